@@ -1,0 +1,30 @@
+# Each source folder is one static library made of every .cpp in it, so a new unit
+# only needs its files; the libraries of the engine may call each other.
+function(velomira_folder_library name folder)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
+  if(NOT srcs)
+    # A folder whose units have not been written yet still gives a library.
+    set(srcs ${CMAKE_BINARY_DIR}/empty_${name}.cpp)
+    file(WRITE ${srcs} "")
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${folder})
+endfunction()
+
+# One test program per folder of tests/, each test registered with CTest.
+function(velomira_test_folder name folder)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*.cpp)
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    VELOMIRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    VELOMIRA_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    VELOMIRA_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "VELOMIRA_CORPUS=${VELOMIRA_CORPUS_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
