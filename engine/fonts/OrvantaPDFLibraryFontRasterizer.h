@@ -1,0 +1,71 @@
+// The glyph rasteriser interface: every font that the font collection loads
+// for drawing gets one object derived from TPDFFontRasterizer, which turns a
+// glyph named by a text key into path operations on a canvas.
+//
+// Glyph keys are byte strings in one of these forms:
+//   "A", "a20"          a PostScript glyph name
+//   "CID:65"            a character code or CID (decimal)
+//   "GID:3"             a glyph index in the font program (decimal)
+//   "U+0041"            a Unicode value (four hexadecimal digits)
+//   "PS:space"          a glyph name looked up only in the font's own names
+// Each rasteriser understands its own subset; an unknown key draws nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class TPDFObject;
+class TPDFStream;
+class TPDFIndRef;
+class TPDFGenericCanvas;
+struct TPDFMatrix;
+
+class TPDFFontRasterizer {
+public:
+  // Resolves an indirect reference; unset by default.
+  using TResolveEvent = std::function<TPDFObject*(TPDFObject*)>;
+  // Called around the decoding of a stream reached through a reference.
+  using TLoadEvent = std::function<void(TPDFStream*, TPDFIndRef*)>;
+
+  TResolveEvent OnResolve;
+  TLoadEvent OnBeforeLoad;
+  TLoadEvent OnAfterLoad;
+  // Text rendering mode (0 to 7) in force; the renderer stores it before
+  // each glyph run.
+  int32_t TextRenderMode = 0;
+
+  TPDFFontRasterizer() = default;
+  TPDFFontRasterizer(const TPDFFontRasterizer&) = delete;
+  TPDFFontRasterizer& operator=(const TPDFFontRasterizer&) = delete;
+  virtual ~TPDFFontRasterizer();
+
+  // Draws the glyph named by Key as path operations on Canvas (no BeginPath
+  // and no painting: the caller brackets the glyph). Outline coordinates are
+  // in glyph space with 1000 units to the text-space unit, placed with the
+  // glyph origin at (X, Y) and then mapped by Matrix to device space.
+  // Returns 1 when the rasteriser could handle the key, 0 otherwise.
+  // Reserved is always false and read by no rasteriser.
+  virtual int32_t DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Canvas,
+                            const TPDFMatrix& Matrix, const std::string& Key,
+                            bool Reserved) = 0;
+  // Factor by which this rasteriser's glyph units differ from thousandths of
+  // text space (1.0 for rasterisers that already work in 1000 units/em).
+  virtual double GetGlyphScale() = 0;
+  // Offered the renderer's painter before a string is drawn; does nothing
+  // unless a rasteriser can use the painter directly.
+  virtual void AttachCanvas(TPDFGenericCanvas* Canvas);
+};
+
+// Helpers for the numeric key forms, shared by the rasterisers.
+
+// True when Key starts with Prefix (byte compare).
+bool GlyphKeyHasPrefix(std::string_view Key, std::string_view Prefix);
+// The decimal number after the key's first four characters ("CID:65" -> 65,
+// "GID:3" -> 3); 0 when the rest is not a whole decimal number that fits in
+// 32 bits or the key is shorter than five characters.
+int32_t GlyphKeyNumber(std::string_view Key);
+// Parses Text as a whole hexadecimal number (no prefix, at most eight
+// digits); returns false and leaves Value 0 when it is not one.
+bool ParseGlyphKeyHex(std::string_view Text, uint32_t& Value);
