@@ -78,24 +78,31 @@ bool AesCbcDecryptBuffer(const uint8_t* source, size_t length, const uint8_t* ke
   return AesCbcDecrypt(source, destination, length, iv, ctx) == 0;
 }
 
-std::string AesCbcEncryptTextRaw(const std::string& key, const std::string& initialVector,
-                                  const std::string& data) {
+namespace {
+
+using CbcBuffer = bool (*)(const uint8_t*, size_t, const uint8_t*, uint8_t*, const uint8_t*,
+                           int);
+
+std::string CbcText(CbcBuffer run, const std::string& key, const std::string& initialVector,
+                    const std::string& data) {
   if (data.empty() || !KeyLengthUsable(key.size()) || initialVector.size() < 16) return {};
   std::string out(data.size(), '\0');
-  if (!AesCbcEncryptBuffer(Bytes(data), data.size(), Bytes(key), Bytes(out),
-                           Bytes(initialVector), static_cast<int>(key.size())))
+  if (!run(Bytes(data), data.size(), Bytes(key), Bytes(out), Bytes(initialVector),
+           static_cast<int>(key.size())))
     return {};
   return out;
 }
 
+}  // namespace
+
+std::string AesCbcEncryptTextRaw(const std::string& key, const std::string& initialVector,
+                                  const std::string& data) {
+  return CbcText(AesCbcEncryptBuffer, key, initialVector, data);
+}
+
 std::string AesCbcDecryptTextRaw(const std::string& key, const std::string& initialVector,
                                  const std::string& data) {
-  if (data.empty() || !KeyLengthUsable(key.size()) || initialVector.size() < 16) return {};
-  std::string out(data.size(), '\0');
-  if (!AesCbcDecryptBuffer(Bytes(data), data.size(), Bytes(key), Bytes(out),
-                           Bytes(initialVector), static_cast<int>(key.size())))
-    return {};
-  return out;
+  return CbcText(AesCbcDecryptBuffer, key, initialVector, data);
 }
 
 std::string AesCbcEncryptText(const std::string& key, const std::string& initialVector,
