@@ -1,0 +1,89 @@
+// The drawing interface that everything the renderer paints goes through, and
+// recorded paths (glyph outlines) that can be replayed into it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/render/PDFMatrix.h"
+
+class TGraphic;  // a picture of the platform layer (bitmap, JPEG, PNG ...)
+
+// Twelve operations. Path coordinates are in whatever space the caller chose
+// for the target (device pixels for the painter's raster back ends); the
+// canvas never applies its current matrix to them.
+class TPDFGenericCanvas {
+ public:
+  virtual ~TPDFGenericCanvas() = default;
+
+  virtual void BeginPath() = 0;
+  virtual void MoveTo(double x, double y) = 0;
+  virtual void LineTo(double x, double y) = 0;
+  // Cubic Bezier: two control points, then the end point.
+  virtual void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) = 0;
+  // Quadratic Bezier: one control point, then the end point.
+  virtual void QuadCurveTo(double x1, double y1, double x2, double y2) = 0;
+  virtual void ClosePath() = 0;
+  virtual void Stroke() = 0;
+  virtual void Fill() = 0;
+  virtual void FillAndStroke() = 0;
+  // The graphic's upper-left, upper-right and lower-left corners land on
+  // (x0, y0), (x1, y1) and (x2, y2). The graphic is borrowed.
+  virtual void DrawImageWithMatrix(TGraphic* graphic, double x0, double y0, double x1, double y1,
+                                   double x2, double y2) = 0;
+  // A canvas that keeps no matrix ignores SetMatrix and answers six zeroes.
+  virtual void SetMatrix(const TPDFMatrix& m) {}
+  virtual void GetMatrix(TPDFMatrix& m) { m = TPDFMatrix{}; }
+};
+
+// One recorded command: kind 1 move, 2 line, 3 cubic, 4 quadratic, 5 close.
+// Replay also knows 0 begin path, 6 stroke, 7 fill, 8 fill and stroke.
+struct TPDFShapeCommand {
+  uint8_t kind = 0;
+  double p1 = 0, p2 = 0, p3 = 0, p4 = 0, p5 = 0, p6 = 0;
+};
+
+enum : uint8_t {
+  kShapeBeginPath = 0,
+  kShapeMoveTo = 1,
+  kShapeLineTo = 2,
+  kShapeCurveTo = 3,
+  kShapeQuadCurveTo = 4,
+  kShapeClosePath = 5,
+  kShapeStroke = 6,
+  kShapeFill = 7,
+  kShapeFillAndStroke = 8,
+};
+
+// A path in its own coordinate space; it only grows. Numbers are kept in
+// argument order.
+class TPDFGenericShape {
+ public:
+  TPDFGenericShape();
+
+  void MoveTo(double x, double y);
+  void LineTo(double x, double y);
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+  void QuadCurveTo(double x1, double y1, double x2, double y2);
+  void ClosePath();
+  // Appends a copy; the array grows by 20 records whenever it becomes full,
+  // so there is always a free record after the last command.
+  void AddCommand(const TPDFShapeCommand& command);
+
+  int32_t GetCount() const { return FCount; }
+  int32_t GetCapacity() const { return FCapacity; }
+  // The command at index 0 .. count - 1.
+  const TPDFShapeCommand& GetCommand(int32_t index) const { return FCommands[index]; }
+
+ private:
+  std::vector<TPDFShapeCommand> FCommands;
+  int32_t FCapacity = 20;
+  int32_t FCount = 0;
+};
+
+// Replays every command of the shape, in order, into the canvas with its
+// points mapped through the matrix. It begins and paints no path of its own:
+// callers bracket it with BeginPath and Fill (or Stroke). Kinds above 8 are
+// skipped; an empty shape does not touch the canvas.
+void DrawShapeToCanvas(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape,
+                       const TPDFMatrix& matrix);

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "engine/render/PDFGenericCanvas.h"
+#include "engine/render/PDFRecordingCanvas.h"
+
+namespace {
+
+using L = TPDFRecordingCanvas;
+
+TEST(PDFGenericShape, GrowsByTwentyKeepingOneFreeRecord) {
+  TPDFGenericShape s;
+  EXPECT_EQ(s.GetCapacity(), 20);
+  EXPECT_EQ(s.GetCount(), 0);
+  for (int i = 0; i < 19; ++i) s.LineTo(i, -i);
+  EXPECT_EQ(s.GetCapacity(), 20);
+  s.ClosePath();
+  EXPECT_EQ(s.GetCount(), 20);
+  EXPECT_EQ(s.GetCapacity(), 40);
+  for (int i = 0; i < 1000; ++i) s.MoveTo(i, i);
+  EXPECT_EQ(s.GetCount(), 1020);
+  EXPECT_GT(s.GetCapacity(), s.GetCount());
+  EXPECT_EQ(s.GetCommand(7).kind, kShapeLineTo);
+  EXPECT_EQ(s.GetCommand(7).p2, -7);
+  EXPECT_EQ(s.GetCommand(19).kind, kShapeClosePath);
+}
+
+TEST(PDFGenericShape, ReplaysEveryKindThroughTheMatrix) {
+  TPDFGenericShape s;
+  s.MoveTo(1, 1);
+  s.LineTo(2, 0);
+  s.CurveTo(0, 1, 1, 2, 3, 4);
+  s.QuadCurveTo(5, 6, 7, 8);
+  s.ClosePath();
+  const uint8_t painting[] = {kShapeBeginPath, kShapeStroke, kShapeFill, kShapeFillAndStroke,
+                              9, 200};
+  for (uint8_t k : painting)
+    s.AddCommand(TPDFShapeCommand{k, 1, 2, 3, 4, 5, 6});
+
+  L identity;
+  DrawShapeToCanvas(identity, s, TPDFMatrix::Identity());
+  EXPECT_EQ(identity.Lines(), (std::vector<std::string>{
+                                  L::Line("MoveTo", {1, 1}), L::Line("LineTo", {2, 0}),
+                                  L::Line("CurveTo", {0, 1, 1, 2, 3, 4}),
+                                  L::Line("QuadCurveTo", {5, 6, 7, 8}), "ClosePath",
+                                  "BeginPath", "Stroke", "Fill", "FillAndStroke"}));
+
+  // x' = a*x + c*y + e, y' = b*x + d*y + f; the quadratic stays a quadratic.
+  L moved;
+  DrawShapeToCanvas(moved, s, TPDFMatrix{2, 0, 1, 2, 10, 20});
+  EXPECT_EQ(moved.Lines()[0], L::Line("MoveTo", {13, 22}));
+  EXPECT_EQ(moved.Lines()[2], L::Line("CurveTo", {11, 22, 14, 24, 20, 28}));
+  EXPECT_EQ(moved.Lines()[3], L::Line("QuadCurveTo", {26, 32, 32, 36}));
+}
+
+TEST(PDFGenericShape, EmptyShapeTouchesNothing) {
+  TPDFGenericShape s;
+  L c;
+  DrawShapeToCanvas(c, s, TPDFMatrix{2, 0, 0, 2, 10, 20});
+  EXPECT_TRUE(c.Lines().empty());
+}
+
+// A canvas that keeps no matrix: only the abstract operations are given.
+class BareCanvas : public TPDFGenericCanvas {
+ public:
+  void BeginPath() override {}
+  void MoveTo(double, double) override {}
+  void LineTo(double, double) override {}
+  void CurveTo(double, double, double, double, double, double) override {}
+  void QuadCurveTo(double, double, double, double) override {}
+  void ClosePath() override {}
+  void Stroke() override {}
+  void Fill() override {}
+  void FillAndStroke() override {}
+  void DrawImageWithMatrix(TGraphic*, double, double, double, double, double, double) override {}
+};
+
+TEST(PDFGenericCanvas, CanvasWithoutMatrixAnswersZeroes) {
+  BareCanvas c;
+  c.SetMatrix(TPDFMatrix{1, 2, 3, 4, 5, 6});
+  TPDFMatrix m = TPDFMatrix::Identity();
+  c.GetMatrix(m);
+  EXPECT_EQ(m, (TPDFMatrix{0, 0, 0, 0, 0, 0}));
+}
+
+}  // namespace
