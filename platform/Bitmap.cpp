@@ -1,0 +1,438 @@
+#include "Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "Stream.h"
+
+namespace {
+
+constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiBitfields = 3;
+constexpr uint32_t kBiAlphaBitfields = 6;
+constexpr size_t kFileHeaderSize = 14;
+constexpr size_t kInfoHeaderSize = 40;
+
+uint8_t Grey(uint8_t r, uint8_t g, uint8_t b) {
+  return static_cast<uint8_t>((299u * r + 587u * g + 114u * b + 500u) / 1000u);
+}
+
+uint32_t Packed(const TRGBQuad& q) { return q.Red | (q.Green << 8) | (uint32_t(q.Blue) << 16); }
+
+void DefaultPalette(TPixelFormat format, std::vector<TRGBQuad>& palette) {
+  palette.clear();
+  if (format == TPixelFormat::pf1bit) {
+    palette = {TRGBQuad{0, 0, 0, 0}, TRGBQuad{255, 255, 255, 0}};
+  } else if (format == TPixelFormat::pf8bit) {
+    palette.resize(256);
+    for (int i = 0; i < 256; ++i) {
+      uint8_t v = static_cast<uint8_t>(i);
+      palette[i] = TRGBQuad{v, v, v, 0};
+    }
+  }
+}
+
+int NearestEntry(const std::vector<TRGBQuad>& palette, uint8_t r, uint8_t g, uint8_t b) {
+  int best = 0;
+  long bestDist = std::numeric_limits<long>::max();
+  for (size_t i = 0; i < palette.size(); ++i) {
+    long dr = long(palette[i].Red) - r, dg = long(palette[i].Green) - g, db = long(palette[i].Blue) - b;
+    long d = dr * dr + dg * dg + db * db;
+    if (d < bestDist) {
+      bestDist = d;
+      best = static_cast<int>(i);
+    }
+  }
+  return best;
+}
+
+void Put16(std::string& s, uint16_t v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>(v >> 8));
+}
+void Put32(std::string& s, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Scales the bits of v selected by mask to 0..255.
+struct MaskField {
+  uint32_t mask = 0;
+  int shift = 0;
+  uint32_t max = 0;
+  explicit MaskField(uint32_t m) : mask(m) {
+    if (!m) return;
+    while (!((m >> shift) & 1)) ++shift;
+    max = m >> shift;
+  }
+  uint8_t Extract(uint32_t v, uint8_t absent) const {
+    if (!mask) return absent;
+    uint32_t x = (v & mask) >> shift;
+    return static_cast<uint8_t>((uint64_t(x) * 255 + max / 2) / max);
+  }
+};
+
+}  // namespace
+
+int TBitmap::BitsPerPixelOf(TPixelFormat format) {
+  switch (format) {
+    case TPixelFormat::pf1bit: return 1;
+    case TPixelFormat::pf8bit: return 8;
+    case TPixelFormat::pf24bit: return 24;
+    case TPixelFormat::pf32bit: return 32;
+  }
+  return 24;
+}
+
+size_t TBitmap::StrideFor(int width, TPixelFormat format) {
+  if (width <= 0) return 0;
+  uint64_t bits = uint64_t(width) * BitsPerPixelOf(format);
+  return static_cast<size_t>(((bits + 31) / 32) * 4);
+}
+
+TBitmap::TBitmap(int width, int height, TPixelFormat format) : format_(format) {
+  DefaultPalette(format_, palette_);
+  SetSize(width, height);
+}
+
+bool TBitmap::SetSize(int width, int height) {
+  if (width < 0 || height < 0) return false;
+  if (width == 0 || height == 0) {
+    width = height = 0;
+  }
+  size_t stride = StrideFor(width, format_);
+  if (height > 0 && stride > kMaxBytes / size_t(height)) return false;
+  if (width == width_ && height == height_) return true;
+  std::vector<uint8_t> pixels(stride * size_t(height), 0);
+  size_t keepBytes = std::min(stride, stride_);
+  // Only whole bytes of the common width are kept for 1-bit rows; the
+  // partial byte's extra bits are harmless padding.
+  int keepRows = std::min(height, height_);
+  for (int y = 0; y < keepRows; ++y)
+    std::memcpy(pixels.data() + size_t(y) * stride, pixels_.data() + size_t(y) * stride_, keepBytes);
+  pixels_ = std::move(pixels);
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+  return true;
+}
+
+uint8_t* TBitmap::ScanLine(int row) {
+  if (row < 0 || row >= height_) return nullptr;
+  return pixels_.data() + size_t(row) * stride_;
+}
+
+const uint8_t* TBitmap::ScanLine(int row) const {
+  if (row < 0 || row >= height_) return nullptr;
+  return pixels_.data() + size_t(row) * stride_;
+}
+
+uint32_t TBitmap::GetPixel(int x, int y) const {
+  if (x < 0 || x >= width_ || y < 0 || y >= height_) return 0;
+  const uint8_t* row = ScanLine(y);
+  switch (format_) {
+    case TPixelFormat::pf1bit: {
+      size_t i = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      return i < palette_.size() ? Packed(palette_[i]) : 0;
+    }
+    case TPixelFormat::pf8bit: {
+      size_t i = row[x];
+      return i < palette_.size() ? Packed(palette_[i]) : 0;
+    }
+    case TPixelFormat::pf24bit: {
+      const uint8_t* p = row + size_t(x) * 3;
+      return p[2] | (p[1] << 8) | (uint32_t(p[0]) << 16);
+    }
+    case TPixelFormat::pf32bit: {
+      const uint8_t* p = row + size_t(x) * 4;
+      return p[2] | (p[1] << 8) | (uint32_t(p[0]) << 16);
+    }
+  }
+  return 0;
+}
+
+uint8_t TBitmap::GetAlpha(int x, int y) const {
+  if (format_ != TPixelFormat::pf32bit) return 255;
+  if (x < 0 || x >= width_ || y < 0 || y >= height_) return 0;
+  return ScanLine(y)[size_t(x) * 4 + 3];
+}
+
+void TBitmap::SetPixel(int x, int y, uint32_t color) {
+  if (x < 0 || x >= width_ || y < 0 || y >= height_) return;
+  uint8_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
+  uint8_t* row = ScanLine(y);
+  switch (format_) {
+    case TPixelFormat::pf1bit: {
+      int i = NearestEntry(palette_, r, g, b);
+      uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+      if (i) row[x >> 3] |= bit; else row[x >> 3] &= static_cast<uint8_t>(~bit);
+      break;
+    }
+    case TPixelFormat::pf8bit:
+      row[x] = static_cast<uint8_t>(NearestEntry(palette_, r, g, b));
+      break;
+    case TPixelFormat::pf24bit: {
+      uint8_t* p = row + size_t(x) * 3;
+      p[0] = b; p[1] = g; p[2] = r;
+      break;
+    }
+    case TPixelFormat::pf32bit: {
+      uint8_t* p = row + size_t(x) * 4;
+      p[0] = b; p[1] = g; p[2] = r; p[3] = 255;
+      break;
+    }
+  }
+}
+
+void TBitmap::Fill(uint32_t color) {
+  if (Empty()) return;
+  uint8_t r = color & 0xFF, g = (color >> 8) & 0xFF, b = (color >> 16) & 0xFF;
+  switch (format_) {
+    case TPixelFormat::pf1bit:
+      std::fill(pixels_.begin(), pixels_.end(), NearestEntry(palette_, r, g, b) ? 0xFF : 0x00);
+      break;
+    case TPixelFormat::pf8bit:
+      std::fill(pixels_.begin(), pixels_.end(), static_cast<uint8_t>(NearestEntry(palette_, r, g, b)));
+      break;
+    case TPixelFormat::pf24bit:
+    case TPixelFormat::pf32bit: {
+      // Fill the first row, then copy it down.
+      for (int x = 0; x < width_; ++x) SetPixel(x, 0, color);
+      for (int y = 1; y < height_; ++y) std::memcpy(ScanLine(y), ScanLine(0), stride_);
+      break;
+    }
+  }
+}
+
+bool TBitmap::SetPixelFormat(TPixelFormat format) {
+  if (format == format_) return true;
+  TBitmap out(0, 0, format);
+  out.format_ = format;
+  DefaultPalette(format, out.palette_);
+  if (!out.SetSize(width_, height_)) return false;
+  out.XPelsPerMeter = XPelsPerMeter;
+  out.YPelsPerMeter = YPelsPerMeter;
+  for (int y = 0; y < height_; ++y) {
+    const uint8_t* src = ScanLine(y);
+    uint8_t* dst = out.ScanLine(y);
+    for (int x = 0; x < width_; ++x) {
+      uint8_t r, g, b, a = 255;
+      switch (format_) {
+        case TPixelFormat::pf1bit:
+        case TPixelFormat::pf8bit: {
+          size_t i = format_ == TPixelFormat::pf1bit ? (src[x >> 3] >> (7 - (x & 7))) & 1 : src[x];
+          TRGBQuad q = i < palette_.size() ? palette_[i] : TRGBQuad{};
+          r = q.Red; g = q.Green; b = q.Blue;
+          break;
+        }
+        case TPixelFormat::pf24bit:
+          b = src[x * 3]; g = src[x * 3 + 1]; r = src[x * 3 + 2];
+          break;
+        default:
+          b = src[x * 4]; g = src[x * 4 + 1]; r = src[x * 4 + 2]; a = src[x * 4 + 3];
+          break;
+      }
+      switch (format) {
+        case TPixelFormat::pf1bit:
+          if (Grey(r, g, b) >= 128) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+          break;
+        case TPixelFormat::pf8bit:
+          dst[x] = Grey(r, g, b);
+          break;
+        case TPixelFormat::pf24bit:
+          dst[x * 3] = b; dst[x * 3 + 1] = g; dst[x * 3 + 2] = r;
+          break;
+        case TPixelFormat::pf32bit:
+          dst[x * 4] = b; dst[x * 4 + 1] = g; dst[x * 4 + 2] = r; dst[x * 4 + 3] = a;
+          break;
+      }
+    }
+  }
+  int locks = locks_;
+  *this = std::move(out);
+  locks_ = locks;
+  return true;
+}
+
+bool TBitmap::SaveToString(std::string& out) const {
+  if (Empty()) return false;
+  const size_t paletteBytes = palette_.size() * 4;
+  const size_t imageBytes = stride_ * size_t(height_);
+  const size_t offBits = kFileHeaderSize + kInfoHeaderSize + paletteBytes;
+  if (imageBytes > std::numeric_limits<uint32_t>::max() - offBits) return false;
+  out.reserve(out.size() + offBits + imageBytes);
+  out += "BM";
+  Put32(out, static_cast<uint32_t>(offBits + imageBytes));
+  Put32(out, 0);
+  Put32(out, static_cast<uint32_t>(offBits));
+  Put32(out, kInfoHeaderSize);
+  Put32(out, static_cast<uint32_t>(width_));
+  Put32(out, static_cast<uint32_t>(height_));  // positive: rows bottom-up
+  Put16(out, 1);
+  Put16(out, static_cast<uint16_t>(BitsPerPixel()));
+  Put32(out, kBiRgb);
+  Put32(out, static_cast<uint32_t>(imageBytes));
+  Put32(out, static_cast<uint32_t>(XPelsPerMeter));
+  Put32(out, static_cast<uint32_t>(YPelsPerMeter));
+  Put32(out, static_cast<uint32_t>(palette_.size()));
+  Put32(out, 0);
+  for (const TRGBQuad& q : palette_) {
+    out.push_back(static_cast<char>(q.Blue));
+    out.push_back(static_cast<char>(q.Green));
+    out.push_back(static_cast<char>(q.Red));
+    out.push_back(0);
+  }
+  for (int y = height_ - 1; y >= 0; --y)
+    out.append(reinterpret_cast<const char*>(ScanLine(y)), stride_);
+  return true;
+}
+
+bool TBitmap::SaveToStream(TStream& stream) const {
+  std::string bytes;
+  if (!SaveToString(bytes)) return false;
+  return stream.WriteString(bytes);
+}
+
+bool TBitmap::LoadFromStream(TStream& stream) {
+  const int64_t start = stream.Position();
+  const int64_t size = stream.Size();
+  if (start < 0 || size < start) return false;
+  const uint64_t avail = uint64_t(size - start);
+  // A BMP larger than a full-size pixel buffer plus headers is not ours to read.
+  if (avail < kFileHeaderSize + 12 || avail > kMaxBytes + (1 << 20)) return false;
+  std::string bytes;
+  if (stream.ReadString(bytes, static_cast<size_t>(avail)) != avail) return false;
+  return LoadFromString(bytes);
+}
+
+bool TBitmap::LoadFromString(const std::string& bytes) {
+  const uint8_t* d = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t n = bytes.size();
+  if (n < kFileHeaderSize + 12 || d[0] != 'B' || d[1] != 'M') return false;
+  const uint32_t offBits = Get32(d + 10);
+  const uint32_t headerSize = Get32(d + 14);
+  if (headerSize < 12 || headerSize > n - kFileHeaderSize) return false;
+  const uint8_t* h = d + kFileHeaderSize;
+
+  int64_t width, height;
+  uint32_t bitCount, compression = kBiRgb, colorsUsed = 0;
+  int32_t xppm = 0, yppm = 0;
+  size_t paletteEntrySize = 4;
+  uint32_t masks[4] = {0, 0, 0, 0};
+  bool haveMasks = false;
+  if (headerSize == 12) {  // OS/2 core header
+    width = Get16(h + 4);
+    height = Get16(h + 6);
+    bitCount = Get16(h + 10);
+    paletteEntrySize = 3;
+  } else {
+    if (headerSize < 40) return false;
+    width = static_cast<int32_t>(Get32(h + 4));
+    height = static_cast<int32_t>(Get32(h + 8));
+    bitCount = Get16(h + 14);
+    compression = Get32(h + 16);
+    xppm = static_cast<int32_t>(Get32(h + 24));
+    yppm = static_cast<int32_t>(Get32(h + 28));
+    colorsUsed = Get32(h + 32);
+    if (compression == kBiBitfields || compression == kBiAlphaBitfields) {
+      // Masks sit inside a V2+ header, or follow a 40-byte one.
+      size_t count = compression == kBiAlphaBitfields ? 4 : 3;
+      const uint8_t* m = h + 40;
+      if (headerSize == 40 && size_t(m - d) + 4 * count > n) return false;
+      if (headerSize > 40 && headerSize < 40 + 4 * count) return false;
+      for (size_t i = 0; i < count; ++i) masks[i] = Get32(m + 4 * i);
+      if (headerSize >= 56 && count == 3) masks[3] = Get32(m + 12);
+      haveMasks = true;
+    }
+  }
+  if (compression != kBiRgb && !haveMasks) return false;  // RLE and embedded JPEG/PNG are not read
+  const bool topDown = height < 0;
+  if (topDown) height = -height;
+  if (width <= 0 || height <= 0 || width > std::numeric_limits<int>::max() ||
+      height > std::numeric_limits<int>::max())
+    return false;
+  if (bitCount != 1 && bitCount != 4 && bitCount != 8 && bitCount != 16 && bitCount != 24 &&
+      bitCount != 32)
+    return false;
+  if (haveMasks && bitCount != 16 && bitCount != 32) return false;
+
+  // Colour table: after the header (and after the masks of a 40-byte header).
+  std::vector<TRGBQuad> palette;
+  size_t tableStart = kFileHeaderSize + headerSize;
+  if (haveMasks && headerSize == 40) tableStart += compression == kBiAlphaBitfields ? 16 : 12;
+  if (bitCount <= 8) {
+    size_t entries = colorsUsed ? colorsUsed : (size_t(1) << bitCount);
+    entries = std::min<size_t>(entries, size_t(1) << bitCount);
+    if (tableStart > n || (n - tableStart) / paletteEntrySize < entries) return false;
+    palette.resize(size_t(1) << bitCount);
+    for (size_t i = 0; i < entries; ++i) {
+      const uint8_t* p = d + tableStart + i * paletteEntrySize;
+      palette[i] = TRGBQuad{p[0], p[1], p[2], 0};
+    }
+  }
+
+  const uint64_t srcStride = ((uint64_t(width) * bitCount + 31) / 32) * 4;
+  if (offBits > n || srcStride == 0 || (n - offBits) / srcStride < uint64_t(height)) return false;
+
+  TPixelFormat format = bitCount == 1   ? TPixelFormat::pf1bit
+                        : bitCount <= 8 ? TPixelFormat::pf8bit
+                        : bitCount == 32 ? TPixelFormat::pf32bit
+                                         : TPixelFormat::pf24bit;
+  if (uint64_t(StrideFor(static_cast<int>(width), format)) * uint64_t(height) > kMaxBytes) return false;
+  TBitmap out(static_cast<int>(width), static_cast<int>(height), format);
+  if (out.Empty()) return false;
+  if (bitCount <= 8) out.palette_ = palette;
+  if (bitCount == 4) out.palette_.resize(256);
+  out.XPelsPerMeter = xppm;
+  out.YPelsPerMeter = yppm;
+
+  MaskField fr(masks[0]), fg(masks[1]), fb(masks[2]), fa(masks[3]);
+  if (bitCount == 16 && !haveMasks) {
+    fr = MaskField(0x7C00);
+    fg = MaskField(0x03E0);
+    fb = MaskField(0x001F);
+  }
+  for (int64_t y = 0; y < height; ++y) {
+    const uint8_t* src = d + offBits + size_t(topDown ? y : height - 1 - y) * srcStride;
+    uint8_t* dst = out.ScanLine(static_cast<int>(y));
+    switch (bitCount) {
+      case 1:
+      case 8:
+      case 24:
+        std::memcpy(dst, src, out.stride_);
+        break;
+      case 4:
+        for (int64_t x = 0; x < width; ++x) dst[x] = (x & 1) ? (src[x >> 1] & 0x0F) : (src[x >> 1] >> 4);
+        break;
+      case 16:
+        for (int64_t x = 0; x < width; ++x) {
+          uint32_t v = Get16(src + 2 * x);
+          dst[3 * x] = fb.Extract(v, 0);
+          dst[3 * x + 1] = fg.Extract(v, 0);
+          dst[3 * x + 2] = fr.Extract(v, 0);
+        }
+        break;
+      case 32:
+        if (!haveMasks) {
+          std::memcpy(dst, src, out.stride_);
+        } else {
+          for (int64_t x = 0; x < width; ++x) {
+            uint32_t v = Get32(src + 4 * x);
+            dst[4 * x] = fb.Extract(v, 0);
+            dst[4 * x + 1] = fg.Extract(v, 0);
+            dst[4 * x + 2] = fr.Extract(v, 0);
+            dst[4 * x + 3] = fa.Extract(v, 255);
+          }
+        }
+        break;
+    }
+  }
+  int locks = locks_;
+  *this = std::move(out);
+  locks_ = locks;
+  return true;
+}

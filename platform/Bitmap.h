@@ -1,0 +1,116 @@
+// The engine's raster exchange type: a device-independent bitmap of 1, 8, 24
+// or 32 bits per pixel, held top row first, each row padded to 4 bytes, with
+// pixels in Windows DIB order (blue, green, red[, alpha]) and a colour table
+// for 1 and 8 bits. It reads and writes BMP files.
+//
+// A 32-bit bitmap's rows are laid out exactly as a cairo ARGB32/RGB24 image
+// surface on a little-endian machine (stride 4 x width), so back ends can draw
+// into Bits() directly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TStream;
+
+enum class TPixelFormat { pf1bit, pf8bit, pf24bit, pf32bit };
+
+struct TRGBQuad {
+  uint8_t Blue = 0, Green = 0, Red = 0, Reserved = 0;
+  bool operator==(const TRGBQuad&) const = default;
+};
+
+class TBitmap {
+ public:
+  // Largest pixel buffer a bitmap may hold; larger sizes are refused.
+  static constexpr size_t kMaxBytes = size_t(1) << 30;
+
+  TBitmap() = default;
+  // A bitmap of the given size, every byte zero (black; alpha 0 at 32 bits).
+  // A size that is negative or over kMaxBytes leaves it 0 x 0.
+  TBitmap(int width, int height, TPixelFormat format = TPixelFormat::pf24bit);
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+  TPixelFormat PixelFormat() const { return format_; }
+  int BitsPerPixel() const { return BitsPerPixelOf(format_); }
+  static int BitsPerPixelOf(TPixelFormat format);
+  // Bytes per row, a multiple of 4.
+  size_t Stride() const { return stride_; }
+  static size_t StrideFor(int width, TPixelFormat format);
+
+  // Changes the size, keeping the pixels of the common top-left area and
+  // zeroing the rest. False (and nothing changed) for a refused size.
+  bool SetSize(int width, int height);
+  // Converts the pixels to another format: to 24/32 bits through the colour
+  // table; 32 to 24 drops alpha; 24/32 to 8 bits gives grey levels with a grey
+  // colour table; to 1 bit thresholds the grey level at 128 (black/white).
+  // False (nothing changed) when the converted pixels would exceed kMaxBytes.
+  bool SetPixelFormat(TPixelFormat format);
+
+  // Row 0 is the top row. Row indexes out of range give nullptr.
+  uint8_t* ScanLine(int row);
+  const uint8_t* ScanLine(int row) const;
+  uint8_t* Bits() { return pixels_.data(); }
+  const uint8_t* Bits() const { return pixels_.data(); }
+
+  // The colour table of 1- and 8-bit bitmaps (2 and 256 entries; black/white
+  // and a grey ramp by default); empty for 24 and 32 bits.
+  std::vector<TRGBQuad>& Palette() { return palette_; }
+  const std::vector<TRGBQuad>& Palette() const { return palette_; }
+
+  // One pixel as a packed colour 0x00BBGGRR (palette looked up); out of range
+  // gives 0. SetPixel picks the nearest grey/black-white entry for 1 and 8 bits
+  // and sets alpha 255 at 32 bits.
+  uint32_t GetPixel(int x, int y) const;
+  void SetPixel(int x, int y, uint32_t color);
+  uint8_t GetAlpha(int x, int y) const;
+  // Fills every pixel with one packed colour 0x00BBGGRR (alpha 255 at 32 bits).
+  void Fill(uint32_t color);
+
+  // Resolution stored in BMP files (pixels per metre); 0 when unknown.
+  int32_t XPelsPerMeter = 0;
+  int32_t YPelsPerMeter = 0;
+
+  // Writes a BMP file (file header, 40-byte info header, colour table for 1
+  // and 8 bits, rows bottom-up) at the stream's position. False when the
+  // stream refuses bytes or the bitmap is empty of size.
+  bool SaveToStream(TStream& stream) const;
+  // Reads a BMP file from the stream's position: bit counts 1, 4, 8, 16, 24
+  // and 32, uncompressed, bit fields, RLE4 and RLE8, bottom-up or top-down.
+  // 4 bits become 8 bits, 16 bits become 24 bits; 32 bits keep their alpha.
+  // False (bitmap unchanged) for damaged or unsupported data.
+  bool LoadFromStream(TStream& stream);
+  bool SaveToString(std::string& out) const;  // appends
+  bool LoadFromString(const std::string& bytes);
+
+  // Canvas lock: marks the bitmap as being drawn into or saved. The engine is
+  // single-threaded, so this is a nesting counter that callers bracket with
+  // TBitmapLock; Locked() lets code assert the bracket.
+  void Lock() { ++locks_; }
+  void Unlock() { if (locks_ > 0) --locks_; }
+  bool Locked() const { return locks_ > 0; }
+
+ private:
+  int width_ = 0;
+  int height_ = 0;
+  TPixelFormat format_ = TPixelFormat::pf24bit;
+  size_t stride_ = 0;
+  std::vector<uint8_t> pixels_;
+  std::vector<TRGBQuad> palette_;
+  int locks_ = 0;
+};
+
+class TBitmapLock {
+ public:
+  explicit TBitmapLock(TBitmap& bitmap) : bitmap_(bitmap) { bitmap_.Lock(); }
+  ~TBitmapLock() { bitmap_.Unlock(); }
+  TBitmapLock(const TBitmapLock&) = delete;
+  TBitmapLock& operator=(const TBitmapLock&) = delete;
+
+ private:
+  TBitmap& bitmap_;
+};
