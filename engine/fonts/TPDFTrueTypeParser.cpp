@@ -1,0 +1,634 @@
+#include "TPDFTrueTypeParser.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// Big-endian reader over the font bytes. Reads past the end give zeros and
+// the position saturates, so a damaged table can never read outside Data.
+class TFontReader {
+public:
+  explicit TFontReader(std::string_view Data) : FData(Data) {}
+  size_t Pos() const { return FPos; }
+  size_t Size() const { return FData.size(); }
+  void Seek(uint64_t Pos) { FPos = Pos > FData.size() ? FData.size() : static_cast<size_t>(Pos); }
+  void Skip(uint64_t Count) { Seek(FPos + Count); }
+  bool AtEnd() const { return FPos >= FData.size(); }
+  uint8_t U8() {
+    if (FPos >= FData.size())
+      return 0;
+    return static_cast<uint8_t>(FData[FPos++]);
+  }
+  int8_t S8() { return static_cast<int8_t>(U8()); }
+  uint16_t U16() {
+    uint16_t hi = U8();
+    return static_cast<uint16_t>((hi << 8) | U8());
+  }
+  int16_t S16() { return static_cast<int16_t>(U16()); }
+  uint32_t U32() {
+    uint32_t hi = U16();
+    return (hi << 16) | U16();
+  }
+  double Fixed() { return U32() / 65536.0; }
+  double F2Dot14() { return S16() / 16384.0; }
+
+private:
+  std::string_view FData;
+  size_t FPos = 0;
+};
+
+const char* const kMacGlyphNames[258] = {
+    ".notdef", ".null", "nonmarkingreturn", "space", "exclam", "quotedbl", "numbersign",
+    "dollar", "percent", "ampersand", "quotesingle", "parenleft", "parenright", "asterisk",
+    "plus", "comma", "hyphen", "period", "slash", "zero", "one", "two", "three", "four",
+    "five", "six", "seven", "eight", "nine", "colon", "semicolon", "less", "equal",
+    "greater", "question", "at", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K",
+    "L", "M", "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
+    "bracketleft", "backslash", "bracketright", "asciicircum", "underscore", "grave",
+    "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "o", "p", "q",
+    "r", "s", "t", "u", "v", "w", "x", "y", "z", "braceleft", "bar", "braceright",
+    "asciitilde", "Adieresis", "Aring", "Ccedilla", "Eacute", "Ntilde", "Odieresis",
+    "Udieresis", "aacute", "agrave", "acircumflex", "adieresis", "atilde", "aring",
+    "ccedilla", "eacute", "egrave", "ecircumflex", "edieresis", "iacute", "igrave",
+    "icircumflex", "idieresis", "ntilde", "oacute", "ograve", "ocircumflex", "odieresis",
+    "otilde", "uacute", "ugrave", "ucircumflex", "udieresis", "dagger", "degree", "cent",
+    "sterling", "section", "bullet", "paragraph", "germandbls", "registered", "copyright",
+    "trademark", "acute", "dieresis", "notequal", "AE", "Oslash", "infinity", "plusminus",
+    "lessequal", "greaterequal", "yen", "mu", "partialdiff", "summation", "product", "pi",
+    "integral", "ordfeminine", "ordmasculine", "Omega", "ae", "oslash", "questiondown",
+    "exclamdown", "logicalnot", "radical", "florin", "approxequal", "Delta",
+    "guillemotleft", "guillemotright", "ellipsis", "nonbreakingspace", "Agrave", "Atilde",
+    "Otilde", "OE", "oe", "endash", "emdash", "quotedblleft", "quotedblright", "quoteleft",
+    "quoteright", "divide", "lozenge", "ydieresis", "Ydieresis", "fraction", "currency",
+    "guilsinglleft", "guilsinglright", "fi", "fl", "daggerdbl", "periodcentered",
+    "quotesinglbase", "quotedblbase", "perthousand", "Acircumflex", "Ecircumflex",
+    "Aacute", "Edieresis", "Egrave", "Iacute", "Icircumflex", "Idieresis", "Igrave",
+    "Oacute", "Ocircumflex", "apple", "Ograve", "Uacute", "Ucircumflex", "Ugrave",
+    "dotlessi", "circumflex", "tilde", "macron", "breve", "dotaccent", "ring", "cedilla",
+    "hungarumlaut", "ogonek", "caron", "Lslash", "lslash", "Scaron", "scaron", "Zcaron",
+    "zcaron", "brokenbar", "Eth", "eth", "Yacute", "yacute", "Thorn", "thorn", "minus",
+    "multiply", "onesuperior", "twosuperior", "threesuperior", "onehalf", "onequarter",
+    "threequarters", "franc", "Gbreve", "gbreve", "Idotaccent", "Scedilla", "scedilla",
+    "Cacute", "cacute", "Ccaron", "ccaron", "dcroat"};
+
+constexpr uint32_t kSfnt10 = 0x00010000;
+
+uint32_t TagValue(std::string_view Tag) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i)
+    v = (v << 8) | (i < Tag.size() ? static_cast<uint8_t>(Tag[i]) : 0x20);
+  return v;
+}
+
+// Collects the code ranges a cmap subtable has already mapped, so that
+// overlapping format 4 segments are walked only over codes not yet seen:
+// a damaged table with thousands of full-range segments stays cheap.
+class TCoveredCodes {
+public:
+  // Calls Emit(code) for every code of [Low, High] not covered yet, then
+  // marks the range as covered.
+  template <typename F>
+  void Add(uint32_t Low, uint32_t High, F&& Emit) {
+    if (Low > High)
+      return;
+    uint32_t c = Low;
+    auto it = FRanges.upper_bound(Low);
+    if (it != FRanges.begin()) {
+      auto prev = std::prev(it);
+      if (prev->second >= Low)
+        c = prev->second + 1;
+    }
+    while (c <= High) {
+      uint32_t gapEnd = High;
+      if (it != FRanges.end() && it->first <= High)
+        gapEnd = it->first - 1;
+      for (uint32_t k = c; k <= gapEnd && c <= High; ++k)
+        Emit(k);
+      if (it == FRanges.end() || it->first > High)
+        break;
+      c = it->second + 1;
+      ++it;
+    }
+    // Merge [Low, High] into the set.
+    uint32_t lo = Low, hi = High;
+    auto first = FRanges.upper_bound(Low);
+    if (first != FRanges.begin() && std::prev(first)->second + 1 >= Low)
+      --first;
+    auto last = first;
+    while (last != FRanges.end() && last->first <= High + 1) {
+      lo = std::min(lo, last->first);
+      hi = std::max(hi, last->second);
+      ++last;
+    }
+    FRanges.erase(first, last);
+    FRanges.emplace(lo, hi);
+  }
+
+private:
+  std::map<uint32_t, uint32_t> FRanges;  // start -> end, disjoint
+};
+
+}  // namespace
+
+const char* MacStandardGlyphName(int32_t Index) {
+  if (Index < 0 || Index >= 258)
+    return "";
+  return kMacGlyphNames[Index];
+}
+
+TPDFTrueTypeParser::TPDFTrueTypeParser() = default;
+TPDFTrueTypeParser::~TPDFTrueTypeParser() = default;
+
+void TPDFTrueTypeParser::Clear() {
+  SfntVersion = 0;
+  TableCount = SearchRange = EntrySelector = RangeShift = 0;
+  Directory.clear();
+  MaxpVersion = 0;
+  GlyphTotal = 0;
+  Head = TPDFTTheadTable();
+  Loca.clear();
+  Post = TPDFTTpostTable();
+  Cmap = TPDFTTcmapTable();
+  Hhea = TPDFTThheaTable();
+  Hmtx = TPDFTThmtxTable();
+  FData.clear();
+  FGlyfOffset = 0;
+  FHasGlyf = false;
+  FCmapOffset = 0;
+  FCmapDecoded.clear();
+}
+
+void TPDFTrueTypeParser::LoadFromString(std::string_view Data) {
+  Clear();
+  if (Data.empty())
+    return;
+  FData.assign(Data.data(), Data.size());
+  TFontReader r(FData);
+  uint32_t version = r.U32();
+  SfntVersion = version / 65536.0;
+  if (version != kSfnt10 && version != TagValue("true") && version != TagValue("typ1") &&
+      version != TagValue("OTTO")) {
+    FData.clear();
+    return;
+  }
+  ReadDirectory();
+  if (HeaderOnly) {
+    FData.clear();
+    return;
+  }
+  ReadHead();
+  ReadMaxp();
+  ReadLoca();
+  ReadGlyf();
+  ReadPost();
+  ReadCmap();
+  ReadHhea();
+  ReadHmtx();
+  // Only glyf and cmap are read later; drop the data when neither is there.
+  if (!FHasGlyf && Cmap.EncodingRecords.empty())
+    FData.clear();
+}
+
+void TPDFTrueTypeParser::ReadDirectory() {
+  TFontReader r(FData);
+  r.Seek(4);
+  TableCount = r.U16();
+  SearchRange = r.U16();
+  EntrySelector = r.U16();
+  RangeShift = r.U16();
+  // A directory that claims more entries than the data holds keeps only the
+  // entries that are there.
+  size_t room = r.Size() > 12 ? (r.Size() - 12) / 16 : 0;
+  size_t count = std::min<size_t>(TableCount, room);
+  Directory.reserve(count);
+  for (size_t i = 0; i < count; ++i) {
+    TPDFTTDirectoryEntry e;
+    e.Tag = r.U32();
+    e.TagText.resize(4);
+    for (int k = 0; k < 4; ++k)
+      e.TagText[k] = static_cast<char>((e.Tag >> (24 - 8 * k)) & 0xFF);
+    e.CheckSum = r.U32();
+    e.OffsetPosition = static_cast<int64_t>(r.Pos());
+    e.Offset = r.U32() - static_cast<uint32_t>(CollectionOffset);
+    e.Length = r.U32();
+    Directory.push_back(std::move(e));
+  }
+}
+
+int32_t TPDFTrueTypeParser::FindTable(std::string_view Tag) const {
+  for (size_t i = 0; i < Directory.size(); ++i)
+    if (Directory[i].TagText == Tag)
+      return static_cast<int32_t>(i);
+  return -1;
+}
+
+uint32_t TPDFTrueTypeParser::CFFTableOffset() const {
+  int32_t i = FindTable("CFF ");
+  return i < 0 ? 0 : Directory[i].Offset;
+}
+
+int32_t TPDFTrueTypeParser::ScaleDiv() const {
+  // A head table with unitsPerEm 0 would divide by zero; such a font is
+  // taken to use 1000 units per em.
+  return Head.UnitsPerEm == 0 ? 1000 : Head.UnitsPerEm;
+}
+
+void TPDFTrueTypeParser::ReadHead() {
+  int32_t t = FindTable("head");
+  if (t < 0)
+    return;
+  TFontReader r(FData);
+  r.Seek(Directory[t].Offset);
+  Head.Version = r.Fixed();
+  Head.FontRevision = r.Fixed();
+  r.Skip(8);
+  Head.Flags = r.U16();
+  Head.UnitsPerEm = r.U16();
+  r.U32();
+  Head.Created = r.U32();
+  r.U32();
+  Head.Modified = r.U32();
+  Head.XMin = r.S16();
+  Head.YMin = r.S16();
+  Head.XMax = r.S16();
+  Head.YMax = r.S16();
+  Head.MacStyle = r.U16();
+  r.Skip(4);
+  Head.IndexToLocFormat = r.S16();
+  Head.GlyphDataFormat = r.S16();
+}
+
+void TPDFTrueTypeParser::ReadMaxp() {
+  int32_t t = FindTable("maxp");
+  if (t < 0)
+    return;
+  TFontReader r(FData);
+  r.Seek(Directory[t].Offset);
+  MaxpVersion = r.Fixed();
+  GlyphTotal = r.U16();
+}
+
+void TPDFTrueTypeParser::ReadLoca() {
+  int32_t t = FindTable("loca");
+  if (t < 0)
+    return;
+  TFontReader r(FData);
+  r.Seek(Directory[t].Offset);
+  Loca.assign(static_cast<size_t>(GlyphTotal) + 1, 0);
+  if (Head.IndexToLocFormat == 0) {
+    for (auto& v : Loca)
+      v = static_cast<int32_t>(r.U16()) * 2;
+  } else if (Head.IndexToLocFormat == 1 || Head.IndexToLocFormat == 256) {
+    for (auto& v : Loca) {
+      uint32_t o = r.U32();
+      v = o > 16777215u ? 0 : static_cast<int32_t>(o);
+    }
+  }
+}
+
+void TPDFTrueTypeParser::ReadGlyf() {
+  int32_t t = FindTable("glyf");
+  if (t < 0)
+    return;
+  // Outlines are decoded on demand (GetGlyph): a CJK font of 20,000 glyphs
+  // then costs nothing at load beyond keeping its bytes.
+  FHasGlyf = true;
+  FGlyfOffset = Directory[t].Offset;
+}
+
+int32_t TPDFTrueTypeParser::GlyphCount() const {
+  return GlyphTotal;
+}
+
+void TPDFTrueTypeParser::GetGlyph(int32_t Index, TPDFTTglyfTable& Glyph) const {
+  Glyph = TPDFTTglyfTable();
+  if (!FHasGlyf || Index < 0 || Index >= GlyphTotal || Loca.size() < static_cast<size_t>(Index) + 2)
+    return;
+  int64_t o = Loca[Index];
+  int64_t len = Loca[Index + 1] - o;
+  if (len < 0)
+    len = -len;
+  uint64_t start = static_cast<uint64_t>(FGlyfOffset) + static_cast<uint64_t>(o);
+  if (len == 0 || start >= FData.size())
+    return;
+  TFontReader r(FData);
+  r.Seek(start);
+  int32_t contours = r.S16();
+  int32_t xmin = r.S16(), ymin = r.S16(), xmax = r.S16(), ymax = r.S16();
+  if (r.Pos() >= start + static_cast<uint64_t>(len))
+    return;
+  Glyph.XMin = xmin;
+  Glyph.YMin = ymin;
+  Glyph.XMax = xmax;
+  Glyph.YMax = ymax;
+  if (contours >= 1) {
+    Glyph.NumberOfContours = contours;
+    Glyph.EndPoints.resize(contours);
+    for (auto& e : Glyph.EndPoints)
+      e = r.U16();
+    uint16_t instructionLength = r.U16();
+    r.Skip(instructionLength);
+    size_t points = static_cast<size_t>(Glyph.EndPoints.back()) + 1;
+    Glyph.Flags.reserve(points);
+    while (Glyph.Flags.size() < points) {
+      uint8_t flag = r.U8();
+      Glyph.Flags.push_back(flag);
+      if (flag & 8) {
+        uint8_t repeat = r.U8();
+        for (uint32_t k = 0; k < repeat && Glyph.Flags.size() < points; ++k)
+          Glyph.Flags.push_back(flag);
+      }
+    }
+    Glyph.Points.resize(points);
+    int32_t v = 0;
+    for (size_t i = 0; i < points; ++i) {
+      uint8_t f = Glyph.Flags[i];
+      if (f & 2)
+        v += (f & 16) ? r.U8() : -static_cast<int32_t>(r.U8());
+      else if (!(f & 16))
+        v += r.S16();
+      Glyph.Points[i].X = v;
+    }
+    v = 0;
+    for (size_t i = 0; i < points; ++i) {
+      uint8_t f = Glyph.Flags[i];
+      if (f & 4)
+        v += (f & 32) ? r.U8() : -static_cast<int32_t>(r.U8());
+      else if (!(f & 32))
+        v += r.S16();
+      Glyph.Points[i].Y = v;
+    }
+    return;
+  }
+  // Composite: components follow while flag 32 (more components) is set.
+  // The loop also ends at the end of the data, where reads give zero flags.
+  Glyph.NumberOfContours = 0;
+  uint32_t flags;
+  do {
+    if (r.AtEnd())
+      break;
+    TPDFTTComponent c;
+    flags = r.U16();
+    c.Flags = flags;
+    c.GlyphIndex = r.U16();
+    if (flags & 1) {
+      c.Argument1 = r.S16();
+      c.Argument2 = r.S16();
+    } else {
+      c.Argument1 = r.S8();
+      c.Argument2 = r.S8();
+    }
+    if (flags & 8) {
+      c.XScale = c.YScale = r.F2Dot14();
+    } else if (flags & 64) {
+      c.XScale = r.F2Dot14();
+      c.YScale = r.F2Dot14();
+    } else if (flags & 128) {
+      c.XScale = r.F2Dot14();
+      c.Scale01 = r.F2Dot14();
+      c.Scale10 = r.F2Dot14();
+      c.YScale = r.F2Dot14();
+    }
+    Glyph.Components.push_back(c);
+  } while (flags & 32);
+}
+
+void TPDFTrueTypeParser::ReadPost() {
+  int32_t t = FindTable("post");
+  if (t < 0)
+    return;
+  TFontReader r(FData);
+  r.Seek(Directory[t].Offset);
+  uint32_t format = r.U32();
+  Post.Format = format / 65536.0;
+  Post.ItalicAngle = r.Fixed();
+  Post.UnderlinePosition = r.S16();
+  Post.UnderlineThickness = r.S16();
+  Post.IsFixedPitch = r.U32();
+  r.Skip(16);
+  Post.GlyphNames.assign(static_cast<size_t>(GlyphTotal), std::string());
+  auto& names = Post.GlyphNames;
+  if (format == 0x00010000) {
+    for (int32_t i = 0; i < std::min<int32_t>(GlyphTotal, 258); ++i)
+      names[i] = kMacGlyphNames[i];
+  } else if (format == 0x00020000) {
+    uint16_t count = r.U16();
+    std::vector<uint16_t> index(count);
+    int32_t highest = -1;
+    for (auto& v : index) {
+      v = r.U16();
+      highest = std::max<int32_t>(highest, v);
+    }
+    int32_t custom = highest - 257;
+    std::vector<std::string> customNames;
+    // Names the data does not hold stay empty.
+    for (int32_t k = 0; k < custom && !r.AtEnd(); ++k) {
+      uint8_t n = r.U8();
+      std::string s;
+      s.reserve(n);
+      for (uint8_t j = 0; j < n && !r.AtEnd(); ++j)
+        s.push_back(static_cast<char>(r.U8()));
+      customNames.push_back(std::move(s));
+    }
+    for (size_t g = 0; g < index.size() && g < names.size(); ++g) {
+      uint16_t v = index[g];
+      if (v <= 257)
+        names[g] = kMacGlyphNames[v];
+      else if (static_cast<size_t>(v - 258) < customNames.size())
+        names[g] = customNames[v - 258];
+    }
+  } else if (format == 0x00025000) {
+    uint16_t count = std::min<int32_t>(r.U16(), GlyphTotal);
+    for (uint16_t k = 0; k < count; ++k) {
+      int32_t n = k + r.S8();
+      if (n >= 1 && n <= 257)
+        names[k] = kMacGlyphNames[n];
+    }
+  } else if (format == 0x00030000) {
+    names.clear();
+  }
+}
+
+int32_t TPDFTrueTypeParser::FindGlyphByName(std::string_view Name) const {
+  for (size_t i = Post.GlyphNames.size(); i-- > 0;)
+    if (Post.GlyphNames[i] == Name)
+      return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TPDFTrueTypeParser::ReadCmap() {
+  int32_t t = FindTable("cmap");
+  if (t < 0)
+    return;
+  FCmapOffset = Directory[t].Offset;
+  TFontReader r(FData);
+  r.Seek(FCmapOffset);
+  Cmap.Version = r.U16();
+  Cmap.NumTables = r.U16();
+  size_t room = (r.Size() - r.Pos()) / 8;
+  size_t count = std::min<size_t>(Cmap.NumTables, room);
+  Cmap.EncodingRecords.resize(count);
+  for (auto& rec : Cmap.EncodingRecords) {
+    rec.PlatformID = r.U16();
+    rec.EncodingID = r.U16();
+    rec.Offset = r.U32();
+  }
+  // Format and language are cheap to read now; the code arrays are expanded
+  // when a record is first asked for.
+  for (auto& rec : Cmap.EncodingRecords) {
+    TFontReader s(FData);
+    s.Seek(static_cast<uint64_t>(FCmapOffset) + rec.Offset);
+    rec.Format = s.U16();
+    s.U16();
+    rec.Language = s.U16();
+  }
+  FCmapDecoded.assign(count, false);
+}
+
+void TPDFTrueTypeParser::DecodeCmapRecord(TPDFTTEncodingRecord& Rec) const {
+  TFontReader r(FData);
+  uint64_t base = static_cast<uint64_t>(FCmapOffset) + Rec.Offset;
+  r.Seek(base);
+  uint16_t format = r.U16();
+  uint16_t length = r.U16();
+  r.U16();  // language
+  auto add = [&](uint32_t code, uint32_t glyph) {
+    Rec.Codes.push_back(static_cast<uint16_t>(code));
+    Rec.GlyphIndices.push_back(static_cast<uint16_t>(glyph));
+  };
+  if (format == 0) {
+    for (uint32_t c = 0; c < 256; ++c)
+      add(c, r.U8());
+  } else if (format == 4) {
+    uint16_t segCount = r.U16() / 2;
+    r.Skip(6);
+    std::vector<uint16_t> endCode(segCount), startCode(segCount), idRangeOffset(segCount);
+    std::vector<int16_t> idDelta(segCount);
+    for (auto& v : endCode) v = r.U16();
+    r.U16();
+    for (auto& v : startCode) v = r.U16();
+    for (auto& v : idDelta) v = r.S16();
+    for (auto& v : idRangeOffset) v = r.U16();
+    // The glyph index array runs to the subtable's declared end, but never
+    // past the data.
+    int64_t words = (static_cast<int64_t>(length) - 8 * static_cast<int64_t>(segCount) - 16) / 2 + 1;
+    size_t arrayStart = r.Pos();
+    int64_t available = static_cast<int64_t>((r.Size() - arrayStart) / 2);
+    words = std::clamp<int64_t>(words, 0, available);
+    auto glyphArray = [&](int64_t i) -> uint32_t {
+      if (i < 0 || i >= words)
+        return 0;
+      size_t p = arrayStart + static_cast<size_t>(i) * 2;
+      return (static_cast<uint8_t>(FData[p]) << 8) | static_cast<uint8_t>(FData[p + 1]);
+    };
+    TCoveredCodes seen;
+    for (uint32_t j = 0; j < segCount; ++j) {
+      if (endCode[j] == 0xFFFF)
+        continue;
+      seen.Add(startCode[j], endCode[j], [&](uint32_t c) {
+        uint32_t g;
+        if (idRangeOffset[j] == 0) {
+          g = (c + static_cast<uint32_t>(idDelta[j])) & 0xFFFF;
+        } else {
+          int64_t i = idRangeOffset[j] / 2 + static_cast<int64_t>(c - startCode[j]) -
+                      static_cast<int64_t>(segCount - j);
+          g = glyphArray(i);
+          if (g != 0)
+            g = (g + static_cast<uint32_t>(idDelta[j])) & 0xFFFF;
+        }
+        add(c, g);
+      });
+    }
+  } else if (format == 6) {
+    uint32_t first = r.U16();
+    uint32_t count = r.U16();
+    for (uint32_t i = 0; i < count && first + i <= 0xFFFF && !r.AtEnd(); ++i)
+      add(first + i, r.U16());
+  }
+}
+
+const TPDFTTEncodingRecord* TPDFTrueTypeParser::CmapRecord(int32_t Index) const {
+  if (Index < 0 || static_cast<size_t>(Index) >= Cmap.EncodingRecords.size())
+    return nullptr;
+  auto& rec = const_cast<TPDFTTEncodingRecord&>(Cmap.EncodingRecords[Index]);
+  if (!FCmapDecoded[Index]) {
+    FCmapDecoded[Index] = true;
+    DecodeCmapRecord(rec);
+  }
+  return &rec;
+}
+
+int32_t TPDFTrueTypeParser::FindCmapSubtable(uint16_t PlatformID, uint16_t EncodingID) const {
+  for (size_t i = Cmap.EncodingRecords.size(); i-- > 0;)
+    if (Cmap.EncodingRecords[i].PlatformID == PlatformID &&
+        Cmap.EncodingRecords[i].EncodingID == EncodingID)
+      return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TPDFTrueTypeParser::GetCmapEncodingRecord(int32_t Index, TPDFTTEncodingRecord& Record) const {
+  const TPDFTTEncodingRecord* rec = CmapRecord(Index);
+  if (!rec) {
+    Record = TPDFTTEncodingRecord();
+    return;
+  }
+  Record = *rec;
+}
+
+void TPDFTrueTypeParser::ReadHhea() {
+  int32_t t = FindTable("hhea");
+  if (t < 0)
+    return;
+  TFontReader r(FData);
+  r.Seek(Directory[t].Offset);
+  if (r.U32() != kSfnt10)
+    return;
+  int32_t div = ScaleDiv();
+  Hhea.Ascender = r.S16() * 1000 / div;
+  Hhea.Descender = r.S16() * 1000 / div;
+  Hhea.LineGap = r.S16() * 1000 / div;
+  Hhea.AdvanceWidthMax = r.U16() * 1000 / div;
+  Hhea.MinLeftSideBearing = r.S16() * 1000 / div;
+  Hhea.MinRightSideBearing = r.S16() * 1000 / div;
+  Hhea.XMaxExtent = r.S16() * 1000 / div;
+  Hhea.CaretSlopeRise = r.S16();
+  Hhea.CaretSlopeRun = r.S16();
+  Hhea.CaretOffset = r.S16();
+  r.Skip(10);
+  Hhea.NumberOfHMetrics = r.U16();
+}
+
+void TPDFTrueTypeParser::ReadHmtx() {
+  int32_t t = FindTable("hmtx");
+  if (t < 0 || Hhea.NumberOfHMetrics <= 0)
+    return;
+  TFontReader r(FData);
+  r.Seek(Directory[t].Offset);
+  int32_t div = ScaleDiv();
+  Hmtx.AdvanceWidths.resize(Hhea.NumberOfHMetrics);
+  for (auto& w : Hmtx.AdvanceWidths) {
+    w = static_cast<uint16_t>(std::min(r.U16() * 1000 / div, 65535));
+    r.Skip(2);
+  }
+}
+
+int32_t TPDFTrueTypeParser::GetGlyphWidth(int32_t Index) const {
+  if (Index < 0 || Hmtx.AdvanceWidths.empty())
+    return 750;
+  if (static_cast<size_t>(Index) >= Hmtx.AdvanceWidths.size())
+    return Hmtx.AdvanceWidths.back();
+  return Hmtx.AdvanceWidths[Index];
+}
+
+void TPDFTrueTypeParser::RebaseTableOffsets(std::string& Data, int64_t Delta) {
+  HeaderOnly = true;
+  LoadFromString(Data);
+  for (const auto& e : Directory) {
+    if (e.OffsetPosition < 0 || static_cast<uint64_t>(e.OffsetPosition) + 4 > Data.size())
+      continue;
+    uint32_t v = static_cast<uint32_t>(static_cast<int64_t>(e.Offset) - Delta);
+    for (int k = 0; k < 4; ++k)
+      Data[e.OffsetPosition + k] = static_cast<char>((v >> (24 - 8 * k)) & 0xFF);
+  }
+}

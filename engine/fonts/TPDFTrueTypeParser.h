@@ -1,0 +1,176 @@
+// Reader of sfnt fonts (TrueType, and OpenType with CFF outlines): the table
+// directory, head, maxp, loca, glyf, post, cmap (formats 0, 4, 6), hhea and
+// hmtx. Every offset and length read from the data is checked against it; a
+// damaged font loads as far as it can and never reads outside the bytes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TPDFTTDirectoryEntry {
+  uint32_t Tag = 0;
+  std::string TagText;       // the tag as four characters
+  uint32_t CheckSum = 0;
+  uint32_t Offset = 0;       // directory value minus CollectionOffset
+  uint32_t Length = 0;
+  int64_t OffsetPosition = 0;  // where the offset value was read
+};
+
+struct TPDFTTComponent {
+  uint32_t Flags = 0;
+  uint32_t GlyphIndex = 0;
+  int32_t Argument1 = 0;
+  int32_t Argument2 = 0;
+  double XScale = 1.0;
+  double YScale = 1.0;
+  double Scale01 = 0.0;
+  double Scale10 = 0.0;
+};
+
+struct TPDFTTPoint {
+  int32_t X = 0;
+  int32_t Y = 0;
+};
+
+// One glyf record. NumberOfContours is 0 for composite and empty glyphs; a
+// composite glyph has Components.
+struct TPDFTTglyfTable {
+  int32_t NumberOfContours = 0;
+  int32_t XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+  std::vector<uint16_t> EndPoints;
+  std::vector<TPDFTTPoint> Points;   // font units
+  std::vector<uint8_t> Flags;        // one per point; bit 0 = on the curve
+  std::vector<TPDFTTComponent> Components;
+};
+
+struct TPDFTTpostTable {
+  double Format = 0;
+  double ItalicAngle = 0;
+  int32_t UnderlinePosition = 0;
+  int32_t UnderlineThickness = 0;
+  uint32_t IsFixedPitch = 0;
+  std::vector<std::string> GlyphNames;  // one per glyph, empty when unnamed
+};
+
+// One cmap subtable: parallel arrays of character codes and glyph indices in
+// the subtable's own order. A code appears at most once (the first mapping
+// wins), so a subtable never holds more than 65,536 pairs.
+struct TPDFTTEncodingRecord {
+  uint16_t PlatformID = 0;
+  uint16_t EncodingID = 0;
+  uint32_t Offset = 0;
+  uint16_t Language = 0;
+  uint16_t Format = 0;
+  std::vector<uint16_t> Codes;
+  std::vector<uint16_t> GlyphIndices;
+};
+
+struct TPDFTTcmapTable {
+  uint16_t Version = 0;
+  uint16_t NumTables = 0;
+  std::vector<TPDFTTEncodingRecord> EncodingRecords;
+};
+
+struct TPDFTTheadTable {
+  double Version = 0;
+  double FontRevision = 0;
+  uint16_t Flags = 0;
+  uint16_t UnitsPerEm = 2048;
+  uint32_t Created = 0;
+  uint32_t Modified = 0;
+  int32_t XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+  uint16_t MacStyle = 0;
+  int32_t IndexToLocFormat = 0;
+  int32_t GlyphDataFormat = 0;
+};
+
+struct TPDFTThheaTable {
+  int32_t Ascender = 0, Descender = 0, LineGap = 0, AdvanceWidthMax = 0;
+  int32_t MinLeftSideBearing = 0, MinRightSideBearing = 0, XMaxExtent = 0;
+  int32_t CaretSlopeRise = 0, CaretSlopeRun = 0, CaretOffset = 0;
+  int32_t NumberOfHMetrics = 0;
+};
+
+struct TPDFTThmtxTable {
+  std::vector<uint16_t> AdvanceWidths;  // in 1000 units per em
+};
+
+class TPDFTrueTypeParser {
+public:
+  double SfntVersion = 0;
+  uint16_t TableCount = 0;
+  uint16_t SearchRange = 0, EntrySelector = 0, RangeShift = 0;
+  std::vector<TPDFTTDirectoryEntry> Directory;
+  double MaxpVersion = 0;
+  int32_t GlyphTotal = 0;
+  TPDFTTheadTable Head;
+  std::vector<int32_t> Loca;
+  TPDFTTpostTable Post;
+  TPDFTTcmapTable Cmap;  // records hold their arrays once decoded (see below)
+  TPDFTThheaTable Hhea;
+  TPDFTThmtxTable Hmtx;
+  // When set, a load reads only the table directory.
+  bool HeaderOnly = false;
+  // Subtracted from every table offset of the directory; set for a face
+  // whose data starts inside a font collection.
+  int32_t CollectionOffset = 0;
+
+  TPDFTrueTypeParser();
+  ~TPDFTrueTypeParser();
+
+  // Parses Data. An empty or unknown sfnt parses nothing; damaged tables are
+  // read as far as they go. Glyph outlines and cmap subtables are decoded on
+  // first use from a private copy of the data.
+  void LoadFromString(std::string_view Data);
+
+  // Reads the directory of Data and writes every table offset minus Delta
+  // back into it, so a face taken out of a collection stands alone. Offsets
+  // whose position lies outside Data are left alone.
+  void RebaseTableOffsets(std::string& Data, int64_t Delta);
+
+  int32_t FindTable(std::string_view Tag) const;
+  uint32_t CFFTableOffset() const;
+  TPDFTTheadTable GetHeadInfo() const { return Head; }
+  int32_t GlyphCount() const;
+  // The decoded glyph; an index outside the font gives an empty record.
+  void GetGlyph(int32_t Index, TPDFTTglyfTable& Glyph) const;
+  // Index of the last encoding record with both IDs, or -1.
+  int32_t FindCmapSubtable(uint16_t PlatformID, uint16_t EncodingID) const;
+  // The record with its code and glyph arrays; out of range gives IDs 0.
+  void GetCmapEncodingRecord(int32_t Index, TPDFTTEncodingRecord& Record) const;
+  // The decoded record itself (nullptr when out of range); the reference
+  // stays valid while the parser lives and is not reloaded.
+  const TPDFTTEncodingRecord* CmapRecord(int32_t Index) const;
+  int32_t GlyphNameCount() const { return static_cast<int32_t>(Post.GlyphNames.size()); }
+  // Index of the last post name equal to Name, or -1.
+  int32_t FindGlyphByName(std::string_view Name) const;
+  // Advance width in 1000 units per em (750 for a negative index or no hmtx;
+  // the last entry for an index beyond hmtx).
+  int32_t GetGlyphWidth(int32_t Index) const;
+
+private:
+  void Clear();
+  void ReadDirectory();
+  void ReadHead();
+  void ReadMaxp();
+  void ReadLoca();
+  void ReadGlyf();
+  void ReadPost();
+  void ReadCmap();
+  void ReadHhea();
+  void ReadHmtx();
+  void DecodeCmapRecord(TPDFTTEncodingRecord& Record) const;
+  int32_t ScaleDiv() const;
+
+  std::string FData;
+  uint32_t FGlyfOffset = 0;
+  bool FHasGlyf = false;
+  uint32_t FCmapOffset = 0;
+  mutable std::vector<bool> FCmapDecoded;
+};
+
+// The 258 glyph names of the standard Macintosh order (post formats 1 to 2.5).
+const char* MacStandardGlyphName(int32_t Index);
