@@ -341,24 +341,21 @@ void TPDFTrueTypeParser::GetGlyph(int32_t Index, TPDFTTglyfTable& Glyph) const {
       }
     }
     Glyph.Points.resize(points);
-    int32_t v = 0;
-    for (size_t i = 0; i < points; ++i) {
-      uint8_t f = Glyph.Flags[i];
-      if (f & 2)
-        v += (f & 16) ? r.U8() : -static_cast<int32_t>(r.U8());
-      else if (!(f & 16))
-        v += r.S16();
-      Glyph.Points[i].X = v;
-    }
-    v = 0;
-    for (size_t i = 0; i < points; ++i) {
-      uint8_t f = Glyph.Flags[i];
-      if (f & 4)
-        v += (f & 32) ? r.U8() : -static_cast<int32_t>(r.U8());
-      else if (!(f & 32))
-        v += r.S16();
-      Glyph.Points[i].Y = v;
-    }
+    // x then y: a short delta (bit 1 / 2) whose sign is bit 4 / 5, or a
+    // 16-bit delta, or unchanged when bit 4 / 5 is set without the short bit.
+    auto readCoordinates = [&](uint8_t shortBit, uint8_t sameBit, int32_t TPDFTTPoint::*member) {
+      int32_t v = 0;
+      for (size_t i = 0; i < points; ++i) {
+        uint8_t f = Glyph.Flags[i];
+        if (f & shortBit)
+          v += (f & sameBit) ? r.U8() : -static_cast<int32_t>(r.U8());
+        else if (!(f & sameBit))
+          v += r.S16();
+        Glyph.Points[i].*member = v;
+      }
+    };
+    readCoordinates(2, 16, &TPDFTTPoint::X);
+    readCoordinates(4, 32, &TPDFTTPoint::Y);
     return;
   }
   // Composite: components follow while flag 32 (more components) is set.
