@@ -12,7 +12,7 @@ PACKAGES=(
   libxml2-dev libssl-dev liblcms2-dev libcups2-dev libpng-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils mupdf-tools qpdf xvfb xdotool xclip xauth
+  poppler-utils mupdf-tools qpdf xvfb xdotool xclip xauth imagemagick
 )
 
 missing=()

@@ -1,0 +1,151 @@
+// The painter: the canvas that produces pixels or drawing commands, through
+// one of several back ends chosen once per render.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/render/GDIPlusSettings.h"
+#include "engine/render/PDFGenericCanvas.h"
+
+class TCanvas;
+class TVrnPattern;
+class TPDFBrushwenBackend;
+
+// Back-end modes.
+enum : uint8_t {
+  kBrushwenNone = 0,    // every drawing operation does nothing
+  kBrushwenGDI = 1,
+  kBrushwenGDIPlus = 2,
+  kBrushwenHTML = 3,
+  kBrushwenCairo = 4,
+  kBrushwenOvpR = 5,
+};
+
+// Packed colour (R + 256 G + 65536 B) and alpha 0..1 to a 32-bit ARGB value,
+// alpha in the high byte. Alpha outside 0..1 is taken as its nearest end.
+uint32_t ColorToARGB(uint32_t color, double alpha);
+
+class TPDFBrushwen : public TPDFGenericCanvas {
+ public:
+  TPDFBrushwen();
+  ~TPDFBrushwen() override;
+  TPDFBrushwen(const TPDFBrushwen&) = delete;
+  TPDFBrushwen& operator=(const TPDFBrushwen&) = delete;
+
+  // Canvas operations, dispatched to the back end; MoveTo, LineTo, CurveTo
+  // and QuadCurveTo set the current point in every mode.
+  void BeginPath() override;
+  void MoveTo(double x, double y) override;
+  void LineTo(double x, double y) override;
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
+  // Drawn as the cubic with control points P0 + 2/3 (Q - P0) and
+  // Q + 1/3 (P2 - Q), P0 the current point.
+  void QuadCurveTo(double x1, double y1, double x2, double y2) override;
+  void ClosePath() override;
+  void Stroke() override;
+  void Fill() override;
+  void FillAndStroke() override;
+  void DrawImageWithMatrix(TGraphic* graphic, double x0, double y0, double x1, double y1,
+                           double x2, double y2) override;
+  // The matrix is kept for images and patterns; it does not move path points.
+  void SetMatrix(const TPDFMatrix& m) override { FMatrix = m; }
+  void GetMatrix(TPDFMatrix& m) override { m = FMatrix; }
+
+  // Back ends. The renderer starts exactly one before drawing.
+  void StartGDI(TCanvas& canvas);  // canvas borrowed
+  // For the start operations of the other back ends: makes the back end
+  // current in the given mode; settings, when given, become the painter's copy.
+  void InstallBackend(uint8_t mode, std::unique_ptr<TPDFBrushwenBackend> backend,
+                      const TGDIPlusSettings* settings = nullptr);
+  uint8_t GetBackendMode() const { return FMode; }
+  TCanvas* GetTargetCanvas() const { return FTargetCanvas; }
+  TPDFBrushwenBackend* GetBackend() const { return FBackend.get(); }
+
+  // State setters, mirroring the interpreter's graphics state.
+  void SetFillColor(uint32_t color);    // drops the fill pattern
+  void SetStrokeColor(uint32_t color);  // drops the stroke pattern
+  void SetFillPattern(TVrnPattern* pattern) { FFillPattern = pattern; }
+  void SetStrokePattern(TVrnPattern* pattern) { FStrokePattern = pattern; }
+  void SetFillAlpha(double alpha) { FFillAlpha = alpha; }
+  void SetStrokeAlpha(double alpha) { FStrokeAlpha = alpha; }
+  // In GDI+ mode with a minimum line width set, widths up to 1 become it.
+  void SetLineWidth(double width);
+  void SetLineCap(int32_t cap) { FLineCap = cap; }
+  void SetLineJoin(int32_t join) { FLineJoin = join; }
+  void SetMiterLimit(double limit) { FMiterLimit = limit; }
+  void SetDash(const std::vector<double>& dashes, double phase);
+  void SetGDIPlusDash(const std::vector<float>& dashes, double offset);
+  void SetBlendMode(uint8_t mode) { FBlendMode = mode; }
+  // 1 nonzero winding, 2 even-odd; passed on to the back end at once.
+  void SetFillRule(uint8_t rule);
+  // Sets the rule; the path becomes a clip when it is painted or ended (GDI+,
+  // cairo and external renderer; GDI and HTML do not clip).
+  void SetClip(uint8_t rule);
+  void EndPath();
+  void SaveState();
+  void RestoreState();
+  void SetPageHeight(double height) { FPageHeight = height; }
+  void SetPrinterPassThrough(bool on) { FPrinterPassThrough = on; }
+  void SetPointArrayPaths(bool on) { FPointArrayPaths = on; }
+
+  // State, read by the back ends.
+  double GetCurrentX() const { return FCurrentX; }
+  double GetCurrentY() const { return FCurrentY; }
+  const TGDIPlusSettings& GetSettings() const { return FSettings; }
+  uint32_t GetFillColor() const { return FFillColor; }
+  uint32_t GetStrokeColor() const { return FStrokeColor; }
+  double GetFillAlpha() const { return FFillAlpha; }
+  double GetStrokeAlpha() const { return FStrokeAlpha; }
+  uint32_t GetFillARGB() const { return ColorToARGB(FFillColor, FFillAlpha); }
+  uint32_t GetStrokeARGB() const { return ColorToARGB(FStrokeColor, FStrokeAlpha); }
+  double GetLineWidth() const { return FLineWidth; }
+  int32_t GetLineCap() const { return FLineCap; }
+  int32_t GetLineJoin() const { return FLineJoin; }
+  double GetMiterLimit() const { return FMiterLimit; }
+  const std::vector<double>& GetDash() const { return FDash; }
+  double GetDashPhase() const { return FDashPhase; }
+  const std::vector<float>& GetGDIPlusDash() const { return FGDIPlusDash; }
+  double GetGDIPlusDashOffset() const { return FGDIPlusDashOffset; }
+  uint8_t GetBlendMode() const { return FBlendMode; }
+  uint8_t GetFillRule() const { return FFillRule; }
+  TVrnPattern* GetFillPattern() const { return FFillPattern; }
+  TVrnPattern* GetStrokePattern() const { return FStrokePattern; }
+  double GetPageHeight() const { return FPageHeight; }
+  bool GetPrinterPassThrough() const { return FPrinterPassThrough; }
+  bool GetPointArrayPaths() const { return FPointArrayPaths; }
+  // Clip bookkeeping shared with the back ends that clip.
+  bool ClipPending() const { return FClipPending; }
+  void SetClipPending(bool on) { FClipPending = on; }
+  bool ClipChanged() const { return FClipChanged; }
+  void SetClipChanged(bool on) { FClipChanged = on; }
+
+ private:
+  void SetCurrentPoint(double x, double y) { FCurrentX = x; FCurrentY = y; }
+
+  double FCurrentX = 0, FCurrentY = 0;
+  TGDIPlusSettings FSettings;  // all zero until a back end hands over its copy
+  uint32_t FFillColor = 0, FStrokeColor = 0;
+  double FLineWidth = 0;
+  int32_t FLineCap = 0, FLineJoin = 0;
+  double FMiterLimit = 0;
+  std::vector<float> FGDIPlusDash;
+  double FGDIPlusDashOffset = 0;
+  std::vector<double> FDash;
+  double FDashPhase = 0;
+  uint8_t FMode = kBrushwenNone;
+  std::unique_ptr<TPDFBrushwenBackend> FBackend;
+  TCanvas* FTargetCanvas = nullptr;
+  double FStrokeAlpha = 1.0, FFillAlpha = 1.0;
+  uint8_t FBlendMode = 0;
+  uint8_t FFillRule = 0;
+  bool FClipPending = false;
+  bool FClipChanged = true;
+  TVrnPattern* FFillPattern = nullptr;
+  TVrnPattern* FStrokePattern = nullptr;
+  double FPageHeight = 0;
+  TPDFMatrix FMatrix;
+  bool FPrinterPassThrough = false;
+  bool FPointArrayPaths = false;
+};

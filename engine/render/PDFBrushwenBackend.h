@@ -1,0 +1,47 @@
+// The back-end side of the painter: each back end turns the painter's
+// operations into calls of one drawing target. The painter owns the back end,
+// keeps the state (colours, widths, dashes, alpha, patterns, matrix) and hands
+// it over by reference; a back end only translates.
+#pragma once
+
+#include <memory>
+
+#include "engine/render/PDFGenericCanvas.h"
+
+class TPDFBrushwen;
+class TCanvas;
+
+class TPDFBrushwenBackend {
+ public:
+  explicit TPDFBrushwenBackend(TPDFBrushwen& painter) : FPainter(painter) {}
+  virtual ~TPDFBrushwenBackend() = default;
+
+  // Path coordinates arrive as the caller gave them; quadratics arrive as the
+  // cubic the painter computed, unless QuadCurveTo takes them as they are.
+  virtual void BeginPath() {}
+  virtual void MoveTo(double x, double y) {}
+  virtual void LineTo(double x, double y) {}
+  virtual void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {}
+  // Return true to take the quadratic unconverted (p0 is the current point).
+  virtual bool QuadCurveTo(double x0, double y0, double qx, double qy, double x2, double y2) {
+    return false;
+  }
+  virtual void ClosePath() {}
+  virtual void Stroke() {}
+  virtual void Fill() {}
+  virtual void FillAndStroke() {}
+  virtual void DrawImageWithMatrix(TGraphic* graphic, double x0, double y0, double x1, double y1,
+                                   double x2, double y2) {}
+  // The painter's fill rule changed.
+  virtual void FillRuleChanged() {}
+  // The path is ended without painting (a pending clip is applied here).
+  virtual void EndPath() {}
+  virtual void SaveState() {}
+  virtual void RestoreState() {}
+
+ protected:
+  TPDFBrushwen& FPainter;
+};
+
+// The GDI back end on a canvas (borrowed).
+std::unique_ptr<TPDFBrushwenBackend> MakeGDIBackend(TPDFBrushwen& painter, TCanvas& canvas);

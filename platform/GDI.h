@@ -1,0 +1,201 @@
+// A small stand-in for the GDI drawing that the painter, the renderer and the
+// printer use: a device context over a bitmap of 24 or 32 bits per pixel, with
+// a path bracket, one pen and one brush, the polygon fill mode, rectangle
+// fills, raster operations, a rectangular clip and block transfers. Drawing
+// is aliased: every pixel is either painted in the pen or brush colour or left
+// alone.
+//
+// Colours are packed 0x00BBGGRR values. Coordinates are whole device pixels,
+// y downwards, with pixel (x, y) the square from (x, y) to (x + 1, y + 1).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Bitmap.h"
+
+using TColor = uint32_t;
+
+struct TPoint {
+  int32_t x = 0, y = 0;
+  bool operator==(const TPoint&) const = default;
+};
+
+struct TRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TRect&) const = default;
+};
+
+enum class TPenStyle { psSolid, psClear };
+enum class TBrushStyle { bsSolid, bsClear };
+
+// A pen of width 0 or 1 draws one-pixel lines; wider pens have round ends and
+// round joins.
+struct TPen {
+  TColor Color = 0;
+  int32_t Width = 1;
+  TPenStyle Style = TPenStyle::psSolid;
+};
+
+struct TBrush {
+  TColor Color = 0xFFFFFF;
+  TBrushStyle Style = TBrushStyle::bsSolid;
+};
+
+// Polygon fill modes.
+constexpr int ALTERNATE = 1;  // even-odd
+constexpr int WINDING = 2;    // nonzero
+
+// Raster operations understood by PatBlt, BitBlt and StretchBlt.
+constexpr uint32_t BLACKNESS = 0x00000042;
+constexpr uint32_t WHITENESS = 0x00FF0062;
+constexpr uint32_t PATCOPY = 0x00F00021;
+constexpr uint32_t SRCCOPY = 0x00CC0020;
+
+// Clip results of IntersectClipRect.
+constexpr int ERROR_REGION = 0;
+constexpr int NULLREGION = 1;
+constexpr int SIMPLEREGION = 2;
+
+// A device context drawing into a bitmap that it borrows (a memory device
+// context with a DIB section selected). A 32-bit bitmap is drawn into in
+// place; a 24-bit one through a 32-bit working copy, so, as with DIB sections,
+// GdiFlush must come between drawing and reading the bitmap's bytes, and
+// between writing the bytes and drawing again. A bitmap of another depth, or
+// an empty one, makes every drawing call fail.
+//
+// The context follows the bitmap: when the bitmap's size or format changes,
+// the next call starts over on the new pixels with the clip reset.
+class TDeviceContext {
+ public:
+  explicit TDeviceContext(TBitmap& bitmap);
+  ~TDeviceContext();  // flushes
+  TDeviceContext(const TDeviceContext&) = delete;
+  TDeviceContext& operator=(const TDeviceContext&) = delete;
+
+  TBitmap& Bitmap() { return *FBitmap; }
+
+  void SelectPen(const TPen& pen) { FPen = pen; }
+  void SelectBrush(const TBrush& brush) { FBrush = brush; }
+  const TPen& Pen() const { return FPen; }
+  const TBrush& Brush() const { return FBrush; }
+  // Returns the previous mode, 0 for a mode other than ALTERNATE or WINDING.
+  int SetPolyFillMode(int mode);
+  int GetPolyFillMode() const { return FFillMode; }
+
+  // Path bracket. BeginPath drops any earlier path; between BeginPath and
+  // EndPath, MoveToEx, LineTo, PolyBezierTo and CloseFigure record figures
+  // instead of drawing. StrokePath, FillPath and StrokeAndFillPath paint the
+  // closed bracket's path and discard it; they fail without one.
+  bool BeginPath();
+  bool EndPath();
+  bool AbortPath();
+  // Moves the current position; the old one goes to previous when given.
+  bool MoveToEx(int32_t x, int32_t y, TPoint* previous);
+  // Outside a bracket: draws with the pen from the current position.
+  bool LineTo(int32_t x, int32_t y);
+  // Cubic Beziers from the current position: count is a multiple of 3
+  // (control, control, end for each).
+  bool PolyBezierTo(const TPoint* points, int count);
+  bool CloseFigure();
+  // Strokes with the pen; open figures stay open.
+  bool StrokePath();
+  // Closes open figures and fills with the brush in the polygon fill mode.
+  bool FillPath();
+  // Closes open figures, fills with the brush, then strokes with the pen.
+  bool StrokeAndFillPath();
+  TPoint CurrentPosition() const { return FPosition; }
+
+  // Paints Left..Right-1 by Top..Bottom-1 with the brush's colour (a clear
+  // brush paints nothing).
+  bool FillRect(const TRect& rect, const TBrush& brush);
+  // WHITENESS, BLACKNESS or PATCOPY (the selected brush) over the rectangle.
+  bool PatBlt(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop);
+  // Narrows the clip to the rectangle; NULLREGION when nothing is left.
+  int IntersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+  // SRCCOPY of a block from another context (or this one; overlapping blocks
+  // copy as if through a buffer). Negative sizes mirror the block.
+  bool BitBlt(int32_t x, int32_t y, int32_t width, int32_t height, TDeviceContext& source,
+              int32_t sx, int32_t sy, uint32_t rop);
+  // StretchBlt scales with the nearest source pixel.
+  bool StretchBlt(int32_t x, int32_t y, int32_t width, int32_t height, TDeviceContext& source,
+                  int32_t sx, int32_t sy, int32_t swidth, int32_t sheight, uint32_t rop);
+  // The same from a bitmap of any depth that no context draws into.
+  bool StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t height, int32_t sx,
+                     int32_t sy, int32_t swidth, int32_t sheight, const TBitmap& source,
+                     uint32_t rop);
+
+  // Makes the bitmap's bytes hold everything drawn so far, and lets the next
+  // drawing call see bytes written directly into the bitmap.
+  void GdiFlush();
+
+ private:
+  struct TSurface;
+  enum TFigureKind : uint8_t { kMove, kLine, kBezier, kClose };
+  struct TFigurePoint {
+    TFigureKind kind;
+    int32_t x, y;
+  };
+
+  TSurface* Prepare();  // nullptr when the bitmap cannot be drawn into
+  void BuildPath(double offset);
+  bool PaintPath(bool fill, bool stroke);
+  void FillColorRect(double x, double y, double width, double height, TColor color);
+  bool Transfer(int32_t x, int32_t y, int32_t width, int32_t height, TDeviceContext* sourceDC,
+                const TBitmap* sourceBitmap, int32_t sx, int32_t sy, int32_t swidth,
+                int32_t sheight, uint32_t rop);
+
+  TBitmap* FBitmap;
+  std::unique_ptr<TSurface> FSurface;
+  TPen FPen;
+  TBrush FBrush;
+  int FFillMode = ALTERNATE;
+  TPoint FPosition;
+  bool FInBracket = false;
+  bool FHasPath = false;
+  std::vector<TFigurePoint> FPath;
+  bool FClipped = false;
+  TRect FClip;
+};
+
+// The drawing surface of a bitmap (or of a caller's device context) with the
+// pen and brush that the next calls use. Handle() hands out the device context
+// with the canvas's current pen and brush selected.
+class TCanvas {
+ public:
+  explicit TCanvas(TBitmap& bitmap);
+  explicit TCanvas(TDeviceContext& dc);  // borrowed
+
+  TPen Pen;
+  TBrush Brush;
+
+  TDeviceContext& Handle();
+  TBitmap& Bitmap() { return FDC->Bitmap(); }
+  // Brackets drawing into the bitmap; the outermost Unlock flushes it.
+  void Lock();
+  void Unlock();
+  bool Locked() const { return FLocks > 0; }
+
+  // Paints the rectangle with the canvas's brush.
+  void FillRect(const TRect& rect);
+  // Copies the whole bitmap, scaled, into the rectangle.
+  void StretchDraw(const TRect& rect, const TBitmap& bitmap);
+
+ private:
+  std::unique_ptr<TDeviceContext> FOwnDC;
+  TDeviceContext* FDC;
+  int FLocks = 0;
+};
+
+class TCanvasLock {
+ public:
+  explicit TCanvasLock(TCanvas& canvas) : FCanvas(canvas) { FCanvas.Lock(); }
+  ~TCanvasLock() { FCanvas.Unlock(); }
+  TCanvasLock(const TCanvasLock&) = delete;
+  TCanvasLock& operator=(const TCanvasLock&) = delete;
+
+ private:
+  TCanvas& FCanvas;
+};
