@@ -1,0 +1,22 @@
+// Data built into the binaries by the build step of this folder (see
+// generator/velomira_rcgen.cpp), found by the numeric ids of the engine's
+// resources: 11001-11165 the predefined CMaps, 11932/11936/11949/11950 the
+// CID-to-Unicode tables, 15902 the glyph list. Every item is zlib data.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+struct TEmbeddedResource {
+  int Id;
+  const unsigned char* Data;
+  size_t Size;
+};
+
+// The generated index, sorted by id.
+extern const TEmbeddedResource kEmbeddedResources[];
+extern const size_t kEmbeddedResourceCount;
+
+// The stored (compressed) bytes of the resource with this id; an empty view
+// when no resource has it.
+std::string_view FindRCData(int id);

@@ -1,0 +1,314 @@
+// Build-time generator of the embedded data. Runs on the build machine, reads
+// the installed data packages and writes, into the build folder:
+//   velomira_resources.bin   every resource, zlib-compressed, back to back
+//   velomira_resources.cpp   the index of that blob, which it pulls in with .incbin
+//   velomira_font_metrics.cpp  the standard-14 width tables and the Symbol glyph set
+//
+// velomira_rcgen OUTDIR CMAPDIR CIDTOUNICODEDIR GLYPHLIST AFMDIR
+//
+// Any missing input stops the build with the name of the package that ships it.
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kCMapNames[] = {
+#define VRN_CMAP_NAME(n) n,
+#include "resources/PredefinedCMapNames.inc"
+#undef VRN_CMAP_NAME
+};
+
+const char* const kLatinNames[] = {
+#define VRN_LATIN_GLYPH(n, u, s, m, w, p) n,
+#include "engine/core/LatinGlyphSet.inc"
+#undef VRN_LATIN_GLYPH
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::fprintf(stderr, "velomira_rcgen: %s\n", message.c_str());
+  std::exit(1);
+}
+
+std::string ReadFile(const fs::path& path, const char* package) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read " + path.string() + ": install the Debian package " + package + " (scripts/setup.sh)");
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+  // Only rewrite when the content changed, so that nothing downstream rebuilds.
+  std::ifstream in(path, std::ios::binary);
+  if (in) {
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (s.str() == data) return;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  if (!out) Fail("cannot write " + path.string());
+}
+
+std::string Compress(const std::string& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                static_cast<uLong>(data.size()), 9) != Z_OK)
+    Fail("zlib compression failed");
+  out.resize(size);
+  return out;
+}
+
+void PutLE16(std::string& s, unsigned v) {
+  s.push_back(static_cast<char>(v & 0xFF));
+  s.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+// The predefined CMaps sit in one folder per character collection (and a few
+// directly in the root).
+fs::path FindCMap(const fs::path& root, const std::string& name) {
+  if (fs::is_regular_file(root / name)) return root / name;
+  for (const auto& entry : fs::directory_iterator(root)) {
+    if (entry.is_directory() && fs::is_regular_file(entry.path() / name)) return entry.path() / name;
+  }
+  Fail("predefined CMap " + name + " not found under " + root.string() +
+       ": install the Debian package poppler-data (scripts/setup.sh)");
+}
+
+// One hexadecimal Unicode value per line, the line number being the CID. The
+// tables hold 16-bit values: a value beyond the BMP stays unmapped (0). CID 0
+// is .notdef (U+FFFD). A no-break space (Adobe-Japan1 lists its space CIDs so)
+// becomes a plain space, which is what text extraction wants.
+std::string BuildCIDToUnicode(const std::string& text) {
+  std::string out;
+  std::istringstream in(text);
+  std::string line;
+  unsigned cid = 0;
+  while (std::getline(in, line)) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (line.empty()) continue;
+    unsigned long value = std::strtoul(line.c_str(), nullptr, 16);
+    if (cid == 0) value = 0xFFFD;
+    if (value > 0xFFFF) value = 0;
+    if (value == 0x00A0) value = 0x0020;
+    PutLE16(out, static_cast<unsigned>(value));
+    ++cid;
+  }
+  if (cid < 2) Fail("CID-to-Unicode table is empty");
+  return out;
+}
+
+// Glyph-list lines: "/name 16#XXXX", or "% /name 16#XXXX 16#YYYY" for the names
+// that stand for several characters; those keep their first character.
+std::map<std::string, unsigned> ParseGlyphList(const std::string& text) {
+  std::map<std::string, unsigned> names;
+  std::istringstream in(text);
+  std::string line;
+  bool inside = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("/AdobeGlyphList", 0) == 0) {
+      inside = true;
+      continue;
+    }
+    if (!inside) continue;
+    if (line.rfind(".dicttomark", 0) == 0) break;
+    std::string rest = line;
+    if (rest.rfind("% /", 0) == 0) rest = rest.substr(2);
+    if (rest.empty() || rest[0] != '/') continue;
+    std::istringstream fields(rest.substr(1));
+    std::string name, value;
+    fields >> name >> value;
+    if (name.empty() || value.rfind("16#", 0) != 0) continue;
+    unsigned v = static_cast<unsigned>(std::strtoul(value.c_str() + 3, nullptr, 16));
+    names.emplace(name, v);  // the first mapping of a name wins
+  }
+  if (names.size() < 4000) Fail("glyph list looks truncated (" + std::to_string(names.size()) + " names)");
+  return names;
+}
+
+// The packed glyph list: 58 three-byte little-endian group positions (1-based
+// positions of the first entry for each first character 'A'..'z'), then the
+// entries sorted by name: length byte, name, 16-bit little-endian value.
+std::string PackGlyphList(const std::map<std::string, unsigned>& names) {
+  std::string entries;
+  std::vector<size_t> groupStart(58, 0);
+  std::vector<bool> seen(58, false);
+  const size_t header = 58 * 3;
+  for (const auto& [name, value] : names) {  // std::map keeps byte order
+    if (name.size() > 255) continue;
+    unsigned char first = static_cast<unsigned char>(name[0]);
+    if (first >= 'A' && first <= 'z' && !seen[first - 'A']) {
+      seen[first - 'A'] = true;
+      groupStart[first - 'A'] = header + entries.size() + 1;
+    }
+    entries.push_back(static_cast<char>(name.size()));
+    entries += name;
+    PutLE16(entries, value & 0xFFFF);
+  }
+  // A character without names points at the next group (or past the end).
+  size_t next = header + entries.size() + 1;
+  for (int i = 57; i >= 0; --i) {
+    if (seen[i]) next = groupStart[i];
+    else groupStart[i] = next;
+  }
+  std::string out;
+  for (size_t p : groupStart) {
+    out.push_back(static_cast<char>(p & 0xFF));
+    out.push_back(static_cast<char>((p >> 8) & 0xFF));
+    out.push_back(static_cast<char>((p >> 16) & 0xFF));
+  }
+  return out + entries;
+}
+
+struct AfmGlyph {
+  int Code;
+  int Width;
+  std::string Name;
+};
+
+std::vector<AfmGlyph> ParseAfm(const fs::path& path) {
+  std::string text = ReadFile(path, "fonts-urw-base35");
+  std::vector<AfmGlyph> glyphs;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("C ", 0) != 0) continue;
+    AfmGlyph g{-1, 0, {}};
+    std::istringstream items(line);
+    std::string item;
+    while (std::getline(items, item, ';')) {
+      std::istringstream f(item);
+      std::string key;
+      f >> key;
+      if (key == "C") f >> g.Code;
+      else if (key == "WX") f >> g.Width;
+      else if (key == "N") f >> g.Name;
+    }
+    if (!g.Name.empty()) glyphs.push_back(g);
+  }
+  if (glyphs.empty()) Fail("no metrics in " + path.string());
+  return glyphs;
+}
+
+std::string BuildMetricsSource(const fs::path& afmDir, const std::map<std::string, unsigned>& glyphList) {
+  // The URW base fonts carry the metrics of the standard 14.
+  static const char* const kLatinFonts[12] = {
+      "NimbusMonoPS-Regular", "NimbusMonoPS-Bold", "NimbusMonoPS-BoldItalic", "NimbusMonoPS-Italic",
+      "NimbusSans-Regular",   "NimbusSans-Bold",   "NimbusSans-BoldItalic",   "NimbusSans-Italic",
+      "NimbusRoman-Regular",  "NimbusRoman-Bold",  "NimbusRoman-Italic",      "NimbusRoman-BoldItalic"};
+  std::ostringstream s;
+  s << "// Generated by velomira_rcgen from the installed font metrics. Do not edit.\n"
+       "#include \"resources/StandardFontMetrics.h\"\n\n"
+       "const int16_t kStandardLatinWidths[12][kLatinGlyphCount] = {\n";
+  for (const char* font : kLatinFonts) {
+    auto glyphs = ParseAfm(afmDir / (std::string(font) + ".afm"));
+    std::map<std::string, int> widths;
+    for (const auto& g : glyphs) widths.emplace(g.Name, g.Width);
+    s << "  {";
+    for (size_t i = 0; i < std::size(kLatinNames); ++i) {
+      auto it = widths.find(kLatinNames[i]);
+      if (it == widths.end()) Fail(std::string("glyph ") + kLatinNames[i] + " missing from " + font);
+      s << it->second << (i + 1 < std::size(kLatinNames) ? "," : "");
+      if (i % 20 == 19) s << "\n   ";
+    }
+    s << "},\n";
+  }
+  s << "};\n\n";
+
+  auto symbol = ParseAfm(afmDir / "StandardSymbolsPS.afm");
+  std::vector<AfmGlyph> encoded;
+  for (const auto& g : symbol)
+    if (g.Code >= 32 && g.Code <= 254) encoded.push_back(g);
+  s << "const TSymbolGlyph kSymbolGlyphs[] = {\n";
+  for (const auto& g : encoded) {
+    auto it = glyphList.find(g.Name);
+    if (it == glyphList.end()) Fail("Symbol glyph " + g.Name + " has no Unicode value in the glyph list");
+    s << "  {\"" << g.Name << "\", " << g.Code << ", 0x" << std::hex << it->second << std::dec << ", " << g.Width
+      << "},\n";
+  }
+  s << "};\nconst int kSymbolGlyphCount = " << encoded.size() << ";\n\n";
+
+  auto dingbats = ParseAfm(afmDir / "D050000L.afm");
+  int widths[223] = {};
+  for (const auto& g : dingbats)
+    if (g.Code >= 32 && g.Code <= 254) widths[g.Code - 32] = g.Width;
+  s << "const int16_t kZapfDingbatsWidths[223] = {\n  ";
+  for (int i = 0; i < 223; ++i) {
+    s << widths[i] << (i < 222 ? "," : "");
+    if (i % 20 == 19) s << "\n  ";
+  }
+  s << "};\n";
+  return s.str();
+}
+
+struct Resource {
+  int Id;
+  std::string Data;  // compressed
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 6) Fail("usage: velomira_rcgen OUTDIR CMAPDIR CIDTOUNICODEDIR GLYPHLIST AFMDIR");
+  fs::path outDir = argv[1], cmapDir = argv[2], cidDir = argv[3], glyphListPath = argv[4], afmDir = argv[5];
+  if (!fs::is_directory(cmapDir)) Fail(cmapDir.string() + " is missing: install the Debian package poppler-data (scripts/setup.sh)");
+  fs::create_directories(outDir);
+
+  std::vector<Resource> resources;
+  int k = 0;
+  for (const char* name : kCMapNames) {
+    ++k;
+    resources.push_back({11000 + k, Compress(ReadFile(FindCMap(cmapDir, name), "poppler-data"))});
+  }
+  static const std::pair<int, const char*> kCollections[] = {
+      {11932, "Adobe-Japan1"}, {11936, "Adobe-GB1"}, {11949, "Adobe-Korea1"}, {11950, "Adobe-CNS1"}};
+  for (const auto& [id, collection] : kCollections)
+    resources.push_back({id, Compress(BuildCIDToUnicode(ReadFile(cidDir / collection, "poppler-data")))});
+
+  auto glyphList = ParseGlyphList(ReadFile(glyphListPath, "libgs10-common"));
+  resources.push_back({15902, Compress(PackGlyphList(glyphList))});
+  std::sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) { return a.Id < b.Id; });
+
+  std::string blob;
+  std::ostringstream index;
+  fs::path blobPath = fs::absolute(outDir / "velomira_resources.bin");
+  std::string blobName = blobPath.string();
+  if (blobName.find_first_of("\"\\\n") != std::string::npos) Fail("the build folder's path must not hold quotes or backslashes");
+  index << "// Generated by velomira_rcgen. Do not edit.\n"
+           "#include \"resources/VelomiraResources.h\"\n\n"
+           "__asm__(\".section .rodata\\n\"\n"
+           "        \".balign 16\\n\"\n"
+           "        \".globl velomira_embedded_blob\\n\"\n"
+           "        \".hidden velomira_embedded_blob\\n\"\n"
+           "        \"velomira_embedded_blob:\\n\"\n"
+           "        \".incbin \\\""
+        << blobName
+        << "\\\"\\n\"\n"
+           "        \".previous\\n\");\n\n"
+           "extern \"C\" __attribute__((visibility(\"hidden\"))) const unsigned char velomira_embedded_blob[]\n"
+           "    __asm__(\"velomira_embedded_blob\");\n\n"
+           "const TEmbeddedResource kEmbeddedResources[] = {\n";
+  for (const auto& r : resources) {
+    index << "  {" << r.Id << ", velomira_embedded_blob + " << blob.size() << ", " << r.Data.size() << "},\n";
+    blob += r.Data;
+  }
+  index << "};\nconst size_t kEmbeddedResourceCount = " << resources.size() << ";\n";
+
+  WriteFile(blobPath, blob);
+  WriteFile(outDir / "velomira_resources.cpp", index.str());
+  WriteFile(outDir / "velomira_font_metrics.cpp", BuildMetricsSource(afmDir, glyphList));
+  return 0;
+}

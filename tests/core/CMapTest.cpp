@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/OrvantaPDFLibraryCMap.h"
+
+namespace {
+
+std::unique_ptr<TOrvantaPDFLibraryCMap> Parse(std::string_view body, std::string_view head = "") {
+  std::string text = std::string(head) + "\nbegincmap\n" + std::string(body) + "\nendcmap\n";
+  return ParseCMap("test", text);
+}
+
+std::u16string Map(const TOrvantaPDFLibraryCMap& cmap, uint32_t code) {
+  uint16_t units[4];
+  int n = cmap.MapCodeByRanges(code, units);
+  if (n < 0) return u"<unmapped>";
+  return std::u16string(units, units + n);
+}
+
+}  // namespace
+
+TEST(CMapParser, BfRangeWithArrayAndPlainTarget) {
+  auto cmap = Parse("2 beginbfrange\n<0000> <0002> [<0041> <0042> <0043>]\n<0010> <0011> <0061>\nendbfrange");
+  ASSERT_EQ(cmap->BfRangeList.size(), 4u);
+  EXPECT_EQ(Map(*cmap, 0), u"A");
+  EXPECT_EQ(Map(*cmap, 1), u"B");
+  EXPECT_EQ(Map(*cmap, 2), u"C");
+  EXPECT_EQ(Map(*cmap, 0x10), u"a");
+  EXPECT_EQ(Map(*cmap, 0x11), u"b");
+  EXPECT_EQ(Map(*cmap, 0x12), u"<unmapped>");
+  EXPECT_FALSE(cmap->IsSingleByte);
+}
+
+TEST(CMapParser, MultiUnitTargets) {
+  auto cmap = Parse(
+      "1 beginbfchar\n<0003> <D83DDE00>\nendbfchar\n"
+      "1 beginbfrange\n<0020> <0022> <D83DDE00>\nendbfrange\n"
+      "1 beginbfrange\n<0030> <0031> <006600660069>\nendbfrange");
+  EXPECT_EQ(Map(*cmap, 3), u"\U0001F600");
+  // Along a range only the last unit counts up.
+  EXPECT_EQ(Map(*cmap, 0x22), u"\U0001F602");
+  EXPECT_EQ(Map(*cmap, 0x31), u"ffj");
+}
+
+TEST(CMapParser, CMapTypeDecidesBetweenCIDAndBFRanges) {
+  const char* body =
+      "1 begincidrange\n<20> <7e> 1\nendcidrange\n"
+      "1 beginbfchar\n<41> <0061>\nendbfchar";
+  auto toUnicode = Parse(body, "/CMapType 2 def");
+  EXPECT_EQ(toUnicode->MapKind, 1);
+  EXPECT_EQ(Map(*toUnicode, 0x41), u"a");
+  EXPECT_TRUE(toUnicode->IsSingleByte);
+  auto toCID = Parse(body, "/CMapType 1 def");
+  EXPECT_EQ(toCID->MapKind, 2);
+  EXPECT_EQ(Map(*toCID, 0x41), std::u16string(1, char16_t(0x41 - 0x20 + 1)));
+  EXPECT_EQ(Map(*toCID, 0x7f), u"<unmapped>");
+}
+
+TEST(CMapParser, UsecmapAndCodespaceRanges) {
+  auto cmap = Parse("2 begincodespacerange\n<00> <80>\n<8140> <9ffc>\nendcodespacerange\n"
+                    "1 begincidchar\n<8140> 633\nendcidchar",
+                    "/CMapType 1 def\n/90ms-RKSJ-H usecmap");
+  EXPECT_EQ(cmap->ParentCMapName, "90ms-RKSJ-H");
+  ASSERT_EQ(cmap->CodeSpaceList.size(), 2u);
+  EXPECT_EQ(cmap->CodeSpaceList[1].Low, 0x8140u);
+  EXPECT_EQ(cmap->CodeSpaceList[1].High, 0x9ffcu);
+  EXPECT_EQ(Map(*cmap, 0x8140), std::u16string(1, char16_t(633)));
+}
+
+// Damaged text is skipped entry by entry; nothing throws and nothing loops.
+TEST(CMapParser, DamagedEntriesAreSkipped) {
+  auto cmap = Parse(
+      "x beginbfchar\n<01> <0041>\nendbfchar\n"           // count not a number: no entries read
+      "3 begincidrange\n<00> <ff> abc\n<0000> <00ff> -5\n<20> <30> 7\nendcidrange\n"
+      "2 beginbfchar\n<zz> <0041>\n<0009> <41>\nendbfchar\n"
+      "2 beginbfrange\n<00000000> <7fffffff> <0041>\n<05> <0006> <0042>\nendbfrange\n"
+      "1 begincidrange\n<40> <50> [1 2]\n<60> <70> 3\nendcidrange",
+      "/CMapType 2 def");
+  EXPECT_EQ(cmap->CidRangeList.size(), 1u);
+  EXPECT_EQ(cmap->CidRangeList[0].Low, 0x20u);
+  // The huge range is kept as one range; the mismatched lengths are not.
+  ASSERT_EQ(cmap->BfRangeList.size(), 2u);
+  EXPECT_EQ(Map(*cmap, 0x7ffffffe), std::u16string(1, char16_t(0x41 + 0xfffe)));
+  EXPECT_EQ(Map(*cmap, 9), u"");  // a short hex target maps nothing
+  EXPECT_EQ(Map(*cmap, 6), std::u16string(1, char16_t(0x47)));
+}
+
+TEST(CMapParser, EntryCountsAndTruncatedText) {
+  auto cmap = ParseCMap("t", "begincmap 1 beginbfchar <01> <0041> <02> <0042> endbfchar 1 beginbfchar <03>");
+  EXPECT_EQ(cmap->BfRangeList.size(), 1u);
+  auto huge = ParseCMap("t", "begincmap 1 beginbfrange <00> <ff> [" + std::string(5000, ' ') + "<0041>]");
+  EXPECT_TRUE(huge->BfRangeList.empty());
+  auto comment = ParseCMap("t", "%!PS\n% comment\nbegincmap\n1 beginbfchar\n<01> <0041>\nendbfchar endcmap");
+  EXPECT_EQ(Map(*comment, 1), u"A");
+}
+
+TEST(CMap, SectionsAndIdentity) {
+  TOrvantaPDFLibraryCMap cmap;
+  cmap.AddMapping(2, 0x20, std::string("\x00\x01", 2));
+  cmap.AddMapping(2, 0x10, std::string("\x12\x34", 2));
+  cmap.AddMapping(1, 0x41, "\x05");
+  std::string out;
+  EXPECT_TRUE(cmap.MapCode(2, 0x10, out));
+  EXPECT_EQ(out, std::string("\x12\x34", 2));
+  EXPECT_TRUE(cmap.MapCode(2, 0x99, out));  // unmapped: the space's target
+  EXPECT_EQ(out, std::string("\x00\x01", 2));
+  EXPECT_FALSE(cmap.MapCode(1, 0x42, out));
+  EXPECT_EQ(cmap.MapCodeToWord(0, 0x10), 0x1234);
+  EXPECT_EQ(cmap.MapCodeToWord(1, 0x41), 5);
+  EXPECT_EQ(cmap.MapCodeToWord(1, 0x10), 0);
+  EXPECT_TRUE(cmap.HasCode(2, 0x20));
+  EXPECT_FALSE(cmap.HasCode(1, 0x20));
+  ASSERT_EQ(cmap.SectionList.size(), 2u);
+  EXPECT_EQ(cmap.SectionList[0].Codes, (std::vector<uint32_t>{0x10, 0x20}));
+
+  cmap.SetIdentity();
+  EXPECT_TRUE(cmap.MapCode(2, 0x10, out));
+  EXPECT_EQ(out, std::string("\x00\x10", 2));
+  EXPECT_TRUE(cmap.HasCode(1, 0x77));
+  EXPECT_EQ(Map(cmap, 0x1234), std::u16string(1, char16_t(0x1234)));
+}

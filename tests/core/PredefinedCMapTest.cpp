@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/OrvantaPDFLibraryCMap.h"
+
+namespace {
+
+// The first unit of a code in a CMap or, when it has none, in its parent.
+int Lookup(std::string_view name, uint32_t code) {
+  std::string text;
+  if (!LoadPredefinedCMapText(name, text)) return -2;
+  auto cmap = ParseCMap(name, text);
+  uint16_t units[4];
+  if (cmap->MapCodeByRanges(code, units) > 0) return units[0];
+  if (cmap->ParentCMapName.empty()) return -1;
+  return Lookup(cmap->ParentCMapName, code);
+}
+
+}  // namespace
+
+TEST(PredefinedCMaps, EveryNameLoadsWithItsParent) {
+  for (int k = 1; k <= kPredefinedCMapCount; ++k) {
+    const char* name = PredefinedCMapNames[k - 1];
+    SCOPED_TRACE(name);
+    EXPECT_EQ(PredefinedCMapIndex(name), k);
+    std::string text;
+    ASSERT_TRUE(LoadPredefinedCMapText(name, text));
+    auto cmap = ParseCMap(name, text);
+    EXPECT_EQ(cmap->MapKind, 2);
+    if (cmap->ParentCMapName.empty()) {
+      EXPECT_FALSE(cmap->CodeSpaceList.empty());
+      EXPECT_FALSE(cmap->CidRangeList.empty());
+    } else {
+      std::string parent;
+      EXPECT_TRUE(LoadPredefinedCMapText(cmap->ParentCMapName, parent)) << cmap->ParentCMapName;
+    }
+  }
+  std::string text;
+  EXPECT_FALSE(LoadPredefinedCMapText("No-Such-CMap", text));
+  EXPECT_EQ(PredefinedCMapIndex("identity-h"), 0);
+}
+
+TEST(PredefinedCMaps, CodesMapToCIDs) {
+  struct Case {
+    const char* Name;
+    uint32_t Code;
+    int CID;
+  } cases[] = {
+      {"90ms-RKSJ-H", 0x8140, 633},  {"90ms-RKSJ-H", 0x41, 264},   {"UniJIS-UCS2-H", 0x3042, 843},
+      {"UniJIS-UTF32-H", 0x3042, 843}, {"Identity-H", 0x1234, 0x1234}, {"90ms-RKSJ-V", 0x8141, 7887},
+      {"UniGB-UCS2-H", 0x4E00, 4162}, {"UniKS-UCS2-H", 0xAC00, 1086}, {"UniCNS-UCS2-H", 0x4E00, 595},
+      {"90ms-RKSJ-V", 0x8140, 633},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Lookup(c.Name, c.Code), c.CID) << c.Name << " " << std::hex << c.Code;
+}
