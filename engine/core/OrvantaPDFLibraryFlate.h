@@ -1,0 +1,55 @@
+// Flate compression and decompression over zlib, and the PNG and TIFF
+// predictors that PDF streams and images put in front of Flate and LZW data.
+//
+// Decoders append to the caller's string and return false on damage, keeping
+// what they decoded before it (truncated streams are common and peers show
+// the partial data). Output is capped by DecodedStreamLimit().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Predictor parameters of a stream's DecodeParms. The two last fields belong
+// to the image decoder and are not read by the stream filters.
+struct TPDFFlateParms {
+  int32_t Predictor = 1;
+  int32_t Colors = 1;
+  int32_t BitsPerComponent = 8;
+  int32_t Columns = 1;
+  bool ImageFlag = false;
+  std::string ImageData;
+};
+using TPDFLZWParms = TPDFFlateParms;
+
+// The most bytes a single decoder produces (1 GiB unless changed). Output
+// beyond it is dropped and the decoder reports damage.
+size_t DecodedStreamLimit();
+void SetDecodedStreamLimit(size_t bytes);
+
+// Compression level codes: 0 store, 1 fastest, 2 zlib default, 3 best.
+// Appends a zlib (RFC 1950) stream to out. False on failure (out unchanged).
+bool CompressBuffer(const void* data, size_t length, std::string& out, int levelCode = 2);
+// Inflates a zlib stream, appending to out. sizeHint (0 for none) presizes the
+// output. True only when the stream ended properly; a cut or damaged stream
+// appends what inflated before the fault, and output stops at maxOut.
+bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t sizeHint = 0,
+                      size_t maxOut = DecodedStreamLimit());
+
+// Whole-string forms: empty input or failure give an empty result; a cut or
+// damaged stream gives what inflated up to the fault.
+std::string CompressString(const std::string& bytes);
+std::string DecompressString(const std::string& bytes);
+
+// Undoes a predictor in place over rows of Columns x Colors samples of
+// BitsPerComponent bits: 2 is TIFF horizontal differencing, 10-15 are the PNG
+// row filters (each row led by its filter tag), anything else leaves the data
+// as it is. A short last row is completed with zeros. False, with data left
+// unchanged, for parameters that no real stream has (Columns < 1, Colors
+// outside 1..32, BitsPerComponent not 1/2/4/8/16, rows over the output limit).
+bool UndoPredictor(std::string& data, const TPDFFlateParms& parms);
+// Inflates, then undoes the predictor, appending to out. False when either
+// step met damage; the bytes that were recovered are appended all the same.
+bool DecodeFlatePredictor(const std::string& bytes, const TPDFFlateParms& parms, std::string& out);
+
+uint8_t PaethPredictor(uint8_t left, uint8_t above, uint8_t upperLeft);
