@@ -1,0 +1,512 @@
+#include "FontHost.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace {
+
+// Windows face names and the installed families that stand in for them, in
+// order of preference. The Latin faces map to metric-compatible families;
+// the CJK faces to families of the same script.
+struct TSubstitute {
+  const char* WindowsName;
+  std::vector<const char*> Families;
+};
+
+// Native names of the CJK faces as their documents spell them (Shift-JIS
+// for the Japanese faces, Big5 for the Chinese ones).
+const std::vector<TSubstitute>& SubstituteTable() {
+  static const std::vector<const char*> kMincho{"IPAMincho", "IPAexMincho", "Noto Serif CJK JP"};
+  static const std::vector<const char*> kPMincho{"IPAPMincho", "IPAexMincho", "IPAMincho", "Noto Serif CJK JP"};
+  static const std::vector<const char*> kGothic{"IPAGothic", "IPAexGothic", "Noto Sans CJK JP"};
+  static const std::vector<const char*> kPGothic{"IPAPGothic", "IPAexGothic", "IPAGothic", "Noto Sans CJK JP"};
+  static const std::vector<const char*> kSong{"AR PL UMing CN", "Noto Serif CJK SC", "WenQuanYi Zen Hei",
+                                              "WenQuanYi Micro Hei", "Noto Sans CJK SC"};
+  static const std::vector<const char*> kMing{"AR PL UMing TW", "Noto Serif CJK TC", "WenQuanYi Zen Hei",
+                                              "WenQuanYi Micro Hei", "Noto Sans CJK TC"};
+  static const std::vector<const char*> kKai{"AR PL UKai TW", "AR PL UMing TW", "WenQuanYi Zen Hei",
+                                             "WenQuanYi Micro Hei"};
+  static const std::vector<const char*> kDotum{"UnDotum", "Noto Sans CJK KR", "NanumGothic", "Baekmuk Dotum",
+                                               "WenQuanYi Zen Hei", "WenQuanYi Micro Hei"};
+  static const std::vector<TSubstitute> table{
+      {"Arial", {"Liberation Sans", "Arimo", "Nimbus Sans", "DejaVu Sans"}},
+      {"Arial Narrow", {"Liberation Sans Narrow", "Nimbus Sans Narrow"}},
+      {"Times New Roman", {"Liberation Serif", "Tinos", "Nimbus Roman", "DejaVu Serif"}},
+      {"Courier New", {"Liberation Mono", "Cousine", "Nimbus Mono PS", "DejaVu Sans Mono"}},
+      {"Symbol", {"Standard Symbols PS"}},
+      {"MS Mincho", kMincho},
+      {"MS PMincho", kPMincho},
+      {"MS Gothic", kGothic},
+      {"MS PGothic", kPGothic},
+      {"\x82\x6C\x82\x72\x96\xBE\x92\xA9", kMincho},
+      {"\x82\x6C\x82\x72\x20\x96\xBE\x92\xA9", kMincho},
+      {"\x82\x6C\x82\x72\x82\x6F\x96\xBE\x92\xA9", kPMincho},
+      {"\x82\x6C\x82\x72\x20\x82\x6F\x96\xBE\x92\xA9", kPMincho},
+      {"\x82\x6C\x82\x72\x83\x53\x83\x56\x83\x62\x83\x4E", kGothic},
+      {"\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", kGothic},
+      {"\x82\x6C\x82\x72\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E", kPGothic},
+      {"\x82\x6C\x82\x72\x20\x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E", kPGothic},
+      {"SimSun", kSong},
+      {"NSimSun", kSong},
+      {"\x91\x76\xE9\x93", kSong},
+      {"\x90\x56\x91\x76\xE9\x93", kSong},
+      {"MingLiU", kMing},
+      {"PMingLiU", kMing},
+      {"\x8D\xD7\x96\xBE\xE9\x93", kMing},
+      {"\x90\x56\x8D\xD7\x96\xBE\xE9\x93", kMing},
+      {"DFKai-SB", kKai},
+      {"\x95\x57\x9E\xB2\xE9\x93", kKai},
+      {"Dotum", kDotum},
+  };
+  return table;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+bool LessNoCase(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+// The language whose coverage fontconfig checks for a character set; null
+// lists every face.
+const char* CharsetLanguage(int32_t Charset) {
+  switch (Charset) {
+    case ANSI_CHARSET: return "en";
+    case SHIFTJIS_CHARSET: return "ja";
+    case HANGUL_CHARSET:
+    case 130: return "ko";
+    case GB2312_CHARSET: return "zh-cn";
+    case CHINESEBIG5_CHARSET: return "zh-tw";
+    case 161: return "el";
+    case 162: return "tr";
+    case 163: return "vi";
+    case 177: return "he";
+    case 178: return "ar";
+    case 186: return "lt";
+    case 204: return "ru";
+    case 222: return "th";
+    case 238: return "pl";
+    default: return nullptr;
+  }
+}
+
+uint32_t ReadU32(const std::string& s, size_t pos) {
+  if (pos + 4 > s.size())
+    return 0;
+  return (uint32_t(uint8_t(s[pos])) << 24) | (uint32_t(uint8_t(s[pos + 1])) << 16) |
+         (uint32_t(uint8_t(s[pos + 2])) << 8) | uint32_t(uint8_t(s[pos + 3]));
+}
+
+double ToFixed(double v) {
+  return std::round(v * 65536.0) / 65536.0;
+}
+
+}  // namespace
+
+struct TFontHost::TImpl {
+  bool FcReady = false;
+  std::map<int32_t, std::vector<std::string>> Lists;
+  std::map<std::string, std::shared_ptr<const std::string>> Files;
+};
+
+TFontHost::TFontHost() : FImpl(std::make_unique<TImpl>()) {
+  FImpl->FcReady = FcInit() == FcTrue;
+}
+
+TFontHost::~TFontHost() = default;
+
+TFontHost& TFontHost::Instance() {
+  static TFontHost host;
+  return host;
+}
+
+std::vector<std::string> TFontHost::SubstituteFamilies(std::string_view Name) {
+  for (const auto& s : SubstituteTable())
+    if (EqualNoCase(Name, s.WindowsName))
+      return {s.Families.begin(), s.Families.end()};
+  return {};
+}
+
+const std::vector<std::string>& TFontHost::InstalledFaceNames(int32_t Charset) {
+  auto found = FImpl->Lists.find(Charset);
+  if (found != FImpl->Lists.end())
+    return found->second;
+  std::vector<std::string>& list = FImpl->Lists[Charset];
+  if (!FImpl->FcReady)
+    return list;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  if (const char* lang = CharsetLanguage(Charset)) {
+    FcLangSet* ls = FcLangSetCreate();
+    FcLangSetAdd(ls, reinterpret_cast<const FcChar8*>(lang));
+    FcPatternAddLangSet(pattern, FC_LANG, ls);
+    FcLangSetDestroy(ls);
+  }
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+  FcFontSet* set = FcFontList(nullptr, pattern, objects);
+  std::set<std::string, decltype(&LessNoCase)> names(&LessNoCase);
+  if (set) {
+    for (int i = 0; i < set->nfont; ++i) {
+      FcChar8* family = nullptr;
+      for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &family) == FcResultMatch; ++k)
+        if (family && family[0] != '@')
+          names.insert(reinterpret_cast<const char*>(family));
+    }
+    FcFontSetDestroy(set);
+  }
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  if (Charset == SYMBOL_CHARSET) {
+    // fontconfig knows no symbol coverage: keep the symbol and dingbat faces.
+    std::erase_if(names, [](const std::string& n) {
+      std::string l(n);
+      for (auto& c : l) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      return l.find("symbol") == std::string::npos && l.find("dingbat") == std::string::npos;
+    });
+  }
+  std::vector<std::string> windowsNames;
+  for (const auto& s : SubstituteTable())
+    for (const char* family : s.Families)
+      if (names.count(family)) {
+        windowsNames.push_back(s.WindowsName);
+        break;
+      }
+  names.insert(windowsNames.begin(), windowsNames.end());
+  list.assign(names.begin(), names.end());
+  return list;
+}
+
+bool TFontHost::IsInstalled(std::string_view Name, int32_t Charset) {
+  for (const auto& n : InstalledFaceNames(Charset))
+    if (EqualNoCase(n, Name))
+      return true;
+  return false;
+}
+
+bool TFontHost::Locate(const TFont& Font, TFontFileRef& Ref) {
+  if (!FImpl->FcReady)
+    return false;
+  std::vector<std::string> families = SubstituteFamilies(Font.Name);
+  families.push_back(Font.Name);
+  // First a family that is really installed under one of the names; then
+  // whatever fontconfig considers closest to the name asked for.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& family : families) {
+      FcPattern* pattern = FcPatternCreate();
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+      FcPatternAddInteger(pattern, FC_WEIGHT, Font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+      FcPatternAddInteger(pattern, FC_SLANT, Font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+      FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+      FcDefaultSubstitute(pattern);
+      FcResult result;
+      FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+      FcPatternDestroy(pattern);
+      if (!match)
+        continue;
+      FcChar8* file = nullptr;
+      FcChar8* matched = nullptr;
+      int index = 0;
+      bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      bool sameFamily = false;
+      for (int k = 0; FcPatternGetString(match, FC_FAMILY, k, &matched) == FcResultMatch; ++k)
+        if (EqualNoCase(reinterpret_cast<const char*>(matched), family))
+          sameFamily = true;
+      if (ok && (sameFamily || pass == 1)) {
+        Ref.Path = reinterpret_cast<const char*>(file);
+        Ref.FaceIndex = index & 0xFFFF;  // the upper bits name a variation instance
+        FcPatternGetString(match, FC_FAMILY, 0, &matched);
+        Ref.Family = matched ? reinterpret_cast<const char*>(matched) : "";
+        FcPatternDestroy(match);
+        return true;
+      }
+      FcPatternDestroy(match);
+    }
+    // The second pass asks for the Windows name's first substitute or the
+    // name itself, and takes what comes.
+    families.resize(1);
+  }
+  return false;
+}
+
+std::shared_ptr<const std::string> TFontHost::FileData(const std::string& Path) {
+  auto found = FImpl->Files.find(Path);
+  if (found != FImpl->Files.end())
+    return found->second;
+  std::ifstream f(Path, std::ios::binary);
+  if (!f)
+    return nullptr;
+  std::stringstream ss;
+  ss << f.rdbuf();
+  auto data = std::make_shared<const std::string>(ss.str());
+  FImpl->Files[Path] = data;
+  return data;
+}
+
+// ---------------------------------------------------------------------------
+
+struct TSystemFont::TFace {
+  FT_Library Library = nullptr;
+  FT_Face Face = nullptr;
+  ~TFace() {
+    if (Face)
+      FT_Done_Face(Face);
+    if (Library)
+      FT_Done_FreeType(Library);
+  }
+};
+
+uint32_t TSystemFont::Tag(std::string_view Text) {
+  uint32_t v = 0;
+  for (size_t i = 0; i < 4; ++i)
+    v = (v << 8) | (i < Text.size() ? static_cast<uint8_t>(Text[i]) : 0x20);
+  return v;
+}
+
+TSystemFont::TSystemFont(const TFont& Font, int32_t ResolutionDpi) {
+  int32_t dpi = ResolutionDpi > 0 ? ResolutionDpi : 96;
+  FPixelsPerEm = static_cast<double>(Font.Size) * dpi / 72.0;
+  TFontHost& host = TFontHost::Instance();
+  if (!host.Locate(Font, FRef))
+    return;
+  FFile = host.FileData(FRef.Path);
+  if (!FFile || FFile->size() < 12)
+    return;
+  if (ReadU32(*FFile, 0) == Tag("ttcf")) {
+    uint32_t count = ReadU32(*FFile, 8);
+    if (static_cast<uint32_t>(FRef.FaceIndex) >= count ||
+        12 + 4 * static_cast<uint64_t>(FRef.FaceIndex) + 4 > FFile->size()) {
+      FFile.reset();
+      return;
+    }
+    FCollection = true;
+    FFaceOffset = ReadU32(*FFile, 12 + 4 * FRef.FaceIndex);
+    if (FFaceOffset >= FFile->size()) {
+      FFile.reset();
+      return;
+    }
+  }
+  auto face = std::make_unique<TFace>();
+  if (FT_Init_FreeType(&face->Library) != 0)
+    return;
+  if (FT_New_Memory_Face(face->Library, reinterpret_cast<const FT_Byte*>(FFile->data()),
+                         static_cast<FT_Long>(FFile->size()), FRef.FaceIndex, &face->Face) != 0)
+    return;
+  FT_Select_Charmap(face->Face, FT_ENCODING_UNICODE);
+  FFace = std::move(face);
+}
+
+TSystemFont::~TSystemFont() = default;
+
+bool TSystemFont::Valid() const {
+  return FFace != nullptr;
+}
+
+uint32_t TSystemFont::GetFontData(uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size) const {
+  if (!FFile)
+    return GDI_ERROR;
+  const std::string& file = *FFile;
+  uint64_t start, length;
+  if (Table == 0) {
+    start = FFaceOffset;
+    length = file.size() - FFaceOffset;
+  } else if (Table == Tag("ttcf")) {
+    if (!FCollection)
+      return GDI_ERROR;
+    start = 0;
+    length = file.size();
+  } else {
+    uint32_t tables = (ReadU32(file, FFaceOffset + 4) >> 16) & 0xFFFF;
+    bool found = false;
+    start = length = 0;
+    for (uint32_t i = 0; i < tables; ++i) {
+      uint64_t entry = FFaceOffset + 12 + 16ull * i;
+      if (entry + 16 > file.size())
+        break;
+      if (ReadU32(file, entry) == Table) {
+        start = ReadU32(file, entry + 8);
+        length = ReadU32(file, entry + 12);
+        found = true;
+        break;
+      }
+    }
+    if (!found || start > file.size())
+      return GDI_ERROR;
+    length = std::min<uint64_t>(length, file.size() - start);
+  }
+  if (Offset > length)
+    return GDI_ERROR;
+  uint64_t available = length - Offset;
+  if (!Buffer)
+    return static_cast<uint32_t>(std::min<uint64_t>(available, GDI_ERROR - 1));
+  uint64_t n = std::min<uint64_t>(available, Size);
+  std::memcpy(Buffer, file.data() + start + Offset, static_cast<size_t>(n));
+  return static_cast<uint32_t>(n);
+}
+
+bool TSystemFont::GetGlyphOutline(uint32_t Code, TGlyphOutline& Outline) const {
+  Outline = TGlyphOutline();
+  if (!FFace)
+    return false;
+  FT_Face face = FFace->Face;
+  FT_UInt glyph = FT_Get_Char_Index(face, Code);
+  if (glyph == 0)
+    return false;
+  if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+    return false;
+  double scale = face->units_per_EM ? FPixelsPerEm / face->units_per_EM : 0;
+  Outline.CellIncX = static_cast<int32_t>(std::lround(face->glyph->metrics.horiAdvance * scale));
+  if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+    return false;
+  const FT_Outline& o = face->glyph->outline;
+  auto point = [&](int i) {
+    return TOutlinePoint{ToFixed(o.points[i].x * scale), ToFixed(o.points[i].y * scale)};
+  };
+  auto mid = [](TOutlinePoint a, TOutlinePoint b) {
+    return TOutlinePoint{ToFixed((a.X + b.X) / 2), ToFixed((a.Y + b.Y) / 2)};
+  };
+  int first = 0;
+  for (int c = 0; c < o.n_contours; ++c) {
+    int last = o.contours[c];
+    int n = last - first + 1;
+    if (n <= 0 || last >= o.n_points) {
+      first = last + 1;
+      continue;
+    }
+    auto tag = [&](int k) { return FT_CURVE_TAG(o.tags[first + (k % n)]); };
+    auto pt = [&](int k) { return point(first + (k % n)); };
+    // Start at the first on-curve point; a contour of off-curve points only
+    // starts at the midpoint of its first two.
+    int startK = -1;
+    for (int k = 0; k < n; ++k)
+      if (tag(k) == FT_CURVE_TAG_ON) {
+        startK = k;
+        break;
+      }
+    TOutlinePolygon poly;
+    std::vector<TOutlinePoint> pts;  // the contour from its start, closed
+    std::vector<char> kinds;          // 'n' on, 'q' conic control, 'c' cubic control
+    if (startK < 0) {
+      poly.Start = mid(pt(0), pt(1 % n));
+      for (int k = 1; k <= n; ++k) {
+        pts.push_back(pt(k));
+        kinds.push_back('q');
+      }
+      pts.push_back(poly.Start);
+      kinds.push_back('n');
+    } else {
+      poly.Start = pt(startK);
+      for (int k = 1; k <= n; ++k) {
+        pts.push_back(pt(startK + k));
+        char t = tag(startK + k);
+        kinds.push_back(t == FT_CURVE_TAG_ON ? 'n' : t == FT_CURVE_TAG_CONIC ? 'q' : 'c');
+      }
+    }
+    // Group runs: consecutive lines into one line record; a run of conic
+    // controls with its end point into one quadratic record; cubic pieces
+    // into cubic records.
+    size_t i = 0;
+    while (i < pts.size()) {
+      TOutlineCurve curve;
+      if (kinds[i] == 'n') {
+        curve.Type = TT_PRIM_LINE;
+        while (i < pts.size() && kinds[i] == 'n')
+          curve.Points.push_back(pts[i++]);
+      } else if (kinds[i] == 'q') {
+        curve.Type = TT_PRIM_QSPLINE;
+        while (i < pts.size() && kinds[i] == 'q')
+          curve.Points.push_back(pts[i++]);
+        curve.Points.push_back(i < pts.size() ? pts[i++] : poly.Start);
+      } else {
+        curve.Type = TT_PRIM_CSPLINE;
+        while (i < pts.size() && kinds[i] == 'c')
+          curve.Points.push_back(pts[i++]);
+        curve.Points.push_back(i < pts.size() ? pts[i++] : poly.Start);
+      }
+      poly.Curves.push_back(std::move(curve));
+    }
+    // The last piece returns to the start point; a closing line adds nothing.
+    if (!poly.Curves.empty() && poly.Curves.back().Type == TT_PRIM_LINE) {
+      auto& p = poly.Curves.back().Points;
+      if (!p.empty() && p.back().X == poly.Start.X && p.back().Y == poly.Start.Y)
+        p.pop_back();
+      if (p.empty())
+        poly.Curves.pop_back();
+    }
+    Outline.Polygons.push_back(std::move(poly));
+    first = last + 1;
+  }
+  return !Outline.Polygons.empty();
+}
+
+bool TSystemFont::GetOutlineTextMetrics(TOutlineTextMetrics& M) const {
+  M = TOutlineTextMetrics();
+  if (!FFace)
+    return false;
+  FT_Face face = FFace->Face;
+  if (face->units_per_EM == 0)
+    return false;
+  double s = FPixelsPerEm / face->units_per_EM;
+  auto px = [&](double v) { return static_cast<int32_t>(std::lround(v * s)); };
+  M.EmSquare = face->units_per_EM;
+  M.Ascent = px(face->ascender);
+  M.Descent = px(face->descender);
+  M.LineGap = px(face->height - face->ascender + face->descender);
+  M.FontBoxLeft = px(face->bbox.xMin);
+  M.FontBoxBottom = px(face->bbox.yMin);
+  M.FontBoxRight = px(face->bbox.xMax);
+  M.FontBoxTop = px(face->bbox.yMax);
+  M.FixedPitch = FT_IS_FIXED_WIDTH(face);
+  M.FamilyName = face->family_name ? face->family_name : "";
+  if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+    if (os2->version >= 2) {
+      M.CapHeight = px(os2->sCapHeight);
+      M.XHeight = px(os2->sxHeight);
+    }
+  }
+  if (auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST)))
+    M.ItalicAngle = static_cast<int32_t>(std::lround(post->italicAngle / 65536.0 * 10));
+  return true;
+}
+
+void TSystemFont::GetGlyphIndices(const char16_t* Chars, size_t Count, uint16_t* Indices) const {
+  for (size_t i = 0; i < Count; ++i) {
+    FT_UInt g = FFace ? FT_Get_Char_Index(FFace->Face, Chars[i]) : 0;
+    Indices[i] = (g == 0 || g > 0xFFFE) ? 0xFFFF : static_cast<uint16_t>(g);
+  }
+}
+
+bool TSystemFont::GetCharWidth32(uint32_t First, uint32_t Last, int32_t* Widths) const {
+  if (!FFace || Last < First)
+    return false;
+  FT_Face face = FFace->Face;
+  double s = face->units_per_EM ? FPixelsPerEm / face->units_per_EM : 0;
+  for (uint32_t c = First; c <= Last; ++c) {
+    // A character without a glyph takes the missing glyph's advance.
+    FT_UInt g = FT_Get_Char_Index(face, c);
+    FT_Fixed advance = 0;
+    if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
+      advance = face->glyph->metrics.horiAdvance;
+    Widths[c - First] = static_cast<int32_t>(std::lround(advance * s));
+  }
+  return true;
+}

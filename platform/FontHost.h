@@ -1,0 +1,151 @@
+// Installed fonts: the stand-in for the font services of the Windows GDI
+// (installed face lists per character set, font data, glyph outlines, text
+// metrics, glyph indices and advance widths), over fontconfig and FreeType.
+//
+// Documents name Windows faces ("Arial", "MS Mincho"); the host lists such a
+// name as installed when one of its metric-compatible or script-compatible
+// substitutes is, and realises it with that substitute.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Character sets of the Windows font API.
+enum : int32_t {
+  ANSI_CHARSET = 0,
+  DEFAULT_CHARSET = 1,
+  SYMBOL_CHARSET = 2,
+  SHIFTJIS_CHARSET = 128,
+  HANGUL_CHARSET = 129,
+  GB2312_CHARSET = 134,
+  CHINESEBIG5_CHARSET = 136,
+};
+
+// The error value of the size-returning font calls (all 32 bits set).
+constexpr uint32_t GDI_ERROR = 0xFFFFFFFFu;
+
+// A font description as a class library font object carries it.
+struct TFont {
+  std::string Name = "Arial";
+  bool Bold = false;
+  bool Italic = false;
+  int32_t Charset = DEFAULT_CHARSET;
+  int32_t Size = 8;  // points
+};
+
+// Where an installed face lives.
+struct TFontFileRef {
+  std::string Path;
+  int32_t FaceIndex = 0;
+  std::string Family;  // the installed family that was chosen
+};
+
+// One glyph outline as GetGlyphOutlineW(GGO_NATIVE) gives it: closed
+// polygons, each a start point and curve records whose pieces start where
+// the previous one ended. Coordinates are in device pixels of the realised
+// font, y upwards, rounded to 1/65536 as the FIXED values of the original.
+struct TOutlinePoint {
+  double X = 0, Y = 0;
+};
+enum : uint16_t { TT_PRIM_LINE = 1, TT_PRIM_QSPLINE = 2, TT_PRIM_CSPLINE = 3 };
+constexpr uint32_t TT_POLYGON_TYPE = 24;
+struct TOutlineCurve {
+  uint16_t Type = TT_PRIM_LINE;
+  std::vector<TOutlinePoint> Points;
+};
+struct TOutlinePolygon {
+  uint32_t Type = TT_POLYGON_TYPE;
+  TOutlinePoint Start;
+  std::vector<TOutlineCurve> Curves;
+};
+struct TGlyphOutline {
+  std::vector<TOutlinePolygon> Polygons;
+  int32_t CellIncX = 0;  // advance of the glyph in pixels
+};
+
+// Outline text metrics in pixels of the realised font.
+struct TOutlineTextMetrics {
+  int32_t EmSquare = 0;  // em in font units
+  int32_t Ascent = 0, Descent = 0, LineGap = 0;  // Descent <= 0
+  int32_t CapHeight = 0, XHeight = 0;
+  int32_t ItalicAngle = 0;  // tenths of a degree, counter-clockwise
+  int32_t FontBoxLeft = 0, FontBoxBottom = 0, FontBoxRight = 0, FontBoxTop = 0;
+  bool FixedPitch = false;
+  std::string FamilyName;
+};
+
+class TFontHost {
+public:
+  // The process-wide host; its lists are built on first use.
+  static TFontHost& Instance();
+
+  // Face names installed for a character set, sorted ignoring case, without
+  // vertical-writing names (those that begin with "@"). Windows names of
+  // installed substitutes are included.
+  const std::vector<std::string>& InstalledFaceNames(int32_t Charset);
+  // Whether Name (ignoring case) is in InstalledFaceNames(Charset).
+  bool IsInstalled(std::string_view Name, int32_t Charset);
+  // The file and face that realise Font: the face itself when installed,
+  // else a substitute of the Windows name, else the closest match that
+  // fontconfig offers. False only when no font at all is installed.
+  bool Locate(const TFont& Font, TFontFileRef& Ref);
+  // The bytes of a font file, read once and shared; null when unreadable.
+  std::shared_ptr<const std::string> FileData(const std::string& Path);
+
+  // Installed substitute families for a Windows face name, in order of
+  // preference; empty when the name is not a known Windows face.
+  static std::vector<std::string> SubstituteFamilies(std::string_view Name);
+
+  ~TFontHost();
+
+private:
+  TFontHost();
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// A font realised for drawing, the stand-in for a GDI font selected into a
+// memory device context. ResolutionDpi plays the screen's pixels per inch:
+// one em is Size * ResolutionDpi / 72 pixels.
+class TSystemFont {
+public:
+  explicit TSystemFont(const TFont& Font, int32_t ResolutionDpi = 96);
+  ~TSystemFont();
+  TSystemFont(const TSystemFont&) = delete;
+  TSystemFont& operator=(const TSystemFont&) = delete;
+
+  bool Valid() const;
+  const TFontFileRef& FileRef() const { return FRef; }
+  double PixelsPerEm() const { return FPixelsPerEm; }
+
+  // Table 0: the font's data; for a face of a collection that is from its
+  // table directory to the end of the collection file, whose table offsets
+  // count from the file's start. The tag "ttcf": the whole collection file
+  // (GDI_ERROR for a font that is no collection). Any other tag: that
+  // table. With Buffer null, returns the size from Offset to the end; else
+  // copies at most Size bytes and returns how many. GDI_ERROR on failure.
+  uint32_t GetFontData(uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size) const;
+  // The unhinted outline of the character Code (a Unicode value). False
+  // when the font has no outline for it (nothing is filled but CellIncX).
+  bool GetGlyphOutline(uint32_t Code, TGlyphOutline& Outline) const;
+  bool GetOutlineTextMetrics(TOutlineTextMetrics& Metrics) const;
+  // Glyph index of each UTF-16 unit, 0xFFFF for a missing glyph.
+  void GetGlyphIndices(const char16_t* Chars, size_t Count, uint16_t* Indices) const;
+  // Advance widths in pixels of the characters First..Last.
+  bool GetCharWidth32(uint32_t First, uint32_t Last, int32_t* Widths) const;
+
+  // Builds a four-byte table tag ("ttcf", "glyf") as the font calls take it.
+  static uint32_t Tag(std::string_view Text);
+
+private:
+  TFontFileRef FRef;
+  std::shared_ptr<const std::string> FFile;
+  uint32_t FFaceOffset = 0;  // start of the face's table directory
+  bool FCollection = false;
+  double FPixelsPerEm = 0;
+  struct TFace;
+  std::unique_ptr<TFace> FFace;
+};

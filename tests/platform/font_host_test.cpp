@@ -1,0 +1,159 @@
+#include "FontHost.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace {
+
+bool HasFile(const char* path) {
+  return std::filesystem::exists(path);
+}
+
+const char* kWqy = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
+const char* kLiberationSans = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+TFont MakeFont(const char* name, bool bold = false, bool italic = false, int32_t size = 750) {
+  TFont f;
+  f.Name = name;
+  f.Bold = bold;
+  f.Italic = italic;
+  f.Size = size;
+  return f;
+}
+
+}  // namespace
+
+TEST(FontHost, InstalledFacesIncludeWindowsNamesOfSubstitutes) {
+  if (!HasFile(kLiberationSans) || !HasFile("/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf"))
+    GTEST_SKIP() << "substitute fonts are not installed (scripts/setup.sh)";
+  TFontHost& host = TFontHost::Instance();
+  const auto& all = host.InstalledFaceNames(DEFAULT_CHARSET);
+  for (const char* name : {"Arial", "Times New Roman", "Courier New", "MS Mincho", "MS PMincho", "MS Gothic",
+                           "MS PGothic", "Liberation Sans", "IPAMincho"})
+    EXPECT_TRUE(host.IsInstalled(name, DEFAULT_CHARSET)) << name;
+  EXPECT_TRUE(host.IsInstalled("arial", DEFAULT_CHARSET));
+  EXPECT_FALSE(host.IsInstalled("No Such Face", DEFAULT_CHARSET));
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+    });
+  }));
+  for (const auto& n : all)
+    EXPECT_NE(n.front(), '@');
+  // Japanese faces are listed for the Shift-JIS set, Latin-only ones are not.
+  EXPECT_TRUE(host.IsInstalled("MS Mincho", SHIFTJIS_CHARSET));
+  EXPECT_TRUE(host.IsInstalled("\x82\x6C\x82\x72\x96\xBE\x92\xA9", SHIFTJIS_CHARSET));
+  EXPECT_FALSE(host.IsInstalled("Arial", SHIFTJIS_CHARSET));
+  EXPECT_TRUE(host.IsInstalled("Arial", ANSI_CHARSET));
+  // The list is built once per set and shared.
+  EXPECT_EQ(&host.InstalledFaceNames(DEFAULT_CHARSET), &all);
+}
+
+TEST(FontHost, LocatesSubstituteFiles) {
+  if (!HasFile(kLiberationSans) || !HasFile("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf"))
+    GTEST_SKIP() << "substitute fonts are not installed (scripts/setup.sh)";
+  struct Case {
+    const char* name;
+    bool bold, italic;
+    const char* file;
+  } cases[] = {
+      {"Arial", false, false, "LiberationSans-Regular.ttf"},
+      {"Arial", true, false, "LiberationSans-Bold.ttf"},
+      {"Times New Roman", true, true, "LiberationSerif-BoldItalic.ttf"},
+      {"Courier New", false, true, "LiberationMono-Italic.ttf"},
+      {"MS Mincho", false, false, "ipam.ttf"},
+      {"MS PMincho", false, false, "ipamp.ttf"},
+      {"MS Gothic", false, false, "ipag.ttf"},
+      {"MS PGothic", false, false, "ipagp.ttf"},
+      {"Liberation Serif", false, false, "LiberationSerif-Regular.ttf"},
+  };
+  for (const auto& c : cases) {
+    TFontFileRef ref;
+    ASSERT_TRUE(TFontHost::Instance().Locate(MakeFont(c.name, c.bold, c.italic), ref)) << c.name;
+    EXPECT_EQ(std::filesystem::canonical(ref.Path).filename(), c.file) << c.name;
+  }
+  // A face that is not installed still gets a font, as the system would give.
+  TFontFileRef ref;
+  EXPECT_TRUE(TFontHost::Instance().Locate(MakeFont("Nonexistent Face 123"), ref));
+}
+
+TEST(FontHost, FontDataOfCollectionFaces) {
+  if (!HasFile(kWqy))
+    GTEST_SKIP() << "fonts-wqy-microhei is not installed (scripts/setup.sh)";
+  TSystemFont mono(MakeFont("WenQuanYi Micro Hei Mono"));
+  ASSERT_TRUE(mono.Valid());
+  ASSERT_EQ(mono.FileRef().FaceIndex, 1);
+  uint32_t total = mono.GetFontData(TSystemFont::Tag("ttcf"), 0, nullptr, 0);
+  uint32_t size = mono.GetFontData(0, 0, nullptr, 0);
+  EXPECT_EQ(total, std::filesystem::file_size(kWqy));
+  ASSERT_LT(size, total);
+  // The face's data starts with its own table directory.
+  std::string data(size, '\0');
+  EXPECT_EQ(mono.GetFontData(0, 0, data.data(), size), size);
+  EXPECT_EQ(data.substr(0, 4), std::string("\0\1\0\0", 4));
+  // A single table, and reads clipped at its end.
+  uint32_t head = mono.GetFontData(TSystemFont::Tag("head"), 0, nullptr, 0);
+  EXPECT_EQ(head, 54u);
+  char buf[8];
+  EXPECT_EQ(mono.GetFontData(TSystemFont::Tag("head"), 50, buf, 8), 4u);
+  EXPECT_EQ(mono.GetFontData(TSystemFont::Tag("head"), 60, buf, 8), GDI_ERROR);
+  EXPECT_EQ(mono.GetFontData(TSystemFont::Tag("zzzz"), 0, nullptr, 0), GDI_ERROR);
+
+  TSystemFont arial(MakeFont("Arial"));
+  ASSERT_TRUE(arial.Valid());
+  EXPECT_EQ(arial.GetFontData(TSystemFont::Tag("ttcf"), 0, nullptr, 0), GDI_ERROR);
+  EXPECT_EQ(arial.GetFontData(0, 0, nullptr, 0), std::filesystem::file_size(arial.FileRef().Path));
+}
+
+TEST(FontHost, OutlinesMetricsIndicesAndWidths) {
+  if (!HasFile(kLiberationSans))
+    GTEST_SKIP() << "fonts-liberation2 is not installed (scripts/setup.sh)";
+  // 750 points at 96 pixels per inch: one em is 1000 pixels.
+  TSystemFont arial(MakeFont("Arial"), 96);
+  ASSERT_TRUE(arial.Valid());
+  EXPECT_DOUBLE_EQ(arial.PixelsPerEm(), 1000.0);
+  TGlyphOutline o;
+  // "l" is one rectangle: a start point and one line record of three points.
+  ASSERT_TRUE(arial.GetGlyphOutline('l', o));
+  ASSERT_EQ(o.Polygons.size(), 1u);
+  ASSERT_EQ(o.Polygons[0].Curves.size(), 1u);
+  EXPECT_EQ(o.Polygons[0].Curves[0].Type, TT_PRIM_LINE);
+  EXPECT_EQ(o.Polygons[0].Curves[0].Points.size(), 3u);
+  EXPECT_EQ(o.CellIncX, 222);  // 455 / 2048 em
+  // "O" has two contours of quadratic records.
+  ASSERT_TRUE(arial.GetGlyphOutline('O', o));
+  ASSERT_EQ(o.Polygons.size(), 2u);
+  for (const auto& poly : o.Polygons) {
+    for (const auto& c : poly.Curves) {
+      if (c.Type == TT_PRIM_QSPLINE) {
+        EXPECT_GE(c.Points.size(), 2u);
+      }
+    }
+  }
+  EXPECT_FALSE(arial.GetGlyphOutline(0x4E00, o));
+
+  TOutlineTextMetrics m;
+  ASSERT_TRUE(arial.GetOutlineTextMetrics(m));
+  EXPECT_EQ(m.EmSquare, 2048);
+  EXPECT_EQ(m.Ascent, 905);
+  EXPECT_EQ(m.Descent, -212);
+  EXPECT_FALSE(m.FixedPitch);
+
+  const char16_t chars[] = {u'A', 0x4E00};
+  uint16_t idx[2];
+  arial.GetGlyphIndices(chars, 2, idx);
+  EXPECT_EQ(idx[0], 36);
+  EXPECT_EQ(idx[1], 0xFFFF);
+  int32_t w[2];
+  ASSERT_TRUE(arial.GetCharWidth32('A', 'B', w));
+  EXPECT_EQ(w[0], 667);
+  EXPECT_EQ(w[1], 667);
+
+  // Half the resolution gives half the pixels.
+  TSystemFont small(MakeFont("Arial"), 48);
+  ASSERT_TRUE(small.GetCharWidth32('A', 'A', w));
+  EXPECT_EQ(w[0], 333);
+}
