@@ -276,7 +276,7 @@ bool TDeviceContext::PaintPath(bool fill, bool stroke) {
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
     } else {
-      cairo_set_line_width(cr, FPen.Width);
+      cairo_set_line_width(cr, std::min(FPen.Width, kFarCoordinate));
       cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
       cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     }

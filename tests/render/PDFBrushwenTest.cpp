@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <set>
 
 #include "engine/render/PDFBrushwen.h"
@@ -255,6 +256,29 @@ TEST_F(GDIPainterTest, GlyphShapeReplayedIntoThePainterFillsEvenOdd) {
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) colours.insert(FBmp.GetPixel(x, y));
   EXPECT_EQ(colours, (std::set<TColor>{kWhite, kBlue}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GDIPainterTest, AbsurdNumbersDrawWithoutHarm) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  FPainter.SetFillColor(kRed);
+  FPainter.SetStrokeColor(kBlue);
+  for (double w : {1e300, -5.0, nan, 3e9}) {
+    FPainter.SetLineWidth(w);
+    FPainter.BeginPath();
+    FPainter.MoveTo(-1e300, nan);
+    FPainter.LineTo(inf, 1e12);
+    FPainter.CurveTo(nan, -inf, 5e9, 5e9, 32, 32);
+    FPainter.QuadCurveTo(1e308, -1e308, 10, 10);
+    FPainter.ClosePath();
+    FPainter.FillAndStroke();
+  }
+  Done();
+  SUCCEED();
 }
 
 }  // namespace
