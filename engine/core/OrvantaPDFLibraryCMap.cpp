@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "EmbeddedResources.h"
+#include "OrvantaPDFLibraryExtra.h"
 
 // ---------------------------------------------------------------------------
 // Sections and the CMap object
@@ -401,4 +402,38 @@ bool LoadPredefinedCMapText(std::string_view name, std::string& text) {
   text.clear();
   int k = PredefinedCMapIndex(name);
   return k > 0 && LoadInflatedResource(11000 + k, text);
+}
+
+// ---------------------------------------------------------------------------
+// CID-to-Unicode tables
+
+namespace {
+
+// Empty until first asked for; freed at exit.
+std::unique_ptr<TVrnWordPairList> gCIDToUnicodeSlots[4];
+
+}  // namespace
+
+TVrnWordPairList* GetCIDToUnicodeMap(int codePage) {
+  int slot;
+  switch (codePage) {
+    case 932: slot = 0; break;
+    case 936: slot = 1; break;
+    case 949: slot = 2; break;
+    case 950: slot = 3; break;
+    default: return nullptr;
+  }
+  if (!gCIDToUnicodeSlots[slot]) {
+    auto list = std::make_unique<TVrnWordPairList>();
+    std::string data;
+    // A missing or damaged table leaves the list empty: every CID unmapped.
+    if (LoadInflatedResource(11000 + codePage, data)) {
+      for (size_t i = 0; i + 1 < data.size() && i / 2 <= 0xFFFF; i += 2)
+        list->Add(static_cast<uint16_t>(i / 2),
+                  static_cast<uint16_t>(static_cast<uint8_t>(data[i]) | (static_cast<uint8_t>(data[i + 1]) << 8)));
+      list->Sort();
+    }
+    gCIDToUnicodeSlots[slot] = std::move(list);
+  }
+  return gCIDToUnicodeSlots[slot].get();
 }

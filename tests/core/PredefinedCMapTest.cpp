@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/OrvantaPDFLibraryCMap.h"
+#include "engine/core/OrvantaPDFLibraryExtra.h"
 
 namespace {
 
@@ -51,4 +52,17 @@ TEST(PredefinedCMaps, CodesMapToCIDs) {
       {"90ms-RKSJ-V", 0x8140, 633},
   };
   for (const auto& c : cases) EXPECT_EQ(Lookup(c.Name, c.Code), c.CID) << c.Name << " " << std::hex << c.Code;
+}
+
+TEST(CIDToUnicode, TablesLoadOnceByCodePage) {
+  TVrnWordPairList* japan = GetCIDToUnicodeMap(932);
+  ASSERT_NE(japan, nullptr);
+  EXPECT_EQ(GetCIDToUnicodeMap(932), japan);
+  EXPECT_EQ(japan->Find(1), 0x0020);
+  EXPECT_EQ(japan->Find(0), 0xFFFD);
+  EXPECT_EQ(japan->Find(843), 0x3042);  // hiragana a
+  EXPECT_EQ(GetCIDToUnicodeMap(936)->Find(4162), 0x4E00);
+  EXPECT_EQ(GetCIDToUnicodeMap(949)->Find(1086), 0xAC00);
+  EXPECT_EQ(GetCIDToUnicodeMap(950)->Find(595), 0x4E00);
+  EXPECT_EQ(GetCIDToUnicodeMap(1252), nullptr);
 }

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "engine/core/OrvantaPDFLibraryEncoding.h"
+#include "engine/core/OrvantaPDFLibraryExtra.h"
+
+namespace {
+// A look-up made while the program's units are still being initialised finds
+// the tables built.
+const int kEuroAtStartup = GlyphNameToUnicode("Euro");
+const int kEuroWidthAtStartup = [] {
+  TGlyphNameArray names;
+  BuildStandardEncoding(kWinAnsiEncoding, names);
+  TGlyphWidthArray widths{};
+  GetStandardFontWidths(5, names, widths);
+  return static_cast<int>(widths[128]);
+}();
+}  // namespace
+
+TEST(Encoding, TablesAreReadyDuringStartUp) {
+  EXPECT_EQ(kEuroAtStartup, 0x20AC);
+  EXPECT_EQ(kEuroWidthAtStartup, 556);
+}
+
+TEST(Encoding, BaseEncodings) {
+  struct Case {
+    int Type;
+    int Code;
+    const char* Name;
+  } cases[] = {
+      {kWinAnsiEncoding, 128, "Euro"},      {kWinAnsiEncoding, 127, "bullet"},   {kWinAnsiEncoding, 129, "bullet"},
+      {kWinAnsiEncoding, 160, "space"},     {kWinAnsiEncoding, 173, "hyphen"},   {kWinAnsiEncoding, 31, ".notdef"},
+      {kWinAnsiEncoding, 39, "quotesingle"}, {kWinAnsiEncoding, 233, "eacute"},  {kMacRomanEncoding, 202, "space"},
+      {kMacRomanEncoding, 128, "Adieresis"}, {kMacRomanEncoding, 219, "currency"}, {kStandardEncoding, 39, "quoteright"},
+      {kStandardEncoding, 96, "quoteleft"}, {kStandardEncoding, 128, ".notdef"}, {kStandardEncoding, 174, "fi"},
+      {kPDFDocEncoding, 138, "minus"},      {kPDFDocEncoding, 24, "breve"},      {kPDFDocEncoding, 160, "Euro"},
+      {kMacExpertEncoding, 32, "space"},    {kMacExpertEncoding, 190, "AEsmall"}, {kMacExpertEncoding, 1, ".notdef"},
+      {kSymbolEncoding, 65, "Alpha"},       {kSymbolEncoding, 160, "Euro"},      {kSymbolEncoding, 127, ""},
+      {9, 65, ".notdef"},
+  };
+  for (const auto& c : cases) {
+    TGlyphNameArray names;
+    BuildStandardEncoding(c.Type, names);
+    EXPECT_EQ(names[c.Code], c.Name) << "type " << c.Type << " code " << c.Code;
+  }
+}
+
+TEST(Encoding, UnicodeGlyphNamesOfSymbol) {
+  TGlyphNameArray names;
+  BuildUnicodeGlyphNames(kSymbolEncoding, names);
+  EXPECT_EQ(names[65], "U+0391");
+  EXPECT_EQ(names[127], "");
+  BuildUnicodeGlyphNames(kWinAnsiEncoding, names);
+  EXPECT_EQ(names[65], "");
+}
+
+TEST(Encoding, StandardWidths) {
+  TGlyphNameArray names;
+  names[0] = "A";
+  names[1] = "Euro";
+  names[2] = "a1";
+  names[3] = "space";
+  TGlyphWidthArray widths;
+  widths.fill(-1);
+  GetStandardFontWidths(5, names, widths);  // Helvetica
+  EXPECT_EQ(widths[0], 667);
+  EXPECT_EQ(widths[2], 750);
+  EXPECT_EQ(widths[3], 278);
+  for (int font = 1; font <= 4; ++font) {  // Courier: every Latin glyph 600
+    GetStandardFontWidths(font, names, widths);
+    EXPECT_EQ(widths[0], 600);
+    EXPECT_EQ(widths[1], 600);
+  }
+  GetStandardFontWidths(9, names, widths);  // Times-Roman
+  EXPECT_EQ(widths[0], 722);
+  BuildStandardEncoding(kSymbolEncoding, names);
+  GetStandardFontWidths(13, names, widths);
+  EXPECT_EQ(widths[65], 722);  // Alpha
+  EXPECT_EQ(widths[32], 250);
+  EXPECT_EQ(widths[0], 750);
+  widths.fill(-1);
+  GetStandardFontWidths(14, names, widths);
+  EXPECT_EQ(widths[32], 278);
+  EXPECT_EQ(widths[0], -1);
+  EXPECT_EQ(widths[255], -1);
+  GetStandardFontWidths(15, names, widths);
+  EXPECT_EQ(widths[32], 278);
+}
+
+TEST(Encoding, GlyphNameToUnicode) {
+  struct Case {
+    const char* Name;
+    int Value;
+  } cases[] = {
+      {"A", 65},       {"C", 67},        {"Euro", 0x20AC}, {"minus", 0x2212}, {"C65", 65},    {"a1", 0},
+      {".notdef", 0},  {"", 0},          {"zero", 0x30},   {"zerosuperior", 0x2070}, {"Zeta", 0x396},
+      {"afii10017", 0x410}, {"dalethatafpatah", 0x05D3}, {"uni0041", 0}, {"C99999999999", 0}, {"Cx1", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GlyphNameToUnicode(c.Name), c.Value) << c.Name;
+}
+
+// Every name of the installed glyph list looks up to its first value.
+TEST(Encoding, EveryGlyphListNameLooksUp) {
+  std::string path;
+  std::error_code ec;
+  for (const auto& dir : std::filesystem::directory_iterator("/usr/share/ghostscript", ec)) {
+    auto candidate = dir.path() / "Resource/Init/gs_agl.ps";
+    if (std::filesystem::exists(candidate)) path = candidate.string();
+  }
+  if (path.empty()) GTEST_SKIP() << "the glyph list of ghostscript is not installed";
+  FILE* f = fopen(path.c_str(), "r");
+  char line[512];
+  std::regex entry(R"(^(?:% )?/(\S+) 16#([0-9A-Fa-f]+))");
+  int count = 0;
+  std::string seen;
+  while (fgets(line, sizeof line, f)) {
+    std::cmatch m;
+    if (!std::regex_search(line, m, entry)) continue;
+    if (m[1].str() == seen) continue;
+    seen = m[1].str();
+    ++count;
+    EXPECT_EQ(GlyphNameToUnicode(m[1].str()), std::stoi(m[2].str(), nullptr, 16)) << m[1].str();
+  }
+  fclose(f);
+  EXPECT_EQ(count, 4281);
+}
+
+TEST(Encoding, UnicodeToNamesAndCodes) {
+  EXPECT_EQ(UnicodeToGlyphName(0x2D), "hyphen");
+  EXPECT_EQ(UnicodeToGlyphName(0x391), "Alpha");
+  EXPECT_EQ(UnicodeToGlyphName(0x2212), "minus");  // the Symbol set's
+  EXPECT_EQ(UnicodeToGlyphName(0x4E00), "");
+  EXPECT_EQ(UnicodeToWinAnsiCode(0x20AC), 128);
+  EXPECT_EQ(UnicodeToWinAnsiCode(0xFB01), 0);
+  EXPECT_EQ(UnicodeToWinAnsiCode(0x4E00), 0);
+  EXPECT_EQ(StandardGlyphIndex("A"), 1);
+  EXPECT_EQ(StandardGlyphIndex("a"), StandardGlyphIndex("Zcaron") + 1);
+  EXPECT_EQ(StandardGlyphIndex("zero"), 229);
+  EXPECT_EQ(StandardGlyphIndex("ZERO"), 0);
+}
+
+TEST(Encoding, GlyphNamesToCharsAndUnicode) {
+  TGlyphNameArray names, chars;
+  names[0] = "fi";
+  names[1] = "CID:233";
+  names[2] = "CID:12x";  // damaged: no character, no exception
+  names[3] = "CID:";
+  names[4] = "eacute";
+  names[5] = "CID:99999999999999";
+  GlyphNamesToChars(names, chars);
+  EXPECT_EQ(chars[0], "");
+  EXPECT_EQ(chars[1], "\xE9");
+  EXPECT_EQ(chars[2], "");
+  EXPECT_EQ(chars[3], "");
+  EXPECT_EQ(chars[4], "\xE9");
+  EXPECT_EQ(chars[5], "");
+  std::array<char16_t, 256> units;
+  GlyphNamesToUnicode(names, units);
+  EXPECT_EQ(units[0], 0xFB01);
+  EXPECT_EQ(units[4], 0xE9);
+  EXPECT_EQ(units[1], 0);
+}
+
+TEST(Encoding, CodeToUnicodeTables) {
+  const auto& pdf = PDFDocEncodingToUnicode();
+  EXPECT_EQ(pdf[0x41], 0x41);
+  EXPECT_EQ(pdf[0x80], 0x2022);
+  EXPECT_EQ(pdf[0x18], 0x02D8);
+  EXPECT_EQ(pdf[0xA0], 0x20AC);
+  EXPECT_EQ(pdf[0x9F], 0xFFFD);
+  EXPECT_EQ(pdf[0x7F], 0xFFFD);
+  EXPECT_EQ(pdf[0xAD], 0xFFFD);
+  EXPECT_EQ(pdf[0x05], 0x05);
+  const auto& zapf = ZapfDingbatsToUnicode();
+  struct Case {
+    int Code, Value;
+  } cases[] = {{32, 0x20},    {33, 0x2701},  {0x25, 0x260E}, {0x48, 0x2605}, {0x7E, 0x275E}, {0x80, 0xF8D7},
+               {0x8D, 0xF8E4}, {0xA1, 0x2761}, {0xAC, 0x2460}, {0xB6, 0x2776}, {0xD4, 0x2192}, {0xD8, 0x2798},
+               {0xFE, 0x27BE}, {0, 0},        {127, 0},      {150, 0},      {240, 0},      {255, 0}};
+  for (const auto& c : cases) EXPECT_EQ(zapf[c.Code], c.Value) << c.Code;
+}
+
+TEST(Encoding, InstalledFontNamesAreCachedAndSorted) {
+  TKestrelStringList* ansi = GetInstalledFontNames(0);
+  ASSERT_NE(ansi, nullptr);
+  EXPECT_EQ(GetInstalledFontNames(0), ansi);
+  for (int i = 1; i < ansi->GetCount(); ++i) EXPECT_LE(ansi->CompareStrings(ansi->GetString(i - 1), ansi->GetString(i)), 0);
+  TKestrelStringList list;
+  CollectFontFaceName(list, "Arial");
+  CollectFontFaceName(list, "ARIAL");
+  CollectFontFaceName(list, "@MS Mincho");
+  CollectFontFaceName(list, "Courier New");
+  EXPECT_EQ(list.GetCount(), 2);
+}
+
+TEST(Encoding, DingbatsFontWithoutResourceIsEmpty) {
+  std::string data = "x";
+  LoadDingbatsFontData(data);
+  // The substitute dingbats font comes with the font engine; until then none.
+  EXPECT_TRUE(data.empty() || data.size() > 1000);
+}
