@@ -13,10 +13,18 @@
 #include <string>
 #include <vector>
 
-class TStream;
+#include "platform/PlatformFile.h"
+#include "platform/PlatformTime.h"
+#include "platform/Stream.h"
 
 // The conversion error of TextToInt.
 class EConvertError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The error of a file that cannot be opened or created; its message is "Error".
+class EFCreateError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
@@ -77,6 +85,8 @@ class TKestrelStringList {
   bool GetMatchCase() const { return MatchCase; }
   // Every item followed by CR LF.
   std::string GetText() const;
+  // Writes every item followed by CR LF.
+  void SaveToStream(TStream& stream) const;
   // One item per line; CR, LF and NUL break lines, empty lines are dropped, an empty
   // text gives one empty item.
   void SetText(const std::string& text);
@@ -255,6 +265,63 @@ std::string CopyTextUnique(const std::string& text);
 std::u16string UnpackTaggedWideText(const std::u16string& text);
 // 8 lower-case hex digits, different on every call.
 std::string MakeUniqueName8();
+
+// ---------------------------------------------------------------------------------
+// Files by UTF-16 name. Modes are those of platform/PlatformFile.h: fmCreate (a new
+// or truncated file, read and write), or fmOpenRead/fmOpenWrite/fmOpenReadWrite
+// with a share code; the engine reads with fmOpenRead | fmShareDenyWrite (32).
+
+// A file stream. Opening a missing file, a folder, or with a mode outside the table
+// throws EFCreateError("Error"); read and write failures give short counts.
+class TKestrelWideFileStream : public TStream {
+ public:
+  // The rights are not used.
+  TKestrelWideFileStream(const std::u16string& name, uint32_t rights, uint16_t mode);
+  TKestrelWideFileStream(const std::u16string& name, uint16_t mode);
+
+  size_t Read(void* buffer, size_t count) override;
+  size_t Write(const void* buffer, size_t count) override;
+  // -1 when the target lies before the start (the position then stays).
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  int64_t Size() override;
+  // Cuts or extends the file (extension reads as zeros); false when that fails.
+  bool SetSize(int64_t size);
+
+ private:
+  TPlatformFile Handle;
+};
+
+// Throws like the constructor.
+std::unique_ptr<TKestrelWideFileStream> OpenWideFileStream(const std::u16string& name, uint16_t mode);
+// An open file, or nullptr when it cannot be opened (see the stream for modes).
+std::unique_ptr<TPlatformFile> OpenWideFileHandle(const std::u16string& name, uint16_t mode);
+// A new (or truncated) file for reading and writing; nullptr on failure.
+std::unique_ptr<TPlatformFile> CreateWideFileHandle(const std::u16string& name);
+std::unique_ptr<TPlatformFile> CreateWideFile(const std::u16string& name);
+// True for an existing file that is not a folder.
+bool FindWideFile(const std::u16string& name);
+bool WideFileExists(const std::u16string& name);
+bool DeleteWideFile(const std::u16string& name);
+// Path parts split at the last "/": the name after it, the path up to and with it,
+// and the extension of the name part from its last "." (empty without one).
+std::u16string ExtractWideFileName(const std::u16string& name);
+std::u16string ExtractWideFilePath(const std::u16string& name);
+std::u16string ExtractWideFileExt(const std::u16string& name);
+// The program's private temporary folder, ending in "/"; empty when none can be made.
+std::u16string GetWideTempPath();
+
+// Inserts bytes into a seekable stream at offset, moving the rest up; the position
+// moves with the data after it. An offset outside 0..size does nothing.
+void InsertTextIntoStream(TStream& stream, const std::string& bytes, int64_t offset);
+
+// Whole milliseconds from the given time (local unless isUtc) to now, rounded down;
+// 0 for a time with fields out of range.
+int64_t MillisecondsSinceSystemTime(const TSystemTime& time, bool isUtc);
+
+// Whether a COM class of that name stands ready; here the XML classes that our XML
+// library replaces ("MSXML2.DOMDocument", "MSXML2.SAXXMLReader", "MSXML2.MXXMLWriter",
+// each also with ".6.0" or ".3.0"); false for every other name.
+bool ProgIdRegistered(const std::u16string& progId);
 
 // ---------------------------------------------------------------------------------
 // Dates and page ranges

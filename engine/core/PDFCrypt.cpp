@@ -1,11 +1,9 @@
 #include "PDFCrypt.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "AesCipher.h"
+#include "platform/PlatformRandom.h"
 
 namespace {
 
@@ -14,20 +12,6 @@ const uint8_t* Bytes(const std::string& s) {
 }
 
 uint8_t* Bytes(std::string& s) { return reinterpret_cast<uint8_t*>(s.data()); }
-
-// Initial vectors come from the kernel's generator, never from a clock-seeded one.
-bool RandomBytes(uint8_t* out, size_t count) {
-  size_t got = 0;
-  while (got < count) {
-    const ssize_t n = getrandom(out + got, count - got, 0);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    got += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 bool KeyLengthUsable(size_t n) { return n == 16 || n == 32; }
 
@@ -113,7 +97,8 @@ std::string AesCbcEncryptText(const std::string& key, const std::string& initial
 std::string AesEncryptForPDF(const std::string& key, const std::string& data) {
   if (!KeyLengthUsable(key.size())) return {};
   std::string iv(16, '\0');
-  if (!RandomBytes(Bytes(iv), iv.size())) return {};
+  // Initial vectors come from the kernel's generator, never from a clock-seeded one.
+  if (!PlatformRandomBytes(Bytes(iv), iv.size())) return {};
   const size_t pad = 16 - data.size() % 16;
   std::string padded;
   padded.reserve(data.size() + pad);

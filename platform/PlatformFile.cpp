@@ -1,0 +1,152 @@
+#include "PlatformFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+
+#include "PlatformText.h"
+
+std::string PlatformFileName(const std::u16string& name) {
+  if (name.empty() || name.find(u'\0') != std::u16string::npos) return {};
+  return WideToAnsi(name);
+}
+
+TPlatformFile::~TPlatformFile() { Close(); }
+
+void TPlatformFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+bool TPlatformFile::OpenFlags(const std::u16string& name, int flags, unsigned rights) {
+  Close();
+  const std::string path = PlatformFileName(name);
+  if (path.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  // Non-blocking so that a FIFO cannot stall the open; reads then see its end.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, rights);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  fd_ = fd;
+  return true;
+}
+
+bool TPlatformFile::Open(const std::u16string& name, uint16_t mode) {
+  if (mode == fmCreate) return Create(name);
+  const unsigned access = mode & 3, share = (mode >> 4) & 15;
+  if (access == 3 || share > 4) {
+    Close();
+    errno = EINVAL;
+    return false;
+  }
+  const int flags = access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+  return OpenFlags(name, flags, 0);
+}
+
+bool TPlatformFile::Create(const std::u16string& name) {
+  return OpenFlags(name, O_RDWR | O_CREAT | O_TRUNC, 0666);
+}
+
+bool TPlatformFile::CreateExclusive(const std::u16string& name) {
+  return OpenFlags(name, O_RDWR | O_CREAT | O_EXCL, 0600);
+}
+
+size_t TPlatformFile::Read(void* buffer, size_t count) {
+  if (fd_ < 0) return 0;
+  auto* p = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd_, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+size_t TPlatformFile::Write(const void* buffer, size_t count) {
+  if (fd_ < 0) return 0;
+  const auto* p = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd_, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+int64_t TPlatformFile::Seek(int64_t offset, int origin) {
+  if (fd_ < 0 || origin < 0 || origin > 2) return -1;
+  const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
+  const off_t r = ::lseek(fd_, static_cast<off_t>(offset), whence);
+  return r < 0 ? -1 : static_cast<int64_t>(r);
+}
+
+int64_t TPlatformFile::Size() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool TPlatformFile::Truncate(int64_t size) {
+  return fd_ >= 0 && size >= 0 && ::ftruncate(fd_, static_cast<off_t>(size)) == 0;
+}
+
+bool PlatformFileExists(const std::u16string& name) {
+  const std::string path = PlatformFileName(name);
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+bool PlatformDeleteFile(const std::u16string& name) {
+  const std::string path = PlatformFileName(name);
+  return !path.empty() && ::unlink(path.c_str()) == 0;
+}
+
+namespace {
+
+std::string& TempFolderPath() {
+  static std::string path;
+  return path;
+}
+
+void RemoveTempFolder() {
+  // Only an empty folder goes: files handed to other programs must outlive us.
+  if (!TempFolderPath().empty()) ::rmdir(TempFolderPath().c_str());
+}
+
+}  // namespace
+
+std::u16string PlatformTempFolder() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* env = std::getenv("TMPDIR");
+    std::string base = env != nullptr && env[0] == '/' ? env : "/tmp";
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    std::string tmpl = (base == "/" ? "" : base) + "/velomira-XXXXXX";
+    if (::mkdtemp(tmpl.data()) != nullptr) {
+      ::chmod(tmpl.c_str(), 0700);
+      TempFolderPath() = tmpl;
+      std::atexit(RemoveTempFolder);
+    }
+  });
+  const std::string& path = TempFolderPath();
+  return path.empty() ? std::u16string() : AnsiToWide(path + "/");
+}

@@ -1,0 +1,67 @@
+// Files by UTF-16 name, and the program's private temporary folder.
+//
+// Names are converted to UTF-8 for the system; a name holding a NUL character is
+// refused rather than cut short. Sharing is not enforced on this system: the share
+// bits of a mode are checked for validity and otherwise ignored.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Open modes: fmCreate, or an access code (low 2 bits) with a share code (bits 4-7).
+enum : uint16_t {
+  fmCreate = 0xFFFF,
+  fmOpenRead = 0x0000,
+  fmOpenWrite = 0x0001,
+  fmOpenReadWrite = 0x0002,
+  fmShareCompat = 0x0000,
+  fmShareExclusive = 0x0010,
+  fmShareDenyWrite = 0x0020,
+  fmShareDenyRead = 0x0030,
+  fmShareDenyNone = 0x0040,
+};
+
+// The UTF-8 name the system sees; empty for an empty name or one holding a NUL.
+std::string PlatformFileName(const std::u16string& name);
+
+// An open file; the descriptor is closed with the object.
+class TPlatformFile {
+ public:
+  TPlatformFile() = default;
+  ~TPlatformFile();
+  TPlatformFile(const TPlatformFile&) = delete;
+  TPlatformFile& operator=(const TPlatformFile&) = delete;
+
+  // An existing file (not a folder) with an open mode; false for a mode outside the
+  // table (access 3, share code above 4), a file that is missing or not allowed.
+  bool Open(const std::u16string& name, uint16_t mode);
+  // A new file for reading and writing; an existing one is truncated.
+  bool Create(const std::u16string& name);
+  // A new file that must not exist yet (owner-only rights); false when it does.
+  bool CreateExclusive(const std::u16string& name);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+
+  // Bytes moved; a failure counts as 0.
+  size_t Read(void* buffer, size_t count);
+  size_t Write(const void* buffer, size_t count);
+  // origin 0 = start, 1 = current, 2 = end. -1 on failure (the position unchanged).
+  int64_t Seek(int64_t offset, int origin);
+  // -1 when closed.
+  int64_t Size() const;
+  bool Truncate(int64_t size);
+
+ private:
+  bool OpenFlags(const std::u16string& name, int flags, unsigned rights);
+  int fd_ = -1;
+};
+
+// True for an existing file that is not a folder.
+bool PlatformFileExists(const std::u16string& name);
+bool PlatformDeleteFile(const std::u16string& name);
+
+// The program's own temporary folder, ending in "/": made on first use with owner-
+// only rights under $TMPDIR (when absolute) or /tmp, and removed at exit when empty.
+// Empty when it cannot be made.
+std::u16string PlatformTempFolder();
