@@ -13,6 +13,16 @@ size_t gDecodedStreamLimit = size_t(1) << 30;
 // zlib counts in 32-bit units: feed and drain it in pieces no larger.
 constexpr size_t kZChunk = size_t(1) << 30;
 
+// Hands zlib the next piece of input once it has used up the last one.
+void FeedInput(z_stream& strm, const uint8_t*& in, size_t& inLeft) {
+  if (strm.avail_in != 0 || inLeft == 0) return;
+  size_t n = std::min(inLeft, kZChunk);
+  strm.next_in = const_cast<Bytef*>(in);
+  strm.avail_in = static_cast<uInt>(n);
+  in += n;
+  inLeft -= n;
+}
+
 uint8_t PaethByte(int a, int b, int c) {
   int p = a + b - c;
   int pa = p > a ? p - a : a - p;
@@ -23,9 +33,9 @@ uint8_t PaethByte(int a, int b, int c) {
   return static_cast<uint8_t>(c);
 }
 
-// Reverses one PNG-filtered row in place; prev is the decoded row above (zeros
-// for the first row). An unknown tag leaves the row as it is.
-void UnfilterPngRow(uint8_t tag, uint8_t* row, const uint8_t* prev, size_t length, size_t bpp) {
+}  // namespace
+
+void UnfilterPNGRow(uint8_t tag, uint8_t* row, const uint8_t* prev, size_t length, size_t bpp) {
   switch (tag) {
     case 1:
       for (size_t i = bpp; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
@@ -47,6 +57,8 @@ void UnfilterPngRow(uint8_t tag, uint8_t* row, const uint8_t* prev, size_t lengt
       break;
   }
 }
+
+namespace {
 
 // TIFF horizontal differencing over one row of `pixels` pixels of `colors`
 // samples each.
@@ -103,13 +115,7 @@ bool CompressBuffer(const void* data, size_t length, std::string& out, int level
   size_t produced = 0;
   int ret = Z_OK;
   while (true) {
-    if (strm.avail_in == 0 && inLeft > 0) {
-      size_t n = std::min(inLeft, kZChunk);
-      strm.next_in = const_cast<Bytef*>(in);
-      strm.avail_in = static_cast<uInt>(n);
-      in += n;
-      inLeft -= n;
-    }
+    FeedInput(strm, in, inLeft);
     if (produced == room) {
       room += std::max<size_t>(room / 2, 4096);
       out.resize(base + room);
@@ -145,13 +151,7 @@ bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t 
   size_t produced = 0;
   bool ended = false;
   while (true) {
-    if (strm.avail_in == 0 && inLeft > 0) {
-      size_t n = std::min(inLeft, kZChunk);
-      strm.next_in = const_cast<Bytef*>(in);
-      strm.avail_in = static_cast<uInt>(n);
-      in += n;
-      inLeft -= n;
-    }
+    FeedInput(strm, in, inLeft);
     if (produced == room) {
       if (room >= maxOut) break;  // output limit reached with data still coming
       room = std::min(maxOut, room + std::max<size_t>(room, 8192));
@@ -226,7 +226,7 @@ bool UndoPredictor(std::string& data, const TPDFFlateParms& parms) {
     const size_t have = std::min(encoded, data.size() - at);  // >= 1
     uint8_t* cur = dst + r * row;
     std::memcpy(cur, src + at + 1, have - 1);  // a short last row keeps its zero tail
-    UnfilterPngRow(src[at], cur, prev, row, bpp);
+    UnfilterPNGRow(src[at], cur, prev, row, bpp);
     prev = cur;
   }
   data.swap(out);

@@ -52,4 +52,9 @@ bool UndoPredictor(std::string& data, const TPDFFlateParms& parms);
 // step met damage; the bytes that were recovered are appended all the same.
 bool DecodeFlatePredictor(const std::string& bytes, const TPDFFlateParms& parms, std::string& out);
 
+// Reverses one PNG-filtered row in place: tag 1 Sub, 2 Up, 3 Average, 4 Paeth
+// over pixels of bpp bytes; prev is the decoded row above (zeros for the first
+// row). Any other tag leaves the row as it is.
+void UnfilterPNGRow(uint8_t tag, uint8_t* row, const uint8_t* prev, size_t length, size_t bpp);
+
 uint8_t PaethPredictor(uint8_t left, uint8_t above, uint8_t upperLeft);
