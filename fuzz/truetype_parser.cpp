@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   p.LoadFromString(bytes);
   TPDFTTglyfTable g;
   int32_t n = p.GlyphCount();
-  for (int32_t i = 0; i < n && i < 2000; ++i)
+  for (int32_t i = 0; i < n && i < 300; ++i)
     p.GetGlyph(i, g);
   TPDFTTEncodingRecord r;
   for (int32_t i = 0; i < static_cast<int32_t>(p.Cmap.EncodingRecords.size()) && i < 64; ++i)

@@ -332,6 +332,12 @@ void TPDFTrueTypeParser::GetGlyph(int32_t Index, TPDFTTglyfTable& Glyph) const {
     size_t points = static_cast<size_t>(Glyph.EndPoints.back()) + 1;
     Glyph.Flags.reserve(points);
     while (Glyph.Flags.size() < points) {
+      // Flags that run past the data: the glyph is damaged, draw nothing
+      // rather than invent tens of thousands of points.
+      if (r.AtEnd()) {
+        Glyph = TPDFTTglyfTable();
+        return;
+      }
       uint8_t flag = r.U8();
       Glyph.Flags.push_back(flag);
       if (flag & 8) {
