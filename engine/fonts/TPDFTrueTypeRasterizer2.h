@@ -1,0 +1,78 @@
+// Glyph rasteriser for TrueType outlines: embedded TrueType programs, the
+// built-in dingbats font and the TrueType data of installed fonts. A glyph key
+// is resolved through the cmap subtables, the post names and the usual name
+// and code conventions; the quadratic outline (simple or composite) is
+// recorded once per key in 1000 units per em and replayed through the
+// caller's matrix.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "OrvantaPDFLibraryFontRasterizer.h"
+#include "TPDFTrueTypeParser.h"
+#include "platform/FontHost.h"
+
+class TPDFGenericShape;
+struct TPDFMatrix;
+
+// Entry n is, for most n, the Unicode value of the CFF standard string n;
+// -1 where there is none.
+extern const std::array<int32_t, 256> StandardStringUnicodes;
+
+// The Unicode value of a dingbat glyph name "a1" .. "a206"; 0 when the name
+// is not one of them.
+uint32_t DingbatNameToUnicode(std::string_view Name);
+
+class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
+public:
+  // Fetches data of an installed font as GetFontData does (table 0 = the
+  // font, "ttcf" = its collection file); replaceable for tests.
+  using TFontDataSource =
+      std::function<uint32_t(const TFont& Font, uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size)>;
+
+  // The font descriptor flags it as symbolic (flag value 4).
+  bool SymbolicFont = false;
+  TPDFTrueTypeParser TableParser;
+  // The installed font's data has a "CFF " table.
+  bool SystemDataIsCFF = false;
+  // The installed font's data when it has a "CFF " table, else empty.
+  std::string SystemFontData;
+  // Set by the loader when "ZapfDingbats" falls back to the face "Symbol".
+  bool DingbatsFont = false;
+  TFontDataSource FontDataSource;
+
+  TPDFTrueTypeRasterizer2();
+  ~TPDFTrueTypeRasterizer2() override;
+
+  // The installed font whose data LoadSystemFontData reads.
+  TFont& HolderFont() { return FFontHolder; }
+  void SetSymbolic(int32_t DescriptorFlags);
+  // Reads the holder font's data into the parser. Data over 100 MiB (or an
+  // error) switches the face to "Arial"; unreadable data leaves the parser
+  // empty, and every glyph then draws nothing.
+  void LoadSystemFontData();
+  // Widths (1000 units per em) of the glyphs named by 256 keys; a key found
+  // neither by name nor as DrawGlyph finds it gets 750 (codes 0 and 1 keep
+  // theirs).
+  void FillWidthsFromTrueType(const std::array<std::string, 256>& Keys, std::array<double, 256>& Widths);
+
+  int32_t DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix,
+                    const std::string& Key, bool Reserved) override;
+  double GetGlyphScale() override { return 1.0; }
+
+  // The glyph index a key resolves to, -1 when none.
+  int32_t FindGlyphIndex(const std::string& Key) const;
+
+private:
+  const TPDFGenericShape& GlyphShape(const std::string& Key);
+  int32_t FirstGlyphForCode(int32_t Subtable, uint32_t Code) const;
+  int32_t PostIndexOfUnicode(uint32_t Unicode) const;
+
+  TFont FFontHolder;
+  std::unordered_map<std::string, std::unique_ptr<TPDFGenericShape>> FShapeCache;
+};
