@@ -6,6 +6,7 @@
 
 #include "engine/core/OrvantaPDFLibraryEncoding.h"
 #include "engine/core/OrvantaPDFLibraryExtra.h"
+#include "engine/core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 // A look-up made while the program's units are still being initialised finds
@@ -201,4 +202,22 @@ TEST(Encoding, DingbatsFontWithoutResourceIsEmpty) {
   LoadDingbatsFontData(data);
   // The substitute dingbats font comes with the font engine; until then none.
   EXPECT_TRUE(data.empty() || data.size() > 1000);
+}
+
+TEST(Encoding, Differences) {
+  TPDFStructure store;
+  auto* array = PDFObjectAs<TPDFArray>(store.ParseObject("[32 /a /b 254.5 /c /d /e (x) -3 /f 65.4 /g]"));
+  ASSERT_NE(array, nullptr);
+  TGlyphNameArray names;
+  BuildStandardEncoding(kStandardEncoding, names);
+  ApplyDifferences(names, array);
+  EXPECT_EQ(names[32], "a");
+  EXPECT_EQ(names[33], "b");
+  EXPECT_EQ(names[34], "quotedbl");
+  EXPECT_EQ(names[254], "c");  // 254.5 rounds to even
+  EXPECT_EQ(names[255], "d");
+  EXPECT_EQ(names[65], "g");
+  EXPECT_EQ(names[0], ".notdef");  // /e past 255 and /f below 0 are dropped
+  ApplyDifferences(names, nullptr);
+  EXPECT_EQ(names[32], "a");
 }
