@@ -1,0 +1,170 @@
+// The glyph rasteriser for fonts whose outlines are PostScript charstrings:
+// embedded Type 1 programs, bare and CID-keyed CFF programs, and OpenType
+// fonts with a "CFF " table.
+//
+// Work is done in three stages. Loading turns the program into lists of byte
+// strings (glyph names, charstrings, subroutines, a 256-entry encoding and a
+// scale). Translation interprets one glyph's charstring into the glyph
+// command list: one text line per drawing or hinting command, such as
+// "rmoveto(10,20)" or "rrcurveto(1,2,3,4,5,6) rr", shared by Type 1 and
+// Type 2 charstrings. Drawing replays that list into a recorded shape that is
+// cached per glyph key.
+//
+// Nothing here throws on bad font data: loaders return false and keep what
+// they could read, and a glyph that cannot be found draws nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "engine/render/PDFGenericCanvas.h"
+
+class TStream;
+
+// Font DICT number per glyph index of a CID-keyed CFF font.
+using TFDSelect = std::vector<int32_t>;
+
+class TPDFType1Decoder : public TPDFFontRasterizer {
+ public:
+  // Decryption modes of Decrypt.
+  enum TDecryptMode { dmEExec, dmCharString };
+
+  // Limits that keep damaged or hostile charstrings cheap: subroutine and
+  // composite nesting, composite parts inside composite parts, and the
+  // number of charstring bytes one glyph may interpret in all.
+  static constexpr int kMaxNesting = 20;
+  static constexpr int kMaxCompositeNesting = 1;
+  static constexpr int64_t kMaxGlyphOperations = 200000;
+
+  // Type 1: the still-encrypted /Subrs entries with their numbers.
+  // CFF: the top-level Private DICT's local subroutines (numbers 0, 1, ...).
+  std::vector<std::string> Subrs;
+  std::vector<int32_t> SubrNumbers;
+  std::vector<std::string> GlobalSubrs;
+  std::vector<std::vector<std::string>> FDSubrs;
+  TFDSelect FDSelect;
+  // CID-keyed CFF: the glyph scale of each Font DICT. GlyphScale is the
+  // first one's; glyphs of a Font DICT with another scale are recorded
+  // with the ratio applied.
+  std::vector<double> FDGlyphScale;
+  // The three parts of a Type 1 file: the clear text up to and including
+  // "eexec", the encrypted part (raw bytes as stored), and the closing zeros.
+  std::string ClearText;
+  std::string EncryptedPart;
+  std::string TrailerPart;
+  std::vector<std::string> GlyphCommands;  // the list translated last
+  std::vector<std::string> CharStringNames;
+  std::vector<std::string> CharStrings;  // Type 1: still encrypted; CFF: plain
+  int32_t CurrentFD = -1;
+  std::string ReadStringProcName = "RD";
+  std::string DefProcName = "ND";
+  std::string PutProcName = "NP";
+  int32_t FontKind = 1;  // 1 Type 1 charstrings, 2 Type 2 (CFF)
+  std::array<std::string, 256> Encoding;
+  double GlyphScale = 1.0;
+  bool IsCIDKeyed = false;
+  // Number of leading plaintext bytes dropped from each decrypted charstring
+  // and subroutine; -1 means the charstrings are stored without encryption.
+  int32_t LenIV = 4;
+  // Values of the clear-text font dictionary that the decoder uses.
+  bool HasFontDict = false;
+  std::vector<double> FontMatrix;
+
+  TPDFType1Decoder();
+  ~TPDFType1Decoder() override;
+
+  // Rasteriser interface. The glyph point p is drawn at
+  // p x T(X, Y) x S(GlyphScale) x Matrix. Returns 1 when the glyph's command
+  // list ends with endchar (and on every later call for a cached key).
+  int32_t DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix,
+                    const std::string& Key, bool Reserved) override;
+  double GetGlyphScale() override { return GlyphScale; }
+
+  // --- Type 1 loading ---
+
+  // Splits the decoded data of a /FontFile stream by its Length1, Length2 and
+  // Length3 values. True when every part has exactly its declared length; the
+  // parts are stored either way (cut short at the end of the data). Nothing
+  // is stored when Length1 or Length2 is not above 0.
+  bool LoadFontFileData(const std::string& Data, int64_t Length1, int64_t Length2,
+                        int64_t Length3);
+  // Reads a Type 1 file held in memory: the segmented (PFB) form, or the
+  // plain form of a clear text, "eexec", the encrypted part and the zeros.
+  // An empty string gives false.
+  bool LoadFromString(const std::string& Data);
+  // Reads the segmented form from the stream's position. Consecutive raw
+  // segments make one encrypted part. False on a missing segment header or a
+  // segment shorter than its declared length.
+  bool LoadFromPFBStream(TStream& Stream);
+  // Parses ClearText into the font dictionary, Encoding and GlyphScale.
+  bool ReadFontInfo();
+  // Decrypts EncryptedPart (binary or hexadecimal) and collects Subrs, LenIV,
+  // CharStringNames and CharStrings. True when /CharStrings was found.
+  bool ReadCharStrings();
+  void GetEncoding(std::array<std::string, 256>& Names) const { Names = Encoding; }
+  // The charstring of a glyph key (a name, "CID:n", or "GID:n" meaning the
+  // glyph index when no name matches); empty when none. Sets CurrentFD.
+  void GetCharString(const std::string& Key, std::string& Data);
+  // A Type 1 subroutine by number, decrypted; empty when there is none.
+  void GetSubr(int32_t Number, std::string& Data) const;
+  // Type 1 decryption. Skip leading plaintext bytes are dropped. In eexec
+  // mode decryption starts after an "eexec" keyword found in the data.
+  static void Decrypt(uint16_t Key, uint16_t Skip, std::string& Plain, const std::string& Data,
+                      TDecryptMode Mode);
+  // PostScript tokens of a text, collecting subroutines and charstring bytes
+  // on the way (see the .cpp for the token forms).
+  void Tokenize(const std::string& Text, std::vector<std::string>& Tokens);
+
+  // --- CFF loading ---
+
+  // Reads a CFF program, or an OpenType font with a "CFF " table, from the
+  // stream's position. False for data that is neither, or for a CFF whose
+  // header, INDEX structures or charstrings are unusable.
+  bool LoadOpenTypeCFF(TStream& Stream);
+  // Positions the stream at the "CFF " table of an OpenType font; false (and
+  // the position unchanged) when the font has none.
+  bool SeekCFFTable(TStream& Stream);
+
+  // --- Translation ---
+
+  // Leaves the key's command list in GlyphCommands (cached per key).
+  bool GetGlyphCommands(const std::string& Key);
+  bool TranslateType1Glyph(const std::string& Key);
+  bool TranslateType2Glyph(const std::string& Key);
+  void GetLocalSubr(int32_t Index, std::string& Data) const;
+  void GetGlobalSubr(int32_t Index, std::string& Data) const;
+
+ private:
+  struct TType1State;
+  struct TType2State;
+  void InterpretType1(TType1State& s, const std::string& bytes);
+  void Type1Seac(TType1State& s);
+  void InterpretType2(TType2State& s, const std::string& bytes, bool asGlyph);
+  void DecryptCharString(const std::string& data, std::string& plain) const;
+  int32_t FindName(const std::string& name);
+  void ClearGlyphs();
+
+  std::unordered_map<std::string, int32_t> FNameIndex;  // name -> first position
+  bool FNameIndexValid = false;
+  std::map<std::string, std::vector<std::string>> CommandCache;
+  std::map<std::string, std::unique_ptr<TPDFGenericShape>> ShapeCache;
+};
+
+// Helpers shared by the Type 1 and CFF readers.
+
+// The glyph names of the Type 1 StandardEncoding for codes 0..255 (".notdef"
+// for unassigned codes).
+const std::array<std::string, 256>& Type1StandardEncoding();
+// The name of a code in StandardEncoding, or empty for an unassigned code.
+std::string_view StandardEncodingName(int32_t Code);
+// A CFF standard string by SID 0..390, empty otherwise.
+std::string_view CFFStandardString(int32_t SID);
+// The SID of a code in the CFF Standard Encoding (0 when unassigned).
+int32_t CFFStandardEncodingSID(int32_t Code);
