@@ -8,6 +8,8 @@
 #include <new>
 
 #include "OrvantaPDFLibraryExtra.h"
+#include "OrvantaPDFLibraryFlate.h"
+#include "PDFTextConvert.h"
 
 namespace {
 
@@ -92,6 +94,8 @@ void TPDFString::SetValue(std::string_view bytes) {
   Value.assign(bytes);
   Changed = true;
 }
+
+std::u16string TPDFString::GetText() const { return PDFTextToWide(std::string(Value)); }
 
 void TPDFString::AppendTo(std::string& out) const {
   if (Mode == 1) {
@@ -437,6 +441,18 @@ void TPDFStream::SetRawData(std::string_view bytes) {
   Changed = true;
 }
 
+void TPDFStream::SetData(std::string_view bytes, bool compress) {
+  if (compress) {
+    SetRawData(CompressString(std::string(bytes)));
+    Dictionary->RemoveKey("Filter");
+    Dictionary->SetValue("Filter", Owner->NewName("FlateDecode"));
+  } else {
+    SetRawData(bytes);
+    Dictionary->RemoveKey("Filter");
+  }
+  Changed = true;
+}
+
 void TPDFStream::AppendTo(std::string& out) const {
   Dictionary->AppendTo(out);
   out.reserve(out.size() + Data.size() + 18);
@@ -663,6 +679,14 @@ TPDFArray* TPDFStructure::NewArrayOfDoubles(const std::vector<double>& values) {
 }
 
 TPDFDictionary* TPDFStructure::NewDictionary() { return Make<TPDFDictionary>(); }
+
+TPDFStream* TPDFStructure::NewStream(std::string_view bytes, bool compress) {
+  TPDFDictionary* dict = NewDictionary();
+  auto* s = Make<TPDFStream>();
+  s->Dictionary = dict;
+  s->SetData(bytes, compress);
+  return s;
+}
 
 TPDFStream* TPDFStructure::NewStreamWith(std::string_view bytes, TPDFDictionary* dict) {
   if (dict == nullptr) dict = NewDictionary();

@@ -127,6 +127,8 @@ class TPDFString final : public TPDFObject {
 
   std::string_view GetValue() const { return Value; }
   void SetValue(std::string_view bytes);
+  // The bytes read as a PDF text string (UTF-16BE with a mark, else PDFDocEncoding).
+  std::u16string GetText() const;
   void AppendTo(std::string& out) const override;
 
  private:
@@ -262,6 +264,9 @@ class TPDFStream final : public TPDFObject {
   void SetDictionary(TPDFDictionary* dict);
   // Stores the bytes and keeps the Length entry in step.
   void SetRawData(std::string_view bytes);
+  // Stores the bytes, Flate-compressed with compress (Filter /FlateDecode),
+  // else as they are (no Filter).
+  void SetData(std::string_view bytes, bool compress);
 
   void AppendTo(std::string& out) const override;  // dictionary "stream" LF data LF "endstream"
   void Delete() override;
@@ -368,6 +373,8 @@ class TPDFStructure {
   TPDFArray* NewArrayOfIntegers(const std::vector<int32_t>& values);
   TPDFArray* NewArrayOfDoubles(const std::vector<double>& values);
   TPDFDictionary* NewDictionary();
+  // A stream with a new dictionary, filled by TPDFStream::SetData.
+  TPDFStream* NewStream(std::string_view bytes, bool compress);
   // A stream with the given dictionary and raw bytes (Length not touched).
   TPDFStream* NewStreamWith(std::string_view bytes, TPDFDictionary* dict);
 

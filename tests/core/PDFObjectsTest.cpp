@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "OrvantaPDFLibraryFlate.h"
 #include "OrvantaPDFLibraryStructure.h"
 
 namespace {
@@ -59,6 +60,28 @@ TEST(PDFObjectWriter, Containers) {
   auto* stream = s.NewStreamWith("", s.NewDictionary());
   stream->SetRawData("abc");
   EXPECT_EQ(stream->AsString(), "<<\n/Length 3\n>>\nstream\nabc\nendstream");
+}
+
+TEST(PDFStream, DataWithAndWithoutCompression) {
+  TPDFStructure s;
+  const std::string content = "BT /F1 12 Tf (Hello) Tj ET BT /F1 12 Tf (Hello) Tj ET";
+  auto* packed = s.NewStream(content, true);
+  EXPECT_EQ(packed->Dictionary->GetTypeName(), "");
+  EXPECT_EQ(PDFObjectAs<TPDFName>(packed->Dictionary->GetValue("Filter"))->Value, "FlateDecode");
+  EXPECT_EQ(packed->Dictionary->GetInteger("Length", -1), static_cast<int32_t>(packed->Data.size()));
+  EXPECT_EQ(DecompressString(packed->Data), content);
+  EXPECT_TRUE(packed->Changed);
+
+  packed->SetData("plain", false);
+  EXPECT_EQ(packed->Data, "plain");
+  EXPECT_EQ(packed->Dictionary->GetValue("Filter"), nullptr);
+  EXPECT_EQ(packed->AsString(), "<<\n/Length 5\n>>\nstream\nplain\nendstream");
+}
+
+TEST(PDFString, TextOfTextStrings) {
+  TPDFStructure s;
+  EXPECT_EQ(s.NewString(std::string("\xFE\xFF\x00\x41\xD8\x3D\xDE\x00", 8), 1)->GetText(), u"A\U0001F600");
+  EXPECT_EQ(s.NewString("Plain", 0)->GetText(), u"Plain");
 }
 
 TEST(PDFObjectWriter, LongArraysBreakLines) {
