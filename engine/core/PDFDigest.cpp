@@ -55,26 +55,31 @@ void MD5Init(TMD5Context& context) {
   std::memset(context.Buffer, 0, sizeof context.Buffer);
 }
 
+// One step of a round: a := b + ((a + f(b, c, d) + x[k] + t) <<< s), then the four
+// words rotate. Each round has its own loop so that the compiler unrolls it with
+// its function and shifts fixed.
+template <uint32_t (*Fn)(uint32_t, uint32_t, uint32_t), int Round>
+inline void MD5Round(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t x[16]) {
+#pragma GCC unroll 16
+  for (int j = 0; j < 16; ++j) {
+    const int i = Round * 16 + j;
+    const int k = Round == 0 ? j : Round == 1 ? (5 * j + 1) % 16 : Round == 2 ? (3 * j + 5) % 16 : (7 * j) % 16;
+    const uint32_t next = b + RotateLeft(a + Fn(b, c, d) + x[k] + kT[i], kShift[Round][j % 4]);
+    a = d;
+    d = c;
+    c = b;
+    b = next;
+  }
+}
+
 void MD5Transform(uint32_t state[4], const uint8_t block[64]) {
   uint32_t x[16];
   DecodeWords(x, block, 16);
   uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
-  for (int i = 0; i < 64; ++i) {
-    const int round = i / 16;
-    uint32_t f;
-    int k;
-    switch (round) {
-      case 0: f = F(b, c, d); k = i; break;
-      case 1: f = G(b, c, d); k = (5 * i + 1) % 16; break;
-      case 2: f = H(b, c, d); k = (3 * i + 5) % 16; break;
-      default: f = I(b, c, d); k = (7 * i) % 16; break;
-    }
-    const uint32_t t = d;
-    d = c;
-    c = b;
-    b = b + RotateLeft(a + f + x[k] + kT[i], kShift[round][i % 4]);
-    a = t;
-  }
+  MD5Round<F, 0>(a, b, c, d, x);
+  MD5Round<G, 1>(a, b, c, d, x);
+  MD5Round<H, 2>(a, b, c, d, x);
+  MD5Round<I, 3>(a, b, c, d, x);
   state[0] += a;
   state[1] += b;
   state[2] += c;

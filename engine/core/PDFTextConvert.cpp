@@ -211,7 +211,12 @@ std::string WideToPDFText(const std::u16string& wide, bool forceUTF16) {
       if (code < 0) break;
       codes.push_back(static_cast<char>(code));
     }
-    if (codes.size() == text.size()) return codes;
+    // Bytes that begin FE FF or FF FE would read back as UTF-16 ("\u00FE\u00FF..."
+    // would come back as other text); such texts take the UTF-16 form.
+    const bool looksMarked = codes.size() >= 2 &&
+                             ((codes[0] == '\xFE' && codes[1] == '\xFF') ||
+                              (codes[0] == '\xFF' && codes[1] == '\xFE'));
+    if (codes.size() == text.size() && !looksMarked) return codes;
   }
   std::u16string units;
   UTF16ToUTF16(text, units, utf16LE, errReplace, bomWrite, utf16BE);

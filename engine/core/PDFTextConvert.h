@@ -53,7 +53,9 @@ std::string WideToUTF8(const std::u16string& wide);
 // A PDF text string: FE FF + UTF-16BE, FF FE + UTF-16LE, else PDFDocEncoding bytes.
 std::u16string PDFTextToWide(const std::string& bytes);
 // PDFDocEncoding when every character has a code (and not forced), else FE FF and
-// UTF-16BE with invalid characters as U+FFFD. Empty text gives empty bytes.
+// UTF-16BE with invalid characters as U+FFFD. Text whose codes would begin with a
+// byte-order mark (U+00FE U+00FF, U+00FF U+00FE) takes UTF-16 too. Empty text gives
+// empty bytes.
 std::string WideToPDFText(const std::u16string& wide, bool forceUTF16);
 // The PDFDocEncoding code of a character; -1 when it has none.
 int UnicodeToPDFDoc(char16_t ch);

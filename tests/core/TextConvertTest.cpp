@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "PDFTextConvert.h"
 
 namespace {
@@ -34,6 +38,10 @@ TEST(PDFText, EncodingPrefersPDFDoc) {
   EXPECT_EQ(WideToPDFText(u"", true), "");
   // Tagged text is cut to its length first.
   EXPECT_EQ(WideToPDFText(Units({0xE702, 0xF800, u'o', u'k', u'!'}), false), "ok");
+  // Codes that would begin with a byte-order mark must not be read back as UTF-16.
+  EXPECT_EQ(WideToPDFText(u"\u00FE\u00FFx", false), std::string("\xFE\xFF\x00\xFE\x00\xFF\x00x", 8));
+  EXPECT_EQ(PDFTextToWide(WideToPDFText(u"\u00FF\u00FE", false)), u"\u00FF\u00FE");
+  EXPECT_EQ(WideToPDFText(u"\u00FE", false), "\xFE");
   // Round trips through both forms.
   for (const std::u16string& text : {std::u16string(u"Caf\u00E9 \u2014 \u0141\u00F3d\u017A"),
                                      std::u16string(u"\u65E5\u672C\u8A9E \U0001F600")})
@@ -43,6 +51,23 @@ TEST(PDFText, EncodingPrefersPDFDoc) {
   EXPECT_EQ(UnicodeToPDFDoc(u'\u2022'), 0x80);
   EXPECT_EQ(UnicodeToPDFDoc(u'\uFFFD'), 0x7F);
   EXPECT_EQ(UnicodeToPDFDoc(u'\u03B1'), -1);
+}
+
+// Inputs the fuzzer once broke: a decoded PDF string must survive being written
+// and read again.
+TEST(PDFText, FuzzFixturesRoundTrip) {
+  const std::filesystem::path dir = std::filesystem::path(VELOMIRA_FIXTURES) / "fuzz/text_conversions";
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::u16string text = PDFTextToWide(bytes);
+    text.erase(0, text.find_first_not_of(u'\uFEFF') == std::u16string::npos ? text.size()
+                                                                             : text.find_first_not_of(u'\uFEFF'));
+    EXPECT_EQ(PDFTextToWide(WideToPDFText(text, false)), text) << entry.path();
+    ++seen;
+  }
+  EXPECT_GT(seen, 0);
 }
 
 TEST(Utf8, NamedRoutinesReplaceInvalid) {
