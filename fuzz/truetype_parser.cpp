@@ -1,6 +1,9 @@
-// Feeds arbitrary bytes to the sfnt reader and touches every glyph, every
-// cmap subtable and the offset rewriting.
+// Feeds arbitrary bytes to the sfnt reader and the TrueType rasteriser:
+// every glyph outline (simple and composite), the key lookups through the
+// cmap subtables and post names, and the offset rewriting.
 #include "TPDFTrueTypeParser.h"
+#include "TPDFTrueTypeRasterizer2.h"
+#include "engine/render/PDFMatrix.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -8,17 +11,20 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  TPDFTrueTypeParser p;
-  p.LoadFromString(bytes);
-  TPDFTTglyfTable g;
-  int32_t n = p.GlyphCount();
+  TPDFTrueTypeRasterizer2 r;
+  r.SetSymbolic(size & 1 ? 4 : 0);
+  r.TableParser.LoadFromString(bytes);
+  const TPDFMatrix m = TPDFMatrix::Identity();
+  double x = 0, y = 0;
+  int32_t n = r.TableParser.GlyphCount();
   for (int32_t i = 0; i < n && i < 300; ++i)
-    p.GetGlyph(i, g);
-  TPDFTTEncodingRecord r;
-  for (int32_t i = 0; i < static_cast<int32_t>(p.Cmap.EncodingRecords.size()) && i < 64; ++i)
-    p.GetCmapEncodingRecord(i, r);
-  p.GetGlyphWidth(n);
-  p.FindGlyphByName("A");
+    r.DrawGlyph(x, y, nullptr, m, "GID:" + std::to_string(i), false);
+  for (const char* key : {"A", "U+0041", "CID:65", "PS:space", "a20", "uni2714", "Euro"})
+    r.DrawGlyph(x, y, nullptr, m, key, false);
+  TPDFTTEncodingRecord rec;
+  for (int32_t i = 0; i < static_cast<int32_t>(r.TableParser.Cmap.EncodingRecords.size()) && i < 8; ++i)
+    r.TableParser.GetCmapEncodingRecord(i, rec);
+  r.TableParser.GetGlyphWidth(n);
   TPDFTrueTypeParser q;
   q.CollectionOffset = 12;
   q.RebaseTableOffsets(bytes, 12);
