@@ -2,9 +2,19 @@
 
 #include <charconv>
 
+#include "engine/core/OrvantaPDFLibraryStructure.h"
+
 TPDFFontRasterizer::~TPDFFontRasterizer() = default;
 
 void TPDFFontRasterizer::AttachCanvas(TPDFGenericCanvas*) {}
+
+TPDFObject* TPDFFontRasterizer::ResolveObject(TPDFObject* Obj) const {
+  if (OnResolve)
+    return OnResolve(Obj);
+  if (auto* ref = PDFObjectAs<TPDFIndRef>(Obj))
+    return ref->Resolve();
+  return Obj;
+}
 
 bool GlyphKeyHasPrefix(std::string_view Key, std::string_view Prefix) {
   return Key.substr(0, Prefix.size()) == Prefix;

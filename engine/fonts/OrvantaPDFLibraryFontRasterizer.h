@@ -56,6 +56,10 @@ public:
   // Offered the renderer's painter before a string is drawn; does nothing
   // unless a rasteriser can use the painter directly.
   virtual void AttachCanvas(TPDFGenericCanvas* Canvas);
+
+  // Resolves an indirect reference through OnResolve when it is set, else
+  // through the reference's own store; any other object comes back as it is.
+  TPDFObject* ResolveObject(TPDFObject* Obj) const;
 };
 
 // Helpers for the numeric key forms, shared by the rasterisers.

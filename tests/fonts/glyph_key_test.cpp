@@ -1,4 +1,5 @@
 #include "OrvantaPDFLibraryFontRasterizer.h"
+#include "engine/core/OrvantaPDFLibraryStructure.h"
 
 #include <gtest/gtest.h>
 
@@ -27,4 +28,30 @@ TEST(GlyphKey, HexAndPrefix) {
   EXPECT_FALSE(ParseGlyphKeyHex("", v));
   EXPECT_TRUE(GlyphKeyHasPrefix("U+0041", "U+"));
   EXPECT_FALSE(GlyphKeyHasPrefix("U", "U+"));
+}
+
+namespace {
+class TNoGlyphs : public TPDFFontRasterizer {
+public:
+  int32_t DrawGlyph(double&, double&, TPDFGenericCanvas*, const TPDFMatrix&, const std::string&, bool) override {
+    return 0;
+  }
+  double GetGlyphScale() override { return 1.0; }
+};
+}  // namespace
+
+TEST(FontRasterizer, ResolveObject) {
+  TPDFStructure store;
+  TPDFNumeric* target = store.NewNumeric(7);
+  TPDFIndRef* ref = store.NewIndRef(3, 0);
+  store.OnResolveIndirect = [&](TPDFIndRef*, int32_t number, int32_t, TPDFObject*& result) {
+    result = number == 3 ? target : nullptr;
+  };
+  TNoGlyphs r;
+  EXPECT_EQ(r.ResolveObject(ref), target);
+  EXPECT_EQ(r.ResolveObject(target), target);
+  EXPECT_EQ(r.ResolveObject(nullptr), nullptr);
+  TPDFNumeric* other = store.NewNumeric(8);
+  r.OnResolve = [&](TPDFObject*) -> TPDFObject* { return other; };
+  EXPECT_EQ(r.ResolveObject(ref), other);
 }
