@@ -305,20 +305,31 @@ TSystemFont::TSystemFont(const TFont& Font, int32_t ResolutionDpi) {
       return;
     }
   }
+}
+
+// The FreeType face is opened on the first call that needs outlines or
+// metrics; asking only for font data never opens it.
+FT_Face TSystemFont::Face() const {
+  if (FFace)
+    return FFace->Face;
+  if (!FFile || FFaceTried)
+    return nullptr;
+  FFaceTried = true;
   auto face = std::make_unique<TFace>();
   if (FT_Init_FreeType(&face->Library) != 0)
-    return;
+    return nullptr;
   if (FT_New_Memory_Face(face->Library, reinterpret_cast<const FT_Byte*>(FFile->data()),
                          static_cast<FT_Long>(FFile->size()), FRef.FaceIndex, &face->Face) != 0)
-    return;
+    return nullptr;
   FT_Select_Charmap(face->Face, FT_ENCODING_UNICODE);
   FFace = std::move(face);
+  return FFace->Face;
 }
 
 TSystemFont::~TSystemFont() = default;
 
 bool TSystemFont::Valid() const {
-  return FFace != nullptr;
+  return Face() != nullptr;
 }
 
 uint32_t TSystemFont::GetFontData(uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size) const {
@@ -365,9 +376,9 @@ uint32_t TSystemFont::GetFontData(uint32_t Table, uint32_t Offset, void* Buffer,
 
 bool TSystemFont::GetGlyphOutline(uint32_t Code, TGlyphOutline& Outline) const {
   Outline = TGlyphOutline();
-  if (!FFace)
+  FT_Face face = Face();
+  if (!face)
     return false;
-  FT_Face face = FFace->Face;
   FT_UInt glyph = FT_Get_Char_Index(face, Code);
   if (glyph == 0)
     return false;
@@ -460,9 +471,9 @@ bool TSystemFont::GetGlyphOutline(uint32_t Code, TGlyphOutline& Outline) const {
 
 bool TSystemFont::GetOutlineTextMetrics(TOutlineTextMetrics& M) const {
   M = TOutlineTextMetrics();
-  if (!FFace)
+  FT_Face face = Face();
+  if (!face)
     return false;
-  FT_Face face = FFace->Face;
   if (face->units_per_EM == 0)
     return false;
   double s = FPixelsPerEm / face->units_per_EM;
@@ -490,15 +501,15 @@ bool TSystemFont::GetOutlineTextMetrics(TOutlineTextMetrics& M) const {
 
 void TSystemFont::GetGlyphIndices(const char16_t* Chars, size_t Count, uint16_t* Indices) const {
   for (size_t i = 0; i < Count; ++i) {
-    FT_UInt g = FFace ? FT_Get_Char_Index(FFace->Face, Chars[i]) : 0;
+    FT_UInt g = Face() ? FT_Get_Char_Index(Face(), Chars[i]) : 0;
     Indices[i] = (g == 0 || g > 0xFFFE) ? 0xFFFF : static_cast<uint16_t>(g);
   }
 }
 
 bool TSystemFont::GetCharWidth32(uint32_t First, uint32_t Last, int32_t* Widths) const {
-  if (!FFace || Last < First)
+  FT_Face face = Face();
+  if (!face || Last < First)
     return false;
-  FT_Face face = FFace->Face;
   double s = face->units_per_EM ? FPixelsPerEm / face->units_per_EM : 0;
   for (uint32_t c = First; c <= Last; ++c) {
     // A character without a glyph takes the missing glyph's advance.

@@ -147,5 +147,7 @@ private:
   bool FCollection = false;
   double FPixelsPerEm = 0;
   struct TFace;
-  std::unique_ptr<TFace> FFace;
+  mutable std::unique_ptr<TFace> FFace;
+  mutable bool FFaceTried = false;
+  struct FT_FaceRec_* Face() const;
 };

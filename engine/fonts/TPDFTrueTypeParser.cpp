@@ -157,6 +157,7 @@ void TPDFTrueTypeParser::Clear() {
   FHasGlyf = false;
   FCmapOffset = 0;
   FCmapDecoded.clear();
+  FCodeIndex.clear();
 }
 
 void TPDFTrueTypeParser::LoadFromString(std::string_view Data) {
@@ -487,6 +488,7 @@ void TPDFTrueTypeParser::ReadCmap() {
     rec.Language = s.U16();
   }
   FCmapDecoded.assign(count, false);
+  FCodeIndex.assign(count, {});
 }
 
 void TPDFTrueTypeParser::DecodeCmapRecord(TPDFTTEncodingRecord& Rec) const {
@@ -560,6 +562,26 @@ const TPDFTTEncodingRecord* TPDFTrueTypeParser::CmapRecord(int32_t Index) const 
     DecodeCmapRecord(rec);
   }
   return &rec;
+}
+
+int32_t TPDFTrueTypeParser::GlyphForCode(int32_t Index, uint32_t Code) const {
+  const TPDFTTEncodingRecord* rec = CmapRecord(Index);
+  if (!rec || rec->Codes.empty())
+    return -1;
+  auto& index = FCodeIndex[Index];
+  if (index.empty()) {
+    // Codes are unique within a decoded subtable, so the sorted pairs keep
+    // exactly the first mapping of each code.
+    index.reserve(rec->Codes.size());
+    for (size_t i = 0; i < rec->Codes.size(); ++i)
+      index.emplace_back(rec->Codes[i], rec->GlyphIndices[i]);
+    std::stable_sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  }
+  auto it = std::lower_bound(index.begin(), index.end(), Code,
+                             [](const auto& pair, uint32_t code) { return pair.first < code; });
+  if (it == index.end() || it->first != Code)
+    return -1;
+  return it->second;
 }
 
 int32_t TPDFTrueTypeParser::FindCmapSubtable(uint16_t PlatformID, uint16_t EncodingID) const {

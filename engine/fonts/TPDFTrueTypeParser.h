@@ -144,6 +144,9 @@ public:
   // The decoded record itself (nullptr when out of range); the reference
   // stays valid while the parser lives and is not reloaded.
   const TPDFTTEncodingRecord* CmapRecord(int32_t Index) const;
+  // The glyph of the first occurrence of Code in a subtable, -1 when the
+  // subtable does not hold it (a sorted index is built on first use).
+  int32_t GlyphForCode(int32_t Index, uint32_t Code) const;
   int32_t GlyphNameCount() const { return static_cast<int32_t>(Post.GlyphNames.size()); }
   // Index of the last post name equal to Name, or -1.
   int32_t FindGlyphByName(std::string_view Name) const;
@@ -170,6 +173,8 @@ private:
   bool FHasGlyf = false;
   uint32_t FCmapOffset = 0;
   mutable std::vector<bool> FCmapDecoded;
+  // Per subtable: (code, glyph) sorted by code, built on first lookup.
+  mutable std::vector<std::vector<std::pair<uint16_t, uint16_t>>> FCodeIndex;
 };
 
 // The 258 glyph names of the standard Macintosh order (post formats 1 to 2.5).

@@ -212,9 +212,16 @@ uint32_t DingbatNameToUnicode(std::string_view Name) {
 }
 
 TPDFTrueTypeRasterizer2::TPDFTrueTypeRasterizer2() {
-  FontDataSource = [](const TFont& Font, uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size) {
-    TSystemFont font(Font);
-    return font.GetFontData(Table, Offset, Buffer, Size);
+  // One load asks for the same font several times: realise it once.
+  auto realised = std::make_shared<std::pair<TFont, std::unique_ptr<TSystemFont>>>();
+  FontDataSource = [realised](const TFont& Font, uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size) {
+    auto& [font, system] = *realised;
+    if (!system || font.Name != Font.Name || font.Bold != Font.Bold || font.Italic != Font.Italic ||
+        font.Charset != Font.Charset) {
+      font = Font;
+      system = std::make_unique<TSystemFont>(Font);
+    }
+    return system->GetFontData(Table, Offset, Buffer, Size);
   };
 }
 
@@ -250,13 +257,7 @@ void TPDFTrueTypeRasterizer2::LoadSystemFontData() {
 }
 
 int32_t TPDFTrueTypeRasterizer2::FirstGlyphForCode(int32_t Subtable, uint32_t Code) const {
-  const TPDFTTEncodingRecord* rec = TableParser.CmapRecord(Subtable);
-  if (!rec)
-    return -1;
-  for (size_t i = 0; i < rec->Codes.size(); ++i)
-    if (rec->Codes[i] == Code)
-      return rec->GlyphIndices[i];
-  return -1;
+  return TableParser.GlyphForCode(Subtable, Code);
 }
 
 int32_t TPDFTrueTypeRasterizer2::PostIndexOfUnicode(uint32_t Unicode) const {
