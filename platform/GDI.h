@@ -66,7 +66,8 @@ constexpr int SIMPLEREGION = 2;
 // an empty one, makes every drawing call fail.
 //
 // The context follows the bitmap: when the bitmap's size or format changes,
-// the next call starts over on the new pixels with the clip reset.
+// the next call starts over on the new pixels with the clip reset. The bitmap
+// must outlive the context (the context flushes into it when destroyed).
 class TDeviceContext {
  public:
   explicit TDeviceContext(TBitmap& bitmap);

@@ -1,0 +1,35 @@
+#include "engine/render/PDFSoftmask.h"
+
+#include "engine/core/OrvantaPDFLibraryStructure.h"
+
+TPDFObject* TVrnSoftmask::Resolve(TPDFObject* obj) const {
+  TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(obj);
+  if (!ref) return obj;
+  return OnLookupObject ? OnLookupObject(ref) : ref->Resolve();
+}
+
+void TVrnSoftmask::LoadFromDictionary(TPDFDictionary* dict) {
+  Source = dict;
+  MaskKind = 0;
+  if (!dict) return;
+  if (const TPDFName* s = PDFObjectAs<TPDFName>(dict->GetValue("S"))) {
+    if (s->GetValue() == "Luminosity") MaskKind = 1;
+  }
+  if (MaskKind == 1) {
+    if (const TPDFArray* bc = PDFObjectAs<TPDFArray>(Resolve(dict->GetValue("BC")))) {
+      Backdrop.assign(bc->GetCount(), 0.0);
+      for (int32_t i = 0; i < bc->GetCount(); ++i) {
+        if (const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(Resolve(bc->GetItem(i))))
+          Backdrop[i] = n->GetValue();
+      }
+    }
+  }
+}
+
+double TVrnSoftmask::GetBackdropComponent(int32_t index) const {
+  return index >= 0 && index < GetBackdropCount() ? Backdrop[index] : 0.0;
+}
+
+double TVrnSoftmask::ApplyTransfer(const std::vector<double>& values) const {
+  return values.empty() ? 0.0 : values[0];
+}
