@@ -30,6 +30,7 @@ void InitGDIPlusSettings(TGDIPlusSettings& s) {
   s.ProgressMessage = 0;
   s.ProgressWParam = 0;
   s.PrinterImageLevel = 0;
+  s.MonochromeThreshold = 0;
 }
 
 std::u16string GDIPlusLibraryName(const TGDIPlusSettings& s) {

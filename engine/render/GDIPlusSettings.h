@@ -27,11 +27,16 @@ struct TGDIPlusSettings {
   int32_t InterpolationMode = 0;
   int32_t PixelOffsetMode = 0;
   bool PointArrayPaths = false;
+  // Simple TrueType glyphs through the system's glyph runs (the font engine's
+  // Windows-font option).
   bool GlyphFontsGDIPlus = false;
   uintptr_t ProgressWindow = 0; // 0: no progress messages
   uint32_t ProgressMessage = 0;
   uint32_t ProgressWParam = 0;
   int32_t PrinterImageLevel = 0; // 0 JPEG or PNG pass-through, 1 PNG only, 2+ neither
+  // Black-and-white TIFF output first blackens 24-bit pixels whose B + G + R
+  // is below 3 x this value; 0 switches that off. Nothing in the system sets it.
+  int32_t MonochromeThreshold = 0;
 };
 
 // Sets every field of the record to its default, in place. A record that has

@@ -8,6 +8,7 @@ TEST(GDIPlusSettings, DefaultsAndTheirReadings) {
   TGDIPlusSettings s;
   s.MinLineWidth = 9;
   s.ProgressMessage = 1234;
+  s.MonochromeThreshold = 128;
   InitGDIPlusSettings(s);
   EXPECT_EQ(s.LibraryPath, u"gdiplus.dll");
   EXPECT_TRUE(s.AntiAlias && s.UseGDIPlus && s.ApplyClipping && s.SuppressBackgroundThread);
@@ -21,6 +22,7 @@ TEST(GDIPlusSettings, DefaultsAndTheirReadings) {
   EXPECT_EQ(s.ProgressMessage, 0u);
   EXPECT_FALSE(SendsProgress(s));
   EXPECT_EQ(s.PrinterImageLevel, 0);
+  EXPECT_EQ(s.MonochromeThreshold, 0);
 
   // An empty path means the default library; policies above 2 act as 2.
   s.LibraryPath.clear();
