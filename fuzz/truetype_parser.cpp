@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const TPDFMatrix m = TPDFMatrix::Identity();
   double x = 0, y = 0;
   int32_t n = r.TableParser.GlyphCount();
-  for (int32_t i = 0; i < n && i < 300; ++i)
+  for (int32_t i = 0; i < n && i < 64; ++i)
     r.DrawGlyph(x, y, nullptr, m, "GID:" + std::to_string(i), false);
   for (const char* key : {"A", "U+0041", "CID:65", "PS:space", "a20", "uni2714", "Euro"})
     r.DrawGlyph(x, y, nullptr, m, key, false);

@@ -67,11 +67,15 @@ constexpr TCodeRange kDingbatRanges[] = {
 };
 
 // Composite glyphs may nest, but not deeper than this, and one glyph's
-// outline may pull in at most this many components and points: a font whose
-// components refer to each other many times over cannot blow up.
+// outline may pull in at most this many components and decoded points (a
+// simple glyph holds at most 65,535): a font whose components refer to each
+// other, or to huge glyphs, many times over cannot blow up.
 constexpr int kMaxCompositeDepth = 16;
 constexpr int kMaxComponents = 4096;
-constexpr size_t kMaxOutlinePoints = 1 << 20;
+constexpr size_t kMaxOutlinePoints = 1 << 17;
+// Recorded outlines kept per font, in path commands (about 56 MB); past it a
+// glyph is outlined for each drawing instead of being kept.
+constexpr size_t kMaxCachedCommands = 1 << 20;
 
 constexpr uint32_t kMaxSystemFontData = 104857600;  // 100 MiB
 
@@ -80,8 +84,13 @@ public:
   TOutlineBuilder(const TPDFTrueTypeParser& Parser, TPDFGenericShape& Shape) : FParser(Parser), FShape(Shape) {}
 
   void Glyph(int32_t Index, const TPDFMatrix& M) {
+    if (FPoints > kMaxOutlinePoints)
+      return;
     TPDFTTglyfTable g;
     FParser.GetGlyph(Index, g);
+    FPoints += g.Points.size() + g.Components.size();
+    if (FPoints > kMaxOutlinePoints)
+      return;
     if (g.NumberOfContours == 0)
       Composite(Index, g, M);
     else
@@ -92,9 +101,6 @@ private:
   TPDFPoint Map(const TPDFMatrix& M, double x, double y) { return TransformByMatrix(M, TPDFPoint{x, y}); }
 
   void Simple(const TPDFTTglyfTable& g, const TPDFMatrix& M) {
-    if (FPoints + g.Points.size() > kMaxOutlinePoints)
-      return;
-    FPoints += g.Points.size();
     const size_t count = g.Points.size();
     size_t first = 0;
     std::vector<TPDFPoint> pending;
@@ -340,15 +346,24 @@ const TPDFGenericShape& TPDFTrueTypeRasterizer2::GlyphShape(const std::string& K
   if (found != FShapeCache.end())
     return *found->second;
   auto shape = std::make_unique<TPDFGenericShape>();
+  OutlineKey(Key, *shape);
+  if (FCachedCommands + shape->GetCount() > kMaxCachedCommands) {
+    FUncached = std::move(shape);
+    return *FUncached;
+  }
+  FCachedCommands += shape->GetCount();
+  return *FShapeCache.emplace(Key, std::move(shape)).first->second;
+}
+
+void TPDFTrueTypeRasterizer2::OutlineKey(const std::string& Key, TPDFGenericShape& Shape) const {
   int32_t g = FindGlyphIndex(Key);
   if (g >= 0) {
     uint16_t upem = TableParser.GetHeadInfo().UnitsPerEm;
     // unitsPerEm 0 is damage; such a font is drawn as if it had 1000.
     double s = upem == 0 ? 1.0 : 1000.0 / upem;
-    TOutlineBuilder builder(TableParser, *shape);
+    TOutlineBuilder builder(TableParser, Shape);
     builder.Glyph(g, TPDFMatrix{s, 0, 0, s, 0, 0});
   }
-  return *FShapeCache.emplace(Key, std::move(shape)).first->second;
 }
 
 int32_t TPDFTrueTypeRasterizer2::DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Canvas,

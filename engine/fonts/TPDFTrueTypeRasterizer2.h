@@ -70,9 +70,12 @@ public:
 
 private:
   const TPDFGenericShape& GlyphShape(const std::string& Key);
+  void OutlineKey(const std::string& Key, TPDFGenericShape& Shape) const;
   int32_t FirstGlyphForCode(int32_t Subtable, uint32_t Code) const;
   int32_t PostIndexOfUnicode(uint32_t Unicode) const;
 
   TFont FFontHolder;
   std::unordered_map<std::string, std::unique_ptr<TPDFGenericShape>> FShapeCache;
+  size_t FCachedCommands = 0;
+  std::unique_ptr<TPDFGenericShape> FUncached;  // the last outline past the cache's budget
 };

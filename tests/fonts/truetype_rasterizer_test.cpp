@@ -201,3 +201,19 @@ TEST(TrueTypeRasterizer, SystemFontData) {
   EXPECT_EQ(r.TableParser.GlyphCount(), 1);
   EXPECT_FALSE(r.SystemDataIsCFF);
 }
+
+TEST(TrueTypeRasterizer, HugeOutlinesStayCorrectPastTheCacheBudget) {
+  // One contour of 60,000 on-curve points; thirty keys for it exceed the
+  // cache's budget, and every drawing is still complete.
+  std::vector<Pt> contour;
+  for (int i = 0; i < 60000; ++i) contour.push_back({i % 1000, i / 1000, true});
+  TPDFTrueTypeRasterizer2 r;
+  r.TableParser.LoadFromString(Font({SimpleGlyph({contour})}));
+  TPathCapture cap;
+  std::string key = "GID:0";
+  for (int k = 0; k < 30; ++k, key += "0") {
+    Draw(r, key, cap);
+    ASSERT_EQ(cap.Ops.size(), 60001u) << key;
+    EXPECT_EQ(cap.Ops.back().Kind, 'Z');
+  }
+}
