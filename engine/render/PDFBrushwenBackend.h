@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/render/PDFGenericCanvas.h"
 
@@ -45,3 +47,9 @@ class TPDFBrushwenBackend {
 
 // The GDI back end on a canvas (borrowed).
 std::unique_ptr<TPDFBrushwenBackend> MakeGDIBackend(TPDFBrushwen& painter, TCanvas& canvas);
+// A back end for tests: appends one line per call to lines (borrowed), paint
+// calls with the state they paint with, e.g.
+// "Fill fill=0000FF alpha 1 rule 2 clip". Install it with
+// TPDFBrushwen::InstallBackend in the mode whose clip rules a test wants.
+std::unique_ptr<TPDFBrushwenBackend> MakeRecordingBackend(TPDFBrushwen& painter,
+                                                          std::vector<std::string>& lines);

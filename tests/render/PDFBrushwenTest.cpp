@@ -17,23 +17,6 @@ namespace {
 using L = TPDFRecordingCanvas;
 constexpr TColor kWhite = 0xFFFFFF, kRed = 0x0000FF, kBlue = 0xFF0000;
 
-// A back end that passes every call on to a recording canvas.
-class TraceBackend : public TPDFBrushwenBackend {
- public:
-  TraceBackend(TPDFBrushwen& p, L& out) : TPDFBrushwenBackend(p), FOut(out) {}
-  void BeginPath() override { FOut.BeginPath(); }
-  void MoveTo(double x, double y) override { FOut.MoveTo(x, y); }
-  void LineTo(double x, double y) override { FOut.LineTo(x, y); }
-  void CurveTo(double a, double b, double c, double d, double e, double f) override {
-    FOut.CurveTo(a, b, c, d, e, f);
-  }
-  void ClosePath() override { FOut.ClosePath(); }
-  void Fill() override { FOut.Fill(); }
-
- private:
-  L& FOut;
-};
-
 TEST(PDFBrushwen, NewPainterDrawsNothingButTracksThePoint) {
   TPDFBrushwen p;
   EXPECT_EQ(p.GetBackendMode(), kBrushwenNone);
@@ -54,15 +37,15 @@ TEST(PDFBrushwen, NewPainterDrawsNothingButTracksThePoint) {
 
 TEST(PDFBrushwen, QuadraticArrivesAsTheEquivalentCubic) {
   TPDFBrushwen p;
-  L trace;
-  p.InstallBackend(kBrushwenGDI, std::make_unique<TraceBackend>(p, trace));
+  std::vector<std::string> trace;
+  p.InstallBackend(kBrushwenGDI, MakeRecordingBackend(p, trace));
   p.MoveTo(0, 0);
   p.QuadCurveTo(3, 3, 6, 0);
   p.MoveTo(1, 1);
   p.QuadCurveTo(2, 4, 4, 1);  // thirds that are not whole
-  ASSERT_EQ(trace.Lines().size(), 4u);
-  EXPECT_EQ(trace.Lines()[1], L::Line("CurveTo", {2, 2, 4, 2, 6, 0}));
-  EXPECT_EQ(trace.Lines()[3],
+  ASSERT_EQ(trace.size(), 4u);
+  EXPECT_EQ(trace[1], L::Line("CurveTo", {2, 2, 4, 2, 6, 0}));
+  EXPECT_EQ(trace[3],
             L::Line("CurveTo", {1 + 2.0 / 3, 1 + 2 * 3.0 / 3, 2 + 2.0 / 3, 4 - 1.0, 4, 1}));
 }
 
@@ -89,11 +72,11 @@ TEST(PDFBrushwen, SettersKeepTheirRules) {
   TGDIPlusSettings s;
   InitGDIPlusSettings(s);
   s.MinLineWidth = 2;
-  L trace;
-  p.InstallBackend(kBrushwenGDI, std::make_unique<TraceBackend>(p, trace), &s);
+  std::vector<std::string> trace;
+  p.InstallBackend(kBrushwenGDI, MakeRecordingBackend(p, trace), &s);
   p.SetLineWidth(0.5);
   EXPECT_EQ(p.GetLineWidth(), 0.5);
-  p.InstallBackend(kBrushwenGDIPlus, std::make_unique<TraceBackend>(p, trace), &s);
+  p.InstallBackend(kBrushwenGDIPlus, MakeRecordingBackend(p, trace), &s);
   p.SetLineWidth(0.5);
   EXPECT_EQ(p.GetLineWidth(), 2.0);
   p.SetLineWidth(1.0);
@@ -114,6 +97,30 @@ TEST(PDFBrushwen, SettersKeepTheirRules) {
   g.SetClip(1);
   EXPECT_EQ(g.GetFillRule(), 1);
   EXPECT_FALSE(g.ClipPending());
+}
+
+TEST(PDFBrushwen, RecordingBackendTracesCallsWithTheirState) {
+  TPDFBrushwen p;
+  std::vector<std::string> trace;
+  p.InstallBackend(kBrushwenCairo, MakeRecordingBackend(p, trace));
+  p.SaveState();
+  p.SetClip(2);
+  p.BeginPath();
+  p.MoveTo(1, 2);
+  p.EndPath();
+  p.SetClipPending(false);
+  p.SetFillColor(0x0000FF);
+  p.SetStrokeColor(0x00FF00);
+  p.SetFillAlpha(0.5);
+  p.SetLineWidth(3);
+  p.SetDash({2, 1}, 0.5);
+  p.FillAndStroke();
+  p.RestoreState();
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       "SaveState", "FillRule 2", "BeginPath", "MoveTo 1 2", "EndPath clip",
+                       "FillAndStroke fill=0000FF alpha 0.5 rule 2 stroke=00FF00 alpha 1 "
+                       "width 3 dash 2 1 phase 0.5",
+                       "RestoreState"}));
 }
 
 // Draws the same picture through the painter and straight on a device

@@ -1,0 +1,74 @@
+// A painter back end that writes every call as a line of text, with the
+// painter state that the call paints with, for exact traces of what the
+// interpreter asks of a painter.
+#include <cstdio>
+
+#include "engine/render/PDFBrushwen.h"
+#include "engine/render/PDFBrushwenBackend.h"
+#include "engine/render/PDFRecordingCanvas.h"
+
+namespace {
+
+using L = TPDFRecordingCanvas;
+
+class TRecordingBackend : public TPDFBrushwenBackend {
+ public:
+  TRecordingBackend(TPDFBrushwen& painter, std::vector<std::string>& lines)
+      : TPDFBrushwenBackend(painter), FLines(lines) {}
+
+  void BeginPath() override { FLines.push_back("BeginPath"); }
+  void MoveTo(double x, double y) override { FLines.push_back(L::Line("MoveTo", {x, y})); }
+  void LineTo(double x, double y) override { FLines.push_back(L::Line("LineTo", {x, y})); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    FLines.push_back(L::Line("CurveTo", {x1, y1, x2, y2, x3, y3}));
+  }
+  void ClosePath() override { FLines.push_back("ClosePath"); }
+  void Stroke() override { FLines.push_back("Stroke" + StrokeState() + ClipState()); }
+  void Fill() override { FLines.push_back("Fill" + FillState() + ClipState()); }
+  void FillAndStroke() override {
+    FLines.push_back("FillAndStroke" + FillState() + StrokeState() + ClipState());
+  }
+  void DrawImageWithMatrix(TGraphic*, double x0, double y0, double x1, double y1, double x2,
+                           double y2) override {
+    FLines.push_back(L::Line("DrawImageWithMatrix", {x0, y0, x1, y1, x2, y2}));
+  }
+  void FillRuleChanged() override {
+    FLines.push_back(L::Line("FillRule", {double(FPainter.GetFillRule())}));
+  }
+  void EndPath() override { FLines.push_back("EndPath" + ClipState()); }
+  void SaveState() override { FLines.push_back("SaveState"); }
+  void RestoreState() override { FLines.push_back("RestoreState"); }
+
+ private:
+  static std::string Hex(uint32_t v) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06X", unsigned(v));
+    return buf;
+  }
+  std::string FillState() const {
+    return " fill=" + Hex(FPainter.GetFillColor()) + L::Line(" alpha", {FPainter.GetFillAlpha()}) +
+           L::Line(" rule", {double(FPainter.GetFillRule())}) +
+           (FPainter.GetFillPattern() ? " pattern" : "");
+  }
+  std::string StrokeState() const {
+    std::string s = " stroke=" + Hex(FPainter.GetStrokeColor()) +
+                    L::Line(" alpha", {FPainter.GetStrokeAlpha()}) +
+                    L::Line(" width", {FPainter.GetLineWidth()});
+    if (!FPainter.GetDash().empty()) {
+      s += " dash";
+      for (double d : FPainter.GetDash()) s += L::Line("", {d});
+      s += L::Line(" phase", {FPainter.GetDashPhase()});
+    }
+    return s + (FPainter.GetStrokePattern() ? " pattern" : "");
+  }
+  std::string ClipState() const { return FPainter.ClipPending() ? " clip" : ""; }
+
+  std::vector<std::string>& FLines;
+};
+
+}  // namespace
+
+std::unique_ptr<TPDFBrushwenBackend> MakeRecordingBackend(TPDFBrushwen& painter,
+                                                          std::vector<std::string>& lines) {
+  return std::make_unique<TRecordingBackend>(painter, lines);
+}
