@@ -143,7 +143,7 @@ bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t 
   z_stream strm{};
   if (inflateInit(&strm) != Z_OK) return false;
   const size_t base = out.size();
-  size_t room = sizeHint ? sizeHint : std::max<size_t>(8192, length * 4);
+  size_t room = sizeHint ? sizeHint : std::max<size_t>(8192, length * 2);
   room = std::min(room, maxOut);
   out.resize(base + room);
   const uint8_t* in = static_cast<const uint8_t*>(data);
@@ -154,7 +154,15 @@ bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t 
     FeedInput(strm, in, inLeft);
     if (produced == room) {
       if (room >= maxOut) break;  // output limit reached with data still coming
-      room = std::min(maxOut, room + std::max<size_t>(room, 8192));
+      // Grow to the size that the ratio so far predicts, so that a stream
+      // needs one or two reallocations rather than many.
+      const size_t consumed = length - inLeft - strm.avail_in;
+      size_t next = room + std::max<size_t>(room / 2, 8192);
+      if (consumed > 0) {
+        const double predicted = double(produced) / double(consumed) * double(length) * 1.05 + 8192;
+        if (predicted > double(next)) next = predicted < double(maxOut) ? size_t(predicted) : maxOut;
+      }
+      room = std::min(maxOut, next);
       out.resize(base + room);
     }
     size_t space = std::min(room - produced, kZChunk);
