@@ -59,6 +59,14 @@ const TPass kAdam7[7] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
                          {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 const TPass kWhole = {0, 0, 1, 1};
 
+// The reader keeps its sample planes deflated; the fastest level serves, as
+// they are only inflated again by this process.
+std::string DeflatePlane(const std::string& plane) {
+  std::string out;
+  if (!plane.empty()) CompressBuffer(plane.data(), plane.size(), out, 1);
+  return out;
+}
+
 uint32_t PassExtent(uint32_t size, uint32_t start, uint32_t step) {
   return size < start + 1 ? 0 : (size - start - 1) / step + 1;
 }
@@ -422,8 +430,8 @@ void TPNGReader::Unfilter() {
     sourceInflated_ = true;
     DecodePlanes(SourceData, image, alpha);
     ImageBitDepth = AlphaBitDepth = SourceBitDepth;
-    ImagePlane = CompressString(image);
-    AlphaPlane = CompressString(alpha);
+    ImagePlane = DeflatePlane(image);
+    AlphaPlane = DeflatePlane(alpha);
   }
   // A palette image with transparency gets an 8-bit alpha plane from the
   // palette index of every pixel.
@@ -441,7 +449,7 @@ void TPNGReader::Unfilter() {
       for (uint32_t x = 0; x < Width; ++x)
         a[size_t(y) * Width + x] = TransparencyBytes[Sample(row, x, SourceBitDepth)];
     }
-    AlphaPlane = CompressString(a);
+    AlphaPlane = DeflatePlane(a);
   }
 }
 

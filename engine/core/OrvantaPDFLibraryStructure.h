@@ -268,6 +268,17 @@ class TPDFStream final : public TPDFObject {
   // else as they are (no Filter).
   void SetData(std::string_view bytes, bool compress);
 
+  // Given an object, the object that a TPDFIndRef among them names.
+  using TLookupObject = std::function<TPDFObject*(TPDFObject*)>;
+  // Replaces out with Data run through the Filter chain (Flate with
+  // predictors, LZW, ASCII85, ASCIIHex, RunLength; image filters, Crypt and
+  // unknown names pass the data on unchanged). References in Filter go
+  // through resolver when one is given, else through the store. Returns false
+  // when a filter met damaged data; out then holds what could be decoded.
+  bool Decode(std::string& out, const TLookupObject& resolver = nullptr) const;
+  // Decode without a resolver.
+  std::string GetDecodedData() const;
+
   void AppendTo(std::string& out) const override;  // dictionary "stream" LF data LF "endstream"
   void Delete() override;
   void OffsetObjectNumbers(int32_t delta) override;
