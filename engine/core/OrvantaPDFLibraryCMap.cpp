@@ -75,6 +75,37 @@ bool TOrvantaPDFLibraryCMap::HasCode(uint32_t inputSize, uint32_t code) const {
   return false;
 }
 
+template <class TRange>
+int64_t TOrvantaPDFLibraryCMap::FindRange(const std::vector<TRange>& ranges, TRangeIndex& index, uint32_t code) {
+  constexpr size_t kLinearLimit = 16;
+  if (ranges.size() > kLinearLimit && index.Count != ranges.size()) {
+    index.Count = ranges.size();
+    index.ByLow.resize(ranges.size());
+    for (size_t i = 0; i < ranges.size(); ++i) index.ByLow[i] = static_cast<uint32_t>(i);
+    std::stable_sort(index.ByLow.begin(), index.ByLow.end(),
+                     [&](uint32_t a, uint32_t b) { return ranges[a].Low < ranges[b].Low; });
+    index.Disjoint = true;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      const TRange& r = ranges[index.ByLow[i]];
+      if (r.Low > r.High || (i + 1 < ranges.size() && r.High >= ranges[index.ByLow[i + 1]].Low)) {
+        index.Disjoint = false;
+        break;
+      }
+    }
+  }
+  if (ranges.size() > kLinearLimit && index.Disjoint) {
+    // The last range starting at or below the code is the only one that can hold it.
+    auto it = std::upper_bound(index.ByLow.begin(), index.ByLow.end(), code,
+                               [&](uint32_t c, uint32_t pos) { return c < ranges[pos].Low; });
+    if (it == index.ByLow.begin()) return -1;
+    const TRange& r = ranges[*(it - 1)];
+    return code <= r.High ? static_cast<int64_t>(*(it - 1)) : -1;
+  }
+  for (size_t i = 0; i < ranges.size(); ++i)
+    if (ranges[i].Low <= code && code <= ranges[i].High) return static_cast<int64_t>(i);
+  return -1;
+}
+
 int TOrvantaPDFLibraryCMap::MapCodeByRanges(uint32_t code, uint16_t units[4]) const {
   std::fill(units, units + 4, uint16_t{0});
   if (IsIdentity) {
@@ -85,21 +116,21 @@ int TOrvantaPDFLibraryCMap::MapCodeByRanges(uint32_t code, uint16_t units[4]) co
   // a code-to-CID CMap too.
   if (MapKind == 2 || (MapKind == 0 && BfRangeList.empty() && !CidRangeList.empty())) {
     if (!CidRangeList.empty()) {
-      for (const auto& r : CidRangeList) {
-        if (r.Low <= code && code <= r.High) {
-          units[0] = static_cast<uint16_t>(r.FirstCID + (code - r.Low));
-          return 1;
-        }
-      }
-      return -1;
+      int64_t i = FindRange(CidRangeList, FCidIndex, code);
+      if (i < 0) return -1;
+      const TCMapCIDRange& r = CidRangeList[static_cast<size_t>(i)];
+      units[0] = static_cast<uint16_t>(r.FirstCID + (code - r.Low));
+      return 1;
     }
   }
-  for (const auto& r : BfRangeList) {
-    if (r.Low <= code && code <= r.High) {
+  {
+    int64_t i = FindRange(BfRangeList, FBfIndex, code);
+    if (i >= 0) {
+      const TCMapBFRange& r = BfRangeList[static_cast<size_t>(i)];
       int last = -1;
-      for (int i = 0; i < 4; ++i)
-        if (r.Starts[i] != 0) last = i;
-      for (int i = 0; i <= last; ++i) units[i] = r.Starts[i];
+      for (int k = 0; k < 4; ++k)
+        if (r.Starts[k] != 0) last = k;
+      for (int k = 0; k <= last; ++k) units[k] = r.Starts[k];
       // Along a range only the last unit of the target counts up, so that a
       // surrogate pair or a ligature keeps its leading units.
       if (last >= 0) units[last] = static_cast<uint16_t>(r.Starts[last] + (code - r.Low));

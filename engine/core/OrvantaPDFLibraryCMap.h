@@ -3,6 +3,7 @@
 // CID-to-Unicode tables of the four CJK character collections.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -82,6 +83,20 @@ class TOrvantaPDFLibraryCMap {
   void AddCIDRange(uint32_t low, uint32_t high, uint32_t firstCID);
   // A target longer than four units keeps its first four.
   void AddBFRange(uint32_t low, uint32_t high, std::u16string_view target);
+
+  // Position in the list of the first range holding the code, or -1. Large
+  // tables of ranges that do not overlap (every predefined CMap) are searched
+  // by halving through an index built on first use.
+  struct TRangeIndex {
+    size_t Count = SIZE_MAX;  // ranges indexed; another count means stale
+    bool Disjoint = false;
+    std::vector<uint32_t> ByLow;  // positions, ordered by Low
+  };
+  template <class TRange>
+  static int64_t FindRange(const std::vector<TRange>& ranges, TRangeIndex& index, uint32_t code);
+
+ private:
+  mutable TRangeIndex FCidIndex, FBfIndex;
 };
 
 class TOrvantaPDFLibraryCMapParser {

@@ -118,3 +118,23 @@ TEST(CMap, SectionsAndIdentity) {
   EXPECT_TRUE(cmap.HasCode(1, 0x77));
   EXPECT_EQ(Map(cmap, 0x1234), std::u16string(1, char16_t(0x1234)));
 }
+
+// Many ranges are searched through an index; where ranges overlap the first
+// one in the text still wins, and ranges added later are seen.
+TEST(CMap, RangeLookupKeepsFirstMatch) {
+  TOrvantaPDFLibraryCMap disjoint, overlapping;
+  for (uint32_t i = 0; i < 40; ++i) {
+    disjoint.AddBFRange(i * 10, i * 10 + 4, std::u16string(1, char16_t(0x100 + i)));
+    overlapping.AddBFRange(1000 - i * 10, 1000 + i, std::u16string(1, char16_t(0x200 + i)));
+  }
+  EXPECT_EQ(Map(disjoint, 123), std::u16string(1, char16_t(0x100 + 12 + 3)));
+  EXPECT_EQ(Map(disjoint, 127), u"<unmapped>");
+  EXPECT_EQ(Map(disjoint, 0), std::u16string(1, char16_t(0x100)));
+  EXPECT_EQ(Map(disjoint, 394), std::u16string(1, char16_t(0x100 + 39 + 4)));
+  EXPECT_EQ(Map(disjoint, 395), u"<unmapped>");
+  disjoint.AddBFRange(395, 399, u"Z");
+  EXPECT_EQ(Map(disjoint, 396), u"[");
+  EXPECT_EQ(Map(overlapping, 1000), std::u16string(1, char16_t(0x200)));
+  EXPECT_EQ(Map(overlapping, 995), std::u16string(1, char16_t(0x201 + 5)));
+  EXPECT_EQ(Map(overlapping, 1039), std::u16string(1, char16_t(0x227 + 1039 - 610)));
+}
