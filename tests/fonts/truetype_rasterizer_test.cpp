@@ -217,3 +217,25 @@ TEST(TrueTypeRasterizer, HugeOutlinesStayCorrectPastTheCacheBudget) {
     EXPECT_EQ(cap.Ops.back().Kind, 'Z');
   }
 }
+
+TEST(TrueTypeRasterizer, InstalledFontWithCFFOutlines) {
+  // "Symbol" is realised by an OpenType font with CFF outlines: its data is
+  // kept for the CFF reader.
+  if (TFontHost::SubstituteFamilies("Symbol").empty() || !TFontHost::Instance().IsInstalled("Symbol", DEFAULT_CHARSET))
+    GTEST_SKIP() << "no substitute for Symbol is installed (fonts-urw-base35)";
+  TPDFTrueTypeRasterizer2 r;
+  r.HolderFont().Name = "Symbol";
+  r.LoadSystemFontData();
+  EXPECT_TRUE(r.SystemDataIsCFF);
+  ASSERT_GE(r.SystemFontData.size(), 4u);
+  EXPECT_EQ(r.SystemFontData.substr(0, 4), "OTTO");
+  EXPECT_GT(r.TableParser.CFFTableOffset(), 0u);
+
+  TPDFTrueTypeRasterizer2 arial;
+  arial.HolderFont().Name = "Arial";
+  arial.LoadSystemFontData();
+  EXPECT_FALSE(arial.SystemDataIsCFF);
+  EXPECT_TRUE(arial.SystemFontData.empty());
+  EXPECT_EQ(arial.TableParser.CollectionOffset, 0);
+  EXPECT_GT(arial.TableParser.GlyphCount(), 2000);
+}
