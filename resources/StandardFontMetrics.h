@@ -2,6 +2,7 @@
 // the installed metrics of their metric-compatible URW counterparts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int kLatinGlyphCount = 229;
@@ -27,3 +28,9 @@ extern const int kSymbolGlyphCount;
 
 // ZapfDingbats widths of codes 32..254 (0 for codes outside its encoding).
 extern const int16_t kZapfDingbatsWidths[223];
+
+// Built-in widths of CID fonts named HeiseiKakuGo-W5, keyed by Unicode value:
+// zlib data that inflates to blocks of 513 bytes, each the high byte of its
+// codes followed by 256 big-endian 16-bit widths (0 for none).
+extern const unsigned char kHeiseiKakuGoW5Widths[];
+extern const size_t kHeiseiKakuGoW5WidthsSize;

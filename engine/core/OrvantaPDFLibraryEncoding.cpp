@@ -290,3 +290,7 @@ void LoadDingbatsFontData(std::string& out) {
   }
   out = DecompressString(kept);
 }
+
+std::string_view PackedHeiseiKakuGoW5Widths() {
+  return {reinterpret_cast<const char*>(kHeiseiKakuGoW5Widths), kHeiseiKakuGoW5WidthsSize};
+}

@@ -91,6 +91,10 @@ void CollectFontFaceName(TKestrelStringList& list, const std::string& face);
 // Fills the PDFDocEncoding and ZapfDingbats code-to-Unicode tables.
 void FillUnicodeTables(std::array<uint16_t, 256>& pdfDoc, std::array<uint16_t, 256>& zapfDingbats);
 
+// The built-in widths of CID fonts named HeiseiKakuGo-W5, packed and
+// zlib-compressed (see resources/StandardFontMetrics.h for the layout).
+std::string_view PackedHeiseiKakuGoW5Widths();
+
 // The dingbats substitute font (TrueType), inflated; empty when the program
 // carries none.
 void LoadDingbatsFontData(std::string& out);

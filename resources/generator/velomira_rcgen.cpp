@@ -203,6 +203,8 @@ std::vector<AfmGlyph> ParseAfm(const fs::path& path) {
   return glyphs;
 }
 
+std::string BuildPackedCIDWidths(const fs::path& afmDir, const std::map<std::string, unsigned>& glyphList);
+
 std::string BuildMetricsSource(const fs::path& afmDir, const std::map<std::string, unsigned>& glyphList) {
   // The URW base fonts carry the metrics of the standard 14.
   static const char* const kLatinFonts[12] = {
@@ -250,8 +252,45 @@ std::string BuildMetricsSource(const fs::path& afmDir, const std::map<std::strin
     s << widths[i] << (i < 222 ? "," : "");
     if (i % 20 == 19) s << "\n  ";
   }
-  s << "};\n";
+  s << "};\n\n";
+
+  std::string packed = BuildPackedCIDWidths(afmDir, glyphList);
+  s << "const unsigned char kHeiseiKakuGoW5Widths[] = {";
+  for (size_t i = 0; i < packed.size(); ++i) {
+    if (i % 20 == 0) s << "\n  ";
+    s << static_cast<unsigned>(static_cast<unsigned char>(packed[i])) << ",";
+  }
+  s << "\n};\nconst size_t kHeiseiKakuGoW5WidthsSize = " << packed.size() << ";\n";
   return s.str();
+}
+
+// Widths for a CID font named HeiseiKakuGo-W5 that carries none: a
+// Helvetica-like design keyed by Unicode value, packed in blocks of 513 bytes
+// (the high byte of the codes, then 256 big-endian widths, 0 for none) and
+// zlib-compressed. Blocks: Basic Latin and Latin-1, general punctuation,
+// Greek, Latin Extended-A, alphabetic presentation forms, and the full- and
+// half-width forms.
+std::string BuildPackedCIDWidths(const fs::path& afmDir, const std::map<std::string, unsigned>& glyphList) {
+  std::map<unsigned, int> byUnicode;
+  for (const auto& g : ParseAfm(afmDir / "NimbusSans-Regular.afm")) {
+    auto it = glyphList.find(g.Name);
+    if (it != glyphList.end()) byUnicode.emplace(it->second, g.Width);
+  }
+  for (unsigned u = 0xFF01; u <= 0xFF60; ++u) byUnicode[u] = 1000;  // full-width forms
+  for (unsigned u = 0xFF61; u <= 0xFF9F; ++u) byUnicode[u] = 500;   // half-width katakana
+  for (unsigned u = 0xFFE0; u <= 0xFFE6; ++u) byUnicode[u] = 1000;
+  for (unsigned u = 0xFFE8; u <= 0xFFEE; ++u) byUnicode[u] = 500;
+  std::string packed;
+  for (unsigned high : {0x00u, 0x20u, 0x03u, 0x01u, 0xFBu, 0xFFu}) {
+    packed.push_back(static_cast<char>(high));
+    for (unsigned low = 0; low < 256; ++low) {
+      auto it = byUnicode.find(high << 8 | low);
+      int w = it == byUnicode.end() ? 0 : it->second;
+      packed.push_back(static_cast<char>((w >> 8) & 0xFF));
+      packed.push_back(static_cast<char>(w & 0xFF));
+    }
+  }
+  return Compress(packed);
 }
 
 struct Resource {

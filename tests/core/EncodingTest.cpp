@@ -6,6 +6,7 @@
 
 #include "engine/core/OrvantaPDFLibraryEncoding.h"
 #include "engine/core/OrvantaPDFLibraryExtra.h"
+#include "engine/core/OrvantaPDFLibraryFlate.h"
 #include "engine/core/OrvantaPDFLibraryStructure.h"
 
 namespace {
@@ -220,4 +221,21 @@ TEST(Encoding, Differences) {
   EXPECT_EQ(names[0], ".notdef");  // /e past 255 and /f below 0 are dropped
   ApplyDifferences(names, nullptr);
   EXPECT_EQ(names[32], "a");
+}
+
+TEST(Encoding, PackedCIDWidths) {
+  std::string data = DecompressString(std::string(PackedHeiseiKakuGoW5Widths()));
+  ASSERT_EQ(data.size(), 3078u);
+  auto width = [&](int block, int low) {
+    size_t at = static_cast<size_t>(block) * 513 + 1 + static_cast<size_t>(low) * 2;
+    return (static_cast<uint8_t>(data[at]) << 8) | static_cast<uint8_t>(data[at + 1]);
+  };
+  const int highs[] = {0, 32, 3, 1, 251, 255};
+  for (int b = 0; b < 6; ++b) EXPECT_EQ(static_cast<uint8_t>(data[b * 513]), highs[b]);
+  EXPECT_EQ(width(0, 32), 278);
+  EXPECT_EQ(width(0, 33), 278);
+  for (int c = 48; c <= 57; ++c) EXPECT_EQ(width(0, c), 556);
+  EXPECT_EQ(width(0, 64), 1015);
+  for (int c = 0x61; c <= 0x9F; ++c) EXPECT_EQ(width(5, c), 500);  // U+FF61..U+FF9F
+  EXPECT_EQ(width(4, 1), 500);  // fi
 }
