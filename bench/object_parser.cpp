@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -116,6 +117,33 @@ void BM_ParseObjectSequence(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseObjectSequence)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same text in 1 MB pieces, each into a store that is then reset: the
+// parser's own cost with the memory already mapped, as when a viewer parses
+// objects on demand.
+void BM_ParseObjectsWarmStore(benchmark::State& state) {
+  size_t tokens = 0;
+  const std::string& text = Objects(tokens);
+  const int64_t n = static_cast<int64_t>(text.size());
+  TPDFStructure store;
+  for (auto _ : state) {
+    int64_t position = 1;
+    int64_t sliceEnd = 1 << 20;
+    while (position <= n) {
+      int64_t consumed = 0;
+      benchmark::DoNotOptimize(store.ParseObjectAt(text, consumed, position));
+      if (consumed == 0) break;
+      position += consumed;
+      if (position > sliceEnd) {
+        store.Reset();
+        sliceEnd += 1 << 20;
+      }
+    }
+    store.Reset();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * n);
+}
+BENCHMARK(BM_ParseObjectsWarmStore)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Writing the same objects back, for the document writer's share of a save.
 void BM_WriteObjects(benchmark::State& state) {
   size_t tokens = 0;
@@ -141,6 +169,50 @@ void BM_WriteObjects(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteObjects)->Unit(benchmark::kMillisecond);
 
+// Writes the generated objects as a PDF of indirect objects (one page, every
+// object listed in the cross-reference table), for the peer comparison script.
+bool WritePdf(const char* path) {
+  size_t tokens = 0;
+  const std::string& text = Objects(tokens);
+  std::FILE* f = std::fopen(path, "wb");
+  if (f == nullptr) return false;
+  std::string out = "%PDF-1.7\n";
+  std::vector<size_t> offsets;
+  auto add = [&](std::string_view body) {
+    offsets.push_back(out.size());
+    out += std::to_string(offsets.size()) + " 0 obj\n";
+    out += body;
+    out += "\nendobj\n";
+  };
+  add("<< /Type /Catalog /Pages 2 0 R >>");
+  add("<< /Type /Pages /Kids [ 3 0 R ] /Count 1 >>");
+  add("<< /Type /Page /Parent 2 0 R /MediaBox [ 0 0 612 792 ] >>");
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    add(std::string_view(text).substr(at, end - at));
+    at = end + 1;
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  char line[24];
+  for (size_t o : offsets) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  const bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  return std::fclose(f) == 0 && ok;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "--write-pdf") return WritePdf(argv[2]) ? 0 : 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
