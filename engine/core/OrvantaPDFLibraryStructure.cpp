@@ -498,20 +498,36 @@ double TPDFRectangle::GetHeight() const { return Rect ? Top->Value - Bottom->Val
 // TPDFObjectArena
 
 void TPDFObjectArena::Release() {
-  for (void* c : Chunks) ::operator delete(c);
+  for (const Chunk& c : Chunks) ::operator delete(c.Memory);
   Chunks.clear();
   Chunks.shrink_to_fit();
-  for (auto& f : FreeLists) f = nullptr;
-  Bump = BumpEnd = nullptr;
+  Recycle();
 }
 
-void* TPDFObjectArena::NewChunkBlock(size_t size) {
-  // Chunks grow with the store, from 64 KiB up to 4 MiB.
+void TPDFObjectArena::Recycle() {
+  for (auto& f : FreeLists) f = nullptr;
+  CurrentChunk = 0;
+  Bump = Chunks.empty() ? nullptr : Chunks[0].Memory;
+  BumpEnd = Chunks.empty() ? nullptr : Chunks[0].Memory + Chunks[0].Size;
+}
+
+void* TPDFObjectArena::NextChunkBlock(size_t size) {
+  // Chunks kept from before a Recycle() are used again first; new ones grow
+  // with the store, from 64 KiB up to 4 MiB.
+  while (!Chunks.empty() && CurrentChunk + 1 < Chunks.size()) {
+    const Chunk& c = Chunks[++CurrentChunk];
+    if (c.Size >= size) {
+      Bump = c.Memory + size;
+      BumpEnd = c.Memory + c.Size;
+      return c.Memory;
+    }
+  }
   size_t chunk = size_t{64} << 10;
   if (Chunks.size() > 4) chunk = std::min(size_t{4} << 20, chunk << std::min<size_t>(Chunks.size() - 4, 6));
   Chunks.reserve(Chunks.size() + 1);
   char* mem = static_cast<char*>(::operator new(chunk));
-  Chunks.push_back(mem);
+  Chunks.push_back({mem, chunk});
+  CurrentChunk = Chunks.size() - 1;
   Bump = mem + size;
   BumpEnd = mem + chunk;
   return mem;
@@ -531,7 +547,7 @@ void* TPDFObjectArena::do_allocate(size_t bytes, size_t alignment) {
     Bump += size;
     return p;
   }
-  return NewChunkBlock(size);
+  return NextChunkBlock(size);
 }
 
 void TPDFObjectArena::do_deallocate(void* p, size_t bytes, size_t alignment) {
@@ -564,9 +580,9 @@ void TPDFStructure::Reset() {
   PrecisionPattern = "0.0000";
   PrecisionDigits = 4;
   FreeAll();
-  OwnedObjects.shrink_to_fit();
   CommonNameCache.assign(CommonNames.size(), nullptr);
-  Pool.Release();
+  // Every object has given its memory back; keep it for the next objects.
+  Pool.Recycle();
 }
 
 TPDFObject* TPDFStructure::GetObject(int32_t index) const {

@@ -309,13 +309,15 @@ class TPDFRectangle {
 
 // The memory of one store: small blocks come from size-class free lists over
 // large chunks, so making, growing and freeing objects rarely reaches the heap.
-// Everything goes back at once with Release().
+// Recycle() makes all of it free again for reuse (the caller has given back
+// every block it still needs freed), Release() returns it to the heap.
 class TPDFObjectArena final : public std::pmr::memory_resource {
  public:
   TPDFObjectArena() = default;
   ~TPDFObjectArena() override { Release(); }
   TPDFObjectArena(const TPDFObjectArena&) = delete;
   TPDFObjectArena& operator=(const TPDFObjectArena&) = delete;
+  void Recycle();
   void Release();
 
  private:
@@ -327,10 +329,15 @@ class TPDFObjectArena final : public std::pmr::memory_resource {
   void* do_allocate(size_t bytes, size_t alignment) override;
   void do_deallocate(void* p, size_t bytes, size_t alignment) override;
   bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
-  void* NewChunkBlock(size_t size);
+  void* NextChunkBlock(size_t size);
 
+  struct Chunk {
+    char* Memory;
+    size_t Size;
+  };
   FreeBlock* FreeLists[kMaxSmall / kGrain] = {};
-  std::vector<void*> Chunks;
+  std::vector<Chunk> Chunks;
+  size_t CurrentChunk = 0;  // Chunks[CurrentChunk] holds the bump range
   char* Bump = nullptr;
   char* BumpEnd = nullptr;
 };
