@@ -61,7 +61,7 @@ class TKestrelStringList {
   // Inserts when 0 <= index <= count, else nothing (a sorted list is not re-sorted).
   void Insert(int index, const std::string& text);
   void InsertObject(int index, const std::string& text, void* obj);
-  // The index must be in range.
+  // An empty text out of range.
   const std::string& GetString(int index) const;
   // Out-of-range indexes are ignored.
   void PutString(int index, const std::string& text);
@@ -210,6 +210,7 @@ int32_t TextToInt(const std::string& text);
 int32_t TextToIntDef(const std::string& text, int32_t def);
 int64_t TextToInt64Def(const std::string& text, int64_t def);
 
+// Decimal, "-" for negatives.
 std::string IntToText(int64_t value);
 // Upper-case hexadecimal with at least `digits` digits; negatives as their 64-bit
 // two's complement.
@@ -223,9 +224,11 @@ std::string FormatFloatText(const std::string& pattern, double value);
 // A day count since 1899-12-30 with the time as the fraction (the class library's
 // date-time value).
 using TDateTimeValue = double;
+// The local time now (UTC when the zone cannot be had).
 TDateTimeValue NowDateTime();
 // Patterns of yyyy, yy, mm, m, dd, d, hh, h, nn, n, ss, s, zzz; "mm" right after an
-// hour means minutes; text in double or single quotes is copied.
+// hour means minutes; text in double or single quotes is copied. Values that are no
+// date (NaN, more than 3 million days from day 0) format as day 0.
 std::string FormatDateTimeText(const std::string& pattern, TDateTimeValue value);
 
 // The 16 bytes as a little-endian 128-bit number modulo divisor; divisor 0 gives 0.
@@ -244,6 +247,7 @@ std::u16string TrimWideSpaces(const std::u16string& text);
 std::string CopyText(const std::string& text, int start, int count);
 bool TextStartsWith(const std::string& text, const std::string& part);
 bool TextEndsWith(const std::string& text, const std::string& part);
+// ASCII letters only; other bytes stay.
 std::string UpperCaseText(const std::string& text);
 // flags bit 0: every occurrence, bit 1: ignore case. An empty pattern changes nothing.
 enum : int { rfReplaceAll = 1, rfIgnoreCase = 2 };
@@ -259,6 +263,7 @@ int WidePos(const std::u16string& needle, const std::u16string& haystack);
 // Inserts text before the 1-based position (below 1: at the front, past the end:
 // appended).
 void WideInsertText(const std::u16string& text, std::u16string& target, int position);
+// A copy that shares no storage with the input.
 std::string CopyTextUnique(const std::string& text);
 // A text that starts with the tag units 0xE7xx 0xF8yy carries its length (yy = high
 // byte, xx = low byte) and is cut to it; any other text comes back as it is.

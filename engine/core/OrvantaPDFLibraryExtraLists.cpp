@@ -57,7 +57,10 @@ void TKestrelStringList::InsertObject(int index, const std::string& text, void* 
   Items.insert(Items.begin() + index, TKestrelStringItem{text, obj});
 }
 
-const std::string& TKestrelStringList::GetString(int index) const { return Items[index].Text; }
+const std::string& TKestrelStringList::GetString(int index) const {
+  static const std::string kEmpty;
+  return index >= 0 && index < GetCount() ? Items[index].Text : kEmpty;
+}
 
 void TKestrelStringList::PutString(int index, const std::string& text) {
   if (index >= 0 && index < GetCount()) Items[index].Text = text;

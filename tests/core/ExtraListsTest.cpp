@@ -95,6 +95,8 @@ TEST(StringList, RangeChecksAndEditing) {
   list.PutString(9, "q");
   EXPECT_EQ(Texts(list), (std::vector<std::string>{"a", "b", "c"}));
   EXPECT_EQ(list.GetObject(3), nullptr);
+  EXPECT_EQ(list.GetString(3), "");
+  EXPECT_EQ(list.GetString(-1), "");
   int o;
   list.PutObject(2, &o);
   EXPECT_EQ(list.IndexOfObject(&o), 2);
