@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/Stream.h"
+
 namespace {
 
 // Big-endian reader over the font bytes. Reads past the end give zeros and
@@ -189,6 +191,17 @@ void TPDFTrueTypeParser::LoadFromString(std::string_view Data) {
   // Only glyf and cmap are read later; drop the data when neither is there.
   if (!FHasGlyf && Cmap.EncodingRecords.empty())
     FData.clear();
+}
+
+void TPDFTrueTypeParser::LoadFromStream(TStream& Source) {
+  constexpr int64_t kMaxFontStream = int64_t(1) << 30;
+  std::string data;
+  int64_t size = Source.Size();
+  if (size > 0 && size <= kMaxFontStream) {
+    Source.SetPosition(0);
+    Source.ReadString(data, static_cast<size_t>(size));
+  }
+  LoadFromString(data);
 }
 
 void TPDFTrueTypeParser::ReadDirectory() {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+class TStream;
+
 struct TPDFTTDirectoryEntry {
   uint32_t Tag = 0;
   std::string TagText;       // the tag as four characters
@@ -125,6 +127,9 @@ public:
   // read as far as they go. Glyph outlines and cmap subtables are decoded on
   // first use from a private copy of the data.
   void LoadFromString(std::string_view Data);
+  // Parses the whole stream (offsets count from its start); the stream is
+  // left at its end. A stream over 1 GiB is refused and parses nothing.
+  void LoadFromStream(TStream& Source);
 
   // Reads the directory of Data and writes every table offset minus Delta
   // back into it, so a face taken out of a collection stands alone. Offsets

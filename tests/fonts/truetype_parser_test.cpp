@@ -1,5 +1,6 @@
 #include "TPDFTrueTypeParser.h"
 #include "sfnt_builder.h"
+#include "platform/Stream.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,12 @@ TEST(TrueTypeParser, SfntVersionsAndCollections) {
     p.LoadFromString(Build(tables, c.version));
     EXPECT_EQ(p.GlyphCount(), c.accepted ? 3 : 0) << std::hex << c.version;
   }
+  // From a stream: offsets count from its start, wherever it stood.
+  TMemoryStream stream(Build(tables));
+  stream.SetPosition(7);
+  TPDFTrueTypeParser fromStream;
+  fromStream.LoadFromStream(stream);
+  EXPECT_EQ(fromStream.GlyphCount(), 3);
   TPDFTrueTypeParser empty;
   empty.LoadFromString("");
   EXPECT_EQ(empty.GlyphCount(), 0);
