@@ -12,12 +12,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "engine/core/OrvantaPDFLibraryCMap.h"
@@ -67,20 +67,55 @@ bool LooksLikeCMap(const std::string& s) {
          (s.find("beginbf") != std::string::npos && s.find("endbf") != std::string::npos);
 }
 
+// The hex strings, brackets and numbers of a text, in order.
+std::vector<std::string> SimpleTokens(std::string_view text) {
+  std::vector<std::string> tokens;
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (c == '<') {
+      size_t end = text.find('>', i);
+      if (end == std::string_view::npos) break;
+      tokens.emplace_back(text.substr(i, end - i + 1));
+      i = end + 1;
+    } else if (c == '[' || c == ']') {
+      tokens.emplace_back(1, c);
+      ++i;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      size_t end = i;
+      while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+      tokens.emplace_back(text.substr(i, end - i));
+      i = end;
+    } else {
+      ++i;
+    }
+  }
+  return tokens;
+}
+
+bool IsHex(const std::string& t, size_t minDigits = 1) {
+  if (t.size() < 2 + minDigits || t.front() != '<' || t.back() != '>') return false;
+  return std::all_of(t.begin() + 1, t.end() - 1, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+bool IsTarget(const std::string& t) {
+  return IsHex(t, 4) || t == "[" || std::isdigit(static_cast<unsigned char>(t[0]));
+}
+
 // A bfchar, bfrange, cidchar or cidrange entry whose codes are hex strings of
 // one length followed by a hex or decimal target.
 bool HasWellFormedEntry(const std::string& text) {
-  static const std::regex block(R"(begin(bf|cid)(char|range)([\s\S]*?)end\1\2)");
-  static const std::regex pair(R"(<([0-9A-Fa-f]+)>\s*<([0-9A-Fa-f]+)>\s*(<[0-9A-Fa-f]{4,}>|\[|\d+))");
-  static const std::regex single(R"(<([0-9A-Fa-f]+)>\s*(<[0-9A-Fa-f]{4,}>|\d+))");
-  for (auto b = std::sregex_iterator(text.begin(), text.end(), block); b != std::sregex_iterator(); ++b) {
-    std::string body = (*b)[3].str();
-    if ((*b)[2].str() == "char") {
-      if (std::regex_search(body, single)) return true;
-      continue;
+  for (const char* kind : {"bfchar", "bfrange", "cidchar", "cidrange"}) {
+    const std::string begin = std::string("begin") + kind, end = std::string("end") + kind;
+    const bool range = std::string_view(kind).ends_with("range");
+    for (size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at + 1)) {
+      size_t stop = text.find(end, at);
+      auto t = SimpleTokens(std::string_view(text).substr(at, stop == std::string::npos ? std::string::npos : stop - at));
+      for (size_t i = 0; i + (range ? 2 : 1) < t.size(); ++i) {
+        if (!range && IsHex(t[i]) && IsTarget(t[i + 1])) return true;
+        if (range && IsHex(t[i]) && IsHex(t[i + 1]) && t[i].size() == t[i + 1].size() && IsTarget(t[i + 2]))
+          return true;
+      }
     }
-    for (auto p = std::sregex_iterator(body.begin(), body.end(), pair); p != std::sregex_iterator(); ++p)
-      if ((*p)[1].length() == (*p)[2].length()) return true;
   }
   return false;
 }
@@ -88,6 +123,11 @@ bool HasWellFormedEntry(const std::string& text) {
 }  // namespace
 
 TEST(CMapCorpus, EveryEmbeddedCMapParses) {
+  // The check that stands in for a second parser.
+  EXPECT_TRUE(HasWellFormedEntry("1 beginbfchar\n<01> <0041>\nendbfchar"));
+  EXPECT_TRUE(HasWellFormedEntry("1 begincidrange <8140> <817e> 633 endcidrange"));
+  EXPECT_FALSE(HasWellFormedEntry("1 beginbfrange\n<0000> <FFFFFFFF> <>\nendbfrange"));
+  EXPECT_FALSE(HasWellFormedEntry("1 begincodespacerange <00> <FF> endcodespacerange"));
   std::string corpus = CorpusDir();
   if (corpus.empty()) GTEST_SKIP() << "VELOMIRA_CORPUS is not set or not a folder";
   auto began = std::chrono::steady_clock::now();

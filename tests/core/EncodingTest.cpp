@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "engine/core/OrvantaPDFLibraryEncoding.h"
@@ -115,16 +114,20 @@ TEST(Encoding, EveryGlyphListNameLooksUp) {
   if (path.empty()) GTEST_SKIP() << "the glyph list of ghostscript is not installed";
   FILE* f = fopen(path.c_str(), "r");
   char line[512];
-  std::regex entry(R"(^(?:% )?/(\S+) 16#([0-9A-Fa-f]+))");
   int count = 0;
   std::string seen;
   while (fgets(line, sizeof line, f)) {
-    std::cmatch m;
-    if (!std::regex_search(line, m, entry)) continue;
-    if (m[1].str() == seen) continue;
-    seen = m[1].str();
+    // "/name 16#XXXX", or "% /name 16#XXXX 16#YYYY" for names of several characters.
+    std::string_view l(line);
+    if (l.starts_with("% /")) l.remove_prefix(2);
+    if (!l.starts_with("/")) continue;
+    size_t space = l.find(' ');
+    if (space == std::string_view::npos || l.substr(space + 1, 3) != "16#") continue;
+    std::string name(l.substr(1, space - 1));
+    if (name == seen || name == "AdobeGlyphList") continue;
+    seen = name;
     ++count;
-    EXPECT_EQ(GlyphNameToUnicode(m[1].str()), std::stoi(m[2].str(), nullptr, 16)) << m[1].str();
+    EXPECT_EQ(GlyphNameToUnicode(name), std::stoi(std::string(l.substr(space + 4)), nullptr, 16)) << name;
   }
   fclose(f);
   EXPECT_EQ(count, 4281);
