@@ -239,3 +239,20 @@ TEST(TrueTypeRasterizer, InstalledFontWithCFFOutlines) {
   EXPECT_EQ(arial.TableParser.CollectionOffset, 0);
   EXPECT_GT(arial.TableParser.GlyphCount(), 2000);
 }
+
+TEST(TrueTypeRasterizer, StandardStringUnicodesAndDingbatNames) {
+  struct Entry {
+    int index, value;
+  } strings[] = {{0, -1}, {1, 32}, {7, 38}, {8, 8217}, {9, 40}, {64, 95}, {65, 8216}, {95, 126}, {99, -1},
+                 {107, 8249}, {137, 8212}, {153, 8482}, {192, 352}, {228, 382}, {229, -1}, {253, 8364}, {255, -1}};
+  for (const auto& e : strings)
+    EXPECT_EQ(StandardStringUnicodes[e.index], e.value) << e.index;
+  struct Name {
+    const char* name;
+    uint32_t value;
+  } names[] = {{"a1", 0x2701}, {"a20", 0x2714}, {"a70", 0x274B}, {"a80", 0},      {"a113", 0},
+               {"a159", 0},    {"a130", 0x2776}, {"a206", 0xF8DF}, {"a207", 0},   {"a01", 0},
+               {"b1", 0},      {"a", 0}};
+  for (const auto& n : names)
+    EXPECT_EQ(DingbatNameToUnicode(n.name), n.value) << n.name;
+}
