@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "engine/core/OrvantaPDFLibraryExtra.h"
+#include "engine/core/OrvantaPDFLibraryStructure.h"
 #include "platform/Stream.h"
 
 
@@ -205,10 +206,38 @@ TPDFType1Decoder::~TPDFType1Decoder() = default;
 void TPDFType1Decoder::ClearGlyphs() {
   CharStringNames.clear();
   CharStrings.clear();
-  FNameIndexValid = false;
+  FNameIndexCount = SIZE_MAX;
 }
 
 // --- file segments ---
+
+TPDFObject* TPDFType1Decoder::ResolveObject(TPDFObject* Object) const {
+  if (OnResolveObject)
+    return OnResolveObject(Object);
+  if (auto* ref = PDFObjectAs<TPDFIndRef>(Object))
+    return ref->Resolve();
+  return Object;
+}
+
+bool TPDFType1Decoder::LoadFontFile(TPDFStream* Stream, const std::string& Decoded) {
+  if (Stream == nullptr || Stream->Dictionary == nullptr)
+    return false;
+  auto length = [&](std::string_view key) -> int64_t {
+    TPDFObject* value = Stream->Dictionary->GetValue(key);
+    if (PDFObjectAs<TPDFIndRef>(value) != nullptr)
+      value = ResolveObject(value);
+    const TPDFNumeric* number = PDFObjectAs<TPDFNumeric>(value);
+    if (number == nullptr || !std::isfinite(number->Value))
+      return 0;
+    return static_cast<int64_t>(std::clamp(number->Value, -1.0, 9.0e15));
+  };
+  return LoadFontFileData(Decoded, length("Length1"), length("Length2"), length("Length3"));
+}
+
+bool TPDFType1Decoder::LoadCFF(const std::string& Decoded) {
+  TMemoryStream stream(Decoded);
+  return LoadOpenTypeCFF(stream);
+}
 
 bool TPDFType1Decoder::LoadFontFileData(const std::string& Data, int64_t Length1,
                                         int64_t Length2, int64_t Length3) {
@@ -592,11 +621,11 @@ bool TPDFType1Decoder::ReadCharStrings() {
 // --- lookup ---
 
 int32_t TPDFType1Decoder::FindName(const std::string& name) {
-  if (!FNameIndexValid) {
+  if (FNameIndexCount != CharStringNames.size()) {
     FNameIndex.clear();
     for (size_t i = 0; i < CharStringNames.size(); ++i)
       FNameIndex.emplace(CharStringNames[i], static_cast<int32_t>(i));
-    FNameIndexValid = true;
+    FNameIndexCount = CharStringNames.size();
   }
   auto it = FNameIndex.find(name);
   return it == FNameIndex.end() ? -1 : it->second;
@@ -626,13 +655,16 @@ void TPDFType1Decoder::GetSubr(int32_t Number, std::string& Data) const {
       SubrNumbers[Number] == Number) {
     index = Number;
   } else {
-    for (size_t i = 0; i < SubrNumbers.size(); ++i) {
-      if (SubrNumbers[i] == Number) {
-        index = static_cast<int32_t>(i);
-        break;
-      }
+    if (FSubrIndexCount != SubrNumbers.size()) {
+      FSubrIndex.clear();
+      for (size_t i = 0; i < SubrNumbers.size(); ++i)
+        FSubrIndex.emplace(SubrNumbers[i], static_cast<int32_t>(i));
+      FSubrIndexCount = SubrNumbers.size();
     }
+    auto it = FSubrIndex.find(Number);
+    if (it != FSubrIndex.end())
+      index = it->second;
   }
-  if (index >= 0)
+  if (index >= 0 && index < static_cast<int32_t>(Subrs.size()))
     DecryptCharString(Subrs[index], Data);
 }

@@ -89,6 +89,16 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
 
   // --- Type 1 loading ---
 
+  // Resolver for indirect Length1/2/3 values of a /FontFile stream; unset,
+  // references resolve through their own structure.
+  TResolveEvent OnResolveObject;
+  TPDFObject* ResolveObject(TPDFObject* Object) const;
+  // A /FontFile stream: Length1, Length2 and Length3 from its dictionary (a
+  // value that is no number counts 0) cut Decoded, the stream's decoded
+  // data, as LoadFontFileData does.
+  bool LoadFontFile(TPDFStream* Stream, const std::string& Decoded);
+  // A /FontFile3 stream's decoded data: LoadOpenTypeCFF over it.
+  bool LoadCFF(const std::string& Decoded);
   // Splits the decoded data of a /FontFile stream by its Length1, Length2 and
   // Length3 values. True when every part has exactly its declared length; the
   // parts are stored either way (cut short at the end of the data). Nothing
@@ -151,8 +161,12 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   int32_t FindName(const std::string& name);
   void ClearGlyphs();
 
+  // Lookup tables over CharStringNames and SubrNumbers, rebuilt when the
+  // lists have grown or shrunk since they were made.
   std::unordered_map<std::string, int32_t> FNameIndex;  // name -> first position
-  bool FNameIndexValid = false;
+  size_t FNameIndexCount = SIZE_MAX;
+  mutable std::unordered_map<int32_t, int32_t> FSubrIndex;  // number -> first position
+  mutable size_t FSubrIndexCount = SIZE_MAX;
   std::map<std::string, std::vector<std::string>> CommandCache;
   std::map<std::string, std::unique_ptr<TPDFGenericShape>> ShapeCache;
 };

@@ -1,0 +1,52 @@
+// CFF programs, OpenType CFF fonts and Type 2 charstrings from untrusted
+// bytes: loading, translation and drawing of the glyphs found.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/fonts/TPDFType1Decoder.h"
+#include "engine/render/PDFRecordingCanvas.h"
+#include "platform/Stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1)
+    return 0;
+  const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  TPDFType1Decoder d;
+  if (data[0] % 2 == 0) {
+    TMemoryStream stream(bytes);
+    d.LoadOpenTypeCFF(stream);
+  } else {
+    // Plain Type 2 charstrings: a glyph, then local and global subroutines
+    // in turn, split at 0xFF 0xFF.
+    d.FontKind = 2;
+    size_t start = 0;
+    int i = 0;
+    while (start <= bytes.size()) {
+      size_t end = bytes.find("\xff\xff", start);
+      if (end == std::string::npos)
+        end = bytes.size();
+      const std::string part = bytes.substr(start, end - start);
+      if (i == 0) {
+        d.CharStringNames.push_back("A");
+        d.CharStrings.push_back(part);
+      } else if (i % 2 == 1) {
+        d.Subrs.push_back(part);
+      } else {
+        d.GlobalSubrs.push_back(part);
+      }
+      ++i;
+      start = end + 2;
+    }
+    d.CharStringNames.push_back("acute");
+    d.CharStrings.push_back(d.CharStrings[0]);
+  }
+  TPDFRecordingCanvas canvas;
+  double x = 0, y = 0;
+  const size_t n = std::min<size_t>(d.CharStringNames.size(), 64);
+  for (size_t i = 0; i < n; ++i) {
+    d.DrawGlyph(x, y, &canvas, TPDFMatrix::Identity(), "GID:" + std::to_string(i), false);
+    canvas.Clear();
+  }
+  return 0;
+}
