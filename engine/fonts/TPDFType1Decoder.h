@@ -41,7 +41,7 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // number of charstring bytes one glyph may interpret in all.
   static constexpr int kMaxNesting = 20;
   static constexpr int kMaxCompositeNesting = 1;
-  static constexpr int64_t kMaxGlyphOperations = 200000;
+  static constexpr int64_t kMaxGlyphOperations = 100000;
 
   // Type 1: the still-encrypted /Subrs entries with their numbers.
   // CFF: the top-level Private DICT's local subroutines (numbers 0, 1, ...).

@@ -156,7 +156,10 @@ void TPDFType1Decoder::InterpretType1(TType1State& s, const std::string& bytes) 
         const int32_t number = TextToIntDef(s.Pop(), 0);
         std::string sub;
         GetSubr(number, sub);
-        if (!sub.empty())
+        // Decrypting a subroutine costs its length whether or not all of
+        // it is then run.
+        s.budget -= static_cast<int64_t>(sub.size());
+        if (!sub.empty() && s.budget > 0)
           InterpretType1(s, sub);
         break;
       }
@@ -270,6 +273,7 @@ void TPDFType1Decoder::Type1Seac(TType1State& s) {
   std::string base, accent, plain;
   GetCharString(std::string(baseName), base);
   GetCharString(std::string(accentName), accent);
+  s.budget -= static_cast<int64_t>(base.size() + accent.size());
   ++s.composite;
   DecryptCharString(base, plain);
   InterpretType1(s, plain);

@@ -354,7 +354,8 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
         } else {
           GetGlobalSubr(number + Bias(GlobalSubrs.size()), sub);
         }
-        if (!sub.empty())
+        s.budget -= static_cast<int64_t>(sub.size());  // the copy costs its length
+        if (!sub.empty() && s.budget > 0)
           InterpretType2(s, sub, false);
         break;
       }
@@ -373,7 +374,8 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
             std::string base, accent;
             GetCharString(std::string(baseName), base);
             GetCharString(std::string(accentName), accent);
-            if (!base.empty() && !accent.empty()) {
+            s.budget -= static_cast<int64_t>(base.size() + accent.size());
+            if (!base.empty() && !accent.empty() && s.budget > 0) {
               ++s.composite;
               InterpretType2(s, base, true);
               out.push_back(CommandLine("seac", {"0", adx, ady}));
