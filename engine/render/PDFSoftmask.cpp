@@ -24,6 +24,12 @@ void TVrnSoftmask::LoadFromDictionary(TPDFDictionary* dict) {
       }
     }
   }
+  TransferFunction.reset();
+  TPDFObject* tr = Resolve(dict->GetValue("TR"));
+  if (!PDFObjectAs<TPDFDictionary>(tr) && !PDFObjectAs<TPDFStream>(tr)) return;
+  TransferFunction = TPDFFunction::CreateFromObject(tr, OnLookupObject);
+  if (TransferFunction && (TransferFunction->InputCount != 1 || TransferFunction->OutputCount != 1))
+    TransferFunction.reset();
 }
 
 double TVrnSoftmask::GetBackdropComponent(int32_t index) const {
@@ -31,5 +37,13 @@ double TVrnSoftmask::GetBackdropComponent(int32_t index) const {
 }
 
 double TVrnSoftmask::ApplyTransfer(const std::vector<double>& values) const {
-  return values.empty() ? 0.0 : values[0];
+  const double input = values.empty() ? 0.0 : values[0];
+  if (!TransferFunction) return input;
+  TPDFDoubleArray out;
+  try {
+    TransferFunction->Evaluate(values, out);
+  } catch (const EPDFFunctionError&) {
+    return input;
+  }
+  return out.empty() ? input : out[0];
 }

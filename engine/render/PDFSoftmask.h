@@ -3,16 +3,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <vector>
 
-class TPDFObject;
-class TPDFIndRef;
-class TPDFDictionary;
-class TPDFColorManager;
+#include "engine/render/PDFFunction.h"
 
-// Resolver of the rendering classes: a reference in, the object it names out.
-using TPDFLookupObjectEvent = std::function<TPDFObject*(TPDFIndRef*)>;
+class TPDFColorManager;
 
 class TVrnSoftmask {
  public:
@@ -25,17 +21,21 @@ class TVrnSoftmask {
   // When unset, references resolve through their own store.
   TPDFLookupObjectEvent OnLookupObject;
   std::vector<double> Backdrop;  // BC, for luminosity masks
+  // TR, owned; nullptr when absent or not a function of one input and one output.
+  std::unique_ptr<TPDFFunction> TransferFunction;
 
   // S picks the kind (anything but /Luminosity is Alpha); a luminosity mask
-  // takes its backdrop from BC, items that are not numbers counting as 0.
+  // takes its backdrop from BC, items that are not numbers counting as 0; TR
+  // (a dictionary or stream) gives the transfer function, a name none.
   // nullptr resets the kind and keeps nothing else.
   void LoadFromDictionary(TPDFDictionary* dict);
   int32_t GetBackdropCount() const { return static_cast<int32_t>(Backdrop.size()); }
   // 0 for an index outside the backdrop.
   double GetBackdropComponent(int32_t index) const;
   // The mask value through the transfer function; the first value unchanged
-  // without one (0 for no values). TR is not read until the engine has PDF
-  // functions, so for now every value passes unchanged.
+  // without one (0 for no values). A function that fails on the value (an
+  // arithmetic error) also leaves it unchanged: the back end asks from inside
+  // its own drawing, where nothing may be thrown.
   double ApplyTransfer(const std::vector<double>& values) const;
 
  private:

@@ -1,0 +1,270 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "engine/render/PDFFunction.h"
+#include "engine/render/PDFSoftmask.h"
+
+namespace {
+
+TPDFDictionary* Dict(TPDFStructure& store, const std::string& text) {
+  return PDFObjectAs<TPDFDictionary>(store.ParseObject(text));
+}
+
+std::unique_ptr<TPDFFunction> FromDict(TPDFStructure& store, const std::string& text) {
+  return TPDFFunction::CreateFromObject(store.ParseObject(text));
+}
+
+std::unique_ptr<TPDFFunction> FromStream(TPDFStructure& store, const std::string& dict,
+                                         const std::string& data) {
+  return TPDFFunction::CreateFromObject(store.NewStreamWith(data, Dict(store, dict)));
+}
+
+std::unique_ptr<TPDFFunction> Calculator(TPDFStructure& store, const std::string& program, int outputs = 1) {
+  std::string range;
+  for (int i = 0; i < outputs; ++i) range += " -1000 1000";
+  return FromStream(store, "<< /FunctionType 4 /Domain [0 1] /Range [" + range + "] >>", program);
+}
+
+TPDFDoubleArray Eval(TPDFFunction& f, TPDFDoubleArray in) {
+  TPDFDoubleArray out;
+  f.Evaluate(in, out);
+  return out;
+}
+
+TEST(PDFFunction, FactoryPicksTheClassByFunctionType) {
+  TPDFStructure store;
+  EXPECT_EQ(FromDict(store, "<< /FunctionType 1 /Domain [0 1] >>"), nullptr);
+  EXPECT_EQ(FromDict(store, "<< /Domain [0 1] >>"), nullptr);
+  EXPECT_EQ(FromDict(store, "<< /FunctionType /Two >>"), nullptr);
+  EXPECT_EQ(TPDFFunction::CreateFromObject(store.ParseObject("[1 2]")), nullptr);
+  EXPECT_EQ(TPDFFunction::CreateFromObject(nullptr), nullptr);
+  EXPECT_NE(dynamic_cast<TPDFType2Function*>(FromDict(store, "<< /FunctionType 2 /Domain [0 1] >>").get()),
+            nullptr);
+  // An indirect FunctionType goes through the resolver.
+  TPDFObject* two = store.ParseObject("2");
+  auto f = TPDFFunction::CreateFromObject(store.ParseObject("<< /FunctionType 5 0 R /Domain [0 1] >>"),
+                                          [two](TPDFIndRef*) { return two; });
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->InputCount, 1);
+  EXPECT_EQ(f->OutputCount, 1);  // from C0
+}
+
+TEST(PDFFunction, ExponentialInterpolation) {
+  TPDFStructure store;
+  auto linear = FromDict(store, "<< /FunctionType 2 /Domain [0 1] /N 1 >>");
+  EXPECT_EQ(Eval(*linear, {0.25}), TPDFDoubleArray{0.25});
+  auto square = FromDict(store, "<< /FunctionType 2 /Domain [0 1] /N 2 >>");
+  EXPECT_EQ(Eval(*square, {0.5}), TPDFDoubleArray{0.25});
+  EXPECT_EQ(Eval(*square, {2}), TPDFDoubleArray{4});  // neither Domain nor Range clips
+  auto rgb = FromDict(store, "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>");
+  EXPECT_EQ(Eval(*rgb, {0.5}), (TPDFDoubleArray{0.5, 0, 0.5}));
+  // C1 shorter than C0: the missing end reads as 1, never past the array.
+  auto shortC1 = FromDict(store, "<< /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [0.5] >>");
+  EXPECT_EQ(Eval(*shortC1, {1}), (TPDFDoubleArray{0.5, 1}));
+  auto root = FromDict(store, "<< /FunctionType 2 /Domain [-1 1] /N 0.5 >>");
+  EXPECT_THROW(Eval(*root, {-1}), EPDFFunctionError);
+  auto inverse = FromDict(store, "<< /FunctionType 2 /Domain [0 1] /N -1 >>");
+  EXPECT_THROW(Eval(*inverse, {0}), EPDFFunctionError);
+}
+
+TEST(PDFFunction, SampledOneInputClipsToDomainAndRange) {
+  TPDFStructure store;
+  auto f = FromStream(store, "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>",
+                      std::string("\x00\xFF", 2));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Steps, 2);
+  EXPECT_EQ(Eval(*f, {0.5}), TPDFDoubleArray{0.5});
+  EXPECT_EQ(Eval(*f, {-1}), TPDFDoubleArray{0});
+  EXPECT_EQ(Eval(*f, {7}), TPDFDoubleArray{1});
+}
+
+TEST(PDFFunction, SampledUnpacksBitsMostSignificantFirst) {
+  TPDFStructure store;
+  struct Case {
+    int bits;
+    std::string data;
+    std::vector<double> samples;
+  } cases[] = {
+      {4, "\x5A", {5, 10}},
+      {1, "\xA0", {1, 0, 1, 0, 0, 0, 0, 0}},
+      {12, "\xAB\xCD\xEF", {0xABC, 0xDEF}},
+      {16, "\x12\x34", {0x1234}},
+      {24, "\x01\x02\x03", {0x010203}},
+      {32, "\xFF\xFF\xFF\xFF", {4294967295.0}},
+      {0, "\x12", {}},  // no width: nothing to read, every sample is 0
+  };
+  for (const Case& c : cases) {
+    auto f = FromStream(store,
+                        "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [8] /BitsPerSample " +
+                            std::to_string(c.bits) + " >>",
+                        c.data);
+    ASSERT_NE(f, nullptr);
+    Eval(*f, {0});
+    EXPECT_EQ(static_cast<TPDFType0Function&>(*f).Samples, c.samples) << c.bits;
+  }
+}
+
+TEST(PDFFunction, SampledThreeInputsFirstVaryingFastest) {
+  TPDFStructure store;
+  // A 2x2x2 grid whose sample at (i, j, k) is i + 2j + 4k.
+  std::string data;
+  for (int v = 0; v < 8; ++v) data += static_cast<char>(v);
+  auto f = FromStream(store,
+                      "<< /FunctionType 0 /Domain [0 1 0 1 0 1] /Range [0 7] /Decode [0 255] /Size [2 2 2] "
+                      "/BitsPerSample 8 >>",
+                      data);
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(Eval(*f, {1, 0, 0}), TPDFDoubleArray{1});
+  EXPECT_EQ(Eval(*f, {0, 1, 0}), TPDFDoubleArray{2});
+  EXPECT_EQ(Eval(*f, {0, 0, 1}), TPDFDoubleArray{4});
+  EXPECT_EQ(Eval(*f, {0.5, 0.5, 0.5}), TPDFDoubleArray{3.5});
+  // Two outputs interleave; a table cut short reads the missing samples as 0.
+  auto two = FromStream(store,
+                        "<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1] /Size [2 2] /BitsPerSample 8 >>",
+                        std::string("\x00\xFF\xFF\x00\x33\x66", 6));
+  EXPECT_EQ(Eval(*two, {1, 0}), (TPDFDoubleArray{1, 0}));
+  EXPECT_EQ(Eval(*two, {0, 1}), (TPDFDoubleArray{0.2, 0.4}));
+  EXPECT_EQ(Eval(*two, {1, 1}), (TPDFDoubleArray{0, 0}));
+}
+
+TEST(PDFFunction, SampledTablesOutsideTheLimitsAreRefused) {
+  TPDFStructure store;
+  const char* refused[] = {
+      // A grid of 2^32 points would be read sample by sample.
+      "<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [65536 65536] /BitsPerSample 8 >>",
+      // More inputs than the interpolation can afford (2^n corners per output).
+      "<< /FunctionType 0 /Domain [0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1] "
+      "/Range [0 1] /Size [1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1] /BitsPerSample 8 >>",
+      "<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>",
+      "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [0] /BitsPerSample 8 >>",
+  };
+  for (const char* d : refused) EXPECT_EQ(FromStream(store, d, "\x01\x02"), nullptr) << d;
+}
+
+TEST(PDFFunction, StitchingChoosesTheLowerPieceAtABound) {
+  TPDFStructure store;
+  auto f = FromDict(store,
+                    "<< /FunctionType 3 /Domain [0 2] /Bounds [1] /Encode [0 1 0 1] /Functions ["
+                    "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [10] >>"
+                    "<< /FunctionType 2 /Domain [0 1] /C0 [100] /C1 [200] >>] >>");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->OutputCount, 1);  // no Range: taken from the pieces
+  EXPECT_EQ(f->Steps, 6);
+  EXPECT_EQ(Eval(*f, {1}), TPDFDoubleArray{10});
+  EXPECT_EQ(Eval(*f, {1.5}), TPDFDoubleArray{150});
+  EXPECT_EQ(Eval(*f, {5}), TPDFDoubleArray{200});
+  // Without Encode the first piece maps its subdomain to 0 .. 1.
+  auto g = FromDict(store,
+                    "<< /FunctionType 3 /Domain [0 2] /Bounds [1] /Functions ["
+                    "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [10] >>"
+                    "<< /FunctionType 2 /Domain [0 1] /C0 [100] /C1 [200] >>] >>");
+  EXPECT_EQ(Eval(*g, {0.5}), TPDFDoubleArray{5});
+  EXPECT_EQ(Eval(*g, {2}), TPDFDoubleArray{200});  // missing Encode entries read as 0 .. 1
+}
+
+TEST(PDFFunction, StitchingThatContainsItselfIsBounded) {
+  TPDFStructure store;
+  // Object 1 lists itself twice: without a limit it would never end, and
+  // even with a depth limit alone it would build 2^depth pieces.
+  TPDFObject* self = store.ParseObject("<< /FunctionType 3 /Domain [0 1] /Functions [1 0 R 1 0 R] >>");
+  int lookups = 0;
+  auto f = TPDFFunction::CreateFromObject(self, [&](TPDFIndRef*) {
+    ++lookups;
+    return self;
+  });
+  EXPECT_EQ(f, nullptr);
+  EXPECT_LT(lookups, 2 * TPDFFunction::kMaxPieces + 100);
+}
+
+TEST(PDFFunction, CalculatorPrograms) {
+  TPDFStructure store;
+  struct Case {
+    const char* program;
+    std::vector<double> in;
+    std::vector<double> out;
+  } cases[] = {
+      {"{ 2 mul }", {0.25}, {0.5}},
+      {"{ dup 0.5 gt { pop 1 } { 2 mul } ifelse }", {0.25}, {0.5}},
+      {"{ dup 0.5 gt { pop 1 } { 2 mul } ifelse }", {0.75}, {1}},
+      {"{ pop 1 2 sub }", {0}, {-1}},
+      {"{ pop 5 2 idiv }", {0}, {2}},
+      {"{ pop -5 2 mod }", {0}, {-1}},
+      {"{ pop 2.5 round }", {0}, {2}},
+      {"{ pop 2.5 cvi }", {0}, {2}},
+      {"{ pop 3.5 cvi }", {0}, {4}},
+      {"{ pop 1 3 bitshift }", {0}, {8}},
+      {"{ pop 8 -3 bitshift }", {0}, {1}},
+      {"{ pop 1 not }", {0}, {-2}},
+      {"{ pop 0 1 atan }", {0}, {0}},
+      {"{ pop -1 0 atan }", {0}, {270}},
+      {"{ 90 sin exch pop }", {0}, {1}},
+      {"{ 0 index add }", {3}, {6}},
+      {"{ 1 index add }", {3}, {3}},           // index below the bottom pushes 0
+      {"{ 0.5 gt { 7 } if }", {1}, {7}},
+      {"{ 0.5 gt { 7 } if }", {0}, {0}},       // the if consumed the input; pop of empty is 0
+      {"{ 2 mul bogus 3 add }", {1}, {2}},     // an unknown word ends the program
+      {"{ pop 5000 }", {0}, {1000}},           // clipped to Range
+      {"{ pop +1 }", {0}, {0}},                // numbers are plain decimals
+      {"2 mul ", {0.75}, {1.5}},               // without braces the last character is dropped
+      {"2 mul", {0.75}, {2}},                  // ... so "mu" is an unknown word
+      {"{ pop 1 2 3 4 copy }", {0}, {3}},      // copy with more than the stack holds does nothing
+      {"{ pop 1 2 5 -3 roll }", {0}, {2}},     // roll over more than the stack does nothing
+  };
+  for (const Case& c : cases) {
+    auto f = Calculator(store, c.program);
+    ASSERT_NE(f, nullptr) << c.program;
+    EXPECT_EQ(Eval(*f, c.in), c.out) << c.program;
+  }
+  // roll and copy move several values; outputs keep the order of the stack.
+  auto roll = Calculator(store, "{ pop 1 2 3 3 1 roll }", 3);
+  EXPECT_EQ(Eval(*roll, {0}), (TPDFDoubleArray{3, 1, 2}));
+  auto back = Calculator(store, "{ pop 1 2 3 3 -1 roll }", 3);
+  EXPECT_EQ(Eval(*back, {0}), (TPDFDoubleArray{2, 3, 1}));
+  auto copy = Calculator(store, "{ pop 1 2 2 copy }", 4);
+  EXPECT_EQ(Eval(*copy, {0}), (TPDFDoubleArray{1, 2, 1, 2}));
+}
+
+TEST(PDFFunction, CalculatorErrorsAndLimits) {
+  TPDFStructure store;
+  for (const char* bad : {"{ 0 div }", "{ pop -1 ln }", "{ pop 0 log }", "{ pop -4 sqrt }", "{ 0 idiv }",
+                          "{ 0 mod }", "{ pop -2 0.5 exp }"}) {
+    auto f = Calculator(store, bad);
+    EXPECT_THROW(Eval(*f, {1}), EPDFFunctionError) << bad;
+  }
+  // Each copy doubles the stack: a few tokens would otherwise grow it without end.
+  std::string grow = "{ 1";
+  for (int i = 0; i < 40; ++i) grow += " dup";
+  for (int i = 0; i < 40; ++i) grow += " " + std::to_string(1 << std::min(i, 20)) + " copy";
+  auto f = Calculator(store, grow + " }");
+  EXPECT_THROW(Eval(*f, {0}), EPDFFunctionError);
+  // Blocks nested beyond the limit end the compilation; what came before runs.
+  std::string deep = "{ 3 mul";
+  for (int i = 0; i < 10000; ++i) deep += " {";
+  auto g = Calculator(store, deep + " }");
+  EXPECT_EQ(Eval(*g, {1}), TPDFDoubleArray{3});
+}
+
+TEST(PDFFunction, SoftMaskTransferFunction) {
+  TPDFStructure store;
+  TVrnSoftmask m(nullptr);
+  m.LoadFromDictionary(Dict(store, "<< /S /Luminosity /TR << /FunctionType 2 /Domain [0 1] /Range [0 1] /N 2 >> >>"));
+  ASSERT_NE(m.TransferFunction, nullptr);
+  EXPECT_EQ(m.ApplyTransfer({0.5}), 0.25);
+  // Two outputs: discarded, values pass unchanged.
+  m.LoadFromDictionary(Dict(store, "<< /S /Alpha /TR << /FunctionType 2 /Domain [0 1] /C0 [0 0] /C1 [1 1] >> >>"));
+  EXPECT_EQ(m.TransferFunction, nullptr);
+  EXPECT_EQ(m.ApplyTransfer({0.3}), 0.3);
+  // A calculator transfer that fails on a value leaves the value unchanged.
+  TPDFStream* tr = store.NewStreamWith("{ 1 exch div }", Dict(store, "<< /FunctionType 4 /Domain [0 1] /Range [0 10] >>"));
+  std::map<int32_t, TPDFObject*> objects = {{4, tr}};
+  m.OnLookupObject = [&objects](TPDFIndRef* ref) { return objects[ref->TargetNumber]; };
+  m.LoadFromDictionary(Dict(store, "<< /S /Alpha /TR 4 0 R >>"));
+  ASSERT_NE(m.TransferFunction, nullptr);
+  EXPECT_EQ(m.ApplyTransfer({0.5}), 2);
+  EXPECT_EQ(m.ApplyTransfer({0}), 0);
+}
+
+}  // namespace
