@@ -42,6 +42,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (consumed == 0) break;
     position += consumed;
   }
+  // A reset store hands its memory to the next objects.
+  store.Reset();
+  int64_t consumed = 0;
+  store.ParseObjectAt(text, consumed, 1)->AsString();
   (void)TPDFStructure::DecodeLiteralString(text);
   (void)HexStringToBytes(text);
   return 0;

@@ -10,6 +10,7 @@
 #include "OrvantaPDFLibraryExtra.h"
 #include "OrvantaPDFLibraryFlate.h"
 #include "PDFTextConvert.h"
+#include "platform/PlatformMemory.h"
 
 namespace {
 
@@ -497,8 +498,21 @@ double TPDFRectangle::GetHeight() const { return Rect ? Top->Value - Bottom->Val
 // ---------------------------------------------------------------------------
 // TPDFObjectArena
 
+namespace {
+
+// Chunks this big come from the platform's arena blocks (huge pages where the
+// kernel has them); the small first chunks of every store come from the heap.
+constexpr size_t kLargeChunk = size_t{2} << 20;
+
+}  // namespace
+
 void TPDFObjectArena::Release() {
-  for (const Chunk& c : Chunks) ::operator delete(c.Memory);
+  for (const Chunk& c : Chunks) {
+    if (c.Size >= kLargeChunk)
+      PlatformFreeArenaBlock(c.Memory, c.Size);
+    else
+      ::operator delete(c.Memory);
+  }
   Chunks.clear();
   Chunks.shrink_to_fit();
   Recycle();
@@ -525,7 +539,7 @@ void* TPDFObjectArena::NextChunkBlock(size_t size) {
   size_t chunk = size_t{64} << 10;
   if (Chunks.size() > 4) chunk = std::min(size_t{4} << 20, chunk << std::min<size_t>(Chunks.size() - 4, 6));
   Chunks.reserve(Chunks.size() + 1);
-  char* mem = static_cast<char*>(::operator new(chunk));
+  char* mem = static_cast<char*>(chunk >= kLargeChunk ? PlatformAllocateArenaBlock(chunk) : ::operator new(chunk));
   Chunks.push_back({mem, chunk});
   CurrentChunk = Chunks.size() - 1;
   Bump = mem + size;
