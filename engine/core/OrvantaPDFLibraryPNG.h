@@ -20,6 +20,7 @@ class TPNGWriter {
   // Writes the bitmap itself when it has 24 bits per pixel (it must outlive
   // the writer), otherwise a 24-bit copy that the writer owns.
   explicit TPNGWriter(const TBitmap& bitmap);
+  explicit TPNGWriter(TBitmap&&) = delete;  // the writer may keep a pointer to it
 
   // Takes one alpha byte per pixel from the mask's blue samples (complemented
   // with invert); the mask is scaled onto the image. Ignored for a missing or
