@@ -195,6 +195,19 @@ std::string_view CFFStandardString(int32_t SID) {
   return kCFFStandardStrings[SID];
 }
 
+int32_t CFFPredefinedCharsetSID(int32_t Charset, int32_t Glyph) {
+  if (Glyph < 0)
+    return 0;
+  if (Charset == 1)
+    return Glyph < static_cast<int32_t>(std::size(kExpertCharsetSIDs)) ? kExpertCharsetSIDs[Glyph]
+                                                                       : 0;
+  if (Charset == 2)
+    return Glyph < static_cast<int32_t>(std::size(kExpertSubsetCharsetSIDs))
+               ? kExpertSubsetCharsetSIDs[Glyph]
+               : 0;
+  return Glyph;  // ISOAdobe: glyph i is SID i
+}
+
 int32_t CFFStandardEncodingSID(int32_t Code) {
   return Code < 0 || Code > 255 ? 0 : kStandardEncodingSIDs[Code];
 }

@@ -180,5 +180,8 @@ const std::array<std::string, 256>& Type1StandardEncoding();
 std::string_view StandardEncodingName(int32_t Code);
 // A CFF standard string by SID 0..390, empty otherwise.
 std::string_view CFFStandardString(int32_t SID);
+// The SID of a glyph in the predefined charsets 0 (ISOAdobe), 1 (Expert) and
+// 2 (Expert Subset); 0 beyond a charset's end.
+int32_t CFFPredefinedCharsetSID(int32_t Charset, int32_t Glyph);
 // The SID of a code in the CFF Standard Encoding (0 when unassigned).
 int32_t CFFStandardEncodingSID(int32_t Code);

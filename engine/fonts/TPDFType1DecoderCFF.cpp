@@ -276,12 +276,13 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(TStream& Stream) {
       double charset = 0;
       DictNumber(top, 15, charset);
       if (charset < 3) {
-        // The Expert charsets are not carried; glyph 0 still keeps its
-        // place (and its outline) so that glyph indices stay right.
+        // Glyph 0 keeps its place (and its outline) so that glyph indices
+        // stay right.
         CharStringNames.push_back(".notdef");
         CharStrings.push_back(std::move(charStrings[0]));
         for (size_t g = 1; g < n; ++g) {
-          CharStringNames.push_back(stringOf(static_cast<int64_t>(g)));
+          CharStringNames.push_back(stringOf(CFFPredefinedCharsetSID(
+              static_cast<int32_t>(charset), static_cast<int32_t>(std::min<size_t>(g, INT32_MAX)))));
           CharStrings.push_back(std::move(charStrings[g]));
         }
       } else {

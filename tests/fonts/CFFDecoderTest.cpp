@@ -189,6 +189,15 @@ TEST(CFFReader, HeaderIndexDictAndPredefinedCharset) {
   EXPECT_EQ(Translate(*d, "space"), (Lines{"hsbw(0,0)", "rmoveto(0,0)"}));
 }
 
+TEST(CFFReader, ExpertCharsets) {
+  TCFFSpec s;
+  s.charStrings = {Op(14), Op(14), Op(14)};
+  s.predefinedCharset = 1;
+  EXPECT_EQ(LoadCFF(BuildCFF(s))->CharStringNames, (Lines{".notdef", "space", "exclamsmall"}));
+  s.predefinedCharset = 2;
+  EXPECT_EQ(LoadCFF(BuildCFF(s))->CharStringNames, (Lines{".notdef", "space", "dollaroldstyle"}));
+}
+
 TEST(CFFReader, CustomCharsetEncodingAndStrings) {
   TCFFSpec s;
   s.strings = {"alpha", "beta"};
