@@ -1,0 +1,514 @@
+// Document load: header, cross-reference chain with its repairs, raw-scan fallback,
+// the object table and its index, new objects, catalog and page-tree root.
+#include "OrvantaPDFLibraryDocument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+
+#include "OrvantaPDFLibraryFont.h"
+#include "PDFDigest.h"
+#include "PDFXRefReader.h"
+#include "VrnRawAnalyser.h"
+#include "platform/Stream.h"
+
+namespace {
+
+using sv = std::string_view;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads a byte string the caller keeps alive, without copying it: the readers of
+// the cross-reference chain and the raw scan work on the document's own bytes.
+class TBorrowedBytesStream final : public TStream {
+ public:
+  explicit TBorrowedBytesStream(const std::string& bytes) : bytes_(bytes) {}
+  size_t Read(void* buffer, size_t count) override {
+    if (pos_ >= bytes_.size()) return 0;
+    const size_t n = std::min(count, bytes_.size() - pos_);
+    std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  size_t Write(const void*, size_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    int64_t base = 0;
+    if (origin == TSeekOrigin::soCurrent) base = static_cast<int64_t>(pos_);
+    if (origin == TSeekOrigin::soEnd) base = static_cast<int64_t>(bytes_.size());
+    if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0) return -1;
+    pos_ = static_cast<size_t>(base + offset);
+    return static_cast<int64_t>(pos_);
+  }
+  int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
+
+ private:
+  const std::string& bytes_;
+  size_t pos_ = 0;
+};
+
+// The leading run of version characters of at most ten bytes.
+std::string VersionRun(sv bytes) {
+  size_t n = 0;
+  while (n < bytes.size() && (IsDigit(bytes[n]) || bytes[n] == '.')) ++n;
+  return std::string(bytes.substr(0, n));
+}
+
+}  // namespace
+
+TPDFDocument::TPDFDocument() {
+  ResetState();
+  Clear();
+}
+
+TPDFDocument::~TPDFDocument() = default;
+
+void TPDFDocument::ResetState() {
+  Store = std::make_unique<TPDFStructure>();
+  Store->OnResolveIndirect = [this](TPDFIndRef* ref, int32_t number, int32_t generation, TPDFObject*& result) {
+    LookupIndirectObject(ref, number, generation, result);
+  };
+  Store->OnRegisterIndirect = [this](void* sender, int32_t& number, int32_t& generation, TPDFObject* obj) {
+    AddObjectEvent(sender, number, generation, obj);
+  };
+  IndirectObjects.clear();
+  IndexNumbers.clear();
+  IndexPositions.clear();
+  ObjectStreams.clear();
+  Fonts.clear();
+  UsedNumbers.Clear();
+  Data.clear();
+  Trailer = nullptr;
+}
+
+void TPDFDocument::Clear() {
+  IndirectObjects.clear();
+  IndexNumbers.clear();
+  IndexPositions.clear();
+  ObjectStreams.clear();
+  Fonts.clear();
+  Store->Reset();
+  Trailer = Store->NewDictionary();
+  Data.clear();
+  Data.shrink_to_fit();
+  XRefEntries.clear();
+  EntryCount = 0;
+  UserAccess = false;
+  OwnerAccess = false;
+  PassedBoth = false;
+  EmptyPasswordOpened = false;
+  EncryptPresent = false;
+  Linearized = false;
+}
+
+// ---------------------------------------------------------------------------
+// Load
+
+int TPDFDocument::LoadFromStream(TStream& stream, const std::u16string& password) {
+  try {
+    Data.clear();
+    const int64_t size = stream.Size();
+    if (size > 0) {
+      stream.SetPosition(0);
+      Data.resize(static_cast<size_t>(size));
+      Data.resize(stream.Read(Data.data(), Data.size()));
+    }
+    int r = Open(password);
+    if (r == 2) {
+      // Offsets written by a producer that did not count leading junk fit once it is gone.
+      const size_t header = Data.size() > 1 ? Data.find("%PDF-", 1) : sv::npos;
+      if (header != sv::npos) {
+        UsedNumbers.Clear();
+        IndirectObjects.clear();
+        IndexNumbers.clear();
+        IndexPositions.clear();
+        ObjectStreams.clear();
+        Store->Reset();
+        Data.erase(0, header);
+        r = Open(password);
+      }
+    }
+    if (r != 0) Clear();
+    return r;
+  } catch (...) {
+    Clear();
+    return 2;
+  }
+}
+
+int TPDFDocument::Open(const std::u16string& password) {
+  if (!CheckHeader() || !ReadXRef()) return 2;
+  if (Trailer == nullptr) return 2;
+
+  TPDFObject* encrypt = Trailer->GetValue("Encrypt");
+  if (PDFObjectAs<TPDFDictionary>(encrypt) != nullptr || PDFObjectAs<TPDFIndRef>(encrypt) != nullptr) {
+    TryPassword(u"");
+    EmptyPasswordOpened = UserAccess;
+    TryPassword(password);
+    PassedBoth = OwnerAccess && UserAccess;
+    if (!UserAccess && !OwnerAccess) return 1;
+    if (Trailer->GetValue("ID") == nullptr) {
+      RemoveEncryption();
+      MakeDocumentID();
+    }
+  }
+
+  if (GetPagesRoot() == nullptr) return 2;
+
+  // A linearized file: its parameters stop describing the document once it is
+  // edited, so the dictionary is emptied.
+  const sv head = sv(Data).substr(0, 1024);
+  Linearized = false;
+  if (head.find("/Linearized") != sv::npos) {
+    const size_t obj = head.find(" obj");
+    if (obj != sv::npos && obj > 0) {
+      int64_t q = static_cast<int64_t>(obj) - 1;
+      while (q >= 0 && !IsDigit(head[q])) --q;  // to the generation's last digit
+      while (q >= 0 && IsDigit(head[q])) --q;   // over the generation
+      while (q >= 0 && !IsDigit(head[q])) --q;  // over the blanks
+      const int64_t end = q;
+      while (q >= 0 && IsDigit(head[q])) --q;  // over the object number
+      if (end >= 0) {
+        const int32_t number = TextToIntDef(std::string(head.substr(q + 1, end - q)), -1);
+        TPDFIndObj* ind = number >= 0 ? FindIndObj(number) : nullptr;
+        if (auto* dict = PDFObjectAs<TPDFDictionary>(ind != nullptr ? ind->GetObject() : nullptr);
+            dict != nullptr && dict->IndexOfKey("Linearized") >= 0) {
+          Linearized = true;
+          dict->Clear();
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+bool TPDFDocument::CheckHeader() {
+  const sv head = sv(Data).substr(0, 1024);
+  bool ok = false;
+  if (const size_t p = head.find("%PDF-"); p != sv::npos) {
+    const sv after = sv(Data).substr(p + 5, 10);
+    if (!after.empty()) {
+      Version = VersionRun(after);
+      ok = true;
+    }
+  }
+  if (const size_t p = head.find("%!PS-Adobe-"); p != sv::npos) {
+    const sv after = sv(Data).substr(p + 11, 20);
+    if (const size_t q = after.find("PDF-"); q != sv::npos) {
+      const sv version = sv(Data).substr(p + 11 + q + 4, 10);
+      if (!version.empty()) {
+        Version = VersionRun(version);
+        ok = true;
+      }
+    }
+  }
+  return ok;
+}
+
+bool TPDFDocument::ReadXRef() {
+  TBorrowedBytesStream stream(Data);
+  Trailer = nullptr;
+  XRefEntries.clear();
+  XRefEntries.reserve(1000);
+  EntryCount = 0;
+  bool ok;
+  {
+    TPDFXRefReader reader(&stream);
+    reader.OnEntryFound = [this](int32_t number, int32_t generation, char kind, int64_t offset) {
+      OnXRefEntry(number, generation, kind, offset);
+    };
+    reader.OnTrailerFound = [this](const std::string& text) { OnTrailerFound(text); };
+    ok = reader.ReadSection(reader.FindStartXRef());
+  }
+
+  // A table numbered from 1 instead of 0: its first entry claims number 2 while the
+  // object there says "1 0 obj".
+  if (EntryCount > 0 && XRefEntries[0].ObjectNumber == 2 && Trailer != nullptr) {
+    const auto* size = PDFObjectAs<TPDFNumeric>(Trailer->GetValue("Size"));
+    const int64_t at = XRefEntries[0].Offset;
+    if (size != nullptr && size->GetValue() == static_cast<double>(EntryCount) + 1 && at >= 0 &&
+        static_cast<uint64_t>(at) < Data.size() && sv(Data).substr(static_cast<size_t>(at), 7) == "1 0 obj") {
+      for (TPDFXRefEntry& e : XRefEntries) --e.ObjectNumber;
+    }
+  }
+  BuildObjectList();
+
+  // Every entry in use at offset 0: the table is worthless, scan instead.
+  int32_t zeroOffsets = 0;
+  for (const TPDFXRefEntry& e : XRefEntries)
+    if (e.InUse && e.Offset == 0) ++zeroOffsets;
+  if (zeroOffsets > 5 && zeroOffsets == EntryCount) ok = false;
+
+  if (!ok) {
+    TVrnRawAnalyser scan;
+    scan.Scan(stream);
+    XRefEntries.clear();
+    for (int32_t i = 0; i < scan.HeaderCount; ++i) {
+      const int32_t number = scan.GetObjectNumber(i);
+      if (number < 0 || number > kMaxObjectNumber) continue;
+      TPDFXRefEntry e;
+      e.ObjectNumber = number;
+      e.Generation = scan.GetGeneration(i);
+      e.Offset = scan.GetOffset(i);
+      e.InUse = true;
+      XRefEntries.push_back(e);
+    }
+    EntryCount = static_cast<int32_t>(XRefEntries.size());
+    if (!scan.TrailerText.empty()) {
+      if (auto* dict = PDFObjectAs<TPDFDictionary>(Store->ParseObject(scan.TrailerText))) Trailer = dict;
+    }
+    BuildObjectList();
+  }
+  return true;
+}
+
+void TPDFDocument::OnXRefEntry(int32_t number, int32_t generation, char kind, int64_t offset) {
+  if (number < 0 || number > kMaxObjectNumber) return;
+  if (kind != 'n' && kind != 'c') return;
+  if (!UsedNumbers.Add(static_cast<uint32_t>(number))) return;
+  TPDFXRefEntry e;
+  e.ObjectNumber = number;
+  e.InUse = true;
+  if (kind == 'n') {
+    e.Generation = generation;
+    e.Offset = offset;
+  } else {
+    e.Compressed = true;
+    e.StreamNumber = static_cast<int32_t>(static_cast<uint32_t>(offset & 0xFFFFFFFF));
+    e.StreamIndex = generation;
+  }
+  XRefEntries.push_back(e);  // grows by doubling
+  EntryCount = static_cast<int32_t>(XRefEntries.size());
+}
+
+void TPDFDocument::OnTrailerFound(const std::string& text) {
+  if (Trailer != nullptr) return;
+  auto* dict = PDFObjectAs<TPDFDictionary>(Store->ParseObject(text));
+  if (dict == nullptr) return;
+  for (sv key : {"Prev", "Type", "W", "Index", "Length", "Filter"}) dict->RemoveKey(key);
+  Trailer = dict;
+}
+
+// ---------------------------------------------------------------------------
+// The object table
+
+void TPDFDocument::BuildObjectList() {
+  IndirectObjects.clear();
+  IndirectObjects.reserve(static_cast<size_t>(EntryCount));
+  for (int32_t i = 0; i < EntryCount; ++i) {
+    const TPDFXRefEntry& e = XRefEntries[static_cast<size_t>(i)];
+    if (!e.InUse || e.Generation < 0) continue;
+    auto obj = std::make_unique<TPDFIndObj>(this);
+    obj->ObjectNumber = e.ObjectNumber;
+    obj->Generation = e.Generation;
+    obj->Offset = e.Compressed ? 0 : e.Offset;
+    obj->Compressed = e.Compressed;
+    obj->StreamNumber = e.StreamNumber;
+    obj->StreamIndex = e.StreamIndex;
+    IndirectObjects.push_back(std::move(obj));
+  }
+  std::stable_sort(IndirectObjects.begin(), IndirectObjects.end(),
+                   [](const auto& a, const auto& b) { return a->Offset < b->Offset; });
+  RebuildObjectIndex();
+}
+
+void TPDFDocument::RebuildObjectIndex() {
+  const int32_t n = static_cast<int32_t>(IndirectObjects.size());
+  IndexNumbers.resize(static_cast<size_t>(n));
+  IndexPositions.resize(static_cast<size_t>(n));
+  for (int32_t i = 0; i < n; ++i) {
+    IndexNumbers[i] = IndirectObjects[i]->ObjectNumber;
+    IndexPositions[i] = i;
+  }
+  // A Shell sort with these exact gaps: among equal numbers (a damaged file scanned
+  // for headers) which one comes first is then always the same.
+  int32_t gap = n / 2;
+  while (gap > 0) {
+    for (int32_t i = gap; i < n; ++i) {
+      const int32_t number = IndexNumbers[i];
+      const int32_t position = IndexPositions[i];
+      int32_t j = i;
+      while (j >= gap && IndexNumbers[j - gap] > number) {
+        IndexNumbers[j] = IndexNumbers[j - gap];
+        IndexPositions[j] = IndexPositions[j - gap];
+        j -= gap;
+      }
+      IndexNumbers[j] = number;
+      IndexPositions[j] = position;
+    }
+    gap = static_cast<int32_t>(std::nearbyint(gap / 2.2));
+  }
+}
+
+TPDFIndObj* TPDFDocument::FindIndObj(int32_t number) const {
+  size_t lo = 0, hi = IndexNumbers.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (IndexNumbers[mid] < number)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  if (lo < IndexNumbers.size() && IndexNumbers[lo] == number) return IndirectObjects[IndexPositions[lo]].get();
+  return nullptr;
+}
+
+int32_t TPDFDocument::HighestNumber() const {
+  if (!IndexNumbers.empty() && IndexNumbers.size() == IndirectObjects.size()) {
+    // The index is current: its last number is the highest; objects appended without
+    // a rebuild may still be higher.
+    int32_t n = IndexNumbers.back();
+    return n;
+  }
+  int32_t n = 0;
+  for (const auto& obj : IndirectObjects) n = std::max(n, obj->ObjectNumber);
+  return n;
+}
+
+TPDFIndObj* TPDFDocument::AddIndirectObject(TPDFObject* obj, bool rebuild) {
+  if (Trailer == nullptr) Trailer = Store->NewDictionary();
+  auto* size = PDFObjectAs<TPDFNumeric>(Trailer->GetValue("Size"));
+  if (size == nullptr) {
+    size = Store->NewNumeric(1);
+    Trailer->SetValue("Size", size);
+  }
+  const int32_t n = HighestNumber();
+  auto ind = std::make_unique<TPDFIndObj>(this);
+  ind->ObjectNumber = n + 1;
+  ind->Object = obj;
+  ind->Parsed = true;
+  ind->Plain = true;
+  obj->MakeIndirect(n + 1, 0);
+  TPDFIndObj* result = ind.get();
+  IndirectObjects.push_back(std::move(ind));
+  if (rebuild) RebuildObjectIndex();
+  size->SetValue(static_cast<double>(n) + 2);
+  return result;
+}
+
+TPDFIndRef* TPDFDocument::MakeIndirectRef(TPDFObject* obj) {
+  if (!obj->Indirect) AddIndirectObject(obj, true);
+  return Store->NewIndRef(obj->ObjectNumber, obj->Generation);
+}
+
+void TPDFDocument::LookupIndirectObject(TPDFIndRef*, int32_t number, int32_t, TPDFObject*& result) {
+  TPDFIndObj* obj = FindIndObj(number);
+  result = obj != nullptr ? obj->GetObject() : nullptr;
+}
+
+void TPDFDocument::AddObjectEvent(void*, int32_t& number, int32_t& generation, TPDFObject* obj) {
+  TPDFIndObj* ind = AddIndirectObject(obj, true);
+  number = ind->ObjectNumber;
+  generation = ind->Generation;
+}
+
+// ---------------------------------------------------------------------------
+// Catalog, pages, page-tree callbacks
+
+TPDFDictionary* TPDFDocument::GetRootDictionary() {
+  if (Trailer == nullptr) Trailer = Store->NewDictionary();
+  if (auto* root = PDFObjectAs<TPDFDictionary>(Trailer->GetValue("Root", true))) return root;
+  TPDFDictionary* root = Store->NewDictionary();
+  Trailer->SetValue("Root", MakeIndirectRef(root));
+  return root;
+}
+
+TPDFDictionary* TPDFDocument::GetPagesRoot() {
+  auto* pages = PDFObjectAs<TPDFDictionary>(GetRootDictionary()->GetValue("Pages", true));
+  if (pages == nullptr) return nullptr;
+  const auto* type = PDFObjectAs<TPDFName>(pages->GetValue("Type", true));
+  if (type == nullptr || type->GetValue() == "Pages") return pages;
+  // Pages points elsewhere (at a page, say): take the last Pages node of the file.
+  TPDFDictionary* found = nullptr;
+  for (size_t i = 0; i < IndirectObjects.size(); ++i) {
+    auto* dict = PDFObjectAs<TPDFDictionary>(IndirectObjects[i]->GetObject());
+    if (dict == nullptr) continue;
+    const auto* t = PDFObjectAs<TPDFName>(dict->GetValue("Type", true));
+    if (t != nullptr && t->GetValue() == "Pages") found = dict;
+  }
+  return found != nullptr ? found : pages;
+}
+
+TPDFObject* TPDFDocument::GetObjectByNumber(int32_t number) {
+  TPDFIndObj* ind = FindIndObj(number);
+  if (ind == nullptr) return nullptr;
+  if (!ind->Plain && GetEncryptionState() == 1) {
+    // Decrypt the object and everything it reaches, each object once.
+    std::unordered_set<int32_t> visited{number};
+    std::vector<TPDFObject*> pending;
+    ind->Decrypt();
+    if (ind->GetObject() != nullptr) pending.push_back(ind->GetObject());
+    while (!pending.empty()) {
+      TPDFObject* obj = pending.back();
+      pending.pop_back();
+      if (auto* stream = PDFObjectAs<TPDFStream>(obj)) {
+        pending.push_back(stream->Dictionary);
+      } else if (auto* dict = PDFObjectAs<TPDFDictionary>(obj)) {
+        for (int32_t i = 0; i < dict->GetCount(); ++i) pending.push_back(dict->GetEntry(i).Value);
+      } else if (auto* array = PDFObjectAs<TPDFArray>(obj)) {
+        for (int32_t i = 0; i < array->GetCount(); ++i) pending.push_back(array->GetItem(i));
+      } else if (auto* ref = PDFObjectAs<TPDFIndRef>(obj)) {
+        if (!visited.insert(ref->TargetNumber).second) continue;
+        if (TPDFIndObj* target = FindIndObj(ref->TargetNumber)) {
+          if (TPDFObject* value = target->GetObject()) pending.push_back(value);
+        }
+      }
+    }
+  }
+  return ind->GetObject();
+}
+
+void TPDFDocument::DeleteObject(int32_t number, int32_t generation) {
+  for (auto it = IndirectObjects.begin(); it != IndirectObjects.end(); ++it) {
+    if ((*it)->ObjectNumber == number && (*it)->Generation == generation) {
+      IndirectObjects.erase(it);
+      RebuildObjectIndex();
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Blank document
+
+int TPDFDocument::InitBlankDocument() {
+  Clear();
+  Version = "1.4";
+  TPDFStructure& s = *Store;
+  TPDFDictionary* info = s.NewDictionary();
+  TPDFDictionary* catalog = s.NewDictionary();
+  TPDFDictionary* pages = s.NewDictionary();
+  TPDFDictionary* page = s.NewDictionary();
+  TPDFDictionary* resources = s.NewDictionary();
+
+  AddIndirectObject(pages, true);
+  page->SetValue("Type", s.NewName("Page"));
+  page->SetValue("Parent", s.NewIndRef(pages->ObjectNumber, 0));
+  page->SetValue("MediaBox", s.NewArrayOfIntegers({0, 0, 612, 792}));
+  page->SetValue("CropBox", s.NewArrayOfIntegers({0, 0, 612, 792}));
+  TPDFArray* procSet = s.NewArray();
+  for (sv name : {"PDF", "Text", "ImageB", "ImageC", "ImageI"}) procSet->Add(s.NewName(name));
+  resources->SetValue("ProcSet", procSet);
+  page->SetValue("Resources", resources);
+  pages->SetValue("Type", s.NewName("Pages"));
+  pages->SetValue("Count", s.NewNumeric(1));
+  TPDFArray* kids = s.NewArray();
+  kids->Add(MakeIndirectRef(page));
+  pages->SetValue("Kids", kids);
+  catalog->SetValue("Type", s.NewName("Catalog"));
+  catalog->SetValue("Pages", s.NewIndRef(pages->ObjectNumber, 0));
+
+  Trailer->SetValue("Root", MakeIndirectRef(catalog));
+  Trailer->SetValue("Info", MakeIndirectRef(info));
+  MakeDocumentID();
+  return 1;
+}
+
+void TPDFDocument::MakeDocumentID() {
+  if (Trailer == nullptr) Trailer = Store->NewDictionary();
+  const std::string id = MD5DigestToBytes(MD5OfText(FloatToText(NowDateTime())));
+  TPDFArray* ids = Store->NewArray();
+  ids->Add(Store->NewString(id, 1));
+  ids->Add(Store->NewString(id, 1));
+  Trailer->SetValue("ID", ids);
+}

@@ -1,0 +1,175 @@
+// One PDF document in memory: the whole file as one byte string, its table of
+// indirect objects (parsed the first time they are asked for) and its trailer.
+//
+// Loading reads the cross-reference chain from the end of the file and falls back
+// to a raw scan for object headers when the chain is unusable. Objects come from
+// the document's TPDFStructure; a TPDFIndRef resolves through the document.
+//
+// For callers:
+// - LoadFromStream returns 0 (loaded), 1 (password refused) or 2 (unreadable) and
+//   never throws; a failed load leaves the document empty.
+// - FindIndObj / GetObjectByNumber give nullptr for an absent number; an object
+//   whose text cannot be read comes out as a TPDFNull.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "OrvantaPDFLibraryExtra.h"
+#include "OrvantaPDFLibraryStructure.h"
+
+class TStream;
+class TPDFDocument;
+class TPDFFont;
+
+// One entry gathered from the cross-reference chain or the raw scan.
+struct TPDFXRefEntry {
+  int32_t ObjectNumber = 0;
+  int32_t Generation = 0;
+  int64_t Offset = 0;
+  bool InUse = false;
+  int32_t StreamNumber = 0;
+  int32_t StreamIndex = 0;
+  bool Compressed = false;
+};
+
+// The decoded bytes and member index of one object stream; owned by its document.
+class TPDFObjectStream {
+ public:
+  std::string Data;             // the decoded stream
+  TPDFArray* Pairs = nullptr;   // "number offset" pairs of the header, or nullptr
+  int32_t First = 0;            // offset of the first member in Data
+  int32_t Count = 0;            // N
+};
+
+// One indirect object of a document: where its text lies (a file offset, or a
+// member of an object stream) and, once parsed, the object.
+class TPDFIndObj {
+ public:
+  explicit TPDFIndObj(TPDFDocument* document);
+
+  TPDFDocument* Document;  // not owned
+  int32_t ObjectNumber = 0;
+  int32_t Generation = 0;
+  bool Parsed = false;
+  TPDFObject* Object = nullptr;  // owned by the document's store
+  int64_t Offset = 0;            // byte offset of the header; 0 or less: not in the file
+  bool Plain = false;            // strings and stream data are in decrypted form
+  bool Compressed = false;       // a member of an object stream
+  int32_t StreamNumber = 0;
+  int32_t StreamIndex = 0;
+  int32_t ParseMode = 2;
+
+  // The object, parsed on first use and decrypted when the document is encrypted.
+  // nullptr only while the object is being parsed further up the stack (a Length
+  // or object stream that leads back to it) or when parses nest too deep.
+  TPDFObject* GetObject();
+  // Parses the object's text once; an unreadable header gives a TPDFNull.
+  void Parse();
+  bool IsChanged() const;
+  // "n g obj" LF, the object's syntax, LF "endobj" LF (parsed when needed, not decrypted).
+  std::string WriteText();
+  // Decrypt in place with the document's key; encrypt again before writing.
+  void Decrypt();
+  void Encrypt();
+
+  // The data of a stream whose dictionary dict ends at the 0-based offset start of
+  // text: sets dataStart (0-based) and length. False when no usable stream follows;
+  // a wrong Length is corrected by the search for "endstream".
+  bool FindStreamBounds(std::string_view text, int64_t start, const TPDFDictionary& dict,
+                        int64_t& dataStart, int64_t& length);
+};
+
+class TPDFDocument {
+ public:
+  TPDFDocument();
+  ~TPDFDocument();
+  TPDFDocument(const TPDFDocument&) = delete;
+  TPDFDocument& operator=(const TPDFDocument&) = delete;
+
+  // Object numbers above this are treated as damage: nothing is allocated for them.
+  static constexpr int32_t kMaxObjectNumber = 1 << 24;
+  // Parses that lead into further parses (Length references, object streams,
+  // filters given by reference) stop this deep.
+  static constexpr int kMaxParseDepth = 64;
+
+  TVrnSortedUniqueIntegerList UsedNumbers;
+  std::vector<TPDFXRefEntry> XRefEntries;
+  int32_t EntryCount = 0;
+  std::vector<std::unique_ptr<TPDFObjectStream>> ObjectStreams;
+  std::string Version;
+  std::string Data;  // the whole file
+  std::unique_ptr<TPDFStructure> Store;
+  std::vector<std::unique_ptr<TPDFIndObj>> IndirectObjects;
+  std::vector<int32_t> IndexNumbers;
+  std::vector<int32_t> IndexPositions;
+  TPDFDictionary* Trailer = nullptr;
+  std::vector<std::unique_ptr<TPDFFont>> Fonts;
+
+  // Security state (set by the security handler).
+  bool EncryptPresent = false;
+  bool UserAccess = false;
+  bool OwnerAccess = false;
+  bool PassedBoth = false;
+  bool EmptyPasswordOpened = false;
+  bool Linearized = false;
+  int32_t ParseMode = 2;
+
+  // Current depth of nested object parses (see kMaxParseDepth).
+  int ParseDepth = 0;
+
+  void ResetState();
+  // Frees every object and empties the document (no root, no pages).
+  void Clear();
+
+  // 0 loaded, 1 password refused, 2 unreadable. Reads the stream from its start.
+  int LoadFromStream(TStream& stream, const std::u16string& password);
+  // The same on Data as it stands.
+  int Open(const std::u16string& password);
+  // Finds "%PDF-" (or "%!PS-Adobe-" ... "PDF-") in the first 1024 bytes; sets Version.
+  bool CheckHeader();
+  // Reads the chain, or rebuilds the table by a raw scan; always true.
+  bool ReadXRef();
+  void OnXRefEntry(int32_t number, int32_t generation, char kind, int64_t offset);
+  void OnTrailerFound(const std::string& text);
+
+  // Makes this a new one-page Letter document; returns 1.
+  int InitBlankDocument();
+
+  // The object table and its number index.
+  void BuildObjectList();
+  void RebuildObjectIndex();
+  // The object with that number (the first in index order when there are several).
+  TPDFIndObj* FindIndObj(int32_t number) const;
+  // "n g obj" CR and the member's bytes, or a null placeholder.
+  std::string GetStreamMemberText(TPDFIndObj& obj);
+
+  // Adds obj as a new indirect object numbered one above the highest in use.
+  TPDFIndObj* AddIndirectObject(TPDFObject* obj, bool rebuild);
+  TPDFIndRef* MakeIndirectRef(TPDFObject* obj);
+  void LookupIndirectObject(TPDFIndRef* ref, int32_t number, int32_t generation, TPDFObject*& result);
+  void AddObjectEvent(void* sender, int32_t& number, int32_t& generation, TPDFObject* obj);
+
+  // The catalog; an empty one is made when the trailer has none.
+  TPDFDictionary* GetRootDictionary();
+  // The root of the page tree, or nullptr.
+  TPDFDictionary* GetPagesRoot();
+
+  // The object with that number, decrypted together with everything it refers to.
+  TPDFObject* GetObjectByNumber(int32_t number);
+  // Removes and frees the first object with that number and generation.
+  void DeleteObject(int32_t number, int32_t generation);
+
+  // Security handler entry points.
+  // 0 no Encrypt, 1 a handler we can use, 2 present but not usable.
+  int GetEncryptionState();
+  void TryPassword(const std::u16string& password);
+  bool RemoveEncryption();
+  void MakeDocumentID();
+
+ private:
+  int32_t HighestNumber() const;
+};

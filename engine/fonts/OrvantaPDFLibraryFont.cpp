@@ -1,0 +1,4 @@
+#include "OrvantaPDFLibraryFont.h"
+
+TPDFFont::TPDFFont(TPDFStructure* structure, std::string_view resourceName)
+    : Structure(structure), ResourceName(resourceName) {}
