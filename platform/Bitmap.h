@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Graphic.h"
+
 class TStream;
 
 enum class TPixelFormat { pf1bit, pf8bit, pf24bit, pf32bit };
@@ -22,7 +24,7 @@ struct TRGBQuad {
   bool operator==(const TRGBQuad&) const = default;
 };
 
-class TBitmap {
+class TBitmap : public TGraphic {
  public:
   // Largest pixel buffer a bitmap may hold; larger sizes are refused.
   static constexpr size_t kMaxBytes = size_t(1) << 30;
@@ -32,9 +34,9 @@ class TBitmap {
   // A size that is negative or over kMaxBytes leaves it 0 x 0.
   TBitmap(int width, int height, TPixelFormat format = TPixelFormat::pf24bit);
 
-  int Width() const { return width_; }
-  int Height() const { return height_; }
-  bool Empty() const { return width_ == 0 || height_ == 0; }
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  bool Empty() const override { return width_ == 0 || height_ == 0; }
   TPixelFormat PixelFormat() const { return format_; }
   int BitsPerPixel() const { return BitsPerPixelOf(format_); }
   static int BitsPerPixelOf(TPixelFormat format);
@@ -78,12 +80,12 @@ class TBitmap {
   // Writes a BMP file (file header, 40-byte info header, colour table for 1
   // and 8 bits, rows bottom-up) at the stream's position. False when the
   // stream refuses bytes or the bitmap is empty of size.
-  bool SaveToStream(TStream& stream) const;
+  bool SaveToStream(TStream& stream) const override;
   // Reads a BMP file from the stream's position: bit counts 1, 4, 8, 16, 24
   // and 32, uncompressed, bit fields, RLE4 and RLE8, bottom-up or top-down.
   // 4 bits become 8 bits, 16 bits become 24 bits; 32 bits keep their alpha.
   // False (bitmap unchanged) for damaged or unsupported data.
-  bool LoadFromStream(TStream& stream);
+  bool LoadFromStream(TStream& stream) override;
   bool SaveToString(std::string& out) const;  // appends
   bool LoadFromString(const std::string& bytes);
 

@@ -151,6 +151,15 @@ void TDeviceContext::GdiFlush() {
   s->loaded = false;
 }
 
+void* TDeviceContext::DrawingSurface(bool& clipped, TRect& clip) {
+  TSurface* s = Prepare();
+  if (!s) return nullptr;
+  s->dirty = true;
+  clipped = FClipped;
+  clip = FClip;
+  return s->surface;
+}
+
 int TDeviceContext::SetPolyFillMode(int mode) {
   if (mode != ALTERNATE && mode != WINDING) return 0;
   const int old = FFillMode;

@@ -132,6 +132,13 @@ class TDeviceContext {
   // drawing call see bytes written directly into the bitmap.
   void GdiFlush();
 
+  // For the GDI+ layer drawing on this context: the cairo image surface
+  // (a cairo_surface_t*) that the context draws into, loaded with the
+  // bitmap's bytes and marked as drawn into, so that GdiFlush writes it back.
+  // The clip rectangle, when one is set, goes to clip. nullptr when the bitmap
+  // cannot be drawn into.
+  void* DrawingSurface(bool& clipped, TRect& clip);
+
  private:
   struct TSurface;
   enum TFigureKind : uint8_t { kMove, kLine, kBezier, kClose };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/render/GDIPlusBinding.h"
 #include "engine/render/PDFBrushwenBackend.h"
 
 uint32_t ColorToARGB(uint32_t color, double alpha) {
@@ -13,7 +14,11 @@ uint32_t ColorToARGB(uint32_t color, double alpha) {
 
 TPDFBrushwen::TPDFBrushwen() = default;
 
-TPDFBrushwen::~TPDFBrushwen() = default;
+TPDFBrushwen::~TPDFBrushwen() {
+  // The back end's library objects go before the library is shut down.
+  FBackend.reset();
+  ReleaseGDIPlus();
+}
 
 void TPDFBrushwen::StartGDI(TCanvas& canvas) {
   FTargetCanvas = &canvas;

@@ -8,10 +8,17 @@
 
 #include "engine/render/GDIPlusSettings.h"
 #include "engine/render/PDFGenericCanvas.h"
+#include "platform/GdiPlus.h"
 
 class TCanvas;
+class TDeviceContext;
 class TVrnPattern;
 class TPDFBrushwenBackend;
+class TDVrnGDIPlus;
+class TStream;
+class TMemoryStream;
+class TBitmap;
+
 
 // Back-end modes.
 enum : uint8_t {
@@ -59,6 +66,68 @@ class TPDFBrushwen : public TPDFGenericCanvas {
   // current in the given mode; settings, when given, become the painter's copy.
   void InstallBackend(uint8_t mode, std::unique_ptr<TPDFBrushwenBackend> backend,
                       const TGDIPlusSettings* settings = nullptr);
+  // The anti-aliased back end on the canvas (borrowed), or on the target set
+  // before. The settings become the painter's copy. When the library cannot
+  // be loaded, bound, started or made to draw, the painter draws with GDI on
+  // the same canvas instead.
+  void StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& settings);
+  // Before StartGDIPlus: record a width x height pixel metafile into the
+  // stream. Metafile recording is not available here: the start falls back.
+  void SetMetafileTarget(int32_t width, int32_t height, TStream& stream);
+  // Before StartGDIPlus: draw on this device context (borrowed) instead.
+  void SetDCTarget(int32_t width, int32_t height, TDeviceContext& dc);
+  // The quality modes for paths and for images (set again after each image).
+  void ApplyPathQuality();
+  void ApplyImageQuality();
+  // The current clip as a region that the painter keeps (q); nullptr outside
+  // the anti-aliased back end. Two calls without a clip change in between
+  // give the same region.
+  GpRegion* GetClipRegion();
+  // Makes a region from GetClipRegion the clip again (Q).
+  void SetClipRegion(GpRegion* region);
+  // The current path's bounds grown by the line width on every side; false
+  // without a path.
+  bool GetPathBounds(double& x, double& y, double& width, double& height);
+  // One character of a library font in the fill colour (the glyph-run text
+  // option); the matrix is not used.
+  void DrawGlyphRun(GpFont* font, uint16_t code, const TPDFMatrix& matrix);
+  // Loads and starts the library for image conversion only, with the BMP
+  // encoder; leaves the painter without a binding when that fails.
+  void InitImageEncoder();
+  // Shuts the library down when this painter started it and frees the binding.
+  void ReleaseGDIPlus();
+  TDVrnGDIPlus* GetGDIPlus() const { return FGDIPlus.get(); }
+  bool StartedGDIPlus() const { return FGDIPlusStarted; }
+
+  // Images (an image that cannot be read draws nothing).
+  // An encoded image through three device points (upper-left, upper-right,
+  // lower-left corner).
+  void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2,
+                 double y2);
+  // Frame (from 1) of an encoded image into the rectangle.
+  void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
+                       double height, bool useColorManagement);
+  // Pixels whose colour lies between the two ARGB keys are left out.
+  void DrawImageColorKey(TStream& stream, int32_t sourceWidth, double x0, double y0, double x1,
+                         double y1, double x2, double y2, int32_t sourceHeight,
+                         uint32_t lowKey, uint32_t highKey);
+  void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width, double height);
+  // The sh operator with the shading as the fill pattern.
+  void FillShading();
+  // A brush for the pattern (axial ramp or tiling cell) in device pixels; the
+  // painter's current matrix maps the pattern's parent space to the device.
+  // nullptr when the pattern gives none; the caller deletes it.
+  GpBrush* CreateShadingBrush(TVrnPattern& pattern);
+  // A BMP or PNG stream read directly, anything else through the library's
+  // BMP encoder; nullptr when unreadable.
+  std::unique_ptr<TBitmap> LoadBitmapFromStream(TStream& stream);
+  // A BMP stream as PNG; nullptr for anything else (read as PNG as it is).
+  std::unique_ptr<TMemoryStream> ConvertToPNGStream(TStream& stream);
+  // Re-encodes the source with the encoder; needs the binding.
+  bool EncodeImage(TStream& source, TStream& target, const GpGUID& encoder);
+  // Black and white TIFF with CCITT group 4; needs the binding.
+  bool ConvertToTIFFG4(TStream& source, TStream& target);
+
   uint8_t GetBackendMode() const { return FMode; }
   TCanvas* GetTargetCanvas() const { return FTargetCanvas; }
   TPDFBrushwenBackend* GetBackend() const { return FBackend.get(); }
@@ -123,6 +192,7 @@ class TPDFBrushwen : public TPDFGenericCanvas {
 
  private:
   void SetCurrentPoint(double x, double y) { FCurrentX = x; FCurrentY = y; }
+  void FallBackToGDI(TCanvas& canvas);
 
   double FCurrentX = 0, FCurrentY = 0;
   TGDIPlusSettings FSettings;  // all zero until a back end hands over its copy
@@ -148,4 +218,16 @@ class TPDFBrushwen : public TPDFGenericCanvas {
   TPDFMatrix FMatrix;
   bool FPrinterPassThrough = false;
   bool FPointArrayPaths = false;
+  // The library binding and its start-up, which outlive the back end.
+  std::unique_ptr<TDVrnGDIPlus> FGDIPlus;
+  uintptr_t FGDIPlusToken = 0;
+  bool FGDIPlusStarted = false;
+  void (*FNotificationUnhook)(uintptr_t) = nullptr;
+  uintptr_t FHookToken = 0;
+  GpGUID FBMPEncoder, FPNGEncoder;  // all zero when missing
+  bool FMetafileTarget = false;
+  TStream* FMetafileStream = nullptr;
+  bool FDCTarget = false;
+  TDeviceContext* FTargetDC = nullptr;
+  int32_t FTargetWidth = 0, FTargetHeight = 0;
 };

@@ -12,6 +12,8 @@
 
 class TPDFBrushwen;
 class TCanvas;
+class TStream;
+class TBitmap;
 
 class TPDFBrushwenBackend {
  public:
@@ -40,6 +42,15 @@ class TPDFBrushwenBackend {
   virtual void EndPath() {}
   virtual void SaveState() {}
   virtual void RestoreState() {}
+  // An encoded image (PNG, BMP, JPEG ...) whose upper-left, upper-right and
+  // lower-left corners land on the three points.
+  virtual void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2,
+                         double y2) {}
+  // The whole bitmap stretched into the rectangle.
+  virtual void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width, double height) {}
+  // The sh operator: paints the fill pattern over the visible area; back ends
+  // without their own way fill the current path.
+  virtual void FillShading() { Fill(); }
 
  protected:
   TPDFBrushwen& FPainter;

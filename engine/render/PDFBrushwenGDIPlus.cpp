@@ -1,0 +1,630 @@
+// The painter's anti-aliased back end: start-up with its fall-back to GDI,
+// paths, pens, brushes, clips kept as regions across q and Q, quality modes,
+// images through three points and the shading and tiling brushes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "engine/core/PDFTextConvert.h"
+#include "engine/render/GDIPlusBinding.h"
+#include "engine/render/PDFBrushwen.h"
+#include "engine/render/PDFBrushwenBackend.h"
+#include "engine/render/VrnPattern.h"
+#include "platform/Bitmap.h"
+#include "platform/GDI.h"
+#include "platform/ImageBytesStream.h"
+
+namespace {
+
+// Points further out than this make a path "out of range" (kept for callers
+// that ask; clips are applied either way, the library cuts far geometry).
+constexpr double kPathRange = 100000;
+
+std::u16string ExecutableFolder() {
+  char buf[2001];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return {};
+  std::string path(buf, size_t(n));
+  const size_t cut = path.rfind('/');
+  return UTF8ToWide(cut == std::string::npos ? std::string() : path.substr(0, cut + 1));
+}
+
+uint32_t RampARGB(const TPDFRGBValue& c) {
+  auto ch = [](double v) { return uint32_t(PDFRound(std::clamp(v, 0.0, 1.0) * 255)); };
+  return 0xFF000000u | (ch(c.R) << 16) | (ch(c.G) << 8) | ch(c.B);
+}
+
+class TGDIPlusBackend final : public TPDFBrushwenBackend {
+ public:
+  TGDIPlusBackend(TPDFBrushwen& painter, TDVrnGDIPlus& gdip, GpGraphics* graphics)
+      : TPDFBrushwenBackend(painter), G(gdip), FGraphics(graphics) {}
+
+  ~TGDIPlusBackend() override {
+    if (FPath) G.GdipDeletePath(FPath);
+    for (GpRegion* r : FSavedRegions) G.GdipDeleteRegion(r);
+    if (FGraphics) G.GdipDeleteGraphics(FGraphics);
+  }
+
+  TDVrnGDIPlus& G;
+  GpGraphics* FGraphics;
+  GpPath* FPath = nullptr;
+  bool FPathInRange = true;
+  GpRegion* FCurrentClip = nullptr;
+  std::vector<GpRegion*> FSavedRegions;
+  std::vector<GpPointF> FPoints;
+  std::vector<uint8_t> FTypes;
+
+  int32_t FillModeOf() const {
+    return FPainter.GetFillRule() == 1 ? FillModeWinding : FillModeAlternate;
+  }
+  bool PointArrays() const { return FPainter.GetPointArrayPaths(); }
+
+  void AddPathPoint(uint8_t type, double x, double y) {
+    FPoints.push_back({float(x), float(y)});
+    FTypes.push_back(type);
+  }
+
+  void BeginPath() override {
+    if (FPath) {
+      G.GdipDeletePath(FPath);
+      FPath = nullptr;
+    }
+    FPathInRange = true;
+    if (PointArrays()) {
+      FPoints.clear();
+      FTypes.clear();
+      FPoints.reserve(32);
+      FTypes.reserve(32);
+    } else {
+      G.GdipCreatePath(FillModeOf(), &FPath);
+    }
+  }
+  void MoveTo(double x, double y) override {
+    if (PointArrays()) AddPathPoint(PathPointTypeStart, x, y);
+    else if (FPath) G.GdipStartPathFigure(FPath);
+  }
+  void LineTo(double x, double y) override {
+    if (PointArrays()) {
+      AddPathPoint(PathPointTypeLine, x, y);
+      return;
+    }
+    if (!FPath) return;
+    G.GdipAddPathLine(FPath, float(FPainter.GetCurrentX()), float(FPainter.GetCurrentY()),
+                      float(x), float(y));
+    if (!(std::fabs(x) <= kPathRange && std::fabs(y) <= kPathRange)) FPathInRange = false;
+  }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    if (PointArrays()) {
+      AddPathPoint(PathPointTypeBezier, x1, y1);
+      AddPathPoint(PathPointTypeBezier, x2, y2);
+      AddPathPoint(PathPointTypeBezier, x3, y3);
+      return;
+    }
+    if (FPath)
+      G.GdipAddPathBezier(FPath, float(FPainter.GetCurrentX()), float(FPainter.GetCurrentY()),
+                          float(x1), float(y1), float(x2), float(y2), float(x3), float(y3));
+  }
+  void ClosePath() override {
+    if (PointArrays()) {
+      if (!FTypes.empty()) FTypes.back() |= PathPointTypeCloseSubpath;
+    } else if (FPath) {
+      G.GdipClosePathFigure(FPath);
+    }
+  }
+  void FillRuleChanged() override {
+    const uint8_t rule = FPainter.GetFillRule();
+    if (FPath && (rule == 1 || rule == 2))
+      G.GdipSetPathFillMode(FPath, rule == 1 ? FillModeWinding : FillModeAlternate);
+  }
+
+  // Makes the path ready for painting.
+  void BuildPath() {
+    if (PointArrays() && !FPoints.empty()) {
+      if (FPath) G.GdipDeletePath(FPath);
+      FPath = nullptr;
+      G.GdipCreatePath2(FPoints.data(), FTypes.data(), int32_t(FPoints.size()), FillModeOf(),
+                        &FPath);
+    }
+    int32_t count = 0;
+    if (FPath && G.GdipGetPointCount(FPath, &count) == Ok && count == 2) {
+      // A lone segment gets a zero-length line at its end, as the library
+      // draws nothing for a path of two points with some pens.
+      const float x = float(FPainter.GetCurrentX()), y = float(FPainter.GetCurrentY());
+      G.GdipAddPathLine(FPath, x, y, x, y);
+    }
+  }
+
+  GpPen* MakePen() {
+    GpPen* pen = nullptr;
+    if (G.GdipCreatePen1(FPainter.GetStrokeARGB(), float(FPainter.GetLineWidth()), UnitPixel,
+                         &pen) != Ok)
+      return nullptr;
+    const std::vector<float>& dash = FPainter.GetGDIPlusDash();
+    if (!dash.empty()) {
+      // The library refuses a pattern that is all zeros or has a negative
+      // length, and the pen stays solid.
+      if (G.GdipSetPenDashArray(pen, dash.data(), int32_t(dash.size())) == Ok)
+        G.GdipSetPenDashOffset(pen, float(FPainter.GetGDIPlusDashOffset()));
+    }
+    switch (FPainter.GetLineJoin()) {
+      case 0: G.GdipSetPenLineJoin(pen, LineJoinMiter); break;
+      case 1: G.GdipSetPenLineJoin(pen, LineJoinRound); break;
+      case 2: G.GdipSetPenLineJoin(pen, LineJoinBevel); break;
+      default: break;
+    }
+    const int32_t cap = FPainter.GetLineCap();
+    const int32_t lineCap = cap == 0 ? LineCapFlat : cap == 1 ? LineCapRound : LineCapSquare;
+    if (cap >= 0 && cap <= 2) {
+      G.GdipSetPenStartCap(pen, lineCap);
+      G.GdipSetPenEndCap(pen, lineCap);
+    }
+    G.GdipSetPenDashCap197819(pen, cap == 1 ? DashCapRound : DashCapFlat);
+    G.GdipSetPenMiterLimit(pen, float(FPainter.GetMiterLimit()));
+    return pen;
+  }
+
+  GpBrush* MakeBrush() {
+    TVrnPattern* pattern = FPainter.GetFillPattern();
+    if (pattern && pattern->Kind != 0) return FPainter.CreateShadingBrush(*pattern);
+    GpBrush* brush = nullptr;
+    G.GdipCreateSolidFill(FPainter.GetFillARGB(), &brush);
+    return brush;
+  }
+
+  void IntersectClip() {
+    G.GdipSetClipPath(FGraphics, FPath, CombineModeIntersect);
+    FCurrentClip = nullptr;
+  }
+
+  void Paint(bool fill, bool stroke) {
+    BuildPath();
+    if (FPath) {
+      GpPen* pen = stroke ? MakePen() : nullptr;
+      GpBrush* brush = fill ? MakeBrush() : nullptr;
+      if (brush) G.GdipFillPath(FGraphics, brush, FPath);
+      if (pen) G.GdipDrawPath(FGraphics, pen, FPath);
+      if (FPainter.ClipPending()) {
+        IntersectClip();
+        FPainter.SetClipPending(false);
+      }
+      if (pen) G.GdipDeletePen(pen);
+      if (brush) G.GdipDeleteBrush(brush);
+      G.GdipDeletePath(FPath);
+    }
+    FPath = nullptr;
+  }
+
+  void Fill() override { Paint(true, false); }
+  void Stroke() override { Paint(false, true); }
+  void FillAndStroke() override { Paint(true, true); }
+
+  void EndPath() override {
+    BuildPath();
+    if (FPath && FPainter.ClipPending()) {
+      // Applied also when the path reaches far out: the library cuts such
+      // geometry to what it can hold, so the clip stays right.
+      if (FPainter.GetSettings().ApplyClipping) IntersectClip();
+      FCurrentClip = nullptr;
+      FPainter.SetClipPending(false);
+    }
+    if (FPath) G.GdipDeletePath(FPath);
+    FPath = nullptr;
+  }
+
+  void FillShading() override {
+    GpRectF r;
+    if (G.GdipGetVisibleClipBounds(FGraphics, &r) != Ok) return;
+    if (FPath) G.GdipDeletePath(FPath);
+    FPath = nullptr;
+    FPoints.clear();
+    FTypes.clear();
+    if (G.GdipCreatePath(FillModeWinding, &FPath) != Ok) return;
+    G.GdipAddPathLine(FPath, r.X, r.Y, r.X + r.Width, r.Y);
+    G.GdipAddPathLine(FPath, r.X + r.Width, r.Y, r.X + r.Width, r.Y + r.Height);
+    G.GdipAddPathLine(FPath, r.X + r.Width, r.Y + r.Height, r.X, r.Y + r.Height);
+    G.GdipClosePathFigure(FPath);
+    const bool pointArrays = PointArrays();
+    FPainter.SetPointArrayPaths(false);  // the rectangle is built already
+    Fill();
+    FPainter.SetPointArrayPaths(pointArrays);
+  }
+
+  // Draws a loaded image through three points with the image quality.
+  void DrawLoaded(GpImage* image, const GpPointF* pts, const GpImageAttributes* attributes,
+                  int32_t sw, int32_t sh) {
+    FPainter.ApplyImageQuality();
+    if (attributes)
+      G.GdipDrawImagePointsRect(FGraphics, image, pts, 3, 0, 0, float(sw), float(sh), UnitPixel,
+                                attributes, nullptr, nullptr);
+    else
+      G.GdipDrawImagePoints(FGraphics, image, pts, 3);
+    FPainter.ApplyPathQuality();
+  }
+
+  GpImage* Load(TStream& stream, bool icm = false) {
+    stream.SetPosition(0);
+    TImageBytesStreamAdapter adapter(stream);
+    GpImage* image = nullptr;
+    const GpStatus st = icm ? G.GdipLoadImageFromStreamICM(&adapter, &image)
+                            : G.GdipLoadImageFromStream(&adapter, &image);
+    return st == Ok ? image : nullptr;
+  }
+
+  void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2,
+                 double y2) override {
+    // Printers that take JPEG or PNG data directly are not driven from here;
+    // every image is drawn through the library.
+    GpImage* image = Load(stream);
+    if (!image) return;
+    const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
+    DrawLoaded(image, pts, nullptr, 0, 0);
+    G.GdipDisposeImage(image);
+  }
+
+  void DrawImageWithMatrix(TGraphic* graphic, double x0, double y0, double x1, double y1,
+                           double x2, double y2) override {
+    TMemoryStream stream;
+    if (!graphic->SaveToStream(stream)) return;
+    DrawImage(stream, x0, y0, x1, y1, x2, y2);
+  }
+
+  void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width,
+                      double height) override {
+    TMemoryStream stream;
+    {
+      TBitmapLock lock(bitmap);
+      if (!bitmap.SaveToStream(stream)) return;
+    }
+    GpImage* image = Load(stream);
+    if (!image) return;
+    G.GdipDrawImageRect(FGraphics, image, float(x), float(y), float(width), float(height));
+    G.GdipDisposeImage(image);
+  }
+};
+
+TGDIPlusBackend* GDIPlusBackendOf(TPDFBrushwen& painter) {
+  if (painter.GetBackendMode() != kBrushwenGDIPlus) return nullptr;
+  return dynamic_cast<TGDIPlusBackend*>(painter.GetBackend());
+}
+
+}  // namespace
+
+void TPDFBrushwen::SetMetafileTarget(int32_t width, int32_t height, TStream& stream) {
+  FMetafileTarget = true;
+  FTargetWidth = width;
+  FTargetHeight = height;
+  FMetafileStream = &stream;
+}
+
+void TPDFBrushwen::SetDCTarget(int32_t width, int32_t height, TDeviceContext& dc) {
+  FDCTarget = true;
+  FTargetWidth = width;
+  FTargetHeight = height;
+  FTargetDC = &dc;
+}
+
+void TPDFBrushwen::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& settings) {
+  FSettings = settings;
+  FGDIPlusToken = 0;
+  FGDIPlusStarted = false;
+  FBackend.reset();
+  ReleaseGDIPlus();
+  FGDIPlus = std::make_unique<TDVrnGDIPlus>();
+  FTargetCanvas = &canvas;
+  FMode = kBrushwenGDIPlus;
+
+  TDVrnGDIPlus& g = *FGDIPlus;
+  int32_t status = g.LoadLibrary(GDIPlusLibraryName(settings), settings.ReuseLoadedModule);
+  if (status == kGDIPlusNoLibrary)
+    status = g.LoadLibrary(ExecutableFolder() + kDefaultGDIPlusLibrary, settings.ReuseLoadedModule);
+  if (status != kGDIPlusReady) return FallBackToGDI(canvas);
+
+  const uint8_t policy = GDIPlusStartupPolicy(settings);
+  bool start = policy == 0 ? false : policy == 1 ? !g.ModuleNotOwned() : true;
+  if (!start) {
+    // Somebody in the process may have started it: an encoder list tells.
+    CLSID probe;
+    if (!g.GetEncoderClsid(u"image/bmp", probe)) start = true;
+  }
+  if (start) {
+    GdiplusStartupInput input;
+    input.GdiplusVersion = 1;
+    input.SuppressBackgroundThread = settings.SuppressBackgroundThread;
+    input.SuppressExternalCodecs = 0;
+    GdiplusStartupOutput output;
+    if (g.GdiplusStartup(&FGDIPlusToken, &input, &output) != Ok) return FallBackToGDI(canvas);
+    FGDIPlusStarted = true;
+    if (settings.SuppressBackgroundThread) {
+      FNotificationUnhook = output.NotificationUnhook;
+      if (!output.NotificationHook || output.NotificationHook(&FHookToken) != Ok) {
+        FNotificationUnhook = nullptr;
+        return FallBackToGDI(canvas);
+      }
+    }
+  }
+  if (!g.GetEncoderClsid(u"image/bmp", FBMPEncoder)) FBMPEncoder = {};
+  if (!g.GetEncoderClsid(u"image/png", FPNGEncoder)) FPNGEncoder = {};
+
+  GpGraphics* graphics = nullptr;
+  GpStatus st = GenericError;
+  if (FMetafileTarget) {
+    // Recording needs a metafile writer that the library here does not
+    // have; GdipRecordMetafileStream refuses and the page goes to GDI.
+    GpMetafile* metafile = nullptr;
+    TImageBytesStreamAdapter adapter(*FMetafileStream);
+    const GpRectF frame{0, 0, float(FTargetWidth), float(FTargetHeight)};
+    st = g.GdipRecordMetafileStream(&adapter, &canvas.Handle(), EmfTypeEmfPlusOnly, &frame,
+                                    MetafileFrameUnitPixel, nullptr, &metafile);
+    if (st == Ok) {
+      st = g.GdipGetImageGraphicsContext(metafile, &graphics);
+      g.GdipDisposeImage(metafile);
+      if (st == Ok) {
+        g.GdipDeleteGraphics(graphics);
+        st = NotImplemented;
+      }
+    }
+  } else if (FDCTarget) {
+    st = g.GdipCreateFromHDC(FTargetDC, &graphics);
+  } else {
+    st = g.GdipCreateFromHDC(&canvas.Handle(), &graphics);
+  }
+  if (st != Ok) return FallBackToGDI(canvas);
+  FBackend = std::make_unique<TGDIPlusBackend>(*this, g, graphics);
+  ApplyPathQuality();
+  g.GdipSetPageUnit(graphics, UnitPixel);
+}
+
+void TPDFBrushwen::FallBackToGDI(TCanvas& canvas) {
+  FBackend.reset();
+  ReleaseGDIPlus();
+  StartGDI(canvas);
+}
+
+void TPDFBrushwen::ReleaseGDIPlus() {
+  if (!FGDIPlus) return;
+  if (FGDIPlusStarted && FGDIPlus->GdiplusShutdown) {
+    if (FNotificationUnhook) FNotificationUnhook(FHookToken);
+    FGDIPlus->GdiplusShutdown(FGDIPlusToken);
+  }
+  FNotificationUnhook = nullptr;
+  FHookToken = 0;
+  FGDIPlusStarted = false;
+  FGDIPlusToken = 0;
+  FGDIPlus.reset();
+}
+
+void TPDFBrushwen::InitImageEncoder() {
+  if (FGDIPlus) return;
+  FGDIPlus = std::make_unique<TDVrnGDIPlus>();
+  bool ok = FGDIPlus->LoadLibrary(kDefaultGDIPlusLibrary, true) == kGDIPlusReady;
+  if (ok) {
+    GdiplusStartupInput input;
+    input.GdiplusVersion = 1;
+    input.SuppressBackgroundThread = 0;
+    ok = FGDIPlus->GdiplusStartup(&FGDIPlusToken, &input, nullptr) == Ok;
+    FGDIPlusStarted = ok;
+  }
+  if (ok) ok = FGDIPlus->GetEncoderClsid(u"image/bmp", FBMPEncoder);
+  if (!ok) {
+    FBMPEncoder = {};
+    ReleaseGDIPlus();
+  }
+}
+
+namespace {
+
+struct TQuality {
+  int32_t smoothing, interpolation, offset;
+};
+
+void SetQuality(TDVrnGDIPlus& g, GpGraphics* graphics, TQuality q, bool overrides,
+                const TGDIPlusSettings& s) {
+  if (overrides) {
+    if (s.SmoothingMode > 0) q.smoothing = s.SmoothingMode;
+    if (s.InterpolationMode > 0) q.interpolation = s.InterpolationMode;
+    if (s.PixelOffsetMode > 0) q.offset = s.PixelOffsetMode;
+  }
+  g.GdipSetSmoothingMode(graphics, q.smoothing);
+  g.GdipSetInterpolationMode(graphics, q.interpolation);
+  g.GdipSetPixelOffsetMode(graphics, q.offset);
+}
+
+}  // namespace
+
+void TPDFBrushwen::ApplyPathQuality() {
+  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
+  if (!b) return;
+  if (FSettings.PlainQuality)
+    SetQuality(b->G, b->FGraphics, {2, 2, 2}, false, FSettings);
+  else if (FSettings.AntiAlias)
+    SetQuality(b->G, b->FGraphics, {4, 4, 4}, true, FSettings);
+  else
+    SetQuality(b->G, b->FGraphics, {3, 5, 4}, true, FSettings);
+}
+
+void TPDFBrushwen::ApplyImageQuality() {
+  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
+  if (!b || FSettings.PlainQuality) return;
+  if (FSettings.HighQualityImages)
+    SetQuality(b->G, b->FGraphics, {2, 6, 2}, true, FSettings);
+  else if (FSettings.AntiAlias)
+    SetQuality(b->G, b->FGraphics, {3, 5, 4}, true, FSettings);
+  else
+    SetQuality(b->G, b->FGraphics, {2, 4, 2}, true, FSettings);
+}
+
+GpRegion* TPDFBrushwen::GetClipRegion() {
+  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
+  if (!b) return nullptr;
+  if (FClipChanged) {
+    FClipChanged = false;
+    GpRegion* region = nullptr;
+    if (b->G.GdipCreateRegion(&region) == Ok) {
+      b->G.GdipGetClip(b->FGraphics, region);
+      b->FSavedRegions.push_back(region);
+    }
+    b->FCurrentClip = region;
+  }
+  return b->FCurrentClip;
+}
+
+void TPDFBrushwen::SetClipRegion(GpRegion* region) {
+  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
+  if (!b || !region || region == b->FCurrentClip) return;
+  b->FCurrentClip = region;
+  b->G.GdipSetClipRegion(b->FGraphics, region, CombineModeReplace);
+}
+
+bool TPDFBrushwen::GetPathBounds(double& x, double& y, double& width, double& height) {
+  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
+  if (!b) return false;
+  if (FPointArrayPaths) b->BuildPath();
+  GpRectF r;
+  if (!b->FPath || b->G.GdipGetPathWorldBounds(b->FPath, &r, nullptr, nullptr) != Ok) return false;
+  const double w = FLineWidth;
+  x = r.X - w;
+  y = r.Y - w;
+  width = r.Width + 2 * w;
+  height = r.Height + 2 * w;
+  return true;
+}
+
+void TPDFBrushwen::DrawGlyphRun(GpFont* font, uint16_t code, const TPDFMatrix&) {
+  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
+  if (!b || !font) return;
+  GpBrush* brush = nullptr;
+  if (b->G.GdipCreateSolidFill(GetFillARGB(), &brush) != Ok) return;
+  GpMatrix* m = nullptr;
+  b->G.GdipCreateMatrix2(5, 0, 0, 5, 0, 0, &m);
+  const GpPointF at{60, 60};
+  b->G.GdipDrawDriverString(b->FGraphics, &code, 1, font, brush, &at,
+                            DriverStringOptionsCmapLookup, m);
+  if (m && b->G.GdipDeleteMatrix) b->G.GdipDeleteMatrix(m);
+  b->G.GdipDeleteBrush(brush);
+}
+
+void TPDFBrushwen::DrawImageStream(TStream& stream, int32_t frame, double x, double y,
+                                   double width, double height, bool useColorManagement) {
+  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
+  if (!b) return;
+  GpImage* image = b->Load(stream, useColorManagement);
+  if (!image) return;
+  if (frame <= 1 || b->G.SelectPageFrame(image, frame) == Ok)
+    b->G.GdipDrawImageRect(b->FGraphics, image, float(x), float(y), float(width), float(height));
+  b->G.GdipDisposeImage(image);
+}
+
+void TPDFBrushwen::DrawImageColorKey(TStream& stream, int32_t sourceWidth, double x0, double y0,
+                                     double x1, double y1, double x2, double y2,
+                                     int32_t sourceHeight, uint32_t lowKey, uint32_t highKey) {
+  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
+  if (!b) return;
+  GpImage* image = b->Load(stream);
+  if (!image) return;
+  GpImageAttributes* attributes = nullptr;
+  if (b->G.GdipCreateImageAttributes(&attributes) == Ok) {
+    b->G.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey);
+    const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
+    b->DrawLoaded(image, pts, attributes, sourceWidth, sourceHeight);
+    b->G.GdipDisposeImageAttributes(attributes);
+  }
+  b->G.GdipDisposeImage(image);
+}
+
+GpBrush* TPDFBrushwen::CreateShadingBrush(TVrnPattern& pattern) {
+  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
+  if (!b) return nullptr;
+  TDVrnGDIPlus& g = b->G;
+  GpBrush* brush = nullptr;
+  if (pattern.Kind == TVrnPattern::kKindAxialRamp) {
+    TPDFMatrix m;
+    ConcatMatrix(m, pattern.Matrix, FMatrix);
+    const TPDFPoint p0 = TransformByMatrix(m, {pattern.Coords[0], pattern.Coords[1]});
+    const TPDFPoint p1 = TransformByMatrix(m, {pattern.Coords[2], pattern.Coords[3]});
+    const size_t n = pattern.Ramp.size();
+    const double dx = p1.x - p0.x, dy = p1.y - p0.y, len2 = dx * dx + dy * dy;
+    if (n == 0 || !(len2 > 1e-12) || !std::isfinite(len2)) return nullptr;
+    // The brush spans the whole visible area along the axis, so that beyond
+    // each end it paints the end colour (Extend) or nothing, never a repeat.
+    double tmin = 0, tmax = 1;
+    GpRectF r;
+    if (g.GdipGetVisibleClipBounds(b->FGraphics, &r) == Ok) {
+      const double cx[4] = {r.X, r.X + r.Width, r.X, r.X + r.Width};
+      const double cy[4] = {r.Y, r.Y, r.Y + r.Height, r.Y + r.Height};
+      for (int i = 0; i < 4; ++i) {
+        const double t = ((cx[i] - p0.x) * dx + (cy[i] - p0.y) * dy) / len2;
+        tmin = std::min(tmin, t);
+        tmax = std::max(tmax, t);
+      }
+    }
+    const double span = tmax - tmin;
+    std::vector<uint32_t> colors;
+    std::vector<float> positions;
+    auto add = [&](double t, uint32_t c) {
+      float pos = float(std::clamp((t - tmin) / span, 0.0, 1.0));
+      if (!positions.empty()) pos = std::max(pos, positions.back());
+      positions.push_back(pos);
+      colors.push_back(c);
+    };
+    const uint32_t first = RampARGB(pattern.Ramp.front()), last = RampARGB(pattern.Ramp.back());
+    if (tmin < 0) {
+      add(tmin, pattern.Extend[0] ? first : 0);
+      if (!pattern.Extend[0]) add(0, 0);
+    }
+    if (n == 1) {
+      add(0, first);
+      add(1, first);
+    } else {
+      for (size_t i = 0; i < n; ++i) add(double(i) / double(n - 1), RampARGB(pattern.Ramp[i]));
+    }
+    if (tmax > 1) {
+      if (!pattern.Extend[1]) add(1, 0);
+      add(tmax, pattern.Extend[1] ? last : 0);
+    }
+    positions.front() = 0;
+    positions.back() = 1;
+    const GpPointF q0{float(p0.x + tmin * dx), float(p0.y + tmin * dy)};
+    const GpPointF q1{float(p0.x + tmax * dx), float(p0.y + tmax * dy)};
+    if (g.GdipCreateLineBrush(&q0, &q1, colors.front(), colors.back(), WrapModeTile, &brush) != Ok)
+      return nullptr;
+    if (colors.size() > 2)
+      g.GdipSetLinePresetBlend(brush, colors.data(), positions.data(), int32_t(colors.size()));
+    return brush;
+  }
+  if (pattern.Kind == TVrnPattern::kKindTiling) {
+    GpImage* tile = b->Load(pattern.CellImage);
+    if (!tile) return nullptr;
+    uint32_t w = 0, h = 0;
+    g.GdipGetImageWidth(tile, &w);
+    g.GdipGetImageHeight(tile, &h);
+    if (g.GdipCreateTexture2(tile, WrapModeTile, 0, 0, float(w), float(h), &brush) == Ok) {
+      // The cell image covers the cell box (its width and height cut to the
+      // steps), top row at the box's top. Cell pixels go to pattern space,
+      // then through the pattern matrix and the painter's matrix to device
+      // pixels; the image's own size carries the cell's resolution.
+      const double bw = pattern.BBox[2] - pattern.BBox[0], bh = pattern.BBox[3] - pattern.BBox[1];
+      const double cw = pattern.XStep > 0 ? std::min(bw, pattern.XStep) : bw;
+      const double ch = pattern.YStep > 0 ? std::min(bh, pattern.YStep) : bh;
+      if (cw > 0 && ch > 0 && w > 0 && h > 0) {
+        const TPDFMatrix cell{cw / w, 0, 0, -ch / h, pattern.BBox[0], pattern.BBox[1] + ch};
+        TPDFMatrix t;
+        ConcatMatrix(t, cell, pattern.Matrix);
+        ConcatMatrix(t, t, FMatrix);
+        GpMatrix* gm = nullptr;
+        if (g.GdipCreateMatrix2(float(t.a), float(t.b), float(t.c), float(t.d), float(t.e),
+                                float(t.f), &gm) == Ok) {
+          g.GdipSetTextureTransform(brush, gm);
+          if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
+        }
+      }
+    } else {
+      brush = nullptr;
+    }
+    g.GdipDisposeImage(tile);
+    return brush;
+  }
+  return nullptr;
+}

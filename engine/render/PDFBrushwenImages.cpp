@@ -1,0 +1,114 @@
+// Painter images outside the back ends: dispatch by mode, bitmaps read from
+// encoded streams, and the conversions that go through the drawing library.
+#include "engine/core/OrvantaPDFLibraryPNG.h"
+#include "engine/render/GDIPlusBinding.h"
+#include "engine/render/PDFBrushwen.h"
+#include "engine/render/PDFBrushwenBackend.h"
+#include "platform/Bitmap.h"
+#include "platform/GDI.h"
+#include "platform/ImageBytesStream.h"
+
+namespace {
+
+// The first two bytes of the stream; the stream is left at its start.
+std::string Signature(TStream& stream) {
+  std::string sig;
+  stream.SetPosition(0);
+  stream.ReadString(sig, 2);
+  stream.SetPosition(0);
+  return sig;
+}
+
+// An image read from the stream's position; nullptr when unreadable.
+GpImage* LoadImage(TDVrnGDIPlus& g, TStream& stream) {
+  TImageBytesStreamAdapter adapter(stream);
+  GpImage* image = nullptr;
+  return g.GdipLoadImageFromStream(&adapter, &image) == Ok ? image : nullptr;
+}
+
+bool SaveImage(TDVrnGDIPlus& g, GpImage* image, TStream& target, const GpGUID& encoder,
+               const EncoderParameters* params) {
+  TImageBytesStreamAdapter adapter(target);
+  return g.GdipSaveImageToStream(image, &adapter, &encoder, params) == Ok;
+}
+
+}  // namespace
+
+void TPDFBrushwen::DrawImage(TStream& stream, double x0, double y0, double x1, double y1,
+                             double x2, double y2) {
+  if (FBackend) FBackend->DrawImage(stream, x0, y0, x1, y1, x2, y2);
+}
+
+void TPDFBrushwen::DrawBitmapRect(TBitmap& bitmap, double x, double y, double width,
+                                  double height) {
+  if (FMode == kBrushwenGDI && FTargetCanvas) {
+    TCanvasLock lock(*FTargetCanvas);
+    FTargetCanvas->StretchDraw(
+        {PDFRound(x), PDFRound(y), PDFRound(x + width), PDFRound(y + height)}, bitmap);
+  } else if (FBackend) {
+    FBackend->DrawBitmapRect(bitmap, x, y, width, height);
+  }
+}
+
+void TPDFBrushwen::FillShading() {
+  if (FBackend) FBackend->FillShading();
+}
+
+std::unique_ptr<TBitmap> TPDFBrushwen::LoadBitmapFromStream(TStream& stream) {
+  const std::string sig = Signature(stream);
+  if (sig == "BM") {
+    auto bmp = std::make_unique<TBitmap>();
+    if (bmp->LoadFromStream(stream)) return bmp;
+    return nullptr;
+  }
+  if (sig == "\x89P") {
+    TPNGReader reader;
+    if (!reader.LoadFromStream(stream)) return nullptr;
+    return reader.GetBitmap();
+  }
+  if (!FGDIPlus) InitImageEncoder();
+  if (!FGDIPlus) return nullptr;
+  TMemoryStream bmpStream;
+  if (!EncodeImage(stream, bmpStream, FBMPEncoder)) return nullptr;
+  bmpStream.SetPosition(0);
+  auto bmp = std::make_unique<TBitmap>();
+  if (!bmp->LoadFromStream(bmpStream)) return nullptr;
+  return bmp;
+}
+
+std::unique_ptr<TMemoryStream> TPDFBrushwen::ConvertToPNGStream(TStream& stream) {
+  if (Signature(stream) != "BM") return nullptr;
+  TBitmap bmp;
+  if (!bmp.LoadFromStream(stream)) return nullptr;
+  auto out = std::make_unique<TMemoryStream>();
+  TPNGWriter writer(bmp);
+  if (!writer.SaveToStream(*out)) return nullptr;
+  out->SetPosition(0);
+  return out;
+}
+
+bool TPDFBrushwen::EncodeImage(TStream& source, TStream& target, const GpGUID& encoder) {
+  if (!FGDIPlus) return false;
+  GpImage* image = LoadImage(*FGDIPlus, source);
+  if (!image) return false;
+  const bool ok = SaveImage(*FGDIPlus, image, target, encoder, nullptr);
+  FGDIPlus->GdipDisposeImage(image);
+  return ok;
+}
+
+bool TPDFBrushwen::ConvertToTIFFG4(TStream& source, TStream& target) {
+  if (!FGDIPlus) return false;
+  CLSID tiff;
+  if (!FGDIPlus->GetEncoderClsid(u"image/tiff", tiff)) return false;
+  GpImage* image = LoadImage(*FGDIPlus, source);
+  if (!image) return false;
+  const int32_t compression = EncoderValueCompressionCCITT4, depth = 1;
+  const EncoderParameter list[2] = {
+      {EncoderCompression, 1, EncoderParameterValueTypeLong, &compression},
+      {EncoderColorDepth, 1, EncoderParameterValueTypeLong, &depth},
+  };
+  const EncoderParameters params{2, list};
+  const bool ok = SaveImage(*FGDIPlus, image, target, tiff, &params);
+  FGDIPlus->GdipDisposeImage(image);
+  return ok;
+}

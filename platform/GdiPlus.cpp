@@ -1,0 +1,1023 @@
+// The drawing library over cairo: modules, start-up, graphics, paths, pens,
+// brushes and clips. Images and encoders are in GdiPlusImage.cpp.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "platform/GdiPlusInternal.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Modules and start-up.
+
+struct TModuleRecord {
+  TGdipEntryTable entries;
+  int loads = 0;
+};
+
+std::u16string FoldName(const std::u16string& name) {
+  std::u16string out = name;
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+  return out;
+}
+
+std::u16string FileNameOf(const std::u16string& path) {
+  const size_t cut = path.find_last_of(u"/\\");
+  return cut == std::u16string::npos ? path : path.substr(cut + 1);
+}
+
+std::map<std::u16string, TModuleRecord>& Modules() {
+  static std::map<std::u16string, TModuleRecord> modules = [] {
+    std::map<std::u16string, TModuleRecord> m;
+    m[FoldName(kGdipModuleName)].entries = GdipStandInEntries();
+    return m;
+  }();
+  return modules;
+}
+
+TGdipProcessState gState;
+
+GpStatus HookProc(uintptr_t* token) {
+  if (!token) return InvalidParameter;
+  ++gState.Hooks;
+  *token = 0x484F4F4B;  // any value other than zero
+  return Ok;
+}
+
+void UnhookProc(uintptr_t token) {
+  if (token != 0 && gState.Hooks > 0) --gState.Hooks;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry.
+
+// Cairo keeps coordinates as 24.8 fixed-point numbers: beyond about 8 million
+// they wrap. Paths with points beyond kSafe are flattened and cut to a box
+// of kBox; the cut keeps every winding number inside the box, so fills and
+// clips stay right where anything can be seen.
+constexpr double kSafe = 1 << 20;
+constexpr double kBox = 1 << 21;
+constexpr double kHuge = 1e15;
+
+double Tame(double v) {
+  if (std::isnan(v)) return 0;
+  return std::clamp(v, -kHuge, kHuge);
+}
+
+struct TPt {
+  double x, y;
+};
+
+struct TPolyline {
+  std::vector<TPt> pts;
+  bool closed = false;
+};
+
+void Flatten(const TGdipPathData& path, std::vector<TPolyline>& out) {
+  const auto& p = path.points;
+  const auto& t = path.types;
+  const size_t n = std::min(p.size(), t.size());
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t kind = t[i] & PathPointTypePathTypeMask;
+    const TPt q{Tame(p[i].X), Tame(p[i].Y)};
+    if (kind == PathPointTypeStart || out.empty() || out.back().closed) {
+      out.push_back({{q}, false});
+    } else if (kind == PathPointTypeBezier && i + 2 < n) {
+      const TPt a = out.back().pts.back();
+      const TPt b = q, c{Tame(p[i + 1].X), Tame(p[i + 1].Y)}, d{Tame(p[i + 2].X), Tame(p[i + 2].Y)};
+      const double len = std::hypot(b.x - a.x, b.y - a.y) + std::hypot(c.x - b.x, c.y - b.y) +
+                         std::hypot(d.x - c.x, d.y - c.y);
+      const int steps = int(std::clamp(std::sqrt(len), 8.0, 512.0));
+      for (int k = 1; k <= steps; ++k) {
+        const double s = double(k) / steps, r = 1 - s;
+        out.back().pts.push_back({r * r * r * a.x + 3 * r * r * s * b.x + 3 * r * s * s * c.x + s * s * s * d.x,
+                                  r * r * r * a.y + 3 * r * r * s * b.y + 3 * r * s * s * c.y + s * s * s * d.y});
+      }
+      i += 2;
+    } else {
+      out.back().pts.push_back(q);
+    }
+    if ((t[i] & PathPointTypeCloseSubpath) && !out.empty()) out.back().closed = true;
+  }
+}
+
+// One half-plane cut of a closed polygon (Sutherland-Hodgman): axis 0 is x,
+// 1 is y; keep the side where sign * (coordinate - limit) <= 0.
+std::vector<TPt> CutPolygon(const std::vector<TPt>& in, int axis, double limit, double sign) {
+  std::vector<TPt> out;
+  if (in.empty()) return out;
+  auto inside = [&](const TPt& p) { return sign * ((axis ? p.y : p.x) - limit) <= 0; };
+  auto cross = [&](const TPt& a, const TPt& b) {
+    const double av = axis ? a.y : a.x, bv = axis ? b.y : b.x;
+    const double s = (limit - av) / (bv - av);
+    TPt r{a.x + s * (b.x - a.x), a.y + s * (b.y - a.y)};
+    (axis ? r.y : r.x) = limit;
+    return r;
+  };
+  TPt prev = in.back();
+  bool prevIn = inside(prev);
+  for (const TPt& cur : in) {
+    const bool curIn = inside(cur);
+    if (curIn != prevIn) out.push_back(cross(prev, cur));
+    if (curIn) out.push_back(cur);
+    prev = cur;
+    prevIn = curIn;
+  }
+  return out;
+}
+
+// Cuts segment a-b to the box (Liang-Barsky); false when nothing is left.
+bool CutSegment(TPt& a, TPt& b, double box) {
+  double t0 = 0, t1 = 1;
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x + box, box - a.x, a.y + box, box - a.y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double r = q[i] / p[i];
+    if (p[i] < 0) t0 = std::max(t0, r);
+    else t1 = std::min(t1, r);
+    if (t0 > t1) return false;
+  }
+  const TPt a0 = a;
+  a = {a0.x + t0 * dx, a0.y + t0 * dy};
+  b = {a0.x + t1 * dx, a0.y + t1 * dy};
+  return true;
+}
+
+bool NeedsCut(const TGdipPathData& path) {
+  for (const GpPointF& p : path.points)
+    if (!(std::fabs(p.X) <= kSafe && std::fabs(p.Y) <= kSafe)) return true;
+  return false;
+}
+
+cairo_fill_rule_t RuleOf(int32_t fillMode) {
+  return fillMode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+}
+
+void SetARGB(cairo_t* cr, uint32_t argb) {
+  cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
+                        (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
+}
+
+void AddStop(cairo_pattern_t* p, double offset, uint32_t argb) {
+  cairo_pattern_add_color_stop_rgba(p, offset, ((argb >> 16) & 0xFF) / 255.0,
+                                    ((argb >> 8) & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                                    (argb >> 24) / 255.0);
+}
+
+cairo_extend_t ExtendOf(int32_t wrap) {
+  switch (wrap) {
+    case WrapModeTile: return CAIRO_EXTEND_REPEAT;
+    case WrapModeClamp: return CAIRO_EXTEND_NONE;
+    default: return CAIRO_EXTEND_REFLECT;
+  }
+}
+
+bool Finite(std::initializer_list<float> values) {
+  for (float v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+// Cairo's matrix from ours (same row-vector convention).
+cairo_matrix_t CairoMatrix(const GpMatrix& m) {
+  cairo_matrix_t c;
+  cairo_matrix_init(&c, m.m[0], m.m[1], m.m[2], m.m[3], m.m[4], m.m[5]);
+  return c;
+}
+
+// r = a then b.
+GpMatrix Then(const GpMatrix& a, const GpMatrix& b) {
+  GpMatrix r;
+  r.m[0] = a.m[0] * b.m[0] + a.m[1] * b.m[2];
+  r.m[1] = a.m[0] * b.m[1] + a.m[1] * b.m[3];
+  r.m[2] = a.m[2] * b.m[0] + a.m[3] * b.m[2];
+  r.m[3] = a.m[2] * b.m[1] + a.m[3] * b.m[3];
+  r.m[4] = a.m[4] * b.m[0] + a.m[5] * b.m[2] + b.m[4];
+  r.m[5] = a.m[4] * b.m[1] + a.m[5] * b.m[3] + b.m[5];
+  return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Brushes and pens.
+
+struct GpBrush {
+  enum Kind { kSolid, kLine, kTexture } kind = kSolid;
+  uint32_t argb = 0;
+  // Linear gradient.
+  GpPointF p0, p1;
+  std::vector<uint32_t> colors;
+  std::vector<float> positions;
+  int32_t wrap = WrapModeTile;
+  GpMatrix transform;  // line or texture transform
+  cairo_surface_t* texture = nullptr;
+  ~GpBrush() {
+    if (texture) cairo_surface_destroy(texture);
+  }
+};
+
+struct GpPen {
+  uint32_t argb = 0;
+  float width = 1;
+  std::vector<float> dashes;
+  float dashOffset = 0;
+  int32_t join = LineJoinMiter, startCap = LineCapFlat, endCap = LineCapFlat,
+          dashCap = DashCapFlat;
+  float miterLimit = 10;
+};
+
+const char16_t kGdipModuleName[] = u"gdiplus.dll";
+
+TGdipModule* LoadGdipModule(const std::u16string& path) {
+  auto it = Modules().find(FoldName(FileNameOf(path)));
+  if (it == Modules().end()) return nullptr;
+  ++it->second.loads;
+  return reinterpret_cast<TGdipModule*>(&it->second);
+}
+
+TGdipModule* FindLoadedGdipModule(const std::u16string& name) {
+  auto it = Modules().find(FoldName(FileNameOf(name)));
+  if (it == Modules().end() || it->second.loads == 0) return nullptr;
+  return reinterpret_cast<TGdipModule*>(&it->second);
+}
+
+void FreeGdipModule(TGdipModule* module) {
+  auto* record = reinterpret_cast<TModuleRecord*>(module);
+  if (record && record->loads > 0) --record->loads;
+}
+
+void* GetGdipProcAddress(TGdipModule* module, const char* name) {
+  auto* record = reinterpret_cast<TModuleRecord*>(module);
+  if (!record || !name) return nullptr;
+  for (const auto& [n, p] : record->entries)
+    if (n == name) return p;
+  return nullptr;
+}
+
+void RegisterGdipModule(const std::u16string& fileName, TGdipEntryTable entries) {
+  // A module that is replaced keeps its record (and address) and load count.
+  Modules()[FoldName(FileNameOf(fileName))].entries = std::move(entries);
+}
+
+void UnregisterGdipModule(const std::u16string& fileName) {
+  const std::u16string key = FoldName(FileNameOf(fileName));
+  if (key != FoldName(kGdipModuleName)) Modules().erase(key);
+}
+
+TGdipProcessState GdipProcessState() { return gState; }
+
+bool GdipIsStarted() { return gState.Startups > 0; }
+
+GpStatus GdiplusStartup(uintptr_t* token, const GdiplusStartupInput* input,
+                        GdiplusStartupOutput* output) {
+  if (!token || !input) return InvalidParameter;
+  if (input->GdiplusVersion != 1) return UnsupportedGdiplusVersion;
+  if (input->SuppressBackgroundThread && !output) return InvalidParameter;
+  if (output) {
+    output->NotificationHook = input->SuppressBackgroundThread ? HookProc : nullptr;
+    output->NotificationUnhook = input->SuppressBackgroundThread ? UnhookProc : nullptr;
+  }
+  ++gState.Startups;
+  *token = uintptr_t(0x47500000 + gState.Startups);
+  return Ok;
+}
+
+void GdiplusShutdown(uintptr_t token) {
+  if (token != 0 && gState.Startups > 0) --gState.Startups;
+}
+
+// ---------------------------------------------------------------------------
+// Geometry into cairo.
+
+void GdipEmitPath(cairo_t* cr, const TGdipPathData& path, double margin) {
+  cairo_new_path(cr);
+  if (!NeedsCut(path)) {
+    const auto& p = path.points;
+    const auto& t = path.types;
+    const size_t n = std::min(p.size(), t.size());
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t kind = t[i] & PathPointTypePathTypeMask;
+      if (kind == PathPointTypeStart) {
+        cairo_move_to(cr, p[i].X, p[i].Y);
+      } else if (kind == PathPointTypeBezier && i + 2 < n) {
+        cairo_curve_to(cr, p[i].X, p[i].Y, p[i + 1].X, p[i + 1].Y, p[i + 2].X, p[i + 2].Y);
+        i += 2;
+      } else {
+        cairo_line_to(cr, p[i].X, p[i].Y);
+      }
+      if (t[i] & PathPointTypeCloseSubpath) cairo_close_path(cr);
+    }
+    return;
+  }
+  std::vector<TPolyline> lines;
+  Flatten(path, lines);
+  if (margin <= 0) {
+    // Filled or clipped: every figure is a closed polygon.
+    for (TPolyline& l : lines) {
+      std::vector<TPt> poly = l.pts;
+      poly = CutPolygon(poly, 0, kBox, 1);
+      poly = CutPolygon(poly, 0, -kBox, -1);
+      poly = CutPolygon(poly, 1, kBox, 1);
+      poly = CutPolygon(poly, 1, -kBox, -1);
+      if (poly.empty()) continue;
+      cairo_move_to(cr, poly[0].x, poly[0].y);
+      for (size_t i = 1; i < poly.size(); ++i) cairo_line_to(cr, poly[i].x, poly[i].y);
+      cairo_close_path(cr);
+    }
+    return;
+  }
+  // Stroked: the visible pieces of each segment, joined where they meet.
+  const double box = kBox + margin;
+  for (TPolyline& l : lines) {
+    std::vector<TPt> pts = l.pts;
+    if (l.closed && !pts.empty()) pts.push_back(pts.front());
+    bool open = false;
+    TPt last{0, 0};
+    for (size_t i = 1; i < pts.size(); ++i) {
+      TPt a = pts[i - 1], b = pts[i];
+      if (!CutSegment(a, b, box)) {
+        open = false;
+        continue;
+      }
+      if (!open || a.x != last.x || a.y != last.y) cairo_move_to(cr, a.x, a.y);
+      cairo_line_to(cr, b.x, b.y);
+      last = b;
+      open = true;
+    }
+  }
+}
+
+cairo_filter_t GdipFilterFor(int32_t interpolation) {
+  switch (interpolation) {
+    case InterpolationModeNearestNeighbor: return CAIRO_FILTER_NEAREST;
+    case InterpolationModeBilinear:
+    case InterpolationModeHighQualityBilinear:
+    case InterpolationModeLowQuality: return CAIRO_FILTER_BILINEAR;
+    default: return CAIRO_FILTER_GOOD;
+  }
+}
+
+cairo_t* GpGraphics::Begin() {
+  bool dcClipped = false;
+  TRect dcRect;
+  cairo_surface_t* target = nullptr;
+  if (dc) target = static_cast<cairo_surface_t*>(dc->DrawingSurface(dcClipped, dcRect));
+  else if (image) target = image->Surface();
+  if (!target) return nullptr;
+  if (target != surface || !cr) {
+    if (cr) cairo_destroy(cr);
+    surface = target;
+    cr = cairo_create(surface);
+    clipValid = false;
+  }
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    // Never expected (the library checks what it hands cairo), but a context
+    // in an error state would silently drop every later call: start afresh.
+    cairo_destroy(cr);
+    cr = cairo_create(surface);
+    clipValid = false;
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+  }
+  const bool aa = smoothing == SmoothingModeHighQuality || smoothing == SmoothingModeAntiAlias ||
+                  smoothing == SmoothingModeAntiAlias8x8;
+  cairo_set_antialias(cr, aa ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  // With no pixel offset, pixel (x, y) is centred on the whole coordinate.
+  const double offset =
+      (pixelOffset == PixelOffsetModeHighQuality || pixelOffset == PixelOffsetModeHalf) ? 0 : 0.5;
+  if (!clipValid || appliedClip != clip.get() || appliedOffset != offset ||
+      appliedDCClip != dcClipped || (dcClipped && !(appliedDCRect == dcRect))) {
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    if (dcClipped) {
+      cairo_new_path(cr);
+      cairo_rectangle(cr, dcRect.Left, dcRect.Top, dcRect.Right - dcRect.Left,
+                      dcRect.Bottom - dcRect.Top);
+      cairo_clip(cr);
+    }
+    cairo_translate(cr, offset, offset);
+    if (clip) {
+      for (const TGdipPathData& p : *clip) {
+        GdipEmitPath(cr, p, 0);
+        cairo_set_fill_rule(cr, RuleOf(p.fillMode));
+        cairo_clip(cr);
+      }
+    }
+    clipValid = true;
+    appliedClip = clip.get();
+    appliedOffset = offset;
+    appliedDCClip = dcClipped;
+    appliedDCRect = dcRect;
+  }
+  cairo_identity_matrix(cr);
+  cairo_translate(cr, offset, offset);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  return cr;
+}
+
+// ---------------------------------------------------------------------------
+// Graphics.
+
+GpStatus GdipCreateFromHDC(TDeviceContext* hdc, GpGraphics** graphics) {
+  if (!hdc || !graphics) return InvalidParameter;
+  if (!GdipIsStarted()) return GdiplusNotInitialized;
+  bool clipped;
+  TRect rect;
+  if (!hdc->DrawingSurface(clipped, rect)) return OutOfMemory;
+  auto* g = new GpGraphics;
+  g->dc = hdc;
+  *graphics = g;
+  return Ok;
+}
+
+GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
+  if (!image || !graphics || !image->Surface()) return InvalidParameter;
+  if (!GdipIsStarted()) return GdiplusNotInitialized;
+  auto* g = new GpGraphics;
+  g->image = image;
+  *graphics = g;
+  return Ok;
+}
+
+GpStatus GdipDeleteGraphics(GpGraphics* graphics) {
+  if (!graphics) return InvalidParameter;
+  if (graphics->image && graphics->image->Surface())
+    cairo_surface_flush(graphics->image->Surface());
+  delete graphics;
+  return Ok;
+}
+
+GpStatus GdipSetSmoothingMode(GpGraphics* g, int32_t mode) {
+  if (!g || mode < 0 || mode > SmoothingModeAntiAlias8x8) return InvalidParameter;
+  g->smoothing = mode;
+  return Ok;
+}
+
+GpStatus GdipSetPixelOffsetMode(GpGraphics* g, int32_t mode) {
+  if (!g || mode < 0 || mode > PixelOffsetModeHalf) return InvalidParameter;
+  g->pixelOffset = mode;
+  return Ok;
+}
+
+GpStatus GdipSetInterpolationMode(GpGraphics* g, int32_t mode) {
+  if (!g || mode < 0 || mode > InterpolationModeHighQualityBicubic) return InvalidParameter;
+  g->interpolation = mode;
+  return Ok;
+}
+
+GpStatus GdipSetCompositingMode(GpGraphics* g, int32_t mode) {
+  return g ? (mode == 0 ? Ok : NotImplemented) : InvalidParameter;
+}
+
+GpStatus GdipSetCompositingQuality(GpGraphics* g, int32_t quality) {
+  return g ? Ok : InvalidParameter;
+}
+
+GpStatus GdipSetPageUnit(GpGraphics* g, int32_t unit) {
+  if (!g) return InvalidParameter;
+  // Only pixels: the world and device spaces coincide.
+  return (unit == UnitPixel || unit == UnitWorld) ? Ok : NotImplemented;
+}
+
+GpStatus GdipGraphicsClear(GpGraphics* g, uint32_t argb) {
+  if (!g) return InvalidParameter;
+  cairo_t* cr = g->Begin();
+  if (!cr) return GenericError;
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  SetARGB(cr, argb);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Regions and clips.
+
+GpStatus GdipCreateRegion(GpRegion** region) {
+  if (!region) return InvalidParameter;
+  *region = new GpRegion;
+  return Ok;
+}
+
+GpStatus GdipDeleteRegion(GpRegion* region) {
+  if (!region) return InvalidParameter;
+  delete region;
+  return Ok;
+}
+
+GpStatus GdipGetClip(GpGraphics* g, GpRegion* region) {
+  if (!g || !region) return InvalidParameter;
+  region->clip = g->clip;  // shared: clips are never changed in place
+  return Ok;
+}
+
+namespace {
+
+GpStatus CombineClip(GpGraphics* g, const TGdipClipRef& with, int32_t mode) {
+  if (mode == CombineModeReplace) {
+    g->clip = with;
+    return Ok;
+  }
+  if (mode != CombineModeIntersect) return NotImplemented;
+  if (!with) return Ok;
+  if (!g->clip) {
+    g->clip = with;
+    return Ok;
+  }
+  auto merged = std::make_shared<TGdipClip>(*g->clip);
+  merged->insert(merged->end(), with->begin(), with->end());
+  g->clip = std::move(merged);
+  return Ok;
+}
+
+}  // namespace
+
+GpStatus GdipSetClipRegion(GpGraphics* g, GpRegion* region, int32_t mode) {
+  if (!g || !region) return InvalidParameter;
+  return CombineClip(g, region->clip, mode);
+}
+
+GpStatus GdipSetClipPath(GpGraphics* g, GpPath* path, int32_t mode) {
+  if (!g || !path) return InvalidParameter;
+  auto one = std::make_shared<TGdipClip>();
+  one->push_back(static_cast<const TGdipPathData&>(*path));
+  return CombineClip(g, one, mode);
+}
+
+GpStatus GdipGetVisibleClipBounds(GpGraphics* g, GpRectF* rect) {
+  if (!g || !rect) return InvalidParameter;
+  cairo_t* cr = g->Begin();
+  if (!cr) return GenericError;
+  double x1, y1, x2, y2;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  *rect = {float(x1), float(y1), float(x2 - x1), float(y2 - y1)};
+  return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Paths.
+
+GpStatus GdipCreatePath(int32_t fillMode, GpPath** path) {
+  if (!path) return InvalidParameter;
+  auto* p = new GpPath;
+  p->fillMode = fillMode == FillModeWinding ? FillModeWinding : FillModeAlternate;
+  *path = p;
+  return Ok;
+}
+
+GpStatus GdipCreatePath2(const GpPointF* points, const uint8_t* types, int32_t count,
+                         int32_t fillMode, GpPath** path) {
+  if (!path || count < 0 || (count > 0 && (!points || !types))) return InvalidParameter;
+  auto* p = new GpPath;
+  p->fillMode = fillMode == FillModeWinding ? FillModeWinding : FillModeAlternate;
+  p->points.assign(points, points + count);
+  p->types.assign(types, types + count);
+  p->newFigure = count == 0 || (types[count - 1] & PathPointTypeCloseSubpath);
+  *path = p;
+  return Ok;
+}
+
+GpStatus GdipDeletePath(GpPath* path) {
+  if (!path) return InvalidParameter;
+  delete path;
+  return Ok;
+}
+
+namespace {
+
+// Starts a figure at (x, y), or joins the figure's end to it with a line.
+void Connect(GpPath* p, float x, float y) {
+  if (p->newFigure || p->points.empty()) {
+    p->points.push_back({x, y});
+    p->types.push_back(PathPointTypeStart);
+    p->newFigure = false;
+  } else if (p->points.back().X != x || p->points.back().Y != y) {
+    p->points.push_back({x, y});
+    p->types.push_back(PathPointTypeLine);
+  }
+}
+
+}  // namespace
+
+GpStatus GdipAddPathLine(GpPath* p, float x1, float y1, float x2, float y2) {
+  if (!p) return InvalidParameter;
+  Connect(p, x1, y1);
+  p->points.push_back({x2, y2});
+  p->types.push_back(PathPointTypeLine);
+  return Ok;
+}
+
+GpStatus GdipAddPathBezier(GpPath* p, float x1, float y1, float x2, float y2, float x3, float y3,
+                           float x4, float y4) {
+  if (!p) return InvalidParameter;
+  Connect(p, x1, y1);
+  p->points.insert(p->points.end(), {{x2, y2}, {x3, y3}, {x4, y4}});
+  p->types.insert(p->types.end(), 3, PathPointTypeBezier);
+  return Ok;
+}
+
+GpStatus GdipClosePathFigure(GpPath* p) {
+  if (!p) return InvalidParameter;
+  if (!p->types.empty()) p->types.back() |= PathPointTypeCloseSubpath;
+  p->newFigure = true;
+  return Ok;
+}
+
+GpStatus GdipStartPathFigure(GpPath* p) {
+  if (!p) return InvalidParameter;
+  p->newFigure = true;
+  return Ok;
+}
+
+GpStatus GdipSetPathFillMode(GpPath* p, int32_t fillMode) {
+  if (!p) return InvalidParameter;
+  p->fillMode = fillMode == FillModeWinding ? FillModeWinding : FillModeAlternate;
+  return Ok;
+}
+
+GpStatus GdipGetPointCount(GpPath* p, int32_t* count) {
+  if (!p || !count) return InvalidParameter;
+  *count = int32_t(p->points.size());
+  return Ok;
+}
+
+GpStatus GdipGetPathWorldBounds(GpPath* p, GpRectF* bounds, const GpMatrix* matrix,
+                                const GpPen* pen) {
+  if (!p || !bounds) return InvalidParameter;
+  if (matrix || pen) return NotImplemented;
+  if (p->points.empty()) {
+    *bounds = {};
+    return Ok;
+  }
+  // The control points bound each curve.
+  float x1 = p->points[0].X, y1 = p->points[0].Y, x2 = x1, y2 = y1;
+  for (const GpPointF& q : p->points) {
+    x1 = std::min(x1, q.X);
+    y1 = std::min(y1, q.Y);
+    x2 = std::max(x2, q.X);
+    y2 = std::max(y2, q.Y);
+  }
+  *bounds = {x1, y1, x2 - x1, y2 - y1};
+  return Ok;
+}
+
+namespace {
+
+// Sets the brush as cairo's source; false when it cannot be drawn.
+bool SetBrushSource(cairo_t* cr, const GpBrush& b, int32_t interpolation) {
+  if (b.kind == GpBrush::kSolid) {
+    SetARGB(cr, b.argb);
+    return true;
+  }
+  cairo_pattern_t* pat = nullptr;
+  if (b.kind == GpBrush::kLine) {
+    pat = cairo_pattern_create_linear(b.p0.X, b.p0.Y, b.p1.X, b.p1.Y);
+    for (size_t i = 0; i < b.colors.size(); ++i) AddStop(pat, b.positions[i], b.colors[i]);
+  } else {
+    if (!b.texture) return false;
+    pat = cairo_pattern_create_for_surface(b.texture);
+    cairo_pattern_set_filter(pat, GdipFilterFor(interpolation));
+  }
+  cairo_pattern_set_extend(pat, ExtendOf(b.wrap));
+  cairo_matrix_t m = CairoMatrix(b.transform);
+  if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) {
+    cairo_pattern_destroy(pat);
+    return false;
+  }
+  cairo_pattern_set_matrix(pat, &m);
+  cairo_set_source(cr, pat);
+  cairo_pattern_destroy(pat);
+  return true;
+}
+
+cairo_line_cap_t CapOf(int32_t cap) {
+  switch (cap) {
+    case LineCapSquare: return CAIRO_LINE_CAP_SQUARE;
+    case LineCapRound: return CAIRO_LINE_CAP_ROUND;
+    default: return CAIRO_LINE_CAP_BUTT;
+  }
+}
+
+// Width in pixels that a pen draws: 0 is a one-pixel line.
+double DrawnWidth(const GpPen& pen) { return pen.width > 0 ? pen.width : 1.0; }
+
+void SetPen(cairo_t* cr, const GpPen& pen) {
+  const double w = DrawnWidth(pen);
+  cairo_set_line_width(cr, w);
+  if (!pen.dashes.empty()) {
+    std::vector<double> d(pen.dashes.begin(), pen.dashes.end());
+    for (double& v : d) v *= w;
+    cairo_set_dash(cr, d.data(), int(d.size()), pen.dashOffset * w);
+    // One cap for every dash; a dash cap other than round is flat.
+    cairo_set_line_cap(cr, pen.dashCap == DashCapRound ? CAIRO_LINE_CAP_ROUND
+                                                       : CAIRO_LINE_CAP_BUTT);
+  } else {
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_line_cap(cr, CapOf(pen.startCap));
+  }
+  switch (pen.join) {
+    case LineJoinBevel: cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL); break;
+    case LineJoinRound: cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND); break;
+    default: cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER); break;
+  }
+  cairo_set_miter_limit(cr, std::max(1.0f, pen.miterLimit));
+  SetARGB(cr, pen.argb);
+}
+
+}  // namespace
+
+GpStatus GdipFillPath(GpGraphics* g, GpBrush* brush, GpPath* path) {
+  if (!g || !brush || !path) return InvalidParameter;
+  cairo_t* cr = g->Begin();
+  if (!cr) return GenericError;
+  if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
+  GdipEmitPath(cr, *path, 0);
+  cairo_set_fill_rule(cr, RuleOf(path->fillMode));
+  cairo_fill(cr);
+  return Ok;
+}
+
+GpStatus GdipDrawPath(GpGraphics* g, GpPen* pen, GpPath* path) {
+  if (!g || !pen || !path) return InvalidParameter;
+  cairo_t* cr = g->Begin();
+  if (!cr) return GenericError;
+  SetPen(cr, *pen);
+  GdipEmitPath(cr, *path, DrawnWidth(*pen) * std::max(1.0f, pen->miterLimit) + 2);
+  cairo_stroke(cr);
+  cairo_set_dash(cr, nullptr, 0, 0);
+  return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Brushes.
+
+GpStatus GdipCreateSolidFill(uint32_t argb, GpBrush** brush) {
+  if (!brush) return InvalidParameter;
+  auto* b = new GpBrush;
+  b->argb = argb;
+  *brush = b;
+  return Ok;
+}
+
+GpStatus GdipDeleteBrush(GpBrush* brush) {
+  if (!brush) return InvalidParameter;
+  delete brush;
+  return Ok;
+}
+
+GpStatus GdipCreateLineBrush(const GpPointF* p1, const GpPointF* p2, uint32_t c1, uint32_t c2,
+                             int32_t wrap, GpBrush** brush) {
+  if (!p1 || !p2 || !brush || !Finite({p1->X, p1->Y, p2->X, p2->Y})) return InvalidParameter;
+  if (p1->X == p2->X && p1->Y == p2->Y) return InvalidParameter;  // no direction
+  if (wrap < WrapModeTile || wrap > WrapModeClamp) return InvalidParameter;
+  auto* b = new GpBrush;
+  b->kind = GpBrush::kLine;
+  b->p0 = *p1;
+  b->p1 = *p2;
+  b->colors = {c1, c2};
+  b->positions = {0, 1};
+  b->wrap = wrap;
+  *brush = b;
+  return Ok;
+}
+
+GpStatus GdipSetLinePresetBlend(GpBrush* b, const uint32_t* colors, const float* positions,
+                                int32_t count) {
+  if (!b || b->kind != GpBrush::kLine || !colors || !positions || count < 2)
+    return InvalidParameter;
+  if (positions[0] != 0 || positions[count - 1] != 1) return InvalidParameter;
+  for (int32_t i = 1; i < count; ++i)
+    if (!(positions[i] >= positions[i - 1])) return InvalidParameter;
+  b->colors.assign(colors, colors + count);
+  b->positions.assign(positions, positions + count);
+  return Ok;
+}
+
+GpStatus GdipSetLineTransform(GpBrush* b, const GpMatrix* m) {
+  if (!b || !m || b->kind != GpBrush::kLine) return InvalidParameter;
+  b->transform = *m;
+  return Ok;
+}
+
+GpStatus GdipCreateTexture2(GpImage* image, int32_t wrap, float x, float y, float width,
+                            float height, GpBrush** brush) {
+  if (!image || !brush || !image->Surface() || wrap < WrapModeTile || wrap > WrapModeClamp)
+    return InvalidParameter;
+  const int ix = int(std::floor(x)), iy = int(std::floor(y));
+  const int iw = int(std::lround(width)), ih = int(std::lround(height));
+  if (!Finite({x, y, width, height}) || iw <= 0 || ih <= 0 || ix < 0 || iy < 0 ||
+      ix + iw > image->Width() || iy + ih > image->Height())
+    return InvalidParameter;
+  cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, iw, ih);
+  if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(tile);
+    return OutOfMemory;
+  }
+  cairo_t* cr = cairo_create(tile);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, image->Surface(), -ix, -iy);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  auto* b = new GpBrush;
+  b->kind = GpBrush::kTexture;
+  b->texture = tile;
+  b->wrap = wrap;
+  *brush = b;
+  return Ok;
+}
+
+GpStatus GdipSetTextureTransform(GpBrush* b, const GpMatrix* m) {
+  if (!b || !m || b->kind != GpBrush::kTexture) return InvalidParameter;
+  cairo_matrix_t c = CairoMatrix(*m);
+  if (cairo_matrix_invert(&c) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
+  b->transform = *m;
+  return Ok;
+}
+
+GpStatus GdipMultiplyTextureTransform(GpBrush* b, const GpMatrix* m, int32_t order) {
+  if (!b || !m || b->kind != GpBrush::kTexture) return InvalidParameter;
+  b->transform = order == MatrixOrderAppend ? Then(b->transform, *m) : Then(*m, b->transform);
+  return Ok;
+}
+
+GpStatus GdipScaleTextureTransform(GpBrush* b, float sx, float sy, int32_t order) {
+  GpMatrix s;
+  s.m[0] = sx;
+  s.m[3] = sy;
+  return GdipMultiplyTextureTransform(b, &s, order);
+}
+
+// ---------------------------------------------------------------------------
+// Pens.
+
+GpStatus GdipCreatePen1(uint32_t argb, float width, int32_t unit, GpPen** pen) {
+  if (!pen || !std::isfinite(width) || width < 0) return InvalidParameter;
+  if (unit != UnitPixel && unit != UnitWorld) return NotImplemented;
+  auto* p = new GpPen;
+  p->argb = argb;
+  // Widths cairo cannot hold would put it in an error state.
+  p->width = std::min(width, float(kSafe));
+  *pen = p;
+  return Ok;
+}
+
+GpStatus GdipDeletePen(GpPen* pen) {
+  if (!pen) return InvalidParameter;
+  delete pen;
+  return Ok;
+}
+
+GpStatus GdipSetPenDashArray(GpPen* pen, const float* dashes, int32_t count) {
+  if (!pen || !dashes || count <= 0) return InvalidParameter;
+  double sum = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!std::isfinite(dashes[i]) || dashes[i] < 0) return InvalidParameter;
+    sum += dashes[i];
+  }
+  if (!(sum > 0) || !std::isfinite(sum)) return InvalidParameter;
+  pen->dashes.assign(dashes, dashes + count);
+  return Ok;
+}
+
+GpStatus GdipSetPenDashOffset(GpPen* pen, float offset) {
+  if (!pen || !std::isfinite(offset)) return InvalidParameter;
+  pen->dashOffset = offset;
+  return Ok;
+}
+
+GpStatus GdipSetPenLineJoin(GpPen* pen, int32_t join) {
+  if (!pen || join < LineJoinMiter || join > LineJoinMiterClipped) return InvalidParameter;
+  pen->join = join;
+  return Ok;
+}
+
+GpStatus GdipSetPenStartCap(GpPen* pen, int32_t cap) {
+  if (!pen || cap < LineCapFlat || cap > LineCapTriangle) return InvalidParameter;
+  pen->startCap = cap;
+  return Ok;
+}
+
+GpStatus GdipSetPenEndCap(GpPen* pen, int32_t cap) {
+  if (!pen || cap < LineCapFlat || cap > LineCapTriangle) return InvalidParameter;
+  pen->endCap = cap;
+  return Ok;
+}
+
+GpStatus GdipSetPenMiterLimit(GpPen* pen, float limit) {
+  if (!pen || !std::isfinite(limit)) return InvalidParameter;
+  pen->miterLimit = limit;
+  return Ok;
+}
+
+GpStatus GdipSetPenDashCap197819(GpPen* pen, int32_t cap) {
+  if (!pen || (cap != DashCapFlat && cap != DashCapRound && cap != DashCapTriangle))
+    return InvalidParameter;
+  pen->dashCap = cap;
+  return Ok;
+}
+
+GpStatus GdipSetPenTransform(GpPen* pen, const GpMatrix* matrix) {
+  return (pen && matrix) ? NotImplemented : InvalidParameter;
+}
+
+// ---------------------------------------------------------------------------
+// Matrices.
+
+GpStatus GdipCreateMatrix2(float m11, float m12, float m21, float m22, float dx, float dy,
+                           GpMatrix** matrix) {
+  if (!matrix) return InvalidParameter;
+  auto* m = new GpMatrix;
+  const float v[6] = {m11, m12, m21, m22, dx, dy};
+  std::copy(v, v + 6, m->m);
+  *matrix = m;
+  return Ok;
+}
+
+GpStatus GdipInvertMatrix(GpMatrix* matrix) {
+  if (!matrix) return InvalidParameter;
+  cairo_matrix_t c = CairoMatrix(*matrix);
+  if (cairo_matrix_invert(&c) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
+  const double v[6] = {c.xx, c.yx, c.xy, c.yy, c.x0, c.y0};
+  std::copy(v, v + 6, matrix->m);
+  return Ok;
+}
+
+GpStatus GdipDeleteMatrix(GpMatrix* matrix) {
+  if (!matrix) return InvalidParameter;
+  delete matrix;
+  return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Calls that this library does not carry out.
+
+GpStatus GdipRecordMetafileFileName(const char16_t*, TDeviceContext*, int32_t, const GpRectF*,
+                                    int32_t, const char16_t*, GpMetafile**) {
+  return NotImplemented;
+}
+
+GpStatus GdipRecordMetafileStream(TImageBytesStreamAdapter*, TDeviceContext*, int32_t,
+                                  const GpRectF*, int32_t, const char16_t*, GpMetafile**) {
+  return NotImplemented;
+}
+
+GpStatus GdipCreateFontFromDC(TDeviceContext* hdc, GpFont** font) {
+  return (hdc && font) ? NotImplemented : InvalidParameter;
+}
+
+GpStatus GdipDrawDriverString(GpGraphics* g, const uint16_t* text, int32_t length,
+                              const GpFont* font, const GpBrush* brush,
+                              const GpPointF* positions, int32_t flags, const GpMatrix* matrix) {
+  return (g && text && font && brush && positions) ? NotImplemented : InvalidParameter;
+}
+
+// ---------------------------------------------------------------------------
+// The entry table.
+
+const TGdipEntryTable& GdipStandInEntries() {
+#define E(name) {#name, reinterpret_cast<void*>(&name)}
+  static const TGdipEntryTable table = {
+      E(GdiplusStartup), E(GdiplusShutdown), E(GdipCreateFromHDC), E(GdipDeleteGraphics),
+      E(GdipSetSmoothingMode), E(GdipSetPixelOffsetMode), E(GdipSetInterpolationMode),
+      E(GdipSetCompositingMode), E(GdipSetCompositingQuality), E(GdipSetPageUnit),
+      E(GdipGetImageGraphicsContext), E(GdipGraphicsClear), E(GdipCreateRegion), E(GdipGetClip),
+      E(GdipDeleteRegion), E(GdipSetClipRegion), E(GdipCreatePath), E(GdipDeletePath),
+      E(GdipAddPathLine), E(GdipClosePathFigure), E(GdipAddPathBezier), E(GdipFillPath),
+      E(GdipDrawPath), E(GdipSetPathFillMode), E(GdipSetClipPath), E(GdipStartPathFigure),
+      E(GdipGetPointCount), E(GdipGetVisibleClipBounds), E(GdipGetPathWorldBounds),
+      E(GdipCreatePath2), E(GdipCreateSolidFill), E(GdipDeleteBrush), E(GdipCreateLineBrush),
+      E(GdipSetLinePresetBlend), E(GdipSetLineTransform), E(GdipCreateTexture2),
+      E(GdipSetTextureTransform), E(GdipMultiplyTextureTransform), E(GdipScaleTextureTransform),
+      E(GdipCreatePen1), E(GdipDeletePen), E(GdipSetPenDashArray), E(GdipSetPenDashOffset),
+      E(GdipSetPenLineJoin), E(GdipSetPenStartCap), E(GdipSetPenEndCap), E(GdipSetPenMiterLimit),
+      E(GdipSetPenDashCap197819), E(GdipSetPenTransform), E(GdipLoadImageFromStream),
+      E(GdipLoadImageFromStreamICM), E(GdipSaveImageToStream), E(GdipLoadImageFromFile),
+      E(GdipSaveImageToFile), E(GdipDisposeImage), E(GdipDrawImageRect), E(GdipDrawImagePoints),
+      E(GdipDrawImagePointsRect), E(GdipDrawImageI), E(GdipDrawImageRectI),
+      E(GdipDrawImagePointRectI), E(GdipGetImageDimension), E(GdipGetImageWidth),
+      E(GdipGetImageHeight), E(GdipGetImageHorizontalResolution),
+      E(GdipGetImageVerticalResolution), E(GdipGetImagePixelFormat),
+      E(GdipImageGetFrameDimensionsCount), E(GdipImageGetFrameDimensionsList),
+      E(GdipImageGetFrameCount), E(GdipImageSelectActiveFrame),
+      E(GdipSetImageAttributesColorKeys), E(GdipCreateImageAttributes),
+      E(GdipDisposeImageAttributes), E(GdipSetImageAttributesColorMatrix),
+      E(GdipGetImageEncodersSize), E(GdipGetImageEncoders), E(GdipGetEncoderParameterListSize),
+      E(GdipGetEncoderParameterList), E(GdipGetPropertyItem), E(GdipSetPropertyItem),
+      E(GdipGetPropertyCount), E(GdipGetAllPropertyItems), E(GdipRecordMetafileFileName),
+      E(GdipRecordMetafileStream), E(GdipCreateBitmapFromGraphics), E(GdipCreateBitmapFromScan0),
+      E(GdipCreateBitmapFromGdiDib), E(GdipCreateBitmapFromHBITMAP), E(GdipBitmapSetResolution),
+      E(GdipCreateMatrix2), E(GdipInvertMatrix), E(GdipCreateFontFromDC),
+      E(GdipDrawDriverString), E(GdipDeleteMatrix), E(GdipBitmapGetPixel),
+  };
+#undef E
+  return table;
+}
