@@ -11,13 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/render/PDFColorManager.h"
 #include "engine/render/PDFMatrix.h"
 #include "platform/Stream.h"
-
-// An RGB colour, each channel 0 .. 1.
-struct TPDFRGBValue {
-  double R = 0, G = 0, B = 0;
-};
 
 class TVrnPattern {
  public:
