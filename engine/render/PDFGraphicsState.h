@@ -1,0 +1,68 @@
+// The content-stream interpreter's graphics-state record and operand stack:
+// what every operator routine works on. The current state belongs to a run;
+// copies go onto the run's q/Q stack and into the state a nested run inherits.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/render/PDFColorManager.h"
+#include "engine/render/PDFMatrix.h"
+
+class TVrnPattern;
+
+struct TPDFGraphicsState {
+  // Current point in the painter's coordinates (device pixels; user space
+  // when the canvas applies the matrix itself).
+  double CurrentX = 110.0, CurrentY = 700.0;
+  uint32_t FillRGB = 0;                         // packed R + 256 G + 65536 B
+  std::string FillColorText = "0 setgray";      // PostScript text of the fill colour
+  TPDFCMYKValue FillCMYK;                       // of a DeviceCMYK fill, or a Separation with a CMYK alternate
+  TVrnPattern* FillPattern = nullptr;           // not owned
+  uint32_t StrokeRGB = 0;
+  std::string StrokeColorText = "0 setgray";
+  std::string FillColorSpace = "DeviceGray";    // colour-space text, see SelectColorSpace
+  std::string StrokeColorSpace = "DeviceGray";
+  TVrnPattern* StrokePattern = nullptr;         // not owned
+  std::string FillAlternateSpace;               // alternate space of a Separation fill
+  double LineWidth = 1.0;                       // user space
+  int32_t LineCap = 0, LineJoin = 0;
+  double MiterLimit = 10.0;
+  TPDFMatrix CTM = TPDFMatrix::Identity();      // a run starts it from the renderer's device matrix
+  TPDFMatrix TextMatrix = TPDFMatrix::Identity();
+  TPDFMatrix TextLineMatrix = TPDFMatrix::Identity();
+  double HorizontalScaling = 100.0;             // percent
+  double FontSize = 12.0;
+  std::string FontResource;                     // "/F1", or a reference's text "10 0 R"
+  double Leading = 0, CharSpacing = 0, WordSpacing = 0, TextRise = 0;
+  int32_t TextRenderMode = 0;
+  double StrokeAlpha = 1.0, FillAlpha = 1.0;
+  uint8_t BlendMode = 0;                        // see BlendModeCode
+  int32_t SavedDeviceState = 0;                 // the painter's saved-state id recorded by q
+  double DashPhase = 0;
+  std::vector<double> DashArray;
+  bool Knockout = false;                        // drawing inside a knockout group
+  bool SoftMaskActive = false;                  // an ExtGState soft mask is in force
+};
+
+// Operands of the content stream as texts. Nothing clears the stack between
+// operators: an operator takes what it needs from the top and leaves the rest.
+class TPDFOperandStack {
+ public:
+  TPDFOperandStack() { Operands.resize(100); }
+
+  // An empty text is ignored. Grows by 100 entries at a time.
+  void Push(const std::string& text);
+  // The top operand as a PDF decimal; 0 when the stack is empty.
+  double PopNumber();
+  // The top operand; empty when the stack is empty.
+  std::string PopOperand();
+  int32_t Count() const { return OperandCount; }
+  // Operand i from the bottom (0 .. Count() - 1), empty outside.
+  const std::string& At(int32_t i) const;
+
+ private:
+  std::vector<std::string> Operands;
+  int32_t OperandCount = 0;
+};
