@@ -1,7 +1,8 @@
 // Fills and strokes 100,000 small paths into a 2000 x 2000 bitmap through the
-// painter's GDI back end, and the same paths with plain cairo (aliased, one
-// context, no painter or device-context layer) as the reference. Reports
-// paths per second for each and their ratio.
+// painter's GDI back end, the same paths through its anti-aliased back end,
+// and with plain cairo (aliased, one context, no painter or device-context
+// layer, aliased and anti-aliased) as the reference. Reports paths per second
+// for each and the ratios.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -47,8 +48,10 @@ const std::vector<BenchPath>& Paths() {
   return paths;
 }
 
-void PainterGDI(benchmark::State& state) {
+void RunPainter(benchmark::State& state, bool antiAliased) {
   const auto& paths = Paths();
+  TGDIPlusSettings settings;
+  InitGDIPlusSettings(settings);
   for (auto _ : state) {
     TBitmap bmp(kSize, kSize);
     TCanvas canvas(bmp);
@@ -56,7 +59,15 @@ void PainterGDI(benchmark::State& state) {
     canvas.Brush.Color = 0xFFFFFF;
     canvas.FillRect({0, 0, kSize, kSize});
     TPDFBrushwen painter;
-    painter.StartGDI(canvas);
+    if (antiAliased) {
+      painter.StartGDIPlus(canvas, settings);
+      if (painter.GetBackendMode() != kBrushwenGDIPlus) {
+        state.SkipWithError("the anti-aliased back end did not start");
+        return;
+      }
+    } else {
+      painter.StartGDI(canvas);
+    }
     for (const BenchPath& p : paths) {
       painter.SetFillColor(p.fill);
       painter.SetStrokeColor(p.stroke);
@@ -75,12 +86,15 @@ void PainterGDI(benchmark::State& state) {
       benchmark::Counter(double(kPaths) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void PlainCairo(benchmark::State& state) {
+void PainterGDI(benchmark::State& state) { RunPainter(state, false); }
+void PainterGDIPlus(benchmark::State& state) { RunPainter(state, true); }
+
+void RunCairo(benchmark::State& state, bool antiAliased) {
   const auto& paths = Paths();
   for (auto _ : state) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
     cairo_t* cr = cairo_create(s);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_antialias(cr, antiAliased ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
@@ -113,6 +127,11 @@ void PlainCairo(benchmark::State& state) {
 }
 
 BENCHMARK(PainterGDI)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(PainterGDIPlus)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+void PlainCairo(benchmark::State& state) { RunCairo(state, false); }
+void PlainCairoAntiAliased(benchmark::State& state) { RunCairo(state, true); }
+
+BENCHMARK(PlainCairoAntiAliased)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(PlainCairo)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Prints the usual table, then the painter's rate as a share of plain cairo's.
@@ -136,9 +155,17 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double painter = reporter.rates["PainterGDI"];
   const double cairo = reporter.rates["PlainCairo"];
+  const double smooth = reporter.rates["PainterGDIPlus"];
   if (painter > 0 && cairo > 0)
     std::printf("painter GDI: %.0f paths/s; plain cairo: %.0f paths/s; ratio %.2f\n", painter,
                 cairo, painter / cairo);
+  if (smooth > 0 && painter > 0)
+    std::printf("painter anti-aliased: %.0f paths/s; painter GDI: %.0f paths/s; ratio %.2f\n",
+                smooth, painter, smooth / painter);
+  const double cairoAA = reporter.rates["PlainCairoAntiAliased"];
+  if (smooth > 0 && cairoAA > 0)
+    std::printf("painter anti-aliased: %.0f paths/s; plain cairo anti-aliased: %.0f paths/s; "
+                "ratio %.2f\n", smooth, cairoAA, smooth / cairoAA);
   benchmark::Shutdown();
   return 0;
 }
