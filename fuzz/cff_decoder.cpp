@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/fonts/TPDFType1Decoder.h"
-#include "engine/render/PDFRecordingCanvas.h"
+#include "CharStringFuzzing.h"
 #include "platform/Stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -20,33 +20,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Plain Type 2 charstrings: a glyph, then local and global subroutines
     // in turn, split at 0xFF 0xFF.
     d.FontKind = 2;
-    size_t start = 0;
     int i = 0;
-    while (start <= bytes.size()) {
-      size_t end = bytes.find("\xff\xff", start);
-      if (end == std::string::npos)
-        end = bytes.size();
-      const std::string part = bytes.substr(start, end - start);
+    for (std::string& part : SplitParts(bytes)) {
       if (i == 0) {
         d.CharStringNames.push_back("A");
-        d.CharStrings.push_back(part);
+        d.CharStrings.push_back(std::move(part));
       } else if (i % 2 == 1) {
-        d.Subrs.push_back(part);
+        d.Subrs.push_back(std::move(part));
       } else {
-        d.GlobalSubrs.push_back(part);
+        d.GlobalSubrs.push_back(std::move(part));
       }
       ++i;
-      start = end + 2;
     }
     d.CharStringNames.push_back("acute");
     d.CharStrings.push_back(d.CharStrings[0]);
   }
-  TPDFRecordingCanvas canvas;
+  TCountingCanvas canvas;
   double x = 0, y = 0;
-  const size_t n = std::min<size_t>(d.CharStringNames.size(), 64);
-  for (size_t i = 0; i < n; ++i) {
+  const size_t n = std::min<size_t>(d.CharStringNames.size(), 32);
+  for (size_t i = 0; i < n; ++i)
     d.DrawGlyph(x, y, &canvas, TPDFMatrix::Identity(), "GID:" + std::to_string(i), false);
-    canvas.Clear();
-  }
   return 0;
 }

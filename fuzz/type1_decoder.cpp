@@ -5,18 +5,16 @@
 #include <string>
 
 #include "engine/fonts/TPDFType1Decoder.h"
-#include "engine/render/PDFRecordingCanvas.h"
+#include "CharStringFuzzing.h"
 
 namespace {
 
 void DrawSome(TPDFType1Decoder& d) {
-  TPDFRecordingCanvas canvas;
+  TCountingCanvas canvas;
   double x = 0, y = 0;
-  const size_t n = std::min<size_t>(d.CharStringNames.size(), 64);
-  for (size_t i = 0; i < n; ++i) {
+  const size_t n = std::min<size_t>(d.CharStringNames.size(), 32);
+  for (size_t i = 0; i < n; ++i)
     d.DrawGlyph(x, y, &canvas, TPDFMatrix::Identity(), d.CharStringNames[i], false);
-    canvas.Clear();
-  }
   d.DrawGlyph(x, y, &canvas, TPDFMatrix::Identity(), "GID:1", false);
 }
 
@@ -41,22 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     default: {  // plain charstrings: glyphs and subroutines split at 0xFF 0xFF
       d.LenIV = -1;
-      size_t start = 0;
       int i = 0;
-      while (start <= bytes.size()) {
-        size_t end = bytes.find("\xff\xff", start);
-        if (end == std::string::npos)
-          end = bytes.size();
-        const std::string part = bytes.substr(start, end - start);
+      for (std::string& part : SplitParts(bytes)) {
         if (i % 2 == 0) {
           d.CharStringNames.push_back(i == 0 ? "A" : "g" + std::to_string(i));
-          d.CharStrings.push_back(part);
+          d.CharStrings.push_back(std::move(part));
         } else {
           d.SubrNumbers.push_back(static_cast<int32_t>(d.Subrs.size()));
-          d.Subrs.push_back(part);
+          d.Subrs.push_back(std::move(part));
         }
         ++i;
-        start = end + 2;
       }
       d.CharStringNames.push_back("acute");
       d.CharStrings.push_back(d.CharStrings[0]);

@@ -572,7 +572,7 @@ bool TPDFType1Decoder::ReadFontInfo() {
         if (e == "/ps:def" || e == "/ps:readonly")
           break;
         if (!e.empty() && (IsDigit(static_cast<unsigned char>(e[0])) || e[0] == '-' || e[0] == '.')) {
-          code = static_cast<int32_t>(std::nearbyint(ParsePDFDecimal(e)));
+          code = static_cast<int32_t>(std::nearbyint(std::clamp(ParsePDFDecimal(e), -1.0, 256.0)));
         } else if (e[0] == '/' && e.compare(0, 4, "/ps:") != 0) {
           if (code >= 0 && code <= 255)
             Encoding[code] = e.substr(1);

@@ -167,7 +167,9 @@ bool DictNumber(const TCFFDict& d, int op, double& v, size_t index = 0) {
   auto it = d.find(op);
   if (it == d.end() || it->second.size() <= index)
     return false;
-  v = it->second[index];
+  // DICT integers are at most 32 bits; a real beyond that is damage, and
+  // the clamp keeps every later conversion to an offset defined.
+  v = std::clamp(it->second[index], -2147483648.0, 2147483647.0);
   return true;
 }
 
