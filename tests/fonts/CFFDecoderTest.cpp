@@ -74,6 +74,7 @@ struct TCFFSpec {
   bool cid = false;
   Bytes fdSelect;
   std::vector<std::vector<Bytes>> fdSubrs;
+  std::vector<Bytes> fdMatrix;  // FontMatrix entries (operands and operator) per Font DICT
 };
 
 // A Private DICT with its Subrs INDEX right after it.
@@ -123,10 +124,13 @@ Bytes BuildCFF(const TCFFSpec& s) {
   for (const auto& subrs : s.fdSubrs)
     fdPrivates.push_back(PrivateWithSubrs(subrs));
   const uint32_t fdArrayAt = static_cast<uint32_t>(at);
-  std::vector<Bytes> fontDicts(s.fdSubrs.size(), Bytes(11, 0));
+  auto fdPrefix = [&](size_t f) { return f < s.fdMatrix.size() ? s.fdMatrix[f] : Bytes(); };
+  std::vector<Bytes> fontDicts;
+  for (size_t f = 0; f < s.fdSubrs.size(); ++f)
+    fontDicts.push_back(fdPrefix(f) + Bytes(11, 0));
   at += s.fdSubrs.empty() ? 0 : Index(fontDicts).size();
   for (size_t f = 0; f < s.fdSubrs.size(); ++f) {
-    fontDicts[f] = DInt(s.fdSubrs[f].empty() ? static_cast<int32_t>(fdPrivates[f].size()) : 6) +
+    fontDicts[f] = fdPrefix(f) + DInt(s.fdSubrs[f].empty() ? static_cast<int32_t>(fdPrivates[f].size()) : 6) +
                    DInt(static_cast<int32_t>(at)) + DOp(18);
     at += fdPrivates[f].size();
   }
@@ -244,6 +248,20 @@ TEST(CFFReader, CIDKeyedFontDictsSelectLocalSubroutines) {
   double x = 0, y = 0;
   EXPECT_EQ(d->DrawGlyph(x, y, &c, TPDFMatrix::Identity(), "CID:1234", false), 1);
   EXPECT_EQ(c.Lines()[2], TPDFRecordingCanvas::Line("LineTo", {12, 1}));
+
+  // A Font DICT with its own units-per-em scale: its glyphs are drawn at
+  // that scale, those of the first Font DICT at the Top DICT's.
+  const Bytes half = Bytes{30, 0x0a, 0x00, 0x05, '\xff'} + DInt(0) + DInt(0) +
+                     Bytes{30, 0x0a, 0x00, 0x05, '\xff'} + DInt(0) + DInt(0) + DOp(1207);
+  s.fdMatrix = {Bytes(), half};
+  auto scaled = LoadCFF(BuildCFF(s));
+  EXPECT_EQ(scaled->GlyphScale, 1.0);
+  c.Clear();
+  scaled->DrawGlyph(x, y, &c, TPDFMatrix::Identity(), "GID:7", false);
+  EXPECT_EQ(c.Lines()[1], TPDFRecordingCanvas::Line("MoveTo", {3.5, 0}));
+  c.Clear();
+  scaled->DrawGlyph(x, y, &c, TPDFMatrix::Identity(), "CID:1234", false);
+  EXPECT_EQ(c.Lines()[1], TPDFRecordingCanvas::Line("MoveTo", {11, 0}));
 }
 
 TEST(CFFReader, DataThatIsNoCFFIsRefused) {
