@@ -291,3 +291,78 @@ TEST(GDIPlusPainter, BitmapsAndGraphicsThroughThreePoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws a triangle with a slanted edge; true when the edge has in-between
+// shades (anti-aliased).
+bool DrawsSmoothEdges(const TGDIPlusSettings& s, bool pointArrays, TBitmap* out = nullptr) {
+  TBitmap bmp(40, 40);
+  bmp.Fill(kWhite);
+  bool smooth = false;
+  {
+    TCanvas canvas(bmp);
+    TPDFBrushwen p;
+    p.StartGDIPlus(canvas, s);
+    p.SetPointArrayPaths(pointArrays);
+    p.SetFillColor(0);
+    p.SetFillRule(2);
+    p.BeginPath();
+    p.MoveTo(2, 2);
+    p.LineTo(37, 9);
+    p.CurveTo(30, 20, 20, 30, 5, 37);
+    p.ClosePath();
+    p.MoveTo(10, 10);
+    p.LineTo(20, 12);
+    p.LineTo(12, 20);
+    p.ClosePath();
+    p.Fill();
+    canvas.Handle().GdiFlush();
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const uint32_t c = bmp.GetPixel(x, y) & 0xFF;
+        if (c != 0 && c != 0xFF) smooth = true;
+      }
+  }
+  if (out) *out = bmp;
+  return smooth;
+}
+
+TEST(GDIPlusPainter, QualityModesAndTheirOverrides) {
+  struct TCase {
+    bool antiAlias, plain;
+    int32_t smoothing;
+    bool smooth;
+  };
+  const TCase cases[] = {
+      {true, false, 0, true},    // the default
+      {false, false, 0, false},  // no anti-aliasing
+      {true, false, -1, true},   // a negative override is none
+      {true, false, 3, false},   // overridden to none
+      {false, false, 4, true},   // overridden to anti-alias
+      {false, true, 3, true},    // plain quality: high quality, no overrides
+  };
+  for (const TCase& c : cases) {
+    TGDIPlusSettings s;
+    InitGDIPlusSettings(s);
+    s.AntiAlias = c.antiAlias;
+    s.PlainQuality = c.plain;
+    s.SmoothingMode = c.smoothing;
+    EXPECT_EQ(DrawsSmoothEdges(s, false), c.smooth)
+        << c.antiAlias << " " << c.plain << " " << c.smoothing;
+  }
+}
+
+TEST(GDIPlusPainter, PointArrayPathsDrawTheSame) {
+  TGDIPlusSettings s;
+  InitGDIPlusSettings(s);
+  TBitmap direct, arrays;
+  DrawsSmoothEdges(s, false, &direct);
+  DrawsSmoothEdges(s, true, &arrays);
+  std::string a, b;
+  direct.SaveToString(a);
+  arrays.SaveToString(b);
+  EXPECT_EQ(a, b);
+}
+
+}  // namespace
