@@ -290,13 +290,22 @@ void TPDFTrueTypeParser::ReadLoca() {
   TFontReader r(FData);
   r.Seek(Directory[t].Offset);
   Loca.assign(static_cast<size_t>(GlyphTotal) + 1, 0);
+  // Entries past the table's own length would come from the next table:
+  // glyphs that the table has no room for repeat the last offset (empty).
+  const uint64_t end = static_cast<uint64_t>(Directory[t].Offset) + Directory[t].Length;
+  auto room = [&](int width) { return r.Pos() + width <= end && r.Pos() + width <= r.Size(); };
+  int32_t last = 0;
   if (Head.IndexToLocFormat == 0) {
     for (auto& v : Loca)
-      v = static_cast<int32_t>(r.U16()) * 2;
+      v = last = room(2) ? static_cast<int32_t>(r.U16()) * 2 : last;
   } else if (Head.IndexToLocFormat == 1 || Head.IndexToLocFormat == 256) {
     for (auto& v : Loca) {
+      if (!room(4)) {
+        v = last;
+        continue;
+      }
       uint32_t o = r.U32();
-      v = o > 16777215u ? 0 : static_cast<int32_t>(o);
+      v = last = o > 16777215u ? 0 : static_cast<int32_t>(o);
     }
   }
 }
