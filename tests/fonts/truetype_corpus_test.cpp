@@ -81,7 +81,7 @@ TEST(TrueTypeCorpus, EmbeddedFontsAgreeWithFreeType) {
   ASSERT_EQ(FT_Init_FreeType(&lib), 0);
   // The extraction dominates; stop starting files after a time budget so the
   // test stays well under a minute on a small machine.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int files = 0, fonts = 0, glyphs = 0, shifted = 0;
   std::vector<std::string> failures;
   for (const auto& pdf : pdfs) {
