@@ -1,0 +1,129 @@
+// The drawing library on its own: modules by file name, clip regions that a
+// later clip change leaves alone, and the lending stream.
+#include <gtest/gtest.h>
+
+#include "platform/GdiPlus.h"
+#include "platform/ImageBytesStream.h"
+#include "platform/Stream.h"
+
+namespace {
+
+class GdiPlusLibrary : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GdiplusStartupInput input;
+    ASSERT_EQ(GdiplusStartup(&token_, &input, nullptr), Ok);
+    ASSERT_EQ(GdipCreateBitmapFromScan0(20, 20, 0, PixelFormat32bppRGB, nullptr, &bitmap_), Ok);
+    ASSERT_EQ(GdipGetImageGraphicsContext(bitmap_, &g_), Ok);
+  }
+  void TearDown() override {
+    GdipDeleteGraphics(g_);
+    GdipDisposeImage(bitmap_);
+    GdiplusShutdown(token_);
+  }
+  void FillAll(uint32_t argb) {
+    GpPath* path;
+    GdipCreatePath(FillModeAlternate, &path);
+    GdipAddPathLine(path, -5, -5, 25, -5);
+    GdipAddPathLine(path, 25, -5, 25, 25);
+    GdipAddPathLine(path, 25, 25, -5, 25);
+    GdipClosePathFigure(path);
+    GpBrush* brush;
+    GdipCreateSolidFill(argb, &brush);
+    EXPECT_EQ(GdipFillPath(g_, brush, path), Ok);
+    GdipDeleteBrush(brush);
+    GdipDeletePath(path);
+  }
+  uint32_t Pixel(int x, int y) {
+    uint32_t argb = 0;
+    GdipBitmapGetPixel(bitmap_, x, y, &argb);
+    return argb;
+  }
+  uintptr_t token_ = 0;
+  GpImage* bitmap_ = nullptr;
+  GpGraphics* g_ = nullptr;
+};
+
+TEST_F(GdiPlusLibrary, RegionsKeepTheClipTheyWereGiven) {
+  GpRegion* all;
+  ASSERT_EQ(GdipCreateRegion(&all), Ok);
+  ASSERT_EQ(GdipGetClip(g_, all), Ok);
+  GpPath* box;
+  GdipCreatePath(FillModeWinding, &box);
+  GdipAddPathLine(box, 0, 0, 10, 0);
+  GdipAddPathLine(box, 10, 0, 10, 10);
+  GdipAddPathLine(box, 10, 10, 0, 10);
+  GdipClosePathFigure(box);
+  ASSERT_EQ(GdipSetClipPath(g_, box, CombineModeIntersect), Ok);
+  GpRegion* small;
+  GdipCreateRegion(&small);
+  GdipGetClip(g_, small);
+  FillAll(0xFFFF0000);
+  EXPECT_EQ(Pixel(5, 5), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(15, 15), 0xFF000000u);
+  // The region taken before the clip narrowed still holds everything.
+  ASSERT_EQ(GdipSetClipRegion(g_, all, CombineModeReplace), Ok);
+  FillAll(0xFF0000FF);
+  EXPECT_EQ(Pixel(15, 15), 0xFF0000FFu);
+  ASSERT_EQ(GdipSetClipRegion(g_, small, CombineModeReplace), Ok);
+  FillAll(0xFF00FF00);
+  EXPECT_EQ(Pixel(5, 5), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(15, 15), 0xFF0000FFu);
+  EXPECT_EQ(GdipSetClipRegion(g_, small, CombineModeXor), NotImplemented);
+  GdipDeletePath(box);
+  GdipDeleteRegion(all);
+  GdipDeleteRegion(small);
+}
+
+TEST_F(GdiPlusLibrary, RefusalsAndStatusCodes) {
+  GpPen* pen;
+  ASSERT_EQ(GdipCreatePen1(0xFF000000, 2, UnitPixel, &pen), Ok);
+  const float zeros[2] = {0, 0}, negative[2] = {-1, 2}, fine[2] = {0, 2};
+  EXPECT_EQ(GdipSetPenDashArray(pen, zeros, 2), InvalidParameter);
+  EXPECT_EQ(GdipSetPenDashArray(pen, negative, 2), InvalidParameter);
+  EXPECT_EQ(GdipSetPenDashArray(pen, fine, 2), Ok);
+  EXPECT_EQ(GdipSetPenLineJoin(pen, 7), InvalidParameter);
+  GdipDeletePen(pen);
+  EXPECT_EQ(GdipSetSmoothingMode(g_, -1), InvalidParameter);
+  GdiplusStartupInput v2;
+  v2.GdiplusVersion = 2;
+  uintptr_t t;
+  EXPECT_EQ(GdiplusStartup(&t, &v2, nullptr), UnsupportedGdiplusVersion);
+  GdiplusStartupInput quiet;
+  quiet.SuppressBackgroundThread = 1;
+  EXPECT_EQ(GdiplusStartup(&t, &quiet, nullptr), InvalidParameter) << "needs the output";
+  TMemoryStream junk(std::string("GIF89a"));
+  TImageBytesStreamAdapter adapter(junk);
+  GpImage* image = nullptr;
+  EXPECT_EQ(GdipLoadImageFromStream(&adapter, &image), UnknownImageFormat);
+  GpPointF p{1, 1};
+  GpBrush* brush = nullptr;
+  EXPECT_EQ(GdipCreateLineBrush(&p, &p, 0, 0, WrapModeTile, &brush), InvalidParameter);
+}
+
+TEST(GdiPlusModules, FileNamesAndLetterCase) {
+  TGdipModule* a = LoadGdipModule(u"/usr/lib/GdiPlus.DLL");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(FindLoadedGdipModule(u"gdiplus.dll"), a);
+  EXPECT_NE(GetGdipProcAddress(a, "GdipFillPath"), nullptr);
+  EXPECT_EQ(GetGdipProcAddress(a, "gdipfillpath"), nullptr) << "export names keep their case";
+  EXPECT_EQ(LoadGdipModule(u"/usr/lib/libcairo.so.2"), nullptr);
+  FreeGdipModule(a);
+}
+
+TEST(ImageBytesStream, LendsBlocksAndTakesThemBack) {
+  TMemoryStream s(std::string("0123456789"));
+  TImageBytesStreamAdapter adapter(s);
+  EXPECT_EQ(adapter.CountBytes(), 10u);
+  const uint8_t* a = adapter.LockBytes(3, 2);
+  const uint8_t* b = adapter.LockBytes(4, 8);  // only two bytes are there
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(a), 3), "234");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(b), 2), "89");
+  adapter.UnlockBytes(a);
+  adapter.UnlockBytes(a);  // no longer lent: nothing happens
+  EXPECT_EQ(adapter.LentBlocks(), 1u);
+  adapter.UnlockBytes(b);
+  EXPECT_EQ(adapter.LentBlocks(), 0u);
+}
+
+}  // namespace
