@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Kestrel.h"
+#include "platform/PlatformText.h"
+
 namespace {
 
 struct Args {
@@ -46,11 +49,61 @@ int NotBuilt(const Args& args) {
   return 2;
 }
 
+std::u16string Wide(const std::string& text) { return AnsiToWide(text); }
+
+std::string Option(const Args& args, const std::string& name) {
+  auto it = args.options.find(name);
+  return it != args.options.end() ? it->second : std::string();
+}
+
+// A number with up to four decimals, trailing zeros dropped.
+std::string Points(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  std::string s = text;
+  while (!s.empty() && s.back() == '0') s.pop_back();
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+// Opens the file named on the command line; on failure reports the API's error.
+bool Open(TKestrel& api, const Args& args) {
+  if (api.OpenDocumentFile(Wide(args.file), Wide(Option(args, "--password"))) == 1) return true;
+  const int32_t code = api.TakeErrorCode();
+  const char* why = code == TKestrel::kErrorPassword ? "the password was refused"
+                                                     : "the file is missing, unreadable or not a PDF file";
+  std::fprintf(stderr, "kestrel: cannot open %s: error %d: %s\n", args.file.c_str(), code, why);
+  return false;
+}
+
+int Pages(const Args& args) {
+  TOrvantaPDFLibrary1111 api;
+  if (!Open(api, args)) return 1;
+  std::printf("%d\n", api.GetPageTotal());
+  return 0;
+}
+
+int Info(const Args& args) {
+  TOrvantaPDFLibrary1111 api;
+  if (!Open(api, args)) return 1;
+  const int32_t pages = api.GetPageTotal();
+  std::printf("Pages: %d\n", pages);
+  if (pages > 0 && api.ActivatePage(1) == 1) {
+    std::printf("Page 1 width: %s\n", Points(api.GetActivePageWidth()).c_str());
+    std::printf("Page 1 height: %s\n", Points(api.GetActivePageHeight()).c_str());
+  }
+  static const char* const kKinds[] = {"none", "standard", "other"};
+  const int32_t kind = api.GetEncryptionKind();
+  std::printf("Encryption: %s\n", kind >= 0 && kind <= 2 ? kKinds[kind] : "other");
+  std::printf("Linearized: %s\n", api.GetLinearizedFlag() == 1 ? "yes" : "no");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::map<std::string, std::function<int(const Args&)>> commands = {
-      {"pages", NotBuilt}, {"info", NotBuilt}, {"render", NotBuilt},
+      {"pages", Pages},     {"info", Info}, {"render", NotBuilt},
       {"text", NotBuilt},  {"save", NotBuilt},
   };
   Args args;

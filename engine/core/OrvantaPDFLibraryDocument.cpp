@@ -82,6 +82,7 @@ void TPDFDocument::ResetState() {
 }
 
 void TPDFDocument::Clear() {
+  MakePageTree(nullptr);
   IndirectObjects.clear();
   IndexNumbers.clear();
   IndexPositions.clear();
@@ -153,7 +154,9 @@ int TPDFDocument::Open(const std::u16string& password) {
     }
   }
 
-  if (GetPagesRoot() == nullptr) return 2;
+  TPDFDictionary* pages = GetPagesRoot();
+  if (pages == nullptr) return 2;
+  MakePageTree(pages);
 
   // A linearized file: its parameters stop describing the document once it is
   // edited, so the dictionary is emptied.
@@ -468,6 +471,29 @@ void TPDFDocument::DeleteObject(int32_t number, int32_t generation) {
   }
 }
 
+void TPDFDocument::MakePageTree(TPDFDictionary* root) {
+  PageTree.reset();
+  PageTree = std::make_unique<TPDFPageTree>(root);
+  PageTree->OnPageNumberOfRef = [this](TPDFIndRef* ref) { return PageNumberOfRef(ref); };
+  if (root == nullptr) return;
+  PageTree->OnGetObjectByNumber = [this](int32_t number) { return GetObjectByNumber(number); };
+  PageTree->OnDeleteObject = [this](int32_t number, int32_t generation) { DeleteObject(number, generation); };
+}
+
+int32_t TPDFDocument::PageNumberOfRef(TPDFIndRef* ref) {
+  if (ref == nullptr || PageTree == nullptr) return 0;
+  // No numbering can run past the objects the file has, however large its /Count.
+  const int32_t count =
+      std::min<int64_t>(PageTree->GetPageCount(), static_cast<int64_t>(IndirectObjects.size()));
+  for (int32_t i = 1; i <= count; ++i) {
+    auto* item = PDFObjectAs<TPDFIndRef>(PageTree->GetPageReference(i));
+    if (item != nullptr && item->TargetNumber == ref->TargetNumber &&
+        item->TargetGeneration == ref->TargetGeneration)
+      return i;
+  }
+  return 0;
+}
+
 // ---------------------------------------------------------------------------
 // Blank document
 
@@ -501,6 +527,7 @@ int TPDFDocument::InitBlankDocument() {
   Trailer->SetValue("Root", MakeIndirectRef(catalog));
   Trailer->SetValue("Info", MakeIndirectRef(info));
   MakeDocumentID();
+  MakePageTree(pages);
   return 1;
 }
 

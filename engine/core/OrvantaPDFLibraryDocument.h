@@ -20,6 +20,7 @@
 
 #include "OrvantaPDFLibraryExtra.h"
 #include "OrvantaPDFLibraryStructure.h"
+#include "PDFPageTree.h"
 
 class TStream;
 class TPDFDocument;
@@ -107,6 +108,8 @@ class TPDFDocument {
   std::vector<int32_t> IndexNumbers;
   std::vector<int32_t> IndexPositions;
   TPDFDictionary* Trailer = nullptr;
+  // The pages; replaced on every load, clear and blank-document build.
+  std::unique_ptr<TPDFPageTree> PageTree;
   std::vector<std::unique_ptr<TPDFFont>> Fonts;
 
   // Security state (set by the security handler).
@@ -117,6 +120,18 @@ class TPDFDocument {
   bool EmptyPasswordOpened = false;
   bool Linearized = false;
   int32_t ParseMode = 2;
+
+  // State of the API calls on this document: API units per point (1 points,
+  // 25.4 / 72 millimetres, 1 / 72 inches), the corner coordinates are measured
+  // from (0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right) and the text
+  // area in points (left from the page's left edge, top from its bottom edge).
+  double UnitFactor = 1.0;
+  int32_t OriginCorner = 0;
+  bool TextAreaOn = false;
+  double TextAreaLeft = 0;
+  double TextAreaTop = 0;
+  double TextAreaWidth = 0;
+  double TextAreaHeight = 0;
 
   // Current depth of nested object parses (see kMaxParseDepth).
   int ParseDepth = 0;
@@ -162,6 +177,8 @@ class TPDFDocument {
   TPDFObject* GetObjectByNumber(int32_t number);
   // Removes and frees the first object with that number and generation.
   void DeleteObject(int32_t number, int32_t generation);
+  // 1-based number of the page that ref names, 0 when none.
+  int32_t PageNumberOfRef(TPDFIndRef* ref);
 
   // Security handler entry points.
   // 0 no Encrypt, 1 a handler we can use, 2 present but not usable.
@@ -172,4 +189,6 @@ class TPDFDocument {
 
  private:
   int32_t HighestNumber() const;
+  // A new page tree over root (nullptr: no pages) with the document's callbacks.
+  void MakePageTree(TPDFDictionary* root);
 };

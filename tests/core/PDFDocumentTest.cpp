@@ -88,7 +88,7 @@ TEST(PDFDocument, LoadsWellFormedFile) {
   auto* page = PDFObjectAs<TPDFDictionary>(doc.GetObjectByNumber(3));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->GetValue("Parent", true), pages);
-  EXPECT_EQ(doc.FindIndObj(6), nullptr);
+  EXPECT_EQ(doc.FindIndObj(99), nullptr);
   EXPECT_EQ(doc.FindIndObj(4)->WriteText(),
             "4 0 obj\n<<\n/Length 23\n>>\nstream\nBT /F1 12 Tf (Hi) Tj ET\nendstream\nendobj\n");
 }

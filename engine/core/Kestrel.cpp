@@ -1,0 +1,272 @@
+// The API object: documents and handles, opening files, the last error, and the
+// page, unit and origin calls on the selected document.
+#include "Kestrel.h"
+
+#include <algorithm>
+
+#include "OrvantaPDFLibraryDocument.h"
+#include "OrvantaPDFLibraryExtra.h"
+#include "OrvantaPDFLibraryFont.h"
+#include "platform/PlatformFile.h"
+#include "platform/Stream.h"
+
+namespace {
+
+// What the blank document names as its producer and creator.
+constexpr std::string_view kProductText = "Orvanta Kestrel PDF Library 11.11 (https://www.orvanta.example)";
+
+// Puts a text entry into the document's information dictionary (made when missing).
+void SetInfoEntry(TPDFDocument& doc, std::string_view key, std::string_view value) {
+  TPDFStructure& s = *doc.Store;
+  auto* info = PDFObjectAs<TPDFDictionary>(doc.Trailer->GetValue("Info", true));
+  if (info == nullptr) {
+    info = s.NewDictionary();
+    doc.Trailer->SetValue("Info", doc.MakeIndirectRef(info));
+  }
+  info->SetValue(key, s.NewString(value, 0));
+}
+
+}  // namespace
+
+TKestrel::TKestrel() {
+  InitGDIPlusSettings(OutputOptions);
+  auto blank = std::make_unique<TPDFDocument>();
+  blank->ParseMode = ObjectParsingMode;
+  blank->InitBlankDocument();
+  SetInfoEntry(*blank, "Producer", kProductText);
+  SetInfoEntry(*blank, "Creator", kProductText);
+  const std::string now = GetPDFDateNow();
+  SetInfoEntry(*blank, "CreationDate", now);
+  SetInfoEntry(*blank, "ModDate", now);
+  TPDFDocument* doc = blank.get();
+  Documents.push_back(std::move(blank));
+  ActivateDocument(ObjectToHandle(doc));
+  ActivatePage(1);
+}
+
+TKestrel::~TKestrel() {
+  // A document that fails while being freed must not take the others with it.
+  for (auto& doc : Documents) {
+    try {
+      doc.reset();
+    } catch (...) {
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Handles
+
+int32_t TKestrel::AddHandle(THandleEntry entry) {
+  auto it = std::find(Handles.begin(), Handles.end(), entry);
+  if (it == Handles.end()) {
+    if (Handles.size() > static_cast<size_t>(kHandleIndexMask)) return 0;
+    Handles.push_back(entry);
+    it = Handles.end() - 1;
+  }
+  return kHandleBase + static_cast<int32_t>(it - Handles.begin());
+}
+
+int32_t TKestrel::ObjectToHandle(TPDFDocument* document) {
+  return document != nullptr ? AddHandle(document) : 0;
+}
+
+int32_t TKestrel::ObjectToHandle(TPDFFont* font) { return font != nullptr ? AddHandle(font) : 0; }
+
+const TKestrel::THandleEntry* TKestrel::HandleEntry(int32_t handle) const {
+  if ((handle & kHandleBase) != kHandleBase) return nullptr;
+  const auto index = static_cast<size_t>(handle & kHandleIndexMask);
+  return index < Handles.size() ? &Handles[index] : nullptr;
+}
+
+TPDFDocument* TKestrel::HandleToDocument(int32_t handle) const {
+  const THandleEntry* entry = HandleEntry(handle);
+  auto* const* doc = entry != nullptr ? std::get_if<TPDFDocument*>(entry) : nullptr;
+  return doc != nullptr ? *doc : nullptr;
+}
+
+TPDFFont* TKestrel::HandleToFont(int32_t handle) const {
+  const THandleEntry* entry = HandleEntry(handle);
+  auto* const* font = entry != nullptr ? std::get_if<TPDFFont*>(entry) : nullptr;
+  return font != nullptr ? *font : nullptr;
+}
+
+int32_t TKestrel::TakeErrorCode() {
+  const int32_t code = LastError;
+  LastError = 0;
+  return code;
+}
+
+// ---------------------------------------------------------------------------
+// Opening and selecting documents
+
+int32_t TKestrel::OpenDocumentFile(const std::u16string& fileName, const std::u16string& password) {
+  LastError = 0;
+  try {
+    if (!WideFileExists(fileName)) {
+      LastError = kErrorLoad;
+      return 0;
+    }
+    TKestrelWideFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+    return OpenDocumentStream(stream, password);
+  } catch (...) {
+    // A file that vanished or cannot be read is a failed load like any other.
+    if (LastError == 0) LastError = kErrorLoad;
+    return 0;
+  }
+}
+
+int32_t TKestrel::OpenDocumentStream(TStream& stream, const std::u16string& password) {
+  LastError = 0;
+  try {
+    auto doc = std::make_unique<TPDFDocument>();
+    doc->ParseMode = ObjectParsingMode;
+    const int result = doc->LoadFromStream(stream, password);
+    if (result != 0) {
+      LastError = result == 1 ? kErrorPassword : kErrorLoad;
+      return 0;
+    }
+    TPDFDocument* loaded = doc.get();
+    Documents.push_back(std::move(doc));
+    ActivateDocument(ObjectToHandle(loaded));
+    return 1;
+  } catch (...) {
+    LastError = kErrorLoad;
+    return 0;
+  }
+}
+
+int32_t TKestrel::ActivateDocument(int32_t handle) {
+  TPDFDocument* doc = HandleToDocument(handle);
+  const bool loaded = std::any_of(Documents.begin(), Documents.end(),
+                                  [doc](const auto& d) { return d.get() == doc; });
+  if (doc == nullptr || !loaded) return 0;
+  SelectedDocument = doc;
+  SelectedFont = doc->Fonts.empty() ? nullptr : doc->Fonts.front().get();
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Pages, units, origin
+
+int32_t TKestrel::GetPageTotal() { return SelectedDocument->PageTree->GetPageCount(); }
+
+int32_t TKestrel::GetActivePageNumber() { return SelectedDocument->PageTree->SelectedPageNumber; }
+
+int32_t TKestrel::ActivatePage(int32_t page) {
+  TPDFPageTree& tree = *SelectedDocument->PageTree;
+  tree.SelectPage(page);
+  return page >= 1 && tree.SelectedPageNumber == page ? 1 : 0;
+}
+
+double TKestrel::GetActivePageWidth() {
+  return SelectedDocument->PageTree->GetPageWidth() * SelectedDocument->UnitFactor;
+}
+
+double TKestrel::GetActivePageHeight() {
+  return SelectedDocument->PageTree->GetPageHeight() * SelectedDocument->UnitFactor;
+}
+
+int32_t TKestrel::ChooseUnits(int32_t units) {
+  double factor = 1.0;
+  if (units == kUnitMillimetres) factor = 25.4 / 72;
+  if (units == kUnitInches) factor = 1.0 / 72;
+  SelectedDocument->UnitFactor = factor;
+  return 1;
+}
+
+int32_t TKestrel::ChooseOriginCorner(int32_t corner) {
+  SelectedDocument->OriginCorner = corner >= 0 && corner <= 3 ? corner : kCornerBottomLeft;
+  return 1;
+}
+
+double TKestrel::UserXToPoints(double x) {
+  const double points = x / SelectedDocument->UnitFactor;
+  const int32_t corner = SelectedDocument->OriginCorner;
+  if (corner == kCornerTopRight || corner == kCornerBottomRight)
+    return SelectedDocument->PageTree->GetPageWidth() - points;
+  return points;
+}
+
+double TKestrel::UserYToPoints(double y) {
+  const double points = y / SelectedDocument->UnitFactor;
+  const int32_t corner = SelectedDocument->OriginCorner;
+  if (corner == kCornerTopLeft || corner == kCornerTopRight)
+    return SelectedDocument->PageTree->GetPageHeight() - points;
+  return points;
+}
+
+double TKestrel::LengthToPoints(double length) { return length / SelectedDocument->UnitFactor; }
+
+// ---------------------------------------------------------------------------
+// Information and security
+
+int32_t TKestrel::GetEncryptionKind() {
+  const int state = SelectedDocument->GetEncryptionState();
+  return state >= 0 && state <= 2 ? state : 2;
+}
+
+int32_t TKestrel::GetLinearizedFlag() {
+  LastError = 0;
+  return SelectedDocument->Linearized ? 1 : 0;
+}
+
+std::u16string TKestrel::GetDocInfoItem(int32_t) {
+  LastError = 0;
+  return {};
+}
+
+int32_t TKestrel::GetEncryptionKeyBits() { return 0; }
+
+int32_t TKestrel::GetSecurityItemCode(int32_t) {
+  LastError = 0;
+  return 11;
+}
+
+// ---------------------------------------------------------------------------
+// Page output and printing
+
+int32_t TKestrel::RenderPageToImageStream(int32_t, int32_t, double, TStream&) {
+  RenderErrorText.clear();
+  return 0;
+}
+
+int32_t TKestrel::ExportPageRangeImages(int32_t, int32_t, double, int32_t, const std::u16string&) { return 0; }
+
+int32_t TKestrel::BuildPrintOptionWord(int32_t, int32_t, const std::u16string&) { return 0; }
+
+int32_t TKestrel::PrintToPrinter(const std::u16string&, int32_t, int32_t, int32_t) { return 0; }
+
+// ---------------------------------------------------------------------------
+// Text
+
+int32_t TKestrel::LimitTextToArea(double left, double top, double width, double height) {
+  TPDFDocument& doc = *SelectedDocument;
+  doc.TextAreaOn = width != 0 && height != 0;
+  if (!doc.TextAreaOn) return 2;
+  doc.TextAreaLeft = UserXToPoints(left);
+  doc.TextAreaTop = UserYToPoints(top);
+  doc.TextAreaWidth = LengthToPoints(width);
+  doc.TextAreaHeight = LengthToPoints(height);
+  return 1;
+}
+
+std::u16string TKestrel::ExtractActivePageText(int32_t) {
+  LastError = 0;
+  return {};
+}
+
+std::u16string TKestrel::ExtractFilePageText(const std::u16string&, const std::u16string&, int32_t, int32_t) {
+  LastError = 0;
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+int32_t TKestrel::WriteTextAt(double, double, const std::u16string&) { return 0; }
+
+int32_t TKestrel::WriteDocumentFile(const std::u16string&) {
+  LastError = 0;
+  return 0;
+}

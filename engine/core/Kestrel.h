@@ -1,0 +1,179 @@
+// TKestrel: the engine's API object and the viewer's only door into the engine.
+//
+// It owns every document it loaded (plus the blank document it makes at start),
+// names documents and fonts by handles 0x58000000 + index, keeps a selected
+// document (and through its page tree a selected page) on which the other calls
+// act, and a last-error mailbox that TakeErrorCode empties.
+//
+// Conventions for callers:
+// - Calls answer 1 (done) or 0 (failed), or a value; no call throws.
+// - Strings crossing the API are UTF-16.
+// - Coordinates and lengths are in the selected document's units (ChooseUnits)
+//   measured from its origin corner (ChooseOriginCorner); inside the engine
+//   everything is PDF points from the bottom-left corner.
+// - Last-error codes: 0 none, 401 a file could not be loaded (missing, unreadable,
+//   not a PDF), 404 the password was refused, 409 the direct text reader cannot
+//   read the file, 999 a date entry cannot be normalised.
+//
+// Calls marked "not built yet" exist so that callers compile; until their engine
+// side lands they do nothing and answer the neutral failure value shown.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "engine/render/GDIPlusSettings.h"
+
+class TStream;
+class TPDFDocument;
+class TPDFFont;
+
+class TKestrel {
+ public:
+  // Handles are kHandleBase + index into the handles list.
+  static constexpr int32_t kHandleBase = 0x58000000;
+  static constexpr int32_t kHandleIndexMask = 0x7FFFFFF;
+
+  // Last-error codes.
+  static constexpr int32_t kErrorLoad = 401;
+  static constexpr int32_t kErrorPassword = 404;
+  static constexpr int32_t kErrorDirectRead = 409;
+  static constexpr int32_t kErrorDate = 999;
+
+  // Unit codes of ChooseUnits and corner codes of ChooseOriginCorner.
+  enum : int32_t { kUnitPoints = 0, kUnitMillimetres = 1, kUnitInches = 2 };
+  enum : int32_t { kCornerBottomLeft = 0, kCornerTopLeft = 1, kCornerTopRight = 2, kCornerBottomRight = 3 };
+
+  // Makes the blank one-page 612 x 792 document and selects it with its page 1.
+  TKestrel();
+  virtual ~TKestrel();
+  TKestrel(const TKestrel&) = delete;
+  TKestrel& operator=(const TKestrel&) = delete;
+
+  // ---- Lifecycle, documents, handles, last error ----
+
+  // The handle of a document or font, appending it to the handles list the first
+  // time; nullptr gives 0.
+  int32_t ObjectToHandle(TPDFDocument* document);
+  int32_t ObjectToHandle(TPDFFont* font);
+  // nullptr for a handle that fails the validity test or names the other kind.
+  TPDFDocument* HandleToDocument(int32_t handle) const;
+  TPDFFont* HandleToFont(int32_t handle) const;
+
+  // The last error; reading it resets it to 0.
+  int32_t TakeErrorCode();
+
+  // Loads a PDF file and selects it: 1 loaded; 0 failed with last error 401
+  // (missing, a folder, unreadable, not a PDF) or 404 (password refused). A failed
+  // open changes neither the selection nor the loaded documents.
+  int32_t OpenDocumentFile(const std::u16string& fileName, const std::u16string& password);
+  // The same from a stream (read whole from its start).
+  int32_t OpenDocumentStream(TStream& stream, const std::u16string& password);
+  // 1 when the handle names a loaded document, which becomes the selected one; else 0.
+  int32_t ActivateDocument(int32_t handle);
+
+  // ---- Pages, units and origin of the selected document ----
+
+  // Number of pages of the selected document (the page tree's count).
+  int32_t GetPageTotal();
+  // 1-based number of the selected page; 0 for a document without pages.
+  int32_t GetActivePageNumber();
+  // 1 when page (1-based) is now the selected page; a number outside
+  // 1..GetPageTotal() keeps the selected page and answers 0.
+  int32_t ActivatePage(int32_t page);
+  // The selected page's MediaBox size (inherited through the page tree; a page
+  // without any gets the default box written into it) in the current unit.
+  double GetActivePageWidth();
+  double GetActivePageHeight();
+  // 0 points, 1 millimetres, 2 inches; any other value means points. Answers 1.
+  int32_t ChooseUnits(int32_t units);
+  // 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right; other values mean 0. Answers 1.
+  int32_t ChooseOriginCorner(int32_t corner);
+  // A coordinate or length in the current unit and corner, in PDF points from the
+  // bottom-left corner of the selected page.
+  double UserXToPoints(double x);
+  double UserYToPoints(double y);
+  double LengthToPoints(double length);
+
+  // ---- Document information and security ----
+
+  // 0 not encrypted, 1 the standard security handler, 2 another filter.
+  int32_t GetEncryptionKind();
+  // 1 when the file was found linearized at load, else 0. Clears the last error.
+  int32_t GetLinearizedFlag();
+  // Not built yet: answers an empty text. Item 0 the PDF version, 1 Author,
+  // 2 Title, 3 Subject, 4 Keywords, 5 Creator, 6 Producer, 7 CreationDate,
+  // 8 ModDate (dates normalised to 23 characters, else empty with error 999).
+  std::u16string GetDocInfoItem(int32_t item);
+  // Not built yet: answers 0. Key length in bits (40, 128, 256), 0 when not encrypted.
+  int32_t GetEncryptionKeyBits();
+  // Not built yet: answers 11 ("Not Available"). Status code of one security
+  // property (items 0..13).
+  int32_t GetSecurityItemCode(int32_t item);
+
+  // ---- Page output and printing ----
+
+  // Not built yet: answers 0. Renders page (<= 0 means 1, above the count the last
+  // page) at resolution dots per inch in format 0 BMP, 1 JPEG, 2 WMF, 3 EMF, 4 EPS,
+  // 5 PNG, 6 GIF, 7 TIFF into stream from its current position.
+  int32_t RenderPageToImageStream(int32_t page, int32_t format, double resolution, TStream& stream);
+  // Not built yet: answers 0. One file per page of first..last; "%p" in fileName
+  // becomes the page number, else the number goes in front of the extension.
+  int32_t ExportPageRangeImages(int32_t firstPage, int32_t lastPage, double resolution, int32_t format,
+                                const std::u16string& fileName);
+  // Not built yet: answers 0. Options word for PrintToPrinter: scaling 0..15,
+  // auto-rotate flag, job title.
+  int32_t BuildPrintOptionWord(int32_t scaling, int32_t autoRotate, const std::u16string& title);
+  // Not built yet: answers 0. Prints firstPage..lastPage on the named printer.
+  int32_t PrintToPrinter(const std::u16string& printerName, int32_t firstPage, int32_t lastPage,
+                         int32_t options);
+
+  // ---- Text ----
+
+  // Keeps a text area (in the current unit and corner) for ExtractActivePageText
+  // with options 3..8: answers 1, or 2 when width or height is 0 (area off).
+  int32_t LimitTextToArea(double left, double top, double width, double height);
+  // Not built yet: answers an empty text. Text of the selected page; options 0..8
+  // (8: plain layout text).
+  std::u16string ExtractActivePageText(int32_t options);
+  // Not built yet: answers an empty text. Text of one page read straight from a
+  // file; errors 409, 404, 401.
+  std::u16string ExtractFilePageText(const std::u16string& fileName, const std::u16string& password,
+                                     int32_t page, int32_t options);
+
+  // ---- Writing ----
+
+  // Not built yet: answers 0. Draws one line of text at (x, y) with the selected
+  // font (Helvetica when none); empty text draws nothing.
+  int32_t WriteTextAt(double x, double y, const std::u16string& text);
+  // Not built yet: answers 0. Sets ModDate and saves the selected document.
+  int32_t WriteDocumentFile(const std::u16string& fileName);
+
+  // ---- State (read by page output and tests) ----
+
+  std::vector<std::unique_ptr<TPDFDocument>> Documents;  // load order; [0] the blank document
+  TPDFDocument* SelectedDocument = nullptr;                // never nullptr after construction
+  TPDFFont* SelectedFont = nullptr;                        // one of the selected document's fonts
+  TGDIPlusSettings OutputOptions;
+  int32_t JpegQuality = 75;
+  double RenderScale = 1.0;
+  int32_t PageBoxCode = 2;  // crop box
+  int32_t ObjectParsingMode = 2;
+  uint32_t BackgroundColor = 0xFFFFFF;
+  bool TransparentBackground = false;
+  std::string RenderErrorText;
+
+ private:
+  using THandleEntry = std::variant<TPDFDocument*, TPDFFont*>;
+  int32_t AddHandle(THandleEntry entry);
+  const THandleEntry* HandleEntry(int32_t handle) const;
+
+  int32_t LastError = 0;
+  std::vector<THandleEntry> Handles;  // not owning; never shrinks
+};
+
+// The class the viewer creates; it adds nothing.
+class TOrvantaPDFLibrary1111 final : public TKestrel {};

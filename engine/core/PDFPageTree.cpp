@@ -1,0 +1,383 @@
+// Page lookup in the /Pages tree, the selected page and its content streams,
+// inherited page attributes.
+#include "PDFPageTree.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "OrvantaPDFLibraryFont.h"
+#include "OrvantaPDFLibraryStructure.h"
+
+namespace {
+
+using sv = std::string_view;
+
+// A number item of a box array (a reference followed); anything else counts as 0.
+double BoxItem(const TPDFArray* box, int32_t index) {
+  TPDFObject* item = box->GetItem(index);
+  if (auto* ref = PDFObjectAs<TPDFIndRef>(item)) item = ref->Resolve();
+  if (auto* num = PDFObjectAs<TPDFNumeric>(item)) return num->GetValue();
+  return 0;
+}
+
+TPDFObject* Resolved(TPDFObject* obj) {
+  if (auto* ref = PDFObjectAs<TPDFIndRef>(obj)) return ref->Resolve();
+  return obj;
+}
+
+bool Contains(const std::vector<const TPDFDictionary*>& path, const TPDFDictionary* dict) {
+  return std::find(path.begin(), path.end(), dict) != path.end();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Annotations holder
+
+void TPDFAnnots::SetArray(TPDFArray* array) {
+  Reset();
+  Annots = array;
+}
+
+void TPDFAnnots::Reset() {
+  Annots = nullptr;
+  CurrentIndex = -1;
+  ClearTables();
+}
+
+void TPDFAnnots::ClearTables() {
+  AnnotPages.clear();
+  AnnotDictionaries.clear();
+  AnnotReferences.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Tree
+
+TPDFPageTree::TPDFPageTree(TPDFDictionary* root) : Root(root) {
+  Structure = root != nullptr ? root->Owner : nullptr;
+  Annotations.OnPageNumber = [this](TPDFIndRef* ref) { return IndexInRootKids(ref); };
+  if (Root != nullptr) SelectPage(1);
+}
+
+TPDFPageTree::~TPDFPageTree() = default;
+
+int32_t TPDFPageTree::GetPageCount() const {
+  if (Root == nullptr) return 0;
+  return std::max(0, Root->GetInteger("Count", 0));
+}
+
+TPDFDictionary* TPDFPageTree::GetPageDictionary(int32_t n) {
+  const int32_t count = GetPageCount();
+  if (n < 1 || n > count) return nullptr;
+  CurrentParent = Root;
+  TPDFDictionary* result = nullptr;
+  auto* kids = PDFObjectAs<TPDFArray>(Root->GetValue("Kids", true));
+  bool searched = false;
+  if (kids != nullptr && kids->GetCount() == count) {
+    // As many kids as pages: most likely every kid is a page.
+    TPDFObject* item = kids->GetItem(n - 1);
+    CurrentReference = item;
+    CurrentKids = kids;
+    TPDFObject* value = nullptr;
+    if (auto* ref = PDFObjectAs<TPDFIndRef>(item)) {
+      CurrentNumber = ref->TargetNumber;
+      CurrentGeneration = ref->TargetGeneration;
+      value = ref->Resolve();
+    }
+    if (auto* dict = PDFObjectAs<TPDFDictionary>(value)) {
+      const sv type = dict->GetTypeName();
+      if (type == "Page" || (type != "Pages" && dict->GetValue("Contents") != nullptr)) {
+        result = dict;
+      } else if (type == "Pages" || (type.empty() && dict->GetValue("Kids") != nullptr)) {
+        // Not flat after all (a kid is a Pages node): search the tree instead.
+        searched = true;
+      }
+    }
+  } else if (kids != nullptr) {
+    searched = true;
+  }
+  if (searched) {
+    int32_t counter = 0;
+    std::vector<const TPDFDictionary*> path{Root};
+    result = FindPageInSubtree(kids, n, counter, 0, path);
+  }
+  PageCache[n - 1] = result;
+  return result;
+}
+
+TPDFDictionary* TPDFPageTree::FindPageInSubtree(TPDFArray* kids, int32_t n, int32_t& counter, int depth,
+                                                std::vector<const TPDFDictionary*>& path) {
+  if (depth >= kMaxTreeDepth) return nullptr;
+  for (int32_t i = 0; i < kids->GetCount(); ++i) {
+    auto* ref = PDFObjectAs<TPDFIndRef>(kids->GetItem(i));
+    if (ref == nullptr) continue;  // a direct kid is not a page
+    CurrentReference = ref;
+    CurrentKids = kids;
+    CurrentNumber = ref->TargetNumber;
+    CurrentGeneration = ref->TargetGeneration;
+    auto* dict = PDFObjectAs<TPDFDictionary>(ref->Resolve());
+    if (dict == nullptr) {
+      // Nothing usable there: a blank page takes its place. It counts from the
+      // next lookup on, so the numbering of this one stays as it began.
+      RepairKid(kids, i);
+      continue;
+    }
+    sv type = dict->GetTypeName();
+    if (type.empty() && dict->GetValue("Kids") != nullptr) type = "Pages";
+    if (type == "Pages") {
+      const int64_t c = static_cast<int64_t>(counter) + std::max(0, dict->GetInteger("Count", 0));
+      if (c < n) {
+        counter = static_cast<int32_t>(c);
+        continue;
+      }
+      auto* sub = PDFObjectAs<TPDFArray>(dict->GetValue("Kids", true));
+      if (sub == nullptr) continue;
+      if (Contains(path, dict)) return nullptr;  // a node that contains itself
+      CurrentParent = dict;
+      path.push_back(dict);
+      TPDFDictionary* found = FindPageInSubtree(sub, n, counter, depth + 1, path);
+      path.pop_back();
+      return found;
+    }
+    if (type == "Page") {
+      if (counter + 1 == n) return dict;
+      ++counter;
+    }
+  }
+  return nullptr;
+}
+
+TPDFIndRef* TPDFPageTree::RegisterNew(TPDFObject* obj) {
+  int32_t number = 0, generation = 0;
+  if (Structure->OnRegisterIndirect) Structure->OnRegisterIndirect(this, number, generation, obj);
+  return Structure->NewIndRef(number, generation);
+}
+
+TPDFDictionary* TPDFPageTree::RepairKid(TPDFArray* kids, int32_t index) {
+  TPDFStructure& s = *Structure;
+  TPDFDictionary* page = s.NewDictionary();
+  page->SetValue("Type", s.NewName("Page"));
+  if (CurrentParent != nullptr && CurrentParent->Indirect)
+    page->SetValue("Parent", s.NewIndRef(CurrentParent->ObjectNumber, CurrentParent->Generation));
+  page->SetValue("Resources", s.NewDictionary());
+  page->SetValue("MediaBox", s.NewArrayOfIntegers({0, 0, 612, 792}));
+  page->SetValue("CropBox", s.NewArrayOfIntegers({0, 0, 612, 792}));
+  page->SetValue("Rotate", s.NewNumeric(0));
+  TPDFIndRef* ref = RegisterNew(page);
+  kids->SetItem(index, ref);
+  CurrentReference = ref;
+  CurrentNumber = ref->TargetNumber;
+  CurrentGeneration = ref->TargetGeneration;
+  return page;
+}
+
+TPDFObject* TPDFPageTree::GetPageReference(int32_t n) {
+  const int32_t number = CurrentNumber, generation = CurrentGeneration;
+  TPDFObject* reference = CurrentReference;
+  TPDFArray* kids = CurrentKids;
+  TPDFDictionary* parent = CurrentParent;
+  TPDFObject* result = GetPageDictionary(n) != nullptr ? CurrentReference : nullptr;
+  CurrentNumber = number;
+  CurrentGeneration = generation;
+  CurrentReference = reference;
+  CurrentKids = kids;
+  CurrentParent = parent;
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The selected page
+
+TPDFStream* TPDFPageTree::NewTaggedStream() {
+  TPDFStream* stream = Structure->NewStream("", false);
+  stream->Dictionary->SetValue("LC", Structure->InternName("zTlw"));
+  return stream;
+}
+
+void TPDFPageTree::SelectPage(int32_t n) {
+  WidthCached = false;
+  HeightCached = false;
+  PageReady = false;
+  if (Root == nullptr) return;
+  if (n < 1 || n > GetPageCount()) n = SelectedPageNumber;
+  TPDFDictionary* page = nullptr;
+  if (auto it = PageCache.find(n - 1); it != PageCache.end() && it->second != nullptr)
+    page = it->second;
+  else
+    page = GetPageDictionary(n);
+  if (page == nullptr) return;
+
+  SelectedPageNumber = n;
+  SelectedPage = page;
+  ContentStreams.clear();
+  if (auto* annots = PDFObjectAs<TPDFArray>(page->GetValue("Annots", true)))
+    Annotations.SetArray(annots);
+  else
+    Annotations.Reset();
+
+  TPDFStructure& s = *Structure;
+  TPDFObject* contents = page->GetValue("Contents");
+  TPDFArray* array = nullptr;
+  if (contents == nullptr) {
+    array = s.NewArray();
+    array->Add(RegisterNew(NewTaggedStream()));
+    page->SetValue("Contents", array);
+  } else if (auto* ref = PDFObjectAs<TPDFIndRef>(contents)) {
+    array = PDFObjectAs<TPDFArray>(ref->Resolve());
+    if (array == nullptr) {
+      array = s.NewArray();
+      array->Add(ref);
+      page->SetValue("Contents", array);
+    }
+  } else {
+    array = PDFObjectAs<TPDFArray>(contents);
+    if (array == nullptr) {
+      array = s.NewArray();
+      array->Add(contents);
+      page->SetValue("Contents", array);
+    }
+  }
+
+  // Drawing goes into a stream of our own at the end: reuse the last one when it
+  // is ours and not too big yet.
+  auto* last = PDFObjectAs<TPDFStream>(Resolved(array->GetItem(array->GetCount() - 1)));
+  bool reuse = false;
+  if (last != nullptr && last->Data.size() <= kMaxTaggedStreamSize) {
+    const auto* tag = PDFObjectAs<TPDFName>(last->Dictionary->GetValue("LC"));
+    reuse = tag != nullptr && tag->GetValue() == "zTlw";
+  }
+  if (!reuse) array->Add(RegisterNew(NewTaggedStream()));
+
+  for (int32_t i = 0; i < array->GetCount(); ++i) {
+    auto* stream = PDFObjectAs<TPDFStream>(Resolved(array->GetItem(i)));
+    if (stream == nullptr) {
+      stream = s.NewStream("", false);
+      array->SetItem(i, RegisterNew(stream));
+    }
+    ContentStreams.push_back(stream);
+  }
+  CurrentStreamIndex = static_cast<int32_t>(ContentStreams.size());
+  PageReady = true;
+}
+
+// ---------------------------------------------------------------------------
+// Size
+
+TPDFObject* TPDFPageTree::FindInheritedValue(TPDFDictionary* page, sv key) {
+  std::vector<const TPDFDictionary*> seen;
+  TPDFDictionary* node = page;
+  for (int depth = 0; node != nullptr && depth <= kMaxTreeDepth; ++depth) {
+    if (TPDFObject* value = Resolved(node->GetValue(key))) return value;
+    seen.push_back(node);
+    node = PDFObjectAs<TPDFDictionary>(node->GetValue("Parent", true));
+    if (node != nullptr && Contains(seen, node)) return nullptr;
+  }
+  return nullptr;
+}
+
+void TPDFPageTree::ReadDefaultPageSize() {
+  DefaultWidth = kDefaultPageWidth;
+  DefaultHeight = kDefaultPageHeight;
+  if (Root == nullptr) return;
+  if (auto* box = PDFObjectAs<TPDFArray>(Root->GetValue("MediaBox"))) {
+    DefaultWidth = std::fabs(BoxItem(box, 2) - BoxItem(box, 0));
+    DefaultHeight = std::fabs(BoxItem(box, 3) - BoxItem(box, 1));
+  }
+}
+
+void TPDFPageTree::ComputeSize() {
+  // The first MediaBox that is an array, on the page or up its /Parent chain.
+  const TPDFArray* box = nullptr;
+  std::vector<const TPDFDictionary*> seen;
+  TPDFDictionary* node = SelectedPage;
+  for (int depth = 0; node != nullptr && depth <= kMaxTreeDepth && box == nullptr; ++depth) {
+    box = PDFObjectAs<TPDFArray>(node->GetValue("MediaBox", true));
+    seen.push_back(node);
+    node = PDFObjectAs<TPDFDictionary>(node->GetValue("Parent", true));
+    if (node != nullptr && Contains(seen, node)) break;
+  }
+  if (box != nullptr) {
+    Width = std::fabs(BoxItem(box, 2) - BoxItem(box, 0));
+    Height = std::fabs(BoxItem(box, 3) - BoxItem(box, 1));
+  } else {
+    ReadDefaultPageSize();
+    Width = DefaultWidth;
+    Height = DefaultHeight;
+    TPDFStructure& s = *Structure;
+    SelectedPage->RemoveKey("MediaBox");
+    SelectedPage->SetValue("MediaBox", s.NewArrayOfDoubles({0, 0, Width, Height}));
+  }
+  WidthCached = true;
+  HeightCached = true;
+}
+
+double TPDFPageTree::GetPageWidth() {
+  if (!WidthCached && SelectedPage != nullptr) ComputeSize();
+  return Width;
+}
+
+double TPDFPageTree::GetPageHeight() {
+  if (!HeightCached && SelectedPage != nullptr) ComputeSize();
+  return Height;
+}
+
+// ---------------------------------------------------------------------------
+// Resources
+
+TPDFDictionary* TPDFPageTree::GetResources() {
+  if (SelectedPage == nullptr) return nullptr;
+  TPDFStructure& s = *Structure;
+  TPDFObject* value = SelectedPage->GetValue("Resources");
+  if (value == nullptr) {
+    // Inherited: the parent that held the page first, then the ancestors above.
+    GetPageDictionary(SelectedPageNumber);
+    if (CurrentParent != nullptr) value = CurrentParent->GetValue("Resources");
+    if (value == nullptr) value = FindInheritedValue(SelectedPage, "Resources");
+    if (value == nullptr) {
+      TPDFDictionary* fresh = s.NewDictionary();
+      SelectedPage->SetValue("Resources", fresh);
+      return fresh;
+    }
+  }
+  if (auto* dict = PDFObjectAs<TPDFDictionary>(Resolved(value))) return dict;
+  TPDFDictionary* fresh = s.NewDictionary();
+  SelectedPage->SetValue("Resources", fresh);
+  return fresh;
+}
+
+void TPDFPageTree::AddFontResource(const TPDFFont& font) {
+  TPDFDictionary* resources = GetResources();
+  if (resources == nullptr || font.Reference == nullptr) return;
+  TPDFStructure& s = *Structure;
+  auto* fonts = PDFObjectAs<TPDFDictionary>(resources->GetValue("Font", true));
+  if (fonts == nullptr) {
+    fonts = s.NewDictionary();
+    resources->SetValue("Font", fonts);
+  }
+  TPDFObject* existing = fonts->GetValue(font.ResourceName);
+  const TPDFIndRef& target = *font.Reference;
+  if (existing == nullptr) {
+    fonts->SetValue(font.ResourceName, s.NewIndRef(target.TargetNumber, target.TargetGeneration));
+  } else if (auto* ref = PDFObjectAs<TPDFIndRef>(existing)) {
+    if (ref->TargetNumber != target.TargetNumber || ref->TargetGeneration != target.TargetGeneration)
+      fonts->SetValue(font.ResourceName, s.NewIndRef(target.TargetNumber, target.TargetGeneration));
+  }
+}
+
+int32_t TPDFPageTree::IndexInRootKids(TPDFIndRef* ref) {
+  if (ref == nullptr) return 0;
+  if (Root != nullptr) {
+    auto* kids = PDFObjectAs<TPDFArray>(Root->GetValue("Kids", true));
+    if (kids != nullptr && kids->GetCount() == GetPageCount()) {
+      for (int32_t i = 0; i < kids->GetCount(); ++i) {
+        auto* item = PDFObjectAs<TPDFIndRef>(kids->GetItem(i));
+        if (item != nullptr && item->TargetNumber == ref->TargetNumber &&
+            item->TargetGeneration == ref->TargetGeneration)
+          return i + 1;
+      }
+    }
+  }
+  return OnPageNumberOfRef ? OnPageNumberOfRef(ref) : 0;
+}

@@ -1,0 +1,135 @@
+// The pages of one document: page n found in the /Pages tree, a selected page
+// whose content streams end in one that new drawing goes into, page sizes from
+// the inherited MediaBox, and the page's resources.
+//
+// For callers:
+// - Lookups never throw. A missing or wrong-typed /Kids gives no page; a Kids
+//   reference to something that is not a dictionary is repaired into a blank
+//   612 x 792 page; a tree that loops back on itself or nests deeper than
+//   kMaxTreeDepth gives no page instead of hanging.
+// - Selecting a page prepares it for writing: it ends with a content stream tagged
+//   /LC /zTlw (one is added when the last stream is not such a stream), so that
+//   drawing adds to the page without touching its own streams.
+// - A page with no MediaBox anywhere in its ancestry gets the default box written
+//   into it when its size is asked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class TPDFStructure;
+class TPDFObject;
+class TPDFArray;
+class TPDFDictionary;
+class TPDFStream;
+class TPDFIndRef;
+class TPDFFont;
+
+// The selected page's /Annots array, kept for the page it was filled for.
+class TPDFAnnots {
+ public:
+  TPDFAnnots() = default;
+
+  TPDFArray* Annots = nullptr;  // not owned
+  int32_t CurrentIndex = -1;
+  // Page number of a page reference (the page tree's IndexInRootKids).
+  std::function<int32_t(TPDFIndRef*)> OnPageNumber;
+
+  void SetArray(TPDFArray* array);
+  void Reset();
+  void ClearTables();
+
+ private:
+  std::vector<int32_t> AnnotPages;
+  std::vector<TPDFDictionary*> AnnotDictionaries;
+  std::vector<TPDFObject*> AnnotReferences;
+};
+
+class TPDFPageTree {
+ public:
+  // Pages nodes nested deeper than this, or /Parent chains longer than this, are damage.
+  static constexpr int kMaxTreeDepth = 256;
+  static constexpr double kDefaultPageWidth = 612;
+  static constexpr double kDefaultPageHeight = 792;
+  // A tagged content stream is drawn into further only while it holds at most this much.
+  static constexpr size_t kMaxTaggedStreamSize = 500000;
+
+  // A tree over root (nullptr: a tree without pages). With a root, page 1 is selected.
+  explicit TPDFPageTree(TPDFDictionary* root);
+  ~TPDFPageTree();
+  TPDFPageTree(const TPDFPageTree&) = delete;
+  TPDFPageTree& operator=(const TPDFPageTree&) = delete;
+
+  // Installed by the document; the tree keeps them for it (references are resolved
+  // through the store).
+  std::function<TPDFObject*(int32_t)> OnGetObjectByNumber;
+  std::function<void(int32_t, int32_t)> OnDeleteObject;
+  // 1-based page number of a page reference, 0 when it is none.
+  std::function<int32_t(TPDFIndRef*)> OnPageNumberOfRef;
+
+  // The root's /Count; 0 without a root or for a count that is not a positive number.
+  int32_t GetPageCount() const;
+  // Page n (1-based), or nullptr. Moves the current reference and parent.
+  TPDFDictionary* GetPageDictionary(int32_t n);
+  // The Kids item that names page n, or nullptr; the lookup state of the selected
+  // page is kept.
+  TPDFObject* GetPageReference(int32_t n);
+  // Makes page n the selected page and prepares its content streams. A number
+  // out of range sets up the selected page again; a page that cannot be found
+  // leaves the selection as it was.
+  void SelectPage(int32_t n);
+  // The selected page's MediaBox size in points (inherited through /Parent; the
+  // default written into the page when there is none). 0 without a selected page.
+  double GetPageWidth();
+  double GetPageHeight();
+  // The selected page's resources: its own, else inherited, else a new empty
+  // dictionary set on the page. nullptr without a selected page.
+  TPDFDictionary* GetResources();
+  // Lists font under its resource name in the selected page's /Resources /Font.
+  void AddFontResource(const TPDFFont& font);
+  // 1-based position of ref among the root's Kids when the tree is flat, else the
+  // document's answer (0 when none).
+  int32_t IndexInRootKids(TPDFIndRef* ref);
+
+  // The value of key in page or the nearest ancestor that has it (references
+  // followed), or nullptr. The walk stops at a loop or after kMaxTreeDepth parents.
+  static TPDFObject* FindInheritedValue(TPDFDictionary* page, std::string_view key);
+
+  int32_t CurrentNumber = 0;
+  int32_t CurrentGeneration = 0;
+  double DefaultWidth = kDefaultPageWidth;
+  double DefaultHeight = kDefaultPageHeight;
+  TPDFObject* CurrentReference = nullptr;
+  TPDFArray* CurrentKids = nullptr;
+  int32_t CurrentStreamIndex = 0;  // 1-based; the stream new drawing goes into
+  TPDFStructure* Structure = nullptr;
+  TPDFDictionary* Root = nullptr;
+  int32_t SelectedPageNumber = 0;
+  TPDFDictionary* CurrentParent = nullptr;
+  TPDFDictionary* SelectedPage = nullptr;
+  std::vector<TPDFStream*> ContentStreams;  // the selected page's, in /Contents order
+  bool PageReady = false;
+  double Width = 0;
+  double Height = 0;
+  bool WidthCached = false;
+  bool HeightCached = false;
+  TPDFAnnots Annotations;
+
+ private:
+  // Searches kids for page n; counter holds the pages passed so far.
+  TPDFDictionary* FindPageInSubtree(TPDFArray* kids, int32_t n, int32_t& counter, int depth,
+                                    std::vector<const TPDFDictionary*>& path);
+  // A blank page put in place of kids[index], which named no dictionary.
+  TPDFDictionary* RepairKid(TPDFArray* kids, int32_t index);
+  TPDFIndRef* RegisterNew(TPDFObject* obj);
+  TPDFStream* NewTaggedStream();
+  void ReadDefaultPageSize();
+  void ComputeSize();
+
+  // Pages found so far by number - 1 (nullptr: looked up, none). Filled as pages
+  // are looked up, never sized from /Count.
+  std::unordered_map<int32_t, TPDFDictionary*> PageCache;
+};
