@@ -283,24 +283,30 @@ bool DecodeTiff(const std::string& bytes, std::vector<cairo_surface_t*>& frames)
   TTiffMemory m{bytes, 0};
   TIFF* tif = OpenTiff(m, "rm");
   if (!tif) return false;
+  int64_t total = 0;  // pixels of all frames together stay under the cap
   do {
     uint32_t w = 0, h = 0;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    if (!SizeOk(w, h)) break;
+    if (!SizeOk(w, h) || total + int64_t(w) * h > kMaxPixels) break;
+    total += int64_t(w) * h;
     std::vector<uint32_t> raster(size_t(w) * h);
     if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) break;
-    // ABGR in memory order R, G, B, A.
-    std::vector<uint8_t> bgra(raster.size() * 4);
-    for (size_t i = 0; i < raster.size(); ++i) {
-      const uint32_t p = raster[i];
-      bgra[i * 4] = TIFFGetB(p);
-      bgra[i * 4 + 1] = TIFFGetG(p);
-      bgra[i * 4 + 2] = TIFFGetR(p);
-      bgra[i * 4 + 3] = TIFFGetA(p);
-    }
-    cairo_surface_t* s = SurfaceFromBGRA(bgra.data(), int(w), int(h), size_t(w) * 4);
+    cairo_surface_t* s = NewSurface(int(w), int(h));
     if (!s) break;
+    cairo_surface_flush(s);
+    uint8_t* data = cairo_image_surface_get_data(s);
+    const int ds = cairo_image_surface_get_stride(s);
+    for (uint32_t y = 0; y < h; ++y) {
+      uint32_t* d = reinterpret_cast<uint32_t*>(data + size_t(y) * ds);
+      const uint32_t* src = raster.data() + size_t(y) * w;
+      for (uint32_t x = 0; x < w; ++x) {
+        const uint32_t p = src[x];
+        d[x] = Premultiply(uint8_t(TIFFGetA(p)), uint8_t(TIFFGetR(p)), uint8_t(TIFFGetG(p)),
+                           uint8_t(TIFFGetB(p)));
+      }
+    }
+    cairo_surface_mark_dirty(s);
     frames.push_back(s);
   } while (frames.size() < kMaxFrames && TIFFReadDirectory(tif));
   TIFFClose(tif);
