@@ -106,7 +106,7 @@ bool TPDFType0Function::Load(TBuildContext&) {
       Encode.push_back(At(Size, i, 1) - 1);
     }
   }
-  if (!Size.empty()) Steps = PDFRound(Size[0]);
+  if (!Size.empty()) Steps = std::clamp(PDFRound(Size[0]), 0, kMaxSteps);
   Decode = ReadNumbers("Decode");
   if (Decode.empty()) Decode = Range;
 
@@ -234,7 +234,8 @@ bool TPDFType3Function::Load(TBuildContext& ctx) {
     ++ctx.Depth;
     for (int32_t i = 0; i < list->GetCount(); ++i) {
       std::unique_ptr<TPDFFunction> f = Build(Resolve(list->GetItem(i)), OnLookupObject, ctx);
-      if (f) Steps += f->Steps;
+      // A ramp never needs more steps than one table can hold samples.
+      if (f) Steps = static_cast<int32_t>(std::min<int64_t>(int64_t(Steps) + f->Steps, kMaxSteps));
       Functions.push_back(std::move(f));
       if (ctx.Pieces > kMaxPieces) break;
     }

@@ -57,6 +57,7 @@ class TPDFFunction {
   // Limits on what a file can make us build.
   static constexpr int kMaxNesting = 16;        // stitching functions inside each other
   static constexpr int kMaxPieces = 4096;       // functions built for one top-level function
+  static constexpr int32_t kMaxSteps = 1 << 24; // Steps never exceeds this
 
  protected:
   TPDFFunction() = default;

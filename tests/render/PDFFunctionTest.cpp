@@ -179,6 +179,19 @@ TEST(PDFFunction, StitchingThatContainsItselfIsBounded) {
   EXPECT_LT(lookups, 2 * TPDFFunction::kMaxPieces + 100);
 }
 
+TEST(PDFFunction, StepsOfManyLargePiecesStayBounded) {
+  TPDFStructure store;
+  TPDFObject* piece = store.ParseObject(
+      "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [16777216] /BitsPerSample 8 >>");
+  std::string list;
+  for (int i = 0; i < 300; ++i) list += " 1 0 R";
+  auto f = TPDFFunction::CreateFromObject(
+      store.ParseObject("<< /FunctionType 3 /Domain [0 1] /Functions [" + list + "] >>"),
+      [piece](TPDFIndRef*) { return piece; });
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->Steps, TPDFFunction::kMaxSteps);
+}
+
 TEST(PDFFunction, CalculatorPrograms) {
   TPDFStructure store;
   struct Case {
