@@ -139,6 +139,18 @@ int TPDFDocument::LoadFromStream(TStream& stream, const std::u16string& password
 
 int TPDFDocument::Open(const std::u16string& password) {
   if (!CheckHeader() || !ReadXRef()) return 2;
+  int r = OpenTable(password);
+  if (r == 2 && !ScannedTable) {
+    // A chain that reads without error but leaves the trailer, the catalog or the
+    // page tree out of the table is as broken as one that fails: rebuild the table
+    // from a scan (a trailer read from the chain stays when the scan finds none).
+    ReadXRef(true);
+    r = OpenTable(password);
+  }
+  return r;
+}
+
+int TPDFDocument::OpenTable(const std::u16string& password) {
   if (Trailer == nullptr) return 2;
 
   TPDFObject* encrypt = Trailer->GetValue("Encrypt");
@@ -208,14 +220,15 @@ bool TPDFDocument::CheckHeader() {
   return ok;
 }
 
-bool TPDFDocument::ReadXRef() {
+bool TPDFDocument::ReadXRef(bool scanOnly) {
   TBorrowedBytesStream stream(Data);
-  Trailer = nullptr;
+  if (!scanOnly) Trailer = nullptr;
   XRefEntries.clear();
   XRefEntries.reserve(1000);
   EntryCount = 0;
-  bool ok;
-  {
+  ScannedTable = false;
+  bool ok = false;
+  if (!scanOnly) {
     TPDFXRefReader reader(&stream);
     reader.OnEntryFound = [this](int32_t number, int32_t generation, char kind, int64_t offset) {
       OnXRefEntry(number, generation, kind, offset);
@@ -243,6 +256,7 @@ bool TPDFDocument::ReadXRef() {
   if (zeroOffsets > 5 && zeroOffsets == EntryCount) ok = false;
 
   if (!ok) {
+    ScannedTable = true;
     TVrnRawAnalyser scan;
     scan.Scan(stream);
     XRefEntries.clear();

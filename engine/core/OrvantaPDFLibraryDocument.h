@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "OrvantaPDFLibraryExtra.h"
@@ -44,6 +45,10 @@ class TPDFObjectStream {
   TPDFArray* Pairs = nullptr;   // "number offset" pairs of the header, or nullptr
   int32_t First = 0;            // offset of the first member in Data
   int32_t Count = 0;            // N
+  // Member index by object number (the first of each number), made when an entry's
+  // index does not name its object.
+  bool NumbersIndexed = false;
+  std::unordered_map<int32_t, int32_t> IndexOfNumber;
 };
 
 // One indirect object of a document: where its text lies (a file offset, or a
@@ -146,8 +151,10 @@ class TPDFDocument {
   int Open(const std::u16string& password);
   // Finds "%PDF-" (or "%!PS-Adobe-" ... "PDF-") in the first 1024 bytes; sets Version.
   bool CheckHeader();
-  // Reads the chain, or rebuilds the table by a raw scan; always true.
-  bool ReadXRef();
+  // Reads the chain, or rebuilds the table by a raw scan; always true. With
+  // scanOnly the chain is not read and the trailer already held stays unless the
+  // scan finds one.
+  bool ReadXRef(bool scanOnly = false);
   void OnXRefEntry(int32_t number, int32_t generation, char kind, int64_t offset);
   void OnTrailerFound(const std::string& text);
 
@@ -191,4 +198,7 @@ class TPDFDocument {
   int32_t HighestNumber() const;
   // A new page tree over root (nullptr: no pages) with the document's callbacks.
   void MakePageTree(TPDFDictionary* root);
+  // Open's steps after the table is read: trailer, security, page tree root.
+  int OpenTable(const std::u16string& password);
+  bool ScannedTable = false;  // the table came from the raw scan
 };

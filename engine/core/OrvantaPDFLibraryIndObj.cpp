@@ -284,12 +284,25 @@ std::string TPDFDocument::GetStreamMemberText(TPDFIndObj& obj) {
   }
 
   const int64_t count = members->Count;
-  const int64_t index = obj.StreamIndex;
-  if (members->First <= 0 || count <= 0 || index < 0 || index >= count || members->Pairs == nullptr ||
-      members->Pairs->GetCount() < 2 * count)
+  int64_t index = obj.StreamIndex;
+  if (members->First <= 0 || count <= 0 || members->Pairs == nullptr || members->Pairs->GetCount() < 2 * count)
     return placeholder;
-  const auto* number = PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * index)));
-  if (number == nullptr || number->GetValue() != static_cast<double>(obj.ObjectNumber)) return placeholder;
+  const auto* number = index >= 0 && index < count
+                           ? PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * index)))
+                           : nullptr;
+  if (number == nullptr || number->GetValue() != static_cast<double>(obj.ObjectNumber)) {
+    // The table gave the wrong index: find the member by its number in the header.
+    if (!members->NumbersIndexed) {
+      members->NumbersIndexed = true;
+      for (int64_t i = 0; i < count; ++i) {
+        if (const auto* n = PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * i))))
+          members->IndexOfNumber.emplace(n->GetInteger(), static_cast<int32_t>(i));
+      }
+    }
+    const auto found = members->IndexOfNumber.find(obj.ObjectNumber);
+    if (found == members->IndexOfNumber.end()) return placeholder;
+    index = found->second;
+  }
   const auto* offset = PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * index + 1)));
   if (offset == nullptr) return placeholder;
   const int64_t size = static_cast<int64_t>(members->Data.size());

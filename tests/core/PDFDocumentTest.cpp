@@ -146,4 +146,200 @@ TEST(PDFDocument, RepairsDamagedFiles) {
   }
 }
 
+
+TEST(PDFDocument, StreamBoundsWithWrongLength) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string data;
+  };
+  const std::vector<Case> cases = {
+      {"Length right", "<< /Length 10 >>\nstream\n0123456789\nendstream", "0123456789"},
+      {"Length 10 too long", "<< /Length 20 >>\nstream\n0123456789\nendstream", "0123456789"},
+      {"Length too short", "<< /Length 4 >>\nstream\n0123456789\nendstream", "0123456789"},
+      {"Length too long, CR LF before endstream", "<< /Length 99 >>\nstream\r\n01234 6789\r\nendstream",
+       "01234 6789"},
+      {"Length not a number", "<< /Length /Ten >>\nstream\n0123456789\nendstream", "<no stream>"},
+      {"no endstream", "<< /Length 99 >>\nstream\n0123456789", "<no stream>"},
+      {"Length naming its own object", "<< /Length 4 0 R >>\nstream\n0123456789\nendstream", "<no stream>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Body> bodies = kSimple;
+    bodies[3].text = c.body;
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, BuildPDF(bodies).bytes), 0);
+    EXPECT_EQ(StreamData(doc, 4), c.data);
+    if (auto* stream = PDFObjectAs<TPDFStream>(doc.GetObjectByNumber(4)))
+      EXPECT_EQ(stream->Dictionary->GetInteger("Length", -1), static_cast<int32_t>(c.data.size()));
+    else
+      EXPECT_NE(PDFObjectAs<TPDFDictionary>(doc.GetObjectByNumber(4)), nullptr);
+  }
+}
+
+TEST(PDFDocument, ObjectHeaders) {
+  std::vector<Body> bodies = kSimple;
+  bodies.push_back({6, "<68656C6C6F>"});
+  Built b = BuildPDF(bodies);
+  // "obj" glued to a hex string is not a header (same length, so offsets stay).
+  std::string s = b.bytes;
+  s.replace(s.find("6 0 obj\n<68"), 11, "6 0 obj<68 ");
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, s), 0);
+  EXPECT_NE(PDFObjectAs<TPDFNull>(doc.GetObjectByNumber(6)), nullptr);
+  // Glued to "[" it is.
+  bodies[4].text = "[1 2]";
+  s = BuildPDF(bodies).bytes;
+  s.replace(s.find("5 0 obj\n[1 2]"), 13, "5 0 obj[1 2] ");
+  ASSERT_EQ(Load(doc, s), 0);
+  EXPECT_NE(PDFObjectAs<TPDFArray>(doc.GetObjectByNumber(5)), nullptr);
+}
+
+// A file with a cross-reference stream: objects 1-3 plain, 10 an object stream
+// holding 4 and 5; entries: 6 a member index beyond N, 7 a member of itself,
+// 8 a member of stream 9, which is a member of stream 8.
+std::string BuildObjectStreamPDF() {
+  std::string s = "%PDF-1.5\n";
+  std::vector<std::pair<int, size_t>> plain;
+  auto add = [&](int n, const std::string& text) {
+    plain.push_back({n, s.size()});
+    s += std::to_string(n) + " 0 obj\n" + text + "\nendobj\n";
+  };
+  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Extra 4 0 R >>");
+  const std::string members = "4 0 5 7 (four) [1 2 3]";
+  const std::string first = "8";
+  add(10, "<< /Type /ObjStm /N 2 /First " + first + " /Length " + std::to_string(members.size()) +
+              " >>\nstream\n" + members + "\nendstream");
+  struct E {
+    int type;
+    uint32_t f2;
+    uint16_t f3;
+  };
+  std::vector<E> entries(12, E{0, 0, 0});
+  for (auto [n, off] : plain) entries[n] = {1, static_cast<uint32_t>(off), 0};
+  entries[4] = {2, 10, 0};
+  entries[5] = {2, 10, 1};
+  entries[6] = {2, 10, 5};
+  entries[7] = {2, 7, 0};
+  entries[8] = {2, 9, 0};
+  entries[9] = {2, 8, 0};
+  const size_t xref = s.size();
+  entries[11] = {1, static_cast<uint32_t>(xref), 0};
+  std::string bin;
+  for (const E& e : entries) {
+    bin += static_cast<char>(e.type);
+    for (int k = 3; k >= 0; --k) bin += static_cast<char>((e.f2 >> (8 * k)) & 0xFF);
+    bin += static_cast<char>(e.f3 >> 8);
+    bin += static_cast<char>(e.f3 & 0xFF);
+  }
+  s += "11 0 obj\n<< /Type /XRef /Size 12 /W [1 4 2] /Root 1 0 R /Length " + std::to_string(bin.size()) +
+       " >>\nstream\n" + bin + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return s;
+}
+
+TEST(PDFDocument, ObjectStreamMembers) {
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, BuildObjectStreamPDF()), 0);
+  auto* four = PDFObjectAs<TPDFString>(doc.GetObjectByNumber(4));
+  ASSERT_NE(four, nullptr);
+  EXPECT_EQ(four->Value, "four");
+  auto* five = PDFObjectAs<TPDFArray>(doc.GetObjectByNumber(5));
+  ASSERT_NE(five, nullptr);
+  EXPECT_EQ(five->GetCount(), 3);
+  EXPECT_TRUE(doc.FindIndObj(5)->Plain);
+  // Unreachable members become null objects, without recursing forever.
+  for (int n : {6, 7, 8, 9}) {
+    SCOPED_TRACE(n);
+    EXPECT_NE(PDFObjectAs<TPDFNull>(doc.GetObjectByNumber(n)), nullptr);
+  }
+  // The object stream was decoded once.
+  EXPECT_EQ(doc.ObjectStreams.size(), 1u);
+}
+
+TEST(PDFDocument, OffByOneTableIsRenumbered) {
+  // Numbered from 1: the entry for object 1 is labelled 2, and so on.
+  Built b = BuildPDF(kSimple);
+  std::string s = b.bytes;
+  const size_t table = s.find("xref\n0 6\n");
+  std::string rows = "xref\n2 5\n";
+  for (size_t off : b.offsets) rows += Ten(off) + " 00000 n \n";
+  const size_t trailer = s.find("trailer");
+  s.replace(table, trailer - table, rows);
+  const size_t startxref = s.find("startxref\n") + 10;
+  s.replace(startxref, s.find('\n', startxref) - startxref, std::to_string(table));
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, s), 0);
+  EXPECT_EQ(StreamData(doc, 4), "BT /F1 12 Tf (Hi) Tj ET");
+  ASSERT_NE(doc.GetPagesRoot(), nullptr);
+  EXPECT_EQ(doc.GetPagesRoot()->ObjectNumber, 2);
+}
+
+TEST(PDFDocument, PagesPointingAtAPage) {
+  std::vector<Body> bodies = kSimple;
+  bodies[0].text = "<< /Type /Catalog /Pages 3 0 R >>";
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, BuildPDF(bodies).bytes), 0);
+  ASSERT_NE(doc.GetPagesRoot(), nullptr);
+  EXPECT_EQ(doc.GetPagesRoot()->ObjectNumber, 2);
+}
+
+TEST(PDFDocument, ScanKeepsTheFirstOfTwoObjectsWithOneNumber) {
+  // No usable table: the scan finds object 5 twice; every lookup gives the same one.
+  std::vector<Body> bodies = kSimple;
+  bodies.push_back({5, "42"});
+  std::string s = BuildPDF(bodies).bytes;
+  s.erase(s.find("startxref"));
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, s), 0);
+  TPDFIndObj* first = doc.FindIndObj(5);
+  ASSERT_NE(first, nullptr);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.FindIndObj(5), first);
+}
+
+TEST(PDFDocument, LinearizedDictionaryIsEmptied) {
+  std::vector<Body> bodies = kSimple;
+  bodies.insert(bodies.begin(), Body{9, "<< /Linearized 1 /L 1000 /N 1 >>"});
+  std::string s = BuildPDF(bodies).bytes;
+  s.replace(s.find("9 0 obj"), 7, "9   0 obj");  // blanks between number and generation
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, s), 0);
+  EXPECT_TRUE(doc.Linearized);
+  auto* lin = PDFObjectAs<TPDFDictionary>(doc.GetObjectByNumber(9));
+  ASSERT_NE(lin, nullptr);
+  EXPECT_EQ(lin->GetCount(), 0);
+}
+
+TEST(PDFDocument, EncryptedFileIsRefusedWithoutAHandler) {
+  TPDFDocument doc;
+  EXPECT_EQ(Load(doc, BuildPDF(kSimple, "/Root 1 0 R /Encrypt << /Filter /Unknown >>").bytes), 1);
+  EXPECT_TRUE(doc.IndirectObjects.empty());
+}
+
+TEST(PDFDocument, BlankDocument) {
+  TPDFDocument doc;
+  EXPECT_EQ(doc.InitBlankDocument(), 1);
+  EXPECT_EQ(doc.Version, "1.4");
+  TPDFDictionary* pages = doc.GetPagesRoot();
+  ASSERT_NE(pages, nullptr);
+  EXPECT_EQ(pages->ObjectNumber, 1);
+  EXPECT_EQ(pages->GetInteger("Count", 0), 1);
+  auto* page = PDFObjectAs<TPDFDictionary>(doc.GetObjectByNumber(2));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetText("MediaBox"), "[ 0 0 612 792 ]");
+  EXPECT_EQ(doc.GetRootDictionary()->ObjectNumber, 3);
+  EXPECT_EQ(doc.Trailer->GetInteger("Size", 0), 5);
+  auto* id = PDFObjectAs<TPDFArray>(doc.Trailer->GetValue("ID"));
+  ASSERT_NE(id, nullptr);
+  EXPECT_EQ(PDFObjectAs<TPDFString>(id->GetItem(0))->Value.size(), 16u);
+  // New objects continue the numbering.
+  TPDFIndObj* added = doc.AddIndirectObject(doc.Store->NewNumeric(7), true);
+  EXPECT_EQ(added->ObjectNumber, 5);
+  EXPECT_EQ(doc.Trailer->GetInteger("Size", 0), 6);
+  EXPECT_EQ(doc.FindIndObj(5), added);
+  doc.DeleteObject(5, 0);
+  EXPECT_EQ(doc.FindIndObj(5), nullptr);
+}
+
 }  // namespace
