@@ -329,17 +329,19 @@ TEST(PDFDocument, BlankDocument) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->GetText("MediaBox"), "[ 0 0 612 792 ]");
   EXPECT_EQ(doc.GetRootDictionary()->ObjectNumber, 3);
-  EXPECT_EQ(doc.Trailer->GetInteger("Size", 0), 5);
+  EXPECT_EQ(doc.Trailer->GetText("Info"), "");  // a reference, not text
+  EXPECT_EQ(PDFObjectAs<TPDFIndRef>(doc.Trailer->GetValue("Info"))->TargetNumber, 4);
   auto* id = PDFObjectAs<TPDFArray>(doc.Trailer->GetValue("ID"));
   ASSERT_NE(id, nullptr);
   EXPECT_EQ(PDFObjectAs<TPDFString>(id->GetItem(0))->Value.size(), 16u);
-  // New objects continue the numbering.
+  // New objects continue the numbering and keep Size one above the highest.
+  const int32_t size = doc.Trailer->GetInteger("Size", 0);
   TPDFIndObj* added = doc.AddIndirectObject(doc.Store->NewNumeric(7), true);
-  EXPECT_EQ(added->ObjectNumber, 5);
-  EXPECT_EQ(doc.Trailer->GetInteger("Size", 0), 6);
-  EXPECT_EQ(doc.FindIndObj(5), added);
-  doc.DeleteObject(5, 0);
-  EXPECT_EQ(doc.FindIndObj(5), nullptr);
+  EXPECT_EQ(added->ObjectNumber, size);
+  EXPECT_EQ(doc.Trailer->GetInteger("Size", 0), size + 1);
+  EXPECT_EQ(doc.FindIndObj(size), added);
+  doc.DeleteObject(size, 0);
+  EXPECT_EQ(doc.FindIndObj(size), nullptr);
 }
 
 }  // namespace
