@@ -111,20 +111,24 @@ void LoadOne(const std::string& path, bool compare, int fd) {
       if (obj->Compressed) {
         ++r.members;
         if (PDFObjectAs<TPDFNull>(value) != nullptr) ++r.nullMembers;
-        if (member == nullptr || r.members % 7 == 3) member = obj.get();
+        // Objects that opening the document changed (the first page once it is
+        // selected) no longer read as the file wrote them.
+        if ((member == nullptr || r.members % 7 == 3) && !obj->IsChanged()) member = obj.get();
       }
     }
     const TPDFIndObj* sample = member;
-    if (sample == nullptr && !doc.IndirectObjects.empty())
-      sample = doc.IndirectObjects[doc.IndirectObjects.size() / 2].get();
+    for (size_t i = doc.IndirectObjects.size() / 2; sample == nullptr && i < doc.IndirectObjects.size(); ++i)
+      if (!doc.IndirectObjects[i]->IsChanged()) sample = doc.IndirectObjects[i].get();
     if (compare && sample != nullptr) {
       // The first object of that number is the one a lookup gives.
       TPDFIndObj* ours = doc.FindIndObj(sample->ObjectNumber);
       r.sample = ours->ObjectNumber;
-      TPDFStructure theirs;
-      TPDFObject* value = theirs.ParseObject(QpdfShowObject(path, ours->ObjectNumber));
-      r.compared = 1;
-      r.agreed = SameValue(ours->GetObject(), value);
+      if (!ours->IsChanged()) {
+        TPDFStructure theirs;
+        TPDFObject* value = theirs.ParseObject(QpdfShowObject(path, ours->ObjectNumber));
+        r.compared = 1;
+        r.agreed = SameValue(ours->GetObject(), value);
+      }
     }
   }
   char line[256];
