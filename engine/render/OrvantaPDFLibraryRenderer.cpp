@@ -1,0 +1,212 @@
+// The renderer: page geometry, the output target and the painter of a render.
+#include "engine/render/OrvantaPDFLibraryRenderer.h"
+
+#include <cmath>
+#include <utility>
+
+#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "engine/render/PDFBrushwen.h"
+#include "platform/Bitmap.h"
+#include "platform/GDI.h"
+
+namespace {
+
+// A "Parent" chain longer than this is taken as a loop.
+constexpr int kMaxInheritDepth = 64;
+
+TPDFMatrix Prepend(const TPDFMatrix& m, const TPDFMatrix& current) {
+  TPDFMatrix r;
+  ConcatMatrix(r, m, current);
+  return r;
+}
+
+}  // namespace
+
+const char* PageBoxName(int32_t code) {
+  switch (code) {
+    case pbMediaBox: return "MediaBox";
+    case pbBleedBox: return "BleedBox";
+    case pbTrimBox: return "TrimBox";
+    case pbArtBox: return "ArtBox";
+    default: return "CropBox";
+  }
+}
+
+int32_t SizePageSide(double side, double dpi) {
+  const double exact = side * dpi / 72.0;
+  if (!std::isfinite(exact)) return 0;
+  int32_t n = PDFRound(exact);
+  if (double(n) * 72.0 < side * dpi && n < INT32_MAX) ++n;
+  return n;
+}
+
+int32_t NormalizePageRotation(int32_t rotate) {
+  int32_t r = ((rotate / 90) % 4) * 90;
+  if (r < 0) r += 360;
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Recursion guard
+
+TPDFRecursionGuard::TPDFRecursionGuard(TState& state, const void* object)
+    : FState(state), FObject(object) {
+  if (FState.Depth >= kMaxDepth) return;
+  if (FObject) {
+    if (!FState.Active.insert(FObject).second) return;
+    FAdded = true;
+  }
+  ++FState.Depth;
+  FEntered = true;
+}
+
+TPDFRecursionGuard::~TPDFRecursionGuard() {
+  if (FEntered) --FState.Depth;
+  if (FAdded) FState.Active.erase(FObject);
+}
+
+// ---------------------------------------------------------------------------
+// Renderer
+
+TPDFRenderer::TPDFRenderer(TPDFFontCollection* fonts)
+    : FTargetBitmap(std::make_unique<TBitmap>()), FFontCollection(fonts) {
+  InitGDIPlusSettings(FSettings);
+}
+
+TPDFRenderer::~TPDFRenderer() = default;
+
+TPDFObject* TPDFRenderer::Resolve(TPDFObject* obj) {
+  TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(obj);
+  if (!ref) return obj;
+  if (FOnResolve) return FOnResolve(ref);
+  return ref->Resolve();
+}
+
+TPDFObject* TPDFRenderer::GetInheritedEntry(TPDFDictionary* dict, std::string_view key) {
+  for (int depth = 0; dict && depth < kMaxInheritDepth; ++depth) {
+    if (TPDFObject* value = Resolve(dict->GetValue(key))) return value;
+    dict = PDFObjectAs<TPDFDictionary>(Resolve(dict->GetValue("Parent")));
+  }
+  return nullptr;
+}
+
+bool TPDFRenderer::GetPageBox(std::string_view name, double& llx, double& lly, double& urx,
+                              double& ury) {
+  TPDFObject* box = GetInheritedEntry(FPage, name);
+  if (!box && name != "MediaBox") {
+    if (name != "CropBox") box = GetInheritedEntry(FPage, "CropBox");
+    if (!box) box = GetInheritedEntry(FPage, "MediaBox");
+  }
+  TPDFArray* array = PDFObjectAs<TPDFArray>(box);
+  if (!array || array->GetCount() < 4) return false;
+  double v[4];
+  for (int32_t i = 0; i < array->GetCount(); ++i) {
+    const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(Resolve(array->GetItem(i)));
+    if (!n || !std::isfinite(n->GetValue())) return false;
+    if (i < 4) v[i] = n->GetValue();
+  }
+  llx = v[0], lly = v[1], urx = v[2], ury = v[3];
+  if (llx > urx) std::swap(llx, urx);
+  if (lly > ury) std::swap(lly, ury);
+  return true;
+}
+
+TPDFPoint TPDFRenderer::TransformPoint(double x, double y) const {
+  return TransformByMatrix(FMatrix, TPDFPoint{x, y});
+}
+
+bool TPDFRenderer::DrawsInUserSpace() const {
+  return FOutputMode == omEPS || IsExternalRendererMode(FOutputMode);
+}
+
+void TPDFRenderer::RenderPage() {
+  // The external renderer library and the printer, metafile, EPS and other
+  // device targets are not available here: those modes draw nothing.
+  if (IsExternalRendererMode(FOutputMode) || FOutputMode == omPrinterOvpR) return;
+  TBitmapLock bitmapLock(*FTargetBitmap);
+  FUseInheritedState = false;
+  FColorConverter.FixedGammaCMYK = FSettings.FixedGammaCMYK;
+  if (FDPI == 0 || !std::isfinite(FDPI)) FDPI = 1.0;
+  FErrorText.clear();
+  if (!FPage) return;
+
+  // The box: the chosen one cut to the media box.
+  double llx = 0, lly = 0, urx = 612, ury = 792;
+  double mllx = 0, mlly = 0, murx = 612, mury = 792;
+  GetPageBox(PageBoxName(FPageBoxCode), llx, lly, urx, ury);
+  GetPageBox("MediaBox", mllx, mlly, murx, mury);
+  llx = std::max(llx, mllx);
+  lly = std::max(lly, mlly);
+  urx = std::min(urx, murx);
+  ury = std::min(ury, mury);
+  double width = urx - llx, height = ury - lly;
+  if (width == 0) width = 1.0;
+  if (height == 0) height = 1.0;
+
+  int32_t rotate = 0;
+  if (const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(GetInheritedEntry(FPage, "Rotate")))
+    rotate = PDFRound(n->GetValue());
+  rotate = NormalizePageRotation(rotate);
+  FMatrix = TPDFMatrix::Identity();
+  if (rotate == 90 || rotate == 270) std::swap(width, height);
+
+  const bool userSpace = FOutputMode == omEPS || FOutputMode == omText || FOutputMode == omImageList;
+  if (FOutputMode == omText) FDPI = 72;
+  int32_t pixelWidth = 10, pixelHeight = 10;
+  if (!userSpace) {
+    pixelWidth = SizePageSide(width, FDPI);
+    pixelHeight = SizePageSide(height, FDPI);
+  }
+
+  auto run = [&](TPDFBrushwen& painter) {
+    FPageMatrix = FMatrix;
+    RunContentStream(painter, FPage, nullptr, {});
+  };
+
+  if (userSpace) {
+    FPixelWidth = PDFRound(urx) + 1;
+    FPixelHeight = PDFRound(ury) + 1;
+    FPainter = std::make_unique<TPDFBrushwen>();
+    run(*FPainter);
+    FPainter.reset();
+    return;
+  }
+  FPixelWidth = pixelWidth;
+  FPixelHeight = pixelHeight;
+  if (FOutputMode != omBitmap) return;  // other device targets are not built here
+
+  // An empty or refused size leaves an empty bitmap and nothing is drawn.
+  if (pixelWidth <= 0 || pixelHeight <= 0 ||
+      !FTargetBitmap->SetSize(pixelWidth, pixelHeight)) {
+    FTargetBitmap->SetSize(0, 0);
+    return;
+  }
+  TCanvas canvas(*FTargetBitmap);
+  TCanvasLock canvasLock(canvas);
+  canvas.Brush.Color = 0xFFFFFF;
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.FillRect(TRect{0, 0, pixelWidth, pixelHeight});
+
+  // Page space to pixels: scale with y flipped, the bottom edge on the last
+  // row, then the rotation, then the box's corner to the origin.
+  const double k = FDPI / 72.0;
+  FMatrix = Prepend({k, 0, 0, -k, 0, double(pixelHeight)}, FMatrix);
+  switch (rotate) {
+    case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
+    case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
+    case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
+    default: break;
+  }
+  FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
+
+  FPainter = std::make_unique<TPDFBrushwen>();
+  FPainter->SetPointArrayPaths(FSettings.PointArrayPaths);
+  FPainter->SetPageHeight(rotate == 90 || rotate == 270 ? width : height);
+  if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(canvas, FSettings);
+  else FPainter->StartGDI(canvas);
+  struct TPainterRelease {
+    std::unique_ptr<TPDFBrushwen>& P;
+    ~TPainterRelease() { P.reset(); }
+  } release{FPainter};
+  run(*FPainter);
+}

@@ -1,0 +1,209 @@
+// The page renderer and its content-stream interpreter.
+//
+// One TPDFRenderer serves one request: the caller sets the page dictionary,
+// resolution, output mode and options, calls RenderPage once and reads the
+// result (the bitmap, the pixel size, the error text). RenderPage decides the
+// page box, rotation and pixel size, whitens the target, starts a painter and
+// runs the page's content through RunContentStream.
+//
+// For callers:
+// - Nothing thrown while an operator runs leaves RenderPage: the run stops and
+//   FErrorText holds "Rendering exception: ..." with the token position.
+// - Damaged content never crashes: missing operands read as 0 or empty,
+//   unknown operators become operands, unbalanced q/Q are absorbed per run.
+// - Nested runs (forms, pattern cells, Type 3 glyphs) go through
+//   TPDFRecursionGuard, which caps their depth and refuses cycles.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/GDIPlusSettings.h"
+#include "engine/render/PDFColorManager.h"
+#include "engine/render/PDFColorOperators.h"
+#include "engine/render/PDFGraphicsState.h"
+#include "engine/render/PDFMatrix.h"
+
+class TBitmap;
+class TCanvas;
+class TPDFBrushwen;
+class TPDFGenericCanvas;
+class TPDFObject;
+class TPDFDictionary;
+class TPDFIndRef;
+class TPDFStructure;
+class TPDFFontCollection;
+
+// Output modes of the renderer.
+enum TPDFRenderOutputMode : uint8_t {
+  omBitmap = 0,
+  omWMF = 1,
+  omEMF = 2,
+  omEPS = 3,
+  omPrinter = 4,
+  omText = 5,
+  omImageList = 6,
+  omEMFPlusStream = 7,
+  omDeviceContext = 8,
+  omHTML5 = 9,
+  omCairoDC = 10,
+  omCairoBitmap = 11,
+  omOvpRDC = 12,
+  omOvpRBitmap = 13,
+  omPrinterOvpR = 14,
+  omOvpRMemory = 15,
+};
+
+// Page boxes by code; anything outside 1..5 is taken as the crop box.
+enum TPDFPageBoxKind : int32_t {
+  pbMediaBox = 1,
+  pbCropBox = 2,
+  pbBleedBox = 3,
+  pbTrimBox = 4,
+  pbArtBox = 5,
+};
+const char* PageBoxName(int32_t code);
+
+// The pixel count of a side: the smallest whole number not below
+// side x dpi / 72.
+int32_t SizePageSide(double side, double dpi);
+// A page's Rotate value reduced to 0, 90, 180 or 270 (-90 gives 270, 45
+// gives 0, 135 gives 90).
+int32_t NormalizePageRotation(int32_t rotate);
+
+// Nested runs: one guard per run entered through a form, pattern or glyph
+// procedure. It records the object (when it has a number) and the depth, and
+// undoes both when it goes out of scope. A run must not start when Entered()
+// is false (too deep, or the object is already being run further up).
+class TPDFRecursionGuard {
+ public:
+  static constexpr int kMaxDepth = 24;
+
+  struct TState {
+    int Depth = 0;
+    std::set<const void*> Active;
+  };
+
+  TPDFRecursionGuard(TState& state, const void* object);
+  ~TPDFRecursionGuard();
+  TPDFRecursionGuard(const TPDFRecursionGuard&) = delete;
+  TPDFRecursionGuard& operator=(const TPDFRecursionGuard&) = delete;
+  bool Entered() const { return FEntered; }
+
+ private:
+  TState& FState;
+  const void* FObject;
+  bool FEntered = false;
+  bool FAdded = false;
+};
+
+// The content tokenizer: splits content into operand and operator tokens.
+// Comments are skipped; strings, hex strings, and dictionaries (with nested
+// dictionaries and strings inside) are one token each.
+class TPDFContentTokenizer {
+ public:
+  explicit TPDFContentTokenizer(std::string_view content) : FContent(content) {}
+  // The next token; empty at the end.
+  std::string_view Next();
+  // 1-based position of the next byte to read (content length + 1 at the end).
+  int64_t Position() const { return static_cast<int64_t>(FPos) + 1; }
+  // Continue from a 1-based position (after an inline image).
+  void SetPosition(int64_t position);
+  int64_t Length() const { return static_cast<int64_t>(FContent.size()); }
+  std::string_view Content() const { return FContent; }
+
+ private:
+  void SkipSpaceAndComments();
+  void SkipLiteralString();  // FPos at "(" -> past the matching ")"
+  std::string_view FContent;
+  size_t FPos = 0;
+};
+
+class TPDFRenderer {
+ public:
+  explicit TPDFRenderer(TPDFFontCollection* fonts = nullptr);
+  virtual ~TPDFRenderer();
+  TPDFRenderer(const TPDFRenderer&) = delete;
+  TPDFRenderer& operator=(const TPDFRenderer&) = delete;
+
+  // Set by the caller before RenderPage.
+  std::unique_ptr<TBitmap> FTargetBitmap;  // 24 bits; target of mode 0
+  double FDPI = 72;
+  TPDFDictionary* FPage = nullptr;
+  uint8_t FOutputMode = omBitmap;
+  int32_t FPageBoxCode = pbCropBox;
+  TGDIPlusSettings FSettings;
+  TPDFLookupObjectEvent FOnResolve;
+  TPDFStreamEvent FOnBeforeStreamRead, FOnAfterStreamRead;
+  TPDFFontCollection* FFontCollection = nullptr;  // not owned
+
+  // Results and state of the render.
+  TPDFStructure* FObjectStore = nullptr;
+  int32_t FPixelWidth = 0, FPixelHeight = 0;
+  TPDFMatrix FMatrix = TPDFMatrix::Identity();
+  TPDFMatrix FPageMatrix = TPDFMatrix::Identity();
+  std::unique_ptr<TPDFBrushwen> FPainter;
+  TPDFDictionary* FParentResources = nullptr;
+  std::string FErrorText;
+  TPDFGraphicsState FInheritedState;
+  bool FUseInheritedState = false;
+  bool FInAnnotation = false;
+  TPDFColorSpaceList FColorSpaces;
+  TPDFSimpleColorManager FColorConverter;
+  TPDFRecursionGuard::TState FRunNesting;
+
+  // Renders FPage; results stay in the targets and FErrorText. Modes not
+  // available here draw nothing.
+  void RenderPage();
+  // Frees the colour spaces made while rendering (between pages).
+  void ClearColorSpaces() { FColorSpaces.ClearColorSpaces(); }
+
+  // Runs content: a page (dictionary, contentText a default std::string_view
+  // whose data() is nullptr), a dictionary with content text (a glyph
+  // procedure, a stamp), a stream with its reference (form, pattern cell,
+  // appearance) or a string object. Never throws for damaged content.
+  void RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* contentObject,
+                        TPDFIndRef* contentReference, std::string_view contentText);
+
+  // Page geometry.
+  // The entry, looked up through the "Parent" chain (bounded); nullptr when
+  // absent.
+  TPDFObject* GetInheritedEntry(TPDFDictionary* dict, std::string_view key);
+  // The named box of FPage with the fall-backs of a page (CropBox to MediaBox,
+  // other boxes to CropBox then MediaBox), corners put in order. False (the
+  // outputs unchanged) when missing or not an array of numbers.
+  bool GetPageBox(std::string_view name, double& llx, double& lly, double& urx, double& ury);
+  TPDFObject* Resolve(TPDFObject* obj);
+
+  // Point through FMatrix.
+  TPDFPoint TransformPoint(double x, double y) const;
+
+ private:
+  struct TRun;
+  friend struct TRun;
+  void RunLoop(TRun& run);
+  void Dispatch(TRun& run, std::string_view token);
+  std::string ReadContent(TRun& run);
+  void CollectArray(TRun& run);
+  void SendProgress(TRun& run);
+  void ShowText(TRun& run);
+  void SkipInlineImage(TRun& run);
+  // Graphics-state, path, clip, painting and text-state operators; false for
+  // a token that is none of them.
+  bool RunStateOperator(TRun& run, std::string_view op);
+  void SaveGraphicsState(TRun& run);
+  void RestoreGraphicsState(TRun& run, bool reselectFont);
+  void ApplyStrokeState(TRun& run);
+  void ApplyFillState(TRun& run, uint8_t rule);
+  void BeginPathOnce(TRun& run);
+  void Paint(TRun& run, std::string_view op);
+  void SelectStateFont(TRun& run);
+  bool DrawsInUserSpace() const;
+
+  TRun* FRun = nullptr;  // the innermost run
+  int FRunDepth = 0;
+};

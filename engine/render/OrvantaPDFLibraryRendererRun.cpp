@@ -1,0 +1,335 @@
+// The content-stream interpreter: one run reads content, splits it into
+// tokens, keeps operands on a stack and dispatches each operator.
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "engine/render/OrvantaPDFLibraryRendererRun.h"
+#include "engine/render/PDFBrushwen.h"
+#include "platform/WindowMessages.h"
+
+namespace {
+
+inline bool IsWhite(unsigned char c) {
+  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+
+inline bool IsDelimiter(unsigned char c) {
+  return IsWhite(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']' || c == '%';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tokenizer
+
+void TPDFContentTokenizer::SetPosition(int64_t position) {
+  if (position < 1) position = 1;
+  FPos = std::min<size_t>(size_t(position - 1), FContent.size());
+}
+
+void TPDFContentTokenizer::SkipSpaceAndComments() {
+  const size_t n = FContent.size();
+  while (FPos < n) {
+    const unsigned char c = FContent[FPos];
+    if (IsWhite(c)) {
+      ++FPos;
+    } else if (c == '%') {
+      while (FPos < n && FContent[FPos] != '\n' && FContent[FPos] != '\r') ++FPos;
+    } else {
+      break;
+    }
+  }
+}
+
+void TPDFContentTokenizer::SkipLiteralString() {
+  const size_t n = FContent.size();
+  int depth = 0;
+  while (FPos < n) {
+    const char c = FContent[FPos++];
+    if (c == '\\') {
+      if (FPos < n) ++FPos;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth == 0) return;
+    }
+  }
+}
+
+std::string_view TPDFContentTokenizer::Next() {
+  SkipSpaceAndComments();
+  const size_t n = FContent.size();
+  if (FPos >= n) return {};
+  const size_t start = FPos;
+  const char c = FContent[FPos];
+  if (c == '(') {
+    SkipLiteralString();
+  } else if (c == '<' && FPos + 1 < n && FContent[FPos + 1] == '<') {
+    // A dictionary, nested dictionaries, strings and hex strings included:
+    // it ends at the ">>" that closes the first "<<".
+    int depth = 0;
+    while (FPos < n) {
+      const char b = FContent[FPos];
+      if (b == '(') {
+        SkipLiteralString();
+      } else if (b == '<' && FPos + 1 < n && FContent[FPos + 1] == '<') {
+        ++depth;
+        FPos += 2;
+      } else if (b == '>' && FPos + 1 < n && FContent[FPos + 1] == '>') {
+        FPos += 2;
+        if (--depth == 0) break;
+      } else if (b == '<') {
+        while (FPos < n && FContent[FPos] != '>') ++FPos;
+        if (FPos < n) ++FPos;
+      } else if (b == '%') {
+        while (FPos < n && FContent[FPos] != '\n' && FContent[FPos] != '\r') ++FPos;
+      } else {
+        ++FPos;
+      }
+    }
+  } else if (c == '<') {
+    while (FPos < n && FContent[FPos] != '>') ++FPos;
+    if (FPos < n) ++FPos;
+  } else if (c == '[' || c == ']' || c == '\'') {
+    ++FPos;
+  } else {
+    ++FPos;  // a regular token always holds its first byte
+    while (FPos < n && !IsDelimiter(static_cast<unsigned char>(FContent[FPos]))) ++FPos;
+  }
+  return FContent.substr(start, FPos - start);
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+std::string TPDFRenderer::ReadContent(TRun& run) {
+  auto decoded = [&](TPDFStream* stream, TPDFIndRef* ref, std::string& out) {
+    if (ref && FOnBeforeStreamRead) FOnBeforeStreamRead(stream, ref);
+    std::string data;
+    stream->Decode(data, [this](TPDFObject* o) { return Resolve(o); });
+    out += data;
+    if (ref && FOnAfterStreamRead) FOnAfterStreamRead(stream, ref);
+  };
+  std::string content;
+  TPDFObject* obj = run.ContentObject;
+  if (TPDFDictionary* dict = PDFObjectAs<TPDFDictionary>(obj)) {
+    if (run.HasText) return std::string(run.ContentText);
+    TPDFObject* contents = dict->GetValue("Contents");
+    TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(contents);
+    contents = Resolve(contents);
+    if (TPDFStream* stream = PDFObjectAs<TPDFStream>(contents)) {
+      decoded(stream, ref, content);
+    } else if (TPDFArray* array = PDFObjectAs<TPDFArray>(contents)) {
+      for (int32_t i = 0; i < array->GetCount(); ++i) {
+        TPDFObject* item = array->GetItem(i);
+        TPDFIndRef* itemRef = PDFObjectAs<TPDFIndRef>(item);
+        if (TPDFStream* stream = PDFObjectAs<TPDFStream>(Resolve(item))) {
+          decoded(stream, itemRef, content);
+          content += ' ';
+        }
+      }
+    }
+  } else if (TPDFStream* stream = PDFObjectAs<TPDFStream>(obj)) {
+    if (run.ContentReference) decoded(stream, run.ContentReference, content);
+  } else if (TPDFString* str = PDFObjectAs<TPDFString>(obj)) {
+    content = std::string(str->GetValue());
+  }
+  return content;
+}
+
+void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* contentObject,
+                                    TPDFIndRef* contentReference, std::string_view contentText) {
+  TRun run;
+  run.Canvas = &canvas;
+  run.ContentObject = contentObject;
+  run.ContentReference = contentReference;
+  run.ContentText = contentText;
+  run.HasText = contentText.data() != nullptr;
+  run.Outer = FRun;
+  // Only the outermost run starts with a clean error text: a nested run that
+  // goes well must not hide the failure of one before it.
+  if (!FRun) FErrorText.clear();
+
+  if (TPDFDictionary* dict = PDFObjectAs<TPDFDictionary>(contentObject)) {
+    FObjectStore = dict->Owner;
+    if (run.HasText) {
+      run.Resources = PDFObjectAs<TPDFDictionary>(Resolve(dict->GetValue("Resources")));
+      if (!run.Resources) run.Resources = FParentResources;
+    } else {
+      run.Resources = PDFObjectAs<TPDFDictionary>(GetInheritedEntry(dict, "Resources"));
+    }
+  } else if (TPDFStream* stream = PDFObjectAs<TPDFStream>(contentObject)) {
+    FObjectStore = stream->Owner;
+    run.Resources = PDFObjectAs<TPDFDictionary>(GetInheritedEntry(stream->Dictionary, "Resources"));
+    if (!run.Resources) {
+      const std::string_view type = stream->Dictionary->GetTypeName();
+      if (type.empty() || type == "XObject") run.Resources = FParentResources;
+    }
+  }
+
+  TRun* outer = FRun;
+  FRun = &run;
+  ++FRunDepth;
+  struct TLeave {
+    TPDFRenderer& R;
+    TRun* Outer;
+    ~TLeave() {
+      R.FRun = Outer;
+      --R.FRunDepth;
+    }
+  } leave{*this, outer};
+
+  try {
+    run.Content = ReadContent(run);
+  } catch (const std::exception& e) {
+    if (FErrorText.empty())
+      FErrorText = std::string("Rendering exception: ") + e.what() + "\r\nToken position 1";
+    return;
+  }
+  run.Tokens = TPDFContentTokenizer(run.Content);
+
+  if (FUseInheritedState) {
+    FUseInheritedState = false;
+    run.GState = FInheritedState;
+  }
+  run.GState.TextMatrix = TPDFMatrix::Identity();
+  run.GState.TextLineMatrix = TPDFMatrix::Identity();
+  run.GState.CTM = FMatrix;
+  if (IsExternalRendererMode(FOutputMode) && FPainter) FPainter->SetMatrix(FMatrix);
+
+  run.Colour.State = &run.GState;
+  run.Colour.Operands = &run.Operands;
+  run.Colour.Resources = run.Resources;
+  run.Colour.Spaces = &FColorSpaces;
+  run.Colour.ColorConverter = &FColorConverter;
+  run.Colour.Painter = FPainter.get();
+  run.Colour.OutputMode = FOutputMode;
+  run.Colour.OnResolve = [this](TPDFIndRef* ref) { return Resolve(ref); };
+  run.Colour.OnBeforeStreamRead = FOnBeforeStreamRead;
+  run.Colour.OnAfterStreamRead = FOnAfterStreamRead;
+
+  if (FSettings.FormFieldsOnly && !FInAnnotation) return;
+  RunLoop(run);
+}
+
+void TPDFRenderer::RunLoop(TRun& run) {
+  try {
+    for (;;) {
+      const std::string_view token = run.Tokens.Next();
+      SendProgress(run);
+      if (token.empty()) break;
+      Dispatch(run, token);
+    }
+  } catch (const std::exception& e) {
+    run.Failed = true;
+    if (FErrorText.empty())
+      FErrorText = std::string("Rendering exception: ") + e.what() + "\r\nToken position " +
+                   std::to_string(run.Tokens.Position());
+  }
+  // A run leaves the device as it found it: saves it did not restore are
+  // undone here, so a form or glyph cannot leave the page clipped.
+  while (run.GStateDepth > 0) RestoreGraphicsState(run, false);
+}
+
+void TPDFRenderer::SendProgress(TRun& run) {
+  const int64_t length = run.Tokens.Length();
+  const int64_t pos = run.Tokens.Position();
+  int percent;
+  if (length < 1) percent = 0;
+  else if (pos >= length) percent = 100;
+  else percent = int(pos * 100 / length);
+  if (percent <= run.LastPercent) return;
+  run.LastPercent = percent;
+  if (SendsProgress(FSettings))
+    SendMessage(FSettings.ProgressWindow, FSettings.ProgressMessage, FSettings.ProgressWParam,
+                2000 + percent);
+}
+
+void TPDFRenderer::CollectArray(TRun& run) {
+  run.ShowCount = 0;
+  for (;;) {
+    const std::string_view token = run.Tokens.Next();
+    if (token.empty() || token == "]") break;
+    run.Operands.Push(std::string(token));
+    ++run.ShowCount;
+  }
+}
+
+void TPDFRenderer::ShowText(TRun& run) {
+  // Glyphs are drawn by the text routines; until a font is current the shown
+  // operands are used up without drawing.
+  for (int32_t i = 0; i < run.ShowCount; ++i) run.Operands.PopOperand();
+  run.ShowCount = 0;
+}
+
+void TPDFRenderer::SkipInlineImage(TRun& run) {
+  // The image's key and value pairs up to "ID", then its data up to an "EI"
+  // that stands alone between white space (or the end).
+  for (;;) {
+    const std::string_view token = run.Tokens.Next();
+    if (token.empty()) return;
+    if (token == "ID") break;
+  }
+  const std::string_view content = run.Tokens.Content();
+  size_t pos = size_t(run.Tokens.Position() - 1) + 1;  // one white-space byte after ID
+  while (pos + 1 < content.size()) {
+    const size_t at = content.find("EI", pos);
+    if (at == std::string_view::npos) break;
+    const bool before = at == 0 || IsWhite(static_cast<unsigned char>(content[at - 1]));
+    const bool after = at + 2 >= content.size() || IsDelimiter(static_cast<unsigned char>(content[at + 2]));
+    if (before && after) {
+      run.Tokens.SetPosition(int64_t(at + 2) + 1);
+      return;
+    }
+    pos = at + 1;
+  }
+  run.Tokens.SetPosition(int64_t(content.size()) + 1);
+}
+
+void TPDFRenderer::Dispatch(TRun& run, std::string_view op) {
+  if (RunStateOperator(run, op)) return;
+  switch (op[0]) {
+    case 'B':
+      if (op == "BI") return SkipInlineImage(run);
+      if (op == "BDC") {
+        run.Operands.PopOperand();
+        run.Operands.PopOperand();
+        return;
+      }
+      if (op == "BMC") {
+        run.Operands.PopOperand();
+        return;
+      }
+      break;
+    case 'E':
+      if (op == "EMC") return;
+      break;
+    case 'D':
+      if (op == "Do") {
+        run.Operands.PopOperand();
+        return;
+      }
+      break;
+    case '[':
+      if (op == "[") return CollectArray(run);
+      break;
+    case 'C': case 'G': case 'K': case 'R': case 'S': case 'c': case 'g': case 'k': case 'r':
+    case 's':
+      if (op == "gs") {
+        ApplyExtGState(run.Colour, run.Operands.PopOperand());
+        return;
+      }
+      if (op.size() <= 3) {
+        run.Colour.Painter = FPainter.get();
+        run.Colour.Uncoloured = run.Uncoloured;
+        if (RunColorOperator(run.Colour, op)) return;
+      }
+      break;
+    default:
+      break;
+  }
+  run.Operands.Push(std::string(op));
+}

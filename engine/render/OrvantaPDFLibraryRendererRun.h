@@ -1,0 +1,36 @@
+// The state of one interpreter run; private to the renderer's units.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "engine/render/PDFColorOperators.h"
+#include "engine/render/PDFGraphicsState.h"
+#include "platform/GdiPlus.h"
+
+struct TPDFRenderer::TRun {
+  TPDFGenericCanvas* Canvas = nullptr;
+  TPDFObject* ContentObject = nullptr;
+  TPDFIndRef* ContentReference = nullptr;
+  std::string_view ContentText;
+  bool HasText = false;  // content given as text (not a page)
+  std::string Content;
+  TPDFContentTokenizer Tokens{std::string_view()};
+  TPDFOperandStack Operands;
+  TPDFGraphicsState GState;
+  std::vector<TPDFGraphicsState> GStateStack = std::vector<TPDFGraphicsState>(100);
+  int32_t GStateDepth = 0;
+  // Clip regions saved by q; SavedDeviceState is an index + 1 into it.
+  std::vector<GpRegion*> DeviceStates;
+  TPDFDictionary* Resources = nullptr;
+  int32_t ShowCount = 0;
+  bool ContentVisible = true;
+  bool PathBegun = false;
+  bool Uncoloured = false;
+  bool Failed = false;
+  int LastPercent = -1;
+  TRun* Outer = nullptr;
+  TPDFColorRun Colour;
+};

@@ -1,0 +1,108 @@
+// Page geometry of a render: boxes, rotation, pixel sizes and the white page.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "platform/Bitmap.h"
+
+namespace {
+
+TEST(PageGeometry, SidesAndRotations) {
+  EXPECT_EQ(SizePageSide(612, 72), 612);
+  EXPECT_EQ(SizePageSide(612, 96), 816);
+  EXPECT_EQ(SizePageSide(100, 100), 139);  // 138.9
+  EXPECT_EQ(SizePageSide(100, 97.2), 135);  // exactly 135
+  EXPECT_EQ(SizePageSide(10.1, 72), 11);    // rounds to 10, which is short
+  for (auto [in, out] : {std::pair{0, 0}, {90, 90}, {-90, 270}, {45, 0}, {135, 90}, {450, 90},
+                         {-180, 180}, {270, 270}})
+    EXPECT_EQ(NormalizePageRotation(in), out) << in;
+}
+
+struct PageCase {
+  std::string page;    // the page dictionary
+  std::string parent;  // its Parent, or empty
+  double dpi;
+  int width, height;
+};
+
+class PageRender : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(PageRender, BitmapSize) {
+  const PageCase& c = GetParam();
+  TPDFStructure store;
+  TPDFDictionary* page = PDFObjectAs<TPDFDictionary>(store.ParseObject(c.page));
+  ASSERT_NE(page, nullptr);
+  if (!c.parent.empty()) page->SetValue("Parent", store.ParseObject(c.parent));
+  TPDFRenderer r;
+  r.FPage = page;
+  r.FDPI = c.dpi;
+  r.RenderPage();
+  EXPECT_EQ(r.FPixelWidth, c.width);
+  EXPECT_EQ(r.FPixelHeight, c.height);
+  EXPECT_EQ(r.FTargetBitmap->Width(), c.width);
+  EXPECT_EQ(r.FTargetBitmap->Height(), c.height);
+  EXPECT_EQ(r.FTargetBitmap->GetPixel(c.width / 2, c.height / 2), 0xFFFFFFu);
+  EXPECT_EQ(r.FErrorText, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PageRender,
+    ::testing::Values(
+        PageCase{"<< /Type /Page >>", "", 72, 612, 792},
+        PageCase{"<< /Type /Page >>", "", 96, 816, 1056},
+        PageCase{"<< /MediaBox [0 0 200 100] >>", "", 72, 200, 100},
+        PageCase{"<< /MediaBox [200 100 0 0] >>", "", 72, 200, 100},  // corners put in order
+        PageCase{"<< /MediaBox [0 0 200 100] /Rotate 90 >>", "", 72, 100, 200},
+        PageCase{"<< /MediaBox [0 0 200 100] /Rotate -90 >>", "", 72, 100, 200},
+        PageCase{"<< /MediaBox [0 0 200 100] /Rotate 180 >>", "", 72, 200, 100},
+        PageCase{"<< /MediaBox [0 0 200 100] /Rotate 45 >>", "", 72, 200, 100},
+        // The crop box is cut to the media box.
+        PageCase{"<< /MediaBox [0 0 200 100] /CropBox [-50 -50 150 300] >>", "", 72, 150, 100},
+        PageCase{"<< /MediaBox [0 0 200 100] /CropBox [10 10 60 40] >>", "", 144, 100, 60},
+        // Inherited from the parent; a box that is not numbers is ignored.
+        PageCase{"<< /Type /Page >>", "<< /MediaBox [0 0 300 400] /Rotate 270 >>", 72, 400, 300},
+        PageCase{"<< /MediaBox [0 0 (a) 100] >>", "", 72, 612, 792},
+        PageCase{"<< /MediaBox [0 0 100] >>", "", 72, 612, 792},
+        PageCase{"<< /MediaBox [0 0 100 100] >>", "", 0, 2, 2}));  // 0 dpi renders at 1
+
+TEST(PageRender, OtherBoxesFallBackToCropThenMedia) {
+  TPDFStructure store;
+  TPDFRenderer r;
+  r.FPage = PDFObjectAs<TPDFDictionary>(
+      store.ParseObject("<< /MediaBox [0 0 300 300] /CropBox [10 20 110 220] /ArtBox [1 2 3 4] >>"));
+  double llx = -1, lly = -1, urx = -1, ury = -1;
+  ASSERT_TRUE(r.GetPageBox("TrimBox", llx, lly, urx, ury));
+  EXPECT_EQ(std::vector<double>({llx, lly, urx, ury}), std::vector<double>({10, 20, 110, 220}));
+  ASSERT_TRUE(r.GetPageBox("ArtBox", llx, lly, urx, ury));
+  EXPECT_EQ(std::vector<double>({llx, lly, urx, ury}), std::vector<double>({1, 2, 3, 4}));
+  r.FPageBoxCode = pbTrimBox;
+  r.RenderPage();
+  EXPECT_EQ(r.FPixelWidth, 100);
+  EXPECT_EQ(r.FPixelHeight, 200);
+
+  // A Parent chain that loops ends without an answer.
+  TPDFDictionary* a = store.NewDictionary();
+  TPDFDictionary* b = store.NewDictionary();
+  a->SetValue("Parent", b);
+  b->SetValue("Parent", a);
+  r.FPage = a;
+  EXPECT_EQ(r.GetInheritedEntry(a, "MediaBox"), nullptr);
+  r.RenderPage();
+  EXPECT_EQ(r.FPixelWidth, 612);  // the default box
+}
+
+TEST(PageRender, TextModeReportsTheBoxCorner) {
+  TPDFStructure store;
+  TPDFRenderer r;
+  r.FPage = PDFObjectAs<TPDFDictionary>(store.ParseObject("<< /MediaBox [0 0 200.4 99.6] >>"));
+  r.FOutputMode = omText;
+  r.FDPI = 300;
+  r.RenderPage();
+  EXPECT_EQ(r.FPixelWidth, 201);
+  EXPECT_EQ(r.FPixelHeight, 101);
+  EXPECT_EQ(r.FDPI, 72);
+}
+
+}  // namespace
