@@ -389,7 +389,12 @@ GpStatus Decode(const std::string& bytes, GpImage** image) {
     if (bmp.XPelsPerMeter > 0) img->dpiX = float(bmp.XPelsPerMeter * 0.0254);
     if (bmp.YPelsPerMeter > 0) img->dpiY = float(bmp.YPelsPerMeter * 0.0254);
   } else if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) {
-    if (!gPNG.Decode) return UnknownImageFormat;
+    if (!gPNG.Decode || n < 24) return UnknownImageFormat;
+    // A size that no surface can take is refused before anything is inflated.
+    auto be32 = [b](size_t at) {
+      return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
+    };
+    if (!SizeOk(be32(16), be32(20))) return UnknownImageFormat;
     std::vector<uint8_t> bgra;
     int w = 0, h = 0;
     if (!gPNG.Decode(bytes, bgra, w, h) || !SizeOk(w, h) || bgra.size() < size_t(w) * h * 4)

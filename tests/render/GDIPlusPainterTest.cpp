@@ -366,3 +366,26 @@ TEST(GDIPlusPainter, PointArrayPathsDrawTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// Inputs the fuzzer found slow or harmful, read again: each must be refused
+// or drawn quickly, never crash.
+TEST(GDIPlusPainter, FuzzFindingsReplay) {
+  const std::string dir = std::string(VELOMIRA_FIXTURES) + "/fuzz/gdiplus_images";
+  for (const char* name : {"png-wider-than-any-surface.png"}) {
+    FILE* f = std::fopen((dir + "/" + name).c_str(), "rb");
+    ASSERT_TRUE(f) << name;
+    std::string bytes;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof(buf), f)) > 0) bytes.append(buf, n);
+    std::fclose(f);
+    TTarget t;
+    TMemoryStream s(bytes);
+    t.painter.DrawImage(s, 0, 0, 60, 0, 0, 40);
+    EXPECT_EQ(t.At(30, 20), kWhite) << name;
+  }
+}
+
+}  // namespace
