@@ -100,6 +100,7 @@ void TPDFDocument::Clear() {
   EmptyPasswordOpened = false;
   EncryptPresent = false;
   Linearized = false;
+  Security.Reset();
 }
 
 // ---------------------------------------------------------------------------
@@ -155,15 +156,16 @@ int TPDFDocument::OpenTable(const std::u16string& password) {
 
   TPDFObject* encrypt = Trailer->GetValue("Encrypt");
   if (PDFObjectAs<TPDFDictionary>(encrypt) != nullptr || PDFObjectAs<TPDFIndRef>(encrypt) != nullptr) {
+    ReadEncryption();
+    // A handler we do not support is not a wrong password: asking for another
+    // one would not help.
+    if (GetEncryptionState() != 1) return 2;
     TryPassword(u"");
     EmptyPasswordOpened = UserAccess;
     TryPassword(password);
     PassedBoth = OwnerAccess && UserAccess;
     if (!UserAccess && !OwnerAccess) return 1;
-    if (Trailer->GetValue("ID") == nullptr) {
-      RemoveEncryption();
-      MakeDocumentID();
-    }
+    if (Trailer->GetValue("ID") == nullptr) KeepEncryptionWithNewID();
   }
 
   TPDFDictionary* pages = GetPagesRoot();

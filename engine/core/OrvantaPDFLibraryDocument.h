@@ -22,6 +22,7 @@
 #include "OrvantaPDFLibraryExtra.h"
 #include "OrvantaPDFLibraryStructure.h"
 #include "PDFPageTree.h"
+#include "PDFSecurityHandler.h"
 
 class TStream;
 class TPDFDocument;
@@ -187,12 +188,40 @@ class TPDFDocument {
   // 1-based number of the page that ref names, 0 when none.
   int32_t PageNumberOfRef(TPDFIndRef* ref);
 
-  // Security handler entry points.
+  // Security handler entry points. The four queries read the Encrypt dictionary
+  // first when it has not been read since the last reset.
   // 0 no Encrypt, 1 a handler we can use, 2 present but not usable.
   int GetEncryptionState();
+  // Key length in bits (0 when not encrypted).
+  int32_t GetKeyBits();
+  // 0 not recognised, 1 RC4, 2 AES-128, 3 AES-256.
+  int GetCipher();
+  bool IsAES256R6();
+  void ReadEncryption();
+  // Tests the password as user and as owner password; sets UserAccess, OwnerAccess.
   void TryPassword(const std::u16string& password);
+  // A recognised handler and an accepted password.
+  bool SecurityActive();
+  bool UserPasswordRequired();
+  bool OwnerAccessMissing();
+  // Drops the encryption: every object is read decrypted and stays so.
   bool RemoveEncryption();
+  // Parses (and decrypts) every object that is not inside an object stream.
+  void LoadAllObjects();
   void MakeDocumentID();
+  // An encrypted file without an ID: every object is read decrypted, a new ID is
+  // made and the key derived again with it, so a saved copy stays encrypted.
+  void KeepEncryptionWithNewID();
+
+  // The API's security queries: 0 not encrypted, 1 standard handler, 2 another one;
+  // the key length in bits (0 when not encrypted); and the status code of one
+  // security item (0 to 13; 11 for any other item, 9 for every item of a handler we
+  // do not support).
+  int32_t GetEncryptionKind();
+  int32_t GetEncryptionKeyBits();
+  int32_t GetSecurityItemCode(int32_t item);
+
+  TPDFSecurityHandler Security;
 
  private:
   int32_t HighestNumber() const;
