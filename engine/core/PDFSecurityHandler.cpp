@@ -273,14 +273,7 @@ bool TPDFSecurityHandler::CheckUserPassword(const std::u16string& password) {
   if (GetState() != 1) return false;
   if (Cipher == kCipherAES256) return CheckAES256(password, false);
   ChooseKeyMode();
-  WorkUserPassword = PasswordToPDFDocBytes(password);
-  WorkOwnerPassword.clear();
-  WorkOwner = OwnerValue;
-  WorkUser.clear();
-  ComputeFileKey();
-  if (UserValueMatches()) return true;
-  WorkKey.clear();
-  return false;
+  return TestUserPasswordBytes(PasswordToPDFDocBytes(password));
 }
 
 bool TPDFSecurityHandler::CheckOwnerPassword(const std::u16string& password) {
@@ -303,7 +296,11 @@ bool TPDFSecurityHandler::CheckOwnerPassword(const std::u16string& password) {
     for (int i = 19; i >= 0; --i) user = Rc4Crypt(XorKey(key, i), user);
   }
 
-  WorkUserPassword = user;
+  return TestUserPasswordBytes(user);
+}
+
+bool TPDFSecurityHandler::TestUserPasswordBytes(const std::string& userPassword) {
+  WorkUserPassword = userPassword;
   WorkOwnerPassword.clear();
   WorkOwner = OwnerValue;
   WorkUser.clear();

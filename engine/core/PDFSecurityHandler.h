@@ -95,6 +95,8 @@ class TPDFSecurityHandler {
   int KeyLength() const;
   void ChooseKeyMode();
   void ComputeFileKey();
+  // Derives the key from these user password bytes; true when U confirms it.
+  bool TestUserPasswordBytes(const std::string& userPassword);
   bool UserValueMatches() const;
   bool CheckAES256(const std::u16string& password, bool owner);
   void CryptObject(const std::string& key, TPDFObject* obj, bool encrypt, int depth) const;
