@@ -201,10 +201,7 @@ double TKestrel::LengthToPoints(double length) { return length / SelectedDocumen
 // ---------------------------------------------------------------------------
 // Information and security
 
-int32_t TKestrel::GetEncryptionKind() {
-  const int state = SelectedDocument->GetEncryptionState();
-  return state >= 0 && state <= 2 ? state : 2;
-}
+int32_t TKestrel::GetEncryptionKind() { return SelectedDocument->GetEncryptionKind(); }
 
 int32_t TKestrel::GetLinearizedFlag() {
   LastError = 0;
@@ -216,11 +213,11 @@ std::u16string TKestrel::GetDocInfoItem(int32_t) {
   return {};
 }
 
-int32_t TKestrel::GetEncryptionKeyBits() { return 0; }
+int32_t TKestrel::GetEncryptionKeyBits() { return SelectedDocument->GetEncryptionKeyBits(); }
 
-int32_t TKestrel::GetSecurityItemCode(int32_t) {
+int32_t TKestrel::GetSecurityItemCode(int32_t item) {
   LastError = 0;
-  return 11;
+  return SelectedDocument->GetSecurityItemCode(item);
 }
 
 // ---------------------------------------------------------------------------
