@@ -313,7 +313,9 @@ TEST(PDFDocument, LinearizedDictionaryIsEmptied) {
 
 TEST(PDFDocument, EncryptedFileIsRefusedWithoutAHandler) {
   TPDFDocument doc;
-  EXPECT_EQ(Load(doc, BuildPDF(kSimple, "/Root 1 0 R /Encrypt << /Filter /Unknown >>").bytes), 1);
+  // A handler we do not support is a failed load, not a refused password: no other
+  // password would open it.
+  EXPECT_EQ(Load(doc, BuildPDF(kSimple, "/Root 1 0 R /Encrypt << /Filter /Unknown >>").bytes), 2);
   EXPECT_TRUE(doc.IndirectObjects.empty());
 }
 
