@@ -2,6 +2,7 @@
 // and benchmarks. Each subcommand maps to API calls; the ones whose engine
 // side is not there yet say so and exit 2.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "engine/core/Kestrel.h"
 #include "platform/PlatformText.h"
+#include "platform/Stream.h"
 
 namespace {
 
@@ -133,11 +135,69 @@ int Info(const Args& args) {
   return 0;
 }
 
+// A whole positive number, or 0.
+long PositiveNumber(const std::string& text) {
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  return !text.empty() && end && *end == 0 && v > 0 ? v : 0;
+}
+
+int Render(const Args& args) {
+  const std::string format = Option(args, "--format").empty() ? "bmp" : Option(args, "--format");
+  const std::map<std::string, int32_t> formats = {{"bmp", 0}, {"jpeg", 1}, {"jpg", 1}, {"png", 5}};
+  const long page = PositiveNumber(Option(args, "--page"));
+  char* end = nullptr;
+  const std::string dpiText = Option(args, "--dpi");
+  const double dpi = std::strtod(dpiText.c_str(), &end);
+  const std::string out = Option(args, "--out");
+  if (page == 0 || dpiText.empty() || !end || *end != 0 || !(dpi > 0 && dpi <= 4800) || out.empty()) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  auto it = formats.find(format);
+  if (it == formats.end()) {
+    if (format == "gif" || format == "tiff" || format == "emf" || format == "wmf" || format == "eps") {
+      std::fprintf(stderr, "kestrel render: format %s not built yet\n", format.c_str());
+      return 2;
+    }
+    std::fprintf(stderr, "kestrel render: unknown format \"%s\"\n", format.c_str());
+    return 64;
+  }
+  TOrvantaPDFLibrary1111 api;
+  if (!Open(api, args)) return 1;
+  if (page > api.GetPageTotal()) {
+    std::fprintf(stderr, "kestrel render: %s has no page %ld (it has %d)\n", args.file.c_str(), page,
+                 api.GetPageTotal());
+    return 1;
+  }
+  TMemoryStream stream;
+  if (api.RenderPageToImageStream(int32_t(page), it->second, dpi, stream) != 1) {
+    std::fprintf(stderr, "kestrel render: page %ld could not be rendered\n", page);
+    return 1;
+  }
+  std::FILE* f = std::fopen(out.c_str(), "wb");
+  const std::string& bytes = stream.Bytes();
+  const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (f && std::fclose(f) != 0) return 1;
+  if (!written) {
+    std::fprintf(stderr, "kestrel render: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  if (!api.RenderErrorText.empty()) {
+    std::string text = api.RenderErrorText;
+    for (char& c : text)
+      if (c == '\r' || c == '\n') c = ' ';
+    std::fprintf(stderr, "kestrel render: page %ld drawn only in part: %s\n", page, text.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::map<std::string, std::function<int(const Args&)>> commands = {
-      {"pages", Pages},     {"info", Info}, {"render", NotBuilt},
+      {"pages", Pages},     {"info", Info}, {"render", Render},
       {"text", NotBuilt},  {"save", NotBuilt},
   };
   Args args;

@@ -223,12 +223,45 @@ int32_t TKestrel::GetSecurityItemCode(int32_t item) {
 // ---------------------------------------------------------------------------
 // Page output and printing
 
-int32_t TKestrel::RenderPageToImageStream(int32_t, int32_t, double, TStream&) {
+int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double resolution,
+                                          TStream& stream) {
   RenderErrorText.clear();
-  return 0;
+  TPDFPageTree& tree = *SelectedDocument->PageTree;
+  const int32_t selected = tree.SelectedPageNumber;
+  const int32_t count = tree.GetPageCount();
+  if (page < 1) page = 1;
+  if (page > count) page = count;
+  int32_t result = 0;
+  try {
+    result = tree.RenderPageToStream(page, format, PageBoxCode, RenderErrorText, stream,
+                                     OutputOptions, JpegQuality, resolution * RenderScale);
+  } catch (...) {
+    result = 0;
+  }
+  ActivatePage(selected);
+  return result == 0 ? 0 : 1;
 }
 
-int32_t TKestrel::ExportPageRangeImages(int32_t, int32_t, double, int32_t, const std::u16string&) { return 0; }
+int32_t TKestrel::ExportPageRangeImages(int32_t firstPage, int32_t lastPage, double resolution,
+                                        int32_t format, const std::u16string& fileName) {
+  RenderErrorText.clear();
+  TPDFPageTree& tree = *SelectedDocument->PageTree;
+  const int32_t selected = tree.SelectedPageNumber;
+  const int32_t count = tree.GetPageCount();
+  if (lastPage < firstPage) std::swap(firstPage, lastPage);
+  if (firstPage < 1) firstPage = 1;
+  if (lastPage > count) lastPage = count;
+  int32_t result = 0;
+  try {
+    result = tree.RenderPagesToFile(firstPage, lastPage, RenderErrorText, BackgroundColor,
+                                    TransparentBackground, fileName, JpegQuality, format,
+                                    resolution * RenderScale);
+  } catch (...) {
+    result = 0;
+  }
+  ActivatePage(selected);
+  return result == 0 ? 0 : 1;
+}
 
 int32_t TKestrel::BuildPrintOptionWord(int32_t, int32_t, const std::u16string&) { return 0; }
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,8 @@ class TPDFDictionary;
 class TPDFStream;
 class TPDFIndRef;
 class TPDFFont;
+class TStream;
+struct TGDIPlusSettings;
 
 // The selected page's /Annots array, kept for the page it was filled for.
 class TPDFAnnots {
@@ -90,6 +93,24 @@ class TPDFPageTree {
   TPDFDictionary* GetResources();
   // Lists font under its resource name in the selected page's /Resources /Font.
   void AddFontResource(const TPDFFont& font);
+
+  // Page output. Formats: 0 BMP, 1 JPEG, 5 PNG; any other code renders and
+  // writes nothing. The selected page is not changed; errorText receives the
+  // renderer's error text. 1 when the page was written, 0 when page n does
+  // not exist or the writer failed.
+  int32_t RenderPageToStream(int32_t n, int32_t format, int32_t pageBoxCode, std::string& errorText,
+                             TStream& stream, const TGDIPlusSettings& options, int32_t jpegQuality,
+                             double resolution);
+  // Page n as GetPageDictionary finds it, with the lookup position restored.
+  TPDFDictionary* PageKeepingSelection(int32_t n);
+  // One file per page of first..last (nothing when last < first). Each "%p" in
+  // the template becomes the page number; without one the number goes in
+  // front of the file name's extension. errorText holds the last page's
+  // error text. 0 when a file could not be created or written.
+  int32_t RenderPagesToFile(int32_t first, int32_t last, std::string& errorText,
+                            uint32_t backgroundColor, bool transparentBackground,
+                            const std::u16string& fileTemplate, int32_t jpegQuality, int32_t format,
+                            double resolution);
   // 1-based position of ref among the root's Kids when the tree is flat, else the
   // document's answer (0 when none).
   int32_t IndexInRootKids(TPDFIndRef* ref);

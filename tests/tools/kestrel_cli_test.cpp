@@ -1,6 +1,7 @@
 // Runs the built kestrel driver as a user would and checks its exit codes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -22,9 +23,30 @@ TEST(KestrelCli, UsageErrors) {
 TEST(KestrelCli, EverySubcommandAnswers) {
   const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
   for (const char* cmd : {"pages", "info", "render", "text", "save"}) {
-    int rc = RunKestrel(std::string(cmd) + " " + sample);
+    const std::string extra = std::string(cmd) == "render" ? " --page 1 --dpi 72 --out /dev/null" : "";
+    int rc = RunKestrel(std::string(cmd) + " " + sample + extra);
     EXPECT_TRUE(rc == 0 || rc == 1 || rc == 2) << cmd << " exited " << rc;
   }
+}
+
+TEST(KestrelCli, RenderWritesThePage) {
+  const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
+  char dir[] = "/tmp/kestrel-render-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string out = std::string(dir) + "/page.png";
+  EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + out + " --format png"), 0);
+  std::FILE* f = std::fopen(out.c_str(), "rb");
+  ASSERT_NE(f, nullptr);
+  char magic[4] = {};
+  EXPECT_EQ(std::fread(magic, 1, 4, f), 4u);
+  std::fclose(f);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  std::remove(out.c_str());
+  EXPECT_EQ(RunKestrel("render /nonexistent.pdf --page 1 --dpi 72 --out " + out), 1);
+  EXPECT_EQ(RunKestrel("render " + sample + " --page 999 --dpi 72 --out " + out), 1);
+  EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 0 --out " + out), 64);
+  EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + out + " --format xyz"), 64);
+  std::remove(dir);
 }
 
 }  // namespace

@@ -1,0 +1,146 @@
+// Page output of the page tree: a page rendered into a bitmap and written as
+// BMP, JPEG or PNG, to a stream or to one file per page.
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "OrvantaPDFLibraryExtra.h"
+#include "OrvantaPDFLibraryPNG.h"
+#include "OrvantaPDFLibraryStructure.h"
+#include "PDFPageTree.h"
+#include "engine/images/PDFJPEGImage.h"
+#include "engine/render/GDIPlusSettings.h"
+#include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "platform/Bitmap.h"
+#include "platform/PlatformFile.h"
+#include "platform/Stream.h"
+
+namespace {
+
+enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatPNG = 5 };
+
+// Writes the rendered bitmap in the format; true when nothing was to be
+// written or the writer succeeded.
+bool WritePage(TBitmap& bitmap, int32_t format, TStream& stream, double resolution,
+               int32_t jpegQuality, const uint32_t* transparentColor) {
+  const int32_t dpi = PDFRound(resolution);
+  switch (format) {
+    case kFormatBMP: {
+      TBitmapLock lock(bitmap);
+      // The resolution goes into the header's pixels-per-metre fields.
+      bitmap.XPelsPerMeter = bitmap.YPelsPerMeter = PDFRound(resolution * 1000 / 25.4);
+      return bitmap.SaveToStream(stream);
+    }
+    case kFormatJPEG: {
+      TPDFJPEGImage jpeg;
+      jpeg.Assign(bitmap);
+      jpeg.Quality = uint8_t(jpegQuality < 1 ? 1 : jpegQuality > 100 ? 100 : jpegQuality);
+      jpeg.Resolution = dpi;
+      return jpeg.SaveToStream(stream);
+    }
+    case kFormatPNG: {
+      TPNGWriter png(bitmap);
+      png.SetDPI(dpi);
+      if (transparentColor) png.SetTransparentColor(*transparentColor);
+      return png.SaveToStream(stream);
+    }
+    default:
+      return true;
+  }
+}
+
+std::u16string Decimal16(int32_t n) {
+  const std::string s = std::to_string(n);
+  return std::u16string(s.begin(), s.end());
+}
+
+// The file name of page n. "%p" is replaced everywhere; otherwise the number
+// goes in front of the extension of the file-name part (not of a folder
+// whose name has a dot), or at the end when the name has no extension.
+std::u16string PageFileName(const std::u16string& pattern, int32_t n) {
+  const std::u16string number = Decimal16(n);
+  std::u16string name = pattern;
+  if (name.find(u"%p") != std::u16string::npos) {
+    for (size_t at = name.find(u"%p"); at != std::u16string::npos; at = name.find(u"%p", at + number.size()))
+      name.replace(at, 2, number);
+    return name;
+  }
+  const size_t slash = name.find_last_of(u"/");
+  const size_t start = slash == std::u16string::npos ? 0 : slash + 1;
+  const size_t dot = name.find_last_of(u'.');
+  if (dot == std::u16string::npos || dot < start) return name + number;
+  return name.insert(dot, number);
+}
+
+void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
+  renderer.FDPI = resolution;
+  // Bitmap formats render in bitmap mode; the others are not available here
+  // and render the same way without being written.
+  renderer.FOutputMode = omBitmap;
+  (void)format;
+}
+
+}  // namespace
+
+TPDFDictionary* TPDFPageTree::PageKeepingSelection(int32_t n) {
+  // The lookup moves the tree's current position; page output must leave the
+  // selected page as it is.
+  TPDFObject* const reference = CurrentReference;
+  TPDFArray* const kids = CurrentKids;
+  TPDFDictionary* const parent = CurrentParent;
+  const int32_t number = CurrentNumber, generation = CurrentGeneration;
+  TPDFDictionary* page = GetPageDictionary(n);
+  CurrentReference = reference;
+  CurrentKids = kids;
+  CurrentParent = parent;
+  CurrentNumber = number;
+  CurrentGeneration = generation;
+  return page;
+}
+
+int32_t TPDFPageTree::RenderPageToStream(int32_t n, int32_t format, int32_t pageBoxCode,
+                                         std::string& errorText, TStream& stream,
+                                         const TGDIPlusSettings& options, int32_t jpegQuality,
+                                         double resolution) {
+  TPDFDictionary* page = PageKeepingSelection(n);
+  if (!page) return 0;
+
+  TPDFRenderer renderer;
+  renderer.FSettings = options;
+  renderer.FPageBoxCode = pageBoxCode;
+  SetUpRenderer(renderer, format, resolution);
+  renderer.FPage = page;
+  renderer.RenderPage();
+  errorText = renderer.FErrorText;
+  const int64_t start = stream.Position();
+  if (!WritePage(*renderer.FTargetBitmap, format, stream, renderer.FDPI, jpegQuality, nullptr)) {
+    stream.SetPosition(start);
+    return 0;
+  }
+  return 1;
+}
+
+int32_t TPDFPageTree::RenderPagesToFile(int32_t first, int32_t last, std::string& errorText,
+                                        uint32_t backgroundColor, bool transparentBackground,
+                                        const std::u16string& fileTemplate, int32_t jpegQuality,
+                                        int32_t format, double resolution) {
+  TPDFRenderer renderer;
+  SetUpRenderer(renderer, format, resolution);
+  for (int32_t p = first; p <= last; ++p) {
+    std::unique_ptr<TKestrelWideFileStream> file;
+    try {
+      file = std::make_unique<TKestrelWideFileStream>(PageFileName(fileTemplate, p), uint16_t(fmCreate));
+    } catch (const std::exception&) {
+      return 0;
+    }
+    renderer.ClearColorSpaces();
+    renderer.FPage = PageKeepingSelection(p);
+    if (!renderer.FPage) return 0;
+    renderer.RenderPage();
+    errorText = renderer.FErrorText;
+    if (!WritePage(*renderer.FTargetBitmap, format, *file, renderer.FDPI, jpegQuality,
+                   transparentBackground ? &backgroundColor : nullptr))
+      return 0;
+  }
+  return 1;
+}

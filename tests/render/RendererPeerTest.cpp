@@ -1,0 +1,143 @@
+// Whole pages through the API object: vector drawings written here as PDF
+// files, rendered to BMP streams and compared with pdftoppm at 72 and 150
+// dpi; and the page output formats.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ImageCompare.h"
+#include "engine/core/Kestrel.h"
+#include "platform/Bitmap.h"
+#include "platform/Stream.h"
+
+namespace {
+
+std::string BuildPDF(const std::string& content, const std::string& pageExtra = "") {
+  std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 4 0 R " + pageExtra + ">>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objs.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
+  }
+  const size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t o : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof(line), "%010zu 00000 n \n", o);
+    pdf += line;
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+bool RenderOurs(const std::string& pdf, double dpi, int32_t format, TMemoryStream& out,
+                std::string* error = nullptr) {
+  TOrvantaPDFLibrary1111 api;
+  TMemoryStream in(pdf);
+  if (api.OpenDocumentStream(in, u"") != 1) return false;
+  const bool ok = api.RenderPageToImageStream(1, format, dpi, out) == 1;
+  if (error) *error = api.RenderErrorText;
+  return ok;
+}
+
+struct Scene {
+  const char* name;
+  std::string content;
+  std::string pageExtra;
+};
+
+const Scene kScenes[] = {
+    {"fills", "1 0 0 rg 20 20 60 40 re f 0 0 1 rg 0.2 g 100 20 m 180 20 l 140 120 l h f "
+              "0 0.6 0 rg 30 80 m 30 130 l 90 130 l 90 80 l h 45 95 m 75 95 l 75 115 l 45 115 l h f*", ""},
+    {"curves", "0.8 0.2 0.2 rg 20 75 m 20 140 100 140 100 75 c 100 10 20 10 20 75 c f "
+               "0 0 1 RG 3 w 110 20 m 120 140 150 100 v 190 140 190 20 y S", ""},
+    {"dashes", "0 0 0 RG 4 w [12 6] 0 d 10 130 m 190 130 l S [8] 4 d 10 100 m 190 100 l S "
+               "2 w [1 2 3] 0 d 10 70 m 190 70 l S [] 0 d 10 40 m 190 40 l S", ""},
+    {"clips", "q 20 20 100 80 re W n 1 0 0 rg 0 0 200 150 re f Q "
+              "q 100 50 m 190 50 l 145 140 l h W n 0 0 1 rg 0 0 200 150 re f Q "
+              "0 1 0 rg 150 10 40 30 re f", ""},
+    {"rotated", "q 0.8660 0.5 -0.5 0.8660 100 20 cm 0.5 0 0.5 rg 0 0 60 40 re f "
+                "0 0 0 RG 2 w 0 0 m 60 40 l S Q", ""},
+    // Hairlines lie on pixel centres: on a pixel edge each peer places them its own way.
+    {"widths", "0 0 0 RG 0 w 10 139.5 m 190 139.5 l S 0.5 w 10 124.5 m 190 124.5 l S "
+               "12 w 0 J 20 95 m 80 95 l S 1 J 110 95 m 170 95 l S 2 J 20 60 m 80 60 l S "
+               "0 j 110 20 m 140 60 l 170 20 l S 1 j 20 10 m 50 40 l 80 10 l S", ""},
+    {"page rotated 90", "1 0 0 rg 10 10 80 40 re f 0 0 1 rg 150 100 40 40 re f", "/Rotate 90 "},
+};
+
+TEST(RendererPeer, VectorPagesMatchPdftoppm) {
+  for (const Scene& s : kScenes) {
+    const std::string pdf = BuildPDF(s.content, s.pageExtra);
+    for (int dpi : {72, 150}) {
+      TRGBImage theirs;
+      if (!RenderPDFBytesWithPdftoppm(pdf, dpi, theirs)) GTEST_SKIP() << "pdftoppm is not available";
+      TMemoryStream bmp;
+      std::string error;
+      ASSERT_TRUE(RenderOurs(pdf, dpi, 0, bmp, &error)) << s.name;
+      EXPECT_EQ(error, "") << s.name;
+      bmp.SetPosition(0);
+      TBitmap bitmap;
+      ASSERT_TRUE(bitmap.LoadFromStream(bmp)) << s.name;
+      const TRGBImage ours = RGBImageFromBitmap(bitmap);
+      EXPECT_EQ(ours.Width, theirs.Width) << s.name << " at " << dpi;
+      EXPECT_EQ(ours.Height, theirs.Height) << s.name << " at " << dpi;
+      const double agreement = ImageAgreement(ours, theirs);
+      EXPECT_GE(agreement, kMatchShare) << s.name << " at " << dpi;
+      if (agreement < kMatchShare) {
+        SavePPM(ours, std::string("/tmp/velomira-") + s.name + "-ours.ppm");
+        SavePPM(theirs, std::string("/tmp/velomira-") + s.name + "-pdftoppm.ppm");
+      }
+    }
+  }
+}
+
+TEST(RendererPeer, OutputFormats) {
+  const std::string pdf = BuildPDF("1 0 0 rg 0 0 100 150 re f");
+  // BMP carries the resolution in pixels per metre.
+  for (auto [dpi, ppm] : {std::pair{96.0, 3780}, {150.0, 5906}}) {
+    TMemoryStream bmp;
+    ASSERT_TRUE(RenderOurs(pdf, dpi, 0, bmp));
+    ASSERT_GE(bmp.Size(), 54);
+    int32_t x = 0, y = 0;
+    std::memcpy(&x, bmp.Memory() + 38, 4);
+    std::memcpy(&y, bmp.Memory() + 42, 4);
+    EXPECT_EQ(x, ppm);
+    EXPECT_EQ(y, ppm);
+  }
+  TMemoryStream png, jpeg, other;
+  ASSERT_TRUE(RenderOurs(pdf, 72, 5, png));
+  EXPECT_EQ(png.Bytes().substr(1, 3), "PNG");
+  ASSERT_TRUE(RenderOurs(pdf, 72, 1, jpeg));
+  ASSERT_GE(jpeg.Size(), 20);
+  EXPECT_EQ(uint8_t(jpeg.Bytes()[0]), 0xFF);
+  EXPECT_EQ(uint8_t(jpeg.Bytes()[1]), 0xD8);
+  EXPECT_EQ(jpeg.Bytes().substr(6, 4), "JFIF");
+  EXPECT_EQ(uint8_t(jpeg.Bytes()[13]), 1);  // density in dots per inch
+  EXPECT_EQ(uint8_t(jpeg.Bytes()[15]), 72);
+  ASSERT_TRUE(RenderOurs(pdf, 72, 9999, other));  // renders, writes nothing
+  EXPECT_EQ(other.Size(), 0);
+}
+
+TEST(RendererPeer, PageNumbersAreClampedAndTheSelectionKept) {
+  const std::string pdf = BuildPDF("0 0 1 rg 0 0 10 10 re f");
+  TOrvantaPDFLibrary1111 api;
+  TMemoryStream in(pdf);
+  ASSERT_EQ(api.OpenDocumentStream(in, u""), 1);
+  for (int32_t page : {0, 1, 6}) {
+    TMemoryStream out;
+    EXPECT_EQ(api.RenderPageToImageStream(page, 0, 72, out), 1) << page;
+    EXPECT_GT(out.Size(), 54) << page;
+  }
+  EXPECT_EQ(api.GetActivePageNumber(), 1);
+}
+
+}  // namespace
