@@ -282,26 +282,33 @@ void TPDFPageTree::ReadDefaultPageSize() {
   DefaultHeight = kDefaultPageHeight;
   if (Root == nullptr) return;
   if (auto* box = PDFObjectAs<TPDFArray>(Root->GetValue("MediaBox"))) {
-    DefaultWidth = std::fabs(BoxItem(box, 2) - BoxItem(box, 0));
-    DefaultHeight = std::fabs(BoxItem(box, 3) - BoxItem(box, 1));
+    const double w = std::fabs(BoxItem(box, 2) - BoxItem(box, 0));
+    const double h = std::fabs(BoxItem(box, 3) - BoxItem(box, 1));
+    if (w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h)) {
+      DefaultWidth = w;
+      DefaultHeight = h;
+    }
   }
 }
 
 void TPDFPageTree::ComputeSize() {
-  // The first MediaBox that is an array, on the page or up its /Parent chain.
-  const TPDFArray* box = nullptr;
+  // The first MediaBox that is an array, on the page or up its /Parent chain. A
+  // box without area is damage (nothing could be shown on such a page): it is
+  // passed over like a missing one.
+  bool found = false;
   std::vector<const TPDFDictionary*> seen;
   TPDFDictionary* node = SelectedPage;
-  for (int depth = 0; node != nullptr && depth <= kMaxTreeDepth && box == nullptr; ++depth) {
-    box = PDFObjectAs<TPDFArray>(node->GetValue("MediaBox", true));
+  for (int depth = 0; node != nullptr && depth <= kMaxTreeDepth && !found; ++depth) {
+    if (const auto* box = PDFObjectAs<TPDFArray>(node->GetValue("MediaBox", true))) {
+      Width = std::fabs(BoxItem(box, 2) - BoxItem(box, 0));
+      Height = std::fabs(BoxItem(box, 3) - BoxItem(box, 1));
+      found = Width > 0 && Height > 0 && std::isfinite(Width) && std::isfinite(Height);
+    }
     seen.push_back(node);
     node = PDFObjectAs<TPDFDictionary>(node->GetValue("Parent", true));
     if (node != nullptr && Contains(seen, node)) break;
   }
-  if (box != nullptr) {
-    Width = std::fabs(BoxItem(box, 2) - BoxItem(box, 0));
-    Height = std::fabs(BoxItem(box, 3) - BoxItem(box, 1));
-  } else {
+  if (!found) {
     ReadDefaultPageSize();
     Width = DefaultWidth;
     Height = DefaultHeight;
