@@ -387,7 +387,8 @@ std::string TPDFSecurityHandler::ComputeR6Hash(const std::string& input, const s
         break;
       }
     }
-    if (round >= 63 && static_cast<uint8_t>(e.back()) <= round - 32) break;
+    // Rounds count from 0: the 64th round is round 63.
+    if (round >= 63 && static_cast<uint8_t>(e.back()) <= round - 31) break;
   }
   return k.substr(0, 32);
 }
