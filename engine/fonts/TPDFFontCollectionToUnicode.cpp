@@ -115,9 +115,12 @@ TResultCodes TPDFFontCollection::ReadHexTargets(std::string_view& Text) {
     case TNextToken::Token: break;
   }
   if (token.size() <= 4) return {HexValue(token)};
+  // No glyph stands for more text than this; a longer token is damage, and
+  // the 256-entry table would repeat it for every code of a range.
+  constexpr size_t kMaxTargets = 512;
   TResultCodes targets;
-  targets.reserve(token.size() / 4);
-  for (size_t i = 0; i + 4 <= token.size(); i += 4) targets.push_back(HexValue(token.substr(i, 4)));
+  targets.reserve(std::min(token.size() / 4, kMaxTargets));
+  for (size_t i = 0; i + 4 <= token.size() && targets.size() < kMaxTargets; i += 4) targets.push_back(HexValue(token.substr(i, 4)));
   return targets;
 }
 

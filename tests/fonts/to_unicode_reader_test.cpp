@@ -66,6 +66,12 @@ TEST(ToUnicodeReader, HexTargets) {
     std::string_view text = c.text;
     EXPECT_EQ(TPDFFontCollection::ReadHexTargets(text), c.targets) << c.text;
   }
+  // A runaway token gives a bounded list.
+  std::string huge = "<";
+  for (int i = 0; i < 5000; ++i) huge += "0041";
+  huge += ">";
+  std::string_view text = huge;
+  EXPECT_EQ(TPDFFontCollection::ReadHexTargets(text).size(), 512u);
 }
 
 TEST(ToUnicodeReader, CodespaceSetsOneByteFlag) {

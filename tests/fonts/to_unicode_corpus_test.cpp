@@ -1,0 +1,94 @@
+// ToUnicode CMaps of the corpus: the light scanner must never fail on them
+// and must map what it reads as the full CMap parser does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "engine/core/OrvantaPDFLibraryCMap.h"
+#include "engine/core/OrvantaPDFLibraryDocument.h"
+#include "engine/fonts/TPDFFontCollection.h"
+#include "platform/Stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The decoded /ToUnicode streams of a file's font dictionaries.
+void CollectToUnicode(const fs::path& file, std::set<std::string>& texts) {
+  std::ifstream in(file, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.size() > 20 * 1024 * 1024) return;
+  TPDFDocument doc;
+  TMemoryStream stream(std::move(bytes));
+  if (doc.LoadFromStream(stream, u"") != 0) return;
+  const std::vector<int32_t> numbers = doc.IndexNumbers;
+  for (size_t i = 0; i < numbers.size() && i < 20000; ++i) {
+    const int32_t n = numbers[i];
+    auto* dict = PDFObjectAs<TPDFDictionary>(doc.GetObjectByNumber(n));
+    if (!dict) continue;
+    auto* cmap = PDFObjectAs<TPDFStream>(dict->GetValue("ToUnicode", true));
+    if (!cmap) continue;
+    std::string text;
+    if (cmap->Decode(text) && !text.empty()) texts.insert(std::move(text));
+  }
+}
+
+}  // namespace
+
+TEST(ToUnicodeCorpus, ScannerAgreesWithTheCMapParser) {
+  const char* corpus = std::getenv("VELOMIRA_CORPUS");
+  if (!corpus || !fs::is_directory(corpus)) GTEST_SKIP() << "VELOMIRA_CORPUS is not set or absent";
+  std::vector<fs::path> pdfs;
+  for (const char* part : {"documents", "render"}) {
+    const fs::path dir = fs::path(corpus) / part;
+    if (!fs::is_directory(dir)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+      if (e.is_regular_file() && e.path().extension() == ".pdf") pdfs.push_back(e.path());
+  }
+  std::sort(pdfs.begin(), pdfs.end());
+  const auto start = std::chrono::steady_clock::now();
+  std::set<std::string> texts;
+  for (const fs::path& pdf : pdfs) {
+    // A budget for slow machines; the CMaps found so far are still checked.
+    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(40)) break;
+    CollectToUnicode(pdf, texts);
+  }
+  if (texts.empty()) GTEST_SKIP() << "no ToUnicode CMaps found";
+
+  size_t withRanges = 0, agreeing = 0, codes = 0, codesAgreeing = 0;
+  std::string firstDisagreeing;
+  for (const std::string& text : texts) {
+    bool oneByte = false;
+    const TPDFCMap ranges = TPDFFontCollection::ReadToUnicodeRanges(text, oneByte);
+    if (ranges.empty()) continue;
+    ++withRanges;
+    const auto parsed = ParseCMap("", text);
+    bool agree = true;
+    for (const TPDFCMapEntry& range : ranges) {
+      const uint32_t last = std::min<uint32_t>(range.High, range.Low + 255u);
+      for (uint32_t code = range.Low; code <= last; ++code) {
+        ++codes;
+        uint16_t units[4] = {};
+        const int count = parsed->MapCodeByRanges(code, units);
+        const uint16_t expected = static_cast<uint16_t>(range.Targets[0] + int32_t(code - range.Low));
+        if (count > 0 && units[0] == expected) ++codesAgreeing;
+        else agree = false;
+      }
+    }
+    if (agree) ++agreeing;
+    else if (firstDisagreeing.empty()) firstDisagreeing = text.substr(0, 600);
+  }
+  std::printf("ToUnicode CMaps: %zu distinct, %zu with ranges, %zu agree in full; codes %zu of %zu agree\n",
+              texts.size(), withRanges, agreeing, codesAgreeing, codes);
+  // The two readers part on purpose in a few places: the scanner steps every
+  // unit of a multi-unit range target, keeps targets of U+0000 that the
+  // parser drops, and lists overlapping ranges in file order.
+  EXPECT_GT(withRanges, texts.size() * 9 / 10);
+  EXPECT_GE(codesAgreeing, codes * 95 / 100) << firstDisagreeing;
+}
