@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,35 @@ TEST(RendererPeer, PageNumbersAreClampedAndTheSelectionKept) {
     EXPECT_GT(out.Size(), 54) << page;
   }
   EXPECT_EQ(api.GetActivePageNumber(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RendererPeer, PageFilesAreNamedFromTheTemplate) {
+  const std::string pdf = BuildPDF("0 0 1 rg 0 0 10 10 re f");
+  TOrvantaPDFLibrary1111 api;
+  TMemoryStream in(pdf);
+  ASSERT_EQ(api.OpenDocumentStream(in, u""), 1);
+  char dir[] = "/tmp/velomira-pages-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string folder = std::string(dir) + "/x.bmp";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  auto wide = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
+  auto exists = [](const std::string& path) { return access(path.c_str(), F_OK) == 0; };
+  // The number goes in front of the file name's extension, not a folder's;
+  // a reversed range is turned round and clamped to the pages.
+  EXPECT_EQ(api.ExportPageRangeImages(3, 1, 72, 0, wide(folder + "/page.bmp")), 1);
+  EXPECT_TRUE(exists(folder + "/page1.bmp"));
+  EXPECT_FALSE(exists(folder + "/page2.bmp"));
+  EXPECT_EQ(api.ExportPageRangeImages(1, 1, 72, 5, wide(std::string(dir) + "/p%p-%p.png")), 1);
+  EXPECT_TRUE(exists(std::string(dir) + "/p1-1.png"));
+  EXPECT_EQ(api.ExportPageRangeImages(1, 1, 72, 0, wide(std::string(dir) + "/missing/p.bmp")), 0);
+  std::remove((folder + "/page1.bmp").c_str());
+  rmdir(folder.c_str());
+  std::remove((std::string(dir) + "/p1-1.png").c_str());
+  rmdir(dir);
 }
 
 }  // namespace
