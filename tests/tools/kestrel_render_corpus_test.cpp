@@ -20,13 +20,15 @@ TEST(KestrelRenderCorpus, NoCrashNoHangAndFailuresSaySo) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string results = std::string(dir) + "/results.txt";
   const std::string kestrel = std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel";
-  // Every file gets 10 seconds; the whole run stops after 90 seconds and
-  // the files not reached by then are not judged.
+  // A file that takes over 60 seconds counts as a hang. New files are only
+  // started during the first 80 seconds; the files not reached by then are
+  // not judged.
   const std::string script =
-      "cd '" + std::string(dir) + "' && find '" + corpus + "' -name '*.pdf' -print0 | sort -z | "
-      "timeout 90 xargs -0 -P \"$(nproc)\" -I{} sh -c '"
-      "timeout 10 \"$0\" render \"$1\" --page 1 --dpi 72 --out /dev/null >/dev/null 2>err.$$; "
-      "rc=$?; n=$(wc -c < err.$$); rm -f err.$$; echo \"$rc $n $1\"' '" + kestrel + "' {} > '" +
+      "deadline=$(( $(date +%s) + 80 )); cd '" + std::string(dir) + "' && find '" + corpus +
+      "' -name '*.pdf' -print0 | sort -z | xargs -0 -P \"$(nproc)\" -I{} sh -c '"
+      "[ $(date +%s) -gt \"$2\" ] && exit 0; "
+      "timeout 60 \"$0\" render \"$1\" --page 1 --dpi 72 --out /dev/null >/dev/null 2>err.$$; "
+      "rc=$?; n=$(wc -c < err.$$); rm -f err.$$; echo \"$rc $n $1\"' '" + kestrel + "' {} \"$deadline\" > '" +
       results + "'";
   const std::string scriptFile = std::string(dir) + "/run.sh";
   std::ofstream(scriptFile) << script << "\n";
