@@ -211,6 +211,7 @@ void TPDFPageTree::SelectPage(int32_t n) {
 
   SelectedPageNumber = n;
   SelectedPage = page;
+  EmptyResources = nullptr;
   ContentStreams.clear();
   if (auto* annots = PDFObjectAs<TPDFArray>(page->GetValue("Annots", true)))
     Annotations.SetArray(annots);
@@ -333,7 +334,7 @@ double TPDFPageTree::GetPageHeight() {
 // ---------------------------------------------------------------------------
 // Resources
 
-TPDFDictionary* TPDFPageTree::GetResources() {
+TPDFDictionary* TPDFPageTree::FindResources(bool attach) {
   if (SelectedPage == nullptr) return nullptr;
   TPDFStructure& s = *Structure;
   TPDFObject* value = SelectedPage->GetValue("Resources");
@@ -342,20 +343,23 @@ TPDFDictionary* TPDFPageTree::GetResources() {
     GetPageDictionary(SelectedPageNumber);
     if (CurrentParent != nullptr) value = CurrentParent->GetValue("Resources");
     if (value == nullptr) value = FindInheritedValue(SelectedPage, "Resources");
-    if (value == nullptr) {
-      TPDFDictionary* fresh = s.NewDictionary();
-      SelectedPage->SetValue("Resources", fresh);
-      return fresh;
-    }
   }
   if (auto* dict = PDFObjectAs<TPDFDictionary>(Resolved(value))) return dict;
+  // None, or not a dictionary. Only a page that is written to gets the empty
+  // dictionary stored; reading a page leaves the document as it was.
+  if (!attach) {
+    if (EmptyResources == nullptr) EmptyResources = s.NewDictionary();
+    return EmptyResources;
+  }
   TPDFDictionary* fresh = s.NewDictionary();
   SelectedPage->SetValue("Resources", fresh);
   return fresh;
 }
 
+TPDFDictionary* TPDFPageTree::GetResources() { return FindResources(false); }
+
 void TPDFPageTree::AddFontResource(const TPDFFont& font) {
-  TPDFDictionary* resources = GetResources();
+  TPDFDictionary* resources = FindResources(true);
   if (resources == nullptr || font.Reference == nullptr) return;
   TPDFStructure& s = *Structure;
   auto* fonts = PDFObjectAs<TPDFDictionary>(resources->GetValue("Font", true));

@@ -88,8 +88,8 @@ class TPDFPageTree {
   // default written into the page when there is none). 0 without a selected page.
   double GetPageWidth();
   double GetPageHeight();
-  // The selected page's resources: its own, else inherited, else a new empty
-  // dictionary set on the page. nullptr without a selected page.
+  // The selected page's resources: its own, else inherited, else an empty
+  // dictionary (not stored in the page). nullptr without a selected page.
   TPDFDictionary* GetResources();
   // Lists font under its resource name in the selected page's /Resources /Font.
   void AddFontResource(const TPDFFont& font);
@@ -146,6 +146,9 @@ class TPDFPageTree {
   // A blank page put in place of kids[index], which named no dictionary.
   TPDFDictionary* RepairKid(TPDFArray* kids, int32_t index);
   TPDFIndRef* RegisterNew(TPDFObject* obj);
+  // The resources; with attach, a page without usable ones gets a new empty
+  // dictionary as its /Resources.
+  TPDFDictionary* FindResources(bool attach);
   TPDFStream* NewTaggedStream();
   void ReadDefaultPageSize();
   void ComputeSize();
@@ -153,4 +156,6 @@ class TPDFPageTree {
   // Pages found so far by number - 1 (nullptr: looked up, none). Filled as pages
   // are looked up, never sized from /Count.
   std::unordered_map<int32_t, TPDFDictionary*> PageCache;
+  // Handed to readers of a page without resources; belongs to the store.
+  TPDFDictionary* EmptyResources = nullptr;
 };

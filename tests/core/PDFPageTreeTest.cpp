@@ -6,6 +6,7 @@
 #include <string>
 
 #include "OrvantaPDFLibraryDocument.h"
+#include "OrvantaPDFLibraryFont.h"
 #include "PDFPageTree.h"
 #include "platform/Stream.h"
 
@@ -290,6 +291,20 @@ TEST(PDFPageTree, ResourcesOwnInheritedOrNew) {
   tree.SelectPage(3);
   EXPECT_NE(tree.GetResources()->GetValue("XObject"), nullptr);
   EXPECT_EQ(TPDFPageTree::FindInheritedValue(tree.SelectedPage, "Font"), nullptr);
+
+  // No resources anywhere: readers get an empty dictionary and the page stays as it
+  // was; a font written to the page stores them.
+  Loaded bare({{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, Page()}, {9, "<< /Type /Font >>"}});
+  TPDFPageTree& t = bare.tree();
+  ASSERT_NE(t.GetResources(), nullptr);
+  EXPECT_EQ(t.GetResources()->GetCount(), 0);
+  EXPECT_EQ(t.SelectedPage->GetValue("Resources"), nullptr);
+  TPDFFont font(bare.doc.Store.get(), "F9");
+  font.Reference = bare.doc.Store->NewIndRef(9, 0);
+  t.AddFontResource(font);
+  auto* stored = PDFObjectAs<TPDFDictionary>(t.SelectedPage->GetValue("Resources"));
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->AsString().find("/F9 9 0 R") != std::string::npos, true) << stored->AsString();
 }
 
 }  // namespace
