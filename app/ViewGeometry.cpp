@@ -1,0 +1,94 @@
+#include "ViewGeometry.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+namespace ViewGeometry {
+
+int RoundEven(double value) {
+  if (!std::isfinite(value)) return 0;
+  const double r = std::nearbyint(value);  // the default rounding mode: halves to even
+  if (r >= 2147483647.0) return 2147483647;
+  if (r <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<int>(r);
+}
+
+namespace {
+double PageSide(double inches, double fallback) {
+  return std::isfinite(inches) && inches > 0 ? inches : fallback;
+}
+}  // namespace
+
+int MaxDpi(double widthInches, double heightInches) {
+  const double w = PageSide(widthInches, kDefaultPageWidthInches);
+  const double h = PageSide(heightInches, kDefaultPageHeightInches);
+  double dpi = std::min(kMaxSide / w, kMaxSide / h);
+  dpi = std::min(dpi, std::sqrt(static_cast<double>(kMaxPixels) / (w * h)));
+  return std::max(1, static_cast<int>(std::floor(dpi)));
+}
+
+int FitDpi(int controlPixels, double pageInches, double widthInches, double heightInches) {
+  const bool isWidth = pageInches == widthInches;
+  const double side = PageSide(pageInches, isWidth ? kDefaultPageWidthInches : kDefaultPageHeightInches);
+  const int dpi = RoundEven(controlPixels / side);
+  return std::clamp(dpi, 1, MaxDpi(widthInches, heightInches));
+}
+
+QSize ZoomedSize(QSize size, int percent) {
+  double w = std::nearbyint(size.width() * static_cast<double>(percent) / 100.0);
+  double h = std::nearbyint(size.height() * static_cast<double>(percent) / 100.0);
+  w = std::max(w, 1.0);
+  h = std::max(h, 1.0);
+  double scale = std::min({1.0, kMaxSide / w, kMaxSide / h});
+  scale = std::min(scale, std::sqrt(static_cast<double>(kMaxPixels) / (w * h)));
+  if (scale < 1.0) {
+    w = std::max(1.0, std::floor(w * scale));
+    h = std::max(1.0, std::floor(h * scale));
+  }
+  return {static_cast<int>(w), static_cast<int>(h)};
+}
+
+int ZoomInPercent(int percent) { return percent == 100 ? 125 : percent; }
+int ZoomOutPercent(int percent) { return percent == 125 ? 100 : percent; }
+
+bool ParseBoundedDigits(const QString& text, int minimum, int maximum, int& value) {
+  if (text.isEmpty()) return false;
+  qint64 v = 0;
+  for (QChar c : text) {
+    if (c < u'0' || c > u'9') return false;
+    v = v * 10 + (c.unicode() - u'0');
+    if (v > maximum) return false;  // also stops overflow on long runs of digits
+  }
+  if (v < minimum) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+TWheelStep WheelStep(int imageWidth, int imageHeight, int imageTop, int wheelDelta) {
+  TWheelStep step;
+  step.newTop = imageTop;
+  if (imageWidth > 0) {
+    const int m = static_cast<int>(static_cast<qint64>(imageHeight) * 30 / imageWidth);
+    const int t = imageTop;
+    if (m < t) {
+      step.action = TWheelStep::PreviousPage;
+      step.newTop = -2;
+    }
+    if (m + t < -imageWidth) {
+      step.action = TWheelStep::NextPage;
+      step.newTop = 2;
+    }
+  }
+  step.newTop += wheelDelta / 10;
+  return step;
+}
+
+QString DocumentBase(const QString& tempFolder, const QString& fileName) {
+  QString name = QFileInfo(fileName).fileName();
+  const int cut = name.indexOf(QStringLiteral(".pdf"), 0, Qt::CaseInsensitive);
+  if (cut >= 0) name.truncate(cut);
+  return tempFolder + name;
+}
+
+}  // namespace ViewGeometry

@@ -1,0 +1,53 @@
+// The arithmetic of the page view: fit resolutions, zoom steps, the wheel and
+// the limits that keep a page bitmap to a sane size. Pure functions, no widgets.
+#pragma once
+
+#include <QSize>
+#include <QString>
+
+namespace ViewGeometry {
+
+// No page bitmap or image control grows beyond this many pixels on a side, nor
+// beyond kMaxPixels in all (400 MB at four bytes a pixel).
+constexpr int kMaxSide = 20000;
+constexpr qint64 kMaxPixels = 100'000'000;
+// Highest zoom rate "Zoom To..." accepts.
+constexpr int kMaxZoomPercent = 6400;
+// Page size assumed when a page reports a width or height of 0 (US Letter).
+constexpr double kDefaultPageWidthInches = 8.5;
+constexpr double kDefaultPageHeightInches = 11.0;
+
+// Nearest integer, halves to the even neighbour.
+int RoundEven(double value);
+
+// The resolution at which a page of pageInches fills controlPixels, bounded so
+// that a page of widthInches x heightInches renders within kMaxSide and
+// kMaxPixels; at least 1.
+int FitDpi(int controlPixels, double pageInches, double widthInches, double heightInches);
+// The highest resolution that keeps the page within the bitmap limits.
+int MaxDpi(double widthInches, double heightInches);
+
+// A control size multiplied by percent / 100 (each side rounded), kept within
+// 1..kMaxSide a side and kMaxPixels in all, with its aspect.
+QSize ZoomedSize(QSize size, int percent);
+
+// Zoom In turns 100 into 125 and keeps any other rate; Zoom Out turns 125 into 100.
+int ZoomInPercent(int percent);
+int ZoomOutPercent(int percent);
+
+// Text of digits only whose value lies in minimum..maximum; false for anything
+// else (empty, signs, spaces, a percent sign, overflow).
+bool ParseBoundedDigits(const QString& text, int minimum, int maximum, int& value);
+
+// One notch of the wheel over a page shown at fit width.
+struct TWheelStep {
+  enum Action { None, PreviousPage, NextPage } action = None;
+  int newTop = 0;  // the image's top after the step
+};
+TWheelStep WheelStep(int imageWidth, int imageHeight, int imageTop, int wheelDelta);
+
+// The temporary folder followed by the file's name without folder, cut before
+// the first ".pdf" in any letter case (kept whole when it has none).
+QString DocumentBase(const QString& tempFolder, const QString& fileName);
+
+}  // namespace ViewGeometry

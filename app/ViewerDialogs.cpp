@@ -1,0 +1,26 @@
+#include "ViewerDialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+void TQtViewerDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text) {
+  QMessageBox::information(parent, title, text);
+}
+
+bool TQtViewerDialogs::InputText(QWidget* parent, const QString& title, const QString& prompt, QString& value,
+                                 bool secret) {
+  bool ok = false;
+  const QString answer = QInputDialog::getText(parent, title, prompt,
+                                               secret ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
+  if (ok) value = answer;
+  return ok;
+}
+
+bool TQtViewerDialogs::OpenFileName(QWidget* parent, const QString& filter, QString& fileName) {
+  const QString chosen = QFileDialog::getOpenFileName(parent, QString(), fileName, filter);
+  if (chosen.isEmpty()) return false;
+  fileName = chosen;
+  return true;
+}

@@ -1,0 +1,29 @@
+// The modal questions the viewer asks (message boxes, input boxes, the open
+// dialog), behind one interface so that tests can answer them.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+class TViewerDialogs {
+ public:
+  virtual ~TViewerDialogs() = default;
+  // A plain message box with an OK button.
+  virtual void ShowMessage(QWidget* parent, const QString& title, const QString& text) = 0;
+  // An input box; value holds the default and receives the answer. With secret
+  // set what is typed is masked. False when cancelled.
+  virtual bool InputText(QWidget* parent, const QString& title, const QString& prompt, QString& value,
+                         bool secret) = 0;
+  // The open dialog; fileName holds the start and receives the choice. False when cancelled.
+  virtual bool OpenFileName(QWidget* parent, const QString& filter, QString& fileName) = 0;
+};
+
+// The real dialogs.
+class TQtViewerDialogs final : public TViewerDialogs {
+ public:
+  void ShowMessage(QWidget* parent, const QString& title, const QString& text) override;
+  bool InputText(QWidget* parent, const QString& title, const QString& prompt, QString& value,
+                 bool secret) override;
+  bool OpenFileName(QWidget* parent, const QString& filter, QString& fileName) override;
+};

@@ -1,0 +1,42 @@
+#include "TestPdf.h"
+
+#include <QFile>
+#include <QList>
+
+namespace TestPdf {
+
+QByteArray Make(int pageCount, double widthPoints, double heightPoints) {
+  QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  QList<qsizetype> offsets;
+  auto object = [&](const QByteArray& body) {
+    offsets.append(out.size());
+    out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  // 1 catalog, 2 pages, 3 font, then page and content pairs.
+  QByteArray kids;
+  for (int i = 0; i < pageCount; ++i) kids += QByteArray::number(4 + 2 * i) + " 0 R ";
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageCount) + " >>");
+  object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (int i = 0; i < pageCount; ++i) {
+    const QByteArray content = "BT /F1 36 Tf 72 " + QByteArray::number(heightPoints / 2) + " Td (Page " +
+                               QByteArray::number(i + 1) + ") Tj ET";
+    object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(widthPoints) + " " +
+           QByteArray::number(heightPoints) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+           QByteArray::number(5 + 2 * i) + " 0 R >>");
+    object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  const qsizetype xref = out.size();
+  out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (qsizetype off : offsets) out += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
+  out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(xref) + "\n%%EOF\n";
+  return out;
+}
+
+bool Write(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace TestPdf

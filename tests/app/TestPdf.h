@@ -1,0 +1,12 @@
+// Small PDF files written by the tests themselves, with a correct
+// cross-reference table.
+#pragma once
+
+#include <QString>
+
+namespace TestPdf {
+// A document of pageCount pages, each widthPoints x heightPoints, page n showing "Page n".
+QByteArray Make(int pageCount, double widthPoints = 612, double heightPoints = 792);
+// Writes bytes to path; false when it cannot.
+bool Write(const QString& path, const QByteArray& bytes);
+}  // namespace TestPdf

@@ -1,0 +1,392 @@
+// The main window on the offscreen platform: start-up state, opening (with
+// passwords and failures), the status panels, paging, zoom and rotation.
+#include <QAction>
+#include <QMenuBar>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+#include <deque>
+#include <optional>
+
+#include "TestPdf.h"
+#include "VelomiralUnit.h"
+#include "ViewGeometry.h"
+#include "engine/core/Kestrel.h"
+#include "platform/Stream.h"
+
+namespace {
+
+// Answers the window's questions from a script and records what was asked.
+class TScriptedDialogs final : public TViewerDialogs {
+ public:
+  struct TQuestion {
+    QString title, prompt, offered;
+    bool secret;
+  };
+  std::deque<std::optional<QString>> answers;  // nullopt cancels
+  std::vector<TQuestion> questions;
+  QStringList messages;
+  QString fileToOpen;
+
+  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
+  bool InputText(QWidget*, const QString& title, const QString& prompt, QString& value, bool secret) override {
+    questions.push_back({title, prompt, value, secret});
+    if (answers.empty()) return false;
+    const std::optional<QString> answer = answers.front();
+    answers.pop_front();
+    if (!answer) return false;
+    value = *answer;
+    return true;
+  }
+  bool OpenFileName(QWidget*, const QString&, QString& fileName) override {
+    if (fileToOpen.isEmpty()) return false;
+    fileName = fileToOpen;
+    return true;
+  }
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void startsWithDefaults();
+  void opensFromTheCommandLine();
+  void pagesWithKeysMenuAndScrollBar();
+  void goToPageAcceptsOnlyPagesOfTheDocument();
+  void onePageDocumentHasNoPageBar();
+  void failedOpenKeepsThePreviousDocument();
+  void passwordPrompts();
+  void zoomCommandsAndBounds();
+  void rotationAndFit();
+  void wheelPagesInFitWidth();
+  void closeReturnsToStartAndSavesSettings();
+  void failedRenderIsSaid();
+
+ private:
+  std::unique_ptr<TForm1> MakeWindow(const QStringList& args = {});
+  QTemporaryDir dir_;
+  QString three_, one_;
+  TScriptedDialogs* dialogs_ = nullptr;
+};
+
+std::unique_ptr<TForm1> WindowTest::MakeWindow(const QStringList& args) {
+  auto dialogs = std::make_unique<TScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  auto window = std::make_unique<TForm1>(args, std::move(dialogs), std::move(store));
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+  return window;
+}
+
+void WindowTest::init() {
+  QVERIFY(dir_.isValid());
+  three_ = dir_.filePath("three-pages.pdf");
+  one_ = dir_.filePath("Annual.PDF.pdf");
+  QVERIFY(TestPdf::Write(three_, TestPdf::Make(3)));
+  QVERIFY(TestPdf::Write(one_, TestPdf::Make(1, 400, 300)));
+  QFile::remove(dir_.filePath("settings.ini"));
+}
+
+void WindowTest::startsWithDefaults() {
+  auto w = MakeWindow();
+  QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
+  QCOMPARE(w->FitMode, 1);
+  QCOMPARE(w->DisplayDpi, 96);
+  QCOMPARE(w->PageCount, 0);
+  QVERIFY(w->DocumentBasePath.isEmpty());
+  QVERIFY(!w->ScrollBox1->isVisible());
+  QVERIFY(w->AdvToolBar1->isVisible());
+  QVERIFY(w->statusBar()->isVisible());
+  QVERIFY(!w->isMaximized());
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: N/A"));
+  QCOMPARE(w->StatusPanel[2]->text(), QString());
+  QCOMPARE(w->NextPageItem->shortcut(), QKeySequence(Qt::Key_Space));
+  QCOMPARE(w->PreviousPageItem->shortcut(), QKeySequence(Qt::Key_Backspace));
+  // Paging without a document does nothing.
+  w->NextPage();
+  w->GoToPage();
+  QCOMPARE(w->CurrentPage, 0);
+  QVERIFY(dialogs_->questions.empty());
+}
+
+void WindowTest::opensFromTheCommandLine() {
+  auto w = MakeWindow({three_, QStringLiteral("ignored-second.pdf")});
+  QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [three-pages.pdf]"));
+  QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: three-pages.pdf"));
+  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 1 of 3"));
+  QCOMPARE(w->PageCount, 3);
+  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->FitMode, 3);  // opening ends in fit width
+  QCOMPARE(w->ZoomPercent, 100);
+  QCOMPARE(w->DocumentFileName, three_);
+  QVERIFY(w->DocumentBasePath.endsWith(QStringLiteral("/three-pages")));
+  QVERIFY(w->ScrollBox1->isVisible());
+  // Fit width: the page's 8.5 inches fill the image control.
+  QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(w->Image1->width(), 8.5, 8.5, 11.0));
+  if (!w->Picture.isNull()) {
+    QVERIFY(qAbs(w->Picture.width() - w->Image1->width()) <= 1);
+    w->Picture.save(dir_.filePath("opened.png"));
+  }
+  // A bare name is looked up in the program's own folder.
+  auto bare = MakeWindow({QStringLiteral("three-pages.pdf")});
+  QCOMPARE(bare->PageCount, 0);
+  QCOMPARE(dialogs_->messages.size(), 1);
+}
+
+void WindowTest::pagesWithKeysMenuAndScrollBar() {
+  auto w = MakeWindow({three_});
+  QVERIFY(w->PageScrollBar);
+  QCOMPARE(w->PageScrollBar->minimum(), 1);
+  QCOMPARE(w->PageScrollBar->maximum(), 3);
+  QTest::keyClick(w.get(), Qt::Key_Space);
+  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 2 of 3"));
+  QCOMPARE(w->PageScrollBar->value(), 2);
+  QTest::keyClick(w.get(), Qt::Key_Space);
+  QTest::keyClick(w.get(), Qt::Key_Space);  // on the last page: nothing
+  QCOMPARE(w->CurrentPage, 3);
+  QTest::keyClick(w.get(), Qt::Key_Backspace);
+  QCOMPARE(w->CurrentPage, 2);
+  w->FirstPage();
+  w->PreviousPage();  // on the first page: nothing
+  QCOMPARE(w->CurrentPage, 1);
+  w->LastPage();
+  QCOMPARE(w->CurrentPage, 3);
+  w->PageScrollBar->setValue(1);
+  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 1 of 3"));
+}
+
+void WindowTest::goToPageAcceptsOnlyPagesOfTheDocument() {
+  auto w = MakeWindow({three_});
+  dialogs_->answers = {QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("two"),
+                       QStringLiteral("2 "), std::nullopt};
+  QTest::keyClick(w.get(), Qt::Key_G, Qt::ControlModifier);
+  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(dialogs_->questions.back().title, QStringLiteral("Go To..."));
+  QCOMPARE(dialogs_->questions.back().prompt, QStringLiteral("Page Number (1-3):"));
+  QCOMPARE(dialogs_->questions.back().offered, QStringLiteral("1"));
+  for (int i = 0; i < 5; ++i) w->GoToPage();
+  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(dialogs_->questions.back().offered, QStringLiteral("3"));
+}
+
+void WindowTest::onePageDocumentHasNoPageBar() {
+  auto w = MakeWindow({three_});
+  QVERIFY(w->PageScrollBar);
+  dialogs_->fileToOpen = one_;
+  w->Open(true);
+  QVERIFY(!w->PageScrollBar);
+  QCOMPARE(w->PageCount, 1);
+  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 1 of 1"));
+  QVERIFY(w->DocumentBasePath.endsWith(QStringLiteral("/Annual")));
+  // A cancelled open dialog changes nothing.
+  dialogs_->fileToOpen.clear();
+  w->Open(true);
+  QCOMPARE(w->DocumentFileName, one_);
+}
+
+void WindowTest::failedOpenKeepsThePreviousDocument() {
+  auto w = MakeWindow({three_});
+  w->NextPage();
+  const QString junk = dir_.filePath("junk.pdf");
+  QVERIFY(TestPdf::Write(junk, "this is no PDF"));
+  for (const QString& bad : {junk, dir_.filePath("missing.pdf")}) {
+    dialogs_->fileToOpen = bad;
+    w->Open(true);
+    QCOMPARE(w->DocumentFileName, three_);
+    QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [three-pages.pdf]"));
+    QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: three-pages.pdf"));
+    QCOMPARE(w->CurrentPage, 2);
+    QVERIFY(w->PageScrollBar);
+  }
+  QCOMPARE(dialogs_->messages.size(), 2);
+  QVERIFY(dialogs_->messages.first().contains(QStringLiteral("junk.pdf")));
+  // In Silent Mode the report goes to the status bar instead.
+  w->SilentModeItem->trigger();
+  w->Open(true);
+  QCOMPARE(dialogs_->messages.size(), 2);
+  QVERIFY(w->StatusPanel[0]->text().contains(QStringLiteral("missing.pdf")));
+}
+
+void WindowTest::passwordPrompts() {
+  const QString locked = dir_.filePath("locked.pdf");
+  const int rc = QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("secret"),
+                                                            QStringLiteral("owner"), QStringLiteral("256"),
+                                                            QStringLiteral("--"), three_, locked});
+  if (rc != 0) QSKIP("qpdf is not installed");
+  bool engineChecksPasswords = false;
+  {
+    TOrvantaPDFLibrary1111 probe;
+    if (probe.OpenDocumentFile(locked.toStdU16String(), u"") == 1 || probe.TakeErrorCode() != 404)
+      QSKIP("the engine does not ask for passwords yet");
+    engineChecksPasswords = probe.OpenDocumentFile(locked.toStdU16String(), u"secret") == 1;
+  }
+  auto w = MakeWindow({three_});
+  auto checkQuestions = [this] {
+    for (const auto& q : dialogs_->questions) {
+      QCOMPARE(q.title, QStringLiteral("PDF Password"));
+      QCOMPARE(q.prompt,
+               QStringLiteral("This PDF document is encrypted. Enter the password to open the document: "));
+      QVERIFY(q.secret);             // typed characters are masked
+      QVERIFY(q.offered.isEmpty());  // the previous answer is never shown again
+    }
+  };
+  // Three wrong answers (one cancelled, which tries the previous answer again):
+  // the view closes and the message comes.
+  dialogs_->answers = {QStringLiteral("a"), std::nullopt, QStringLiteral("c"), QStringLiteral("secret")};
+  dialogs_->fileToOpen = locked;
+  w->Open(true);
+  QCOMPARE(dialogs_->questions.size(), size_t(3));
+  checkQuestions();
+  QCOMPARE(dialogs_->messages,
+           QStringList{QStringLiteral("Invalid password. Please contact the document owner for the correct password.")});
+  QVERIFY(w->DocumentBasePath.isEmpty());
+  QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
+  QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: N/A"));
+  if (!engineChecksPasswords) QSKIP("the engine does not accept the right password yet");
+  // Wrong, then right on the second attempt.
+  dialogs_->questions.clear();
+  dialogs_->messages.clear();
+  dialogs_->answers = {QStringLiteral("wrong"), QStringLiteral("secret")};
+  w->Open(true);
+  QCOMPARE(dialogs_->questions.size(), size_t(2));
+  checkQuestions();
+  QCOMPARE(w->PageCount, 3);
+  QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [locked.pdf]"));
+  QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void WindowTest::zoomCommandsAndBounds() {
+  auto w = MakeWindow({three_});
+  w->FitPage();
+  const QSize fitted = w->Image1->size();
+  QTest::keyClick(w.get(), Qt::Key_Insert);
+  QCOMPARE(w->ZoomState, 777);
+  QCOMPARE(w->ZoomPercent, 125);
+  w->ZoomIn();
+  QCOMPARE(w->Image1->size(), ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(fitted, 125), 125));
+  QTest::keyClick(w.get(), Qt::Key_Delete);
+  QCOMPARE(w->ZoomState, 0);
+  QCOMPARE(w->Image1->size(), fitted);
+
+  // Zoom To: junk and 0 are refused with a status text and change nothing.
+  for (const QString& junk : {QStringLiteral("150%"), QStringLiteral("0"), QStringLiteral(""),
+                              QStringLiteral("99999999999999999999")}) {
+    dialogs_->answers = {junk};
+    w->ZoomTo();
+    QCOMPARE(w->ZoomPercent, 100);
+    QCOMPARE(w->ZoomState, 0);
+    QVERIFY(w->StatusPanel[0]->text().startsWith(QStringLiteral("Zoom rate must be")));
+  }
+  QCOMPARE(dialogs_->questions.back().title, QStringLiteral("Zoom To..."));
+  QCOMPARE(dialogs_->questions.back().prompt, QStringLiteral("Zoom Rate (in percentage):"));
+  QCOMPARE(dialogs_->questions.back().offered, QStringLiteral("100"));
+
+  // The largest rate, then many resizes while zoomed: the page stays bounded.
+  dialogs_->answers = {QStringLiteral("6400")};
+  w->ZoomTo();
+  QCOMPARE(w->ZoomState, 777);
+  for (int i = 0; i < 20; ++i) w->resize(w->width() + (i % 2 ? 7 : -7), w->height());
+  for (int i = 0; i < 20; ++i) w->FormResize();
+  QVERIFY(w->Image1->width() <= ViewGeometry::kMaxSide && w->Image1->height() <= ViewGeometry::kMaxSide);
+  QVERIFY(w->DisplayDpi <= ViewGeometry::MaxDpi(8.5, 11.0));
+  if (!w->Picture.isNull()) {
+    QVERIFY(w->Picture.width() <= ViewGeometry::kMaxSide && w->Picture.height() <= ViewGeometry::kMaxSide);
+  }
+  dialogs_->answers = {QStringLiteral("100")};
+  w->ZoomTo();
+  QCOMPARE(w->ZoomState, 0);
+  QCOMPARE(w->Image1->size(), fitted);
+}
+
+void WindowTest::rotationAndFit() {
+  auto w = MakeWindow({three_});
+  w->FitPage();
+  if (w->Picture.isNull()) {
+    // Without a page bitmap a rotation has nothing to turn.
+    w->RotateDisplayedPage(270);
+    QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+    return;
+  }
+  const QImage upright = w->Picture;
+  w->RotateDisplayedPage(270);
+  QCOMPARE(w->Picture.size(), upright.size().transposed());
+  w->RotateDisplayedPage(270);
+  QCOMPARE(w->Picture.size(), upright.size());
+  QCOMPARE(w->Picture.pixel(0, 0), upright.convertToFormat(QImage::Format_RGB888).pixel(upright.width() - 1,
+                                                                                        upright.height() - 1));
+  w->FitPage();
+  QCOMPARE(w->Picture, upright);
+}
+
+void WindowTest::wheelPagesInFitWidth() {
+  auto w = MakeWindow({three_});
+  QCOMPARE(w->FitMode, 3);
+  const int top = w->Image1->y();
+  w->WheelOverPage(-120);
+  QCOMPARE(w->Image1->y(), top - 12);
+  // Far enough down the page, the next notch brings the next page.
+  w->Image1->move(0, -w->Image1->width() - 100);
+  w->WheelOverPage(-120);
+  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->Image1->y(), 2 - 12);
+  // Other fit modes ignore the wheel.
+  w->FitPage();
+  const int fittedTop = w->Image1->y();
+  w->WheelOverPage(-1200);
+  QCOMPARE(w->Image1->y(), fittedTop);
+}
+
+void WindowTest::closeReturnsToStartAndSavesSettings() {
+  {
+    auto w = MakeWindow({three_});
+    w->CloseDocument();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
+    QCOMPARE(w->PageCount, 0);
+    QCOMPARE(w->CurrentPage, 0);
+    QVERIFY(w->DocumentBasePath.isEmpty());
+    QVERIFY(!w->ScrollBox1->isVisible());
+    QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: N/A"));
+    QCOMPARE(w->StatusPanel[2]->text(), QString());
+    w->ToolBarItem->trigger();
+    QVERIFY(!w->AdvToolBar1->isVisible());
+    QVERIFY(!w->ToolBarItem->isChecked());
+    w->ToggleMenuBar();
+    QCOMPARE(w->menuWidget(), nullptr);
+    w->close();
+  }
+  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QCOMPARE(stored.value("Options").toString(), QStringLiteral("00101010000"));  // menu bar destroyed, toolbar hidden
+  QCOMPARE(stored.value("NamingLength").toInt(), 20);
+  // The next start reads the toolbar back, but never the menu bar.
+  auto again = MakeWindow();
+  QVERIFY(!again->AdvToolBar1->isVisible());
+  QVERIFY(again->menuWidget() != nullptr);
+}
+
+void WindowTest::failedRenderIsSaid() {
+  auto w = MakeWindow({three_});
+  TMemoryStream probe;
+  w->PdfApi->ActivatePage(1);
+  if (w->PdfApi->RenderPageToImageStream(1, 0, 72, probe) == 1) {
+    QVERIFY(!w->Picture.isNull());
+    QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  } else {
+    QVERIFY(w->Picture.isNull());
+    QVERIFY(w->Image1->pixmap().isNull());
+    QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("The page could not be drawn."));
+  }
+}
+
+QTEST_MAIN(WindowTest)
+#include "test_app_window.moc"
