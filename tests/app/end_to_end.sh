@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# The viewer end to end under a virtual X server: start it on a three-page
+# document, look at the caption, page with the keyboard, go to a page, take
+# screenshots into the output folder and quit through the File menu.
+# Usage: end_to_end.sh VELOMIRA OUTDIR   (DISPLAY set, e.g. by xvfb-run)
+set -euo pipefail
+velomira=$1
+out=$2
+rm -rf "$out"
+mkdir -p "$out/xdg"
+export XDG_CONFIG_HOME="$out/xdg"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+pdf="$out/three-pages.pdf"
+qpdf --empty --pages "$root/resources/sample.pdf" "$root/resources/sample.pdf" "$root/resources/sample.pdf" -- "$pdf"
+
+fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
+shot() { sleep 0.5; import -window root "$out/$1.png"; }
+
+"$velomira" "$pdf" >"$out/velomira.log" 2>&1 &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'Velomira - \[three-pages\.pdf\]' | head -n 1) ||
+  fail "no window with the document's caption"
+name=$(xdotool getwindowname "$wid")
+[ "$name" = "Velomira - [three-pages.pdf]" ] || fail "caption is '$name'"
+xdotool windowfocus --sync "$wid" || true
+shot page1
+xdotool key --clearmodifiers space
+shot after-space
+xdotool key --clearmodifiers BackSpace
+shot after-backspace
+xdotool key --clearmodifiers ctrl+g
+sleep 0.5
+xdotool type --delay 50 3
+xdotool key --clearmodifiers Return
+shot after-goto
+kill -0 "$pid" 2>/dev/null || fail "the viewer ended while paging"
+
+# When the engine draws pages, paging must change what is shown.
+if "$(dirname "$velomira")/kestrel" render "$pdf" --page 1 --dpi 10 --out "$out/probe.bmp" >/dev/null 2>&1; then
+  differs() { [ "$(compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true)" != "0" ]; }
+  differs page1 after-space || fail "Space did not change the page"
+  differs page1 after-backspace && fail "Backspace did not return to page 1"
+  differs page1 after-goto || fail "Ctrl+G did not change the page"
+fi
+
+# Quit through File > Exit: the settings are written on the way out. Without a
+# window manager the focus does not come back by itself after the dialog.
+xdotool windowfocus --sync "$wid" || true
+xdotool key --clearmodifiers alt+f
+sleep 0.5
+xdotool key --clearmodifiers x
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$pid" 2>/dev/null && fail "the viewer did not quit from the File menu"
+wait "$pid" || fail "the viewer exited with an error"
+[ -f "$XDG_CONFIG_HOME/Tesselby/Velomira.ini" ] || fail "no settings file written"
+grep -q '^Options=11101010000' "$XDG_CONFIG_HOME/Tesselby/Velomira.ini" || fail "settings: $(cat "$XDG_CONFIG_HOME/Tesselby/Velomira.ini")"
+echo "end to end passed; screenshots in $out"
