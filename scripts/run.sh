@@ -4,8 +4,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/build.sh"
 file="${1:-$root/resources/sample.pdf}"
-if [ -x "$root/build/bin/velomira" ]; then
-  exec "$root/build/bin/velomira" "$file"
-fi
-# Until the window is built, show what the engine reads of the file.
-exec "$root/build/bin/kestrel" info "$file"
+exec "$root/build/bin/velomira" "$file"
