@@ -5,6 +5,8 @@
 // units of the line width), and the same content goes into the PDF.
 #include <gtest/gtest.h>
 
+#include "TestPdfWriter.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -83,22 +85,7 @@ std::string BuildPDF(const std::string& content) {
   objs.push_back(stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 "
                         "/YStep 20 /Matrix [1 0 0 1 5 7] /Resources << >>",
                         "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f"));
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objs.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof(line), "%010zu 00000 n \n", o);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  return AssembleTestPDF(objs);
 }
 
 // ---------------------------------------------------------------------------

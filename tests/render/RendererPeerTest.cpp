@@ -3,6 +3,8 @@
 // dpi; and the page output formats.
 #include <gtest/gtest.h>
 
+#include "TestPdfWriter.h"
+
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -23,22 +25,7 @@ std::string BuildPDF(const std::string& content, const std::string& pageExtra = 
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 4 0 R " + pageExtra + ">>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objs.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objs[i] + "\nendobj\n";
-  }
-  const size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objs.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof(line), "%010zu 00000 n \n", o);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objs.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  return AssembleTestPDF(objs);
 }
 
 bool RenderOurs(const std::string& pdf, double dpi, int32_t format, TMemoryStream& out,
