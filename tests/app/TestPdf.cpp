@@ -19,8 +19,11 @@ QByteArray Make(int pageCount, double widthPoints, double heightPoints) {
   object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageCount) + " >>");
   object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   for (int i = 0; i < pageCount; ++i) {
+    // The text, and a bar as long as the page number, so that pages differ
+    // even where no text is drawn.
     const QByteArray content = "BT /F1 36 Tf 72 " + QByteArray::number(heightPoints / 2) + " Td (Page " +
-                               QByteArray::number(i + 1) + ") Tj ET";
+                               QByteArray::number(i + 1) + ") Tj ET 0.2 0.4 0.8 rg 36 36 " +
+                               QByteArray::number(40 * (i + 1)) + " 20 re f";
     object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(widthPoints) + " " +
            QByteArray::number(heightPoints) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
            QByteArray::number(5 + 2 * i) + " 0 R >>");

@@ -5,7 +5,8 @@
 #include <QString>
 
 namespace TestPdf {
-// A document of pageCount pages, each widthPoints x heightPoints, page n showing "Page n".
+// A document of pageCount pages, each widthPoints x heightPoints, page n showing "Page n"
+// and a bar n x 40 points long.
 QByteArray Make(int pageCount, double widthPoints = 612, double heightPoints = 792);
 // Writes bytes to path; false when it cannot.
 bool Write(const QString& path, const QByteArray& bytes);

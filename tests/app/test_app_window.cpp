@@ -62,6 +62,7 @@ class WindowTest : public QObject {
   void goToPageAcceptsOnlyPagesOfTheDocument();
   void onePageDocumentHasNoPageBar();
   void failedOpenKeepsThePreviousDocument();
+  void passwordPrompts_data();
   void passwordPrompts();
   void zoomCommandsAndBounds();
   void rotationAndFit();
@@ -214,19 +215,22 @@ void WindowTest::failedOpenKeepsThePreviousDocument() {
   QVERIFY(w->StatusPanel[0]->text().contains(QStringLiteral("missing.pdf")));
 }
 
+void WindowTest::passwordPrompts_data() {
+  QTest::addColumn<QStringList>("cipher");
+  QTest::addColumn<QString>("password");
+  QTest::newRow("RC4 40-bit") << QStringList{"40", "--"} << QStringLiteral("secret");
+  QTest::newRow("RC4 128-bit") << QStringList{"128", "--use-aes=n", "--"} << QStringLiteral("p\u00e4 ss");
+  QTest::newRow("AES 128-bit") << QStringList{"128", "--use-aes=y", "--"} << QStringLiteral("secret");
+  QTest::newRow("AES 256-bit") << QStringList{"256", "--"} << QStringLiteral("p\u00e4 ss");
+}
+
 void WindowTest::passwordPrompts() {
+  QFETCH(QStringList, cipher);
+  QFETCH(QString, password);
   const QString locked = dir_.filePath("locked.pdf");
-  const int rc = QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QStringLiteral("secret"),
-                                                            QStringLiteral("owner"), QStringLiteral("256"),
-                                                            QStringLiteral("--"), three_, locked});
-  if (rc != 0) QSKIP("qpdf is not installed");
-  bool engineChecksPasswords = false;
-  {
-    TOrvantaPDFLibrary1111 probe;
-    if (probe.OpenDocumentFile(locked.toStdU16String(), u"") == 1 || probe.TakeErrorCode() != 404)
-      QSKIP("the engine does not ask for passwords yet");
-    engineChecksPasswords = probe.OpenDocumentFile(locked.toStdU16String(), u"secret") == 1;
-  }
+  const QStringList args = QStringList{"--allow-weak-crypto", "--encrypt", password, "owner"} + cipher +
+                           QStringList{three_, locked};
+  if (QProcess::execute(QStringLiteral("qpdf"), args) != 0) QSKIP("qpdf is not installed");
   auto w = MakeWindow({three_});
   auto checkQuestions = [this] {
     for (const auto& q : dialogs_->questions) {
@@ -239,7 +243,7 @@ void WindowTest::passwordPrompts() {
   };
   // Three wrong answers (one cancelled, which tries the previous answer again):
   // the view closes and the message comes.
-  dialogs_->answers = {QStringLiteral("a"), std::nullopt, QStringLiteral("c"), QStringLiteral("secret")};
+  dialogs_->answers = {QStringLiteral("a"), std::nullopt, QStringLiteral("c"), password};
   dialogs_->fileToOpen = locked;
   w->Open(true);
   QCOMPARE(dialogs_->questions.size(), size_t(3));
@@ -249,17 +253,35 @@ void WindowTest::passwordPrompts() {
   QVERIFY(w->DocumentBasePath.isEmpty());
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
   QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: N/A"));
-  if (!engineChecksPasswords) QSKIP("the engine does not accept the right password yet");
-  // Wrong, then right on the second attempt.
+  QVERIFY(!w->ScrollBox1->isVisible());
+
+  // Wrong, cancelled (the wrong answer again), then right on the third attempt.
   dialogs_->questions.clear();
   dialogs_->messages.clear();
-  dialogs_->answers = {QStringLiteral("wrong"), QStringLiteral("secret")};
+  dialogs_->answers = {QStringLiteral("wrong"), std::nullopt, password};
   w->Open(true);
-  QCOMPARE(dialogs_->questions.size(), size_t(2));
+  QCOMPARE(dialogs_->questions.size(), size_t(3));
   checkQuestions();
-  QCOMPARE(w->PageCount, 3);
-  QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [locked.pdf]"));
   QVERIFY(dialogs_->messages.isEmpty());
+  QCOMPARE(w->PageCount, 3);
+  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [locked.pdf]"));
+  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 1 of 3"));
+  QVERIFY(!w->Picture.isNull());
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  // Paging in the decrypted document draws its other pages.
+  const QImage first = w->Picture;
+  w->NextPage();
+  QCOMPARE(w->CurrentPage, 2);
+  QVERIFY(w->Picture != first);
+
+  // The right password at the first prompt.
+  dialogs_->questions.clear();
+  dialogs_->answers = {password};
+  w->Open(true);
+  QCOMPARE(dialogs_->questions.size(), size_t(1));
+  QCOMPARE(w->DocumentFileName, locked);
+  QCOMPARE(w->CurrentPage, 1);
 }
 
 void WindowTest::zoomCommandsAndBounds() {
