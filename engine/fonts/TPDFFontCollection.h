@@ -1,19 +1,30 @@
-// The font collection: the font cache of one document view. So far it holds
-// the light ToUnicode scanner and the rules that pick an installed face for a
-// font without a usable program of its own; the cache itself builds on these.
+// The font collection: the font cache of one document view. It loads every
+// font that a page selects once, keeps one record per font, and answers for
+// the current font: code splitting, Unicode text, CMap lookups, widths, glyph
+// keys and the glyph rasteriser. It owns the CMaps its fonts use and loads the
+// predefined ones by name from the program's resources. The light ToUnicode
+// scanner and the rules that pick an installed face for a font without a
+// usable program of its own live here too.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/OrvantaPDFLibraryCMap.h"
+#include "engine/core/OrvantaPDFLibraryExtra.h"
+#include "engine/fonts/OrvantaPDFLibraryFontRasterizer.h"
 #include "platform/FontHost.h"
 
-class TKestrelStringList;
-class TPDFFontRasterizer;
+class TPDFObject;
+class TPDFDictionary;
+class TPDFArray;
+class TPDFStream;
+class TPDFIndRef;
 
 // The UTF-16 units that the first code of a range maps to; the code low + k
 // maps to each unit + k.
@@ -38,8 +49,189 @@ enum : int32_t {
   kFontFlagItalic = 64,
 };
 
+// The 16-bit character codes of one shown string.
+using TKestrelCodeList = std::vector<uint16_t>;
+
+// /FontBBox as left = llx, top = ury, right = urx, bottom = lly.
+struct TFontBoxRect {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+// CID -> Unicode for the CIDs 0..354 of the standard Latin glyph order (the
+// CFF standard strings); -1 where a CID has no Unicode value. Entry 0 is -1,
+// entry 1 is 32 (space), entry 2 is 33 (exclam).
+extern const std::array<int32_t, 355> StandardLatinCIDTable;
+
+// One loaded font. A Type0 font and its descendant share one record.
+class TPDFFontCollectionData {
+ public:
+  TPDFFontCollectionData();
+  ~TPDFFontCollectionData();
+  TPDFFontCollectionData(const TPDFFontCollectionData&) = delete;
+  TPDFFontCollectionData& operator=(const TPDFFontCollectionData&) = delete;
+
+  // The font dictionary's object number; 0 for a dictionary given directly.
+  int32_t ObjectNumber = 0;
+  // Simple fonts: the advance of each code in thousandths of text space
+  // (Type 3 fonts: in glyph space, from /Widths).
+  std::array<double, 256> Widths{};
+  // Vertical writing: /DW2 (position offset vy and displacement w1).
+  int32_t VerticalOriginY = 880;
+  int32_t VerticalAdvance = -1000;
+  // The /BaseFont name, or the substitute's standard name.
+  std::string LoadedName;
+  // The glyph source; null when the font draws nothing (Type 3 fonts for
+  // now, fonts loaded without glyphs).
+  std::unique_ptr<TPDFFontRasterizer> GlyphRasterizer;
+  // Simple fonts: the glyph key of each code (a glyph name, "CID:n", "U+XXXX").
+  std::array<std::string, 256> GlyphKeys;
+  bool Composite = false;  // a Type0 font
+  // Composite fonts: items "CID:n" with the width (an integer held in the
+  // item's object, see CIDWidthOf) and an item "Default" with /DW. Null for
+  // simple fonts. FindCIDWidth answers the same questions in constant time.
+  std::unique_ptr<TKestrelStringList> CIDWidthList;
+  // From the font descriptor (thousandths; 0 when absent).
+  double AscentHeight = 0, DescentDepth = 0;
+  TFontBoxRect FontBox;
+  // Simple fonts: the Unicode text of each code.
+  std::array<std::u16string, 256> Unicodes;
+  // Ranges of the /ToUnicode CMap as the light scanner reads them.
+  TPDFCMap ToUnicodeRanges;
+  int32_t FirstCode = 0, LastCode = 0;
+  // Composite fonts: /CIDToGIDMap (CID -> glyph index, owned, OwnsCIDMap set)
+  // or, for a substitute, the shared CID -> Unicode table of its collection.
+  TVrnWordPairList* CIDMap = nullptr;
+  bool OwnsCIDMap = false;
+  bool EmbeddedCMap = false;  // /Encoding was an embedded CMap stream
+  // Position of the encoding CMap in the collection's CMaps, -1 when none.
+  int32_t CMapIndex = -1;
+  // The parsed /ToUnicode CMap (an identity CMap when /ToUnicode is a name
+  // of a composite or symbolic TrueType font); null when none.
+  std::unique_ptr<TOrvantaPDFLibraryCMap> ToUnicodeCMap;
+  bool OneByteCodes = false;
+  // Composite fonts: the CMap name (a name ending "-V" writes vertically).
+  std::string EncodingName;
+  // The descendant's Registry-Ordering-Supplement, empty when absent.
+  std::string CollectionName;
+  bool IdentityCollection = false;
+  std::string PanoseText;
+  bool Embedded = false;    // a font program was found
+  bool SubsetName = false;  // "ABCDEF+Name"
+  // /Subtype of the dictionary that made the record (a Type0 font: its
+  // descendant's, "CIDFontType0" or "CIDFontType2").
+  std::string SubtypeName;
+
+  // Switches that text showing tests (composite fonts):
+  // code 32 is a word space (single-byte codes);
+  bool SpaceIsWordSpace = false;
+  // CIDMap is a CID -> glyph index table to use for glyph selection (both
+  // are set together, from an embedded font's /CIDToGIDMap stream);
+  bool GlyphMapEnabled = false;
+  bool GlyphMapUsable = false;
+  // CIDs follow StandardLatinCIDTable (a Latin Adobe-Identity font drawn
+  // with a substitute);
+  bool StandardOrdering = false;
+  // ToUnicodeCMap is not used to pick glyphs (set for embedded programs,
+  // whose glyphs are found by CID or glyph index, never by Unicode);
+  bool ToUnicodeOff = false;
+  // Passed to DrawGlyph; no rasteriser reads it.
+  uint8_t GlyphFlags = 0;
+
+  // Width of a CID from CIDWidthList (no "Default" fallback); false when the
+  // CID has no entry.
+  bool FindCIDWidth(int32_t CID, int32_t& Width) const;
+  // /DW of a composite font (the "Default" item); false for simple fonts.
+  bool DefaultCIDWidth(int32_t& Width) const;
+  // The integer a CIDWidthList item holds.
+  static int32_t CIDWidthOf(const TKestrelStringList& List, int Index);
+
+ private:
+  friend class TPDFFontCollection;
+  // CIDWidthList again, as a CID-indexed table (-1: no entry).
+  std::vector<int32_t> FCIDWidths;
+  bool FHasDefault = false;
+  int32_t FDefaultWidth = 0;
+  std::unique_ptr<TVrnWordPairList> FOwnedCIDMap;
+  void IndexCIDWidths();
+};
+
 class TPDFFontCollection {
  public:
+  using TResolveEvent = std::function<TPDFObject*(TPDFObject*)>;
+  using TLoadEvent = TPDFFontRasterizer::TLoadEvent;
+
+  TPDFFontCollection();
+  ~TPDFFontCollection();
+  TPDFFontCollection(const TPDFFontCollection&) = delete;
+  TPDFFontCollection& operator=(const TPDFFontCollection&) = delete;
+
+  // --- The cache -------------------------------------------------------------
+
+  // Object numbers of the loaded fonts, sorted, and the position of each in
+  // Fonts.
+  std::vector<int32_t> FontNumbers;
+  std::vector<int32_t> FontPositions;
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> Fonts;
+  // Resolves indirect references; unset, a reference resolves through its own
+  // store.
+  TResolveEvent OnResolve;
+  // Wrap every decoding of a stream reached through a reference.
+  TLoadEvent OnBeforeLoad, OnAfterLoad;
+  // The selected font's record (not owned); null until a font is selected.
+  TPDFFontCollectionData* CurrentFont = nullptr;
+  // Make rasterisers while loading (every owner sets it right after creation).
+  bool LoadGlyphs = false;
+  // Set by the renderer in its text-extraction mode.
+  bool TextExtraction = false;
+  // Standard fonts without a program draw through installed-font outlines.
+  bool SystemGlyphOutlines = false;
+  // Every CMap loaded for this collection; fonts refer to one by position.
+  std::vector<std::unique_ptr<TOrvantaPDFLibraryCMap>> CMaps;
+
+  // Makes the font of Ref's object number current, loading it first when it
+  // is not loaded. A null reference throws std::invalid_argument.
+  void SelectFont(TPDFIndRef* Ref);
+  // Makes an already loaded font current; unknown numbers change nothing.
+  void SelectFontByNumber(int32_t Number);
+  // Loads a font dictionary given directly (always a new record) and makes
+  // it current.
+  void LoadAndSelectFont(TPDFObject* FontDict);
+  // Turns one font dictionary into one new record (the last of Fonts).
+  // Parent is the Type0 font while its descendant loads, else null.
+  void LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent);
+  // Position of the record of a loaded object number, -1 when none.
+  int32_t FindFont(int32_t Number) const;
+
+  // Splits a string shown with the current composite font into codes.
+  int32_t GetCharCodes(std::string_view Bytes, TKestrelCodeList& Codes) const;
+  // The Unicode text of one code of the current font (empty without one).
+  void GetUnicode(int32_t Code, std::u16string& Text) const;
+  // The first target of the code in the CMap at Index or its usecmap parent;
+  // -1 when unmapped or Index is out of range.
+  int32_t LookupCMapCode(int32_t Index, int32_t Code) const;
+  // Parses CMap text and keeps it unless a CMap of that name is loaded.
+  int32_t LoadCMapFromText(const std::string& Name, std::string_view Text);
+  // The CMap of that name, loaded from the predefined CMaps when needed; -1
+  // when it is neither loaded nor predefined.
+  int32_t LoadPredefinedCMap(const std::string& Name);
+  // The names the renderer's part of the code uses for the same two.
+  int32_t FindOrLoadCMap(const std::string& Name) { return LoadPredefinedCMap(Name); }
+  int32_t ParseCMapText(const std::string& Name, std::string_view Text) { return LoadCMapFromText(Name, Text); }
+  // OnResolve when set, else the reference's own store; other objects come
+  // back as they are (a chain of references is followed a few steps).
+  TPDFObject* ResolveObject(TPDFObject* Obj) const;
+
+  // /W of a CID font; /W arrays that name more CIDs than exist are cut.
+  static std::unique_ptr<TKestrelStringList> ReadCIDWidths(const TPDFArray* W, int32_t DefaultWidth,
+                                                           const TResolveEvent& Resolve = nullptr);
+  // Width list from packed, compressed data (see ReadPackedCIDWidths in the
+  // .cpp for the layout).
+  static std::unique_ptr<TKestrelStringList> ReadPackedCIDWidths(std::string_view Packed);
+  // The character set of a CID font without a program; loads its CMap
+  // (CMapIndex) and picks its CID -> Unicode table (CIDMap, not owned).
+  int32_t ChooseCIDCollection(const std::string& CMapName, const std::string& CollectionName,
+                              int32_t& CMapIndex, TVrnWordPairList*& CIDToUnicode);
+
   // --- ToUnicode text reader -------------------------------------------------
   // The scanner consumes its text from the front; none of these throws.
 

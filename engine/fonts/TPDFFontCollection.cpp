@@ -1,0 +1,265 @@
+// The font cache: records by object number, the current font, code splitting,
+// Unicode text of codes and the CMaps that the fonts share.
+#include "TPDFFontCollection.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/OrvantaPDFLibraryEncoding.h"
+#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "engine/fonts/TPDFTrueTypeRasterizer2.h"
+#include "engine/fonts/TPDFType1Decoder.h"
+
+namespace {
+
+// A usecmap chain longer than this is damaged (or circular) and is cut.
+constexpr int kMaxUseCMapDepth = 8;
+
+std::array<int32_t, 355> BuildStandardLatinCIDTable() {
+  std::array<int32_t, 355> table{};
+  for (int32_t cid = 0; cid < 355; ++cid) {
+    const std::string_view name = CFFStandardString(cid);
+    const int u = cid == 0 || name.empty() ? 0 : GlyphNameToUnicode(name);
+    table[cid] = u > 0 ? u : -1;
+  }
+  return table;
+}
+
+}  // namespace
+
+const std::array<int32_t, 355> StandardLatinCIDTable = BuildStandardLatinCIDTable();
+
+// --- Records ------------------------------------------------------------------
+
+TPDFFontCollectionData::TPDFFontCollectionData() = default;
+TPDFFontCollectionData::~TPDFFontCollectionData() = default;
+
+int32_t TPDFFontCollectionData::CIDWidthOf(const TKestrelStringList& List, int Index) {
+  return static_cast<int32_t>(reinterpret_cast<intptr_t>(List.GetObject(Index)));
+}
+
+void TPDFFontCollectionData::IndexCIDWidths() {
+  FCIDWidths.clear();
+  FHasDefault = false;
+  if (!CIDWidthList)
+    return;
+  const TKestrelStringList& list = *CIDWidthList;
+  for (int i = 0; i < list.GetCount(); ++i) {
+    const std::string& item = list.GetString(i);
+    const int32_t width = CIDWidthOf(list, i);
+    if (item == "Default") {
+      if (!FHasDefault) {
+        FHasDefault = true;
+        FDefaultWidth = width;
+      }
+      continue;
+    }
+    if (item.compare(0, 4, "CID:") != 0)
+      continue;
+    const int32_t cid = GlyphKeyNumber(item);
+    if (cid < 0 || cid > 0xFFFF)
+      continue;
+    if (static_cast<size_t>(cid) >= FCIDWidths.size())
+      FCIDWidths.resize(static_cast<size_t>(cid) + 1, -1);
+    // The first item of a CID is the one a search finds.
+    if (FCIDWidths[cid] == -1)
+      FCIDWidths[cid] = width;
+  }
+}
+
+bool TPDFFontCollectionData::FindCIDWidth(int32_t CID, int32_t& Width) const {
+  if (CID < 0 || static_cast<size_t>(CID) >= FCIDWidths.size() || FCIDWidths[CID] == -1)
+    return false;
+  Width = FCIDWidths[CID];
+  return true;
+}
+
+bool TPDFFontCollectionData::DefaultCIDWidth(int32_t& Width) const {
+  if (!FHasDefault)
+    return false;
+  Width = FDefaultWidth;
+  return true;
+}
+
+// --- The collection -----------------------------------------------------------
+
+TPDFFontCollection::TPDFFontCollection() = default;
+TPDFFontCollection::~TPDFFontCollection() = default;
+
+TPDFObject* TPDFFontCollection::ResolveObject(TPDFObject* Obj) const {
+  // A reference to a reference is damaged but harmless; a few steps are
+  // followed, a longer chain gives nothing.
+  for (int step = 0; step < 4; ++step) {
+    auto* ref = PDFObjectAs<TPDFIndRef>(Obj);
+    if (ref == nullptr)
+      return Obj;
+    Obj = OnResolve ? OnResolve(ref) : ref->Resolve();
+  }
+  return PDFObjectAs<TPDFIndRef>(Obj) ? nullptr : Obj;
+}
+
+int32_t TPDFFontCollection::FindFont(int32_t Number) const {
+  auto it = std::lower_bound(FontNumbers.begin(), FontNumbers.end(), Number);
+  if (it == FontNumbers.end() || *it != Number)
+    return -1;
+  return FontPositions[static_cast<size_t>(it - FontNumbers.begin())];
+}
+
+void TPDFFontCollection::SelectFont(TPDFIndRef* Ref) {
+  if (Ref == nullptr)
+    throw std::invalid_argument("No font reference");
+  const int32_t number = Ref->TargetNumber;
+  const int32_t found = FindFont(number);
+  if (found >= 0) {
+    CurrentFont = Fonts[static_cast<size_t>(found)].get();
+    return;
+  }
+  LoadFont(Ref, nullptr);
+  TPDFFontCollectionData* record = Fonts.back().get();
+  record->ObjectNumber = number;
+  // Insert keeping the numbers sorted (equal numbers cannot meet here: a
+  // number is looked up before it is loaded).
+  auto at = std::lower_bound(FontNumbers.begin(), FontNumbers.end(), number);
+  const size_t i = static_cast<size_t>(at - FontNumbers.begin());
+  FontNumbers.insert(at, number);
+  FontPositions.insert(FontPositions.begin() + static_cast<ptrdiff_t>(i), static_cast<int32_t>(Fonts.size() - 1));
+  CurrentFont = record;
+}
+
+void TPDFFontCollection::SelectFontByNumber(int32_t Number) {
+  const int32_t found = FindFont(Number);
+  if (found >= 0)
+    CurrentFont = Fonts[static_cast<size_t>(found)].get();
+}
+
+void TPDFFontCollection::LoadAndSelectFont(TPDFObject* FontDict) {
+  LoadFont(FontDict, nullptr);
+  if (!Fonts.empty())
+    CurrentFont = Fonts.back().get();
+}
+
+int32_t TPDFFontCollection::GetCharCodes(std::string_view Bytes, TKestrelCodeList& Codes) const {
+  Codes.clear();
+  if (Bytes.empty() || CurrentFont == nullptr)
+    return 0;
+  const TPDFFontCollectionData& font = *CurrentFont;
+  if (!font.CollectionName.empty()) {
+    const int32_t index = font.CMapIndex;
+    if (index < 0 || index >= static_cast<int32_t>(CMaps.size()))
+      return 0;
+    if (CMaps[static_cast<size_t>(index)]->IsSingleByte) {
+      Codes.reserve(Bytes.size());
+      for (size_t i = 0; i < Bytes.size();) {
+        const uint8_t b = static_cast<uint8_t>(Bytes[i]);
+        if (i + 1 >= Bytes.size() || LookupCMapCode(index, b) != -1) {
+          Codes.push_back(b);
+          ++i;
+        } else {
+          Codes.push_back(static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(Bytes[i + 1])));
+          i += 2;
+        }
+      }
+      if (!Codes.empty())
+        return static_cast<int32_t>(Codes.size());
+    }
+  }
+  Codes.reserve(Bytes.size() / 2);
+  for (size_t i = 0; i + 1 < Bytes.size(); i += 2)
+    Codes.push_back(static_cast<uint16_t>(static_cast<uint8_t>(Bytes[i]) << 8 | static_cast<uint8_t>(Bytes[i + 1])));
+  return static_cast<int32_t>(Codes.size());
+}
+
+void TPDFFontCollection::GetUnicode(int32_t Code, std::u16string& Text) const {
+  Text.clear();
+  if (CurrentFont == nullptr)
+    return;
+  const TPDFFontCollectionData& font = *CurrentFont;
+  if (font.Composite) {
+    if (font.ToUnicodeRanges.empty()) {
+      if (!font.CollectionName.empty() && Code >= 0 && Code <= 0xFFFF)
+        Text.push_back(static_cast<char16_t>(Code));
+      return;
+    }
+    for (const TPDFCMapEntry& range : font.ToUnicodeRanges) {
+      if (Code < range.Low || Code > range.High)
+        continue;
+      for (int32_t t : range.Targets)
+        Text.push_back(static_cast<char16_t>(t + Code - range.Low));
+      return;
+    }
+    return;
+  }
+  if (Code < 0 || Code > 255)
+    return;
+  Text = font.Unicodes[static_cast<size_t>(Code)];
+  if (Text.size() == 1 && Text[0] == 0)
+    Text[0] = static_cast<char16_t>(Code);
+}
+
+int32_t TPDFFontCollection::LookupCMapCode(int32_t Index, int32_t Code) const {
+  if (Index < 0 || Index >= static_cast<int32_t>(CMaps.size()) || Code < 0)
+    return -1;
+  const TOrvantaPDFLibraryCMap& cmap = *CMaps[static_cast<size_t>(Index)];
+  uint16_t units[4];
+  if (cmap.MapCodeByRanges(static_cast<uint32_t>(Code), units) > 0)
+    return units[0];
+  const int32_t parent = cmap.ParentCMapIndex;
+  if (parent >= 0 && parent < static_cast<int32_t>(CMaps.size()) && parent != Index &&
+      CMaps[static_cast<size_t>(parent)]->MapCodeByRanges(static_cast<uint32_t>(Code), units) > 0)
+    return units[0];
+  return -1;
+}
+
+int32_t TPDFFontCollection::LoadCMapFromText(const std::string& Name, std::string_view Text) {
+  if (!Name.empty())
+    for (size_t i = 0; i < CMaps.size(); ++i)
+      if (CMaps[i]->CMapName == Name)
+        return static_cast<int32_t>(i);
+  std::unique_ptr<TOrvantaPDFLibraryCMap> cmap = ParseCMap(Name, Text);
+  if (!cmap)
+    cmap = std::make_unique<TOrvantaPDFLibraryCMap>();
+  cmap->CMapName = Name;
+  CMaps.push_back(std::move(cmap));
+  return static_cast<int32_t>(CMaps.size() - 1);
+}
+
+namespace {
+
+int32_t LastCMapNamed(const std::vector<std::unique_ptr<TOrvantaPDFLibraryCMap>>& cmaps, const std::string& name) {
+  for (size_t i = cmaps.size(); i-- > 0;)
+    if (cmaps[i]->CMapName == name)
+      return static_cast<int32_t>(i);
+  return -1;
+}
+
+}  // namespace
+
+int32_t TPDFFontCollection::LoadPredefinedCMap(const std::string& Name) {
+  // The usecmap chain is followed iteratively: each parent is loaded, then
+  // linked to its child. Predefined CMaps name at most one parent.
+  int32_t first = -1, child = -1;
+  if (Name.empty())
+    return -1;
+  std::string name = Name;
+  for (int depth = 0; depth < kMaxUseCMapDepth; ++depth) {
+    int32_t index = LastCMapNamed(CMaps, name);
+    const bool loaded = index >= 0;
+    if (!loaded) {
+      std::string text;
+      if (PredefinedCMapIndex(name) == 0 || !LoadPredefinedCMapText(name, text)) {
+        return first;
+      }
+      index = LoadCMapFromText(name, text);
+    }
+    if (child >= 0 && index != child)
+      CMaps[static_cast<size_t>(child)]->ParentCMapIndex = index;
+    if (first < 0)
+      first = index;
+    TOrvantaPDFLibraryCMap& cmap = *CMaps[static_cast<size_t>(index)];
+    if (loaded || cmap.ParentCMapName.empty() || cmap.ParentCMapName == name)
+      break;
+    child = index;
+    name = cmap.ParentCMapName;
+  }
+  return first;
+}

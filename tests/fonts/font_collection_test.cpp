@@ -1,0 +1,340 @@
+// The font cache and font loading, over fonts in small files written here and
+// programs of the installed fonts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "engine/core/OrvantaPDFLibraryDocument.h"
+#include "engine/core/OrvantaPDFLibraryFlate.h"
+#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "engine/fonts/TPDFFontCollection.h"
+#include "engine/fonts/TPDFSimpleTrueTypeRasterizer.h"
+#include "engine/fonts/TPDFTrueTypeRasterizer2.h"
+#include "engine/fonts/TPDFType1Decoder.h"
+#include "platform/Stream.h"
+#include "tests/common/TestPdfWriter.h"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string StreamObject(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}
+
+// A document whose objects 2, 3, ... are the given ones (object 1 is the
+// catalog); fonts are selected by these numbers.
+struct TFontFile {
+  TPDFDocument Doc;
+  TPDFFontCollection Fonts;
+
+  explicit TFontFile(const std::vector<std::string>& objects) {
+    std::vector<std::string> all = {"<< /Type /Catalog /Pages " + std::to_string(objects.size() + 2) + " 0 R >>"};
+    all.insert(all.end(), objects.begin(), objects.end());
+    all.push_back("<< /Type /Pages /Kids [] /Count 0 >>");
+    TMemoryStream stream(AssembleTestPDF(all));
+    EXPECT_EQ(Doc.LoadFromStream(stream, u""), 0);
+    Fonts.LoadGlyphs = true;
+  }
+  TPDFFontCollectionData& Select(int32_t number) {
+    Fonts.SelectFont(Doc.Store->NewIndRef(number, 0));
+    EXPECT_NE(Fonts.CurrentFont, nullptr);
+    return *Fonts.CurrentFont;
+  }
+};
+
+template <class T>
+T* RasterizerAs(const TPDFFontCollectionData& font) {
+  return dynamic_cast<T*>(font.GlyphRasterizer.get());
+}
+
+std::vector<std::pair<std::string, int32_t>> WidthItems(const TKestrelStringList& list) {
+  std::vector<std::pair<std::string, int32_t>> items;
+  for (int i = 0; i < list.GetCount(); ++i)
+    items.emplace_back(list.GetString(i), TPDFFontCollectionData::CIDWidthOf(list, i));
+  return items;
+}
+
+}  // namespace
+
+TEST(FontCollection, StandardFontsWithoutAProgram) {
+  TFontFile f({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+               "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /Encoding /WinAnsiEncoding >>",
+               "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>",
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>",
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 32 /LastChar 33 "
+               "/Widths [100 200 300] >>"});
+  const TPDFFontCollectionData& bold = f.Select(2);
+  EXPECT_EQ(bold.LoadedName, "Arial,Bold");
+  EXPECT_EQ(bold.AscentHeight, 718);
+  EXPECT_EQ(bold.DescentDepth, -207);
+  EXPECT_EQ(bold.Widths['A'], 722);
+  EXPECT_EQ(bold.GlyphKeys['A'], "A");
+  EXPECT_NE(RasterizerAs<TPDFTrueTypeRasterizer2>(bold), nullptr);
+  EXPECT_FALSE(bold.Composite);
+
+  // A TrueType font without a descriptor falls back to an installed face.
+  const TPDFFontCollectionData& arial = f.Select(3);
+  EXPECT_NE(RasterizerAs<TPDFTrueTypeRasterizer2>(arial), nullptr);
+  EXPECT_GT(arial.Widths['A'], 500);
+
+  const TPDFFontCollectionData& dingbats = f.Select(4);
+  EXPECT_EQ(dingbats.LoadedName, "ORVDingbats");
+  EXPECT_NE(RasterizerAs<TPDFTrueTypeRasterizer2>(dingbats), nullptr);
+  EXPECT_EQ(dingbats.Widths[0x21], 974);  // a1
+
+  const TPDFFontCollectionData& symbol = f.Select(5);
+  EXPECT_EQ(symbol.GlyphKeys['a'], "U+03B1");
+  EXPECT_EQ(symbol.Widths['a'], 631);  // alpha
+  EXPECT_EQ(symbol.Unicodes['a'], u"\u03b1");
+
+  const TPDFFontCollectionData& times = f.Select(6);
+  EXPECT_EQ(times.Widths[32], 100);
+  EXPECT_EQ(times.Widths[33], 200);
+  EXPECT_EQ(times.Widths[34], 0);  // /Widths replaces the standard widths
+  EXPECT_EQ(times.FirstCode, 32);
+  EXPECT_EQ(times.LastCode, 33);
+}
+
+TEST(FontCollection, FontsAreLoadedOnceAndFoundByNumber) {
+  std::vector<std::string> objects(12, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+  TFontFile f(objects);
+  for (int32_t n : {12, 5, 9}) f.Select(n);
+  EXPECT_EQ(f.Fonts.Fonts.size(), 3u);
+  EXPECT_EQ(f.Fonts.FontNumbers, (std::vector<int32_t>{5, 9, 12}));
+  for (int32_t n : {12, 5, 9}) {
+    TPDFFontCollectionData& font = f.Select(n);
+    EXPECT_EQ(font.ObjectNumber, n);
+  }
+  EXPECT_EQ(f.Fonts.Fonts.size(), 3u);
+  TPDFFontCollectionData* current = f.Fonts.CurrentFont;
+  f.Fonts.SelectFontByNumber(7);
+  EXPECT_EQ(f.Fonts.CurrentFont, current);
+  f.Fonts.SelectFontByNumber(5);
+  EXPECT_EQ(f.Fonts.CurrentFont->ObjectNumber, 5);
+  EXPECT_THROW(f.Fonts.SelectFont(nullptr), std::invalid_argument);
+
+  // A dictionary given directly gets a record of its own, outside the map.
+  f.Fonts.LoadAndSelectFont(f.Doc.GetObjectByNumber(2));
+  EXPECT_EQ(f.Fonts.Fonts.size(), 4u);
+  EXPECT_EQ(f.Fonts.CurrentFont->ObjectNumber, 0);
+  EXPECT_EQ(f.Fonts.FontNumbers.size(), 3u);
+  // Something that is no dictionary still makes a record, without a name.
+  f.Fonts.LoadAndSelectFont(nullptr);
+  EXPECT_EQ(f.Fonts.Fonts.size(), 5u);
+  EXPECT_EQ(f.Fonts.CurrentFont->GlyphRasterizer, nullptr);
+}
+
+TEST(FontCollection, DescriptorMetrics) {
+  TFontFile f({"<< /Type /Font /Subtype /TrueType /BaseFont /Foo /FontDescriptor 4 0 R >>",
+               "<< /Type /Font /Subtype /TrueType /BaseFont /Foo /FontDescriptor 5 0 R >>",
+               "<< /Type /FontDescriptor /Ascent 0.9 /Descent -0.2 /Flags 32 /FontBBox [-10 -20 1000 900] >>",
+               "<< /Type /FontDescriptor /Ascent 0 /Descent 0 /CapHeight 700 /MissingWidth 250 >>"});
+  const TPDFFontCollectionData& a = f.Select(2);
+  EXPECT_DOUBLE_EQ(a.AscentHeight, 900);
+  EXPECT_DOUBLE_EQ(a.DescentDepth, -200);
+  const TPDFFontCollectionData& b = f.Select(3);
+  EXPECT_DOUBLE_EQ(b.AscentHeight, 700);
+  EXPECT_DOUBLE_EQ(b.DescentDepth, 0);
+  f.Fonts.SelectFontByNumber(2);
+  EXPECT_EQ(f.Fonts.CurrentFont->FontBox.Left, 0);  // the TrueType branch does not read the descriptor's box
+}
+
+TEST(FontCollection, CIDWidthLists) {
+  struct Case {
+    const char* w;
+    std::vector<std::pair<std::string, int32_t>> items;
+  } cases[] = {
+      {"[1 [500 600] 10 12 700]",
+       {{"Default", 1000}, {"CID:1", 500}, {"CID:2", 600}, {"CID:10", 700}, {"CID:11", 700}, {"CID:12", 700}}},
+      {"[1 /x 5]", {{"Default", 1000}}},
+      {"[5 6]", {{"Default", 1000}}},
+      {"[65534 70000 300 -3 [1 2 3 4]]", {{"Default", 1000}, {"CID:65534", 300}, {"CID:65535", 300},
+                                         {"CID:0", 4}}},
+  };
+  for (const Case& c : cases) {
+    TFontFile f({std::string("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /W ") + c.w + " >>"});
+    const TPDFFontCollectionData& font = f.Select(2);
+    ASSERT_NE(font.CIDWidthList, nullptr);
+    EXPECT_EQ(WidthItems(*font.CIDWidthList), c.items) << c.w;
+  }
+  // A range over every 32-bit CID ends at the last 16-bit one.
+  TFontFile big({"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Foo /DW 900 /DW2 [900 /x] "
+                 "/W [0 2147483647 500 0 2147483647 600] >>"});
+  const TPDFFontCollectionData& font = big.Select(2);
+  EXPECT_EQ(font.CIDWidthList->GetCount(), 65537);
+  int32_t w = 0;
+  EXPECT_TRUE(font.FindCIDWidth(65535, w));
+  EXPECT_EQ(w, 500);
+  EXPECT_FALSE(font.FindCIDWidth(65536, w));
+  EXPECT_TRUE(font.DefaultCIDWidth(w));
+  EXPECT_EQ(w, 900);
+  EXPECT_EQ(font.VerticalOriginY, 880);
+  EXPECT_EQ(font.VerticalAdvance, -1000);
+}
+
+TEST(FontCollection, CompositeFonts) {
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <0000> <FFFF> "
+      "endcodespacerange 1 beginbfrange <0003> <0005> <0041> endbfrange endcmap end end";
+  std::string gidMap;
+  for (int cid = 0; cid < 4; ++cid) gidMap += std::string{0, static_cast<char>(10 + cid)};
+  TFontFile f({"<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding /Identity-H /DescendantFonts [3 0 R] "
+               "/ToUnicode 4 0 R >>",
+               "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) "
+               "/Ordering (Identity) /Supplement 0 >> /DW 500 /DW2 [800 -900] /CIDToGIDMap 5 0 R >>",
+               StreamObject("", toUnicode), StreamObject("", gidMap),
+               // A Type0 font whose descendant is again a Type0 (itself, and another one).
+               "<< /Type /Font /Subtype /Type0 /BaseFont /Loop /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
+               "<< /Type /Font /Subtype /Type0 /BaseFont /Outer /DescendantFonts [2 0 R] >>"});
+  TPDFFontCollectionData& font = f.Select(2);
+  EXPECT_TRUE(font.Composite);
+  EXPECT_EQ(font.SubtypeName, "CIDFontType2");
+  EXPECT_EQ(font.CollectionName, "Adobe-Identity-0");
+  EXPECT_EQ(font.EncodingName, "Identity-H");
+  EXPECT_GE(font.CMapIndex, 0);
+  EXPECT_EQ(f.Fonts.LookupCMapCode(font.CMapIndex, 0x1234), 0x1234);
+  EXPECT_EQ(f.Fonts.LookupCMapCode(-1, 5), -1);
+  EXPECT_EQ(font.VerticalOriginY, 800);
+  EXPECT_EQ(font.VerticalAdvance, -900);
+  ASSERT_NE(font.CIDMap, nullptr);
+  EXPECT_TRUE(font.OwnsCIDMap);
+  EXPECT_EQ(font.CIDMap->Find(3), 13);
+  ASSERT_NE(font.ToUnicodeCMap, nullptr);
+  std::u16string text;
+  f.Fonts.GetUnicode(5, text);
+  EXPECT_EQ(text, u"C");
+  f.Fonts.GetUnicode(6, text);
+  EXPECT_EQ(text, u"");
+
+  TKestrelCodeList codes;
+  EXPECT_EQ(f.Fonts.GetCharCodes("\x01\x02\x03", codes), 1);
+  EXPECT_EQ(codes, TKestrelCodeList{0x0102});
+
+  const size_t before = f.Fonts.Fonts.size();
+  const TPDFFontCollectionData& loop = f.Select(6);
+  EXPECT_TRUE(loop.Composite);
+  EXPECT_EQ(loop.GlyphRasterizer, nullptr);
+  const TPDFFontCollectionData& outer = f.Select(7);
+  EXPECT_TRUE(outer.Composite);
+  EXPECT_EQ(f.Fonts.Fonts.size(), before + 2);
+  EXPECT_TRUE(f.Fonts.Fonts[0]->Composite);  // the first font's record is left alone
+  EXPECT_EQ(f.Fonts.Fonts[0]->ObjectNumber, 2);
+}
+
+TEST(FontCollection, SingleByteEncodingCMap) {
+  const std::string cmap =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Mixed def "
+      "2 begincodespacerange <20> <7E> <8140> <9FFC> endcodespacerange "
+      "2 begincidrange <20> <7E> 1 <8140> <817E> 633 endcidrange endcmap end end";
+  TFontFile f({"<< /Type /Font /Subtype /Type0 /BaseFont /Foo /Encoding 4 0 R /DescendantFonts [3 0 R] >>",
+               "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Foo /CIDSystemInfo << /Registry (Adobe) "
+               "/Ordering (Japan1) /Supplement 2 >> >>",
+               StreamObject("/Type /CMap /CMapName /Mixed", cmap)});
+  const TPDFFontCollectionData& font = f.Select(2);
+  EXPECT_TRUE(font.EmbeddedCMap);
+  EXPECT_EQ(font.EncodingName, "Mixed");
+  EXPECT_TRUE(font.OneByteCodes);
+  EXPECT_TRUE(font.SpaceIsWordSpace);
+  TKestrelCodeList codes;
+  EXPECT_EQ(f.Fonts.GetCharCodes("\x41\x81\x40\x42", codes), 3);
+  EXPECT_EQ(codes, (TKestrelCodeList{0x41, 0x8140, 0x42}));
+  EXPECT_EQ(f.Fonts.LookupCMapCode(font.CMapIndex, 0x41), 0x41 - 0x20 + 1);
+}
+
+TEST(FontCollection, PredefinedCMaps) {
+  TPDFFontCollection fonts;
+  EXPECT_EQ(fonts.LoadPredefinedCMap("No-Such-CMap"), -1);
+  EXPECT_EQ(fonts.LoadPredefinedCMap(""), -1);
+  EXPECT_TRUE(fonts.CMaps.empty());
+  const int32_t index = fonts.FindOrLoadCMap("UniJIS-UCS2-H");
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(fonts.FindOrLoadCMap("UniJIS-UCS2-H"), index);
+  EXPECT_EQ(fonts.LookupCMapCode(index, 0x3042), 843);  // hiragana a
+  const int32_t rksj = fonts.LoadPredefinedCMap("90ms-RKSJ-V");
+  ASSERT_GE(rksj, 0);
+  const int32_t parent = fonts.CMaps[static_cast<size_t>(rksj)]->ParentCMapIndex;
+  ASSERT_GE(parent, 0);
+  EXPECT_EQ(fonts.CMaps[static_cast<size_t>(parent)]->CMapName, "90ms-RKSJ-H");
+  // Codes the vertical CMap does not list come from its parent.
+  EXPECT_EQ(fonts.LookupCMapCode(rksj, 0x41), fonts.LookupCMapCode(parent, 0x41));
+  EXPECT_NE(fonts.LookupCMapCode(rksj, 0x41), -1);
+  EXPECT_EQ(fonts.ParseCMapText("UniJIS-UCS2-H", "whatever"), index);
+}
+
+TEST(FontCollection, SimpleFontUnicode) {
+  TFontFile f({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /zzzunknown "
+               "/B] >> >>",
+               "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FirstChar 65 /LastChar 65 "
+               "/Widths [700] /CharProcs << >> /Resources << >> >>"});
+  f.Select(2);
+  std::u16string text;
+  f.Fonts.GetUnicode(65, text);
+  EXPECT_EQ(text, u"A");  // an unknown glyph name gives the code
+  f.Fonts.GetUnicode(66, text);
+  EXPECT_EQ(text, u"B");
+  f.Fonts.GetUnicode(300, text);
+  EXPECT_EQ(text, u"");
+  const TPDFFontCollectionData& type3 = f.Select(3);
+  EXPECT_EQ(type3.GlyphRasterizer, nullptr);
+  EXPECT_EQ(type3.Widths[65], 700);
+}
+
+TEST(FontCollection, EmbeddedPrograms) {
+  const std::string ttf = ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  const std::string t1 = ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  const std::string otf = ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+  if (ttf.empty() || t1.empty() || otf.empty()) GTEST_SKIP() << "installed fonts missing";
+  size_t clear = t1.find("eexec");
+  ASSERT_NE(clear, std::string::npos);
+  clear += 5;
+  while (clear < t1.size() && (t1[clear] == '\r' || t1[clear] == '\n')) ++clear;
+  const std::string lengths =
+      "/Length1 " + std::to_string(clear) + " /Length2 " + std::to_string(t1.size() - clear) + " /Length3 0";
+  TFontFile f({"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans /Encoding /WinAnsiEncoding "
+               "/FontDescriptor 3 0 R /FirstChar 65 /LastChar 65 /Widths [667] >>",
+               "<< /Type /FontDescriptor /Flags 32 /FontFile2 4 0 R >>", StreamObject("", ttf),
+               "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FontDescriptor 6 0 R >>",
+               "<< /Type /FontDescriptor /Flags 32 /FontFile 7 0 R >>",
+               StreamObject(lengths, t1),
+               "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans /FontDescriptor 9 0 R >>",
+               "<< /Type /FontDescriptor /Flags 32 /FontFile3 10 0 R >>",
+               StreamObject("/Subtype /OpenType", otf),
+               "<< /Type /Font /Subtype /TrueType /BaseFont /Sym /FontDescriptor 12 0 R /Encoding << "
+               "/Differences [65 /B] >> >>",
+               "<< /Type /FontDescriptor /Flags 4 /FontFile2 4 0 R >>"});
+  const TPDFFontCollectionData& tt = f.Select(2);
+  EXPECT_TRUE(tt.Embedded);
+  EXPECT_TRUE(tt.SubsetName);
+  EXPECT_EQ(tt.Widths['A'], 667);
+  auto* ttr = RasterizerAs<TPDFTrueTypeRasterizer2>(tt);
+  ASSERT_NE(ttr, nullptr);
+  EXPECT_GT(ttr->FindGlyphIndex("A"), 0);
+
+  const TPDFFontCollectionData& type1 = f.Select(5);
+  EXPECT_TRUE(type1.Embedded);
+  auto* t1r = RasterizerAs<TPDFType1Decoder>(type1);
+  ASSERT_NE(t1r, nullptr);
+  EXPECT_EQ(type1.GlyphKeys['A'], "A");  // the program's own encoding
+  EXPECT_FALSE(t1r->CharStrings.empty());
+
+  const TPDFFontCollectionData& cff = f.Select(8);
+  ASSERT_NE(RasterizerAs<TPDFType1Decoder>(cff), nullptr);
+  EXPECT_EQ(RasterizerAs<TPDFType1Decoder>(cff)->FontKind, 2);
+
+  // A symbolic TrueType font draws by code; its /Differences reach only the
+  // Unicode texts (and the keys when text is extracted).
+  const TPDFFontCollectionData& sym = f.Select(11);
+  EXPECT_EQ(sym.GlyphKeys['A'], "CID:65");
+  EXPECT_EQ(sym.Unicodes['A'], u"B");
+  TPDFFontCollection extraction;
+  extraction.LoadGlyphs = true;
+  extraction.TextExtraction = true;
+  extraction.SelectFont(f.Doc.Store->NewIndRef(11, 0));
+  EXPECT_EQ(extraction.CurrentFont->GlyphKeys['A'], "B");
+}
