@@ -1,7 +1,8 @@
 // Data built into the binaries by the build step of this folder (see
 // generator/velomira_rcgen.cpp), found by the numeric ids of the engine's
 // resources: 11001-11165 the predefined CMaps, 11932/11936/11949/11950 the
-// CID-to-Unicode tables, 15902 the glyph list. Every item is zlib data.
+// CID-to-Unicode tables, 15902 the glyph list, 15903 the dingbats font. Every
+// item is zlib data.
 #pragma once
 
 #include <cstddef>

@@ -4,7 +4,10 @@
 //   velomira_resources.cpp   the index of that blob, which it pulls in with .incbin
 //   velomira_font_metrics.cpp  the standard-14 width tables and the Symbol glyph set
 //
-// velomira_rcgen OUTDIR CMAPDIR CIDTOUNICODEDIR GLYPHLIST AFMDIR
+// velomira_rcgen OUTDIR CMAPDIR CIDTOUNICODEDIR GLYPHLIST AFMDIR DINGBATSTTF
+//
+// DINGBATSTTF is the built-in dingbats font, made before this tool runs by
+// make_dingbats_font.py.
 //
 // Any missing input stops the build with the name of the package that ships it.
 #include <zlib.h>
@@ -301,8 +304,9 @@ struct Resource {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 6) Fail("usage: velomira_rcgen OUTDIR CMAPDIR CIDTOUNICODEDIR GLYPHLIST AFMDIR");
-  fs::path outDir = argv[1], cmapDir = argv[2], cidDir = argv[3], glyphListPath = argv[4], afmDir = argv[5];
+  if (argc != 7) Fail("usage: velomira_rcgen OUTDIR CMAPDIR CIDTOUNICODEDIR GLYPHLIST AFMDIR DINGBATSTTF");
+  fs::path outDir = argv[1], cmapDir = argv[2], cidDir = argv[3], glyphListPath = argv[4], afmDir = argv[5],
+           dingbatsPath = argv[6];
   if (!fs::is_directory(cmapDir)) Fail(cmapDir.string() + " is missing: install the Debian package poppler-data (scripts/setup.sh)");
   fs::create_directories(outDir);
 
@@ -319,6 +323,10 @@ int main(int argc, char** argv) {
 
   auto glyphList = ParseGlyphList(ReadFile(glyphListPath, "libgs10-common"));
   resources.push_back({15902, Compress(PackGlyphList(glyphList))});
+  std::string dingbats = ReadFile(dingbatsPath, "fonts-urw-base35 and python3-fonttools");
+  if (dingbats.size() < 1000 || dingbats.compare(0, 4, std::string("\0\1\0\0", 4)) != 0)
+    Fail(dingbatsPath.string() + " is not a TrueType font");
+  resources.push_back({15903, Compress(dingbats)});
   std::sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) { return a.Id < b.Id; });
 
   std::string blob;

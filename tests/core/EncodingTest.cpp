@@ -183,7 +183,7 @@ TEST(Encoding, CodeToUnicodeTables) {
   struct Case {
     int Code, Value;
   } cases[] = {{32, 0x20},    {33, 0x2701},  {0x25, 0x260E}, {0x48, 0x2605}, {0x7E, 0x275E}, {0x80, 0xF8D7},
-               {0x8D, 0xF8E4}, {0xA1, 0x2761}, {0xAC, 0x2460}, {0xB6, 0x2776}, {0xD4, 0x2192}, {0xD8, 0x2798},
+               {0x8D, 0xF8E4}, {0xA1, 0x2761}, {0xAC, 0x2460}, {0xB6, 0x2776}, {0xD4, 0x2794}, {0xD5, 0x2192}, {0xD7, 0x2195}, {0xD8, 0x2798},
                {0xFE, 0x27BE}, {0, 0},        {127, 0},      {150, 0},      {240, 0},      {255, 0}};
   for (const auto& c : cases) EXPECT_EQ(zapf[c.Code], c.Value) << c.Code;
 }
@@ -201,11 +201,13 @@ TEST(Encoding, InstalledFontNamesAreCachedAndSorted) {
   EXPECT_EQ(list.GetCount(), 2);
 }
 
-TEST(Encoding, DingbatsFontWithoutResourceIsEmpty) {
-  std::string data = "x";
+TEST(Encoding, DingbatsFontIsInflatedOnEveryCall) {
+  std::string data = "x", again;
   LoadDingbatsFontData(data);
-  // The substitute dingbats font comes with the font engine; until then none.
-  EXPECT_TRUE(data.empty() || data.size() > 1000);
+  LoadDingbatsFontData(again);
+  ASSERT_GT(data.size(), 10000u);
+  EXPECT_EQ(data.substr(0, 4), std::string("\0\1\0\0", 4));  // a TrueType font
+  EXPECT_EQ(again, data);
 }
 
 TEST(Encoding, Differences) {
