@@ -87,6 +87,33 @@ void TGradientBackground::paintEvent(QPaintEvent*) {
   }
 }
 
+TStatusPanels::TStatusPanels(QWidget* parent, const int (&widths)[3], const QString (&texts)[3])
+    : QWidget(parent) {
+  for (int i = 0; i < 3; ++i) {
+    widths_[i] = widths[i];
+    Panel[i] = new QLabel(texts[i], this);
+    Panel[i]->setFrameShape(QFrame::StyledPanel);
+    Panel[i]->setFrameShadow(QFrame::Sunken);
+    Panel[i]->setIndent(3);
+  }
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize TStatusPanels::sizeHint() const {
+  return {widths_[0] + widths_[1] + widths_[2], Panel[0]->sizeHint().height()};
+}
+
+QSize TStatusPanels::minimumSizeHint() const { return {0, Panel[0]->sizeHint().height()}; }
+
+void TStatusPanels::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  const int h = height();
+  const int first = std::max(0, width() - widths_[1] - widths_[2]);
+  Panel[0]->setGeometry(0, 0, first, h);
+  Panel[1]->setGeometry(first, 0, widths_[1], h);
+  Panel[2]->setGeometry(first + widths_[1], 0, widths_[2], h);
+}
+
 // ---- Creation and shut-down ----
 
 TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dialogs,
@@ -103,6 +130,12 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   Image1 = new QLabel(ScrollBox1);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setAutoFillBackground(false);
+  BoxScrollBar = new QScrollBar(Qt::Vertical, ScrollBox1);
+  BoxScrollBar->setTracking(true);
+  BoxScrollBar->setSingleStep(12);
+  BoxScrollBar->setFocusPolicy(Qt::NoFocus);
+  BoxScrollBar->hide();
+  connect(BoxScrollBar, &QScrollBar::valueChanged, this, [this](int value) { Image1->move(Image1->x(), -value); });
   connect(ScrollBox1, &TPageBox::Wheel, this, &TForm1::WheelOverPage);
   connect(ScrollBox1, &TPageBox::Resized, this, &TForm1::FormResize);
   BuildMenus();
@@ -320,13 +353,9 @@ void TForm1::BuildStatusBar() {
   bar->setSizeGripEnabled(true);
   const int widths[3] = {250, kPanel1Width, kPanel2Width};
   const QString texts[3] = {kReady, QStringLiteral("File: N/A"), QString()};
-  for (int i = 0; i < 3; ++i) {
-    StatusPanel[i] = new QLabel(texts[i], bar);
-    StatusPanel[i]->setFixedWidth(widths[i]);
-    StatusPanel[i]->setFrameShape(QFrame::StyledPanel);
-    StatusPanel[i]->setFrameShadow(QFrame::Sunken);
-    bar->addWidget(StatusPanel[i]);
-  }
+  auto* panels = new TStatusPanels(bar, widths, texts);
+  for (int i = 0; i < 3; ++i) StatusPanel[i] = panels->Panel[i];
+  bar->addWidget(panels, 1);
 }
 
 // ---- Reporting ----
@@ -430,15 +459,13 @@ void TForm1::Open(bool fromDialog) {
   if (PageCount <= 0) PageCount = 1;
   CurrentPage = 1;
   if (PageCount >= 2) CreatePageScrollBar();
+  BoxScrollBar->setVisible(PageCount < 2);
   DocumentBasePath = ViewGeometry::DocumentBase(QString::fromStdU16String(PlatformTempFolder()), DocumentFileName);
   PageShown = true;
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   PdfApi->ActivatePage(1);
   if (ZoomState != 777) Image1->resize(FittedSize());
-  DisplayDpi = FitMode == 3 ? ViewGeometry::FitDpi(Image1->width(), PageWidthInches(), PageWidthInches(),
-                                                   PageHeightInches())
-                            : ViewGeometry::FitDpi(Image1->height(), PageHeightInches(), PageWidthInches(),
-                                                   PageHeightInches());
+  DisplayDpi = ControlDpi();
   const bool drawn = RenderSelectedPage();
   ZoomPercent = 100;
   StatusPanel[2]->setText(PageText());
@@ -459,6 +486,7 @@ void TForm1::CloseDocument() {
   setWindowTitle(ProductName);
   ScrollBox1->hide();
   DestroyPageScrollBar();
+  BoxScrollBar->hide();
   PageCount = 0;
   CurrentPage = 0;
   DocumentFileName.clear();
@@ -477,6 +505,13 @@ double TForm1::PageWidthInches() {
 double TForm1::PageHeightInches() {
   const double h = PdfApi->GetActivePageHeight();
   return h > 0 ? h : ViewGeometry::kDefaultPageHeightInches;
+}
+
+int TForm1::ControlDpi() {
+  const double w = PageWidthInches();
+  const double h = PageHeightInches();
+  return FitMode == 3 ? ViewGeometry::FitDpi(Image1->width(), w, w, h, BitmapLimits)
+                      : ViewGeometry::FitDpi(Image1->height(), h, w, h, BitmapLimits);
 }
 
 QSize TForm1::FittedSize() const {
@@ -517,10 +552,7 @@ void TForm1::RenderCurrentPage() {
   PageShown = true;
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   PdfApi->ActivatePage(CurrentPage);
-  DisplayDpi = FitMode == 3 ? ViewGeometry::FitDpi(Image1->width(), PageWidthInches(), PageWidthInches(),
-                                                   PageHeightInches())
-                            : ViewGeometry::FitDpi(Image1->height(), PageHeightInches(), PageWidthInches(),
-                                                   PageHeightInches());
+  DisplayDpi = ControlDpi();
   ShowStatus(QStringLiteral("Loading page ..."));
   RenderSelectedPage();
   StatusPanel[2]->setText(PageText());
@@ -529,6 +561,7 @@ void TForm1::RenderCurrentPage() {
     PageScrollBar->setValue(CurrentPage);
   }
   if (FitMode == 3) Image1->move(0, 2);
+  SyncBoxScrollBar();
   if (lastRenderOk_) ShowStatus(kReady);
   StoreCleanPage();
 }
@@ -536,30 +569,26 @@ void TForm1::RenderCurrentPage() {
 void TForm1::FormResize() {
   if (!ScrollBox1 || !PdfApi) return;
   centralWidget()->update();
-  StatusPanel[0]->setFixedWidth(std::max(50, width() - kPanel1Width - kPanel2Width));
   if (ZoomState == 777) {
-    Image1->resize(ViewGeometry::ZoomedSize(Image1->size(), ZoomPercent));
+    Image1->resize(ViewGeometry::ZoomedSize(Image1->size(), ZoomPercent, BitmapLimits));
   } else {
     Image1->resize(FittedSize());
   }
   if (!PageShown) return;
+  DisplayDpi = ControlDpi();
   if (FitMode == 3) {
-    const double pw = PageWidthInches();
-    const double ph = PageHeightInches();
-    DisplayDpi = ViewGeometry::FitDpi(Image1->width(), pw, pw, ph);
     // Keep the aspect of the first picture (of the page itself when none was drawn).
     const double aspect = OpenPictureWidth > 0 && OpenPictureHeight > 0
                               ? static_cast<double>(OpenPictureHeight) / OpenPictureWidth
-                              : ph / pw;
-    Image1->resize(Image1->width(), std::clamp(RoundEven(Image1->width() * aspect), 1, ViewGeometry::kMaxSide));
-  } else {
-    DisplayDpi = ViewGeometry::FitDpi(Image1->height(), PageHeightInches(), PageWidthInches(), PageHeightInches());
+                              : PageHeightInches() / PageWidthInches();
+    Image1->resize(Image1->width(), std::clamp(RoundEven(Image1->width() * aspect), 1, BitmapLimits.maxSide));
   }
   RenderSelectedPage();
   StoreCleanPage();
   if (SlideShowActive) return;
   Image1->move(0, 0);
   PlacePageScrollBar();
+  SyncBoxScrollBar();
 }
 
 // ---- Fit, zoom and rotation ----
@@ -636,6 +665,7 @@ void TForm1::RotateDisplayedPage(int angle) {
     Image1->resize(rotated.size());
     Picture = rotated;
     Image1->setPixmap(QPixmap::fromImage(Picture));
+    SyncBoxScrollBar();
   }
   ShowStatus(kReady);
 }
@@ -693,6 +723,7 @@ void TForm1::WheelOverPage(int delta) {
   if (step.action == ViewGeometry::TWheelStep::PreviousPage) PreviousPage();
   if (step.action == ViewGeometry::TWheelStep::NextPage) NextPage();
   Image1->move(Image1->x(), step.newTop);
+  SyncBoxScrollBar();
 }
 
 // ---- The page scroll bar ----
@@ -713,6 +744,17 @@ void TForm1::CreatePageScrollBar() {
 void TForm1::DestroyPageScrollBar() {
   if (PageScrollBar) delete PageScrollBar.data();
   PageScrollBar = nullptr;
+}
+
+void TForm1::SyncBoxScrollBar() {
+  if (BoxScrollBar->isHidden()) return;
+  const int w = BoxScrollBar->sizeHint().width();
+  BoxScrollBar->setGeometry(ScrollBox1->width() - w - 1, 0, w, ScrollBox1->height());
+  BoxScrollBar->raise();
+  const QSignalBlocker block(BoxScrollBar);
+  BoxScrollBar->setRange(0, std::max(0, Image1->height() - ScrollBox1->height()));
+  BoxScrollBar->setPageStep(std::max(1, ScrollBox1->height()));
+  BoxScrollBar->setValue(-Image1->y());
 }
 
 void TForm1::PlacePageScrollBar() {

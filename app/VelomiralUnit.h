@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <memory>
 
+#include "ViewGeometry.h"
 #include "ViewerDialogs.h"
 #include "ViewerSettings.h"
 
@@ -40,6 +41,21 @@ class TGradientBackground : public QWidget {
   using QWidget::QWidget;
  protected:
   void paintEvent(QPaintEvent* event) override;
+};
+
+// The status bar's three panels. Panels 1 and 2 keep their widths and panel 0
+// takes what is left; a narrow window cuts the panels off on the right instead
+// of refusing to shrink.
+class TStatusPanels : public QWidget {
+ public:
+  TStatusPanels(QWidget* parent, const int (&widths)[3], const QString (&texts)[3]);
+  QLabel* Panel[3] = {};
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+ private:
+  int widths_[3];
 };
 
 class TForm1 : public QMainWindow {
@@ -73,6 +89,8 @@ class TForm1 : public QMainWindow {
   int AdjustQuarterTurns = 0;
   bool SlideShowActive = false;
   TViewerSettings Settings;
+  // How large a page bitmap or the image control may grow.
+  ViewGeometry::TBitmapLimits BitmapLimits;
 
   // Reporting: a message box (the status bar in Silent Mode), and panel 0.
   void Notify(const QString& text);
@@ -110,6 +128,9 @@ class TForm1 : public QMainWindow {
   QLabel* Image1 = nullptr;
   QToolBar* AdvToolBar1 = nullptr;
   QLabel* StatusPanel[3] = {};
+  // The page area's own vertical scroll bar, shown for one-page documents: it
+  // moves the page up and down inside the area.
+  QScrollBar* BoxScrollBar = nullptr;
   // Menu items; they go with the menu bar when it is destroyed.
   QPointer<QAction> MenuBarItem, ToolBarItem, StatusBarItem, MaximizeMainItem, MaximizePreviewItem,
       SilentModeItem, NextPageItem, PreviousPageItem;
@@ -132,6 +153,9 @@ class TForm1 : public QMainWindow {
   double PageWidthInches();
   double PageHeightInches();
   QSize FittedSize() const;
+  // The resolution that fits the page into the image control in the current fit mode.
+  int ControlDpi();
+  void SyncBoxScrollBar();
   void DestroyPageScrollBar();
   void CreatePageScrollBar();
   void PlacePageScrollBar();

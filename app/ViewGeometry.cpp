@@ -20,28 +20,31 @@ double PageSide(double inches, double fallback) {
 }
 }  // namespace
 
-int MaxDpi(double widthInches, double heightInches) {
+int MaxDpi(double widthInches, double heightInches, const TBitmapLimits& limits) {
   const double w = PageSide(widthInches, kDefaultPageWidthInches);
   const double h = PageSide(heightInches, kDefaultPageHeightInches);
-  double dpi = std::min(kMaxSide / w, kMaxSide / h);
-  dpi = std::min(dpi, std::sqrt(static_cast<double>(kMaxPixels) / (w * h)));
+  // One pixel to spare on a side: the renderer rounds the page's size up.
+  const double side = std::max(1, limits.maxSide - 1);
+  double dpi = std::min(side / w, side / h);
+  dpi = std::min(dpi, std::sqrt(static_cast<double>(limits.maxPixels) / ((w + 1.0 / 72) * (h + 1.0 / 72))));
   return std::max(1, static_cast<int>(std::floor(dpi)));
 }
 
-int FitDpi(int controlPixels, double pageInches, double widthInches, double heightInches) {
+int FitDpi(int controlPixels, double pageInches, double widthInches, double heightInches,
+           const TBitmapLimits& limits) {
   const bool isWidth = pageInches == widthInches;
   const double side = PageSide(pageInches, isWidth ? kDefaultPageWidthInches : kDefaultPageHeightInches);
   const int dpi = RoundEven(controlPixels / side);
-  return std::clamp(dpi, 1, MaxDpi(widthInches, heightInches));
+  return std::clamp(dpi, 1, MaxDpi(widthInches, heightInches, limits));
 }
 
-QSize ZoomedSize(QSize size, int percent) {
+QSize ZoomedSize(QSize size, int percent, const TBitmapLimits& limits) {
   double w = std::nearbyint(size.width() * static_cast<double>(percent) / 100.0);
   double h = std::nearbyint(size.height() * static_cast<double>(percent) / 100.0);
   w = std::max(w, 1.0);
   h = std::max(h, 1.0);
-  double scale = std::min({1.0, kMaxSide / w, kMaxSide / h});
-  scale = std::min(scale, std::sqrt(static_cast<double>(kMaxPixels) / (w * h)));
+  double scale = std::min({1.0, limits.maxSide / w, limits.maxSide / h});
+  scale = std::min(scale, std::sqrt(static_cast<double>(limits.maxPixels) / (w * h)));
   if (scale < 1.0) {
     w = std::max(1.0, std::floor(w * scale));
     h = std::max(1.0, std::floor(h * scale));

@@ -8,28 +8,36 @@
 namespace ViewGeometry {
 
 // No page bitmap or image control grows beyond this many pixels on a side, nor
-// beyond kMaxPixels in all (400 MB at four bytes a pixel).
+// beyond kMaxPixels in all. A page passes through four copies on its way to the
+// screen (the engine's surface, the BMP stream, the image and the pixmap), so
+// 25 million pixels keep one page under about 400 MB.
 constexpr int kMaxSide = 20000;
-constexpr qint64 kMaxPixels = 100'000'000;
+constexpr qint64 kMaxPixels = 25'000'000;
 // Highest zoom rate "Zoom To..." accepts.
 constexpr int kMaxZoomPercent = 6400;
 // Page size assumed when a page reports a width or height of 0 (US Letter).
 constexpr double kDefaultPageWidthInches = 8.5;
 constexpr double kDefaultPageHeightInches = 11.0;
 
+// The limits one view applies; tests lower them to keep their renders small.
+struct TBitmapLimits {
+  int maxSide = kMaxSide;
+  qint64 maxPixels = kMaxPixels;
+};
+
 // Nearest integer, halves to the even neighbour.
 int RoundEven(double value);
 
 // The resolution at which a page of pageInches fills controlPixels, bounded so
-// that a page of widthInches x heightInches renders within kMaxSide and
-// kMaxPixels; at least 1.
-int FitDpi(int controlPixels, double pageInches, double widthInches, double heightInches);
+// that a page of widthInches x heightInches renders within the limits; at least 1.
+int FitDpi(int controlPixels, double pageInches, double widthInches, double heightInches,
+           const TBitmapLimits& limits = {});
 // The highest resolution that keeps the page within the bitmap limits.
-int MaxDpi(double widthInches, double heightInches);
+int MaxDpi(double widthInches, double heightInches, const TBitmapLimits& limits = {});
 
 // A control size multiplied by percent / 100 (each side rounded), kept within
-// 1..kMaxSide a side and kMaxPixels in all, with its aspect.
-QSize ZoomedSize(QSize size, int percent);
+// 1..maxSide a side and maxPixels in all, with its aspect.
+QSize ZoomedSize(QSize size, int percent, const TBitmapLimits& limits = {});
 
 // Zoom In turns 100 into 125 and keeps any other rate; Zoom Out turns 125 into 100.
 int ZoomInPercent(int percent);

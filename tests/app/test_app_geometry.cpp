@@ -145,8 +145,9 @@ void GeometryTest::fitDpi_data() {
   QTest::newRow("halves round to even") << 165 << 2.0 << 2.0 << 2.0 << 82;  // 82.5
   QTest::newRow("tiny control still renders") << 0 << 11.0 << 8.5 << 11.0 << 1;
   QTest::newRow("zero-height page uses letter") << 1100 << 0.0 << 8.5 << 0.0 << 100;
-  QTest::newRow("bounded by the side limit") << 20000 << 1.0 << 1.0 << 100.0 << 200;
-  QTest::newRow("bounded by the pixel limit") << 100000 << 10.0 << 10.0 << 10.0 << 1000;
+  // The limits leave a pixel to spare for the renderer's rounding up.
+  QTest::newRow("bounded by the side limit") << 20000 << 1.0 << 1.0 << 100.0 << 199;
+  QTest::newRow("bounded by the pixel limit") << 100000 << 10.0 << 10.0 << 10.0 << 499;
 }
 
 void GeometryTest::fitDpi() {
@@ -156,7 +157,11 @@ void GeometryTest::fitDpi() {
   QFETCH(double, height);
   QFETCH(int, dpi);
   QCOMPARE(FitDpi(control, side, width, height), dpi);
-  QVERIFY(dpi * (width > 0 ? width : 8.5) <= kMaxSide + 1);
+  // The page rendered at that resolution, its sides rounded up, stays within the limits.
+  const qint64 w = qCeil(dpi * (width > 0 ? width : 8.5));
+  const qint64 h = qCeil(dpi * (height > 0 ? height : 11.0));
+  QVERIFY(w <= kMaxSide && h <= kMaxSide);
+  QVERIFY(w * h <= kMaxPixels);
 }
 
 void GeometryTest::boundedDigits_data() {

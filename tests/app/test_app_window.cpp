@@ -65,6 +65,9 @@ class WindowTest : public QObject {
   void passwordPrompts_data();
   void passwordPrompts();
   void zoomCommandsAndBounds();
+  void zoomStaysWithinBitmapLimits();
+  void fitsThePageAreaAndKeepsPanelWidths();
+  void onePageScrollsWithTheBoxBar();
   void rotationAndFit();
   void wheelPagesInFitWidth();
   void closeReturnsToStartAndSavesSettings();
@@ -314,6 +317,114 @@ void WindowTest::zoomCommandsAndBounds() {
   w->ZoomTo();
   QCOMPARE(w->ZoomState, 0);
   QCOMPARE(w->Image1->size(), fitted);
+}
+
+void WindowTest::zoomStaysWithinBitmapLimits() {
+  // Small limits keep the renders fast; the arithmetic is the same at the real ones.
+  const ViewGeometry::TBitmapLimits limits{1000, 400'000};
+  auto w = MakeWindow();
+  w->BitmapLimits = limits;
+  dialogs_->fileToOpen = three_;
+  w->Open(true);
+  auto within = [&](const char* step) {
+    const QSize picture = w->Picture.size();
+    const QSize control = w->Image1->size();
+    if (picture.isEmpty()) QFAIL(qPrintable(QStringLiteral("no page drawn after ") + step));
+    QVERIFY2(picture.width() <= limits.maxSide && picture.height() <= limits.maxSide, step);
+    QVERIFY2(qint64(picture.width()) * picture.height() <= limits.maxPixels, step);
+    QVERIFY2(control.width() <= limits.maxSide && control.height() <= limits.maxSide, step);
+    QVERIFY2(w->DisplayDpi <= ViewGeometry::MaxDpi(8.5, 11.0, limits), step);
+  };
+  for (int fitMode : {3, 1}) {
+    fitMode == 3 ? w->FitWidth() : w->FitPage();
+    for (int i = 0; i < 8; ++i) w->ZoomIn();
+    within("repeated Zoom In");
+    // At fit width the page itself reaches the limit; at fit page the control does first.
+    if (fitMode == 3) QCOMPARE(w->DisplayDpi, ViewGeometry::MaxDpi(8.5, 11.0, limits));
+    // Every resize while zoomed applies the rate again.
+    for (int i = 0; i < 3; ++i) {
+      w->resize(w->width() + (i % 2 ? -37 : 53), w->height() + 11);
+      QCoreApplication::processEvents();
+    }
+    within("resizing while zoomed");
+    for (const char* rate : {"6400", "999", "6400"}) {
+      dialogs_->answers = {QString::fromLatin1(rate)};
+      w->ZoomTo();
+      within("Zoom To");
+    }
+    w->NextPage();
+    within("paging while zoomed");
+    w->ZoomOut();
+    w->FitPage();
+    QVERIFY(w->Picture.height() <= w->ScrollBox1->height());
+  }
+}
+
+void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
+  auto w = MakeWindow({three_});
+  w->FitPage();
+  // Fit page: the whole page height fits the page area, whatever takes room around it.
+  auto fitsHeight = [&] {
+    QCoreApplication::processEvents();
+    QCOMPARE(w->Image1->height(), w->ScrollBox1->height() - 4);
+    // Whole dots per inch: the page is within half an inch's worth of dots.
+    QVERIFY(qAbs(w->Picture.height() - w->Image1->height()) <= 6);
+  };
+  fitsHeight();
+  const int before = w->Picture.height();
+  w->ToolBarItem->trigger();
+  fitsHeight();
+  QVERIFY(w->Picture.height() > before);
+  w->StatusBarItem->trigger();
+  fitsHeight();
+  w->ToggleMenuBar();
+  fitsHeight();
+  w->StatusBarItem->trigger();
+  w->ToolBarItem->trigger();
+  fitsHeight();
+  QVERIFY(w->Picture.height() > before);  // the menu bar's room stays with the page
+
+  // Fit width: the page spans the area left of the page scroll bar.
+  w->FitWidth();
+  w->resize(1000, 700);
+  QCoreApplication::processEvents();
+  QVERIFY(w->Image1->width() <= w->PageScrollBar->x());
+  QVERIFY(w->Image1->width() >= w->PageScrollBar->x() - 16);
+  QVERIFY(qAbs(w->Picture.width() - w->Image1->width()) <= 5);
+
+  // Panels 1 and 2 keep their widths; panel 0 takes the rest, and a narrow
+  // window cuts the panels off instead of refusing to shrink.
+  QCOMPARE(w->StatusPanel[1]->width(), 350);
+  QCOMPARE(w->StatusPanel[2]->width(), 200);
+  QCOMPARE(w->StatusPanel[0]->width() + 550, w->StatusPanel[0]->parentWidget()->width());
+  QVERIFY(w->StatusPanel[0]->parentWidget()->width() > 1000 - 40);
+  w->resize(420, 300);
+  QCoreApplication::processEvents();
+  QCOMPARE(w->width(), 420);
+  QCOMPARE(w->StatusPanel[1]->width(), 350);
+  QCOMPARE(w->StatusPanel[0]->width(), 0);
+}
+
+void WindowTest::onePageScrollsWithTheBoxBar() {
+  auto w = MakeWindow({one_});
+  QVERIFY(!w->PageScrollBar);
+  QVERIFY(w->BoxScrollBar->isVisible());
+  QCOMPARE(w->FitMode, 3);
+  const int overhang = w->Image1->height() - w->ScrollBox1->height();
+  QVERIFY(overhang > 0);  // a landscape page at fit width is taller than the short window
+  QCOMPARE(w->BoxScrollBar->maximum(), overhang);
+  w->BoxScrollBar->setValue(overhang);
+  QCOMPARE(w->Image1->y(), -overhang);
+  // The wheel moves the page and the bar follows.
+  w->BoxScrollBar->setValue(0);
+  w->WheelOverPage(-120);
+  QCOMPARE(w->BoxScrollBar->value(), -w->Image1->y());
+  // A document of several pages has the page bar instead.
+  dialogs_->fileToOpen = three_;
+  w->Open(true);
+  QVERIFY(!w->BoxScrollBar->isVisible());
+  w->CloseDocument();
+  QVERIFY(!w->BoxScrollBar->isVisible());
 }
 
 void WindowTest::rotationAndFit() {
