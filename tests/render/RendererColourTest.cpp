@@ -148,6 +148,7 @@ const char* kResources =
     " >>"
     " /ExtGState <<"
     " /Half << /ca 0.5 /CA 0.5 >> /Quarter << /Type /ExtGState /CA 0.25 >>"
+    " /Line << /LW 6 /LC 1 /LJ 1 /D [[8 4] 2] >>"
     " /Mul << /BM /Multiply >> /Typed << /Type /Pattern /ca 0.1 >> /BadAlpha << /ca /x /CA [1] >>"
     " >> >>";
 
@@ -377,15 +378,17 @@ TEST(RendererColour, BlendModesOnPagesCompositeWithAlpha) {
   });
 }
 
-// Pages of device colours, alpha and q/Q compared with pdftoppm, which
-// draws these the same way (its CMYK and Lab conversions differ).
+// Pages of device colours, alpha, q/Q and line styles from graphics-state
+// dictionaries compared with pdftoppm, which draws these the same way (its
+// CMYK and Lab conversions differ).
 TEST(RendererColour, DeviceColoursAndAlphaMatchPdftoppm) {
   const std::string content =
       "0.5 g 0 0 50 50 re f 1 0 0 rg 50 0 50 50 re f 0 0.6 0.3 rg 100 0 50 50 re f "
       "q 0 0 1 RG 8 w 10 70 m 140 70 l S Q 0.7 G 4 w 10 85 m 140 85 l S "
       "q /Half gs 1 1 0 rg 25 25 100 50 re f 0 0 1 RG 6 w 0 0 m 150 100 l S Q "
       "q /Quarter gs 0 G 10 w 150 0 m 0 100 l S Q "
-      "/DeviceRGB cs 0.9 0.1 0.5 sc /DeviceGray CS 0.2 SC 3 w 60 55 30 20 re B";
+      "/DeviceRGB cs 0.9 0.1 0.5 sc /DeviceGray CS 0.2 SC 3 w 60 55 30 20 re B "
+      "q /Line gs 0 0.5 0 RG 10 95 m 70 95 l 70 60 l S Q";
   const std::string pdf = BuildPDF(content, 150, 100);
   for (int dpi : {72, 150}) {
     TRGBImage theirs, ours;
