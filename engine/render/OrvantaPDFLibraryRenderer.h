@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,8 @@ class TPDFDictionary;
 class TPDFIndRef;
 class TPDFStructure;
 class TPDFFontCollection;
+class TKestrelStringList;
+struct TPDFTextFont;
 
 // Output modes of the renderer.
 enum TPDFRenderOutputMode : uint8_t {
@@ -182,6 +185,11 @@ class TPDFRenderer {
   // Point through FMatrix.
   TPDFPoint TransformPoint(double x, double y) const;
 
+ protected:
+  // The current font as text showing reads it; false when no font is
+  // current (text then draws nothing and does not move).
+  virtual bool GetTextFont(TPDFTextFont& font);
+
  private:
   struct TRun;
   friend struct TRun;
@@ -191,6 +199,14 @@ class TPDFRenderer {
   void CollectArray(TRun& run);
   void SendProgress(TRun& run);
   void ShowText(TRun& run);
+  // BT and ET: a text object gathers the glyphs of its clipping shows and
+  // clips to all of them together when it ends.
+  void BeginTextObject(TRun& run);
+  void EndTextObject(TRun& run);
+  void RunType3Glyph(TRun& run, const TPDFTextFont& font, const std::string& key,
+                     const TPDFMatrix& glyphMatrix);
+  // The width of a CID in a composite font's width list; false when absent.
+  bool FindCIDWidth(const TKestrelStringList& list, const std::string& key, int32_t& width);
   void SkipInlineImage(TRun& run);
   // Graphics-state, path, clip, painting and text-state operators; false for
   // a token that is none of them.
@@ -205,5 +221,12 @@ class TPDFRenderer {
   bool DrawsInUserSpace() const;
 
   TRun* FRun = nullptr;  // the innermost run
+  // Width lists of composite fonts indexed on first use (they are long and
+  // unsorted); rebuilt when a list's count changes.
+  struct TCIDWidthIndex {
+    int Count = -1;
+    std::unordered_map<std::string, int32_t> Widths;
+  };
+  std::unordered_map<const TKestrelStringList*, TCIDWidthIndex> FCIDWidthIndex;
   int FRunDepth = 0;
 };

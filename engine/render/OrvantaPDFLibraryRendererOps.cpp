@@ -309,6 +309,7 @@ bool TPDFRenderer::RunStateOperator(TRun& run, std::string_view op) {
       }
       if (op == "BT") {
         gs.TextMatrix = gs.TextLineMatrix = TPDFMatrix::Identity();
+        BeginTextObject(run);
         return true;
       }
       return false;
@@ -317,7 +318,9 @@ bool TPDFRenderer::RunStateOperator(TRun& run, std::string_view op) {
       Paint(run, op);
       return true;
     case 'E':
-      return op == "ET";
+      if (op != "ET") return false;
+      EndTextObject(run);
+      return true;
     case 'T':
       if (op.size() != 2) return false;
       switch (op[1]) {

@@ -258,13 +258,6 @@ void TPDFRenderer::CollectArray(TRun& run) {
   }
 }
 
-void TPDFRenderer::ShowText(TRun& run) {
-  // Glyphs are drawn by the text routines; until a font is current the shown
-  // operands are used up without drawing.
-  for (int32_t i = 0; i < run.ShowCount; ++i) run.Operands.PopOperand();
-  run.ShowCount = 0;
-}
-
 void TPDFRenderer::SkipInlineImage(TRun& run) {
   // The image's key and value pairs up to "ID", then its data up to an "EI"
   // that stands alone between white space (or the end).

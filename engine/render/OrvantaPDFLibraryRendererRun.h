@@ -7,6 +7,7 @@
 
 #include "engine/render/OrvantaPDFLibraryRenderer.h"
 #include "engine/render/PDFColorOperators.h"
+#include "engine/render/PDFGenericCanvas.h"
 #include "engine/render/PDFGraphicsState.h"
 #include "platform/GdiPlus.h"
 
@@ -33,4 +34,8 @@ struct TPDFRenderer::TRun {
   int LastPercent = -1;
   TRun* Outer = nullptr;
   TPDFColorRun Colour;
+  // Outlines of the glyphs shown in a clipping mode since BT, in the
+  // canvas's coordinates; TextClipUsed once such a show has run.
+  TPDFGenericShape TextClip;
+  bool TextClipUsed = false;
 };

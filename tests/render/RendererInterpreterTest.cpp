@@ -183,7 +183,7 @@ TEST_F(Interpreter, CommentsDoNotRun) {
 }
 
 TEST_F(Interpreter, TextStateAndShowingUseTheirOperands) {
-  // Text draws nothing yet, but its operands are used up.
+  // Without a current font text draws nothing, but its operands are used up.
   Run("BT /F1 12 Tf 14 TL (a) ' 1 2 (b) \" [(c) -5 (d)] TJ (e) Tj ET 0 0 m");
   EXPECT_EQ(Trace.back(), L::Line("MoveTo", {0, 0}));
   // Marked content and XObjects take their operands.

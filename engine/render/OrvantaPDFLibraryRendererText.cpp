@@ -1,0 +1,344 @@
+// Text showing: the strings of Tj, TJ, ' and " turned into glyph outlines
+// through the current font, the text matrix moved past them, and the glyphs
+// painted, stroked or kept as clip by the text render mode.
+//
+// Advances are summed in thousandths of the font size (glyph-space units for
+// Type 3 fonts) and reach text space once, with the horizontal scaling, when
+// the strings end. A rasteriser with its own glyph scale (Type 1 programs
+// with an unusual FontMatrix) gets its positions divided by that scale only
+// where a glyph is placed.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/OrvantaPDFLibraryCMap.h"
+#include "engine/core/OrvantaPDFLibraryExtra.h"
+#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "engine/fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "engine/render/OrvantaPDFLibraryRendererRun.h"
+#include "engine/render/PDFBrushwen.h"
+#include "engine/render/PDFTextFont.h"
+
+namespace {
+
+TPDFMatrix Times(const TPDFMatrix& m, const TPDFMatrix& current) {
+  TPDFMatrix r;
+  ConcatMatrix(r, m, current);
+  return r;
+}
+
+// Passes path operations on to the canvas and keeps a copy of them, for the
+// glyphs of a show that also clips.
+class TClipCollector : public TPDFGenericCanvas {
+ public:
+  TClipCollector(TPDFGenericCanvas& target, TPDFGenericShape& shape) : FTarget(target), FShape(shape) {}
+  void BeginPath() override { FTarget.BeginPath(); }
+  void MoveTo(double x, double y) override {
+    FTarget.MoveTo(x, y);
+    FShape.MoveTo(x, y);
+  }
+  void LineTo(double x, double y) override {
+    FTarget.LineTo(x, y);
+    FShape.LineTo(x, y);
+  }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    FTarget.CurveTo(x1, y1, x2, y2, x3, y3);
+    FShape.CurveTo(x1, y1, x2, y2, x3, y3);
+  }
+  void QuadCurveTo(double x1, double y1, double x2, double y2) override {
+    FTarget.QuadCurveTo(x1, y1, x2, y2);
+    FShape.QuadCurveTo(x1, y1, x2, y2);
+  }
+  void ClosePath() override {
+    FTarget.ClosePath();
+    FShape.ClosePath();
+  }
+  void Stroke() override { FTarget.Stroke(); }
+  void Fill() override { FTarget.Fill(); }
+  void FillAndStroke() override { FTarget.FillAndStroke(); }
+  void DrawImageWithMatrix(TGraphic* graphic, double x0, double y0, double x1, double y1, double x2,
+                           double y2) override {
+    FTarget.DrawImageWithMatrix(graphic, x0, y0, x1, y1, x2, y2);
+  }
+  void SetMatrix(const TPDFMatrix& m) override { FTarget.SetMatrix(m); }
+  void GetMatrix(TPDFMatrix& m) override { FTarget.GetMatrix(m); }
+
+ private:
+  TPDFGenericCanvas& FTarget;
+  TPDFGenericShape& FShape;
+};
+
+std::string NumberKey(const char* prefix, int64_t n) { return prefix + std::to_string(n); }
+
+}  // namespace
+
+bool TPDFRenderer::GetTextFont(TPDFTextFont&) {
+  // Filled from the font collection's current record.
+  return false;
+}
+
+bool TPDFRenderer::FindCIDWidth(const TKestrelStringList& list, const std::string& key,
+                                int32_t& width) {
+  TCIDWidthIndex& index = FCIDWidthIndex[&list];
+  if (index.Count != list.GetCount()) {
+    index.Widths.clear();
+    index.Count = list.GetCount();
+    // The first item of a text wins, as a search from the front finds it.
+    for (int i = 0; i < index.Count; ++i)
+      index.Widths.emplace(list.GetString(i),
+                           int32_t(reinterpret_cast<intptr_t>(list.GetObject(i))));
+  }
+  auto it = index.Widths.find(key);
+  if (it == index.Widths.end()) return false;
+  width = it->second;
+  return true;
+}
+
+void TPDFRenderer::BeginTextObject(TRun& run) {
+  run.TextClip = TPDFGenericShape();
+  run.TextClipUsed = false;
+}
+
+void TPDFRenderer::EndTextObject(TRun& run) {
+  // The glyphs of every clipping show since BT clip together, once: one
+  // show's glyphs must not cut away the next one's.
+  if (!run.TextClipUsed) return;
+  run.TextClipUsed = false;
+  TPDFGenericShape shape;
+  std::swap(shape, run.TextClip);
+  if (shape.GetCount() == 0 || !FPainter || FOutputMode == omEPS) return;
+  TPDFGenericCanvas& canvas = *run.Canvas;
+  canvas.BeginPath();
+  DrawShapeToCanvas(canvas, shape, TPDFMatrix::Identity());
+  FPainter->SetClip(1);
+  FPainter->EndPath();
+  run.PathBegun = false;
+}
+
+void TPDFRenderer::RunType3Glyph(TRun& run, const TPDFTextFont& font, const std::string& key,
+                                 const TPDFMatrix& glyphMatrix) {
+  std::string text;
+  if (!font.Type3Font || !font.GetCharProc || !font.GetCharProc(key, text)) return;
+  // A glyph that shows its own font again is refused here, as is nesting
+  // beyond the guard's depth.
+  TPDFRecursionGuard guard(FRunNesting, font.Type3Font);
+  if (!guard.Entered()) return;
+  SaveGraphicsState(run);
+  FParentResources = run.Resources;
+  const TPDFMatrix saved = FMatrix;
+  struct TRestore {
+    TPDFRenderer& R;
+    TRun& Run;
+    TPDFMatrix Saved;
+    const TPDFTextFont& Font;
+    ~TRestore() {
+      R.FUseInheritedState = false;
+      R.RestoreGraphicsState(Run, false);
+      R.FMatrix = Saved;
+      if (Font.Reselect) Font.Reselect(Font.ObjectNumber);
+    }
+  } restore{*this, run, saved, font};
+  FMatrix = glyphMatrix;
+  FUseInheritedState = true;
+  FInheritedState = run.GState;
+  RunContentStream(*run.Canvas, font.Type3Font, nullptr, text);
+}
+
+void TPDFRenderer::ShowText(TRun& run) {
+  TPDFGraphicsState& gs = run.GState;
+  TPDFOperandStack& st = run.Operands;
+  const int32_t count = std::min(run.ShowCount, st.Count());
+  // The shown operands, oldest first; they leave the stack whatever happens.
+  std::vector<std::string> shown;
+  shown.reserve(size_t(std::max(count, 0)));
+  for (int32_t i = st.Count() - count; i < st.Count(); ++i) shown.push_back(st.At(i));
+  for (int32_t i = 0; i < count; ++i) st.PopOperand();
+  run.ShowCount = 0;
+
+  TPDFTextFont font;
+  const double size = gs.FontSize;
+  if (!GetTextFont(font) || size == 0 || !std::isfinite(size)) return;
+
+  const double O = font.Type3 ? 1.0 : 1000.0;
+  double U = 1.0;
+  TPDFGenericCanvas& canvas = *run.Canvas;
+  const int32_t mode = gs.TextRenderMode;
+  const bool fills = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+  const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+  const bool clips = mode >= 4 && mode <= 7;
+  canvas.BeginPath();
+  if (font.Rasterizer) {
+    font.Rasterizer->TextRenderMode = mode;
+    if (FSettings.GlyphFontsGDIPlus && FPainter && FPainter->GetBackendMode() == kBrushwenGDIPlus)
+      font.Rasterizer->AttachCanvas(&canvas);
+    U = font.Type3 ? 1.0 : font.Rasterizer->GetGlyphScale();
+    if (!std::isfinite(U)) U = 0;
+  }
+  ApplyFillState(run, 0);
+  ApplyStrokeState(run);
+
+  const double hscale = gs.HorizontalScaling / 100.0;
+  // Glyph space (thousandths of the size) to the device.
+  TPDFMatrix M = Times(gs.TextMatrix, FMatrix);
+  if (font.Type3) M = Times(font.FontMatrix, M);
+  M = Times({size / O * hscale, 0, 0, size / O, 0, 0}, M);
+
+  // Text space per glyph unit and point of size, across and up: a thousandth,
+  // or for Type 3 what the font matrix makes of one unit.
+  auto unit = [&](double k) { return font.Type3 && k != 0 && std::isfinite(k) ? k : 0.001; };
+  const double unitX = unit(font.FontMatrix.a), unitY = unit(font.FontMatrix.d);
+  // Spacing in glyph units; the horizontal scaling reaches it with the advance.
+  const double charSpace = gs.CharSpacing / size / unitX;
+  const double wordSpace = gs.WordSpacing / size / unitX;
+  const double rise = gs.TextRise / size / unitY;
+  // Glyph positions for a rasteriser with its own scale; with none, as they are.
+  const double place = U != 0 ? 1.0 / U : 1.0;
+
+  TClipCollector collector(canvas, run.TextClip);
+  TPDFGenericCanvas& target = clips ? static_cast<TPDFGenericCanvas&>(collector) : canvas;
+  if (clips) run.TextClipUsed = true;
+  const bool draws = run.ContentVisible && (font.Rasterizer || font.Type3);
+  bool type3Drawn = false;
+
+  double X = 0, Y = 0;
+  static const std::string kNoKey;
+  auto drawGlyph = [&](double gx, double gy, const std::string& key) {
+    if (!draws) return;
+    if (font.Type3) {
+      type3Drawn = true;
+      RunType3Glyph(run, font, key, Times({1, 0, 0, 1, gx, gy}, M));
+      return;
+    }
+    double x = gx * place, y = gy * place;
+    font.Rasterizer->DrawGlyph(x, y, &target, M, key, false);
+  };
+
+  std::vector<uint16_t> codes;
+  std::string bytes;
+  for (const std::string& token : shown) {
+    if (token.empty()) continue;
+    if (token[0] == '(') {
+      bytes = TPDFStructure::DecodeLiteralString(token);
+    } else if (token[0] == '<') {
+      // Shown by its codes as they stand, also when it starts like UTF-16.
+      bytes = TPDFStructure::DecodeHexString(token);
+    } else {
+      // A TJ adjustment, in thousandths of the size.
+      if (U == 0) continue;
+      const double v = ParsePDFDecimal(token);
+      if (!std::isfinite(v)) continue;
+      const double move = v / 1000.0 / (font.Vertical ? unitY : unitX);
+      if (font.Vertical) Y -= move;
+      else X -= move;
+      continue;
+    }
+
+    if (!font.Composite) {
+      for (unsigned char b : bytes) {
+        double w = font.Widths ? font.Widths[b] : 0;
+        if (!std::isfinite(w)) w = 0;
+        drawGlyph(X, rise, font.GlyphKeys ? font.GlyphKeys[b] : kNoKey);
+        w += charSpace;
+        if (b == 32) w += wordSpace;
+        X += w;
+      }
+      continue;
+    }
+
+    codes.clear();
+    if (font.SplitCodes) font.SplitCodes(bytes, codes);
+    for (const uint16_t c0 : codes) {
+      int32_t c = c0;
+      int32_t r = -1;
+      const bool toUnicode = font.ToUnicodeCMap && !font.ToUnicodeOff;
+      std::string key;
+      if (toUnicode) {
+        uint16_t units[4] = {0, 0, 0, 0};
+        if (font.ToUnicodeCMap->MapCodeByRanges(uint32_t(c), units) > 0) {
+          // Fonts without their own program find glyphs by the text.
+          r = units[0];
+          c = units[0];
+        }
+      }
+      if (r == -1 && font.GlyphMapEnabled && font.GlyphMap) {
+        key = NumberKey("GID:", font.GlyphMap->Find(uint16_t(c)));
+      } else {
+        if ((c0 != 32 || !font.SpaceFlag) && r == -1 && font.CMapIndex != -1 && font.LookupCMapCode) {
+          const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
+          if (t != -1) r = c = t;
+        }
+        if (toUnicode) {
+          key = NumberKey("GID:", c);
+        } else if (r == -1 && c0 == 32 && font.SpaceFlag) {
+          key = "GID:32";
+        } else if (font.GlyphMap) {
+          const uint16_t g = font.GlyphMap->Find(uint16_t(c));
+          key = NumberKey("GID:", g != 0 ? g : c);
+        } else if (font.StandardOrdering && !font.ToUnicodeOff && c >= 0 &&
+                   size_t(c) < font.StandardLatinCIDCount && font.StandardLatinCIDs[c] != -1) {
+          const int32_t u = font.StandardLatinCIDs[c];
+          key = NumberKey("GID:", font.SubtypeName == "CIDFontType0" ? u : u - 2);
+        } else {
+          key = NumberKey("GID:", c);
+        }
+      }
+
+      // Width: by the code as split when ToUnicode chose the glyph, else by CID.
+      double w = O, spacing = 0;
+      bool found = false;
+      if (font.CIDWidths) {
+        int32_t width = 0;
+        found = FindCIDWidth(*font.CIDWidths, NumberKey("CID:", toUnicode ? c0 : c), width);
+        if (!found && font.CMapIndex != -1 && font.LookupCMapCode &&
+            (font.SubtypeName == "CIDFontType2" || font.SubtypeName == "CIDFontType0")) {
+          const int32_t t = font.LookupCMapCode(font.CMapIndex, font.ToUnicodeCMap ? c0 : c);
+          if (t != -1) found = FindCIDWidth(*font.CIDWidths, NumberKey("CID:", t), width);
+        }
+        if (!found) found = FindCIDWidth(*font.CIDWidths, "Default", width);
+        if (found) {
+          spacing = charSpace;
+          if (c0 == 32 && font.SpaceFlag) spacing += wordSpace;
+          w = width;
+        }
+      }
+      if (font.Vertical) {
+        // The vertical origin sits half a width right of and vy above the
+        // glyph's own origin.
+        drawGlyph(X - w / 2, Y - font.VerticalOriginY, key);
+        Y += font.VerticalAdvance + spacing;
+      } else {
+        drawGlyph(X, rise, key);
+        X += w + spacing;
+      }
+    }
+  }
+
+  // Move the text matrix past the strings. The scaling is horizontal only.
+  double tx = X * size / O * hscale, ty = Y * size / O;
+  if (font.Type3) {
+    // Glyph space reaches text space through the font matrix.
+    const TPDFPoint d = TransformByMatrix({font.FontMatrix.a, font.FontMatrix.b, font.FontMatrix.c,
+                                           font.FontMatrix.d, 0, 0},
+                                          TPDFPoint{X * size, Y * size});
+    tx = d.x * hscale;
+    ty = d.y;
+  }
+  if (std::isfinite(tx) && std::isfinite(ty)) gs.TextMatrix = Times({1, 0, 0, 1, tx, ty}, gs.TextMatrix);
+
+  // Paint what was gathered.
+  if (!FPainter || FOutputMode == omEPS) {
+    if (fills && strokes) canvas.FillAndStroke();
+    else if (fills) canvas.Fill();
+    else if (strokes) canvas.Stroke();
+    return;
+  }
+  if (strokes) ApplyStrokeState(run);
+  if (fills) ApplyFillState(run, 1);
+  (void)type3Drawn;
+  if (fills && strokes) canvas.FillAndStroke();
+  else if (fills) canvas.Fill();
+  else if (strokes) canvas.Stroke();
+  else FPainter->EndPath();
+}

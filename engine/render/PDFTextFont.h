@@ -1,0 +1,68 @@
+// What text showing (and text capture) read of the current font: the fields
+// of the font collection's current record under the names the text routines
+// use, with the two lookups of the collection they need. The renderer fills
+// one per shown string (TPDFRenderer::GetTextFont); nothing here is owned.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/render/PDFMatrix.h"
+
+class TKestrelStringList;
+class TOrvantaPDFLibraryCMap;
+class TPDFDictionary;
+class TPDFFontRasterizer;
+class TVrnWordPairList;
+
+struct TPDFTextFont {
+  // The glyph source; without one glyphs take their room but draw nothing.
+  TPDFFontRasterizer* Rasterizer = nullptr;
+  int32_t ObjectNumber = 0;
+  std::string Name;
+  bool Composite = false;
+  // A composite font whose CMap writes vertically (its name ends in "-V").
+  bool Vertical = false;
+
+  // Type 3: widths are in glyph space, FontMatrix takes glyph space to text
+  // space. A glyph is the content text GetCharProc gives for its key, run
+  // with Type3Font as its resource owner. Reselect makes the font current
+  // again after a glyph procedure chose others.
+  bool Type3 = false;
+  TPDFMatrix FontMatrix{0.001, 0, 0, 0.001, 0, 0};
+  TPDFDictionary* Type3Font = nullptr;
+  std::function<bool(const std::string& key, std::string& text)> GetCharProc;
+  std::function<void(int32_t objectNumber)> Reselect;
+
+  // Simple fonts: 256 widths in thousandths of text space (glyph space for
+  // Type 3) and 256 glyph keys, indexed by code. Either may be missing.
+  const double* Widths = nullptr;
+  const std::string* GlyphKeys = nullptr;
+
+  // Composite fonts.
+  // Items "CID:" + decimal and "Default", the width as the item's object;
+  // nullptr when the font has no width list (every glyph is one em).
+  const TKestrelStringList* CIDWidths = nullptr;
+  int32_t VerticalOriginY = 880;   // vy: where the vertical origin lies above the glyph's
+  int32_t VerticalAdvance = -1000; // w1: the move down from one glyph to the next
+  const TOrvantaPDFLibraryCMap* ToUnicodeCMap = nullptr;
+  // The ToUnicode CMap does not pick glyphs (the font brings its own program).
+  bool ToUnicodeOff = false;
+  TVrnWordPairList* GlyphMap = nullptr;  // code or CID to glyph index
+  bool GlyphMapEnabled = false;          // the map is the font's own CIDToGIDMap
+  int32_t CMapIndex = -1;                // encoding CMap in the collection, -1 none
+  bool SpaceFlag = false;                // code 32 is a word space
+  bool StandardOrdering = false;
+  // Unicode value of each CID of the standard Latin ordering (-1 none);
+  // empty when the table is not available.
+  const int32_t* StandardLatinCIDs = nullptr;
+  size_t StandardLatinCIDCount = 0;
+  std::string SubtypeName;               // "CIDFontType0", "CIDFontType2", "Type1" ...
+  // Splits a shown string into character codes (composite fonts).
+  std::function<void(const std::string& bytes, std::vector<uint16_t>& codes)> SplitCodes;
+  // The first target of a code in a CMap of the collection, -1 when unmapped.
+  std::function<int32_t(int32_t cmapIndex, int32_t code)> LookupCMapCode;
+};
