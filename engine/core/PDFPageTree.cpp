@@ -8,6 +8,7 @@
 
 #include "OrvantaPDFLibraryFont.h"
 #include "OrvantaPDFLibraryStructure.h"
+#include "engine/fonts/TPDFFontCollection.h"
 
 namespace {
 
@@ -55,7 +56,12 @@ void TPDFAnnots::ClearTables() {
 // ---------------------------------------------------------------------------
 // Tree
 
-TPDFPageTree::TPDFPageTree(TPDFDictionary* root) : Root(root) {
+TPDFPageTree::TPDFPageTree(TPDFDictionary* root)
+    : Root(root),
+      RenderFonts(std::make_unique<TPDFFontCollection>()),
+      TextFonts(std::make_unique<TPDFFontCollection>()) {
+  RenderFonts->LoadGlyphs = true;
+  TextFonts->LoadGlyphs = true;
   Structure = root != nullptr ? root->Owner : nullptr;
   Annotations.OnPageNumber = [this](TPDFIndRef* ref) { return IndexInRootKids(ref); };
   if (Root != nullptr) SelectPage(1);

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,6 +29,7 @@ class TPDFDictionary;
 class TPDFStream;
 class TPDFIndRef;
 class TPDFFont;
+class TPDFFontCollection;
 class TStream;
 struct TGDIPlusSettings;
 
@@ -138,6 +140,10 @@ class TPDFPageTree {
   bool WidthCached = false;
   bool HeightCached = false;
   TPDFAnnots Annotations;
+  // Font caches of the document view: one for page output and printing, one
+  // for page text. Both may install substitute fonts.
+  std::unique_ptr<TPDFFontCollection> RenderFonts;
+  std::unique_ptr<TPDFFontCollection> TextFonts;
 
  private:
   // Searches kids for page n; counter holds the pages passed so far.

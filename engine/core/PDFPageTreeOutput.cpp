@@ -105,7 +105,7 @@ int32_t TPDFPageTree::RenderPageToStream(int32_t n, int32_t format, int32_t page
   TPDFDictionary* page = PageKeepingSelection(n);
   if (!page) return 0;
 
-  TPDFRenderer renderer;
+  TPDFRenderer renderer(RenderFonts.get());
   renderer.FSettings = options;
   renderer.FPageBoxCode = pageBoxCode;
   SetUpRenderer(renderer, format, resolution);
@@ -124,7 +124,7 @@ int32_t TPDFPageTree::RenderPagesToFile(int32_t first, int32_t last, std::string
                                         uint32_t backgroundColor, bool transparentBackground,
                                         const std::u16string& fileTemplate, int32_t jpegQuality,
                                         int32_t format, double resolution) {
-  TPDFRenderer renderer;
+  TPDFRenderer renderer(RenderFonts.get());
   SetUpRenderer(renderer, format, resolution);
   for (int32_t p = first; p <= last; ++p) {
     std::unique_ptr<TKestrelWideFileStream> file;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "engine/fonts/TPDFFontCollection.h"
 #include "engine/render/PDFBrushwen.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
@@ -127,6 +128,10 @@ void TPDFRenderer::RenderPage() {
   FUseInheritedState = false;
   FColorConverter.FixedGammaCMYK = FSettings.FixedGammaCMYK;
   if (FDPI == 0 || !std::isfinite(FDPI)) FDPI = 1.0;
+  if (FFontCollection) {
+    FFontCollection->TextExtraction = FOutputMode == omText;
+    if (FSettings.GlyphFontsGDIPlus) FFontCollection->SystemGlyphOutlines = true;
+  }
   FErrorText.clear();
   if (!FPage) return;
 

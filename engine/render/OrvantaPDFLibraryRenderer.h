@@ -38,7 +38,6 @@ class TPDFDictionary;
 class TPDFIndRef;
 class TPDFStructure;
 class TPDFFontCollection;
-class TKestrelStringList;
 struct TPDFTextFont;
 
 // Output modes of the renderer.
@@ -205,8 +204,6 @@ class TPDFRenderer {
   void EndTextObject(TRun& run);
   void RunType3Glyph(TRun& run, const TPDFTextFont& font, const std::string& key,
                      const TPDFMatrix& glyphMatrix);
-  // The width of a CID in a composite font's width list; false when absent.
-  bool FindCIDWidth(const TKestrelStringList& list, const std::string& key, int32_t& width);
   void SkipInlineImage(TRun& run);
   // Graphics-state, path, clip, painting and text-state operators; false for
   // a token that is none of them.
@@ -221,12 +218,13 @@ class TPDFRenderer {
   bool DrawsInUserSpace() const;
 
   TRun* FRun = nullptr;  // the innermost run
-  // Width lists of composite fonts indexed on first use (they are long and
-  // unsorted); rebuilt when a list's count changes.
-  struct TCIDWidthIndex {
-    int Count = -1;
-    std::unordered_map<std::string, int32_t> Widths;
+  // Type 3 fonts by their record: the font dictionary (owner of the glyph
+  // procedures) and its FontMatrix, noted when Tf selects them.
+  struct TType3Font {
+    TPDFDictionary* Dictionary = nullptr;
+    TPDFMatrix FontMatrix{0.001, 0, 0, 0.001, 0, 0};
   };
-  std::unordered_map<const TKestrelStringList*, TCIDWidthIndex> FCIDWidthIndex;
+  std::unordered_map<const void*, TType3Font> FType3Fonts;
+  void NoteType3Font(TPDFObject* fontObject);
   int FRunDepth = 0;
 };

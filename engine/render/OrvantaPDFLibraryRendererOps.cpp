@@ -105,11 +105,6 @@ void TPDFRenderer::RestoreGraphicsState(TRun& run, bool reselectFont) {
   if (reselectFont) SelectStateFont(run);
 }
 
-void TPDFRenderer::SelectStateFont(TRun&) {
-  // Fonts are selected by the font collection; without one the current font
-  // stays as it is.
-}
-
 void TPDFRenderer::BeginPathOnce(TRun& run) {
   if (run.PathBegun) return;
   run.PathBegun = true;

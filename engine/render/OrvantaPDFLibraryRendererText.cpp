@@ -16,6 +16,7 @@
 #include "engine/core/OrvantaPDFLibraryExtra.h"
 #include "engine/core/OrvantaPDFLibraryStructure.h"
 #include "engine/fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "engine/fonts/TPDFFontCollection.h"
 #include "engine/render/OrvantaPDFLibraryRenderer.h"
 #include "engine/render/OrvantaPDFLibraryRendererRun.h"
 #include "engine/render/PDFBrushwen.h"
@@ -74,26 +75,93 @@ std::string NumberKey(const char* prefix, int64_t n) { return prefix + std::to_s
 
 }  // namespace
 
-bool TPDFRenderer::GetTextFont(TPDFTextFont&) {
-  // Filled from the font collection's current record.
-  return false;
+bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
+  if (!FFontCollection || !FFontCollection->CurrentFont) return false;
+  TPDFFontCollection& fonts = *FFontCollection;
+  const TPDFFontCollectionData& d = *fonts.CurrentFont;
+  f.Rasterizer = d.GlyphRasterizer.get();
+  f.ObjectNumber = d.ObjectNumber;
+  f.Name = d.LoadedName;
+  f.Composite = d.Composite;
+  f.Vertical = d.Composite && d.EncodingName.size() >= 2 &&
+               d.EncodingName.compare(d.EncodingName.size() - 2, 2, "-V") == 0;
+  f.Type3 = d.SubtypeName == "Type3";
+  if (f.Type3) {
+    auto it = FType3Fonts.find(&d);
+    if (it != FType3Fonts.end()) {
+      f.FontMatrix = it->second.FontMatrix;
+      f.Type3Font = it->second.Dictionary;
+    }
+  }
+  f.Reselect = [&fonts](int32_t number) { fonts.SelectFontByNumber(number); };
+  f.Widths = d.Widths.data();
+  f.GlyphKeys = d.GlyphKeys.data();
+  if (d.CIDWidthList) {
+    f.CIDWidth = [&d](int32_t cid, int32_t& width) { return d.FindCIDWidth(cid, width); };
+    f.DefaultCIDWidth = [&d](int32_t& width) { return d.DefaultCIDWidth(width); };
+  }
+  f.VerticalOriginY = d.VerticalOriginY;
+  f.VerticalAdvance = d.VerticalAdvance;
+  f.ToUnicodeCMap = d.ToUnicodeCMap.get();
+  f.ToUnicodeOff = d.ToUnicodeOff;
+  f.GlyphMap = d.CIDMap;
+  f.GlyphMapEnabled = d.GlyphMapEnabled && d.GlyphMapUsable;
+  f.CMapIndex = d.CMapIndex;
+  f.SpaceFlag = d.SpaceIsWordSpace;
+  f.StandardOrdering = d.StandardOrdering;
+  f.StandardLatinCIDs = StandardLatinCIDTable.data();
+  f.StandardLatinCIDCount = StandardLatinCIDTable.size();
+  f.SubtypeName = d.SubtypeName;
+  f.SplitCodes = [&fonts](const std::string& bytes, std::vector<uint16_t>& codes) {
+    fonts.GetCharCodes(bytes, codes);
+  };
+  f.LookupCMapCode = [&fonts](int32_t index, int32_t code) { return fonts.LookupCMapCode(index, code); };
+  return true;
 }
 
-bool TPDFRenderer::FindCIDWidth(const TKestrelStringList& list, const std::string& key,
-                                int32_t& width) {
-  TCIDWidthIndex& index = FCIDWidthIndex[&list];
-  if (index.Count != list.GetCount()) {
-    index.Widths.clear();
-    index.Count = list.GetCount();
-    // The first item of a text wins, as a search from the front finds it.
-    for (int i = 0; i < index.Count; ++i)
-      index.Widths.emplace(list.GetString(i),
-                           int32_t(reinterpret_cast<intptr_t>(list.GetObject(i))));
+void TPDFRenderer::NoteType3Font(TPDFObject* fontObject) {
+  const TPDFFontCollectionData* current = FFontCollection->CurrentFont;
+  if (!current || current->SubtypeName != "Type3" || FType3Fonts.count(current)) return;
+  TType3Font& t3 = FType3Fonts[current];
+  t3.Dictionary = PDFObjectAs<TPDFDictionary>(Resolve(fontObject));
+  if (!t3.Dictionary) return;
+  TPDFArray* m = PDFObjectAs<TPDFArray>(Resolve(t3.Dictionary->GetValue("FontMatrix")));
+  if (!m || m->GetCount() != 6) return;
+  double v[6];
+  for (int32_t i = 0; i < 6; ++i) {
+    const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(Resolve(m->GetItem(i)));
+    if (!n || !std::isfinite(n->GetValue())) return;
+    v[i] = n->GetValue();
   }
-  auto it = index.Widths.find(key);
-  if (it == index.Widths.end()) return false;
-  width = it->second;
-  return true;
+  t3.FontMatrix = {v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+void TPDFRenderer::SelectStateFont(TRun& run) {
+  if (!FFontCollection) return;
+  TPDFFontCollection& fonts = *FFontCollection;
+  const std::string& name = run.GState.FontResource;
+  // A font that cannot be read shows nothing; the page goes on.
+  auto select = [&](TPDFObject* fontObject) {
+    try {
+      if (TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(fontObject)) {
+        fonts.SelectFont(ref);
+      } else if (PDFObjectAs<TPDFDictionary>(fontObject)) {
+        fonts.LoadAndSelectFont(fontObject);
+      } else {
+        return;
+      }
+      NoteType3Font(fontObject);
+    } catch (const std::exception&) {
+      fonts.CurrentFont = nullptr;
+    }
+  };
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, " R") == 0 && FObjectStore)
+    select(FObjectStore->ParseObject(name));
+  if (run.Resources && !name.empty() && name[0] == '/') {
+    TPDFDictionary* fontDict = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Font")));
+    if (!fontDict) return;
+    if (TPDFObject* font = fontDict->GetValue(std::string_view(name).substr(1))) select(font);
+  }
 }
 
 void TPDFRenderer::BeginTextObject(TRun& run) {
@@ -288,15 +356,15 @@ void TPDFRenderer::ShowText(TRun& run) {
       // Width: by the code as split when ToUnicode chose the glyph, else by CID.
       double w = O, spacing = 0;
       bool found = false;
-      if (font.CIDWidths) {
+      if (font.CIDWidth) {
         int32_t width = 0;
-        found = FindCIDWidth(*font.CIDWidths, NumberKey("CID:", toUnicode ? c0 : c), width);
+        found = font.CIDWidth(toUnicode ? c0 : c, width);
         if (!found && font.CMapIndex != -1 && font.LookupCMapCode &&
             (font.SubtypeName == "CIDFontType2" || font.SubtypeName == "CIDFontType0")) {
           const int32_t t = font.LookupCMapCode(font.CMapIndex, font.ToUnicodeCMap ? c0 : c);
-          if (t != -1) found = FindCIDWidth(*font.CIDWidths, NumberKey("CID:", t), width);
+          if (t != -1) found = font.CIDWidth(t, width);
         }
-        if (!found) found = FindCIDWidth(*font.CIDWidths, "Default", width);
+        if (!found && font.DefaultCIDWidth) found = font.DefaultCIDWidth(width);
         if (found) {
           spacing = charSpace;
           if (c0 == 32 && font.SpaceFlag) spacing += wordSpace;

@@ -12,7 +12,6 @@
 
 #include "engine/render/PDFMatrix.h"
 
-class TKestrelStringList;
 class TOrvantaPDFLibraryCMap;
 class TPDFDictionary;
 class TPDFFontRasterizer;
@@ -43,9 +42,10 @@ struct TPDFTextFont {
   const std::string* GlyphKeys = nullptr;
 
   // Composite fonts.
-  // Items "CID:" + decimal and "Default", the width as the item's object;
-  // nullptr when the font has no width list (every glyph is one em).
-  const TKestrelStringList* CIDWidths = nullptr;
+  // The width of a CID, and the default width; unset when the font has no
+  // width list (every glyph is then one em).
+  std::function<bool(int32_t cid, int32_t& width)> CIDWidth;
+  std::function<bool(int32_t& width)> DefaultCIDWidth;
   int32_t VerticalOriginY = 880;   // vy: where the vertical origin lies above the glyph's
   int32_t VerticalAdvance = -1000; // w1: the move down from one glyph to the next
   const TOrvantaPDFLibraryCMap* ToUnicodeCMap = nullptr;

@@ -226,12 +226,17 @@ TEST_F(TextShow, RenderModesPaintAndClip) {
 }
 
 TEST_F(TextShow, CompositeFontsSplitCodesAndUseCIDWidths) {
-  TKestrelStringList widths;
-  widths.AddObject("Default", reinterpret_cast<void*>(intptr_t(1000)));
-  widths.AddObject("CID:65", reinterpret_cast<void*>(intptr_t(600)));
-  widths.AddObject("CID:32", reinterpret_cast<void*>(intptr_t(300)));
+  auto cidWidth = [](int32_t cid, int32_t& w) {
+    w = cid == 65 ? 600 : 300;
+    return cid == 65 || cid == 32;
+  };
+  auto defaultWidth = [](int32_t& w) {
+    w = 1000;
+    return true;
+  };
   R.Font.Composite = true;
-  R.Font.CIDWidths = &widths;
+  R.Font.CIDWidth = cidWidth;
+  R.Font.DefaultCIDWidth = defaultWidth;
   R.Font.SplitCodes = [](const std::string& bytes, std::vector<uint16_t>& codes) {
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
       codes.push_back(uint16_t(uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1])));
@@ -244,13 +249,15 @@ TEST_F(TextShow, CompositeFontsSplitCodesAndUseCIDWidths) {
     EXPECT_EQ(Raster.Glyphs[0].key, "GID:65");
   }
   // Without a width list every glyph is one em, with no spacing.
-  R.Font.CIDWidths = nullptr;
+  R.Font.CIDWidth = nullptr;
+  R.Font.DefaultCIDWidth = nullptr;
   Run("BT /F 10 Tf 1 Tc <00410042> Tj ET");
   EXPECT_EQ(Xs(), (std::vector<double>{0, 10}));
 
   // Vertical writing: the glyph hangs half a width left and vy below the
   // pen; the pen moves down by w1 plus spacing.
-  R.Font.CIDWidths = &widths;
+  R.Font.CIDWidth = cidWidth;
+  R.Font.DefaultCIDWidth = defaultWidth;
   R.Font.Vertical = true;
   Run("BT /F 10 Tf 1 Tc 1 0 0 1 100 200 Tm <00410042> Tj [500] TJ <0041> Tj ET");
   ASSERT_EQ(Raster.Glyphs.size(), 3u);

@@ -1,0 +1,167 @@
+// Text pages through the API object, compared with pdftoppm at 150 dpi:
+// standard fonts without a program, an embedded TrueType and an embedded
+// Type 1 program, with character and word spacing, scaling, TJ adjustments,
+// rise and every render mode; and the clipping modes checked pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ImageCompare.h"
+#include "TestPdfWriter.h"
+#include "engine/core/Kestrel.h"
+#include "platform/Bitmap.h"
+#include "platform/Stream.h"
+
+namespace {
+
+constexpr int kDpi = 150;
+
+const char* const kFonts =
+    "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
+    "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
+    "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> "
+    "/F4 6 0 R /F5 7 0 R";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Stream(const std::string& dict, const std::string& data) {
+  return "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream";
+}
+
+// A page of 300 x 150 points with the standard fonts as F1 to F3, an
+// embedded TrueType font as F4 and an embedded Type 1 font as F5 (both with
+// widths of 600 for the printable ASCII codes).
+std::string TextPDF(const std::string& content) {
+  static const std::string trueType = ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  static const std::string type1 = ReadFile("/usr/share/fonts/type1/urw-base35/NimbusRoman-Regular.t1");
+  std::string widths = "[";
+  for (int c = 32; c <= 126; ++c) widths += " 600";
+  widths += " ]";
+  auto font = [&](const char* subtype, const char* name, int descriptor) {
+    return std::string("<< /Type /Font /Subtype /") + subtype + " /BaseFont /" + name +
+           " /FirstChar 32 /LastChar 126 /Widths " + widths +
+           " /Encoding /WinAnsiEncoding /FontDescriptor " + std::to_string(descriptor) + " 0 R >>";
+  };
+  auto descriptor = [](const char* name, const char* fileKey, int file) {
+    return std::string("<< /Type /FontDescriptor /FontName /") + name +
+           " /Flags 32 /FontBBox [-200 -250 1200 950] /ItalicAngle 0 /Ascent 900 /Descent -250"
+           " /CapHeight 700 /StemV 80 /" + fileKey + " " + std::to_string(file) + " 0 R >>";
+  };
+  return AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 150] /Contents 4 0 R "
+                  "/Resources << /Font << ") + kFonts + " >> >> >>",
+      Stream("", content),
+      "<< >>",
+      font("TrueType", "DejaVuSans", 8),
+      font("Type1", "NimbusRoman-Regular", 9),
+      descriptor("DejaVuSans", "FontFile2", 10),
+      descriptor("NimbusRoman-Regular", "FontFile", 11),
+      Stream("/Length1 " + std::to_string(trueType.size()), trueType),
+      Stream("/Length1 " + std::to_string(type1.size()) + " /Length2 0 /Length3 0", type1),
+  });
+}
+
+bool RenderOurs(const std::string& pdf, TRGBImage& image, std::string& error) {
+  TOrvantaPDFLibrary1111 api;
+  TMemoryStream in(pdf);
+  if (api.OpenDocumentStream(in, u"") != 1) return false;
+  TMemoryStream out;
+  if (api.RenderPageToImageStream(1, 0, kDpi, out) != 1) return false;
+  error = api.RenderErrorText;
+  out.SetPosition(0);
+  TBitmap bitmap;
+  if (!bitmap.LoadFromStream(out)) return false;
+  image = RGBImageFromBitmap(bitmap);
+  return true;
+}
+
+struct Scene {
+  const char* name;
+  std::string content;
+};
+
+const Scene kScenes[] = {
+    {"spacing",
+     "BT /F1 16 Tf 10 125 Td (Plain text line) Tj 0 -22 Td 3 Tc (Char spacing) Tj 0 Tc "
+     "0 -22 Td 12 Tw (Word spacing here) Tj 0 Tw 0 -22 Td 60 Tz (Scaled to sixty) Tj "
+     "0 -22 Td 150 Tz [(T) 120 (J) -800 (adjust) 300 (ed)] TJ 100 Tz "
+     "0 -22 Td (Base) Tj 6 Ts (up) Tj -4 Ts (down) Tj 0 Ts ET"},
+    {"modes",
+     "1 0 0 rg 0 0 1 RG 0.8 w BT /F2 22 Tf 10 120 Td 0 Tr (Fill) Tj 1 Tr ( Stroke) Tj "
+     "2 Tr ( Both) Tj 3 Tr ( Hidden) Tj 0 Tr ( Shown) Tj "
+     "/F3 22 Tf 0 -40 Td 4 Tr (Fc) Tj 5 Tr ( Sc) Tj 6 Tr ( Bc) Tj ET "
+     "0 0.6 0 rg 0 60 300 40 re f"},
+    {"clip",
+     "BT /F3 60 Tf 7 Tr 10 40 Td (I) Tj 60 0 Td (I) Tj 60 0 Td (OW) Tj ET "
+     "0 0 1 rg 0 0 300 150 re f"},
+    {"embedded truetype",
+     "BT /F4 18 Tf 10 120 Td (TrueType 0123) Tj 0 -25 Td 2 Tc [(Spa) 200 (ced)] TJ 0 Tc "
+     "0 -25 Td 70 Tz 1 Tr 0.5 w (Outline) Tj 0 Tr 100 Tz 0 -25 Td 5 Ts (Risen) Tj ET"},
+    {"embedded type 1",
+     "BT /F5 18 Tf 10 120 Td (Type One 4567) Tj 0 -25 Td 8 Tw (a b c d) Tj 0 Tw "
+     "0 -25 Td 130 Tz (Wide) Tj 100 Tz 0 -25 Td 2 Tr 0 0 1 RG 0.4 w (Both ways) Tj ET"},
+};
+
+TEST(RendererTextPeer, TextPagesMatchPdftoppm) {
+  for (const Scene& s : kScenes) {
+    const std::string pdf = TextPDF(s.content);
+    TRGBImage theirs, ours;
+    if (!RenderPDFBytesWithPdftoppm(pdf, kDpi, theirs)) GTEST_SKIP() << "pdftoppm is not available";
+    std::string error;
+    ASSERT_TRUE(RenderOurs(pdf, ours, error)) << s.name;
+    EXPECT_EQ(error, "") << s.name;
+    const double agreement = ImageAgreement(ours, theirs);
+    EXPECT_GE(agreement, kMatchShare) << s.name;
+    if (agreement < kMatchShare) {
+      SavePPM(ours, std::string("/tmp/velomira-text-") + s.name + "-ours.ppm");
+      SavePPM(theirs, std::string("/tmp/velomira-text-") + s.name + "-pdftoppm.ppm");
+    }
+  }
+}
+
+TEST(RendererTextPeer, ClippingTextClipsToAllItsGlyphsAtTheEnd) {
+  // Two strings in one text object, both in clipping mode: the page fill
+  // shows through both, not through their (empty) overlap. Helvetica-Bold
+  // "I" at 60 points: its stem runs from 64 to 214 thousandths.
+  const double px = kDpi / 72.0;
+  auto at = [&](const TRGBImage& img, double x, double y) {
+    return img.At(int(x * px), int((150 - y) * px));
+  };
+  for (const char* mode : {"7", "4", "6"}) {
+    TRGBImage ours;
+    std::string error;
+    ASSERT_TRUE(RenderOurs(TextPDF(std::string("BT /F3 60 Tf ") + mode +
+                                   " Tr 1 0 0 rg 10 40 Td (I) Tj 60 0 Td (I) Tj ET "
+                                   "0 0 1 rg 0 0 300 150 re f"),
+                           ours, error));
+    for (double x : {10 + 60 * 0.139, 70 + 60 * 0.139}) {
+      const uint8_t* p = at(ours, x, 60);
+      EXPECT_LT(p[0], 40) << mode << " at " << x;
+      EXPECT_GT(p[2], 200) << mode << " at " << x;
+    }
+    for (double x : {50.0, 150.0}) {
+      const uint8_t* p = at(ours, x, 60);
+      EXPECT_EQ(p[0] + p[1] + p[2], 3 * 255) << mode << " at " << x;
+    }
+  }
+  // Without clipping modes nothing is cut away.
+  TRGBImage ours;
+  std::string error;
+  ASSERT_TRUE(RenderOurs(TextPDF("BT /F3 60 Tf 3 Tr 10 40 Td (I) Tj ET 0 0 1 rg 0 0 300 150 re f"),
+                         ours, error));
+  EXPECT_GT(at(ours, 150, 60)[2], 200);
+  EXPECT_LT(at(ours, 150, 60)[0], 40);
+}
+
+}  // namespace
