@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "OrvantaPDFLibraryFont.h"
@@ -94,6 +95,8 @@ void TPDFDocument::Clear() {
   Data.shrink_to_fit();
   XRefEntries.clear();
   EntryCount = 0;
+  HeaderOffsets.clear();
+  KeywordsData = nullptr;
   UserAccess = false;
   OwnerAccess = false;
   PassedBoth = false;
@@ -140,11 +143,15 @@ int TPDFDocument::LoadFromStream(TStream& stream, const std::u16string& password
 
 int TPDFDocument::Open(const std::u16string& password) {
   if (!CheckHeader() || !ReadXRef()) return 2;
+  // Looking for the catalog puts an empty one in the trailer when the table has
+  // none; a scan must look for the catalog the trailer named.
+  TPDFObject* root = Trailer != nullptr ? Trailer->GetValue("Root") : nullptr;
   int r = OpenTable(password);
   if (r == 2 && !ScannedTable) {
     // A chain that reads without error but leaves the trailer, the catalog or the
     // page tree out of the table is as broken as one that fails: rebuild the table
     // from a scan (a trailer read from the chain stays when the scan finds none).
+    if (root != nullptr && Trailer != nullptr) Trailer->SetValue("Root", root);
     ReadXRef(true);
     r = OpenTable(password);
   }
@@ -167,6 +174,9 @@ int TPDFDocument::OpenTable(const std::u16string& password) {
     if (!UserAccess && !OwnerAccess) return 1;
     if (Trailer->GetValue("ID") == nullptr) KeepEncryptionWithNewID();
   }
+  // Object streams are read once the key is known: an encrypted one decoded
+  // before would stay garbage in its cache.
+  if (ScannedTable) AddScannedObjectStreamMembers();
 
   TPDFDictionary* pages = GetPagesRoot();
   if (pages == nullptr) return 2;
@@ -229,6 +239,7 @@ bool TPDFDocument::ReadXRef(bool scanOnly) {
   XRefEntries.reserve(1000);
   EntryCount = 0;
   ScannedTable = false;
+  KeywordsData = nullptr;  // Data may have changed since the last read
   bool ok = false;
   if (!scanOnly) {
     TPDFXRefReader reader(&stream);
@@ -277,6 +288,11 @@ bool TPDFDocument::ReadXRef(bool scanOnly) {
       if (auto* dict = PDFObjectAs<TPDFDictionary>(Store->ParseObject(scan.TrailerText))) Trailer = dict;
     }
     BuildObjectList();
+    // A file that keeps its trailers in cross-reference streams has no "trailer"
+    // keyword for the scan to find.
+    if (Trailer == nullptr) {
+      if (TPDFDictionary* dict = ScannedXRefStreamTrailer()) AdoptTrailer(dict);
+    }
   }
   return true;
 }
@@ -302,10 +318,143 @@ void TPDFDocument::OnXRefEntry(int32_t number, int32_t generation, char kind, in
 
 void TPDFDocument::OnTrailerFound(const std::string& text) {
   if (Trailer != nullptr) return;
-  auto* dict = PDFObjectAs<TPDFDictionary>(Store->ParseObject(text));
-  if (dict == nullptr) return;
+  if (auto* dict = PDFObjectAs<TPDFDictionary>(Store->ParseObject(text))) AdoptTrailer(dict);
+}
+
+void TPDFDocument::AdoptTrailer(TPDFDictionary* dict) {
   for (sv key : {"Prev", "Type", "W", "Index", "Length", "Filter"}) dict->RemoveKey(key);
   Trailer = dict;
+}
+
+// ---------------------------------------------------------------------------
+// Repair beyond the header scan: cross-reference and object streams in the file
+
+std::vector<TPDFIndObj*> TPDFDocument::PlainObjectsByOffset() const {
+  std::vector<TPDFIndObj*> plain;
+  for (const auto& obj : IndirectObjects)
+    if (!obj->Compressed && obj->Offset > 0) plain.push_back(obj.get());
+  std::stable_sort(plain.begin(), plain.end(), [](const TPDFIndObj* a, const TPDFIndObj* b) {
+    return a->Offset < b->Offset;
+  });
+  return plain;
+}
+
+namespace {
+
+// The object whose header is the last one at or before position, or nullptr.
+TPDFIndObj* ObjectHolding(const std::vector<TPDFIndObj*>& byOffset, int64_t position) {
+  auto it = std::upper_bound(byOffset.begin(), byOffset.end(), position,
+                             [](int64_t p, const TPDFIndObj* obj) { return p < obj->Offset; });
+  return it == byOffset.begin() ? nullptr : *(it - 1);
+}
+
+// Positions of a name in data that stands whole (not the start of a longer name).
+std::vector<int64_t> NamePositions(sv data, sv name) {
+  std::vector<int64_t> out;
+  for (size_t at = data.find(name); at != sv::npos; at = data.find(name, at + name.size())) {
+    const size_t end = at + name.size();
+    const unsigned char next = end < data.size() ? static_cast<unsigned char>(data[end]) : ' ';
+    const bool nameGoesOn = next > ' ' && next < 0x7F && std::strchr("()<>[]{}/%", next) == nullptr;
+    if (!nameGoesOn) out.push_back(static_cast<int64_t>(at));
+  }
+  return out;
+}
+
+// The 0-based position after the "obj" of the header at offset, or npos.
+size_t AfterObjKeyword(sv data, int64_t offset) {
+  if (offset < 0 || static_cast<uint64_t>(offset) >= data.size()) return sv::npos;
+  const size_t at = data.substr(static_cast<size_t>(offset), 64).find("obj");
+  return at == sv::npos ? sv::npos : static_cast<size_t>(offset) + at + 3;
+}
+
+}  // namespace
+
+TPDFDictionary* TPDFDocument::ScannedXRefStreamTrailer() {
+  const std::vector<TPDFIndObj*> byOffset = PlainObjectsByOffset();
+  const std::vector<int64_t> names = NamePositions(Data, "/XRef");
+  // From the end: the newest section of an updated file comes last.
+  const TPDFIndObj* tried = nullptr;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    const TPDFIndObj* holder = ObjectHolding(byOffset, *it);
+    if (holder == nullptr || holder == tried) continue;
+    tried = holder;
+    const size_t start = AfterObjKeyword(Data, holder->Offset);
+    if (start == sv::npos || static_cast<int64_t>(start) > *it) continue;
+    // Read as it stands: a cross-reference stream is never encrypted, and the
+    // parse must leave the object table alone.
+    int64_t consumed = 0;
+    auto* dict = PDFObjectAs<TPDFDictionary>(Store->ParseObjectAt(Data, consumed, static_cast<int64_t>(start) + 1));
+    if (dict != nullptr && dict->GetTypeName() == "XRef" && dict->GetValue("Root") != nullptr) return dict;
+  }
+  return nullptr;
+}
+
+void TPDFDocument::AddScannedObjectStreamMembers() {
+  const std::vector<TPDFIndObj*> byOffset = PlainObjectsByOffset();
+  if (byOffset.empty()) return;
+
+  // The object streams, in file order: the object holding each "/ObjStm".
+  std::vector<TPDFIndObj*> containers;
+  for (int64_t at : NamePositions(Data, "/ObjStm")) {
+    TPDFIndObj* holder = ObjectHolding(byOffset, at);
+    if (holder != nullptr && (containers.empty() || containers.back() != holder)) containers.push_back(holder);
+  }
+  if (containers.empty()) return;
+  std::unordered_set<int32_t> containerNumbers;
+  for (const TPDFIndObj* c : containers) containerNumbers.insert(c->ObjectNumber);
+
+  // The last header of each number in the file, and whether one was read already.
+  std::unordered_map<int32_t, int64_t> lastHeader;
+  std::unordered_set<int32_t> parsedNumbers;
+  for (const TPDFIndObj* obj : byOffset) {
+    lastHeader[obj->ObjectNumber] = obj->Offset;
+    if (obj->Parsed) parsedNumbers.insert(obj->ObjectNumber);
+  }
+
+  // Without a table, file order is the only clue to which copy of an object is
+  // newer: a member replaces the headers of its number that stand before its
+  // object stream, and a later object stream replaces an earlier one's member.
+  struct Member {
+    int32_t Stream, Index;
+  };
+  std::unordered_map<int32_t, Member> chosen;
+  for (TPDFIndObj* container : containers) {
+    TPDFObjectStream* members = ObjectStreamOf(*container);
+    if (members == nullptr || members->Pairs == nullptr) continue;
+    const int64_t count = std::min<int64_t>(members->Count, members->Pairs->GetCount() / 2);
+    for (int64_t i = 0; i < count; ++i) {
+      const auto* n = PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * i)));
+      if (n == nullptr) continue;
+      const double value = n->GetValue();
+      if (!(value >= 0 && value <= kMaxObjectNumber) || value != std::floor(value)) continue;
+      const int32_t number = static_cast<int32_t>(value);
+      if (containerNumbers.count(number) != 0 || parsedNumbers.count(number) != 0) continue;
+      const auto last = lastHeader.find(number);
+      if (last != lastHeader.end() && last->second > container->Offset) continue;
+      chosen[number] = Member{container->ObjectNumber, static_cast<int32_t>(i)};
+    }
+  }
+  if (chosen.empty()) return;
+
+  std::erase_if(IndirectObjects, [&](const std::unique_ptr<TPDFIndObj>& obj) {
+    return !obj->Compressed && chosen.count(obj->ObjectNumber) != 0;
+  });
+  // Members have no offset: they go in front, in number order.
+  std::vector<std::pair<int32_t, Member>> sorted(chosen.begin(), chosen.end());
+  std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::unique_ptr<TPDFIndObj>> added;
+  added.reserve(sorted.size());
+  for (const auto& [number, member] : sorted) {
+    auto obj = std::make_unique<TPDFIndObj>(this);
+    obj->ObjectNumber = number;
+    obj->Compressed = true;
+    obj->StreamNumber = member.Stream;
+    obj->StreamIndex = member.Index;
+    added.push_back(std::move(obj));
+  }
+  IndirectObjects.insert(IndirectObjects.begin(), std::make_move_iterator(added.begin()),
+                         std::make_move_iterator(added.end()));
+  RebuildObjectIndex();
 }
 
 // ---------------------------------------------------------------------------
@@ -328,6 +477,9 @@ void TPDFDocument::BuildObjectList() {
   }
   std::stable_sort(IndirectObjects.begin(), IndirectObjects.end(),
                    [](const auto& a, const auto& b) { return a->Offset < b->Offset; });
+  HeaderOffsets.clear();
+  for (const auto& obj : IndirectObjects)
+    if (obj->Offset > 0) HeaderOffsets.push_back(obj->Offset);
   RebuildObjectIndex();
 }
 

@@ -169,6 +169,23 @@ class TPDFDocument {
   TPDFIndObj* FindIndObj(int32_t number) const;
   // "n g obj" CR and the member's bytes, or a null placeholder.
   std::string GetStreamMemberText(TPDFIndObj& obj);
+  // The decoded members of an object stream, decoded once and cached; nullptr when
+  // the object is not a stream of Type ObjStm.
+  TPDFObjectStream* ObjectStreamOf(TPDFIndObj& container);
+
+  // Sorted 0-based positions of the keywords that bound an object's stream data in
+  // Data, found in one pass over the file the first time they are asked for: the
+  // searches of the lazy parse then cost a lookup each instead of a rescan of the
+  // rest of the file for every object.
+  struct TKeywordPositions {
+    std::vector<int64_t> Stream;     // "stream", also the one inside "endstream"
+    std::vector<int64_t> EndStream;  // "endstream"
+    std::vector<int64_t> EndObj;     // "endobj"
+  };
+  const TKeywordPositions& DataKeywords();
+  // The first header offset of the object table at or after position, when the
+  // bytes there read as an object header ("n g obj"); else -1.
+  int64_t NextHeaderAt(int64_t position) const;
 
   // Adds obj as a new indirect object numbered one above the highest in use.
   TPDFIndObj* AddIndirectObject(TPDFObject* obj, bool rebuild);
@@ -229,5 +246,20 @@ class TPDFDocument {
   void MakePageTree(TPDFDictionary* root);
   // Open's steps after the table is read: trailer, security, page tree root.
   int OpenTable(const std::u16string& password);
+  // Takes dict as the trailer, without the keys that only describe a cross-reference
+  // section.
+  void AdoptTrailer(TPDFDictionary* dict);
+  // The objects of the table that have a place in the file, by ascending offset.
+  std::vector<TPDFIndObj*> PlainObjectsByOffset() const;
+  // After a scan without a trailer: the dictionary of the last cross-reference
+  // stream in the file that names a catalog, or nullptr.
+  TPDFDictionary* ScannedXRefStreamTrailer();
+  // After a scan: the members of the object streams in the file join the table.
+  void AddScannedObjectStreamMembers();
+
   bool ScannedTable = false;  // the table came from the raw scan
+  std::vector<int64_t> HeaderOffsets;  // offsets of the table's objects in the file, ascending
+  TKeywordPositions Keywords;
+  const char* KeywordsData = nullptr;  // the bytes Keywords was made for
+  size_t KeywordsSize = 0;
 };

@@ -1,5 +1,6 @@
 // Indirect objects parsed on demand: the tolerant header test, stream boundaries
 // that survive a wrong Length, and members of object streams.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -191,19 +192,32 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
   const int64_t n = static_cast<int64_t>(text.size());
   if (start < 0 || n - start < 13) return false;
 
-  // The keyword "stream" before the end of the object.
-  int64_t at = -1;
-  for (size_t i = static_cast<size_t>(start);;) {
-    i = text.find_first_of("se", i);
-    if (i == sv::npos) break;
-    if (text[i] == 's' && text.substr(i, 6) == "stream") {
-      at = static_cast<int64_t>(i);
-      break;
+  // In the document's own bytes the keywords are looked up in the positions found
+  // once for the whole file; a member text of an object stream is short and
+  // searched as it is.
+  const bool inData = text.data() == Document->Data.data() && text.size() == Document->Data.size();
+  const TPDFDocument::TKeywordPositions* keywords = inData ? &Document->DataKeywords() : nullptr;
+  auto next = [&](sv keyword, const std::vector<int64_t> TPDFDocument::TKeywordPositions::*list,
+                  int64_t from) -> int64_t {
+    if (keywords == nullptr) {
+      const size_t at = text.find(keyword, static_cast<size_t>(from));
+      return at == sv::npos ? -1 : static_cast<int64_t>(at);
     }
-    if (text[i] == 'e' && text.substr(i, 6) == "endobj") break;
-    ++i;
-  }
+    const std::vector<int64_t>& positions = keywords->*list;
+    const auto it = std::lower_bound(positions.begin(), positions.end(), from);
+    return it == positions.end() ? -1 : *it;
+  };
+
+  // The keyword "stream" before the end of the object: before its "endobj" and,
+  // in a file that lost its "endobj"s, before the next object's header.
+  const int64_t at = next("stream", &TPDFDocument::TKeywordPositions::Stream, start);
   if (at < 0) return false;
+  const int64_t endObj = next("endobj", &TPDFDocument::TKeywordPositions::EndObj, start);
+  if (endObj >= 0 && endObj < at) return false;
+  if (inData) {
+    const int64_t header = Document->NextHeaderAt(start);
+    if (header >= 0 && header < at) return false;
+  }
 
   size_t d = static_cast<size_t>(at) + 6;
   while (d < text.size() && IsBlank(text[d])) ++d;
@@ -235,8 +249,8 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
     const size_t limit = std::min(text.size(), p + 50);
     while (p < limit && IsBlank(text[p])) ++p;
     if (text.substr(p, 9) == "endstream") {
-      const size_t inside = text.substr(static_cast<size_t>(D), p - static_cast<size_t>(D)).find("endstream");
-      if (inside == sv::npos) {
+      const int64_t inside = next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D);
+      if (inside < 0 || inside + 9 > static_cast<int64_t>(p)) {
         dataStart = D;
         length = L;
         return true;
@@ -245,11 +259,11 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
   }
 
   // A wrong Length: the data runs to the first "endstream" of this object.
-  const size_t e = text.find("endstream", static_cast<size_t>(D));
-  if (e == sv::npos) return false;
-  const size_t o = text.find("endobj", static_cast<size_t>(D));
-  if (o != sv::npos && o < e) return false;
-  int64_t q = static_cast<int64_t>(e) - 1;
+  const int64_t e = next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D);
+  if (e < 0) return false;
+  const int64_t o = next("endobj", &TPDFDocument::TKeywordPositions::EndObj, D);
+  if (o >= 0 && o < e) return false;
+  int64_t q = e - 1;
   while (q > D && IsBlank(text[static_cast<size_t>(q)])) --q;
   SkipLineBreakBackward(text, q, D);
   dataStart = D;
@@ -257,31 +271,71 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
   return true;
 }
 
+TPDFObjectStream* TPDFDocument::ObjectStreamOf(TPDFIndObj& container) {
+  auto* stream = PDFObjectAs<TPDFStream>(container.GetObject());
+  if (stream == nullptr || stream->Dictionary->GetTypeName() != "ObjStm") return nullptr;
+  if (stream->AttachedObject != nullptr) return stream->AttachedObject;
+  if (GetEncryptionState() == 1 && !container.Plain) container.Decrypt();
+  auto made = std::make_unique<TPDFObjectStream>();
+  made->First = stream->Dictionary->GetInteger("First", 0);
+  made->Count = stream->Dictionary->GetInteger("N", 0);
+  made->Data = stream->GetDecodedData();
+  const size_t headerLength = made->First > 0 ? std::min(made->Data.size(), static_cast<size_t>(made->First)) : 0;
+  std::string header = "[ ";
+  header.append(made->Data, 0, headerLength);
+  header += " ]";
+  made->Pairs = PDFObjectAs<TPDFArray>(Store->ParseObject(header));
+  TPDFObjectStream* members = made.get();
+  ObjectStreams.push_back(std::move(made));
+  stream->AttachedObject = members;
+  return members;
+}
+
+const TPDFDocument::TKeywordPositions& TPDFDocument::DataKeywords() {
+  if (KeywordsData != Data.data() || KeywordsSize != Data.size()) {
+    const sv data = Data;
+    auto collect = [&](sv keyword, std::vector<int64_t>& out) {
+      out.clear();
+      for (size_t at = data.find(keyword); at != sv::npos; at = data.find(keyword, at + 1))
+        out.push_back(static_cast<int64_t>(at));
+    };
+    collect("stream", Keywords.Stream);
+    collect("endstream", Keywords.EndStream);
+    collect("endobj", Keywords.EndObj);
+    KeywordsData = Data.data();
+    KeywordsSize = Data.size();
+  }
+  return Keywords;
+}
+
+int64_t TPDFDocument::NextHeaderAt(int64_t position) const {
+  const auto it = std::lower_bound(HeaderOffsets.begin(), HeaderOffsets.end(), position);
+  if (it == HeaderOffsets.end()) return -1;
+  // A table from a damaged chain may hold offsets that point anywhere: only bytes
+  // that read "n g obj" count as the next object.
+  const sv data = Data;
+  size_t p = static_cast<size_t>(*it);
+  auto digits = [&]() {
+    const size_t from = p;
+    while (p < data.size() && data[p] >= '0' && data[p] <= '9') ++p;
+    return p > from;
+  };
+  auto blanks = [&]() {
+    const size_t from = p;
+    while (p < data.size() && IsWhite(data[p])) ++p;
+    return p > from;
+  };
+  if (digits() && blanks() && digits() && blanks() && data.substr(p, 3) == "obj") return *it;
+  return -1;
+}
+
 std::string TPDFDocument::GetStreamMemberText(TPDFIndObj& obj) {
   if (!obj.Compressed) return {};
   const std::string placeholder = PlaceholderText(obj.ObjectNumber, obj.Generation);
   TPDFIndObj* container = FindIndObj(obj.StreamNumber);
   if (container == nullptr || container == &obj) return placeholder;
-  auto* stream = PDFObjectAs<TPDFStream>(container->GetObject());
-  if (stream == nullptr || stream->Dictionary->GetTypeName() != "ObjStm") return placeholder;
-
-  TPDFObjectStream* members = stream->AttachedObject;
-  if (members == nullptr) {
-    if (GetEncryptionState() == 1 && !container->Plain) container->Decrypt();
-    auto made = std::make_unique<TPDFObjectStream>();
-    made->First = stream->Dictionary->GetInteger("First", 0);
-    made->Count = stream->Dictionary->GetInteger("N", 0);
-    made->Data = stream->GetDecodedData();
-    const size_t headerLength =
-        made->First > 0 ? std::min(made->Data.size(), static_cast<size_t>(made->First)) : 0;
-    std::string header = "[ ";
-    header.append(made->Data, 0, headerLength);
-    header += " ]";
-    made->Pairs = PDFObjectAs<TPDFArray>(Store->ParseObject(header));
-    members = made.get();
-    ObjectStreams.push_back(std::move(made));
-    stream->AttachedObject = members;
-  }
+  TPDFObjectStream* members = ObjectStreamOf(*container);
+  if (members == nullptr) return placeholder;
 
   const int64_t count = members->Count;
   int64_t index = obj.StreamIndex;

@@ -1,0 +1,256 @@
+// Repair of damaged files whose objects live in object streams, and of files that
+// lost their "endobj"s: files built in memory with their offsets computed, each
+// damaged in one way.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "OrvantaPDFLibraryDocument.h"
+#include "TestPdfWriter.h"
+#include "platform/Stream.h"
+
+namespace {
+
+int Load(TPDFDocument& doc, const std::string& bytes, const std::u16string& password = u"") {
+  TMemoryStream stream(bytes);
+  return doc.LoadFromStream(stream, password);
+}
+
+int32_t PageCount(TPDFDocument& doc) {
+  TPDFDictionary* pages = doc.GetPagesRoot();
+  return pages != nullptr ? pages->GetInteger("Count", -1) : -1;
+}
+
+std::string StringObject(TPDFDocument& doc, int number) {
+  auto* s = PDFObjectAs<TPDFString>(doc.GetObjectByNumber(number));
+  return s != nullptr ? std::string(s->GetValue()) : "<no string>";
+}
+
+struct XRefRow {
+  int number, type;
+  uint32_t field2;
+  uint16_t field3;
+};
+
+// A cross-reference stream object with W [1 4 2] over the rows given.
+std::string XRefStreamObject(int number, const std::vector<XRefRow>& rows, const std::string& extra) {
+  std::string bin, index;
+  for (const XRefRow& r : rows) {
+    index += std::to_string(r.number) + " 1 ";
+    bin += static_cast<char>(r.type);
+    for (int k = 3; k >= 0; --k) bin += static_cast<char>((r.field2 >> (8 * k)) & 0xFF);
+    bin += static_cast<char>(r.field3 >> 8);
+    bin += static_cast<char>(r.field3 & 0xFF);
+  }
+  return std::to_string(number) + " 0 obj\n<< /Type /XRef /W [1 4 2] /Index [" + index + "] " + extra +
+         " /Length " + std::to_string(bin.size()) + " >>\nstream\n" + bin + "\nendstream\nendobj\n";
+}
+
+// An object stream holding (number, text) members.
+std::string ObjectStreamObject(int number, const std::vector<std::pair<int, std::string>>& members) {
+  std::string head, body;
+  for (const auto& [n, text] : members) {
+    head += std::to_string(n) + " " + std::to_string(body.size()) + " ";
+    body += text + "\n";
+  }
+  return std::to_string(number) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(members.size()) +
+         " /First " + std::to_string(head.size()) + " /Length " + std::to_string(head.size() + body.size()) +
+         " >>\nstream\n" + head + body + "\nendstream\nendobj\n";
+}
+
+// Catalog 1 and object 5 stand in the file; the page tree (2, 3), object 4 and a
+// second copy of 5 live in object stream 6; object 4 stands again after the object
+// stream. A cross-reference stream (7) covers it all. With update, an incremental
+// update adds object 8 with its own cross-reference stream (9) whose Prev is the
+// offset of 7 plus prevShift.
+struct Built {
+  std::string bytes;
+  size_t xref = 0, update = 0;
+};
+
+Built BuildObjectStreamFile(bool update, int prevShift = 0) {
+  Built b;
+  std::string& s = b.bytes;
+  s = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+  const size_t catalog = s.size();
+  s += "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  s += "5 0 obj\n(five in the file)\nendobj\n";
+  const size_t stream = s.size();
+  s += ObjectStreamObject(6, {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                              {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"},
+                              {4, "(four in the stream)"},
+                              {5, "(five in the stream)"}});
+  const size_t four = s.size();
+  s += "4 0 obj\n(four in the file)\nendobj\n";
+  b.xref = s.size();
+  s += XRefStreamObject(7,
+                        {{1, 1, static_cast<uint32_t>(catalog), 0},
+                         {2, 2, 6, 0},
+                         {3, 2, 6, 1},
+                         {4, 1, static_cast<uint32_t>(four), 0},
+                         {5, 2, 6, 3},
+                         {6, 1, static_cast<uint32_t>(stream), 0},
+                         {7, 1, static_cast<uint32_t>(b.xref), 0}},
+                        "/Size 8 /Root 1 0 R");
+  s += "startxref\n" + std::to_string(b.xref) + "\n%%EOF\n";
+  if (update) {
+    const size_t eight = s.size();
+    s += "8 0 obj\n(eight)\nendobj\n";
+    b.update = s.size();
+    s += XRefStreamObject(9, {{8, 1, static_cast<uint32_t>(eight), 0}, {9, 1, static_cast<uint32_t>(b.update), 0}},
+                          "/Size 10 /Root 1 0 R /Prev " + std::to_string(static_cast<long long>(b.xref) + prevShift));
+    s += "startxref\n" + std::to_string(b.update) + "\n%%EOF\n";
+  }
+  return b;
+}
+
+void ReplaceStartXRef(std::string& s, const std::string& value) {
+  const size_t at = s.rfind("startxref\n") + 10;
+  s.replace(at, s.find('\n', at) - at, value);
+}
+
+TEST(PDFDocumentRepair, ObjectStreamsFoundByTheScan) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool hasEight;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"intact", BuildObjectStreamFile(false).bytes, false});
+  {
+    // startxref leads nowhere and no "trailer" keyword exists: the trailer comes
+    // from the cross-reference stream the scan finds.
+    std::string s = BuildObjectStreamFile(false).bytes;
+    ReplaceStartXRef(s, "999999");
+    cases.push_back({"startxref past the end", s, false});
+  }
+  {
+    std::string s = BuildObjectStreamFile(false).bytes;
+    s.erase(s.rfind("startxref"));
+    cases.push_back({"no startxref", s, false});
+  }
+  {
+    // An update whose Prev misses the older section (as some linearized files
+    // that were updated have it): the chain breaks after the newest section.
+    cases.push_back({"Prev of the update 20 bytes off", BuildObjectStreamFile(true, -20).bytes, true});
+  }
+  {
+    // The catalog's row of the cross-reference stream is zeroed: the chain reads,
+    // but the table leads to no page tree.
+    Built b = BuildObjectStreamFile(false);
+    std::string s = b.bytes;
+    const size_t data = s.find("stream\n", b.xref) + 7;
+    s.replace(data, 7, std::string(7, '\0'));
+    cases.push_back({"catalog entry zeroed", s, false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, c.bytes), 0);
+    EXPECT_EQ(PageCount(doc), 1);
+    auto* page = PDFObjectAs<TPDFDictionary>(doc.GetObjectByNumber(3));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetTypeName(), "Page");
+    // Which copy wins: the table says so when it is read; without it, file order
+    // (the header after the object stream is newer, the one before is older).
+    EXPECT_EQ(StringObject(doc, 4), "four in the file");
+    EXPECT_EQ(StringObject(doc, 5), "five in the stream");
+    EXPECT_EQ(StringObject(doc, 8), c.hasEight ? "eight" : "<no string>");
+  }
+}
+
+TEST(PDFDocumentRepair, ObjectStreamMembersOfAnEncryptedFile) {
+  // Members of an encrypted object stream can only be read once the key is known.
+  if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
+  const std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R /Extra 6 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+                                      "<< /Length 11 >>\nstream\n0 0 m 9 9 l\nendstream",
+                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] >>",
+                                      "(a secret string)"};
+  char dir[] = "/tmp/velomira-repair-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string in = std::string(dir) + "/in.pdf", out = std::string(dir) + "/out.pdf";
+  std::ofstream(in, std::ios::binary) << AssembleTestPDF(objects);
+  const std::string cmd = "qpdf --object-streams=generate --encrypt user owner 256 -- '" + in + "' '" + out +
+                          "' >/dev/null 2>&1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  std::stringstream ss;
+  ss << std::ifstream(out, std::ios::binary).rdbuf();
+  std::remove(in.c_str());
+  std::remove(out.c_str());
+  rmdir(dir);
+  std::string s = ss.str();
+  ReplaceStartXRef(s, "0");
+
+  {
+    TPDFDocument refused;
+    EXPECT_EQ(Load(refused, s, u"wrong"), 1);
+  }
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, s, u"user"), 0);
+  EXPECT_EQ(PageCount(doc), 2);
+  auto* catalog = doc.GetRootDictionary();
+  auto* extra = PDFObjectAs<TPDFString>(catalog->GetValue("Extra", true));
+  ASSERT_NE(extra, nullptr);
+  EXPECT_EQ(extra->GetValue(), "a secret string");
+  auto* pages = doc.GetPagesRoot();
+  ASSERT_NE(pages, nullptr);
+  auto* kids = PDFObjectAs<TPDFArray>(pages->GetValue("Kids", true));
+  ASSERT_NE(kids, nullptr);
+  auto* page = PDFObjectAs<TPDFDictionary>(doc.GetObjectByNumber(PDFObjectAs<TPDFIndRef>(kids->GetItem(0))->TargetNumber));
+  ASSERT_NE(page, nullptr);
+  // Selecting the first page may have made its Contents an array.
+  TPDFObject* value = page->GetValue("Contents", true);
+  if (auto* array = PDFObjectAs<TPDFArray>(value)) value = doc.GetObjectByNumber(PDFObjectAs<TPDFIndRef>(array->GetItem(0))->TargetNumber);
+  auto* contents = PDFObjectAs<TPDFStream>(value);
+  ASSERT_NE(contents, nullptr);
+  EXPECT_EQ(contents->GetDecodedData(), "0 0 m 9 9 l");
+}
+
+TEST(PDFDocumentRepair, FileWithoutEndobjIsReadObjectByObject) {
+  // Some megabytes of objects, none closed by "endobj": every other one a
+  // dictionary (with a Length, as if it had lost its stream), the others streams
+  // whose Length is wrong. Each object's search for its "stream" and "endstream"
+  // must stop at its own end, not take the next object's data, and not cost a pass
+  // over the rest of the file.
+  constexpr int kObjects = 40000;
+  std::string s = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\n"
+                  "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n"
+                  "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>\n";
+  const std::string filler(60, 'x');
+  for (int n = 10; n < 10 + kObjects; ++n) {
+    s += std::to_string(n) + " 0 obj\n";
+    if (n % 2 == 0)
+      s += "<< /Kind /Plain /N " + std::to_string(n) + " /Length 5 >>\n";
+    else
+      s += "<< /Length 999999 >>\nstream\n" + filler + std::to_string(n) + "\nendstream\n";
+  }
+  s += "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+  ASSERT_GT(s.size(), 3000000u);
+
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, s), 0);
+  EXPECT_EQ(PageCount(doc), 1);
+  int plain = 0, streams = 0;
+  for (int n = 10; n < 10 + kObjects; ++n) {
+    TPDFObject* obj = doc.GetObjectByNumber(n);
+    if (n % 2 == 0) {
+      auto* dict = PDFObjectAs<TPDFDictionary>(obj);
+      plain += dict != nullptr && dict->GetInteger("N", 0) == n;
+    } else {
+      auto* stream = PDFObjectAs<TPDFStream>(obj);
+      streams += stream != nullptr && stream->Data == filler + std::to_string(n);
+    }
+  }
+  EXPECT_EQ(plain, kObjects / 2);
+  EXPECT_EQ(streams, kObjects / 2);
+}
+
+}  // namespace
