@@ -137,7 +137,11 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   BoxScrollBar->hide();
   connect(BoxScrollBar, &QScrollBar::valueChanged, this, [this](int value) { Image1->move(Image1->x(), -value); });
   connect(ScrollBox1, &TPageBox::Wheel, this, &TForm1::WheelOverPage);
-  connect(ScrollBox1, &TPageBox::Resized, this, &TForm1::FormResize);
+  // A resize of the page area refits the page; one to the size the page was
+  // last fitted to (the window being shown, say) would only draw it again.
+  connect(ScrollBox1, &TPageBox::Resized, this, [this] {
+    if (ScrollBox1->size() != fittedBoxSize_) FormResize();
+  });
   BuildMenus();
   BuildToolBar();
   BuildStatusBar();
@@ -173,7 +177,10 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   if (!arguments.isEmpty()) {
     QString name = arguments.first();
     if (!name.contains(u'/')) name = QCoreApplication::applicationDirPath() + u'/' + name;
+    // The window is not shown yet: lay it out now, so that the page is fitted to
+    // the page area it will have rather than to a widget's default size.
     if (this->layout()) this->layout()->activate();
+    if (centralWidget()->layout()) centralWidget()->layout()->activate();
     OpenFileName = name;
     Open(false);
   }
@@ -349,7 +356,10 @@ void TForm1::BuildToolBar() {
 
 void TForm1::BuildStatusBar() {
   QStatusBar* bar = statusBar();
-  bar->setStyleSheet(QStringLiteral("QStatusBar { background: #88AEE4; }"));
+  QPalette palette = bar->palette();
+  palette.setColor(QPalette::Window, QColor(0x88, 0xAE, 0xE4));
+  bar->setPalette(palette);
+  bar->setAutoFillBackground(true);
   bar->setSizeGripEnabled(true);
   const int widths[3] = {250, kPanel1Width, kPanel2Width};
   const QString texts[3] = {kReady, QStringLiteral("File: N/A"), QString()};
@@ -472,7 +482,10 @@ void TForm1::Open(bool fromDialog) {
   OpenPictureHeight = Picture.height();
   OpenPictureWidth = Picture.width();
   setWindowTitle(ProductName + QStringLiteral(" - [") + shortName + u']');
-  ScrollBox1->show();
+  {
+    const QSignalBlocker fittedNext(ScrollBox1);  // Fit Width below fits the page
+    ScrollBox1->show();
+  }
   FitWidth();
   StoreCleanPage();
   if (drawn && lastRenderOk_) ShowStatus(kReady);
@@ -568,6 +581,7 @@ void TForm1::RenderCurrentPage() {
 
 void TForm1::FormResize() {
   if (!ScrollBox1 || !PdfApi) return;
+  fittedBoxSize_ = ScrollBox1->size();
   centralWidget()->update();
   if (ZoomState == 777) {
     Image1->resize(ViewGeometry::ZoomedSize(Image1->size(), ZoomPercent, BitmapLimits));

@@ -164,4 +164,5 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;
   bool lastRenderOk_ = false;
+  QSize fittedBoxSize_;  // the page area's size at the last resize pass
 };

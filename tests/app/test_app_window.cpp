@@ -136,6 +136,13 @@ void WindowTest::opensFromTheCommandLine() {
   QVERIFY(w->ScrollBox1->isVisible());
   // Fit width: the page's 8.5 inches fill the image control.
   QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(w->Image1->width(), 8.5, 8.5, 11.0));
+  // The first picture is drawn at the window's real size, so fit width keeps
+  // the page's own aspect (an A4 page here).
+  const QString a4 = dir_.filePath("a4.pdf");
+  QVERIFY(TestPdf::Write(a4, TestPdf::Make(1, 595, 842)));
+  auto tall = MakeWindow({a4});
+  QVERIFY(tall->OpenPictureWidth > 100);
+  QVERIFY(qAbs(tall->Image1->height() - tall->Image1->width() * 842.0 / 595) <= 2);
   // A bare name is looked up in the program's own folder.
   auto bare = MakeWindow({QStringLiteral("three-pages.pdf")});
   QCOMPARE(bare->PageCount, 0);
