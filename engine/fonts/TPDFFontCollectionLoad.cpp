@@ -160,6 +160,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
   std::string encodingName, collectionName, panose, subtype;
   bool embedded = false, subsetName = false, embeddedCMap = false, identityCollection = false;
   bool compositeUnicode = false;
+  // The embedded TrueType program, for widths when /Widths is missing.
+  TPDFTrueTypeRasterizer2* embeddedTrueType = nullptr;
 
   auto resolve = [this](TPDFObject* o) { return ResolveObject(o); };
   auto value = [&](const TPDFDictionary* d, std::string_view key) -> TPDFObject* {
@@ -432,6 +434,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
                 if (!TextExtraction)
                   differences = nullptr;
               }
+              embeddedTrueType = tt.get();
               rasterizer = std::move(tt);
             }
           }
@@ -504,6 +507,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
         firstCode = first->GetInteger();
         lastCode = std::min(last->GetInteger(), 255);
         if (const auto* w = PDFObjectAs<TPDFArray>(value(D, "Widths"))) {
+          embeddedTrueType = nullptr;
           widths.fill(missingWidth);
           const int32_t n = w->GetCount();
           for (int32_t i = 0; i < n; ++i) {
@@ -517,6 +521,10 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
           }
         }
       }
+      // Without /Widths an embedded TrueType program gives the advance of
+      // the glyph each code draws, rather than leaving every width at 0.
+      if (embeddedTrueType != nullptr && standardIndex == 0)
+        embeddedTrueType->FillWidthsFromTrueType(keys, widths);
     } else {
       const auto* dw = number(D, "DW");
       const int32_t defaultWidth = dw ? dw->GetInteger() : 1000;

@@ -81,7 +81,11 @@ TEST(FontCollection, StandardFontsWithoutAProgram) {
   // A TrueType font without a descriptor falls back to an installed face.
   const TPDFFontCollectionData& arial = f.Select(3);
   EXPECT_NE(RasterizerAs<TPDFTrueTypeRasterizer2>(arial), nullptr);
-  EXPECT_GT(arial.Widths['A'], 500);
+  // Its widths are those of the glyphs the codes draw in the installed face
+  // (metric-compatible with Arial).
+  EXPECT_NEAR(arial.Widths['A'], 667, 1);
+  EXPECT_NEAR(arial.Widths['i'], 222, 1);
+  EXPECT_NEAR(arial.Widths['W'], 944, 1);
 
   const TPDFFontCollectionData& dingbats = f.Select(4);
   EXPECT_EQ(dingbats.LoadedName, "ORVDingbats");
@@ -307,7 +311,9 @@ TEST(FontCollection, EmbeddedPrograms) {
                StreamObject("/Subtype /OpenType", otf),
                "<< /Type /Font /Subtype /TrueType /BaseFont /Sym /FontDescriptor 12 0 R /Encoding << "
                "/Differences [65 /B] >> >>",
-               "<< /Type /FontDescriptor /Flags 4 /FontFile2 4 0 R >>"});
+               "<< /Type /FontDescriptor /Flags 4 /FontFile2 4 0 R >>",
+               "<< /Type /Font /Subtype /TrueType /BaseFont /NoWidths /FontDescriptor 3 0 R "
+               "/Encoding /WinAnsiEncoding >>"});
   const TPDFFontCollectionData& tt = f.Select(2);
   EXPECT_TRUE(tt.Embedded);
   EXPECT_TRUE(tt.SubsetName);
@@ -332,6 +338,11 @@ TEST(FontCollection, EmbeddedPrograms) {
   const TPDFFontCollectionData& sym = f.Select(11);
   EXPECT_EQ(sym.GlyphKeys['A'], "CID:65");
   EXPECT_EQ(sym.Unicodes['A'], u"B");
+  // Without /Widths the embedded program's advances are used.
+  const TPDFFontCollectionData& noWidths = f.Select(13);
+  EXPECT_NEAR(noWidths.Widths['W'], 944, 1);
+  EXPECT_NEAR(noWidths.Widths['i'], 222, 1);
+
   TPDFFontCollection extraction;
   extraction.LoadGlyphs = true;
   extraction.TextExtraction = true;
