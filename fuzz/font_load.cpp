@@ -14,6 +14,7 @@
 #include "engine/core/OrvantaPDFLibraryStructure.h"
 #include "engine/fonts/TPDFFontCollection.h"
 #include "engine/render/PDFMatrix.h"
+#include "platform/FontHost.h"
 
 namespace {
 
@@ -28,6 +29,26 @@ TPDFObject* ParseText(TPDFStructure& store, const std::string& text) {
 }
 
 }  // namespace
+
+// fontconfig keeps its configuration until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+// The installed-font lists and the font library keep process-wide caches;
+// they are built once here so that the leak check does not count them
+// against the first input that needs them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  for (int32_t charset : {0, 1, 2, 128, 129, 134, 136})
+    TFontHost::Instance().InstalledFaceNames(charset);
+  TPDFStructure store;
+  TPDFFontCollection fonts;
+  fonts.LoadGlyphs = true;
+  for (const char* font : {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                           "<< /Type /Font /Subtype /TrueType /BaseFont /Foo /FontDescriptor << /Flags 4 >> >>",
+                           "<< /Type /Font /Subtype /Type0 /Encoding /UniJIS-UCS2-H /DescendantFonts [<< /Subtype "
+                           "/CIDFontType0 /BaseFont /Ryumin-Light /FontDescriptor << >> >>] >>"})
+    fonts.LoadAndSelectFont(ParseText(store, font));
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20)
