@@ -133,9 +133,21 @@ void TPDFFontCollection::SelectFontByNumber(int32_t Number) {
 }
 
 void TPDFFontCollection::LoadAndSelectFont(TPDFObject* FontDict) {
+  std::string key;
+  if (const auto* dict = PDFObjectAs<TPDFDictionary>(FontDict)) {
+    key = dict->AsString();
+    auto it = FDirectFonts.find(key);
+    if (it != FDirectFonts.end()) {
+      CurrentFont = Fonts[static_cast<size_t>(it->second)].get();
+      return;
+    }
+  }
   LoadFont(FontDict, nullptr);
-  if (!Fonts.empty())
-    CurrentFont = Fonts.back().get();
+  if (Fonts.empty())
+    return;
+  CurrentFont = Fonts.back().get();
+  if (!key.empty())
+    FDirectFonts.emplace(std::move(key), static_cast<int32_t>(Fonts.size() - 1));
 }
 
 int32_t TPDFFontCollection::GetCharCodes(std::string_view Bytes, TKestrelCodeList& Codes) const {

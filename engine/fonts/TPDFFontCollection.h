@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/core/OrvantaPDFLibraryCMap.h"
@@ -193,8 +194,10 @@ class TPDFFontCollection {
   void SelectFont(TPDFIndRef* Ref);
   // Makes an already loaded font current; unknown numbers change nothing.
   void SelectFontByNumber(int32_t Number);
-  // Loads a font dictionary given directly (always a new record) and makes
-  // it current.
+  // Loads a font dictionary given directly and makes it current. A
+  // dictionary with the same text as one loaded before gets that record
+  // again, so a content stream that selects a direct font in a loop does not
+  // load it over and over.
   void LoadAndSelectFont(TPDFObject* FontDict);
   // Turns one font dictionary into one new record (the last of Fonts).
   // Parent is the Type0 font while its descendant loads, else null.
@@ -288,6 +291,10 @@ class TPDFFontCollection {
   // WithSpace asks for the spaced form of the four Japanese faces. Empty
   // when there is none.
   static std::string NativeFaceName(const std::string& FaceName, bool WithSpace);
+
+ private:
+  // Records of fonts given directly, by the dictionary's text.
+  std::unordered_map<std::string, int32_t> FDirectFonts;
 };
 
 // The fourteen standard fonts, numbered 1..14 as the font loader and the

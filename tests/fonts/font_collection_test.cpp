@@ -123,11 +123,16 @@ TEST(FontCollection, FontsAreLoadedOnceAndFoundByNumber) {
   EXPECT_EQ(f.Fonts.CurrentFont->ObjectNumber, 5);
   EXPECT_THROW(f.Fonts.SelectFont(nullptr), std::invalid_argument);
 
-  // A dictionary given directly gets a record of its own, outside the map.
+  // A dictionary given directly gets a record of its own, outside the map,
+  // and the same dictionary selected again finds that record.
   f.Fonts.LoadAndSelectFont(f.Doc.GetObjectByNumber(2));
   EXPECT_EQ(f.Fonts.Fonts.size(), 4u);
   EXPECT_EQ(f.Fonts.CurrentFont->ObjectNumber, 0);
   EXPECT_EQ(f.Fonts.FontNumbers.size(), 3u);
+  f.Fonts.SelectFontByNumber(5);
+  f.Fonts.LoadAndSelectFont(f.Doc.GetObjectByNumber(2));
+  EXPECT_EQ(f.Fonts.Fonts.size(), 4u);
+  EXPECT_EQ(f.Fonts.CurrentFont, f.Fonts.Fonts[3].get());
   // Something that is no dictionary still makes a record, without a name.
   f.Fonts.LoadAndSelectFont(nullptr);
   EXPECT_EQ(f.Fonts.Fonts.size(), 5u);
