@@ -21,6 +21,7 @@
 #include <algorithm>
 
 #include "FlipReverseRotateLibrary.h"
+#include "ToolbarImages.h"
 #include "ViewGeometry.h"
 #include "engine/core/Kestrel.h"
 #include "platform/PlatformFile.h"
@@ -304,9 +305,9 @@ void TForm1::BuildToolBar() {
   AdvToolBar1 = addToolBar(QStringLiteral("Toolbar"));
   AdvToolBar1->setMovable(false);
   AdvToolBar1->setIconSize(QSize(24, 24));
-  QStyle* s = style();
-  auto button = [this](const QString& hint, const QIcon& icon, std::function<void()> handler) {
-    QAction* a = AdvToolBar1->addAction(icon, hint);
+  AdvToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  auto button = [this](const QString& hint, int imageIndex, std::function<void()> handler) {
+    QAction* a = AdvToolBar1->addAction(ToolbarImage(imageIndex, style()), hint);
     a->setToolTip(hint);
     if (handler) {
       connect(a, &QAction::triggered, this, handler);
@@ -315,43 +316,39 @@ void TForm1::BuildToolBar() {
     }
     return a;
   };
-  const QIcon none;
-  button(QStringLiteral("Open"), s->standardIcon(QStyle::SP_DialogOpenButton), [this] { Open(true); });
-  button(QStringLiteral("Print"), none, nullptr);
-  button(QStringLiteral("Document Properties"), s->standardIcon(QStyle::SP_FileDialogInfoView), nullptr);
+  button(QStringLiteral("Open"), 0, [this] { Open(true); });
+  button(QStringLiteral("Print"), 1, nullptr);
+  button(QStringLiteral("Document Properties"), 2, nullptr);
   AdvToolBar1->addSeparator();
-  button(QStringLiteral("First Page"), s->standardIcon(QStyle::SP_MediaSkipBackward), [this] { FirstPage(); });
-  button(QStringLiteral("Previous Page"), s->standardIcon(QStyle::SP_ArrowLeft), [this] { PreviousPage(); });
-  button(QStringLiteral("Next Page"), s->standardIcon(QStyle::SP_ArrowRight), [this] { NextPage(); });
-  button(QStringLiteral("Last Page"), s->standardIcon(QStyle::SP_MediaSkipForward), [this] { LastPage(); });
+  button(QStringLiteral("First Page"), 3, [this] { FirstPage(); });
+  button(QStringLiteral("Previous Page"), 4, [this] { PreviousPage(); });
+  button(QStringLiteral("Next Page"), 5, [this] { NextPage(); });
+  button(QStringLiteral("Last Page"), 6, [this] { LastPage(); });
   AdvToolBar1->addSeparator();
-  button(QStringLiteral("Velomira"), none, nullptr)->setCheckable(true);
-  button(QStringLiteral("Copy as text"), none, nullptr);
-  button(QStringLiteral("Copy as image"), none, nullptr);
-  button(QStringLiteral("Copy as image and adjust size"), none, nullptr);
-  button(QStringLiteral("Save"), s->standardIcon(QStyle::SP_DialogSaveButton), nullptr);
+  button(QStringLiteral("Velomira"), 7, nullptr)->setCheckable(true);
+  button(QStringLiteral("Copy as text"), 8, nullptr);
+  button(QStringLiteral("Copy as image"), 9, nullptr);
+  button(QStringLiteral("Copy as image and adjust size"), 10, nullptr);
+  button(QStringLiteral("Save"), 11, nullptr);
   AdvToolBar1->addSeparator();
-  button(QStringLiteral("Zoom In"), none, [this] { ZoomIn(); })->setText(QStringLiteral("+"));
-  button(QStringLiteral("Zoom Out"), none, [this] { ZoomOut(); })->setText(QStringLiteral("-"));
+  button(QStringLiteral("Zoom In"), 12, [this] { ZoomIn(); });
+  button(QStringLiteral("Zoom Out"), 13, [this] { ZoomOut(); });
   AdvToolBar1->addSeparator();
-  button(QStringLiteral("Rotate Counterclockwise"), none, [this] { RotateDisplayedPage(90); })
-      ->setText(QStringLiteral("\u21BA"));
-  button(QStringLiteral("Rotate Clockwise"), none, [this] { RotateDisplayedPage(270); })
-      ->setText(QStringLiteral("\u21BB"));
+  button(QStringLiteral("Rotate Counterclockwise"), 14, [this] { RotateDisplayedPage(90); });
+  button(QStringLiteral("Rotate Clockwise"), 15, [this] { RotateDisplayedPage(270); });
   AdvToolBar1->addSeparator();
-  button(QStringLiteral("Actual Size"), none, [this] { ActualSize(); })->setText(QStringLiteral("1:1"));
-  button(QStringLiteral("Fit Page"), none, [this] { FitPage(); })->setText(QStringLiteral("Page"));
-  button(QStringLiteral("Fit Width"), none, [this] { FitWidth(); })->setText(QStringLiteral("Width"));
+  button(QStringLiteral("Actual Size"), 16, [this] { ActualSize(); });
+  button(QStringLiteral("Fit Page"), 17, [this] { FitPage(); });
+  button(QStringLiteral("Fit Width"), 18, [this] { FitWidth(); });
   AdvToolBar1->addSeparator();
-  for (const char* hint : {"Send to Word", "Send to Excel", "Send to PowerPoint", "Send to Visio",
-                           "Send to Publisher", "Send to Photoshop", "Send to Illustrator", "Send to CorelDRAW",
-                           "Send to Email"}) {
-    button(QString::fromLatin1(hint), none, nullptr);
+  int image = 25;
+  for (const char* hint : {"Send to Word", "Send to Excel", "Send to PowerPoint", "Send to Visio", "Send to Publisher",
+                           "Send to Photoshop", "Send to Illustrator", "Send to CorelDRAW", "Send to Email"}) {
+    button(QString::fromLatin1(hint), image++, nullptr);
   }
   AdvToolBar1->addSeparator();
-  button(QStringLiteral("General Settings"), none, nullptr);
-  button(QStringLiteral("Exit"), s->standardIcon(QStyle::SP_DialogCloseButton), [this] { close(); });
-  AdvToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  button(QStringLiteral("General Settings"), 21, nullptr);
+  button(QStringLiteral("Exit"), 24, [this] { close(); });
 }
 
 void TForm1::BuildStatusBar() {

@@ -113,6 +113,10 @@ void WindowTest::startsWithDefaults() {
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
   QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: N/A"));
   QCOMPARE(w->StatusPanel[2]->text(), QString());
+  // Every toolbar button shows a picture of its own, whatever the desktop's icon theme.
+  for (QAction* button : w->AdvToolBar1->actions()) {
+    if (!button->isSeparator()) QVERIFY2(!button->icon().isNull(), qPrintable(button->toolTip()));
+  }
   QCOMPARE(w->NextPageItem->shortcut(), QKeySequence(Qt::Key_Space));
   QCOMPARE(w->PreviousPageItem->shortcut(), QKeySequence(Qt::Key_Backspace));
   // Paging without a document does nothing.
