@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The viewer end to end under a virtual X server: start it on a three-page
-# document, look at the caption, page with the keyboard, go to a page, take
-# screenshots into the output folder and quit through the File menu.
+# document, look at the caption, page with the keyboard, go to a page, resize
+# the window, turn the wheel, take screenshots into the output folder and quit
+# through the File menu.
 # Usage: end_to_end.sh VELOMIRA OUTDIR   (DISPLAY set, e.g. by xvfb-run)
 set -euo pipefail
 velomira=$1
@@ -35,12 +36,24 @@ xdotool key --clearmodifiers Return
 shot after-goto
 kill -0 "$pid" 2>/dev/null || fail "the viewer ended while paging"
 
+# A larger window refits the page; the wheel moves it up at fit width.
+xdotool windowsize --sync "$wid" 1000 700 || true
+shot resized
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+[ "$WIDTH" -ge 990 ] || fail "the window did not grow (width $WIDTH)"
+xdotool mousemove --window "$wid" 400 300
+for _ in 1 2 3 4 5; do xdotool click 5; done
+shot wheeled
+kill -0 "$pid" 2>/dev/null || fail "the viewer ended while resizing"
+
 # When the engine draws pages, paging must change what is shown.
 if "$(dirname "$velomira")/kestrel" render "$pdf" --page 1 --dpi 10 --out "$out/probe.bmp" >/dev/null 2>&1; then
   differs() { [ "$(compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true)" != "0" ]; }
   differs page1 after-space || fail "Space did not change the page"
   differs after-space after-backspace || fail "Backspace did not change the page"
   differs page1 after-goto || fail "Ctrl+G did not change the page"
+  differs after-goto resized || fail "resizing did not refit the page"
+  differs resized wheeled || fail "the wheel did not move the page"
 fi
 
 # Quit through File > Exit: the settings are written on the way out. Without a
