@@ -4,7 +4,9 @@
 # qpdfview). Every viewer is timed the same way: from starting its process
 # until the screen of a virtual X server holds the green bar drawn at the top
 # of page 1 (polled with XGetImage every few milliseconds). One warm-up run per
-# viewer, then RUNS runs each, interleaved; medians and ratios are printed.
+# viewer, then RUNS runs each, interleaved; medians and ratios are printed, of
+# the wall-clock time and of the processor time the viewer had used by then
+# (which a busy machine disturbs less).
 # Usage: bench/startup_peers.sh [RUNS] [VELOMIRA]
 # Needs xvfb-run (or a DISPLAY); run by hand, never by ctest.
 set -euo pipefail
@@ -94,8 +96,20 @@ for name, argv in (("mupdf", ["mupdf", pdf]), ("qpdfview", ["qpdfview", pdf])):
     else:
         print(f"{name}: not installed, left out")
 
+TICK = os.sysconf("SC_CLK_TCK")
+
+def cpu_seconds(pid):
+    """User and system time of a running process, all its threads."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / TICK
+    except (OSError, IndexError, ValueError):
+        return None
+
 def run_once(argv):
-    """Seconds from starting the viewer until page 1 is on the screen; None on failure."""
+    """(wall seconds, processor seconds) from starting the viewer until page 1 is
+    on the screen; None on failure."""
     deadline = time.perf_counter() + 5
     while bar_pixels() and time.perf_counter() < deadline:  # the previous viewer's window is gone
         time.sleep(0.01)
@@ -109,7 +123,7 @@ def run_once(argv):
     try:
         while time.perf_counter() - t0 < 30:
             if bar_pixels() >= BAR_PIXELS:
-                shown = time.perf_counter() - t0
+                shown = (time.perf_counter() - t0, cpu_seconds(proc.pid))
                 break
             if proc.poll() is not None:
                 break
@@ -135,14 +149,25 @@ for _ in range(runs):
             times[name].append(t)
 shutil.rmtree(work, ignore_errors=True)
 
-print(f"start-up to first page shown, 100-page document, {runs} runs each (median, min..max):")
+def median(name, which):
+    values = [t[which] for t in times[name] if t[which] is not None]
+    return statistics.median(values) if values else None
+
+print(f"start-up to first page shown, 100-page document, {runs} runs each:")
+print(f"  {'viewer':9s} {'wall median':>11s} {'min..max':>13s} {'cpu median':>10s}")
 for name, _ in viewers:
-    ts = times[name]
+    ts = [t[0] for t in times[name]]
     if ts:
-        print(f"  {name:9s} {statistics.median(ts) * 1000:7.0f} ms  ({min(ts) * 1000:.0f}..{max(ts) * 1000:.0f})")
+        cpu = median(name, 1)
+        cpu_text = f"{cpu * 1000:7.0f} ms" if cpu is not None else "      n/a"
+        print(f"  {name:9s} {statistics.median(ts) * 1000:8.0f} ms {min(ts) * 1000:6.0f}..{max(ts) * 1000:<6.0f}"
+              f" {cpu_text}")
 if times["velomira"]:
-    v = statistics.median(times["velomira"])
     for name, _ in viewers[1:]:
         if times[name]:
-            print(f"  velomira/{name}: {v / statistics.median(times[name]):.2f}")
+            wall = median("velomira", 0) / median(name, 0)
+            line = f"  velomira/{name}: wall {wall:.2f}"
+            if median("velomira", 1) and median(name, 1):
+                line += f", cpu {median('velomira', 1) / median(name, 1):.2f}"
+            print(line)
 PY
