@@ -23,7 +23,7 @@ const char* const kFonts =
     "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
     "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
     "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> "
-    "/F4 6 0 R /F5 7 0 R";
+    "/F4 6 0 R /F5 7 0 R /F6 12 0 R";
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -69,6 +69,11 @@ std::string TextPDF(const std::string& content) {
       descriptor("NimbusRoman-Regular", "FontFile", 11),
       Stream("/Length1 " + std::to_string(trueType.size()), trueType),
       Stream("/Length1 " + std::to_string(type1.size()) + " /Length2 0 /Length3 0", type1),
+      // A Type 3 font in units of a hundredth whose one glyph paints nothing.
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 100 100] /FontMatrix [0.01 0 0 0.01 0 0] "
+      "/CharProcs << /a 13 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
+      "/FirstChar 97 /LastChar 97 /Widths [150] /Resources << >> >>",
+      Stream("", "150 0 d0"),
   });
 }
 
@@ -111,6 +116,10 @@ const Scene kScenes[] = {
     {"embedded type 1",
      "BT /F5 18 Tf 10 120 Td (Type One 4567) Tj 0 -25 Td 8 Tw (a b c d) Tj 0 Tw "
      "0 -25 Td 130 Tz (Wide) Tj 100 Tz 0 -25 Td 2 Tr 0 0 1 RG 0.4 w (Both ways) Tj ET"},
+    // Type 3 glyphs take their room through the font matrix.
+    {"type 3 advance",
+     "BT /F6 20 Tf 10 120 Td (aaa) Tj /F1 20 Tf (X) Tj 0 -30 Td /F6 20 Tf 2 Tc [(a) -1000 (a)] TJ "
+     "/F1 20 Tf 0 Tc (Y) Tj 0 -30 Td /F6 20 Tf 50 Tz (aa) Tj /F1 20 Tf 100 Tz (Z) Tj ET"},
 };
 
 TEST(RendererTextPeer, TextPagesMatchPdftoppm) {
