@@ -331,6 +331,12 @@ void TPDFRenderer::ShowText(TRun& run) {
         }
       }
       if (r == -1 && font.GlyphMapEnabled && font.GlyphMap) {
+        // The map is indexed by CID: the code goes through the encoding
+        // CMap first.
+        if (font.CMapIndex != -1 && font.LookupCMapCode) {
+          const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
+          if (t != -1) c = t;
+        }
         key = NumberKey("GID:", font.GlyphMap->Find(uint16_t(c)));
       } else {
         if ((c0 != 32 || !font.SpaceFlag) && r == -1 && font.CMapIndex != -1 && font.LookupCMapCode) {

@@ -288,9 +288,12 @@ TEST_F(TextShow, CompositeGlyphKeys) {
   EXPECT_EQ(keys("(AB)"), (std::vector<std::string>{"GID:7", "GID:66"}));
   R.Font.GlyphMapEnabled = true;
   EXPECT_EQ(keys("(AB)"), (std::vector<std::string>{"GID:7", "GID:0"}));
+  // The map is indexed by CID: a code reaches it through the encoding CMap.
+  R.Font.CMapIndex = 3;
+  R.Font.LookupCMapCode = [](int32_t index, int32_t code) { return index == 3 && code == 66 ? 65 : -1; };
+  EXPECT_EQ(keys("(B)"), (std::vector<std::string>{"GID:7"}));
   // Through the encoding CMap.
   R.Font.GlyphMap = nullptr;
-  R.Font.CMapIndex = 3;
   R.Font.LookupCMapCode = [](int32_t index, int32_t code) { return index == 3 && code == 65 ? 900 : -1; };
   EXPECT_EQ(keys("(AB)"), (std::vector<std::string>{"GID:900", "GID:66"}));
   R.Font.SpaceFlag = true;
