@@ -44,7 +44,7 @@ const std::vector<TSubstitute>& SubstituteTable() {
       {"Arial Narrow", {"Liberation Sans Narrow", "Nimbus Sans Narrow"}},
       {"Times New Roman", {"Liberation Serif", "Tinos", "Nimbus Roman", "DejaVu Serif"}},
       {"Courier New", {"Liberation Mono", "Cousine", "Nimbus Mono PS", "DejaVu Sans Mono"}},
-      {"Symbol", {"Standard Symbols PS"}},
+      {"Symbol", {"DejaVu Sans", "Standard Symbols PS"}},
       {"MS Mincho", kMincho},
       {"MS PMincho", kPMincho},
       {"MS Gothic", kGothic},

@@ -274,6 +274,10 @@ int32_t TPDFTrueTypeRasterizer2::PostIndexOfUnicode(uint32_t Unicode) const {
 }
 
 int32_t TPDFTrueTypeRasterizer2::FindGlyphIndex(const std::string& Key) const {
+  // ".notdef" is what an encoding calls a code without a character: showing
+  // such a code draws nothing, not the font's missing-glyph box (glyph 0).
+  if (Key == ".notdef")
+    return -1;
   const TPDFTrueTypeParser& p = TableParser;
   const int32_t unicodeCmap = p.FindCmapSubtable(3, 1);
   int32_t g = -1;

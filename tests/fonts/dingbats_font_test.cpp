@@ -79,6 +79,6 @@ TEST(DingbatsFont, EveryCodeFoundByEachKeyWithOutlineAndWidth) {
 TEST(DingbatsFont, KeysOutsideTheRepertoireFindNothing) {
   TPDFTrueTypeRasterizer2 r;
   LoadDingbats(r);
-  for (const char* key : {"a80", "a113", "a0", "a207", "uni4E00", "Euro", ""})
+  for (const char* key : {"a80", "a113", "a0", "a207", "uni4E00", "Euro", "", ".notdef"})
     EXPECT_LT(r.FindGlyphIndex(key), 0) << key;
 }

@@ -219,12 +219,12 @@ TEST(TrueTypeRasterizer, HugeOutlinesStayCorrectPastTheCacheBudget) {
 }
 
 TEST(TrueTypeRasterizer, InstalledFontWithCFFOutlines) {
-  // "Symbol" is realised by an OpenType font with CFF outlines: its data is
-  // kept for the CFF reader.
-  if (TFontHost::SubstituteFamilies("Symbol").empty() || !TFontHost::Instance().IsInstalled("Symbol", DEFAULT_CHARSET))
-    GTEST_SKIP() << "no substitute for Symbol is installed (fonts-urw-base35)";
+  // An OpenType font with CFF outlines: its data is kept for the CFF reader.
+  const char* const face = "Standard Symbols PS";
+  if (!TFontHost::Instance().IsInstalled(face, DEFAULT_CHARSET))
+    GTEST_SKIP() << "no " << face << " installed (fonts-urw-base35)";
   TPDFTrueTypeRasterizer2 r;
-  r.HolderFont().Name = "Symbol";
+  r.HolderFont().Name = face;
   r.LoadSystemFontData();
   EXPECT_TRUE(r.SystemDataIsCFF);
   ASSERT_GE(r.SystemFontData.size(), 4u);
