@@ -55,7 +55,9 @@ TEST(DingbatsFont, EveryCodeFoundByEachKeyWithOutlineAndWidth) {
     TGlyphWidthArray widths{};
     GetStandardFontWidths(14, byCode, widths);
     EXPECT_EQ(r.TableParser.GetGlyphWidth(g), widths[code]);
-    if (!standard[code].empty() && standard[code] != ".notdef") EXPECT_EQ(r.FindGlyphIndex(standard[code]), g) << standard[code];
+    if (!standard[code].empty() && standard[code] != ".notdef") {
+      EXPECT_EQ(r.FindGlyphIndex(standard[code]), g) << standard[code];
+    }
     if (code == 32) continue;
     // The names of the glyphs are the dingbat names: "aN" finds the same glyph.
     std::string name;
@@ -81,4 +83,21 @@ TEST(DingbatsFont, KeysOutsideTheRepertoireFindNothing) {
   LoadDingbats(r);
   for (const char* key : {"a80", "a113", "a0", "a207", "uni4E00", "Euro", "", ".notdef"})
     EXPECT_LT(r.FindGlyphIndex(key), 0) << key;
+}
+
+// Symbol without a program is drawn by "U+" keys through the face that stands
+// in for "Symbol": it must be one whose outlines the TrueType rasteriser
+// reads, with the Greek and mathematical characters of the Symbol set.
+TEST(SymbolStandIn, GreekAndMathematicalKeysFindOutlines) {
+  TPDFTrueTypeRasterizer2 r;
+  r.HolderFont().Name = "Symbol";
+  r.LoadSystemFontData();
+  if (r.TableParser.GlyphCount() < 1) GTEST_SKIP() << "no stand-in for Symbol installed (fonts-dejavu-core)";
+  EXPECT_FALSE(r.SystemDataIsCFF);
+  for (const char* key : {"U+03B1", "U+03A9", "U+2211", "U+221E", "U+2192", "U+2660"}) {
+    TPathCapture canvas;
+    double x = 0, y = 0;
+    r.DrawGlyph(x, y, &canvas, TPDFMatrix{1, 0, 0, 1, 0, 0}, key, false);
+    EXPECT_GT(canvas.Ops.size(), 3u) << key;
+  }
 }
