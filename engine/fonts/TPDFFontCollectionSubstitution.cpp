@@ -192,10 +192,13 @@ void TPDFFontCollection::ChooseWindowsFontFrom(const TKestrelStringList& Install
     Font.Italic = italic || addItalic;
     return;
   }
+  // No installed face of that name: a generic face, which keeps the style the
+  // name spells out ("Tahoma,Bold" is drawn bold) as well as the font's own.
   Font.Name = "Arial";
   if (Flags & kFontFlagFixedPitch) Font.Name = "Courier New";
   if (Flags & kFontFlagSerif) Font.Name = "Times New Roman";
-  if (Flags & kFontFlagItalic) Font.Italic = true;
+  if (bold) Font.Bold = true;
+  if (italic || (Flags & kFontFlagItalic)) Font.Italic = true;
 }
 
 TFont TPDFFontCollection::SubstituteFont(const std::string& FontName, int32_t Flags, int32_t Charset,

@@ -45,6 +45,8 @@ TEST(FontSubstitution, ChooseWindowsFont) {
       {"Unknown-Font", kFontFlagFixedPitch | kFontFlagSerif, "Times New Roman", false, false},
       {"Unknown-Font", kFontFlagFixedPitch, "Courier New", false, false},
       {"Unknown-Font", kFontFlagItalic, "Arial", false, true},
+      {"Tahoma,Bold", 0, "Arial", true, false},  // not installed: the generic face keeps the style
+      {"Unknown-BoldItalic", kFontFlagSerif, "Times New Roman", true, true},
       {"", 0, "Arial", false, false},
       {"abcdef+Verdana", 0, "Arial", false, false},  // lower case is no subset prefix
   };
