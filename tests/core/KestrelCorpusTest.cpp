@@ -3,118 +3,74 @@
 // child process with a time limit, so a crash or hang shows as that file's failure.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CorpusRunner.h"
 #include "Kestrel.h"
 #include "platform/PlatformText.h"
 
 namespace {
 
-struct Row {
-  std::string path, pages, size, password;
-};
-
 struct Answer {
-  bool finished = false;  // the child ended normally within the limit
   int opened = 0;
   int pages = -1;
   double width = -1, height = -1;
 };
 
-std::string CorpusDir() {
-  const char* dir = std::getenv("VELOMIRA_CORPUS");
-  return dir != nullptr ? dir : "";
-}
-
-std::vector<Row> ReadReference(const std::string& dir) {
-  std::vector<Row> rows;
-  std::ifstream in(dir + "/reference.tsv");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    Row r;
-    std::getline(fields, r.path, '\t');
-    std::getline(fields, r.pages, '\t');
-    std::getline(fields, r.size, '\t');
-    std::getline(fields, r.password, '\t');
-    rows.push_back(r);
-  }
-  return rows;
-}
-
-// Runs the open in a child; the child answers through a pipe.
-Answer AskChild(const std::string& file, const std::string& password) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    alarm(10);
-    TOrvantaPDFLibrary1111 api;
-    char text[128];
-    int n;
-    if (api.OpenDocumentFile(AnsiToWide(file), AnsiToWide(password)) == 1) {
-      const int pages = api.GetPageTotal();
-      double w = -1, h = -1;
-      if (pages > 0 && api.ActivatePage(1) == 1) {
-        w = api.GetActivePageWidth();
-        h = api.GetActivePageHeight();
-      }
-      n = std::snprintf(text, sizeof text, "1 %d %.6f %.6f", pages, w, h);
-    } else {
-      n = std::snprintf(text, sizeof text, "0 %d -1 -1", api.TakeErrorCode());
+// Runs in the child: opens the file through the API and answers with the page
+// count and page 1's size.
+std::string AskAPI(const std::string& file, const std::string& password) {
+  TOrvantaPDFLibrary1111 api;
+  char text[128];
+  if (api.OpenDocumentFile(AnsiToWide(file), AnsiToWide(password)) == 1) {
+    const int pages = api.GetPageTotal();
+    double w = -1, h = -1;
+    if (pages > 0 && api.ActivatePage(1) == 1) {
+      w = api.GetActivePageWidth();
+      h = api.GetActivePageHeight();
     }
-    if (write(fds[1], text, static_cast<size_t>(n)) != n) _exit(3);
-    _exit(0);
+    std::snprintf(text, sizeof text, "1 %d %.6f %.6f", pages, w, h);
+  } else {
+    std::snprintf(text, sizeof text, "0 %d -1 -1", api.TakeErrorCode());
   }
-  close(fds[1]);
-  std::string reply;
-  char buffer[128];
-  ssize_t got;
-  while ((got = read(fds[0], buffer, sizeof buffer)) > 0) reply.append(buffer, static_cast<size_t>(got));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Answer a;
-  a.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  std::sscanf(reply.c_str(), "%d %d %lf %lf", &a.opened, &a.pages, &a.width, &a.height);
-  return a;
+  return text;
 }
 
 TEST(KestrelCorpus, PageCountAndFirstPageSize) {
-  const std::string dir = CorpusDir();
+  const std::string dir = CorpusRoot();
   if (dir.empty()) GTEST_SKIP() << "VELOMIRA_CORPUS is not set";
-  const std::vector<Row> rows = ReadReference(dir);
+  const std::vector<TCorpusReference> rows = ReadCorpusReference(dir);
   if (rows.empty()) GTEST_SKIP() << "no reference.tsv under " << dir;
 
   int considered = 0, pagesAgree = 0, sizeAgree = 0;
-  for (const Row& r : rows) {
-    const std::string password =
-        r.password == "-" || r.password == "(empty)" || r.password == "(unknown)" ? "" : r.password;
-    const Answer a = AskChild(dir + "/" + r.path, password);
-    EXPECT_TRUE(a.finished) << r.path << " crashed or ran over its time";
-    if (r.pages == "error") continue;
+  TCorpusRun run;
+  run.SecondsPerFile = 10;
+  run.Check = [&](size_t i) {
+    const std::string& pw = rows[i].Password;
+    return AskAPI(dir + "/" + rows[i].Path, pw == "-" || pw == "(empty)" || pw == "(unknown)" ? "" : pw);
+  };
+  run.OnAnswer = [&](size_t i, const std::string& line) {
+    const TCorpusReference& r = rows[i];
+    Answer a;
+    std::sscanf(line.c_str(), "%d %d %lf %lf", &a.opened, &a.pages, &a.width, &a.height);
+    if (r.Pages == "error") return;
     ++considered;
-    if (a.opened == 1 && std::to_string(a.pages) == r.pages) ++pagesAgree;
+    if (a.opened == 1 && std::to_string(a.pages) == r.Pages) ++pagesAgree;
     double w = 0, h = 0;
     bool agrees;
-    if (std::sscanf(r.size.c_str(), "%lfx%lf", &w, &h) == 2)
+    if (std::sscanf(r.PageSize.c_str(), "%lfx%lf", &w, &h) == 2)
       agrees = std::fabs(a.width - w) <= 0.01 && std::fabs(a.height - h) <= 0.01;
     else
       agrees = a.width < 0;  // neither peer nor we have a first page
     if (agrees) ++sizeAgree;
-  }
+  };
+  run.OnDeath = [&](size_t i, const std::string& why) {
+    ADD_FAILURE() << rows[i].Path << " crashed or ran over its time: " << why;
+  };
+  RunInChildren(rows.size(), run);
   ASSERT_GT(considered, 0);
   std::printf("files the peer opens: %d; page count agrees on %d (%.1f%%); page 1 size on %d (%.1f%%)\n",
               considered, pagesAgree, 100.0 * pagesAgree / considered, sizeAgree, 100.0 * sizeAgree / considered);

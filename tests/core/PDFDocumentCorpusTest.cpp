@@ -5,27 +5,21 @@
 // stream member when there is one) is compared with `qpdf --show-object`, both
 // sides parsed into objects and compared as values.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CorpusRunner.h"
 #include "OrvantaPDFLibraryDocument.h"
 #include "platform/Stream.h"
 
 namespace {
-
-constexpr unsigned kSecondsPerFile = 20;
 
 // Equal as PDF values; dictionary order does not matter. A stream's Length is left
 // out: ours is the length of the data found, which corrects a wrong one.
@@ -94,11 +88,9 @@ struct FileResult {
   int compared = 0, agreed = 0, sample = 0;
 };
 
-void LoadOne(const std::string& path, bool compare, int fd) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  TMemoryStream stream(ss.str());
+// Runs in the child: loads the file, fetches every object, answers with figures.
+std::string LoadOne(const std::string& path, bool compare) {
+  TMemoryStream stream(ReadWholeFile(path));
   FileResult r;
   TPDFDocument doc;
   r.load = doc.LoadFromStream(stream, u"");
@@ -132,109 +124,71 @@ void LoadOne(const std::string& path, bool compare, int fd) {
     }
   }
   char line[256];
-  const int n = std::snprintf(line, sizeof line, "%d %lld %lld %lld %lld %d %d %d\n", r.load, r.objects,
-                              r.unresolved, r.members, r.nullMembers, r.compared, r.agreed, r.sample);
-  if (write(fd, line, static_cast<size_t>(n)) != n) _exit(3);
+  std::snprintf(line, sizeof line, "%d %lld %lld %lld %lld %d %d %d", r.load, r.objects, r.unresolved, r.members,
+                r.nullMembers, r.compared, r.agreed, r.sample);
+  return line;
 }
 
 TEST(PDFDocumentCorpus, EveryObjectResolvesAndAgreesWithQpdf) {
-  const char* root = std::getenv("VELOMIRA_CORPUS");
-  if (root == nullptr || !std::filesystem::is_directory(root))
-    GTEST_SKIP() << "corpus not found (set VELOMIRA_CORPUS)";
+  const std::string root = CorpusRoot();
+  if (root.empty()) GTEST_SKIP() << "corpus not found (set VELOMIRA_CORPUS)";
   const bool haveQpdf = std::system("qpdf --version >/dev/null 2>&1") == 0;
 
   // qpdf's page count ("error" when it cannot open the file) and the password column.
-  std::map<std::string, std::pair<std::string, std::string>> reference;
-  {
-    std::ifstream tsv(std::string(root) + "/reference.tsv");
-    std::string line;
-    while (std::getline(tsv, line)) {
-      if (line.empty() || line[0] == '#') continue;
-      std::vector<std::string> f;
-      std::stringstream ls(line);
-      for (std::string cell; std::getline(ls, cell, '\t');) f.push_back(cell);
-      if (f.size() >= 4) reference[f[0]] = {f[1], f[3]};
-    }
-  }
+  std::map<std::string, TCorpusReference> reference;
+  for (const TCorpusReference& row : ReadCorpusReference(root)) reference[row.Path] = row;
 
   struct Item {
     std::string path, rel;
     bool qpdfOpens, plain, compare;
   };
   std::vector<Item> files;
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file() || e.path().extension() != ".pdf") continue;
+  for (const std::string& path : CorpusPdfFiles(root)) {
     Item it;
-    it.path = e.path().string();
-    it.rel = std::filesystem::relative(e.path(), root).string();
+    it.path = path;
+    it.rel = std::filesystem::relative(path, root).string();
     auto ref = reference.find(it.rel);
-    it.qpdfOpens = ref != reference.end() && ref->second.first != "error";
-    it.plain = ref != reference.end() && ref->second.second == "-";
+    it.qpdfOpens = ref != reference.end() && ref->second.Pages != "error";
+    it.plain = ref != reference.end() && ref->second.Password == "-";
     const bool ours = it.rel.starts_with("structure/") || it.rel.starts_with("documents/");
     it.compare = haveQpdf && ours && it.qpdfOpens && it.plain;
     files.push_back(it);
   }
-  std::sort(files.begin(), files.end(), [](const Item& a, const Item& b) { return a.rel < b.rel; });
   ASSERT_FALSE(files.empty());
 
-  int done = 0, loaded = 0, refused = 0, compared = 0, agreed = 0;
+  int loaded = 0, refused = 0, compared = 0, agreed = 0;
   long long objects = 0, members = 0, nullMembers = 0;
   std::vector<std::string> notLoaded, disagree;
-  size_t next = 0;
-  while (next < files.size()) {
-    int pipefd[2];
-    ASSERT_EQ(pipe(pipefd), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      close(pipefd[0]);
-      for (size_t i = next; i < files.size(); ++i) {
-        alarm(kSecondsPerFile);
-        LoadOne(files[i].path, files[i].compare, pipefd[1]);
-      }
-      _exit(0);
+  TCorpusRun run;
+  run.Check = [&](size_t i) { return LoadOne(files[i].path, files[i].compare); };
+  run.OnAnswer = [&](size_t i, const std::string& line) {
+    FileResult r;
+    std::sscanf(line.c_str(), "%d %lld %lld %lld %lld %d %d %d", &r.load, &r.objects, &r.unresolved, &r.members,
+                &r.nullMembers, &r.compared, &r.agreed, &r.sample);
+    const Item& it = files[i];
+    loaded += r.load == 0;
+    refused += r.load == 1;
+    objects += r.objects;
+    members += r.members;
+    nullMembers += r.nullMembers;
+    EXPECT_EQ(r.unresolved, 0) << it.rel;
+    if (it.qpdfOpens && it.plain && r.load != 0) notLoaded.push_back(it.rel);
+    // Ordinary documents from common producers must all load.
+    if (it.rel.starts_with("documents/") && it.plain) {
+      EXPECT_EQ(r.load, 0) << it.rel;
     }
-    close(pipefd[1]);
-    FILE* lines = fdopen(pipefd[0], "r");
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, lines) != nullptr) {
-      FileResult r;
-      if (std::sscanf(buf, "%d %lld %lld %lld %lld %d %d %d", &r.load, &r.objects, &r.unresolved, &r.members,
-                      &r.nullMembers, &r.compared, &r.agreed, &r.sample) != 8)
-        break;
-      const Item& it = files[next];
-      ++done;
-      ++next;
-      loaded += r.load == 0;
-      refused += r.load == 1;
-      objects += r.objects;
-      members += r.members;
-      nullMembers += r.nullMembers;
-      EXPECT_EQ(r.unresolved, 0) << it.rel;
-      if (it.qpdfOpens && it.plain && r.load != 0) notLoaded.push_back(it.rel);
-      // Ordinary documents from common producers must all load.
-      if (it.rel.starts_with("documents/") && it.plain) EXPECT_EQ(r.load, 0) << it.rel;
-      compared += r.compared;
-      agreed += r.agreed;
-      if (r.compared && !r.agreed) disagree.push_back(it.rel + " object " + std::to_string(r.sample));
-    }
-    std::fclose(lines);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status) || WEXITSTATUS(status) != 0) {
-      ADD_FAILURE() << files[next].rel << ": "
-                    << (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM
-                            ? "no answer within the time limit"
-                            : "the loader died (status " + std::to_string(status) + ")");
-      ++next;
-    }
-  }
+    compared += r.compared;
+    agreed += r.agreed;
+    if (r.compared && !r.agreed) disagree.push_back(it.rel + " object " + std::to_string(r.sample));
+  };
+  run.OnDeath = [&](size_t i, const std::string& why) { ADD_FAILURE() << files[i].rel << ": " << why; };
+  const size_t done = RunInChildren(files.size(), run);
   std::printf("corpus: %zu files, %d loaded, %d refused a password, %lld objects, %lld object stream members "
               "(%lld null), %d of %d sampled objects equal to qpdf's\n",
               files.size(), loaded, refused, objects, members, nullMembers, agreed, compared);
   for (const std::string& f : notLoaded) std::printf("  qpdf opens, we do not: %s\n", f.c_str());
   for (const std::string& f : disagree) std::printf("  differs from qpdf: %s\n", f.c_str());
-  EXPECT_EQ(done, static_cast<int>(files.size()));
+  EXPECT_EQ(done, files.size());
   // Files qpdf opens but we refuse are listed above: damaged beyond what our repair
   // takes on (no header in the first kilobyte, an object stream of another Type).
   EXPECT_TRUE(disagree.empty());
