@@ -25,6 +25,14 @@ function(velomira_test_folder name folder)
     VELOMIRA_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "VELOMIRA_CORPUS=${VELOMIRA_CORPUS_DIR}"
+    PROPERTIES ENVIRONMENT "VELOMIRA_CORPUS=${VELOMIRA_CORPUS_DIR}" ${VELOMIRA_TEST_SANITIZER_PROPERTIES}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Sanitizer builds run the tests with the leak suppressions of tests/lsan.supp
+# (leaks inside system libraries that no code of ours can free).
+set(VELOMIRA_TEST_SANITIZER_PROPERTIES "")
+if(VELOMIRA_SANITIZE)
+  set(VELOMIRA_TEST_SANITIZER_PROPERTIES
+      ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
+endif()
