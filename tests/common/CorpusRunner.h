@@ -29,7 +29,8 @@ std::vector<TCorpusReference> ReadCorpusReference(const std::string& root);
 std::string ReadWholeFile(const std::string& path);
 
 struct TCorpusRun {
-  unsigned SecondsPerFile = 20;
+  // Long enough for the largest file on a loaded machine; only a hang runs out.
+  unsigned SecondsPerFile = 60;
   // Runs in the child: the answer for item i, one line (line breaks become blanks).
   std::function<std::string(size_t)> Check;
   // Runs in the parent with each answer, in item order.

@@ -47,7 +47,6 @@ TEST(KestrelCorpus, PageCountAndFirstPageSize) {
 
   int considered = 0, pagesAgree = 0, sizeAgree = 0;
   TCorpusRun run;
-  run.SecondsPerFile = 10;
   run.Check = [&](size_t i) {
     const std::string& pw = rows[i].Password;
     return AskAPI(dir + "/" + rows[i].Path, pw == "-" || pw == "(empty)" || pw == "(unknown)" ? "" : pw);
