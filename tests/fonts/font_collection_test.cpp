@@ -354,3 +354,50 @@ TEST(FontCollection, EmbeddedPrograms) {
   extraction.SelectFont(f.Doc.Store->NewIndRef(11, 0));
   EXPECT_EQ(extraction.CurrentFont->GlyphKeys['A'], "B");
 }
+
+TEST(FontCollection, CIDFontsWithoutAProgram) {
+  TFontFile f({"<< /Type /Font /Subtype /Type0 /BaseFont /Ryumin-Light /Encoding /UniJIS-UCS2-H "
+               "/DescendantFonts [3 0 R] >>",
+               "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Ryumin-Light /CIDSystemInfo << /Registry (Adobe) "
+               "/Ordering (Japan1) /Supplement 2 >> /FontDescriptor << /Flags 6 >> >>",
+               "<< /Type /Font /Subtype /Type0 /BaseFont /CourierStd /Encoding /Identity-H /DescendantFonts [5 0 R] >>",
+               "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /CourierStd /CIDSystemInfo << /Registry (Adobe) "
+               "/Ordering (Identity) /Supplement 0 >> /FontDescriptor << /Flags 32 >> >>",
+               "<< /Type /Font /Subtype /Type0 /BaseFont /HeiseiKakuGo-W5 /Encoding /UniJIS-UCS2-H "
+               "/DescendantFonts [<< /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5 /DW 1000 /CIDSystemInfo "
+               "<< /Registry (Adobe) /Ordering (Japan1) /Supplement 2 >> >>] >>"});
+  const TPDFFontCollectionData& ryumin = f.Select(2);
+  auto* simple = RasterizerAs<TPDFSimpleTrueTypeRasterizer>(ryumin);
+  ASSERT_NE(simple, nullptr);
+  EXPECT_EQ(simple->HolderFont().Charset, SHIFTJIS_CHARSET);
+  ASSERT_NE(ryumin.CIDMap, nullptr);  // CID -> Unicode, shared
+  EXPECT_FALSE(ryumin.OwnsCIDMap);
+  EXPECT_FALSE(ryumin.GlyphMapEnabled);
+  const int32_t cid = f.Fonts.LookupCMapCode(ryumin.CMapIndex, 0x3042);
+  EXPECT_EQ(cid, 843);
+  EXPECT_EQ(ryumin.CIDMap->Find(static_cast<uint16_t>(cid)), 0x3042);
+  EXPECT_FALSE(ryumin.ToUnicodeOff);
+  std::u16string text;
+  f.Fonts.GetUnicode(0x3042, text);  // no ToUnicode: the code itself
+  EXPECT_EQ(text, u"\u3042");
+
+  const TPDFFontCollectionData& courier = f.Select(4);
+  EXPECT_TRUE(courier.IdentityCollection);
+  EXPECT_TRUE(courier.StandardOrdering);
+  EXPECT_EQ(courier.LoadedName, "Courier");
+  ASSERT_NE(RasterizerAs<TPDFSimpleTrueTypeRasterizer>(courier), nullptr);
+  EXPECT_EQ(StandardLatinCIDTable[1], 32);
+  EXPECT_EQ(StandardLatinCIDTable[34], 65);  // A
+  EXPECT_EQ(StandardLatinCIDTable[0], -1);
+
+  // Built-in widths by Unicode value for this one name, after /DW.
+  const TPDFFontCollectionData& heisei = f.Select(6);
+  int32_t w = 0;
+  for (auto [code, width] : {std::pair{32, 278}, {33, 278}, {48, 556}, {57, 556}, {64, 1015}, {65377, 500},
+                             {65439, 500}}) {
+    EXPECT_TRUE(heisei.FindCIDWidth(code, w)) << code;
+    EXPECT_EQ(w, width) << code;
+  }
+  EXPECT_TRUE(heisei.DefaultCIDWidth(w));
+  EXPECT_EQ(w, 1000);
+}
