@@ -331,7 +331,14 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
             auto decoder = newType1Decoder();
             decoder->LoadFontFile(stream, data);
             decoder->ReadFontInfo();
-            if (decoder->ReadCharStrings()) {
+            bool readable = decoder->ReadCharStrings();
+            if (!readable) {
+              // Length1 and Length2 are often wrong: the program itself says
+              // where its clear text ends ("eexec").
+              decoder = newType1Decoder();
+              readable = decoder->LoadFromString(data) && decoder->ReadFontInfo() && decoder->ReadCharStrings();
+            }
+            if (readable) {
               if (baseEncodingName.empty())
                 decoder->GetEncoding(keys);
               rasterizer = std::move(decoder);

@@ -318,7 +318,11 @@ TEST(FontCollection, EmbeddedPrograms) {
                "/Differences [65 /B] >> >>",
                "<< /Type /FontDescriptor /Flags 4 /FontFile2 4 0 R >>",
                "<< /Type /Font /Subtype /TrueType /BaseFont /NoWidths /FontDescriptor 3 0 R "
-               "/Encoding /WinAnsiEncoding >>"});
+               "/Encoding /WinAnsiEncoding >>",
+               // Lengths that do not fit the program (as some writers leave them).
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Broken /FontDescriptor 15 0 R >>",
+               "<< /Type /FontDescriptor /Flags 32 /FontFile 16 0 R >>",
+               StreamObject("/Length1 163312838540 /Length2 12838540 /Length3 540", t1)});
   const TPDFFontCollectionData& tt = f.Select(2);
   EXPECT_TRUE(tt.Embedded);
   EXPECT_TRUE(tt.SubsetName);
@@ -347,6 +351,11 @@ TEST(FontCollection, EmbeddedPrograms) {
   const TPDFFontCollectionData& noWidths = f.Select(13);
   EXPECT_NEAR(noWidths.Widths['W'], 944, 1);
   EXPECT_NEAR(noWidths.Widths['i'], 222, 1);
+
+  // The program is still read, finding its parts by itself.
+  const TPDFFontCollectionData& broken = f.Select(14);
+  ASSERT_NE(RasterizerAs<TPDFType1Decoder>(broken), nullptr);
+  EXPECT_FALSE(RasterizerAs<TPDFType1Decoder>(broken)->CharStrings.empty());
 
   TPDFFontCollection extraction;
   extraction.LoadGlyphs = true;
