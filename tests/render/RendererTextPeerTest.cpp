@@ -164,13 +164,15 @@ TEST(RendererTextPeer, ClippingTextClipsToAllItsGlyphsAtTheEnd) {
       EXPECT_EQ(p[0] + p[1] + p[2], 3 * 255) << mode << " at " << x;
     }
   }
-  // Without clipping modes nothing is cut away.
-  TRGBImage ours;
-  std::string error;
-  ASSERT_TRUE(RenderOurs(TextPDF("BT /F3 60 Tf 3 Tr 10 40 Td (I) Tj ET 0 0 1 rg 0 0 300 150 re f"),
-                         ours, error));
-  EXPECT_GT(at(ours, 150, 60)[2], 200);
-  EXPECT_LT(at(ours, 150, 60)[0], 40);
+  // Without clipping modes nothing is cut away, and Q takes a text clip back.
+  for (const char* content : {"BT /F3 60 Tf 3 Tr 10 40 Td (I) Tj ET 0 0 1 rg 0 0 300 150 re f",
+                              "q BT /F3 60 Tf 7 Tr 10 40 Td (I) Tj ET Q 0 0 1 rg 0 0 300 150 re f"}) {
+    TRGBImage ours;
+    std::string error;
+    ASSERT_TRUE(RenderOurs(TextPDF(content), ours, error));
+    EXPECT_GT(at(ours, 150, 60)[2], 200) << content;
+    EXPECT_LT(at(ours, 150, 60)[0], 40) << content;
+  }
 }
 
 }  // namespace
