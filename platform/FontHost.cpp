@@ -72,6 +72,17 @@ const std::vector<TSubstitute>& SubstituteTable() {
   return table;
 }
 
+// The installed designs of the standard fonts, by the Windows face that
+// stands for them.
+const std::vector<std::string>& StandardFamilies(std::string_view WindowsName) {
+  static const std::vector<std::string> kSans{"Nimbus Sans"}, kSerif{"Nimbus Roman"}, kMono{"Nimbus Mono PS"},
+      kNone;
+  if (WindowsName == "Arial") return kSans;
+  if (WindowsName == "Times New Roman") return kSerif;
+  if (WindowsName == "Courier New") return kMono;
+  return kNone;
+}
+
 bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -205,6 +216,8 @@ bool TFontHost::Locate(const TFont& Font, TFontFileRef& Ref) {
   if (!FImpl->FcReady)
     return false;
   std::vector<std::string> families = SubstituteFamilies(Font.Name);
+  if (Font.StandardFont)
+    families.insert(families.begin(), StandardFamilies(Font.Name).begin(), StandardFamilies(Font.Name).end());
   families.push_back(Font.Name);
   // First a family that is really installed under one of the names; then
   // whatever fontconfig considers closest to the name asked for.

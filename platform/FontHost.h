@@ -34,6 +34,11 @@ struct TFont {
   bool Italic = false;
   int32_t Charset = DEFAULT_CHARSET;
   int32_t Size = 8;  // points
+  // Set for the standard fonts that a document names without a program
+  // (Helvetica, Times, Courier and their styles). They are drawn with the
+  // faces that carry those fonts' own designs and metrics where installed,
+  // the Windows face of the name otherwise.
+  bool StandardFont = false;
 };
 
 // Where an installed face lives.

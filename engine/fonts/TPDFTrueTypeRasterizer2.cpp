@@ -223,7 +223,7 @@ TPDFTrueTypeRasterizer2::TPDFTrueTypeRasterizer2() {
   FontDataSource = [realised](const TFont& Font, uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size) {
     auto& [font, system] = *realised;
     if (!system || font.Name != Font.Name || font.Bold != Font.Bold || font.Italic != Font.Italic ||
-        font.Charset != Font.Charset) {
+        font.Charset != Font.Charset || font.StandardFont != Font.StandardFont) {
       font = Font;
       system = std::make_unique<TSystemFont>(Font);
     }

@@ -75,6 +75,24 @@ TEST(FontHost, LocatesSubstituteFiles) {
     ASSERT_TRUE(TFontHost::Instance().Locate(MakeFont(c.name, c.bold, c.italic), ref)) << c.name;
     EXPECT_EQ(std::filesystem::canonical(ref.Path).filename(), c.file) << c.name;
   }
+  // The standard fonts named without a program get the designs they were
+  // drawn with where those are installed.
+  if (HasFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf")) {
+    const Case standard[] = {
+        {"Arial", false, false, "NimbusSans-Regular.otf"},
+        {"Arial", true, true, "NimbusSans-BoldItalic.otf"},
+        {"Times New Roman", false, true, "NimbusRoman-Italic.otf"},
+        {"Courier New", true, false, "NimbusMonoPS-Bold.otf"},
+        {"Symbol", false, false, "DejaVuSans.ttf"},
+    };
+    for (const auto& c : standard) {
+      TFont font = MakeFont(c.name, c.bold, c.italic);
+      font.StandardFont = true;
+      TFontFileRef ref;
+      ASSERT_TRUE(TFontHost::Instance().Locate(font, ref)) << c.name;
+      EXPECT_EQ(std::filesystem::canonical(ref.Path).filename(), c.file) << c.name;
+    }
+  }
   // A face that is not installed still gets a font, as the system would give.
   TFontFileRef ref;
   EXPECT_TRUE(TFontHost::Instance().Locate(MakeFont("Nonexistent Face 123"), ref));
