@@ -2,6 +2,7 @@
 // programs of the installed fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -201,7 +202,15 @@ TEST(FontCollection, CompositeFonts) {
                // A Type0 font whose descendant is again a Type0 (itself, and another one).
                "<< /Type /Font /Subtype /Type0 /BaseFont /Loop /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
                "<< /Type /Font /Subtype /Type0 /BaseFont /Outer /DescendantFonts [2 0 R] >>"});
+  // Every stream reached through a reference is decoded between the load
+  // events: here the ToUnicode CMap and the CIDToGIDMap.
+  std::vector<int32_t> loading, loaded;
+  f.Fonts.OnBeforeLoad = [&](TPDFStream*, TPDFIndRef* ref) { loading.push_back(ref->TargetNumber); };
+  f.Fonts.OnAfterLoad = [&](TPDFStream*, TPDFIndRef* ref) { loaded.push_back(ref->TargetNumber); };
   TPDFFontCollectionData& font = f.Select(2);
+  std::sort(loading.begin(), loading.end());
+  EXPECT_EQ(loading, (std::vector<int32_t>{4, 5}));
+  EXPECT_EQ(loaded.size(), 2u);
   EXPECT_TRUE(font.Composite);
   EXPECT_EQ(font.SubtypeName, "CIDFontType2");
   EXPECT_EQ(font.CollectionName, "Adobe-Identity-0");
