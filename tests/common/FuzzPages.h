@@ -1,0 +1,13 @@
+// The one-page files that the page-drawing fuzz target builds from its input,
+// shared with the test that replays the inputs it found.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The first byte picks the kind of font /F1 is, the next two give the length
+// of the content stream that follows, and the rest is the font program (for
+// the font without a program, its ToUnicode map). Empty when the input is
+// shorter than three bytes.
+std::string RenderTextFuzzPDF(const uint8_t* data, size_t size);
