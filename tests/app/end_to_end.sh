@@ -67,4 +67,20 @@ kill -0 "$pid" 2>/dev/null && fail "the viewer did not quit from the File menu"
 wait "$pid" || fail "the viewer exited with an error"
 [ -f "$XDG_CONFIG_HOME/Tesselby/Velomira.ini" ] || fail "no settings file written"
 grep -q '^Options=11101010000' "$XDG_CONFIG_HOME/Tesselby/Velomira.ini" || fail "settings: $(cat "$XDG_CONFIG_HOME/Tesselby/Velomira.ini")"
+# A termination signal closes the window the same way: the settings are saved
+# and the private temporary folder goes.
+mkdir -p "$out/tmp"
+rm -f "$XDG_CONFIG_HOME/Tesselby/Velomira.ini"
+TMPDIR="$out/tmp" "$velomira" "$pdf" >>"$out/velomira.log" 2>&1 &
+pid=$!
+timeout 20 xdotool search --sync --onlyvisible --name 'Velomira - \[three-pages\.pdf\]' >/dev/null ||
+  fail "no window on the second start"
+ours() { ls "$out/tmp" | grep '^velomira-' || true; }
+[ -n "$(ours)" ] || fail "no private temporary folder while a document is open"
+kill -TERM "$pid"
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$pid" 2>/dev/null && fail "the viewer did not end on SIGTERM"
+wait "$pid" || fail "the viewer exited with an error on SIGTERM"
+[ -z "$(ours)" ] || fail "the temporary folder was left behind: $(ours)"
+[ -f "$XDG_CONFIG_HOME/Tesselby/Velomira.ini" ] || fail "no settings file written on SIGTERM"
 echo "end to end passed; screenshots in $out"
