@@ -15,7 +15,20 @@ pdf="$out/three-pages.pdf"
 qpdf --empty --pages "$root/resources/sample.pdf" "$root/resources/sample.pdf" "$root/resources/sample.pdf" -- "$pdf"
 
 fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
-shot() { sleep 0.5; import -window root "$out/$1.png"; }
+grab() { import -window root -define png:exclude-chunks=date,time "$out/$1.png"; }
+same() { cmp -s "$out/$1.png" "$out/$2.png"; }
+# shot NAME [PREVIOUS]: a screenshot; given the previous one, wait (up to
+# fifteen seconds on a busy machine) until the screen differs from it.
+shot() {
+  sleep 0.5
+  grab "$1"
+  [ -n "${2:-}" ] || return 0
+  local deadline=$((SECONDS + 15))
+  while same "$1" "$2" && [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.2
+    grab "$1"
+  done
+}
 
 "$velomira" "$pdf" >"$out/velomira.log" 2>&1 &
 pid=$!
@@ -26,35 +39,32 @@ name=$(xdotool getwindowname "$wid")
 xdotool windowfocus --sync "$wid" || true
 shot page1
 xdotool key --clearmodifiers space
-shot after-space
+shot after-space page1
 xdotool key --clearmodifiers BackSpace
-shot after-backspace
+shot after-backspace after-space
 xdotool key --clearmodifiers ctrl+g
 sleep 0.5
 xdotool type --delay 50 3
 xdotool key --clearmodifiers Return
-shot after-goto
+shot after-goto after-backspace
 kill -0 "$pid" 2>/dev/null || fail "the viewer ended while paging"
 
 # A larger window refits the page; the wheel moves it up at fit width.
 xdotool windowsize --sync "$wid" 1000 700 || true
-shot resized
+shot resized after-goto
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 [ "$WIDTH" -ge 990 ] || fail "the window did not grow (width $WIDTH)"
 xdotool mousemove --window "$wid" 400 300
 for _ in 1 2 3 4 5; do xdotool click 5; done
-shot wheeled
+shot wheeled resized
 kill -0 "$pid" 2>/dev/null || fail "the viewer ended while resizing"
 
-# When the engine draws pages, paging must change what is shown.
-if "$(dirname "$velomira")/kestrel" render "$pdf" --page 1 --dpi 10 --out "$out/probe.bmp" >/dev/null 2>&1; then
-  differs() { [ "$(compare -metric AE "$out/$1.png" "$out/$2.png" null: 2>&1 || true)" != "0" ]; }
-  differs page1 after-space || fail "Space did not change the page"
-  differs after-space after-backspace || fail "Backspace did not change the page"
-  differs page1 after-goto || fail "Ctrl+G did not change the page"
-  differs after-goto resized || fail "resizing did not refit the page"
-  differs resized wheeled || fail "the wheel did not move the page"
-fi
+# Every step changed what is shown.
+same page1 after-space && fail "Space did not change the page"
+same after-space after-backspace && fail "Backspace did not change the page"
+same page1 after-goto && fail "Ctrl+G did not change the page"
+same after-goto resized && fail "resizing did not refit the page"
+same resized wheeled && fail "the wheel did not move the page"
 
 # Quit through File > Exit: the settings are written on the way out. Without a
 # window manager the focus does not come back by itself after the dialog.
