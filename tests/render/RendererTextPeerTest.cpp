@@ -23,7 +23,7 @@ const char* const kFonts =
     "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
     "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
     "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> "
-    "/F4 6 0 R /F5 7 0 R /F6 12 0 R";
+    "/F4 6 0 R /F5 7 0 R /F6 12 0 R /F7 14 0 R";
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -74,6 +74,13 @@ std::string TextPDF(const std::string& content) {
       "/CharProcs << /a 13 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> "
       "/FirstChar 97 /LastChar 97 /Widths [150] /Resources << >> >>",
       Stream("", "150 0 d0"),
+      // The TrueType program again as a composite font written top to bottom,
+      // glyphs chosen by index.
+      "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-V "
+      "/DescendantFonts [15 0 R] >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
+      "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /CIDToGIDMap /Identity /DW 700 "
+      "/W [36 [684 686]] >>",
   });
 }
 
@@ -116,6 +123,9 @@ const Scene kScenes[] = {
     {"embedded type 1",
      "BT /F5 18 Tf 10 120 Td (Type One 4567) Tj 0 -25 Td 8 Tw (a b c d) Tj 0 Tw "
      "0 -25 Td 130 Tz (Wide) Tj 100 Tz 0 -25 Td 2 Tr 0 0 1 RG 0.4 w (Both ways) Tj ET"},
+    {"vertical",
+     "BT /F7 20 Tf 40 130 Td <00240025002600270028> Tj 60 0 Td 2 Tc [<0024> -300 <0025>] TJ 0 Tc "
+     "/F1 12 Tf (after) Tj ET"},
     // Type 3 glyphs take their room through the font matrix.
     {"type 3 advance",
      "BT /F6 20 Tf 10 120 Td (aaa) Tj /F1 20 Tf (X) Tj 0 -30 Td /F6 20 Tf 2 Tc [(a) -1000 (a)] TJ "
