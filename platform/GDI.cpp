@@ -151,6 +151,8 @@ void TDeviceContext::GdiFlush() {
   s->loaded = false;
 }
 
+bool TDeviceContext::CanDraw() const { return Drawable(*FBitmap); }
+
 void* TDeviceContext::DrawingSurface(bool& clipped, TRect& clip) {
   TSurface* s = Prepare();
   if (!s) return nullptr;
@@ -343,7 +345,40 @@ void TDeviceContext::FillColorRect(double x, double y, double width, double heig
   FSurface->dirty = true;
 }
 
+void TDeviceContext::FillBitmapRect(const TRect& r, TColor color) {
+  TBitmap& b = *FBitmap;
+  int32_t left = std::max(r.Left, 0), top = std::max(r.Top, 0);
+  int32_t right = std::min(r.Right, b.Width()), bottom = std::min(r.Bottom, b.Height());
+  if (FClipped) {
+    left = std::max(left, FClip.Left);
+    top = std::max(top, FClip.Top);
+    right = std::min(right, FClip.Right);
+    bottom = std::min(bottom, FClip.Bottom);
+  }
+  if (right <= left || bottom <= top) return;
+  const uint8_t bgr[3] = {uint8_t((color >> 16) & 0xFF), uint8_t((color >> 8) & 0xFF),
+                          uint8_t(color & 0xFF)};
+  const bool grey = bgr[0] == bgr[1] && bgr[1] == bgr[2];
+  const size_t bytes = size_t(right - left) * 3;
+  for (int32_t y = top; y < bottom; ++y) {
+    uint8_t* d = b.ScanLine(y) + size_t(left) * 3;
+    if (grey) {
+      std::memset(d, bgr[0], bytes);
+    } else {
+      for (size_t i = 0; i < bytes; i += 3) std::memcpy(d + i, bgr, 3);
+    }
+  }
+}
+
 bool TDeviceContext::FillRect(const TRect& r, const TBrush& brush) {
+  // Filling a 24-bit bitmap that holds everything drawn so far needs no
+  // drawing surface: clearing a fresh page this way costs one pass over its
+  // bytes instead of a surface, a copy in and a copy back.
+  if ((!FSurface || !FSurface->loaded) && Drawable(*FBitmap) &&
+      FBitmap->PixelFormat() == TPixelFormat::pf24bit) {
+    if (brush.Style != TBrushStyle::bsClear) FillBitmapRect(r, brush.Color);
+    return true;
+  }
   if (!Prepare()) return false;
   if (brush.Style == TBrushStyle::bsClear || r.Right <= r.Left || r.Bottom <= r.Top) return true;
   FillColorRect(r.Left, r.Top, double(r.Right) - r.Left, double(r.Bottom) - r.Top, brush.Color);

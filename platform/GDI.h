@@ -138,6 +138,8 @@ class TDeviceContext {
   // The clip rectangle, when one is set, goes to clip. nullptr when the bitmap
   // cannot be drawn into.
   void* DrawingSurface(bool& clipped, TRect& clip);
+  // Whether the bitmap can be drawn into at all (without preparing anything).
+  bool CanDraw() const;
 
  private:
   struct TSurface;
@@ -151,6 +153,8 @@ class TDeviceContext {
   void BuildPath(double offset);
   bool PaintPath(bool fill, bool stroke);
   void FillColorRect(double x, double y, double width, double height, TColor color);
+  // FillRect straight into the bytes of a 24-bit bitmap, within the clip.
+  void FillBitmapRect(const TRect& r, TColor color);
   bool Transfer(int32_t x, int32_t y, int32_t width, int32_t height, TDeviceContext* sourceDC,
                 const TBitmap* sourceBitmap, int32_t sx, int32_t sy, int32_t swidth,
                 int32_t sheight, uint32_t rop);

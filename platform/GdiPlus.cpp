@@ -429,9 +429,9 @@ cairo_t* GpGraphics::Begin() {
 GpStatus GdipCreateFromHDC(TDeviceContext* hdc, GpGraphics** graphics) {
   if (!hdc || !graphics) return InvalidParameter;
   if (!GdipIsStarted()) return GdiplusNotInitialized;
-  bool clipped;
-  TRect rect;
-  if (!hdc->DrawingSurface(clipped, rect)) return OutOfMemory;
+  // The surface itself is made on the first drawing call: a page that draws
+  // nothing never needs one.
+  if (!hdc->CanDraw()) return OutOfMemory;
   auto* g = new GpGraphics;
   g->dc = hdc;
   *graphics = g;

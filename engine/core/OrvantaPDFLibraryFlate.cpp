@@ -109,6 +109,9 @@ bool CompressBuffer(const void* data, size_t length, std::string& out, int level
   // deflateBound is exact for one call; add room for the pieces of huge input.
   size_t bound = deflateBound(&strm, static_cast<uLong>(std::min(length, kZChunk)));
   size_t room = length > kZChunk ? length + length / 100 + 1024 * (length / kZChunk + 1) : bound;
+  // Most large inputs (page bitmaps above all) shrink a lot: start small and
+  // grow, rather than filling pages of memory that the output never reaches.
+  room = std::min(room, std::max<size_t>(size_t(64) * 1024, length / 8));
   out.resize(base + room);
   const uint8_t* in = static_cast<const uint8_t*>(data);
   size_t inLeft = length;

@@ -159,6 +159,13 @@ TEST(GDIDeviceContext, RectanglesClipAndRasterOps) {
   EXPECT_EQ(bmp.GetPixel(14, 14), kGreen);
   EXPECT_EQ(bmp.GetPixel(15, 14), kWhite);
   EXPECT_EQ(bmp.GetPixel(9, 12), kWhite);
+  // A fill that goes straight into the flushed bitmap's bytes keeps to it too.
+  dc.FillRect({-5, -5, 100, 100}, {kRed});
+  dc.GdiFlush();
+  EXPECT_EQ(bmp.GetPixel(14, 14), kRed);
+  EXPECT_EQ(bmp.GetPixel(10, 10), kRed);
+  EXPECT_EQ(bmp.GetPixel(15, 14), kWhite);
+  EXPECT_EQ(bmp.GetPixel(9, 12), kWhite);
   EXPECT_EQ(dc.IntersectClipRect(16, 16, 18, 18), NULLREGION);
   EXPECT_FALSE(dc.PatBlt(0, 0, 2, 2, 0x00123456));  // unknown operation
   // Absurd rectangles are harmless.
