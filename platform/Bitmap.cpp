@@ -107,7 +107,7 @@ bool TBitmap::SetSize(int width, int height) {
   size_t stride = StrideFor(width, format_);
   if (height > 0 && stride > kMaxBytes / size_t(height)) return false;
   if (width == width_ && height == height_) return true;
-  std::vector<uint8_t> pixels(stride * size_t(height), 0);
+  std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> pixels(stride * size_t(height), 0);
   size_t keepBytes = std::min(stride, stride_);
   // Only whole bytes of the common width are kept for 1-bit rows; the
   // partial byte's extra bits are harmless padding.
@@ -258,13 +258,10 @@ bool TBitmap::SetPixelFormat(TPixelFormat format) {
   return true;
 }
 
-bool TBitmap::SaveToString(std::string& out) const {
-  if (Empty()) return false;
+bool TBitmap::SaveHeaders(std::string& out, size_t imageBytes) const {
   const size_t paletteBytes = palette_.size() * 4;
-  const size_t imageBytes = stride_ * size_t(height_);
   const size_t offBits = kFileHeaderSize + kInfoHeaderSize + paletteBytes;
   if (imageBytes > std::numeric_limits<uint32_t>::max() - offBits) return false;
-  out.reserve(out.size() + offBits + imageBytes);
   out += "BM";
   Put32(out, static_cast<uint32_t>(offBits + imageBytes));
   Put32(out, 0);
@@ -286,15 +283,31 @@ bool TBitmap::SaveToString(std::string& out) const {
     out.push_back(static_cast<char>(q.Red));
     out.push_back(0);
   }
+  return true;
+}
+
+bool TBitmap::SaveToString(std::string& out) const {
+  if (Empty()) return false;
+  const size_t imageBytes = stride_ * size_t(height_);
+  out.reserve(out.size() + kFileHeaderSize + kInfoHeaderSize + palette_.size() * 4 + imageBytes);
+  if (!SaveHeaders(out, imageBytes)) return false;
   for (int y = height_ - 1; y >= 0; --y)
     out.append(reinterpret_cast<const char*>(ScanLine(y)), stride_);
   return true;
 }
 
 bool TBitmap::SaveToStream(TStream& stream) const {
-  std::string bytes;
-  if (!SaveToString(bytes)) return false;
-  return stream.WriteString(bytes);
+  if (Empty()) return false;
+  // The headers, then the rows straight from the pixels: a page bitmap is
+  // not copied into a second buffer on its way out.
+  const size_t imageBytes = stride_ * size_t(height_);
+  std::string header;
+  if (!SaveHeaders(header, imageBytes)) return false;
+  stream.ExpectWrite(header.size() + imageBytes);
+  if (!stream.WriteString(header)) return false;
+  for (int y = height_ - 1; y >= 0; --y)
+    if (!stream.WriteBuffer(ScanLine(y), stride_)) return false;
+  return true;
 }
 
 bool TBitmap::LoadFromStream(TStream& stream) {

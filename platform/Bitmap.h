@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Graphic.h"
+#include "platform/PlatformMemory.h"
 
 class TStream;
 
@@ -97,11 +98,14 @@ class TBitmap : public TGraphic {
   bool Locked() const { return locks_ > 0; }
 
  private:
+  // The file and info headers and the palette of imageBytes of rows, appended.
+  bool SaveHeaders(std::string& out, size_t imageBytes) const;
+
   int width_ = 0;
   int height_ = 0;
   TPixelFormat format_ = TPixelFormat::pf24bit;
   size_t stride_ = 0;
-  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> pixels_;
   std::vector<TRGBQuad> palette_;
   int locks_ = 0;
 };

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+
+#include "platform/PlatformMemory.h"
 
 namespace {
 
@@ -87,9 +90,13 @@ struct TDeviceContext::TSurface {
   TPixelFormat format = TPixelFormat::pf24bit;
   const uint8_t* bits = nullptr;
 
+  void* block = nullptr;  // memory of a working copy
+  size_t blockSize = 0;
+
   ~TSurface() {
     if (cr) cairo_destroy(cr);
     if (surface) cairo_surface_destroy(surface);
+    PlatformFreeArenaBlock(block, blockSize);
   }
   bool Matches(const TBitmap& b) const {
     return b.Width() == width && b.Height() == height && b.PixelFormat() == format &&
@@ -118,10 +125,24 @@ TDeviceContext::TSurface* TDeviceContext::Prepare() {
     s->format = b.PixelFormat();
     s->bits = b.Bits();
     s->copy = b.PixelFormat() == TPixelFormat::pf24bit;
-    s->surface = s->copy ? cairo_image_surface_create(CAIRO_FORMAT_RGB24, b.Width(), b.Height())
-                         : cairo_image_surface_create_for_data(b.Bits(), CAIRO_FORMAT_RGB24,
-                                                               b.Width(), b.Height(),
-                                                               static_cast<int>(b.Stride()));
+    if (s->copy) {
+      // The copy lives in a block of our own so that a large page takes huge
+      // pages, as its bitmap does.
+      const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, b.Width());
+      if (stride <= 0) return nullptr;
+      s->blockSize = size_t(stride) * size_t(b.Height());
+      try {
+        s->block = PlatformAllocateArenaBlock(s->blockSize);
+      } catch (const std::bad_alloc&) {
+        return nullptr;
+      }
+      s->surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(s->block),
+                                                       CAIRO_FORMAT_RGB24, b.Width(),
+                                                       b.Height(), stride);
+    } else {
+      s->surface = cairo_image_surface_create_for_data(b.Bits(), CAIRO_FORMAT_RGB24, b.Width(),
+                                                       b.Height(), static_cast<int>(b.Stride()));
+    }
     if (cairo_surface_status(s->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
     s->cr = cairo_create(s->surface);
     if (cairo_status(s->cr) != CAIRO_STATUS_SUCCESS) return nullptr;

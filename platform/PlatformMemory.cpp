@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kHugePage = kPlatformLargeBlock;
 
 }  // namespace
 

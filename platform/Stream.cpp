@@ -37,6 +37,12 @@ size_t TMemoryStream::Write(const void* buffer, size_t count) {
   return count;
 }
 
+void TMemoryStream::ExpectWrite(size_t count) {
+  // Room for it all at once, instead of growing (and copying) step by step.
+  if (pos_ <= data_.max_size() - count && pos_ + count > data_.capacity())
+    data_.reserve(pos_ + count);
+}
+
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
   int64_t base = 0;
   switch (origin) {

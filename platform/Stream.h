@@ -29,6 +29,8 @@ class TStream {
   bool WriteString(const std::string& bytes) { return WriteBuffer(bytes.data(), bytes.size()); }
   // Appends up to count bytes from the position to out; returns how many came.
   size_t ReadString(std::string& out, size_t count);
+  // A hint that about count bytes are about to be written at the position.
+  virtual void ExpectWrite(size_t count) { (void)count; }
 };
 
 // A stream over a growable byte string. Writing beyond the end extends it
@@ -42,6 +44,7 @@ class TMemoryStream : public TStream {
   size_t Write(const void* buffer, size_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
   int64_t Size() override { return static_cast<int64_t>(data_.size()); }
+  void ExpectWrite(size_t count) override;
 
   void Clear() { data_.clear(); pos_ = 0; }
   void SetSize(size_t size);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -98,46 +99,76 @@ void UndoTiffRow(uint8_t* row, size_t pixels, int colors, int bits) {
 size_t DecodedStreamLimit() { return gDecodedStreamLimit; }
 void SetDecodedStreamLimit(size_t bytes) { gDecodedStreamLimit = bytes; }
 
-bool CompressBuffer(const void* data, size_t length, std::string& out, int levelCode) {
-  int level = levelCode == 0   ? 0
-              : levelCode == 1 ? 1
-              : levelCode == 3 ? 9
-                               : Z_DEFAULT_COMPRESSION;
-  z_stream strm{};
-  if (deflateInit(&strm, level) != Z_OK) return false;
-  const size_t base = out.size();
+TFlateWriter::TFlateWriter(std::string& out, int levelCode, size_t sizeHint)
+    : FStream(std::make_unique<z_stream>()), FOut(out), FBase(out.size()) {
+  const int level = levelCode == 0   ? 0
+                    : levelCode == 1 ? 1
+                    : levelCode == 3 ? 9
+                                     : Z_DEFAULT_COMPRESSION;
+  if (deflateInit(FStream.get(), level) != Z_OK) {
+    FStream.reset();
+    return;
+  }
   // deflateBound is exact for one call; add room for the pieces of huge input.
-  size_t bound = deflateBound(&strm, static_cast<uLong>(std::min(length, kZChunk)));
-  size_t room = length > kZChunk ? length + length / 100 + 1024 * (length / kZChunk + 1) : bound;
-  // Most large inputs (page bitmaps above all) shrink a lot: start small and
-  // grow, rather than filling pages of memory that the output never reaches.
-  room = std::min(room, std::max<size_t>(size_t(64) * 1024, length / 8));
-  out.resize(base + room);
-  const uint8_t* in = static_cast<const uint8_t*>(data);
-  size_t inLeft = length;
-  size_t produced = 0;
-  int ret = Z_OK;
+  size_t room = 16 * 1024;
+  if (sizeHint > 0) {
+    room = sizeHint > kZChunk
+               ? sizeHint + sizeHint / 100 + 1024 * (sizeHint / kZChunk + 1)
+               : deflateBound(FStream.get(), static_cast<uLong>(sizeHint));
+    // Most large inputs (page bitmaps above all) shrink a lot: start small
+    // and grow, rather than filling memory that the output never reaches.
+    room = std::min(room, std::max<size_t>(size_t(64) * 1024, sizeHint / 8));
+  }
+  FOut.resize(FBase + room);
+}
+
+TFlateWriter::~TFlateWriter() {
+  if (!FStream) return;
+  deflateEnd(FStream.get());
+  if (!FDone) FOut.resize(FBase);  // an unfinished stream leaves out as it was
+}
+
+bool TFlateWriter::Run(const uint8_t* in, size_t inLeft, bool finish) {
+  z_stream& strm = *FStream;
   while (true) {
     FeedInput(strm, in, inLeft);
-    if (produced == room) {
+    size_t room = FOut.size() - FBase;
+    if (FProduced == room) {
       room += std::max<size_t>(room / 2, 4096);
-      out.resize(base + room);
+      FOut.resize(FBase + room);
     }
-    strm.next_out = reinterpret_cast<Bytef*>(out.data() + base + produced);
-    size_t space = std::min(room - produced, kZChunk);
+    strm.next_out = reinterpret_cast<Bytef*>(FOut.data() + FBase + FProduced);
+    const size_t space = std::min(room - FProduced, kZChunk);
     strm.avail_out = static_cast<uInt>(space);
-    ret = deflate(&strm, inLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
-    produced += space - strm.avail_out;
-    if (ret == Z_STREAM_END) break;
-    if (ret != Z_OK && ret != Z_BUF_ERROR) break;
+    const int ret = deflate(&strm, finish && inLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
+    FProduced += space - strm.avail_out;
+    if (ret == Z_STREAM_END) return true;
+    if (ret != Z_OK && ret != Z_BUF_ERROR) return false;
+    if (!finish && inLeft == 0 && strm.avail_in == 0 && strm.avail_out != 0) return true;
   }
-  deflateEnd(&strm);
-  if (ret != Z_STREAM_END) {
-    out.resize(base);
+}
+
+bool TFlateWriter::Write(const void* data, size_t length) {
+  if (!FStream || FDone || FFailed) return false;
+  if (length == 0) return true;
+  if (!Run(static_cast<const uint8_t*>(data), length, false)) FFailed = true;
+  return !FFailed;
+}
+
+bool TFlateWriter::Finish() {
+  if (!FStream || FDone || FFailed) return false;
+  if (!Run(nullptr, 0, true)) {
+    FFailed = true;
     return false;
   }
-  out.resize(base + produced);
+  FDone = true;
+  FOut.resize(FBase + FProduced);
   return true;
+}
+
+bool CompressBuffer(const void* data, size_t length, std::string& out, int levelCode) {
+  TFlateWriter writer(out, levelCode, length);
+  return writer.Write(data, length) && writer.Finish();
 }
 
 bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t sizeHint,

@@ -8,7 +8,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+
+struct z_stream_s;
 
 // Predictor parameters of a stream's DecodeParms. The two last fields belong
 // to the image decoder and are not read by the stream filters.
@@ -30,6 +33,29 @@ void SetDecodedStreamLimit(size_t bytes);
 // Compression level codes: 0 store, 1 fastest, 2 zlib default, 3 best.
 // Appends a zlib (RFC 1950) stream to out. False on failure (out unchanged).
 bool CompressBuffer(const void* data, size_t length, std::string& out, int levelCode = 2);
+// The same for input that comes piece by piece: Write each piece, then Finish.
+// Until Finish succeeds out may hold a partial stream; a writer destroyed
+// without a successful Finish leaves out as it was. sizeHint, the input's
+// length when known, presizes the output.
+class TFlateWriter {
+ public:
+  explicit TFlateWriter(std::string& out, int levelCode = 2, size_t sizeHint = 0);
+  ~TFlateWriter();
+  TFlateWriter(const TFlateWriter&) = delete;
+  TFlateWriter& operator=(const TFlateWriter&) = delete;
+  bool Write(const void* data, size_t length);  // false once anything failed
+  bool Finish();
+
+ private:
+  bool Run(const uint8_t* in, size_t length, bool finish);
+  std::unique_ptr<z_stream_s> FStream;
+  std::string& FOut;
+  size_t FBase;
+  size_t FProduced = 0;
+  bool FDone = false;
+  bool FFailed = false;
+};
+
 // Inflates a zlib stream, appending to out. sizeHint (0 for none) presizes the
 // output. True only when the stream ended properly; a cut or damaged stream
 // appends what inflated before the fault, and output stops at maxOut.

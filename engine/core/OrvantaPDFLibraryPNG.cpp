@@ -157,11 +157,14 @@ bool TPNGWriter::BuildImageData(std::string& out) const {
   const int w = bitmap_->Width(), h = bitmap_->Height();
   const size_t px = hasMask_ ? 4 : 3;
   const size_t rowBytes = 1 + size_t(w) * px;
-  std::string raw(rowBytes * size_t(h), '\0');
+  // Rows go to the compressor one at a time: a page never exists a second
+  // time in memory in its filtered form.
+  TFlateWriter writer(out, 2, rowBytes * size_t(h));
+  std::vector<uint8_t> row(rowBytes, 0);  // filter tag 0 (none) in front
   const size_t maskH = mask_.size(), maskW = maskH ? mask_[0].size() : 0;
   for (int y = 0; y < h; ++y) {
     const uint8_t* src = bitmap_->ScanLine(y);
-    uint8_t* dst = reinterpret_cast<uint8_t*>(raw.data()) + size_t(y) * rowBytes + 1;
+    uint8_t* dst = row.data() + 1;
     const std::vector<uint8_t>* maskRow = nullptr;
     if (hasMask_) {
       size_t my = h > 1 ? size_t(y) * (maskH - 1) / size_t(h - 1) : 0;
@@ -176,8 +179,9 @@ bool TPNGWriter::BuildImageData(std::string& out) const {
         dst[3] = mx < maskRow->size() ? (*maskRow)[mx] : 255;  // rows of other lengths read as opaque
       }
     }
+    if (!writer.Write(row.data(), rowBytes)) return false;
   }
-  return CompressBuffer(raw.data(), raw.size(), out, 2);
+  return writer.Finish();
 }
 
 void TPNGWriter::WriteChunk(const std::string& type, const std::string& data, std::string& out) {

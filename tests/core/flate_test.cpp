@@ -1,6 +1,7 @@
 // Flate over zlib and the PNG/TIFF predictors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -37,6 +38,31 @@ TEST(Flate, RoundTripsAtEveryLevel) {
   }
   EXPECT_EQ(DecompressString(CompressString("abc")), "abc");
   EXPECT_EQ(CompressString(""), "");
+}
+
+TEST(Flate, WriterTakesInputInPiecesAndAppends) {
+  // Incompressible input makes the output outgrow its first room.
+  const std::string data = Noise(400000, 3) + std::string(100000, 'x');
+  std::string out = "head";
+  {
+    TFlateWriter writer(out, 2, data.size());
+    for (size_t at = 0, step = 1; at < data.size(); at += step, step = step * 3 % 7919 + 1)
+      ASSERT_TRUE(writer.Write(data.data() + at, std::min(step, data.size() - at)));
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_FALSE(writer.Write("more", 4));  // the stream is closed
+  }
+  ASSERT_EQ(out.substr(0, 4), "head");
+  std::string back;
+  EXPECT_TRUE(DecompressBuffer(out.data() + 4, out.size() - 4, back));
+  EXPECT_TRUE(back == data);
+
+  // Abandoned before Finish: out is as it was.
+  std::string kept = "kept";
+  {
+    TFlateWriter writer(kept);
+    ASSERT_TRUE(writer.Write(data.data(), 1000));
+  }
+  EXPECT_EQ(kept, "kept");
 }
 
 TEST(Flate, CutStreamKeepsWhatWasDecoded) {
