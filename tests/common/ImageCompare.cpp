@@ -1,6 +1,7 @@
 #include "ImageCompare.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -133,8 +134,19 @@ bool Run(const std::vector<std::string>& args) {
   const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return false;
+  // A peer that hangs on a damaged file is stopped after a minute.
   int status = 0;
-  if (waitpid(pid, &status, 0) < 0) return false;
+  for (int waited = 0;; waited += 10) {
+    const pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (r < 0) return false;
+    if (waited >= 60000) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    usleep(10000);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -148,6 +160,16 @@ bool RenderWithPdftoppm(const std::string& pdfPath, int dpi, TRGBImage& image, i
             std::to_string(page), "-singlefile", pdfPath, prefix}))
     return false;
   return LoadPNM(prefix + ".ppm", image);
+}
+
+bool RenderWithMutool(const std::string& pdfPath, int dpi, TRGBImage& image, int page) {
+  TTempFolder tmp;
+  if (tmp.path.empty()) return false;
+  const std::string out = tmp.path + "/page.ppm";
+  if (!Run({"mutool", "draw", "-q", "-r", std::to_string(dpi), "-c", "rgb", "-o", out, pdfPath,
+            std::to_string(page)}))
+    return false;
+  return LoadPNM(out, image);
 }
 
 bool RenderPDFBytesWithPdftoppm(const std::string& pdf, int dpi, TRGBImage& image, int page) {

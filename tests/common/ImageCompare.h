@@ -41,6 +41,8 @@ inline bool ImagesMatch(const TRGBImage& a, const TRGBImage& b, double share = k
 // default) at the resolution; the file goes to a private temporary folder.
 // False when pdftoppm is missing or fails.
 bool RenderWithPdftoppm(const std::string& pdfPath, int dpi, TRGBImage& image, int page = 1);
+// The same with mutool draw (MuPDF), the second peer.
+bool RenderWithMutool(const std::string& pdfPath, int dpi, TRGBImage& image, int page = 1);
 // The same for a PDF held in memory.
 bool RenderPDFBytesWithPdftoppm(const std::string& pdf, int dpi, TRGBImage& image, int page = 1);
 // Writes the image as a binary PPM (for looking at a failure).
