@@ -390,8 +390,19 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
               } else {
                 auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
                 ChooseWindowsFont(tt->HolderFont(), name, 0);
+                // The Latin standard fonts are drawn with faces of their own
+                // designs where those are installed (their widths come from the
+                // standard metrics above, not from the face).
+                tt->HolderFont().StandardFont = true;
                 tt->LoadSystemFontData();
-                rasterizer = std::move(tt);
+                if (tt->SystemDataIsCFF) {
+                  auto decoder = newType1Decoder();
+                  TMemoryStream stream(std::move(tt->SystemFontData));
+                  decoder->LoadOpenTypeCFF(stream);
+                  rasterizer = std::move(decoder);
+                } else {
+                  rasterizer = std::move(tt);
+                }
               }
             }
           }

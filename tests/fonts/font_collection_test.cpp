@@ -76,7 +76,9 @@ TEST(FontCollection, StandardFontsWithoutAProgram) {
   EXPECT_EQ(bold.DescentDepth, -207);
   EXPECT_EQ(bold.Widths['A'], 722);
   EXPECT_EQ(bold.GlyphKeys['A'], "A");
-  EXPECT_NE(RasterizerAs<TPDFTrueTypeRasterizer2>(bold), nullptr);
+  // Drawn with the installed face of Helvetica's own design (CFF outlines),
+  // not with the Windows face's stand-in.
+  EXPECT_NE(RasterizerAs<TPDFType1Decoder>(bold), nullptr);
   EXPECT_FALSE(bold.Composite);
 
   // A TrueType font without a descriptor falls back to an installed face.
