@@ -372,6 +372,17 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
           if (standardIndex == 13) {
             baseEncoding = kSymbolEncoding;
             BuildUnicodeGlyphNames(kSymbolEncoding, keys);
+          } else if (standardIndex == 14 && baseEncodingName.empty()) {
+            // The font's own encoding: every code draws the dingbat of its
+            // Unicode value, including codes that StandardEncoding leaves
+            // without a name (128-141, 176, ...).
+            const auto& dingbats = ZapfDingbatsToUnicode();
+            for (size_t code = 0; code < 256; ++code)
+              if (dingbats[code] != 0) {
+                char key[16];
+                std::snprintf(key, sizeof key, "U+%04X", static_cast<unsigned>(dingbats[code]));
+                keys[code] = key;
+              }
           }
           if (LoadGlyphs) {
             if (standardIndex == 14) {

@@ -94,6 +94,12 @@ TEST(FontCollection, StandardFontsWithoutAProgram) {
   EXPECT_EQ(dingbats.LoadedName, "ORVDingbats");
   EXPECT_NE(RasterizerAs<TPDFTrueTypeRasterizer2>(dingbats), nullptr);
   EXPECT_EQ(dingbats.Widths[0x21], 974);  // a1
+  // Without /Encoding every code draws its dingbat, also those that
+  // StandardEncoding leaves unnamed.
+  EXPECT_EQ(dingbats.GlyphKeys[0x21], "U+2701");
+  EXPECT_EQ(dingbats.GlyphKeys[0x80], "U+F8D7");
+  EXPECT_EQ(dingbats.GlyphKeys[0xB0], "U+2464");
+  EXPECT_EQ(dingbats.Unicodes[0x80], u"\uF8D7");
 
   const TPDFFontCollectionData& symbol = f.Select(5);
   EXPECT_EQ(symbol.GlyphKeys['a'], "U+03B1");
