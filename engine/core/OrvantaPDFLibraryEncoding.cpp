@@ -169,10 +169,14 @@ void BuildUnicodeGlyphNames(int type, TGlyphNameArray& names) {
   for (int i = 0; i < kSymbolGlyphCount; ++i) {
     int code = kSymbolGlyphs[i].Code;
     if (code < 0 || code > 255) continue;
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(kSymbolGlyphs[i].Unicode));
-    names[code] = buf;
+    names[code] = UnicodeGlyphKey(kSymbolGlyphs[i].Unicode);
   }
+}
+
+std::string UnicodeGlyphKey(uint32_t value) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(value));
+  return buf;
 }
 
 int GlyphNameToUnicode(std::string_view name) {

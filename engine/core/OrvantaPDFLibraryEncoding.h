@@ -44,6 +44,9 @@ void BuildStandardEncoding(int type, TGlyphNameArray& names);
 // types give empty names.
 void BuildUnicodeGlyphNames(int type, TGlyphNameArray& names);
 
+// The glyph key "U+XXXX" (at least four upper-case hex digits) of a Unicode value.
+std::string UnicodeGlyphKey(uint32_t value);
+
 // Applies a /Differences array: numbers set the code, names are stored at
 // successive codes (codes outside 0..255 are skipped), other items ignored.
 void ApplyDifferences(TGlyphNameArray& names, const TPDFArray* differences);

@@ -209,6 +209,14 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
     decoder->OnResolveObject = OnResolve;
     return decoder;
   };
+  // An installed face whose data holds CFF outlines is drawn by the CFF
+  // reader rather than the TrueType rasteriser that fetched the data.
+  auto cffDecoderOf = [&](TPDFTrueTypeRasterizer2& tt) {
+    auto decoder = newType1Decoder();
+    TMemoryStream stream(std::move(tt.SystemFontData));
+    decoder->LoadOpenTypeCFF(stream);
+    return decoder;
+  };
   // A CID font without a program: an installed CJK face (or a Latin face for
   // Adobe-Identity fonts) by its name, family and flags.
   auto substituteCID = [&](bool trueTypeFamily) {
@@ -378,11 +386,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
             // without a name (128-141, 176, ...).
             const auto& dingbats = ZapfDingbatsToUnicode();
             for (size_t code = 0; code < 256; ++code)
-              if (dingbats[code] != 0) {
-                char key[16];
-                std::snprintf(key, sizeof key, "U+%04X", static_cast<unsigned>(dingbats[code]));
-                keys[code] = key;
-              }
+              if (dingbats[code] != 0)
+                keys[code] = UnicodeGlyphKey(dingbats[code]);
           }
           if (LoadGlyphs) {
             if (standardIndex == 14) {
@@ -406,14 +411,10 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
                 // standard metrics above, not from the face).
                 tt->HolderFont().StandardFont = true;
                 tt->LoadSystemFontData();
-                if (tt->SystemDataIsCFF) {
-                  auto decoder = newType1Decoder();
-                  TMemoryStream stream(std::move(tt->SystemFontData));
-                  decoder->LoadOpenTypeCFF(stream);
-                  rasterizer = std::move(decoder);
-                } else {
+                if (tt->SystemDataIsCFF)
+                  rasterizer = cffDecoderOf(*tt);
+                else
                   rasterizer = std::move(tt);
-                }
               }
             }
           }
@@ -499,10 +500,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
       }
       tt->LoadSystemFontData();
       if (tt->SystemDataIsCFF) {
-        auto decoder = newType1Decoder();
-        TMemoryStream stream(std::move(tt->SystemFontData));
-        decoder->LoadOpenTypeCFF(stream);
-        rasterizer = std::move(decoder);
+        rasterizer = cffDecoderOf(*tt);
       } else {
         if (differences != nullptr) {
           ApplyDifferences(keys, differences);

@@ -25,6 +25,19 @@ std::vector<std::string> CorpusPdfFiles(const std::string& root) {
   return files;
 }
 
+std::vector<std::string> CorpusPdfFiles(const std::string& root,
+                                        std::initializer_list<const char*> folders) {
+  std::vector<std::string> files;
+  for (const char* folder : folders) {
+    const std::string dir = root + "/" + folder;
+    if (!std::filesystem::is_directory(dir)) continue;
+    std::vector<std::string> more = CorpusPdfFiles(dir);
+    files.insert(files.end(), more.begin(), more.end());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
 std::vector<TCorpusReference> ReadCorpusReference(const std::string& root) {
   std::vector<TCorpusReference> rows;
   std::ifstream tsv(root + "/reference.tsv");

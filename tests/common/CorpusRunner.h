@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ std::string CorpusRoot();
 
 // Every .pdf file below root, sorted by path.
 std::vector<std::string> CorpusPdfFiles(const std::string& root);
+
+// Every .pdf file below those folders of root that exist, sorted by path.
+std::vector<std::string> CorpusPdfFiles(const std::string& root,
+                                        std::initializer_list<const char*> folders);
 
 // One row of the corpus's reference.tsv.
 struct TCorpusReference {

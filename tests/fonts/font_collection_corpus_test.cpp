@@ -16,6 +16,7 @@
 #include "engine/core/PDFPageTree.h"
 #include "engine/fonts/TPDFFontCollection.h"
 #include "platform/Stream.h"
+#include "tests/common/CorpusRunner.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -83,18 +84,11 @@ void LoadFonts(const fs::path& file, TTally& tally) {
 TEST(FontCollectionCorpus, FirstPagesLoadEveryFont) {
   const char* corpus = std::getenv("VELOMIRA_CORPUS");
   if (!corpus || !fs::is_directory(corpus)) GTEST_SKIP() << "VELOMIRA_CORPUS is not set or absent";
-  std::vector<fs::path> pdfs;
-  for (const char* part : {"documents", "render"}) {
-    const fs::path dir = fs::path(corpus) / part;
-    if (!fs::is_directory(dir)) continue;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-      if (e.is_regular_file() && e.path().extension() == ".pdf") pdfs.push_back(e.path());
-  }
-  std::sort(pdfs.begin(), pdfs.end());
+  const std::vector<std::string> pdfs = CorpusPdfFiles(corpus, {"documents", "render"});
   const auto start = Clock::now();
   TTally tally;
   size_t skipped = 0;
-  for (const fs::path& pdf : pdfs) {
+  for (const fs::path pdf : pdfs) {
     // A budget for slow machines: the files not reached are counted, not failed.
     if (Clock::now() - start > std::chrono::seconds(60)) {
       ++skipped;

@@ -14,6 +14,7 @@
 #include "engine/core/OrvantaPDFLibraryDocument.h"
 #include "engine/fonts/TPDFFontCollection.h"
 #include "platform/Stream.h"
+#include "tests/common/CorpusRunner.h"
 
 namespace fs = std::filesystem;
 
@@ -44,17 +45,10 @@ void CollectToUnicode(const fs::path& file, std::set<std::string>& texts) {
 TEST(ToUnicodeCorpus, ScannerAgreesWithTheCMapParser) {
   const char* corpus = std::getenv("VELOMIRA_CORPUS");
   if (!corpus || !fs::is_directory(corpus)) GTEST_SKIP() << "VELOMIRA_CORPUS is not set or absent";
-  std::vector<fs::path> pdfs;
-  for (const char* part : {"documents", "render"}) {
-    const fs::path dir = fs::path(corpus) / part;
-    if (!fs::is_directory(dir)) continue;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-      if (e.is_regular_file() && e.path().extension() == ".pdf") pdfs.push_back(e.path());
-  }
-  std::sort(pdfs.begin(), pdfs.end());
+  const std::vector<std::string> pdfs = CorpusPdfFiles(corpus, {"documents", "render"});
   const auto start = std::chrono::steady_clock::now();
   std::set<std::string> texts;
-  for (const fs::path& pdf : pdfs) {
+  for (const fs::path pdf : pdfs) {
     // A budget for slow machines; the CMaps found so far are still checked.
     if (std::chrono::steady_clock::now() - start > std::chrono::seconds(40)) break;
     CollectToUnicode(pdf, texts);

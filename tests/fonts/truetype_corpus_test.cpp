@@ -1,6 +1,7 @@
 // Embedded TrueType programs of the corpus: taken out of the PDFs by a peer
 // (mutool extract), loaded, and every glyph compared with FreeType.
 #include "freetype_agreement.h"
+#include "tests/common/CorpusRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -64,16 +65,7 @@ TEST(TrueTypeCorpus, EmbeddedFontsAgreeWithFreeType) {
     GTEST_SKIP() << "VELOMIRA_CORPUS is not set or absent";
   if (!HasProgram("mutool") || !HasProgram("timeout"))
     GTEST_SKIP() << "mutool (mupdf-tools) is not installed";
-  std::vector<fs::path> pdfs;
-  for (const char* part : {"render", "documents"}) {
-    fs::path dir = fs::path(corpus) / part;
-    if (!fs::is_directory(dir))
-      continue;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-      if (e.is_regular_file() && e.path().extension() == ".pdf")
-        pdfs.push_back(e.path());
-  }
-  std::sort(pdfs.begin(), pdfs.end());
+  const std::vector<std::string> pdfs = CorpusPdfFiles(corpus, {"documents", "render"});
   char pattern[] = "/tmp/velomira-ttcorpus-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   fs::path work(pattern);
@@ -84,7 +76,7 @@ TEST(TrueTypeCorpus, EmbeddedFontsAgreeWithFreeType) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   int files = 0, fonts = 0, glyphs = 0, shifted = 0;
   std::vector<std::string> failures;
-  for (const auto& pdf : pdfs) {
+  for (const fs::path pdf : pdfs) {
     if (std::chrono::steady_clock::now() > deadline)
       break;
     ++files;
