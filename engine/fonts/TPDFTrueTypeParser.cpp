@@ -169,6 +169,19 @@ void TPDFTrueTypeParser::LoadFromString(std::string_view Data) {
   FData.assign(Data.data(), Data.size());
   TFontReader r(FData);
   uint32_t version = r.U32();
+  // A font collection (some PDF writers embed a whole .ttc): its first face,
+  // whose directory gives offsets from the start of the collection.
+  FDirectoryStart = 0;
+  if (version == TagValue("ttcf") && CollectionOffset == 0) {
+    r.Skip(4);  // collection version
+    const uint32_t faces = r.U32();
+    const uint32_t first = faces > 0 ? r.U32() : 0;
+    if (first >= 12 && first < FData.size()) {
+      FDirectoryStart = first;
+      r.Seek(first);
+      version = r.U32();
+    }
+  }
   SfntVersion = version / 65536.0;
   if (version != kSfnt10 && version != TagValue("true") && version != TagValue("typ1") &&
       version != TagValue("OTTO")) {
@@ -206,14 +219,14 @@ void TPDFTrueTypeParser::LoadFromStream(TStream& Source) {
 
 void TPDFTrueTypeParser::ReadDirectory() {
   TFontReader r(FData);
-  r.Seek(4);
+  r.Seek(FDirectoryStart + 4);
   TableCount = r.U16();
   SearchRange = r.U16();
   EntrySelector = r.U16();
   RangeShift = r.U16();
   // A directory that claims more entries than the data holds keeps only the
   // entries that are there.
-  size_t room = r.Size() > 12 ? (r.Size() - 12) / 16 : 0;
+  size_t room = r.Size() > r.Pos() ? (r.Size() - r.Pos()) / 16 : 0;
   size_t count = std::min<size_t>(TableCount, room);
   Directory.reserve(count);
   for (size_t i = 0; i < count; ++i) {

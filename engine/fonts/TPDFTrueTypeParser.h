@@ -162,6 +162,8 @@ public:
 private:
   void Clear();
   void ReadDirectory();
+  // Where the table directory starts: 0, or the first face of a collection.
+  size_t FDirectoryStart = 0;
   void ReadHead();
   void ReadMaxp();
   void ReadLoca();

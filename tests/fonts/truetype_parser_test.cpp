@@ -41,6 +41,24 @@ TEST(TrueTypeParser, SfntVersionsAndCollections) {
     p.LoadFromString(Build(tables, c.version));
     EXPECT_EQ(p.GlyphCount(), c.accepted ? 3 : 0) << std::hex << c.version;
   }
+  // A collection (".ttc" embedded as it is): its first face is read; the
+  // face's directory counts offsets from the start of the collection.
+  {
+    const uint32_t start = 20;
+    std::string face = Build(tables);
+    for (size_t i = 0; i < tables.size(); ++i) {
+      const size_t at = 12 + 16 * i + 8;
+      uint32_t offset = 0;
+      for (int k = 0; k < 4; ++k) offset = offset << 8 | static_cast<uint8_t>(face[at + k]);
+      offset += start;
+      for (int k = 0; k < 4; ++k) face[at + k] = static_cast<char>(offset >> (24 - 8 * k));
+    }
+    Bytes ttc;
+    ttc.u32(0x74746366).u32(0x00010000).u32(2).u32(start).u32(start);
+    TPDFTrueTypeParser p;
+    p.LoadFromString(ttc.s + face);
+    EXPECT_EQ(p.GlyphCount(), 3);
+  }
   // From a stream: offsets count from its start, wherever it stood.
   TMemoryStream stream(Build(tables));
   stream.SetPosition(7);
