@@ -233,7 +233,8 @@ int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double r
   if (page > count) page = count;
   int32_t result = 0;
   try {
-    result = tree.RenderPageToStream(page, format, PageBoxCode, RenderErrorText, stream,
+    result = tree.RenderPageToStream(page, format, SelectedDocument->GetViewOCGStates(), PageBoxCode,
+                                     RenderErrorText, stream,
                                      OutputOptions, JpegQuality, resolution * RenderScale);
   } catch (...) {
     result = 0;
@@ -253,7 +254,8 @@ int32_t TKestrel::ExportPageRangeImages(int32_t firstPage, int32_t lastPage, dou
   if (lastPage > count) lastPage = count;
   int32_t result = 0;
   try {
-    result = tree.RenderPagesToFile(firstPage, lastPage, RenderErrorText, BackgroundColor,
+    result = tree.RenderPagesToFile(firstPage, lastPage, SelectedDocument->GetViewOCGStates(),
+                                    RenderErrorText, BackgroundColor,
                                     TransparentBackground, fileName, JpegQuality, format,
                                     resolution * RenderScale);
   } catch (...) {

@@ -23,6 +23,7 @@
 #include "OrvantaPDFLibraryStructure.h"
 #include "PDFPageTree.h"
 #include "PDFSecurityHandler.h"
+#include "VrnOCGStateList.h"
 
 class TStream;
 class TPDFDocument;
@@ -197,6 +198,24 @@ class TPDFDocument {
   TPDFDictionary* GetRootDictionary();
   // The root of the page tree, or nullptr.
   TPDFDictionary* GetPagesRoot();
+
+  // Optional content. The catalog's OCProperties (nullptr when missing);
+  // the number of its OCGs; group index (1-based) as its reference, nullptr
+  // when that item is no reference or out of range.
+  TPDFDictionary* GetOCProperties() const;
+  int32_t GetOCGCount() const;
+  TPDFObject* GetOCG(int32_t index) const;
+  // 1 when the group is seen for the event ("View" or "Print"), else 0: the
+  // default configuration's base state with its ON and OFF lists, then its
+  // usage applications for the event, which can only turn a group on. 1 when
+  // the document has no configuration. Nothing in the document changes.
+  int32_t GetOCGUsage(TPDFObject* group, std::string_view event) const;
+  int32_t GetViewUsage(TPDFObject* group) const { return GetOCGUsage(group, "View"); }
+  int32_t GetPrintUsage(TPDFObject* group) const { return GetOCGUsage(group, "Print"); }
+  // One entry per group of the list, in its order.
+  TVrnOCGStateList GetOCGStates(std::string_view event) const;
+  TVrnOCGStateList GetViewOCGStates() const { return GetOCGStates("View"); }
+  TVrnOCGStateList GetPrintOCGStates() const { return GetOCGStates("Print"); }
 
   // The object with that number, decrypted together with everything it refers to.
   TPDFObject* GetObjectByNumber(int32_t number);

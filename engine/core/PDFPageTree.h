@@ -22,6 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "VrnOCGStateList.h"
+
 class TPDFStructure;
 class TPDFObject;
 class TPDFArray;
@@ -99,8 +101,10 @@ class TPDFPageTree {
   // Page output. Formats: 0 BMP, 1 JPEG, 5 PNG; any other code renders and
   // writes nothing. The selected page is not changed; errorText receives the
   // renderer's error text. 1 when the page was written, 0 when page n does
-  // not exist or the writer failed.
-  int32_t RenderPageToStream(int32_t n, int32_t format, int32_t pageBoxCode, std::string& errorText,
+  // not exist or the writer failed. Content of the optional-content groups
+  // that ocgStates turns off is not drawn.
+  int32_t RenderPageToStream(int32_t n, int32_t format, const TVrnOCGStateList& ocgStates,
+                             int32_t pageBoxCode, std::string& errorText,
                              TStream& stream, const TGDIPlusSettings& options, int32_t jpegQuality,
                              double resolution);
   // Page n as GetPageDictionary finds it, with the lookup position restored.
@@ -109,7 +113,8 @@ class TPDFPageTree {
   // the template becomes the page number; without one the number goes in
   // front of the file name's extension. errorText holds the last page's
   // error text. 0 when a file could not be created or written.
-  int32_t RenderPagesToFile(int32_t first, int32_t last, std::string& errorText,
+  int32_t RenderPagesToFile(int32_t first, int32_t last, const TVrnOCGStateList& ocgStates,
+                            std::string& errorText,
                             uint32_t backgroundColor, bool transparentBackground,
                             const std::u16string& fileTemplate, int32_t jpegQuality, int32_t format,
                             double resolution);

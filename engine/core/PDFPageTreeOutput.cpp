@@ -98,7 +98,8 @@ TPDFDictionary* TPDFPageTree::PageKeepingSelection(int32_t n) {
   return page;
 }
 
-int32_t TPDFPageTree::RenderPageToStream(int32_t n, int32_t format, int32_t pageBoxCode,
+int32_t TPDFPageTree::RenderPageToStream(int32_t n, int32_t format,
+                                         const TVrnOCGStateList& ocgStates, int32_t pageBoxCode,
                                          std::string& errorText, TStream& stream,
                                          const TGDIPlusSettings& options, int32_t jpegQuality,
                                          double resolution) {
@@ -108,6 +109,7 @@ int32_t TPDFPageTree::RenderPageToStream(int32_t n, int32_t format, int32_t page
   TPDFRenderer renderer(RenderFonts.get());
   renderer.FSettings = options;
   renderer.FPageBoxCode = pageBoxCode;
+  renderer.FOCGStates = ocgStates;
   SetUpRenderer(renderer, format, resolution);
   renderer.FPage = page;
   renderer.RenderPage();
@@ -120,12 +122,14 @@ int32_t TPDFPageTree::RenderPageToStream(int32_t n, int32_t format, int32_t page
   return 1;
 }
 
-int32_t TPDFPageTree::RenderPagesToFile(int32_t first, int32_t last, std::string& errorText,
+int32_t TPDFPageTree::RenderPagesToFile(int32_t first, int32_t last,
+                                        const TVrnOCGStateList& ocgStates, std::string& errorText,
                                         uint32_t backgroundColor, bool transparentBackground,
                                         const std::u16string& fileTemplate, int32_t jpegQuality,
                                         int32_t format, double resolution) {
   TPDFRenderer renderer(RenderFonts.get());
   SetUpRenderer(renderer, format, resolution);
+  renderer.FOCGStates = ocgStates;
   for (int32_t p = first; p <= last; ++p) {
     std::unique_ptr<TKestrelWideFileStream> file;
     try {

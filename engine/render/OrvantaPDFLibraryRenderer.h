@@ -28,6 +28,7 @@
 #include "engine/render/PDFColorOperators.h"
 #include "engine/render/PDFGraphicsState.h"
 #include "engine/render/PDFMatrix.h"
+#include "engine/core/VrnOCGStateList.h"
 
 class TBitmap;
 class TCanvas;
@@ -36,6 +37,7 @@ class TPDFGenericCanvas;
 class TPDFObject;
 class TPDFDictionary;
 class TPDFIndRef;
+class TPDFStream;
 class TPDFStructure;
 class TPDFFontCollection;
 struct TPDFTextFont;
@@ -142,6 +144,9 @@ class TPDFRenderer {
   TPDFLookupObjectEvent FOnResolve;
   TPDFStreamEvent FOnBeforeStreamRead, FOnAfterStreamRead;
   TPDFFontCollection* FFontCollection = nullptr;  // not owned
+  // Optional-content groups by the text of their reference; content of a
+  // group whose state is 0 is not drawn, a group not listed is on.
+  TVrnOCGStateList FOCGStates;
 
   // Results and state of the render.
   TPDFStructure* FObjectStore = nullptr;
@@ -184,6 +189,18 @@ class TPDFRenderer {
   // Point through FMatrix.
   TPDFPoint TransformPoint(double x, double y) const;
 
+  // Optional content. A group is on unless FOCGStates holds its reference's
+  // text with state 0.
+  bool IsOCGOn(const std::string& referenceText) const;
+  // A membership dictionary: its groups (OCGs, one reference or an array of
+  // them) counted on and off under the policy P (AllOn, AnyOn (default),
+  // AllOff, AnyOff; any other name gives false). No groups: AllOn and AllOff
+  // are true, AnyOn and AnyOff false.
+  bool IsOCMDVisible(TPDFDictionary* ocmd);
+  // An OC entry of an XObject or group: false when it names a group that is
+  // off or a membership dictionary that is not visible; true otherwise.
+  bool IsOptionalContentVisible(TPDFObject* oc);
+
  protected:
   // The current font as text showing reads it; false when no font is
   // current (text then draws nothing and does not move).
@@ -205,6 +222,19 @@ class TPDFRenderer {
   void RunType3Glyph(TRun& run, const TPDFTextFont& font, const std::string& key,
                      const TPDFMatrix& glyphMatrix);
   void SkipInlineImage(TRun& run);
+  // Do: the XObject named by the operand (with its "/") from the run's
+  // resources. A missing name, an entry that is no stream, another subtype
+  // or hidden optional content draws nothing.
+  void DoXObject(TRun& run, const std::string& nameOperand);
+  // A form: its content run under its Matrix, clipped to its BBox, from the
+  // current graphics state. A form already being drawn further up is refused.
+  void DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* reference);
+  // An image XObject (not in the text mode).
+  void DrawImageXObject(TRun& run, TPDFStream* image, TPDFIndRef* reference);
+  // BDC and BMC (properties empty), and EMC: marked content tagged /OC hides
+  // what it holds while its group or membership dictionary is off.
+  void BeginMarkedContent(TRun& run, const std::string& tag, const std::string& properties);
+  void EndMarkedContent(TRun& run);
   // Graphics-state, path, clip, painting and text-state operators; false for
   // a token that is none of them.
   bool RunStateOperator(TRun& run, std::string_view op);

@@ -133,7 +133,7 @@ std::string TPDFRenderer::ReadContent(TRun& run) {
       }
     }
   } else if (TPDFStream* stream = PDFObjectAs<TPDFStream>(obj)) {
-    if (run.ContentReference) decoded(stream, run.ContentReference, content);
+    decoded(stream, run.ContentReference, content);
   } else if (TPDFString* str = PDFObjectAs<TPDFString>(obj)) {
     content = std::string(str->GetValue());
   }
@@ -288,23 +288,16 @@ void TPDFRenderer::Dispatch(TRun& run, std::string_view op) {
     case 'B':
       if (op == "BI") return SkipInlineImage(run);
       if (op == "BDC") {
-        run.Operands.PopOperand();
-        run.Operands.PopOperand();
-        return;
+        const std::string properties = run.Operands.PopOperand();
+        return BeginMarkedContent(run, run.Operands.PopOperand(), properties);
       }
-      if (op == "BMC") {
-        run.Operands.PopOperand();
-        return;
-      }
+      if (op == "BMC") return BeginMarkedContent(run, run.Operands.PopOperand(), std::string());
       break;
     case 'E':
-      if (op == "EMC") return;
+      if (op == "EMC") return EndMarkedContent(run);
       break;
     case 'D':
-      if (op == "Do") {
-        run.Operands.PopOperand();
-        return;
-      }
+      if (op == "Do") return DoXObject(run, run.Operands.PopOperand());
       break;
     case '[':
       if (op == "[") return CollectArray(run);

@@ -28,6 +28,8 @@ struct TPDFRenderer::TRun {
   TPDFDictionary* Resources = nullptr;
   int32_t ShowCount = 0;
   bool ContentVisible = true;
+  // For each open BDC or BMC, whether content was visible before it.
+  std::vector<bool> MarkedContentStack;
   bool PathBegun = false;
   bool Uncoloured = false;
   bool Failed = false;

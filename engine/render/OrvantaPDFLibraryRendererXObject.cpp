@@ -1,0 +1,231 @@
+// XObjects (the Do operator), marked content and optional content.
+//
+// A form runs its content in a nested run: under its Matrix, clipped to its
+// BBox, from the graphics state current at Do, with its own resources or,
+// without them, those of the content that drew it. Each form stream goes
+// through the renderer's recursion guard, so a form that draws itself,
+// directly or through a chain, stops there and the page goes on.
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "engine/render/OrvantaPDFLibraryRendererRun.h"
+#include "engine/render/PDFBrushwen.h"
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A name operand ("/Im#201") as the key it names ("Im 1"); false when the
+// operand is no name.
+bool NameKey(const std::string& operand, std::string& key) {
+  if (operand.size() < 2 || operand[0] != '/') return false;
+  key.clear();
+  for (size_t i = 1; i < operand.size(); ++i) {
+    const char c = operand[i];
+    if (c == '#' && i + 2 < operand.size() && HexValue(operand[i + 1]) >= 0 &&
+        HexValue(operand[i + 2]) >= 0) {
+      key += char(HexValue(operand[i + 1]) * 16 + HexValue(operand[i + 2]));
+      i += 2;
+    } else {
+      key += c;
+    }
+  }
+  return true;
+}
+
+std::string_view NameValue(const TPDFObject* obj) {
+  const TPDFName* n = PDFObjectAs<TPDFName>(obj);
+  return n ? n->GetValue() : std::string_view();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Optional content
+
+bool TPDFRenderer::IsOCGOn(const std::string& referenceText) const {
+  for (const TVrnOCGState& entry : FOCGStates)
+    if (entry.State == 0 && entry.Text == referenceText) return false;
+  return true;
+}
+
+bool TPDFRenderer::IsOCMDVisible(TPDFDictionary* ocmd) {
+  if (!ocmd) return true;
+  int on = 0, off = 0;
+  auto count = [&](TPDFObject* member) {
+    const TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(member);
+    if (!ref || !PDFObjectAs<TPDFDictionary>(Resolve(member))) return;
+    if (IsOCGOn(ref->AsString())) ++on;
+    else ++off;
+  };
+  TPDFObject* groups = ocmd->GetValue("OCGs");
+  if (PDFObjectAs<TPDFIndRef>(groups) && PDFObjectAs<TPDFDictionary>(Resolve(groups))) {
+    count(groups);
+  } else if (const TPDFArray* array = PDFObjectAs<TPDFArray>(Resolve(groups))) {
+    for (int32_t i = 0; i < array->GetCount(); ++i) count(array->GetItem(i));
+  }
+  std::string_view policy = NameValue(Resolve(ocmd->GetValue("P")));
+  if (policy.empty()) policy = "AnyOn";
+  if (policy == "AllOn") return off == 0;
+  if (policy == "AnyOn") return on > 0;
+  if (policy == "AllOff") return on == 0;
+  if (policy == "AnyOff") return off > 0;
+  return false;
+}
+
+bool TPDFRenderer::IsOptionalContentVisible(TPDFObject* oc) {
+  TPDFDictionary* dict = PDFObjectAs<TPDFDictionary>(Resolve(oc));
+  if (!dict) return true;
+  const std::string_view type = NameValue(Resolve(dict->GetValue("Type")));
+  // A membership dictionary may be written in place; a group must be a
+  // reference, which is what names it.
+  if (type == "OCMD") return IsOCMDVisible(dict);
+  if (type == "OCG" && PDFObjectAs<TPDFIndRef>(oc)) return IsOCGOn(oc->AsString());
+  return true;
+}
+
+void TPDFRenderer::BeginMarkedContent(TRun& run, const std::string& tag,
+                                      const std::string& properties) {
+  run.MarkedContentStack.push_back(run.ContentVisible);
+  if (tag != "/OC" || !run.Resources || properties.size() < 2) return;
+  TPDFDictionary* list = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Properties")));
+  std::string key;
+  if (!list || !NameKey(properties, key)) return;
+  TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(list->GetValue(key));
+  TPDFDictionary* dict = PDFObjectAs<TPDFDictionary>(Resolve(ref));
+  if (!dict) return;
+  // An inner section can hide more, never show what an outer one hid.
+  const std::string_view type = NameValue(Resolve(dict->GetValue("Type")));
+  if (type == "OCG") run.ContentVisible = run.ContentVisible && IsOCGOn(ref->AsString());
+  else if (type == "OCMD") run.ContentVisible = run.ContentVisible && IsOCMDVisible(dict);
+}
+
+void TPDFRenderer::EndMarkedContent(TRun& run) {
+  if (run.MarkedContentStack.empty()) {
+    run.ContentVisible = true;
+    return;
+  }
+  run.ContentVisible = run.MarkedContentStack.back();
+  run.MarkedContentStack.pop_back();
+}
+
+// ---------------------------------------------------------------------------
+// XObjects
+
+void TPDFRenderer::DoXObject(TRun& run, const std::string& nameOperand) {
+  if (!run.ContentVisible || !run.Resources) return;
+  std::string key;
+  if (!NameKey(nameOperand, key)) return;
+  TPDFDictionary* xobjects = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("XObject")));
+  if (!xobjects) return;
+  TPDFObject* entry = xobjects->GetValue(key);
+  TPDFIndRef* reference = PDFObjectAs<TPDFIndRef>(entry);
+  TPDFStream* stream = PDFObjectAs<TPDFStream>(Resolve(entry));
+  if (!stream) return;
+  TPDFDictionary* dict = stream->Dictionary;
+  if (!IsOptionalContentVisible(dict->GetValue("OC"))) return;
+  const std::string_view subtype = NameValue(Resolve(dict->GetValue("Subtype")));
+  if (subtype == "Form") {
+    DrawFormXObject(run, stream, reference);
+  } else if (subtype == "Image") {
+    if (FOutputMode != omText) DrawImageXObject(run, stream, reference);
+  }
+}
+
+void TPDFRenderer::DrawImageXObject(TRun&, TPDFStream*, TPDFIndRef*) {
+  // Images are drawn by the image decoder; until it is built an image XObject
+  // draws nothing.
+}
+
+namespace {
+
+// Reads an array of numbers: false when it is missing, not an array, holds
+// anything but numbers, or has fewer than minCount items.
+bool ReadNumbers(TPDFRenderer& r, TPDFObject* obj, int32_t minCount, std::vector<double>& out) {
+  const TPDFArray* array = PDFObjectAs<TPDFArray>(r.Resolve(obj));
+  if (!array || array->GetCount() < minCount) return false;
+  out.clear();
+  for (int32_t i = 0; i < array->GetCount(); ++i) {
+    const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(r.Resolve(array->GetItem(i)));
+    if (!n) return false;
+    out.push_back(n->GetValue());
+  }
+  return true;
+}
+
+}  // namespace
+
+void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* reference) {
+  TPDFDictionary* dict = form->Dictionary;
+  // Matrix: six numbers; any other count is ignored. A matrix that is not
+  // finite, or that flattens the form to a line or a point, draws nothing.
+  TPDFMatrix matrix = TPDFMatrix::Identity();
+  std::vector<double> v;
+  if (ReadNumbers(*this, dict->GetValue("Matrix"), 6, v) && v.size() == 6) {
+    matrix = TPDFMatrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+    for (double x : v)
+      if (!std::isfinite(x)) return;
+    const double det = matrix.a * matrix.d - matrix.b * matrix.c;
+    if (det == 0 || !std::isfinite(det)) return;
+  }
+  bool clip = false;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (ReadNumbers(*this, dict->GetValue("BBox"), 4, v)) {
+    for (size_t i = 0; i < 4; ++i)
+      if (!std::isfinite(v[i])) return;
+    x1 = v[0], y1 = v[1], x2 = v[2], y2 = v[3];
+    clip = true;
+  }
+
+  TPDFRecursionGuard guard(FRunNesting, form);
+  if (!guard.Entered()) return;
+
+  TPDFMatrix m;
+  ConcatMatrix(m, matrix, FMatrix);
+  FParentResources = run.Resources;
+  SaveGraphicsState(run);
+  FMatrix = m;
+  if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetMatrix(FMatrix);
+
+  if (clip) {
+    TPDFGenericCanvas& canvas = *run.Canvas;
+    const bool user = DrawsInUserSpace();
+    auto corner = [&](double x, double y) { return user ? TPDFPoint{x, y} : TransformPoint(x, y); };
+    // A path left open before Do is not part of the form's clip.
+    canvas.BeginPath();
+    const TPDFPoint a = corner(x1, y1), b = corner(x1, y2), c = corner(x2, y2), d = corner(x2, y1);
+    canvas.MoveTo(a.x, a.y);
+    canvas.LineTo(b.x, b.y);
+    canvas.LineTo(c.x, c.y);
+    canvas.LineTo(d.x, d.y);
+    canvas.ClosePath();
+    if (FPainter) {
+      FPainter->SetClip(2);
+      FPainter->EndPath();
+    }
+    run.PathBegun = false;
+  }
+
+  // The nested run starts from the state current at Do (with the form's
+  // matrix), and the q above takes back what it leaves.
+  FInheritedState = run.GState;
+  FInheritedState.CTM = FMatrix;
+  FUseInheritedState = true;
+  struct TLeave {
+    TPDFRenderer& R;
+    TRun& Run;
+    ~TLeave() {
+      R.FUseInheritedState = false;
+      R.RestoreGraphicsState(Run, true);
+    }
+  } leave{*this, run};
+  RunContentStream(*run.Canvas, form, reference, {});
+}
