@@ -1,6 +1,7 @@
 #include "FuzzPages.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "TestPdfWriter.h"
 
@@ -85,4 +86,30 @@ std::string RenderTextFuzzPDF(const uint8_t* data, size_t size) {
       descendant,
       Stream("", content),
   });
+}
+
+std::string RenderFormsFuzzPDF(const uint8_t* data, size_t size) {
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) parts.emplace_back();
+    else parts.back() += char(data[i]);
+  }
+  parts.resize(std::max<size_t>(parts.size(), 8));
+  std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [11 0 R 12 0 R] /D << /OFF [12 0 R] >> >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources 5 0 R >>",
+      Stream("", parts[0]),
+      "<< /XObject << /A 6 0 R /B 7 0 R /C 8 0 R /D 9 0 R /E 10 0 R >> "
+      "/Properties << /On 11 0 R /Off 12 0 R /M 13 0 R >> " + parts[1] + " >>"};
+  for (size_t f = 0; f < 5; ++f) {
+    const std::string& part = parts[2 + f];
+    const size_t cut = std::min(part.find('\n'), part.size());
+    objs.push_back(Stream("/Type /XObject /Subtype /Form " + part.substr(0, cut),
+                          cut < part.size() ? part.substr(cut + 1) : std::string()));
+  }
+  objs.push_back("<< /Type /OCG /Name (On) >>");
+  objs.push_back("<< /Type /OCG /Name (Off) >>");
+  objs.push_back("<< /Type /OCMD " + parts[7] + " >>");
+  return AssembleTestPDF(objs);
 }

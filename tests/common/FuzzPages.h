@@ -11,3 +11,12 @@
 // the font without a program, its ToUnicode map). Empty when the input is
 // shorter than three bytes.
 std::string RenderTextFuzzPDF(const uint8_t* data, size_t size);
+
+// A page that draws forms: the input is split at zero bytes into the page's
+// content, extra entries of its resources, five form XObjects (each its extra
+// dictionary entries, a line feed, then its content) and the entries of an
+// optional-content membership dictionary. The page's resources name the forms
+// /A to /E, the groups /On and /Off (off by the catalog's default
+// configuration) and the membership dictionary /M under Properties; forms
+// without Resources of their own inherit them, so they can draw each other.
+std::string RenderFormsFuzzPDF(const uint8_t* data, size_t size);
