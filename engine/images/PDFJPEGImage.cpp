@@ -1,4 +1,4 @@
-#include "engine/images/PDFJPEGImage.h"
+#include "images/PDFJPEGImage.h"
 
 #include <csetjmp>
 #include <cstdio>

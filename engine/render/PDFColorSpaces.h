@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/PDFColorManager.h"
-#include "engine/render/PDFFunction.h"
+#include "render/PDFColorManager.h"
+#include "render/PDFFunction.h"
 
 class TPDFArray;
 class TPDFStream;

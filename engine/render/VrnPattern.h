@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/render/PDFColorManager.h"
-#include "engine/render/PDFMatrix.h"
+#include "fonts/PDFMatrix.h"
 #include "platform/Stream.h"
+#include "render/PDFColorManager.h"
 
 class TVrnPattern {
  public:
