@@ -12,7 +12,8 @@ way down, so they never form a cycle.
 
     scripts/layers.py check [ROOT]     reports every breach; exit 1 when there is one
     scripts/layers.py fix FILE...      rewrites old-style includes ("X.h",
-                                       "engine/core/X.h") into folder-named ones
+                                       "engine/core/X.h", moved headers) into
+                                       folder-named ones, sorted
 """
 import os
 import re
@@ -119,6 +120,23 @@ def check_links(root):
     return problems
 
 
+def sort_include_runs(text):
+    """Sorts each run of adjacent quoted includes, as renamed paths may no
+    longer be in order."""
+    lines = text.split("\n")
+    i = 0
+    while i < len(lines):
+        j = i
+        while j < len(lines) and lines[j].startswith('#include "'):
+            j += 1
+        if j > i:
+            lines[i:j] = sorted(lines[i:j])
+            i = j
+        else:
+            i += 1
+    return "\n".join(lines)
+
+
 def fix(files, root):
     # Every header of the tree by its file name; the names are unique.
     by_name = {}
@@ -152,7 +170,7 @@ def fix(files, root):
             print(f"{rel}: cannot place \"{include}\"", file=sys.stderr)
             return m.group(0)
 
-        new = INCLUDE.sub(rewrite, text)
+        new = sort_include_runs(INCLUDE.sub(rewrite, text))
         if new != text:
             with open(file, "w", encoding="utf-8") as f:
                 f.write(new)

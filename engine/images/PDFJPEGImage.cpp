@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/render/PDFColorManager.h"
+#include "images/PDFColorManager.h"
 #include "platform/JpegCodec.h"
 #include "platform/Stream.h"
 

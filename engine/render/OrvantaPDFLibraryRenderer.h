@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "fonts/PDFMatrix.h"
+#include "images/PDFColorManager.h"
 #include "render/GDIPlusSettings.h"
-#include "render/PDFColorManager.h"
 #include "render/PDFColorOperators.h"
 #include "render/PDFGraphicsState.h"
 

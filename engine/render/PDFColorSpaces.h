@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "render/PDFColorManager.h"
+#include "images/PDFColorManager.h"
 #include "render/PDFFunction.h"
 
 class TPDFArray;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fonts/PDFMatrix.h"
-#include "render/PDFColorManager.h"
+#include "images/PDFColorManager.h"
 
 class TVrnPattern;
 

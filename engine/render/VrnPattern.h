@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fonts/PDFMatrix.h"
+#include "images/PDFColorManager.h"
 #include "platform/Stream.h"
-#include "render/PDFColorManager.h"
 
 class TVrnPattern {
  public:

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/OrvantaPDFLibraryStructure.h"
-#include "render/PDFColorManager.h"
+#include "images/PDFColorManager.h"
 #include "render/PDFColorSpaces.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/PDFColorManager.h"
+#include "images/PDFColorManager.h"
 
 #include <cmath>
 
