@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzPages.h"
-#include "engine/core/Kestrel.h"
+#include "tests/common/FuzzPages.h"
+#include "render/Kestrel.h"
 #include "platform/Stream.h"
 
 // fontconfig keeps its configuration until the process ends.

@@ -19,11 +19,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "OrvantaPDFLibraryExtra.h"
-#include "OrvantaPDFLibraryStructure.h"
-#include "PDFPageTree.h"
-#include "PDFSecurityHandler.h"
-#include "VrnOCGStateList.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/PDFPageTree.h"
+#include "core/PDFSecurityHandler.h"
+#include "core/VrnOCGStateList.h"
 
 class TStream;
 class TPDFDocument;

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/OrvantaPDFLibraryDocument.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 

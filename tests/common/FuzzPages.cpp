@@ -1,9 +1,9 @@
-#include "FuzzPages.h"
+#include "tests/common/FuzzPages.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "TestPdfWriter.h"
+#include "tests/common/TestPdfWriter.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ImageCompare.h"
-#include "TestPdfWriter.h"
-#include "engine/core/Kestrel.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/TestPdfWriter.h"
+#include "render/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 

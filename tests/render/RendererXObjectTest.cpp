@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "TestPdfWriter.h"
-#include "engine/core/OrvantaPDFLibraryDocument.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFBrushwenBackend.h"
-#include "engine/render/PDFRecordingCanvas.h"
+#include "tests/common/TestPdfWriter.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFBrushwenBackend.h"
+#include "render/PDFRecordingCanvas.h"
 #include "platform/Stream.h"
 
 namespace {
