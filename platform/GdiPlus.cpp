@@ -735,10 +735,49 @@ void SetPen(cairo_t* cr, const GpPen& pen) {
 
 }  // namespace
 
+TGdipMaskedDraw::TGdipMaskedDraw(const GpGraphics& g, cairo_t* cr) : G(g), Cr(cr) {
+  if (G.softMask) cairo_push_group(Cr);
+}
+
+TGdipMaskedDraw::~TGdipMaskedDraw() {
+  if (!G.softMask) return;
+  cairo_pop_group_to_source(Cr);
+  cairo_save(Cr);
+  cairo_identity_matrix(Cr);
+  cairo_mask_surface(Cr, G.softMask, G.maskX, G.maskY);
+  cairo_restore(Cr);
+}
+
+GpStatus GdipSetSoftMask(GpGraphics* g, GpImage* mask, int32_t x, int32_t y) {
+  if (!g) return InvalidParameter;
+  cairo_surface_t* copy = nullptr;
+  if (mask) {
+    cairo_surface_t* src = mask->Surface();
+    if (!src) return InvalidParameter;
+    const int w = mask->Width(), h = mask->Height();
+    copy = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(copy);
+      return OutOfMemory;
+    }
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, src, 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+  }
+  if (g->softMask) cairo_surface_destroy(g->softMask);
+  g->softMask = copy;
+  g->maskX = x;
+  g->maskY = y;
+  return Ok;
+}
+
 GpStatus GdipFillPath(GpGraphics* g, GpBrush* brush, GpPath* path) {
   if (!g || !brush || !path) return InvalidParameter;
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
+  TGdipMaskedDraw masked(*g, cr);
   if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
   GdipEmitPath(cr, *path, 0);
   cairo_set_fill_rule(cr, RuleOf(path->fillMode));
@@ -750,6 +789,7 @@ GpStatus GdipDrawPath(GpGraphics* g, GpPen* pen, GpPath* path) {
   if (!g || !pen || !path) return InvalidParameter;
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
+  TGdipMaskedDraw masked(*g, cr);
   SetPen(cr, *pen);
   GdipEmitPath(cr, *path, DrawnWidth(*pen) * std::max(1.0f, pen->miterLimit) + 2);
   cairo_stroke(cr);
@@ -1016,7 +1056,7 @@ const TGdipEntryTable& GdipStandInEntries() {
       E(GdipRecordMetafileStream), E(GdipCreateBitmapFromGraphics), E(GdipCreateBitmapFromScan0),
       E(GdipCreateBitmapFromGdiDib), E(GdipCreateBitmapFromHBITMAP), E(GdipBitmapSetResolution),
       E(GdipCreateMatrix2), E(GdipInvertMatrix), E(GdipCreateFontFromDC),
-      E(GdipDrawDriverString), E(GdipDeleteMatrix), E(GdipBitmapGetPixel),
+      E(GdipDrawDriverString), E(GdipDeleteMatrix), E(GdipBitmapGetPixel), E(GdipSetSoftMask),
   };
 #undef E
   return table;

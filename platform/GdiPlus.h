@@ -391,6 +391,13 @@ GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, float xdpi, float ydpi);
 // The pixel at (x, y) as ARGB (straight alpha); for tests and readers.
 GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, int32_t x, int32_t y, uint32_t* argb);
 
+// Not one of the original library's calls: while a mask is set, everything
+// drawn on the graphics (paths, images) is composited through the alpha of
+// the mask image, whose top-left pixel lies at device pixel (x, y); outside
+// the image nothing is drawn. The graphics keeps its own copy; nullptr
+// removes the mask.
+GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask, int32_t x, int32_t y);
+
 GpStatus GdipCreateFontFromDC(TDeviceContext* hdc, GpFont** font);
 GpStatus GdipDrawDriverString(GpGraphics* graphics, const uint16_t* text, int32_t length,
                               const GpFont* font, const GpBrush* brush,

@@ -69,13 +69,33 @@ struct GpGraphics {
   double appliedOffset = 0;
   bool appliedDCClip = false;
   TRect appliedDCRect;
+  // A soft mask (alpha only) and where its top-left pixel lies; nullptr when
+  // drawing is not masked.
+  cairo_surface_t* softMask = nullptr;
+  int32_t maskX = 0, maskY = 0;
 
   ~GpGraphics() {
     if (cr) cairo_destroy(cr);
+    if (softMask) cairo_surface_destroy(softMask);
   }
   // Readies cairo for one drawing call: target, anti-aliasing, pixel offset
   // and clip. nullptr when the target cannot be drawn on.
   cairo_t* Begin();
+};
+
+// Brackets one drawing call on a graphics that has a soft mask: what the call
+// draws goes to a group first and reaches the target through the mask. Does
+// nothing without a mask.
+class TGdipMaskedDraw {
+ public:
+  TGdipMaskedDraw(const GpGraphics& g, cairo_t* cr);
+  ~TGdipMaskedDraw();
+  TGdipMaskedDraw(const TGdipMaskedDraw&) = delete;
+  TGdipMaskedDraw& operator=(const TGdipMaskedDraw&) = delete;
+
+ private:
+  const GpGraphics& G;
+  cairo_t* Cr;
 };
 
 bool GdipIsStarted();

@@ -84,6 +84,8 @@ int32_t TDVrnGDIPlus::LoadLibrary(const std::u16string& path, bool reuseLoadedMo
 #undef VRN_GDIPLUS_BIND
   GdipDeleteMatrix =
       reinterpret_cast<decltype(GdipDeleteMatrix)>(GetGdipProcAddress(FModule, "GdipDeleteMatrix"));
+  GdipSetSoftMask =
+      reinterpret_cast<decltype(GdipSetSoftMask)>(GetGdipProcAddress(FModule, "GdipSetSoftMask"));
   return FStatus;
 }
 
@@ -96,6 +98,7 @@ void TDVrnGDIPlus::Unload() {
   VRN_GDIPLUS_ENTRIES(VRN_GDIPLUS_CLEAR)
 #undef VRN_GDIPLUS_CLEAR
   GdipDeleteMatrix = nullptr;
+  GdipSetSoftMask = nullptr;
 }
 
 bool TDVrnGDIPlus::GetEncoderClsid(const std::u16string& mimeType, CLSID& clsid) {

@@ -75,6 +75,9 @@ class TDVrnGDIPlus {
   // Looked up when present; its absence does not change the status (the
   // matrices the engine makes are then not freed).
   decltype(&::GdipDeleteMatrix) GdipDeleteMatrix = nullptr;
+  // The library here draws through soft masks; a library without the call
+  // draws soft-masked content unmasked.
+  decltype(&::GdipSetSoftMask) GdipSetSoftMask = nullptr;
 
  private:
   bool FModuleNotOwned = false;

@@ -133,6 +133,7 @@ void TPDFRenderer::RenderPage() {
     if (FSettings.GlyphFontsGDIPlus) FFontCollection->SystemGlyphOutlines = true;
   }
   FErrorText.clear();
+  FMaskCache.clear();
   if (!FPage) return;
 
   // The box: the chosen one cut to the media box.

@@ -41,6 +41,8 @@ class TPDFStream;
 class TPDFStructure;
 class TPDFFontCollection;
 struct TPDFTextFont;
+struct TPDFMaskImage;
+class TVrnSoftmask;
 
 // Output modes of the renderer.
 enum TPDFRenderOutputMode : uint8_t {
@@ -235,6 +237,22 @@ class TPDFRenderer {
   // what it holds while its group or membership dictionary is off.
   void BeginMarkedContent(TRun& run, const std::string& tag, const std::string& properties);
   void EndMarkedContent(TRun& run);
+  // Soft masks on bitmap pages: the mask's group drawn at the page's
+  // resolution into coverage bytes; nullptr (draw unmasked) when the mask
+  // has no usable group or the painter cannot draw one.
+  std::shared_ptr<const TPDFMaskImage> DrawSoftMask(TRun& run, TVrnSoftmask& mask);
+  // A transparency group's colour space by name (DeviceRGB by default; an
+  // ICC profile by its Alternate or its number of components).
+  std::string GroupColorSpace(TPDFDictionary* group);
+  // A luminosity mask's backdrop (BC) in the group's colour space as a
+  // packed colour; black when it does not fit the space.
+  uint32_t SoftMaskBackdrop(const TVrnSoftmask& mask, const std::string& space);
+  struct TMaskCacheEntry {
+    TPDFDictionary* Source = nullptr;
+    TPDFMatrix Device;
+    std::shared_ptr<const TPDFMaskImage> Mask;
+  };
+  std::vector<TMaskCacheEntry> FMaskCache;  // this page's masks, newest last
   // Graphics-state, path, clip, painting and text-state operators; false for
   // a token that is none of them.
   bool RunStateOperator(TRun& run, std::string_view op);

@@ -25,6 +25,7 @@ void TPDFRenderer::ApplyStrokeState(TRun& run) {
   TPDFBrushwen* p = FPainter.get();
   if (!p) return;
   const TPDFGraphicsState& gs = run.GState;
+  p->SetSoftMask(gs.SoftMask);
   p->SetStrokeAlpha(gs.StrokeAlpha);
   if (gs.StrokePattern) {
     p->SetMatrix(FMatrix);
@@ -57,6 +58,7 @@ void TPDFRenderer::ApplyFillState(TRun& run, uint8_t rule) {
   TPDFBrushwen* p = FPainter.get();
   if (!p) return;
   const TPDFGraphicsState& gs = run.GState;
+  p->SetSoftMask(gs.SoftMask);
   p->SetFillAlpha(gs.FillAlpha);
   if (IsExternalRendererMode(FOutputMode)) p->SetBlendMode(gs.BlendMode);
   p->SetFillRule(rule);

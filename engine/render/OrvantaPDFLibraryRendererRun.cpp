@@ -210,6 +210,8 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   run.Colour.OnResolve = [this](TPDFIndRef* ref) { return Resolve(ref); };
   run.Colour.OnBeforeStreamRead = FOnBeforeStreamRead;
   run.Colour.OnAfterStreamRead = FOnAfterStreamRead;
+  if (FOutputMode == omBitmap && FPainter && FPainter->GetBackendMode() == kBrushwenGDIPlus)
+    run.Colour.MakeSoftMask = [this, &run](TVrnSoftmask& mask) { return DrawSoftMask(run, mask); };
 
   if (FSettings.FormFieldsOnly && !FInAnnotation) return;
   RunLoop(run);

@@ -116,6 +116,12 @@ void TPDFBrushwen::SetFillRule(uint8_t rule) {
   if (FBackend) FBackend->FillRuleChanged();
 }
 
+void TPDFBrushwen::SetSoftMask(const std::shared_ptr<const TPDFMaskImage>& mask) {
+  if (mask == FSoftMask) return;
+  FSoftMask = mask;
+  if (FBackend) FBackend->SoftMaskChanged();
+}
+
 void TPDFBrushwen::SetClip(uint8_t rule) {
   SetFillRule(rule);
   if (FMode == kBrushwenGDIPlus || FMode == kBrushwenCairo || FMode == kBrushwenOvpR)

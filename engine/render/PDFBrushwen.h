@@ -9,6 +9,7 @@
 #include "fonts/PDFGenericCanvas.h"
 #include "platform/GdiPlus.h"
 #include "render/GDIPlusSettings.h"
+#include "render/PDFGraphicsState.h"
 
 class TCanvas;
 class TDeviceContext;
@@ -147,6 +148,10 @@ class TPDFBrushwen : public TPDFGenericCanvas {
   void SetDash(const std::vector<double>& dashes, double phase);
   void SetGDIPlusDash(const std::vector<float>& dashes, double offset);
   void SetBlendMode(uint8_t mode) { FBlendMode = mode; }
+  // The soft mask that painting goes through from now on (nullptr: none);
+  // back ends without masks ignore it.
+  void SetSoftMask(const std::shared_ptr<const TPDFMaskImage>& mask);
+  const std::shared_ptr<const TPDFMaskImage>& GetSoftMask() const { return FSoftMask; }
   // 1 nonzero winding, 2 even-odd; passed on to the back end at once.
   void SetFillRule(uint8_t rule);
   // Sets the rule; the path becomes a clip when it is painted or ended (GDI+,
@@ -209,6 +214,7 @@ class TPDFBrushwen : public TPDFGenericCanvas {
   TCanvas* FTargetCanvas = nullptr;
   double FStrokeAlpha = 1.0, FFillAlpha = 1.0;
   uint8_t FBlendMode = 0;
+  std::shared_ptr<const TPDFMaskImage> FSoftMask;
   uint8_t FFillRule = 0;
   bool FClipPending = false;
   bool FClipChanged = true;

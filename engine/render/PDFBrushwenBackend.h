@@ -38,6 +38,8 @@ class TPDFBrushwenBackend {
                                    double x2, double y2) {}
   // The painter's fill rule changed.
   virtual void FillRuleChanged() {}
+  // The painter's soft mask changed.
+  virtual void SoftMaskChanged() {}
   // The path is ended without painting (a pending clip is applied here).
   virtual void EndPath() {}
   virtual void SaveState() {}

@@ -347,14 +347,17 @@ void ApplyExtGState(TPDFColorRun& run, const std::string& nameOperand) {
   TPDFObject* smask = Resolve(run, ext->GetValue("SMask"));
   if (PDFObjectAs<TPDFName>(smask)) {
     gs.SoftMaskActive = false;
+    gs.SoftMask.reset();
     if (full && run.ClearSoftMask) run.ClearSoftMask();
   } else if (TPDFDictionary* maskDict = PDFObjectAs<TPDFDictionary>(smask)) {
     gs.SoftMaskActive = true;
-    if (full && run.ApplySoftMaskGroup) {
+    gs.SoftMask.reset();
+    if (full ? bool(run.ApplySoftMaskGroup) : bool(run.MakeSoftMask)) {
       TVrnSoftmask mask(run.ColorConverter);
       mask.OnLookupObject = run.OnResolve;
       mask.LoadFromDictionary(maskDict);
-      run.ApplySoftMaskGroup(mask);
+      if (full) run.ApplySoftMaskGroup(mask);
+      else gs.SoftMask = run.MakeSoftMask(mask);
     }
   }
 

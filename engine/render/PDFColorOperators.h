@@ -88,6 +88,9 @@ struct TPDFColorRun {
   // or clear the current mask.
   std::function<void(TVrnSoftmask& mask)> ApplySoftMaskGroup;
   std::function<void()> ClearSoftMask;
+  // Soft masks in the other modes: the mask drawn at the device's
+  // resolution, or nullptr when none can be made.
+  std::function<std::shared_ptr<const TPDFMaskImage>(TVrnSoftmask& mask)> MakeSoftMask;
 };
 
 // The colour-space text for a cs/CS name operand: "DeviceGray", "DeviceRGB",

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,14 @@
 #include "images/PDFColorManager.h"
 
 class TVrnPattern;
+
+// A soft mask drawn at the page's resolution: one byte of coverage (0 hides,
+// 255 shows) for each device pixel of the rectangle X, Y, Width x Height,
+// rows top first; nothing shows outside it.
+struct TPDFMaskImage {
+  int32_t X = 0, Y = 0, Width = 0, Height = 0;
+  std::vector<uint8_t> Alpha;
+};
 
 struct TPDFGraphicsState {
   // Current point in the painter's coordinates (device pixels; user space
@@ -44,6 +53,8 @@ struct TPDFGraphicsState {
   std::vector<double> DashArray;
   bool Knockout = false;                        // drawing inside a knockout group
   bool SoftMaskActive = false;                  // an ExtGState soft mask is in force
+  // The mask drawn for it on bitmap pages (shared by the saved states).
+  std::shared_ptr<const TPDFMaskImage> SoftMask;
 };
 
 // Operands of the content stream as texts. Nothing clears the stack between

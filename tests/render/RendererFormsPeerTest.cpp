@@ -128,6 +128,21 @@ std::vector<Scene> Scenes() {
                       return v;
                     }(),
                     kOCCatalog)});
+  // Soft masks of the graphics state: luminosity (with and without a
+  // backdrop) and alpha, each in force until Q.
+  const std::string group = "/Group << /S /Transparency /CS /DeviceRGB >> ";
+  s.push_back({"luminosity soft mask",
+               Page("q /Lum gs 1 0 0 rg 0 0 200 150 re f Q q /Backdrop gs 0 0 1 rg 0 0 100 40 re f Q "
+                    "0 0.5 0 rg 170 120 20 20 re f",
+                    "/ExtGState << /Lum << /SMask << /S /Luminosity /G 6 0 R >> >> "
+                    "/Backdrop << /SMask << /S /Luminosity /G 7 0 R /BC [1 1 1] >> >> >>",
+                    {Form(group + "/BBox [0 0 200 150]", "1 g 50 60 100 70 re f 0.5 g 20 60 20 20 re f"),
+                     Form(group + "/BBox [20 0 60 30]", "0 g 30 10 20 10 re f")})});
+  s.push_back({"alpha soft mask",
+               Page("q /Alpha gs 0 0.4 0.8 rg 10 10 180 130 re f 1 0 0 RG 6 w 10 75 m 190 75 l S Q",
+                    "/ExtGState << /Alpha << /SMask << /S /Alpha /G 6 0 R >> >> >>",
+                    {Form(group + "/BBox [0 0 200 150] /Resources << /ExtGState << /Half << /ca 0.5 >> >> >>",
+                          "0 g 20 20 80 110 re f /Half gs 100 20 80 110 re f")})});
   return s;
 }
 
