@@ -1,10 +1,10 @@
-#include "CropGeometry.h"
+#include "app/CropGeometry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-#include "ViewGeometry.h"
+#include "app/ViewGeometry.h"
 
 namespace CropGeometry {
 

@@ -1,4 +1,4 @@
-#include "CropPreviewUnit.h"
+#include "app/CropPreviewUnit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -17,10 +17,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "CropGeometry.h"
-#include "FlipReverseRotateLibrary.h"
-#include "VelomiralUnit.h"
-#include "ViewGeometry.h"
+#include "app/CropGeometry.h"
+#include "app/FlipReverseRotateLibrary.h"
+#include "app/VelomiralUnit.h"
+#include "app/ViewGeometry.h"
 
 using CropGeometry::DigitsOr100;
 using CropGeometry::IsAllDigits;

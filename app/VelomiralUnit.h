@@ -11,9 +11,9 @@
 #include <QTimer>
 #include <memory>
 
-#include "ViewGeometry.h"
-#include "ViewerDialogs.h"
-#include "ViewerSettings.h"
+#include "app/ViewGeometry.h"
+#include "app/ViewerDialogs.h"
+#include "app/ViewerSettings.h"
 
 class QAction;
 class QMenu;

@@ -7,9 +7,9 @@
 #include <QPixmap>
 #include <benchmark/benchmark.h>
 
-#include "CropGeometry.h"
-#include "VelomiralUnit.h"
-#include "ViewGeometry.h"
+#include "app/CropGeometry.h"
+#include "app/VelomiralUnit.h"
+#include "app/ViewGeometry.h"
 
 namespace {
 

@@ -16,14 +16,14 @@
 #include <deque>
 #include <functional>
 
-#include "CropGeometry.h"
-#include "CropPreviewUnit.h"
-#include "FlipReverseRotateLibrary.h"
-#include "TestPdf.h"
-#include "VelomiralUnit.h"
-#include "ViewGeometry.h"
-#include "engine/core/Kestrel.h"
+#include "app/CropGeometry.h"
+#include "app/CropPreviewUnit.h"
+#include "app/FlipReverseRotateLibrary.h"
+#include "app/VelomiralUnit.h"
+#include "app/ViewGeometry.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/app/TestPdf.h"
 
 using namespace CropGeometry;
 
