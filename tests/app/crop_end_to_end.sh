@@ -24,6 +24,25 @@ diffbox() {
 }
 # Pixels that differ between two pictures (0 when equal).
 ae() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+# within SECONDS COMMAND...: runs the command until it succeeds, for up to
+# that many seconds (a busy machine repaints late).
+within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+# settle NAME: a screenshot once the screen has stopped changing.
+settle() {
+  grab "$1"
+  local deadline=$((SECONDS + 15))
+  while sleep 0.3 && grab "$1-next" && ! cmp -s "$out/$1.png" "$out/$1-next.png" && [ "$SECONDS" -lt "$deadline" ]; do
+    mv "$out/$1-next.png" "$out/$1.png"
+  done
+  rm -f "$out/$1-next.png"
+}
 
 "$velomira" "$pdf" >"$out/velomira.log" 2>&1 &
 pid=$!
@@ -37,8 +56,7 @@ sleep 0.5
 
 # The crop button: the eighth button, after the paging buttons.
 xdotool mousemove "$((wx + 264))" "$((wy + 38))" click 1
-sleep 0.5
-grab tool-on
+settle tool-on
 
 # Drag a rectangle over the page.
 x1=$((wx + 120)) y1=$((wy + 140)) x2=$((wx + 321)) y2=$((wy + 241))
@@ -48,9 +66,8 @@ for step in 1 2 3 4; do
   sleep 0.05
 done
 xdotool mouseup 1
-sleep 0.3
-grab ants-1
-box=$(diffbox tool-on ants-1)
+outline() { grab ants-1 && box=$(diffbox tool-on ants-1) && [ "${box%%+*}" = 202x102 ]; }
+within 15 outline || true
 [ -n "$box" ] || fail "no outline appeared after the drag (is the crop button where expected?)"
 IFS='x+' read -r bw bh bx by <<<"$box"
 echo "outline at $box"
@@ -59,10 +76,8 @@ echo "outline at $box"
 [ "$bx" -eq "$x1" ] && [ "$by" -eq "$y1" ] || fail "outline at $box, expected at $x1,$y1"
 
 # The ants march: a later screenshot differs only on the outline.
-sleep 0.5
-grab ants-2
-moved=$(diffbox ants-1 ants-2)
-[ -n "$moved" ] || fail "the outline did not move"
+marched() { grab ants-2 && moved=$(diffbox ants-1 ants-2) && [ -n "$moved" ]; }
+within 15 marched || fail "the outline did not move"
 IFS='x+' read -r mw mh mx my <<<"$moved"
 [ "$mx" -ge "$bx" ] && [ "$my" -ge "$by" ] && [ $((mx + mw)) -le $((bx + bw)) ] && [ $((my + mh)) -le $((by + bh)) ] ||
   fail "the ants changed pixels outside the outline ($moved against $box)"
@@ -72,9 +87,10 @@ convert "$out/ants-2.png" -crop "$inside" +repage "$out/inside-2.png"
 [ "$(ae "$out/inside-1.png" "$out/inside-2.png")" = 0 ] || fail "the ants changed pixels inside the outline"
 
 # Ctrl+X: the clipboard holds what the screen shows inside the outline.
+echo -n empty | xclip -selection clipboard
 xdotool key --clearmodifiers ctrl+x
-sleep 0.5
-xclip -selection clipboard -t image/png -o >"$out/copied.png" || fail "no picture on the clipboard"
+pasted() { xclip -selection clipboard -t image/png -o >"$out/$1" 2>/dev/null && [ -s "$out/$1" ]; }
+within 15 pasted copied.png || fail "no picture on the clipboard"
 identify "$out/copied.png" >/dev/null || fail "the clipboard's picture is not a PNG"
 [ "$(ae "$out/copied.png" "$out/inside-1.png")" = 0 ] ||
   fail "the copied picture differs from the screen inside the outline ($(identify -format '%wx%h' "$out/copied.png"))"
@@ -83,24 +99,21 @@ identify "$out/copied.png" >/dev/null || fail "the clipboard's picture is not a 
 xdotool key --clearmodifiers ctrl+i
 dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Settings$' | head -n 1) || fail "no adjust window"
 xdotool windowfocus --sync "$dialog" || true
-sleep 0.5
-grab adjust-window
+settle adjust-window
 # Focus starts on the chosen resolution item; the DPI edit follows it.
 xdotool key --clearmodifiers Tab ctrl+a
-dpi=$(xclip -selection primary -o 2>/dev/null || true)
-[[ "$dpi" =~ ^[0-9]+$ ]] || fail "the DPI edit did not take the focus (selection '$dpi')"
+selected() { dpi=$(xclip -selection primary -o 2>/dev/null) && [[ "$dpi" =~ ^[0-9]+$ ]]; }
+within 10 selected || fail "the DPI edit did not take the focus (selection '${dpi:-}')"
 xdotool type --delay 30 "$((2 * dpi))"
 xdotool key --clearmodifiers Tab
-sleep 0.5
-grab adjust-preview
+settle adjust-preview
 # Then the track bar, Rotate and OK.
 xdotool key --clearmodifiers Tab Tab space
-for _ in $(seq 50); do xdotool search --onlyvisible --name '^Settings$' >/dev/null 2>&1 || break; sleep 0.1; done
-xdotool search --onlyvisible --name '^Settings$' >/dev/null 2>&1 && fail "the adjust window did not close on OK"
-sleep 0.5
-xclip -selection clipboard -t image/png -o >"$out/adjusted.png" || fail "no picture on the clipboard after adjust"
-size=$(identify -format '%wx%h' "$out/adjusted.png")
-[ "$size" = "$((2 * (bw - 1)))x$((2 * (bh - 1)))" ] || fail "the adjusted copy is $size, expected twice $((bw - 1))x$((bh - 1))"
+closed() { ! xdotool search --onlyvisible --name '^Settings$' >/dev/null 2>&1; }
+within 15 closed || fail "the adjust window did not close on OK"
+expected="$((2 * (bw - 1)))x$((2 * (bh - 1)))"
+adjusted() { pasted adjusted.png && size=$(identify -format '%wx%h' "$out/adjusted.png") && [ "$size" = "$expected" ]; }
+within 15 adjusted || fail "the adjusted copy is ${size:-missing}, expected twice $((bw - 1))x$((bh - 1))"
 grab after-adjust
 
 # Ctrl+C: the text of the rectangle, as the engine's own text command reads it.
