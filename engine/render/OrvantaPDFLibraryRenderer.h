@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <unordered_map>
@@ -155,6 +156,9 @@ class TPDFRenderer {
   int32_t FPixelWidth = 0, FPixelHeight = 0;
   TPDFMatrix FMatrix = TPDFMatrix::Identity();
   TPDFMatrix FPageMatrix = TPDFMatrix::Identity();
+  // What patterns are placed against on the external renderer: the page's
+  // matrix, and a form's matrix while the form is drawn.
+  TPDFMatrix FPatternBaseMatrix = TPDFMatrix::Identity();
   std::unique_ptr<TPDFBrushwen> FPainter;
   TPDFDictionary* FParentResources = nullptr;
   std::string FErrorText;
@@ -231,6 +235,14 @@ class TPDFRenderer {
   // A form: its content run under its Matrix, clipped to its BBox, from the
   // current graphics state. A form already being drawn further up is refused.
   void DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* reference);
+  // A form's transparency group (its Group dictionary).
+  struct TGroupAttributes {
+    bool Present = false, Transparent = false, Isolated = false, Knockout = false;
+  };
+  // The form's content (content runs it) drawn through the layers of the
+  // cairo back end, or of the external renderer, that its group needs.
+  void DrawCairoFormGroup(TRun& run, const TGroupAttributes& group, const std::function<void()>& content);
+  void DrawOvpRFormGroup(TRun& run, const TGroupAttributes& group, const std::function<void()>& content);
   // An image XObject (not in the text mode).
   void DrawImageXObject(TRun& run, TPDFStream* image, TPDFIndRef* reference);
   // BDC and BMC (properties empty), and EMC: marked content tagged /OC hides
@@ -241,6 +253,9 @@ class TPDFRenderer {
   // resolution into coverage bytes; nullptr (draw unmasked) when the mask
   // has no usable group or the painter cannot draw one.
   std::shared_ptr<const TPDFMaskImage> DrawSoftMask(TRun& run, TVrnSoftmask& mask);
+  // Soft masks on the external renderer: the mask's group drawn into a
+  // layer of the renderer and installed as its soft mask.
+  void ApplySoftMaskGroup(TRun& run, TVrnSoftmask& mask);
   // A transparency group's colour space by name (DeviceRGB by default; an
   // ICC profile by its Alternate or its number of components).
   std::string GroupColorSpace(TPDFDictionary* group);

@@ -8,6 +8,7 @@
 #include "platform/WindowMessages.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
+#include "render/OvpRBinding.h"
 #include "render/PDFBrushwen.h"
 
 namespace {
@@ -212,6 +213,13 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   run.Colour.OnAfterStreamRead = FOnAfterStreamRead;
   if (FOutputMode == omBitmap && FPainter && FPainter->GetBackendMode() == kBrushwenGDIPlus)
     run.Colour.MakeSoftMask = [this, &run](TVrnSoftmask& mask) { return DrawSoftMask(run, mask); };
+  if (IsExternalRendererMode(FOutputMode)) {
+    run.Colour.ApplySoftMaskGroup = [this, &run](TVrnSoftmask& mask) { ApplySoftMaskGroup(run, mask); };
+    run.Colour.ClearSoftMask = [this] {
+      TOrvantaPDFLibraryOvpR* o = FPainter ? FPainter->GetOvpR() : nullptr;
+      if (o && o->OvpR_renderer_clear_softmask) o->OvpR_renderer_clear_softmask(FPainter->GetOvpRHandle());
+    };
+  }
 
   if (FSettings.FormFieldsOnly && !FInAnnotation) return;
   RunLoop(run);

@@ -14,6 +14,7 @@
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
+#include "render/OvpRBinding.h"
 #include "render/PDFBrushwen.h"
 #include "render/PDFSoftmask.h"
 #include "platform/Bitmap.h"
@@ -214,4 +215,84 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TVrnS
   if (FMaskCache.size() >= kMaskCacheEntries) FMaskCache.erase(FMaskCache.begin());
   FMaskCache.push_back({mask.Source, device, result});
   return result;
+}
+
+void TPDFRenderer::ApplySoftMaskGroup(TRun& run, TVrnSoftmask& mask) {
+  TPDFBrushwen* p = FPainter.get();
+  TOrvantaPDFLibraryOvpR* o = p ? p->GetOvpR() : nullptr;
+  if (!run.ContentVisible || !IsExternalRendererMode(FOutputMode) || !o || !o->HasGroupEntries() ||
+      !mask.Source)
+    return;
+  TPDFObject* groupObject = mask.Source->GetValue("G");
+  TPDFIndRef* reference = PDFObjectAs<TPDFIndRef>(groupObject);
+  TPDFStream* group = PDFObjectAs<TPDFStream>(Resolve(groupObject));
+  if (!group) return;
+  TPDFDictionary* dict = group->Dictionary;
+  if (!IsOptionalContentVisible(dict->GetValue("OC"))) return;
+  double box[4];
+  const bool hasBox = FiniteNumbers(*this, dict->GetValue("BBox"), 4, box);
+  TPDFDictionary* attributes = PDFObjectAs<TPDFDictionary>(Resolve(dict->GetValue("Group")));
+  const std::string space = GroupColorSpace(attributes);
+  const bool transparent = attributes && NameValue(Resolve(attributes->GetValue("S"))) == "Transparency";
+  const TPDFBoolean* k = attributes ? PDFObjectAs<TPDFBoolean>(Resolve(attributes->GetValue("K"))) : nullptr;
+  const bool knockout = k && k->GetValue();
+  if (NameValue(Resolve(dict->GetValue("Subtype"))) != "Form") return;
+
+  TPDFRecursionGuard guard(FRunNesting, group);
+  if (!guard.Entered()) return;
+  double m[6];
+  if (FiniteNumbers(*this, dict->GetValue("Matrix"), 6, m)) {
+    ConcatMatrix(FMatrix, TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, FMatrix);
+    p->SetMatrix(FMatrix);
+  }
+  FParentResources = run.Resources;
+  SaveGraphicsState(run);
+  struct TRestore {
+    TPDFRenderer& R;
+    TRun& Run;
+    ~TRestore() { R.RestoreGraphicsState(Run, true); }
+  } restore{*this, run};
+  if (hasBox) {
+    TPDFGenericCanvas& canvas = *run.Canvas;
+    run.PathBegun = true;
+    canvas.BeginPath();
+    canvas.MoveTo(box[0], box[1]);
+    canvas.LineTo(box[0], box[3]);
+    canvas.LineTo(box[2], box[3]);
+    canvas.LineTo(box[2], box[1]);
+    canvas.ClosePath();
+    p->SetClip(1);
+    p->EndPath();
+    run.PathBegun = false;
+  }
+  void* const renderer = p->GetOvpRHandle();
+  if (!o->OvpR_has_clip(renderer)) return;
+  const uint32_t backdrop = SoftMaskBackdrop(mask, space);
+  const TPDFMatrix saved = FMatrix;
+  void* layer = o->OvpR_renderer_group_create(renderer, transparent, knockout, 1);
+  if (!layer) {
+    FMatrix = saved;
+    return;
+  }
+  struct TLayer {
+    TPDFRenderer& R;
+    TOrvantaPDFLibraryOvpR& O;
+    void* Layer;
+    void* Renderer;
+    TPDFMatrix Saved;
+    ~TLayer() {
+      O.OvpR_renderer_destroy(Layer);
+      R.FPainter->SetOvpRHandle(Renderer);
+      R.FMatrix = Saved;
+    }
+  } back{*this, *o, layer, renderer, saved};
+  o->OvpR_renderer_clear_softmask(layer);
+  if (mask.MaskKind == 1)
+    o->OvpR_renderer_clear_surface(layer, (backdrop & 0xFF) / 255.0, ((backdrop >> 8) & 0xFF) / 255.0,
+                                   ((backdrop >> 16) & 0xFF) / 255.0, 1.0);
+  p->SetOvpRHandle(layer);
+  // The group starts from the default graphics state.
+  FUseInheritedState = false;
+  RunContentStream(*run.Canvas, group, reference, {});
+  o->OvpR_renderer_set_softmask(layer, mask.MaskKind, OvpRSoftMaskTransfer, &mask);
 }

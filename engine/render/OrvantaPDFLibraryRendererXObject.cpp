@@ -6,12 +6,15 @@
 // through the renderer's recursion guard, so a form that draws itself,
 // directly or through a chain, stops there and the page goes on.
 #include <cmath>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
+#include "render/CairoBinding.h"
+#include "render/OvpRBinding.h"
 #include "render/PDFBrushwen.h"
 
 namespace {
@@ -227,5 +230,115 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
       R.RestoreGraphicsState(Run, true);
     }
   } leave{*this, run};
-  RunContentStream(*run.Canvas, form, reference, {});
+  auto content = [&] { RunContentStream(*run.Canvas, form, reference, {}); };
+
+  TGroupAttributes group;
+  if (TPDFDictionary* g = PDFObjectAs<TPDFDictionary>(Resolve(dict->GetValue("Group")))) {
+    group.Present = true;
+    group.Transparent = NameValue(Resolve(g->GetValue("S"))) == "Transparency";
+    const TPDFBoolean* i = PDFObjectAs<TPDFBoolean>(Resolve(g->GetValue("I")));
+    const TPDFBoolean* k = PDFObjectAs<TPDFBoolean>(Resolve(g->GetValue("K")));
+    group.Isolated = i && i->GetValue();
+    group.Knockout = k && k->GetValue();
+  }
+  if ((FOutputMode == omCairoDC || FOutputMode == omCairoBitmap) && group.Present)
+    return DrawCairoFormGroup(run, group, content);
+  if (IsExternalRendererMode(FOutputMode)) return DrawOvpRFormGroup(run, group, content);
+  content();
+}
+
+void TPDFRenderer::DrawCairoFormGroup(TRun& run, const TGroupAttributes& group,
+                                      const std::function<void()>& content) {
+  TPDFBrushwen* p = FPainter.get();
+  if (!p || !p->GetCairo() || !p->GetCairo()->HasGroupEntries()) return content();
+  cairo_surface_t *saved = nullptr, *s1 = nullptr, *s2 = nullptr;
+  cairo_t *savedContext = nullptr, *c1 = nullptr, *c2 = nullptr;
+  if (group.Knockout) {
+    // Fills knock out what the group drew before them: the group's colour
+    // goes to one layer, its coverage to another that masks it.
+    p->BeginCairoGroup(saved, s1, savedContext, c1, false);
+    p->SetCairoTarget(saved, savedContext);
+    p->BeginCairoGroup(saved, s2, savedContext, c2, true);
+    p->SetCairoTarget(saved, savedContext);
+    p->BeginCairoMask(s2, s1, c2, c1, group.Isolated);
+    FInheritedState.Knockout = false;
+    content();
+    p->EndCairoMask(saved, savedContext);
+    p->DestroyCairoPair(s2, c2);
+    p->DestroyCairoPair(s1, c1);
+  } else if (group.Isolated) {
+    // Coverage first, then colour; the colour reaches the page through the
+    // coverage. The second run starts from the default state.
+    p->BeginCairoGroup(saved, s1, savedContext, c1, true);
+    FInheritedState.Knockout = group.Knockout;
+    content();
+    p->SetCairoTarget(saved, savedContext);
+    p->BeginCairoGroup(saved, s2, savedContext, c2, false);
+    FInheritedState.Knockout = false;
+    content();
+    p->SetCairoTarget(saved, savedContext);
+    p->CompositeCairoMask(s1, s2);
+    p->DestroyCairoPair(s2, c2);
+    p->DestroyCairoPair(s1, c1);
+  } else {
+    content();
+  }
+}
+
+void TPDFRenderer::DrawOvpRFormGroup(TRun& run, const TGroupAttributes& group,
+                                     const std::function<void()>& content) {
+  TPDFBrushwen* p = FPainter.get();
+  TOrvantaPDFLibraryOvpR* o = p ? p->GetOvpR() : nullptr;
+  if (!o || !o->HasGroupEntries()) return content();
+  void* const renderer = p->GetOvpRHandle();
+  // Nothing of a form outside the clip can show.
+  if (!o->OvpR_has_clip(renderer)) return;
+  TPDFGraphicsState& gs = run.GState;
+  const TPDFMatrix base = FPatternBaseMatrix;
+  if (group.Transparent &&
+      (gs.FillAlpha < 1 || gs.StrokeAlpha < 1 || gs.BlendMode != 0 ||
+       o->OvpR_renderer_has_softmask(renderer) || group.Knockout || group.Isolated)) {
+    // The group is drawn opaque into a layer of its own and blended onto the
+    // page with the alpha and blend mode in force at Do.
+    const double fillAlpha = gs.FillAlpha, strokeAlpha = gs.StrokeAlpha;
+    const uint8_t blend = gs.BlendMode;
+    gs.FillAlpha = gs.StrokeAlpha = 1.0;
+    gs.BlendMode = 0;
+    if (void* layer = o->OvpR_renderer_group_create(renderer, group.Transparent, group.Knockout,
+                                                    group.Isolated)) {
+      o->OvpR_renderer_clear_softmask(layer);
+      p->SetOvpRHandle(layer);
+      p->SetPageMatrixOvpR(FMatrix);
+      FPatternBaseMatrix = FMatrix;
+      FUseInheritedState = true;
+      FInheritedState = gs;
+      FInheritedState.CTM = FMatrix;
+      struct TBlend {
+        TPDFRenderer& R;
+        TOrvantaPDFLibraryOvpR& O;
+        void* Layer;
+        void* Renderer;
+        double Alpha;
+        uint8_t Blend;
+        TPDFMatrix Base;
+        ~TBlend() {
+          O.OvpR_renderer_blend_group(Layer, Alpha, TOrvantaPDFLibraryOvpR::BlendModeToOperator(Blend));
+          O.OvpR_renderer_destroy(Layer);
+          R.FPainter->SetOvpRHandle(Renderer);
+          R.FPatternBaseMatrix = Base;
+          R.FPainter->SetPageMatrixOvpR(Base);
+        }
+      } blendBack{*this, *o, layer, renderer, fillAlpha, blend, base};
+      content();
+    }
+    gs.FillAlpha = fillAlpha;
+    gs.StrokeAlpha = strokeAlpha;
+    gs.BlendMode = blend;
+    return;
+  }
+  p->SetPageMatrixOvpR(FMatrix);
+  FPatternBaseMatrix = FMatrix;
+  content();
+  FPatternBaseMatrix = base;
+  p->SetPageMatrixOvpR(base);
 }

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "render/CairoBinding.h"
 #include "render/GDIPlusBinding.h"
+#include "render/OvpRBinding.h"
 #include "render/PDFBrushwenBackend.h"
 
 uint32_t ColorToARGB(uint32_t color, double alpha) {
@@ -18,6 +20,7 @@ TPDFBrushwen::~TPDFBrushwen() {
   // The back end's library objects go before the library is shut down.
   FBackend.reset();
   ReleaseGDIPlus();
+  ReleaseLayerLibraries();
 }
 
 void TPDFBrushwen::StartGDI(TCanvas& canvas) {

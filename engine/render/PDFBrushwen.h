@@ -19,6 +19,10 @@ class TDVrnGDIPlus;
 class TStream;
 class TMemoryStream;
 class TBitmap;
+class TCairoDLL;
+class TOrvantaPDFLibraryOvpR;
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 
 // Back-end modes.
@@ -129,6 +133,43 @@ class TPDFBrushwen : public TPDFGenericCanvas {
   // Black and white TIFF with CCITT group 4; needs the binding.
   bool ConvertToTIFFG4(TStream& source, TStream& target);
 
+  // The cairo back end's binding and drawing target (mode 4). The back end
+  // that loads the library attaches them; the painter owns the binding.
+  void AttachCairo(std::unique_ptr<TCairoDLL> binding, cairo_surface_t* surface, cairo_t* context);
+  TCairoDLL* GetCairo() const { return FCairo.get(); }
+  cairo_surface_t* GetCairoSurface() const { return FCairoSurface; }
+  cairo_t* GetCairoContext() const { return FCairoContext; }
+  bool CairoMaskActive() const { return FCairoMaskActive; }
+  // Layers for transparency groups (mode 4 with a complete binding; else
+  // nothing happens and the outputs are nullptr). BeginCairoGroup hands out
+  // the current surface and context and makes a new layer of
+  // kCairoLayerSize units square current: alpha only, or colour and alpha.
+  void BeginCairoGroup(cairo_surface_t*& savedSurface, cairo_surface_t*& newSurface,
+                       cairo_t*& savedContext, cairo_t*& newContext, bool alphaOnly);
+  void SetCairoTarget(cairo_surface_t* surface, cairo_t* context);
+  void DestroyCairoPair(cairo_surface_t* surface, cairo_t* context);
+  // Knockout groups: fills go to the mask layer as well and the group layer
+  // is composited through it; the backdrop context is painted white or with
+  // the current surface, and the mask layer cleared.
+  void BeginCairoMask(cairo_surface_t* maskSurface, cairo_surface_t* groupSurface,
+                      cairo_t* maskContext, cairo_t* backdropContext, bool whiteBackdrop);
+  void EndCairoMask(cairo_surface_t* surface, cairo_t* context);
+  // On the current context: white through the mask, then the source
+  // surface through the mask.
+  void CompositeCairoMask(cairo_surface_t* maskSurface, cairo_surface_t* sourceSurface);
+
+  // The external renderer's binding and renderer handle (mode 5); the back
+  // end that loads the library attaches them, the painter owns the binding.
+  void AttachOvpR(std::unique_ptr<TOrvantaPDFLibraryOvpR> binding, void* renderer);
+  TOrvantaPDFLibraryOvpR* GetOvpR() const { return FOvpR.get(); }
+  void* GetOvpRHandle() const { return FOvpRHandle; }
+  void SetOvpRHandle(void* renderer) { FOvpRHandle = renderer; }
+  // Mode 5: the page matrix of the renderer handle.
+  void SetPageMatrixOvpR(const TPDFMatrix& m);
+  // Destroys what AttachCairo and AttachOvpR handed over (the painter's
+  // destructor does it).
+  void ReleaseLayerLibraries();
+
   uint8_t GetBackendMode() const { return FMode; }
   TCanvas* GetTargetCanvas() const { return FTargetCanvas; }
   TPDFBrushwenBackend* GetBackend() const { return FBackend.get(); }
@@ -224,6 +265,18 @@ class TPDFBrushwen : public TPDFGenericCanvas {
   TPDFMatrix FMatrix;
   bool FPrinterPassThrough = false;
   bool FPointArrayPaths = false;
+  std::unique_ptr<TCairoDLL> FCairo;
+  cairo_surface_t* FCairoSurface = nullptr;
+  cairo_t* FCairoContext = nullptr;
+  cairo_surface_t* FCairoStartSurface = nullptr;
+  cairo_t* FCairoStartContext = nullptr;
+  bool FCairoMaskActive = false;
+  cairo_surface_t* FCairoGroupSurface = nullptr;
+  cairo_t* FCairoBackdropContext = nullptr;
+  cairo_surface_t* FCairoMaskSurface = nullptr;
+  cairo_t* FCairoMaskContext = nullptr;
+  std::unique_ptr<TOrvantaPDFLibraryOvpR> FOvpR;
+  void* FOvpRHandle = nullptr;
   // The library binding and its start-up, which outlive the back end.
   std::unique_ptr<TDVrnGDIPlus> FGDIPlus;
   uintptr_t FGDIPlusToken = 0;

@@ -1,0 +1,110 @@
+// The painter's layers for transparency groups on the two optional
+// libraries: cairo layers (mode 4) and the external renderer's handle and
+// page matrix (mode 5). The back ends that load the libraries attach their
+// bindings here; every operation does nothing without a complete binding.
+#include "render/CairoBinding.h"
+#include "render/OvpRBinding.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFSoftmask.h"
+
+int32_t OvpRSoftMaskTransfer(void* closure, double input, double* output) {
+  const TVrnSoftmask* mask = static_cast<const TVrnSoftmask*>(closure);
+  if (output) *output = mask ? mask->ApplyTransfer({input}) : input;
+  return 1;
+}
+
+void TPDFBrushwen::AttachCairo(std::unique_ptr<TCairoDLL> binding, cairo_surface_t* surface,
+                               cairo_t* context) {
+  FCairo = std::move(binding);
+  FCairoSurface = FCairoStartSurface = surface;
+  FCairoContext = FCairoStartContext = context;
+}
+
+void TPDFBrushwen::AttachOvpR(std::unique_ptr<TOrvantaPDFLibraryOvpR> binding, void* renderer) {
+  FOvpR = std::move(binding);
+  FOvpRHandle = renderer;
+}
+
+void TPDFBrushwen::ReleaseLayerLibraries() {
+  if (FCairo) {
+    if (FCairoStartContext && FCairo->cairo_destroy) FCairo->cairo_destroy(FCairoStartContext);
+    if (FCairoStartSurface && FCairo->cairo_surface_destroy) FCairo->cairo_surface_destroy(FCairoStartSurface);
+  }
+  FCairoSurface = FCairoStartSurface = nullptr;
+  FCairoContext = FCairoStartContext = nullptr;
+  FCairo.reset();
+  if (FOvpR && FOvpRHandle && FOvpR->OvpR_renderer_destroy) FOvpR->OvpR_renderer_destroy(FOvpRHandle);
+  FOvpRHandle = nullptr;
+  FOvpR.reset();
+}
+
+void TPDFBrushwen::SetPageMatrixOvpR(const TPDFMatrix& m) {
+  if (FMode != kBrushwenOvpR || !FOvpR || !FOvpR->OvpR_set_page_matrix) return;
+  FOvpR->OvpR_set_page_matrix(FOvpRHandle, m.a, m.b, m.c, m.d, m.e, m.f);
+}
+
+void TPDFBrushwen::BeginCairoGroup(cairo_surface_t*& savedSurface, cairo_surface_t*& newSurface,
+                                   cairo_t*& savedContext, cairo_t*& newContext, bool alphaOnly) {
+  savedSurface = FCairoSurface;
+  savedContext = FCairoContext;
+  newSurface = nullptr;
+  newContext = nullptr;
+  if (FMode != kBrushwenCairo || !FCairo || !FCairo->HasGroupEntries() || !FCairoSurface) return;
+  const TCairoDLL& c = *FCairo;
+  newSurface = c.cairo_surface_create_similar(FCairoSurface,
+                                              alphaOnly ? kCairoContentAlpha : kCairoContentColorAlpha,
+                                              kCairoLayerSize, kCairoLayerSize);
+  newContext = newSurface ? c.cairo_create(newSurface) : nullptr;
+  FCairoSurface = newSurface;
+  FCairoContext = newContext;
+}
+
+void TPDFBrushwen::SetCairoTarget(cairo_surface_t* surface, cairo_t* context) {
+  FCairoSurface = surface;
+  FCairoContext = context;
+}
+
+void TPDFBrushwen::DestroyCairoPair(cairo_surface_t* surface, cairo_t* context) {
+  if (!FCairo || !FCairo->HasGroupEntries()) return;
+  if (context) FCairo->cairo_destroy(context);
+  if (surface) FCairo->cairo_surface_destroy(surface);
+}
+
+void TPDFBrushwen::BeginCairoMask(cairo_surface_t* maskSurface, cairo_surface_t* groupSurface,
+                                  cairo_t* maskContext, cairo_t* backdropContext, bool whiteBackdrop) {
+  if (!FCairo || !FCairo->HasGroupEntries()) return;
+  const TCairoDLL& c = *FCairo;
+  FCairoMaskActive = true;
+  if (backdropContext) {
+    if (whiteBackdrop) c.cairo_set_source_rgba(backdropContext, 1, 1, 1, 1);
+    else c.cairo_set_source_surface(backdropContext, FCairoSurface, 0, 0);
+    c.cairo_paint(backdropContext);
+  }
+  FCairoGroupSurface = groupSurface;
+  FCairoBackdropContext = backdropContext;
+  FCairoMaskSurface = maskSurface;
+  FCairoMaskContext = maskContext;
+  if (maskContext) {
+    c.cairo_set_source_rgba(maskContext, 0, 0, 0, 0);
+    c.cairo_set_operator(maskContext, kCairoOperatorSource);
+    c.cairo_paint(maskContext);
+  }
+}
+
+void TPDFBrushwen::EndCairoMask(cairo_surface_t* surface, cairo_t* context) {
+  FCairoMaskActive = false;
+  FCairoGroupSurface = nullptr;
+  FCairoBackdropContext = nullptr;
+  FCairoMaskSurface = nullptr;
+  FCairoMaskContext = nullptr;
+  SetCairoTarget(surface, context);
+}
+
+void TPDFBrushwen::CompositeCairoMask(cairo_surface_t* maskSurface, cairo_surface_t* sourceSurface) {
+  if (!FCairo || !FCairo->HasGroupEntries() || !FCairoContext) return;
+  const TCairoDLL& c = *FCairo;
+  c.cairo_set_source_rgba(FCairoContext, 1, 1, 1, 1);
+  c.cairo_mask_surface(FCairoContext, maskSurface, 0, 0);
+  c.cairo_set_source_surface(FCairoContext, sourceSurface, 0, 0);
+  c.cairo_mask_surface(FCairoContext, maskSurface, 0, 0);
+}
