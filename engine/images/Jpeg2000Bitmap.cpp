@@ -1,4 +1,4 @@
-#include "engine/images/Jpeg2000Bitmap.h"
+#include "images/Jpeg2000Bitmap.h"
 
 #include <algorithm>
 #include <cmath>

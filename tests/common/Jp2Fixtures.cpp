@@ -1,4 +1,4 @@
-#include "Jp2Fixtures.h"
+#include "tests/common/Jp2Fixtures.h"
 
 #include <cstring>
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ImageCompare.h"
-#include "Jp2Fixtures.h"
-#include "engine/images/Jpeg2000Bitmap.h"
+#include "images/Jpeg2000Bitmap.h"
 #include "platform/Stream.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/Jp2Fixtures.h"
 
 namespace {
 
