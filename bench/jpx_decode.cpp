@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/images/Jpeg2000Bitmap.h"
+#include "images/Jpeg2000Bitmap.h"
 #include "platform/Stream.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/images/PDFJPEGImage.h"
+#include "images/PDFJPEGImage.h"
 #include "platform/JpegCodec.h"
 #include "platform/Stream.h"
 

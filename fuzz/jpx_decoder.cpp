@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/images/Jpeg2000Bitmap.h"
+#include "images/Jpeg2000Bitmap.h"
 #include "platform/Stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
