@@ -1,5 +1,6 @@
 // The renderer: page geometry, the output target and the painter of a render.
 #include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "engine/images/OrvantaPDFLibraryImageDecoder.h"
 
 #include <cmath>
 #include <utility>
