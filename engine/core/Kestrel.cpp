@@ -242,6 +242,23 @@ int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double r
   return result == 0 ? 0 : 1;
 }
 
+int32_t TKestrel::ListPageImages(int32_t page, TPDFImageList& list) {
+  RenderErrorText.clear();
+  TPDFPageTree& tree = *SelectedDocument->PageTree;
+  const int32_t selected = tree.SelectedPageNumber;
+  const int32_t count = tree.GetPageCount();
+  if (page < 1) page = 1;
+  if (page > count) page = count;
+  int32_t result = 0;
+  try {
+    result = tree.ListPageImages(page, PageBoxCode, RenderErrorText, list, OutputOptions);
+  } catch (...) {
+    result = 0;
+  }
+  ActivatePage(selected);
+  return result == 0 ? 0 : 1;
+}
+
 int32_t TKestrel::ExportPageRangeImages(int32_t firstPage, int32_t lastPage, double resolution,
                                         int32_t format, const std::u16string& fileName) {
   RenderErrorText.clear();

@@ -28,6 +28,7 @@
 #include "engine/render/GDIPlusSettings.h"
 
 class TStream;
+class TPDFImageList;
 class TPDFDocument;
 class TPDFFont;
 
@@ -122,6 +123,9 @@ class TKestrel {
   // pages or a failed write. RenderErrorText holds the renderer's error text;
   // the selected page is kept.
   int32_t RenderPageToImageStream(int32_t page, int32_t format, double resolution, TStream& stream);
+  // The images that the page paints, one record per painting, as the
+  // renderer's image-listing mode makes them. 1 on success.
+  int32_t ListPageImages(int32_t page, TPDFImageList& list);
   // One file per page of first..last (swapped when reversed, clamped to the
   // pages); "%p" in fileName becomes the page number, else the number goes in
   // front of the file name's extension. Formats as RenderPageToImageStream.

@@ -31,6 +31,8 @@ class TPDFIndRef;
 class TPDFFont;
 class TPDFFontCollection;
 class TStream;
+class TPDFImageList;
+class TPDFImageList;
 struct TGDIPlusSettings;
 
 // The selected page's /Annots array, kept for the page it was filled for.
@@ -100,6 +102,9 @@ class TPDFPageTree {
   // writes nothing. The selected page is not changed; errorText receives the
   // renderer's error text. 1 when the page was written, 0 when page n does
   // not exist or the writer failed.
+  // Page n through the renderer's image-listing mode into the list.
+  int32_t ListPageImages(int32_t n, int32_t pageBoxCode, std::string& errorText, TPDFImageList& list,
+                         const TGDIPlusSettings& options);
   int32_t RenderPageToStream(int32_t n, int32_t format, int32_t pageBoxCode, std::string& errorText,
                              TStream& stream, const TGDIPlusSettings& options, int32_t jpegQuality,
                              double resolution);

@@ -120,6 +120,21 @@ int32_t TPDFPageTree::RenderPageToStream(int32_t n, int32_t format, int32_t page
   return 1;
 }
 
+int32_t TPDFPageTree::ListPageImages(int32_t n, int32_t pageBoxCode, std::string& errorText,
+                                     TPDFImageList& list, const TGDIPlusSettings& options) {
+  TPDFDictionary* page = PageKeepingSelection(n);
+  if (!page) return 0;
+  TPDFRenderer renderer(RenderFonts.get());
+  renderer.FSettings = options;
+  renderer.FPageBoxCode = pageBoxCode;
+  renderer.FOutputMode = omImageList;
+  renderer.FImageList = &list;
+  renderer.FPage = page;
+  renderer.RenderPage();
+  errorText = renderer.FErrorText;
+  return 1;
+}
+
 int32_t TPDFPageTree::RenderPagesToFile(int32_t first, int32_t last, std::string& errorText,
                                         uint32_t backgroundColor, bool transparentBackground,
                                         const std::u16string& fileTemplate, int32_t jpegQuality,
