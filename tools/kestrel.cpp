@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Kestrel.h"
-#include "engine/render/PDFImageList.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "render/PDFImageList.h"
 
 namespace {
 

@@ -1,17 +1,16 @@
 // The image decoder's life cycle, the image dictionary with its mask
 // children, the colour-space resolution, the filter chain, the accessors and
 // the drawing of a decoded image.
-#include "engine/images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/OrvantaPDFLibraryImageDecoder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/core/OrvantaPDFLibraryFlate.h"
-#include "engine/core/OrvantaPDFLibraryLZW.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/PDFBrushwen.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryLZW.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 TPDFImageDecoderCounters& ImageDecoderCounters() {
   static TPDFImageDecoderCounters counters;
@@ -21,7 +20,6 @@ TPDFImageDecoderCounters& ImageDecoderCounters() {
 TPDFImageDecoder::TPDFImageDecoder()
     : FOwnColorManager(std::make_unique<TPDFSimpleColorManager>()) {
   ColorManager = FOwnColorManager.get();
-  InitGDIPlusSettings(GDIPlusSettings);
 }
 
 TPDFImageDecoder::~TPDFImageDecoder() {
@@ -41,12 +39,6 @@ TPDFObject* TPDFImageDecoder::ResolveObject(TPDFObject* object) {
   if (!ref) return object;
   if (OnResolve) return OnResolve(ref);
   return ref->Resolve();
-}
-
-void TPDFImageDecoder::GetPainterSettings(TGDIPlusSettings& settings) const {
-  settings = GDIPlusSettings;
-  settings.ReuseLoadedModule = true;
-  settings.StartupPolicy = 1;
 }
 
 void TPDFImageDecoder::LoadFromXObject(TPDFStream* stream) {
@@ -434,7 +426,7 @@ TBitmap* TPDFImageDecoder::DrawRaster() {
   return FDrawRaster.get();
 }
 
-void TPDFImageDecoder::DrawImage(TPDFBrushwen& painter, const TPDFMatrix& matrix,
+void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& matrix,
                                  uint32_t fillColor) {
   (void)fillColor;
   if (OutputPath == 2) return;  // rows for the external renderer are drawn by its back end

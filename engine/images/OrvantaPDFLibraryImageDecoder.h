@@ -26,16 +26,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/images/OrvantaPDFLibraryImageTransform.h"
-#include "engine/render/GDIPlusSettings.h"
-#include "engine/render/PDFColorManager.h"
-#include "engine/render/PDFColorSpaces.h"
-#include "engine/render/PDFMatrix.h"
+#include "fonts/PDFMatrix.h"
+#include "images/OrvantaPDFLibraryImageTransform.h"
+#include "images/PDFColorManager.h"
+#include "images/PDFColorSpaces.h"
+#include "images/PDFImagePainter.h"
 #include "platform/Bitmap.h"
 #include "platform/GdiPlus.h"
 #include "platform/Stream.h"
 
-class TPDFBrushwen;
 class TPDFObject;
 class TPDFStream;
 class TPDFStructure;
@@ -76,7 +75,6 @@ class TPDFImageDecoder {
   std::string Data;
   std::string DecodeParms;
   std::string Decode;
-  TGDIPlusSettings GDIPlusSettings;
   bool BitmapReady = false;
   std::unique_ptr<TBitmap> MaskBitmap;
   std::string MaskDecode;
@@ -102,7 +100,7 @@ class TPDFImageDecoder {
   TOvpImageByteArray RawSamples;
   std::unique_ptr<TOvpImage> Image;
   std::unique_ptr<TOvpImage> MaskImage;
-  TPDFBrushwen* Painter = nullptr;  // not owned; path 2
+  TPDFImagePainter* Painter = nullptr;  // not owned; path 2
   TOvpImageByteArray StencilPalette;
   bool IsInline = false;
   int32_t InlineEndPosition = 0;
@@ -131,7 +129,7 @@ class TPDFImageDecoder {
   void ApplyFilters();
 
   // Paints the image into the unit square of the matrix (device space).
-  void DrawImage(TPDFBrushwen& painter, const TPDFMatrix& matrix, uint32_t fillColor);
+  void DrawImage(TPDFImagePainter& painter, const TPDFMatrix& matrix, uint32_t fillColor);
 
   // Bytes held: bitmaps, rasters, samples and encoded data.
   int64_t GetDataSize() const;
@@ -139,7 +137,6 @@ class TPDFImageDecoder {
   void GetImageFileData(std::string& bytes);
   void GetBitmapBytes(std::string& bytes);
   void GetBitmapAsBMP(std::string& bytes);
-  void GetPainterSettings(TGDIPlusSettings& settings) const;
 
   // Codec stages, one per codec filter and output path. The stages of codecs
   // without a decoder here leave no picture (the image draws nothing).

@@ -1,7 +1,7 @@
 // The DCT (JPEG) stage of the image decoder. Its codec is not wired in yet: an
 // image with this filter leaves no picture (nothing is drawn, the page goes
 // on, and the image is not a failure).
-#include "engine/images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/OrvantaPDFLibraryImageDecoder.h"
 
 void TPDFImageDecoder::DecodeDCTToBitmap() {}
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/OrvantaPDFLibraryImageDecoder.h"
 
 namespace {
 

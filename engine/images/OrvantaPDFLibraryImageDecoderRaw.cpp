@@ -9,8 +9,8 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "engine/core/OrvantaPDFLibraryFlate.h"
-#include "engine/images/OrvantaPDFLibraryImageDecoder.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "images/OrvantaPDFLibraryImageDecoder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/images/OrvantaPDFLibraryImageTransform.h"
+#include "images/OrvantaPDFLibraryImageTransform.h"
 
 #include <algorithm>
 #include <cmath>

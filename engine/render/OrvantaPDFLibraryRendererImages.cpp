@@ -2,11 +2,11 @@
 // painting of an image and its record in the image-listing mode.
 #include <cmath>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/images/OrvantaPDFLibraryImageDecoder.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
-#include "engine/render/OrvantaPDFLibraryRendererRun.h"
-#include "engine/render/PDFBrushwen.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/OrvantaPDFLibraryRendererRun.h"
+#include "render/PDFBrushwen.h"
 
 void TPDFRenderer::ClearColorSpaces() {
   FColorSpaces.ClearColorSpaces();

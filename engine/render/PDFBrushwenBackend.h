@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/PDFGenericCanvas.h"
+#include "fonts/PDFGenericCanvas.h"
 #include "platform/GdiPlus.h"
 
 class TPDFBrushwen;

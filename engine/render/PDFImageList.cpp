@@ -1,4 +1,4 @@
-#include "engine/render/PDFImageList.h"
+#include "render/PDFImageList.h"
 
 void TPDFImageList::AddItem(const TPDFImageListItem& item) {
   Items.push_back(item);

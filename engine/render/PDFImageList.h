@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/PDFMatrix.h"
+#include "fonts/PDFMatrix.h"
 
 struct TPDFImageListItem {
   uint8_t DataKind = 0;  // 1 JPEG file data, 2 other image data, 3 TIFF file data

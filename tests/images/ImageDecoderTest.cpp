@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "ImageTestPdf.h"
-#include "engine/core/OrvantaPDFLibraryFlate.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/images/OrvantaPDFLibraryImageDecoder.h"
-#include "engine/images/OrvantaPDFLibraryImageTransform.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/OrvantaPDFLibraryImageTransform.h"
+#include "tests/images/ImageTestPdf.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "ImageCompare.h"
-#include "ImageTestPdf.h"
-#include "engine/core/Kestrel.h"
-#include "engine/images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/OrvantaPDFLibraryImageDecoder.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/images/ImageTestPdf.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "ImageTestPdf.h"
+#include "tests/images/ImageTestPdf.h"
 
-#include "TestPdfWriter.h"
-#include "engine/core/OrvantaPDFLibraryFlate.h"
-#include "engine/core/OrvantaPDFLibraryLZW.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryLZW.h"
+#include "tests/common/TestPdfWriter.h"
 
 TTestImage GradientImage(int width, int height, int components, int bits, int maxValue) {
   TTestImage image;

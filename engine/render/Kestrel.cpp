@@ -1,14 +1,15 @@
 // The API object: documents and handles, opening files, the last error, and the
 // page, unit and origin calls on the selected document.
-#include "Kestrel.h"
+#include "render/Kestrel.h"
 
 #include <algorithm>
 
-#include "OrvantaPDFLibraryDocument.h"
-#include "OrvantaPDFLibraryExtra.h"
-#include "OrvantaPDFLibraryFont.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryFont.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
+#include "render/PDFPageOutput.h"
 
 namespace {
 
@@ -223,8 +224,7 @@ int32_t TKestrel::GetSecurityItemCode(int32_t item) {
 // ---------------------------------------------------------------------------
 // Page output and printing
 
-int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double resolution,
-                                          TStream& stream) {
+int32_t TKestrel::RunOnPage(int32_t page, const std::function<int32_t(TPDFPageTree&, int32_t)>& run) {
   RenderErrorText.clear();
   TPDFPageTree& tree = *SelectedDocument->PageTree;
   const int32_t selected = tree.SelectedPageNumber;
@@ -233,8 +233,7 @@ int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double r
   if (page > count) page = count;
   int32_t result = 0;
   try {
-    result = tree.RenderPageToStream(page, format, PageBoxCode, RenderErrorText, stream,
-                                     OutputOptions, JpegQuality, resolution * RenderScale);
+    result = run(tree, page);
   } catch (...) {
     result = 0;
   }
@@ -242,21 +241,18 @@ int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double r
   return result == 0 ? 0 : 1;
 }
 
+int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double resolution,
+                                          TStream& stream) {
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    return RenderPageToStream(tree, n, format, PageBoxCode, RenderErrorText, stream, OutputOptions,
+                              JpegQuality, resolution * RenderScale);
+  });
+}
+
 int32_t TKestrel::ListPageImages(int32_t page, TPDFImageList& list) {
-  RenderErrorText.clear();
-  TPDFPageTree& tree = *SelectedDocument->PageTree;
-  const int32_t selected = tree.SelectedPageNumber;
-  const int32_t count = tree.GetPageCount();
-  if (page < 1) page = 1;
-  if (page > count) page = count;
-  int32_t result = 0;
-  try {
-    result = tree.ListPageImages(page, PageBoxCode, RenderErrorText, list, OutputOptions);
-  } catch (...) {
-    result = 0;
-  }
-  ActivatePage(selected);
-  return result == 0 ? 0 : 1;
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    return ::ListPageImages(tree, n, PageBoxCode, RenderErrorText, list, OutputOptions);
+  });
 }
 
 int32_t TKestrel::ExportPageRangeImages(int32_t firstPage, int32_t lastPage, double resolution,
@@ -270,9 +266,9 @@ int32_t TKestrel::ExportPageRangeImages(int32_t firstPage, int32_t lastPage, dou
   if (lastPage > count) lastPage = count;
   int32_t result = 0;
   try {
-    result = tree.RenderPagesToFile(firstPage, lastPage, RenderErrorText, BackgroundColor,
-                                    TransparentBackground, fileName, JpegQuality, format,
-                                    resolution * RenderScale);
+    result = RenderPagesToFile(tree, firstPage, lastPage, RenderErrorText, BackgroundColor,
+                               TransparentBackground, fileName, JpegQuality, format,
+                               resolution * RenderScale);
   } catch (...) {
     result = 0;
   }

@@ -1,8 +1,8 @@
-#include "engine/render/PDFColorSpaces.h"
+#include "images/PDFColorSpaces.h"
 
 #include <algorithm>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 

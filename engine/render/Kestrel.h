@@ -20,15 +20,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
 #include <vector>
 
-#include "engine/render/GDIPlusSettings.h"
+#include "render/GDIPlusSettings.h"
 
 class TStream;
 class TPDFImageList;
+class TPDFPageTree;
 class TPDFDocument;
 class TPDFFont;
 
@@ -175,6 +177,9 @@ class TKestrel {
   std::string RenderErrorText;
 
  private:
+  // Runs a page operation on page (clamped to the document) with the
+  // selected page kept; 1 when it gave a non-zero result and did not throw.
+  int32_t RunOnPage(int32_t page, const std::function<int32_t(TPDFPageTree&, int32_t)>& run);
   using THandleEntry = std::variant<TPDFDocument*, TPDFFont*>;
   int32_t AddHandle(THandleEntry entry);
   const THandleEntry* HandleEntry(int32_t handle) const;
