@@ -365,7 +365,7 @@ bool TPDFImageDecoder::MakeStageBitmap(TBitmap& bitmap, int32_t width, int32_t h
                                        TPixelFormat format) {
   const int64_t pixels = int64_t(width) * height;
   const int64_t bytes = int64_t(TBitmap::StrideFor(std::max(width, 0), format)) * height;
-  if (width <= 0 || height <= 0 || pixels > kMaxPixels || bytes > kMaxBytes) {
+  if (width <= 0 || height <= 0 || pixels > ImageSizeLimitPixels() || bytes > ImageSizeLimitBytes()) {
     Failed = true;
     return false;
   }

@@ -51,10 +51,6 @@ TPDFImageDecoderCounters& ImageDecoderCounters();
 
 class TPDFImageDecoder {
  public:
-  // Limits on one image (and on a mask brought to its image's size).
-  static constexpr int64_t kMaxPixels = int64_t(1) << 28;
-  static constexpr int64_t kMaxBytes = int64_t(1) << 30;
-
   TPDFImageDecoder();
   ~TPDFImageDecoder();
   TPDFImageDecoder(const TPDFImageDecoder&) = delete;

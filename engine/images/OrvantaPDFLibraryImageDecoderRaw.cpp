@@ -98,7 +98,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
   if (MaskKind == 1) invert = !invert;
   const int32_t bits = BitsPerComponent;
   const int64_t w = Width, h = Height;
-  if (w <= 0 || h <= 0 || w * h > kMaxPixels) {
+  if (w <= 0 || h <= 0 || w * h > ImageSizeLimitPixels()) {
     Failed = true;
     BitmapReady = false;
     return;
@@ -141,7 +141,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     std::string().swap(Data);
     return;
   }
-  if (rowLength * h > kMaxBytes) {
+  if (rowLength * h > ImageSizeLimitBytes()) {
     Failed = true;
     BitmapReady = false;
     return;

@@ -8,7 +8,17 @@ namespace {
 
 bool DepthOk(int32_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
 
+int64_t gLimitPixels = int64_t(1) << 28;
+int64_t gLimitBytes = int64_t(1) << 30;
+
 }  // namespace
+
+int64_t ImageSizeLimitPixels() { return gLimitPixels; }
+int64_t ImageSizeLimitBytes() { return gLimitBytes; }
+void SetImageSizeLimits(int64_t pixels, int64_t bytes) {
+  gLimitPixels = pixels;
+  gLimitBytes = bytes;
+}
 
 int64_t TOvpImage::StrideFor(int32_t width, int32_t components, int32_t bits) {
   if (width <= 0 || components <= 0 || components > 64 || !DepthOk(bits)) return -1;
@@ -18,8 +28,8 @@ int64_t TOvpImage::StrideFor(int32_t width, int32_t components, int32_t bits) {
 bool TOvpImage::SizeAllowed(int32_t width, int32_t height, int32_t components, int32_t bits) {
   const int64_t stride = StrideFor(width, components, bits);
   if (stride < 0 || height <= 0) return false;
-  if (int64_t(width) * height > kMaxPixels) return false;
-  return stride * height <= kMaxBytes;
+  if (int64_t(width) * height > ImageSizeLimitPixels()) return false;
+  return stride * height <= ImageSizeLimitBytes();
 }
 
 TOvpImage::TOvpImage(int32_t width, int32_t height, int32_t components, int32_t bitsPerComponent) {

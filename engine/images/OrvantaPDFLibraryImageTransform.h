@@ -11,13 +11,14 @@
 using TOvpImageByteArray = std::vector<uint8_t>;
 using TOvpImageIntegerArray = std::vector<int32_t>;
 
+// The largest image that the decoder and its buffers make: 2^28 pixels and
+// 1 GiB unless changed (fuzzers lower them to fit their memory budget).
+int64_t ImageSizeLimitPixels();
+int64_t ImageSizeLimitBytes();
+void SetImageSizeLimits(int64_t pixels, int64_t bytes);
+
 class TOvpImage {
  public:
-  // Largest buffers made: more pixels or bytes than this give the 1 x 1
-  // stand-in, so a file cannot ask for unbounded memory.
-  static constexpr int64_t kMaxPixels = int64_t(1) << 28;
-  static constexpr int64_t kMaxBytes = int64_t(1) << 30;
-
   // A zero-filled buffer; a size, component count or depth that is not
   // usable (or over the limits) gives a 1 x 1 buffer of one 8-bit sample.
   TOvpImage(int32_t width, int32_t height, int32_t components, int32_t bitsPerComponent);
@@ -60,7 +61,9 @@ class TOvpImage {
 
   // Stride for a size, or -1 when it is not usable.
   static int64_t StrideFor(int32_t width, int32_t components, int32_t bits);
-  // True when a buffer of this shape may be made.
+  // True when a buffer of this shape may be made (within the size limits;
+  // larger shapes give the 1 x 1 stand-in, so a file cannot ask for
+  // unbounded memory).
   static bool SizeAllowed(int32_t width, int32_t height, int32_t components, int32_t bits);
 
  private:
