@@ -30,6 +30,7 @@
 #include "render/GDIPlusSettings.h"
 #include "render/PDFColorOperators.h"
 #include "render/PDFGraphicsState.h"
+#include "render/PDFImageList.h"
 
 class TBitmap;
 class TCanvas;
@@ -41,6 +42,8 @@ class TPDFIndRef;
 class TPDFStream;
 class TPDFStructure;
 class TPDFFontCollection;
+class TPDFImageDecoder;
+class TPDFStream;
 struct TPDFTextFont;
 struct TPDFMaskImage;
 class TVrnSoftmask;
@@ -130,8 +133,20 @@ class TPDFContentTokenizer {
   size_t FPos = 0;
 };
 
+// A decoded image kept for the rest of the render, by the object it came
+// from: key = object number x 2^32 + generation.
+struct TPDFImageCacheEntry {
+  int64_t Key = 0;
+  TPDFIndRef* Reference = nullptr;  // not owned
+  std::unique_ptr<TPDFImageDecoder> Decoder;
+};
+
 class TPDFRenderer {
  public:
+  // Bounds of the image cache: reaching either drops the whole cache.
+  static constexpr uint64_t kImageCacheBytes = 100000000;
+  static constexpr size_t kImageCacheEntries = 100;
+
   explicit TPDFRenderer(TPDFFontCollection* fonts = nullptr);
   virtual ~TPDFRenderer();
   TPDFRenderer(const TPDFRenderer&) = delete;
@@ -172,8 +187,20 @@ class TPDFRenderer {
   // Renders FPage; results stay in the targets and FErrorText. Modes not
   // available here draw nothing.
   void RenderPage();
-  // Frees the colour spaces made while rendering (between pages).
-  void ClearColorSpaces() { FColorSpaces.ClearColorSpaces(); }
+  TPDFImageList* FImageList = nullptr;  // not owned; receives the images in mode 6
+  std::vector<TPDFImageCacheEntry> FImageCache;
+  uint64_t FImageCacheBytes = 0;
+  // The last ICC profile read (compressed) and its object number, handed to
+  // every image decoder.
+  std::string FICCCache;
+  int32_t FICCCacheObjectNumber = 0;
+
+  // Frees the colour spaces and the decoded images made while rendering
+  // (between pages).
+  void ClearColorSpaces();
+  // Recounts the cached bytes; over the byte or entry bound the cache is
+  // emptied.
+  void TrimImageCache();
 
   // Runs content: a page (dictionary, contentText a default std::string_view
   // whose data() is nullptr), a dictionary with content text (a glyph
@@ -243,8 +270,9 @@ class TPDFRenderer {
   // cairo back end, or of the external renderer, that its group needs.
   void DrawCairoFormGroup(TRun& run, const TGroupAttributes& group, const std::function<void()>& content);
   void DrawOvpRFormGroup(TRun& run, const TGroupAttributes& group, const std::function<void()>& content);
-  // An image XObject (not in the text mode).
-  void DrawImageXObject(TRun& run, TPDFStream* image, TPDFIndRef* reference);
+  // An image XObject (not in the text mode): the stream with the reference
+  // it came through (nullptr for a direct object).
+  void DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* reference);
   // BDC and BMC (properties empty), and EMC: marked content tagged /OC hides
   // what it holds while its group or membership dictionary is off.
   void BeginMarkedContent(TRun& run, const std::string& tag, const std::string& properties);

@@ -139,13 +139,8 @@ void TPDFRenderer::DoXObject(TRun& run, const std::string& nameOperand) {
   if (subtype == "Form") {
     DrawFormXObject(run, stream, reference);
   } else if (subtype == "Image") {
-    if (FOutputMode != omText) DrawImageXObject(run, stream, reference);
+    DoImageXObject(run, stream, reference);
   }
-}
-
-void TPDFRenderer::DrawImageXObject(TRun&, TPDFStream*, TPDFIndRef*) {
-  // Images are drawn by the image decoder; until it is built an image XObject
-  // draws nothing.
 }
 
 namespace {

@@ -4,11 +4,13 @@
 // it over by reference; a back end only translates.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "fonts/PDFGenericCanvas.h"
+#include "platform/GdiPlus.h"
 
 class TPDFBrushwen;
 class TCanvas;
@@ -42,14 +44,33 @@ class TPDFBrushwenBackend {
   virtual void SoftMaskChanged() {}
   // The path is ended without painting (a pending clip is applied here).
   virtual void EndPath() {}
+  // q and Q, always in pairs: what a back end needs to undo a clip made in
+  // between (GDI, which does not clip, needs nothing).
   virtual void SaveState() {}
   virtual void RestoreState() {}
+  // Quality modes for paths and for images, where the target has them.
+  virtual void ApplyPathQuality() {}
+  virtual void ApplyImageQuality() {}
+  // The current path's bounds grown by the line width; false when unknown.
+  virtual bool GetPathBounds(double& x, double& y, double& width, double& height) { return false; }
+  // Frame (from 1) of an encoded image into the rectangle.
+  virtual void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
+                               double height, bool useColorManagement) {}
+  // An encoded image through three points, leaving out the pixels whose colour
+  // lies between the two ARGB keys.
+  virtual void DrawImageColorKey(TStream& stream, int32_t sourceWidth, double x0, double y0,
+                                 double x1, double y1, double x2, double y2, int32_t sourceHeight,
+                                 uint32_t lowKey, uint32_t highKey) {}
   // An encoded image (PNG, BMP, JPEG ...) whose upper-left, upper-right and
   // lower-left corners land on the three points.
   virtual void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2,
                          double y2) {}
   // The whole bitmap stretched into the rectangle.
   virtual void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width, double height) {}
+  // See TPDFBrushwen::DrawRaster.
+  virtual void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                          double x0, double y0, double x1, double y1, double x2, double y2,
+                          bool colorKey, uint32_t lowKey, uint32_t highKey) {}
   // The sh operator: paints the fill pattern over the visible area; back ends
   // without their own way fill the current path.
   virtual void FillShading() { Fill(); }

@@ -50,6 +50,13 @@ void TPDFBrushwen::DrawBitmapRect(TBitmap& bitmap, double x, double y, double wi
   }
 }
 
+void TPDFBrushwen::DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                              double x0, double y0, double x1, double y1, double x2, double y2,
+                              bool colorKey, uint32_t lowKey, uint32_t highKey) {
+  if (FBackend)
+    FBackend->DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, colorKey, lowKey, highKey);
+}
+
 void TPDFBrushwen::FillShading() {
   if (FBackend) FBackend->FillShading();
 }
@@ -69,7 +76,7 @@ std::unique_ptr<TBitmap> TPDFBrushwen::LoadBitmapFromStream(TStream& stream) {
   if (!FGDIPlus) InitImageEncoder();
   if (!FGDIPlus) return nullptr;
   TMemoryStream bmpStream;
-  if (!EncodeImage(stream, bmpStream, FBMPEncoder)) return nullptr;
+  if (!EncodeImage(stream, bmpStream, u"image/bmp")) return nullptr;
   bmpStream.SetPosition(0);
   auto bmp = std::make_unique<TBitmap>();
   if (!bmp->LoadFromStream(bmpStream)) return nullptr;
@@ -87,8 +94,10 @@ std::unique_ptr<TMemoryStream> TPDFBrushwen::ConvertToPNGStream(TStream& stream)
   return out;
 }
 
-bool TPDFBrushwen::EncodeImage(TStream& source, TStream& target, const GpGUID& encoder) {
+bool TPDFBrushwen::EncodeImage(TStream& source, TStream& target, std::u16string_view mimeType) {
   if (!FGDIPlus) return false;
+  CLSID encoder;
+  if (!FGDIPlus->GetEncoderClsid(std::u16string(mimeType), encoder)) return false;
   GpImage* image = LoadImage(*FGDIPlus, source);
   if (!image) return false;
   const bool ok = SaveImage(*FGDIPlus, image, target, encoder, nullptr);

@@ -119,6 +119,23 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   return 1;
 }
 
+int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& ocgStates,
+                       int32_t pageBoxCode, std::string& errorText,
+                       TPDFImageList& list, const TGDIPlusSettings& options) {
+  TPDFDictionary* page = tree.PageKeepingSelection(n);
+  if (!page) return 0;
+  TPDFRenderer renderer(&PageFonts(tree).Render);
+  renderer.FSettings = options;
+  renderer.FPageBoxCode = pageBoxCode;
+  renderer.FOutputMode = omImageList;
+  renderer.FOCGStates = ocgStates;
+  renderer.FImageList = &list;
+  renderer.FPage = page;
+  renderer.RenderPage();
+  errorText = renderer.FErrorText;
+  return 1;
+}
+
 int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
                           const TVrnOCGStateList& ocgStates, std::string& errorText,
                           uint32_t backgroundColor, bool transparentBackground,
