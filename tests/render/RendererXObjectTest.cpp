@@ -10,6 +10,8 @@
 #include "core/OrvantaPDFLibraryDocument.h"
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/CairoBinding.h"
+#include "render/OvpRBinding.h"
 #include "render/PDFBrushwen.h"
 #include "render/PDFBrushwenBackend.h"
 #include "render/PDFRecordingCanvas.h"
@@ -220,9 +222,14 @@ TEST(FormXObjects, MatrixAndBoxEdgeCases) {
     ASSERT_TRUE(doc.Loaded);
     Drawing d(doc);
     d.Run("/F Do");
-    // Only the form's own calls: q and Q around it record nothing here (and
-    // the recording painter keeps a clip pending once one was set).
-    EXPECT_EQ(d.Trace, c.trace) << c.dict;
+    // The form's own calls inside the painter's save and restore (the
+    // recording painter keeps a clip pending once one was set).
+    std::vector<std::string> expected = c.trace;
+    if (!expected.empty()) {
+      expected.insert(expected.begin(), "SaveState");
+      expected.push_back("RestoreState");
+    }
+    EXPECT_EQ(d.Trace, expected) << c.dict;
   }
 }
 
@@ -266,6 +273,204 @@ TEST(FormXObjects, OptionalContentOfTheForm) {
   Drawing d(doc);
   d.Run("/On Do /Off Do /ByMembership Do");
   EXPECT_EQ(d.Fills(), std::vector<std::string>{"0000FF"});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Groups and soft masks on the two optional libraries, through binding
+// records filled with fakes that log their calls.
+
+namespace {
+
+std::vector<std::string> gLog;
+int32_t gHasClip = 1, gHasSoftmask = 0;
+bool gGroupFails = false;
+
+void* const kPage = reinterpret_cast<void*>(0x100);
+void* const kGroup = reinterpret_cast<void*>(0x200);
+
+std::string Name(const void* p) {
+  if (p == kPage) return "page";
+  if (p == kGroup) return "group";
+  return std::to_string(reinterpret_cast<uintptr_t>(p) & 0xFF);
+}
+
+std::string Num(double v) { return L::Line("", {v}).substr(1); }
+
+std::unique_ptr<TOrvantaPDFLibraryOvpR> FakeOvpR() {
+  auto o = std::make_unique<TOrvantaPDFLibraryOvpR>();
+  o->OvpR_renderer_destroy = [](void* r) { gLog.push_back("destroy " + Name(r)); };
+  o->OvpR_renderer_group_create = [](void* r, int32_t t, int32_t k, int32_t i) -> void* {
+    gLog.push_back("group_create " + Name(r) + " " + std::to_string(t) + std::to_string(k) + std::to_string(i));
+    return gGroupFails ? nullptr : kGroup;
+  };
+  o->OvpR_renderer_blend_group = [](void* g, double a, int32_t op) {
+    gLog.push_back("blend_group " + Name(g) + " " + Num(a) + " " + std::to_string(op));
+  };
+  o->OvpR_renderer_clear_surface = [](void* r, double red, double green, double blue, double alpha) {
+    gLog.push_back("clear_surface " + Name(r) + " " + Num(red * 255) + " " + Num(green * 255) + " " +
+                   Num(blue * 255) + " " + Num(alpha));
+  };
+  o->OvpR_renderer_set_softmask = [](void* r, int32_t kind, TOvpRTransferCallback transfer, void* closure) {
+    double out = -1;
+    transfer(closure, 0.25, &out);
+    gLog.push_back("set_softmask " + Name(r) + " " + std::to_string(kind) + " " + Num(out));
+  };
+  o->OvpR_renderer_clear_softmask = [](void* r) { gLog.push_back("clear_softmask " + Name(r)); };
+  o->OvpR_renderer_has_softmask = [](void*) { return gHasSoftmask; };
+  o->OvpR_has_clip = [](void*) { return gHasClip; };
+  o->OvpR_intersect_clip = [](void*, double, double, double, double) { return int32_t(1); };
+  o->OvpR_set_page_matrix = [](void* r, double a, double, double, double d, double e, double f) {
+    gLog.push_back("page_matrix " + Name(r) + " " + Num(a) + " " + Num(d) + " " + Num(e) + " " + Num(f));
+  };
+  return o;
+}
+
+// Surfaces and contexts are numbered as they are made: surfaces 1, 2 ...,
+// contexts 11, 12 ...; the page's are 100 and 110.
+int gMade = 0;
+cairo_surface_t* const kPageSurface = reinterpret_cast<cairo_surface_t*>(100);
+cairo_t* const kPageContext = reinterpret_cast<cairo_t*>(110);
+
+std::unique_ptr<TCairoDLL> FakeCairo() {
+  auto c = std::make_unique<TCairoDLL>();
+  c->cairo_create = [](cairo_surface_t* s) {
+    gLog.push_back("create " + Name(s));
+    return reinterpret_cast<cairo_t*>(reinterpret_cast<uintptr_t>(s) + 10);
+  };
+  c->cairo_destroy = [](cairo_t* cr) { gLog.push_back("destroy " + Name(cr)); };
+  c->cairo_surface_destroy = [](cairo_surface_t* s) { gLog.push_back("surface_destroy " + Name(s)); };
+  c->cairo_surface_create_similar = [](cairo_surface_t* other, int32_t content, int32_t w, int32_t h) {
+    gLog.push_back("similar " + Name(other) + (content == kCairoContentAlpha ? " alpha " : " colour ") +
+                   std::to_string(w) + "x" + std::to_string(h));
+    return reinterpret_cast<cairo_surface_t*>(uintptr_t(++gMade));
+  };
+  c->cairo_set_source_rgba = [](cairo_t* cr, double r, double g, double b, double a) {
+    gLog.push_back("source " + Name(cr) + " " + Num(r) + Num(g) + Num(b) + Num(a));
+  };
+  c->cairo_set_source_surface = [](cairo_t* cr, cairo_surface_t* s, double, double) {
+    gLog.push_back("source " + Name(cr) + " surface " + Name(s));
+  };
+  c->cairo_set_operator = [](cairo_t* cr, int32_t op) { gLog.push_back("operator " + Name(cr) + " " + std::to_string(op)); };
+  c->cairo_paint = [](cairo_t* cr) { gLog.push_back("paint " + Name(cr)); };
+  c->cairo_mask_surface = [](cairo_t* cr, cairo_surface_t* s, double, double) {
+    gLog.push_back("mask " + Name(cr) + " with " + Name(s));
+  };
+  return c;
+}
+
+// Runs content on a document's page in an output mode, the painter in the
+// matching back-end mode with the fake library attached.
+std::vector<std::string> Draw(Document& doc, uint8_t outputMode, const std::string& content,
+                              std::vector<std::string>* paints = nullptr) {
+  gLog.clear();
+  gMade = 0;
+  std::vector<std::string> trace;
+  {
+    TPDFRenderer r;
+    r.FOutputMode = outputMode;
+    r.FPainter = std::make_unique<TPDFBrushwen>();
+    const bool cairo = outputMode == omCairoDC || outputMode == omCairoBitmap;
+    r.FPainter->InstallBackend(cairo ? kBrushwenCairo : kBrushwenOvpR, MakeRecordingBackend(*r.FPainter, trace));
+    if (cairo) r.FPainter->AttachCairo(FakeCairo(), kPageSurface, kPageContext);
+    else r.FPainter->AttachOvpR(FakeOvpR(), kPage);
+    r.RunContentStream(*r.FPainter, doc.Page, nullptr, content);
+    if (paints) {
+      paints->clear();
+      for (const std::string& line : trace)
+        if (line.rfind("Fill fill=", 0) == 0) paints->push_back(line.substr(0, line.find(" rule")));
+    }
+    r.FPainter.reset();  // its destruction frees what was attached
+  }
+  return gLog;
+}
+
+TEST(FormGroupLayers, ExternalRendererBlendsTransparentGroups) {
+  Document doc("/XObject << /F 5 0 R >> /ExtGState << /Half << /ca 0.5 /BM /Multiply >> >>",
+               {Form("/BBox [0 0 10 10] /Matrix [2 0 0 2 3 4] /Group << /S /Transparency >>",
+                     "1 0 0 rg 0 0 1 1 re f")});
+  ASSERT_TRUE(doc.Loaded);
+  gHasClip = 1, gHasSoftmask = 0, gGroupFails = false;
+  std::vector<std::string> paints;
+  // Drawn opaque into a group that is blended with the alpha and blend mode
+  // at Do; patterns are placed against the form meanwhile.
+  std::vector<std::string> expected = {"group_create page 100", "clear_softmask group",
+                                       "page_matrix group 2 2 3 4", "blend_group group 0.5 1",
+                                       "destroy group", "page_matrix page 1 1 0 0", "destroy page"};
+  EXPECT_EQ(Draw(doc, omOvpRBitmap, "/Half gs /F Do 0 0 1 1 re f", &paints), expected);
+  EXPECT_EQ(paints, (std::vector<std::string>{"Fill fill=0000FF alpha 1", "Fill fill=000000 alpha 0.5"}));
+  // Opaque content needs no group.
+  expected = {"page_matrix page 2 2 3 4", "page_matrix page 1 1 0 0", "destroy page"};
+  EXPECT_EQ(Draw(doc, omOvpRBitmap, "/F Do", &paints), expected);
+  EXPECT_EQ(paints, std::vector<std::string>{"Fill fill=0000FF alpha 1"});
+  // A soft mask in force also asks for a group.
+  gHasSoftmask = 1;
+  EXPECT_EQ(Draw(doc, omOvpRBitmap, "/F Do")[0], "group_create page 100");
+  gHasSoftmask = 0;
+  // No group: the form is skipped, the alpha stays the page's.
+  gGroupFails = true;
+  expected = {"group_create page 100", "destroy page"};
+  EXPECT_EQ(Draw(doc, omOvpRBitmap, "/Half gs /F Do 0 0 1 1 re f", &paints), expected);
+  EXPECT_EQ(paints, std::vector<std::string>{"Fill fill=000000 alpha 0.5"});
+  gGroupFails = false;
+  // Clipped away entirely: nothing of the form.
+  gHasClip = 0;
+  EXPECT_EQ(Draw(doc, omOvpRBitmap, "/Half gs /F Do", &paints), std::vector<std::string>{"destroy page"});
+  EXPECT_TRUE(paints.empty());
+  gHasClip = 1;
+}
+
+TEST(FormGroupLayers, ExternalRendererSoftMaskGroups) {
+  Document doc("/ExtGState << /Gray << /SMask << /S /Luminosity /G 5 0 R /BC [0.5] "
+               "/TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >> >> >> "
+               "/Alpha << /SMask << /S /Alpha /G 5 0 R >> >> /None << /SMask /None >> >>",
+               {Form("/BBox [0 0 10 10] /Group << /S /Transparency /CS /DeviceGray /K true >>",
+                     "0 0 1 rg 0 0 1 1 re f")});
+  ASSERT_TRUE(doc.Loaded);
+  gHasClip = 1, gHasSoftmask = 0, gGroupFails = false;
+  std::vector<std::string> paints;
+  // The gray backdrop clears a luminosity group to 128; the group is always
+  // isolated; the transfer function reaches the library through the mask.
+  std::vector<std::string> expected = {"group_create page 111", "clear_softmask group",
+                                       "clear_surface group 128 128 128 1", "set_softmask group 1 0.75",
+                                       "destroy group", "clear_softmask page", "destroy page"};
+  EXPECT_EQ(Draw(doc, omOvpRMemory, "/Gray gs /None gs", &paints), expected);
+  EXPECT_EQ(paints, std::vector<std::string>{"Fill fill=FF0000 alpha 1"});
+  expected = {"group_create page 111", "clear_softmask group", "set_softmask group 0 0.25", "destroy group",
+              "destroy page"};
+  EXPECT_EQ(Draw(doc, omOvpRMemory, "/Alpha gs"), expected);
+}
+
+TEST(FormGroupLayers, CairoLayersForIsolatedAndKnockoutGroups) {
+  struct Case {
+    const char* group;
+    std::vector<std::string> log;
+  } cases[] = {
+      // Coverage first, then colour, composited through the coverage.
+      {"/S /Transparency /I true",
+       {"similar 100 alpha 1000x1000", "create 1", "similar 100 colour 1000x1000", "create 2",
+        "source 110 1111", "mask 110 with 1", "source 110 surface 2", "mask 110 with 1", "destroy 12",
+        "surface_destroy 2", "destroy 11", "surface_destroy 1"}},
+      // Colour and coverage layers, the mask cleared and the backdrop
+      // painted with the page (not isolated) before the content.
+      {"/S /Transparency /K true",
+       {"similar 100 colour 1000x1000", "create 1", "similar 100 alpha 1000x1000", "create 2",
+        "source 11 surface 100", "paint 11", "source 12 0000", "operator 12 1", "paint 12", "destroy 12",
+        "surface_destroy 2", "destroy 11", "surface_destroy 1"}},
+      {"/S /Transparency", {}},
+  };
+  for (const Case& c : cases) {
+    Document doc("/XObject << /F 5 0 R >>",
+                 {Form(std::string("/BBox [0 0 10 10] /Group << ") + c.group + " >>", "0 0 1 rg 0 0 1 1 re f")});
+    ASSERT_TRUE(doc.Loaded);
+    std::vector<std::string> expected = c.log;
+    expected.push_back("destroy 110");
+    expected.push_back("surface_destroy 100");
+    std::vector<std::string> paints;
+    EXPECT_EQ(Draw(doc, omCairoBitmap, "/F Do", &paints), expected) << c.group;
+    EXPECT_FALSE(paints.empty()) << c.group;
+  }
 }
 
 }  // namespace
