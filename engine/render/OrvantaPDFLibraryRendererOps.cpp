@@ -75,10 +75,10 @@ void TPDFRenderer::SaveGraphicsState(TRun& run) {
   if (run.GStateDepth >= PDFLimits::kMaxSavedStates)
     throw PDFLimits::TLimitReached("more than " + std::to_string(PDFLimits::kMaxSavedStates) +
                                    " graphics states saved by q (their limit)");
-  if (run.GStateDepth >= int32_t(run.GStateStack.size()))
-    run.GStateStack.resize(run.GStateStack.size() + 100);
   if (FPainter) FPainter->SaveState();
-  run.GStateStack[run.GStateDepth++] = run.GState;
+  if (run.GStateDepth < int32_t(run.GStateStack.size())) run.GStateStack[run.GStateDepth] = run.GState;
+  else run.GStateStack.push_back(run.GState);
+  ++run.GStateDepth;
 }
 
 void TPDFRenderer::RestoreGraphicsState(TRun& run, bool reselectFont) {

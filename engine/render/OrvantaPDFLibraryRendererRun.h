@@ -21,7 +21,9 @@ struct TPDFRenderer::TRun {
   TPDFContentTokenizer Tokens{std::string_view()};
   TPDFOperandStack Operands;
   TPDFGraphicsState GState;
-  std::vector<TPDFGraphicsState> GStateStack = std::vector<TPDFGraphicsState>(100);
+  // States saved by q, grown as needed: a form or glyph run seldom saves
+  // more than a few, and runs are made for every one of them.
+  std::vector<TPDFGraphicsState> GStateStack;
   int32_t GStateDepth = 0;
   TPDFDictionary* Resources = nullptr;
   int32_t ShowCount = 0;
