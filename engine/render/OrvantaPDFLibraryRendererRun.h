@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "fonts/PDFGenericCanvas.h"
-#include "platform/GdiPlus.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/PDFColorOperators.h"
 #include "render/PDFGraphicsState.h"
@@ -18,13 +17,12 @@ struct TPDFRenderer::TRun {
   std::string_view ContentText;
   bool HasText = false;  // content given as text (not a page)
   std::string Content;
+  bool ContentCut = false;  // Content stopped at PDFLimits::kMaxContentBytes
   TPDFContentTokenizer Tokens{std::string_view()};
   TPDFOperandStack Operands;
   TPDFGraphicsState GState;
   std::vector<TPDFGraphicsState> GStateStack = std::vector<TPDFGraphicsState>(100);
   int32_t GStateDepth = 0;
-  // Clip regions saved by q; SavedDeviceState is an index + 1 into it.
-  std::vector<GpRegion*> DeviceStates;
   TPDFDictionary* Resources = nullptr;
   int32_t ShowCount = 0;
   bool ContentVisible = true;
