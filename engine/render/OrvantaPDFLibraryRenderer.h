@@ -254,7 +254,6 @@ class TPDFRenderer {
   void EndTextObject(TRun& run);
   void RunType3Glyph(TRun& run, const TPDFTextFont& font, const std::string& key,
                      const TPDFMatrix& glyphMatrix);
-  void SkipInlineImage(TRun& run);
   // Do: the XObject named by the operand (with its "/") from the run's
   // resources. A missing name, an entry that is no stream, another subtype
   // or hidden optional content draws nothing.
@@ -296,6 +295,13 @@ class TPDFRenderer {
     std::shared_ptr<const TPDFMaskImage> Mask;
   };
   std::vector<TMaskCacheEntry> FMaskCache;  // this page's masks, newest last
+  // BI ... ID ... EI: one decoder per image, drawn (or listed) and freed.
+  void DoInlineImage(TRun& run);
+  // The decoder settings that follow from the render and the run.
+  void PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder);
+  // Draws the decoded image in the unit square of FMatrix, or lists it in
+  // the image-listing mode (reference: the XObject's object number, or 0).
+  void PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t reference);
   // Graphics-state, path, clip, painting and text-state operators; false for
   // a token that is none of them.
   bool RunStateOperator(TRun& run, std::string_view op);
