@@ -27,7 +27,8 @@ void TPDFRenderer::ApplyStrokeState(TRun& run) {
   const TPDFGraphicsState& gs = run.GState;
   p->SetStrokeAlpha(gs.StrokeAlpha);
   if (gs.StrokePattern) {
-    p->SetMatrix(FMatrix);
+    // Pattern space is the page's (or the form's), whatever the CTM.
+    p->SetMatrix(FPatternBaseMatrix);
     p->SetStrokePattern(gs.StrokePattern);
   } else {
     p->SetStrokeColor(gs.StrokeRGB);
@@ -61,7 +62,7 @@ void TPDFRenderer::ApplyFillState(TRun& run, uint8_t rule) {
   if (IsExternalRendererMode(FOutputMode)) p->SetBlendMode(gs.BlendMode);
   p->SetFillRule(rule);
   if (gs.FillPattern) {
-    p->SetMatrix(FMatrix);
+    p->SetMatrix(FPatternBaseMatrix);
     p->SetFillPattern(gs.FillPattern);
   } else {
     p->SetFillColor(gs.FillRGB);
@@ -122,6 +123,28 @@ void TPDFRenderer::Paint(TRun& run, std::string_view op) {
   if (op == "s" || op == "b" || op == "b*") canvas.ClosePath();
   if (!run.ContentVisible) {
     if (FPainter) FPainter->EndPath();
+    return;
+  }
+  if (FOutputMode == omPrinterOvpR && FPainter) {
+    // The first pass of printing paints simple objects; the boxes of the
+    // others are kept for the second pass.
+    const TPDFGraphicsState& g = run.GState;
+    const bool simple = (!fill || (g.FillAlpha >= 1 && !g.FillColorSpace.starts_with("Pattern"))) &&
+                        (!stroke || (g.StrokeAlpha >= 1 && !g.StrokeColorSpace.starts_with("Pattern"))) &&
+                        g.BlendMode == 0 && !g.SoftMaskActive;
+    double x = 0, y = 0, w = 0, h = 0;
+    if (FPainter->GetPathBounds(x, y, w, h) && !IsInPrinterBox(x, y, x + w, y + h)) {
+      if (!simple) {
+        AddPrinterBox(x, y, x + w, y + h);
+      } else if (fill && stroke) {
+        canvas.FillAndStroke();
+        return;
+      } else {
+        fill ? canvas.Fill() : canvas.Stroke();
+        return;
+      }
+    }
+    FPainter->EndPath();
     return;
   }
   if (fill && stroke) canvas.FillAndStroke();
@@ -291,9 +314,7 @@ bool TPDFRenderer::RunStateOperator(TRun& run, std::string_view op) {
         return true;
       }
       if (op == "sh") {
-        // Shadings paint through the pattern routines; until one is found
-        // for the name nothing is painted.
-        gs.FillColorSpace = "Pattern:" + st.PopOperand();
+        PaintShading(run, st.PopOperand());
         return true;
       }
       return false;

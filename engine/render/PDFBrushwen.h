@@ -117,7 +117,9 @@ class TPDFBrushwen : public TPDFGenericCanvas {
   // A brush for the pattern (axial ramp or tiling cell) in device pixels; the
   // painter's current matrix maps the pattern's parent space to the device.
   // nullptr when the pattern gives none; the caller deletes it.
-  GpBrush* CreateShadingBrush(TVrnPattern& pattern);
+  // A shading described in full is rasterised over the visible part of area
+  // (device pixels; the whole visible area without one).
+  GpBrush* CreateShadingBrush(TVrnPattern& pattern, const GpRectF* area = nullptr);
   // A BMP or PNG stream read directly, anything else through the library's
   // BMP encoder; nullptr when unreadable.
   std::unique_ptr<TBitmap> LoadBitmapFromStream(TStream& stream);

@@ -12,6 +12,7 @@
 #include "engine/render/GDIPlusBinding.h"
 #include "engine/render/PDFBrushwen.h"
 #include "engine/render/PDFBrushwenBackend.h"
+#include "engine/render/PDFShadingRaster.h"
 #include "engine/render/VrnPattern.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
@@ -168,7 +169,12 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
 
   GpBrush* MakeBrush() {
     TVrnPattern* pattern = FPainter.GetFillPattern();
-    if (pattern && pattern->Kind != 0) return FPainter.CreateShadingBrush(*pattern);
+    if (pattern && pattern->Kind != 0) {
+      // A shading is painted only where the path reaches.
+      GpRectF bounds;
+      const bool bounded = FPath && G.GdipGetPathWorldBounds(FPath, &bounds, nullptr, nullptr) == Ok;
+      return FPainter.CreateShadingBrush(*pattern, bounded ? &bounds : nullptr);
+    }
     GpBrush* brush = nullptr;
     G.GdipCreateSolidFill(FPainter.GetFillARGB(), &brush);
     return brush;
@@ -228,7 +234,9 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
     G.GdipClosePathFigure(FPath);
     const bool pointArrays = PointArrays();
     FPainter.SetPointArrayPaths(false);  // the rectangle is built already
+    FShadingOperator = true;
     Fill();
+    FShadingOperator = false;
     FPainter.SetPointArrayPaths(pointArrays);
   }
 
@@ -243,6 +251,9 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
       G.GdipDrawImagePoints(FGraphics, image, pts, 3);
     FPainter.ApplyPathQuality();
   }
+
+  // Set while sh paints: a shading's Background is for pattern fills only.
+  bool FShadingOperator = false;
 
   GpImage* Load(TStream& stream, bool icm = false) {
     stream.SetPosition(0);
@@ -534,11 +545,48 @@ void TPDFBrushwen::DrawImageColorKey(TStream& stream, int32_t sourceWidth, doubl
   b->G.GdipDisposeImage(image);
 }
 
-GpBrush* TPDFBrushwen::CreateShadingBrush(TVrnPattern& pattern) {
+GpBrush* TPDFBrushwen::CreateShadingBrush(TVrnPattern& pattern, const GpRectF* area) {
   TGDIPlusBackend* b = GDIPlusBackendOf(*this);
   if (!b) return nullptr;
   TDVrnGDIPlus& g = b->G;
   GpBrush* brush = nullptr;
+  if (pattern.Kind == TVrnPattern::kKindShading) {
+    // Our own raster of the shading over the visible part of the area.
+    GpRectF r;
+    if (g.GdipGetVisibleClipBounds(b->FGraphics, &r) != Ok) return nullptr;
+    double x0 = r.X, y0 = r.Y, x1 = double(r.X) + r.Width, y1 = double(r.Y) + r.Height;
+    if (area) {
+      x0 = std::max(x0, double(area->X));
+      y0 = std::max(y0, double(area->Y));
+      x1 = std::min(x1, double(area->X) + area->Width);
+      y1 = std::min(y1, double(area->Y) + area->Height);
+    }
+    if (!(x1 > x0) || !(y1 > y0)) return nullptr;
+    TPDFShadingArea box;
+    box.Left = int32_t(std::floor(x0)) - 1;
+    box.Top = int32_t(std::floor(y0)) - 1;
+    box.Width = int32_t(std::ceil(x1)) + 1 - box.Left;
+    box.Height = int32_t(std::ceil(y1)) + 1 - box.Top;
+    TPDFMatrix m;
+    ConcatMatrix(m, pattern.Matrix, FMatrix);
+    std::vector<uint32_t> pixels;
+    if (!RasterizeShading(pattern, m, box, !b->FShadingOperator, pixels)) return nullptr;
+    GpBitmap* image = nullptr;
+    if (g.GdipCreateBitmapFromScan0(box.Width, box.Height, box.Width * 4, PixelFormat32bppARGB,
+                                    reinterpret_cast<uint8_t*>(pixels.data()), &image) != Ok)
+      return nullptr;
+    if (g.GdipCreateTexture2(image, WrapModeClamp, 0, 0, float(box.Width), float(box.Height), &brush) == Ok) {
+      GpMatrix* gm = nullptr;
+      if (g.GdipCreateMatrix2(1, 0, 0, 1, float(box.Left), float(box.Top), &gm) == Ok) {
+        g.GdipSetTextureTransform(brush, gm);
+        if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
+      }
+    } else {
+      brush = nullptr;
+    }
+    g.GdipDisposeImage(image);
+    return brush;
+  }
   if (pattern.Kind == TVrnPattern::kKindAxialRamp) {
     TPDFMatrix m;
     ConcatMatrix(m, pattern.Matrix, FMatrix);
@@ -595,19 +643,40 @@ GpBrush* TPDFBrushwen::CreateShadingBrush(TVrnPattern& pattern) {
     return brush;
   }
   if (pattern.Kind == TVrnPattern::kKindTiling) {
-    GpImage* tile = b->Load(pattern.CellImage);
+    // A cell with alpha is taken as it is; the library would drop the alpha
+    // of a 32-bit BMP.
+    GpImage* tile = nullptr;
+    std::vector<uint32_t> argb;
+    TBitmap cellBitmap;
+    if (cellBitmap.LoadFromString(pattern.CellImage.Bytes()) &&
+        cellBitmap.PixelFormat() == TPixelFormat::pf32bit) {
+      const int cw = cellBitmap.Width(), chh = cellBitmap.Height();
+      argb.resize(size_t(cw) * size_t(chh));
+      for (int y = 0; y < chh; ++y) {
+        const uint8_t* s = cellBitmap.ScanLine(y);
+        for (int x = 0; x < cw; ++x, s += 4) {
+          const uint32_t a = s[3];
+          auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+          argb[size_t(y) * size_t(cw) + size_t(x)] = (a << 24) | (pm(s[2]) << 16) | (pm(s[1]) << 8) | pm(s[0]);
+        }
+      }
+      GpBitmap* bitmap = nullptr;
+      if (g.GdipCreateBitmapFromScan0(cw, chh, cw * 4, PixelFormat32bppARGB,
+                                      reinterpret_cast<uint8_t*>(argb.data()), &bitmap) == Ok)
+        tile = bitmap;
+    } else {
+      tile = b->Load(pattern.CellImage);
+    }
     if (!tile) return nullptr;
     uint32_t w = 0, h = 0;
     g.GdipGetImageWidth(tile, &w);
     g.GdipGetImageHeight(tile, &h);
     if (g.GdipCreateTexture2(tile, WrapModeTile, 0, 0, float(w), float(h), &brush) == Ok) {
-      // The cell image covers the cell box (its width and height cut to the
-      // steps), top row at the box's top. Cell pixels go to pattern space,
-      // then through the pattern matrix and the painter's matrix to device
+      // The cell image covers one step each way from the box's lower left
+      // corner, top row at the top. Cell pixels go to pattern space, then
+      // through the pattern matrix and the painter's matrix to device
       // pixels; the image's own size carries the cell's resolution.
-      const double bw = pattern.BBox[2] - pattern.BBox[0], bh = pattern.BBox[3] - pattern.BBox[1];
-      const double cw = pattern.XStep > 0 ? std::min(bw, pattern.XStep) : bw;
-      const double ch = pattern.YStep > 0 ? std::min(bh, pattern.YStep) : bh;
+      const double cw = std::fabs(pattern.XStep), ch = std::fabs(pattern.YStep);
       if (cw > 0 && ch > 0 && w > 0 && h > 0) {
         const TPDFMatrix cell{cw / w, 0, 0, -ch / h, pattern.BBox[0], pattern.BBox[1] + ch};
         TPDFMatrix t;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ImageCompare.h"
+#include "RenderThroughApi.h"
 #include "TestPdfWriter.h"
 #include "engine/core/Kestrel.h"
 #include "engine/core/OrvantaPDFLibraryStructure.h"
@@ -166,17 +167,7 @@ std::string BuildPDF(const std::string& content, int width = 30, int height = 30
 }
 
 bool Render(const std::string& pdf, int dpi, TRGBImage& image, std::string& error) {
-  TOrvantaPDFLibrary1111 api;
-  TMemoryStream in(pdf);
-  if (api.OpenDocumentStream(in, u"") != 1) return false;
-  TMemoryStream bmp;
-  if (api.RenderPageToImageStream(1, 0, dpi, bmp) != 1) return false;
-  error = api.RenderErrorText;
-  bmp.SetPosition(0);
-  TBitmap bitmap;
-  if (!bitmap.LoadFromStream(bmp)) return false;
-  image = RGBImageFromBitmap(bitmap);
-  return true;
+  return RenderPageThroughApi(pdf, dpi, image, error);
 }
 
 struct ColourCase {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ImageCompare.h"
+#include "RenderThroughApi.h"
 #include "TestPdfWriter.h"
 #include "engine/core/Kestrel.h"
 #include "platform/Bitmap.h"
@@ -85,17 +86,7 @@ std::string TextPDF(const std::string& content) {
 }
 
 bool RenderOurs(const std::string& pdf, TRGBImage& image, std::string& error) {
-  TOrvantaPDFLibrary1111 api;
-  TMemoryStream in(pdf);
-  if (api.OpenDocumentStream(in, u"") != 1) return false;
-  TMemoryStream out;
-  if (api.RenderPageToImageStream(1, 0, kDpi, out) != 1) return false;
-  error = api.RenderErrorText;
-  out.SetPosition(0);
-  TBitmap bitmap;
-  if (!bitmap.LoadFromStream(out)) return false;
-  image = RGBImageFromBitmap(bitmap);
-  return true;
+  return RenderPageThroughApi(pdf, kDpi, image, error);
 }
 
 struct Scene {
