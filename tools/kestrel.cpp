@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Kestrel.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The renderer: page geometry, the output target and the painter of a render.
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
 
 #include <cmath>
 #include <utility>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/fonts/TPDFFontCollection.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/VrnPattern.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/TPDFFontCollection.h"
+#include "render/PDFBrushwen.h"
+#include "render/VrnPattern.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
 

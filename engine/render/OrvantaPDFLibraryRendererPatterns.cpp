@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/fonts/TPDFFontCollection.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
-#include "engine/render/OrvantaPDFLibraryRendererRun.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/VrnPattern.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/TPDFFontCollection.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/OrvantaPDFLibraryRendererRun.h"
+#include "render/PDFBrushwen.h"
+#include "render/VrnPattern.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
 #include "platform/Stream.h"

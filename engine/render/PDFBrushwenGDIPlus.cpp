@@ -8,12 +8,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/PDFTextConvert.h"
-#include "engine/render/GDIPlusBinding.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFBrushwenBackend.h"
-#include "engine/render/PDFShadingRaster.h"
-#include "engine/render/VrnPattern.h"
+#include "core/PDFTextConvert.h"
+#include "render/GDIPlusBinding.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFBrushwenBackend.h"
+#include "render/PDFShadingRaster.h"
+#include "render/VrnPattern.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
 #include "platform/ImageBytesStream.h"

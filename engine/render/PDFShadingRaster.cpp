@@ -1,9 +1,9 @@
-#include "engine/render/PDFShadingRaster.h"
+#include "render/PDFShadingRaster.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/render/VrnPattern.h"
+#include "render/VrnPattern.h"
 
 namespace {
 

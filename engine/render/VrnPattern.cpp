@@ -1,9 +1,9 @@
-#include "engine/render/VrnPattern.h"
+#include "render/VrnPattern.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 

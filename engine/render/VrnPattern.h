@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/PDFColorManager.h"
-#include "engine/render/PDFColorSpaces.h"
-#include "engine/render/PDFFunction.h"
-#include "engine/render/PDFMatrix.h"
+#include "images/PDFColorManager.h"
+#include "render/PDFColorSpaces.h"
+#include "render/PDFFunction.h"
+#include "fonts/PDFMatrix.h"
 #include "platform/Stream.h"
 
 class TPDFDictionary;

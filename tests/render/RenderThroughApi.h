@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ImageCompare.h"
-#include "engine/core/Kestrel.h"
+#include "tests/common/ImageCompare.h"
+#include "render/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "ImageCompare.h"
-#include "RenderThroughApi.h"
-#include "TestPdfWriter.h"
-#include "engine/core/Kestrel.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFBrushwenBackend.h"
-#include "engine/render/PDFRecordingCanvas.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/render/RenderThroughApi.h"
+#include "tests/common/TestPdfWriter.h"
+#include "render/Kestrel.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFBrushwenBackend.h"
+#include "render/PDFRecordingCanvas.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 

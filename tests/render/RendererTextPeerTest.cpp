@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ImageCompare.h"
-#include "RenderThroughApi.h"
-#include "TestPdfWriter.h"
-#include "engine/core/Kestrel.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/render/RenderThroughApi.h"
+#include "tests/common/TestPdfWriter.h"
+#include "render/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 

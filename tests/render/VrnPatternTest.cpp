@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
-#include "engine/render/PDFShadingRaster.h"
-#include "engine/render/VrnPattern.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFShadingRaster.h"
+#include "render/VrnPattern.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 

@@ -1,14 +1,15 @@
 // The API object: documents and handles, opening files, the last error, and the
 // page, unit and origin calls on the selected document.
-#include "Kestrel.h"
+#include "render/Kestrel.h"
 
 #include <algorithm>
 
-#include "OrvantaPDFLibraryDocument.h"
-#include "OrvantaPDFLibraryExtra.h"
-#include "OrvantaPDFLibraryFont.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryFont.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
+#include "render/PDFPageOutput.h"
 
 namespace {
 
@@ -233,8 +234,8 @@ int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double r
   if (page > count) page = count;
   int32_t result = 0;
   try {
-    result = tree.RenderPageToStream(page, format, PageBoxCode, RenderErrorText, stream,
-                                     OutputOptions, JpegQuality, resolution * RenderScale);
+    result = RenderPageToStream(tree, page, format, PageBoxCode, RenderErrorText, stream,
+                                OutputOptions, JpegQuality, resolution * RenderScale);
   } catch (...) {
     result = 0;
   }
@@ -253,9 +254,9 @@ int32_t TKestrel::ExportPageRangeImages(int32_t firstPage, int32_t lastPage, dou
   if (lastPage > count) lastPage = count;
   int32_t result = 0;
   try {
-    result = tree.RenderPagesToFile(firstPage, lastPage, RenderErrorText, BackgroundColor,
-                                    TransparentBackground, fileName, JpegQuality, format,
-                                    resolution * RenderScale);
+    result = RenderPagesToFile(tree, firstPage, lastPage, RenderErrorText, BackgroundColor,
+                               TransparentBackground, fileName, JpegQuality, format,
+                               resolution * RenderScale);
   } catch (...) {
     result = 0;
   }
