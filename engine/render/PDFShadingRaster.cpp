@@ -481,3 +481,84 @@ bool RasterizeShading(TVrnPattern& p, const TPDFMatrix& toDevice, const TPDFShad
   }
   return true;
 }
+
+bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t height,
+                    const TPDFMatrix& cellToDevice, const TPDFShadingArea& area, std::vector<uint32_t>& pixels) {
+  pixels.clear();
+  if (width <= 0 || height <= 0 || cell.size() < size_t(width) * size_t(height)) return false;
+  if (area.Width <= 0 || area.Height <= 0 || int64_t(area.Width) * area.Height > kMaxShadingPixels) return false;
+  TPDFMatrix inv;
+  if (!Invert(cellToDevice, inv)) return false;
+  pixels.assign(size_t(area.Width) * size_t(area.Height), 0);
+  const double w = width, h = height;
+  auto wrap = [](double v, double n) {
+    v = std::fmod(v, n);
+    return v < 0 ? v + n : v;
+  };
+  // Two pixels mixed, f/256 of q: red with blue and alpha with green in one
+  // multiplication each.
+  auto mix = [](uint32_t p, uint32_t q, uint32_t f) {
+    const uint32_t rb = (((p & 0xFF00FFu) * (256 - f) + (q & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+    const uint32_t ag = (((p >> 8) & 0xFF00FFu) * (256 - f) + ((q >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u;
+    return rb | ag;
+  };
+  auto split = [](double v, int32_t n, int& i0, int& i1, uint32_t& f) {
+    i0 = std::min(int(v), n - 1);
+    i1 = i0 + 1 == n ? 0 : i0 + 1;
+    f = std::min(uint32_t((v - i0) * 256), 256u);
+  };
+  if (inv.b == 0 && inv.c == 0) {
+    // Unrotated: each column falls at the same place of the cell on every row.
+    struct TColumn {
+      int X0, X1;
+      uint32_t F;
+    };
+    std::vector<TColumn> columns(size_t(area.Width));
+    for (int x = 0; x < area.Width; ++x) {
+      const double u = wrap(inv.a * (area.Left + x + 0.5) + inv.e - 0.5, w);
+      if (!std::isfinite(u)) return pixels.clear(), false;
+      split(u, width, columns[size_t(x)].X0, columns[size_t(x)].X1, columns[size_t(x)].F);
+    }
+    for (int y = 0; y < area.Height; ++y) {
+      const double v = wrap(inv.d * (area.Top + y + 0.5) + inv.f - 0.5, h);
+      if (!std::isfinite(v)) return pixels.clear(), false;
+      int y0, y1;
+      uint32_t fy;
+      split(v, height, y0, y1, fy);
+      const uint32_t* r0 = cell.data() + size_t(y0) * size_t(width);
+      const uint32_t* r1 = cell.data() + size_t(y1) * size_t(width);
+      uint32_t* row = pixels.data() + size_t(y) * size_t(area.Width);
+      for (int x = 0; x < area.Width; ++x) {
+        const TColumn& c = columns[size_t(x)];
+        row[x] = mix(mix(r0[c.X0], r0[c.X1], c.F), mix(r1[c.X0], r1[c.X1], c.F), fy);
+      }
+    }
+    return true;
+  }
+  // Steps along a row, less than a cell each way.
+  const double du = std::fmod(inv.a, w), dv = std::fmod(inv.b, h);
+  if (!std::isfinite(du) || !std::isfinite(dv)) return pixels.clear(), false;
+  for (int y = 0; y < area.Height; ++y) {
+    // Cell coordinates of the pixel centres of the row, relative to pixel
+    // centres of the cell.
+    const TPDFPoint s = TransformByMatrix(inv, {area.Left + 0.5, area.Top + y + 0.5});
+    double uu = wrap(s.x - 0.5, w), vv = wrap(s.y - 0.5, h);
+    if (!std::isfinite(uu) || !std::isfinite(vv)) continue;
+    uint32_t* row = pixels.data() + size_t(y) * size_t(area.Width);
+    for (int x = 0; x < area.Width; ++x, uu += du, vv += dv) {
+      // Stepped along the row and kept within the cell.
+      if (uu >= w) uu -= w;
+      else if (uu < 0) uu += w;
+      if (vv >= h) vv -= h;
+      else if (vv < 0) vv += h;
+      int x0, x1, y0, y1;
+      uint32_t fx, fy;
+      split(uu, width, x0, x1, fx);
+      split(vv, height, y0, y1, fy);
+      const uint32_t* r0 = cell.data() + size_t(y0) * size_t(width);
+      const uint32_t* r1 = cell.data() + size_t(y1) * size_t(width);
+      row[x] = mix(mix(r0[x0], r0[x1], fx), mix(r1[x0], r1[x1], fx), fy);
+    }
+  }
+  return true;
+}

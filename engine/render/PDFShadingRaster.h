@@ -26,3 +26,11 @@ constexpr int32_t kMaxMeshVertices = 1000000;
 // mesh data, a function that fails, an area over the limit.
 bool RasterizeShading(TVrnPattern& pattern, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
                       bool background, std::vector<uint32_t>& pixels);
+
+// Lays a tiling cell (premultiplied ARGB, width x height, repeated without
+// end) over the area; cellToDevice maps cell pixels to device pixels. Each
+// device pixel takes the cell's colour at its centre, blended between the
+// four nearest cell pixels. False, pixels empty, for an empty cell, a matrix
+// that cannot be inverted or an area over the limit.
+bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t height,
+                    const TPDFMatrix& cellToDevice, const TPDFShadingArea& area, std::vector<uint32_t>& pixels);
