@@ -31,8 +31,7 @@ int64_t Area(const TPrinterBBox& b) { return int64_t(b.Right - b.Left) * int64_t
 
 }  // namespace
 
-void TPDFRenderer::ClearColorSpaces() {
-  FColorSpaces.ClearColorSpaces();
+void TPDFRenderer::ClearPatterns() {
   FPatterns.clear();
   FOvpRFillPattern.reset();
   FOvpRStrokePattern.reset();

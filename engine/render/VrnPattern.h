@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "images/PDFColorManager.h"
-#include "render/PDFColorSpaces.h"
-#include "render/PDFFunction.h"
+#include "images/PDFColorSpaces.h"
+#include "images/PDFFunction.h"
 #include "fonts/PDFMatrix.h"
 #include "platform/Stream.h"
 
