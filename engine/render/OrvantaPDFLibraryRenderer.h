@@ -302,6 +302,8 @@ class TPDFRenderer {
   // A painter on the canvas through the back end the settings choose.
   void StartPainter(TCanvas& canvas, double pageHeight);
   void ClearPatterns();
+  // The painter's matrix while it paints with a pattern.
+  TPDFMatrix PatternMatrix() const;
   // sh: paints the shading over the clip, leaving the colours as they are.
   void PaintShading(TRun& run, const std::string& name);
   // The pattern dictionary or bare shading a name stands for.

@@ -21,14 +21,19 @@ constexpr double kMaxLineWidth = 1000;
 
 }  // namespace
 
+TPDFMatrix TPDFRenderer::PatternMatrix() const {
+  // Pattern space is the page's (or the form's), whatever the CTM; painters
+  // that take user-space paths keep the CTM.
+  return DrawsInUserSpace() ? FMatrix : FPatternBaseMatrix;
+}
+
 void TPDFRenderer::ApplyStrokeState(TRun& run) {
   TPDFBrushwen* p = FPainter.get();
   if (!p) return;
   const TPDFGraphicsState& gs = run.GState;
   p->SetStrokeAlpha(gs.StrokeAlpha);
   if (gs.StrokePattern) {
-    // Pattern space is the page's (or the form's), whatever the CTM.
-    p->SetMatrix(FPatternBaseMatrix);
+    p->SetMatrix(PatternMatrix());
     p->SetStrokePattern(gs.StrokePattern);
   } else {
     p->SetStrokeColor(gs.StrokeRGB);
@@ -62,7 +67,7 @@ void TPDFRenderer::ApplyFillState(TRun& run, uint8_t rule) {
   if (IsExternalRendererMode(FOutputMode)) p->SetBlendMode(gs.BlendMode);
   p->SetFillRule(rule);
   if (gs.FillPattern) {
-    p->SetMatrix(FPatternBaseMatrix);
+    p->SetMatrix(PatternMatrix());
     p->SetFillPattern(gs.FillPattern);
   } else {
     p->SetFillColor(gs.FillRGB);
@@ -72,17 +77,7 @@ void TPDFRenderer::ApplyFillState(TRun& run, uint8_t rule) {
 void TPDFRenderer::SaveGraphicsState(TRun& run) {
   if (run.GStateDepth >= int32_t(run.GStateStack.size()))
     run.GStateStack.resize(run.GStateStack.size() + 100);
-  if (FPainter) {
-    if (FOutputMode == omCairoDC || FOutputMode == omCairoBitmap ||
-        IsExternalRendererMode(FOutputMode)) {
-      FPainter->SaveState();
-    } else if (GpRegion* region = FPainter->GetClipRegion()) {
-      run.DeviceStates.push_back(region);
-      run.GState.SavedDeviceState = int32_t(run.DeviceStates.size());
-    } else {
-      run.GState.SavedDeviceState = 0;
-    }
-  }
+  if (FPainter) FPainter->SaveState();
   run.GStateStack[run.GStateDepth++] = run.GState;
 }
 
@@ -91,18 +86,9 @@ void TPDFRenderer::RestoreGraphicsState(TRun& run, bool reselectFont) {
   // saved outside this run would widen what a form may paint.
   const bool matched = run.GStateDepth > 0;
   if (matched) run.GState = run.GStateStack[--run.GStateDepth];
-  if (FPainter && matched) {
-    if (FOutputMode == omCairoDC || FOutputMode == omCairoBitmap ||
-        IsExternalRendererMode(FOutputMode)) {
-      FPainter->RestoreState();
-    } else {
-      const int32_t id = run.GState.SavedDeviceState;
-      if (id > 0 && id <= int32_t(run.DeviceStates.size()))
-        FPainter->SetClipRegion(run.DeviceStates[id - 1]);
-    }
-  }
+  if (FPainter && matched) FPainter->RestoreState();
   FMatrix = run.GState.CTM;
-  if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetMatrix(FMatrix);
+  if (FPainter) FPainter->SetMatrix(FMatrix);
   if (reselectFont) SelectStateFont(run);
 }
 
@@ -120,6 +106,15 @@ void TPDFRenderer::Paint(TRun& run, std::string_view op) {
   const uint8_t rule = op.size() == 2 && op[1] == '*' ? 2 : 1;
   if (stroke) ApplyStrokeState(run);
   if (fill) ApplyFillState(run, rule);
+  // A pattern set the painter's matrix to pattern space for this paint only.
+  struct TMatrixBack {
+    TPDFBrushwen* P;
+    const TPDFMatrix& M;
+    ~TMatrixBack() {
+      if (P) P->SetMatrix(M);
+    }
+  } matrixBack{(fill && run.GState.FillPattern) || (stroke && run.GState.StrokePattern) ? FPainter.get() : nullptr,
+               FMatrix};
   if (op == "s" || op == "b" || op == "b*") canvas.ClosePath();
   if (!run.ContentVisible) {
     if (FPainter) FPainter->EndPath();
@@ -184,7 +179,7 @@ bool TPDFRenderer::RunStateOperator(TRun& run, std::string_view op) {
         m.c = st.PopNumber(), m.b = st.PopNumber(), m.a = st.PopNumber();
         FMatrix = Times(m, FMatrix);
         gs.CTM = FMatrix;
-        if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetMatrix(FMatrix);
+        if (FPainter) FPainter->SetMatrix(FMatrix);
         return true;
       }
       if (op == "c") {
@@ -221,7 +216,7 @@ bool TPDFRenderer::RunStateOperator(TRun& run, std::string_view op) {
         if (n % 2 == 1) dash.insert(dash.end(), dash.begin(), dash.end());
         gs.DashArray = std::move(dash);
         run.ShowCount = 0;
-        if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetDash(gs.DashArray, gs.DashPhase);
+        if (FPainter) FPainter->SetDash(gs.DashArray, gs.DashPhase);
         return true;
       }
       if (op == "d1") {

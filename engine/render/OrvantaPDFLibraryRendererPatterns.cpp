@@ -289,9 +289,8 @@ void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double 
     for (int i = ilo; i <= ihi; ++i) {
       FMatrix = Prepend({1, 0, 0, 1, i * sx, j * sy}, base);
       FPageMatrix = FPatternBaseMatrix = FMatrix;
-      GpRegion* saved = nullptr;
       if (pattern) {
-        saved = FPainter->GetClipRegion();
+        FPainter->SaveState();
         const TPDFPoint c[4] = {TransformPoint(pattern->BBox[0], pattern->BBox[1]),
                                 TransformPoint(pattern->BBox[2], pattern->BBox[1]),
                                 TransformPoint(pattern->BBox[2], pattern->BBox[3]),
@@ -312,7 +311,7 @@ void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double 
         FStartUncoloured = true;
       }
       RunContentStream(*FPainter, object, reference, {});
-      if (pattern) FPainter->SetClipRegion(saved);
+      if (pattern) FPainter->RestoreState();
     }
   }
 }

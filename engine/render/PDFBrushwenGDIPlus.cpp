@@ -9,14 +9,14 @@
 #include <cstring>
 
 #include "core/PDFTextConvert.h"
+#include "platform/Bitmap.h"
+#include "platform/GDI.h"
+#include "platform/ImageBytesStream.h"
 #include "render/GDIPlusBinding.h"
 #include "render/PDFBrushwen.h"
 #include "render/PDFBrushwenBackend.h"
 #include "render/PDFShadingRaster.h"
 #include "render/VrnPattern.h"
-#include "platform/Bitmap.h"
-#include "platform/GDI.h"
-#include "platform/ImageBytesStream.h"
 
 namespace {
 
@@ -38,6 +38,22 @@ uint32_t RampARGB(const TPDFRGBValue& c) {
   return 0xFF000000u | (ch(c.R) << 16) | (ch(c.G) << 8) | ch(c.B);
 }
 
+struct TQuality {
+  int32_t smoothing, interpolation, offset;
+};
+
+void SetQuality(TDVrnGDIPlus& g, GpGraphics* graphics, TQuality q, bool overrides,
+                const TGDIPlusSettings& s) {
+  if (overrides) {
+    if (s.SmoothingMode > 0) q.smoothing = s.SmoothingMode;
+    if (s.InterpolationMode > 0) q.interpolation = s.InterpolationMode;
+    if (s.PixelOffsetMode > 0) q.offset = s.PixelOffsetMode;
+  }
+  g.GdipSetSmoothingMode(graphics, q.smoothing);
+  g.GdipSetInterpolationMode(graphics, q.interpolation);
+  g.GdipSetPixelOffsetMode(graphics, q.offset);
+}
+
 class TGDIPlusBackend final : public TPDFBrushwenBackend {
  public:
   TGDIPlusBackend(TPDFBrushwen& painter, TDVrnGDIPlus& gdip, GpGraphics* graphics)
@@ -54,7 +70,8 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
   GpPath* FPath = nullptr;
   bool FPathInRange = true;
   GpRegion* FCurrentClip = nullptr;
-  std::vector<GpRegion*> FSavedRegions;
+  std::vector<GpRegion*> FSavedRegions;  // owned: every region made for a save
+  std::vector<GpRegion*> FClipStack;     // the region of each open save
   std::vector<GpPointF> FPoints;
   std::vector<uint8_t> FTypes;
 
@@ -173,7 +190,7 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
       // A shading is painted only where the path reaches.
       GpRectF bounds;
       const bool bounded = FPath && G.GdipGetPathWorldBounds(FPath, &bounds, nullptr, nullptr) == Ok;
-      return FPainter.CreateShadingBrush(*pattern, bounded ? &bounds : nullptr);
+      return CreateShadingBrush(*pattern, bounded ? &bounds : nullptr);
     }
     GpBrush* brush = nullptr;
     G.GdipCreateSolidFill(FPainter.GetFillARGB(), &brush);
@@ -243,13 +260,13 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
   // Draws a loaded image through three points with the image quality.
   void DrawLoaded(GpImage* image, const GpPointF* pts, const GpImageAttributes* attributes,
                   int32_t sw, int32_t sh) {
-    FPainter.ApplyImageQuality();
+    ApplyImageQuality();
     if (attributes)
       G.GdipDrawImagePointsRect(FGraphics, image, pts, 3, 0, 0, float(sw), float(sh), UnitPixel,
                                 attributes, nullptr, nullptr);
     else
       G.GdipDrawImagePoints(FGraphics, image, pts, 3);
-    FPainter.ApplyPathQuality();
+    ApplyPathQuality();
   }
 
   // Set while sh paints: a shading's Background is for pattern fills only.
@@ -313,12 +330,287 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
     G.GdipDrawImageRect(FGraphics, image, float(x), float(y), float(width), float(height));
     G.GdipDisposeImage(image);
   }
-};
 
-TGDIPlusBackend* GDIPlusBackendOf(TPDFBrushwen& painter) {
-  if (painter.GetBackendMode() != kBrushwenGDIPlus) return nullptr;
-  return dynamic_cast<TGDIPlusBackend*>(painter.GetBackend());
-}
+  // A brush for the pattern (axial ramp or tiling cell) in device pixels; the
+  // painter's current matrix maps the pattern's parent space to the device.
+  // nullptr when the pattern gives none; the caller deletes it.
+  GpBrush* CreateShadingBrush(TVrnPattern& pattern, const GpRectF* area) {
+    TDVrnGDIPlus& g = G;
+    TPDFMatrix painterMatrix;
+    FPainter.GetMatrix(painterMatrix);
+    GpBrush* brush = nullptr;
+    // Shadings and tiles are laid out in device pixels over the visible part
+    // of the area, then painted as an unscaled texture.
+    TPDFShadingArea box;
+    auto visibleBox = [&]() {
+      GpRectF r;
+      if (g.GdipGetVisibleClipBounds(FGraphics, &r) != Ok) return false;
+      double x0 = r.X, y0 = r.Y, x1 = double(r.X) + r.Width, y1 = double(r.Y) + r.Height;
+      if (area) {
+        x0 = std::max(x0, double(area->X));
+        y0 = std::max(y0, double(area->Y));
+        x1 = std::min(x1, double(area->X) + area->Width);
+        y1 = std::min(y1, double(area->Y) + area->Height);
+      }
+      if (!(x1 > x0) || !(y1 > y0)) return false;
+      box.Left = int32_t(std::floor(x0)) - 1;
+      box.Top = int32_t(std::floor(y0)) - 1;
+      box.Width = int32_t(std::ceil(x1)) + 1 - box.Left;
+      box.Height = int32_t(std::ceil(y1)) + 1 - box.Top;
+      return true;
+    };
+    auto deviceTexture = [&](std::vector<uint32_t>& pixels) -> GpBrush* {
+      GpBitmap* image = nullptr;
+      if (g.GdipCreateBitmapFromScan0(box.Width, box.Height, box.Width * 4, PixelFormat32bppARGB,
+                                      reinterpret_cast<uint8_t*>(pixels.data()), &image) != Ok)
+        return nullptr;
+      GpBrush* texture = nullptr;
+      if (g.GdipCreateTexture2(image, WrapModeClamp, 0, 0, float(box.Width), float(box.Height), &texture) == Ok) {
+        GpMatrix* gm = nullptr;
+        if (g.GdipCreateMatrix2(1, 0, 0, 1, float(box.Left), float(box.Top), &gm) == Ok) {
+          g.GdipSetTextureTransform(texture, gm);
+          if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
+        }
+      } else {
+        texture = nullptr;
+      }
+      g.GdipDisposeImage(image);
+      return texture;
+    };
+    if (pattern.Kind == TVrnPattern::kKindShading) {
+      if (!visibleBox()) return nullptr;
+      TPDFMatrix m;
+      ConcatMatrix(m, pattern.Matrix, painterMatrix);
+      std::vector<uint32_t> pixels;
+      if (!RasterizeShading(pattern, m, box, !FShadingOperator, pixels)) return nullptr;
+      return deviceTexture(pixels);
+    }
+    if (pattern.Kind == TVrnPattern::kKindAxialRamp) {
+      TPDFMatrix m;
+      ConcatMatrix(m, pattern.Matrix, painterMatrix);
+      const TPDFPoint p0 = TransformByMatrix(m, {pattern.Coords[0], pattern.Coords[1]});
+      const TPDFPoint p1 = TransformByMatrix(m, {pattern.Coords[2], pattern.Coords[3]});
+      const size_t n = pattern.Ramp.size();
+      const double dx = p1.x - p0.x, dy = p1.y - p0.y, len2 = dx * dx + dy * dy;
+      if (n == 0 || !(len2 > 1e-12) || !std::isfinite(len2)) return nullptr;
+      // The brush spans the whole visible area along the axis, so that beyond
+      // each end it paints the end colour (Extend) or nothing, never a repeat.
+      double tmin = 0, tmax = 1;
+      GpRectF r;
+      if (g.GdipGetVisibleClipBounds(FGraphics, &r) == Ok) {
+        const double cx[4] = {r.X, r.X + r.Width, r.X, r.X + r.Width};
+        const double cy[4] = {r.Y, r.Y, r.Y + r.Height, r.Y + r.Height};
+        for (int i = 0; i < 4; ++i) {
+          const double t = ((cx[i] - p0.x) * dx + (cy[i] - p0.y) * dy) / len2;
+          tmin = std::min(tmin, t);
+          tmax = std::max(tmax, t);
+        }
+      }
+      const double span = tmax - tmin;
+      std::vector<uint32_t> colors;
+      std::vector<float> positions;
+      auto add = [&](double t, uint32_t c) {
+        float pos = float(std::clamp((t - tmin) / span, 0.0, 1.0));
+        if (!positions.empty()) pos = std::max(pos, positions.back());
+        positions.push_back(pos);
+        colors.push_back(c);
+      };
+      const uint32_t first = RampARGB(pattern.Ramp.front()), last = RampARGB(pattern.Ramp.back());
+      if (tmin < 0) {
+        add(tmin, pattern.Extend[0] ? first : 0);
+        if (!pattern.Extend[0]) add(0, 0);
+      }
+      if (n == 1) {
+        add(0, first);
+        add(1, first);
+      } else {
+        for (size_t i = 0; i < n; ++i) add(double(i) / double(n - 1), RampARGB(pattern.Ramp[i]));
+      }
+      if (tmax > 1) {
+        if (!pattern.Extend[1]) add(1, 0);
+        add(tmax, pattern.Extend[1] ? last : 0);
+      }
+      positions.front() = 0;
+      positions.back() = 1;
+      const GpPointF q0{float(p0.x + tmin * dx), float(p0.y + tmin * dy)};
+      const GpPointF q1{float(p0.x + tmax * dx), float(p0.y + tmax * dy)};
+      if (g.GdipCreateLineBrush(&q0, &q1, colors.front(), colors.back(), WrapModeTile, &brush) != Ok)
+        return nullptr;
+      if (colors.size() > 2)
+        g.GdipSetLinePresetBlend(brush, colors.data(), positions.data(), int32_t(colors.size()));
+      return brush;
+    }
+    if (pattern.Kind == TVrnPattern::kKindTiling) {
+      // A cell with alpha (the cells we draw) is laid out here; the library
+      // would drop the alpha of a 32-bit BMP.
+      std::vector<uint32_t> argb;
+      TBitmap cellBitmap;
+      if (cellBitmap.LoadFromString(pattern.CellImage.Bytes()) &&
+          cellBitmap.PixelFormat() == TPixelFormat::pf32bit) {
+        const int cw = cellBitmap.Width(), chh = cellBitmap.Height();
+        argb.resize(size_t(cw) * size_t(chh));
+        for (int y = 0; y < chh; ++y) {
+          const uint8_t* s = cellBitmap.ScanLine(y);
+          for (int x = 0; x < cw; ++x, s += 4) {
+            const uint32_t a = s[3];
+            auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+            argb[size_t(y) * size_t(cw) + size_t(x)] = (a << 24) | (pm(s[2]) << 16) | (pm(s[1]) << 8) | pm(s[0]);
+          }
+        }
+        // A cell drawn far finer than the page shows it (small cells are drawn
+        // at ten times the resolution) is averaged down to its device size
+        // first, so that each device pixel gets the mean of what it covers.
+        TPDFMatrix toDevice;
+        ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
+        const double sx = std::hypot(toDevice.a, toDevice.b) * std::fabs(pattern.XStep);
+        const double sy = std::hypot(toDevice.c, toDevice.d) * std::fabs(pattern.YStep);
+        int tw = cw, th = chh;
+        if (std::isfinite(sx) && std::isfinite(sy)) {
+          tw = int(std::clamp(std::ceil(sx), 1.0, double(cw)));
+          th = int(std::clamp(std::ceil(sy), 1.0, double(chh)));
+        }
+        if (tw * 2 > cw && th * 2 > chh) tw = cw, th = chh;
+        if (tw < cw || th < chh) {
+          std::vector<uint32_t> small(size_t(tw) * size_t(th));
+          for (int y = 0; y < th; ++y) {
+            const int y0 = int(int64_t(y) * chh / th), y1 = std::max(y0 + 1, int(int64_t(y + 1) * chh / th));
+            for (int x = 0; x < tw; ++x) {
+              const int x0 = int(int64_t(x) * cw / tw), x1 = std::max(x0 + 1, int(int64_t(x + 1) * cw / tw));
+              uint64_t sum[4] = {0, 0, 0, 0};
+              for (int yy = y0; yy < y1; ++yy)
+                for (int xx = x0; xx < x1; ++xx) {
+                  const uint32_t px = argb[size_t(yy) * size_t(cw) + size_t(xx)];
+                  for (int c = 0; c < 4; ++c) sum[c] += (px >> (8 * c)) & 0xFF;
+                }
+              const uint64_t n = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+              uint32_t out = 0;
+              for (int c = 0; c < 4; ++c) out |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
+              small[size_t(y) * size_t(tw) + size_t(x)] = out;
+            }
+          }
+          argb.swap(small);
+        }
+        // The cell image covers one step each way from the box's lower left
+        // corner, top row at the top. Cell pixels go to pattern space, then
+        // through the pattern matrix and the painter's matrix to device pixels.
+        const double stepX = std::fabs(pattern.XStep), stepY = std::fabs(pattern.YStep);
+        if (!(stepX > 0) || !(stepY > 0) || !visibleBox()) return nullptr;
+        const TPDFMatrix cell{stepX / tw, 0, 0, -stepY / th, pattern.BBox[0], pattern.BBox[1] + stepY};
+        TPDFMatrix t;
+        ConcatMatrix(t, cell, toDevice);
+        std::vector<uint32_t> pixels;
+        if (!RasterizeTiles(argb, tw, th, t, box, pixels)) return nullptr;
+        return deviceTexture(pixels);
+      }
+      // A cell of another kind goes through the library's texture brush.
+      GpImage* tile = Load(pattern.CellImage);
+      if (!tile) return nullptr;
+      uint32_t w = 0, h = 0;
+      g.GdipGetImageWidth(tile, &w);
+      g.GdipGetImageHeight(tile, &h);
+      if (g.GdipCreateTexture2(tile, WrapModeTile, 0, 0, float(w), float(h), &brush) == Ok) {
+        const double cw = std::fabs(pattern.XStep), ch = std::fabs(pattern.YStep);
+        if (cw > 0 && ch > 0 && w > 0 && h > 0) {
+          const TPDFMatrix cell{cw / w, 0, 0, -ch / h, pattern.BBox[0], pattern.BBox[1] + ch};
+          TPDFMatrix t;
+          ConcatMatrix(t, cell, pattern.Matrix);
+          ConcatMatrix(t, t, painterMatrix);
+          GpMatrix* gm = nullptr;
+          if (g.GdipCreateMatrix2(float(t.a), float(t.b), float(t.c), float(t.d), float(t.e),
+                                  float(t.f), &gm) == Ok) {
+            g.GdipSetTextureTransform(brush, gm);
+            if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
+          }
+        }
+      } else {
+        brush = nullptr;
+      }
+      g.GdipDisposeImage(tile);
+      return brush;
+    }
+    return nullptr;
+  }
+
+  // q keeps the current clip as a region; Q makes it the clip again. Two
+  // saves without a clip change in between share one region.
+  void SaveState() override { FClipStack.push_back(CurrentClipRegion()); }
+  void RestoreState() override {
+    if (FClipStack.empty()) return;
+    GpRegion* region = FClipStack.back();
+    FClipStack.pop_back();
+    if (!region || region == FCurrentClip) return;
+    FCurrentClip = region;
+    G.GdipSetClipRegion(FGraphics, region, CombineModeReplace);
+  }
+  GpRegion* CurrentClipRegion() {
+    if (FPainter.ClipChanged()) {
+      FPainter.SetClipChanged(false);
+      GpRegion* region = nullptr;
+      if (G.GdipCreateRegion(&region) == Ok) {
+        G.GdipGetClip(FGraphics, region);
+        FSavedRegions.push_back(region);
+      }
+      FCurrentClip = region;
+    }
+    return FCurrentClip;
+  }
+
+  void ApplyPathQuality() override {
+    const TGDIPlusSettings& s = FPainter.GetSettings();
+    if (s.PlainQuality)
+      SetQuality(G, FGraphics, {2, 2, 2}, false, s);
+    else if (s.AntiAlias)
+      SetQuality(G, FGraphics, {4, 4, 4}, true, s);
+    else
+      SetQuality(G, FGraphics, {3, 5, 4}, true, s);
+  }
+  void ApplyImageQuality() override {
+    const TGDIPlusSettings& s = FPainter.GetSettings();
+    if (s.PlainQuality) return;
+    if (s.HighQualityImages)
+      SetQuality(G, FGraphics, {2, 6, 2}, true, s);
+    else if (s.AntiAlias)
+      SetQuality(G, FGraphics, {3, 5, 4}, true, s);
+    else
+      SetQuality(G, FGraphics, {2, 4, 2}, true, s);
+  }
+
+  bool GetPathBounds(double& x, double& y, double& width, double& height) override {
+    if (PointArrays()) BuildPath();
+    GpRectF r;
+    if (!FPath || G.GdipGetPathWorldBounds(FPath, &r, nullptr, nullptr) != Ok) return false;
+    const double w = FPainter.GetLineWidth();
+    x = r.X - w;
+    y = r.Y - w;
+    width = r.Width + 2 * w;
+    height = r.Height + 2 * w;
+    return true;
+  }
+
+  void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
+                       double height, bool useColorManagement) override {
+    GpImage* image = Load(stream, useColorManagement);
+    if (!image) return;
+    if (frame <= 1 || G.SelectPageFrame(image, frame) == Ok)
+      G.GdipDrawImageRect(FGraphics, image, float(x), float(y), float(width), float(height));
+    G.GdipDisposeImage(image);
+  }
+
+  void DrawImageColorKey(TStream& stream, int32_t sourceWidth, double x0, double y0, double x1,
+                         double y1, double x2, double y2, int32_t sourceHeight, uint32_t lowKey,
+                         uint32_t highKey) override {
+    GpImage* image = Load(stream);
+    if (!image) return;
+    GpImageAttributes* attributes = nullptr;
+    if (G.GdipCreateImageAttributes(&attributes) == Ok) {
+      G.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey);
+      const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
+      DrawLoaded(image, pts, attributes, sourceWidth, sourceHeight);
+      G.GdipDisposeImageAttributes(attributes);
+    }
+    G.GdipDisposeImage(image);
+  }
+};
 
 }  // namespace
 
@@ -375,8 +667,6 @@ void TPDFBrushwen::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
       }
     }
   }
-  if (!g.GetEncoderClsid(u"image/bmp", FBMPEncoder)) FBMPEncoder = {};
-  if (!g.GetEncoderClsid(u"image/png", FPNGEncoder)) FPNGEncoder = {};
 
   GpGraphics* graphics = nullptr;
   GpStatus st = GenericError;
@@ -437,326 +727,32 @@ void TPDFBrushwen::InitImageEncoder() {
     ok = FGDIPlus->GdiplusStartup(&FGDIPlusToken, &input, nullptr) == Ok;
     FGDIPlusStarted = ok;
   }
-  if (ok) ok = FGDIPlus->GetEncoderClsid(u"image/bmp", FBMPEncoder);
-  if (!ok) {
-    FBMPEncoder = {};
-    ReleaseGDIPlus();
-  }
+  CLSID bmp;
+  if (ok) ok = FGDIPlus->GetEncoderClsid(u"image/bmp", bmp);
+  if (!ok) ReleaseGDIPlus();
 }
-
-namespace {
-
-struct TQuality {
-  int32_t smoothing, interpolation, offset;
-};
-
-void SetQuality(TDVrnGDIPlus& g, GpGraphics* graphics, TQuality q, bool overrides,
-                const TGDIPlusSettings& s) {
-  if (overrides) {
-    if (s.SmoothingMode > 0) q.smoothing = s.SmoothingMode;
-    if (s.InterpolationMode > 0) q.interpolation = s.InterpolationMode;
-    if (s.PixelOffsetMode > 0) q.offset = s.PixelOffsetMode;
-  }
-  g.GdipSetSmoothingMode(graphics, q.smoothing);
-  g.GdipSetInterpolationMode(graphics, q.interpolation);
-  g.GdipSetPixelOffsetMode(graphics, q.offset);
-}
-
-}  // namespace
 
 void TPDFBrushwen::ApplyPathQuality() {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b) return;
-  if (FSettings.PlainQuality)
-    SetQuality(b->G, b->FGraphics, {2, 2, 2}, false, FSettings);
-  else if (FSettings.AntiAlias)
-    SetQuality(b->G, b->FGraphics, {4, 4, 4}, true, FSettings);
-  else
-    SetQuality(b->G, b->FGraphics, {3, 5, 4}, true, FSettings);
+  if (FBackend) FBackend->ApplyPathQuality();
 }
 
 void TPDFBrushwen::ApplyImageQuality() {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b || FSettings.PlainQuality) return;
-  if (FSettings.HighQualityImages)
-    SetQuality(b->G, b->FGraphics, {2, 6, 2}, true, FSettings);
-  else if (FSettings.AntiAlias)
-    SetQuality(b->G, b->FGraphics, {3, 5, 4}, true, FSettings);
-  else
-    SetQuality(b->G, b->FGraphics, {2, 4, 2}, true, FSettings);
-}
-
-GpRegion* TPDFBrushwen::GetClipRegion() {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b) return nullptr;
-  if (FClipChanged) {
-    FClipChanged = false;
-    GpRegion* region = nullptr;
-    if (b->G.GdipCreateRegion(&region) == Ok) {
-      b->G.GdipGetClip(b->FGraphics, region);
-      b->FSavedRegions.push_back(region);
-    }
-    b->FCurrentClip = region;
-  }
-  return b->FCurrentClip;
-}
-
-void TPDFBrushwen::SetClipRegion(GpRegion* region) {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b || !region || region == b->FCurrentClip) return;
-  b->FCurrentClip = region;
-  b->G.GdipSetClipRegion(b->FGraphics, region, CombineModeReplace);
+  if (FBackend) FBackend->ApplyImageQuality();
 }
 
 bool TPDFBrushwen::GetPathBounds(double& x, double& y, double& width, double& height) {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b) return false;
-  if (FPointArrayPaths) b->BuildPath();
-  GpRectF r;
-  if (!b->FPath || b->G.GdipGetPathWorldBounds(b->FPath, &r, nullptr, nullptr) != Ok) return false;
-  const double w = FLineWidth;
-  x = r.X - w;
-  y = r.Y - w;
-  width = r.Width + 2 * w;
-  height = r.Height + 2 * w;
-  return true;
-}
-
-void TPDFBrushwen::DrawGlyphRun(GpFont* font, uint16_t code, const TPDFMatrix&) {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b || !font) return;
-  GpBrush* brush = nullptr;
-  if (b->G.GdipCreateSolidFill(GetFillARGB(), &brush) != Ok) return;
-  GpMatrix* m = nullptr;
-  b->G.GdipCreateMatrix2(5, 0, 0, 5, 0, 0, &m);
-  const GpPointF at{60, 60};
-  b->G.GdipDrawDriverString(b->FGraphics, &code, 1, font, brush, &at,
-                            DriverStringOptionsCmapLookup, m);
-  if (m && b->G.GdipDeleteMatrix) b->G.GdipDeleteMatrix(m);
-  b->G.GdipDeleteBrush(brush);
+  return FBackend && FBackend->GetPathBounds(x, y, width, height);
 }
 
 void TPDFBrushwen::DrawImageStream(TStream& stream, int32_t frame, double x, double y,
                                    double width, double height, bool useColorManagement) {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b) return;
-  GpImage* image = b->Load(stream, useColorManagement);
-  if (!image) return;
-  if (frame <= 1 || b->G.SelectPageFrame(image, frame) == Ok)
-    b->G.GdipDrawImageRect(b->FGraphics, image, float(x), float(y), float(width), float(height));
-  b->G.GdipDisposeImage(image);
+  if (FBackend) FBackend->DrawImageStream(stream, frame, x, y, width, height, useColorManagement);
 }
 
 void TPDFBrushwen::DrawImageColorKey(TStream& stream, int32_t sourceWidth, double x0, double y0,
                                      double x1, double y1, double x2, double y2,
                                      int32_t sourceHeight, uint32_t lowKey, uint32_t highKey) {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b) return;
-  GpImage* image = b->Load(stream);
-  if (!image) return;
-  GpImageAttributes* attributes = nullptr;
-  if (b->G.GdipCreateImageAttributes(&attributes) == Ok) {
-    b->G.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey);
-    const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
-    b->DrawLoaded(image, pts, attributes, sourceWidth, sourceHeight);
-    b->G.GdipDisposeImageAttributes(attributes);
-  }
-  b->G.GdipDisposeImage(image);
-}
-
-GpBrush* TPDFBrushwen::CreateShadingBrush(TVrnPattern& pattern, const GpRectF* area) {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b) return nullptr;
-  TDVrnGDIPlus& g = b->G;
-  GpBrush* brush = nullptr;
-  // Shadings and tiles are laid out in device pixels over the visible part
-  // of the area, then painted as an unscaled texture.
-  TPDFShadingArea box;
-  auto visibleBox = [&]() {
-    GpRectF r;
-    if (g.GdipGetVisibleClipBounds(b->FGraphics, &r) != Ok) return false;
-    double x0 = r.X, y0 = r.Y, x1 = double(r.X) + r.Width, y1 = double(r.Y) + r.Height;
-    if (area) {
-      x0 = std::max(x0, double(area->X));
-      y0 = std::max(y0, double(area->Y));
-      x1 = std::min(x1, double(area->X) + area->Width);
-      y1 = std::min(y1, double(area->Y) + area->Height);
-    }
-    if (!(x1 > x0) || !(y1 > y0)) return false;
-    box.Left = int32_t(std::floor(x0)) - 1;
-    box.Top = int32_t(std::floor(y0)) - 1;
-    box.Width = int32_t(std::ceil(x1)) + 1 - box.Left;
-    box.Height = int32_t(std::ceil(y1)) + 1 - box.Top;
-    return true;
-  };
-  auto deviceTexture = [&](std::vector<uint32_t>& pixels) -> GpBrush* {
-    GpBitmap* image = nullptr;
-    if (g.GdipCreateBitmapFromScan0(box.Width, box.Height, box.Width * 4, PixelFormat32bppARGB,
-                                    reinterpret_cast<uint8_t*>(pixels.data()), &image) != Ok)
-      return nullptr;
-    GpBrush* texture = nullptr;
-    if (g.GdipCreateTexture2(image, WrapModeClamp, 0, 0, float(box.Width), float(box.Height), &texture) == Ok) {
-      GpMatrix* gm = nullptr;
-      if (g.GdipCreateMatrix2(1, 0, 0, 1, float(box.Left), float(box.Top), &gm) == Ok) {
-        g.GdipSetTextureTransform(texture, gm);
-        if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
-      }
-    } else {
-      texture = nullptr;
-    }
-    g.GdipDisposeImage(image);
-    return texture;
-  };
-  if (pattern.Kind == TVrnPattern::kKindShading) {
-    if (!visibleBox()) return nullptr;
-    TPDFMatrix m;
-    ConcatMatrix(m, pattern.Matrix, FMatrix);
-    std::vector<uint32_t> pixels;
-    if (!RasterizeShading(pattern, m, box, !b->FShadingOperator, pixels)) return nullptr;
-    return deviceTexture(pixels);
-  }
-  if (pattern.Kind == TVrnPattern::kKindAxialRamp) {
-    TPDFMatrix m;
-    ConcatMatrix(m, pattern.Matrix, FMatrix);
-    const TPDFPoint p0 = TransformByMatrix(m, {pattern.Coords[0], pattern.Coords[1]});
-    const TPDFPoint p1 = TransformByMatrix(m, {pattern.Coords[2], pattern.Coords[3]});
-    const size_t n = pattern.Ramp.size();
-    const double dx = p1.x - p0.x, dy = p1.y - p0.y, len2 = dx * dx + dy * dy;
-    if (n == 0 || !(len2 > 1e-12) || !std::isfinite(len2)) return nullptr;
-    // The brush spans the whole visible area along the axis, so that beyond
-    // each end it paints the end colour (Extend) or nothing, never a repeat.
-    double tmin = 0, tmax = 1;
-    GpRectF r;
-    if (g.GdipGetVisibleClipBounds(b->FGraphics, &r) == Ok) {
-      const double cx[4] = {r.X, r.X + r.Width, r.X, r.X + r.Width};
-      const double cy[4] = {r.Y, r.Y, r.Y + r.Height, r.Y + r.Height};
-      for (int i = 0; i < 4; ++i) {
-        const double t = ((cx[i] - p0.x) * dx + (cy[i] - p0.y) * dy) / len2;
-        tmin = std::min(tmin, t);
-        tmax = std::max(tmax, t);
-      }
-    }
-    const double span = tmax - tmin;
-    std::vector<uint32_t> colors;
-    std::vector<float> positions;
-    auto add = [&](double t, uint32_t c) {
-      float pos = float(std::clamp((t - tmin) / span, 0.0, 1.0));
-      if (!positions.empty()) pos = std::max(pos, positions.back());
-      positions.push_back(pos);
-      colors.push_back(c);
-    };
-    const uint32_t first = RampARGB(pattern.Ramp.front()), last = RampARGB(pattern.Ramp.back());
-    if (tmin < 0) {
-      add(tmin, pattern.Extend[0] ? first : 0);
-      if (!pattern.Extend[0]) add(0, 0);
-    }
-    if (n == 1) {
-      add(0, first);
-      add(1, first);
-    } else {
-      for (size_t i = 0; i < n; ++i) add(double(i) / double(n - 1), RampARGB(pattern.Ramp[i]));
-    }
-    if (tmax > 1) {
-      if (!pattern.Extend[1]) add(1, 0);
-      add(tmax, pattern.Extend[1] ? last : 0);
-    }
-    positions.front() = 0;
-    positions.back() = 1;
-    const GpPointF q0{float(p0.x + tmin * dx), float(p0.y + tmin * dy)};
-    const GpPointF q1{float(p0.x + tmax * dx), float(p0.y + tmax * dy)};
-    if (g.GdipCreateLineBrush(&q0, &q1, colors.front(), colors.back(), WrapModeTile, &brush) != Ok)
-      return nullptr;
-    if (colors.size() > 2)
-      g.GdipSetLinePresetBlend(brush, colors.data(), positions.data(), int32_t(colors.size()));
-    return brush;
-  }
-  if (pattern.Kind == TVrnPattern::kKindTiling) {
-    // A cell with alpha (the cells we draw) is laid out here; the library
-    // would drop the alpha of a 32-bit BMP.
-    std::vector<uint32_t> argb;
-    TBitmap cellBitmap;
-    if (cellBitmap.LoadFromString(pattern.CellImage.Bytes()) &&
-        cellBitmap.PixelFormat() == TPixelFormat::pf32bit) {
-      const int cw = cellBitmap.Width(), chh = cellBitmap.Height();
-      argb.resize(size_t(cw) * size_t(chh));
-      for (int y = 0; y < chh; ++y) {
-        const uint8_t* s = cellBitmap.ScanLine(y);
-        for (int x = 0; x < cw; ++x, s += 4) {
-          const uint32_t a = s[3];
-          auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
-          argb[size_t(y) * size_t(cw) + size_t(x)] = (a << 24) | (pm(s[2]) << 16) | (pm(s[1]) << 8) | pm(s[0]);
-        }
-      }
-      // A cell drawn far finer than the page shows it (small cells are drawn
-      // at ten times the resolution) is averaged down to its device size
-      // first, so that each device pixel gets the mean of what it covers.
-      TPDFMatrix toDevice;
-      ConcatMatrix(toDevice, pattern.Matrix, FMatrix);
-      const double sx = std::hypot(toDevice.a, toDevice.b) * std::fabs(pattern.XStep);
-      const double sy = std::hypot(toDevice.c, toDevice.d) * std::fabs(pattern.YStep);
-      int tw = cw, th = chh;
-      if (std::isfinite(sx) && std::isfinite(sy)) {
-        tw = int(std::clamp(std::ceil(sx), 1.0, double(cw)));
-        th = int(std::clamp(std::ceil(sy), 1.0, double(chh)));
-      }
-      if (tw * 2 > cw && th * 2 > chh) tw = cw, th = chh;
-      if (tw < cw || th < chh) {
-        std::vector<uint32_t> small(size_t(tw) * size_t(th));
-        for (int y = 0; y < th; ++y) {
-          const int y0 = int(int64_t(y) * chh / th), y1 = std::max(y0 + 1, int(int64_t(y + 1) * chh / th));
-          for (int x = 0; x < tw; ++x) {
-            const int x0 = int(int64_t(x) * cw / tw), x1 = std::max(x0 + 1, int(int64_t(x + 1) * cw / tw));
-            uint64_t sum[4] = {0, 0, 0, 0};
-            for (int yy = y0; yy < y1; ++yy)
-              for (int xx = x0; xx < x1; ++xx) {
-                const uint32_t px = argb[size_t(yy) * size_t(cw) + size_t(xx)];
-                for (int c = 0; c < 4; ++c) sum[c] += (px >> (8 * c)) & 0xFF;
-              }
-            const uint64_t n = uint64_t(x1 - x0) * uint64_t(y1 - y0);
-            uint32_t out = 0;
-            for (int c = 0; c < 4; ++c) out |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
-            small[size_t(y) * size_t(tw) + size_t(x)] = out;
-          }
-        }
-        argb.swap(small);
-      }
-      // The cell image covers one step each way from the box's lower left
-      // corner, top row at the top. Cell pixels go to pattern space, then
-      // through the pattern matrix and the painter's matrix to device pixels.
-      const double stepX = std::fabs(pattern.XStep), stepY = std::fabs(pattern.YStep);
-      if (!(stepX > 0) || !(stepY > 0) || !visibleBox()) return nullptr;
-      const TPDFMatrix cell{stepX / tw, 0, 0, -stepY / th, pattern.BBox[0], pattern.BBox[1] + stepY};
-      TPDFMatrix t;
-      ConcatMatrix(t, cell, toDevice);
-      std::vector<uint32_t> pixels;
-      if (!RasterizeTiles(argb, tw, th, t, box, pixels)) return nullptr;
-      return deviceTexture(pixels);
-    }
-    // A cell of another kind goes through the library's texture brush.
-    GpImage* tile = b->Load(pattern.CellImage);
-    if (!tile) return nullptr;
-    uint32_t w = 0, h = 0;
-    g.GdipGetImageWidth(tile, &w);
-    g.GdipGetImageHeight(tile, &h);
-    if (g.GdipCreateTexture2(tile, WrapModeTile, 0, 0, float(w), float(h), &brush) == Ok) {
-      const double cw = std::fabs(pattern.XStep), ch = std::fabs(pattern.YStep);
-      if (cw > 0 && ch > 0 && w > 0 && h > 0) {
-        const TPDFMatrix cell{cw / w, 0, 0, -ch / h, pattern.BBox[0], pattern.BBox[1] + ch};
-        TPDFMatrix t;
-        ConcatMatrix(t, cell, pattern.Matrix);
-        ConcatMatrix(t, t, FMatrix);
-        GpMatrix* gm = nullptr;
-        if (g.GdipCreateMatrix2(float(t.a), float(t.b), float(t.c), float(t.d), float(t.e),
-                                float(t.f), &gm) == Ok) {
-          g.GdipSetTextureTransform(brush, gm);
-          if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
-        }
-      }
-    } else {
-      brush = nullptr;
-    }
-    g.GdipDisposeImage(tile);
-    return brush;
-  }
-  return nullptr;
+  if (FBackend)
+    FBackend->DrawImageColorKey(stream, sourceWidth, x0, y0, x1, y1, x2, y2, sourceHeight, lowKey,
+                                highKey);
 }
