@@ -181,9 +181,6 @@ class TPDFRenderer {
   int32_t FPixelWidth = 0, FPixelHeight = 0;
   TPDFMatrix FMatrix = TPDFMatrix::Identity();
   TPDFMatrix FPageMatrix = TPDFMatrix::Identity();
-  // What patterns are placed against on the external renderer: the page's
-  // matrix, and a form's matrix while the form is drawn.
-  TPDFMatrix FPatternBaseMatrix = TPDFMatrix::Identity();
   std::unique_ptr<TPDFBrushwen> FPainter;
   TPDFDictionary* FParentResources = nullptr;
   std::string FErrorText;

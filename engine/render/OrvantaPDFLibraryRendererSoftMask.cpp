@@ -134,7 +134,7 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TVrnS
   result->X = x0, result->Y = y0;
   result->Width = std::max(0, x1 - x0), result->Height = std::max(0, y1 - y0);
 
-  TPDFRecursionGuard guard(FRunNesting, group);
+  TPDFRecursionGuard guard(*FNesting, group);
   if (result->Width > 0 && result->Height > 0 && guard.Entered()) {
     const int32_t w = result->Width, h = result->Height;
     // The group in the bitmap's pixels: the device matrix moved to the
@@ -238,7 +238,7 @@ void TPDFRenderer::ApplySoftMaskGroup(TRun& run, TVrnSoftmask& mask) {
   const bool knockout = k && k->GetValue();
   if (NameValue(Resolve(dict->GetValue("Subtype"))) != "Form") return;
 
-  TPDFRecursionGuard guard(FRunNesting, group);
+  TPDFRecursionGuard guard(*FNesting, group);
   if (!guard.Entered()) return;
   double m[6];
   if (FiniteNumbers(*this, dict->GetValue("Matrix"), 6, m)) {

@@ -183,7 +183,7 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
     clip = true;
   }
 
-  TPDFRecursionGuard guard(FRunNesting, form);
+  TPDFRecursionGuard guard(*FNesting, form);
   if (!guard.Entered()) return;
 
   TPDFMatrix m;
