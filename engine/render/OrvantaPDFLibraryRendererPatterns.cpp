@@ -191,12 +191,14 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
   if (width * r / 72 > 3000) rw = 3000 / (width * r / 72) * dpi;
   if (height * r / 72 > 3000) rh = 3000 / (height * r / 72) * dpi;
   double cellDPI = std::min(rw, rh);
-  // A cell much larger than the page (steps far apart) is kept to four
-  // times the page's pixels, and at least 2 million: only a page's worth of
-  // it can show, and each pixel is drawn, flushed and combined twice.
-  const double pagePixels = std::max(4.0 * double(FPixelWidth) * double(FPixelHeight), 2e6);
-  const double cellPixels = (width * cellDPI / 72) * (height * cellDPI / 72);
-  if (cellPixels > pagePixels) cellDPI *= std::sqrt(pagePixels / cellPixels);
+  // On a page, a cell much larger than the page (steps far apart) is kept to
+  // four times the page's pixels, and at least 2 million: only a page's
+  // worth of it can show, and each pixel is drawn, flushed and combined twice.
+  if (FPixelWidth > 0 && FPixelHeight > 0) {
+    const double pagePixels = std::max(4.0 * double(FPixelWidth) * double(FPixelHeight), 2e6);
+    const double cellPixels = (width * cellDPI / 72) * (height * cellDPI / 72);
+    if (cellPixels > pagePixels) cellDPI *= std::sqrt(pagePixels / cellPixels);
+  }
   if (!(cellDPI > 0) || !std::isfinite(cellDPI)) return false;
   scale = dpi / cellDPI;
 
