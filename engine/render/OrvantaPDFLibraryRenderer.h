@@ -46,6 +46,7 @@ class TPDFImageDecoder;
 class TPDFStream;
 class TStream;
 class TVrnPattern;
+struct TOvpRTileEntries;
 struct TPDFTextFont;
 struct TPDFMaskImage;
 class TVrnSoftmask;
@@ -105,7 +106,8 @@ class TPDFRecursionGuard {
   struct TState {
     int Depth = 0;
     std::set<const void*> Active;
-    int CellDepth = 0;  // pattern cells being drawn inside each other
+    int CellDepth = 0;    // pattern cells being drawn inside each other
+    int NestedCells = 0;  // cells drawn inside other cells, all told
   };
 
   TPDFRecursionGuard(TState& state, const void* object);
@@ -196,6 +198,8 @@ class TPDFRenderer {
   std::vector<std::unique_ptr<TVrnPattern>> FPatterns;
   // Uncoloured tiling patterns of the external-renderer modes, kept apart.
   std::unique_ptr<TVrnPattern> FOvpRFillPattern, FOvpRStrokePattern;
+  // The external renderer's tile entries (not owned); nullptr: no tiles.
+  TOvpRTileEntries* FOvpRTiles = nullptr;
   // The device matrix of the page, or of the form or pattern cell being run:
   // pattern space is measured from it.
   TPDFMatrix FPatternBaseMatrix = TPDFMatrix::Identity();
