@@ -237,9 +237,11 @@ class TPDFRenderer {
   void DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* reference);
   // Do until forms are drawn: images only, other XObjects are passed over.
   void DoXObjectImagesOnly(TRun& run);
-  // Graphics-state, path, clip, painting and text-state operators; false for
-  // a token that is none of them.
-  bool RunStateOperator(TRun& run, std::string_view op);
+  // The operator table and one routine per operator (the interpreter's
+  // units); Dispatch runs the routine of an operator token, and pushes any
+  // other token as an operand.
+  struct TOperators;
+  friend struct TOperators;
   void SaveGraphicsState(TRun& run);
   void RestoreGraphicsState(TRun& run, bool reselectFont);
   void ApplyStrokeState(TRun& run);
