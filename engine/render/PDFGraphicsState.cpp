@@ -1,11 +1,15 @@
 #include "render/PDFGraphicsState.h"
 
 #include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryLimits.h"
 
 double TPDFOperand::AsNumber() const { return Kind == kNumber ? Number : ParsePDFDecimal(Text); }
 
 void TPDFOperandStack::Push(std::string token) {
   if (token.empty()) return;
+  if (OperandCount >= PDFLimits::kMaxOperands)
+    throw PDFLimits::TLimitReached("more than " + std::to_string(PDFLimits::kMaxOperands) +
+                                   " operands on the operand stack (its limit)");
   if (OperandCount >= static_cast<int32_t>(Operands.size())) Operands.resize(Operands.size() + 100);
   TPDFOperand& op = Operands[OperandCount++];
   const char c = token[0];

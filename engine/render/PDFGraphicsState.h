@@ -64,7 +64,8 @@ class TPDFOperandStack {
  public:
   TPDFOperandStack() { Operands.resize(100); }
 
-  // An empty token is ignored. Grows by 100 entries at a time.
+  // An empty token is ignored. Grows by 100 entries at a time; throws
+  // PDFLimits::TLimitReached when PDFLimits::kMaxOperands wait already.
   void Push(std::string token);
   // The top operand as a PDF decimal; 0 when the stack is empty.
   double PopNumber();
