@@ -231,12 +231,18 @@ class TPDFRenderer {
   void EndTextObject(TRun& run);
   void RunType3Glyph(TRun& run, const TPDFTextFont& font, const std::string& key,
                      const TPDFMatrix& glyphMatrix);
-  void SkipInlineImage(TRun& run);
   // Do for image XObjects: the stream with the reference it came through
   // (nullptr for a direct object).
   void DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* reference);
   // Do until forms are drawn: images only, other XObjects are passed over.
   void DoXObjectImagesOnly(TRun& run);
+  // BI ... ID ... EI: one decoder per image, drawn (or listed) and freed.
+  void DoInlineImage(TRun& run);
+  // The decoder settings that follow from the render and the run.
+  void PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder);
+  // Draws the decoded image in the unit square of FMatrix, or lists it in
+  // the image-listing mode (reference: the XObject's object number, or 0).
+  void PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t reference);
   // The operator table and one routine per operator (the interpreter's
   // units); Dispatch runs the routine of an operator token, and pushes any
   // other token as an operand.

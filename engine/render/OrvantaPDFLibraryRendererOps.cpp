@@ -307,7 +307,7 @@ struct TPDFRenderer::TOperators {
 
   // Arrays, images, XObjects and marked content.
   static void Array(R& r, Run& run, std::string_view) { r.CollectArray(run); }
-  static void InlineImage(R& r, Run& run, std::string_view) { r.SkipInlineImage(run); }
+  static void InlineImage(R& r, Run& run, std::string_view) { r.DoInlineImage(run); }
   static void XObject(R& r, Run& run, std::string_view) { r.DoXObjectImagesOnly(run); }
   static void BeginMarked(R&, Run& run, std::string_view) {  // BDC
     run.Operands.PopOperand();

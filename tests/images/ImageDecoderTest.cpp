@@ -187,8 +187,10 @@ TEST(ImageDecoder, DictionaryMasksAndChildren) {
     TPDFImageDecoder k;
     k.LoadFromXObject(o.Stream("<< /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
                                "/Mask [0 10 200 255 0 /x] /Interpolate false >>", "abc"));
-    EXPECT_EQ(k.MaskKind, 4);
+    // The key is read, then made a mask of its own by the sample stage.
     EXPECT_EQ(k.ColorKey, (std::vector<double>{0, 10, 200, 255, 0, 0}));
+    EXPECT_EQ(k.MaskKind, 2);
+    EXPECT_TRUE(k.MaskBitmap);
     EXPECT_FALSE(k.Interpolate);
     TPDFImageDecoder i;
     i.LoadFromXObject(o.Stream("<< /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Interpolate 1 >>", "a"));
