@@ -11,6 +11,7 @@
 
 void TPDFRenderer::ClearColorSpaces() {
   FColorSpaces.ClearColorSpaces();
+  ClearPatterns();
   FImageCache.clear();
   FImageCacheBytes = 0;
 }

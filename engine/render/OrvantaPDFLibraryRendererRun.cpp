@@ -193,14 +193,22 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   TRun* outer = FRun;
   FRun = &run;
   ++FRunDepth;
+  // Patterns used inside a form are measured from the form's space.
+  const TPDFMatrix outerPatternBase = FPatternBaseMatrix;
+  if (TPDFStream* stream = PDFObjectAs<TPDFStream>(contentObject);
+      stream && PDFObjectAs<TPDFName>(Resolve(stream->Dictionary->GetValue("Subtype"))) &&
+      PDFObjectAs<TPDFName>(Resolve(stream->Dictionary->GetValue("Subtype")))->GetValue() == "Form")
+    FPatternBaseMatrix = FMatrix;
   struct TLeave {
     TPDFRenderer& R;
     TRun* Outer;
+    TPDFMatrix PatternBase;
     ~TLeave() {
       R.FRun = Outer;
       --R.FRunDepth;
+      R.FPatternBaseMatrix = PatternBase;
     }
-  } leave{*this, outer};
+  } leave{*this, outer, outerPatternBase};
 
   try {
     run.Content = ReadContent(run);
@@ -214,6 +222,10 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   if (FUseInheritedState) {
     FUseInheritedState = false;
     run.GState = FInheritedState;
+  }
+  if (FStartUncoloured) {
+    FStartUncoloured = false;
+    run.Uncoloured = true;
   }
   run.GState.TextMatrix = TPDFMatrix::Identity();
   run.GState.TextLineMatrix = TPDFMatrix::Identity();
@@ -230,6 +242,11 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   run.Colour.OnResolve = [this](TPDFIndRef* ref) { return Resolve(ref); };
   run.Colour.OnBeforeStreamRead = FOnBeforeStreamRead;
   run.Colour.OnAfterStreamRead = FOnAfterStreamRead;
+  run.Colour.FindPattern = [this](const std::string& name) { return FindPattern(name); };
+  run.Colour.UsePattern = [this, &run](TVrnPattern* pattern, const std::string& name,
+                                       const std::string& underlying, bool stroke) {
+    UsePattern(run, pattern, name, underlying, stroke);
+  };
 
   if (FSettings.FormFieldsOnly && !FInAnnotation) return;
   RunLoop(run);
