@@ -53,7 +53,7 @@ int64_t ExpectedSize(const TPDFInlineImage& image, bool iccIsRGB) {
 // bytes made is kept, so every EI candidate costs the bytes since the last.
 class TForwardInflater {
  public:
-  explicit TForwardInflater(bool runLength) : FRunLength(runLength) {
+  TForwardInflater(bool runLength, size_t start) : FRunLength(runLength), FFed(start) {
     std::memset(&FStream, 0, sizeof FStream);
     FReady = inflateInit(&FStream) == Z_OK;
   }
@@ -107,20 +107,33 @@ class TForwardInflater {
 
   z_stream FStream;
   bool FReady = false, FEnded = false, FRunLength;
-  size_t FFed = 0;
+  size_t FFed;
   int64_t FInflated = 0, FDecoded = 0;
   int FLiteral = 0, FRepeat = 0;
   bool FRunEnded = false;
 };
 
-// The general search from position (0-based): the first "EI" whose next
-// byte passes IsInlineDataEnd. npos when there is none before the text's
-// last two bytes.
+// Whether the EI at is followed by white space and text-like bytes, or ends
+// the text (content that stops right after EI is common enough).
+bool EIEndsData(std::string_view text, size_t at) {
+  return at + 2 == text.size() || IsInlineDataEnd(text, at + 2);
+}
+
+// The general search from position (0-based): the first "EI" that ends the
+// data. npos when there is none.
 size_t FindEI(std::string_view text, size_t from) {
-  for (size_t at = text.find("EI", from); at != std::string_view::npos && at + 2 < text.size();
-       at = text.find("EI", at + 1))
-    if (IsInlineDataEnd(text, at + 2)) return at;
+  for (size_t at = text.find("EI", from); at != std::string_view::npos; at = text.find("EI", at + 1))
+    if (EIEndsData(text, at)) return at;
   return std::string_view::npos;
+}
+
+// An image whose data end was not found by its filter: reading goes on
+// after the first EI that the general search finds (the end of the text when
+// there is none), so the content after the image is not lost. Always false.
+bool SkipUnread(std::string_view text, size_t start, int64_t& position) {
+  const size_t at = FindEI(text, start);
+  position = at == std::string_view::npos ? int64_t(text.size()) + 1 : int64_t(at) + 2 + 1;
+  return false;
 }
 
 }  // namespace
@@ -317,36 +330,26 @@ bool ReadInlineImage(std::string_view text, int64_t& position, TPDFInlineImage& 
   } else if (f == "/FlateDecode" || f == "[ /FlateDecode /RunLengthDecode ]") {
     const bool runLength = f != "/FlateDecode";
     const int64_t expected = ExpectedSize(image, !runLength);
-    TForwardInflater inflater(runLength);
-    for (size_t at = text.find("EI", start); at != std::string_view::npos && at + 2 < text.size();
-         at = text.find("EI", at + 1)) {
-      if (!IsInlineDataEnd(text, at + 2)) continue;
+    TForwardInflater inflater(runLength, start);
+    for (size_t at = text.find("EI", start); at != std::string_view::npos; at = text.find("EI", at + 1)) {
+      if (!EIEndsData(text, at)) continue;
       // The data ends before the white space that precedes EI, or at E.
       if (inflater.FeedTo(text, at) >= expected - 3) {
         end = at;
         break;
       }
     }
-    if (end == std::string_view::npos) {
-      position = int64_t(text.size()) + 1;
-      return false;
-    }
+    if (end == std::string_view::npos) return SkipUnread(text, start, position);
   } else if (f.empty()) {
     const int64_t expected = ExpectedSize(image, false);
     const size_t from = size_t(std::min<int64_t>(int64_t(start) + expected, int64_t(text.size())));
     const size_t at = text.find("EI", from);
-    if (at == std::string_view::npos) {
-      position = int64_t(text.size()) + 1;
-      return false;
-    }
+    if (at == std::string_view::npos) return SkipUnread(text, start, position);
     end = at;
   }
   if (!pastEI && end == std::string_view::npos) {
     end = FindEI(text, searchFrom);
-    if (end == std::string_view::npos) {
-      position = int64_t(text.size()) + 1;
-      return false;
-    }
+    if (end == std::string_view::npos) return SkipUnread(text, start, position);
   }
   if (pastEI) {
     // Past the data: up to and including the EI that follows (or the end).

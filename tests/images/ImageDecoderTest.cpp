@@ -48,15 +48,6 @@ class TObjects {
   std::map<int, TPDFStream*> FNumbered;
 };
 
-TTestImage Pixels(int width, int height, int components, int bits, std::vector<int> samples) {
-  TTestImage image;
-  image.Width = width;
-  image.Height = height;
-  image.Components = components;
-  image.Bits = bits;
-  image.Samples = std::move(samples);
-  return image;
-}
 
 // Blue, green, red of a path-0 pixel.
 std::vector<int> BGR(const TBitmap& b, int x, int y) {
