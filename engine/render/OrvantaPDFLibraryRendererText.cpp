@@ -219,9 +219,9 @@ void TPDFRenderer::ShowText(TRun& run) {
   TPDFOperandStack& st = run.Operands;
   const int32_t count = std::min(run.ShowCount, st.Count());
   // The shown operands, oldest first; they leave the stack whatever happens.
-  std::vector<std::string> shown;
+  std::vector<TPDFOperand> shown;
   shown.reserve(size_t(std::max(count, 0)));
-  for (int32_t i = st.Count() - count; i < st.Count(); ++i) shown.push_back(st.At(i));
+  for (int32_t i = st.Count() - count; i < st.Count(); ++i) shown.push_back(st.Operand(i));
   for (int32_t i = 0; i < count; ++i) st.PopOperand();
   run.ShowCount = 0;
 
@@ -285,7 +285,8 @@ void TPDFRenderer::ShowText(TRun& run) {
 
   std::vector<uint16_t> codes;
   std::string bytes;
-  for (const std::string& token : shown) {
+  for (const TPDFOperand& operand : shown) {
+    const std::string& token = operand.Text;
     if (token.empty()) continue;
     if (token[0] == '(') {
       bytes = TPDFStructure::DecodeLiteralString(token);
@@ -295,7 +296,7 @@ void TPDFRenderer::ShowText(TRun& run) {
     } else {
       // A TJ adjustment, in thousandths of the size.
       if (U == 0) continue;
-      const double v = ParsePDFDecimal(token);
+      const double v = operand.AsNumber();
       if (!std::isfinite(v)) continue;
       const double move = v / 1000.0 / (font.Vertical ? unitY : unitX);
       if (font.Vertical) Y -= move;
