@@ -37,6 +37,7 @@
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/HotKeySettingsUnit.h"
 #include "app/SaveSettingsUnit.h"
+#include "app/TiffWriter.h"
 #include "app/TipsOfTheDay.h"
 #include "app/Unit2.h"
 #include "app/ToolbarImages.h"
@@ -1267,8 +1268,8 @@ void TForm1::Launch(DesktopIntegration::TLauncher launcher) {
 namespace {
 
 // Formats whose files this program writes (by format index): text, and the
-// JPEG, PNG and bitmap pictures.
-bool Writable(int k) { return k == 1 || k == 2 || k == 4 || k == 5; }
+// JPEG, PNG and bitmap pictures; TIFF for crop areas only.
+bool Writable(int k, bool cropArea) { return k == 1 || k == 2 || k == 4 || k == 5 || (k == 9 && cropArea); }
 
 bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& write, QString& error) {
   QSaveFile file(fileName);
@@ -1300,6 +1301,7 @@ bool TForm1::WriteCropAreaImage(const QString& fileName, int formatIndex, int an
   QImage image;
   if (!RenderSelection(std::max(OutputDpi, DisplayDpi), image, error)) return false;
   if (angle == 90 || angle == 180 || angle == 270) image = Rotate90(angle, image);
+  if (formatIndex == 9) return SaveBitmapAsTiff(image.convertToFormat(QImage::Format_RGB888), fileName, error);
   const char* format = formatIndex == 2 ? "jpeg" : formatIndex == 4 ? "png" : "bmp";
   return SaveWhole(fileName, [&](QIODevice& d) {
     QImageWriter writer(&d, format);
@@ -1351,16 +1353,17 @@ void TForm1::AdvToolBarButton2Click(bool fromAdjustWindow) {
   if (!dialogs_->SaveFileName(this, QStringLiteral("Save As..."), filters, k, SaveDefaultExtension, name)) return;
   if (k < 1 || k > 9 || name.isEmpty()) return;
   SaveFilterIndex = k;
-  if (!Writable(k)) {
+  const QRect area = CropRect();
+  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
+  if (!Writable(k, cropArea)) {
     Notify(QString::fromLatin1(kFileTypeFilters[k - 1].description) +
            QStringLiteral(": files of this type cannot be written yet. Nothing was saved."));
     return;
   }
-  const QRect area = CropRect();
   QString error;
   bool ok = false;
   QString message;
-  if (CropToolTag == 1 && area.width() != 0 && area.height() != 0) {
+  if (cropArea) {
     if (k == 1) {
       ok = WriteCropAreaText(name, error);
       message = QStringLiteral("Text in crop area is saved to ") + name;
