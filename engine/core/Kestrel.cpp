@@ -3,10 +3,13 @@
 #include "Kestrel.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "OrvantaPDFLibraryDocument.h"
 #include "OrvantaPDFLibraryExtra.h"
 #include "OrvantaPDFLibraryFont.h"
+#include "PDFPageTree.h"
+#include "engine/render/PDFTextFunnel.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
 
@@ -281,9 +284,30 @@ int32_t TKestrel::LimitTextToArea(double left, double top, double width, double 
   return 1;
 }
 
-std::u16string TKestrel::ExtractActivePageText(int32_t) {
+std::u16string TKestrel::ExtractActivePageText(int32_t options) {
   LastError = 0;
-  return {};
+  if (options < 0 || options > 8) return {};
+  TPDFDocument& doc = *SelectedDocument;
+  TPDFPageTree& tree = *doc.PageTree;
+  try {
+    if (options < 3) return tree.GetPageText(options, nullptr);
+    // The document's text settings are the funnel's defaults.
+    TPDFTextFunnel funnel;
+    funnel.Origin = doc.OriginCorner;
+    funnel.Scale = doc.UnitFactor;
+    funnel.PageExtentX = tree.GetPageWidth();
+    funnel.PageExtentY = tree.GetPageHeight();
+    if (options == 7) {
+      funnel.MergeAcrossFonts = funnel.MergeAcrossColors = funnel.IgnoreMatrixKey = true;
+      funnel.OmitDescent = true;
+    }
+    if (doc.TextAreaOn) funnel.SetArea(doc.TextAreaLeft, doc.TextAreaTop, doc.TextAreaWidth, doc.TextAreaHeight);
+    funnel.BreakAtWordGaps = options == 4 || options == 6;
+    funnel.EmitWidthLines = options == 5 || options == 6;
+    return tree.GetPageText(options, &funnel);
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 std::u16string TKestrel::ExtractFilePageText(const std::u16string&, const std::u16string&, int32_t, int32_t) {

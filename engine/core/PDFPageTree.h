@@ -30,6 +30,7 @@ class TPDFStream;
 class TPDFIndRef;
 class TPDFFont;
 class TPDFFontCollection;
+class TPDFTextFunnel;
 class TStream;
 struct TGDIPlusSettings;
 
@@ -113,6 +114,11 @@ class TPDFPageTree {
                             uint32_t backgroundColor, bool transparentBackground,
                             const std::u16string& fileTemplate, int32_t jpegQuality, int32_t format,
                             double resolution);
+  // Text of the selected page. Types 0 to 2 read the content operators
+  // directly; 3 to 8 render the page in text mode into funnel (the
+  // renderer's own when null): 3 to 6 detail lines, 7 the layout, 8 plain
+  // text. Other types give empty text.
+  std::u16string GetPageText(int32_t options, TPDFTextFunnel* funnel);
   // 1-based position of ref among the root's Kids when the tree is flat, else the
   // document's answer (0 when none).
   int32_t IndexInRootKids(TPDFIndRef* ref);

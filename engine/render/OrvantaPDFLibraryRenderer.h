@@ -28,6 +28,7 @@
 #include "engine/render/PDFColorOperators.h"
 #include "engine/render/PDFGraphicsState.h"
 #include "engine/render/PDFMatrix.h"
+#include "engine/render/PDFTextFunnel.h"
 
 class TBitmap;
 class TCanvas;
@@ -39,6 +40,7 @@ class TPDFIndRef;
 class TPDFStructure;
 class TPDFFontCollection;
 struct TPDFTextFont;
+struct TPDFShownTextWalk;
 
 // Output modes of the renderer.
 enum TPDFRenderOutputMode : uint8_t {
@@ -115,6 +117,8 @@ class TPDFContentTokenizer {
   int64_t Position() const { return static_cast<int64_t>(FPos) + 1; }
   // Continue from a 1-based position (after an inline image).
   void SetPosition(int64_t position);
+  // Just after an "ID" token: skips an inline image's data and its "EI".
+  void SkipInlineImageData();
   int64_t Length() const { return static_cast<int64_t>(FContent.size()); }
   std::string_view Content() const { return FContent; }
 
@@ -158,6 +162,11 @@ class TPDFRenderer {
   TPDFSimpleColorManager FColorConverter;
   TPDFRecursionGuard::TState FRunNesting;
 
+  // The collector of output mode 5: the renderer's own until a caller
+  // installs one (SetTextFunnel; not owned then). Never null.
+  TPDFTextFunnel* FTextFunnel = nullptr;
+  void SetTextFunnel(TPDFTextFunnel* funnel) { FTextFunnel = funnel ? funnel : &FOwnTextFunnel; }
+
   // Renders FPage; results stay in the targets and FErrorText. Modes not
   // available here draw nothing.
   void RenderPage();
@@ -198,6 +207,15 @@ class TPDFRenderer {
   void CollectArray(TRun& run);
   void SendProgress(TRun& run);
   void ShowText(TRun& run);
+  // Output mode 5: the shown strings measured as ShowText places them and
+  // handed to FTextFunnel as runs of text.
+  void CaptureText(TRun& run);
+  void GetCaptureColor(TRun& run, TPDFTextColor& color) const;
+  // Shared by ShowText and CaptureText.
+  std::vector<std::string> TakeShownOperands(TRun& run);
+  TPDFMatrix GlyphMatrix(const TPDFGraphicsState& gs, const TPDFTextFont& font) const;
+  TPDFShownTextWalk StartWalk(const TPDFGraphicsState& gs, const TPDFTextFont& font);
+  void AdvanceTextMatrix(TPDFGraphicsState& gs, const TPDFTextFont& font, double X, double Y);
   // BT and ET: a text object gathers the glyphs of its clipping shows and
   // clips to all of them together when it ends.
   void BeginTextObject(TRun& run);
@@ -218,6 +236,7 @@ class TPDFRenderer {
   bool DrawsInUserSpace() const;
 
   TRun* FRun = nullptr;  // the innermost run
+  TPDFTextFunnel FOwnTextFunnel;
   // Type 3 fonts by their record: the font dictionary (owner of the glyph
   // procedures) and its FontMatrix, noted when Tf selects them.
   struct TType3Font {

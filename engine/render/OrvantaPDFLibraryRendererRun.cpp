@@ -258,28 +258,32 @@ void TPDFRenderer::CollectArray(TRun& run) {
   }
 }
 
+void TPDFContentTokenizer::SkipInlineImageData() {
+  // The data starts one white-space byte after ID and ends at an "EI" that
+  // stands alone between white space (or the end).
+  size_t pos = FPos + 1;
+  while (pos + 1 < FContent.size()) {
+    const size_t at = FContent.find("EI", pos);
+    if (at == std::string_view::npos) break;
+    const bool before = at == 0 || IsWhite(static_cast<unsigned char>(FContent[at - 1]));
+    const bool after = at + 2 >= FContent.size() || IsDelimiter(static_cast<unsigned char>(FContent[at + 2]));
+    if (before && after) {
+      FPos = at + 2;
+      return;
+    }
+    pos = at + 1;
+  }
+  FPos = FContent.size();
+}
+
 void TPDFRenderer::SkipInlineImage(TRun& run) {
-  // The image's key and value pairs up to "ID", then its data up to an "EI"
-  // that stands alone between white space (or the end).
+  // The image's key and value pairs up to "ID", then its data.
   for (;;) {
     const std::string_view token = run.Tokens.Next();
     if (token.empty()) return;
     if (token == "ID") break;
   }
-  const std::string_view content = run.Tokens.Content();
-  size_t pos = size_t(run.Tokens.Position() - 1) + 1;  // one white-space byte after ID
-  while (pos + 1 < content.size()) {
-    const size_t at = content.find("EI", pos);
-    if (at == std::string_view::npos) break;
-    const bool before = at == 0 || IsWhite(static_cast<unsigned char>(content[at - 1]));
-    const bool after = at + 2 >= content.size() || IsDelimiter(static_cast<unsigned char>(content[at + 2]));
-    if (before && after) {
-      run.Tokens.SetPosition(int64_t(at + 2) + 1);
-      return;
-    }
-    pos = at + 1;
-  }
-  run.Tokens.SetPosition(int64_t(content.size()) + 1);
+  run.Tokens.SkipInlineImageData();
 }
 
 void TPDFRenderer::Dispatch(TRun& run, std::string_view op) {
