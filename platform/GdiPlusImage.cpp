@@ -2,17 +2,16 @@
 // through three points with colour keys, bitmaps, frames and the encoders.
 #include <cstddef>
 #include <cstdio>
-#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 
 #include "platform/Bitmap.h"
 #include "platform/GdiPlusInternal.h"
 #include "platform/ImageBytesStream.h"
+#include "platform/JpegCodec.h"
 
 const GpGUID kBmpEncoderClsid{0x557cf400, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
 const GpGUID kJpegEncoderClsid{0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
@@ -124,110 +123,50 @@ std::vector<uint8_t> BGRAOf(cairo_surface_t* s, bool& hasAlpha) {
 // ---------------------------------------------------------------------------
 // JPEG.
 
-struct TJpegError {
-  jpeg_error_mgr mgr;
-  jmp_buf jump;
-};
-
-void JpegFail(j_common_ptr cinfo) {
-  longjmp(reinterpret_cast<TJpegError*>(cinfo->err)->jump, 1);
-}
-
-void JpegQuiet(j_common_ptr, int) {}
-
-cairo_surface_t* DecodeJpeg(const std::string& bytes) {
-  jpeg_decompress_struct cinfo;
-  TJpegError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegFail;
-  err.mgr.emit_message = JpegQuiet;
-  cairo_surface_t* volatile s = nullptr;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_decompress(&cinfo);
-    if (s) cairo_surface_destroy(s);
-    return nullptr;
-  }
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
-               static_cast<unsigned long>(bytes.size()));
-  jpeg_read_header(&cinfo, TRUE);
-  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-  jpeg_start_decompress(&cinfo);
-  const int w = int(cinfo.output_width), h = int(cinfo.output_height);
-  s = NewSurface(w, h);
-  if (!s) longjmp(err.jump, 1);
-  cairo_surface_flush(s);
-  uint8_t* data = cairo_image_surface_get_data(s);
-  const int ds = cairo_image_surface_get_stride(s);
-  // The row comes from the library's own pool: nothing here needs a
-  // destructor when an error jumps back.
-  JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                               JDIMENSION(w) * cinfo.output_components, 1);
-  const bool inverted = cmyk && cinfo.saw_Adobe_marker;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    const int y = int(cinfo.output_scanline);
-    if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
-    uint32_t* d = reinterpret_cast<uint32_t*>(data + size_t(y) * ds);
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* p = rows[0] + size_t(x) * cinfo.output_components;
-      if (cmyk) {
+// Decoded by the shared JPEG reader; CMYK data with an Adobe marker holds
+// the complements of its inks.
+cairo_surface_t* SurfaceFromJpeg(const std::string& bytes) {
+  TBitmap bitmap;
+  std::string error;
+  TJpegHeader header;
+  if (!DecodeJpeg(bytes.data(), bytes.size(), TJpegDecodeOptions(), bitmap, error, &header)) return nullptr;
+  if (bitmap.PixelFormat() == TPixelFormat::pf32bit) {
+    const bool inverted = header.AdobeMarker;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      uint8_t* p = bitmap.ScanLine(y);
+      for (int x = 0; x < bitmap.Width(); ++x, p += 4) {
         int c = p[0], m = p[1], yv = p[2], k = p[3];
         if (inverted) { c = 255 - c; m = 255 - m; yv = 255 - yv; k = 255 - k; }
-        auto ch = [k](int v) { return uint32_t((255 - v) * (255 - k) / 255); };
-        d[x] = 0xFF000000u | (ch(c) << 16) | (ch(m) << 8) | ch(yv);
-      } else {
-        d[x] = 0xFF000000u | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+        auto ch = [k](int v) { return uint8_t((255 - v) * (255 - k) / 255); };
+        p[0] = ch(yv);
+        p[1] = ch(m);
+        p[2] = ch(c);
+        p[3] = 255;
       }
     }
   }
-  cairo_surface_mark_dirty(s);
-  jpeg_finish_decompress(&cinfo);
-  jpeg_destroy_decompress(&cinfo);
-  return s;
+  return SurfaceFromBitmap(bitmap);
 }
 
-bool EncodeJpeg(cairo_surface_t* s, int quality, std::string& out) {
+bool EncodeSurfaceJpeg(cairo_surface_t* s, int quality, std::string& out) {
   bool hasAlpha;
   const std::vector<uint8_t> bgra = BGRAOf(s, hasAlpha);
   const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  jpeg_compress_struct cinfo;
-  TJpegError err;
-  cinfo.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegFail;
-  err.mgr.emit_message = JpegQuiet;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  if (setjmp(err.jump)) {
-    jpeg_destroy_compress(&cinfo);
-    free(buffer);
-    return false;
-  }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = w;
-  cinfo.image_height = h;
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, std::clamp(quality, 0, 100), TRUE);
-  jpeg_start_compress(&cinfo, TRUE);
-  JSAMPARRAY rows = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                               JDIMENSION(w) * 3, 1);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    const uint8_t* src = bgra.data() + size_t(cinfo.next_scanline) * w * 4;
-    for (int x = 0; x < w; ++x) {
-      rows[0][x * 3] = src[x * 4 + 2];
-      rows[0][x * 3 + 1] = src[x * 4 + 1];
-      rows[0][x * 3 + 2] = src[x * 4];
+  TBitmap bitmap(w, h, TPixelFormat::pf24bit);
+  if (bitmap.Empty()) return false;
+  for (int y = 0; y < h; ++y) {
+    const uint8_t* src = bgra.data() + size_t(y) * w * 4;
+    uint8_t* d = bitmap.ScanLine(y);
+    for (int x = 0; x < w; ++x, d += 3, src += 4) {
+      d[0] = src[0];
+      d[1] = src[1];
+      d[2] = src[2];
     }
-    jpeg_write_scanlines(&cinfo, rows, 1);
   }
-  jpeg_finish_compress(&cinfo);
-  out.append(reinterpret_cast<const char*>(buffer), size);
-  jpeg_destroy_compress(&cinfo);
-  free(buffer);
-  return true;
+  TJpegEncodeOptions options;
+  options.Quality = quality;
+  std::string error;
+  return EncodeJpeg(bitmap, options, out, error);
 }
 
 // ---------------------------------------------------------------------------
@@ -403,7 +342,7 @@ GpStatus Decode(const std::string& bytes, GpImage** image) {
     if (!s) return OutOfMemory;
     img->frames.push_back(s);
   } else if (n >= 3 && b[0] == 0xFF && b[1] == 0xD8) {
-    cairo_surface_t* s = DecodeJpeg(bytes);
+    cairo_surface_t* s = SurfaceFromJpeg(bytes);
     if (!s) return UnknownImageFormat;
     img->frames.push_back(s);
     img->pixelFormat = PixelFormat24bppRGB;
@@ -546,7 +485,7 @@ GpStatus GdipSaveImageToStream(GpImage* image, TImageBytesStreamAdapter* stream,
     const std::vector<uint8_t> bgra = BGRAOf(s, hasAlpha);
     ok = gPNG.Encode(bgra.data(), image->Width(), image->Height(), hasAlpha, out);
   } else if (*encoder == kJpegEncoderClsid) {
-    ok = EncodeJpeg(s, quality, out);
+    ok = EncodeSurfaceJpeg(s, quality, out);
   } else if (*encoder == kTiffEncoderClsid) {
     const bool g4 = compression == EncoderValueCompressionCCITT4;
     if (g4 && depth != 0 && depth != 1) return InvalidParameter;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "platform/Bitmap.h"
 
@@ -49,6 +51,15 @@ bool ReadNumber(std::istream& in, int& v) {
 
 bool LoadPNM(const std::string& path, TRGBImage& image) {
   std::ifstream in(path, std::ios::binary);
+  return ReadPNM(in, image);
+}
+
+bool ParsePNM(const std::string& bytes, TRGBImage& image) {
+  std::istringstream in(bytes, std::ios::binary);
+  return ReadPNM(in, image);
+}
+
+bool ReadPNM(std::istream& in, TRGBImage& image) {
   std::string magic;
   if (!(in >> magic) || (magic != "P6" && magic != "P5")) return false;
   int w, h, maxv;
@@ -170,6 +181,27 @@ bool RenderWithMutool(const std::string& pdfPath, int dpi, TRGBImage& image, int
             std::to_string(page)}))
     return false;
   return LoadPNM(out, image);
+}
+
+bool RunReferenceTool(std::vector<std::string> args, const std::string& input, std::string& output,
+                      const std::string& inName, const std::string& outName) {
+  TTempFolder tmp;
+  if (tmp.path.empty()) return false;
+  const std::string in = tmp.path + "/" + inName, out = tmp.path + "/" + outName;
+  {
+    std::ofstream file(in, std::ios::binary);
+    file.write(input.data(), std::streamsize(input.size()));
+    if (!file) return false;
+  }
+  for (std::string& a : args) {
+    if (a == "IN") a = in;
+    else if (a == "OUT") a = out;
+  }
+  if (!Run(args)) return false;
+  std::ifstream file(out, std::ios::binary);
+  if (!file) return false;
+  output.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return true;
 }
 
 bool RenderPDFBytesWithPdftoppm(const std::string& pdf, int dpi, TRGBImage& image, int page) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ constexpr double kMatchShare = 0.98;
 TRGBImage RGBImageFromBitmap(const TBitmap& bitmap);
 // Binary PPM (P6) or PGM (P5) with a maximum of 255; false when unreadable.
 bool LoadPNM(const std::string& path, TRGBImage& image);
+bool ParsePNM(const std::string& bytes, TRGBImage& image);
+bool ReadPNM(std::istream& in, TRGBImage& image);
 
 // Share of the pixels of a that agree with b (one direction of the rule).
 double AgreementShare(const TRGBImage& a, const TRGBImage& b, int tolerance = kPixelTolerance);
@@ -45,5 +48,11 @@ bool RenderWithPdftoppm(const std::string& pdfPath, int dpi, TRGBImage& image, i
 bool RenderWithMutool(const std::string& pdfPath, int dpi, TRGBImage& image, int page = 1);
 // The same for a PDF held in memory.
 bool RenderPDFBytesWithPdftoppm(const std::string& pdf, int dpi, TRGBImage& image, int page = 1);
+// Runs a reference program (djpeg, opj_decompress, ...) on bytes: they are
+// written to a private folder as the file inName, each argument "IN" or "OUT"
+// is replaced by the path of inName or outName there, and outName's bytes
+// come back. False when the program is missing or fails.
+bool RunReferenceTool(std::vector<std::string> args, const std::string& input, std::string& output,
+                      const std::string& inName = "in", const std::string& outName = "out");
 // Writes the image as a binary PPM (for looking at a failure).
 bool SavePPM(const TRGBImage& image, const std::string& path);
