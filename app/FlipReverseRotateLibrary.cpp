@@ -1,4 +1,4 @@
-#include "FlipReverseRotateLibrary.h"
+#include "app/FlipReverseRotateLibrary.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "VelomiralUnit.h"
+#include "app/VelomiralUnit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,12 +20,12 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "FlipReverseRotateLibrary.h"
-#include "ToolbarImages.h"
-#include "ViewGeometry.h"
-#include "engine/core/Kestrel.h"
+#include "app/FlipReverseRotateLibrary.h"
+#include "app/ToolbarImages.h"
+#include "app/ViewGeometry.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
 
 using ViewGeometry::RoundEven;
 

@@ -10,9 +10,9 @@
 #include <QStringList>
 #include <memory>
 
-#include "ViewGeometry.h"
-#include "ViewerDialogs.h"
-#include "ViewerSettings.h"
+#include "app/ViewGeometry.h"
+#include "app/ViewerDialogs.h"
+#include "app/ViewerSettings.h"
 
 class QAction;
 class QMenu;

@@ -1,4 +1,4 @@
-#include "ViewGeometry.h"
+#include "app/ViewGeometry.h"
 
 #include <QFileInfo>
 #include <algorithm>

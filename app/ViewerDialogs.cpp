@@ -1,4 +1,4 @@
-#include "ViewerDialogs.h"
+#include "app/ViewerDialogs.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

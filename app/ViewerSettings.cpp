@@ -1,4 +1,4 @@
-#include "ViewerSettings.h"
+#include "app/ViewerSettings.h"
 
 #include <QSettings>
 

@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "VelomiralUnit.h"
+#include "app/VelomiralUnit.h"
 
 namespace {
 

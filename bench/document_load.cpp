@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "OrvantaPDFLibraryDocument.h"
-#include "OrvantaPDFLibraryExtra.h"
-#include "PDFTextConvert.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/PDFTextConvert.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryFlate.h"
 
 namespace {
 

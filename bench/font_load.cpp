@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/OrvantaPDFLibraryDocument.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/core/PDFPageTree.h"
-#include "engine/fonts/TPDFFontCollection.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/PDFPageTree.h"
+#include "fonts/TPDFFontCollection.h"
 #include "platform/Stream.h"
 
 namespace fs = std::filesystem;

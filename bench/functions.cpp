@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/PDFFunction.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "render/PDFFunction.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <new>
 #include <string>
 
-#include "OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/PDFBrushwen.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
+#include "render/PDFBrushwen.h"
 
 namespace {
 

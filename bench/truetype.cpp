@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "TPDFTrueTypeRasterizer2.h"
-#include "engine/render/PDFMatrix.h"
+#include "fonts/PDFMatrix.h"
+#include "fonts/TPDFTrueTypeRasterizer2.h"
 
 namespace {
 

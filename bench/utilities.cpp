@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "OrvantaPDFLibraryExtra.h"
-#include "PDFDigest.h"
-#include "PDFTextConvert.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/PDFDigest.h"
+#include "core/PDFTextConvert.h"
 
 namespace {
 

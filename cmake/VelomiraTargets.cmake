@@ -1,5 +1,7 @@
 # Each source folder is one static library made of every .cpp in it, so a new unit
-# only needs its files; the libraries of the engine may call each other.
+# only needs its files. Includes name their folder from the top of the tree
+# ("platform/...", "resources/..."; the engine's "core/...", "render/..." from
+# engine/), so no folder of headers is on the include path by itself.
 function(velomira_folder_library name folder)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c)
   if(NOT srcs)
@@ -8,7 +10,7 @@ function(velomira_folder_library name folder)
     file(WRITE ${srcs} "")
   endif()
   add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${folder})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
 # One test program per folder of tests/, each test registered with CTest.

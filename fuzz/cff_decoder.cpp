@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/fonts/TPDFType1Decoder.h"
-#include "CharStringFuzzing.h"
+#include "fonts/TPDFType1Decoder.h"
+#include "fuzz/CharStringFuzzing.h"
 #include "platform/Stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

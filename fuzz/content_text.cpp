@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/fonts/TPDFFontCollection.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/TPDFFontCollection.h"
 #include "platform/Bitmap.h"
 #include "platform/FontHost.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryDocument.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryFlate.h"
-#include "engine/core/OrvantaPDFLibraryLZW.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryLZW.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Keep decompression bombs inside the fuzzer's memory budget.

@@ -10,10 +10,10 @@
 #include <map>
 #include <string>
 
-#include "CharStringFuzzing.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/fonts/TPDFFontCollection.h"
-#include "engine/render/PDFMatrix.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/PDFMatrix.h"
+#include "fonts/TPDFFontCollection.h"
+#include "fuzz/CharStringFuzzing.h"
 #include "platform/FontHost.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/render/GDIPlusBinding.h"
 #include "platform/ImageBytesStream.h"
 #include "platform/Stream.h"
+#include "render/GDIPlusBinding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TDVrnGDIPlus* g = [] {

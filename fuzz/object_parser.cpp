@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 

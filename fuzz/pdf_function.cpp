@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/PDFColorSpaces.h"
-#include "engine/render/PDFFunction.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "render/PDFColorSpaces.h"
+#include "render/PDFFunction.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

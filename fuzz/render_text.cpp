@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "FuzzPages.h"
-#include "engine/core/Kestrel.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/common/FuzzPages.h"
 
 // fontconfig keeps its configuration until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

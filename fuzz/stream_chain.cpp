@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryFlate.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetDecodedStreamLimit(size_t(16) << 20);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "PDFXRefReader.h"
-#include "VrnRawAnalyser.h"
+#include "core/PDFXRefReader.h"
+#include "core/VrnRawAnalyser.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "Bitmap.h"
+#include "platform/Bitmap.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 
-#include "Stream.h"
+#include "platform/Stream.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "FontHost.h"
+#include "platform/FontHost.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

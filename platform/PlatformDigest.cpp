@@ -1,4 +1,4 @@
-#include "PlatformDigest.h"
+#include "platform/PlatformDigest.h"
 
 #include <openssl/evp.h>
 

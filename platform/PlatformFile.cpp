@@ -1,4 +1,4 @@
-#include "PlatformFile.h"
+#include "platform/PlatformFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "PlatformText.h"
+#include "platform/PlatformText.h"
 
 std::string PlatformFileName(const std::u16string& name) {
   if (name.empty() || name.find(u'\0') != std::u16string::npos) return {};

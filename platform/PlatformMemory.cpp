@@ -1,4 +1,4 @@
-#include "PlatformMemory.h"
+#include "platform/PlatformMemory.h"
 
 #include <sys/mman.h>
 

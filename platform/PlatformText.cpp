@@ -1,4 +1,4 @@
-#include "PlatformText.h"
+#include "platform/PlatformText.h"
 
 #include <locale.h>
 #include <wctype.h>

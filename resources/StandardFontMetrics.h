@@ -19,7 +19,7 @@ struct TSymbolGlyph {
 // Fonts in the order Courier, Courier-Bold, Courier-BoldOblique,
 // Courier-Oblique, Helvetica, Helvetica-Bold, Helvetica-BoldOblique,
 // Helvetica-Oblique, Times-Roman, Times-Bold, Times-Italic, Times-BoldItalic;
-// glyphs in the order of the Latin glyph set (engine/core/LatinGlyphSet.inc).
+// glyphs in the order of the Latin glyph set (resources/LatinGlyphSet.inc).
 extern const int16_t kStandardLatinWidths[12][kLatinGlyphCount];
 
 // The Symbol glyphs in code order.

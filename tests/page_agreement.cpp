@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "ImageCompare.h"
 #include "platform/Bitmap.h"
+#include "tests/common/ImageCompare.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Kestrel.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "AesCipher.h"
+#include "core/AesCipher.h"
 
 #include <array>
 #include <cstring>

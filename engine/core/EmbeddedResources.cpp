@@ -1,6 +1,6 @@
-#include "EmbeddedResources.h"
+#include "core/EmbeddedResources.h"
 
-#include "OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryFlate.h"
 #include "resources/VelomiraResources.h"
 
 bool LoadInflatedResource(int id, std::string& out) {

@@ -1,6 +1,6 @@
 // Differences arrays of simple-font encodings.
-#include "OrvantaPDFLibraryEncoding.h"
-#include "OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 void ApplyDifferences(TGlyphNameArray& names, const TPDFArray* differences) {
   if (!differences) return;

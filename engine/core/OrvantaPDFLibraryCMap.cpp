@@ -1,9 +1,9 @@
-#include "OrvantaPDFLibraryCMap.h"
+#include "core/OrvantaPDFLibraryCMap.h"
 
 #include <algorithm>
 
-#include "EmbeddedResources.h"
-#include "OrvantaPDFLibraryExtra.h"
+#include "core/EmbeddedResources.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 
 // ---------------------------------------------------------------------------
 // Sections and the CMap object

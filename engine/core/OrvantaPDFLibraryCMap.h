@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VrnBuffer.h"
+#include "core/VrnBuffer.h"
 
 class TVrnWordPairList;
 

@@ -1,6 +1,6 @@
 // Document load: header, cross-reference chain with its repairs, raw-scan fallback,
 // the object table and its index, new objects, catalog and page-tree root.
-#include "OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryDocument.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "OrvantaPDFLibraryFont.h"
-#include "PDFDigest.h"
-#include "PDFXRefReader.h"
-#include "VrnRawAnalyser.h"
+#include "core/OrvantaPDFLibraryFont.h"
+#include "core/PDFDigest.h"
+#include "core/PDFXRefReader.h"
+#include "core/VrnRawAnalyser.h"
 #include "platform/Stream.h"
 
 namespace {

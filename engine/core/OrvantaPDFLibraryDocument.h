@@ -19,10 +19,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "OrvantaPDFLibraryExtra.h"
-#include "OrvantaPDFLibraryStructure.h"
-#include "PDFPageTree.h"
-#include "PDFSecurityHandler.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/PDFPageTree.h"
+#include "core/PDFSecurityHandler.h"
 
 class TStream;
 class TPDFDocument;

@@ -1,6 +1,6 @@
 // Security entry points of a document: the trailer's Encrypt dictionary goes to the
 // standard security handler, which decrypts each object the first time it is read.
-#include "OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryDocument.h"
 
 namespace {
 

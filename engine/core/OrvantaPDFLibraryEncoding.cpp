@@ -1,4 +1,4 @@
-#include "OrvantaPDFLibraryEncoding.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "EmbeddedResources.h"
-#include "OrvantaPDFLibraryExtra.h"
-#include "OrvantaPDFLibraryFlate.h"
+#include "core/EmbeddedResources.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryFlate.h"
 #include "platform/FontHost.h"
 #include "resources/StandardFontMetrics.h"
 #include "resources/VelomiraResources.h"
@@ -23,7 +23,7 @@ struct TLatinGlyph {
 
 constexpr TLatinGlyph kLatinGlyphs[] = {
 #define VRN_LATIN_GLYPH(n, u, s, m, w, p) {n, u, {s, m, w, p}},
-#include "LatinGlyphSet.inc"
+#include "resources/LatinGlyphSet.inc"
 #undef VRN_LATIN_GLYPH
 };
 static_assert(std::size(kLatinGlyphs) == kLatinGlyphCount);
@@ -35,7 +35,7 @@ struct TExpertGlyph {
 
 constexpr TExpertGlyph kExpertGlyphs[] = {
 #define VRN_EXPERT_GLYPH(n, c) {n, c},
-#include "ExpertGlyphSet.inc"
+#include "core/ExpertGlyphSet.inc"
 #undef VRN_EXPERT_GLYPH
 };
 

@@ -1,5 +1,5 @@
 // PDF dates and page ranges.
-#include "OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 
 // ---------------------------------------------------------------------------------
 // TKestrelStringList

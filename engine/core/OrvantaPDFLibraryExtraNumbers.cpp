@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 #include "platform/PlatformTime.h"
 
 namespace {

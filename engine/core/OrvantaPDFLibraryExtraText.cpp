@@ -1,5 +1,5 @@
 // Small text routines for byte strings and UTF-16 text.
-#include "OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 #include "platform/PlatformText.h"
 
 namespace {

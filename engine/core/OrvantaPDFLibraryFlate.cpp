@@ -1,4 +1,4 @@
-#include "OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryFlate.h"
 
 #include <zlib.h>
 

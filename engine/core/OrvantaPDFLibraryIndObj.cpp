@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "OrvantaPDFLibraryDocument.h"
-#include "OrvantaPDFLibraryExtra.h"
-#include "OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "OrvantaPDFLibraryLZW.h"
+#include "core/OrvantaPDFLibraryLZW.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryFlate.h"
 
 class TStream;
 

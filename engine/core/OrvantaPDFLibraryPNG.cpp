@@ -1,4 +1,4 @@
-#include "OrvantaPDFLibraryPNG.h"
+#include "core/OrvantaPDFLibraryPNG.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <limits>
 
-#include "OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryFlate.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // PDF objects, their writers, and the store that owns them.
-#include "OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,9 +7,9 @@
 #include <limits>
 #include <new>
 
-#include "OrvantaPDFLibraryExtra.h"
-#include "OrvantaPDFLibraryFlate.h"
-#include "PDFTextConvert.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/PDFTextConvert.h"
 #include "platform/PlatformMemory.h"
 
 namespace {

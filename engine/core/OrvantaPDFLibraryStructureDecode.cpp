@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "OrvantaPDFLibraryFlate.h"
-#include "OrvantaPDFLibraryLZW.h"
-#include "OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryLZW.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 

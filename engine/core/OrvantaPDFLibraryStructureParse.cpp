@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "OrvantaPDFLibraryExtra.h"
-#include "OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 

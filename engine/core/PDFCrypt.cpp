@@ -1,8 +1,8 @@
-#include "PDFCrypt.h"
+#include "core/PDFCrypt.h"
 
 #include <cstring>
 
-#include "AesCipher.h"
+#include "core/AesCipher.h"
 #include "platform/PlatformRandom.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "PDFDigest.h"
+#include "core/PDFDigest.h"
 
 #include <cstring>
 

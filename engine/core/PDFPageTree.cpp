@@ -1,14 +1,13 @@
 // Page lookup in the /Pages tree, the selected page and its content streams,
 // inherited page attributes.
-#include "PDFPageTree.h"
+#include "core/PDFPageTree.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "OrvantaPDFLibraryFont.h"
-#include "OrvantaPDFLibraryStructure.h"
-#include "engine/fonts/TPDFFontCollection.h"
+#include "core/OrvantaPDFLibraryFont.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 
@@ -57,11 +56,7 @@ void TPDFAnnots::ClearTables() {
 // Tree
 
 TPDFPageTree::TPDFPageTree(TPDFDictionary* root)
-    : Root(root),
-      RenderFonts(std::make_unique<TPDFFontCollection>()),
-      TextFonts(std::make_unique<TPDFFontCollection>()) {
-  RenderFonts->LoadGlyphs = true;
-  TextFonts->LoadGlyphs = true;
+    : Root(root) {
   Structure = root != nullptr ? root->Owner : nullptr;
   Annotations.OnPageNumber = [this](TPDFIndRef* ref) { return IndexInRootKids(ref); };
   if (Root != nullptr) SelectPage(1);
@@ -381,6 +376,22 @@ void TPDFPageTree::AddFontResource(const TPDFFont& font) {
     if (ref->TargetNumber != target.TargetNumber || ref->TargetGeneration != target.TargetGeneration)
       fonts->SetValue(font.ResourceName, s.NewIndRef(target.TargetNumber, target.TargetGeneration));
   }
+}
+
+TPDFDictionary* TPDFPageTree::PageKeepingSelection(int32_t n) {
+  // The lookup moves the tree's current position; page output must leave the
+  // selected page as it is.
+  TPDFObject* const reference = CurrentReference;
+  TPDFArray* const kids = CurrentKids;
+  TPDFDictionary* const parent = CurrentParent;
+  const int32_t number = CurrentNumber, generation = CurrentGeneration;
+  TPDFDictionary* page = GetPageDictionary(n);
+  CurrentReference = reference;
+  CurrentKids = kids;
+  CurrentParent = parent;
+  CurrentNumber = number;
+  CurrentGeneration = generation;
+  return page;
 }
 
 int32_t TPDFPageTree::IndexInRootKids(TPDFIndRef* ref) {

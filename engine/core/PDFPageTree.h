@@ -29,10 +29,14 @@ class TPDFDictionary;
 class TPDFStream;
 class TPDFIndRef;
 class TPDFFont;
-class TPDFFontCollection;
-class TPDFTextFunnel;
-class TStream;
-struct TGDIPlusSettings;
+
+// What the layers above keep for the pages of one document (their font
+// caches). The tree holds it so that it lives and dies with the pages it was
+// made for; its maker is the only one that reads it.
+class TPDFPageTreeCache {
+ public:
+  virtual ~TPDFPageTreeCache() = default;
+};
 
 // The selected page's /Annots array, kept for the page it was filled for.
 class TPDFAnnots {
@@ -97,28 +101,8 @@ class TPDFPageTree {
   // Lists font under its resource name in the selected page's /Resources /Font.
   void AddFontResource(const TPDFFont& font);
 
-  // Page output. Formats: 0 BMP, 1 JPEG, 5 PNG; any other code renders and
-  // writes nothing. The selected page is not changed; errorText receives the
-  // renderer's error text. 1 when the page was written, 0 when page n does
-  // not exist or the writer failed.
-  int32_t RenderPageToStream(int32_t n, int32_t format, int32_t pageBoxCode, std::string& errorText,
-                             TStream& stream, const TGDIPlusSettings& options, int32_t jpegQuality,
-                             double resolution);
   // Page n as GetPageDictionary finds it, with the lookup position restored.
   TPDFDictionary* PageKeepingSelection(int32_t n);
-  // One file per page of first..last (nothing when last < first). Each "%p" in
-  // the template becomes the page number; without one the number goes in
-  // front of the file name's extension. errorText holds the last page's
-  // error text. 0 when a file could not be created or written.
-  int32_t RenderPagesToFile(int32_t first, int32_t last, std::string& errorText,
-                            uint32_t backgroundColor, bool transparentBackground,
-                            const std::u16string& fileTemplate, int32_t jpegQuality, int32_t format,
-                            double resolution);
-  // Text of the selected page. Types 0 to 2 read the content operators
-  // directly; 3 to 8 render the page in text mode into funnel (the
-  // renderer's own when null): 3 to 6 detail lines, 7 the layout, 8 plain
-  // text. Other types give empty text.
-  std::u16string GetPageText(int32_t options, TPDFTextFunnel* funnel);
   // 1-based position of ref among the root's Kids when the tree is flat, else the
   // document's answer (0 when none).
   int32_t IndexInRootKids(TPDFIndRef* ref);
@@ -146,10 +130,9 @@ class TPDFPageTree {
   bool WidthCached = false;
   bool HeightCached = false;
   TPDFAnnots Annotations;
-  // Font caches of the document view: one for page output and printing, one
-  // for page text. Both may install substitute fonts.
-  std::unique_ptr<TPDFFontCollection> RenderFonts;
-  std::unique_ptr<TPDFFontCollection> TextFonts;
+  // The font caches of the document view, made by the renderer on first use
+  // (render/PDFPageOutput.h, PageFonts).
+  std::unique_ptr<TPDFPageTreeCache> Cache;
 
  private:
   // Searches kids for page n; counter holds the pages passed so far.

@@ -1,13 +1,13 @@
-#include "PDFSecurityHandler.h"
+#include "core/PDFSecurityHandler.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "OrvantaPDFLibraryStructure.h"
-#include "PDFCrypt.h"
-#include "PDFDigest.h"
-#include "PDFTextConvert.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/PDFCrypt.h"
+#include "core/PDFDigest.h"
+#include "core/PDFTextConvert.h"
 
 namespace {
 

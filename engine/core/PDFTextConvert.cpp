@@ -1,7 +1,7 @@
-#include "PDFTextConvert.h"
+#include "core/PDFTextConvert.h"
 
-#include "OrvantaPDFLibraryEncoding.h"
-#include "OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 #include "platform/PlatformText.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "PDFXRefReader.h"
+#include "core/PDFXRefReader.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "OrvantaPDFLibraryExtra.h"
-#include "OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "VrnBuffer.h"
+#include "core/VrnBuffer.h"
 
 #include <algorithm>
 

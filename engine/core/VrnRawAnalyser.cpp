@@ -1,4 +1,4 @@
-#include "VrnRawAnalyser.h"
+#include "core/VrnRawAnalyser.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
-#include "OrvantaPDFLibraryFontRasterizer.h"
+#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
 
 #include <charconv>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 TPDFFontRasterizer::~TPDFFontRasterizer() = default;
 

@@ -1,14 +1,14 @@
 // The font cache: records by object number, the current font, code splitting,
 // Unicode text of codes and the CMaps that the fonts share.
-#include "TPDFFontCollection.h"
+#include "fonts/TPDFFontCollection.h"
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "engine/core/OrvantaPDFLibraryEncoding.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/fonts/TPDFTrueTypeRasterizer2.h"
-#include "engine/fonts/TPDFType1Decoder.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/TPDFTrueTypeRasterizer2.h"
+#include "fonts/TPDFType1Decoder.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/OrvantaPDFLibraryCMap.h"
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "core/OrvantaPDFLibraryCMap.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
 #include "platform/FontHost.h"
 
 class TPDFObject;

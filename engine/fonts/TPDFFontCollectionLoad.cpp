@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "TPDFFontCollection.h"
-#include "TPDFSimpleTrueTypeRasterizer.h"
-#include "TPDFTrueTypeRasterizer2.h"
-#include "TPDFType1Decoder.h"
-#include "engine/core/OrvantaPDFLibraryEncoding.h"
-#include "engine/core/OrvantaPDFLibraryFlate.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/TPDFFontCollection.h"
+#include "fonts/TPDFSimpleTrueTypeRasterizer.h"
+#include "fonts/TPDFTrueTypeRasterizer2.h"
+#include "fonts/TPDFType1Decoder.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "TPDFFontCollection.h"
-#include "TPDFSimpleTrueTypeRasterizer.h"
-#include "engine/core/OrvantaPDFLibraryEncoding.h"
-#include "engine/core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "fonts/TPDFFontCollection.h"
+#include "fonts/TPDFSimpleTrueTypeRasterizer.h"
 
 const std::array<TStandardFontRow, 14> StandardFontTable = {{
     {"Courier", -28, -250, 628, 805, 629, -157, "Courier*CourierNew*CourierNewPS*", "CourierNew"},

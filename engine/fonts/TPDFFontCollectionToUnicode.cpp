@@ -1,7 +1,7 @@
 // The light ToUnicode scanner: finds the codespace, bfrange and bfchar
 // sections by keyword and reads their hexadecimal tokens, without tokenising
 // the PostScript around them.
-#include "TPDFFontCollection.h"
+#include "fonts/TPDFFontCollection.h"
 
 #include <algorithm>
 

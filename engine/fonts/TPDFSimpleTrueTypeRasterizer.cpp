@@ -1,14 +1,14 @@
-#include "TPDFSimpleTrueTypeRasterizer.h"
+#include "fonts/TPDFSimpleTrueTypeRasterizer.h"
 
 #include <cmath>
 #include <map>
 #include <memory>
 #include <tuple>
 
-#include "TPDFTrueTypeRasterizer2.h"
-#include "engine/core/OrvantaPDFLibraryEncoding.h"
-#include "engine/render/PDFGenericCanvas.h"
-#include "engine/render/PDFMatrix.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
+#include "fonts/PDFGenericCanvas.h"
+#include "fonts/PDFMatrix.h"
+#include "fonts/TPDFTrueTypeRasterizer2.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "OrvantaPDFLibraryFontRasterizer.h"
+#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
 #include "platform/FontHost.h"
 
 struct TFontPoint {

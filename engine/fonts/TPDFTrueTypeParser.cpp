@@ -1,4 +1,4 @@
-#include "TPDFTrueTypeParser.h"
+#include "fonts/TPDFTrueTypeParser.h"
 
 #include <algorithm>
 #include <map>

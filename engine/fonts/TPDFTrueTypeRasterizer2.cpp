@@ -1,11 +1,11 @@
-#include "TPDFTrueTypeRasterizer2.h"
+#include "fonts/TPDFTrueTypeRasterizer2.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/OrvantaPDFLibraryEncoding.h"
-#include "engine/render/PDFGenericCanvas.h"
-#include "engine/render/PDFMatrix.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
+#include "fonts/PDFGenericCanvas.h"
+#include "fonts/PDFMatrix.h"
 
 namespace {
 

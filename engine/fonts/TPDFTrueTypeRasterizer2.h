@@ -13,8 +13,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "OrvantaPDFLibraryFontRasterizer.h"
-#include "TPDFTrueTypeParser.h"
+#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "fonts/TPDFTrueTypeParser.h"
 #include "platform/FontHost.h"
 
 class TPDFGenericShape;

@@ -1,19 +1,19 @@
 // Type 1 side of the charstring decoder: file segments, eexec decryption,
 // the clear-text dictionary, Subrs and CharStrings, glyph lookup.
-#include "TPDFType1Decoder.h"
+#include "fonts/TPDFType1Decoder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 #include "platform/Stream.h"
 
 
 namespace {
 
-#include "CFFStandardTables.inc"
+#include "fonts/CFFStandardTables.inc"
 
 constexpr uint16_t kEExecKey = 55665;
 constexpr uint16_t kCharStringKey = 4330;

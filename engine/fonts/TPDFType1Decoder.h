@@ -23,8 +23,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/fonts/OrvantaPDFLibraryFontRasterizer.h"
-#include "engine/render/PDFGenericCanvas.h"
+#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "fonts/PDFGenericCanvas.h"
 
 class TStream;
 

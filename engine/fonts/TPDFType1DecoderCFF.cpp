@@ -4,9 +4,9 @@
 #include <cmath>
 #include <map>
 
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "TPDFTrueTypeParser.h"
-#include "TPDFType1Decoder.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "fonts/TPDFTrueTypeParser.h"
+#include "fonts/TPDFType1Decoder.h"
 #include "platform/Stream.h"
 
 namespace {

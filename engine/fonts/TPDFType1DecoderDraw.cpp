@@ -1,8 +1,8 @@
 // Drawing a glyph: the command list is replayed once into a recorded shape,
 // which is cached per key and replayed through the glyph's matrix.
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "TPDFType1Decoder.h"
-#include "engine/render/PDFMatrix.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "fonts/PDFMatrix.h"
+#include "fonts/TPDFType1Decoder.h"
 
 
 namespace {

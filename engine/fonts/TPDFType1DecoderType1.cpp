@@ -2,9 +2,9 @@
 // per-key cache of command lists.
 #include <array>
 
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "CharStringCommon.h"
-#include "TPDFType1Decoder.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "fonts/CharStringCommon.h"
+#include "fonts/TPDFType1Decoder.h"
 
 
 struct TPDFType1Decoder::TType1State {

@@ -3,9 +3,9 @@
 #include <deque>
 #include <random>
 
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "CharStringCommon.h"
-#include "TPDFType1Decoder.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "fonts/CharStringCommon.h"
+#include "fonts/TPDFType1Decoder.h"
 
 
 struct TPDFType1Decoder::TType2State {

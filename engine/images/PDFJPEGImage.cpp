@@ -1,10 +1,10 @@
-#include "engine/images/PDFJPEGImage.h"
+#include "images/PDFJPEGImage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "engine/render/PDFColorManager.h"
+#include "images/PDFColorManager.h"
 #include "platform/JpegCodec.h"
 #include "platform/Stream.h"
 

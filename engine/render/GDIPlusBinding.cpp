@@ -1,13 +1,13 @@
-#include "engine/render/GDIPlusBinding.h"
+#include "render/GDIPlusBinding.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "engine/core/OrvantaPDFLibraryPNG.h"
-#include "engine/render/GDIPlusSettings.h"
+#include "core/OrvantaPDFLibraryPNG.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "render/GDIPlusSettings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "engine/render/GDIPlusSettings.h"
+#include "render/GDIPlusSettings.h"
 
 const char16_t kDefaultGDIPlusLibrary[] = u"gdiplus.dll";
 

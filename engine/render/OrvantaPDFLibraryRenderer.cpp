@@ -1,14 +1,14 @@
 // The renderer: page geometry, the output target and the painter of a render.
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
 
 #include <cmath>
 #include <utility>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/fonts/TPDFFontCollection.h"
-#include "engine/render/PDFBrushwen.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/TPDFFontCollection.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
+#include "render/PDFBrushwen.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/GDIPlusSettings.h"
-#include "engine/render/PDFColorManager.h"
-#include "engine/render/PDFColorOperators.h"
-#include "engine/render/PDFGraphicsState.h"
-#include "engine/render/PDFMatrix.h"
-#include "engine/render/PDFTextFunnel.h"
+#include "fonts/PDFMatrix.h"
+#include "images/PDFColorManager.h"
+#include "render/GDIPlusSettings.h"
+#include "render/PDFColorOperators.h"
+#include "render/PDFGraphicsState.h"
+#include "render/PDFTextFunnel.h"
 
 class TBitmap;
 class TCanvas;

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/OrvantaPDFLibraryCMap.h"
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
-#include "engine/render/OrvantaPDFLibraryRendererRun.h"
-#include "engine/render/PDFTextFont.h"
-#include "engine/render/PDFTextFunnel.h"
+#include "core/OrvantaPDFLibraryCMap.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/OrvantaPDFLibraryRendererRun.h"
+#include "render/PDFTextFont.h"
+#include "render/PDFTextFunnel.h"
 
 namespace {
 

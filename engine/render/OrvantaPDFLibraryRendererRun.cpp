@@ -4,11 +4,11 @@
 #include <exception>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
-#include "engine/render/OrvantaPDFLibraryRendererRun.h"
-#include "engine/render/PDFBrushwen.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 #include "platform/WindowMessages.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/OrvantaPDFLibraryRendererRun.h"
+#include "render/PDFBrushwen.h"
 
 namespace {
 

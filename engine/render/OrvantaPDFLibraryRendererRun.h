@@ -5,11 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
-#include "engine/render/PDFColorOperators.h"
-#include "engine/render/PDFGenericCanvas.h"
-#include "engine/render/PDFGraphicsState.h"
+#include "fonts/PDFGenericCanvas.h"
 #include "platform/GdiPlus.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFColorOperators.h"
+#include "render/PDFGraphicsState.h"
 
 struct TPDFRenderer::TRun {
   TPDFGenericCanvas* Canvas = nullptr;

@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/OrvantaPDFLibraryCMap.h"
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/fonts/OrvantaPDFLibraryFontRasterizer.h"
-#include "engine/fonts/TPDFFontCollection.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
-#include "engine/render/OrvantaPDFLibraryRendererRun.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFTextFont.h"
+#include "core/OrvantaPDFLibraryCMap.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "fonts/TPDFFontCollection.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/OrvantaPDFLibraryRendererRun.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFTextFont.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "engine/render/PDFBrushwen.h"
+#include "render/PDFBrushwen.h"
 
 #include <algorithm>
 
-#include "engine/render/GDIPlusBinding.h"
-#include "engine/render/PDFBrushwenBackend.h"
+#include "render/GDIPlusBinding.h"
+#include "render/PDFBrushwenBackend.h"
 
 uint32_t ColorToARGB(uint32_t color, double alpha) {
   // Clamped so that an out-of-range alpha cannot spill past the alpha byte.

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/GDIPlusSettings.h"
-#include "engine/render/PDFGenericCanvas.h"
+#include "fonts/PDFGenericCanvas.h"
 #include "platform/GdiPlus.h"
+#include "render/GDIPlusSettings.h"
 
 class TCanvas;
 class TDeviceContext;

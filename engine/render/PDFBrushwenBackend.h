@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/PDFGenericCanvas.h"
+#include "fonts/PDFGenericCanvas.h"
 
 class TPDFBrushwen;
 class TCanvas;

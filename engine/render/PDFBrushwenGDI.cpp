@@ -2,9 +2,9 @@
 // painted in solid pen and brush colours. It draws no dashes, caps, joins,
 // alpha, blend modes, patterns or clips, and leaves the fill mode to the
 // device context.
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFBrushwenBackend.h"
 #include "platform/GDI.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFBrushwenBackend.h"
 
 namespace {
 

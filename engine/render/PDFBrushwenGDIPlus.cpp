@@ -8,14 +8,14 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/core/PDFTextConvert.h"
-#include "engine/render/GDIPlusBinding.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFBrushwenBackend.h"
-#include "engine/render/VrnPattern.h"
+#include "core/PDFTextConvert.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
 #include "platform/ImageBytesStream.h"
+#include "render/GDIPlusBinding.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFBrushwenBackend.h"
+#include "render/VrnPattern.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // Painter images outside the back ends: dispatch by mode, bitmaps read from
 // encoded streams, and the conversions that go through the drawing library.
-#include "engine/core/OrvantaPDFLibraryPNG.h"
-#include "engine/render/GDIPlusBinding.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFBrushwenBackend.h"
+#include "core/OrvantaPDFLibraryPNG.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
 #include "platform/ImageBytesStream.h"
+#include "render/GDIPlusBinding.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFBrushwenBackend.h"
 
 namespace {
 

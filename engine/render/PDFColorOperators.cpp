@@ -1,11 +1,11 @@
-#include "engine/render/PDFColorOperators.h"
+#include "render/PDFColorOperators.h"
 
 #include <cmath>
 
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFSoftmask.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFSoftmask.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/render/PDFColorSpaces.h"
-#include "engine/render/PDFGraphicsState.h"
+#include "render/PDFColorSpaces.h"
+#include "render/PDFGraphicsState.h"
 
 class TPDFBrushwen;
 class TVrnPattern;

@@ -1,8 +1,8 @@
-#include "engine/render/PDFColorSpaces.h"
+#include "render/PDFColorSpaces.h"
 
 #include <algorithm>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 

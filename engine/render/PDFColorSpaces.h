@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/PDFColorManager.h"
-#include "engine/render/PDFFunction.h"
+#include "images/PDFColorManager.h"
+#include "render/PDFFunction.h"
 
 class TPDFArray;
 class TPDFStream;

@@ -1,7 +1,7 @@
 // Direct text extraction: the text-positioning and text-showing operators
 // followed with a simple model of the text state; widths come from the
 // current font's table, Unicode text from the font collection.
-#include "engine/render/PDFExtractor.h"
+#include "render/PDFExtractor.h"
 
 #include <array>
 #include <cmath>
@@ -9,11 +9,11 @@
 #include <exception>
 #include <vector>
 
-#include "engine/core/OrvantaPDFLibraryEncoding.h"
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/fonts/TPDFFontCollection.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/TPDFFontCollection.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
 
 namespace {
 

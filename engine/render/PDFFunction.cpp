@@ -1,4 +1,4 @@
-#include "engine/render/PDFFunction.h"
+#include "render/PDFFunction.h"
 
 #include <cmath>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include <numbers>
 #include <string_view>
 
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/PDFMatrix.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/PDFMatrix.h"
 
 struct TPDFFunction::TBuildContext {
   int Depth = 0;   // stitching levels above the function being built

@@ -1,6 +1,6 @@
-#include "engine/render/PDFGraphicsState.h"
+#include "render/PDFGraphicsState.h"
 
-#include "engine/core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 
 void TPDFOperandStack::Push(const std::string& text) {
   if (text.empty()) return;

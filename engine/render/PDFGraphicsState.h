@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/PDFColorManager.h"
-#include "engine/render/PDFMatrix.h"
+#include "fonts/PDFMatrix.h"
+#include "images/PDFColorManager.h"
 
 class TVrnPattern;
 

@@ -1,4 +1,4 @@
-#include "engine/render/PDFRecordingCanvas.h"
+#include "render/PDFRecordingCanvas.h"
 
 #include <charconv>
 

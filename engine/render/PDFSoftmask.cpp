@@ -1,6 +1,6 @@
-#include "engine/render/PDFSoftmask.h"
+#include "render/PDFSoftmask.h"
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 TPDFObject* TVrnSoftmask::Resolve(TPDFObject* obj) const {
   TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(obj);

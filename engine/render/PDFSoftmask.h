@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/render/PDFFunction.h"
+#include "render/PDFFunction.h"
 
 class TPDFColorManager;
 

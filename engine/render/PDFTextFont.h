@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render/PDFMatrix.h"
+#include "fonts/PDFMatrix.h"
 
 class TOrvantaPDFLibraryCMap;
 class TPDFDictionary;

@@ -1,13 +1,13 @@
 // Runs become blocks: a run that starts where a block's baseline ends (or on
 // it) continues that block; one that starts a little further on the same
 // baseline follows it after a word gap. The writers then walk the blocks.
-#include "engine/render/PDFTextFunnel.h"
+#include "render/PDFTextFunnel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
-#include "engine/core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 
 namespace {
 

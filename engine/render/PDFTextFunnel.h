@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/render/PDFMatrix.h"
+#include "fonts/PDFMatrix.h"
 
 // The colour of a run: "#RRGGBB" (or eight hex digits of CMYK) and its
 // components from 0 to 1.

@@ -1,4 +1,4 @@
-#include "engine/render/VrnPattern.h"
+#include "render/VrnPattern.h"
 
 double TVrnPattern::GetRampColor(int entry, int channel) const {
   if (entry < 0 || entry >= GetRampCount()) return 0;

@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/render/PDFColorManager.h"
-#include "engine/render/PDFMatrix.h"
+#include "fonts/PDFMatrix.h"
+#include "images/PDFColorManager.h"
 #include "platform/Stream.h"
 
 class TVrnPattern {

@@ -35,7 +35,7 @@ const char* const kCMapNames[] = {
 
 const char* const kLatinNames[] = {
 #define VRN_LATIN_GLYPH(n, u, s, m, w, p) n,
-#include "engine/core/LatinGlyphSet.inc"
+#include "resources/LatinGlyphSet.inc"
 #undef VRN_LATIN_GLYPH
 };
 

@@ -1,4 +1,4 @@
-#include "TestPdf.h"
+#include "tests/app/TestPdf.h"
 
 #include <QFile>
 #include <QList>

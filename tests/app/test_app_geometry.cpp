@@ -4,9 +4,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "FlipReverseRotateLibrary.h"
-#include "ViewGeometry.h"
-#include "ViewerSettings.h"
+#include "app/FlipReverseRotateLibrary.h"
+#include "app/ViewGeometry.h"
+#include "app/ViewerSettings.h"
 
 using namespace ViewGeometry;
 

@@ -13,11 +13,11 @@
 #include <deque>
 #include <optional>
 
-#include "TestPdf.h"
-#include "VelomiralUnit.h"
-#include "ViewGeometry.h"
-#include "engine/core/Kestrel.h"
+#include "app/VelomiralUnit.h"
+#include "app/ViewGeometry.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/app/TestPdf.h"
 
 namespace {
 

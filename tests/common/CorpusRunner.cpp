@@ -1,4 +1,4 @@
-#include "CorpusRunner.h"
+#include "tests/common/CorpusRunner.h"
 
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,8 +1,8 @@
-#include "FuzzPages.h"
+#include "tests/common/FuzzPages.h"
 
 #include <algorithm>
 
-#include "TestPdfWriter.h"
+#include "tests/common/TestPdfWriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ImageCompare.h"
+#include "tests/common/ImageCompare.h"
 
 #include <fcntl.h>
 #include <signal.h>

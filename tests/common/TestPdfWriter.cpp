@@ -1,4 +1,4 @@
-#include "TestPdfWriter.h"
+#include "tests/common/TestPdfWriter.h"
 
 #include <cstdio>
 

@@ -20,9 +20,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/core/OrvantaPDFLibraryCMap.h"
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryCMap.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryFlate.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/OrvantaPDFLibraryCMap.h"
+#include "core/OrvantaPDFLibraryCMap.h"
 
 namespace {
 

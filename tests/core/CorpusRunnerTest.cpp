@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CorpusRunner.h"
+#include "tests/common/CorpusRunner.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "PDFDigest.h"
+#include "core/PDFDigest.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryEncoding.h"
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/core/OrvantaPDFLibraryFlate.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 // A look-up made while the program's units are still being initialised finds

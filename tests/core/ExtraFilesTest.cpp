@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 #include "platform/PlatformText.h"
 
 namespace {

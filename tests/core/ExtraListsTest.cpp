@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 
 namespace {
 

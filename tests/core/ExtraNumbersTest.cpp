@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 
 namespace {
 

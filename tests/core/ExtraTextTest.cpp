@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "CorpusRunner.h"
-#include "Kestrel.h"
 #include "platform/PlatformText.h"
+#include "render/Kestrel.h"
+#include "tests/common/CorpusRunner.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
-#include "Kestrel.h"
-#include "OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryDocument.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
 
 namespace {
 

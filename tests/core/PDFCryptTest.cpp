@@ -1,4 +1,4 @@
-#include "PDFCrypt.h"
+#include "core/PDFCrypt.h"
 
 #include <gtest/gtest.h>
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "CorpusRunner.h"
-#include "OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryDocument.h"
 #include "platform/Stream.h"
+#include "tests/common/CorpusRunner.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "OrvantaPDFLibraryDocument.h"
-#include "TestPdfWriter.h"
+#include "core/OrvantaPDFLibraryDocument.h"
 #include "platform/Stream.h"
+#include "tests/common/TestPdfWriter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryDocument.h"
 #include "platform/Stream.h"
 
 namespace {

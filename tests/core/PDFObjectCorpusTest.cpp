@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 extern char** environ;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "OrvantaPDFLibraryFlate.h"
-#include "OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 

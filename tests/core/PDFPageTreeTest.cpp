@@ -5,9 +5,9 @@
 #include <map>
 #include <string>
 
-#include "OrvantaPDFLibraryDocument.h"
-#include "OrvantaPDFLibraryFont.h"
-#include "PDFPageTree.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryFont.h"
+#include "core/PDFPageTree.h"
 #include "platform/Stream.h"
 
 namespace {

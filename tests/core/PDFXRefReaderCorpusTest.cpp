@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "CorpusRunner.h"
-#include "PDFXRefReader.h"
-#include "VrnRawAnalyser.h"
+#include "core/PDFXRefReader.h"
+#include "core/VrnRawAnalyser.h"
 #include "platform/Stream.h"
+#include "tests/common/CorpusRunner.h"
 
 namespace {
 

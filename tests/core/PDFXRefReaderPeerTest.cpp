@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "PDFXRefReader.h"
+#include "core/PDFXRefReader.h"
 #include "platform/Stream.h"
 
 namespace {

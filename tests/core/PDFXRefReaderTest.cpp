@@ -1,4 +1,4 @@
-#include "PDFXRefReader.h"
+#include "core/PDFXRefReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/OrvantaPDFLibraryCMap.h"
-#include "engine/core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryCMap.h"
+#include "core/OrvantaPDFLibraryExtra.h"
 
 namespace {
 

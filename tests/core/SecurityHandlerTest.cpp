@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryDocument.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "PDFTextConvert.h"
+#include "core/PDFTextConvert.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/core/VrnBuffer.h"
+#include "core/VrnBuffer.h"
 
 TEST(VrnBuffer, SearchesAreRelativeToThePosition) {
   TVrnBuffer b;

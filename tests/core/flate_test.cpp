@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryFlate.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryLZW.h"
+#include "core/OrvantaPDFLibraryLZW.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/OrvantaPDFLibraryFlate.h"
-#include "engine/core/OrvantaPDFLibraryPNG.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryPNG.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace fs = std::filesystem;
 

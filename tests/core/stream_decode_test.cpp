@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryFlate.h"
-#include "engine/core/OrvantaPDFLibraryLZW.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryLZW.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
 

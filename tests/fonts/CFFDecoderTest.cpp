@@ -2,9 +2,9 @@
 // CID-keyed fonts with Font DICTs, and the Type 2 charstring translation.
 #include <gtest/gtest.h>
 
-#include "engine/fonts/TPDFType1Decoder.h"
-#include "engine/render/PDFRecordingCanvas.h"
+#include "fonts/TPDFType1Decoder.h"
 #include "platform/Stream.h"
+#include "render/PDFRecordingCanvas.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "engine/fonts/TPDFType1Decoder.h"
+#include "fonts/TPDFType1Decoder.h"
 #include "platform/Stream.h"
 
 namespace fs = std::filesystem;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/fonts/TPDFType1Decoder.h"
-#include "engine/render/PDFRecordingCanvas.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/TPDFType1Decoder.h"
 #include "platform/Stream.h"
+#include "render/PDFRecordingCanvas.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryEncoding.h"
-#include "engine/fonts/TPDFTrueTypeRasterizer2.h"
-#include "engine/render/PDFMatrix.h"
-#include "path_capture.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
+#include "fonts/PDFMatrix.h"
+#include "fonts/TPDFTrueTypeRasterizer2.h"
+#include "tests/fonts/path_capture.h"
 
 namespace {
 

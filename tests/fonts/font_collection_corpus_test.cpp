@@ -11,10 +11,10 @@
 #include <iterator>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryDocument.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/core/PDFPageTree.h"
-#include "engine/fonts/TPDFFontCollection.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/PDFPageTree.h"
+#include "fonts/TPDFFontCollection.h"
 #include "platform/Stream.h"
 #include "tests/common/CorpusRunner.h"
 

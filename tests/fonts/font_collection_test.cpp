@@ -7,13 +7,13 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/core/OrvantaPDFLibraryDocument.h"
-#include "engine/core/OrvantaPDFLibraryFlate.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/fonts/TPDFFontCollection.h"
-#include "engine/fonts/TPDFSimpleTrueTypeRasterizer.h"
-#include "engine/fonts/TPDFTrueTypeRasterizer2.h"
-#include "engine/fonts/TPDFType1Decoder.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/TPDFFontCollection.h"
+#include "fonts/TPDFSimpleTrueTypeRasterizer.h"
+#include "fonts/TPDFTrueTypeRasterizer2.h"
+#include "fonts/TPDFType1Decoder.h"
 #include "platform/Stream.h"
 #include "tests/common/TestPdfWriter.h"
 

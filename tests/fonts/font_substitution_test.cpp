@@ -4,10 +4,10 @@
 
 #include <memory>
 
-#include "engine/core/OrvantaPDFLibraryEncoding.h"
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/fonts/TPDFFontCollection.h"
-#include "engine/fonts/TPDFSimpleTrueTypeRasterizer.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "fonts/TPDFFontCollection.h"
+#include "fonts/TPDFSimpleTrueTypeRasterizer.h"
 
 TEST(FontSubstitution, StandardFontIndex) {
   const std::pair<const char*, int32_t> cases[] = {

@@ -1,8 +1,8 @@
 // Compares the TrueType rasteriser's outlines with FreeType's unhinted ones.
 #pragma once
 
-#include "TPDFTrueTypeRasterizer2.h"
-#include "path_capture.h"
+#include "fonts/TPDFTrueTypeRasterizer2.h"
+#include "tests/fonts/path_capture.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

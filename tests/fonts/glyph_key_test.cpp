@@ -1,5 +1,5 @@
-#include "OrvantaPDFLibraryFontRasterizer.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
 
 #include <gtest/gtest.h>
 

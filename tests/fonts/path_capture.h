@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/PDFGenericCanvas.h"
+#include "fonts/PDFGenericCanvas.h"
 
 struct TPathOp {
   char Kind;  // M L Q C Z

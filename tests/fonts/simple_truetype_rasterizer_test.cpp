@@ -1,5 +1,5 @@
-#include "TPDFSimpleTrueTypeRasterizer.h"
-#include "path_capture.h"
+#include "fonts/TPDFSimpleTrueTypeRasterizer.h"
+#include "tests/fonts/path_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -10,9 +10,9 @@
 #include <iterator>
 #include <set>
 
-#include "engine/core/OrvantaPDFLibraryCMap.h"
-#include "engine/core/OrvantaPDFLibraryDocument.h"
-#include "engine/fonts/TPDFFontCollection.h"
+#include "core/OrvantaPDFLibraryCMap.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "fonts/TPDFFontCollection.h"
 #include "platform/Stream.h"
 #include "tests/common/CorpusRunner.h"
 

@@ -2,7 +2,7 @@
 // bfchar, cid sections, damaged text.
 #include <gtest/gtest.h>
 
-#include "engine/fonts/TPDFFontCollection.h"
+#include "fonts/TPDFFontCollection.h"
 
 namespace {
 

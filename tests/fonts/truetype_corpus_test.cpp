@@ -1,7 +1,7 @@
 // Embedded TrueType programs of the corpus: taken out of the PDFs by a peer
 // (mutool extract), loaded, and every glyph compared with FreeType.
-#include "freetype_agreement.h"
 #include "tests/common/CorpusRunner.h"
+#include "tests/fonts/freetype_agreement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Every glyph drawn through the TrueType rasteriser must equal FreeType's
 // unhinted outline of the same glyph, scaled to 1000 units per em.
-#include "freetype_agreement.h"
+#include "tests/fonts/freetype_agreement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "TPDFTrueTypeParser.h"
-#include "sfnt_builder.h"
+#include "fonts/TPDFTrueTypeParser.h"
 #include "platform/Stream.h"
+#include "tests/fonts/sfnt_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "TPDFTrueTypeRasterizer2.h"
-#include "path_capture.h"
-#include "sfnt_builder.h"
+#include "fonts/TPDFTrueTypeRasterizer2.h"
+#include "tests/fonts/path_capture.h"
+#include "tests/fonts/sfnt_builder.h"
 
 #include <gtest/gtest.h>
 

@@ -12,14 +12,14 @@
 
 #include <jpeglib.h>
 
-#include "ImageCompare.h"
-#include "JpegFixtures.h"
-#include "engine/core/Kestrel.h"
-#include "engine/images/PDFJPEGImage.h"
-#include "engine/render/PDFColorManager.h"
+#include "images/PDFColorManager.h"
+#include "images/PDFJPEGImage.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegCodec.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/JpegFixtures.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // units of the line width), and the same content goes into the PDF.
 #include <gtest/gtest.h>
 
-#include "TestPdfWriter.h"
+#include "tests/common/TestPdfWriter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "ImageCompare.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/VrnPattern.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
 #include "platform/Stream.h"
+#include "render/PDFBrushwen.h"
+#include "render/VrnPattern.h"
+#include "tests/common/ImageCompare.h"
 
 namespace {
 

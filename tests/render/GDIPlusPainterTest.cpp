@@ -7,12 +7,12 @@
 #include <limits>
 #include <memory>
 
-#include "engine/render/GDIPlusBinding.h"
-#include "engine/render/PDFBrushwen.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
 #include "platform/ImageBytesStream.h"
 #include "platform/Stream.h"
+#include "render/GDIPlusBinding.h"
+#include "render/PDFBrushwen.h"
 
 namespace {
 

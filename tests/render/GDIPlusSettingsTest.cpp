@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/GDIPlusSettings.h"
+#include "render/GDIPlusSettings.h"
 
 namespace {
 

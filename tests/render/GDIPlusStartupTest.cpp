@@ -4,12 +4,12 @@
 
 #include <memory>
 
-#include "engine/render/GDIPlusBinding.h"
-#include "engine/render/PDFBrushwen.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
 #include "platform/GdiPlus.h"
 #include "platform/Stream.h"
+#include "render/GDIPlusBinding.h"
+#include "render/PDFBrushwen.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <limits>
 #include <set>
 
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFBrushwenBackend.h"
-#include "engine/render/PDFRecordingCanvas.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFBrushwenBackend.h"
+#include "render/PDFRecordingCanvas.h"
 
 namespace {
 

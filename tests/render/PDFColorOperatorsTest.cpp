@@ -3,10 +3,10 @@
 #include <sstream>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFColorOperators.h"
-#include "engine/render/PDFSoftmask.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFColorOperators.h"
+#include "render/PDFSoftmask.h"
 
 namespace {
 

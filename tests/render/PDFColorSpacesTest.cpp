@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/PDFColorManager.h"
-#include "engine/render/PDFColorSpaces.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "images/PDFColorManager.h"
+#include "render/PDFColorSpaces.h"
 
 namespace {
 

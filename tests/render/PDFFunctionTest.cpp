@@ -3,9 +3,9 @@
 #include <map>
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/PDFFunction.h"
-#include "engine/render/PDFSoftmask.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "render/PDFFunction.h"
+#include "render/PDFSoftmask.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/render/PDFGenericCanvas.h"
-#include "engine/render/PDFRecordingCanvas.h"
+#include "fonts/PDFGenericCanvas.h"
+#include "render/PDFRecordingCanvas.h"
 
 namespace {
 

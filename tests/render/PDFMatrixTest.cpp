@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/render/PDFMatrix.h"
+#include "fonts/PDFMatrix.h"
 
 namespace {
 

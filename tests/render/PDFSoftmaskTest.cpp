@@ -2,8 +2,8 @@
 
 #include <map>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/PDFSoftmask.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "render/PDFSoftmask.h"
 
 namespace {
 

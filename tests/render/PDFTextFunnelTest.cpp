@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/PDFTextFunnel.h"
+#include "render/PDFTextFunnel.h"
 
 namespace {
 

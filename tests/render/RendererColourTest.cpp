@@ -14,16 +14,16 @@
 #include <string>
 #include <vector>
 
-#include "ImageCompare.h"
-#include "TestPdfWriter.h"
-#include "engine/core/Kestrel.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFBrushwenBackend.h"
-#include "engine/render/PDFRecordingCanvas.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFBrushwenBackend.h"
+#include "render/PDFRecordingCanvas.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/TestPdfWriter.h"
 
 namespace {
 

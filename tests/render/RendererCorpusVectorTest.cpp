@@ -14,10 +14,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ImageCompare.h"
-#include "engine/core/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/common/ImageCompare.h"
 
 namespace {
 

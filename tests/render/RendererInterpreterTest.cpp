@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFBrushwenBackend.h"
-#include "engine/render/PDFRecordingCanvas.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 #include "platform/WindowMessages.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFBrushwenBackend.h"
+#include "render/PDFRecordingCanvas.h"
 
 namespace {
 

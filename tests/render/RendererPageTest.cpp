@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 #include "platform/Bitmap.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
 
 namespace {
 

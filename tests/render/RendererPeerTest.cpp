@@ -3,7 +3,7 @@
 // dpi; and the page output formats.
 #include <gtest/gtest.h>
 
-#include "TestPdfWriter.h"
+#include "tests/common/TestPdfWriter.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "ImageCompare.h"
-#include "engine/core/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/common/ImageCompare.h"
 
 namespace {
 

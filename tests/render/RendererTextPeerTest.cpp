@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "ImageCompare.h"
-#include "TestPdfWriter.h"
-#include "engine/core/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/TestPdfWriter.h"
 
 namespace {
 

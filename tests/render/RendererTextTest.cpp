@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/core/OrvantaPDFLibraryStructure.h"
-#include "engine/fonts/OrvantaPDFLibraryFontRasterizer.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
-#include "engine/render/PDFBrushwen.h"
-#include "engine/render/PDFBrushwenBackend.h"
-#include "engine/render/PDFRecordingCanvas.h"
-#include "engine/render/PDFTextFont.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFBrushwen.h"
+#include "render/PDFBrushwenBackend.h"
+#include "render/PDFRecordingCanvas.h"
+#include "render/PDFTextFont.h"
 
 namespace {
 

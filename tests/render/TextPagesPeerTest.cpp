@@ -12,12 +12,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ImageCompare.h"
-#include "TestPdfWriter.h"
-#include "engine/core/Kestrel.h"
-#include "engine/core/OrvantaPDFLibraryEncoding.h"
+#include "core/OrvantaPDFLibraryEncoding.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/TestPdfWriter.h"
 
 namespace {
 

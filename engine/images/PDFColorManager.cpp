@@ -1,9 +1,9 @@
-#include "engine/render/PDFColorManager.h"
+#include "images/PDFColorManager.h"
 
 #include <cmath>
 
-#include "engine/core/OrvantaPDFLibraryExtra.h"
-#include "engine/render/PDFMatrix.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "fonts/PDFMatrix.h"
 
 namespace {
 

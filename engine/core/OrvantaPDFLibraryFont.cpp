@@ -1,4 +1,4 @@
-#include "OrvantaPDFLibraryFont.h"
+#include "core/OrvantaPDFLibraryFont.h"
 
 TPDFFont::TPDFFont(TPDFStructure* structure, std::string_view resourceName)
     : Structure(structure), ResourceName(resourceName) {}

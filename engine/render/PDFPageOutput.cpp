@@ -1,19 +1,22 @@
-// Page output of the page tree: a page rendered into a bitmap and written as
-// BMP, JPEG or PNG, to a stream or to one file per page.
+// Page output: a page of the tree rendered into a bitmap and written as BMP,
+// JPEG or PNG, to a stream or to one file per page.
+#include "render/PDFPageOutput.h"
+
 #include <exception>
 #include <memory>
 #include <string>
 
-#include "OrvantaPDFLibraryExtra.h"
-#include "OrvantaPDFLibraryPNG.h"
-#include "OrvantaPDFLibraryStructure.h"
-#include "PDFPageTree.h"
-#include "engine/images/PDFJPEGImage.h"
-#include "engine/render/GDIPlusSettings.h"
-#include "engine/render/OrvantaPDFLibraryRenderer.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryPNG.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/PDFPageTree.h"
+#include "fonts/TPDFFontCollection.h"
+#include "images/PDFJPEGImage.h"
 #include "platform/Bitmap.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
+#include "render/GDIPlusSettings.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
 
 namespace {
 
@@ -82,30 +85,24 @@ void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
 
 }  // namespace
 
-TPDFDictionary* TPDFPageTree::PageKeepingSelection(int32_t n) {
-  // The lookup moves the tree's current position; page output must leave the
-  // selected page as it is.
-  TPDFObject* const reference = CurrentReference;
-  TPDFArray* const kids = CurrentKids;
-  TPDFDictionary* const parent = CurrentParent;
-  const int32_t number = CurrentNumber, generation = CurrentGeneration;
-  TPDFDictionary* page = GetPageDictionary(n);
-  CurrentReference = reference;
-  CurrentKids = kids;
-  CurrentParent = parent;
-  CurrentNumber = number;
-  CurrentGeneration = generation;
-  return page;
+TPDFPageFonts::TPDFPageFonts() {
+  Render.LoadGlyphs = true;
+  Text.LoadGlyphs = true;
 }
 
-int32_t TPDFPageTree::RenderPageToStream(int32_t n, int32_t format, int32_t pageBoxCode,
-                                         std::string& errorText, TStream& stream,
-                                         const TGDIPlusSettings& options, int32_t jpegQuality,
-                                         double resolution) {
-  TPDFDictionary* page = PageKeepingSelection(n);
+TPDFPageFonts& PageFonts(TPDFPageTree& tree) {
+  // Only this function fills the slot, so what it holds is ours.
+  if (!tree.Cache) tree.Cache = std::make_unique<TPDFPageFonts>();
+  return static_cast<TPDFPageFonts&>(*tree.Cache);
+}
+
+int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format, int32_t pageBoxCode,
+                           std::string& errorText, TStream& stream, const TGDIPlusSettings& options,
+                           int32_t jpegQuality, double resolution) {
+  TPDFDictionary* page = tree.PageKeepingSelection(n);
   if (!page) return 0;
 
-  TPDFRenderer renderer(RenderFonts.get());
+  TPDFRenderer renderer(&PageFonts(tree).Render);
   renderer.FSettings = options;
   renderer.FPageBoxCode = pageBoxCode;
   SetUpRenderer(renderer, format, resolution);
@@ -120,11 +117,11 @@ int32_t TPDFPageTree::RenderPageToStream(int32_t n, int32_t format, int32_t page
   return 1;
 }
 
-int32_t TPDFPageTree::RenderPagesToFile(int32_t first, int32_t last, std::string& errorText,
-                                        uint32_t backgroundColor, bool transparentBackground,
-                                        const std::u16string& fileTemplate, int32_t jpegQuality,
-                                        int32_t format, double resolution) {
-  TPDFRenderer renderer(RenderFonts.get());
+int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last, std::string& errorText,
+                          uint32_t backgroundColor, bool transparentBackground,
+                          const std::u16string& fileTemplate, int32_t jpegQuality, int32_t format,
+                          double resolution) {
+  TPDFRenderer renderer(&PageFonts(tree).Render);
   SetUpRenderer(renderer, format, resolution);
   for (int32_t p = first; p <= last; ++p) {
     std::unique_ptr<TKestrelWideFileStream> file;
@@ -134,7 +131,7 @@ int32_t TPDFPageTree::RenderPagesToFile(int32_t first, int32_t last, std::string
       return 0;
     }
     renderer.ClearColorSpaces();
-    renderer.FPage = PageKeepingSelection(p);
+    renderer.FPage = tree.PageKeepingSelection(p);
     if (!renderer.FPage) return 0;
     renderer.RenderPage();
     errorText = renderer.FErrorText;

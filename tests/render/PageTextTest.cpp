@@ -6,12 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "Kestrel.h"
-#include "OrvantaPDFLibraryDocument.h"
-#include "PDFPageTree.h"
-#include "TestPdfWriter.h"
-#include "engine/render/PDFTextFunnel.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/PDFPageTree.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "render/PDFPageText.h"
+#include "render/PDFTextFunnel.h"
+#include "tests/common/TestPdfWriter.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ struct Page {
       funnel->BreakAtWordGaps = type == 4 || type == 6;
       funnel->EmitWidthLines = type == 5 || type == 6;
     }
-    return doc.PageTree->GetPageText(type, funnel);
+    return GetPageText(*doc.PageTree, type, funnel);
   }
   TPDFDocument doc;
   bool loaded = false;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/render/PDFMatrix.h"
+#include "fonts/PDFMatrix.h"
 
 class TGraphic;  // a picture of the platform layer (bitmap, JPEG, PNG ...)
 

@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include "engine/render/GDIPlusSettings.h"
+#include "render/GDIPlusSettings.h"
 
 class TStream;
 class TPDFDocument;

@@ -1,4 +1,4 @@
-#include "engine/render/PDFGenericCanvas.h"
+#include "fonts/PDFGenericCanvas.h"
 
 namespace {
 

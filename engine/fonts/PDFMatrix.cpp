@@ -1,4 +1,4 @@
-#include "engine/render/PDFMatrix.h"
+#include "fonts/PDFMatrix.h"
 
 #include <cmath>
 

@@ -1,17 +1,18 @@
 // The API object: documents and handles, opening files, the last error, and the
 // page, unit and origin calls on the selected document.
-#include "Kestrel.h"
+#include "render/Kestrel.h"
 
 #include <algorithm>
 #include <exception>
 
-#include "OrvantaPDFLibraryDocument.h"
-#include "OrvantaPDFLibraryExtra.h"
-#include "OrvantaPDFLibraryFont.h"
-#include "PDFPageTree.h"
-#include "engine/render/PDFTextFunnel.h"
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryFont.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
+#include "render/PDFPageOutput.h"
+#include "render/PDFPageText.h"
+#include "render/PDFTextFunnel.h"
 
 namespace {
 
@@ -236,8 +237,8 @@ int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double r
   if (page > count) page = count;
   int32_t result = 0;
   try {
-    result = tree.RenderPageToStream(page, format, PageBoxCode, RenderErrorText, stream,
-                                     OutputOptions, JpegQuality, resolution * RenderScale);
+    result = RenderPageToStream(tree, page, format, PageBoxCode, RenderErrorText, stream,
+                                OutputOptions, JpegQuality, resolution * RenderScale);
   } catch (...) {
     result = 0;
   }
@@ -256,9 +257,9 @@ int32_t TKestrel::ExportPageRangeImages(int32_t firstPage, int32_t lastPage, dou
   if (lastPage > count) lastPage = count;
   int32_t result = 0;
   try {
-    result = tree.RenderPagesToFile(firstPage, lastPage, RenderErrorText, BackgroundColor,
-                                    TransparentBackground, fileName, JpegQuality, format,
-                                    resolution * RenderScale);
+    result = RenderPagesToFile(tree, firstPage, lastPage, RenderErrorText, BackgroundColor,
+                               TransparentBackground, fileName, JpegQuality, format,
+                               resolution * RenderScale);
   } catch (...) {
     result = 0;
   }
@@ -290,7 +291,7 @@ std::u16string TKestrel::ExtractActivePageText(int32_t options) {
   TPDFDocument& doc = *SelectedDocument;
   TPDFPageTree& tree = *doc.PageTree;
   try {
-    if (options < 3) return tree.GetPageText(options, nullptr);
+    if (options < 3) return GetPageText(tree, options, nullptr);
     // The document's text settings are the funnel's defaults.
     TPDFTextFunnel funnel;
     funnel.Origin = doc.OriginCorner;
@@ -304,7 +305,7 @@ std::u16string TKestrel::ExtractActivePageText(int32_t options) {
     if (doc.TextAreaOn) funnel.SetArea(doc.TextAreaLeft, doc.TextAreaTop, doc.TextAreaWidth, doc.TextAreaHeight);
     funnel.BreakAtWordGaps = options == 4 || options == 6;
     funnel.EmitWidthLines = options == 5 || options == 6;
-    return tree.GetPageText(options, &funnel);
+    return GetPageText(tree, options, &funnel);
   } catch (const std::exception&) {
     return {};
   }

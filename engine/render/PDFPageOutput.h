@@ -1,0 +1,40 @@
+// Page output: pages of a document's tree rendered and written as BMP, JPEG or
+// PNG, and the font caches that page output and page text keep per document.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/PDFPageTree.h"
+#include "fonts/TPDFFontCollection.h"
+
+class TStream;
+struct TGDIPlusSettings;
+
+// The font caches of one document view: one for page output and printing, one
+// for page text. Both may install substitute fonts.
+class TPDFPageFonts final : public TPDFPageTreeCache {
+ public:
+  TPDFPageFonts();
+  TPDFFontCollection Render;
+  TPDFFontCollection Text;
+};
+
+// The tree's font caches, made on first use; they go with the tree.
+TPDFPageFonts& PageFonts(TPDFPageTree& tree);
+
+// Page n of the tree. Formats: 0 BMP, 1 JPEG, 5 PNG; any other code renders and
+// writes nothing. The selected page is not changed; errorText receives the
+// renderer's error text. 1 when the page was written, 0 when page n does not
+// exist or the writer failed.
+int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format, int32_t pageBoxCode,
+                           std::string& errorText, TStream& stream, const TGDIPlusSettings& options,
+                           int32_t jpegQuality, double resolution);
+// One file per page of first..last (nothing when last < first). Each "%p" in
+// the template becomes the page number; without one the number goes in front
+// of the file name's extension. errorText holds the last page's error text.
+// 0 when a file could not be created or written.
+int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last, std::string& errorText,
+                          uint32_t backgroundColor, bool transparentBackground,
+                          const std::u16string& fileTemplate, int32_t jpegQuality, int32_t format,
+                          double resolution);

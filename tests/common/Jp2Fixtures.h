@@ -1,0 +1,24 @@
+// JPEG 2000 files written by the tests through libopenjp2: components of any
+// precision, sign and subsampling, as a JP2 file or a raw codestream.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct TJp2Component {
+  int Dx = 1, Dy = 1, Prec = 8;
+  bool Signed = false;
+  bool Alpha = false;  // written as opacity in the channel definitions
+};
+
+struct TJp2Fixture {
+  int Width = 41, Height = 29;
+  std::vector<TJp2Component> Components;
+  int ColorSpace = 1;       // OPJ_COLOR_SPACE: 1 sRGB, 2 grey, 3 sYCC
+  bool Codestream = false;  // a raw codestream instead of a JP2 file
+};
+
+// The sample of component c at (x, y) of its own grid, in its range.
+int Jp2FixtureSample(const TJp2Component& comp, int c, int x, int y);
+// Lossless; empty when the library refuses.
+std::string WriteJp2Fixture(const TJp2Fixture& fixture);

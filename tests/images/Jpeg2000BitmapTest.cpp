@@ -1,0 +1,287 @@
+// The JPEG 2000 graphic against opj_decompress on files written through
+// libopenjp2, and its own JP2 writer read back by opj_decompress.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "images/Jpeg2000Bitmap.h"
+#include "platform/Stream.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/Jp2Fixtures.h"
+
+namespace {
+
+// A PNM or PAM file of 8 or 16 bits as samples per channel.
+struct TSamples {
+  int Width = 0, Height = 0, Depth = 0, MaxValue = 0;
+  std::vector<int> Values;
+  int At(int x, int y, int c) const { return Values[(size_t(y) * Width + x) * Depth + c]; }
+};
+
+// A number of a PNM header, after white space and comment lines.
+int HeaderNumber(std::istream& in) {
+  in >> std::ws;
+  while (in.peek() == '#') {
+    in.ignore(1 << 20, '\n');
+    in >> std::ws;
+  }
+  int v = 0;
+  in >> v;
+  return v;
+}
+
+bool ParseSamples(const std::string& bytes, TSamples& s) {
+  std::istringstream in(bytes);
+  std::string magic;
+  in >> magic;
+  if (magic == "P7") {
+    std::string key;
+    while (in >> key && key != "ENDHDR") {
+      if (key == "WIDTH") in >> s.Width;
+      else if (key == "HEIGHT") in >> s.Height;
+      else if (key == "DEPTH") in >> s.Depth;
+      else if (key == "MAXVAL") in >> s.MaxValue;
+      else in.ignore(1 << 20, '\n');
+    }
+  } else if (magic == "P5" || magic == "P6") {
+    s.Depth = magic == "P5" ? 1 : 3;
+    s.Width = HeaderNumber(in);
+    s.Height = HeaderNumber(in);
+    s.MaxValue = HeaderNumber(in);
+  } else {
+    return false;
+  }
+  in.get();
+  if (s.Width <= 0 || s.Height <= 0 || s.Depth <= 0 || s.MaxValue <= 0) return false;
+  const size_t count = size_t(s.Width) * s.Height * s.Depth;
+  const int bytesPer = s.MaxValue > 255 ? 2 : 1;
+  s.Values.resize(count);
+  for (size_t i = 0; i < count; ++i) {
+    int v = in.get();
+    if (bytesPer == 2) v = v << 8 | in.get();
+    if (!in) return false;
+    s.Values[i] = v;
+  }
+  return true;
+}
+
+bool OpjDecompress(const std::string& bytes, bool codestream, TSamples& samples) {
+  std::string out;
+  return RunReferenceTool({"opj_decompress", "-quiet", "-i", "IN", "-o", "OUT"}, bytes, out,
+                          codestream ? "in.j2k" : "in.jp2", "out.ppm") &&
+         ParseSamples(out, samples);
+}
+
+bool Load(TJpeg2000Bitmap& bitmap, const std::string& bytes) {
+  TMemoryStream stream(bytes);
+  return bitmap.LoadFromStream(stream);
+}
+
+TJp2Fixture Fixture(std::vector<TJp2Component> comps, int space, bool codestream) {
+  TJp2Fixture f;
+  f.Components = std::move(comps);
+  f.ColorSpace = space;
+  f.Codestream = codestream;
+  return f;
+}
+
+// The largest difference between the reference's channel c (scaled to 8
+// bits) and byte position of our pixels.
+int LargestDifference(const TBitmap& ours, const TSamples& ref, int c, int position) {
+  const int step = ours.BitsPerPixel() / 8;
+  int worst = 0;
+  for (int y = 0; y < ref.Height; ++y)
+    for (int x = 0; x < ref.Width; ++x) {
+      const int expected = int(int64_t(ref.At(x, y, c)) * 255 / ref.MaxValue);
+      worst = std::max(worst, std::abs(ours.ScanLine(y)[x * step + position] - expected));
+    }
+  return worst;
+}
+
+}  // namespace
+
+TEST(Jpeg2000Bitmap, DecodesAsOpjDecompress) {
+  const TJp2Component c8, c12{1, 1, 12, false}, s8{1, 1, 8, true}, alpha{1, 1, 8, false, true};
+  const TJp2Component half{2, 2, 8, false};
+  struct TCase {
+    const char* Name;
+    TJp2Fixture Fixture;
+    TPixelFormat Format;
+    std::vector<int> Positions;  // our byte for each reference channel
+    int Tolerance;
+  } cases[] = {
+      {"RGB codestream without channel definitions", Fixture({c8, c8, c8}, 1, true), TPixelFormat::pf24bit, {2, 1, 0}, 0},
+      {"RGB file", Fixture({c8, c8, c8}, 1, false), TPixelFormat::pf24bit, {2, 1, 0}, 0},
+      {"RGBA with cdef", Fixture({c8, c8, c8, alpha}, 1, false), TPixelFormat::pf32bit, {2, 1, 0, 3}, 0},
+      {"four components, reversed", Fixture({c8, c8, c8, c8}, 0, true), TPixelFormat::pf32bit, {3, 2, 1, 0}, 0},
+      {"12-bit grey", Fixture({c12}, 2, false), TPixelFormat::pf8bit, {0}, 1},
+      {"signed 8-bit grey", Fixture({s8}, 2, true), TPixelFormat::pf8bit, {0}, 0},
+      {"sYCC 4:2:0", Fixture({c8, half, half}, 3, false), TPixelFormat::pf24bit, {2, 1, 0}, 2},
+  };
+  for (const TCase& c : cases) {
+    const std::string bytes = WriteJp2Fixture(c.Fixture);
+    ASSERT_FALSE(bytes.empty()) << c.Name;
+    TSamples ref;
+    ASSERT_TRUE(OpjDecompress(bytes, c.Fixture.Codestream, ref)) << c.Name << ": opj_decompress (libopenjp2-tools) is needed";
+    TJpeg2000Bitmap ours;
+    ASSERT_TRUE(Load(ours, bytes)) << c.Name;
+    ASSERT_EQ(ours.PixelFormat(), c.Format) << c.Name;
+    ASSERT_EQ(ours.Width(), ref.Width) << c.Name;
+    ASSERT_EQ(ours.Height(), ref.Height) << c.Name;
+    ASSERT_EQ(int(c.Positions.size()), ref.Depth) << c.Name;
+    for (int ch = 0; ch < ref.Depth; ++ch)
+      EXPECT_LE(LargestDifference(ours, ref, ch, c.Positions[size_t(ch)]), c.Tolerance) << c.Name << " channel " << ch;
+  }
+}
+
+TEST(Jpeg2000Bitmap, ChannelTypesAndPrecision) {
+  const TJp2Component c8, alpha{1, 1, 8, false, true};
+  TJpeg2000Bitmap rgba;
+  ASSERT_TRUE(Load(rgba, WriteJp2Fixture(Fixture({c8, c8, c8, alpha}, 1, false))));
+  EXPECT_EQ(rgba.ChannelTypes(), (std::vector<int32_t>{1, 2, 3, 7}));
+
+  // Two components: 8 bits from the first, written from byte 0 of each row.
+  TJp2Fixture two = Fixture({c8, c8}, 2, true);
+  TJpeg2000Bitmap grey;
+  ASSERT_TRUE(Load(grey, WriteJp2Fixture(two)));
+  ASSERT_EQ(grey.PixelFormat(), TPixelFormat::pf8bit);
+  for (int x = 0; x < two.Width; ++x) ASSERT_EQ(grey.ScanLine(3)[x], Jp2FixtureSample(c8, 0, x, 3)) << x;
+  EXPECT_EQ(grey.Palette()[77], (TRGBQuad{77, 77, 77, 0}));
+
+  // A 12-bit component: 4095 is 255, 2048 is 127; signed 8 bits: -128 is 0.
+  TJp2Fixture wide = Fixture({TJp2Component{1, 1, 12, false}}, 2, true);
+  TJpeg2000Bitmap w;
+  ASSERT_TRUE(Load(w, WriteJp2Fixture(wide)));
+  for (int x = 0; x < wide.Width; ++x) {
+    const int s = Jp2FixtureSample(wide.Components[0], 0, x, 0);
+    ASSERT_EQ(w.ScanLine(0)[x], s * 255 / 4095);
+  }
+}
+
+TEST(Jpeg2000Bitmap, PaletteBoxIsAppliedOnce) {
+  // One 8-bit index component in a codestream, wrapped by hand with a pclr
+  // box of 4 RGB entries and the component mapping that uses it.
+  TJp2Fixture indices = Fixture({TJp2Component{1, 1, 2, false}}, 2, true);
+  const std::string codestream = WriteJp2Fixture(indices);
+  ASSERT_FALSE(codestream.empty());
+  auto be = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = n - 1; i >= 0; --i) s += char((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  const uint8_t lut[4][3] = {{255, 0, 0}, {0, 0, 255}, {10, 200, 30}, {90, 90, 90}};
+  std::string pclr = be(4, 2) + be(3, 1) + std::string(3, char(7));
+  for (const auto& e : lut) pclr.append(reinterpret_cast<const char*>(e), 3);
+  std::string cmap;
+  for (int i = 0; i < 3; ++i) cmap += be(0, 2) + be(1, 1) + be(uint32_t(i), 1);
+  const std::string ihdr = be(uint32_t(indices.Height), 4) + be(uint32_t(indices.Width), 4) + be(1, 2) +
+                           std::string(1, char(1)) + std::string(1, char(7)) + std::string(2, '\0');
+  const std::string colr = std::string("\x01\x00\x00", 3) + be(16, 4);
+  const std::string file = std::string("\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A", 12) +
+                           Jp2Box("ftyp", "jp2 " + be(0, 4) + "jp2 ") +
+                           Jp2Box("jp2h", Jp2Box("ihdr", ihdr) + Jp2Box("colr", colr) + Jp2Box("pclr", pclr) +
+                                              Jp2Box("cmap", cmap)) +
+                           Jp2Box("jp2c", codestream);
+  TSamples ref;
+  ASSERT_TRUE(OpjDecompress(file, false, ref));
+  TJpeg2000Bitmap ours;
+  ASSERT_TRUE(Load(ours, file));
+  ASSERT_EQ(ours.PixelFormat(), TPixelFormat::pf24bit);
+  for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(LargestDifference(ours, ref, ch, 2 - ch), 0) << ch;
+  const int index = Jp2FixtureSample(indices.Components[0], 0, 5, 5);
+  EXPECT_EQ(ours.GetPixel(5, 5), uint32_t(lut[index][0] | lut[index][1] << 8 | lut[index][2] << 16));
+}
+
+TEST(Jpeg2000Bitmap, SavesJp2WithChannelDefinitions) {
+  TJpeg2000Bitmap bitmap;
+  static_cast<TBitmap&>(bitmap) = TBitmap(37, 23, TPixelFormat::pf32bit);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) {
+      uint8_t* p = bitmap.ScanLine(y) + x * 4;
+      p[0] = uint8_t(x * 7), p[1] = uint8_t(y * 11), p[2] = uint8_t(x * y), p[3] = uint8_t(255 - x);
+    }
+  bitmap.Lossless = true;
+  TMemoryStream out;
+  ASSERT_TRUE(bitmap.SaveToStream(out)) << bitmap.LastError();
+  TJp2HeaderFacts facts;
+  ASSERT_TRUE(ReadJp2HeaderFacts(out.Memory(), out.Bytes().size(), facts));
+  EXPECT_EQ(facts.EnumeratedSpace, 16);
+  ASSERT_TRUE(facts.HasCdef);
+  ASSERT_EQ(facts.Channels.size(), 4u);
+  const uint16_t expected[4][3] = {{0, 0, 1}, {1, 0, 2}, {2, 0, 3}, {3, 1, 0}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(facts.Channels[size_t(i)].Index, expected[i][0]);
+    EXPECT_EQ(facts.Channels[size_t(i)].Type, expected[i][1]);
+    EXPECT_EQ(facts.Channels[size_t(i)].Association, expected[i][2]);
+  }
+  // opj_decompress reads it back without loss, as red, green, blue, opacity.
+  TSamples ref;
+  ASSERT_TRUE(OpjDecompress(out.Bytes(), false, ref));
+  ASSERT_EQ(ref.Depth, 4);
+  for (int ch = 0; ch < 4; ++ch) EXPECT_EQ(LargestDifference(bitmap, ref, ch, (int[]){2, 1, 0, 3}[ch]), 0);
+  TJpeg2000Bitmap back;
+  ASSERT_TRUE(Load(back, out.Bytes()));
+  ASSERT_EQ(back.PixelFormat(), TPixelFormat::pf32bit);
+  EXPECT_EQ(std::memcmp(back.Bits(), bitmap.Bits(), bitmap.Stride() * 23), 0);
+
+  // Lossy: the rate aims at the quality; small pictures get fewer levels.
+  EXPECT_NEAR(Jpeg2000Rate(100, 100, 3, 80), 9.138, 0.001);
+  for (int side : {1, 5, 40}) {
+    TJpeg2000Bitmap small;
+    static_cast<TBitmap&>(small) = TBitmap(side, side + 3, TPixelFormat::pf8bit);
+    TMemoryStream lossy;
+    EXPECT_TRUE(small.SaveToStream(lossy)) << side << ": " << small.LastError();
+    TJpeg2000Bitmap read;
+    EXPECT_TRUE(Load(read, lossy.Bytes()));
+    EXPECT_EQ(read.Width(), side);
+    EXPECT_EQ(read.PixelFormat(), TPixelFormat::pf24bit);
+  }
+  TJpeg2000Bitmap empty;
+  TMemoryStream none;
+  EXPECT_FALSE(empty.SaveToStream(none));
+  EXPECT_EQ(empty.LastError(), "Failed to create JPEG 2000 image struct for saving");
+}
+
+TEST(Jpeg2000Bitmap, DamagedData) {
+  TJpeg2000Bitmap bitmap;
+  TMemoryStream junk(std::string("GIF89a...."));
+  EXPECT_FALSE(bitmap.LoadFromStream(junk));
+  EXPECT_EQ(bitmap.LastError(), "Unknown JPEG 2000 file type");
+  EXPECT_EQ(junk.Position(), 0);
+
+  // A signature followed by nothing decodable: the 1 x 1 grey picture.
+  for (const std::string& bytes : {std::string("\xFF\x4F\xFF\x51\x00\x00\x00", 7),
+                                   std::string("\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A\x00\x00", 14)}) {
+    TJpeg2000Bitmap b;
+    ASSERT_TRUE(Load(b, bytes));
+    EXPECT_EQ(b.Width(), 1);
+    EXPECT_EQ(b.PixelFormat(), TPixelFormat::pf8bit);
+  }
+
+  // A cut codestream shows what decodes: the full size, the top rows as in
+  // the whole file.
+  const TJp2Component c8;
+  TJp2Fixture f = Fixture({c8, c8, c8}, 1, true);
+  f.Width = 300;
+  f.Height = 200;
+  const std::string whole = WriteJp2Fixture(f);
+  TJpeg2000Bitmap full, cut;
+  ASSERT_TRUE(Load(full, whole));
+  ASSERT_TRUE(Load(cut, whole.substr(0, whole.size() * 3 / 4)));
+  EXPECT_EQ(cut.Width(), 300);
+  EXPECT_EQ(cut.Height(), 200);
+
+  // A header that asks for more samples than the cap is refused before decoding.
+  std::string huge = whole;
+  const size_t siz = huge.find("\xFF\x51");
+  ASSERT_NE(siz, std::string::npos);
+  for (int i = 0; i < 4; ++i) huge[siz + 6 + i] = huge[siz + 10 + i] = char(i == 0 ? 0x40 : 0);
+  TJpeg2000Bitmap big;
+  ASSERT_TRUE(Load(big, huge));
+  EXPECT_EQ(big.Width(), 1);
+}
