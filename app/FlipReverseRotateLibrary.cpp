@@ -1,5 +1,8 @@
 #include "app/FlipReverseRotateLibrary.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 // Moves every 3-byte pixel of src to the place that map(x, y) gives in dst.
@@ -55,4 +58,39 @@ QImage Rotate90(int angle, const QImage& source, QString* error) {
       break;
   }
   return dst;
+}
+
+void ResizeBitmapBilinear(QImage& bitmap, int w, int h) {
+  if (w < 9 || h < 9 || bitmap.isNull()) return;
+  const QImage src = bitmap.convertToFormat(QImage::Format_RGB888);
+  QImage dst(w, h, QImage::Format_RGB888);
+  if (dst.isNull()) return;
+  const int sw = src.width();
+  const int sh = src.height();
+  // Target pixels per source step; a one-pixel side has no step and repeats.
+  const float sx = sw > 1 ? static_cast<float>(w) / static_cast<float>(sw - 1) : 0.0f;
+  const float sy = sh > 1 ? static_cast<float>(h) / static_cast<float>(sh - 1) : 0.0f;
+  for (int ty = 0; ty < h; ++ty) {
+    const float fy = sy > 0 ? static_cast<float>(ty) / sy : 0.0f;
+    const int iy = std::min(static_cast<int>(fy), sh - 1);
+    const float wy1 = fy - static_cast<float>(iy);
+    const float wy0 = 1.0f - wy1;
+    const uchar* row0 = src.constScanLine(iy);
+    const uchar* row1 = src.constScanLine(std::min(iy + 1, sh - 1));
+    uchar* out = dst.scanLine(ty);
+    for (int tx = 0; tx < w; ++tx) {
+      const float fx = sx > 0 ? static_cast<float>(tx) / sx : 0.0f;
+      const int ix = std::min(static_cast<int>(fx), sw - 1);
+      const float wx1 = fx - static_cast<float>(ix);
+      const float wx0 = 1.0f - wx1;
+      const int x0 = 3 * ix;
+      const int x1 = 3 * std::min(ix + 1, sw - 1);
+      for (int c = 0; c < 3; ++c) {
+        const float v = wx0 * wy0 * row0[x0 + c] + wx1 * wy0 * row0[x1 + c] + wx0 * wy1 * row1[x0 + c] +
+                        wx1 * wy1 * row1[x1 + c];
+        out[3 * tx + c] = static_cast<uchar>(std::clamp(std::nearbyint(v), 0.0f, 255.0f));
+      }
+    }
+  }
+  bitmap = dst;
 }

@@ -2,12 +2,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -19,7 +23,10 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <limits>
 
+#include "app/CropGeometry.h"
+#include "app/CropPreviewUnit.h"
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/ToolbarImages.h"
 #include "app/ViewGeometry.h"
@@ -39,6 +46,9 @@ const QString kInvalidPassword =
     QStringLiteral("Invalid password. Please contact the document owner for the correct password.");
 const QString kReady = QStringLiteral("Ready.");
 const QString kRenderFailed = QStringLiteral("The page could not be drawn.");
+const QString kNothingInside =
+    QStringLiteral("The selected area has nothing inside its outline. Drag a larger area to copy.");
+constexpr int kAntsInterval = 440;  // ms between two steps of the marching ants
 constexpr int kPanel1Width = 350;
 constexpr int kPanel2Width = 200;
 // Gradient colours, red-green-blue.
@@ -68,6 +78,46 @@ void TPageBox::wheelEvent(QWheelEvent* event) {
 void TPageBox::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   emit Resized();
+}
+
+TPageImage::TPageImage(QWidget* parent) : QLabel(parent) {}
+
+void TPageImage::SetOutline(bool on, QPoint a, QPoint b, quint8 phase) {
+  if (outlineOn_) UpdateOutline(a_, b_);
+  outlineOn_ = on;
+  a_ = a;
+  b_ = b;
+  phase_ = phase;
+  if (outlineOn_) UpdateOutline(a_, b_);
+}
+
+void TPageImage::UpdateOutline(QPoint a, QPoint b) {
+  for (const QRect& r : CropGeometry::OutlineRing(a, b)) update(r);
+}
+
+void TPageImage::paintEvent(QPaintEvent* event) {
+  QLabel::paintEvent(event);
+  if (!outlineOn_) return;
+  QPainter painter(this);
+  const QRect exposed = event->rect();
+  for (const CropGeometry::TAntsRun& run : CropGeometry::AntsOutline(a_, b_, phase_)) {
+    if (run.pixels.intersects(exposed)) painter.fillRect(run.pixels, run.white ? Qt::white : Qt::black);
+  }
+}
+
+void TPageImage::mousePressEvent(QMouseEvent* event) {
+  emit Pressed(event->button(), event->position().toPoint());
+  event->accept();
+}
+
+void TPageImage::mouseMoveEvent(QMouseEvent* event) {
+  emit Moved(event->buttons(), event->position().toPoint());
+  event->accept();
+}
+
+void TPageImage::mouseReleaseEvent(QMouseEvent* event) {
+  emit Released(event->button(), event->position().toPoint());
+  event->accept();
 }
 
 void TGradientBackground::paintEvent(QPaintEvent*) {
@@ -128,9 +178,14 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   ScrollBox1 = new TPageBox(background);
   layout->addWidget(ScrollBox1);
   setCentralWidget(background);
-  Image1 = new QLabel(ScrollBox1);
+  Image1 = new TPageImage(ScrollBox1);
   Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   Image1->setAutoFillBackground(false);
+  connect(Image1, &TPageImage::Pressed, this, &TForm1::Image1MouseDown);
+  connect(Image1, &TPageImage::Moved, this, &TForm1::Image1MouseMove);
+  connect(Image1, &TPageImage::Released, this, &TForm1::Image1MouseUp);
+  Timer99 = new QTimer(this);
+  connect(Timer99, &QTimer::timeout, this, &TForm1::Timer99Timer);
   BoxScrollBar = new QScrollBar(Qt::Vertical, ScrollBox1);
   BoxScrollBar->setTracking(true);
   BoxScrollBar->setSingleStep(12);
@@ -249,9 +304,22 @@ void TForm1::BuildMenus() {
   AddCommand(page, QStringLiteral("&Go to page..."), K(Qt::CTRL | Qt::Key_G), &TForm1::GoToPage);
 
   QMenu* copy = bar->addMenu(QStringLiteral("&Copy"));
-  AddCommand(copy, QStringLiteral("&Copy as text"), K(Qt::CTRL | Qt::Key_C), nullptr);
-  AddCommand(copy, QStringLiteral("Copy as &image"), K(Qt::CTRL | Qt::Key_X), nullptr);
-  AddCommand(copy, QStringLiteral("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I), nullptr);
+  AddCommand(copy, QStringLiteral("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TForm1::CopyAsText);
+  connect(copy->addAction(QStringLiteral("Copy as &image")), &QAction::triggered, this, [this] { CopyAsImage(); });
+  copy->actions().last()->setShortcut(K(Qt::CTRL | Qt::Key_X));
+  AddCommand(copy, QStringLiteral("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I), &TForm1::CopyAsImageAndAdjust);
+
+  // The page's popup menu. Its shortcuts are shown only: the Copy menu's items
+  // carry the same keys.
+  AdvPopupMenu1 = new QMenu(this);
+  Copy1 = AdvPopupMenu1->addAction(QStringLiteral("&Copy as text"), this, &TForm1::CopyAsText);
+  Copyasimage2 = AdvPopupMenu1->addAction(QStringLiteral("Copy as &image"), this, [this] { CopyAsImage(); });
+  Copyasimage3 =
+      AdvPopupMenu1->addAction(QStringLiteral("Copy as image and adjust size"), this, &TForm1::CopyAsImageAndAdjust);
+  Copy1->setShortcut(K(Qt::CTRL | Qt::Key_C));
+  Copyasimage2->setShortcut(K(Qt::CTRL | Qt::Key_X));
+  Copyasimage3->setShortcut(K(Qt::CTRL | Qt::Key_I));
+  for (QAction* a : {Copy1, Copyasimage2, Copyasimage3}) a->setShortcutContext(Qt::WidgetShortcut);
 
   QMenu* send = bar->addMenu(QStringLiteral("&Send"));
   const std::pair<const char*, Qt::Key> sendItems[] = {
@@ -325,10 +393,11 @@ void TForm1::BuildToolBar() {
   button(QStringLiteral("Next Page"), 5, [this] { NextPage(); });
   button(QStringLiteral("Last Page"), 6, [this] { LastPage(); });
   AdvToolBar1->addSeparator();
-  button(QStringLiteral("Velomira"), 7, nullptr)->setCheckable(true);
-  button(QStringLiteral("Copy as text"), 8, nullptr);
-  button(QStringLiteral("Copy as image"), 9, nullptr);
-  button(QStringLiteral("Copy as image and adjust size"), 10, nullptr);
+  AdvToolBarBtnSelect = button(QStringLiteral("Velomira"), 7, [this] { AdvToolBarBtnSelectClick(); });
+  AdvToolBarBtnSelect->setCheckable(true);
+  button(QStringLiteral("Copy as text"), 8, [this] { CopyAsText(); });
+  button(QStringLiteral("Copy as image"), 9, [this] { CopyAsImage(); });
+  button(QStringLiteral("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
   button(QStringLiteral("Save"), 11, nullptr);
   AdvToolBar1->addSeparator();
   button(QStringLiteral("Zoom In"), 12, [this] { ZoomIn(); });
@@ -428,11 +497,17 @@ void TForm1::Open(bool fromDialog) {
   }
   ShowStatus(QStringLiteral("Opening PDF document ..."));
   AdjustQuarterTurns = 0;
+  DropEmptySelection();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  Timer99->stop();
+  AdvToolBarBtnSelect->setChecked(false);
+  CropToolTag = 0;
+  RestoreCleanPage();
 
   const std::u16string fileName = OpenFileName.toStdU16String();
   int loaded = PdfApi->OpenDocumentFile(fileName, std::u16string());
   int code = PdfApi->TakeErrorCode();
+  QString openedWith;
   if (loaded != 1 && code == TKestrel::kErrorPassword) {
     QString answer;  // a cancelled prompt tries the previous answer again
     int attempts = 0;
@@ -447,6 +522,7 @@ void TForm1::Open(bool fromDialog) {
       ++attempts;
       loaded = PdfApi->OpenDocumentFile(fileName, answer.toStdU16String());
       code = PdfApi->TakeErrorCode();
+      openedWith = answer;
     }
   }
   if (loaded != 1) {
@@ -460,6 +536,7 @@ void TForm1::Open(bool fromDialog) {
   DestroyPageScrollBar();
   PageShown = false;
   DocumentFileName = OpenFileName;
+  DocumentPassword = openedWith;
   const QString shortName = QFileInfo(DocumentFileName).fileName();
   StatusPanel[1]->setText(QStringLiteral("File: ") + shortName);
   PageCount = PdfApi->GetPageTotal();
@@ -500,6 +577,7 @@ void TForm1::CloseDocument() {
   PageCount = 0;
   CurrentPage = 0;
   DocumentFileName.clear();
+  DocumentPassword.clear();
   StatusPanel[0]->setText(kReady);
   StatusPanel[1]->setText(QStringLiteral("File: N/A"));
   StatusPanel[2]->clear();
@@ -531,14 +609,21 @@ QSize TForm1::FittedSize() const {
   return {std::max(w, 1), std::max(h, 1)};
 }
 
-bool TForm1::RenderSelectedPage() {
+QImage TForm1::RenderPageImage(int page, int dpi) {
   TMemoryStream stream;
-  const int page = PdfApi->GetActivePageNumber();
   QImage image;
-  if (PdfApi->RenderPageToImageStream(page, 0, DisplayDpi, stream) == 1 && stream.Size() > 0) {
+  if (PdfApi->RenderPageToImageStream(page, 0, dpi, stream) == 1 && stream.Size() > 0) {
     const std::string& bytes = stream.Bytes();
-    image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP");
+    if (bytes.size() <= static_cast<size_t>(std::numeric_limits<int>::max())) {
+      image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP");
+    }
   }
+  return image;
+}
+
+bool TForm1::RenderSelectedPage() {
+  const QImage image = RenderPageImage(PdfApi->GetActivePageNumber(), DisplayDpi);
+  ViewQuarterTurns = 0;
   lastRenderOk_ = !image.isNull();
   if (!lastRenderOk_) {
     Picture = QImage();
@@ -598,6 +683,8 @@ void TForm1::FormResize() {
   StoreCleanPage();
   if (SlideShowActive) return;
   Image1->move(0, 0);
+  PanMinLeft = ScrollBox1->width() - Image1->width();
+  PanMinTop = ScrollBox1->height() - Image1->height();
   PlacePageScrollBar();
   SyncBoxScrollBar();
 }
@@ -630,6 +717,20 @@ void TForm1::ZoomIn() {
   ZoomState = 777;
   ZoomPercent = ViewGeometry::ZoomInPercent(ZoomPercent);
   FormResize();
+  if (CropToolTag == 1) {
+    // The tool goes off and the enlarged rectangle's corners drive the image's
+    // mouse handlers, which now pan the page towards it.
+    AdvToolBarBtnSelect->setChecked(false);
+    AdvToolBarBtnSelectClick();
+    SelX1 = RoundEven(SelX1 * 1.25);
+    SelX2 = RoundEven(SelX2 * 1.25);
+    SelY1 = RoundEven(SelY1 * 1.25);
+    SelY2 = RoundEven(SelY2 * 1.25);
+    const QPoint to(RoundEven(SelX1 / 1.25), RoundEven(SelY1 / 1.25));
+    Image1MouseDown(Qt::LeftButton, QPoint(SelX2, SelY2));
+    Image1MouseMove(Qt::LeftButton, to);
+    Image1MouseUp(Qt::LeftButton, to);
+  }
   if (lastRenderOk_ || !PageShown) ShowStatus(kReady);
 }
 
@@ -673,9 +774,13 @@ void TForm1::RotateDisplayedPage(int angle) {
       ShowStatus(error);
       return;
     }
+    if (ViewQuarterTurns == 0) viewUnturnedSize_ = canvas.size();
+    ViewQuarterTurns = (ViewQuarterTurns + angle / 90) % 4;
     Image1->resize(rotated.size());
     Picture = rotated;
     Image1->setPixmap(QPixmap::fromImage(Picture));
+    // The turned page is what the crop tool now outlines and copies.
+    StoreCleanPage();
     SyncBoxScrollBar();
   }
   ShowStatus(kReady);
@@ -773,4 +878,216 @@ void TForm1::PlacePageScrollBar() {
   const int w = PageScrollBar->sizeHint().width();
   PageScrollBar->setGeometry(ScrollBox1->width() - w - 1, 0, w, ScrollBox1->height());
   PageScrollBar->raise();
+}
+
+// ---- The crop tool ----
+
+QRect TForm1::CropRect() const {
+  return CropGeometry::NormalizeRect(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2));
+}
+
+void TForm1::AdvToolBarBtnSelectClick() {
+  CropToolTag = AdvToolBarBtnSelect->isChecked() ? 1 : 0;
+  if (CropToolTag == 0) {
+    Timer99->stop();
+    RestoreCleanPage();
+    StatusPanel[0]->setText(kReady);
+    return;
+  }
+  StatusPanel[0]->setText(QStringLiteral("Select an area to crop."));
+  SelX1 = SelY1 = SelX2 = SelY2 = 0;
+  AntsPhase = 128;
+  ShowSelectionOutline();
+  Timer99->start(kAntsInterval);
+}
+
+void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
+  if (CropToolTag == 1) {
+    // A right press opens the popup menu, whose commands act on the rectangle:
+    // it must stay as it is.
+    if (button == Qt::RightButton) return;
+    InvalidateSelectionOutline();
+    const QPoint p = CropGeometry::MouseToBitmap(position, Picture.size());
+    SelX1 = SelX2 = p.x();
+    SelY1 = SelY2 = p.y();
+    ShowSelectionOutline();
+  } else {
+    PanStartX = position.x();
+    PanStartY = position.y();
+  }
+}
+
+void TForm1::Image1MouseMove(Qt::MouseButtons buttons, QPoint position) {
+  if (!(buttons & Qt::LeftButton)) return;
+  if (CropToolTag == 1) {
+    InvalidateSelectionOutline();
+    const QPoint p = CropGeometry::MouseToBitmap(position, Picture.size());
+    SelX2 = p.x();
+    SelY2 = p.y();
+    DrawSelectionOutline();
+    return;
+  }
+  const std::optional<int> left = CropGeometry::PanStep(position.x(), Image1->x(), PanStartX, PanMinLeft);
+  const std::optional<int> top = CropGeometry::PanStep(position.y(), Image1->y(), PanStartY, PanMinTop);
+  if (left || top) {
+    Image1->move(left.value_or(Image1->x()), top.value_or(Image1->y()));
+    SyncBoxScrollBar();
+  }
+}
+
+void TForm1::Image1MouseUp(Qt::MouseButton, QPoint) {
+  // The pointer is not confined while dragging (positions are kept on the
+  // bitmap instead), so there is nothing to release.
+}
+
+void TForm1::Timer99Timer() {
+  AntsPhase = CropGeometry::NextAntsPhase(AntsPhase);
+  DrawSelectionOutline();
+}
+
+void TForm1::DropEmptySelection() {
+  if (CropToolTag == 1 && (SelX2 == SelX1 || SelY2 == SelY1)) {
+    AdvToolBarBtnSelect->setChecked(false);
+    AdvToolBarBtnSelectClick();
+  }
+}
+
+void TForm1::RestoreCleanPage() { Image1->SetOutline(false, QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), AntsPhase); }
+
+void TForm1::ShowSelectionOutline() {
+  Image1->SetOutline(CropToolTag == 1, QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), AntsPhase);
+}
+
+void TForm1::DrawSelectionOutline() { ShowSelectionOutline(); }
+
+void TForm1::InvalidateSelectionOutline() { Image1->UpdateOutline(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2)); }
+
+void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+  if (centralWidget() && centralWidget()->geometry().contains(event->pos())) {
+    AdvPopupMenu1->exec(event->globalPos());
+    event->accept();
+    return;
+  }
+  QMainWindow::contextMenuEvent(event);
+}
+
+// ---- Copying ----
+
+void TForm1::PutImageOnClipboard(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
+
+int TForm1::LargestDpi() {
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  return ViewGeometry::MaxDpi(PageWidthInches(), PageHeightInches(), BitmapLimits);
+}
+
+bool TForm1::RenderSelection(int dpi, QImage& image, QString& error) {
+  const int largest = LargestDpi();
+  if (dpi < 1 || dpi > largest) {
+    error = QStringLiteral("The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.").arg(dpi).arg(largest);
+    return false;
+  }
+  QImage page = RenderPageImage(CurrentPage, dpi);
+  if (page.isNull()) {
+    error = kRenderFailed;
+    return false;
+  }
+  if (CropToolTag == 1 && DisplayDpi > 0) {
+    QRect area = CropRect();
+    if (ViewQuarterTurns != 0) area = CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_);
+    const QRect cut = CropGeometry::ScaledRect(area, static_cast<double>(dpi) / DisplayDpi).intersected(page.rect());
+    if (cut.isEmpty()) {
+      error = kNothingInside;
+      return false;
+    }
+    page = page.copy(cut);
+  }
+  if (ViewQuarterTurns != 0) page = Rotate90(ViewQuarterTurns * 90, page);
+  image = page;
+  return !image.isNull();
+}
+
+bool TForm1::GetSelectionText(QString& text) {
+  text.clear();
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  std::u16string raw;
+  int code = 0;
+  if (CropToolTag == 1 && DisplayDpi > 0) {
+    QRect area = CropRect();
+    if (ViewQuarterTurns != 0) area = CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_);
+    const double d = DisplayDpi;
+    PdfApi->ChooseOriginCorner(1);
+    PdfApi->LimitTextToArea(area.x() / d, area.y() / d, area.width() / d, area.height() / d);
+    raw = PdfApi->ExtractActivePageText(8);
+    code = PdfApi->TakeErrorCode();
+  } else {
+    // The page read straight from the file, with the document's own password;
+    // the loaded document answers when the file reader has nothing to say.
+    raw = PdfApi->ExtractFilePageText(DocumentFileName.toStdU16String(), DocumentPassword.toStdU16String(),
+                                      CurrentPage, 8);
+    code = PdfApi->TakeErrorCode();
+    if (raw.empty() && code == 0) {
+      PdfApi->LimitTextToArea(0, 0, 0, 0);
+      raw = PdfApi->ExtractActivePageText(8);
+      code = PdfApi->TakeErrorCode();
+    }
+  }
+  if (code == TKestrel::kErrorLoad || code == TKestrel::kErrorPassword || code == TKestrel::kErrorDirectRead) {
+    StatusPanel[0]->setText(QStringLiteral("The text of the page could not be read (error %1).").arg(code));
+    return false;
+  }
+  text = CropGeometry::TrimControls(QString::fromStdU16String(raw));
+  return !text.isEmpty();
+}
+
+void TForm1::CopyAsText() {
+  if (DocumentBasePath.isEmpty()) return;
+  QString text;
+  if (!GetSelectionText(text)) return;
+  QGuiApplication::clipboard()->setText(text);
+  ShowStatus(QStringLiteral("Text copied to clipboard."));
+}
+
+bool TForm1::CopyAsImage(bool silent) {
+  if (DocumentBasePath.isEmpty() || Picture.isNull()) return false;
+  QImage b = Picture;
+  if (CropToolTag == 1) {
+    const QRect inside = CropGeometry::InsideOutline(CropRect(), b.size());
+    if (inside.isEmpty()) {
+      Notify(kNothingInside);
+      return false;
+    }
+    b = b.copy(inside);
+  }
+  if (silent && AdjustQuarterTurns != 0) b = Rotate90(AdjustQuarterTurns * 90, b);
+  PutImageOnClipboard(b);
+  if (!silent) ShowStatus(QStringLiteral("Image copied to clipboard."));
+  return true;
+}
+
+void TForm1::CopyAsImageAndAdjust() {
+  if (DocumentBasePath.isEmpty()) return;
+  ShowStatus(QStringLiteral("Preparing ..."));
+  DropEmptySelection();
+  ShowStatus(QStringLiteral("Adjust image size and/or DPI"));
+  AdjustQuarterTurns = 0;
+  {
+    TForm5 adjust(*this);
+    if (dialogs_->RunModal(adjust) != QDialog::Accepted) return;
+  }
+  const int d = OutputDpi;
+  if (d <= 0) return;
+  if (d == DisplayDpi) {
+    if (CopyAsImage(true)) ShowStatus(QStringLiteral("Image copied to clipboard."));
+    return;
+  }
+  QImage b;
+  QString error;
+  if (!RenderSelection(d, b, error)) {
+    Notify(error);
+    return;
+  }
+  if (AdjustQuarterTurns != 0) b = Rotate90(AdjustQuarterTurns * 90, b);
+  PutImageOnClipboard(b);
+  ShowStatus(d < DisplayDpi ? QStringLiteral("Reduced image copied to clipboard.")
+                            : QStringLiteral("Enlarged image copied to clipboard."));
 }

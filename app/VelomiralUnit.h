@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 #include "app/ViewGeometry.h"
@@ -33,6 +34,33 @@ class TPageBox : public QWidget {
  protected:
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+};
+
+// The page bitmap at its natural size. While the crop tool is on it draws the
+// selection's marching-ants outline over the page as it paints; the bitmap
+// itself stays clean. Mouse presses, moves and releases go to the window.
+class TPageImage : public QLabel {
+  Q_OBJECT
+ public:
+  explicit TPageImage(QWidget* parent);
+  // The outline between corners a and b starting from phase; off hides it.
+  void SetOutline(bool on, QPoint a, QPoint b, quint8 phase);
+  // Repaints the pixels an outline between a and b touches.
+  void UpdateOutline(QPoint a, QPoint b);
+  bool OutlineShown() const { return outlineOn_; }
+ signals:
+  void Pressed(Qt::MouseButton button, QPoint position);
+  void Moved(Qt::MouseButtons buttons, QPoint position);
+  void Released(Qt::MouseButton button, QPoint position);
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+ private:
+  bool outlineOn_ = false;
+  QPoint a_, b_;
+  quint8 phase_ = 128;
 };
 
 // The central widget: a vertical gradient behind the page area.
@@ -86,7 +114,27 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<TKestrel> PdfApi;
   int CurrentPage = 0;
   int DisplayDpi = 96;
+  // The crop selection: anchor and moving corner in displayed-bitmap pixels.
+  int SelX1 = 0, SelY1 = 0, SelX2 = 0, SelY2 = 0;
+  // Choices of the adjust window (kept until the program ends).
+  int AdjustMode = 0;  // 0 resolution, 1 zoom level, 2 pixel size
+  int OutputDpi = 0;
+  int AdjustZoomPercent = 0;
+  int AdjustPixelHeight = 0;
+  int AdjustPixelWidth = 0;
+  bool AdjustBasedOnHeight = false;
   int AdjustQuarterTurns = 0;
+  // Marching ants: the pattern value each outline drawing starts from.
+  quint8 AntsPhase = 128;
+  // Panning with the crop tool off.
+  int PanStartX = 0, PanStartY = 0, PanMinLeft = 0, PanMinTop = 0;
+  // The crop tool's state (the crop button's tag): 1 on, 0 off.
+  int CropToolTag = 0;
+  // Quarter turns counter-clockwise of the displayed page against the page as
+  // rendered; 0 after every render.
+  int ViewQuarterTurns = 0;
+  // The password the open document was opened with; its text is read with it.
+  QString DocumentPassword;
   bool SlideShowActive = false;
   TViewerSettings Settings;
   // How large a page bitmap or the image control may grow.
@@ -120,13 +168,44 @@ class TForm1 : public QMainWindow {
   void ToggleStatusBar();
   void ToggleMaximizeMainWindow();
 
+  // The crop tool.
+  void AdvToolBarBtnSelectClick();
+  void Image1MouseDown(Qt::MouseButton button, QPoint position);
+  void Image1MouseMove(Qt::MouseButtons buttons, QPoint position);
+  void Image1MouseUp(Qt::MouseButton button, QPoint position);
+  void Timer99Timer();
+  void DropEmptySelection();
+  void RestoreCleanPage();
+  void DrawSelectionOutline();
+  void InvalidateSelectionOutline();
+  // The normalised crop rectangle in displayed-bitmap pixels.
+  QRect CropRect() const;
+
+  // Copying. The silent form of Copy as image applies the adjust window's
+  // rotation and reports nothing.
+  bool GetSelectionText(QString& text);
+  void CopyAsText();
+  // False when nothing was copied.
+  bool CopyAsImage(bool silent = false);
+  void CopyAsImageAndAdjust();
+  // The crop area (or, with the tool off, the page) rendered at dpi, turned like
+  // the view; false with the reason in error when it cannot be drawn.
+  bool RenderSelection(int dpi, QImage& image, QString& error);
+  // The highest resolution at which the current page can be drawn.
+  int LargestDpi();
+  TViewerDialogs& Dialogs() { return *dialogs_; }
+
   // The file the next Open without the dialog opens (the open dialog's file name).
   QString OpenFileName;
 
   // Widgets the commands and tests look at.
   TPageBox* ScrollBox1 = nullptr;
-  QLabel* Image1 = nullptr;
+  TPageImage* Image1 = nullptr;
   QToolBar* AdvToolBar1 = nullptr;
+  QAction* AdvToolBarBtnSelect = nullptr;  // the crop button
+  QTimer* Timer99 = nullptr;
+  QMenu* AdvPopupMenu1 = nullptr;
+  QAction *Copy1 = nullptr, *Copyasimage2 = nullptr, *Copyasimage3 = nullptr;
   QLabel* StatusPanel[3] = {};
   // The page area's own vertical scroll bar, shown for one-page documents: it
   // moves the page up and down inside the area.
@@ -138,6 +217,7 @@ class TForm1 : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
@@ -149,6 +229,10 @@ class TForm1 : public QMainWindow {
   // view emptied, the failure said in panel 0) when the engine drew nothing.
   bool RenderSelectedPage();
   void StoreCleanPage();
+  // The engine's rendering of page at dpi as a bitmap; null when nothing was drawn.
+  QImage RenderPageImage(int page, int dpi);
+  void PutImageOnClipboard(const QImage& image);
+  void ShowSelectionOutline();
   // Asks the engine for the selected page's size in inches, or the default size.
   double PageWidthInches();
   double PageHeightInches();
@@ -164,5 +248,6 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;
   bool lastRenderOk_ = false;
-  QSize fittedBoxSize_;  // the page area's size at the last resize pass
+  QSize fittedBoxSize_;
+  QSize viewUnturnedSize_;  // the displayed bitmap's size before the view was turned  // the page area's size at the last resize pass
 };

@@ -1,5 +1,6 @@
 #include "app/ViewerDialogs.h"
 
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -24,3 +25,5 @@ bool TQtViewerDialogs::OpenFileName(QWidget* parent, const QString& filter, QStr
   fileName = chosen;
   return true;
 }
+
+int TViewerDialogs::RunModal(QDialog& dialog) { return dialog.exec(); }

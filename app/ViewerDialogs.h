@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 class TViewerDialogs {
@@ -17,6 +18,8 @@ class TViewerDialogs {
                          bool secret) = 0;
   // The open dialog; fileName holds the start and receives the choice. False when cancelled.
   virtual bool OpenFileName(QWidget* parent, const QString& filter, QString& fileName) = 0;
+  // Shows one of the program's own dialogs modally; its result code.
+  virtual int RunModal(QDialog& dialog);
 };
 
 // The real dialogs.

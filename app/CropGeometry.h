@@ -1,0 +1,78 @@
+// The arithmetic of the crop tool and the adjust window: the selection
+// rectangle, the marching-ants outline, panning, the cut-outs the copy commands
+// take, and the sizes the adjust window offers. Pure functions, no widgets.
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace CropGeometry {
+
+// The rectangle spanned by two corners in either order: left and top the
+// smaller coordinates, width and height the distances (0 for a click).
+QRect NormalizeRect(QPoint a, QPoint b);
+
+// A mouse position on the page image, kept on the bitmap (0..size-1 a side).
+QPoint MouseToBitmap(QPoint mouse, QSize bitmap);
+
+// One step of the dash pattern: shifted left one bit, 1 when that leaves 0.
+quint8 NextAntsPattern(quint8 pattern);
+// A pixel of the outline is white when the pattern has one of the top three bits set.
+bool AntsWhite(quint8 pattern);
+// The phase the next tick starts the outline from: 128, 32, 8, 2, 128, ...
+quint8 NextAntsPhase(quint8 phase);
+
+// A straight run of outline pixels of one colour.
+struct TAntsRun {
+  QRect pixels;
+  bool white = false;
+};
+// The outline of the rectangle with corners a and b, walked a -> (b.x, a.y) ->
+// b -> (a.x, b.y) -> a, each edge without its end point, the pattern starting
+// from phase and running on across the corners; consecutive pixels of one
+// colour on one edge form one run.
+std::vector<TAntsRun> AntsOutline(QPoint a, QPoint b, quint8 phase);
+// The pixels an outline of that rectangle can touch, as a ring (for repainting).
+// Empty rectangles and single points included.
+std::vector<QRect> OutlineRing(QPoint a, QPoint b);
+
+// Panning with the crop tool off: the image's new offset on one axis when the
+// mouse (in image coordinates) is dragged from panStart, or nothing when that
+// offset would not lie strictly between panMin and 0.
+std::optional<int> PanStep(int mouse, int imageOffset, int panStart, int panMin);
+
+// What "Copy as image" cuts from the displayed bitmap: the whole bitmap for a
+// rectangle of width or height 0; otherwise what lies inside the outline (one
+// pixel in from every side), kept within the bitmap. An empty rectangle means
+// nothing lies inside.
+QRect InsideOutline(const QRect& selection, QSize bitmap);
+// The selection at a resolution s times the display's: each value rounded.
+QRect ScaledRect(const QRect& selection, double s);
+// A rectangle on a view turned by quarterTurns counter-clockwise (as Rotate90
+// turns) mapped back onto the unturned bitmap of size unturned.
+QRect ToUnturned(const QRect& turned, int quarterTurns, QSize unturned);
+
+// The adjust window's quantities (d a resolution, D the display's).
+int ZoomPercentOf(int d, int displayDpi);
+int PixelsOf(int d, double sourcePixels, int displayDpi);
+// The resolution that gives at least w x h pixels for a source of
+// sourceWidth x sourceHeight display pixels: the larger of the two rounded
+// ratios, computed without overflow (a source side of 0 counts as 0).
+qint64 DpiForPixelSize(int displayDpi, qint64 w, qint64 h, double sourceWidth, double sourceHeight);
+
+// True when text is non-empty and all digits 0-9.
+bool IsAllDigits(const QString& text);
+// The trimmed text's value; 100 when a character is not a digit; nothing when
+// the text is empty or too large to convert.
+std::optional<int> DigitsOr100(const QString& text);
+// The class library's message for a text that is not a whole number.
+QString NotAnIntegerMessage(const QString& text);
+
+// Text without leading and trailing blanks and control characters.
+QString TrimControls(const QString& text);
+
+}  // namespace CropGeometry

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The crop tool end to end under a virtual X server: switch the tool on with
+# its toolbar button, drag a rectangle with the mouse, and check what the copy
+# commands put on the X clipboard against screenshots of the page.
+# Usage: crop_end_to_end.sh VELOMIRA KESTREL OUTDIR   (DISPLAY set, e.g. by xvfb-run)
+set -euo pipefail
+velomira=$1
+kestrel=$2
+out=$3
+rm -rf "$out"
+mkdir -p "$out/xdg"
+export XDG_CONFIG_HOME="$out/xdg"
+root=$(cd "$(dirname "$0")/../.." && pwd)
+pdf="$out/sample.pdf"
+cp "$root/resources/sample.pdf" "$pdf"
+
+pid=
+fail() { echo "FAIL: $*" >&2; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
+grab() { import -window root -define png:exclude-chunks=date,time "$out/$1.png"; }
+# The box (WxH+X+Y) where two screenshots differ; empty when they are equal.
+diffbox() {
+  convert "$out/$1.png" "$out/$2.png" -compose difference -composite -threshold 0 -format '%@' info: 2>/dev/null |
+    grep -v '^0x0' || true
+}
+# Pixels that differ between two pictures (0 when equal).
+ae() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+# within SECONDS COMMAND...: runs the command until it succeeds, for up to
+# that many seconds (a busy machine repaints late).
+within() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.2
+  done
+}
+# settle NAME: a screenshot once the screen has stopped changing.
+settle() {
+  grab "$1"
+  local deadline=$((SECONDS + 15))
+  while sleep 0.3 && grab "$1-next" && ! cmp -s "$out/$1.png" "$out/$1-next.png" && [ "$SECONDS" -lt "$deadline" ]; do
+    mv "$out/$1-next.png" "$out/$1.png"
+  done
+  rm -f "$out/$1-next.png"
+}
+
+"$velomira" "$pdf" >"$out/velomira.log" 2>&1 &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'Velomira - \[sample\.pdf\]' | head -n 1) ||
+  fail "no window with the document's caption"
+xdotool windowfocus --sync "$wid" || true
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+wx=$X
+wy=$Y
+sleep 0.5
+
+# The crop button: the eighth button, after the paging buttons.
+xdotool mousemove "$((wx + 264))" "$((wy + 38))" click 1
+settle tool-on
+
+# Drag a rectangle over the page.
+x1=$((wx + 120)) y1=$((wy + 140)) x2=$((wx + 321)) y2=$((wy + 241))
+xdotool mousemove "$x1" "$y1" mousedown 1
+for step in 1 2 3 4; do
+  xdotool mousemove "$((x1 + (x2 - x1) * step / 4))" "$((y1 + (y2 - y1) * step / 4))"
+  sleep 0.05
+done
+xdotool mouseup 1
+outline() { grab ants-1 && box=$(diffbox tool-on ants-1) && [ "${box%%+*}" = 202x102 ]; }
+within 15 outline || true
+[ -n "$box" ] || fail "no outline appeared after the drag (is the crop button where expected?)"
+IFS='x+' read -r bw bh bx by <<<"$box"
+echo "outline at $box"
+# The outline spans the drag (the page holds both corners).
+[ "$bw" -eq 202 ] && [ "$bh" -eq 102 ] || fail "outline is $box, expected 202x102"
+[ "$bx" -eq "$x1" ] && [ "$by" -eq "$y1" ] || fail "outline at $box, expected at $x1,$y1"
+
+# The ants march: a later screenshot differs only on the outline.
+marched() { grab ants-2 && moved=$(diffbox ants-1 ants-2) && [ -n "$moved" ]; }
+within 15 marched || fail "the outline did not move"
+IFS='x+' read -r mw mh mx my <<<"$moved"
+[ "$mx" -ge "$bx" ] && [ "$my" -ge "$by" ] && [ $((mx + mw)) -le $((bx + bw)) ] && [ $((my + mh)) -le $((by + bh)) ] ||
+  fail "the ants changed pixels outside the outline ($moved against $box)"
+inside="$((bw - 2))x$((bh - 2))+$((bx + 1))+$((by + 1))"
+convert "$out/ants-1.png" -crop "$inside" +repage "$out/inside-1.png"
+convert "$out/ants-2.png" -crop "$inside" +repage "$out/inside-2.png"
+[ "$(ae "$out/inside-1.png" "$out/inside-2.png")" = 0 ] || fail "the ants changed pixels inside the outline"
+
+# Ctrl+X: the clipboard holds what the screen shows inside the outline.
+echo -n empty | xclip -selection clipboard
+xdotool key --clearmodifiers ctrl+x
+pasted() { xclip -selection clipboard -t image/png -o >"$out/$1" 2>/dev/null && [ -s "$out/$1" ]; }
+within 15 pasted copied.png || fail "no picture on the clipboard"
+identify "$out/copied.png" >/dev/null || fail "the clipboard's picture is not a PNG"
+[ "$(ae "$out/copied.png" "$out/inside-1.png")" = 0 ] ||
+  fail "the copied picture differs from the screen inside the outline ($(identify -format '%wx%h' "$out/copied.png"))"
+
+# Ctrl+I, a resolution twice the display's, OK: the area at twice the size.
+xdotool key --clearmodifiers ctrl+i
+dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Settings$' | head -n 1) || fail "no adjust window"
+xdotool windowfocus --sync "$dialog" || true
+settle adjust-window
+# Focus starts on the chosen resolution item; the DPI edit follows it.
+xdotool key --clearmodifiers Tab ctrl+a
+selected() { dpi=$(xclip -selection primary -o 2>/dev/null) && [[ "$dpi" =~ ^[0-9]+$ ]]; }
+within 10 selected || fail "the DPI edit did not take the focus (selection '${dpi:-}')"
+xdotool type --delay 30 "$((2 * dpi))"
+xdotool key --clearmodifiers Tab
+settle adjust-preview
+# Then the track bar, Rotate and OK.
+xdotool key --clearmodifiers Tab Tab space
+closed() { ! xdotool search --onlyvisible --name '^Settings$' >/dev/null 2>&1; }
+within 15 closed || fail "the adjust window did not close on OK"
+expected="$((2 * (bw - 1)))x$((2 * (bh - 1)))"
+adjusted() { pasted adjusted.png && size=$(identify -format '%wx%h' "$out/adjusted.png") && [ "$size" = "$expected" ]; }
+within 15 adjusted || fail "the adjusted copy is ${size:-missing}, expected twice $((bw - 1))x$((bh - 1))"
+grab after-adjust
+
+# Ctrl+C: the text of the rectangle, as the engine's own text command reads it.
+if "$kestrel" text "$pdf" --page 1 --area 0,0,1,1 >/dev/null 2>&1; then
+  echo before | xclip -selection clipboard
+  xdotool key --clearmodifiers ctrl+c
+  sleep 0.5
+  got=$(xclip -selection clipboard -t UTF8_STRING -o)
+  echo "$got" >"$out/copied.txt"
+  [ "$got" != before ] || fail "Ctrl+C copied no text"
+else
+  echo "text copy: skipped (the engine's text command has no --area yet)"
+fi
+
+kill -0 "$pid" 2>/dev/null || fail "the viewer ended while cropping"
+kill -TERM "$pid"
+wait "$pid" || true
+echo "crop end to end passed; screenshots in $out"

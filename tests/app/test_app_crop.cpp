@@ -1,0 +1,763 @@
+// The crop tool on the offscreen platform: the selection and its outline,
+// panning, the three copy commands and the adjust window, and the arithmetic
+// beneath them.
+#include <QAction>
+#include <QClipboard>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QButtonGroup>
+#include <QSettings>
+#include <QSlider>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <deque>
+#include <functional>
+
+#include "app/CropGeometry.h"
+#include "app/CropPreviewUnit.h"
+#include "app/FlipReverseRotateLibrary.h"
+#include "app/VelomiralUnit.h"
+#include "app/ViewGeometry.h"
+#include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/app/TestPdf.h"
+
+using namespace CropGeometry;
+
+namespace {
+
+class TScriptedDialogs final : public TViewerDialogs {
+ public:
+  QStringList messages;
+  // Works the adjust window instead of showing it; its result is the window's.
+  std::function<void(TForm5&)> adjust;
+
+  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
+  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
+  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
+  int RunModal(QDialog& dialog) override {
+    auto* form = qobject_cast<TForm5*>(&dialog);
+    if (!form || !adjust) return QDialog::Rejected;
+    adjust(*form);
+    return form->result();
+  }
+};
+
+// The outline's colours along its walk, as a string of B and W.
+QString OutlineColours(QPoint a, QPoint b, quint8 phase, int count) {
+  QString out;
+  for (const TAntsRun& run : AntsOutline(a, b, phase)) {
+    const int n = std::max(run.pixels.width(), run.pixels.height());
+    out += QString(n, run.white ? u'W' : u'B');
+  }
+  return out.left(count);
+}
+
+// A picture whose every pixel differs from its neighbours.
+QImage Numbered(int w, int h) {
+  QImage image(w, h, QImage::Format_RGB888);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) image.setPixelColor(x, y, QColor((x * 7) % 256, (y * 13) % 256, (x + y) % 256));
+  }
+  return image;
+}
+
+QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
+
+}  // namespace
+
+class CropTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  // Arithmetic.
+  void normalisesEitherDrag_data();
+  void normalisesEitherDrag();
+  void antsPattern();
+  void outlineCoversTheBorderOnce();
+  void panBounds_data();
+  void panBounds();
+  void cutsInsideTheOutline_data();
+  void cutsInsideTheOutline();
+  void adjustQuantities();
+  void turnedRectanglesMapBack();
+  void bilinearResize();
+  void digitsReaders_data();
+  void digitsReaders();
+  // The window.
+  void cropButtonAndDrag();
+  void outlineIsPaintedOverTheCleanPage();
+  void rightPressKeepsTheRectangle();
+  void panWithTheToolOff();
+  void copyEqualsTheRenderCut_data();
+  void copyEqualsTheRenderCut();
+  void clickCopiesTheWholePage();
+  void onePixelSelectionCopiesNothing();
+  void copyAsTextLeavesTheClipboardWhenThereIsNoText();
+  void adjustWindowSizes();
+  void adjustRefusals();
+  void adjustCancelAndSameResolution();
+  void adjustWithinBitmapLimits();
+  void turnedViewCopiesTurned();
+  void zoomInSwitchesTheToolOff();
+  void noDocumentNoCopy();
+
+ private:
+  std::unique_ptr<TForm1> MakeWindow(const QString& file);
+  void Drag(TForm1& w, QPoint from, QPoint to);
+  void Select(TForm1& w, QPoint from, QPoint to);
+  QImage ClipboardImage() { return Rgb(QGuiApplication::clipboard()->image()); }
+  void MarkClipboard() { QGuiApplication::clipboard()->setText(QStringLiteral("before")); }
+  bool ClipboardUnchanged() {
+    return QGuiApplication::clipboard()->text() == QStringLiteral("before") &&
+           QGuiApplication::clipboard()->image().isNull();
+  }
+  QImage RenderAt(TForm1& w, int dpi);
+
+  QTemporaryDir dir_;
+  QString letter_, wide_;
+  TScriptedDialogs* dialogs_ = nullptr;
+};
+
+std::unique_ptr<TForm1> CropTest::MakeWindow(const QString& file) {
+  auto dialogs = std::make_unique<TScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  const QStringList args = file.isEmpty() ? QStringList() : QStringList{file};
+  auto window = std::make_unique<TForm1>(args, std::move(dialogs), std::move(store));
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+  return window;
+}
+
+void CropTest::init() {
+  QVERIFY(dir_.isValid());
+  letter_ = dir_.filePath("letter.pdf");
+  wide_ = dir_.filePath("wide.pdf");
+  QVERIFY(TestPdf::Write(letter_, TestPdf::Make(2)));
+  QVERIFY(TestPdf::Write(wide_, TestPdf::Make(1, 400, 300)));
+  QFile::remove(dir_.filePath("settings.ini"));
+}
+
+void CropTest::Drag(TForm1& w, QPoint from, QPoint to) {
+  QTest::mousePress(w.Image1, Qt::LeftButton, {}, from);
+  QTest::mouseMove(w.Image1, (from + to) / 2);
+  QTest::mouseMove(w.Image1, to);
+  QTest::mouseRelease(w.Image1, Qt::LeftButton, {}, to);
+}
+
+void CropTest::Select(TForm1& w, QPoint from, QPoint to) {
+  if (w.CropToolTag != 1) w.AdvToolBarBtnSelect->trigger();
+  QCOMPARE(w.CropToolTag, 1);
+  Drag(w, from, to);
+}
+
+QImage CropTest::RenderAt(TForm1& w, int dpi) {
+  TMemoryStream stream;
+  if (w.PdfApi->RenderPageToImageStream(w.CurrentPage, 0, dpi, stream) != 1) return {};
+  const std::string& bytes = stream.Bytes();
+  return Rgb(QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP"));
+}
+
+// ---- Arithmetic ----
+
+void CropTest::normalisesEitherDrag_data() {
+  QTest::addColumn<QPoint>("a");
+  QTest::addColumn<QPoint>("b");
+  QTest::addColumn<QRect>("rect");
+  QTest::newRow("down-right") << QPoint(10, 10) << QPoint(110, 60) << QRect(10, 10, 100, 50);
+  QTest::newRow("up-left") << QPoint(110, 60) << QPoint(10, 10) << QRect(10, 10, 100, 50);
+  QTest::newRow("up-right") << QPoint(10, 60) << QPoint(110, 10) << QRect(10, 10, 100, 50);
+  QTest::newRow("click") << QPoint(7, 9) << QPoint(7, 9) << QRect(7, 9, 0, 0);
+}
+
+void CropTest::normalisesEitherDrag() {
+  QFETCH(QPoint, a);
+  QFETCH(QPoint, b);
+  QFETCH(QRect, rect);
+  const QRect r = NormalizeRect(a, b);
+  QCOMPARE(QList<int>({r.x(), r.y(), r.width(), r.height()}),
+           QList<int>({rect.x(), rect.y(), rect.width(), rect.height()}));
+}
+
+void CropTest::antsPattern() {
+  // A 16 x 1 rectangle: the top edge, per phase, and the phases of four ticks.
+  const QPoint a(0, 0), b(16, 1);
+  QCOMPARE(OutlineColours(a, b, 128, 16), QStringLiteral("BBBBBWWWBBBBBWWW"));
+  QCOMPARE(OutlineColours(a, b, 32, 8), QStringLiteral("WWBBBBBW"));
+  QCOMPARE(OutlineColours(a, b, 8, 8), QStringLiteral("BWWWBBBB"));
+  QCOMPARE(OutlineColours(a, b, 2, 8), QStringLiteral("BBBWWWBB"));
+  quint8 phase = 128;
+  QList<int> phases;
+  for (int tick = 0; tick < 4; ++tick) phases << (phase = NextAntsPhase(phase));
+  QCOMPARE(phases, QList<int>({32, 8, 2, 128}));
+  // The pattern runs on across corners: edge lengths 16, 1, 16, 1 make 34 pixels.
+  QCOMPARE(OutlineColours(a, b, 128, 100).size(), 34);
+  QCOMPARE(NextAntsPattern(0x80), quint8(1));
+  QVERIFY(AntsWhite(0x20) && !AntsWhite(0x10));
+}
+
+void CropTest::outlineCoversTheBorderOnce() {
+  // Every border pixel of the rectangle once, whichever way it was dragged.
+  for (const auto& [a, b] : {std::pair{QPoint(3, 4), QPoint(12, 9)}, std::pair{QPoint(12, 9), QPoint(3, 4)}}) {
+    QImage seen(20, 20, QImage::Format_Grayscale8);
+    seen.fill(0);
+    for (const TAntsRun& run : AntsOutline(a, b, 128)) {
+      for (int y = run.pixels.top(); y <= run.pixels.bottom(); ++y) {
+        for (int x = run.pixels.left(); x <= run.pixels.right(); ++x) {
+          seen.scanLine(y)[x] += 1;
+        }
+      }
+    }
+    const QRect r = NormalizeRect(a, b);
+    for (int y = 0; y < 20; ++y) {
+      for (int x = 0; x < 20; ++x) {
+        const bool border = x >= r.x() && x <= r.x() + r.width() && y >= r.y() && y <= r.y() + r.height() &&
+                            (x == r.x() || x == r.x() + r.width() || y == r.y() || y == r.y() + r.height());
+        QCOMPARE(int(seen.scanLine(y)[x]), border ? 1 : 0);
+      }
+    }
+    // The repaint ring holds the whole outline.
+    QRegion ring;
+    for (const QRect& part : OutlineRing(a, b)) ring += part;
+    for (const TAntsRun& run : AntsOutline(a, b, 128)) QVERIFY(ring.contains(run.pixels));
+  }
+  QVERIFY(AntsOutline(QPoint(5, 5), QPoint(5, 5), 128).empty());
+}
+
+void CropTest::panBounds_data() {
+  QTest::addColumn<int>("mouse");
+  QTest::addColumn<int>("offset");
+  QTest::addColumn<int>("start");
+  QTest::addColumn<int>("minimum");
+  QTest::addColumn<int>("expected");  // -1: no move
+  QTest::newRow("left into range") << 40 << 0 << 50 << -200 << -10;
+  QTest::newRow("right from 0 stays") << 60 << 0 << 50 << -200 << -1;
+  QTest::newRow("exactly 0 refused") << 50 << -10 << 40 << -200 << -1;
+  QTest::newRow("exactly the minimum refused") << 0 << -150 << 50 << -200 << -1;
+  QTest::newRow("just above the minimum") << 1 << -150 << 50 << -200 << -199;
+  QTest::newRow("page smaller than the box") << 40 << 0 << 50 << 100 << -1;
+}
+
+void CropTest::panBounds() {
+  QFETCH(int, mouse);
+  QFETCH(int, offset);
+  QFETCH(int, start);
+  QFETCH(int, minimum);
+  QFETCH(int, expected);
+  QCOMPARE(PanStep(mouse, offset, start, minimum).value_or(-1), expected);
+}
+
+void CropTest::cutsInsideTheOutline_data() {
+  QTest::addColumn<QRect>("selection");
+  QTest::addColumn<QRect>("cut");
+  const QSize bitmap(300, 200);
+  QTest::newRow("101x51 gives 100x50") << QRect(10, 20, 101, 51) << QRect(11, 21, 100, 50);
+  QTest::newRow("click: whole page") << QRect(10, 20, 0, 0) << QRect(QPoint(0, 0), bitmap);
+  QTest::newRow("zero wide: whole page") << QRect(10, 20, 0, 40) << QRect(QPoint(0, 0), bitmap);
+  QTest::newRow("one wide: nothing") << QRect(10, 20, 1, 40) << QRect();
+  QTest::newRow("one high: nothing") << QRect(10, 20, 40, 1) << QRect();
+  QTest::newRow("two wide: one column") << QRect(10, 20, 2, 40) << QRect(11, 21, 1, 39);
+  QTest::newRow("past a smaller page") << QRect(250, 150, 100, 100) << QRect(251, 151, 49, 49);
+  QTest::newRow("off the page") << QRect(400, 300, 10, 10) << QRect();
+}
+
+void CropTest::cutsInsideTheOutline() {
+  QFETCH(QRect, selection);
+  QFETCH(QRect, cut);
+  const QRect got = InsideOutline(selection, QSize(300, 200));
+  if (cut.isEmpty()) {
+    QVERIFY(got.isEmpty());
+  } else {
+    QCOMPARE(got, cut);
+  }
+}
+
+void CropTest::adjustQuantities() {
+  // Display at 96 DPI, a crop area of 200 x 100.
+  QCOMPARE(ZoomPercentOf(192, 96), 200);
+  QCOMPARE(PixelsOf(192, 200, 96), 400);
+  QCOMPARE(PixelsOf(192, 100, 96), 200);
+  QCOMPARE(DpiForPixelSize(96, 300, 300, 200, 100), qint64(288));
+  QCOMPARE(DpiForPixelSize(96, 400, 200, 200, 100), qint64(192));
+  // Products beyond 32 bits, and a source side of 0.
+  QCOMPARE(DpiForPixelSize(96, 100000000, 100000000, 200, 100), qint64(96000000));
+  QCOMPARE(DpiForPixelSize(96, 300, 300, 0, 100), qint64(288));
+  // A 101 x 51 rectangle at twice the display resolution.
+  const QRect scaled = ScaledRect(QRect(10, 10, 101, 51), 2.0);
+  QCOMPARE(QSize(scaled.width(), scaled.height()), QSize(202, 102));
+}
+
+void CropTest::turnedRectanglesMapBack() {
+  // Cutting the unturned bitmap at the mapped rectangle and turning the cut
+  // gives what the turned view shows inside the rectangle.
+  const QImage page = Numbered(37, 23);
+  const QRect onView(5, 3, 11, 7);
+  for (int q = 1; q <= 3; ++q) {
+    const QImage view = Rotate90(q * 90, page);
+    const QRect back = ToUnturned(onView, q, page.size());
+    QVERIFY(page.rect().contains(back));
+    QCOMPARE(Rotate90(q * 90, page.copy(back)), view.copy(onView));
+  }
+  QCOMPARE(ToUnturned(onView, 0, page.size()), onView);
+}
+
+void CropTest::bilinearResize() {
+  // Below 9 pixels a side nothing changes.
+  QImage small = Numbered(20, 30);
+  ResizeBitmapBilinear(small, 8, 100);
+  QCOMPARE(small, Numbered(20, 30));
+  // A one-pixel-high source repeats its row; a one-pixel-wide its column.
+  QImage row(4, 1, QImage::Format_RGB888);
+  for (int x = 0; x < 4; ++x) row.setPixelColor(x, 0, QColor(x * 60, 10, 200));
+  ResizeBitmapBilinear(row, 12, 10);
+  QCOMPARE(row.size(), QSize(12, 10));
+  for (int y = 1; y < 10; ++y) QCOMPARE(row.copy(0, y, 12, 1), row.copy(0, 0, 12, 1));
+  QCOMPARE(row.pixelColor(0, 0), QColor(0, 10, 200));
+  QImage column(1, 3, QImage::Format_RGB888);
+  column.fill(QColor(9, 99, 199));
+  ResizeBitmapBilinear(column, 10, 10);
+  QCOMPARE(column.size(), QSize(10, 10));
+  for (int y = 0; y < 10; ++y) {
+    for (int x = 0; x < 10; ++x) QCOMPARE(column.pixelColor(x, y), QColor(9, 99, 199));
+  }
+  // Two columns black and white: the first target column is the source's
+  // first, values rise to the right and never leave the source's range.
+  QImage two(2, 2, QImage::Format_RGB888);
+  two.setPixelColor(0, 0, Qt::black);
+  two.setPixelColor(0, 1, Qt::black);
+  two.setPixelColor(1, 0, Qt::white);
+  two.setPixelColor(1, 1, Qt::white);
+  ResizeBitmapBilinear(two, 10, 10);
+  QCOMPARE(two.pixelColor(0, 5), QColor(Qt::black));
+  for (int x = 1; x < 10; ++x) QVERIFY(two.pixelColor(x, 5).red() >= two.pixelColor(x - 1, 5).red());
+  QCOMPARE(two.pixelColor(5, 5).red(), 128);  // halfway: 5 / 10 of the step, rounded
+}
+
+void CropTest::digitsReaders_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("allDigits");
+  QTest::addColumn<int>("value");  // -1: a conversion error
+  QTest::newRow("number") << "250" << true << 250;
+  QTest::newRow("padded") << " 250 " << false << 250;
+  QTest::newRow("letters") << "25a" << false << 100;
+  QTest::newRow("percent") << "100%" << false << 100;
+  QTest::newRow("empty") << "" << false << -1;
+  QTest::newRow("blank") << "  " << false << -1;
+  QTest::newRow("too large") << "99999999999" << true << -1;
+}
+
+void CropTest::digitsReaders() {
+  QFETCH(QString, text);
+  QFETCH(bool, allDigits);
+  QFETCH(int, value);
+  QCOMPARE(IsAllDigits(text), allDigits);
+  QCOMPARE(DigitsOr100(text).value_or(-1), value);
+}
+
+// ---- The window ----
+
+void CropTest::cropButtonAndDrag() {
+  auto w = MakeWindow(letter_);
+  QVERIFY(!w->Timer99->isActive());
+  w->AdvToolBarBtnSelect->trigger();
+  QCOMPARE(w->CropToolTag, 1);
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Select an area to crop."));
+  QVERIFY(w->Timer99->isActive());
+  QCOMPARE(w->Timer99->interval(), 440);
+  QCOMPARE(int(w->AntsPhase), 128);
+  Drag(*w, QPoint(110, 60), QPoint(10, 10));
+  QCOMPARE(QList<int>({w->SelX1, w->SelY1, w->SelX2, w->SelY2}), QList<int>({110, 60, 10, 10}));
+  QCOMPARE(w->CropRect(), QRect(10, 10, 100, 50));
+  // A drag beyond the page is kept on the bitmap.
+  Drag(*w, QPoint(20, 20), QPoint(w->Picture.width() + 50, -30));
+  QCOMPARE(QList<int>({w->SelX2, w->SelY2}), QList<int>({w->Picture.width() - 1, 0}));
+  // Off: the outline goes, the corners stay; on again starts from nothing.
+  w->AdvToolBarBtnSelect->trigger();
+  QCOMPARE(w->CropToolTag, 0);
+  QVERIFY(!w->Timer99->isActive());
+  QVERIFY(!w->Image1->OutlineShown());
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->SelX1, 20);
+  w->AdvToolBarBtnSelect->trigger();
+  QCOMPARE(QList<int>({w->SelX1, w->SelY1, w->SelX2, w->SelY2}), QList<int>({0, 0, 0, 0}));
+  // The tool stays on across pages; opening a document switches it off.
+  w->NextPage();
+  QCOMPARE(w->CropToolTag, 1);
+  w->OpenFileName = wide_;
+  w->Open(false);
+  QCOMPARE(w->CropToolTag, 0);
+  QVERIFY(!w->AdvToolBarBtnSelect->isChecked());
+  QVERIFY(!w->Timer99->isActive());
+}
+
+void CropTest::outlineIsPaintedOverTheCleanPage() {
+  auto w = MakeWindow(letter_);
+  Select(*w, QPoint(30, 40), QPoint(130, 90));
+  QVERIFY(w->Image1->OutlineShown());
+  const QImage clean = w->Picture.convertToFormat(QImage::Format_RGB32);
+  QImage shots[5];
+  for (int tick = 0; tick < 5; ++tick) {
+    if (tick > 0) w->Timer99Timer();
+    shots[tick] = w->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(w->Picture.convertToFormat(QImage::Format_RGB32), clean);  // the bitmap stays clean
+  }
+  QCOMPARE(int(w->AntsPhase), 128);
+  QCOMPARE(shots[4], shots[0]);  // four ticks later the outline looks the same
+  QVERIFY(shots[1] != shots[0]);
+  const QRect r = w->CropRect();
+  auto onOutline = [&](int x, int y) {
+    return x >= r.left() && x <= r.x() + r.width() && y >= r.top() && y <= r.y() + r.height() &&
+           (x == r.x() || x == r.x() + r.width() || y == r.y() || y == r.y() + r.height());
+  };
+  // Each shot is the page with the outline's colours on the outline, nothing else.
+  const quint8 phases[4] = {128, 32, 8, 2};
+  for (int tick = 0; tick < 4; ++tick) {
+    QImage expected = clean;
+    for (const TAntsRun& run : AntsOutline(QPoint(30, 40), QPoint(130, 90), phases[tick])) {
+      for (int y = run.pixels.top(); y <= run.pixels.bottom(); ++y) {
+        for (int x = run.pixels.left(); x <= run.pixels.right(); ++x) {
+          QVERIFY(onOutline(x, y));
+          expected.setPixel(x, y, run.white ? 0xFFFFFFFF : 0xFF000000);
+        }
+      }
+    }
+    QCOMPARE(shots[tick].copy(clean.rect()), expected);
+  }
+}
+
+void CropTest::rightPressKeepsTheRectangle() {
+  auto w = MakeWindow(letter_);
+  Select(*w, QPoint(10, 10), QPoint(110, 60));
+  QTest::mousePress(w->Image1, Qt::RightButton, {}, QPoint(200, 200));
+  QTest::mouseRelease(w->Image1, Qt::RightButton, {}, QPoint(200, 200));
+  QCOMPARE(w->CropRect(), QRect(10, 10, 100, 50));
+  // The popup's copy commands are the window's.
+  QCOMPARE(w->Copy1->text(), QStringLiteral("&Copy as text"));
+  QCOMPARE(w->Copyasimage2->text(), QStringLiteral("Copy as &image"));
+  QCOMPARE(w->Copyasimage3->text(), QStringLiteral("Copy as image and adjust size"));
+  QCOMPARE(w->Copyasimage3->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+  w->Copyasimage2->trigger();
+  QCOMPARE(ClipboardImage().size(), QSize(99, 49));
+}
+
+void CropTest::panWithTheToolOff() {
+  auto w = MakeWindow(letter_);
+  w->ZoomIn();
+  w->ZoomIn();  // the page is now larger than its area
+  QVERIFY(w->PanMinLeft < 0);
+  QCOMPARE(w->Image1->pos(), QPoint(0, 0));
+  // Dragging right or down from 0 does nothing.
+  Drag(*w, QPoint(100, 100), QPoint(150, 150));
+  QCOMPARE(w->Image1->pos(), QPoint(0, 0));
+  // Dragging left and up moves the page with the mouse.
+  QTest::mousePress(w->Image1, Qt::LeftButton, {}, QPoint(200, 200));
+  QTest::mouseMove(w->Image1, QPoint(170, 180));
+  QCOMPARE(w->Image1->pos(), QPoint(-30, -20));
+  QTest::mouseRelease(w->Image1, Qt::LeftButton, {}, QPoint(170, 180));
+  // Never to the lower limit or beyond.
+  QTest::mousePress(w->Image1, Qt::LeftButton, {}, QPoint(300, 300));
+  QTest::mouseMove(w->Image1, QPoint(300 + w->PanMinLeft, 300));
+  QVERIFY(w->Image1->x() > w->PanMinLeft);
+  QTest::mouseRelease(w->Image1, Qt::LeftButton);
+}
+
+void CropTest::copyEqualsTheRenderCut_data() {
+  QTest::addColumn<int>("fitMode");
+  QTest::newRow("fit width") << 3;
+  QTest::newRow("actual size") << 2;
+  QTest::newRow("fit page") << 1;
+}
+
+void CropTest::copyEqualsTheRenderCut() {
+  QFETCH(int, fitMode);
+  auto w = MakeWindow(letter_);
+  if (fitMode == 1) w->FitPage();
+  if (fitMode == 2) w->ActualSize();
+  QCOMPARE(w->FitMode, fitMode);
+  const QImage rendered = RenderAt(*w, w->DisplayDpi);
+  QCOMPARE(rendered.size(), w->Picture.size());
+  Select(*w, QPoint(50, 100), QPoint(151, 151));  // 101 x 51
+  w->CopyAsImage();
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
+  const QImage copied = ClipboardImage();
+  QCOMPARE(copied.size(), QSize(100, 50));
+  QCOMPARE(copied, rendered.copy(51, 101, 100, 50));
+  // The reverse drag copies the same.
+  QGuiApplication::clipboard()->clear();
+  Drag(*w, QPoint(151, 151), QPoint(50, 100));
+  w->CopyAsImage();
+  QCOMPARE(ClipboardImage(), copied);
+}
+
+void CropTest::clickCopiesTheWholePage() {
+  auto w = MakeWindow(letter_);
+  Select(*w, QPoint(40, 40), QPoint(40, 40));
+  w->CopyAsImage();
+  QCOMPARE(ClipboardImage(), Rgb(w->Picture));
+  // With the tool off as well.
+  w->AdvToolBarBtnSelect->trigger();
+  QGuiApplication::clipboard()->clear();
+  w->CopyAsImage();
+  QCOMPARE(ClipboardImage(), Rgb(w->Picture));
+}
+
+void CropTest::onePixelSelectionCopiesNothing() {
+  auto w = MakeWindow(letter_);
+  Select(*w, QPoint(40, 40), QPoint(41, 140));
+  MarkClipboard();
+  w->CopyAsImage();
+  QVERIFY(ClipboardUnchanged());
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QVERIFY(dialogs_->messages.first().contains(QStringLiteral("nothing inside")));
+}
+
+void CropTest::copyAsTextLeavesTheClipboardWhenThereIsNoText() {
+  auto w = MakeWindow(letter_);
+  // An area on the page without text, and an empty selection.
+  Select(*w, QPoint(2, 2), QPoint(12, 12));
+  MarkClipboard();
+  w->CopyAsText();
+  QVERIFY(ClipboardUnchanged());
+  QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void CropTest::adjustWindowSizes() {
+  auto w = MakeWindow(letter_);
+  const int D = w->DisplayDpi;
+  Select(*w, QPoint(20, 30), QPoint(121, 81));  // 101 x 51
+  // Twice the display resolution: the render cut at twice the rectangle.
+  dialogs_->adjust = [&](TForm5& f) {
+    QCOMPARE(f.windowTitle(), QStringLiteral("Settings"));
+    QCOMPARE(f.SourceWidth, 101.0);
+    QCOMPARE(f.Edit1->text(), QString::number(D));  // OutputDpi 0 starts at the display's
+    QCOMPARE(f.Edit2->text(), QStringLiteral("100%"));
+    f.RadioItems->button(0)->click();
+    QVERIFY(f.Edit1->isEnabled() && f.TrackBar1->isEnabled() && !f.Edit2->isEnabled());
+    f.Edit1->setText(QString::number(2 * D));
+    f.Edit1Exit();
+    QCOMPARE(f.TrackBar1->value(), 2 * D);
+    QCOMPARE(f.Edit2->text(), QStringLiteral("200%"));
+    QCOMPARE(f.Edit3->text(), QStringLiteral("202"));  // "Based on Width" is ticked
+    QCOMPARE(f.Edit4->text(), QStringLiteral("102"));
+    QCOMPARE(f.Preview.size(), QSize(202, 102));
+    f.btnOKClick();
+  };
+  w->CopyAsImageAndAdjust();
+  QCOMPARE(w->OutputDpi, 2 * D);
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Enlarged image copied to clipboard."));
+  QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(40, 60, 202, 102));
+
+  // Pixel size: 300 x 300 for a 200 x 100 area asks for the larger ratio.
+  Drag(*w, QPoint(20, 30), QPoint(220, 130));
+  dialogs_->adjust = [&](TForm5& f) {
+    QCOMPARE(f.Edit1->text(), QString::number(2 * D));  // the last choice is offered again
+    f.RadioItems->button(2)->click();
+    f.CheckBox2->click();  // untick "Based on Width": width and height apart
+    QVERIFY(!f.CheckBox1->isChecked() && !f.CheckBox2->isChecked());
+    f.Edit3->setText(QStringLiteral("300"));
+    f.Edit3Change();
+    f.Edit4->setText(QStringLiteral("300"));
+    f.Edit4Change();
+    QCOMPARE(f.Preview.size(), QSize(300, 300));  // the preview is resized to the size asked
+    for (int i = 0; i < 5; ++i) f.btnRotateClick();
+    f.btnOKClick();
+  };
+  w->CopyAsImageAndAdjust();
+  QCOMPARE(w->AdjustMode, 2);
+  QCOMPARE(w->OutputDpi, CropGeometry::DpiForPixelSize(D, 300, 300, 200, 100));
+  QCOMPARE(w->AdjustQuarterTurns, 1);
+  QCOMPARE(w->AdjustPixelWidth, 300);
+  QVERIFY(w->AdjustBasedOnHeight);
+  const QImage turned = ClipboardImage();
+  const QRect cut = ScaledRect(QRect(20, 30, 200, 100), static_cast<double>(w->OutputDpi) / D);
+  QCOMPARE(turned, Rotate90(90, RenderAt(*w, w->OutputDpi).copy(cut)));
+
+  // "Based on Width": typing a width sets the height in the area's proportion.
+  dialogs_->adjust = [&](TForm5& f) {
+    QCOMPARE(f.RadioIndex(), 2);
+    f.CheckBox2->click();
+    QVERIFY(f.CheckBox2->isChecked() && !f.CheckBox1->isChecked());
+    f.Edit3->setText(QStringLiteral("500"));
+    const int before = f.PreviewRenders;
+    f.Edit3Change();
+    QCOMPARE(f.Edit4->text(), QStringLiteral("250"));
+    QCOMPARE(f.PreviewRenders, before + 1);  // one render per keystroke
+  };
+  w->CopyAsImageAndAdjust();
+}
+
+void CropTest::adjustRefusals() {
+  auto w = MakeWindow(letter_);
+  Select(*w, QPoint(20, 30), QPoint(220, 130));
+  MarkClipboard();
+  dialogs_->adjust = [&](TForm5& f) {
+    f.RadioItems->button(0)->click();
+    for (const char* bad : {"1", "721"}) {
+      f.Edit1->setText(QString::fromLatin1(bad));
+      f.Edit1Exit();
+      QCOMPARE(dialogs_->messages.last(), QStringLiteral("This value should between 2 and 720"));
+      QCOMPARE(f.Edit1->text(), QString::number(w->DisplayDpi));
+    }
+    f.Edit1->setText(QStringLiteral("12x"));
+    f.Edit1Exit();
+    QCOMPARE(dialogs_->messages.last(), QStringLiteral("Enter a valid number please"));
+    // OK with 721 still in the edit is refused and keeps the window open.
+    f.Edit1->setText(QStringLiteral("721"));
+    dialogs_->messages.clear();
+    f.btnOKClick();
+    QCOMPARE(dialogs_->messages, QStringList{QStringLiteral("This value should between 2 and 720")});
+    QCOMPARE(f.result(), int(QDialog::Rejected));
+    QCOMPARE(w->OutputDpi, w->DisplayDpi);  // corrected when the window opened, not chosen
+    // A zoom without a percent sign.
+    f.RadioItems->button(1)->click();
+    f.Edit2->setText(QStringLiteral("150"));
+    f.Edit2Exit();
+    QCOMPARE(dialogs_->messages.last(), QStringLiteral("This value should in percentage like 100% or 52% or 147%"));
+    QCOMPARE(f.Edit2->text(), QStringLiteral("100%"));
+    QCOMPARE(f.Edit1->text(), QStringLiteral("72"));
+    // Sizes below one pixel.
+    f.RadioItems->button(2)->click();
+    f.CheckBox2->click();
+    f.Edit3->setText(QStringLiteral("0"));
+    f.Edit4->setText(QStringLiteral("0"));
+    dialogs_->messages.clear();
+    f.btnOKClick();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY(dialogs_->messages.first().contains(QStringLiteral("at least 1 pixel")));
+    // Letters in the width edit are refused and cleared.
+    f.Edit3->setText(QStringLiteral("3a"));
+    f.Edit3Change();
+    QCOMPARE(dialogs_->messages.last(), QStringLiteral("A valid value for width is needed\r\n3a"));
+    QVERIFY(f.Edit3->text().isEmpty());
+  };
+  w->CopyAsImageAndAdjust();
+  QVERIFY(ClipboardUnchanged());
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Adjust image size and/or DPI"));
+}
+
+void CropTest::adjustCancelAndSameResolution() {
+  auto w = MakeWindow(letter_);
+  Select(*w, QPoint(20, 30), QPoint(121, 81));
+  MarkClipboard();
+  dialogs_->adjust = [&](TForm5& f) {
+    f.reject();
+  };
+  w->CopyAsImageAndAdjust();
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Cancelled by user."));
+  QVERIFY(ClipboardUnchanged());
+  // The display's resolution and a quarter turn: the displayed cut-out turned.
+  dialogs_->adjust = [&](TForm5& f) {
+    f.RadioItems->button(0)->click();
+    f.btnRotateClick();
+    f.btnOKClick();
+  };
+  w->CopyAsImageAndAdjust();
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(ClipboardImage(), Rotate90(90, Rgb(w->Picture).copy(21, 31, 100, 50)));
+  // A click and then adjust: the tool goes off and the page is taken whole.
+  Drag(*w, QPoint(60, 60), QPoint(60, 60));
+  dialogs_->adjust = [&](TForm5& f) {
+    QCOMPARE(f.SourceWidth, double(w->Picture.width()));
+    f.btnOKClick();
+  };
+  w->CopyAsImageAndAdjust();
+  QCOMPARE(w->CropToolTag, 0);
+  QCOMPARE(ClipboardImage(), Rgb(w->Picture));
+}
+
+void CropTest::adjustWithinBitmapLimits() {
+  auto w = MakeWindow(letter_);
+  // A page at the limit for this window: no more than 2000 pixels a side.
+  w->BitmapLimits = {2000, 4'000'000};
+  const int largest = ViewGeometry::MaxDpi(8.5, 11, w->BitmapLimits);
+  QCOMPARE(w->LargestDpi(), largest);
+  Select(*w, QPoint(20, 30), QPoint(220, 130));
+  MarkClipboard();
+  dialogs_->adjust = [&](TForm5& f) {
+    f.RadioItems->button(0)->click();
+    f.Edit1->setText(QStringLiteral("720"));
+    f.Edit1Exit();
+    QVERIFY(f.Preview.isNull());
+    QVERIFY(f.Label3->text().contains(QString::number(largest)));
+    dialogs_->messages.clear();
+    f.btnOKClick();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY(dialogs_->messages.first().contains(QStringLiteral("largest possible is %1 DPI").arg(largest)));
+    // 100000 x 100000 pixels.
+    f.RadioItems->button(2)->click();
+    f.CheckBox2->click();
+    f.Edit3->setText(QStringLiteral("100000"));
+    f.Edit4->setText(QStringLiteral("100000"));
+    f.Edit4Change();
+    QVERIFY(f.Preview.isNull());
+    dialogs_->messages.clear();
+    f.btnOKClick();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY(dialogs_->messages.first().contains(QStringLiteral("largest possible")));
+  };
+  w->CopyAsImageAndAdjust();
+  QVERIFY(ClipboardUnchanged());
+  // Asked directly, the copy says so and keeps the clipboard too.
+  w->OutputDpi = 720;
+  QImage image;
+  QString error;
+  QVERIFY(!w->RenderSelection(720, image, error));
+  QVERIFY(error.contains(QString::number(largest)));
+}
+
+void CropTest::turnedViewCopiesTurned() {
+  auto w = MakeWindow(wide_);
+  w->FitPage();
+  const QImage upright = Rgb(w->Picture);
+  w->RotateDisplayedPage(90);
+  QCOMPARE(w->ViewQuarterTurns, 1);
+  QCOMPARE(Rgb(w->CleanPage), Rgb(w->Picture));  // the turned page is the clean page
+  Select(*w, QPoint(10, 20), QPoint(71, 61));
+  w->CopyAsImage();
+  QCOMPARE(ClipboardImage(), Rgb(w->Picture).copy(11, 21, 60, 40));
+  // At twice the resolution: the page rendered upright, cut where the
+  // rectangle lies on it, and turned like the view.
+  const int D = w->DisplayDpi;
+  dialogs_->adjust = [&](TForm5& f) {
+    f.RadioItems->button(0)->click();
+    f.Edit1->setText(QString::number(2 * D));
+    f.Edit1Exit();
+    f.btnOKClick();
+  };
+  w->CopyAsImageAndAdjust();
+  const QImage big = RenderAt(*w, 2 * D);
+  // The view's (10, 20, 61 x 41) on an upright page W wide: x from W - 20 - 41.
+  const int W = upright.width();
+  const QImage expected = Rotate90(90, big.copy(2 * (W - 61), 2 * 10, 2 * 41, 2 * 61));
+  QCOMPARE(ClipboardImage(), expected);
+  // A render brings the page upright again.
+  w->FitPage();
+  QCOMPARE(w->ViewQuarterTurns, 0);
+}
+
+void CropTest::zoomInSwitchesTheToolOff() {
+  auto w = MakeWindow(letter_);
+  Select(*w, QPoint(40, 40), QPoint(80, 60));
+  w->ZoomIn();
+  QCOMPARE(w->CropToolTag, 0);
+  QVERIFY(!w->AdvToolBarBtnSelect->isChecked());
+  QVERIFY(!w->Timer99->isActive());
+  QCOMPARE(QList<int>({w->SelX1, w->SelY1, w->SelX2, w->SelY2}), QList<int>({50, 50, 100, 75}));
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+}
+
+void CropTest::noDocumentNoCopy() {
+  auto w = MakeWindow(QString());
+  MarkClipboard();
+  w->CopyAsImage();
+  w->CopyAsText();
+  w->CopyAsImageAndAdjust();
+  QVERIFY(ClipboardUnchanged());
+}
+
+QTEST_MAIN(CropTest)
+#include "test_app_crop.moc"
