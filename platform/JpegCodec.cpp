@@ -112,6 +112,9 @@ bool Decode(jpeg_decompress_struct& cinfo, TJpegFailure& failure, const void* da
   bool quantize = false;
   if (cmyk) {
     cinfo.out_color_space = JCS_CMYK;
+  } else if (options.Rows32) {
+    cinfo.out_color_space = JCS_EXT_BGRA;  // grey data too: its level in all three
+    grey = false;
   } else if (grey) {
     cinfo.out_color_space = JCS_GRAYSCALE;
   } else if (options.Quantize) {
@@ -128,9 +131,9 @@ bool Decode(jpeg_decompress_struct& cinfo, TJpegFailure& failure, const void* da
     cinfo.two_pass_quantize = FALSE;
   }
   jpeg_calc_output_dimensions(&cinfo);
-  const TPixelFormat format = (grey || quantize) ? TPixelFormat::pf8bit
-                              : cmyk             ? TPixelFormat::pf32bit
-                                                 : TPixelFormat::pf24bit;
+  const TPixelFormat format = (grey || quantize)          ? TPixelFormat::pf8bit
+                              : (cmyk || options.Rows32) ? TPixelFormat::pf32bit
+                                                         : TPixelFormat::pf24bit;
   if (uint64_t(cinfo.output_width) * cinfo.output_height * (TBitmap::BitsPerPixelOf(format) / 8) >
       TBitmap::kMaxBytes) {
     std::snprintf(failure.Message, sizeof failure.Message, "Picture of %ux%u is too large",

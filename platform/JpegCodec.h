@@ -33,12 +33,13 @@ struct TJpegDecodeOptions {
   bool Grayscale = false;   // grey output for colour (not CMYK) data
   bool Quantize = false;    // colour output as 8 bits with at most 236 colours
   bool Fast = false;        // fast integer DCT, ordered dithering, one-pass quantising
+  bool Rows32 = false;      // grey and colour output as 32 bits: blue, green, red, 255
 };
 
 // Decodes into bitmap, replacing it: grey output gives 8 bits with a grey
 // palette, quantised output 8 bits with the library's colour map, CMYK data
 // 32 bits with the stored C, M, Y, K in bytes 0 .. 3, anything else 24 bits
-// blue, green, red. A picture over TBitmap::kMaxBytes, data the library
+// blue, green, red (with Rows32, grey and colour give 32 bits, opaque). A picture over TBitmap::kMaxBytes, data the library
 // refuses before the first row, or more than kMaxJpegScans scans give false
 // with a message in error (the bitmap is then empty). A fatal error after some
 // rows keeps the rows decoded (the rest stay black) and returns true.

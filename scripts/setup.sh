@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils mupdf-tools qpdf xvfb xdotool xclip xauth imagemagick
-  libjpeg-turbo-progs libopenjp2-tools
+  libjpeg-turbo-progs libopenjp2-tools time
 )
 
 missing=()

@@ -615,19 +615,6 @@ void TPDFStructure::EnsureReserved(int32_t n) {
   ReservedSlots = n;
 }
 
-template <class T>
-T* TPDFStructure::Make() {
-  void* mem = Pool.allocate(sizeof(T), alignof(T));
-  T* obj = new (mem) T(this);
-  try {
-    AddObject(obj);
-  } catch (...) {
-    FreeObject(obj);
-    throw;
-  }
-  return obj;
-}
-
 void TPDFStructure::FreeObject(TPDFObject* obj) {
   size_t size = 0, align = 0;
   switch (obj->Kind) {

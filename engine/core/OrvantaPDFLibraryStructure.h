@@ -435,5 +435,20 @@ class TPDFStructure {
   std::vector<TPDFName*> CommonNameCache;  // interned common names by their offset in CommonNames
 };
 
+// Defined here, not in a .cpp: the parser's unit makes objects too, and an
+// optimised build emits no copy of a template that its own unit inlined.
+template <class T>
+T* TPDFStructure::Make() {
+  void* mem = Pool.allocate(sizeof(T), alignof(T));
+  T* obj = new (mem) T(this);
+  try {
+    AddObject(obj);
+  } catch (...) {
+    FreeObject(obj);
+    throw;
+  }
+  return obj;
+}
+
 // Decodes "<hex digits>"; anything not starting with "<" and ending with ">" gives empty.
 std::string HexStringToBytes(std::string_view text);

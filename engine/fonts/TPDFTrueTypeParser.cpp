@@ -156,6 +156,7 @@ void TPDFTrueTypeParser::Clear() {
   Hmtx = TPDFTThmtxTable();
   FData.clear();
   FGlyfOffset = 0;
+  FGlyfLength = 0;
   FHasGlyf = false;
   FCmapOffset = 0;
   FCmapDecoded.clear();
@@ -331,6 +332,7 @@ void TPDFTrueTypeParser::ReadGlyf() {
   // then costs nothing at load beyond keeping its bytes.
   FHasGlyf = true;
   FGlyfOffset = Directory[t].Offset;
+  FGlyfLength = Directory[t].Length;
 }
 
 int32_t TPDFTrueTypeParser::GlyphCount() const {
@@ -345,8 +347,10 @@ void TPDFTrueTypeParser::GetGlyph(int32_t Index, TPDFTTglyfTable& Glyph) const {
   int64_t len = Loca[Index + 1] - o;
   if (len < 0)
     len = -len;
+  // A glyph that starts at or past the end of glyf has no outline: its bytes
+  // would belong to the next table.
   uint64_t start = static_cast<uint64_t>(FGlyfOffset) + static_cast<uint64_t>(o);
-  if (len == 0 || start >= FData.size())
+  if (len == 0 || o >= FGlyfLength || start >= FData.size())
     return;
   TFontReader r(FData);
   r.Seek(start);
@@ -358,6 +362,10 @@ void TPDFTrueTypeParser::GetGlyph(int32_t Index, TPDFTTglyfTable& Glyph) const {
   Glyph.YMin = ymin;
   Glyph.XMax = xmax;
   Glyph.YMax = ymax;
+  // No contours is an empty glyph (a space); only a negative count announces
+  // components.
+  if (contours == 0)
+    return;
   if (contours >= 1) {
     Glyph.NumberOfContours = contours;
     Glyph.EndPoints.resize(contours);

@@ -38,7 +38,8 @@ struct TPDFTTPoint {
 };
 
 // One glyf record. NumberOfContours is 0 for composite and empty glyphs; a
-// composite glyph has Components.
+// composite glyph has Components. A record whose count of contours is 0 is
+// empty, even when bytes follow its header.
 struct TPDFTTglyfTable {
   int32_t NumberOfContours = 0;
   int32_t XMin = 0, YMin = 0, XMax = 0, YMax = 0;
@@ -177,6 +178,7 @@ private:
 
   std::string FData;
   uint32_t FGlyfOffset = 0;
+  uint32_t FGlyfLength = 0;
   bool FHasGlyf = false;
   uint32_t FCmapOffset = 0;
   mutable std::vector<bool> FCmapDecoded;

@@ -140,12 +140,13 @@ using TImage = std::unique_ptr<opj_image_t, TImageDeleter>;
 
 // Reads the header, refuses sizes over the cap and decodes what it can; a
 // cut codestream keeps the parts that decoded.
-TImage DecodeImage(TSource& source, TJpeg2000Kind kind) {
+TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices) {
   TCodec codec(opj_create_decompress(kind == TJpeg2000Kind::JP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
   if (!codec) return nullptr;
   SilenceCodec(codec.get());
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
+  if (keepIndices) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   if (!opj_setup_decoder(codec.get(), &parameters)) return nullptr;
   opj_decoder_set_strict_mode(codec.get(), OPJ_FALSE);
   TOpjStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
@@ -222,7 +223,7 @@ int BytePosition(int32_t type, int used, int i, OPJ_COLOR_SPACE space) {
 // by its own size and subsampling: pixel x of the image maps to sample
 // x / dx of the component's grid, clamped to the samples it has.
 void CopyComponentToBitmap(const opj_image_t& image, const opj_image_comp_t& c, TBitmap& bitmap, int position,
-                           int step) {
+                           int step, bool keepIndices) {
   const int width = bitmap.Width(), height = bitmap.Height();
   const int64_t maximum = (int64_t(1) << c.prec) - 1;
   const int64_t offset = c.sgnd ? int64_t(1) << (c.prec - 1) : 0;
@@ -238,7 +239,7 @@ void CopyComponentToBitmap(const opj_image_t& image, const opj_image_comp_t& c, 
     uint8_t* out = bitmap.ScanLine(y) + position;
     for (int x = 0; x < width; ++x, out += step) {
       const int64_t v = int64_t(row[column[size_t(x)]]) + offset;
-      const int64_t scaled = c.prec == 8 ? v : v * 255 / maximum;
+      const int64_t scaled = (c.prec == 8 || (keepIndices && c.prec < 8)) ? v : v * 255 / maximum;
       *out = uint8_t(std::clamp<int64_t>(scaled, 0, 255));
     }
   }
@@ -339,7 +340,7 @@ bool TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
   const int64_t start = stream.Position(), size = stream.Size();
   stream.ReadString(bytes, size_t(size > start ? size - start : 0));
   TSource source{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-  TImage image = DecodeImage(source, kind);
+  TImage image = DecodeImage(source, kind, KeepIndices);
   stream.Seek(start + int64_t(std::min(source.Furthest, bytes.size())), TSeekOrigin::soBeginning);
   channel_types_.clear();
 
@@ -354,7 +355,7 @@ bool TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
   for (int i = 0; i < used; ++i)
     if (!ComponentUsable(image->comps[i])) return grey1x1();
   TJp2HeaderFacts facts;
-  if (kind == TJpeg2000Kind::JP2) ReadJp2HeaderFacts(bytes.data(), bytes.size(), facts);
+  if (kind == TJpeg2000Kind::JP2 && !KeepIndices) ReadJp2HeaderFacts(bytes.data(), bytes.size(), facts);
   channel_types_ = ChannelTypesOf(*image, facts);
 
   const TPixelFormat format = used == 3 ? TPixelFormat::pf24bit : used == 4 ? TPixelFormat::pf32bit : TPixelFormat::pf8bit;
@@ -362,7 +363,7 @@ bool TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
   if (picture.Empty()) return grey1x1();
   for (int i = 0; i < used; ++i)
     CopyComponentToBitmap(*image, image->comps[i], picture,
-                          BytePosition(channel_types_[size_t(i)], used, i, image->color_space), used);
+                          BytePosition(channel_types_[size_t(i)], used, i, image->color_space), used, KeepIndices);
   if (image->color_space == OPJ_CLRSPC_SYCC && used >= 3) YCbCrToRGB(picture, used);
   static_cast<TBitmap&>(*this) = std::move(picture);
   return true;

@@ -63,6 +63,11 @@ class TJpeg2000Bitmap : public TBitmap {
  public:
   bool Lossless = false;
   uint8_t Quality = 80;  // 0 .. 114
+  // Leaves palette indices as they are, for pictures that the PDF colours
+  // through its own lookup table: a file's palette, component mapping and
+  // channel definitions are not applied, and samples of up to 8 bits are
+  // kept as numbers instead of being scaled to 0 .. 255.
+  bool KeepIndices = false;
 
   void SetUseCMYK(bool useCMYK) { use_cmyk_ = useCMYK; }
   bool UseCMYK() const { return use_cmyk_; }

@@ -19,7 +19,7 @@ uint8_t ToByte(double v) {
 
 }  // namespace
 
-void ConvertCMYKBitmap(TBitmap& bitmap, TPDFColorManager& manager, bool direct) {
+void ConvertCMYKBitmap(TBitmap& bitmap, TPDFColorManager& manager, bool direct, bool keep32) {
   if (bitmap.PixelFormat() != TPixelFormat::pf32bit) return;
   double ink[256];
   for (int i = 0; i < 256; ++i) ink[i] = direct ? i / 255.0 : 1 - i / 255.0;
@@ -44,10 +44,10 @@ void ConvertCMYKBitmap(TBitmap& bitmap, TPDFColorManager& manager, bool direct) 
       p[0] = out[0];
       p[1] = out[1];
       p[2] = out[2];
-      p[3] = 0;
+      p[3] = keep32 ? 255 : 0;
     }
   }
-  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  if (!keep32) bitmap.SetPixelFormat(TPixelFormat::pf24bit);
 }
 
 TPDFJPEGImage::TPDFJPEGImage()

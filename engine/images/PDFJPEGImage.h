@@ -120,4 +120,5 @@ class TPDFJPEGImage : public TGraphic {
 
 // Converts a 32-bit bitmap of C, M, Y, K bytes to 24 bits through the colour
 // manager: the inks are byte / 255 when direct is set, else 1 - byte / 255.
-void ConvertCMYKBitmap(TBitmap& bitmap, TPDFColorManager& manager, bool direct);
+// With keep32 the bitmap stays 32 bits, every pixel opaque.
+void ConvertCMYKBitmap(TBitmap& bitmap, TPDFColorManager& manager, bool direct, bool keep32 = false);

@@ -61,6 +61,13 @@ std::string ReadWholeFile(const std::string& path) {
   return ss.str();
 }
 
+std::string TCorpusTimeLimit::Expired(size_t Done, size_t Total) const {
+  if (std::chrono::steady_clock::now() < FEnd) return {};
+  return "out of time: " + std::to_string(Done) + " of " + std::to_string(Total) +
+         " items checked in " + std::to_string(FSeconds) +
+         " s; the check covers every item, so make it faster rather than cover less";
+}
+
 namespace {
 
 bool WriteAll(int fd, const std::string& text) {

@@ -5,6 +5,7 @@
 // hang names its file instead of taking the test program down.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -32,6 +33,24 @@ std::vector<TCorpusReference> ReadCorpusReference(const std::string& root);
 
 // The whole file; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+
+// A check over the corpus covers its whole, fixed list of files however slow
+// the machine is: it never stops early to pass on fewer. A check that runs
+// past its limit fails and says how far it came, so a check grown too slow
+// for CI is seen instead of quietly checking less. The limit stays under
+// ctest's timeout, which would kill the test without a word.
+class TCorpusTimeLimit {
+public:
+  explicit TCorpusTimeLimit(unsigned Seconds = 400)
+      : FEnd(std::chrono::steady_clock::now() + std::chrono::seconds(Seconds)), FSeconds(Seconds) {}
+  // Empty while there is time; once it is up, the failure message naming
+  // how many of Total items were done.
+  std::string Expired(size_t Done, size_t Total) const;
+
+private:
+  std::chrono::steady_clock::time_point FEnd;
+  unsigned FSeconds;
+};
 
 struct TCorpusRun {
   // Long enough for the largest file on a loaded machine; only a hang runs out.

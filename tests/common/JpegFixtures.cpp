@@ -32,6 +32,7 @@ std::string WriteJpegFixture(const TJpegFixture& f) {
     jpeg_set_colorspace(&cinfo, f.YCCK ? JCS_YCCK : JCS_CMYK);
     cinfo.write_Adobe_marker = f.AdobeMarker;
   }
+  if (f.Components == 3 && f.StoreRGB) jpeg_set_colorspace(&cinfo, JCS_RGB);
   jpeg_set_quality(&cinfo, f.Quality, TRUE);
   if (f.Components > 1) {
     const int s = f.HalfChroma ? 2 : 1;

@@ -8,6 +8,7 @@
 struct TJpegFixture {
   int Components = 3;          // 1 grey, 3 RGB input, 4 CMYK input
   bool YCCK = false;           // four components stored as YCCK
+  bool StoreRGB = false;       // three components stored without the colour transform
   bool Progressive = false;
   bool HalfChroma = true;      // 4:2:0; false gives 4:4:4
   int RestartRows = 0;         // a restart marker every so many MCU rows

@@ -90,8 +90,12 @@ TEST(AesCipher, Sp80038aBlockModes) {
   const auto cbc256 = Hex(
       "f58c4c04d6e5f1ba779eabfb5f7bfbd69cfc4e967edb808d679f777bc6702c7d"
       "39f23369a9d9bacfa530e26304231461b2eb05e2c39be9fcda6c19078c6a9d1b");
-  for (auto [enc, dec, expected] : {std::tuple{&enc128, &dec128, &cbc128},
-                                    std::tuple{&enc256, &dec256, &cbc256}}) {
+  for (auto [encKey, decKey, expectedText] : {std::tuple{&enc128, &dec128, &cbc128},
+                                              std::tuple{&enc256, &dec256, &cbc256}}) {
+    // Plain copies: lambdas may not capture structured bindings before clang 16.
+    const auto enc = encKey;
+    const auto dec = decKey;
+    const auto expected = expectedText;
     auto iv = iv0;
     EXPECT_EQ(run([&](auto& o) { AesCbcEncrypt(kSpPlain.data(), o.data(), o.size(), iv.data(), *enc); }),
               *expected);

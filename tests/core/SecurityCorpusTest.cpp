@@ -12,13 +12,12 @@
 
 #include "core/OrvantaPDFLibraryDocument.h"
 #include "platform/Stream.h"
+#include "tests/common/CorpusRunner.h"
 
 namespace {
 
-std::string CorpusDir() {
-  const char* c = std::getenv("VELOMIRA_CORPUS");
-  return c != nullptr ? c : "";
-}
+// Empty, and the tests skip, when the corpus is absent (a user's clone).
+std::string CorpusDir() { return CorpusRoot(); }
 
 bool HaveQpdf() { return std::system("qpdf --version >/dev/null 2>&1") == 0; }
 

@@ -31,10 +31,13 @@ struct Json {
   enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
   std::string text;  // number text, string value, "true"/"false"
   std::vector<Json> items;
-  std::vector<std::pair<std::string, Json>> members;
+  // An object's members: keys[i] names values[i]. Two vectors, as a vector
+  // of pairs would need Json complete here.
+  std::vector<std::string> keys;
+  std::vector<Json> values;
   const Json* Find(const std::string& key) const {
-    for (const auto& m : members)
-      if (m.first == key) return &m.second;
+    for (size_t i = 0; i < keys.size(); ++i)
+      if (keys[i] == key) return &values[i];
     return nullptr;
   }
 };
@@ -101,7 +104,8 @@ class JsonReader {
         if (i_ >= t_.size() || t_[i_++] != ':') return false;
         Json m;
         if (!Value(m, depth + 1)) return false;
-        v.members.emplace_back(std::move(key), std::move(m));
+        v.keys.push_back(std::move(key));
+        v.values.push_back(std::move(m));
         Space();
         if (i_ < t_.size() && t_[i_] == ',') { ++i_; continue; }
         if (i_ < t_.size() && t_[i_] == '}') return ++i_, true;
@@ -168,7 +172,7 @@ std::string ToPdf(const Json& v) {
     }
     case Json::Object: {
       std::string out = "<<";
-      for (const auto& m : v.members) out += " " + m.first + " " + ToPdf(m.second);
+      for (size_t i = 0; i < v.keys.size(); ++i) out += " " + v.keys[i] + " " + ToPdf(v.values[i]);
       return out + " >>";
     }
   }
@@ -246,8 +250,9 @@ void CompareFile(const fs::path& pdf, const fs::path& work, Tally& tally) {
   };
 
   int perFile = 0;
-  for (const auto& [key, obj] : rawObjs->members) {
-    const Json* s = obj.Find("stream");
+  for (size_t i = 0; i < rawObjs->keys.size(); ++i) {
+    const std::string& key = rawObjs->keys[i];
+    const Json* s = rawObjs->values[i].Find("stream");
     if (!s || perFile >= 300) continue;
     const Json* dict = s->Find("dict");
     const Json* file = s->Find("datafile");

@@ -85,21 +85,19 @@ TEST(FontCollectionCorpus, FirstPagesLoadEveryFont) {
   const char* corpus = std::getenv("VELOMIRA_CORPUS");
   if (!corpus || !fs::is_directory(corpus)) GTEST_SKIP() << "VELOMIRA_CORPUS is not set or absent";
   const std::vector<std::string> pdfs = CorpusPdfFiles(corpus, {"documents", "render"});
-  const auto start = Clock::now();
+  const TCorpusTimeLimit limit;
   TTally tally;
-  size_t skipped = 0;
-  for (const fs::path pdf : pdfs) {
-    // A budget for slow machines: the files not reached are counted, not failed.
-    if (Clock::now() - start > std::chrono::seconds(60)) {
-      ++skipped;
-      continue;
+  for (size_t i = 0; i < pdfs.size(); ++i) {
+    if (const std::string late = limit.Expired(i, pdfs.size()); !late.empty()) {
+      ADD_FAILURE() << late;
+      break;
     }
-    LoadFonts(pdf, tally);
+    LoadFonts(pdfs[i], tally);
   }
   std::printf("fonts: %zu files, %zu fonts (%zu composite, %zu Type 3), %zu with a rasteriser, %zu threw; "
-              "%.0f fonts/s; %zu files not reached\n",
+              "%.0f fonts/s\n",
               tally.Files, tally.Fonts, tally.Composite, tally.Type3, tally.WithRasterizer, tally.Failed,
-              tally.Seconds > 0 ? tally.Fonts / tally.Seconds : 0.0, skipped);
+              tally.Seconds > 0 ? tally.Fonts / tally.Seconds : 0.0);
   if (tally.Fonts == 0) GTEST_SKIP() << "no fonts found";
   // Only Type 3 fonts go without a rasteriser (and Type0 fonts whose
   // descendant is damaged, which real files hardly have).

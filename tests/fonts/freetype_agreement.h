@@ -150,17 +150,33 @@ inline TAgreement Compare(TPDFTrueTypeRasterizer2& r, FT_Face face, bool AllowSi
     a.Composites += !rec.Components.empty();
     a.Scaled += scaled;
     auto ours = Ours(r, g);
-    bool same = ours.size() == theirs.size();
-    double dx = 0;
-    if (same && AllowSideBearingShift && !ours.empty()) {
-      dx = std::round((theirs[0].P[0] - ours[0].P[0]) / scale) * scale;
+    // The largest distance of one coordinate, with ours moved by dx; -1 when
+    // the segments differ.
+    auto distance = [&](double dx) {
+      if (ours.size() != theirs.size())
+        return -1.0;
+      double worst = 0;
+      for (size_t i = 0; i < ours.size(); ++i) {
+        if (ours[i].Kind != theirs[i].Kind || ours[i].P.size() != theirs[i].P.size())
+          return -1.0;
+        for (size_t k = 0; k < ours[i].P.size(); ++k)
+          worst = std::max(worst, std::abs(ours[i].P[k] + (k % 2 == 0 ? dx : 0) - theirs[i].P[k]));
+      }
+      return worst;
+    };
+    double worst = distance(0);
+    // The shift is a whole number of units; the first point may be an implied
+    // midpoint that FreeType truncated, so the units on either side of the
+    // first point's distance are both tried.
+    if (AllowSideBearingShift && !ours.empty() && !theirs.empty() && worst != 0) {
+      const double units = (theirs[0].P[0] - ours[0].P[0]) / scale;
+      for (double shift : {std::floor(units), std::ceil(units)}) {
+        const double w = distance(shift * scale);
+        if (w >= 0 && (worst < 0 || w < worst))
+          worst = w;
+      }
     }
-    double worst = 0;
-    for (size_t i = 0; same && i < ours.size(); ++i) {
-      same = ours[i].Kind == theirs[i].Kind && ours[i].P.size() == theirs[i].P.size();
-      for (size_t k = 0; same && k < ours[i].P.size(); ++k)
-        worst = std::max(worst, std::abs(ours[i].P[k] + (k % 2 == 0 ? dx : 0) - theirs[i].P[k]));
-    }
+    const bool same = worst >= 0;
     if (same && worst < 1e-9)
       ++a.Exact;
     if (same && worst <= (scaled ? 1.5 : 0.5) * scale + 1e-9)

@@ -46,12 +46,14 @@ TEST(ToUnicodeCorpus, ScannerAgreesWithTheCMapParser) {
   const char* corpus = std::getenv("VELOMIRA_CORPUS");
   if (!corpus || !fs::is_directory(corpus)) GTEST_SKIP() << "VELOMIRA_CORPUS is not set or absent";
   const std::vector<std::string> pdfs = CorpusPdfFiles(corpus, {"documents", "render"});
-  const auto start = std::chrono::steady_clock::now();
+  const TCorpusTimeLimit limit;
   std::set<std::string> texts;
-  for (const fs::path pdf : pdfs) {
-    // A budget for slow machines; the CMaps found so far are still checked.
-    if (std::chrono::steady_clock::now() - start > std::chrono::seconds(40)) break;
-    CollectToUnicode(pdf, texts);
+  for (size_t i = 0; i < pdfs.size(); ++i) {
+    if (const std::string late = limit.Expired(i, pdfs.size()); !late.empty()) {
+      ADD_FAILURE() << late;
+      break;
+    }
+    CollectToUnicode(pdfs[i], texts);
   }
   if (texts.empty()) GTEST_SKIP() << "no ToUnicode CMaps found";
 

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -71,14 +70,14 @@ TEST(TrueTypeCorpus, EmbeddedFontsAgreeWithFreeType) {
   fs::path work(pattern);
   FT_Library lib;
   ASSERT_EQ(FT_Init_FreeType(&lib), 0);
-  // The extraction dominates; stop starting files after a time budget so the
-  // test stays well under a minute on a small machine.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const TCorpusTimeLimit limit;
   int files = 0, fonts = 0, glyphs = 0, shifted = 0;
   std::vector<std::string> failures;
   for (const fs::path pdf : pdfs) {
-    if (std::chrono::steady_clock::now() > deadline)
+    if (const std::string late = limit.Expired(files, pdfs.size()); !late.empty()) {
+      failures.push_back(late);
       break;
+    }
     ++files;
     fs::path dir = work / std::to_string(files);
     fs::create_directory(dir);

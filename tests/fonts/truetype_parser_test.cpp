@@ -124,6 +124,32 @@ TEST(TrueTypeParser, LocaFormatsAndShortGlyphs) {
   EXPECT_EQ(g.NumberOfContours, 0);
 }
 
+TEST(TrueTypeParser, GlyphsWithoutContoursOrOutsideGlyfAreEmpty) {
+  // Glyph 1 counts no contours but has bytes after its header that would
+  // read as a component; glyph 2 starts where glyf ends, and the bytes there
+  // are those of the next table (a composite header, had they been glyf's).
+  Bytes noContours;
+  noContours.s16(0).s16(0).s16(0).s16(0).s16(0).u16(0).u16(0).u8(0).u8(0);
+  while ((SquareGlyph().size() + noContours.s.size()) % 4)
+    noContours.u8(0);  // so that the next table follows glyf at once
+  auto [glyf, loca] = GlyfLoca({SquareGlyph(), noContours.s});
+  // Glyph 2 runs from the end of glyf back to 0: a reversed entry.
+  Bytes longLoca{loca};
+  longLoca.u32(0);
+  Bytes next;
+  next.s16(-1).s16(0).s16(0).s16(0).s16(0).u16(0).u16(0).u8(0).u8(0);
+  TPDFTrueTypeParser p;
+  p.LoadFromString(Build({{"head", Head(1000, 1)}, {"maxp", Maxp(3)}, {"loca", longLoca.s}, {"glyf", glyf},
+                          {"gvar", next.s}}));
+  TPDFTTglyfTable g;
+  p.GetGlyph(0, g);
+  EXPECT_EQ(g.NumberOfContours, 1);
+  for (int32_t gid : {1, 2}) {
+    p.GetGlyph(gid, g);
+    EXPECT_TRUE(g.Points.empty() && g.Components.empty()) << gid;
+  }
+}
+
 TEST(TrueTypeParser, CompositeTransforms) {
   Bytes c;
   c.s16(-1).s16(0).s16(0).s16(0).s16(0);

@@ -195,6 +195,12 @@ TEST(Jpeg2000Bitmap, PaletteBoxIsAppliedOnce) {
   for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(LargestDifference(ours, ref, ch, 2 - ch), 0) << ch;
   const int index = Jp2FixtureSample(indices.Components[0], 0, 5, 5);
   EXPECT_EQ(ours.GetPixel(5, 5), uint32_t(lut[index][0] | lut[index][1] << 8 | lut[index][2] << 16));
+  // Asked to, it keeps the indices for a lookup table of the caller's.
+  TJpeg2000Bitmap indexed;
+  indexed.KeepIndices = true;
+  ASSERT_TRUE(Load(indexed, file));
+  ASSERT_EQ(indexed.PixelFormat(), TPixelFormat::pf8bit);
+  EXPECT_EQ(indexed.ScanLine(5)[5], index);
 }
 
 TEST(Jpeg2000Bitmap, SavesJp2WithChannelDefinitions) {

@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/common/CorpusRunner.h"
+
 namespace {
 
 TEST(KestrelRenderCorpus, NoCrashNoHangAndFailuresSaySo) {
@@ -20,15 +22,13 @@ TEST(KestrelRenderCorpus, NoCrashNoHangAndFailuresSaySo) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string results = std::string(dir) + "/results.txt";
   const std::string kestrel = std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel";
-  // A file that takes over 60 seconds counts as a hang. New files are only
-  // started during the first 80 seconds; the files not reached by then are
-  // not judged.
+  // A file that takes over 60 seconds counts as a hang. Every file is
+  // rendered, however long the whole takes on a slow machine.
   const std::string script =
-      "deadline=$(( $(date +%s) + 80 )); cd '" + std::string(dir) + "' && find '" + corpus +
+      "cd '" + std::string(dir) + "' && find '" + corpus +
       "' -name '*.pdf' -print0 | sort -z | xargs -0 -P \"$(nproc)\" -I{} sh -c '"
-      "[ $(date +%s) -gt \"$2\" ] && exit 0; "
       "timeout 60 \"$0\" render \"$1\" --page 1 --dpi 72 --out /dev/null >/dev/null 2>err.$$; "
-      "rc=$?; n=$(wc -c < err.$$); rm -f err.$$; echo \"$rc $n $1\"' '" + kestrel + "' {} \"$deadline\" > '" +
+      "rc=$?; n=$(wc -c < err.$$); rm -f err.$$; echo \"$rc $n $1\"' '" + kestrel + "' {} > '" +
       results + "'";
   const std::string scriptFile = std::string(dir) + "/run.sh";
   std::ofstream(scriptFile) << script << "\n";
@@ -55,6 +55,7 @@ TEST(KestrelRenderCorpus, NoCrashNoHangAndFailuresSaySo) {
   std::printf("corpus render: %d files, %d rendered, %d refused with a message\n", files, rendered,
               refused);
   EXPECT_GT(files, 0);
+  EXPECT_EQ(static_cast<size_t>(files), CorpusPdfFiles(corpus).size()) << "every file of the corpus gets an answer";
   std::remove(results.c_str());
   rmdir(dir);
 }
