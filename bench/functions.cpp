@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/OrvantaPDFLibraryStructure.h"
-#include "render/PDFFunction.h"
+#include "images/PDFFunction.h"
 
 namespace {
 

@@ -91,6 +91,7 @@ enum : int32_t {
   PixelFormat24bppRGB = 0x00021808,
   PixelFormat32bppRGB = 0x00022009,
   PixelFormat32bppARGB = 0x0026200A,
+  PixelFormat32bppPARGB = 0x000E200B,
 };
 enum : int32_t { EncoderParameterValueTypeLong = 4 };
 enum : int32_t { EncoderValueCompressionLZW = 2, EncoderValueCompressionCCITT4 = 4,
@@ -322,6 +323,10 @@ GpStatus GdipLoadImageFromFile(const char16_t* fileName, GpImage** image);
 GpStatus GdipSaveImageToFile(GpImage* image, const char16_t* fileName, const CLSID* encoder,
                              const EncoderParameters* params);
 GpStatus GdipDisposeImage(GpImage* image);
+// For owners that keep an image in a std::unique_ptr.
+struct TGpImageDisposer {
+  void operator()(GpImage* image) const { GdipDisposeImage(image); }
+};
 GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, float x, float y, float width,
                            float height);
 // Three points: upper-left, upper-right and lower-left corner of the image.

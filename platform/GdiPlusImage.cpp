@@ -699,8 +699,8 @@ GpStatus GdipGetAllPropertyItems(GpImage* image, uint32_t, uint32_t numPropertie
 GpStatus GdipCreateBitmapFromScan0(int32_t width, int32_t height, int32_t stride, int32_t format,
                                    uint8_t* scan0, GpBitmap** bitmap) {
   if (!bitmap || !SizeOk(width, height)) return InvalidParameter;
-  if (format != PixelFormat32bppARGB && format != PixelFormat32bppRGB &&
-      format != PixelFormat24bppRGB)
+  if (format != PixelFormat32bppARGB && format != PixelFormat32bppPARGB &&
+      format != PixelFormat32bppRGB && format != PixelFormat24bppRGB)
     return NotImplemented;
   if (!GdipIsStarted()) return GdiplusNotInitialized;
   cairo_surface_t* s = nullptr;
@@ -716,7 +716,7 @@ GpStatus GdipCreateBitmapFromScan0(int32_t width, int32_t height, int32_t stride
   } else {
     s = NewSurface(width, height);
     if (!s) return OutOfMemory;
-    if (format != PixelFormat32bppARGB) {
+    if (format != PixelFormat32bppARGB && format != PixelFormat32bppPARGB) {
       cairo_t* cr = cairo_create(s);
       cairo_set_source_rgb(cr, 0, 0, 0);
       cairo_paint(cr);

@@ -13,6 +13,7 @@
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
+#include "render/PDFImageList.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ const char* const kUsage =
     "  kestrel pages  FILE [--password PW]\n"
     "  kestrel info   FILE [--password PW]\n"
     "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|emf|wmf|eps] [--password PW]\n"
+    "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW]\n"
     "  kestrel save   FILE --out OUT [--password PW]\n";
 
@@ -257,12 +259,44 @@ int Text(const Args& args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// The images that page N paints, one line each: number, kind (image or
+// stencil), width, height, colour (gray, rgb, cmyk), components and bits per
+// component.
+int Images(const Args& args) {
+  const long page = PositiveNumber(Option(args, "--page"));
+  if (page == 0) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  TOrvantaPDFLibrary1111 api;
+  if (!Open(api, args)) return 1;
+  if (page > api.GetPageTotal()) {
+    std::fprintf(stderr, "kestrel images: %s has no page %ld (it has %d)\n", args.file.c_str(), page,
+                 api.GetPageTotal());
+    return 1;
+  }
+  TPDFImageList list;
+  if (api.ListPageImages(int32_t(page), list) != 1) {
+    std::fprintf(stderr, "kestrel images: page %ld could not be read\n", page);
+    return 1;
+  }
+  std::printf("num type   width height color comp bpc\n");
+  int n = 0;
+  for (const TPDFImageListItem& item : list.Items) {
+    const char* color = item.ColorCode == 1 ? "gray" : item.ColorCode == 3 ? "cmyk" : "rgb";
+    const int comps = item.ColorCode == 1 ? 1 : item.ColorCode == 3 ? 4 : 3;
+    std::printf("%3d %-7s %5d %6d %-5s %4d %3d\n", n++, item.Stencil ? "stencil" : "image", item.Width,
+                item.Height, color, comps, item.BitsPerComponent);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::map<std::string, std::function<int(const Args&)>> commands = {
       {"pages", Pages},     {"info", Info}, {"render", Render},
-      {"text", Text},  {"save", NotBuilt},
+      {"images", Images}, {"text", Text},  {"save", NotBuilt},
   };
   Args args;
   if (!ParseArgs(argc, argv, args)) {

@@ -227,8 +227,7 @@ int32_t TKestrel::GetSecurityItemCode(int32_t item) {
 // ---------------------------------------------------------------------------
 // Page output and printing
 
-int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double resolution,
-                                          TStream& stream) {
+int32_t TKestrel::RunOnPage(int32_t page, const std::function<int32_t(TPDFPageTree&, int32_t)>& run) {
   RenderErrorText.clear();
   TPDFPageTree& tree = *SelectedDocument->PageTree;
   const int32_t selected = tree.SelectedPageNumber;
@@ -237,13 +236,26 @@ int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double r
   if (page > count) page = count;
   int32_t result = 0;
   try {
-    result = RenderPageToStream(tree, page, format, PageBoxCode, RenderErrorText, stream,
-                                OutputOptions, JpegQuality, resolution * RenderScale);
+    result = run(tree, page);
   } catch (...) {
     result = 0;
   }
   ActivatePage(selected);
   return result == 0 ? 0 : 1;
+}
+
+int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double resolution,
+                                          TStream& stream) {
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    return RenderPageToStream(tree, n, format, PageBoxCode, RenderErrorText, stream, OutputOptions,
+                              JpegQuality, resolution * RenderScale);
+  });
+}
+
+int32_t TKestrel::ListPageImages(int32_t page, TPDFImageList& list) {
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    return ::ListPageImages(tree, n, PageBoxCode, RenderErrorText, list, OutputOptions);
+  });
 }
 
 int32_t TKestrel::ExportPageRangeImages(int32_t firstPage, int32_t lastPage, double resolution,

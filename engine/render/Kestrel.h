@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -28,6 +29,8 @@
 #include "render/GDIPlusSettings.h"
 
 class TStream;
+class TPDFImageList;
+class TPDFPageTree;
 class TPDFDocument;
 class TPDFFont;
 
@@ -122,6 +125,9 @@ class TKestrel {
   // pages or a failed write. RenderErrorText holds the renderer's error text;
   // the selected page is kept.
   int32_t RenderPageToImageStream(int32_t page, int32_t format, double resolution, TStream& stream);
+  // The images that the page paints, one record per painting, as the
+  // renderer's image-listing mode makes them. 1 on success.
+  int32_t ListPageImages(int32_t page, TPDFImageList& list);
   // One file per page of first..last (swapped when reversed, clamped to the
   // pages); "%p" in fileName becomes the page number, else the number goes in
   // front of the file name's extension. Formats as RenderPageToImageStream.
@@ -174,6 +180,9 @@ class TKestrel {
   std::string RenderErrorText;
 
  private:
+  // Runs a page operation on page (clamped to the document) with the
+  // selected page kept; 1 when it gave a non-zero result and did not throw.
+  int32_t RunOnPage(int32_t page, const std::function<int32_t(TPDFPageTree&, int32_t)>& run);
   using THandleEntry = std::variant<TPDFDocument*, TPDFFont*>;
   int32_t AddHandle(THandleEntry entry);
   const THandleEntry* HandleEntry(int32_t handle) const;

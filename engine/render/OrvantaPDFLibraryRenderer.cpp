@@ -1,6 +1,8 @@
 // The renderer: page geometry, the output target and the painter of a render.
 #include "render/OrvantaPDFLibraryRenderer.h"
 
+#include "images/OrvantaPDFLibraryImageDecoder.h"
+
 #include <cmath>
 #include <utility>
 

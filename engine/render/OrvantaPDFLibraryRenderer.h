@@ -28,6 +28,7 @@
 #include "render/GDIPlusSettings.h"
 #include "render/PDFColorOperators.h"
 #include "render/PDFGraphicsState.h"
+#include "render/PDFImageList.h"
 #include "render/PDFTextFunnel.h"
 
 class TBitmap;
@@ -39,6 +40,8 @@ class TPDFDictionary;
 class TPDFIndRef;
 class TPDFStructure;
 class TPDFFontCollection;
+class TPDFImageDecoder;
+class TPDFStream;
 struct TPDFTextFont;
 struct TPDFShownTextWalk;
 
@@ -129,8 +132,20 @@ class TPDFContentTokenizer {
   size_t FPos = 0;
 };
 
+// A decoded image kept for the rest of the render, by the object it came
+// from: key = object number x 2^32 + generation.
+struct TPDFImageCacheEntry {
+  int64_t Key = 0;
+  TPDFIndRef* Reference = nullptr;  // not owned
+  std::unique_ptr<TPDFImageDecoder> Decoder;
+};
+
 class TPDFRenderer {
  public:
+  // Bounds of the image cache: reaching either drops the whole cache.
+  static constexpr uint64_t kImageCacheBytes = 100000000;
+  static constexpr size_t kImageCacheEntries = 100;
+
   explicit TPDFRenderer(TPDFFontCollection* fonts = nullptr);
   virtual ~TPDFRenderer();
   TPDFRenderer(const TPDFRenderer&) = delete;
@@ -170,8 +185,20 @@ class TPDFRenderer {
   // Renders FPage; results stay in the targets and FErrorText. Modes not
   // available here draw nothing.
   void RenderPage();
-  // Frees the colour spaces made while rendering (between pages).
-  void ClearColorSpaces() { FColorSpaces.ClearColorSpaces(); }
+  TPDFImageList* FImageList = nullptr;  // not owned; receives the images in mode 6
+  std::vector<TPDFImageCacheEntry> FImageCache;
+  uint64_t FImageCacheBytes = 0;
+  // The last ICC profile read (compressed) and its object number, handed to
+  // every image decoder.
+  std::string FICCCache;
+  int32_t FICCCacheObjectNumber = 0;
+
+  // Frees the colour spaces and the decoded images made while rendering
+  // (between pages).
+  void ClearColorSpaces();
+  // Recounts the cached bytes; over the byte or entry bound the cache is
+  // emptied.
+  void TrimImageCache();
 
   // Runs content: a page (dictionary, contentText a default std::string_view
   // whose data() is nullptr), a dictionary with content text (a glyph
@@ -223,6 +250,11 @@ class TPDFRenderer {
   void RunType3Glyph(TRun& run, const TPDFTextFont& font, const std::string& key,
                      const TPDFMatrix& glyphMatrix);
   void SkipInlineImage(TRun& run);
+  // Do for image XObjects: the stream with the reference it came through
+  // (nullptr for a direct object).
+  void DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* reference);
+  // Do until forms are drawn: images only, other XObjects are passed over.
+  void DoXObjectImagesOnly(TRun& run);
   // Graphics-state, path, clip, painting and text-state operators; false for
   // a token that is none of them.
   bool RunStateOperator(TRun& run, std::string_view op);

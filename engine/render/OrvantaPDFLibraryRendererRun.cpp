@@ -305,10 +305,7 @@ void TPDFRenderer::Dispatch(TRun& run, std::string_view op) {
       if (op == "EMC") return;
       break;
     case 'D':
-      if (op == "Do") {
-        run.Operands.PopOperand();
-        return;
-      }
+      if (op == "Do") return DoXObjectImagesOnly(run);
       break;
     case '[':
       if (op == "[") return CollectArray(run);

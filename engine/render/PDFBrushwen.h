@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fonts/PDFGenericCanvas.h"
+#include "images/PDFImagePainter.h"
 #include "platform/GdiPlus.h"
 #include "render/GDIPlusSettings.h"
 
@@ -34,7 +35,7 @@ enum : uint8_t {
 // alpha in the high byte. Alpha outside 0..1 is taken as its nearest end.
 uint32_t ColorToARGB(uint32_t color, double alpha);
 
-class TPDFBrushwen : public TPDFGenericCanvas {
+class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
  public:
   TPDFBrushwen();
   ~TPDFBrushwen() override;
@@ -112,6 +113,10 @@ class TPDFBrushwen : public TPDFGenericCanvas {
                          double y1, double x2, double y2, int32_t sourceHeight,
                          uint32_t lowKey, uint32_t highKey);
   void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width, double height);
+  // See TPDFImagePainter.
+  void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                  double x0, double y0, double x1, double y1, double x2, double y2,
+                  bool colorKey = false, uint32_t lowKey = 0, uint32_t highKey = 0) override;
   // The sh operator with the shading as the fill pattern.
   void FillShading();
   // A brush for the pattern (axial ramp or tiling cell) in device pixels; the

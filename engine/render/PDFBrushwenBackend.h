@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fonts/PDFGenericCanvas.h"
+#include "platform/GdiPlus.h"
 
 class TPDFBrushwen;
 class TCanvas;
@@ -48,6 +49,10 @@ class TPDFBrushwenBackend {
                          double y2) {}
   // The whole bitmap stretched into the rectangle.
   virtual void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width, double height) {}
+  // See TPDFBrushwen::DrawRaster.
+  virtual void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                          double x0, double y0, double x1, double y1, double x2, double y2,
+                          bool colorKey, uint32_t lowKey, uint32_t highKey) {}
   // The sh operator: paints the fill pattern over the visible area; back ends
   // without their own way fill the current path.
   virtual void FillShading() { Fill(); }

@@ -271,6 +271,25 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
     DrawImage(stream, x0, y0, x1, y1, x2, y2);
   }
 
+  void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                  double x0, double y0, double x1, double y1, double x2, double y2,
+                  bool colorKey, uint32_t lowKey, uint32_t highKey) override {
+    if (raster.PixelFormat() != TPixelFormat::pf32bit || raster.Empty()) return;
+    if (!wrapped) {
+      GpImage* image = nullptr;
+      if (G.GdipCreateBitmapFromScan0(raster.Width(), raster.Height(), int32_t(raster.Stride()),
+                                      PixelFormat32bppPARGB, raster.Bits(), &image) != Ok)
+        return;
+      wrapped.reset(image);
+    }
+    const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
+    GpImageAttributes* attributes = nullptr;
+    if (colorKey && G.GdipCreateImageAttributes(&attributes) == Ok)
+      G.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey);
+    DrawLoaded(wrapped.get(), pts, attributes, raster.Width(), raster.Height());
+    if (attributes) G.GdipDisposeImageAttributes(attributes);
+  }
+
   void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width,
                       double height) override {
     TMemoryStream stream;

@@ -50,6 +50,13 @@ void TPDFBrushwen::DrawBitmapRect(TBitmap& bitmap, double x, double y, double wi
   }
 }
 
+void TPDFBrushwen::DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                              double x0, double y0, double x1, double y1, double x2, double y2,
+                              bool colorKey, uint32_t lowKey, uint32_t highKey) {
+  if (FBackend)
+    FBackend->DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, colorKey, lowKey, highKey);
+}
+
 void TPDFBrushwen::FillShading() {
   if (FBackend) FBackend->FillShading();
 }

@@ -3,6 +3,7 @@
 // interpreter asks of a painter.
 #include <cstdio>
 
+#include "platform/Bitmap.h"
 #include "render/PDFBrushwen.h"
 #include "render/PDFBrushwenBackend.h"
 #include "render/PDFRecordingCanvas.h"
@@ -31,6 +32,14 @@ class TRecordingBackend : public TPDFBrushwenBackend {
   void DrawImageWithMatrix(TGraphic*, double x0, double y0, double x1, double y1, double x2,
                            double y2) override {
     FLines.push_back(L::Line("DrawImageWithMatrix", {x0, y0, x1, y1, x2, y2}));
+  }
+  void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>&, double x0,
+                  double y0, double x1, double y1, double x2, double y2, bool colorKey,
+                  uint32_t lowKey, uint32_t highKey) override {
+    std::string line = L::Line("DrawRaster", {double(raster.Width()), double(raster.Height()), x0,
+                                              y0, x1, y1, x2, y2});
+    if (colorKey) line += " key " + Hex(lowKey) + " " + Hex(highKey);
+    FLines.push_back(line);
   }
   void FillRuleChanged() override {
     FLines.push_back(L::Line("FillRule", {double(FPainter.GetFillRule())}));

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "render/PDFColorSpaces.h"
+#include "images/PDFColorSpaces.h"
 #include "render/PDFGraphicsState.h"
 
 class TPDFBrushwen;

@@ -117,6 +117,21 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format, int32_
   return 1;
 }
 
+int32_t ListPageImages(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, std::string& errorText,
+                       TPDFImageList& list, const TGDIPlusSettings& options) {
+  TPDFDictionary* page = tree.PageKeepingSelection(n);
+  if (!page) return 0;
+  TPDFRenderer renderer(&PageFonts(tree).Render);
+  renderer.FSettings = options;
+  renderer.FPageBoxCode = pageBoxCode;
+  renderer.FOutputMode = omImageList;
+  renderer.FImageList = &list;
+  renderer.FPage = page;
+  renderer.RenderPage();
+  errorText = renderer.FErrorText;
+  return 1;
+}
+
 int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last, std::string& errorText,
                           uint32_t backgroundColor, bool transparentBackground,
                           const std::u16string& fileTemplate, int32_t jpegQuality, int32_t format,

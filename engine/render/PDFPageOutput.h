@@ -8,6 +8,7 @@
 #include "core/PDFPageTree.h"
 #include "fonts/TPDFFontCollection.h"
 
+class TPDFImageList;
 class TStream;
 struct TGDIPlusSettings;
 
@@ -30,6 +31,9 @@ TPDFPageFonts& PageFonts(TPDFPageTree& tree);
 int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format, int32_t pageBoxCode,
                            std::string& errorText, TStream& stream, const TGDIPlusSettings& options,
                            int32_t jpegQuality, double resolution);
+// Page n of the tree through the renderer's image-listing mode into the list.
+int32_t ListPageImages(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, std::string& errorText,
+                       TPDFImageList& list, const TGDIPlusSettings& options);
 // One file per page of first..last (nothing when last < first). Each "%p" in
 // the template becomes the page number; without one the number goes in front
 // of the file name's extension. errorText holds the last page's error text.

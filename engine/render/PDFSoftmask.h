@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "render/PDFFunction.h"
+#include "images/PDFFunction.h"
 
 class TPDFColorManager;
 

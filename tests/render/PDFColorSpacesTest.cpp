@@ -6,7 +6,7 @@
 
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "images/PDFColorManager.h"
-#include "render/PDFColorSpaces.h"
+#include "images/PDFColorSpaces.h"
 
 namespace {
 

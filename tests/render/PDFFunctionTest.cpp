@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/OrvantaPDFLibraryStructure.h"
-#include "render/PDFFunction.h"
+#include "images/PDFFunction.h"
 #include "render/PDFSoftmask.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "render/PDFColorSpaces.h"
+#include "images/PDFColorSpaces.h"
 
 #include <algorithm>
 

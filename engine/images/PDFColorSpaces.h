@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "images/PDFColorManager.h"
-#include "render/PDFFunction.h"
+#include "images/PDFFunction.h"
 
 class TPDFArray;
 class TPDFStream;

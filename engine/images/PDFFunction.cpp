@@ -1,4 +1,4 @@
-#include "render/PDFFunction.h"
+#include "images/PDFFunction.h"
 
 #include <cmath>
 #include <cstring>

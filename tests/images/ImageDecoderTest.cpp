@@ -1,0 +1,463 @@
+// The image decoder on image streams made here: the raster buffer, the
+// dictionary and its mask children, the filter chain, colour spaces, the raw
+// sample stage of both output paths, and the faults they must not have.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/OrvantaPDFLibraryImageTransform.h"
+#include "tests/images/ImageTestPdf.h"
+
+namespace {
+
+// Objects of one test: numbered streams and a resolver for "n 0 R".
+class TObjects {
+ public:
+  TPDFStream* Stream(const std::string& dictionary, const std::string& data, int number = 0) {
+    TPDFDictionary* dict = PDFObjectAs<TPDFDictionary>(FStructure.ParseObject(dictionary));
+    EXPECT_NE(dict, nullptr) << dictionary;
+    TPDFStream* s = FStructure.NewStreamWith(data, dict);
+    if (number) {
+      s->ObjectNumber = number;
+      FNumbered[number] = s;
+    }
+    return s;
+  }
+  void Prepare(TPDFImageDecoder& d) {
+    d.OnResolve = [this](TPDFIndRef* ref) -> TPDFObject* {
+      auto it = FNumbered.find(ref->TargetNumber);
+      return it == FNumbered.end() ? nullptr : it->second;
+    };
+  }
+  // An image stream with the samples as they are (no filter).
+  TPDFStream* Image(const TTestImage& image, const std::string& extra) {
+    return Stream("<< /Type /XObject /Subtype /Image /Width " + std::to_string(image.Width) +
+                      " /Height " + std::to_string(image.Height) + " /BitsPerComponent " +
+                      std::to_string(image.Bits) + " " + extra + " >>",
+                  PackSamples(image));
+  }
+
+ private:
+  TPDFStructure FStructure;
+  std::map<int, TPDFStream*> FNumbered;
+};
+
+TTestImage Pixels(int width, int height, int components, int bits, std::vector<int> samples) {
+  TTestImage image;
+  image.Width = width;
+  image.Height = height;
+  image.Components = components;
+  image.Bits = bits;
+  image.Samples = std::move(samples);
+  return image;
+}
+
+// Blue, green, red of a path-0 pixel.
+std::vector<int> BGR(const TBitmap& b, int x, int y) {
+  const uint32_t c = b.GetPixel(x, y);
+  return {int(c >> 16 & 255), int(c >> 8 & 255), int(c & 255)};
+}
+
+// Blue, green, red of a path-2 pixel, read the way the external renderer's
+// formats are meant: 3 components blue-green-red, indices through the
+// palette, one 8-bit grey component, one bit with 1 as black.
+std::vector<int> RasterBGR(const TPDFImageDecoder& d, int x, int y) {
+  const TOvpImage& im = *d.Image;
+  TOvpImageIntegerArray row;
+  im.ReadRow(y, row);
+  if (im.Components == 3) return {row[3 * x], row[3 * x + 1], row[3 * x + 2]};
+  const int v = row[x];
+  if (d.StencilPalette.size() == 1024)
+    return {d.StencilPalette[4 * v], d.StencilPalette[4 * v + 1], d.StencilPalette[4 * v + 2]};
+  if (im.BitsPerComponent == 1) return v ? std::vector<int>{0, 0, 0} : std::vector<int>{255, 255, 255};
+  return {v, v, v};
+}
+
+TEST(OvpImage, ShapesRowsAndTransformations) {
+  // Unusable shapes give the 1 x 1 8-bit stand-in; so do shapes over the limits.
+  for (auto [w, h, c, b] : std::vector<std::array<int, 4>>{{0, 5, 1, 8}, {5, 5, 1, 3}, {70000, 70000, 1, 8}, {5, 5, 0, 8}}) {
+    TOvpImage im(w, h, c, b);
+    EXPECT_EQ(im.Width, 1);
+    EXPECT_EQ(im.Stride, 1);
+    EXPECT_EQ(im.ImageData.size(), 1u);
+  }
+  EXPECT_EQ(TOvpImage(5, 2, 3, 4).Stride, 8);
+
+  TOvpImage im(3, 2, 1, 4);
+  EXPECT_TRUE(im.GetRowPointer(-1) == nullptr && im.GetRowPointer(2) == nullptr);
+  TOvpImageIntegerArray row;
+  im.ReadRow(2, row);
+  EXPECT_TRUE(row.empty());
+  im.WriteRow(0, {1, 2, 15});
+  im.WriteRow(1, {1, 2});  // short: ignored
+  im.ReadRow(0, row);
+  EXPECT_EQ(row, (TOvpImageIntegerArray{1, 2, 15}));
+  EXPECT_EQ(im.ImageData[0], 0x12);
+  EXPECT_EQ(im.ImageData[1], 0xF0);
+  im.Invert();
+  im.ReadRow(0, row);
+  EXPECT_EQ(row, (TOvpImageIntegerArray{14, 13, 0}));
+  EXPECT_FALSE(im.SetData(im.ImageData.data(), 3));  // a short source is refused
+
+  TOvpImage bw(2, 1, 1, 1);
+  bw.WriteRow(0, {0, 1});
+  TOvpImage scaled = bw;
+  scaled.ChangeDepth(8, true);
+  scaled.ReadRow(0, row);
+  EXPECT_EQ(row, (TOvpImageIntegerArray{0, 255}));
+  bw.ChangeDepth(8, false);
+  bw.ReadRow(0, row);
+  EXPECT_EQ(row, (TOvpImageIntegerArray{0, 1}));
+  TOvpImage eight(1, 1, 1, 8);
+  eight.WriteRow(0, {200});
+  eight.ChangeDepth(4, false);
+  eight.ReadRow(0, row);
+  EXPECT_EQ(row, (TOvpImageIntegerArray{15}));
+
+  TOvpImage idx(2, 1, 1, 8);
+  idx.WriteRow(0, {1, 5});
+  TOvpImage unchanged = idx;
+  unchanged.ApplyPalette(TOvpImageByteArray(7, 9));
+  EXPECT_EQ(unchanged.Components, 1);
+  idx.ApplyPalette({1, 2, 3, 4, 5, 6});
+  idx.ReadRow(0, row);
+  EXPECT_EQ(row, (TOvpImageIntegerArray{4, 5, 6, 0, 0, 0}));
+
+  TOvpImage rgb(3, 1, 3, 8);
+  rgb.WriteRow(0, {1, 1, 1, 2, 2, 2, 3, 3, 3});
+  TOvpImage alpha(2, 1, 1, 8);
+  rgb.AddAlpha(alpha);  // another size: nothing
+  EXPECT_EQ(rgb.Components, 3);
+  rgb.Resize(6, 1);
+  rgb.ReadRow(0, row);
+  EXPECT_EQ(row, (TOvpImageIntegerArray{1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3}));
+  rgb.Resize(1, 1);
+  rgb.ReadRow(0, row);
+  EXPECT_EQ(row, (TOvpImageIntegerArray{1, 1, 1}));
+}
+
+TEST(ImageDecoder, DictionaryMasksAndChildren) {
+  TObjects o;
+  // A stencil without BitsPerComponent.
+  {
+    TPDFImageDecoder d;
+    d.LoadFromXObject(o.Stream("<< /Width 8 /Height 1 /ImageMask true >>", "\x0F"));
+    EXPECT_EQ(d.BitsPerComponent, 1);
+    EXPECT_EQ(d.MaskKind, 1);
+  }
+  // A stencil read as a parent's mask is grey with its Decode turned over.
+  for (auto [decode, expected] : std::vector<std::pair<std::string, std::string>>{{"", "[ 1 0 ]"}, {"/Decode [1 0]", ""}}) {
+    TPDFImageDecoder d;
+    d.IsMask = true;
+    // A codec without a stage here leaves Decode as the dictionary gave it.
+    d.LoadFromXObject(o.Stream("<< /Width 8 /Height 1 /ImageMask true /Filter /JBIG2Decode " + decode + " >>", "\x0F"));
+    EXPECT_EQ(d.ColorSpace, "DeviceGray");
+    EXPECT_EQ(d.Decode, expected);
+    EXPECT_EQ(d.MaskKind, 0);
+  }
+  o.Stream("<< /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray >>", std::string("\x00\xFF", 2), 10);
+  o.Stream("<< /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray >>", "\x80\x80", 11);
+  // SMask wins over Mask; the SMask's read is announced through the events.
+  {
+    TPDFImageDecoder d;
+    o.Prepare(d);
+    int before = 0, after = 0;
+    d.OnBeforeLoad = [&](TPDFStream*, TPDFIndRef*) { ++before; };
+    d.OnAfterLoad = [&](TPDFStream*, TPDFIndRef*) { ++after; };
+    d.LoadFromXObject(o.Stream("<< /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray "
+                               "/SMask 10 0 R /Mask 11 0 R >>", "\x10\x20"));
+    EXPECT_EQ(d.MaskKind, 3);
+    ASSERT_TRUE(d.MaskBitmap);
+    EXPECT_EQ(BGR(*d.MaskBitmap, 1, 0), (std::vector<int>{255, 255, 255}));
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 1);
+  }
+  // A stencil ignores both; a colour key array gives kind 4.
+  {
+    TPDFImageDecoder d;
+    o.Prepare(d);
+    d.LoadFromXObject(o.Stream("<< /Width 8 /Height 1 /ImageMask true /SMask 10 0 R /Mask 11 0 R >>", "\x0F"));
+    EXPECT_EQ(d.MaskKind, 1);
+    TPDFImageDecoder k;
+    k.LoadFromXObject(o.Stream("<< /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+                               "/Mask [0 10 200 255 0 /x] /Interpolate false >>", "abc"));
+    EXPECT_EQ(k.MaskKind, 4);
+    EXPECT_EQ(k.ColorKey, (std::vector<double>{0, 10, 200, 255, 0, 0}));
+    EXPECT_FALSE(k.Interpolate);
+    TPDFImageDecoder i;
+    i.LoadFromXObject(o.Stream("<< /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Interpolate 1 >>", "a"));
+    EXPECT_TRUE(i.Interpolate);
+  }
+}
+
+TEST(ImageDecoder, ColourSpaceResolution) {
+  TObjects o;
+  o.Stream("<< /N 3 >>", "not a profile", 20);
+  o.Stream("<< /N 2 >>", "x", 21);
+  o.Stream("<< >>", std::string(6, 'A'), 22);
+  struct TCase {
+    std::string text;
+    std::string name;
+  };
+  const TCase cases[] = {
+      {"/DeviceRGB", "DeviceRGB"},
+      {"/Pattern", "Pattern"},
+      {"[ /CalRGB << /WhitePoint [0.9 1 1] >> ]", "DeviceRGB"},
+      {"[ /CalGray << >> ]", "DeviceGray"},
+      {"[ /Pattern ]", ""},
+      {"[ /ICCBased 20 0 R ]", "DeviceRGB"},
+      {"[ /ICCBased 21 0 R ]", ""},
+      {"[ /Indexed /DeviceRGB /x 22 0 R ]", "Indexed"},
+      {"[ /Indexed [ /Indexed /DeviceRGB 1 <000000> ] 1 <00> ]", "Indexed"},
+      {"42", ""},
+  };
+  for (const TCase& c : cases) {
+    TPDFImageDecoder d;
+    o.Prepare(d);
+    TPDFStructure s;
+    EXPECT_EQ(d.ResolveColorSpace(s.ParseObject(c.text)), c.name) << c.text;
+  }
+  TPDFImageDecoder d;
+  o.Prepare(d);
+  int reads = 0;
+  d.OnBeforeLoad = [&](TPDFStream*, TPDFIndRef*) { ++reads; };
+  TPDFStructure s;
+  d.ResolveColorSpace(s.ParseObject("[ /Indexed /DeviceRGB /x 22 0 R ]"));
+  EXPECT_EQ(d.IndexedHival, -1);
+  EXPECT_EQ(d.IndexedLookup, "AAAAAA");
+  EXPECT_EQ(reads, 1);
+  // The same profile object a second time comes from the cache.
+  d.ResolveColorSpace(s.ParseObject("[ /ICCBased 20 0 R ]"));
+  EXPECT_EQ(d.ICCCacheObjectNumber, 20);
+  TPDFImageDecoder second;
+  o.Prepare(second);
+  second.ICCCache = "cached";
+  second.ICCCacheObjectNumber = 20;
+  second.ResolveColorSpace(s.ParseObject("[ /ICCBased 20 0 R ]"));
+  EXPECT_EQ(second.ICCProfile, "cached");
+}
+
+TEST(ImageDecoder, FilterChainAndParameters) {
+  TObjects o;
+  const std::string gray = std::string("\x01\x02\x03\x04", 4);
+  struct TCase {
+    const char* name;
+    std::string dict;
+    std::string data;
+  };
+  std::string predicted;  // PNG Up rows, one byte wide
+  for (char c : gray) predicted += std::string("\x00", 1) + c;
+  std::string rlPredicted;
+  for (char c : EncodeForFilter(gray, "/RunLengthDecode")) rlPredicted += std::string("\x00", 1) + c;
+  const TCase cases[] = {
+      {"a name without brackets", "/Filter /FlateDecode", CompressString(gray)},
+      {"abbreviations", "/Filter [/AHx /Fl]", EncodeForFilter(CompressString(gray), "/ASCIIHexDecode")},
+      {"ASCII85 then Flate", "/Filter [/ASCII85Decode /FlateDecode]", EncodeForFilter(gray, "[ /ASCII85Decode /FlateDecode ]")},
+      {"PNG predictor", "/Filter /FlateDecode /DecodeParms [<< /Predictor 12 /Columns 1 >>]", CompressString(predicted)},
+      {"one dictionary belongs to the first filter",
+       "/Filter [/FlateDecode /RunLengthDecode] /DecodeParms << /Predictor 10 /Columns 1 >>", CompressString(rlPredicted)},
+      {"a short parameter array is padded",
+       "/Filter [/RunLengthDecode /FlateDecode] /DecodeParms [null]", EncodeForFilter(CompressString(gray), "/RunLengthDecode")},
+      {"Columns alone: predictor 1", "/Filter /FlateDecode /DecodeParms << /Columns 100 >>", CompressString(gray)},
+      {"an empty dictionary inflates only", "/Filter /FlateDecode /DecodeParms << >>", CompressString(gray)},
+      {"LZW", "/Filter /LZWDecode", EncodeForFilter(gray, "/LZWDecode")},
+      {"RunLength", "/Filter /RL", EncodeForFilter(gray, "/RunLengthDecode")},
+      {"an unknown filter leaves the data", "/Filter /Crypt", gray},
+      {"a filter that does not parse", "/Filter 12", gray},
+  };
+  for (const TCase& c : cases) {
+    TPDFImageDecoder d;
+    d.OutputPath = 2;
+    d.LoadFromXObject(o.Stream("<< /Width 1 /Height 4 /BitsPerComponent 8 /ColorSpace /DeviceGray " + c.dict + " >>", c.data));
+    ASSERT_TRUE(d.Image) << c.name;
+    EXPECT_EQ(std::string(d.Image->ImageData.begin(), d.Image->ImageData.end()), gray) << c.name;
+  }
+}
+
+TEST(ImageDecoder, RawSamplesToBitmap) {
+  TObjects o;
+  struct TCase {
+    const char* name;
+    TTestImage image;
+    std::string extra;
+    std::vector<std::vector<int>> bgr;  // expected pixels of row 0
+  };
+  const TCase cases[] = {
+      {"2-bit grey", Pixels(4, 1, 1, 2, {0, 1, 2, 3}), "/ColorSpace /DeviceGray",
+       {{0, 0, 0}, {85, 85, 85}, {170, 170, 170}, {255, 255, 255}}},
+      {"4-bit grey", Pixels(2, 1, 1, 4, {1, 15}), "/ColorSpace /DeviceGray", {{17, 17, 17}, {255, 255, 255}}},
+      {"16-bit grey keeps the high byte", Pixels(1, 1, 1, 16, {0x12FF}), "/ColorSpace /DeviceGray", {{0x12, 0x12, 0x12}}},
+      {"8-bit RGB", Pixels(1, 1, 3, 8, {10, 20, 30}), "/ColorSpace /DeviceRGB", {{30, 20, 10}}},
+      {"RGB Decode", Pixels(1, 1, 3, 8, {0, 255, 0}), "/ColorSpace /DeviceRGB /Decode [1 0 0 1 0 0.5]", {{0, 255, 255}}},
+      {"Indexed past hival and past the table", Pixels(3, 1, 1, 8, {1, 2, 200}),
+       "/ColorSpace [/Indexed /DeviceRGB 1 <0000FF FF0000 00FF00>]", {{0, 0, 255}, {0, 0, 255}, {0, 0, 255}}},
+      {"Indexed short table", Pixels(2, 1, 1, 8, {0, 1}), "/ColorSpace [/Indexed /DeviceRGB 1 <0000FF>]",
+       {{255, 0, 0}, {0, 0, 0}}},
+      {"Indexed Decode 1 0", Pixels(2, 1, 1, 1, {0, 1}), "/ColorSpace [/Indexed /DeviceRGB 1 <FF0000 0000FF>] /Decode [1 0]",
+       {{255, 0, 0}, {0, 0, 255}}},
+      {"CMYK", Pixels(1, 1, 4, 8, {0, 0, 0, 0}), "/ColorSpace /DeviceCMYK", {{255, 255, 255}}},
+      {"CMYK Decode 1 0", Pixels(1, 1, 4, 8, {255, 255, 255, 255}),
+       "/ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0]", {{255, 255, 255}}},
+  };
+  for (const TCase& c : cases) {
+    TPDFImageDecoder d;
+    d.LoadFromXObject(o.Image(c.image, c.extra));
+    ASSERT_TRUE(d.BitmapReady && d.Bitmap) << c.name;
+    for (size_t x = 0; x < c.bgr.size(); ++x) EXPECT_EQ(BGR(*d.Bitmap, int(x), 0), c.bgr[x]) << c.name << " pixel " << x;
+  }
+
+  // One-bit grey stays one bit; Decode [1 0] complements every byte. Data
+  // short of the rows is padded before they are read.
+  TPDFImageDecoder bw;
+  bw.LoadFromXObject(o.Stream("<< /Width 16 /Height 3 /BitsPerComponent 1 /ColorSpace /DeviceGray /Decode [1 0] >>", "\xF0"));
+  ASSERT_TRUE(bw.Bitmap);
+  EXPECT_EQ(bw.Bitmap->PixelFormat(), TPixelFormat::pf1bit);
+  EXPECT_EQ(bw.Decode, "[ 0 1 ]");
+  EXPECT_EQ(bw.Bitmap->ScanLine(0)[0], 0x0F);
+  EXPECT_EQ(bw.Bitmap->ScanLine(2)[1], 0xFF);
+
+  // An Indexed colour key becomes a mask bitmap.
+  TPDFImageDecoder key;
+  key.LoadFromXObject(o.Image(Pixels(4, 1, 1, 8, {2, 3, 5, 6}), "/ColorSpace [/Indexed /DeviceGray 7 <0001020304050607>] /Mask [3 5]"));
+  EXPECT_EQ(key.MaskKind, 2);
+  ASSERT_TRUE(key.MaskBitmap);
+  for (int x = 0; x < 4; ++x) EXPECT_EQ(key.MaskBitmap->GetPixel(x, 0) & 255, (x == 1 || x == 2) ? 0u : 255u);
+}
+
+TEST(ImageDecoder, FailuresAndLimits) {
+  TObjects o;
+  // Over the limits: refused before any allocation, in both paths.
+  for (uint8_t path : {0, 2}) {
+    TPDFImageDecoder d;
+    d.OutputPath = path;
+    d.LoadFromXObject(o.Stream("<< /Width 40000 /Height 40000 /BitsPerComponent 8 /ColorSpace /DeviceRGB >>", "abc"));
+    EXPECT_TRUE(d.Failed) << int(path);
+    EXPECT_LT(d.GetDataSize(), 1000);
+  }
+  // A tint transform that fails while the pixels are made fails the image.
+  for (uint8_t path : {0, 2}) {
+    TPDFImageDecoder f;
+    f.OutputPath = path;
+    f.LoadFromXObject(o.Stream("<< /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace [/Separation /S /DeviceGray "
+                               "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N -1 >>] >>",
+                               std::string("\x00\x10", 2)));
+    EXPECT_TRUE(f.Failed) << int(path);
+    EXPECT_FALSE(f.Bitmap || f.Image) << int(path);
+  }
+  // No dictionary, unknown spaces, odd depths: nothing to draw, no failure.
+  for (const char* dict : {"<< /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /Pattern >>",
+                           "<< /Width 2 /Height 1 /BitsPerComponent 3 /ColorSpace /DeviceGray >>",
+                           "<< /Width 2 /Height 1 /BitsPerComponent 16 /ColorSpace /DeviceCMYK >>"}) {
+    TPDFImageDecoder d;
+    d.LoadFromXObject(o.Stream(dict, "abcdefghijklmnop"));
+    EXPECT_FALSE(d.Failed) << dict;
+    EXPECT_FALSE(d.BitmapReady) << dict;
+  }
+}
+
+TEST(ImageDecoder, IccProfilesApplyOnceAndOnlyToTheirSpace) {
+  // A grey profile whose curve is gamma 1.0 darkens mid-grey when shown
+  // through sRGB; an RGB image does not take it.
+  cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+  cmsHPROFILE gray = cmsCreateGrayProfile(cmsD50_xyY(), linear);
+  cmsFreeToneCurve(linear);
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(gray, nullptr, &size);
+  std::string profile(size, '\0');
+  cmsSaveProfileToMem(gray, profile.data(), &size);
+  cmsCloseProfile(gray);
+  TObjects o;
+  o.Stream("<< /N 1 >>", profile, 40);
+  o.Stream("<< /N 3 /Alternate /DeviceRGB >>", profile, 41);
+  auto decode = [&](const std::string& space, int comps, bool ignore) {
+    TPDFImageDecoder d;
+    o.Prepare(d);
+    d.IgnoreICCProfiles = ignore;
+    d.LoadFromXObject(o.Image(Pixels(1, 1, comps, 8, std::vector<int>(size_t(comps), 128)), "/ColorSpace " + space));
+    return BGR(*d.Bitmap, 0, 0)[0];
+  };
+  const int managed = decode("[/ICCBased 40 0 R]", 1, false);
+  EXPECT_GT(managed, 170);  // linear 0.5 is about 188 in sRGB
+  EXPECT_EQ(decode("[/ICCBased 40 0 R]", 1, true), 128);
+  EXPECT_EQ(decode("[/ICCBased 41 0 R]", 3, false), 128);
+}
+
+TEST(ImageDecoder, RasterBufferMatchesTheBitmap) {
+  // (A CMYK alternate converts apart on purpose: the raster's tints go
+  // through the simple CMYK formula.)
+  const std::string sep =
+      "/ColorSpace [/Separation /S /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.1 0.8 0.3] /N 1 >>]";
+  struct TCase {
+    const char* name;
+    int comps, bits;
+    std::string extra;
+  };
+  const TCase cases[] = {
+      {"grey 8", 1, 8, "/ColorSpace /DeviceGray"},
+      {"grey 4 Decode 1 0", 1, 4, "/ColorSpace /DeviceGray /Decode [1 0]"},
+      {"grey 1", 1, 1, "/ColorSpace /DeviceGray"},
+      {"grey 1 Decode 1 0", 1, 1, "/ColorSpace /DeviceGray /Decode [1 0]"},
+      {"RGB 8", 3, 8, "/ColorSpace /DeviceRGB"},
+      {"RGB 16", 3, 16, "/ColorSpace /DeviceRGB"},
+      {"RGB 2 Decode 1 0", 3, 2, "/ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]"},
+      {"CMYK 8", 4, 8, "/ColorSpace /DeviceCMYK"},
+      {"Indexed RGB 4", 1, 4, "/ColorSpace [/Indexed /DeviceRGB 15 <" + std::string(96, '7') + ">]"},
+      {"Indexed gray 8", 1, 8, "/ColorSpace [/Indexed /DeviceGray 255 <" + std::string(512, 'C') + ">]"},
+      {"Lab 8", 3, 8, "/ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-60 60 -60 60] >>]"},
+      {"Separation 8", 1, 8, sep},
+  };
+  for (const TCase& c : cases) {
+    TObjects o;
+    const TTestImage image = GradientImage(9, 5, c.comps, c.bits);
+    TPDFImageDecoder bitmap, raster;
+    raster.OutputPath = 2;
+    bitmap.LoadFromXObject(o.Image(image, c.extra));
+    raster.LoadFromXObject(o.Image(image, c.extra));
+    ASSERT_TRUE(bitmap.Bitmap && raster.Image) << c.name;
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 9; ++x) {
+        const std::vector<int> a = BGR(*bitmap.Bitmap, x, y), b = RasterBGR(raster, x, y);
+        for (int k = 0; k < 3; ++k) ASSERT_NEAR(a[k], b[k], 1) << c.name << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(ImageDecoder, RasterBufferLayouts) {
+  TObjects o;
+  TPDFImageDecoder rgb;
+  rgb.OutputPath = 2;
+  rgb.LoadFromXObject(o.Image(Pixels(1, 1, 3, 8, {10, 20, 30}), "/ColorSpace /DeviceRGB"));
+  EXPECT_EQ(rgb.Image->ImageData, (TOvpImageByteArray{30, 20, 10}));
+  EXPECT_EQ(rgb.GetDataSize(), 3);
+
+  // Raw samples one byte short leave a zero image.
+  TPDFImageDecoder shortData;
+  shortData.OutputPath = 2;
+  shortData.LoadFromXObject(o.Stream("<< /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB >>", "abcde"));
+  EXPECT_EQ(shortData.Image->ImageData, TOvpImageByteArray(6, 0));
+
+  // Indexed RGB keeps its indices with a 1024-byte palette.
+  TPDFImageDecoder indexed;
+  indexed.OutputPath = 2;
+  indexed.LoadFromXObject(o.Image(Pixels(2, 1, 1, 8, {0, 3}), "/ColorSpace [/Indexed /DeviceRGB 3 <0102030405060708090A0B0C>]"));
+  EXPECT_EQ(indexed.Image->Components, 1);
+  ASSERT_EQ(indexed.StencilPalette.size(), 1024u);
+  EXPECT_EQ(indexed.StencilPalette[12], 0x0C);
+  EXPECT_EQ(indexed.StencilPalette[15], 255);
+  EXPECT_EQ(indexed.StencilPalette[16 + 3], 0);
+
+  for (auto [w, h, ew, eh] : std::vector<std::array<int, 4>>{{12000, 3000, 6000, 1500}, {3000, 12000, 1500, 6000}, {6000, 6000, 6000, 6000}}) {
+    TOvpImage im(w, h, 1, 1);
+    TPDFImageDecoder::LimitImageSize(6000, 6000, &im);
+    EXPECT_EQ(im.Width, ew);
+    EXPECT_EQ(im.Height, eh);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+// Image samples, filters and one-page PDF files for the image tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TTestImage {
+  int Width = 40, Height = 30;
+  int Bits = 8;
+  int Components = 3;
+  std::vector<int> Samples;  // Width x Height x Components values, row by row
+};
+
+// A gradient in every component (blocks for 1 bit), values up to maxValue.
+TTestImage GradientImage(int width, int height, int components, int bits, int maxValue = -1);
+// Samples packed most significant bit first, rows on byte boundaries.
+std::string PackSamples(const TTestImage& image);
+
+// The data through a filter written as in a dictionary: "" (none),
+// "/FlateDecode", "/LZWDecode", "/RunLengthDecode", "/ASCIIHexDecode",
+// "/ASCII85Decode", "[ /ASCII85Decode /FlateDecode ]".
+std::string EncodeForFilter(const std::string& data, const std::string& filter);
+
+// A one-page file with the image drawn 1:1 at 72 dpi at (10, 10) on a page
+// 20 points larger than the image. dictionaryExtra goes into the image
+// dictionary (ColorSpace, Decode ...); objects are appended as 6 0 obj on.
+std::string ImagePagePDF(const TTestImage& image, const std::string& filter,
+                         const std::string& dictionaryExtra,
+                         const std::vector<std::string>& moreObjects = {},
+                         const std::string& content = "");
