@@ -393,7 +393,7 @@ cairo_t* GpGraphics::Begin() {
   // With no pixel offset, pixel (x, y) is centred on the whole coordinate.
   const double offset =
       (pixelOffset == PixelOffsetModeHighQuality || pixelOffset == PixelOffsetModeHalf) ? 0 : 0.5;
-  if (!clipValid || appliedClip != clip.get() || appliedOffset != offset ||
+  if (!clipValid || appliedClip != clip || appliedOffset != offset ||
       appliedDCClip != dcClipped || (dcClipped && !(appliedDCRect == dcRect))) {
     cairo_identity_matrix(cr);
     cairo_reset_clip(cr);
@@ -412,7 +412,7 @@ cairo_t* GpGraphics::Begin() {
       }
     }
     clipValid = true;
-    appliedClip = clip.get();
+    appliedClip = clip;
     appliedOffset = offset;
     appliedDCClip = dcClipped;
     appliedDCRect = dcRect;

@@ -65,7 +65,8 @@ struct GpGraphics {
   TGdipClipRef clip;
   // What cairo holds at the moment.
   bool clipValid = false;
-  const TGdipClip* appliedClip = nullptr;
+  // Held, not only compared: a freed clip's address can come back for a new one.
+  TGdipClipRef appliedClip;
   double appliedOffset = 0;
   bool appliedDCClip = false;
   TRect appliedDCRect;

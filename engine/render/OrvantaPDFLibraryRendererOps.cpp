@@ -71,17 +71,7 @@ void TPDFRenderer::ApplyFillState(TRun& run, uint8_t rule) {
 void TPDFRenderer::SaveGraphicsState(TRun& run) {
   if (run.GStateDepth >= int32_t(run.GStateStack.size()))
     run.GStateStack.resize(run.GStateStack.size() + 100);
-  if (FPainter) {
-    if (FOutputMode == omCairoDC || FOutputMode == omCairoBitmap ||
-        IsExternalRendererMode(FOutputMode)) {
-      FPainter->SaveState();
-    } else if (GpRegion* region = FPainter->GetClipRegion()) {
-      run.DeviceStates.push_back(region);
-      run.GState.SavedDeviceState = int32_t(run.DeviceStates.size());
-    } else {
-      run.GState.SavedDeviceState = 0;
-    }
-  }
+  if (FPainter) FPainter->SaveState();
   run.GStateStack[run.GStateDepth++] = run.GState;
 }
 
@@ -90,18 +80,9 @@ void TPDFRenderer::RestoreGraphicsState(TRun& run, bool reselectFont) {
   // saved outside this run would widen what a form may paint.
   const bool matched = run.GStateDepth > 0;
   if (matched) run.GState = run.GStateStack[--run.GStateDepth];
-  if (FPainter && matched) {
-    if (FOutputMode == omCairoDC || FOutputMode == omCairoBitmap ||
-        IsExternalRendererMode(FOutputMode)) {
-      FPainter->RestoreState();
-    } else {
-      const int32_t id = run.GState.SavedDeviceState;
-      if (id > 0 && id <= int32_t(run.DeviceStates.size()))
-        FPainter->SetClipRegion(run.DeviceStates[id - 1]);
-    }
-  }
+  if (FPainter && matched) FPainter->RestoreState();
   FMatrix = run.GState.CTM;
-  if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetMatrix(FMatrix);
+  if (FPainter) FPainter->SetMatrix(FMatrix);
   if (reselectFont) SelectStateFont(run);
 }
 
@@ -161,7 +142,7 @@ bool TPDFRenderer::RunStateOperator(TRun& run, std::string_view op) {
         m.c = st.PopNumber(), m.b = st.PopNumber(), m.a = st.PopNumber();
         FMatrix = Times(m, FMatrix);
         gs.CTM = FMatrix;
-        if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetMatrix(FMatrix);
+        if (FPainter) FPainter->SetMatrix(FMatrix);
         return true;
       }
       if (op == "c") {
@@ -198,7 +179,7 @@ bool TPDFRenderer::RunStateOperator(TRun& run, std::string_view op) {
         if (n % 2 == 1) dash.insert(dash.end(), dash.begin(), dash.end());
         gs.DashArray = std::move(dash);
         run.ShowCount = 0;
-        if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetDash(gs.DashArray, gs.DashPhase);
+        if (FPainter) FPainter->SetDash(gs.DashArray, gs.DashPhase);
         return true;
       }
       if (op == "d1") {

@@ -198,7 +198,7 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   run.GState.TextMatrix = TPDFMatrix::Identity();
   run.GState.TextLineMatrix = TPDFMatrix::Identity();
   run.GState.CTM = FMatrix;
-  if (IsExternalRendererMode(FOutputMode) && FPainter) FPainter->SetMatrix(FMatrix);
+  if (FPainter) FPainter->SetMatrix(FMatrix);
 
   run.Colour.State = &run.GState;
   run.Colour.Operands = &run.Operands;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "fonts/PDFGenericCanvas.h"
-#include "platform/GdiPlus.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/PDFColorOperators.h"
 #include "render/PDFGraphicsState.h"
@@ -23,8 +22,6 @@ struct TPDFRenderer::TRun {
   TPDFGraphicsState GState;
   std::vector<TPDFGraphicsState> GStateStack = std::vector<TPDFGraphicsState>(100);
   int32_t GStateDepth = 0;
-  // Clip regions saved by q; SavedDeviceState is an index + 1 into it.
-  std::vector<GpRegion*> DeviceStates;
   TPDFDictionary* Resources = nullptr;
   int32_t ShowCount = 0;
   bool ContentVisible = true;

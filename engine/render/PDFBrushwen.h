@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "fonts/PDFGenericCanvas.h"
@@ -80,18 +81,9 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   // The quality modes for paths and for images (set again after each image).
   void ApplyPathQuality();
   void ApplyImageQuality();
-  // The current clip as a region that the painter keeps (q); nullptr outside
-  // the anti-aliased back end. Two calls without a clip change in between
-  // give the same region.
-  GpRegion* GetClipRegion();
-  // Makes a region from GetClipRegion the clip again (Q).
-  void SetClipRegion(GpRegion* region);
   // The current path's bounds grown by the line width on every side; false
-  // without a path.
+  // without a path or outside the anti-aliased back end.
   bool GetPathBounds(double& x, double& y, double& width, double& height);
-  // One character of a library font in the fill colour (the glyph-run text
-  // option); the matrix is not used.
-  void DrawGlyphRun(GpFont* font, uint16_t code, const TPDFMatrix& matrix);
   // Loads and starts the library for image conversion only, with the BMP
   // encoder; leaves the painter without a binding when that fails.
   void InitImageEncoder();
@@ -119,23 +111,19 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
                   bool colorKey = false, uint32_t lowKey = 0, uint32_t highKey = 0) override;
   // The sh operator with the shading as the fill pattern.
   void FillShading();
-  // A brush for the pattern (axial ramp or tiling cell) in device pixels; the
-  // painter's current matrix maps the pattern's parent space to the device.
-  // nullptr when the pattern gives none; the caller deletes it.
-  GpBrush* CreateShadingBrush(TVrnPattern& pattern);
   // A BMP or PNG stream read directly, anything else through the library's
   // BMP encoder; nullptr when unreadable.
   std::unique_ptr<TBitmap> LoadBitmapFromStream(TStream& stream);
   // A BMP stream as PNG; nullptr for anything else (read as PNG as it is).
   std::unique_ptr<TMemoryStream> ConvertToPNGStream(TStream& stream);
-  // Re-encodes the source with the encoder; needs the binding.
-  bool EncodeImage(TStream& source, TStream& target, const GpGUID& encoder);
+  // Re-encodes the source with the library's encoder for the MIME type
+  // ("image/bmp", "image/jpeg" ...); needs the binding.
+  bool EncodeImage(TStream& source, TStream& target, std::u16string_view mimeType);
   // Black and white TIFF with CCITT group 4; needs the binding.
   bool ConvertToTIFFG4(TStream& source, TStream& target);
 
   uint8_t GetBackendMode() const { return FMode; }
   TCanvas* GetTargetCanvas() const { return FTargetCanvas; }
-  TPDFBrushwenBackend* GetBackend() const { return FBackend.get(); }
 
   // State setters, mirroring the interpreter's graphics state.
   void SetFillColor(uint32_t color);    // drops the fill pattern
@@ -158,6 +146,8 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   // cairo and external renderer; GDI and HTML do not clip).
   void SetClip(uint8_t rule);
   void EndPath();
+  // q and Q: the back end keeps what it needs to undo a clip (GDI+ keeps the
+  // clip region, cairo its own state); the interpreter only pairs the calls.
   void SaveState();
   void RestoreState();
   void SetPageHeight(double height) { FPageHeight = height; }
@@ -229,7 +219,6 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   bool FGDIPlusStarted = false;
   void (*FNotificationUnhook)(uintptr_t) = nullptr;
   uintptr_t FHookToken = 0;
-  GpGUID FBMPEncoder, FPNGEncoder;  // all zero when missing
   bool FMetafileTarget = false;
   TStream* FMetafileStream = nullptr;
   bool FDCTarget = false;

@@ -4,6 +4,7 @@
 // it over by reference; a back end only translates.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,8 +42,23 @@ class TPDFBrushwenBackend {
   virtual void FillRuleChanged() {}
   // The path is ended without painting (a pending clip is applied here).
   virtual void EndPath() {}
+  // q and Q, always in pairs: what a back end needs to undo a clip made in
+  // between (GDI, which does not clip, needs nothing).
   virtual void SaveState() {}
   virtual void RestoreState() {}
+  // Quality modes for paths and for images, where the target has them.
+  virtual void ApplyPathQuality() {}
+  virtual void ApplyImageQuality() {}
+  // The current path's bounds grown by the line width; false when unknown.
+  virtual bool GetPathBounds(double& x, double& y, double& width, double& height) { return false; }
+  // Frame (from 1) of an encoded image into the rectangle.
+  virtual void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
+                               double height, bool useColorManagement) {}
+  // An encoded image through three points, leaving out the pixels whose colour
+  // lies between the two ARGB keys.
+  virtual void DrawImageColorKey(TStream& stream, int32_t sourceWidth, double x0, double y0,
+                                 double x1, double y1, double x2, double y2, int32_t sourceHeight,
+                                 uint32_t lowKey, uint32_t highKey) {}
   // An encoded image (PNG, BMP, JPEG ...) whose upper-left, upper-right and
   // lower-left corners land on the three points.
   virtual void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2,

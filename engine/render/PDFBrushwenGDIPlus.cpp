@@ -37,6 +37,22 @@ uint32_t RampARGB(const TPDFRGBValue& c) {
   return 0xFF000000u | (ch(c.R) << 16) | (ch(c.G) << 8) | ch(c.B);
 }
 
+struct TQuality {
+  int32_t smoothing, interpolation, offset;
+};
+
+void SetQuality(TDVrnGDIPlus& g, GpGraphics* graphics, TQuality q, bool overrides,
+                const TGDIPlusSettings& s) {
+  if (overrides) {
+    if (s.SmoothingMode > 0) q.smoothing = s.SmoothingMode;
+    if (s.InterpolationMode > 0) q.interpolation = s.InterpolationMode;
+    if (s.PixelOffsetMode > 0) q.offset = s.PixelOffsetMode;
+  }
+  g.GdipSetSmoothingMode(graphics, q.smoothing);
+  g.GdipSetInterpolationMode(graphics, q.interpolation);
+  g.GdipSetPixelOffsetMode(graphics, q.offset);
+}
+
 class TGDIPlusBackend final : public TPDFBrushwenBackend {
  public:
   TGDIPlusBackend(TPDFBrushwen& painter, TDVrnGDIPlus& gdip, GpGraphics* graphics)
@@ -53,7 +69,8 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
   GpPath* FPath = nullptr;
   bool FPathInRange = true;
   GpRegion* FCurrentClip = nullptr;
-  std::vector<GpRegion*> FSavedRegions;
+  std::vector<GpRegion*> FSavedRegions;  // owned: every region made for a save
+  std::vector<GpRegion*> FClipStack;     // the region of each open save
   std::vector<GpPointF> FPoints;
   std::vector<uint8_t> FTypes;
 
@@ -168,7 +185,7 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
 
   GpBrush* MakeBrush() {
     TVrnPattern* pattern = FPainter.GetFillPattern();
-    if (pattern && pattern->Kind != 0) return FPainter.CreateShadingBrush(*pattern);
+    if (pattern && pattern->Kind != 0) return CreateShadingBrush(*pattern);
     GpBrush* brush = nullptr;
     G.GdipCreateSolidFill(FPainter.GetFillARGB(), &brush);
     return brush;
@@ -235,13 +252,13 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
   // Draws a loaded image through three points with the image quality.
   void DrawLoaded(GpImage* image, const GpPointF* pts, const GpImageAttributes* attributes,
                   int32_t sw, int32_t sh) {
-    FPainter.ApplyImageQuality();
+    ApplyImageQuality();
     if (attributes)
       G.GdipDrawImagePointsRect(FGraphics, image, pts, 3, 0, 0, float(sw), float(sh), UnitPixel,
                                 attributes, nullptr, nullptr);
     else
       G.GdipDrawImagePoints(FGraphics, image, pts, 3);
-    FPainter.ApplyPathQuality();
+    ApplyPathQuality();
   }
 
   GpImage* Load(TStream& stream, bool icm = false) {
@@ -302,12 +319,185 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
     G.GdipDrawImageRect(FGraphics, image, float(x), float(y), float(width), float(height));
     G.GdipDisposeImage(image);
   }
-};
 
-TGDIPlusBackend* GDIPlusBackendOf(TPDFBrushwen& painter) {
-  if (painter.GetBackendMode() != kBrushwenGDIPlus) return nullptr;
-  return dynamic_cast<TGDIPlusBackend*>(painter.GetBackend());
+  // A brush for the pattern (axial ramp or tiling cell) in device pixels; the
+  // painter's current matrix maps the pattern's parent space to the device.
+  // nullptr when the pattern gives none; the caller deletes it.
+  GpBrush* CreateShadingBrush(TVrnPattern& pattern) {
+    TDVrnGDIPlus& g = G;
+    TPDFMatrix painterMatrix;
+    FPainter.GetMatrix(painterMatrix);
+    GpBrush* brush = nullptr;
+    if (pattern.Kind == TVrnPattern::kKindAxialRamp) {
+      TPDFMatrix m;
+      ConcatMatrix(m, pattern.Matrix, painterMatrix);
+      const TPDFPoint p0 = TransformByMatrix(m, {pattern.Coords[0], pattern.Coords[1]});
+      const TPDFPoint p1 = TransformByMatrix(m, {pattern.Coords[2], pattern.Coords[3]});
+      const size_t n = pattern.Ramp.size();
+      const double dx = p1.x - p0.x, dy = p1.y - p0.y, len2 = dx * dx + dy * dy;
+      if (n == 0 || !(len2 > 1e-12) || !std::isfinite(len2)) return nullptr;
+      // The brush spans the whole visible area along the axis, so that beyond
+      // each end it paints the end colour (Extend) or nothing, never a repeat.
+      double tmin = 0, tmax = 1;
+      GpRectF r;
+      if (g.GdipGetVisibleClipBounds(FGraphics, &r) == Ok) {
+        const double cx[4] = {r.X, r.X + r.Width, r.X, r.X + r.Width};
+        const double cy[4] = {r.Y, r.Y, r.Y + r.Height, r.Y + r.Height};
+        for (int i = 0; i < 4; ++i) {
+          const double t = ((cx[i] - p0.x) * dx + (cy[i] - p0.y) * dy) / len2;
+          tmin = std::min(tmin, t);
+          tmax = std::max(tmax, t);
+        }
+      }
+      const double span = tmax - tmin;
+      std::vector<uint32_t> colors;
+      std::vector<float> positions;
+      auto add = [&](double t, uint32_t c) {
+        float pos = float(std::clamp((t - tmin) / span, 0.0, 1.0));
+        if (!positions.empty()) pos = std::max(pos, positions.back());
+        positions.push_back(pos);
+        colors.push_back(c);
+      };
+      const uint32_t first = RampARGB(pattern.Ramp.front()), last = RampARGB(pattern.Ramp.back());
+      if (tmin < 0) {
+        add(tmin, pattern.Extend[0] ? first : 0);
+        if (!pattern.Extend[0]) add(0, 0);
+      }
+      if (n == 1) {
+        add(0, first);
+        add(1, first);
+      } else {
+        for (size_t i = 0; i < n; ++i) add(double(i) / double(n - 1), RampARGB(pattern.Ramp[i]));
+      }
+      if (tmax > 1) {
+        if (!pattern.Extend[1]) add(1, 0);
+        add(tmax, pattern.Extend[1] ? last : 0);
+      }
+      positions.front() = 0;
+      positions.back() = 1;
+      const GpPointF q0{float(p0.x + tmin * dx), float(p0.y + tmin * dy)};
+      const GpPointF q1{float(p0.x + tmax * dx), float(p0.y + tmax * dy)};
+      if (g.GdipCreateLineBrush(&q0, &q1, colors.front(), colors.back(), WrapModeTile, &brush) != Ok)
+        return nullptr;
+      if (colors.size() > 2)
+        g.GdipSetLinePresetBlend(brush, colors.data(), positions.data(), int32_t(colors.size()));
+      return brush;
+    }
+    if (pattern.Kind == TVrnPattern::kKindTiling) {
+      GpImage* tile = Load(pattern.CellImage);
+      if (!tile) return nullptr;
+      uint32_t w = 0, h = 0;
+      g.GdipGetImageWidth(tile, &w);
+      g.GdipGetImageHeight(tile, &h);
+      if (g.GdipCreateTexture2(tile, WrapModeTile, 0, 0, float(w), float(h), &brush) == Ok) {
+        // The cell image covers the cell box (its width and height cut to the
+        // steps), top row at the box's top. Cell pixels go to pattern space,
+        // then through the pattern matrix and the painter's matrix to device
+        // pixels; the image's own size carries the cell's resolution.
+        const double bw = pattern.BBox[2] - pattern.BBox[0], bh = pattern.BBox[3] - pattern.BBox[1];
+        const double cw = pattern.XStep > 0 ? std::min(bw, pattern.XStep) : bw;
+        const double ch = pattern.YStep > 0 ? std::min(bh, pattern.YStep) : bh;
+        if (cw > 0 && ch > 0 && w > 0 && h > 0) {
+          const TPDFMatrix cell{cw / w, 0, 0, -ch / h, pattern.BBox[0], pattern.BBox[1] + ch};
+          TPDFMatrix t;
+          ConcatMatrix(t, cell, pattern.Matrix);
+          ConcatMatrix(t, t, painterMatrix);
+          GpMatrix* gm = nullptr;
+          if (g.GdipCreateMatrix2(float(t.a), float(t.b), float(t.c), float(t.d), float(t.e),
+                                  float(t.f), &gm) == Ok) {
+            g.GdipSetTextureTransform(brush, gm);
+            if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
+          }
+        }
+      } else {
+        brush = nullptr;
+      }
+      g.GdipDisposeImage(tile);
+      return brush;
+    }
+    return nullptr;
 }
+
+  // q keeps the current clip as a region; Q makes it the clip again. Two
+  // saves without a clip change in between share one region.
+  void SaveState() override { FClipStack.push_back(CurrentClipRegion()); }
+  void RestoreState() override {
+    if (FClipStack.empty()) return;
+    GpRegion* region = FClipStack.back();
+    FClipStack.pop_back();
+    if (!region || region == FCurrentClip) return;
+    FCurrentClip = region;
+    G.GdipSetClipRegion(FGraphics, region, CombineModeReplace);
+  }
+  GpRegion* CurrentClipRegion() {
+    if (FPainter.ClipChanged()) {
+      FPainter.SetClipChanged(false);
+      GpRegion* region = nullptr;
+      if (G.GdipCreateRegion(&region) == Ok) {
+        G.GdipGetClip(FGraphics, region);
+        FSavedRegions.push_back(region);
+      }
+      FCurrentClip = region;
+    }
+    return FCurrentClip;
+  }
+
+  void ApplyPathQuality() override {
+    const TGDIPlusSettings& s = FPainter.GetSettings();
+    if (s.PlainQuality)
+      SetQuality(G, FGraphics, {2, 2, 2}, false, s);
+    else if (s.AntiAlias)
+      SetQuality(G, FGraphics, {4, 4, 4}, true, s);
+    else
+      SetQuality(G, FGraphics, {3, 5, 4}, true, s);
+  }
+  void ApplyImageQuality() override {
+    const TGDIPlusSettings& s = FPainter.GetSettings();
+    if (s.PlainQuality) return;
+    if (s.HighQualityImages)
+      SetQuality(G, FGraphics, {2, 6, 2}, true, s);
+    else if (s.AntiAlias)
+      SetQuality(G, FGraphics, {3, 5, 4}, true, s);
+    else
+      SetQuality(G, FGraphics, {2, 4, 2}, true, s);
+  }
+
+  bool GetPathBounds(double& x, double& y, double& width, double& height) override {
+    if (PointArrays()) BuildPath();
+    GpRectF r;
+    if (!FPath || G.GdipGetPathWorldBounds(FPath, &r, nullptr, nullptr) != Ok) return false;
+    const double w = FPainter.GetLineWidth();
+    x = r.X - w;
+    y = r.Y - w;
+    width = r.Width + 2 * w;
+    height = r.Height + 2 * w;
+    return true;
+  }
+
+  void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
+                       double height, bool useColorManagement) override {
+    GpImage* image = Load(stream, useColorManagement);
+    if (!image) return;
+    if (frame <= 1 || G.SelectPageFrame(image, frame) == Ok)
+      G.GdipDrawImageRect(FGraphics, image, float(x), float(y), float(width), float(height));
+    G.GdipDisposeImage(image);
+  }
+
+  void DrawImageColorKey(TStream& stream, int32_t sourceWidth, double x0, double y0, double x1,
+                         double y1, double x2, double y2, int32_t sourceHeight, uint32_t lowKey,
+                         uint32_t highKey) override {
+    GpImage* image = Load(stream);
+    if (!image) return;
+    GpImageAttributes* attributes = nullptr;
+    if (G.GdipCreateImageAttributes(&attributes) == Ok) {
+      G.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey);
+      const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
+      DrawLoaded(image, pts, attributes, sourceWidth, sourceHeight);
+      G.GdipDisposeImageAttributes(attributes);
+    }
+    G.GdipDisposeImage(image);
+  }
+};
 
 }  // namespace
 
@@ -364,8 +554,6 @@ void TPDFBrushwen::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
       }
     }
   }
-  if (!g.GetEncoderClsid(u"image/bmp", FBMPEncoder)) FBMPEncoder = {};
-  if (!g.GetEncoderClsid(u"image/png", FPNGEncoder)) FPNGEncoder = {};
 
   GpGraphics* graphics = nullptr;
   GpStatus st = GenericError;
@@ -426,224 +614,32 @@ void TPDFBrushwen::InitImageEncoder() {
     ok = FGDIPlus->GdiplusStartup(&FGDIPlusToken, &input, nullptr) == Ok;
     FGDIPlusStarted = ok;
   }
-  if (ok) ok = FGDIPlus->GetEncoderClsid(u"image/bmp", FBMPEncoder);
-  if (!ok) {
-    FBMPEncoder = {};
-    ReleaseGDIPlus();
-  }
+  CLSID bmp;
+  if (ok) ok = FGDIPlus->GetEncoderClsid(u"image/bmp", bmp);
+  if (!ok) ReleaseGDIPlus();
 }
-
-namespace {
-
-struct TQuality {
-  int32_t smoothing, interpolation, offset;
-};
-
-void SetQuality(TDVrnGDIPlus& g, GpGraphics* graphics, TQuality q, bool overrides,
-                const TGDIPlusSettings& s) {
-  if (overrides) {
-    if (s.SmoothingMode > 0) q.smoothing = s.SmoothingMode;
-    if (s.InterpolationMode > 0) q.interpolation = s.InterpolationMode;
-    if (s.PixelOffsetMode > 0) q.offset = s.PixelOffsetMode;
-  }
-  g.GdipSetSmoothingMode(graphics, q.smoothing);
-  g.GdipSetInterpolationMode(graphics, q.interpolation);
-  g.GdipSetPixelOffsetMode(graphics, q.offset);
-}
-
-}  // namespace
 
 void TPDFBrushwen::ApplyPathQuality() {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b) return;
-  if (FSettings.PlainQuality)
-    SetQuality(b->G, b->FGraphics, {2, 2, 2}, false, FSettings);
-  else if (FSettings.AntiAlias)
-    SetQuality(b->G, b->FGraphics, {4, 4, 4}, true, FSettings);
-  else
-    SetQuality(b->G, b->FGraphics, {3, 5, 4}, true, FSettings);
+  if (FBackend) FBackend->ApplyPathQuality();
 }
 
 void TPDFBrushwen::ApplyImageQuality() {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b || FSettings.PlainQuality) return;
-  if (FSettings.HighQualityImages)
-    SetQuality(b->G, b->FGraphics, {2, 6, 2}, true, FSettings);
-  else if (FSettings.AntiAlias)
-    SetQuality(b->G, b->FGraphics, {3, 5, 4}, true, FSettings);
-  else
-    SetQuality(b->G, b->FGraphics, {2, 4, 2}, true, FSettings);
-}
-
-GpRegion* TPDFBrushwen::GetClipRegion() {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b) return nullptr;
-  if (FClipChanged) {
-    FClipChanged = false;
-    GpRegion* region = nullptr;
-    if (b->G.GdipCreateRegion(&region) == Ok) {
-      b->G.GdipGetClip(b->FGraphics, region);
-      b->FSavedRegions.push_back(region);
-    }
-    b->FCurrentClip = region;
-  }
-  return b->FCurrentClip;
-}
-
-void TPDFBrushwen::SetClipRegion(GpRegion* region) {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b || !region || region == b->FCurrentClip) return;
-  b->FCurrentClip = region;
-  b->G.GdipSetClipRegion(b->FGraphics, region, CombineModeReplace);
+  if (FBackend) FBackend->ApplyImageQuality();
 }
 
 bool TPDFBrushwen::GetPathBounds(double& x, double& y, double& width, double& height) {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b) return false;
-  if (FPointArrayPaths) b->BuildPath();
-  GpRectF r;
-  if (!b->FPath || b->G.GdipGetPathWorldBounds(b->FPath, &r, nullptr, nullptr) != Ok) return false;
-  const double w = FLineWidth;
-  x = r.X - w;
-  y = r.Y - w;
-  width = r.Width + 2 * w;
-  height = r.Height + 2 * w;
-  return true;
-}
-
-void TPDFBrushwen::DrawGlyphRun(GpFont* font, uint16_t code, const TPDFMatrix&) {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b || !font) return;
-  GpBrush* brush = nullptr;
-  if (b->G.GdipCreateSolidFill(GetFillARGB(), &brush) != Ok) return;
-  GpMatrix* m = nullptr;
-  b->G.GdipCreateMatrix2(5, 0, 0, 5, 0, 0, &m);
-  const GpPointF at{60, 60};
-  b->G.GdipDrawDriverString(b->FGraphics, &code, 1, font, brush, &at,
-                            DriverStringOptionsCmapLookup, m);
-  if (m && b->G.GdipDeleteMatrix) b->G.GdipDeleteMatrix(m);
-  b->G.GdipDeleteBrush(brush);
+  return FBackend && FBackend->GetPathBounds(x, y, width, height);
 }
 
 void TPDFBrushwen::DrawImageStream(TStream& stream, int32_t frame, double x, double y,
                                    double width, double height, bool useColorManagement) {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b) return;
-  GpImage* image = b->Load(stream, useColorManagement);
-  if (!image) return;
-  if (frame <= 1 || b->G.SelectPageFrame(image, frame) == Ok)
-    b->G.GdipDrawImageRect(b->FGraphics, image, float(x), float(y), float(width), float(height));
-  b->G.GdipDisposeImage(image);
+  if (FBackend) FBackend->DrawImageStream(stream, frame, x, y, width, height, useColorManagement);
 }
 
 void TPDFBrushwen::DrawImageColorKey(TStream& stream, int32_t sourceWidth, double x0, double y0,
                                      double x1, double y1, double x2, double y2,
                                      int32_t sourceHeight, uint32_t lowKey, uint32_t highKey) {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b) return;
-  GpImage* image = b->Load(stream);
-  if (!image) return;
-  GpImageAttributes* attributes = nullptr;
-  if (b->G.GdipCreateImageAttributes(&attributes) == Ok) {
-    b->G.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey);
-    const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
-    b->DrawLoaded(image, pts, attributes, sourceWidth, sourceHeight);
-    b->G.GdipDisposeImageAttributes(attributes);
-  }
-  b->G.GdipDisposeImage(image);
-}
-
-GpBrush* TPDFBrushwen::CreateShadingBrush(TVrnPattern& pattern) {
-  TGDIPlusBackend* b = GDIPlusBackendOf(*this);
-  if (!b) return nullptr;
-  TDVrnGDIPlus& g = b->G;
-  GpBrush* brush = nullptr;
-  if (pattern.Kind == TVrnPattern::kKindAxialRamp) {
-    TPDFMatrix m;
-    ConcatMatrix(m, pattern.Matrix, FMatrix);
-    const TPDFPoint p0 = TransformByMatrix(m, {pattern.Coords[0], pattern.Coords[1]});
-    const TPDFPoint p1 = TransformByMatrix(m, {pattern.Coords[2], pattern.Coords[3]});
-    const size_t n = pattern.Ramp.size();
-    const double dx = p1.x - p0.x, dy = p1.y - p0.y, len2 = dx * dx + dy * dy;
-    if (n == 0 || !(len2 > 1e-12) || !std::isfinite(len2)) return nullptr;
-    // The brush spans the whole visible area along the axis, so that beyond
-    // each end it paints the end colour (Extend) or nothing, never a repeat.
-    double tmin = 0, tmax = 1;
-    GpRectF r;
-    if (g.GdipGetVisibleClipBounds(b->FGraphics, &r) == Ok) {
-      const double cx[4] = {r.X, r.X + r.Width, r.X, r.X + r.Width};
-      const double cy[4] = {r.Y, r.Y, r.Y + r.Height, r.Y + r.Height};
-      for (int i = 0; i < 4; ++i) {
-        const double t = ((cx[i] - p0.x) * dx + (cy[i] - p0.y) * dy) / len2;
-        tmin = std::min(tmin, t);
-        tmax = std::max(tmax, t);
-      }
-    }
-    const double span = tmax - tmin;
-    std::vector<uint32_t> colors;
-    std::vector<float> positions;
-    auto add = [&](double t, uint32_t c) {
-      float pos = float(std::clamp((t - tmin) / span, 0.0, 1.0));
-      if (!positions.empty()) pos = std::max(pos, positions.back());
-      positions.push_back(pos);
-      colors.push_back(c);
-    };
-    const uint32_t first = RampARGB(pattern.Ramp.front()), last = RampARGB(pattern.Ramp.back());
-    if (tmin < 0) {
-      add(tmin, pattern.Extend[0] ? first : 0);
-      if (!pattern.Extend[0]) add(0, 0);
-    }
-    if (n == 1) {
-      add(0, first);
-      add(1, first);
-    } else {
-      for (size_t i = 0; i < n; ++i) add(double(i) / double(n - 1), RampARGB(pattern.Ramp[i]));
-    }
-    if (tmax > 1) {
-      if (!pattern.Extend[1]) add(1, 0);
-      add(tmax, pattern.Extend[1] ? last : 0);
-    }
-    positions.front() = 0;
-    positions.back() = 1;
-    const GpPointF q0{float(p0.x + tmin * dx), float(p0.y + tmin * dy)};
-    const GpPointF q1{float(p0.x + tmax * dx), float(p0.y + tmax * dy)};
-    if (g.GdipCreateLineBrush(&q0, &q1, colors.front(), colors.back(), WrapModeTile, &brush) != Ok)
-      return nullptr;
-    if (colors.size() > 2)
-      g.GdipSetLinePresetBlend(brush, colors.data(), positions.data(), int32_t(colors.size()));
-    return brush;
-  }
-  if (pattern.Kind == TVrnPattern::kKindTiling) {
-    GpImage* tile = b->Load(pattern.CellImage);
-    if (!tile) return nullptr;
-    uint32_t w = 0, h = 0;
-    g.GdipGetImageWidth(tile, &w);
-    g.GdipGetImageHeight(tile, &h);
-    if (g.GdipCreateTexture2(tile, WrapModeTile, 0, 0, float(w), float(h), &brush) == Ok) {
-      // The cell image covers the cell box (its width and height cut to the
-      // steps), top row at the box's top. Cell pixels go to pattern space,
-      // then through the pattern matrix and the painter's matrix to device
-      // pixels; the image's own size carries the cell's resolution.
-      const double bw = pattern.BBox[2] - pattern.BBox[0], bh = pattern.BBox[3] - pattern.BBox[1];
-      const double cw = pattern.XStep > 0 ? std::min(bw, pattern.XStep) : bw;
-      const double ch = pattern.YStep > 0 ? std::min(bh, pattern.YStep) : bh;
-      if (cw > 0 && ch > 0 && w > 0 && h > 0) {
-        const TPDFMatrix cell{cw / w, 0, 0, -ch / h, pattern.BBox[0], pattern.BBox[1] + ch};
-        TPDFMatrix t;
-        ConcatMatrix(t, cell, pattern.Matrix);
-        ConcatMatrix(t, t, FMatrix);
-        GpMatrix* gm = nullptr;
-        if (g.GdipCreateMatrix2(float(t.a), float(t.b), float(t.c), float(t.d), float(t.e),
-                                float(t.f), &gm) == Ok) {
-          g.GdipSetTextureTransform(brush, gm);
-          if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
-        }
-      }
-    } else {
-      brush = nullptr;
-    }
-    g.GdipDisposeImage(tile);
-    return brush;
-  }
-  return nullptr;
+  if (FBackend)
+    FBackend->DrawImageColorKey(stream, sourceWidth, x0, y0, x1, y1, x2, y2, sourceHeight, lowKey,
+                                highKey);
 }

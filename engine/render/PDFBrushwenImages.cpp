@@ -76,7 +76,7 @@ std::unique_ptr<TBitmap> TPDFBrushwen::LoadBitmapFromStream(TStream& stream) {
   if (!FGDIPlus) InitImageEncoder();
   if (!FGDIPlus) return nullptr;
   TMemoryStream bmpStream;
-  if (!EncodeImage(stream, bmpStream, FBMPEncoder)) return nullptr;
+  if (!EncodeImage(stream, bmpStream, u"image/bmp")) return nullptr;
   bmpStream.SetPosition(0);
   auto bmp = std::make_unique<TBitmap>();
   if (!bmp->LoadFromStream(bmpStream)) return nullptr;
@@ -94,8 +94,10 @@ std::unique_ptr<TMemoryStream> TPDFBrushwen::ConvertToPNGStream(TStream& stream)
   return out;
 }
 
-bool TPDFBrushwen::EncodeImage(TStream& source, TStream& target, const GpGUID& encoder) {
+bool TPDFBrushwen::EncodeImage(TStream& source, TStream& target, std::u16string_view mimeType) {
   if (!FGDIPlus) return false;
+  CLSID encoder;
+  if (!FGDIPlus->GetEncoderClsid(std::u16string(mimeType), encoder)) return false;
   GpImage* image = LoadImage(*FGDIPlus, source);
   if (!image) return false;
   const bool ok = SaveImage(*FGDIPlus, image, target, encoder, nullptr);

@@ -39,7 +39,6 @@ struct TPDFGraphicsState {
   int32_t TextRenderMode = 0;
   double StrokeAlpha = 1.0, FillAlpha = 1.0;
   uint8_t BlendMode = 0;                        // see BlendModeCode
-  int32_t SavedDeviceState = 0;                 // the painter's saved-state id recorded by q
   double DashPhase = 0;
   std::vector<double> DashArray;
   bool Knockout = false;                        // drawing inside a knockout group

@@ -75,6 +75,38 @@ TEST_F(GdiPlusLibrary, RegionsKeepTheClipTheyWereGiven) {
   GdipDeleteRegion(small);
 }
 
+TEST_F(GdiPlusLibrary, EveryNewClipIsAppliedEvenAtAFreedClipsAddress) {
+  // Clips replaced one after another, each applied by a query in between
+  // or not: the freed clip's memory is handed out again for a later one,
+  // which must not pass for the clip applied before.
+  auto box = [](float x0, float x1) {
+    GpPath* p;
+    GdipCreatePath(FillModeWinding, &p);
+    GdipAddPathLine(p, x0, 0, x1, 0);
+    GdipAddPathLine(p, x1, 0, x1, 20);
+    GdipAddPathLine(p, x1, 20, x0, 20);
+    GdipClosePathFigure(p);
+    return p;
+  };
+  for (int round = 0; round < 20; ++round) {
+    const float x0 = float(round % 3) * 6;
+    GpPath* a = box(x0, x0 + 2);
+    GpPath* b = box(x0 + 3, x0 + 4);
+    GpPath* c = box(x0 + 4, x0 + 6);
+    GpRectF r;
+    ASSERT_EQ(GdipSetClipPath(g_, a, CombineModeReplace), Ok);
+    ASSERT_EQ(GdipGetVisibleClipBounds(g_, &r), Ok);
+    const float left = r.X;  // x0, as far as the pixel grid lets it
+    ASSERT_EQ(GdipSetClipPath(g_, b, CombineModeReplace), Ok);
+    ASSERT_EQ(GdipSetClipPath(g_, c, CombineModeReplace), Ok);
+    ASSERT_EQ(GdipGetVisibleClipBounds(g_, &r), Ok);
+    EXPECT_EQ(r.X, left + 4) << "round " << round;
+    GdipDeletePath(a);
+    GdipDeletePath(b);
+    GdipDeletePath(c);
+  }
+}
+
 TEST_F(GdiPlusLibrary, RefusalsAndStatusCodes) {
   GpPen* pen;
   ASSERT_EQ(GdipCreatePen1(0xFF000000, 2, UnitPixel, &pen), Ok);

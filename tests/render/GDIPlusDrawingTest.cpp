@@ -201,10 +201,11 @@ class TPlayer {
       return;
     }
     if (t == "q") {
-      stack_.push_back({S, P.GetClipRegion()});
+      stack_.push_back(S);
+      P.SaveState();
     } else if (t == "Q") {
-      S = stack_.back().first;
-      P.SetClipRegion(stack_.back().second);
+      S = stack_.back();
+      P.RestoreState();
       stack_.pop_back();
     } else if (t == "cm") {
       S.ctm = Mul({Num(6), Num(5), Num(4), Num(3), Num(2), Num(1)}, S.ctm);
@@ -279,7 +280,7 @@ class TPlayer {
   TPDFBrushwen& P;
   TPDFMatrix D;
   TState S;
-  std::vector<std::pair<TState, GpRegion*>> stack_;
+  std::vector<TState> stack_;
   std::vector<double> nums_, array_;
   size_t arrayStart_ = 0;
   std::string name_;

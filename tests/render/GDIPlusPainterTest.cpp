@@ -101,24 +101,39 @@ TEST(GDIPlusPainter, CoordinatesCairoCannotHoldDoNotStopDrawing) {
 
 TEST(GDIPlusPainter, ClipRegionsAcrossSaveAndRestore) {
   TTarget t;
-  GpRegion* outer = t.painter.GetClipRegion();
-  ASSERT_NE(outer, nullptr);
-  EXPECT_EQ(t.painter.GetClipRegion(), outer) << "no clip change, same region";
+  // Two saves without a clip change between them, then two nested clips:
+  // each restore brings back the clip of its own save.
+  t.painter.SaveState();
+  t.painter.SaveState();
+  t.Rect(0, 0, 40, 40);
+  t.painter.SetClip(1);
+  t.painter.EndPath();
+  t.painter.SaveState();
   t.Rect(0, 0, 20, 40);
   t.painter.SetClip(1);
   t.painter.EndPath();
-  GpRegion* inner = t.painter.GetClipRegion();
-  EXPECT_NE(inner, outer);
   t.painter.SetFillColor(kRed);
   t.Rect(0, 0, 60, 40);
   t.painter.Fill();
   EXPECT_EQ(t.At(10, 20), kRed);
-  EXPECT_EQ(t.At(40, 20), kWhite);
-  t.painter.SetClipRegion(outer);
+  EXPECT_EQ(t.At(30, 20), kWhite);
+  t.painter.RestoreState();
   t.painter.SetFillColor(kBlue);
-  t.Rect(30, 0, 60, 40);
+  t.Rect(25, 0, 60, 40);
   t.painter.Fill();
-  EXPECT_EQ(t.At(40, 20), kBlue);
+  EXPECT_EQ(t.At(30, 20), kBlue);
+  EXPECT_EQ(t.At(50, 20), kWhite);
+  t.painter.RestoreState();
+  t.painter.RestoreState();
+  t.painter.SetFillColor(kRed);
+  t.Rect(45, 0, 60, 40);
+  t.painter.Fill();
+  EXPECT_EQ(t.At(50, 20), kRed);
+  t.painter.RestoreState();  // one too many: nothing to undo
+  t.painter.SetFillColor(kBlue);
+  t.Rect(55, 0, 60, 40);
+  t.painter.Fill();
+  EXPECT_EQ(t.At(57, 20), kBlue);
   // With clipping of ended paths switched off, n leaves the clip alone.
   TBitmap bmp(20, 20);
   TCanvas canvas(bmp);
@@ -190,7 +205,7 @@ TEST(GDIPlusPainter, BitmapsFromEncodedStreams) {
   ASSERT_NE(painter.GetGDIPlus(), nullptr);
   TMemoryStream jpeg;
   bmpStream.SetPosition(0);
-  ASSERT_TRUE(painter.EncodeImage(bmpStream, jpeg, kJpegEncoderClsid));
+  ASSERT_TRUE(painter.EncodeImage(bmpStream, jpeg, u"image/jpeg"));
   EXPECT_EQ(uint8_t(jpeg.Bytes()[0]), 0xFF);
   auto fromJpeg = painter.LoadBitmapFromStream(jpeg);
   ASSERT_TRUE(fromJpeg);
@@ -215,7 +230,7 @@ TEST(GDIPlusPainter, GroupFourTIFF) {
   // libtiff reads it back: one bit, CCITT group 4, the same picture.
   tiff.SetPosition(0);
   TMemoryStream back;
-  ASSERT_TRUE(painter.EncodeImage(tiff, back, kBmpEncoderClsid));
+  ASSERT_TRUE(painter.EncodeImage(tiff, back, u"image/bmp"));
   TBitmap decoded;
   back.SetPosition(0);
   ASSERT_TRUE(decoded.LoadFromStream(back));

@@ -2,6 +2,8 @@
 // the path, state and painting operators, errors, progress and nesting.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,8 +78,8 @@ class Interpreter : public ::testing::Test {
 TEST_F(Interpreter, PathsGoToThePainterThroughTheDeviceMatrix) {
   Run("q 1 0 0 1 10 20 cm 0 0 m 5 5 l S Q 0 0 m 1 1 l S", {2, 0, 0, -2, 0, 100});
   const std::vector<std::string> expected = {
-      "BeginPath", L::Line("MoveTo", {20, 60}), L::Line("LineTo", {30, 50}),
-      "Stroke stroke=000000 alpha 1 width 2",
+      "SaveState", "BeginPath", L::Line("MoveTo", {20, 60}), L::Line("LineTo", {30, 50}),
+      "Stroke stroke=000000 alpha 1 width 2", "RestoreState",
       "BeginPath", L::Line("MoveTo", {0, 100}), L::Line("LineTo", {2, 98}),
       "Stroke stroke=000000 alpha 1 width 2"};
   EXPECT_EQ(Trace, expected);
@@ -169,11 +171,19 @@ TEST_F(Interpreter, SaveAndRestoreStayBalanced) {
   for (int i = 0; i < 150; ++i) deep += "q 2 0 0 2 0 0 cm ";
   for (int i = 0; i < 150; ++i) deep += "Q ";
   Run(deep + "0 0 m 1 1 l S");
-  EXPECT_EQ(Trace[2], L::Line("LineTo", {1, 1}));
+  EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "SaveState"), 150);
+  EXPECT_EQ(std::count(Trace.begin(), Trace.end(), "RestoreState"), 150);
+  ASSERT_GE(Trace.size(), 2u);
+  EXPECT_EQ(Trace[Trace.size() - 2], L::Line("LineTo", {1, 1}));
   EXPECT_EQ(R.FMatrix, TPDFMatrix::Identity());
-  // A Q below the bottom keeps the state; unbalanced q's are undone at the end.
+  // A Q below the bottom keeps the state and reaches no painter; unbalanced
+  // q's are undone at the end.
   Run("3 w Q 0 0 m 1 1 l S q 5 0 0 5 0 0 cm");
-  EXPECT_EQ(Trace.back(), "Stroke stroke=000000 alpha 1 width 3");
+  const std::vector<std::string> expected = {"BeginPath", L::Line("MoveTo", {0, 0}),
+                                             L::Line("LineTo", {1, 1}),
+                                             "Stroke stroke=000000 alpha 1 width 3", "SaveState",
+                                             "RestoreState"};
+  EXPECT_EQ(Trace, expected);
   EXPECT_EQ(R.FMatrix, TPDFMatrix::Identity());
 }
 
