@@ -122,8 +122,12 @@ grab after-adjust
 if "$kestrel" text "$pdf" --page 1 --area 0,0,1,1 >/dev/null 2>&1; then
   xdotool mousemove "$((wx + 264))" "$((wy + 38))" click 1
   echo before | xclip -selection clipboard
-  xdotool key --clearmodifiers ctrl+c
-  copied() { got=$(xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null) && [ "$got" != before ]; }
+  # Asked again until the tool is off and the copy has arrived.
+  copied() {
+    xdotool key --clearmodifiers ctrl+c
+    sleep 0.3
+    got=$(xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null) && [ "$got" != before ]
+  }
   within 15 copied || fail "Ctrl+C copied no text"
   echo "$got" >"$out/copied.txt"
   first=$("$kestrel" text "$pdf" --page 1 | head -n 1 | tr -d '\r')
