@@ -1,5 +1,7 @@
 #include "core/OrvantaPDFLibraryFlate.h"
 
+#include "core/OrvantaPDFLibraryLimits.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -9,7 +11,7 @@
 
 namespace {
 
-size_t gDecodedStreamLimit = size_t(1) << 30;
+size_t gDecodedStreamLimit = PDFLimits::kMaxDecodedStreamBytes;
 
 // zlib counts in 32-bit units: feed and drain it in pieces no larger.
 constexpr size_t kZChunk = size_t(1) << 30;
@@ -98,6 +100,11 @@ void UndoTiffRow(uint8_t* row, size_t pixels, int colors, int bits) {
 
 size_t DecodedStreamLimit() { return gDecodedStreamLimit; }
 void SetDecodedStreamLimit(size_t bytes) { gDecodedStreamLimit = bytes; }
+
+TDecodedStreamLimitScope::TDecodedStreamLimitScope(size_t bytes) : FOld(gDecodedStreamLimit) {
+  gDecodedStreamLimit = std::min(gDecodedStreamLimit, bytes);
+}
+TDecodedStreamLimitScope::~TDecodedStreamLimitScope() { gDecodedStreamLimit = FOld; }
 
 TFlateWriter::TFlateWriter(std::string& out, int levelCode, size_t sizeHint)
     : FStream(std::make_unique<z_stream>()), FOut(out), FBase(out.size()) {

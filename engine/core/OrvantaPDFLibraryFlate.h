@@ -25,10 +25,23 @@ struct TPDFFlateParms {
 };
 using TPDFLZWParms = TPDFFlateParms;
 
-// The most bytes a single decoder produces (1 GiB unless changed). Output
-// beyond it is dropped and the decoder reports damage.
+// The most bytes a single decoder produces (PDFLimits::kMaxDecodedStreamBytes
+// unless changed). Output beyond it is dropped and the decoder reports damage.
 size_t DecodedStreamLimit();
 void SetDecodedStreamLimit(size_t bytes);
+
+// Lowers DecodedStreamLimit() to bytes (never raises it) while it lives, for
+// a reader with a smaller bound of its own, such as a page's content.
+class TDecodedStreamLimitScope {
+ public:
+  explicit TDecodedStreamLimitScope(size_t bytes);
+  ~TDecodedStreamLimitScope();
+  TDecodedStreamLimitScope(const TDecodedStreamLimitScope&) = delete;
+  TDecodedStreamLimitScope& operator=(const TDecodedStreamLimitScope&) = delete;
+
+ private:
+  size_t FOld;
+};
 
 // Compression level codes: 0 store, 1 fastest, 2 zlib default, 3 best.
 // Appends a zlib (RFC 1950) stream to out. False on failure (out unchanged).

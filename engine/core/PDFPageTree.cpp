@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 #include "core/OrvantaPDFLibraryFont.h"
 #include "core/OrvantaPDFLibraryStructure.h"
@@ -101,16 +102,17 @@ TPDFDictionary* TPDFPageTree::GetPageDictionary(int32_t n) {
   }
   if (searched) {
     int32_t counter = 0;
-    std::vector<const TPDFDictionary*> path{Root};
-    result = FindPageInSubtree(kids, n, counter, 0, path);
+    result = FindPageInSubtree(kids, n, counter);
   }
   PageCache[n - 1] = result;
   return result;
 }
 
-TPDFDictionary* TPDFPageTree::FindPageInSubtree(TPDFArray* kids, int32_t n, int32_t& counter, int depth,
-                                                std::vector<const TPDFDictionary*>& path) {
-  if (depth >= kMaxTreeDepth) return nullptr;
+TPDFDictionary* TPDFPageTree::FindPageInSubtree(TPDFArray* kids, int32_t n, int32_t& counter) {
+  // A loop rather than recursion, so a tree nested as deep as the file is
+  // long costs no stack; each node is entered once, so a node that contains
+  // itself ends the search instead of looping.
+  std::unordered_set<const TPDFDictionary*> entered{Root};
   for (int32_t i = 0; i < kids->GetCount(); ++i) {
     auto* ref = PDFObjectAs<TPDFIndRef>(kids->GetItem(i));
     if (ref == nullptr) continue;  // a direct kid is not a page
@@ -135,12 +137,11 @@ TPDFDictionary* TPDFPageTree::FindPageInSubtree(TPDFArray* kids, int32_t n, int3
       }
       auto* sub = PDFObjectAs<TPDFArray>(dict->GetValue("Kids", true));
       if (sub == nullptr) continue;
-      if (Contains(path, dict)) return nullptr;  // a node that contains itself
+      if (!entered.insert(dict).second) return nullptr;  // a node that contains itself
       CurrentParent = dict;
-      path.push_back(dict);
-      TPDFDictionary* found = FindPageInSubtree(sub, n, counter, depth + 1, path);
-      path.pop_back();
-      return found;
+      kids = sub;
+      i = -1;
+      continue;
     }
     if (type == "Page") {
       if (counter + 1 == n) return dict;

@@ -60,7 +60,8 @@ class TPDFAnnots {
 
 class TPDFPageTree {
  public:
-  // Pages nodes nested deeper than this, or /Parent chains longer than this, are damage.
+  // /Parent chains longer than this are damage. (Finding a page has no such
+  // bound: it enters each Pages node once, so its work is bounded by the file.)
   static constexpr int kMaxTreeDepth = 256;
   static constexpr double kDefaultPageWidth = 612;
   static constexpr double kDefaultPageHeight = 792;
@@ -135,9 +136,9 @@ class TPDFPageTree {
   std::unique_ptr<TPDFPageTreeCache> Cache;
 
  private:
-  // Searches kids for page n; counter holds the pages passed so far.
-  TPDFDictionary* FindPageInSubtree(TPDFArray* kids, int32_t n, int32_t& counter, int depth,
-                                    std::vector<const TPDFDictionary*>& path);
+  // Searches kids, those of Root, for page n at any depth; counter holds the
+  // pages passed so far.
+  TPDFDictionary* FindPageInSubtree(TPDFArray* kids, int32_t n, int32_t& counter);
   // A blank page put in place of kids[index], which named no dictionary.
   TPDFDictionary* RepairKid(TPDFArray* kids, int32_t index);
   TPDFIndRef* RegisterNew(TPDFObject* obj);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/OrvantaPDFLibraryLimits.h"
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
@@ -69,6 +70,9 @@ void TPDFRenderer::ApplyFillState(TRun& run, uint8_t rule) {
 }
 
 void TPDFRenderer::SaveGraphicsState(TRun& run) {
+  if (run.GStateDepth >= PDFLimits::kMaxSavedStates)
+    throw PDFLimits::TLimitReached("more than " + std::to_string(PDFLimits::kMaxSavedStates) +
+                                   " graphics states saved by q (their limit)");
   if (run.GStateDepth >= int32_t(run.GStateStack.size()))
     run.GStateStack.resize(run.GStateStack.size() + 100);
   if (FPainter) FPainter->SaveState();

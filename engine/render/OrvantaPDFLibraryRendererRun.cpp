@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/OrvantaPDFLibraryLimits.h"
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "platform/WindowMessages.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
@@ -106,11 +108,29 @@ std::string_view TPDFContentTokenizer::Next() {
 // Runs
 
 std::string TPDFRenderer::ReadContent(TRun& run) {
+  // The content of every run under way (a page and the forms, patterns and
+  // glyph procedures it nests) stays within one bound; a stream that would
+  // pass it is cut there and the run draws what came before.
+  size_t held = 0;
+  for (const TRun* r = run.Outer; r; r = r->Outer) held += r->Content.size();
+  const size_t room = held < PDFLimits::kMaxContentBytes ? PDFLimits::kMaxContentBytes - held : 0;
   auto decoded = [&](TPDFStream* stream, TPDFIndRef* ref, std::string& out) {
+    if (out.size() >= room) {
+      run.ContentCut = true;
+      return;
+    }
     if (ref && FOnBeforeStreamRead) FOnBeforeStreamRead(stream, ref);
     std::string data;
-    stream->Decode(data, [this](TPDFObject* o) { return Resolve(o); });
-    out += data;
+    {
+      TDecodedStreamLimitScope limit(room - out.size());
+      stream->Decode(data, [this](TPDFObject* o) { return Resolve(o); });
+    }
+    if (data.size() >= room - out.size()) {
+      data.resize(room - out.size());
+      run.ContentCut = true;
+    }
+    if (out.empty()) out.swap(data);
+    else out += data;
     if (ref && FOnAfterStreamRead) FOnAfterStreamRead(stream, ref);
   };
   std::string content;
@@ -229,6 +249,10 @@ void TPDFRenderer::RunLoop(TRun& run) {
       FErrorText = std::string("Rendering exception: ") + e.what() + "\r\nToken position " +
                    std::to_string(run.Tokens.Position());
   }
+  if (run.ContentCut && FErrorText.empty())
+    FErrorText = "Rendering exception: content longer than " +
+                 std::to_string(PDFLimits::kMaxContentBytes >> 20) +
+                 " MB (its limit), drawn up to there\r\nToken position " + std::to_string(run.Tokens.Position());
   // A run leaves the device as it found it: saves it did not restore are
   // undone here, so a form or glyph cannot leave the page clipped.
   while (run.GStateDepth > 0) RestoreGraphicsState(run, false);

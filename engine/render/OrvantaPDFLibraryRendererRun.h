@@ -17,6 +17,7 @@ struct TPDFRenderer::TRun {
   std::string_view ContentText;
   bool HasText = false;  // content given as text (not a page)
   std::string Content;
+  bool ContentCut = false;  // Content stopped at PDFLimits::kMaxContentBytes
   TPDFContentTokenizer Tokens{std::string_view()};
   TPDFOperandStack Operands;
   TPDFGraphicsState GState;

@@ -1,9 +1,13 @@
 #include "render/PDFGraphicsState.h"
 
 #include "core/OrvantaPDFLibraryExtra.h"
+#include "core/OrvantaPDFLibraryLimits.h"
 
 void TPDFOperandStack::Push(const std::string& text) {
   if (text.empty()) return;
+  if (OperandCount >= PDFLimits::kMaxOperands)
+    throw PDFLimits::TLimitReached("more than " + std::to_string(PDFLimits::kMaxOperands) +
+                                   " operands on the operand stack (its limit)");
   if (OperandCount >= static_cast<int32_t>(Operands.size())) Operands.resize(Operands.size() + 100);
   Operands[OperandCount++] = text;
 }

@@ -51,7 +51,8 @@ class TPDFOperandStack {
  public:
   TPDFOperandStack() { Operands.resize(100); }
 
-  // An empty text is ignored. Grows by 100 entries at a time.
+  // An empty text is ignored. Grows by 100 entries at a time; throws
+  // PDFLimits::TLimitReached when PDFLimits::kMaxOperands wait already.
   void Push(const std::string& text);
   // The top operand as a PDF decimal; 0 when the stack is empty.
   double PopNumber();

@@ -158,16 +158,23 @@ TEST(PDFPageTree, DamagedTreesGiveNoPageWithoutHanging) {
   EXPECT_EQ(big.doc.PageNumberOfRef(big.doc.Store->NewIndRef(4, 0)), 2);
 }
 
-TEST(PDFPageTree, DeepTreesStopAtTheDepthLimit) {
-  // A chain of Pages nodes, each holding the next: 300 levels down to one page.
+TEST(PDFPageTree, DeepTreesFindTheirPagesAndLoopsEnd) {
+  // A chain of Pages nodes, each holding the next: 30,000 levels down to one
+  // page (peers find it too), found without a stack as deep as the chain.
   std::map<int, std::string> bodies;
-  const int levels = 300;
+  const int levels = 30000;
   for (int i = 0; i < levels; ++i)
     bodies[2 + i] = "<< /Type /Pages /Kids [" + std::to_string(3 + i) + " 0 R] /Count 1 >>";
   bodies[2 + levels] = "<< /Type /Page /Parent " + std::to_string(1 + levels) + " 0 R >>";
   Loaded deep(bodies);
   ASSERT_EQ(deep.result, 0);
-  EXPECT_EQ(deep.PageNumber(1), 0);
+  EXPECT_EQ(deep.PageNumber(1), 2 + levels);
+
+  // The same chain closed into a loop: the search ends without a page.
+  bodies[1 + levels] = "<< /Type /Pages /Kids [2 0 R] /Count 1 >>";
+  bodies.erase(2 + levels);
+  Loaded loop(bodies);
+  EXPECT_EQ(loop.PageNumber(1), 0);
 
   bodies.clear();
   for (int i = 0; i < 20; ++i)

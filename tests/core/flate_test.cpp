@@ -17,13 +17,6 @@ std::string Noise(size_t n, unsigned seed, int alphabet = 256) {
   return s;
 }
 
-// Keeps a changed output limit from leaking into other tests.
-struct LimitGuard {
-  size_t old = DecodedStreamLimit();
-  explicit LimitGuard(size_t limit) { SetDecodedStreamLimit(limit); }
-  ~LimitGuard() { SetDecodedStreamLimit(old); }
-};
-
 TEST(Flate, RoundTripsAtEveryLevel) {
   for (size_t n : {size_t(1), size_t(255), size_t(70000), size_t(300000)}) {
     std::string data = Noise(n, unsigned(n), 7);
@@ -101,7 +94,7 @@ TEST(Flate, NotZlibGivesNothing) {
 
 TEST(Flate, OutputIsCapped) {
   std::string bomb = CompressString(std::string(4 << 20, '\0'));
-  LimitGuard limit(100000);
+  TDecodedStreamLimitScope limit(100000);
   std::string out = "x";
   EXPECT_FALSE(DecompressBuffer(bomb.data(), bomb.size(), out));
   EXPECT_EQ(out.size(), 100001u);

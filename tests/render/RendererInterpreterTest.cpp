@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/OrvantaPDFLibraryLimits.h"
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "platform/WindowMessages.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
@@ -265,6 +266,30 @@ TEST_F(Interpreter, ErrorsStopTheRunAndKeepTheFirstText) {
   Run("1 1 m");
   EXPECT_EQ(R.FErrorText, "");
   UnregisterMessageWindow(window);
+}
+
+TEST_F(Interpreter, BoundsStopTheRunAfterWhatCameBeforeAndNameThemselves) {
+  auto repeated = [](const std::string& unit, int count) {
+    std::string s;
+    for (int i = 0; i < count; ++i) s += unit;
+    return s;
+  };
+  const struct {
+    std::string middle, bound;
+  } cases[] = {
+      {repeated("q ", PDFLimits::kMaxSavedStates + 1), "graphics states saved by q"},
+      {repeated("1 ", PDFLimits::kMaxOperands + 1), "operands on the operand stack"},
+  };
+  for (const auto& c : cases) {
+    Run("0 0 1 1 re f " + c.middle + " 0 0 2 2 re f");
+    EXPECT_EQ(std::count_if(Trace.begin(), Trace.end(), [](const std::string& t) { return t.rfind("Fill fill=", 0) == 0; }), 1)
+        << c.bound;
+    EXPECT_NE(R.FErrorText.find(c.bound), std::string::npos) << R.FErrorText;
+    EXPECT_EQ(R.FMatrix, TPDFMatrix::Identity());
+  }
+  // Just under the bounds the whole content runs.
+  Run(repeated("q ", PDFLimits::kMaxSavedStates) + repeated("1 ", PDFLimits::kMaxOperands - 8) + " 0 0 2 2 re f");
+  EXPECT_EQ(R.FErrorText, "");
 }
 
 TEST(RecursionGuard, LimitsDepthAndRefusesCycles) {
