@@ -138,9 +138,44 @@ using TCodec = std::unique_ptr<opj_codec_t, TCodecDeleter>;
 using TOpjStream = std::unique_ptr<opj_stream_t, TStreamDeleter>;
 using TImage = std::unique_ptr<opj_image_t, TImageDeleter>;
 
+// Tiles are bookkept by the codec before any of them is read, at a few
+// kilobytes per tile and component; the standard numbers tiles in 16 bits.
+constexpr uint64_t kMaxTiles = 65535;
+constexpr uint64_t kMaxTileComponents = uint64_t(1) << 17;
+
+// Looks at the image and tile size of the codestream (the JP2 file's
+// codestream box) before the codec does: a size over the sample cap or a
+// tiling that would cost the codec unbounded memory is refused. Data whose
+// size marker cannot be found is left to the codec to refuse.
+bool CodestreamSizeAcceptable(const uint8_t* data, size_t size, TJpeg2000Kind kind) {
+  size_t at = 0, end = size;
+  if (kind == TJpeg2000Kind::JP2) {
+    TBox box;
+    bool found = false;
+    for (size_t pos = 0; NextBox(data, size, pos, box); pos = box.Next)
+      if (box.Type == BoxType("jp2c")) {
+        at = box.Payload;
+        end = box.Payload + box.PayloadSize;
+        found = true;
+        break;
+      }
+    if (!found) return true;
+  }
+  if (end - at < 4 + 38 || Get16(data + at) != 0xFF4F || Get16(data + at + 2) != 0xFF51) return true;
+  const uint8_t* siz = data + at + 4;
+  const uint64_t x1 = Get32(siz + 4), y1 = Get32(siz + 8), x0 = Get32(siz + 12), y0 = Get32(siz + 16);
+  const uint64_t tw = Get32(siz + 20), th = Get32(siz + 24), tx0 = Get32(siz + 28), ty0 = Get32(siz + 32);
+  const uint64_t components = Get16(siz + 36);
+  if (x1 <= x0 || y1 <= y0 || tw == 0 || th == 0 || components == 0 || tx0 > x0 || ty0 > y0) return false;
+  if ((x1 - x0) * (y1 - y0) * components > TJpeg2000Bitmap::kMaxSamples) return false;
+  const uint64_t tiles = ((x1 - tx0 + tw - 1) / tw) * ((y1 - ty0 + th - 1) / th);
+  return tiles <= kMaxTiles && tiles * components <= kMaxTileComponents;
+}
+
 // Reads the header, refuses sizes over the cap and decodes what it can; a
 // cut codestream keeps the parts that decoded.
 TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices) {
+  if (!CodestreamSizeAcceptable(source.Data, source.Size, kind)) return nullptr;
   TCodec codec(opj_create_decompress(kind == TJpeg2000Kind::JP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
   if (!codec) return nullptr;
   SilenceCodec(codec.get());

@@ -165,6 +165,14 @@ class TPDFImageDecoder {
   void ApplyLabToBitmap(TBitmap& bitmap);
   void ApplySeparationToBitmap(TBitmap& bitmap);
   void ApplyDeviceNToBitmap(TBitmap& bitmap);
+  // An 8-bit picture of palette indices to 24 bits through the Indexed
+  // table (Gray, RGB or CMYK base), Width x Height; only the picture's own
+  // pixels are read and the rest stays black.
+  void ApplyIndexedPaletteToBitmap();
+  // Image := the picture's rows as 8-bit samples of components per pixel
+  // (1, 3 or 4 bytes of its pixels); reverse turns each 4-byte pixel round.
+  // Sets Failed when the buffer cannot be made.
+  void ImageFromPictureRows(const TBitmap& picture, int32_t components, bool reverse);
 
   // A bitmap of the size for the stages: false (and Failed set) when the
   // size is refused or cannot be allocated.

@@ -1,5 +1,6 @@
 #include "tests/common/Jp2Fixtures.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <openjpeg.h>
@@ -34,8 +35,12 @@ OPJ_OFF_T Skip(OPJ_OFF_T n, void* user) {
 
 }  // namespace
 
-int Jp2FixtureSample(const TJp2Component& comp, int c, int x, int y) {
+int Jp2FixtureSample(const TJp2Component& comp, int c, int x, int y, bool smooth) {
   const int range = 1 << comp.Prec;
+  if (smooth) {
+    const int v = (x * (3 - c) + y * (c + 1) + c * 50) * range / 400 % range;
+    return comp.Signed ? v - range / 2 : v;
+  }
   const int v = ((x * 37 + y * 11 + c * 53) * (range / 64 + 1) + ((x / 5 + y / 4) % 2) * range / 3) % range;
   return comp.Signed ? v - range / 2 : v;
 }
@@ -62,14 +67,18 @@ std::string WriteJp2Fixture(const TJp2Fixture& f) {
     comp.alpha = f.Components[size_t(i)].Alpha ? 1 : 0;
     for (OPJ_UINT32 y = 0; y < comp.h; ++y)
       for (OPJ_UINT32 x = 0; x < comp.w; ++x)
-        comp.data[y * comp.w + x] = Jp2FixtureSample(f.Components[size_t(i)], i, int(x), int(y));
+        comp.data[y * comp.w + x] =
+            f.Flat.size() > size_t(i) ? f.Flat[size_t(i)]
+            : (i == 0 && y * comp.w + x < f.Samples.size()) ? f.Samples[y * comp.w + x]
+                                                              : Jp2FixtureSample(f.Components[size_t(i)], i, int(x), int(y), f.Smooth);
   }
   opj_cparameters_t p;
   opj_set_default_encoder_parameters(&p);
   p.tcp_numlayers = 1;
   p.tcp_rates[0] = 0;
   p.cp_disto_alloc = 1;
-  p.numresolution = 3;
+  p.numresolution = 1;
+  while (p.numresolution < 3 && (std::min(f.Width, f.Height) >> p.numresolution) > 0) ++p.numresolution;
   bool subsampled = false;
   for (const TJp2Component& c : f.Components) subsampled |= c.Dx != 1 || c.Dy != 1;
   p.tcp_mct = (n >= 3 && !subsampled) ? 1 : 0;

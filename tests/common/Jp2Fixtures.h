@@ -16,9 +16,12 @@ struct TJp2Fixture {
   std::vector<TJp2Component> Components;
   int ColorSpace = 1;       // OPJ_COLOR_SPACE: 1 sRGB, 2 grey, 3 sYCC
   bool Codestream = false;  // a raw codestream instead of a JP2 file
+  bool Smooth = false;      // gentle gradients (for pages compared with the peers)
+  std::vector<int> Flat;    // when given, component c is Flat[c] everywhere
+  std::vector<int> Samples; // when given, component 0's samples, row by row
 };
 
 // The sample of component c at (x, y) of its own grid, in its range.
-int Jp2FixtureSample(const TJp2Component& comp, int c, int x, int y);
+int Jp2FixtureSample(const TJp2Component& comp, int c, int x, int y, bool smooth = false);
 // Lossless; empty when the library refuses.
 std::string WriteJp2Fixture(const TJp2Fixture& fixture);

@@ -47,7 +47,7 @@ std::string WriteJpegFixture(const TJpegFixture& f) {
   std::vector<unsigned char> row(size_t(f.Width) * f.Components);
   for (int y = 0; y < f.Height; ++y) {
     for (int x = 0; x < f.Width; ++x)
-      for (int c = 0; c < f.Components; ++c) row[size_t(x) * f.Components + c] = (unsigned char)FixtureSample(c, x, y);
+      for (int c = 0; c < f.Components; ++c) row[size_t(x) * f.Components + c] = (unsigned char)(f.Flat.size() > size_t(c) ? f.Flat[size_t(c)] : FixtureSample(c, x, y));
     JSAMPROW rows[1] = {row.data()};
     jpeg_write_scanlines(&cinfo, rows, 1);
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct TJpegFixture {
   int Components = 3;          // 1 grey, 3 RGB input, 4 CMYK input
@@ -16,6 +17,7 @@ struct TJpegFixture {
   int Quality = 85;
   int Width = 67;
   int Height = 45;
+  std::vector<int> Flat;       // when given, component c is Flat[c] everywhere
 };
 
 // The picture is a pattern of gradients and hard edges, the same for every

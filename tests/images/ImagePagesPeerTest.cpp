@@ -19,17 +19,7 @@
 namespace {
 
 bool RenderOurs(const std::string& pdf, double dpi, TRGBImage& image, std::string* error = nullptr) {
-  TOrvantaPDFLibrary1111 api;
-  TMemoryStream in(pdf);
-  if (api.OpenDocumentStream(in, u"") != 1) return false;
-  TMemoryStream out;
-  if (api.RenderPageToImageStream(1, 0, dpi, out) != 1) return false;
-  if (error) *error = api.RenderErrorText;
-  TBitmap bitmap;
-  out.SetPosition(0);
-  if (!bitmap.LoadFromStream(out)) return false;
-  image = RGBImageFromBitmap(bitmap);
-  return true;
+  return RenderPDFBytes(pdf, dpi, image, error);
 }
 
 // The file in a private temporary place for a peer that reads files.

@@ -2,6 +2,10 @@
 
 #include "core/OrvantaPDFLibraryFlate.h"
 #include "core/OrvantaPDFLibraryLZW.h"
+#include "platform/Bitmap.h"
+#include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 
 TTestImage GradientImage(int width, int height, int components, int bits, int maxValue) {
@@ -145,4 +149,18 @@ std::string ImagePagePDF(const TTestImage& image, const std::string& filter,
           "\nendstream"};
   objs.insert(objs.end(), moreObjects.begin(), moreObjects.end());
   return AssembleTestPDF(objs);
+}
+
+bool RenderPDFBytes(const std::string& pdf, double dpi, TRGBImage& image, std::string* error) {
+  TOrvantaPDFLibrary1111 api;
+  TMemoryStream in(pdf);
+  if (api.OpenDocumentStream(in, u"") != 1) return false;
+  TMemoryStream out;
+  if (api.RenderPageToImageStream(1, 0, dpi, out) != 1) return false;
+  if (error) *error = api.RenderErrorText;
+  TBitmap bitmap;
+  out.SetPosition(0);
+  if (!bitmap.LoadFromStream(out)) return false;
+  image = RGBImageFromBitmap(bitmap);
+  return true;
 }

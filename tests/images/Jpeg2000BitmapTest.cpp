@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -290,4 +293,22 @@ TEST(Jpeg2000Bitmap, DamagedData) {
   TJpeg2000Bitmap big;
   ASSERT_TRUE(Load(big, huge));
   EXPECT_EQ(big.Width(), 1);
+}
+
+// Inputs the fuzzer found (its first byte picks the form, as in the fuzz
+// target): each loads without the codec asking for unbounded memory.
+TEST(Jpeg2000Bitmap, FuzzFindingsStayFixed) {
+  const std::filesystem::path dir = std::filesystem::path(VELOMIRA_FIXTURES) / "fuzz/jpx_decoder";
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1u);
+    TJpeg2000Bitmap bitmap;
+    TMemoryStream stream(bytes.substr(1));
+    bitmap.LoadFromStream(stream);
+    EXPECT_LE(int64_t(bitmap.Width()) * bitmap.Height(), int64_t(1) << 28) << entry.path();
+    ++seen;
+  }
+  EXPECT_GT(seen, 0);
 }

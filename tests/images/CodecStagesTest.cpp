@@ -1,0 +1,281 @@
+// The DCT and JPX stages of the image decoder on their own: what each output
+// path leaves behind, the CMYK senses, palettes and damaged data.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/PDFColorManager.h"
+#include "images/PDFJPEGImage.h"
+#include "platform/Bitmap.h"
+#include "tests/common/Jp2Fixtures.h"
+#include "tests/common/JpegFixtures.h"
+#include "tests/common/TestPdfWriter.h"
+
+namespace {
+
+std::string Jpeg(int components) {
+  TJpegFixture f;
+  f.Components = components;
+  return WriteJpegFixture(f);
+}
+
+uint32_t SimpleCMYK(double c, double m, double y, double k) {
+  TPDFSimpleColorManager manager;
+  TPDFRGBValue rgb;
+  manager.CMYKToRGB({c, m, y, k}, rgb);
+  return PackRGB(rgb.R, rgb.G, rgb.B);
+}
+
+}  // namespace
+
+TEST(DCTStage, PathsAndLeadingLineFeed) {
+  const std::string rgb = Jpeg(3);
+  TPDFJPEGImage reference;
+  TMemoryStream in(rgb);
+  ASSERT_TRUE(reference.LoadFromStream(in));
+
+  // Path 0: the JPEG's own size (not the dictionary's), opaque 32 bits, the
+  // pixels of the JPEG graphic; a line feed before the JPEG is dropped.
+  for (const std::string& data : {rgb, "\n" + rgb}) {
+    TPDFImageDecoder d;
+    d.Data = data;
+    d.Width = 10;
+    d.Height = 10;
+    d.ColorSpace = "DeviceRGB";
+    d.DecodeDCTToBitmap();
+    ASSERT_TRUE(d.BitmapReady && d.Bitmap);
+    EXPECT_FALSE(d.Failed);
+    EXPECT_EQ(d.Bitmap->Width(), 67);
+    EXPECT_EQ(d.Bitmap->PixelFormat(), TPixelFormat::pf32bit);
+    EXPECT_EQ(d.Bitmap->GetPixel(30, 20), reference.GetBitmap()->GetPixel(30, 20));
+    EXPECT_EQ(d.Bitmap->GetAlpha(30, 20), 255);
+  }
+  // Two line feeds are not ours to drop: the data is no JPEG, the image fails.
+  for (const std::string& data : {"\n\n" + rgb, std::string(100, 'x'), std::string()}) {
+    TPDFImageDecoder d;
+    d.Data = data;
+    d.ColorSpace = "DeviceRGB";
+    d.DecodeDCTToBitmap();
+    EXPECT_TRUE(d.Failed);
+    EXPECT_FALSE(d.BitmapReady);
+  }
+
+  // Path 1 keeps the JPEG file for the list; with KeepOnlyViewable only
+  // DeviceRGB pictures stay JPEG, the others are decoded.
+  struct TCase {
+    const char* Space;
+    bool KeepOnlyViewable, Kept;
+  } cases[] = {{"DeviceRGB", false, true}, {"DeviceRGB", true, true}, {"DeviceGray", true, false}};
+  for (const TCase& c : cases) {
+    TPDFImageDecoder d;
+    d.Data = "\n" + rgb;
+    d.ColorSpace = c.Space;
+    d.OutputPath = 1;
+    d.KeepOnlyViewable = c.KeepOnlyViewable;
+    d.DecodeDCTToBitmap();
+    EXPECT_EQ(d.DataKind, c.Kept ? 1 : 0) << c.Space;
+    EXPECT_EQ(d.EncodedData != nullptr, c.Kept);
+    if (c.Kept) {
+      EXPECT_EQ(d.EncodedData->Bytes(), rgb);
+      EXPECT_TRUE(d.Data.empty());
+    } else {
+      EXPECT_TRUE(d.Bitmap != nullptr);
+    }
+  }
+
+  // Path 2: colour rows in blue-green-red order; grey rows keep a Separation
+  // space for the tint conversion, and become DeviceGray otherwise.
+  struct TImageCase {
+    int Components;
+    const char* Space;
+    const char* After;
+    int ImageComponents;
+  } images[] = {{3, "DeviceRGB", "DeviceBGR", 3}, {4, "DeviceCMYK", "DeviceBGR", 3},
+                {1, "Separation", "Separation", 1}, {1, "DeviceGray", "DeviceGray", 1}, {1, "ICCBased", "DeviceGray", 1}};
+  for (const TImageCase& c : images) {
+    const std::string bytes = "\n" + Jpeg(c.Components);
+    TPDFImageDecoder d;
+    d.RawSamples.assign(bytes.begin(), bytes.end());
+    d.ColorSpace = c.Space;
+    d.OutputPath = 2;
+    d.DecodeDCTToImage(TKestrelStringList());
+    ASSERT_TRUE(d.Image) << c.Space;
+    EXPECT_EQ(d.ColorSpace, c.After);
+    EXPECT_EQ(d.Image->Components, c.ImageComponents);
+    EXPECT_EQ(d.Image->Width, 67);
+  }
+}
+
+TEST(DCTStage, CMYKSensesAndSeparationTints) {
+  // A flat picture: C = 255 and the other inks 0 as stored bytes.
+  const std::string cmyk = [] {
+    TJpegFixture f;
+    f.Components = 4;
+    f.Width = f.Height = 16;
+    f.Quality = 100;
+    f.Flat = {255, 0, 0, 0};
+    return WriteJpegFixture(f);
+  }();
+  struct TCase {
+    const char* Decode;
+    uint32_t Expected;
+  } cases[] = {{"", SimpleCMYK(1, 0, 0, 0)},
+               {"[ 0 1 0 1 0 1 0 1 ]", SimpleCMYK(1, 0, 0, 0)},
+               {"[ 1 0 1 0 1 0 1 0 ]", SimpleCMYK(0, 1, 1, 1)}};
+  for (const TCase& c : cases) {
+    TPDFImageDecoder d;
+    d.Data = cmyk;
+    d.ColorSpace = "DeviceCMYK";
+    d.Decode = c.Decode;
+    d.DecodeDCTToBitmap();
+    ASSERT_TRUE(d.Bitmap) << c.Decode;
+    const uint32_t got = d.Bitmap->GetPixel(8, 8);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(int((got >> shift) & 255), int((c.Expected >> shift) & 255), 2) << c.Decode;
+  }
+}
+
+TEST(JPXStage, CMYKIndexedAndPaths) {
+  // Four components whose first is full: with a CMYK space it is cyan ink.
+  TJp2Fixture four;
+  four.Width = 4;
+  four.Height = 2;
+  four.Codestream = true;
+  four.Components = {TJp2Component{}, TJp2Component{}, TJp2Component{}, TJp2Component{}};
+  four.Flat = {255, 0, 0, 0};
+  const std::string cmyk = WriteJp2Fixture(four);
+  {
+    TPDFImageDecoder d;
+    d.Data = cmyk;
+    d.ColorSpace = "DeviceCMYK";
+    d.DecodeJPXToBitmap();
+    ASSERT_TRUE(d.BitmapReady && d.Bitmap);
+    EXPECT_EQ(d.Bitmap->GetPixel(1, 1), SimpleCMYK(1, 0, 0, 0));
+    EXPECT_EQ(d.Bitmap->GetAlpha(1, 1), 255);
+  }
+  {
+    TPDFImageDecoder d;
+    d.RawSamples.assign(cmyk.begin(), cmyk.end());
+    d.ColorSpace = "DeviceCMYK";
+    d.OutputPath = 2;
+    d.DecodeJPXToImage();
+    ASSERT_TRUE(d.Image);
+    EXPECT_EQ(d.Image->Components, 4);
+    EXPECT_EQ(d.Image->GetRowPointer(0)[0], 255);  // C first
+    EXPECT_EQ(d.Image->GetRowPointer(0)[3], 0);
+  }
+
+  // Indexed RGB, hival 1: index 0 red, 1 blue, anything above 1 blue.
+  TJp2Fixture indices;
+  indices.Width = 3;
+  indices.Height = 1;
+  indices.Codestream = true;
+  indices.Components = {TJp2Component{}};
+  indices.Samples = {0, 1, 200};
+  const std::string indexed = WriteJp2Fixture(indices);
+  {
+    TPDFImageDecoder d;
+    d.Data = indexed;
+    d.ColorSpace = "Indexed";
+    d.IndexedBase = "DeviceRGB";
+    d.IndexedHival = 1;
+    d.IndexedLookup = std::string("\xFF\x00\x00\x00\x00\xFF", 6);
+    d.BitsPerComponent = 8;
+    d.Width = 3;
+    d.Height = 1;
+    d.DecodeJPXToBitmap();
+    ASSERT_TRUE(d.Bitmap);
+    EXPECT_EQ(d.Bitmap->GetPixel(0, 0), 0x0000FFu);
+    EXPECT_EQ(d.Bitmap->GetPixel(1, 0), 0xFF0000u);
+    EXPECT_EQ(d.Bitmap->GetPixel(2, 0), 0xFF0000u);
+  }
+  // A picture that did not decode is 1 x 1: the palette reads that pixel
+  // only, and the rest of Width x Height stays black.
+  {
+    TPDFImageDecoder d;
+    d.Data = std::string("\xFF\x4F\xFF\x51\x00\x02", 6);
+    d.ColorSpace = "Indexed";
+    d.IndexedBase = "DeviceGray";
+    d.IndexedHival = 255;
+    d.IndexedLookup = std::string(256, '\x80');
+    d.BitsPerComponent = 8;
+    d.Width = 50;
+    d.Height = 40;
+    d.DecodeJPXToBitmap();
+    ASSERT_TRUE(d.Bitmap);
+    EXPECT_EQ(d.Bitmap->Width(), 50);
+    EXPECT_EQ(d.Bitmap->GetPixel(0, 0), 0x808080u);
+    EXPECT_EQ(d.Bitmap->GetPixel(49, 39), 0u);
+  }
+
+  // RGB without a ColorSpace entry: 24 bits in path 0, blue-green-red rows
+  // in path 2; data of no JPEG 2000 kind leaves no picture and no failure.
+  TJp2Fixture rgbFixture;
+  rgbFixture.Components = {TJp2Component{}, TJp2Component{}, TJp2Component{}};
+  const std::string rgb = WriteJp2Fixture(rgbFixture);
+  {
+    TPDFImageDecoder d;
+    d.Data = rgb;
+    d.DecodeJPXToBitmap();
+    ASSERT_TRUE(d.Bitmap);
+    EXPECT_EQ(d.Bitmap->PixelFormat(), TPixelFormat::pf24bit);
+    TPDFImageDecoder p;
+    p.RawSamples.assign(rgb.begin(), rgb.end());
+    p.ColorSpace = "DeviceRGB";
+    p.OutputPath = 2;
+    p.DecodeJPXToImage();
+    ASSERT_TRUE(p.Image);
+    EXPECT_EQ(p.ColorSpace, "DeviceBGR");
+    EXPECT_EQ(p.Image->Components, 3);
+  }
+  {
+    TPDFImageDecoder d;
+    d.Data = "not JPEG 2000 at all";
+    d.ColorSpace = "DeviceRGB";
+    d.DecodeJPXToBitmap();
+    EXPECT_FALSE(d.BitmapReady);
+    EXPECT_FALSE(d.Failed);
+    EXPECT_FALSE(d.Bitmap);
+  }
+}
+
+// The image list's JPEG data is the stream's JPEG file, as pdfimages -j
+// writes it.
+TEST(DCTStage, ListedJPEGIsWhatPdfimagesWrites) {
+  const std::string jpeg = Jpeg(3);
+  const std::string content = "q 67 0 0 45 0 0 cm /Im0 Do Q";
+  const std::string pdf = AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 67 45] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R >> >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /XObject /Subtype /Image /Width 67 /Height 45 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
+       "/Filter /DCTDecode /Length " + std::to_string(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream"});
+  char dir[] = "/tmp/velomira-pdfimages-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/in.pdf";
+  std::ofstream(path, std::ios::binary) << pdf;
+  const std::string cmd = "pdfimages -j " + path + " " + dir + "/img >/dev/null 2>&1";
+  if (std::system(cmd.c_str()) != 0) {
+    std::filesystem::remove_all(dir);
+    GTEST_SKIP() << "pdfimages is not available";
+  }
+  std::ifstream in(std::string(dir) + "/img-000.jpg", std::ios::binary);
+  const std::string listed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove_all(dir);
+
+  TPDFImageDecoder d;
+  d.Data = jpeg;
+  d.ColorSpace = "DeviceRGB";
+  d.OutputPath = 1;
+  d.DecodeDCTToBitmap();
+  ASSERT_TRUE(d.EncodedData);
+  EXPECT_EQ(d.DataKind, 1);
+  EXPECT_EQ(d.EncodedData->Bytes(), listed);
+}
