@@ -129,14 +129,12 @@ void TPDFDocument::KeepEncryptionWithNewID() {
 void TPDFIndObj::Decrypt() {
   if (Object == nullptr || Plain || !Document->SecurityActive()) return;
   Plain = true;
-  const std::string key = Document->Security.ComputeObjectKey(ObjectNumber, Generation);
-  if (!key.empty()) Document->Security.DecryptObject(key, Object);
+  Document->Security.DecryptObject(ObjectNumber, Generation, Object);
 }
 
 void TPDFIndObj::Encrypt() {
   if (!Plain) return;
-  const std::string key = Document->Security.ComputeObjectKey(ObjectNumber, Generation);
-  if (!key.empty() && Document->SecurityActive()) Document->Security.EncryptObject(key, Object);
+  if (Document->SecurityActive()) Document->Security.EncryptObject(ObjectNumber, Generation, Object);
   Plain = false;
 }
 

@@ -84,12 +84,42 @@ int32_t CryptFilterBits(const TPDFDictionary& filter, int32_t defBits) {
   return length <= 32 ? length * 8 : length;
 }
 
-// StdCF of a V 4 or V 5 dictionary, when StrF and StmF both name it.
-const TPDFDictionary* StandardCryptFilter(const TPDFDictionary& dict) {
-  if (ReadName(dict, "StrF") != "StdCF" || ReadName(dict, "StmF") != "StdCF") return nullptr;
+// What one crypt filter does: its cipher and its key length in bits (0: the
+// filter is unusable). /Identity, and a filter whose method is None, leave
+// data as stored.
+struct TCryptFilterUse {
+  uint8_t Cipher = TPDFSecurityHandler::kCipherNone;
+  int32_t Bits = 0;
+};
+
+// The filter a V 4 or V 5 dictionary names under key (StmF, StrF, EFF): an
+// absent name is /Identity, as is a name that CF does not define, since only
+// /Identity may go undefined; V 5 filters are AES-256 or none.
+TCryptFilterUse NamedCryptFilter(const TPDFDictionary& dict, std::string_view name, int32_t version,
+                                 int32_t dictBits) {
+  TCryptFilterUse use;
+  if (name.empty() || name == "Identity") return use;
   const auto* cf = PDFObjectAs<TPDFDictionary>(dict.GetValue("CF", true));
-  if (cf == nullptr) return nullptr;
-  return PDFObjectAs<TPDFDictionary>(cf->GetValue("StdCF", true));
+  const auto* filter = cf != nullptr ? PDFObjectAs<TPDFDictionary>(cf->GetValue(name, true)) : nullptr;
+  if (filter == nullptr) {
+    use.Bits = -1;  // a name that nothing defines: the dictionary is not usable
+    return use;
+  }
+  const std::string_view method = ReadName(*filter, "CFM");
+  if (method == "None" || method.empty()) return use;
+  if (version == 5) {
+    if (method != "AESV3") use.Bits = -1;
+    else use = {TPDFSecurityHandler::kCipherAES256, 256};
+  } else if (method == "AESV2") {
+    use = {TPDFSecurityHandler::kCipherAES128, CryptFilterBits(*filter, 128)};
+  } else if (method == "V2") {
+    // Without a Length of its own the filter uses the dictionary's (40 when that
+    // is absent too); files that say 128 only there are common.
+    use = {TPDFSecurityHandler::kCipherRC4, CryptFilterBits(*filter, dictBits)};
+  } else {
+    use.Bits = -1;
+  }
+  return use;
 }
 
 // Characters that SASLprep maps to nothing.
@@ -173,33 +203,46 @@ void TPDFSecurityHandler::ReadEncryption(bool present, const TPDFDictionary* enc
 
   if ((v == 1 || v == 2) && (r == 2 || r == 3)) {
     store(v > 1 || r == 3 ? length : 40);
-    Cipher = kCipherRC4;
-  } else if (v == 4 && r == 4) {
+    Cipher = StringCipher = StreamCipher = EmbeddedFileCipher = kCipherRC4;
+  } else if ((v == 4 && r == 4) || (v == 5 && (r == 5 || r == 6))) {
     if (const auto* b = PDFObjectAs<TPDFBoolean>(d.GetValue("EncryptMetadata", true)))
       EncryptMetadata = b->GetValue();
-    const TPDFDictionary* filter = StandardCryptFilter(d);
-    if (filter == nullptr) return;
-    const std::string_view method = ReadName(*filter, "CFM");
-    if (method == "AESV2") {
-      store(CryptFilterBits(*filter, 128));
-      Cipher = kCipherAES128;
-      KeyMode = kKeyAES128;
-    } else if (method == "V2") {
-      // Without a Length of its own the filter uses the dictionary's (40 when that
-      // is absent too); files that say 128 only there are common.
-      store(CryptFilterBits(*filter, length));
-      Cipher = kCipherRC4;
+    // Strings and streams each name their crypt filter; embedded files take
+    // the streams' unless EFF names another.
+    const std::string_view streamName = ReadName(d, "StmF");
+    const TCryptFilterUse strings = NamedCryptFilter(d, ReadName(d, "StrF"), v, length);
+    const TCryptFilterUse streams = NamedCryptFilter(d, streamName, v, length);
+    const std::string_view effName = ReadName(d, "EFF");
+    const TCryptFilterUse files = NamedCryptFilter(d, effName.empty() ? streamName : effName, v, length);
+    if (strings.Bits < 0 || streams.Bits < 0 || files.Bits < 0) return;
+    // The key comes from the filter that does the most: the streams', else the
+    // strings', else the embedded files'; with none, the dictionary's Length.
+    const TCryptFilterUse* keyed = &streams;
+    if (keyed->Cipher == kCipherNone) keyed = &strings;
+    if (keyed->Cipher == kCipherNone) keyed = &files;
+    if (v == 5) {
+      store(256);
+      OwnerKeyValue = ReadBytes(d, "OE");
+      UserKeyValue = ReadBytes(d, "UE");
+      Cipher = kCipherAES256;
+      KeyMode = r == 6 ? kKeyAES256R6 : kKeyAES256R5;
+    } else {
+      store(keyed->Cipher == kCipherNone ? length : keyed->Bits);
+      Cipher = keyed->Cipher == kCipherAES128 ? kCipherAES128 : kCipherRC4;
+      if (Cipher == kCipherAES128) KeyMode = kKeyAES128;
     }
-  } else if (v == 5 && (r == 5 || r == 6)) {
-    if (const auto* b = PDFObjectAs<TPDFBoolean>(d.GetValue("EncryptMetadata", true)))
-      EncryptMetadata = b->GetValue();
-    const TPDFDictionary* filter = StandardCryptFilter(d);
-    if (filter == nullptr || ReadName(*filter, "CFM") != "AESV3") return;
-    store(CryptFilterBits(*filter, 128));
-    OwnerKeyValue = ReadBytes(d, "OE");
-    UserKeyValue = ReadBytes(d, "UE");
-    Cipher = kCipherAES256;
-    KeyMode = r == 6 ? kKeyAES256R6 : kKeyAES256R5;
+    StringCipher = strings.Cipher;
+    StreamCipher = streams.Cipher;
+    EmbeddedFileCipher = files.Cipher;
+    // A stream's own /Crypt filter names one of these.
+    if (const auto* cf = PDFObjectAs<TPDFDictionary>(d.GetValue("CF", true)))
+      for (int32_t i = 0; i < cf->GetCount(); ++i) {
+        const TPDFName* key = cf->GetEntry(i).Key;
+        if (key == nullptr) continue;
+        const std::string name(key->GetValue());
+        const TCryptFilterUse use = NamedCryptFilter(d, name, v, length);
+        if (use.Bits >= 0) NamedFilterCiphers.emplace_back(name, use.Cipher);
+      }
   }
 }
 
@@ -212,6 +255,24 @@ int TPDFSecurityHandler::GetState() const {
 // Password tests
 
 void TPDFSecurityHandler::TryPassword(const std::u16string& password) {
+  // RC4 dictionaries of revision 3 and 4 may state a key length other than
+  // the key's (a version 1 dictionary's Length, which only versions 2 and up
+  // have): U confirms the key, so the usual lengths are tried after the one
+  // stated.
+  const int32_t stated = KeyBits;
+  std::vector<int32_t> lengths{stated};
+  if (Cipher == kCipherRC4 && Revision >= 3)
+    for (int32_t bits : {40, 128})
+      if (bits != stated) lengths.push_back(bits);
+  for (int32_t bits : lengths) {
+    KeyBits = bits;
+    TryPasswordWithKeyBits(password);
+    if (UserAccess || OwnerAccess) return;
+  }
+  KeyBits = stated;
+}
+
+void TPDFSecurityHandler::TryPasswordWithKeyBits(const std::u16string& password) {
   UserAccess = false;
   OwnerAccess = false;
   std::string key;
@@ -222,8 +283,10 @@ void TPDFSecurityHandler::TryPassword(const std::u16string& password) {
     userPassword = WorkUserPassword;
   }
   if (CheckOwnerPassword(password)) {
-    // An empty password never gives owner access to an AES-256 document.
-    if (!((KeyMode == kKeyAES256R5 || KeyMode == kKeyAES256R6) && password.empty())) {
+    // An empty password that opens an AES-256 document as its user password
+    // gives user access only; one that only the owner test accepts is the
+    // owner password, and opens the document as such.
+    if (!((KeyMode == kKeyAES256R5 || KeyMode == kKeyAES256R6) && password.empty() && UserAccess)) {
       OwnerAccess = true;
       key = WorkKey;
       userPassword = WorkUserPassword;
@@ -397,45 +460,74 @@ std::string TPDFSecurityHandler::ComputeR6Hash(const std::string& input, const s
 // Object keys and object data
 
 std::string TPDFSecurityHandler::ComputeObjectKey(int32_t number, int32_t generation) const {
+  return ObjectKey(Cipher, number, generation);
+}
+
+std::string TPDFSecurityHandler::ObjectKey(uint8_t cipher, int32_t number, int32_t generation) const {
   if (number == EncryptObjectNumber && EncryptObjectNumber != 0) return {};
-  if (FileKey.empty()) return {};
-  if (Cipher == kCipherAES256) return FileKey;
+  if (FileKey.empty() || cipher == kCipherNone) return {};
+  if (cipher == kCipherAES256) return FileKey;
   std::string input = FileKey;
   for (int i = 0; i < 3; ++i) input += static_cast<char>((static_cast<uint32_t>(number) >> (8 * i)) & 0xFF);
   for (int i = 0; i < 2; ++i) input += static_cast<char>((static_cast<uint32_t>(generation) >> (8 * i)) & 0xFF);
-  if (Cipher == kCipherAES128) input += "sAlT";
+  if (cipher == kCipherAES128) input += "sAlT";
   return MD5Bytes(input).substr(0, std::min<size_t>(FileKey.size() + 5, 16));
 }
 
-void TPDFSecurityHandler::DecryptObject(const std::string& key, TPDFObject* obj) const {
+void TPDFSecurityHandler::DecryptObject(int32_t number, int32_t generation, TPDFObject* obj) const {
   if (!UserAccess && !OwnerAccess) return;
-  CryptObject(key, obj, false, 0);
+  CryptObject(number, generation, obj, false, 0);
 }
 
-void TPDFSecurityHandler::EncryptObject(const std::string& key, TPDFObject* obj) const {
-  CryptObject(key, obj, true, 0);
+void TPDFSecurityHandler::EncryptObject(int32_t number, int32_t generation, TPDFObject* obj) const {
+  CryptObject(number, generation, obj, true, 0);
 }
 
-void TPDFSecurityHandler::CryptObject(const std::string& key, TPDFObject* obj, bool encrypt,
+uint8_t TPDFSecurityHandler::StreamCipherOf(const TPDFStream& stream) const {
+  // A /Crypt filter, first in the stream's list, names the filter of this
+  // stream alone (/Identity when it names none).
+  const TPDFObject* filter = stream.Dictionary->GetValue("Filter", true);
+  const TPDFName* first = PDFObjectAs<TPDFName>(filter);
+  if (const auto* list = PDFObjectAs<TPDFArray>(filter); list != nullptr && list->GetCount() > 0)
+    first = PDFObjectAs<TPDFName>(list->GetItem(0));
+  if (first != nullptr && first->GetValue() == "Crypt") {
+    const TPDFObject* parms = stream.Dictionary->GetValue("DecodeParms", true);
+    if (const auto* list = PDFObjectAs<TPDFArray>(parms)) parms = list->GetCount() > 0 ? list->GetItem(0) : nullptr;
+    std::string_view name;
+    if (const auto* dict = PDFObjectAs<TPDFDictionary>(parms)) name = ReadName(*dict, "Name");
+    for (const auto& [filterName, cipher] : NamedFilterCiphers)
+      if (filterName == name) return cipher;
+    return kCipherNone;
+  }
+  return stream.Dictionary->GetTypeName() == "EmbeddedFile" ? EmbeddedFileCipher : StreamCipher;
+}
+
+void TPDFSecurityHandler::CryptObject(int32_t number, int32_t generation, TPDFObject* obj, bool encrypt,
                                       int depth) const {
-  if (obj == nullptr || key.empty() || depth > kMaxCryptDepth) return;
-  auto crypt = [&](std::string_view bytes) {
+  if (obj == nullptr || depth > kMaxCryptDepth) return;
+  auto crypt = [&](uint8_t cipher, std::string_view bytes, std::string& out) {
+    const std::string key = ObjectKey(cipher, number, generation);
+    if (key.empty()) return false;
     const std::string data(bytes);
-    if (Cipher == kCipherRC4) return Rc4Crypt(key, data);
-    return encrypt ? AesEncryptForPDF(key, data) : AesDecryptForPDF(key, data);
+    if (cipher == kCipherRC4) out = Rc4Crypt(key, data);
+    else out = encrypt ? AesEncryptForPDF(key, data) : AesDecryptForPDF(key, data);
+    return true;
   };
+  std::string out;
   if (auto* s = PDFObjectAs<TPDFString>(obj)) {
-    if (!s->Value.empty()) s->SetValue(crypt(s->GetValue()));
+    if (!s->Value.empty() && crypt(StringCipher, s->GetValue(), out)) s->SetValue(out);
   } else if (auto* stream = PDFObjectAs<TPDFStream>(obj)) {
     const std::string_view type = stream->Dictionary->GetTypeName();
     // Cross-reference streams are never encrypted, nor is metadata kept in the clear.
     if (type == "XRef" || (type == "Metadata" && !EncryptMetadata)) return;
-    if (!stream->Data.empty()) stream->SetRawData(crypt(stream->Data));
-    CryptObject(key, stream->Dictionary, encrypt, depth + 1);
+    if (!stream->Data.empty() && crypt(StreamCipherOf(*stream), stream->Data, out)) stream->SetRawData(out);
+    CryptObject(number, generation, stream->Dictionary, encrypt, depth + 1);
   } else if (auto* dict = PDFObjectAs<TPDFDictionary>(obj)) {
-    for (int32_t i = 0; i < dict->GetCount(); ++i) CryptObject(key, dict->GetEntry(i).Value, encrypt, depth + 1);
+    for (int32_t i = 0; i < dict->GetCount(); ++i)
+      CryptObject(number, generation, dict->GetEntry(i).Value, encrypt, depth + 1);
   } else if (auto* array = PDFObjectAs<TPDFArray>(obj)) {
-    for (int32_t i = 0; i < array->GetCount(); ++i) CryptObject(key, array->GetItem(i), encrypt, depth + 1);
+    for (int32_t i = 0; i < array->GetCount(); ++i)
+      CryptObject(number, generation, array->GetItem(i), encrypt, depth + 1);
   }
 }
 

@@ -13,9 +13,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class TPDFObject;
 class TPDFDictionary;
+class TPDFStream;
 
 class TPDFSecurityHandler {
  public:
@@ -28,8 +31,9 @@ class TPDFSecurityHandler {
     kKeyRC4Middle = 5,  // RC4, 41 to 127 bits (KeyBits / 8 bytes)
     kKeyAES256R6 = 6,   // AES-256, revision 6
   };
-  // Ciphers of a recognised dictionary.
-  enum : uint8_t { kCipherRC4 = 0, kCipherAES128 = 1, kCipherAES256 = 2 };
+  // Ciphers of a recognised dictionary; kCipherNone for data a crypt filter
+  // leaves as stored (/Identity, or the method None).
+  enum : uint8_t { kCipherRC4 = 0, kCipherAES128 = 1, kCipherAES256 = 2, kCipherNone = 3 };
 
   bool EncryptPresent = false;
   bool EncryptRead = false;
@@ -37,7 +41,11 @@ class TPDFSecurityHandler {
   int32_t Revision = 0;
   int32_t CryptVersion = 0;  // 0: the dictionary was not recognised
   std::string OwnerValue, UserValue, OwnerKeyValue, UserKeyValue;  // O, U, OE, UE
-  uint8_t Cipher = kCipherRC4;
+  uint8_t Cipher = kCipherRC4;  // the one the file key is made for
+  // What the crypt filters named by StrF, StmF and EFF do (all Cipher below
+  // version 4), and every filter of CF by its name.
+  uint8_t StringCipher = kCipherRC4, StreamCipher = kCipherRC4, EmbeddedFileCipher = kCipherRC4;
+  std::vector<std::pair<std::string, uint8_t>> NamedFilterCiphers;
   int32_t EncryptObjectNumber = 0;  // the Encrypt dictionary's object, else 0
   bool EncryptMetadata = true;
   int32_t Permissions = 0;  // P
@@ -71,11 +79,14 @@ class TPDFSecurityHandler {
   static std::string ComputeR6Hash(const std::string& input, const std::string& password,
                                    const std::string& extra);
 
-  // The key for one object; empty for the Encrypt dictionary's own object.
+  // The key for one object under Cipher; empty for the Encrypt dictionary's
+  // own object.
   std::string ComputeObjectKey(int32_t number, int32_t generation) const;
-  // In place, recursively; nothing happens without access.
-  void DecryptObject(const std::string& key, TPDFObject* obj) const;
-  void EncryptObject(const std::string& key, TPDFObject* obj) const;
+  // Object number's strings and streams in place, recursively, each with the
+  // crypt filter that applies to it; nothing happens without access, nor to
+  // the Encrypt dictionary's own object.
+  void DecryptObject(int32_t number, int32_t generation, TPDFObject* obj) const;
+  void EncryptObject(int32_t number, int32_t generation, TPDFObject* obj) const;
 
   // A document given a new file ID (it had none): derives the file key again with
   // it and returns the U value that goes with it (revisions 2 to 4; later revisions
@@ -92,6 +103,7 @@ class TPDFSecurityHandler {
   std::string WorkOwnerPassword, WorkUserPassword;
   std::string AcceptedUserPassword;  // the user password bytes behind FileKey
 
+  void TryPasswordWithKeyBits(const std::u16string& password);
   int KeyLength() const;
   void ChooseKeyMode();
   void ComputeFileKey();
@@ -99,7 +111,9 @@ class TPDFSecurityHandler {
   bool TestUserPasswordBytes(const std::string& userPassword);
   bool UserValueMatches() const;
   bool CheckAES256(const std::u16string& password, bool owner);
-  void CryptObject(const std::string& key, TPDFObject* obj, bool encrypt, int depth) const;
+  std::string ObjectKey(uint8_t cipher, int32_t number, int32_t generation) const;
+  uint8_t StreamCipherOf(const TPDFStream& stream) const;
+  void CryptObject(int32_t number, int32_t generation, TPDFObject* obj, bool encrypt, int depth) const;
 };
 
 // A password as the revision 2 to 4 key derivation takes it: PDFDocEncoding bytes.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/OrvantaPDFLibraryDocument.h"
+#include "core/PDFTextConvert.h"
 #include "platform/Stream.h"
 #include "tests/common/CorpusRunner.h"
 
@@ -118,6 +119,8 @@ const Case kCases[] = {
     {"structure/pages-copy-encryption.pdf", "user", 2, 0, 0},
     {"documents/005-libreoffice-writer-password__libreoffice-writer-password.pdf", "openpassword", 1, 0, 0},
     {"render/print_protection.pdf", "password", 1, 0, 0},
+    // Streams through a crypt filter, strings through /Identity.
+    {"render/bug1782186.pdf", "Hello", 1, 4, 128},
 };
 
 int Load(TPDFDocument& doc, const std::string& path, const std::u16string& password) {
@@ -174,6 +177,27 @@ TEST(SecurityCorpus, OpensAndDecryptsLikeQpdf) {
     TPDFDocument wrong;
     EXPECT_EQ(Load(wrong, path, u"not the password"), 1);
   }
+}
+
+// Every encrypted file of the corpus that qpdf opens with the password the
+// corpus gives for it opens here with that password too.
+TEST(SecurityCorpus, EveryFileQpdfOpensOpensHere) {
+  const std::string dir = CorpusDir();
+  if (dir.empty()) GTEST_SKIP() << "VELOMIRA_CORPUS not set";
+  if (!HaveQpdf()) GTEST_SKIP() << "qpdf not installed";
+  int checked = 0;
+  for (const TCorpusReference& row : ReadCorpusReference(dir)) {
+    if (row.Password == "-" || row.Password == "(unknown)") continue;
+    const std::string password = row.Password == "(empty)" ? "" : row.Password;
+    const std::string path = dir + "/" + row.Path;
+    const int rc = std::system(("qpdf --show-npages --password=" + Quote(password) + " " + Quote(path) +
+                                " >/dev/null 2>&1").c_str());
+    if (rc == -1 || (WEXITSTATUS(rc) != 0 && WEXITSTATUS(rc) != 3)) continue;
+    ++checked;
+    TPDFDocument doc;
+    EXPECT_EQ(Load(doc, path, UTF8ToWide(password)), 0) << row.Path;
+  }
+  EXPECT_GT(checked, 0);
 }
 
 // Files whose password nobody knows: recognised, and refused rather than unreadable.

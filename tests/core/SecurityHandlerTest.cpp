@@ -134,16 +134,111 @@ TEST(SecurityHandler, QpdfEncryptedFilesOpenWithEitherPassword) {
 
 // An AES-256 file whose owner password is empty: the empty password opens it as
 // user only.
-TEST(SecurityHandler, EmptyOwnerPasswordNeverGivesOwnerAccessUnderAES256) {
+TEST(SecurityHandler, EmptyAES256PasswordOpensAsUserWhereItCanElseAsOwner) {
   if (!MakePlainFile()) GTEST_SKIP() << "qpdf not installed";
   const std::string kDir = TestDir();
-  const std::string file = kDir + "/aes-256-empty.pdf";
-  ASSERT_TRUE(RunTool("qpdf --encrypt '' '' 256 -- " + kDir + "/plain.pdf " + file));
-  TPDFDocument doc;
-  ASSERT_EQ(Load(doc, ReadFile(file), u""), 0);
-  EXPECT_TRUE(doc.UserAccess);
-  EXPECT_FALSE(doc.OwnerAccess);
-  EXPECT_EQ(StreamOf(doc, ""), kContent);
+  // Both passwords empty: user access only. Only the owner password empty:
+  // the empty password is the owner's and opens the file (as qpdf does).
+  const struct {
+    const char* user;
+    bool owner;
+  } cases[] = {{"", false}, {"user", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.user);
+    const std::string file = kDir + "/aes-256-empty.pdf";
+    ASSERT_TRUE(RunTool(std::string("qpdf --encrypt '") + c.user + "' '' 256 --allow-insecure -- " + kDir +
+                        "/plain.pdf " + file));
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, ReadFile(file), u""), 0);
+    EXPECT_NE(doc.UserAccess, c.owner);
+    EXPECT_EQ(doc.OwnerAccess, c.owner);
+    EXPECT_EQ(StreamOf(doc, ""), kContent);
+    EXPECT_EQ(InfoTitle(doc), "Secret title");
+  }
+}
+
+// Crypt filters by other names than StdCF, strings left as stored through
+// /Identity while streams are encrypted, and the reverse: a qpdf AES-128 file
+// edited in place (every edit keeps its length, so the offsets stand).
+TEST(SecurityHandler, StringsAndStreamsFollowTheirOwnCryptFilters) {
+  if (!MakePlainFile()) GTEST_SKIP() << "qpdf not installed";
+  const std::string kDir = TestDir();
+  const std::string file = kDir + "/aes-128.pdf";
+  ASSERT_TRUE(RunTool("qpdf --object-streams=disable --compress-streams=n --encrypt user owner 128 --use-aes=y -- " +
+                      kDir + "/plain.pdf " + file));
+  const std::string original = ReadFile(file);
+  auto replaced = [](std::string bytes, const std::string& from, std::string to) {
+    const size_t at = bytes.find(from);
+    if (at == std::string::npos || to.size() > from.size()) return std::string();
+    to.resize(from.size(), ' ');
+    return bytes.replace(at, from.size(), to);
+  };
+  // The encrypted title as a plain string of the same length.
+  const size_t title = original.find("/Title <");
+  ASSERT_NE(title, std::string::npos);
+  const size_t titleEnd = original.find('>', title);
+  const std::string cipherTitle = original.substr(title, titleEnd + 1 - title);
+  std::string plainTitle = "(Plain title)";
+  plainTitle.resize(cipherTitle.size() - 7, ' ');
+  plainTitle = "/Title " + plainTitle;
+  const std::string filter = "<< /CFM /AESV2 /Length 16 >>";
+
+  struct Case {
+    const char* name;
+    std::string strF, stmF;
+    bool plainStrings, plainStreams;
+  };
+  const Case cases[] = {
+      // No StrF: /Identity.
+      {"streams by another name, strings as stored", "", "/Fltr1", true, false},
+      {"both by another name", "/StrF /Fltr1", "/Fltr1", false, false},
+      {"strings encrypted, streams through a None filter", "/StrF /Fltr1", "/P", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = replaced(original, "/CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >>",
+                                 "/CF << /Fltr1 " + filter + " /P << /CFM /None >> >>");
+    bytes = replaced(bytes, "/StmF /StdCF /StrF /StdCF", "/StmF " + c.stmF + " " + c.strF);
+    if (c.plainStrings) bytes = replaced(bytes, cipherTitle, plainTitle);
+    ASSERT_FALSE(bytes.empty());
+    if (c.plainStreams) {
+      // The content stream's ciphertext in place of its plain text: the
+      // stream is then the plain content padded with blanks.
+      const size_t contents = bytes.find("/Contents ");
+      ASSERT_NE(contents, std::string::npos);
+      const std::string object = "\n" + std::to_string(std::atoi(bytes.c_str() + contents + 10)) + " 0 obj";
+      const size_t at = bytes.find("stream\n", bytes.find(object)) + 7;
+      const size_t end = bytes.find("endstream", at);
+      bytes.replace(at, end - at, kContent + std::string(end - at - kContent.size(), ' '));
+    }
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, bytes, u"user"), 0);
+    EXPECT_EQ(StreamOf(doc, "").substr(0, kContent.size()), kContent);
+    EXPECT_EQ(InfoTitle(doc).substr(0, 12), c.plainStrings ? "Plain title" : "Secret title");
+  }
+}
+
+// An RC4 dictionary whose Length is not its key's length: U confirms the
+// key of the usual length, so the file opens with it.
+TEST(SecurityHandler, RC4KeyLengthThatTheDictionaryMisstates) {
+  if (!MakePlainFile()) GTEST_SKIP() << "qpdf not installed";
+  const std::string kDir = TestDir();
+  const std::string file = kDir + "/rc4-128.pdf";
+  ASSERT_TRUE(RunTool("qpdf --allow-weak-crypto --object-streams=disable --compress-streams=n --encrypt user owner "
+                      "128 --use-aes=n -- " + kDir + "/plain.pdf " + file));
+  std::string bytes = ReadFile(file);
+  const size_t length = bytes.find("/Length 128 /O");
+  ASSERT_NE(length, std::string::npos);
+  bytes.replace(length, 11, "/Length 56 ");
+  for (const char16_t* password : {u"user", u"owner"}) {
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, bytes, password), 0);
+    EXPECT_EQ(doc.GetKeyBits(), 128);
+    EXPECT_EQ(StreamOf(doc, ""), kContent);
+    EXPECT_EQ(InfoTitle(doc), "Secret title");
+  }
+  TPDFDocument wrong;
+  EXPECT_NE(Load(wrong, bytes, u"wrong"), 0);
 }
 
 // An encrypted file without an ID keeps its encryption: objects are read with the
@@ -195,11 +290,13 @@ TEST(SecurityHandler, FileWithoutIDGetsOneAndStaysEncrypted) {
 
 // Dictionary rules, on dictionaries parsed from text.
 TEST(SecurityHandler, ReadsWhatItCanUse) {
+  using H = TPDFSecurityHandler;
   struct Row {
     const char* dict;
     int state;
     int keyBits;
     int32_t permissions;
+    uint8_t strings = H::kCipherRC4, streams = H::kCipherRC4;  // for state 1
   };
   const Row rows[] = {
       {"<< /Filter /Standard /V 1 /R 2 /P -3904 >>", 1, 40, -3904},
@@ -208,11 +305,24 @@ TEST(SecurityHandler, ReadsWhatItCanUse) {
       {"<< /Filter /Standard /V 4 /R 4 /Length 128 /CF << /StdCF << /CFM /V2 >> >> /StmF /StdCF /StrF /StdCF >>",
        1, 128, 0},
       {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 /Length 16 >> >> /StmF /StdCF /StrF /StdCF >>",
-       1, 128, 0},
-      {"<< /Filter /Standard /V 4 /R 4 /CF << /Mine << /CFM /AESV2 >> >> /StmF /Mine /StrF /Mine >>", 2, 0, 0},
-      {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /None >> >> /StmF /StdCF /StrF /StdCF >>", 2, 0, 0},
+       1, 128, 0, H::kCipherAES128, H::kCipherAES128},
+      // Crypt filters go by any name; strings and streams each have their own,
+      // /Identity (also when absent) and the method None leave data as stored.
+      {"<< /Filter /Standard /V 4 /R 4 /CF << /Mine << /CFM /AESV2 >> >> /StmF /Mine /StrF /Mine >>", 1, 128, 0,
+       H::kCipherAES128, H::kCipherAES128},
+      {"<< /Filter /Standard /V 4 /R 4 /CF << /Mine << /CFM /AESV2 >> >> /StmF /Mine /StrF /Identity >>", 1, 128, 0,
+       H::kCipherNone, H::kCipherAES128},
+      {"<< /Filter /Standard /V 4 /R 4 /Length 128 /CF << /S << /CFM /V2 >> >> /StrF /S >>", 1, 128, 0,
+       H::kCipherRC4, H::kCipherNone},
+      {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /None >> >> /StmF /StdCF /StrF /StdCF >>", 1, 40, 0,
+       H::kCipherNone, H::kCipherNone},
       {"<< /Filter /Standard /V 5 /R 6 /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> /StmF /StdCF /StrF /StdCF >>",
-       1, 256, 0},
+       1, 256, 0, H::kCipherAES256, H::kCipherAES256},
+      {"<< /Filter /Standard /V 5 /R 6 /CF << /A << /CFM /AESV3 >> >> /StmF /A /StrF /Identity >>", 1, 256, 0,
+       H::kCipherNone, H::kCipherAES256},
+      // A filter that nothing defines, or a method the version does not have.
+      {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 >> >> /StmF /Other /StrF /StdCF >>", 2, 0, 0},
+      {"<< /Filter /Standard /V 5 /R 6 /CF << /StdCF << /CFM /V2 >> >> /StmF /StdCF /StrF /StdCF >>", 2, 0, 0},
       {"<< /Filter /Other /V 2 /R 3 /P -4 >>", 2, 0, -4},
   };
   TPDFStructure store;
@@ -225,6 +335,10 @@ TEST(SecurityHandler, ReadsWhatItCanUse) {
     EXPECT_EQ(h.GetState(), row.state);
     EXPECT_EQ(h.KeyBits, row.keyBits);
     EXPECT_EQ(h.Permissions, row.permissions);
+    if (row.state == 1) {
+      EXPECT_EQ(h.StringCipher, row.strings);
+      EXPECT_EQ(h.StreamCipher, row.streams);
+    }
     h.TryPassword(u"");
     if (row.state == 2) EXPECT_FALSE(h.UserAccess || h.OwnerAccess);
   }
