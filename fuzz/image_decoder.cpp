@@ -8,19 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "core/OrvantaPDFLibraryFlate.h"
 #include "core/OrvantaPDFLibraryStructure.h"
+#include "fuzz/ImageFuzzing.h"
 #include "images/OrvantaPDFLibraryImageDecoder.h"
-#include "images/OrvantaPDFLibraryImageTransform.h"
-#include "platform/Bitmap.h"
-#include "platform/GDI.h"
-#include "render/GDIPlusSettings.h"
-#include "render/PDFBrushwen.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Keep decoded data and images inside the fuzzer's memory budget.
-  SetDecodedStreamLimit(size_t(16) << 20);
-  SetImageSizeLimits(int64_t(4) << 20, int64_t(64) << 20);
+  SetImageFuzzingLimits();
   return 0;
 }
 
@@ -53,13 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decoder.GetImageFileData(bytes);
   (void)decoder.GetDataSize();
 
-  TBitmap page(48, 32, TPixelFormat::pf24bit);
-  TCanvas canvas(page);
-  TCanvasLock lock(canvas);
-  TPDFBrushwen painter;
-  TGDIPlusSettings settings;
-  InitGDIPlusSettings(settings);
-  painter.StartGDIPlus(canvas, settings);
+  TImageFuzzPage page;
+  TPDFBrushwen& painter = page.Painter;
   // Upright, then turned and mirrored.
   decoder.DrawImage(painter, {40, 0, 0, 28, 4, 2}, 0x0000FF);
   decoder.DrawImage(painter, {10, 20, -30, 5, 40, 4}, 0x00FF00);

@@ -3,6 +3,8 @@
 // the drawing of a decoded image.
 #include "images/OrvantaPDFLibraryImageDecoder.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -90,7 +92,10 @@ void TPDFImageDecoder::ReadImageDictionary() {
   }
   v = resolved("Filter");
   Filter = v ? v->AsString() : std::string();
-  Data = ImageStream->Data;
+  // The stream's bytes are read in place by the first filter; Data gets
+  // a copy only when no filter makes one.
+  Data.clear();
+  FSource = &ImageStream->Data;
   if (const TPDFBoolean* b = PDFObjectAs<TPDFBoolean>(resolved("Interpolate")))
     Interpolate = b->GetValue();
 
@@ -279,7 +284,9 @@ void TPDFImageDecoder::ApplyFilters() {
       const TPDFName* name = PDFObjectAs<TPDFName>(filters->GetItem(i));
       if (!name) continue;
       const std::string_view f = name->GetValue();
+      const std::string& in = FSource ? *FSource : Data;
       std::string out;
+      bool decoded = true;
       if (f == "LZWDecode" || f == "LZW") {
         CollectDecodeParms(*this, parms, codecParms);
         TPDFLZWDecompressor lzw;
@@ -287,47 +294,57 @@ void TPDFImageDecoder::ApplyFilters() {
         lzw.FirstCodeWidth = 9;
         lzw.EarlyChangeOn = ParmInt(codecParms, "EarlyChange", 1) == 1;
         if (ParmInt(codecParms, "Predictor", 0) < 1) {
-          lzw.Decode(Data, out);
+          lzw.Decode(in, out);
         } else {
           TPDFLZWParms lp;
           FillPredictorParms(codecParms, ColorSpace, lp);
-          lzw.DecodeWithParms(Data, lp, out);
+          lzw.DecodeWithParms(in, lp, out);
         }
-        Data.swap(out);
       } else if (f == "RunLengthDecode" || f == "RL") {
-        DecodeRunLength(Data, out);
-        Data.swap(out);
+        DecodeRunLength(in, out);
       } else if (f == "FlateDecode" || f == "Fl") {
         CollectDecodeParms(*this, parms, codecParms);
         if (codecParms.GetCount() == 0) {
-          Data = DecompressString(Data);
+          DecompressBuffer(in.data(), in.size(), out, size_t(std::max<int64_t>(ExpectedRawSize(), 0)));
         } else {
           TPDFFlateParms fp;
           FillPredictorParms(codecParms, ColorSpace, fp);
-          DecodeFlatePredictor(Data, fp, out);
-          Data.swap(out);
-        }
+          DecodeFlatePredictor(in, fp, out);
+          }
       } else if (f == "ASCIIHexDecode" || f == "AHx") {
-        Data = HexStringToBytes("<" + Data + ">");
+        out = HexStringToBytes("<" + in + ">");
       } else if (f == "ASCII85Decode" || f == "A85") {
-        DecodeASCII85(Data, out);
-        Data.swap(out);
+        DecodeASCII85(in, out);
       } else if (f == "DCTDecode" || f == "DCT" || f == "JPEGDecode") {
         codec = "DCTDecode";
         codecDict = parms;
+        decoded = false;
       } else if (f == "CCITTFaxDecode" || f == "CCF") {
         codec = "CCITTFaxDecode";
         codecDict = parms;
+        decoded = false;
       } else if (f == "JBIG2Decode") {
         codec = "JBIG2Decode";
         jbig2Globals = parms ? PDFObjectAs<TPDFIndRef>(parms->GetValue("JBIG2Globals")) : nullptr;
+        decoded = false;
       } else if (f == "JPXDecode") {
         codec = "JPXDecode";
         codecDict = parms;
+        decoded = false;
+      } else {
+        decoded = false;
+      }
+      if (decoded) {
+        Data.swap(out);
+        FSource = nullptr;
       }
     }
   }
   CollectDecodeParms(*this, codecDict, codecParms);
+  if (FSource) {
+    Data = *FSource;
+    FSource = nullptr;
+  }
 
   // A stage that throws (a tint function, a codec, memory) fails the image
   // instead of leaving a half-made picture behind.
@@ -378,6 +395,13 @@ bool TPDFImageDecoder::MakeStageBitmap(TBitmap& bitmap, int32_t width, int32_t h
   return true;
 }
 
+int64_t TPDFImageDecoder::ExpectedRawSize() const {
+  if (Width <= 0 || Height <= 0 || BitsPerComponent <= 0 || BitsPerComponent > 16) return 0;
+  const int64_t comps = MaskKind == 1 ? 1 : RawComponents();
+  const int64_t size = (int64_t(Width) * comps * BitsPerComponent + 7) / 8 * Height;
+  return size <= ImageSizeLimitBytes() ? size : 0;
+}
+
 int64_t TPDFImageDecoder::GetDataSize() const {
   auto bitmapBytes = [](const std::unique_ptr<TBitmap>& b) {
     return b ? int64_t(b->Stride()) * b->Height() : int64_t(0);
@@ -410,9 +434,111 @@ void TPDFImageDecoder::GetBitmapAsBMP(std::string& bytes) {
   if (Bitmap) GetBitmapBytes(bytes);
 }
 
+namespace {
+
+// The grey level of a mask pixel: 1-bit masks by their palette, 8-bit by
+// their byte (the levels of a grey table), others by the blue byte.
+class TMaskReader {
+ public:
+  explicit TMaskReader(const TBitmap& mask) : FMask(mask) {}
+  uint8_t At(int x, int y) const {
+    const uint8_t* row = FMask.ScanLine(y);
+    switch (FMask.PixelFormat()) {
+      case TPixelFormat::pf1bit: {
+        const int bit = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        return FMask.Palette().size() > size_t(bit) ? FMask.Palette()[size_t(bit)].Blue : uint8_t(bit * 255);
+      }
+      case TPixelFormat::pf8bit: return row[x];
+      case TPixelFormat::pf24bit: return row[3 * x];
+      default: return row[4 * x];
+    }
+  }
+
+ private:
+  const TBitmap& FMask;
+};
+
+inline uint8_t Premultiply(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 255); }
+
+}  // namespace
+
 TBitmap* TPDFImageDecoder::DrawRaster() {
   if (FDrawRaster) return FDrawRaster.get();
   if (!Bitmap || Bitmap->Empty()) return nullptr;
+  if (MaskKind == 1) {
+    // The stencil's raster; DrawImage paints it in the fill colour.
+    if (Bitmap->PixelFormat() != TPixelFormat::pf8bit) return nullptr;
+    auto raster = std::make_unique<TBitmap>();
+    if (!MakeStageBitmap(*raster, Bitmap->Width(), Bitmap->Height(), TPixelFormat::pf32bit)) {
+      Failed = false;
+      return nullptr;
+    }
+    FDrawRaster = std::move(raster);
+    FStencilPainted = false;
+    return FDrawRaster.get();
+  }
+  if ((MaskKind == 2 || MaskKind == 3) && MaskBitmap && !MaskBitmap->Empty()) {
+    // Image and mask are brought to the larger of their sizes (within the
+    // image limits, else to the image's own size); the mask becomes the
+    // alpha of premultiplied pixels. A 1 x 1 image spreads over its mask.
+    const int bw = Bitmap->Width(), bh = Bitmap->Height();
+    const int mw = MaskBitmap->Width(), mh = MaskBitmap->Height();
+    int w = std::max(bw, mw), h = std::max(bh, mh);
+    const int64_t bytes = int64_t(w) * h * 4;
+    if (int64_t(w) * h > ImageSizeLimitPixels() || bytes > ImageSizeLimitBytes()) {
+      w = bw;
+      h = bh;
+    }
+    // Drawn only from now on (path 0, no EPS): a 32-bit picture of the
+    // final size takes its alpha in place.
+    const bool inPlace = OutputPath == 0 && !ForEPS && w == bw && h == bh &&
+                         Bitmap->PixelFormat() == TPixelFormat::pf32bit;
+    std::unique_ptr<TBitmap> raster;
+    if (inPlace) {
+      raster = std::move(Bitmap);
+    } else {
+      raster = std::make_unique<TBitmap>();
+      if (!MakeStageBitmap(*raster, w, h, TPixelFormat::pf32bit)) {
+        Failed = false;
+        return nullptr;
+      }
+    }
+    const TBitmap& source = inPlace ? *raster : *Bitmap;
+    const bool invert = MaskDecode.starts_with("[ 1 0");
+    const TMaskReader mask(*MaskBitmap);
+    TMaskReader base(source);
+    const bool wide = source.PixelFormat() == TPixelFormat::pf32bit;
+    std::vector<int> bx(static_cast<size_t>(w)), mx(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) {
+      bx[size_t(x)] = int(int64_t(x) * bw / w);
+      mx[size_t(x)] = int(int64_t(x) * mw / w);
+    }
+    for (int y = 0; y < h; ++y) {
+      const int by = int(int64_t(y) * bh / h), my = int(int64_t(y) * mh / h);
+      const uint8_t* src = source.ScanLine(by);
+      uint8_t* out = raster->ScanLine(y);
+      for (int x = 0; x < w; ++x, out += 4) {
+        uint8_t a = mask.At(mx[size_t(x)], my);
+        if (invert) a = uint8_t(255 - a);
+        if (wide) {
+          const uint8_t* p = src + 4 * bx[size_t(x)];
+          out[0] = Premultiply(p[0], a);
+          out[1] = Premultiply(p[1], a);
+          out[2] = Premultiply(p[2], a);
+        } else {
+          out[0] = out[1] = out[2] = Premultiply(base.At(bx[size_t(x)], by), a);
+        }
+        out[3] = a;
+      }
+    }
+    FDrawRaster = std::move(raster);
+    if (OutputPath == 0 && !ForEPS) {
+      // Only the merged raster is drawn from now on.
+      Bitmap.reset();
+      MaskBitmap.reset();
+    }
+    return FDrawRaster.get();
+  }
   if (Bitmap->PixelFormat() == TPixelFormat::pf32bit) return Bitmap.get();
   // A 1-bit picture is widened once for drawing.
   auto raster = std::make_unique<TBitmap>(*Bitmap);
@@ -426,21 +552,203 @@ TBitmap* TPDFImageDecoder::DrawRaster() {
   return FDrawRaster.get();
 }
 
+void TPDFImageDecoder::SetImageColor(uint32_t color) {
+  if (!Image || Image->Components != 4 || Image->BitsPerComponent != 8) return;
+  const uint8_t r = uint8_t(color), g = uint8_t(color >> 8), b = uint8_t(color >> 16);
+  uint8_t* p = Image->GetData();
+  for (size_t i = 0; i + 3 < Image->ImageData.size(); i += 4) {
+    p[i] = r;
+    p[i + 1] = g;
+    p[i + 2] = b;
+  }
+}
+
+bool TPDFImageDecoder::ColorKeyLimits(uint32_t& low, uint32_t& high) {
+  low = high = 0;
+  if (MaskKind != 4) return false;
+  // The components go to the packing in blue, green, red order, which puts
+  // red in bits 16 to 23.
+  auto pack = [this](double r, double g, double b) {
+    TPDFRGBValue v{b, g, r};
+    return ColorManager->RGBToColor(v);
+  };
+  const auto& k = ColorKey;
+  if (ColorSpace == "DeviceCMYK" && k.size() == 8) {
+    const bool inverted = Decode.starts_with("[ 1 0");
+    auto value = [&](size_t i) { return inverted ? 1 - k[i] / 255 : k[i] / 255; };
+    TPDFRGBValue lo, hi;
+    ColorManager->CMYKToRGB({value(0), value(2), value(4), value(6)}, lo);
+    ColorManager->CMYKToRGB({value(1), value(3), value(5), value(7)}, hi);
+    low = pack(lo.R, lo.G, lo.B);
+    high = pack(hi.R, hi.G, hi.B);
+    return true;
+  }
+  if (ColorSpace == "DeviceRGB" && k.size() == 6) {
+    low = pack(k[0] / 255, k[2] / 255, k[4] / 255);
+    high = pack(k[1] / 255, k[3] / 255, k[5] / 255);
+    return true;
+  }
+  if (ColorSpace == "DeviceGray" && k.size() == 2) {
+    low = pack(k[0] / 255, k[0] / 255, k[0] / 255);
+    high = pack(k[1] / 255, k[1] / 255, k[1] / 255);
+    return true;
+  }
+  return false;
+}
+
 void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& matrix,
                                  uint32_t fillColor) {
-  (void)fillColor;
-  if (OutputPath == 2) return;  // rows for the external renderer are drawn by its back end
+  if (OutputPath == 2) {
+    if (!Image) return;
+    uint32_t low = 0, high = 0;
+    int32_t keyLow = -1, keyHigh = -1;
+    if (MaskKind == 4 && ColorKeyLimits(low, high)) {
+      keyLow = int32_t(low);
+      keyHigh = int32_t(high);
+    }
+    if (MaskKind == 1 && StencilPalette.size() >= 8) {
+      for (size_t e : {size_t(0), size_t(4)}) {
+        StencilPalette[e] = uint8_t(fillColor >> 16);
+        StencilPalette[e + 1] = uint8_t(fillColor >> 8);
+        StencilPalette[e + 2] = uint8_t(fillColor);
+      }
+      SetImageColor(fillColor);
+    }
+    const TOvpImage& im = *Image;
+    const uint8_t* rows = im.GetData();
+    const uint8_t* palette = StencilPalette.empty() ? nullptr : StencilPalette.data();
+    if (im.BitsPerComponent == 1 && im.Components == 1) {
+      if (MaskKind == 1 && painter.FillsWithOvpRPattern())
+        painter.FillImageMaskOvpR(rows, im.Stride, im.Width, im.Height, kOvpRRowsPalette1, palette,
+                                  StencilPalette.size(), Interpolate);
+      else if (palette)
+        painter.DrawPaletteImageOvpR(rows, im.Stride, im.Width, im.Height, kOvpRRowsPalette1, palette,
+                                     StencilPalette.size(), Interpolate, keyLow, keyHigh);
+      else
+        painter.DrawImageRowsOvpR(rows, im.Stride, im.Width, im.Height, kOvpRRowsBits, Interpolate,
+                                  keyLow, keyHigh);
+    } else if (im.BitsPerComponent == 8 && im.Components == 1) {
+      if (palette)
+        painter.DrawPaletteImageOvpR(rows, im.Stride, im.Width, im.Height, kOvpRRowsPalette8, palette,
+                                     StencilPalette.size(), Interpolate, keyLow, keyHigh);
+      else
+        painter.DrawImageRowsOvpR(rows, im.Stride, im.Width, im.Height, kOvpRRowsGray, Interpolate,
+                                  keyLow, keyHigh);
+    } else if (im.BitsPerComponent == 8 && im.Components == 3) {
+      painter.DrawImageRowsOvpR(rows, im.Stride, im.Width, im.Height, kOvpRRowsRGB, Interpolate,
+                                keyLow, keyHigh);
+    } else if (im.BitsPerComponent == 8 && im.Components == 4) {
+      painter.DrawImageRowsOvpR(rows, im.Stride, im.Width, im.Height, kOvpRRowsRGBA, Interpolate,
+                                keyLow, keyHigh);
+    }
+    return;
+  }
   try {
     if (!BitmapReady) return;
-    TBitmap* raster = DrawRaster();
-    if (!raster) return;
     const TPDFPoint p1 = TransformByMatrix(matrix, {0, 1});
     const TPDFPoint p2 = TransformByMatrix(matrix, {1, 1});
     const TPDFPoint p3 = TransformByMatrix(matrix, {0, 0});
+    if (EncodedData && (!Bitmap || MaskKind == 1)) {
+      // A picture that a stage left only as an encoded file.
+      if (MaskKind == 1) PatchPNGPalette(*EncodedData, "SetTrans", fillColor);
+      EncodedData->SetPosition(0);
+      painter.DrawImage(*EncodedData, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+      if (MaskKind == 1) PatchPNGPalette(*EncodedData, "Reset", 0);
+      return;
+    }
+    TBitmap* raster = DrawRaster();
+    if (!raster) return;
+    if (MaskKind == 1 && (!FStencilPainted || FStencilColor != fillColor)) {
+      // A new fill colour repaints the stencil's raster in place; nothing is
+      // decoded again and the library's image over the rows stays.
+      const uint8_t b = uint8_t(fillColor >> 16), g = uint8_t(fillColor >> 8), r = uint8_t(fillColor);
+      for (int y = 0; y < raster->Height(); ++y) {
+        const uint8_t* cov = Bitmap->ScanLine(y);
+        uint8_t* out = raster->ScanLine(y);
+        for (int x = 0; x < raster->Width(); ++x, out += 4) {
+          const uint8_t a = cov[x];
+          out[0] = Premultiply(b, a);
+          out[1] = Premultiply(g, a);
+          out[2] = Premultiply(r, a);
+          out[3] = a;
+        }
+      }
+      FStencilPainted = true;
+      FStencilColor = fillColor;
+    }
     const bool had = FWrapped != nullptr;
     painter.DrawRaster(*raster, FWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
     if (!had && FWrapped) ++ImageDecoderCounters().Wraps;
   } catch (const std::exception&) {
     // Drawing errors leave the image out; the page goes on.
+  }
+}
+
+void TPDFImageDecoder::PatchPNGPalette(TMemoryStream& stream, const std::string& command,
+                                       uint32_t color) {
+  std::string& png = stream.Bytes();
+  if (png.size() < 8 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return;
+  auto be32 = [&](size_t at) {
+    return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+           uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    png[at] = char(v >> 24);
+    png[at + 1] = char(v >> 16);
+    png[at + 2] = char(v >> 8);
+    png[at + 3] = char(v);
+  };
+  // The chunks: PLTE's data, an existing tRNS chunk, the first IDAT chunk.
+  size_t plte = 0, plteLength = 0, trns = 0, idat = 0;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const uint32_t length = be32(at);
+    if (length > png.size() - at - 12) break;
+    const std::string_view type(png.data() + at + 4, 4);
+    if (type == "PLTE" && !plte) {
+      plte = at + 8;
+      plteLength = length;
+    } else if (type == "tRNS" && !trns) {
+      trns = at;
+    } else if (type == "IDAT" && !idat) {
+      idat = at;
+    }
+    at += 12 + size_t(length);
+  }
+  if (!plte || plteLength != 6) return;
+  auto crcOf = [&](size_t chunk, size_t length) {
+    return uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(png.data() + chunk + 4),
+                          uInt(length + 4)));
+  };
+  auto fixPaletteCRC = [&]() { put32(plte + 6, crcOf(plte - 8, 6)); };
+  uint8_t* pal = reinterpret_cast<uint8_t*>(png.data() + plte);
+  if (command == "Reset") {
+    std::memcpy(pal, PaletteEntry0, 3);
+    std::memcpy(pal + 3, PaletteEntry1, 3);
+    fixPaletteCRC();
+  } else if (command == "Swap") {
+    std::memcpy(PaletteEntry1, pal, 3);
+    std::memcpy(PaletteEntry0, pal + 3, 3);
+    std::memcpy(pal, PaletteEntry0, 3);
+    std::memcpy(pal + 3, PaletteEntry1, 3);
+    fixPaletteCRC();
+  } else if (command == "SetTrans") {
+    std::memcpy(PaletteEntry0, pal, 3);
+    std::memcpy(PaletteEntry1, pal + 3, 3);
+    const uint8_t rgb[3] = {uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16)};
+    const bool entry0Black = pal[0] == 0 && pal[1] == 0 && pal[2] == 0;
+    std::memcpy(entry0Black ? pal + 3 : pal, rgb, 3);
+    fixPaletteCRC();
+    std::string chunk(14, '\0');
+    chunk[3] = 2;
+    chunk.replace(4, 4, "tRNS");
+    chunk[8] = char(entry0Black ? 0 : 255);
+    chunk[9] = char(entry0Black ? 255 : 0);
+    const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(chunk.data() + 4), 6));
+    chunk[10] = char(crc >> 24);
+    chunk[11] = char(crc >> 16);
+    chunk[12] = char(crc >> 8);
+    chunk[13] = char(crc);
+    if (trns && be32(trns) == 2) png.replace(trns, 14, chunk);
+    else if (!trns && idat) png.insert(idat, chunk);
   }
 }

@@ -40,6 +40,7 @@ class TPDFStream;
 class TPDFStructure;
 class TPDFIndRef;
 class TKestrelStringList;
+struct TPDFInlineImage;
 
 // Counts of the expensive steps, for checks that an image drawn many times is
 // decoded and wrapped once.
@@ -114,6 +115,8 @@ class TPDFImageDecoder {
   void SetColorManager(TPDFColorManager* manager);
 
   void LoadFromXObject(TPDFStream* stream);
+  // An inline image read by ReadInlineImage; the structure may be nullptr.
+  void LoadInlineImage(const TPDFInlineImage& image, TPDFStructure* structure);
   void ReadImageDictionary();
   TPDFObject* ResolveObject(TPDFObject* object);
   // The family name for a ColorSpace value (resolved by the caller); reads
@@ -124,8 +127,22 @@ class TPDFImageDecoder {
   // the output path.
   void ApplyFilters();
 
-  // Paints the image into the unit square of the matrix (device space).
+  // Paints the image into the unit square of the matrix (device space);
+  // stencils in the fill colour (packed 0x00BBGGRR).
   void DrawImage(TPDFImagePainter& painter, const TPDFMatrix& matrix, uint32_t fillColor);
+  // Path 2: the colour bytes of every pixel of a 4-component 8-bit Image
+  // become red, green, blue of the colour; alpha stays.
+  void SetImageColor(uint32_t color);
+  // The colour-key limits of a /Mask array for the painter (red in bits
+  // 16-23): Gray, RGB and CMYK keys of the right length; false (both 0)
+  // for others.
+  bool ColorKeyLimits(uint32_t& low, uint32_t& high);
+  // Recolours a stencil sent as a PNG with a two-entry palette: "SetTrans"
+  // puts the colour on the painting entry and makes the other transparent
+  // (keeping the palette for "Reset"), "Reset" puts the palette back, "Swap"
+  // exchanges the two entries. Chunk CRCs are kept right. Other streams and
+  // commands change nothing.
+  void PatchPNGPalette(TMemoryStream& stream, const std::string& command, uint32_t color);
 
   // Bytes held: bitmaps, rasters, samples and encoded data.
   int64_t GetDataSize() const;
@@ -184,6 +201,11 @@ class TPDFImageDecoder {
   // The raster that DrawImage hands to the painter (built on first use).
   TBitmap* DrawRaster();
   void TakeChildResult(TPDFImageDecoder& child, uint8_t kind);
+  // Bytes of raw samples that the dictionary announces; 0 when unknown or
+  // over the limits. Sizes the output of inflating.
+  int64_t ExpectedRawSize() const;
+  // The stream's raw bytes while no filter has produced Data yet.
+  const std::string* FSource = nullptr;
   // L*, a*, b* of the 256 sample codes through LabSpace's ranges; hands the
   // space's white point and ranges to the colour manager. LabSpace must exist.
   void BuildLabTables(double L[256], double A[256], double B[256]);
@@ -194,5 +216,8 @@ class TPDFImageDecoder {
   // Path 0: the 32-bit raster drawn (Bitmap itself when it is one), and the
   // drawing library's image over its rows.
   std::unique_ptr<TBitmap> FDrawRaster;
+  // The colour the stencil raster is painted in, once painted.
+  bool FStencilPainted = false;
+  uint32_t FStencilColor = 0;
   std::unique_ptr<GpImage, TGpImageDisposer> FWrapped;
 };

@@ -146,8 +146,13 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     BitmapReady = false;
     return;
   }
+  // A stencil keeps its coverage only (255 where it paints); the fill colour
+  // comes when it is drawn.
+  const bool stencil = MaskKind == 1;
+  // A grey mask of a parent needs its levels only.
+  const bool levels = stencil || (IsMask && grayBranch && OutputPath == 0);
   Bitmap = std::make_unique<TBitmap>();
-  if (!MakeStageBitmap(*Bitmap, Width, Height, TPixelFormat::pf32bit)) {
+  if (!MakeStageBitmap(*Bitmap, Width, Height, levels ? TPixelFormat::pf8bit : TPixelFormat::pf32bit)) {
     Bitmap.reset();
     BitmapReady = false;
     return;
@@ -182,14 +187,21 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
 
   TRowSamples samples(Data, size_t(rowLength), DepthOk(bits) ? bits : 8, size_t(w) * comps);
   const size_t width = size_t(w);
-  if (grayBranch) {
+  if (stencil || levels) {
+    const auto& t = lut[0];
+    for (int32_t y = 0; y < Height; ++y) {
+      const uint8_t* s = samples.Row(y);
+      uint8_t* out = Bitmap->ScanLine(y);
+      for (size_t x = 0; x < width; ++x) out[x] = stencil && invert ? uint8_t(~t[s[x]]) : t[s[x]];
+    }
+    Decode = "[ 0 1 ]";
+  } else if (grayBranch) {
     const auto& t = lut[0];
     for (int32_t y = 0; y < Height; ++y) {
       const uint8_t* s = samples.Row(y);
       uint8_t* out = Bitmap->ScanLine(y);
       for (size_t x = 0; x < width; ++x) {
-        uint8_t g = t[s[x]];
-        if (MaskKind == 1 && invert) g = uint8_t(~g);
+        const uint8_t g = t[s[x]];
         out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = g;
         out[4 * x + 3] = 255;
       }
@@ -315,36 +327,45 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
       std::string().swap(Data);
       return;
     }
-    // A colour-key /Mask on indices becomes a mask of its own.
-    std::unique_ptr<TBitmap> keyMask;
-    if (MaskKind == 4) {
-      MaskBitmap.reset();
-      keyMask = std::make_unique<TBitmap>();
-      if (!MakeStageBitmap(*keyMask, Width, Height, TPixelFormat::pf8bit)) {
+    for (int32_t y = 0; y < Height; ++y) {
+      const uint8_t* s = samples.Row(y);
+      uint8_t* out = Bitmap->ScanLine(y);
+      for (size_t x = 0; x < width; ++x) PutPacked(out + 4 * x, table[index[s[x]]]);
+    }
+  }
+
+  // A colour key (/Mask array) compares the samples as they are in the data
+  // and becomes a mask of its own: shown 255, keyed out 0. A key of the
+  // wrong length masks nothing.
+  if (MaskKind == 4 && !stencil) {
+    MaskKind = 0;
+    if (ColorKey.size() == size_t(2 * comps)) {
+      MaskBitmap = std::make_unique<TBitmap>();
+      if (!MakeStageBitmap(*MaskBitmap, Width, Height, TPixelFormat::pf8bit)) {
+        MaskBitmap.reset();
         Bitmap.reset();
         BitmapReady = false;
         return;
       }
-    }
-    const double keyLow = ColorKey.size() >= 2 ? ColorKey[0] : 1;
-    const double keyHigh = ColorKey.size() >= 2 ? ColorKey[1] : 0;
-    for (int32_t y = 0; y < Height; ++y) {
-      const uint8_t* s = samples.Row(y);
-      uint8_t* out = Bitmap->ScanLine(y);
-      uint8_t* mask = keyMask ? keyMask->ScanLine(y) : nullptr;
-      for (size_t x = 0; x < width; ++x) {
-        const uint8_t i = index[s[x]];
-        PutPacked(out + 4 * x, table[i]);
-        if (mask) mask[x] = (keyLow <= s[x] && s[x] <= keyHigh) ? 0 : 255;
+      // Keys of 16-bit samples are compared by their high bytes.
+      const double scale = bits == 16 ? 1.0 / 256 : 1.0;
+      for (int32_t y = 0; y < Height; ++y) {
+        const uint8_t* s = samples.Row(y);
+        uint8_t* mask = MaskBitmap->ScanLine(y);
+        for (size_t x = 0; x < width; ++x, s += comps) {
+          bool keyed = true;
+          for (int32_t c = 0; c < comps && keyed; ++c)
+            keyed = std::floor(ColorKey[size_t(2 * c)] * scale) <= s[c] &&
+                    s[c] <= ColorKey[size_t(2 * c + 1)] * scale;
+          mask[x] = keyed ? 0 : 255;
+        }
       }
-    }
-    if (keyMask) {
-      MaskBitmap = std::move(keyMask);
       MaskKind = 2;
       MaskDecode.clear();
     }
   }
   std::string().swap(Data);
+  if (levels) return;
 
   if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
   if (ColorSpace == "Lab" || (ColorSpace == "Indexed" && IndexedBase == "Lab")) ApplyLabToBitmap(*Bitmap);

@@ -32,22 +32,6 @@ std::string ReadAlternate(TPDFObject* item, const TPDFLookupObjectEvent& resolve
   return name;
 }
 
-// Item 3: the tint transform, decrypted around the read when it is a stream
-// named by a reference.
-std::unique_ptr<TPDFFunction> ReadTintTransform(TPDFObject* item, const TPDFLookupObjectEvent& resolver,
-                                                const TPDFStreamEvent& decrypt, const TPDFStreamEvent& encrypt) {
-  TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(item);
-  TPDFObject* obj = Resolve(item, resolver);
-  if (TPDFStream* stream = PDFObjectAs<TPDFStream>(obj)) {
-    if (decrypt && ref) decrypt(stream, ref);
-    std::unique_ptr<TPDFFunction> f = TPDFFunction::CreateFromObject(stream, resolver);
-    if (encrypt && ref) encrypt(stream, ref);
-    return f;
-  }
-  if (PDFObjectAs<TPDFDictionary>(obj)) return TPDFFunction::CreateFromObject(obj, resolver);
-  return nullptr;
-}
-
 bool IsRGBAlternate(const std::string& alt) { return alt == "DeviceRGB" || alt == "CalRGB" || alt == "ICCBased"; }
 bool IsGrayAlternate(const std::string& alt) { return alt == "DeviceGray" || alt == "CalGray"; }
 
@@ -77,6 +61,20 @@ bool ConvertNonCMYK(const std::string& alt, const TPDFDoubleArray& v, TPDFColorM
 }
 
 }  // namespace
+
+std::unique_ptr<TPDFFunction> ReadTintTransform(TPDFObject* item, const TPDFLookupObjectEvent& resolver,
+                                                const TPDFStreamEvent& decrypt, const TPDFStreamEvent& encrypt) {
+  TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(item);
+  TPDFObject* obj = Resolve(item, resolver);
+  if (TPDFStream* stream = PDFObjectAs<TPDFStream>(obj)) {
+    if (decrypt && ref) decrypt(stream, ref);
+    std::unique_ptr<TPDFFunction> f = TPDFFunction::CreateFromObject(stream, resolver);
+    if (encrypt && ref) encrypt(stream, ref);
+    return f;
+  }
+  if (PDFObjectAs<TPDFDictionary>(obj)) return TPDFFunction::CreateFromObject(obj, resolver);
+  return nullptr;
+}
 
 std::string ICCBasedAlternateName(TPDFObject* obj, const TPDFLookupObjectEvent& resolver) {
   const TPDFStream* stream = PDFObjectAs<TPDFStream>(obj);

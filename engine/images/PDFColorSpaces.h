@@ -25,6 +25,12 @@ using TPDFStreamEvent = std::function<void(TPDFStream* stream, TPDFIndRef* refer
 // is not a stream.
 std::string ICCBasedAlternateName(TPDFObject* obj, const TPDFLookupObjectEvent& resolver);
 
+// A function given as a dictionary or a stream (a stream named by a reference
+// is decrypted around the read); nullptr for anything else or an unusable
+// function.
+std::unique_ptr<TPDFFunction> ReadTintTransform(TPDFObject* item, const TPDFLookupObjectEvent& resolver,
+                                                const TPDFStreamEvent& decrypt, const TPDFStreamEvent& encrypt);
+
 class TPDFLabColorSpace {
  public:
   double WhitePoint[3] = {0, 0, 0};

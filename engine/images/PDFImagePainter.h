@@ -3,12 +3,24 @@
 // reaches it only through this interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "platform/GdiPlus.h"
 
 class TBitmap;
+class TStream;
+
+// Pixel formats of raw rows handed to the external renderer.
+enum : int32_t {
+  kOvpRRowsRGBA = 0,         // 8 bits, 4 components
+  kOvpRRowsRGB = 1,          // 8 bits, 3 components
+  kOvpRRowsGray = 2,         // 8 bits, 1 component
+  kOvpRRowsBits = 3,         // 1 bit, 1 component
+  kOvpRRowsPalette8 = 4,     // 8-bit indices with a palette
+  kOvpRRowsPalette1 = 5,     // 1-bit indices with a palette
+};
 
 class TPDFImagePainter {
  public:
@@ -22,4 +34,26 @@ class TPDFImagePainter {
   virtual void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
                           double x0, double y0, double x1, double y1, double x2, double y2,
                           bool colorKey = false, uint32_t lowKey = 0, uint32_t highKey = 0) = 0;
+  // An encoded image (PNG, BMP ...) through three device points.
+  virtual void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2,
+                         double y2) = 0;
+
+  // Raw rows for the external renderer, drawn into the unit square of the
+  // painter's matrix. Colour-key limits are packed with red in bits 16-23;
+  // -1 for both means no key. Painters without that renderer draw nothing.
+  virtual void DrawImageRowsOvpR(const uint8_t* rows, int32_t stride, int32_t width,
+                                 int32_t height, int32_t format, bool interpolate, int32_t keyLow,
+                                 int32_t keyHigh) {}
+  // The same for indices; the palette holds blue, green, red, alpha entries.
+  virtual void DrawPaletteImageOvpR(const uint8_t* rows, int32_t stride, int32_t width,
+                                    int32_t height, int32_t format, const uint8_t* palette,
+                                    size_t paletteBytes, bool interpolate, int32_t keyLow,
+                                    int32_t keyHigh) {}
+  // A stencil filled with the painter's current fill pattern.
+  virtual void FillImageMaskOvpR(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+                                 int32_t format, const uint8_t* palette, size_t paletteBytes,
+                                 bool interpolate) {}
+  // True when the painter fills with a pattern that the external renderer
+  // draws itself.
+  virtual bool FillsWithOvpRPattern() const { return false; }
 };

@@ -8,9 +8,10 @@
 
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "fonts/TPDFFontCollection.h"
+#include "render/PDFBrushwen.h"
+#include "render/VrnPattern.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
-#include "render/PDFBrushwen.h"
 
 namespace {
 
@@ -123,6 +124,14 @@ bool TPDFRenderer::DrawsInUserSpace() const {
   return FOutputMode == omEPS || IsExternalRendererMode(FOutputMode);
 }
 
+void TPDFRenderer::StartPainter(TCanvas& canvas, double pageHeight) {
+  FPainter = std::make_unique<TPDFBrushwen>();
+  FPainter->SetPointArrayPaths(FSettings.PointArrayPaths);
+  FPainter->SetPageHeight(pageHeight);
+  if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(canvas, FSettings);
+  else FPainter->StartGDI(canvas);
+}
+
 void TPDFRenderer::RenderPage() {
   // The external renderer library and the printer, metafile, EPS and other
   // device targets are not available here: those modes draw nothing.
@@ -170,7 +179,7 @@ void TPDFRenderer::RenderPage() {
   }
 
   auto run = [&](TPDFBrushwen& painter) {
-    FPageMatrix = FMatrix;
+    FPageMatrix = FPatternBaseMatrix = FMatrix;
     RunContentStream(painter, FPage, nullptr, {});
   };
 
@@ -210,11 +219,7 @@ void TPDFRenderer::RenderPage() {
   }
   FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
 
-  FPainter = std::make_unique<TPDFBrushwen>();
-  FPainter->SetPointArrayPaths(FSettings.PointArrayPaths);
-  FPainter->SetPageHeight(rotate == 90 || rotate == 270 ? width : height);
-  if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(canvas, FSettings);
-  else FPainter->StartGDI(canvas);
+  StartPainter(canvas, rotate == 90 || rotate == 270 ? width : height);
   struct TPainterRelease {
     std::unique_ptr<TPDFBrushwen>& P;
     ~TPainterRelease() { P.reset(); }

@@ -42,8 +42,17 @@ class TPDFStructure;
 class TPDFFontCollection;
 class TPDFImageDecoder;
 class TPDFStream;
+class TStream;
+class TVrnPattern;
 struct TPDFTextFont;
 struct TPDFShownTextWalk;
+
+// A device rectangle of the printer page (left, top, right, bottom).
+struct TPrinterBBox {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TPrinterBBox&) const = default;
+};
+using TPrinterBBoxArray = std::vector<TPrinterBBox>;
 
 // Output modes of the renderer.
 enum TPDFRenderOutputMode : uint8_t {
@@ -93,6 +102,7 @@ class TPDFRecursionGuard {
   struct TState {
     int Depth = 0;
     std::set<const void*> Active;
+    int CellDepth = 0;  // pattern cells being drawn inside each other
   };
 
   TPDFRecursionGuard(TState& state, const void* object);
@@ -120,8 +130,6 @@ class TPDFContentTokenizer {
   int64_t Position() const { return static_cast<int64_t>(FPos) + 1; }
   // Continue from a 1-based position (after an inline image).
   void SetPosition(int64_t position);
-  // Just after an "ID" token: skips an inline image's data and its "EI".
-  void SkipInlineImageData();
   int64_t Length() const { return static_cast<int64_t>(FContent.size()); }
   std::string_view Content() const { return FContent; }
 
@@ -176,6 +184,17 @@ class TPDFRenderer {
   TPDFColorSpaceList FColorSpaces;
   TPDFSimpleColorManager FColorConverter;
   TPDFRecursionGuard::TState FRunNesting;
+  // The nesting shared by a renderer and the cell renderers it starts.
+  TPDFRecursionGuard::TState* FNesting = &FRunNesting;
+  // Patterns met on the page, each loaded once (by its dictionary).
+  std::vector<std::unique_ptr<TVrnPattern>> FPatterns;
+  // Uncoloured tiling patterns of the external-renderer modes, kept apart.
+  std::unique_ptr<TVrnPattern> FOvpRFillPattern, FOvpRStrokePattern;
+  // The device matrix of the page, or of the form or pattern cell being run:
+  // pattern space is measured from it.
+  TPDFMatrix FPatternBaseMatrix = TPDFMatrix::Identity();
+  // Device rectangles with transparent content (printing, mode 14).
+  TPrinterBBoxArray FPrinterBoxes;
 
   // The collector of output mode 5: the renderer's own until a caller
   // installs one (SetTextFunnel; not owned then). Never null.
@@ -193,12 +212,43 @@ class TPDFRenderer {
   std::string FICCCache;
   int32_t FICCCacheObjectNumber = 0;
 
-  // Frees the colour spaces and the decoded images made while rendering
-  // (between pages).
+  // Frees the colour spaces, patterns and decoded images made while
+  // rendering (between pages).
   void ClearColorSpaces();
   // Recounts the cached bytes; over the byte or entry bound the cache is
   // emptied.
   void TrimImageCache();
+
+  // Patterns.
+  // The pattern (or a bare shading) named by the operand (with its "/") in
+  // the run's resources, loaded once per page; nullptr when there is none.
+  TVrnPattern* FindPattern(const std::string& name);
+  // The external renderer's tile of a tiling pattern (modes 12, 13, 15).
+  void RenderPatternTile(TVrnPattern& pattern, const std::string& name);
+  // Draws the content covering x0, y0, width, height of pattern space into
+  // the stream as a 32-bit BMP (alpha 0 where nothing is drawn) and rewinds
+  // it; scale is FDPI over the cell's resolution. With a pattern, its BBox
+  // clips the content, copies one step apart fill the cell where the box is
+  // wider than a step, and an uncoloured pattern draws in its colour. False
+  // (the stream empty) when no cell can be made.
+  bool RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference, TStream& out, double x0,
+                         double y0, double width, double height, double& scale,
+                         const TVrnPattern* pattern = nullptr);
+  // On a cell renderer: draws the content into FTargetBitmap.
+  void RenderCell(TPDFObject* object, TPDFIndRef* reference, double x0, double y0, double width,
+                  double height, const TVrnPattern* pattern = nullptr);
+
+  // Printer boxes (mode 14).
+  // Sorts, rounds outward and cuts the rectangle to the page; false when
+  // nothing remains.
+  bool NormalisePrinterBox(double& x1, double& y1, double& x2, double& y2) const;
+  // True when the rectangle need not be painted in the first pass: it is
+  // empty, off the page, or inside a recorded box.
+  bool IsInPrinterBox(double x1, double y1, double x2, double y2) const;
+  void AddPrinterBox(double x1, double y1, double x2, double y2);
+  void InsertPrinterBox(double x1, double y1, double x2, double y2);
+  void MergePrinterBoxes();
+  void DeletePrinterBox(size_t index);
 
   // Runs content: a page (dictionary, contentText a default std::string_view
   // whose data() is nullptr), a dictionary with content text (a glyph
@@ -249,12 +299,18 @@ class TPDFRenderer {
   void EndTextObject(TRun& run);
   void RunType3Glyph(TRun& run, const TPDFTextFont& font, const std::string& key,
                      const TPDFMatrix& glyphMatrix);
-  void SkipInlineImage(TRun& run);
   // Do for image XObjects: the stream with the reference it came through
   // (nullptr for a direct object).
   void DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* reference);
   // Do until forms are drawn: images only, other XObjects are passed over.
   void DoXObjectImagesOnly(TRun& run);
+  // BI ... ID ... EI: one decoder per image, drawn (or listed) and freed.
+  void DoInlineImage(TRun& run);
+  // The decoder settings that follow from the render and the run.
+  void PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder);
+  // Draws the decoded image in the unit square of FMatrix, or lists it in
+  // the image-listing mode (reference: the XObject's object number, or 0).
+  void PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t reference);
   // Graphics-state, path, clip, painting and text-state operators; false for
   // a token that is none of them.
   bool RunStateOperator(TRun& run, std::string_view op);
@@ -265,6 +321,23 @@ class TPDFRenderer {
   void BeginPathOnce(TRun& run);
   void Paint(TRun& run, std::string_view op);
   void SelectStateFont(TRun& run);
+  // A painter on the canvas through the back end the settings choose.
+  void StartPainter(TCanvas& canvas, double pageHeight);
+  void ClearPatterns();
+  // The painter's matrix while it paints with a pattern.
+  TPDFMatrix PatternMatrix() const;
+  // sh: paints the shading over the clip, leaving the colours as they are.
+  void PaintShading(TRun& run, const std::string& name);
+  // The pattern dictionary or bare shading a name stands for.
+  TVrnPattern* LookupPattern(const std::string& name, bool shadingFirst);
+  // Colours of an uncoloured tiling pattern (their operands on the stack):
+  // the pattern drawn in that colour, made once per colour.
+  TVrnPattern* ColouredVariant(TRun& run, TVrnPattern& pattern, const std::string& name,
+                               const std::string& underlying);
+  // A colour operator found its pattern: an uncoloured one takes its colour.
+  void UsePattern(TRun& run, TVrnPattern* pattern, const std::string& name,
+                  const std::string& underlying, bool stroke);
+  void DrawPatternCell(TVrnPattern& pattern, TPDFStream* stream, TPDFIndRef* reference);
   bool DrawsInUserSpace() const;
 
   TRun* FRun = nullptr;  // the innermost run
@@ -278,4 +351,7 @@ class TPDFRenderer {
   std::unordered_map<const void*, TType3Font> FType3Fonts;
   void NoteType3Font(TPDFObject* fontObject);
   int FRunDepth = 0;
+  bool FStartUncoloured = false;  // the next run ignores colour operators
+  uint32_t FCellBackground = 0xFFFFFF;  // what a cell is drawn over
+  std::unique_ptr<TVrnPattern> FUnlistedPattern;
 };

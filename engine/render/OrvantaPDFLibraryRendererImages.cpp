@@ -4,12 +4,14 @@
 
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/OrvantaPDFLibraryInlineImage.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
 
 void TPDFRenderer::ClearColorSpaces() {
   FColorSpaces.ClearColorSpaces();
+  ClearPatterns();
   FImageCache.clear();
   FImageCacheBytes = 0;
 }
@@ -55,31 +57,12 @@ void TPDFRenderer::DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* ref
         break;
       }
   }
-  const TPDFPoint p1 = TransformPoint(0, 1), p2 = TransformPoint(1, 1);
-  const TPDFPoint p3 = TransformPoint(1, 0), p4 = TransformPoint(0, 0);
   if (FPainter) FPainter->SetMatrix(FMatrix);
 
   std::unique_ptr<TPDFImageDecoder> uncached;
   if (!decoder) {
     auto made = std::make_unique<TPDFImageDecoder>();
-    made->HorizontalSizeHint = std::fabs(p1.x - p2.x) / FDPI;
-    made->VerticalSizeHint = std::fabs(p1.y - p4.y) / FDPI;
-    if (FOutputMode == omImageList) {
-      made->OutputPath = 1;
-      made->KeepOnlyViewable = true;
-    } else if (IsExternalRendererMode(FOutputMode)) {
-      made->OutputPath = 2;
-      made->Painter = FPainter.get();
-    }
-    made->ForEPS = FOutputMode == omEPS;
-    made->SetColorManager(&FColorConverter);
-    made->OnResolve = FOnResolve;
-    made->OnBeforeLoad = FOnBeforeStreamRead;
-    made->OnAfterLoad = FOnAfterStreamRead;
-    made->FillColor = run.GState.FillRGB;
-    made->IgnoreICCProfiles = FSettings.IgnoreICCProfiles;
-    made->ICCCache = FICCCache;
-    made->ICCCacheObjectNumber = FICCCacheObjectNumber;
+    PrepareImageDecoder(run, *made);
     if (reference && FOnBeforeStreamRead) FOnBeforeStreamRead(stream, reference);
     made->LoadFromXObject(stream);
     if (reference && FOnAfterStreamRead) FOnAfterStreamRead(stream, reference);
@@ -101,39 +84,100 @@ void TPDFRenderer::DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* ref
     }
   }
 
+  PaintImage(run, *decoder, reference ? reference->TargetNumber : 0);
+}
+
+void TPDFRenderer::PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder) {
+  const TPDFPoint p1 = TransformPoint(0, 1), p2 = TransformPoint(1, 1), p4 = TransformPoint(0, 0);
+  decoder.HorizontalSizeHint = std::fabs(p1.x - p2.x) / FDPI;
+  decoder.VerticalSizeHint = std::fabs(p1.y - p4.y) / FDPI;
   if (FOutputMode == omImageList) {
-    if (!FImageList) return;
-    TPDFImageListItem item;
-    item.DataKind = decoder->DataKind == 3 ? 3 : decoder->DataKind == 1 ? 1 : 2;
-    decoder->GetImageFileData(item.Data);
-    item.Width = decoder->Width;
-    item.Height = decoder->Height;
-    item.Corners[0] = p1;
-    item.Corners[1] = p2;
-    item.Corners[2] = p4;
-    item.Corners[3] = p3;
-    const int32_t bpc = decoder->BitsPerComponent;
-    const std::string& cs = decoder->ColorSpace;
-    if (cs == "DeviceGray" || (cs.empty() && bpc == 1)) {
-      item.ColorCode = 1;
-      item.PixelBits = bpc;
-    } else if (cs == "DeviceRGB") {
-      item.ColorCode = 2;
-      item.PixelBits = 3 * bpc;
-    } else if (cs == "DeviceCMYK") {
-      item.ColorCode = 3;
-      item.PixelBits = 4 * bpc;
-    } else {
-      item.ColorCode = 2;
-      item.PixelBits = 3 * bpc;
-      item.DataKind = 2;
-      decoder->GetBitmapAsBMP(item.Data);
-    }
-    item.Reference = reference ? reference->TargetNumber : 0;
-    item.BitsPerComponent = bpc;
-    item.Stencil = decoder->MaskKind == 1;
-    FImageList->AddItem(item);
+    decoder.OutputPath = 1;
+    decoder.KeepOnlyViewable = true;
+  } else if (IsExternalRendererMode(FOutputMode)) {
+    decoder.OutputPath = 2;
+    decoder.Painter = FPainter.get();
+  }
+  decoder.ForEPS = FOutputMode == omEPS;
+  decoder.SetColorManager(&FColorConverter);
+  decoder.OnResolve = FOnResolve;
+  decoder.OnBeforeLoad = FOnBeforeStreamRead;
+  decoder.OnAfterLoad = FOnAfterStreamRead;
+  decoder.FillColor = run.GState.FillRGB;
+  decoder.IgnoreICCProfiles = FSettings.IgnoreICCProfiles;
+  decoder.ICCCache = FICCCache;
+  decoder.ICCCacheObjectNumber = FICCCacheObjectNumber;
+}
+
+void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t reference) {
+  const TPDFPoint p1 = TransformPoint(0, 1), p2 = TransformPoint(1, 1);
+  const TPDFPoint p3 = TransformPoint(1, 0), p4 = TransformPoint(0, 0);
+  if (FOutputMode != omImageList) {
+    if (FPainter) decoder.DrawImage(*FPainter, FMatrix, run.GState.FillRGB);
     return;
   }
-  if (FPainter) decoder->DrawImage(*FPainter, FMatrix, run.GState.FillRGB);
+  if (!FImageList) return;
+  TPDFImageListItem item;
+  item.DataKind = decoder.DataKind == 3 ? 3 : decoder.DataKind == 1 ? 1 : 2;
+  decoder.GetImageFileData(item.Data);
+  item.Width = decoder.Width;
+  item.Height = decoder.Height;
+  item.Corners[0] = p1;
+  item.Corners[1] = p2;
+  item.Corners[2] = p4;
+  item.Corners[3] = p3;
+  const int32_t bpc = decoder.BitsPerComponent;
+  const std::string& cs = decoder.ColorSpace;
+  if (cs == "DeviceGray" || (cs.empty() && bpc == 1)) {
+    item.ColorCode = 1;
+    item.PixelBits = bpc;
+  } else if (cs == "DeviceRGB") {
+    item.ColorCode = 2;
+    item.PixelBits = 3 * bpc;
+  } else if (cs == "DeviceCMYK") {
+    item.ColorCode = 3;
+    item.PixelBits = 4 * bpc;
+  } else {
+    item.ColorCode = 2;
+    item.PixelBits = 3 * bpc;
+    item.DataKind = 2;
+    decoder.GetBitmapAsBMP(item.Data);
+  }
+  item.Reference = reference;
+  item.BitsPerComponent = bpc;
+  item.Stencil = decoder.MaskKind == 1;
+  FImageList->AddItem(item);
+}
+
+void TPDFRenderer::DoInlineImage(TRun& run) {
+  const std::string_view content = run.Tokens.Content();
+  int64_t position = run.Tokens.Position();
+  TPDFInlineImage image;
+  const bool found = ReadInlineImage(content, position, image, run.Resources, FOnResolve);
+  run.Tokens.SetPosition(position);
+  if (!found || FOutputMode == omText || !run.ContentVisible) return;
+  // A colour space named in the resources is taken as the object itself.
+  if (run.Resources && image.ColorSpaceName.size() > 1 && image.ColorSpaceName[0] == '/' &&
+      image.ColorSpaceName != "/DeviceGray" && image.ColorSpaceName != "/DeviceRGB" &&
+      image.ColorSpaceName != "/DeviceCMYK" && image.ColorSpaceName != "/Indexed") {
+    if (TPDFDictionary* spaces = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("ColorSpace")))) {
+      TPDFObject* space = Resolve(spaces->GetValue(std::string_view(image.ColorSpaceName).substr(1)));
+      if (PDFObjectAs<TPDFArray>(space) || PDFObjectAs<TPDFName>(space)) image.ColorSpaceObject = space;
+    }
+  }
+  if (FPainter) FPainter->SetMatrix(FMatrix);
+  TPDFImageDecoder decoder;
+  PrepareImageDecoder(run, decoder);
+  decoder.OnBeforeLoad = nullptr;
+  decoder.OnAfterLoad = nullptr;
+  decoder.LoadInlineImage(image, FObjectStore);
+  if (decoder.ICCCacheObjectNumber != FICCCacheObjectNumber || decoder.ICCCache != FICCCache) {
+    FICCCache = decoder.ICCCache;
+    FICCCacheObjectNumber = decoder.ICCCacheObjectNumber;
+  }
+  if (decoder.Failed) {
+    FErrorText = "Error rendering image";
+    return;
+  }
+  PaintImage(run, decoder, 0);
 }

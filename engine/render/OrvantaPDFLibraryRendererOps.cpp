@@ -22,13 +22,19 @@ constexpr double kMaxLineWidth = 1000;
 
 }  // namespace
 
+TPDFMatrix TPDFRenderer::PatternMatrix() const {
+  // Pattern space is the page's (or the form's), whatever the CTM; painters
+  // that take user-space paths keep the CTM.
+  return DrawsInUserSpace() ? FMatrix : FPatternBaseMatrix;
+}
+
 void TPDFRenderer::ApplyStrokeState(TRun& run) {
   TPDFBrushwen* p = FPainter.get();
   if (!p) return;
   const TPDFGraphicsState& gs = run.GState;
   p->SetStrokeAlpha(gs.StrokeAlpha);
   if (gs.StrokePattern) {
-    p->SetMatrix(FMatrix);
+    p->SetMatrix(PatternMatrix());
     p->SetStrokePattern(gs.StrokePattern);
   } else {
     p->SetStrokeColor(gs.StrokeRGB);
@@ -62,7 +68,7 @@ void TPDFRenderer::ApplyFillState(TRun& run, uint8_t rule) {
   if (IsExternalRendererMode(FOutputMode)) p->SetBlendMode(gs.BlendMode);
   p->SetFillRule(rule);
   if (gs.FillPattern) {
-    p->SetMatrix(FMatrix);
+    p->SetMatrix(PatternMatrix());
     p->SetFillPattern(gs.FillPattern);
   } else {
     p->SetFillColor(gs.FillRGB);
@@ -104,9 +110,40 @@ void TPDFRenderer::Paint(TRun& run, std::string_view op) {
   const uint8_t rule = op.size() == 2 && op[1] == '*' ? 2 : 1;
   if (stroke) ApplyStrokeState(run);
   if (fill) ApplyFillState(run, rule);
+  // A pattern set the painter's matrix to pattern space for this paint only.
+  struct TMatrixBack {
+    TPDFBrushwen* P;
+    const TPDFMatrix& M;
+    ~TMatrixBack() {
+      if (P) P->SetMatrix(M);
+    }
+  } matrixBack{(fill && run.GState.FillPattern) || (stroke && run.GState.StrokePattern) ? FPainter.get() : nullptr,
+               FMatrix};
   if (op == "s" || op == "b" || op == "b*") canvas.ClosePath();
   if (!run.ContentVisible) {
     if (FPainter) FPainter->EndPath();
+    return;
+  }
+  if (FOutputMode == omPrinterOvpR && FPainter) {
+    // The first pass of printing paints simple objects; the boxes of the
+    // others are kept for the second pass.
+    const TPDFGraphicsState& g = run.GState;
+    const bool simple = (!fill || (g.FillAlpha >= 1 && !g.FillColorSpace.starts_with("Pattern"))) &&
+                        (!stroke || (g.StrokeAlpha >= 1 && !g.StrokeColorSpace.starts_with("Pattern"))) &&
+                        g.BlendMode == 0 && !g.SoftMaskActive;
+    double x = 0, y = 0, w = 0, h = 0;
+    if (FPainter->GetPathBounds(x, y, w, h) && !IsInPrinterBox(x, y, x + w, y + h)) {
+      if (!simple) {
+        AddPrinterBox(x, y, x + w, y + h);
+      } else if (fill && stroke) {
+        canvas.FillAndStroke();
+        return;
+      } else {
+        fill ? canvas.Fill() : canvas.Stroke();
+        return;
+      }
+    }
+    FPainter->EndPath();
     return;
   }
   if (fill && stroke) canvas.FillAndStroke();
@@ -276,9 +313,7 @@ bool TPDFRenderer::RunStateOperator(TRun& run, std::string_view op) {
         return true;
       }
       if (op == "sh") {
-        // Shadings paint through the pattern routines; until one is found
-        // for the name nothing is painted.
-        gs.FillColorSpace = "Pattern:" + st.PopOperand();
+        PaintShading(run, st.PopOperand());
         return true;
       }
       return false;

@@ -193,14 +193,22 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   TRun* outer = FRun;
   FRun = &run;
   ++FRunDepth;
+  // Patterns used inside a form are measured from the form's space.
+  const TPDFMatrix outerPatternBase = FPatternBaseMatrix;
+  if (TPDFStream* stream = PDFObjectAs<TPDFStream>(contentObject);
+      stream && PDFObjectAs<TPDFName>(Resolve(stream->Dictionary->GetValue("Subtype"))) &&
+      PDFObjectAs<TPDFName>(Resolve(stream->Dictionary->GetValue("Subtype")))->GetValue() == "Form")
+    FPatternBaseMatrix = FMatrix;
   struct TLeave {
     TPDFRenderer& R;
     TRun* Outer;
+    TPDFMatrix PatternBase;
     ~TLeave() {
       R.FRun = Outer;
       --R.FRunDepth;
+      R.FPatternBaseMatrix = PatternBase;
     }
-  } leave{*this, outer};
+  } leave{*this, outer, outerPatternBase};
 
   try {
     run.Content = ReadContent(run);
@@ -214,6 +222,10 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   if (FUseInheritedState) {
     FUseInheritedState = false;
     run.GState = FInheritedState;
+  }
+  if (FStartUncoloured) {
+    FStartUncoloured = false;
+    run.Uncoloured = true;
   }
   run.GState.TextMatrix = TPDFMatrix::Identity();
   run.GState.TextLineMatrix = TPDFMatrix::Identity();
@@ -230,6 +242,11 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   run.Colour.OnResolve = [this](TPDFIndRef* ref) { return Resolve(ref); };
   run.Colour.OnBeforeStreamRead = FOnBeforeStreamRead;
   run.Colour.OnAfterStreamRead = FOnAfterStreamRead;
+  run.Colour.FindPattern = [this](const std::string& name) { return FindPattern(name); };
+  run.Colour.UsePattern = [this, &run](TVrnPattern* pattern, const std::string& name,
+                                       const std::string& underlying, bool stroke) {
+    UsePattern(run, pattern, name, underlying, stroke);
+  };
 
   if (FSettings.FormFieldsOnly && !FInAnnotation) return;
   RunLoop(run);
@@ -282,39 +299,11 @@ void TPDFRenderer::CollectArray(TRun& run) {
   }
 }
 
-void TPDFContentTokenizer::SkipInlineImageData() {
-  // The data starts one white-space byte after ID and ends at an "EI" that
-  // stands alone between white space (or the end).
-  size_t pos = FPos + 1;
-  while (pos + 1 < FContent.size()) {
-    const size_t at = FContent.find("EI", pos);
-    if (at == std::string_view::npos) break;
-    const bool before = at == 0 || IsWhite(static_cast<unsigned char>(FContent[at - 1]));
-    const bool after = at + 2 >= FContent.size() || IsDelimiter(static_cast<unsigned char>(FContent[at + 2]));
-    if (before && after) {
-      FPos = at + 2;
-      return;
-    }
-    pos = at + 1;
-  }
-  FPos = FContent.size();
-}
-
-void TPDFRenderer::SkipInlineImage(TRun& run) {
-  // The image's key and value pairs up to "ID", then its data.
-  for (;;) {
-    const std::string_view token = run.Tokens.Next();
-    if (token.empty()) return;
-    if (token == "ID") break;
-  }
-  run.Tokens.SkipInlineImageData();
-}
-
 void TPDFRenderer::Dispatch(TRun& run, std::string_view op) {
   if (RunStateOperator(run, op)) return;
   switch (op[0]) {
     case 'B':
-      if (op == "BI") return SkipInlineImage(run);
+      if (op == "BI") return DoInlineImage(run);
       if (op == "BDC") {
         run.Operands.PopOperand();
         run.Operands.PopOperand();

@@ -196,7 +196,7 @@ void TPDFRenderer::RunType3Glyph(TRun& run, const TPDFTextFont& font, const std:
   if (!font.Type3Font || !font.GetCharProc || !font.GetCharProc(key, text)) return;
   // A glyph that shows its own font again is refused here, as is nesting
   // beyond the guard's depth.
-  TPDFRecursionGuard guard(FRunNesting, font.Type3Font);
+  TPDFRecursionGuard guard(*FNesting, font.Type3Font);
   if (!guard.Entered()) return;
   SaveGraphicsState(run);
   FParentResources = run.Resources;

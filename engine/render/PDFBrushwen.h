@@ -96,7 +96,18 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   // An encoded image through three device points (upper-left, upper-right,
   // lower-left corner).
   void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2,
-                 double y2);
+                 double y2) override;
+  // Raw rows for the external renderer (see TPDFImagePainter); passed to the
+  // back end.
+  void DrawImageRowsOvpR(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+                         int32_t format, bool interpolate, int32_t keyLow, int32_t keyHigh) override;
+  void DrawPaletteImageOvpR(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+                            int32_t format, const uint8_t* palette, size_t paletteBytes,
+                            bool interpolate, int32_t keyLow, int32_t keyHigh) override;
+  void FillImageMaskOvpR(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+                         int32_t format, const uint8_t* palette, size_t paletteBytes,
+                         bool interpolate) override;
+  bool FillsWithOvpRPattern() const override;
   // Frame (from 1) of an encoded image into the rectangle.
   void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
                        double height, bool useColorManagement);

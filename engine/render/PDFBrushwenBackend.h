@@ -69,6 +69,17 @@ class TPDFBrushwenBackend {
   virtual void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
                           double x0, double y0, double x1, double y1, double x2, double y2,
                           bool colorKey, uint32_t lowKey, uint32_t highKey) {}
+  // Raw rows for the external renderer (see TPDFImagePainter).
+  virtual void DrawImageRowsOvpR(const uint8_t* rows, int32_t stride, int32_t width,
+                                 int32_t height, int32_t format, bool interpolate, int32_t keyLow,
+                                 int32_t keyHigh) {}
+  virtual void DrawPaletteImageOvpR(const uint8_t* rows, int32_t stride, int32_t width,
+                                    int32_t height, int32_t format, const uint8_t* palette,
+                                    size_t paletteBytes, bool interpolate, int32_t keyLow,
+                                    int32_t keyHigh) {}
+  virtual void FillImageMaskOvpR(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+                                 int32_t format, const uint8_t* palette, size_t paletteBytes,
+                                 bool interpolate) {}
   // The sh operator: paints the fill pattern over the visible area; back ends
   // without their own way fill the current path.
   virtual void FillShading() { Fill(); }

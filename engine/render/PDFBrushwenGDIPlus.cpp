@@ -15,6 +15,7 @@
 #include "render/GDIPlusBinding.h"
 #include "render/PDFBrushwen.h"
 #include "render/PDFBrushwenBackend.h"
+#include "render/PDFShadingRaster.h"
 #include "render/VrnPattern.h"
 
 namespace {
@@ -185,7 +186,12 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
 
   GpBrush* MakeBrush() {
     TVrnPattern* pattern = FPainter.GetFillPattern();
-    if (pattern && pattern->Kind != 0) return CreateShadingBrush(*pattern);
+    if (pattern && pattern->Kind != 0) {
+      // A shading is painted only where the path reaches.
+      GpRectF bounds;
+      const bool bounded = FPath && G.GdipGetPathWorldBounds(FPath, &bounds, nullptr, nullptr) == Ok;
+      return CreateShadingBrush(*pattern, bounded ? &bounds : nullptr);
+    }
     GpBrush* brush = nullptr;
     G.GdipCreateSolidFill(FPainter.GetFillARGB(), &brush);
     return brush;
@@ -245,7 +251,9 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
     G.GdipClosePathFigure(FPath);
     const bool pointArrays = PointArrays();
     FPainter.SetPointArrayPaths(false);  // the rectangle is built already
+    FShadingOperator = true;
     Fill();
+    FShadingOperator = false;
     FPainter.SetPointArrayPaths(pointArrays);
   }
 
@@ -260,6 +268,9 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
       G.GdipDrawImagePoints(FGraphics, image, pts, 3);
     ApplyPathQuality();
   }
+
+  // Set while sh paints: a shading's Background is for pattern fills only.
+  bool FShadingOperator = false;
 
   GpImage* Load(TStream& stream, bool icm = false) {
     stream.SetPosition(0);
@@ -323,11 +334,57 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
   // A brush for the pattern (axial ramp or tiling cell) in device pixels; the
   // painter's current matrix maps the pattern's parent space to the device.
   // nullptr when the pattern gives none; the caller deletes it.
-  GpBrush* CreateShadingBrush(TVrnPattern& pattern) {
+  GpBrush* CreateShadingBrush(TVrnPattern& pattern, const GpRectF* area) {
     TDVrnGDIPlus& g = G;
     TPDFMatrix painterMatrix;
     FPainter.GetMatrix(painterMatrix);
     GpBrush* brush = nullptr;
+    // Shadings and tiles are laid out in device pixels over the visible part
+    // of the area, then painted as an unscaled texture.
+    TPDFShadingArea box;
+    auto visibleBox = [&]() {
+      GpRectF r;
+      if (g.GdipGetVisibleClipBounds(FGraphics, &r) != Ok) return false;
+      double x0 = r.X, y0 = r.Y, x1 = double(r.X) + r.Width, y1 = double(r.Y) + r.Height;
+      if (area) {
+        x0 = std::max(x0, double(area->X));
+        y0 = std::max(y0, double(area->Y));
+        x1 = std::min(x1, double(area->X) + area->Width);
+        y1 = std::min(y1, double(area->Y) + area->Height);
+      }
+      if (!(x1 > x0) || !(y1 > y0)) return false;
+      box.Left = int32_t(std::floor(x0)) - 1;
+      box.Top = int32_t(std::floor(y0)) - 1;
+      box.Width = int32_t(std::ceil(x1)) + 1 - box.Left;
+      box.Height = int32_t(std::ceil(y1)) + 1 - box.Top;
+      return true;
+    };
+    auto deviceTexture = [&](std::vector<uint32_t>& pixels) -> GpBrush* {
+      GpBitmap* image = nullptr;
+      if (g.GdipCreateBitmapFromScan0(box.Width, box.Height, box.Width * 4, PixelFormat32bppARGB,
+                                      reinterpret_cast<uint8_t*>(pixels.data()), &image) != Ok)
+        return nullptr;
+      GpBrush* texture = nullptr;
+      if (g.GdipCreateTexture2(image, WrapModeClamp, 0, 0, float(box.Width), float(box.Height), &texture) == Ok) {
+        GpMatrix* gm = nullptr;
+        if (g.GdipCreateMatrix2(1, 0, 0, 1, float(box.Left), float(box.Top), &gm) == Ok) {
+          g.GdipSetTextureTransform(texture, gm);
+          if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
+        }
+      } else {
+        texture = nullptr;
+      }
+      g.GdipDisposeImage(image);
+      return texture;
+    };
+    if (pattern.Kind == TVrnPattern::kKindShading) {
+      if (!visibleBox()) return nullptr;
+      TPDFMatrix m;
+      ConcatMatrix(m, pattern.Matrix, painterMatrix);
+      std::vector<uint32_t> pixels;
+      if (!RasterizeShading(pattern, m, box, !FShadingOperator, pixels)) return nullptr;
+      return deviceTexture(pixels);
+    }
     if (pattern.Kind == TVrnPattern::kKindAxialRamp) {
       TPDFMatrix m;
       ConcatMatrix(m, pattern.Matrix, painterMatrix);
@@ -384,19 +441,75 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
       return brush;
     }
     if (pattern.Kind == TVrnPattern::kKindTiling) {
+      // A cell with alpha (the cells we draw) is laid out here; the library
+      // would drop the alpha of a 32-bit BMP.
+      std::vector<uint32_t> argb;
+      TBitmap cellBitmap;
+      if (cellBitmap.LoadFromString(pattern.CellImage.Bytes()) &&
+          cellBitmap.PixelFormat() == TPixelFormat::pf32bit) {
+        const int cw = cellBitmap.Width(), chh = cellBitmap.Height();
+        argb.resize(size_t(cw) * size_t(chh));
+        for (int y = 0; y < chh; ++y) {
+          const uint8_t* s = cellBitmap.ScanLine(y);
+          for (int x = 0; x < cw; ++x, s += 4) {
+            const uint32_t a = s[3];
+            auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+            argb[size_t(y) * size_t(cw) + size_t(x)] = (a << 24) | (pm(s[2]) << 16) | (pm(s[1]) << 8) | pm(s[0]);
+          }
+        }
+        // A cell drawn far finer than the page shows it (small cells are drawn
+        // at ten times the resolution) is averaged down to its device size
+        // first, so that each device pixel gets the mean of what it covers.
+        TPDFMatrix toDevice;
+        ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
+        const double sx = std::hypot(toDevice.a, toDevice.b) * std::fabs(pattern.XStep);
+        const double sy = std::hypot(toDevice.c, toDevice.d) * std::fabs(pattern.YStep);
+        int tw = cw, th = chh;
+        if (std::isfinite(sx) && std::isfinite(sy)) {
+          tw = int(std::clamp(std::ceil(sx), 1.0, double(cw)));
+          th = int(std::clamp(std::ceil(sy), 1.0, double(chh)));
+        }
+        if (tw * 2 > cw && th * 2 > chh) tw = cw, th = chh;
+        if (tw < cw || th < chh) {
+          std::vector<uint32_t> small(size_t(tw) * size_t(th));
+          for (int y = 0; y < th; ++y) {
+            const int y0 = int(int64_t(y) * chh / th), y1 = std::max(y0 + 1, int(int64_t(y + 1) * chh / th));
+            for (int x = 0; x < tw; ++x) {
+              const int x0 = int(int64_t(x) * cw / tw), x1 = std::max(x0 + 1, int(int64_t(x + 1) * cw / tw));
+              uint64_t sum[4] = {0, 0, 0, 0};
+              for (int yy = y0; yy < y1; ++yy)
+                for (int xx = x0; xx < x1; ++xx) {
+                  const uint32_t px = argb[size_t(yy) * size_t(cw) + size_t(xx)];
+                  for (int c = 0; c < 4; ++c) sum[c] += (px >> (8 * c)) & 0xFF;
+                }
+              const uint64_t n = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+              uint32_t out = 0;
+              for (int c = 0; c < 4; ++c) out |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
+              small[size_t(y) * size_t(tw) + size_t(x)] = out;
+            }
+          }
+          argb.swap(small);
+        }
+        // The cell image covers one step each way from the box's lower left
+        // corner, top row at the top. Cell pixels go to pattern space, then
+        // through the pattern matrix and the painter's matrix to device pixels.
+        const double stepX = std::fabs(pattern.XStep), stepY = std::fabs(pattern.YStep);
+        if (!(stepX > 0) || !(stepY > 0) || !visibleBox()) return nullptr;
+        const TPDFMatrix cell{stepX / tw, 0, 0, -stepY / th, pattern.BBox[0], pattern.BBox[1] + stepY};
+        TPDFMatrix t;
+        ConcatMatrix(t, cell, toDevice);
+        std::vector<uint32_t> pixels;
+        if (!RasterizeTiles(argb, tw, th, t, box, pixels)) return nullptr;
+        return deviceTexture(pixels);
+      }
+      // A cell of another kind goes through the library's texture brush.
       GpImage* tile = Load(pattern.CellImage);
       if (!tile) return nullptr;
       uint32_t w = 0, h = 0;
       g.GdipGetImageWidth(tile, &w);
       g.GdipGetImageHeight(tile, &h);
       if (g.GdipCreateTexture2(tile, WrapModeTile, 0, 0, float(w), float(h), &brush) == Ok) {
-        // The cell image covers the cell box (its width and height cut to the
-        // steps), top row at the box's top. Cell pixels go to pattern space,
-        // then through the pattern matrix and the painter's matrix to device
-        // pixels; the image's own size carries the cell's resolution.
-        const double bw = pattern.BBox[2] - pattern.BBox[0], bh = pattern.BBox[3] - pattern.BBox[1];
-        const double cw = pattern.XStep > 0 ? std::min(bw, pattern.XStep) : bw;
-        const double ch = pattern.YStep > 0 ? std::min(bh, pattern.YStep) : bh;
+        const double cw = std::fabs(pattern.XStep), ch = std::fabs(pattern.YStep);
         if (cw > 0 && ch > 0 && w > 0 && h > 0) {
           const TPDFMatrix cell{cw / w, 0, 0, -ch / h, pattern.BBox[0], pattern.BBox[1] + ch};
           TPDFMatrix t;
@@ -416,7 +529,7 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
       return brush;
     }
     return nullptr;
-}
+  }
 
   // q keeps the current clip as a region; Q makes it the clip again. Two
   // saves without a clip change in between share one region.

@@ -57,6 +57,34 @@ void TPDFBrushwen::DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImage
     FBackend->DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, colorKey, lowKey, highKey);
 }
 
+void TPDFBrushwen::DrawImageRowsOvpR(const uint8_t* rows, int32_t stride, int32_t width,
+                                     int32_t height, int32_t format, bool interpolate,
+                                     int32_t keyLow, int32_t keyHigh) {
+  if (FBackend)
+    FBackend->DrawImageRowsOvpR(rows, stride, width, height, format, interpolate, keyLow, keyHigh);
+}
+
+void TPDFBrushwen::DrawPaletteImageOvpR(const uint8_t* rows, int32_t stride, int32_t width,
+                                        int32_t height, int32_t format, const uint8_t* palette,
+                                        size_t paletteBytes, bool interpolate, int32_t keyLow,
+                                        int32_t keyHigh) {
+  if (FBackend)
+    FBackend->DrawPaletteImageOvpR(rows, stride, width, height, format, palette, paletteBytes,
+                                   interpolate, keyLow, keyHigh);
+}
+
+void TPDFBrushwen::FillImageMaskOvpR(const uint8_t* rows, int32_t stride, int32_t width,
+                                     int32_t height, int32_t format, const uint8_t* palette,
+                                     size_t paletteBytes, bool interpolate) {
+  if (FBackend)
+    FBackend->FillImageMaskOvpR(rows, stride, width, height, format, palette, paletteBytes,
+                                interpolate);
+}
+
+bool TPDFBrushwen::FillsWithOvpRPattern() const {
+  return FMode == kBrushwenOvpR && FFillPattern != nullptr;
+}
+
 void TPDFBrushwen::FillShading() {
   if (FBackend) FBackend->FillShading();
 }

@@ -1,6 +1,7 @@
 // A painter back end that writes every call as a line of text, with the
 // painter state that the call paints with, for exact traces of what the
 // interpreter asks of a painter.
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/Bitmap.h"
@@ -41,6 +42,35 @@ class TRecordingBackend : public TPDFBrushwenBackend {
     if (colorKey) line += " key " + Hex(lowKey) + " " + Hex(highKey);
     FLines.push_back(line);
   }
+  void DrawImage(TStream&, double x0, double y0, double x1, double y1, double x2,
+                 double y2) override {
+    FLines.push_back(L::Line("DrawImage", {x0, y0, x1, y1, x2, y2}));
+  }
+  void DrawImageRowsOvpR(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+                         int32_t format, bool interpolate, int32_t keyLow,
+                         int32_t keyHigh) override {
+    FLines.push_back(L::Line("DrawImageRowsOvpR", {double(stride), double(width), double(height),
+                                                   double(format), double(interpolate),
+                                                   double(keyLow), double(keyHigh)}) +
+                     RowBytes(rows, stride, height));
+  }
+  void DrawPaletteImageOvpR(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+                            int32_t format, const uint8_t* palette, size_t paletteBytes,
+                            bool interpolate, int32_t keyLow, int32_t keyHigh) override {
+    FLines.push_back(L::Line("DrawPaletteImageOvpR",
+                             {double(stride), double(width), double(height), double(format),
+                              double(paletteBytes), double(interpolate), double(keyLow),
+                              double(keyHigh)}) +
+                     RowBytes(rows, stride, height) + " palette" + RowBytes(palette, int32_t(std::min<size_t>(paletteBytes, 8)), 1));
+  }
+  void FillImageMaskOvpR(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+                         int32_t format, const uint8_t* palette, size_t paletteBytes,
+                         bool interpolate) override {
+    FLines.push_back(L::Line("FillImageMaskOvpR", {double(stride), double(width), double(height),
+                                                   double(format), double(paletteBytes),
+                                                   double(interpolate)}) +
+                     FillState() + RowBytes(rows, stride, height));
+  }
   void FillRuleChanged() override {
     FLines.push_back(L::Line("FillRule", {double(FPainter.GetFillRule())}));
   }
@@ -69,6 +99,17 @@ class TRecordingBackend : public TPDFBrushwenBackend {
       s += L::Line(" phase", {FPainter.GetDashPhase()});
     }
     return s + (FPainter.GetStrokePattern() ? " pattern" : "");
+  }
+  // The first bytes of the rows, in hexadecimal.
+  static std::string RowBytes(const uint8_t* rows, int32_t stride, int32_t height) {
+    std::string s = " [";
+    const size_t n = std::min<size_t>(size_t(std::max(stride, 0)) * size_t(std::max(height, 0)), 16);
+    char buf[4];
+    for (size_t i = 0; i < n; ++i) {
+      std::snprintf(buf, sizeof buf, "%02X", rows[i]);
+      s += buf;
+    }
+    return s + "]";
   }
   std::string ClipState() const { return FPainter.ClipPending() ? " clip" : ""; }
 

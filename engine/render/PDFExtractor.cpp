@@ -13,6 +13,7 @@
 #include "core/OrvantaPDFLibraryExtra.h"
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "fonts/TPDFFontCollection.h"
+#include "images/OrvantaPDFLibraryInlineImage.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 
 namespace {
@@ -295,8 +296,14 @@ void TPDFExtractor::ExtractText(std::string_view content, int32_t type, std::u16
         y -= leading;
         lineY = y;
         if (type == 0) out += kLineBreak;
-      } else if (token == "ID") {
-        tokens.SkipInlineImageData();
+      } else if (token == "BI") {
+        // Read as the renderer reads it, so that its data is never taken
+        // for operators.
+        int64_t position = tokens.Position();
+        TPDFInlineImage image;
+        ReadInlineImage(content, position, image, PageResources,
+                        [this](TPDFIndRef* ref) { return Resolve(ref); });
+        tokens.SetPosition(position);
       }
     } catch (const std::exception&) {
       // This operator is lost; the rest of the page is read.

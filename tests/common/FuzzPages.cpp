@@ -86,3 +86,38 @@ std::string RenderTextFuzzPDF(const uint8_t* data, size_t size) {
       Stream("", content),
   });
 }
+
+std::string ShadingFuzzPDF(const uint8_t* data, size_t size) {
+  if (size < 5) return std::string();
+  const uint8_t mode = data[0];
+  size_t at = 5;
+  const size_t dictLength = std::min<size_t>((size_t(data[1]) << 8) | data[2], size - at);
+  const std::string dict(reinterpret_cast<const char*>(data + at), dictLength);
+  at += dictLength;
+  const size_t meshLength = std::min<size_t>((size_t(data[3]) << 8) | data[4], size - at);
+  const std::string mesh(reinterpret_cast<const char*>(data + at), meshLength);
+  at += meshLength;
+  const std::string cell(reinterpret_cast<const char*>(data + at), size - at);
+  // Box and steps: zero, negative, below and above the box.
+  static const char* const kSteps[8] = {"/XStep 10 /YStep 10", "/XStep 0 /YStep 10",  "/XStep 4 /YStep 3",
+                                        "/XStep 40 /YStep -25", "/XStep 1e30 /YStep 1", "/XStep 0.001 /YStep 0.001",
+                                        "", "/XStep /a /YStep [1]"};
+  static const char* const kBoxes[4] = {"[0 0 10 10]", "[10 10 0 0]", "[0 0 0 0]", "[-1e9 0 1e9 5]"};
+  const std::string tiling = "/PatternType 1 /TilingType 1 /PaintType " + std::to_string(1 + (mode & 1)) +
+                             " /BBox " + kBoxes[(mode >> 1) & 3] + " " + kSteps[(mode >> 3) & 7] +
+                             " /Resources << /Pattern << /T0 7 0 R /P0 6 0 R >> /Shading << /S0 5 0 R >> >>";
+  const std::string content =
+      "/S0 sh /Pattern cs /P0 scn 10 10 80 60 re f q 0.5 0.2 -0.2 0.5 100 0 cm /S0 sh /T0 scn 0 0 90 90 re f Q "
+      "/CS0 cs 1 0 0 /T0 scn 120 10 60 80 re f /P0 scn 5 5 m 190 95 l S";
+  return AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+      "/Resources << /ColorSpace << /CS0 [/Pattern /DeviceRGB] >> /Shading << /S0 5 0 R >> "
+      "/Pattern << /P0 6 0 R /T0 7 0 R >> >> >>",
+      Stream("", content),
+      Stream(dict, mesh),
+      "<< /PatternType 2 /Shading 5 0 R /Matrix [1 0 0 1 20 10] >>",
+      Stream(tiling, cell),
+  });
+}

@@ -11,3 +11,12 @@
 // the font without a program, its ToUnicode map). Empty when the input is
 // shorter than three bytes.
 std::string RenderTextFuzzPDF(const uint8_t* data, size_t size);
+
+// A page that paints a shading with sh and as a pattern fill, and fills with
+// a tiling pattern (also through a scaled and rotated matrix). The first byte
+// picks the tiling pattern's paint type and the box and steps of its cell,
+// the next two give the length of the shading dictionary's entries (PDF
+// syntax from the input), the next two the length of the shading stream's
+// data (mesh data), and the rest is the cell's content. Empty when the input
+// is shorter than five bytes.
+std::string ShadingFuzzPDF(const uint8_t* data, size_t size);

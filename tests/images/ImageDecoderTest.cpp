@@ -48,15 +48,6 @@ class TObjects {
   std::map<int, TPDFStream*> FNumbered;
 };
 
-TTestImage Pixels(int width, int height, int components, int bits, std::vector<int> samples) {
-  TTestImage image;
-  image.Width = width;
-  image.Height = height;
-  image.Components = components;
-  image.Bits = bits;
-  image.Samples = std::move(samples);
-  return image;
-}
 
 // Blue, green, red of a path-0 pixel.
 std::vector<int> BGR(const TBitmap& b, int x, int y) {
@@ -187,8 +178,10 @@ TEST(ImageDecoder, DictionaryMasksAndChildren) {
     TPDFImageDecoder k;
     k.LoadFromXObject(o.Stream("<< /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB "
                                "/Mask [0 10 200 255 0 /x] /Interpolate false >>", "abc"));
-    EXPECT_EQ(k.MaskKind, 4);
+    // The key is read, then made a mask of its own by the sample stage.
     EXPECT_EQ(k.ColorKey, (std::vector<double>{0, 10, 200, 255, 0, 0}));
+    EXPECT_EQ(k.MaskKind, 2);
+    EXPECT_TRUE(k.MaskBitmap);
     EXPECT_FALSE(k.Interpolate);
     TPDFImageDecoder i;
     i.LoadFromXObject(o.Stream("<< /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /Interpolate 1 >>", "a"));

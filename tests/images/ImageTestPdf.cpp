@@ -34,6 +34,16 @@ TTestImage GradientImage(int width, int height, int components, int bits, int ma
   return image;
 }
 
+TTestImage Pixels(int width, int height, int components, int bits, std::vector<int> samples) {
+  TTestImage image;
+  image.Width = width;
+  image.Height = height;
+  image.Components = components;
+  image.Bits = bits;
+  image.Samples = std::move(samples);
+  return image;
+}
+
 std::string PackSamples(const TTestImage& image) {
   std::string out;
   const size_t perRow = size_t(image.Width) * image.Components;

@@ -14,6 +14,8 @@ struct TTestImage {
 
 // A gradient in every component (blocks for 1 bit), values up to maxValue.
 TTestImage GradientImage(int width, int height, int components, int bits, int maxValue = -1);
+// An image of the given samples (Width x Height x Components values).
+TTestImage Pixels(int width, int height, int components, int bits, std::vector<int> samples);
 // Samples packed most significant bit first, rows on byte boundaries.
 std::string PackSamples(const TTestImage& image);
 

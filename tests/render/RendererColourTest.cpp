@@ -14,16 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "platform/Bitmap.h"
-#include "platform/Stream.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/render/RenderThroughApi.h"
+#include "tests/common/TestPdfWriter.h"
 #include "render/Kestrel.h"
+#include "core/OrvantaPDFLibraryStructure.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/PDFBrushwen.h"
 #include "render/PDFBrushwenBackend.h"
 #include "render/PDFRecordingCanvas.h"
-#include "tests/common/ImageCompare.h"
-#include "tests/common/TestPdfWriter.h"
+#include "platform/Bitmap.h"
+#include "platform/Stream.h"
 
 namespace {
 
@@ -166,17 +167,7 @@ std::string BuildPDF(const std::string& content, int width = 30, int height = 30
 }
 
 bool Render(const std::string& pdf, int dpi, TRGBImage& image, std::string& error) {
-  TOrvantaPDFLibrary1111 api;
-  TMemoryStream in(pdf);
-  if (api.OpenDocumentStream(in, u"") != 1) return false;
-  TMemoryStream bmp;
-  if (api.RenderPageToImageStream(1, 0, dpi, bmp) != 1) return false;
-  error = api.RenderErrorText;
-  bmp.SetPosition(0);
-  TBitmap bitmap;
-  if (!bitmap.LoadFromStream(bmp)) return false;
-  image = RGBImageFromBitmap(bitmap);
-  return true;
+  return RenderPageThroughApi(pdf, dpi, image, error);
 }
 
 struct ColourCase {

@@ -202,9 +202,11 @@ TEST_F(Interpreter, TextStateAndShowingUseTheirOperands) {
   EXPECT_EQ(Trace.back(), L::Line("MoveTo", {0, 0}));
 }
 
-TEST_F(Interpreter, InlineImagesAreSkipped) {
+TEST_F(Interpreter, InlineImagesAreDrawnAndTheRunGoesOn) {
+  // The two data bytes hold "E": the search for EI starts after them.
   Run("BI /W 2 /H 1 /BPC 8 /CS /G ID \x01" "EI" "\xff EI\n3 4 m");
-  EXPECT_EQ(Trace, (std::vector<std::string>{"BeginPath", L::Line("MoveTo", {3, 4})}));
+  EXPECT_EQ(Trace, (std::vector<std::string>{"DrawRaster 2 1 0 1 1 1 0 0", "BeginPath",
+                                             L::Line("MoveTo", {3, 4})}));
 }
 
 TEST_F(Interpreter, ProgressRisesToAHundred) {

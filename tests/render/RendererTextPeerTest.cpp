@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/ImageCompare.h"
+#include "tests/render/RenderThroughApi.h"
+#include "tests/common/TestPdfWriter.h"
+#include "render/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
-#include "tests/common/ImageCompare.h"
-#include "tests/common/TestPdfWriter.h"
 
 namespace {
 
@@ -85,17 +86,7 @@ std::string TextPDF(const std::string& content) {
 }
 
 bool RenderOurs(const std::string& pdf, TRGBImage& image, std::string& error) {
-  TOrvantaPDFLibrary1111 api;
-  TMemoryStream in(pdf);
-  if (api.OpenDocumentStream(in, u"") != 1) return false;
-  TMemoryStream out;
-  if (api.RenderPageToImageStream(1, 0, kDpi, out) != 1) return false;
-  error = api.RenderErrorText;
-  out.SetPosition(0);
-  TBitmap bitmap;
-  if (!bitmap.LoadFromStream(out)) return false;
-  image = RGBImageFromBitmap(bitmap);
-  return true;
+  return RenderPageThroughApi(pdf, kDpi, image, error);
 }
 
 struct Scene {

@@ -1,0 +1,564 @@
+#include "render/PDFShadingRaster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/VrnPattern.h"
+
+namespace {
+
+constexpr int kTableSize = 1024;
+// Patches are cut into at most this many steps a side.
+constexpr int kMaxPatchSteps = 32;
+// Pixels a mesh may touch, as a multiple of its area: overlapping triangles
+// beyond this are left out rather than painted for ever.
+constexpr int64_t kMeshWorkFactor = 64;
+
+uint32_t Opaque(const TPDFRGBValue& c) {
+  auto byte = [](double v) {
+    if (!(v > 0)) return 0u;
+    if (v >= 1) return 255u;
+    return uint32_t(v * 255 + 0.5);
+  };
+  return 0xFF000000u | (byte(c.R) << 16) | (byte(c.G) << 8) | byte(c.B);
+}
+
+bool Invert(const TPDFMatrix& m, TPDFMatrix& inv) {
+  const double det = m.a * m.d - m.b * m.c;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+  inv.a = m.d / det;
+  inv.b = -m.b / det;
+  inv.c = -m.c / det;
+  inv.d = m.a / det;
+  inv.e = -(m.e * inv.a + m.f * inv.c);
+  inv.f = -(m.e * inv.b + m.f * inv.d);
+  return std::isfinite(inv.e) && std::isfinite(inv.f);
+}
+
+// Colours at evenly spaced values of one parameter from lo to hi.
+struct TColorTable {
+  double Lo = 0, Hi = 1;
+  std::vector<uint32_t> Colors;
+  template <class F>
+  void Build(double lo, double hi, F colorAt) {
+    Lo = lo, Hi = hi;
+    Colors.resize(kTableSize);
+    for (int i = 0; i < kTableSize; ++i) Colors[size_t(i)] = colorAt(lo + (hi - lo) * i / (kTableSize - 1));
+  }
+  uint32_t At(double v) const {
+    double s = Hi != Lo ? (v - Lo) / (Hi - Lo) : 0;
+    if (!(s > 0)) s = 0;
+    if (s > 1) s = 1;
+    return Colors[size_t(s * (kTableSize - 1) + 0.5)];
+  }
+};
+
+struct TVertex {
+  double X = 0, Y = 0;
+  double C[3] = {0, 0, 0};  // RGB, or the parameter in C[0] when a table colours
+};
+
+class TRaster {
+ public:
+  TRaster(const TPDFShadingArea& area, std::vector<uint32_t>& pixels) : A(area), P(pixels) {}
+  const TPDFShadingArea& A;
+  std::vector<uint32_t>& P;
+  const TColorTable* Table = nullptr;  // set: vertices carry a parameter
+  int64_t Budget = 0;
+
+  void Triangle(const TVertex& a, const TVertex& b, const TVertex& c) {
+    const double area2 = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+    if (!std::isfinite(area2) || std::fabs(area2) < 1e-12) return;
+    const double minX = std::min({a.X, b.X, c.X}), maxX = std::max({a.X, b.X, c.X});
+    const double minY = std::min({a.Y, b.Y, c.Y}), maxY = std::max({a.Y, b.Y, c.Y});
+    const int x0 = int(std::max(std::floor(minX - A.Left), 0.0));
+    const int x1 = int(std::min(std::ceil(maxX - A.Left), double(A.Width)));
+    const int y0 = int(std::max(std::floor(minY - A.Top), 0.0));
+    const int y1 = int(std::min(std::ceil(maxY - A.Top), double(A.Height)));
+    if (x0 >= x1 || y0 >= y1) return;
+    Budget -= int64_t(x1 - x0) * (y1 - y0);
+    if (Budget < 0) return;
+    const double inv = 1.0 / area2;
+    // Barycentric weights are linear in x: step them along each row.
+    const double d0x = -(c.Y - b.Y) * inv, d1x = -(a.Y - c.Y) * inv;
+    const double eps = -1e-9;
+    for (int y = y0; y < y1; ++y) {
+      const double py = A.Top + y + 0.5, px = A.Left + x0 + 0.5;
+      double w0 = ((b.X - px) * (c.Y - py) - (b.Y - py) * (c.X - px)) * inv;
+      double w1 = ((c.X - px) * (a.Y - py) - (c.Y - py) * (a.X - px)) * inv;
+      uint32_t* row = P.data() + size_t(y) * size_t(A.Width);
+      for (int x = x0; x < x1; ++x, w0 += d0x, w1 += d1x) {
+        const double w2 = 1 - w0 - w1;
+        if (w0 < eps || w1 < eps || w2 < eps) continue;
+        if (Table) {
+          row[x] = Table->At(w0 * a.C[0] + w1 * b.C[0] + w2 * c.C[0]);
+        } else {
+          TPDFRGBValue rgb{w0 * a.C[0] + w1 * b.C[0] + w2 * c.C[0], w0 * a.C[1] + w1 * b.C[1] + w2 * c.C[1],
+                           w0 * a.C[2] + w1 * b.C[2] + w2 * c.C[2]};
+          row[x] = Opaque(rgb);
+        }
+      }
+    }
+  }
+};
+
+class TBitReader {
+ public:
+  explicit TBitReader(const std::string& data) : FData(data) {}
+  bool Read(int bits, uint32_t& value) {
+    if (bits <= 0 || bits > 32 || FPos + size_t(bits) > FData.size() * 8) return false;
+    uint64_t v = 0;
+    for (int n = bits; n > 0;) {
+      const size_t byte = FPos >> 3;
+      const int offset = int(FPos & 7), take = std::min(8 - offset, n);
+      const uint32_t b = uint8_t(FData[byte]);
+      v = (v << take) | ((b >> (8 - offset - take)) & ((1u << take) - 1));
+      FPos += size_t(take);
+      n -= take;
+    }
+    value = uint32_t(v);
+    return true;
+  }
+  void Align() { FPos = (FPos + 7) & ~size_t(7); }
+
+ private:
+  const std::string& FData;
+  size_t FPos = 0;
+};
+
+// Reads mesh vertices: coordinates into device space and their colour.
+class TMeshReader {
+ public:
+  TMeshReader(TVrnPattern& p, const TPDFMatrix& toDevice, bool table)
+      : Pat(p), M(toDevice), Bits(p.StreamData), UseTable(table) {
+    Components = p.Function ? 1 : p.ComponentTotal;
+  }
+  TVrnPattern& Pat;
+  TPDFMatrix M;
+  TBitReader Bits;
+  bool UseTable;
+  int Components = 0;
+  int32_t Count = 0;
+
+  double Decoded(uint32_t v, int bits, size_t index) const {
+    const double max = bits >= 32 ? 4294967295.0 : double((uint64_t(1) << bits) - 1);
+    const double lo = Pat.Decode[index], hi = Pat.Decode[index + 1];
+    return lo + double(v) * (hi - lo) / max;
+  }
+  bool Point(double& x, double& y) {
+    uint32_t vx = 0, vy = 0;
+    if (!Bits.Read(Pat.BitsPerCoordinate, vx) || !Bits.Read(Pat.BitsPerCoordinate, vy)) return false;
+    const TPDFPoint d = TransformByMatrix(M, {Decoded(vx, Pat.BitsPerCoordinate, 0), Decoded(vy, Pat.BitsPerCoordinate, 2)});
+    x = d.x, y = d.y;
+    return std::isfinite(x) && std::isfinite(y);
+  }
+  bool Color(double c[3]) {
+    TPDFDoubleArray v(size_t(Components), 0.0);
+    for (int i = 0; i < Components; ++i) {
+      uint32_t raw = 0;
+      if (!Bits.Read(Pat.BitsPerComponent, raw)) return false;
+      v[size_t(i)] = Decoded(raw, Pat.BitsPerComponent, 4 + 2 * size_t(i));
+    }
+    if (UseTable) {
+      c[0] = v[0];
+      return true;
+    }
+    TPDFRGBValue rgb;
+    Pat.ColorToRGB(v, rgb);
+    c[0] = rgb.R, c[1] = rgb.G, c[2] = rgb.B;
+    return true;
+  }
+  bool Vertex(TVertex& v) {
+    if (++Count > kMaxMeshVertices) return false;
+    return Point(v.X, v.Y) && Color(v.C);
+  }
+};
+
+bool ValidMesh(const TVrnPattern& p) {
+  auto oneOf = [](int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); };
+  if (!oneOf(p.BitsPerCoordinate, {1, 2, 4, 8, 12, 16, 24, 32})) return false;
+  if (!oneOf(p.BitsPerComponent, {1, 2, 4, 8, 12, 16})) return false;
+  if (p.ShadingType != 5 && !oneOf(p.BitsPerFlag, {2, 4, 8})) return false;
+  if (p.ShadingType == 5 && (p.VerticesPerRow < 2 || p.VerticesPerRow > kMaxMeshVertices)) return false;
+  const int components = p.Function ? 1 : p.ComponentTotal;
+  if (components < 1 || components > 32) return false;
+  if (p.Decode.size() < size_t(4 + 2 * components)) return false;
+  for (double d : p.Decode)
+    if (!std::isfinite(d)) return false;
+  return true;
+}
+
+double Bernstein(int i, double t) {
+  const double s = 1 - t;
+  switch (i) {
+    case 0: return s * s * s;
+    case 1: return 3 * t * s * s;
+    case 2: return 3 * t * t * s;
+    default: return t * t * t;
+  }
+}
+
+struct TPatch {
+  TPDFPoint P[4][4];  // [u index][v index], device space
+  TVertex C[4];       // colours at (0,0), (0,1), (1,1), (1,0)
+};
+
+void PaintPatch(TRaster& r, const TPatch& patch) {
+  double minX = patch.P[0][0].x, maxX = minX, minY = patch.P[0][0].y, maxY = minY;
+  for (const auto& col : patch.P)
+    for (const TPDFPoint& q : col) {
+      if (!std::isfinite(q.x) || !std::isfinite(q.y)) return;
+      minX = std::min(minX, q.x), maxX = std::max(maxX, q.x);
+      minY = std::min(minY, q.y), maxY = std::max(maxY, q.y);
+    }
+  if (maxX < r.A.Left || minX > r.A.Left + r.A.Width || maxY < r.A.Top || minY > r.A.Top + r.A.Height) return;
+  const int n = int(std::clamp(std::ceil(std::max(maxX - minX, maxY - minY) / 3), 1.0, double(kMaxPatchSteps)));
+  std::vector<TVertex> grid(size_t(n + 1) * size_t(n + 1));
+  for (int iu = 0; iu <= n; ++iu) {
+    const double u = double(iu) / n;
+    for (int iv = 0; iv <= n; ++iv) {
+      const double v = double(iv) / n;
+      TVertex& g = grid[size_t(iu) * size_t(n + 1) + size_t(iv)];
+      for (int i = 0; i < 4; ++i) {
+        const double bu = Bernstein(i, u);
+        for (int j = 0; j < 4; ++j) {
+          const double w = bu * Bernstein(j, v);
+          g.X += w * patch.P[i][j].x;
+          g.Y += w * patch.P[i][j].y;
+        }
+      }
+      for (int k = 0; k < 3; ++k)
+        g.C[k] = (1 - u) * (1 - v) * patch.C[0].C[k] + (1 - u) * v * patch.C[1].C[k] + u * v * patch.C[2].C[k] +
+                 u * (1 - v) * patch.C[3].C[k];
+    }
+  }
+  for (int iu = 0; iu < n; ++iu)
+    for (int iv = 0; iv < n; ++iv) {
+      const TVertex& a = grid[size_t(iu) * size_t(n + 1) + size_t(iv)];
+      const TVertex& b = grid[size_t(iu + 1) * size_t(n + 1) + size_t(iv)];
+      const TVertex& c = grid[size_t(iu + 1) * size_t(n + 1) + size_t(iv + 1)];
+      const TVertex& d = grid[size_t(iu) * size_t(n + 1) + size_t(iv + 1)];
+      r.Triangle(a, b, c);
+      r.Triangle(a, c, d);
+    }
+}
+
+bool PaintMesh(TVrnPattern& p, const TPDFMatrix& toDevice, TRaster& r, TColorTable& table) {
+  if (!ValidMesh(p)) return false;
+  const int components = p.Function ? 1 : p.ComponentTotal;
+  const bool useTable = components == 1;
+  if (useTable) {
+    table.Build(p.Decode[4], p.Decode[5], [&](double t) {
+      TPDFRGBValue rgb;
+      if (p.Function) p.EvaluateColor({t}, rgb);
+      else p.ColorToRGB({t}, rgb);
+      return Opaque(rgb);
+    });
+    r.Table = &table;
+  }
+  TMeshReader m(p, toDevice, useTable);
+  const auto flag = [&](uint32_t& f) { return m.Bits.Read(p.BitsPerFlag, f); };
+  if (p.ShadingType == 4) {
+    TVertex va, vb, vc;
+    bool have = false;
+    for (;;) {
+      uint32_t f = 0;
+      TVertex v;
+      if (!flag(f) || !m.Vertex(v)) break;
+      m.Bits.Align();
+      if (f == 0) {
+        TVertex v1, v2;
+        uint32_t ignored = 0;
+        if (!flag(ignored) || !m.Vertex(v1)) break;
+        m.Bits.Align();
+        if (!flag(ignored) || !m.Vertex(v2)) break;
+        m.Bits.Align();
+        va = v, vb = v1, vc = v2;
+        have = true;
+      } else if (have && f == 1) {
+        va = vb, vb = vc, vc = v;
+      } else if (have && f == 2) {
+        vb = vc, vc = v;
+      } else {
+        continue;
+      }
+      r.Triangle(va, vb, vc);
+    }
+    return true;
+  }
+  if (p.ShadingType == 5) {
+    const size_t perRow = size_t(p.VerticesPerRow);
+    std::vector<TVertex> previous, row;
+    for (;;) {
+      TVertex v;
+      if (!m.Vertex(v)) break;
+      m.Bits.Align();
+      row.push_back(v);
+      if (row.size() < perRow) continue;
+      if (!previous.empty())
+        for (size_t i = 0; i + 1 < perRow; ++i) {
+          r.Triangle(previous[i], previous[i + 1], row[i]);
+          r.Triangle(previous[i + 1], row[i + 1], row[i]);
+        }
+      previous.swap(row);
+      row.clear();
+    }
+    return true;
+  }
+  // Coons (6) and tensor-product (7) patches; the order in which their
+  // boundary points are written, as [u][v] positions.
+  static const int kOrder[16][2] = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 3}, {2, 3}, {3, 3}, {3, 2},
+                                    {3, 1}, {3, 0}, {2, 0}, {1, 0}, {1, 1}, {1, 2}, {2, 2}, {2, 1}};
+  const int points = p.ShadingType == 7 ? 16 : 12;
+  TPatch previous{};
+  bool have = false;
+  for (;;) {
+    uint32_t f = 0;
+    if (!flag(f)) break;
+    TPatch patch{};
+    int first = 0, firstColor = 0;
+    if (f != 0) {
+      if (!have || f > 3) break;
+      // The new patch's first edge is an edge of the one before.
+      static const int kEdge[3][4][2] = {{{0, 3}, {1, 3}, {2, 3}, {3, 3}},
+                                         {{3, 3}, {3, 2}, {3, 1}, {3, 0}},
+                                         {{3, 0}, {2, 0}, {1, 0}, {0, 0}}};
+      static const int kEdgeColor[3][2] = {{1, 2}, {2, 3}, {3, 0}};
+      for (int k = 0; k < 4; ++k) patch.P[0][k] = previous.P[kEdge[f - 1][k][0]][kEdge[f - 1][k][1]];
+      patch.C[0] = previous.C[kEdgeColor[f - 1][0]];
+      patch.C[1] = previous.C[kEdgeColor[f - 1][1]];
+      first = 4, firstColor = 2;
+    }
+    bool ok = true;
+    for (int k = first; k < points && ok; ++k) {
+      if (++m.Count > kMaxMeshVertices) ok = false;
+      else ok = m.Point(patch.P[kOrder[k][0]][kOrder[k][1]].x, patch.P[kOrder[k][0]][kOrder[k][1]].y);
+    }
+    for (int k = firstColor; k < 4 && ok; ++k) ok = m.Color(patch.C[k].C);
+    if (!ok) break;
+    m.Bits.Align();
+    if (p.ShadingType == 6) {
+      // The inner points of a Coons patch from its boundary.
+      auto& P = patch.P;
+      auto inner = [&](const TPDFPoint& c0, const TPDFPoint& e1, const TPDFPoint& e2, const TPDFPoint& f1,
+                       const TPDFPoint& f2, const TPDFPoint& g1, const TPDFPoint& g2, const TPDFPoint& o) {
+        return TPDFPoint{(-4 * c0.x + 6 * (e1.x + e2.x) - 2 * (f1.x + f2.x) + 3 * (g1.x + g2.x) - o.x) / 9,
+                         (-4 * c0.y + 6 * (e1.y + e2.y) - 2 * (f1.y + f2.y) + 3 * (g1.y + g2.y) - o.y) / 9};
+      };
+      P[1][1] = inner(P[0][0], P[0][1], P[1][0], P[0][3], P[3][0], P[3][1], P[1][3], P[3][3]);
+      P[1][2] = inner(P[0][3], P[0][2], P[1][3], P[0][0], P[3][3], P[3][2], P[1][0], P[3][0]);
+      P[2][2] = inner(P[3][3], P[3][2], P[2][3], P[3][0], P[0][3], P[2][0], P[0][2], P[0][0]);
+      P[2][1] = inner(P[3][0], P[3][1], P[2][0], P[3][3], P[0][0], P[2][3], P[0][1], P[0][3]);
+    }
+    PaintPatch(r, patch);
+    previous = patch;
+    have = true;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RasterizeShading(TVrnPattern& p, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
+                      bool background, std::vector<uint32_t>& pixels) {
+  pixels.clear();
+  if (area.Width <= 0 || area.Height <= 0 || int64_t(area.Width) * area.Height > kMaxShadingPixels) return false;
+  if (p.ShadingType < 1 || p.ShadingType > 7 || p.ComponentTotal <= 0) return false;
+  TPDFMatrix inv;
+  if (!Invert(toDevice, inv)) return false;
+  pixels.assign(size_t(area.Width) * size_t(area.Height), 0);
+  TRaster raster(area, pixels);
+  raster.Budget = kMeshWorkFactor * int64_t(area.Width) * area.Height;
+  TColorTable table;
+  // Each pixel's centre in shading space, stepped along the rows.
+  auto perPixel = [&](const TPDFMatrix& m, auto colorAt) {
+    for (int y = 0; y < area.Height; ++y) {
+      const TPDFPoint s = TransformByMatrix(m, {area.Left + 0.5, area.Top + y + 0.5});
+      double sx = s.x, sy = s.y;
+      uint32_t* row = pixels.data() + size_t(y) * size_t(area.Width);
+      for (int x = 0; x < area.Width; ++x, sx += m.a, sy += m.b) colorAt(sx, sy, row[x]);
+    }
+  };
+  try {
+    switch (p.ShadingType) {
+      case 1: {
+        TPDFMatrix toShading;
+        ConcatMatrix(toShading, p.ShadeMatrix, toDevice);
+        TPDFMatrix back;
+        if (!Invert(toShading, back)) return pixels.clear(), false;
+        TPDFDoubleArray in(2);
+        TPDFRGBValue rgb;
+        const double x0 = std::min(p.Domain[0], p.Domain[1]), x1 = std::max(p.Domain[0], p.Domain[1]);
+        const double y0 = std::min(p.Domain[2], p.Domain[3]), y1 = std::max(p.Domain[2], p.Domain[3]);
+        perPixel(back, [&](double u, double v, uint32_t& px) {
+          if (u < x0 || u > x1 || v < y0 || v > y1) return;
+          in[0] = u, in[1] = v;
+          p.EvaluateColor(in, rgb);
+          px = Opaque(rgb);
+        });
+        break;
+      }
+      case 2:
+      case 3: {
+        const double t0 = p.Domain[0], t1 = p.Domain[1];
+        table.Build(0, 1, [&](double s) {
+          TPDFRGBValue rgb;
+          p.EvaluateColor({t0 + (t1 - t0) * s}, rgb);
+          return Opaque(rgb);
+        });
+        const bool e0 = p.Extend[0], e1 = p.Extend[1];
+        if (p.ShadingType == 2) {
+          const double ax = p.Coords[0], ay = p.Coords[1], dx = p.Coords[2] - ax, dy = p.Coords[3] - ay;
+          const double len2 = dx * dx + dy * dy;
+          if (!(len2 > 0) || !std::isfinite(len2)) return pixels.clear(), false;
+          perPixel(inv, [&](double x, double y, uint32_t& px) {
+            double s = ((x - ax) * dx + (y - ay) * dy) / len2;
+            if (s < 0) {
+              if (!e0) return;
+              s = 0;
+            } else if (s > 1) {
+              if (!e1) return;
+              s = 1;
+            }
+            px = table.At(s);
+          });
+        } else {
+          const double cx = p.Coords[0], cy = p.Coords[1], r0 = p.Coords[2];
+          const double dx = p.Coords[3] - cx, dy = p.Coords[4] - cy, dr = p.Coords[5] - r0;
+          const double a = dx * dx + dy * dy - dr * dr;
+          if (!std::isfinite(a) || r0 < 0 || p.Coords[5] < 0) return pixels.clear(), false;
+          // The largest s whose circle passes through the point, within
+          // 0..1 or an extended end, with a radius not below 0.
+          auto accept = [&](double s, double& out) {
+            if (!std::isfinite(s) || r0 + s * dr < 0) return false;
+            if (s < 0) {
+              if (!e0) return false;
+              out = 0;
+            } else if (s > 1) {
+              if (!e1) return false;
+              out = 1;
+            } else {
+              out = s;
+            }
+            return true;
+          };
+          perPixel(inv, [&](double x, double y, uint32_t& out) {
+            const double px = x - cx, py = y - cy;
+            const double b = px * dx + py * dy + r0 * dr;
+            const double c = px * px + py * py - r0 * r0;
+            double s = 0;
+            if (std::fabs(a) < 1e-9) {
+              if (b != 0 && accept(c / (2 * b), s)) out = table.At(s);
+              return;
+            }
+            const double disc = b * b - a * c;
+            if (disc < 0) return;
+            const double q = std::sqrt(disc);
+            const double s1 = (b + q) / a, s2 = (b - q) / a;
+            if (accept(std::max(s1, s2), s) || accept(std::min(s1, s2), s)) out = table.At(s);
+          });
+        }
+        break;
+      }
+      default:
+        if (!PaintMesh(p, toDevice, raster, table)) return pixels.clear(), false;
+        break;
+    }
+  } catch (const EPDFFunctionError&) {
+    pixels.clear();
+    return false;
+  }
+  if (background && p.HasBackground()) {
+    const uint32_t bg = Opaque(p.BackgroundColor);
+    for (uint32_t& px : pixels)
+      if (px == 0) px = bg;
+  }
+  if (p.HasShadingBBox()) {
+    const double bx0 = p.BBox[0], by0 = p.BBox[1], bx1 = p.BBox[2], by1 = p.BBox[3];
+    perPixel(inv, [&](double sx, double sy, uint32_t& px) {
+      if (sx < bx0 || sx > bx1 || sy < by0 || sy > by1) px = 0;
+    });
+  }
+  return true;
+}
+
+bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t height,
+                    const TPDFMatrix& cellToDevice, const TPDFShadingArea& area, std::vector<uint32_t>& pixels) {
+  pixels.clear();
+  if (width <= 0 || height <= 0 || cell.size() < size_t(width) * size_t(height)) return false;
+  if (area.Width <= 0 || area.Height <= 0 || int64_t(area.Width) * area.Height > kMaxShadingPixels) return false;
+  TPDFMatrix inv;
+  if (!Invert(cellToDevice, inv)) return false;
+  pixels.assign(size_t(area.Width) * size_t(area.Height), 0);
+  const double w = width, h = height;
+  auto wrap = [](double v, double n) {
+    v = std::fmod(v, n);
+    return v < 0 ? v + n : v;
+  };
+  // Two pixels mixed, f/256 of q: red with blue and alpha with green in one
+  // multiplication each.
+  auto mix = [](uint32_t p, uint32_t q, uint32_t f) {
+    const uint32_t rb = (((p & 0xFF00FFu) * (256 - f) + (q & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+    const uint32_t ag = (((p >> 8) & 0xFF00FFu) * (256 - f) + ((q >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u;
+    return rb | ag;
+  };
+  auto split = [](double v, int32_t n, int& i0, int& i1, uint32_t& f) {
+    i0 = std::min(int(v), n - 1);
+    i1 = i0 + 1 == n ? 0 : i0 + 1;
+    f = std::min(uint32_t((v - i0) * 256), 256u);
+  };
+  if (inv.b == 0 && inv.c == 0) {
+    // Unrotated: each column falls at the same place of the cell on every row.
+    struct TColumn {
+      int X0, X1;
+      uint32_t F;
+    };
+    std::vector<TColumn> columns(size_t(area.Width));
+    for (int x = 0; x < area.Width; ++x) {
+      const double u = wrap(inv.a * (area.Left + x + 0.5) + inv.e - 0.5, w);
+      if (!std::isfinite(u)) return pixels.clear(), false;
+      split(u, width, columns[size_t(x)].X0, columns[size_t(x)].X1, columns[size_t(x)].F);
+    }
+    for (int y = 0; y < area.Height; ++y) {
+      const double v = wrap(inv.d * (area.Top + y + 0.5) + inv.f - 0.5, h);
+      if (!std::isfinite(v)) return pixels.clear(), false;
+      int y0, y1;
+      uint32_t fy;
+      split(v, height, y0, y1, fy);
+      const uint32_t* r0 = cell.data() + size_t(y0) * size_t(width);
+      const uint32_t* r1 = cell.data() + size_t(y1) * size_t(width);
+      uint32_t* row = pixels.data() + size_t(y) * size_t(area.Width);
+      for (int x = 0; x < area.Width; ++x) {
+        const TColumn& c = columns[size_t(x)];
+        row[x] = mix(mix(r0[c.X0], r0[c.X1], c.F), mix(r1[c.X0], r1[c.X1], c.F), fy);
+      }
+    }
+    return true;
+  }
+  // Steps along a row, less than a cell each way.
+  const double du = std::fmod(inv.a, w), dv = std::fmod(inv.b, h);
+  if (!std::isfinite(du) || !std::isfinite(dv)) return pixels.clear(), false;
+  for (int y = 0; y < area.Height; ++y) {
+    // Cell coordinates of the pixel centres of the row, relative to pixel
+    // centres of the cell.
+    const TPDFPoint s = TransformByMatrix(inv, {area.Left + 0.5, area.Top + y + 0.5});
+    double uu = wrap(s.x - 0.5, w), vv = wrap(s.y - 0.5, h);
+    if (!std::isfinite(uu) || !std::isfinite(vv)) continue;
+    uint32_t* row = pixels.data() + size_t(y) * size_t(area.Width);
+    for (int x = 0; x < area.Width; ++x, uu += du, vv += dv) {
+      // Stepped along the row and kept within the cell.
+      if (uu >= w) uu -= w;
+      else if (uu < 0) uu += w;
+      if (vv >= h) vv -= h;
+      else if (vv < 0) vv += h;
+      int x0, x1, y0, y1;
+      uint32_t fx, fy;
+      split(uu, width, x0, x1, fx);
+      split(vv, height, y0, y1, fy);
+      const uint32_t* r0 = cell.data() + size_t(y0) * size_t(width);
+      const uint32_t* r1 = cell.data() + size_t(y1) * size_t(width);
+      row[x] = mix(mix(r0[x0], r0[x1], fx), mix(r1[x0], r1[x1], fx), fy);
+    }
+  }
+  return true;
+}
