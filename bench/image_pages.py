@@ -10,6 +10,7 @@ Pages:
   flate-rgb     one 4000 x 3000 Flate RGB image over a Letter page
   smask-rgb     the same image with an 8-bit soft mask of the same size
   inline-5000   5,000 small inline images (BI ... ID ... EI)
+  dct-rgb       the 4000 x 3000 picture as a baseline JPEG (DCTDecode, cjpeg -quality 85)
 
 Usage: bench/image_pages.py [--kestrel BIN] [--runs N] [--pages NAME,...]
 """
@@ -89,6 +90,17 @@ def flate_rgb_page(with_smask):
     return pdf_file(objs)
 
 
+def dct_rgb_page():
+    w, h = 4000, 3000
+    ppm = b"P6\n%d %d\n255\n" % (w, h) + photo_rgb(w, h)
+    jpeg = subprocess.run(["cjpeg", "-quality", "85"], input=ppm, stdout=subprocess.PIPE, check=True).stdout
+    content = b"q 540 0 0 405 36 200 cm /Im0 Do Q"
+    objs = page_objects(content, b"<< /XObject << /Im0 5 0 R >> >>")
+    objs.append(stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
+                       b"/BitsPerComponent 8 /Filter /DCTDecode" % (w, h), jpeg))
+    return pdf_file(objs)
+
+
 def inline_page(count):
     parts = []
     cols = 100
@@ -105,6 +117,7 @@ PAGES = {
     "flate-rgb": lambda: flate_rgb_page(False),
     "smask-rgb": lambda: flate_rgb_page(True),
     "inline-5000": lambda: inline_page(5000),
+    "dct-rgb": dct_rgb_page,
 }
 
 

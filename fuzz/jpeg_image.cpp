@@ -1,12 +1,22 @@
-// Fuzzes the JPEG graphic: the input as JPEG bytes, decoded in both senses of
-// CMYK samples and at a reduced scale, with grey and quantised output.
+// Fuzzes JPEG decoding: the input as JPEG bytes through the JPEG graphic
+// (both senses of CMYK samples, a reduced scale, grey and quantised output),
+// then as the data of a DCT image through the image decoder's stage in each
+// output path and a few colour spaces.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/OrvantaPDFLibraryImageTransform.h"
 #include "images/PDFJPEGImage.h"
 #include "platform/JpegCodec.h"
 #include "platform/Stream.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  SetImageSizeLimits(int64_t(4) << 20, int64_t(64) << 20);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -21,13 +31,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     graphic.Grayscale = round == 1;
     graphic.PixelFormat = uint8_t(round == 2 ? 1 : 0);
     TMemoryStream in(bytes);
-    if (!graphic.LoadFromStream(in)) return 0;
+    if (!graphic.LoadFromStream(in)) break;
     const TBitmap* bitmap = graphic.GetBitmap();
     if (round == 0) graphic.UseDirectCMYK();
     bitmap = graphic.GetBitmap();
     if (bitmap && (bitmap->Width() <= 0 || bitmap->Height() <= 0)) __builtin_trap();
     TMemoryStream bmp;
     graphic.SaveBitmapAsBMP(bmp);
+  }
+  static const char* const kSpaces[][2] = {{"DeviceRGB", ""},
+                                           {"DeviceCMYK", ""},
+                                           {"DeviceCMYK", "[ 1 0 1 0 1 0 1 0 ]"},
+                                           {"DeviceGray", ""},
+                                           {"Separation", "[ 1 0 ]"}};
+  const int pick = size ? data[size - 1] % 5 : 0;
+  for (uint8_t path = 0; path < 3; ++path) {
+    TPDFImageDecoder d;
+    d.ColorSpace = kSpaces[pick][0];
+    d.Decode = kSpaces[pick][1];
+    d.OutputPath = path;
+    d.Width = d.Height = 8;
+    if (path == 2) {
+      d.RawSamples.assign(bytes.begin(), bytes.end());
+      d.DecodeDCTToImage(TKestrelStringList());
+      if (d.Image && (d.Image->Width <= 0 || d.Image->Height <= 0)) __builtin_trap();
+    } else {
+      d.Data = bytes;
+      d.DecodeDCTToBitmap();
+      if (d.Failed && d.BitmapReady) __builtin_trap();
+    }
   }
   return 0;
 }

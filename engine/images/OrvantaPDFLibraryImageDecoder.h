@@ -187,7 +187,8 @@ class TPDFImageDecoder {
   // pixels are read and the rest stays black.
   void ApplyIndexedPaletteToBitmap();
   // Image := the picture's rows as 8-bit samples of components per pixel
-  // (1, 3 or 4 bytes of its pixels); reverse turns each 4-byte pixel round.
+  // (1, 3 or 4 bytes of its pixels); reverse turns the bytes of each pixel
+  // round (blue-green-red rows to sample order).
   // Sets Failed when the buffer cannot be made.
   void ImageFromPictureRows(const TBitmap& picture, int32_t components, bool reverse);
 

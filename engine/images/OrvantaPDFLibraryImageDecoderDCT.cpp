@@ -128,8 +128,13 @@ void TPDFImageDecoder::DecodeDCTToImage(const TKestrelStringList&) {
     return;
   }
   int32_t components;
+  bool sampleOrder = false;
   if (picture.PixelFormat() == TPixelFormat::pf24bit) {
+    // Device colours travel as blue-green-red rows; the spaces that the
+    // raster buffer converts later (Lab, ICC-based) read their samples in
+    // the JPEG's own order.
     if (ColorSpace == "DeviceCMYK" || ColorSpace == "DeviceRGB") ColorSpace = "DeviceBGR";
+    else sampleOrder = true;
     components = 3;
   } else if (picture.PixelFormat() == TPixelFormat::pf8bit) {
     // Grey levels; in a Separation or DeviceN space they are the tints.
@@ -138,5 +143,5 @@ void TPDFImageDecoder::DecodeDCTToImage(const TKestrelStringList&) {
   } else {
     return;
   }
-  ImageFromPictureRows(picture, components, false);
+  ImageFromPictureRows(picture, components, sampleOrder);
 }

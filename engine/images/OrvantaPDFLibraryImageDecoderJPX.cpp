@@ -143,10 +143,8 @@ void TPDFImageDecoder::ImageFromPictureRows(const TBitmap& picture, int32_t comp
   for (int32_t y = 0; y < picture.Height(); ++y) {
     uint8_t* out = Image->GetRowPointer(y);
     std::memcpy(out, picture.ScanLine(y), row);
-    if (reverse)
-      for (size_t x = 0; x + 3 < row; x += 4) {
-        std::swap(out[x], out[x + 3]);
-        std::swap(out[x + 1], out[x + 2]);
-      }
+    if (reverse && components > 1)
+      for (size_t x = 0; x + size_t(components) <= row; x += size_t(components))
+        std::reverse(out + x, out + x + components);
   }
 }

@@ -102,7 +102,8 @@ class TPDFRecursionGuard {
   struct TState {
     int Depth = 0;
     std::set<const void*> Active;
-    int CellDepth = 0;  // pattern cells being drawn inside each other
+    int CellDepth = 0;    // pattern cells being drawn inside each other
+    int NestedCells = 0;  // cells drawn inside other cells, all told
   };
 
   TPDFRecursionGuard(TState& state, const void* object);

@@ -20,6 +20,11 @@ namespace {
 constexpr int kMaxCellDepth = 4;
 // Copies of the content, per direction, that fill a cell narrower than its box.
 constexpr int kMaxCellCopies = 16;
+// Copies of the content in one cell, all told; a cell that would need more
+// draws its box once, cut to the cell.
+constexpr int kMaxCellCopiesInAll = 64;
+// Cells drawn inside other cells on one page.
+constexpr int kMaxNestedCells = 64;
 
 TPDFMatrix Prepend(const TPDFMatrix& m, const TPDFMatrix& current) {
   TPDFMatrix r;
@@ -84,8 +89,12 @@ void TPDFRenderer::DrawPatternCell(TVrnPattern& pattern, TPDFStream* stream, TPD
   if (!FPainter || FPainter->GetBackendMode() != kBrushwenGDIPlus) return;
   pattern.CellScale = 1.0;
   double scale = 1.0;
-  if (RenderPatternCell(stream, reference, pattern.CellImage, pattern.BBox[0], pattern.BBox[1],
-                        std::fabs(pattern.XStep), std::fabs(pattern.YStep), scale, &pattern))
+  // The box cut to a step each way; the brush leaves the rest of a step
+  // empty.
+  const double width = std::min(pattern.BBox[2] - pattern.BBox[0], std::fabs(pattern.XStep));
+  const double height = std::min(pattern.BBox[3] - pattern.BBox[1], std::fabs(pattern.YStep));
+  if (RenderPatternCell(stream, reference, pattern.CellImage, pattern.BBox[0], pattern.BBox[1], width,
+                        height, scale, &pattern))
     pattern.CellScale = scale;
 }
 
@@ -182,6 +191,10 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
     return false;
   TPDFRecursionGuard::TState& nesting = *FNesting;
   if (nesting.CellDepth >= kMaxCellDepth) return false;
+  if (nesting.CellDepth > 0 && ++nesting.NestedCells > kMaxNestedCells) return false;
+  // A cell whose content fills with its own pattern draws nothing there.
+  TPDFRecursionGuard guard(nesting, cell);
+  if (!guard.Entered()) return false;
 
   // The resolution: the page's, ten times that for a cell under ten pixels
   // a side, and the longer side kept to 3000 pixels.
@@ -283,6 +296,7 @@ void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double 
     };
     range(pattern->BBox[0], pattern->BBox[2], x0, x0 + width, sx, ilo, ihi);
     range(pattern->BBox[1], pattern->BBox[3], y0, y0 + height, sy, jlo, jhi);
+    if ((ihi - ilo + 1) * (jhi - jlo + 1) > kMaxCellCopiesInAll) ilo = ihi = jlo = jhi = 0;
   }
   const bool uncoloured = pattern && pattern->PaintType == 2;
   for (int j = jlo; j <= jhi; ++j) {

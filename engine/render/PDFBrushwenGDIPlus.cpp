@@ -490,17 +490,22 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
           }
           argb.swap(small);
         }
-        // The cell image covers one step each way from the box's lower left
-        // corner, top row at the top. Cell pixels go to pattern space, then
-        // through the pattern matrix and the painter's matrix to device pixels.
-        const double stepX = std::fabs(pattern.XStep), stepY = std::fabs(pattern.YStep);
-        if (!(stepX > 0) || !(stepY > 0) || !visibleBox()) return nullptr;
-        const TPDFMatrix cell{stepX / tw, 0, 0, -stepY / th, pattern.BBox[0], pattern.BBox[1] + stepY};
-        TPDFMatrix t;
-        ConcatMatrix(t, cell, toDevice);
-        std::vector<uint32_t> pixels;
-        if (!RasterizeTiles(argb, tw, th, t, box, pixels)) return nullptr;
-        return deviceTexture(pixels);
+        // The cell image covers the box from its lower left corner, cut to a
+      // step each way, top row at the top; the cells lie a step apart. Cell
+      // pixels go to pattern space, then through the pattern matrix and the
+      // painter's matrix to device pixels.
+      const double stepX = std::fabs(pattern.XStep), stepY = std::fabs(pattern.YStep);
+      const double cellW = std::min(pattern.BBox[2] - pattern.BBox[0], stepX);
+      const double cellH = std::min(pattern.BBox[3] - pattern.BBox[1], stepY);
+      if (!(cellW > 0) || !(cellH > 0) || !visibleBox()) return nullptr;
+      const TPDFMatrix cell{cellW / tw, 0, 0, -cellH / th, pattern.BBox[0], pattern.BBox[1] + cellH};
+      TPDFMatrix t;
+      ConcatMatrix(t, cell, toDevice);
+      std::vector<uint32_t> pixels;
+      if (!RasterizeTiles(argb, tw, th, std::max(double(tw), stepX / cellW * tw),
+                          std::max(double(th), stepY / cellH * th), t, box, pixels))
+        return nullptr;
+      return deviceTexture(pixels);
       }
       // A cell of another kind goes through the library's texture brush.
       GpImage* tile = Load(pattern.CellImage);

@@ -482,15 +482,16 @@ bool RasterizeShading(TVrnPattern& p, const TPDFMatrix& toDevice, const TPDFShad
   return true;
 }
 
-bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t height,
-                    const TPDFMatrix& cellToDevice, const TPDFShadingArea& area, std::vector<uint32_t>& pixels) {
+bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t height, double periodX,
+                    double periodY, const TPDFMatrix& cellToDevice, const TPDFShadingArea& area,
+                    std::vector<uint32_t>& pixels) {
   pixels.clear();
   if (width <= 0 || height <= 0 || cell.size() < size_t(width) * size_t(height)) return false;
+  if (!(periodX >= width) || !(periodY >= height) || !std::isfinite(periodX) || !std::isfinite(periodY)) return false;
   if (area.Width <= 0 || area.Height <= 0 || int64_t(area.Width) * area.Height > kMaxShadingPixels) return false;
   TPDFMatrix inv;
   if (!Invert(cellToDevice, inv)) return false;
   pixels.assign(size_t(area.Width) * size_t(area.Height), 0);
-  const double w = width, h = height;
   auto wrap = [](double v, double n) {
     v = std::fmod(v, n);
     return v < 0 ? v + n : v;
@@ -502,11 +503,16 @@ bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t he
     const uint32_t ag = (((p >> 8) & 0xFF00FFu) * (256 - f) + ((q >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u;
     return rb | ag;
   };
-  auto split = [](double v, int32_t n, int& i0, int& i1, uint32_t& f) {
-    i0 = std::min(int(v), n - 1);
-    i1 = i0 + 1 == n ? 0 : i0 + 1;
-    f = std::min(uint32_t((v - i0) * 256), 256u);
+  // The two cell pixels either side of v (within one period) and the share
+  // of the second; -1 stands for the gap between cells.
+  auto split = [](double v, int32_t n, double period, int& i0, int& i1, uint32_t& f) {
+    const int i = int(v);
+    f = std::min(uint32_t((v - i) * 256), 256u);
+    i0 = i < n ? i : -1;
+    i1 = i + 1 < n ? i + 1 : (period - n < 1e-6 && i0 >= 0 ? 0 : -1);
   };
+  auto at = [](const uint32_t* row, int i) { return row && i >= 0 ? row[i] : 0u; };
+  auto rowOf = [&](int i) { return i >= 0 ? cell.data() + size_t(i) * size_t(width) : nullptr; };
   if (inv.b == 0 && inv.c == 0) {
     // Unrotated: each column falls at the same place of the cell on every row.
     struct TColumn {
@@ -515,49 +521,50 @@ bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t he
     };
     std::vector<TColumn> columns(size_t(area.Width));
     for (int x = 0; x < area.Width; ++x) {
-      const double u = wrap(inv.a * (area.Left + x + 0.5) + inv.e - 0.5, w);
+      const double u = wrap(inv.a * (area.Left + x + 0.5) + inv.e - 0.5, periodX);
       if (!std::isfinite(u)) return pixels.clear(), false;
-      split(u, width, columns[size_t(x)].X0, columns[size_t(x)].X1, columns[size_t(x)].F);
+      split(u, width, periodX, columns[size_t(x)].X0, columns[size_t(x)].X1, columns[size_t(x)].F);
     }
     for (int y = 0; y < area.Height; ++y) {
-      const double v = wrap(inv.d * (area.Top + y + 0.5) + inv.f - 0.5, h);
+      const double v = wrap(inv.d * (area.Top + y + 0.5) + inv.f - 0.5, periodY);
       if (!std::isfinite(v)) return pixels.clear(), false;
       int y0, y1;
       uint32_t fy;
-      split(v, height, y0, y1, fy);
-      const uint32_t* r0 = cell.data() + size_t(y0) * size_t(width);
-      const uint32_t* r1 = cell.data() + size_t(y1) * size_t(width);
+      split(v, height, periodY, y0, y1, fy);
+      const uint32_t* r0 = rowOf(y0);
+      const uint32_t* r1 = rowOf(y1);
+      if (!r0 && !r1) continue;
       uint32_t* row = pixels.data() + size_t(y) * size_t(area.Width);
       for (int x = 0; x < area.Width; ++x) {
         const TColumn& c = columns[size_t(x)];
-        row[x] = mix(mix(r0[c.X0], r0[c.X1], c.F), mix(r1[c.X0], r1[c.X1], c.F), fy);
+        row[x] = mix(mix(at(r0, c.X0), at(r0, c.X1), c.F), mix(at(r1, c.X0), at(r1, c.X1), c.F), fy);
       }
     }
     return true;
   }
-  // Steps along a row, less than a cell each way.
-  const double du = std::fmod(inv.a, w), dv = std::fmod(inv.b, h);
+  // Steps along a row, less than a period each way.
+  const double du = std::fmod(inv.a, periodX), dv = std::fmod(inv.b, periodY);
   if (!std::isfinite(du) || !std::isfinite(dv)) return pixels.clear(), false;
   for (int y = 0; y < area.Height; ++y) {
     // Cell coordinates of the pixel centres of the row, relative to pixel
     // centres of the cell.
     const TPDFPoint s = TransformByMatrix(inv, {area.Left + 0.5, area.Top + y + 0.5});
-    double uu = wrap(s.x - 0.5, w), vv = wrap(s.y - 0.5, h);
+    double uu = wrap(s.x - 0.5, periodX), vv = wrap(s.y - 0.5, periodY);
     if (!std::isfinite(uu) || !std::isfinite(vv)) continue;
     uint32_t* row = pixels.data() + size_t(y) * size_t(area.Width);
     for (int x = 0; x < area.Width; ++x, uu += du, vv += dv) {
-      // Stepped along the row and kept within the cell.
-      if (uu >= w) uu -= w;
-      else if (uu < 0) uu += w;
-      if (vv >= h) vv -= h;
-      else if (vv < 0) vv += h;
+      // Stepped along the row and kept within the period.
+      if (uu >= periodX) uu -= periodX;
+      else if (uu < 0) uu += periodX;
+      if (vv >= periodY) vv -= periodY;
+      else if (vv < 0) vv += periodY;
       int x0, x1, y0, y1;
       uint32_t fx, fy;
-      split(uu, width, x0, x1, fx);
-      split(vv, height, y0, y1, fy);
-      const uint32_t* r0 = cell.data() + size_t(y0) * size_t(width);
-      const uint32_t* r1 = cell.data() + size_t(y1) * size_t(width);
-      row[x] = mix(mix(r0[x0], r0[x1], fx), mix(r1[x0], r1[x1], fx), fy);
+      split(uu, width, periodX, x0, x1, fx);
+      split(vv, height, periodY, y0, y1, fy);
+      const uint32_t* r0 = rowOf(y0);
+      const uint32_t* r1 = rowOf(y1);
+      row[x] = mix(mix(at(r0, x0), at(r0, x1), fx), mix(at(r1, x0), at(r1, x1), fx), fy);
     }
   }
   return true;

@@ -27,10 +27,13 @@ constexpr int32_t kMaxMeshVertices = 1000000;
 bool RasterizeShading(TVrnPattern& pattern, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
                       bool background, std::vector<uint32_t>& pixels);
 
-// Lays a tiling cell (premultiplied ARGB, width x height, repeated without
-// end) over the area; cellToDevice maps cell pixels to device pixels. Each
-// device pixel takes the cell's colour at its centre, blended between the
-// four nearest cell pixels. False, pixels empty, for an empty cell, a matrix
-// that cannot be inverted or an area over the limit.
-bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t height,
-                    const TPDFMatrix& cellToDevice, const TPDFShadingArea& area, std::vector<uint32_t>& pixels);
+// Lays a tiling cell (premultiplied ARGB, width x height) over the area, one
+// every periodX, periodY cell pixels (at least the cell's size; what lies
+// between cells stays empty); cellToDevice maps cell pixels to device pixels.
+// Each device pixel takes the cell's colour at its centre, blended between
+// the four nearest cell pixels. False, pixels empty, for an empty cell, a
+// period below the cell, a matrix that cannot be inverted or an area over the
+// limit.
+bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t height, double periodX,
+                    double periodY, const TPDFMatrix& cellToDevice, const TPDFShadingArea& area,
+                    std::vector<uint32_t>& pixels);

@@ -113,7 +113,28 @@ TEST(DCTStage, PathsAndLeadingLineFeed) {
   }
 }
 
-TEST(DCTStage, CMYKSensesAndSeparationTints) {
+TEST(DCTStage, LabRowsKeepTheSampleOrderForTheRasterBuffer) {
+  TJpegFixture f;
+  f.StoreRGB = true;
+  const std::string lab = WriteJpegFixture(f);
+  TPDFJPEGImage reference;
+  TMemoryStream in(lab);
+  ASSERT_TRUE(reference.LoadFromStream(in));
+  TPDFImageDecoder d;
+  d.RawSamples.assign(lab.begin(), lab.end());
+  d.ColorSpace = "Lab";
+  d.OutputPath = 2;
+  d.DecodeDCTToImage(TKestrelStringList());
+  ASSERT_TRUE(d.Image);
+  EXPECT_EQ(d.ColorSpace, "Lab");
+  const uint8_t* bgr = reference.GetBitmap()->ScanLine(7) + 9 * 3;
+  const uint8_t* samples = d.Image->GetRowPointer(7) + 9 * 3;
+  EXPECT_EQ(samples[0], bgr[2]);  // L*
+  EXPECT_EQ(samples[1], bgr[1]);
+  EXPECT_EQ(samples[2], bgr[0]);
+}
+
+TEST(DCTStage, CMYKSenses) {
   // A flat picture: C = 255 and the other inks 0 as stored bytes.
   const std::string cmyk = [] {
     TJpegFixture f;
