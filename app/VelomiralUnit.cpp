@@ -6,6 +6,9 @@
 #include <QContextMenuEvent>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QFileInfo>
 #include <QLayout>
 #include <QMenu>
@@ -28,12 +31,17 @@
 #include "app/CropGeometry.h"
 #include "app/CropPreviewUnit.h"
 #include "app/FlipReverseRotateLibrary.h"
+#include "app/HotKeySettingsUnit.h"
+#include "app/SaveSettingsUnit.h"
+#include "app/TipsOfTheDay.h"
+#include "app/Unit2.h"
 #include "app/ToolbarImages.h"
 #include "app/ViewGeometry.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 
+using DesktopIntegration::TLauncher;
 using ViewGeometry::RoundEven;
 
 namespace {
@@ -120,11 +128,22 @@ void TPageImage::mouseReleaseEvent(QMouseEvent* event) {
   event->accept();
 }
 
+void TGradientBackground::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Tip = QImage();  // a tip lasts until the window changes size
+}
+
 void TGradientBackground::paintEvent(QPaintEvent*) {
-  const int H = height();
-  if (H <= 0) return;
   QPainter painter(this);
-  const int depth = painter.device()->depth();
+  if (!Tip.isNull()) {
+    painter.drawImage(0, 0, Tip);
+    return;
+  }
+  PaintGradient(painter, width(), height(), painter.device()->depth());
+}
+
+void TGradientBackground::PaintGradient(QPainter& painter, int w, int H, int depth) {
+  if (H <= 0) return;
   int n = H < 250 ? H : 250;
   if (depth == 8 && n > 50) n = 50;
   if (depth < 8) n = 4;
@@ -134,7 +153,7 @@ void TGradientBackground::paintEvent(QPaintEvent*) {
     const QColor colour(Channel(qRed(kGradientTop), qRed(kGradientBottom), p),
                         Channel(qGreen(kGradientTop), qGreen(kGradientBottom), p),
                         Channel(qBlue(kGradientTop), qBlue(kGradientBottom), p));
-    painter.fillRect(0, e * band, width(), band, colour);
+    painter.fillRect(0, e * band, w, band, colour);
   }
 }
 
@@ -172,7 +191,12 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
     : dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtViewerDialogs>()),
       store_(store ? std::move(store) : std::unique_ptr<QSettings>(NewViewerSettingsStore())) {
   setWindowTitle(QStringLiteral("Velomira"));
-  auto* background = new TGradientBackground(this);
+  auto* background = Background = new TGradientBackground(this);
+  Sound = std::make_unique<TSoundPlayer>();
+  TimerTip = new QTimer(this);
+  TimerTip->setSingleShot(true);
+  TimerTip->setInterval(600);
+  connect(TimerTip, &QTimer::timeout, this, &TForm1::TimerTipTimer);
   auto* layout = new QVBoxLayout(background);
   layout->setContentsMargins(4, 4, 4, 4);
   ScrollBox1 = new TPageBox(background);
@@ -220,6 +244,13 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   SilentModeItem->setChecked(Settings.SilentMode);
   MaximizeMainItem->setChecked(Settings.MaximizeMainWindow);
   MaximizePreviewItem->setChecked(Settings.MaximizePreviewWindow);
+  const int emailImages[] = {20, 19, 33};
+  if (Settings.EmailProgram >= 0 && Settings.EmailProgram <= 2) {
+    EmailButtonImage = emailImages[Settings.EmailProgram];
+    EmailButton->setIcon(ToolbarImage(EmailButtonImage, style()));
+  }
+  ShowQuickSaveState();
+  if (!Settings.Keys.isEmpty() && Settings.Keys != kDefaultKeysText) ApplyShortcutKeys();
   if (Settings.MaximizeMainWindow) setWindowState(windowState() | Qt::WindowMaximized);
   ProductName = QStringLiteral("Velomira");
   PageCount = 0;
@@ -240,6 +271,7 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
     OpenFileName = name;
     Open(false);
   }
+  if (Settings.ShowTipsAtStartup) TimerTip->start();
 }
 
 TForm1::~TForm1() = default;
@@ -250,7 +282,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
   Settings.MaximizeMainWindow = MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow;
   Settings.MaximizePreviewWindow =
       MaximizePreviewItem ? MaximizePreviewItem->isChecked() : Settings.MaximizePreviewWindow;
-  Settings.Save(*store_);
+  Sound->Stop();
+  if (!Settings.Save(*store_)) {
+    Notify(QStringLiteral("The settings could not be saved to %1.").arg(store_->fileName()));
+  }
   event->accept();
 }
 
@@ -274,7 +309,7 @@ void TForm1::BuildMenus() {
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
   AddCommand(file, QStringLiteral("&Open..."), K(Qt::CTRL | Qt::Key_O), nullptr)->setEnabled(true);
   connect(file->actions().last(), &QAction::triggered, this, [this] { Open(true); });
-  AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), nullptr);
+  SaveAs1 = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), nullptr);
   AddCommand(file, QStringLiteral("Save &Document As..."), K(), nullptr);
   AddCommand(file, QStringLiteral("&Close"), K(), &TForm1::CloseDocument);
   AddCommand(file, QStringLiteral("&Print"), K(), nullptr);
@@ -304,10 +339,12 @@ void TForm1::BuildMenus() {
   AddCommand(page, QStringLiteral("&Go to page..."), K(Qt::CTRL | Qt::Key_G), &TForm1::GoToPage);
 
   QMenu* copy = bar->addMenu(QStringLiteral("&Copy"));
-  AddCommand(copy, QStringLiteral("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TForm1::CopyAsText);
-  connect(copy->addAction(QStringLiteral("Copy as &image")), &QAction::triggered, this, [this] { CopyAsImage(); });
-  copy->actions().last()->setShortcut(K(Qt::CTRL | Qt::Key_X));
-  AddCommand(copy, QStringLiteral("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I), &TForm1::CopyAsImageAndAdjust);
+  Copyastext1 = AddCommand(copy, QStringLiteral("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TForm1::CopyAsText);
+  Copyasimage1 = copy->addAction(QStringLiteral("Copy as &image"));
+  connect(Copyasimage1, &QAction::triggered, this, [this] { CopyAsImage(); });
+  Copyasimage1->setShortcut(K(Qt::CTRL | Qt::Key_X));
+  Copyasimageandadjust1 = AddCommand(copy, QStringLiteral("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I),
+                                     &TForm1::CopyAsImageAndAdjust);
 
   // The page's popup menu. Its shortcuts are shown only: the Copy menu's items
   // carry the same keys.
@@ -327,25 +364,33 @@ void TForm1::BuildMenus() {
       {"Send to Microsoft &PowerPoint", Qt::Key_P}, {"Send to Microsoft &Visio", Qt::Key_V},
       {"Send to Microsoft Pu&blisher", Qt::Key_B},  {"Send to &Adobe Photoshop", Qt::Key_A},
       {"Send to Adobe &Illustrator", Qt::Key_I},    {"Send to &CorelDRAW", Qt::Key_C}};
+  QPointer<QAction>* sendSlots[] = {&SendtoWord1,      &SendtoExcel1,       &SendtoPPT1,
+                                    &SendtoVisio1,     &SendtoPublisher1,   &SendtoPhotoshop1,
+                                    &SendtoIllustrator1, &SendtoCorel1};
+  int slot = 0;
   for (const auto& [caption, key] : sendItems) {
-    AddCommand(send, QString::fromLatin1(caption), K(Qt::CTRL | Qt::ALT | key), nullptr);
+    *sendSlots[slot++] = AddCommand(send, QString::fromLatin1(caption), K(Qt::CTRL | Qt::ALT | key), nullptr);
   }
-  AddCommand(send, QStringLiteral("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E), nullptr);
+  Sendasemailattachment1 =
+      AddCommand(send, QStringLiteral("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E), nullptr);
 
   QMenu* options = bar->addMenu(QStringLiteral("&Options"));
-  AddCommand(options, QStringLiteral("&General Settings..."), K(), nullptr);
-  AddCommand(options, QStringLiteral("&Hotkey Settings..."), K(), nullptr);
+  AddCommand(options, QStringLiteral("&General Settings..."), K(), &TForm1::GeneralSettings);
+  AddCommand(options, QStringLiteral("&Hotkey Settings..."), K(), &TForm1::HotkeySettings);
   AddCommand(options, QStringLiteral("Email Settings..."), K(), nullptr);
   SilentModeItem = options->addAction(QStringLiteral("Silent Mode"));
   SilentModeItem->setCheckable(true);
   connect(SilentModeItem, &QAction::toggled, this, [this](bool on) { Settings.SilentMode = on; });
 
   QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
-  AddCommand(tools, QStringLiteral("&Extract Document..."), K(), nullptr);
-  AddCommand(tools, QStringLiteral("Batch Extraction &Wizard..."), K(), nullptr);
-  AddCommand(tools, QStringLiteral("Split && &Merge PDF..."), K(), nullptr);
+  connect(tools->addAction(QStringLiteral("&Extract Document...")), &QAction::triggered, this,
+          [this] { Launch(TLauncher::ExtractDocument); });
+  connect(tools->addAction(QStringLiteral("Batch Extraction &Wizard...")), &QAction::triggered, this,
+          [this] { Launch(TLauncher::BatchWizard); });
+  connect(tools->addAction(QStringLiteral("Split && &Merge PDF...")), &QAction::triggered, this,
+          [this] { Launch(TLauncher::SplitMerge); });
   AddCommand(tools, QStringLiteral("&Slide Show"), K(), nullptr);
-  AddCommand(tools, QStringLiteral("&Associate PDF extension"), K(), nullptr);
+  AddCommand(tools, QStringLiteral("&Associate PDF extension"), K(), &TForm1::AssociatePdfExtension);
 
   QMenu* window = bar->addMenu(QStringLiteral("&Window"));
   MenuBarItem = AddCommand(window, QStringLiteral("&Menu Bar"), K(), &TForm1::ToggleMenuBar);
@@ -362,11 +407,14 @@ void TForm1::BuildMenus() {
   MaximizePreviewItem->setCheckable(true);
 
   QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-  AddCommand(help, QStringLiteral("&User Manual"), K(), nullptr);
-  AddCommand(help, QStringLiteral("Other &Products"), K(), nullptr);
-  AddCommand(help, QStringLiteral("&Company Web Site"), K(), nullptr);
-  AddCommand(help, QStringLiteral("Contact &Support"), K(), nullptr);
-  AddCommand(help, QStringLiteral("&About..."), K(), nullptr);
+  const std::pair<const char*, TLauncher> helpItems[] = {{"&User Manual", TLauncher::UserManual},
+                                                         {"Other &Products", TLauncher::OtherProducts},
+                                                         {"&Company Web Site", TLauncher::CompanySite},
+                                                         {"Contact &Support", TLauncher::Support}};
+  for (const auto& [caption, target] : helpItems) {
+    connect(help->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, [this, t = target] { Launch(t); });
+  }
+  AddCommand(help, QStringLiteral("&About..."), K(), &TForm1::About);
 }
 
 void TForm1::BuildToolBar() {
@@ -398,7 +446,7 @@ void TForm1::BuildToolBar() {
   button(QStringLiteral("Copy as text"), 8, [this] { CopyAsText(); });
   button(QStringLiteral("Copy as image"), 9, [this] { CopyAsImage(); });
   button(QStringLiteral("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
-  button(QStringLiteral("Save"), 11, nullptr);
+  SaveButton = button(QStringLiteral("Save"), 11, nullptr);
   AdvToolBar1->addSeparator();
   button(QStringLiteral("Zoom In"), 12, [this] { ZoomIn(); });
   button(QStringLiteral("Zoom Out"), 13, [this] { ZoomOut(); });
@@ -413,10 +461,10 @@ void TForm1::BuildToolBar() {
   int image = 25;
   for (const char* hint : {"Send to Word", "Send to Excel", "Send to PowerPoint", "Send to Visio", "Send to Publisher",
                            "Send to Photoshop", "Send to Illustrator", "Send to CorelDRAW", "Send to Email"}) {
-    button(QString::fromLatin1(hint), image++, nullptr);
+    EmailButton = button(QString::fromLatin1(hint), image++, nullptr);
   }
   AdvToolBar1->addSeparator();
-  button(QStringLiteral("General Settings"), 21, nullptr);
+  button(QStringLiteral("General Settings"), 21, [this] { GeneralSettings(); });
   button(QStringLiteral("Exit"), 24, [this] { close(); });
 }
 
@@ -497,6 +545,10 @@ void TForm1::Open(bool fromDialog) {
   }
   ShowStatus(QStringLiteral("Opening PDF document ..."));
   AdjustQuarterTurns = 0;
+  if (!Background->Tip.isNull()) {
+    Background->Tip = QImage();  // the page goes over the tip
+    Background->update();
+  }
   DropEmptySelection();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   Timer99->stop();
@@ -1090,4 +1142,106 @@ void TForm1::CopyAsImageAndAdjust() {
   PutImageOnClipboard(b);
   ShowStatus(d < DisplayDpi ? QStringLiteral("Reduced image copied to clipboard.")
                             : QStringLiteral("Enlarged image copied to clipboard."));
+}
+
+// ---- Settings and shortcuts ----
+
+void TForm1::ShowQuickSaveState() {
+  SaveButtonImage = Settings.QuickSaveEnabled ? 34 : 11;
+  SaveButton->setIcon(ToolbarImage(SaveButtonImage, style()));
+  if (SaveAs1) SaveAs1->setText(Settings.QuickSaveEnabled ? QStringLiteral("Quick &Save") : QStringLiteral("&Save As..."));
+}
+
+void TForm1::ApplyShortcutKeys() { ApplyShortcuts(ParseKeys(Settings.Keys)); }
+
+void TForm1::ApplyShortcuts(const TShortcutValues& values) {
+  // The menu items of each operation, in the order of the stored values.
+  const std::array<std::vector<QAction*>, kShortcutCount> items = {{
+      {Copyastext1, Copy1},
+      {Copyasimage1, Copyasimage2},
+      {Copyasimageandadjust1, Copyasimage3},
+      {SaveAs1},
+      {Sendasemailattachment1},
+      {SendtoWord1},
+      {SendtoPPT1},
+      {SendtoExcel1},
+      {SendtoVisio1},
+      {SendtoPublisher1},
+      {SendtoPhotoshop1},
+      {SendtoIllustrator1},
+      {SendtoCorel1},
+  }};
+  for (int i = 0; i < kShortcutCount; ++i) {
+    for (QAction* item : items[i]) {
+      if (item) item->setShortcut(ShortcutToKeySequence(values[i]));  // gone with a destroyed menu bar
+    }
+  }
+}
+
+void TForm1::GeneralSettings() {
+  TSettingsForm form(*this);
+  dialogs_->RunModal(form);
+}
+
+void TForm1::HotkeySettings() {
+  THotKeyForm form(*this);
+  dialogs_->RunModal(form);
+}
+
+void TForm1::About() {
+  TForm2 form(this);
+  dialogs_->RunModal(form);
+}
+
+// ---- Tips of the day ----
+
+void TForm1::TimerTipTimer() {
+  TimerTip->stop();
+  ShowTipsOfTheDay(Settings.Tips);
+}
+
+void TForm1::ShowTipsOfTheDay(int n) {
+  const int number = TipsOfTheDay::TipNumber(n);
+  QImage canvas(Background->size(), QImage::Format_RGB32);
+  {
+    QPainter painter(&canvas);
+    TGradientBackground::PaintGradient(painter, canvas.width(), canvas.height(), canvas.depth());
+  }
+  TipsOfTheDay::DrawTip(canvas, number, [this](int tip) {
+    QAction* item = tip == 10   ? SendtoWord1.data()
+                    : tip == 11 ? SendtoPPT1.data()
+                    : tip == 12 ? Sendasemailattachment1.data()
+                                : SendtoIllustrator1.data();
+    return item ? item->shortcut().toString(QKeySequence::PortableText) : QString();
+  });
+  Background->Tip = canvas;
+  Background->update();
+  Settings.Tips = number + 1;
+}
+
+// ---- File association and launchers ----
+
+void TForm1::AssociatePdfExtension() {
+  const QString failed = DesktopIntegration::AssociatePdf(
+      QCoreApplication::applicationFilePath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+  if (!failed.isEmpty()) {
+    dialogs_->ShowMessage(this, ProductName, QStringLiteral("Not enough privilege to complete this operation.\n") + failed);
+    return;
+  }
+  dialogs_->ShowMessage(this, ProductName, ProductName + QStringLiteral(" has been associated with .PDF extension now."));
+}
+
+void TForm1::Launch(DesktopIntegration::TLauncher launcher) {
+  const DesktopIntegration::TLaunchTarget target =
+      DesktopIntegration::LaunchTarget(launcher, QCoreApplication::applicationDirPath(), ProductName);
+  if (!target.program.isEmpty()) {
+    QProcess::startDetached(target.program, {});
+    return;
+  }
+  // The desktop's opener, started with the address as its one argument; the
+  // toolkit's own services where there is none.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty() || !QProcess::startDetached(opener, {target.url.toString(QUrl::FullyEncoded)})) {
+    QDesktopServices::openUrl(target.url);
+  }
 }

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <memory>
 
+#include "app/DesktopIntegration.h"
+#include "app/SoundPlayer.h"
 #include "app/ViewGeometry.h"
 #include "app/ViewerDialogs.h"
 #include "app/ViewerSettings.h"
@@ -63,12 +65,18 @@ class TPageImage : public QLabel {
   quint8 phase_ = 128;
 };
 
-// The central widget: a vertical gradient behind the page area.
+// The central widget: a vertical gradient behind the page area, and over it
+// the tip of the day until the next resize.
 class TGradientBackground : public QWidget {
  public:
   using QWidget::QWidget;
+  // The gradient for an area of w x h pixels at the given colour depth.
+  static void PaintGradient(QPainter& painter, int w, int h, int depth);
+  // The background with the tip drawn on it; null when none is shown.
+  QImage Tip;
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 };
 
 // The status bar's three panels. Panels 1 and 2 keep their widths and panel 0
@@ -168,6 +176,20 @@ class TForm1 : public QMainWindow {
   void ToggleStatusBar();
   void ToggleMaximizeMainWindow();
 
+  // Settings, shortcuts, tips, about box, association and launchers.
+  void GeneralSettings();
+  void HotkeySettings();
+  void About();
+  void AssociatePdfExtension();
+  void Launch(DesktopIntegration::TLauncher launcher);
+  // The Keys setting to the menu items, and a set of values to them.
+  void ApplyShortcutKeys();
+  void ApplyShortcuts(const TShortcutValues& values);
+  // The Save button's image and the Save menu item's caption for the Quick Save setting.
+  void ShowQuickSaveState();
+  void TimerTipTimer();
+  void ShowTipsOfTheDay(int n);
+
   // The crop tool.
   void AdvToolBarBtnSelectClick();
   void Image1MouseDown(Qt::MouseButton button, QPoint position);
@@ -206,6 +228,14 @@ class TForm1 : public QMainWindow {
   QTimer* Timer99 = nullptr;
   QMenu* AdvPopupMenu1 = nullptr;
   QAction *Copy1 = nullptr, *Copyasimage2 = nullptr, *Copyasimage3 = nullptr;
+  QPointer<QAction> Copyastext1, Copyasimage1, Copyasimageandadjust1, SaveAs1, Sendasemailattachment1, SendtoWord1,
+      SendtoExcel1, SendtoPPT1, SendtoVisio1, SendtoPublisher1, SendtoPhotoshop1, SendtoIllustrator1, SendtoCorel1;
+  QAction *SaveButton = nullptr, *EmailButton = nullptr;
+  int SaveButtonImage = 11, EmailButtonImage = 33;  // their toolbar image indexes
+  QTimer* TimerTip = nullptr;
+  TGradientBackground* Background = nullptr;
+  // Plays the sounds of the settings dialog and of saving.
+  std::unique_ptr<TSoundPlayer> Sound;
   QLabel* StatusPanel[3] = {};
   // The page area's own vertical scroll bar, shown for one-page documents: it
   // moves the page up and down inside the area.

@@ -27,3 +27,10 @@ bool TQtViewerDialogs::OpenFileName(QWidget* parent, const QString& filter, QStr
 }
 
 int TViewerDialogs::RunModal(QDialog& dialog) { return dialog.exec(); }
+
+bool TViewerDialogs::ChooseFolder(QWidget* parent, const QString& title, QString& folder) {
+  const QString chosen = QFileDialog::getExistingDirectory(parent, title, folder);
+  if (chosen.isEmpty()) return false;
+  folder = chosen;
+  return true;
+}

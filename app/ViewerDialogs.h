@@ -20,6 +20,9 @@ class TViewerDialogs {
   virtual bool OpenFileName(QWidget* parent, const QString& filter, QString& fileName) = 0;
   // Shows one of the program's own dialogs modally; its result code.
   virtual int RunModal(QDialog& dialog);
+  // The folder picker; folder holds the start (empty: none) and receives the
+  // choice. False when cancelled.
+  virtual bool ChooseFolder(QWidget* parent, const QString& title, QString& folder);
 };
 
 // The real dialogs.

@@ -1,9 +1,105 @@
 #include "app/ViewerSettings.h"
 
 #include <QSettings>
+#include <algorithm>
+#include <limits>
 
 namespace {
 constexpr int kOptionsLength = 11;
+constexpr int kShift = 0x2000, kCtrl = 0x4000, kAlt = 0x8000;
+
+// Key codes of the stored values and the keys they stand for.
+struct TKeyCode {
+  int code;
+  Qt::Key key;
+};
+constexpr TKeyCode kKeyCodes[] = {
+    {0x08, Qt::Key_Backspace}, {0x09, Qt::Key_Tab},      {0x0D, Qt::Key_Return},   {0x13, Qt::Key_Pause},
+    {0x1B, Qt::Key_Escape},    {0x20, Qt::Key_Space},    {0x21, Qt::Key_PageUp},   {0x22, Qt::Key_PageDown},
+    {0x23, Qt::Key_End},       {0x24, Qt::Key_Home},     {0x25, Qt::Key_Left},     {0x26, Qt::Key_Up},
+    {0x27, Qt::Key_Right},     {0x28, Qt::Key_Down},     {0x2D, Qt::Key_Insert},   {0x2E, Qt::Key_Delete},
+    {0x6A, Qt::Key_Asterisk},  {0x6B, Qt::Key_Plus},     {0x6D, Qt::Key_Minus},    {0x6F, Qt::Key_Slash},
+    {0xBA, Qt::Key_Semicolon}, {0xBB, Qt::Key_Equal},    {0xBC, Qt::Key_Comma},    {0xBD, Qt::Key_Minus},
+    {0xBE, Qt::Key_Period},    {0xBF, Qt::Key_Slash},    {0xC0, Qt::Key_QuoteLeft}, {0xDB, Qt::Key_BracketLeft},
+    {0xDC, Qt::Key_Backslash}, {0xDD, Qt::Key_BracketRight}, {0xDE, Qt::Key_Apostrophe},
+};
+
+Qt::Key KeyOfCode(int code) {
+  if ((code >= 0x30 && code <= 0x39) || (code >= 0x41 && code <= 0x5A)) return static_cast<Qt::Key>(code);
+  if (code >= 0x60 && code <= 0x69) return static_cast<Qt::Key>(Qt::Key_0 + code - 0x60);  // keypad digits
+  if (code >= 0x70 && code <= 0x87) return static_cast<Qt::Key>(Qt::Key_F1 + code - 0x70);
+  for (const TKeyCode& k : kKeyCodes) {
+    if (k.code == code) return k.key;
+  }
+  return Qt::Key_unknown;
+}
+
+int CodeOfKey(int key) {
+  if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) return key;
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + key - Qt::Key_F1;
+  for (const TKeyCode& k : kKeyCodes) {
+    if (k.key == key) return k.code;
+  }
+  return 0;
+}
+}  // namespace
+
+const TShortcutValues kDefaultShortcuts = {16451, 16472, 16457, 16467, 16453, 49239, 49232,
+                                           49221, 49238, 49218, 49217, 49225, 49219};
+const QString kDefaultKeysText =
+    QStringLiteral("16451|16472|16457|16467|16453|49239|49232|49221|49238|49218|49217|49225|49219");
+
+int DigitsToInt(const QString& text) {
+  qint64 value = 0;
+  for (QChar c : text.trimmed()) {
+    if (c < u'0' || c > u'9') continue;
+    value = std::min<qint64>(value * 10 + (c.unicode() - u'0'), std::numeric_limits<int>::max());
+  }
+  return static_cast<int>(value);
+}
+
+TShortcutValues ParseKeys(const QString& keys, int* count) {
+  TShortcutValues values{};
+  const QString s = keys + u'|';
+  qsizetype start = 0;
+  int i = 0;
+  for (;;) {
+    const qsizetype bar = s.indexOf(u'|', start);
+    if (bar <= start) break;  // no more bars, or an empty part
+    const int value = DigitsToInt(s.mid(start, bar - start));
+    if (i < kShortcutCount && value <= 0xFFFF) values[i] = value;
+    ++i;
+    start = bar + 1;
+  }
+  if (count) *count = std::min(i, kShortcutCount);
+  return values;
+}
+
+QString KeysText(const TShortcutValues& values) {
+  QStringList parts;
+  for (int v : values) parts << QString::number(v);
+  return parts.join(u'|');
+}
+
+QKeySequence ShortcutToKeySequence(int value) {
+  if (value <= 0 || value > 0xFFFF) return {};
+  const Qt::Key key = KeyOfCode(value & 0xFF);
+  if (key == Qt::Key_unknown) return {};
+  int modifiers = 0;
+  if (value & kShift) modifiers |= Qt::SHIFT;
+  if (value & kCtrl) modifiers |= Qt::CTRL;
+  if (value & kAlt) modifiers |= Qt::ALT;
+  return QKeySequence(modifiers | key);
+}
+
+int KeySequenceToShortcut(const QKeySequence& sequence) {
+  if (sequence.isEmpty()) return 0;
+  const QKeyCombination combination = sequence[0];
+  const int code = CodeOfKey(combination.key());
+  if (code == 0) return 0;
+  const Qt::KeyboardModifiers m = combination.keyboardModifiers();
+  return code | (m & Qt::ShiftModifier ? kShift : 0) | (m & Qt::ControlModifier ? kCtrl : 0) |
+         (m & Qt::AltModifier ? kAlt : 0);
 }
 
 QString TViewerSettings::OptionsText() const {
@@ -48,7 +144,8 @@ void TViewerSettings::Load(QSettings& store) {
   ApplyOptionsText(options);
 }
 
-void TViewerSettings::Save(QSettings& store) const {
+bool TViewerSettings::Save(QSettings& store) const {
+  if (!store.isWritable()) return false;
   store.setValue(QStringLiteral("Options"), OptionsText());
   store.setValue(QStringLiteral("AutoSaveFolder"), AutoSaveFolder);
   store.setValue(QStringLiteral("SoundFile"), SoundFile);
@@ -60,6 +157,7 @@ void TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("EmailPicture"), EmailPicture);
   store.setValue(QStringLiteral("Tips"), Tips);
   store.sync();
+  return store.status() == QSettings::NoError;
 }
 
 QSettings* NewViewerSettingsStore() {

@@ -2,9 +2,51 @@
 // (organisation "Tesselby", application "Velomira"), under their stored names.
 #pragma once
 
+#include <QKeySequence>
 #include <QString>
+#include <array>
 
 class QSettings;
+
+// The user's shortcuts: 13 operations, each a 16-bit value (the key code in
+// the low byte, 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt; 0 none), stored as
+// "Keys": the values in decimal joined by "|".
+constexpr int kShortcutCount = 13;
+using TShortcutValues = std::array<int, kShortcutCount>;
+extern const TShortcutValues kDefaultShortcuts;
+extern const QString kDefaultKeysText;
+// Shortcuts kept for fixed commands: Ctrl+O, Ctrl+T, Ctrl+G.
+constexpr int kShortcutOpen = 16463, kShortcutZoomTo = 16468, kShortcutGoTo = 16455;
+
+// The save dialog's nine file types, in the order of the format index (1 to 9).
+struct TFileTypeFilter {
+  const char* description;
+  const char* pattern;
+};
+inline constexpr TFileTypeFilter kFileTypeFilters[9] = {
+    {"Text File (*.txt)", "*.txt"},
+    {"JPEG File (*.jpg)", "*.jpg"},
+    {"GIF File (*.gif)", "*.gif"},
+    {"PNG File (*.png)", "*.png"},
+    {"Bitmap File (*.bmp)", "*.bmp"},
+    {"Encapsulated PostScript File (*.eps)", "*.eps"},
+    {"Windows Meta File (*.wmf)", "*.wmf"},
+    {"Enhanced Windows Meta File (*.emf)", "*.emf"},
+    {"TIFF File (*.tif)", "*.tif"},
+};
+
+// The trimmed text's digits as one number (0 when there are none); a number
+// too large for an int saturates.
+int DigitsToInt(const QString& text);
+// The values of a Keys text, read part by part up to the first empty part; a
+// part beyond the 13th, or one whose value does not fit 16 bits, is ignored.
+// count receives how many of the 13 were read.
+TShortcutValues ParseKeys(const QString& keys, int* count = nullptr);
+QString KeysText(const TShortcutValues& values);
+// A shortcut value as a key sequence (empty for 0 or a key we do not know),
+// and back (0 for a sequence without a key we can store).
+QKeySequence ShortcutToKeySequence(int value);
+int KeySequenceToShortcut(const QKeySequence& sequence);
 
 struct TViewerSettings {
   // The on/off flags of the "Options" text, one character each, in stored order.
@@ -37,7 +79,8 @@ struct TViewerSettings {
 
   // Values missing from the store keep their defaults.
   void Load(QSettings& store);
-  void Save(QSettings& store) const;
+  // False when the store could not be written.
+  bool Save(QSettings& store) const;
 };
 
 // The user's settings store (INI file in the XDG config folder).

@@ -44,6 +44,7 @@ class TPDFImageDecoder;
 class TPDFStream;
 class TStream;
 class TVrnPattern;
+struct TOvpRTileEntries;
 struct TPDFTextFont;
 struct TPDFShownTextWalk;
 
@@ -191,6 +192,8 @@ class TPDFRenderer {
   std::vector<std::unique_ptr<TVrnPattern>> FPatterns;
   // Uncoloured tiling patterns of the external-renderer modes, kept apart.
   std::unique_ptr<TVrnPattern> FOvpRFillPattern, FOvpRStrokePattern;
+  // The external renderer's tile entries (not owned); nullptr: no tiles.
+  TOvpRTileEntries* FOvpRTiles = nullptr;
   // The device matrix of the page, or of the form or pattern cell being run:
   // pattern space is measured from it.
   TPDFMatrix FPatternBaseMatrix = TPDFMatrix::Identity();

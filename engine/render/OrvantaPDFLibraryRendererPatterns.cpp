@@ -9,6 +9,8 @@
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
+#include "render/OvpRTileEntries.h"
+#include "render/PDFShadingRaster.h"
 #include "render/VrnPattern.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
@@ -170,10 +172,75 @@ TVrnPattern* TPDFRenderer::ColouredVariant(TRun& run, TVrnPattern& pattern, cons
 }
 
 void TPDFRenderer::RenderPatternTile(TVrnPattern& pattern, const std::string& name) {
-  // Tiles go to the external renderer library, which this build does not
-  // bind: its modes draw nothing (see RenderPage).
-  (void)pattern;
-  (void)name;
+  if (!IsExternalRendererMode(FOutputMode) || !FRun || !FRun->Resources || name.size() < 2) return;
+  if (pattern.PatternType != 1 || pattern.Kind != TVrnPattern::kKindTiling) return;
+  TRun& run = *FRun;
+  TPDFDictionary* patterns = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Pattern")));
+  TPDFObject* entry = patterns ? patterns->GetValue(name.substr(1)) : nullptr;
+  TPDFStream* stream = PDFObjectAs<TPDFStream>(Resolve(entry));
+  if (!stream) return;
+  TPDFIndRef* reference = PDFObjectAs<TPDFIndRef>(entry);
+  TOvpRTileEntries* tiles = FOvpRTiles && FOvpRTiles->Bound() ? FOvpRTiles : nullptr;
+
+  // The device box of the cell through the pattern matrix, moved to 0, 0.
+  const double x1 = std::min(pattern.BBox[0], pattern.BBox[2]), x2 = std::max(pattern.BBox[0], pattern.BBox[2]);
+  const double y1 = std::min(pattern.BBox[1], pattern.BBox[3]), y2 = std::max(pattern.BBox[1], pattern.BBox[3]);
+  TPDFMatrix w = Prepend(pattern.Matrix, FPatternBaseMatrix);
+  const TPDFPoint corners[4] = {TransformByMatrix(w, {x1, y1}), TransformByMatrix(w, {x2, y1}),
+                                TransformByMatrix(w, {x2, y2}), TransformByMatrix(w, {x1, y2})};
+  double minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+  for (const TPDFPoint& c : corners) {
+    minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+  }
+  w.e -= minX;
+  w.f -= minY;
+  const double width = std::ceil(maxX - minX), height = std::ceil(maxY - minY);
+
+  // The state is kept on the run's stack while the cell runs.
+  SaveGraphicsState(run);
+  void* tile = nullptr;
+  void* painterHandle = tiles ? tiles->GetPainterHandle() : nullptr;
+  struct TAfter {
+    TPDFRenderer& R;
+    TRun& Run;
+    TOvpRTileEntries* Tiles;
+    void*& Tile;
+    void* Handle;
+    ~TAfter() {
+      if (Tiles) Tiles->SetPainterHandle(Handle);
+      R.RestoreGraphicsState(Run, false);
+      if (Tile) Tiles->OvpR_renderer_destroy(Tile);
+    }
+  } after{*this, run, tiles, tile, painterHandle};
+
+  std::vector<uint8_t> buffer;
+  const bool sized = width >= 1 && height >= 1 && width * height <= double(kMaxShadingPixels);
+  if (sized && tiles) {
+    buffer.assign(size_t(width) * size_t(height) * 4, 0);
+    tile = tiles->OvpR_renderer_tile_create(int32_t(width), int32_t(height));
+  }
+  if (!tile) {
+    pattern.PatternType = 0;  // not painted
+    return;
+  }
+  TPDFRecursionGuard guard(*FNesting, stream);
+  if (!guard.Entered()) {
+    pattern.PatternType = 0;
+    return;
+  }
+  tiles->SetPainterHandle(tile);
+  FInheritedState = TPDFGraphicsState{};
+  FInheritedState.FillRGB = FInheritedState.StrokeRGB = pattern.Color;
+  FInheritedState.FillColorSpace = FInheritedState.StrokeColorSpace = pattern.ColorSpaceName;
+  FInheritedState.FillColorText = FInheritedState.StrokeColorText = "0 setgray";
+  FUseInheritedState = true;
+  FMatrix = w;
+  RunContentStream(*run.Canvas, stream, reference, {});
+  tiles->OvpR_renderer_tile_copy_buffer(tile, buffer.data());
+  pattern.CellBuffer = std::move(buffer);
+  pattern.CellWidth = int32_t(width);
+  pattern.CellHeight = int32_t(height);
 }
 
 // ---------------------------------------------------------------------------

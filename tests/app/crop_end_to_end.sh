@@ -14,9 +14,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 pdf="$out/sample.pdf"
 cp "$root/resources/sample.pdf" "$pdf"
 
+source "$(dirname "$0")/x11_helpers.sh"
 pid=
 fail() { echo "FAIL: $*" >&2; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
-grab() { import -window root -define png:exclude-chunks=date,time "$out/$1.png"; }
 # The box (WxH+X+Y) where two screenshots differ; empty when they are equal.
 diffbox() {
   convert "$out/$1.png" "$out/$2.png" -compose difference -composite -threshold 0 -format '%@' info: 2>/dev/null |
@@ -24,16 +24,6 @@ diffbox() {
 }
 # Pixels that differ between two pictures (0 when equal).
 ae() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
-# within SECONDS COMMAND...: runs the command until it succeeds, for up to
-# that many seconds (a busy machine repaints late).
-within() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.2
-  done
-}
 # settle NAME: a screenshot once the screen has stopped changing.
 settle() {
   grab "$1"

@@ -15,7 +15,7 @@ pdf="$out/three-pages.pdf"
 qpdf --empty --pages "$root/resources/sample.pdf" "$root/resources/sample.pdf" "$root/resources/sample.pdf" -- "$pdf"
 
 fail() { echo "FAIL: $*" >&2; kill "$pid" 2>/dev/null || true; exit 1; }
-grab() { import -window root -define png:exclude-chunks=date,time "$out/$1.png"; }
+source "$(dirname "$0")/x11_helpers.sh"
 same() { cmp -s "$out/$1.png" "$out/$2.png"; }
 # shot NAME [PREVIOUS]: a screenshot; given the previous one, wait (up to
 # fifteen seconds on a busy machine) until the screen differs from it.

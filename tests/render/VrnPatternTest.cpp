@@ -9,6 +9,8 @@
 
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/OvpRTileEntries.h"
+#include "render/PDFRecordingCanvas.h"
 #include "render/PDFShadingRaster.h"
 #include "render/VrnPattern.h"
 #include "platform/Bitmap.h"
@@ -353,6 +355,84 @@ TEST(PrinterBoxes, NormaliseAddAndMerge) {
   r.DeletePrinterBox(5);
   r.DeletePrinterBox(0);  // the newest box comes first
   EXPECT_EQ(r.FPrinterBoxes, (TPrinterBBoxArray{{10, 10, 30, 20}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The external renderer's tile entries, faked: they note what they are asked.
+struct FakeTiles {
+  static inline std::vector<std::string> calls;
+  static inline int failCreate = 0;
+  static void* Create(int32_t w, int32_t h) {
+    calls.push_back("create " + std::to_string(w) + "x" + std::to_string(h));
+    static int tile;
+    return failCreate ? nullptr : &tile;
+  }
+  static void Copy(void*, uint8_t* buffer) {
+    buffer[0] = 7;
+    calls.push_back("copy");
+  }
+  static void Destroy(void*) { calls.push_back("destroy"); }
+};
+
+TEST(PatternTiles, ExternalRendererTileOfTheCellsDeviceSize) {
+  struct Case {
+    const char* matrix;
+    int fail;
+    int width, height;
+    uint8_t patternType;
+  } cases[] = {
+      {"[1 0 0 1 0 0]", 0, 10, 20, 1},      // the box at 72 dpi
+      {"[0.04 0 0 0.02 0 0]", 0, 1, 1, 1},  // 0.4 x 0.4 pixels: a 1 x 1 tile
+      {"[2 0 0 2 0 0]", 1, 20, 40, 0},      // the library makes no tile: the pattern is not painted
+  };
+  for (const Case& c : cases) {
+    TPDFStructure store;
+    TPDFStream* cell = store.NewStreamWith(
+        "1 0 0 rg 0 0 5 5 re f",
+        Dict(store, std::string("<< /PatternType 1 /TilingType 1 /PaintType 1 /BBox [0 0 10 20] /Matrix ") + c.matrix + " >>"));
+    TPDFDictionary* page = Dict(store, "<< /Type /Page /MediaBox [0 0 100 100] >>");
+    TPDFDictionary* resources = Dict(store, "<< /Pattern << /P0 2 0 R >> >>");
+    page->SetValue("Resources", resources);
+    TPDFRenderer renderer;
+    renderer.FOutputMode = omOvpRBitmap;
+    renderer.FOnResolve = [cell](TPDFIndRef*) -> TPDFObject* { return cell; };
+    void* handle = &renderer;
+    TOvpRTileEntries tiles;
+    tiles.OvpR_renderer_tile_create = FakeTiles::Create;
+    tiles.OvpR_renderer_tile_copy_buffer = FakeTiles::Copy;
+    tiles.OvpR_renderer_destroy = FakeTiles::Destroy;
+    tiles.GetPainterHandle = [&] { return handle; };
+    tiles.SetPainterHandle = [&](void* h) {
+      FakeTiles::calls.push_back(h == &renderer ? "painter back" : "painter to tile");
+      handle = h;
+    };
+    renderer.FOvpRTiles = &tiles;
+    FakeTiles::calls.clear();
+    FakeTiles::failCreate = c.fail;
+    TPDFRecordingCanvas canvas;
+    renderer.RunContentStream(canvas, page, nullptr, "2 0 0 2 0 0 cm /Pattern cs /P0 scn 0 0 10 10 re f");
+    ASSERT_EQ(renderer.FPatterns.size(), 1u) << c.matrix;
+    TVrnPattern& p = *renderer.FPatterns[0];
+    EXPECT_EQ(p.PatternType, c.patternType) << c.matrix;
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    if (c.fail) {
+      EXPECT_EQ(FakeTiles::calls, (std::vector<std::string>{"create " + size, "painter back"}));
+      EXPECT_TRUE(p.CellBuffer.empty());
+    } else {
+      EXPECT_EQ(FakeTiles::calls, (std::vector<std::string>{"create " + size, "painter to tile", "copy",
+                                                             "painter back", "destroy"}));
+      EXPECT_EQ(p.CellWidth, c.width);
+      EXPECT_EQ(p.CellHeight, c.height);
+      ASSERT_EQ(p.CellBuffer.size(), size_t(c.width * c.height * 4));
+      EXPECT_EQ(p.CellBuffer[0], 7);
+    }
+    EXPECT_EQ(handle, &renderer);
+    // The run goes on with the matrix it had (the tile drew with its own).
+    EXPECT_EQ(renderer.FMatrix, (TPDFMatrix{2, 0, 0, 2, 0, 0}));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,38 @@
+// The hotkey dialog: one shortcut per operation, checked against the fixed
+// shortcuts and against each other before the menus take them.
+#pragma once
+
+#include <QDialog>
+#include <array>
+
+#include "app/ViewerSettings.h"
+
+class QKeySequenceEdit;
+class QPushButton;
+class TForm1;
+
+class THotKeyForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit THotKeyForm(TForm1& owner);
+  ~THotKeyForm() override;
+
+  // hkCopyText, hkCopyImage, hkCopyImageZoom, hkSaveFile, hkEmail, hkWord, hkPPT,
+  // hkExcel, hkVisio, hkPublisher, hkPS, hkIllustrator, hkCorel.
+  std::array<QKeySequenceEdit*, kShortcutCount> HotKeys{};
+  QPushButton *btnDefault = nullptr, *btnOK = nullptr, *btnCancel = nullptr;
+
+  // The controls' values as stored shortcuts, and setting them.
+  TShortcutValues Values() const;
+  void SetValues(const TShortcutValues& values);
+  void btnDefaultClick();
+  void btnOKClick();
+
+ private:
+  TForm1& owner_;
+};
+
+// What the hotkey dialog's OK says of a set of shortcuts: empty when they can
+// be taken. A fixed command's shortcut is refused, then two operations with
+// one shortcut (the pair with the largest first index is named).
+QString CheckShortcuts(const TShortcutValues& values);

@@ -1,0 +1,680 @@
+// Settings and the dialogs around them on the offscreen platform: the stored
+// values and their readers, the shortcut keys, the general settings and
+// hotkey dialogs, the sound player, tips of the day, the about box, the PDF
+// association in a private home folder and the launchers.
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeySequenceEdit>
+#include <QPainter>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+#include <functional>
+
+#include "app/DesktopIntegration.h"
+#include "app/HotKeySettingsUnit.h"
+#include "app/SaveSettingsUnit.h"
+#include "app/TipsOfTheDay.h"
+#include "app/Unit2.h"
+#include "app/VelomiralUnit.h"
+#include "app/ViewerSettings.h"
+
+namespace {
+
+class TScriptedDialogs final : public TViewerDialogs {
+ public:
+  QStringList messages;
+  QStringList answers;  // for input boxes, in order; none left cancels
+  QString fileToOpen, folderToChoose;
+  std::function<void(QDialog&)> modal;  // works a dialog instead of showing it
+
+  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
+  bool InputText(QWidget*, const QString&, const QString&, QString& value, bool) override {
+    if (answers.isEmpty()) return false;
+    value = answers.takeFirst();
+    return true;
+  }
+  bool OpenFileName(QWidget*, const QString&, QString& fileName) override {
+    if (fileToOpen.isEmpty()) return false;
+    fileName = fileToOpen;
+    return true;
+  }
+  bool ChooseFolder(QWidget*, const QString&, QString& folder) override {
+    if (folderToChoose.isEmpty()) return false;
+    folder = folderToChoose;
+    return true;
+  }
+  int RunModal(QDialog& dialog) override {
+    if (modal) modal(dialog);
+    return dialog.result();
+  }
+};
+
+// The sound service's calls, recorded instead of played.
+class TRecordingPlayer final : public TSoundPlayer {
+ public:
+  QStringList calls;
+
+ protected:
+  void PlayEvent(const QString& name) override { calls << QStringLiteral("event ") + name; }
+  void PlayWaveFile(const QString& file) override { calls << QStringLiteral("wave ") + file; }
+  void CancelSounds() override { calls << QStringLiteral("cancel"); }
+};
+
+QString ReadAll(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+bool WriteScript(const QString& path, const QByteArray& body) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  file.write("#!/bin/sh\n" + body);
+  file.close();
+  return file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
+}
+
+bool Touch(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
+}
+
+// Runs a program and gives what it printed (empty when it failed).
+QString Output(const QString& program, const QStringList& arguments) {
+  QProcess process;
+  process.start(program, arguments);
+  if (!process.waitForFinished(30000) || process.exitCode() != 0) return {};
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+class SettingsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void init();
+  void cleanup();
+  // Stored values.
+  void optionsText();
+  void wronglyTypedValuesCountAsMissing();
+  void keysReader_data();
+  void keysReader();
+  void shortcutValuesAndKeys();
+  void keysAtStartUp();
+  void unwritableSettingsAreReported();
+  // Dialogs.
+  void hotkeyChecks_data();
+  void hotkeyChecks();
+  void hotkeyDialog();
+  void generalSettingsDialog();
+  void namingLength_data();
+  void namingLength();
+  void testSound();
+  // Tips, about box.
+  void tipNumbers();
+  void tipsAtStartUp_data();
+  void tipsAtStartUp();
+  void tipKeepsTheGradientAroundItsText();
+  void aboutBoxPictures();
+  // Desktop.
+  void associationInAPrivateHome();
+  void associationFailuresChangeNothing();
+  void launchersOpenTheirTargets();
+
+ private:
+  std::unique_ptr<TForm1> MakeWindow();
+  void WriteSettings(const QMap<QString, QString>& values);
+
+  QTemporaryDir dir_;
+  QString settingsFile_;
+  QByteArray path_;
+  TScriptedDialogs* dialogs_ = nullptr;
+};
+
+void SettingsTest::initTestCase() { path_ = qgetenv("PATH"); }
+
+void SettingsTest::init() {
+  QVERIFY(dir_.isValid());
+  settingsFile_ = dir_.filePath("settings.ini");
+  QFile::remove(settingsFile_);
+  qputenv("PATH", path_);
+}
+
+void SettingsTest::cleanup() { qputenv("PATH", path_); }
+
+std::unique_ptr<TForm1> SettingsTest::MakeWindow() {
+  auto dialogs = std::make_unique<TScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  auto store = std::make_unique<QSettings>(settingsFile_, QSettings::IniFormat);
+  auto window = std::make_unique<TForm1>(QStringList(), std::move(dialogs), std::move(store));
+  window->Sound = std::make_unique<TRecordingPlayer>();
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+  return window;
+}
+
+void SettingsTest::WriteSettings(const QMap<QString, QString>& values) {
+  QSettings store(settingsFile_, QSettings::IniFormat);
+  for (auto it = values.begin(); it != values.end(); ++it) store.setValue(it.key(), it.value());
+  store.sync();
+}
+
+// ---- Stored values ----
+
+void SettingsTest::optionsText() {
+  // Ten characters are ignored whole.
+  WriteSettings({{"Options", "1101110011"}});
+  {
+    auto w = MakeWindow();
+    QVERIFY(w->statusBar()->isVisible());
+    QVERIFY(!w->Settings.ShowTipsAtStartup);
+    QVERIFY(!w->Settings.SilentMode);
+  }
+  // Eleven: keep the toolbar, hide the status bar, tips, preview copying, Quick
+  // Save and Silent Mode on, result and sound off, main window maximised.
+  WriteSettings({{"Options", "11011100110"}});
+  auto w = MakeWindow();
+  QVERIFY(w->AdvToolBar1->isVisible());
+  QVERIFY(!w->statusBar()->isVisible());
+  QVERIFY(w->Settings.ShowTipsAtStartup && w->Settings.AllowPreviewCopySave && w->Settings.QuickSaveEnabled);
+  QVERIFY(!w->Settings.ShowResultOnStatusBar && !w->Settings.PlaySoundOnSave);
+  QVERIFY(w->SilentModeItem->isChecked());
+  QVERIFY(w->MaximizeMainItem->isChecked() && !w->MaximizePreviewItem->isChecked());
+  QVERIFY(w->TimerTip->isActive());
+  // Quick Save at start: the menu item and the button say so.
+  QCOMPARE(w->SaveAs1->text(), QStringLiteral("Quick &Save"));
+  QCOMPARE(w->SaveButtonImage, 34);
+  w->close();
+  QSettings stored(settingsFile_, QSettings::IniFormat);
+  QCOMPARE(stored.value("Options").toString(), QStringLiteral("11011100110"));
+}
+
+void SettingsTest::wronglyTypedValuesCountAsMissing() {
+  WriteSettings({{"NamingLength", "twenty"}, {"FileType", "3"}, {"Tips", "1e3"}, {"EmailProgram", "1"}});
+  auto w = MakeWindow();
+  QCOMPARE(w->Settings.NamingLength, 20);
+  QCOMPARE(w->Settings.FileType, 3);
+  QCOMPARE(w->Settings.Tips, 0);
+  QCOMPARE(w->EmailButtonImage, 19);
+}
+
+void SettingsTest::keysReader_data() {
+  QTest::addColumn<QString>("keys");
+  QTest::addColumn<QList<int>>("values");
+  QTest::addColumn<int>("count");
+  const QList<int> none(kShortcutCount, 0);
+  QList<int> defaults(kDefaultShortcuts.begin(), kDefaultShortcuts.end());
+  QTest::newRow("default") << kDefaultKeysText << defaults << 13;
+  QList<int> first = none;
+  first[0] = 16451;
+  QTest::newRow("empty part ends") << "16451||16457" << first << 1;
+  QTest::newRow("leading bar") << "|16451" << none << 0;
+  QTest::newRow("empty") << "" << none << 0;
+  QList<int> junk = none;
+  junk[0] = 16451;
+  junk[3] = 16457;
+  junk[4] = 12;
+  QTest::newRow("junk and large values one by one") << "16451|70000|abc|16457| 1x2 " << junk << 5;
+  QList<int> long14 = defaults;
+  QTest::newRow("beyond thirteen") << kDefaultKeysText + "|16463|16468" << long14 << 13;
+  QTest::newRow("overflow") << "99999999999999999999|16451" << QList<int>({0, 16451, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
+                            << 2;
+}
+
+void SettingsTest::keysReader() {
+  QFETCH(QString, keys);
+  QFETCH(QList<int>, values);
+  QFETCH(int, count);
+  int read = -1;
+  const TShortcutValues got = ParseKeys(keys, &read);
+  QCOMPARE(QList<int>(got.begin(), got.end()), values);
+  QCOMPARE(read, count);
+  QCOMPARE(DigitsToInt(QStringLiteral(" a1b2 ")), 12);
+  QCOMPARE(DigitsToInt(QStringLiteral("none")), 0);
+}
+
+void SettingsTest::shortcutValuesAndKeys() {
+  const QStringList texts = {"Ctrl+C",     "Ctrl+X",     "Ctrl+I",     "Ctrl+S",     "Ctrl+E",
+                             "Ctrl+Alt+W", "Ctrl+Alt+P", "Ctrl+Alt+E", "Ctrl+Alt+V", "Ctrl+Alt+B",
+                             "Ctrl+Alt+A", "Ctrl+Alt+I", "Ctrl+Alt+C"};
+  for (int i = 0; i < kShortcutCount; ++i) {
+    const QKeySequence sequence = ShortcutToKeySequence(kDefaultShortcuts[i]);
+    QCOMPARE(sequence.toString(QKeySequence::PortableText), texts[i]);
+    QCOMPARE(KeySequenceToShortcut(sequence), kDefaultShortcuts[i]);
+  }
+  QCOMPARE(KeySequenceToShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5)), 0x2000 | 0x74);
+  QCOMPARE(ShortcutToKeySequence(0x2000 | 0x74), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+  QVERIFY(ShortcutToKeySequence(0).isEmpty());
+  QVERIFY(ShortcutToKeySequence(0x4000 | 0x07).isEmpty());  // no key of that code
+  QCOMPARE(KeySequenceToShortcut(QKeySequence()), 0);
+}
+
+void SettingsTest::keysAtStartUp() {
+  WriteSettings({{"Keys", "16451||16457"}});
+  auto w = MakeWindow();
+  QCOMPARE(w->Copyastext1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  QCOMPARE(w->Copy1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  for (QAction* item : {w->Copyasimage1.data(), w->Copyasimage2, w->Copyasimageandadjust1.data(), w->Copyasimage3,
+                        w->SaveAs1.data(), w->Sendasemailattachment1.data(), w->SendtoWord1.data(),
+                        w->SendtoCorel1.data()}) {
+    QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->text()));
+  }
+  // The Keys text comes back as it was.
+  w->close();
+  QCOMPARE(QSettings(settingsFile_, QSettings::IniFormat).value("Keys").toString(), QStringLiteral("16451||16457"));
+}
+
+void SettingsTest::unwritableSettingsAreReported() {
+  // The settings file's folder is a file: nothing can be written there.
+  QVERIFY(Touch(dir_.filePath("not-a-folder")));
+  settingsFile_ = dir_.filePath("not-a-folder/settings.ini");
+  auto w = MakeWindow();
+  w->close();
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QVERIFY(dialogs_->messages.first().startsWith(QStringLiteral("The settings could not be saved")));
+}
+
+// ---- Dialogs ----
+
+void SettingsTest::hotkeyChecks_data() {
+  QTest::addColumn<QList<int>>("values");
+  QTest::addColumn<QString>("message");
+  QList<int> defaults(kDefaultShortcuts.begin(), kDefaultShortcuts.end());
+  QTest::newRow("defaults") << defaults << QString();
+  QList<int> v = defaults;
+  v[4] = kShortcutGoTo;
+  QTest::newRow("Ctrl+G") << v << "Ctrl+G is in use by Go To Page operation.";
+  v = defaults;
+  v[12] = kShortcutOpen;
+  v[2] = kShortcutZoomTo;
+  QTest::newRow("first in order") << v << "Ctrl+T is in use by Zoom To Ratio operation.";
+  v = defaults;
+  v[1] = v[9] = v[11] = 0;
+  QTest::newRow("several without a shortcut") << v << QString();
+  v = defaults;
+  v[1] = v[0];
+  v[5] = v[7];
+  QTest::newRow("the last pair is named") << v << "Hotkey Ctrl+Alt+E is in use by two differnt operations.";
+}
+
+void SettingsTest::hotkeyChecks() {
+  QFETCH(QList<int>, values);
+  QFETCH(QString, message);
+  TShortcutValues array{};
+  std::copy(values.begin(), values.end(), array.begin());
+  QCOMPARE(CheckShortcuts(array), message);
+}
+
+void SettingsTest::hotkeyDialog() {
+  WriteSettings({{"Keys", "16452||16457"}});  // Ctrl+D for copy as text; the rest stays as it was
+  auto w = MakeWindow();
+  dialogs_->modal = [&](QDialog& d) {
+    auto& f = dynamic_cast<THotKeyForm&>(d);
+    QCOMPARE(f.windowTitle(), QStringLiteral("Hotkey Settings"));
+    QCOMPARE(f.HotKeys[0]->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    QCOMPARE(f.HotKeys[1]->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    // Ctrl+G is refused and the window stays open.
+    f.HotKeys[6]->setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_G));
+    f.btnOKClick();
+    QCOMPARE(dialogs_->messages.last(), QStringLiteral("Ctrl+G is in use by Go To Page operation."));
+    QCOMPARE(f.result(), int(QDialog::Rejected));
+    f.btnDefaultClick();
+    QCOMPARE(f.Values(), kDefaultShortcuts);
+    f.HotKeys[3]->setKeySequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    f.HotKeys[12]->clear();
+    f.btnOKClick();
+  };
+  w->HotkeySettings();
+  QCOMPARE(w->SaveAs1->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  QVERIFY(w->SendtoCorel1->shortcut().isEmpty());
+  QCOMPARE(w->Copyastext1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  QCOMPARE(w->Settings.Keys,
+           QStringLiteral("16451|16472|16457|24659|16453|49239|49232|49221|49238|49218|49217|49225|0"));
+  // The general settings dialog names the new Save key.
+  dialogs_->modal = [&](QDialog& d) {
+    auto& f = dynamic_cast<TSettingsForm&>(d);
+    QCOMPARE(f.cbAutoSave->text(),
+             QStringLiteral("Enable Quick Save (bypassing save-as dialog when Ctrl+Shift+S is triggered)"));
+  };
+  w->GeneralSettings();
+  w->close();
+  QCOMPARE(QSettings(settingsFile_, QSettings::IniFormat).value("Keys").toString(), w->Settings.Keys);
+}
+
+void SettingsTest::generalSettingsDialog() {
+  auto w = MakeWindow();
+  const QString folder = dir_.filePath("out");
+  QDir().mkpath(folder);
+  dialogs_->folderToChoose = folder;
+  dialogs_->modal = [&](QDialog& d) {
+    auto& f = dynamic_cast<TSettingsForm&>(d);
+    QCOMPARE(f.windowTitle(), QStringLiteral("General Settings"));
+    QVERIFY(!f.cbAutoSave->isChecked());
+    QVERIFY(!f.edtFolder->isEnabled() && !f.cmbSound->isEnabled() && !f.btnTestSound->isEnabled());
+    QCOMPARE(f.cmbFormat->count(), 9);
+    QCOMPARE(f.cmbFormat->currentIndex(), 1);
+    QCOMPARE(f.cmbFormat->itemText(8), QStringLiteral("TIFF File (*.tif)"));
+    QCOMPARE(f.cmbFileNaming->itemText(3), QStringLiteral("PDF page number followed by sequence number"));
+    f.cbAutoSave->click();
+    QVERIFY(f.edtFolder->isEnabled() && f.cmbSound->isEnabled() && f.btnTestSound->isEnabled());
+    f.btnFolderClick();
+    QCOMPARE(f.edtFolder->text(), folder);
+    f.cmbFormat->setCurrentIndex(3);
+    f.cmbFileNaming->setCurrentIndex(4);
+    f.cmbSound->setEditText(QStringLiteral("  complete  "));
+    f.cbShowTips->click();
+    f.btnOKClick();
+  };
+  w->GeneralSettings();
+  QVERIFY(w->Settings.QuickSaveEnabled);
+  QCOMPARE(w->SaveAs1->text(), QStringLiteral("Quick &Save"));
+  QCOMPARE(w->SaveButtonImage, 34);
+  QCOMPARE(w->Settings.AutoSaveFolder, folder);
+  QCOMPARE(w->Settings.FileType, 3);
+  QCOMPARE(w->Settings.NamingConvention, 4);
+  QCOMPARE(w->Settings.SoundFile, QStringLiteral("complete"));
+  // Cancel keeps everything.
+  dialogs_->modal = [&](QDialog& d) {
+    auto& f = dynamic_cast<TSettingsForm&>(d);
+    QVERIFY(f.cbAutoSave->isChecked());
+    QCOMPARE(f.cmbSound->currentText(), QStringLiteral("complete"));
+    f.cbAutoSave->click();
+    f.reject();
+  };
+  w->GeneralSettings();
+  QVERIFY(w->Settings.QuickSaveEnabled);
+  w->close();
+  QSettings stored(settingsFile_, QSettings::IniFormat);
+  QCOMPARE(stored.value("Options").toString(), QStringLiteral("11111110000"));
+  QCOMPARE(stored.value("AutoSaveFolder").toString(), folder);
+  QCOMPARE(stored.value("FileType").toInt(), 3);
+  QCOMPARE(stored.value("SoundFile").toString(), QStringLiteral("complete"));
+}
+
+void SettingsTest::namingLength_data() {
+  QTest::addColumn<QString>("answer");
+  QTest::addColumn<int>("length");
+  QTest::newRow("15 gives 20") << "15" << 20;
+  QTest::newRow("25") << "25" << 25;
+  QTest::newRow("no digits") << "long" << 20;
+  QTest::newRow("digits among letters") << "a3b0" << 30;
+}
+
+void SettingsTest::namingLength() {
+  QFETCH(QString, answer);
+  QFETCH(int, length);
+  auto w = MakeWindow();
+  w->Settings.NamingLength = 7;
+  dialogs_->answers = {answer};
+  dialogs_->modal = [&](QDialog& d) {
+    auto& f = dynamic_cast<TSettingsForm&>(d);
+    f.lblFileNamingClick();  // naming by sequence number: not asked
+    QCOMPARE(dialogs_->answers.size(), 1);
+    f.cmbFileNaming->setCurrentIndex(2);
+    f.lblFileNamingClick();
+    f.reject();  // the length holds all the same
+  };
+  w->GeneralSettings();
+  QCOMPARE(w->Settings.NamingLength, length);
+}
+
+void SettingsTest::testSound() {
+  auto w = MakeWindow();
+  auto* player = static_cast<TRecordingPlayer*>(w->Sound.get());
+  // A fake MIDI player on the path: it records its arguments and waits.
+  const QString bin = dir_.filePath("bin");
+  QDir().mkpath(bin);
+  const QString record = dir_.filePath("midi-args");
+  QVERIFY(WriteScript(bin + "/timidity", "printf '%s\\n' \"$@\" > '" + record.toUtf8() + "'\nexec sleep 30\n"));
+  qputenv("PATH", bin.toUtf8() + ':' + path_);
+  const QString midi = dir_.filePath("tune $1.mid");
+  QVERIFY(Touch(midi));
+  dialogs_->fileToOpen = midi;
+  dialogs_->modal = [&](QDialog& d) {
+    auto& f = dynamic_cast<TSettingsForm&>(d);
+    f.cbAutoSave->click();
+    QVERIFY(f.cmbSound->count() > 0);  // the sound theme's events
+    QVERIFY(f.cmbSound->findText(QStringLiteral("complete")) >= 0);
+    f.cmbSound->setEditText(QString());
+    f.btnTestSoundClick();
+    QCOMPARE(dialogs_->messages.last(), QStringLiteral("Please select a sound alias from the list."));
+    f.cmbSound->setCurrentIndex(f.cmbSound->findText(QStringLiteral("bell")));
+    f.btnTestSoundClick();
+    f.cmbSound->setEditText(QStringLiteral("/usr/share/sounds/x.WAV"));
+    f.btnTestSoundClick();
+    QCOMPARE(player->calls, QStringList({"event bell", "wave /usr/share/sounds/x.WAV"}));
+    // A .mid file, chosen with the file button, goes to the player program.
+    f.btnSoundFileClick();
+    QCOMPARE(f.cmbSound->currentText(), midi);
+    f.btnTestSoundClick();
+    QTRY_COMPARE(ReadAll(record), midi + u'\n');
+    QCOMPARE(player->LastPlayedMidiFile(), midi);
+    f.reject();
+  };
+  w->GeneralSettings();
+  // Closing the dialog stopped the sound and the player.
+  QCOMPARE(player->calls.last(), QStringLiteral("cancel"));
+  QVERIFY(player->LastPlayedMidiFile().isEmpty());
+  // A missing .mid file plays nothing.
+  QFile::remove(record);
+  player->Play(dir_.filePath("missing.mid"));
+  QVERIFY(player->LastPlayedMidiFile().isEmpty());
+  QVERIFY(!QFile::exists(record));
+}
+
+// ---- Tips and the about box ----
+
+void SettingsTest::tipNumbers() {
+  const QList<QPair<int, int>> cases = {{-5, 1}, {0, 1}, {1, 1}, {30, 30}, {31, 1}, {45, 15}, {60, 30}, {90, 30}};
+  for (const auto& [counter, tip] : cases) QCOMPARE(TipsOfTheDay::TipNumber(counter), tip);
+  QCOMPARE(QString::fromUtf8(TipsOfTheDay::Tip(1).title), QStringLiteral("How to open a PDF document for velomiring?"));
+  QCOMPARE(TipsOfTheDay::Tip(7).lines.size(), size_t(13));
+  QCOMPARE(QString::fromUtf8(TipsOfTheDay::Tip(30).lines.back().text), QStringLiteral("5) Launch the program again"));
+  QCOMPARE(TipsOfTheDay::Tip(30).frameBottom, 360);
+}
+
+void SettingsTest::tipsAtStartUp_data() {
+  QTest::addColumn<QString>("options");
+  QTest::addColumn<int>("stored");
+  QTest::addColumn<int>("shown");  // 0: none
+  QTest::addColumn<int>("next");
+  QTest::newRow("first") << "11110000000" << 0 << 1 << 2;
+  QTest::newRow("thirtieth") << "11110000000" << 30 << 30 << 31;
+  QTest::newRow("sixty") << "11110000000" << 60 << 30 << 31;
+  QTest::newRow("off") << "11100000000" << 5 << 0 << 5;
+}
+
+void SettingsTest::tipsAtStartUp() {
+  QFETCH(QString, options);
+  QFETCH(int, stored);
+  QFETCH(int, shown);
+  QFETCH(int, next);
+  WriteSettings({{"Options", options}, {"Tips", QString::number(stored)}});
+  auto w = MakeWindow();
+  QCOMPARE(w->TimerTip->isActive(), shown != 0);
+  if (shown) {
+    QCOMPARE(w->TimerTip->interval(), 600);
+    QTRY_VERIFY(!w->Background->Tip.isNull());
+    // The tip's own frame: its bottom edge where the tip's table puts it.
+    const QImage& tip = w->Background->Tip;
+    const int bottom = TipsOfTheDay::Tip(shown).frameBottom;
+    QCOMPARE(tip.pixelColor(w->Background->width() / 2, bottom - 1), QColor(Qt::black));
+  } else {
+    QTest::qWait(700);
+    QVERIFY(w->Background->Tip.isNull());
+  }
+  QCOMPARE(w->Settings.Tips, next);
+  // A resize takes the tip away.
+  w->resize(w->width() + 40, w->height());
+  QTRY_VERIFY(w->Background->Tip.isNull());
+}
+
+void SettingsTest::tipKeepsTheGradientAroundItsText() {
+  QImage gradient(700, 500, QImage::Format_RGB32);
+  {
+    QPainter painter(&gradient);
+    TGradientBackground::PaintGradient(painter, gradient.width(), gradient.height(), 32);
+  }
+  QImage canvas = gradient;
+  const std::vector<QRect> boxes =
+      TipsOfTheDay::DrawTip(canvas, 10, [](int tip) { return tip == 10 ? QStringLiteral("Ctrl+Alt+W") : QString(); });
+  QCOMPARE(boxes.size(), size_t(2 + 8));
+  QRegion changed;
+  for (const QRect& box : boxes) {
+    QVERIFY(!box.isEmpty());
+    changed += box;
+  }
+  // The frame from (30, 50) to (650, 480).
+  changed += QRect(30, 50, 620, 1);
+  changed += QRect(30, 479, 620, 1);
+  changed += QRect(30, 50, 1, 430);
+  changed += QRect(649, 50, 1, 430);
+  int textPixels = 0;
+  for (int y = 0; y < canvas.height(); ++y) {
+    for (int x = 0; x < canvas.width(); ++x) {
+      if (changed.contains(QPoint(x, y))) {
+        textPixels += canvas.pixel(x, y) != gradient.pixel(x, y);
+        continue;
+      }
+      QCOMPARE(canvas.pixel(x, y), gradient.pixel(x, y));
+    }
+  }
+  QVERIFY(textPixels > 1000);
+  QCOMPARE(canvas.pixelColor(30, 300), QColor(Qt::black));
+  QCOMPARE(canvas.pixelColor(649, 300), QColor(Qt::black));
+  // Smoothing leaves grey steps at the glyphs' edges.
+  QSet<QRgb> greys;
+  for (int x = boxes[0].left(); x <= boxes[0].right(); ++x) greys << canvas.pixel(x, boxes[0].center().y());
+  QVERIFY(greys.size() > 4);
+}
+
+void SettingsTest::aboutBoxPictures() {
+  auto w = MakeWindow();
+  dialogs_->modal = [&](QDialog& d) {
+    auto& f = dynamic_cast<TForm2&>(d);
+    QCOMPARE(f.windowTitle(), QStringLiteral("About"));
+    QCOMPARE(f.size(), QSize(310, 251));
+    QCOMPARE(f.Label7->text(), QStringLiteral("Version: 3.5"));
+    QList<int> shown;
+    for (int click = 1; click <= 14; ++click) {
+      QTest::mouseClick(f.Image2, Qt::LeftButton);
+      shown << f.ShownImage;
+    }
+    QCOMPARE(shown, QList<int>({-1, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 34, 34}));
+  };
+  w->About();
+}
+
+// ---- The desktop ----
+
+void SettingsTest::associationInAPrivateHome() {
+  const QString home = dir_.filePath("home");
+  QDir().mkpath(home);
+  qputenv("HOME", home.toUtf8());
+  qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+  // A program whose path holds spaces, quotes, a dollar and a backslash.
+  const QString folder = dir_.filePath("it's a \"$HOME\" folder");
+  QDir().mkpath(folder);
+  const QString program = folder + "/viewer \\ prog";
+  const QString record = dir_.filePath("launched");
+  QVERIFY(WriteScript(program, "printf '%s\\n' \"$0\" \"$@\" > '" + record.toUtf8() + "'\n"));
+  const QString data = home + "/.local/share";
+  QCOMPARE(DesktopIntegration::AssociatePdf(program, data), QString());
+  const QString entry = data + "/applications/velomira.desktop";
+  const QString first = ReadAll(entry);
+  QVERIFY(first.contains(QStringLiteral("MimeType=application/pdf;")));
+  QCOMPARE(Output("xdg-mime", {"query", "default", "application/pdf"}), QStringLiteral("velomira.desktop"));
+  if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
+    QProcess validate;
+    validate.start("desktop-file-validate", {entry});
+    QVERIFY(validate.waitForFinished(30000));
+    QCOMPARE(validate.exitCode(), 0);
+    QCOMPARE(validate.readAll(), QByteArray());
+  }
+  if (!QStandardPaths::findExecutable("gio").isEmpty()) {
+    QProcess launch;
+    launch.start("gio", {"launch", entry, "/tmp/some file.pdf"});
+    QVERIFY(launch.waitForFinished(30000));
+    QTRY_COMPARE(ReadAll(record), program + "\n/tmp/some file.pdf\n");
+  }
+  // Twice gives the same files.
+  const QString mimeapps = ReadAll(home + "/.config/mimeapps.list");
+  QCOMPARE(DesktopIntegration::AssociatePdf(program, data), QString());
+  QCOMPARE(ReadAll(entry), first);
+  QCOMPARE(ReadAll(home + "/.config/mimeapps.list"), mimeapps);
+  QCOMPARE(QDir(data + "/applications").entryList(QDir::Files),
+           QStringList({"mimeinfo.cache", "velomira.desktop"}));
+  // From the menu: the success message.
+  auto w = MakeWindow();
+  w->AssociatePdfExtension();
+  QCOMPARE(dialogs_->messages, QStringList{"Velomira has been associated with .PDF extension now."});
+}
+
+void SettingsTest::associationFailuresChangeNothing() {
+  const QString home = dir_.filePath("locked-home");
+  const QString data = home + "/share";
+  QDir().mkpath(data);
+  qputenv("HOME", home.toUtf8());
+  qputenv("XDG_DATA_HOME", data.toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+  // No xdg-mime on the path.
+  const QString bin = dir_.filePath("empty-bin");
+  QDir().mkpath(bin);
+  qputenv("PATH", bin.toUtf8());
+  QVERIFY(DesktopIntegration::AssociatePdf("/usr/bin/velomira", data).contains(QStringLiteral("xdg-mime")));
+  qputenv("PATH", path_);
+  auto w = MakeWindow();
+  qputenv("PATH", bin.toUtf8());
+  w->AssociatePdfExtension();
+  qputenv("PATH", path_);
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QVERIFY(dialogs_->messages.first().startsWith(QStringLiteral("Not enough privilege to complete this operation.\n")));
+  QVERIFY(!QFileInfo::exists(data + "/applications"));
+  // A folder that cannot be written: the applications folder's place holds a file.
+  QVERIFY(Touch(data + "/applications"));
+  const QString failed = DesktopIntegration::AssociatePdf("/usr/bin/velomira", data);
+  QVERIFY(failed.contains(data + "/applications"));
+  QCOMPARE(QDir(data).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"applications"});
+  QCOMPARE(ReadAll(data + "/applications"), QStringLiteral("x"));
+  QVERIFY(!QFileInfo::exists(home + "/config/mimeapps.list"));
+}
+
+void SettingsTest::launchersOpenTheirTargets() {
+  const QString bin = dir_.filePath("open-bin");
+  QDir().mkpath(bin);
+  const QString record = dir_.filePath("opened");
+  QVERIFY(WriteScript(bin + "/xdg-open", "printf '%s\\n' \"$1\" >> '" + record.toUtf8() + "'\n"));
+  qputenv("PATH", bin.toUtf8() + ':' + path_);
+  qunsetenv("BROWSER");
+  qunsetenv("DEFAULT_BROWSER");
+  auto w = MakeWindow();
+  using DesktopIntegration::TLauncher;
+  for (TLauncher l : {TLauncher::ExtractDocument, TLauncher::BatchWizard, TLauncher::SplitMerge, TLauncher::UserManual,
+                      TLauncher::OtherProducts, TLauncher::CompanySite, TLauncher::Support}) {
+    w->Launch(l);
+  }
+  QTRY_COMPARE(ReadAll(record).count(u'\n'), 7);
+  const QStringList opened = ReadAll(record).split(u'\n', Qt::SkipEmptyParts);
+  QCOMPARE(opened.last(), QStringLiteral("mailto:support@tesselby.com?subject=Velomira%203.5%20Support"));
+  for (const QString& url : opened.mid(0, 6)) QVERIFY2(url.startsWith("https://www.tesselby.com/"), qPrintable(url));
+  // A companion beside the program is started instead of its page.
+  const QString companions = dir_.filePath("program");
+  QDir().mkpath(companions);
+  QVERIFY(WriteScript(companions + "/Pagemorrow", "true\n"));
+  const auto target = DesktopIntegration::LaunchTarget(TLauncher::BatchWizard, companions, "Velomira");
+  QCOMPARE(target.program, companions + "/Pagemorrow");
+  QVERIFY(Touch(companions + "/Velomirex.chm"));
+  QCOMPARE(DesktopIntegration::LaunchTarget(TLauncher::UserManual, companions, "Velomira").url,
+           QUrl::fromLocalFile(companions + "/Velomirex.chm"));
+}
+
+QTEST_MAIN(SettingsTest)
+#include "test_app_settings.moc"
