@@ -69,6 +69,27 @@ void TPDFImageDecoder::DecodeJPXToBitmap() {
   if (ColorSpace == "DeviceN") ApplyDeviceNToBitmap(*Bitmap);
   else if (ColorSpace == "Indexed") ApplyIndexedPaletteToBitmap();
   else if (ColorSpace == "Separation") ApplySeparationToBitmap(*Bitmap);
+  // Colour pictures are drawn (and take their soft masks) as opaque 32-bit
+  // rasters, as the other stages leave them.
+  if (Bitmap->PixelFormat() == TPixelFormat::pf24bit) {
+    auto raster = std::make_unique<TBitmap>();
+    if (!MakeStageBitmap(*raster, Bitmap->Width(), Bitmap->Height(), TPixelFormat::pf32bit)) {
+      BitmapReady = false;
+      Bitmap.reset();
+      return;
+    }
+    for (int y = 0; y < raster->Height(); ++y) {
+      const uint8_t* in = Bitmap->ScanLine(y);
+      uint8_t* out = raster->ScanLine(y);
+      for (int x = 0; x < raster->Width(); ++x, in += 3, out += 4) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 255;
+      }
+    }
+    Bitmap = std::move(raster);
+  }
 }
 
 void TPDFImageDecoder::ApplyIndexedPaletteToBitmap() {

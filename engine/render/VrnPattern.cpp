@@ -274,6 +274,9 @@ bool TVrnPattern::BuildRamp(TPDFDictionary* d) {
   auto resolve = [this](TPDFObject* o) { return Resolve(o); };
   const TPDFNumeric* type = PDFObjectAs<TPDFNumeric>(Resolve(d->GetValue("ShadingType")));
   if (!type || type->GetInteger() != 2) return false;
+  // A line brush knows no box to cut to and no background: such shadings
+  // are painted from their full description.
+  if (d->GetValue("BBox") || d->GetValue("Background")) return false;
   std::unique_ptr<TPDFDeviceNColorSpace> deviceN;
   std::unique_ptr<TPDFSeparationColorSpace> separation;
   const int32_t components = ReadColorSpace(d->GetValue("ColorSpace"), deviceN, separation);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -27,6 +28,12 @@ namespace {
 // but a 10-point margin; the image stream holds the bytes as they are.
 std::string CodecPagePDF(const std::string& bytes, int width, int height, const std::string& filter,
                          const std::string& extra) {
+  // Object 6: a soft mask of the image's size, a horizontal ramp, for the
+  // images whose extra entries name it.
+  std::string ramp;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) ramp += char(x * 255 / std::max(width - 1, 1));
+  const std::string mask = CompressString(ramp);
   const std::string w = std::to_string(width * 2), h = std::to_string(height * 2);
   const std::string draw = "q " + w + " 0 0 " + h + " 10 10 cm /Im0 Do Q";
   std::vector<std::string> objs = {
@@ -37,7 +44,10 @@ std::string CodecPagePDF(const std::string& bytes, int width, int height, const 
       "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream",
       "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " + std::to_string(height) +
           " /BitsPerComponent 8 /Filter " + filter + " " + extra + " /Length " + std::to_string(bytes.size()) +
-          " >>\nstream\n" + bytes + "\nendstream"};
+          " >>\nstream\n" + bytes + "\nendstream",
+      "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " + std::to_string(height) +
+          " /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /FlateDecode /Length " + std::to_string(mask.size()) +
+          " >>\nstream\n" + mask + "\nendstream"};
   return AssembleTestPDF(objs);
 }
 
@@ -102,6 +112,7 @@ TEST(CodecPagesPeer, DCTImagesMatchThePeers) {
       {"Separation", jpeg(1, false), kSeparation},
       {"Separation Decode 1 0", jpeg(1, false), std::string(kSeparation) + " /Decode [1 0]"},
       {"Lab", WriteJpegFixture(lab), "/ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-15 15 -15 15] >>]"},
+      {"RGB with an SMask", jpeg(3, false), "/ColorSpace /DeviceRGB /SMask 6 0 R"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -209,11 +220,11 @@ TEST(CodecCorpus, JPXPagesMatchAPeer) {
     const double a = RenderWithPdftoppm(peerFile, 150, poppler) ? ImageAgreement(ours, poppler) : 0;
     const double b = RenderWithMutool(peerFile, 150, mupdf) ? ImageAgreement(ours, mupdf) : 0;
     if (!decrypted.empty()) std::remove(decrypted.c_str());
-    // Their JPEG 2000 images are drawn through soft masks (SMask streams,
-    // SMaskInData), which images do not apply yet.
-    const bool needsSoftMasks = rel == "render/S2.pdf" || rel == "render/jpx_smaskindata.pdf";
-    std::printf("%-32s pdftoppm %.4f  mutool %.4f%s\n", rel.c_str(), a, b, needsSoftMasks ? "  (soft masks)" : "");
-    if (!needsSoftMasks) {
+    // The opacity inside JPEG 2000 data (SMaskInData) is not read as a soft
+    // mask: its pictures are drawn opaque.
+    const bool maskInData = rel == "render/jpx_smaskindata.pdf";
+    std::printf("%-32s pdftoppm %.4f  mutool %.4f%s\n", rel.c_str(), a, b, maskInData ? "  (SMaskInData)" : "");
+    if (!maskInData) {
       EXPECT_GE(std::max(a, b), kMatchShare) << rel;
     }
   }

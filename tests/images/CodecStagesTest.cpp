@@ -246,7 +246,8 @@ TEST(JPXStage, CMYKIndexedAndPaths) {
     d.Data = rgb;
     d.DecodeJPXToBitmap();
     ASSERT_TRUE(d.Bitmap);
-    EXPECT_EQ(d.Bitmap->PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(d.Bitmap->PixelFormat(), TPixelFormat::pf32bit);
+    EXPECT_EQ(d.Bitmap->GetAlpha(3, 3), 255);
     TPDFImageDecoder p;
     p.RawSamples.assign(rgb.begin(), rgb.end());
     p.ColorSpace = "DeviceRGB";

@@ -100,7 +100,10 @@ TEST(VrnPattern, SampledModelRamp) {
   // What the ramp does not take is described for our rasteriser.
   for (const std::string& d : {std::string("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [0 0 0 1 1 5] /Function ") + kRedBlue + " >>",
                                std::string("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] /Function "
-                                           "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] >> >>")}) {
+                                           "<< /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] >> >>"),
+                               // a box to cut to: the line brush has none
+                               std::string("<< /ShadingType 2 /ColorSpace /DeviceRGB /BBox [0 0 5 5] /Coords [0 0 1 0] /Function ") +
+                                   kRedBlue + " >>"}) {
     Loaded l(d);
     EXPECT_EQ(l.pattern.GetRampCount(), 0) << d;
     EXPECT_EQ(l.pattern.Kind, TVrnPattern::kKindShading) << d;
