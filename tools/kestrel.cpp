@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/PlatformText.h"
@@ -135,6 +136,16 @@ int Info(const Args& args) {
     }
   }
   std::printf("Linearized: %s\n", api.GetLinearizedFlag() == 1 ? "yes" : "no");
+  // The information entries present, as pdfinfo names them; dates in their
+  // normalised PDF form.
+  static const std::pair<const char*, int32_t> kEntries[] = {
+      {"Title", 2},   {"Subject", 3},  {"Keywords", 4},     {"Author", 1},
+      {"Creator", 5}, {"Producer", 6}, {"CreationDate", 7}, {"ModDate", 8}};
+  for (const auto& [label, item] : kEntries) {
+    const std::string value = WideToAnsi(api.GetDocInfoItem(item));
+    if (api.TakeErrorCode() == 0 && !value.empty()) std::printf("%s: %s\n", label, value.c_str());
+  }
+  std::printf("PDF version: %s\n", WideToAnsi(api.GetDocInfoItem(0)).c_str());
   return 0;
 }
 
