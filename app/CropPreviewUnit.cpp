@@ -126,7 +126,7 @@ TForm5::TForm5(TForm1& owner) : QDialog(&owner), owner_(owner) {
   CopyToClipboardItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
   SaveToFileItem = PopupMenu5->addAction(QStringLiteral("&Save to File"));
   SaveToFileItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  SaveToFileItem->setEnabled(false);  // saving comes with the Save As command
+  connect(SaveToFileItem, &QAction::triggered, this, &TForm5::SaveToFileClick);
 
   connect(RadioItems, &QButtonGroup::idClicked, this, &TForm5::RadioGroup1Click);
   connect(TrackBar1, &QSlider::valueChanged, this, &TForm5::TrackBar1Change);
@@ -419,6 +419,16 @@ void TForm5::btnRotateClick() {
 }
 
 void TForm5::btnOKClick() {
+  if (StoreChoices()) accept();
+}
+
+void TForm5::SaveToFileClick() {
+  // The choices as OK stores them, the window staying open; then Save As with
+  // the window's rotation.
+  if (StoreChoices()) owner_.AdvToolBarButton2Click(true);
+}
+
+bool TForm5::StoreChoices() {
   const int item = RadioIndex();
   int dpi = 0;
   if (item == 2) {
@@ -426,31 +436,31 @@ void TForm5::btnOKClick() {
     const std::optional<int> h = DigitsOr100(Edit4->text());
     if (!w || !h) {
       Message(CropGeometry::NotAnIntegerMessage(!w ? Edit3->text() : Edit4->text()));
-      return;
+      return false;
     }
     if (*w < 1 || *h < 1) {
       Message(QStringLiteral("The width and the height should be at least 1 pixel."));
-      return;
+      return false;
     }
     const qint64 d = CropGeometry::DpiForPixelSize(owner_.DisplayDpi, *w, *h, SourceWidth, SourceHeight);
     if (d < 1) {
       Message(QStringLiteral("This size is too small for the selected area."));
-      return;
+      return false;
     }
     dpi = static_cast<int>(std::min<qint64>(d, std::numeric_limits<int>::max()));
   } else {
     const std::optional<int> v = Edit1Value();
-    if (!v) return;
+    if (!v) return false;
     if (*v < kMinDpi || *v > kMaxDpi) {
       Message(kDpiRange);
-      return;
+      return false;
     }
     dpi = *v;
   }
   const int largest = owner_.LargestDpi();
   if (dpi > largest) {
     Message(QStringLiteral("The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.").arg(dpi).arg(largest));
-    return;
+    return false;
   }
   QString zoomText = Edit2->text();
   zoomText.remove(u'%');
@@ -459,7 +469,7 @@ void TForm5::btnOKClick() {
   const std::optional<int> ph = IsAllDigits(Edit4->text().trimmed()) ? DigitsOr100(Edit4->text()) : std::nullopt;
   if (!zoom || !pw || !ph) {
     Message(CropGeometry::NotAnIntegerMessage(!zoom ? zoomText : !pw ? Edit3->text() : Edit4->text()));
-    return;
+    return false;
   }
   owner_.AdjustMode = item;
   owner_.OutputDpi = dpi;
@@ -468,7 +478,7 @@ void TForm5::btnOKClick() {
   owner_.AdjustPixelHeight = *ph;
   owner_.AdjustQuarterTurns = QuarterTurns % 4;
   owner_.AdjustBasedOnHeight = !CheckBox2->isChecked();
-  accept();
+  return true;
 }
 
 void TForm5::reject() {

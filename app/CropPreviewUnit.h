@@ -60,6 +60,10 @@ class TForm5 : public QDialog {
   void CheckBox2Click();
   void btnRotateClick();
   void btnOKClick();
+  void SaveToFileClick();
+  // Stores the choices in the main window as OK does; false (with a message)
+  // when one of them is refused.
+  bool StoreChoices();
   void CopyToClipboardClick();
 
   void reject() override;

@@ -7,7 +7,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QImageWriter>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QFileInfo>
 #include <QLayout>
@@ -26,6 +29,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "app/CropGeometry.h"
@@ -310,6 +314,8 @@ void TForm1::BuildMenus() {
   AddCommand(file, QStringLiteral("&Open..."), K(Qt::CTRL | Qt::Key_O), nullptr)->setEnabled(true);
   connect(file->actions().last(), &QAction::triggered, this, [this] { Open(true); });
   SaveAs1 = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), nullptr);
+  SaveAs1->setEnabled(true);
+  connect(SaveAs1, &QAction::triggered, this, [this] { AdvToolBarButton2Click(); });
   AddCommand(file, QStringLiteral("Save &Document As..."), K(), nullptr);
   AddCommand(file, QStringLiteral("&Close"), K(), &TForm1::CloseDocument);
   AddCommand(file, QStringLiteral("&Print"), K(), nullptr);
@@ -446,7 +452,7 @@ void TForm1::BuildToolBar() {
   button(QStringLiteral("Copy as text"), 8, [this] { CopyAsText(); });
   button(QStringLiteral("Copy as image"), 9, [this] { CopyAsImage(); });
   button(QStringLiteral("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
-  SaveButton = button(QStringLiteral("Save"), 11, nullptr);
+  SaveButton = button(QStringLiteral("Save"), 11, [this] { AdvToolBarButton2Click(); });
   AdvToolBar1->addSeparator();
   button(QStringLiteral("Zoom In"), 12, [this] { ZoomIn(); });
   button(QStringLiteral("Zoom Out"), 13, [this] { ZoomOut(); });
@@ -1058,12 +1064,12 @@ bool TForm1::RenderSelection(int dpi, QImage& image, QString& error) {
   return !image.isNull();
 }
 
-bool TForm1::GetSelectionText(QString& text) {
+bool TForm1::ReadPageText(bool inCropArea, QString& text, QString& error) {
   text.clear();
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   std::u16string raw;
   int code = 0;
-  if (CropToolTag == 1 && DisplayDpi > 0) {
+  if (inCropArea) {
     QRect area = CropRect();
     if (ViewQuarterTurns != 0) area = CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_);
     const double d = DisplayDpi;
@@ -1084,10 +1090,20 @@ bool TForm1::GetSelectionText(QString& text) {
     }
   }
   if (code == TKestrel::kErrorLoad || code == TKestrel::kErrorPassword || code == TKestrel::kErrorDirectRead) {
-    StatusPanel[0]->setText(QStringLiteral("The text of the page could not be read (error %1).").arg(code));
+    error = QStringLiteral("The text of the page could not be read (error %1).").arg(code);
     return false;
   }
-  text = CropGeometry::TrimControls(QString::fromStdU16String(raw));
+  text = QString::fromStdU16String(raw);
+  return true;
+}
+
+bool TForm1::GetSelectionText(QString& text) {
+  QString error;
+  if (!ReadPageText(CropToolTag == 1 && DisplayDpi > 0, text, error)) {
+    StatusPanel[0]->setText(error);
+    return false;
+  }
+  text = CropGeometry::TrimControls(text);
   return !text.isEmpty();
 }
 
@@ -1244,4 +1260,118 @@ void TForm1::Launch(DesktopIntegration::TLauncher launcher) {
   if (opener.isEmpty() || !QProcess::startDetached(opener, {target.url.toString(QUrl::FullyEncoded)})) {
     QDesktopServices::openUrl(target.url);
   }
+}
+
+// ---- Save As and the output steps ----
+
+namespace {
+
+// Formats whose files this program writes (by format index): text, and the
+// JPEG, PNG and bitmap pictures.
+bool Writable(int k) { return k == 1 || k == 2 || k == 4 || k == 5; }
+
+bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& write, QString& error) {
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
+    error = file.errorString();
+    if (error.isEmpty() || error == QStringLiteral("Unknown error")) error = QStringLiteral("it could not be written");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TForm1::WriteCropAreaText(const QString& fileName, QString& error) {
+  QString text;
+  if (!ReadPageText(true, text, error)) return false;
+  const QByteArray bytes = CropGeometry::TrimControls(text).toUtf8();
+  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
+}
+
+bool TForm1::WritePageText(const QString& fileName, QString& error) {
+  QString text;
+  if (!ReadPageText(false, text, error)) return false;
+  const QByteArray bytes = text.toUtf8();
+  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
+}
+
+bool TForm1::WriteCropAreaImage(const QString& fileName, int formatIndex, int angle, QString& error) {
+  QImage image;
+  if (!RenderSelection(std::max(OutputDpi, DisplayDpi), image, error)) return false;
+  if (angle == 90 || angle == 180 || angle == 270) image = Rotate90(angle, image);
+  const char* format = formatIndex == 2 ? "jpeg" : formatIndex == 4 ? "png" : "bmp";
+  return SaveWhole(fileName, [&](QIODevice& d) {
+    QImageWriter writer(&d, format);
+    if (formatIndex == 2) writer.setQuality(90);
+    const bool ok = writer.write(image.convertToFormat(QImage::Format_RGB888));
+    if (!ok) error = writer.errorString();
+    return ok;
+  }, error);
+}
+
+bool TForm1::WritePageImage(QString& fileName, int formatIndex, QString& error) {
+  const QString e = FileTypeExtension(formatIndex);
+  const int code = formatIndex == 2 ? 1 : formatIndex == 4 ? 5 : 0;
+  SaveDefaultExtension = e;
+  if (fileName.right(4).toLower() != u'.' + e) {
+    const QFileInfo info(fileName);
+    fileName = info.path() + u'/' + info.completeBaseName() + u'.' + e;
+  }
+  // The engine writes under a name of its own in the target's folder; the
+  // file takes the target's place once it is complete.
+  const QString folder = QFileInfo(fileName).path();
+  const QString stem = folder + QStringLiteral("/.velomira-") +
+                       QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral("-");
+  const QString written = stem + QString::number(CurrentPage) + u'.' + e;
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  const int done =
+      PdfApi->ExportPageRangeImages(CurrentPage, CurrentPage, DisplayDpi, code, (stem + QStringLiteral("%p.") + e).toStdU16String());
+  if (done != 1 || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0) {
+    QFile::remove(written);
+    error = QStringLiteral("the page could not be drawn");
+    return false;
+  }
+  std::error_code failed;
+  std::filesystem::rename(QFile::encodeName(written).toStdString(), QFile::encodeName(fileName).toStdString(), failed);
+  if (failed) {
+    QFile::remove(written);
+    error = QString::fromStdString(failed.message());
+    return false;
+  }
+  return true;
+}
+
+void TForm1::AdvToolBarButton2Click(bool fromAdjustWindow) {
+  if (DocumentBasePath.isEmpty()) return;
+  QStringList filters;
+  for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
+  QString name;
+  int k = SaveFilterIndex;
+  if (!dialogs_->SaveFileName(this, QStringLiteral("Save As..."), filters, k, SaveDefaultExtension, name)) return;
+  if (k < 1 || k > 9 || name.isEmpty()) return;
+  SaveFilterIndex = k;
+  if (!Writable(k)) {
+    Notify(QString::fromLatin1(kFileTypeFilters[k - 1].description) +
+           QStringLiteral(": files of this type cannot be written yet. Nothing was saved."));
+    return;
+  }
+  const QRect area = CropRect();
+  QString error;
+  bool ok = false;
+  QString message;
+  if (CropToolTag == 1 && area.width() != 0 && area.height() != 0) {
+    if (k == 1) {
+      ok = WriteCropAreaText(name, error);
+      message = QStringLiteral("Text in crop area is saved to ") + name;
+    } else {
+      const int angle = fromAdjustWindow && AdjustQuarterTurns != 0 ? AdjustQuarterTurns * 90 : 0;
+      ok = WriteCropAreaImage(name, k, angle, error);
+      message = QStringLiteral("Image in crop area is saved to ") + name;
+    }
+  } else {
+    ok = k == 1 ? WritePageText(name, error) : WritePageImage(name, k, error);
+    message = QStringLiteral("Saved to ") + name + u'.';
+  }
+  Notify(ok ? message : QStringLiteral("%1 was not saved: %2.").arg(name, error));
 }

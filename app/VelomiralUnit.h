@@ -206,6 +206,9 @@ class TForm1 : public QMainWindow {
   // Copying. The silent form of Copy as image applies the adjust window's
   // rotation and reports nothing.
   bool GetSelectionText(QString& text);
+  // The text of the crop area or of the whole current page; false with the
+  // reason when the engine could not read it.
+  bool ReadPageText(bool inCropArea, QString& text, QString& error);
   void CopyAsText();
   // False when nothing was copied.
   bool CopyAsImage(bool silent = false);
@@ -213,6 +216,19 @@ class TForm1 : public QMainWindow {
   // The crop area (or, with the tool off, the page) rendered at dpi, turned like
   // the view; false with the reason in error when it cannot be drawn.
   bool RenderSelection(int dpi, QImage& image, QString& error);
+  // Save As: the crop area, or the whole page, to a file the user names. From
+  // the adjust window the adjust window's rotation applies.
+  void AdvToolBarButton2Click(bool fromAdjustWindow = false);
+  // The output steps; each writes to a new file beside the target and renames
+  // it over the target when complete. False with the reason in error.
+  bool WriteCropAreaText(const QString& fileName, QString& error);
+  bool WriteCropAreaImage(const QString& fileName, int formatIndex, int angle, QString& error);
+  bool WritePageText(const QString& fileName, QString& error);
+  // May change fileName's extension to the format's.
+  bool WritePageImage(QString& fileName, int formatIndex, QString& error);
+  // The save dialog's default extension (kept between uses).
+  QString SaveDefaultExtension = QStringLiteral("txt");
+  int SaveFilterIndex = 1;
   // The highest resolution at which the current page can be drawn.
   int LargestDpi();
   TViewerDialogs& Dialogs() { return *dialogs_; }

@@ -34,3 +34,16 @@ bool TViewerDialogs::ChooseFolder(QWidget* parent, const QString& title, QString
   folder = chosen;
   return true;
 }
+
+bool TViewerDialogs::SaveFileName(QWidget* parent, const QString& title, const QStringList& filters, int& filterIndex,
+                                  const QString& defaultSuffix, QString& fileName) {
+  QFileDialog dialog(parent, title);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters(filters);
+  if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters.at(filterIndex - 1));
+  dialog.setDefaultSuffix(defaultSuffix);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  fileName = dialog.selectedFiles().first();
+  return true;
+}

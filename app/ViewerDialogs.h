@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QDialog;
 class QWidget;
@@ -23,6 +24,11 @@ class TViewerDialogs {
   // The folder picker; folder holds the start (empty: none) and receives the
   // choice. False when cancelled.
   virtual bool ChooseFolder(QWidget* parent, const QString& title, QString& folder);
+  // The save dialog: filters are "description (pattern)" entries, filterIndex
+  // (from 1) chooses one and receives the user's, fileName receives the name
+  // (defaultSuffix added when it has none). False when cancelled.
+  virtual bool SaveFileName(QWidget* parent, const QString& title, const QStringList& filters, int& filterIndex,
+                            const QString& defaultSuffix, QString& fileName);
 };
 
 // The real dialogs.

@@ -49,6 +49,11 @@ const TShortcutValues kDefaultShortcuts = {16451, 16472, 16457, 16467, 16453, 49
 const QString kDefaultKeysText =
     QStringLiteral("16451|16472|16457|16467|16453|49239|49232|49221|49238|49218|49217|49225|49219");
 
+QString FileTypeExtension(int index) {
+  if (index < 1 || index > 9) return {};
+  return QString::fromLatin1(kFileTypeFilters[index - 1].pattern + 2);
+}
+
 int DigitsToInt(const QString& text) {
   qint64 value = 0;
   for (QChar c : text.trimmed()) {

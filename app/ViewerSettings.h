@@ -35,6 +35,9 @@ inline constexpr TFileTypeFilter kFileTypeFilters[9] = {
     {"TIFF File (*.tif)", "*.tif"},
 };
 
+// The extension of format index 1 to 9 ("txt" ... "tif"); empty for any other.
+QString FileTypeExtension(int index);
+
 // The trimmed text's digits as one number (0 when there are none); a number
 // too large for an int saturates.
 int DigitsToInt(const QString& text);

@@ -293,7 +293,7 @@ class TPDFRenderer {
   void CaptureText(TRun& run);
   void GetCaptureColor(TRun& run, TPDFTextColor& color) const;
   // Shared by ShowText and CaptureText.
-  std::vector<std::string> TakeShownOperands(TRun& run);
+  std::vector<TPDFOperand> TakeShownOperands(TRun& run);
   TPDFMatrix GlyphMatrix(const TPDFGraphicsState& gs, const TPDFTextFont& font) const;
   TPDFShownTextWalk StartWalk(const TPDFGraphicsState& gs, const TPDFTextFont& font);
   void AdvanceTextMatrix(TPDFGraphicsState& gs, const TPDFTextFont& font, double X, double Y);
@@ -315,9 +315,11 @@ class TPDFRenderer {
   // Draws the decoded image in the unit square of FMatrix, or lists it in
   // the image-listing mode (reference: the XObject's object number, or 0).
   void PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t reference);
-  // Graphics-state, path, clip, painting and text-state operators; false for
-  // a token that is none of them.
-  bool RunStateOperator(TRun& run, std::string_view op);
+  // The operator table and one routine per operator (the interpreter's
+  // units); Dispatch runs the routine of an operator token, and pushes any
+  // other token as an operand.
+  struct TOperators;
+  friend struct TOperators;
   void SaveGraphicsState(TRun& run);
   void RestoreGraphicsState(TRun& run, bool reselectFont);
   void ApplyStrokeState(TRun& run);

@@ -86,7 +86,7 @@ void TPDFRenderer::GetCaptureColor(TRun& run, TPDFTextColor& color) const {
 
 void TPDFRenderer::CaptureText(TRun& run) {
   TPDFGraphicsState& gs = run.GState;
-  const std::vector<std::string> shown = TakeShownOperands(run);
+  const std::vector<TPDFOperand> shown = TakeShownOperands(run);
   TPDFTextFont font;
   const double size = gs.FontSize;
   if (!GetTextFont(font) || size == 0 || !std::isfinite(size)) return;

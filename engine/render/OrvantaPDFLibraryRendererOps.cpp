@@ -1,6 +1,9 @@
 // Operators of the graphics state, paths, clipping, painting and the text
 // state, and the hand-over of the painting state to the painter.
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "core/OrvantaPDFLibraryLimits.h"
@@ -151,243 +154,239 @@ void TPDFRenderer::Paint(TRun& run, std::string_view op) {
   else canvas.Stroke();
 }
 
-bool TPDFRenderer::RunStateOperator(TRun& run, std::string_view op) {
-  TPDFGraphicsState& gs = run.GState;
-  TPDFOperandStack& st = run.Operands;
-  TPDFGenericCanvas& canvas = *run.Canvas;
-  const bool user = DrawsInUserSpace();
-  auto map = [&](double x, double y) { return user ? TPDFPoint{x, y} : TransformPoint(x, y); };
-  auto popPoint = [&]() {
-    const double y = st.PopNumber();
-    const double x = st.PopNumber();
-    return map(x, y);
-  };
-  auto setTextLine = [&](double tx, double ty) {
+// ---------------------------------------------------------------------------
+// The operator table: every operator the interpreter knows, each with its
+// routine. A token that names none of them is an operand.
+
+struct TPDFRenderer::TOperators {
+  using R = TPDFRenderer;
+  using Run = TPDFRenderer::TRun;
+  using TRoutine = void (*)(R&, Run&, std::string_view);
+
+  // Points of path operators, in the painter's coordinates.
+  static TPDFPoint Map(R& r, double x, double y) {
+    return r.DrawsInUserSpace() ? TPDFPoint{x, y} : r.TransformPoint(x, y);
+  }
+  static TPDFPoint PopPoint(R& r, Run& run) {
+    const double y = run.Operands.PopNumber();
+    const double x = run.Operands.PopNumber();
+    return Map(r, x, y);
+  }
+  static TPDFMatrix PopMatrix(Run& run) {
+    TPDFOperandStack& st = run.Operands;
+    TPDFMatrix m;
+    m.f = st.PopNumber(), m.e = st.PopNumber(), m.d = st.PopNumber();
+    m.c = st.PopNumber(), m.b = st.PopNumber(), m.a = st.PopNumber();
+    return m;
+  }
+  static void SetTextLine(Run& run, double tx, double ty) {
+    TPDFGraphicsState& gs = run.GState;
     gs.TextLineMatrix = Times({1, 0, 0, 1, tx, ty}, gs.TextLineMatrix);
     gs.TextMatrix = gs.TextLineMatrix;
+  }
+
+  // Graphics state.
+  static void Save(R& r, Run& run, std::string_view) { r.SaveGraphicsState(run); }
+  static void Restore(R& r, Run& run, std::string_view) { r.RestoreGraphicsState(run, true); }
+  static void Concat(R& r, Run& run, std::string_view) {
+    r.FMatrix = Times(PopMatrix(run), r.FMatrix);
+    run.GState.CTM = r.FMatrix;
+    if (r.FPainter) r.FPainter->SetMatrix(r.FMatrix);
+  }
+  static void LineWidth(R& r, Run& run, std::string_view) {
+    TPDFGraphicsState& gs = run.GState;
+    gs.LineWidth = run.Operands.PopNumber();
+    if (!IsExternalRendererMode(r.FOutputMode) && gs.LineWidth == 0) gs.LineWidth = 72.0 / r.FDPI;
+    if (gs.LineWidth > kMaxLineWidth || !std::isfinite(gs.LineWidth)) gs.LineWidth = 1.0;
+  }
+  static void LineCap(R&, Run& run, std::string_view) { run.GState.LineCap = PDFRound(run.Operands.PopNumber()); }
+  static void LineJoin(R&, Run& run, std::string_view) { run.GState.LineJoin = PDFRound(run.Operands.PopNumber()); }
+  static void MiterLimit(R&, Run& run, std::string_view) { run.GState.MiterLimit = run.Operands.PopNumber(); }
+  static void Dash(R& r, Run& run, std::string_view) {
+    TPDFGraphicsState& gs = run.GState;
+    TPDFOperandStack& st = run.Operands;
+    gs.DashPhase = st.PopNumber();
+    const int32_t n = std::min(run.ShowCount, st.Count());
+    std::vector<double> dash(size_t(n), 0.0);
+    for (int32_t i = n - 1; i >= 0; --i) dash[size_t(i)] = st.PopNumber();
+    if (n % 2 == 1) dash.insert(dash.end(), dash.begin(), dash.end());
+    gs.DashArray = std::move(dash);
+    run.ShowCount = 0;
+    if (r.FPainter) r.FPainter->SetDash(gs.DashArray, gs.DashPhase);
+  }
+  static void GlyphMetrics(R&, Run& run, std::string_view) { run.Uncoloured = true; }  // d1
+  static void Intent(R&, Run& run, std::string_view) { run.Operands.PopOperand(); }
+  static void ExtGState(R&, Run& run, std::string_view) {
+    ApplyExtGState(run.Colour, run.Operands.PopOperand());
+  }
+  static void Colour(R& r, Run& run, std::string_view op) {
+    run.Colour.Painter = r.FPainter.get();
+    run.Colour.Uncoloured = run.Uncoloured;
+    if (!RunColorOperator(run.Colour, op)) run.Operands.Push(std::string(op));
+  }
+
+  // Paths, clips and painting.
+  static void MoveTo(R& r, Run& run, std::string_view) {
+    const TPDFPoint p = PopPoint(r, run);
+    r.BeginPathOnce(run);
+    run.Canvas->MoveTo(p.x, p.y);
+    run.GState.CurrentX = p.x, run.GState.CurrentY = p.y;
+  }
+  static void LineTo(R& r, Run& run, std::string_view) {
+    TPDFGraphicsState& gs = run.GState;
+    const TPDFPoint p = PopPoint(r, run);
+    if (p.x != gs.CurrentX || p.y != gs.CurrentY) {
+      run.Canvas->LineTo(p.x, p.y);
+    } else {
+      // A zero-length segment still paints its caps.
+      const double w = 0.01 * gs.LineWidth;
+      run.Canvas->LineTo(gs.CurrentX - w, gs.CurrentY - w);
+    }
+    gs.CurrentX = p.x, gs.CurrentY = p.y;
+  }
+  static void CurveTo(R& r, Run& run, std::string_view) {
+    const TPDFPoint p3 = PopPoint(r, run), p2 = PopPoint(r, run), p1 = PopPoint(r, run);
+    run.Canvas->CurveTo(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    run.GState.CurrentX = p3.x, run.GState.CurrentY = p3.y;
+  }
+  static void CurveFromCurrent(R& r, Run& run, std::string_view) {  // v
+    TPDFGraphicsState& gs = run.GState;
+    const TPDFPoint p3 = PopPoint(r, run), p2 = PopPoint(r, run);
+    run.Canvas->CurveTo(gs.CurrentX, gs.CurrentY, p2.x, p2.y, p3.x, p3.y);
+    gs.CurrentX = p3.x, gs.CurrentY = p3.y;
+  }
+  static void CurveToEnd(R& r, Run& run, std::string_view) {  // y
+    const TPDFPoint p3 = PopPoint(r, run), p1 = PopPoint(r, run);
+    run.Canvas->CurveTo(p1.x, p1.y, p3.x, p3.y, p3.x, p3.y);
+    run.GState.CurrentX = p3.x, run.GState.CurrentY = p3.y;
+  }
+  static void Rectangle(R& r, Run& run, std::string_view) {
+    TPDFOperandStack& st = run.Operands;
+    const double h = st.PopNumber(), w = st.PopNumber(), y = st.PopNumber(), x = st.PopNumber();
+    r.BeginPathOnce(run);
+    const TPDFPoint a = Map(r, x, y), b = Map(r, x + w, y), c = Map(r, x + w, y + h),
+                    d = Map(r, x, y + h);
+    TPDFGenericCanvas& canvas = *run.Canvas;
+    canvas.MoveTo(a.x, a.y);
+    canvas.LineTo(b.x, b.y);
+    canvas.LineTo(c.x, c.y);
+    canvas.LineTo(d.x, d.y);
+    canvas.ClosePath();
+    run.GState.CurrentX = a.x, run.GState.CurrentY = a.y;
+  }
+  static void ClosePath(R&, Run& run, std::string_view) { run.Canvas->ClosePath(); }
+  static void Clip(R& r, Run&, std::string_view op) {
+    if (r.FPainter) r.FPainter->SetClip(op == "W" ? 1 : 2);
+  }
+  static void EndPath(R& r, Run& run, std::string_view) {
+    run.PathBegun = false;
+    if (r.FPainter) r.FPainter->EndPath();
+  }
+  static void Paint(R& r, Run& run, std::string_view op) { r.Paint(run, op); }
+  static void Shading(R& r, Run& run, std::string_view) {
+    r.PaintShading(run, run.Operands.PopOperand());
+  }
+
+  // Text objects, text state and text showing.
+  static void BeginText(R& r, Run& run, std::string_view) {
+    run.GState.TextMatrix = run.GState.TextLineMatrix = TPDFMatrix::Identity();
+    r.BeginTextObject(run);
+  }
+  static void EndText(R& r, Run& run, std::string_view) { r.EndTextObject(run); }
+  static void CharSpacing(R&, Run& run, std::string_view) { run.GState.CharSpacing = run.Operands.PopNumber(); }
+  static void WordSpacing(R&, Run& run, std::string_view) { run.GState.WordSpacing = run.Operands.PopNumber(); }
+  static void HorizontalScaling(R&, Run& run, std::string_view) {
+    run.GState.HorizontalScaling = run.Operands.PopNumber();
+  }
+  static void Leading(R&, Run& run, std::string_view) { run.GState.Leading = run.Operands.PopNumber(); }
+  static void Rise(R&, Run& run, std::string_view) { run.GState.TextRise = run.Operands.PopNumber(); }
+  static void RenderMode(R&, Run& run, std::string_view) {
+    run.GState.TextRenderMode = PDFRound(run.Operands.PopNumber());
+  }
+  static void Font(R& r, Run& run, std::string_view) {
+    run.GState.FontSize = run.Operands.PopNumber();
+    run.GState.FontResource = run.Operands.PopOperand();
+    r.SelectStateFont(run);
+  }
+  static void MoveText(R&, Run& run, std::string_view op) {  // Td, TD
+    const double ty = run.Operands.PopNumber(), tx = run.Operands.PopNumber();
+    SetTextLine(run, tx, ty);
+    if (op[1] == 'D') run.GState.Leading = -ty;
+  }
+  static void TextMatrix(R&, Run& run, std::string_view) {
+    run.GState.TextMatrix = run.GState.TextLineMatrix = PopMatrix(run);
+  }
+  static void NextLine(R&, Run& run, std::string_view) { SetTextLine(run, 0, -run.GState.Leading); }
+  static void ShowString(R& r, Run& run, std::string_view) {  // Tj
+    run.ShowCount = 1;
+    r.ShowText(run);
+  }
+  static void ShowArray(R& r, Run& run, std::string_view) {  // TJ
+    if (run.ShowCount > 0) r.ShowText(run);
+  }
+  static void NextLineShow(R& r, Run& run, std::string_view) {  // '
+    SetTextLine(run, 0, -run.GState.Leading);
+    run.ShowCount = 1;
+    r.ShowText(run);
+  }
+  static void SpacingNextLineShow(R& r, Run& run, std::string_view) {  // "
+    TPDFOperandStack& st = run.Operands;
+    SetTextLine(run, 0, -run.GState.Leading);
+    std::string text = st.PopOperand();
+    run.GState.CharSpacing = st.PopNumber();
+    run.GState.WordSpacing = st.PopNumber();
+    st.Push(std::move(text));
+    run.ShowCount = 1;
+    r.ShowText(run);
+  }
+
+  // Arrays, images, XObjects and marked content.
+  static void Array(R& r, Run& run, std::string_view) { r.CollectArray(run); }
+  static void InlineImage(R& r, Run& run, std::string_view) { r.DoInlineImage(run); }
+  static void XObject(R& r, Run& run, std::string_view) { r.DoXObjectImagesOnly(run); }
+  static void BeginMarked(R&, Run& run, std::string_view) {  // BDC
+    run.Operands.PopOperand();
+    run.Operands.PopOperand();
+  }
+  static void BeginMarkedPlain(R&, Run& run, std::string_view) { run.Operands.PopOperand(); }  // BMC
+  static void EndMarked(R&, Run&, std::string_view) {}  // EMC
+
+  struct TEntry {
+    std::string_view Name;
+    TRoutine Routine;
+  };
+  // Sorted by name for the binary search.
+  static constexpr TEntry kTable[] = {
+      {"\"", SpacingNextLineShow}, {"'", NextLineShow}, {"B", Paint}, {"B*", Paint},
+      {"BDC", BeginMarked}, {"BI", InlineImage}, {"BMC", BeginMarkedPlain}, {"BT", BeginText},
+      {"CS", Colour}, {"Do", XObject}, {"EMC", EndMarked}, {"ET", EndText}, {"F", Paint},
+      {"G", Colour}, {"J", LineCap}, {"K", Colour}, {"M", MiterLimit}, {"Q", Restore},
+      {"RG", Colour}, {"S", Paint}, {"SC", Colour}, {"SCN", Colour}, {"T*", NextLine},
+      {"TD", MoveText}, {"TJ", ShowArray}, {"TL", Leading}, {"Tc", CharSpacing},
+      {"Td", MoveText}, {"Tf", Font}, {"Tj", ShowString}, {"Tm", TextMatrix},
+      {"Tr", RenderMode}, {"Ts", Rise}, {"Tw", WordSpacing}, {"Tz", HorizontalScaling},
+      {"W", Clip}, {"W*", Clip}, {"[", Array}, {"b", Paint}, {"b*", Paint}, {"c", CurveTo},
+      {"cm", Concat}, {"cs", Colour}, {"d", Dash}, {"d1", GlyphMetrics}, {"f", Paint},
+      {"f*", Paint}, {"g", Colour}, {"gs", ExtGState}, {"h", ClosePath}, {"j", LineJoin},
+      {"k", Colour}, {"l", LineTo}, {"m", MoveTo}, {"n", EndPath}, {"q", Save},
+      {"re", Rectangle}, {"rg", Colour}, {"ri", Intent}, {"s", Paint}, {"sc", Colour},
+      {"scn", Colour}, {"sh", Shading}, {"v", CurveFromCurrent}, {"w", LineWidth},
+      {"y", CurveToEnd},
   };
 
-  switch (op[0]) {
-    case 'q':
-      if (op != "q") return false;
-      SaveGraphicsState(run);
-      return true;
-    case 'Q':
-      if (op != "Q") return false;
-      RestoreGraphicsState(run, true);
-      return true;
-    case 'c':
-      if (op == "cm") {
-        TPDFMatrix m;
-        m.f = st.PopNumber(), m.e = st.PopNumber(), m.d = st.PopNumber();
-        m.c = st.PopNumber(), m.b = st.PopNumber(), m.a = st.PopNumber();
-        FMatrix = Times(m, FMatrix);
-        gs.CTM = FMatrix;
-        if (FPainter) FPainter->SetMatrix(FMatrix);
-        return true;
-      }
-      if (op == "c") {
-        const TPDFPoint p3 = popPoint(), p2 = popPoint(), p1 = popPoint();
-        canvas.CurveTo(p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
-        gs.CurrentX = p3.x, gs.CurrentY = p3.y;
-        return true;
-      }
-      return false;
-    case 'w':
-      if (op != "w") return false;
-      gs.LineWidth = st.PopNumber();
-      if (!IsExternalRendererMode(FOutputMode) && gs.LineWidth == 0) gs.LineWidth = 72.0 / FDPI;
-      if (gs.LineWidth > kMaxLineWidth || !std::isfinite(gs.LineWidth)) gs.LineWidth = 1.0;
-      return true;
-    case 'J':
-      if (op != "J") return false;
-      gs.LineCap = PDFRound(st.PopNumber());
-      return true;
-    case 'j':
-      if (op != "j") return false;
-      gs.LineJoin = PDFRound(st.PopNumber());
-      return true;
-    case 'M':
-      if (op != "M") return false;
-      gs.MiterLimit = st.PopNumber();
-      return true;
-    case 'd':
-      if (op == "d") {
-        gs.DashPhase = st.PopNumber();
-        const int32_t n = std::min(run.ShowCount, st.Count());
-        std::vector<double> dash(size_t(n), 0.0);
-        for (int32_t i = n - 1; i >= 0; --i) dash[size_t(i)] = st.PopNumber();
-        if (n % 2 == 1) dash.insert(dash.end(), dash.begin(), dash.end());
-        gs.DashArray = std::move(dash);
-        run.ShowCount = 0;
-        if (FPainter) FPainter->SetDash(gs.DashArray, gs.DashPhase);
-        return true;
-      }
-      if (op == "d1") {
-        run.Uncoloured = true;
-        return true;
-      }
-      return false;
-    case 'r':
-      if (op == "ri") {
-        st.PopOperand();
-        return true;
-      }
-      if (op == "re") {
-        const double h = st.PopNumber(), w = st.PopNumber(), y = st.PopNumber(), x = st.PopNumber();
-        BeginPathOnce(run);
-        const TPDFPoint a = map(x, y), b = map(x + w, y), c = map(x + w, y + h), d = map(x, y + h);
-        canvas.MoveTo(a.x, a.y);
-        canvas.LineTo(b.x, b.y);
-        canvas.LineTo(c.x, c.y);
-        canvas.LineTo(d.x, d.y);
-        canvas.ClosePath();
-        gs.CurrentX = a.x, gs.CurrentY = a.y;
-        return true;
-      }
-      return false;
-    case 'm':
-      if (op != "m") return false;
-      {
-        const TPDFPoint p = popPoint();
-        BeginPathOnce(run);
-        canvas.MoveTo(p.x, p.y);
-        gs.CurrentX = p.x, gs.CurrentY = p.y;
-      }
-      return true;
-    case 'l':
-      if (op != "l") return false;
-      {
-        const TPDFPoint p = popPoint();
-        if (p.x != gs.CurrentX || p.y != gs.CurrentY) {
-          canvas.LineTo(p.x, p.y);
-        } else {
-          // A zero-length segment still paints its caps.
-          const double w = 0.01 * gs.LineWidth;
-          canvas.LineTo(gs.CurrentX - w, gs.CurrentY - w);
-        }
-        gs.CurrentX = p.x, gs.CurrentY = p.y;
-      }
-      return true;
-    case 'v':
-      if (op != "v") return false;
-      {
-        const TPDFPoint p3 = popPoint(), p2 = popPoint();
-        canvas.CurveTo(gs.CurrentX, gs.CurrentY, p2.x, p2.y, p3.x, p3.y);
-        gs.CurrentX = p3.x, gs.CurrentY = p3.y;
-      }
-      return true;
-    case 'y':
-      if (op != "y") return false;
-      {
-        const TPDFPoint p3 = popPoint(), p1 = popPoint();
-        canvas.CurveTo(p1.x, p1.y, p3.x, p3.y, p3.x, p3.y);
-        gs.CurrentX = p3.x, gs.CurrentY = p3.y;
-      }
-      return true;
-    case 'h':
-      if (op != "h") return false;
-      canvas.ClosePath();
-      return true;
-    case 'W':
-      if (op != "W" && op != "W*") return false;
-      if (FPainter) FPainter->SetClip(op == "W" ? 1 : 2);
-      return true;
-    case 'n':
-      if (op != "n") return false;
-      run.PathBegun = false;
-      if (FPainter) FPainter->EndPath();
-      return true;
-    case 'f':
-    case 'F':
-      if (op != "f" && op != "F" && op != "f*") return false;
-      Paint(run, op);
-      return true;
-    case 'S':
-      if (op != "S") return false;
-      Paint(run, op);
-      return true;
-    case 's':
-      if (op == "s") {
-        Paint(run, op);
-        return true;
-      }
-      if (op == "sh") {
-        PaintShading(run, st.PopOperand());
-        return true;
-      }
-      return false;
-    case 'B':
-      if (op == "B" || op == "B*") {
-        Paint(run, op);
-        return true;
-      }
-      if (op == "BT") {
-        gs.TextMatrix = gs.TextLineMatrix = TPDFMatrix::Identity();
-        BeginTextObject(run);
-        return true;
-      }
-      return false;
-    case 'b':
-      if (op != "b" && op != "b*") return false;
-      Paint(run, op);
-      return true;
-    case 'E':
-      if (op != "ET") return false;
-      EndTextObject(run);
-      return true;
-    case 'T':
-      if (op.size() != 2) return false;
-      switch (op[1]) {
-        case 'c': gs.CharSpacing = st.PopNumber(); return true;
-        case 'w': gs.WordSpacing = st.PopNumber(); return true;
-        case 'z': gs.HorizontalScaling = st.PopNumber(); return true;
-        case 'L': gs.Leading = st.PopNumber(); return true;
-        case 's': gs.TextRise = st.PopNumber(); return true;
-        case 'r': gs.TextRenderMode = PDFRound(st.PopNumber()); return true;
-        case 'f':
-          gs.FontSize = st.PopNumber();
-          gs.FontResource = st.PopOperand();
-          SelectStateFont(run);
-          return true;
-        case 'd':
-        case 'D': {
-          const double ty = st.PopNumber(), tx = st.PopNumber();
-          setTextLine(tx, ty);
-          if (op[1] == 'D') gs.Leading = -ty;
-          return true;
-        }
-        case 'm': {
-          TPDFMatrix m;
-          m.f = st.PopNumber(), m.e = st.PopNumber(), m.d = st.PopNumber();
-          m.c = st.PopNumber(), m.b = st.PopNumber(), m.a = st.PopNumber();
-          gs.TextMatrix = gs.TextLineMatrix = m;
-          return true;
-        }
-        case '*': setTextLine(0, -gs.Leading); return true;
-        case 'j': run.ShowCount = 1; ShowText(run); return true;
-        case 'J': if (run.ShowCount > 0) ShowText(run); return true;
-        default: return false;
-      }
-    case '\'':
-      if (op != "'") return false;
-      setTextLine(0, -gs.Leading);
-      run.ShowCount = 1;
-      ShowText(run);
-      return true;
-    case '"':
-      if (op != "\"") return false;
-      {
-        setTextLine(0, -gs.Leading);
-        std::string text = st.PopOperand();
-        gs.CharSpacing = st.PopNumber();
-        gs.WordSpacing = st.PopNumber();
-        st.Push(text);
-        run.ShowCount = 1;
-        ShowText(run);
-      }
-      return true;
-    default:
-      return false;
+  static TRoutine Find(std::string_view op) {
+    // Operands (numbers, names, strings, dictionaries) never start like an
+    // operator; most tokens leave here.
+    const unsigned char c = static_cast<unsigned char>(op[0]);
+    if (op.size() > 3 || !(std::isalpha(c) || c == '\'' || c == '"' || c == '[')) return nullptr;
+    const auto* end = std::end(kTable);
+    const auto* at = std::lower_bound(std::begin(kTable), end, op,
+                                      [](const TEntry& e, std::string_view n) { return e.Name < n; });
+    return at != end && at->Name == op ? at->Routine : nullptr;
   }
+};
+
+void TPDFRenderer::Dispatch(TRun& run, std::string_view op) {
+  if (TOperators::TRoutine routine = TOperators::Find(op)) return routine(*this, run, op);
+  run.Operands.Push(std::string(op));
 }

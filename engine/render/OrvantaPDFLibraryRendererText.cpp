@@ -294,12 +294,13 @@ void DecodeCompositeGlyph(const TPDFTextFont& font, int32_t c0, double charSpace
 
 }  // namespace
 
-void TPDFShownTextWalk::Walk(const std::vector<std::string>& shown) {
+void TPDFShownTextWalk::Walk(const std::vector<TPDFOperand>& shown) {
   static const std::string kNoKey;
   TPDFShownGlyph g;
   std::vector<uint16_t> codes;
   std::string bytes;
-  for (const std::string& token : shown) {
+  for (const TPDFOperand& operand : shown) {
+    const std::string& token = operand.Text;
     if (token.empty()) continue;
     if (token[0] == '(') {
       bytes = TPDFStructure::DecodeLiteralString(token);
@@ -308,7 +309,7 @@ void TPDFShownTextWalk::Walk(const std::vector<std::string>& shown) {
       bytes = TPDFStructure::DecodeHexString(token);
     } else {
       // A TJ adjustment, in thousandths of the size.
-      const double v = ParsePDFDecimal(token);
+      const double v = operand.AsNumber();
       if (!std::isfinite(v)) continue;
       const double move = v / 1000.0 / (Font.Vertical ? UnitY : UnitX);
       if (OnAdjust && !OnAdjust(move)) continue;
@@ -342,13 +343,13 @@ void TPDFShownTextWalk::Walk(const std::vector<std::string>& shown) {
   }
 }
 
-std::vector<std::string> TPDFRenderer::TakeShownOperands(TRun& run) {
+std::vector<TPDFOperand> TPDFRenderer::TakeShownOperands(TRun& run) {
   TPDFOperandStack& st = run.Operands;
   const int32_t count = std::min(run.ShowCount, st.Count());
   // The shown operands, oldest first; they leave the stack whatever happens.
-  std::vector<std::string> shown;
+  std::vector<TPDFOperand> shown;
   shown.reserve(size_t(std::max(count, 0)));
-  for (int32_t i = st.Count() - count; i < st.Count(); ++i) shown.push_back(st.At(i));
+  for (int32_t i = st.Count() - count; i < st.Count(); ++i) shown.push_back(st.Operand(i));
   for (int32_t i = 0; i < count; ++i) st.PopOperand();
   run.ShowCount = 0;
   return shown;
@@ -395,7 +396,7 @@ TPDFShownTextWalk TPDFRenderer::StartWalk(const TPDFGraphicsState& gs, const TPD
 void TPDFRenderer::ShowText(TRun& run) {
   if (FOutputMode == omText) return CaptureText(run);
   TPDFGraphicsState& gs = run.GState;
-  const std::vector<std::string> shown = TakeShownOperands(run);
+  const std::vector<TPDFOperand> shown = TakeShownOperands(run);
 
   TPDFTextFont font;
   const double size = gs.FontSize;

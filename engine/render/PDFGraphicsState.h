@@ -45,24 +45,38 @@ struct TPDFGraphicsState {
   bool SoftMaskActive = false;                  // an ExtGState soft mask is in force
 };
 
-// Operands of the content stream as texts. Nothing clears the stack between
+// One operand of the content stream: its token and what kind of token it is,
+// a number read once when it is pushed.
+struct TPDFOperand {
+  enum TKind : uint8_t { kOther, kNumber, kName, kString, kDictionary };
+  TKind Kind = kOther;
+  double Number = 0;  // kNumber: the token as a PDF decimal
+  std::string Text;   // the token as it stands in the content
+
+  // The operand as a PDF decimal (the token read again for other kinds, as
+  // damaged content may give a name where a number belongs).
+  double AsNumber() const;
+};
+
+// Operands of the content stream. Nothing clears the stack between
 // operators: an operator takes what it needs from the top and leaves the rest.
 class TPDFOperandStack {
  public:
   TPDFOperandStack() { Operands.resize(100); }
 
-  // An empty text is ignored. Grows by 100 entries at a time; throws
+  // An empty token is ignored. Grows by 100 entries at a time; throws
   // PDFLimits::TLimitReached when PDFLimits::kMaxOperands wait already.
-  void Push(const std::string& text);
+  void Push(std::string token);
   // The top operand as a PDF decimal; 0 when the stack is empty.
   double PopNumber();
-  // The top operand; empty when the stack is empty.
+  // The top operand's token; empty when the stack is empty.
   std::string PopOperand();
   int32_t Count() const { return OperandCount; }
-  // Operand i from the bottom (0 .. Count() - 1), empty outside.
-  const std::string& At(int32_t i) const;
+  // Operand i from the bottom (0 .. Count() - 1), an empty one outside.
+  const TPDFOperand& Operand(int32_t i) const;
+  const std::string& At(int32_t i) const { return Operand(i).Text; }
 
  private:
-  std::vector<std::string> Operands;
+  std::vector<TPDFOperand> Operands;
   int32_t OperandCount = 0;
 };

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fonts/PDFMatrix.h"
+#include "render/PDFGraphicsState.h"
 
 class TOrvantaPDFLibraryCMap;
 class TPDFDictionary;
@@ -95,5 +96,5 @@ struct TPDFShownTextWalk {
   std::function<void(const TPDFShownGlyph& glyph)> OnGlyph;
   std::function<bool(double adjust)> OnAdjust;
 
-  void Walk(const std::vector<std::string>& shown);
+  void Walk(const std::vector<TPDFOperand>& shown);
 };

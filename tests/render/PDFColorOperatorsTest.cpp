@@ -244,4 +244,25 @@ TEST(PDFOperandStack, GrowsAndReadsMissingAsZero) {
   EXPECT_EQ(s.PopOperand(), "");
 }
 
+TEST(PDFOperandStack, EachTokenIsTypedOnceAndKeepsItsText) {
+  using K = TPDFOperand;
+  const struct {
+    const char* token;
+    TPDFOperand::TKind kind;
+    double number;
+  } cases[] = {
+      {"12", K::kNumber, 12},        {"-.5", K::kNumber, -0.5},
+      {"/F1", K::kName, 0},          {"(a)", K::kString, 0},     {"<41>", K::kString, 0},
+      {"<", K::kString, 0},          {"<</A 1>>", K::kDictionary, 0},
+      {"foo", K::kOther, 0},         {"]", K::kOther, 0},
+  };
+  for (const auto& c : cases) {
+    TPDFOperandStack s;
+    s.Push(c.token);
+    EXPECT_EQ(s.Operand(0).Kind, c.kind) << c.token;
+    EXPECT_EQ(s.At(0), c.token);
+    EXPECT_EQ(s.PopNumber(), c.number) << c.token;
+  }
+}
+
 }  // namespace
