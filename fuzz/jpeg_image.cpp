@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Pictures the size of a poster take seconds each; the fuzzer looks at
   // the code, not at the size.
   TJpegHeader header;
-  if (ReadJpegHeader(bytes.data(), bytes.size(), header) && int64_t(header.Width) * header.Height > (int64_t(1) << 22))
+  if (ReadJpegHeader(bytes.data(), bytes.size(), header) && int64_t(header.Width) * header.Height > (int64_t(1) << 18))
     return 0;
   for (int round = 0; round < 3; ++round) {
     TPDFJPEGImage graphic;

@@ -84,7 +84,7 @@ int32_t CryptFilterBits(const TPDFDictionary& filter, int32_t defBits) {
   return length <= 32 ? length * 8 : length;
 }
 
-// What one crypt filter does: its cipher and its key length in bits (0: the
+// What one crypt filter does: its cipher and its key length in bits (-1: the
 // filter is unusable). /Identity, and a filter whose method is None, leave
 // data as stored.
 struct TCryptFilterUse {
@@ -92,9 +92,10 @@ struct TCryptFilterUse {
   int32_t Bits = 0;
 };
 
-// The filter a V 4 or V 5 dictionary names under key (StmF, StrF, EFF): an
-// absent name is /Identity, as is a name that CF does not define, since only
-// /Identity may go undefined; V 5 filters are AES-256 or none.
+// The crypt filter of that name in a V 4 or V 5 dictionary (named by StmF,
+// StrF, EFF or a stream): no name is /Identity; a name that CF does not
+// define, or a method the version does not have, is unusable. V 5 filters
+// are AES-256 or none.
 TCryptFilterUse NamedCryptFilter(const TPDFDictionary& dict, std::string_view name, int32_t version,
                                  int32_t dictBits) {
   TCryptFilterUse use;
@@ -474,13 +475,22 @@ std::string TPDFSecurityHandler::ObjectKey(uint8_t cipher, int32_t number, int32
   return MD5Bytes(input).substr(0, std::min<size_t>(FileKey.size() + 5, 16));
 }
 
+// The keys of one object, made once for each cipher its data need.
+struct TPDFSecurityHandler::TObjectKeys {
+  int32_t Number = 0, Generation = 0;
+  std::array<std::string, 3> Keys;  // by cipher (kCipherRC4 .. kCipherAES256)
+  std::array<bool, 3> Made{};
+};
+
 void TPDFSecurityHandler::DecryptObject(int32_t number, int32_t generation, TPDFObject* obj) const {
   if (!UserAccess && !OwnerAccess) return;
-  CryptObject(number, generation, obj, false, 0);
+  TObjectKeys keys{number, generation};
+  CryptObject(keys, obj, false, 0);
 }
 
 void TPDFSecurityHandler::EncryptObject(int32_t number, int32_t generation, TPDFObject* obj) const {
-  CryptObject(number, generation, obj, true, 0);
+  TObjectKeys keys{number, generation};
+  CryptObject(keys, obj, true, 0);
 }
 
 uint8_t TPDFSecurityHandler::StreamCipherOf(const TPDFStream& stream) const {
@@ -502,11 +512,15 @@ uint8_t TPDFSecurityHandler::StreamCipherOf(const TPDFStream& stream) const {
   return stream.Dictionary->GetTypeName() == "EmbeddedFile" ? EmbeddedFileCipher : StreamCipher;
 }
 
-void TPDFSecurityHandler::CryptObject(int32_t number, int32_t generation, TPDFObject* obj, bool encrypt,
-                                      int depth) const {
+void TPDFSecurityHandler::CryptObject(TObjectKeys& keys, TPDFObject* obj, bool encrypt, int depth) const {
   if (obj == nullptr || depth > kMaxCryptDepth) return;
   auto crypt = [&](uint8_t cipher, std::string_view bytes, std::string& out) {
-    const std::string key = ObjectKey(cipher, number, generation);
+    if (cipher == kCipherNone) return false;
+    if (!keys.Made[cipher]) {
+      keys.Keys[cipher] = ObjectKey(cipher, keys.Number, keys.Generation);
+      keys.Made[cipher] = true;
+    }
+    const std::string& key = keys.Keys[cipher];
     if (key.empty()) return false;
     const std::string data(bytes);
     if (cipher == kCipherRC4) out = Rc4Crypt(key, data);
@@ -521,13 +535,11 @@ void TPDFSecurityHandler::CryptObject(int32_t number, int32_t generation, TPDFOb
     // Cross-reference streams are never encrypted, nor is metadata kept in the clear.
     if (type == "XRef" || (type == "Metadata" && !EncryptMetadata)) return;
     if (!stream->Data.empty() && crypt(StreamCipherOf(*stream), stream->Data, out)) stream->SetRawData(out);
-    CryptObject(number, generation, stream->Dictionary, encrypt, depth + 1);
+    CryptObject(keys, stream->Dictionary, encrypt, depth + 1);
   } else if (auto* dict = PDFObjectAs<TPDFDictionary>(obj)) {
-    for (int32_t i = 0; i < dict->GetCount(); ++i)
-      CryptObject(number, generation, dict->GetEntry(i).Value, encrypt, depth + 1);
+    for (int32_t i = 0; i < dict->GetCount(); ++i) CryptObject(keys, dict->GetEntry(i).Value, encrypt, depth + 1);
   } else if (auto* array = PDFObjectAs<TPDFArray>(obj)) {
-    for (int32_t i = 0; i < array->GetCount(); ++i)
-      CryptObject(number, generation, array->GetItem(i), encrypt, depth + 1);
+    for (int32_t i = 0; i < array->GetCount(); ++i) CryptObject(keys, array->GetItem(i), encrypt, depth + 1);
   }
 }
 

@@ -113,7 +113,8 @@ class TPDFSecurityHandler {
   bool CheckAES256(const std::u16string& password, bool owner);
   std::string ObjectKey(uint8_t cipher, int32_t number, int32_t generation) const;
   uint8_t StreamCipherOf(const TPDFStream& stream) const;
-  void CryptObject(int32_t number, int32_t generation, TPDFObject* obj, bool encrypt, int depth) const;
+  struct TObjectKeys;
+  void CryptObject(TObjectKeys& keys, TPDFObject* obj, bool encrypt, int depth) const;
 };
 
 // A password as the revision 2 to 4 key derivation takes it: PDFDocEncoding bytes.

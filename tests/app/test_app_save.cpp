@@ -3,14 +3,19 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <tiffio.h>
 
 #include "app/CropGeometry.h"
 #include "app/CropPreviewUnit.h"
 #include "app/FlipReverseRotateLibrary.h"
+#include "app/QuickSaveNames.h"
+#include "app/TiffWriter.h"
 #include "app/VelomiralUnit.h"
 #include "app/ViewerSettings.h"
 #include "platform/Stream.h"
@@ -46,6 +51,37 @@ class TScriptedDialogs final : public TViewerDialogs {
 
 QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
 
+// What a TIFF file holds, read back through libtiff.
+struct TTiffFacts {
+  uint32_t width = 0, height = 0, rowsPerStrip = 0, strips = 0;
+  uint16_t compression = 0, predictor = 0, samples = 0, bits = 0, photometric = 0, planar = 0;
+  QImage image;
+};
+TTiffFacts ReadTiff(const QString& path) {
+  TTiffFacts facts;
+  TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "r");
+  if (!tiff) return facts;
+  TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &facts.width);
+  TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &facts.height);
+  TIFFGetField(tiff, TIFFTAG_ROWSPERSTRIP, &facts.rowsPerStrip);
+  TIFFGetField(tiff, TIFFTAG_COMPRESSION, &facts.compression);
+  TIFFGetField(tiff, TIFFTAG_PREDICTOR, &facts.predictor);
+  TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &facts.samples);
+  TIFFGetField(tiff, TIFFTAG_BITSPERSAMPLE, &facts.bits);
+  TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &facts.photometric);
+  TIFFGetField(tiff, TIFFTAG_PLANARCONFIG, &facts.planar);
+  facts.strips = TIFFNumberOfStrips(tiff);
+  QImage image(facts.width, facts.height, QImage::Format_RGB888);
+  std::vector<unsigned char> row(TIFFScanlineSize(tiff));
+  for (uint32_t y = 0; y < facts.height; ++y) {
+    if (TIFFReadScanline(tiff, row.data(), y) < 0) break;
+    std::copy_n(row.data(), 3 * facts.width, image.scanLine(static_cast<int>(y)));
+  }
+  facts.image = image;
+  TIFFClose(tiff);
+  return facts;
+}
+
 }  // namespace
 
 class SaveTest : public QObject {
@@ -60,6 +96,16 @@ class SaveTest : public QObject {
   void emptySelectionSavesThePage();
   void higherResolutionAndTheAdjustWindowsTurn();
   void failuresNameTheFile();
+  void tiffStrips_data();
+  void tiffStrips();
+  void tiffColoursAndPixelFormats();
+  void tiffCropArea();
+  void sequenceNumbers();
+  void namesFromText_data();
+  void namesFromText();
+  void quickSaveNumbersItsFiles();
+  void quickSaveConventionsAndRepeats();
+  void quickSaveFolderProblems();
 
  private:
   std::unique_ptr<TForm1> MakeWindow();
@@ -162,7 +208,7 @@ void SaveTest::pageKeepsTheFormatsExtension() {
 void SaveTest::formatsNotWrittenYet() {
   auto w = MakeWindow();
   Select(*w, QPoint(10, 10), QPoint(60, 60));
-  for (int k : {3, 6, 7, 8, 9}) {
+  for (int k : {3, 6, 7, 8}) {
     dialogs_->messages.clear();
     dialogs_->saveFilter = k;
     dialogs_->saveName = dir_.filePath("out." + FileTypeExtension(k));
@@ -171,6 +217,15 @@ void SaveTest::formatsNotWrittenYet() {
     QVERIFY(dialogs_->messages.first().contains(QStringLiteral("cannot be written yet")));
     QVERIFY(!QFile::exists(dialogs_->saveName));
   }
+  // TIFF is written for crop areas only, not yet for whole pages.
+  w->AdvToolBarBtnSelect->trigger();
+  dialogs_->messages.clear();
+  dialogs_->saveFilter = 9;
+  dialogs_->saveName = dir_.filePath("page.tif");
+  w->AdvToolBarButton2Click();
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QVERIFY(dialogs_->messages.first().contains(QStringLiteral("cannot be written yet")));
+  QVERIFY(!QFile::exists(dialogs_->saveName));
 }
 
 void SaveTest::emptySelectionSavesThePage() {
@@ -241,6 +296,202 @@ void SaveTest::failuresNameTheFile() {
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY(dialogs_->messages.first().contains(QStringLiteral("was not saved")));
   QVERIFY(!QFileInfo::exists(dir_.filePath("missing")));
+}
+
+void SaveTest::tiffStrips_data() {
+  QTest::addColumn<QSize>("size");
+  QTest::addColumn<int>("rowsPerStrip");
+  QTest::addColumn<int>("strips");
+  QTest::newRow("1000 x 1000") << QSize(1000, 1000) << 87 << 12;
+  QTest::newRow("100 x 50") << QSize(100, 50) << 50 << 1;
+  QTest::newRow("a row past 256 KiB") << QSize(90000, 3) << 1 << 3;
+}
+
+void SaveTest::tiffStrips() {
+  QFETCH(QSize, size);
+  QFETCH(int, rowsPerStrip);
+  QFETCH(int, strips);
+  QImage bitmap(size, QImage::Format_RGB888);
+  for (int y = 0; y < size.height(); ++y) {
+    for (int x = 0; x < size.width(); x += 97) bitmap.setPixelColor(x, y, QColor(x % 256, y % 256, 7));
+  }
+  const QString file = dir_.filePath("strips.tif");
+  QString error;
+  QVERIFY(SaveBitmapAsTiff(bitmap, file, error));
+  const TTiffFacts facts = ReadTiff(file);
+  QCOMPARE(QSize(int(facts.width), int(facts.height)), size);
+  QCOMPARE(int(facts.rowsPerStrip), rowsPerStrip);
+  QCOMPARE(int(facts.strips), strips);
+  QCOMPARE(int(facts.compression), COMPRESSION_LZW);
+  QCOMPARE(int(facts.predictor), PREDICTOR_HORIZONTAL);
+  QCOMPARE(int(facts.samples), 3);
+  QCOMPARE(int(facts.bits), 8);
+  QCOMPARE(int(facts.photometric), PHOTOMETRIC_RGB);
+  QCOMPARE(int(facts.planar), PLANARCONFIG_CONTIG);
+  QCOMPARE(facts.image, bitmap);
+  if (size == QSize(1000, 1000) && !QStandardPaths::findExecutable("tiffinfo").isEmpty()) {
+    QProcess info;
+    info.start("tiffinfo", {"-s", file});
+    QVERIFY(info.waitForFinished(30000));
+    const QString text = QString::fromUtf8(info.readAllStandardOutput());
+    QVERIFY(text.contains("Compression Scheme: LZW"));
+    QVERIFY(text.contains("Rows/Strip: 87"));
+    QVERIFY(text.contains("12 Strips:"));
+  }
+}
+
+void SaveTest::tiffColoursAndPixelFormats() {
+  QImage red24(4, 3, QImage::Format_RGB888);
+  red24.fill(QColor(255, 0, 0));
+  QImage red32(4, 3, QImage::Format_RGB32);
+  red32.fill(QColor(255, 0, 0));
+  QString error;
+  QVERIFY(SaveBitmapAsTiff(red24, dir_.filePath("24.tif"), error));
+  QVERIFY(SaveBitmapAsTiff(red32, dir_.filePath("32.tif"), error));
+  const QImage back = ReadTiff(dir_.filePath("24.tif")).image;
+  QCOMPARE(QByteArray(reinterpret_cast<const char*>(back.constScanLine(0)), 3), QByteArray("\xFF\x00\x00", 3));
+  QFile a(dir_.filePath("24.tif")), b(dir_.filePath("32.tif"));
+  QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+  QCOMPARE(a.readAll(), b.readAll());
+  // An 8-bit bitmap is refused and nothing is written.
+  QVERIFY(!SaveBitmapAsTiff(QImage(4, 3, QImage::Format_Indexed8), dir_.filePath("8.tif"), error));
+  QCOMPARE(error, QStringLiteral("Not implemented"));
+  QVERIFY(!QFile::exists(dir_.filePath("8.tif")));
+  // A file that cannot be created.
+  QVERIFY(!SaveBitmapAsTiff(red24, dir_.filePath("none/x.tif"), error));
+  QCOMPARE(error, "Error creating '" + dir_.filePath("none/x.tif") + "'");
+}
+
+void SaveTest::tiffCropArea() {
+  auto w = MakeWindow();
+  Select(*w, QPoint(30, 40), QPoint(150, 90));
+  dialogs_->saveFilter = 9;
+  dialogs_->saveName = dir_.filePath("crop.tif");
+  w->AdvToolBarButton2Click();
+  QCOMPARE(dialogs_->messages, QStringList{"Image in crop area is saved to " + dialogs_->saveName});
+  QCOMPARE(ReadTiff(dialogs_->saveName).image, RenderAt(*w, w->DisplayDpi).copy(30, 40, 120, 50));
+  QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void SaveTest::sequenceNumbers() {
+  using namespace QuickSaveNames;
+  QCOMPARE(NextNumberText("report041.png"), QStringLiteral("042"));
+  QCOMPARE(NextNumberText("report999.png"), QStringLiteral("1000"));
+  QCOMPARE(NextNumberText("report9"), QStringLiteral("10"));
+  QCOMPARE(NextNumberText("reportabcd.png"), QString());
+  QCOMPARE(NextSequenceNumber({}, "report", "png", 3), QStringLiteral("001"));
+  QCOMPARE(NextSequenceNumber({"report001.png", "report002.png"}, "report", "png", 3), QStringLiteral("003"));
+  // Listed in any order; other prefixes, extensions and non-numbers left out.
+  const QStringList names = {"report999.png", "reportabcd.png", "report1000.png", "REPORT0041.PNG",
+                             "report5000.jpg", "reportx7.png", "report.png", "report12.png.bak"};
+  QCOMPARE(NextSequenceNumber(names, "report", "png", 3), QStringLiteral("1001"));
+  QCOMPARE(NextSequenceNumber({"report___3___001.png"}, "report___3___", "png", 3), QStringLiteral("002"));
+  QCOMPARE(NextSequenceNumber({"report___3___001.png"}, "report___4___", "png", 3), QStringLiteral("001"));
+}
+
+void SaveTest::namesFromText_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("length");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("punctuation") << "Total: 5,000 / year" << 20 << "Total 5 000  year";
+  QTest::newRow("cut at a word") << "Quarterly results by region and by product line" << 20
+                                 << "Quarterly results by";
+  QTest::newRow("no folders") << "/etc/passwd" << 20 << "etc passwd";
+  QTest::newRow("dots only") << "..." << 20 << "FALLBACK";
+  QTest::newRow("nothing") << " \r\n " << 20 << "FALLBACK";
+  QTest::newRow("400 characters") << QString(400, u'x') << 20 << QString(251, u'x');
+  QTest::newRow("400 words") << QString("ab ").repeated(133) << 300 << QString("ab ").repeated(84).trimmed();
+}
+
+void SaveTest::namesFromText() {
+  QFETCH(QString, text);
+  QFETCH(int, length);
+  QFETCH(QString, name);
+  const QString got = QuickSaveNames::FileNameFromText(text, length, "FALLBACK", 251);
+  QCOMPARE(got, name);
+  QVERIFY(got.toUtf8().size() <= 251);
+}
+
+void SaveTest::quickSaveNumbersItsFiles() {
+  auto w = MakeWindow();
+  const QString out = dir_.filePath("quick");
+  w->Settings.QuickSaveEnabled = true;
+  w->Settings.AutoSaveFolder = "  " + out + " ";
+  w->Settings.FileType = 3;  // PNG
+  for (int i = 0; i < 3; ++i) w->AdvToolBarButton2Click();
+  QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"page001.png", "page002.png", "page003.png"}));
+  QCOMPARE(w->StatusPanel[0]->text(), "Saved to " + out + "/page003.png.");
+  QVERIFY(dialogs_->messages.isEmpty());
+  QCOMPARE(Rgb(QImage(out + "/page002.png")), RenderAt(*w, w->DisplayDpi));
+  // A folder made in another order, with 999, 1000 and a name without a number.
+  const QString mixed = dir_.filePath("mixed");
+  QDir().mkpath(mixed);
+  for (const char* name : {"pageabcd.png", "page1000.png", "page999.png"}) {
+    QFile f(mixed + "/" + name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+  }
+  w->Settings.AutoSaveFolder = mixed;
+  Select(*w, QPoint(20, 20), QPoint(80, 60));
+  w->AdvToolBarButton2Click();
+  QCOMPARE(QImage(mixed + "/page1001.png").size(), QSize(60, 40));
+  QCOMPARE(w->StatusPanel[0]->text(), "Image in crop area is saved to " + mixed + "/page1001.png");
+  QCOMPARE(QFileInfo(mixed + "/page999.png").size(), 0);
+}
+
+void SaveTest::quickSaveConventionsAndRepeats() {
+  auto w = MakeWindow();
+  const QString out = dir_.filePath("named");
+  w->Settings.QuickSaveEnabled = true;
+  w->Settings.AutoSaveFolder = out;
+  w->Settings.FileType = 4;  // bitmap
+  w->Clock = [] { return QDateTime(QDate(2011, 5, 1), QTime(13, 45, 10)); };
+  w->CurrentPage = 2;
+  w->RenderCurrentPage();
+  w->Settings.NamingConvention = 1;
+  w->AdvToolBarButton2Click();
+  const QString dpi = QString::number(w->DisplayDpi);
+  QVERIFY(QFile::exists(out + "/page___2___FullPage__DPI_" + dpi + ".bmp"));
+  Select(*w, QPoint(50, 40), QPoint(10, 20));
+  w->AdvToolBarButton2Click();
+  QVERIFY(QFile::exists(out + "/page___2___(50,40)-(10,20)__DPI_" + dpi + ".bmp"));
+  w->Settings.NamingConvention = 3;
+  w->AdvToolBarButton2Click();
+  w->AdvToolBarButton2Click();
+  QVERIFY(QFile::exists(out + "/page___2___001.bmp") && QFile::exists(out + "/page___2___002.bmp"));
+  w->Settings.NamingConvention = 5;
+  w->AdvToolBarButton2Click();
+  QVERIFY(QFile::exists(out + "/page__2__2011_05_01-13_45_10.bmp"));
+  // The same second again: the first file stays, the second gets a free name.
+  w->Settings.NamingConvention = 4;
+  w->AdvToolBarButton2Click();
+  const QDateTime first = QFileInfo(out + "/page__2011_05_01-13_45_10.bmp").lastModified();
+  w->AdvToolBarButton2Click();
+  QVERIFY(QFile::exists(out + "/page__2011_05_01-13_45_10___1___.bmp"));
+  QCOMPARE(QFileInfo(out + "/page__2011_05_01-13_45_10.bmp").lastModified(), first);
+  // Text naming without text: the fallback with the time.
+  w->Settings.NamingConvention = 2;
+  w->Settings.NamingLength = 5;
+  w->AdvToolBarButton2Click();
+  QVERIFY(QFile::exists(out + "/UnRecognizedText__2011_05_01-13_45_10.bmp"));
+  QCOMPARE(w->Settings.NamingLength, 20);
+}
+
+void SaveTest::quickSaveFolderProblems() {
+  auto w = MakeWindow();
+  w->Settings.QuickSaveEnabled = true;
+  w->Settings.AutoSaveFolder = "   ";
+  w->AdvToolBarButton2Click();
+  QCOMPARE(dialogs_->messages.last(), QStringLiteral("Automatic Output is enabled, however, no output folder is specified."));
+  w->Settings.AutoSaveFolder = dir_.filePath("no-parent/out");
+  w->AdvToolBarButton2Click();
+  QCOMPARE(dialogs_->messages.last(), QStringLiteral("Folder creation failed with error code 2."));
+  QVERIFY(!QFileInfo::exists(dir_.filePath("no-parent")));
+  // A type not written yet: said, and no file left behind.
+  w->Settings.AutoSaveFolder = dir_.filePath("gif");
+  w->Settings.FileType = 2;
+  w->AdvToolBarButton2Click();
+  QVERIFY(dialogs_->messages.last().contains("cannot be written yet"));
+  QVERIFY(QDir(dir_.filePath("gif")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_MAIN(SaveTest)
