@@ -44,6 +44,13 @@ TEST(KestrelCli, RenderWritesThePage) {
   std::fclose(f);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
   std::remove(out.c_str());
+  // GIF: one image that giflib reads to its end.
+  const std::string gif = std::string(dir) + "/page.gif";
+  EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + gif + " --format gif"), 0);
+  EXPECT_EQ(std::system(("giftext " + gif + " | grep -q 'terminated normally'").c_str()), 0);
+  EXPECT_EQ(std::system(("gif2rgb -1 -o " + gif + ".rgb " + gif).c_str()), 0);
+  std::remove((gif + ".rgb").c_str());
+  std::remove(gif.c_str());
   EXPECT_EQ(RunKestrel("render /nonexistent.pdf --page 1 --dpi 72 --out " + out), 1);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 999 --dpi 72 --out " + out), 1);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 0 --out " + out), 64);
