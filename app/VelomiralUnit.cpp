@@ -29,6 +29,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 #include <filesystem>
 #include <limits>
 
@@ -36,6 +38,7 @@
 #include "app/CropPreviewUnit.h"
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/HotKeySettingsUnit.h"
+#include "app/QuickSaveNames.h"
 #include "app/SaveSettingsUnit.h"
 #include "app/TiffWriter.h"
 #include "app/TipsOfTheDay.h"
@@ -1344,8 +1347,34 @@ bool TForm1::WritePageImage(QString& fileName, int formatIndex, QString& error) 
   return true;
 }
 
+bool TForm1::WriteOutput(QString& name, int k, int angle, QString& message, QString& error) {
+  const QRect area = CropRect();
+  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
+  if (!Writable(k, cropArea)) {
+    error = QString::fromLatin1(kFileTypeFilters[k - 1].description) +
+            QStringLiteral(": files of this type cannot be written yet");
+    return false;
+  }
+  if (cropArea) {
+    if (k == 1) {
+      message = QStringLiteral("Text in crop area is saved to ") + name;
+      return WriteCropAreaText(name, error);
+    }
+    message = QStringLiteral("Image in crop area is saved to ") + name;
+    return WriteCropAreaImage(name, k, angle, error);
+  }
+  const bool ok = k == 1 ? WritePageText(name, error) : WritePageImage(name, k, error);
+  message = QStringLiteral("Saved to ") + name + u'.';
+  return ok;
+}
+
 void TForm1::AdvToolBarButton2Click(bool fromAdjustWindow) {
   if (DocumentBasePath.isEmpty()) return;
+  const int angle = fromAdjustWindow && AdjustQuarterTurns != 0 ? AdjustQuarterTurns * 90 : 0;
+  if (Settings.QuickSaveEnabled) {
+    QuickSave(angle);
+    return;
+  }
   QStringList filters;
   for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
   QString name;
@@ -1353,28 +1382,101 @@ void TForm1::AdvToolBarButton2Click(bool fromAdjustWindow) {
   if (!dialogs_->SaveFileName(this, QStringLiteral("Save As..."), filters, k, SaveDefaultExtension, name)) return;
   if (k < 1 || k > 9 || name.isEmpty()) return;
   SaveFilterIndex = k;
-  const QRect area = CropRect();
-  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
-  if (!Writable(k, cropArea)) {
-    Notify(QString::fromLatin1(kFileTypeFilters[k - 1].description) +
-           QStringLiteral(": files of this type cannot be written yet. Nothing was saved."));
+  QString message, error;
+  if (WriteOutput(name, k, angle, message, error)) {
+    Notify(message);
+  } else if (error.contains(QStringLiteral("cannot be written yet"))) {
+    Notify(error + QStringLiteral(". Nothing was saved."));
+  } else {
+    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
+  }
+}
+
+void TForm1::QuickSave(int angle) {
+  if (QuickSaveBusy) return;
+  int k = Settings.FileType + 1;
+  if (k < 1 || k > 9) k = 2;  // a stored type the dialog cannot give: JPEG, the default
+  const QString e = FileTypeExtension(k);
+  const QString folder = Settings.AutoSaveFolder.trimmed();
+  if (folder.isEmpty()) {
+    Notify(QStringLiteral("Automatic Output is enabled, however, no output folder is specified."));
     return;
   }
-  QString error;
-  bool ok = false;
-  QString message;
-  if (cropArea) {
-    if (k == 1) {
-      ok = WriteCropAreaText(name, error);
-      message = QStringLiteral("Text in crop area is saved to ") + name;
-    } else {
-      const int angle = fromAdjustWindow && AdjustQuarterTurns != 0 ? AdjustQuarterTurns * 90 : 0;
-      ok = WriteCropAreaImage(name, k, angle, error);
-      message = QStringLiteral("Image in crop area is saved to ") + name;
+  if (!QFileInfo(folder).isDir()) {
+    // One level only: the parent must exist.
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
+      Notify(QStringLiteral("Folder creation failed with error code %1.").arg(errno));
+      return;
     }
-  } else {
-    ok = k == 1 ? WritePageText(name, error) : WritePageImage(name, k, error);
-    message = QStringLiteral("Saved to ") + name + u'.';
   }
-  Notify(ok ? message : QStringLiteral("%1 was not saved: %2.").arg(name, error));
+  DropEmptySelection();
+  const QString D = QFileInfo(DocumentFileName).fileName();
+  const QString base = QFileInfo(D).completeBaseName();
+  const QString stamp = Clock().toString(QStringLiteral("yyyy_MM_dd-hh_mm_ss"));
+  const QString page = QString::number(CurrentPage);
+  QString name;
+  switch (Settings.NamingConvention) {
+    case 1: {
+      const QString area = CropToolTag == 1 ? QStringLiteral("(%1,%2)-(%3,%4)").arg(SelX1).arg(SelY1).arg(SelX2).arg(SelY2)
+                                            : QStringLiteral("FullPage");
+      name = folder + u'/' + base + QStringLiteral("___") + page + QStringLiteral("___") + area +
+             QStringLiteral("__DPI_") + QString::number(DisplayDpi) + u'.' + e;
+      break;
+    }
+    case 2: {
+      if (Settings.NamingLength < 20) Settings.NamingLength = 20;
+      QString text;
+      GetSelectionText(text);
+      const int room = 255 - static_cast<int>(e.toUtf8().size()) - 1;
+      name = folder + u'/' +
+             QuickSaveNames::FileNameFromText(text, Settings.NamingLength,
+                                              QStringLiteral("UnRecognizedText__") + stamp, room) +
+             u'.' + e;
+      break;
+    }
+    case 3:
+      name = QuickSaveNames::NextSequenceFileName(folder, D.left(D.size() - 4) + QStringLiteral("___") + page +
+                                                          QStringLiteral("___"),
+                                                  e, 3);
+      break;
+    case 4:
+      name = folder + u'/' + base + QStringLiteral("__") + stamp + u'.' + e;
+      break;
+    case 5:
+      name = folder + u'/' + base + QStringLiteral("__") + page + QStringLiteral("__") + stamp + u'.' + e;
+      break;
+    default:
+      name = QuickSaveNames::NextSequenceFileName(folder, D.left(D.size() - 4), e, 3);
+      break;
+  }
+  if (!Settings.QuickSaveEnabled) return;
+  // Never over an earlier output: a free name, taken at once.
+  QFile placeholder;
+  for (int tries = 0; tries < 100; ++tries) {
+    name = QuickSaveNames::FreeFileName(name);
+    placeholder.setFileName(name);
+    if (placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
+  }
+  if (!placeholder.isOpen()) {
+    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, placeholder.errorString()));
+    return;
+  }
+  placeholder.close();
+  QuickSaveBusy = true;
+  const QString keptExtension = SaveDefaultExtension;
+  QString message, error;
+  const bool ok = WriteOutput(name, k, angle, message, error);
+  SaveDefaultExtension = keptExtension;
+  QuickSaveBusy = false;
+  if (!ok) {
+    QFile::remove(placeholder.fileName());
+    Notify(error.contains(QStringLiteral("cannot be written yet")) ? error + QStringLiteral(". Nothing was saved.")
+                                                                   : QStringLiteral("%1 was not saved: %2.").arg(name, error));
+    return;
+  }
+  if (Settings.ShowResultOnStatusBar) ShowStatus(message);
+  if (Settings.PlaySoundOnSave) {
+    Sound->Stop();
+    Sound->Play(Settings.SoundFile);
+  }
 }

@@ -2,6 +2,7 @@
 // settings it loads at start and saves when it closes.
 #pragma once
 
+#include <QDateTime>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -9,6 +10,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "app/DesktopIntegration.h"
@@ -226,6 +228,15 @@ class TForm1 : public QMainWindow {
   bool WritePageText(const QString& fileName, QString& error);
   // May change fileName's extension to the format's.
   bool WritePageImage(QString& fileName, int formatIndex, QString& error);
+  // The crop area (when the tool is on with an area, in a format that keeps
+  // it) or the page, by format index k; message says what was saved.
+  bool WriteOutput(QString& fileName, int k, int angle, QString& message, QString& error);
+  // Quick Save: the crop area or the page into the output folder under a
+  // generated name, never over an existing file.
+  void QuickSave(int angle);
+  bool QuickSaveBusy = false;
+  // The clock of the names with a time stamp.
+  std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
   // The save dialog's default extension (kept between uses).
   QString SaveDefaultExtension = QStringLiteral("txt");
   int SaveFilterIndex = 1;

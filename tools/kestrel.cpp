@@ -1,12 +1,14 @@
 // kestrel: a thin command-line driver over the engine's API object, for tests
 // and benchmarks. Each subcommand maps to API calls; the ones whose engine
 // side is not there yet say so and exit 2.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/PlatformText.h"
@@ -28,7 +30,7 @@ const char* const kUsage =
     "  kestrel info   FILE [--password PW]\n"
     "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|emf|wmf|eps] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
-    "  kestrel text   FILE --page N [--options K] [--password PW]\n"
+    "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW]\n"
     "  kestrel save   FILE --out OUT [--password PW]\n";
 
 bool ParseArgs(int argc, char** argv, Args& args) {
@@ -134,6 +136,16 @@ int Info(const Args& args) {
     }
   }
   std::printf("Linearized: %s\n", api.GetLinearizedFlag() == 1 ? "yes" : "no");
+  // The information entries present, as pdfinfo names them; dates in their
+  // normalised PDF form.
+  static const std::pair<const char*, int32_t> kEntries[] = {
+      {"Title", 2},   {"Subject", 3},  {"Keywords", 4},     {"Author", 1},
+      {"Creator", 5}, {"Producer", 6}, {"CreationDate", 7}, {"ModDate", 8}};
+  for (const auto& [label, item] : kEntries) {
+    const std::string value = WideToAnsi(api.GetDocInfoItem(item));
+    if (api.TakeErrorCode() == 0 && !value.empty()) std::printf("%s: %s\n", label, value.c_str());
+  }
+  std::printf("PDF version: %s\n", WideToAnsi(api.GetDocInfoItem(0)).c_str());
   return 0;
 }
 
@@ -146,7 +158,7 @@ long PositiveNumber(const std::string& text) {
 
 int Render(const Args& args) {
   const std::string format = Option(args, "--format").empty() ? "bmp" : Option(args, "--format");
-  const std::map<std::string, int32_t> formats = {{"bmp", 0}, {"jpeg", 1}, {"jpg", 1}, {"png", 5}};
+  const std::map<std::string, int32_t> formats = {{"bmp", 0}, {"jpeg", 1}, {"jpg", 1}, {"png", 5}, {"gif", 6}};
   const long page = PositiveNumber(Option(args, "--page"));
   char* end = nullptr;
   const std::string dpiText = Option(args, "--dpi");
@@ -158,7 +170,7 @@ int Render(const Args& args) {
   }
   auto it = formats.find(format);
   if (it == formats.end()) {
-    if (format == "gif" || format == "tiff" || format == "emf" || format == "wmf" || format == "eps") {
+    if (format == "tiff" || format == "emf" || format == "wmf" || format == "eps") {
       std::fprintf(stderr, "kestrel render: format %s not built yet\n", format.c_str());
       return 2;
     }
@@ -193,6 +205,69 @@ int Render(const Args& args) {
     return 1;
   }
   return 0;
+}
+
+// "x0,y0,x1,y1": four numbers, the first corner below and left of the second.
+bool ParseArea(const std::string& text, double (&v)[4]) {
+  const char* p = text.c_str();
+  for (int i = 0; i < 4; ++i) {
+    char* end = nullptr;
+    v[i] = std::strtod(p, &end);
+    if (end == p || !std::isfinite(v[i])) return false;
+    p = end;
+    if (i < 3) {
+      if (*p != ',') return false;
+      ++p;
+    }
+  }
+  return *p == 0 && v[2] > v[0] && v[3] > v[1];
+}
+
+int Text(const Args& args) {
+  // --options is the older name of --type.
+  std::string typeText = Option(args, "--type");
+  if (typeText.empty()) typeText = Option(args, "--options");
+  long type = 8;
+  if (!typeText.empty()) {
+    char* end = nullptr;
+    type = std::strtol(typeText.c_str(), &end, 10);
+    if (!end || *end != 0 || type < 0 || type > 8) {
+      std::fprintf(stderr, "kestrel text: the type is a number from 0 to 8\n");
+      return 64;
+    }
+  }
+  long first = PositiveNumber(Option(args, "--page")), last = first;
+  const std::string range = Option(args, "--pages");
+  if (!range.empty()) {
+    const size_t dash = range.find('-');
+    first = PositiveNumber(range.substr(0, dash));
+    last = dash == std::string::npos ? first : PositiveNumber(range.substr(dash + 1));
+  }
+  double area[4] = {0, 0, 0, 0};
+  const std::string areaText = Option(args, "--area");
+  if (first == 0 || last < first || (!areaText.empty() && !ParseArea(areaText, area))) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  TOrvantaPDFLibrary1111 api;
+  if (!Open(api, args)) return 1;
+  if (last > api.GetPageTotal()) {
+    std::fprintf(stderr, "kestrel text: %s has no page %ld (it has %d)\n", args.file.c_str(), last,
+                 api.GetPageTotal());
+    return 1;
+  }
+  for (long page = first; page <= last; ++page) {
+    if (api.ActivatePage(int32_t(page)) != 1) {
+      std::fprintf(stderr, "kestrel text: page %ld could not be selected\n", page);
+      return 1;
+    }
+    // Points from the bottom-left corner: the area's left and top edges.
+    if (!areaText.empty()) api.LimitTextToArea(area[0], area[3], area[2] - area[0], area[3] - area[1]);
+    const std::string text = WideToAnsi(api.ExtractActivePageText(int32_t(type)));
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (!range.empty()) std::fputc('\f', stdout);
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 // The images that page N paints, one line each: number, kind (image or
@@ -232,7 +307,7 @@ int Images(const Args& args) {
 int main(int argc, char** argv) {
   const std::map<std::string, std::function<int(const Args&)>> commands = {
       {"pages", Pages},     {"info", Info}, {"render", Render},
-      {"images", Images}, {"text", NotBuilt},  {"save", NotBuilt},
+      {"images", Images}, {"text", Text},  {"save", NotBuilt},
   };
   Args args;
   if (!ParseArgs(argc, argv, args)) {

@@ -576,13 +576,15 @@ void TPDFDocument::AddObjectEvent(void*, int32_t& number, int32_t& generation, T
 // ---------------------------------------------------------------------------
 // Catalog, pages, page-tree callbacks
 
-TPDFDictionary* TPDFDocument::GetRootDictionary() {
+TPDFDictionary* TPDFDocument::TrailerDictionary(std::string_view key) {
   if (Trailer == nullptr) Trailer = Store->NewDictionary();
-  if (auto* root = PDFObjectAs<TPDFDictionary>(Trailer->GetValue("Root", true))) return root;
-  TPDFDictionary* root = Store->NewDictionary();
-  Trailer->SetValue("Root", MakeIndirectRef(root));
-  return root;
+  if (auto* dict = PDFObjectAs<TPDFDictionary>(Trailer->GetValue(key, true))) return dict;
+  TPDFDictionary* dict = Store->NewDictionary();
+  Trailer->SetValue(key, MakeIndirectRef(dict));
+  return dict;
 }
+
+TPDFDictionary* TPDFDocument::GetRootDictionary() { return TrailerDictionary("Root"); }
 
 TPDFDictionary* TPDFDocument::GetPagesRoot() {
   auto* pages = PDFObjectAs<TPDFDictionary>(GetRootDictionary()->GetValue("Pages", true));

@@ -21,6 +21,7 @@
 
 #include "core/OrvantaPDFLibraryExtra.h"
 #include "core/OrvantaPDFLibraryStructure.h"
+#include "core/OrvantaPDFLibraryXMP.h"
 #include "core/PDFPageTree.h"
 #include "core/PDFSecurityHandler.h"
 
@@ -117,6 +118,8 @@ class TPDFDocument {
   // The pages; replaced on every load, clear and blank-document build.
   std::unique_ptr<TPDFPageTree> PageTree;
   std::vector<std::unique_ptr<TPDFFont>> Fonts;
+  // The metadata packet, made on the first change of an information entry.
+  std::unique_ptr<TOrvantaPDFLibraryXMP> XMP;
 
   // Security state (set by the security handler).
   bool EncryptPresent = false;
@@ -193,6 +196,9 @@ class TPDFDocument {
   void LookupIndirectObject(TPDFIndRef* ref, int32_t number, int32_t generation, TPDFObject*& result);
   void AddObjectEvent(void* sender, int32_t& number, int32_t& generation, TPDFObject* obj);
 
+  // The trailer's dictionary under key; an empty one, made an indirect
+  // object, when the trailer has none.
+  TPDFDictionary* TrailerDictionary(std::string_view key);
   // The catalog; an empty one is made when the trailer has none.
   TPDFDictionary* GetRootDictionary();
   // The root of the page tree, or nullptr.
@@ -204,6 +210,23 @@ class TPDFDocument {
   void DeleteObject(int32_t number, int32_t generation);
   // 1-based number of the page that ref names, 0 when none.
   int32_t PageNumberOfRef(TPDFIndRef* ref);
+
+  // Information entries. The trailer's Info; a document without one gets an
+  // empty Info dictionary (so a read can add one).
+  TPDFDictionary* GetInfoDictionary();
+  // The entry's bytes: a string's, a stream's decoded data, else empty.
+  std::string GetInfoRaw(std::string_view key);
+  // The entry as PDF text (PDFDocEncoding or UTF-16BE with its mark).
+  std::u16string GetInfoText(std::string_view key);
+  // A string entry changes in place; anything else is replaced by a string.
+  void SetInfoRaw(std::string_view key, std::string_view bytes);
+  // Sets the entry as PDF text and mirrors it into the XMP packet ("Title",
+  // "Author", "Subject", "Keywords", "Creator", "Producer", "CreationDate",
+  // "ModDate"; "dc:subject" goes to the packet only).
+  void SetInfoText(std::string_view key, const std::u16string& text);
+  // The catalog's Metadata packet (a stream of Type /Metadata and Subtype,
+  // or SubType, /XML), decoded; empty otherwise.
+  std::string GetMetadataText();
 
   // Security handler entry points. The four queries read the Encrypt dictionary
   // first when it has not been read since the last reset.

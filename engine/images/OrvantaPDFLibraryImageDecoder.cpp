@@ -304,7 +304,12 @@ void TPDFImageDecoder::ApplyFilters() {
         DecodeRunLength(in, out);
       } else if (f == "FlateDecode" || f == "Fl") {
         CollectDecodeParms(*this, parms, codecParms);
-        if (codecParms.GetCount() == 0) {
+        if (codecParms.GetCount() == 0 && i == count - 1 && codec.empty() && OutputPath != 2 &&
+            MaskKind != 4) {
+          // The raw sample stage inflates it row by row.
+          FDeferredInflate = true;
+          decoded = false;
+        } else if (codecParms.GetCount() == 0) {
           DecompressBuffer(in.data(), in.size(), out, size_t(std::max<int64_t>(ExpectedRawSize(), 0)));
         } else {
           TPDFFlateParms fp;
@@ -341,7 +346,7 @@ void TPDFImageDecoder::ApplyFilters() {
     }
   }
   CollectDecodeParms(*this, codecDict, codecParms);
-  if (FSource) {
+  if (FSource && !FDeferredInflate) {
     Data = *FSource;
     FSource = nullptr;
   }

@@ -207,6 +207,11 @@ class TPDFImageDecoder {
   int64_t ExpectedRawSize() const;
   // The stream's raw bytes while no filter has produced Data yet.
   const std::string* FSource = nullptr;
+  // The last filter is a plain Flate whose inflating is left to the raw
+  // sample stage, row by row: its input is FSource, or Data.
+  bool FDeferredInflate = false;
+  const std::string& RawInput() const;
+  void ReleaseRawInput();
   // L*, a*, b* of the 256 sample codes through LabSpace's ranges; hands the
   // space's white point and ranges to the colour manager. LabSpace must exist.
   void BuildLabTables(double L[256], double A[256], double B[256]);

@@ -2,6 +2,7 @@
 // post-conversions that finish a decoded bitmap: ICC profiles, Lab,
 // Separation and single-colorant DeviceN.
 #include <lcms2.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -51,16 +52,67 @@ inline void PutPacked(uint8_t* p, uint32_t color) {
   p[3] = 255;
 }
 
-// Reads the samples of one row as bytes: sub-byte samples unpacked, 16-bit
-// samples by their high byte, 8-bit rows handed out as they are.
+// The rows of raw sample bytes, one after the other, from decoded data or
+// inflated on the way from Flate data (then the whole decoded image is never
+// held). Rows past the end of the data read as zeros.
+class TRowSource {
+ public:
+  TRowSource(const std::string& data, size_t rowLength, bool inflated)
+      : FData(data), FRowLength(rowLength), FInflate(inflated), FBuffer(rowLength) {
+    if (FInflate) {
+      std::memset(&FStream, 0, sizeof FStream);
+      FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+      FStream.avail_in = uInt(std::min<size_t>(data.size(), UINT32_MAX));
+      FLive = inflateInit(&FStream) == Z_OK;
+    }
+  }
+  ~TRowSource() {
+    if (FInflate && FLive) inflateEnd(&FStream);
+  }
+  TRowSource(const TRowSource&) = delete;
+  TRowSource& operator=(const TRowSource&) = delete;
+
+  const uint8_t* Next() {
+    const size_t at = FRow++ * FRowLength;
+    if (!FInflate) {
+      if (at + FRowLength <= FData.size()) return reinterpret_cast<const uint8_t*>(FData.data()) + at;
+      std::fill(FBuffer.begin(), FBuffer.end(), 0);
+      if (at < FData.size()) std::memcpy(FBuffer.data(), FData.data() + at, FData.size() - at);
+      return FBuffer.data();
+    }
+    size_t filled = 0;
+    while (FLive && filled < FRowLength) {
+      FStream.next_out = FBuffer.data() + filled;
+      FStream.avail_out = uInt(FRowLength - filled);
+      const int rc = inflate(&FStream, Z_SYNC_FLUSH);
+      filled = FRowLength - FStream.avail_out;
+      if (rc != Z_OK) FLive = false;  // the end, or damage: what came out counts
+    }
+    std::fill(FBuffer.begin() + filled, FBuffer.end(), 0);
+    return FBuffer.data();
+  }
+
+ private:
+  const std::string& FData;
+  size_t FRowLength;
+  bool FInflate;
+  std::vector<uint8_t> FBuffer;
+  z_stream FStream;
+  bool FLive = false;
+  size_t FRow = 0;
+};
+
+// Reads the samples of the next row as bytes: sub-byte samples unpacked,
+// 16-bit samples by their high byte, 8-bit rows handed out as they are. Rows
+// come in order, each once.
 class TRowSamples {
  public:
-  TRowSamples(const std::string& data, size_t rowLength, int32_t bits, size_t count)
-      : FData(data), FRowLength(rowLength), FBits(bits), FCount(count) {
+  TRowSamples(TRowSource& source, int32_t bits, size_t count)
+      : FSource(source), FBits(bits), FCount(count) {
     if (bits != 8) FBuffer.resize(count);
   }
-  const uint8_t* Row(int32_t row) {
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(FData.data()) + size_t(row) * FRowLength;
+  const uint8_t* Row(int32_t) {
+    const uint8_t* p = FSource.Next();
     if (FBits == 8) return p;
     if (FBits == 16) {
       for (size_t i = 0; i < FCount; ++i) FBuffer[i] = p[2 * i];
@@ -75,14 +127,24 @@ class TRowSamples {
   }
 
  private:
-  const std::string& FData;
-  size_t FRowLength;
+  TRowSource& FSource;
   int32_t FBits;
   size_t FCount;
   std::vector<uint8_t> FBuffer;
 };
 
 }  // namespace
+
+const std::string& TPDFImageDecoder::RawInput() const {
+  if (FDeferredInflate && FSource) return *FSource;
+  return Data;
+}
+
+void TPDFImageDecoder::ReleaseRawInput() {
+  std::string().swap(Data);
+  FSource = nullptr;
+  FDeferredInflate = false;
+}
 
 int32_t TPDFImageDecoder::RawComponents() const {
   if (ColorSpace == "DeviceRGB" || ColorSpace == "Lab" || ColorSpace == "ICCBased") return 3;
@@ -113,16 +175,16 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
       BitmapReady = false;
       return;
     }
-    // Short data is padded before any row is read.
-    Data.resize(size_t(rowLength * h), '\0');
+    // Short data reads as zeros past its end.
+    TRowSource rows(RawInput(), size_t(rowLength), FDeferredInflate);
     for (int32_t y = 0; y < Height; ++y) {
       uint8_t* out = Bitmap->ScanLine(y);
-      std::memcpy(out, Data.data() + size_t(y) * size_t(rowLength), size_t(rowLength));
+      std::memcpy(out, rows.Next(), size_t(rowLength));
       if (invert)
         for (int64_t i = 0; i < rowLength; ++i) out[i] = uint8_t(~out[i]);
     }
     Decode = "[ 0 1 ]";
-    std::string().swap(Data);
+    ReleaseRawInput();
     return;
   }
 
@@ -138,7 +200,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
   if (!known || !depthTaken) {
     // Nothing sensible can be shown: the image is left out.
     BitmapReady = false;
-    std::string().swap(Data);
+    ReleaseRawInput();
     return;
   }
   if (rowLength * h > ImageSizeLimitBytes()) {
@@ -157,7 +219,6 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     BitmapReady = false;
     return;
   }
-  Data.resize(size_t(rowLength * h), '\0');
 
   // Sample values to bytes, per component, through the Decode array.
   const int32_t maxValue = bits == 16 ? 255 : (1 << bits) - 1;
@@ -185,7 +246,8 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     }
   }
 
-  TRowSamples samples(Data, size_t(rowLength), DepthOk(bits) ? bits : 8, size_t(w) * comps);
+  TRowSource rows(RawInput(), size_t(rowLength), FDeferredInflate);
+  TRowSamples samples(rows, DepthOk(bits) ? bits : 8, size_t(w) * comps);
   const size_t width = size_t(w);
   if (stencil || levels) {
     const auto& t = lut[0];
@@ -324,7 +386,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     if (!drawable) {
       Bitmap.reset();
       BitmapReady = false;
-      std::string().swap(Data);
+      ReleaseRawInput();
       return;
     }
     for (int32_t y = 0; y < Height; ++y) {
@@ -349,8 +411,11 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
       }
       // Keys of 16-bit samples are compared by their high bytes.
       const double scale = bits == 16 ? 1.0 / 256 : 1.0;
+      // A second pass over the samples (a colour key never defers inflating).
+      TRowSource keyRows(RawInput(), size_t(rowLength), false);
+      TRowSamples keySamples(keyRows, DepthOk(bits) ? bits : 8, size_t(w) * comps);
       for (int32_t y = 0; y < Height; ++y) {
-        const uint8_t* s = samples.Row(y);
+        const uint8_t* s = keySamples.Row(y);
         uint8_t* mask = MaskBitmap->ScanLine(y);
         for (size_t x = 0; x < width; ++x, s += comps) {
           bool keyed = true;
@@ -364,7 +429,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
       MaskDecode.clear();
     }
   }
-  std::string().swap(Data);
+  ReleaseRawInput();
   if (levels) return;
 
   if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);

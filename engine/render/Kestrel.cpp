@@ -3,28 +3,37 @@
 #include "render/Kestrel.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "core/OrvantaPDFLibraryDocument.h"
 #include "core/OrvantaPDFLibraryExtra.h"
 #include "core/OrvantaPDFLibraryFont.h"
 #include "platform/PlatformFile.h"
+#include "platform/PlatformText.h"
 #include "platform/Stream.h"
 #include "render/PDFPageOutput.h"
+#include "render/PDFPageText.h"
+#include "render/PDFTextFunnel.h"
 
 namespace {
 
 // What the blank document names as its producer and creator.
 constexpr std::string_view kProductText = "Orvanta Kestrel PDF Library 11.11 (https://www.orvanta.example)";
 
-// Puts a text entry into the document's information dictionary (made when missing).
+// Puts a text entry into the document's information dictionary (made when
+// missing), mirrored into its metadata.
 void SetInfoEntry(TPDFDocument& doc, std::string_view key, std::string_view value) {
-  TPDFStructure& s = *doc.Store;
-  auto* info = PDFObjectAs<TPDFDictionary>(doc.Trailer->GetValue("Info", true));
-  if (info == nullptr) {
-    info = s.NewDictionary();
-    doc.Trailer->SetValue("Info", doc.MakeIndirectRef(info));
-  }
-  info->SetValue(key, s.NewString(value, 0));
+  doc.SetInfoText(key, AnsiToWide(std::string(value)));
+}
+
+// A PDF date made 23 characters long ("D:YYYYMMDDHHmmSS-00'00'") by the
+// template's tail; empty when that cannot be done.
+std::u16string NormaliseDate(std::u16string date) {
+  if (date.compare(0, 2, u"D:") != 0) date.insert(0, u"D:");
+  static const std::u16string kTemplate = u"0101000000-00'00'";
+  const size_t length = date.size();
+  if (length >= 6 && length <= 22) date += kTemplate.substr(length - 6);
+  return date.size() == 23 ? date : std::u16string();
 }
 
 }  // namespace
@@ -209,9 +218,19 @@ int32_t TKestrel::GetLinearizedFlag() {
   return SelectedDocument->Linearized ? 1 : 0;
 }
 
-std::u16string TKestrel::GetDocInfoItem(int32_t) {
+std::u16string TKestrel::GetDocInfoItem(int32_t item) {
   LastError = 0;
-  return {};
+  static const char* const kKeys[] = {"Author", "Title", "Subject", "Keywords", "Creator", "Producer",
+                                      "CreationDate", "ModDate"};
+  TPDFDocument& doc = *SelectedDocument;
+  if (item == 0) return AnsiToWide(doc.Version);
+  if (item < 1 || item > 8) return {};
+  std::u16string text = doc.GetInfoText(kKeys[item - 1]);
+  if (item >= 7) {
+    text = NormaliseDate(text);
+    if (text.empty()) LastError = kErrorDate;
+  }
+  return text;
 }
 
 int32_t TKestrel::GetEncryptionKeyBits() { return SelectedDocument->GetEncryptionKeyBits(); }
@@ -294,9 +313,30 @@ int32_t TKestrel::LimitTextToArea(double left, double top, double width, double 
   return 1;
 }
 
-std::u16string TKestrel::ExtractActivePageText(int32_t) {
+std::u16string TKestrel::ExtractActivePageText(int32_t options) {
   LastError = 0;
-  return {};
+  if (options < 0 || options > 8) return {};
+  TPDFDocument& doc = *SelectedDocument;
+  TPDFPageTree& tree = *doc.PageTree;
+  try {
+    if (options < 3) return GetPageText(tree, options, nullptr);
+    // The document's text settings are the funnel's defaults.
+    TPDFTextFunnel funnel;
+    funnel.Origin = doc.OriginCorner;
+    funnel.Scale = doc.UnitFactor;
+    funnel.PageExtentX = tree.GetPageWidth();
+    funnel.PageExtentY = tree.GetPageHeight();
+    if (options == 7) {
+      funnel.MergeAcrossFonts = funnel.MergeAcrossColors = funnel.IgnoreMatrixKey = true;
+      funnel.OmitDescent = true;
+    }
+    if (doc.TextAreaOn) funnel.SetArea(doc.TextAreaLeft, doc.TextAreaTop, doc.TextAreaWidth, doc.TextAreaHeight);
+    funnel.BreakAtWordGaps = options == 4 || options == 6;
+    funnel.EmitWidthLines = options == 5 || options == 6;
+    return GetPageText(tree, options, &funnel);
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 std::u16string TKestrel::ExtractFilePageText(const std::u16string&, const std::u16string&, int32_t, int32_t) {

@@ -146,8 +146,11 @@ class TKestrel {
   // Keeps a text area (in the current unit and corner) for ExtractActivePageText
   // with options 3..8: answers 1, or 2 when width or height is 0 (area off).
   int32_t LimitTextToArea(double left, double top, double width, double height);
-  // Not built yet: answers an empty text. Text of the selected page; options 0..8
-  // (8: plain layout text).
+  // Text of the selected page, lines ended by CR LF. Options 0..2 read the
+  // content operators (0 running text, 2 one line per shown string); 3..6
+  // detail lines per block (4 and 6 words apart, 5 and 6 with widths); 7
+  // laid out on a grid; 8 plain text, one block per line. Other options
+  // give empty text.
   std::u16string ExtractActivePageText(int32_t options);
   // Not built yet: answers an empty text. Text of one page read straight from a
   // file; errors 409, 404, 401.

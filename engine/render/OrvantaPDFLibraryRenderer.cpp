@@ -75,6 +75,7 @@ TPDFRecursionGuard::~TPDFRecursionGuard() {
 TPDFRenderer::TPDFRenderer(TPDFFontCollection* fonts)
     : FTargetBitmap(std::make_unique<TBitmap>()), FFontCollection(fonts) {
   InitGDIPlusSettings(FSettings);
+  FTextFunnel = &FOwnTextFunnel;
 }
 
 TPDFRenderer::~TPDFRenderer() = default;
@@ -167,7 +168,10 @@ void TPDFRenderer::RenderPage() {
   if (rotate == 90 || rotate == 270) std::swap(width, height);
 
   const bool userSpace = FOutputMode == omEPS || FOutputMode == omText || FOutputMode == omImageList;
-  if (FOutputMode == omText) FDPI = 72;
+  if (FOutputMode == omText) {
+    FDPI = 72;
+    FTextFunnel->Clear();
+  }
   int32_t pixelWidth = 10, pixelHeight = 10;
   if (!userSpace) {
     pixelWidth = SizePageSide(width, FDPI);

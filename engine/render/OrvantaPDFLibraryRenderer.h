@@ -29,6 +29,7 @@
 #include "render/PDFColorOperators.h"
 #include "render/PDFGraphicsState.h"
 #include "render/PDFImageList.h"
+#include "render/PDFTextFunnel.h"
 
 class TBitmap;
 class TCanvas;
@@ -45,6 +46,7 @@ class TStream;
 class TVrnPattern;
 struct TOvpRTileEntries;
 struct TPDFTextFont;
+struct TPDFShownTextWalk;
 
 // A device rectangle of the printer page (left, top, right, bottom).
 struct TPrinterBBox {
@@ -198,6 +200,11 @@ class TPDFRenderer {
   // Device rectangles with transparent content (printing, mode 14).
   TPrinterBBoxArray FPrinterBoxes;
 
+  // The collector of output mode 5: the renderer's own until a caller
+  // installs one (SetTextFunnel; not owned then). Never null.
+  TPDFTextFunnel* FTextFunnel = nullptr;
+  void SetTextFunnel(TPDFTextFunnel* funnel) { FTextFunnel = funnel ? funnel : &FOwnTextFunnel; }
+
   // Renders FPage; results stay in the targets and FErrorText. Modes not
   // available here draw nothing.
   void RenderPage();
@@ -281,6 +288,15 @@ class TPDFRenderer {
   void CollectArray(TRun& run);
   void SendProgress(TRun& run);
   void ShowText(TRun& run);
+  // Output mode 5: the shown strings measured as ShowText places them and
+  // handed to FTextFunnel as runs of text.
+  void CaptureText(TRun& run);
+  void GetCaptureColor(TRun& run, TPDFTextColor& color) const;
+  // Shared by ShowText and CaptureText.
+  std::vector<TPDFOperand> TakeShownOperands(TRun& run);
+  TPDFMatrix GlyphMatrix(const TPDFGraphicsState& gs, const TPDFTextFont& font) const;
+  TPDFShownTextWalk StartWalk(const TPDFGraphicsState& gs, const TPDFTextFont& font);
+  void AdvanceTextMatrix(TPDFGraphicsState& gs, const TPDFTextFont& font, double X, double Y);
   // BT and ET: a text object gathers the glyphs of its clipping shows and
   // clips to all of them together when it ends.
   void BeginTextObject(TRun& run);
@@ -331,6 +347,7 @@ class TPDFRenderer {
   bool DrawsInUserSpace() const;
 
   TRun* FRun = nullptr;  // the innermost run
+  TPDFTextFunnel FOwnTextFunnel;
   // Type 3 fonts by their record: the font dictionary (owner of the glyph
   // procedures) and its FontMatrix, noted when Tf selects them.
   struct TType3Font {

@@ -1,7 +1,7 @@
 // Operators of the graphics state, paths, clipping, painting and the text
 // state, and the hand-over of the painting state to the painter.
 #include <algorithm>
-#include <cctype>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -373,16 +373,28 @@ struct TPDFRenderer::TOperators {
       {"scn", Colour}, {"sh", Shading}, {"v", CurveFromCurrent}, {"w", LineWidth},
       {"y", CurveToEnd},
   };
+  static_assert(std::size(kTable) < 256, "Find keeps table positions in bytes");
 
   static TRoutine Find(std::string_view op) {
-    // Operands (numbers, names, strings, dictionaries) never start like an
-    // operator; most tokens leave here.
-    const unsigned char c = static_cast<unsigned char>(op[0]);
-    if (op.size() > 3 || !(std::isalpha(c) || c == '\'' || c == '"' || c == '[')) return nullptr;
-    const auto* end = std::end(kTable);
-    const auto* at = std::lower_bound(std::begin(kTable), end, op,
-                                      [](const TEntry& e, std::string_view n) { return e.Name < n; });
-    return at != end && at->Name == op ? at->Routine : nullptr;
+    // The entries of each first byte, found once: the table is sorted, so
+    // they stand together. Operands (numbers, names, strings, dictionaries)
+    // start with a byte that no operator has; most tokens leave at once.
+    struct TSpan {
+      uint8_t Begin = 0, End = 0;
+    };
+    static const std::array<TSpan, 256> spans = [] {
+      std::array<TSpan, 256> all{};
+      for (size_t i = 0; i < std::size(kTable); ++i) {
+        TSpan& span = all[static_cast<unsigned char>(kTable[i].Name[0])];
+        if (span.Begin == span.End) span.Begin = uint8_t(i);
+        span.End = uint8_t(i + 1);
+      }
+      return all;
+    }();
+    const TSpan span = spans[static_cast<unsigned char>(op[0])];
+    for (uint8_t i = span.Begin; i < span.End; ++i)
+      if (kTable[i].Name == op) return kTable[i].Routine;
+    return nullptr;
   }
 };
 

@@ -116,6 +116,11 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
     fonts.GetCharCodes(bytes, codes);
   };
   f.LookupCMapCode = [&fonts](int32_t index, int32_t code) { return fonts.LookupCMapCode(index, code); };
+  f.GetUnicode = [&fonts](int32_t code, std::u16string& text) { fonts.GetUnicode(code, text); };
+  f.Ascent = d.AscentHeight;
+  f.Descent = d.DescentDepth;
+  f.BoxTop = d.FontBox.Top;
+  f.BoxBottom = d.FontBox.Bottom;
   return true;
 }
 
@@ -214,8 +219,131 @@ void TPDFRenderer::RunType3Glyph(TRun& run, const TPDFTextFont& font, const std:
   RunContentStream(*run.Canvas, font.Type3Font, nullptr, text);
 }
 
-void TPDFRenderer::ShowText(TRun& run) {
-  TPDFGraphicsState& gs = run.GState;
+// ---------------------------------------------------------------------------
+// Glyph keys and advances, shared by text showing and text capture.
+
+namespace {
+
+// Key and width of one code of a composite font.
+void DecodeCompositeGlyph(const TPDFTextFont& font, int32_t c0, double charSpace, double wordSpace,
+                          TPDFShownGlyph& g) {
+  int32_t c = c0;
+  int32_t r = -1;
+  const bool toUnicode = font.ToUnicodeCMap && !font.ToUnicodeOff;
+  std::string& key = g.Key;
+  key.clear();
+  if (toUnicode) {
+    uint16_t units[4] = {0, 0, 0, 0};
+    if (font.ToUnicodeCMap->MapCodeByRanges(uint32_t(c), units) > 0) {
+      // Fonts without their own program find glyphs by the text.
+      r = units[0];
+      c = units[0];
+    }
+  }
+  if (r == -1 && font.GlyphMapEnabled && font.GlyphMap) {
+    // The map is indexed by CID: the code goes through the encoding CMap
+    // first.
+    if (font.CMapIndex != -1 && font.LookupCMapCode) {
+      const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
+      if (t != -1) c = t;
+    }
+    key = NumberKey("GID:", font.GlyphMap->Find(uint16_t(c)));
+  } else {
+    if ((c0 != 32 || !font.SpaceFlag) && r == -1 && font.CMapIndex != -1 && font.LookupCMapCode) {
+      const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
+      if (t != -1) r = c = t;
+    }
+    if (toUnicode) {
+      key = NumberKey("GID:", c);
+    } else if (r == -1 && c0 == 32 && font.SpaceFlag) {
+      key = "GID:32";
+    } else if (font.GlyphMap) {
+      const uint16_t gid = font.GlyphMap->Find(uint16_t(c));
+      key = NumberKey("GID:", gid != 0 ? gid : c);
+    } else if (font.StandardOrdering && !font.ToUnicodeOff && c >= 0 &&
+               size_t(c) < font.StandardLatinCIDCount && font.StandardLatinCIDs[c] != -1) {
+      const int32_t u = font.StandardLatinCIDs[c];
+      key = NumberKey("GID:", font.SubtypeName == "CIDFontType0" ? u : u - 2);
+    } else {
+      key = NumberKey("GID:", c);
+    }
+  }
+  g.Code0 = c0;
+  g.Code = c;
+
+  // Width: by the code as split when ToUnicode chose the glyph, else by CID.
+  double w = 1000, spacing = 0;
+  if (font.CIDWidth) {
+    int32_t width = 0;
+    bool found = font.CIDWidth(toUnicode ? c0 : c, width);
+    if (!found && font.CMapIndex != -1 && font.LookupCMapCode &&
+        (font.SubtypeName == "CIDFontType2" || font.SubtypeName == "CIDFontType0")) {
+      const int32_t t = font.LookupCMapCode(font.CMapIndex, font.ToUnicodeCMap ? c0 : c);
+      if (t != -1) found = font.CIDWidth(t, width);
+    }
+    if (!found && font.DefaultCIDWidth) found = font.DefaultCIDWidth(width);
+    if (found) {
+      spacing = charSpace;
+      if (c0 == 32 && font.SpaceFlag) spacing += wordSpace;
+      w = width;
+    }
+  }
+  g.Width = w;
+  g.Spacing = spacing;
+}
+
+}  // namespace
+
+void TPDFShownTextWalk::Walk(const std::vector<TPDFOperand>& shown) {
+  static const std::string kNoKey;
+  TPDFShownGlyph g;
+  std::vector<uint16_t> codes;
+  std::string bytes;
+  for (const TPDFOperand& operand : shown) {
+    const std::string& token = operand.Text;
+    if (token.empty()) continue;
+    if (token[0] == '(') {
+      bytes = TPDFStructure::DecodeLiteralString(token);
+    } else if (token[0] == '<') {
+      // Shown by its codes as they stand, also when it starts like UTF-16.
+      bytes = TPDFStructure::DecodeHexString(token);
+    } else {
+      // A TJ adjustment, in thousandths of the size.
+      const double v = operand.AsNumber();
+      if (!std::isfinite(v)) continue;
+      const double move = v / 1000.0 / (Font.Vertical ? UnitY : UnitX);
+      if (OnAdjust && !OnAdjust(move)) continue;
+      if (Font.Vertical) Y -= move;
+      else X -= move;
+      continue;
+    }
+
+    if (!Font.Composite) {
+      for (unsigned char b : bytes) {
+        double w = Font.Widths ? Font.Widths[b] : 0;
+        if (!std::isfinite(w)) w = 0;
+        g.Code0 = g.Code = b;
+        g.Key = Font.GlyphKeys ? Font.GlyphKeys[b] : kNoKey;
+        g.Width = w;
+        g.Spacing = CharSpace + (b == 32 ? WordSpace : 0);
+        if (OnGlyph) OnGlyph(g);
+        X += w + g.Spacing;
+      }
+      continue;
+    }
+
+    codes.clear();
+    if (Font.SplitCodes) Font.SplitCodes(bytes, codes);
+    for (const uint16_t c0 : codes) {
+      DecodeCompositeGlyph(Font, c0, CharSpace, WordSpace, g);
+      if (OnGlyph) OnGlyph(g);
+      if (Font.Vertical) Y += Font.VerticalAdvance + g.Spacing;
+      else X += g.Width + g.Spacing;
+    }
+  }
+}
+
+std::vector<TPDFOperand> TPDFRenderer::TakeShownOperands(TRun& run) {
   TPDFOperandStack& st = run.Operands;
   const int32_t count = std::min(run.ShowCount, st.Count());
   // The shown operands, oldest first; they leave the stack whatever happens.
@@ -224,12 +352,56 @@ void TPDFRenderer::ShowText(TRun& run) {
   for (int32_t i = st.Count() - count; i < st.Count(); ++i) shown.push_back(st.Operand(i));
   for (int32_t i = 0; i < count; ++i) st.PopOperand();
   run.ShowCount = 0;
+  return shown;
+}
+
+void TPDFRenderer::AdvanceTextMatrix(TPDFGraphicsState& gs, const TPDFTextFont& font, double X, double Y) {
+  // The scaling is horizontal only.
+  const double size = gs.FontSize, hscale = gs.HorizontalScaling / 100.0;
+  const double O = font.Type3 ? 1.0 : 1000.0;
+  double tx = X * size / O * hscale, ty = Y * size / O;
+  if (font.Type3) {
+    // Glyph space reaches text space through the font matrix.
+    const TPDFPoint d = TransformByMatrix({font.FontMatrix.a, font.FontMatrix.b, font.FontMatrix.c,
+                                           font.FontMatrix.d, 0, 0},
+                                          TPDFPoint{X * size, Y * size});
+    tx = d.x * hscale;
+    ty = d.y;
+  }
+  if (std::isfinite(tx) && std::isfinite(ty)) gs.TextMatrix = Times({1, 0, 0, 1, tx, ty}, gs.TextMatrix);
+}
+
+TPDFMatrix TPDFRenderer::GlyphMatrix(const TPDFGraphicsState& gs, const TPDFTextFont& font) const {
+  // Glyph space (thousandths of the size) to the device.
+  const double O = font.Type3 ? 1.0 : 1000.0;
+  const double size = gs.FontSize, hscale = gs.HorizontalScaling / 100.0;
+  TPDFMatrix M = Times(gs.TextMatrix, FMatrix);
+  if (font.Type3) M = Times(font.FontMatrix, M);
+  return Times({size / O * hscale, 0, 0, size / O, 0, 0}, M);
+}
+
+TPDFShownTextWalk TPDFRenderer::StartWalk(const TPDFGraphicsState& gs, const TPDFTextFont& font) {
+  // Text space per glyph unit and point of size, across and up: a thousandth,
+  // or for Type 3 what the font matrix makes of one unit.
+  auto unit = [&](double k) { return font.Type3 && k != 0 && std::isfinite(k) ? k : 0.001; };
+  TPDFShownTextWalk walk{font};
+  walk.UnitX = unit(font.FontMatrix.a);
+  walk.UnitY = unit(font.FontMatrix.d);
+  // Spacing in glyph units; the horizontal scaling reaches it with the advance.
+  walk.CharSpace = gs.CharSpacing / gs.FontSize / walk.UnitX;
+  walk.WordSpace = gs.WordSpacing / gs.FontSize / walk.UnitX;
+  return walk;
+}
+
+void TPDFRenderer::ShowText(TRun& run) {
+  if (FOutputMode == omText) return CaptureText(run);
+  TPDFGraphicsState& gs = run.GState;
+  const std::vector<TPDFOperand> shown = TakeShownOperands(run);
 
   TPDFTextFont font;
   const double size = gs.FontSize;
   if (!GetTextFont(font) || size == 0 || !std::isfinite(size)) return;
 
-  const double O = font.Type3 ? 1.0 : 1000.0;
   double U = 1.0;
   TPDFGenericCanvas& canvas = *run.Canvas;
   const int32_t mode = gs.TextRenderMode;
@@ -247,20 +419,9 @@ void TPDFRenderer::ShowText(TRun& run) {
   ApplyFillState(run, 0);
   ApplyStrokeState(run);
 
-  const double hscale = gs.HorizontalScaling / 100.0;
-  // Glyph space (thousandths of the size) to the device.
-  TPDFMatrix M = Times(gs.TextMatrix, FMatrix);
-  if (font.Type3) M = Times(font.FontMatrix, M);
-  M = Times({size / O * hscale, 0, 0, size / O, 0, 0}, M);
-
-  // Text space per glyph unit and point of size, across and up: a thousandth,
-  // or for Type 3 what the font matrix makes of one unit.
-  auto unit = [&](double k) { return font.Type3 && k != 0 && std::isfinite(k) ? k : 0.001; };
-  const double unitX = unit(font.FontMatrix.a), unitY = unit(font.FontMatrix.d);
-  // Spacing in glyph units; the horizontal scaling reaches it with the advance.
-  const double charSpace = gs.CharSpacing / size / unitX;
-  const double wordSpace = gs.WordSpacing / size / unitX;
-  const double rise = gs.TextRise / size / unitY;
+  const TPDFMatrix M = GlyphMatrix(gs, font);
+  TPDFShownTextWalk walk = StartWalk(gs, font);
+  const double rise = gs.TextRise / size / walk.UnitY;
   // Glyph positions for a rasteriser with its own scale; with none, as they are.
   const double place = U != 0 ? 1.0 / U : 1.0;
 
@@ -268,139 +429,27 @@ void TPDFRenderer::ShowText(TRun& run) {
   TPDFGenericCanvas& target = clips ? static_cast<TPDFGenericCanvas&>(collector) : canvas;
   if (clips) run.TextClipUsed = true;
   const bool draws = run.ContentVisible && (font.Rasterizer || font.Type3);
-  bool type3Drawn = false;
 
-  double X = 0, Y = 0;
-  static const std::string kNoKey;
   auto drawGlyph = [&](double gx, double gy, const std::string& key) {
     if (!draws) return;
     if (font.Type3) {
-      type3Drawn = true;
       RunType3Glyph(run, font, key, Times({1, 0, 0, 1, gx, gy}, M));
       return;
     }
     double x = gx * place, y = gy * place;
     font.Rasterizer->DrawGlyph(x, y, &target, M, key, false);
   };
+  walk.OnGlyph = [&](const TPDFShownGlyph& g) {
+    // The vertical origin sits half a width right of and vy above the
+    // glyph's own origin.
+    if (font.Vertical) drawGlyph(walk.X - g.Width / 2, walk.Y - font.VerticalOriginY, g.Key);
+    else drawGlyph(walk.X, rise, g.Key);
+  };
+  walk.OnAdjust = [&](double) { return U != 0; };
+  walk.Walk(shown);
 
-  std::vector<uint16_t> codes;
-  std::string bytes;
-  for (const TPDFOperand& operand : shown) {
-    const std::string& token = operand.Text;
-    if (token.empty()) continue;
-    if (token[0] == '(') {
-      bytes = TPDFStructure::DecodeLiteralString(token);
-    } else if (token[0] == '<') {
-      // Shown by its codes as they stand, also when it starts like UTF-16.
-      bytes = TPDFStructure::DecodeHexString(token);
-    } else {
-      // A TJ adjustment, in thousandths of the size.
-      if (U == 0) continue;
-      const double v = operand.AsNumber();
-      if (!std::isfinite(v)) continue;
-      const double move = v / 1000.0 / (font.Vertical ? unitY : unitX);
-      if (font.Vertical) Y -= move;
-      else X -= move;
-      continue;
-    }
-
-    if (!font.Composite) {
-      for (unsigned char b : bytes) {
-        double w = font.Widths ? font.Widths[b] : 0;
-        if (!std::isfinite(w)) w = 0;
-        drawGlyph(X, rise, font.GlyphKeys ? font.GlyphKeys[b] : kNoKey);
-        w += charSpace;
-        if (b == 32) w += wordSpace;
-        X += w;
-      }
-      continue;
-    }
-
-    codes.clear();
-    if (font.SplitCodes) font.SplitCodes(bytes, codes);
-    for (const uint16_t c0 : codes) {
-      int32_t c = c0;
-      int32_t r = -1;
-      const bool toUnicode = font.ToUnicodeCMap && !font.ToUnicodeOff;
-      std::string key;
-      if (toUnicode) {
-        uint16_t units[4] = {0, 0, 0, 0};
-        if (font.ToUnicodeCMap->MapCodeByRanges(uint32_t(c), units) > 0) {
-          // Fonts without their own program find glyphs by the text.
-          r = units[0];
-          c = units[0];
-        }
-      }
-      if (r == -1 && font.GlyphMapEnabled && font.GlyphMap) {
-        // The map is indexed by CID: the code goes through the encoding
-        // CMap first.
-        if (font.CMapIndex != -1 && font.LookupCMapCode) {
-          const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
-          if (t != -1) c = t;
-        }
-        key = NumberKey("GID:", font.GlyphMap->Find(uint16_t(c)));
-      } else {
-        if ((c0 != 32 || !font.SpaceFlag) && r == -1 && font.CMapIndex != -1 && font.LookupCMapCode) {
-          const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
-          if (t != -1) r = c = t;
-        }
-        if (toUnicode) {
-          key = NumberKey("GID:", c);
-        } else if (r == -1 && c0 == 32 && font.SpaceFlag) {
-          key = "GID:32";
-        } else if (font.GlyphMap) {
-          const uint16_t g = font.GlyphMap->Find(uint16_t(c));
-          key = NumberKey("GID:", g != 0 ? g : c);
-        } else if (font.StandardOrdering && !font.ToUnicodeOff && c >= 0 &&
-                   size_t(c) < font.StandardLatinCIDCount && font.StandardLatinCIDs[c] != -1) {
-          const int32_t u = font.StandardLatinCIDs[c];
-          key = NumberKey("GID:", font.SubtypeName == "CIDFontType0" ? u : u - 2);
-        } else {
-          key = NumberKey("GID:", c);
-        }
-      }
-
-      // Width: by the code as split when ToUnicode chose the glyph, else by CID.
-      double w = O, spacing = 0;
-      bool found = false;
-      if (font.CIDWidth) {
-        int32_t width = 0;
-        found = font.CIDWidth(toUnicode ? c0 : c, width);
-        if (!found && font.CMapIndex != -1 && font.LookupCMapCode &&
-            (font.SubtypeName == "CIDFontType2" || font.SubtypeName == "CIDFontType0")) {
-          const int32_t t = font.LookupCMapCode(font.CMapIndex, font.ToUnicodeCMap ? c0 : c);
-          if (t != -1) found = font.CIDWidth(t, width);
-        }
-        if (!found && font.DefaultCIDWidth) found = font.DefaultCIDWidth(width);
-        if (found) {
-          spacing = charSpace;
-          if (c0 == 32 && font.SpaceFlag) spacing += wordSpace;
-          w = width;
-        }
-      }
-      if (font.Vertical) {
-        // The vertical origin sits half a width right of and vy above the
-        // glyph's own origin.
-        drawGlyph(X - w / 2, Y - font.VerticalOriginY, key);
-        Y += font.VerticalAdvance + spacing;
-      } else {
-        drawGlyph(X, rise, key);
-        X += w + spacing;
-      }
-    }
-  }
-
-  // Move the text matrix past the strings. The scaling is horizontal only.
-  double tx = X * size / O * hscale, ty = Y * size / O;
-  if (font.Type3) {
-    // Glyph space reaches text space through the font matrix.
-    const TPDFPoint d = TransformByMatrix({font.FontMatrix.a, font.FontMatrix.b, font.FontMatrix.c,
-                                           font.FontMatrix.d, 0, 0},
-                                          TPDFPoint{X * size, Y * size});
-    tx = d.x * hscale;
-    ty = d.y;
-  }
-  if (std::isfinite(tx) && std::isfinite(ty)) gs.TextMatrix = Times({1, 0, 0, 1, tx, ty}, gs.TextMatrix);
+  // Move the text matrix past the strings.
+  AdvanceTextMatrix(gs, font, walk.X, walk.Y);
 
   // Paint what was gathered.
   if (!FPainter || FOutputMode == omEPS) {
@@ -411,7 +460,6 @@ void TPDFRenderer::ShowText(TRun& run) {
   }
   if (strokes) ApplyStrokeState(run);
   if (fills) ApplyFillState(run, 1);
-  (void)type3Drawn;
   if (fills && strokes) canvas.FillAndStroke();
   else if (fills) canvas.Fill();
   else if (strokes) canvas.Stroke();

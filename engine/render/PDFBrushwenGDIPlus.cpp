@@ -33,9 +33,9 @@ std::u16string ExecutableFolder() {
   return UTF8ToWide(cut == std::string::npos ? std::string() : path.substr(0, cut + 1));
 }
 
-uint32_t RampARGB(const TPDFRGBValue& c) {
+uint32_t RampARGB(const TPDFRGBValue& c, double alpha = 1.0) {
   auto ch = [](double v) { return uint32_t(PDFRound(std::clamp(v, 0.0, 1.0) * 255)); };
-  return 0xFF000000u | (ch(c.R) << 16) | (ch(c.G) << 8) | ch(c.B);
+  return (ch(alpha) << 24) | (ch(c.R) << 16) | (ch(c.G) << 8) | ch(c.B);
 }
 
 struct TQuality {
@@ -338,6 +338,7 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
     TDVrnGDIPlus& g = G;
     TPDFMatrix painterMatrix;
     FPainter.GetMatrix(painterMatrix);
+    const double alpha = FPainter.GetFillAlpha();
     GpBrush* brush = nullptr;
     // Shadings and tiles are laid out in device pixels over the visible part
     // of the area, then painted as an unscaled texture.
@@ -360,6 +361,12 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
       return true;
     };
     auto deviceTexture = [&](std::vector<uint32_t>& pixels) -> GpBrush* {
+      if (alpha < 1) {
+        // The fill's constant alpha, over premultiplied pixels.
+        const uint32_t f = uint32_t(PDFRound(std::clamp(alpha, 0.0, 1.0) * 256));
+        for (uint32_t& px : pixels)
+          px = ((((px & 0xFF00FFu) * f) >> 8) & 0xFF00FFu) | ((((px >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u);
+      }
       GpBitmap* image = nullptr;
       if (g.GdipCreateBitmapFromScan0(box.Width, box.Height, box.Width * 4, PixelFormat32bppARGB,
                                       reinterpret_cast<uint8_t*>(pixels.data()), &image) != Ok)
@@ -415,7 +422,7 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
         positions.push_back(pos);
         colors.push_back(c);
       };
-      const uint32_t first = RampARGB(pattern.Ramp.front()), last = RampARGB(pattern.Ramp.back());
+      const uint32_t first = RampARGB(pattern.Ramp.front(), alpha), last = RampARGB(pattern.Ramp.back(), alpha);
       if (tmin < 0) {
         add(tmin, pattern.Extend[0] ? first : 0);
         if (!pattern.Extend[0]) add(0, 0);
@@ -424,7 +431,7 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
         add(0, first);
         add(1, first);
       } else {
-        for (size_t i = 0; i < n; ++i) add(double(i) / double(n - 1), RampARGB(pattern.Ramp[i]));
+        for (size_t i = 0; i < n; ++i) add(double(i) / double(n - 1), RampARGB(pattern.Ramp[i], alpha));
       }
       if (tmax > 1) {
         if (!pattern.Extend[1]) add(1, 0);

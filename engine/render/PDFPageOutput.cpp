@@ -1,5 +1,5 @@
 // Page output: a page of the tree rendered into a bitmap and written as BMP,
-// JPEG or PNG, to a stream or to one file per page.
+// JPEG, PNG or GIF, to a stream or to one file per page.
 #include "render/PDFPageOutput.h"
 
 #include <exception>
@@ -11,6 +11,7 @@
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "core/PDFPageTree.h"
 #include "fonts/TPDFFontCollection.h"
+#include "images/PDFGIFWriter.h"
 #include "images/PDFJPEGImage.h"
 #include "platform/Bitmap.h"
 #include "platform/PlatformFile.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatPNG = 5 };
+enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatPNG = 5, kFormatGIF = 6 };
 
 // Writes the rendered bitmap in the format; true when nothing was to be
 // written or the writer succeeded.
@@ -46,6 +47,11 @@ bool WritePage(TBitmap& bitmap, int32_t format, TStream& stream, double resoluti
       png.SetDPI(dpi);
       if (transparentColor) png.SetTransparentColor(*transparentColor);
       return png.SaveToStream(stream);
+    }
+    case kFormatGIF: {
+      TPDFGIFWriter gif;
+      gif.SetBitmap(bitmap);
+      return gif.SaveToStream(stream);
     }
     default:
       return true;

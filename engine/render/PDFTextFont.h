@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fonts/PDFMatrix.h"
+#include "render/PDFGraphicsState.h"
 
 class TOrvantaPDFLibraryCMap;
 class TPDFDictionary;
@@ -65,4 +66,35 @@ struct TPDFTextFont {
   std::function<void(const std::string& bytes, std::vector<uint16_t>& codes)> SplitCodes;
   // The first target of a code in a CMap of the collection, -1 when unmapped.
   std::function<int32_t(int32_t cmapIndex, int32_t code)> LookupCMapCode;
+
+  // Text capture: the Unicode text of a code (a byte of a simple font, a
+  // CID or Unicode value of a composite one), and the font's vertical
+  // metrics in thousandths (0 when the font gives none).
+  std::function<void(int32_t code, std::u16string& text)> GetUnicode;
+  double Ascent = 0, Descent = 0;
+  double BoxTop = 0, BoxBottom = 0;
+};
+
+// One glyph of a shown string as text showing finds it.
+struct TPDFShownGlyph {
+  int32_t Code0 = 0;  // the code as split from the string (a simple font's byte)
+  int32_t Code = 0;   // a composite font's code after the encoding CMap
+  std::string Key;    // the glyph key the rasteriser draws
+  double Width = 0;   // the advance, glyph units, without spacing
+  double Spacing = 0; // character and word spacing, glyph units
+};
+
+// Walks the operands of one text-showing operator (strings and TJ numbers,
+// oldest first) as text showing places glyphs. X and Y are the pen in glyph
+// units and move past each glyph after OnGlyph has seen it; a TJ number
+// moves them by Adjust (glyph units) when OnAdjust agrees.
+struct TPDFShownTextWalk {
+  const TPDFTextFont& Font;
+  double CharSpace = 0, WordSpace = 0;  // glyph units
+  double UnitX = 0.001, UnitY = 0.001;  // text space per glyph unit and point of size
+  double X = 0, Y = 0;
+  std::function<void(const TPDFShownGlyph& glyph)> OnGlyph;
+  std::function<bool(double adjust)> OnAdjust;
+
+  void Walk(const std::vector<TPDFOperand>& shown);
 };

@@ -14,6 +14,7 @@
 #include "app/CropGeometry.h"
 #include "app/CropPreviewUnit.h"
 #include "app/FlipReverseRotateLibrary.h"
+#include "app/QuickSaveNames.h"
 #include "app/TiffWriter.h"
 #include "app/VelomiralUnit.h"
 #include "app/ViewerSettings.h"
@@ -99,6 +100,12 @@ class SaveTest : public QObject {
   void tiffStrips();
   void tiffColoursAndPixelFormats();
   void tiffCropArea();
+  void sequenceNumbers();
+  void namesFromText_data();
+  void namesFromText();
+  void quickSaveNumbersItsFiles();
+  void quickSaveConventionsAndRepeats();
+  void quickSaveFolderProblems();
 
  private:
   std::unique_ptr<TForm1> MakeWindow();
@@ -364,6 +371,127 @@ void SaveTest::tiffCropArea() {
   QCOMPARE(dialogs_->messages, QStringList{"Image in crop area is saved to " + dialogs_->saveName});
   QCOMPARE(ReadTiff(dialogs_->saveName).image, RenderAt(*w, w->DisplayDpi).copy(30, 40, 120, 50));
   QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void SaveTest::sequenceNumbers() {
+  using namespace QuickSaveNames;
+  QCOMPARE(NextNumberText("report041.png"), QStringLiteral("042"));
+  QCOMPARE(NextNumberText("report999.png"), QStringLiteral("1000"));
+  QCOMPARE(NextNumberText("report9"), QStringLiteral("10"));
+  QCOMPARE(NextNumberText("reportabcd.png"), QString());
+  QCOMPARE(NextSequenceNumber({}, "report", "png", 3), QStringLiteral("001"));
+  QCOMPARE(NextSequenceNumber({"report001.png", "report002.png"}, "report", "png", 3), QStringLiteral("003"));
+  // Listed in any order; other prefixes, extensions and non-numbers left out.
+  const QStringList names = {"report999.png", "reportabcd.png", "report1000.png", "REPORT0041.PNG",
+                             "report5000.jpg", "reportx7.png", "report.png", "report12.png.bak"};
+  QCOMPARE(NextSequenceNumber(names, "report", "png", 3), QStringLiteral("1001"));
+  QCOMPARE(NextSequenceNumber({"report___3___001.png"}, "report___3___", "png", 3), QStringLiteral("002"));
+  QCOMPARE(NextSequenceNumber({"report___3___001.png"}, "report___4___", "png", 3), QStringLiteral("001"));
+}
+
+void SaveTest::namesFromText_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<int>("length");
+  QTest::addColumn<QString>("name");
+  QTest::newRow("punctuation") << "Total: 5,000 / year" << 20 << "Total 5 000  year";
+  QTest::newRow("cut at a word") << "Quarterly results by region and by product line" << 20
+                                 << "Quarterly results by";
+  QTest::newRow("no folders") << "/etc/passwd" << 20 << "etc passwd";
+  QTest::newRow("dots only") << "..." << 20 << "FALLBACK";
+  QTest::newRow("nothing") << " \r\n " << 20 << "FALLBACK";
+  QTest::newRow("400 characters") << QString(400, u'x') << 20 << QString(251, u'x');
+  QTest::newRow("400 words") << QString("ab ").repeated(133) << 300 << QString("ab ").repeated(84).trimmed();
+}
+
+void SaveTest::namesFromText() {
+  QFETCH(QString, text);
+  QFETCH(int, length);
+  QFETCH(QString, name);
+  const QString got = QuickSaveNames::FileNameFromText(text, length, "FALLBACK", 251);
+  QCOMPARE(got, name);
+  QVERIFY(got.toUtf8().size() <= 251);
+}
+
+void SaveTest::quickSaveNumbersItsFiles() {
+  auto w = MakeWindow();
+  const QString out = dir_.filePath("quick");
+  w->Settings.QuickSaveEnabled = true;
+  w->Settings.AutoSaveFolder = "  " + out + " ";
+  w->Settings.FileType = 3;  // PNG
+  for (int i = 0; i < 3; ++i) w->AdvToolBarButton2Click();
+  QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"page001.png", "page002.png", "page003.png"}));
+  QCOMPARE(w->StatusPanel[0]->text(), "Saved to " + out + "/page003.png.");
+  QVERIFY(dialogs_->messages.isEmpty());
+  QCOMPARE(Rgb(QImage(out + "/page002.png")), RenderAt(*w, w->DisplayDpi));
+  // A folder made in another order, with 999, 1000 and a name without a number.
+  const QString mixed = dir_.filePath("mixed");
+  QDir().mkpath(mixed);
+  for (const char* name : {"pageabcd.png", "page1000.png", "page999.png"}) {
+    QFile f(mixed + "/" + name);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+  }
+  w->Settings.AutoSaveFolder = mixed;
+  Select(*w, QPoint(20, 20), QPoint(80, 60));
+  w->AdvToolBarButton2Click();
+  QCOMPARE(QImage(mixed + "/page1001.png").size(), QSize(60, 40));
+  QCOMPARE(w->StatusPanel[0]->text(), "Image in crop area is saved to " + mixed + "/page1001.png");
+  QCOMPARE(QFileInfo(mixed + "/page999.png").size(), 0);
+}
+
+void SaveTest::quickSaveConventionsAndRepeats() {
+  auto w = MakeWindow();
+  const QString out = dir_.filePath("named");
+  w->Settings.QuickSaveEnabled = true;
+  w->Settings.AutoSaveFolder = out;
+  w->Settings.FileType = 4;  // bitmap
+  w->Clock = [] { return QDateTime(QDate(2011, 5, 1), QTime(13, 45, 10)); };
+  w->CurrentPage = 2;
+  w->RenderCurrentPage();
+  w->Settings.NamingConvention = 1;
+  w->AdvToolBarButton2Click();
+  const QString dpi = QString::number(w->DisplayDpi);
+  QVERIFY(QFile::exists(out + "/page___2___FullPage__DPI_" + dpi + ".bmp"));
+  Select(*w, QPoint(50, 40), QPoint(10, 20));
+  w->AdvToolBarButton2Click();
+  QVERIFY(QFile::exists(out + "/page___2___(50,40)-(10,20)__DPI_" + dpi + ".bmp"));
+  w->Settings.NamingConvention = 3;
+  w->AdvToolBarButton2Click();
+  w->AdvToolBarButton2Click();
+  QVERIFY(QFile::exists(out + "/page___2___001.bmp") && QFile::exists(out + "/page___2___002.bmp"));
+  w->Settings.NamingConvention = 5;
+  w->AdvToolBarButton2Click();
+  QVERIFY(QFile::exists(out + "/page__2__2011_05_01-13_45_10.bmp"));
+  // The same second again: the first file stays, the second gets a free name.
+  w->Settings.NamingConvention = 4;
+  w->AdvToolBarButton2Click();
+  const QDateTime first = QFileInfo(out + "/page__2011_05_01-13_45_10.bmp").lastModified();
+  w->AdvToolBarButton2Click();
+  QVERIFY(QFile::exists(out + "/page__2011_05_01-13_45_10___1___.bmp"));
+  QCOMPARE(QFileInfo(out + "/page__2011_05_01-13_45_10.bmp").lastModified(), first);
+  // Text naming without text: the fallback with the time.
+  w->Settings.NamingConvention = 2;
+  w->Settings.NamingLength = 5;
+  w->AdvToolBarButton2Click();
+  QVERIFY(QFile::exists(out + "/UnRecognizedText__2011_05_01-13_45_10.bmp"));
+  QCOMPARE(w->Settings.NamingLength, 20);
+}
+
+void SaveTest::quickSaveFolderProblems() {
+  auto w = MakeWindow();
+  w->Settings.QuickSaveEnabled = true;
+  w->Settings.AutoSaveFolder = "   ";
+  w->AdvToolBarButton2Click();
+  QCOMPARE(dialogs_->messages.last(), QStringLiteral("Automatic Output is enabled, however, no output folder is specified."));
+  w->Settings.AutoSaveFolder = dir_.filePath("no-parent/out");
+  w->AdvToolBarButton2Click();
+  QCOMPARE(dialogs_->messages.last(), QStringLiteral("Folder creation failed with error code 2."));
+  QVERIFY(!QFileInfo::exists(dir_.filePath("no-parent")));
+  // A type not written yet: said, and no file left behind.
+  w->Settings.AutoSaveFolder = dir_.filePath("gif");
+  w->Settings.FileType = 2;
+  w->AdvToolBarButton2Click();
+  QVERIFY(dialogs_->messages.last().contains("cannot be written yet"));
+  QVERIFY(QDir(dir_.filePath("gif")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_MAIN(SaveTest)

@@ -110,6 +110,9 @@ std::vector<Scene> Scenes() {
       {"f after sh", "0 0 1 rg /Sh0 sh 20 20 60 40 re f",
        "<< /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] /Function " +
            std::string(kRedBlue) + " /Extend [true true] >> >> >>"},
+      {"sh and tiles with fill alpha", "0 0.6 0 rg 0 0 200 150 re f /GS0 gs /Sh0 sh /Pattern cs /P0 scn 20 20 80 80 re f",
+       "<< /ExtGState << /GS0 << /ca 0.5 >> >> /Pattern << /P0 5 0 R >> /Shading << /Sh0 << /ShadingType 3 "
+       "/ColorSpace /DeviceRGB /Coords [100 75 0 100 75 70] /Function " + std::string(kRedBlue) + " >> >> >>", {tile}},
       {"sh in a clip", "q 30 30 m 170 30 l 100 140 l h W n /Sh0 sh Q",
        "<< /Shading << /Sh0 << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 75 0 100 75 80] /Function " +
            std::string(kRedBlue) + " >> >> >>"},

@@ -23,7 +23,9 @@ TEST(KestrelCli, UsageErrors) {
 TEST(KestrelCli, EverySubcommandAnswers) {
   const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
   for (const char* cmd : {"pages", "info", "render", "text", "save"}) {
-    const std::string extra = std::string(cmd) == "render" ? " --page 1 --dpi 72 --out /dev/null" : "";
+    const std::string extra = std::string(cmd) == "render" ? " --page 1 --dpi 72 --out /dev/null"
+                              : std::string(cmd) == "text" ? " --page 1"
+                                                           : "";
     int rc = RunKestrel(std::string(cmd) + " " + sample + extra);
     EXPECT_TRUE(rc == 0 || rc == 1 || rc == 2) << cmd << " exited " << rc;
   }
@@ -42,11 +44,45 @@ TEST(KestrelCli, RenderWritesThePage) {
   std::fclose(f);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
   std::remove(out.c_str());
+  // GIF: one image that giflib reads to its end.
+  const std::string gif = std::string(dir) + "/page.gif";
+  EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + gif + " --format gif"), 0);
+  EXPECT_EQ(std::system(("giftext " + gif + " | grep -q 'terminated normally'").c_str()), 0);
+  EXPECT_EQ(std::system(("gif2rgb -1 -o " + gif + ".rgb " + gif).c_str()), 0);
+  std::remove((gif + ".rgb").c_str());
+  std::remove(gif.c_str());
   EXPECT_EQ(RunKestrel("render /nonexistent.pdf --page 1 --dpi 72 --out " + out), 1);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 999 --dpi 72 --out " + out), 1);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 0 --out " + out), 64);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + out + " --format xyz"), 64);
   std::remove(dir);
+}
+
+// What the driver writes to standard output.
+std::string KestrelOutput(const std::string& args) {
+  std::string cmd = std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel " + args + " 2>/dev/null";
+  std::string out;
+  if (std::FILE* p = popen(cmd.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+TEST(KestrelCli, TextPrintsThePage) {
+  const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
+  const std::string page = KestrelOutput("text " + sample + " --page 1");
+  EXPECT_EQ(page.substr(0, 10), "Velomira\r\n");
+  EXPECT_EQ(KestrelOutput("text " + sample + " --page 1 --options 8"), page);
+  // A range ends each page with a form feed.
+  EXPECT_EQ(KestrelOutput("text " + sample + " --pages 1-1"), page + "\f");
+  // The top 10 points of the page hold no text; an area past the page takes it all.
+  EXPECT_EQ(KestrelOutput("text " + sample + " --page 1 --area 0,782,612,842"), "");
+  EXPECT_EQ(KestrelOutput("text " + sample + " --page 1 --area 0,0,2000,2000"), page);
+  EXPECT_EQ(RunKestrel("text " + sample + " --page 1 --type 9"), 64);
+  EXPECT_EQ(RunKestrel("text " + sample + " --page 1 --area 1,2,3"), 64);
+  EXPECT_EQ(RunKestrel("text " + sample + " --page 2"), 1);
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Page text of a whole document against peers in one run: every page of a
+# 117-page LaTeX book extracted by kestrel (plain text, type 8, through the
+# renderer's text capture; running text, type 0, through the direct
+# extractor), pdftotext and mutool. Reports wall time and peak memory of each
+# and the ratios peer / ours. Run by hand:
+#   bench/text_peers.sh [build-dir] [pdf]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${1:-$root/build}"
+corpus="${VELOMIRA_CORPUS:-$root/../shared/corpus}"
+pdf="${2:-$corpus/documents/009-pdflatex-geotopo__GeoTopo-komprimiert.pdf}"
+kestrel="$build/bin/kestrel"
+pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# "seconds kilobytes" of one command, its output thrown away; best of three
+# for the time, the peak memory of the last run.
+measure() {
+  local best="" kb=""
+  for _ in 1 2 3; do
+    /usr/bin/time -f "%e %M" -o "$tmp/time" "$@" > /dev/null 2>&1 || true
+    read -r s kb < "$tmp/time"
+    if [ -z "$best" ] || [ "$(echo "$s < $best" | bc -l)" = 1 ]; then best=$s; fi
+  done
+  echo "$best $kb"
+}
+
+echo "file: $(basename "$pdf"), $pages pages"
+read -r t8 m8 <<< "$(measure "$kestrel" text "$pdf" --pages "1-$pages" --type 8)"
+read -r t0 m0 <<< "$(measure "$kestrel" text "$pdf" --pages "1-$pages" --type 0)"
+read -r tp mp <<< "$(measure pdftotext "$pdf" -)"
+read -r tm mm <<< "$(measure mutool draw -q -F txt -o - "$pdf")"
+printf "%-22s %8s %10s\n" "" "seconds" "peak MB"
+row() { printf "%-22s %8.2f %10.1f\n" "$1" "$2" "$(echo "$3 / 1024" | bc -l)"; }
+row "kestrel type 8" "$t8" "$m8"
+row "kestrel type 0" "$t0" "$m0"
+row "pdftotext" "$tp" "$mp"
+row "mutool draw -F txt" "$tm" "$mm"
+ratio() { echo "$1 / $2" | bc -l; }
+printf "time ratio pdftotext / kestrel type 8: %.2f   type 0: %.2f\n" "$(ratio "$tp" "$t8")" "$(ratio "$tp" "$t0")"
+printf "time ratio mutool / kestrel type 8:    %.2f   type 0: %.2f\n" "$(ratio "$tm" "$t8")" "$(ratio "$tm" "$t0")"
+printf "memory ratio pdftotext / kestrel type 8: %.2f   type 0: %.2f\n" "$(ratio "$mp" "$m8")" "$(ratio "$mp" "$m0")"
+printf "memory ratio mutool / kestrel type 8:    %.2f   type 0: %.2f\n" "$(ratio "$mm" "$m8")" "$(ratio "$mm" "$m0")"

@@ -1,0 +1,267 @@
+// XMP packets over libxml2: the tree, XPath queries with the packet's
+// namespaces registered, and serialising without an XML declaration.
+#include "core/OrvantaPDFLibraryXMP.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "platform/PlatformText.h"
+
+namespace {
+
+const char* const kX = "adobe:ns:meta/";
+const char* const kRDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+const char* const kDC = "http://purl.org/dc/elements/1.1/";
+const char* const kXMP = "http://ns.adobe.com/xap/1.0/";
+const char* const kPDF = "http://ns.adobe.com/pdf/1.3/";
+const char* const kPDFAID = "http://www.aiim.org/pdfa/ns/id/";
+
+const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
+
+bool Is(const xmlNode* n, const char* ns, const char* name) {
+  return n && n->type == XML_ELEMENT_NODE && n->ns && n->ns->href && std::strcmp((const char*)n->ns->href, ns) == 0 &&
+         std::strcmp((const char*)n->name, name) == 0;
+}
+
+// The nodes an XPath expression selects, with the packet's prefixes known.
+std::vector<xmlNode*> Select(xmlDoc* doc, const char* path) {
+  std::vector<xmlNode*> nodes;
+  if (!doc) return nodes;
+  xmlXPathContext* ctx = xmlXPathNewContext(doc);
+  if (!ctx) return nodes;
+  const char* const prefixes[][2] = {{"x", kX}, {"rdf", kRDF}, {"xmp", kXMP}, {"dc", kDC}, {"pdf", kPDF}, {"pdfaid", kPDFAID}};
+  for (const auto& p : prefixes) xmlXPathRegisterNs(ctx, X(p[0]), X(p[1]));
+  if (xmlXPathObject* r = xmlXPathEvalExpression(X(path), ctx)) {
+    if (r->nodesetval)
+      for (int i = 0; i < r->nodesetval->nodeNr; ++i) nodes.push_back(r->nodesetval->nodeTab[i]);
+    xmlXPathFreeObject(r);
+  }
+  xmlXPathFreeContext(ctx);
+  return nodes;
+}
+
+std::string Utf8(const std::u16string& s) { return WideToAnsi(s); }
+
+xmlNs* NamespaceOn(xmlNode* node, const char* ns, const char* prefix) {
+  xmlNs* found = xmlSearchNsByHref(node->doc, node, X(ns));
+  return found ? found : xmlNewNs(node, X(ns), X(prefix));
+}
+
+}  // namespace
+
+TOrvantaPDFLibraryXMP::TOrvantaPDFLibraryXMP() { CreateEmptyPacket(); }
+
+TOrvantaPDFLibraryXMP::~TOrvantaPDFLibraryXMP() {
+  if (FDoc) xmlFreeDoc(FDoc);
+}
+
+void TOrvantaPDFLibraryXMP::CreateEmptyPacket() {
+  FDoc = xmlNewDoc(X("1.0"));
+  xmlNode* begin = xmlNewDocPI(FDoc, X("xpacket"), X("begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\""));
+  xmlAddChild(reinterpret_cast<xmlNode*>(FDoc), begin);
+  FMeta = xmlNewDocNode(FDoc, nullptr, X("xmpmeta"), nullptr);
+  xmlSetNs(FMeta, xmlNewNs(FMeta, X(kX), X("x")));
+  xmlAddChild(reinterpret_cast<xmlNode*>(FDoc), FMeta);
+  FRDF = xmlNewChild(FMeta, nullptr, X("RDF"), nullptr);
+  xmlSetNs(FRDF, xmlNewNs(FRDF, X(kRDF), X("rdf")));
+  xmlAddChild(reinterpret_cast<xmlNode*>(FDoc), xmlNewDocPI(FDoc, X("xpacket"), X("end=\"w\"")));
+  WriteAllProperties();
+}
+
+void TOrvantaPDFLibraryXMP::WriteAllProperties() {
+  SetProperty(kDC, "dc", "format", "application/pdf", kSimple);
+  SetProperty(kDC, "dc", "creator", Utf8(FCreator), kSeq);
+  SetProperty(kDC, "dc", "description", Utf8(FDescription), kAlt);
+  SetProperty(kDC, "dc", "title", Utf8(FTitle), kAlt);
+  SetProperty(kXMP, "xmp", "CreatorTool", Utf8(FCreatorTool), kSimple);
+  SetProperty(kXMP, "xmp", "CreateDate", PDFDateToXMP(Utf8(FCreateDate)), kSimple);
+  SetProperty(kXMP, "xmp", "ModifyDate", PDFDateToXMP(Utf8(FModifyDate)), kSimple);
+  SetProperty(kPDF, "pdf", "Keywords", Utf8(FKeywords), kSimple);
+  SetProperty(kPDF, "pdf", "Producer", Utf8(FProducer), kSimple);
+}
+
+bool TOrvantaPDFLibraryXMP::LoadPacket(const std::string& text) {
+  if (text.empty()) return true;
+  xmlDoc* doc = nullptr;
+  if (text.size() <= kMaxPacketSize)
+    doc = xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr,
+                        XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  std::vector<xmlNode*> meta = Select(doc, "/x:xmpmeta");
+  if (!doc || meta.empty()) {
+    if (doc) xmlFreeDoc(doc);
+    FUnusable = true;
+    return false;
+  }
+  xmlFreeDoc(FDoc);
+  FDoc = doc;
+  FUnusable = false;
+  FMeta = meta[0];
+  std::vector<xmlNode*> rdf = Select(FDoc, "/x:xmpmeta/rdf:RDF");
+  if (!rdf.empty()) {
+    FRDF = rdf[0];
+  } else {
+    FRDF = xmlNewChild(FMeta, nullptr, X("RDF"), nullptr);
+    xmlSetNs(FRDF, NamespaceOn(FRDF, kRDF, "rdf"));
+  }
+  FTitle = FDescription = FKeywords = FCreatorTool = FProducer = FCreateDate = FModifyDate = u"";
+  std::string creator = FirstItemText(kDC, "creator", "Bag");
+  const std::string seq = FirstItemText(kDC, "creator", "Seq");
+  if (!seq.empty()) creator = seq;
+  FCreator = AnsiToWide(creator);
+  FSubject = AnsiToWide(FirstItemText(kDC, "subject", "Bag"));
+  return true;
+}
+
+std::string TOrvantaPDFLibraryXMP::FirstItemText(const char* ns, const char* name, const char* container) const {
+  const std::string path = std::string("/x:xmpmeta/rdf:RDF/rdf:Description/") +
+                           (std::strcmp(ns, kDC) == 0 ? "dc:" : "") + name + "/rdf:" + container + "/rdf:li";
+  std::vector<xmlNode*> items = Select(FDoc, path.c_str());
+  if (items.empty()) return {};
+  xmlChar* content = xmlNodeGetContent(items[0]);
+  std::string s = content ? reinterpret_cast<const char*>(content) : "";
+  xmlFree(content);
+  return s;
+}
+
+xmlNode* TOrvantaPDFLibraryXMP::FindDescription(const char* ns, const char* prefix) {
+  xmlNode* found = nullptr;
+  for (xmlNode* d = FRDF->children; d; d = d->next) {
+    if (!Is(d, kRDF, "Description")) continue;
+    for (xmlNs* def = d->nsDef; def; def = def->next)
+      if (def->href && std::strcmp((const char*)def->href, ns) == 0) found = d;
+  }
+  if (found) return found;
+  xmlNode* d = xmlNewChild(FRDF, nullptr, X("Description"), nullptr);
+  xmlSetNs(d, NamespaceOn(FRDF, kRDF, "rdf"));
+  xmlNewNsProp(d, NamespaceOn(FRDF, kRDF, "rdf"), X("about"), X(""));
+  xmlNewNs(d, X(ns), X(prefix));
+  return d;
+}
+
+void TOrvantaPDFLibraryXMP::RemoveProperty(const char* ns, const char* name) {
+  for (xmlNode* d = FRDF->children; d; d = d->next) {
+    if (!Is(d, kRDF, "Description")) continue;
+    for (xmlNode* c = d->children; c;) {
+      xmlNode* next = c->next;
+      if (Is(c, ns, name)) {
+        xmlUnlinkNode(c);
+        xmlFreeNode(c);
+      }
+      c = next;
+    }
+    for (xmlAttr* a = d->properties; a;) {
+      xmlAttr* next = a->next;
+      if (a->ns && a->ns->href && std::strcmp((const char*)a->ns->href, ns) == 0 &&
+          std::strcmp((const char*)a->name, name) == 0)
+        xmlRemoveProp(a);
+      a = next;
+    }
+  }
+}
+
+void TOrvantaPDFLibraryXMP::SetProperty(const char* ns, const char* prefix, const char* name,
+                                        const std::string& value, TForm form) {
+  if (FUnusable || !FRDF) return;
+  xmlNode* d = FindDescription(ns, prefix);
+  RemoveProperty(ns, name);
+  if (form == kBag && value.empty()) return;
+  xmlNs* propertyNs = NamespaceOn(d, ns, prefix);
+  if (form == kSimple) {
+    xmlNode* e = xmlNewChild(d, propertyNs, X(name), nullptr);
+    xmlNodeAddContent(e, X(value.c_str()));
+    return;
+  }
+  xmlNs* rdf = NamespaceOn(d, kRDF, "rdf");
+  xmlNode* e = xmlNewChild(d, propertyNs, X(name), nullptr);
+  xmlNode* c = xmlNewChild(e, rdf, X(form == kSeq ? "Seq" : form == kAlt ? "Alt" : "Bag"), nullptr);
+  xmlNode* li = xmlNewChild(c, rdf, X("li"), nullptr);
+  xmlNodeAddContent(li, X(value.c_str()));
+  if (form == kAlt) xmlNodeSetLang(li, X("x-default"));
+}
+
+bool TOrvantaPDFLibraryXMP::Changed(std::u16string& cached, const std::u16string& value) {
+  if (FUnusable || cached == value) return false;
+  cached = value;
+  return true;
+}
+
+void TOrvantaPDFLibraryXMP::SetTitle(const std::u16string& v) {
+  if (Changed(FTitle, v)) SetProperty(kDC, "dc", "title", Utf8(v), kAlt);
+}
+void TOrvantaPDFLibraryXMP::SetCreator(const std::u16string& v) {
+  if (Changed(FCreator, v)) SetProperty(kDC, "dc", "creator", Utf8(v), kSeq);
+}
+void TOrvantaPDFLibraryXMP::SetDescription(const std::u16string& v) {
+  if (Changed(FDescription, v)) SetProperty(kDC, "dc", "description", Utf8(v), kAlt);
+}
+void TOrvantaPDFLibraryXMP::SetSubject(const std::u16string& v) {
+  if (Changed(FSubject, v)) SetProperty(kDC, "dc", "subject", Utf8(v), kBag);
+}
+void TOrvantaPDFLibraryXMP::SetKeywords(const std::u16string& v) {
+  if (Changed(FKeywords, v)) SetProperty(kPDF, "pdf", "Keywords", Utf8(v), kSimple);
+}
+void TOrvantaPDFLibraryXMP::SetProducer(const std::u16string& v) {
+  if (Changed(FProducer, v)) SetProperty(kPDF, "pdf", "Producer", Utf8(v), kSimple);
+}
+void TOrvantaPDFLibraryXMP::SetCreatorTool(const std::u16string& v) {
+  if (Changed(FCreatorTool, v)) SetProperty(kXMP, "xmp", "CreatorTool", Utf8(v), kSimple);
+}
+void TOrvantaPDFLibraryXMP::SetCreateDate(const std::u16string& v) {
+  const std::u16string d = AnsiToWide(PDFDateToXMP(Utf8(v)));
+  if (Changed(FCreateDate, d)) SetProperty(kXMP, "xmp", "CreateDate", Utf8(d), kSimple);
+}
+void TOrvantaPDFLibraryXMP::SetModifyDate(const std::u16string& v) {
+  const std::u16string d = AnsiToWide(PDFDateToXMP(Utf8(v)));
+  if (Changed(FModifyDate, d)) SetProperty(kXMP, "xmp", "ModifyDate", Utf8(d), kSimple);
+}
+
+std::string TOrvantaPDFLibraryXMP::PDFDateToXMP(const std::string& date) {
+  if (date.compare(0, 2, "D:") != 0) return date;
+  // The digits of year, month, day, hour, minute and second, as far as given.
+  size_t p = 2;
+  std::string digits;
+  while (p < date.size() && digits.size() < 14 && std::isdigit(static_cast<unsigned char>(date[p])))
+    digits += date[p++];
+  if (digits.size() < 4) return date;
+  std::string out = digits.substr(0, 4);
+  static const char* const kSeparators[] = {"-", "-", "T", ":", ":"};
+  const size_t fields = (digits.size() - 4) / 2;
+  for (size_t i = 0; i < fields; ++i) out += kSeparators[i] + digits.substr(4 + 2 * i, 2);
+  if (fields < 3) return out;
+  if (fields == 3) out += ":00";  // an hour needs its minutes
+  // The zone: Z, or a sign with hours and minutes.
+  if (p < date.size() && date[p] == 'Z') return out + "Z";
+  if (p < date.size() && (date[p] == '+' || date[p] == '-')) {
+    const char sign = date[p++];
+    std::string zone;
+    while (p < date.size() && zone.size() < 4) {
+      if (std::isdigit(static_cast<unsigned char>(date[p]))) zone += date[p];
+      ++p;
+    }
+    if (zone.size() >= 2) out += std::string(1, sign) + zone.substr(0, 2) + ":" + (zone.size() == 4 ? zone.substr(2) : "00");
+  }
+  return out;
+}
+
+std::string TOrvantaPDFLibraryXMP::SavePacket() const {
+  if (FUnusable || !FDoc) return {};
+  xmlBuffer* buffer = xmlBufferCreate();
+  if (!buffer) return {};
+  std::string text;
+  if (xmlSaveCtxt* save = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_FORMAT | XML_SAVE_NO_DECL)) {
+    xmlSaveDoc(save, FDoc);
+    xmlSaveClose(save);
+    text.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), size_t(xmlBufferLength(buffer)));
+  }
+  xmlBufferFree(buffer);
+  const size_t end = text.rfind("<?xpacket end=");
+  if (end != std::string::npos && end > 0) text.insert(end, std::string(1023, ' ') + "\n");
+  return text;
+}

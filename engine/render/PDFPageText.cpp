@@ -1,0 +1,49 @@
+// Page text of a page tree: the direct extractor over the joined content
+// streams (types 0 to 2), or the renderer in its text mode feeding a funnel
+// (types 3 to 8).
+#include "render/PDFPageText.h"
+
+#include <string>
+
+#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/PDFPageTree.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFExtractor.h"
+#include "render/PDFPageOutput.h"
+#include "render/PDFTextFunnel.h"
+
+std::u16string GetPageText(TPDFPageTree& tree, int32_t options, TPDFTextFunnel* funnel) {
+  std::u16string text;
+  if (!tree.SelectedPage) return text;
+  TPDFFontCollection& fonts = PageFonts(tree).Text;
+  if (options < 3 || options > 8) {
+    std::string content;
+    if (options < 3) {
+      for (TPDFStream* stream : tree.ContentStreams) {
+        std::string data;
+        stream->Decode(data);
+        content += ' ';
+        content += data;
+      }
+      if (options == 1) options = 0;
+    }
+    TPDFExtractor extractor(tree.GetResources(), &fonts);
+    extractor.ExtractText(content, options, text);
+    return text;
+  }
+  TPDFRenderer renderer(&fonts);
+  if (funnel) renderer.SetTextFunnel(funnel);
+  renderer.FOutputMode = omText;
+  renderer.FPage = tree.SelectedPage;
+  renderer.RenderPage();
+  TPDFTextFunnel& f = *renderer.FTextFunnel;
+  if (options <= 6) {
+    f.GetTextWithDetails(text);
+  } else if (options == 7) {
+    f.BuildLayout();
+    f.GetLayoutText(text);
+  } else {
+    f.GetPlainText(text);
+  }
+  return text;
+}

@@ -1,0 +1,35 @@
+// A file from the input: its form fields and their kinds, its XFA packets
+// stored back, its information entries and their dates through the API.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/PDFForm.h"
+#include "platform/Stream.h"
+#include "render/Kestrel.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  {
+    TPDFDocument doc;
+    TMemoryStream in(bytes);
+    if (doc.LoadFromStream(in, u"") != 0) return 0;
+    if (auto* acroForm = PDFObjectAs<TPDFDictionary>(doc.GetRootDictionary()->GetValue("AcroForm", true))) {
+      TPDFForm form;
+      form.LoadFields(acroForm);
+      for (auto& f : form.Fields) f->GetFieldKind();
+      if (form.LoadXFA()) {
+        form.XFA->DatasetsChanged = form.XFA->TemplateChanged = true;
+        form.StoreXFAPackets();
+      }
+    }
+    doc.SetInfoText("Title", doc.GetInfoText("Title") + u"!");
+    if (doc.XMP) doc.XMP->SavePacket();
+  }
+  TOrvantaPDFLibrary1111 api;
+  TMemoryStream in(bytes);
+  if (api.OpenDocumentStream(in, u"") != 1) return 0;
+  for (int32_t item = 0; item <= 9; ++item) api.GetDocInfoItem(item);
+  return 0;
+}
