@@ -1,5 +1,5 @@
 // Page output: a page of the tree rendered into a bitmap and written as BMP,
-// JPEG, PNG or GIF, to a stream or to one file per page.
+// JPEG, PNG, GIF or TIFF, to a stream or to one file per page.
 #include "render/PDFPageOutput.h"
 
 #include <exception>
@@ -18,15 +18,17 @@
 #include "platform/Stream.h"
 #include "render/GDIPlusSettings.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFTIFFExport.h"
 
 namespace {
 
-enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatPNG = 5, kFormatGIF = 6 };
+enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7,
+                  kFormatTIFFBW = 10 };
 
 // Writes the rendered bitmap in the format; true when nothing was to be
 // written or the writer succeeded.
 bool WritePage(TBitmap& bitmap, int32_t format, TStream& stream, double resolution,
-               int32_t jpegQuality, const uint32_t* transparentColor) {
+               int32_t jpegQuality, const uint32_t* transparentColor, const TGDIPlusSettings& settings) {
   const int32_t dpi = PDFRound(resolution);
   switch (format) {
     case kFormatBMP: {
@@ -53,6 +55,10 @@ bool WritePage(TBitmap& bitmap, int32_t format, TStream& stream, double resoluti
       gif.SetBitmap(bitmap);
       return gif.SaveToStream(stream);
     }
+    case kFormatTIFF:
+      return SaveBitmapToTIFFStream(bitmap, stream, settings, resolution);
+    case kFormatTIFFBW:
+      return SaveBitmapToCCITT4TIFFStream(bitmap, stream, settings, resolution);
     default:
       return true;
   }
@@ -116,7 +122,8 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format, int32_
   renderer.RenderPage();
   errorText = renderer.FErrorText;
   const int64_t start = stream.Position();
-  if (!WritePage(*renderer.FTargetBitmap, format, stream, renderer.FDPI, jpegQuality, nullptr)) {
+  if (!WritePage(*renderer.FTargetBitmap, format, stream, renderer.FDPI, jpegQuality, nullptr,
+                 renderer.FSettings)) {
     stream.SetPosition(start);
     return 0;
   }
@@ -157,7 +164,7 @@ int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last, std::
     renderer.RenderPage();
     errorText = renderer.FErrorText;
     if (!WritePage(*renderer.FTargetBitmap, format, *file, renderer.FDPI, jpegQuality,
-                   transparentBackground ? &backgroundColor : nullptr))
+                   transparentBackground ? &backgroundColor : nullptr, renderer.FSettings))
       return 0;
   }
   return 1;
