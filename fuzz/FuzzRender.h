@@ -2,16 +2,21 @@
 // renderer, for the page-drawing fuzz targets.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 
-inline void DrawFuzzPage(const std::string& pdf, double dpi) {
+// Each format renders the page again and writes it (0 BMP, 6 GIF, 7 TIFF).
+inline void DrawFuzzPage(const std::string& pdf, double dpi, std::initializer_list<int32_t> formats = {0}) {
   if (pdf.empty()) return;
   TOrvantaPDFLibrary1111 api;
   TMemoryStream in(pdf);
   if (api.OpenDocumentStream(in, u"") != 1) return;
-  TMemoryStream out;
-  api.RenderPageToImageStream(1, 0, dpi, out);
+  for (int32_t format : formats) {
+    TMemoryStream out;
+    api.RenderPageToImageStream(1, format, dpi, out);
+  }
 }

@@ -10,6 +10,6 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  DrawFuzzPage(RenderTextFuzzPDF(data, size), 36);
+  DrawFuzzPage(RenderTextFuzzPDF(data, size), 36, {0, 6, 7});
   return 0;
 }

@@ -252,8 +252,16 @@ bool DecodeTiff(const std::string& bytes, std::vector<cairo_surface_t*>& frames)
   return !frames.empty();
 }
 
-// Black and white with CCITT group 4 when g4, else RGB(A) with LZW.
-bool EncodeTiff(cairo_surface_t* s, bool g4, std::string& out) {
+// A resolution that came through a BMP header's whole pixels per metre: the
+// whole dots per inch it stood for when it lies within that rounding.
+float TiffResolution(float dpi) {
+  const float whole = std::round(dpi);
+  return std::fabs(dpi - whole) < 0.0128f ? whole : dpi;
+}
+
+// Black and white with CCITT group 4 when g4, else RGB(A) with LZW; the
+// resolution in dots per inch.
+bool EncodeTiff(cairo_surface_t* s, bool g4, float dpiX, float dpiY, std::string& out) {
   bool hasAlpha;
   const std::vector<uint8_t> bgra = BGRAOf(s, hasAlpha);
   const uint32_t w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
@@ -264,6 +272,11 @@ bool EncodeTiff(cairo_surface_t* s, bool g4, std::string& out) {
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, h);
+  if (dpiX > 0 && dpiY > 0) {
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, double(TiffResolution(dpiX)));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, double(TiffResolution(dpiY)));
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+  }
   bool ok = true;
   if (g4) {
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
@@ -489,7 +502,7 @@ GpStatus GdipSaveImageToStream(GpImage* image, TImageBytesStreamAdapter* stream,
   } else if (*encoder == kTiffEncoderClsid) {
     const bool g4 = compression == EncoderValueCompressionCCITT4;
     if (g4 && depth != 0 && depth != 1) return InvalidParameter;
-    ok = EncodeTiff(s, g4, out);
+    ok = EncodeTiff(s, g4, image->dpiX, image->dpiY, out);
   } else {
     return FileNotFound;
   }

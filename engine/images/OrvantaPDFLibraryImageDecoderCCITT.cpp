@@ -1,8 +1,93 @@
-// The CCITT fax stage of the image decoder. Its codec is not wired in yet: an
-// image with this filter leaves no picture (nothing is drawn, the page goes
-// on, and the image is not a failure).
+// The CCITT fax stage of the image decoder: the fax data becomes one-bit
+// samples (1 = white unless BlackIs1), which the raw sample stage then turns
+// into the picture with the image's Decode array, colour space or stencil.
+#include <algorithm>
+#include <cstring>
+
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "images/OrvantaPDFLibraryCCITT.h"
 #include "images/OrvantaPDFLibraryImageDecoder.h"
 
-void TPDFImageDecoder::DecodeCCITTToBitmap(const TKestrelStringList&) {}
+namespace {
 
-void TPDFImageDecoder::DecodeCCITTToImage(const TKestrelStringList&) {}
+int32_t CCITTInt(const TKestrelStringList& parms, const char* key, int32_t def) {
+  const std::string v = parms.GetValue(key);
+  if (v.empty()) return def;
+  char* end = nullptr;
+  const long n = std::strtol(v.c_str(), &end, 10);
+  if (end == v.c_str()) return def;
+  return int32_t(std::clamp<long>(n, -(1L << 30), 1L << 30));
+}
+
+bool CCITTBool(const TKestrelStringList& parms, const char* key, bool def) {
+  const std::string v = parms.GetValue(key);
+  if (v == "true") return true;
+  if (v == "false") return false;
+  return def;
+}
+
+// Decodes the fax data into packed rows of `width` pixels and `height` rows
+// in the image's sample sense. Rows after damage stay white. False when the
+// sizes are refused.
+bool DecodeFaxSamples(const TKestrelStringList& parms, const uint8_t* data, size_t size, int32_t width,
+                      int32_t height, std::string& samples) {
+  const int32_t k = CCITTInt(parms, "K", 0);
+  const int32_t columns = CCITTInt(parms, "Columns", 1728);
+  const bool blackIs1 = CCITTBool(parms, "BlackIs1", false);
+  if (width <= 0 || height <= 0) return false;
+  TVrnCCITTDecoder decoder(columns, height, 1, CCITTBool(parms, "EncodedByteAlign", false), false, 1);
+  decoder.EndOfBlock = CCITTBool(parms, "EndOfBlock", true);
+  if (!decoder.SizeAllowed()) return false;
+  const int64_t outRowBytes = (int64_t(width) + 7) / 8;
+  if (outRowBytes * height > TVrnCCITTDecoder::MaxRasterBytes) return false;
+  TCCITTByteArray raster;
+  decoder.Decode(k, data, size, raster);
+  if (raster.empty()) return false;
+
+  // Fax bits are 1 for black; the samples are 0 for black unless BlackIs1.
+  const size_t inRowBytes = size_t(decoder.RowBytes());
+  samples.assign(size_t(outRowBytes) * size_t(height), char(blackIs1 ? 0x00 : 0xFF));
+  const int32_t shown = std::min(width, columns);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* in = raster.data() + size_t(y) * inRowBytes;
+    uint8_t* out = reinterpret_cast<uint8_t*>(samples.data()) + size_t(y) * size_t(outRowBytes);
+    if (shown == columns && (width == columns || (columns & 7) == 0)) {
+      for (size_t i = 0; i < inRowBytes; ++i) out[i] = blackIs1 ? in[i] : uint8_t(~in[i]);
+      continue;
+    }
+    for (int32_t x = 0; x < shown; ++x) {
+      const bool black = (in[x >> 3] >> (7 - (x & 7))) & 1;
+      const uint8_t bit = uint8_t(0x80 >> (x & 7));
+      if (black == blackIs1) out[x >> 3] |= bit;
+      else out[x >> 3] &= uint8_t(~bit);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void TPDFImageDecoder::DecodeCCITTToBitmap(const TKestrelStringList& parms) {
+  std::string samples;
+  if (!DecodeFaxSamples(parms, reinterpret_cast<const uint8_t*>(Data.data()), Data.size(), Width, Height,
+                        samples)) {
+    Failed = true;
+    BitmapReady = false;
+    return;
+  }
+  Data.swap(samples);
+  std::string().swap(samples);
+  BitsPerComponent = 1;
+  DecodeRawToBitmap();
+}
+
+void TPDFImageDecoder::DecodeCCITTToImage(const TKestrelStringList& parms) {
+  std::string samples;
+  if (!DecodeFaxSamples(parms, RawSamples.data(), RawSamples.size(), Width, Height, samples)) {
+    Failed = true;
+    return;
+  }
+  RawSamples.assign(samples.begin(), samples.end());
+  BitsPerComponent = 1;
+  DecodeRawToImage();
+}

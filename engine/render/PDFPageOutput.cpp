@@ -1,5 +1,5 @@
 // Page output: a page of the tree rendered into a bitmap and written as BMP,
-// JPEG or PNG, to a stream or to one file per page.
+// JPEG, PNG, GIF or TIFF, to a stream or to one file per page.
 #include "render/PDFPageOutput.h"
 
 #include <exception>
@@ -11,21 +11,24 @@
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "core/PDFPageTree.h"
 #include "fonts/TPDFFontCollection.h"
+#include "images/PDFGIFWriter.h"
 #include "images/PDFJPEGImage.h"
 #include "platform/Bitmap.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
 #include "render/GDIPlusSettings.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFTIFFExport.h"
 
 namespace {
 
-enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatPNG = 5 };
+enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7,
+                  kFormatTIFFBW = 10 };
 
 // Writes the rendered bitmap in the format; true when nothing was to be
 // written or the writer succeeded.
 bool WritePage(TBitmap& bitmap, int32_t format, TStream& stream, double resolution,
-               int32_t jpegQuality, const uint32_t* transparentColor) {
+               int32_t jpegQuality, const uint32_t* transparentColor, const TGDIPlusSettings& settings) {
   const int32_t dpi = PDFRound(resolution);
   switch (format) {
     case kFormatBMP: {
@@ -47,6 +50,15 @@ bool WritePage(TBitmap& bitmap, int32_t format, TStream& stream, double resoluti
       if (transparentColor) png.SetTransparentColor(*transparentColor);
       return png.SaveToStream(stream);
     }
+    case kFormatGIF: {
+      TPDFGIFWriter gif;
+      gif.SetBitmap(bitmap);
+      return gif.SaveToStream(stream);
+    }
+    case kFormatTIFF:
+      return SaveBitmapToTIFFStream(bitmap, stream, settings, resolution);
+    case kFormatTIFFBW:
+      return SaveBitmapToCCITT4TIFFStream(bitmap, stream, settings, resolution);
     default:
       return true;
   }
@@ -110,7 +122,8 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format, int32_
   renderer.RenderPage();
   errorText = renderer.FErrorText;
   const int64_t start = stream.Position();
-  if (!WritePage(*renderer.FTargetBitmap, format, stream, renderer.FDPI, jpegQuality, nullptr)) {
+  if (!WritePage(*renderer.FTargetBitmap, format, stream, renderer.FDPI, jpegQuality, nullptr,
+                 renderer.FSettings)) {
     stream.SetPosition(start);
     return 0;
   }
@@ -151,7 +164,7 @@ int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last, std::
     renderer.RenderPage();
     errorText = renderer.FErrorText;
     if (!WritePage(*renderer.FTargetBitmap, format, *file, renderer.FDPI, jpegQuality,
-                   transparentBackground ? &backgroundColor : nullptr))
+                   transparentBackground ? &backgroundColor : nullptr, renderer.FSettings))
       return 0;
   }
   return 1;

@@ -8,6 +8,17 @@
 
 namespace {
 
+std::string Output(const std::string& command) {
+  std::string text;
+  if (std::FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) text.append(buffer, n);
+    pclose(p);
+  }
+  return text;
+}
+
 int RunKestrel(const std::string& args) {
   std::string cmd = std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel " + args + " >/dev/null 2>&1";
   int status = std::system(cmd.c_str());
@@ -44,10 +55,48 @@ TEST(KestrelCli, RenderWritesThePage) {
   std::fclose(f);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
   std::remove(out.c_str());
+  // GIF: one image that giflib reads to its end.
+  const std::string gif = std::string(dir) + "/page.gif";
+  EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + gif + " --format gif"), 0);
+  EXPECT_EQ(std::system(("giftext " + gif + " | grep -q 'terminated normally'").c_str()), 0);
+  EXPECT_EQ(std::system(("gif2rgb -1 -o " + gif + ".rgb " + gif).c_str()), 0);
+  std::remove((gif + ".rgb").c_str());
+  std::remove(gif.c_str());
   EXPECT_EQ(RunKestrel("render /nonexistent.pdf --page 1 --dpi 72 --out " + out), 1);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 999 --dpi 72 --out " + out), 1);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 0 --out " + out), 64);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + out + " --format xyz"), 64);
+  std::remove(dir);
+}
+
+TEST(KestrelCli, RenderWritesTIFFLikeTheBMP) {
+  const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
+  char dir[] = "/tmp/kestrel-tiff-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d = dir, bmp = d + "/p.bmp", tiff = d + "/p.tiff", bw = d + "/bw.tiff";
+  const std::string page = "render " + sample + " --page 1 --dpi 150 --out ";
+  ASSERT_EQ(RunKestrel(page + bmp), 0);
+  ASSERT_EQ(RunKestrel(page + tiff + " --format tiff"), 0);
+  ASSERT_EQ(RunKestrel(page + bw + " --format tiffbw"), 0);
+  const std::string colour = Output("tiffinfo " + tiff + " 2>&1");
+  for (const char* line : {"Resolution: 150, 150 pixels/inch", "Bits/Sample: 8", "Compression Scheme: LZW",
+                           "Photometric Interpretation: RGB color", "Samples/Pixel: 3"})
+    EXPECT_NE(colour.find(line), std::string::npos) << line << "\n" << colour;
+  const std::string mono = Output("tiffinfo " + bw + " 2>&1");
+  for (const char* line : {"Resolution: 150, 150 pixels/inch", "Bits/Sample: 1",
+                           "Compression Scheme: CCITT Group 4", "Photometric Interpretation: min-is-white"})
+    EXPECT_NE(mono.find(line), std::string::npos) << line << "\n" << mono;
+  // The pixels: the TIFF is the BMP; the black-and-white one the BMP thresholded.
+  const std::string bmpRGB = Output("convert " + bmp + " rgb:-");
+  ASSERT_FALSE(bmpRGB.empty());
+  EXPECT_TRUE(Output("convert " + tiff + " rgb:-") == bmpRGB);
+  std::string thresholded;
+  for (size_t i = 0; i + 2 < bmpRGB.size(); i += 3) {
+    const int grey = (uint8_t(bmpRGB[i]) * 77 + uint8_t(bmpRGB[i + 1]) * 150 + uint8_t(bmpRGB[i + 2]) * 29) >> 8;
+    thresholded += char(grey < 128 ? 0 : 255);
+  }
+  EXPECT_TRUE(Output("convert " + bw + " -depth 8 gray:-") == thresholded);
+  for (const std::string& f : {bmp, tiff, bw}) std::remove(f.c_str());
   std::remove(dir);
 }
 
