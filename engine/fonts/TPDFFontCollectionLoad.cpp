@@ -12,6 +12,7 @@
 #include "fonts/TPDFSimpleTrueTypeRasterizer.h"
 #include "fonts/TPDFTrueTypeRasterizer2.h"
 #include "fonts/TPDFType1Decoder.h"
+#include "fonts/TPDFType3Rasterizer.h"
 #include "platform/Stream.h"
 
 namespace {
@@ -475,8 +476,15 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
         }
       }
     } else if (subtype == "Type3") {
-      // Type 3 glyph procedures are not drawn yet: the font keeps its widths
-      // and Unicode texts and gets no rasteriser.
+      // The glyphs are the font's own procedures; the renderer runs them.
+      if (LoadGlyphs) {
+        auto t3 = std::make_unique<TPDFType3Rasterizer>();
+        t3->OnResolve = OnResolve;
+        t3->OnBeforeLoad = OnBeforeLoad;
+        t3->OnAfterLoad = OnAfterLoad;
+        t3->LoadFromDictionary(D);
+        rasterizer = std::move(t3);
+      }
     } else if (subtype == "Type0") {
       type0 = true;
       // A Type0 font inside a Type0 font is damaged: it is not followed.

@@ -348,14 +348,6 @@ class TPDFRenderer {
 
   TRun* FRun = nullptr;  // the innermost run
   TPDFTextFunnel FOwnTextFunnel;
-  // Type 3 fonts by their record: the font dictionary (owner of the glyph
-  // procedures) and its FontMatrix, noted when Tf selects them.
-  struct TType3Font {
-    TPDFDictionary* Dictionary = nullptr;
-    TPDFMatrix FontMatrix{0.001, 0, 0, 0.001, 0, 0};
-  };
-  std::unordered_map<const void*, TType3Font> FType3Fonts;
-  void NoteType3Font(TPDFObject* fontObject);
   int FRunDepth = 0;
   bool FStartUncoloured = false;  // the next run ignores colour operators
   uint32_t FCellBackground = 0xFFFFFF;  // what a cell is drawn over

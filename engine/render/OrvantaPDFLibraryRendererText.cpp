@@ -17,6 +17,7 @@
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "fonts/OrvantaPDFLibraryFontRasterizer.h"
 #include "fonts/TPDFFontCollection.h"
+#include "fonts/TPDFType3Rasterizer.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
@@ -86,12 +87,10 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
   f.Vertical = d.Composite && d.EncodingName.size() >= 2 &&
                d.EncodingName.compare(d.EncodingName.size() - 2, 2, "-V") == 0;
   f.Type3 = d.SubtypeName == "Type3";
-  if (f.Type3) {
-    auto it = FType3Fonts.find(&d);
-    if (it != FType3Fonts.end()) {
-      f.FontMatrix = it->second.FontMatrix;
-      f.Type3Font = it->second.Dictionary;
-    }
+  if (auto* t3 = dynamic_cast<TPDFType3Rasterizer*>(f.Rasterizer)) {
+    f.FontMatrix = t3->FontMatrix;
+    f.Type3Font = t3->FontDictionary;
+    f.GetCharProc = [t3](const std::string& key, std::string& text) { return t3->GetCharProc(key, text); };
   }
   f.Reselect = [&fonts](int32_t number) { fonts.SelectFontByNumber(number); };
   f.Widths = d.Widths.data();
@@ -124,23 +123,6 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
   return true;
 }
 
-void TPDFRenderer::NoteType3Font(TPDFObject* fontObject) {
-  const TPDFFontCollectionData* current = FFontCollection->CurrentFont;
-  if (!current || current->SubtypeName != "Type3" || FType3Fonts.count(current)) return;
-  TType3Font& t3 = FType3Fonts[current];
-  t3.Dictionary = PDFObjectAs<TPDFDictionary>(Resolve(fontObject));
-  if (!t3.Dictionary) return;
-  TPDFArray* m = PDFObjectAs<TPDFArray>(Resolve(t3.Dictionary->GetValue("FontMatrix")));
-  if (!m || m->GetCount() != 6) return;
-  double v[6];
-  for (int32_t i = 0; i < 6; ++i) {
-    const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(Resolve(m->GetItem(i)));
-    if (!n || !std::isfinite(n->GetValue())) return;
-    v[i] = n->GetValue();
-  }
-  t3.FontMatrix = {v[0], v[1], v[2], v[3], v[4], v[5]};
-}
-
 void TPDFRenderer::SelectStateFont(TRun& run) {
   if (!FFontCollection) return;
   TPDFFontCollection& fonts = *FFontCollection;
@@ -155,7 +137,6 @@ void TPDFRenderer::SelectStateFont(TRun& run) {
       } else {
         return;
       }
-      NoteType3Font(fontObject);
     } catch (const std::exception&) {
       fonts.CurrentFont = nullptr;
     }
@@ -361,12 +342,11 @@ void TPDFRenderer::AdvanceTextMatrix(TPDFGraphicsState& gs, const TPDFTextFont& 
   const double O = font.Type3 ? 1.0 : 1000.0;
   double tx = X * size / O * hscale, ty = Y * size / O;
   if (font.Type3) {
-    // Glyph space reaches text space through the font matrix.
-    const TPDFPoint d = TransformByMatrix({font.FontMatrix.a, font.FontMatrix.b, font.FontMatrix.c,
-                                           font.FontMatrix.d, 0, 0},
-                                          TPDFPoint{X * size, Y * size});
-    tx = d.x * hscale;
-    ty = d.y;
+    // Glyph widths reach text space through the font matrix's scale along
+    // the writing direction only, as the peers place them: a skewed or
+    // rotated matrix turns the glyphs, not the line.
+    tx = X * size * font.FontMatrix.a * hscale;
+    ty = Y * size * font.FontMatrix.d;
   }
   if (std::isfinite(tx) && std::isfinite(ty)) gs.TextMatrix = Times({1, 0, 0, 1, tx, ty}, gs.TextMatrix);
 }
@@ -409,6 +389,7 @@ void TPDFRenderer::ShowText(TRun& run) {
   const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
   const bool clips = mode >= 4 && mode <= 7;
   canvas.BeginPath();
+  if (auto* t3 = dynamic_cast<TPDFType3Rasterizer*>(font.Rasterizer)) t3->PaintColor = gs.FillRGB;
   if (font.Rasterizer) {
     font.Rasterizer->TextRenderMode = mode;
     if (FSettings.GlyphFontsGDIPlus && FPainter && FPainter->GetBackendMode() == kBrushwenGDIPlus)
@@ -433,7 +414,15 @@ void TPDFRenderer::ShowText(TRun& run) {
   auto drawGlyph = [&](double gx, double gy, const std::string& key) {
     if (!draws) return;
     if (font.Type3) {
-      RunType3Glyph(run, font, key, Times({1, 0, 0, 1, gx, gy}, M));
+      // Invisible text stays invisible, whatever its procedures paint.
+      if (mode == 3 || mode == 7) return;
+      // The glyph origin moves along the line by the font matrix's scale
+      // (as the advances do); the matrix then takes the glyph itself to
+      // text space.
+      const double hscale = gs.HorizontalScaling / 100.0;
+      const TPDFMatrix text = Times({size * hscale, 0, 0, size, 0, 0}, Times(gs.TextMatrix, FMatrix));
+      const TPDFMatrix at{1, 0, 0, 1, gx * font.FontMatrix.a, gy * font.FontMatrix.d};
+      RunType3Glyph(run, font, key, Times(font.FontMatrix, Times(at, text)));
       return;
     }
     double x = gx * place, y = gy * place;

@@ -14,6 +14,8 @@
 #include "fonts/TPDFSimpleTrueTypeRasterizer.h"
 #include "fonts/TPDFTrueTypeRasterizer2.h"
 #include "fonts/TPDFType1Decoder.h"
+#include "fonts/TPDFType3Rasterizer.h"
+#include "render/PDFRecordingCanvas.h"
 #include "platform/Stream.h"
 #include "tests/common/TestPdfWriter.h"
 
@@ -307,7 +309,7 @@ TEST(FontCollection, SimpleFontUnicode) {
   f.Fonts.GetUnicode(300, text);
   EXPECT_EQ(text, u"");
   const TPDFFontCollectionData& type3 = f.Select(3);
-  EXPECT_EQ(type3.GlyphRasterizer, nullptr);
+  EXPECT_NE(RasterizerAs<TPDFType3Rasterizer>(type3), nullptr);
   EXPECT_EQ(type3.Widths[65], 700);
 }
 
@@ -426,4 +428,57 @@ TEST(FontCollection, CIDFontsWithoutAProgram) {
   }
   EXPECT_TRUE(heisei.DefaultCIDWidth(w));
   EXPECT_EQ(w, 1000);
+}
+
+TEST(FontCollection, Type3FontsKeepTheirProceduresAndMatrix) {
+  TFontFile f({"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 10 10] /FontMatrix [0.1 0 0 0.1 0 0] "
+               "/CharProcs << /z 4 0 R /a 5 0 R >> /Encoding << /Differences [97 /a /z] >> "
+               "/FirstChar 97 /LastChar 98 /Widths [10 20] >>",
+               "<< /Type /Font /Subtype /Type3 /FontMatrix [0 0 0 0 0 0] /CharProcs << /a 5 0 R >> >>",
+               StreamObject("", "5 0 d0 0 0 m 5 5 l h f"),
+               StreamObject("", "10 0 0 0 10 10 d1 % a comment\n"
+                                "2 0 0 2 1 1 cm 10 20 m 30 20 l 1 2 3 4 5 6 c h f BI /W 1 /H 1 ID x EI 9 9 l")});
+  const TPDFFontCollectionData& font = f.Select(2);
+  auto* t3 = RasterizerAs<TPDFType3Rasterizer>(font);
+  ASSERT_NE(t3, nullptr);
+  EXPECT_EQ(t3->FontMatrix, (TPDFMatrix{0.1, 0, 0, 0.1, 0, 0}));
+  EXPECT_TRUE(t3->MatrixUsable);
+  EXPECT_EQ(t3->GetGlyphScale(), 1.0);
+  EXPECT_EQ(font.Widths['b'], 20);
+  std::string text;
+  EXPECT_TRUE(t3->GetCharProc("z", text));
+  EXPECT_EQ(text, "5 0 d0 0 0 m 5 5 l h f");
+  EXPECT_FALSE(t3->GetCharProc("b", text));
+  EXPECT_FALSE(t3->GetCharProc("", text));
+
+  // The reduced drawing: paths under cm, placed at the glyph origin and then
+  // by the matrix; the first inline image ends it.
+  using R = TPDFRecordingCanvas;
+  struct Case {
+    const char* key;
+    double x, y;
+    TPDFMatrix matrix;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"z", 0, 0, TPDFMatrix::Identity(), {R::Line("MoveTo", {0, 0}), R::Line("LineTo", {5, 5}), R::Line("ClosePath")}},
+      {"z", 10, 20, {2, 0, 0, 2, 1, 0}, {R::Line("MoveTo", {21, 40}), R::Line("LineTo", {31, 50}), R::Line("ClosePath")}},
+      {"a", 0, 0, TPDFMatrix::Identity(),
+       {R::Line("MoveTo", {21, 41}), R::Line("LineTo", {61, 41}), R::Line("CurveTo", {3, 5, 7, 9, 11, 13}),
+        R::Line("ClosePath")}},
+  };
+  for (const Case& c : cases) {
+    R canvas;
+    double x = c.x, y = c.y;
+    EXPECT_EQ(t3->DrawGlyph(x, y, &canvas, c.matrix, c.key, false), 1) << c.key;
+    EXPECT_EQ(canvas.Lines(), c.lines) << c.key;
+  }
+  R canvas;
+  double x = 0, y = 0;
+  EXPECT_EQ(t3->DrawGlyph(x, y, &canvas, TPDFMatrix::Identity(), "missing", false), 0);
+
+  // A matrix that cannot be inverted keeps the procedures but gives none out.
+  auto* flat = RasterizerAs<TPDFType3Rasterizer>(f.Select(3));
+  ASSERT_NE(flat, nullptr);
+  EXPECT_FALSE(flat->MatrixUsable);
+  EXPECT_FALSE(flat->GetCharProc("a", text));
 }
