@@ -1,6 +1,7 @@
 #include "tests/common/FuzzPages.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "tests/common/TestPdfWriter.h"
 
@@ -119,5 +120,46 @@ std::string ShadingFuzzPDF(const uint8_t* data, size_t size) {
       Stream(dict, mesh),
       "<< /PatternType 2 /Shading 5 0 R /Matrix [1 0 0 1 20 10] >>",
       Stream(tiling, cell),
+  });
+}
+
+std::string Type3FuzzPDF(const uint8_t* data, size_t size) {
+  if (size < 5) return std::string();
+  const uint8_t mode = data[0];
+  size_t at = 5;
+  const size_t matrixLength = std::min<size_t>((size_t(data[1]) << 8) | data[2], size - at);
+  const std::string matrix(reinterpret_cast<const char*>(data + at), matrixLength);
+  at += matrixLength;
+  const size_t widthsLength = std::min<size_t>((size_t(data[3]) << 8) | data[4], size - at);
+  const std::string widths(reinterpret_cast<const char*>(data + at), widthsLength);
+  at += widthsLength;
+  // The rest: up to four glyph procedures, split at zero bytes.
+  std::vector<std::string> procs;
+  std::string rest(reinterpret_cast<const char*>(data + at), size - at);
+  for (size_t start = 0; procs.size() < 4;) {
+    const size_t end = rest.find('\0', start);
+    procs.push_back(rest.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  while (procs.size() < 4) procs.emplace_back();
+  const std::string content = "BT /T 24 Tf " + std::to_string(mode & 7) +
+                              " Tr 10 40 Td (abcd) Tj 0 -20 Td [(dc) -500 (ba)] TJ /H 10 Tf (x) Tj ET "
+                              "q 0.5 0.3 -0.3 0.5 100 10 cm BT /T 30 Tf (abab) Tj ET Q";
+  return AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+      "/Resources << /Font << /T 5 0 R /H 6 0 R >> >> >>",
+      Stream("", content),
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix " + matrix +
+          " /CharProcs << /a 7 0 R /b 8 0 R /c 9 0 R /d 10 0 R >> "
+          "/Encoding << /Differences [97 /a /b /c /d] >> /FirstChar 97 /LastChar 100 /Widths " + widths +
+          " /Resources << /Font << /T 5 0 R /H 6 0 R >> >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      Stream("", procs[0]),
+      Stream("", procs[1]),
+      Stream("", procs[2]),
+      Stream("", procs[3]),
   });
 }

@@ -20,3 +20,11 @@ std::string RenderTextFuzzPDF(const uint8_t* data, size_t size);
 // data (mesh data), and the rest is the cell's content. Empty when the input
 // is shorter than five bytes.
 std::string ShadingFuzzPDF(const uint8_t* data, size_t size);
+
+// A page showing a Type 3 font /T (also under a rotated matrix) in the render
+// mode that the first byte's low bits pick. The next two bytes give the
+// length of the FontMatrix text (PDF syntax from the input), the next two the
+// length of the Widths text, and the rest holds up to four glyph procedures
+// (/a to /d), split at zero bytes; their resources name the font itself and
+// Helvetica. Empty when the input is shorter than five bytes.
+std::string Type3FuzzPDF(const uint8_t* data, size_t size);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,48 @@ TEST(CodecCorpus, JPXPagesMatchAPeer) {
     std::printf("%-32s pdftoppm %.4f  mutool %.4f%s\n", rel.c_str(), a, b, maskInData ? "  (SMaskInData)" : "");
     if (!maskInData) {
       EXPECT_GE(std::max(a, b), kMatchShare) << rel;
+    }
+  }
+  EXPECT_GT(files, 0);
+}
+
+// Every page of every corpus file with fax images at 150 dpi against both peers.
+TEST(CodecCorpus, CCITTPagesMatchAPeer) {
+  const std::string root = CorpusRoot();
+  if (root.empty()) GTEST_SKIP() << "VELOMIRA_CORPUS not set";
+  // Pages whose differences lie outside the fax images: a stencil filled
+  // with a tiling pattern of pictures (painted in a plain colour here), a
+  // 16-pixel picture on an 8-pixel page (sampled apart; equal to both peers
+  // at 1200 dpi), and pages with colour images of other types.
+  const std::set<std::pair<std::string, int32_t>> outside = {
+      {"render/issue13561_reduced.pdf", 1},
+      {"documents/007-imagemagick-images__imagemagick-CCITTFaxDecode.pdf", 1},
+      {"structure/fax-decode-parms.pdf", 3},
+      {"structure/fax-decode-parms.pdf", 4}};
+  int files = 0;
+  for (const std::string& path : CorpusPdfFiles(root)) {
+    const std::string bytes = ReadWholeFile(path);
+    if (bytes.find("/CCITTFaxDecode") == std::string::npos) continue;
+    ++files;
+    const std::string rel = path.substr(root.size() + 1);
+    TKestrel api;
+    TMemoryStream in(bytes);
+    ASSERT_EQ(api.OpenDocumentStream(in, u""), 1) << rel;
+    const int32_t pages = api.GetPageTotal();
+    for (int32_t page = 1; page <= pages; ++page) {
+      TMemoryStream out;
+      ASSERT_EQ(api.RenderPageToImageStream(page, 0, 150, out), 1) << rel << " page " << page;
+      TBitmap bitmap;
+      out.SetPosition(0);
+      ASSERT_TRUE(bitmap.LoadFromStream(out));
+      const TRGBImage ours = RGBImageFromBitmap(bitmap);
+      TRGBImage poppler, mupdf;
+      const double a = RenderWithPdftoppm(path, 150, poppler, page) ? ImageAgreement(ours, poppler) : 0;
+      const double b = RenderWithMutool(path, 150, mupdf, page) ? ImageAgreement(ours, mupdf) : 0;
+      const bool excused = outside.count({rel, page}) != 0;
+      std::printf("%-40s page %d pdftoppm %.4f  mutool %.4f%s\n", rel.c_str(), page, a, b,
+                  excused ? "  (outside the fax images)" : "");
+      if (!excused) EXPECT_GE(std::max(a, b), kMatchShare) << rel << " page " << page;
     }
   }
   EXPECT_GT(files, 0);

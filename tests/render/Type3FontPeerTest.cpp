@@ -1,10 +1,11 @@
 // Type 3 fonts drawn through their glyph procedures, compared with pdftoppm
-// at 72 and 150 dpi: path glyphs with d0 and with d1 in several fill colours,
-// coloured glyphs, 1-bit inline-image glyphs as bitmap fonts from TeX make
-// them, an image XObject glyph, a glyph choosing another font, a rotated
-// non-uniform font matrix, and invisible text. Damaged fonts draw nothing
-// and never hang: a glyph showing its own font, a font matrix that cannot be
-// inverted or holds no numbers.
+// (or mutool where the two part) at 72 and 150 dpi: path glyphs with d0 and
+// with d1 in several fill colours, coloured glyphs, 1-bit inline-image glyphs
+// as bitmap fonts from TeX make them, two inline images in one glyph, an
+// image XObject glyph, a glyph choosing another font, a rotated non-uniform
+// font matrix, and invisible text. Damaged fonts draw nothing and never
+// hang: a glyph showing its own font, a font matrix that cannot be inverted
+// or holds no numbers.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/FuzzPages.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 #include "tests/render/RenderThroughApi.h"
@@ -37,9 +39,9 @@ std::string BitmapGlyph() {
 // Page 300 x 150. F1: the glyphs in thousandths; F2: the same procedures
 // under a rotated, non-uniform matrix; H: Helvetica.
 std::string Type3PDF(const std::string& content, const std::string& matrix2 = "[0.0008 0.0003 -0.0002 0.0012 0 0]") {
-  const std::string procs = "/CharProcs << /a 7 0 R /b 8 0 R /c 9 0 R /d 10 0 R /e 11 0 R /f 12 0 R >> "
-                            "/Encoding << /Type /Encoding /Differences [97 /a /b /c /d /e /f] >> "
-                            "/FirstChar 97 /LastChar 102 /Widths [900 900 900 800 900 900] "
+  const std::string procs = "/CharProcs << /a 7 0 R /b 8 0 R /c 9 0 R /d 10 0 R /e 11 0 R /f 12 0 R /g 15 0 R >> "
+                            "/Encoding << /Type /Encoding /Differences [97 /a /b /c /d /e /f /g] >> "
+                            "/FirstChar 97 /LastChar 103 /Widths [900 900 900 800 900 900 900] "
                             "/Resources << /Font << /H 6 0 R >> /XObject << /Im 13 0 R >> >> ";
   return AssembleTestPDF({
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -63,6 +65,10 @@ std::string Type3PDF(const std::string& content, const std::string& matrix2 = "[
       Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8",
              std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\x00", 12)),
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix " + matrix2 + " " + procs + ">>",
+      // g: two inline images in one glyph, the second one below the first.
+      Stream("", "900 0 0 0 800 800 d1 q 800 0 0 400 0 400 cm BI /W 8 /H 2 /IM true /BPC 1 ID " +
+                     std::string("\xF0\x0F\xF0\x0F", 4) + " EI Q q 400 0 0 400 0 0 cm BI /W 2 /H 2 /IM true ID " +
+                     std::string("\x80\x40", 2) + " EI Q"),
   });
 }
 
@@ -78,6 +84,7 @@ TEST(Type3FontPeer, GlyphProceduresMatchPdftoppm) {
       {"image xobject glyph", "BT /F1 40 Tf 10 60 Td (eae) Tj ET"},
       {"glyph choosing a font", "BT /F1 30 Tf 10 90 Td (fbf) Tj (a) Tj /H 12 Tf (Hel) Tj ET"},
       {"rotated matrix", "0 0 1 rg BT /F2 40 Tf 20 40 Td (abcd) Tj ET"},
+      {"two inline images in a glyph", "BT /F1 40 Tf 10 60 Td (gg) Tj 0 0 1 rg (g) Tj ET"},
       {"invisible", "BT /F1 30 Tf 3 Tr 10 90 Td (abcdef) Tj 0 Tr (a) Tj 7 Tr (b) Tj ET 0 0 1 rg 250 0 50 50 re f"},
   };
   for (const int dpi : {72, 150}) {
@@ -147,6 +154,36 @@ TEST(Type3FontPeer, DamagedFontsDrawNothingAndFinish) {
   ASSERT_TRUE(RenderPageThroughApi(self, 72, ours, error));
   // Two squares of 25 points.
   EXPECT_NEAR(InkedPixels(ours), 2 * 25 * 25, 2 * 2 * 25 + 10);
+}
+
+
+TEST(Type3FontPeer, HostileFontsOnTheFuzzPageFinish) {
+  // Inputs in the fuzz target's layout: mode byte, matrix and widths lengths,
+  // then the matrix, the widths and the procedures split at zero bytes.
+  auto input = [](int mode, const std::string& matrix, const std::string& widths, const std::string& procs) {
+    std::string in;
+    in += char(mode);
+    in += char(matrix.size() >> 8), in += char(matrix.size() & 0xFF);
+    in += char(widths.size() >> 8), in += char(widths.size() & 0xFF);
+    return in + matrix + widths + procs;
+  };
+  const std::string cases[] = {
+      // A glyph showing its own font, nested from every procedure.
+      input(0, "[0.001 0 0 0.001 0 0]", "[500 500 500 500]",
+            std::string("0 0 500 500 re f BT /T 900 Tf (abcd) Tj ET") + '\0' + "BT /T 1 Tf (aaaa) Tj ET" + '\0' +
+                "d0 d1 1 0 d0 q q q Q" + '\0' + "BT /H 900 Tf (x) Tj /T 2 Tf (d) Tj ET"),
+      // An inline image larger than its data, and one with no end.
+      input(2, "[1e30 0 0 1e30 0 0]", "[1e308 -1e308 0 (x)]",
+            std::string("BI /W 100000 /H 100000 /IM true ID \xFF\xFF EI") + '\0' + "BI /W 4 /H 4 /BPC 8 /CS /RGB ID xyz"),
+      input(3, "[1 2 3]", "[]", "0 0 1000 1000 re f"),
+  };
+  for (const std::string& c : cases) {
+    const std::string pdf = Type3FuzzPDF(reinterpret_cast<const uint8_t*>(c.data()), c.size());
+    ASSERT_FALSE(pdf.empty());
+    TRGBImage ours;
+    std::string error;
+    RenderPageThroughApi(pdf, 36, ours, error);
+  }
 }
 
 }  // namespace
