@@ -3,7 +3,8 @@
 # file's `kestrel info` and `pdfinfo` timed one after the other; reports the
 # median time and peak memory of each and their ratios (peer / ours), and how
 # many information entries agree (dates from pdfinfo -rawdates, completed to
-# the 23-character form kestrel prints). Run by hand:
+# the 23-character form kestrel prints). A run over a minute is cut short
+# (pdfinfo hangs on one corpus file). Run by hand:
 #   bench/info_peers.sh [build-dir]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,8 +19,8 @@ while IFS=$'\t' read -r path pages size password; do
   [ "$path" = "# file" ] && continue
   [ "$password" = "-" ] || continue
   f="$corpus/$path"
-  /usr/bin/time -f "%e %M" -a -o "$tmp/ours" "$kestrel" info "$f" > "$tmp/k.txt" 2>/dev/null || true
-  /usr/bin/time -f "%e %M" -a -o "$tmp/peer" pdfinfo -rawdates "$f" > "$tmp/p.txt" 2>/dev/null || true
+  /usr/bin/time -f "%e %M" -a -o "$tmp/ours" timeout 60 "$kestrel" info "$f" > "$tmp/k.txt" 2>/dev/null || true
+  /usr/bin/time -f "%e %M" -a -o "$tmp/peer" timeout 60 pdfinfo -rawdates "$f" > "$tmp/p.txt" 2>/dev/null || true
   for key in Title Subject Keywords Author Creator Producer CreationDate ModDate; do
     p=$(sed -n "s/^$key: *//p" "$tmp/p.txt" | head -n 1)
     [ -n "$p" ] || continue

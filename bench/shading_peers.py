@@ -98,7 +98,45 @@ def measure(args):
     return elapsed, usage.ru_maxrss
 
 
-def main():
+def peer_commands(kestrel, path, dpi, work):
+    """The command lines that draw page 1 of path at dpi, outputs in work."""
+    return {
+        "kestrel": [kestrel, "render", path, "--page", "1", "--dpi", dpi, "--out",
+                    os.path.join(work, "k.bmp"), "--format", "bmp"],
+        "pdftoppm": ["pdftoppm", "-r", dpi, "-f", "1", "-l", "1", path, os.path.join(work, "p")],
+        "mutool": ["mutool", "draw", "-q", "-r", dpi, "-o", os.path.join(work, "m.ppm"), path, "1"],
+    }
+
+
+def compare(name, programs, repeat):
+    """Runs each program repeat times, interleaved so that the machine's load
+    falls on all alike; prints the median seconds, the peak memory and the
+    ratios of kestrel to each peer."""
+    results = {}
+    for _ in range(repeat):
+        for prog, cmd in programs.items():
+            r = measure(cmd)
+            if r:
+                results.setdefault(prog, []).append(r)
+    line = [f"{name}:"]
+    med = {}
+    for prog in programs:
+        runs = results.get(prog)
+        if not runs:
+            line.append(f"{prog} failed")
+            continue
+        med[prog] = (statistics.median(t for t, _ in runs), max(m for _, m in runs))
+        line.append(f"{prog} {med[prog][0]:.3f} s {med[prog][1] / 1024:.0f} MB")
+    print("  ".join(line))
+    if "kestrel" in med:
+        for peer in ("pdftoppm", "mutool"):
+            if peer in med:
+                print(f"    kestrel/{peer}: time {med['kestrel'][0] / med[peer][0]:.2f}, "
+                      f"peak memory {med['kestrel'][1] / med[peer][1]:.2f}")
+
+
+def peer_arguments():
+    """--kestrel, --repeat and --dpi; exits when a peer is not installed."""
     ap = argparse.ArgumentParser()
     ap.add_argument("--kestrel", default=os.path.join(ROOT, "build", "bin", "kestrel"))
     ap.add_argument("--repeat", type=int, default=5)
@@ -107,6 +145,11 @@ def main():
     for tool in ("pdftoppm", "mutool"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is missing: install poppler-utils and mupdf-tools (scripts/setup.sh)")
+    return args
+
+
+def main():
+    args = peer_arguments()
     work = tempfile.mkdtemp(prefix="shading-peers-")
     try:
         pages = {"radial": radial_page(), "mesh 10000 patches": mesh_page(), "2-point tiles": tiles_page()}
@@ -115,34 +158,8 @@ def main():
             path = os.path.join(work, name.replace(" ", "_") + ".pdf")
             with open(path, "wb") as f:
                 f.write(data)
-            programs = {
-                "kestrel": [args.kestrel, "render", path, "--page", "1", "--dpi", dpi, "--out",
-                            os.path.join(work, "k.bmp"), "--format", "bmp"],
-                "pdftoppm": ["pdftoppm", "-r", dpi, "-f", "1", "-l", "1", path, os.path.join(work, "p")],
-                "mutool": ["mutool", "draw", "-q", "-r", dpi, "-o", os.path.join(work, "m.ppm"), path, "1"],
-            }
-            results = {}
-            for _ in range(args.repeat):
-                # Interleaved, so that the machine's load falls on all three alike.
-                for prog, cmd in programs.items():
-                    r = measure(cmd)
-                    if r:
-                        results.setdefault(prog, []).append(r)
-            line = [f"{name}:"]
-            med = {}
-            for prog in programs:
-                runs = results.get(prog)
-                if not runs:
-                    line.append(f"{prog} failed")
-                    continue
-                med[prog] = (statistics.median(t for t, _ in runs), max(m for _, m in runs))
-                line.append(f"{prog} {med[prog][0]:.3f} s {med[prog][1] / 1024:.0f} MB")
-            print("  ".join(line))
-            if "kestrel" in med:
-                for peer in ("pdftoppm", "mutool"):
-                    if peer in med:
-                        print(f"    kestrel/{peer}: time {med['kestrel'][0] / med[peer][0]:.2f}, "
-                              f"peak memory {med['kestrel'][1] / med[peer][1]:.2f}")
+            programs = peer_commands(args.kestrel, path, dpi, work)
+            compare(name, programs, args.repeat)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

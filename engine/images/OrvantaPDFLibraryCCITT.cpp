@@ -153,11 +153,16 @@ uint32_t TVrnCCITTDecoder::PeekBits(int n) const {
   // Bytes past the end read as zero.
   const size_t byte = BitPos >> 3;
   const size_t total = BitCount >> 3;
-  uint32_t v = 0;
-  for (size_t i = 0; i < 3; ++i) {
-    uint8_t b = byte + i < total ? Src[byte + i] : 0;
-    if (FillOrder == 2) b = Tables().Reverse[b];
-    v = (v << 8) | b;
+  uint32_t v;
+  if (byte + 3 <= total && FillOrder == 1) {
+    v = uint32_t(Src[byte]) << 16 | uint32_t(Src[byte + 1]) << 8 | Src[byte + 2];
+  } else {
+    v = 0;
+    for (size_t i = 0; i < 3; ++i) {
+      uint8_t b = byte + i < total ? Src[byte + i] : 0;
+      if (FillOrder == 2) b = Tables().Reverse[b];
+      v = (v << 8) | b;
+    }
   }
   return (v >> (24 - int(BitPos & 7) - n)) & ((1u << n) - 1);
 }

@@ -165,6 +165,14 @@ TEST(CCITTDecoder, HandMadeByteAlignedGroup4Rows) {
     EXPECT_TRUE(d.DecodeMMR(out, data)) << d.Error;
     EXPECT_EQ(out, (TCCITTByteArray{0, 0, 0x0F, 0xF0, 0, 0, 0, 0}));
   }
+  // Group 3 one-dimensional rows without EOLs, each on a byte boundary:
+  // white 16 (101010), then white 4, black 8, white 4.
+  {
+    TVrnCCITTDecoder g3(16, 3, 1, true, false, 1);
+    TCCITTByteArray rows;
+    EXPECT_TRUE(g3.DecodeMH(rows, {0xA8, 0xB1, 0x6C, 0xA8})) << g3.Error;
+    EXPECT_EQ(rows, (TCCITTByteArray{0, 0, 0x0F, 0xF0, 0, 0}));
+  }
   // Group 4 data that ends before Height rows keeps the rows it has.
   TVrnCCITTDecoder d(16, 8, 1, true, false, 1);
   TCCITTByteArray out;
