@@ -33,6 +33,17 @@ MAX_REACHED = 20000  # objects followed from one page entry
 FEATURES = {
     "forms": ("Resources", re.compile(rb"/Subtype\s*/Form\b"), None),
     "oc": ("Resources", re.compile(rb"/Type\s*/(OCG|OCMD)\b"), re.compile(rb"/OCProperties\b")),
+    "images": ("Resources", re.compile(rb"/Subtype\s*/Image\b"), None),
+    "smask": ("Resources", re.compile(rb"/SMask\s+\d+ 0 R"), None),
+    "maskstream": ("Resources", re.compile(rb"/Mask\s+\d+ 0 R"), None),
+    "stencil": ("Resources", re.compile(rb"/ImageMask\s+true\b"), None),
+    "dct": ("Resources", re.compile(rb"/(DCTDecode|DCT)\b"), None),
+    "jpx": ("Resources", re.compile(rb"/JPXDecode\b"), None),
+    "ccitt": ("Resources", re.compile(rb"/CCITTFaxDecode\b"), None),
+    "shadings": ("Resources", re.compile(rb"/ShadingType\s*[123]\b"), None),
+    "meshes": ("Resources", re.compile(rb"/ShadingType\s*[4-7]\b"), None),
+    "tiling": ("Resources", re.compile(rb"/PatternType\s*1\b"), None),
+    "type3": ("Resources", re.compile(rb"/Subtype\s*/Type3\b"), None),
 }
 
 OBJ = re.compile(rb"^(\d+) 0 obj\n(.*?)^endobj$", re.M | re.S)

@@ -23,7 +23,8 @@ std::string Stream(const std::string& data, const std::string& extra = "") {
 // One 612 x 792 page showing content with the fonts F1 (Helvetica,
 // WinAnsi), F2 (a composite font with Identity-H codes that are their own
 // Unicode values), F3 (Helvetica whose code 0xA0 is a no-break space) and F4
-// (Helvetica with Ascent 1800 and Descent -600).
+// (Helvetica with Ascent 1800 and Descent -600), and the form Fx, which shows
+// "Inside" in its own F1.
 std::string PageFile(const std::string& content) {
   const std::string identity =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -37,7 +38,7 @@ std::string PageFile(const std::string& content) {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-      "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R /F4 10 0 R >> >> >>",
+      "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R /F4 10 0 R >> /XObject << /Fx 13 0 R >> >> >>",
       Stream(content),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /Type0 /BaseFont /Comp /Encoding /Identity-H /DescendantFonts [7 0 R] "
@@ -52,6 +53,8 @@ std::string PageFile(const std::string& content) {
       Stream(nbsp),
       "<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /Ascent 1800 /Descent -600 "
       "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /StemV 80 /CapHeight 700 >>",
+      Stream("BT /F1 10 Tf 0 0 Td (Inside) Tj ET",
+             " /Type /XObject /Subtype /Form /BBox [0 0 200 50] /Resources << /Font << /F1 5 0 R >> >>"),
   });
 }
 
@@ -102,6 +105,8 @@ TEST(PageText, CaptureCutsRunsByTheFunnelsSwitches) {
       {"simple no-break space", "BT /F3 10 Tf 72 700 Td (A\240B) Tj ET", 8, false, "A?B\r\n"},
       {"comment and marked content", "% (x) Tj\n/P <</MCID 0 /A (y)>> BDC BT /F1 10 Tf (A) Tj ET EMC", 8,
        false, "A\r\n"},
+      {"text inside a form", "BT /F1 10 Tf 72 720 Td (Above) Tj ET q 1 0 0 1 72 700 cm /Fx Do Q", 8, false,
+       "Above\r\nInside\r\n"},
   };
   for (const Case& c : cases) {
     Page page(c.content);
