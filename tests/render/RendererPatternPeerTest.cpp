@@ -1,6 +1,6 @@
 // Shadings and patterns on whole pages, compared with pdftoppm and mutool
 // draw at 72 and 150 dpi: shading types 1 to 7 painted by sh and as fill
-// patterns, and tiling patterns, coloured and uncoloured.
+// patterns, and tiling patterns, coloured and uncoloured, also inside a form.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -134,6 +134,12 @@ std::vector<Scene> Scenes() {
                "0 1 0 rg 4 4 16 16 re f")}},
       {"tiling under a scaled ctm", "2 0 0 2 0 0 cm /Pattern cs /P0 scn 5 5 90 65 re f",
        "<< /Pattern << /P0 5 0 R >> >>", {tile}},
+      // A form's patterns tile from the form's own space: the cm before Do and
+      // the form's Matrix both move the cells.
+      {"tiling inside a form", "q 1 0 0 1 13 7 cm /Fx Do Q", "<< /XObject << /Fx 6 0 R >> >>",
+       {tile, Stream("/Type /XObject /Subtype /Form /BBox [0 0 170 130] /Matrix [0.9 0.2 -0.2 0.9 20 0] "
+                     "/Resources << /Pattern << /P0 5 0 R >> >>",
+                     "/Pattern cs /P0 scn 0 0 160 120 re f")}},
   };
 }
 
