@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/OrvantaPDFLibraryLimits.h"
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
@@ -97,6 +98,9 @@ bool TPDFRenderer::IsOptionalContentVisible(TPDFObject* oc) {
 
 void TPDFRenderer::BeginMarkedContent(TRun& run, const std::string& tag,
                                       const std::string& properties) {
+  if (run.MarkedContentStack.size() >= size_t(PDFLimits::kMaxMarkedContentDepth))
+    throw PDFLimits::TLimitReached("more than " + std::to_string(PDFLimits::kMaxMarkedContentDepth) +
+                                   " marked-content sections open (their limit)");
   run.MarkedContentStack.push_back(run.ContentVisible);
   if (tag != "/OC" || !run.Resources || properties.size() < 2) return;
   TPDFDictionary* list = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Properties")));

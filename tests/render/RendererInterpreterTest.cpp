@@ -281,6 +281,7 @@ TEST_F(Interpreter, BoundsStopTheRunAfterWhatCameBeforeAndNameThemselves) {
   } cases[] = {
       {repeated("q ", PDFLimits::kMaxSavedStates + 1), "graphics states saved by q"},
       {repeated("1 ", PDFLimits::kMaxOperands + 1), "operands on the operand stack"},
+      {repeated("/Span BMC ", PDFLimits::kMaxMarkedContentDepth + 1), "marked-content sections open"},
   };
   for (const auto& c : cases) {
     Run("0 0 1 1 re f " + c.middle + " 0 0 2 2 re f");
@@ -290,7 +291,8 @@ TEST_F(Interpreter, BoundsStopTheRunAfterWhatCameBeforeAndNameThemselves) {
     EXPECT_EQ(R.FMatrix, TPDFMatrix::Identity());
   }
   // Just under the bounds the whole content runs.
-  Run(repeated("q ", PDFLimits::kMaxSavedStates) + repeated("1 ", PDFLimits::kMaxOperands - 8) + " 0 0 2 2 re f");
+  Run(repeated("q ", PDFLimits::kMaxSavedStates) + repeated("/Span BMC ", PDFLimits::kMaxMarkedContentDepth) +
+      repeated("1 ", PDFLimits::kMaxOperands - 8) + " 0 0 2 2 re f");
   EXPECT_EQ(R.FErrorText, "");
 }
 
