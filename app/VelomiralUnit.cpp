@@ -1271,8 +1271,8 @@ void TForm1::Launch(DesktopIntegration::TLauncher launcher) {
 namespace {
 
 // Formats whose files this program writes (by format index): text, and the
-// JPEG, PNG and bitmap pictures; TIFF for crop areas only.
-bool Writable(int k, bool cropArea) { return k == 1 || k == 2 || k == 4 || k == 5 || (k == 9 && cropArea); }
+// JPEG, PNG, bitmap and TIFF pictures; GIF for whole pages only.
+bool Writable(int k, bool cropArea) { return k == 1 || k == 2 || k == 4 || k == 5 || k == 9 || (k == 3 && !cropArea); }
 
 bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& write, QString& error) {
   QSaveFile file(fileName);
@@ -1317,7 +1317,7 @@ bool TForm1::WriteCropAreaImage(const QString& fileName, int formatIndex, int an
 
 bool TForm1::WritePageImage(QString& fileName, int formatIndex, QString& error) {
   const QString e = FileTypeExtension(formatIndex);
-  const int code = formatIndex == 2 ? 1 : formatIndex == 4 ? 5 : 0;
+  const int code = formatIndex == 2 ? 1 : formatIndex == 3 ? 6 : formatIndex == 4 ? 5 : formatIndex == 9 ? 7 : 0;
   SaveDefaultExtension = e;
   if (fileName.right(4).toLower() != u'.' + e) {
     const QFileInfo info(fileName);

@@ -217,15 +217,24 @@ void SaveTest::formatsNotWrittenYet() {
     QVERIFY(dialogs_->messages.first().contains(QStringLiteral("cannot be written yet")));
     QVERIFY(!QFile::exists(dialogs_->saveName));
   }
-  // TIFF is written for crop areas only, not yet for whole pages.
+  // Whole pages are written as GIF and TIFF by the engine.
   w->AdvToolBarBtnSelect->trigger();
-  dialogs_->messages.clear();
-  dialogs_->saveFilter = 9;
-  dialogs_->saveName = dir_.filePath("page.tif");
-  w->AdvToolBarButton2Click();
-  QCOMPARE(dialogs_->messages.size(), 1);
-  QVERIFY(dialogs_->messages.first().contains(QStringLiteral("cannot be written yet")));
-  QVERIFY(!QFile::exists(dialogs_->saveName));
+  const struct {
+    int k;
+    const char* name;
+    QByteArray magic;
+  } pages[] = {{3, "page.gif", "GIF87a"}, {9, "page.tif", QByteArray("II*\0", 4)}};
+  for (const auto& page : pages) {
+    dialogs_->messages.clear();
+    dialogs_->saveFilter = page.k;
+    dialogs_->saveName = dir_.filePath(page.name);
+    w->AdvToolBarButton2Click();
+    QCOMPARE(dialogs_->messages, QStringList{"Saved to " + dialogs_->saveName + "."});
+    QFile written(dialogs_->saveName);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.read(page.magic.size()), page.magic);
+  }
+  QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void SaveTest::emptySelectionSavesThePage() {
@@ -487,11 +496,11 @@ void SaveTest::quickSaveFolderProblems() {
   QCOMPARE(dialogs_->messages.last(), QStringLiteral("Folder creation failed with error code 2."));
   QVERIFY(!QFileInfo::exists(dir_.filePath("no-parent")));
   // A type not written yet: said, and no file left behind.
-  w->Settings.AutoSaveFolder = dir_.filePath("gif");
-  w->Settings.FileType = 2;
+  w->Settings.AutoSaveFolder = dir_.filePath("eps");
+  w->Settings.FileType = 5;
   w->AdvToolBarButton2Click();
   QVERIFY(dialogs_->messages.last().contains("cannot be written yet"));
-  QVERIFY(QDir(dir_.filePath("gif")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  QVERIFY(QDir(dir_.filePath("eps")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_MAIN(SaveTest)
