@@ -20,9 +20,11 @@ import concurrent.futures
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
+
+import corpus_tools
+from corpus_tools import passwords
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MATCH = 0.98
@@ -51,22 +53,7 @@ REF = re.compile(rb"(\d+) 0 R\b")
 
 
 def run(args, timeout=TIMEOUT):
-    try:
-        p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
-        return p.returncode, p.stdout
-    except (subprocess.TimeoutExpired, OSError):
-        return -1, b""
-
-
-def passwords(corpus):
-    out = {}
-    path = os.path.join(corpus, "reference.tsv")
-    if os.path.exists(path):
-        for line in open(path, encoding="utf-8", errors="replace"):
-            cols = line.rstrip("\n").split("\t")
-            if len(cols) >= 4:
-                out[cols[0]] = cols[3]
-    return out
+    return corpus_tools.run(args, timeout, text=False)
 
 
 def dict_text(body):

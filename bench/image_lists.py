@@ -13,30 +13,11 @@ Usage: bench/image_lists.py [--corpus DIR] [--kestrel BIN] [--jobs N] [--show N]
 import argparse
 import concurrent.futures
 import os
-import subprocess
 import sys
 
+from corpus_tools import passwords, run
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-TIMEOUT = 60
-
-
-def run(args):
-    try:
-        p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
-        return p.returncode, p.stdout.decode("utf-8", "replace")
-    except (subprocess.TimeoutExpired, OSError):
-        return -1, ""
-
-
-def passwords(corpus):
-    out = {}
-    path = os.path.join(corpus, "reference.tsv")
-    if os.path.exists(path):
-        for line in open(path, encoding="utf-8", errors="replace"):
-            cols = line.rstrip("\n").split("\t")
-            if len(cols) >= 4:
-                out[cols[0]] = cols[3]
-    return out
 
 
 def peer_rows(path, password):

@@ -19,21 +19,13 @@ import concurrent.futures
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
+from corpus_tools import run
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 MATCH = 0.98
-TIMEOUT = 60
-
-
-def run(args, timeout=TIMEOUT):
-    try:
-        p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
-        return p.returncode, p.stdout.decode("utf-8", "replace")
-    except (subprocess.TimeoutExpired, OSError):
-        return -1, ""
 
 
 def font_kinds(path, page):

@@ -16,21 +16,13 @@ import collections
 import concurrent.futures
 import os
 import re
-import subprocess
 import sys
+
+from corpus_tools import run
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GOOD = 0.9
-TIMEOUT = 60
 WORD = re.compile(r"\w+")
-
-
-def run(args):
-    try:
-        p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=TIMEOUT)
-        return p.returncode, p.stdout.decode("utf-8", "replace")
-    except (subprocess.TimeoutExpired, OSError):
-        return -1, ""
 
 
 def words(text):
