@@ -330,6 +330,9 @@ class TPDFRenderer {
   // A form: its content run under its Matrix, clipped to its BBox, from the
   // current graphics state. A form already being drawn further up is refused.
   void DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* reference);
+  // The closed path (x1, y1), (x1, y2), (x2, y2), (x2, y1) in the current
+  // space, added to the path being built.
+  void AddBoxPath(TRun& run, double x1, double y1, double x2, double y2);
   // A form's transparency group (its Group dictionary).
   struct TGroupAttributes {
     bool Present = false, Transparent = false, Isolated = false, Knockout = false;
@@ -364,6 +367,13 @@ class TPDFRenderer {
     std::shared_ptr<const TPDFMaskImage> Mask;
   };
   std::vector<TMaskCacheEntry> FMaskCache;  // this page's masks, newest last
+  // The page's annotations: pass 1 the Highlight annotations before the
+  // content (every annotation, after it, in the external-renderer modes),
+  // pass 0 the others after it. Filtered by the settings and the flags.
+  void DrawAnnotations(TRun& run, int pass);
+  // One annotation: its normal appearance fitted into Rect and clipped to
+  // it; without one, a Link's border or a Stamp's standard drawing.
+  void DrawAnnotation(TRun& run, TPDFDictionary* annotation);
   // BI ... ID ... EI: one decoder per image, drawn (or listed) and freed.
   void DoInlineImage(TRun& run);
   // The decoder settings that follow from the render and the run.

@@ -258,8 +258,28 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
     };
   }
 
-  if (FSettings.FormFieldsOnly && !FInAnnotation) return;
-  RunLoop(run);
+  // A page is drawn as: Highlight annotations, the content, the other
+  // annotations; the external renderer draws all annotations after the
+  // content. Only-form-fields output skips the content itself.
+  const bool page = !run.HasText && PDFObjectAs<TPDFDictionary>(contentObject);
+  const bool external = IsExternalRendererMode(FOutputMode);
+  if (page && !external) DrawAnnotations(run, 1);
+  const bool errorBefore = !FErrorText.empty();
+  // Clips the content sets outside any q end with it: the annotations over
+  // it are not cut by them.
+  const bool annotated = page && PDFObjectAs<TPDFArray>(Resolve(PDFObjectAs<TPDFDictionary>(contentObject)->GetValue("Annots")));
+  if (annotated && FPainter) FPainter->SaveState();
+  if (!FSettings.FormFieldsOnly || FInAnnotation) RunLoop(run);
+  if (!annotated) return;
+  if (run.PathBegun) {
+    if (FPainter) FPainter->EndPath();
+    run.PathBegun = false;
+  }
+  if (FPainter) FPainter->RestoreState();
+  // A failed page gets no annotations over it; a failure of an appearance
+  // drawn before the content does not count.
+  if (external) DrawAnnotations(run, 1);
+  else if (FErrorText.empty() || (errorBefore && !run.Failed && !run.ContentCut)) DrawAnnotations(run, 0);
 }
 
 void TPDFRenderer::RunLoop(TRun& run) {

@@ -165,6 +165,18 @@ bool ReadNumbers(TPDFRenderer& r, TPDFObject* obj, int32_t minCount, std::vector
 
 }  // namespace
 
+void TPDFRenderer::AddBoxPath(TRun& run, double x1, double y1, double x2, double y2) {
+  TPDFGenericCanvas& canvas = *run.Canvas;
+  const bool user = DrawsInUserSpace();
+  auto corner = [&](double x, double y) { return user ? TPDFPoint{x, y} : TransformPoint(x, y); };
+  const TPDFPoint a = corner(x1, y1), b = corner(x1, y2), c = corner(x2, y2), d = corner(x2, y1);
+  canvas.MoveTo(a.x, a.y);
+  canvas.LineTo(b.x, b.y);
+  canvas.LineTo(c.x, c.y);
+  canvas.LineTo(d.x, d.y);
+  canvas.ClosePath();
+}
+
 void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* reference) {
   TPDFDictionary* dict = form->Dictionary;
   // Matrix: six numbers; any other count is ignored. A matrix that is not
@@ -198,17 +210,9 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
   if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetMatrix(FMatrix);
 
   if (clip) {
-    TPDFGenericCanvas& canvas = *run.Canvas;
-    const bool user = DrawsInUserSpace();
-    auto corner = [&](double x, double y) { return user ? TPDFPoint{x, y} : TransformPoint(x, y); };
     // A path left open before Do is not part of the form's clip.
-    canvas.BeginPath();
-    const TPDFPoint a = corner(x1, y1), b = corner(x1, y2), c = corner(x2, y2), d = corner(x2, y1);
-    canvas.MoveTo(a.x, a.y);
-    canvas.LineTo(b.x, b.y);
-    canvas.LineTo(c.x, c.y);
-    canvas.LineTo(d.x, d.y);
-    canvas.ClosePath();
+    run.Canvas->BeginPath();
+    AddBoxPath(run, x1, y1, x2, y2);
     if (FPainter) {
       FPainter->SetClip(2);
       FPainter->EndPath();
