@@ -78,28 +78,26 @@ def run(args):
     return (t, usage.ru_maxrss) if status == 0 else None
 
 
-def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--kestrel", default=os.path.join(ROOT, "build", "bin", "kestrel"))
-    ap.add_argument("--runs", type=int, default=5)
-    args = ap.parse_args()
+def time_pages(pages, kestrel, runs, prefix):
+    """Renders each (name, pdf bytes) at 150 dpi with the three programs, runs
+    times each, interleaved, and prints median times, peak memory and ratios."""
     for tool in ("pdftoppm", "mutool"):
         if not shutil.which(tool):
             sys.exit(f"{tool} is missing: install poppler-utils and mupdf-tools (scripts/setup.sh)")
-    work = tempfile.mkdtemp(prefix="forms-peers-")
+    work = tempfile.mkdtemp(prefix=prefix)
     try:
-        for name, pdf in (("one form 2000 times", many_forms()), ("20 nested forms", nested_forms())):
+        for name, pdf in pages:
             path = os.path.join(work, "page.pdf")
             with open(path, "wb") as f:
                 f.write(pdf)
             programs = {
-                "kestrel": [args.kestrel, "render", path, "--page", "1", "--dpi", "150", "--out",
+                "kestrel": [kestrel, "render", path, "--page", "1", "--dpi", "150", "--out",
                             os.path.join(work, "k.bmp"), "--format", "bmp"],
                 "pdftoppm": ["pdftoppm", "-r", "150", "-f", "1", "-l", "1", path, os.path.join(work, "p")],
                 "mutool": ["mutool", "draw", "-q", "-r", "150", "-o", os.path.join(work, "m.ppm"), path, "1"],
             }
             results = {k: [] for k in programs}
-            for _ in range(args.runs):
+            for _ in range(runs):
                 for k, cmd in programs.items():  # interleaved, so load hits all alike
                     r = run(cmd)
                     if r:
@@ -119,6 +117,15 @@ def main():
                               f"peak memory {med['kestrel'][1] / med[peer][1]:.2f}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--kestrel", default=os.path.join(ROOT, "build", "bin", "kestrel"))
+    ap.add_argument("--runs", type=int, default=5)
+    args = ap.parse_args()
+    time_pages((("one form 2000 times", many_forms()), ("20 nested forms", nested_forms())),
+               args.kestrel, args.runs, "forms-peers-")
 
 
 if __name__ == "__main__":

@@ -331,8 +331,9 @@ class TPDFRenderer {
   // current graphics state. A form already being drawn further up is refused.
   void DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* reference);
   // The closed path (x1, y1), (x1, y2), (x2, y2), (x2, y1) in the current
-  // space, added to the path being built.
-  void AddBoxPath(TRun& run, double x1, double y1, double x2, double y2);
+  // space, added to the path being built; alongX: (x1, y1), (x2, y1),
+  // (x2, y2), (x1, y2), as "re" draws it.
+  void AddBoxPath(TRun& run, double x1, double y1, double x2, double y2, bool alongX = false);
   // A form's transparency group (its Group dictionary).
   struct TGroupAttributes {
     bool Present = false, Transparent = false, Isolated = false, Knockout = false;

@@ -234,6 +234,7 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
       FPainter->SetStrokeAlpha(1.0);
       FPainter->SetLineCap(0);
       FPainter->SetLineJoin(0);
+      FPainter->SetMiterLimit(10.0);
       FPainter->SetDash(lengths, 0);
       if (user) {
         FPainter->SetLineWidth(width);
@@ -247,7 +248,9 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
         FPainter->SetGDIPlusDash(pattern, 0);
       }
     }
-    AddBoxPath(run, rect[0], rect[1], rect[2], rect[3]);
+    // Round the rectangle the way "re" goes, from the lower left corner to
+    // the right: dashes then start where other viewers start them.
+    AddBoxPath(run, x1, y1, x2, y2, true);
     if (FOutputMode == omEPS) {
       if (FPainter) {
         FPainter->SetClip(1);

@@ -165,11 +165,12 @@ bool ReadNumbers(TPDFRenderer& r, TPDFObject* obj, int32_t minCount, std::vector
 
 }  // namespace
 
-void TPDFRenderer::AddBoxPath(TRun& run, double x1, double y1, double x2, double y2) {
+void TPDFRenderer::AddBoxPath(TRun& run, double x1, double y1, double x2, double y2, bool alongX) {
   TPDFGenericCanvas& canvas = *run.Canvas;
   const bool user = DrawsInUserSpace();
   auto corner = [&](double x, double y) { return user ? TPDFPoint{x, y} : TransformPoint(x, y); };
-  const TPDFPoint a = corner(x1, y1), b = corner(x1, y2), c = corner(x2, y2), d = corner(x2, y1);
+  const TPDFPoint a = corner(x1, y1), b = alongX ? corner(x2, y1) : corner(x1, y2), c = corner(x2, y2),
+                  d = alongX ? corner(x1, y2) : corner(x2, y1);
   canvas.MoveTo(a.x, a.y);
   canvas.LineTo(b.x, b.y);
   canvas.LineTo(c.x, c.y);

@@ -88,13 +88,24 @@ std::string RenderTextFuzzPDF(const uint8_t* data, size_t size) {
   });
 }
 
-std::string RenderFormsFuzzPDF(const uint8_t* data, size_t size) {
+namespace {
+
+// The input cut at its zero bytes, at least `count` parts (the missing ones
+// empty).
+std::vector<std::string> SplitAtZeros(const uint8_t* data, size_t size, size_t count) {
   std::vector<std::string> parts(1);
   for (size_t i = 0; i < size; ++i) {
     if (data[i] == 0) parts.emplace_back();
     else parts.back() += char(data[i]);
   }
-  parts.resize(std::max<size_t>(parts.size(), 8));
+  parts.resize(std::max<size_t>(parts.size(), count));
+  return parts;
+}
+
+}  // namespace
+
+std::string RenderFormsFuzzPDF(const uint8_t* data, size_t size) {
+  const std::vector<std::string> parts = SplitAtZeros(data, size, 8);
   std::vector<std::string> objs = {
       "<< /Type /Catalog /Pages 2 0 R /OCProperties << /OCGs [11 0 R 12 0 R] /D << /OFF [12 0 R] >> >> >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -111,6 +122,26 @@ std::string RenderFormsFuzzPDF(const uint8_t* data, size_t size) {
   objs.push_back("<< /Type /OCG /Name (On) >>");
   objs.push_back("<< /Type /OCG /Name (Off) >>");
   objs.push_back("<< /Type /OCMD " + parts[7] + " >>");
+  return AssembleTestPDF(objs);
+}
+
+std::string AnnotationsFuzzPDF(const uint8_t* data, size_t size) {
+  if (size == 0) return std::string();
+  const std::vector<std::string> parts = SplitAtZeros(data, size, 9);
+  std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R /Resources 5 0 R "
+      "/Annots [6 0 R 7 0 R 8 0 R 9 0 R << /Type /Annot " + parts[1] + " >>] >>",
+      Stream("", parts[0]),
+      "<< /XObject << /A 10 0 R /B 11 0 R /C 12 0 R >> /ExtGState << /M << /BM /Multiply /CA 0.5 >> >> >>"};
+  for (size_t a = 0; a < 4; ++a) objs.push_back("<< /Type /Annot " + parts[1 + a] + " >>");
+  for (size_t f = 0; f < 3; ++f) {
+    const std::string& part = parts[5 + f];
+    const size_t cut = std::min(part.find('\n'), part.size());
+    objs.push_back(Stream("/Type /XObject /Subtype /Form " + part.substr(0, cut),
+                          cut < part.size() ? part.substr(cut + 1) : std::string()));
+  }
+  objs.push_back("<< " + parts[8] + " >>");
   return AssembleTestPDF(objs);
 }
 

@@ -21,6 +21,15 @@ std::string RenderTextFuzzPDF(const uint8_t* data, size_t size);
 // without Resources of their own inherit them, so they can draw each other.
 std::string RenderFormsFuzzPDF(const uint8_t* data, size_t size);
 
+// A page with annotations drawn from the input, split at zero bytes: the
+// page content, then the entries of four annotations (objects 6 to 9: Rect,
+// F, AP, AS, BS, Border, C, Name, Subtype as PDF text; each is also listed
+// once more in place), then three appearance streams (10 to 12: the first
+// line holds entries of the form dictionary, the rest is its content) and
+// the entries of a dictionary of states (13). Empty input gives an empty
+// text.
+std::string AnnotationsFuzzPDF(const uint8_t* data, size_t size);
+
 // A page that paints a shading with sh and as a pattern fill, and fills with
 // a tiling pattern (also through a scaled and rotated matrix). The first byte
 // picks the tiling pattern's paint type and the box and steps of its cell,

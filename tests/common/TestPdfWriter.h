@@ -7,3 +7,8 @@
 
 // Writes objects[i] as object i + 1 and returns the whole file.
 std::string AssembleTestPDF(const std::vector<std::string>& objects);
+
+// A stream object: the dictionary's entries (Length added) and the data.
+inline std::string TestStreamObject(const std::string& entries, const std::string& data) {
+  return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+}

@@ -19,10 +19,7 @@
 
 namespace {
 
-std::string Stream(const std::string& dict, const std::string& content) {
-  return "<< " + dict + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-         "\nendstream";
-}
+std::string Stream(const std::string& dict, const std::string& content) { return TestStreamObject(dict, content); }
 
 // A page (object 3, 200 x 200) whose content (4) fills grey; its Annots
 // array and the objects 5, 6, ... are given.
@@ -247,7 +244,7 @@ TEST(Annotations, LinkBorders) {
       ASSERT_EQ(strokes.size(), 1u) << c.name;
       EXPECT_EQ(strokes[0], c.stroke + " clip") << c.name;
     }
-    // The path runs round the rectangle in its stored order.
+    // The path runs round the rectangle from its lower left corner.
     const std::vector<std::string> moves = d.Lines("MoveTo");
     ASSERT_EQ(moves.size(), 2u) << c.name;
     EXPECT_EQ(moves[1], "MoveTo 10 20") << c.name;

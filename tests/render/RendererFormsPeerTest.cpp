@@ -3,17 +3,11 @@
 // by the tolerance rule of ImageCompare.h.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
-#include "render/Kestrel.h"
-#include "platform/Bitmap.h"
-#include "platform/Stream.h"
+#include "tests/render/RenderThroughApi.h"
 
 namespace {
 
@@ -39,25 +33,6 @@ std::string Page(const std::string& content, const std::string& resources,
   return AssembleTestPDF(objs);
 }
 
-bool RenderOurs(const std::string& pdf, int dpi, TRGBImage& image, std::string& error) {
-  TOrvantaPDFLibrary1111 api;
-  TMemoryStream in(pdf);
-  if (api.OpenDocumentStream(in, u"") != 1) return false;
-  TMemoryStream out;
-  if (api.RenderPageToImageStream(1, 0, dpi, out) != 1) return false;
-  error = api.RenderErrorText;
-  out.SetPosition(0);
-  TBitmap bitmap;
-  if (!bitmap.LoadFromStream(out)) return false;
-  image = RGBImageFromBitmap(bitmap);
-  return !image.Empty();
-}
-
-struct Scene {
-  const char* name;
-  std::string pdf;
-};
-
 // Groups 6 (on) and 7 (off by the default configuration), and membership
 // dictionaries over them.
 const char* kOCCatalog = "/OCProperties << /OCGs [6 0 R 7 0 R] /D << /OFF [7 0 R] >> >>";
@@ -73,8 +48,8 @@ const char* kGroupResources =
     "/Properties << /On 6 0 R /Off 7 0 R /AllOn 8 0 R /AnyOn 9 0 R /AnyOff 10 0 R /AllOff 11 0 R "
     "/AllOffOn 12 0 R >>";
 
-std::vector<Scene> Scenes() {
-  std::vector<Scene> s;
+std::vector<TPeerScene> Scenes() {
+  std::vector<TPeerScene> s;
   // A rotated form holding a smaller form, each clipped to its box; the
   // inner one leaves q and a matrix open, which must not reach the page.
   s.push_back({"nested rotated forms",
@@ -146,41 +121,6 @@ std::vector<Scene> Scenes() {
   return s;
 }
 
-std::string WriteTemp(const std::string& bytes) {
-  char path[] = "/tmp/velomira-forms-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return {};
-  const bool ok = write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-  close(fd);
-  return ok ? path : "";
-}
-
-TEST(RendererFormsPeer, PagesMatchAPeer) {
-  for (const Scene& s : Scenes()) {
-    for (int dpi : {72, 150}) {
-      TRGBImage theirs;
-      if (!RenderPDFBytesWithPdftoppm(s.pdf, dpi, theirs)) GTEST_SKIP() << "pdftoppm is not available";
-      TRGBImage ours;
-      std::string error;
-      ASSERT_TRUE(RenderOurs(s.pdf, dpi, ours, error)) << s.name;
-      EXPECT_EQ(error, "") << s.name;
-      double agreement = ImageAgreement(ours, theirs);
-      if (agreement < kMatchShare) {
-        const std::string path = WriteTemp(s.pdf);
-        TRGBImage mutool;
-        if (!path.empty() && RenderWithMutool(path, dpi, mutool)) {
-          agreement = std::max(agreement, ImageAgreement(ours, mutool));
-          SavePPM(mutool, std::string("/tmp/velomira-") + s.name + "-mutool.ppm");
-        }
-        if (!path.empty()) unlink(path.c_str());
-      }
-      EXPECT_GE(agreement, kMatchShare) << s.name << " at " << dpi;
-      if (agreement < kMatchShare) {
-        SavePPM(ours, std::string("/tmp/velomira-") + s.name + "-ours.ppm");
-        SavePPM(theirs, std::string("/tmp/velomira-") + s.name + "-pdftoppm.ppm");
-      }
-    }
-  }
-}
+TEST(RendererFormsPeer, PagesMatchAPeer) { ExpectScenesMatchAPeer(Scenes()); }
 
 }  // namespace

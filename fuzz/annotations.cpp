@@ -1,0 +1,16 @@
+// A page with annotations drawn from the input (see FuzzPages.h for its
+// layout): appearances with states, borders, colours and stamps, through the
+// real document load and the renderer at a small resolution.
+#include <cstddef>
+#include <cstdint>
+
+#include "fuzz/FuzzRender.h"
+#include "tests/common/FuzzPages.h"
+
+// fontconfig keeps its configuration until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  DrawFuzzPage(AnnotationsFuzzPDF(data, size), 36);
+  return 0;
+}
