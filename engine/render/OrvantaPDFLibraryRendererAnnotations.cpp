@@ -15,6 +15,7 @@
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
+#include "render/PDFEPSExport.h"
 #include "render/PDFStampAppearances.h"
 
 namespace {
@@ -148,7 +149,9 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
     SaveGraphicsState(run);
     BeginPathOnce(run);
     AddBoxPath(run, x1, y1, x2, y2);
-    if (FPainter) {
+    if (FOutputMode == omEPS) {
+      FEPSExport->Clip(false);
+    } else if (FPainter) {
       FPainter->SetClip(2);
       FPainter->EndPath();
     }
@@ -165,7 +168,9 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
         R.RestoreGraphicsState(Run, true);
       }
     } leave{*this, run, kept, FInAnnotation};
-    FMatrix = device;
+    // The EPS writer takes the placement; the interpreter stays in page space.
+    if (FOutputMode == omEPS) FEPSExport->ConcatMatrix(a.a, a.b, a.c, a.d, a.e, a.f);
+    else FMatrix = device;
     FParentResources = run.Resources;
     FInAnnotation = true;
     RunContentStream(canvas, stream, reference, {});
@@ -229,7 +234,13 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
       if (dash.size() % 2 == 1) lengths.push_back(l);
     }
     if (negative || !(total > 0)) lengths.clear();
-    if (FPainter) {
+    if (FOutputMode == omEPS) {
+      FEPSExport->SetColor(gs.StrokeColorText);
+      FEPSExport->SetLineWidth(width);
+      FEPSExport->SetLineCap(0);
+      FEPSExport->SetLineJoin(0);
+      FEPSExport->SetDash(lengths, 0);
+    } else if (FPainter) {
       FPainter->SetStrokeColor(gs.StrokeRGB);
       FPainter->SetStrokeAlpha(1.0);
       FPainter->SetLineCap(0);
@@ -252,10 +263,9 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
     // the right: dashes then start where other viewers start them.
     AddBoxPath(run, x1, y1, x2, y2, true);
     if (FOutputMode == omEPS) {
-      if (FPainter) {
-        FPainter->SetClip(1);
-        FPainter->EndPath();
-      }
+      // The border is written like every other line of the picture.
+      if (width != 0) canvas.Stroke();
+      else FEPSExport->Clip(false);
     } else {
       if (FPainter) FPainter->SetClip(2);
       if (width != 0) canvas.Stroke();
@@ -281,7 +291,8 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
       TRun& Run;
       ~TLeave() { R.RestoreGraphicsState(Run, true); }
     } leave{*this, run};
-    FMatrix = device;
+    if (FOutputMode == omEPS) FEPSExport->ConcatMatrix(place.a, place.b, place.c, place.d, place.e, place.f);
+    else FMatrix = device;
     FParentResources = run.Resources;
     RunContentStream(canvas, annot, nullptr, content);
   }

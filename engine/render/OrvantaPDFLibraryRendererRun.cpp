@@ -12,6 +12,7 @@
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/OvpRBinding.h"
 #include "render/PDFBrushwen.h"
+#include "render/PDFEPSExport.h"
 
 namespace {
 
@@ -268,14 +269,18 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   // Clips the content sets outside any q end with it: the annotations over
   // it are not cut by them.
   const bool annotated = page && PDFObjectAs<TPDFArray>(Resolve(PDFObjectAs<TPDFDictionary>(contentObject)->GetValue("Annots")));
-  if (annotated && FPainter) FPainter->SaveState();
+  const bool eps = FOutputMode == omEPS;
+  if (annotated && eps) FEPSExport->SaveState();
+  else if (annotated && FPainter) FPainter->SaveState();
   if (!FSettings.FormFieldsOnly || FInAnnotation) RunLoop(run);
   if (!annotated) return;
   if (run.PathBegun) {
-    if (FPainter) FPainter->EndPath();
+    if (eps) FEPSExport->WriteNewPath();
+    else if (FPainter) FPainter->EndPath();
     run.PathBegun = false;
   }
-  if (FPainter) FPainter->RestoreState();
+  if (eps) FEPSExport->RestoreState();
+  else if (FPainter) FPainter->RestoreState();
   // A failed page gets no annotations over it; a failure of an appearance
   // drawn before the content does not count.
   if (external) DrawAnnotations(run, 1);

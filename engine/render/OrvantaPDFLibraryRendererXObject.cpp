@@ -13,6 +13,7 @@
 #include "core/OrvantaPDFLibraryLimits.h"
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFEPSExport.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/CairoBinding.h"
 #include "render/OvpRBinding.h"
@@ -207,6 +208,12 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
   ConcatMatrix(m, matrix, FMatrix);
   FParentResources = run.Resources;
   SaveGraphicsState(run);
+  if (FOutputMode == omEPS) {
+    // The writer takes the form's matrix; the interpreter stays in the
+    // form's own space.
+    FEPSExport->ConcatMatrix(matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f);
+    m = FMatrix;
+  }
   FMatrix = m;
   if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetMatrix(FMatrix);
 
@@ -214,7 +221,9 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
     // A path left open before Do is not part of the form's clip.
     run.Canvas->BeginPath();
     AddBoxPath(run, x1, y1, x2, y2);
-    if (FPainter) {
+    if (FOutputMode == omEPS) {
+      FEPSExport->Clip(false);
+    } else if (FPainter) {
       FPainter->SetClip(2);
       FPainter->EndPath();
     }
