@@ -3,7 +3,7 @@
 
 Reads each corpus file through `qpdf --qdf` and picks the pages whose
 resources (or annotations) reach objects of a feature: form XObjects, optional
-content, and whatever FEATURES lists. Each picked page is rendered at 150 dpi
+content, annotations, stamps, and whatever FEATURES lists. Each picked page is rendered at 150 dpi
 with `kestrel render`, `pdftoppm` and `mutool draw`, compared by the project's
 tolerance rule (build/bin/page_agreement), and the script reports per feature
 how many files and pages use it, and how many pages match pdftoppm and either
@@ -46,6 +46,12 @@ FEATURES = {
     "meshes": ("Resources", re.compile(rb"/ShadingType\s*[4-7]\b"), None),
     "tiling": ("Resources", re.compile(rb"/PatternType\s*1\b"), None),
     "type3": ("Resources", re.compile(rb"/Subtype\s*/Type3\b"), None),
+    # Annotations: any annotation on the page; stamps with an appearance
+    # stream; stamps without one, which each program draws from its own
+    # pictures (so they are counted apart and are not expected to match).
+    "annots": ("Annots", re.compile(rb"/Rect\s*\["), None),
+    "stamps": ("Annots", re.compile(rb"(?s)\A(?=.*/Subtype\s*/Stamp\b).*/AP\b"), None),
+    "stampsnoap": ("Annots", re.compile(rb"(?s)\A(?!.*/AP\b).*/Subtype\s*/Stamp\b"), None),
 }
 
 OBJ = re.compile(rb"^(\d+) 0 obj\n(.*?)^endobj$", re.M | re.S)
