@@ -103,6 +103,8 @@ TEST(PageText, CaptureCutsRunsByTheFunnelsSwitches) {
       {"TJ kerning", "BT /F1 10 Tf 72 700 Td [(Hel) -50 (lo)] TJ ET", 8, false, "Hello\r\n"},
       {"lines", "BT /F1 10 Tf 72 700 Td (one) Tj 0 -14 Td (two) Tj ET", 8, false, "one\r\ntwo\r\n"},
       {"composite no-break space", "BT /F2 10 Tf 72 700 Td <004100A00042> Tj ET", 8, false, "A B\r\n"},
+      {"off the page", "BT /F1 10 Tf 72 700 Td (Seen) Tj 0 200 Td (Unseen) Tj -101 -300 Td (ABCDEF) Tj ET", 8,
+       false, "Seen\r\nEF\r\n"},
       {"ligature spelled out", "BT /F3 10 Tf 72 700 Td (pro\255le) Tj ET", 8, false, "profile\r\n"},
       {"simple no-break space", "BT /F3 10 Tf 72 700 Td (A\240B) Tj ET", 8, false, "A?B\r\n"},
       {"comment and marked content", "% (x) Tj\n/P <</MCID 0 /A (y)>> BDC BT /F1 10 Tf (A) Tj ET EMC", 8,
