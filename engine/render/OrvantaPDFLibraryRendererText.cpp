@@ -18,6 +18,7 @@
 #include "fonts/OrvantaPDFLibraryFontRasterizer.h"
 #include "fonts/TPDFFontCollection.h"
 #include "fonts/TPDFType3Rasterizer.h"
+#include "images/PDFType3GlyphImage.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
@@ -91,6 +92,7 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
     f.FontMatrix = t3->FontMatrix;
     f.Type3Font = t3->FontDictionary;
     f.GetCharProc = [t3](const std::string& key, std::string& text) { return t3->GetCharProc(key, text); };
+    if (!t3->OnReadInlineImage) t3->OnReadInlineImage = MakeType3ImageReader(*t3);
   }
   f.Reselect = [&fonts](int32_t number) { fonts.SelectFontByNumber(number); };
   f.Widths = d.Widths.data();
@@ -187,13 +189,16 @@ void TPDFRenderer::RunType3Glyph(TRun& run, const TPDFTextFont& font, const std:
     TRun& Run;
     TPDFMatrix Saved;
     const TPDFTextFont& Font;
+    TType3Glyph Glyph;
     ~TRestore() {
       R.FUseInheritedState = false;
       R.RestoreGraphicsState(Run, false);
       R.FMatrix = Saved;
+      R.FType3Glyph = Glyph;
       if (Font.Reselect) Font.Reselect(Font.ObjectNumber);
     }
-  } restore{*this, run, saved, font};
+  } restore{*this, run, saved, font, FType3Glyph};
+  FType3Glyph = {dynamic_cast<TPDFType3Rasterizer*>(font.Rasterizer), &key, text.data()};
   FMatrix = glyphMatrix;
   FUseInheritedState = true;
   FInheritedState = run.GState;
