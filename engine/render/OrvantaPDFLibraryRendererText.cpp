@@ -22,6 +22,7 @@
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
+#include "render/PDFBrushwenBackend.h"
 #include "render/PDFTextFont.h"
 
 namespace {
@@ -74,6 +75,29 @@ class TClipCollector : public TPDFGenericCanvas {
 };
 
 std::string NumberKey(const char* prefix, int64_t n) { return prefix + std::to_string(n); }
+
+// Records a glyph's outline and nothing else.
+class TShapeRecorder final : public TPDFGenericCanvas {
+ public:
+  TPDFGenericShape Shape;
+  bool Painted = false;  // the rasteriser painted or drew an image itself
+
+  void BeginPath() override {}
+  void MoveTo(double x, double y) override { Shape.MoveTo(x, y); }
+  void LineTo(double x, double y) override { Shape.LineTo(x, y); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    Shape.CurveTo(x1, y1, x2, y2, x3, y3);
+  }
+  void QuadCurveTo(double x1, double y1, double x2, double y2) override { Shape.QuadCurveTo(x1, y1, x2, y2); }
+  void ClosePath() override { Shape.ClosePath(); }
+  void Stroke() override { Painted = true; }
+  void Fill() override { Painted = true; }
+  void FillAndStroke() override { Painted = true; }
+  void DrawImageWithMatrix(TGraphic*, double, double, double, double, double, double) override { Painted = true; }
+};
+
+// Glyph origins past the whole pixel are kept in quarters.
+constexpr double kGlyphSubpixels = 4;
 
 }  // namespace
 
@@ -416,8 +440,43 @@ void TPDFRenderer::ShowText(TRun& run) {
   if (clips) run.TextClipUsed = true;
   const bool draws = run.ContentVisible && (font.Rasterizer || font.Type3);
 
+  // Plain filled text on a painter that keeps glyph masks: each glyph is
+  // painted from its mask, made the first time the glyph is met at that size
+  // and quarter pixel. Glyphs too large for a mask are filled as paths.
+  const bool masks = draws && fills && !strokes && !clips && !font.Type3 && font.Rasterizer &&
+                     U != 0 && FOutputMode == omBitmap && FPainter && run.Canvas == FPainter.get() &&
+                     !FSettings.GlyphFontsGDIPlus && !gs.FillPattern && FPainter->HasGlyphMasks() &&
+                     std::isfinite(M.a) && std::isfinite(M.b) && std::isfinite(M.c) && std::isfinite(M.d);
+  TPDFGlyphMaskKey maskKey;
+  if (masks) {
+    ApplyFillState(run, 1);
+    maskKey.Font = font.Rasterizer;
+    maskKey.A = M.a, maskKey.B = M.b, maskKey.C = M.c, maskKey.D = M.d;
+    maskKey.Rule = 1;
+  }
+  auto drawMasked = [&](double gx, double gy, const std::string& key) {
+    // The rasteriser puts the glyph origin at M (gx, gy): its positions are
+    // scaled by its glyph scale, which place undoes.
+    const TPDFPoint o = TransformByMatrix(M, TPDFPoint{gx, gy});
+    if (!(std::fabs(o.x) < 1e7 && std::fabs(o.y) < 1e7)) return false;
+    double ix = std::floor(o.x), iy = std::floor(o.y);
+    double sx = std::round((o.x - ix) * kGlyphSubpixels), sy = std::round((o.y - iy) * kGlyphSubpixels);
+    if (sx >= kGlyphSubpixels) sx = 0, ix += 1;
+    if (sy >= kGlyphSubpixels) sy = 0, iy += 1;
+    maskKey.Glyph = key;
+    maskKey.SubX = uint8_t(sx);
+    maskKey.SubY = uint8_t(sy);
+    if (FPainter->FillGlyphMask(maskKey, int32_t(ix), int32_t(iy))) return true;
+    TShapeRecorder recorder;
+    double zx = 0, zy = 0;
+    font.Rasterizer->DrawGlyph(zx, zy, &recorder,
+                               {M.a, M.b, M.c, M.d, sx / kGlyphSubpixels, sy / kGlyphSubpixels}, key, false);
+    return !recorder.Painted && FPainter->AddGlyphMask(maskKey, recorder.Shape, int32_t(ix), int32_t(iy));
+  };
+
   auto drawGlyph = [&](double gx, double gy, const std::string& key) {
     if (!draws) return;
+    if (masks && drawMasked(gx, gy, key)) return;
     if (font.Type3) {
       // Invisible text stays invisible, whatever its procedures paint.
       if (mode == 3 || mode == 7) return;
