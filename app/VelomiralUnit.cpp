@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -16,6 +17,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -28,6 +30,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -40,6 +43,8 @@
 #include "app/HotKeySettingsUnit.h"
 #include "app/QuickSaveNames.h"
 #include "app/SaveSettingsUnit.h"
+#include "app/SendTo.h"
+#include "app/EmailSettingsUnit.h"
 #include "app/TiffWriter.h"
 #include "app/TipsOfTheDay.h"
 #include "app/Unit2.h"
@@ -223,13 +228,22 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   BoxScrollBar->setSingleStep(12);
   BoxScrollBar->setFocusPolicy(Qt::NoFocus);
   BoxScrollBar->hide();
-  connect(BoxScrollBar, &QScrollBar::valueChanged, this, [this](int value) { Image1->move(Image1->x(), -value); });
-  connect(ScrollBox1, &TPageBox::Wheel, this, &TForm1::WheelOverPage);
+  connect(BoxScrollBar.data(), &QScrollBar::valueChanged, this,
+          [this](int value) { Image1->move(Image1->x(), -value); });
+  connect(ScrollBox1.data(), &TPageBox::Wheel, this, &TForm1::WheelOverPage);
   // A resize of the page area refits the page; one to the size the page was
   // last fitted to (the window being shown, say) would only draw it again.
-  connect(ScrollBox1, &TPageBox::Resized, this, [this] {
+  connect(ScrollBox1.data(), &TPageBox::Resized, this, [this] {
     if (ScrollBox1->size() != fittedBoxSize_) FormResize();
   });
+  Label1 = new QLabel(this);
+  QFont labelFont(QStringLiteral("Sans Serif"));
+  labelFont.setStyleHint(QFont::SansSerif);
+  labelFont.setPixelSize(15);
+  labelFont.setBold(true);
+  Label1->setFont(labelFont);
+  Label1->setAttribute(Qt::WA_TranslucentBackground);
+  Label1->hide();
   BuildMenus();
   BuildToolBar();
   BuildStatusBar();
@@ -252,11 +266,7 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   SilentModeItem->setChecked(Settings.SilentMode);
   MaximizeMainItem->setChecked(Settings.MaximizeMainWindow);
   MaximizePreviewItem->setChecked(Settings.MaximizePreviewWindow);
-  const int emailImages[] = {20, 19, 33};
-  if (Settings.EmailProgram >= 0 && Settings.EmailProgram <= 2) {
-    EmailButtonImage = emailImages[Settings.EmailProgram];
-    EmailButton->setIcon(ToolbarImage(EmailButtonImage, style()));
-  }
+  ShowEmailProgram();
   ShowQuickSaveState();
   if (!Settings.Keys.isEmpty() && Settings.Keys != kDefaultKeysText) ApplyShortcutKeys();
   if (Settings.MaximizeMainWindow) setWindowState(windowState() | Qt::WindowMaximized);
@@ -290,7 +300,22 @@ void TForm1::closeEvent(QCloseEvent* event) {
   Settings.MaximizeMainWindow = MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow;
   Settings.MaximizePreviewWindow =
       MaximizePreviewItem ? MaximizePreviewItem->isChecked() : Settings.MaximizePreviewWindow;
+  if (SlideShowActive) {
+    // The show took the bars away, not the user: the next start looks as before it.
+    Settings.MenuBarTicked = true;
+    Settings.ToolBarTicked = keptOptions_.toolBar;
+    Settings.StatusBarTicked = keptOptions_.statusBar;
+    Settings.MaximizeMainWindow = keptOptions_.maximizeMain;
+    Settings.MaximizePreviewWindow = keptOptions_.maximizePreview;
+  }
   Sound->Stop();
+  // A mail program still being opened outlives the window.
+  for (const QPointer<QProcess>& process : MailProcesses) {
+    if (process && process->state() != QProcess::NotRunning) {
+      process->disconnect(this);
+      process->setParent(nullptr);
+    }
+  }
   if (!Settings.Save(*store_)) {
     Notify(QStringLiteral("The settings could not be saved to %1.").arg(store_->fileName()));
   }
@@ -329,7 +354,7 @@ void TForm1::BuildMenus() {
   connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
 
   QMenu* view = bar->addMenu(QStringLiteral("&View"));
-  AddCommand(view, QStringLiteral("&Full Screen"), K(), nullptr);
+  FullScreenItem = AddCommand(view, QStringLiteral("&Full Screen"), K(), &TForm1::FullScreen);
   AddCommand(view, QStringLiteral("Zoom &In"), K(Qt::Key_Insert), &TForm1::ZoomIn);
   AddCommand(view, QStringLiteral("Zoom &Out"), K(Qt::Key_Delete), &TForm1::ZoomOut);
   AddCommand(view, QStringLiteral("Zoom &To..."), K(Qt::CTRL | Qt::Key_T), &TForm1::ZoomTo);
@@ -379,15 +404,18 @@ void TForm1::BuildMenus() {
                                     &SendtoIllustrator1, &SendtoCorel1};
   int slot = 0;
   for (const auto& [caption, key] : sendItems) {
-    *sendSlots[slot++] = AddCommand(send, QString::fromLatin1(caption), K(Qt::CTRL | Qt::ALT | key), nullptr);
+    QAction* item = send->addAction(QString::fromLatin1(caption));
+    item->setShortcut(K(Qt::CTRL | Qt::ALT | key));
+    connect(item, &QAction::triggered, this, [this, target = slot] { SendToProgram(target); });
+    *sendSlots[slot++] = item;
   }
-  Sendasemailattachment1 =
-      AddCommand(send, QStringLiteral("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E), nullptr);
+  Sendasemailattachment1 = AddCommand(send, QStringLiteral("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E),
+                                      &TForm1::SendAsEmailAttachment);
 
   QMenu* options = bar->addMenu(QStringLiteral("&Options"));
   AddCommand(options, QStringLiteral("&General Settings..."), K(), &TForm1::GeneralSettings);
   AddCommand(options, QStringLiteral("&Hotkey Settings..."), K(), &TForm1::HotkeySettings);
-  AddCommand(options, QStringLiteral("Email Settings..."), K(), nullptr);
+  AddCommand(options, QStringLiteral("Email Settings..."), K(), &TForm1::EmailSettings);
   SilentModeItem = options->addAction(QStringLiteral("Silent Mode"));
   SilentModeItem->setCheckable(true);
   connect(SilentModeItem, &QAction::toggled, this, [this](bool on) { Settings.SilentMode = on; });
@@ -399,7 +427,7 @@ void TForm1::BuildMenus() {
           [this] { Launch(TLauncher::BatchWizard); });
   connect(tools->addAction(QStringLiteral("Split && &Merge PDF...")), &QAction::triggered, this,
           [this] { Launch(TLauncher::SplitMerge); });
-  AddCommand(tools, QStringLiteral("&Slide Show"), K(), nullptr);
+  SlideShowItem = AddCommand(tools, QStringLiteral("&Slide Show"), K(), &TForm1::SlideShow);
   AddCommand(tools, QStringLiteral("&Associate PDF extension"), K(), &TForm1::AssociatePdfExtension);
 
   QMenu* window = bar->addMenu(QStringLiteral("&Window"));
@@ -442,7 +470,7 @@ void TForm1::BuildToolBar() {
     }
     return a;
   };
-  button(QStringLiteral("Open"), 0, [this] { Open(true); });
+  OpenButton = button(QStringLiteral("Open"), 0, [this] { Open(true); });
   button(QStringLiteral("Print"), 1, nullptr);
   button(QStringLiteral("Document Properties"), 2, nullptr);
   AdvToolBar1->addSeparator();
@@ -468,11 +496,11 @@ void TForm1::BuildToolBar() {
   button(QStringLiteral("Fit Page"), 17, [this] { FitPage(); });
   button(QStringLiteral("Fit Width"), 18, [this] { FitWidth(); });
   AdvToolBar1->addSeparator();
-  int image = 25;
-  for (const char* hint : {"Send to Word", "Send to Excel", "Send to PowerPoint", "Send to Visio", "Send to Publisher",
-                           "Send to Photoshop", "Send to Illustrator", "Send to CorelDRAW", "Send to Email"}) {
-    EmailButton = button(QString::fromLatin1(hint), image++, nullptr);
+  for (int target = 0; target < SendTo::kTargetCount; ++target) {
+    button(QString::fromLatin1(SendTo::kTargets[target].hint), SendTo::kTargets[target].toolImage,
+           [this, target] { SendToProgram(target); });
   }
+  EmailButton = button(QStringLiteral("Send to Email"), 33, [this] { SendAsEmailAttachment(); });
   AdvToolBar1->addSeparator();
   button(QStringLiteral("General Settings"), 21, [this] { GeneralSettings(); });
   button(QStringLiteral("Exit"), 24, [this] { close(); });
@@ -545,6 +573,106 @@ void TForm1::ToggleMaximizeMainWindow() {
   }
 }
 
+// ---- Full screen and slide show ----
+
+void TForm1::FullScreen() { showMaximized(); }
+
+void TForm1::SlideShow() {
+  OpenButton->setEnabled(false);
+  if (Label1->isVisible() || SlideShowActive) return;
+  if (DocumentFileName.isEmpty()) Open(true);
+  showMaximized();
+  if (FitMode == 3) FitPage();
+  keptOptions_ = {Settings.ToolBarTicked, Settings.StatusBarTicked,
+                  MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow,
+                  MaximizePreviewItem ? MaximizePreviewItem->isChecked() : Settings.MaximizePreviewWindow};
+  SlideShowActive = true;
+  // The page leaves its area for the window itself; the area, and the page
+  // scroll bar in it, go.
+  const QPoint at = Image1->pos();
+  Image1->setParent(this);
+  Image1->move(at.x(), AdvToolBar1->height() + 2);
+  Image1->show();
+  DestroyPageScrollBar();
+  delete ScrollBox1.data();
+  // The status bar goes whatever its state; the menu bar is destroyed.
+  statusBar()->hide();
+  ToggleMenuBar();
+  // The toolbar leaves its dock and is placed by hand below the page.
+  removeToolBar(AdvToolBar1);
+  AdvToolBar1->setParent(this);
+  AdvToolBar1->setVisible(keptOptions_.toolBar);
+  // No caption bar. The flag goes to the window system directly: through
+  // setWindowFlags the window would be hidden and shown again, and a window
+  // manager forgets the maximised state of a window it saw withdrawn.
+  const Qt::WindowFlags flags = windowFlags() | Qt::FramelessWindowHint;
+  overrideWindowFlags(flags);
+  if (QWindow* handle = windowHandle()) handle->setFlags(flags);
+  show();
+  Label1->show();
+  ActualSize();
+  FormResize();
+  PlaceSlideShow();
+  // The keys reach the show whatever has the focus, or when nothing has.
+  qApp->installEventFilter(this);
+  activateWindow();
+}
+
+void TForm1::PlaceSlideShow() {
+  if (!SlideShowActive) return;
+  Label1->setText(PageText());
+  Label1->adjustSize();
+  Label1->move((width() - Label1->width()) / 2, 8);
+  Label1->raise();
+  const int bar = AdvToolBar1->isVisible() ? AdvToolBar1->height() : 0;
+  if (!Picture.isNull()) Image1->resize(Picture.width(), Image1->height());
+  Image1->move((width() - Image1->width()) / 2, bar + 2);
+  Image1->raise();
+  AdvToolBar1->resize(AdvToolBar1->sizeHint());
+  AdvToolBar1->move((width() - AdvToolBar1->width()) / 2, Image1->y() + Image1->height() + 1);
+  AdvToolBar1->raise();
+}
+
+bool TForm1::SlideShowKey(int key) {
+  if (!Label1->isVisible()) return false;
+  switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      NextPage();
+      return true;
+    case Qt::Key_Backspace:
+      PreviousPage();
+      return true;
+    case Qt::Key_Home:
+      FirstPage();
+      return true;
+    case Qt::Key_End:
+      LastPage();
+      return true;
+    case Qt::Key_Escape:
+      close();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    if (SlideShowKey(static_cast<QKeyEvent*>(event)->key())) return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!SlideShowActive) return;
+  FormResize();
+  PlaceSlideShow();
+}
+
 // ---- Opening and closing ----
 
 void TForm1::Open(bool fromDialog) {
@@ -604,8 +732,8 @@ void TForm1::Open(bool fromDialog) {
   PageCount = PdfApi->GetPageTotal();
   if (PageCount <= 0) PageCount = 1;
   CurrentPage = 1;
-  if (PageCount >= 2) CreatePageScrollBar();
-  BoxScrollBar->setVisible(PageCount < 2);
+  if (PageCount >= 2 && ScrollBox1) CreatePageScrollBar();
+  if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2);
   DocumentBasePath = ViewGeometry::DocumentBase(QString::fromStdU16String(PlatformTempFolder()), DocumentFileName);
   PageShown = true;
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
@@ -618,7 +746,7 @@ void TForm1::Open(bool fromDialog) {
   OpenPictureHeight = Picture.height();
   OpenPictureWidth = Picture.width();
   setWindowTitle(ProductName + QStringLiteral(" - [") + shortName + u']');
-  {
+  if (ScrollBox1) {
     const QSignalBlocker fittedNext(ScrollBox1);  // Fit Width below fits the page
     ScrollBox1->show();
   }
@@ -633,9 +761,9 @@ void TForm1::CloseDocument() {
   Image1->clear();
   Picture = QImage();
   setWindowTitle(ProductName);
-  ScrollBox1->hide();
+  if (ScrollBox1) ScrollBox1->hide();
   DestroyPageScrollBar();
-  BoxScrollBar->hide();
+  if (BoxScrollBar) BoxScrollBar->hide();
   PageCount = 0;
   CurrentPage = 0;
   DocumentFileName.clear();
@@ -665,6 +793,12 @@ int TForm1::ControlDpi() {
 }
 
 QSize TForm1::FittedSize() const {
+  if (!ScrollBox1) {
+    // The slide show: the window less a margin, the toolbar's row above the
+    // page and the toolbar itself below it.
+    const int bar = AdvToolBar1->isVisible() ? AdvToolBar1->height() + 2 : 0;
+    return {std::max(width() - 30, 1), std::max(height() - 2 * bar - 39, 1)};
+  }
   // Room for the page scroll bar on the right and a small border.
   const int w = ScrollBox1->width() - 24;
   const int h = ScrollBox1->height() - 4;
@@ -719,13 +853,14 @@ void TForm1::RenderCurrentPage() {
   }
   if (FitMode == 3) Image1->move(0, 2);
   SyncBoxScrollBar();
+  PlaceSlideShow();
   if (lastRenderOk_) ShowStatus(kReady);
   StoreCleanPage();
 }
 
 void TForm1::FormResize() {
-  if (!ScrollBox1 || !PdfApi) return;
-  fittedBoxSize_ = ScrollBox1->size();
+  if (!PdfApi) return;
+  if (ScrollBox1) fittedBoxSize_ = ScrollBox1->size();
   centralWidget()->update();
   if (ZoomState == 777) {
     Image1->resize(ViewGeometry::ZoomedSize(Image1->size(), ZoomPercent, BitmapLimits));
@@ -743,7 +878,7 @@ void TForm1::FormResize() {
   }
   RenderSelectedPage();
   StoreCleanPage();
-  if (SlideShowActive) return;
+  if (SlideShowActive || !ScrollBox1) return;
   Image1->move(0, 0);
   PanMinLeft = ScrollBox1->width() - Image1->width();
   PanMinTop = ScrollBox1->height() - Image1->height();
@@ -771,7 +906,8 @@ void TForm1::ActualSize() {
   FitMode = 2;
   if (Picture.isNull()) return;
   Image1->resize(Picture.width(), Image1->height());
-  Image1->move((ScrollBox1->width() - Image1->width()) / 2, Image1->y());
+  const int room = ScrollBox1 ? ScrollBox1->width() : width();
+  Image1->move((room - Image1->width()) / 2, Image1->y());
 }
 
 void TForm1::ZoomIn() {
@@ -925,7 +1061,7 @@ void TForm1::DestroyPageScrollBar() {
 }
 
 void TForm1::SyncBoxScrollBar() {
-  if (BoxScrollBar->isHidden()) return;
+  if (!BoxScrollBar || !ScrollBox1 || BoxScrollBar->isHidden()) return;
   const int w = BoxScrollBar->sizeHint().width();
   BoxScrollBar->setGeometry(ScrollBox1->width() - w - 1, 0, w, ScrollBox1->height());
   BoxScrollBar->raise();
@@ -936,7 +1072,7 @@ void TForm1::SyncBoxScrollBar() {
 }
 
 void TForm1::PlacePageScrollBar() {
-  if (PageCount <= 1 || !PageScrollBar) return;
+  if (PageCount <= 1 || !PageScrollBar || !ScrollBox1) return;
   const int w = PageScrollBar->sizeHint().width();
   PageScrollBar->setGeometry(ScrollBox1->width() - w - 1, 0, w, ScrollBox1->height());
   PageScrollBar->raise();
@@ -1264,6 +1400,176 @@ void TForm1::Launch(DesktopIntegration::TLauncher launcher) {
   if (opener.isEmpty() || !QProcess::startDetached(opener, {target.url.toString(QUrl::FullyEncoded)})) {
     QDesktopServices::openUrl(target.url);
   }
+}
+
+// ---- Sending to other programs and by e-mail ----
+
+QString TForm1::TempFolder() const { return QString::fromStdU16String(PlatformTempFolder()); }
+
+void TForm1::ShowEmailProgram() {
+  const int emailImages[] = {20, 19, 33};
+  if (Settings.EmailProgram < 0 || Settings.EmailProgram > 2) return;
+  EmailButtonImage = emailImages[Settings.EmailProgram];
+  EmailButton->setIcon(ToolbarImage(EmailButtonImage, style()));
+}
+
+void TForm1::EmailSettings() {
+  TEmailSettingsForm form(*this);
+  form.lblEmailMsg->setText(
+      form.lblEmailMsg->text().replace(QStringLiteral("<%APPNAME%>"), ProductName, Qt::CaseInsensitive));
+  dialogs_->RunModal(form);
+}
+
+bool TForm1::ExportToFile(const QString& fileName, int k, bool quiet, int& width, int& height, QString& error) {
+  if (DocumentBasePath.isEmpty() || fileName.isEmpty()) {
+    error = QStringLiteral("no document is open");
+    return false;
+  }
+  const QRect area = CropRect();
+  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
+  QString name = fileName;
+  QString message;
+  if (!WriteOutput(name, k, 0, message, error)) return false;
+  if (k >= 2 && cropArea) {
+    const QSize written = QImageReader(name).size();
+    if (written.isValid()) {
+      width = written.width();
+      height = written.height();
+    }
+  } else if (k >= 2) {
+    PdfApi->ChooseUnits(TKestrel::kUnitInches);
+    width = RoundEven(PageWidthInches() * DisplayDpi);
+    height = RoundEven(PageHeightInches() * DisplayDpi);
+    message = QStringLiteral("Created file ") + name;
+  }
+  ShowStatus(message, quiet);
+  return true;
+}
+
+namespace {
+
+// The private folder's files go to other programs, so they are made there
+// under names nobody else can take first.
+QString StampedFileOrSay(TForm1& form, TViewerDialogs& dialogs, const QString& extension) {
+  const QString folder = form.TempFolder();
+  QString error;
+  const QString name = folder.isEmpty() ? QString() : SendTo::CreateStampedFile(folder, form.Clock(), extension, error);
+  if (name.isEmpty()) {
+    const QByteArray base = qgetenv("TMPDIR");
+    dialogs.ShowMessage(&form, form.ProductName,
+                        folder.isEmpty()
+                            ? QStringLiteral("No private temporary folder could be made in %1; nothing was sent.")
+                                  .arg(base.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(base))
+                            : QStringLiteral("No file could be made in %1 (%2); nothing was sent.").arg(folder, error));
+  }
+  return name;
+}
+
+}  // namespace
+
+void TForm1::SendToProgram(int index) {
+  if (index < 0 || index >= SendTo::kTargetCount || DocumentBasePath.isEmpty()) return;
+  const SendTo::TTarget& target = SendTo::kTargets[index];
+  const QString programName = QString::fromLatin1(target.programName);
+  if (index == SendTo::Publisher) DropEmptySelection();
+  const QString program = QStandardPaths::findExecutable(QString::fromLatin1(target.program));
+  if (program.isEmpty()) {
+    dialogs_->ShowMessage(this, ProductName, programName + u' ' + QStringLiteral("is not installed."));
+    return;
+  }
+  ShowStatus(QStringLiteral("Connecting to ") + programName + u' ' + QStringLiteral("..."));
+  DropEmptySelection();
+  if (index == SendTo::Visio) CopyAsImage(true);
+  const QString png = StampedFileOrSay(*this, *dialogs_, QStringLiteral("png"));
+  if (png.isEmpty()) return;
+  int w = 0, h = 0;
+  QString error;
+  if (!ExportToFile(png, 4, true, w, h, error)) {
+    QFile::remove(png);
+    dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.").arg(png, error));
+    return;
+  }
+  QString file = png;
+  if (target.kind != SendTo::TFlatKind::None) {
+    QFile picture(png);
+    const QByteArray bytes = picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
+    file = StampedFileOrSay(*this, *dialogs_, SendTo::FlatExtension(target.kind));
+    if (file.isEmpty()) return;
+    QSaveFile flat(file);
+    const QByteArray document =
+        SendTo::FlatDocument(target.kind, bytes, QSize(w, h), target.leftPoints, target.topPoints);
+    if (bytes.isEmpty() || !flat.open(QIODevice::WriteOnly) || flat.write(document) != document.size() ||
+        !flat.commit()) {
+      QFile::remove(file);
+      dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.")
+                                                   .arg(file, bytes.isEmpty() ? picture.errorString() : flat.errorString()));
+      return;
+    }
+  }
+  // Started on its own, with its arguments as they are: no shell sees the names.
+  if (!QProcess::startDetached(program, SendTo::ProgramArguments(target, file))) {
+    dialogs_->ShowMessage(this, ProductName,
+                          QStringLiteral("%1 could not be started (%2); the picture is in %3.").arg(programName, program, file));
+    return;
+  }
+  ShowStatus(kReady);
+}
+
+void TForm1::SendAsEmailAttachment() {
+  if (DocumentBasePath.isEmpty()) return;
+  DropEmptySelection();
+  ShowStatus(QStringLiteral("Connecting to email client software ..."));
+  int k = Settings.EmailPicture + 2;
+  if (FileTypeExtension(k).isEmpty()) k = 2;
+  const QString file = StampedFileOrSay(*this, *dialogs_, FileTypeExtension(k));
+  if (file.isEmpty()) {
+    ShowStatus(kReady);
+    return;
+  }
+  int w = 0, h = 0;
+  QString error;
+  if (!ExportToFile(file, k, true, w, h, error)) {
+    QFile::remove(file);
+    dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.").arg(file, error));
+    ShowStatus(kReady);
+    return;
+  }
+  if (Settings.EmailProgram < 0) Settings.EmailProgram = DetectMailClient();
+  // Notes and Outlook have no counterpart here: their choice mails like the other.
+  if (Settings.EmailProgram >= 0 && Settings.EmailProgram <= 2) {
+    const QString mailer = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (mailer.isEmpty()) {
+      dialogs_->ShowMessage(this, ProductName,
+                            QStringLiteral("xdg-email is not installed (package xdg-utils); the picture is in %1.").arg(file));
+    } else {
+      // The mail program may take its time: its answer is read when it comes.
+      auto* process = new QProcess(this);
+      process->setProgram(mailer);
+      process->setArguments(SendTo::MailArguments(file));
+      process->setStandardInputFile(QProcess::nullDevice());
+      connect(process, &QProcess::errorOccurred, this, [this, process, file](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        dialogs_->ShowMessage(this, ProductName,
+                              QStringLiteral("xdg-email could not be started (%1); the picture is in %2.")
+                                  .arg(process->errorString(), file));
+        process->deleteLater();
+      });
+      connect(process, &QProcess::finished, this, [this, process, file](int status, QProcess::ExitStatus how) {
+        if (how != QProcess::NormalExit || status != 0) {
+          dialogs_->ShowMessage(this, ProductName,
+                                QStringLiteral("The mail program could not be opened: %1; the picture is in %2.")
+                                    .arg(how == QProcess::NormalExit ? SendTo::MailExitReason(status)
+                                                                     : QStringLiteral("xdg-email crashed"),
+                                         file));
+        }
+        process->deleteLater();
+      });
+      process->start();
+      MailProcesses.removeIf([](const QPointer<QProcess>& p) { return p.isNull(); });
+      MailProcesses.append(process);
+    }
+  }
+  ShowStatus(kReady);
 }
 
 // ---- Save As and the output steps ----
