@@ -403,7 +403,7 @@ void SendTest::failuresAreReported() {
            qPrintable(dialogs_->messages.first()));
   // A format that cannot be written: said, and no file left behind.
   qputenv("PATH", QFile::encodeName(fakes_ + u':' + realPath_));
-  w->Settings.EmailPicture = 4;  // EPS
+  w->Settings.EmailPicture = 5;  // WMF
   dialogs_->messages.clear();
   const int before = QDir(w->TempFolder()).entryList(QDir::Files).size();
   w->SendAsEmailAttachment();
