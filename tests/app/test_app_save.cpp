@@ -157,6 +157,7 @@ void SaveTest::cropAreaInEachFormat_data() {
   QTest::newRow("png") << 4 << "crop.png" << QByteArray("png");
   QTest::newRow("bmp") << 5 << "crop.bmp" << QByteArray("bmp");
   QTest::newRow("jpeg") << 2 << "crop.jpg" << QByteArray("jpeg");
+  QTest::newRow("gif") << 3 << "crop.gif" << QByteArray("gif");
 }
 
 void SaveTest::cropAreaInEachFormat() {
@@ -177,6 +178,17 @@ void SaveTest::cropAreaInEachFormat() {
   const QImage expected = RenderAt(*w, w->DisplayDpi).copy(30, 40, 120, 50);
   if (format == "jpeg") {
     QCOMPARE(QImageReader(dialogs_->saveName).size(), expected.size());
+  } else if (format == "gif") {
+    // At most 256 colours: each pixel near the rendered one.
+    int worst = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+      for (int x = 0; x < expected.width(); ++x) {
+        const QColor a = saved.pixelColor(x, y), b = expected.pixelColor(x, y);
+        worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                          std::abs(a.blue() - b.blue())});
+      }
+    }
+    QVERIFY2(worst <= 48, qPrintable(QString::number(worst)));
   } else {
     QCOMPARE(saved, expected);
   }
@@ -208,7 +220,7 @@ void SaveTest::pageKeepsTheFormatsExtension() {
 void SaveTest::formatsNotWrittenYet() {
   auto w = MakeWindow();
   Select(*w, QPoint(10, 10), QPoint(60, 60));
-  for (int k : {3, 6, 7, 8}) {
+  for (int k : {6, 7, 8}) {
     dialogs_->messages.clear();
     dialogs_->saveFilter = k;
     dialogs_->saveName = dir_.filePath("out." + FileTypeExtension(k));
