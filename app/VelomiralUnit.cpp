@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -28,6 +29,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
@@ -224,13 +226,22 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   BoxScrollBar->setSingleStep(12);
   BoxScrollBar->setFocusPolicy(Qt::NoFocus);
   BoxScrollBar->hide();
-  connect(BoxScrollBar, &QScrollBar::valueChanged, this, [this](int value) { Image1->move(Image1->x(), -value); });
-  connect(ScrollBox1, &TPageBox::Wheel, this, &TForm1::WheelOverPage);
+  connect(BoxScrollBar.data(), &QScrollBar::valueChanged, this,
+          [this](int value) { Image1->move(Image1->x(), -value); });
+  connect(ScrollBox1.data(), &TPageBox::Wheel, this, &TForm1::WheelOverPage);
   // A resize of the page area refits the page; one to the size the page was
   // last fitted to (the window being shown, say) would only draw it again.
-  connect(ScrollBox1, &TPageBox::Resized, this, [this] {
+  connect(ScrollBox1.data(), &TPageBox::Resized, this, [this] {
     if (ScrollBox1->size() != fittedBoxSize_) FormResize();
   });
+  Label1 = new QLabel(this);
+  QFont labelFont(QStringLiteral("Sans Serif"));
+  labelFont.setStyleHint(QFont::SansSerif);
+  labelFont.setPixelSize(15);
+  labelFont.setBold(true);
+  Label1->setFont(labelFont);
+  Label1->setAttribute(Qt::WA_TranslucentBackground);
+  Label1->hide();
   BuildMenus();
   BuildToolBar();
   BuildStatusBar();
@@ -291,6 +302,14 @@ void TForm1::closeEvent(QCloseEvent* event) {
   Settings.MaximizeMainWindow = MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow;
   Settings.MaximizePreviewWindow =
       MaximizePreviewItem ? MaximizePreviewItem->isChecked() : Settings.MaximizePreviewWindow;
+  if (SlideShowActive) {
+    // The show took the bars away, not the user: the next start looks as before it.
+    Settings.MenuBarTicked = true;
+    Settings.ToolBarTicked = keptOptions_.toolBar;
+    Settings.StatusBarTicked = keptOptions_.statusBar;
+    Settings.MaximizeMainWindow = keptOptions_.maximizeMain;
+    Settings.MaximizePreviewWindow = keptOptions_.maximizePreview;
+  }
   Sound->Stop();
   if (!Settings.Save(*store_)) {
     Notify(QStringLiteral("The settings could not be saved to %1.").arg(store_->fileName()));
@@ -330,7 +349,7 @@ void TForm1::BuildMenus() {
   connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
 
   QMenu* view = bar->addMenu(QStringLiteral("&View"));
-  AddCommand(view, QStringLiteral("&Full Screen"), K(), nullptr);
+  FullScreenItem = AddCommand(view, QStringLiteral("&Full Screen"), K(), &TForm1::FullScreen);
   AddCommand(view, QStringLiteral("Zoom &In"), K(Qt::Key_Insert), &TForm1::ZoomIn);
   AddCommand(view, QStringLiteral("Zoom &Out"), K(Qt::Key_Delete), &TForm1::ZoomOut);
   AddCommand(view, QStringLiteral("Zoom &To..."), K(Qt::CTRL | Qt::Key_T), &TForm1::ZoomTo);
@@ -400,7 +419,7 @@ void TForm1::BuildMenus() {
           [this] { Launch(TLauncher::BatchWizard); });
   connect(tools->addAction(QStringLiteral("Split && &Merge PDF...")), &QAction::triggered, this,
           [this] { Launch(TLauncher::SplitMerge); });
-  AddCommand(tools, QStringLiteral("&Slide Show"), K(), nullptr);
+  SlideShowItem = AddCommand(tools, QStringLiteral("&Slide Show"), K(), &TForm1::SlideShow);
   AddCommand(tools, QStringLiteral("&Associate PDF extension"), K(), &TForm1::AssociatePdfExtension);
 
   QMenu* window = bar->addMenu(QStringLiteral("&Window"));
@@ -443,7 +462,7 @@ void TForm1::BuildToolBar() {
     }
     return a;
   };
-  button(QStringLiteral("Open"), 0, [this] { Open(true); });
+  OpenButton = button(QStringLiteral("Open"), 0, [this] { Open(true); });
   button(QStringLiteral("Print"), 1, nullptr);
   button(QStringLiteral("Document Properties"), 2, nullptr);
   AdvToolBar1->addSeparator();
@@ -546,6 +565,106 @@ void TForm1::ToggleMaximizeMainWindow() {
   }
 }
 
+// ---- Full screen and slide show ----
+
+void TForm1::FullScreen() { showMaximized(); }
+
+void TForm1::SlideShow() {
+  OpenButton->setEnabled(false);
+  if (Label1->isVisible() || SlideShowActive) return;
+  if (DocumentFileName.isEmpty()) Open(true);
+  showMaximized();
+  if (FitMode == 3) FitPage();
+  keptOptions_ = {Settings.ToolBarTicked, Settings.StatusBarTicked,
+                  MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow,
+                  MaximizePreviewItem ? MaximizePreviewItem->isChecked() : Settings.MaximizePreviewWindow};
+  SlideShowActive = true;
+  // The page leaves its area for the window itself; the area, and the page
+  // scroll bar in it, go.
+  const QPoint at = Image1->pos();
+  Image1->setParent(this);
+  Image1->move(at.x(), AdvToolBar1->height() + 2);
+  Image1->show();
+  DestroyPageScrollBar();
+  delete ScrollBox1.data();
+  // The status bar goes whatever its state; the menu bar is destroyed.
+  statusBar()->hide();
+  ToggleMenuBar();
+  // The toolbar leaves its dock and is placed by hand below the page.
+  removeToolBar(AdvToolBar1);
+  AdvToolBar1->setParent(this);
+  AdvToolBar1->setVisible(keptOptions_.toolBar);
+  // No caption bar. The flag goes to the window system directly: through
+  // setWindowFlags the window would be hidden and shown again, and a window
+  // manager forgets the maximised state of a window it saw withdrawn.
+  const Qt::WindowFlags flags = windowFlags() | Qt::FramelessWindowHint;
+  overrideWindowFlags(flags);
+  if (QWindow* handle = windowHandle()) handle->setFlags(flags);
+  show();
+  Label1->show();
+  ActualSize();
+  FormResize();
+  PlaceSlideShow();
+  // The keys reach the show whatever has the focus, or when nothing has.
+  qApp->installEventFilter(this);
+  activateWindow();
+}
+
+void TForm1::PlaceSlideShow() {
+  if (!SlideShowActive) return;
+  Label1->setText(PageText());
+  Label1->adjustSize();
+  Label1->move((width() - Label1->width()) / 2, 8);
+  Label1->raise();
+  const int bar = AdvToolBar1->isVisible() ? AdvToolBar1->height() : 0;
+  if (!Picture.isNull()) Image1->resize(Picture.width(), Image1->height());
+  Image1->move((width() - Image1->width()) / 2, bar + 2);
+  Image1->raise();
+  AdvToolBar1->resize(AdvToolBar1->sizeHint());
+  AdvToolBar1->move((width() - AdvToolBar1->width()) / 2, Image1->y() + Image1->height() + 1);
+  AdvToolBar1->raise();
+}
+
+bool TForm1::SlideShowKey(int key) {
+  if (!Label1->isVisible()) return false;
+  switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      NextPage();
+      return true;
+    case Qt::Key_Backspace:
+      PreviousPage();
+      return true;
+    case Qt::Key_Home:
+      FirstPage();
+      return true;
+    case Qt::Key_End:
+      LastPage();
+      return true;
+    case Qt::Key_Escape:
+      close();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    if (SlideShowKey(static_cast<QKeyEvent*>(event)->key())) return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (!SlideShowActive) return;
+  FormResize();
+  PlaceSlideShow();
+}
+
 // ---- Opening and closing ----
 
 void TForm1::Open(bool fromDialog) {
@@ -605,8 +724,8 @@ void TForm1::Open(bool fromDialog) {
   PageCount = PdfApi->GetPageTotal();
   if (PageCount <= 0) PageCount = 1;
   CurrentPage = 1;
-  if (PageCount >= 2) CreatePageScrollBar();
-  BoxScrollBar->setVisible(PageCount < 2);
+  if (PageCount >= 2 && ScrollBox1) CreatePageScrollBar();
+  if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2);
   DocumentBasePath = ViewGeometry::DocumentBase(QString::fromStdU16String(PlatformTempFolder()), DocumentFileName);
   PageShown = true;
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
@@ -619,7 +738,7 @@ void TForm1::Open(bool fromDialog) {
   OpenPictureHeight = Picture.height();
   OpenPictureWidth = Picture.width();
   setWindowTitle(ProductName + QStringLiteral(" - [") + shortName + u']');
-  {
+  if (ScrollBox1) {
     const QSignalBlocker fittedNext(ScrollBox1);  // Fit Width below fits the page
     ScrollBox1->show();
   }
@@ -634,9 +753,9 @@ void TForm1::CloseDocument() {
   Image1->clear();
   Picture = QImage();
   setWindowTitle(ProductName);
-  ScrollBox1->hide();
+  if (ScrollBox1) ScrollBox1->hide();
   DestroyPageScrollBar();
-  BoxScrollBar->hide();
+  if (BoxScrollBar) BoxScrollBar->hide();
   PageCount = 0;
   CurrentPage = 0;
   DocumentFileName.clear();
@@ -666,6 +785,12 @@ int TForm1::ControlDpi() {
 }
 
 QSize TForm1::FittedSize() const {
+  if (!ScrollBox1) {
+    // The slide show: the window less a margin, the toolbar's row above the
+    // page and the toolbar itself below it.
+    const int bar = AdvToolBar1->isVisible() ? AdvToolBar1->height() + 2 : 0;
+    return {std::max(width() - 30, 1), std::max(height() - 2 * bar - 39, 1)};
+  }
   // Room for the page scroll bar on the right and a small border.
   const int w = ScrollBox1->width() - 24;
   const int h = ScrollBox1->height() - 4;
@@ -720,13 +845,14 @@ void TForm1::RenderCurrentPage() {
   }
   if (FitMode == 3) Image1->move(0, 2);
   SyncBoxScrollBar();
+  PlaceSlideShow();
   if (lastRenderOk_) ShowStatus(kReady);
   StoreCleanPage();
 }
 
 void TForm1::FormResize() {
-  if (!ScrollBox1 || !PdfApi) return;
-  fittedBoxSize_ = ScrollBox1->size();
+  if (!PdfApi) return;
+  if (ScrollBox1) fittedBoxSize_ = ScrollBox1->size();
   centralWidget()->update();
   if (ZoomState == 777) {
     Image1->resize(ViewGeometry::ZoomedSize(Image1->size(), ZoomPercent, BitmapLimits));
@@ -744,7 +870,7 @@ void TForm1::FormResize() {
   }
   RenderSelectedPage();
   StoreCleanPage();
-  if (SlideShowActive) return;
+  if (SlideShowActive || !ScrollBox1) return;
   Image1->move(0, 0);
   PanMinLeft = ScrollBox1->width() - Image1->width();
   PanMinTop = ScrollBox1->height() - Image1->height();
@@ -772,7 +898,8 @@ void TForm1::ActualSize() {
   FitMode = 2;
   if (Picture.isNull()) return;
   Image1->resize(Picture.width(), Image1->height());
-  Image1->move((ScrollBox1->width() - Image1->width()) / 2, Image1->y());
+  const int room = ScrollBox1 ? ScrollBox1->width() : width();
+  Image1->move((room - Image1->width()) / 2, Image1->y());
 }
 
 void TForm1::ZoomIn() {
@@ -926,7 +1053,7 @@ void TForm1::DestroyPageScrollBar() {
 }
 
 void TForm1::SyncBoxScrollBar() {
-  if (BoxScrollBar->isHidden()) return;
+  if (!BoxScrollBar || !ScrollBox1 || BoxScrollBar->isHidden()) return;
   const int w = BoxScrollBar->sizeHint().width();
   BoxScrollBar->setGeometry(ScrollBox1->width() - w - 1, 0, w, ScrollBox1->height());
   BoxScrollBar->raise();
@@ -937,7 +1064,7 @@ void TForm1::SyncBoxScrollBar() {
 }
 
 void TForm1::PlacePageScrollBar() {
-  if (PageCount <= 1 || !PageScrollBar) return;
+  if (PageCount <= 1 || !PageScrollBar || !ScrollBox1) return;
   const int w = PageScrollBar->sizeHint().width();
   PageScrollBar->setGeometry(ScrollBox1->width() - w - 1, 0, w, ScrollBox1->height());
   PageScrollBar->raise();

@@ -177,6 +177,19 @@ class TForm1 : public QMainWindow {
   void ToggleToolBar();
   void ToggleStatusBar();
   void ToggleMaximizeMainWindow();
+  // View > Full Screen: the window maximised, nothing else.
+  void FullScreen();
+  // Tools > Slide Show: the window becomes a borderless presentation of the
+  // page with its number above and the toolbar below; it lasts until the
+  // window closes.
+  void SlideShow();
+  // The presentation's layout: the label centred at the top, the page at its
+  // natural width centred under the toolbar's height, the toolbar centred
+  // below the page.
+  void PlaceSlideShow();
+  // The slide show's keys (Space, Enter, Backspace, Home, End, Esc); false
+  // for any other key or outside the show.
+  bool SlideShowKey(int key);
 
   // Settings, shortcuts, tips, about box, association and launchers.
   void GeneralSettings();
@@ -254,7 +267,8 @@ class TForm1 : public QMainWindow {
   QString OpenFileName;
 
   // Widgets the commands and tests look at.
-  TPageBox* ScrollBox1 = nullptr;
+  // The page area goes for good when the slide show starts.
+  QPointer<TPageBox> ScrollBox1;
   TPageImage* Image1 = nullptr;
   QToolBar* AdvToolBar1 = nullptr;
   QAction* AdvToolBarBtnSelect = nullptr;  // the crop button
@@ -273,15 +287,20 @@ class TForm1 : public QMainWindow {
   QLabel* StatusPanel[3] = {};
   // The page area's own vertical scroll bar, shown for one-page documents: it
   // moves the page up and down inside the area.
-  QScrollBar* BoxScrollBar = nullptr;
+  QPointer<QScrollBar> BoxScrollBar;
+  // The page number during the slide show; visible exactly while it runs.
+  QLabel* Label1 = nullptr;
+  QAction* OpenButton = nullptr;
   // Menu items; they go with the menu bar when it is destroyed.
   QPointer<QAction> MenuBarItem, ToolBarItem, StatusBarItem, MaximizeMainItem, MaximizePreviewItem,
-      SilentModeItem, NextPageItem, PreviousPageItem;
+      SilentModeItem, NextPageItem, PreviousPageItem, FullScreenItem, SlideShowItem;
   bool MenuDestroyed = false;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
@@ -308,6 +327,12 @@ class TForm1 : public QMainWindow {
   void CreatePageScrollBar();
   void PlacePageScrollBar();
   QString PageText() const;
+
+  // The Window menu's bar and Maximize ticks as they stood when the slide
+  // show began: the show hides and destroys these, and the user did not.
+  struct TKeptWindowOptions {
+    bool toolBar = true, statusBar = true, maximizeMain = false, maximizePreview = false;
+  } keptOptions_;
 
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;

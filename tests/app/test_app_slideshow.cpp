@@ -1,0 +1,278 @@
+// Full Screen and the slide show on the offscreen platform: how the show
+// starts (with and without a document), the presentation's layout, its keys
+// wherever the focus is, and what the settings keep when it ends.
+#include <QAction>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/VelomiralUnit.h"
+#include "app/ViewGeometry.h"
+#include "tests/app/TestPdf.h"
+
+namespace {
+
+class TScriptedDialogs final : public TViewerDialogs {
+ public:
+  QString fileToOpen;  // empty cancels the open dialog
+  int openDialogs = 0;
+  QStringList messages;
+  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
+  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
+  bool OpenFileName(QWidget*, const QString&, QString& fileName) override {
+    ++openDialogs;
+    if (fileToOpen.isEmpty()) return false;
+    fileName = fileToOpen;
+    return true;
+  }
+};
+
+}  // namespace
+
+class SlideShowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void fullScreenMaximises();
+  void startingTheShow_data();
+  void startingTheShow();
+  void keysPageAndTheLabelFollows_data();
+  void keysPageAndTheLabelFollows();
+  void keysOutsideTheShowKeepTheirMeaning();
+  void escEndsTheShowAndKeepsTheBars_data();
+  void escEndsTheShowAndKeepsTheBars();
+  void hugePageStaysWithinLimits();
+
+ private:
+  std::unique_ptr<TForm1> MakeWindow(const QStringList& args = {});
+  QString SettingsFile() const { return dir_.filePath("settings.ini"); }
+  QTemporaryDir dir_;
+  QString three_, one_;
+  TScriptedDialogs* dialogs_ = nullptr;
+};
+
+std::unique_ptr<TForm1> SlideShowTest::MakeWindow(const QStringList& args) {
+  auto dialogs = std::make_unique<TScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  auto store = std::make_unique<QSettings>(SettingsFile(), QSettings::IniFormat);
+  auto window = std::make_unique<TForm1>(args, std::move(dialogs), std::move(store));
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+  return window;
+}
+
+void SlideShowTest::init() {
+  QVERIFY(dir_.isValid());
+  three_ = dir_.filePath("three.pdf");
+  one_ = dir_.filePath("one.pdf");
+  QVERIFY(TestPdf::Write(three_, TestPdf::Make(3)));
+  QVERIFY(TestPdf::Write(one_, TestPdf::Make(1, 400, 300)));
+  QFile::remove(SettingsFile());
+}
+
+void SlideShowTest::fullScreenMaximises() {
+  auto w = MakeWindow({three_});
+  const int fitMode = w->FitMode;
+  w->FullScreenItem->trigger();
+  QTRY_VERIFY(w->windowState() & Qt::WindowMaximized);
+  // Nothing else changes.
+  QCOMPARE(w->FitMode, fitMode);
+  QVERIFY(w->menuWidget() != nullptr);
+  QVERIFY(w->statusBar()->isVisible());
+  QVERIFY(!w->Label1->isVisible());
+  QVERIFY(!w->SlideShowActive);
+}
+
+void SlideShowTest::startingTheShow_data() {
+  QTest::addColumn<bool>("withDocument");
+  QTest::addColumn<bool>("statusBarBefore");
+  QTest::addColumn<bool>("fitWidthBefore");
+  QTest::addColumn<QString>("label");
+  QTest::newRow("fit width, status bar shown") << true << true << true << "Page 1 of 3";
+  QTest::newRow("fit page, status bar hidden before") << true << false << false << "Page 1 of 3";
+  QTest::newRow("no document, dialog cancelled") << false << true << false << "Page 0 of 0";
+}
+
+void SlideShowTest::startingTheShow() {
+  QFETCH(bool, withDocument);
+  QFETCH(bool, statusBarBefore);
+  QFETCH(bool, fitWidthBefore);
+  QFETCH(QString, label);
+  auto w = MakeWindow(withDocument ? QStringList{three_} : QStringList{});
+  if (!statusBarBefore) w->StatusBarItem->trigger();
+  if (withDocument && !fitWidthBefore) w->FitPage();
+  QCOMPARE(w->FitMode, withDocument && fitWidthBefore ? 3 : 1);
+  w->SlideShowItem->trigger();
+
+  // Without a document the open dialog came first; cancelled, the show goes on without a page.
+  QCOMPARE(dialogs_->openDialogs, withDocument ? 0 : 1);
+  QVERIFY(w->SlideShowActive);
+  QVERIFY(w->Label1->isVisible());
+  QCOMPARE(w->Label1->text(), label);
+  QCOMPARE(w->Label1->font().pixelSize(), 15);
+  QVERIFY(w->Label1->font().bold());
+  QCOMPARE(w->Label1->y(), 8);
+  QVERIFY(qAbs(w->Label1->x() + w->Label1->width() / 2 - w->width() / 2) <= 1);
+  QVERIFY(!w->OpenButton->isEnabled());
+  QVERIFY(w->windowState() & Qt::WindowMaximized);
+  QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+  QVERIFY(w->isVisible());
+  // The page area and the page scroll bar are gone, so are the menu and the status bar.
+  QVERIFY(!w->ScrollBox1);
+  QVERIFY(!w->PageScrollBar);
+  QCOMPARE(w->menuWidget(), nullptr);
+  QVERIFY(!w->statusBar()->isVisible());
+  QCOMPARE(w->Image1->parentWidget(), static_cast<QWidget*>(w.get()));
+  // Fit width went to fit page, then to Actual Size.
+  QCOMPARE(w->FitMode, 2);
+  const int bar = w->AdvToolBar1->height();
+  QCOMPARE(w->Image1->y(), bar + 2);
+  QVERIFY(w->AdvToolBar1->isVisible());
+  QCOMPARE(w->AdvToolBar1->y(), w->Image1->y() + w->Image1->height() + 1);
+  QVERIFY(qAbs(w->AdvToolBar1->x() + w->AdvToolBar1->width() / 2 - w->width() / 2) <= 1);
+  QVERIFY(w->AdvToolBar1->y() + w->AdvToolBar1->height() <= w->height());
+  if (withDocument) {
+    // The page at its natural width, centred, as tall as the room between the bars.
+    QCOMPARE(w->Image1->width(), w->Picture.width());
+    // (the resolution is a whole number of dots per inch: within half an inch's worth)
+    QVERIFY(qAbs(w->Picture.height() - w->Image1->height()) <= w->DisplayDpi / 2 + 1);
+    QVERIFY(qAbs(w->Image1->x() + w->Image1->width() / 2 - w->width() / 2) <= 1);
+  } else {
+    QVERIFY(w->Picture.isNull());
+  }
+
+  // A second Slide Show does nothing.
+  const QRect image = w->Image1->geometry();
+  w->SlideShow();
+  QCOMPARE(w->Image1->geometry(), image);
+  QCOMPARE(dialogs_->openDialogs, withDocument ? 0 : 1);
+  QVERIFY(!w->statusBar()->isVisible());
+}
+
+void SlideShowTest::keysPageAndTheLabelFollows_data() {
+  QTest::addColumn<QString>("file");
+  QTest::addColumn<QString>("focus");
+  QTest::addColumn<QList<int>>("keys");
+  QTest::addColumn<QStringList>("labels");
+  const QList<int> keys = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Space, Qt::Key_Backspace, Qt::Key_Home, Qt::Key_End,
+                           Qt::Key_Enter};
+  QTest::newRow("window") << "three" << "window" << keys
+                          << QStringList{"Page 2 of 3", "Page 3 of 3", "Page 3 of 3", "Page 2 of 3", "Page 1 of 3",
+                                         "Page 3 of 3", "Page 3 of 3"};
+  QTest::newRow("toolbar button has the focus")
+      << "three" << "toolbar" << keys
+      << QStringList{"Page 2 of 3", "Page 3 of 3", "Page 3 of 3", "Page 2 of 3", "Page 1 of 3", "Page 3 of 3",
+                     "Page 3 of 3"};
+  QTest::newRow("one page") << "one" << "window" << QList<int>{Qt::Key_Space, Qt::Key_End, Qt::Key_Backspace}
+                            << QStringList{"Page 1 of 1", "Page 1 of 1", "Page 1 of 1"};
+}
+
+void SlideShowTest::keysPageAndTheLabelFollows() {
+  QFETCH(QString, file);
+  QFETCH(QString, focus);
+  QFETCH(QList<int>, keys);
+  QFETCH(QStringList, labels);
+  auto w = MakeWindow({file == QStringLiteral("three") ? three_ : one_});
+  w->SlideShow();
+  QWidget* target = w.get();
+  if (focus == QStringLiteral("toolbar")) {
+    // The first enabled button of the toolbar, which Space would otherwise press.
+    for (QAction* a : w->AdvToolBar1->actions()) {
+      if (a->isEnabled() && !a->isSeparator() && a->toolTip() == QStringLiteral("Exit")) {
+        target = w->AdvToolBar1->widgetForAction(a);
+      }
+    }
+    QVERIFY(target != w.get());
+    target->setFocus();
+  }
+  for (int i = 0; i < keys.size(); ++i) {
+    QTest::keyClick(target, static_cast<Qt::Key>(keys[i]));
+    QVERIFY(w->isVisible());  // Space or Enter on the Exit button did not press it
+    QCOMPARE(w->Label1->text(), labels[i]);
+    QCOMPARE(w->StatusPanel[2]->text(), labels[i]);
+    // The page stays centred below the label and above the toolbar.
+    QVERIFY(qAbs(w->Image1->x() + w->Image1->width() / 2 - w->width() / 2) <= 1);
+    QCOMPARE(w->AdvToolBar1->y(), w->Image1->y() + w->Image1->height() + 1);
+  }
+}
+
+void SlideShowTest::keysOutsideTheShowKeepTheirMeaning() {
+  auto w = MakeWindow({three_});
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  QVERIFY(w->isVisible());
+  QTest::keyClick(w.get(), Qt::Key_Space);  // Next Page, through its menu item
+  QCOMPARE(w->CurrentPage, 2);
+  QTest::keyClick(w.get(), Qt::Key_Return);
+  QTest::keyClick(w.get(), Qt::Key_End);
+  QCOMPARE(w->CurrentPage, 2);
+  QVERIFY(!w->Label1->isVisible());
+  QVERIFY(!w->SlideShowActive);
+}
+
+void SlideShowTest::escEndsTheShowAndKeepsTheBars_data() {
+  QTest::addColumn<QString>("storedOptions");
+  QTest::addColumn<QString>("savedOptions");
+  QTest::newRow("defaults") << QString() << "11101010000";
+  QTest::newRow("status bar hidden, maximised") << "11001010010" << "11001010010";
+  QTest::newRow("toolbar hidden") << "10101010001" << "10101010001";
+}
+
+void SlideShowTest::escEndsTheShowAndKeepsTheBars() {
+  QFETCH(QString, storedOptions);
+  QFETCH(QString, savedOptions);
+  if (!storedOptions.isEmpty()) {
+    QSettings stored(SettingsFile(), QSettings::IniFormat);
+    stored.setValue("Options", storedOptions);
+  }
+  {
+    auto w = MakeWindow({three_});
+    w->SlideShow();
+    QCOMPARE(w->AdvToolBar1->isVisible(), savedOptions.at(1) == u'1');
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+  }
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
+  QCOMPARE(stored.value("Options").toString(), savedOptions);
+
+  // A cancelled open dialog leaves a show without a page, which Esc still ends.
+  {
+    auto w = MakeWindow();
+    w->SlideShow();
+    QVERIFY(w->SlideShowActive);
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(!w->isVisible());
+  }
+}
+
+void SlideShowTest::hugePageStaysWithinLimits() {
+  // 200 x 200 inches, the largest page a PDF file can describe, and a long strip.
+  const QString huge = dir_.filePath("huge.pdf");
+  QVERIFY(TestPdf::Write(huge, TestPdf::Make(3, 14400, 14400)));
+  const QString strip = dir_.filePath("strip.pdf");
+  QVERIFY(TestPdf::Write(strip, TestPdf::Make(2, 14400, 144)));
+  const ViewGeometry::TBitmapLimits limits{3000, 4'000'000};
+  for (const QString& file : {huge, strip}) {
+    auto w = MakeWindow({file});
+    w->BitmapLimits = limits;
+    w->SlideShow();
+    for (int key : {Qt::Key_Space, Qt::Key_End, Qt::Key_Home}) {
+      QTest::keyClick(w.get(), static_cast<Qt::Key>(key));
+      QVERIFY(!w->Picture.isNull());
+      QVERIFY(w->Picture.width() <= limits.maxSide && w->Picture.height() <= limits.maxSide);
+      QVERIFY(qint64(w->Picture.width()) * w->Picture.height() <= limits.maxPixels);
+      QVERIFY(w->Image1->width() <= limits.maxSide && w->Image1->height() <= limits.maxSide);
+      // Centred, also when wider than the window (a negative left).
+      QVERIFY(qAbs(w->Image1->x() + w->Image1->width() / 2 - w->width() / 2) <= 1);
+    }
+    QCOMPARE(w->Label1->text(), file == huge ? QStringLiteral("Page 1 of 3") : QStringLiteral("Page 1 of 2"));
+    if (file == strip) QVERIFY(w->Image1->x() < 0);
+  }
+}
+
+QTEST_MAIN(SlideShowTest)
+#include "test_app_slideshow.moc"
