@@ -1459,15 +1459,20 @@ bool TForm1::ExportPageFile(int page, double dpi, int code, const QString& targe
   const QString stem = info.path() + QStringLiteral("/.velomira-") +
                        QString::number(QRandomGenerator::global()->generate64(), 16) + u'-';
   const QString written = stem + QString::number(page) + u'.' + info.suffix();
+  {
+    // Taken first, so that a folder that cannot hold it is reported as such.
+    QFile place(written);
+    if (!place.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      error = place.errorString();
+      return false;
+    }
+  }
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   const int done =
       PdfApi->ExportPageRangeImages(page, page, dpi, code, (stem + QStringLiteral("%p.") + info.suffix()).toStdU16String());
   if (done != 1 || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0) {
     QFile::remove(written);
-    const QFileInfo folder(info.path());
-    error = !folder.isDir()         ? QStringLiteral("the folder does not exist")
-            : !folder.isWritable() ? QStringLiteral("the folder cannot be written to")
-                                   : QStringLiteral("the page could not be drawn");
+    error = QStringLiteral("the page could not be drawn");
     return false;
   }
   std::error_code failed;

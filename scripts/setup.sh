@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils mupdf-tools qpdf xvfb xdotool xclip xauth imagemagick
   libjpeg-turbo-progs libopenjp2-tools time
-  libcanberra-dev sound-theme-freedesktop xdg-utils desktop-file-utils libtiff-tools giflib-tools
+  libcanberra-dev sound-theme-freedesktop xdg-utils desktop-file-utils libtiff-tools giflib-tools file
   openbox x11-utils
 )
 

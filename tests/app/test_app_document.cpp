@@ -269,11 +269,16 @@ void SaveDocumentTest::refusedAndCancelled() {
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY(dialogs_->messages.first().contains("cannot be written yet"));
   QVERIFY(QDir(dir_->path()).entryList({"book*"}, QDir::Files | QDir::Hidden).isEmpty());
-  // A folder that cannot be written to: a message naming the files, and nothing left.
-  if (geteuid() == 0) QSKIP("folder rights do not bind the superuser");
-  const QString locked = dir_->filePath("locked");
-  QVERIFY(QDir().mkdir(locked));
-  QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+  // A folder that cannot be written to: a message naming the files, and
+  // nothing left. Folder rights do not bind the superuser; /proc holds no
+  // files of anyone's.
+  QString locked = "/proc";
+  if (geteuid() != 0) {
+    locked = dir_->filePath("locked");
+    QVERIFY(QDir().mkdir(locked));
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+  }
+  const QStringList before = QDir(locked).entryList(QDir::Files | QDir::Hidden);
   for (int k : {4, 1}) {
     dialogs_->messages.clear();
     dialogs_->saveFilter = k;
@@ -281,9 +286,9 @@ void SaveDocumentTest::refusedAndCancelled() {
     w->SaveDocumentAs1Click();
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages.first().contains(" was not saved: "), qPrintable(dialogs_->messages.first()));
-    QVERIFY(QDir(locked).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden), before);
   }
-  QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  if (geteuid() != 0) QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void SaveDocumentTest::lockedDocumentText() {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include "app/CropGeometry.h"
 #include "app/CropPreviewUnit.h"
@@ -154,16 +155,18 @@ void SaveTest::cropAreaInEachFormat_data() {
   QTest::addColumn<int>("filter");
   QTest::addColumn<QString>("name");
   QTest::addColumn<QByteArray>("format");
-  QTest::newRow("png") << 4 << "crop.png" << QByteArray("png");
-  QTest::newRow("bmp") << 5 << "crop.bmp" << QByteArray("bmp");
-  QTest::newRow("jpeg") << 2 << "crop.jpg" << QByteArray("jpeg");
-  QTest::newRow("gif") << 3 << "crop.gif" << QByteArray("gif");
+  QTest::addColumn<QString>("kind");  // what `file` says
+  QTest::newRow("png") << 4 << "crop.png" << QByteArray("png") << "PNG image data, 120 x 50";
+  QTest::newRow("bmp") << 5 << "crop.bmp" << QByteArray("bmp") << "PC bitmap";
+  QTest::newRow("jpeg") << 2 << "crop.jpg" << QByteArray("jpeg") << "JPEG image data";
+  QTest::newRow("gif") << 3 << "crop.gif" << QByteArray("gif") << "GIF image data";
 }
 
 void SaveTest::cropAreaInEachFormat() {
   QFETCH(int, filter);
   QFETCH(QString, name);
   QFETCH(QByteArray, format);
+  QFETCH(QString, kind);
   auto w = MakeWindow();
   Select(*w, QPoint(150, 90), QPoint(30, 40));  // dragged up and to the left
   dialogs_->saveFilter = filter;
@@ -195,6 +198,16 @@ void SaveTest::cropAreaInEachFormat() {
   // Nothing else is left in the folder.
   QCOMPARE(QDir(dir_.path()).entryList({"*." + dialogs_->saveName.section(u'.', -1)}, QDir::Files | QDir::Hidden),
            QStringList{name});
+  if (QStandardPaths::findExecutable("file").isEmpty() || QStandardPaths::findExecutable("identify").isEmpty()) {
+    QSKIP("file or identify is not installed");
+  }
+  auto run = [](const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+  };
+  QVERIFY2(run("file", {"-b", dialogs_->saveName}).startsWith(kind), qPrintable(run("file", {"-b", dialogs_->saveName})));
+  QCOMPARE(run("identify", {"-format", "%wx%h", dialogs_->saveName}), QStringLiteral("120x50"));
 }
 
 void SaveTest::pageKeepsTheFormatsExtension() {
@@ -317,6 +330,25 @@ void SaveTest::failuresNameTheFile() {
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY(dialogs_->messages.first().contains(QStringLiteral("was not saved")));
   QVERIFY(!QFileInfo::exists(dir_.filePath("missing")));
+  // A folder that cannot be written to (rights do not bind the superuser;
+  // /proc holds no files of anyone's): a message, and the folder as it was.
+  QString locked = "/proc";
+  if (geteuid() != 0) {
+    locked = dir_.filePath("locked");
+    QVERIFY(QDir().mkdir(locked));
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+  }
+  const QStringList before = QDir(locked).entryList(QDir::Files | QDir::Hidden);
+  for (int k : {1, 4, 9}) {
+    dialogs_->messages.clear();
+    dialogs_->saveFilter = k;
+    dialogs_->saveName = locked + "/page." + FileTypeExtension(k);
+    w->AdvToolBarButton2Click();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages.first().startsWith(dialogs_->saveName + " was not saved: "),
+             qPrintable(dialogs_->messages.first()));
+  }
+  QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 void SaveTest::tiffStrips_data() {
