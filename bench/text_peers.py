@@ -9,7 +9,9 @@ with `kestrel text` (type 8) and with `mutool draw -F txt`, and lists the
 worst pages of ours. Then it extracts the top half of each documents/ page
 (`kestrel text --area`) and scores it against `pdftotext -x 0 -y 0 -W w -H h/2`.
 
-Usage: bench/text_peers.py [--corpus DIR] [--kestrel BIN] [--jobs N] [--worst N]
+Usage: bench/text_peers.py [--corpus DIR] [--kestrel BIN] [--jobs N] [--worst N] [--cache DIR]
+
+--cache keeps the peers' outputs in DIR, so that a second run only runs kestrel.
 """
 import argparse
 import collections
@@ -18,7 +20,35 @@ import os
 import re
 import sys
 
-from corpus_tools import run
+import corpus_tools
+
+CACHE = None
+
+
+def run(args):
+    return corpus_tools.run(args)
+
+
+def peer_run(args):
+    """run() of a peer, through the cache directory when one is given."""
+    if not CACHE:
+        return run(args)
+    import hashlib
+    import json
+    key = hashlib.sha1("\0".join(args).encode("utf-8", "replace")).hexdigest()
+    path = os.path.join(CACHE, key + ".json")
+    try:
+        with open(path, encoding="utf-8") as f:
+            rc, out = json.load(f)
+            return rc, out
+    except (OSError, ValueError):
+        pass
+    rc, out = run(args)
+    if rc != -1:
+        with open(path + ".tmp", "w", encoding="utf-8") as f:
+            json.dump([rc, out], f)
+        os.replace(path + ".tmp", path)
+    return rc, out
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GOOD = 0.9
@@ -48,18 +78,18 @@ def password_args(tool, password):
 
 def score_page(kestrel, path, page, password):
     """(ours F1, mutool F1) against pdftotext, or None when pdftotext fails."""
-    rc, ref = run(["pdftotext", "-f", str(page), "-l", str(page)] + password_args("pdftotext", password) +
+    rc, ref = peer_run(["pdftotext", "-f", str(page), "-l", str(page)] + password_args("pdftotext", password) +
                   [path, "-"])
     if rc != 0:
         return None
     _, ours = run([kestrel, "text", path, "--page", str(page)] + password_args("kestrel", password))
-    _, theirs = run(["mutool", "draw", "-q", "-F", "txt", "-o", "-"] + password_args("mutool", password) +
+    _, theirs = peer_run(["mutool", "draw", "-q", "-F", "txt", "-o", "-"] + password_args("mutool", password) +
                     [path, str(page)])
     return f1(ours, ref), f1(theirs, ref)
 
 
 def page_sizes(path, password):
-    rc, out = run(["pdfinfo", "-f", "1", "-l", "100000"] + password_args("pdftotext", password) + [path])
+    rc, out = peer_run(["pdfinfo", "-f", "1", "-l", "100000"] + password_args("pdftotext", password) + [path])
     sizes = {}
     for m in re.finditer(r"^Page\s+(\d+) size:\s+([\d.]+) x ([\d.]+) pts", out, re.M):
         sizes[int(m.group(1))] = (float(m.group(2)), float(m.group(3)))
@@ -68,7 +98,7 @@ def page_sizes(path, password):
 
 def score_area(kestrel, path, page, size, password):
     w, h = size
-    rc, ref = run(["pdftotext", "-r", "72", "-x", "0", "-y", "0", "-W", str(int(round(w))), "-H",
+    rc, ref = peer_run(["pdftotext", "-r", "72", "-x", "0", "-y", "0", "-W", str(int(round(w))), "-H",
                    str(int(round(h / 2))), "-f", str(page), "-l", str(page)] +
                   password_args("pdftotext", password) + [path, "-"])
     if rc != 0:
@@ -78,8 +108,11 @@ def score_area(kestrel, path, page, size, password):
     return f1(ours, ref)
 
 
-def report(name, results, worst):
+def report(name, results, worst, dump=None):
     pages = [(k, v) for k, v in results.items() if v is not None]
+    if dump:
+        for (path, page), (a, b) in sorted(pages):
+            dump.write("%s\t%s\t%d\t%.4f\t%.4f\n" % (name, os.path.relpath(path, ROOT), page, a, b))
     ours = sum(1 for _, (a, _b) in pages if a >= GOOD)
     theirs = sum(1 for _, (_a, b) in pages if b >= GOOD)
     print("%s: %d pages scored; F1 >= %.1f: kestrel %d, mutool %d" % (name, len(pages), GOOD, ours, theirs))
@@ -93,7 +126,13 @@ def main():
     ap.add_argument("--kestrel", default=os.path.join(ROOT, "build", "bin", "kestrel"))
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--worst", type=int, default=10)
+    ap.add_argument("--cache", default="")
+    ap.add_argument("--scores", default="", help="write every page's scores to this file")
     args = ap.parse_args()
+    global CACHE
+    if args.cache:
+        os.makedirs(args.cache, exist_ok=True)
+        CACHE = args.cache
 
     files = []
     with open(os.path.join(args.corpus, "reference.tsv"), encoding="utf-8") as f:
@@ -113,8 +152,9 @@ def main():
             futures = {(p, k): pool.submit(score_page, args.kestrel, p, k, pw) for p, k, pw in items}
             return {key: fut.result() for key, fut in futures.items()}
 
-        report("first pages", score_all(first_pages), args.worst)
-        report("documents pages", score_all(doc_pages), args.worst)
+        dump = open(args.scores, "w", encoding="utf-8") if args.scores else None
+        report("first pages", score_all(first_pages), args.worst, dump)
+        report("documents pages", score_all(doc_pages), args.worst, dump)
 
         sizes = {}
         for p, _n, pw, doc in files:
@@ -124,6 +164,10 @@ def main():
                    for p, k, pw in doc_pages if k in sizes.get(p, {})}
         area = {key: fut.result() for key, fut in futures.items()}
     scored = [v for v in area.values() if v is not None]
+    if dump:
+        for (path, page), v in sorted((k, v) for k, v in area.items() if v is not None):
+            dump.write("area\t%s\t%d\t%.4f\t\n" % (os.path.relpath(path, ROOT), page, v))
+        dump.close()
     agree = sum(1 for v in scored if v >= GOOD)
     print("top half of documents pages: %d of %d agree with pdftotext (F1 >= %.1f), %.1f%%" %
           (agree, len(scored), GOOD, 100.0 * agree / max(1, len(scored))))

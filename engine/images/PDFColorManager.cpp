@@ -29,6 +29,26 @@ void AppendPostScriptNumber(std::string& text, double value) {
   text += ' ';
 }
 
+std::string EscapePostScriptString(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b == '(' || b == ')' || b == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (b < 0x20 || b > 0x7E) {
+      out += '\\';
+      out += char('0' + (b >> 6));
+      out += char('0' + ((b >> 3) & 7));
+      out += char('0' + (b & 7));
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
 void TPDFSimpleColorManager::CMYKToRGB(const TPDFCMYKValue& v, TPDFRGBValue& rgb) {
   const double C = v.C, M = v.M, Y = v.Y, K = v.K;
   if (FixedGammaCMYK) {

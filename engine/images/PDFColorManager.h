@@ -65,3 +65,7 @@ uint32_t PackGray(double v);
 
 // Appends the value with at most three decimals and one space ("0.5 ", "1 ").
 void AppendPostScriptNumber(std::string& text, double value);
+// The body of a PostScript string literal: "(", ")" and "\" escaped, bytes
+// outside printable ASCII as three-digit octal escapes, so that a name from
+// the file can neither end the string nor break a comment line.
+std::string EscapePostScriptString(const std::string& text);

@@ -165,7 +165,7 @@ void TPDFSeparationColorSpace::SetTint(bool noPostScript, double tint) {
     TintFunction->Evaluate({1.0}, v);
     std::string text;
     for (size_t i = 0; i < 4 && i < v.size(); ++i) AppendPostScriptNumber(text, v[i]);
-    text += "(" + ColorantName + ") findcmykcustomcolor ";
+    text += "(" + EscapePostScriptString(ColorantName) + ") findcmykcustomcolor ";
     AppendPostScriptNumber(text, tint);
     PostScriptColor = text + "setcustomcolor";
     return;
@@ -237,7 +237,7 @@ void TPDFDeviceNColorSpace::SetTints(const TPDFDeviceNColor& tints, bool noPostS
         if (!noPostScript) {
           std::string text;
           for (size_t i = 0; i < 4; ++i) AppendPostScriptNumber(text, v[i]);
-          text += "(" + ColorantNames + ") findcmykcustomcolor " + key;
+          text += "(" + EscapePostScriptString(ColorantNames) + ") findcmykcustomcolor " + key;
           PostScriptColor = text + "setcustomcolor";
         }
       }

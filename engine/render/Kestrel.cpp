@@ -326,10 +326,13 @@ std::u16string TKestrel::ExtractActivePageText(int32_t options) {
     funnel.Scale = doc.UnitFactor;
     funnel.PageExtentX = tree.GetPageWidth();
     funnel.PageExtentY = tree.GetPageHeight();
-    if (options == 7) {
+    // Layout and plain text show no font, colour or matrix: a line or a word
+    // that changes them stays one block (a word in italics, a coloured link,
+    // small capitals set in two sizes).
+    if (options == 7 || options == 8) {
       funnel.MergeAcrossFonts = funnel.MergeAcrossColors = funnel.IgnoreMatrixKey = true;
-      funnel.OmitDescent = true;
     }
+    if (options == 7) funnel.OmitDescent = true;
     if (doc.TextAreaOn) funnel.SetArea(doc.TextAreaLeft, doc.TextAreaTop, doc.TextAreaWidth, doc.TextAreaHeight);
     funnel.BreakAtWordGaps = options == 4 || options == 6;
     funnel.EmitWidthLines = options == 5 || options == 6;

@@ -120,7 +120,7 @@ class TKestrel {
   // ---- Page output and printing ----
 
   // Renders page (<= 0 means 1, above the count the last page) at resolution
-  // dots per inch in format 0 BMP, 1 JPEG, 5 PNG, 6 GIF, 7 TIFF or 10
+  // dots per inch in format 0 BMP, 1 JPEG, 4 EPS, 5 PNG, 6 GIF, 7 TIFF or 10
   // black-and-white TIFF into stream from its current position. 0, with
   // nothing written, for another format, a document without pages or a
   // failed write. RenderErrorText holds the renderer's error text;

@@ -9,6 +9,7 @@
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "fonts/TPDFFontCollection.h"
 #include "render/PDFBrushwen.h"
+#include "render/PDFEPSExport.h"
 #include "render/VrnPattern.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
@@ -73,7 +74,9 @@ TPDFRecursionGuard::~TPDFRecursionGuard() {
 // Renderer
 
 TPDFRenderer::TPDFRenderer(TPDFFontCollection* fonts)
-    : FTargetBitmap(std::make_unique<TBitmap>()), FFontCollection(fonts) {
+    : FTargetBitmap(std::make_unique<TBitmap>()),
+      FEPSExport(std::make_unique<TPDFEPSExport>()),
+      FFontCollection(fonts) {
   InitGDIPlusSettings(FSettings);
   FTextFunnel = &FOwnTextFunnel;
 }
@@ -188,8 +191,20 @@ void TPDFRenderer::RenderPage() {
     FPixelWidth = PDFRound(urx) + 1;
     FPixelHeight = PDFRound(ury) + 1;
     FPainter = std::make_unique<TPDFBrushwen>();
+    struct TPainterRelease {
+      std::unique_ptr<TPDFBrushwen>& P;
+      ~TPainterRelease() { P.reset(); }
+    } release{FPainter};
+    if (FOutputMode == omEPS) {
+      // The interpreter writes the page's painting through the EPS writer,
+      // which is the run's canvas.
+      FEPSExport->WriteHeader(llx, lly, urx, ury);
+      FPageMatrix = FPatternBaseMatrix = FMatrix;
+      RunContentStream(*FEPSExport, FPage, nullptr, {});
+      FEPSExport->WriteTrailer();
+      return;
+    }
     run(*FPainter);
-    FPainter.reset();
     return;
   }
   FPixelWidth = pixelWidth;

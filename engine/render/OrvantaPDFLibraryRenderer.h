@@ -37,6 +37,7 @@ class TBitmap;
 class TCanvas;
 class TPDFBrushwen;
 class TPDFGenericCanvas;
+class TPDFEPSExport;
 class TPDFObject;
 class TPDFDictionary;
 class TPDFIndRef;
@@ -168,6 +169,8 @@ class TPDFRenderer {
 
   // Set by the caller before RenderPage.
   std::unique_ptr<TBitmap> FTargetBitmap;  // 24 bits; target of mode 0
+  // The EPS writer of mode 3: the page in user space, read after the render.
+  std::unique_ptr<TPDFEPSExport> FEPSExport;
   double FDPI = 72;
   TPDFDictionary* FPage = nullptr;
   uint8_t FOutputMode = omBitmap;
@@ -382,6 +385,8 @@ class TPDFRenderer {
   void ApplyFillState(TRun& run, uint8_t rule);
   void BeginPathOnce(TRun& run);
   void Paint(TRun& run, std::string_view op);
+  // Painting in output mode 3: colour lines, then the fill or stroke.
+  void PaintEPS(TRun& run, bool fill, bool stroke, bool evenOdd, std::string_view op);
   void SelectStateFont(TRun& run);
   // A painter on the canvas through the back end the settings choose.
   void StartPainter(TCanvas& canvas, double pageHeight);

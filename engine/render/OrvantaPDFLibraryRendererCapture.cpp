@@ -5,6 +5,7 @@
 //
 // Positions are glyph units of the glyph matrix, which carries the
 // horizontal scaling once, as it does for drawn glyphs.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,19 @@ namespace {
 bool IsSpaceLike(char16_t c) {
   return c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
          c == 0x3000;
+}
+
+// Latin ligatures (U+FB00 to U+FB06) become the letters they join, as
+// readers expect of copied text: "\uFB01le" is searched for as "file".
+void ExpandLigatures(std::u16string& text) {
+  static const char16_t* const kLetters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"\u017Ft", u"st"};
+  if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xFB00 && c <= 0xFB06; })) return;
+  std::u16string out;
+  for (char16_t c : text) {
+    if (c >= 0xFB00 && c <= 0xFB06) out += kLetters[c - 0xFB00];
+    else out.push_back(c);
+  }
+  text.swap(out);
 }
 
 void AppendHex(std::string& out, int v) {
@@ -167,6 +181,7 @@ void TPDFRenderer::CaptureText(TRun& run) {
       }
       if (T.empty() && font.GetUnicode) font.GetUnicode(g.Code0, T);
     }
+    ExpandLigatures(T);
     v = g.Spacing;
     // Characters of a composite font share out the spacing too.
     const double D = composite ? g.Width + v : g.Width;

@@ -6,6 +6,7 @@
 #include "images/OrvantaPDFLibraryImageDecoder.h"
 #include "images/OrvantaPDFLibraryInlineImage.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFEPSExport.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
 
@@ -95,6 +96,16 @@ void TPDFRenderer::PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder) {
 void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t reference) {
   const TPDFPoint p1 = TransformPoint(0, 1), p2 = TransformPoint(1, 1);
   const TPDFPoint p3 = TransformPoint(1, 0), p4 = TransformPoint(0, 0);
+  if (FOutputMode == omEPS) {
+    if (!decoder.Bitmap) return;
+    // A stencil paints in the fill colour.
+    if (decoder.MaskKind == 1) FEPSExport->SetColor(run.GState.FillColorText);
+    const std::string name = reference ? std::to_string(reference) + ".0.R"
+                                       : "Inline" + std::to_string(run.Tokens.Position());
+    FEPSExport->DrawImage(*decoder.Bitmap, decoder.MaskKind == 2 || decoder.MaskKind == 3 ? decoder.MaskBitmap.get() : nullptr,
+                          decoder.MaskKind == 1, name);
+    return;
+  }
   if (FOutputMode != omImageList) {
     if (FPainter) decoder.DrawImage(*FPainter, FMatrix, run.GState.FillRGB);
     return;

@@ -21,6 +21,7 @@
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
+#include "render/PDFEPSExport.h"
 #include "render/PDFTextFont.h"
 
 namespace {
@@ -194,7 +195,14 @@ void TPDFRenderer::RunType3Glyph(TRun& run, const TPDFTextFont& font, const std:
       if (Font.Reselect) Font.Reselect(Font.ObjectNumber);
     }
   } restore{*this, run, saved, font};
-  FMatrix = glyphMatrix;
+  if (FOutputMode == omEPS) {
+    // The writer takes the glyph's matrix; the glyph's paths stay in its
+    // own space.
+    const TPDFMatrix& g = glyphMatrix;
+    FEPSExport->ConcatMatrix(g.a, g.b, g.c, g.d, g.e, g.f);
+  } else {
+    FMatrix = glyphMatrix;
+  }
   FUseInheritedState = true;
   FInheritedState = run.GState;
   RunContentStream(*run.Canvas, font.Type3Font, nullptr, text);
@@ -441,7 +449,24 @@ void TPDFRenderer::ShowText(TRun& run) {
   AdvanceTextMatrix(gs, font, walk.X, walk.Y);
 
   // Paint what was gathered.
-  if (!FPainter || FOutputMode == omEPS) {
+  if (FOutputMode == omEPS) {
+    if (!draws) return;
+    if (fills && strokes) {
+      FEPSExport->SaveState();
+      FEPSExport->SetColor(gs.FillColorText);
+      FEPSExport->WriteFill(false);
+      FEPSExport->RestoreState();
+    } else if (fills) {
+      FEPSExport->SetColor(gs.FillColorText);
+      FEPSExport->WriteFill(false);
+    }
+    if (strokes) {
+      FEPSExport->SetColor(gs.StrokeColorText);
+      FEPSExport->WriteStroke();
+    }
+    return;
+  }
+  if (!FPainter) {
     if (fills && strokes) canvas.FillAndStroke();
     else if (fills) canvas.Fill();
     else if (strokes) canvas.Stroke();

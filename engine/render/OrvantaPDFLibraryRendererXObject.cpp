@@ -13,6 +13,7 @@
 #include "core/OrvantaPDFLibraryLimits.h"
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFEPSExport.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/CairoBinding.h"
 #include "render/OvpRBinding.h"
@@ -194,6 +195,12 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
   ConcatMatrix(m, matrix, FMatrix);
   FParentResources = run.Resources;
   SaveGraphicsState(run);
+  if (FOutputMode == omEPS) {
+    // The writer takes the form's matrix; the interpreter stays in the
+    // form's own space.
+    FEPSExport->ConcatMatrix(matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f);
+    m = FMatrix;
+  }
   FMatrix = m;
   if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetMatrix(FMatrix);
 
@@ -209,7 +216,9 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
     canvas.LineTo(c.x, c.y);
     canvas.LineTo(d.x, d.y);
     canvas.ClosePath();
-    if (FPainter) {
+    if (FOutputMode == omEPS) {
+      FEPSExport->Clip(false);
+    } else if (FPainter) {
       FPainter->SetClip(2);
       FPainter->EndPath();
     }

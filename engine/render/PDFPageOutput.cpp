@@ -18,18 +18,23 @@
 #include "platform/Stream.h"
 #include "render/GDIPlusSettings.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFEPSExport.h"
 #include "render/PDFTIFFExport.h"
 
 namespace {
 
-enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7,
-                  kFormatTIFFBW = 10 };
+enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatWMF = 2, kFormatEMF = 3, kFormatEPS = 4,
+                  kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7, kFormatEMFPlus = 8, kFormatTIFFBW = 10 };
 
-// Writes the rendered bitmap in the format; true when the writer succeeded.
-bool WritePage(TBitmap& bitmap, int32_t format, TStream& stream, double resolution,
+// Writes the rendered page in the format; true when the writer succeeded.
+bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double resolution,
                int32_t jpegQuality, const uint32_t* transparentColor, const TGDIPlusSettings& settings) {
   const int32_t dpi = PDFRound(resolution);
+  TBitmap& bitmap = *renderer.FTargetBitmap;
   switch (format) {
+    case kFormatEPS:
+      renderer.FEPSExport->SaveToStream(stream);
+      return true;
     case kFormatBMP: {
       TBitmapLock lock(bitmap);
       // The resolution goes into the header's pixels-per-metre fields.
@@ -88,10 +93,10 @@ std::u16string PageFileName(const std::u16string& pattern, int32_t n) {
 
 void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
   renderer.FDPI = resolution;
-  // Bitmap formats render in bitmap mode; the others are not available here
-  // and render the same way without being written.
-  renderer.FOutputMode = omBitmap;
-  (void)format;
+  switch (format) {
+    case kFormatEPS: renderer.FOutputMode = omEPS; break;
+    default: renderer.FOutputMode = omBitmap; break;
+  }
 }
 
 }  // namespace
@@ -104,6 +109,7 @@ bool PageFormatWritten(int32_t format) {
     case kFormatGIF:
     case kFormatTIFF:
     case kFormatTIFFBW:
+    case kFormatEPS:
       return true;
     default:
       return false;
@@ -137,7 +143,7 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   renderer.RenderPage();
   errorText = renderer.FErrorText;
   const int64_t start = stream.Position();
-  if (!WritePage(*renderer.FTargetBitmap, format, stream, renderer.FDPI, jpegQuality, nullptr,
+  if (!WritePage(renderer, format, stream, renderer.FDPI, jpegQuality, nullptr,
                  renderer.FSettings)) {
     stream.SetPosition(start);
     return 0;
@@ -187,7 +193,7 @@ int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
     try {
       renderer.RenderPage();
       errorText = renderer.FErrorText;
-      written = WritePage(*renderer.FTargetBitmap, format, *file, renderer.FDPI, jpegQuality,
+      written = WritePage(renderer, format, *file, renderer.FDPI, jpegQuality,
                           transparentBackground ? &backgroundColor : nullptr, renderer.FSettings);
     } catch (...) {
       file.reset();

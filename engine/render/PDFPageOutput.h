@@ -1,5 +1,5 @@
 // Page output: pages of a document's tree rendered and written as BMP, JPEG,
-// PNG, GIF or TIFF, and the font caches that page output and page text keep per document.
+// PNG, GIF, TIFF or EPS, and the font caches that page output and page text keep per document.
 #pragma once
 
 #include <cstdint>
@@ -25,8 +25,8 @@ class TPDFPageFonts final : public TPDFPageTreeCache {
 // The tree's font caches, made on first use; they go with the tree.
 TPDFPageFonts& PageFonts(TPDFPageTree& tree);
 
-// Whether page output writes the format: 0 BMP, 1 JPEG, 5 PNG, 6 GIF, 7 TIFF,
-// 10 black-and-white TIFF.
+// Whether page output writes the format: 0 BMP, 1 JPEG, 4 EPS, 5 PNG, 6 GIF,
+// 7 TIFF, 10 black-and-white TIFF.
 bool PageFormatWritten(int32_t format);
 // Page n of the tree in one of the formats page output writes. The selected
 // page is not changed; errorText receives the renderer's error text. 1 when

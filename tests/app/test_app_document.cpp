@@ -192,6 +192,7 @@ void SaveDocumentTest::pagesInEachFormat_data() {
   QTest::newRow("png") << 4 << "PNG image data";
   QTest::newRow("bmp") << 5 << "PC bitmap";
   QTest::newRow("tif") << 9 << "TIFF image data";
+  QTest::newRow("eps") << 6 << "PostScript document";
 }
 
 void SaveDocumentTest::pagesInEachFormat() {
@@ -214,6 +215,7 @@ void SaveDocumentTest::pagesInEachFormat() {
     QSKIP("file or identify is not installed");
   }
   QVERIFY2(Run("file", {"-b", second}).startsWith(kind), qPrintable(Run("file", {"-b", second})));
+  if (filter == 6) return;  // a page description, not pixels
   QCOMPARE(Run("identify", {"-format", "%wx%h", second}),
            QStringLiteral("%1x%2").arg(expected.width()).arg(expected.height()));
 }
@@ -263,8 +265,8 @@ void SaveDocumentTest::refusedAndCancelled() {
   w->SaveDocumentAs1Click();
   QVERIFY(dialogs_->messages.isEmpty());
   // A type not written yet: said, nothing written.
-  dialogs_->saveFilter = 6;
-  dialogs_->saveName = dir_->filePath("book.eps");
+  dialogs_->saveFilter = 7;
+  dialogs_->saveName = dir_->filePath("book.wmf");
   w->SaveDocumentAs1Click();
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY(dialogs_->messages.first().contains("cannot be written yet"));

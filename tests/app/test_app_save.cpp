@@ -233,7 +233,7 @@ void SaveTest::pageKeepsTheFormatsExtension() {
 void SaveTest::formatsNotWrittenYet() {
   auto w = MakeWindow();
   Select(*w, QPoint(10, 10), QPoint(60, 60));
-  for (int k : {6, 7, 8}) {
+  for (int k : {7, 8}) {
     dialogs_->messages.clear();
     dialogs_->saveFilter = k;
     dialogs_->saveName = dir_.filePath("out." + FileTypeExtension(k));
@@ -242,14 +242,15 @@ void SaveTest::formatsNotWrittenYet() {
     QVERIFY(dialogs_->messages.first().contains(QStringLiteral("cannot be written yet")));
     QVERIFY(!QFile::exists(dialogs_->saveName));
   }
-  // Whole pages are written as GIF and TIFF by the engine.
-  w->AdvToolBarBtnSelect->trigger();
+  // Whole pages are written as GIF, TIFF and EPS by the engine; EPS is
+  // always the whole page, crop area or not.
   const struct {
     int k;
     const char* name;
     QByteArray magic;
-  } pages[] = {{3, "page.gif", "GIF87a"}, {9, "page.tif", QByteArray("II*\0", 4)}};
+  } pages[] = {{6, "page.eps", "%!PS-Adobe"}, {3, "page.gif", "GIF87a"}, {9, "page.tif", QByteArray("II*\0", 4)}};
   for (const auto& page : pages) {
+    if (page.k == 3) w->AdvToolBarBtnSelect->trigger();  // the tool off: GIF and TIFF save the page
     dialogs_->messages.clear();
     dialogs_->saveFilter = page.k;
     dialogs_->saveName = dir_.filePath(page.name);
@@ -540,11 +541,11 @@ void SaveTest::quickSaveFolderProblems() {
   QCOMPARE(dialogs_->messages.last(), QStringLiteral("Folder creation failed with error code 2."));
   QVERIFY(!QFileInfo::exists(dir_.filePath("no-parent")));
   // A type not written yet: said, and no file left behind.
-  w->Settings.AutoSaveFolder = dir_.filePath("eps");
-  w->Settings.FileType = 5;
+  w->Settings.AutoSaveFolder = dir_.filePath("wmf");
+  w->Settings.FileType = 6;
   w->AdvToolBarButton2Click();
   QVERIFY(dialogs_->messages.last().contains("cannot be written yet"));
-  QVERIFY(QDir(dir_.filePath("eps")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  QVERIFY(QDir(dir_.filePath("wmf")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_MAIN(SaveTest)

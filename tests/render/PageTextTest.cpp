@@ -3,6 +3,7 @@
 // and detail lines, and the API's page text with its area.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ std::string PageFile(const std::string& content) {
   const std::string nbsp =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
       "1 begincodespacerange <00> <FF> endcodespacerange\n"
-      "1 beginbfchar <A0> <00A0> endbfchar\n1 beginbfrange <20> <7E> <0020> endbfrange\nendcmap end end";
+      "2 beginbfchar <A0> <00A0> <AD> <FB01> endbfchar\n1 beginbfrange <20> <7E> <0020> endbfrange\nendcmap end end";
   return AssembleTestPDF({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -102,6 +103,7 @@ TEST(PageText, CaptureCutsRunsByTheFunnelsSwitches) {
       {"TJ kerning", "BT /F1 10 Tf 72 700 Td [(Hel) -50 (lo)] TJ ET", 8, false, "Hello\r\n"},
       {"lines", "BT /F1 10 Tf 72 700 Td (one) Tj 0 -14 Td (two) Tj ET", 8, false, "one\r\ntwo\r\n"},
       {"composite no-break space", "BT /F2 10 Tf 72 700 Td <004100A00042> Tj ET", 8, false, "A B\r\n"},
+      {"ligature spelled out", "BT /F3 10 Tf 72 700 Td (pro\255le) Tj ET", 8, false, "profile\r\n"},
       {"simple no-break space", "BT /F3 10 Tf 72 700 Td (A\240B) Tj ET", 8, false, "A?B\r\n"},
       {"comment and marked content", "% (x) Tj\n/P <</MCID 0 /A (y)>> BDC BT /F1 10 Tf (A) Tj ET EMC", 8,
        false, "A\r\n"},
@@ -208,6 +210,19 @@ TEST(PageText, ApiAreaAndUnits) {
   EXPECT_EQ(Narrow(details).substr(0, 28), "\"Arial\",#000000,10,1,1.3065,") << Narrow(details);
   EXPECT_EQ(api.LimitTextToArea(0, 0, 0, 5), 2);
   EXPECT_EQ(api.ExtractActivePageText(8), u"Top\r\nBottom\r\n");
+}
+
+// Plain text shows no font, colour or matrix: a word or a line that changes
+// them stays whole; the detail lines keep one block for each.
+TEST(PageText, ApiPlainTextJoinsAcrossFontsColoursAndSizes) {
+  TMemoryStream stream(PageFile(
+      "BT /F1 10 Tf 72 700 Td (Pro) Tj /F4 10 Tf (file) Tj 1 0 0 rg ( in red) Tj /F1 10 Tf 80 Tz ( narrow) Tj ET"));
+  TOrvantaPDFLibrary1111 api;
+  ASSERT_EQ(api.OpenDocumentStream(stream, u""), 1);
+  ASSERT_EQ(api.ActivatePage(1), 1);
+  EXPECT_EQ(api.ExtractActivePageText(8), u"Profile in red narrow\r\n");
+  const std::string details = Narrow(api.ExtractActivePageText(3));
+  EXPECT_EQ(std::count(details.begin(), details.end(), '\n'), 4) << details;
 }
 
 }  // namespace
