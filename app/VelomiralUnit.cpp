@@ -613,7 +613,6 @@ void TForm1::SlideShow() {
   Label1->show();
   ActualSize();
   FormResize();
-  PlaceSlideShow();
   // The keys reach the show whatever has the focus, or when nothing has.
   qApp->installEventFilter(this);
   activateWindow();
@@ -669,9 +668,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (!SlideShowActive) return;
-  FormResize();
-  PlaceSlideShow();
+  // Without its page area the window itself tells of a new size: a window
+  // manager maximises the presentation some time after it was asked to.
+  if (SlideShowActive) FormResize();
 }
 
 // ---- Opening and closing ----
@@ -868,7 +867,10 @@ void TForm1::FormResize() {
   } else {
     Image1->resize(FittedSize());
   }
-  if (!PageShown) return;
+  if (!PageShown) {
+    PlaceSlideShow();
+    return;
+  }
   DisplayDpi = ControlDpi();
   if (FitMode == 3) {
     // Keep the aspect of the first picture (of the page itself when none was drawn).
@@ -879,7 +881,11 @@ void TForm1::FormResize() {
   }
   RenderSelectedPage();
   StoreCleanPage();
-  if (SlideShowActive || !ScrollBox1) return;
+  if (SlideShowActive || !ScrollBox1) {
+    // The presentation is laid out again around the page as now drawn.
+    PlaceSlideShow();
+    return;
+  }
   Image1->move(0, 0);
   PanMinLeft = ScrollBox1->width() - Image1->width();
   PanMinTop = ScrollBox1->height() - Image1->height();
