@@ -28,7 +28,7 @@ const char* const kUsage =
     "usage:\n"
     "  kestrel pages  FILE [--password PW]\n"
     "  kestrel info   FILE [--password PW]\n"
-    "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus] [--password PW]\n"
+    "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW]\n"
     "  kestrel save   FILE --out OUT [--password PW]\n";
@@ -158,7 +158,7 @@ long PositiveNumber(const std::string& text) {
 
 int Render(const Args& args) {
   const std::string format = Option(args, "--format").empty() ? "bmp" : Option(args, "--format");
-  const std::map<std::string, int32_t> formats = {{"bmp", 0}, {"jpeg", 1}, {"jpg", 1}, {"png", 5}, {"gif", 6}, {"tiff", 7}, {"tiffbw", 10}, {"eps", 4}};
+  const std::map<std::string, int32_t> formats = {{"bmp", 0}, {"jpeg", 1}, {"jpg", 1}, {"png", 5}, {"gif", 6}, {"tiff", 7}, {"tiffbw", 10}, {"eps", 4}, {"html", 9}};
   const long page = PositiveNumber(Option(args, "--page"));
   char* end = nullptr;
   const std::string dpiText = Option(args, "--dpi");

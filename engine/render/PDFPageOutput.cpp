@@ -24,7 +24,7 @@
 namespace {
 
 enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatWMF = 2, kFormatEMF = 3, kFormatEPS = 4,
-                  kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7, kFormatEMFPlus = 8, kFormatTIFFBW = 10 };
+                  kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7, kFormatEMFPlus = 8, kFormatHTML = 9, kFormatTIFFBW = 10 };
 
 // Writes the rendered page in the format; true when nothing was to be
 // written or the writer succeeded.
@@ -96,6 +96,7 @@ void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
   renderer.FDPI = resolution;
   switch (format) {
     case kFormatEPS: renderer.FOutputMode = omEPS; break;
+    case kFormatHTML: renderer.FOutputMode = omHTML5; break;
     default: renderer.FOutputMode = omBitmap; break;
   }
 }
@@ -126,6 +127,8 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   renderer.FOCGStates = ocgStates;
   SetUpRenderer(renderer, format, resolution);
   renderer.FPage = page;
+  // The HTML page is written while the page is drawn.
+  if (format == kFormatHTML) renderer.SetHTMLStream(&stream);
   renderer.RenderPage();
   errorText = renderer.FErrorText;
   const int64_t start = stream.Position();
@@ -172,6 +175,7 @@ int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
     renderer.ClearColorSpaces();
     renderer.FPage = tree.PageKeepingSelection(p);
     if (!renderer.FPage) return 0;
+    if (format == kFormatHTML) renderer.SetHTMLStream(file.get());
     renderer.RenderPage();
     errorText = renderer.FErrorText;
     if (!WritePage(renderer, format, *file, renderer.FDPI, jpegQuality,
