@@ -35,6 +35,8 @@ bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double r
     case kFormatEPS:
       renderer.FEPSExport->SaveToStream(stream);
       return true;
+    case kFormatHTML:  // written while the page was drawn
+      return true;
     case kFormatBMP: {
       TBitmapLock lock(bitmap);
       // The resolution goes into the header's pixels-per-metre fields.
