@@ -24,7 +24,7 @@
 namespace {
 
 enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatWMF = 2, kFormatEMF = 3, kFormatEPS = 4,
-                  kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7, kFormatEMFPlus = 8, kFormatTIFFBW = 10 };
+                  kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7, kFormatEMFPlus = 8, kFormatHTML = 9, kFormatTIFFBW = 10 };
 
 // Writes the rendered page in the format; true when the writer succeeded.
 bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double resolution,
@@ -34,6 +34,8 @@ bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double r
   switch (format) {
     case kFormatEPS:
       renderer.FEPSExport->SaveToStream(stream);
+      return true;
+    case kFormatHTML:  // written while the page was drawn
       return true;
     case kFormatBMP: {
       TBitmapLock lock(bitmap);
@@ -95,20 +97,23 @@ void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
   renderer.FDPI = resolution;
   switch (format) {
     case kFormatEPS: renderer.FOutputMode = omEPS; break;
+    case kFormatHTML: renderer.FOutputMode = omHTML5; break;
     default: renderer.FOutputMode = omBitmap; break;
   }
 }
 
-// The page drawn into the renderer's bitmap, at 24 bits or left at 32.
+// The page drawn into the renderer's bitmap, at 24 bits or left at 32; an
+// HTML page goes to htmlStream as it is drawn.
 void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TVrnOCGStateList& ocgStates,
               int32_t pageBoxCode, const TGDIPlusSettings& options, int32_t format, double resolution,
-              bool keep32Bits, std::string& errorText) {
+              bool keep32Bits, TStream* htmlStream, std::string& errorText) {
   renderer.FSettings = options;
   renderer.FPageBoxCode = pageBoxCode;
   renderer.FOCGStates = ocgStates;
   SetUpRenderer(renderer, format, resolution);
   renderer.FKeep32Bits = keep32Bits;
   renderer.FPage = page;
+  if (htmlStream) renderer.SetHTMLStream(htmlStream);
   renderer.RenderPage();
   errorText = renderer.FErrorText;
 }
@@ -124,6 +129,7 @@ bool PageFormatWritten(int32_t format) {
     case kFormatTIFF:
     case kFormatTIFFBW:
     case kFormatEPS:
+    case kFormatHTML:
       return true;
     default:
       return false;
@@ -149,8 +155,10 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   if (!page || !PageFormatWritten(format)) return 0;
 
   TPDFRenderer renderer(&PageFonts(tree).Render);
-  DrawPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, false, errorText);
   const int64_t start = stream.Position();
+  // The HTML page is written while the page is drawn.
+  DrawPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, false,
+           format == kFormatHTML ? &stream : nullptr, errorText);
   if (!WritePage(renderer, format, stream, renderer.FDPI, jpegQuality, nullptr,
                  renderer.FSettings)) {
     stream.SetPosition(start);
@@ -165,7 +173,7 @@ int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList
   TPDFDictionary* page = tree.PageKeepingSelection(n);
   if (!page) return 0;
   TPDFRenderer renderer(&PageFonts(tree).Render);
-  DrawPage(renderer, page, ocgStates, pageBoxCode, options, kFormatBMP, resolution, true, errorText);
+  DrawPage(renderer, page, ocgStates, pageBoxCode, options, kFormatBMP, resolution, true, nullptr, errorText);
   if (!renderer.FTargetBitmap || renderer.FTargetBitmap->Empty()) return 0;
   // A page too large for 32 bits was drawn at 24: the caller still gets 32.
   if (!renderer.FTargetBitmap->SetPixelFormat(TPixelFormat::pf32bit)) return 0;
@@ -211,6 +219,7 @@ int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
       return 0;
     }
     renderer.ClearColorSpaces();
+    if (format == kFormatHTML) renderer.SetHTMLStream(file.get());
     bool written = false;
     try {
       renderer.RenderPage();
