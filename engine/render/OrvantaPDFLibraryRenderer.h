@@ -418,6 +418,8 @@ class TPDFRenderer {
   // A new painter for the page; on the canvas through GDI+ or GDI, or
   // without a back end when there is no canvas.
   void StartPainter(TCanvas* canvas, double pageHeight);
+  // Modes 10 and 11: the page through the loaded cairo onto the target.
+  void RenderCairo(TBitmap& target, double pageHeight);
   void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;
