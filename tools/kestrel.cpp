@@ -158,7 +158,7 @@ long PositiveNumber(const std::string& text) {
 
 int Render(const Args& args) {
   const std::string format = Option(args, "--format").empty() ? "bmp" : Option(args, "--format");
-  const std::map<std::string, int32_t> formats = {{"bmp", 0}, {"jpeg", 1}, {"jpg", 1}, {"png", 5}, {"gif", 6}, {"tiff", 7}, {"tiffbw", 10}, {"eps", 4}};
+  const std::map<std::string, int32_t> formats = {{"bmp", 0}, {"jpeg", 1}, {"jpg", 1}, {"png", 5}, {"gif", 6}, {"tiff", 7}, {"tiffbw", 10}, {"wmf", 2}, {"emf", 3}, {"eps", 4}, {"emfplus", 8}};
   const long page = PositiveNumber(Option(args, "--page"));
   char* end = nullptr;
   const std::string dpiText = Option(args, "--dpi");
@@ -170,10 +170,6 @@ int Render(const Args& args) {
   }
   auto it = formats.find(format);
   if (it == formats.end()) {
-    if (format == "emf" || format == "wmf" || format == "emfplus") {
-      std::fprintf(stderr, "kestrel render: format %s not built yet\n", format.c_str());
-      return 2;
-    }
     std::fprintf(stderr, "kestrel render: unknown format \"%s\"\n", format.c_str());
     return 64;
   }

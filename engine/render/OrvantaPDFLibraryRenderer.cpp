@@ -13,6 +13,7 @@
 #include "render/VrnPattern.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
+#include "platform/Metafile.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ TPDFRecursionGuard::~TPDFRecursionGuard() {
 TPDFRenderer::TPDFRenderer(TPDFFontCollection* fonts)
     : FTargetBitmap(std::make_unique<TBitmap>()),
       FEPSExport(std::make_unique<TPDFEPSExport>()),
+      FTargetMetafile(std::make_unique<TMetafile>()),
       FFontCollection(fonts) {
   InitGDIPlusSettings(FSettings);
   FTextFunnel = &FOwnTextFunnel;
@@ -127,10 +129,11 @@ bool TPDFRenderer::DrawsInUserSpace() const {
   return FOutputMode == omEPS || IsExternalRendererMode(FOutputMode);
 }
 
-void TPDFRenderer::StartPainter(TCanvas& canvas, double pageHeight) {
+void TPDFRenderer::StartPainter(TCanvas& canvas, double pageHeight, TStream* emfPlus) {
   FPainter = std::make_unique<TPDFBrushwen>();
   FPainter->SetPointArrayPaths(FSettings.PointArrayPaths);
   FPainter->SetPageHeight(pageHeight);
+  if (emfPlus) FPainter->SetMetafileTarget(FPixelWidth, FPixelHeight, *emfPlus);
   if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(canvas, FSettings);
   else FPainter->StartGDI(canvas);
 }
@@ -209,7 +212,61 @@ void TPDFRenderer::RenderPage() {
   }
   FPixelWidth = pixelWidth;
   FPixelHeight = pixelHeight;
-  if (FOutputMode != omBitmap) return;  // other device targets are not built here
+  const bool metafile = FOutputMode == omWMF || FOutputMode == omEMF;
+  const bool emfPlus = FOutputMode == omEMFPlusStream;
+  if (FOutputMode != omBitmap && !metafile && !emfPlus) return;  // other device targets are not built here
+
+  // Page space to pixels: scale with y flipped, the bottom edge on the last
+  // row, then the rotation, then the box's corner to the origin.
+  auto pageMatrix = [&] {
+    const double k = FDPI / 72.0;
+    FMatrix = Prepend({k, 0, 0, -k, 0, double(FPixelHeight)}, FMatrix);
+    switch (rotate) {
+      case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
+      case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
+      case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
+      default: break;
+    }
+    FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
+  };
+  struct TPainterRelease {
+    std::unique_ptr<TPDFBrushwen>& P;
+    ~TPainterRelease() { P.reset(); }
+  };
+
+  if (metafile || emfPlus) {
+    FMetafileWritten = false;
+    if (metafile) {
+      // Metafiles take the rounded size.
+      FPixelWidth = PDFRound(width * FDPI / 72);
+      FPixelHeight = PDFRound(height * FDPI / 72);
+      FTargetMetafile->Clear();
+      FTargetMetafile->Enhanced = FOutputMode == omEMF;
+      FTargetMetafile->Width = FPixelWidth;
+      FTargetMetafile->Height = FPixelHeight;
+      FTargetMetafile->DPI = FDPI;
+    } else if (!FEMFPlusStream) {
+      return;
+    }
+    if (FPixelWidth <= 0 || FPixelHeight <= 0) return;
+    // The reference device: a pixel of a bitmap that says the resolution.
+    TBitmap reference(1, 1, TPixelFormat::pf24bit);
+    reference.XPelsPerMeter = reference.YPelsPerMeter = PDFRound(FDPI / 0.0254);
+    TDeviceContext dc(reference);
+    if (metafile) dc.SetRecorder(FTargetMetafile.get());
+    TCanvas canvas(dc);
+    if (metafile) {
+      canvas.Brush.Color = 0xFFFFFF;
+      canvas.Brush.Style = TBrushStyle::bsSolid;
+      canvas.FillRect(TRect{0, 0, FPixelWidth, FPixelHeight});
+    }
+    pageMatrix();
+    StartPainter(canvas, rotate == 90 || rotate == 270 ? width : height, emfPlus ? FEMFPlusStream : nullptr);
+    TPainterRelease release{FPainter};
+    run(*FPainter);
+    if (emfPlus) FMetafileWritten = FPainter->EndRecording();
+    return;
+  }
 
   // An empty or refused size leaves an empty bitmap and nothing is drawn.
   if (pixelWidth <= 0 || pixelHeight <= 0 ||
@@ -223,22 +280,8 @@ void TPDFRenderer::RenderPage() {
   canvas.Brush.Style = TBrushStyle::bsSolid;
   canvas.FillRect(TRect{0, 0, pixelWidth, pixelHeight});
 
-  // Page space to pixels: scale with y flipped, the bottom edge on the last
-  // row, then the rotation, then the box's corner to the origin.
-  const double k = FDPI / 72.0;
-  FMatrix = Prepend({k, 0, 0, -k, 0, double(pixelHeight)}, FMatrix);
-  switch (rotate) {
-    case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
-    case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
-    case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
-    default: break;
-  }
-  FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
-
+  pageMatrix();
   StartPainter(canvas, rotate == 90 || rotate == 270 ? width : height);
-  struct TPainterRelease {
-    std::unique_ptr<TPDFBrushwen>& P;
-    ~TPainterRelease() { P.reset(); }
-  } release{FPainter};
+  TPainterRelease release{FPainter};
   run(*FPainter);
 }

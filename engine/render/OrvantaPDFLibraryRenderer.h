@@ -38,6 +38,7 @@ class TCanvas;
 class TPDFBrushwen;
 class TPDFGenericCanvas;
 class TPDFEPSExport;
+class TMetafile;
 class TPDFObject;
 class TPDFDictionary;
 class TPDFIndRef;
@@ -171,6 +172,13 @@ class TPDFRenderer {
   std::unique_ptr<TBitmap> FTargetBitmap;  // 24 bits; target of mode 0
   // The EPS writer of mode 3: the page in user space, read after the render.
   std::unique_ptr<TPDFEPSExport> FEPSExport;
+  // The metafile of modes 1 (WMF) and 2 (EMF), read after the render.
+  std::unique_ptr<TMetafile> FTargetMetafile;
+  // Mode 7 records EMF+ into this stream (not owned); FMetafileWritten says
+  // whether the recording reached it.
+  TStream* FEMFPlusStream = nullptr;
+  bool FMetafileWritten = false;
+  void SetMetafileStream(TStream* stream) { FEMFPlusStream = stream; }
   double FDPI = 72;
   TPDFDictionary* FPage = nullptr;
   uint8_t FOutputMode = omBitmap;
@@ -389,7 +397,8 @@ class TPDFRenderer {
   void PaintEPS(TRun& run, bool fill, bool stroke, bool evenOdd, std::string_view op);
   void SelectStateFont(TRun& run);
   // A painter on the canvas through the back end the settings choose.
-  void StartPainter(TCanvas& canvas, double pageHeight);
+  // With a stream, the painter records EMF+ into it (mode 7).
+  void StartPainter(TCanvas& canvas, double pageHeight, TStream* emfPlus = nullptr);
   void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;

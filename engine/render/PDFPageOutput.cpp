@@ -14,6 +14,7 @@
 #include "images/PDFGIFWriter.h"
 #include "images/PDFJPEGImage.h"
 #include "platform/Bitmap.h"
+#include "platform/Metafile.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
 #include "render/GDIPlusSettings.h"
@@ -36,6 +37,12 @@ bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double r
     case kFormatEPS:
       renderer.FEPSExport->SaveToStream(stream);
       return true;
+    case kFormatWMF:
+    case kFormatEMF:
+      // An empty recording, or one over the metafile cap, fails the call.
+      return renderer.FTargetMetafile->SaveToStream(stream);
+    case kFormatEMFPlus:
+      return renderer.FMetafileWritten;
     case kFormatBMP: {
       TBitmapLock lock(bitmap);
       // The resolution goes into the header's pixels-per-metre fields.
@@ -95,7 +102,10 @@ std::u16string PageFileName(const std::u16string& pattern, int32_t n) {
 void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
   renderer.FDPI = resolution;
   switch (format) {
+    case kFormatWMF: renderer.FOutputMode = omWMF; break;
+    case kFormatEMF: renderer.FOutputMode = omEMF; break;
     case kFormatEPS: renderer.FOutputMode = omEPS; break;
+    case kFormatEMFPlus: renderer.FOutputMode = omEMFPlusStream; break;
     default: renderer.FOutputMode = omBitmap; break;
   }
 }
@@ -126,9 +136,11 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   renderer.FOCGStates = ocgStates;
   SetUpRenderer(renderer, format, resolution);
   renderer.FPage = page;
+  const int64_t start = stream.Position();
+  // EMF+ is recorded into the target stream itself.
+  renderer.SetMetafileStream(&stream);
   renderer.RenderPage();
   errorText = renderer.FErrorText;
-  const int64_t start = stream.Position();
   if (!WritePage(renderer, format, stream, renderer.FDPI, jpegQuality, nullptr,
                  renderer.FSettings)) {
     stream.SetPosition(start);
@@ -172,6 +184,7 @@ int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
     renderer.ClearColorSpaces();
     renderer.FPage = tree.PageKeepingSelection(p);
     if (!renderer.FPage) return 0;
+    renderer.SetMetafileStream(file.get());
     renderer.RenderPage();
     errorText = renderer.FErrorText;
     if (!WritePage(renderer, format, *file, renderer.FDPI, jpegQuality,
