@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -42,6 +43,8 @@
 #include "app/HotKeySettingsUnit.h"
 #include "app/QuickSaveNames.h"
 #include "app/SaveSettingsUnit.h"
+#include "app/SendTo.h"
+#include "app/EmailSettingsUnit.h"
 #include "app/TiffWriter.h"
 #include "app/TipsOfTheDay.h"
 #include "app/Unit2.h"
@@ -263,11 +266,7 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   SilentModeItem->setChecked(Settings.SilentMode);
   MaximizeMainItem->setChecked(Settings.MaximizeMainWindow);
   MaximizePreviewItem->setChecked(Settings.MaximizePreviewWindow);
-  const int emailImages[] = {20, 19, 33};
-  if (Settings.EmailProgram >= 0 && Settings.EmailProgram <= 2) {
-    EmailButtonImage = emailImages[Settings.EmailProgram];
-    EmailButton->setIcon(ToolbarImage(EmailButtonImage, style()));
-  }
+  ShowEmailProgram();
   ShowQuickSaveState();
   if (!Settings.Keys.isEmpty() && Settings.Keys != kDefaultKeysText) ApplyShortcutKeys();
   if (Settings.MaximizeMainWindow) setWindowState(windowState() | Qt::WindowMaximized);
@@ -310,6 +309,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Settings.MaximizePreviewWindow = keptOptions_.maximizePreview;
   }
   Sound->Stop();
+  // A mail program still being opened outlives the window.
+  for (const QPointer<QProcess>& process : MailProcesses) {
+    if (process && process->state() != QProcess::NotRunning) {
+      process->disconnect(this);
+      process->setParent(nullptr);
+    }
+  }
   if (!Settings.Save(*store_)) {
     Notify(QStringLiteral("The settings could not be saved to %1.").arg(store_->fileName()));
   }
@@ -398,15 +404,18 @@ void TForm1::BuildMenus() {
                                     &SendtoIllustrator1, &SendtoCorel1};
   int slot = 0;
   for (const auto& [caption, key] : sendItems) {
-    *sendSlots[slot++] = AddCommand(send, QString::fromLatin1(caption), K(Qt::CTRL | Qt::ALT | key), nullptr);
+    QAction* item = send->addAction(QString::fromLatin1(caption));
+    item->setShortcut(K(Qt::CTRL | Qt::ALT | key));
+    connect(item, &QAction::triggered, this, [this, target = slot] { SendToProgram(target); });
+    *sendSlots[slot++] = item;
   }
-  Sendasemailattachment1 =
-      AddCommand(send, QStringLiteral("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E), nullptr);
+  Sendasemailattachment1 = AddCommand(send, QStringLiteral("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E),
+                                      &TForm1::SendAsEmailAttachment);
 
   QMenu* options = bar->addMenu(QStringLiteral("&Options"));
   AddCommand(options, QStringLiteral("&General Settings..."), K(), &TForm1::GeneralSettings);
   AddCommand(options, QStringLiteral("&Hotkey Settings..."), K(), &TForm1::HotkeySettings);
-  AddCommand(options, QStringLiteral("Email Settings..."), K(), nullptr);
+  AddCommand(options, QStringLiteral("Email Settings..."), K(), &TForm1::EmailSettings);
   SilentModeItem = options->addAction(QStringLiteral("Silent Mode"));
   SilentModeItem->setCheckable(true);
   connect(SilentModeItem, &QAction::toggled, this, [this](bool on) { Settings.SilentMode = on; });
@@ -487,11 +496,11 @@ void TForm1::BuildToolBar() {
   button(QStringLiteral("Fit Page"), 17, [this] { FitPage(); });
   button(QStringLiteral("Fit Width"), 18, [this] { FitWidth(); });
   AdvToolBar1->addSeparator();
-  int image = 25;
-  for (const char* hint : {"Send to Word", "Send to Excel", "Send to PowerPoint", "Send to Visio", "Send to Publisher",
-                           "Send to Photoshop", "Send to Illustrator", "Send to CorelDRAW", "Send to Email"}) {
-    EmailButton = button(QString::fromLatin1(hint), image++, nullptr);
+  for (int target = 0; target < SendTo::kTargetCount; ++target) {
+    button(QString::fromLatin1(SendTo::kTargets[target].hint), SendTo::kTargets[target].toolImage,
+           [this, target] { SendToProgram(target); });
   }
+  EmailButton = button(QStringLiteral("Send to Email"), 33, [this] { SendAsEmailAttachment(); });
   AdvToolBar1->addSeparator();
   button(QStringLiteral("General Settings"), 21, [this] { GeneralSettings(); });
   button(QStringLiteral("Exit"), 24, [this] { close(); });
@@ -603,7 +612,6 @@ void TForm1::SlideShow() {
   Label1->show();
   ActualSize();
   FormResize();
-  PlaceSlideShow();
   // The keys reach the show whatever has the focus, or when nothing has.
   qApp->installEventFilter(this);
   activateWindow();
@@ -659,9 +667,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (!SlideShowActive) return;
-  FormResize();
-  PlaceSlideShow();
+  // Without its page area the window itself tells of a new size: a window
+  // manager maximises the presentation some time after it was asked to.
+  if (SlideShowActive) FormResize();
 }
 
 // ---- Opening and closing ----
@@ -858,7 +866,10 @@ void TForm1::FormResize() {
   } else {
     Image1->resize(FittedSize());
   }
-  if (!PageShown) return;
+  if (!PageShown) {
+    PlaceSlideShow();
+    return;
+  }
   DisplayDpi = ControlDpi();
   if (FitMode == 3) {
     // Keep the aspect of the first picture (of the page itself when none was drawn).
@@ -869,7 +880,11 @@ void TForm1::FormResize() {
   }
   RenderSelectedPage();
   StoreCleanPage();
-  if (SlideShowActive || !ScrollBox1) return;
+  if (SlideShowActive || !ScrollBox1) {
+    // The presentation is laid out again around the page as now drawn.
+    PlaceSlideShow();
+    return;
+  }
   Image1->move(0, 0);
   PanMinLeft = ScrollBox1->width() - Image1->width();
   PanMinTop = ScrollBox1->height() - Image1->height();
@@ -1391,6 +1406,176 @@ void TForm1::Launch(DesktopIntegration::TLauncher launcher) {
   if (opener.isEmpty() || !QProcess::startDetached(opener, {target.url.toString(QUrl::FullyEncoded)})) {
     QDesktopServices::openUrl(target.url);
   }
+}
+
+// ---- Sending to other programs and by e-mail ----
+
+QString TForm1::TempFolder() const { return QString::fromStdU16String(PlatformTempFolder()); }
+
+void TForm1::ShowEmailProgram() {
+  const int emailImages[] = {20, 19, 33};
+  if (Settings.EmailProgram < 0 || Settings.EmailProgram > 2) return;
+  EmailButtonImage = emailImages[Settings.EmailProgram];
+  EmailButton->setIcon(ToolbarImage(EmailButtonImage, style()));
+}
+
+void TForm1::EmailSettings() {
+  TEmailSettingsForm form(*this);
+  form.lblEmailMsg->setText(
+      form.lblEmailMsg->text().replace(QStringLiteral("<%APPNAME%>"), ProductName, Qt::CaseInsensitive));
+  dialogs_->RunModal(form);
+}
+
+bool TForm1::ExportToFile(const QString& fileName, int k, bool quiet, int& width, int& height, QString& error) {
+  if (DocumentBasePath.isEmpty() || fileName.isEmpty()) {
+    error = QStringLiteral("no document is open");
+    return false;
+  }
+  const QRect area = CropRect();
+  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
+  QString name = fileName;
+  QString message;
+  if (!WriteOutput(name, k, 0, message, error)) return false;
+  if (k >= 2 && cropArea) {
+    const QSize written = QImageReader(name).size();
+    if (written.isValid()) {
+      width = written.width();
+      height = written.height();
+    }
+  } else if (k >= 2) {
+    PdfApi->ChooseUnits(TKestrel::kUnitInches);
+    width = RoundEven(PageWidthInches() * DisplayDpi);
+    height = RoundEven(PageHeightInches() * DisplayDpi);
+    message = QStringLiteral("Created file ") + name;
+  }
+  ShowStatus(message, quiet);
+  return true;
+}
+
+namespace {
+
+// The private folder's files go to other programs, so they are made there
+// under names nobody else can take first.
+QString StampedFileOrSay(TForm1& form, TViewerDialogs& dialogs, const QString& extension) {
+  const QString folder = form.TempFolder();
+  QString error;
+  const QString name = folder.isEmpty() ? QString() : SendTo::CreateStampedFile(folder, form.Clock(), extension, error);
+  if (name.isEmpty()) {
+    const QByteArray base = qgetenv("TMPDIR");
+    dialogs.ShowMessage(&form, form.ProductName,
+                        folder.isEmpty()
+                            ? QStringLiteral("No private temporary folder could be made in %1; nothing was sent.")
+                                  .arg(base.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(base))
+                            : QStringLiteral("No file could be made in %1 (%2); nothing was sent.").arg(folder, error));
+  }
+  return name;
+}
+
+}  // namespace
+
+void TForm1::SendToProgram(int index) {
+  if (index < 0 || index >= SendTo::kTargetCount || DocumentBasePath.isEmpty()) return;
+  const SendTo::TTarget& target = SendTo::kTargets[index];
+  const QString programName = QString::fromLatin1(target.programName);
+  if (index == SendTo::Publisher) DropEmptySelection();
+  const QString program = QStandardPaths::findExecutable(QString::fromLatin1(target.program));
+  if (program.isEmpty()) {
+    dialogs_->ShowMessage(this, ProductName, programName + u' ' + QStringLiteral("is not installed."));
+    return;
+  }
+  ShowStatus(QStringLiteral("Connecting to ") + programName + u' ' + QStringLiteral("..."));
+  DropEmptySelection();
+  if (index == SendTo::Visio) CopyAsImage(true);
+  const QString png = StampedFileOrSay(*this, *dialogs_, QStringLiteral("png"));
+  if (png.isEmpty()) return;
+  int w = 0, h = 0;
+  QString error;
+  if (!ExportToFile(png, 4, true, w, h, error)) {
+    QFile::remove(png);
+    dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.").arg(png, error));
+    return;
+  }
+  QString file = png;
+  if (target.kind != SendTo::TFlatKind::None) {
+    QFile picture(png);
+    const QByteArray bytes = picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
+    file = StampedFileOrSay(*this, *dialogs_, SendTo::FlatExtension(target.kind));
+    if (file.isEmpty()) return;
+    QSaveFile flat(file);
+    const QByteArray document =
+        SendTo::FlatDocument(target.kind, bytes, QSize(w, h), target.leftPoints, target.topPoints);
+    if (bytes.isEmpty() || !flat.open(QIODevice::WriteOnly) || flat.write(document) != document.size() ||
+        !flat.commit()) {
+      QFile::remove(file);
+      dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.")
+                                                   .arg(file, bytes.isEmpty() ? picture.errorString() : flat.errorString()));
+      return;
+    }
+  }
+  // Started on its own, with its arguments as they are: no shell sees the names.
+  if (!QProcess::startDetached(program, SendTo::ProgramArguments(target, file))) {
+    dialogs_->ShowMessage(this, ProductName,
+                          QStringLiteral("%1 could not be started (%2); the picture is in %3.").arg(programName, program, file));
+    return;
+  }
+  ShowStatus(kReady);
+}
+
+void TForm1::SendAsEmailAttachment() {
+  if (DocumentBasePath.isEmpty()) return;
+  DropEmptySelection();
+  ShowStatus(QStringLiteral("Connecting to email client software ..."));
+  int k = Settings.EmailPicture + 2;
+  if (FileTypeExtension(k).isEmpty()) k = 2;
+  const QString file = StampedFileOrSay(*this, *dialogs_, FileTypeExtension(k));
+  if (file.isEmpty()) {
+    ShowStatus(kReady);
+    return;
+  }
+  int w = 0, h = 0;
+  QString error;
+  if (!ExportToFile(file, k, true, w, h, error)) {
+    QFile::remove(file);
+    dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.").arg(file, error));
+    ShowStatus(kReady);
+    return;
+  }
+  if (Settings.EmailProgram < 0) Settings.EmailProgram = DetectMailClient();
+  // Notes and Outlook have no counterpart here: their choice mails like the other.
+  if (Settings.EmailProgram >= 0 && Settings.EmailProgram <= 2) {
+    const QString mailer = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (mailer.isEmpty()) {
+      dialogs_->ShowMessage(this, ProductName,
+                            QStringLiteral("xdg-email is not installed (package xdg-utils); the picture is in %1.").arg(file));
+    } else {
+      // The mail program may take its time: its answer is read when it comes.
+      auto* process = new QProcess(this);
+      process->setProgram(mailer);
+      process->setArguments(SendTo::MailArguments(file));
+      process->setStandardInputFile(QProcess::nullDevice());
+      connect(process, &QProcess::errorOccurred, this, [this, process, file](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        dialogs_->ShowMessage(this, ProductName,
+                              QStringLiteral("xdg-email could not be started (%1); the picture is in %2.")
+                                  .arg(process->errorString(), file));
+        process->deleteLater();
+      });
+      connect(process, &QProcess::finished, this, [this, process, file](int status, QProcess::ExitStatus how) {
+        if (how != QProcess::NormalExit || status != 0) {
+          dialogs_->ShowMessage(this, ProductName,
+                                QStringLiteral("The mail program could not be opened: %1; the picture is in %2.")
+                                    .arg(how == QProcess::NormalExit ? SendTo::MailExitReason(status)
+                                                                     : QStringLiteral("xdg-email crashed"),
+                                         file));
+        }
+        process->deleteLater();
+      });
+      process->start();
+      MailProcesses.removeIf([](const QPointer<QProcess>& p) { return p.isNull(); });
+      MailProcesses.append(process);
+    }
+  }
+  ShowStatus(kReady);
 }
 
 // ---- Save As and the output steps ----

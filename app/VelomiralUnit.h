@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProcess>
 #include <QSettings>
 #include <QStringList>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include "app/ViewerSettings.h"
 
 class QAction;
+class QProcess;
 class QMenu;
 class QScrollBar;
 class QSettings;
@@ -244,6 +246,23 @@ class TForm1 : public QMainWindow {
   // The crop area (when the tool is on with an area, in a format that keeps
   // it) or the page, by format index k; message says what was saved.
   bool WriteOutput(QString& fileName, int k, int angle, QString& message, QString& error);
+  // Export for sending: the crop area (or the page) to fileName in format k,
+  // quietly unless told; width and height receive a picture's pixel size and
+  // are left alone for text. False with the reason in error.
+  bool ExportToFile(const QString& fileName, int k, bool quiet, int& width, int& height, QString& error);
+  // Send to a program (an index of SendTo::kTargets) and Send as Email attachment.
+  void SendToProgram(int target);
+  void SendAsEmailAttachment();
+  // The mail program the settings choose when none was chosen: the desktop's own.
+  int DetectMailClient() const { return 2; }
+  // The e-mail tool button's image for the EmailProgram setting.
+  void ShowEmailProgram();
+  void EmailSettings();
+  // xdg-email runs started by the e-mail command; their status is read when they end.
+  QList<QPointer<QProcess>> MailProcesses;
+  // The folder of the files made for sending (the private temporary folder,
+  // with its trailing slash); empty when it could not be made.
+  QString TempFolder() const;
   // Quick Save: the crop area or the page into the output folder under a
   // generated name, never over an existing file.
   void QuickSave(int angle);

@@ -46,6 +46,8 @@ class TVrnCCITTDecoder {
   bool EndOfBlock = true;
   int32_t RowsDecoded = 0;
   std::string Error;
+  // Bits taken from the data by the last decode (where the next data starts).
+  size_t BitsRead() const { return BitPos; }
 
  private:
   uint32_t PeekBits(int n) const;

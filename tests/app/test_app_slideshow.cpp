@@ -152,6 +152,12 @@ void SlideShowTest::startingTheShow() {
   QCOMPARE(w->Image1->geometry(), image);
   QCOMPARE(dialogs_->openDialogs, withDocument ? 0 : 1);
   QVERIFY(!w->statusBar()->isVisible());
+  // The toolbar's fit and zoom buttons lay the presentation out again around the page.
+  for (void (TForm1::*command)() : {&TForm1::FitWidth, &TForm1::ZoomIn, &TForm1::FitPage}) {
+    (w.get()->*command)();
+    QCOMPARE(w->AdvToolBar1->y(), w->Image1->y() + w->Image1->height() + 1);
+    QVERIFY(qAbs(w->Image1->x() + w->Image1->width() / 2 - w->width() / 2) <= 1);
+  }
 }
 
 void SlideShowTest::keysPageAndTheLabelFollows_data() {

@@ -200,15 +200,8 @@ TEST(CodecCorpus, JPXPagesMatchAPeer) {
     ++files;
     const std::string rel = path.substr(root.size() + 1);
     const std::string password = passwords.count(rel) ? passwords[rel] : "";
-    TKestrel api;
-    TMemoryStream in(bytes);
-    ASSERT_EQ(api.OpenDocumentStream(in, std::u16string(password.begin(), password.end())), 1) << rel;
-    TMemoryStream out;
-    ASSERT_EQ(api.RenderPageToImageStream(1, 0, 150, out), 1) << rel;
-    TBitmap bitmap;
-    out.SetPosition(0);
-    ASSERT_TRUE(bitmap.LoadFromStream(out));
-    const TRGBImage ours = RGBImageFromBitmap(bitmap);
+    TRGBImage ours;
+    ASSERT_TRUE(RenderPDFBytes(bytes, 150, ours, nullptr, password)) << rel;
     std::string peerFile = path;
     std::string decrypted;
     if (!password.empty()) {

@@ -161,10 +161,11 @@ std::string ImagePagePDF(const TTestImage& image, const std::string& filter,
   return AssembleTestPDF(objs);
 }
 
-bool RenderPDFBytes(const std::string& pdf, double dpi, TRGBImage& image, std::string* error) {
+bool RenderPDFBytes(const std::string& pdf, double dpi, TRGBImage& image, std::string* error,
+                    const std::string& password) {
   TOrvantaPDFLibrary1111 api;
   TMemoryStream in(pdf);
-  if (api.OpenDocumentStream(in, u"") != 1) return false;
+  if (api.OpenDocumentStream(in, std::u16string(password.begin(), password.end())) != 1) return false;
   TMemoryStream out;
   if (api.RenderPageToImageStream(1, 0, dpi, out) != 1) return false;
   if (error) *error = api.RenderErrorText;

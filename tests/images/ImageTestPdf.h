@@ -33,7 +33,8 @@ std::string ImagePagePDF(const TTestImage& image, const std::string& filter,
                          const std::string& content = "");
 
 struct TRGBImage;
-// Renders page 1 of the PDF bytes through the API at the resolution; the
-// renderer's error text goes to error. False when the file does not open or
-// the page cannot be rendered.
-bool RenderPDFBytes(const std::string& pdf, double dpi, TRGBImage& image, std::string* error = nullptr);
+// Renders page 1 of the PDF bytes through the API at the resolution (with
+// the password, for encrypted files); the renderer's error text goes to
+// error. False when the file does not open or the page cannot be rendered.
+bool RenderPDFBytes(const std::string& pdf, double dpi, TRGBImage& image, std::string* error = nullptr,
+                    const std::string& password = "");

@@ -1,0 +1,522 @@
+// Export for sending, Send to other programs and e-mail on the offscreen
+// platform. The programs are stand-ins on PATH that record their arguments;
+// the files they are handed are checked as the real programs would read them.
+#include <QAbstractItemModel>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include "app/EmailSettingsUnit.h"
+#include "app/SendTo.h"
+#include "app/VelomiralUnit.h"
+#include "tests/app/TestPdf.h"
+
+namespace {
+
+class TScriptedDialogs final : public TViewerDialogs {
+ public:
+  QStringList messages;
+  std::function<void(QDialog&)> modal;
+  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
+  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
+  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
+  int RunModal(QDialog& dialog) override {
+    if (modal) modal(dialog);
+    return dialog.result();
+  }
+};
+
+// A stand-in program: it records its arguments (NUL-separated) under its own
+// name in the log folder and ends with VELOMIRA_FAKE_STATUS.
+const char* const kFake =
+    "#!/bin/sh\n"
+    "log=\"$VELOMIRA_FAKE_LOG/$(basename \"$0\")\"\n"
+    "printf '%s\\0' \"$@\" > \"$log.part\" && mv \"$log.part\" \"$log\"\n"
+    "exit \"${VELOMIRA_FAKE_STATUS:-0}\"\n";
+
+QString Identify(const QString& file) {
+  QProcess identify;
+  identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%wx%h"), file});
+  identify.waitForFinished(30000);
+  return QString::fromLatin1(identify.readAllStandardOutput()).trimmed();
+}
+
+// What a flat OpenDocument file holds, read back with libxml2.
+struct TFlatFacts {
+  bool parsed = false;
+  QString mimeType, body, frameParent, x, y, width, height;
+  int frames = 0, pages = 0;
+  QByteArray binary;
+};
+
+TFlatFacts ReadFlat(const QString& file) {
+  TFlatFacts facts;
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return facts;
+  const QByteArray bytes = f.readAll();
+  xmlDocPtr doc = xmlReadMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, nullptr, XML_PARSE_NONET);
+  if (!doc) return facts;
+  facts.parsed = true;
+  xmlXPathContextPtr xpath = xmlXPathNewContext(doc);
+  const std::pair<const char*, const char*> spaces[] = {
+      {"office", "urn:oasis:names:tc:opendocument:xmlns:office:1.0"},
+      {"draw", "urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"},
+      {"svg", "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"},
+      {"table", "urn:oasis:names:tc:opendocument:xmlns:table:1.0"}};
+  for (const auto& [prefix, uri] : spaces) {
+    xmlXPathRegisterNs(xpath, reinterpret_cast<const xmlChar*>(prefix), reinterpret_cast<const xmlChar*>(uri));
+  }
+  auto text = [&](const char* expression) {
+    xmlXPathObjectPtr result = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(expression), xpath);
+    QString value;
+    if (result) {
+      xmlChar* s = xmlXPathCastToString(result);
+      value = QString::fromUtf8(reinterpret_cast<const char*>(s));
+      xmlFree(s);
+      xmlXPathFreeObject(result);
+    }
+    return value;
+  };
+  facts.mimeType = text("string(/office:document/@office:mimetype)");
+  facts.body = text("name(/office:document/office:body/*[1])");
+  facts.frameParent = text("name(//draw:frame/..)");
+  facts.frames = text("count(//draw:frame)").toInt();
+  facts.pages = text("count(//draw:page)").toInt();
+  facts.x = text("string(//draw:frame/@svg:x)");
+  facts.y = text("string(//draw:frame/@svg:y)");
+  facts.width = text("string(//draw:frame/@svg:width)");
+  facts.height = text("string(//draw:frame/@svg:height)");
+  if (facts.frameParent == QStringLiteral("table:shapes")) {
+    facts.frameParent = text("string(//draw:frame/../../@table:name)");
+  }
+  facts.binary = QByteArray::fromBase64(text("string(//draw:frame/draw:image/office:binary-data)").toLatin1());
+  xmlXPathFreeContext(xpath);
+  xmlFreeDoc(doc);
+  return facts;
+}
+
+QByteArray ReadAll(const QString& file) {
+  QFile f(file);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class SendTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void init();
+  void exportSizes_data();
+  void exportSizes();
+  void stampedNamesAreExclusive();
+  void sendCommands_data();
+  void sendCommands();
+  void emptyCropSendsThePage();
+  void missingPrograms();
+  void failuresAreReported();
+  void unusableTempFolder();
+  void emailSettings();
+  void officeReadsTheFlatFiles();
+
+ private:
+  std::unique_ptr<TForm1> MakeWindow();
+  QStringList Recorded(const QString& program);
+  void Select(TForm1& w, QPoint a, QPoint b);
+  // Made under /tmp in the child that runs with an unusable TMPDIR.
+  std::unique_ptr<QTemporaryDir> folder_;
+  QDir dir_;
+  QString pdf_, fakes_, log_, tmp_, realPath_;
+  TScriptedDialogs* dialogs_ = nullptr;
+};
+
+void SendTest::initTestCase() {
+  folder_ = qEnvironmentVariableIsEmpty("VELOMIRA_SEND_CHILD")
+                ? std::make_unique<QTemporaryDir>()
+                : std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/velomira-send-child-XXXXXX"));
+  QVERIFY(folder_->isValid());
+  dir_.setPath(folder_->path());
+  realPath_ = qEnvironmentVariable("PATH");
+  // The temporary folder's path holds what a shell would act on.
+  tmp_ = dir_.filePath(QStringLiteral("tmp with spaces & $HOME"));
+  QVERIFY(QDir().mkpath(tmp_));
+  if (qEnvironmentVariableIsEmpty("VELOMIRA_SEND_CHILD")) qputenv("TMPDIR", QFile::encodeName(tmp_));
+  fakes_ = dir_.filePath("fakes");
+  log_ = dir_.filePath("log");
+  QVERIFY(QDir().mkpath(fakes_) && QDir().mkpath(log_));
+  for (const char* name : {"soffice", "gimp", "inkscape", "xdg-email"}) {
+    QFile fake(fakes_ + u'/' + QLatin1String(name));
+    QVERIFY(fake.open(QIODevice::WriteOnly));
+    fake.write(kFake);
+    fake.close();
+    fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  }
+  qputenv("VELOMIRA_FAKE_LOG", QFile::encodeName(log_));
+  pdf_ = dir_.filePath("page.pdf");
+  QVERIFY(TestPdf::Write(pdf_, TestPdf::Make(2)));
+}
+
+void SendTest::init() {
+  qputenv("PATH", QFile::encodeName(fakes_ + u':' + realPath_));
+  qunsetenv("VELOMIRA_FAKE_STATUS");
+  QDir(log_).removeRecursively();
+  QDir().mkpath(log_);
+}
+
+std::unique_ptr<TForm1> SendTest::MakeWindow() {
+  auto dialogs = std::make_unique<TScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  auto w = std::make_unique<TForm1>(QStringList{pdf_}, std::move(dialogs), std::move(store));
+  w->show();
+  if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
+  // Every window stamps its files with a second of its own.
+  static int second = 0;
+  const QDateTime when = QDateTime(QDate(2026, 12, 12), QTime(22, 0, 0)).addSecs(++second);
+  w->Clock = [when] { return when; };
+  return w;
+}
+
+QStringList SendTest::Recorded(const QString& program) {
+  const QString file = log_ + u'/' + program;
+  if (!QFileInfo::exists(file)) return {};
+  QStringList args;
+  for (const QByteArray& a : ReadAll(file).split('\0')) args << QString::fromLocal8Bit(a);
+  if (!args.isEmpty() && args.last().isEmpty()) args.removeLast();
+  return args;
+}
+
+void SendTest::Select(TForm1& w, QPoint a, QPoint b) {
+  if (w.CropToolTag != 1) w.AdvToolBarBtnSelect->trigger();
+  w.Image1MouseDown(Qt::LeftButton, a);
+  w.Image1MouseMove(Qt::LeftButton, b);
+}
+
+void SendTest::exportSizes_data() {
+  QTest::addColumn<bool>("crop");
+  QTest::addColumn<int>("outputDpi");
+  QTest::addColumn<int>("quarterTurns");
+  QTest::addColumn<int>("format");
+  QTest::addColumn<QSize>("expected");
+  QTest::newRow("crop area at 96 dpi") << true << 0 << 0 << 4 << QSize(200, 100);
+  QTest::newRow("crop area, output 192 dpi") << true << 192 << 0 << 4 << QSize(400, 200);
+  QTest::newRow("adjust window's turn does not apply") << true << 0 << 1 << 4 << QSize(200, 100);
+  QTest::newRow("letter page at 96 dpi") << false << 0 << 0 << 4 << QSize(816, 1056);
+  QTest::newRow("letter page as JPEG") << false << 0 << 0 << 2 << QSize(816, 1056);
+  QTest::newRow("text leaves the sizes") << true << 0 << 0 << 1 << QSize(-7, -9);
+}
+
+void SendTest::exportSizes() {
+  QFETCH(bool, crop);
+  QFETCH(int, outputDpi);
+  QFETCH(int, quarterTurns);
+  QFETCH(int, format);
+  QFETCH(QSize, expected);
+  auto w = MakeWindow();
+  w->DisplayDpi = 96;
+  if (crop) Select(*w, QPoint(10, 20), QPoint(210, 120));
+  w->OutputDpi = outputDpi;
+  w->AdjustQuarterTurns = quarterTurns;
+  const QString file = dir_.filePath(QStringLiteral("export.") + FileTypeExtension(format));
+  int width = -7, height = -9;
+  QString error;
+  w->StatusPanel[0]->setText(QStringLiteral("before"));
+  QVERIFY2(w->ExportToFile(file, format, true, width, height, error), qPrintable(error));
+  QCOMPARE(QSize(width, height), expected);
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("before"));  // quiet
+  if (format != 1) QCOMPARE(Identify(file), QStringLiteral("%1x%2").arg(width).arg(height));
+  else QVERIFY(QFileInfo::exists(file));
+  // Not quiet: the message goes to the status bar.
+  QVERIFY(w->ExportToFile(file, format, false, width, height, error));
+  QVERIFY(w->StatusPanel[0]->text().endsWith(file));
+}
+
+void SendTest::stampedNamesAreExclusive() {
+  QTemporaryDir folder;
+  const QString base = folder.path() + u'/';
+  const QDateTime when(QDate(2011, 5, 1), QTime(13, 45, 10));
+  QString error;
+  const QString first = SendTo::CreateStampedFile(base, when, QStringLiteral("png"), error);
+  const QString second = SendTo::CreateStampedFile(base, when, QStringLiteral("png"), error);
+  QCOMPARE(first, base + QStringLiteral("PDF20110501134510.png"));
+  QCOMPARE(second, base + QStringLiteral("PDF20110501134510-2.png"));
+  QCOMPARE(QFileInfo(first).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+  // A folder that cannot take files: no name, and the reason.
+  QVERIFY(SendTo::CreateStampedFile(QStringLiteral("/proc/"), when, QStringLiteral("png"), error).isEmpty());
+  QVERIFY(!error.isEmpty());
+}
+
+void SendTest::sendCommands_data() {
+  QTest::addColumn<int>("target");  // -1: e-mail
+  QTest::addColumn<QString>("program");
+  QTest::addColumn<QString>("body");  // the flat file's body element; empty: the PNG itself
+  QTest::addColumn<QString>("position");
+  QTest::newRow("Word") << int(SendTo::Word) << "soffice" << "office:text" << "30.00pt";
+  QTest::newRow("Excel") << int(SendTo::Excel) << "soffice" << "office:spreadsheet" << "30.00pt";
+  QTest::newRow("PowerPoint") << int(SendTo::PowerPoint) << "soffice" << "office:presentation" << "30.00pt";
+  QTest::newRow("Visio") << int(SendTo::Visio) << "soffice" << "office:drawing" << "30.00pt";
+  QTest::newRow("Publisher") << int(SendTo::Publisher) << "soffice" << "office:drawing" << "72.00pt";
+  QTest::newRow("Photoshop") << int(SendTo::Photoshop) << "gimp" << "" << "";
+  QTest::newRow("Illustrator") << int(SendTo::Illustrator) << "inkscape" << "" << "";
+  QTest::newRow("CorelDRAW") << int(SendTo::CorelDRAW) << "inkscape" << "" << "";
+  QTest::newRow("e-mail") << -1 << "xdg-email" << "" << "";
+}
+
+void SendTest::sendCommands() {
+  QFETCH(int, target);
+  QFETCH(QString, program);
+  QFETCH(QString, body);
+  QFETCH(QString, position);
+  auto w = MakeWindow();
+  w->DisplayDpi = 96;
+  w->Settings.EmailPicture = 2;  // PNG
+  Select(*w, QPoint(10, 20), QPoint(210, 120));
+  QGuiApplication::clipboard()->clear();
+  if (target < 0) {
+    w->SendAsEmailAttachment();
+  } else {
+    w->SendToProgram(target);
+  }
+  QTRY_VERIFY(!Recorded(program).isEmpty());
+  const QStringList args = Recorded(program);
+  const QString file = args.value(target < 0 ? 5 : args.size() - 1);
+  QVERIFY2(file.startsWith(tmp_ + QStringLiteral("/velomira-")), qPrintable(file));
+  QVERIFY(QFileInfo::exists(file));
+  QVERIFY(QFileInfo(file).fileName().startsWith(QStringLiteral("PDF202612122200")));
+  if (target < 0) {
+    QCOMPARE(args, (QStringList{"--subject", "Picture", "--body", "Image", "--attach", file, "recipient@example.com"}));
+    QCOMPARE(Identify(file), QStringLiteral("200x100"));
+    QTRY_COMPARE(w->MailProcesses.size(), 1);
+    QTRY_VERIFY(!w->MailProcesses.first());  // ended, and read
+    QCOMPARE(w->Settings.EmailProgram, 2);   // detected, kept for saving
+  } else if (body.isEmpty()) {
+    QCOMPARE(args, QStringList{file});
+    QVERIFY(file.endsWith(QStringLiteral(".png")));
+    QCOMPARE(Identify(file), QStringLiteral("200x100"));
+  } else {
+    QCOMPARE(args.size(), 2);
+    QCOMPARE(args.first(), QStringLiteral("-n"));
+    const TFlatFacts flat = ReadFlat(file);
+    QVERIFY(flat.parsed);
+    QCOMPARE(flat.body, body);
+    QCOMPARE(flat.frames, 1);
+    QCOMPARE(flat.x, position);
+    QCOMPARE(flat.y, position);
+    QCOMPARE(flat.width, QStringLiteral("150.00pt"));  // 200 pixels at 96 per inch
+    QCOMPARE(flat.height, QStringLiteral("75.00pt"));
+    if (body == QStringLiteral("office:spreadsheet")) QCOMPARE(flat.frameParent, QStringLiteral("Sheet1"));
+    if (body == QStringLiteral("office:presentation") || body == QStringLiteral("office:drawing")) {
+      QCOMPARE(flat.pages, 1);
+      QCOMPARE(flat.frameParent, QStringLiteral("draw:page"));
+    }
+    // The picture inside is the exported PNG, byte for byte.
+    const QString png = file.left(file.lastIndexOf(u'.')) + QStringLiteral(".png");
+    QCOMPARE(Identify(png), QStringLiteral("200x100"));
+    QCOMPARE(flat.binary, ReadAll(png));
+  }
+  // Visio also gets the area on the clipboard, as shown.
+  // (inside the outline, as Copy as image copies it).
+  if (target == SendTo::Visio) QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(199, 99));
+  QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.join(u'\n')));
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+}
+
+void SendTest::emptyCropSendsThePage() {
+  auto w = MakeWindow();
+  w->DisplayDpi = 96;
+  Select(*w, QPoint(40, 40), QPoint(40, 40));
+  w->SendToProgram(SendTo::Photoshop);
+  QTRY_VERIFY(!Recorded("gimp").isEmpty());
+  QCOMPARE(Identify(Recorded("gimp").first()), QStringLiteral("816x1056"));
+  QCOMPARE(w->CropToolTag, 0);
+  // Without a document nothing happens.
+  w->CloseDocument();
+  QDir(log_).removeRecursively();
+  QDir().mkpath(log_);
+  w->SendToProgram(SendTo::Word);
+  w->SendAsEmailAttachment();
+  QTest::qWait(200);
+  QVERIFY(Recorded("soffice").isEmpty() && Recorded("xdg-email").isEmpty());
+  QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void SendTest::missingPrograms() {
+  QTemporaryDir empty;
+  qputenv("PATH", QFile::encodeName(empty.path()));
+  auto w = MakeWindow();
+  const QString folder = w->TempFolder();
+  const int before = QDir(folder).entryList(QDir::Files).size();
+  const std::pair<int, const char*> targets[] = {{SendTo::Word, "LibreOffice is not installed."},
+                                                 {SendTo::Publisher, "LibreOffice is not installed."},
+                                                 {SendTo::Photoshop, "GIMP is not installed."},
+                                                 {SendTo::CorelDRAW, "Inkscape is not installed."}};
+  for (const auto& [target, message] : targets) {
+    dialogs_->messages.clear();
+    w->SendToProgram(target);
+    QCOMPARE(dialogs_->messages, QStringList{QString::fromLatin1(message)});
+  }
+  QCOMPARE(QDir(folder).entryList(QDir::Files).size(), before);  // nothing exported
+  // E-mail keeps its picture and says where it is.
+  dialogs_->messages.clear();
+  w->SendAsEmailAttachment();
+  QCOMPARE(dialogs_->messages.size(), 1);
+  const QString prefix = QStringLiteral("xdg-email is not installed (package xdg-utils); the picture is in ");
+  QVERIFY2(dialogs_->messages.first().startsWith(prefix), qPrintable(dialogs_->messages.first()));
+  const QString file = dialogs_->messages.first().mid(prefix.size()).chopped(1);
+  QVERIFY(file.endsWith(QStringLiteral(".jpg")));  // EmailPicture 0: JPEG
+  QVERIFY(QFileInfo(file).size() > 0);
+}
+
+void SendTest::failuresAreReported() {
+  auto w = MakeWindow();
+  // No mail program: xdg-email ends with 3.
+  qputenv("VELOMIRA_FAKE_STATUS", "3");
+  w->SendAsEmailAttachment();
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));  // the window did not wait
+  QTRY_COMPARE(dialogs_->messages.size(), 1);
+  QVERIFY2(dialogs_->messages.first().startsWith(
+               QStringLiteral("The mail program could not be opened: no mail program was found; the picture is in ")),
+           qPrintable(dialogs_->messages.first()));
+  qunsetenv("VELOMIRA_FAKE_STATUS");
+  // A program that cannot be started.
+  QTemporaryDir broken;
+  QFile fake(broken.filePath("soffice"));
+  QVERIFY(fake.open(QIODevice::WriteOnly));
+  fake.write("#!/nonexistent/interpreter\n");
+  fake.close();
+  fake.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  qputenv("PATH", QFile::encodeName(broken.path() + u':' + realPath_));
+  dialogs_->messages.clear();
+  w->SendToProgram(SendTo::Word);
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QVERIFY2(dialogs_->messages.first().startsWith(QStringLiteral("LibreOffice could not be started")),
+           qPrintable(dialogs_->messages.first()));
+  // A format that cannot be written: said, and no file left behind.
+  qputenv("PATH", QFile::encodeName(fakes_ + u':' + realPath_));
+  w->Settings.EmailPicture = 5;  // WMF
+  dialogs_->messages.clear();
+  const int before = QDir(w->TempFolder()).entryList(QDir::Files).size();
+  w->SendAsEmailAttachment();
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QVERIFY2(dialogs_->messages.first().contains(QStringLiteral("cannot be written yet")),
+           qPrintable(dialogs_->messages.first()));
+  QCOMPARE(QDir(w->TempFolder()).entryList(QDir::Files).size(), before);
+}
+
+void SendTest::unusableTempFolder() {
+  if (qEnvironmentVariableIsEmpty("VELOMIRA_SEND_CHILD")) {
+    // The private folder is made once per process: the case runs in a process of its own.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELOMIRA_SEND_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TMPDIR"), QStringLiteral("/proc"));  // no folder can be made there
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("unusableTempFolder")});
+    QVERIFY(child.waitForFinished(120000));
+    QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
+    return;
+  }
+  auto w = MakeWindow();
+  QVERIFY(w->TempFolder().isEmpty());
+  const QString message = QStringLiteral("No private temporary folder could be made in /proc; nothing was sent.");
+  w->SendToProgram(SendTo::Word);
+  w->SendAsEmailAttachment();
+  QCOMPARE(dialogs_->messages, (QStringList{message, message}));
+  QTest::qWait(200);
+  QVERIFY(Recorded("soffice").isEmpty() && Recorded("xdg-email").isEmpty());
+}
+
+void SendTest::emailSettings() {
+  auto w = MakeWindow();
+  QCOMPARE(w->Settings.EmailProgram, -1);
+  // Opened with no choice yet: the desktop's mail program is shown, the setting stays.
+  QString shownMessage;
+  int shownProgram = -1;
+  bool notesEnabled = true;
+  dialogs_->modal = [&](QDialog& dialog) {
+    auto* form = qobject_cast<TEmailSettingsForm*>(&dialog);
+    QVERIFY(form);
+    QCOMPARE(form->windowTitle(), QStringLiteral("Email Settings"));
+    shownMessage = form->lblEmailMsg->text();
+    shownProgram = form->cmbEmail->currentIndex();
+    auto* model = qobject_cast<QStandardItemModel*>(form->cmbEmail->model());
+    notesEnabled = model->item(0)->isEnabled() || model->item(1)->isEnabled();
+    QTest::keyClick(form, Qt::Key_Escape);
+  };
+  w->EmailSettings();
+  QCOMPARE(shownProgram, 2);
+  QVERIFY(!notesEnabled);
+  QVERIFY(shownMessage.startsWith(QStringLiteral("When you click Send as Email Attachment, Velomira will launch")));
+  QCOMPARE(w->Settings.EmailProgram, -1);
+  // OK keeps the choices and sets the tool button's image.
+  dialogs_->modal = [&](QDialog& dialog) {
+    auto* form = qobject_cast<TEmailSettingsForm*>(&dialog);
+    form->cmbPicFmt->setCurrentIndex(7);
+    form->Button1->click();
+  };
+  w->EmailSettings();
+  QCOMPARE(w->Settings.EmailProgram, 2);
+  QCOMPARE(w->Settings.EmailPicture, 7);
+  QCOMPARE(w->EmailButtonImage, 33);
+  // Cancel changes nothing.
+  dialogs_->modal = [&](QDialog& dialog) {
+    auto* form = qobject_cast<TEmailSettingsForm*>(&dialog);
+    form->cmbPicFmt->setCurrentIndex(0);
+    form->Button2->click();
+  };
+  w->EmailSettings();
+  QCOMPARE(w->Settings.EmailPicture, 7);
+  // A stored Notes or Outlook choice mails through the desktop's program, as TIFF here.
+  w->Settings.EmailProgram = 1;
+  w->SendAsEmailAttachment();
+  QTRY_VERIFY(!Recorded("xdg-email").isEmpty());
+  QVERIFY(Recorded("xdg-email").value(5).endsWith(QStringLiteral(".tif")));
+  QCOMPARE(w->Settings.EmailProgram, 1);
+}
+
+void SendTest::officeReadsTheFlatFiles() {
+  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"), realPath_.split(u':'));
+  if (soffice.isEmpty()) QSKIP("LibreOffice is not installed");
+  QTemporaryDir out;
+  QImage picture(120, 80, QImage::Format_RGB888);
+  picture.fill(Qt::red);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+  }
+  for (SendTo::TFlatKind kind : {SendTo::TFlatKind::Text, SendTo::TFlatKind::Spreadsheet,
+                                 SendTo::TFlatKind::Presentation, SendTo::TFlatKind::Drawing}) {
+    const QString file = out.filePath(QStringLiteral("picture.") + SendTo::FlatExtension(kind));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(SendTo::FlatDocument(kind, png, picture.size(), 30, 30));
+    f.close();
+    QProcess convert;
+    convert.start(soffice, {"--headless", "--convert-to", "pdf", "--outdir", out.path(), file});
+    QVERIFY(convert.waitForFinished(180000));
+    const QString pdf = out.filePath("picture.pdf");
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {"-list", pdf});
+    QVERIFY(images.waitForFinished(30000));
+    const QStringList lines = QString::fromLatin1(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);  // two heading lines and one image
+    const QStringList columns = lines.last().simplified().split(u' ');
+    QCOMPARE(columns.value(3) + u'x' + columns.value(4), QStringLiteral("120x80"));
+    QFile::remove(pdf);
+  }
+}
+
+QTEST_MAIN(SendTest)
+#include "test_app_send.moc"
