@@ -178,6 +178,7 @@ void TPDFRenderer::RenderPage() {
   if (FOutputMode == omText) {
     FDPI = 72;
     FTextFunnel->Clear();
+    FTextFunnel->SetPageBox(llx, lly, urx, ury);
   }
   int32_t pixelWidth = 10, pixelHeight = 10;
   if (!userSpace) {

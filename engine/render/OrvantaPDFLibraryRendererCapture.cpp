@@ -133,11 +133,26 @@ void TPDFRenderer::CaptureText(TRun& run) {
     Dn = Dn * 1000 / span;
   }
   if (!(A > 20)) fromBox();
+  // Type 3 glyph units are the font's own glyph space, where the rules above
+  // (made for thousandths of an em) give a box a fraction of the size tall:
+  // its box is the font's bounding box, and its em one text space unit.
+  double em = O;
+  const double unit = std::fabs(font.FontMatrix.d);
+  if (font.Type3 && unit > 0 && std::isfinite(1 / unit)) {
+    em = 1 / unit;
+    if (font.BoxTop > font.BoxBottom && font.BoxTop > 0) {
+      A = font.BoxTop;
+      Dn = -std::fabs(font.BoxBottom);
+    } else {
+      A = 0.75 * em;
+      Dn = -0.25 * em;
+    }
+  }
   if (funnel.OmitDescent) Dn = 0;
   if (!std::isfinite(A) || !std::isfinite(Dn)) A = Dn = 0;
 
   // The em height on the page.
-  const double h = font.Type3 ? A - Dn : O;
+  const double h = em;
   const TPDFPoint p0 = TransformByMatrix(M, {0, 0}), p1 = TransformByMatrix(M, {0, h});
   const double m = std::hypot(p1.x - p0.x, p1.y - p0.y);
   const double baseline = Dn + gs.TextRise / std::fabs(size) / walk.UnitY;

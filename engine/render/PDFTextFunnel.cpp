@@ -67,6 +67,14 @@ void TPDFTextFunnel::SetArea(double left, double top, double width, double heigh
   LimitBottom = top - height;
 }
 
+void TPDFTextFunnel::SetPageBox(double left, double bottom, double right, double top) {
+  HasPageBox = true;
+  PageBoxLeft = std::min(left, right);
+  PageBoxRight = std::max(left, right);
+  PageBoxBottom = std::min(bottom, top);
+  PageBoxTop = std::max(bottom, top);
+}
+
 void TPDFTextFunnel::IndexBlockEnd(int32_t block, bool add) {
   const TPDFPoint& end = Blocks[size_t(block)].Corner2;
   auto update = [&](std::vector<int32_t>& list) {
@@ -179,6 +187,29 @@ void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, const std::u16string& tex
 
   TPDFPoint s = TransformByMatrix(matrix, {x, y});
   if (!std::isfinite(s.x) || !std::isfinite(s.y) || !std::isfinite(width) || !std::isfinite(height)) return;
+  if (HasPageBox) {
+    // The first and last characters whose box meets the page box.
+    auto onPage = [&](size_t j) {
+      const double x0 = x + rel[j], x1 = j + 1 < text.size() ? x + rel[j + 1] : x + width;
+      double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+      for (const TPDFPoint& q : {TPDFPoint{x0, y}, TPDFPoint{x1, y}, TPDFPoint{x0, y + height}, TPDFPoint{x1, y + height}}) {
+        const TPDFPoint p = TransformByMatrix(matrix, q);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+      }
+      return !(maxX < PageBoxLeft || minX > PageBoxRight || maxY < PageBoxBottom || minY > PageBoxTop);
+    };
+    size_t k0 = 0, k1 = text.size();
+    while (k0 < text.size() && !onPage(k0)) ++k0;
+    if (k0 == text.size()) return;
+    while (k1 > k0 + 1 && !onPage(k1 - 1)) --k1;
+    if (k0 > 0 || k1 < text.size()) {
+      cut(k0, k1 - 1);
+      s = TransformByMatrix(matrix, {x, y});
+    }
+  }
   if (HasLimit) {
     if (s.y > LimitTop || s.y < LimitBottom) return;
     if (!TrimToArea) {

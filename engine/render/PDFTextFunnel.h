@@ -6,7 +6,8 @@
 // For callers:
 // - Runs with positions that are not finite, with fewer character positions
 //   than characters, or outside the area are dropped (or cut, with
-//   TrimToArea); nothing a run holds is read past its arrays.
+//   TrimToArea); nothing a run holds is read past its arrays. Characters
+//   wholly outside the page box, when one is set, are cut off.
 // - The layout grid is bounded in rows and columns whatever the page size,
 //   and a chain of blocks that leads back to itself ends where it loops.
 // - Matching finds its candidates through an index on the blocks' baseline
@@ -71,6 +72,10 @@ class TPDFTextFunnel {
   bool DropUnderscoreLines = false;
   bool HasLimit = false;
   double LimitLeft = 0, LimitTop = 0, LimitRight = 0, LimitBottom = 0;
+  // The page's visible box in the runs' space: characters wholly outside it
+  // are not on the page and are dropped (set by the renderer).
+  bool HasPageBox = false;
+  double PageBoxLeft = 0, PageBoxBottom = 0, PageBoxRight = 0, PageBoxTop = 0;
   bool ReportCMYK = false;
   double RowPitch = 8.0;
   double ColumnPitch = 5.0;
@@ -85,6 +90,7 @@ class TPDFTextFunnel {
   void SetMatch(bool value) { Match = value; }
   // The area in page points, y upward: top is its upper edge.
   void SetArea(double left, double top, double width, double height);
+  void SetPageBox(double left, double bottom, double right, double top);
 
   // Writers. Lines end with CR LF.
   // Types 3 to 6: per block a line "font",colour,size,x1,y1,...,x4,y4,"text"

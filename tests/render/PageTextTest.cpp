@@ -24,8 +24,9 @@ std::string Stream(const std::string& data, const std::string& extra = "") {
 // One 612 x 792 page showing content with the fonts F1 (Helvetica,
 // WinAnsi), F2 (a composite font with Identity-H codes that are their own
 // Unicode values), F3 (Helvetica whose code 0xA0 is a no-break space) and F4
-// (Helvetica with Ascent 1800 and Descent -600), and the form Fx, which shows
-// "Inside" in its own F1.
+// (Helvetica with Ascent 1800 and Descent -600), F5 (a Type 3 font in
+// thousandths of an em with the box -200 to 920), and the form Fx, which
+// shows "Inside" in its own F1.
 std::string PageFile(const std::string& content) {
   const std::string identity =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -39,7 +40,7 @@ std::string PageFile(const std::string& content) {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-      "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R /F4 10 0 R >> /XObject << /Fx 13 0 R >> >> >>",
+      "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R /F4 10 0 R /F5 14 0 R >> /XObject << /Fx 13 0 R >> >> >>",
       Stream(content),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /Type0 /BaseFont /Comp /Encoding /Identity-H /DescendantFonts [7 0 R] "
@@ -56,6 +57,10 @@ std::string PageFile(const std::string& content) {
       "/FontBBox [0 -200 1000 900] /ItalicAngle 0 /StemV 80 /CapHeight 700 >>",
       Stream("BT /F1 10 Tf 0 0 Td (Inside) Tj ET",
              " /Type /XObject /Subtype /Form /BBox [0 0 200 50] /Resources << /Font << /F1 5 0 R >> >>"),
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 -200 720 920] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /A 15 0 R >> /Encoding << /Differences [65 /A] >> /FirstChar 65 /LastChar 65 "
+      "/Widths [600] >>",
+      Stream("600 0 d0 0 0 600 700 re f"),
   });
 }
 
@@ -103,6 +108,8 @@ TEST(PageText, CaptureCutsRunsByTheFunnelsSwitches) {
       {"TJ kerning", "BT /F1 10 Tf 72 700 Td [(Hel) -50 (lo)] TJ ET", 8, false, "Hello\r\n"},
       {"lines", "BT /F1 10 Tf 72 700 Td (one) Tj 0 -14 Td (two) Tj ET", 8, false, "one\r\ntwo\r\n"},
       {"composite no-break space", "BT /F2 10 Tf 72 700 Td <004100A00042> Tj ET", 8, false, "A B\r\n"},
+      {"off the page", "BT /F1 10 Tf 72 700 Td (Seen) Tj 0 200 Td (Unseen) Tj -101 -300 Td (ABCDEF) Tj ET", 8,
+       false, "Seen\r\nEF\r\n"},
       {"ligature spelled out", "BT /F3 10 Tf 72 700 Td (pro\255le) Tj ET", 8, false, "profile\r\n"},
       {"simple no-break space", "BT /F3 10 Tf 72 700 Td (A\240B) Tj ET", 8, false, "A?B\r\n"},
       {"comment and marked content", "% (x) Tj\n/P <</MCID 0 /A (y)>> BDC BT /F1 10 Tf (A) Tj ET EMC", 8,
@@ -144,6 +151,11 @@ TEST(PageText, CapturePositionsColourAndMetrics) {
   // from 2.5 below the baseline to 7.5 above it.
   Page tall("BT /F4 10 Tf 72 700 Td (A) Tj ET");
   EXPECT_EQ(Narrow(tall.Text(3)), "\"Helvetica\",#000000,10,72,697.5,78,697.5,78,707.5,72,707.5,\"A\"\r\n");
+
+  // A Type 3 font's box is its bounding box and its em the font size.
+  Page type3("BT /F5 10 Tf 72 700 Td (A) Tj ET");
+  const std::string type3Text = Narrow(type3.Text(3));
+  EXPECT_NE(type3Text.find("\",#000000,10,72,698,78,698,78,709.2,72,709.2,\"A\""), std::string::npos) << type3Text;
 
   // Colour as RGB, or as CMYK when asked.
   Page red("BT /F1 10 Tf 72 700 Td 1 0 0 rg (R) Tj 0 0 0 1 k (K) Tj ET");
