@@ -210,6 +210,27 @@ void TBitmap::Fill(uint32_t color) {
 
 bool TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == format_) return true;
+  if (format_ == TPixelFormat::pf32bit && format == TPixelFormat::pf24bit) {
+    // In place: a packed row never reaches past the start of the row it
+    // comes from, so the page is never held twice.
+    const size_t stride = StrideFor(width_, format);
+    uint8_t* bits = pixels_.data();
+    for (int y = 0; y < height_; ++y) {
+      const uint8_t* src = bits + size_t(y) * stride_;
+      uint8_t* dst = bits + size_t(y) * stride;
+      for (int x = 0; x < width_; ++x, src += 4, dst += 3) {
+        dst[0] = src[0];
+        dst[1] = src[1];
+        dst[2] = src[2];
+      }
+      for (size_t pad = size_t(width_) * 3; pad < stride; ++pad) bits[size_t(y) * stride + pad] = 0;
+    }
+    pixels_.resize(stride * size_t(height_));
+    stride_ = stride;
+    format_ = format;
+    palette_.clear();
+    return true;
+  }
   TBitmap out(0, 0, format);
   out.format_ = format;
   DefaultPalette(format, out.palette_);

@@ -871,6 +871,100 @@ GpStatus RecordBrushFill(GpGraphics* g, const GpBrush& brush, const GpPath& path
 
 }  // namespace
 
+struct GpGlyphMask {
+  cairo_surface_t* surface = nullptr;  // A8; none for an empty path
+  int32_t left = 0, top = 0;
+  ~GpGlyphMask() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+namespace {
+
+// The half-pixel shift and the antialiasing that Begin gives the graphics.
+double PixelOffsetOf(const GpGraphics& g) {
+  return (g.pixelOffset == PixelOffsetModeHighQuality || g.pixelOffset == PixelOffsetModeHalf) ? 0 : 0.5;
+}
+
+bool SmoothsPaths(const GpGraphics& g) {
+  return g.smoothing == SmoothingModeHighQuality || g.smoothing == SmoothingModeAntiAlias ||
+         g.smoothing == SmoothingModeAntiAlias8x8;
+}
+
+}  // namespace
+
+GpStatus GdipCreateGlyphMask(GpGraphics* g, GpPath* path, int32_t maxSide, GpGlyphMask** mask) {
+  if (!g || !path || !mask || maxSide <= 0) return InvalidParameter;
+  *mask = nullptr;
+  if (g->recorder) return NotImplemented;  // a recording keeps glyphs as paths
+  const double offset = PixelOffsetOf(*g);
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool any = false;
+  for (const GpPointF& p : path->points) {
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return ValueOverflow;
+    if (!any) {
+      x0 = x1 = p.X;
+      y0 = y1 = p.Y;
+      any = true;
+    }
+    x0 = std::min(x0, double(p.X)), x1 = std::max(x1, double(p.X));
+    y0 = std::min(y0, double(p.Y)), y1 = std::max(y1, double(p.Y));
+  }
+  auto made = std::make_unique<GpGlyphMask>();
+  if (any) {
+    if (x0 < -maxSide || y0 < -maxSide || x1 > maxSide || y1 > maxSide) return ValueOverflow;
+    // One pixel of room on every side for the antialiased edge.
+    made->left = int32_t(std::floor(x0 + offset)) - 1;
+    made->top = int32_t(std::floor(y0 + offset)) - 1;
+    const int32_t w = int32_t(std::ceil(x1 + offset)) + 1 - made->left;
+    const int32_t h = int32_t(std::ceil(y1 + offset)) + 1 - made->top;
+    made->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+    if (cairo_surface_status(made->surface) != CAIRO_STATUS_SUCCESS) return OutOfMemory;
+    cairo_t* cr = cairo_create(made->surface);
+    cairo_set_antialias(cr, SmoothsPaths(*g) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, offset - made->left, offset - made->top);
+    GdipEmitPath(cr, *path, 0);
+    cairo_set_fill_rule(cr, RuleOf(path->fillMode));
+    cairo_fill(cr);
+    const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    if (!ok) return GenericError;
+    cairo_surface_flush(made->surface);
+  }
+  *mask = made.release();
+  return Ok;
+}
+
+GpStatus GdipFillGlyphMask(GpGraphics* g, GpBrush* brush, const GpGlyphMask* mask, int32_t dx, int32_t dy) {
+  if (!g || !brush || !mask) return InvalidParameter;
+  if (g->recorder) return NotImplemented;
+  if (!mask->surface) return Ok;
+  cairo_t* cr = g->Begin();
+  if (!cr) return GenericError;
+  TGdipMaskedDraw masked(*g, cr);
+  if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_mask_surface(cr, mask->surface, double(mask->left) + dx, double(mask->top) + dy);
+  cairo_restore(cr);
+  return Ok;
+}
+
+GpStatus GdipGetGlyphMaskSize(const GpGlyphMask* mask, int64_t* bytes) {
+  if (!mask || !bytes) return InvalidParameter;
+  *bytes = mask->surface ? int64_t(cairo_image_surface_get_stride(mask->surface)) *
+                               cairo_image_surface_get_height(mask->surface)
+                         : 0;
+  *bytes += int64_t(sizeof(GpGlyphMask));
+  return Ok;
+}
+
+GpStatus GdipDeleteGlyphMask(GpGlyphMask* mask) {
+  if (!mask) return InvalidParameter;
+  delete mask;
+  return Ok;
+}
+
 GpStatus GdipFillPath(GpGraphics* g, GpBrush* brush, GpPath* path) {
   if (!g || !brush || !path) return InvalidParameter;
   if (g->recorder) {
@@ -1189,6 +1283,7 @@ const TGdipEntryTable& GdipStandInEntries() {
       E(GdipCreateBitmapFromGdiDib), E(GdipCreateBitmapFromHBITMAP), E(GdipBitmapSetResolution),
       E(GdipCreateMatrix2), E(GdipInvertMatrix), E(GdipCreateFontFromDC),
       E(GdipDrawDriverString), E(GdipDeleteMatrix), E(GdipBitmapGetPixel), E(GdipSetSoftMask),
+      E(GdipCreateGlyphMask), E(GdipFillGlyphMask), E(GdipGetGlyphMaskSize), E(GdipDeleteGlyphMask),
   };
 #undef E
   return table;

@@ -403,6 +403,21 @@ GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, int32_t x, int32_t y, uint32_t* ar
 // removes the mask.
 GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask, int32_t x, int32_t y);
 
+// Not one of the original library's calls either: glyph masks. The path (in
+// device pixels) is rasterised once, as GdipFillPath would fill it on the
+// graphics, into 8-bit coverage; GdipFillGlyphMask then paints that coverage
+// with a brush moved by whole pixels, through the graphics' clip and soft
+// mask, as often as needed. A path reaching further than maxSide pixels
+// either way gives ValueOverflow and no mask; an empty path gives a mask that
+// paints nothing.
+struct GpGlyphMask;
+GpStatus GdipCreateGlyphMask(GpGraphics* graphics, GpPath* path, int32_t maxSide, GpGlyphMask** mask);
+GpStatus GdipFillGlyphMask(GpGraphics* graphics, GpBrush* brush, const GpGlyphMask* mask, int32_t dx,
+                           int32_t dy);
+// Bytes the mask holds.
+GpStatus GdipGetGlyphMaskSize(const GpGlyphMask* mask, int64_t* bytes);
+GpStatus GdipDeleteGlyphMask(GpGlyphMask* mask);
+
 GpStatus GdipCreateFontFromDC(TDeviceContext* hdc, GpFont** font);
 GpStatus GdipDrawDriverString(GpGraphics* graphics, const uint16_t* text, int32_t length,
                               const GpFont* font, const GpBrush* brush,

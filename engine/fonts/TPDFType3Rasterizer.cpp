@@ -70,61 +70,135 @@ bool TPDFType3Rasterizer::GetCharProc(const std::string& Key, std::string& Text)
   return true;
 }
 
+TPDFType3Rasterizer::TImageEntry* TPDFType3Rasterizer::FindImage(const std::string& Key,
+                                                                int64_t Position) {
+  auto it = FImageCache.find(std::make_pair(Key, Position));
+  return it == FImageCache.end() ? nullptr : &it->second;
+}
+
+TPDFType3Rasterizer::TImageEntry* TPDFType3Rasterizer::AddImage(
+    const std::string& Key, int64_t Position, std::unique_ptr<TPDFType3GlyphImage> Image,
+    int64_t EndPosition) {
+  if (!Image) return nullptr;
+  const int64_t bytes = std::max<int64_t>(Image->GetDataSize(), 0);
+  if (bytes > kImageCacheBytes - FImageCacheBytes) return nullptr;
+  TImageEntry& e = FImageCache[{Key, Position}];
+  if (e.Image) FImageCacheBytes -= std::max<int64_t>(e.Image->GetDataSize(), 0);
+  e.Image = std::move(Image);
+  e.EndPosition = EndPosition;
+  FImageCacheBytes += bytes;
+  return &e;
+}
+
 namespace {
 
-bool IsDelimiter(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '<' ||
-         c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' || c == '%';
+bool IsBlank(char c) {
+  return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+// The next token of a procedure from p on; empty at the end. Strings and hex
+// strings are single tokens; a comment runs to the end of its line.
+std::string_view NextToken(std::string_view text, size_t& p) {
+  for (;;) {
+    while (p < text.size() && IsBlank(text[p])) ++p;
+    if (p >= text.size()) return {};
+    if (text[p] != '%') break;
+    while (p < text.size() && text[p] != '\n' && text[p] != '\r') ++p;
+  }
+  const size_t start = p;
+  const char c = text[p++];
+  if (c == '(') {
+    for (int depth = 1; p < text.size() && depth > 0; ++p) {
+      if (text[p] == '\\') ++p;
+      else if (text[p] == '(') ++depth;
+      else if (text[p] == ')') --depth;
+    }
+    p = std::min(p, text.size());
+  } else if (c == '<') {
+    while (p < text.size() && text[p++] != '>') {}
+  } else if (c != '\'' && c != '[' && c != ']') {
+    while (p < text.size() && !IsBlank(text[p]) && text[p] != '(' && text[p] != '/' &&
+           text[p] != '<' && text[p] != '[' && text[p] != ']' && text[p] != '%')
+      ++p;
+  }
+  return text.substr(start, p - start);
+}
+
+// A token's value as a number; 0 for anything that is not one.
+double TokenValue(std::string_view token) {
+  if (token.empty() || token.size() > 64) return 0;
+  const std::string s(token);
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  return end && *end == '\0' && std::isfinite(v) ? v : 0;
 }
 
 }  // namespace
 
-// The reduced form: paths (m, l, c, h, f and its kin) under cm, nothing else.
-// It never runs another glyph, so it cannot recurse.
+// The reduced form: paths (m, l, c, h, f) under cm and inline images. It never
+// runs another glyph, so it cannot recurse.
 int32_t TPDFType3Rasterizer::DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Canvas,
                                        const TPDFMatrix& Matrix, const std::string& Key, bool) {
-  std::string text;
-  if (!Canvas || !GetCharProc(Key, text)) return 0;
+  if (!Canvas || !MatrixUsable || Key.empty()) return 0;
+  auto it = std::lower_bound(FProcedures.begin(), FProcedures.end(), Key,
+                             [](const auto& p, const std::string& k) { return p.first < k; });
+  if (it == FProcedures.end() || it->first != Key) return 0;
+  const std::string_view text = it->second;
   TPDFMatrix ctm{1, 0, 0, 1, X, Y};
   ConcatMatrix(ctm, ctm, Matrix);
-  std::vector<double> operands;
-  auto point = [&](size_t i) { return TransformByMatrix(ctm, TPDFPoint{operands[i], operands[i + 1]}); };
+  // Pending operands; popping an empty list gives 0.
+  std::vector<double> pending;
+  auto pop = [&]() {
+    if (pending.empty()) return 0.0;
+    const double v = pending.back();
+    pending.pop_back();
+    return v;
+  };
+  auto popPoint = [&]() {
+    const double y = pop(), x = pop();
+    return TransformByMatrix(ctm, TPDFPoint{x, y});
+  };
+  Canvas->BeginPath();
   size_t p = 0;
-  while (p < text.size()) {
-    const char c = text[p];
-    if (std::isspace(static_cast<unsigned char>(c))) { ++p; continue; }
-    if (c == '%') { while (p < text.size() && text[p] != '\n' && text[p] != '\r') ++p; continue; }
-    size_t q = p + 1;
-    while (q < text.size() && !IsDelimiter(text[q])) ++q;
-    const std::string token = text.substr(p, q - p);
-    p = q;
-    char* end = nullptr;
-    const double v = std::strtod(token.c_str(), &end);
-    if (end && *end == '\0' && !token.empty() && (std::isdigit(static_cast<unsigned char>(token[0])) ||
-                                                  token[0] == '-' || token[0] == '+' || token[0] == '.')) {
-      if (operands.size() < 16) operands.push_back(std::isfinite(v) ? v : 0);
-      continue;
-    }
-    const size_t n = operands.size();
-    if (token == "m" && n >= 2) {
-      const TPDFPoint a = point(n - 2);
+  for (;;) {
+    const std::string_view token = NextToken(text, p);
+    if (token.empty()) break;
+    if (token == "m") {
+      const TPDFPoint a = popPoint();
       Canvas->MoveTo(a.x, a.y);
-    } else if (token == "l" && n >= 2) {
-      const TPDFPoint a = point(n - 2);
+    } else if (token == "l") {
+      const TPDFPoint a = popPoint();
       Canvas->LineTo(a.x, a.y);
-    } else if (token == "c" && n >= 6) {
-      const TPDFPoint a = point(n - 6), b = point(n - 4), d = point(n - 2);
-      Canvas->CurveTo(a.x, a.y, b.x, b.y, d.x, d.y);
+    } else if (token == "c") {
+      const TPDFPoint c3 = popPoint(), c2 = popPoint(), c1 = popPoint();
+      Canvas->CurveTo(c1.x, c1.y, c2.x, c2.y, c3.x, c3.y);
     } else if (token == "h") {
       Canvas->ClosePath();
-    } else if (token == "cm" && n >= 6) {
-      const TPDFMatrix k{operands[n - 6], operands[n - 5], operands[n - 4],
-                         operands[n - 3], operands[n - 2], operands[n - 1]};
-      ConcatMatrix(ctm, k, ctm);
+    } else if (token == "f") {
+      Canvas->Fill();
+    } else if (token == "cm") {
+      const double f = pop(), e = pop(), d = pop(), c = pop(), b = pop(), a = pop();
+      ConcatMatrix(ctm, TPDFMatrix{a, b, c, d, e, f}, ctm);
     } else if (token == "BI") {
-      break;  // images are left to the full interpreter
+      const int64_t at = int64_t(p);
+      if (TImageEntry* e = FindImage(Key, at)) {
+        e->Image->Draw(*Canvas, ctm, PaintColor);
+        p = size_t(std::max<int64_t>(e->EndPosition, at));
+        continue;
+      }
+      if (!OnReadInlineImage) break;
+      int64_t end = at;
+      std::unique_ptr<TPDFType3GlyphImage> image = OnReadInlineImage(text, end);
+      if (image) {
+        image->Draw(*Canvas, ctm, PaintColor);
+        AddImage(Key, at, std::move(image), end);
+      }
+      // The scan only moves forward.
+      p = size_t(std::clamp<int64_t>(end, at, int64_t(text.size())));
+    } else {
+      if (pending.size() >= 64) pending.erase(pending.begin());
+      pending.push_back(TokenValue(token));
     }
-    operands.clear();
   }
   return 1;
 }

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +17,24 @@
 #include "fonts/PDFMatrix.h"
 
 class TPDFDictionary;
+
+// An image met in a glyph procedure, decoded once and drawn at every use of
+// the glyph. The image layer makes them (the font engine sits below it).
+class TPDFType3GlyphImage {
+ public:
+  virtual ~TPDFType3GlyphImage() = default;
+  // Draws the image into the unit square of Matrix on the canvas; stencils
+  // in Color (packed R + 256 G + 65536 B).
+  virtual void Draw(TPDFGenericCanvas& Canvas, const TPDFMatrix& Matrix, uint32_t Color) = 0;
+  // Bytes the decoded image holds, for the cache's budget.
+  virtual int64_t GetDataSize() const = 0;
+};
+
+// Reads the inline image that starts at Position of Text (just after its
+// BI) and moves Position past its EI; nullptr when there is none to draw.
+// Position moves forward even then.
+using TPDFType3ImageReader =
+    std::function<std::unique_ptr<TPDFType3GlyphImage>(std::string_view Text, int64_t& Position)>;
 
 class TPDFType3Rasterizer final : public TPDFFontRasterizer {
  public:
@@ -32,6 +54,23 @@ class TPDFType3Rasterizer final : public TPDFFontRasterizer {
                     const std::string& Key, bool Reserved) override;
   double GetGlyphScale() override { return 1.0; }
 
+  // Decoded inline images of the glyphs, by glyph name and the position of
+  // the image in the glyph's procedure (just after its BI). Past the budget
+  // images are decoded at every use and not kept.
+  static constexpr int64_t kImageCacheBytes = int64_t(64) << 20;
+  struct TImageEntry {
+    std::unique_ptr<TPDFType3GlyphImage> Image;
+    int64_t EndPosition = 0;  // just after the image's EI
+  };
+  TImageEntry* FindImage(const std::string& Key, int64_t Position);
+  // Keeps Image under Key and Position unless the budget is spent; the entry
+  // kept, or nullptr when the image was refused (it is then dropped).
+  TImageEntry* AddImage(const std::string& Key, int64_t Position,
+                        std::unique_ptr<TPDFType3GlyphImage> Image, int64_t EndPosition);
+  // Set by the renderer: how DrawGlyph reads inline images. Without it the
+  // reduced path stops at the first image.
+  TPDFType3ImageReader OnReadInlineImage;
+
   // The font dictionary: resource owner of the procedures.
   TPDFDictionary* FontDictionary = nullptr;
   // Glyph space to text space; when the file's matrix is not finite it stays
@@ -46,4 +85,6 @@ class TPDFType3Rasterizer final : public TPDFFontRasterizer {
  private:
   // Sorted by name.
   std::vector<std::pair<std::string, std::string>> FProcedures;
+  std::map<std::pair<std::string, int64_t>, TImageEntry> FImageCache;
+  int64_t FImageCacheBytes = 0;
 };

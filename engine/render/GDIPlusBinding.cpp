@@ -86,6 +86,15 @@ int32_t TDVrnGDIPlus::LoadLibrary(const std::u16string& path, bool reuseLoadedMo
       reinterpret_cast<decltype(GdipDeleteMatrix)>(GetGdipProcAddress(FModule, "GdipDeleteMatrix"));
   GdipSetSoftMask =
       reinterpret_cast<decltype(GdipSetSoftMask)>(GetGdipProcAddress(FModule, "GdipSetSoftMask"));
+#define VRN_GDIPLUS_OPTIONAL(n) n = reinterpret_cast<decltype(n)>(GetGdipProcAddress(FModule, #n));
+  VRN_GDIPLUS_OPTIONAL(GdipCreateGlyphMask)
+  VRN_GDIPLUS_OPTIONAL(GdipFillGlyphMask)
+  VRN_GDIPLUS_OPTIONAL(GdipGetGlyphMaskSize)
+  VRN_GDIPLUS_OPTIONAL(GdipDeleteGlyphMask)
+#undef VRN_GDIPLUS_OPTIONAL
+  // All four or none.
+  if (!GdipCreateGlyphMask || !GdipFillGlyphMask || !GdipGetGlyphMaskSize || !GdipDeleteGlyphMask)
+    GdipCreateGlyphMask = nullptr;
   return FStatus;
 }
 
@@ -99,6 +108,10 @@ void TDVrnGDIPlus::Unload() {
 #undef VRN_GDIPLUS_CLEAR
   GdipDeleteMatrix = nullptr;
   GdipSetSoftMask = nullptr;
+  GdipCreateGlyphMask = nullptr;
+  GdipFillGlyphMask = nullptr;
+  GdipGetGlyphMaskSize = nullptr;
+  GdipDeleteGlyphMask = nullptr;
 }
 
 bool TDVrnGDIPlus::GetEncoderClsid(const std::u16string& mimeType, CLSID& clsid) {

@@ -78,6 +78,12 @@ class TDVrnGDIPlus {
   // The library here draws through soft masks; a library without the call
   // draws soft-masked content unmasked.
   decltype(&::GdipSetSoftMask) GdipSetSoftMask = nullptr;
+  // Glyph masks of the library here; without them every glyph is filled as
+  // a path.
+  decltype(&::GdipCreateGlyphMask) GdipCreateGlyphMask = nullptr;
+  decltype(&::GdipFillGlyphMask) GdipFillGlyphMask = nullptr;
+  decltype(&::GdipGetGlyphMaskSize) GdipGetGlyphMaskSize = nullptr;
+  decltype(&::GdipDeleteGlyphMask) GdipDeleteGlyphMask = nullptr;
 
  private:
   bool FModuleNotOwned = false;

@@ -270,11 +270,29 @@ void TPDFRenderer::RenderPage() {
   }
 
   // An empty or refused size leaves an empty bitmap and nothing is drawn.
+  // A 24-bit page is drawn at 32 bits, where the drawing library works in
+  // place, and packed to 24 bits in place when the page is done: no working
+  // copy of the page, nothing copied per drawing call.
+  const TPixelFormat format = FTargetBitmap->PixelFormat();
+  bool packAfter = false;
+  if (format == TPixelFormat::pf24bit && pixelWidth > 0 && pixelHeight > 0) {
+    FTargetBitmap->SetSize(0, 0);
+    packAfter = FTargetBitmap->SetPixelFormat(TPixelFormat::pf32bit) &&
+                FTargetBitmap->SetSize(pixelWidth, pixelHeight);
+    if (!packAfter) FTargetBitmap->SetPixelFormat(format);
+  }
   if (pixelWidth <= 0 || pixelHeight <= 0 ||
       !FTargetBitmap->SetSize(pixelWidth, pixelHeight)) {
     FTargetBitmap->SetSize(0, 0);
     return;
   }
+  struct TPack {
+    TBitmap& Bitmap;
+    bool Active;
+    ~TPack() {
+      if (Active) Bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    }
+  } pack{*FTargetBitmap, packAfter};
   TCanvas canvas(*FTargetBitmap);
   TCanvasLock canvasLock(canvas);
   canvas.Brush.Color = 0xFFFFFF;

@@ -45,6 +45,7 @@ class TPDFIndRef;
 class TPDFStream;
 class TPDFStructure;
 class TPDFFontCollection;
+class TPDFType3Rasterizer;
 class TPDFImageDecoder;
 class TPDFStream;
 class TStream;
@@ -207,6 +208,14 @@ class TPDFRenderer {
   TPDFRecursionGuard::TState FRunNesting;
   // The nesting shared by a renderer and the cell renderers it starts.
   TPDFRecursionGuard::TState* FNesting = &FRunNesting;
+  // The Type 3 glyph whose procedure runs: its font, its name and the text
+  // the interpreter reads (inline images met in that text are kept in the
+  // font, decoded once).
+  struct TType3Glyph {
+    TPDFType3Rasterizer* Font = nullptr;
+    const std::string* Key = nullptr;
+    const char* Text = nullptr;
+  } FType3Glyph;
   // Patterns met on the page, each loaded once (by its dictionary).
   std::vector<std::unique_ptr<TVrnPattern>> FPatterns;
   // Uncoloured tiling patterns of the external-renderer modes, kept apart.

@@ -1,10 +1,13 @@
 // Image XObjects: the decoder per image, the cache of decoded images, the
 // painting of an image and its record in the image-listing mode.
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "images/OrvantaPDFLibraryImageDecoder.h"
 #include "images/OrvantaPDFLibraryInlineImage.h"
+#include "images/PDFType3GlyphImage.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/PDFEPSExport.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
@@ -146,6 +149,24 @@ void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t refe
 void TPDFRenderer::DoInlineImage(TRun& run) {
   const std::string_view content = run.Tokens.Content();
   int64_t position = run.Tokens.Position();
+  // In a Type 3 glyph's own procedure the image is decoded once per font and
+  // kept there under the glyph and the image's place. Only bitmap output
+  // keeps them: the other modes prepare their decoders otherwise.
+  TPDFType3Rasterizer* font = FOutputMode == omBitmap && FType3Glyph.Font && run.HasText &&
+                                      run.ContentText.data() == FType3Glyph.Text
+                                  ? FType3Glyph.Font
+                                  : nullptr;
+  // The font counts positions from 0, the reader from 1.
+  const int64_t start = position - 1;
+  if (font) {
+    if (TPDFType3Rasterizer::TImageEntry* e = font->FindImage(*FType3Glyph.Key, start)) {
+      run.Tokens.SetPosition(std::max(e->EndPosition, start) + 1);
+      if (FOutputMode == omText || !run.ContentVisible) return;
+      if (FPainter) FPainter->SetMatrix(FMatrix);
+      PaintImage(run, static_cast<TPDFType3InlineImage&>(*e->Image).Decoder, 0);
+      return;
+    }
+  }
   TPDFInlineImage image;
   const bool found = ReadInlineImage(content, position, image, run.Resources, FOnResolve);
   run.Tokens.SetPosition(position);
@@ -160,7 +181,8 @@ void TPDFRenderer::DoInlineImage(TRun& run) {
     }
   }
   if (FPainter) FPainter->SetMatrix(FMatrix);
-  TPDFImageDecoder decoder;
+  auto kept = std::make_unique<TPDFType3InlineImage>();
+  TPDFImageDecoder& decoder = kept->Decoder;
   PrepareImageDecoder(run, decoder);
   decoder.OnBeforeLoad = nullptr;
   decoder.OnAfterLoad = nullptr;
@@ -174,4 +196,5 @@ void TPDFRenderer::DoInlineImage(TRun& run) {
     return;
   }
   PaintImage(run, decoder, 0);
+  if (font) font->AddImage(*FType3Glyph.Key, start, std::move(kept), position - 1);
 }

@@ -18,9 +18,11 @@
 #include "fonts/OrvantaPDFLibraryFontRasterizer.h"
 #include "fonts/TPDFFontCollection.h"
 #include "fonts/TPDFType3Rasterizer.h"
+#include "images/PDFType3GlyphImage.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
+#include "render/PDFBrushwenBackend.h"
 #include "render/PDFEPSExport.h"
 #include "render/PDFTextFont.h"
 
@@ -75,6 +77,29 @@ class TClipCollector : public TPDFGenericCanvas {
 
 std::string NumberKey(const char* prefix, int64_t n) { return prefix + std::to_string(n); }
 
+// Records a glyph's outline and nothing else.
+class TShapeRecorder final : public TPDFGenericCanvas {
+ public:
+  TPDFGenericShape Shape;
+  bool Painted = false;  // the rasteriser painted or drew an image itself
+
+  void BeginPath() override {}
+  void MoveTo(double x, double y) override { Shape.MoveTo(x, y); }
+  void LineTo(double x, double y) override { Shape.LineTo(x, y); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    Shape.CurveTo(x1, y1, x2, y2, x3, y3);
+  }
+  void QuadCurveTo(double x1, double y1, double x2, double y2) override { Shape.QuadCurveTo(x1, y1, x2, y2); }
+  void ClosePath() override { Shape.ClosePath(); }
+  void Stroke() override { Painted = true; }
+  void Fill() override { Painted = true; }
+  void FillAndStroke() override { Painted = true; }
+  void DrawImageWithMatrix(TGraphic*, double, double, double, double, double, double) override { Painted = true; }
+};
+
+// Glyph origins past the whole pixel are kept in quarters.
+constexpr double kGlyphSubpixels = 4;
+
 }  // namespace
 
 bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
@@ -92,6 +117,7 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
     f.FontMatrix = t3->FontMatrix;
     f.Type3Font = t3->FontDictionary;
     f.GetCharProc = [t3](const std::string& key, std::string& text) { return t3->GetCharProc(key, text); };
+    if (!t3->OnReadInlineImage) t3->OnReadInlineImage = MakeType3ImageReader(*t3);
   }
   f.Reselect = [&fonts](int32_t number) { fonts.SelectFontByNumber(number); };
   f.Widths = d.Widths.data();
@@ -188,13 +214,16 @@ void TPDFRenderer::RunType3Glyph(TRun& run, const TPDFTextFont& font, const std:
     TRun& Run;
     TPDFMatrix Saved;
     const TPDFTextFont& Font;
+    TType3Glyph Glyph;
     ~TRestore() {
       R.FUseInheritedState = false;
       R.RestoreGraphicsState(Run, false);
       R.FMatrix = Saved;
+      R.FType3Glyph = Glyph;
       if (Font.Reselect) Font.Reselect(Font.ObjectNumber);
     }
-  } restore{*this, run, saved, font};
+  } restore{*this, run, saved, font, FType3Glyph};
+  FType3Glyph = {dynamic_cast<TPDFType3Rasterizer*>(font.Rasterizer), &key, text.data()};
   if (FOutputMode == omEPS) {
     // The writer takes the glyph's matrix; the glyph's paths stay in its
     // own space.
@@ -419,8 +448,43 @@ void TPDFRenderer::ShowText(TRun& run) {
   if (clips) run.TextClipUsed = true;
   const bool draws = run.ContentVisible && (font.Rasterizer || font.Type3);
 
+  // Plain filled text on a painter that keeps glyph masks: each glyph is
+  // painted from its mask, made the first time the glyph is met at that size
+  // and quarter pixel. Glyphs too large for a mask are filled as paths.
+  const bool masks = draws && fills && !strokes && !clips && !font.Type3 && font.Rasterizer &&
+                     U != 0 && FOutputMode == omBitmap && FPainter && run.Canvas == FPainter.get() &&
+                     !FSettings.GlyphFontsGDIPlus && !gs.FillPattern && FPainter->HasGlyphMasks() &&
+                     std::isfinite(M.a) && std::isfinite(M.b) && std::isfinite(M.c) && std::isfinite(M.d);
+  TPDFGlyphMaskKey maskKey;
+  if (masks) {
+    ApplyFillState(run, 1);
+    maskKey.Font = font.Rasterizer;
+    maskKey.A = M.a, maskKey.B = M.b, maskKey.C = M.c, maskKey.D = M.d;
+    maskKey.Rule = 1;
+  }
+  auto drawMasked = [&](double gx, double gy, const std::string& key) {
+    // The rasteriser puts the glyph origin at M (gx, gy): its positions are
+    // scaled by its glyph scale, which place undoes.
+    const TPDFPoint o = TransformByMatrix(M, TPDFPoint{gx, gy});
+    if (!(std::fabs(o.x) < 1e7 && std::fabs(o.y) < 1e7)) return false;
+    double ix = std::floor(o.x), iy = std::floor(o.y);
+    double sx = std::round((o.x - ix) * kGlyphSubpixels), sy = std::round((o.y - iy) * kGlyphSubpixels);
+    if (sx >= kGlyphSubpixels) sx = 0, ix += 1;
+    if (sy >= kGlyphSubpixels) sy = 0, iy += 1;
+    maskKey.Glyph = key;
+    maskKey.SubX = uint8_t(sx);
+    maskKey.SubY = uint8_t(sy);
+    if (FPainter->FillGlyphMask(maskKey, int32_t(ix), int32_t(iy))) return true;
+    TShapeRecorder recorder;
+    double zx = 0, zy = 0;
+    font.Rasterizer->DrawGlyph(zx, zy, &recorder,
+                               {M.a, M.b, M.c, M.d, sx / kGlyphSubpixels, sy / kGlyphSubpixels}, key, false);
+    return !recorder.Painted && FPainter->AddGlyphMask(maskKey, recorder.Shape, int32_t(ix), int32_t(iy));
+  };
+
   auto drawGlyph = [&](double gx, double gy, const std::string& key) {
     if (!draws) return;
+    if (masks && drawMasked(gx, gy, key)) return;
     if (font.Type3) {
       // Invisible text stays invisible, whatever its procedures paint.
       if (mode == 3 || mode == 7) return;

@@ -17,6 +17,7 @@ class TCanvas;
 class TDeviceContext;
 class TVrnPattern;
 class TPDFBrushwenBackend;
+struct TPDFGlyphMaskKey;
 class TDVrnGDIPlus;
 class TStream;
 class TMemoryStream;
@@ -130,6 +131,11 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
                   bool colorKey = false, uint32_t lowKey = 0, uint32_t highKey = 0) override;
   // The sh operator with the shading as the fill pattern.
   void FillShading();
+  // Glyph masks of the back end (see TPDFBrushwenBackend), filled with the
+  // fill colour.
+  bool HasGlyphMasks() const;
+  bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y);
+  bool AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x, int32_t y);
   // A BMP or PNG stream read directly, anything else through the library's
   // BMP encoder; nullptr when unreadable.
   std::unique_ptr<TBitmap> LoadBitmapFromStream(TStream& stream);

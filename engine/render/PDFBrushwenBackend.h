@@ -14,6 +14,21 @@
 
 class TPDFBrushwen;
 class TCanvas;
+
+// A glyph as a coverage mask: the rasteriser that draws it, its name, the
+// linear part of its glyph-to-device matrix, the quarter pixels of its origin
+// past the whole pixel, and the fill rule.
+struct TPDFGlyphMaskKey {
+  const void* Font = nullptr;
+  std::string Glyph;
+  double A = 0, B = 0, C = 0, D = 0;
+  uint8_t SubX = 0, SubY = 0;
+  uint8_t Rule = 0;
+  bool operator==(const TPDFGlyphMaskKey&) const = default;
+};
+struct TPDFGlyphMaskKeyHash {
+  size_t operator()(const TPDFGlyphMaskKey& k) const;
+};
 class TStream;
 class TBitmap;
 
@@ -85,6 +100,17 @@ class TPDFBrushwenBackend {
   // The sh operator: paints the fill pattern over the visible area; back ends
   // without their own way fill the current path.
   virtual void FillShading() { Fill(); }
+  // Glyph masks, where the back end keeps them: paint the mask of key with
+  // the fill colour with its origin on the whole device pixel (x, y); false
+  // when there is none. AddGlyphMask makes it from shape (device pixels about
+  // that origin, the glyph's quarter pixels included) and paints it; false
+  // when the back end keeps no masks or the glyph is too large for one.
+  virtual bool HasGlyphMasks() const { return false; }
+  virtual bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) { return false; }
+  virtual bool AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x,
+                            int32_t y) {
+    return false;
+  }
 
  protected:
   TPDFBrushwen& FPainter;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "core/PDFTextConvert.h"
 #include "platform/Bitmap.h"
@@ -60,6 +61,7 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
       : TPDFBrushwenBackend(painter), G(gdip), FGraphics(graphics) {}
 
   ~TGDIPlusBackend() override {
+    ClearGlyphMasks();
     if (FPath) G.GdipDeletePath(FPath);
     for (GpRegion* r : FSavedRegions) G.GdipDeleteRegion(r);
     if (FGraphics) G.GdipDeleteGraphics(FGraphics);
@@ -242,6 +244,104 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
       G.GdipDeletePath(FPath);
     }
     FPath = nullptr;
+  }
+
+  // Glyph masks of the page: a budget of bytes, past which all are dropped
+  // and made again as glyphs come.
+  static constexpr int64_t kGlyphMaskBytes = int64_t(24) << 20;
+  static constexpr int32_t kGlyphMaskSide = 160;
+  std::unordered_map<TPDFGlyphMaskKey, GpGlyphMask*, TPDFGlyphMaskKeyHash> FGlyphMasks;
+  int64_t FGlyphMaskBytes = 0;
+  GpBrush* FGlyphBrush = nullptr;
+  uint32_t FGlyphBrushARGB = 0;
+
+  void ClearGlyphMasks() {
+    for (auto& [key, mask] : FGlyphMasks) G.GdipDeleteGlyphMask(mask);
+    FGlyphMasks.clear();
+    FGlyphMaskBytes = 0;
+    if (FGlyphBrush) G.GdipDeleteBrush(FGlyphBrush);
+    FGlyphBrush = nullptr;
+  }
+  bool HasGlyphMasks() const override { return G.GdipCreateGlyphMask != nullptr; }
+  void PaintGlyphMask(const GpGlyphMask* mask, int32_t x, int32_t y) {
+    const uint32_t argb = FPainter.GetFillARGB();
+    if (!FGlyphBrush || FGlyphBrushARGB != argb) {
+      if (FGlyphBrush) G.GdipDeleteBrush(FGlyphBrush);
+      FGlyphBrush = nullptr;
+      if (G.GdipCreateSolidFill(argb, &FGlyphBrush) != Ok) return;
+      FGlyphBrushARGB = argb;
+    }
+    G.GdipFillGlyphMask(FGraphics, FGlyphBrush, mask, x, y);
+  }
+  bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) override {
+    if (!G.GdipCreateGlyphMask) return false;
+    auto it = FGlyphMasks.find(key);
+    if (it == FGlyphMasks.end()) return false;
+    PaintGlyphMask(it->second, x, y);
+    return true;
+  }
+  bool AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x,
+                    int32_t y) override {
+    if (!G.GdipCreateGlyphMask) return false;
+    std::vector<GpPointF> points;
+    std::vector<uint8_t> types;
+    double cx = 0, cy = 0;
+    auto add = [&](uint8_t type, double px, double py) {
+      points.push_back({float(px), float(py)});
+      types.push_back(type);
+      cx = px, cy = py;
+    };
+    for (int32_t i = 0; i < shape.GetCount(); ++i) {
+      const TPDFShapeCommand& c = shape.GetCommand(i);
+      switch (c.kind) {
+        case kShapeMoveTo: add(PathPointTypeStart, c.p1, c.p2); break;
+        case kShapeLineTo: if (!points.empty()) add(PathPointTypeLine, c.p1, c.p2); break;
+        case kShapeCurveTo:
+          if (points.empty()) break;
+          add(PathPointTypeBezier, c.p1, c.p2);
+          add(PathPointTypeBezier, c.p3, c.p4);
+          add(PathPointTypeBezier, c.p5, c.p6);
+          break;
+        case kShapeQuadCurveTo: {
+          if (points.empty()) break;
+          const double x0 = cx, y0 = cy;
+          add(PathPointTypeBezier, x0 + 2.0 / 3 * (c.p1 - x0), y0 + 2.0 / 3 * (c.p2 - y0));
+          add(PathPointTypeBezier, c.p3 + 2.0 / 3 * (c.p1 - c.p3), c.p4 + 2.0 / 3 * (c.p2 - c.p4));
+          add(PathPointTypeBezier, c.p3, c.p4);
+          break;
+        }
+        case kShapeClosePath:
+          if (!types.empty()) types.back() |= PathPointTypeCloseSubpath;
+          break;
+        default: return false;  // painting commands: not a plain outline
+      }
+    }
+    GpPath* path = nullptr;
+    const int32_t mode = key.Rule == 1 ? FillModeWinding : FillModeAlternate;
+    if (points.empty() ? G.GdipCreatePath(mode, &path) != Ok
+                       : G.GdipCreatePath2(points.data(), types.data(), int32_t(points.size()), mode, &path) != Ok)
+      return false;
+    GpGlyphMask* mask = nullptr;
+    const GpStatus st = G.GdipCreateGlyphMask(FGraphics, path, kGlyphMaskSide, &mask);
+    G.GdipDeletePath(path);
+    if (st != Ok || !mask) return false;
+    int64_t bytes = 0;
+    G.GdipGetGlyphMaskSize(mask, &bytes);
+    if (FGlyphMaskBytes + bytes > kGlyphMaskBytes) {
+      // Dropping everything keeps the bookkeeping small; a page that needs
+      // more glyphs than the budget holds makes them again.
+      GpBrush* brush = FGlyphBrush;
+      FGlyphBrush = nullptr;
+      ClearGlyphMasks();
+      FGlyphBrush = brush;
+    }
+    if (!FGlyphMasks.emplace(key, mask).second) {
+      G.GdipDeleteGlyphMask(mask);
+      return false;
+    }
+    FGlyphMaskBytes += bytes;
+    PaintGlyphMask(mask, x, y);
+    return true;
   }
 
   void Fill() override { Paint(true, false); }

@@ -1,5 +1,8 @@
 // Painter images outside the back ends: dispatch by mode, bitmaps read from
 // encoded streams, and the conversions that go through the drawing library.
+#include <functional>
+#include <string>
+
 #include "core/OrvantaPDFLibraryPNG.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
@@ -87,6 +90,26 @@ bool TPDFBrushwen::FillsWithOvpRPattern() const {
 
 void TPDFBrushwen::FillShading() {
   if (FBackend) FBackend->FillShading();
+}
+
+size_t TPDFGlyphMaskKeyHash::operator()(const TPDFGlyphMaskKey& k) const {
+  size_t h = std::hash<std::string>()(k.Glyph);
+  auto mix = [&h](size_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
+  mix(std::hash<const void*>()(k.Font));
+  for (double v : {k.A, k.B, k.C, k.D}) mix(std::hash<double>()(v));
+  mix(size_t(k.SubX) | size_t(k.SubY) << 8 | size_t(k.Rule) << 16);
+  return h;
+}
+
+bool TPDFBrushwen::HasGlyphMasks() const { return FBackend && FBackend->HasGlyphMasks(); }
+
+bool TPDFBrushwen::FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) {
+  return FBackend && FBackend->FillGlyphMask(key, x, y);
+}
+
+bool TPDFBrushwen::AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x,
+                                int32_t y) {
+  return FBackend && FBackend->AddGlyphMask(key, shape, x, y);
 }
 
 std::unique_ptr<TBitmap> TPDFBrushwen::LoadBitmapFromStream(TStream& stream) {

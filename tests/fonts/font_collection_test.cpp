@@ -15,6 +15,8 @@
 #include "fonts/TPDFTrueTypeRasterizer2.h"
 #include "fonts/TPDFType1Decoder.h"
 #include "fonts/TPDFType3Rasterizer.h"
+#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/PDFType3GlyphImage.h"
 #include "render/PDFRecordingCanvas.h"
 #include "platform/Stream.h"
 #include "tests/common/TestPdfWriter.h"
@@ -452,7 +454,7 @@ TEST(FontCollection, Type3FontsKeepTheirProceduresAndMatrix) {
   EXPECT_FALSE(t3->GetCharProc("", text));
 
   // The reduced drawing: paths under cm, placed at the glyph origin and then
-  // by the matrix; the first inline image ends it.
+  // by the matrix; with no image reader the first inline image ends it.
   using R = TPDFRecordingCanvas;
   struct Case {
     const char* key;
@@ -460,11 +462,15 @@ TEST(FontCollection, Type3FontsKeepTheirProceduresAndMatrix) {
     TPDFMatrix matrix;
     std::vector<std::string> lines;
   } cases[] = {
-      {"z", 0, 0, TPDFMatrix::Identity(), {R::Line("MoveTo", {0, 0}), R::Line("LineTo", {5, 5}), R::Line("ClosePath")}},
-      {"z", 10, 20, {2, 0, 0, 2, 1, 0}, {R::Line("MoveTo", {21, 40}), R::Line("LineTo", {31, 50}), R::Line("ClosePath")}},
+      {"z", 0, 0, TPDFMatrix::Identity(),
+       {R::Line("BeginPath"), R::Line("MoveTo", {0, 0}), R::Line("LineTo", {5, 5}), R::Line("ClosePath"),
+        R::Line("Fill")}},
+      {"z", 10, 20, {2, 0, 0, 2, 1, 0},
+       {R::Line("BeginPath"), R::Line("MoveTo", {21, 40}), R::Line("LineTo", {31, 50}), R::Line("ClosePath"),
+        R::Line("Fill")}},
       {"a", 0, 0, TPDFMatrix::Identity(),
-       {R::Line("MoveTo", {21, 41}), R::Line("LineTo", {61, 41}), R::Line("CurveTo", {3, 5, 7, 9, 11, 13}),
-        R::Line("ClosePath")}},
+       {R::Line("BeginPath"), R::Line("MoveTo", {21, 41}), R::Line("LineTo", {61, 41}),
+        R::Line("CurveTo", {3, 5, 7, 9, 11, 13}), R::Line("ClosePath"), R::Line("Fill")}},
   };
   for (const Case& c : cases) {
     R canvas;
@@ -481,4 +487,51 @@ TEST(FontCollection, Type3FontsKeepTheirProceduresAndMatrix) {
   ASSERT_NE(flat, nullptr);
   EXPECT_FALSE(flat->MatrixUsable);
   EXPECT_FALSE(flat->GetCharProc("a", text));
+}
+
+TEST(FontCollection, Type3ReducedDrawingTakesPathsAndInlineImages) {
+  // Glyphs: the square of the drawing rules, a curve short of operands, a
+  // d1 line before a path, and two image masks in one procedure (2 x 2, 1
+  // bit) with paths around them; q and Q are not among the reduced operators.
+  const std::string image = "BI /W 2 /H 2 /IM true ID " + std::string("\x40\x80", 2) + " EI";
+  TFontFile f({"<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << "
+               "/sq 3 0 R /cv 4 0 R /d1 5 0 R /im 6 0 R >> >>",
+               StreamObject("", "0 0 m 100 0 l 100 100 l h f"),
+               StreamObject("", "5 6 c"),
+               StreamObject("", "10 0 0 0 10 10 d1 1 2 m"),
+               StreamObject("", "4 0 0 2 0 0 cm " + image + " 1 1 m 2 0 0 4 0 0 cm " + image + " 2 2 l")});
+  auto* t3 = RasterizerAs<TPDFType3Rasterizer>(f.Select(2));
+  ASSERT_NE(t3, nullptr);
+  t3->OnReadInlineImage = MakeType3ImageReader(*t3);
+  using R = TPDFRecordingCanvas;
+  const struct {
+    const char* key;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"sq", {R::Line("BeginPath"), R::Line("MoveTo", {10, 20}), R::Line("LineTo", {110, 20}),
+              R::Line("LineTo", {110, 120}), R::Line("ClosePath"), R::Line("Fill")}},
+      {"cv", {R::Line("BeginPath"), R::Line("CurveTo", {10, 20, 10, 20, 15, 26})}},
+      {"d1", {R::Line("BeginPath"), R::Line("MoveTo", {11, 22})}},
+      // Each image through the corners of its unit square; the scan goes on
+      // after the second image, never back to the first.
+      {"im", {R::Line("BeginPath"), R::Line("DrawImageWithMatrix", {10, 22, 14, 22, 10, 20}),
+              R::Line("MoveTo", {14, 22}), R::Line("DrawImageWithMatrix", {10, 28, 18, 28, 10, 20}),
+              R::Line("LineTo", {26, 36})}},
+  };
+  const TPDFImageDecoderCounters before = ImageDecoderCounters();
+  for (int pass = 0; pass < 3; ++pass) {
+    for (const auto& c : cases) {
+      R canvas;
+      double x = 10, y = 20;
+      EXPECT_EQ(t3->DrawGlyph(x, y, &canvas, TPDFMatrix::Identity(), c.key, false), 1) << c.key;
+      EXPECT_EQ(canvas.Lines(), c.lines) << c.key << " pass " << pass;
+    }
+  }
+  // Both images decoded once, whatever the number of uses.
+  EXPECT_EQ(ImageDecoderCounters().Decodes - before.Decodes, 2u);
+  // A glyph name that differs only in case is not found.
+  R canvas;
+  double x = 0, y = 0;
+  EXPECT_EQ(t3->DrawGlyph(x, y, &canvas, TPDFMatrix::Identity(), "SQ", false), 0);
+  EXPECT_TRUE(canvas.Lines().empty());
 }

@@ -21,13 +21,18 @@ class GdiPlusLibrary : public ::testing::Test {
     GdipDisposeImage(bitmap_);
     GdiplusShutdown(token_);
   }
-  void FillAll(uint32_t argb) {
+  // A closed rectangle path; the caller deletes it.
+  static GpPath* Rectangle(float x0, float y0, float x1, float y1) {
     GpPath* path;
-    GdipCreatePath(FillModeAlternate, &path);
-    GdipAddPathLine(path, -5, -5, 25, -5);
-    GdipAddPathLine(path, 25, -5, 25, 25);
-    GdipAddPathLine(path, 25, 25, -5, 25);
+    GdipCreatePath(FillModeWinding, &path);
+    GdipAddPathLine(path, x0, y0, x1, y0);
+    GdipAddPathLine(path, x1, y0, x1, y1);
+    GdipAddPathLine(path, x1, y1, x0, y1);
     GdipClosePathFigure(path);
+    return path;
+  }
+  void FillAll(uint32_t argb) {
+    GpPath* path = Rectangle(-5, -5, 25, 25);
     GpBrush* brush;
     GdipCreateSolidFill(argb, &brush);
     EXPECT_EQ(GdipFillPath(g_, brush, path), Ok);
@@ -44,16 +49,89 @@ class GdiPlusLibrary : public ::testing::Test {
   GpGraphics* g_ = nullptr;
 };
 
+TEST_F(GdiPlusLibrary, GlyphMasksPaintWhatTheirPathFills) {
+  // A glyph-like outline (a curved triangle with a hole) at a fractional
+  // origin, with and without antialiasing and pixel offset: its mask moved by
+  // whole pixels paints what filling the moved path paints, also through a
+  // clip; each pixel is compared, allowing the rounding of coverage times
+  // alpha (a few levels) but no moved or missing edge.
+  auto outline = [](float dx, float dy) {
+    GpPath* path;
+    GdipCreatePath(FillModeWinding, &path);
+    GdipAddPathBezier(path, 1.3f + dx, 1.1f + dy, 6.2f + dx, 0.4f + dy, 9.7f + dx, 3.2f + dy, 8.9f + dx, 9.6f + dy);
+    GdipAddPathLine(path, 8.9f + dx, 9.6f + dy, 0.6f + dx, 7.7f + dy);
+    GdipClosePathFigure(path);
+    GdipStartPathFigure(path);
+    GdipAddPathLine(path, 4.f + dx, 4.f + dy, 4.f + dx, 6.f + dy);
+    GdipAddPathLine(path, 4.f + dx, 6.f + dy, 6.f + dx, 6.f + dy);
+    GdipClosePathFigure(path);
+    return path;
+  };
+  GpBrush* brush;
+  GdipCreateSolidFill(0xC0206080, &brush);
+  GpRegion* all;
+  ASSERT_EQ(GdipCreateRegion(&all), Ok);
+  ASSERT_EQ(GdipGetClip(g_, all), Ok);
+  GpPath* strip = Rectangle(10.5f, 0, 20, 20);
+  for (const int smoothing : {SmoothingModeAntiAlias, SmoothingModeNone}) {
+    for (const int offset : {PixelOffsetModeHalf, PixelOffsetModeNone}) {
+      for (const bool clipped : {false, true}) {
+        GdipSetSmoothingMode(g_, smoothing);
+        GdipSetPixelOffsetMode(g_, offset);
+        GdipSetClipRegion(g_, all, CombineModeReplace);
+        if (clipped) GdipSetClipPath(g_, strip, CombineModeIntersect);
+        FillAll(0xFFFFFFFF);
+        GpPath* moved = outline(7, 5);
+        ASSERT_EQ(GdipFillPath(g_, brush, moved), Ok);
+        GdipDeletePath(moved);
+        uint32_t filled[20][20];
+        for (int y = 0; y < 20; ++y)
+          for (int x = 0; x < 20; ++x) filled[y][x] = Pixel(x, y);
+        FillAll(0xFFFFFFFF);
+        GpPath* at = outline(0, 0);
+        GpGlyphMask* mask = nullptr;
+        ASSERT_EQ(GdipCreateGlyphMask(g_, at, 64, &mask), Ok);
+        GdipDeletePath(at);
+        ASSERT_EQ(GdipFillGlyphMask(g_, brush, mask, 7, 5), Ok);
+        int64_t bytes = 0;
+        EXPECT_EQ(GdipGetGlyphMaskSize(mask, &bytes), Ok);
+        EXPECT_GT(bytes, 0);
+        GdipDeleteGlyphMask(mask);
+        for (int y = 0; y < 20; ++y)
+          for (int x = 0; x < 20; ++x)
+            for (int shift : {0, 8, 16, 24})
+              ASSERT_NEAR(int(Pixel(x, y) >> shift & 0xFF), int(filled[y][x] >> shift & 0xFF), 12)
+                  << x << "," << y << " smoothing " << smoothing << " offset " << offset
+                  << (clipped ? " clipped" : "");
+      }
+    }
+  }
+  GdipSetClipRegion(g_, all, CombineModeReplace);
+  GdipDeletePath(strip);
+  GdipDeleteRegion(all);
+  // Too large for the side given: no mask. An empty path: a mask of nothing.
+  GpPath* big = outline(0, 0);
+  GdipAddPathLine(big, 0, 0, 100, 0);
+  GpGlyphMask* mask = nullptr;
+  EXPECT_EQ(GdipCreateGlyphMask(g_, big, 64, &mask), ValueOverflow);
+  EXPECT_EQ(mask, nullptr);
+  GdipDeletePath(big);
+  GpPath* empty;
+  GdipCreatePath(FillModeWinding, &empty);
+  FillAll(0xFFFFFFFF);
+  ASSERT_EQ(GdipCreateGlyphMask(g_, empty, 64, &mask), Ok);
+  ASSERT_EQ(GdipFillGlyphMask(g_, brush, mask, 3, 3), Ok);
+  EXPECT_EQ(Pixel(3, 3), 0xFFFFFFFFu);
+  GdipDeleteGlyphMask(mask);
+  GdipDeletePath(empty);
+  GdipDeleteBrush(brush);
+}
+
 TEST_F(GdiPlusLibrary, RegionsKeepTheClipTheyWereGiven) {
   GpRegion* all;
   ASSERT_EQ(GdipCreateRegion(&all), Ok);
   ASSERT_EQ(GdipGetClip(g_, all), Ok);
-  GpPath* box;
-  GdipCreatePath(FillModeWinding, &box);
-  GdipAddPathLine(box, 0, 0, 10, 0);
-  GdipAddPathLine(box, 10, 0, 10, 10);
-  GdipAddPathLine(box, 10, 10, 0, 10);
-  GdipClosePathFigure(box);
+  GpPath* box = Rectangle(0, 0, 10, 10);
   ASSERT_EQ(GdipSetClipPath(g_, box, CombineModeIntersect), Ok);
   GpRegion* small;
   GdipCreateRegion(&small);

@@ -112,6 +112,26 @@ TEST(Bitmap, FormatConversions) {
   EXPECT_EQ(m.GetPixel(1, 0), 0u);
 }
 
+TEST(Bitmap, ThirtyTwoBitsPackToTwentyFourInPlace) {
+  // Rows of odd widths (24-bit rows with padding) keep every pixel, and the
+  // file written is byte for byte the one of a bitmap made at 24 bits.
+  for (const int width : {1, 5, 6, 7}) {
+    TBitmap direct(width, 3, TPixelFormat::pf24bit), packed(width, 3, TPixelFormat::pf32bit);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t c = uint32_t(x * 40 + 1) | uint32_t(y * 70 + 2) << 8 | uint32_t(x * y + 3) << 16;
+        direct.SetPixel(x, y, c);
+        packed.SetPixel(x, y, c);
+      }
+    ASSERT_TRUE(packed.SetPixelFormat(TPixelFormat::pf24bit));
+    EXPECT_EQ(packed.Stride(), direct.Stride());
+    std::string a, b;
+    ASSERT_TRUE(direct.SaveToString(a));
+    ASSERT_TRUE(packed.SaveToString(b));
+    EXPECT_EQ(a, b) << width;
+  }
+}
+
 TEST(Bitmap, BmpLayoutIsBottomUpWithResolution) {
   TBitmap b(3, 2, TPixelFormat::pf24bit);
   b.SetPixel(0, 0, 0x0000FF);  // top-left red

@@ -3,7 +3,7 @@
 // with d1 in several fill colours, coloured glyphs, 1-bit inline-image glyphs
 // as bitmap fonts from TeX make them, two inline images in one glyph, an
 // image XObject glyph, a glyph choosing another font, a rotated non-uniform
-// font matrix, and invisible text. Damaged fonts draw nothing and never
+// font matrix, Type 3 text in a form, and invisible text. Damaged fonts draw nothing and never
 // hang: a glyph showing its own font, a font matrix that cannot be inverted
 // or holds no numbers.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "images/OrvantaPDFLibraryImageDecoder.h"
 #include "tests/common/FuzzPages.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
@@ -47,7 +48,7 @@ std::string Type3PDF(const std::string& content, const std::string& matrix2 = "[
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 150] /Contents 4 0 R "
-      "/Resources << /Font << /F1 5 0 R /F2 14 0 R /H 6 0 R >> >> >>",
+      "/Resources << /Font << /F1 5 0 R /F2 14 0 R /H 6 0 R >> /XObject << /Fm 16 0 R >> >> >>",
       Stream("", content),
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] " + procs + ">>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
@@ -69,6 +70,10 @@ std::string Type3PDF(const std::string& content, const std::string& matrix2 = "[
       Stream("", "900 0 0 0 800 800 d1 q 800 0 0 400 0 400 cm BI /W 8 /H 2 /IM true /BPC 1 ID " +
                      std::string("\xF0\x0F\xF0\x0F", 4) + " EI Q q 400 0 0 400 0 0 cm BI /W 2 /H 2 /IM true ID " +
                      std::string("\x80\x40", 2) + " EI Q"),
+      // A form that shows the font under its own matrix, from its own resources.
+      Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Matrix [1 0 0.3 1 0 0] "
+             "/Resources << /Font << /T 5 0 R >> >>",
+             "BT /T 30 Tf 5 40 Td (abdg) Tj 1 0 0 rg (c) Tj ET"),
   });
 }
 
@@ -85,6 +90,7 @@ TEST(Type3FontPeer, GlyphProceduresMatchPdftoppm) {
       {"glyph choosing a font", "BT /F1 30 Tf 10 90 Td (fbf) Tj (a) Tj /H 12 Tf (Hel) Tj ET"},
       {"rotated matrix", "0 0 1 rg BT /F2 40 Tf 20 40 Td (abcd) Tj ET"},
       {"two inline images in a glyph", "BT /F1 40 Tf 10 60 Td (gg) Tj 0 0 1 rg (g) Tj ET"},
+      {"type 3 text in a form", "0 0 1 rg q 1 0 0 1 20 10 cm /Fm Do Q BT /F1 20 Tf 200 100 Td (d) Tj ET"},
       {"invisible", "BT /F1 30 Tf 3 Tr 10 90 Td (abcdef) Tj 0 Tr (a) Tj 7 Tr (b) Tj ET 0 0 1 rg 250 0 50 50 re f"},
   };
   for (const int dpi : {72, 150}) {
@@ -121,6 +127,20 @@ int InkedPixels(const TRGBImage& image) {
       if (p[0] + p[1] + p[2] < 3 * 250) ++n;
     }
   return n;
+}
+
+TEST(Type3FontPeer, GlyphImagesAreDecodedOncePerFont) {
+  // Six uses of a one-image glyph and three of a two-image glyph, in two
+  // colours and both fonts sharing the procedures but not the cache: each
+  // font decodes each image once.
+  const std::string pdf =
+      Type3PDF("BT /F1 20 Tf 10 110 Td (dddgg) Tj 1 0 0 rg (dddg) Tj /F2 20 Tf 0 -50 Td (dg) Tj ET");
+  const TPDFImageDecoderCounters before = ImageDecoderCounters();
+  TRGBImage ours;
+  std::string error;
+  ASSERT_TRUE(RenderPageThroughApi(pdf, 72, ours, error));
+  EXPECT_EQ(ImageDecoderCounters().Decodes - before.Decodes, 6u);
+  EXPECT_GT(InkedPixels(ours), 0);
 }
 
 TEST(Type3FontPeer, DamagedFontsDrawNothingAndFinish) {
