@@ -40,6 +40,7 @@
 #include "app/CropGeometry.h"
 #include "app/CropPreviewUnit.h"
 #include "app/FlipReverseRotateLibrary.h"
+#include "app/GifOutput.h"
 #include "app/HotKeySettingsUnit.h"
 #include "app/QuickSaveNames.h"
 #include "app/SaveSettingsUnit.h"
@@ -345,7 +346,7 @@ void TForm1::BuildMenus() {
   SaveAs1 = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), nullptr);
   SaveAs1->setEnabled(true);
   connect(SaveAs1, &QAction::triggered, this, [this] { AdvToolBarButton2Click(); });
-  AddCommand(file, QStringLiteral("Save &Document As..."), K(), nullptr);
+  SaveDocumentAs1 = AddCommand(file, QStringLiteral("Save &Document As..."), K(), &TForm1::SaveDocumentAs1Click);
   AddCommand(file, QStringLiteral("&Close"), K(), &TForm1::CloseDocument);
   AddCommand(file, QStringLiteral("&Print"), K(), nullptr);
   AddCommand(file, QStringLiteral("P&rinter Setup..."), K(), nullptr);
@@ -1210,7 +1211,7 @@ bool TForm1::RenderSelection(int dpi, QImage& image, QString& error) {
   return !image.isNull();
 }
 
-bool TForm1::ReadPageText(bool inCropArea, QString& text, QString& error) {
+bool TForm1::ReadPageText(bool inCropArea, QString& text, QString& error, int page) {
   text.clear();
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   std::u16string raw;
@@ -1226,13 +1227,15 @@ bool TForm1::ReadPageText(bool inCropArea, QString& text, QString& error) {
   } else {
     // The page read straight from the file, with the document's own password;
     // the loaded document answers when the file reader has nothing to say.
-    raw = PdfApi->ExtractFilePageText(DocumentFileName.toStdU16String(), DocumentPassword.toStdU16String(),
-                                      CurrentPage, 8);
+    const int p = page > 0 ? page : CurrentPage;
+    raw = PdfApi->ExtractFilePageText(DocumentFileName.toStdU16String(), DocumentPassword.toStdU16String(), p, 8);
     code = PdfApi->TakeErrorCode();
     if (raw.empty() && code == 0) {
+      if (p != CurrentPage) PdfApi->ActivatePage(p);
       PdfApi->LimitTextToArea(0, 0, 0, 0);
       raw = PdfApi->ExtractActivePageText(8);
       code = PdfApi->TakeErrorCode();
+      if (p != CurrentPage) PdfApi->ActivatePage(CurrentPage);
     }
   }
   if (code == TKestrel::kErrorLoad || code == TKestrel::kErrorPassword || code == TKestrel::kErrorDirectRead) {
@@ -1582,9 +1585,9 @@ void TForm1::SendAsEmailAttachment() {
 
 namespace {
 
-// Formats whose files this program writes (by format index): text, and the
-// JPEG, PNG, bitmap and TIFF pictures; GIF for whole pages only.
-bool Writable(int k, bool cropArea) { return k == 1 || k == 2 || k == 4 || k == 5 || k == 9 || (k == 3 && !cropArea); }
+// Formats whose files this program writes (by format index): text, the JPEG,
+// GIF, PNG, bitmap and TIFF pictures, and EPS pages.
+bool Writable(int k) { return (k >= 1 && k <= 6) || k == 9; }
 
 bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& write, QString& error) {
   QSaveFile file(fileName);
@@ -1617,6 +1620,13 @@ bool TForm1::WriteCropAreaImage(const QString& fileName, int formatIndex, int an
   if (!RenderSelection(std::max(OutputDpi, DisplayDpi), image, error)) return false;
   if (angle == 90 || angle == 180 || angle == 270) image = Rotate90(angle, image);
   if (formatIndex == 9) return SaveBitmapAsTiff(image.convertToFormat(QImage::Format_RGB888), fileName, error);
+  if (formatIndex == 3) {
+    return SaveWhole(fileName, [&](QIODevice& d) {
+      if (WriteGif(image, d)) return true;
+      error = QStringLiteral("the picture could not be written as GIF");
+      return false;
+    }, error);
+  }
   const char* format = formatIndex == 2 ? "jpeg" : formatIndex == 4 ? "png" : "bmp";
   return SaveWhole(fileName, [&](QIODevice& d) {
     QImageWriter writer(&d, format);
@@ -1627,30 +1637,31 @@ bool TForm1::WriteCropAreaImage(const QString& fileName, int formatIndex, int an
   }, error);
 }
 
-bool TForm1::WritePageImage(QString& fileName, int formatIndex, QString& error) {
-  const QString e = FileTypeExtension(formatIndex);
-  const int code = formatIndex == 2 ? 1 : formatIndex == 3 ? 6 : formatIndex == 4 ? 5 : formatIndex == 9 ? 7 : 0;
-  SaveDefaultExtension = e;
-  if (fileName.right(4).toLower() != u'.' + e) {
-    const QFileInfo info(fileName);
-    fileName = info.path() + u'/' + info.completeBaseName() + u'.' + e;
-  }
+bool TForm1::ExportPageFile(int page, double dpi, int code, const QString& target, QString& error) {
   // The engine writes under a name of its own in the target's folder; the
   // file takes the target's place once it is complete.
-  const QString folder = QFileInfo(fileName).path();
-  const QString stem = folder + QStringLiteral("/.velomira-") +
-                       QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral("-");
-  const QString written = stem + QString::number(CurrentPage) + u'.' + e;
+  const QFileInfo info(target);
+  const QString stem = info.path() + QStringLiteral("/.velomira-") +
+                       QString::number(QRandomGenerator::global()->generate64(), 16) + u'-';
+  const QString written = stem + QString::number(page) + u'.' + info.suffix();
+  {
+    // Taken first, so that a folder that cannot hold it is reported as such.
+    QFile place(written);
+    if (!place.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      error = place.errorString();
+      return false;
+    }
+  }
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   const int done =
-      PdfApi->ExportPageRangeImages(CurrentPage, CurrentPage, DisplayDpi, code, (stem + QStringLiteral("%p.") + e).toStdU16String());
+      PdfApi->ExportPageRangeImages(page, page, dpi, code, (stem + QStringLiteral("%p.") + info.suffix()).toStdU16String());
   if (done != 1 || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0) {
     QFile::remove(written);
     error = QStringLiteral("the page could not be drawn");
     return false;
   }
   std::error_code failed;
-  std::filesystem::rename(QFile::encodeName(written).toStdString(), QFile::encodeName(fileName).toStdString(), failed);
+  std::filesystem::rename(QFile::encodeName(written).toStdString(), QFile::encodeName(target).toStdString(), failed);
   if (failed) {
     QFile::remove(written);
     error = QString::fromStdString(failed.message());
@@ -1659,10 +1670,17 @@ bool TForm1::WritePageImage(QString& fileName, int formatIndex, QString& error) 
   return true;
 }
 
+bool TForm1::WritePageImage(QString& fileName, int formatIndex, QString& error) {
+  const QString e = FileTypeExtension(formatIndex);
+  SaveDefaultExtension = e;
+  fileName = WithExtension(fileName, e);
+  return ExportPageFile(CurrentPage, DisplayDpi, PageFormatCode(formatIndex), fileName, error);
+}
+
 bool TForm1::WriteOutput(QString& name, int k, int angle, QString& message, QString& error) {
   const QRect area = CropRect();
   const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
-  if (!Writable(k, cropArea)) {
+  if (!Writable(k)) {
     error = QString::fromLatin1(kFileTypeFilters[k - 1].description) +
             QStringLiteral(": files of this type cannot be written yet");
     return false;
@@ -1702,6 +1720,151 @@ void TForm1::AdvToolBarButton2Click(bool fromAdjustWindow) {
   } else {
     Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
   }
+}
+
+namespace {
+
+// Page numbers as a list: "3", "3 and 5", "3, 5 and 8".
+QString PageList(const QList<int>& pages) {
+  QStringList numbers;
+  for (int p : pages) numbers << QString::number(p);
+  const QString last = numbers.takeLast();
+  return numbers.isEmpty() ? last : numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString PagesWord(const QList<int>& pages) {
+  return pages.size() == 1 ? QStringLiteral("Page ") : QStringLiteral("Pages ");
+}
+
+}  // namespace
+
+void TForm1::SaveDocumentAs1Click() {
+  if (DocumentBasePath.isEmpty()) return;
+  QStringList filters;
+  for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
+  QString name;
+  int k = SaveFilterIndex;
+  if (!dialogs_->SaveFileName(this, QStringLiteral("Save Document As..."), filters, k, SaveDefaultExtension, name)) {
+    return;
+  }
+  if (k < 1 || k > 9 || name.isEmpty()) return;
+  SaveFilterIndex = k;
+  if (!Writable(k)) {
+    Notify(QString::fromLatin1(kFileTypeFilters[k - 1].description) +
+           QStringLiteral(": files of this type cannot be written yet. Nothing was saved."));
+    return;
+  }
+  const int count = PageCount;
+  // Between pages the window repaints, but no command may change the document.
+  auto nextPage = [this, count](int p) {
+    ShowStatus(QStringLiteral("Processing Page %1 of %2  ...").arg(p).arg(count));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  QStringList notes;
+
+  if (k == 1) {
+    ShowStatus(QStringLiteral("Processing ..."));
+    QString text;
+    QList<int> unread;
+    QString readError;
+    for (int p = 1; p <= count; ++p) {
+      QString page, error;
+      if (ReadPageText(false, page, error, p)) {
+        text += page;
+      } else {
+        unread << p;
+        readError = error;
+      }
+      text += QStringLiteral("\r\n");
+      nextPage(p);
+    }
+    if (unread.size() == count) {
+      ShowStatus(kReady);
+      Notify(QStringLiteral("%1 was not saved: %2").arg(name, readError));
+      return;
+    }
+    QString error;
+    const QByteArray bytes = text.toUtf8();
+    if (!SaveWhole(name, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error)) {
+      ShowStatus(kReady);
+      Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
+      return;
+    }
+    notes << QStringLiteral("PDF document is saved to ") + name;
+    if (!unread.isEmpty()) {
+      notes << PagesWord(unread) + PageList(unread) +
+                   (unread.size() == 1 ? QStringLiteral(" could not be read and is left empty: ")
+                                       : QStringLiteral(" could not be read and are left empty: ")) +
+                   readError;
+    }
+    Notify(notes.join(u'\n'));
+    ShowStatus(kReady);
+    return;
+  }
+
+  // Pictures: one file per page, named by the page number in front of the
+  // extension; a one-page document is written to the chosen name itself.
+  const QString e = FileTypeExtension(k);
+  SaveDefaultExtension = e;
+  name = WithExtension(name, e);
+  const QString stem = name.left(name.size() - 4);
+  auto target = [&](int p) { return count == 1 ? name : stem + QString::number(p) + u'.' + e; };
+  if (count > 1) {
+    QStringList existing;
+    for (int p = 1; p <= count; ++p) {
+      if (QFileInfo::exists(target(p))) existing << target(p);
+    }
+    if (!existing.isEmpty()) {
+      const QString question =
+          existing.size() == 1
+              ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(existing.first())
+              : QStringLiteral("%1 files of these names already exist, the first %2.\nDo you want to replace them?")
+                    .arg(existing.size())
+                    .arg(existing.first());
+      if (!dialogs_->Confirm(this, QStringLiteral("Save Document As..."), question)) return;
+    }
+  }
+  ShowStatus(QStringLiteral("Processing ..."));
+  // The resolution of the page on screen, kept in a local: the view's own
+  // stays as it is.
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  const int dpi = ControlDpi();
+  const int code = PageFormatCode(k);
+  QList<int> failed;
+  QString failError;
+  QStringList reducedNotes;
+  for (int p = 1; p <= count; ++p) {
+    // One resolution for every page, unless a page would be larger than a
+    // bitmap may be at it.
+    PdfApi->ActivatePage(p);
+    const int largest = ViewGeometry::MaxDpi(PdfApi->GetActivePageWidth(), PdfApi->GetActivePageHeight(), BitmapLimits);
+    PdfApi->ActivatePage(CurrentPage);
+    const int pageDpi = std::min(dpi, largest);
+    QString error;
+    if (!ExportPageFile(p, pageDpi, code, target(p), error)) {
+      failed << p;
+      failError = error;
+    } else if (pageDpi < dpi) {
+      reducedNotes << QStringLiteral("Page %1 is too large for %2 dpi and is saved at %3 dpi.").arg(p).arg(dpi).arg(pageDpi);
+    }
+    nextPage(p);
+  }
+  if (failed.size() == count) {
+    notes << QStringLiteral("%1 was not saved: %2.").arg(count == 1 ? name : stem + QStringLiteral("%p.") + e, failError);
+  } else if (count == 1) {
+    notes << QStringLiteral("PDF document is saved to ") + name;
+  } else {
+    const QString range = QStringLiteral("[%1 ... %2]").arg(target(1), QFileInfo(target(count)).fileName());
+    if (failed.isEmpty()) {
+      notes << QStringLiteral("All pages are saved to files ") + range + u'.';
+    } else {
+      notes << PagesWord(failed) + PageList(failed) + QStringLiteral(" could not be saved: ") + failError +
+                   QStringLiteral(". The other pages are saved to files ") + range + u'.';
+    }
+  }
+  notes << reducedNotes;
+  Notify(notes.join(u'\n'));
+  ShowStatus(kReady);
 }
 
 void TForm1::QuickSave(int angle) {

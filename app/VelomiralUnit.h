@@ -223,9 +223,9 @@ class TForm1 : public QMainWindow {
   // Copying. The silent form of Copy as image applies the adjust window's
   // rotation and reports nothing.
   bool GetSelectionText(QString& text);
-  // The text of the crop area or of the whole current page; false with the
-  // reason when the engine could not read it.
-  bool ReadPageText(bool inCropArea, QString& text, QString& error);
+  // The text of the crop area or of a whole page (the current one when page
+  // is 0); false with the reason when the engine could not read it.
+  bool ReadPageText(bool inCropArea, QString& text, QString& error, int page = 0);
   void CopyAsText();
   // False when nothing was copied.
   bool CopyAsImage(bool silent = false);
@@ -243,6 +243,12 @@ class TForm1 : public QMainWindow {
   bool WritePageText(const QString& fileName, QString& error);
   // May change fileName's extension to the format's.
   bool WritePageImage(QString& fileName, int formatIndex, QString& error);
+  // Page at dpi in the engine's page format code, written beside target and
+  // renamed over it when complete. False with the reason in error.
+  bool ExportPageFile(int page, double dpi, int code, const QString& target, QString& error);
+  // Save Document As: every page's text into one file, or every page as a
+  // picture file of its own.
+  void SaveDocumentAs1Click();
   // The crop area (when the tool is on with an area, in a format that keeps
   // it) or the page, by format index k; message says what was saved.
   bool WriteOutput(QString& fileName, int k, int angle, QString& message, QString& error);
@@ -292,6 +298,7 @@ class TForm1 : public QMainWindow {
       SendtoExcel1, SendtoPPT1, SendtoVisio1, SendtoPublisher1, SendtoPhotoshop1, SendtoIllustrator1, SendtoCorel1;
   QAction *SaveButton = nullptr, *EmailButton = nullptr;
   int SaveButtonImage = 11, EmailButtonImage = 33;  // their toolbar image indexes
+  QPointer<QAction> SaveDocumentAs1;
   QTimer* TimerTip = nullptr;
   TGradientBackground* Background = nullptr;
   // Plays the sounds of the settings dialog and of saving.

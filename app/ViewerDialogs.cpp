@@ -47,3 +47,8 @@ bool TViewerDialogs::SaveFileName(QWidget* parent, const QString& title, const Q
   fileName = dialog.selectedFiles().first();
   return true;
 }
+
+bool TViewerDialogs::Confirm(QWidget* parent, const QString& title, const QString& text) {
+  return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}

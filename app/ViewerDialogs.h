@@ -29,6 +29,8 @@ class TViewerDialogs {
   // (defaultSuffix added when it has none). False when cancelled.
   virtual bool SaveFileName(QWidget* parent, const QString& title, const QStringList& filters, int& filterIndex,
                             const QString& defaultSuffix, QString& fileName);
+  // A question with Yes and No buttons, No the default; true for Yes.
+  virtual bool Confirm(QWidget* parent, const QString& title, const QString& text);
 };
 
 // The real dialogs.

@@ -1,5 +1,6 @@
 #include "app/ViewerSettings.h"
 
+#include <QFileInfo>
 #include <QSettings>
 #include <algorithm>
 #include <limits>
@@ -52,6 +53,17 @@ const QString kDefaultKeysText =
 QString FileTypeExtension(int index) {
   if (index < 1 || index > 9) return {};
   return QString::fromLatin1(kFileTypeFilters[index - 1].pattern + 2);
+}
+
+int PageFormatCode(int index) {
+  static constexpr int kCodes[9] = {-1, 1, 6, 5, 0, 4, 2, 3, 7};
+  return index < 1 || index > 9 ? -1 : kCodes[index - 1];
+}
+
+QString WithExtension(const QString& fileName, const QString& e) {
+  if (fileName.right(4).toLower() == u'.' + e) return fileName;
+  const QFileInfo info(fileName);
+  return info.path() + u'/' + info.completeBaseName() + u'.' + e;
 }
 
 int DigitsToInt(const QString& text) {

@@ -37,6 +37,12 @@ inline constexpr TFileTypeFilter kFileTypeFilters[9] = {
 
 // The extension of format index 1 to 9 ("txt" ... "tif"); empty for any other.
 QString FileTypeExtension(int index);
+// The engine's page format code of format index 2 to 9 (1 JPEG, 6 GIF, 5 PNG,
+// 0 BMP, 4 EPS, 2 WMF, 3 EMF, 7 TIFF); -1 for text and any other index.
+int PageFormatCode(int index);
+// fileName with the extension e unless its last four characters, in lower
+// case, already are "." and e: scan.txt becomes scan.png, scan scan.png.
+QString WithExtension(const QString& fileName, const QString& e);
 
 // The trimmed text's digits as one number (0 when there are none); a number
 // too large for an int saturates.

@@ -8,27 +8,15 @@
 #  - the share of GIF pages that match pdftoppm by page_agreement (the GIF
 #    is read back through convert).
 # Usage: bench/picture_writers.sh [CORPUS_DIR] [N]
-set -uo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-corpus=${1:-${VELOMIRA_CORPUS:-$root/../shared/corpus}}
-n=${2:-30}
-bin=$root/build/bin
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-rows="$work/rows.txt"
-: > "$rows"
-
-# "seconds kilobytes" of the command, or "fail fail".
-measure() {
-  if /usr/bin/time -f '%e %M' -o "$work/t" timeout 60 "$@" >/dev/null 2>&1; then cat "$work/t"; else echo "fail fail"; fi
-}
+default_n=30
+source "$(dirname "$0")/corpus_bench.sh"
 
 while IFS= read -r -d '' f; do
-  kt=$(measure "$bin/kestrel" render "$f" --page 1 --dpi 150 --out "$work/k.tiff" --format tiff)
-  pt=$(measure pdftoppm -r 150 -f 1 -l 1 -singlefile -tiff -tiffcompression lzw "$f" "$work/p")
+  kt=$(measure 60 "$bin/kestrel" render "$f" --page 1 --dpi 150 --out "$work/k.tiff" --format tiff)
+  pt=$(measure 60 pdftoppm -r 150 -f 1 -l 1 -singlefile -tiff -tiffcompression lzw "$f" "$work/p")
   pdftoppm -r 150 -f 1 -l 1 -singlefile "$f" "$work/p" >/dev/null 2>&1 || continue
-  gw=$(measure "$bin/bench_gif_writer" "$work/p.ppm" "$work/g.gif")
-  gc=$(measure convert "$work/p.ppm" "$work/c.gif")
+  gw=$(measure 60 "$bin/bench_gif_writer" "$work/p.ppm" "$work/g.gif")
+  gc=$(measure 60 convert "$work/p.ppm" "$work/c.gif")
   match=fail
   if timeout 60 "$bin/kestrel" render "$f" --page 1 --dpi 150 --out "$work/k.gif" --format gif >/dev/null 2>&1 &&
      convert "$work/k.gif" "$work/k.ppm" >/dev/null 2>&1; then

@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils mupdf-tools qpdf xvfb xdotool xclip xauth imagemagick
   libjpeg-turbo-progs libopenjp2-tools time
-  libcanberra-dev sound-theme-freedesktop xdg-utils desktop-file-utils libtiff-tools giflib-tools
+  libcanberra-dev sound-theme-freedesktop xdg-utils desktop-file-utils libtiff-tools giflib-tools file
   ghostscript emf2svg printemf libwmf-bin librsvg2-bin
   openbox x11-utils
   jbig2dec

@@ -29,6 +29,7 @@ const char* const kUsage =
     "  kestrel pages  FILE [--password PW]\n"
     "  kestrel info   FILE [--password PW]\n"
     "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus] [--password PW]\n"
+    "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|eps] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW]\n"
     "  kestrel save   FILE --out OUT [--password PW]\n";
@@ -79,6 +80,15 @@ bool Open(TKestrel& api, const Args& args) {
   const char* why = code == TKestrel::kErrorPassword ? "the password was refused"
                                                      : "the file is missing, unreadable or not a PDF file";
   std::fprintf(stderr, "kestrel: cannot open %s: error %d: %s\n", args.file.c_str(), code, why);
+  return false;
+}
+
+// Opens the file and checks that it has page lastPage; false after saying why not.
+bool OpenWithPage(TKestrel& api, const Args& args, const char* command, long lastPage) {
+  if (!Open(api, args)) return false;
+  if (lastPage <= api.GetPageTotal()) return true;
+  std::fprintf(stderr, "kestrel %s: %s has no page %ld (it has %d)\n", command, args.file.c_str(), lastPage,
+               api.GetPageTotal());
   return false;
 }
 
@@ -156,32 +166,42 @@ long PositiveNumber(const std::string& text) {
   return !text.empty() && end && *end == 0 && v > 0 ? v : 0;
 }
 
-int Render(const Args& args) {
+// The page format code of a --format name (bmp when none is given); an exit
+// code when the name is refused.
+int PageFormat(const Args& args, const char* command, int32_t& code) {
   const std::string format = Option(args, "--format").empty() ? "bmp" : Option(args, "--format");
   const std::map<std::string, int32_t> formats = {{"bmp", 0}, {"jpeg", 1}, {"jpg", 1}, {"png", 5}, {"gif", 6}, {"tiff", 7}, {"tiffbw", 10}, {"wmf", 2}, {"emf", 3}, {"eps", 4}, {"emfplus", 8}};
-  const long page = PositiveNumber(Option(args, "--page"));
+  auto it = formats.find(format);
+  if (it != formats.end()) {
+    code = it->second;
+    return 0;
+  }
+  std::fprintf(stderr, "kestrel %s: unknown format \"%s\"\n", command, format.c_str());
+  return 64;
+}
+
+// --dpi: a number above 0 and at most 4800, else 0.
+double Resolution(const Args& args) {
   char* end = nullptr;
   const std::string dpiText = Option(args, "--dpi");
   const double dpi = std::strtod(dpiText.c_str(), &end);
+  return !dpiText.empty() && end && *end == 0 && dpi > 0 && dpi <= 4800 ? dpi : 0;
+}
+
+int Render(const Args& args) {
+  const long page = PositiveNumber(Option(args, "--page"));
+  const double dpi = Resolution(args);
   const std::string out = Option(args, "--out");
-  if (page == 0 || dpiText.empty() || !end || *end != 0 || !(dpi > 0 && dpi <= 4800) || out.empty()) {
+  if (page == 0 || dpi == 0 || out.empty()) {
     std::fputs(kUsage, stderr);
     return 64;
   }
-  auto it = formats.find(format);
-  if (it == formats.end()) {
-    std::fprintf(stderr, "kestrel render: unknown format \"%s\"\n", format.c_str());
-    return 64;
-  }
+  int32_t code = 0;
+  if (const int refused = PageFormat(args, "render", code)) return refused;
   TOrvantaPDFLibrary1111 api;
-  if (!Open(api, args)) return 1;
-  if (page > api.GetPageTotal()) {
-    std::fprintf(stderr, "kestrel render: %s has no page %ld (it has %d)\n", args.file.c_str(), page,
-                 api.GetPageTotal());
-    return 1;
-  }
+  if (!OpenWithPage(api, args, "render", page)) return 1;
   TMemoryStream stream;
-  if (api.RenderPageToImageStream(int32_t(page), it->second, dpi, stream) != 1) {
+  if (api.RenderPageToImageStream(int32_t(page), code, dpi, stream) != 1) {
     std::fprintf(stderr, "kestrel render: page %ld could not be rendered\n", page);
     return 1;
   }
@@ -198,6 +218,29 @@ int Render(const Args& args) {
     for (char& c : text)
       if (c == '\r' || c == '\n') c = ' ';
     std::fprintf(stderr, "kestrel render: page %ld drawn only in part: %s\n", page, text.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+// Pages A..B, each to its own file through the engine's page export: "%p" in
+// the name becomes the page number, else the number goes in front of the
+// extension.
+int Export(const Args& args) {
+  const long first = PositiveNumber(Option(args, "--first"));
+  const long last = PositiveNumber(Option(args, "--last"));
+  const double dpi = Resolution(args);
+  const std::string out = Option(args, "--out");
+  if (first == 0 || last < first || dpi == 0 || out.empty()) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  int32_t code = 0;
+  if (const int refused = PageFormat(args, "export", code)) return refused;
+  TOrvantaPDFLibrary1111 api;
+  if (!OpenWithPage(api, args, "export", last)) return 1;
+  if (api.ExportPageRangeImages(int32_t(first), int32_t(last), dpi, code, Wide(out)) != 1) {
+    std::fprintf(stderr, "kestrel export: pages %ld-%ld could not all be written to %s\n", first, last, out.c_str());
     return 1;
   }
   return 0;
@@ -246,12 +289,7 @@ int Text(const Args& args) {
     return 64;
   }
   TOrvantaPDFLibrary1111 api;
-  if (!Open(api, args)) return 1;
-  if (last > api.GetPageTotal()) {
-    std::fprintf(stderr, "kestrel text: %s has no page %ld (it has %d)\n", args.file.c_str(), last,
-                 api.GetPageTotal());
-    return 1;
-  }
+  if (!OpenWithPage(api, args, "text", last)) return 1;
   for (long page = first; page <= last; ++page) {
     if (api.ActivatePage(int32_t(page)) != 1) {
       std::fprintf(stderr, "kestrel text: page %ld could not be selected\n", page);
@@ -276,12 +314,7 @@ int Images(const Args& args) {
     return 64;
   }
   TOrvantaPDFLibrary1111 api;
-  if (!Open(api, args)) return 1;
-  if (page > api.GetPageTotal()) {
-    std::fprintf(stderr, "kestrel images: %s has no page %ld (it has %d)\n", args.file.c_str(), page,
-                 api.GetPageTotal());
-    return 1;
-  }
+  if (!OpenWithPage(api, args, "images", page)) return 1;
   TPDFImageList list;
   if (api.ListPageImages(int32_t(page), list) != 1) {
     std::fprintf(stderr, "kestrel images: page %ld could not be read\n", page);
@@ -303,7 +336,7 @@ int Images(const Args& args) {
 int main(int argc, char** argv) {
   const std::map<std::string, std::function<int(const Args&)>> commands = {
       {"pages", Pages},     {"info", Info}, {"render", Render},
-      {"images", Images}, {"text", Text},  {"save", NotBuilt},
+      {"images", Images}, {"text", Text},  {"save", NotBuilt}, {"export", Export},
   };
   Args args;
   if (!ParseArgs(argc, argv, args)) {

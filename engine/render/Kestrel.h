@@ -120,9 +120,10 @@ class TKestrel {
   // ---- Page output and printing ----
 
   // Renders page (<= 0 means 1, above the count the last page) at resolution
-  // dots per inch in format 0 BMP, 1 JPEG or 5 PNG into stream from its current
-  // position (other formats are not written yet). 0 for a document without
-  // pages or a failed write. RenderErrorText holds the renderer's error text;
+  // dots per inch in format 0 BMP, 1 JPEG, 4 EPS, 5 PNG, 6 GIF, 7 TIFF or 10
+  // black-and-white TIFF into stream from its current position. 0, with
+  // nothing written, for another format, a document without pages or a
+  // failed write. RenderErrorText holds the renderer's error text;
   // the selected page is kept.
   int32_t RenderPageToImageStream(int32_t page, int32_t format, double resolution, TStream& stream);
   // The images that the page paints, one record per painting, as the
@@ -131,7 +132,8 @@ class TKestrel {
   // One file per page of first..last (swapped when reversed, clamped to the
   // pages); "%p" in fileName becomes the page number, else the number goes in
   // front of the file name's extension. Formats as RenderPageToImageStream.
-  // 0 when a file could not be created or written.
+  // 0 when the format is not written or a file could not be created or
+  // written; the page that failed leaves no file.
   int32_t ExportPageRangeImages(int32_t firstPage, int32_t lastPage, double resolution, int32_t format,
                                 const std::u16string& fileName);
   // Not built yet: answers 0. Options word for PrintToPrinter: scaling 0..15,

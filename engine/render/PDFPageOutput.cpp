@@ -27,8 +27,7 @@ namespace {
 enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatWMF = 2, kFormatEMF = 3, kFormatEPS = 4,
                   kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7, kFormatEMFPlus = 8, kFormatTIFFBW = 10 };
 
-// Writes the rendered page in the format; true when nothing was to be
-// written or the writer succeeded.
+// Writes the rendered page in the format; true when the writer succeeded.
 bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double resolution,
                int32_t jpegQuality, const uint32_t* transparentColor, const TGDIPlusSettings& settings) {
   const int32_t dpi = PDFRound(resolution);
@@ -72,7 +71,7 @@ bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double r
     case kFormatTIFFBW:
       return SaveBitmapToCCITT4TIFFStream(bitmap, stream, settings, resolution);
     default:
-      return true;
+      return false;
   }
 }
 
@@ -112,6 +111,24 @@ void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
 
 }  // namespace
 
+bool PageFormatWritten(int32_t format) {
+  switch (format) {
+    case kFormatBMP:
+    case kFormatJPEG:
+    case kFormatPNG:
+    case kFormatGIF:
+    case kFormatTIFF:
+    case kFormatTIFFBW:
+    case kFormatWMF:
+    case kFormatEMF:
+    case kFormatEMFPlus:
+    case kFormatEPS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 TPDFPageFonts::TPDFPageFonts() {
   Render.LoadGlyphs = true;
   Text.LoadGlyphs = true;
@@ -128,7 +145,7 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
                            std::string& errorText, TStream& stream, const TGDIPlusSettings& options,
                            int32_t jpegQuality, double resolution) {
   TPDFDictionary* page = tree.PageKeepingSelection(n);
-  if (!page) return 0;
+  if (!page || !PageFormatWritten(format)) return 0;
 
   TPDFRenderer renderer(&PageFonts(tree).Render);
   renderer.FSettings = options;
@@ -171,25 +188,40 @@ int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
                           uint32_t backgroundColor, bool transparentBackground,
                           const std::u16string& fileTemplate, int32_t jpegQuality, int32_t format,
                           double resolution) {
+  if (last < first) return 1;
+  if (!PageFormatWritten(format)) return 0;
   TPDFRenderer renderer(&PageFonts(tree).Render);
   SetUpRenderer(renderer, format, resolution);
   renderer.FOCGStates = ocgStates;
   for (int32_t p = first; p <= last; ++p) {
+    renderer.FPage = tree.PageKeepingSelection(p);
+    if (!renderer.FPage) return 0;
+    const std::u16string name = PageFileName(fileTemplate, p);
     std::unique_ptr<TKestrelWideFileStream> file;
     try {
-      file = std::make_unique<TKestrelWideFileStream>(PageFileName(fileTemplate, p), uint16_t(fmCreate));
+      file = std::make_unique<TKestrelWideFileStream>(name, uint16_t(fmCreate));
     } catch (const std::exception&) {
       return 0;
     }
     renderer.ClearColorSpaces();
-    renderer.FPage = tree.PageKeepingSelection(p);
-    if (!renderer.FPage) return 0;
+    bool written = false;
     renderer.SetMetafileStream(file.get());
-    renderer.RenderPage();
-    errorText = renderer.FErrorText;
-    if (!WritePage(renderer, format, *file, renderer.FDPI, jpegQuality,
-                   transparentBackground ? &backgroundColor : nullptr, renderer.FSettings))
+    try {
+      renderer.RenderPage();
+      errorText = renderer.FErrorText;
+      written = WritePage(renderer, format, *file, renderer.FDPI, jpegQuality,
+                          transparentBackground ? &backgroundColor : nullptr, renderer.FSettings);
+    } catch (...) {
+      file.reset();
+      PlatformDeleteFile(name);
+      throw;
+    }
+    file.reset();
+    // A page that could not be written leaves no file behind.
+    if (!written) {
+      PlatformDeleteFile(name);
       return 0;
+    }
   }
   return 1;
 }

@@ -1,5 +1,5 @@
-// Page output: pages of a document's tree rendered and written as BMP, JPEG or
-// PNG, and the font caches that page output and page text keep per document.
+// Page output: pages of a document's tree rendered and written as BMP, JPEG,
+// PNG, GIF, TIFF or EPS, and the font caches that page output and page text keep per document.
 #pragma once
 
 #include <cstdint>
@@ -25,10 +25,13 @@ class TPDFPageFonts final : public TPDFPageTreeCache {
 // The tree's font caches, made on first use; they go with the tree.
 TPDFPageFonts& PageFonts(TPDFPageTree& tree);
 
-// Page n of the tree. Formats: 0 BMP, 1 JPEG, 5 PNG; any other code renders and
-// writes nothing. The selected page is not changed; errorText receives the
-// renderer's error text. 1 when the page was written, 0 when page n does not
-// exist or the writer failed. Content of the optional-content groups that
+// Whether page output writes the format: 0 BMP, 1 JPEG, 4 EPS, 5 PNG, 6 GIF,
+// 7 TIFF, 10 black-and-white TIFF.
+bool PageFormatWritten(int32_t format);
+// Page n of the tree in one of the formats page output writes. The selected
+// page is not changed; errorText receives the renderer's error text. 1 when
+// the page was written, 0 when page n does not exist, the format is not
+// written or the writer failed. Content of the optional-content groups that
 // ocgStates turns off is not drawn.
 int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
                            const TVrnOCGStateList& ocgStates, int32_t pageBoxCode,
@@ -41,7 +44,8 @@ int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& oc
 // One file per page of first..last (nothing when last < first). Each "%p" in
 // the template becomes the page number; without one the number goes in front
 // of the file name's extension. errorText holds the last page's error text.
-// 0 when a file could not be created or written.
+// 0, and no file for the page that failed, when the format is not written or
+// a file could not be created or written; files of earlier pages stay.
 int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
                           const TVrnOCGStateList& ocgStates, std::string& errorText,
                           uint32_t backgroundColor, bool transparentBackground,

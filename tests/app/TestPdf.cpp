@@ -6,6 +6,11 @@
 namespace TestPdf {
 
 QByteArray Make(int pageCount, double widthPoints, double heightPoints) {
+  return Make(QList<QSizeF>(pageCount, QSizeF(widthPoints, heightPoints)));
+}
+
+QByteArray Make(const QList<QSizeF>& pageSizes) {
+  const int pageCount = static_cast<int>(pageSizes.size());
   QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   QList<qsizetype> offsets;
   auto object = [&](const QByteArray& body) {
@@ -19,6 +24,7 @@ QByteArray Make(int pageCount, double widthPoints, double heightPoints) {
   object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageCount) + " >>");
   object("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
   for (int i = 0; i < pageCount; ++i) {
+    const double widthPoints = pageSizes[i].width(), heightPoints = pageSizes[i].height();
     // The text, and a bar as long as the page number, so that pages differ
     // even where no text is drawn.
     const QByteArray content = "BT /F1 36 Tf 72 " + QByteArray::number(heightPoints / 2) + " Td (Page " +

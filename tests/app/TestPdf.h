@@ -2,12 +2,16 @@
 // cross-reference table.
 #pragma once
 
+#include <QList>
+#include <QSizeF>
 #include <QString>
 
 namespace TestPdf {
 // A document of pageCount pages, each widthPoints x heightPoints, page n showing "Page n"
 // and a bar n x 40 points long.
 QByteArray Make(int pageCount, double widthPoints = 612, double heightPoints = 792);
+// The same with one page of each size (in points).
+QByteArray Make(const QList<QSizeF>& pageSizes);
 // Writes bytes to path; false when it cannot.
 bool Write(const QString& path, const QByteArray& bytes);
 }  // namespace TestPdf

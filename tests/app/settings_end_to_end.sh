@@ -18,13 +18,9 @@ pid=
 fail() { echo "FAIL: $*" >&2; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
 # dialog TITLE: waits for a window of that title and takes its screenshot.
 dialog() {
-  local id
-  id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || fail "no window '$1'"
-  xdotool windowfocus --sync "$id" || true
-  sleep 0.5
+  window "$1" >/dev/null
   grab "$2"
 }
-gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 # menu MENUKEY ITEMKEY: an item of the main window's menu bar by its mnemonics.
 menu() {
   xdotool windowfocus --sync "$wid" || true

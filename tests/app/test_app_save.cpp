@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include "app/CropGeometry.h"
 #include "app/CropPreviewUnit.h"
@@ -154,15 +155,18 @@ void SaveTest::cropAreaInEachFormat_data() {
   QTest::addColumn<int>("filter");
   QTest::addColumn<QString>("name");
   QTest::addColumn<QByteArray>("format");
-  QTest::newRow("png") << 4 << "crop.png" << QByteArray("png");
-  QTest::newRow("bmp") << 5 << "crop.bmp" << QByteArray("bmp");
-  QTest::newRow("jpeg") << 2 << "crop.jpg" << QByteArray("jpeg");
+  QTest::addColumn<QString>("kind");  // what `file` says
+  QTest::newRow("png") << 4 << "crop.png" << QByteArray("png") << "PNG image data, 120 x 50";
+  QTest::newRow("bmp") << 5 << "crop.bmp" << QByteArray("bmp") << "PC bitmap";
+  QTest::newRow("jpeg") << 2 << "crop.jpg" << QByteArray("jpeg") << "JPEG image data";
+  QTest::newRow("gif") << 3 << "crop.gif" << QByteArray("gif") << "GIF image data";
 }
 
 void SaveTest::cropAreaInEachFormat() {
   QFETCH(int, filter);
   QFETCH(QString, name);
   QFETCH(QByteArray, format);
+  QFETCH(QString, kind);
   auto w = MakeWindow();
   Select(*w, QPoint(150, 90), QPoint(30, 40));  // dragged up and to the left
   dialogs_->saveFilter = filter;
@@ -177,12 +181,33 @@ void SaveTest::cropAreaInEachFormat() {
   const QImage expected = RenderAt(*w, w->DisplayDpi).copy(30, 40, 120, 50);
   if (format == "jpeg") {
     QCOMPARE(QImageReader(dialogs_->saveName).size(), expected.size());
+  } else if (format == "gif") {
+    // At most 256 colours: each pixel near the rendered one.
+    int worst = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+      for (int x = 0; x < expected.width(); ++x) {
+        const QColor a = saved.pixelColor(x, y), b = expected.pixelColor(x, y);
+        worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                          std::abs(a.blue() - b.blue())});
+      }
+    }
+    QVERIFY2(worst <= 48, qPrintable(QString::number(worst)));
   } else {
     QCOMPARE(saved, expected);
   }
   // Nothing else is left in the folder.
   QCOMPARE(QDir(dir_.path()).entryList({"*." + dialogs_->saveName.section(u'.', -1)}, QDir::Files | QDir::Hidden),
            QStringList{name});
+  if (QStandardPaths::findExecutable("file").isEmpty() || QStandardPaths::findExecutable("identify").isEmpty()) {
+    QSKIP("file or identify is not installed");
+  }
+  auto run = [](const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    return p.waitForFinished(30000) ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+  };
+  QVERIFY2(run("file", {"-b", dialogs_->saveName}).startsWith(kind), qPrintable(run("file", {"-b", dialogs_->saveName})));
+  QCOMPARE(run("identify", {"-format", "%wx%h", dialogs_->saveName}), QStringLiteral("120x50"));
 }
 
 void SaveTest::pageKeepsTheFormatsExtension() {
@@ -208,7 +233,7 @@ void SaveTest::pageKeepsTheFormatsExtension() {
 void SaveTest::formatsNotWrittenYet() {
   auto w = MakeWindow();
   Select(*w, QPoint(10, 10), QPoint(60, 60));
-  for (int k : {3, 6, 7, 8}) {
+  for (int k : {7, 8}) {
     dialogs_->messages.clear();
     dialogs_->saveFilter = k;
     dialogs_->saveName = dir_.filePath("out." + FileTypeExtension(k));
@@ -217,14 +242,15 @@ void SaveTest::formatsNotWrittenYet() {
     QVERIFY(dialogs_->messages.first().contains(QStringLiteral("cannot be written yet")));
     QVERIFY(!QFile::exists(dialogs_->saveName));
   }
-  // Whole pages are written as GIF and TIFF by the engine.
-  w->AdvToolBarBtnSelect->trigger();
+  // Whole pages are written as GIF, TIFF and EPS by the engine; EPS is
+  // always the whole page, crop area or not.
   const struct {
     int k;
     const char* name;
     QByteArray magic;
-  } pages[] = {{3, "page.gif", "GIF87a"}, {9, "page.tif", QByteArray("II*\0", 4)}};
+  } pages[] = {{6, "page.eps", "%!PS-Adobe"}, {3, "page.gif", "GIF87a"}, {9, "page.tif", QByteArray("II*\0", 4)}};
   for (const auto& page : pages) {
+    if (page.k == 3) w->AdvToolBarBtnSelect->trigger();  // the tool off: GIF and TIFF save the page
     dialogs_->messages.clear();
     dialogs_->saveFilter = page.k;
     dialogs_->saveName = dir_.filePath(page.name);
@@ -305,6 +331,25 @@ void SaveTest::failuresNameTheFile() {
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY(dialogs_->messages.first().contains(QStringLiteral("was not saved")));
   QVERIFY(!QFileInfo::exists(dir_.filePath("missing")));
+  // A folder that cannot be written to (rights do not bind the superuser;
+  // /proc holds no files of anyone's): a message, and the folder as it was.
+  QString locked = "/proc";
+  if (geteuid() != 0) {
+    locked = dir_.filePath("locked");
+    QVERIFY(QDir().mkdir(locked));
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+  }
+  const QStringList before = QDir(locked).entryList(QDir::Files | QDir::Hidden);
+  for (int k : {1, 4, 9}) {
+    dialogs_->messages.clear();
+    dialogs_->saveFilter = k;
+    dialogs_->saveName = locked + "/page." + FileTypeExtension(k);
+    w->AdvToolBarButton2Click();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages.first().startsWith(dialogs_->saveName + " was not saved: "),
+             qPrintable(dialogs_->messages.first()));
+  }
+  QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 void SaveTest::tiffStrips_data() {
@@ -496,11 +541,11 @@ void SaveTest::quickSaveFolderProblems() {
   QCOMPARE(dialogs_->messages.last(), QStringLiteral("Folder creation failed with error code 2."));
   QVERIFY(!QFileInfo::exists(dir_.filePath("no-parent")));
   // A type not written yet: said, and no file left behind.
-  w->Settings.AutoSaveFolder = dir_.filePath("eps");
-  w->Settings.FileType = 5;
+  w->Settings.AutoSaveFolder = dir_.filePath("wmf");
+  w->Settings.FileType = 6;
   w->AdvToolBarButton2Click();
   QVERIFY(dialogs_->messages.last().contains("cannot be written yet"));
-  QVERIFY(QDir(dir_.filePath("eps")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  QVERIFY(QDir(dir_.filePath("wmf")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_MAIN(SaveTest)

@@ -13,3 +13,16 @@ within() {
     sleep 0.2
   done
 }
+
+# gone TITLE: no shown window has that title.
+gone() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
+# window TITLE: prints the id of a shown window of that title (waiting up to
+# twenty seconds for it) and focuses it; fails the script when none comes.
+window() {
+  local id
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || fail "no window '$1'"
+  xdotool windowfocus --sync "$id" || true
+  sleep 0.5
+  echo "$id"
+}

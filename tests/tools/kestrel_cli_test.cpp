@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
+
+#include "tests/common/TestPdfWriter.h"
 
 namespace {
 
@@ -67,6 +70,46 @@ TEST(KestrelCli, RenderWritesThePage) {
   EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 0 --out " + out), 64);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + out + " --format xyz"), 64);
   std::remove(dir);
+}
+
+TEST(KestrelCli, ExportWritesAFilePerPage) {
+  // Pages 2 and 3 of three, each equal to what render writes.
+  char dir[] = "/tmp/kestrel-export-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d = dir;
+  const std::string sample = d + "/three.pdf";
+  {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"};
+    for (int page = 1; page <= 3; ++page) {
+      objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(100 * page) +
+                        " 100] /Contents 6 0 R >>");
+    }
+    objects.push_back("<< /Length 26 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream");
+    const std::string bytes = AssembleTestPDF(objects);
+    std::FILE* f = std::fopen(sample.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+  }
+  EXPECT_EQ(RunKestrel("export " + sample + " --first 2 --last 3 --dpi 50 --format png --out " + d + "/p.png"), 0);
+  for (int page : {2, 3}) {
+    const std::string one = d + "/r" + std::to_string(page) + ".png";
+    EXPECT_EQ(RunKestrel("render " + sample + " --page " + std::to_string(page) + " --dpi 50 --format png --out " + one), 0);
+    EXPECT_EQ(std::system(("cmp -s " + one + " " + d + "/p" + std::to_string(page) + ".png").c_str()), 0) << page;
+    std::remove(one.c_str());
+    std::remove((d + "/p" + std::to_string(page) + ".png").c_str());
+  }
+  EXPECT_EQ(std::system(("test ! -e " + d + "/p1.png").c_str()), 0);
+  // "%p" places the number; refused arguments and formats leave no file.
+  EXPECT_EQ(RunKestrel("export " + sample + " --first 1 --last 1 --dpi 50 --out " + d + "/%p-page.bmp"), 0);
+  EXPECT_EQ(std::remove((d + "/1-page.bmp").c_str()), 0);
+  EXPECT_EQ(RunKestrel("export " + sample + " --first 1 --last 9 --dpi 50 --out " + d + "/x.png"), 1);
+  EXPECT_EQ(RunKestrel("export " + sample + " --first 2 --last 1 --dpi 50 --out " + d + "/x.png"), 64);
+  EXPECT_EQ(RunKestrel("export " + sample + " --first 1 --last 1 --dpi 50 --format wmf --out " + d + "/x.wmf"), 2);
+  EXPECT_EQ(RunKestrel("export " + sample + " --first 1 --last 1 --dpi 50 --out " + d + "/missing/x.png"), 1);
+  std::remove(sample.c_str());
+  EXPECT_EQ(std::remove(dir), 0);  // nothing else was left
 }
 
 TEST(KestrelCli, RenderWritesTIFFLikeTheBMP) {

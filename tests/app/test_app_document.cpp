@@ -1,0 +1,356 @@
+// Save Document As on the offscreen platform: the whole document as one text
+// file or as one picture file per page, the names, the question before files
+// are replaced, and what is reported.
+#include <QDir>
+#include <QImageReader>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <unistd.h>
+
+#include "app/VelomiralUnit.h"
+#include "platform/PlatformText.h"
+#include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/app/TestPdf.h"
+
+namespace {
+
+class TScriptedDialogs final : public TViewerDialogs {
+ public:
+  QStringList messages, questions;
+  QString saveName;  // empty cancels
+  int saveFilter = 1;
+  bool answer = false;
+  QString password;  // the answer to a password prompt; empty cancels
+
+  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
+  bool InputText(QWidget*, const QString&, const QString&, QString& value, bool) override {
+    value = password;
+    return !password.isEmpty();
+  }
+  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
+  bool SaveFileName(QWidget*, const QString& title, const QStringList& filters, int& index, const QString&,
+                    QString& fileName) override {
+    if (title != QStringLiteral("Save Document As...") || saveName.isEmpty() || filters.size() != 9) return false;
+    index = saveFilter;
+    fileName = saveName;
+    return true;
+  }
+  bool Confirm(QWidget*, const QString&, const QString& text) override {
+    questions << text;
+    return answer;
+  }
+};
+
+// The texts the status bar's first panel shows, in order, as it paints them.
+class TStatusRecorder final : public QObject {
+ public:
+  explicit TStatusRecorder(QLabel* label) : label_(label) { label->installEventFilter(this); }
+  QStringList texts;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint && (texts.isEmpty() || texts.last() != label_->text())) texts << label_->text();
+    return false;
+  }
+
+ private:
+  QLabel* label_;
+};
+
+QByteArray Bytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
+
+// The text of each page as the engine gives it on its own (what `kestrel text` prints).
+QStringList EnginePageTexts(const QString& pdf, const QString& password = {}) {
+  TOrvantaPDFLibrary1111 api;
+  QStringList pages;
+  if (api.OpenDocumentFile(pdf.toStdU16String(), password.toStdU16String()) != 1) return pages;
+  for (int p = 1; p <= api.GetPageTotal(); ++p) {
+    api.ActivatePage(p);
+    pages << QString::fromStdU16String(api.ExtractActivePageText(8));
+  }
+  return pages;
+}
+
+QString Run(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  if (!process.waitForFinished(30000)) return {};
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+}  // namespace
+
+class SaveDocumentTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void textOfEveryPage();
+  void picturePerPage();
+  void pagesInEachFormat_data();
+  void pagesInEachFormat();
+  void askedBeforeReplacing();
+  void onePage();
+  void refusedAndCancelled();
+  void lockedDocumentText();
+  void hugePageIsScaledDown();
+  void longDocumentAsText();
+
+ private:
+  std::unique_ptr<TForm1> MakeWindow(const QString& pdf);
+  QImage RenderAt(TForm1& w, int page, int dpi);
+  std::unique_ptr<QTemporaryDir> dir_;
+  TScriptedDialogs* dialogs_ = nullptr;
+};
+
+void SaveDocumentTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+}
+
+std::unique_ptr<TForm1> SaveDocumentTest::MakeWindow(const QString& pdf) {
+  auto dialogs = std::make_unique<TScriptedDialogs>();
+  dialogs->password = QStringLiteral("user");
+  dialogs_ = dialogs.get();
+  auto store = std::make_unique<QSettings>(dir_->filePath("settings.ini"), QSettings::IniFormat);
+  auto w = std::make_unique<TForm1>(QStringList{pdf}, std::move(dialogs), std::move(store));
+  w->show();
+  if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
+  return w;
+}
+
+QImage SaveDocumentTest::RenderAt(TForm1& w, int page, int dpi) {
+  TMemoryStream stream;
+  if (w.PdfApi->RenderPageToImageStream(page, 0, dpi, stream) != 1) return {};
+  const std::string& bytes = stream.Bytes();
+  return Rgb(QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP"));
+}
+
+void SaveDocumentTest::textOfEveryPage() {
+  const QString pdf = dir_->filePath("three.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(3)));
+  auto w = MakeWindow(pdf);
+  QVERIFY(w->SaveDocumentAs1->isEnabled());
+  TStatusRecorder status(w->StatusPanel[0]);
+  dialogs_->saveFilter = 1;
+  dialogs_->saveName = dir_->filePath("book.txt");
+  w->SaveDocumentAs1->trigger();
+  QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
+  const QStringList pages = EnginePageTexts(pdf);
+  QCOMPARE(pages.size(), 3);
+  QVERIFY(pages[1].contains("Page 2"));
+  QCOMPARE(Bytes(dialogs_->saveName), (pages.join("\r\n") + "\r\n").toUtf8());  // no byte-order mark
+  QCOMPARE(status.texts, QStringList({"Processing ...", "Processing Page 1 of 3  ...", "Processing Page 2 of 3  ...",
+                                      "Processing Page 3 of 3  ...", "Ready."}));
+  QCOMPARE(QDir(dir_->path()).entryList({"*.txt", ".velomira-*"}, QDir::Files | QDir::Hidden), QStringList{"book.txt"});
+}
+
+void SaveDocumentTest::picturePerPage() {
+  const QString pdf = dir_->filePath("twelve.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(12)));
+  auto w = MakeWindow(pdf);
+  w->CurrentPage = 5;
+  w->RenderCurrentPage();
+  const int dpi = w->DisplayDpi;
+  // The chosen name's extension gives way to the format's.
+  dialogs_->saveFilter = 4;
+  dialogs_->saveName = dir_->filePath("book.txt");
+  w->SaveDocumentAs1Click();
+  QCOMPARE(dialogs_->messages,
+           QStringList{"All pages are saved to files [" + dir_->filePath("book1.png") + " ... book12.png]."});
+  QStringList expected;
+  for (int p = 1; p <= 12; ++p) expected << QStringLiteral("book%1.png").arg(p);
+  QStringList listed = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden);
+  listed.removeAll("twelve.pdf");
+  listed.removeAll("settings.ini");
+  expected.sort();
+  QCOMPARE(listed, expected);
+  QVERIFY(dialogs_->questions.isEmpty());
+  for (int p : {1, 7, 12}) QCOMPARE(Rgb(QImage(dir_->filePath(QStringLiteral("book%1.png").arg(p)))), RenderAt(*w, p, dpi));
+  // The view is as it was.
+  QCOMPARE(w->CurrentPage, 5);
+  QCOMPARE(w->DisplayDpi, dpi);
+  QCOMPARE(w->SaveDefaultExtension, QStringLiteral("png"));
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+}
+
+void SaveDocumentTest::pagesInEachFormat_data() {
+  QTest::addColumn<int>("filter");
+  QTest::addColumn<QString>("kind");  // what `file` says
+  QTest::newRow("jpg") << 2 << "JPEG image data";
+  QTest::newRow("gif") << 3 << "GIF image data";
+  QTest::newRow("png") << 4 << "PNG image data";
+  QTest::newRow("bmp") << 5 << "PC bitmap";
+  QTest::newRow("tif") << 9 << "TIFF image data";
+  QTest::newRow("eps") << 6 << "PostScript document";
+}
+
+void SaveDocumentTest::pagesInEachFormat() {
+  QFETCH(int, filter);
+  QFETCH(QString, kind);
+  const QString pdf = dir_->filePath("two.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(2, 300, 200)));
+  auto w = MakeWindow(pdf);
+  const int dpi = w->DisplayDpi;
+  const QString e = FileTypeExtension(filter);
+  dialogs_->saveFilter = filter;
+  dialogs_->saveName = dir_->filePath("page." + e);
+  w->SaveDocumentAs1Click();
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QVERIFY2(dialogs_->messages.first().startsWith("All pages are saved to files"), qPrintable(dialogs_->messages.first()));
+  const QString second = dir_->filePath("page2." + e);
+  const QImage expected = RenderAt(*w, 2, dpi);
+  if (filter == 4 || filter == 5) QCOMPARE(Rgb(QImage(second)), expected);
+  if (QStandardPaths::findExecutable("file").isEmpty() || QStandardPaths::findExecutable("identify").isEmpty()) {
+    QSKIP("file or identify is not installed");
+  }
+  QVERIFY2(Run("file", {"-b", second}).startsWith(kind), qPrintable(Run("file", {"-b", second})));
+  if (filter == 6) return;  // a page description, not pixels
+  QCOMPARE(Run("identify", {"-format", "%wx%h", second}),
+           QStringLiteral("%1x%2").arg(expected.width()).arg(expected.height()));
+}
+
+void SaveDocumentTest::askedBeforeReplacing() {
+  const QString pdf = dir_->filePath("four.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(4)));
+  auto w = MakeWindow(pdf);
+  const QString mine = dir_->filePath("book3.png");
+  QVERIFY(TestPdf::Write(mine, "mine"));
+  dialogs_->saveFilter = 4;
+  dialogs_->saveName = dir_->filePath("book.png");
+  dialogs_->answer = false;
+  w->SaveDocumentAs1Click();
+  QCOMPARE(dialogs_->questions, QStringList{mine + " already exists.\nDo you want to replace it?"});
+  QVERIFY(dialogs_->messages.isEmpty());
+  QCOMPARE(Bytes(mine), QByteArray("mine"));
+  QVERIFY(QDir(dir_->path()).entryList({"book*", ".velomira-*"}, QDir::Files | QDir::Hidden) == QStringList{"book3.png"});
+  // Two in the way: one question naming how many and the first; Yes replaces them.
+  QVERIFY(TestPdf::Write(dir_->filePath("book4.png"), "mine too"));
+  dialogs_->questions.clear();
+  dialogs_->answer = true;
+  w->SaveDocumentAs1Click();
+  QCOMPARE(dialogs_->questions,
+           QStringList{"2 files of these names already exist, the first " + mine + ".\nDo you want to replace them?"});
+  QCOMPARE(QImageReader(mine).format(), QByteArray("png"));
+  QCOMPARE(QDir(dir_->path()).entryList({"book*"}, QDir::Files).size(), 4);
+}
+
+void SaveDocumentTest::onePage() {
+  const QString pdf = dir_->filePath("one.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(1)));
+  auto w = MakeWindow(pdf);
+  dialogs_->saveFilter = 4;
+  dialogs_->saveName = dir_->filePath("book.png");
+  w->SaveDocumentAs1Click();
+  QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
+  QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, 1, w->DisplayDpi));
+  QVERIFY(!QFile::exists(dir_->filePath("book1.png")));
+}
+
+void SaveDocumentTest::refusedAndCancelled() {
+  const QString pdf = dir_->filePath("two.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(2)));
+  auto w = MakeWindow(pdf);
+  // Cancelled: nothing at all.
+  w->SaveDocumentAs1Click();
+  QVERIFY(dialogs_->messages.isEmpty());
+  // A type not written yet: said, nothing written.
+  dialogs_->saveFilter = 7;
+  dialogs_->saveName = dir_->filePath("book.wmf");
+  w->SaveDocumentAs1Click();
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QVERIFY(dialogs_->messages.first().contains("cannot be written yet"));
+  QVERIFY(QDir(dir_->path()).entryList({"book*"}, QDir::Files | QDir::Hidden).isEmpty());
+  // A folder that cannot be written to: a message naming the files, and
+  // nothing left. Folder rights do not bind the superuser; /proc holds no
+  // files of anyone's.
+  QString locked = "/proc";
+  if (geteuid() != 0) {
+    locked = dir_->filePath("locked");
+    QVERIFY(QDir().mkdir(locked));
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+  }
+  const QStringList before = QDir(locked).entryList(QDir::Files | QDir::Hidden);
+  for (int k : {4, 1}) {
+    dialogs_->messages.clear();
+    dialogs_->saveFilter = k;
+    dialogs_->saveName = locked + "/book." + FileTypeExtension(k);
+    w->SaveDocumentAs1Click();
+    QCOMPARE(dialogs_->messages.size(), 1);
+    QVERIFY2(dialogs_->messages.first().contains(" was not saved: "), qPrintable(dialogs_->messages.first()));
+    QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden), before);
+  }
+  if (geteuid() != 0) QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+void SaveDocumentTest::lockedDocumentText() {
+  const QString open = dir_->filePath("open.pdf");
+  QVERIFY(TestPdf::Write(open, TestPdf::Make(2)));
+  const QString locked = dir_->filePath("locked.pdf");
+  if (QProcess::execute("qpdf", {"--encrypt", "user", "owner", "256", "--", open, locked}) != 0) {
+    QSKIP("qpdf is not installed");
+  }
+  auto w = MakeWindow(locked);
+  QCOMPARE(w->PageCount, 2);
+  dialogs_->saveFilter = 1;
+  dialogs_->saveName = dir_->filePath("locked.txt");
+  w->SaveDocumentAs1Click();
+  QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
+  const QStringList pages = EnginePageTexts(locked, "user");
+  QVERIFY(pages.value(1).contains("Page 2"));
+  QCOMPARE(Bytes(dialogs_->saveName), (pages.join("\r\n") + "\r\n").toUtf8());
+}
+
+void SaveDocumentTest::hugePageIsScaledDown() {
+  // Page 2 is 200 x 200 inches: at the first page's resolution it would pass
+  // the bitmap limits, so it alone is written smaller and named in the report.
+  const QString pdf = dir_->filePath("huge.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make({QSizeF(612, 792), QSizeF(14400, 14400), QSizeF(612, 792)})));
+  auto w = MakeWindow(pdf);
+  w->BitmapLimits = {2000, 2000000};  // small limits keep the pictures small
+  w->RenderCurrentPage();
+  const int dpi = w->DisplayDpi;
+  const int largest = ViewGeometry::MaxDpi(200, 200, w->BitmapLimits);
+  QVERIFY(largest < dpi);
+  dialogs_->saveFilter = 4;
+  dialogs_->saveName = dir_->filePath("big.png");
+  w->SaveDocumentAs1Click();
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QCOMPARE(dialogs_->messages.first(),
+           "All pages are saved to files [" + dir_->filePath("big1.png") + " ... big3.png].\n" +
+               QStringLiteral("Page 2 is too large for %1 dpi and is saved at %2 dpi.").arg(dpi).arg(largest));
+  QCOMPARE(QImageReader(dir_->filePath("big2.png")).size(), RenderAt(*w, 2, largest).size());
+  QCOMPARE(QImageReader(dir_->filePath("big3.png")).size(), RenderAt(*w, 3, dpi).size());
+}
+
+void SaveDocumentTest::longDocumentAsText() {
+  // 2,000 pages: the window keeps handling its events between pages, and
+  // every page's text arrives.
+  const QString pdf = dir_->filePath("long.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(2000, 200, 100)));
+  auto w = MakeWindow(pdf);
+  int ticks = 0;
+  QTimer timer;
+  connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+  timer.start(0);
+  dialogs_->saveFilter = 1;
+  dialogs_->saveName = dir_->filePath("long.txt");
+  w->SaveDocumentAs1Click();
+  timer.stop();
+  QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
+  QVERIFY2(ticks >= 1000, qPrintable(QString::number(ticks)));
+  QCOMPARE(Bytes(dialogs_->saveName), (EnginePageTexts(pdf).join("\r\n") + "\r\n").toUtf8());
+}
+
+QTEST_MAIN(SaveDocumentTest)
+#include "test_app_document.moc"
