@@ -129,13 +129,14 @@ bool TPDFRenderer::DrawsInUserSpace() const {
   return FOutputMode == omEPS || IsExternalRendererMode(FOutputMode);
 }
 
-void TPDFRenderer::StartPainter(TCanvas& canvas, double pageHeight, TStream* emfPlus) {
+void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus) {
   FPainter = std::make_unique<TPDFBrushwen>();
   FPainter->SetPointArrayPaths(FSettings.PointArrayPaths);
   FPainter->SetPageHeight(pageHeight);
+  if (!canvas) return;
   if (emfPlus) FPainter->SetMetafileTarget(FPixelWidth, FPixelHeight, *emfPlus);
-  if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(canvas, FSettings);
-  else FPainter->StartGDI(canvas);
+  if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(*canvas, FSettings);
+  else FPainter->StartGDI(*canvas);
 }
 
 void TPDFRenderer::RenderPage() {
@@ -215,32 +216,39 @@ void TPDFRenderer::RenderPage() {
   FPixelHeight = pixelHeight;
   const bool metafile = FOutputMode == omWMF || FOutputMode == omEMF;
   const bool emfPlus = FOutputMode == omEMFPlusStream;
-  if (FOutputMode != omBitmap && !metafile && !emfPlus) return;  // other device targets are not built here
+  if (metafile) {
+    // Metafiles take the rounded size.
+    FPixelWidth = PDFRound(width * FDPI / 72);
+    FPixelHeight = PDFRound(height * FDPI / 72);
+  }
 
   // Page space to pixels: scale with y flipped, the bottom edge on the last
   // row, then the rotation, then the box's corner to the origin.
-  auto pageMatrix = [&] {
-    const double k = FDPI / 72.0;
-    FMatrix = Prepend({k, 0, 0, -k, 0, double(FPixelHeight)}, FMatrix);
-    switch (rotate) {
-      case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
-      case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
-      case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
-      default: break;
-    }
-    FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
-  };
+  const double k = FDPI / 72.0;
+  FMatrix = Prepend({k, 0, 0, -k, 0, double(FPixelHeight)}, FMatrix);
+  switch (rotate) {
+    case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
+    case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
+    case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
+    default: break;
+  }
+  FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
+  const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
   struct TPainterRelease {
     std::unique_ptr<TPDFBrushwen>& P;
     ~TPainterRelease() { P.reset(); }
-  };
+  } release{FPainter};
 
+  if (FOutputMode == omHTML5) {
+    StartPainter(nullptr, pageHeight);
+    if (FHTMLStream) FPainter->StartHTML(*FHTMLStream);
+    run(*FPainter);
+    FPainter->FinishHTML(pixelWidth, pixelHeight);
+    return;
+  }
   if (metafile || emfPlus) {
     FMetafileWritten = false;
     if (metafile) {
-      // Metafiles take the rounded size.
-      FPixelWidth = PDFRound(width * FDPI / 72);
-      FPixelHeight = PDFRound(height * FDPI / 72);
       FTargetMetafile->Clear();
       FTargetMetafile->Enhanced = FOutputMode == omEMF;
       FTargetMetafile->Width = FPixelWidth;
@@ -261,13 +269,14 @@ void TPDFRenderer::RenderPage() {
       canvas.Brush.Style = TBrushStyle::bsSolid;
       canvas.FillRect(TRect{0, 0, FPixelWidth, FPixelHeight});
     }
-    pageMatrix();
-    StartPainter(canvas, rotate == 90 || rotate == 270 ? width : height, emfPlus ? FEMFPlusStream : nullptr);
-    TPainterRelease release{FPainter};
+    // The painter goes before the canvas it draws on.
+    TPainterRelease canvasRelease{FPainter};
+    StartPainter(&canvas, pageHeight, emfPlus ? FEMFPlusStream : nullptr);
     run(*FPainter);
     if (emfPlus) FMetafileWritten = FPainter->EndRecording();
     return;
   }
+  if (FOutputMode != omBitmap) return;  // other device targets are not built here
 
   // An empty or refused size leaves an empty bitmap and nothing is drawn.
   // A 24-bit page is drawn at 32 bits, where the drawing library works in
@@ -298,9 +307,8 @@ void TPDFRenderer::RenderPage() {
   canvas.Brush.Color = 0xFFFFFF;
   canvas.Brush.Style = TBrushStyle::bsSolid;
   canvas.FillRect(TRect{0, 0, pixelWidth, pixelHeight});
-
-  pageMatrix();
-  StartPainter(canvas, rotate == 90 || rotate == 270 ? width : height);
-  TPainterRelease release{FPainter};
+  // The painter goes before the canvas it draws on.
+  TPainterRelease canvasRelease{FPainter};
+  StartPainter(&canvas, pageHeight);
   run(*FPainter);
 }

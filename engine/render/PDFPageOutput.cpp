@@ -25,7 +25,7 @@
 namespace {
 
 enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatWMF = 2, kFormatEMF = 3, kFormatEPS = 4,
-                  kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7, kFormatEMFPlus = 8, kFormatTIFFBW = 10 };
+                  kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7, kFormatEMFPlus = 8, kFormatHTML = 9, kFormatTIFFBW = 10 };
 
 // Writes the rendered page in the format; true when the writer succeeded.
 bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double resolution,
@@ -42,6 +42,8 @@ bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double r
       return renderer.FTargetMetafile->SaveToStream(stream);
     case kFormatEMFPlus:
       return renderer.FMetafileWritten;
+    case kFormatHTML:  // written while the page was drawn
+      return true;
     case kFormatBMP: {
       TBitmapLock lock(bitmap);
       // The resolution goes into the header's pixels-per-metre fields.
@@ -105,6 +107,7 @@ void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
     case kFormatEMF: renderer.FOutputMode = omEMF; break;
     case kFormatEPS: renderer.FOutputMode = omEPS; break;
     case kFormatEMFPlus: renderer.FOutputMode = omEMFPlusStream; break;
+    case kFormatHTML: renderer.FOutputMode = omHTML5; break;
     default: renderer.FOutputMode = omBitmap; break;
   }
 }
@@ -123,6 +126,7 @@ bool PageFormatWritten(int32_t format) {
     case kFormatEMF:
     case kFormatEMFPlus:
     case kFormatEPS:
+    case kFormatHTML:
       return true;
     default:
       return false;
@@ -156,6 +160,8 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   const int64_t start = stream.Position();
   // EMF+ is recorded into the target stream itself.
   renderer.SetMetafileStream(&stream);
+  // The HTML page is written while the page is drawn.
+  if (format == kFormatHTML) renderer.SetHTMLStream(&stream);
   renderer.RenderPage();
   errorText = renderer.FErrorText;
   if (!WritePage(renderer, format, stream, renderer.FDPI, jpegQuality, nullptr,
@@ -204,6 +210,7 @@ int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
       return 0;
     }
     renderer.ClearColorSpaces();
+    if (format == kFormatHTML) renderer.SetHTMLStream(file.get());
     bool written = false;
     renderer.SetMetafileStream(file.get());
     try {
