@@ -427,6 +427,8 @@ class TPDFRenderer {
   // without a back end when there is no canvas. With a stream, the painter
   // records EMF+ into it (mode 7).
   void StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus = nullptr);
+  // Modes 10 and 11: the page through the loaded cairo onto the target.
+  void RenderCairo(TBitmap& target, double pageHeight);
   void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;
