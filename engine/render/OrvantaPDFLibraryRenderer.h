@@ -172,6 +172,9 @@ class TPDFRenderer {
 
   // Set by the caller before RenderPage.
   std::unique_ptr<TBitmap> FTargetBitmap;  // 24 bits; target of mode 0
+  // Mode 0 leaves the page at the 32 bits it is drawn at (the fourth byte of
+  // each pixel unused) instead of packing it to 24 bits.
+  bool FKeep32Bits = false;
   // The EPS writer of mode 3: the page in user space, read after the render.
   std::unique_ptr<TPDFEPSExport> FEPSExport;
   double FDPI = 72;
