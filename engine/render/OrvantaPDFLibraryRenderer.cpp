@@ -8,11 +8,16 @@
 
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "fonts/TPDFFontCollection.h"
+#include "render/OvpRBinding.h"
+#include "render/OvpRTileEntries.h"
+#include "render/OvpRTarget.h"
 #include "render/PDFBrushwen.h"
+#include "render/PDFColorOperators.h"
 #include "render/PDFEPSExport.h"
 #include "render/VrnPattern.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
+#include "platform/Metafile.h"
 
 namespace {
 
@@ -76,6 +81,7 @@ TPDFRecursionGuard::~TPDFRecursionGuard() {
 TPDFRenderer::TPDFRenderer(TPDFFontCollection* fonts)
     : FTargetBitmap(std::make_unique<TBitmap>()),
       FEPSExport(std::make_unique<TPDFEPSExport>()),
+      FTargetMetafile(std::make_unique<TMetafile>()),
       FFontCollection(fonts) {
   InitGDIPlusSettings(FSettings);
   FTextFunnel = &FOwnTextFunnel;
@@ -127,11 +133,12 @@ bool TPDFRenderer::DrawsInUserSpace() const {
   return FOutputMode == omEPS || IsExternalRendererMode(FOutputMode);
 }
 
-void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight) {
+void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus) {
   FPainter = std::make_unique<TPDFBrushwen>();
   FPainter->SetPointArrayPaths(FSettings.PointArrayPaths);
   FPainter->SetPageHeight(pageHeight);
   if (!canvas) return;
+  if (emfPlus) FPainter->SetMetafileTarget(FPixelWidth, FPixelHeight, *emfPlus);
   if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(*canvas, FSettings);
   else FPainter->StartGDI(*canvas);
 }
@@ -139,7 +146,9 @@ void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight) {
 void TPDFRenderer::RenderPage() {
   // The external renderer library and the printer, metafile, EPS and other
   // device targets are not available here: those modes draw nothing.
-  if (IsExternalRendererMode(FOutputMode) || FOutputMode == omPrinterOvpR) return;
+  // Modes 12 to 15 need the external renderer's library; printing through
+  // it (mode 14) is not available here.
+  if ((IsExternalRendererMode(FOutputMode) && FOvpRLibrary.empty()) || FOutputMode == omPrinterOvpR) return;
   TBitmapLock bitmapLock(*FTargetBitmap);
   FUseInheritedState = false;
   FColorConverter.FixedGammaCMYK = FSettings.FixedGammaCMYK;
@@ -209,13 +218,25 @@ void TPDFRenderer::RenderPage() {
     run(*FPainter);
     return;
   }
+  if (FOutputMode == omOvpRMemory) {
+    pixelWidth = FOvpRWidth;
+    pixelHeight = FOvpRHeight;
+    FTargetBitmap->SetSize(1, 1);
+  }
   FPixelWidth = pixelWidth;
   FPixelHeight = pixelHeight;
+  const bool metafile = FOutputMode == omWMF || FOutputMode == omEMF;
+  const bool emfPlus = FOutputMode == omEMFPlusStream;
+  if (metafile) {
+    // Metafiles take the rounded size.
+    FPixelWidth = PDFRound(width * FDPI / 72);
+    FPixelHeight = PDFRound(height * FDPI / 72);
+  }
 
   // Page space to pixels: scale with y flipped, the bottom edge on the last
   // row, then the rotation, then the box's corner to the origin.
   const double k = FDPI / 72.0;
-  FMatrix = Prepend({k, 0, 0, -k, 0, double(pixelHeight)}, FMatrix);
+  FMatrix = Prepend({k, 0, 0, -k, 0, double(FPixelHeight)}, FMatrix);
   switch (rotate) {
     case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
     case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
@@ -236,12 +257,48 @@ void TPDFRenderer::RenderPage() {
     FPainter->FinishHTML(pixelWidth, pixelHeight);
     return;
   }
+  if (metafile || emfPlus) {
+    FMetafileWritten = false;
+    if (metafile) {
+      FTargetMetafile->Clear();
+      FTargetMetafile->Enhanced = FOutputMode == omEMF;
+      FTargetMetafile->Width = FPixelWidth;
+      FTargetMetafile->Height = FPixelHeight;
+      FTargetMetafile->DPI = FDPI;
+    } else if (!FEMFPlusStream) {
+      return;
+    }
+    if (FPixelWidth <= 0 || FPixelHeight <= 0) return;
+    // The reference device: a pixel of a bitmap that says the resolution.
+    TBitmap reference(1, 1, TPixelFormat::pf24bit);
+    reference.XPelsPerMeter = reference.YPelsPerMeter = PDFRound(FDPI / 0.0254);
+    TDeviceContext dc(reference);
+    if (metafile) dc.SetRecorder(FTargetMetafile.get());
+    TCanvas canvas(dc);
+    if (metafile) {
+      canvas.Brush.Color = 0xFFFFFF;
+      canvas.Brush.Style = TBrushStyle::bsSolid;
+      canvas.FillRect(TRect{0, 0, FPixelWidth, FPixelHeight});
+    }
+    // The painter goes before the canvas it draws on.
+    TPainterRelease canvasRelease{FPainter};
+    StartPainter(&canvas, pageHeight, emfPlus ? FEMFPlusStream : nullptr);
+    run(*FPainter);
+    if (emfPlus) FMetafileWritten = FPainter->EndRecording();
+    return;
+  }
   if (FOutputMode == omCairoDC) {
     // The caller's context keeps its pixels unless the page is to be white.
     if (FCairoDC) RenderCairo(FCairoDC->Bitmap(), pageHeight);
     return;
   }
-  if (FOutputMode != omBitmap && FOutputMode != omCairoBitmap) return;  // other device targets are not built here
+  if (FOutputMode == omOvpRDC || FOutputMode == omOvpRMemory) {
+    if (FOutputMode == omOvpRMemory ? FOvpRBuffer != nullptr : FOvpRDC != nullptr)
+      RenderOvpR(FOvpRDC, pageHeight);
+    return;
+  }
+  if (FOutputMode != omBitmap && FOutputMode != omCairoBitmap && FOutputMode != omOvpRBitmap)
+    return;  // other device targets are not built here
 
   // An empty or refused size leaves an empty bitmap and nothing is drawn.
   // A 24-bit page is drawn at 32 bits, where the drawing library works in
@@ -276,6 +333,12 @@ void TPDFRenderer::RenderPage() {
     RenderCairo(*FTargetBitmap, pageHeight);
     return;
   }
+  if (FOutputMode == omOvpRBitmap) {
+    TOvpRTarget target{FTargetBitmap->Bits(), pixelWidth, pixelHeight, int32_t(FTargetBitmap->Stride()),
+                       FTargetBitmap->BitsPerPixel()};
+    RenderOvpR(&target, pageHeight);
+    return;
+  }
   // The painter goes before the canvas it draws on.
   TPainterRelease canvasRelease{FPainter};
   StartPainter(&canvas, pageHeight);
@@ -290,4 +353,47 @@ void TPDFRenderer::RenderCairo(TBitmap& target, double pageHeight) {
   FPageMatrix = FPatternBaseMatrix = FMatrix;
   RunContentStream(*FPainter, FPage, nullptr, {});
   FPainter->FinishCairo();
+}
+
+void TPDFRenderer::RenderOvpR(TOvpRTarget* target, double pageHeight) {
+  StartPainter(nullptr, pageHeight);
+  if (FOutputMode == omOvpRMemory) FPainter->StartOvpRMemory(FPixelWidth, FPixelHeight, FOvpRLibrary);
+  else FPainter->StartOvpR(target, FOvpRLibrary, FOvpRFlag);
+  // A library that does not load leaves the target as it was.
+  TOrvantaPDFLibraryOvpR* o = FPainter->GetOvpR();
+  if (FPainter->GetBackendMode() != kBrushwenOvpR || !o) return;
+  // Tiling cells are drawn by tiles of the library's own.
+  TOvpRTileEntries tiles;
+  tiles.OvpR_renderer_tile_create = o->OvpR_renderer_tile_create;
+  tiles.OvpR_renderer_tile_copy_buffer = o->OvpR_renderer_tile_copy_buffer;
+  tiles.OvpR_renderer_destroy = o->OvpR_renderer_destroy;
+  TPDFBrushwen* painter = FPainter.get();
+  tiles.GetPainterHandle = [painter] { return painter->GetOvpRHandle(); };
+  tiles.SetPainterHandle = [painter](void* handle) { painter->SetOvpRHandle(handle); };
+  struct TTilesInUse {
+    TOvpRTileEntries*& Slot;
+    ~TTilesInUse() { Slot = nullptr; }
+  } inUse{FOvpRTiles = &tiles};
+
+  // The library draws in user space: the page is clipped to its pixels with
+  // the identity, then the matrix goes to the painter.
+  FPainter->SetMatrix(TPDFMatrix::Identity());
+  const double w = FPixelWidth, h = FPixelHeight;
+  FPainter->BeginPath();
+  FPainter->MoveTo(0, 0);
+  FPainter->LineTo(0, h);
+  FPainter->LineTo(w, h);
+  FPainter->LineTo(w, 0);
+  FPainter->ClosePath();
+  FPainter->SetClip(1);
+  FPainter->EndPath();
+  FMatrix.e -= FOvpROffsetX;
+  FMatrix.f -= FOvpROffsetY;
+  FPainter->SetMatrix(FMatrix);
+  FPageMatrix = FPatternBaseMatrix = FMatrix;
+  RunContentStream(*FPainter, FPage, nullptr, {});
+  if (FOutputMode == omOvpRMemory)
+    FPainter->FinishOvpRMemory(FOvpRBuffer, FOvpRWidth, FOvpRHeight, FOvpRBitsPerPixel);
+  else
+    FPainter->FinishOvpR(target);
 }

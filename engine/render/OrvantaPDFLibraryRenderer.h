@@ -39,6 +39,7 @@ class TDeviceContext;
 class TPDFBrushwen;
 class TPDFGenericCanvas;
 class TPDFEPSExport;
+class TMetafile;
 class TPDFObject;
 class TPDFDictionary;
 class TPDFIndRef;
@@ -51,6 +52,7 @@ class TPDFStream;
 class TStream;
 class TVrnPattern;
 struct TOvpRTileEntries;
+struct TOvpRTarget;
 struct TPDFTextFont;
 struct TPDFMaskImage;
 class TVrnSoftmask;
@@ -176,6 +178,13 @@ class TPDFRenderer {
   bool FKeep32Bits = false;
   // The EPS writer of mode 3: the page in user space, read after the render.
   std::unique_ptr<TPDFEPSExport> FEPSExport;
+  // The metafile of modes 1 (WMF) and 2 (EMF), read after the render.
+  std::unique_ptr<TMetafile> FTargetMetafile;
+  // Mode 7 records EMF+ into this stream (not owned); FMetafileWritten says
+  // whether the recording reached it.
+  TStream* FEMFPlusStream = nullptr;
+  bool FMetafileWritten = false;
+  void SetMetafileStream(TStream* stream) { FEMFPlusStream = stream; }
   double FDPI = 72;
   TPDFDictionary* FPage = nullptr;
   uint8_t FOutputMode = omBitmap;
@@ -244,6 +253,24 @@ class TPDFRenderer {
   std::u16string FCairoLibrary;
   TDeviceContext* FCairoDC = nullptr;
   bool FCairoFlag = false;
+  // Modes 12, 13 and 15: the external renderer library loaded from an
+  // absolute path; mode 12 draws onto the caller's target (not owned), 13
+  // onto FTargetBitmap, 15 into FOvpRBuffer (not owned) of FOvpRWidth x
+  // FOvpRHeight pixels at FOvpRBitsPerPixel. The offsets move the page on
+  // the target.
+  void SetOvpRTarget(const std::u16string& library, TOvpRTarget* dc, bool flag, int32_t x, int32_t y) {
+    FOvpRLibrary = library;
+    FOvpRDC = dc;
+    FOvpRFlag = flag;
+    FOvpROffsetX = x;
+    FOvpROffsetY = y;
+  }
+  std::u16string FOvpRLibrary;
+  TOvpRTarget* FOvpRDC = nullptr;
+  bool FOvpRFlag = false;
+  int32_t FOvpROffsetX = 0, FOvpROffsetY = 0;
+  uint8_t* FOvpRBuffer = nullptr;
+  int32_t FOvpRWidth = 0, FOvpRHeight = 0, FOvpRBitsPerPixel = 32;
 
   // Renders FPage; results stay in the targets and FErrorText. Modes not
   // available here draw nothing.
@@ -430,10 +457,14 @@ class TPDFRenderer {
   void SelectStateFont(TRun& run);
   // A painter on the canvas through the back end the settings choose.
   // A new painter for the page; on the canvas through GDI+ or GDI, or
-  // without a back end when there is no canvas.
-  void StartPainter(TCanvas* canvas, double pageHeight);
+  // without a back end when there is no canvas. With a stream, the painter
+  // records EMF+ into it (mode 7).
+  void StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus = nullptr);
   // Modes 10 and 11: the page through the loaded cairo onto the target.
   void RenderCairo(TBitmap& target, double pageHeight);
+  // Modes 12, 13 and 15: the page through the external renderer onto the
+  // target, or into FOvpRBuffer when there is none.
+  void RenderOvpR(TOvpRTarget* target, double pageHeight);
   void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;

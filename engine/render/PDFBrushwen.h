@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ class TMemoryStream;
 class TBitmap;
 class TCairoDLL;
 class TOrvantaPDFLibraryOvpR;
+struct TOvpRTarget;
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -81,8 +83,11 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   // the same canvas instead.
   void StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& settings);
   // Before StartGDIPlus: record a width x height pixel metafile into the
-  // stream. Metafile recording is not available here: the start falls back.
+  // stream (EMF+ only); EndRecording writes it.
   void SetMetafileTarget(int32_t width, int32_t height, TStream& stream);
+  // Ends the back end and writes the recording; false when none was made or
+  // it could not be written (empty, or over the metafile cap).
+  bool EndRecording();
   // Before StartGDIPlus: draw on this device context (borrowed) instead.
   void SetDCTarget(int32_t width, int32_t height, TDeviceContext& dc);
   // The quality modes for paths and for images (set again after each image).
@@ -192,6 +197,19 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   // surface through the mask.
   void CompositeCairoMask(cairo_surface_t* maskSurface, cairo_surface_t* sourceSurface);
 
+  // The external renderer back end (mode 5): loads the library at the
+  // absolute path and makes a renderer on the target (borrowed) or in
+  // memory. When the library cannot be loaded or makes no renderer, the
+  // painter keeps its mode and draws nothing. The finish operations put the
+  // page onto the target or into the caller's buffer.
+  void StartOvpR(TOvpRTarget* dc, const std::u16string& libraryPath, bool flag);
+  void StartOvpRMemory(int32_t width, int32_t height, const std::u16string& libraryPath);
+  void FinishOvpR(TOvpRTarget* dc);
+  void FinishOvpRMemory(uint8_t* buffer, int32_t width, int32_t height, int32_t bitsPerPixel);
+  // Describes a fill or stroke pattern (tiling, or shading types 1 to 7) to
+  // the library.
+  void SetPatternOvpR(TVrnPattern& pattern, bool forStroke);
+
   // The external renderer's binding and renderer handle (mode 5); the back
   // end that loads the library attaches them, the painter owns the binding.
   void AttachOvpR(std::unique_ptr<TOrvantaPDFLibraryOvpR> binding, void* renderer);
@@ -273,6 +291,8 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
 
  private:
   void SetCurrentPoint(double x, double y) { FCurrentX = x; FCurrentY = y; }
+  bool StartOvpRWith(const std::u16string& libraryPath,
+                     const std::function<void*(TOrvantaPDFLibraryOvpR&)>& create);
   void FallBackToGDI(TCanvas& canvas);
 
   double FCurrentX = 0, FCurrentY = 0;
@@ -323,6 +343,7 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   uintptr_t FHookToken = 0;
   bool FMetafileTarget = false;
   TStream* FMetafileStream = nullptr;
+  GpImage* FRecordedMetafile = nullptr;  // the recording of a metafile target
   bool FDCTarget = false;
   TDeviceContext* FTargetDC = nullptr;
   int32_t FTargetWidth = 0, FTargetHeight = 0;
