@@ -171,6 +171,9 @@ class TPDFRenderer {
 
   // Set by the caller before RenderPage.
   std::unique_ptr<TBitmap> FTargetBitmap;  // 24 bits; target of mode 0
+  // Mode 0 leaves the page at the 32 bits it is drawn at (the fourth byte of
+  // each pixel unused) instead of packing it to 24 bits.
+  bool FKeep32Bits = false;
   // The EPS writer of mode 3: the page in user space, read after the render.
   std::unique_ptr<TPDFEPSExport> FEPSExport;
   double FDPI = 72;
@@ -418,6 +421,8 @@ class TPDFRenderer {
   // A new painter for the page; on the canvas through GDI+ or GDI, or
   // without a back end when there is no canvas.
   void StartPainter(TCanvas* canvas, double pageHeight);
+  // Modes 10 and 11: the page through the loaded cairo onto the target.
+  void RenderCairo(TBitmap& target, double pageHeight);
   void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;
