@@ -210,6 +210,10 @@ void TPDFRenderer::RenderPage() {
   }
   FPixelWidth = pixelWidth;
   FPixelHeight = pixelHeight;
+  if (FOutputMode == omPrinter) {
+    RenderPrinterPage(llx, lly, width, height, rotate);
+    return;
+  }
   if (FOutputMode != omBitmap) return;  // other device targets are not built here
 
   // An empty or refused size leaves an empty bitmap and nothing is drawn.
@@ -246,6 +250,11 @@ void TPDFRenderer::RenderPage() {
   // row, then the rotation, then the box's corner to the origin.
   const double k = FDPI / 72.0;
   FMatrix = Prepend({k, 0, 0, -k, 0, double(pixelHeight)}, FMatrix);
+  PaintOnCanvas(canvas, llx, lly, width, height, rotate);
+}
+
+void TPDFRenderer::PaintOnCanvas(TCanvas& canvas, double llx, double lly, double width,
+                                 double height, int32_t rotate) {
   switch (rotate) {
     case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
     case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
@@ -259,5 +268,6 @@ void TPDFRenderer::RenderPage() {
     std::unique_ptr<TPDFBrushwen>& P;
     ~TPainterRelease() { P.reset(); }
   } release{FPainter};
-  run(*FPainter);
+  FPageMatrix = FPatternBaseMatrix = FMatrix;
+  RunContentStream(*FPainter, FPage, nullptr, {});
 }

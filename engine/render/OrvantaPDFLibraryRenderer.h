@@ -35,6 +35,7 @@
 
 class TBitmap;
 class TCanvas;
+class TVrnPrinter;
 class TPDFBrushwen;
 class TPDFGenericCanvas;
 class TPDFEPSExport;
@@ -170,6 +171,14 @@ class TPDFRenderer {
 
   // Set by the caller before RenderPage.
   std::unique_ptr<TBitmap> FTargetBitmap;  // 24 bits; target of mode 0
+  // Printer mode: the target (not owned) and how a page goes onto the paper:
+  // scaling 0 none, 1 fit the page, 2 shrink only; auto-rotate turns a page
+  // whose orientation differs from the paper's (by -90 degrees with
+  // FPrintRotateReverse) and centres it.
+  TVrnPrinter* FTargetPrinter = nullptr;
+  uint8_t FPrintScaling = 0;
+  bool FPrintAutoRotate = false;
+  bool FPrintRotateReverse = false;
   // The EPS writer of mode 3: the page in user space, read after the render.
   std::unique_ptr<TPDFEPSExport> FEPSExport;
   double FDPI = 72;
@@ -399,6 +408,13 @@ class TPDFRenderer {
   void SelectStateFont(TRun& run);
   // A painter on the canvas through the back end the settings choose.
   void StartPainter(TCanvas& canvas, double pageHeight);
+  // Output mode 4: the page (box from llx, lly, width by height after the
+  // rotation's swap) on the printer's canvas.
+  void RenderPrinterPage(double llx, double lly, double width, double height, int32_t rotate);
+  // Prepends the page's rotation (width and height after its swap) and the
+  // box's corner to FMatrix, and paints the page on the canvas.
+  void PaintOnCanvas(TCanvas& canvas, double llx, double lly, double width, double height,
+                     int32_t rotate);
   void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;
