@@ -17,7 +17,7 @@ PACKAGES=(
   libcanberra-dev sound-theme-freedesktop xdg-utils desktop-file-utils libtiff-tools giflib-tools file
   ghostscript emf2svg printemf libwmf-bin librsvg2-bin
   openbox x11-utils
-  jbig2dec
+  jbig2dec chromium
   cups-daemon cups-client cups-core-drivers
 )
 

@@ -49,6 +49,8 @@ class TStreamReader {
   void MoveBy(int64_t count);
   void MoveTo(size_t position);
   void ByteAlign();
+  // count AT offsets as signed bytes, x and y interleaved in the data.
+  void ReadAT(int count, int32_t* x, int32_t* y);
   bool AtEnd() const { return BytePosition >= Limit; }
   size_t Remaining() const { return BytePosition < Limit ? Limit - BytePosition : 0; }
   // The byte at position (absolute), 0 at or past Limit.
@@ -93,6 +95,10 @@ class TArithmeticDecoder {
   void ResetIntegerContexts(int32_t codeLength);
   // The byte after the last one the decoder has taken in.
   size_t BytePosition() const { return Position; }
+  // Far past the end of its data (a coder's own end takes a few bytes of
+  // filler at most): loops whose counts come from the file stop instead of
+  // decoding filler.
+  bool Exhausted() const { return PastEnd > 256; }
 
   TArithmeticDecoderStats GenericContexts{2}, RefinementContexts{2};
   TArithmeticDecoderStats IADH{512}, IADW{512}, IAEX{512}, IAAI{512}, IADT{512}, IAIT{512}, IAFS{512},
@@ -109,6 +115,7 @@ class TArithmeticDecoder {
   uint32_t CHigh = 0, CLow = 0, A = 0;
   int32_t CT = 0;
   uint32_t PREV = 0;
+  int64_t PastEnd = 0;
 };
 
 // A line of a Huffman table (T.88 Annex B).
@@ -166,6 +173,28 @@ class TMMRDecoder {
 
 class TJBIG2BitmapFactory;
 
+// The parameters of text region decoding (also used for aggregate symbols).
+struct TTextRegionParams {
+  bool Huffman = false;
+  bool Refine = false;
+  int32_t LogStrips = 0;
+  int32_t RefCorner = 0;
+  bool Transposed = false;
+  int32_t CombOp = 0;
+  int32_t DefPixel = 0;
+  int32_t DsOffset = 0;
+  int32_t RTemplate = 0;
+  int32_t RATX[2] = {}, RATY[2] = {};
+  // Huffman tables (with Huffman only).
+  const THuffmanTable *FS = nullptr, *DS = nullptr, *DT = nullptr, *RDW = nullptr, *RDH = nullptr,
+                      *RDX = nullptr, *RDY = nullptr, *RSize = nullptr;
+  const std::vector<TJBIG2Bitmap*>* Symbols = nullptr;  // entries may be null
+  int64_t NumSymbols = 0;
+  int32_t SymCodeLength = 0;
+  const THuffmanTable* SymbolIds = nullptr;  // Huffman; none: SymCodeLength-bit IDs
+  int64_t NumInstances = 0;
+};
+
 // One byte per pixel, 1 = black.
 class TJBIG2Bitmap {
  public:
@@ -191,13 +220,20 @@ class TJBIG2Bitmap {
   // False when the factory's caps refuse the growth.
   bool GrowHeight(int32_t newHeight, uint8_t value);
   void CopyRowBytes(int32_t y, TJBIG2ByteArray& bytes) const;
+  // How many source pixels the symbols or patterns drawn into this bitmap
+  // may cover in all: far more than real pages use, and a bound on the work
+  // that damaged counts can ask for.
+  int64_t DrawingBudget() const;
 
   // at: x, y pairs (4 for template 0, else 1).
   void DecodeGenericRegion(bool mmr, int32_t templ, bool tpgdon, const TJBIG2Bitmap* skip,
-                           const int8_t* atX, const int8_t* atY, int64_t mmrDataLength,
+                           const int32_t* atX, const int32_t* atY, int64_t mmrDataLength,
                            TArithmeticDecoder& arith, TMMRDecoder& mmrDecoder);
   void DecodeRefinementRegion(int32_t templ, bool tpgron, const TJBIG2Bitmap& reference, int32_t dx,
-                              int32_t dy, const int8_t* atX, const int8_t* atY, TArithmeticDecoder& arith);
+                              int32_t dy, const int32_t* atX, const int32_t* atY, TArithmeticDecoder& arith);
+  // Draws the symbol instances into this bitmap.
+  void DecodeTextRegion(const TTextRegionParams& p, TArithmeticDecoder& arith, THuffmanDecoder& huff,
+                        TStreamReader& reader);
 };
 
 class TJBIG2BitmapFactory {
@@ -330,6 +366,50 @@ class TRefinementRegionSegment : public TRegionSegment {
   using TRegionSegment::TRegionSegment;
   void DecodeSegment() override;
   TRefinementRegionFlags Flags;
+};
+
+class TSymbolDictionarySegment : public TSegment {
+ public:
+  using TSegment::TSegment;
+  void DecodeSegment() override;
+
+  int32_t ExportedCount = 0;
+  int32_t NewCount = 0;
+  int32_t ATX[4] = {}, ATY[4] = {};
+  int32_t RATX[2] = {}, RATY[2] = {};
+  std::vector<TJBIG2Bitmap*> Exported;
+  TSymbolDictionaryFlags Flags;
+  std::unique_ptr<TArithmeticDecoderStats> RetainedGeneric, RetainedRefinement;
+};
+
+class TTextRegionSegment : public TRegionSegment {
+ public:
+  using TRegionSegment::TRegionSegment;
+  void DecodeSegment() override;
+
+  TTextRegionFlags Flags;
+  TTextRegionHuffmanFlags HuffmanFlags;
+  int64_t InstanceCount = 0;
+  int32_t RATX[2] = {}, RATY[2] = {};
+};
+
+class TPatternDictionarySegment : public TSegment {
+ public:
+  using TSegment::TSegment;
+  void DecodeSegment() override;
+
+  TPatternDictionaryFlags Flags;
+  int32_t PatternWidth = 0, PatternHeight = 0;
+  int64_t GrayMax = 0;
+  std::vector<TJBIG2Bitmap*> Patterns;
+  int64_t PatternCount = 0;
+};
+
+class THalftoneRegionSegment : public TRegionSegment {
+ public:
+  using TRegionSegment::TRegionSegment;
+  void DecodeSegment() override;
+  THalftoneRegionFlags Flags;
 };
 
 class TJBIG2StreamDecoder {

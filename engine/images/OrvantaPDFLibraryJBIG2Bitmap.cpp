@@ -86,6 +86,8 @@ void TJBIG2Bitmap::CopyRowBytes(int32_t y, TJBIG2ByteArray& bytes) const {
   if (y >= 0 && y < Height) std::memcpy(bytes.data(), Row(y), size_t(Width));
 }
 
+int64_t TJBIG2Bitmap::DrawingBudget() const { return 16 * int64_t(Width) * Height + (int64_t(1) << 20); }
+
 // ---- Generic regions ------------------------------------------------------
 
 namespace {
@@ -122,7 +124,7 @@ uint32_t Window(const uint8_t* row, int64_t x, int bits, int lead, int64_t width
 }  // namespace
 
 void TJBIG2Bitmap::DecodeGenericRegion(bool mmr, int32_t templ, bool tpgdon, const TJBIG2Bitmap* skip,
-                                       const int8_t* atX, const int8_t* atY, int64_t mmrDataLength,
+                                       const int32_t* atX, const int32_t* atY, int64_t mmrDataLength,
                                        TArithmeticDecoder& arith, TMMRDecoder& mmrDecoder) {
   if (mmr) {
     mmrDecoder.DecodeBitmap(*this, mmrDataLength);
@@ -139,7 +141,7 @@ void TJBIG2Bitmap::DecodeGenericRegion(bool mmr, int32_t templ, bool tpgdon, con
   int atDx[4] = {}, atDy[4] = {};
   for (int i = 0; i < shape.AtCount; ++i) atDx[i] = atX[i], atDy[i] = atY[i];
   bool ltp = false;
-  for (int32_t y = 0; y < Height; ++y) {
+  for (int32_t y = 0; y < Height && !arith.Exhausted(); ++y) {
     if (tpgdon) {
       if (arith.DecodeDecision(stats, kSLTPContexts[templ])) ltp = !ltp;
       if (ltp) {
@@ -180,7 +182,7 @@ void TJBIG2Bitmap::DecodeGenericRegion(bool mmr, int32_t templ, bool tpgdon, con
 // ---- Refinement regions ---------------------------------------------------
 
 void TJBIG2Bitmap::DecodeRefinementRegion(int32_t templ, bool tpgron, const TJBIG2Bitmap& reference,
-                                          int32_t dx, int32_t dy, const int8_t* atX, const int8_t* atY,
+                                          int32_t dx, int32_t dy, const int32_t* atX, const int32_t* atY,
                                           TArithmeticDecoder& arith) {
   if (Width <= 0 || Height <= 0) return;
   TArithmeticDecoderStats& stats = arith.RefinementContexts;
@@ -188,7 +190,7 @@ void TJBIG2Bitmap::DecodeRefinementRegion(int32_t templ, bool tpgron, const TJBI
   const uint32_t sltp = t0 ? 0x0100 : 0x0040;
   bool ltp = false;
   const TJBIG2Bitmap& r = reference;
-  for (int64_t y = 0; y < Height; ++y) {
+  for (int64_t y = 0; y < Height && !arith.Exhausted(); ++y) {
     if (tpgron && arith.DecodeDecision(stats, sltp)) ltp = !ltp;
     const int64_t ry = y - dy;
     for (int64_t x = 0; x < Width; ++x) {

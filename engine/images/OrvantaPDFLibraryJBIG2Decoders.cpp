@@ -54,6 +54,13 @@ void TStreamReader::MoveTo(size_t position) {
   BitPosition = 7;
 }
 
+void TStreamReader::ReadAT(int count, int32_t* x, int32_t* y) {
+  for (int i = 0; i < count; ++i) {
+    x[i] = int8_t(NextByte());
+    y[i] = int8_t(NextByte());
+  }
+}
+
 void TStreamReader::ByteAlign() {
   if (BitPosition != 7) {
     BitPosition = 7;
@@ -106,6 +113,7 @@ TArithmeticDecoder::TArithmeticDecoder(TStreamReader& reader) : Reader(reader) {
 uint8_t TArithmeticDecoder::Byte(size_t at) const { return at < Reader.Limit ? Reader.Data[at] : 0xFF; }
 
 void TArithmeticDecoder::ByteIn() {
+  if (Position + 1 >= Reader.Limit) ++PastEnd;
   if (Byte(Position) == 0xFF) {
     if (Byte(Position + 1) > 0x8F) {
       CLow += 0xFF00;
@@ -128,6 +136,7 @@ void TArithmeticDecoder::ByteIn() {
 
 void TArithmeticDecoder::StartDecoder() {
   Position = Reader.BytePosition;
+  PastEnd = 0;
   CHigh = Byte(Position);
   CLow = 0;
   ByteIn();

@@ -119,26 +119,14 @@ void TRegionSegment::PlaceRegion(TJBIG2Bitmap& region, bool growPage) {
   page->PageBitmap->Compose(region, RegionX, RegionY, RegionFlags.FlagValue("EXTERNAL_COMBINATION_OPERATOR"));
 }
 
-namespace {
-
-// AT offsets as signed bytes, x and y interleaved in the data.
-void ReadAT(TStreamReader& reader, int count, int8_t* x, int8_t* y) {
-  for (int i = 0; i < count; ++i) {
-    x[i] = int8_t(reader.NextByte());
-    y[i] = int8_t(reader.NextByte());
-  }
-}
-
-}  // namespace
-
 void TGenericRegionSegment::DecodeSegment() {
   TRegionSegment::DecodeSegment();
   Flags.SetFlags(Reader.NextByte());
   const bool mmr = Flags.FlagValue("MMR") != 0;
   const int32_t templ = Flags.FlagValue("GB_TEMPLATE");
-  int8_t atX[4] = {}, atY[4] = {};
+  int32_t atX[4] = {}, atY[4] = {};
   if (!mmr) {
-    ReadAT(Reader, templ == 0 ? 4 : 1, atX, atY);
+    Reader.ReadAT(templ == 0 ? 4 : 1, atX, atY);
     ArithmeticDecoder.ResetGenericContexts(templ, nullptr);
     ArithmeticDecoder.StartDecoder();
   }
@@ -158,8 +146,8 @@ void TRefinementRegionSegment::DecodeSegment() {
   TRegionSegment::DecodeSegment();
   Flags.SetFlags(Reader.NextByte());
   const int32_t templ = Flags.FlagValue("GR_TEMPLATE");
-  int8_t atX[2] = {}, atY[2] = {};
-  if (templ == 0) ReadAT(Reader, 2, atX, atY);
+  int32_t atX[2] = {}, atY[2] = {};
+  if (templ == 0) Reader.ReadAT(2, atX, atY);
   const size_t referred = Header.ReferredSegments.size();
   if (referred == 0 || Immediate) GrowPage();
   if (referred > 1) return;
@@ -286,6 +274,22 @@ std::unique_ptr<TSegment> TJBIG2StreamDecoder::MakeSegment(const TSegmentHeader&
     case 48:
       s = std::make_unique<TPageInformationSegment>(*this);
       break;
+    case 0:
+      s = std::make_unique<TSymbolDictionarySegment>(*this);
+      break;
+    case 4:
+    case 6:
+    case 7:
+      s = std::make_unique<TTextRegionSegment>(*this, h.SegmentType != 4);
+      break;
+    case 16:
+      s = std::make_unique<TPatternDictionarySegment>(*this);
+      break;
+    case 20:
+    case 22:
+    case 23:
+      s = std::make_unique<THalftoneRegionSegment>(*this, h.SegmentType != 20);
+      break;
     case 50:
       s = std::make_unique<TEndOfStripeSegment>(*this);
       break;
@@ -304,7 +308,6 @@ namespace {
 // Types that are known and have no decoding here: their data is passed over.
 bool PassedOver(int32_t type) {
   switch (type) {
-    case 0: case 4: case 6: case 7: case 16: case 20: case 22: case 23:
     case 49: case 52: case 53:
       return true;
     default:

@@ -127,12 +127,13 @@ bool TPDFRenderer::DrawsInUserSpace() const {
   return FOutputMode == omEPS || IsExternalRendererMode(FOutputMode);
 }
 
-void TPDFRenderer::StartPainter(TCanvas& canvas, double pageHeight) {
+void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight) {
   FPainter = std::make_unique<TPDFBrushwen>();
   FPainter->SetPointArrayPaths(FSettings.PointArrayPaths);
   FPainter->SetPageHeight(pageHeight);
-  if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(canvas, FSettings);
-  else FPainter->StartGDI(canvas);
+  if (!canvas) return;
+  if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(*canvas, FSettings);
+  else FPainter->StartGDI(*canvas);
 }
 
 void TPDFRenderer::RenderPage() {
@@ -210,8 +211,34 @@ void TPDFRenderer::RenderPage() {
   }
   FPixelWidth = pixelWidth;
   FPixelHeight = pixelHeight;
+<<<<<<< HEAD
   if (FOutputMode == omPrinter) {
     RenderPrinterPage(llx, lly, width, height, rotate);
+=======
+
+  // Page space to pixels: scale with y flipped, the bottom edge on the last
+  // row, then the rotation, then the box's corner to the origin.
+  const double k = FDPI / 72.0;
+  FMatrix = Prepend({k, 0, 0, -k, 0, double(pixelHeight)}, FMatrix);
+  switch (rotate) {
+    case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
+    case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
+    case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
+    default: break;
+  }
+  FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
+  const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
+  struct TPainterRelease {
+    std::unique_ptr<TPDFBrushwen>& P;
+    ~TPainterRelease() { P.reset(); }
+  } release{FPainter};
+
+  if (FOutputMode == omHTML5) {
+    StartPainter(nullptr, pageHeight);
+    if (FHTMLStream) FPainter->StartHTML(*FHTMLStream);
+    run(*FPainter);
+    FPainter->FinishHTML(pixelWidth, pixelHeight);
+>>>>>>> main
     return;
   }
   if (FOutputMode != omBitmap) return;  // other device targets are not built here
@@ -245,6 +272,7 @@ void TPDFRenderer::RenderPage() {
   canvas.Brush.Color = 0xFFFFFF;
   canvas.Brush.Style = TBrushStyle::bsSolid;
   canvas.FillRect(TRect{0, 0, pixelWidth, pixelHeight});
+<<<<<<< HEAD
 
   // Page space to pixels: scale with y flipped, the bottom edge on the last
   // row, then the rotation, then the box's corner to the origin.
@@ -270,4 +298,10 @@ void TPDFRenderer::PaintOnCanvas(TCanvas& canvas, double llx, double lly, double
   } release{FPainter};
   FPageMatrix = FPatternBaseMatrix = FMatrix;
   RunContentStream(*FPainter, FPage, nullptr, {});
+=======
+  // The painter goes before the canvas it draws on.
+  TPainterRelease canvasRelease{FPainter};
+  StartPainter(&canvas, pageHeight);
+  run(*FPainter);
+>>>>>>> main
 }

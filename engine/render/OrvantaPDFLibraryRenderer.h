@@ -35,7 +35,11 @@
 
 class TBitmap;
 class TCanvas;
+<<<<<<< HEAD
 class TVrnPrinter;
+=======
+class TDeviceContext;
+>>>>>>> main
 class TPDFBrushwen;
 class TPDFGenericCanvas;
 class TPDFEPSExport;
@@ -234,6 +238,22 @@ class TPDFRenderer {
   TPDFTextFunnel* FTextFunnel = nullptr;
   void SetTextFunnel(TPDFTextFunnel* funnel) { FTextFunnel = funnel ? funnel : &FOwnTextFunnel; }
 
+  // The HTML5 canvas page of mode 9 is written to this stream (not owned).
+  TStream* FHTMLStream = nullptr;
+  void SetHTMLStream(TStream* stream) { FHTMLStream = stream; }
+  // Modes 10 and 11: the cairo library loaded from an absolute path; mode 10
+  // draws on the device context's bitmap (not owned), 11 on FTargetBitmap.
+  // With paintWhite the page starts white. The two integers are kept unused.
+  void SetCairoTarget(const std::u16string& library, TDeviceContext* dc, bool paintWhite,
+                      int32_t unused1 = 0, int32_t unused2 = 0) {
+    FCairoLibrary = library;
+    FCairoDC = dc;
+    FCairoFlag = paintWhite;
+  }
+  std::u16string FCairoLibrary;
+  TDeviceContext* FCairoDC = nullptr;
+  bool FCairoFlag = false;
+
   // Renders FPage; results stay in the targets and FErrorText. Modes not
   // available here draw nothing.
   void RenderPage();
@@ -407,6 +427,7 @@ class TPDFRenderer {
   void PaintEPS(TRun& run, bool fill, bool stroke, bool evenOdd, std::string_view op);
   void SelectStateFont(TRun& run);
   // A painter on the canvas through the back end the settings choose.
+<<<<<<< HEAD
   void StartPainter(TCanvas& canvas, double pageHeight);
   // Output mode 4: the page (box from llx, lly, width by height after the
   // rotation's swap) on the printer's canvas.
@@ -415,6 +436,11 @@ class TPDFRenderer {
   // box's corner to FMatrix, and paints the page on the canvas.
   void PaintOnCanvas(TCanvas& canvas, double llx, double lly, double width, double height,
                      int32_t rotate);
+=======
+  // A new painter for the page; on the canvas through GDI+ or GDI, or
+  // without a back end when there is no canvas.
+  void StartPainter(TCanvas* canvas, double pageHeight);
+>>>>>>> main
   void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;

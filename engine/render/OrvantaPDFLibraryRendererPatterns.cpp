@@ -351,7 +351,7 @@ void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double 
   TCanvasLock canvasLock(canvas);
   const TPDFMatrix base =
       Prepend({1, 0, 0, 1, -x0, -y0}, {double(w) / width, 0, 0, -double(h) / height, 0, double(h)});
-  StartPainter(canvas, height);
+  StartPainter(&canvas, height);
   struct TPainterRelease {
     std::unique_ptr<TPDFBrushwen>& P;
     ~TPainterRelease() { P.reset(); }

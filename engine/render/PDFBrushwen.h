@@ -144,6 +144,14 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   // Black and white TIFF with CCITT group 4; needs the binding.
   bool ConvertToTIFFG4(TStream& source, TStream& target);
 
+  // The HTML5 canvas page (mode 3) on the stream (borrowed): StartHTML writes
+  // the page's head, the canvas operations write script statements, and
+  // FinishHTML the tail with the canvas's pixel size.
+  void StartHTML(TStream& stream);
+  void FinishHTML(int32_t width, int32_t height);
+  // Writes the text to the HTML stream when there is one.
+  void WriteHTML(std::string_view text);
+
   // The cairo back end's binding and drawing target (mode 4). The back end
   // that loads the library attaches them; the painter owns the binding.
   void AttachCairo(std::unique_ptr<TCairoDLL> binding, cairo_surface_t* surface, cairo_t* context);
@@ -277,6 +285,7 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   TPDFMatrix FMatrix;
   bool FPrinterPassThrough = false;
   bool FPointArrayPaths = false;
+  TStream* FHTMLStream = nullptr;
   std::unique_ptr<TCairoDLL> FCairo;
   cairo_surface_t* FCairoSurface = nullptr;
   cairo_t* FCairoContext = nullptr;

@@ -24,7 +24,7 @@
 namespace {
 
 enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatWMF = 2, kFormatEMF = 3, kFormatEPS = 4,
-                  kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7, kFormatEMFPlus = 8, kFormatTIFFBW = 10 };
+                  kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7, kFormatEMFPlus = 8, kFormatHTML = 9, kFormatTIFFBW = 10 };
 
 // Writes the rendered page in the format; true when the writer succeeded.
 bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double resolution,
@@ -34,6 +34,8 @@ bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double r
   switch (format) {
     case kFormatEPS:
       renderer.FEPSExport->SaveToStream(stream);
+      return true;
+    case kFormatHTML:  // written while the page was drawn
       return true;
     case kFormatBMP: {
       TBitmapLock lock(bitmap);
@@ -95,6 +97,7 @@ void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
   renderer.FDPI = resolution;
   switch (format) {
     case kFormatEPS: renderer.FOutputMode = omEPS; break;
+    case kFormatHTML: renderer.FOutputMode = omHTML5; break;
     default: renderer.FOutputMode = omBitmap; break;
   }
 }
@@ -110,6 +113,7 @@ bool PageFormatWritten(int32_t format) {
     case kFormatTIFF:
     case kFormatTIFFBW:
     case kFormatEPS:
+    case kFormatHTML:
       return true;
     default:
       return false;
@@ -140,9 +144,11 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   renderer.FOCGStates = ocgStates;
   SetUpRenderer(renderer, format, resolution);
   renderer.FPage = page;
+  const int64_t start = stream.Position();
+  // The HTML page is written while the page is drawn.
+  if (format == kFormatHTML) renderer.SetHTMLStream(&stream);
   renderer.RenderPage();
   errorText = renderer.FErrorText;
-  const int64_t start = stream.Position();
   if (!WritePage(renderer, format, stream, renderer.FDPI, jpegQuality, nullptr,
                  renderer.FSettings)) {
     stream.SetPosition(start);
@@ -189,6 +195,7 @@ int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
       return 0;
     }
     renderer.ClearColorSpaces();
+    if (format == kFormatHTML) renderer.SetHTMLStream(file.get());
     bool written = false;
     try {
       renderer.RenderPage();

@@ -97,8 +97,8 @@ bool TPDFTextFunnel::Eligible(const TPDFTextFunnelBlock& b, const std::string& f
 
 int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string& colorText,
                                   const std::string& key, double fontSize, const TPDFPoint& s,
-                                  bool& continuation, bool& close) {
-  continuation = close = false;
+                                  bool& continuation, bool& close, bool& script) {
+  continuation = close = script = false;
   if (Blocks.empty()) return -1;
   const double gapLimit = WordSpacingFactor != 0 ? fontSize * WordSpacingFactor / 0.7 : 0;
   const double radius = std::max({fontSize / 10, gapLimit, 0.0});
@@ -127,7 +127,8 @@ int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string
     }
   }
 
-  // Pass 1: a continuation; pass 2: a word gap. The first block wins.
+  // Pass 1: a continuation; pass 2: an index or exponent; pass 3: a word
+  // gap. The first block wins.
   for (int32_t i : candidates) {
     const TPDFTextFunnelBlock& b = Blocks[size_t(i)];
     if (!Eligible(b, fontName, colorText, key)) continue;
@@ -138,6 +139,20 @@ int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string
       return i;
     }
   }
+  // Pass 2, when the output shows no matrix: a raised or lowered run (an
+  // index or an exponent) that starts where an upright block's text ends,
+  // within half the block's height.
+  for (int32_t i : IgnoreMatrixKey ? candidates : std::vector<int32_t>{}) {
+    const TPDFTextFunnelBlock& b = Blocks[size_t(i)];
+    if (!Eligible(b, fontName, colorText, key) || b.Corner1.y != b.Corner2.y || b.Corner2.x != b.Corner3.x) continue;
+    const double dx = s.x - b.Corner2.x, dy = s.y - b.Corner2.y;
+    const double height = std::fabs(b.Corner3.y - b.Corner2.y);
+    if (std::fabs(dx) < b.FontSize * 0.15 && std::fabs(dy) < height / 2) {
+      continuation = script = true;
+      return i;
+    }
+  }
+  // Pass 3: a word gap.
   for (int32_t i : candidates) {
     const TPDFTextFunnelBlock& b = Blocks[size_t(i)];
     if (!Eligible(b, fontName, colorText, key)) continue;
@@ -245,8 +260,8 @@ void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, const std::u16string& tex
   const TPDFPoint c4 = TransformByMatrix(matrix, {x, y + height});
 
   int32_t matched = -1;
-  bool continuation = false, close = false;
-  if (Match) matched = FindMatch(fontName, color.ColorText, key, fontSize, s, continuation, close);
+  bool continuation = false, close = false, script = false;
+  if (Match) matched = FindMatch(fontName, color.ColorText, key, fontSize, s, continuation, close, script);
   if (matched >= 0 && !continuation && !close && BreakAtWordGaps) matched = -1;
 
   if (matched >= 0) {
@@ -261,8 +276,9 @@ void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, const std::u16string& tex
     for (size_t j = 0; j < text.size(); ++j) b.CharX.push_back(c1.x + rel[j] * matrix.a);
     if (!continuation && close && BreakAtWordGaps && b.CharX.size() > from) b.CharX[from] = b.Corner2.x;
     if (continuation && b.CharX.size() > from) b.CharX[from] = c1.x;
-    b.Corner2 = c2;
-    b.Corner3 = c3;
+    // An index or exponent moves the block's end along its own line.
+    b.Corner2 = script ? TPDFPoint{c2.x, b.Corner2.y} : c2;
+    b.Corner3 = script ? TPDFPoint{c3.x, b.Corner3.y} : c3;
     IndexBlockEnd(matched, true);
   } else {
     TPDFTextFunnelBlock b;

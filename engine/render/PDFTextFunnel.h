@@ -12,6 +12,9 @@
 //   and a chain of blocks that leads back to itself ends where it loops.
 // - Matching finds its candidates through an index on the blocks' baseline
 //   ends; the first block (in creation order) that matches wins.
+// - When matrices are ignored (layout and plain text), a run raised or
+//   lowered within a block's height right where its text ends (an index or
+//   an exponent) joins it without a space, and the block keeps its line.
 #pragma once
 
 #include <cstdint>
@@ -110,7 +113,7 @@ class TPDFTextFunnel {
   std::unordered_map<double, std::vector<int32_t>> FEndLines;
   void IndexBlockEnd(int32_t block, bool add);
   int32_t FindMatch(const std::string& fontName, const std::string& colorText, const std::string& key,
-                    double fontSize, const TPDFPoint& s, bool& continuation, bool& close);
+                    double fontSize, const TPDFPoint& s, bool& continuation, bool& close, bool& script);
   bool Eligible(const TPDFTextFunnelBlock& b, const std::string& fontName,
                 const std::string& colorText, const std::string& key) const;
   double OutX(double v) const;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "render/Kestrel.h"
 #include "tests/common/CorpusRunner.h"
 #include "tests/common/ImageCompare.h"
+#include "tests/common/TestPdfWriter.h"
 #include "tests/images/ImageTestPdf.h"
 
 namespace {
@@ -297,6 +299,43 @@ TEST(JBIG2Stream, DamageAndHostileSizesEndQuietly) {
     Segment(s, 1, 38, region);
     cases.push_back({"junk MMR", s, true});
   }
+  {
+    // A dictionary that announces 2^31 symbols, a text region of 2^32
+    // instances drawn from it and a halftone of a 2^32-cell grid without a
+    // pattern dictionary: all end with their data.
+    Bytes s;
+    Segment(s, 0, 48, PageInfo(8, 4));
+    Bytes dict = {0x00, 0x00, 3, 0xFF, 0xFD, 0xFF, 2, 0xFE, 0xFE, 0xFE};
+    Put32(dict, 1);
+    Put32(dict, 0x7FFFFFFF);
+    dict.insert(dict.end(), {0x12, 0x34, 0x56});
+    Segment(s, 1, 0, dict);
+    Bytes text = RegionInfo(8, 4, 0, 0);
+    text.insert(text.end(), {0x00, 0x00});
+    Put32(text, 0xFFFFFFFF);
+    text.insert(text.end(), {0x9A, 0xBC});
+    Segment(s, 2, 6, text, {1});
+    Bytes halftone = RegionInfo(8, 4, 0, 0);
+    halftone.push_back(0x00);
+    Put32(halftone, 0xFFFF);
+    Put32(halftone, 0xFFFF);
+    for (int i = 0; i < 12; ++i) halftone.push_back(0);
+    Segment(s, 3, 22, halftone, {1});
+    cases.push_back({"hostile counts", s, true});
+  }
+  {
+    // Billions of instances and no symbols: noise never ends a strip, and
+    // the instances end with the region's budget.
+    Bytes s;
+    Segment(s, 0, 48, PageInfo(400, 400));
+    Bytes text = RegionInfo(400, 400, 0, 0);
+    text.insert(text.end(), {0x00, 0x0C});  // four strips
+    Put32(text, 0xFFFFFFFF);
+    uint32_t seed = 1;
+    for (int i = 0; i < 700; ++i) text.push_back(uint8_t((seed = seed * 1103515245u + 12345u) >> 24));
+    Segment(s, 1, 6, text);
+    cases.push_back({"instances without symbols", s, true});
+  }
   for (const TCase& c : cases) {
     TVrnJBIG2Decoder d;
     EXPECT_EQ(d.Decode(c.Stream), c.Page) << c.Name;
@@ -484,15 +523,6 @@ size_t Differences(const TPbm& ref, const TVrnJBIG2Decoder& ours) {
   return n;
 }
 
-// Segment types that the decoder reads as yet; streams with others are
-// left to their own checks.
-bool DecodedTypesOnly(const std::string& data) {
-  static const std::set<int> decoded = {36, 38, 39, 40, 42, 43, 48, 49, 50, 51, 52, 62};
-  for (int t : SegmentTypes(data))
-    if (!decoded.count(t)) return false;
-  return true;
-}
-
 }  // namespace
 
 // Every corpus stream decodes to the pixels of jbig2dec or of poppler's
@@ -505,16 +535,29 @@ TEST(JBIG2Corpus, StreamsMatchAReferenceDecoder) {
   char tmpl[] = "/tmp/velomira-jbig2-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string tmp = tmpl;
-  // Neither reference decodes this one as we do: jbig2dec stops at its
-  // intermediate region, and poppler's refinement with a reference AT pixel
-  // nine rows down differs from ours in 1,539 pixels.
-  const std::set<std::string> unsettled = {"render/bitmap-refine-customat-tpgron.pdf"};
+  // Neither reference decodes these as we do. jbig2dec stops at the
+  // intermediate region of the first and at the symbol ID tables of the
+  // others; poppler's refinement with a reference AT pixel nine rows down
+  // differs from ours in 1,539 pixels, and in the Huffman-coded files it
+  // differs in the same 21 pixels as in symhuff-texthuff, where jbig2dec
+  // agrees with us.
+  const std::set<std::string> unsettled = {"render/bitmap-refine-customat-tpgron.pdf",
+                                           "render/bitmap-symbol-symhuffrefine-textrefine.pdf",
+                                           "render/bitmap-symbol-symhuffrefineseveral.pdf"};
   int checked = 0;
   for (const TCorpusStream& s : CorpusStreams(root, tmp)) {
     TVrnJBIG2Decoder d;
     const bool ok = d.Decode(Bytes(s.Data.begin(), s.Data.end()), Bytes(s.Globals.begin(), s.Globals.end()));
-    if (!DecodedTypesOnly(s.Data + s.Globals)) continue;
     ++checked;
+    // User-supplied Huffman tables are not read: their text regions stay blank.
+    if (SegmentTypes(s.Data + s.Globals).count(53)) {
+      Bytes row;
+      bool blank = ok;
+      for (int32_t y = 0; y < d.Height; ++y)
+        if (d.GetRow(y, row) && std::count(row.begin(), row.end(), 1) > 0) blank = false;
+      EXPECT_TRUE(blank) << s.File;
+      continue;
+    }
     const size_t a = ok ? Differences(s.Jbig2dec, d) : SIZE_MAX, b = ok ? Differences(s.Poppler, d) : SIZE_MAX;
     std::printf("%-52s obj %-4s jbig2dec %s  poppler %s\n", s.File.c_str(), s.Object.c_str(),
                 a == SIZE_MAX ? "-" : std::to_string(a).c_str(), b == SIZE_MAX ? "-" : std::to_string(b).c_str());
@@ -523,7 +566,7 @@ TEST(JBIG2Corpus, StreamsMatchAReferenceDecoder) {
     }
   }
   RunCommand("rm -rf " + tmp);
-  EXPECT_GE(checked, 23);
+  EXPECT_GE(checked, 55);
 }
 
 // Page 1 of every corpus file with JBIG2 images at 150 dpi against the peers;
@@ -539,8 +582,12 @@ TEST(JBIG2Corpus, PagesMatchAPeer) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string tmp = tmpl;
   // Neither peer reads a stream with the stand-alone file header (its
-  // pixels are checked against jbig2dec's above).
+  // pixels are checked against jbig2dec's above); text regions with
+  // user-supplied Huffman tables are left blank here.
   const std::set<std::string> peersFail = {"render/jbig2_file_header.pdf"};
+  const std::set<std::string> userTables = {
+      "render/bitmap-symbol-texthuffrefinecustom.pdf", "render/bitmap-symbol-texthuffrefinecustompos.pdf",
+      "render/bitmap-symbol-texthuffrefinecustomposdims.pdf", "render/bitmap-symbol-texthuffrefinecustomsize.pdf"};
   int files = 0;
   for (const std::string& path : CorpusPdfFiles(root)) {
     const std::string bytes = ReadWholeFile(path);
@@ -555,19 +602,98 @@ TEST(JBIG2Corpus, PagesMatchAPeer) {
     const std::string stream = RunCommand(
         "qpdf --show-object=$(pdfimages -list '" + plain + "' 2>/dev/null | awk '$9==\"jbig2\"{print $11; exit}') "
         "--raw-stream-data '" + plain + "' 2>/dev/null");
-    if (stream.empty() || !DecodedTypesOnly(stream)) continue;
+    if (stream.empty()) continue;
     ++files;
     TRGBImage ours;
     ASSERT_TRUE(RenderPDFBytes(bytes, 150, ours, nullptr, password)) << rel;
     TRGBImage poppler, mupdf;
     const double a = RenderWithPdftoppm(plain, 150, poppler) ? ImageAgreement(ours, poppler) : 0;
     const double b = RenderWithMutool(plain, 150, mupdf) ? ImageAgreement(ours, mupdf) : 0;
-    const bool excused = peersFail.count(rel) != 0;
-    std::printf("%-52s pdftoppm %.4f  mutool %.4f%s\n", rel.c_str(), a, b, excused ? "  (peers fail)" : "");
+    const bool excused = peersFail.count(rel) || userTables.count(rel);
+    std::printf("%-52s pdftoppm %.4f  mutool %.4f%s\n", rel.c_str(), a, b,
+                peersFail.count(rel) ? "  (peers fail)" : userTables.count(rel) ? "  (user tables)" : "");
     if (!excused) {
       EXPECT_GE(std::max(a, b), kMatchShare) << rel;
     }
   }
   RunCommand("rm -rf " + tmp);
-  EXPECT_GE(files, 23);
+  EXPECT_GE(files, 55);
+}
+
+namespace {
+
+// A one-page PDF with the JBIG2 image drawn 1:1, with a globals stream (6 0 R)
+// when one is given.
+std::string JBIG2PagePDF(const std::string& data, const std::string& globals, int width, int height) {
+  const std::string w = std::to_string(width), h = std::to_string(height);
+  const std::string draw = "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q";
+  std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + w + " " + h +
+          "] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R >> >> >>",
+      "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream",
+      "<< /Type /XObject /Subtype /Image /Width " + w + " /Height " + h +
+          " /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode" +
+          (globals.empty() ? "" : " /DecodeParms << /JBIG2Globals 6 0 R >>") + " /Length " +
+          std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream"};
+  if (!globals.empty())
+    objs.push_back("<< /Length " + std::to_string(globals.size()) + " >>\nstream\n" + globals + "\nendstream");
+  return AssembleTestPDF(objs);
+}
+
+}  // namespace
+
+// The symbol dictionary of a corpus stream, moved into a globals stream with
+// its page association made 0, decodes like the original, like jbig2dec
+// with the same globals, and through the image decoder's JBIG2Globals.
+TEST(JBIG2Corpus, GlobalSymbolDictionaryDecodesLikeTheOriginal) {
+  const std::string root = CorpusRoot();
+  if (root.empty()) GTEST_SKIP() << "VELOMIRA_CORPUS not set";
+  const std::string pdf = root + "/render/bitmap-symbol.pdf";
+  const std::string data = RunCommand("qpdf --show-object=5 --raw-stream-data '" + pdf + "' 2>/dev/null");
+  ASSERT_FALSE(data.empty());
+  // Walk the segment headers (short forms): the dictionary is type 0.
+  std::string globals, page;
+  for (size_t at = 0; at + 11 <= data.size();) {
+    const size_t start = at;
+    const int type = uint8_t(data[at + 4]) & 0x3F;
+    const size_t count = uint8_t(data[at + 5]) >> 5;
+    at += 6 + count;  // segment numbers below 257: a byte per reference
+    const size_t pageAt = at;
+    at += 1;
+    const size_t length = size_t(uint8_t(data[at])) << 24 | size_t(uint8_t(data[at + 1])) << 16 |
+                          size_t(uint8_t(data[at + 2])) << 8 | uint8_t(data[at + 3]);
+    at += 4 + length;
+    std::string segment = data.substr(start, at - start);
+    if (type == 0) {
+      segment[pageAt - start] = 0;
+      globals += segment;
+    } else {
+      page += segment;
+    }
+  }
+  ASSERT_FALSE(globals.empty());
+  TVrnJBIG2Decoder original, split;
+  ASSERT_TRUE(original.Decode(Bytes(data.begin(), data.end())));
+  ASSERT_TRUE(split.Decode(Bytes(page.begin(), page.end()), Bytes(globals.begin(), globals.end())));
+  EXPECT_EQ(Rows(split), Rows(original));
+  // jbig2dec reads the same pair.
+  char tmpl[] = "/tmp/velomira-jbig2g-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string tmp = tmpl;
+  std::ofstream(tmp + "/g.bin", std::ios::binary) << globals;
+  std::ofstream(tmp + "/s.bin", std::ios::binary) << page;
+  if (HasTool("jbig2dec")) {
+    RunCommand("jbig2dec -t pbm -o " + tmp + "/ref.pbm " + tmp + "/g.bin " + tmp + "/s.bin >/dev/null 2>&1");
+    EXPECT_EQ(Differences(ReadPbm(tmp + "/ref.pbm"), split), 0u);
+  }
+  RunCommand("rm -rf " + tmp);
+  // Through a page: the JBIG2Globals stream reaches the decoder.
+  TRGBImage withGlobals, whole;
+  ASSERT_TRUE(RenderPDFBytes(JBIG2PagePDF(page, globals, original.Width, original.Height), 72, withGlobals));
+  ASSERT_TRUE(RenderPDFBytes(JBIG2PagePDF(data, "", original.Width, original.Height), 72, whole));
+  EXPECT_GE(ImageAgreement(withGlobals, whole), 0.9999);
+  TRGBImage without;
+  ASSERT_TRUE(RenderPDFBytes(JBIG2PagePDF(page, "", original.Width, original.Height), 72, without));
+  EXPECT_LT(ImageAgreement(without, whole), 0.99);
 }

@@ -237,4 +237,16 @@ TEST(PageText, ApiPlainTextJoinsAcrossFontsColoursAndSizes) {
   EXPECT_EQ(std::count(details.begin(), details.end(), '\n'), 4) << details;
 }
 
+// An exponent or an index right after a letter stays in its word, and the
+// line goes on after it; text a line apart does not join.
+TEST(PageText, ApiPlainTextKeepsIndexesAndExponentsInTheirWords) {
+  TMemoryStream stream(PageFile(
+      "BT /F1 10 Tf 72 700 Td (x) Tj /F1 7 Tf 3 Ts (2) Tj 0 Ts /F1 10 Tf ( + a) Tj /F1 7 Tf -2 Ts (1) Tj "
+      "0 Ts /F1 10 Tf ( = b) Tj 0 -8 Td (c) Tj ET"));
+  TOrvantaPDFLibrary1111 api;
+  ASSERT_EQ(api.OpenDocumentStream(stream, u""), 1);
+  ASSERT_EQ(api.ActivatePage(1), 1);
+  EXPECT_EQ(api.ExtractActivePageText(8), u"x2 + a1 = b\r\nc\r\n");
+}
+
 }  // namespace

@@ -154,7 +154,7 @@ TEST(RendererPeer, PageFilesAreNamedFromTheTemplate) {
   EXPECT_EQ(api.ExportPageRangeImages(1, 1, 72, 0, wide(std::string(dir) + "/missing/p.bmp")), 0);
   // Formats that page output does not write answer 0 and leave no file, an
   // existing file of the name included.
-  for (int32_t format : {2, 3, 8, 9, 11, -1}) {
+  for (int32_t format : {2, 3, 8, 11, -1}) {
     const std::string name = std::string(dir) + "/q" + std::to_string(format) + ".out";
     EXPECT_EQ(api.ExportPageRangeImages(1, 1, 72, format, wide(name)), 0) << format;
     EXPECT_FALSE(exists(std::string(dir) + "/q" + std::to_string(format) + "1.out")) << format;
