@@ -136,6 +136,17 @@ void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight) {
   else FPainter->StartGDI(*canvas);
 }
 
+void TPDFRenderer::PrependPageRotation(double llx, double lly, double width, double height,
+                                       int32_t rotate) {
+  switch (rotate) {
+    case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
+    case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
+    case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
+    default: break;
+  }
+  FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
+}
+
 void TPDFRenderer::RenderPage() {
   // The external renderer library and the printer, metafile, EPS and other
   // device targets are not available here: those modes draw nothing.
@@ -211,22 +222,16 @@ void TPDFRenderer::RenderPage() {
   }
   FPixelWidth = pixelWidth;
   FPixelHeight = pixelHeight;
-<<<<<<< HEAD
   if (FOutputMode == omPrinter) {
     RenderPrinterPage(llx, lly, width, height, rotate);
-=======
+    return;
+  }
 
   // Page space to pixels: scale with y flipped, the bottom edge on the last
   // row, then the rotation, then the box's corner to the origin.
   const double k = FDPI / 72.0;
   FMatrix = Prepend({k, 0, 0, -k, 0, double(pixelHeight)}, FMatrix);
-  switch (rotate) {
-    case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
-    case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
-    case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
-    default: break;
-  }
-  FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
+  PrependPageRotation(llx, lly, width, height, rotate);
   const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
   struct TPainterRelease {
     std::unique_ptr<TPDFBrushwen>& P;
@@ -238,7 +243,6 @@ void TPDFRenderer::RenderPage() {
     if (FHTMLStream) FPainter->StartHTML(*FHTMLStream);
     run(*FPainter);
     FPainter->FinishHTML(pixelWidth, pixelHeight);
->>>>>>> main
     return;
   }
   if (FOutputMode != omBitmap) return;  // other device targets are not built here
@@ -272,36 +276,8 @@ void TPDFRenderer::RenderPage() {
   canvas.Brush.Color = 0xFFFFFF;
   canvas.Brush.Style = TBrushStyle::bsSolid;
   canvas.FillRect(TRect{0, 0, pixelWidth, pixelHeight});
-<<<<<<< HEAD
-
-  // Page space to pixels: scale with y flipped, the bottom edge on the last
-  // row, then the rotation, then the box's corner to the origin.
-  const double k = FDPI / 72.0;
-  FMatrix = Prepend({k, 0, 0, -k, 0, double(pixelHeight)}, FMatrix);
-  PaintOnCanvas(canvas, llx, lly, width, height, rotate);
-}
-
-void TPDFRenderer::PaintOnCanvas(TCanvas& canvas, double llx, double lly, double width,
-                                 double height, int32_t rotate) {
-  switch (rotate) {
-    case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
-    case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
-    case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
-    default: break;
-  }
-  FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
-
-  StartPainter(canvas, rotate == 90 || rotate == 270 ? width : height);
-  struct TPainterRelease {
-    std::unique_ptr<TPDFBrushwen>& P;
-    ~TPainterRelease() { P.reset(); }
-  } release{FPainter};
-  FPageMatrix = FPatternBaseMatrix = FMatrix;
-  RunContentStream(*FPainter, FPage, nullptr, {});
-=======
   // The painter goes before the canvas it draws on.
   TPainterRelease canvasRelease{FPainter};
   StartPainter(&canvas, pageHeight);
   run(*FPainter);
->>>>>>> main
 }

@@ -35,11 +35,8 @@
 
 class TBitmap;
 class TCanvas;
-<<<<<<< HEAD
 class TVrnPrinter;
-=======
 class TDeviceContext;
->>>>>>> main
 class TPDFBrushwen;
 class TPDFGenericCanvas;
 class TPDFEPSExport;
@@ -427,20 +424,15 @@ class TPDFRenderer {
   void PaintEPS(TRun& run, bool fill, bool stroke, bool evenOdd, std::string_view op);
   void SelectStateFont(TRun& run);
   // A painter on the canvas through the back end the settings choose.
-<<<<<<< HEAD
-  void StartPainter(TCanvas& canvas, double pageHeight);
-  // Output mode 4: the page (box from llx, lly, width by height after the
-  // rotation's swap) on the printer's canvas.
-  void RenderPrinterPage(double llx, double lly, double width, double height, int32_t rotate);
-  // Prepends the page's rotation (width and height after its swap) and the
-  // box's corner to FMatrix, and paints the page on the canvas.
-  void PaintOnCanvas(TCanvas& canvas, double llx, double lly, double width, double height,
-                     int32_t rotate);
-=======
   // A new painter for the page; on the canvas through GDI+ or GDI, or
   // without a back end when there is no canvas.
   void StartPainter(TCanvas* canvas, double pageHeight);
->>>>>>> main
+  // Prepends the page's rotation (width and height after its swap) and the
+  // box's corner to FMatrix.
+  void PrependPageRotation(double llx, double lly, double width, double height, int32_t rotate);
+  // Output mode 4: the page (box from llx, lly, width by height after the
+  // rotation's swap) on the printer's canvas.
+  void RenderPrinterPage(double llx, double lly, double width, double height, int32_t rotate);
   void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;

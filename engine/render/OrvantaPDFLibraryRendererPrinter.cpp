@@ -71,5 +71,12 @@ void TPDFRenderer::RenderPrinterPage(double llx, double lly, double width, doubl
     const double cx = (width * s - paperWidth) / 2, cy = (height * s - paperHeight) / 2;
     FMatrix = Prepend({1, 0, 0, 1, -cx / s, cy / s}, FMatrix);
   }
-  PaintOnCanvas(*canvas, llx, lly, width, height, rotate);
+  PrependPageRotation(llx, lly, width, height, rotate);
+  struct TPainterRelease {
+    std::unique_ptr<TPDFBrushwen>& P;
+    ~TPainterRelease() { P.reset(); }
+  } release{FPainter};
+  StartPainter(canvas, rotate == 90 || rotate == 270 ? width : height);
+  FPageMatrix = FPatternBaseMatrix = FMatrix;
+  RunContentStream(*FPainter, FPage, nullptr, {});
 }
