@@ -245,7 +245,12 @@ void TPDFRenderer::RenderPage() {
     FPainter->FinishHTML(pixelWidth, pixelHeight);
     return;
   }
-  if (FOutputMode != omBitmap) return;  // other device targets are not built here
+  if (FOutputMode == omCairoDC) {
+    // The caller's context keeps its pixels unless the page is to be white.
+    if (FCairoDC) RenderCairo(FCairoDC->Bitmap(), pageHeight);
+    return;
+  }
+  if (FOutputMode != omBitmap && FOutputMode != omCairoBitmap) return;  // other device targets are not built here
 
   // An empty or refused size leaves an empty bitmap and nothing is drawn.
   // A 24-bit page is drawn at 32 bits, where the drawing library works in
@@ -276,8 +281,22 @@ void TPDFRenderer::RenderPage() {
   canvas.Brush.Color = 0xFFFFFF;
   canvas.Brush.Style = TBrushStyle::bsSolid;
   canvas.FillRect(TRect{0, 0, pixelWidth, pixelHeight});
+  if (FOutputMode == omCairoBitmap) {
+    RenderCairo(*FTargetBitmap, pageHeight);
+    return;
+  }
   // The painter goes before the canvas it draws on.
   TPainterRelease canvasRelease{FPainter};
   StartPainter(&canvas, pageHeight);
   run(*FPainter);
+}
+
+void TPDFRenderer::RenderCairo(TBitmap& target, double pageHeight) {
+  StartPainter(nullptr, pageHeight);
+  FPainter->StartCairo(target, FCairoLibrary, FCairoFlag);
+  // A library that does not load leaves the target as it was.
+  if (FPainter->GetBackendMode() != kBrushwenCairo) return;
+  FPageMatrix = FPatternBaseMatrix = FMatrix;
+  RunContentStream(*FPainter, FPage, nullptr, {});
+  FPainter->FinishCairo();
 }

@@ -433,6 +433,8 @@ class TPDFRenderer {
   // Output mode 4: the page (box from llx, lly, width by height after the
   // rotation's swap) on the printer's canvas.
   void RenderPrinterPage(double llx, double lly, double width, double height, int32_t rotate);
+  // Modes 10 and 11: the page through the loaded cairo onto the target.
+  void RenderCairo(TBitmap& target, double pageHeight);
   void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;

@@ -44,6 +44,7 @@ void TPDFRenderer::ApplyStrokeState(TRun& run) {
   } else {
     p->SetStrokeColor(gs.StrokeRGB);
   }
+  if (IsCairoMode(FOutputMode)) p->SetBlendMode(gs.BlendMode);
   if (IsExternalRendererMode(FOutputMode)) {
     p->SetBlendMode(gs.BlendMode);
     p->SetLineWidth(gs.LineWidth);
@@ -71,7 +72,7 @@ void TPDFRenderer::ApplyFillState(TRun& run, uint8_t rule) {
   const TPDFGraphicsState& gs = run.GState;
   p->SetSoftMask(gs.SoftMask);
   p->SetFillAlpha(gs.FillAlpha);
-  if (IsExternalRendererMode(FOutputMode)) p->SetBlendMode(gs.BlendMode);
+  if (IsExternalRendererMode(FOutputMode) || IsCairoMode(FOutputMode)) p->SetBlendMode(gs.BlendMode);
   p->SetFillRule(rule);
   if (gs.FillPattern) {
     p->SetMatrix(PatternMatrix());

@@ -249,7 +249,7 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
     group.Isolated = i && i->GetValue();
     group.Knockout = k && k->GetValue();
   }
-  if ((FOutputMode == omCairoDC || FOutputMode == omCairoBitmap) && group.Present)
+  if (IsCairoMode(FOutputMode) && group.Present)
     return DrawCairoFormGroup(run, group, content);
   if (IsExternalRendererMode(FOutputMode)) return DrawOvpRFormGroup(run, group, content);
   content();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -152,6 +153,20 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   // Writes the text to the HTML stream when there is one.
   void WriteHTML(std::string_view text);
 
+  // The cairo back end (mode 4): loads the library at the absolute path and
+  // draws on a copy of the target's pixels (borrowed; it must outlive the
+  // painter), white first with paintWhite. When the library cannot be
+  // loaded or a surface not made, the painter keeps its mode and draws
+  // nothing. FinishCairo puts the drawn pixels into the target.
+  void StartCairo(TBitmap& target, const std::u16string& libraryPath, bool paintWhite);
+  void FinishCairo();
+  // The fill or stroke pattern as the cairo source: axial ramps only, other
+  // kinds leave the source as it is.
+  void SetCairoPatternSource(TVrnPattern& pattern);
+  cairo_t* GetCairoMaskContext() const { return FCairoMaskContext; }
+  cairo_surface_t* GetCairoMaskSurface() const { return FCairoMaskSurface; }
+  cairo_surface_t* GetCairoGroupSurface() const { return FCairoGroupSurface; }
+
   // The cairo back end's binding and drawing target (mode 4). The back end
   // that loads the library attaches them; the painter owns the binding.
   void AttachCairo(std::unique_ptr<TCairoDLL> binding, cairo_surface_t* surface, cairo_t* context);
@@ -161,8 +176,8 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   bool CairoMaskActive() const { return FCairoMaskActive; }
   // Layers for transparency groups (mode 4 with a complete binding; else
   // nothing happens and the outputs are nullptr). BeginCairoGroup hands out
-  // the current surface and context and makes a new layer of
-  // kCairoLayerSize units square current: alpha only, or colour and alpha.
+  // the current surface and context and makes a new layer the size of the
+  // current surface current: alpha only, or colour and alpha.
   void BeginCairoGroup(cairo_surface_t*& savedSurface, cairo_surface_t*& newSurface,
                        cairo_t*& savedContext, cairo_t*& newContext, bool alphaOnly);
   void SetCairoTarget(cairo_surface_t* surface, cairo_t* context);
@@ -287,6 +302,8 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   bool FPointArrayPaths = false;
   TStream* FHTMLStream = nullptr;
   std::unique_ptr<TCairoDLL> FCairo;
+  std::vector<uint8_t> FCairoPixels;  // what the cairo surface made at start draws on
+  TBitmap* FCairoTarget = nullptr;
   cairo_surface_t* FCairoSurface = nullptr;
   cairo_t* FCairoContext = nullptr;
   cairo_surface_t* FCairoStartSurface = nullptr;

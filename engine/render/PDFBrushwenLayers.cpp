@@ -51,9 +51,14 @@ void TPDFBrushwen::BeginCairoGroup(cairo_surface_t*& savedSurface, cairo_surface
   newContext = nullptr;
   if (FMode != kBrushwenCairo || !FCairo || !FCairo->HasGroupEntries() || !FCairoSurface) return;
   const TCairoDLL& c = *FCairo;
+  // As large as the surface it is drawn onto, so that a page larger than
+  // a fixed layer keeps its groups whole.
+  int32_t width = c.cairo_image_surface_get_width ? c.cairo_image_surface_get_width(FCairoSurface) : 0;
+  int32_t height = c.cairo_image_surface_get_height ? c.cairo_image_surface_get_height(FCairoSurface) : 0;
+  if (width <= 0 || height <= 0) width = height = kCairoLayerSize;
   newSurface = c.cairo_surface_create_similar(FCairoSurface,
                                               alphaOnly ? kCairoContentAlpha : kCairoContentColorAlpha,
-                                              kCairoLayerSize, kCairoLayerSize);
+                                              width, height);
   newContext = newSurface ? c.cairo_create(newSurface) : nullptr;
   FCairoSurface = newSurface;
   FCairoContext = newContext;

@@ -1,0 +1,189 @@
+// The cairo back end with Debian's libcairo loaded at run time: which
+// libraries are refused, pages next to pdftoppm, strokes with their caps and
+// dashes, blend modes, the white page, and groups on pages larger than a
+// fixed layer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/PDFTextConvert.h"
+#include "platform/Bitmap.h"
+#include "platform/GDI.h"
+#include "platform/Stream.h"
+#include "render/CairoBinding.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/TestPdfWriter.h"
+
+namespace {
+
+// Where the system's cairo is, as the loader's cache lists it; empty when
+// it lists none.
+std::string SystemCairo() {
+  std::string path;
+  if (std::FILE* p = popen("ldconfig -p", "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) {
+      const std::string s = line;
+      const size_t arrow = s.find("=> ");
+      if (s.find("libcairo.so.2 (") != std::string::npos && arrow != std::string::npos && path.empty())
+        path = s.substr(arrow + 3, s.find_last_not_of("\r\n") - arrow - 2);
+    }
+    pclose(p);
+  }
+  return path;
+}
+
+std::string PagePDF(const std::string& content, const std::string& box = "0 0 200 150",
+                    const std::string& resources = "", const std::vector<std::string>& extras = {}) {
+  std::vector<std::string> objs = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [" + box + "] /Contents 4 0 R /Resources << " + resources +
+          " >> >>",
+      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+  objs.insert(objs.end(), extras.begin(), extras.end());
+  return AssembleTestPDF(objs);
+}
+
+// Page 1 in the output mode; the bitmap of mode 0 or 11 comes back.
+struct TRendered {
+  bool Loaded = false;
+  TRGBImage Image;
+};
+
+TRendered Render(const std::string& pdf, uint8_t mode, const std::string& library, double dpi = 72,
+                 bool paintWhite = true) {
+  TRendered out;
+  TPDFDocument doc;
+  TMemoryStream in(pdf);
+  if (doc.LoadFromStream(in, u"") != 0) return out;
+  TPDFRenderer r;
+  r.FPage = doc.PageTree->GetPageDictionary(1);
+  r.FDPI = dpi;
+  r.FOutputMode = mode;
+  r.SetCairoTarget(UTF8ToWide(library), nullptr, paintWhite);
+  r.RenderPage();
+  out.Loaded = true;
+  out.Image = RGBImageFromBitmap(*r.FTargetBitmap);
+  return out;
+}
+
+uint32_t PixelAt(const TRGBImage& image, int x, int y) {
+  const uint8_t* p = image.At(x, y);
+  return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+class CairoBackEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Cairo = SystemCairo();
+    if (Cairo.empty()) GTEST_SKIP() << "no libcairo.so.2 in the loader's cache";
+  }
+  std::string Cairo;
+};
+
+TEST_F(CairoBackEnd, LibrariesThatAreRefused) {
+  const std::string stubs = std::string(VELOMIRA_BINARY_DIR) + "/testlib/";
+  struct Case {
+    std::string path;
+    bool loads;
+  } cases[] = {
+      {Cairo, true},
+      {"", false},
+      {"libcairo.so.2", false},                   // a bare name goes through the search folders
+      {"./libcairo.so.2", false},                 // so does a relative one
+      {"/nonexistent/libcairo.so.2", false},
+      {stubs + "libcairo_stub_missing.so", false},  // lacks one name
+      {stubs + "libcairo_stub_old.so", false},      // 1.8
+  };
+  for (const Case& c : cases) {
+    TCairoDLL dll;
+    EXPECT_EQ(dll.LoadLibrary(c.path), c.loads) << c.path;
+    EXPECT_EQ(dll.cairo_fill != nullptr, c.loads) << c.path;
+    // A refused library leaves mode 11's bitmap untouched: the size is
+    // set and the page whitened before the back end starts, nothing more.
+    const TRendered r = Render(PagePDF("1 0 0 rg 0 0 200 150 re f"), omCairoBitmap, c.path);
+    ASSERT_TRUE(r.Loaded);
+    EXPECT_EQ(PixelAt(r.Image, 100, 75), c.loads ? 0xFF0000u : 0xFFFFFFu) << c.path;
+  }
+}
+
+TEST_F(CairoBackEnd, BlendTable) {
+  for (auto [code, op] : {std::pair{0, 2}, {1, 14}, {2, 15}, {12, 25}, {15, 28}, {16, 2}, {-1, 2}})
+    EXPECT_EQ(TCairoDLL::BlendModeToOperator(code), op) << code;
+}
+
+TEST_F(CairoBackEnd, PagesMatchPdftoppm) {
+  const char* pages[] = {
+      // Nonzero and even-odd fills, alpha.
+      "1 0 0 rg 100 140 m 130 20 l 20 100 l 180 100 l 70 20 l f "
+      "0 0 1 rg 10 10 m 60 10 l 60 60 l 10 60 l h 20 20 m 20 50 l 50 50 l 50 20 l h f* "
+      "/A gs 0 1 0 rg 120 10 70 50 re f",
+      // Round caps, dashes, bevel joins, miter limit.
+      "0 0 0.6 RG 8 w 1 J [12 10] 3 d 20 130 m 180 130 l S "
+      "2 J [] 0 d 2 j 20 100 m 60 60 l 100 100 l S 0 j 1 M 120 100 m 150 60 l 180 100 l S "
+      "0 J 0 w [4 4] 0 d 10 20 m 190 20 l S",
+      // Clip, curves, a multiplied overlap.
+      "q 30 30 140 90 re W n 0.2 0.4 0.8 rg 20 75 m 20 150 180 150 180 75 c 180 0 20 0 20 75 c f Q "
+      "1 1 0 rg 10 10 60 40 re f /M gs 0 1 1 rg 40 20 60 40 re f",
+  };
+  const std::string resources = "/ExtGState << /A << /ca 0.5 >> /M << /BM /Multiply >> >>";
+  for (const char* content : pages) {
+    const std::string pdf = PagePDF(content, "0 0 200 150", resources);
+    for (int dpi : {72, 150}) {
+      const TRendered ours = Render(pdf, omCairoBitmap, Cairo, dpi);
+      TRGBImage peer;
+      ASSERT_TRUE(ours.Loaded);
+      ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, dpi, peer));
+      EXPECT_GE(ImageAgreement(ours.Image, peer), kMatchShare) << content << " at " << dpi;
+    }
+  }
+}
+
+TEST_F(CairoBackEnd, MultiplyDarkensAndStrokesDoNotKeepIt) {
+  const std::string resources = "/ExtGState << /M << /BM /Multiply >> /N << /BM /Normal >> >>";
+  const TRendered r = Render(PagePDF("1 1 0 rg 0 0 100 150 re f /M gs 0 1 1 rg 50 0 100 150 re f "
+                                     "/N gs 0 0 1 RG 20 w 0 20 m 200 20 l S",
+                                     "0 0 200 150", resources),
+                             omCairoBitmap, Cairo);
+  EXPECT_EQ(PixelAt(r.Image, 25, 75), 0xFFFF00u);
+  EXPECT_EQ(PixelAt(r.Image, 75, 75), 0x00FF00u);  // yellow times cyan
+  EXPECT_EQ(PixelAt(r.Image, 125, 75), 0x00FFFFu);
+  EXPECT_EQ(PixelAt(r.Image, 75, 130), 0x0000FFu);  // the stroke over both is plain blue
+}
+
+TEST_F(CairoBackEnd, PaintWhiteOrKeepTheContextsPixels) {
+  for (bool white : {true, false}) {
+    TPDFDocument doc;
+    TMemoryStream in(PagePDF("0 0 1 rg 0 0 50 50 re f"));
+    ASSERT_EQ(doc.LoadFromStream(in, u""), 0);
+    TBitmap bitmap(200, 150);
+    bitmap.Fill(0x0000FF);  // red
+    {
+      TDeviceContext dc(bitmap);
+      TPDFRenderer r;
+      r.FPage = doc.PageTree->GetPageDictionary(1);
+      r.FOutputMode = omCairoDC;
+      r.SetCairoTarget(UTF8ToWide(Cairo), &dc, white);
+      r.RenderPage();
+    }
+    EXPECT_EQ(bitmap.GetPixel(25, 125), 0xFF0000u) << white;  // the blue square
+    EXPECT_EQ(bitmap.GetPixel(150, 50), white ? 0xFFFFFFu : 0x0000FFu) << white;
+  }
+}
+
+TEST_F(CairoBackEnd, GroupsCoverPagesLargerThanAFixedLayer) {
+  // An isolated group drawn near the far corner of a 1600 x 1400 pixel page.
+  const std::string form = "<< /Type /XObject /Subtype /Form /BBox [0 0 1600 1400] "
+                           "/Group << /S /Transparency /I true >> /Length 26 >>\nstream\n"
+                           "0 0 1 rg 1500 0 80 80 re f\nendstream";
+  const TRendered r =
+      Render(PagePDF("/F Do", "0 0 1600 1400", "/XObject << /F 5 0 R >>", {form}), omCairoBitmap, Cairo);
+  EXPECT_EQ(PixelAt(r.Image, 1540, 1360), 0x0000FFu);
+}
+
+}  // namespace
