@@ -51,6 +51,7 @@
 #include "app/Unit2.h"
 #include "app/ToolbarImages.h"
 #include "app/ViewGeometry.h"
+#include "platform/Bitmap.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
@@ -806,15 +807,16 @@ QSize TForm1::FittedSize() const {
 }
 
 QImage TForm1::RenderPageImage(int page, int dpi) {
-  TMemoryStream stream;
-  QImage image;
-  if (PdfApi->RenderPageToImageStream(page, 0, dpi, stream) == 1 && stream.Size() > 0) {
-    const std::string& bytes = stream.Bytes();
-    if (bytes.size() <= static_cast<size_t>(std::numeric_limits<int>::max())) {
-      image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP");
-    }
-  }
-  return image;
+  // The engine's 32-bit raster is laid out as QImage's RGB32: the image takes
+  // the bitmap over and frees it with itself, nothing is copied or encoded.
+  std::unique_ptr<TBitmap> bitmap;
+  if (PdfApi->RenderPageToBitmap(page, dpi, bitmap) != 1 || !bitmap || bitmap->Empty() ||
+      bitmap->PixelFormat() != TPixelFormat::pf32bit ||
+      bitmap->Stride() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    return QImage();
+  TBitmap* raw = bitmap.release();
+  return QImage(raw->Bits(), raw->Width(), raw->Height(), static_cast<qsizetype>(raw->Stride()),
+                QImage::Format_RGB32, [](void* b) { delete static_cast<TBitmap*>(b); }, raw);
 }
 
 bool TForm1::RenderSelectedPage() {

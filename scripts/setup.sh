@@ -12,7 +12,7 @@ PACKAGES=(
   libxml2-dev libssl-dev liblcms2-dev libcups2-dev libpng-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  poppler-utils mupdf-tools qpdf xvfb xdotool xclip xauth imagemagick
+  poppler-utils mupdf-tools mupdf qpdf xvfb xdotool xclip xauth imagemagick
   libjpeg-turbo-progs libopenjp2-tools time
   libcanberra-dev sound-theme-freedesktop xdg-utils desktop-file-utils libtiff-tools giflib-tools file
   ghostscript emf2svg printemf libwmf-bin librsvg2-bin

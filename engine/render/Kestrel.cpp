@@ -270,6 +270,13 @@ int32_t TKestrel::RenderPageToImageStream(int32_t page, int32_t format, double r
   });
 }
 
+int32_t TKestrel::RenderPageToBitmap(int32_t page, double resolution, std::unique_ptr<TBitmap>& bitmap) {
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    return ::RenderPageToBitmap(tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, RenderErrorText,
+                                OutputOptions, resolution * RenderScale, bitmap);
+  });
+}
+
 int32_t TKestrel::ListPageImages(int32_t page, TPDFImageList& list) {
   return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
     return ::ListPageImages(tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, RenderErrorText, list, OutputOptions);

@@ -30,6 +30,7 @@
 #include "render/GDIPlusSettings.h"
 #include "render/VrnPrinter.h"
 
+class TBitmap;
 class TStream;
 class TPDFImageList;
 class TPDFPageTree;
@@ -128,6 +129,9 @@ class TKestrel {
   // failed write. RenderErrorText holds the renderer's error text;
   // the selected page is kept.
   int32_t RenderPageToImageStream(int32_t page, int32_t format, double resolution, TStream& stream);
+  // The same page as drawn, without encoding it: a 32-bit raster (blue,
+  // green, red and an unused byte per pixel). 1 when drawn.
+  int32_t RenderPageToBitmap(int32_t page, double resolution, std::unique_ptr<TBitmap>& bitmap);
   // The images that the page paints, one record per painting, as the
   // renderer's image-listing mode makes them. 1 on success.
   int32_t ListPageImages(int32_t page, TPDFImageList& list);

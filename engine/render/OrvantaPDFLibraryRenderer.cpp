@@ -275,7 +275,7 @@ void TPDFRenderer::RenderPage() {
     ~TPack() {
       if (Active) Bitmap.SetPixelFormat(TPixelFormat::pf24bit);
     }
-  } pack{*FTargetBitmap, packAfter};
+  } pack{*FTargetBitmap, packAfter && !FKeep32Bits};
   TCanvas canvas(*FTargetBitmap);
   TCanvasLock canvasLock(canvas);
   canvas.Brush.Color = 0xFFFFFF;

@@ -180,6 +180,9 @@ class TPDFRenderer {
   uint8_t FPrintScaling = 0;
   bool FPrintAutoRotate = false;
   bool FPrintRotateReverse = false;
+  // Mode 0 leaves the page at the 32 bits it is drawn at (the fourth byte of
+  // each pixel unused) instead of packing it to 24 bits.
+  bool FKeep32Bits = false;
   // The EPS writer of mode 3: the page in user space, read after the render.
   std::unique_ptr<TPDFEPSExport> FEPSExport;
   double FDPI = 72;

@@ -102,6 +102,22 @@ void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
   }
 }
 
+// The page drawn into the renderer's bitmap, at 24 bits or left at 32; an
+// HTML page goes to htmlStream as it is drawn.
+void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TVrnOCGStateList& ocgStates,
+              int32_t pageBoxCode, const TGDIPlusSettings& options, int32_t format, double resolution,
+              bool keep32Bits, TStream* htmlStream, std::string& errorText) {
+  renderer.FSettings = options;
+  renderer.FPageBoxCode = pageBoxCode;
+  renderer.FOCGStates = ocgStates;
+  SetUpRenderer(renderer, format, resolution);
+  renderer.FKeep32Bits = keep32Bits;
+  renderer.FPage = page;
+  if (htmlStream) renderer.SetHTMLStream(htmlStream);
+  renderer.RenderPage();
+  errorText = renderer.FErrorText;
+}
+
 }  // namespace
 
 bool PageFormatWritten(int32_t format) {
@@ -139,21 +155,29 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   if (!page || !PageFormatWritten(format)) return 0;
 
   TPDFRenderer renderer(&PageFonts(tree).Render);
-  renderer.FSettings = options;
-  renderer.FPageBoxCode = pageBoxCode;
-  renderer.FOCGStates = ocgStates;
-  SetUpRenderer(renderer, format, resolution);
-  renderer.FPage = page;
   const int64_t start = stream.Position();
   // The HTML page is written while the page is drawn.
-  if (format == kFormatHTML) renderer.SetHTMLStream(&stream);
-  renderer.RenderPage();
-  errorText = renderer.FErrorText;
+  DrawPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, false,
+           format == kFormatHTML ? &stream : nullptr, errorText);
   if (!WritePage(renderer, format, stream, renderer.FDPI, jpegQuality, nullptr,
                  renderer.FSettings)) {
     stream.SetPosition(start);
     return 0;
   }
+  return 1;
+}
+
+int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& ocgStates,
+                           int32_t pageBoxCode, std::string& errorText, const TGDIPlusSettings& options,
+                           double resolution, std::unique_ptr<TBitmap>& bitmap) {
+  TPDFDictionary* page = tree.PageKeepingSelection(n);
+  if (!page) return 0;
+  TPDFRenderer renderer(&PageFonts(tree).Render);
+  DrawPage(renderer, page, ocgStates, pageBoxCode, options, kFormatBMP, resolution, true, nullptr, errorText);
+  if (!renderer.FTargetBitmap || renderer.FTargetBitmap->Empty()) return 0;
+  // A page too large for 32 bits was drawn at 24: the caller still gets 32.
+  if (!renderer.FTargetBitmap->SetPixelFormat(TPixelFormat::pf32bit)) return 0;
+  bitmap = std::move(renderer.FTargetBitmap);
   return 1;
 }
 

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/PDFPageTree.h"
 #include "core/VrnOCGStateList.h"
 #include "fonts/TPDFFontCollection.h"
 
+class TBitmap;
 class TPDFImageList;
 class TStream;
 struct TGDIPlusSettings;
@@ -37,6 +39,13 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
                            const TVrnOCGStateList& ocgStates, int32_t pageBoxCode,
                            std::string& errorText, TStream& stream, const TGDIPlusSettings& options,
                            int32_t jpegQuality, double resolution);
+// Page n of the tree as RenderPageToStream draws it, handed over as the
+// drawn raster: 32 bits, blue, green, red and an unused byte per pixel, for
+// callers that show it without encoding it. 1 when drawn, 0 when page n does
+// not exist or nothing could be drawn.
+int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& ocgStates,
+                           int32_t pageBoxCode, std::string& errorText, const TGDIPlusSettings& options,
+                           double resolution, std::unique_ptr<TBitmap>& bitmap);
 // Page n of the tree through the renderer's image-listing mode into the list.
 int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& ocgStates,
                        int32_t pageBoxCode, std::string& errorText,

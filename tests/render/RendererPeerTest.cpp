@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
@@ -114,6 +115,33 @@ TEST(RendererPeer, OutputFormats) {
   EXPECT_EQ(uint8_t(jpeg.Bytes()[15]), 72);
   EXPECT_FALSE(RenderOurs(pdf, 72, 9999, other));  // a format not written: 0 and nothing written
   EXPECT_EQ(other.Size(), 0);
+}
+
+TEST(RendererPeer, TheRasterHandedOverIsThePageTheStreamHolds) {
+  // The viewer's way to a page: the same pixels as the BMP stream, at 32
+  // bits, for pages of odd and even widths, with the page number clamped.
+  const std::string pdf = BuildPDF("0 0 1 rg 10 10 50 30 re f 1 0 0 rg 30 5 20 60 re f");
+  TOrvantaPDFLibrary1111 api;
+  TMemoryStream in(pdf);
+  ASSERT_EQ(api.OpenDocumentStream(in, u""), 1);
+  for (const double dpi : {72.0, 75.0, 150.0}) {
+    TMemoryStream bmp;
+    ASSERT_EQ(api.RenderPageToImageStream(1, 0, dpi, bmp), 1);
+    bmp.SetPosition(0);
+    TBitmap fromStream;
+    ASSERT_TRUE(fromStream.LoadFromStream(bmp));
+    std::unique_ptr<TBitmap> raster;
+    ASSERT_EQ(api.RenderPageToBitmap(9, dpi, raster), 1);
+    ASSERT_NE(raster, nullptr);
+    EXPECT_EQ(raster->PixelFormat(), TPixelFormat::pf32bit);
+    ASSERT_EQ(raster->Width(), fromStream.Width());
+    ASSERT_EQ(raster->Height(), fromStream.Height());
+    int differing = 0;
+    for (int y = 0; y < raster->Height(); ++y)
+      for (int x = 0; x < raster->Width(); ++x) differing += raster->GetPixel(x, y) != fromStream.GetPixel(x, y);
+    EXPECT_EQ(differing, 0) << dpi;
+  }
+  EXPECT_EQ(api.GetActivePageNumber(), 1);
 }
 
 TEST(RendererPeer, PageNumbersAreClampedAndTheSelectionKept) {
