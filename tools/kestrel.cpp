@@ -32,7 +32,7 @@ const char* const kUsage =
     "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
     "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|eps|html] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
-    "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW]\n"
+    "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
     "  kestrel save   FILE --out OUT [--password PW]\n"
     "  kestrel printers\n"
     "  kestrel print  FILE --printer P [--from N] [--to M] [--file OUT] [--password PW]\n";
@@ -46,7 +46,9 @@ bool ParseArgs(int argc, char** argv, Args& args) {
   args.command = argv[1];
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a.rfind("--", 0) == 0) {
+    if (a == "--from-file") {
+      args.options[a] = "yes";  // a switch without a value
+    } else if (a.rfind("--", 0) == 0) {
       if (i + 1 >= argc) return false;
       args.options[a] = argv[++i];
     } else if (args.file.empty()) {
@@ -300,6 +302,30 @@ int Text(const Args& args) {
     return 64;
   }
   TOrvantaPDFLibrary1111 api;
+  if (!Option(args, "--from-file").empty()) {
+    // Straight from the file, page by page, without loading the document.
+    if (!areaText.empty()) {
+      api.DirectTextOptions.AreaOn = true;
+      api.DirectTextOptions.AreaLeft = area[0];
+      api.DirectTextOptions.AreaTop = area[3];
+      api.DirectTextOptions.AreaWidth = area[2] - area[0];
+      api.DirectTextOptions.AreaHeight = area[3] - area[1];
+    }
+    for (long page = first; page <= last; ++page) {
+      const std::string text = WideToAnsi(api.ExtractFilePageText(Wide(args.file), Wide(Option(args, "--password")),
+                                                                  int32_t(page), int32_t(type)));
+      if (const int32_t code = api.TakeErrorCode(); code != 0) {
+        const char* why = code == 409 ? "not a PDF file, or no cross-reference"
+                          : code == 404 ? "the password was refused"
+                                        : "the file could not be read";
+        std::fprintf(stderr, "kestrel text: cannot read %s: error %d: %s\n", args.file.c_str(), code, why);
+        return 1;
+      }
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      if (!range.empty()) std::fputc('\f', stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   if (!OpenWithPage(api, args, "text", last)) return 1;
   for (long page = first; page <= last; ++page) {
     if (api.ActivatePage(int32_t(page)) != 1) {

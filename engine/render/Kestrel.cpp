@@ -9,6 +9,7 @@
 #include "core/OrvantaPDFLibraryExtra.h"
 #include "core/OrvantaPDFLibraryFont.h"
 #include "core/PDFTextConvert.h"
+#include "core/OrvantaPDFLibrarySmartAccess.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
@@ -16,6 +17,7 @@
 #include "render/PDFPagePrint.h"
 #include "render/PDFPageText.h"
 #include "render/PDFTextFunnel.h"
+#include "render/SmartPDFDocument.h"
 
 namespace {
 
@@ -429,25 +431,39 @@ std::u16string TKestrel::ExtractActivePageText(int32_t options) {
     funnel.Scale = doc.UnitFactor;
     funnel.PageExtentX = tree.GetPageWidth();
     funnel.PageExtentY = tree.GetPageHeight();
-    // Layout and plain text show no font, colour or matrix: a line or a word
-    // that changes them stays one block (a word in italics, a coloured link,
-    // small capitals set in two sizes).
-    if (options == 7 || options == 8) {
-      funnel.MergeAcrossFonts = funnel.MergeAcrossColors = funnel.IgnoreMatrixKey = true;
-    }
-    if (options == 7) funnel.OmitDescent = true;
     if (doc.TextAreaOn) funnel.SetArea(doc.TextAreaLeft, doc.TextAreaTop, doc.TextAreaWidth, doc.TextAreaHeight);
-    funnel.BreakAtWordGaps = options == 4 || options == 6;
-    funnel.EmitWidthLines = options == 5 || options == 6;
+    SetFunnelForType(funnel, options);
     return GetPageText(tree, options, &funnel);
   } catch (const std::exception&) {
     return {};
   }
 }
 
-std::u16string TKestrel::ExtractFilePageText(const std::u16string&, const std::u16string&, int32_t, int32_t) {
+std::u16string TKestrel::ExtractFilePageText(const std::u16string& fileName, const std::u16string& password,
+                                             int32_t page, int32_t options) {
   LastError = 0;
-  return {};
+  std::u16string text;
+  try {
+    TKestrelWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
+    TSmartPDFReader reader(&file);
+    if (reader.Status != 0) {
+      LastError = 409;
+      return text;
+    }
+    TSmartPDFInfo info(reader, false, u"");
+    if (info.EncryptionState != 0 && !(info.EncryptionState == 1 && info.CheckPassword(password))) {
+      LastError = 404;
+      return text;
+    }
+    info.SetPassword(password);
+    info.ReadAll();
+    TSmartPDFDocument document(reader);
+    document.Info = &info;
+    text = document.ExtractPageText(document.GetPageRef(page), options, DirectTextOptions);
+  } catch (...) {
+    LastError = 401;
+  }
+  return text;
 }
 
 // ---------------------------------------------------------------------------

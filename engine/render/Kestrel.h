@@ -29,6 +29,7 @@
 #include "core/OrvantaPDFLibraryExtra.h"
 #include "render/GDIPlusSettings.h"
 #include "render/VrnPrinter.h"
+#include "render/SmartPDFDocument.h"
 
 class TBitmap;
 class TStream;
@@ -172,10 +173,14 @@ class TKestrel {
   // laid out on a grid; 8 plain text, one block per line. Other options
   // give empty text.
   std::u16string ExtractActivePageText(int32_t options);
-  // Not built yet: answers an empty text. Text of one page read straight from a
-  // file; errors 409, 404, 401.
+  // Text of one page read straight from the file, without loading the
+  // document, with DirectTextOptions: last error 409 for a file without a
+  // header or cross-reference, 404 for a refused password, 401 when reading
+  // failed (the text read so far is kept).
   std::u16string ExtractFilePageText(const std::u16string& fileName, const std::u16string& password,
                                      int32_t page, int32_t options);
+  // The text settings of ExtractFilePageText (the funnel's defaults).
+  TSmartPDFTextOptions DirectTextOptions;
 
   // ---- Writing ----
 

@@ -274,7 +274,17 @@ struct TPDFRenderer::TOperators {
     if (r.FOutputMode == omEPS) r.FEPSExport->SetDash(gs.DashArray, gs.DashPhase);
     else if (r.FPainter) r.FPainter->SetDash(gs.DashArray, gs.DashPhase);
   }
-  static void GlyphMetrics(R&, Run& run, std::string_view) { run.Uncoloured = true; }  // d1
+  // d1: the glyph is a shape painted in the showing colour; its colour
+  // operators do nothing, and what it strokes takes the fill colour too.
+  static void GlyphMetrics(R& r, Run& run, std::string_view) {
+    run.Uncoloured = true;
+    if (!r.FType3Glyph.Font) return;
+    TPDFGraphicsState& gs = run.GState;
+    gs.StrokeRGB = gs.FillRGB;
+    gs.StrokeColorText = gs.FillColorText;
+    gs.StrokeColorSpace = gs.FillColorSpace;
+    gs.StrokePattern = gs.FillPattern;
+  }
   static void Intent(R&, Run& run, std::string_view) { run.Operands.PopOperand(); }
   static void ExtGState(R&, Run& run, std::string_view) {
     ApplyExtGState(run.Colour, run.Operands.PopOperand());

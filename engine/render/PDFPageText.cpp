@@ -36,14 +36,27 @@ std::u16string GetPageText(TPDFPageTree& tree, int32_t options, TPDFTextFunnel* 
   renderer.FOutputMode = omText;
   renderer.FPage = tree.SelectedPage;
   renderer.RenderPage();
-  TPDFTextFunnel& f = *renderer.FTextFunnel;
-  if (options <= 6) {
-    f.GetTextWithDetails(text);
-  } else if (options == 7) {
-    f.BuildLayout();
-    f.GetLayoutText(text);
-  } else {
-    f.GetPlainText(text);
-  }
+  WriteFunnelText(*renderer.FTextFunnel, options, text);
   return text;
+}
+
+void SetFunnelForType(TPDFTextFunnel& funnel, int32_t type) {
+  // A line or a word that changes font, colour or size stays one block when
+  // the output shows none of them (a word in italics, a coloured link,
+  // small capitals set in two sizes).
+  if (type == 7 || type == 8) funnel.MergeAcrossFonts = funnel.MergeAcrossColors = funnel.IgnoreMatrixKey = true;
+  if (type == 7) funnel.OmitDescent = true;
+  funnel.BreakAtWordGaps = type == 4 || type == 6;
+  funnel.EmitWidthLines = type == 5 || type == 6;
+}
+
+void WriteFunnelText(TPDFTextFunnel& funnel, int32_t type, std::u16string& text) {
+  if (type <= 6) {
+    funnel.GetTextWithDetails(text);
+  } else if (type == 7) {
+    funnel.BuildLayout();
+    funnel.GetLayoutText(text);
+  } else {
+    funnel.GetPlainText(text);
+  }
 }

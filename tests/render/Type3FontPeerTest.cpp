@@ -40,9 +40,9 @@ std::string BitmapGlyph() {
 // Page 300 x 150. F1: the glyphs in thousandths; F2: the same procedures
 // under a rotated, non-uniform matrix; H: Helvetica.
 std::string Type3PDF(const std::string& content, const std::string& matrix2 = "[0.0008 0.0003 -0.0002 0.0012 0 0]") {
-  const std::string procs = "/CharProcs << /a 7 0 R /b 8 0 R /c 9 0 R /d 10 0 R /e 11 0 R /f 12 0 R /g 15 0 R >> "
-                            "/Encoding << /Type /Encoding /Differences [97 /a /b /c /d /e /f /g] >> "
-                            "/FirstChar 97 /LastChar 103 /Widths [900 900 900 800 900 900 900] "
+  const std::string procs = "/CharProcs << /a 7 0 R /b 8 0 R /c 9 0 R /d 10 0 R /e 11 0 R /f 12 0 R /g 15 0 R /h 17 0 R >> "
+                            "/Encoding << /Type /Encoding /Differences [97 /a /b /c /d /e /f /g /h] >> "
+                            "/FirstChar 97 /LastChar 104 /Widths [900 900 900 800 900 900 900 900] "
                             "/Resources << /Font << /H 6 0 R >> /XObject << /Im 13 0 R >> >> ";
   return AssembleTestPDF({
       "<< /Type /Catalog /Pages 2 0 R >>",
@@ -74,6 +74,8 @@ std::string Type3PDF(const std::string& content, const std::string& matrix2 = "[
       Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Matrix [1 0 0.3 1 0 0] "
              "/Resources << /Font << /T 5 0 R >> >>",
              "BT /T 30 Tf 5 40 Td (abdg) Tj 1 0 0 rg (c) Tj ET"),
+      // h: a d1 glyph that strokes: its stroke takes the showing colour.
+      Stream("", "900 0 0 0 800 800 d1 80 w 0 1 0 RG 100 100 600 600 re S"),
   });
 }
 
@@ -90,6 +92,7 @@ TEST(Type3FontPeer, GlyphProceduresMatchPdftoppm) {
       {"glyph choosing a font", "BT /F1 30 Tf 10 90 Td (fbf) Tj (a) Tj /H 12 Tf (Hel) Tj ET"},
       {"rotated matrix", "0 0 1 rg BT /F2 40 Tf 20 40 Td (abcd) Tj ET"},
       {"two inline images in a glyph", "BT /F1 40 Tf 10 60 Td (gg) Tj 0 0 1 rg (g) Tj ET"},
+      {"d1 glyph stroking", "1 0 0 RG 0 0 1 rg BT /F1 40 Tf 10 60 Td (hah) Tj 1 0.5 0 rg (h) Tj ET"},
       {"type 3 text in a form", "0 0 1 rg q 1 0 0 1 20 10 cm /Fm Do Q BT /F1 20 Tf 200 100 Td (d) Tj ET"},
       {"invisible", "BT /F1 30 Tf 3 Tr 10 90 Td (abcdef) Tj 0 Tr (a) Tj 7 Tr (b) Tj ET 0 0 1 rg 250 0 50 50 re f"},
   };

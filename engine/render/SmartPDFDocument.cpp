@@ -1,0 +1,215 @@
+// The direct-access document: page walk, content and page text.
+#include "render/SmartPDFDocument.h"
+
+#include <unordered_set>
+
+#include "core/OrvantaPDFLibrarySmartAccess.h"
+#include "core/PDFForm.h"
+#include "fonts/TPDFFontCollection.h"
+#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/PDFExtractor.h"
+#include "render/PDFPageText.h"
+#include "render/PDFTextFunnel.h"
+
+void TSmartPDFTextOptions::ApplyTo(TPDFTextFunnel& f) const {
+  f.WordSpacingFactor = WordSpacingFactor;
+  f.MergeAcrossFonts = MergeAcrossFonts;
+  f.MergeAcrossColors = MergeAcrossColors;
+  f.IgnoreMatrixKey = IgnoreMatrixKey;
+  f.OrderByPosition = OrderByPosition;
+  f.BreakAtDoubleBlank = BreakAtDoubleBlank;
+  f.TrimToArea = TrimToArea;
+  f.LastBlockOnly = LastBlockOnly;
+  f.DropRotatedRuns = DropRotatedRuns;
+  f.TrimSpaces = TrimSpaces;
+  f.KeepControlChars = KeepControlChars;
+  f.ReportCMYK = ReportCMYK;
+  f.OmitDescent = OmitDescent;
+  f.SkipOverlapping = SkipOverlapping;
+  f.SkipOnlyDuplicates = SkipOnlyDuplicates;
+  f.ColumnPitch = ColumnPitch;
+  f.RowPitch = RowPitch;
+  if (AreaOn) f.SetArea(AreaLeft, AreaTop, AreaWidth, AreaHeight);
+}
+
+TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader& reader) : FReader(reader) {
+  FReader.AttachStructure(FLocal);
+  if (!FReader.Trailer) return;
+  if (TPDFIndRef* root = FReader.GetTrailerReference("Root")) RootRef = Keep(root);
+  Root = FReader.GetTrailerDictionary("Root");
+  if (!Root) return;
+  if (auto* pages = PDFObjectAs<TPDFIndRef>(Root->GetValue("Pages"))) {
+    PagesRef = Keep(pages);
+    Pages = PDFObjectAs<TPDFDictionary>(GetObject(pages->TargetNumber));
+  }
+  AcroForm = PDFObjectAs<TPDFDictionary>(Root->GetValue("AcroForm", true));
+  if (AcroForm) {
+    Form = std::make_unique<TPDFForm>();
+    Form->Structure = &FReader.Structure();
+    try {
+      Form->LoadFields(AcroForm);
+    } catch (const std::exception&) {
+      Form.reset();
+    }
+  }
+}
+
+TSmartPDFDocument::~TSmartPDFDocument() = default;
+
+TPDFIndRef* TSmartPDFDocument::Keep(const TPDFIndRef* ref) {
+  return ref ? FLocal.NewIndRef(ref->TargetNumber, ref->TargetGeneration) : nullptr;
+}
+
+TPDFObject* TSmartPDFDocument::GetObject(int32_t number) { return FReader.LoadObject(number, nullptr); }
+
+TPDFDictionary* TSmartPDFDocument::GetDictionary(TPDFIndRef* ref) {
+  return ref ? PDFObjectAs<TPDFDictionary>(GetObject(ref->TargetNumber)) : nullptr;
+}
+
+bool TSmartPDFDocument::IsPageObject(TPDFIndRef* ref) {
+  TPDFDictionary* d = GetDictionary(ref);
+  return d && (d->GetTypeName() == "Page" || d->GetValue("Contents"));
+}
+
+TPDFObject* TSmartPDFDocument::GetInheritedValue(TPDFDictionary* dict, std::string_view key) {
+  std::unordered_set<const TPDFDictionary*> seen;
+  for (int depth = 0; dict && depth < kMaxTreeDepth && seen.insert(dict).second; ++depth) {
+    if (TPDFObject* v = dict->GetValue(key)) return v;
+    auto* parent = PDFObjectAs<TPDFIndRef>(dict->GetValue("Parent"));
+    dict = parent ? GetDictionary(parent) : nullptr;
+  }
+  return nullptr;
+}
+
+TPDFIndRef* TSmartPDFDocument::GetPageRef(int32_t n) {
+  TPDFIndRef* result = n == LastPageNumber + 1 && LastPageRef ? GetNextSiblingPage(n, LastPageRef)
+                                                              : FindPageByNumber(n);
+  LastPageNumber = result ? n : 0;
+  LastPageRef = result;
+  return result;
+}
+
+TPDFIndRef* TSmartPDFDocument::GetNextSiblingPage(int32_t n, TPDFIndRef* previous) {
+  TPDFDictionary* page = GetDictionary(previous);
+  auto* parentRef = page ? PDFObjectAs<TPDFIndRef>(page->GetValue("Parent")) : nullptr;
+  TPDFDictionary* parent = GetDictionary(parentRef);
+  auto* kids = parent ? PDFObjectAs<TPDFArray>(parent->GetValue("Kids", true)) : nullptr;
+  const int32_t at = kids ? kids->IndexOfText(previous) : -1;
+  if (at >= 0 && at + 1 < kids->GetCount())
+    if (auto* next = PDFObjectAs<TPDFIndRef>(kids->GetItem(at + 1)); next && IsPageObject(next)) return Keep(next);
+  return FindPageByNumber(n);
+}
+
+TPDFIndRef* TSmartPDFDocument::FindPageByNumber(int32_t n) {
+  if (!Pages || !PagesRef || n < 1) return nullptr;
+  // A catalog whose Pages is itself a page has that one page.
+  if (!Pages->GetValue("Kids") && (Pages->GetTypeName() == "Page" || Pages->GetValue("Contents")))
+    return n == 1 ? Keep(PagesRef) : nullptr;
+  std::unordered_set<int32_t> visited{PagesRef->TargetNumber};
+  TPDFDictionary* node = Pages;
+  int64_t counted = 0;
+  for (int depth = 0; node && depth < kMaxTreeDepth; ++depth) {
+    auto* kids = PDFObjectAs<TPDFArray>(node->GetValue("Kids", true));
+    if (!kids) return nullptr;
+    TPDFDictionary* next = nullptr;
+    for (int32_t i = 0; i < kids->GetCount() && !next; ++i) {
+      auto* ref = PDFObjectAs<TPDFIndRef>(kids->GetItem(i));
+      TPDFDictionary* kid = ref ? GetDictionary(ref) : nullptr;
+      if (!kid) continue;
+      // What the kid holds: a node its Count, a page one.
+      const std::string_view type = kid->GetTypeName();
+      const auto* count = PDFObjectAs<TPDFNumeric>(kid->GetValue("Count", true));
+      bool page = false;
+      int64_t pages = 0;
+      if (type == "Page" || (type != "Pages" && !count && kid->GetValue("Contents"))) {
+        page = true;
+        pages = 1;
+      } else if (count && count->GetValue() > 0) {
+        pages = int64_t(std::min(count->GetValue(), 2.0e9));
+      }
+      if (counted + pages < n) {
+        counted += pages;
+        continue;
+      }
+      if (page) return Keep(ref);
+      if (!visited.insert(ref->TargetNumber).second) return nullptr;
+      next = kid;
+    }
+    node = next;
+  }
+  return nullptr;
+}
+
+std::string TSmartPDFDocument::GetPageContent(TPDFIndRef* pageRef) {
+  TPDFDictionary* page = GetDictionary(pageRef);
+  if (!page) return {};
+  std::vector<int32_t> numbers;
+  TPDFObject* contents = page->GetValue("Contents");
+  if (auto* ref = PDFObjectAs<TPDFIndRef>(contents)) {
+    TPDFObject* target = GetObject(ref->TargetNumber);
+    if (auto* list = PDFObjectAs<TPDFArray>(target)) {
+      contents = list;
+    } else {
+      numbers.push_back(ref->TargetNumber);
+    }
+  }
+  if (auto* list = PDFObjectAs<TPDFArray>(contents))
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+      if (auto* ref = PDFObjectAs<TPDFIndRef>(list->GetItem(i))) numbers.push_back(ref->TargetNumber);
+  std::string content;
+  for (int32_t number : numbers) {
+    auto* stream = PDFObjectAs<TPDFStream>(GetObject(number));
+    if (!stream) continue;
+    std::string data;
+    stream->Decode(data, [](TPDFObject* obj) -> TPDFObject* {
+      auto* ref = PDFObjectAs<TPDFIndRef>(obj);
+      return ref ? ref->Resolve() : obj;
+    });
+    // Joined with a blank, so that "ET" and "BT" of two streams stay apart.
+    content += ' ';
+    content += data;
+  }
+  return content;
+}
+
+// The page's inherited MediaBox (0 by 0 when it has none).
+static TPDFRectangle MediaBoxOf(TSmartPDFDocument& doc, TPDFIndRef* page) {
+  TPDFObject* box = doc.GetInheritedValue(doc.GetDictionary(page), "MediaBox");
+  if (auto* ref = PDFObjectAs<TPDFIndRef>(box)) box = doc.GetObject(ref->TargetNumber);
+  return TPDFRectangle(PDFObjectAs<TPDFArray>(box));
+}
+
+double TSmartPDFDocument::GetPageWidth(TPDFIndRef* page) { return MediaBoxOf(*this, page).GetWidth(); }
+
+double TSmartPDFDocument::GetPageHeight(TPDFIndRef* page) { return MediaBoxOf(*this, page).GetHeight(); }
+
+std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* pageRef, int32_t type,
+                                                  const TSmartPDFTextOptions& options) {
+  std::u16string text;
+  TPDFDictionary* page = GetDictionary(pageRef);
+  if (!page) return text;
+  if (type == 1) type = 2;
+  TPDFFontCollection fonts;
+  fonts.LoadGlyphs = true;
+  if (type < 3 || type > 8) {
+    const std::string content = GetPageContent(pageRef);
+    if (content.empty()) return text;
+    TPDFObject* resources = GetInheritedValue(page, "Resources");
+    if (auto* ref = PDFObjectAs<TPDFIndRef>(resources)) resources = GetObject(ref->TargetNumber);
+    TPDFExtractor extractor(PDFObjectAs<TPDFDictionary>(resources), &fonts);
+    extractor.ExtractText(content, type, text);
+    return text;
+  }
+  TPDFTextFunnel funnel;
+  funnel.PageExtentX = GetPageWidth(pageRef);
+  funnel.PageExtentY = GetPageHeight(pageRef);
+  options.ApplyTo(funnel);
+  SetFunnelForType(funnel, type);
+  TPDFRenderer renderer(&fonts);
+  renderer.SetTextFunnel(&funnel);
+  renderer.FOutputMode = omText;
+  renderer.FPage = page;
+  renderer.RenderPage();
+  WriteFunnelText(funnel, type, text);
+  return text;
+}
