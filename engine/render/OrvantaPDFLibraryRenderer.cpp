@@ -8,7 +8,11 @@
 
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "fonts/TPDFFontCollection.h"
+#include "render/OvpRBinding.h"
+#include "render/OvpRTileEntries.h"
+#include "render/OvpRTarget.h"
 #include "render/PDFBrushwen.h"
+#include "render/PDFColorOperators.h"
 #include "render/PDFEPSExport.h"
 #include "render/VrnPattern.h"
 #include "platform/Bitmap.h"
@@ -139,7 +143,9 @@ void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight) {
 void TPDFRenderer::RenderPage() {
   // The external renderer library and the printer, metafile, EPS and other
   // device targets are not available here: those modes draw nothing.
-  if (IsExternalRendererMode(FOutputMode) || FOutputMode == omPrinterOvpR) return;
+  // Modes 12 to 15 need the external renderer's library; printing through
+  // it (mode 14) is not available here.
+  if ((IsExternalRendererMode(FOutputMode) && FOvpRLibrary.empty()) || FOutputMode == omPrinterOvpR) return;
   TBitmapLock bitmapLock(*FTargetBitmap);
   FUseInheritedState = false;
   FColorConverter.FixedGammaCMYK = FSettings.FixedGammaCMYK;
@@ -211,6 +217,11 @@ void TPDFRenderer::RenderPage() {
     run(*FPainter);
     return;
   }
+  if (FOutputMode == omOvpRMemory) {
+    pixelWidth = FOvpRWidth;
+    pixelHeight = FOvpRHeight;
+    FTargetBitmap->SetSize(1, 1);
+  }
   FPixelWidth = pixelWidth;
   FPixelHeight = pixelHeight;
 
@@ -243,7 +254,13 @@ void TPDFRenderer::RenderPage() {
     if (FCairoDC) RenderCairo(FCairoDC->Bitmap(), pageHeight);
     return;
   }
-  if (FOutputMode != omBitmap && FOutputMode != omCairoBitmap) return;  // other device targets are not built here
+  if (FOutputMode == omOvpRDC || FOutputMode == omOvpRMemory) {
+    if (FOutputMode == omOvpRMemory ? FOvpRBuffer != nullptr : FOvpRDC != nullptr)
+      RenderOvpR(FOvpRDC, pageHeight);
+    return;
+  }
+  if (FOutputMode != omBitmap && FOutputMode != omCairoBitmap && FOutputMode != omOvpRBitmap)
+    return;  // other device targets are not built here
 
   // An empty or refused size leaves an empty bitmap and nothing is drawn.
   // A 24-bit page is drawn at 32 bits, where the drawing library works in
@@ -278,6 +295,12 @@ void TPDFRenderer::RenderPage() {
     RenderCairo(*FTargetBitmap, pageHeight);
     return;
   }
+  if (FOutputMode == omOvpRBitmap) {
+    TOvpRTarget target{FTargetBitmap->Bits(), pixelWidth, pixelHeight, int32_t(FTargetBitmap->Stride()),
+                       FTargetBitmap->BitsPerPixel()};
+    RenderOvpR(&target, pageHeight);
+    return;
+  }
   // The painter goes before the canvas it draws on.
   TPainterRelease canvasRelease{FPainter};
   StartPainter(&canvas, pageHeight);
@@ -292,4 +315,47 @@ void TPDFRenderer::RenderCairo(TBitmap& target, double pageHeight) {
   FPageMatrix = FPatternBaseMatrix = FMatrix;
   RunContentStream(*FPainter, FPage, nullptr, {});
   FPainter->FinishCairo();
+}
+
+void TPDFRenderer::RenderOvpR(TOvpRTarget* target, double pageHeight) {
+  StartPainter(nullptr, pageHeight);
+  if (FOutputMode == omOvpRMemory) FPainter->StartOvpRMemory(FPixelWidth, FPixelHeight, FOvpRLibrary);
+  else FPainter->StartOvpR(target, FOvpRLibrary, FOvpRFlag);
+  // A library that does not load leaves the target as it was.
+  TOrvantaPDFLibraryOvpR* o = FPainter->GetOvpR();
+  if (FPainter->GetBackendMode() != kBrushwenOvpR || !o) return;
+  // Tiling cells are drawn by tiles of the library's own.
+  TOvpRTileEntries tiles;
+  tiles.OvpR_renderer_tile_create = o->OvpR_renderer_tile_create;
+  tiles.OvpR_renderer_tile_copy_buffer = o->OvpR_renderer_tile_copy_buffer;
+  tiles.OvpR_renderer_destroy = o->OvpR_renderer_destroy;
+  TPDFBrushwen* painter = FPainter.get();
+  tiles.GetPainterHandle = [painter] { return painter->GetOvpRHandle(); };
+  tiles.SetPainterHandle = [painter](void* handle) { painter->SetOvpRHandle(handle); };
+  struct TTilesInUse {
+    TOvpRTileEntries*& Slot;
+    ~TTilesInUse() { Slot = nullptr; }
+  } inUse{FOvpRTiles = &tiles};
+
+  // The library draws in user space: the page is clipped to its pixels with
+  // the identity, then the matrix goes to the painter.
+  FPainter->SetMatrix(TPDFMatrix::Identity());
+  const double w = FPixelWidth, h = FPixelHeight;
+  FPainter->BeginPath();
+  FPainter->MoveTo(0, 0);
+  FPainter->LineTo(0, h);
+  FPainter->LineTo(w, h);
+  FPainter->LineTo(w, 0);
+  FPainter->ClosePath();
+  FPainter->SetClip(1);
+  FPainter->EndPath();
+  FMatrix.e -= FOvpROffsetX;
+  FMatrix.f -= FOvpROffsetY;
+  FPainter->SetMatrix(FMatrix);
+  FPageMatrix = FPatternBaseMatrix = FMatrix;
+  RunContentStream(*FPainter, FPage, nullptr, {});
+  if (FOutputMode == omOvpRMemory)
+    FPainter->FinishOvpRMemory(FOvpRBuffer, FOvpRWidth, FOvpRHeight, FOvpRBitsPerPixel);
+  else
+    FPainter->FinishOvpR(target);
 }

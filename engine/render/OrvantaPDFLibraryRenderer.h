@@ -51,6 +51,7 @@ class TPDFStream;
 class TStream;
 class TVrnPattern;
 struct TOvpRTileEntries;
+struct TOvpRTarget;
 struct TPDFTextFont;
 struct TPDFMaskImage;
 class TVrnSoftmask;
@@ -244,6 +245,24 @@ class TPDFRenderer {
   std::u16string FCairoLibrary;
   TDeviceContext* FCairoDC = nullptr;
   bool FCairoFlag = false;
+  // Modes 12, 13 and 15: the external renderer library loaded from an
+  // absolute path; mode 12 draws onto the caller's target (not owned), 13
+  // onto FTargetBitmap, 15 into FOvpRBuffer (not owned) of FOvpRWidth x
+  // FOvpRHeight pixels at FOvpRBitsPerPixel. The offsets move the page on
+  // the target.
+  void SetOvpRTarget(const std::u16string& library, TOvpRTarget* dc, bool flag, int32_t x, int32_t y) {
+    FOvpRLibrary = library;
+    FOvpRDC = dc;
+    FOvpRFlag = flag;
+    FOvpROffsetX = x;
+    FOvpROffsetY = y;
+  }
+  std::u16string FOvpRLibrary;
+  TOvpRTarget* FOvpRDC = nullptr;
+  bool FOvpRFlag = false;
+  int32_t FOvpROffsetX = 0, FOvpROffsetY = 0;
+  uint8_t* FOvpRBuffer = nullptr;
+  int32_t FOvpRWidth = 0, FOvpRHeight = 0, FOvpRBitsPerPixel = 32;
 
   // Renders FPage; results stay in the targets and FErrorText. Modes not
   // available here draw nothing.
@@ -423,6 +442,9 @@ class TPDFRenderer {
   void StartPainter(TCanvas* canvas, double pageHeight);
   // Modes 10 and 11: the page through the loaded cairo onto the target.
   void RenderCairo(TBitmap& target, double pageHeight);
+  // Modes 12, 13 and 15: the page through the external renderer onto the
+  // target, or into FOvpRBuffer when there is none.
+  void RenderOvpR(TOvpRTarget* target, double pageHeight);
   void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;

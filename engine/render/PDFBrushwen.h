@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ class TMemoryStream;
 class TBitmap;
 class TCairoDLL;
 class TOrvantaPDFLibraryOvpR;
+struct TOvpRTarget;
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
@@ -192,6 +194,19 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   // surface through the mask.
   void CompositeCairoMask(cairo_surface_t* maskSurface, cairo_surface_t* sourceSurface);
 
+  // The external renderer back end (mode 5): loads the library at the
+  // absolute path and makes a renderer on the target (borrowed) or in
+  // memory. When the library cannot be loaded or makes no renderer, the
+  // painter keeps its mode and draws nothing. The finish operations put the
+  // page onto the target or into the caller's buffer.
+  void StartOvpR(TOvpRTarget* dc, const std::u16string& libraryPath, bool flag);
+  void StartOvpRMemory(int32_t width, int32_t height, const std::u16string& libraryPath);
+  void FinishOvpR(TOvpRTarget* dc);
+  void FinishOvpRMemory(uint8_t* buffer, int32_t width, int32_t height, int32_t bitsPerPixel);
+  // Describes a fill or stroke pattern (tiling, or shading types 1 to 7) to
+  // the library.
+  void SetPatternOvpR(TVrnPattern& pattern, bool forStroke);
+
   // The external renderer's binding and renderer handle (mode 5); the back
   // end that loads the library attaches them, the painter owns the binding.
   void AttachOvpR(std::unique_ptr<TOrvantaPDFLibraryOvpR> binding, void* renderer);
@@ -273,6 +288,8 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
 
  private:
   void SetCurrentPoint(double x, double y) { FCurrentX = x; FCurrentY = y; }
+  bool StartOvpRWith(const std::u16string& libraryPath,
+                     const std::function<void*(TOrvantaPDFLibraryOvpR&)>& create);
   void FallBackToGDI(TCanvas& canvas);
 
   double FCurrentX = 0, FCurrentY = 0;
