@@ -1,5 +1,7 @@
 #include "platform/GDI.h"
 
+#include "platform/Metafile.h"
+
 #include <cairo.h>
 
 #include <algorithm>
@@ -287,7 +289,100 @@ void TDeviceContext::BuildPath(double offset) {
   }
 }
 
+TMetafilePath TDeviceContext::RecordedPath() const {
+  TMetafilePath path;
+  path.EvenOdd = FFillMode != WINDING;
+  for (size_t i = 0; i < FPath.size(); ++i) {
+    const TFigurePoint& p = FPath[i];
+    const TMetafilePoint at{float(p.x), float(p.y)};
+    switch (p.kind) {
+      case kMove:
+        path.Points.push_back(at);
+        path.Types.push_back(0);
+        break;
+      case kLine:
+        path.Points.push_back(at);
+        path.Types.push_back(1);
+        break;
+      case kBezier:
+        if (i + 2 < FPath.size()) {
+          for (size_t k = 0; k < 3; ++k) {
+            path.Points.push_back({float(FPath[i + k].x), float(FPath[i + k].y)});
+            path.Types.push_back(3);
+          }
+        }
+        i += 2;
+        break;
+      case kClose:
+        if (!path.Types.empty()) path.Types.back() |= 0x80;
+        break;
+    }
+  }
+  return path;
+}
+
+namespace {
+
+uint32_t ARGBOf(TColor c) {
+  return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+TMetafileClip RectClip(bool clipped, const TRect& r) {
+  if (!clipped) return nullptr;
+  return std::make_shared<const std::vector<TMetafilePath>>(
+      std::vector<TMetafilePath>{MetafileRectanglePath(r.Left, r.Top, r.Right, r.Bottom)});
+}
+
+}  // namespace
+
+bool TDeviceContext::RecordPaint(bool fill, bool stroke) {
+  const TMetafilePath path = RecordedPath();
+  const TMetafileClip clip = RectClip(FClipped, FClip);
+  if (fill && FBrush.Style == TBrushStyle::bsSolid) FRecorder->FillPath(path, ARGBOf(FBrush.Color), clip);
+  if (stroke && FPen.Style == TPenStyle::psSolid) {
+    TMetafilePen pen;
+    pen.ARGB = ARGBOf(FPen.Color);
+    pen.Width = float(FPen.Width <= 1 ? 1 : FPen.Width);
+    pen.Cap = FPen.Width <= 1 ? 1 : 2;
+    pen.Join = FPen.Width <= 1 ? 0 : 2;
+    FRecorder->StrokePath(path, pen, clip);
+  }
+  return true;
+}
+
+void TDeviceContext::RecordRect(double x, double y, double width, double height, TColor color) {
+  FRecorder->FillPath(MetafileRectanglePath(x, y, x + width, y + height), ARGBOf(color), RectClip(FClipped, FClip));
+}
+
+bool TDeviceContext::RecordDIB(int32_t x, int32_t y, int32_t width, int32_t height, int32_t sx, int32_t sy,
+                               int32_t swidth, int32_t sheight, const TBitmap& source, uint32_t rop) {
+  if (rop != SRCCOPY || swidth == 0 || sheight == 0 || width == 0 || height == 0) return rop == SRCCOPY;
+  // The block of the source, made opaque 32-bit.
+  const int32_t x0 = std::clamp(std::min(sx, sx + swidth), 0, source.Width());
+  const int32_t x1 = std::clamp(std::max(sx, sx + swidth), 0, source.Width());
+  const int32_t y0 = std::clamp(std::min(sy, sy + sheight), 0, source.Height());
+  const int32_t y1 = std::clamp(std::max(sy, sy + sheight), 0, source.Height());
+  if (x1 <= x0 || y1 <= y0) return true;
+  TBitmap block(source);
+  if (!block.SetPixelFormat(TPixelFormat::pf32bit)) return false;
+  std::vector<uint8_t> pixels;
+  pixels.reserve(size_t(x1 - x0) * size_t(y1 - y0) * 4);
+  for (int32_t row = y0; row < y1; ++row) {
+    const uint8_t* p = block.ScanLine(row) + size_t(x0) * 4;
+    for (int32_t col = x0; col < x1; ++col, p += 4) {
+      pixels.insert(pixels.end(), p, p + 3);
+      pixels.push_back(255);
+    }
+  }
+  // Source pixels to the destination block; negative sizes mirror.
+  const double a = double(width) / swidth, d = double(height) / sheight;
+  const double matrix[6] = {a, 0, 0, d, x + (x0 - sx) * a, y + (y0 - sy) * d};
+  FRecorder->DrawImage(pixels.data(), x1 - x0, y1 - y0, (x1 - x0) * 4, matrix, RectClip(FClipped, FClip));
+  return true;
+}
+
 bool TDeviceContext::PaintPath(bool fill, bool stroke) {
+  if (FRecorder) return RecordPaint(fill, stroke);
   TSurface* s = Prepare();
   if (!s) return false;
   cairo_t* cr = s->cr;
@@ -392,6 +487,11 @@ void TDeviceContext::FillBitmapRect(const TRect& r, TColor color) {
 }
 
 bool TDeviceContext::FillRect(const TRect& r, const TBrush& brush) {
+  if (FRecorder) {
+    if (brush.Style != TBrushStyle::bsClear && r.Right > r.Left && r.Bottom > r.Top)
+      RecordRect(r.Left, r.Top, double(r.Right) - r.Left, double(r.Bottom) - r.Top, brush.Color);
+    return true;
+  }
   // Filling a 24-bit bitmap that holds everything drawn so far needs no
   // drawing surface: clearing a fresh page this way costs one pass over its
   // bytes instead of a surface, a copy in and a copy back.
@@ -408,7 +508,7 @@ bool TDeviceContext::FillRect(const TRect& r, const TBrush& brush) {
 
 bool TDeviceContext::PatBlt(int32_t x, int32_t y, int32_t width, int32_t height,
                             uint32_t rop) {
-  if (!Prepare()) return false;
+  if (!FRecorder && !Prepare()) return false;
   TColor color;
   switch (rop) {
     case WHITENESS: color = 0xFFFFFF; break;
@@ -423,20 +523,28 @@ bool TDeviceContext::PatBlt(int32_t x, int32_t y, int32_t width, int32_t height,
   double x0 = x, y0 = y, w = width, h = height;
   if (w < 0) { x0 += w; w = -w; }
   if (h < 0) { y0 += h; h = -h; }
-  FillColorRect(x0, y0, w, h, color);
+  if (FRecorder) RecordRect(x0, y0, w, h, color);
+  else FillColorRect(x0, y0, w, h, color);
   return true;
 }
 
 int TDeviceContext::IntersectClipRect(int32_t left, int32_t top, int32_t right,
                                       int32_t bottom) {
-  TSurface* s = Prepare();
-  if (!s) return ERROR_REGION;
   TRect r{std::min(left, right), std::min(top, bottom), std::max(left, right),
           std::max(top, bottom)};
   if (FClipped) {
     r = {std::max(r.Left, FClip.Left), std::max(r.Top, FClip.Top),
          std::min(r.Right, FClip.Right), std::min(r.Bottom, FClip.Bottom)};
   }
+  if (FRecorder) {
+    if (r.Right < r.Left) r.Right = r.Left;
+    if (r.Bottom < r.Top) r.Bottom = r.Top;
+    FClip = r;
+    FClipped = true;
+    return (r.Right > r.Left && r.Bottom > r.Top) ? SIMPLEREGION : NULLREGION;
+  }
+  TSurface* s = Prepare();
+  if (!s) return ERROR_REGION;
   r.Left = std::clamp(r.Left, 0, s->width);
   r.Right = std::clamp(r.Right, 0, s->width);
   r.Top = std::clamp(r.Top, 0, s->height);
@@ -520,6 +628,7 @@ bool TDeviceContext::StretchBlt(int32_t x, int32_t y, int32_t width, int32_t hei
 bool TDeviceContext::StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t height,
                                    int32_t sx, int32_t sy, int32_t swidth, int32_t sheight,
                                    const TBitmap& source, uint32_t rop) {
+  if (FRecorder) return RecordDIB(x, y, width, height, sx, sy, swidth, sheight, source, rop);
   return Transfer(x, y, width, height, nullptr, &source, sx, sy, swidth, sheight, rop);
 }
 

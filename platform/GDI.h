@@ -15,6 +15,9 @@
 
 #include "platform/Bitmap.h"
 
+class TMetafile;
+struct TMetafilePath;
+
 using TColor = uint32_t;
 
 struct TPoint {
@@ -76,6 +79,18 @@ class TDeviceContext {
   TDeviceContext& operator=(const TDeviceContext&) = delete;
 
   TBitmap& Bitmap() { return *FBitmap; }
+
+  // A recording target: with a metafile attached, paths, rectangle fills,
+  // pattern blocks, the clip rectangle and pictures are recorded into it (in
+  // device pixels) instead of painting the bitmap, which then serves only as
+  // the reference device. The metafile is borrowed.
+  void SetRecorder(TMetafile* metafile) { FRecorder = metafile; }
+  TMetafile* Recorder() const { return FRecorder; }
+  // The clip rectangle, when one is set.
+  bool ClipRect(TRect& clip) const {
+    clip = FClip;
+    return FClipped;
+  }
 
   void SelectPen(const TPen& pen) { FPen = pen; }
   void SelectBrush(const TBrush& brush) { FBrush = brush; }
@@ -150,6 +165,12 @@ class TDeviceContext {
   };
 
   TSurface* Prepare();  // nullptr when the bitmap cannot be drawn into
+  // Recording: the bracket's path as the metafile keeps it, and one paint.
+  TMetafilePath RecordedPath() const;
+  bool RecordPaint(bool fill, bool stroke);
+  void RecordRect(double x, double y, double width, double height, TColor color);
+  bool RecordDIB(int32_t x, int32_t y, int32_t width, int32_t height, int32_t sx, int32_t sy, int32_t swidth,
+                 int32_t sheight, const TBitmap& source, uint32_t rop);
   void BuildPath(double offset);
   bool PaintPath(bool fill, bool stroke);
   void FillColorRect(double x, double y, double width, double height, TColor color);
@@ -160,6 +181,7 @@ class TDeviceContext {
                 int32_t sheight, uint32_t rop);
 
   TBitmap* FBitmap;
+  TMetafile* FRecorder = nullptr;
   std::unique_ptr<TSurface> FSurface;
   TPen FPen;
   TBrush FBrush;

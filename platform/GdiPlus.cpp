@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/GdiPlusInternal.h"
+#include "platform/ImageBytesStream.h"
 
 namespace {
 
@@ -426,9 +427,46 @@ cairo_t* GpGraphics::Begin() {
 // ---------------------------------------------------------------------------
 // Graphics.
 
+TMetafilePath GdipMetafilePath(const TGdipPathData& path) {
+  TMetafilePath m;
+  m.Points.reserve(path.points.size());
+  for (const GpPointF& p : path.points) m.Points.push_back({p.X, p.Y});
+  m.Types = path.types;
+  m.EvenOdd = path.fillMode != FillModeWinding;
+  return m;
+}
+
+TMetafileClip GpGraphics::RecordingClip() {
+  TRect dcRect;
+  const bool dcClipped = dc && dc->ClipRect(dcRect);
+  if (recordedSource == clip && recordedDCClip == dcClipped && (!dcClipped || recordedDCRect == dcRect))
+    return recordedClip;
+  recordedSource = clip;
+  recordedDCClip = dcClipped;
+  recordedDCRect = dcRect;
+  if (!clip && !dcClipped) {
+    recordedClip = nullptr;
+    return recordedClip;
+  }
+  auto paths = std::make_shared<std::vector<TMetafilePath>>();
+  if (dcClipped) paths->push_back(MetafileRectanglePath(dcRect.Left, dcRect.Top, dcRect.Right, dcRect.Bottom));
+  if (clip)
+    for (const TGdipPathData& p : *clip) paths->push_back(GdipMetafilePath(p));
+  recordedClip = std::move(paths);
+  return recordedClip;
+}
+
 GpStatus GdipCreateFromHDC(TDeviceContext* hdc, GpGraphics** graphics) {
   if (!hdc || !graphics) return InvalidParameter;
   if (!GdipIsStarted()) return GdiplusNotInitialized;
+  if (hdc->Recorder()) {
+    // A recording context: nothing is drawn on its bitmap.
+    auto* g = new GpGraphics;
+    g->dc = hdc;
+    g->recorder = hdc->Recorder();
+    *graphics = g;
+    return Ok;
+  }
   // The surface itself is made on the first drawing call: a page that draws
   // nothing never needs one.
   if (!hdc->CanDraw()) return OutOfMemory;
@@ -439,10 +477,11 @@ GpStatus GdipCreateFromHDC(TDeviceContext* hdc, GpGraphics** graphics) {
 }
 
 GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
-  if (!image || !graphics || !image->Surface()) return InvalidParameter;
+  if (!image || !graphics || (!image->Surface() && !image->recording)) return InvalidParameter;
   if (!GdipIsStarted()) return GdiplusNotInitialized;
   auto* g = new GpGraphics;
   g->image = image;
+  g->recorder = image->recording.get();
   *graphics = g;
   return Ok;
 }
@@ -489,6 +528,11 @@ GpStatus GdipSetPageUnit(GpGraphics* g, int32_t unit) {
 
 GpStatus GdipGraphicsClear(GpGraphics* g, uint32_t argb) {
   if (!g) return InvalidParameter;
+  if (g->recorder) {
+    g->recorder->FillPath(MetafileRectanglePath(0, 0, g->recorder->Width, g->recorder->Height), argb,
+                          g->RecordingClip());
+    return Ok;
+  }
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
   cairo_save(cr);
@@ -555,6 +599,23 @@ GpStatus GdipSetClipPath(GpGraphics* g, GpPath* path, int32_t mode) {
 
 GpStatus GdipGetVisibleClipBounds(GpGraphics* g, GpRectF* rect) {
   if (!g || !rect) return InvalidParameter;
+  if (g->recorder) {
+    // The frame, narrowed to the bounds of every clip path.
+    double x1 = 0, y1 = 0, x2 = g->recorder->Width, y2 = g->recorder->Height;
+    if (const TMetafileClip clip = g->RecordingClip()) {
+      for (const TMetafilePath& p : *clip) {
+        if (p.Points.empty()) continue;
+        double a = p.Points[0].X, b = p.Points[0].Y, c = a, d = b;
+        for (const TMetafilePoint& q : p.Points) {
+          a = std::min<double>(a, q.X), b = std::min<double>(b, q.Y);
+          c = std::max<double>(c, q.X), d = std::max<double>(d, q.Y);
+        }
+        x1 = std::max(x1, a), y1 = std::max(y1, b), x2 = std::min(x2, c), y2 = std::min(y2, d);
+      }
+    }
+    *rect = {float(x1), float(y1), float(std::max(0.0, x2 - x1)), float(std::max(0.0, y2 - y1))};
+    return Ok;
+  }
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
   double x1, y1, x2, y2;
@@ -773,6 +834,43 @@ GpStatus GdipSetSoftMask(GpGraphics* g, GpImage* mask, int32_t x, int32_t y) {
   return Ok;
 }
 
+namespace {
+
+// A fill with a gradient or texture brush is recorded as the picture it
+// paints over the path's box, clipped to the path.
+GpStatus RecordBrushFill(GpGraphics* g, const GpBrush& brush, const GpPath& path) {
+  TMetafile& m = *g->recorder;
+  if (path.points.empty()) return Ok;
+  double x1 = path.points[0].X, y1 = path.points[0].Y, x2 = x1, y2 = y1;
+  for (const GpPointF& p : path.points) {
+    x1 = std::min<double>(x1, p.X), y1 = std::min<double>(y1, p.Y);
+    x2 = std::max<double>(x2, p.X), y2 = std::max<double>(y2, p.Y);
+  }
+  x1 = std::max(std::floor(x1), 0.0), y1 = std::max(std::floor(y1), 0.0);
+  x2 = std::min(std::ceil(x2), double(m.Width)), y2 = std::min(std::ceil(y2), double(m.Height));
+  if (!(x2 > x1) || !(y2 > y1)) return Ok;
+  const int w = int(x2 - x1), h = int(y2 - y1);
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return OutOfMemory;
+  }
+  cairo_t* cr = cairo_create(s);
+  cairo_translate(cr, -x1, -y1);
+  if (SetBrushSource(cr, brush, g->interpolation)) cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  auto clip = std::make_shared<std::vector<TMetafilePath>>();
+  if (const TMetafileClip outer = g->RecordingClip()) *clip = *outer;
+  clip->push_back(GdipMetafilePath(path));
+  const double matrix[6] = {1, 0, 0, 1, x1, y1};
+  m.DrawImage(cairo_image_surface_get_data(s), w, h, cairo_image_surface_get_stride(s), matrix, clip);
+  cairo_surface_destroy(s);
+  return Ok;
+}
+
+}  // namespace
+
 struct GpGlyphMask {
   cairo_surface_t* surface = nullptr;  // A8; none for an empty path
   int32_t left = 0, top = 0;
@@ -798,6 +896,7 @@ bool SmoothsPaths(const GpGraphics& g) {
 GpStatus GdipCreateGlyphMask(GpGraphics* g, GpPath* path, int32_t maxSide, GpGlyphMask** mask) {
   if (!g || !path || !mask || maxSide <= 0) return InvalidParameter;
   *mask = nullptr;
+  if (g->recorder) return NotImplemented;  // a recording keeps glyphs as paths
   const double offset = PixelOffsetOf(*g);
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool any = false;
@@ -838,6 +937,7 @@ GpStatus GdipCreateGlyphMask(GpGraphics* g, GpPath* path, int32_t maxSide, GpGly
 
 GpStatus GdipFillGlyphMask(GpGraphics* g, GpBrush* brush, const GpGlyphMask* mask, int32_t dx, int32_t dy) {
   if (!g || !brush || !mask) return InvalidParameter;
+  if (g->recorder) return NotImplemented;
   if (!mask->surface) return Ok;
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
@@ -867,6 +967,11 @@ GpStatus GdipDeleteGlyphMask(GpGlyphMask* mask) {
 
 GpStatus GdipFillPath(GpGraphics* g, GpBrush* brush, GpPath* path) {
   if (!g || !brush || !path) return InvalidParameter;
+  if (g->recorder) {
+    if (brush->kind != GpBrush::kSolid) return RecordBrushFill(g, *brush, *path);
+    g->recorder->FillPath(GdipMetafilePath(*path), brush->argb, g->RecordingClip());
+    return Ok;
+  }
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
   TGdipMaskedDraw masked(*g, cr);
@@ -879,6 +984,19 @@ GpStatus GdipFillPath(GpGraphics* g, GpBrush* brush, GpPath* path) {
 
 GpStatus GdipDrawPath(GpGraphics* g, GpPen* pen, GpPath* path) {
   if (!g || !pen || !path) return InvalidParameter;
+  if (g->recorder) {
+    TMetafilePen m;
+    m.ARGB = pen->argb;
+    m.Width = pen->width;
+    const int32_t cap = pen->dashes.empty() ? pen->startCap : pen->dashCap == DashCapRound ? LineCapRound : LineCapFlat;
+    m.Cap = cap == LineCapRound ? 2 : cap == LineCapSquare ? 1 : 0;
+    m.Join = pen->join == LineJoinRound ? 2 : pen->join == LineJoinBevel ? 1 : 0;
+    m.MiterLimit = pen->miterLimit;
+    m.Dashes = pen->dashes;
+    m.DashOffset = pen->dashOffset;
+    g->recorder->StrokePath(GdipMetafilePath(*path), m, g->RecordingClip());
+    return Ok;
+  }
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
   TGdipMaskedDraw masked(*g, cr);
@@ -1097,9 +1215,25 @@ GpStatus GdipRecordMetafileFileName(const char16_t*, TDeviceContext*, int32_t, c
   return NotImplemented;
 }
 
-GpStatus GdipRecordMetafileStream(TImageBytesStreamAdapter*, TDeviceContext*, int32_t,
-                                  const GpRectF*, int32_t, const char16_t*, GpMetafile**) {
-  return NotImplemented;
+GpStatus GdipRecordMetafileStream(TImageBytesStreamAdapter* stream, TDeviceContext* referenceDC, int32_t type,
+                                  const GpRectF* frame, int32_t frameUnit, const char16_t*, GpMetafile** metafile) {
+  if (!stream || !referenceDC || !frame || !metafile) return InvalidParameter;
+  if (!GdipIsStarted()) return GdiplusNotInitialized;
+  // EMF+ only, framed in pixels.
+  if (type != EmfTypeEmfPlusOnly || frameUnit != MetafileFrameUnitPixel) return NotImplemented;
+  if (!Finite({frame->X, frame->Y, frame->Width, frame->Height}) || !(frame->Width > 0) || !(frame->Height > 0) ||
+      frame->Width > kSafe || frame->Height > kSafe)
+    return InvalidParameter;
+  auto* image = new GpImage;
+  image->recording = std::make_unique<TMetafile>();
+  image->recording->Width = int32_t(std::lround(frame->Width));
+  image->recording->Height = int32_t(std::lround(frame->Height));
+  // The reference device's resolution, from its bitmap's header fields.
+  const int32_t ppm = referenceDC->Bitmap().XPelsPerMeter;
+  image->recording->DPI = ppm > 0 ? ppm * 0.0254 : 96;
+  image->recordingOut = &stream->Stream();
+  *metafile = image;
+  return Ok;
 }
 
 GpStatus GdipCreateFontFromDC(TDeviceContext* hdc, GpFont** font) {

@@ -368,6 +368,44 @@ GpStatus Decode(const std::string& bytes, GpImage** image) {
   return Ok;
 }
 
+// Recording: the source block of the picture (keyed pixels transparent) and
+// the matrix that places its pixels.
+GpStatus RecordImage(GpGraphics* g, GpImage* image, const GpPointF* pts, double sx, double sy, double sw, double sh,
+                     const GpImageAttributes* attributes) {
+  cairo_surface_t* src = image->Surface();
+  cairo_surface_flush(src);
+  const int iw = image->Width(), ih = image->Height();
+  const int x0 = std::clamp(int(std::floor(sx)), 0, iw), y0 = std::clamp(int(std::floor(sy)), 0, ih);
+  const int x1 = std::clamp(int(std::ceil(sx + sw)), 0, iw), y1 = std::clamp(int(std::ceil(sy + sh)), 0, ih);
+  if (x1 <= x0 || y1 <= y0) return Ok;
+  const int w = x1 - x0, h = y1 - y0;
+  const uint8_t* data = cairo_image_surface_get_data(src);
+  const int stride = cairo_image_surface_get_stride(src);
+  std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(data + size_t(y + y0) * stride) + x0;
+    uint32_t* d = reinterpret_cast<uint32_t*>(pixels.data() + size_t(y) * size_t(w) * 4);
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = s[x];
+      if (attributes && attributes->keys) {
+        const uint32_t u = Unpremultiply(p), lo = attributes->low, hi = attributes->high;
+        auto between = [&](int shift) {
+          const uint32_t v = (u >> shift) & 0xFF;
+          return v >= ((lo >> shift) & 0xFF) && v <= ((hi >> shift) & 0xFF);
+        };
+        if (between(16) && between(8) && between(0)) p = 0;
+      }
+      d[x] = p;
+    }
+  }
+  const double a = (pts[1].X - pts[0].X) / sw, b = (pts[1].Y - pts[0].Y) / sw;
+  const double c = (pts[2].X - pts[0].X) / sh, d = (pts[2].Y - pts[0].Y) / sh;
+  const double matrix[6] = {a, b, c, d, pts[0].X + a * (x0 - sx) + c * (y0 - sy),
+                            pts[0].Y + b * (x0 - sx) + d * (y0 - sy)};
+  g->recorder->DrawImage(pixels.data(), w, h, w * 4, matrix, g->RecordingClip());
+  return Ok;
+}
+
 GpStatus DrawCore(GpGraphics* g, GpImage* image, const GpPointF* pts, double sx, double sy,
                   double sw, double sh, const GpImageAttributes* attributes) {
   if (!g || !image || !pts || !image->Surface()) return InvalidParameter;
@@ -377,6 +415,7 @@ GpStatus DrawCore(GpGraphics* g, GpImage* image, const GpPointF* pts, double sx,
   const double a = (pts[1].X - pts[0].X) / sw, b = (pts[1].Y - pts[0].Y) / sw;
   const double c = (pts[2].X - pts[0].X) / sh, d = (pts[2].Y - pts[0].Y) / sh;
   if (std::fabs(a * d - b * c) < 1e-12) return Ok;  // a line at most: nothing to see
+  if (g->recorder) return RecordImage(g, image, pts, sx, sy, sw, sh, attributes);
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
   cairo_surface_t* src = image->Surface();
@@ -522,8 +561,11 @@ GpStatus GdipSaveImageToFile(GpImage* image, const char16_t* fileName, const CLS
 
 GpStatus GdipDisposeImage(GpImage* image) {
   if (!image) return InvalidParameter;
+  // A recording ends here: the metafile goes to its stream.
+  const bool written = !image->recording || !image->recordingOut ||
+                       image->recording->SaveEMFPlusToStream(*image->recordingOut);
   delete image;
-  return Ok;
+  return written ? Ok : Win32Error;
 }
 
 GpStatus GdipDrawImagePoints(GpGraphics* g, GpImage* image, const GpPointF* points,

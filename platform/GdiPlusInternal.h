@@ -8,6 +8,7 @@
 
 #include "platform/GDI.h"
 #include "platform/GdiPlus.h"
+#include "platform/Metafile.h"
 
 // A path as stored: points with their types.
 struct TGdipPathData {
@@ -38,6 +39,10 @@ struct GpImage {
   size_t active = 0;
   int32_t pixelFormat = PixelFormat32bppARGB;
   float dpiX = 96, dpiY = 96;
+  // A metafile being recorded (no frames): what graphics on it draw, saved
+  // as EMF+ into the stream when the image is disposed of.
+  std::unique_ptr<TMetafile> recording;
+  TStream* recordingOut = nullptr;
   GpImage() = default;
   GpImage(const GpImage&) = delete;
   GpImage& operator=(const GpImage&) = delete;
@@ -74,6 +79,15 @@ struct GpGraphics {
   // drawing is not masked.
   cairo_surface_t* softMask = nullptr;
   int32_t maskX = 0, maskY = 0;
+  // Recording: drawing goes into the metafile (of the device context or of
+  // a metafile image) instead of a surface; the clip as it records it,
+  // converted once per clip.
+  TMetafile* recorder = nullptr;
+  TGdipClipRef recordedSource;
+  bool recordedDCClip = false;
+  TRect recordedDCRect;
+  TMetafileClip recordedClip;
+  TMetafileClip RecordingClip();
 
   ~GpGraphics() {
     if (cr) cairo_destroy(cr);
@@ -105,3 +119,5 @@ bool GdipIsStarted();
 // marks a stroke: open pieces are kept open and cut with that margin.
 void GdipEmitPath(cairo_t* cr, const TGdipPathData& path, double margin);
 cairo_filter_t GdipFilterFor(int32_t interpolation);
+// A stored path as the metafile keeps it.
+TMetafilePath GdipMetafilePath(const TGdipPathData& path);

@@ -30,7 +30,7 @@ const char* const kUsage =
     "  kestrel info   FILE [--password PW]\n"
     "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
     "                [--backend cairo|ovpr --library ABSOLUTE-PATH]\n"
-    "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|eps|html] [--password PW]\n"
+    "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
     "  kestrel save   FILE --out OUT [--password PW]\n";
@@ -173,15 +173,13 @@ long PositiveNumber(const std::string& text) {
 // code when the name is refused.
 int PageFormat(const Args& args, const char* command, int32_t& code) {
   const std::string format = Option(args, "--format").empty() ? "bmp" : Option(args, "--format");
-  const std::map<std::string, int32_t> formats = {{"bmp", 0}, {"jpeg", 1}, {"jpg", 1}, {"png", 5}, {"gif", 6}, {"tiff", 7}, {"tiffbw", 10}, {"eps", 4}, {"html", 9}};
+  const std::map<std::string, int32_t> formats = {{"bmp", 0},  {"jpeg", 1},   {"jpg", 1}, {"png", 5}, {"gif", 6},
+                                                  {"tiff", 7}, {"tiffbw", 10}, {"wmf", 2}, {"emf", 3}, {"eps", 4},
+                                                  {"emfplus", 8}, {"html", 9}};
   auto it = formats.find(format);
   if (it != formats.end()) {
     code = it->second;
     return 0;
-  }
-  if (format == "emf" || format == "wmf" || format == "emfplus") {
-    std::fprintf(stderr, "kestrel %s: format %s not built yet\n", command, format.c_str());
-    return 2;
   }
   std::fprintf(stderr, "kestrel %s: unknown format \"%s\"\n", command, format.c_str());
   return 64;

@@ -17,6 +17,7 @@
 #include "render/VrnPattern.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
+#include "platform/Metafile.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ TPDFRecursionGuard::~TPDFRecursionGuard() {
 TPDFRenderer::TPDFRenderer(TPDFFontCollection* fonts)
     : FTargetBitmap(std::make_unique<TBitmap>()),
       FEPSExport(std::make_unique<TPDFEPSExport>()),
+      FTargetMetafile(std::make_unique<TMetafile>()),
       FFontCollection(fonts) {
   InitGDIPlusSettings(FSettings);
   FTextFunnel = &FOwnTextFunnel;
@@ -131,11 +133,12 @@ bool TPDFRenderer::DrawsInUserSpace() const {
   return FOutputMode == omEPS || IsExternalRendererMode(FOutputMode);
 }
 
-void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight) {
+void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus) {
   FPainter = std::make_unique<TPDFBrushwen>();
   FPainter->SetPointArrayPaths(FSettings.PointArrayPaths);
   FPainter->SetPageHeight(pageHeight);
   if (!canvas) return;
+  if (emfPlus) FPainter->SetMetafileTarget(FPixelWidth, FPixelHeight, *emfPlus);
   if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(*canvas, FSettings);
   else FPainter->StartGDI(*canvas);
 }
@@ -223,11 +226,18 @@ void TPDFRenderer::RenderPage() {
   }
   FPixelWidth = pixelWidth;
   FPixelHeight = pixelHeight;
+  const bool metafile = FOutputMode == omWMF || FOutputMode == omEMF;
+  const bool emfPlus = FOutputMode == omEMFPlusStream;
+  if (metafile) {
+    // Metafiles take the rounded size.
+    FPixelWidth = PDFRound(width * FDPI / 72);
+    FPixelHeight = PDFRound(height * FDPI / 72);
+  }
 
   // Page space to pixels: scale with y flipped, the bottom edge on the last
   // row, then the rotation, then the box's corner to the origin.
   const double k = FDPI / 72.0;
-  FMatrix = Prepend({k, 0, 0, -k, 0, double(pixelHeight)}, FMatrix);
+  FMatrix = Prepend({k, 0, 0, -k, 0, double(FPixelHeight)}, FMatrix);
   switch (rotate) {
     case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
     case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
@@ -246,6 +256,36 @@ void TPDFRenderer::RenderPage() {
     if (FHTMLStream) FPainter->StartHTML(*FHTMLStream);
     run(*FPainter);
     FPainter->FinishHTML(pixelWidth, pixelHeight);
+    return;
+  }
+  if (metafile || emfPlus) {
+    FMetafileWritten = false;
+    if (metafile) {
+      FTargetMetafile->Clear();
+      FTargetMetafile->Enhanced = FOutputMode == omEMF;
+      FTargetMetafile->Width = FPixelWidth;
+      FTargetMetafile->Height = FPixelHeight;
+      FTargetMetafile->DPI = FDPI;
+    } else if (!FEMFPlusStream) {
+      return;
+    }
+    if (FPixelWidth <= 0 || FPixelHeight <= 0) return;
+    // The reference device: a pixel of a bitmap that says the resolution.
+    TBitmap reference(1, 1, TPixelFormat::pf24bit);
+    reference.XPelsPerMeter = reference.YPelsPerMeter = PDFRound(FDPI / 0.0254);
+    TDeviceContext dc(reference);
+    if (metafile) dc.SetRecorder(FTargetMetafile.get());
+    TCanvas canvas(dc);
+    if (metafile) {
+      canvas.Brush.Color = 0xFFFFFF;
+      canvas.Brush.Style = TBrushStyle::bsSolid;
+      canvas.FillRect(TRect{0, 0, FPixelWidth, FPixelHeight});
+    }
+    // The painter goes before the canvas it draws on.
+    TPainterRelease canvasRelease{FPainter};
+    StartPainter(&canvas, pageHeight, emfPlus ? FEMFPlusStream : nullptr);
+    run(*FPainter);
+    if (emfPlus) FMetafileWritten = FPainter->EndRecording();
     return;
   }
   if (FOutputMode == omCairoDC) {

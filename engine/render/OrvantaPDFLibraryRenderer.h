@@ -39,6 +39,7 @@ class TDeviceContext;
 class TPDFBrushwen;
 class TPDFGenericCanvas;
 class TPDFEPSExport;
+class TMetafile;
 class TPDFObject;
 class TPDFDictionary;
 class TPDFIndRef;
@@ -177,6 +178,13 @@ class TPDFRenderer {
   bool FKeep32Bits = false;
   // The EPS writer of mode 3: the page in user space, read after the render.
   std::unique_ptr<TPDFEPSExport> FEPSExport;
+  // The metafile of modes 1 (WMF) and 2 (EMF), read after the render.
+  std::unique_ptr<TMetafile> FTargetMetafile;
+  // Mode 7 records EMF+ into this stream (not owned); FMetafileWritten says
+  // whether the recording reached it.
+  TStream* FEMFPlusStream = nullptr;
+  bool FMetafileWritten = false;
+  void SetMetafileStream(TStream* stream) { FEMFPlusStream = stream; }
   double FDPI = 72;
   TPDFDictionary* FPage = nullptr;
   uint8_t FOutputMode = omBitmap;
@@ -441,8 +449,9 @@ class TPDFRenderer {
   void SelectStateFont(TRun& run);
   // A painter on the canvas through the back end the settings choose.
   // A new painter for the page; on the canvas through GDI+ or GDI, or
-  // without a back end when there is no canvas.
-  void StartPainter(TCanvas* canvas, double pageHeight);
+  // without a back end when there is no canvas. With a stream, the painter
+  // records EMF+ into it (mode 7).
+  void StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus = nullptr);
   // Modes 10 and 11: the page through the loaded cairo onto the target.
   void RenderCairo(TBitmap& target, double pageHeight);
   // Modes 12, 13 and 15: the page through the external renderer onto the

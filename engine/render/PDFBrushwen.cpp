@@ -18,6 +18,7 @@ TPDFBrushwen::TPDFBrushwen() = default;
 
 TPDFBrushwen::~TPDFBrushwen() {
   // The back end's library objects go before the library is shut down.
+  if (FRecordedMetafile) EndRecording();
   FBackend.reset();
   ReleaseGDIPlus();
   ReleaseLayerLibraries();

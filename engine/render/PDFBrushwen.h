@@ -83,8 +83,11 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   // the same canvas instead.
   void StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& settings);
   // Before StartGDIPlus: record a width x height pixel metafile into the
-  // stream. Metafile recording is not available here: the start falls back.
+  // stream (EMF+ only); EndRecording writes it.
   void SetMetafileTarget(int32_t width, int32_t height, TStream& stream);
+  // Ends the back end and writes the recording; false when none was made or
+  // it could not be written (empty, or over the metafile cap).
+  bool EndRecording();
   // Before StartGDIPlus: draw on this device context (borrowed) instead.
   void SetDCTarget(int32_t width, int32_t height, TDeviceContext& dc);
   // The quality modes for paths and for images (set again after each image).
@@ -340,6 +343,7 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   uintptr_t FHookToken = 0;
   bool FMetafileTarget = false;
   TStream* FMetafileStream = nullptr;
+  GpImage* FRecordedMetafile = nullptr;  // the recording of a metafile target
   bool FDCTarget = false;
   TDeviceContext* FTargetDC = nullptr;
   int32_t FTargetWidth = 0, FTargetHeight = 0;

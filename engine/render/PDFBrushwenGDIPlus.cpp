@@ -807,8 +807,8 @@ void TPDFBrushwen::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
   GpGraphics* graphics = nullptr;
   GpStatus st = GenericError;
   if (FMetafileTarget) {
-    // Recording needs a metafile writer that the library here does not
-    // have; GdipRecordMetafileStream refuses and the page goes to GDI.
+    // An EMF+ recording: the graphics draw into the metafile, which is
+    // written to the stream when the painter ends.
     GpMetafile* metafile = nullptr;
     TImageBytesStreamAdapter adapter(*FMetafileStream);
     const GpRectF frame{0, 0, float(FTargetWidth), float(FTargetHeight)};
@@ -816,11 +816,8 @@ void TPDFBrushwen::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
                                     MetafileFrameUnitPixel, nullptr, &metafile);
     if (st == Ok) {
       st = g.GdipGetImageGraphicsContext(metafile, &graphics);
-      g.GdipDisposeImage(metafile);
-      if (st == Ok) {
-        g.GdipDeleteGraphics(graphics);
-        st = NotImplemented;
-      }
+      if (st == Ok) FRecordedMetafile = metafile;
+      else g.GdipDisposeImage(metafile);
     }
   } else if (FDCTarget) {
     st = g.GdipCreateFromHDC(FTargetDC, &graphics);
@@ -831,6 +828,14 @@ void TPDFBrushwen::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
   FBackend = std::make_unique<TGDIPlusBackend>(*this, g, graphics);
   ApplyPathQuality();
   g.GdipSetPageUnit(graphics, UnitPixel);
+}
+
+bool TPDFBrushwen::EndRecording() {
+  if (!FRecordedMetafile) return false;
+  FBackend.reset();  // the graphics go before their metafile
+  const bool ok = FGDIPlus && FGDIPlus->GdipDisposeImage(FRecordedMetafile) == Ok;
+  FRecordedMetafile = nullptr;
+  return ok;
 }
 
 void TPDFBrushwen::FallBackToGDI(TCanvas& canvas) {

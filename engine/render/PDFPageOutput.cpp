@@ -14,6 +14,7 @@
 #include "images/PDFGIFWriter.h"
 #include "images/PDFJPEGImage.h"
 #include "platform/Bitmap.h"
+#include "platform/Metafile.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
 #include "render/GDIPlusSettings.h"
@@ -35,6 +36,12 @@ bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double r
     case kFormatEPS:
       renderer.FEPSExport->SaveToStream(stream);
       return true;
+    case kFormatWMF:
+    case kFormatEMF:
+      // An empty recording, or one over the metafile cap, fails the call.
+      return renderer.FTargetMetafile->SaveToStream(stream);
+    case kFormatEMFPlus:
+      return renderer.FMetafileWritten;
     case kFormatHTML:  // written while the page was drawn
       return true;
     case kFormatBMP: {
@@ -96,7 +103,10 @@ std::u16string PageFileName(const std::u16string& pattern, int32_t n) {
 void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
   renderer.FDPI = resolution;
   switch (format) {
+    case kFormatWMF: renderer.FOutputMode = omWMF; break;
+    case kFormatEMF: renderer.FOutputMode = omEMF; break;
     case kFormatEPS: renderer.FOutputMode = omEPS; break;
+    case kFormatEMFPlus: renderer.FOutputMode = omEMFPlusStream; break;
     case kFormatHTML: renderer.FOutputMode = omHTML5; break;
     default: renderer.FOutputMode = omBitmap; break;
   }
@@ -136,6 +146,9 @@ bool PageFormatWritten(int32_t format) {
     case kFormatGIF:
     case kFormatTIFF:
     case kFormatTIFFBW:
+    case kFormatWMF:
+    case kFormatEMF:
+    case kFormatEMFPlus:
     case kFormatEPS:
     case kFormatHTML:
       return true;
@@ -165,6 +178,8 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
 
   TPDFRenderer renderer(&PageFonts(tree).Render);
   const int64_t start = stream.Position();
+  // EMF+ is recorded into the target stream itself.
+  renderer.SetMetafileStream(&stream);
   // The HTML page is written while the page is drawn.
   DrawPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, false,
            format == kFormatHTML ? &stream : nullptr, errorText, backEnd);
@@ -231,6 +246,7 @@ int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
     renderer.ClearColorSpaces();
     if (format == kFormatHTML) renderer.SetHTMLStream(file.get());
     bool written = false;
+    renderer.SetMetafileStream(file.get());
     try {
       renderer.RenderPage();
       errorText = renderer.FErrorText;

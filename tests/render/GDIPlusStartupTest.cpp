@@ -10,6 +10,7 @@
 #include "platform/Stream.h"
 #include "render/GDIPlusBinding.h"
 #include "render/PDFBrushwen.h"
+#include "tests/common/MetafileReader.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         TStartCase{"Policy5IsAlways", u"", 5, true, true, true, kBrushwenGDIPlus, true, 1}),
     [](const ::testing::TestParamInfo<TStartCase>& info) { return std::string(info.param.name); });
 
-TEST_F(GDIPlusStartupTest, MetafileTargetFallsBackToGDI) {
+TEST_F(GDIPlusStartupTest, MetafileTargetRecordsEMFPlus) {
   TBitmap bmp(10, 10);
   TCanvas canvas(bmp);
   TMemoryStream stream;
@@ -175,8 +176,23 @@ TEST_F(GDIPlusStartupTest, MetafileTargetFallsBackToGDI) {
   TPDFBrushwen painter;
   painter.SetMetafileTarget(10, 10, stream);
   painter.StartGDIPlus(canvas, s);
-  EXPECT_EQ(painter.GetBackendMode(), kBrushwenGDI);
-  EXPECT_FALSE(painter.StartedGDIPlus());
+  ASSERT_EQ(painter.GetBackendMode(), kBrushwenGDIPlus);
+  painter.SetFillColor(0x0000FF);
+  painter.BeginPath();
+  painter.MoveTo(1, 1);
+  painter.LineTo(8, 1);
+  painter.LineTo(8, 8);
+  painter.ClosePath();
+  painter.Fill();
+  EXPECT_EQ(stream.Size(), 0);  // written when the recording ends
+  ASSERT_TRUE(painter.EndRecording());
+  TMetafileSummary summary;
+  std::string error;
+  ASSERT_TRUE(CheckEMF(stream.Bytes(), summary, error)) << error;
+  EXPECT_EQ(summary.PlusTypes[0x4014], 1);  // one path filled
+  EXPECT_EQ(summary.Width, 10);
+  // Nothing touched the reference bitmap.
+  EXPECT_EQ(bmp.GetPixel(4, 2), 0u);
 }
 
 TEST_F(GDIPlusStartupTest, ImageEncoderStartsAndReleases) {

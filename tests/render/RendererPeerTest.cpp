@@ -182,13 +182,23 @@ TEST(RendererPeer, PageFilesAreNamedFromTheTemplate) {
   EXPECT_EQ(api.ExportPageRangeImages(1, 1, 72, 0, wide(std::string(dir) + "/missing/p.bmp")), 0);
   // Formats that page output does not write answer 0 and leave no file, an
   // existing file of the name included.
-  for (int32_t format : {2, 3, 8, 11, -1}) {
+  for (int32_t format : {11, -1}) {
     const std::string name = std::string(dir) + "/q" + std::to_string(format) + ".out";
     EXPECT_EQ(api.ExportPageRangeImages(1, 1, 72, format, wide(name)), 0) << format;
     EXPECT_FALSE(exists(std::string(dir) + "/q" + std::to_string(format) + "1.out")) << format;
     TMemoryStream stream;
     EXPECT_EQ(api.RenderPageToImageStream(1, format, 72, stream), 0) << format;
     EXPECT_EQ(stream.Size(), 0) << format;
+  }
+  // The metafiles go to one file per page as well (EMF+ recorded into it).
+  for (int32_t format : {2, 3, 8}) {
+    const std::string name = std::string(dir) + "/m" + std::to_string(format) + ".out";
+    EXPECT_EQ(api.ExportPageRangeImages(1, 1, 72, format, wide(name)), 1) << format;
+    const std::string written = std::string(dir) + "/m" + std::to_string(format) + "1.out";
+    struct stat st {};
+    EXPECT_EQ(stat(written.c_str(), &st), 0) << format;
+    EXPECT_GT(st.st_size, 40) << format;
+    std::remove(written.c_str());
   }
   std::remove((folder + "/page1.bmp").c_str());
   rmdir(folder.c_str());

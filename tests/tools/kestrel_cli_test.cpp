@@ -130,7 +130,15 @@ TEST(KestrelCli, ExportWritesAFilePerPage) {
   EXPECT_EQ(std::remove((d + "/1-page.bmp").c_str()), 0);
   EXPECT_EQ(RunKestrel("export " + sample + " --first 1 --last 9 --dpi 50 --out " + d + "/x.png"), 1);
   EXPECT_EQ(RunKestrel("export " + sample + " --first 2 --last 1 --dpi 50 --out " + d + "/x.png"), 64);
-  EXPECT_EQ(RunKestrel("export " + sample + " --first 1 --last 1 --dpi 50 --format wmf --out " + d + "/x.wmf"), 2);
+  EXPECT_EQ(RunKestrel("export " + sample + " --first 1 --last 1 --dpi 50 --format xps --out " + d + "/x.xps"), 64);
+  for (const char* format : {"wmf", "emf", "emfplus", "eps"}) {
+    const std::string name = d + "/v1." + format;
+    EXPECT_EQ(RunKestrel("export " + sample + " --first 1 --last 1 --dpi 50 --format " + format + " --out " + d +
+                         "/v." + format),
+              0)
+        << format;
+    EXPECT_EQ(std::remove(name.c_str()), 0) << format;
+  }
   EXPECT_EQ(RunKestrel("export " + sample + " --first 1 --last 1 --dpi 50 --out " + d + "/missing/x.png"), 1);
   std::remove(sample.c_str());
   EXPECT_EQ(std::remove(dir), 0);  // nothing else was left

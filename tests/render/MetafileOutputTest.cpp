@@ -1,0 +1,173 @@
+// Pages written as EMF, WMF and EMF+ through the API: their structure, what
+// printemf, emf2svg and libwmf make of them against pdftoppm, and our own
+// playback against the bitmap of the same renderer; and the record writers'
+// limits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+#include "platform/Metafile.h"
+#include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/MetafileReader.h"
+#include "tests/render/VectorScenes.h"
+
+namespace {
+
+enum : int32_t { kBMP = 0, kWMF = 2, kEMF = 3, kEMFPlus = 8 };
+
+bool RenderPage(const std::string& pdf, int32_t format, double dpi, std::string& out,
+                std::string* error = nullptr) {
+  TOrvantaPDFLibrary1111 api;
+  TMemoryStream in(pdf);
+  if (api.OpenDocumentStream(in, u"") != 1) return false;
+  TMemoryStream stream;
+  if (api.RenderPageToImageStream(1, format, dpi, stream) != 1) return false;
+  out = stream.Bytes();
+  if (error) *error = api.RenderErrorText;
+  return true;
+}
+
+bool BitmapOf(const std::string& bmp, TRGBImage& image) {
+  TMemoryStream s(bmp);
+  TBitmap bitmap;
+  if (!bitmap.LoadFromStream(s)) return false;
+  image = RGBImageFromBitmap(bitmap);
+  return true;
+}
+
+// A PNG from a converter, flattened on white and read as PPM.
+bool PNGToImage(const std::string& png, TRGBImage& image) {
+  std::string ppm;
+  if (!RunReferenceTool({"convert", "IN", "-background", "white", "-flatten", "OUT"}, png, ppm, "in.png",
+                        "out.ppm"))
+    return false;
+  return ParsePNM(ppm, image);
+}
+
+bool Available(const char* program) {
+  return std::system((std::string("command -v ") + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+constexpr double kDPI = 150;
+
+// What the Debian readers do not show, measured on these pages: emf2svg
+// defines clip paths but draws paths unclipped, libwmf's picture output
+// draws no clip at all, and both stretch pictures smoothly where the page
+// peers (and GDI) take the nearest pixel. EMF and WMF carry no alpha, so a
+// masked picture is composed over white. Our own playback decides there.
+bool ReadersShow(const std::string& scene) {
+  return scene != "clips" && scene != "image" && scene != "masked image" && scene != "stencil";
+}
+bool OpaqueScene(const std::string& scene) { return scene != "masked image"; }
+
+TEST(MetafileOutput, TestPagesReadBackAndMatch) {
+  for (const char* tool : {"printemf", "emf2svg-conv", "rsvg-convert", "wmf2gd", "convert"})
+    if (!Available(tool)) GTEST_SKIP() << tool << " is not installed";
+  for (const TVectorScene& s : kVectorScenes) {
+    const std::string pdf = BuildVectorScenePDF(s);
+    TRGBImage peer, bitmap;
+    if (!RenderPDFBytesWithPdftoppm(pdf, int(kDPI), peer)) GTEST_SKIP() << "pdftoppm is not available";
+    std::string bmp, emf, wmf, plus, error;
+    ASSERT_TRUE(RenderPage(pdf, kBMP, kDPI, bmp));
+    ASSERT_TRUE(BitmapOf(bmp, bitmap));
+    ASSERT_TRUE(RenderPage(pdf, kEMF, kDPI, emf, &error)) << s.name;
+    EXPECT_EQ(error, "") << s.name;
+    ASSERT_TRUE(RenderPage(pdf, kWMF, kDPI, wmf)) << s.name;
+    ASSERT_TRUE(RenderPage(pdf, kEMFPlus, kDPI, plus)) << s.name;
+
+    // Structure.
+    TMetafileSummary summary;
+    ASSERT_TRUE(CheckEMF(emf, summary, error)) << s.name << ": " << error;
+    EXPECT_EQ(summary.Width, 417) << s.name;   // 200 points at 150 dpi, rounded
+    EXPECT_EQ(summary.Height, 312) << s.name;  // 312.5, halves to even
+    const uint32_t emfRecords = summary.Records;
+    ASSERT_TRUE(CheckEMF(plus, summary, error)) << s.name << ": " << error;
+    EXPECT_GT(summary.PlusTypes.size(), 2u) << s.name;
+    ASSERT_TRUE(CheckWMF(wmf, summary, error)) << s.name << ": " << error;
+
+    // printemf reads every record: one "*NAME*" line each, or a warning for
+    // the types it does not name (SELECTCLIPPATH, STRETCHDIBITS).
+    std::string listing;
+    ASSERT_TRUE(RunReferenceTool({"sh", "-c", "printemf \"$0\" > \"$1\" 2>&1", "IN", "OUT"}, emf, listing,
+                                 "page.emf", "list.txt"))
+        << s.name;
+    size_t named = 0;
+    for (size_t at = 0; (at = listing.find("\n*", at)) != std::string::npos; ++at) ++named;
+    for (size_t at = 0; (at = listing.find("read unknown record type", at)) != std::string::npos; ++at)
+      ++named;
+    if (listing.rfind("*", 0) == 0) ++named;
+    EXPECT_EQ(named, emfRecords) << s.name;
+
+    // emf2svg and rsvg against pdftoppm; libwmf likewise.
+    std::string svg, png;
+    TRGBImage image;
+    if (ReadersShow(s.name)) {
+      ASSERT_TRUE(
+          RunReferenceTool({"emf2svg-conv", "-i", "IN", "-o", "OUT"}, emf, svg, "page.emf", "page.svg"))
+          << s.name;
+      ASSERT_TRUE(RunReferenceTool({"rsvg-convert", "-b", "white", "IN", "-o", "OUT"}, svg, png, "page.svg",
+                                   "page.png"));
+      ASSERT_TRUE(PNGToImage(png, image));
+      EXPECT_GE(ImageAgreement(image, peer), kMatchShare) << s.name << " (EMF through emf2svg)";
+      ASSERT_TRUE(RunReferenceTool(
+          {"wmf2gd", "--maxwidth=417", "--maxheight=312", "--maxsize", "-t", "png", "-o", "OUT", "IN"}, wmf,
+          png, "page.wmf", "page.png"))
+          << s.name;
+      ASSERT_TRUE(PNGToImage(png, image));
+      EXPECT_GE(ImageAgreement(image, peer), kMatchShare) << s.name << " (WMF through libwmf)";
+    }
+
+    // Our playback against the renderer's own bitmap: EMF and EMF+.
+    ASSERT_TRUE(PlayEMF(emf, false, image, error)) << error;
+    if (OpaqueScene(s.name))
+      EXPECT_GE(ImageAgreement(image, bitmap), kMatchShare) << s.name << " (EMF played back)";
+    ASSERT_TRUE(PlayEMF(plus, true, image, error)) << error;
+    EXPECT_GE(ImageAgreement(image, bitmap), kMatchShare) << s.name << " (EMF+ played back)";
+    // emf2svg's EMF+ support is partial: it has to read the file, not draw it.
+    EXPECT_TRUE(
+        RunReferenceTool({"emf2svg-conv", "-p", "-i", "IN", "-o", "OUT"}, plus, svg, "page.emf", "page.svg"));
+  }
+}
+
+TEST(MetafileOutput, EmptyAndOversizedRecordingsFailToSave) {
+  TMetafile m;
+  m.Width = m.Height = 10;
+  TMemoryStream out;
+  EXPECT_FALSE(m.SaveToStream(out));
+  EXPECT_FALSE(m.SaveEMFPlusToStream(out));
+  EXPECT_EQ(out.Size(), 0);
+  m.FillPath(MetafileRectanglePath(0, 0, 5, 5), 0xFF000000, nullptr);
+  EXPECT_TRUE(m.SaveToStream(out));
+  // A picture past the cap is refused before anything is copied; the
+  // recording then fails as a whole.
+  std::vector<uint8_t> row(4 * 4);
+  const double matrix[6] = {1, 0, 0, 1, 0, 0};
+  m.DrawImage(row.data(), 1 << 16, 1 << 15, 0x7FFFFFFF, matrix, nullptr);
+  EXPECT_TRUE(m.Overflowed());
+  TMemoryStream again;
+  EXPECT_FALSE(m.SaveToStream(again));
+  EXPECT_EQ(again.Size(), 0);
+}
+
+TEST(MetafileOutput, WindowsMetafileCoordinatesStayIn16Bits) {
+  TMetafile m;
+  m.Enhanced = false;
+  m.Width = 100000;
+  m.Height = 50000;
+  m.DPI = 1200;
+  m.FillPath(MetafileRectanglePath(50000, 25000, 100000, 50000), 0xFF0000FF, nullptr);
+  const std::string wmf = m.WMFBytes();
+  TMetafileSummary summary;
+  std::string error;
+  ASSERT_TRUE(CheckWMF(wmf, summary, error)) << error;
+  EXPECT_EQ(summary.Width, 32767);
+  EXPECT_EQ(summary.Height, 16384);
+  // The units per inch shrink with the coordinates.
+  EXPECT_EQ(uint8_t(wmf[14]) | uint8_t(wmf[15]) << 8, 393);
+}
+
+}  // namespace
