@@ -5,14 +5,18 @@ jbig2dec: pixels compared, segment types listed, decode time and peak memory
 
   bench/jbig2_streams.py BUILD_DIR [CORPUS_DIR] [--check]
 
-Prints one line per stream: file, object, segment types, match, our time and
-peak KiB, jbig2dec's, and the ratios; --check exits 1 when a stream differs.
+Prints one line per stream: file, object, segment types, the match with
+jbig2dec and with poppler's decoder (pdfimages), our mean time over 20 runs
+and peak KiB, jbig2dec's, and the ratios (ours / jbig2dec); --check exits 1
+when a stream matches neither. Ends with the geometric means of the ratios.
 """
 import json
+import math
 import os
 import subprocess
 import sys
 import tempfile
+import time
 
 FILE_ID = bytes([0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A])
 
@@ -71,14 +75,20 @@ def segment_types(path, globals_path=None):
             at += length
     return sorted(types)
 
+RUNS = 20
+
 def timed(cmd):
-    r = subprocess.run(["/usr/bin/time", "-f", "%e %M"] + cmd, capture_output=True, text=True)
-    last = r.stderr.strip().splitlines()[-1] if r.stderr.strip() else "0 0"
+    """Exit status, mean wall seconds over RUNS runs, peak KiB (GNU time)."""
+    r = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, capture_output=True, text=True)
+    last = r.stderr.strip().splitlines()[-1] if r.stderr.strip() else "0"
     try:
-        sec, kib = last.split()
-        return r.returncode, float(sec), int(kib)
+        kib = int(last)
     except ValueError:
-        return r.returncode, 0.0, 0
+        kib = 0
+    start = time.perf_counter()
+    for _ in range(RUNS):
+        subprocess.run(cmd, capture_output=True)
+    return r.returncode, (time.perf_counter() - start) / RUNS, kib
 
 def pbm_pixels(path):
     """Width, height and the rows with their padding bits cleared."""
@@ -138,6 +148,7 @@ def main():
                     if b"JBIG2Decode" in f.read():
                         files.append(p)
     bad = 0
+    ratios = []
     with tempfile.TemporaryDirectory() as tmp:
         for pdf in sorted(files):
             for num, gnum in jbig2_streams(pdf):
@@ -168,9 +179,15 @@ def main():
                 types = ",".join(str(t) for t in segment_types(s, g))
                 ratio_t = t1 / t2 if t2 > 0 else 0
                 ratio_m = m1 / m2 if m2 > 0 else 0
-                print("%s obj %s [%s] %s  ours %.2fs %dKiB  jbig2dec %.2fs %dKiB  time x%.2f mem x%.2f" %
+                print("%s obj %s [%s] %s  ours %.4fs %dKiB  jbig2dec %.4fs %dKiB  time x%.2f mem x%.2f" %
                       (os.path.relpath(pdf, corpus), num, types, verdict, t1, m1, t2, m2, ratio_t, ratio_m))
                 sys.stdout.flush()
+                if ratio_t > 0 and ratio_m > 0:
+                    ratios.append((ratio_t, ratio_m))
+    if ratios:
+        gt = math.exp(sum(math.log(t) for t, _ in ratios) / len(ratios))
+        gm = math.exp(sum(math.log(m) for _, m in ratios) / len(ratios))
+        print("geometric mean over %d streams: time x%.2f  peak memory x%.2f" % (len(ratios), gt, gm))
     return 1 if check and bad else 0
 
 if __name__ == "__main__":

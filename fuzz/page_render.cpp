@@ -1,9 +1,9 @@
 // Page 1 of arbitrary bytes, loaded as a document and drawn at a small
-// resolution through the API, as the viewer would; then written as an HTML5
-// canvas page, and drawn through the system's cairo loaded at run time. Its
-// seeds are the hostile files of the tests (fuzz_seed_files writes them; see
-// CMakeLists.txt), so every run starts from files that reach the engine's
-// bounds.
+// resolution through the API, as the viewer would, then written as one of
+// the vector formats, as an HTML5 canvas page, or drawn through the system's
+// cairo loaded at run time. Its seeds are the hostile files of the tests
+// (fuzz_seed_files writes them; see CMakeLists.txt), so every run starts
+// from files that reach the engine's bounds.
 #include <cairo.h>
 #include <dlfcn.h>
 
@@ -35,9 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TOrvantaPDFLibrary1111 api;
   TMemoryStream in(std::string(reinterpret_cast<const char*>(data), size));
   if (api.OpenDocumentStream(in, u"") != 1 || api.GetPageTotal() < 1) return 0;
-  TMemoryStream out, html, drawn;
+  TMemoryStream out;
   api.RenderPageToImageStream(1, 0, 36, out);
-  api.RenderPageToImageStream(1, 9, 36, html);
-  if (!cairo.empty()) api.RenderPageToImageStreamByBackEnd(1, 0, 36, drawn, 1, cairo);
+  // The other outputs: WMF, EMF, EPS, EMF+, HTML or the loaded cairo, one
+  // by the input's last byte, so every run stays short.
+  static const int32_t kVectorFormats[] = {2, 3, 4, 8, 9};
+  TMemoryStream vector;
+  const uint8_t pick = data[size - 1] % 6;
+  if (pick < 5) api.RenderPageToImageStream(1, kVectorFormats[pick], 36, vector);
+  else if (!cairo.empty()) api.RenderPageToImageStreamByBackEnd(1, 0, 36, vector, 1, cairo);
   return 0;
 }

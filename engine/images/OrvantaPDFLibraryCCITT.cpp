@@ -167,6 +167,18 @@ uint32_t TVrnCCITTDecoder::PeekBits(int n) const {
   return (v >> (24 - int(BitPos & 7) - n)) & ((1u << n) - 1);
 }
 
+bool TVrnCCITTDecoder::SeekEOL(size_t from) {
+  // The next 000000000001 after from (where the row began), at or after the
+  // position decoding stopped at, so that every resynchronisation moves on.
+  size_t at = std::max(from + 1, BitPos >= 11 ? BitPos - 11 : 0);
+  for (; at + 12 <= BitCount; ++at) {
+    BitPos = at;
+    if (PeekBits(12) == 1) return true;
+  }
+  BitPos = BitCount;
+  return false;
+}
+
 bool TVrnCCITTDecoder::SkipEOL() {
   // Fill zeros, then the EOL code 000000000001; no code word starts with
   // more than seven zeros, so eleven or more zeros and a one are an EOL.
@@ -298,6 +310,17 @@ bool TVrnCCITTDecoder::Decode2DRow(bool& endOfBlock) {
           advance();
         }
         break;
+      case mExt:
+        // 0000001 111 enters uncompressed mode; a0 then goes on with the
+        // colour its exit code gives, b1 past it.
+        if (PeekBits(3) != 7 || !DecodeUncompressed(black)) {
+          if (Error.empty()) Error = "Invalid code encountered while decoding 2D group 4 compressed data.";
+          return false;
+        }
+        refPos = black;
+        while (refPos < lastRef && rl[refPos] <= cl[CodingPos] && rl[refPos] < Columns) refPos += 2;
+        refPos = std::min(refPos, lastRef);
+        break;
       case mEnd:
         // EOFB, an EOL or the end of the data.
         endOfBlock = true;
@@ -308,6 +331,35 @@ bool TVrnCCITTDecoder::Decode2DRow(bool& endOfBlock) {
     }
   }
   return true;
+}
+
+bool TVrnCCITTDecoder::DecodeUncompressed(int32_t& black) {
+  SkipBits(3);
+  // Each code word is its count of 0 bits up to a 1: up to four give that
+  // many white pixels and a black one, five give five white pixels, six to
+  // ten are the exit code with (zeros - 6) white pixels, and the bit after
+  // it is the colour that coding goes on with.
+  for (;;) {
+    int zeros = 0;
+    while (zeros <= 10 && BitPos < BitCount && PeekBits(1) == 0) {
+      ++BitPos;
+      ++zeros;
+    }
+    if (zeros > 10 || BitPos >= BitCount) return false;
+    SkipBits(1);
+    const int32_t a0 = CodingElements[CodingPos];
+    if (zeros <= 4) {
+      AddPixels(a0 + zeros, 0);
+      AddPixels(CodingElements[CodingPos] + 1, 1);
+    } else if (zeros == 5) {
+      AddPixels(a0 + 5, 0);
+    } else {
+      AddPixels(a0 + zeros - 6, 0);
+      black = int32_t(PeekBits(1));
+      SkipBits(1);
+      return true;
+    }
+  }
 }
 
 void TVrnCCITTDecoder::PutRow(uint8_t* row) const {
@@ -345,6 +397,7 @@ bool TVrnCCITTDecoder::Decode(int32_t k, const uint8_t* data, size_t size, TCCIT
   CodingPos = 0;
 
   bool endOfBlock = false;
+  bool eolRows = false;  // Group 3 rows seen to start with EOLs
   while (RowsDecoded < Rows) {
     bool twoD = k < 0;
     if (k >= 0) {
@@ -360,6 +413,15 @@ bool TVrnCCITTDecoder::Decode(int32_t k, const uint8_t* data, size_t size, TCCIT
         SkipToByteBoundary();
         gotEOL = SkipEOL();
       }
+      if (gotEOL) {
+        eolRows = true;
+      } else if (eolRows && RowsDecoded > 0) {
+        // The rows carry EOLs, and this one does not start at one: the row
+        // before was damaged. Decoding picks up at the next EOL.
+        if (Error.empty()) Error = "Damaged row skipped.";
+        if (!SeekEOL(BitPos)) break;
+        continue;
+      }
       if (k > 0) {
         twoD = PeekBits(1) == 0;
         SkipBits(1);
@@ -372,7 +434,19 @@ bool TVrnCCITTDecoder::Decode(int32_t k, const uint8_t* data, size_t size, TCCIT
       SkipToByteBoundary();
     }
     if (AtEnd()) break;
+    const size_t rowStart = BitPos;
     const bool ok = twoD ? Decode2DRow(endOfBlock) : Decode1DRow();
+    if (!ok && k >= 0 && SeekEOL(rowStart)) {
+      // Group 3 rows start at an EOL: after damage, decoding picks up at the
+      // next one. The damaged row stays white, and so does the reference of
+      // a two-dimensional row after it.
+      if (Error.empty()) Error = "Damaged row skipped.";
+      endOfBlock = false;
+      CodingElements[0] = Columns;
+      CodingPos = 0;
+      ++RowsDecoded;
+      continue;
+    }
     if (!ok) {
       if (endOfBlock && k < 0 && !EndOfBlock) endOfBlock = false;
       break;
@@ -381,7 +455,8 @@ bool TVrnCCITTDecoder::Decode(int32_t k, const uint8_t* data, size_t size, TCCIT
     ++RowsDecoded;
   }
   if (RowsDecoded < Rows && Error.empty() && !endOfBlock) Error = "Data ended early.";
-  return RowsDecoded == Rows;
+  // Rows skipped over damage leave their message.
+  return RowsDecoded == Rows && Error.empty();
 }
 
 bool TVrnCCITTDecoder::DecodeMH(TCCITTByteArray& output, const TCCITTByteArray& data) {

@@ -56,6 +56,8 @@ class TVrnCCITTDecoder {
   void SkipToByteBoundary() { BitPos = (BitPos + 7) & ~size_t(7); }
   // Fill zeros then 000000000001; consumed when present.
   bool SkipEOL();
+  // Moves to the next EOL code past from; false (at the end) when none.
+  bool SeekEOL(size_t from);
   // One run of the colour: make-up codes and a terminating code; -1 on an
   // invalid code or an EOL.
   int32_t ReadRun(bool black);
@@ -64,6 +66,9 @@ class TVrnCCITTDecoder {
   void AddPixelsNeg(int32_t a1, int32_t black);
   bool Decode1DRow();
   bool Decode2DRow(bool& endOfBlock);
+  // The code words of uncompressed mode up to its exit; black takes the
+  // colour that follows. False on an invalid code or the end of the data.
+  bool DecodeUncompressed(int32_t& black);
   void PutRow(uint8_t* row) const;
 
   const uint8_t* Src = nullptr;

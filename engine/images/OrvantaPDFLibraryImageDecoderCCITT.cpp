@@ -7,6 +7,8 @@
 #include "core/OrvantaPDFLibraryExtra.h"
 #include "images/OrvantaPDFLibraryCCITT.h"
 #include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/PDFTIFFMaker.h"
+#include "platform/Stream.h"
 
 namespace {
 
@@ -65,9 +67,43 @@ bool DecodeFaxSamples(const TKestrelStringList& parms, const uint8_t* data, size
   return true;
 }
 
+// The fax data wrapped as a one-strip TIFF for the image list: its samples in
+// the image's sense (the photometric tag says which value is black). False
+// when the TIFF cannot describe the data (byte-aligned Group 4 rows).
+bool FaxAsTIFF(const TKestrelStringList& parms, const std::string& data, int32_t height, bool invert,
+               TMemoryStream& out) {
+  const int32_t k = CCITTInt(parms, "K", 0);
+  const bool byteAlign = CCITTBool(parms, "EncodedByteAlign", false);
+  if (k < 0 && byteAlign) return false;
+  TPDFTIFFMaker tiff;
+  tiff.CompressionKind = k < 0 ? TPDFTIFFMaker::kindG4 : k == 0 ? TPDFTIFFMaker::kindG3OneD : TPDFTIFFMaker::kindG3TwoD;
+  tiff.ByteAlign = byteAlign;
+  tiff.Width = CCITTInt(parms, "Columns", 1728);
+  tiff.Height = height;
+  tiff.Data = data;
+  tiff.Photometric = CCITTBool(parms, "BlackIs1", false) != invert;
+  tiff.XResolution = tiff.YResolution = 0;
+  return tiff.Width > 0 && tiff.Width <= TVrnCCITTDecoder::MaxColumns && height > 0 && tiff.Write(out);
+}
+
 }  // namespace
 
 void TPDFImageDecoder::DecodeCCITTToBitmap(const TKestrelStringList& parms) {
+  // Stencil masks are decoded even for the image list.
+  if (KeepOnlyViewable && MaskKind == 1) OutputPath = 0;
+  if (OutputPath == 1) {
+    // The image list keeps the fax data itself, as a TIFF file.
+    auto tiff = std::make_unique<TMemoryStream>();
+    const bool invert = Decode.starts_with("[ 1 0") != (MaskKind == 1);
+    if (FaxAsTIFF(parms, Data, Height, invert, *tiff)) {
+      tiff->SetPosition(0);
+      EncodedData = std::move(tiff);
+      DataKind = 3;
+      BitmapReady = true;
+      std::string().swap(Data);
+      return;
+    }
+  }
   std::string samples;
   if (!DecodeFaxSamples(parms, reinterpret_cast<const uint8_t*>(Data.data()), Data.size(), Width, Height,
                         samples)) {

@@ -55,6 +55,9 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p, TArithmeticDecod
   int64_t firstS = 0;
   int64_t instances = 0;
   int64_t budget = DrawingBudget();
+  // Glyphs take a few pixels each: a region holds far fewer instances than
+  // this, however damaged counts read.
+  int64_t instanceBudget = int64_t(Width) * Height / 4 + 65536;
   while (instances < p.NumInstances && !exhausted()) {
     if (!value(p.DT, arith.IADT, dt)) return;
     stripT += int64_t(dt) * strips;
@@ -131,7 +134,7 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p, TArithmeticDecod
       ++instances;
       // Damaged data may never end its strip, or ask for billions of
       // instances.
-      if (instances > p.NumInstances || --budget < 0 || exhausted()) return;
+      if (instances > p.NumInstances || --instanceBudget < 0 || exhausted()) return;
       int32_t ids = 0;
       if (!value(p.DS, arith.IADS, ids)) break;
       curS += int64_t(ids) + p.DsOffset;
@@ -190,7 +193,9 @@ void TSymbolDictionarySegment::DecodeSegment() {
 
   int64_t decoded = 0, classHeight = 0;
   std::vector<int64_t> widths;
-  while (decoded < newCount && !exhausted()) {
+  // Every height class holds a symbol at least: more classes than symbols
+  // come only from damaged data.
+  for (int64_t classes = 0; decoded < newCount && classes <= newCount && !exhausted(); ++classes) {
     int32_t dhValue = 0;
     if (!value(dh, ArithmeticDecoder.IADH, dhValue)) break;
     classHeight += dhValue;
@@ -307,7 +312,8 @@ void TSymbolDictionarySegment::DecodeSegment() {
   bool exporting = false;
   int64_t index = 0;
   const THuffmanTable& runs = THuffmanDecoder::StandardTable(1);
-  while (index < total && !exhausted()) {
+  // Runs alternate, so there are at most two per symbol (and the first).
+  for (int64_t runCount = 0; index < total && runCount <= 2 * total + 1 && !exhausted(); ++runCount) {
     int32_t run = 0;
     if (!value(&runs, ArithmeticDecoder.IAEX, run) || run < 0 || run > total - index) break;
     if (exporting)

@@ -210,7 +210,8 @@ void TPDFRenderer::RenderPage() {
     if (FOutputMode == omEPS) {
       // The interpreter writes the page's painting through the EPS writer,
       // which is the run's canvas.
-      FEPSExport->WriteHeader(llx, lly, urx, ury);
+      // An empty box is a point wide, as for the other outputs.
+      FEPSExport->WriteHeader(llx, lly, urx == llx ? llx + 1 : urx, ury == lly ? lly + 1 : ury);
       FPageMatrix = FPatternBaseMatrix = FMatrix;
       RunContentStream(*FEPSExport, FPage, nullptr, {});
       FEPSExport->WriteTrailer();

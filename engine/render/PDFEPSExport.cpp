@@ -82,6 +82,7 @@ void TPDFEPSExport::WriteHeader(double llx, double lly, double urx, double ury) 
   // No colour is current: the first command is written whatever it is (a
   // PostScript interpreter starts in black, not in the PDF's colour).
   FLastColor.clear();
+  FHasPoint = false;
   auto box = [](double v) {
     const double r = std::nearbyint(std::isfinite(v) ? v : 0);
     return IntToText(int64_t(std::clamp(r, -1e9, 1e9)));
@@ -146,7 +147,7 @@ void TPDFEPSExport::QuadCurveTo(double x1, double y1, double x2, double y2) {
 
 void TPDFEPSExport::FillAndStroke() {
   AddLine("q");
-  WriteFill(false);
+  AddLine("f");
   AddLine("Q");
   WriteStroke();
 }
@@ -155,14 +156,18 @@ void TPDFEPSExport::WritePoint(double x, double y, const char* op) {
   std::string line;
   Number(line, x);
   Number(line, y);
-  AddLine(line + op);
+  // A segment without a start (damaged content) starts a figure there:
+  // PostScript refuses lines and curves without a current point.
+  AddLine(line + (FHasPoint ? op : "m"));
   FCurrentX = x, FCurrentY = y;
+  FHasPoint = true;
 }
 
 void TPDFEPSExport::WriteMoveTo(double x, double y) { WritePoint(x, y, "m"); }
 void TPDFEPSExport::WriteLineTo(double x, double y) { WritePoint(x, y, "l"); }
 
 void TPDFEPSExport::WriteCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (!FHasPoint) return WritePoint(x3, y3, "m");
   std::string line;
   for (double v : {x1, y1, x2, y2, x3, y3}) Number(line, v);
   AddLine(line + "c");
@@ -170,6 +175,7 @@ void TPDFEPSExport::WriteCurveTo(double x1, double y1, double x2, double y2, dou
 }
 
 void TPDFEPSExport::WriteCurveToV(double x2, double y2, double x3, double y3) {
+  if (!FHasPoint) return WritePoint(x3, y3, "m");
   std::string line = "cp ";
   for (double v : {x2, y2, x3, y3}) Number(line, v);
   AddLine(line + "c");
@@ -181,9 +187,20 @@ void TPDFEPSExport::WriteCurveToY(double x1, double y1, double x3, double y3) {
 }
 
 void TPDFEPSExport::WriteClosePath() { AddLine("h"); }
-void TPDFEPSExport::WriteNewPath() { AddLine("n"); }
-void TPDFEPSExport::WriteFill(bool evenOdd) { AddLine(evenOdd ? "f*" : "f"); }
-void TPDFEPSExport::WriteStroke() { AddLine("s"); }
+void TPDFEPSExport::WriteNewPath() {
+  AddLine("n");
+  FHasPoint = false;
+}
+
+void TPDFEPSExport::WriteFill(bool evenOdd) {
+  AddLine(evenOdd ? "f*" : "f");
+  FHasPoint = false;
+}
+
+void TPDFEPSExport::WriteStroke() {
+  AddLine("s");
+  FHasPoint = false;
+}
 void TPDFEPSExport::Clip(bool evenOdd) { AddLine(evenOdd ? "W*" : "W"); }
 
 void TPDFEPSExport::ConcatMatrix(double a, double b, double c, double d, double e, double f) {

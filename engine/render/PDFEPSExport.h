@@ -94,4 +94,5 @@ class TPDFEPSExport : public TPDFGenericCanvas {
   // Nothing written yet: the first colour command is always written.
   std::string FLastColor;
   double FCurrentX = 0, FCurrentY = 0;
+  bool FHasPoint = false;  // the PostScript path has a current point
 };

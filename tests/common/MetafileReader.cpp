@@ -403,7 +403,7 @@ bool PlayEMF(const std::string& b, bool plus, TRGBImage& image, std::string& err
   TMetafileSummary summary;
   if (!CheckEMF(b, summary, error)) return false;
   const int w = summary.Width, h = summary.Height;
-  if (w <= 0 || h <= 0 || w > 20000 || h > 20000) return error = "device size out of range", false;
+  if (w <= 0 || h <= 0 || w > 5000 || h > 5000) return error = "device size out of range", false;
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   TPlayer p;
   p.cr = cairo_create(surface);

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -275,4 +276,116 @@ TEST(CCITTStage, SamplesFollowBlackIs1DecodeAndWidth) {
   d.DecodeCCITTToBitmap(Parms({"K=-1", "Columns=100"}));
   EXPECT_TRUE(d.Failed);
   EXPECT_FALSE(d.BitmapReady);
+}
+
+// The image list keeps fax data as a one-strip TIFF that libtiff reads back
+// to the same rows; byte-aligned Group 4 rows, which TIFF cannot describe,
+// and stencil masks (with KeepOnlyViewable) are decoded instead.
+TEST(CCITTStage, ImageListKeepsTheFaxDataAsTIFF) {
+  const int32_t w = 1729, h = 40;
+  for (const std::string compression : {"g4", "g3:1d", "g3:2d"}) {
+    SCOPED_TRACE(compression);
+    const TStrip s = MakeStrip(w, h, compression, false);
+    ASSERT_FALSE(s.Data.empty());
+    const std::string k = compression == "g4" ? "K=-1" : compression == "g3:1d" ? "K=0" : "K=1";
+    TPDFImageDecoder d;
+    d.Width = w;
+    d.Height = h;
+    d.ColorSpace = "DeviceGray";
+    d.BitsPerComponent = 1;
+    d.OutputPath = 1;
+    d.Data.assign(s.Data.begin(), s.Data.end());
+    d.DecodeCCITTToBitmap(Parms({k, "Columns=" + std::to_string(w)}));
+    ASSERT_EQ(d.DataKind, 3);
+    ASSERT_TRUE(d.EncodedData);
+    const fs::path path = TempDir() / "listed.tif";
+    {
+      std::ofstream out(path, std::ios::binary);
+      out.write(d.EncodedData->Bytes().data(), std::streamsize(d.EncodedData->Bytes().size()));
+    }
+    TIFF* t = TIFFOpen(path.c_str(), "r");
+    ASSERT_TRUE(t);
+    uint16_t photometric = 0;
+    TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric);
+    EXPECT_EQ(photometric, PHOTOMETRIC_MINISWHITE);
+    std::vector<uint8_t> rows(size_t(TIFFScanlineSize(t)) * size_t(h));
+    for (int32_t y = 0; y < h; ++y)
+      TIFFReadScanline(t, rows.data() + size_t(y) * size_t(TIFFScanlineSize(t)), uint32_t(y), 0);
+    TIFFClose(t);
+    EXPECT_EQ(FirstDifference(rows, s.Rows, w, h), -1);
+  }
+  // Byte-aligned Group 4 rows: decoded for the list like for the page.
+  const TCCITTByteArray aligned = {0x80, 0x36, 0x2C, 0x18, 0x80};
+  TPDFImageDecoder d;
+  d.Width = 16;
+  d.Height = 4;
+  d.ColorSpace = "DeviceGray";
+  d.BitsPerComponent = 1;
+  d.OutputPath = 1;
+  d.Data.assign(aligned.begin(), aligned.end());
+  d.DecodeCCITTToBitmap(Parms({"K=-1", "Columns=16", "EncodedByteAlign=true"}));
+  EXPECT_NE(d.DataKind, 3);
+  EXPECT_TRUE(d.BitmapReady);
+  // A stencil mask with KeepOnlyViewable is decoded, not listed as a TIFF.
+  const TStrip s = MakeStrip(64, 8, "g4", false);
+  TPDFImageDecoder m;
+  m.Width = 64;
+  m.Height = 8;
+  m.MaskKind = 1;
+  m.IsMask = true;
+  m.BitsPerComponent = 1;
+  m.OutputPath = 1;
+  m.KeepOnlyViewable = true;
+  m.Data.assign(s.Data.begin(), s.Data.end());
+  m.DecodeCCITTToBitmap(Parms({"K=-1", "Columns=64"}));
+  EXPECT_EQ(m.OutputPath, 0);
+  EXPECT_NE(m.DataKind, 3);
+  EXPECT_TRUE(m.Bitmap);
+}
+
+// Group 3 decoding picks up at the next EOL after a damaged row: the rows
+// after the damage decode again (two-dimensional ones from the next
+// one-dimensional row on); Group 4 has no EOLs and stops.
+TEST(CCITTDecoder, Group3ResynchronisesAtTheNextEOL) {
+  const int32_t w = 1728, h = 60;
+  for (const char* compression : {"g3:1d", "g3:2d", "g3:1d:fill"}) {
+    SCOPED_TRACE(compression);
+    const TStrip s = MakeStrip(w, h, compression, false);
+    ASSERT_FALSE(s.Data.empty());
+    const int32_t k = std::string(compression) == "g3:2d" ? 4 : 0;
+    std::vector<uint8_t> bad = s.Data;
+    bad[bad.size() / 3] ^= 0xFF;
+    TVrnCCITTDecoder d(w, h, 1, std::string(compression).ends_with("fill"), false, 1);
+    TCCITTByteArray out;
+    EXPECT_FALSE(d.Decode(k, bad.data(), bad.size(), out));
+    EXPECT_FALSE(d.Error.empty());
+    EXPECT_EQ(d.RowsDecoded, h);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < h; ++y) {
+      std::vector<uint8_t> a(out.begin() + y * (w / 8), out.begin() + (y + 1) * (w / 8));
+      std::vector<uint8_t> b(s.Rows.begin() + y * (w / 8), s.Rows.begin() + (y + 1) * (w / 8));
+      differing += a != b;
+    }
+    EXPECT_GT(differing, 0);
+    EXPECT_LE(differing, 8);
+    EXPECT_EQ(FirstDifference(std::vector<uint8_t>(out.end() - 10 * (w / 8), out.end()),
+                              std::vector<uint8_t>(s.Rows.end() - 10 * (w / 8), s.Rows.end()), w, 10),
+              -1);
+  }
+}
+
+// Uncompressed mode (T.6 extension 0000001111): row 0 is ".##....#" written
+// as the code words 01, 1, 00001 and the exit 0000001 with colour 0; row 1
+// repeats it with four V0 codes.
+TEST(CCITTDecoder, UncompressedModeRows) {
+  const TCCITTByteArray data = {0x03, 0xD8, 0x40, 0xBC};
+  TVrnCCITTDecoder d(8, 2, 1, false, false, 1);
+  TCCITTByteArray out;
+  EXPECT_TRUE(d.Decode(-1, data.data(), data.size(), out)) << d.Error;
+  EXPECT_EQ(out, (TCCITTByteArray{0x61, 0x61}));
+  // An extension code that is not uncompressed mode is damage.
+  const TCCITTByteArray other = {0x02, 0x00};
+  TVrnCCITTDecoder e(8, 1, 1, false, false, 1);
+  EXPECT_FALSE(e.Decode(-1, other.data(), other.size(), out));
+  EXPECT_FALSE(e.Error.empty());
 }

@@ -94,6 +94,20 @@ TEST(EPSExport, LineStateAndPathNumbers) {
                            "1.2346 -0.5 m", "cp 1 2 3 4 c", "5 1.3333 7 1 9 3 c", "[ 1 0 0 1 10 20.5 ] cm"}));
 }
 
+TEST(EPSExport, SegmentsWithoutAStartBeginAFigure) {
+  // PostScript refuses lineto and curveto without a current point; damaged
+  // content gets a moveto there instead.
+  TPDFEPSExport eps;
+  eps.WriteHeader(0, 0, 100, 100);
+  eps.WriteLineTo(5, 5);
+  eps.WriteLineTo(6, 5);
+  eps.WriteStroke();
+  eps.WriteCurveTo(1, 1, 2, 2, 3, 3);
+  eps.WriteNewPath();
+  eps.WriteCurveToV(1, 1, 4, 4);
+  EXPECT_EQ(Body(eps), (std::vector<std::string>{"5 5 m", "6 5 l", "s", "3 3 m", "n", "4 4 m"}));
+}
+
 TEST(EPSExport, CustomColourCommentsEscapeTheName) {
   TPDFEPSExport eps;
   eps.WriteHeader(0, 0, 100, 100);
