@@ -225,8 +225,8 @@ int32_t TVrnCCITTDecoder::ReadMode() {
 
 void TVrnCCITTDecoder::AddPixels(int32_t a1, int32_t black) {
   int32_t* cl = CodingElements.data();
+  if (a1 > Columns) a1 = Columns;  // runs past the row end are cut
   if (a1 > cl[CodingPos]) {
-    if (a1 > Columns) a1 = Columns;  // runs past the row end are cut
     if ((CodingPos & 1) ^ black) ++CodingPos;
     cl[CodingPos] = a1;
   }

@@ -383,6 +383,16 @@ TEST(CCITTDecoder, UncompressedModeRows) {
   TCCITTByteArray out;
   EXPECT_TRUE(d.Decode(-1, data.data(), data.size(), out)) << d.Error;
   EXPECT_EQ(out, (TCCITTByteArray{0x61, 0x61}));
+  // Code words past the row end are read to the exit and draw nothing more.
+  std::string bits = "0000001111";
+  for (int i = 0; i < 40; ++i) bits += "01";
+  bits += "00000010";
+  TCCITTByteArray past((bits.size() + 7) / 8, 0);
+  for (size_t i = 0; i < bits.size(); ++i)
+    if (bits[i] == '1') past[i / 8] |= uint8_t(0x80 >> (i % 8));
+  TVrnCCITTDecoder p(8, 1, 1, false, false, 1);
+  EXPECT_TRUE(p.Decode(-1, past.data(), past.size(), out)) << p.Error;
+  EXPECT_EQ(out, (TCCITTByteArray{0x55}));
   // An extension code that is not uncompressed mode is damage.
   const TCCITTByteArray other = {0x02, 0x00};
   TVrnCCITTDecoder e(8, 1, 1, false, false, 1);
