@@ -18,6 +18,7 @@ PACKAGES=(
   ghostscript emf2svg printemf libwmf-bin librsvg2-bin
   openbox x11-utils
   jbig2dec chromium
+  cups-daemon cups-client cups-core-drivers
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // kestrel: a thin command-line driver over the engine's API object, for tests
 // and benchmarks. Each subcommand maps to API calls; the ones whose engine
 // side is not there yet say so and exit 2.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +34,15 @@ const char* const kUsage =
     "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
-    "  kestrel save   FILE --out OUT [--password PW]\n";
+    "  kestrel save   FILE --out OUT [--password PW]\n"
+    "  kestrel printers\n"
+    "  kestrel print  FILE --printer P [--from N] [--to M] [--file OUT] [--password PW]\n";
 
 bool ParseArgs(int argc, char** argv, Args& args) {
+  if (argc == 2 && std::strcmp(argv[1], "printers") == 0) {
+    args.command = argv[1];
+    return true;
+  }
   if (argc < 3) return false;
   args.command = argv[1];
   for (int i = 2; i < argc; ++i) {
@@ -379,12 +386,50 @@ int Images(const Args& args) {
   return 0;
 }
 
+// The scheduler's printers, one a line, the default one first.
+int Printers(const Args&) {
+  TKestrelStringList names;
+  ListPrinterNames(names);
+  for (int i = 0; i < names.GetCount(); ++i) std::printf("%s\n", names.GetString(i).c_str());
+  return 0;
+}
+
+// Pages N..M (all by default) as one job titled with the file's name, on the
+// printer or, with --file, into a PDF file as the printer would get it.
+int Print(const Args& args) {
+  const std::string printer = Option(args, "--printer");
+  const std::string from = Option(args, "--from"), to = Option(args, "--to");
+  const long first = from.empty() ? 1 : PositiveNumber(from);
+  const long last = to.empty() ? 0 : PositiveNumber(to);
+  if (printer.empty() || first == 0 || (!to.empty() && last < first)) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  TOrvantaPDFLibrary1111 api;
+  if (!Open(api, args)) return 1;
+  const int32_t pages = api.GetPageTotal();
+  if (first > pages || last > pages) {
+    std::fprintf(stderr, "kestrel print: %s has no page %ld (it has %d)\n", args.file.c_str(),
+                 std::max(first, last), pages);
+    return 1;
+  }
+  api.PrintToFileName = Wide(Option(args, "--file"));
+  const size_t slash = args.file.find_last_of('/');
+  const int32_t options = api.BuildPrintOptionWord(0, 1, Wide(args.file.substr(slash == std::string::npos ? 0 : slash + 1)));
+  if (api.PrintToPrinter(Wide(printer), int32_t(first), int32_t(to.empty() ? pages : last), options) != 1) {
+    std::fprintf(stderr, "kestrel print: %s\n", api.PrintErrorText.empty() ? "printing failed" : api.PrintErrorText.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::map<std::string, std::function<int(const Args&)>> commands = {
       {"pages", Pages},     {"info", Info}, {"render", Render},
       {"images", Images}, {"text", Text},  {"save", NotBuilt}, {"export", Export},
+      {"printers", Printers}, {"print", Print},
   };
   Args args;
   if (!ParseArgs(argc, argv, args)) {

@@ -8,11 +8,13 @@
 #include "core/OrvantaPDFLibraryDocument.h"
 #include "core/OrvantaPDFLibraryExtra.h"
 #include "core/OrvantaPDFLibraryFont.h"
+#include "core/PDFTextConvert.h"
 #include "core/OrvantaPDFLibrarySmartAccess.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
 #include "render/PDFPageOutput.h"
+#include "render/PDFPagePrint.h"
 #include "render/PDFPageText.h"
 #include "render/PDFTextFunnel.h"
 #include "render/SmartPDFDocument.h"
@@ -315,9 +317,103 @@ int32_t TKestrel::ExportPageRangeImages(int32_t firstPage, int32_t lastPage, dou
   return result == 0 ? 0 : 1;
 }
 
-int32_t TKestrel::BuildPrintOptionWord(int32_t, int32_t, const std::u16string&) { return 0; }
+int32_t TKestrel::BuildPrintOptionWord(int32_t scaling, int32_t autoRotate,
+                                       const std::u16string& title) {
+  const int32_t index = PrintTitles.Add(WideToUTF8(title));
+  int32_t word = scaling & 0x0F;
+  if (autoRotate != 0) word |= 0x10;
+  if (autoRotate == -1) word |= 0x20;
+  word |= ((450 + index) << 8) & 0xFFFF00;
+  return word;
+}
 
-int32_t TKestrel::PrintToPrinter(const std::u16string&, int32_t, int32_t, int32_t) { return 0; }
+int32_t TKestrel::NotifyPrintStage(int32_t stage) { return NotifyPrintProgress(OutputOptions, stage); }
+
+TPrinter& TKestrel::GetPrinterObject() { return OwnPrinter ? *OwnPrinter : Printer(); }
+
+bool TKestrel::IsKnownPrinter(const std::u16string& printerName) {
+  const std::string name = WideToUTF8(printerName);
+  std::string upper = name;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return char(std::toupper(c)); });
+  if (StoredPrinters.IndexOf(upper) >= 0) return true;
+  TKestrelStringList names;
+  ListPrinterNames(names);
+  return !name.empty() && names.IndexOf(name) >= 0;
+}
+
+int32_t TKestrel::PrintToPrinter(const std::u16string& printerName, int32_t firstPage,
+                                 int32_t lastPage, int32_t options) {
+  PrintErrorText.clear();
+  if (!IsKnownPrinter(printerName)) {
+    PrintErrorText = "the printer " + WideToUTF8(printerName) + " is not known";
+    return 0;
+  }
+  RenderErrorText.clear();
+  TPrinter& printer = GetPrinterObject();
+  std::string upper = WideToUTF8(printerName);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return char(std::toupper(c)); });
+  const int stored = StoredPrinters.IndexOf(upper);
+  const auto* entry = stored >= 0 ? static_cast<const TPrinterSettingsEntry*>(StoredPrinters.GetObject(stored)) : nullptr;
+  if (!entry) {
+    printer.SetPrinter(WideToUTF8(printerName));
+  } else {
+    printer.SetPrinter(WideToUTF8(entry->PrinterName));
+    ApplyPrinterSettings(*entry, printer, PrinterSettingsText);
+  }
+  return RunPrintJob(printer, firstPage, lastPage, options);
+}
+
+int32_t TKestrel::RunPrintJob(TPrinter& printer, int32_t firstPage, int32_t lastPage,
+                              int32_t options) {
+  RenderErrorText.clear();
+  RecordedJobId = 0;
+  TPDFPageTree& tree = *SelectedDocument->PageTree;
+  const int32_t selected = tree.SelectedPageNumber;
+  int32_t result = 1;
+  if (firstPage < 1) firstPage = 1;
+  if (lastPage < firstPage) lastPage = firstPage;
+  if (lastPage > tree.GetPageCount()) lastPage = tree.GetPageCount();
+  const bool ownDC = !PrintToFileName.empty() || RecordJobSwitch || StartPausedSwitch;
+  try {
+    TVrnPrinter job(&printer, ownDC, PrintToFileName);
+    if (PreviewSwitch) job.SetPreviewSize(PreviewSize);
+    if (StartPausedSwitch) job.SetStartPaused(true);
+    const int32_t index = ((options & 0xFFFF00) >> 8) - 450;
+    job.SetTitle(index >= 0 && index < PrintTitles.GetCount() ? PrintTitles.GetString(index)
+                                                              : std::string("Kestrel PDF Library Document"));
+    job.BeginDoc();
+    NotifyPrintStage(1020);
+    if (job.IsPrinting()) {
+      try {
+        if (!PrintPages(tree, job, firstPage, SelectedDocument->GetPrintOCGStates(), OutputOptions,
+                        uint8_t(options & 0xFF), lastPage))
+          result = 0;
+      } catch (...) {
+        result = 0;
+      }
+      if (!job.EndDoc()) {
+        result = 0;
+        PrintErrorText = job.LastError();
+      }
+      NotifyPrintStage(1090);
+    } else {
+      result = 0;
+      PrintErrorText = job.LastError().empty() ? "the printer did not start" : job.LastError();
+      NotifyPrintStage(1080);
+    }
+    if (RecordJobSwitch) {
+      RecordedJobId = job.GetJobId();
+      JobPrinterName = job.GetPrinterName();
+    }
+    if (PreviewSwitch) PreviewResult = job.GetPreviewData();
+  } catch (...) {
+    result = 0;
+  }
+  ActivatePage(selected);
+  return result;
+}
 
 // ---------------------------------------------------------------------------
 // Text

@@ -26,7 +26,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/OrvantaPDFLibraryExtra.h"
 #include "render/GDIPlusSettings.h"
+#include "render/VrnPrinter.h"
 #include "render/SmartPDFDocument.h"
 
 class TBitmap;
@@ -146,12 +148,24 @@ class TKestrel {
   // written; the page that failed leaves no file.
   int32_t ExportPageRangeImages(int32_t firstPage, int32_t lastPage, double resolution, int32_t format,
                                 const std::u16string& fileName);
-  // Not built yet: answers 0. Options word for PrintToPrinter: scaling 0..15,
-  // auto-rotate flag, job title.
+  // Options word for PrintToPrinter: scaling (bits 0-3; 1 fit the page, 2
+  // shrink only), auto-rotate (bit 4; -1 turns the other way, bit 5) and the
+  // job title, which joins the title list (bits 8-23: 450 + its index).
   int32_t BuildPrintOptionWord(int32_t scaling, int32_t autoRotate, const std::u16string& title);
-  // Not built yet: answers 0. Prints firstPage..lastPage on the named printer.
+  // Prints firstPage..lastPage (clamped) of the selected document on the named
+  // printer as one job. 0 for a printer that is not known, a job that did not
+  // start or did not go out whole (PrintErrorText says why).
   int32_t PrintToPrinter(const std::u16string& printerName, int32_t firstPage, int32_t lastPage,
                          int32_t options);
+  // The job on a printer object already set up.
+  int32_t RunPrintJob(TPrinter& printer, int32_t firstPage, int32_t lastPage, int32_t options);
+  // Progress of a print job (1020 begun, 1050 first page, per cent, 1080 not
+  // started, 1090 ended); the stage itself when no progress window is set.
+  int32_t NotifyPrintStage(int32_t stage);
+  // A stored printer, or one the scheduler lists (case ignored).
+  bool IsKnownPrinter(const std::u16string& printerName);
+  // The own printer object when set, else the process's printer.
+  TPrinter& GetPrinterObject();
 
   // ---- Text ----
 
@@ -194,6 +208,24 @@ class TKestrel {
   uint32_t BackgroundColor = 0xFFFFFF;
   bool TransparentBackground = false;
   std::string RenderErrorText;
+
+  // Printing.
+  TKestrelStringList PrintTitles;  // only grows
+  // Upper-case printer names with their settings (objects: owned entries in
+  // StoredPrinterEntries).
+  TKestrelStringList StoredPrinters;
+  std::vector<std::unique_ptr<TPrinterSettingsEntry>> StoredPrinterEntries;
+  TPrinter* OwnPrinter = nullptr;   // not owned
+  std::u16string PrintToFileName;   // print to this file instead of the printer
+  bool PreviewSwitch = false;
+  int32_t PreviewSize = 0;
+  std::string PreviewResult;        // BMP bytes of the last preview
+  bool RecordJobSwitch = false;
+  bool StartPausedSwitch = false;
+  int32_t RecordedJobId = 0;
+  std::string JobPrinterName;
+  std::string PrinterSettingsText;  // a saved device mode (options text)
+  std::string PrintErrorText;       // why the last print failed
 
  private:
   // Runs a page operation on page (clamped to the document) with the

@@ -143,6 +143,17 @@ void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight, TStream* emf
   else FPainter->StartGDI(*canvas);
 }
 
+void TPDFRenderer::PrependPageRotation(double llx, double lly, double width, double height,
+                                       int32_t rotate) {
+  switch (rotate) {
+    case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
+    case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
+    case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
+    default: break;
+  }
+  FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
+}
+
 void TPDFRenderer::RenderPage() {
   // The external renderer library and the printer, metafile, EPS and other
   // device targets are not available here: those modes draw nothing.
@@ -227,6 +238,10 @@ void TPDFRenderer::RenderPage() {
   }
   FPixelWidth = pixelWidth;
   FPixelHeight = pixelHeight;
+  if (FOutputMode == omPrinter) {
+    RenderPrinterPage(llx, lly, width, height, rotate);
+    return;
+  }
   const bool metafile = FOutputMode == omWMF || FOutputMode == omEMF;
   const bool emfPlus = FOutputMode == omEMFPlusStream;
   if (metafile) {
@@ -239,13 +254,7 @@ void TPDFRenderer::RenderPage() {
   // row, then the rotation, then the box's corner to the origin.
   const double k = FDPI / 72.0;
   FMatrix = Prepend({k, 0, 0, -k, 0, double(FPixelHeight)}, FMatrix);
-  switch (rotate) {
-    case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
-    case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
-    case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
-    default: break;
-  }
-  FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
+  PrependPageRotation(llx, lly, width, height, rotate);
   const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
   struct TPainterRelease {
     std::unique_ptr<TPDFBrushwen>& P;

@@ -35,6 +35,7 @@
 
 class TBitmap;
 class TCanvas;
+class TVrnPrinter;
 class TDeviceContext;
 class TPDFBrushwen;
 class TPDFGenericCanvas;
@@ -173,6 +174,14 @@ class TPDFRenderer {
 
   // Set by the caller before RenderPage.
   std::unique_ptr<TBitmap> FTargetBitmap;  // 24 bits; target of mode 0
+  // Printer mode: the target (not owned) and how a page goes onto the paper:
+  // scaling 0 none, 1 fit the page, 2 shrink only; auto-rotate turns a page
+  // whose orientation differs from the paper's (by -90 degrees with
+  // FPrintRotateReverse) and centres it.
+  TVrnPrinter* FTargetPrinter = nullptr;
+  uint8_t FPrintScaling = 0;
+  bool FPrintAutoRotate = false;
+  bool FPrintRotateReverse = false;
   // Mode 0 leaves the page at the 32 bits it is drawn at (the fourth byte of
   // each pixel unused) instead of packing it to 24 bits.
   bool FKeep32Bits = false;
@@ -452,6 +461,12 @@ class TPDFRenderer {
   // without a back end when there is no canvas. With a stream, the painter
   // records EMF+ into it (mode 7).
   void StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus = nullptr);
+  // Prepends the page's rotation (width and height after its swap) and the
+  // box's corner to FMatrix.
+  void PrependPageRotation(double llx, double lly, double width, double height, int32_t rotate);
+  // Output mode 4: the page (box from llx, lly, width by height after the
+  // rotation's swap) on the printer's canvas.
+  void RenderPrinterPage(double llx, double lly, double width, double height, int32_t rotate);
   // Modes 10 and 11: the page through the loaded cairo onto the target.
   void RenderCairo(TBitmap& target, double pageHeight);
   // Modes 12, 13 and 15: the page through the external renderer onto the

@@ -1,0 +1,324 @@
+// Printing: options texts, printer settings, the preview, page selections, and
+// jobs on a private scheduler (tests/cups/scheduler.sh, started by ctest's
+// fixture; VELOMIRA_CUPS_DIR names its folder). Without the scheduler the job
+// tests skip.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "core/OrvantaPDFLibraryExtra.h"
+#include "platform/Bitmap.h"
+#include "platform/PlatformText.h"
+#include "platform/Printer.h"
+#include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "render/PDFPagePrint.h"
+#include "render/VrnPrinter.h"
+#include "tests/common/CorpusRunner.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/TestPdfWriter.h"
+
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+std::string TempDir() {
+  std::string pattern = "/tmp/velomira-print-XXXXXX";
+  const char* made = mkdtemp(pattern.data());
+  return made ? std::string(made) : std::string();
+}
+
+// n A4 pages, each with its number in big text and a coloured bar whose
+// place and colour depend on the page.
+std::string NumberedDocument(int n) {
+  std::vector<std::string> objs;
+  objs.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < n; ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+  objs.push_back("<< /Type /Pages /Count " + std::to_string(n) + " /Kids [" + kids + "] >>");
+  objs.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  for (int i = 0; i < n; ++i) {
+    const int page = i + 1;
+    objs.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                   std::to_string(5 + 2 * i) + " 0 R >>");
+    std::ostringstream c;
+    c << (page % 3) * 0.4 << " " << (page % 2) * 0.7 << " 0.5 rg " << 50 + 40 * page << " 100 80 "
+      << 200 + 30 * page << " re f 0 g BT /F1 96 Tf 150 600 Td (Page " << page << ") Tj ET";
+    const std::string content = c.str();
+    objs.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  }
+  return AssembleTestPDF(objs);
+}
+
+// The scheduler's folder, or empty (with the reason in why).
+std::string Scheduler(std::string& why) {
+  const char* dir = std::getenv("VELOMIRA_CUPS_DIR");
+  if (!dir || !*dir) {
+    why = "no print scheduler for this run (VELOMIRA_CUPS_DIR unset)";
+    return {};
+  }
+  if (Exists(std::string(dir) + "/skip")) {
+    why = "no print scheduler: " + ReadWholeFile(std::string(dir) + "/skip");
+    return {};
+  }
+  return dir;
+}
+
+#define REQUIRE_SCHEDULER(dir)              \
+  std::string why;                          \
+  const std::string dir = Scheduler(why);   \
+  if (dir.empty()) GTEST_SKIP() << why;
+
+// Waits for the capture backend to write job id's data.
+bool WaitForJob(const std::string& dir, int32_t id, std::string& pdf, std::string& title) {
+  const std::string base = dir + "/out/job-" + std::to_string(id);
+  for (int i = 0; i < 600; ++i) {
+    if (Exists(base + ".pdf")) {
+      pdf = ReadWholeFile(base + ".pdf");
+      title = ReadWholeFile(base + ".title");
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST(PrinterOptions, ParseAndFormat) {
+  struct Case {
+    const char* text;
+    bool ok;
+    TPrinterOptions expect;
+  };
+  const Case cases[] = {
+      {"", true, {}},
+      {"media=iso_a4_210x297mm copies=2", true, {{"media", "iso_a4_210x297mm"}, {"copies", "2"}}},
+      {"job-name='two words' x=\"a b\" y=a\\ b", true, {{"job-name", "two words"}, {"x", "a b"}, {"y", "a b"}}},
+      {"fit-to-page copies=1 copies=3", true, {{"fit-to-page", "true"}, {"copies", "3"}}},
+      {"a=''", true, {{"a", ""}}},
+      {"title='open", false, {}},
+      {"=value", false, {}},
+      {"na!me=1", false, {}},
+      {"a=1\x01", false, {}},
+      {"a=\\", false, {}},
+      {"\xff\xfe binary", false, {}},
+  };
+  for (const Case& c : cases) {
+    TPrinterOptions options;
+    EXPECT_EQ(ParsePrinterOptions(c.text, options), c.ok) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(options, c.expect) << c.text;
+    TPrinterOptions again;
+    ASSERT_TRUE(ParsePrinterOptions(FormatPrinterOptions(options), again)) << FormatPrinterOptions(options);
+    EXPECT_EQ(again, options) << c.text;
+  }
+  std::string many;
+  for (size_t i = 0; i <= kMaxPrinterOptions; ++i) many += "o" + std::to_string(i) + "=1 ";
+  TPrinterOptions options{{"keep", "1"}};
+  EXPECT_FALSE(ParsePrinterOptions(many, options));
+  EXPECT_EQ(options, (TPrinterOptions{{"keep", "1"}}));
+}
+
+TEST(PrinterSettings, EntryOverridesAndSavedDeviceMode) {
+  TPrinter printer;
+  printer.SetPrinter("velomira-settings");
+  TPrinterSettingsEntry entry;
+  entry.PrintQuality = 600;
+  ApplyPrinterSettings(entry, printer, "");
+  EXPECT_EQ(*FindPrinterOption(printer.DeviceMode(), "printer-resolution"), "600dpi");
+  EXPECT_EQ(printer.Resolution(), 600);
+
+  entry.PrintQuality = 2;  // medium
+  ApplyPrinterSettings(entry, printer, "");
+  EXPECT_EQ(*FindPrinterOption(printer.DeviceMode(), "print-quality"), "4");
+
+  // Quality 7 leaves what the device mode says; a saved mode that cannot be
+  // read is ignored, while the entry's overrides still apply.
+  TPrinterSettingsEntry other;
+  other.PrintQuality = 7;
+  other.Copies = 3;
+  other.Orientation = 2;
+  ApplyPrinterSettings(other, printer, "media='unterminated");
+  EXPECT_EQ(*FindPrinterOption(printer.DeviceMode(), "print-quality"), "4");
+  EXPECT_EQ(*FindPrinterOption(printer.DeviceMode(), "copies"), "3");
+  EXPECT_EQ(*FindPrinterOption(printer.DeviceMode(), "orientation-requested"), "4");
+  EXPECT_GT(printer.PhysicalWidth(), printer.PhysicalHeight());  // landscape
+
+  // A readable saved mode replaces the device mode before the overrides.
+  TPrinterSettingsEntry none;
+  ApplyPrinterSettings(none, printer, "media=na_letter_8.5x11in");
+  EXPECT_EQ(printer.DeviceMode(), (TPrinterOptions{{"media", "na_letter_8.5x11in"}}));
+  EXPECT_EQ(printer.PhysicalWidth(), 2550);  // 8.5 in at 300 dpi
+}
+
+TEST(VrnPrinter, PreviewOnA4At600Dpi) {
+  TPrinter printer;
+  printer.SetPrinter("velomira-preview");
+  SetPrinterOption(printer.DeviceMode(), "printer-resolution", "600dpi");
+  TVrnPrinter job(&printer, false, u"");
+  job.SetPreviewSize(1000);
+  ASSERT_TRUE(job.IsPreview());
+  EXPECT_EQ(job.GetPhysicalHeight(), 1000);
+  EXPECT_EQ(job.GetPhysicalWidth(), 707);
+  EXPECT_TRUE(job.IsPrinting());
+  job.BeginDoc();
+  EXPECT_FALSE(printer.Printing());
+  EXPECT_TRUE(job.EndDoc());
+  const std::string bmp = job.GetPreviewData();
+  TBitmap bitmap;
+  ASSERT_TRUE(bitmap.LoadFromString(bmp));
+  EXPECT_EQ(bitmap.Width(), 707);
+  EXPECT_EQ(bitmap.Height(), 1000);
+  EXPECT_EQ(TVrnPrinter(nullptr, false, u"").GetPreviewData(), "");
+}
+
+TEST(VrnPrinter, AbortProcedureAnswersOnlyForLivePrinters) {
+  TPrinterDC stranger("velomira-none", {});
+  EXPECT_EQ(PrinterAbortProc(&stranger, 0), 0);
+  EXPECT_EQ(PrinterAbortProc(nullptr, 0), 0);
+  TVrnPrinter idle(nullptr, true, u"");
+  EXPECT_EQ(idle.GetCanvas(), nullptr);
+  EXPECT_FALSE(idle.IsPrinting());
+  EXPECT_EQ(PrintJobControl(200, 1, ""), 0);
+}
+
+TEST(PrintSelection, PagesOfASelection) {
+  struct Case {
+    const char* selection;
+    int n;
+    TKestrelPageList pages;
+  };
+  const Case cases[] = {
+      {"All", 3, {1, 2, 3}},     {"Odd", 5, {1, 3, 5}},      {"Even", 5, {2, 4}},
+      {"Odd1-4", 5, {1, 3}},     {"Even1-5", 5, {2, 4}},     {"3-1", 5, {3, 2, 1}},
+      {"2,2,9,4", 5, {2, 2, 4}}, {"Odd", 0, {}},             {"x", 5, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrintSelectionPages(c.selection, c.n), c.pages) << c.selection;
+}
+
+TEST(PrintOptions, WordAndTitles) {
+  TOrvantaPDFLibrary1111 api;
+  EXPECT_EQ(api.BuildPrintOptionWord(0, 1, u"a.pdf"), 0x10 | (450 << 8));
+  EXPECT_EQ(api.BuildPrintOptionWord(2, -1, u"b.pdf"), 2 | 0x10 | 0x20 | (451 << 8));
+  EXPECT_EQ(api.PrintTitles.GetString(1), "b.pdf");
+  // An unknown printer prints nothing and says so.
+  EXPECT_EQ(api.PrintToPrinter(u"velomira-no-such-printer", 1, 1, 0), 0);
+  EXPECT_NE(api.PrintErrorText.find("not known"), std::string::npos);
+}
+
+class PrintJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work = TempDir();
+    ASSERT_FALSE(work.empty());
+    file = work + "/ten pages.pdf";
+    std::ofstream(file, std::ios::binary) << NumberedDocument(10);
+    ASSERT_EQ(api.OpenDocumentFile(AnsiToWide(file), u""), 1);
+  }
+  void TearDown() override {
+    if (!work.empty()) std::system(("rm -rf '" + work + "'").c_str());
+  }
+  // Our own rendering of a page at 150 dpi.
+  TRGBImage Ours(int page) {
+    TMemoryStream stream;
+    EXPECT_EQ(api.RenderPageToImageStream(page, 0, 150, stream), 1);
+    TBitmap bitmap;
+    stream.SetPosition(0);
+    EXPECT_TRUE(bitmap.LoadFromStream(stream));
+    return RGBImageFromBitmap(bitmap);
+  }
+  std::string work, file;
+  TOrvantaPDFLibrary1111 api;
+};
+
+TEST_F(PrintJobs, PageRangeIsOneJobTitledWithTheFileName) {
+  REQUIRE_SCHEDULER(dir);
+  api.RecordJobSwitch = true;
+  api.ActivatePage(7);
+  const int32_t options = api.BuildPrintOptionWord(0, 1, u"ten pages.pdf");
+  ASSERT_EQ(api.PrintToPrinter(u"VELOMIRA-TEST", 3, 5, options), 1) << api.PrintErrorText;
+  EXPECT_EQ(api.GetActivePageNumber(), 7);
+  EXPECT_EQ(api.JobPrinterName, "velomira-test");
+  ASSERT_GT(api.RecordedJobId, 0);
+  std::string pdf, title;
+  ASSERT_TRUE(WaitForJob(dir, api.RecordedJobId, pdf, title));
+  EXPECT_EQ(title, "ten pages.pdf");
+  for (int i = 0; i < 3; ++i) {
+    TRGBImage printed;
+    ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 150, printed, i + 1)) << "printed page " << i + 1;
+    EXPECT_TRUE(ImagesMatch(Ours(3 + i), printed)) << "page " << 3 + i;
+  }
+  TRGBImage beyond;
+  EXPECT_FALSE(RenderPDFBytesWithPdftoppm(pdf, 150, beyond, 4)) << "only three pages";
+}
+
+TEST_F(PrintJobs, HeldQueueJobIsHeldReleasedAndCancelled) {
+  REQUIRE_SCHEDULER(dir);
+  api.RecordJobSwitch = true;
+  ASSERT_EQ(api.PrintToPrinter(u"velomira-held", 1, 1, 0), 1) << api.PrintErrorText;
+  const int32_t id = api.RecordedJobId;
+  const std::string& printer = api.JobPrinterName;
+  ASSERT_GT(id, 0);
+  EXPECT_EQ(PrintJobControl(200, id, printer), 1);
+  EXPECT_EQ(PrintJobControl(201, id, printer), id);
+  const int32_t age = PrintJobControl(206, id, printer);
+  EXPECT_GE(age, 0);
+  EXPECT_LT(age, 600000);
+  EXPECT_EQ(PrintJobControl(999, id, printer), 0);
+  EXPECT_EQ(PrintJobControl(200, id, "velomira-test"), 0) << "not that printer's job";
+
+  EXPECT_EQ(PrintJobControl(301, id, printer), 0);
+  EXPECT_EQ(PrintJobControl(401, id, printer), 1);
+  EXPECT_EQ(PrintJobControl(301, id, printer), 1) << "held";
+  EXPECT_EQ(PrintJobControl(402, id, printer), 1);
+  EXPECT_EQ(PrintJobControl(301, id, printer), 0) << "released";
+  EXPECT_EQ(PrintJobControl(403, id, printer), 1);
+  EXPECT_EQ(PrintJobControl(309, id, printer), 1) << "cancelled";
+}
+
+TEST_F(PrintJobs, StartPausedJobWaitsHeld) {
+  REQUIRE_SCHEDULER(dir);
+  api.StartPausedSwitch = api.RecordJobSwitch = true;
+  ASSERT_EQ(api.PrintToPrinter(u"velomira-held", 2, 2, 0), 1) << api.PrintErrorText;
+  EXPECT_EQ(PrintJobControl(301, api.RecordedJobId, api.JobPrinterName), 1);
+  EXPECT_EQ(PrintJobControl(403, api.RecordedJobId, api.JobPrinterName), 1);
+}
+
+TEST_F(PrintJobs, PrintToFileLeavesWholeFileOrNone) {
+  REQUIRE_SCHEDULER(dir);
+  api.PrintToFileName = AnsiToWide(work + "/out.pdf");
+  ASSERT_EQ(api.PrintToPrinter(u"velomira-test", 9, 20, 0), 1) << api.PrintErrorText;
+  const std::string pdf = ReadWholeFile(work + "/out.pdf");
+  TRGBImage page;
+  EXPECT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 30, page, 2));
+  EXPECT_FALSE(RenderPDFBytesWithPdftoppm(pdf, 30, page, 3)) << "pages 9 and 10 only";
+  // Nothing of a file that cannot be made.
+  api.PrintToFileName = AnsiToWide(work + "/missing/out.pdf");
+  EXPECT_EQ(api.PrintToPrinter(u"velomira-test", 1, 1, 0), 0);
+  EXPECT_NE(api.PrintErrorText.find("cannot create"), std::string::npos) << api.PrintErrorText;
+  EXPECT_FALSE(Exists(work + "/missing"));
+}
+
+TEST_F(PrintJobs, UntitledJobAndPrinterList) {
+  REQUIRE_SCHEDULER(dir);
+  TKestrelStringList names;
+  ListPrinterNames(names);
+  EXPECT_GE(names.IndexOf("velomira-test"), 0);
+  EXPECT_GE(names.IndexOf("velomira-held"), 0);
+  EXPECT_TRUE(api.IsKnownPrinter(u"Velomira-Test"));
+  api.RecordJobSwitch = true;
+  ASSERT_EQ(api.PrintToPrinter(u"velomira-test", 1, 1, 500 << 8), 1) << api.PrintErrorText;
+  std::string pdf, title;
+  ASSERT_TRUE(WaitForJob(dir, api.RecordedJobId, pdf, title));
+  EXPECT_EQ(title, "Kestrel PDF Library Document");
+}
+
+}  // namespace
