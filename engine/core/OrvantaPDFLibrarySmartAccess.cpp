@@ -228,45 +228,50 @@ std::string TSmartPDFReader::GetObjectText(int32_t number) {
 }
 
 std::string TSmartPDFReader::ExtractFromObjectStream(int32_t streamNumber, int32_t number, uint32_t index) {
-  TPDFStream* stream = nullptr;
-  for (const auto& [n, s] : ObjectStreams)
-    if (n == streamNumber) stream = s;
-  if (!stream) {
+  const TObjectStream* found = nullptr;
+  for (const TObjectStream& o : ObjectStreams)
+    if (o.Number == streamNumber) found = &o;
+  if (!found) {
     if (Loading.count(streamNumber) || IsInObjectStream(streamNumber)) return {};
-    stream = PDFObjectAs<TPDFStream>(LoadObject(streamNumber, nullptr));
-    if (!stream) return {};
-    std::string data;
-    try {
-      data = stream->GetDecodedData();
-    } catch (...) {
-      return {};
+    TObjectStream o;
+    o.Number = streamNumber;
+    if (auto* stream = PDFObjectAs<TPDFStream>(LoadObject(streamNumber, nullptr))) {
+      const TPDFDictionary& d = *stream->Dictionary;
+      const auto* n = PDFObjectAs<TPDFNumeric>(d.GetValue("N"));
+      const auto* first = PDFObjectAs<TPDFNumeric>(d.GetValue("First"));
+      try {
+        o.Data = stream->GetDecodedData();
+      } catch (...) {
+        o.Data.clear();
+      }
+      if (d.GetTypeName() == "ObjStm" && n && first && first->GetValue() >= 0 &&
+          first->GetValue() <= double(o.Data.size()) && n->GetValue() >= 0 && n->GetValue() <= double(o.Data.size())) {
+        o.First = size_t(first->GetValue());
+        TPDFStructure header;
+        auto* list = PDFObjectAs<TPDFArray>(header.ParseObject("[ " + o.Data.substr(0, o.First) + " ]"));
+        const size_t count = size_t(n->GetValue());
+        if (list && size_t(list->GetCount()) >= 2 * count) {
+          auto value = [&](size_t i) {
+            const auto* v = PDFObjectAs<TPDFNumeric>(list->GetItem(int32_t(i)));
+            return v ? v->GetValue() : 0.0;
+          };
+          for (size_t i = 0; i < count; ++i) o.Pairs.emplace_back(value(2 * i), value(2 * i + 1));
+          o.Usable = true;
+        }
+      }
     }
-    stream->SetData(data, false);
-    ObjectStreams.emplace_back(streamNumber, stream);
+    ObjectStreams.push_back(std::move(o));
+    found = &ObjectStreams.back();
   }
-  const TPDFDictionary& d = *stream->Dictionary;
-  const auto* n = PDFObjectAs<TPDFNumeric>(d.GetValue("N"));
-  const auto* first = PDFObjectAs<TPDFNumeric>(d.GetValue("First"));
-  if (d.GetTypeName() != "ObjStm" || !n || !first || !(double(index) < n->GetValue())) return {};
-  const std::string& data = stream->Data;
-  const double firstValue = first->GetValue();
-  if (!(firstValue >= 0) || firstValue > double(data.size())) return {};
-  const size_t firstByte = size_t(firstValue);
-  TPDFStructure pairs;
-  auto* list = PDFObjectAs<TPDFArray>(pairs.ParseObject("[ " + data.substr(0, firstByte) + " ]"));
-  const double count = n->GetValue();
-  if (!list || double(list->GetCount()) < 2 * count) return {};
-  auto value = [&](int32_t i) {
-    const auto* v = PDFObjectAs<TPDFNumeric>(list->GetItem(i));
-    return v ? v->GetValue() : 0.0;
-  };
-  if (value(int32_t(2 * index)) != number) return {};
-  const double offset = value(int32_t(2 * index + 1));
-  const double nextOffset = index + 1 < count ? value(int32_t(2 * index + 3)) : double(data.size()) - firstValue;
-  const double from = offset + firstValue, to = nextOffset + firstValue;
-  if (!(from >= 0) || from > double(data.size())) return {};
-  const double end = std::clamp(to, from, double(data.size()));
-  return data.substr(size_t(from), size_t(end - from));
+  // The pair at the entry's index must name the object.
+  const TObjectStream& o = *found;
+  if (!o.Usable || index >= o.Pairs.size() || o.Pairs[index].first != number) return {};
+  const double size = double(o.Data.size());
+  const double from = o.Pairs[index].second + double(o.First);
+  const double to = index + 1 < o.Pairs.size() ? o.Pairs[index + 1].second + double(o.First) : size;
+  if (!(from >= 0) || from > size) return {};
+  const double end = std::clamp(to, from, size);
+  return o.Data.substr(size_t(from), size_t(end - from));
 }
 
 bool TSmartPDFReader::FindStreamData(std::string_view text, int64_t& start, int64_t& length) {

@@ -100,7 +100,16 @@ class TSmartPDFReader {
   std::vector<TSmartPDFEntry> Entries;
   std::vector<int64_t> Offsets;
   std::vector<TPDFDictionary*> Trailers;
-  std::vector<std::pair<int32_t, TPDFStream*>> ObjectStreams;
+  // Object streams loaded so far: number, decoded data, First, and the
+  // (object number, offset) pairs of their header.
+  struct TObjectStream {
+    int32_t Number = 0;
+    std::string Data;
+    size_t First = 0;
+    std::vector<std::pair<double, double>> Pairs;
+    bool Usable = false;
+  };
+  std::vector<TObjectStream> ObjectStreams;
   std::vector<std::pair<int32_t, TPDFObject*>> Cache;
   std::unordered_set<int32_t> Loading;  // objects being parsed (breaks self-reference)
   int64_t FileSize = 0;

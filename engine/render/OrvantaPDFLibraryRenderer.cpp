@@ -197,7 +197,9 @@ void TPDFRenderer::RenderPage() {
   if (FOutputMode == omText) {
     FDPI = 72;
     FTextFunnel->Clear();
-    FTextFunnel->SetPageBox(llx, lly, urx, ury);
+    // An empty or inverted box (a damaged MediaBox) hides nothing.
+    if (urx > llx && ury > lly) FTextFunnel->SetPageBox(llx, lly, urx, ury);
+    else FTextFunnel->HasPageBox = false;
   }
   int32_t pixelWidth = 10, pixelHeight = 10;
   if (!userSpace) {
