@@ -1048,7 +1048,9 @@ std::string TMetafile::EMFBytes() const {
 }
 
 std::string TMetafile::EMFPlusBytes() const {
-  if (FRecords.empty() || FOverflowed) return {};
+  // An EMF+ recording has no white page of its own: one that drew nothing
+  // is a blank page, not a failure.
+  if (FOverflowed) return {};
   std::vector<const TRecord*> list;
   for (const auto& r : FRecords) list.push_back(r.get());
   return EMFPlus(*this, list);

@@ -103,10 +103,13 @@ class TMetafile {
   bool Overflowed() const { return FOverflowed; }
 
   // EMF when Enhanced, else WMF. False (nothing written) when the recording
-  // is empty, over the cap, or the stream refuses the bytes.
+  // is empty (the page's white fill is its first record, so a recording that
+  // ran is never empty), over the cap, or the stream refuses the bytes.
   bool SaveToStream(TStream& stream) const;
+  // EMF+ only: a recording without records is a blank page; false over the
+  // cap or when the stream refuses the bytes.
   bool SaveEMFPlusToStream(TStream& stream) const;
-  // The files as bytes; empty when the recording is empty or over the cap.
+  // The files as bytes; empty when they cannot be saved.
   std::string EMFBytes() const;
   std::string WMFBytes() const;
   std::string EMFPlusBytes() const;

@@ -138,8 +138,13 @@ TEST(MetafileOutput, EmptyAndOversizedRecordingsFailToSave) {
   m.Width = m.Height = 10;
   TMemoryStream out;
   EXPECT_FALSE(m.SaveToStream(out));
-  EXPECT_FALSE(m.SaveEMFPlusToStream(out));
   EXPECT_EQ(out.Size(), 0);
+  // EMF+ has no white page of its own: a recording of nothing is a blank page.
+  TMemoryStream blank;
+  EXPECT_TRUE(m.SaveEMFPlusToStream(blank));
+  TMetafileSummary summary;
+  std::string error;
+  EXPECT_TRUE(CheckEMF(blank.Bytes(), summary, error)) << error;
   m.FillPath(MetafileRectanglePath(0, 0, 5, 5), 0xFF000000, nullptr);
   EXPECT_TRUE(m.SaveToStream(out));
   // A picture past the cap is refused before anything is copied; the
@@ -150,6 +155,7 @@ TEST(MetafileOutput, EmptyAndOversizedRecordingsFailToSave) {
   EXPECT_TRUE(m.Overflowed());
   TMemoryStream again;
   EXPECT_FALSE(m.SaveToStream(again));
+  EXPECT_FALSE(m.SaveEMFPlusToStream(again));
   EXPECT_EQ(again.Size(), 0);
 }
 
