@@ -2,7 +2,8 @@
 # Page text of a whole document against peers in one run: every page of a
 # 117-page LaTeX book extracted by kestrel (plain text, type 8, through the
 # renderer's text capture; running text, type 0, through the direct
-# extractor), pdftotext and mutool. Reports wall time and peak memory of each
+# extractor; and type 8 straight from the file, one call per page as Save
+# Document As makes them), pdftotext and mutool. Reports wall time and peak memory of each
 # and the ratios peer / ours. Run by hand:
 #   bench/text_peers.sh [build-dir] [pdf]
 set -euo pipefail
@@ -30,16 +31,19 @@ measure() {
 echo "file: $(basename "$pdf"), $pages pages"
 read -r t8 m8 <<< "$(measure "$kestrel" text "$pdf" --pages "1-$pages" --type 8)"
 read -r t0 m0 <<< "$(measure "$kestrel" text "$pdf" --pages "1-$pages" --type 0)"
+read -r tf mf <<< "$(measure "$kestrel" text "$pdf" --pages "1-$pages" --type 8 --from-file)"
 read -r tp mp <<< "$(measure pdftotext "$pdf" -)"
 read -r tm mm <<< "$(measure mutool draw -q -F txt -o - "$pdf")"
 printf "%-22s %8s %10s\n" "" "seconds" "peak MB"
 row() { printf "%-22s %8.2f %10.1f\n" "$1" "$2" "$(echo "$3 / 1024" | bc -l)"; }
 row "kestrel type 8" "$t8" "$m8"
 row "kestrel type 0" "$t0" "$m0"
+row "kestrel from file" "$tf" "$mf"
 row "pdftotext" "$tp" "$mp"
 row "mutool draw -F txt" "$tm" "$mm"
 ratio() { echo "$1 / $2" | bc -l; }
 printf "time ratio pdftotext / kestrel type 8: %.2f   type 0: %.2f\n" "$(ratio "$tp" "$t8")" "$(ratio "$tp" "$t0")"
+printf "from the file, pdftotext / kestrel: time %.2f   memory %.2f\n" "$(ratio "$tp" "$tf")" "$(ratio "$mp" "$mf")"
 printf "time ratio mutool / kestrel type 8:    %.2f   type 0: %.2f\n" "$(ratio "$tm" "$t8")" "$(ratio "$tm" "$t0")"
 printf "memory ratio pdftotext / kestrel type 8: %.2f   type 0: %.2f\n" "$(ratio "$mp" "$m8")" "$(ratio "$mp" "$m0")"
 printf "memory ratio mutool / kestrel type 8:    %.2f   type 0: %.2f\n" "$(ratio "$mm" "$m8")" "$(ratio "$mm" "$m0")"
