@@ -91,7 +91,7 @@ bool CheckEMF(const std::string& b, TMetafileSummary& s, std::string& error) {
         break;
       case EMR_DELETEOBJECT: {
         const uint32_t h = U32(b, at + 8);
-        if (!handle(h, false)) return error = "unmade handle deleted", false;
+        if ((h & 0x80000000) || !handle(h, false)) return error = "unmade or stock handle deleted", false;
         live[h] = false;
         break;
       }
