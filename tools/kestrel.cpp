@@ -30,6 +30,7 @@ const char* const kUsage =
     "  kestrel pages  FILE [--password PW]\n"
     "  kestrel info   FILE [--password PW]\n"
     "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
+    "                [--backend cairo|ovpr --library ABSOLUTE-PATH]\n"
     "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
@@ -209,11 +210,30 @@ int Render(const Args& args) {
   }
   int32_t code = 0;
   if (const int refused = PageFormat(args, "render", code)) return refused;
+  // --backend cairo|ovpr draws through that library, loaded from --library
+  // (an absolute path).
+  const std::string backEnd = Option(args, "--backend"), library = Option(args, "--library");
+  int32_t backEndCode = 0;
+  if (!backEnd.empty()) {
+    backEndCode = backEnd == "cairo" ? 1 : backEnd == "ovpr" ? 2 : 0;
+    if (backEndCode == 0 || library.empty()) {
+      std::fputs(kUsage, stderr);
+      return 64;
+    }
+  }
   TOrvantaPDFLibrary1111 api;
   if (!OpenWithPage(api, args, "render", page)) return 1;
   TMemoryStream stream;
-  if (api.RenderPageToImageStream(int32_t(page), code, dpi, stream) != 1) {
-    std::fprintf(stderr, "kestrel render: page %ld could not be rendered\n", page);
+  const int32_t rendered =
+      backEndCode ? api.RenderPageToImageStreamByBackEnd(int32_t(page), code, dpi, stream, backEndCode,
+                                                         Wide(library))
+                  : api.RenderPageToImageStream(int32_t(page), code, dpi, stream);
+  if (rendered != 1) {
+    if (backEndCode)
+      std::fprintf(stderr, "kestrel render: page %ld could not be rendered through %s (%s)\n", page,
+                   backEnd.c_str(), library.c_str());
+    else
+      std::fprintf(stderr, "kestrel render: page %ld could not be rendered\n", page);
     return 1;
   }
   std::FILE* f = std::fopen(out.c_str(), "wb");

@@ -279,6 +279,17 @@ int32_t TKestrel::RenderPageToBitmap(int32_t page, double resolution, std::uniqu
   });
 }
 
+int32_t TKestrel::RenderPageToImageStreamByBackEnd(int32_t page, int32_t format, double resolution,
+                                                   TStream& stream, int32_t backEnd,
+                                                   const std::u16string& library) {
+  if (backEnd != TPageBackEnd::kCairo && backEnd != TPageBackEnd::kExternalRenderer) return 0;
+  const TPageBackEnd target{TPageBackEnd::TKind(backEnd), library};
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    return RenderPageToStream(tree, n, format, SelectedDocument->GetViewOCGStates(), PageBoxCode, RenderErrorText,
+                              stream, OutputOptions, JpegQuality, resolution * RenderScale, &target);
+  });
+}
+
 int32_t TKestrel::ListPageImages(int32_t page, TPDFImageList& list) {
   return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
     return ::ListPageImages(tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, RenderErrorText, list, OutputOptions);

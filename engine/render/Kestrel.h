@@ -130,6 +130,11 @@ class TKestrel {
   // failed write. RenderErrorText holds the renderer's error text;
   // the selected page is kept.
   int32_t RenderPageToImageStream(int32_t page, int32_t format, double resolution, TStream& stream);
+  // The same for the bitmap formats, drawn through the cairo library
+  // (backEnd 1) or the external renderer library (2) loaded from the
+  // absolute path library. 0 when the library is refused.
+  int32_t RenderPageToImageStreamByBackEnd(int32_t page, int32_t format, double resolution, TStream& stream,
+                                           int32_t backEnd, const std::u16string& library);
   // The same page as drawn, without encoding it: a 32-bit raster (blue,
   // green, red and an unused byte per pixel). 1 when drawn.
   int32_t RenderPageToBitmap(int32_t page, double resolution, std::unique_ptr<TBitmap>& bitmap);

@@ -159,7 +159,8 @@ void TPDFRenderer::RenderPage() {
   // device targets are not available here: those modes draw nothing.
   // Modes 12 to 15 need the external renderer's library; printing through
   // it (mode 14) is not available here.
-  if ((IsExternalRendererMode(FOutputMode) && FOvpRLibrary.empty()) || FOutputMode == omPrinterOvpR) return;
+  FBackEndRefused = IsExternalRendererMode(FOutputMode) && FOvpRLibrary.empty();
+  if (FBackEndRefused || FOutputMode == omPrinterOvpR) return;
   TBitmapLock bitmapLock(*FTargetBitmap);
   FUseInheritedState = false;
   FColorConverter.FixedGammaCMYK = FSettings.FixedGammaCMYK;
@@ -361,7 +362,8 @@ void TPDFRenderer::RenderCairo(TBitmap& target, double pageHeight) {
   StartPainter(nullptr, pageHeight);
   FPainter->StartCairo(target, FCairoLibrary, FCairoFlag);
   // A library that does not load leaves the target as it was.
-  if (FPainter->GetBackendMode() != kBrushwenCairo) return;
+  FBackEndRefused = FPainter->GetBackendMode() != kBrushwenCairo;
+  if (FBackEndRefused) return;
   FPageMatrix = FPatternBaseMatrix = FMatrix;
   RunContentStream(*FPainter, FPage, nullptr, {});
   FPainter->FinishCairo();
@@ -373,7 +375,8 @@ void TPDFRenderer::RenderOvpR(TOvpRTarget* target, double pageHeight) {
   else FPainter->StartOvpR(target, FOvpRLibrary, FOvpRFlag);
   // A library that does not load leaves the target as it was.
   TOrvantaPDFLibraryOvpR* o = FPainter->GetOvpR();
-  if (FPainter->GetBackendMode() != kBrushwenOvpR || !o) return;
+  FBackEndRefused = FPainter->GetBackendMode() != kBrushwenOvpR || !o;
+  if (FBackEndRefused) return;
   // Tiling cells are drawn by tiles of the library's own.
   TOvpRTileEntries tiles;
   tiles.OvpR_renderer_tile_create = o->OvpR_renderer_tile_create;

@@ -259,6 +259,9 @@ class TPDFRenderer {
     FCairoDC = dc;
     FCairoFlag = paintWhite;
   }
+  // Set by a render of modes 10 to 15 whose library was refused or made no
+  // drawing target: nothing was drawn.
+  bool FBackEndRefused = false;
   std::u16string FCairoLibrary;
   TDeviceContext* FCairoDC = nullptr;
   bool FCairoFlag = false;

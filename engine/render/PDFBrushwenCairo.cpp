@@ -226,15 +226,19 @@ void TPDFBrushwen::StartCairo(TBitmap& target, const std::u16string& libraryPath
   if (target.Empty() || !binding->LoadLibrary(WideToUTF8(libraryPath))) return;
   const TCairoDLL& c = *binding;
   const size_t stride = size_t(target.Width()) * 4;
+  // A 32-bit target is cairo's RGB24 as it is: drawn in place.
+  const bool inPlace = target.PixelFormat() == TPixelFormat::pf32bit && target.Stride() == stride;
   std::vector<uint8_t> pixels;
-  try {
-    pixels.resize(stride * size_t(target.Height()));
-  } catch (const std::bad_alloc&) {
-    return;
+  if (!inPlace) {
+    try {
+      pixels.resize(stride * size_t(target.Height()));
+    } catch (const std::bad_alloc&) {
+      return;
+    }
+    CopyToCairo(target, pixels.data(), stride);
   }
-  CopyToCairo(target, pixels.data(), stride);
-  cairo_surface_t* surface = c.cairo_image_surface_create_for_data(pixels.data(), kCairoFormatRGB24, target.Width(),
-                                                                   target.Height(), int32_t(stride));
+  cairo_surface_t* surface = c.cairo_image_surface_create_for_data(
+      inPlace ? target.Bits() : pixels.data(), kCairoFormatRGB24, target.Width(), target.Height(), int32_t(stride));
   if (!surface) return;
   cairo_t* context = c.cairo_create(surface);
   if (c.cairo_surface_status(surface) != kCairoStatusSuccess || !context ||
@@ -257,7 +261,7 @@ void TPDFBrushwen::StartCairo(TBitmap& target, const std::u16string& libraryPath
 void TPDFBrushwen::FinishCairo() {
   if (FMode != kBrushwenCairo || !FCairo || !FCairoStartSurface || !FCairoTarget) return;
   FCairo->cairo_surface_flush(FCairoStartSurface);
-  CopyFromCairo(FCairoPixels.data(), size_t(FCairoTarget->Width()) * 4, *FCairoTarget);
+  if (!FCairoPixels.empty()) CopyFromCairo(FCairoPixels.data(), size_t(FCairoTarget->Width()) * 4, *FCairoTarget);
 }
 
 void TPDFBrushwen::SetCairoPatternSource(TVrnPattern& pattern) {

@@ -116,11 +116,19 @@ void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
 // HTML page goes to htmlStream as it is drawn.
 void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TVrnOCGStateList& ocgStates,
               int32_t pageBoxCode, const TGDIPlusSettings& options, int32_t format, double resolution,
-              bool keep32Bits, TStream* htmlStream, std::string& errorText) {
+              bool keep32Bits, TStream* htmlStream, std::string& errorText,
+              const TPageBackEnd* backEnd = nullptr) {
   renderer.FSettings = options;
   renderer.FPageBoxCode = pageBoxCode;
   renderer.FOCGStates = ocgStates;
   SetUpRenderer(renderer, format, resolution);
+  if (backEnd && backEnd->Kind == TPageBackEnd::kCairo) {
+    renderer.FOutputMode = omCairoBitmap;
+    renderer.SetCairoTarget(backEnd->Library, nullptr, true);
+  } else if (backEnd) {
+    renderer.FOutputMode = omOvpRBitmap;
+    renderer.SetOvpRTarget(backEnd->Library, nullptr, false, 0, 0);
+  }
   renderer.FKeep32Bits = keep32Bits;
   renderer.FPage = page;
   if (htmlStream) renderer.SetHTMLStream(htmlStream);
@@ -163,9 +171,10 @@ TPDFPageFonts& PageFonts(TPDFPageTree& tree) {
 int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
                            const TVrnOCGStateList& ocgStates, int32_t pageBoxCode,
                            std::string& errorText, TStream& stream, const TGDIPlusSettings& options,
-                           int32_t jpegQuality, double resolution) {
+                           int32_t jpegQuality, double resolution, const TPageBackEnd* backEnd) {
   TPDFDictionary* page = tree.PageKeepingSelection(n);
   if (!page || !PageFormatWritten(format)) return 0;
+  if (backEnd && (format == kFormatEPS || format == kFormatHTML)) return 0;
 
   TPDFRenderer renderer(&PageFonts(tree).Render);
   const int64_t start = stream.Position();
@@ -173,7 +182,8 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   renderer.SetMetafileStream(&stream);
   // The HTML page is written while the page is drawn.
   DrawPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, false,
-           format == kFormatHTML ? &stream : nullptr, errorText);
+           format == kFormatHTML ? &stream : nullptr, errorText, backEnd);
+  if (renderer.FBackEndRefused) return 0;
   if (!WritePage(renderer, format, stream, renderer.FDPI, jpegQuality, nullptr,
                  renderer.FSettings)) {
     stream.SetPosition(start);

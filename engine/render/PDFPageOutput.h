@@ -35,10 +35,20 @@ bool PageFormatWritten(int32_t format);
 // the page was written, 0 when page n does not exist, the format is not
 // written or the writer failed. Content of the optional-content groups that
 // ocgStates turns off is not drawn.
+//
+// With a back end, a bitmap format is drawn through the cairo library (render
+// mode 11) or the external renderer library (mode 13) at the back end's
+// absolute path instead; 0 when that library is refused or the format is
+// not a bitmap format.
+struct TPageBackEnd {
+  enum TKind : int32_t { kCairo = 1, kExternalRenderer = 2 };
+  TKind Kind = kCairo;
+  std::u16string Library;
+};
 int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
                            const TVrnOCGStateList& ocgStates, int32_t pageBoxCode,
                            std::string& errorText, TStream& stream, const TGDIPlusSettings& options,
-                           int32_t jpegQuality, double resolution);
+                           int32_t jpegQuality, double resolution, const TPageBackEnd* backEnd = nullptr);
 // Page n of the tree as RenderPageToStream draws it, handed over as the
 // drawn raster: 32 bits, blue, green, red and an unused byte per pixel, for
 // callers that show it without encoding it. 1 when drawn, 0 when page n does

@@ -72,6 +72,30 @@ TEST(KestrelCli, RenderWritesThePage) {
   std::remove(dir);
 }
 
+TEST(KestrelCli, RenderThroughTheOtherBackEnds) {
+  const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
+  char dir[] = "/tmp/kestrel-backends-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string out = std::string(dir) + "/page";
+  const std::string render = "render " + sample + " --page 1 --dpi 36 --out " + out;
+  EXPECT_EQ(RunKestrel(render + " --format html"), 0);
+  EXPECT_EQ(Output("head -c 15 " + out), "<!DOCTYPE html>");
+  const std::string cairo = Output("ldconfig -p | awk '/libcairo\\.so\\.2 \\(/ {print $NF; exit}'");
+  if (!cairo.empty())
+    EXPECT_EQ(RunKestrel(render + " --backend cairo --library " + cairo.substr(0, cairo.find('\n'))), 0);
+  EXPECT_EQ(RunKestrel(render + " --backend ovpr --library " + VELOMIRA_BINARY_DIR +
+                       "/testlib/libfake_ovpr_whole.so"),
+            0);
+  // Libraries by bare or relative names are refused; so are unknown back ends
+  // and a back end without its library.
+  EXPECT_EQ(RunKestrel(render + " --backend cairo --library libcairo.so.2"), 1);
+  EXPECT_EQ(RunKestrel(render + " --backend ovpr --library ./libfake_ovpr_whole.so"), 1);
+  EXPECT_EQ(RunKestrel(render + " --backend cairo"), 64);
+  EXPECT_EQ(RunKestrel(render + " --backend skia --library /x.so"), 64);
+  std::remove(out.c_str());
+  std::remove(dir);
+}
+
 TEST(KestrelCli, ExportWritesAFilePerPage) {
   // Pages 2 and 3 of three, each equal to what render writes.
   char dir[] = "/tmp/kestrel-export-XXXXXX";
