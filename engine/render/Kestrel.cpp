@@ -482,7 +482,13 @@ std::u16string TKestrel::ExtractFilePageText(const std::u16string& fileName, con
 
 int32_t TKestrel::WriteTextAt(double, double, const std::u16string&) { return 0; }
 
-int32_t TKestrel::WriteDocumentFile(const std::u16string&) {
+int32_t TKestrel::WriteDocumentFile(const std::u16string& fileName) {
   LastError = 0;
-  return 0;
+  SelectedFont = nullptr;
+  try {
+    SelectedDocument->SetInfoText("ModDate", AnsiToWide(GetPDFDateNow()));
+    return SelectedDocument->SaveToFile(fileName) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }
