@@ -30,7 +30,7 @@ const char* const kUsage =
     "  kestrel pages  FILE [--password PW]\n"
     "  kestrel info   FILE [--password PW]\n"
     "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
-    "                [--backend cairo|ovpr --library ABSOLUTE-PATH]\n"
+    "                [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off]\n"
     "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
@@ -196,7 +196,14 @@ int Render(const Args& args) {
       return 64;
     }
   }
+  // --annotations off draws the page without its annotations and form fields.
+  const std::string annotations = Option(args, "--annotations");
+  if (!annotations.empty() && annotations != "on" && annotations != "off") {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
   TOrvantaPDFLibrary1111 api;
+  if (annotations == "off") api.OutputOptions.DrawAnnotations = api.OutputOptions.DrawFormFields = false;
   if (!OpenWithPage(api, args, "render", page)) return 1;
   TMemoryStream stream;
   const int32_t rendered =
