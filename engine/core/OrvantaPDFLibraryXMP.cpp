@@ -207,9 +207,20 @@ xmlNode* TOrvantaPDFLibraryXMP::FindDescription(const char* ns, const char* pref
       if (def->href && std::strcmp((const char*)def->href, ns) == 0) found = d;
   }
   if (found) return found;
+  // Every Description of a packet describes one resource: a new one takes the
+  // rdf:about of those already there.
+  std::string about;
+  for (xmlNode* d = FRDF->children; d; d = d->next) {
+    if (!Is(d, kRDF, "Description")) continue;
+    if (xmlChar* value = xmlGetNsProp(d, X("about"), X(kRDF))) {
+      about = reinterpret_cast<const char*>(value);
+      xmlFree(value);
+      break;
+    }
+  }
   xmlNode* d = xmlNewChild(FRDF, nullptr, X("Description"), nullptr);
   xmlSetNs(d, NamespaceOn(FRDF, kRDF, "rdf"));
-  xmlNewNsProp(d, NamespaceOn(FRDF, kRDF, "rdf"), X("about"), X(""));
+  xmlNewNsProp(d, NamespaceOn(FRDF, kRDF, "rdf"), X("about"), X(about.c_str()));
   xmlNewNs(d, X(ns), X(prefix));
   return d;
 }
