@@ -51,6 +51,9 @@ TEST(SmartReaderCorpus, ObjectsWriteAsTheLoadedDocumentsDo) {
       "structure/streams-with-newlines.pdf", "render/rotated_freetexts.pdf"};
   int64_t files = 0, encrypted = 0, objects = 0, same = 0, mendedOnLoad = 0;
   TCorpusRun run;
+  // One file holds some 65,000 objects: read whole, it takes a minute on a
+  // busy machine. Only a hang runs out of this.
+  run.SecondsPerFile = 300;
   run.Check = [&](size_t i) {
     const TCorpusReference& row = rows[i];
     const std::string path = dir + "/" + row.Path;

@@ -33,6 +33,9 @@ TEST(FilePageTextCorpus, SameTextAsTheLoadedDocument) {
                                           "render/bug1978317.pdf"};
   int compared = 0, refused = 0;
   TCorpusRun run;
+  // One file holds some 65,000 objects: read whole, it takes a minute on a
+  // busy machine. Only a hang runs out of this.
+  run.SecondsPerFile = 300;
   run.Check = [&](size_t i) {
     const TCorpusReference& row = rows[i];
     const std::string path = dir + "/" + row.Path;
