@@ -631,6 +631,11 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
     record->CMapIndex = cmapIndex;
     record->EncodingName = encodingName;
     record->CollectionName = collectionName;
+    if (Parent != nullptr) {  // the descendant of a Type0 font
+      int32_t codePage = 0;
+      CIDCollectionCharset(encodingName, collectionName, codePage);
+      record->CollectionUnicode = codePage != 0 ? GetCIDToUnicodeMap(codePage) : nullptr;
+    }
     record->PanoseText = panose;
     record->Embedded = embedded;
     record->SubsetName = subsetName;

@@ -132,6 +132,7 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
   f.ToUnicodeOff = d.ToUnicodeOff;
   f.GlyphMap = d.CIDMap;
   f.GlyphMapEnabled = d.GlyphMapEnabled && d.GlyphMapUsable;
+  f.CollectionUnicode = d.CollectionUnicode;
   f.CMapIndex = d.CMapIndex;
   f.SpaceFlag = d.SpaceIsWordSpace;
   f.StandardOrdering = d.StandardOrdering;
