@@ -115,6 +115,25 @@ TEST(JBIG2Decoders, MQDecoderReproducesTheStandardsTestSequence) {
   EXPECT_EQ(decoded, expected);
 }
 
+// Past its data the decoder reads filler, and one context soon learns to
+// decode it without taking in bytes: the decoder counts those decisions and
+// says it is exhausted, so that loops with counts from the file end.
+TEST(JBIG2Decoders, MQDecoderRunsOutOnFiller) {
+  for (const Bytes& data : {Bytes{}, Bytes{0x00, 0x00}, Bytes{0x84, 0xC7, 0x3B, 0xFC}}) {
+    TStreamReader reader(data.data(), data.size());
+    TArithmeticDecoder mq(reader);
+    TArithmeticDecoderStats stats(1);
+    mq.StartDecoder();
+    int64_t n = 0;
+    while (!mq.Exhausted() && n < (int64_t(1) << 26)) {
+      mq.DecodeDecision(stats, 0);
+      ++n;
+    }
+    EXPECT_TRUE(mq.Exhausted()) << data.size();
+    EXPECT_LE(n, TJBIG2Limits::MaxDecisionsPastEnd + 64) << data.size();
+  }
+}
+
 TEST(JBIG2Decoders, HuffmanTablesAndAssignedCodes) {
   struct TCase {
     int Table;
