@@ -189,15 +189,17 @@ def main():
                 ratio_m = m1 / m2 if m2 > 0 else 0
                 inside = subprocess.run(cmd[:-1] + ["--repeat", str(RUNS)], capture_output=True, text=True).stdout
                 n1 = float(inside.split()[1]) if inside.startswith("decode ") else 0
-                n2 = max(t2 - start_up, 0.0001)
+                # jbig2dec's decode time is only told apart from its start-up
+                # when it is a fifth of it or more.
+                n2 = t2 - start_up if t2 > 1.2 * start_up else 0
                 print("%s obj %s [%s] %s  ours %.4fs %dKiB  jbig2dec %.4fs %dKiB  time x%.2f mem x%.2f"
-                      "  decode only: ours %.4fs jbig2dec %.4fs x%.2f" %
+                      "  decode only: ours %.4fs jbig2dec %s" %
                       (os.path.relpath(pdf, corpus), num, types, verdict, t1, m1, t2, m2, ratio_t, ratio_m,
-                       n1, n2, n1 / n2))
+                       n1, "%.4fs x%.2f" % (n2, n1 / n2) if n1 > 0 and n2 > 0 else "below its start-up"))
                 sys.stdout.flush()
                 if ratio_t > 0 and ratio_m > 0:
                     ratios.append((ratio_t, ratio_m))
-                if n1 > 0:
+                if n1 > 0 and n2 > 0:
                     net_ratios.append(n1 / n2)
     if ratios:
         gt = math.exp(sum(math.log(t) for t, _ in ratios) / len(ratios))
