@@ -155,12 +155,9 @@ void TPDFRenderer::PrependPageRotation(double llx, double lly, double width, dou
 }
 
 void TPDFRenderer::RenderPage() {
-  // The external renderer library and the printer, metafile, EPS and other
-  // device targets are not available here: those modes draw nothing.
-  // Modes 12 to 15 need the external renderer's library; printing through
-  // it (mode 14) is not available here.
-  FBackEndRefused = IsExternalRendererMode(FOutputMode) && FOvpRLibrary.empty();
-  if (FBackEndRefused || FOutputMode == omPrinterOvpR) return;
+  // Modes 12 to 15 need the external renderer's library.
+  FBackEndRefused = (IsExternalRendererMode(FOutputMode) || FOutputMode == omPrinterOvpR) && FOvpRLibrary.empty();
+  if (FBackEndRefused) return;
   TBitmapLock bitmapLock(*FTargetBitmap);
   FUseInheritedState = false;
   FColorConverter.FixedGammaCMYK = FSettings.FixedGammaCMYK;
@@ -240,7 +237,7 @@ void TPDFRenderer::RenderPage() {
   }
   FPixelWidth = pixelWidth;
   FPixelHeight = pixelHeight;
-  if (FOutputMode == omPrinter) {
+  if (FOutputMode == omPrinter || FOutputMode == omPrinterOvpR) {
     RenderPrinterPage(llx, lly, width, height, rotate);
     return;
   }
@@ -369,7 +366,7 @@ void TPDFRenderer::RenderCairo(TBitmap& target, double pageHeight) {
   FPainter->FinishCairo();
 }
 
-void TPDFRenderer::RenderOvpR(TOvpRTarget* target, double pageHeight) {
+void TPDFRenderer::RenderOvpR(TOvpRTarget* target, double pageHeight, const TPrinterBBoxArray* clipBoxes) {
   StartPainter(nullptr, pageHeight);
   if (FOutputMode == omOvpRMemory) FPainter->StartOvpRMemory(FPixelWidth, FPixelHeight, FOvpRLibrary);
   else FPainter->StartOvpR(target, FOvpRLibrary, FOvpRFlag);
@@ -392,16 +389,32 @@ void TPDFRenderer::RenderOvpR(TOvpRTarget* target, double pageHeight) {
 
   // The library draws in user space: the page is clipped to its pixels with
   // the identity, then the matrix goes to the painter.
-  FPainter->SetMatrix(TPDFMatrix::Identity());
-  const double w = FPixelWidth, h = FPixelHeight;
-  FPainter->BeginPath();
-  FPainter->MoveTo(0, 0);
-  FPainter->LineTo(0, h);
-  FPainter->LineTo(w, h);
-  FPainter->LineTo(w, 0);
-  FPainter->ClosePath();
-  FPainter->SetClip(1);
-  FPainter->EndPath();
+  if (clipBoxes && !clipBoxes->empty()) {
+    // Boxes in device pixels, the target starting at the offsets.
+    void* r = FPainter->GetOvpRHandle();
+    o->OvpR_set_matrix(r, 1, 0, 0, 1, -double(FOvpROffsetX), -double(FOvpROffsetY));
+    o->OvpR_set_fill_rule(r, 0);
+    o->OvpR_new_path(r);
+    for (const TPrinterBBox& b : *clipBoxes) {
+      o->OvpR_move_to(r, b.Left, b.Top);
+      o->OvpR_line_to(r, b.Right, b.Top);
+      o->OvpR_line_to(r, b.Right, b.Bottom);
+      o->OvpR_line_to(r, b.Left, b.Bottom);
+      o->OvpR_close_path(r);
+    }
+    o->OvpR_set_bin_clip(r);
+  } else {
+    FPainter->SetMatrix(TPDFMatrix::Identity());
+    const double w = FPixelWidth, h = FPixelHeight;
+    FPainter->BeginPath();
+    FPainter->MoveTo(0, 0);
+    FPainter->LineTo(0, h);
+    FPainter->LineTo(w, h);
+    FPainter->LineTo(w, 0);
+    FPainter->ClosePath();
+    FPainter->SetClip(1);
+    FPainter->EndPath();
+  }
   FMatrix.e -= FOvpROffsetX;
   FMatrix.f -= FOvpROffsetY;
   FPainter->SetMatrix(FMatrix);

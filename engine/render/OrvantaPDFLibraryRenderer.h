@@ -475,14 +475,23 @@ class TPDFRenderer {
   // Prepends the page's rotation (width and height after its swap) and the
   // box's corner to FMatrix.
   void PrependPageRotation(double llx, double lly, double width, double height, int32_t rotate);
-  // Output mode 4: the page (box from llx, lly, width by height after the
-  // rotation's swap) on the printer's canvas.
+  // Output modes 4 and 14: the page (box from llx, lly, width by height
+  // after the rotation's swap) on the printer's canvas; in mode 14 the
+  // boxes of transparent content are then drawn again through the external
+  // renderer and printed over it.
   void RenderPrinterPage(double llx, double lly, double width, double height, int32_t rotate);
+  // Mode 14's first pass: whether a paint with this state goes straight to
+  // the printer (opaque, plain colours, no blend mode or soft mask).
+  static bool PrintsDirectly(const TPDFGraphicsState& g, bool fill, bool stroke);
+  // Mode 14's second pass: the union of FPrinterBoxes through the external
+  // renderer into a 24-bit buffer, each box printed from it onto canvas.
+  void PrintTransparentBoxes(TCanvas& canvas, const TPDFMatrix& deviceMatrix, double pageHeight);
   // Modes 10 and 11: the page through the loaded cairo onto the target.
   void RenderCairo(TBitmap& target, double pageHeight);
   // Modes 12, 13 and 15: the page through the external renderer onto the
-  // target, or into FOvpRBuffer when there is none.
-  void RenderOvpR(TOvpRTarget* target, double pageHeight);
+  // target, or into FOvpRBuffer when there is none; clipped to the target's
+  // pixels, or to clipBoxes (device pixels) when there are any.
+  void RenderOvpR(TOvpRTarget* target, double pageHeight, const TPrinterBBoxArray* clipBoxes = nullptr);
   void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;

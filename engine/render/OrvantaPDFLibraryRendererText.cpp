@@ -537,6 +537,20 @@ void TPDFRenderer::ShowText(TRun& run) {
     else if (strokes) canvas.Stroke();
     return;
   }
+  if (FOutputMode == omPrinterOvpR) {
+    // Printing's first pass: glyphs that are not plainly opaque leave their
+    // box (grown by the line width) to the second pass.
+    double x = 0, y = 0, w = 0, h = 0;
+    if (!FPainter->GetPathBounds(x, y, w, h) || IsInPrinterBox(x, y, x + w, y + h)) {
+      FPainter->EndPath();
+      return;
+    }
+    if (!PrintsDirectly(gs, fills, strokes)) {
+      AddPrinterBox(x, y, x + w, y + h);
+      FPainter->EndPath();
+      return;
+    }
+  }
   if (strokes) ApplyStrokeState(run);
   if (fills) ApplyFillState(run, 1);
   if (fills && strokes) canvas.FillAndStroke();
