@@ -5,7 +5,9 @@
 # rendered. PAGES=first (the default) takes page 1 of every corpus file;
 # PAGES=text takes the text-heavy pages: the first five pages of every file
 # in documents/. EVERY=n keeps every n-th page of the set (a quicker sample).
-# Usage: [PAGES=first|text] [EVERY=n] bench/render_peers.sh [CORPUS_DIR] [KESTREL]
+# ROWS=file keeps the figures of every page there (seconds and kilobytes of
+# kestrel, pdftoppm and mutool, page, file).
+# Usage: [PAGES=first|text] [EVERY=n] [ROWS=file] bench/render_peers.sh [CORPUS_DIR] [KESTREL]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=${1:-${VELOMIRA_CORPUS:-$root/../shared/corpus}}
@@ -25,7 +27,7 @@ timed() {
   fi
 }
 
-rows="$work/rows.txt"
+rows=${ROWS:-$work/rows.txt}
 : > "$rows"
 list="$work/pages.txt"
 if [ "$pages" = text ]; then
