@@ -319,6 +319,13 @@ int32_t TKestrel::RenderPageToBitmap(int32_t page, double resolution, std::uniqu
   });
 }
 
+int32_t TKestrel::GetPageBitmapSize(int32_t page, double resolution, int32_t& width, int32_t& height) {
+  width = height = 0;
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    return ::PageBitmapSize(tree, n, PageBoxCode, resolution * RenderScale, width, height);
+  });
+}
+
 int32_t TKestrel::RenderPageToImageStreamByBackEnd(int32_t page, int32_t format, double resolution,
                                                    TStream& stream, int32_t backEnd,
                                                    const std::u16string& library) {

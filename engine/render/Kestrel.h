@@ -143,6 +143,9 @@ class TKestrel {
   // The same page as drawn, without encoding it: a 32-bit raster (blue,
   // green, red and an unused byte per pixel). 1 when drawn.
   int32_t RenderPageToBitmap(int32_t page, double resolution, std::unique_ptr<TBitmap>& bitmap);
+  // The width and height of that raster, without drawing the page. 1 when the
+  // page exists.
+  int32_t GetPageBitmapSize(int32_t page, double resolution, int32_t& width, int32_t& height);
   // The images that the page paints, one record per painting, as the
   // renderer's image-listing mode makes them. 1 on success.
   int32_t ListPageImages(int32_t page, TPDFImageList& list);

@@ -287,6 +287,9 @@ class TPDFRenderer {
   // Renders FPage; results stay in the targets and FErrorText. Modes not
   // available here draw nothing.
   void RenderPage();
+  // The size in pixels of the bitmap that RenderPage draws FPage into at
+  // FDPI; 0 by 0 without a page.
+  void BitmapPageSize(int32_t& width, int32_t& height);
   TPDFImageList* FImageList = nullptr;  // not owned; receives the images in mode 6
   std::vector<TPDFImageCacheEntry> FImageCache;
   uint64_t FImageCacheBytes = 0;
@@ -348,6 +351,13 @@ class TPDFRenderer {
   // other boxes to CropBox then MediaBox), corners put in order. False (the
   // outputs unchanged) when missing or not an array of numbers.
   bool GetPageBox(std::string_view name, double& llx, double& lly, double& urx, double& ury);
+  // The part of FPage that is drawn: the chosen box cut to the media box, in
+  // points, and width and height swapped when /Rotate turns the page a quarter.
+  struct TDrawnPageBox {
+    double llx, lly, urx, ury, width, height;
+    int32_t rotate;
+  };
+  TDrawnPageBox DrawnPageBox();
   TPDFObject* Resolve(TPDFObject* obj);
 
   // Point through FMatrix.
