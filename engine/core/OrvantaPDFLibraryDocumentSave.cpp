@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/OrvantaPDFLibraryDocument.h"
+#include "core/PDFWritingFont.h"
 #include "core/OrvantaPDFLibraryXMP.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
@@ -101,6 +102,8 @@ bool TPDFDocument::SaveToFile(const std::u16string& fileName) {
 }
 
 bool TPDFDocument::WriteToStream(TStream& stream) {
+  // Fonts that embed a subset take in every character given to them since.
+  for (const auto& font : Fonts) font->UpdateEmbeddedSubset(true);
   if (XMP) {
     const std::string packet = XMP->SavePacket();
     // A packet that did not parse (or came out empty) leaves the stored one alone.
