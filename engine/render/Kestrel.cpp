@@ -565,7 +565,13 @@ int32_t TKestrel::WriteTextAt(double x, double y, const std::u16string& text) {
   return 1;
 }
 
-int32_t TKestrel::WriteDocumentFile(const std::u16string&) {
+int32_t TKestrel::WriteDocumentFile(const std::u16string& fileName) {
   LastError = 0;
-  return 0;
+  SelectedFont = nullptr;
+  try {
+    SelectedDocument->SetInfoText("ModDate", AnsiToWide(GetPDFDateNow()));
+    return SelectedDocument->SaveToFile(fileName) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }
