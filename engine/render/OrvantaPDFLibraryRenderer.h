@@ -415,6 +415,8 @@ class TPDFRenderer {
   // space, added to the path being built; alongX: (x1, y1), (x2, y1),
   // (x2, y2), (x1, y2), as "re" draws it.
   void AddBoxPath(TRun& run, double x1, double y1, double x2, double y2, bool alongX = false);
+  // Adds the box to the path begun and makes it the clip, the path ended.
+  void ClipToBox(TRun& run, double x1, double y1, double x2, double y2);
   // A form's transparency group (its Group dictionary).
   struct TGroupAttributes {
     bool Present = false, Transparent = false, Isolated = false, Knockout = false;
