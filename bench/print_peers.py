@@ -3,7 +3,7 @@
 
 kestrel prints every page of the document as one job in print-to-file mode
 (`kestrel print FILE --printer P --file OUT`: pages drawn on the printer's
-device at its resolution, the job's PDF written to OUT), on a queue of a
+device in its pixels and kept as vectors, the job's PDF written to OUT), on a queue of a
 private print scheduler that the script starts for the run
 (tests/cups/scheduler.sh; A4 at 300 dpi); pdftocairo -pdf writes the same
 pages as a PDF. Each program runs --runs times, interleaved; the script
