@@ -84,7 +84,8 @@ def main():
         if len(med) == 2:
             print(f"  kestrel/pdftocairo: time {med['kestrel'][0] / med['pdftocairo'][0]:.2f}, "
                   f"pages/s {med['pdftocairo'][0] / med['kestrel'][0]:.2f}, "
-                  f"peak memory {med['kestrel'][1] / med['pdftocairo'][1]:.2f}")
+                  f"peak memory {med['kestrel'][1] / med['pdftocairo'][1]:.2f}, "
+                  f"output size {os.path.getsize(k_out) / os.path.getsize(p_out):.2f}")
     finally:
         subprocess.run(["bash", script, "stop", scheduler], check=False)
         shutil.rmtree(work, ignore_errors=True)
