@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -438,14 +439,35 @@ int32_t TPrinterDC::StartDoc(const std::string& title, const std::string& output
   FJobId = 0;
   auto job = std::make_unique<TJob>(*this);
   if (!outputFile.empty()) {
-    job->FileName = outputFile;
-    std::string pattern = outputFile + ".partXXXXXX";
-    job->Fd = mkstemp(pattern.data());
-    if (job->Fd < 0) {
-      FLastError = "cannot create the print file " + outputFile + ": " + std::strerror(errno);
-      return 0;
+    struct stat st;
+    if (stat(outputFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      // A device or a pipe takes the job as it is written: there is no file
+      // to put in its place.
+      job->FileName = outputFile;
+      job->Fd = open(outputFile.c_str(), O_WRONLY | O_CLOEXEC);
+      if (job->Fd < 0) {
+        FLastError = "cannot open the print file " + outputFile + ": " + std::strerror(errno);
+        return 0;
+      }
+    } else {
+      // A symbolic link keeps pointing where it did: the file it names is
+      // the one replaced.
+      std::string target = outputFile;
+      if (lstat(outputFile.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(outputFile.c_str(), nullptr)) {
+          target = real;
+          std::free(real);
+        }
+      }
+      job->FileName = target;
+      std::string pattern = target + ".partXXXXXX";
+      job->Fd = mkstemp(pattern.data());
+      if (job->Fd < 0) {
+        FLastError = "cannot create the print file " + outputFile + ": " + std::strerror(errno);
+        return 0;
+      }
+      job->TempName = pattern;
     }
-    job->TempName = pattern;
     FJobId = 1;
   } else {
     job->Http = std::make_unique<THttp>();
@@ -532,10 +554,11 @@ bool TPrinterDC::EndDoc() {
   job->Pdf = nullptr;
   if (!ok && FLastError.empty()) FLastError = "the job could not be written";
   if (job->Fd >= 0) {
-    if (ok && fsync(job->Fd) != 0) ok = false;
+    const bool replaces = !job->TempName.empty();  // else written in place (a device)
+    if (ok && replaces && fsync(job->Fd) != 0) ok = false;
     if (close(job->Fd) != 0) ok = false;
     job->Fd = -1;
-    if (ok && std::rename(job->TempName.c_str(), job->FileName.c_str()) != 0) {
+    if (ok && replaces && std::rename(job->TempName.c_str(), job->FileName.c_str()) != 0) {
       ok = false;
       FLastError = "cannot name the print file " + job->FileName + ": " + std::strerror(errno);
     }

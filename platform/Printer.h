@@ -6,8 +6,10 @@
 // drawn on it in device pixels and kept as vectors: paths as paths, pictures
 // as pictures (a picture that comes with its JPEG file carries those bytes);
 // what the document cannot hold as vectors goes in as pictures at the
-// printer's resolution. A file is written under a temporary name next to it and renamed when
-// the job ends, so a failed job leaves no half-written file.
+// printer's resolution. A file is written under a temporary name next to it
+// and renamed when the job ends, so a failed job leaves no half-written file
+// (a symbolic link has the file it names replaced; a device or a pipe is
+// written as it is).
 //
 // The device mode of a printer is its job options ("name=value" pairs, the
 // text form that lp and lpoptions use). Device capabilities come from the

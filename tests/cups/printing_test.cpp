@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -356,6 +357,37 @@ TEST_F(PrintJobs, PrintToFileLeavesWholeFileOrNone) {
   EXPECT_EQ(api.PrintToPrinter(u"velomira-test", 1, 1, 0), 0);
   EXPECT_NE(api.PrintErrorText.find("cannot create"), std::string::npos) << api.PrintErrorText;
   EXPECT_FALSE(Exists(work + "/missing"));
+}
+
+TEST_F(PrintJobs, PrintToFileKeepsLinksAndPipes) {
+  REQUIRE_SCHEDULER(dir);
+  // A link to a file: the file gets the job, the link stays a link.
+  const std::string real = work + "/real.pdf", link = work + "/link.pdf";
+  std::ofstream(real) << "old";
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  api.PrintToFileName = AnsiToWide(link);
+  ASSERT_EQ(api.PrintToPrinter(u"velomira-test", 1, 1, 0), 1) << api.PrintErrorText;
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  TRGBImage page;
+  EXPECT_TRUE(RenderPDFBytesWithPdftoppm(ReadWholeFile(real), 30, page, 1));
+  // A pipe is written into, not replaced by a file.
+  const std::string fifo = work + "/pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  api.PrintToFileName = AnsiToWide(fifo);
+  const int32_t printed = api.PrintToPrinter(u"velomira-test", 2, 2, 0);
+  if (printed != 1) std::ofstream{fifo};  // the reader must not wait for ever
+  reader.join();
+  EXPECT_EQ(printed, 1) << api.PrintErrorText;
+  ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_TRUE(RenderPDFBytesWithPdftoppm(received, 30, page, 1));
 }
 
 TEST_F(PrintJobs, PagesStayVectorAndPicturesKeepTheirJPEGData) {
