@@ -123,6 +123,12 @@ bool PlatformDeleteFile(const std::u16string& name) {
   return !path.empty() && ::unlink(path.c_str()) == 0;
 }
 
+bool PlatformDeleteRegularFile(const std::u16string& name) {
+  const std::string path = PlatformFileName(name);
+  struct stat st;
+  return !path.empty() && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0;
+}
+
 namespace {
 
 std::string& TempFolderPath() {

@@ -88,6 +88,8 @@ class TPlatformReplacementFile {
 // True for an existing file that is not a folder.
 bool PlatformFileExists(const std::u16string& name);
 bool PlatformDeleteFile(const std::u16string& name);
+// Removes the name only when it is a regular file: a link, a device or a pipe stays.
+bool PlatformDeleteRegularFile(const std::u16string& name);
 
 // The program's own temporary folder, ending in "/": made on first use with owner-
 // only rights under $TMPDIR (when absolute) or /tmp, and removed at exit when empty.

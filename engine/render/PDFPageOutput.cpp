@@ -267,13 +267,14 @@ int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
                           transparentBackground ? &backgroundColor : nullptr, renderer.FSettings);
     } catch (...) {
       file.reset();
-      PlatformDeleteFile(name);
+      PlatformDeleteRegularFile(name);
       throw;
     }
     file.reset();
-    // A page that could not be written leaves no file behind.
+    // A page that could not be written leaves no file behind; a device, a pipe
+    // or a link given as the name is not ours to remove.
     if (!written) {
-      PlatformDeleteFile(name);
+      PlatformDeleteRegularFile(name);
       return 0;
     }
   }

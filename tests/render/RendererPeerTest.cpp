@@ -220,6 +220,15 @@ TEST(RendererPeer, PageFilesAreNamedFromTheTemplate) {
     EXPECT_GT(st.st_size, 40) << format;
     std::remove(written.c_str());
   }
+  // A page that cannot be written is removed only when it is a file: a link
+  // (here to a device that refuses every write) stays as it was.
+  const std::string link = std::string(dir) + "/full1.bmp";
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  EXPECT_EQ(api.ExportPageRangeImages(1, 1, 72, 0, wide(std::string(dir) + "/full.bmp")), 0);
+  struct stat linkStat {};
+  EXPECT_EQ(lstat(link.c_str(), &linkStat), 0);
+  EXPECT_TRUE(S_ISLNK(linkStat.st_mode));
+  std::remove(link.c_str());
   std::remove((folder + "/page1.bmp").c_str());
   rmdir(folder.c_str());
   std::remove((std::string(dir) + "/p1-1.png").c_str());
