@@ -235,7 +235,9 @@ TEST(DocumentSave, SelectingPagesAddsNothingUnlessDrawnOn) {
     // The copy's page holds what the file had, then the drawing (reused, not a new stream).
     const bool hadContent = *c.contents != 0;
     ASSERT_EQ(back.PageTree->ContentStreams.size(), hadContent ? 2u : 1u);
-    if (hadContent) EXPECT_EQ(back.PageTree->ContentStreams[0]->GetDecodedData(), "0 0 10 10 re f");
+    if (hadContent) {
+      EXPECT_EQ(back.PageTree->ContentStreams[0]->GetDecodedData(), "0 0 10 10 re f");
+    }
     EXPECT_EQ(back.PageTree->ContentStreams.back()->GetDecodedData(), "0 0 m 20 20 l S\n");
   }
 }
