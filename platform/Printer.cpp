@@ -4,6 +4,7 @@
 #include <cairo.h>
 #include <cups/cups.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <strings.h>
 #include <unistd.h>
 
@@ -419,6 +420,8 @@ TPrinterDC::TPrinterDC(const std::string& printer, const TPrinterOptions& option
   FOffsetY = std::min(FPhysicalHeight - 1, ToPixels(media.Top, dpi));
   FPageWidth = std::max(1, FPhysicalWidth - FOffsetX - ToPixels(media.Right, dpi));
   FPageHeight = std::max(1, FPhysicalHeight - FOffsetY - ToPixels(media.Bottom, dpi));
+  // The reference device says the resolution.
+  FPage.XPelsPerMeter = FPage.YPelsPerMeter = int32_t(std::lround(dpi / 0.0254));
 }
 
 TPrinterDC::~TPrinterDC() {
@@ -436,14 +439,35 @@ int32_t TPrinterDC::StartDoc(const std::string& title, const std::string& output
   FJobId = 0;
   auto job = std::make_unique<TJob>(*this);
   if (!outputFile.empty()) {
-    job->FileName = outputFile;
-    std::string pattern = outputFile + ".partXXXXXX";
-    job->Fd = mkstemp(pattern.data());
-    if (job->Fd < 0) {
-      FLastError = "cannot create the print file " + outputFile + ": " + std::strerror(errno);
-      return 0;
+    struct stat st;
+    if (stat(outputFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      // A device or a pipe takes the job as it is written: there is no file
+      // to put in its place.
+      job->FileName = outputFile;
+      job->Fd = open(outputFile.c_str(), O_WRONLY | O_CLOEXEC);
+      if (job->Fd < 0) {
+        FLastError = "cannot open the print file " + outputFile + ": " + std::strerror(errno);
+        return 0;
+      }
+    } else {
+      // A symbolic link keeps pointing where it did: the file it names is
+      // the one replaced.
+      std::string target = outputFile;
+      if (lstat(outputFile.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(outputFile.c_str(), nullptr)) {
+          target = real;
+          std::free(real);
+        }
+      }
+      job->FileName = target;
+      std::string pattern = target + ".partXXXXXX";
+      job->Fd = mkstemp(pattern.data());
+      if (job->Fd < 0) {
+        FLastError = "cannot create the print file " + outputFile + ": " + std::strerror(errno);
+        return 0;
+      }
+      job->TempName = pattern;
     }
-    job->TempName = pattern;
     FJobId = 1;
   } else {
     job->Http = std::make_unique<THttp>();
@@ -487,19 +511,22 @@ int32_t TPrinterDC::StartDoc(const std::string& title, const std::string& output
     return 0;
   }
   cairo_pdf_surface_set_metadata(job->Pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  // Pages are drawn in device pixels from the printable area's corner; what
+  // the document cannot hold as vectors goes in at the printer's resolution.
+  cairo_surface_set_device_scale(job->Pdf, 72.0 / FResolution, 72.0 / FResolution);
+  cairo_surface_set_device_offset(job->Pdf, FOffsetX * 72.0 / FResolution, FOffsetY * 72.0 / FResolution);
+  cairo_surface_set_fallback_resolution(job->Pdf, FResolution, FResolution);
   FJob = std::move(job);
   return FJobId;
 }
 
 bool TPrinterDC::StartPage() {
   if (!FJob || FInPage) return false;
-  FDC.GdiFlush();
-  if (!FPage.SetPixelFormat(TPixelFormat::pf32bit) || !FPage.SetSize(FPageWidth, FPageHeight)) {
-    Fail("no memory for a page");
+  if (FJob->Failed || cairo_surface_status(FJob->Pdf) != CAIRO_STATUS_SUCCESS) {
+    Fail("the page could not be started");
     return false;
   }
-  FPage.Fill(0xFFFFFF);
-  FDC.GdiFlush();
+  FDC.SetVectorTarget(FJob->Pdf, FPageWidth, FPageHeight);
   FInPage = true;
   return true;
 }
@@ -507,27 +534,13 @@ bool TPrinterDC::StartPage() {
 bool TPrinterDC::EndPage() {
   if (!FJob || !FInPage) return false;
   FInPage = false;
-  FDC.GdiFlush();
+  FDC.SetVectorTarget(nullptr, 0, 0);
   if (FJob->Failed) return false;
-  cairo_surface_t* image = cairo_image_surface_create_for_data(
-      FPage.Bits(), CAIRO_FORMAT_RGB24, FPage.Width(), FPage.Height(), int(FPage.Stride()));
-  cairo_t* cr = cairo_create(FJob->Pdf);
-  cairo_scale(cr, 72.0 / FResolution, 72.0 / FResolution);
-  cairo_set_source_surface(cr, image, FOffsetX, FOffsetY);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo_paint(cr);
-  cairo_show_page(cr);
-  const cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(image);
-  cairo_surface_destroy(image);
-  if (status != CAIRO_STATUS_SUCCESS || cairo_surface_status(FJob->Pdf) != CAIRO_STATUS_SUCCESS ||
-      FJob->Failed) {
+  cairo_surface_show_page(FJob->Pdf);
+  if (cairo_surface_status(FJob->Pdf) != CAIRO_STATUS_SUCCESS || FJob->Failed) {
     Fail("the page could not be sent");
     return false;
   }
-  // The page is out: its pixels are not needed until the next page.
-  FPage.SetSize(1, 1);
   return true;
 }
 
@@ -541,10 +554,11 @@ bool TPrinterDC::EndDoc() {
   job->Pdf = nullptr;
   if (!ok && FLastError.empty()) FLastError = "the job could not be written";
   if (job->Fd >= 0) {
-    if (ok && fsync(job->Fd) != 0) ok = false;
+    const bool replaces = !job->TempName.empty();  // else written in place (a device)
+    if (ok && replaces && fsync(job->Fd) != 0) ok = false;
     if (close(job->Fd) != 0) ok = false;
     job->Fd = -1;
-    if (ok && std::rename(job->TempName.c_str(), job->FileName.c_str()) != 0) {
+    if (ok && replaces && std::rename(job->TempName.c_str(), job->FileName.c_str()) != 0) {
       ok = false;
       FLastError = "cannot name the print file " + job->FileName + ": " + std::strerror(errno);
     }
@@ -567,6 +581,7 @@ bool TPrinterDC::EndDoc() {
 void TPrinterDC::AbortDoc() {
   if (!FJob) return;
   FInPage = false;
+  FDC.SetVectorTarget(nullptr, 0, 0);
   std::unique_ptr<TJob> job = std::move(FJob);
   job->Failed = true;
   if (job->Pdf) {
