@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/PDFForm.h"
 #include "core/PDFWritingFont.h"
 #include "core/PDFDigest.h"
 #include "core/PDFXRefReader.h"
@@ -83,6 +84,9 @@ void TPDFDocument::ResetState() {
 }
 
 void TPDFDocument::Clear() {
+  // The form and the packet belong to the document being emptied.
+  Form.reset();
+  XMP.reset();
   MakePageTree(nullptr);
   IndirectObjects.clear();
   IndexNumbers.clear();
@@ -111,6 +115,8 @@ void TPDFDocument::Clear() {
 
 int TPDFDocument::LoadFromStream(TStream& stream, const std::u16string& password) {
   try {
+    Form.reset();
+    XMP.reset();
     Data.clear();
     const int64_t size = stream.Size();
     if (size > 0) {

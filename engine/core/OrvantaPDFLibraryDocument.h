@@ -28,6 +28,7 @@
 
 class TStream;
 class TPDFDocument;
+class TPDFForm;
 class TPDFWritingFont;
 
 // One entry gathered from the cross-reference chain or the raw scan.
@@ -122,6 +123,9 @@ class TPDFDocument {
   std::vector<std::unique_ptr<TPDFWritingFont>> Fonts;
   // The metadata packet, made on the first change of an information entry.
   std::unique_ptr<TOrvantaPDFLibraryXMP> XMP;
+  // The interactive form, when one was built over the catalog's AcroForm: a
+  // save stores its changed XFA packets into their streams first.
+  std::unique_ptr<TPDFForm> Form;
 
   // Security state (set by the security handler).
   bool EncryptPresent = false;
@@ -307,7 +311,8 @@ class TPDFDocument {
 
  private:
   int32_t HighestNumber() const;
-  bool WriteObjects(TStream& stream);
+  // Writes every object but those numbered in leftOut (sorted).
+  bool WriteObjects(TStream& stream, const std::vector<int32_t>& leftOut);
   // A new page tree over root (nullptr: no pages) with the document's callbacks.
   void MakePageTree(TPDFDictionary* root);
   // Open's steps after the table is read: trailer, security, page tree root.

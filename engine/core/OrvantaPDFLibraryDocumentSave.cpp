@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/OrvantaPDFLibraryDocument.h"
+#include "core/PDFForm.h"
 #include "core/PDFWritingFont.h"
 #include "core/OrvantaPDFLibraryXMP.h"
 #include "platform/PlatformFile.h"
@@ -91,6 +92,20 @@ class TReplacementStream final : public TStream {
   int64_t Written = 0;
 };
 
+// Puts the page tree's set-aside streams back, however the save ends.
+class TSelectionPutBack {
+ public:
+  explicit TSelectionPutBack(TPDFPageTree* tree) : Tree(tree) {}
+  ~TSelectionPutBack() {
+    if (Tree) Tree->PutBackUnusedStreams();
+  }
+  TSelectionPutBack(const TSelectionPutBack&) = delete;
+  TSelectionPutBack& operator=(const TSelectionPutBack&) = delete;
+
+ private:
+  TPDFPageTree* Tree;
+};
+
 }  // namespace
 
 bool TPDFDocument::SaveToFile(const std::u16string& fileName) {
@@ -109,10 +124,17 @@ bool TPDFDocument::WriteToStream(TStream& stream) {
     // A packet that did not parse (or came out empty) leaves the stored one alone.
     if (!packet.empty()) StoreMetadata(packet);
   }
+  // Changed XFA packets go back into their streams.
+  if (Form) Form->StoreXFAPackets();
   const int32_t selected = PageTree ? PageTree->SelectedPageNumber : 0;
   bool ok = false;
   try {
-    ok = WriteObjects(stream);
+    // Streams made only because a page was selected, and never drawn into, stay out.
+    std::vector<int32_t> unused;
+    if (PageTree) unused = PageTree->SetAsideUnusedStreams();
+    TSelectionPutBack putBack(PageTree.get());
+    std::sort(unused.begin(), unused.end());
+    ok = WriteObjects(stream, unused);
   } catch (...) {
     ok = false;
   }
@@ -120,7 +142,7 @@ bool TPDFDocument::WriteToStream(TStream& stream) {
   return ok;
 }
 
-bool TPDFDocument::WriteObjects(TStream& stream) {
+bool TPDFDocument::WriteObjects(TStream& stream, const std::vector<int32_t>& leftOut) {
   TSaveWriter out(stream);
   out.Put("%PDF-" + (Version.empty() ? std::string("1.4") : Version) + "\n%\xE2\xE3\xCF\xD3\n");
 
@@ -142,6 +164,7 @@ bool TPDFDocument::WriteObjects(TStream& stream) {
   for (TPDFIndObj* ind : order) {
     const int32_t number = ind->ObjectNumber;
     if (number <= 0) continue;  // damage: no record can hold it
+    if (std::binary_search(leftOut.begin(), leftOut.end(), number)) continue;
     highest = std::max(highest, number);
     if (containers.Contains(static_cast<uint32_t>(number))) continue;
     // A number held twice (a damaged file scanned for headers): only the object

@@ -78,11 +78,12 @@ int32_t TPDFNumeric::GetInteger() const {
 
 void TPDFNumeric::SetValue(double value) {
   Value = value;
+  Decimals = 0;
   Changed = true;
 }
 
 void TPDFNumeric::AppendTo(std::string& out) const {
-  out += FormatDecimalText(Value, Owner->PrecisionDigits);
+  out += FormatDecimalText(Value, std::max<int>(Owner->PrecisionDigits, Decimals));
 }
 
 // ---------------------------------------------------------------------------

@@ -105,13 +105,18 @@ class TPDFBoolean final : public TPDFObject {
 class TPDFNumeric final : public TPDFObject {
  public:
   static constexpr char KindLetter = 'n';
+  // The most decimals a parsed number keeps when written again.
+  static constexpr int kMaxKeptDecimals = 15;
+  // Decimals the number had in the text it was parsed from (0 once set by SetValue).
+  uint8_t Decimals = 0;
   double Value = 0;  // every PDF number, integer or real
 
   double GetValue() const { return Value; }
   // Rounded to the nearest integer (halves to even), saturated to 32 bits; NaN gives 0.
   int32_t GetInteger() const;
   void SetValue(double value);
-  // Written with the owner's precision digits (4 by default): 2.5, 0.25, -0.25, 7.
+  // Written with the owner's precision digits (4 by default): 2.5, 0.25, -0.25, 7;
+  // a number read from a file with more decimals keeps them (up to kMaxKeptDecimals).
   void AppendTo(std::string& out) const override;
 
  private:

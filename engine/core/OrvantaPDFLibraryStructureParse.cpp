@@ -3,6 +3,7 @@
 // The parser is tolerant: whatever it cannot read ends the object (or the
 // container) there, and ParseObjectAt hands back a null object. Positions are
 // 1-based as in the interface; p is the current position, n the text length.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -372,6 +373,12 @@ class TPDFStructure::Parser {
     }
     auto* num = Store->Make<TPDFNumeric>();
     num->Value = value;
+    // A written copy keeps the decimals the file gave (a matrix or a width must
+    // not be rounded by a save).
+    if (dot && !exponent) {
+      const size_t fraction = token.size() - token.find('.') - 1;
+      num->Decimals = static_cast<uint8_t>(std::min<size_t>(fraction, TPDFNumeric::kMaxKeptDecimals));
+    }
     return num;
   }
 

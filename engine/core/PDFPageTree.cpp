@@ -224,9 +224,14 @@ void TPDFPageTree::SelectPage(int32_t n) {
   TPDFStructure& s = *Structure;
   TPDFObject* contents = page->GetValue("Contents");
   TPDFArray* array = nullptr;
+  // The stream added for drawing, if any.
+  TPDFIndRef* added = nullptr;
+  TPDFStream* addedStream = nullptr;
   if (contents == nullptr) {
     array = s.NewArray();
-    array->Add(RegisterNew(NewTaggedStream()));
+    addedStream = NewTaggedStream();
+    added = RegisterNew(addedStream);
+    array->Add(added);
     page->SetValue("Contents", array);
   } else if (auto* ref = PDFObjectAs<TPDFIndRef>(contents)) {
     array = PDFObjectAs<TPDFArray>(ref->Resolve());
@@ -252,20 +257,69 @@ void TPDFPageTree::SelectPage(int32_t n) {
     const auto* tag = PDFObjectAs<TPDFName>(last->Dictionary->GetValue("LC"));
     reuse = tag != nullptr && tag->GetValue() == "zTlw";
   }
-  if (!reuse) array->Add(RegisterNew(NewTaggedStream()));
+  if (!reuse) {
+    addedStream = NewTaggedStream();
+    added = RegisterNew(addedStream);
+    array->Add(added);
+  }
 
+  bool repaired = false;
   for (int32_t i = 0; i < array->GetCount(); ++i) {
     auto* stream = PDFObjectAs<TPDFStream>(Resolved(array->GetItem(i)));
     if (stream == nullptr) {
       stream = s.NewStream("", false);
       array->SetItem(i, RegisterNew(stream));
+      repaired = true;
     }
     ContentStreams.push_back(stream);
+  }
+  // A repaired array is the page's for good; otherwise the added stream can be
+  // left out of a save as long as nothing is drawn into it.
+  if (added != nullptr && !repaired) {
+    TSelectionStream record;
+    record.Page = page;
+    record.OldContents = contents;
+    record.Array = array;
+    record.Reference = added;
+    record.Stream = addedStream;
+    SelectionStreams.push_back(record);
   }
   ContentsArray = array;
   CurrentStreamIndex = static_cast<int32_t>(ContentStreams.size());
   PageReady = true;
   if (Painter) PreparePainter();
+}
+
+std::vector<int32_t> TPDFPageTree::SetAsideUnusedStreams() {
+  std::vector<int32_t> numbers;
+  for (auto it = SelectionStreams.rbegin(); it != SelectionStreams.rend(); ++it) {
+    TSelectionStream& r = *it;
+    if (r.Aside || !r.Stream->Data.empty()) continue;
+    const int32_t count = r.Array->GetCount();
+    if (count < 1 || r.Array->GetItem(count - 1) != r.Reference) continue;
+    TPDFObject* current = r.Page->GetValue("Contents");
+    if (current != r.OldContents && current != r.Array) continue;
+    r.Array->DeleteItem(count - 1);
+    r.ContentsReplaced = current != r.OldContents;
+    if (r.ContentsReplaced) {
+      if (r.OldContents != nullptr)
+        r.Page->SetValue("Contents", r.OldContents);
+      else
+        r.Page->RemoveEntry("Contents");
+    }
+    r.Aside = true;
+    numbers.push_back(r.Reference->TargetNumber);
+  }
+  return numbers;
+}
+
+void TPDFPageTree::PutBackUnusedStreams() {
+  for (TSelectionStream& r : SelectionStreams) {
+    if (!r.Aside) continue;
+    r.Array->Add(r.Reference);
+    if (r.ContentsReplaced) r.Page->SetValue("Contents", r.Array);
+    r.Aside = false;
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -117,6 +117,12 @@ class TPDFPageTree {
   // out of range sets up the selected page again; a page that cannot be found
   // leaves the selection as it was.
   void SelectPage(int32_t n);
+  // Saving: the streams that selecting pages added for drawing and that nothing
+  // was drawn into are taken out of their pages again, so a saved file carries
+  // only what was in it or drawn; returns their object numbers (not to be
+  // written). PutBackUnusedStreams restores them as they were.
+  std::vector<int32_t> SetAsideUnusedStreams();
+  void PutBackUnusedStreams();
   // The selected page's MediaBox size in points (inherited through /Parent; the
   // default written into the page when there is none). 0 without a selected page.
   double GetPageWidth();
@@ -193,6 +199,18 @@ class TPDFPageTree {
   TPDFDictionary* EmptyResources = nullptr;
   // The selected page's /Contents array (owned by the store).
   TPDFArray* ContentsArray = nullptr;
+  // A stream that selecting a page added: the page, what its /Contents held
+  // before (nullptr: nothing), the array the stream went into and its reference.
+  struct TSelectionStream {
+    TPDFDictionary* Page = nullptr;
+    TPDFObject* OldContents = nullptr;
+    TPDFArray* Array = nullptr;
+    TPDFIndRef* Reference = nullptr;
+    TPDFStream* Stream = nullptr;
+    bool Aside = false;
+    bool ContentsReplaced = false;
+  };
+  std::vector<TSelectionStream> SelectionStreams;
   // The painter has not written on the selected page since it was loaded;
   // OwnContent: content precedes what it writes.
   bool PainterFresh = false;

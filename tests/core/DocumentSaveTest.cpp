@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/OrvantaPDFLibraryDocument.h"
+#include "core/PDFForm.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "tests/common/TestPdfWriter.h"
@@ -149,9 +150,9 @@ TEST(DocumentSave, ObjectStreamsUnpackedIntoOneTable) {
   EXPECT_NE(saved.find("11 0 obj\n<<"), std::string::npos);
   EXPECT_EQ(saved.find("/XRefStm"), std::string::npos);
 
-  // Selecting page 1 gave it a content stream of its own (number 12) to draw into.
+  // The stream that selecting page 1 made to draw into holds nothing: it stays out.
   const std::vector<std::string> lines = TableLines(saved);
-  ASSERT_EQ(lines.size(), 13u) << saved;
+  ASSERT_EQ(lines.size(), 12u) << saved;
   EXPECT_EQ(lines[0], "0000000000 65535 f \n");
   for (int n : {6, 7, 8, 9, 10}) EXPECT_EQ(lines[n], "0000000000 00000 f \n") << n;
   for (int n : {1, 2, 3, 4, 5, 11}) {
@@ -159,9 +160,9 @@ TEST(DocumentSave, ObjectStreamsUnpackedIntoOneTable) {
     const size_t offset = std::stoul(lines[n].substr(0, 10));
     EXPECT_EQ(saved.compare(offset, std::to_string(n).size() + 7, std::to_string(n) + " 0 obj\n"), 0) << n;
   }
-  EXPECT_NE(saved.find("/Size 13"), std::string::npos);
+  EXPECT_NE(saved.find("/Size 12"), std::string::npos);
   const size_t startxref = saved.rfind("startxref\n");
-  EXPECT_EQ(std::stoul(saved.substr(startxref + 10)), saved.rfind("xref\n0 13\n"));
+  EXPECT_EQ(std::stoul(saved.substr(startxref + 10)), saved.rfind("xref\n0 12\n"));
   EXPECT_EQ(saved.substr(saved.size() - 6), "%%EOF\n");
 
   // The document stays as it was: a second save gives the same bytes, and the copy reads back.
@@ -179,9 +180,70 @@ TEST(DocumentSave, ObjectStreamsUnpackedIntoOneTable) {
   EXPECT_EQ(QpdfCheck(dir / "out.pdf"), 0);
 }
 
+// The text of object n in a saved file, header to "endobj".
+std::string ObjectText(const std::string& pdf, int n) {
+  const std::string head = "\n" + std::to_string(n) + " 0 obj\n";
+  const size_t at = pdf.find(head);
+  if (at == std::string::npos) return {};
+  return pdf.substr(at + head.size(), pdf.find("endobj", at) - at - head.size());
+}
+
+TEST(DocumentSave, SelectingPagesAddsNothingUnlessDrawnOn) {
+  // /Contents of page 3 as the file has it: none, a stream, a direct array, an
+  // array by reference (object 5); object 4 is a content stream.
+  struct Case {
+    const char* contents;
+    const char* saved;  // the page's /Contents in the copy ("" for none)
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" /Contents 4 0 R", "/Contents 4 0 R"},
+      {" /Contents [4 0 R]", "/Contents [ 4 0 R ]"},
+      {" /Contents 5 0 R", "/Contents 5 0 R"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.contents);
+    const std::string pdf = AssembleTestPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]") + c.contents + " >>",
+         TestStreamObject("", "0 0 10 10 re f"), "[4 0 R]"});
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, pdf), 0);
+    TPDFStream* drawing = doc.PageTree->ContentStreams.back();
+    const std::string saved = Save(doc);
+    EXPECT_EQ(TableLines(saved).size(), 6u) << saved;
+    EXPECT_EQ(saved.find("/LC"), std::string::npos) << saved;
+    const std::string page = ObjectText(saved, 3);
+    if (*c.saved) {
+      EXPECT_NE(page.find(c.saved), std::string::npos) << page;
+    } else {
+      EXPECT_EQ(page.find("/Contents"), std::string::npos) << page;
+    }
+    EXPECT_NE(ObjectText(saved, 5).find("[ 4 0 R ]"), std::string::npos);
+    // The page is still ready to draw on, into the same stream; a second save is the same.
+    ASSERT_EQ(doc.PageTree->ContentStreams.back(), drawing);
+    EXPECT_EQ(Save(doc), saved);
+
+    // Once drawn on, the stream is saved with the page.
+    drawing->SetData("0 0 m 20 20 l S\n", false);
+    const std::string drawn = Save(doc);
+    EXPECT_EQ(TableLines(drawn).size(), 7u);
+    ASSERT_NE(ObjectText(drawn, 6).find("0 0 m 20 20 l S"), std::string::npos) << drawn;
+    TPDFDocument back;
+    ASSERT_EQ(Load(back, drawn), 0);
+    ASSERT_FALSE(back.PageTree->ContentStreams.empty());
+    // The copy's page holds what the file had, then the drawing (reused, not a new stream).
+    const bool hadContent = *c.contents != 0;
+    ASSERT_EQ(back.PageTree->ContentStreams.size(), hadContent ? 2u : 1u);
+    if (hadContent) {
+      EXPECT_EQ(back.PageTree->ContentStreams[0]->GetDecodedData(), "0 0 10 10 re f");
+    }
+    EXPECT_EQ(back.PageTree->ContentStreams.back()->GetDecodedData(), "0 0 m 20 20 l S\n");
+  }
+}
+
 TEST(DocumentSave, NumbersWithoutObjectsAreFree) {
-  // Objects 1-5 and 7: number 6 is free in the table (8 is page 1's own content
-  // stream, made when the page was selected).
+  // Objects 1-5 and 7: eight lines, number 6 free in the table.
   std::string pdf = AssembleTestPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /X 7 0 R >>", "(four)",
                                      "(five)", "(six)", "(seven)"});
@@ -192,10 +254,10 @@ TEST(DocumentSave, NumbersWithoutObjectsAreFree) {
   ASSERT_EQ(Load(doc, pdf), 0);
   const std::string saved = Save(doc);
   const std::vector<std::string> lines = TableLines(saved);
-  ASSERT_EQ(lines.size(), 9u) << saved;
+  ASSERT_EQ(lines.size(), 8u) << saved;
   EXPECT_EQ(lines[6], "0000000000 00000 f \n");
   EXPECT_EQ(lines[7].substr(10), " 00000 n \n");
-  EXPECT_NE(saved.find("/Size 9"), std::string::npos);
+  EXPECT_NE(saved.find("/Size 8"), std::string::npos);
   if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
   TempFolder dir;
   WriteFile(dir / "out.pdf", saved);
@@ -331,6 +393,46 @@ TEST(DocumentSave, MetadataStoredUncompressed) {
       EXPECT_EQ(stream->Data, "xyz");  // kept, not replaced by a packet of ours
     }
   }
+}
+
+TEST(DocumentSave, FormPacketsStoredBeforeTheObjects) {
+  const std::string templ = "<template xmlns=\"http://www.xfa.org/schema/xfa-template/3.3/\"/>";
+  const std::string datasets = "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"/>";
+  const std::string edited =
+      "<xfa:datasets xmlns:xfa=\"http://www.xfa.org/schema/xfa-data/1.0/\"><xfa:data><a>1</a></xfa:data>"
+      "</xfa:datasets>";
+  const std::string pdf = AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+       "<< /Fields [] /XFA [(template) 5 0 R (datasets) 6 0 R] >>", TestStreamObject("", templ),
+       TestStreamObject("", datasets)});
+  auto packet = [](const std::string& bytes, const char* name) {
+    TPDFDocument doc;
+    EXPECT_EQ(Load(doc, bytes), 0);
+    TPDFForm form;
+    form.LoadFields(PDFObjectAs<TPDFDictionary>(doc.GetRootDictionary()->GetValue("AcroForm", true)));
+    return form.GetXFAPacket(name);
+  };
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, pdf), 0);
+  // Without a form the packets are written as read.
+  EXPECT_EQ(packet(Save(doc), "datasets"), datasets);
+  doc.Form = std::make_unique<TPDFForm>();
+  doc.Form->LoadFields(PDFObjectAs<TPDFDictionary>(doc.GetRootDictionary()->GetValue("AcroForm", true)));
+  ASSERT_TRUE(doc.Form->LoadXFA());
+  doc.Form->XFA->DatasetsText = edited;
+  const std::string saved = Save(doc);
+  EXPECT_EQ(packet(saved, "datasets"), edited);
+  EXPECT_EQ(packet(saved, "template"), templ);
+  EXPECT_EQ(TableLines(saved).size(), 7u);  // stored into the existing streams
+
+  // Loading another document drops the form and the packet of the one before.
+  doc.SetInfoText("Title", u"First document");
+  ASSERT_EQ(Load(doc, pdf), 0);
+  EXPECT_EQ(doc.Form, nullptr);
+  const std::string other = Save(doc);
+  EXPECT_EQ(other.find("First document"), std::string::npos);
+  EXPECT_EQ(packet(other, "datasets"), datasets);
 }
 
 TEST(DocumentSave, FileReplacedOnlyWhenComplete) {

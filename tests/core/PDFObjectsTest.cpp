@@ -34,6 +34,19 @@ TEST(PDFObjectWriter, LeafObjects) {
   for (const auto& c : cases) EXPECT_EQ(c.obj->AsString(), c.text) << c.text;
 }
 
+TEST(PDFObjectWriter, ParsedNumbersKeepTheirDecimals) {
+  // A file's numbers written again unrounded: a matrix or a width saved must not
+  // move what it places. Numbers the program sets use the store's precision.
+  TPDFStructure s;
+  TPDFObject* parsed = s.ParseObject("[0.091272 -.00048828125 1.50000 12 0.12345678901234567890 3.14159]");
+  ASSERT_NE(parsed, nullptr);
+  EXPECT_EQ(parsed->AsString(), "[ 0.091272 -0.00048828125 1.5 12 0.123456789012346 3.14159 ]");
+  auto* pi = PDFObjectAs<TPDFNumeric>(PDFObjectAs<TPDFArray>(parsed)->GetItem(5));
+  ASSERT_NE(pi, nullptr);
+  pi->SetValue(pi->GetValue() * 2);
+  EXPECT_EQ(pi->AsString(), "6.2832");
+}
+
 TEST(PDFObjectWriter, Containers) {
   TPDFStructure s;
   auto* a = s.NewArrayOfIntegers({1, 2});
