@@ -294,7 +294,18 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   if (Settings.ShowTipsAtStartup) TimerTip->start();
 }
 
-TForm1::~TForm1() = default;
+// Closed or only destroyed, the window lets a mail program that is still
+// being opened run on, and its answer no longer comes back to the window.
+TForm1::~TForm1() { DetachMailProcesses(); }
+
+void TForm1::DetachMailProcesses() {
+  for (const QPointer<QProcess>& process : MailProcesses) {
+    if (process && process->state() != QProcess::NotRunning) {
+      process->disconnect(this);
+      process->setParent(nullptr);
+    }
+  }
+}
 
 void TForm1::closeEvent(QCloseEvent* event) {
   Settings.MenuBarTicked = !MenuDestroyed;
@@ -311,13 +322,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     Settings.MaximizePreviewWindow = keptOptions_.maximizePreview;
   }
   Sound->Stop();
-  // A mail program still being opened outlives the window.
-  for (const QPointer<QProcess>& process : MailProcesses) {
-    if (process && process->state() != QProcess::NotRunning) {
-      process->disconnect(this);
-      process->setParent(nullptr);
-    }
-  }
+  DetachMailProcesses();
   if (!Settings.Save(*store_)) {
     Notify(QStringLiteral("The settings could not be saved to %1.").arg(store_->fileName()));
   }
@@ -1587,10 +1592,6 @@ void TForm1::SendAsEmailAttachment() {
 
 namespace {
 
-// Formats whose files this program writes (by format index): text, the JPEG,
-// GIF, PNG, bitmap and TIFF pictures, and EPS pages.
-bool Writable(int k) { return (k >= 1 && k <= 6) || k == 9; }
-
 bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& write, QString& error) {
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
@@ -1682,11 +1683,6 @@ bool TForm1::WritePageImage(QString& fileName, int formatIndex, QString& error) 
 bool TForm1::WriteOutput(QString& name, int k, int angle, QString& message, QString& error) {
   const QRect area = CropRect();
   const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
-  if (!Writable(k)) {
-    error = QString::fromLatin1(kFileTypeFilters[k - 1].description) +
-            QStringLiteral(": files of this type cannot be written yet");
-    return false;
-  }
   if (cropArea) {
     if (k == 1) {
       message = QStringLiteral("Text in crop area is saved to ") + name;
@@ -1717,8 +1713,6 @@ void TForm1::AdvToolBarButton2Click(bool fromAdjustWindow) {
   QString message, error;
   if (WriteOutput(name, k, angle, message, error)) {
     Notify(message);
-  } else if (error.contains(QStringLiteral("cannot be written yet"))) {
-    Notify(error + QStringLiteral(". Nothing was saved."));
   } else {
     Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
   }
@@ -1751,11 +1745,6 @@ void TForm1::SaveDocumentAs1Click() {
   }
   if (k < 1 || k > 9 || name.isEmpty()) return;
   SaveFilterIndex = k;
-  if (!Writable(k)) {
-    Notify(QString::fromLatin1(kFileTypeFilters[k - 1].description) +
-           QStringLiteral(": files of this type cannot be written yet. Nothing was saved."));
-    return;
-  }
   const int count = PageCount;
   // Between pages the window repaints, but no command may change the document.
   auto nextPage = [this, count](int p) {
@@ -1947,8 +1936,7 @@ void TForm1::QuickSave(int angle) {
   QuickSaveBusy = false;
   if (!ok) {
     QFile::remove(placeholder.fileName());
-    Notify(error.contains(QStringLiteral("cannot be written yet")) ? error + QStringLiteral(". Nothing was saved.")
-                                                                   : QStringLiteral("%1 was not saved: %2.").arg(name, error));
+    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
     return;
   }
   if (Settings.ShowResultOnStatusBar) ShowStatus(message);

@@ -266,6 +266,7 @@ class TForm1 : public QMainWindow {
   void EmailSettings();
   // xdg-email runs started by the e-mail command; their status is read when they end.
   QList<QPointer<QProcess>> MailProcesses;
+  void DetachMailProcesses();
   // The folder of the files made for sending (the private temporary folder,
   // with its trailing slash); empty when it could not be made.
   QString TempFolder() const;

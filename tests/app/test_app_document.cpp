@@ -264,13 +264,20 @@ void SaveDocumentTest::refusedAndCancelled() {
   // Cancelled: nothing at all.
   w->SaveDocumentAs1Click();
   QVERIFY(dialogs_->messages.isEmpty());
-  // A type not written yet: said, nothing written.
-  dialogs_->saveFilter = 7;
-  dialogs_->saveName = dir_->filePath("book.wmf");
+  // Metafiles: one per page, each a whole page.
+  dialogs_->saveFilter = 8;
+  dialogs_->saveName = dir_->filePath("book.emf");
   w->SaveDocumentAs1Click();
-  QCOMPARE(dialogs_->messages.size(), 1);
-  QVERIFY(dialogs_->messages.first().contains("cannot be written yet"));
-  QVERIFY(QDir(dir_->path()).entryList({"book*"}, QDir::Files | QDir::Hidden).isEmpty());
+  QCOMPARE(QDir(dir_->path()).entryList({"book*"}, QDir::Files | QDir::Hidden),
+           (QStringList{"book1.emf", "book2.emf"}));
+  for (const char* page : {"book1.emf", "book2.emf"}) {
+    QFile metafile(dir_->filePath(page));
+    QVERIFY(metafile.open(QIODevice::ReadOnly));
+    QCOMPARE(metafile.read(4), QByteArray("\x01\0\0\0", 4));
+    metafile.close();
+    QVERIFY(metafile.remove());
+  }
+  dialogs_->messages.clear();
   // A folder that cannot be written to: a message naming the files, and
   // nothing left. Folder rights do not bind the superuser; /proc holds no
   // files of anyone's.

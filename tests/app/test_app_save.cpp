@@ -93,7 +93,7 @@ class SaveTest : public QObject {
   void cropAreaInEachFormat_data();
   void cropAreaInEachFormat();
   void pageKeepsTheFormatsExtension();
-  void formatsNotWrittenYet();
+  void pagesWrittenByTheEngine();
   void emptySelectionSavesThePage();
   void higherResolutionAndTheAdjustWindowsTurn();
   void failuresNameTheFile();
@@ -230,25 +230,20 @@ void SaveTest::pageKeepsTheFormatsExtension() {
   QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
-void SaveTest::formatsNotWrittenYet() {
+void SaveTest::pagesWrittenByTheEngine() {
   auto w = MakeWindow();
   Select(*w, QPoint(10, 10), QPoint(60, 60));
-  for (int k : {7, 8}) {
-    dialogs_->messages.clear();
-    dialogs_->saveFilter = k;
-    dialogs_->saveName = dir_.filePath("out." + FileTypeExtension(k));
-    w->AdvToolBarButton2Click();
-    QCOMPARE(dialogs_->messages.size(), 1);
-    QVERIFY(dialogs_->messages.first().contains(QStringLiteral("cannot be written yet")));
-    QVERIFY(!QFile::exists(dialogs_->saveName));
-  }
-  // Whole pages are written as GIF, TIFF and EPS by the engine; EPS is
-  // always the whole page, crop area or not.
+  // Whole pages are written as GIF, TIFF, EPS, WMF and EMF by the engine; the
+  // vector formats are always the whole page, crop area or not.
   const struct {
     int k;
     const char* name;
     QByteArray magic;
-  } pages[] = {{6, "page.eps", "%!PS-Adobe"}, {3, "page.gif", "GIF87a"}, {9, "page.tif", QByteArray("II*\0", 4)}};
+  } pages[] = {{6, "page.eps", "%!PS-Adobe"},
+               {7, "page.wmf", QByteArray("\xD7\xCD\xC6\x9A", 4)},
+               {8, "page.emf", QByteArray("\x01\0\0\0", 4)},
+               {3, "page.gif", "GIF87a"},
+               {9, "page.tif", QByteArray("II*\0", 4)}};
   for (const auto& page : pages) {
     if (page.k == 3) w->AdvToolBarBtnSelect->trigger();  // the tool off: GIF and TIFF save the page
     dialogs_->messages.clear();
@@ -540,12 +535,16 @@ void SaveTest::quickSaveFolderProblems() {
   w->AdvToolBarButton2Click();
   QCOMPARE(dialogs_->messages.last(), QStringLiteral("Folder creation failed with error code 2."));
   QVERIFY(!QFileInfo::exists(dir_.filePath("no-parent")));
-  // A type not written yet: said, and no file left behind.
+  // A metafile is saved as the whole page under the next free name.
   w->Settings.AutoSaveFolder = dir_.filePath("wmf");
   w->Settings.FileType = 6;
   w->AdvToolBarButton2Click();
-  QVERIFY(dialogs_->messages.last().contains("cannot be written yet"));
-  QVERIFY(QDir(dir_.filePath("wmf")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  const QStringList metafiles = QDir(dir_.filePath("wmf")).entryList(QDir::Files | QDir::Hidden);
+  QCOMPARE(metafiles.size(), 1);
+  QVERIFY2(metafiles.first().endsWith(".wmf"), qPrintable(metafiles.first()));
+  QFile metafile(dir_.filePath("wmf/" + metafiles.first()));
+  QVERIFY(metafile.open(QIODevice::ReadOnly));
+  QCOMPARE(metafile.read(4), QByteArray("\xD7\xCD\xC6\x9A", 4));
 }
 
 QTEST_MAIN(SaveTest)

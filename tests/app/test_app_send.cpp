@@ -401,16 +401,17 @@ void SendTest::failuresAreReported() {
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY2(dialogs_->messages.first().startsWith(QStringLiteral("LibreOffice could not be started")),
            qPrintable(dialogs_->messages.first()));
-  // A format that cannot be written: said, and no file left behind.
+  // A metafile attachment: the whole page as WMF goes to the mail program.
   qputenv("PATH", QFile::encodeName(fakes_ + u':' + realPath_));
   w->Settings.EmailPicture = 5;  // WMF
   dialogs_->messages.clear();
-  const int before = QDir(w->TempFolder()).entryList(QDir::Files).size();
   w->SendAsEmailAttachment();
-  QCOMPARE(dialogs_->messages.size(), 1);
-  QVERIFY2(dialogs_->messages.first().contains(QStringLiteral("cannot be written yet")),
-           qPrintable(dialogs_->messages.first()));
-  QCOMPARE(QDir(w->TempFolder()).entryList(QDir::Files).size(), before);
+  QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.join('\n')));
+  const QStringList metafiles = QDir(w->TempFolder()).entryList({"*.wmf"}, QDir::Files);
+  QCOMPARE(metafiles.size(), 1);
+  QFile metafile(QDir(w->TempFolder()).filePath(metafiles.first()));
+  QVERIFY(metafile.open(QIODevice::ReadOnly));
+  QCOMPARE(metafile.read(4), QByteArray("\xD7\xCD\xC6\x9A", 4));
 }
 
 void SendTest::unusableTempFolder() {
