@@ -500,8 +500,10 @@ bool TSystemFont::GetOutlineTextMetrics(TOutlineTextMetrics& M) const {
   M.FontBoxRight = px(face->bbox.xMax);
   M.FontBoxTop = px(face->bbox.yMax);
   M.FixedPitch = FT_IS_FIXED_WIDTH(face);
+  M.MaxCharWidth = px(face->max_advance_width);
   M.FamilyName = face->family_name ? face->family_name : "";
   if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
+    if (os2->version != 0xFFFF) M.AvgCharWidth = px(os2->xAvgCharWidth);
     if (os2->version >= 2) {
       M.CapHeight = px(os2->sCapHeight);
       M.XHeight = px(os2->sxHeight);

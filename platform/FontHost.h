@@ -79,6 +79,7 @@ struct TOutlineTextMetrics {
   int32_t ItalicAngle = 0;  // tenths of a degree, counter-clockwise
   int32_t FontBoxLeft = 0, FontBoxBottom = 0, FontBoxRight = 0, FontBoxTop = 0;
   bool FixedPitch = false;
+  int32_t AvgCharWidth = 0, MaxCharWidth = 0;  // the text metrics' average and widest advance
   std::string FamilyName;
 };
 

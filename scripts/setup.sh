@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config ccache clang
   zlib1g-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev
-  libcairo2-dev libfreetype-dev libfontconfig-dev
+  libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-ipafont-mincho fonts-ipafont-gothic fonts-wqy-microhei
   poppler-data libgs10-common python3-fonttools
   libxml2-dev libssl-dev liblcms2-dev libcups2-dev libpng-dev

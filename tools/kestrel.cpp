@@ -35,6 +35,7 @@ const char* const kUsage =
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
     "  kestrel save   FILE --out OUT [--password PW]\n"
+    "  kestrel write  [FILE] --out OUT --text T [--page N] [--x X] [--y Y] [--font 0..13] [--size S] [--password PW]\n"
     "  kestrel printers\n"
     "  kestrel print  FILE --printer P [--from N] [--to M] [--file OUT] [--password PW]\n";
 
@@ -45,6 +46,8 @@ bool ParseArgs(int argc, char** argv, Args& args) {
   }
   if (argc < 3) return false;
   args.command = argv[1];
+  // write works on the blank document when no file is named.
+  const bool fileOptional = args.command == "write";
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--from-file") {
@@ -58,7 +61,7 @@ bool ParseArgs(int argc, char** argv, Args& args) {
       return false;
     }
   }
-  return !args.file.empty();
+  return fileOptional || !args.file.empty();
 }
 
 int NotBuilt(const Args& args) {
@@ -386,6 +389,50 @@ int Images(const Args& args) {
   return 0;
 }
 
+// A number, or fallback when the option is not given; false for a bad number.
+bool NumberOption(const Args& args, const std::string& name, double fallback, double& value) {
+  const std::string text = Option(args, name);
+  if (text.empty()) {
+    value = fallback;
+    return true;
+  }
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end && *end == 0 && std::isfinite(value);
+}
+
+// One line of text written onto page N (1 by default) of FILE, or of the
+// blank document, at (X, Y) points from the bottom-left corner with a
+// standard font (4, Helvetica, by default) at size S (12), then saved as OUT.
+int Write(const Args& args) {
+  const std::string out = Option(args, "--out"), text = Option(args, "--text");
+  const std::string pageText = Option(args, "--page"), fontText = Option(args, "--font");
+  const long page = pageText.empty() ? 1 : PositiveNumber(pageText);
+  double x = 0, y = 0, size = 0, font = 0;
+  const bool numbers = NumberOption(args, "--x", 72, x) && NumberOption(args, "--y", 720, y) &&
+                       NumberOption(args, "--size", 12, size) && NumberOption(args, "--font", 4, font);
+  if (out.empty() || text.empty() || page == 0 || !numbers || font < 0 || font > 13 || font != std::floor(font)) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  TOrvantaPDFLibrary1111 api;
+  if (!args.file.empty() && !OpenWithPage(api, args, "write", page)) return 1;
+  if (page > api.GetPageTotal() || api.ActivatePage(int32_t(page)) != 1) {
+    std::fprintf(stderr, "kestrel write: page %ld could not be selected\n", page);
+    return 1;
+  }
+  if (api.AddStandardFontByIndex(int32_t(font)) == 0 || api.ApplyFontSize(size) != 1) {
+    std::fprintf(stderr, "kestrel write: font %d could not be set up\n", int(font));
+    return 1;
+  }
+  api.WriteTextAt(x, y, Wide(text));
+  if (api.WriteDocumentFile(Wide(out)) != 1) {
+    std::fprintf(stderr, "kestrel write: cannot write %s: error %d\n", out.c_str(), api.TakeErrorCode());
+    return 1;
+  }
+  return 0;
+}
+
 // The scheduler's printers, one a line, the default one first.
 int Printers(const Args&) {
   TKestrelStringList names;
@@ -430,6 +477,7 @@ int main(int argc, char** argv) {
       {"pages", Pages},     {"info", Info}, {"render", Render},
       {"images", Images}, {"text", Text},  {"save", NotBuilt}, {"export", Export},
       {"printers", Printers}, {"print", Print},
+      {"write", Write},
   };
   Args args;
   if (!ParseArgs(argc, argv, args)) {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/OrvantaPDFLibraryFont.h"
+#include "core/PDFWritingFont.h"
 #include "core/PDFDigest.h"
 #include "core/PDFXRefReader.h"
 #include "core/VrnRawAnalyser.h"
@@ -565,6 +565,15 @@ TPDFIndRef* TPDFDocument::MakeIndirectRef(TPDFObject* obj) {
 void TPDFDocument::LookupIndirectObject(TPDFIndRef*, int32_t number, int32_t, TPDFObject*& result) {
   TPDFIndObj* obj = FindIndObj(number);
   result = obj != nullptr ? obj->GetObject() : nullptr;
+}
+
+TPDFWritingFont* TPDFDocument::GetFont(int32_t i) const {
+  return i >= 0 && i < GetFontCount() ? Fonts[static_cast<size_t>(i)].get() : nullptr;
+}
+
+bool TPDFDocument::HasFont(const void* object) const {
+  return object != nullptr &&
+         std::any_of(Fonts.begin(), Fonts.end(), [object](const auto& f) { return f.get() == object; });
 }
 
 void TPDFDocument::AddObjectEvent(void*, int32_t& number, int32_t& generation, TPDFObject* obj) {

@@ -28,7 +28,7 @@
 
 class TStream;
 class TPDFDocument;
-class TPDFFont;
+class TPDFWritingFont;
 
 // One entry gathered from the cross-reference chain or the raw scan.
 struct TPDFXRefEntry {
@@ -118,7 +118,8 @@ class TPDFDocument {
   TPDFDictionary* Trailer = nullptr;
   // The pages; replaced on every load, clear and blank-document build.
   std::unique_ptr<TPDFPageTree> PageTree;
-  std::vector<std::unique_ptr<TPDFFont>> Fonts;
+  // The fonts added for writing text (fonts/OrvantaPDFLibraryFont.h makes them).
+  std::vector<std::unique_ptr<TPDFWritingFont>> Fonts;
   // The metadata packet, made on the first change of an information entry.
   std::unique_ptr<TOrvantaPDFLibraryXMP> XMP;
 
@@ -229,6 +230,12 @@ class TPDFDocument {
   void DeleteObject(int32_t number, int32_t generation);
   // 1-based number of the page that ref names, 0 when none.
   int32_t PageNumberOfRef(TPDFIndRef* ref);
+
+  // The fonts list: its count, font i (nullptr out of range), and whether
+  // object is one of them.
+  int32_t GetFontCount() const { return static_cast<int32_t>(Fonts.size()); }
+  TPDFWritingFont* GetFont(int32_t i) const;
+  bool HasFont(const void* object) const;
 
   // Information entries. The trailer's Info; a document without one gets an
   // empty Info dictionary (so a read can add one).

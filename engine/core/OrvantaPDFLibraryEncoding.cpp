@@ -15,11 +15,7 @@
 
 namespace {
 
-struct TLatinGlyph {
-  const char* Name;
-  uint16_t Unicode;
-  int16_t Codes[4];  // StandardEncoding, MacRomanEncoding, WinAnsiEncoding, PDFDocEncoding
-};
+using TLatinGlyph = TStandardGlyph;
 
 constexpr TLatinGlyph kLatinGlyphs[] = {
 #define VRN_LATIN_GLYPH(n, u, s, m, w, p) {n, u, {s, m, w, p}},
@@ -298,3 +294,5 @@ void LoadDingbatsFontData(std::string& out) {
 std::string_view PackedHeiseiKakuGoW5Widths() {
   return {reinterpret_cast<const char*>(kHeiseiKakuGoW5Widths), kHeiseiKakuGoW5WidthsSize};
 }
+
+const TStandardGlyph* StandardGlyphTable() { return kLatinGlyphs; }

@@ -64,6 +64,17 @@ void GlyphNamesToChars(const TGlyphNameArray& names, TGlyphNameArray& out);
 // as they are); another font number leaves the widths untouched.
 void GetStandardFontWidths(int font, const TGlyphNameArray& names, TGlyphWidthArray& widths);
 
+// One glyph of the Latin glyph set: its name, Unicode value and codes in
+// StandardEncoding, MacRomanEncoding, WinAnsiEncoding and PDFDocEncoding
+// (-1 where not encoded).
+struct TStandardGlyph {
+  const char* Name;
+  uint16_t Unicode;
+  int16_t Codes[4];
+};
+// The Latin glyph set (kLatinGlyphCount entries, resources/StandardFontMetrics.h).
+const TStandardGlyph* StandardGlyphTable();
+
 // 1-based index of a name in the Latin glyph set (case-sensitive), 0 when absent.
 int StandardGlyphIndex(std::string_view name);
 

@@ -108,7 +108,12 @@ void TPDFString::AppendTo(std::string& out) const {
   }
   out.reserve(out.size() + Value.size() + 2);
   out += '(';
-  for (char c : Value) {
+  AppendEscapedLiteral(out, Value);
+  out += ')';
+}
+
+void AppendEscapedLiteral(std::string& out, std::string_view bytes) {
+  for (char c : bytes) {
     switch (c) {
       case '\b': out += "\\b"; break;
       case '\t': out += "\\t"; break;
@@ -121,7 +126,6 @@ void TPDFString::AppendTo(std::string& out) const {
       default: out += c;
     }
   }
-  out += ')';
 }
 
 TPDFName::TPDFName(TPDFStructure* owner) : TPDFObject(owner, KindLetter), Value(owner->Memory()) {}

@@ -119,6 +119,10 @@ class TPDFNumeric final : public TPDFObject {
   friend class TPDFStructure;
 };
 
+// Appends bytes as the inside of a literal string: backspace, tab, LF, form
+// feed, CR, parentheses and backslash escaped, every other byte as it is.
+void AppendEscapedLiteral(std::string& out, std::string_view bytes);
+
 class TPDFString final : public TPDFObject {
  public:
   static constexpr char KindLetter = 's';

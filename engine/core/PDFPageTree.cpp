@@ -7,7 +7,7 @@
 #include <limits>
 #include <unordered_set>
 
-#include "core/OrvantaPDFLibraryFont.h"
+#include "core/PDFWritingFont.h"
 #include "core/OrvantaPDFLibraryStructure.h"
 
 namespace {
@@ -215,6 +215,7 @@ void TPDFPageTree::SelectPage(int32_t n) {
   SelectedPage = page;
   EmptyResources = nullptr;
   ContentStreams.clear();
+  ContentsArray = nullptr;
   if (auto* annots = PDFObjectAs<TPDFArray>(page->GetValue("Annots", true)))
     Annotations.SetArray(annots);
   else
@@ -261,8 +262,55 @@ void TPDFPageTree::SelectPage(int32_t n) {
     }
     ContentStreams.push_back(stream);
   }
+  ContentsArray = array;
   CurrentStreamIndex = static_cast<int32_t>(ContentStreams.size());
   PageReady = true;
+  if (Painter) PreparePainter();
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void TPDFPageTree::AttachPainter(std::unique_ptr<TPDFContentWriter> painter) {
+  Painter = std::move(painter);
+  if (Painter) PreparePainter();
+}
+
+void TPDFPageTree::PreparePainter() {
+  Painter->Precision = Structure != nullptr ? Structure->PrecisionDigits : 4;
+  // The reset must not write the empty buffer over the page's stream.
+  Painter->OnChange = nullptr;
+  Painter->Reset();
+  Painter->OnChange = [this] { FlushPainterText(); };
+  std::string text;
+  if (PageReady && !ContentStreams.empty()) text = ContentStreams.back()->GetDecodedData();
+  OwnContent = ContentStreams.size() > 1 || text.find_first_not_of(" \t\r\n\f") != std::string::npos;
+  PainterFresh = true;
+  Painter->LoadContentText(text);
+}
+
+void TPDFPageTree::BracketPageContent() {
+  if (ContentsArray == nullptr) return;
+  TPDFStream* open = Structure->NewStream("q\n", false);
+  TPDFIndRef* ref = RegisterNew(open);
+  // Put in front: the array has no insert, so every item moves up one.
+  const int32_t count = ContentsArray->GetCount();
+  ContentsArray->Add(ContentsArray->GetItem(count - 1));
+  for (int32_t i = count - 1; i > 0; --i) ContentsArray->SetItem(i, ContentsArray->GetItem(i - 1));
+  ContentsArray->SetItem(0, ref);
+  ContentStreams.insert(ContentStreams.begin(), open);
+  ++CurrentStreamIndex;
+  Painter->PrependContentText("Q\n");
+}
+
+void TPDFPageTree::FlushPainterText() {
+  if (!Painter || CurrentStreamIndex < 1 || CurrentStreamIndex > static_cast<int32_t>(ContentStreams.size()))
+    return;
+  if (PainterFresh) {
+    PainterFresh = false;
+    if (OwnContent) BracketPageContent();
+  }
+  ContentStreams[static_cast<size_t>(CurrentStreamIndex - 1)]->SetData(Painter->GetContentText(), false);
 }
 
 // ---------------------------------------------------------------------------
@@ -360,7 +408,7 @@ TPDFDictionary* TPDFPageTree::FindResources(bool attach) {
 
 TPDFDictionary* TPDFPageTree::GetResources() { return FindResources(false); }
 
-void TPDFPageTree::AddFontResource(const TPDFFont& font) {
+void TPDFPageTree::AddFontResource(const TPDFWritingFont& font) {
   TPDFDictionary* resources = FindResources(true);
   if (resources == nullptr || font.Reference == nullptr) return;
   TPDFStructure& s = *Structure;

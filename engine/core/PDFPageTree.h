@@ -10,6 +10,12 @@
 // - Selecting a page prepares it for writing: it ends with a content stream tagged
 //   /LC /zTlw (one is added when the last stream is not such a stream), so that
 //   drawing adds to the page without touching its own streams.
+// - The writer of new content (fonts/TPDFPainter.h) is attached by the layer
+//   that draws; from then on every page selection reloads it with the page's
+//   last stream, and what it writes goes back into that stream. The first
+//   write on a page that has content of its own brackets that content with
+//   q ... Q, so that a graphics state it leaves changed does not move the
+//   new drawing.
 // - A page with no MediaBox anywhere in its ancestry gets the default box written
 //   into it when its size is asked.
 #pragma once
@@ -28,7 +34,26 @@ class TPDFArray;
 class TPDFDictionary;
 class TPDFStream;
 class TPDFIndRef;
-class TPDFFont;
+class TPDFWritingFont;
+
+// The writer of new page content, as the page tree drives it: it holds the
+// operators of the selected page's last content stream and calls OnChange
+// after every drawing operation.
+class TPDFContentWriter {
+ public:
+  virtual ~TPDFContentWriter() = default;
+  std::function<void()> OnChange;
+  int32_t Precision = 4;  // decimals of the numbers it writes
+
+  // Forgets the buffer and the text state (no font, size 0).
+  virtual void Reset() = 0;
+  // The buffer becomes the decoded text of an existing stream.
+  virtual void LoadContentText(std::string_view text) = 0;
+  // The whole buffer, ending in LF.
+  virtual std::string GetContentText() const = 0;
+  // Puts bytes in front of everything the buffer holds.
+  virtual void PrependContentText(std::string_view text) = 0;
+};
 
 // What the layers above keep for the pages of one document (their font
 // caches). The tree holds it so that it lives and dies with the pages it was
@@ -99,8 +124,15 @@ class TPDFPageTree {
   // The selected page's resources: its own, else inherited, else an empty
   // dictionary (not stored in the page). nullptr without a selected page.
   TPDFDictionary* GetResources();
-  // Lists font under its resource name in the selected page's /Resources /Font.
-  void AddFontResource(const TPDFFont& font);
+  // Lists font under its resource name in the selected page's /Resources /Font;
+  // a font without a reference is not listed.
+  void AddFontResource(const TPDFWritingFont& font);
+
+  // Takes the writer of new content and sets it up for the selected page.
+  void AttachPainter(std::unique_ptr<TPDFContentWriter> painter);
+  // The writer's change handler: its text becomes the data of the stream it
+  // writes into (uncompressed).
+  void FlushPainterText();
 
   // Page n as GetPageDictionary finds it, with the lookup position restored.
   TPDFDictionary* PageKeepingSelection(int32_t n);
@@ -131,6 +163,7 @@ class TPDFPageTree {
   bool WidthCached = false;
   bool HeightCached = false;
   TPDFAnnots Annotations;
+  std::unique_ptr<TPDFContentWriter> Painter;  // nullptr until attached
   // The font caches of the document view, made by the renderer on first use
   // (render/PDFPageOutput.h, PageFonts).
   std::unique_ptr<TPDFPageTreeCache> Cache;
@@ -146,6 +179,10 @@ class TPDFPageTree {
   // dictionary as its /Resources.
   TPDFDictionary* FindResources(bool attach);
   TPDFStream* NewTaggedStream();
+  // Reloads the painter with the selected page's last stream.
+  void PreparePainter();
+  // Puts "q" before the page's own content and "Q" after it.
+  void BracketPageContent();
   void ReadDefaultPageSize();
   void ComputeSize();
 
@@ -154,4 +191,10 @@ class TPDFPageTree {
   std::unordered_map<int32_t, TPDFDictionary*> PageCache;
   // Handed to readers of a page without resources; belongs to the store.
   TPDFDictionary* EmptyResources = nullptr;
+  // The selected page's /Contents array (owned by the store).
+  TPDFArray* ContentsArray = nullptr;
+  // The painter has not written on the selected page since it was loaded;
+  // OwnContent: content precedes what it writes.
+  bool PainterFresh = false;
+  bool OwnContent = false;
 };

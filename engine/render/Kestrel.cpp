@@ -7,7 +7,8 @@
 
 #include "core/OrvantaPDFLibraryDocument.h"
 #include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibraryFont.h"
+#include "fonts/OrvantaPDFLibraryFont.h"
+#include "fonts/TPDFPainter.h"
 #include "core/PDFTextConvert.h"
 #include "core/OrvantaPDFLibrarySmartAccess.h"
 #include "platform/PlatformFile.h"
@@ -156,7 +157,7 @@ int32_t TKestrel::ActivateDocument(int32_t handle) {
                                   [doc](const auto& d) { return d.get() == doc; });
   if (doc == nullptr || !loaded) return 0;
   SelectedDocument = doc;
-  SelectedFont = doc->Fonts.empty() ? nullptr : doc->Fonts.front().get();
+  SelectedFont = doc->Fonts.empty() ? nullptr : AsLibraryFont(doc->Fonts.front().get());
   return 1;
 }
 
@@ -169,7 +170,12 @@ int32_t TKestrel::GetActivePageNumber() { return SelectedDocument->PageTree->Sel
 
 int32_t TKestrel::ActivatePage(int32_t page) {
   TPDFPageTree& tree = *SelectedDocument->PageTree;
+  // The size goes on with the font to the page selected (the selection
+  // resets the page's writer).
+  const double size = tree.Painter ? PagePainter(tree).FontSize : 0;
   tree.SelectPage(page);
+  if (SelectedFont != nullptr && ActivateFont(ObjectToHandle(SelectedFont)) == 1 && size > 0)
+    PagePainter(tree).SetFont(SelectedFont, size);
   return page >= 1 && tree.SelectedPageNumber == page ? 1 : 0;
 }
 
@@ -480,7 +486,50 @@ std::u16string TKestrel::ExtractFilePageText(const std::u16string& fileName, con
 // ---------------------------------------------------------------------------
 // Writing
 
-int32_t TKestrel::WriteTextAt(double, double, const std::u16string&) { return 0; }
+int32_t TKestrel::AddStandardFontByIndex(int32_t index) {
+  TPDFFont* font = AddStandardFont(*SelectedDocument, index);
+  if (font == nullptr) return 0;
+  const int32_t handle = ObjectToHandle(font);
+  ActivateFont(handle);
+  return handle;
+}
+
+void TKestrel::EnsureFontChosen() {
+  if (SelectedFont == nullptr || SelectedDocument->Fonts.empty()) AddStandardFontByIndex(4);
+}
+
+int32_t TKestrel::ActivateFont(int32_t handle) {
+  TPDFFont* font = HandleToFont(handle);
+  if (font == nullptr || !SelectedDocument->HasFont(font) || font->Reference == nullptr) return 0;
+  SelectedFont = font;
+  TPDFPageTree& tree = *SelectedDocument->PageTree;
+  tree.AddFontResource(*font);
+  PagePainter(tree).SetFont(font, 12);
+  return 1;
+}
+
+int32_t TKestrel::GetActiveFontHandle() { return ObjectToHandle(SelectedFont); }
+
+int32_t TKestrel::ApplyFontSize(double size) {
+  EnsureFontChosen();
+  if (SelectedFont == nullptr) return 0;
+  PagePainter(*SelectedDocument->PageTree).SetFont(SelectedFont, size);
+  return 1;
+}
+
+double TKestrel::GetActiveFontSize() {
+  TPDFPageTree& tree = *SelectedDocument->PageTree;
+  return tree.Painter ? PagePainter(tree).FontSize : 0;
+}
+
+int32_t TKestrel::WriteTextAt(double x, double y, const std::u16string& text) {
+  if (text.empty()) return 1;
+  EnsureFontChosen();
+  if (SelectedFont == nullptr) return 1;
+  const double px = UserXToPoints(x), py = UserYToPoints(y);
+  PagePainter(*SelectedDocument->PageTree).DrawText(SelectedFont->GetDrawableText(text), px, py);
+  return 1;
+}
 
 int32_t TKestrel::WriteDocumentFile(const std::u16string&) {
   LastError = 0;

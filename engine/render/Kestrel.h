@@ -189,8 +189,29 @@ class TKestrel {
 
   // ---- Writing ----
 
-  // Not built yet: answers 0. Draws one line of text at (x, y) with the selected
-  // font (Helvetica when none); empty text draws nothing.
+  // Fonts of the selected document. A new standard font (0 Courier,
+  // 1 Courier-Bold, 2 Courier-BoldOblique, 3 Courier-Oblique, 4 Helvetica,
+  // 5 Helvetica-Bold, 6 Helvetica-BoldOblique, 7 Helvetica-Oblique,
+  // 8 Times-Roman, 9 Times-Bold, 10 Times-Italic, 11 Times-BoldItalic,
+  // 12 Symbol, 13 ZapfDingbats), made the selected font at size 12: its
+  // handle, 0 for another index.
+  int32_t AddStandardFontByIndex(int32_t index);
+  // Adds and selects Helvetica when no font is selected.
+  void EnsureFontChosen();
+  // Selects a font of the selected document: listed in the selected page's
+  // resources and set at size 12. 0 for a handle that names none (or a font
+  // that has no dictionary).
+  int32_t ActivateFont(int32_t handle);
+  // The selected font's handle, 0 when none.
+  int32_t GetActiveFontHandle();
+  // Sets the selected font (Helvetica when none) at size; sizes not above 0
+  // become 1. 0 when no font could be selected.
+  int32_t ApplyFontSize(double size);
+  // The size text is written at; 0 before a font is set on the page.
+  double GetActiveFontSize();
+  // Draws one line of text at (x, y) with the selected font (Helvetica when
+  // none) at its size, leaving out the characters the font cannot draw;
+  // answers 1. Empty text draws nothing and adds no font.
   int32_t WriteTextAt(double x, double y, const std::u16string& text);
   // Not built yet: answers 0. Sets ModDate and saves the selected document.
   int32_t WriteDocumentFile(const std::u16string& fileName);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryFont.h"
+#include "core/PDFWritingFont.h"
 #include "core/PDFPageTree.h"
 #include "platform/Stream.h"
 
@@ -306,7 +306,7 @@ TEST(PDFPageTree, ResourcesOwnInheritedOrNew) {
   ASSERT_NE(t.GetResources(), nullptr);
   EXPECT_EQ(t.GetResources()->GetCount(), 0);
   EXPECT_EQ(t.SelectedPage->GetValue("Resources"), nullptr);
-  TPDFFont font(bare.doc.Store.get(), "F9");
+  TPDFWritingFont font(bare.doc.Store.get(), "F9");
   font.Reference = bare.doc.Store->NewIndRef(9, 0);
   t.AddFontResource(font);
   auto* stored = PDFObjectAs<TPDFDictionary>(t.SelectedPage->GetValue("Resources"));
