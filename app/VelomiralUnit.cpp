@@ -39,6 +39,7 @@
 
 #include "app/CropGeometry.h"
 #include "app/CropPreviewUnit.h"
+#include "app/DocumentProperties.h"
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/GifOutput.h"
 #include "app/HotKeySettingsUnit.h"
@@ -53,6 +54,7 @@
 #include "app/ViewGeometry.h"
 #include "platform/Bitmap.h"
 #include "platform/PlatformFile.h"
+#include "platform/Printer.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 
@@ -354,9 +356,9 @@ void TForm1::BuildMenus() {
   connect(SaveAs1, &QAction::triggered, this, [this] { AdvToolBarButton2Click(); });
   SaveDocumentAs1 = AddCommand(file, QStringLiteral("Save &Document As..."), K(), &TForm1::SaveDocumentAs1Click);
   AddCommand(file, QStringLiteral("&Close"), K(), &TForm1::CloseDocument);
-  AddCommand(file, QStringLiteral("&Print"), K(), nullptr);
-  AddCommand(file, QStringLiteral("P&rinter Setup..."), K(), nullptr);
-  AddCommand(file, QStringLiteral("Properties..."), K(), nullptr);
+  AddCommand(file, QStringLiteral("&Print"), K(), &TForm1::Print);
+  AddCommand(file, QStringLiteral("P&rinter Setup..."), K(), &TForm1::PrinterSetup);
+  AddCommand(file, QStringLiteral("Properties..."), K(), &TForm1::Properties);
   file->addSeparator();
   connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
 
@@ -478,8 +480,8 @@ void TForm1::BuildToolBar() {
     return a;
   };
   OpenButton = button(QStringLiteral("Open"), 0, [this] { Open(true); });
-  button(QStringLiteral("Print"), 1, nullptr);
-  button(QStringLiteral("Document Properties"), 2, nullptr);
+  button(QStringLiteral("Print"), 1, [this] { Print(); });
+  button(QStringLiteral("Document Properties"), 2, [this] { Properties(); });
   AdvToolBar1->addSeparator();
   button(QStringLiteral("First Page"), 3, [this] { FirstPage(); });
   button(QStringLiteral("Previous Page"), 4, [this] { PreviousPage(); });
@@ -1358,6 +1360,55 @@ void TForm1::GeneralSettings() {
 void TForm1::HotkeySettings() {
   THotKeyForm form(*this);
   dialogs_->RunModal(form);
+}
+
+// ---- Printing and document properties ----
+
+void TForm1::Print() {
+  if (DocumentBasePath.isEmpty()) return;
+  TPrinter& printer = ::Printer();
+  QString chosen = QString::fromStdString(printer.PrinterName());
+  int from = 0, to = 0;
+  if (!dialogs_->PrintDialog(this, PageCount, chosen, from, to)) return;
+  if (!chosen.isEmpty()) printer.SetPrinter(chosen.toStdString());
+  // The dialog gives 0 to 0 for all pages (and for the selection).
+  if (from <= 0 || to <= 0) {
+    from = 1;
+    to = PageCount;
+  }
+  const int32_t options =
+      PdfApi->BuildPrintOptionWord(0, 1, QFileInfo(DocumentFileName).fileName().toStdU16String());
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const int32_t done =
+      PdfApi->PrintToPrinter(QString::fromStdString(printer.PrinterName()).toStdU16String(), from, to, options);
+  QGuiApplication::restoreOverrideCursor();
+  if (done != 1) {
+    const QString why = QString::fromStdString(PdfApi->PrintErrorText);
+    Notify(QStringLiteral("The document could not be printed") +
+           (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why + u'.'));
+  }
+}
+
+void TForm1::PrinterSetup() {
+  TPrinter& printer = ::Printer();
+  QString chosen = QString::fromStdString(printer.PrinterName());
+  QString media;
+  bool landscape = false;
+  if (!dialogs_->PrinterSetup(this, chosen, media, landscape) || chosen.isEmpty()) return;
+  printer.SetPrinter(chosen.toStdString());
+  SetPrinterOption(printer.DeviceMode(), "media", media.toStdString());
+  SetPrinterOption(printer.DeviceMode(), "orientation-requested", landscape ? "4" : "");
+}
+
+void TForm1::Properties() {
+  if (DocumentBasePath.isEmpty()) return;
+  QString text, error;
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  if (!DocumentProperties::Text(*PdfApi, DocumentFileName, PageCount, text, error)) {
+    dialogs_->ShowMessage(this, ProductName, error);
+    return;
+  }
+  dialogs_->ShowMessage(this, QStringLiteral("Document Properties"), text);
 }
 
 void TForm1::About() {

@@ -193,6 +193,17 @@ class TForm1 : public QMainWindow {
   // for any other key or outside the show.
   bool SlideShowKey(int key);
 
+  // File > Print (and the toolbar's Print): the print dialog, then the chosen
+  // pages of the open document as one job on the chosen printer, titled with
+  // the file's name; a job that fails is reported.
+  void Print();
+  // File > Printer Setup...: the chosen printer (with its paper and
+  // orientation) becomes the current printer that Print uses.
+  void PrinterSetup();
+  // File > Properties... (and the toolbar's Document Properties): the
+  // document's information, file and page facts and permissions in a box.
+  void Properties();
+
   // Settings, shortcuts, tips, about box, association and launchers.
   void GeneralSettings();
   void HotkeySettings();

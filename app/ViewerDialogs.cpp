@@ -5,6 +5,10 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPrintDialog>
+#include <QPrinter>
 
 void TQtViewerDialogs::ShowMessage(QWidget* parent, const QString& title, const QString& text) {
   QMessageBox::information(parent, title, text);
@@ -51,4 +55,32 @@ bool TViewerDialogs::SaveFileName(QWidget* parent, const QString& title, const Q
 bool TViewerDialogs::Confirm(QWidget* parent, const QString& title, const QString& text) {
   return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
          QMessageBox::Yes;
+}
+
+bool TViewerDialogs::PrintDialog(QWidget* parent, int pageCount, QString& printer, int& fromPage, int& toPage) {
+  QPrinter device(QPrinter::HighResolution);
+  if (!printer.isEmpty()) device.setPrinterName(printer);
+  QPrintDialog dialog(&device, parent);
+  // Only the scheduler's printers: the job itself is made by the engine.
+  dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection);
+  dialog.setMinMax(1, pageCount);
+  dialog.setFromTo(1, pageCount);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  printer = device.printerName();
+  fromPage = dialog.fromPage();
+  toPage = dialog.toPage();
+  return true;
+}
+
+bool TViewerDialogs::PrinterSetup(QWidget* parent, QString& printer, QString& media, bool& landscape) {
+  QPrinter device(QPrinter::HighResolution);
+  if (!printer.isEmpty()) device.setPrinterName(printer);
+  QPrintDialog dialog(&device, parent);
+  dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+  dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  printer = device.printerName();
+  media = device.pageLayout().pageSize().key();
+  landscape = device.pageLayout().orientation() == QPageLayout::Landscape;
+  return true;
 }

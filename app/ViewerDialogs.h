@@ -31,6 +31,15 @@ class TViewerDialogs {
                             const QString& defaultSuffix, QString& fileName);
   // A question with Yes and No buttons, No the default; true for Yes.
   virtual bool Confirm(QWidget* parent, const QString& title, const QString& text);
+  // The print dialog offering pages 1 to pageCount, the range and selection
+  // choices enabled. printer holds the current printer and receives the
+  // chosen one; fromPage and toPage receive the dialog's range, 0 and 0 when
+  // it prints all pages. False when cancelled.
+  virtual bool PrintDialog(QWidget* parent, int pageCount, QString& printer, int& fromPage, int& toPage);
+  // The printer setup dialog. printer holds the current printer and receives
+  // the chosen one; media receives its paper (a PWG or PPD media name, empty
+  // when none was chosen) and landscape its orientation. False when cancelled.
+  virtual bool PrinterSetup(QWidget* parent, QString& printer, QString& media, bool& landscape);
 };
 
 // The real dialogs.

@@ -7,10 +7,13 @@ content, annotations, stamps, and whatever FEATURES lists. Each picked page is r
 with `kestrel render`, `pdftoppm` and `mutool draw`, compared by the project's
 tolerance rule (build/bin/page_agreement), and the script reports per feature
 how many files and pages use it, and how many pages match pdftoppm and either
-peer. Run it with the kestrel of two builds (--kestrel) for before and after.
+peer. Run it with the kestrel of two builds (--kestrel) for before and after;
+--no-annotations draws kestrel's pages without annotations and form fields
+(the "before" of annotation drawing).
 
 Usage: bench/feature_pages.py [--features forms,oc] [--corpus DIR] [--kestrel BIN]
                               [--jobs N] [--pages-per-file N] [--worst N] [--keep DIR]
+                              [--no-annotations]
 A feature is a name, the page entry its objects hang from, a pattern that one
 of the objects reached from there must hold, and optionally a pattern the
 catalog must hold. New features only add a line to FEATURES.
@@ -140,12 +143,12 @@ def pages_with_features(path, password, features, per_file):
     return found
 
 
-def compare(item, kestrel, agreement, work, password):
+def compare(item, kestrel, agreement, work, password, extra=()):
     path, page = item
     key = re.sub(r"[^A-Za-z0-9]+", "_", os.path.relpath(path, os.path.dirname(os.path.dirname(path)))) + f"_p{page}"
     ours, pop, mu = (os.path.join(work, key + s) for s in (".k.bmp", ".p", ".m.ppm"))
     pw = [] if password in ("-", "(empty)", "(unknown)", "") else ["--password", password]
-    rk, _ = run([kestrel, "render", path, "--page", str(page), "--dpi", "150", "--out", ours, "--format", "bmp"] + pw)
+    rk, _ = run([kestrel, "render", path, "--page", str(page), "--dpi", "150", "--out", ours, "--format", "bmp"] + pw + list(extra))
     run(["pdftoppm", "-r", "150", "-f", str(page), "-l", str(page), "-singlefile"] +
         (["-upw", password] if pw else []) + [path, pop])
     run(["mutool", "draw", "-q", "-r", "150"] + (["-p", password] if pw else []) + ["-o", mu, path, str(page)])
@@ -173,6 +176,7 @@ def main():
     ap.add_argument("--pages-per-file", type=int, default=1)
     ap.add_argument("--worst", type=int, default=10)
     ap.add_argument("--keep")
+    ap.add_argument("--no-annotations", action="store_true")
     args = ap.parse_args()
     for tool in ("qpdf", "pdftoppm", "mutool"):
         if not shutil.which(tool):
@@ -201,9 +205,10 @@ def main():
     try:
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             rows = list(pool.map(lambda it: compare(it, args.kestrel, args.agreement, work,
-                                                    pw.get(os.path.relpath(it[0], args.corpus), "-")), items))
+                                                    pw.get(os.path.relpath(it[0], args.corpus), "-"),
+                                                    ["--annotations", "off"] if args.no_annotations else []), items))
         by_item = {(r["path"], r["page"]): r for r in rows}
-        print(f"kestrel: {args.kestrel}")
+        print(f"kestrel: {args.kestrel}" + (" (annotations off)" if args.no_annotations else ""))
         for name in features:
             sub = [by_item[(path, page)] for path, by in found for page in by.get(name, [])]
             nfiles = sum(1 for _, by in found if by.get(name))

@@ -30,7 +30,7 @@ const char* const kUsage =
     "  kestrel pages  FILE [--password PW]\n"
     "  kestrel info   FILE [--password PW]\n"
     "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
-    "                [--backend cairo|ovpr --library ABSOLUTE-PATH]\n"
+    "                [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off]\n"
     "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
@@ -126,36 +126,11 @@ int Info(const Args& args) {
   std::printf("Encryption: %s\n", kind >= 0 && kind <= 2 ? kKinds[kind] : "other");
   if (kind != 0) {
     std::printf("Encryption key bits: %d\n", api.GetEncryptionKeyBits());
-    static const char* const kItems[] = {"Security Method",
-                                         "User Password",
-                                         "Master Password",
-                                         "Printing",
-                                         "Changing the Document",
-                                         "Content Copying or Extraction",
-                                         "Authoring Comments and Form Fields",
-                                         "Form Field Fill-in or Signing",
-                                         "Content Accessibility",
-                                         "Document Assembly",
-                                         "Encryption Level"};
-    static const char* const kWords[] = {"None",
-                                         "Adobe Standard Security",
-                                         "No",
-                                         "Yes",
-                                         "Fully Allowed",
-                                         "Not Allowed",
-                                         "Allowed",
-                                         "40-bit RC4 (Acrobat 3.x, 4.x)",
-                                         "128-bit RC4 (Acrobat 5.x)",
-                                         "Unknown",
-                                         "Low Resolution",
-                                         "Not Available",
-                                         "128-bit AES (Acrobat 7.x)",
-                                         "256-bit AES (Acrobat 9.x)",
-                                         "RC4",
-                                         "256-bit AES"};
     for (int item = 0; item <= 10; ++item) {
       const int32_t code = api.GetSecurityItemCode(item);
-      std::printf("%s: %s\n", kItems[item], code >= 0 && code <= 15 ? kWords[code] : "?");
+      const char* text = TKestrel::SecurityCodeText(code);
+      std::printf("%s: %s\n", TKestrel::SecurityItemLabel(item),
+                  text ? text : code == 14 ? "RC4" : code == 15 ? "256-bit AES" : "?");
     }
   }
   std::printf("Linearized: %s\n", api.GetLinearizedFlag() == 1 ? "yes" : "no");
@@ -224,7 +199,14 @@ int Render(const Args& args) {
       return 64;
     }
   }
+  // --annotations off draws the page without its annotations and form fields.
+  const std::string annotations = Option(args, "--annotations");
+  if (!annotations.empty() && annotations != "on" && annotations != "off") {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
   TOrvantaPDFLibrary1111 api;
+  if (annotations == "off") api.OutputOptions.DrawAnnotations = api.OutputOptions.DrawFormFields = false;
   if (!OpenWithPage(api, args, "render", page)) return 1;
   TMemoryStream stream;
   const int32_t rendered =

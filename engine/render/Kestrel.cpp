@@ -3,6 +3,7 @@
 #include "render/Kestrel.h"
 
 #include <algorithm>
+#include <iterator>
 #include <exception>
 
 #include "core/OrvantaPDFLibraryDocument.h"
@@ -244,6 +245,39 @@ std::u16string TKestrel::GetDocInfoItem(int32_t item) {
 }
 
 int32_t TKestrel::GetEncryptionKeyBits() { return SelectedDocument->GetEncryptionKeyBits(); }
+
+const char* TKestrel::SecurityItemLabel(int32_t item) {
+  static const char* const kLabels[] = {"Security Method",
+                                        "User Password",
+                                        "Master Password",
+                                        "Printing",
+                                        "Changing the Document",
+                                        "Content Copying or Extraction",
+                                        "Authoring Comments and Form Fields",
+                                        "Form Field Fill-in or Signing",
+                                        "Content Accessibility",
+                                        "Document Assembly",
+                                        "Encryption Level"};
+  return item >= 0 && item < int32_t(std::size(kLabels)) ? kLabels[item] : nullptr;
+}
+
+const char* TKestrel::SecurityCodeText(int32_t code) {
+  static const char* const kTexts[] = {"None",
+                                       "Adobe Standard Security",
+                                       "No",
+                                       "Yes",
+                                       "Fully Allowed",
+                                       "Not Allowed",
+                                       "Allowed",
+                                       "40-bit RC4 (Acrobat 3.x, 4.x)",
+                                       "128-bit RC4 (Acrobat 5.x)",
+                                       "Unknown",
+                                       "Low Resolution",
+                                       "Not Available",
+                                       "128-bit AES (Acrobat 7.x)",
+                                       "256-bit AES (Acrobat 9.x)"};
+  return code >= 0 && code < int32_t(std::size(kTexts)) ? kTexts[code] : nullptr;
+}
 
 int32_t TKestrel::GetSecurityItemCode(int32_t item) {
   LastError = 0;

@@ -120,6 +120,11 @@ class TKestrel {
   // Not built yet: answers 11 ("Not Available"). Status code of one security
   // property (items 0..13).
   int32_t GetSecurityItemCode(int32_t item);
+  // The names of security items 0..10 ("Security Method" .. "Encryption
+  // Level") and the texts of status codes 0..13 ("None" .. "256-bit AES
+  // (Acrobat 9.x)"); nullptr outside those.
+  static const char* SecurityItemLabel(int32_t item);
+  static const char* SecurityCodeText(int32_t code);
 
   // ---- Page output and printing ----
 

@@ -1,0 +1,349 @@
+// Print, Printer Setup and Properties on the offscreen platform. The jobs go
+// to the private print scheduler that ctest's "cups" fixture starts
+// (VELOMIRA_CUPS_DIR names its folder; its capture backend writes each job's
+// data and title there); without it the job cases skip.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/DocumentProperties.h"
+#include "app/VelomiralUnit.h"
+#include "platform/Printer.h"
+#include "render/Kestrel.h"
+#include "tests/app/TestPdf.h"
+
+namespace {
+
+class TScriptedDialogs final : public TViewerDialogs {
+ public:
+  struct TMessage {
+    QString title, text;
+  };
+  QList<TMessage> messages;
+  // The print dialog's answer; an empty printer cancels.
+  QString printer;
+  int from = 0, to = 0;
+  QString printerOffered;  // the current printer the dialog was given
+  int pagesOffered = 0;
+  // The setup dialog's answer; an empty printer cancels.
+  QString setupPrinter, setupMedia;
+  bool setupLandscape = false;
+
+  void ShowMessage(QWidget*, const QString& title, const QString& text) override { messages.append({title, text}); }
+  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
+  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
+  bool PrintDialog(QWidget*, int pageCount, QString& current, int& fromPage, int& toPage) override {
+    printerOffered = current;
+    pagesOffered = pageCount;
+    if (printer.isEmpty()) return false;
+    current = printer;
+    fromPage = from;
+    toPage = to;
+    return true;
+  }
+  bool PrinterSetup(QWidget*, QString& current, QString& media, bool& landscape) override {
+    if (setupPrinter.isEmpty()) return false;
+    current = setupPrinter;
+    media = setupMedia;
+    landscape = setupLandscape;
+    return true;
+  }
+};
+
+// Adds an information dictionary through an incremental update, and pads the
+// file to exactly size bytes (when size is above 0) inside it.
+QByteArray WithInfo(QByteArray pdf, const QByteArray& entries, qsizetype size = 0) {
+  const qsizetype at = pdf.lastIndexOf("startxref\n");
+  const QByteArray previous = pdf.mid(at + 10, pdf.indexOf('\n', at + 10) - at - 10);
+  const int objects = pdf.mid(pdf.indexOf("/Size ") + 6).split(' ').first().toInt();
+  QByteArray out;
+  for (int pad = 0; pad < 4096; ++pad) {
+    out = pdf;
+    const qsizetype offset = out.size();
+    out += QByteArray::number(objects) + " 0 obj\n<< " + entries + " /Pad (" + QByteArray(pad, 'x') + ") >>\nendobj\n";
+    const qsizetype xref = out.size();
+    out += "xref\n0 1\n0000000000 65535 f \n" + QByteArray::number(objects) + " 1\n" +
+           QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \ntrailer\n<< /Size " +
+           QByteArray::number(objects + 1) + " /Root 1 0 R /Info " + QByteArray::number(objects) + " 0 R /Prev " +
+           previous + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    if (size <= 0 || out.size() >= size) break;
+  }
+  return out;
+}
+
+QString Line(const QString& text, const QString& label) {
+  for (const QString& line : text.split(u'\n'))
+    if (line.startsWith(label)) return line.mid(label.size());
+  return QStringLiteral("<no line %1>").arg(label);
+}
+
+QString SecurityLine(const QString& text, const char* label) {
+  return Line(text, QString::asprintf("%-35s: ", label));
+}
+
+// The scheduler's folder, or empty with the reason.
+QString Scheduler(QString& why) {
+  const QString dir = qEnvironmentVariable("VELOMIRA_CUPS_DIR");
+  if (dir.isEmpty()) {
+    why = QStringLiteral("no print scheduler for this run (VELOMIRA_CUPS_DIR unset)");
+    return {};
+  }
+  QFile skip(dir + QStringLiteral("/skip"));
+  if (skip.open(QIODevice::ReadOnly)) {
+    why = QStringLiteral("no print scheduler: ") + QString::fromUtf8(skip.readAll());
+    return {};
+  }
+  return dir;
+}
+
+// Waits for one job that is not in before to arrive in the capture folder;
+// its data and title.
+bool NewJob(const QString& dir, const QStringList& before, QByteArray& pdf, QString& title) {
+  const QDir out(dir + QStringLiteral("/out"));
+  for (int i = 0; i < 600; ++i) {
+    for (const QString& name : out.entryList({QStringLiteral("job-*.pdf")}, QDir::Files)) {
+      if (before.contains(name)) continue;
+      QFile data(out.filePath(name)), caption(out.filePath(QString(name).replace(".pdf", ".title")));
+      if (!data.open(QIODevice::ReadOnly) || !caption.open(QIODevice::ReadOnly)) return false;
+      pdf = data.readAll();
+      title = QString::fromUtf8(caption.readAll());
+      return true;
+    }
+    QTest::qWait(50);
+  }
+  return false;
+}
+
+QStringList Jobs(const QString& dir) {
+  return QDir(dir + QStringLiteral("/out")).entryList({QStringLiteral("job-*.pdf")}, QDir::Files);
+}
+
+// Pages of a printed PDF and the first page's size in points, read by the engine.
+int PrintedPages(const QByteArray& pdf, const QString& path, QSizeF& firstPage) {
+  if (!TestPdf::Write(path, pdf)) return -1;
+  TOrvantaPDFLibrary1111 api;
+  if (api.OpenDocumentFile(path.toStdU16String(), u"") != 1) return -1;
+  api.ActivatePage(1);
+  firstPage = QSizeF(api.GetActivePageWidth(), api.GetActivePageHeight());
+  return api.GetPageTotal();
+}
+
+}  // namespace
+
+class PrintTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void dates_data();
+  void dates();
+  void propertiesOfAPlainDocument();
+  void propertiesOfAnEncryptedDocument();
+  void propertiesOfAVanishedFile();
+  void commandsNeedADocument();
+  void failedPrintIsReported();
+  void rangeIsOneJobTitledWithTheFileName_data();
+  void rangeIsOneJobTitledWithTheFileName();
+  void setupChoosesThePrinterAndPaper();
+
+ private:
+  std::unique_ptr<TForm1> MakeWindow(const QString& pdf);
+  std::unique_ptr<QTemporaryDir> dir_;
+  TScriptedDialogs* dialogs_ = nullptr;
+};
+
+void PrintTest::init() {
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+}
+
+std::unique_ptr<TForm1> PrintTest::MakeWindow(const QString& pdf) {
+  auto dialogs = std::make_unique<TScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  auto store = std::make_unique<QSettings>(dir_->filePath("settings.ini"), QSettings::IniFormat);
+  auto w = std::make_unique<TForm1>(pdf.isEmpty() ? QStringList{} : QStringList{pdf}, std::move(dialogs),
+                                    std::move(store));
+  w->show();
+  if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
+  return w;
+}
+
+void PrintTest::dates_data() {
+  QTest::addColumn<QString>("date");
+  QTest::addColumn<QString>("shown");
+  QTest::newRow("east of UTC") << "D:20180305142233+01'00'" << "2018-03-05 14:22:33";
+  QTest::newRow("UTC") << "D:19991231235959Z00'00'" << "1999-12-31 23:59:59";
+  QTest::newRow("empty") << "" << "";
+}
+
+void PrintTest::dates() {
+  QFETCH(QString, date);
+  QFETCH(QString, shown);
+  QCOMPARE(DocumentProperties::FormatPdfDate(date), shown);
+}
+
+void PrintTest::propertiesOfAPlainDocument() {
+  // A letter page, an information dictionary with a date one hour east of
+  // UTC and one the engine cannot read, the file exactly 1536 bytes long.
+  const QString pdf = dir_->filePath("plain.pdf");
+  const QByteArray bytes = WithInfo(TestPdf::Make(2, 612, 792),
+                                    "/Author (Ann Writer) /Title (A title) /Producer (P 1.0) "
+                                    "/CreationDate (D:20180305142233+01'00') /ModDate (D:20180305142233+01'00' and more)",
+                                    1536);
+  QCOMPARE(bytes.size(), 1536);
+  QVERIFY(TestPdf::Write(pdf, bytes));
+  auto w = MakeWindow(pdf);
+  w->Properties();
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QCOMPARE(dialogs_->messages[0].title, QStringLiteral("Document Properties"));
+  const QString text = dialogs_->messages[0].text;
+  const QStringList lines = text.split(u'\n');
+  QCOMPARE(lines.size(), 28);
+  QCOMPARE(lines[0], QStringLiteral("File        : plain.pdf"));
+  QCOMPARE(lines[1], QStringLiteral("Author      : Ann Writer"));
+  QCOMPARE(lines[2], QStringLiteral("Title       : A title"));
+  QCOMPARE(lines[3], QStringLiteral("Subject     : "));
+  QCOMPARE(lines[6], QStringLiteral("Producer    : P 1.0"));
+  QCOMPARE(lines[7], QStringLiteral("Created on  : 2018-03-05 14:22:33"));
+  QCOMPARE(lines[8], QStringLiteral("Modified on : "));
+  QCOMPARE(lines[9], QStringLiteral("PDF Version : 1.4"));
+  QCOMPARE(lines[10], QStringLiteral("Location    : ") + QFileInfo(pdf).absolutePath() + u'/');
+  QCOMPARE(lines[11], QStringLiteral("File Size   : 1.5KB(1536 Bytes)"));
+  QCOMPARE(lines[12], QStringLiteral("Page Size   : 8.5 x 11 in"));
+  QCOMPARE(lines[13], QStringLiteral("Total Page  : 2"));
+  QCOMPARE(lines[14], QStringLiteral("Fast View   : No"));
+  QCOMPARE(lines[15], QStringLiteral("Encryption  : No"));
+  QCOMPARE(lines[16], QString());
+  const QStringList expected = {"None",    "No",      "No",      "Fully Allowed", "Allowed",      "Allowed",
+                                "Allowed", "Allowed", "Allowed", "Allowed",       "Not Available"};
+  QStringList security;
+  for (int i = 17; i < 28; ++i) security << lines[i].mid(37);
+  QCOMPARE(security, expected);
+  QCOMPARE(lines[17], QStringLiteral("Security Method                    : None"));
+}
+
+void PrintTest::propertiesOfAnEncryptedDocument() {
+  const QString open = dir_->filePath("open.pdf"), locked = dir_->filePath("locked.pdf");
+  QVERIFY(TestPdf::Write(open, TestPdf::Make(1, 595, 842)));
+  if (QProcess::execute(QStringLiteral("qpdf"), {"--encrypt", "", "owner", "128", "--use-aes=y", "--print=low", "--",
+                                                 open, locked}) != 0)
+    QSKIP("qpdf is not installed");
+  auto w = MakeWindow(locked);
+  w->Properties();
+  QCOMPARE(dialogs_->messages.size(), 1);
+  const QString text = dialogs_->messages[0].text;
+  QCOMPARE(Line(text, "Encryption  : "), QStringLiteral("128-bit encryption"));
+  QCOMPARE(Line(text, "Page Size   : "), QStringLiteral("8.26 x 11.69 in"));
+  QCOMPARE(SecurityLine(text, "Security Method"), QStringLiteral("Adobe Standard Security"));
+  QCOMPARE(SecurityLine(text, "Printing"), QStringLiteral("Low Resolution"));
+  QCOMPARE(SecurityLine(text, "Encryption Level"), QStringLiteral("128-bit AES (Acrobat 7.x)"));
+}
+
+void PrintTest::propertiesOfAVanishedFile() {
+  // The size is read from the file: one that went away says so, and no box.
+  const QString pdf = dir_->filePath("gone.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(1)));
+  auto w = MakeWindow(pdf);
+  QVERIFY(QFile::remove(pdf));
+  w->Properties();
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QVERIFY(dialogs_->messages[0].title != QStringLiteral("Document Properties"));
+  QVERIFY2(dialogs_->messages[0].text.contains("gone.pdf"), qPrintable(dialogs_->messages[0].text));
+}
+
+void PrintTest::commandsNeedADocument() {
+  auto w = MakeWindow(QString());
+  dialogs_->printer = QStringLiteral("velomira-test");
+  w->Print();
+  w->Properties();
+  QCOMPARE(dialogs_->pagesOffered, 0);
+  QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void PrintTest::failedPrintIsReported() {
+  const QString pdf = dir_->filePath("three.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(3)));
+  auto w = MakeWindow(pdf);
+  dialogs_->printer = QStringLiteral("velomira-no-such-printer");
+  w->Print();
+  QCOMPARE(dialogs_->pagesOffered, 3);
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QVERIFY2(dialogs_->messages[0].text.startsWith("The document could not be printed"),
+           qPrintable(dialogs_->messages[0].text));
+  // A cancelled dialog prints nothing and says nothing.
+  dialogs_->printer.clear();
+  w->Print();
+  QCOMPARE(dialogs_->messages.size(), 1);
+}
+
+void PrintTest::rangeIsOneJobTitledWithTheFileName_data() {
+  QTest::addColumn<int>("from");
+  QTest::addColumn<int>("to");
+  QTest::addColumn<int>("pages");
+  QTest::newRow("pages 3 to 5") << 3 << 5 << 3;
+  QTest::newRow("all pages (0 to 0)") << 0 << 0 << 10;
+}
+
+void PrintTest::rangeIsOneJobTitledWithTheFileName() {
+  QString why;
+  const QString scheduler = Scheduler(why);
+  if (scheduler.isEmpty()) QSKIP(qPrintable(why));
+  QFETCH(int, from);
+  QFETCH(int, to);
+  QFETCH(int, pages);
+  const QString pdf = dir_->filePath("ten pages.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(10, 595.276, 841.89)));
+  auto w = MakeWindow(pdf);
+  dialogs_->printer = QStringLiteral("velomira-test");
+  dialogs_->from = from;
+  dialogs_->to = to;
+  const QStringList before = Jobs(scheduler);
+  w->Print();
+  QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.value(0).text));
+  QByteArray printed;
+  QString title;
+  QVERIFY(NewJob(scheduler, before, printed, title));
+  QCOMPARE(title, QStringLiteral("ten pages.pdf"));
+  QSizeF size;
+  QCOMPARE(PrintedPages(printed, dir_->filePath("printed.pdf"), size), pages);
+  QCOMPARE(QString::fromStdString(::Printer().PrinterName()), QStringLiteral("velomira-test"));
+}
+
+void PrintTest::setupChoosesThePrinterAndPaper() {
+  const QString pdf = dir_->filePath("one.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(1, 595.276, 841.89)));
+  auto w = MakeWindow(pdf);
+  // Cancelled: nothing changes.
+  ::Printer().SetPrinter("velomira-before");
+  w->PrinterSetup();
+  QCOMPARE(QString::fromStdString(::Printer().PrinterName()), QStringLiteral("velomira-before"));
+
+  dialogs_->setupPrinter = QStringLiteral("velomira-test");
+  dialogs_->setupMedia = QStringLiteral("A5");
+  dialogs_->setupLandscape = true;
+  w->PrinterSetup();
+  QCOMPARE(QString::fromStdString(::Printer().PrinterName()), QStringLiteral("velomira-test"));
+
+  QString why;
+  const QString scheduler = Scheduler(why);
+  if (scheduler.isEmpty()) QSKIP(qPrintable(why));
+  // Print offers the printer chosen there and prints on its paper, turned.
+  dialogs_->printer = QStringLiteral("velomira-test");
+  const QStringList before = Jobs(scheduler);
+  w->Print();
+  QCOMPARE(dialogs_->printerOffered, QStringLiteral("velomira-test"));
+  QByteArray printed;
+  QString title;
+  QVERIFY(NewJob(scheduler, before, printed, title));
+  QSizeF size;
+  QCOMPARE(PrintedPages(printed, dir_->filePath("printed.pdf"), size), 1);
+  // A5 landscape: 210 x 148 mm.
+  QVERIFY2(qAbs(size.width() - 595.3) < 1.5 && qAbs(size.height() - 419.5) < 1.5,
+           qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+  ::Printer().SetPrinter("velomira-after");
+}
+
+QTEST_MAIN(PrintTest)
+#include "test_app_print.moc"
