@@ -4,7 +4,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
-#include <QStyle>
 #include <cmath>
 
 namespace {
@@ -89,6 +88,16 @@ void Tile(QPainter& p, const QColor& back, const QColor& fore, const QString& te
   p.drawText(QRectF(2, 2, 20, 20), Qt::AlignCenter, text);
 }
 
+void Diskette(QPainter& p) {
+  p.setPen(QPen(kInk, 1.2));
+  p.setBrush(kAccent);
+  p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 1.5, 1.5);
+  p.setBrush(Qt::white);
+  p.drawRect(QRectF(7, 3.5, 10, 6));  // the label
+  p.setBrush(QColor(0xD5, 0xDA, 0xE2));
+  p.drawRect(QRectF(6.5, 13.5, 11, 7));  // the shutter
+}
+
 void Gear(QPainter& p) {
   p.save();
   p.setPen(Qt::NoPen);
@@ -107,6 +116,54 @@ void Gear(QPainter& p) {
 // Draws the picture for index; false when the index has none of its own.
 bool Paint(QPainter& p, int index) {
   switch (index) {
+    case 0:  // Open: a folder with its flap lifted
+      Polygon(p, {{2.5, 6}, {9, 6}, {11, 8}, {19.5, 8}, {19.5, 19.5}, {2.5, 19.5}}, QPen(kInk, 1.2),
+              QColor(0xE8, 0xB8, 0x4A));
+      Polygon(p, {{5.5, 11}, {22, 11}, {19.5, 19.5}, {2.5, 19.5}}, QPen(kInk, 1.2), QColor(0xF6, 0xD3, 0x77));
+      return true;
+    case 2:  // Document Properties: an "i" in a circle
+      p.setPen(QPen(kInk, 1.2));
+      p.setBrush(QColor(0xE8, 0xF1, 0xFC));
+      p.drawEllipse(QPointF(12, 12), 9, 9);
+      p.setPen(Qt::NoPen);
+      p.setBrush(kAccent);
+      p.drawEllipse(QPointF(12, 7.5), 1.5, 1.5);
+      p.drawRoundedRect(QRectF(10.7, 10, 2.6, 7.5), 1, 1);
+      return true;
+    case 3:  // First Page: a bar and a head pointing at it
+    case 6:  // Last Page
+      p.setPen(Qt::NoPen);
+      p.setBrush(kAccent);
+      if (index == 3) {
+        p.drawRect(QRectF(5, 5, 2.5, 14));
+        Polygon(p, {{8.5, 12}, {18.5, 5}, {18.5, 19}}, Qt::NoPen, kAccent);
+      } else {
+        p.drawRect(QRectF(16.5, 5, 2.5, 14));
+        Polygon(p, {{15.5, 12}, {5.5, 5}, {5.5, 19}}, Qt::NoPen, kAccent);
+      }
+      return true;
+    case 4:  // Previous Page
+      Arrow(p, QPointF(19, 12), QPointF(5, 12));
+      return true;
+    case 5:  // Next Page
+      Arrow(p, QPointF(5, 12), QPointF(19, 12));
+      return true;
+    case 11:  // Save: a diskette
+    case 34:  // Quick Save: the diskette with a spark in its corner
+      Diskette(p);
+      if (index == 34) {
+        Polygon(p, {{19, 9}, {13.5, 17}, {17, 17}, {15, 23}, {22, 14}, {18, 14}}, QPen(QColor(0x7A, 0x55, 0x00), 0.8),
+                QColor(0xFF, 0xC8, 0x20));
+      }
+      return true;
+    case 24:  // Close: a cross in a red disc
+      p.setPen(Qt::NoPen);
+      p.setBrush(QColor(0xC8, 0x3A, 0x32));
+      p.drawEllipse(QPointF(12, 12), 9, 9);
+      p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::RoundCap));
+      p.drawLine(QPointF(8.5, 8.5), QPointF(15.5, 15.5));
+      p.drawLine(QPointF(15.5, 8.5), QPointF(8.5, 15.5));
+      return true;
     case 1:  // Print: a printer with a sheet in it
       Sheet(p, QRectF(7, 2.5, 10, 8));
       p.setPen(QPen(kInk, 1.2));
@@ -196,37 +253,9 @@ bool Paint(QPainter& p, int index) {
   }
 }
 
-QStyle::StandardPixmap StylePicture(int index) {
-  switch (index) {
-    case 0: return QStyle::SP_DialogOpenButton;
-    case 2: return QStyle::SP_FileDialogInfoView;
-    case 3: return QStyle::SP_MediaSkipBackward;
-    case 4: return QStyle::SP_ArrowLeft;
-    case 5: return QStyle::SP_ArrowRight;
-    case 6: return QStyle::SP_MediaSkipForward;
-    case 11:
-    case 34: return QStyle::SP_DialogSaveButton;
-    case 24: return QStyle::SP_DialogCloseButton;
-    default: return QStyle::SP_CustomBase;
-  }
-}
-
 }  // namespace
 
-QIcon ToolbarImage(int index, const QStyle* style) {
-  const QStyle::StandardPixmap standard = StylePicture(index);
-  if (standard != QStyle::SP_CustomBase) {
-    if (!style) return {};
-    if (index != 34) return style->standardIcon(standard);
-    // Quick Save: the save picture with a spark in its corner.
-    QPixmap pixmap = style->standardIcon(standard).pixmap(kSize, kSize);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    Polygon(p, {{19, 9}, {13.5, 17}, {17, 17}, {15, 23}, {22, 14}, {18, 14}}, QPen(QColor(0x7A, 0x55, 0x00), 0.8),
-            QColor(0xFF, 0xC8, 0x20));
-    p.end();
-    return QIcon(pixmap);
-  }
+QIcon ToolbarImage(int index) {
   // Drawn at twice the size so that it stays sharp on dense screens.
   QPixmap pixmap(kSize * 2, kSize * 2);
   pixmap.fill(Qt::transparent);

@@ -5,8 +5,5 @@
 
 #include <QIcon>
 
-class QStyle;
-
 // The picture for an image-list index; an empty icon for an index without one.
-// style gives the few pictures taken from the widget style.
-QIcon ToolbarImage(int index, const QStyle* style);
+QIcon ToolbarImage(int index);

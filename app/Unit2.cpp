@@ -45,7 +45,7 @@ TForm2::TForm2(QWidget* owner) : QDialog(owner) {
   Label4->setWordWrap(true);
   Image2 = new QLabel(this);
   Image2->setGeometry(20, 20, 64, 64);
-  Image2->setPixmap(ToolbarImage(7, style()).pixmap(48, 48));
+  Image2->setPixmap(ToolbarImage(7).pixmap(48, 48));
   Image2->installEventFilter(this);
   btnOK = new QPushButton(QStringLiteral("OK"), this);
   btnOK->setGeometry(118, 205, 75, 27);
@@ -70,6 +70,6 @@ void TForm2::Image2Click() {
   if (before >= 1) {
     // Clicks 2 to 12 show the toolbar's pictures 24 to 34.
     ShownImage = before + 23;
-    Image2->setPixmap(ToolbarImage(ShownImage, style()).pixmap(48, 48));
+    Image2->setPixmap(ToolbarImage(ShownImage).pixmap(48, 48));
   }
 }

@@ -470,7 +470,7 @@ void TForm1::BuildToolBar() {
   AdvToolBar1->setIconSize(QSize(24, 24));
   AdvToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
   auto button = [this](const QString& hint, int imageIndex, std::function<void()> handler) {
-    QAction* a = AdvToolBar1->addAction(ToolbarImage(imageIndex, style()), hint);
+    QAction* a = AdvToolBar1->addAction(ToolbarImage(imageIndex), hint);
     a->setToolTip(hint);
     if (handler) {
       connect(a, &QAction::triggered, this, handler);
@@ -748,11 +748,15 @@ void TForm1::Open(bool fromDialog) {
   PdfApi->ActivatePage(1);
   if (ZoomState != 777) Image1->resize(FittedSize());
   DisplayDpi = ControlDpi();
-  const bool drawn = RenderSelectedPage();
+  // The page's picture at this resolution gives the aspect that Fit Width
+  // keeps; its size is all that is needed of it, Fit Width draws the page.
+  int32_t pictureWidth = 0, pictureHeight = 0;
+  if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), DisplayDpi, pictureWidth, pictureHeight) != 1)
+    pictureWidth = pictureHeight = 0;
   ZoomPercent = 100;
   StatusPanel[2]->setText(PageText());
-  OpenPictureHeight = Picture.height();
-  OpenPictureWidth = Picture.width();
+  OpenPictureHeight = pictureHeight;
+  OpenPictureWidth = pictureWidth;
   setWindowTitle(ProductName + QStringLiteral(" - [") + shortName + u']');
   if (ScrollBox1) {
     const QSignalBlocker fittedNext(ScrollBox1);  // Fit Width below fits the page
@@ -760,7 +764,7 @@ void TForm1::Open(bool fromDialog) {
   }
   FitWidth();
   StoreCleanPage();
-  if (drawn && lastRenderOk_) ShowStatus(kReady);
+  if (lastRenderOk_) ShowStatus(kReady);
 }
 
 void TForm1::CloseDocument() {
@@ -1322,7 +1326,7 @@ void TForm1::CopyAsImageAndAdjust() {
 
 void TForm1::ShowQuickSaveState() {
   SaveButtonImage = Settings.QuickSaveEnabled ? 34 : 11;
-  SaveButton->setIcon(ToolbarImage(SaveButtonImage, style()));
+  SaveButton->setIcon(ToolbarImage(SaveButtonImage));
   if (SaveAs1) SaveAs1->setText(Settings.QuickSaveEnabled ? QStringLiteral("Quick &Save") : QStringLiteral("&Save As..."));
 }
 
@@ -1477,7 +1481,7 @@ void TForm1::ShowEmailProgram() {
   const int emailImages[] = {20, 19, 33};
   if (Settings.EmailProgram < 0 || Settings.EmailProgram > 2) return;
   EmailButtonImage = emailImages[Settings.EmailProgram];
-  EmailButton->setIcon(ToolbarImage(EmailButtonImage, style()));
+  EmailButton->setIcon(ToolbarImage(EmailButtonImage));
 }
 
 void TForm1::EmailSettings() {

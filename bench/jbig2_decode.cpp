@@ -1,7 +1,11 @@
 // Decodes one embedded JBIG2 stream (and its globals) with the engine's
 // JBIG2 decoder into a PBM file, for bench/jbig2_streams.py and the corpus
-// checks: bench_jbig2_decode STREAM [--globals FILE] [OUT.pbm]
+// checks: bench_jbig2_decode STREAM [--globals FILE] [--repeat N] [OUT.pbm]
+// With --repeat, the stream is decoded N more times and the mean time of a
+// decode is printed (without the program's start-up).
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -20,17 +24,29 @@ int main(int argc, char** argv) {
   const char* stream = nullptr;
   const char* globals = nullptr;
   const char* out = nullptr;
+  int repeat = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--globals") == 0 && i + 1 < argc) globals = argv[++i];
+    else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::atoi(argv[++i]);
     else if (!stream) stream = argv[i];
     else out = argv[i];
   }
   if (!stream) {
-    std::fprintf(stderr, "usage: bench_jbig2_decode STREAM [--globals FILE] [OUT.pbm]\n");
+    std::fprintf(stderr, "usage: bench_jbig2_decode STREAM [--globals FILE] [--repeat N] [OUT.pbm]\n");
     return 64;
   }
+  const TJBIG2ByteArray data = ReadAll(stream), globalData = globals ? ReadAll(globals) : TJBIG2ByteArray();
+  if (repeat > 0) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < repeat; ++i) {
+      TVrnJBIG2Decoder d;
+      d.Decode(data, globalData);
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    std::printf("decode %.6f s\n", took.count() / repeat);
+  }
   TVrnJBIG2Decoder decoder;
-  if (!decoder.Decode(ReadAll(stream), globals ? ReadAll(globals) : TJBIG2ByteArray())) {
+  if (!decoder.Decode(data, globalData)) {
     std::fprintf(stderr, "no page\n");
     return 1;
   }

@@ -8,7 +8,11 @@ jbig2dec: pixels compared, segment types listed, decode time and peak memory
 Prints one line per stream: file, object, segment types, the match with
 jbig2dec and with poppler's decoder (pdfimages), our mean time over 20 runs
 and peak KiB, jbig2dec's, and the ratios (ours / jbig2dec); --check exits 1
-when a stream matches neither. Ends with the geometric means of the ratios.
+when a stream matches neither. The small streams of the corpus take less
+time to decode than the programs take to start, so each line ends with the
+decode times without start-up too: ours measured inside the program
+(--repeat), jbig2dec's as its time less its time on an empty stream. Ends
+with the geometric means of the ratios.
 """
 import json
 import math
@@ -149,7 +153,11 @@ def main():
                         files.append(p)
     bad = 0
     ratios = []
+    net_ratios = []
     with tempfile.TemporaryDirectory() as tmp:
+        empty = os.path.join(tmp, "empty.bin")
+        open(empty, "wb").close()
+        _, start_up, _ = timed(["jbig2dec", "-e", "-t", "pbm", "-o", os.path.join(tmp, "e.pbm"), empty])
         for pdf in sorted(files):
             for num, gnum in jbig2_streams(pdf):
                 s = os.path.join(tmp, "s.bin")
@@ -179,15 +187,27 @@ def main():
                 types = ",".join(str(t) for t in segment_types(s, g))
                 ratio_t = t1 / t2 if t2 > 0 else 0
                 ratio_m = m1 / m2 if m2 > 0 else 0
-                print("%s obj %s [%s] %s  ours %.4fs %dKiB  jbig2dec %.4fs %dKiB  time x%.2f mem x%.2f" %
-                      (os.path.relpath(pdf, corpus), num, types, verdict, t1, m1, t2, m2, ratio_t, ratio_m))
+                inside = subprocess.run(cmd[:-1] + ["--repeat", str(RUNS)], capture_output=True, text=True).stdout
+                n1 = float(inside.split()[1]) if inside.startswith("decode ") else 0
+                # jbig2dec's decode time is only told apart from its start-up
+                # when it is a fifth of it or more.
+                n2 = t2 - start_up if t2 > 1.2 * start_up else 0
+                print("%s obj %s [%s] %s  ours %.4fs %dKiB  jbig2dec %.4fs %dKiB  time x%.2f mem x%.2f"
+                      "  decode only: ours %.4fs jbig2dec %s" %
+                      (os.path.relpath(pdf, corpus), num, types, verdict, t1, m1, t2, m2, ratio_t, ratio_m,
+                       n1, "%.4fs x%.2f" % (n2, n1 / n2) if n1 > 0 and n2 > 0 else "below its start-up"))
                 sys.stdout.flush()
                 if ratio_t > 0 and ratio_m > 0:
                     ratios.append((ratio_t, ratio_m))
+                if n1 > 0 and n2 > 0:
+                    net_ratios.append(n1 / n2)
     if ratios:
         gt = math.exp(sum(math.log(t) for t, _ in ratios) / len(ratios))
         gm = math.exp(sum(math.log(m) for _, m in ratios) / len(ratios))
         print("geometric mean over %d streams: time x%.2f  peak memory x%.2f" % (len(ratios), gt, gm))
+    if net_ratios:
+        gn = math.exp(sum(math.log(r) for r in net_ratios) / len(net_ratios))
+        print("geometric mean over %d streams, decode only: time x%.2f" % (len(net_ratios), gn))
     return 1 if check and bad else 0
 
 if __name__ == "__main__":

@@ -4,25 +4,34 @@
 # kestrel/mutool of the time and of the peak memory, over the pages all three
 # rendered. PAGES=first (the default) takes page 1 of every corpus file;
 # PAGES=text takes the text-heavy pages: the first five pages of every file
-# in documents/. EVERY=n keeps every n-th page of the set (a quicker sample).
-# Usage: [PAGES=first|text] [EVERY=n] bench/render_peers.sh [CORPUS_DIR] [KESTREL]
+# in documents/; PAGES=ccitt and PAGES=jbig2 take every page of the files
+# with fax or JBIG2 images. EVERY=n keeps every n-th page of the set (a
+# quicker sample). RUNS=n keeps the best time of n runs of each program
+# (peak memory of the last). ROWS=1 prints each page's figures too.
+# Usage: [PAGES=first|text|ccitt|jbig2] [EVERY=n] [RUNS=n] [ROWS=1] bench/render_peers.sh [CORPUS_DIR] [KESTREL]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=${1:-${VELOMIRA_CORPUS:-$root/../shared/corpus}}
 kestrel=${2:-$root/build/bin/kestrel}
 pages=${PAGES:-first}
 every=${EVERY:-1}
+runs=${RUNS:-1}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# "seconds kilobytes" of the command, or "fail fail" when it failed or ran
-# over 30 s.
+# "seconds kilobytes" of the command (the best time of RUNS runs), or
+# "fail fail" when it failed or ran over 30 s.
 timed() {
-  if timeout 30 /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; then
-    cat "$work/time"
-  else
-    echo fail fail
-  fi
+  local best="" t k
+  for ((r = 0; r < runs; r++)); do
+    if ! timeout 30 /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; then
+      echo fail fail
+      return
+    fi
+    read -r t k < "$work/time"
+    if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
+  done
+  echo "$best $k"
 }
 
 rows="$work/rows.txt"
@@ -32,6 +41,12 @@ if [ "$pages" = text ]; then
   find "$corpus/documents" -name '*.pdf' | sort | while IFS= read -r f; do
     n=$(pdfinfo "$f" 2>/dev/null | awk '/^Pages:/ {print $2}')
     for ((p = 1; p <= ${n:-0} && p <= 5; p++)); do echo "$p $f"; done
+  done > "$list"
+elif [ "$pages" = ccitt ] || [ "$pages" = jbig2 ]; then
+  filter=$([ "$pages" = ccitt ] && echo /CCITTFaxDecode || echo /JBIG2Decode)
+  grep -rla --include="*.pdf" -- "$filter" "$corpus" | sort | while IFS= read -r f; do
+    n=$(pdfinfo "$f" 2>/dev/null | awk '/^Pages:/ {print $2}')
+    for ((p = 1; p <= ${n:-0}; p++)); do echo "$p $f"; done
   done > "$list"
 else
   find "$corpus" -name '*.pdf' | sort | sed 's/^/1 /' > "$list"
@@ -44,9 +59,15 @@ while read -r n f; do
   echo "$k $p $m $n $f" >> "$rows"
 done < "$list.kept"
 
-python3 - "$rows" "$pages" <<'PY'
-import statistics, sys
+python3 - "$rows" "$pages" "$corpus" "${ROWS:-0}" <<'PY'
+import os, statistics, sys
 rows = [l.split(' ', 7) for l in open(sys.argv[1]) if l.strip()]
+if sys.argv[4] == "1":
+    print("seconds and MB: kestrel, pdftoppm, mutool; page, file")
+    for r in rows:
+        mb = ["fail" if v == "fail" else "%.0f" % (float(v) / 1024) for v in r[1:6:2]]
+        print("%s %s  %s %s  %s %s  p%s %s" % (r[0], mb[0], r[2], mb[1], r[4], mb[2], r[6],
+                                              os.path.relpath(r[7].strip(), sys.argv[3])))
 # /usr/bin/time counts hundredths: a run reported as 0 took under 5 ms.
 ok = [tuple(max(float(v), 0.005) for v in r[:6]) for r in rows if 'fail' not in r[:6]]
 print(f"pages ({sys.argv[2]}): {len(rows)}, rendered by all three: {len(ok)}")

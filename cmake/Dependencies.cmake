@@ -30,8 +30,9 @@ find_path(CUPS_INCLUDE_DIR cups/cups.h)
 if(NOT CUPS_LIBRARY OR NOT CUPS_INCLUDE_DIR)
   message(FATAL_ERROR "CUPS is missing: install the Debian package libcups2-dev (scripts/setup.sh)")
 endif()
+# Only the headers: platform/CupsLibrary.cpp loads the library when printing
+# first needs it.
 add_library(velomira_cups INTERFACE)
-target_link_libraries(velomira_cups INTERFACE ${CUPS_LIBRARY})
 target_include_directories(velomira_cups INTERFACE ${CUPS_INCLUDE_DIR})
 
 if(VELOMIRA_TESTS)

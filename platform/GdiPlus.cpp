@@ -935,12 +935,105 @@ GpStatus GdipCreateGlyphMask(GpGraphics* g, GpPath* path, int32_t maxSide, GpGly
   return Ok;
 }
 
+namespace {
+
+// The drawing library's rounded product of two 8-bit values over 255.
+inline uint32_t MulUn8(uint32_t a, uint32_t b) {
+  const uint32_t t = a * b + 0x80;
+  return ((t >> 8) + t) >> 8;
+}
+
+// An opaque solid colour through a glyph's coverage onto a 32-bit image
+// surface, blended here pixel by pixel as the drawing library blends it (the
+// same bytes: source in coverage, then over the page), without its set-up for
+// every call, which costs many times the few pixels of a glyph. Only where
+// nothing else is in play: no soft mask or group, no clip or a clip of whole
+// pixels. False (nothing drawn) otherwise; the caller then draws through cairo.
+bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, const GpGlyphMask& mask, int32_t x0,
+                      int32_t y0) {
+  if (g.softMask || brush.kind != GpBrush::kSolid || (brush.argb >> 24) != 0xFF) return false;
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_get_group_target(cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t format = cairo_image_surface_get_format(target);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+  double offsetX = 0, offsetY = 0;
+  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+  if (offsetX != 0 || offsetY != 0) return false;
+  const int32_t width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+  const int32_t maskWidth = cairo_image_surface_get_width(mask.surface);
+  const int32_t maskHeight = cairo_image_surface_get_height(mask.surface);
+  // The boxes to draw in: the glyph's cut to the surface and to the clip.
+  struct TBox {
+    int32_t x0, y0, x1, y1;
+  };
+  const TBox glyph{std::max(x0, 0), std::max(y0, 0), std::min(x0 + maskWidth, width),
+                   std::min(y0 + maskHeight, height)};
+  if (glyph.x0 >= glyph.x1 || glyph.y0 >= glyph.y1) return true;
+  const auto* coverage = static_cast<const uint8_t*>(nullptr);
+  uint8_t* pixels = nullptr;
+  int32_t stride = 0, maskStride = 0;
+  const uint32_t src = brush.argb;
+  auto blend = [&](const TBox& box) {
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+    if (!pixels) {
+      cairo_surface_flush(target);
+      cairo_surface_flush(mask.surface);
+      pixels = cairo_image_surface_get_data(target);
+      coverage = cairo_image_surface_get_data(mask.surface);
+      stride = cairo_image_surface_get_stride(target);
+      maskStride = cairo_image_surface_get_stride(mask.surface);
+    }
+    for (int32_t y = box.y0; y < box.y1; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * stride);
+      const uint8_t* m = coverage + size_t(y - y0) * maskStride - x0;
+      for (int32_t x = box.x0; x < box.x1; ++x) {
+        const uint32_t a = m[x];
+        if (a == 0) continue;
+        if (a == 0xFF) {
+          row[x] = src;
+          continue;
+        }
+        // The source in the coverage, then over what is there.
+        const uint32_t dst = row[x];
+        uint32_t in[4], out = 0;
+        for (int c = 0; c < 4; ++c) in[c] = MulUn8((src >> (8 * c)) & 0xFF, a);
+        const uint32_t keep = 0xFF - in[3];
+        for (int c = 0; c < 4; ++c) {
+          const uint32_t v = MulUn8((dst >> (8 * c)) & 0xFF, keep) + in[c];
+          out |= std::min<uint32_t>(v, 0xFF) << (8 * c);
+        }
+        row[x] = out;
+      }
+    }
+    cairo_surface_mark_dirty_rectangle(target, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+  };
+  if (!g.appliedClip && !g.appliedDCClip) {
+    blend(glyph);
+    return true;
+  }
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_rectangle_list_t* list = cairo_copy_clip_rectangle_list(cr);
+  cairo_restore(cr);
+  const bool whole = list->status == CAIRO_STATUS_SUCCESS;
+  for (int i = 0; whole && i < list->num_rectangles; ++i) {
+    const cairo_rectangle_t& r = list->rectangles[i];
+    blend(TBox{std::max(glyph.x0, int32_t(r.x)), std::max(glyph.y0, int32_t(r.y)),
+               std::min(glyph.x1, int32_t(r.x + r.width)), std::min(glyph.y1, int32_t(r.y + r.height))});
+  }
+  cairo_rectangle_list_destroy(list);
+  return whole;
+}
+
+}  // namespace
+
 GpStatus GdipFillGlyphMask(GpGraphics* g, GpBrush* brush, const GpGlyphMask* mask, int32_t dx, int32_t dy) {
   if (!g || !brush || !mask) return InvalidParameter;
   if (g->recorder) return NotImplemented;
   if (!mask->surface) return Ok;
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
+  if (BlendGlyphDirect(*g, cr, *brush, *mask, mask->left + dx, mask->top + dy)) return Ok;
   TGdipMaskedDraw masked(*g, cr);
   if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
   cairo_save(cr);

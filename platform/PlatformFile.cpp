@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/PlatformRandom.h"
 #include "platform/PlatformText.h"
 
 std::string PlatformFileName(const std::u16string& name) {
@@ -149,4 +152,106 @@ std::u16string PlatformTempFolder() {
   });
   const std::string& path = TempFolderPath();
   return path.empty() ? std::u16string() : AnsiToWide(path + "/");
+}
+
+// ---------------------------------------------------------------------------
+// TPlatformReplacementFile
+
+TPlatformReplacementFile::~TPlatformReplacementFile() { Abandon(); }
+
+bool TPlatformReplacementFile::Begin(const std::u16string& name) {
+  Abandon();
+  failed_ = false;
+  std::string path = PlatformFileName(name);
+  if (path.empty() || path.back() == '/') return false;
+  // Through a symbolic link to the file it names, so that the link stays a link.
+  struct stat st;
+  bool exists = false;
+  if (lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) {
+      char* real = realpath(path.c_str(), nullptr);
+      if (real != nullptr) {
+        path = real;
+        std::free(real);
+      }
+    }
+    exists = stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return false;  // a folder, a device, a FIFO
+    // A file the user may not write stays as it is, as it would when written in place.
+    if (exists && access(path.c_str(), W_OK) != 0) return false;
+  }
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    uint8_t random[6] = {};
+    if (!PlatformRandomBytes(random, sizeof random)) return false;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2], random[3],
+                  random[4], random[5]);
+    // Short enough that a long target name still leaves room for the suffix.
+    const std::string candidate = folder + "." + base.substr(0, 200) + "." + suffix + ".tmp";
+    int fd;
+    do {
+      fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (exists) fchmod(fd, st.st_mode & 07777);
+    fd_ = fd;
+    target_ = path;
+    temporary_ = candidate;
+    return true;
+  }
+  return false;
+}
+
+bool TPlatformReplacementFile::Write(const void* buffer, size_t count) {
+  if (fd_ < 0 || failed_) return false;
+  const auto* p = static_cast<const char*>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd_, p + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool TPlatformReplacementFile::Commit() {
+  if (fd_ < 0 || failed_) {
+    Abandon();
+    return false;
+  }
+  bool ok = fsync(fd_) == 0;
+  if (::close(fd_) != 0) ok = false;
+  fd_ = -1;
+  if (ok && std::rename(temporary_.c_str(), target_.c_str()) != 0) ok = false;
+  if (!ok) {
+    Abandon();
+    return false;
+  }
+  temporary_.clear();
+  // The new name on the disk too: best effort.
+  const size_t slash = target_.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : target_.substr(0, slash + 1);
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+void TPlatformReplacementFile::Abandon() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
 }

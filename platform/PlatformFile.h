@@ -57,6 +57,34 @@ class TPlatformFile {
   int fd_ = -1;
 };
 
+// A file that takes the place of another only once it is whole: written under a
+// new name in the target's folder (created exclusively) and renamed over the
+// target by Commit. Until then, and whenever anything fails, the target stays as
+// it was; the temporary file is removed unless Commit succeeded. A target that
+// is a symbolic link has the file it names replaced. The new file gets the
+// rights of the file it replaces, or the usual ones (0666 less the umask).
+class TPlatformReplacementFile {
+ public:
+  TPlatformReplacementFile() = default;
+  ~TPlatformReplacementFile();
+  TPlatformReplacementFile(const TPlatformReplacementFile&) = delete;
+  TPlatformReplacementFile& operator=(const TPlatformReplacementFile&) = delete;
+
+  // False when the name is unusable or no file can be made in its folder.
+  bool Begin(const std::u16string& name);
+  // Writes it all, or returns false (the file is then spoiled: Commit fails).
+  bool Write(const void* buffer, size_t count);
+  // Flushes to the disk and renames over the target; false when any step fails.
+  bool Commit();
+  // Drops the temporary file; the target stays.
+  void Abandon();
+
+ private:
+  int fd_ = -1;
+  bool failed_ = false;
+  std::string target_, temporary_;
+};
+
 // True for an existing file that is not a folder.
 bool PlatformFileExists(const std::u16string& name);
 bool PlatformDeleteFile(const std::u16string& name);

@@ -76,8 +76,8 @@ std::string QueueName(const std::string& printer) { return printer.substr(0, pri
 
 std::string PrinterUri(const std::string& printer) {
   char uri[1024];
-  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                   "/printers/%s", QueueName(printer).c_str());
+  const std::string resource = "/printers/" + QueueName(printer);
+  httpAssembleURI(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), resource.c_str());
   return uri;
 }
 

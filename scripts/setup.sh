@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils mupdf-tools mupdf qpdf xvfb xdotool xclip xauth imagemagick
-  libjpeg-turbo-progs libopenjp2-tools time
+  libjpeg-turbo-progs libopenjp2-tools time libimage-exiftool-perl
   libcanberra-dev sound-theme-freedesktop xdg-utils desktop-file-utils libtiff-tools giflib-tools file
   ghostscript emf2svg printemf libwmf-bin librsvg2-bin
   openbox x11-utils

@@ -1,6 +1,5 @@
 // kestrel: a thin command-line driver over the engine's API object, for tests
-// and benchmarks. Each subcommand maps to API calls; the ones whose engine
-// side is not there yet say so and exit 2.
+// and benchmarks. Each subcommand maps to API calls.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -62,11 +61,6 @@ bool ParseArgs(int argc, char** argv, Args& args) {
     }
   }
   return fileOptional || !args.file.empty();
-}
-
-int NotBuilt(const Args& args) {
-  std::fprintf(stderr, "kestrel %s: not built yet\n", args.command.c_str());
-  return 2;
 }
 
 std::u16string Wide(const std::string& text) { return AnsiToWide(text); }
@@ -452,12 +446,27 @@ int Print(const Args& args) {
   return 0;
 }
 
+int Save(const Args& args) {
+  const std::string out = Option(args, "--out");
+  if (out.empty()) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  TOrvantaPDFLibrary1111 api;
+  if (!Open(api, args)) return 1;
+  if (api.WriteDocumentFile(Wide(out)) != 1) {
+    std::fprintf(stderr, "kestrel save: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::map<std::string, std::function<int(const Args&)>> commands = {
       {"pages", Pages},     {"info", Info}, {"render", Render},
-      {"images", Images}, {"text", Text},  {"save", NotBuilt}, {"export", Export},
+      {"images", Images}, {"text", Text},  {"save", Save}, {"export", Export},
       {"printers", Printers}, {"print", Print},
       {"write", Write},
   };

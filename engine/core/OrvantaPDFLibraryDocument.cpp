@@ -187,7 +187,10 @@ int TPDFDocument::OpenTable(const std::u16string& password) {
   const sv head = sv(Data).substr(0, 1024);
   Linearized = false;
   if (head.find("/Linearized") != sv::npos) {
-    const size_t obj = head.find(" obj");
+    // The first "obj" keyword after white space ("60 0\r\nobj" too).
+    size_t obj = head.find("obj");
+    while (obj != sv::npos && (obj == 0 || std::string_view(" \t\r\n\f").find(head[obj - 1]) == sv::npos))
+      obj = head.find("obj", obj + 1);
     if (obj != sv::npos && obj > 0) {
       int64_t q = static_cast<int64_t>(obj) - 1;
       while (q >= 0 && !IsDigit(head[q])) --q;  // to the generation's last digit

@@ -254,6 +254,22 @@ class TPDFDocument {
   // or SubType, /XML), decoded; empty otherwise.
   std::string GetMetadataText();
 
+  // Saving. The whole document goes to a new file that replaces fileName only once
+  // it is complete (fileName untouched on failure; saving over the file the
+  // document came from works). WriteToStream writes the same bytes to a stream:
+  // the pending metadata packet is stored first, then every object from its
+  // parsed form, encrypted again with the document's key when it was encrypted,
+  // one cross-reference table and the trailer. Members of object streams become
+  // plain objects. False when the stream refuses bytes or an offset would not
+  // fit the table; the document is left as it was (the selected page too).
+  bool SaveToFile(const std::u16string& fileName);
+  bool WriteToStream(TStream& stream);
+  // Puts the packet into the catalog's Metadata stream (uncompressed) and reloads
+  // the XMP object from it. An empty packet changes nothing; an encrypted
+  // document, or one whose stored Metadata we cannot read as a packet, keeps
+  // its stored stream.
+  void StoreMetadata(const std::string& packet);
+
   // Security handler entry points. The four queries read the Encrypt dictionary
   // first when it has not been read since the last reset.
   // 0 no Encrypt, 1 a handler we can use, 2 present but not usable.
@@ -291,6 +307,7 @@ class TPDFDocument {
 
  private:
   int32_t HighestNumber() const;
+  bool WriteObjects(TStream& stream);
   // A new page tree over root (nullptr: no pages) with the document's callbacks.
   void MakePageTree(TPDFDictionary* root);
   // Open's steps after the table is read: trailer, security, page tree root.

@@ -534,8 +534,11 @@ void TSmartPDFInfo::SetPassword(const std::u16string& password) {
   Crypt->SetPassword(password);
   if (EncryptionState == 1 && Crypt->Accepted()) {
     TSmartPDFCrypt* crypt = Crypt.get();
-    FReader.OnDecryptObject = [crypt](int32_t number, int32_t generation, TPDFObject* obj) {
-      crypt->DecryptObject(number, generation, obj);
+    // The Encrypt dictionary's own strings are never encrypted.
+    const TPDFIndRef* encryptRef = FReader.GetTrailerReference("Encrypt");
+    const int32_t encryptNumber = encryptRef ? encryptRef->TargetNumber : -1;
+    FReader.OnDecryptObject = [crypt, encryptNumber](int32_t number, int32_t generation, TPDFObject* obj) {
+      if (number != encryptNumber) crypt->DecryptObject(number, generation, obj);
     };
     // Objects parsed before the key was known are parsed again.
     FReader.ClearCache();

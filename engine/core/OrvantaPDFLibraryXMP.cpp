@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/PlatformText.h"
@@ -54,6 +55,71 @@ xmlNs* NamespaceOn(xmlNode* node, const char* ns, const char* prefix) {
   return found ? found : xmlNewNs(node, X(ns), X(prefix));
 }
 
+// The usual prefixes of XMP packets and the namespaces they stand for.
+const char* const kKnownPrefixes[][2] = {
+    {"x", kX},
+    {"rdf", kRDF},
+    {"dc", kDC},
+    {"xmp", kXMP},
+    {"xap", kXMP},
+    {"pdf", kPDF},
+    {"pdfaid", kPDFAID},
+    {"pdfx", "http://ns.adobe.com/pdfx/1.3/"},
+    {"pdfuaid", "http://www.aiim.org/pdfua/ns/id/"},
+    {"xmpMM", "http://ns.adobe.com/xap/1.0/mm/"},
+    {"xapMM", "http://ns.adobe.com/xap/1.0/mm/"},
+    {"xmpRights", "http://ns.adobe.com/xap/1.0/rights/"},
+    {"xapRights", "http://ns.adobe.com/xap/1.0/rights/"},
+    {"stEvt", "http://ns.adobe.com/xap/1.0/sType/ResourceEvent#"},
+    {"stRef", "http://ns.adobe.com/xap/1.0/sType/ResourceRef#"},
+    {"photoshop", "http://ns.adobe.com/photoshop/1.0/"},
+    {"tiff", "http://ns.adobe.com/tiff/1.0/"},
+    {"exif", "http://ns.adobe.com/exif/1.0/"},
+};
+
+// Some producers use a prefix they never declare ("xmp:ModifyDate" in a
+// Description that declares only xap). The parser keeps such a name whole and
+// without a namespace, so the property would escape the search that removes a
+// property's other copies, and a saved packet would hold two values. A usual
+// prefix is bound to its namespace (declared on the packet's root) as readers of
+// XMP take it; any other prefix stays as it was written.
+void BindUndeclaredPrefixes(xmlNode* root) {
+  auto bind = [root](xmlNode* node) {
+    const char* name = reinterpret_cast<const char*>(node->name);
+    const char* colon = name ? std::strchr(name, ':') : nullptr;
+    if (!colon || colon == name || colon[1] == '\0') return;
+    const std::string prefix(name, colon);
+    for (const auto& known : kKnownPrefixes) {
+      if (prefix != known[0]) continue;
+      xmlNs* ns = nullptr;
+      for (xmlNs* def = root->nsDef; def; def = def->next)
+        if (def->prefix && prefix == reinterpret_cast<const char*>(def->prefix)) ns = def;
+      if (!ns) ns = xmlNewNs(root, X(known[1]), X(known[0]));
+      if (!ns || !ns->href || std::strcmp(reinterpret_cast<const char*>(ns->href), known[1]) != 0) return;
+      const std::string local(colon + 1);
+      // An attribute whose bound name another attribute of its element already has
+      // (xap: and xmp: name one namespace) would make the element ill-formed.
+      if (node->type == XML_ATTRIBUTE_NODE && xmlHasNsProp(node->parent, X(local.c_str()), ns->href)) return;
+      xmlNodeSetName(node, X(local.c_str()));
+      if (node->type == XML_ATTRIBUTE_NODE)
+        reinterpret_cast<xmlAttr*>(node)->ns = ns;
+      else
+        xmlSetNs(node, ns);
+      return;
+    }
+  };
+  std::vector<xmlNode*> pending{root};
+  while (!pending.empty()) {
+    xmlNode* node = pending.back();
+    pending.pop_back();
+    if (node->type != XML_ELEMENT_NODE) continue;
+    if (!node->ns) bind(node);
+    for (xmlAttr* a = node->properties; a; a = a->next)
+      if (!a->ns) bind(reinterpret_cast<xmlNode*>(a));
+    for (xmlNode* c = node->children; c; c = c->next) pending.push_back(c);
+  }
+}
+
 }  // namespace
 
 TOrvantaPDFLibraryXMP::TOrvantaPDFLibraryXMP() { CreateEmptyPacket(); }
@@ -93,6 +159,9 @@ bool TOrvantaPDFLibraryXMP::LoadPacket(const std::string& text) {
   if (text.size() <= kMaxPacketSize)
     doc = xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr,
                         XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  if (doc) {
+    if (xmlNode* root = xmlDocGetRootElement(doc)) BindUndeclaredPrefixes(root);
+  }
   std::vector<xmlNode*> meta = Select(doc, "/x:xmpmeta");
   if (!doc || meta.empty()) {
     if (doc) xmlFreeDoc(doc);
@@ -138,9 +207,20 @@ xmlNode* TOrvantaPDFLibraryXMP::FindDescription(const char* ns, const char* pref
       if (def->href && std::strcmp((const char*)def->href, ns) == 0) found = d;
   }
   if (found) return found;
+  // Every Description of a packet describes one resource: a new one takes the
+  // rdf:about of those already there.
+  std::string about;
+  for (xmlNode* d = FRDF->children; d; d = d->next) {
+    if (!Is(d, kRDF, "Description")) continue;
+    if (xmlChar* value = xmlGetNsProp(d, X("about"), X(kRDF))) {
+      about = reinterpret_cast<const char*>(value);
+      xmlFree(value);
+      break;
+    }
+  }
   xmlNode* d = xmlNewChild(FRDF, nullptr, X("Description"), nullptr);
   xmlSetNs(d, NamespaceOn(FRDF, kRDF, "rdf"));
-  xmlNewNsProp(d, NamespaceOn(FRDF, kRDF, "rdf"), X("about"), X(""));
+  xmlNewNsProp(d, NamespaceOn(FRDF, kRDF, "rdf"), X("about"), X(about.c_str()));
   xmlNewNs(d, X(ns), X(prefix));
   return d;
 }

@@ -103,6 +103,9 @@ class TPDFFontCollectionData {
   // or, for a substitute, the shared CID -> Unicode table of its collection.
   TVrnWordPairList* CIDMap = nullptr;
   bool OwnsCIDMap = false;
+  // Composite fonts of a CJK collection: its shared CID -> Unicode table, the
+  // text of CIDs that no ToUnicode maps; null for other fonts.
+  TVrnWordPairList* CollectionUnicode = nullptr;
   bool EmbeddedCMap = false;  // /Encoding was an embedded CMap stream
   // Position of the encoding CMap in the collection's CMaps, -1 when none.
   int32_t CMapIndex = -1;

@@ -741,6 +741,11 @@ TPDFFontCollectionData* TPDFFontLoader::StoreRecord(size_t RecordsBefore) {
   record->CMapIndex = cmapIndex;
   record->EncodingName = encodingName;
   record->CollectionName = collectionName;
+  if (Parent != nullptr) {  // the descendant of a Type0 font
+    int32_t codePage = 0;
+    TPDFFontCollection::CIDCollectionCharset(encodingName, collectionName, codePage);
+    record->CollectionUnicode = codePage != 0 ? GetCIDToUnicodeMap(codePage) : nullptr;
+  }
   record->PanoseText = panose;
   record->Embedded = embedded;
   record->SubsetName = subsetName;

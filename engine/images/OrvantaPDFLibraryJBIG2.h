@@ -33,6 +33,11 @@ struct TJBIG2Limits {
   static constexpr int64_t MaxTotalBytes = int64_t(1) << 30;   // every bitmap of one decode
   static constexpr int64_t MaxSymbols = int64_t(1) << 20;      // one symbol array
   static constexpr int64_t MaxReferredCount = int64_t(1) << 16;
+  // Decisions that an arithmetic decoder takes from the filler past the end
+  // of its data. A coder's own end leaves a few bytes of the register to
+  // fill, worth under two million decisions even in the most skewed
+  // contexts; beyond this the data has run out.
+  static constexpr int64_t MaxDecisionsPastEnd = int64_t(1) << 23;
 };
 
 // Bytes and bits of the segment being decoded. Reads at or past Limit give
@@ -98,7 +103,9 @@ class TArithmeticDecoder {
   // Far past the end of its data (a coder's own end takes a few bytes of
   // filler at most): loops whose counts come from the file stop instead of
   // decoding filler.
-  bool Exhausted() const { return PastEnd > 256; }
+  bool Exhausted() const {
+    return PastEnd > 256 || (PastEnd > 0 && Decisions - DecisionsAtEnd > TJBIG2Limits::MaxDecisionsPastEnd);
+  }
 
   TArithmeticDecoderStats GenericContexts{2}, RefinementContexts{2};
   TArithmeticDecoderStats IADH{512}, IADW{512}, IAEX{512}, IAAI{512}, IADT{512}, IAIT{512}, IAFS{512},
@@ -116,6 +123,7 @@ class TArithmeticDecoder {
   int32_t CT = 0;
   uint32_t PREV = 0;
   int64_t PastEnd = 0;
+  int64_t Decisions = 0, DecisionsAtEnd = 0;  // since StartDecoder; at the first filler byte
 };
 
 // A line of a Huffman table (T.88 Annex B).

@@ -172,6 +172,8 @@ void TJBIG2Bitmap::DecodeGenericRegion(bool mmr, int32_t templ, bool tpgdon, con
         pixel = uint32_t(arith.DecodeDecision(stats, cx));
         row[x] = uint8_t(pixel);
       }
+      // Long rows look for the end of the data within the row too.
+      if ((x & 1023) == 1023 && arith.Exhausted()) return;
       v0 = ((v0 << 1) | pixel) & mask0;
       v1 = ((v1 << 1) | RowPixel(up1, x + 1 + shape.Lead1, w)) & mask1;
       if (shape.N2) v2 = ((v2 << 1) | RowPixel(up2, x + 1 + shape.Lead2, w)) & mask2;
@@ -221,6 +223,7 @@ void TJBIG2Bitmap::DecodeRefinementRegion(int32_t templ, bool tpgron, const TJBI
              r.PixelAt(rx, ry - 1) << 9;
       }
       if (arith.DecodeDecision(stats, cx)) PutPixel(x, y, 1);
+      if ((x & 1023) == 1023 && arith.Exhausted()) return;
     }
   }
 }

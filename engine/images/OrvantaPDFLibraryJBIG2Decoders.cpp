@@ -113,7 +113,7 @@ TArithmeticDecoder::TArithmeticDecoder(TStreamReader& reader) : Reader(reader) {
 uint8_t TArithmeticDecoder::Byte(size_t at) const { return at < Reader.Limit ? Reader.Data[at] : 0xFF; }
 
 void TArithmeticDecoder::ByteIn() {
-  if (Position + 1 >= Reader.Limit) ++PastEnd;
+  if (Position + 1 >= Reader.Limit && PastEnd++ == 0) DecisionsAtEnd = Decisions;
   if (Byte(Position) == 0xFF) {
     if (Byte(Position + 1) > 0x8F) {
       CLow += 0xFF00;
@@ -137,6 +137,7 @@ void TArithmeticDecoder::ByteIn() {
 void TArithmeticDecoder::StartDecoder() {
   Position = Reader.BytePosition;
   PastEnd = 0;
+  Decisions = DecisionsAtEnd = 0;
   CHigh = Byte(Position);
   CLow = 0;
   ByteIn();
@@ -148,6 +149,7 @@ void TArithmeticDecoder::StartDecoder() {
 
 int32_t TArithmeticDecoder::DecodeDecision(TArithmeticDecoderStats& table, uint32_t context) {
   if (context >= table.Entries.size()) return 0;
+  ++Decisions;
   uint8_t& entry = table.Entries[context];
   uint32_t index = entry >> 1, mps = entry & 1;
   const TQe& q = kQeTable[index];

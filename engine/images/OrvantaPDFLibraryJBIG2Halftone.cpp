@@ -50,7 +50,11 @@ void THalftoneRegionSegment::DecodeSegment() {
   const bool mmr = Flags.FlagValue("H_MMR") != 0;
   const int32_t templ = Flags.FlagValue("H_TEMPLATE");
   const bool skipping = Flags.FlagValue("H_ENABLE_SKIP") != 0;
-  if (gridWidth * gridHeight > TJBIG2Limits::MaxPixels) return;
+  // Grid sides come from the file as 32-bit values: each is capped before
+  // their product is taken.
+  if (gridWidth > TJBIG2Limits::MaxPixels || gridHeight > TJBIG2Limits::MaxPixels ||
+      gridWidth * gridHeight > TJBIG2Limits::MaxPixels)
+    return;
   if (!mmr) {
     ArithmeticDecoder.ResetGenericContexts(templ, nullptr);
     ArithmeticDecoder.StartDecoder();

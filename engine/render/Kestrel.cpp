@@ -319,6 +319,13 @@ int32_t TKestrel::RenderPageToBitmap(int32_t page, double resolution, std::uniqu
   });
 }
 
+int32_t TKestrel::GetPageBitmapSize(int32_t page, double resolution, int32_t& width, int32_t& height) {
+  width = height = 0;
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    return ::PageBitmapSize(tree, n, PageBoxCode, resolution * RenderScale, width, height);
+  });
+}
+
 int32_t TKestrel::RenderPageToImageStreamByBackEnd(int32_t page, int32_t format, double resolution,
                                                    TStream& stream, int32_t backEnd,
                                                    const std::u16string& library) {
@@ -565,7 +572,13 @@ int32_t TKestrel::WriteTextAt(double x, double y, const std::u16string& text) {
   return 1;
 }
 
-int32_t TKestrel::WriteDocumentFile(const std::u16string&) {
+int32_t TKestrel::WriteDocumentFile(const std::u16string& fileName) {
   LastError = 0;
-  return 0;
+  SelectedFont = nullptr;
+  try {
+    SelectedDocument->SetInfoText("ModDate", AnsiToWide(GetPDFDateNow()));
+    return SelectedDocument->SaveToFile(fileName) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }

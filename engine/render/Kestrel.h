@@ -115,10 +115,10 @@ class TKestrel {
   // 2 Title, 3 Subject, 4 Keywords, 5 Creator, 6 Producer, 7 CreationDate,
   // 8 ModDate (dates normalised to 23 characters, else empty with error 999).
   std::u16string GetDocInfoItem(int32_t item);
-  // Not built yet: answers 0. Key length in bits (40, 128, 256), 0 when not encrypted.
+  // Key length in bits (40, 128, 256), 0 when not encrypted.
   int32_t GetEncryptionKeyBits();
-  // Not built yet: answers 11 ("Not Available"). Status code of one security
-  // property (items 0..13).
+  // Status code of one security property (items 0..13; 11 "Not Available"
+  // for any other item). Clears the last error.
   int32_t GetSecurityItemCode(int32_t item);
   // The names of security items 0..10 ("Security Method" .. "Encryption
   // Level") and the texts of status codes 0..13 ("None" .. "256-bit AES
@@ -143,6 +143,9 @@ class TKestrel {
   // The same page as drawn, without encoding it: a 32-bit raster (blue,
   // green, red and an unused byte per pixel). 1 when drawn.
   int32_t RenderPageToBitmap(int32_t page, double resolution, std::unique_ptr<TBitmap>& bitmap);
+  // The width and height of that raster, without drawing the page. 1 when the
+  // page exists.
+  int32_t GetPageBitmapSize(int32_t page, double resolution, int32_t& width, int32_t& height);
   // The images that the page paints, one record per painting, as the
   // renderer's image-listing mode makes them. 1 on success.
   int32_t ListPageImages(int32_t page, TPDFImageList& list);
@@ -218,7 +221,9 @@ class TKestrel {
   // none) at its size, leaving out the characters the font cannot draw;
   // answers 1. Empty text draws nothing and adds no font.
   int32_t WriteTextAt(double x, double y, const std::u16string& text);
-  // Not built yet: answers 0. Sets ModDate and saves the selected document.
+  // Forgets the selected font, sets ModDate (mirrored into the metadata packet)
+  // and saves the whole selected document; 1 when saved, 0 when the file could
+  // not be written (an existing file of that name then stays as it was).
   int32_t WriteDocumentFile(const std::u16string& fileName);
 
   // ---- State (read by page output and tests) ----

@@ -154,13 +154,40 @@ void TPDFRenderer::PrependPageRotation(double llx, double lly, double width, dou
   FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
 }
 
+TPDFRenderer::TDrawnPageBox TPDFRenderer::DrawnPageBox() {
+  // The box: the chosen one cut to the media box.
+  TDrawnPageBox b{0, 0, 612, 792, 0, 0, 0};
+  double mllx = 0, mlly = 0, murx = 612, mury = 792;
+  GetPageBox(PageBoxName(FPageBoxCode), b.llx, b.lly, b.urx, b.ury);
+  GetPageBox("MediaBox", mllx, mlly, murx, mury);
+  b.llx = std::max(b.llx, mllx);
+  b.lly = std::max(b.lly, mlly);
+  b.urx = std::min(b.urx, murx);
+  b.ury = std::min(b.ury, mury);
+  b.width = b.urx - b.llx;
+  b.height = b.ury - b.lly;
+  if (b.width == 0) b.width = 1.0;
+  if (b.height == 0) b.height = 1.0;
+  if (const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(GetInheritedEntry(FPage, "Rotate")))
+    b.rotate = PDFRound(n->GetValue());
+  b.rotate = NormalizePageRotation(b.rotate);
+  if (b.rotate == 90 || b.rotate == 270) std::swap(b.width, b.height);
+  return b;
+}
+
+void TPDFRenderer::BitmapPageSize(int32_t& width, int32_t& height) {
+  width = height = 0;
+  if (!FPage) return;
+  const double dpi = FDPI == 0 || !std::isfinite(FDPI) ? 1.0 : FDPI;
+  const TDrawnPageBox box = DrawnPageBox();
+  width = SizePageSide(box.width, dpi);
+  height = SizePageSide(box.height, dpi);
+}
+
 void TPDFRenderer::RenderPage() {
-  // The external renderer library and the printer, metafile, EPS and other
-  // device targets are not available here: those modes draw nothing.
-  // Modes 12 to 15 need the external renderer's library; printing through
-  // it (mode 14) is not available here.
-  FBackEndRefused = IsExternalRendererMode(FOutputMode) && FOvpRLibrary.empty();
-  if (FBackEndRefused || FOutputMode == omPrinterOvpR) return;
+  // Modes 12 to 15 need the external renderer's library.
+  FBackEndRefused = (IsExternalRendererMode(FOutputMode) || FOutputMode == omPrinterOvpR) && FOvpRLibrary.empty();
+  if (FBackEndRefused) return;
   TBitmapLock bitmapLock(*FTargetBitmap);
   FUseInheritedState = false;
   FColorConverter.FixedGammaCMYK = FSettings.FixedGammaCMYK;
@@ -173,25 +200,8 @@ void TPDFRenderer::RenderPage() {
   FMaskCache.clear();
   if (!FPage) return;
 
-  // The box: the chosen one cut to the media box.
-  double llx = 0, lly = 0, urx = 612, ury = 792;
-  double mllx = 0, mlly = 0, murx = 612, mury = 792;
-  GetPageBox(PageBoxName(FPageBoxCode), llx, lly, urx, ury);
-  GetPageBox("MediaBox", mllx, mlly, murx, mury);
-  llx = std::max(llx, mllx);
-  lly = std::max(lly, mlly);
-  urx = std::min(urx, murx);
-  ury = std::min(ury, mury);
-  double width = urx - llx, height = ury - lly;
-  if (width == 0) width = 1.0;
-  if (height == 0) height = 1.0;
-
-  int32_t rotate = 0;
-  if (const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(GetInheritedEntry(FPage, "Rotate")))
-    rotate = PDFRound(n->GetValue());
-  rotate = NormalizePageRotation(rotate);
+  auto [llx, lly, urx, ury, width, height, rotate] = DrawnPageBox();
   FMatrix = TPDFMatrix::Identity();
-  if (rotate == 90 || rotate == 270) std::swap(width, height);
 
   const bool userSpace = FOutputMode == omEPS || FOutputMode == omText || FOutputMode == omImageList;
   if (FOutputMode == omText) {
@@ -240,7 +250,7 @@ void TPDFRenderer::RenderPage() {
   }
   FPixelWidth = pixelWidth;
   FPixelHeight = pixelHeight;
-  if (FOutputMode == omPrinter) {
+  if (FOutputMode == omPrinter || FOutputMode == omPrinterOvpR) {
     RenderPrinterPage(llx, lly, width, height, rotate);
     return;
   }
@@ -369,7 +379,7 @@ void TPDFRenderer::RenderCairo(TBitmap& target, double pageHeight) {
   FPainter->FinishCairo();
 }
 
-void TPDFRenderer::RenderOvpR(TOvpRTarget* target, double pageHeight) {
+void TPDFRenderer::RenderOvpR(TOvpRTarget* target, double pageHeight, const TPrinterBBoxArray* clipBoxes) {
   StartPainter(nullptr, pageHeight);
   if (FOutputMode == omOvpRMemory) FPainter->StartOvpRMemory(FPixelWidth, FPixelHeight, FOvpRLibrary);
   else FPainter->StartOvpR(target, FOvpRLibrary, FOvpRFlag);
@@ -392,16 +402,32 @@ void TPDFRenderer::RenderOvpR(TOvpRTarget* target, double pageHeight) {
 
   // The library draws in user space: the page is clipped to its pixels with
   // the identity, then the matrix goes to the painter.
-  FPainter->SetMatrix(TPDFMatrix::Identity());
-  const double w = FPixelWidth, h = FPixelHeight;
-  FPainter->BeginPath();
-  FPainter->MoveTo(0, 0);
-  FPainter->LineTo(0, h);
-  FPainter->LineTo(w, h);
-  FPainter->LineTo(w, 0);
-  FPainter->ClosePath();
-  FPainter->SetClip(1);
-  FPainter->EndPath();
+  if (clipBoxes && !clipBoxes->empty()) {
+    // Boxes in device pixels, the target starting at the offsets.
+    void* r = FPainter->GetOvpRHandle();
+    o->OvpR_set_matrix(r, 1, 0, 0, 1, -double(FOvpROffsetX), -double(FOvpROffsetY));
+    o->OvpR_set_fill_rule(r, 0);
+    o->OvpR_new_path(r);
+    for (const TPrinterBBox& b : *clipBoxes) {
+      o->OvpR_move_to(r, b.Left, b.Top);
+      o->OvpR_line_to(r, b.Right, b.Top);
+      o->OvpR_line_to(r, b.Right, b.Bottom);
+      o->OvpR_line_to(r, b.Left, b.Bottom);
+      o->OvpR_close_path(r);
+    }
+    o->OvpR_set_bin_clip(r);
+  } else {
+    FPainter->SetMatrix(TPDFMatrix::Identity());
+    const double w = FPixelWidth, h = FPixelHeight;
+    FPainter->BeginPath();
+    FPainter->MoveTo(0, 0);
+    FPainter->LineTo(0, h);
+    FPainter->LineTo(w, h);
+    FPainter->LineTo(w, 0);
+    FPainter->ClosePath();
+    FPainter->SetClip(1);
+    FPainter->EndPath();
+  }
   FMatrix.e -= FOvpROffsetX;
   FMatrix.f -= FOvpROffsetY;
   FPainter->SetMatrix(FMatrix);

@@ -287,6 +287,9 @@ class TPDFRenderer {
   // Renders FPage; results stay in the targets and FErrorText. Modes not
   // available here draw nothing.
   void RenderPage();
+  // The size in pixels of the bitmap that RenderPage draws FPage into at
+  // FDPI; 0 by 0 without a page.
+  void BitmapPageSize(int32_t& width, int32_t& height);
   TPDFImageList* FImageList = nullptr;  // not owned; receives the images in mode 6
   std::vector<TPDFImageCacheEntry> FImageCache;
   uint64_t FImageCacheBytes = 0;
@@ -348,6 +351,13 @@ class TPDFRenderer {
   // other boxes to CropBox then MediaBox), corners put in order. False (the
   // outputs unchanged) when missing or not an array of numbers.
   bool GetPageBox(std::string_view name, double& llx, double& lly, double& urx, double& ury);
+  // The part of FPage that is drawn: the chosen box cut to the media box, in
+  // points, and width and height swapped when /Rotate turns the page a quarter.
+  struct TDrawnPageBox {
+    double llx, lly, urx, ury, width, height;
+    int32_t rotate;
+  };
+  TDrawnPageBox DrawnPageBox();
   TPDFObject* Resolve(TPDFObject* obj);
 
   // Point through FMatrix.
@@ -411,6 +421,8 @@ class TPDFRenderer {
   // space, added to the path being built; alongX: (x1, y1), (x2, y1),
   // (x2, y2), (x1, y2), as "re" draws it.
   void AddBoxPath(TRun& run, double x1, double y1, double x2, double y2, bool alongX = false);
+  // Adds the box to the path begun and makes it the clip, the path ended.
+  void ClipToBox(TRun& run, double x1, double y1, double x2, double y2);
   // A form's transparency group (its Group dictionary).
   struct TGroupAttributes {
     bool Present = false, Transparent = false, Isolated = false, Knockout = false;
@@ -481,14 +493,23 @@ class TPDFRenderer {
   // Prepends the page's rotation (width and height after its swap) and the
   // box's corner to FMatrix.
   void PrependPageRotation(double llx, double lly, double width, double height, int32_t rotate);
-  // Output mode 4: the page (box from llx, lly, width by height after the
-  // rotation's swap) on the printer's canvas.
+  // Output modes 4 and 14: the page (box from llx, lly, width by height
+  // after the rotation's swap) on the printer's canvas; in mode 14 the
+  // boxes of transparent content are then drawn again through the external
+  // renderer and printed over it.
   void RenderPrinterPage(double llx, double lly, double width, double height, int32_t rotate);
+  // Mode 14's first pass: whether a paint with this state goes straight to
+  // the printer (opaque, plain colours, no blend mode or soft mask).
+  static bool PrintsDirectly(const TPDFGraphicsState& g, bool fill, bool stroke);
+  // Mode 14's second pass: the union of FPrinterBoxes through the external
+  // renderer into a 24-bit buffer, each box printed from it onto canvas.
+  void PrintTransparentBoxes(TCanvas& canvas, const TPDFMatrix& deviceMatrix, double pageHeight);
   // Modes 10 and 11: the page through the loaded cairo onto the target.
   void RenderCairo(TBitmap& target, double pageHeight);
   // Modes 12, 13 and 15: the page through the external renderer onto the
-  // target, or into FOvpRBuffer when there is none.
-  void RenderOvpR(TOvpRTarget* target, double pageHeight);
+  // target, or into FOvpRBuffer when there is none; clipped to the target's
+  // pixels, or to clipBoxes (device pixels) when there are any.
+  void RenderOvpR(TOvpRTarget* target, double pageHeight, const TPrinterBBoxArray* clipBoxes = nullptr);
   void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;

@@ -148,14 +148,7 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
     if (!guard.Entered()) return;
     SaveGraphicsState(run);
     BeginPathOnce(run);
-    AddBoxPath(run, x1, y1, x2, y2);
-    if (FOutputMode == omEPS) {
-      FEPSExport->Clip(false);
-    } else if (FPainter) {
-      FPainter->SetClip(2);
-      FPainter->EndPath();
-    }
-    run.PathBegun = false;
+    ClipToBox(run, x1, y1, x2, y2);
     const TPDFMatrix kept = FMatrix;
     struct TLeave {
       TPDFRenderer& R;

@@ -65,6 +65,12 @@ void CompositeGlyphText(const TPDFTextFont& font, int32_t c0, std::u16string& te
       const uint16_t t = font.GlyphMap->Find(uint16_t(c));
       if (t != 0) font.GetUnicode(t, text);
     }
+    // A font of a CJK collection with its own program and no ToUnicode:
+    // the collection's Unicode value of the CID.
+    if (text.empty() && font.CollectionUnicode && c >= 0 && c <= 0xFFFF) {
+      const uint16_t u = font.CollectionUnicode->Find(uint16_t(c));
+      if (u != 0) text.push_back(char16_t(u));
+    }
   }
   if (text.empty() && font.StandardOrdering && c >= 0 && size_t(c) < font.StandardLatinCIDCount) {
     int32_t u = font.StandardLatinCIDs[c];

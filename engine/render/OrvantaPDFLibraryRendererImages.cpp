@@ -109,6 +109,19 @@ void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t refe
                           decoder.MaskKind == 1, name);
     return;
   }
+  if (FOutputMode == omPrinterOvpR) {
+    // Printing's first pass: an opaque picture goes to the printer; one with
+    // a mask, alpha, a blend mode or a soft mask leaves its box to the second
+    // pass.
+    const double left = std::min({p1.x, p2.x, p3.x, p4.x}), right = std::max({p1.x, p2.x, p3.x, p4.x});
+    const double top = std::min({p1.y, p2.y, p3.y, p4.y}), bottom = std::max({p1.y, p2.y, p3.y, p4.y});
+    if (IsInPrinterBox(left, top, right, bottom)) return;
+    const TPDFGraphicsState& g = run.GState;
+    if (g.FillAlpha < 1 || g.BlendMode != 0 || g.SoftMaskActive || decoder.MaskKind >= 2) {
+      AddPrinterBox(left, top, right, bottom);
+      return;
+    }
+  }
   if (FOutputMode != omImageList) {
     if (FPainter) decoder.DrawImage(*FPainter, FMatrix, run.GState.FillRGB);
     return;

@@ -142,10 +142,7 @@ void TPDFRenderer::Paint(TRun& run, std::string_view op) {
   if (FOutputMode == omPrinterOvpR && FPainter) {
     // The first pass of printing paints simple objects; the boxes of the
     // others are kept for the second pass.
-    const TPDFGraphicsState& g = run.GState;
-    const bool simple = (!fill || (g.FillAlpha >= 1 && !g.FillColorSpace.starts_with("Pattern"))) &&
-                        (!stroke || (g.StrokeAlpha >= 1 && !g.StrokeColorSpace.starts_with("Pattern"))) &&
-                        g.BlendMode == 0 && !g.SoftMaskActive;
+    const bool simple = PrintsDirectly(run.GState, fill, stroke);
     double x = 0, y = 0, w = 0, h = 0;
     if (FPainter->GetPathBounds(x, y, w, h) && !IsInPrinterBox(x, y, x + w, y + h)) {
       if (!simple) {

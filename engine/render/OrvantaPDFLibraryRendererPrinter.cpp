@@ -1,7 +1,10 @@
 // The renderer's printer mode: a page placed on the paper of a print job.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <utility>
+#include <vector>
 
 #include "platform/GDI.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
@@ -31,6 +34,8 @@ void TPDFRenderer::RenderPrinterPage(double llx, double lly, double width, doubl
   const int32_t physicalHeight = printer->GetPhysicalHeight();
   double offsetX = printer->GetOffsetX(), offsetY = printer->GetOffsetY();
   FSettings.PlainQuality = true;
+  // A renderer prints page after page: each page records its own boxes.
+  FPrinterBoxes.clear();
   FPixelWidth = pixelWidth;
   FPixelHeight = pixelHeight;
 
@@ -76,7 +81,72 @@ void TPDFRenderer::RenderPrinterPage(double llx, double lly, double width, doubl
     std::unique_ptr<TPDFBrushwen>& P;
     ~TPainterRelease() { P.reset(); }
   } release{FPainter};
-  StartPainter(canvas, rotate == 90 || rotate == 270 ? width : height);
-  FPageMatrix = FPatternBaseMatrix = FMatrix;
+  const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
+  StartPainter(canvas, pageHeight);
+  const TPDFMatrix deviceMatrix = FPageMatrix = FPatternBaseMatrix = FMatrix;
   RunContentStream(*FPainter, FPage, nullptr, {});
+  FPainter.reset();
+  if (FOutputMode == omPrinterOvpR) PrintTransparentBoxes(*canvas, deviceMatrix, pageHeight);
+}
+
+bool TPDFRenderer::PrintsDirectly(const TPDFGraphicsState& g, bool fill, bool stroke) {
+  return (!fill || (g.FillAlpha >= 1 && !g.FillColorSpace.starts_with("Pattern"))) &&
+         (!stroke || (g.StrokeAlpha >= 1 && !g.StrokeColorSpace.starts_with("Pattern"))) && g.BlendMode == 0 &&
+         !g.SoftMaskActive;
+}
+
+void TPDFRenderer::PrintTransparentBoxes(TCanvas& canvas, const TPDFMatrix& deviceMatrix, double pageHeight) {
+  if (FPrinterBoxes.empty()) return;
+  TPrinterBBox u = FPrinterBoxes.front();
+  for (const TPrinterBBox& b : FPrinterBoxes) {
+    u.Left = std::min(u.Left, b.Left);
+    u.Top = std::min(u.Top, b.Top);
+    u.Right = std::max(u.Right, b.Right);
+    u.Bottom = std::max(u.Bottom, b.Bottom);
+  }
+  const int64_t w = std::abs(int64_t(u.Right) - u.Left), h = std::abs(int64_t(u.Bottom) - u.Top);
+  // The boxes lie within the printer page, so the buffer is at most a page
+  // of 24-bit pixels; one that cannot be had leaves the boxes unprinted.
+  if (w < 1 || h < 1 || w > INT32_MAX / 3 / h) return;
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.assign(size_t(w) * size_t(h) * 3, 0xFF);  // paper white under the page
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  // Spaces and patterns are made again for the library.
+  ClearColorSpaces();
+  ClearPatterns();
+  struct TModeBack {
+    TPDFRenderer& R;
+    int32_t Width, Height;
+    ~TModeBack() {
+      R.FOutputMode = omPrinterOvpR;
+      R.FOvpRBuffer = nullptr;
+      R.FPixelWidth = Width;
+      R.FPixelHeight = Height;
+    }
+  } back{*this, FPixelWidth, FPixelHeight};
+  FOutputMode = omOvpRMemory;
+  FOvpRBuffer = buffer.data();
+  FOvpRWidth = FPixelWidth = int32_t(w);
+  FOvpRHeight = FPixelHeight = int32_t(h);
+  FOvpRBitsPerPixel = 24;
+  FOvpRFlag = false;
+  FOvpROffsetX = u.Left;
+  FOvpROffsetY = u.Top;
+  FMatrix = deviceMatrix;
+  const TPrinterBBoxArray boxes = FPrinterBoxes;
+  {
+    struct TPainterRelease {
+      std::unique_ptr<TPDFBrushwen>& P;
+      ~TPainterRelease() { P.reset(); }
+    } release{FPainter};
+    RenderOvpR(nullptr, pageHeight, &boxes);
+    if (FBackEndRefused) return;
+  }
+  TPrinterDC* dc = FTargetPrinter ? FTargetPrinter->GetDC() : nullptr;
+  for (const TPrinterBBox& b : boxes)
+    PrintPixelBand(dc, canvas.Handle(), buffer.data(), u.Left, u.Top, int32_t(w), int32_t(h), b.Left - u.Left,
+                   b.Top - u.Top, b.Right - b.Left, b.Bottom - b.Top, FSettings.PrinterImageLevel);
 }

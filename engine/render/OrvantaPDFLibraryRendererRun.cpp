@@ -262,9 +262,9 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   // A page is drawn as: Highlight annotations, the content, the other
   // annotations; the external renderer draws all annotations after the
   // content. Only-form-fields output skips the content itself.
-  // Text output reads the page's own content only: the direct reader of a
-  // file's page text sees no annotations, and both must give one text.
-  const bool page = !run.HasText && PDFObjectAs<TPDFDictionary>(contentObject) && FOutputMode != omText;
+  // Text output reads the annotations' appearances too (a filled form
+  // field's value, a free-text note), as both peers' page text does.
+  const bool page = !run.HasText && PDFObjectAs<TPDFDictionary>(contentObject);
   const bool external = IsExternalRendererMode(FOutputMode);
   if (page && !external) DrawAnnotations(run, 1);
   const bool errorBefore = !FErrorText.empty();

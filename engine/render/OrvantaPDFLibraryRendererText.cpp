@@ -132,6 +132,7 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
   f.ToUnicodeOff = d.ToUnicodeOff;
   f.GlyphMap = d.CIDMap;
   f.GlyphMapEnabled = d.GlyphMapEnabled && d.GlyphMapUsable;
+  f.CollectionUnicode = d.CollectionUnicode;
   f.CMapIndex = d.CMapIndex;
   f.SpaceFlag = d.SpaceIsWordSpace;
   f.StandardOrdering = d.StandardOrdering;
@@ -545,6 +546,20 @@ void TPDFRenderer::PaintShownPath(TRun& run, bool fills, bool strokes, bool draw
     else if (fills) canvas.Fill();
     else if (strokes) canvas.Stroke();
     return;
+  }
+  if (FOutputMode == omPrinterOvpR) {
+    // Printing's first pass: glyphs that are not plainly opaque leave their
+    // box (grown by the line width) to the second pass.
+    double x = 0, y = 0, w = 0, h = 0;
+    if (!FPainter->GetPathBounds(x, y, w, h) || IsInPrinterBox(x, y, x + w, y + h)) {
+      FPainter->EndPath();
+      return;
+    }
+    if (!PrintsDirectly(gs, fills, strokes)) {
+      AddPrinterBox(x, y, x + w, y + h);
+      FPainter->EndPath();
+      return;
+    }
   }
   if (strokes) ApplyStrokeState(run);
   if (fills) ApplyFillState(run, 1);

@@ -166,6 +166,17 @@ bool ReadNumbers(TPDFRenderer& r, TPDFObject* obj, int32_t minCount, std::vector
 
 }  // namespace
 
+void TPDFRenderer::ClipToBox(TRun& run, double x1, double y1, double x2, double y2) {
+  AddBoxPath(run, x1, y1, x2, y2);
+  if (FOutputMode == omEPS) {
+    FEPSExport->Clip(false);
+  } else if (FPainter) {
+    FPainter->SetClip(2);
+    FPainter->EndPath();
+  }
+  run.PathBegun = false;
+}
+
 void TPDFRenderer::AddBoxPath(TRun& run, double x1, double y1, double x2, double y2, bool alongX) {
   TPDFGenericCanvas& canvas = *run.Canvas;
   const bool user = DrawsInUserSpace();
@@ -220,14 +231,7 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
   if (clip) {
     // A path left open before Do is not part of the form's clip.
     run.Canvas->BeginPath();
-    AddBoxPath(run, x1, y1, x2, y2);
-    if (FOutputMode == omEPS) {
-      FEPSExport->Clip(false);
-    } else if (FPainter) {
-      FPainter->SetClip(2);
-      FPainter->EndPath();
-    }
-    run.PathBegun = false;
+    ClipToBox(run, x1, y1, x2, y2);
   }
 
   // The nested run starts from the state current at Do (with the form's

@@ -35,6 +35,12 @@ std::string ColorText(std::initializer_list<double> values, const char* op) {
   return text + op;
 }
 
+// The colour text of a packed colour (red in the low byte): the colour of
+// a space that PostScript is not told about (Indexed, Lab).
+std::string PackedColorText(uint32_t rgb) {
+  return ColorText({(rgb & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0, ((rgb >> 16) & 0xFF) / 255.0}, "setrgbcolor");
+}
+
 int32_t HandleAfter(const std::string& text, size_t prefix) {
   return text.size() > prefix ? TextToIntDef(text.substr(prefix), 0) : 0;
 }
@@ -127,11 +133,13 @@ void SetColor(TPDFColorRun& run, bool stroke) {
     if (!ix) return;
     const double index = std::trunc(ops.PopNumber());
     rgbOut = ix->LookupColor(index > 0x7FFFFFFF ? 0x7FFFFFFF : index < 0 ? 0 : static_cast<int32_t>(index), &cm);
+    textOut = PackedColorText(rgbOut);
   } else if (space.starts_with("Lab")) {
     auto* lab = static_cast<TPDFLabColorSpace*>(spaces.GetHandleObject(HandleAfter(space, 3), TPDFColorSpaceList::kLab));
     if (!lab) return;
     const double b = ops.PopNumber(), a = ops.PopNumber(), l = ops.PopNumber();
     rgbOut = lab->LabToColor({l, a, b}, &cm);
+    textOut = PackedColorText(rgbOut);
   } else if (space.starts_with("Pattern")) {
     ApplyPattern(run, stroke);
   }

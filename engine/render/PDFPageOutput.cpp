@@ -206,6 +206,19 @@ int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList
   return 1;
 }
 
+int32_t PageBitmapSize(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, double resolution, int32_t& width,
+                       int32_t& height) {
+  width = height = 0;
+  TPDFDictionary* page = tree.PageKeepingSelection(n);
+  if (!page) return 0;
+  TPDFRenderer renderer(&PageFonts(tree).Render);
+  renderer.FPageBoxCode = pageBoxCode;
+  renderer.FDPI = resolution;
+  renderer.FPage = page;
+  renderer.BitmapPageSize(width, height);
+  return 1;
+}
+
 int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& ocgStates,
                        int32_t pageBoxCode, std::string& errorText,
                        TPDFImageList& list, const TGDIPlusSettings& options) {

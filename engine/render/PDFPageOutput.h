@@ -56,6 +56,10 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
 int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& ocgStates,
                            int32_t pageBoxCode, std::string& errorText, const TGDIPlusSettings& options,
                            double resolution, std::unique_ptr<TBitmap>& bitmap);
+// The width and height in pixels of the raster RenderPageToBitmap draws page n
+// into, without drawing it. 0 when page n does not exist.
+int32_t PageBitmapSize(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, double resolution, int32_t& width,
+                       int32_t& height);
 // Page n of the tree through the renderer's image-listing mode into the list.
 int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& ocgStates,
                        int32_t pageBoxCode, std::string& errorText,

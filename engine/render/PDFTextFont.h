@@ -54,6 +54,8 @@ struct TPDFTextFont {
   bool ToUnicodeOff = false;
   TVrnWordPairList* GlyphMap = nullptr;  // code or CID to glyph index
   bool GlyphMapEnabled = false;          // the map is the font's own CIDToGIDMap
+  // CID -> Unicode of the font's CJK collection, for CIDs without ToUnicode.
+  TVrnWordPairList* CollectionUnicode = nullptr;
   int32_t CMapIndex = -1;                // encoding CMap in the collection, -1 none
   bool SpaceFlag = false;                // code 32 is a word space
   bool StandardOrdering = false;

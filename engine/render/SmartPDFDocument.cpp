@@ -1,10 +1,12 @@
 // The direct-access document: page walk, content and page text.
 #include "render/SmartPDFDocument.h"
 
+#include <cmath>
 #include <unordered_set>
 
 #include "core/OrvantaPDFLibrarySmartAccess.h"
 #include "core/PDFForm.h"
+#include "core/PDFPageTree.h"
 #include "fonts/TPDFFontCollection.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/PDFExtractor.h"
@@ -172,16 +174,46 @@ std::string TSmartPDFDocument::GetPageContent(TPDFIndRef* pageRef) {
   return content;
 }
 
-// The page's inherited MediaBox (0 by 0 when it has none).
-static TPDFRectangle MediaBoxOf(TSmartPDFDocument& doc, TPDFIndRef* page) {
-  TPDFObject* box = doc.GetInheritedValue(doc.GetDictionary(page), "MediaBox");
-  if (auto* ref = PDFObjectAs<TPDFIndRef>(box)) box = doc.GetObject(ref->TargetNumber);
-  return TPDFRectangle(PDFObjectAs<TPDFArray>(box));
+// The page's size as the loaded document finds it: the first MediaBox with
+// an area on the page or up its Parent chain (items may be references), else
+// the page tree root's box, else Letter.
+static void PageSizeOf(TSmartPDFDocument& doc, TPDFIndRef* page, double& width, double& height) {
+  auto number = [&](TPDFObject* item) {
+    if (auto* ref = PDFObjectAs<TPDFIndRef>(item)) item = doc.GetObject(ref->TargetNumber);
+    auto* n = PDFObjectAs<TPDFNumeric>(item);
+    return n ? n->GetValue() : 0.0;
+  };
+  auto area = [&](TPDFObject* value) {
+    if (auto* ref = PDFObjectAs<TPDFIndRef>(value)) value = doc.GetObject(ref->TargetNumber);
+    auto* box = PDFObjectAs<TPDFArray>(value);
+    if (!box || box->GetCount() < 4) return false;
+    width = std::fabs(number(box->GetItem(2)) - number(box->GetItem(0)));
+    height = std::fabs(number(box->GetItem(3)) - number(box->GetItem(1)));
+    return width > 0 && height > 0 && std::isfinite(width) && std::isfinite(height);
+  };
+  std::unordered_set<const TPDFDictionary*> seen;
+  TPDFDictionary* node = doc.GetDictionary(page);
+  for (int depth = 0; node && depth < TSmartPDFDocument::kMaxTreeDepth && seen.insert(node).second; ++depth) {
+    if (area(node->GetValue("MediaBox"))) return;
+    auto* parent = PDFObjectAs<TPDFIndRef>(node->GetValue("Parent"));
+    node = parent ? doc.GetDictionary(parent) : nullptr;
+  }
+  if (doc.Pages && area(doc.Pages->GetValue("MediaBox"))) return;
+  width = TPDFPageTree::kDefaultPageWidth;
+  height = TPDFPageTree::kDefaultPageHeight;
 }
 
-double TSmartPDFDocument::GetPageWidth(TPDFIndRef* page) { return MediaBoxOf(*this, page).GetWidth(); }
+double TSmartPDFDocument::GetPageWidth(TPDFIndRef* page) {
+  double width = 0, height = 0;
+  PageSizeOf(*this, page, width, height);
+  return width;
+}
 
-double TSmartPDFDocument::GetPageHeight(TPDFIndRef* page) { return MediaBoxOf(*this, page).GetHeight(); }
+double TSmartPDFDocument::GetPageHeight(TPDFIndRef* page) {
+  double width = 0, height = 0;
+  PageSizeOf(*this, page, width, height);
+  return height;
+}
 
 std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* pageRef, int32_t type,
                                                   const TSmartPDFTextOptions& options) {

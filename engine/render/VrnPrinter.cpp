@@ -304,22 +304,22 @@ bool PrintBitmapBand(TPrinterDC* dc, TBitmap&, int32_t, int32_t, int32_t, int32_
   return false;
 }
 
-void PrintPixelBand(TPrinterDC* dc, const uint8_t* buffer, int32_t xOffset, int32_t yOffset,
-                    int32_t bufferWidth, int32_t bufferHeight, int32_t bandLeft, int32_t bandTop,
-                    int32_t bandWidth, int32_t bandHeight, int32_t passThroughLevel) {
-  if (!dc || !buffer || bandWidth <= 0 || bandHeight <= 0 || bandLeft < 0 || bandTop < 0 ||
-      bandLeft + bandWidth > bufferWidth || bandTop + bandHeight > bufferHeight)
+void PrintPixelBand(TPrinterDC* dc, TDeviceContext& target, const uint8_t* buffer, int32_t xOffset,
+                    int32_t yOffset, int32_t bufferWidth, int32_t bufferHeight, int32_t bandLeft,
+                    int32_t bandTop, int32_t bandWidth, int32_t bandHeight, int32_t passThroughLevel) {
+  if (!buffer || bandWidth <= 0 || bandHeight <= 0 || bandLeft < 0 || bandTop < 0 ||
+      bandLeft > bufferWidth - bandWidth || bandTop > bufferHeight - bandHeight)
     return;
   TBitmap band(bandWidth, bandHeight, TPixelFormat::pf24bit);
   if (band.Empty()) return;
-  const size_t rowBytes = (size_t(bufferWidth) * 3 + 3) & ~size_t(3);
+  const size_t rowBytes = size_t(bufferWidth) * 3;
   for (int32_t r = 0; r < bandHeight; ++r) {
-    const uint8_t* from = buffer + size_t(bufferHeight - bandTop - 1 - r) * rowBytes + size_t(bandLeft) * 3;
+    const uint8_t* from = buffer + size_t(bandTop + r) * rowBytes + size_t(bandLeft) * 3;
     std::copy(from, from + size_t(bandWidth) * 3, band.ScanLine(r));
   }
-  if (PrintBitmapBand(dc, band, bandLeft + xOffset, bandTop + yOffset, bandWidth, bandHeight,
-                      passThroughLevel))
+  if (dc && PrintBitmapBand(dc, band, bandLeft + xOffset, bandTop + yOffset, bandWidth, bandHeight,
+                            passThroughLevel))
     return;
-  dc->DC().StretchDIBits(bandLeft + xOffset, bandTop + yOffset, bandWidth, bandHeight, 0, 0,
-                         bandWidth, bandHeight, band, SRCCOPY);
+  target.StretchDIBits(bandLeft + xOffset, bandTop + yOffset, bandWidth, bandHeight, 0, 0, bandWidth,
+                       bandHeight, band, SRCCOPY);
 }

@@ -110,8 +110,10 @@ bool DriverAcceptsPNG(TPrinterDC* dc);
 // neither at this level, and the caller draws the band itself.
 bool PrintBitmapBand(TPrinterDC* dc, TBitmap& bitmap, int32_t x, int32_t y, int32_t width,
                      int32_t height, int32_t passThroughLevel);
-// Rows bandTop.. of a bottom-up 24-bit buffer (bufferWidth pixels a row) as a
-// band at (bandLeft + xOffset, bandTop + yOffset).
-void PrintPixelBand(TPrinterDC* dc, const uint8_t* buffer, int32_t xOffset, int32_t yOffset,
-                    int32_t bufferWidth, int32_t bufferHeight, int32_t bandLeft, int32_t bandTop,
-                    int32_t bandWidth, int32_t bandHeight, int32_t passThroughLevel);
+// A band of a 24-bit buffer (top row first, blue, green, red, bufferWidth
+// pixels a row without padding) drawn onto target, the device context of the
+// printer's canvas, at (bandLeft + xOffset, bandTop + yOffset); passed
+// through to the printer dc when it takes pictures as they are.
+void PrintPixelBand(TPrinterDC* dc, TDeviceContext& target, const uint8_t* buffer, int32_t xOffset,
+                    int32_t yOffset, int32_t bufferWidth, int32_t bufferHeight, int32_t bandLeft,
+                    int32_t bandTop, int32_t bandWidth, int32_t bandHeight, int32_t passThroughLevel);

@@ -35,25 +35,30 @@ std::vector<TCorpusReference> ReadCorpusReference(const std::string& root);
 std::string ReadWholeFile(const std::string& path);
 
 // A check over the corpus covers its whole, fixed list of files however slow
-// the machine is: it never stops early to pass on fewer. A check that runs
-// past its limit fails and says how far it came, so a check grown too slow
-// for CI is seen instead of quietly checking less. The limit stays under
-// ctest's timeout, which would kill the test without a word.
+// the machine is: it never stops early to pass on fewer. A check that uses
+// more than its limit of processor time fails and says how far it came, so a
+// check grown too slow for CI is seen instead of quietly checking less. The
+// limit counts this process's processor time, not the clock: a machine busy
+// with other work gives the same verdict.
 class TCorpusTimeLimit {
 public:
-  explicit TCorpusTimeLimit(unsigned Seconds = 400)
-      : FEnd(std::chrono::steady_clock::now() + std::chrono::seconds(Seconds)), FSeconds(Seconds) {}
+  explicit TCorpusTimeLimit(unsigned Seconds = 400);
   // Empty while there is time; once it is up, the failure message naming
   // how many of Total items were done.
   std::string Expired(size_t Done, size_t Total) const;
 
 private:
-  std::chrono::steady_clock::time_point FEnd;
+  double FStart;
   unsigned FSeconds;
 };
 
+// Processor seconds this process has used so far.
+double ProcessorSeconds();
+
 struct TCorpusRun {
-  // Long enough for the largest file on a loaded machine; only a hang runs out.
+  // Processor seconds an item may take: long enough for the largest file;
+  // only a hang runs out. A child that waits without using the processor is
+  // given ten times as long by the clock.
   unsigned SecondsPerFile = 60;
   // Runs in the child: the answer for item i, one line (line breaks become blanks).
   std::function<std::string(size_t)> Check;

@@ -256,14 +256,20 @@ struct TPlayer {
 
   // A picture's rows (premultiplied BGRA or a bottom-up 24-bit DIB) drawn
   // through a matrix from picture pixels.
+  // A degenerate matrix draws nothing (and would put cr in an error state,
+  // where cairo makes objects that nobody frees).
   void Picture(cairo_surface_t* s, const cairo_matrix_t& m, int w, int h) {
+    cairo_matrix_t inverse = m;
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return;
     cairo_save(cr);
     cairo_transform(cr, &m);
     cairo_rectangle(cr, 0, 0, w, h);
     cairo_clip(cr);
-    cairo_set_source_surface(cr, s, 0, 0);
+    cairo_pattern_t* picture = cairo_pattern_create_for_surface(s);
     // Pictures are stretched by the nearest pixel, as StretchDIBits does.
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_filter(picture, CAIRO_FILTER_NEAREST);
+    cairo_set_source(cr, picture);
+    cairo_pattern_destroy(picture);
     cairo_paint(cr);
     cairo_restore(cr);
   }

@@ -75,6 +75,32 @@ TEST(XMPPacket, OneValuePerPropertyAndCachedCreator) {
   EXPECT_NE(p.find("<dc:rights>kept</dc:rights>"), std::string::npos);
 }
 
+TEST(XMPPacket, UndeclaredUsualPrefixesAreBound) {
+  // As some producers write them: xmp: and dc: used but never declared, and a
+  // prefix nobody knows, which stays as written.
+  const std::string packet =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+      "<rdf:Description rdf:about=\"uuid:1\" xap:ModifyDate=\"2011-01-17T22:49:33Z\" "
+      "xmlns:xap=\"http://ns.adobe.com/xap/1.0/\"><xmp:ModifyDate>2011-01-17T23:52:40+01:00</xmp:ModifyDate>"
+      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Old</rdf:li></rdf:Alt></dc:title>"
+      "<odd:thing>kept</odd:thing></rdf:Description></rdf:RDF></x:xmpmeta>";
+  TOrvantaPDFLibraryXMP xmp;
+  ASSERT_TRUE(xmp.LoadPacket(packet));
+  xmp.SetModifyDate(u"D:20240115103000Z");
+  xmp.SetTitle(u"New");
+  const std::string p = xmp.SavePacket();
+  EXPECT_EQ(Count(p, "ModifyDate"), 2) << p;  // one element, opened and closed
+  EXPECT_NE(p.find("2024-01-15T10:30:00Z"), std::string::npos) << p;
+  EXPECT_EQ(p.find("Old"), std::string::npos) << p;
+  EXPECT_NE(p.find("<odd:thing>kept</odd:thing>"), std::string::npos) << p;
+  // A Description made for dc: describes the same resource as the others.
+  EXPECT_EQ(Count(p, "rdf:about=\"uuid:1\""), 2) << p;
+  EXPECT_EQ(Count(p, "rdf:about="), 2) << p;
+  // Every usual prefix of the saved packet is declared.
+  for (const char* prefix : {"xmp", "dc", "rdf", "x"})
+    EXPECT_NE(p.find(std::string("xmlns:") + prefix + "=\""), std::string::npos) << prefix << "\n" << p;
+}
+
 TEST(XMPPacket, BadPacketsLeaveTheStoredOneAlone) {
   TOrvantaPDFLibraryXMP empty;
   EXPECT_TRUE(empty.LoadPacket(""));

@@ -1,10 +1,12 @@
 // The fax decoder against libtiff: strips that tiffcp writes in every
 // coding are decoded by both, row for row; then the fax stage of the image
-// decoder (BlackIs1, Decode, widths), hand-made Group 4 rows, damage and caps.
+// decoder (BlackIs1, Decode, widths), hand-made Group 4 rows, damage and caps,
+// and pages of hand-made and damaged data next to the peers.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,9 @@
 #include "images/OrvantaPDFLibraryCCITT.h"
 #include "images/OrvantaPDFLibraryImageDecoder.h"
 #include "platform/Bitmap.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/TestPdfWriter.h"
+#include "tests/images/ImageTestPdf.h"
 
 namespace {
 
@@ -398,4 +403,76 @@ TEST(CCITTDecoder, UncompressedModeRows) {
   TVrnCCITTDecoder e(8, 1, 1, false, false, 1);
   EXPECT_FALSE(e.Decode(-1, other.data(), other.size(), out));
   EXPECT_FALSE(e.Error.empty());
+}
+
+namespace {
+
+// A one-page PDF with the fax image drawn one pixel to a point.
+std::string FaxPagePDF(const std::vector<uint8_t>& data, int32_t w, int32_t h, const std::string& parms) {
+  const std::string ws = std::to_string(w), hs = std::to_string(h);
+  const std::string draw = "q " + ws + " 0 0 " + hs + " 0 0 cm /Im0 Do Q";
+  return AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + ws + " " + hs +
+           "] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R >> >> >>",
+       "<< /Length " + std::to_string(draw.size()) + " >>\nstream\n" + draw + "\nendstream",
+       "<< /Type /XObject /Subtype /Image /Width " + ws + " /Height " + hs +
+           " /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << " + parms +
+           " >> /Length " + std::to_string(data.size()) + " >>\nstream\n" +
+           std::string(data.begin(), data.end()) + "\nendstream"});
+}
+
+// The top rows of an image.
+TRGBImage TopRows(const TRGBImage& image, int rows) {
+  TRGBImage top = image;
+  top.Height = std::min(rows, image.Height);
+  top.Pixels.resize(size_t(top.Width) * size_t(top.Height) * 3);
+  return top;
+}
+
+}  // namespace
+
+// Pages with hand-made byte-aligned Group 4 rows (with and without
+// EndOfBlock) and with a Group 4 strip that has a flipped byte mid-way,
+// drawn by us and by the peers: the rows before the damage are the same.
+TEST(CCITTStage, PagesRenderLikeAPeer) {
+  struct TCase {
+    std::string Name;
+    std::vector<uint8_t> Data;
+    int32_t Width, Height;
+    std::string Parms;
+    int32_t SameRows;  // rows that must agree; the whole page when -1
+  };
+  std::vector<TCase> cases = {
+      {"aligned", {0x80, 0x36, 0x2C, 0x18, 0x80}, 16, 4, "/K -1 /Columns 16 /EncodedByteAlign true", -1},
+      {"aligned, no EOFB", {0x80, 0x36, 0x2C, 0x18, 0x80}, 16, 4,
+       "/K -1 /Columns 16 /EncodedByteAlign true /EndOfBlock false", -1},
+  };
+  const int32_t w = 1728, h = 120;
+  const TStrip s = MakeStrip(w, h, "g4", false);
+  ASSERT_FALSE(s.Data.empty());
+  {
+    const size_t at = s.Data.size() / 2;
+    TVrnCCITTDecoder prefix(w, h, 1, false, false, 1);
+    TCCITTByteArray prefixOut;
+    prefix.Decode(-1, s.Data.data(), at, prefixOut);
+    std::vector<uint8_t> bad = s.Data;
+    bad[at] ^= 0xFF;
+    cases.push_back({"flipped byte", bad, w, h, "/K -1 /Columns 1728 /BlackIs1 false",
+                     std::max(prefix.RowsDecoded - 1, 1)});
+  }
+  const fs::path path = TempDir() / "page.pdf";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string pdf = FaxPagePDF(c.Data, c.Width, c.Height, c.Parms);
+    TRGBImage ours;
+    ASSERT_TRUE(RenderPDFBytes(pdf, 72, ours));
+    std::ofstream(path, std::ios::binary) << pdf;
+    TRGBImage poppler, mupdf;
+    const int32_t rows = c.SameRows < 0 ? c.Height : c.SameRows;
+    const double a = RenderWithPdftoppm(path.string(), 72, poppler) ? ImageAgreement(TopRows(ours, rows), TopRows(poppler, rows)) : 0;
+    const double b = RenderWithMutool(path.string(), 72, mupdf) ? ImageAgreement(TopRows(ours, rows), TopRows(mupdf, rows)) : 0;
+    std::printf("%-20s rows %d  pdftoppm %.4f  mutool %.4f\n", c.Name.c_str(), rows, a, b);
+    EXPECT_GE(std::max(a, b), kMatchShare);
+  }
 }

@@ -115,6 +115,25 @@ TEST(JBIG2Decoders, MQDecoderReproducesTheStandardsTestSequence) {
   EXPECT_EQ(decoded, expected);
 }
 
+// Past its data the decoder reads filler, and one context soon learns to
+// decode it without taking in bytes: the decoder counts those decisions and
+// says it is exhausted, so that loops with counts from the file end.
+TEST(JBIG2Decoders, MQDecoderRunsOutOnFiller) {
+  for (const Bytes& data : {Bytes{}, Bytes{0x00, 0x00}, Bytes{0x84, 0xC7, 0x3B, 0xFC}}) {
+    TStreamReader reader(data.data(), data.size());
+    TArithmeticDecoder mq(reader);
+    TArithmeticDecoderStats stats(1);
+    mq.StartDecoder();
+    int64_t n = 0;
+    while (!mq.Exhausted() && n < (int64_t(1) << 26)) {
+      mq.DecodeDecision(stats, 0);
+      ++n;
+    }
+    EXPECT_TRUE(mq.Exhausted()) << data.size();
+    EXPECT_LE(n, TJBIG2Limits::MaxDecisionsPastEnd + 64) << data.size();
+  }
+}
+
 TEST(JBIG2Decoders, HuffmanTablesAndAssignedCodes) {
   struct TCase {
     int Table;
@@ -322,6 +341,23 @@ TEST(JBIG2Stream, DamageAndHostileSizesEndQuietly) {
     for (int i = 0; i < 12; ++i) halftone.push_back(0);
     Segment(s, 3, 22, halftone, {1});
     cases.push_back({"hostile counts", s, true});
+  }
+  {
+    // A halftone grid of 0xF0000000 x 0xF0000000 cells over a real pattern
+    // dictionary (two 1 x 1 patterns): the cell count is past 64 bits.
+    Bytes s;
+    Segment(s, 0, 48, PageInfo(8, 4));
+    Bytes dict = {0x01, 1, 1};  // MMR, 1 x 1
+    Put32(dict, 1);
+    dict.insert(dict.end(), {0x80, 0x00, 0x10, 0x01});
+    Segment(s, 1, 16, dict, {}, 0);
+    Bytes halftone = RegionInfo(8, 4, 0, 0);
+    halftone.push_back(0x00);
+    Put32(halftone, 0xF0000000);
+    Put32(halftone, 0xF0000000);
+    for (int i = 0; i < 12; ++i) halftone.push_back(0);
+    Segment(s, 2, 22, halftone, {1});
+    cases.push_back({"halftone grid", s, true});
   }
   {
     // Billions of instances and no symbols: noise never ends a strip, and
@@ -535,17 +571,24 @@ TEST(JBIG2Corpus, StreamsMatchAReferenceDecoder) {
   char tmpl[] = "/tmp/velomira-jbig2-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string tmp = tmpl;
-  // Neither reference decodes these as we do. jbig2dec stops at the
-  // intermediate region of the first and at the symbol ID tables of the
-  // others; poppler's refinement with a reference AT pixel nine rows down
-  // differs from ours in 1,539 pixels, and in the Huffman-coded files it
-  // differs in the same 21 pixels as in symhuff-texthuff, where jbig2dec
-  // agrees with us.
-  const std::set<std::string> unsettled = {"render/bitmap-refine-customat-tpgron.pdf",
-                                           "render/bitmap-symbol-symhuffrefine-textrefine.pdf",
-                                           "render/bitmap-symbol-symhuffrefineseveral.pdf"};
+  const std::vector<TCorpusStream> streams = CorpusStreams(root, tmp);
+  RunCommand("rm -rf " + tmp);
+  // The render/bitmap-* files code one picture in many ways. Where neither
+  // reference reads a stream (jbig2dec stops at intermediate regions and at
+  // some refinements, poppler misreads a refinement AT pixel nine rows down
+  // and a few Huffman-coded symbols), its pixels are those that jbig2dec
+  // makes of most of the others.
+  std::map<std::vector<uint8_t>, int> votes;
+  for (const TCorpusStream& s : streams)
+    if (s.File.starts_with("render/bitmap-")) ++votes[s.Jbig2dec.Pixels];
+  TPbm common;
+  for (const TCorpusStream& s : streams)
+    if (s.File.starts_with("render/bitmap-") && !s.Jbig2dec.Pixels.empty() &&
+        (common.Pixels.empty() || votes[s.Jbig2dec.Pixels] > votes[common.Pixels]))
+      common = s.Jbig2dec;
+  ASSERT_FALSE(common.Pixels.empty());
   int checked = 0;
-  for (const TCorpusStream& s : CorpusStreams(root, tmp)) {
+  for (const TCorpusStream& s : streams) {
     TVrnJBIG2Decoder d;
     const bool ok = d.Decode(Bytes(s.Data.begin(), s.Data.end()), Bytes(s.Globals.begin(), s.Globals.end()));
     ++checked;
@@ -559,13 +602,16 @@ TEST(JBIG2Corpus, StreamsMatchAReferenceDecoder) {
       continue;
     }
     const size_t a = ok ? Differences(s.Jbig2dec, d) : SIZE_MAX, b = ok ? Differences(s.Poppler, d) : SIZE_MAX;
-    std::printf("%-52s obj %-4s jbig2dec %s  poppler %s\n", s.File.c_str(), s.Object.c_str(),
-                a == SIZE_MAX ? "-" : std::to_string(a).c_str(), b == SIZE_MAX ? "-" : std::to_string(b).c_str());
-    if (!unsettled.count(s.File)) {
-      EXPECT_TRUE(a == 0 || b == 0) << s.File;
+    const bool shared = s.File.starts_with("render/bitmap-");
+    const size_t c = ok && shared ? Differences(common, d) : SIZE_MAX;
+    auto count = [](size_t n) { return n == SIZE_MAX ? std::string("-") : std::to_string(n); };
+    std::printf("%-52s obj %-4s jbig2dec %s  poppler %s  common %s\n", s.File.c_str(), s.Object.c_str(),
+                count(a).c_str(), count(b).c_str(), count(c).c_str());
+    EXPECT_TRUE(a == 0 || b == 0 || c == 0) << s.File;
+    if (shared) {
+      EXPECT_EQ(c, 0u) << s.File;
     }
   }
-  RunCommand("rm -rf " + tmp);
   EXPECT_GE(checked, 55);
 }
 

@@ -1,5 +1,5 @@
-// Page text straight from the file against the loaded document's, types 2
-// and 8, on every page of documents/ and page 1 of the other corpus files
+// Page text straight from the file against the loaded document's, types 0,
+// 2 and 3 to 8, on every page of documents/ and page 1 of the other corpus files
 // that qpdf checks without a warning (files that need repair are read by
 // the loaded path only); encrypted files refuse a wrong password with 404.
 #include <gtest/gtest.h>
@@ -26,10 +26,16 @@ TEST(FilePageTextCorpus, SameTextAsTheLoadedDocument) {
   // Files whose objects the direct reader finds otherwise than the loaded
   // document does: an object stream whose pairs do not name the objects its
   // cross-reference entries put at those indexes (the direct reader takes
-  // none; loading searches the pairs), and one not explained yet.
-  const std::vector<std::string> apart = {"structure/object-stream-self-ref.pdf", "render/bug1978317.pdf"};
+  // none; loading searches the pairs), free-text notes that loading lays out
+  // again (the direct path shows the file's appearances), and one not
+  // explained yet.
+  const std::vector<std::string> apart = {"structure/object-stream-self-ref.pdf", "render/rotated_freetexts.pdf",
+                                          "render/bug1978317.pdf"};
   int compared = 0, refused = 0;
   TCorpusRun run;
+  // One file holds some 65,000 objects: read whole, it takes a minute on a
+  // busy machine. Only a hang runs out of this.
+  run.SecondsPerFile = 300;
   run.Check = [&](size_t i) {
     const TCorpusReference& row = rows[i];
     const std::string path = dir + "/" + row.Path;
@@ -47,7 +53,7 @@ TEST(FilePageTextCorpus, SameTextAsTheLoadedDocument) {
     int pages = 0;
     for (int32_t page = 1; page <= last; ++page) {
       if (loaded.ActivatePage(page) != 1) continue;
-      for (int32_t type : {2, 8}) {
+      for (int32_t type : {0, 2, 3, 4, 5, 6, 7, 8}) {
         const std::u16string text = direct.ExtractFilePageText(AnsiToWide(path), AnsiToWide(password), page, type);
         const int32_t code = direct.TakeErrorCode();
         if (code != 0 || text != loaded.ExtractActivePageText(type))

@@ -4,6 +4,8 @@
 // limits.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,24 @@ TEST(MetafileOutput, EmptyAndOversizedRecordingsFailToSave) {
   EXPECT_FALSE(m.SaveToStream(again));
   EXPECT_FALSE(m.SaveEMFPlusToStream(again));
   EXPECT_EQ(again.Size(), 0);
+}
+
+// Files the reader's fuzz target found harmful, read again: the reader's
+// checks and playback must come back, and free what they made (ASan builds).
+TEST(MetafileOutput, ReaderFuzzFindingsReplay) {
+  const std::string dir = std::string(VELOMIRA_FIXTURES) + "/fuzz/metafile_reader";
+  for (const char* name : {"emfplus-picture-degenerate-matrix"}) {
+    std::ifstream in(dir + "/" + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TMetafileSummary summary;
+    std::string error;
+    TRGBImage image;
+    CheckEMF(bytes, summary, error);
+    CheckWMF(bytes, summary, error);
+    PlayEMF(bytes, false, image, error);
+    PlayEMF(bytes, true, image, error);
+  }
 }
 
 TEST(MetafileOutput, WindowsMetafileCoordinatesStayIn16Bits) {

@@ -1,23 +1,28 @@
 // The external renderer back end with the test stand-in of the library: which
 // libraries are refused, the orders of the calls it receives, and pages it
-// draws next to our own bitmap renderer.
+// draws next to our own bitmap renderer, and printing through it.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/OrvantaPDFLibraryDocument.h"
 #include "core/PDFTextConvert.h"
 #include "platform/Bitmap.h"
+#include "platform/Printer.h"
 #include "platform/Stream.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OvpRBinding.h"
 #include "render/OvpRTarget.h"
 #include "render/PDFBrushwen.h"
 #include "render/VrnPattern.h"
+#include "render/VrnPrinter.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 
@@ -214,9 +219,12 @@ TEST(OvpRBackEnd, SimplePagesAsOurBitmapRendererDrawsThem) {
       "0 0 0.6 RG 8 w 1 J [12 10] 3 d 20 130 m 180 130 l S 2 J [] 0 d 2 j 20 100 m 60 60 l 100 100 l S",
       "q 30 30 140 90 re W n 0.2 0.4 0.8 rg 20 75 m 20 150 180 150 180 75 c 180 0 20 0 20 75 c f Q "
       "q 2 0 0 2 0 0 cm 0 0.5 0 rg 5 5 20 10 re f Q",
+      // Text filled, and text as the clip of a later fill.
+      "BT /F1 40 Tf 0 0 0.6 rg 10 90 Td (Crop) Tj ET "
+      "q BT /F1 60 Tf 7 Tr 1 0 0 1.2 10 20 Tm (it) Tj ET 1 0 0 rg 0 0 200 150 re f Q",
   };
   for (const char* content : pages) {
-    const std::string pdf = PagePDF(content);
+    const std::string pdf = PagePDF(content, "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
     TRGBImage ours, bitmap, memory;
     ASSERT_TRUE(Render(pdf, omBitmap, "", &ours));
     ASSERT_TRUE(Render(pdf, omOvpRBitmap, kFake, &bitmap));
@@ -229,3 +237,84 @@ TEST(OvpRBackEnd, SimplePagesAsOurBitmapRendererDrawsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page printed onto a preview of a printer in mode 4 or 14; the preview's
+// pixels.
+TRGBImage PrintPreview(const std::string& pdf, uint8_t mode, const std::string& library) {
+  TPDFDocument doc;
+  TMemoryStream in(pdf);
+  if (doc.LoadFromStream(in, u"") != 0) return {};
+  TPrinter printer;
+  printer.SetPrinter("velomira-preview");
+  TVrnPrinter job(&printer, false, u"");
+  job.SetPreviewSize(600);
+  TPDFRenderer r;
+  r.FPage = doc.PageTree->GetPageDictionary(1);
+  r.FOutputMode = mode;
+  r.FTargetPrinter = &job;
+  r.FDPI = job.GetPixelsPerInch();
+  r.SetOvpRTarget(UTF8ToWide(library), nullptr, false, 0, 0);
+  r.RenderPage();
+  TBitmap bitmap;
+  if (!bitmap.LoadFromString(job.GetPreviewData())) return {};
+  return RGBImageFromBitmap(bitmap);
+}
+
+// Pixels of a that differ from b beyond the tolerance, and those of b that
+// are not white.
+std::pair<int, int> Differences(const TRGBImage& a, const TRGBImage& b) {
+  int differ = 0, inked = 0;
+  for (int y = 0; y < b.Height; ++y)
+    for (int x = 0; x < b.Width; ++x) {
+      const uint8_t *p = a.At(x, y), *q = b.At(x, y);
+      bool far = false, white = true;
+      for (int c = 0; c < 3; ++c) {
+        far = far || std::abs(int(p[c]) - int(q[c])) > kPixelTolerance;
+        white = white && q[c] == 255;
+      }
+      differ += far;
+      inked += !white;
+    }
+  return {differ, inked};
+}
+
+}  // namespace
+
+TEST(OvpRBackEnd, PrintingDrawsTransparentBoxesThroughTheLibrary) {
+  FakeLog log;
+  ASSERT_TRUE(log.Ready());
+  // An opaque square, a translucent band across it, translucent text and a
+  // stroke away from them: the band's and the text's boxes go to the second
+  // pass.
+  const std::string pdf = PagePDF("1 0 0 rg 10 10 80 80 re f 0 0 0 RG 4 w 120 20 m 190 20 l S "
+                                  "/G gs 0 0 1 rg 50 40 140 40 re f BT /F1 30 Tf 100 100 Td (Crop) Tj ET",
+                                  "/ExtGState << /G << /ca 0.5 >> >> "
+                                  "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>");
+  const TRGBImage direct = PrintPreview(pdf, omPrinter, "");
+  ASSERT_FALSE(direct.Empty());
+  log.Clear();
+  const TRGBImage twoPass = PrintPreview(pdf, omPrinterOvpR, kFake);
+  ASSERT_EQ(twoPass.Width, direct.Width);
+  ASSERT_EQ(twoPass.Height, direct.Height);
+  const auto [differ, inked] = Differences(twoPass, direct);
+  EXPECT_GT(inked, 1000);
+  EXPECT_LT(differ, inked / 50);
+  // One renderer of the band's size, clipped to the boxes, drawn into a
+  // 24-bit buffer.
+  const std::vector<std::string> lines = log.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().rfind("renderer_create ", 0), 0u);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "set_clip"), lines.end());
+  const std::string size = lines.front().substr(15);
+  EXPECT_EQ(lines[lines.size() - 2], "renderer_draw_to_memory" + size + " 24");
+  EXPECT_EQ(lines.back(), "renderer_destroy");
+
+  // Without the library the first pass stands alone: the band is missing;
+  // with no library named nothing is printed.
+  const TRGBImage refused = PrintPreview(pdf, omPrinterOvpR, kFakeMissing);
+  EXPECT_GT(Differences(refused, direct).first, inked / 10);
+  const TRGBImage none = PrintPreview(pdf, omPrinterOvpR, "");
+  EXPECT_EQ(Differences(direct, none).second, 0);
+}

@@ -125,9 +125,12 @@ TEST(PDFColorOperators, SpacesMadeOnceAndNamedByHandles) {
   EXPECT_EQ(f.gs.StrokeRGB, 0u);
   f.Run("/Pal cs 1 sc");
   EXPECT_EQ(f.gs.FillRGB, 0xFF0000u);
-  EXPECT_EQ(f.gs.FillColorText, "0.5 0.5 0.5 setrgbcolor");  // Indexed leaves the text
+  // PostScript is not told about Indexed or Lab: the text is the colour
+  // (index 1 is blue).
+  EXPECT_EQ(f.gs.FillColorText, "0 0 1 setrgbcolor");
   f.Run("/L cs 100 0 0 sc");
   EXPECT_EQ(f.gs.FillRGB, 0xFFFFFFu);
+  EXPECT_EQ(f.gs.FillColorText, "1 1 1 setrgbcolor");
   // Each selection of the same array reuses its space instead of piling up.
   for (int i = 0; i < 1000; ++i) f.Run("/DN cs");
   EXPECT_EQ(f.spaces.FDeviceNSpaces.size(), 1u);

@@ -144,6 +144,26 @@ TEST(RendererPeer, TheRasterHandedOverIsThePageTheStreamHolds) {
   EXPECT_EQ(api.GetActivePageNumber(), 1);
 }
 
+TEST(RendererPeer, TheRasterSizeIsKnownWithoutDrawing) {
+  // The viewer sizes its picture before the page is drawn: the size must be
+  // the drawn one for turned pages and crop boxes too.
+  for (const std::string extra : {"", "/Rotate 90 ", "/Rotate -90 /CropBox [10.3 5 150.7 140.2] ",
+                                  "/CropBox [-20 -20 300 100] "}) {
+    const std::string pdf = BuildPDF("0 0 1 rg 10 10 50 30 re f", extra);
+    TOrvantaPDFLibrary1111 api;
+    TMemoryStream in(pdf);
+    ASSERT_EQ(api.OpenDocumentStream(in, u""), 1);
+    for (const double dpi : {35.0, 72.0, 96.5}) {
+      int32_t width = 0, height = 0;
+      ASSERT_EQ(api.GetPageBitmapSize(1, dpi, width, height), 1) << extra;
+      std::unique_ptr<TBitmap> raster;
+      ASSERT_EQ(api.RenderPageToBitmap(1, dpi, raster), 1) << extra;
+      EXPECT_EQ(width, raster->Width()) << extra << dpi;
+      EXPECT_EQ(height, raster->Height()) << extra << dpi;
+    }
+  }
+}
+
 TEST(RendererPeer, PageNumbersAreClampedAndTheSelectionKept) {
   const std::string pdf = BuildPDF("0 0 1 rg 0 0 10 10 re f");
   TOrvantaPDFLibrary1111 api;

@@ -58,6 +58,12 @@ inline const TVectorScene kVectorScenes[] = {
      "/ColorSpace << /CS0 [/Separation /A#29#20pop#20#28B /DeviceCMYK "
      "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 0 0] /N 1 >>] "
      ">>"},
+    // Colours of spaces that PostScript is not told about: the fills must
+    // not keep the colour before them.
+    {"indexed and lab",
+     "0 1 0 rg /CS0 cs 1 sc 20 20 70 60 re f 0 sc 110 20 70 60 re f /CS1 cs 50 0 0 sc 20 95 160 40 re f",
+     "/ColorSpace << /CS0 [/Indexed /DeviceRGB 1 <FF0000 0000FF>] "
+     "/CS1 [/Lab << /WhitePoint [0.9505 1 1.089] >>] >>"},
     {"image", "q 120 0 0 90 40 30 cm /Im1 Do Q", "/XObject << /Im1 5 0 R >>"},
     {"masked image", "0 0 1 rg 0 0 200 150 re f q 120 0 0 90 40 30 cm /Im1 Do Q",
      "/XObject << /Im1 5 0 R >>"},

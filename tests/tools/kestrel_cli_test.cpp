@@ -39,10 +39,12 @@ TEST(KestrelCli, EverySubcommandAnswers) {
   for (const char* cmd : {"pages", "info", "render", "text", "save"}) {
     const std::string extra = std::string(cmd) == "render" ? " --page 1 --dpi 72 --out /dev/null"
                               : std::string(cmd) == "text" ? " --page 1"
+                              : std::string(cmd) == "save" ? " --out /tmp/kestrel-every-subcommand.pdf"
                                                            : "";
     int rc = RunKestrel(std::string(cmd) + " " + sample + extra);
     EXPECT_TRUE(rc == 0 || rc == 1 || rc == 2) << cmd << " exited " << rc;
   }
+  std::remove("/tmp/kestrel-every-subcommand.pdf");
 }
 
 TEST(KestrelCli, RenderWritesThePage) {
@@ -69,6 +71,21 @@ TEST(KestrelCli, RenderWritesThePage) {
   EXPECT_EQ(RunKestrel("render " + sample + " --page 999 --dpi 72 --out " + out), 1);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 0 --out " + out), 64);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + out + " --format xyz"), 64);
+  std::remove(dir);
+}
+
+TEST(KestrelCli, SaveWritesACopy) {
+  const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
+  char dir[] = "/tmp/kestrel-save-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string out = std::string(dir) + "/copy.pdf";
+  EXPECT_EQ(RunKestrel("save " + sample + " --out " + out), 0);
+  EXPECT_EQ(Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel pages " + out), Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel pages " + sample));
+  EXPECT_NE(Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel info " + out).find("ModDate: D:"), std::string::npos);
+  EXPECT_EQ(RunKestrel("save " + sample), 64);
+  EXPECT_EQ(RunKestrel("save " + sample + " --out " + std::string(dir) + "/missing/copy.pdf"), 1);
+  EXPECT_EQ(RunKestrel("save /nonexistent.pdf --out " + out), 1);
+  std::remove(out.c_str());
   std::remove(dir);
 }
 

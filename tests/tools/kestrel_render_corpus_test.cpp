@@ -22,12 +22,14 @@ TEST(KestrelRenderCorpus, NoCrashNoHangAndFailuresSaySo) {
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string results = std::string(dir) + "/results.txt";
   const std::string kestrel = std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel";
-  // A file that takes over 60 seconds counts as a hang. Every file is
-  // rendered, however long the whole takes on a slow machine.
+  // A file that takes over 60 seconds of processor time counts as a hang (the
+  // clock only ends one that waits, after ten minutes), so a busy machine
+  // gives the same verdict. Every file is rendered, however long the whole
+  // takes on a slow machine.
   const std::string script =
       "cd '" + std::string(dir) + "' && find '" + corpus +
       "' -name '*.pdf' -print0 | sort -z | xargs -0 -P \"$(nproc)\" -I{} sh -c '"
-      "timeout 60 \"$0\" render \"$1\" --page 1 --dpi 72 --out /dev/null >/dev/null 2>err.$$; "
+      "ulimit -t 60; timeout 600 \"$0\" render \"$1\" --page 1 --dpi 72 --out /dev/null >/dev/null 2>err.$$; "
       "rc=$?; n=$(wc -c < err.$$); rm -f err.$$; echo \"$rc $n $1\"' '" + kestrel + "' {} > '" +
       results + "'";
   const std::string scriptFile = std::string(dir) + "/run.sh";

@@ -1,0 +1,224 @@
+// Writing a whole document: every object produced again from its parsed form
+// (members of object streams as plain objects, their containers left free), an
+// encrypted document's objects encrypted with its own key, one classic
+// cross-reference table covering every number, the trailer and startxref.
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/PDFWritingFont.h"
+#include "core/OrvantaPDFLibraryXMP.h"
+#include "platform/PlatformFile.h"
+#include "platform/Stream.h"
+
+namespace {
+
+// The largest offset a cross-reference line can hold (10 digits).
+constexpr int64_t kMaxTableOffset = 9999999999;
+
+// One object written: its number, where its header starts and its generation.
+struct TWrittenObject {
+  int32_t Number;
+  int32_t Generation;
+  int64_t Offset;
+};
+
+// Bytes go to the stream in large pieces; the position counts what was handed in.
+class TSaveWriter {
+ public:
+  explicit TSaveWriter(TStream& stream) : Stream(stream) {
+    const int64_t start = stream.Position();
+    Base = start > 0 ? start : 0;
+  }
+  int64_t Position() const { return Base + Written; }
+  void Put(std::string_view bytes) {
+    Written += static_cast<int64_t>(bytes.size());
+    if (Buffer.size() + bytes.size() > kChunk) Flush();
+    if (bytes.size() >= kChunk) {
+      Send(bytes);
+      return;
+    }
+    Buffer.append(bytes);
+  }
+  void Flush() {
+    if (!Buffer.empty()) Send(Buffer);
+    Buffer.clear();
+  }
+
+ private:
+  static constexpr size_t kChunk = 1u << 20;
+  void Send(std::string_view bytes) {
+    if (!Stream.WriteBuffer(bytes.data(), bytes.size())) throw std::runtime_error("the document could not be written");
+  }
+  TStream& Stream;
+  std::string Buffer;
+  int64_t Base = 0;
+  int64_t Written = 0;
+};
+
+// Encrypts an object for as long as its text is made, whatever happens meanwhile.
+class TEncryptedWhileWritten {
+ public:
+  explicit TEncryptedWhileWritten(TPDFIndObj& obj) : Obj(obj) { Obj.Encrypt(); }
+  ~TEncryptedWhileWritten() { Obj.Decrypt(); }
+  TEncryptedWhileWritten(const TEncryptedWhileWritten&) = delete;
+  TEncryptedWhileWritten& operator=(const TEncryptedWhileWritten&) = delete;
+
+ private:
+  TPDFIndObj& Obj;
+};
+
+// A stream over a file that replaces its target only when the save is complete.
+class TReplacementStream final : public TStream {
+ public:
+  explicit TReplacementStream(TPlatformReplacementFile& file) : File(file) {}
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void* buffer, size_t count) override {
+    if (!File.Write(buffer, count)) return 0;
+    Written += static_cast<int64_t>(count);
+    return count;
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    return offset == 0 && origin != TSeekOrigin::soBeginning ? Written : -1;
+  }
+  int64_t Size() override { return Written; }
+
+ private:
+  TPlatformReplacementFile& File;
+  int64_t Written = 0;
+};
+
+}  // namespace
+
+bool TPDFDocument::SaveToFile(const std::u16string& fileName) {
+  TPlatformReplacementFile file;
+  if (!file.Begin(fileName)) return false;
+  TReplacementStream stream(file);
+  if (!WriteToStream(stream)) return false;  // the temporary file goes with `file`
+  return file.Commit();
+}
+
+bool TPDFDocument::WriteToStream(TStream& stream) {
+  // Fonts that embed a subset take in every character given to them since.
+  for (const auto& font : Fonts) font->UpdateEmbeddedSubset(true);
+  if (XMP) {
+    const std::string packet = XMP->SavePacket();
+    // A packet that did not parse (or came out empty) leaves the stored one alone.
+    if (!packet.empty()) StoreMetadata(packet);
+  }
+  const int32_t selected = PageTree ? PageTree->SelectedPageNumber : 0;
+  bool ok = false;
+  try {
+    ok = WriteObjects(stream);
+  } catch (...) {
+    ok = false;
+  }
+  if (PageTree && selected > 0) PageTree->SelectPage(selected);
+  return ok;
+}
+
+bool TPDFDocument::WriteObjects(TStream& stream) {
+  TSaveWriter out(stream);
+  out.Put("%PDF-" + (Version.empty() ? std::string("1.4") : Version) + "\n%\xE2\xE3\xCF\xD3\n");
+
+  // Object streams that hold members: their members are written one by one, so the
+  // containers themselves are left out.
+  TVrnSortedUniqueIntegerList containers;
+  for (const auto& ind : IndirectObjects)
+    if (ind->Compressed && ind->StreamNumber > 0) containers.Add(static_cast<uint32_t>(ind->StreamNumber));
+
+  const bool encrypted = GetEncryptionState() == 1 && SecurityActive();
+  const int32_t encryptNumber = encrypted ? Security.EncryptObjectNumber : 0;
+  std::vector<TWrittenObject> written;
+  written.reserve(IndirectObjects.size());
+  int32_t highest = 0;
+  // Copied: writing an object can parse others, which must not disturb this walk.
+  std::vector<TPDFIndObj*> order;
+  order.reserve(IndirectObjects.size());
+  for (const auto& ind : IndirectObjects) order.push_back(ind.get());
+  for (TPDFIndObj* ind : order) {
+    const int32_t number = ind->ObjectNumber;
+    if (number <= 0) continue;  // damage: no record can hold it
+    highest = std::max(highest, number);
+    if (containers.Contains(static_cast<uint32_t>(number))) continue;
+    // A number held twice (a damaged file scanned for headers): only the object
+    // that references to it resolve to.
+    if (FindIndObj(number) != ind) continue;
+    // Parsed first: the header is matched with the generation as the table had it.
+    ind->GetObject();
+    // A generation a table line cannot hold is written as the highest one, in the
+    // object's header and its line alike (and its key, when encrypted).
+    if (ind->Generation < 0 || ind->Generation > 65535) ind->Generation = std::clamp(ind->Generation, 0, 65535);
+    std::string text;
+    if (encrypted) {
+      if (number == encryptNumber) {
+        text = ind->WriteText();
+      } else {
+        TEncryptedWhileWritten crypt(*ind);
+        text = ind->WriteText();
+      }
+    } else {
+      text = ind->WriteText();
+    }
+    const int64_t offset = out.Position();
+    if (offset > kMaxTableOffset) return false;  // a table line could not hold it
+    written.push_back({number, ind->Generation, offset});
+    out.Put(text);
+  }
+
+  std::sort(written.begin(), written.end(),
+            [](const TWrittenObject& a, const TWrittenObject& b) { return a.Number < b.Number; });
+  const int64_t table = out.Position();
+  if (table > kMaxTableOffset) return false;
+  out.Put("xref\n0 " + std::to_string(int64_t(highest) + 1) + "\n0000000000 65535 f \n");
+  // Numbers without an object are free entries; the free list is not linked.
+  char line[32];
+  size_t next = 0;
+  for (int32_t n = 1; n <= highest; ++n) {
+    while (next < written.size() && written[next].Number < n) ++next;
+    if (next < written.size() && written[next].Number == n) {
+      std::snprintf(line, sizeof line, "%010lld %05d n \n", static_cast<long long>(written[next].Offset),
+                    written[next].Generation);
+      out.Put(std::string_view(line, 20));
+    } else {
+      out.Put("0000000000 00000 f \n");
+    }
+  }
+
+  if (Trailer == nullptr) Trailer = Store->NewDictionary();
+  Trailer->RemoveEntry("XRefStm");
+  Trailer->SetValue("Size", Store->NewNumeric(static_cast<double>(int64_t(highest) + 1)));
+  std::string trailer = "trailer\n";
+  Trailer->AppendTo(trailer);
+  if (trailer.back() != '\n') trailer += '\n';
+  out.Put(trailer);
+  out.Put("startxref\n" + std::to_string(table) + "\n%%EOF\n");
+  out.Flush();
+  return true;
+}
+
+void TPDFDocument::StoreMetadata(const std::string& packet) {
+  if (packet.empty()) return;
+  // An encrypted document keeps its stored packet: only the one held in memory changes.
+  if (GetEncryptionState() == 0) {
+    TPDFDictionary* catalog = GetRootDictionary();
+    auto* stream = PDFObjectAs<TPDFStream>(catalog->GetValue("Metadata", true));
+    // A stored packet that we could not read as one stays: what it holds is not ours to lose.
+    const bool unreadable = stream != nullptr && GetMetadataText().empty() && !stream->Data.empty();
+    if (!unreadable) {
+      if (stream == nullptr) {
+        stream = Store->NewStream("", false);
+        catalog->SetValue("Metadata", MakeIndirectRef(stream));
+      }
+      stream->Dictionary->SetValue("Type", Store->NewName("Metadata"));
+      stream->Dictionary->SetValue("Subtype", Store->NewName("XML"));
+      stream->Dictionary->RemoveKey("DecodeParms");
+      stream->SetData(packet, false);
+    }
+  }
+  XMP = std::make_unique<TOrvantaPDFLibraryXMP>();
+  XMP->LoadPacket(packet);
+}
