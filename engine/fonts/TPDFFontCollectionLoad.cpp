@@ -149,15 +149,18 @@ class TPDFFontLoader {
 
  private:
   // --- Reading the dictionaries ---------------------------------------------
+  // References are followed through the collection (and its hook).
   TPDFObject* Value(const TPDFDictionary* d, std::string_view key) const {
     return d ? C.ResolveObject(d->GetValue(key)) : nullptr;
   }
+  auto Resolver() const {
+    return [this](TPDFObject* o) { return C.ResolveObject(o); };
+  }
   const TPDFNumeric* Number(const TPDFDictionary* d, std::string_view key) const {
-    return PDFObjectAs<TPDFNumeric>(Value(d, key));
+    return PDFEntry<TPDFNumeric>(d, key, Resolver());
   }
   std::string NameOf(const TPDFDictionary* d, std::string_view key) const {
-    const auto* n = PDFObjectAs<TPDFName>(Value(d, key));
-    return n ? std::string(n->GetValue()) : std::string();
+    return std::string(PDFNameEntry(d, key, Resolver()));
   }
   TPDFStream* Decode(const TPDFDictionary* d, std::string_view key, std::string& out) const;
   void ReadBox(const TPDFDictionary* d);
@@ -238,14 +241,14 @@ TPDFStream* TPDFFontLoader::Decode(const TPDFDictionary* d, std::string_view key
   auto* ref = PDFObjectAs<TPDFIndRef>(raw);
   if (ref && C.OnBeforeLoad)
     C.OnBeforeLoad(stream, ref);
-  stream->Decode(out, [this](TPDFObject* o) { return C.ResolveObject(o); });
+  stream->Decode(out, Resolver());
   if (ref && C.OnAfterLoad)
     C.OnAfterLoad(stream, ref);
   return stream;
 }
 
 void TPDFFontLoader::ReadBox(const TPDFDictionary* d) {
-  const auto* a = PDFObjectAs<TPDFArray>(Value(d, "FontBBox"));
+  const auto* a = PDFEntry<TPDFArray>(d, "FontBBox", Resolver());
   if (a == nullptr || a->GetCount() != 4)
     return;
   int32_t v[4];
@@ -334,11 +337,11 @@ void TPDFFontLoader::Run() {
 // Keys every font has: descriptor, missing width, name, encoding, box and
 // subtype.
 void TPDFFontLoader::ReadCommonKeys() {
-  FD = PDFObjectAs<TPDFDictionary>(Value(D, "FontDescriptor"));
+  FD = PDFEntry<TPDFDictionary>(D, "FontDescriptor", Resolver());
   if (const auto* mw = Number(FD, "MissingWidth"))
     missingWidth = mw->GetValue();
   widths.fill(missingWidth);
-  if (const auto* base = PDFObjectAs<TPDFName>(Value(D, "BaseFont"))) {
+  if (const auto* base = PDFEntry<TPDFName>(D, "BaseFont", Resolver())) {
     name = std::string(base->GetValue());
     subsetName = name.size() > 7 && name[6] == '+';
   }
@@ -361,7 +364,7 @@ void TPDFFontLoader::ReadCommonKeys() {
   } else if (const auto* ed = PDFObjectAs<TPDFDictionary>(encoding)) {
     baseEncodingName = NameOf(ed, "BaseEncoding");
     baseEncoding = baseEncodingOf(baseEncodingName);
-    differences = PDFObjectAs<TPDFArray>(Value(ed, "Differences"));
+    differences = PDFEntry<TPDFArray>(ed, "Differences", Resolver());
   }
   BuildStandardEncoding(baseEncoding, keys);
   ReadBox(D);
@@ -372,9 +375,9 @@ void TPDFFontLoader::ReadCommonKeys() {
 // A CID descendant: its collection, the encoding CMap of its Type0 parent
 // (named or embedded) and its panose bytes.
 void TPDFFontLoader::ReadCIDKeys() {
-  if (const auto* info = PDFObjectAs<TPDFDictionary>(Value(D, "CIDSystemInfo"))) {
+  if (const auto* info = PDFEntry<TPDFDictionary>(D, "CIDSystemInfo", Resolver())) {
     auto text = [&](std::string_view key) -> std::string {
-      const auto* s = PDFObjectAs<TPDFString>(Value(info, key));
+      const auto* s = PDFEntry<TPDFString>(info, key, Resolver());
       return s ? std::string(s->GetValue()) : std::string();
     };
     const auto* supplement = Number(info, "Supplement");
@@ -404,8 +407,8 @@ void TPDFFontLoader::ReadCIDKeys() {
   }
   if (!encodingName.empty())
     cmapIndex = C.LoadPredefinedCMap(encodingName);
-  if (const auto* style = PDFObjectAs<TPDFDictionary>(Value(FD, "Style")))
-    if (const auto* p = PDFObjectAs<TPDFString>(Value(style, "Panose")))
+  if (const auto* style = PDFEntry<TPDFDictionary>(FD, "Style", Resolver()))
+    if (const auto* p = PDFEntry<TPDFString>(style, "Panose", Resolver()))
       panose = std::string(p->GetValue());
 }
 
@@ -419,7 +422,7 @@ void TPDFFontLoader::LoadType1Family() {
   if (const auto* f = Number(FD, "Flags"))
     flags = f->GetInteger();
   std::string data;
-  if (PDFObjectAs<TPDFStream>(Value(FD, "FontFile"))) {
+  if (PDFEntry<TPDFStream>(FD, "FontFile", Resolver())) {
     embedded = true;
     if (C.LoadGlyphs) {
       TPDFStream* stream = Decode(FD, "FontFile", data);
@@ -440,7 +443,7 @@ void TPDFFontLoader::LoadType1Family() {
       }
     }
   }
-  if (PDFObjectAs<TPDFStream>(Value(FD, "FontFile3"))) {
+  if (PDFEntry<TPDFStream>(FD, "FontFile3", Resolver())) {
     embedded = true;
     Decode(FD, "FontFile3", data);
     auto decoder = NewType1Decoder();
@@ -526,7 +529,7 @@ void TPDFFontLoader::LoadTrueTypeFamily() {
   if (const auto* f = Number(FD, "Flags"))
     flags = f->GetInteger();
   std::string data;
-  if (C.LoadGlyphs && PDFObjectAs<TPDFStream>(Value(FD, "FontFile2"))) {
+  if (C.LoadGlyphs && PDFEntry<TPDFStream>(FD, "FontFile2", Resolver())) {
     Decode(FD, "FontFile2", data);
     embedded = true;
   }
@@ -587,7 +590,7 @@ void TPDFFontLoader::LoadType3() {
 // Type0 font inside a Type0 font is damaged: it is not followed.
 void TPDFFontLoader::LoadDescendant() {
   type0 = true;
-  const auto* descendants = PDFObjectAs<TPDFArray>(Value(D, "DescendantFonts"));
+  const auto* descendants = PDFEntry<TPDFArray>(D, "DescendantFonts", Resolver());
   if (Parent == nullptr && descendants != nullptr && descendants->GetCount() == 1) {
     TPDFObject* descendant = descendants->GetItem(0);
     const auto* dd = PDFObjectAs<TPDFDictionary>(C.ResolveObject(descendant));
@@ -647,7 +650,7 @@ void TPDFFontLoader::ReadSimpleWidths() {
   if (first && last) {
     firstCode = first->GetInteger();
     lastCode = std::min(last->GetInteger(), 255);
-    if (const auto* w = PDFObjectAs<TPDFArray>(Value(D, "Widths"))) {
+    if (const auto* w = PDFEntry<TPDFArray>(D, "Widths", Resolver())) {
       embeddedTrueType = nullptr;
       widths.fill(missingWidth);
       const int32_t n = w->GetCount();
@@ -677,10 +680,9 @@ void TPDFFontLoader::ReadCIDMetrics() {
     cidWidths = TPDFFontCollection::ReadPackedCIDWidths(PackedHeiseiKakuGoW5Widths());
     cidWidths->InsertObject(0, "Default", WidthObject(defaultWidth));
   } else {
-    cidWidths = TPDFFontCollection::ReadCIDWidths(PDFObjectAs<TPDFArray>(Value(D, "W")), defaultWidth,
-                                                  [this](TPDFObject* o) { return C.ResolveObject(o); });
+    cidWidths = TPDFFontCollection::ReadCIDWidths(PDFEntry<TPDFArray>(D, "W", Resolver()), defaultWidth, Resolver());
   }
-  if (const auto* a = PDFObjectAs<TPDFArray>(Value(D, "DW2")); a && a->GetCount() == 2) {
+  if (const auto* a = PDFEntry<TPDFArray>(D, "DW2", Resolver()); a && a->GetCount() == 2) {
     const auto* y = PDFObjectAs<TPDFNumeric>(C.ResolveObject(a->GetItem(0)));
     const auto* w1 = PDFObjectAs<TPDFNumeric>(C.ResolveObject(a->GetItem(1)));
     if (y && w1) {
