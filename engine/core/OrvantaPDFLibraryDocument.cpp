@@ -596,7 +596,7 @@ void TPDFDocument::AddObjectEvent(void*, int32_t& number, int32_t& generation, T
 
 TPDFDictionary* TPDFDocument::TrailerDictionary(std::string_view key) {
   if (Trailer == nullptr) Trailer = Store->NewDictionary();
-  if (auto* dict = PDFObjectAs<TPDFDictionary>(Trailer->GetValue(key, true))) return dict;
+  if (auto* dict = PDFEntry<TPDFDictionary>(Trailer, key)) return dict;
   TPDFDictionary* dict = Store->NewDictionary();
   Trailer->SetValue(key, MakeIndirectRef(dict));
   return dict;
@@ -607,14 +607,14 @@ TPDFDictionary* TPDFDocument::GetRootDictionary() { return TrailerDictionary("Ro
 TPDFDictionary* TPDFDocument::GetPagesRoot() {
   auto* pages = PDFObjectAs<TPDFDictionary>(GetRootDictionary()->GetValue("Pages", true));
   if (pages == nullptr) return nullptr;
-  const auto* type = PDFObjectAs<TPDFName>(pages->GetValue("Type", true));
+  const auto* type = PDFEntry<TPDFName>(pages, "Type");
   if (type == nullptr || type->GetValue() == "Pages") return pages;
   // Pages points elsewhere (at a page, say): take the last Pages node of the file.
   TPDFDictionary* found = nullptr;
   for (size_t i = 0; i < IndirectObjects.size(); ++i) {
     auto* dict = PDFObjectAs<TPDFDictionary>(IndirectObjects[i]->GetObject());
     if (dict == nullptr) continue;
-    const auto* t = PDFObjectAs<TPDFName>(dict->GetValue("Type", true));
+    const auto* t = PDFEntry<TPDFName>(dict, "Type");
     if (t != nullptr && t->GetValue() == "Pages") found = dict;
   }
   return found != nullptr ? found : pages;
@@ -662,7 +662,6 @@ void TPDFDocument::DeleteObject(int32_t number, int32_t generation) {
 void TPDFDocument::MakePageTree(TPDFDictionary* root) {
   PageTree.reset();
   PageTree = std::make_unique<TPDFPageTree>(root);
-  PageTree->OnPageNumberOfRef = [this](TPDFIndRef* ref) { return PageNumberOfRef(ref); };
   if (root == nullptr) return;
   PageTree->OnGetObjectByNumber = [this](int32_t number) { return GetObjectByNumber(number); };
   PageTree->OnDeleteObject = [this](int32_t number, int32_t generation) { DeleteObject(number, generation); };

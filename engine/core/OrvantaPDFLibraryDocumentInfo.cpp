@@ -53,7 +53,7 @@ std::string TPDFDocument::GetMetadataText() {
   auto* stream = PDFObjectAs<TPDFStream>(GetRootDictionary()->GetValue("Metadata", true));
   if (!stream || !stream->Dictionary) return {};
   auto nameIs = [&](std::string_view k, std::string_view v) {
-    const auto* n = PDFObjectAs<TPDFName>(stream->Dictionary->GetValue(k, true));
+    const auto* n = PDFEntry<TPDFName>(stream->Dictionary, k);
     return n && n->GetValue() == v;
   };
   if (!nameIs("Type", "Metadata") || !(nameIs("Subtype", "XML") || nameIs("SubType", "XML"))) return {};

@@ -7,7 +7,7 @@ namespace {
 // The first string of the trailer's ID, empty when there is none.
 std::string FirstFileID(const TPDFDictionary* trailer) {
   if (trailer == nullptr) return {};
-  const auto* ids = PDFObjectAs<TPDFArray>(trailer->GetValue("ID", true));
+  const auto* ids = PDFEntry<TPDFArray>(trailer, "ID");
   if (ids == nullptr || ids->GetCount() == 0) return {};
   const auto* first = PDFObjectAs<TPDFString>(ids->GetItem(0));
   return first != nullptr ? std::string(first->GetValue()) : std::string();

@@ -458,7 +458,7 @@ TSmartPDFInfo::TSmartPDFInfo(TSmartPDFReader& reader, bool readCatalog, const st
   ReadEncryption();
   std::string fileID;
   if (reader.Trailer)
-    if (auto* ids = PDFObjectAs<TPDFArray>(reader.Trailer->GetValue("ID", true)))
+    if (auto* ids = PDFEntry<TPDFArray>(reader.Trailer, "ID"))
       if (auto* first = PDFObjectAs<TPDFString>(ids->GetItem(0))) fileID = std::string(first->GetValue());
   Crypt = std::make_unique<TSmartPDFCrypt>(Encryption, Encrypt, fileID, EncryptionState);
   Crypt->SetPassword(password);
@@ -496,7 +496,7 @@ void TSmartPDFInfo::ReadEncryption() {
   };
   if (e.GetText("Filter") == "Standard") {
     auto* cf = PDFObjectAs<TPDFDictionary>(e.GetValue("CF", true));
-    auto* stdCF = cf ? PDFObjectAs<TPDFDictionary>(cf->GetValue("StdCF", true)) : nullptr;
+    auto* stdCF = PDFEntry<TPDFDictionary>(cf, "StdCF");
     const bool stdFilters = e.GetText("StrF") == "StdCF" && e.GetText("StmF") == "StdCF" && stdCF;
     if ((v == 1 || v == 2) && (r == 2 || r == 3)) {
       take();
@@ -559,17 +559,17 @@ void TSmartPDFInfo::ReadCatalog() {
   Info = FReader.GetTrailerDictionary("Info");
   Pages = nullptr;
   PagesRef = Root ? PDFObjectAs<TPDFIndRef>(Root->GetValue("Pages")) : nullptr;
-  if (Root) Pages = PDFObjectAs<TPDFDictionary>(Root->GetValue("Pages", true));
+  if (Root) Pages = PDFEntry<TPDFDictionary>(Root, "Pages");
   if (Pages && (Pages->GetTypeName() == "Pages" || Pages->GetValue("Kids"))) {
-    const auto* count = PDFObjectAs<TPDFNumeric>(Pages->GetValue("Count", true));
+    const auto* count = PDFEntry<TPDFNumeric>(Pages, "Count");
     PageCount = count && count->GetValue() > 0 && count->GetValue() < 4294967295.0 ? uint32_t(count->GetValue()) : 0;
   }
 }
 
 void TSmartPDFInfo::ReadAcroForm() {
-  AcroForm = Root ? PDFObjectAs<TPDFDictionary>(Root->GetValue("AcroForm", true)) : nullptr;
+  AcroForm = PDFEntry<TPDFDictionary>(Root, "AcroForm");
   FieldCount = 0;
   if (AcroForm)
-    if (auto* fields = PDFObjectAs<TPDFArray>(AcroForm->GetValue("Fields", true)))
+    if (auto* fields = PDFEntry<TPDFArray>(AcroForm, "Fields"))
       FieldCount = uint32_t(fields->GetCount());
 }

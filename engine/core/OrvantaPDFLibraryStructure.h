@@ -459,5 +459,47 @@ T* TPDFStructure::Make() {
   return obj;
 }
 
+// Typed reads of a dictionary entry. The value under name, a reference
+// followed (through its store, or through resolve where the caller follows
+// references its own way), when it has the asked type; otherwise, and for a
+// null dictionary, nullptr or the default.
+template <class T>
+T* PDFEntry(const TPDFDictionary* dict, std::string_view name) {
+  return dict ? PDFObjectAs<T>(dict->GetValue(name, true)) : nullptr;
+}
+template <class T, class Resolve>
+T* PDFEntry(const TPDFDictionary* dict, std::string_view name, Resolve&& resolve) {
+  return dict ? PDFObjectAs<T>(resolve(dict->GetValue(name))) : nullptr;
+}
+inline double PDFNumberEntry(const TPDFDictionary* dict, std::string_view name, double def) {
+  const auto* n = PDFEntry<TPDFNumeric>(dict, name);
+  return n ? n->GetValue() : def;
+}
+template <class Resolve>
+double PDFNumberEntry(const TPDFDictionary* dict, std::string_view name, double def, Resolve&& resolve) {
+  const auto* n = PDFEntry<TPDFNumeric>(dict, name, resolve);
+  return n ? n->GetValue() : def;
+}
+// The number rounded as TPDFNumeric::GetInteger rounds it.
+inline int32_t PDFIntegerEntry(const TPDFDictionary* dict, std::string_view name, int32_t def) {
+  const auto* n = PDFEntry<TPDFNumeric>(dict, name);
+  return n ? n->GetInteger() : def;
+}
+template <class Resolve>
+int32_t PDFIntegerEntry(const TPDFDictionary* dict, std::string_view name, int32_t def, Resolve&& resolve) {
+  const auto* n = PDFEntry<TPDFNumeric>(dict, name, resolve);
+  return n ? n->GetInteger() : def;
+}
+// A name's text (without the "/"); empty when the entry is no name.
+inline std::string_view PDFNameEntry(const TPDFDictionary* dict, std::string_view name) {
+  const auto* n = PDFEntry<TPDFName>(dict, name);
+  return n ? n->GetValue() : std::string_view();
+}
+template <class Resolve>
+std::string_view PDFNameEntry(const TPDFDictionary* dict, std::string_view name, Resolve&& resolve) {
+  const auto* n = PDFEntry<TPDFName>(dict, name, resolve);
+  return n ? n->GetValue() : std::string_view();
+}
+
 // Decodes "<hex digits>"; anything not starting with "<" and ending with ">" gives empty.
 std::string HexStringToBytes(std::string_view text);

@@ -25,9 +25,7 @@ TPDFObject* ResolveInStore(TPDFObject* obj) {
 // A parameter read as a number and rounded; a missing or non-numeric value
 // gives the default.
 int32_t IntegerParm(const TPDFDictionary* parms, std::string_view name, int32_t fallback) {
-  if (parms == nullptr) return fallback;
-  const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(parms->GetValue(name, true));
-  return n ? n->GetInteger() : fallback;
+  return PDFIntegerEntry(parms, name, fallback);
 }
 
 TPDFFlateParms ReadPredictorParms(const TPDFDictionary* parms) {

@@ -59,7 +59,6 @@ void TPDFAnnots::ClearTables() {
 TPDFPageTree::TPDFPageTree(TPDFDictionary* root)
     : Root(root) {
   Structure = root != nullptr ? root->Owner : nullptr;
-  Annotations.OnPageNumber = [this](TPDFIndRef* ref) { return IndexInRootKids(ref); };
   if (Root != nullptr) SelectPage(1);
 }
 
@@ -75,7 +74,7 @@ TPDFDictionary* TPDFPageTree::GetPageDictionary(int32_t n) {
   if (n < 1 || n > count) return nullptr;
   CurrentParent = Root;
   TPDFDictionary* result = nullptr;
-  auto* kids = PDFObjectAs<TPDFArray>(Root->GetValue("Kids", true));
+  auto* kids = PDFEntry<TPDFArray>(Root, "Kids");
   bool searched = false;
   if (kids != nullptr && kids->GetCount() == count) {
     // As many kids as pages: most likely every kid is a page.
@@ -135,7 +134,7 @@ TPDFDictionary* TPDFPageTree::FindPageInSubtree(TPDFArray* kids, int32_t n, int3
         counter = static_cast<int32_t>(c);
         continue;
       }
-      auto* sub = PDFObjectAs<TPDFArray>(dict->GetValue("Kids", true));
+      auto* sub = PDFEntry<TPDFArray>(dict, "Kids");
       if (sub == nullptr) continue;
       if (!entered.insert(dict).second) return nullptr;  // a node that contains itself
       CurrentParent = dict;
@@ -216,7 +215,7 @@ void TPDFPageTree::SelectPage(int32_t n) {
   EmptyResources = nullptr;
   ContentStreams.clear();
   ContentsArray = nullptr;
-  if (auto* annots = PDFObjectAs<TPDFArray>(page->GetValue("Annots", true)))
+  if (auto* annots = PDFEntry<TPDFArray>(page, "Annots"))
     Annotations.SetArray(annots);
   else
     Annotations.Reset();
@@ -376,7 +375,7 @@ TPDFObject* TPDFPageTree::FindInheritedValue(TPDFDictionary* page, sv key) {
   for (int depth = 0; node != nullptr && depth <= kMaxTreeDepth; ++depth) {
     if (TPDFObject* value = Resolved(node->GetValue(key))) return value;
     seen.push_back(node);
-    node = PDFObjectAs<TPDFDictionary>(node->GetValue("Parent", true));
+    node = PDFEntry<TPDFDictionary>(node, "Parent");
     if (node != nullptr && Contains(seen, node)) return nullptr;
   }
   return nullptr;
@@ -404,13 +403,13 @@ void TPDFPageTree::ComputeSize() {
   std::vector<const TPDFDictionary*> seen;
   TPDFDictionary* node = SelectedPage;
   for (int depth = 0; node != nullptr && depth <= kMaxTreeDepth && !found; ++depth) {
-    if (const auto* box = PDFObjectAs<TPDFArray>(node->GetValue("MediaBox", true))) {
+    if (const auto* box = PDFEntry<TPDFArray>(node, "MediaBox")) {
       Width = std::fabs(BoxItem(box, 2) - BoxItem(box, 0));
       Height = std::fabs(BoxItem(box, 3) - BoxItem(box, 1));
       found = Width > 0 && Height > 0 && std::isfinite(Width) && std::isfinite(Height);
     }
     seen.push_back(node);
-    node = PDFObjectAs<TPDFDictionary>(node->GetValue("Parent", true));
+    node = PDFEntry<TPDFDictionary>(node, "Parent");
     if (node != nullptr && Contains(seen, node)) break;
   }
   if (!found) {
@@ -466,7 +465,7 @@ void TPDFPageTree::AddFontResource(const TPDFWritingFont& font) {
   TPDFDictionary* resources = FindResources(true);
   if (resources == nullptr || font.Reference == nullptr) return;
   TPDFStructure& s = *Structure;
-  auto* fonts = PDFObjectAs<TPDFDictionary>(resources->GetValue("Font", true));
+  auto* fonts = PDFEntry<TPDFDictionary>(resources, "Font");
   if (fonts == nullptr) {
     fonts = s.NewDictionary();
     resources->SetValue("Font", fonts);
@@ -497,18 +496,3 @@ TPDFDictionary* TPDFPageTree::PageKeepingSelection(int32_t n) {
   return page;
 }
 
-int32_t TPDFPageTree::IndexInRootKids(TPDFIndRef* ref) {
-  if (ref == nullptr) return 0;
-  if (Root != nullptr) {
-    auto* kids = PDFObjectAs<TPDFArray>(Root->GetValue("Kids", true));
-    if (kids != nullptr && kids->GetCount() == GetPageCount()) {
-      for (int32_t i = 0; i < kids->GetCount(); ++i) {
-        auto* item = PDFObjectAs<TPDFIndRef>(kids->GetItem(i));
-        if (item != nullptr && item->TargetNumber == ref->TargetNumber &&
-            item->TargetGeneration == ref->TargetGeneration)
-          return i + 1;
-      }
-    }
-  }
-  return OnPageNumberOfRef ? OnPageNumberOfRef(ref) : 0;
-}

@@ -70,8 +70,6 @@ class TPDFAnnots {
 
   TPDFArray* Annots = nullptr;  // not owned
   int32_t CurrentIndex = -1;
-  // Page number of a page reference (the page tree's IndexInRootKids).
-  std::function<int32_t(TPDFIndRef*)> OnPageNumber;
 
   void SetArray(TPDFArray* array);
   void Reset();
@@ -103,8 +101,6 @@ class TPDFPageTree {
   // through the store).
   std::function<TPDFObject*(int32_t)> OnGetObjectByNumber;
   std::function<void(int32_t, int32_t)> OnDeleteObject;
-  // 1-based page number of a page reference, 0 when it is none.
-  std::function<int32_t(TPDFIndRef*)> OnPageNumberOfRef;
 
   // The root's /Count; 0 without a root or for a count that is not a positive number.
   int32_t GetPageCount() const;
@@ -142,9 +138,6 @@ class TPDFPageTree {
 
   // Page n as GetPageDictionary finds it, with the lookup position restored.
   TPDFDictionary* PageKeepingSelection(int32_t n);
-  // 1-based position of ref among the root's Kids when the tree is flat, else the
-  // document's answer (0 when none).
-  int32_t IndexInRootKids(TPDFIndRef* ref);
 
   // The value of key in page or the nearest ancestor that has it (references
   // followed), or nullptr. The walk stops at a loop or after kMaxTreeDepth parents.

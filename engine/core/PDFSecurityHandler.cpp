@@ -101,7 +101,7 @@ TCryptFilterUse NamedCryptFilter(const TPDFDictionary& dict, std::string_view na
   TCryptFilterUse use;
   if (name.empty() || name == "Identity") return use;
   const auto* cf = PDFObjectAs<TPDFDictionary>(dict.GetValue("CF", true));
-  const auto* filter = cf != nullptr ? PDFObjectAs<TPDFDictionary>(cf->GetValue(name, true)) : nullptr;
+  const auto* filter = PDFEntry<TPDFDictionary>(cf, name);
   if (filter == nullptr) {
     use.Bits = -1;  // a name that nothing defines: the dictionary is not usable
     return use;

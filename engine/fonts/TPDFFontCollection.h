@@ -151,6 +151,7 @@ class TPDFFontCollectionData {
 
  private:
   friend class TPDFFontCollection;
+  friend class TPDFFontLoader;
   // CIDWidthList again, as a CID-indexed table (-1: no entry).
   std::vector<int32_t> FCIDWidths;
   bool FHasDefault = false;

@@ -136,11 +136,75 @@ int32_t TPDFFontCollection::ChooseCIDCollection(const std::string& CMapName, con
   return charset;
 }
 
-void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent) {
+// One font dictionary on its way to a record. The steps run in the order of
+// Run(); each reads the dictionary keys of one concern and fills the working
+// values the record is made of at the end.
+class TPDFFontLoader {
+ public:
+  TPDFFontLoader(TPDFFontCollection& Owner, TPDFObject* FontObject, TPDFDictionary* Parent)
+      : C(Owner), FontObject(FontObject), Parent(Parent) {
+    BuildStandardEncoding(kStandardEncoding, keys);
+  }
+  void Run();
+
+ private:
+  // --- Reading the dictionaries ---------------------------------------------
+  // References are followed through the collection (and its hook).
+  TPDFObject* Value(const TPDFDictionary* d, std::string_view key) const {
+    return d ? C.ResolveObject(d->GetValue(key)) : nullptr;
+  }
+  auto Resolver() const {
+    return [this](TPDFObject* o) { return C.ResolveObject(o); };
+  }
+  const TPDFNumeric* Number(const TPDFDictionary* d, std::string_view key) const {
+    return PDFEntry<TPDFNumeric>(d, key, Resolver());
+  }
+  std::string NameOf(const TPDFDictionary* d, std::string_view key) const {
+    return std::string(PDFNameEntry(d, key, Resolver()));
+  }
+  TPDFStream* Decode(const TPDFDictionary* d, std::string_view key, std::string& out) const;
+  void ReadBox(const TPDFDictionary* d);
+  std::unique_ptr<TPDFType1Decoder> NewType1Decoder() const {
+    auto decoder = std::make_unique<TPDFType1Decoder>();
+    decoder->OnResolveObject = C.OnResolve;
+    return decoder;
+  }
+  // An installed face whose data holds CFF outlines is drawn by the CFF
+  // reader rather than the TrueType rasteriser that fetched the data.
+  std::unique_ptr<TPDFType1Decoder> CFFDecoderOf(TPDFTrueTypeRasterizer2& tt) const {
+    auto decoder = NewType1Decoder();
+    TMemoryStream stream(std::move(tt.SystemFontData));
+    decoder->LoadOpenTypeCFF(stream);
+    return decoder;
+  }
+  void SubstituteCID(bool trueTypeFamily);
+  void SubstituteIdentity(const std::string& readName);
+
+  // --- The steps, in the order Run() takes them -----------------------------
+  void ReadCommonKeys();
+  void ReadCIDKeys();
+  void LoadType1Family();
+  void LoadStandardFont();
+  void LoadTrueTypeFamily();
+  void LoadType3();
+  void LoadDescendant();
+  void LoadFallback();
+  void ApplyStandardWidths();
+  void ReadSimpleWidths();
+  void ReadCIDMetrics();
+  TPDFFontCollectionData* StoreRecord(size_t RecordsBefore);
+  void ReadUnicodeTexts(TPDFFontCollectionData& record) const;
+
+  TPDFFontCollection& C;
+  TPDFObject* const FontObject;
+  TPDFDictionary* const Parent;
+  TPDFDictionary* D = nullptr;   // the font dictionary
+  TPDFDictionary* FD = nullptr;  // its descriptor
+
   // Working values in their starting state.
   std::string name = "Arial";
+  std::string readName;  // /BaseFont as the file gives it
   TGlyphNameArray keys;
-  BuildStandardEncoding(kStandardEncoding, keys);
   int baseEncoding = kStandardEncoding;
   std::string baseEncodingName;
   const TPDFArray* differences = nullptr;
@@ -161,498 +225,547 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
   std::string encodingName, collectionName, panose, subtype;
   bool embedded = false, subsetName = false, embeddedCMap = false, identityCollection = false;
   bool compositeUnicode = false;
+  bool cidFont = false, type0 = false;
   // The embedded TrueType program, for widths when /Widths is missing.
   TPDFTrueTypeRasterizer2* embeddedTrueType = nullptr;
+};
 
-  auto resolve = [this](TPDFObject* o) { return ResolveObject(o); };
-  auto value = [&](const TPDFDictionary* d, std::string_view key) -> TPDFObject* {
-    return d ? ResolveObject(d->GetValue(key)) : nullptr;
-  };
-  auto number = [&](const TPDFDictionary* d, std::string_view key) {
-    return PDFObjectAs<TPDFNumeric>(value(d, key));
-  };
-  auto nameOf = [&](const TPDFDictionary* d, std::string_view key) -> std::string {
-    const auto* n = PDFObjectAs<TPDFName>(value(d, key));
-    return n ? std::string(n->GetValue()) : std::string();
-  };
-  // Decodes a stream, between the load events when it was reached through a
-  // reference.
-  auto decode = [&](const TPDFDictionary* d, std::string_view key, std::string& out) -> TPDFStream* {
-    out.clear();
-    TPDFObject* raw = d ? d->GetValue(key) : nullptr;
-    auto* stream = PDFObjectAs<TPDFStream>(ResolveObject(raw));
-    if (stream == nullptr)
-      return nullptr;
-    auto* ref = PDFObjectAs<TPDFIndRef>(raw);
-    if (ref && OnBeforeLoad)
-      OnBeforeLoad(stream, ref);
-    stream->Decode(out, resolve);
-    if (ref && OnAfterLoad)
-      OnAfterLoad(stream, ref);
-    return stream;
-  };
-  auto readBox = [&](const TPDFDictionary* d) {
-    const auto* a = PDFObjectAs<TPDFArray>(value(d, "FontBBox"));
-    if (a == nullptr || a->GetCount() != 4)
-      return;
-    int32_t v[4];
-    for (int32_t i = 0; i < 4; ++i) {
-      const auto* n = PDFObjectAs<TPDFNumeric>(ResolveObject(a->GetItem(i)));
-      v[i] = n ? n->GetInteger() : 0;
-    }
-    box.Left = v[0];
-    box.Bottom = v[1];
-    box.Right = v[2];
-    box.Top = v[3];
-  };
-  auto newType1Decoder = [&]() {
-    auto decoder = std::make_unique<TPDFType1Decoder>();
-    decoder->OnResolveObject = OnResolve;
-    return decoder;
-  };
-  // An installed face whose data holds CFF outlines is drawn by the CFF
-  // reader rather than the TrueType rasteriser that fetched the data.
-  auto cffDecoderOf = [&](TPDFTrueTypeRasterizer2& tt) {
-    auto decoder = newType1Decoder();
-    TMemoryStream stream(std::move(tt.SystemFontData));
-    decoder->LoadOpenTypeCFF(stream);
-    return decoder;
-  };
-  // A CID font without a program: an installed CJK face (or a Latin face for
-  // Adobe-Identity fonts) by its name, family and flags.
-  auto substituteCID = [&](bool trueTypeFamily) {
-    bool forceShiftJIS = false;
-    const std::string face = ChooseCIDFace(name, trueTypeFamily, flags, panose, forceShiftJIS);
-    int32_t charset = ChooseCIDCollection(encodingName, collectionName, cmapIndex, cidMap);
-    if (forceShiftJIS)
-      charset = SHIFTJIS_CHARSET;
-    SubstituteWindowsFont(rasterizer, name, flags, encodingName, charset, face);
-  };
-  auto substituteIdentity = [&](const std::string& readName) {
-    identityCollection = true;
-    if (name == "CourierStd-Bold")
-      name = "Courier,Bold";
-    else if (name == "CourierStd-BoldOblique")
-      name = "Courier,BoldItalic";
-    else if (name == "CourierStd-Oblique")
-      name = "Courier,Italic";
-    else if (name == "CourierStd")
-      name = "Courier";
-    if (!readName.empty()) {
-      std::string bare = readName;
-      if (bare.size() > 7 && bare[6] == '+')
-        bare.erase(0, 7);
-      if (StartsWith(bare, "DFKaiShu"))
-        name = "DFKai-SB";
-    }
-    const int32_t charset = ChooseCIDCollection(encodingName, collectionName, cmapIndex, cidMap);
-    SubstituteWindowsFont(rasterizer, name, flags, encodingName, charset, name);
-  };
+// Decodes a stream, between the load events when it was reached through a
+// reference.
+TPDFStream* TPDFFontLoader::Decode(const TPDFDictionary* d, std::string_view key, std::string& out) const {
+  out.clear();
+  TPDFObject* raw = d ? d->GetValue(key) : nullptr;
+  auto* stream = PDFObjectAs<TPDFStream>(C.ResolveObject(raw));
+  if (stream == nullptr)
+    return nullptr;
+  auto* ref = PDFObjectAs<TPDFIndRef>(raw);
+  if (ref && C.OnBeforeLoad)
+    C.OnBeforeLoad(stream, ref);
+  stream->Decode(out, Resolver());
+  if (ref && C.OnAfterLoad)
+    C.OnAfterLoad(stream, ref);
+  return stream;
+}
 
-  auto* D = PDFObjectAs<TPDFDictionary>(ResolveObject(FontObject));
-  const size_t recordsBefore = Fonts.size();
-  bool type0 = false;
+void TPDFFontLoader::ReadBox(const TPDFDictionary* d) {
+  const auto* a = PDFEntry<TPDFArray>(d, "FontBBox", Resolver());
+  if (a == nullptr || a->GetCount() != 4)
+    return;
+  int32_t v[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    const auto* n = PDFObjectAs<TPDFNumeric>(C.ResolveObject(a->GetItem(i)));
+    v[i] = n ? n->GetInteger() : 0;
+  }
+  box.Left = v[0];
+  box.Bottom = v[1];
+  box.Right = v[2];
+  box.Top = v[3];
+}
 
+// A CID font without a program: an installed CJK face (or a Latin face for
+// Adobe-Identity fonts) by its name, family and flags.
+void TPDFFontLoader::SubstituteCID(bool trueTypeFamily) {
+  bool forceShiftJIS = false;
+  const std::string face = TPDFFontCollection::ChooseCIDFace(name, trueTypeFamily, flags, panose, forceShiftJIS);
+  int32_t charset = C.ChooseCIDCollection(encodingName, collectionName, cmapIndex, cidMap);
+  if (forceShiftJIS)
+    charset = SHIFTJIS_CHARSET;
+  TPDFFontCollection::SubstituteWindowsFont(rasterizer, name, flags, encodingName, charset, face);
+}
+
+void TPDFFontLoader::SubstituteIdentity(const std::string& readName) {
+  identityCollection = true;
+  if (name == "CourierStd-Bold")
+    name = "Courier,Bold";
+  else if (name == "CourierStd-BoldOblique")
+    name = "Courier,BoldItalic";
+  else if (name == "CourierStd-Oblique")
+    name = "Courier,Italic";
+  else if (name == "CourierStd")
+    name = "Courier";
+  if (!readName.empty()) {
+    std::string bare = readName;
+    if (bare.size() > 7 && bare[6] == '+')
+      bare.erase(0, 7);
+    if (StartsWith(bare, "DFKaiShu"))
+      name = "DFKai-SB";
+  }
+  const int32_t charset = C.ChooseCIDCollection(encodingName, collectionName, cmapIndex, cidMap);
+  TPDFFontCollection::SubstituteWindowsFont(rasterizer, name, flags, encodingName, charset, name);
+}
+
+void TPDFFontLoader::Run() {
+  D = PDFObjectAs<TPDFDictionary>(C.ResolveObject(FontObject));
+  const size_t recordsBefore = C.Fonts.size();
   if (D != nullptr) {
-    // 1. Keys every font has.
-    auto* FD = PDFObjectAs<TPDFDictionary>(value(D, "FontDescriptor"));
-    if (const auto* mw = number(FD, "MissingWidth"))
-      missingWidth = mw->GetValue();
-    widths.fill(missingWidth);
-    if (const auto* base = PDFObjectAs<TPDFName>(value(D, "BaseFont"))) {
-      name = std::string(base->GetValue());
-      subsetName = name.size() > 7 && name[6] == '+';
-    }
-    const std::string readName = nameOf(D, "BaseFont");
-    auto baseEncodingOf = [](const std::string& n) {
-      if (n == "MacRomanEncoding") return int(kMacRomanEncoding);
-      if (n == "WinAnsiEncoding") return int(kWinAnsiEncoding);
-      if (n == "PDFDocEncoding") return int(kPDFDocEncoding);
-      if (n == "MacExpertEncoding") return int(kMacExpertEncoding);
-      return int(kStandardEncoding);
-    };
-    TPDFObject* encoding = value(D, "Encoding");
-    if (const auto* en = PDFObjectAs<TPDFName>(encoding)) {
-      baseEncodingName = std::string(en->GetValue());
-      baseEncoding = baseEncodingOf(baseEncodingName);
-    } else if (const auto* ed = PDFObjectAs<TPDFDictionary>(encoding)) {
-      baseEncodingName = nameOf(ed, "BaseEncoding");
-      baseEncoding = baseEncodingOf(baseEncodingName);
-      differences = PDFObjectAs<TPDFArray>(value(ed, "Differences"));
-    }
-    BuildStandardEncoding(baseEncoding, keys);
-    readBox(D);
-    subtype = nameOf(D, "Subtype");
-    const bool cidFont = subtype == "CIDFontType0" || subtype == "CIDFontType2";
-
-    // 2. CID descendants: collection, encoding CMap and panose.
-    if (cidFont) {
-      if (const auto* info = PDFObjectAs<TPDFDictionary>(value(D, "CIDSystemInfo"))) {
-        auto text = [&](std::string_view key) -> std::string {
-          const auto* s = PDFObjectAs<TPDFString>(value(info, key));
-          return s ? std::string(s->GetValue()) : std::string();
-        };
-        const auto* supplement = number(info, "Supplement");
-        collectionName = text("Registry") + "-" + text("Ordering") + "-" +
-                         (supplement ? std::to_string(supplement->GetInteger()) : std::string());
-      }
-      TPDFObject* parentEncoding = value(Parent, "Encoding");
-      if (const auto* en = PDFObjectAs<TPDFName>(parentEncoding)) {
-        encodingName = std::string(en->GetValue());
-      } else if (PDFObjectAs<TPDFStream>(parentEncoding)) {
-        std::string text;
-        TPDFStream* stream = decode(Parent, "Encoding", text);
-        const std::string cmapName = nameOf(stream->Dictionary, "CMapName");
-        const int32_t index = LoadCMapFromText(cmapName, text);
-        embeddedCMap = true;
-        // An embedded CMap may build on a predefined one.
-        TOrvantaPDFLibraryCMap& cmap = *CMaps[static_cast<size_t>(index)];
-        if (cmap.ParentCMapIndex < 0 && !cmap.ParentCMapName.empty() && cmap.ParentCMapName != cmapName) {
-          const std::string parentName = cmap.ParentCMapName;
-          const int32_t parent = LoadPredefinedCMap(parentName);
-          CMaps[static_cast<size_t>(index)]->ParentCMapIndex = parent;
-        }
-        if (cmapName.empty())
-          cmapIndex = index;  // no name to find it by: use it directly
-        else
-          encodingName = cmapName;
-      }
-      if (!encodingName.empty())
-        cmapIndex = LoadPredefinedCMap(encodingName);
-      if (const auto* style = PDFObjectAs<TPDFDictionary>(value(FD, "Style")))
-        if (const auto* p = PDFObjectAs<TPDFString>(value(style, "Panose")))
-          panose = std::string(p->GetValue());
-    }
-
-    // 3. By subtype.
+    ReadCommonKeys();
+    if (cidFont)
+      ReadCIDKeys();
     if (subtype == "Type1" || subtype == "MMType1" || subtype == "CIDFontType0") {
-      if (FD != nullptr) {
-        ascent = DescriptorMetric(number(FD, "Ascent"));
-        descent = DescriptorMetric(number(FD, "Descent"));
-        readBox(FD);
-        if (const auto* f = number(FD, "Flags"))
-          flags = f->GetInteger();
-        std::string data;
-        if (PDFObjectAs<TPDFStream>(value(FD, "FontFile"))) {
-          embedded = true;
-          if (LoadGlyphs) {
-            TPDFStream* stream = decode(FD, "FontFile", data);
-            auto decoder = newType1Decoder();
-            decoder->LoadFontFile(stream, data);
-            decoder->ReadFontInfo();
-            bool readable = decoder->ReadCharStrings();
-            if (!readable) {
-              // Length1 and Length2 are often wrong: the program itself says
-              // where its clear text ends ("eexec").
-              decoder = newType1Decoder();
-              readable = decoder->LoadFromString(data) && decoder->ReadFontInfo() && decoder->ReadCharStrings();
-            }
-            if (readable) {
-              if (baseEncodingName.empty())
-                decoder->GetEncoding(keys);
-              rasterizer = std::move(decoder);
-            }
-          }
-        }
-        if (PDFObjectAs<TPDFStream>(value(FD, "FontFile3"))) {
-          embedded = true;
-          decode(FD, "FontFile3", data);
-          auto decoder = newType1Decoder();
-          // A program that cannot be read falls back to an installed font.
-          if (decoder->LoadCFF(data)) {
-            if (baseEncodingName.empty())
-              decoder->GetEncoding(keys);
-            rasterizer = std::move(decoder);
-          }
-        }
-        if (!rasterizer) {
-          if (!encodingName.empty())
-            substituteCID(false);
-          if (subtype == "CIDFontType0" && collectionName == "Adobe-Identity-0")
-            substituteIdentity(std::string());
-        }
-      } else {
-        name = WithoutMT(name);
-        standardIndex = StandardFontIndex(name);
-        if (standardIndex != 0) {
-          const TStandardFontRow& row = StandardFontTable[static_cast<size_t>(standardIndex - 1)];
-          ascent = row.Ascent;
-          descent = row.Descent;
-          if (standardIndex == 13) {
-            baseEncoding = kSymbolEncoding;
-            BuildUnicodeGlyphNames(kSymbolEncoding, keys);
-          } else if (standardIndex == 14 && baseEncodingName.empty()) {
-            // The font's own encoding: every code draws the dingbat of its
-            // Unicode value, including codes that StandardEncoding leaves
-            // without a name (128-141, 176, ...).
-            const auto& dingbats = ZapfDingbatsToUnicode();
-            for (size_t code = 0; code < 256; ++code)
-              if (dingbats[code] != 0)
-                keys[code] = UnicodeGlyphKey(dingbats[code]);
-          }
-          if (LoadGlyphs) {
-            if (standardIndex == 14) {
-              name = "ORVDingbats";
-              auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
-              std::string font;
-              LoadDingbatsFontData(font);
-              tt->TableParser.LoadFromString(font);
-              rasterizer = std::move(tt);
-            } else {
-              name = row.TableName;
-              if (SystemGlyphOutlines) {
-                auto simple = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
-                ChooseWindowsFont(simple->HolderFont(), name, 0);
-                rasterizer = std::move(simple);
-              } else {
-                auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
-                ChooseWindowsFont(tt->HolderFont(), name, 0);
-                // The Latin standard fonts are drawn with faces of their own
-                // designs where those are installed (their widths come from the
-                // standard metrics above, not from the face).
-                tt->HolderFont().StandardFont = true;
-                tt->LoadSystemFontData();
-                if (tt->SystemDataIsCFF)
-                  rasterizer = cffDecoderOf(*tt);
-                else
-                  rasterizer = std::move(tt);
-              }
-            }
-          }
-        }
-      }
+      if (FD != nullptr)
+        LoadType1Family();
+      else
+        LoadStandardFont();
     } else if (subtype == "TrueType" || subtype == "CIDFontType2") {
-      if (FD != nullptr) {
-        ascent = DescriptorMetric(number(FD, "Ascent"));
-        descent = DescriptorMetric(number(FD, "Descent"));
-        const double capHeight = DescriptorMetric(number(FD, "CapHeight"));
-        if (ascent < descent || (ascent == 0 && descent == 0)) {
-          ascent = capHeight - ascent;
-          descent = -descent;
-        }
-        if (const auto* f = number(FD, "Flags"))
-          flags = f->GetInteger();
-        std::string data;
-        if (LoadGlyphs && PDFObjectAs<TPDFStream>(value(FD, "FontFile2"))) {
-          decode(FD, "FontFile2", data);
-          embedded = true;
-        }
-        if (!data.empty()) {
-          if (std::string_view(data).substr(0, 100).find("!PS-AdobeFont") != std::string_view::npos) {
-            auto decoder = newType1Decoder();
-            decoder->LoadFromString(data);
-            decoder->ReadFontInfo();
-            decoder->ReadCharStrings();
-            if (baseEncodingName.empty() || (flags & kFontFlagSymbolic))
-              decoder->GetEncoding(keys);
-            rasterizer = std::move(decoder);
-          } else {
-            auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
-            tt->TableParser.LoadFromString(data);
-            if (tt->TableParser.FindTable("CFF ") >= 0) {
-              tt.reset();
-              auto decoder = newType1Decoder();
-              TMemoryStream stream(std::move(data));
-              if (decoder->LoadOpenTypeCFF(stream))
-                rasterizer = std::move(decoder);
-            } else {
-              tt->SetSymbolic(flags);
-              if (flags & kFontFlagSymbolic) {
-                compositeUnicode = true;
-                for (size_t i = 0; i < 256; ++i)
-                  keys[i] = "CID:" + std::to_string(i);
-                savedDifferences = differences;
-                if (!TextExtraction)
-                  differences = nullptr;
-              }
-              embeddedTrueType = tt.get();
-              rasterizer = std::move(tt);
-            }
-          }
-        } else if (LoadGlyphs && !encodingName.empty()) {
-          substituteCID(true);
-          if (subtype == "CIDFontType2" && collectionName == "Adobe-Identity-0")
-            substituteIdentity(readName);
-        }
-      }
+      if (FD != nullptr)
+        LoadTrueTypeFamily();
     } else if (subtype == "Type3") {
-      // The glyphs are the font's own procedures; the renderer runs them.
-      if (LoadGlyphs) {
-        auto t3 = std::make_unique<TPDFType3Rasterizer>();
-        t3->OnResolve = OnResolve;
-        t3->OnBeforeLoad = OnBeforeLoad;
-        t3->OnAfterLoad = OnAfterLoad;
-        t3->LoadFromDictionary(D);
-        rasterizer = std::move(t3);
-      }
+      LoadType3();
     } else if (subtype == "Type0") {
-      type0 = true;
-      // A Type0 font inside a Type0 font is damaged: it is not followed.
-      const auto* descendants = PDFObjectAs<TPDFArray>(value(D, "DescendantFonts"));
-      if (Parent == nullptr && descendants != nullptr && descendants->GetCount() == 1) {
-        TPDFObject* descendant = descendants->GetItem(0);
-        const auto* dd = PDFObjectAs<TPDFDictionary>(ResolveObject(descendant));
-        if (dd != nullptr && dd != D && nameOf(dd, "Subtype") != "Type0")
-          LoadFont(descendant, D);
-      }
+      LoadDescendant();
     }
-
-    // 8. Final fallback and widths.
-    if (LoadGlyphs && !rasterizer && subtype != "Type0" && subtype != "Type3") {
-      auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
-      if (name == "ZapfDingbats") {
-        tt->DingbatsFont = true;
-        tt->HolderFont().Name = "Symbol";
-      } else {
-        ChooseWindowsFont(tt->HolderFont(), name, flags);
-      }
-      tt->LoadSystemFontData();
-      if (tt->SystemDataIsCFF) {
-        rasterizer = cffDecoderOf(*tt);
-      } else {
-        if (differences != nullptr) {
-          ApplyDifferences(keys, differences);
-          differences = nullptr;
-        }
-        tt->FillWidthsFromTrueType(keys, widths);
-        rasterizer = std::move(tt);
-      }
-    }
+    LoadFallback();
     if (differences != nullptr)
       ApplyDifferences(keys, differences);
-    if (standardIndex != 0) {
-      if (standardIndex == 13) {
-        // The Symbol keys are "U+" values; its widths go by glyph name.
-        TGlyphNameArray names = keys;
-        for (std::string& n : names)
-          if (StartsWith(n, "U+")) {
-            uint32_t u = 0;
-            if (ParseGlyphKeyHex(std::string_view(n).substr(2), u))
-              n = UnicodeToGlyphName(u);
-          }
-        GetStandardFontWidths(standardIndex, names, widths);
-      } else {
-        GetStandardFontWidths(standardIndex, keys, widths);
-      }
-    }
-    if (!cidFont) {
-      const auto* first = number(D, "FirstChar");
-      const auto* last = first ? number(D, "LastChar") : nullptr;
-      if (first && last) {
-        firstCode = first->GetInteger();
-        lastCode = std::min(last->GetInteger(), 255);
-        if (const auto* w = PDFObjectAs<TPDFArray>(value(D, "Widths"))) {
-          embeddedTrueType = nullptr;
-          widths.fill(missingWidth);
-          const int32_t n = w->GetCount();
-          for (int32_t i = 0; i < n; ++i) {
-            const int64_t code = static_cast<int64_t>(firstCode) + i;
-            if (code > lastCode)
-              break;
-            if (code < 0)
-              continue;  // codes below 0 have no width slot
-            const auto* v = PDFObjectAs<TPDFNumeric>(ResolveObject(w->GetItem(i)));
-            widths[static_cast<size_t>(code)] = v ? v->GetValue() : 0;
-          }
-        }
-      }
-      // Without /Widths an embedded TrueType program gives the advance of
-      // the glyph each code draws, rather than leaving every width at 0.
-      if (embeddedTrueType != nullptr && standardIndex == 0)
-        embeddedTrueType->FillWidthsFromTrueType(keys, widths);
-    } else {
-      const auto* dw = number(D, "DW");
-      const int32_t defaultWidth = dw ? dw->GetInteger() : 1000;
-      if (subtype == "CIDFontType0" && StartsWith(name, "HeiseiKakuGo-W5")) {
-        cidWidths = ReadPackedCIDWidths(PackedHeiseiKakuGoW5Widths());
-        cidWidths->InsertObject(0, "Default", WidthObject(defaultWidth));
-      } else {
-        cidWidths = ReadCIDWidths(PDFObjectAs<TPDFArray>(value(D, "W")), defaultWidth, resolve);
-      }
-      if (const auto* a = PDFObjectAs<TPDFArray>(value(D, "DW2")); a && a->GetCount() == 2) {
-        const auto* y = PDFObjectAs<TPDFNumeric>(ResolveObject(a->GetItem(0)));
-        const auto* w1 = PDFObjectAs<TPDFNumeric>(ResolveObject(a->GetItem(1)));
-        if (y && w1) {
-          dw2Y = y->GetInteger();
-          dw2W = w1->GetInteger();
-        }
-      }
-      if (subtype == "CIDFontType2") {
-        TPDFObject* map = value(D, "CIDToGIDMap");
-        if (PDFObjectAs<TPDFStream>(map)) {
-          std::string data;
-          decode(D, "CIDToGIDMap", data);
-          ownedCIDMap = std::make_unique<TVrnWordPairList>();
-          const size_t entries = std::min(data.size() / 2, kMaxCIDToGIDEntries);
-          for (size_t i = 0; i < entries; ++i)
-            ownedCIDMap->Add(static_cast<uint16_t>(i),
-                             static_cast<uint16_t>(static_cast<uint8_t>(data[2 * i]) << 8 |
-                                                   static_cast<uint8_t>(data[2 * i + 1])));
-          cidMap = ownedCIDMap.get();
-        } else if (const auto* mapName = PDFObjectAs<TPDFName>(map); mapName && encodingName.empty()) {
-          encodingName = std::string(mapName->GetValue());
-        }
-      }
-    }
+    ApplyStandardWidths();
+    if (!cidFont)
+      ReadSimpleWidths();
+    else
+      ReadCIDMetrics();
   }
-
-  // 9. The record: a new one, or for a Type0 font its descendant's.
-  TPDFFontCollectionData* record = nullptr;
-  if (type0 && Fonts.size() > recordsBefore) {
-    record = Fonts.back().get();
-    record->Composite = true;
-    const int32_t index = record->CMapIndex;
-    if (index >= 0 && index < static_cast<int32_t>(CMaps.size()) && CMaps[static_cast<size_t>(index)]->IsSingleByte)
-      record->OneByteCodes = true;
-    compositeUnicode = true;
-  } else {
-    auto made = std::make_unique<TPDFFontCollectionData>();
-    record = made.get();
-    Fonts.push_back(std::move(made));
-    if (auto* ref = PDFObjectAs<TPDFIndRef>(FontObject))
-      record->ObjectNumber = ref->TargetNumber;
-    record->Widths = widths;
-    record->VerticalOriginY = dw2Y;
-    record->VerticalAdvance = dw2W;
-    record->LoadedName = name;
-    record->GlyphRasterizer = std::move(rasterizer);
-    record->GlyphKeys = keys;
-    record->CIDWidthList = std::move(cidWidths);
-    record->AscentHeight = ascent;
-    record->DescentDepth = descent;
-    record->FontBox = box;
-    record->FirstCode = firstCode;
-    record->LastCode = lastCode;
-    record->FOwnedCIDMap = std::move(ownedCIDMap);
-    record->CIDMap = cidMap;
-    record->OwnsCIDMap = record->FOwnedCIDMap != nullptr;
-    record->EmbeddedCMap = embeddedCMap;
-    record->IdentityCollection = identityCollection;
-    record->CMapIndex = cmapIndex;
-    record->EncodingName = encodingName;
-    record->CollectionName = collectionName;
-    if (Parent != nullptr) {  // the descendant of a Type0 font
-      int32_t codePage = 0;
-      CIDCollectionCharset(encodingName, collectionName, codePage);
-      record->CollectionUnicode = codePage != 0 ? GetCIDToUnicodeMap(codePage) : nullptr;
-    }
-    record->PanoseText = panose;
-    record->Embedded = embedded;
-    record->SubsetName = subsetName;
-    record->SubtypeName = subtype;
-    // A Type0 font whose descendant could not be loaded draws nothing.
-    record->Composite = type0;
-    record->IndexCIDWidths();
-  }
+  TPDFFontCollectionData* record = StoreRecord(recordsBefore);
   if (D == nullptr)
     return;
+  ReadUnicodeTexts(*record);
+  // Switches for text showing.
+  record->SpaceIsWordSpace = record->OneByteCodes;
+  record->GlyphMapEnabled = record->GlyphMapUsable = record->OwnsCIDMap && record->Embedded;
+  record->StandardOrdering = record->IdentityCollection;
+  record->ToUnicodeOff = record->Embedded;
+}
 
-  // 10. Unicode texts.
+// Keys every font has: descriptor, missing width, name, encoding, box and
+// subtype.
+void TPDFFontLoader::ReadCommonKeys() {
+  FD = PDFEntry<TPDFDictionary>(D, "FontDescriptor", Resolver());
+  if (const auto* mw = Number(FD, "MissingWidth"))
+    missingWidth = mw->GetValue();
+  widths.fill(missingWidth);
+  if (const auto* base = PDFEntry<TPDFName>(D, "BaseFont", Resolver())) {
+    name = std::string(base->GetValue());
+    subsetName = name.size() > 7 && name[6] == '+';
+  }
+  readName = NameOf(D, "BaseFont");
+  auto baseEncodingOf = [](const std::string& n) {
+    if (n == "MacRomanEncoding")
+      return int(kMacRomanEncoding);
+    if (n == "WinAnsiEncoding")
+      return int(kWinAnsiEncoding);
+    if (n == "PDFDocEncoding")
+      return int(kPDFDocEncoding);
+    if (n == "MacExpertEncoding")
+      return int(kMacExpertEncoding);
+    return int(kStandardEncoding);
+  };
+  TPDFObject* encoding = Value(D, "Encoding");
+  if (const auto* en = PDFObjectAs<TPDFName>(encoding)) {
+    baseEncodingName = std::string(en->GetValue());
+    baseEncoding = baseEncodingOf(baseEncodingName);
+  } else if (const auto* ed = PDFObjectAs<TPDFDictionary>(encoding)) {
+    baseEncodingName = NameOf(ed, "BaseEncoding");
+    baseEncoding = baseEncodingOf(baseEncodingName);
+    differences = PDFEntry<TPDFArray>(ed, "Differences", Resolver());
+  }
+  BuildStandardEncoding(baseEncoding, keys);
+  ReadBox(D);
+  subtype = NameOf(D, "Subtype");
+  cidFont = subtype == "CIDFontType0" || subtype == "CIDFontType2";
+}
+
+// A CID descendant: its collection, the encoding CMap of its Type0 parent
+// (named or embedded) and its panose bytes.
+void TPDFFontLoader::ReadCIDKeys() {
+  if (const auto* info = PDFEntry<TPDFDictionary>(D, "CIDSystemInfo", Resolver())) {
+    auto text = [&](std::string_view key) -> std::string {
+      const auto* s = PDFEntry<TPDFString>(info, key, Resolver());
+      return s ? std::string(s->GetValue()) : std::string();
+    };
+    const auto* supplement = Number(info, "Supplement");
+    collectionName = text("Registry") + "-" + text("Ordering") + "-" +
+                     (supplement ? std::to_string(supplement->GetInteger()) : std::string());
+  }
+  TPDFObject* parentEncoding = Value(Parent, "Encoding");
+  if (const auto* en = PDFObjectAs<TPDFName>(parentEncoding)) {
+    encodingName = std::string(en->GetValue());
+  } else if (PDFObjectAs<TPDFStream>(parentEncoding)) {
+    std::string text;
+    TPDFStream* stream = Decode(Parent, "Encoding", text);
+    const std::string cmapName = NameOf(stream->Dictionary, "CMapName");
+    const int32_t index = C.LoadCMapFromText(cmapName, text);
+    embeddedCMap = true;
+    // An embedded CMap may build on a predefined one.
+    TOrvantaPDFLibraryCMap& cmap = *C.CMaps[static_cast<size_t>(index)];
+    if (cmap.ParentCMapIndex < 0 && !cmap.ParentCMapName.empty() && cmap.ParentCMapName != cmapName) {
+      const std::string parentName = cmap.ParentCMapName;
+      const int32_t parent = C.LoadPredefinedCMap(parentName);
+      C.CMaps[static_cast<size_t>(index)]->ParentCMapIndex = parent;
+    }
+    if (cmapName.empty())
+      cmapIndex = index;  // no name to find it by: use it directly
+    else
+      encodingName = cmapName;
+  }
+  if (!encodingName.empty())
+    cmapIndex = C.LoadPredefinedCMap(encodingName);
+  if (const auto* style = PDFEntry<TPDFDictionary>(FD, "Style", Resolver()))
+    if (const auto* p = PDFEntry<TPDFString>(style, "Panose", Resolver()))
+      panose = std::string(p->GetValue());
+}
+
+// Type 1, multiple master and CID Type 0 fonts with a descriptor: the
+// embedded Type 1 (/FontFile) or CFF (/FontFile3) program, else a
+// substitute.
+void TPDFFontLoader::LoadType1Family() {
+  ascent = DescriptorMetric(Number(FD, "Ascent"));
+  descent = DescriptorMetric(Number(FD, "Descent"));
+  ReadBox(FD);
+  if (const auto* f = Number(FD, "Flags"))
+    flags = f->GetInteger();
+  std::string data;
+  if (PDFEntry<TPDFStream>(FD, "FontFile", Resolver())) {
+    embedded = true;
+    if (C.LoadGlyphs) {
+      TPDFStream* stream = Decode(FD, "FontFile", data);
+      auto decoder = NewType1Decoder();
+      decoder->LoadFontFile(stream, data);
+      decoder->ReadFontInfo();
+      bool readable = decoder->ReadCharStrings();
+      if (!readable) {
+        // Length1 and Length2 are often wrong: the program itself says
+        // where its clear text ends ("eexec").
+        decoder = NewType1Decoder();
+        readable = decoder->LoadFromString(data) && decoder->ReadFontInfo() && decoder->ReadCharStrings();
+      }
+      if (readable) {
+        if (baseEncodingName.empty())
+          decoder->GetEncoding(keys);
+        rasterizer = std::move(decoder);
+      }
+    }
+  }
+  if (PDFEntry<TPDFStream>(FD, "FontFile3", Resolver())) {
+    embedded = true;
+    Decode(FD, "FontFile3", data);
+    auto decoder = NewType1Decoder();
+    // A program that cannot be read falls back to an installed font.
+    if (decoder->LoadCFF(data)) {
+      if (baseEncodingName.empty())
+        decoder->GetEncoding(keys);
+      rasterizer = std::move(decoder);
+    }
+  }
+  if (!rasterizer) {
+    if (!encodingName.empty())
+      SubstituteCID(false);
+    if (subtype == "CIDFontType0" && collectionName == "Adobe-Identity-0")
+      SubstituteIdentity(std::string());
+  }
+}
+
+// A Type 1 font without a descriptor: one of the fourteen standard fonts
+// (by its name), drawn with an installed face or the built-in dingbats.
+void TPDFFontLoader::LoadStandardFont() {
+  name = WithoutMT(name);
+  standardIndex = StandardFontIndex(name);
+  if (standardIndex == 0)
+    return;
+  const TStandardFontRow& row = StandardFontTable[static_cast<size_t>(standardIndex - 1)];
+  ascent = row.Ascent;
+  descent = row.Descent;
+  if (standardIndex == 13) {
+    baseEncoding = kSymbolEncoding;
+    BuildUnicodeGlyphNames(kSymbolEncoding, keys);
+  } else if (standardIndex == 14 && baseEncodingName.empty()) {
+    // The font's own encoding: every code draws the dingbat of its
+    // Unicode value, including codes that StandardEncoding leaves
+    // without a name (128-141, 176, ...).
+    const auto& dingbats = ZapfDingbatsToUnicode();
+    for (size_t code = 0; code < 256; ++code)
+      if (dingbats[code] != 0)
+        keys[code] = UnicodeGlyphKey(dingbats[code]);
+  }
+  if (!C.LoadGlyphs)
+    return;
+  if (standardIndex == 14) {
+    name = "ORVDingbats";
+    auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
+    std::string font;
+    LoadDingbatsFontData(font);
+    tt->TableParser.LoadFromString(font);
+    rasterizer = std::move(tt);
+  } else {
+    name = row.TableName;
+    if (C.SystemGlyphOutlines) {
+      auto simple = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
+      TPDFFontCollection::ChooseWindowsFont(simple->HolderFont(), name, 0);
+      rasterizer = std::move(simple);
+    } else {
+      auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
+      TPDFFontCollection::ChooseWindowsFont(tt->HolderFont(), name, 0);
+      // The Latin standard fonts are drawn with faces of their own
+      // designs where those are installed (their widths come from the
+      // standard metrics above, not from the face).
+      tt->HolderFont().StandardFont = true;
+      tt->LoadSystemFontData();
+      if (tt->SystemDataIsCFF)
+        rasterizer = CFFDecoderOf(*tt);
+      else
+        rasterizer = std::move(tt);
+    }
+  }
+}
+
+// TrueType and CID TrueType fonts with a descriptor: the embedded program
+// (/FontFile2, which may also hold a Type 1 or an OpenType CFF program),
+// else a substitute.
+void TPDFFontLoader::LoadTrueTypeFamily() {
+  ascent = DescriptorMetric(Number(FD, "Ascent"));
+  descent = DescriptorMetric(Number(FD, "Descent"));
+  const double capHeight = DescriptorMetric(Number(FD, "CapHeight"));
+  if (ascent < descent || (ascent == 0 && descent == 0)) {
+    ascent = capHeight - ascent;
+    descent = -descent;
+  }
+  if (const auto* f = Number(FD, "Flags"))
+    flags = f->GetInteger();
+  std::string data;
+  if (C.LoadGlyphs && PDFEntry<TPDFStream>(FD, "FontFile2", Resolver())) {
+    Decode(FD, "FontFile2", data);
+    embedded = true;
+  }
+  if (data.empty()) {
+    if (C.LoadGlyphs && !encodingName.empty()) {
+      SubstituteCID(true);
+      if (subtype == "CIDFontType2" && collectionName == "Adobe-Identity-0")
+        SubstituteIdentity(readName);
+    }
+    return;
+  }
+  if (std::string_view(data).substr(0, 100).find("!PS-AdobeFont") != std::string_view::npos) {
+    auto decoder = NewType1Decoder();
+    decoder->LoadFromString(data);
+    decoder->ReadFontInfo();
+    decoder->ReadCharStrings();
+    if (baseEncodingName.empty() || (flags & kFontFlagSymbolic))
+      decoder->GetEncoding(keys);
+    rasterizer = std::move(decoder);
+    return;
+  }
+  auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
+  tt->TableParser.LoadFromString(data);
+  if (tt->TableParser.FindTable("CFF ") >= 0) {
+    tt.reset();
+    auto decoder = NewType1Decoder();
+    TMemoryStream stream(std::move(data));
+    if (decoder->LoadOpenTypeCFF(stream))
+      rasterizer = std::move(decoder);
+    return;
+  }
+  tt->SetSymbolic(flags);
+  if (flags & kFontFlagSymbolic) {
+    compositeUnicode = true;
+    for (size_t i = 0; i < 256; ++i)
+      keys[i] = "CID:" + std::to_string(i);
+    savedDifferences = differences;
+    if (!C.TextExtraction)
+      differences = nullptr;
+  }
+  embeddedTrueType = tt.get();
+  rasterizer = std::move(tt);
+}
+
+// The glyphs are the font's own procedures; the renderer runs them.
+void TPDFFontLoader::LoadType3() {
+  if (!C.LoadGlyphs)
+    return;
+  auto t3 = std::make_unique<TPDFType3Rasterizer>();
+  t3->OnResolve = C.OnResolve;
+  t3->OnBeforeLoad = C.OnBeforeLoad;
+  t3->OnAfterLoad = C.OnAfterLoad;
+  t3->LoadFromDictionary(D);
+  rasterizer = std::move(t3);
+}
+
+// A Type0 font loads its one descendant, whose record becomes its own. A
+// Type0 font inside a Type0 font is damaged: it is not followed.
+void TPDFFontLoader::LoadDescendant() {
+  type0 = true;
+  const auto* descendants = PDFEntry<TPDFArray>(D, "DescendantFonts", Resolver());
+  if (Parent == nullptr && descendants != nullptr && descendants->GetCount() == 1) {
+    TPDFObject* descendant = descendants->GetItem(0);
+    const auto* dd = PDFObjectAs<TPDFDictionary>(C.ResolveObject(descendant));
+    if (dd != nullptr && dd != D && NameOf(dd, "Subtype") != "Type0")
+      C.LoadFont(descendant, D);
+  }
+}
+
+// A simple or CID font still without glyphs draws with an installed face
+// chosen by its name and flags (widths from the face unless given).
+void TPDFFontLoader::LoadFallback() {
+  if (!C.LoadGlyphs || rasterizer || subtype == "Type0" || subtype == "Type3")
+    return;
+  auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
+  if (name == "ZapfDingbats") {
+    tt->DingbatsFont = true;
+    tt->HolderFont().Name = "Symbol";
+  } else {
+    TPDFFontCollection::ChooseWindowsFont(tt->HolderFont(), name, flags);
+  }
+  tt->LoadSystemFontData();
+  if (tt->SystemDataIsCFF) {
+    rasterizer = CFFDecoderOf(*tt);
+    return;
+  }
+  if (differences != nullptr) {
+    ApplyDifferences(keys, differences);
+    differences = nullptr;
+  }
+  tt->FillWidthsFromTrueType(keys, widths);
+  rasterizer = std::move(tt);
+}
+
+// The standard fonts' widths come from their built-in metrics.
+void TPDFFontLoader::ApplyStandardWidths() {
+  if (standardIndex == 0)
+    return;
+  if (standardIndex != 13) {
+    GetStandardFontWidths(standardIndex, keys, widths);
+    return;
+  }
+  // The Symbol keys are "U+" values; its widths go by glyph name.
+  TGlyphNameArray names = keys;
+  for (std::string& n : names)
+    if (StartsWith(n, "U+")) {
+      uint32_t u = 0;
+      if (ParseGlyphKeyHex(std::string_view(n).substr(2), u))
+        n = UnicodeToGlyphName(u);
+    }
+  GetStandardFontWidths(standardIndex, names, widths);
+}
+
+// /FirstChar, /LastChar and /Widths of a simple font.
+void TPDFFontLoader::ReadSimpleWidths() {
+  const auto* first = Number(D, "FirstChar");
+  const auto* last = first ? Number(D, "LastChar") : nullptr;
+  if (first && last) {
+    firstCode = first->GetInteger();
+    lastCode = std::min(last->GetInteger(), 255);
+    if (const auto* w = PDFEntry<TPDFArray>(D, "Widths", Resolver())) {
+      embeddedTrueType = nullptr;
+      widths.fill(missingWidth);
+      const int32_t n = w->GetCount();
+      for (int32_t i = 0; i < n; ++i) {
+        const int64_t code = static_cast<int64_t>(firstCode) + i;
+        if (code > lastCode)
+          break;
+        if (code < 0)
+          continue;  // codes below 0 have no width slot
+        const auto* v = PDFObjectAs<TPDFNumeric>(C.ResolveObject(w->GetItem(i)));
+        widths[static_cast<size_t>(code)] = v ? v->GetValue() : 0;
+      }
+    }
+  }
+  // Without /Widths an embedded TrueType program gives the advance of
+  // the glyph each code draws, rather than leaving every width at 0.
+  if (embeddedTrueType != nullptr && standardIndex == 0)
+    embeddedTrueType->FillWidthsFromTrueType(keys, widths);
+}
+
+// /DW, /W and /DW2 of a CID font, and the /CIDToGIDMap of a CID TrueType
+// font.
+void TPDFFontLoader::ReadCIDMetrics() {
+  const auto* dw = Number(D, "DW");
+  const int32_t defaultWidth = dw ? dw->GetInteger() : 1000;
+  if (subtype == "CIDFontType0" && StartsWith(name, "HeiseiKakuGo-W5")) {
+    cidWidths = TPDFFontCollection::ReadPackedCIDWidths(PackedHeiseiKakuGoW5Widths());
+    cidWidths->InsertObject(0, "Default", WidthObject(defaultWidth));
+  } else {
+    cidWidths = TPDFFontCollection::ReadCIDWidths(PDFEntry<TPDFArray>(D, "W", Resolver()), defaultWidth, Resolver());
+  }
+  if (const auto* a = PDFEntry<TPDFArray>(D, "DW2", Resolver()); a && a->GetCount() == 2) {
+    const auto* y = PDFObjectAs<TPDFNumeric>(C.ResolveObject(a->GetItem(0)));
+    const auto* w1 = PDFObjectAs<TPDFNumeric>(C.ResolveObject(a->GetItem(1)));
+    if (y && w1) {
+      dw2Y = y->GetInteger();
+      dw2W = w1->GetInteger();
+    }
+  }
+  if (subtype != "CIDFontType2")
+    return;
+  TPDFObject* map = Value(D, "CIDToGIDMap");
+  if (PDFObjectAs<TPDFStream>(map)) {
+    std::string data;
+    Decode(D, "CIDToGIDMap", data);
+    ownedCIDMap = std::make_unique<TVrnWordPairList>();
+    const size_t entries = std::min(data.size() / 2, kMaxCIDToGIDEntries);
+    for (size_t i = 0; i < entries; ++i)
+      ownedCIDMap->Add(static_cast<uint16_t>(i), static_cast<uint16_t>(static_cast<uint8_t>(data[2 * i]) << 8 |
+                                                                       static_cast<uint8_t>(data[2 * i + 1])));
+    cidMap = ownedCIDMap.get();
+  } else if (const auto* mapName = PDFObjectAs<TPDFName>(map); mapName && encodingName.empty()) {
+    encodingName = std::string(mapName->GetValue());
+  }
+}
+
+// The record: a new one, or for a Type0 font its descendant's.
+TPDFFontCollectionData* TPDFFontLoader::StoreRecord(size_t RecordsBefore) {
+  if (type0 && C.Fonts.size() > RecordsBefore) {
+    TPDFFontCollectionData* record = C.Fonts.back().get();
+    record->Composite = true;
+    const int32_t index = record->CMapIndex;
+    if (index >= 0 && index < static_cast<int32_t>(C.CMaps.size()) && C.CMaps[static_cast<size_t>(index)]->IsSingleByte)
+      record->OneByteCodes = true;
+    compositeUnicode = true;
+    return record;
+  }
+  auto made = std::make_unique<TPDFFontCollectionData>();
+  TPDFFontCollectionData* record = made.get();
+  C.Fonts.push_back(std::move(made));
+  if (auto* ref = PDFObjectAs<TPDFIndRef>(FontObject))
+    record->ObjectNumber = ref->TargetNumber;
+  record->Widths = widths;
+  record->VerticalOriginY = dw2Y;
+  record->VerticalAdvance = dw2W;
+  record->LoadedName = name;
+  record->GlyphRasterizer = std::move(rasterizer);
+  record->GlyphKeys = keys;
+  record->CIDWidthList = std::move(cidWidths);
+  record->AscentHeight = ascent;
+  record->DescentDepth = descent;
+  record->FontBox = box;
+  record->FirstCode = firstCode;
+  record->LastCode = lastCode;
+  record->FOwnedCIDMap = std::move(ownedCIDMap);
+  record->CIDMap = cidMap;
+  record->OwnsCIDMap = record->FOwnedCIDMap != nullptr;
+  record->EmbeddedCMap = embeddedCMap;
+  record->IdentityCollection = identityCollection;
+  record->CMapIndex = cmapIndex;
+  record->EncodingName = encodingName;
+  record->CollectionName = collectionName;
+  if (Parent != nullptr) {  // the descendant of a Type0 font
+    int32_t codePage = 0;
+    TPDFFontCollection::CIDCollectionCharset(encodingName, collectionName, codePage);
+    record->CollectionUnicode = codePage != 0 ? GetCIDToUnicodeMap(codePage) : nullptr;
+  }
+  record->PanoseText = panose;
+  record->Embedded = embedded;
+  record->SubsetName = subsetName;
+  record->SubtypeName = subtype;
+  // A Type0 font whose descendant could not be loaded draws nothing.
+  record->Composite = type0;
+  record->IndexCIDWidths();
+  return record;
+}
+
+// The Unicode text of every code: from /ToUnicode (a CMap stream or a
+// predefined name) over the glyph names' texts.
+void TPDFFontLoader::ReadUnicodeTexts(TPDFFontCollectionData& record) const {
   std::string toUnicodeText;
   bool toUnicodeIsName = false;
-  TPDFObject* toUnicode = value(D, "ToUnicode");
+  TPDFObject* toUnicode = Value(D, "ToUnicode");
   if (PDFObjectAs<TPDFStream>(toUnicode)) {
-    decode(D, "ToUnicode", toUnicodeText);
+    Decode(D, "ToUnicode", toUnicodeText);
   } else if (const auto* n = PDFObjectAs<TPDFName>(toUnicode)) {
     toUnicodeText = std::string(n->GetValue());
     toUnicodeIsName = true;
@@ -664,8 +777,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
     for (size_t i = 0; i < 256; ++i) {
       // "U+XXXX" keys (the Symbol font's) carry their value themselves.
       uint32_t u = 0;
-      if (units[i] == 0 && StartsWith(names[i], "U+") &&
-          ParseGlyphKeyHex(std::string_view(names[i]).substr(2), u) && u <= 0xFFFF)
+      if (units[i] == 0 && StartsWith(names[i], "U+") && ParseGlyphKeyHex(std::string_view(names[i]).substr(2), u) &&
+          u <= 0xFFFF)
         units[i] = static_cast<char16_t>(u);
       out[i] = std::u16string(1, units[i]);
     }
@@ -673,39 +786,37 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
   if (compositeUnicode) {
     if (hasText) {
       if (toUnicodeIsName) {
-        record->ToUnicodeCMap = std::make_unique<TOrvantaPDFLibraryCMap>();
-        record->ToUnicodeCMap->SetIdentity();
+        record.ToUnicodeCMap = std::make_unique<TOrvantaPDFLibraryCMap>();
+        record.ToUnicodeCMap->SetIdentity();
       } else {
-        record->ToUnicodeCMap = ParseCMap("", toUnicodeText);
+        record.ToUnicodeCMap = ParseCMap("", toUnicodeText);
       }
       bool oneByte = false;
-      record->ToUnicodeRanges = ReadToUnicodeRanges(toUnicodeText, oneByte);
-      if (!record->OneByteCodes)
-        record->OneByteCodes = oneByte;
-      glyphNameTexts(record->GlyphKeys, record->Unicodes);
-      record->Unicodes = RangesToUnicodes(record->ToUnicodeRanges, record->Unicodes);
+      record.ToUnicodeRanges = TPDFFontCollection::ReadToUnicodeRanges(toUnicodeText, oneByte);
+      if (!record.OneByteCodes)
+        record.OneByteCodes = oneByte;
+      glyphNameTexts(record.GlyphKeys, record.Unicodes);
+      record.Unicodes = TPDFFontCollection::RangesToUnicodes(record.ToUnicodeRanges, record.Unicodes);
     } else if (savedDifferences != nullptr) {
       TGlyphNameArray names;
       BuildStandardEncoding(baseEncoding, names);
       ApplyDifferences(names, savedDifferences);
-      glyphNameTexts(names, record->Unicodes);
+      glyphNameTexts(names, record.Unicodes);
     } else if (!type0) {
-      glyphNameTexts(keys, record->Unicodes);
+      glyphNameTexts(keys, record.Unicodes);
     }
   } else if (hasText) {
-    record->ToUnicodeCMap = ParseCMap("", toUnicodeText);
+    record.ToUnicodeCMap = ParseCMap("", toUnicodeText);
     bool oneByte = false;
-    record->ToUnicodeRanges = ReadToUnicodeRanges(toUnicodeText, oneByte);
-    record->OneByteCodes = oneByte;
-    glyphNameTexts(record->GlyphKeys, record->Unicodes);
-    record->Unicodes = RangesToUnicodes(record->ToUnicodeRanges, record->Unicodes);
+    record.ToUnicodeRanges = TPDFFontCollection::ReadToUnicodeRanges(toUnicodeText, oneByte);
+    record.OneByteCodes = oneByte;
+    glyphNameTexts(record.GlyphKeys, record.Unicodes);
+    record.Unicodes = TPDFFontCollection::RangesToUnicodes(record.ToUnicodeRanges, record.Unicodes);
   } else {
-    glyphNameTexts(record->GlyphKeys, record->Unicodes);
+    glyphNameTexts(record.GlyphKeys, record.Unicodes);
   }
+}
 
-  // Switches for text showing.
-  record->SpaceIsWordSpace = record->OneByteCodes;
-  record->GlyphMapEnabled = record->GlyphMapUsable = record->OwnsCIDMap && record->Embedded;
-  record->StandardOrdering = record->IdentityCollection;
-  record->ToUnicodeOff = record->Embedded;
+void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent) {
+  TPDFFontLoader(*this, FontObject, Parent).Run();
 }

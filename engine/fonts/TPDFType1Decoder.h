@@ -2,13 +2,13 @@
 // embedded Type 1 programs, bare and CID-keyed CFF programs, and OpenType
 // fonts with a "CFF " table.
 //
-// Work is done in three stages. Loading turns the program into lists of byte
+// Work is done in two stages. Loading turns the program into lists of byte
 // strings (glyph names, charstrings, subroutines, a 256-entry encoding and a
-// scale). Translation interprets one glyph's charstring into the glyph
-// command list: one text line per drawing or hinting command, such as
-// "rmoveto(10,20)" or "rrcurveto(1,2,3,4,5,6) rr", shared by Type 1 and
-// Type 2 charstrings. Drawing replays that list into a recorded shape that is
-// cached per glyph key.
+// scale). Interpretation runs one glyph's charstring and sends each command,
+// in the form shared by Type 1 and Type 2 charstrings, to a
+// TCharStringOutput: drawing sends them straight into a recorded shape that
+// is cached per glyph key; GetGlyphCommands writes them as text lines such as
+// "rmoveto(10,20)" or "rrcurveto(1,2,3,4,5,6) rr".
 //
 // Nothing here throws on bad font data: loaders return false and keep what
 // they could read, and a glyph that cannot be found draws nothing.
@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,6 +31,33 @@ class TStream;
 
 // Font DICT number per glyph index of a CID-keyed CFF font.
 using TFDSelect = std::vector<int32_t>;
+
+// What a charstring interpreter reads, in order.
+class TCharStringOutput {
+ public:
+  virtual ~TCharStringOutput() = default;
+  // A command that places the glyph, moves the pen or ends the glyph:
+  // hsbw, sbw, setcurrentpoint, rmoveto, rlineto, rrcurveto, flex, t2flex,
+  // closepath, endchar and seac. Operands come as read, numbers in text;
+  // Tag names the operator an rrcurveto or rlineto was made from.
+  virtual void Command(std::string_view Word, std::initializer_list<std::string_view> Operands,
+                       std::string_view Tag) = 0;
+  // Everything that draws nothing, as its text line: hints and masks,
+  // operands that no command took, unknown operators.
+  virtual void Note(std::string Line) { (void)Line; }
+};
+
+// The commands as the lines of a glyph command list.
+class TCharStringText : public TCharStringOutput {
+ public:
+  explicit TCharStringText(std::vector<std::string>& Lines) : FLines(Lines) {}
+  void Command(std::string_view Word, std::initializer_list<std::string_view> Operands,
+               std::string_view Tag) override;
+  void Note(std::string Line) override { FLines.push_back(std::move(Line)); }
+
+ private:
+  std::vector<std::string>& FLines;
+};
 
 class TPDFType1Decoder : public TPDFFontRasterizer {
  public:
@@ -146,14 +174,16 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
 
   // Leaves the key's command list in GlyphCommands (cached per key).
   bool GetGlyphCommands(const std::string& Key);
-  bool TranslateType1Glyph(const std::string& Key);
-  bool TranslateType2Glyph(const std::string& Key);
+  // Runs the key's charstring into Out. False when the glyph has none.
+  bool TranslateGlyph(const std::string& Key, TCharStringOutput& Out);
   void GetLocalSubr(int32_t Index, std::string& Data) const;
   void GetGlobalSubr(int32_t Index, std::string& Data) const;
 
  private:
   struct TType1State;
   struct TType2State;
+  bool TranslateType1Glyph(const std::string& Key, TCharStringOutput& Out);
+  bool TranslateType2Glyph(const std::string& Key, TCharStringOutput& Out);
   void InterpretType1(TType1State& s, const std::string& bytes);
   void Type1Seac(TType1State& s);
   void InterpretType2(TType2State& s, const std::string& bytes, bool asGlyph);

@@ -1,5 +1,5 @@
-// Drawing a glyph: the command list is replayed once into a recorded shape,
-// which is cached per key and replayed through the glyph's matrix.
+// Drawing a glyph: its charstring is run once into a recorded shape, which is
+// cached per key and replayed through the glyph's matrix.
 #include "core/OrvantaPDFLibraryExtra.h"
 #include "fonts/PDFMatrix.h"
 #include "fonts/TPDFType1Decoder.h"
@@ -7,34 +7,91 @@
 
 namespace {
 
-// Splits "word(a,b,c) tag" into the word and the next argument on request.
-struct TCommandLine {
-  std::string_view word;
-  std::string_view args;
-  bool hasArgs = false;
+// Draws the commands into a shape as they come, in glyph units times Scale.
+class TGlyphShapeOutput final : public TCharStringOutput {
+ public:
+  TGlyphShapeOutput(TPDFGenericShape& Shape, double Scale) : FShape(Shape), FScale(Scale) {}
 
-  explicit TCommandLine(std::string_view line) {
-    const size_t open = line.find('(');
-    if (open == std::string_view::npos) {
-      word = line;
-    } else {
-      word = line.substr(0, open);
-      args = line.substr(open + 1);
-      hasArgs = true;
+  // 1 once the glyph has ended with endchar.
+  int32_t Result() const { return FResult; }
+
+  void Command(std::string_view w, std::initializer_list<std::string_view> Operands,
+               std::string_view) override {
+    const std::string_view* at = Operands.begin();
+    // A missing operand reads as 0, as an empty one does.
+    auto next = [&]() {
+      return at != Operands.end() ? ParsePDFDecimal(std::string(*at++)) : 0.0;
+    };
+    if (w == "hsbw") {
+      sbx = next();
+      if (!inComposite) {
+        x = sbx;
+        y = 0;
+      }
+    } else if (w == "sbw") {
+      sbx = next();
+      sby = next();
+      if (!inComposite) {
+        x = sbx;
+        y = sby;
+      }
+    } else if (w == "rmoveto") {
+      FShape.ClosePath();
+      x += next();
+      y += next();
+      MoveTo(x, y);
+    } else if (w == "setcurrentpoint") {
+      x = next();
+      y = next();
+    } else if (w == "rlineto") {
+      x += next();
+      y += next();
+      LineTo(x, y);
+    } else if (w == "rrcurveto") {
+      const double x1 = x + next(), y1 = y + next();
+      const double x2 = x1 + next(), y2 = y1 + next();
+      x = x2 + next();
+      y = y2 + next();
+      CurveTo(x1, y1, x2, y2, x, y);
+      LineTo(x, y);
+    } else if (w == "flex" || w == "t2flex") {
+      if (w == "flex") {
+        x += next();
+        y += next();
+      }
+      for (int curve = 0; curve < 2; ++curve) {
+        const double x1 = x + next(), y1 = y + next();
+        const double x2 = x1 + next(), y2 = y1 + next();
+        x = x2 + next();
+        y = y2 + next();
+        CurveTo(x1, y1, x2, y2, x, y);
+      }
+    } else if (w == "closepath") {
+      FShape.ClosePath();
+    } else if (w == "endchar") {
+      FShape.ClosePath();
+      FResult = 1;
+    } else if (w == "seac") {
+      inComposite = true;
+      next();
+      const double adx = next(), ady = next();
+      x = sbx + adx;
+      y = sby + ady;
     }
   }
-  double Next() {
-    const size_t cut = args.find_first_of(",)");
-    std::string_view a;
-    if (cut == std::string_view::npos) {
-      a = args;
-      args = {};
-    } else {
-      a = args.substr(0, cut);
-      args.remove_prefix(cut + 1);
-    }
-    return ParsePDFDecimal(std::string(a));
+
+ private:
+  void MoveTo(double px, double py) { FShape.MoveTo(FScale * px, FScale * py); }
+  void LineTo(double px, double py) { FShape.LineTo(FScale * px, FScale * py); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+    FShape.CurveTo(FScale * x1, FScale * y1, FScale * x2, FScale * y2, FScale * x3, FScale * y3);
   }
+
+  TPDFGenericShape& FShape;
+  const double FScale;
+  double x = 0, y = 0, sbx = 0, sby = 0;
+  bool inComposite = false;
+  int32_t FResult = 0;
 };
 
 }  // namespace
@@ -56,9 +113,12 @@ int32_t TPDFType1Decoder::DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Can
       DrawShapeToCanvas(*Canvas, *cached->second, placed);
     return 1;
   }
+  // Without a canvas the key keeps an empty shape.
   TPDFGenericShape& shape =
       *ShapeCache.emplace(Key, std::make_unique<TPDFGenericShape>()).first->second;
-  GetGlyphCommands(Key);
+  if (Canvas == nullptr)
+    return 0;
+  // Points in the glyph units of the font's first Font DICT.
   double k = 1;
   if (!FDGlyphScale.empty()) {
     std::string unused;
@@ -66,85 +126,8 @@ int32_t TPDFType1Decoder::DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Can
     if (CurrentFD >= 0 && CurrentFD < static_cast<int32_t>(FDGlyphScale.size()))
       k = FDGlyphScale[CurrentFD] / GlyphScale;
   }
-  // Points in the glyph units of the font's first Font DICT.
-  auto moveTo = [&](double px, double py) { shape.MoveTo(k * px, k * py); };
-  auto lineTo = [&](double px, double py) { shape.LineTo(k * px, k * py); };
-  auto curveTo = [&](double x1, double y1, double x2, double y2, double x3, double y3) {
-    shape.CurveTo(k * x1, k * y1, k * x2, k * y2, k * x3, k * y3);
-  };
-
-  double x = 0, y = 0, sbx = 0, sby = 0;
-  bool inComposite = false;
-  int32_t result = 0;
-  if (Canvas != nullptr) {
-    for (const std::string& text : GlyphCommands) {
-      TCommandLine line(text);
-      const std::string_view w = line.word;
-      if (w == "hsbw") {
-        sbx = line.Next();
-        line.Next();
-        if (!inComposite) {
-          x = sbx;
-          y = 0;
-        }
-      } else if (w == "sbw") {
-        sbx = line.Next();
-        sby = line.Next();
-        if (!inComposite) {
-          x = sbx;
-          y = sby;
-        }
-      } else if (w == "rmoveto" || w == "hmoveto" || w == "vmoveto") {
-        shape.ClosePath();
-        if (w == "rmoveto") {
-          x += line.Next();
-          y += line.Next();
-        } else if (w == "hmoveto") {
-          x += line.Next();
-        } else {
-          y += line.Next();
-        }
-        moveTo(x, y);
-      } else if (w == "setcurrentpoint") {
-        x = line.Next();
-        y = line.Next();
-      } else if (w == "rlineto") {
-        x += line.Next();
-        y += line.Next();
-        lineTo(x, y);
-      } else if (w == "rrcurveto") {
-        const double x1 = x + line.Next(), y1 = y + line.Next();
-        const double x2 = x1 + line.Next(), y2 = y1 + line.Next();
-        x = x2 + line.Next();
-        y = y2 + line.Next();
-        curveTo(x1, y1, x2, y2, x, y);
-        lineTo(x, y);
-      } else if (w == "flex" || w == "t2flex") {
-        if (w == "flex") {
-          x += line.Next();
-          y += line.Next();
-        }
-        for (int curve = 0; curve < 2; ++curve) {
-          const double x1 = x + line.Next(), y1 = y + line.Next();
-          const double x2 = x1 + line.Next(), y2 = y1 + line.Next();
-          x = x2 + line.Next();
-          y = y2 + line.Next();
-          curveTo(x1, y1, x2, y2, x, y);
-        }
-      } else if (w == "closepath") {
-        shape.ClosePath();
-      } else if (w == "endchar") {
-        shape.ClosePath();
-        result = 1;
-      } else if (w == "seac") {
-        inComposite = true;
-        line.Next();
-        const double adx = line.Next(), ady = line.Next();
-        x = sbx + adx;
-        y = sby + ady;
-      }
-    }
-    DrawShapeToCanvas(*Canvas, shape, placed);
-  }
-  return result;
+  TGlyphShapeOutput out(shape, k);
+  TranslateGlyph(Key, out);
+  DrawShapeToCanvas(*Canvas, shape, placed);
+  return out.Result();
 }

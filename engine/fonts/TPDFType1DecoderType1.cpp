@@ -8,12 +8,11 @@
 
 
 struct TPDFType1Decoder::TType1State {
-  // The command list doubles as the operand stack: numbers are pushed as
-  // bare lines and operators pop them. Pops never reach below floor, the
-  // end of the last command line, so that an operator short of operands
-  // cannot consume commands already drawn.
-  std::vector<std::string>& list;
-  size_t floor = 0;
+  // Operands wait on the stack for their operator. A command takes what it
+  // needs from the top; the operands below it are passed on as notes, so
+  // that an operator short of operands cannot take them later.
+  TCharStringOutput& out;
+  std::vector<std::string> stack;
   std::vector<std::string> othersubrs;
   bool flex = false;
   int flexCount = 0;
@@ -22,23 +21,51 @@ struct TPDFType1Decoder::TType1State {
   int composite = 0;
   int64_t budget = kMaxGlyphOperations;
 
-  explicit TType1State(std::vector<std::string>& l) : list(l) {}
+  explicit TType1State(TCharStringOutput& o) : out(o) {}
 
-  void Push(std::string t) { list.push_back(std::move(t)); }
+  void Push(std::string t) { stack.push_back(std::move(t)); }
   std::string Pop() {
-    if (list.size() <= floor)
+    if (stack.empty())
       return {};
-    std::string t = std::move(list.back());
-    list.pop_back();
+    std::string t = std::move(stack.back());
+    stack.pop_back();
     return t;
   }
-  void Emit(std::string line) {
-    list.push_back(std::move(line));
-    floor = list.size();
+  void PassOperands() {
+    for (std::string& t : stack)
+      out.Note(std::move(t));
+    stack.clear();
+  }
+  void Emit(std::string_view word, std::initializer_list<std::string_view> operands = {},
+            std::string_view tag = {}) {
+    PassOperands();
+    out.Command(word, operands, tag);
+  }
+  void EmitNote(std::string line) {
+    PassOperands();
+    out.Note(std::move(line));
   }
 };
 
 using charstring::CommandLine;
+
+void TCharStringText::Command(std::string_view Word, std::initializer_list<std::string_view> Operands,
+                              std::string_view Tag) {
+  std::string line(Word);
+  if (Operands.size() > 0) {
+    line += '(';
+    bool first = true;
+    for (std::string_view a : Operands) {
+      if (!first)
+        line += ',';
+      line += a;
+      first = false;
+    }
+    line += ')';
+  }
+  line += Tag;
+  FLines.push_back(std::move(line));
+}
 
 bool TPDFType1Decoder::GetGlyphCommands(const std::string& Key) {
   auto it = CommandCache.find(Key);
@@ -46,20 +73,26 @@ bool TPDFType1Decoder::GetGlyphCommands(const std::string& Key) {
     GlyphCommands = it->second;
     return true;
   }
-  const bool ok = FontKind == 2 ? TranslateType2Glyph(Key) : TranslateType1Glyph(Key);
+  GlyphCommands.clear();
+  TCharStringText text(GlyphCommands);
+  const bool ok = TranslateGlyph(Key, text);
   CommandCache.emplace(Key, GlyphCommands);
   return ok;
 }
 
-bool TPDFType1Decoder::TranslateType1Glyph(const std::string& Key) {
-  GlyphCommands.clear();
+bool TPDFType1Decoder::TranslateGlyph(const std::string& Key, TCharStringOutput& Out) {
+  return FontKind == 2 ? TranslateType2Glyph(Key, Out) : TranslateType1Glyph(Key, Out);
+}
+
+bool TPDFType1Decoder::TranslateType1Glyph(const std::string& Key, TCharStringOutput& Out) {
   std::string data, plain;
   GetCharString(Key, data);
   DecryptCharString(data, plain);
   if (plain.empty())
     return false;
-  TType1State s(GlyphCommands);
+  TType1State s(Out);
   InterpretType1(s, plain);
+  s.PassOperands();
   return true;
 }
 
@@ -97,12 +130,12 @@ void TPDFType1Decoder::InterpretType1(TType1State& s, const std::string& bytes) 
     switch (b) {
       case 1: {  // hstem
         std::string dy = s.Pop(), y = s.Pop();
-        s.Emit(CommandLine("hstem", {y, dy}));
+        s.EmitNote(CommandLine("hstem", {y, dy}));
         break;
       }
       case 3: {  // vstem
         std::string dx = s.Pop(), x = s.Pop();
-        s.Emit(CommandLine("vstem", {x, dx}));
+        s.EmitNote(CommandLine("vstem", {x, dx}));
         break;
       }
       case 4:     // vmoveto
@@ -123,30 +156,30 @@ void TPDFType1Decoder::InterpretType1(TType1State& s, const std::string& bytes) 
           s.flexSlots[s.flexCount * 2] = dx;
           s.flexSlots[s.flexCount * 2 + 1] = dy;
         } else {
-          s.Emit(CommandLine("rmoveto", {dx, dy}));
+          s.Emit("rmoveto", {dx, dy});
         }
         break;
       }
       case 5: {  // rlineto
         std::string dy = s.Pop(), dx = s.Pop();
-        s.Emit(CommandLine("rlineto", {dx, dy}));
+        s.Emit("rlineto", {dx, dy});
         break;
       }
       case 6: {  // hlineto
-        std::string dx = s.Pop(), zero = "0";
-        s.Emit(CommandLine("rlineto", {dx, zero}));
+        std::string dx = s.Pop();
+        s.Emit("rlineto", {dx, "0"});
         break;
       }
       case 7: {  // vlineto
-        std::string dy = s.Pop(), zero = "0";
-        s.Emit(CommandLine("rlineto", {zero, dy}));
+        std::string dy = s.Pop();
+        s.Emit("rlineto", {"0", dy});
         break;
       }
       case 8: {  // rrcurveto
         std::string v[6];
         for (int k = 5; k >= 0; --k)
           v[k] = s.Pop();
-        s.Emit(CommandLine("rrcurveto", {v[0], v[1], v[2], v[3], v[4], v[5]}, " rr"));
+        s.Emit("rrcurveto", {v[0], v[1], v[2], v[3], v[4], v[5]}, " rr");
         break;
       }
       case 9:
@@ -165,20 +198,20 @@ void TPDFType1Decoder::InterpretType1(TType1State& s, const std::string& bytes) 
       }
       case 13: {  // hsbw
         std::string wx = s.Pop(), sbx = s.Pop();
-        s.Emit(CommandLine("hsbw", {sbx, wx}));
+        s.Emit("hsbw", {sbx, wx});
         break;
       }
       case 14:
         s.Emit("endchar");
         break;
       case 30: {  // vhcurveto
-        std::string dx3 = s.Pop(), dy2 = s.Pop(), dx2 = s.Pop(), dy1 = s.Pop(), zero = "0";
-        s.Emit(CommandLine("rrcurveto", {zero, dy1, dx2, dy2, dx3, zero}, " vh"));
+        std::string dx3 = s.Pop(), dy2 = s.Pop(), dx2 = s.Pop(), dy1 = s.Pop();
+        s.Emit("rrcurveto", {"0", dy1, dx2, dy2, dx3, "0"}, " vh");
         break;
       }
       case 31: {  // hvcurveto
-        std::string dy3 = s.Pop(), dy2 = s.Pop(), dx2 = s.Pop(), dx1 = s.Pop(), zero = "0";
-        s.Emit(CommandLine("rrcurveto", {dx1, zero, dx2, dy2, zero, dy3}, " hv"));
+        std::string dy3 = s.Pop(), dy2 = s.Pop(), dx2 = s.Pop(), dx1 = s.Pop();
+        s.Emit("rrcurveto", {dx1, "0", dx2, dy2, "0", dy3}, " hv");
         break;
       }
       case 12: {
@@ -187,20 +220,20 @@ void TPDFType1Decoder::InterpretType1(TType1State& s, const std::string& bytes) 
         const uint8_t x = static_cast<uint8_t>(bytes[i++]);
         switch (x) {
           case 0:
-            s.Emit("dotsection");
+            s.EmitNote("dotsection");
             break;
           case 1:
-            s.Emit("vstem3");
+            s.EmitNote("vstem3");
             break;
           case 2:
-            s.Emit("hstem3");
+            s.EmitNote("hstem3");
             break;
           case 6:
             Type1Seac(s);
             break;
           case 7: {  // sbw
             std::string wy = s.Pop(), wx = s.Pop(), sby = s.Pop(), sbx = s.Pop();
-            s.Emit(CommandLine("sbw", {sbx, sby, wx, wy}));
+            s.Emit("sbw", {sbx, sby, wx, wy});
             break;
           }
           case 12: {  // div
@@ -217,8 +250,8 @@ void TPDFType1Decoder::InterpretType1(TType1State& s, const std::string& bytes) 
               s.Pop();  // flex height
               if (s.flexCount == 7) {
                 const auto& f = s.flexSlots;
-                s.Emit(CommandLine("flex", {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7],
-                                        f[8], f[9], f[10], f[11], f[12], f[13]}));
+                s.Emit("flex", {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10],
+                                f[11], f[12], f[13]});
               }
               s.flex = false;
               s.flexCount = 0;
@@ -245,7 +278,7 @@ void TPDFType1Decoder::InterpretType1(TType1State& s, const std::string& bytes) 
             break;
           case 33: {  // setcurrentpoint
             std::string y = s.Pop(), x = s.Pop();
-            s.Emit(CommandLine("setcurrentpoint", {x, y}));
+            s.Emit("setcurrentpoint", {x, y});
             break;
           }
           default:
@@ -277,7 +310,7 @@ void TPDFType1Decoder::Type1Seac(TType1State& s) {
   ++s.composite;
   DecryptCharString(base, plain);
   InterpretType1(s, plain);
-  s.Emit(CommandLine("seac", {asb, adx, ady}));
+  s.Emit("seac", {asb, adx, ady});
   DecryptCharString(accent, plain);
   InterpretType1(s, plain);
   --s.composite;

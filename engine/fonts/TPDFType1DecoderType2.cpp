@@ -13,7 +13,7 @@ struct TPDFType1Decoder::TType2State {
     bool widthPending = true;
     int32_t hintCount = 0;
   };
-  std::vector<std::string>& out;
+  TCharStringOutput& out;
   std::deque<std::string> stack;
   std::array<std::string, 33> transient;
   std::vector<TGlyphRecord> records;
@@ -21,7 +21,7 @@ struct TPDFType1Decoder::TType2State {
   int composite = 0;
   int64_t budget = kMaxGlyphOperations;
 
-  explicit TType2State(std::vector<std::string>& o) : out(o) {}
+  explicit TType2State(TCharStringOutput& o) : out(o) {}
 
   size_t Count() const { return stack.size(); }
   void Push(std::string t) { stack.push_back(std::move(t)); }
@@ -53,8 +53,6 @@ struct TPDFType1Decoder::TType2State {
     }
   }
 };
-
-using charstring::CommandLine;
 
 namespace {
 
@@ -92,14 +90,13 @@ void TPDFType1Decoder::GetGlobalSubr(int32_t Index, std::string& Data) const {
     Data = GlobalSubrs[Index];
 }
 
-bool TPDFType1Decoder::TranslateType2Glyph(const std::string& Key) {
-  GlyphCommands.clear();
-  GlyphCommands.push_back("hsbw(0,0)");
+bool TPDFType1Decoder::TranslateType2Glyph(const std::string& Key, TCharStringOutput& Out) {
+  Out.Command("hsbw", {"0", "0"}, {});
   std::string data;
   GetCharString(Key, data);
   if (data.empty())
     return false;
-  TType2State s(GlyphCommands);
+  TType2State s(Out);
   InterpretType2(s, data, true);
   return true;
 }
@@ -111,6 +108,12 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
   if (asGlyph)
     s.records.push_back({});
   auto& out = s.out;
+  auto lineTo = [&](const std::string& d, bool horizontal) {
+    if (horizontal)
+      out.Command("rlineto", {d, "0"}, {});
+    else
+      out.Command("rlineto", {"0", d}, {});
+  };
 
   auto stems = [&](const char* word) {
     s.Width(true);
@@ -126,7 +129,7 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
     if (!text.empty() && text.back() == ',')
       text.pop_back();
     s.stack.clear();
-    out.push_back(std::string(word) + "(" + text + ")");
+    out.Note(std::string(word) + "(" + text + ")");
   };
 
   const size_t n = bytes.size();
@@ -181,26 +184,26 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
         if (!(pending && !s.Record().widthPending) && s.Count() % 2 == 1)
           s.PopBottom();
         std::string dx = s.PopBottom(), dy = s.PopBottom();
-        out.push_back(CommandLine("rmoveto", {dx, dy}));
+        out.Command("rmoveto", {dx, dy}, {});
         s.stack.clear();
         break;
       }
       case 22: {  // hmoveto
         s.Width(false);
-        out.push_back(CommandLine("rmoveto", {s.PopBottom(), "0"}));
+        out.Command("rmoveto", {s.PopBottom(), "0"}, {});
         s.stack.clear();
         break;
       }
       case 4: {  // vmoveto
         s.Width(false);
-        out.push_back("rmoveto(0, " + s.PopBottom() + ")");
+        out.Command("rmoveto", {"0", s.PopBottom()}, {});
         s.stack.clear();
         break;
       }
       case 5:  // rlineto
         while (s.Count() >= 2) {
           std::string dx = s.PopBottom(), dy = s.PopBottom();
-          out.push_back(CommandLine("rlineto", {dx, dy}));
+          out.Command("rlineto", {dx, dy}, {});
         }
         s.stack.clear();
         break;
@@ -209,12 +212,12 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
         bool horizontal = b == 6;
         if (s.Count() % 2 == 1) {
           std::string d = s.PopBottom();
-          out.push_back(horizontal ? CommandLine("rlineto", {d, "0"}) : CommandLine("rlineto", {"0", d}));
+          lineTo(d, horizontal);
           horizontal = !horizontal;
         }
         while (s.Count() > 0) {
           std::string d = s.PopBottom();
-          out.push_back(horizontal ? CommandLine("rlineto", {d, "0"}) : CommandLine("rlineto", {"0", d}));
+          lineTo(d, horizontal);
           horizontal = !horizontal;
         }
         break;
@@ -224,7 +227,7 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
           std::string v[6];
           for (auto& x : v)
             x = s.PopBottom();
-          out.push_back(CommandLine("rrcurveto", {v[0], v[1], v[2], v[3], v[4], v[5]}, " rr"));
+          out.Command("rrcurveto", {v[0], v[1], v[2], v[3], v[4], v[5]}, " rr");
         }
         break;
       case 24: {  // rcurveline
@@ -232,22 +235,22 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
           std::string v[6];
           for (auto& x : v)
             x = s.PopBottom();
-          out.push_back(CommandLine("rrcurveto", {v[0], v[1], v[2], v[3], v[4], v[5]}));
+          out.Command("rrcurveto", {v[0], v[1], v[2], v[3], v[4], v[5]}, {});
         }
         std::string dx = s.PopBottom(), dy = s.PopBottom();
-        out.push_back(CommandLine("rlineto", {dx, dy}, " cl"));
+        out.Command("rlineto", {dx, dy}, " cl");
         s.stack.clear();
         break;
       }
       case 25: {  // rlinecurve
         while (s.Count() >= 8) {
           std::string dx = s.PopBottom(), dy = s.PopBottom();
-          out.push_back(CommandLine("rlineto", {dx, dy}));
+          out.Command("rlineto", {dx, dy}, {});
         }
         std::string v[6];
         for (auto& x : v)
           x = s.PopBottom();
-        out.push_back(CommandLine("rrcurveto", {v[0], v[1], v[2], v[3], v[4], v[5]}, " lc"));
+        out.Command("rrcurveto", {v[0], v[1], v[2], v[3], v[4], v[5]}, " lc");
         s.stack.clear();
         break;
       }
@@ -256,7 +259,7 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
         while (s.Count() >= 4) {
           std::string dya = s.PopBottom(), dxb = s.PopBottom(), dyb = s.PopBottom(),
                       dyc = s.PopBottom();
-          out.push_back(CommandLine("rrcurveto", {dx1, dya, dxb, dyb, "0", dyc}, " vv"));
+          out.Command("rrcurveto", {dx1, dya, dxb, dyb, "0", dyc}, " vv");
           dx1 = "0";
         }
         s.stack.clear();
@@ -267,7 +270,7 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
         while (s.Count() >= 4) {
           std::string dxa = s.PopBottom(), dxb = s.PopBottom(), dyb = s.PopBottom(),
                       dxc = s.PopBottom();
-          out.push_back(CommandLine("rrcurveto", {dxa, dy1, dxb, dyb, dxc, "0"}, " hh"));
+          out.Command("rrcurveto", {dxa, dy1, dxb, dyb, dxc, "0"}, " hh");
           dy1 = "0";
         }
         s.stack.clear();
@@ -279,17 +282,17 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
         const size_t count = s.Count();
         auto extra = [&]() { return s.Count() == 5 ? s.PopTop() : std::string("0"); };
         // Curves alternate between starting vertical (v) and horizontal (h).
-        auto vStart = [&](const char* tag) {
+        auto vStart = [&](std::string_view tag) {
           std::string e = extra();
           std::string a = s.PopBottom(), bx = s.PopBottom(), by = s.PopBottom(),
                       c = s.PopBottom();
-          out.push_back(CommandLine("rrcurveto", {"0", a, bx, by, c, e}, tag));
+          out.Command("rrcurveto", {"0", a, bx, by, c, e}, tag);
         };
-        auto hStart = [&](const char* tag) {
+        auto hStart = [&](std::string_view tag) {
           std::string e = extra();
           std::string a = s.PopBottom(), bx = s.PopBottom(), by = s.PopBottom(),
                       c = s.PopBottom();
-          out.push_back(CommandLine("rrcurveto", {a, "0", bx, by, e, c}, tag));
+          out.Command("rrcurveto", {a, "0", bx, by, e, c}, tag);
         };
         if (count >= 4 && ((count - 4) % 8 == 0 || (count - 4) % 8 == 1)) {
           if (vh) {
@@ -336,7 +339,7 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
         if (!bits.empty())
           bits.pop_back();
         s.stack.clear();
-        out.push_back(std::string(b == 19 ? "hintmask" : "cntrmask") + "(" + bits + ")");
+        out.Note(std::string(b == 19 ? "hintmask" : "cntrmask") + "(" + bits + ")");
         i += maskBytes;
         break;
       }
@@ -378,13 +381,13 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
             if (!base.empty() && !accent.empty() && s.budget > 0) {
               ++s.composite;
               InterpretType2(s, base, true);
-              out.push_back(CommandLine("seac", {"0", adx, ady}));
+              out.Command("seac", {"0", adx, ady}, {});
               InterpretType2(s, accent, true);
               --s.composite;
             }
           }
         }
-        out.push_back("endchar");
+        out.Command("endchar", {}, {});
         break;
       }
       case 12: {
@@ -509,8 +512,9 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
             std::string v[7];
             for (auto& x : v)
               x = s.PopBottom();
-            out.push_back(CommandLine("t2flex", {v[0], "0", v[1], v[2], v[3], "0", v[4], "0", v[5],
-                                          Decimal(-s.Num(v[2])), v[6], "0", "50"}));
+            out.Command("t2flex",
+                        {v[0], "0", v[1], v[2], v[3], "0", v[4], "0", v[5], Decimal(-s.Num(v[2])), v[6], "0", "50"},
+                        {});
             s.stack.clear();
             break;
           }
@@ -518,8 +522,8 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
             std::string v[13];
             for (auto& x : v)
               x = s.PopBottom();
-            out.push_back(CommandLine("t2flex", {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
-                                          v[9], v[10], v[11], v[12]}));
+            out.Command("t2flex", {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]},
+                        {});
             s.stack.clear();
             break;
           }
@@ -528,8 +532,8 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
             for (auto& x : v)
               x = s.PopBottom();
             const double dy = s.Num(v[1]) + s.Num(v[3]) + s.Num(v[7]);
-            out.push_back(CommandLine("t2flex", {v[0], v[1], v[2], v[3], v[4], "0", v[5], "0", v[6],
-                                          v[7], v[8], Decimal(-dy), "50"}));
+            out.Command("t2flex", {v[0], v[1], v[2], v[3], v[4], "0", v[5], "0", v[6], v[7], v[8], Decimal(-dy), "50"},
+                        {});
             s.stack.clear();
             break;
           }
@@ -550,8 +554,8 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
               lastX = Decimal(-dx);
               lastY = v[10];
             }
-            out.push_back(CommandLine("t2flex", {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8],
-                                          v[9], lastX, lastY, "50"}));
+            out.Command("t2flex", {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], lastX, lastY, "50"},
+                        {});
             s.stack.clear();
             break;
           }
@@ -567,7 +571,7 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
       case 15:
       case 16:
       case 17:
-        out.push_back("Unknown: " + IntToText(b));
+        out.Note("Unknown: " + IntToText(b));
         break;
       default:
         break;

@@ -398,6 +398,12 @@ class TPDFRenderer {
   TPDFMatrix GlyphMatrix(const TPDFGraphicsState& gs, const TPDFTextFont& font) const;
   TPDFShownTextWalk StartWalk(const TPDFGraphicsState& gs, const TPDFTextFont& font);
   void AdvanceTextMatrix(TPDFGraphicsState& gs, const TPDFTextFont& font, double X, double Y);
+  // ShowText's parts: the font's rasteriser set for the run's render mode
+  // (its glyph scale back, 0 when unusable); whether glyphs are painted from
+  // the painter's masks; the gathered path filled, stroked or written.
+  double PrepareRasterizer(TRun& run, const TPDFTextFont& font);
+  bool UsesGlyphMasks(const TRun& run, const TPDFTextFont& font, const TPDFMatrix& M) const;
+  void PaintShownPath(TRun& run, bool fills, bool strokes, bool draws);
   // BT and ET: a text object gathers the glyphs of its clipping shows and
   // clips to all of them together when it ends.
   void BeginTextObject(TRun& run);

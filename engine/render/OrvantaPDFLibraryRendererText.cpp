@@ -420,21 +420,13 @@ void TPDFRenderer::ShowText(TRun& run) {
   const double size = gs.FontSize;
   if (!GetTextFont(font) || size == 0 || !std::isfinite(size)) return;
 
-  double U = 1.0;
   TPDFGenericCanvas& canvas = *run.Canvas;
   const int32_t mode = gs.TextRenderMode;
   const bool fills = mode == 0 || mode == 2 || mode == 4 || mode == 6;
   const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
   const bool clips = mode >= 4 && mode <= 7;
   canvas.BeginPath();
-  if (auto* t3 = dynamic_cast<TPDFType3Rasterizer*>(font.Rasterizer)) t3->PaintColor = gs.FillRGB;
-  if (font.Rasterizer) {
-    font.Rasterizer->TextRenderMode = mode;
-    if (FSettings.GlyphFontsGDIPlus && FPainter && FPainter->GetBackendMode() == kBrushwenGDIPlus)
-      font.Rasterizer->AttachCanvas(&canvas);
-    U = font.Type3 ? 1.0 : font.Rasterizer->GetGlyphScale();
-    if (!std::isfinite(U)) U = 0;
-  }
+  const double U = PrepareRasterizer(run, font);
   ApplyFillState(run, 0);
   ApplyStrokeState(run);
 
@@ -452,10 +444,7 @@ void TPDFRenderer::ShowText(TRun& run) {
   // Plain filled text on a painter that keeps glyph masks: each glyph is
   // painted from its mask, made the first time the glyph is met at that size
   // and quarter pixel. Glyphs too large for a mask are filled as paths.
-  const bool masks = draws && fills && !strokes && !clips && !font.Type3 && font.Rasterizer &&
-                     U != 0 && FOutputMode == omBitmap && FPainter && run.Canvas == FPainter.get() &&
-                     !FSettings.GlyphFontsGDIPlus && !gs.FillPattern && FPainter->HasGlyphMasks() &&
-                     std::isfinite(M.a) && std::isfinite(M.b) && std::isfinite(M.c) && std::isfinite(M.d);
+  const bool masks = draws && fills && !strokes && !clips && U != 0 && UsesGlyphMasks(run, font, M);
   TPDFGlyphMaskKey maskKey;
   if (masks) {
     ApplyFillState(run, 1);
@@ -512,8 +501,29 @@ void TPDFRenderer::ShowText(TRun& run) {
 
   // Move the text matrix past the strings.
   AdvanceTextMatrix(gs, font, walk.X, walk.Y);
+  PaintShownPath(run, fills, strokes, draws);
+}
 
-  // Paint what was gathered.
+double TPDFRenderer::PrepareRasterizer(TRun& run, const TPDFTextFont& font) {
+  const TPDFGraphicsState& gs = run.GState;
+  if (auto* t3 = dynamic_cast<TPDFType3Rasterizer*>(font.Rasterizer)) t3->PaintColor = gs.FillRGB;
+  if (!font.Rasterizer) return 1.0;
+  font.Rasterizer->TextRenderMode = gs.TextRenderMode;
+  if (FSettings.GlyphFontsGDIPlus && FPainter && FPainter->GetBackendMode() == kBrushwenGDIPlus)
+    font.Rasterizer->AttachCanvas(run.Canvas);
+  const double U = font.Type3 ? 1.0 : font.Rasterizer->GetGlyphScale();
+  return std::isfinite(U) ? U : 0;
+}
+
+bool TPDFRenderer::UsesGlyphMasks(const TRun& run, const TPDFTextFont& font, const TPDFMatrix& M) const {
+  return !font.Type3 && font.Rasterizer && FOutputMode == omBitmap && FPainter && run.Canvas == FPainter.get() &&
+         !FSettings.GlyphFontsGDIPlus && !run.GState.FillPattern && FPainter->HasGlyphMasks() && std::isfinite(M.a) &&
+         std::isfinite(M.b) && std::isfinite(M.c) && std::isfinite(M.d);
+}
+
+void TPDFRenderer::PaintShownPath(TRun& run, bool fills, bool strokes, bool draws) {
+  const TPDFGraphicsState& gs = run.GState;
+  TPDFGenericCanvas& canvas = *run.Canvas;
   if (FOutputMode == omEPS) {
     if (!draws) return;
     if (fills && strokes) {

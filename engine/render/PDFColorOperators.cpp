@@ -321,7 +321,7 @@ void ApplyExtGState(TPDFColorRun& run, const std::string& nameOperand) {
   TPDFGraphicsState& gs = *run.State;
   const bool full = IsExternalRendererMode(run.OutputMode);
   auto number = [&](const char* key, double& out) {
-    const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(Resolve(run, ext->GetValue(key)));
+    const auto* n = PDFEntry<TPDFNumeric>(ext, key, [&](TPDFObject* o) { return Resolve(run, o); });
     if (n) out = n->GetValue();
     return n != nullptr;
   };

@@ -44,7 +44,7 @@ TSmartPDFDocument::TSmartPDFDocument(TSmartPDFReader& reader) : FReader(reader) 
     PagesRef = Keep(pages);
     Pages = PDFObjectAs<TPDFDictionary>(GetObject(pages->TargetNumber));
   }
-  AcroForm = PDFObjectAs<TPDFDictionary>(Root->GetValue("AcroForm", true));
+  AcroForm = PDFEntry<TPDFDictionary>(Root, "AcroForm");
   if (AcroForm) {
     Form = std::make_unique<TPDFForm>();
     Form->Structure = &FReader.Structure();
@@ -95,7 +95,7 @@ TPDFIndRef* TSmartPDFDocument::GetNextSiblingPage(int32_t n, TPDFIndRef* previou
   TPDFDictionary* page = GetDictionary(previous);
   auto* parentRef = page ? PDFObjectAs<TPDFIndRef>(page->GetValue("Parent")) : nullptr;
   TPDFDictionary* parent = GetDictionary(parentRef);
-  auto* kids = parent ? PDFObjectAs<TPDFArray>(parent->GetValue("Kids", true)) : nullptr;
+  auto* kids = PDFEntry<TPDFArray>(parent, "Kids");
   const int32_t at = kids ? kids->IndexOfText(previous) : -1;
   if (at >= 0 && at + 1 < kids->GetCount())
     if (auto* next = PDFObjectAs<TPDFIndRef>(kids->GetItem(at + 1)); next && IsPageObject(next)) return Keep(next);
@@ -111,7 +111,7 @@ TPDFIndRef* TSmartPDFDocument::FindPageByNumber(int32_t n) {
   TPDFDictionary* node = Pages;
   int64_t counted = 0;
   for (int depth = 0; node && depth < kMaxTreeDepth; ++depth) {
-    auto* kids = PDFObjectAs<TPDFArray>(node->GetValue("Kids", true));
+    auto* kids = PDFEntry<TPDFArray>(node, "Kids");
     if (!kids) return nullptr;
     TPDFDictionary* next = nullptr;
     for (int32_t i = 0; i < kids->GetCount() && !next; ++i) {
@@ -120,7 +120,7 @@ TPDFIndRef* TSmartPDFDocument::FindPageByNumber(int32_t n) {
       if (!kid) continue;
       // What the kid holds: a node its Count, a page one.
       const std::string_view type = kid->GetTypeName();
-      const auto* count = PDFObjectAs<TPDFNumeric>(kid->GetValue("Count", true));
+      const auto* count = PDFEntry<TPDFNumeric>(kid, "Count");
       bool page = false;
       int64_t pages = 0;
       if (type == "Page" || (type != "Pages" && !count && kid->GetValue("Contents"))) {

@@ -398,8 +398,7 @@ void TVrnPattern::DescribeShading(TPDFDictionary* d) {
   BitsPerCoordinate = BitsPerComponent = BitsPerFlag = VerticesPerRow = 0;
   Decode.clear();
   auto integer = [&](const char* key) {
-    const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(Resolve(d->GetValue(key)));
-    return n ? n->GetInteger() : 0;
+    return PDFIntegerEntry(d, key, 0, [this](TPDFObject* o) { return Resolve(o); });
   };
   if (ShadingType >= 4 && ShadingType <= 7) {
     BitsPerCoordinate = integer("BitsPerCoordinate");

@@ -294,7 +294,7 @@ TEST(Type2Translation, OperatorCases) {
        {"rmoveto(0,0)", "rmoveto(5,0)"}},
       {"even hstem keeps the width pending", Ns({10, 20}) + Op(1) + Ns({99, 1, 2}) + Op(21),
        {"hstem(10,20)", "rmoveto(1,2)"}},
-      {"vmoveto with width", Ns({300, 7}) + Op(4), {"rmoveto(0, 7)"}},
+      {"vmoveto with width", Ns({300, 7}) + Op(4), {"rmoveto(0,7)"}},
       {"16-bit and fixed numbers", Bytes{28, '\xff', '\x9c'} + Bytes{'\xff', 0, 1, '\x80', 0} +
                                         Op(5),
        {"rlineto(-100,1.5)"}},
