@@ -1,5 +1,7 @@
 // A file from the input: its form fields and their kinds, its XFA packets
-// stored back, its information entries and their dates through the API.
+// stored back, its optional-content groups and states, its information
+// entries and their dates through the API.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,6 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         form.StoreXFAPackets();
       }
     }
+    // Optional content: every group's usage and the state lists.
+    for (int32_t i = 1, n = std::min(doc.GetOCGCount(), 1000); i <= n; ++i) {
+      doc.GetViewUsage(doc.GetOCG(i));
+      doc.GetPrintUsage(doc.GetOCG(i));
+    }
+    doc.GetViewOCGStates();
+    doc.GetPrintOCGStates();
     doc.SetInfoText("Title", doc.GetInfoText("Title") + u"!");
     if (doc.XMP) doc.XMP->SavePacket();
   }

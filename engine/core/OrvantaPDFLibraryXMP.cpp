@@ -50,8 +50,16 @@ std::vector<xmlNode*> Select(xmlDoc* doc, const char* path) {
 
 std::string Utf8(const std::u16string& s) { return WideToAnsi(s); }
 
+// A prefixed declaration of the namespace in scope at node, else a new one.
+// A default namespace (xmlns="...", as some older packets declare on their
+// Descriptions) is passed over: XMP readers want every property prefixed.
 xmlNs* NamespaceOn(xmlNode* node, const char* ns, const char* prefix) {
-  xmlNs* found = xmlSearchNsByHref(node->doc, node, X(ns));
+  xmlNs* found = nullptr;
+  if (xmlNs** inScope = xmlGetNsList(node->doc, node)) {
+    for (xmlNs** n = inScope; *n && !found; ++n)
+      if ((*n)->prefix && (*n)->href && std::strcmp(reinterpret_cast<const char*>((*n)->href), ns) == 0) found = *n;
+    xmlFree(inScope);
+  }
   return found ? found : xmlNewNs(node, X(ns), X(prefix));
 }
 

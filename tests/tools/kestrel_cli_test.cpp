@@ -1,6 +1,7 @@
 // Runs the built kestrel driver as a user would and checks its exit codes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -220,3 +221,50 @@ TEST(KestrelCli, TextPrintsThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The value of the first "Key:" line, without the blanks after the colon.
+std::string InfoLine(const std::string& text, const std::string& key) {
+  const std::string lines = "\n" + text;
+  const size_t at = lines.find("\n" + key + ":");
+  if (at == std::string::npos) return "(none)";
+  const size_t end = lines.find('\n', at + 1);
+  const size_t start = std::min(lines.find_first_not_of(' ', at + key.size() + 2), end);
+  return lines.substr(start, end - start);
+}
+
+}  // namespace
+
+TEST(KestrelCli, InfoAgreesWithPdfinfo) {
+  if (std::system("command -v pdfinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdfinfo not installed";
+  // PDFDocEncoding (its own 0x80-0xA0 characters and Latin-1), escapes and
+  // octal bytes, and UTF-16BE with a pair of surrogates.
+  const std::string info =
+      "<< /Title (Caf\351 \223 \200 \240 \\(1\\)) /Author <FEFF00C4006E006E00206E2F0020D83DDE00>"
+      " /Subject (tab\\there) /Keywords <FEFF0061002C0020006200E9> /Creator (  lead) /Producer (\\101\\102C)"
+      " /CreationDate (D:20240115103000+01'00') /ModDate (D:20231231235959Z) >>";
+  std::string pdf = AssembleTestPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>", info});
+  pdf.replace(pdf.find("/Root 1 0 R"), 11, "/Root 1 0 R /Info 4 0 R");
+  char dir[] = "/tmp/kestrel-info-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/info.pdf";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(pdf.data(), 1, pdf.size(), f);
+  std::fclose(f);
+  const std::string ours = Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel info " + path);
+  const std::string peer = Output("pdfinfo -rawdates " + path);
+  for (const std::string key : {"Title", "Author", "Subject", "Keywords", "Creator", "Producer", "CreationDate", "ModDate"}) {
+    std::string expected = InfoLine(peer, key);
+    // Dates shorter than the full form are completed from "D:YYYY0101000000-00'00'"
+    // position by position, whatever their last character.
+    if (key.find("Date") != std::string::npos && expected.size() >= 6 && expected.size() < 23)
+      expected += std::string("D:YYYY0101000000-00'00'").substr(expected.size());
+    EXPECT_EQ(InfoLine(ours, key), expected) << key << "\n" << ours << "\n" << peer;
+  }
+  EXPECT_EQ(InfoLine(ours, "Title"), "Caf\xC3\xA9 \xEF\xAC\x81 \xE2\x80\xA2 \xE2\x82\xAC (1)");
+  std::remove(path.c_str());
+  std::remove(dir);
+}
