@@ -163,6 +163,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
   bool compositeUnicode = false;
   // The embedded TrueType program, for widths when /Widths is missing.
   TPDFTrueTypeRasterizer2* embeddedTrueType = nullptr;
+  // The embedded Type 1 program, for widths when /Widths is missing.
+  TPDFType1Decoder* embeddedType1 = nullptr;
 
   auto resolve = [this](TPDFObject* o) { return ResolveObject(o); };
   auto value = [&](const TPDFDictionary* d, std::string_view key) -> TPDFObject* {
@@ -350,6 +352,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
             if (readable) {
               if (baseEncodingName.empty())
                 decoder->GetEncoding(keys);
+              embeddedType1 = decoder.get();
               rasterizer = std::move(decoder);
             }
           }
@@ -543,6 +546,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
         lastCode = std::min(last->GetInteger(), 255);
         if (const auto* w = PDFObjectAs<TPDFArray>(value(D, "Widths"))) {
           embeddedTrueType = nullptr;
+          embeddedType1 = nullptr;
           widths.fill(missingWidth);
           const int32_t n = w->GetCount();
           for (int32_t i = 0; i < n; ++i) {
@@ -560,6 +564,12 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
       // the glyph each code draws, rather than leaving every width at 0.
       if (embeddedTrueType != nullptr && standardIndex == 0)
         embeddedTrueType->FillWidthsFromTrueType(keys, widths);
+      // So does an embedded Type 1 program, from each glyph's own width.
+      if (embeddedType1 != nullptr && embeddedType1 == rasterizer.get() && standardIndex == 0)
+        for (size_t code = 0; code < 256; ++code) {
+          double w = 0;
+          if (embeddedType1->GetGlyphAdvance(keys[code], w)) widths[code] = w;
+        }
     } else {
       const auto* dw = number(D, "DW");
       const int32_t defaultWidth = dw ? dw->GetInteger() : 1000;
@@ -668,6 +678,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent
           ParseGlyphKeyHex(std::string_view(names[i]).substr(2), u) && u <= 0xFFFF)
         units[i] = static_cast<char16_t>(u);
       out[i] = std::u16string(1, units[i]);
+      if (units[i] == 0)
+        if (std::u16string text = GlyphNameText(names[i]); !text.empty()) out[i] = std::move(text);
     }
   };
   if (compositeUnicode) {

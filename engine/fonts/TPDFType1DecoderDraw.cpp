@@ -1,9 +1,10 @@
 // Drawing a glyph: the command list is replayed once into a recorded shape,
 // which is cached per key and replayed through the glyph's matrix.
+#include <cmath>
+
 #include "core/OrvantaPDFLibraryExtra.h"
 #include "fonts/PDFMatrix.h"
 #include "fonts/TPDFType1Decoder.h"
-
 
 namespace {
 
@@ -38,6 +39,19 @@ struct TCommandLine {
 };
 
 }  // namespace
+
+bool TPDFType1Decoder::GetGlyphAdvance(const std::string& Key, double& Width) {
+  if (FontKind != 1 || !GetGlyphCommands(Key)) return false;
+  for (const std::string& text : GlyphCommands) {
+    TCommandLine line(text);
+    if (line.word != "hsbw" && line.word != "sbw") continue;
+    line.Next();
+    if (line.word == "sbw") line.Next();
+    Width = line.Next() * GlyphScale;
+    return std::isfinite(Width);
+  }
+  return false;
+}
 
 int32_t TPDFType1Decoder::DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Canvas,
                                     const TPDFMatrix& Matrix, const std::string& Key, bool) {
