@@ -115,6 +115,7 @@ TEST(PageText, CaptureCutsRunsByTheFunnelsSwitches) {
        false, "Seen\r\nEF\r\n"},
       {"ligature spelled out", "BT /F3 10 Tf 72 700 Td (pro\255le) Tj ET", 8, false, "profile\r\n"},
       {"simple no-break space", "BT /F3 10 Tf 72 700 Td (A\240B) Tj ET", 8, false, "A?B\r\n"},
+      {"notdef glyph outside the ToUnicode", "BT /F3 10 Tf 72 700 Td (A\340\341B) Tj ET", 8, false, "A?B\r\n"},
       {"comment and marked content", "% (x) Tj\n/P <</MCID 0 /A (y)>> BDC BT /F1 10 Tf (A) Tj ET EMC", 8,
        false, "A\r\n"},
       {"byte 32 drawn as a letter parts words by its spacing", "BT /F6 10 Tf 3 Tw 72 700 Td (B B) Tj ET", 8,
