@@ -440,8 +440,15 @@ bool LoadPredefinedCMapText(std::string_view name, std::string& text) {
 
 namespace {
 
-// Empty until first asked for; freed at exit.
+// Empty until first asked for; freed at exit. The second list of a slot
+// holds the values beyond the BMP: CID -> index into its values.
 std::unique_ptr<TVrnWordPairList> gCIDToUnicodeSlots[4];
+std::unique_ptr<TVrnWordPairList> gBeyondBMPSlots[4];
+std::vector<uint32_t> gBeyondBMPValues[4];
+
+uint16_t LE16(const std::string& data, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(data[at]) | (static_cast<uint8_t>(data[at + 1]) << 8));
+}
 
 }  // namespace
 
@@ -459,12 +466,31 @@ TVrnWordPairList* GetCIDToUnicodeMap(int codePage) {
     std::string data;
     // A missing or damaged table leaves the list empty: every CID unmapped.
     if (LoadInflatedResource(11000 + codePage, data)) {
-      for (size_t i = 0; i + 1 < data.size() && i / 2 <= 0xFFFF; i += 2)
-        list->Add(static_cast<uint16_t>(i / 2),
-                  static_cast<uint16_t>(static_cast<uint8_t>(data[i]) | (static_cast<uint8_t>(data[i + 1]) << 8)));
+      for (size_t i = 0; i + 1 < data.size() && i / 2 <= 0xFFFF; i += 2) list->Add(static_cast<uint16_t>(i / 2), LE16(data, i));
       list->Sort();
     }
+    auto beyond = std::make_unique<TVrnWordPairList>();
+    if (LoadInflatedResource(12000 + codePage, data)) {
+      for (size_t i = 0; i + 5 < data.size() && gBeyondBMPValues[slot].size() < 0xFFFF; i += 6) {
+        beyond->Add(LE16(data, i), static_cast<uint16_t>(gBeyondBMPValues[slot].size()));
+        gBeyondBMPValues[slot].push_back(LE16(data, i + 2) | uint32_t(LE16(data, i + 4)) << 16);
+      }
+      beyond->Sort();
+    }
+    gBeyondBMPSlots[slot] = std::move(beyond);
     gCIDToUnicodeSlots[slot] = std::move(list);
   }
   return gCIDToUnicodeSlots[slot].get();
+}
+
+uint32_t CIDToUnicodeValue(TVrnWordPairList* table, uint16_t cid) {
+  if (!table) return 0;
+  const uint16_t u = table->Find(cid);
+  if (u != 0) return u;
+  for (int slot = 0; slot < 4; ++slot) {
+    if (gCIDToUnicodeSlots[slot].get() != table) continue;
+    const uint16_t k = gBeyondBMPSlots[slot]->Find(cid);
+    return gBeyondBMPSlots[slot]->Found ? gBeyondBMPValues[slot][k] : 0;
+  }
+  return 0;
 }

@@ -136,3 +136,6 @@ bool LoadPredefinedCMapText(std::string_view name, std::string& text);
 // and kept until exit (the same list on every call); an empty list when the
 // resource is missing or damaged; nullptr for any other code page.
 TVrnWordPairList* GetCIDToUnicodeMap(int codePage);
+// The Unicode value of a CID in a table that GetCIDToUnicodeMap gave, values
+// beyond the BMP (which the table itself holds as 0) included; 0 when unmapped.
+uint32_t CIDToUnicodeValue(TVrnWordPairList* table, uint16_t cid);

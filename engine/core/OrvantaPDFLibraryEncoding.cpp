@@ -207,6 +207,68 @@ int GlyphNameToUnicode(std::string_view name) {
   return 0;
 }
 
+namespace {
+
+void AppendCodePoint(std::u16string& out, uint32_t u) {
+  if (u > 0xFFFF) {
+    out += static_cast<char16_t>(0xD800 + ((u - 0x10000) >> 10));
+    out += static_cast<char16_t>(0xDC00 + ((u - 0x10000) & 0x3FF));
+  } else {
+    out += static_cast<char16_t>(u);
+  }
+}
+
+// The value of hexadecimal digits, or -1 when one is no digit.
+int64_t HexDigitsValue(std::string_view digits) {
+  int64_t v = 0;
+  for (char c : digits) {
+    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (d < 0) return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+bool IsCharacterValue(int64_t v) { return v > 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); }
+
+// One part of a glyph name (no "." or "_" in it) appended; false when it has no value.
+bool AppendGlyphPart(std::u16string& out, std::string_view part) {
+  if (const int u = GlyphNameToUnicode(part); u > 0) {
+    AppendCodePoint(out, static_cast<uint32_t>(u));
+    return true;
+  }
+  if (part.size() >= 7 && (part.size() - 3) % 4 == 0 && part.substr(0, 3) == "uni") {
+    for (size_t i = 3; i < part.size(); i += 4) {
+      const int64_t v = HexDigitsValue(part.substr(i, 4));
+      if (!IsCharacterValue(v)) return false;
+      AppendCodePoint(out, static_cast<uint32_t>(v));
+    }
+    return true;
+  }
+  if (part.size() >= 5 && part.size() <= 7 && part[0] == 'u') {
+    const int64_t v = HexDigitsValue(part.substr(1));
+    if (!IsCharacterValue(v)) return false;
+    AppendCodePoint(out, static_cast<uint32_t>(v));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::u16string GlyphNameText(std::string_view name) {
+  std::u16string out;
+  name = name.substr(0, name.find('.'));
+  if (name.empty()) return out;
+  for (size_t start = 0;;) {
+    const size_t end = name.find('_', start);
+    const std::string_view part = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (part.empty() || !AppendGlyphPart(out, part)) return std::u16string();
+    if (end == std::string_view::npos) return out;
+    start = end + 1;
+  }
+}
+
 void GlyphNamesToUnicode(const TGlyphNameArray& names, std::array<char16_t, 256>& out) {
   for (size_t i = 0; i < 256; ++i) out[i] = static_cast<char16_t>(GlyphNameToUnicode(names[i]));
 }

@@ -82,6 +82,13 @@ int StandardGlyphIndex(std::string_view name);
 // decimal digits gives that number; 0 when unknown.
 int GlyphNameToUnicode(std::string_view name);
 
+// The text a glyph name stands for when the glyph list does not hold the
+// name itself: a variant's suffix is dropped ("one.oldstyle" is "1"), a
+// ligature's parts are joined by "_" ("f_f_i" is "ffi"), and "uniXXXX..." and
+// "uXXXX" to "uXXXXXX" give their hexadecimal values. Empty when a part has
+// no value.
+std::u16string GlyphNameText(std::string_view name);
+
 // The first Latin, else Symbol glyph with this Unicode value; empty when none.
 std::string UnicodeToGlyphName(uint32_t value);
 

@@ -503,3 +503,8 @@ std::string_view PDFNameEntry(const TPDFDictionary* dict, std::string_view name,
 
 // Decodes "<hex digits>"; anything not starting with "<" and ending with ">" gives empty.
 std::string HexStringToBytes(std::string_view text);
+
+// The key a name token stands for: the leading "/" dropped (when there is
+// one) and "#xx" escapes resolved, as dictionary keys are stored ("/F#201"
+// names the key "F 1").
+std::string NameTokenKey(std::string_view token);

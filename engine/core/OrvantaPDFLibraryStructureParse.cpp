@@ -38,6 +38,25 @@ inline int HexValue(char c) {
   return (c | 0x20) - 'a' + 10;
 }
 
+// Appends the bytes of a name token's text (after the "/") with "#xx"
+// escapes resolved; a "#" without two hex digits stays as it is.
+template <class Out>
+void AppendNameBytes(Out& out, std::string_view raw) {
+  if (raw.find('#') == std::string_view::npos) {
+    out.append(raw.data(), raw.size());
+    return;
+  }
+  out.reserve(out.size() + raw.size());
+  for (size_t i = 0; i < raw.size();) {
+    if (raw[i] == '#' && i + 2 < raw.size() && IsHexDigit(raw[i + 1]) && IsHexDigit(raw[i + 2])) {
+      out += static_cast<char>(HexValue(raw[i + 1]) * 16 + HexValue(raw[i + 2]));
+      i += 3;
+    } else {
+      out += raw[i++];
+    }
+  }
+}
+
 // Rounds halves to even and saturates to 32 bits; object numbers from damaged
 // text can be anything.
 int32_t RoundToInt32(double v) {
@@ -445,20 +464,7 @@ class TPDFStructure::Parser {
     while (q <= N && !IsTerminator(At(q))) ++q;
     const std::string_view raw = S.substr(static_cast<size_t>(P), static_cast<size_t>(q - P - 1));
     auto* name = Store->Make<TPDFName>();
-    std::pmr::string& out = name->Value;
-    if (raw.find('#') == std::string_view::npos) {
-      out.assign(raw);
-    } else {
-      out.reserve(raw.size());
-      for (size_t i = 0; i < raw.size();) {
-        if (raw[i] == '#' && i + 2 < raw.size() && IsHexDigit(raw[i + 1]) && IsHexDigit(raw[i + 2])) {
-          out += static_cast<char>(HexValue(raw[i + 1]) * 16 + HexValue(raw[i + 2]));
-          i += 3;
-        } else {
-          out += raw[i++];
-        }
-      }
-    }
+    AppendNameBytes(name->Value, raw);
     P = q;
     return name;
   }
@@ -490,6 +496,13 @@ std::string TPDFStructure::DecodeLiteralString(std::string_view text) {
   std::string out;
   if (text.size() >= 2) AppendUnescaped(text.substr(1, text.size() - 2), out, LiteralRules::ContentStream);
   return out;
+}
+
+std::string NameTokenKey(std::string_view token) {
+  if (!token.empty() && token[0] == '/') token.remove_prefix(1);
+  std::string key;
+  AppendNameBytes(key, token);
+  return key;
 }
 
 std::string HexStringToBytes(std::string_view text) {

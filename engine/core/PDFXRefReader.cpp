@@ -200,7 +200,14 @@ bool TPDFXRefReader::ReadSection(int64_t offset) {
   // section that names itself.
   if (++visits_[offset] <= kMaxVisitsPerSection && depth_ < kMaxChainDepth) {
     ++depth_;
-    const int64_t start = offset < 10 ? 0 : offset - 10;
+    // An offset into the white space before a section (padding that some
+    // writers leave) stands for the section after it.
+    int64_t at = offset;
+    const std::string lead = ReadBytesAt(256, offset);
+    size_t blanks = 0;
+    while (blanks < lead.size() && std::string_view(" \t\r\n\f", 5).find(lead[blanks]) != std::string_view::npos) ++blanks;
+    if (blanks < lead.size()) at += static_cast<int64_t>(blanks);
+    const int64_t start = at < 10 ? 0 : at - 10;
     const std::string window = ReadBytesAt(40, start);
     const size_t txref = window.find("txref");
     size_t xref = window.find("xref");

@@ -204,8 +204,15 @@ void TPDFFontCollection::GetUnicode(int32_t Code, std::u16string& Text) const {
   if (Code < 0 || Code > 255)
     return;
   Text = font.Unicodes[static_cast<size_t>(Code)];
-  if (Text.size() == 1 && Text[0] == 0)
-    Text[0] = static_cast<char16_t>(Code);
+  if (Text.size() == 1 && Text[0] == 0) {
+    // A code that the font's ToUnicode leaves out and whose glyph is
+    // .notdef is no character; any other unknown code stands for itself.
+    const std::string& key = font.GlyphKeys[static_cast<size_t>(Code)];
+    if (font.ToUnicodeCMap && (key.empty() || key == ".notdef"))
+      Text.clear();
+    else
+      Text[0] = static_cast<char16_t>(Code);
+  }
 }
 
 int32_t TPDFFontCollection::LookupCMapCode(int32_t Index, int32_t Code) const {

@@ -228,6 +228,8 @@ class TPDFFontLoader {
   bool cidFont = false, type0 = false;
   // The embedded TrueType program, for widths when /Widths is missing.
   TPDFTrueTypeRasterizer2* embeddedTrueType = nullptr;
+  // The embedded Type 1 program, for widths when /Widths is missing.
+  TPDFType1Decoder* embeddedType1 = nullptr;
 };
 
 // Decodes a stream, between the load events when it was reached through a
@@ -439,6 +441,7 @@ void TPDFFontLoader::LoadType1Family() {
       if (readable) {
         if (baseEncodingName.empty())
           decoder->GetEncoding(keys);
+        embeddedType1 = decoder.get();
         rasterizer = std::move(decoder);
       }
     }
@@ -652,6 +655,7 @@ void TPDFFontLoader::ReadSimpleWidths() {
     lastCode = std::min(last->GetInteger(), 255);
     if (const auto* w = PDFEntry<TPDFArray>(D, "Widths", Resolver())) {
       embeddedTrueType = nullptr;
+      embeddedType1 = nullptr;
       widths.fill(missingWidth);
       const int32_t n = w->GetCount();
       for (int32_t i = 0; i < n; ++i) {
@@ -669,6 +673,12 @@ void TPDFFontLoader::ReadSimpleWidths() {
   // the glyph each code draws, rather than leaving every width at 0.
   if (embeddedTrueType != nullptr && standardIndex == 0)
     embeddedTrueType->FillWidthsFromTrueType(keys, widths);
+  // So does an embedded Type 1 program, from each glyph's own width.
+  if (embeddedType1 != nullptr && embeddedType1 == rasterizer.get() && standardIndex == 0)
+    for (size_t code = 0; code < 256; ++code) {
+      double w = 0;
+      if (embeddedType1->GetGlyphAdvance(keys[code], w)) widths[code] = w;
+    }
 }
 
 // /DW, /W and /DW2 of a CID font, and the /CIDToGIDMap of a CID TrueType
@@ -781,6 +791,8 @@ void TPDFFontLoader::ReadUnicodeTexts(TPDFFontCollectionData& record) const {
           u <= 0xFFFF)
         units[i] = static_cast<char16_t>(u);
       out[i] = std::u16string(1, units[i]);
+      if (units[i] == 0)
+        if (std::u16string text = GlyphNameText(names[i]); !text.empty()) out[i] = std::move(text);
     }
   };
   if (compositeUnicode) {

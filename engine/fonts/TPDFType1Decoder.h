@@ -114,6 +114,10 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   int32_t DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix,
                     const std::string& Key, bool Reserved) override;
   double GetGlyphScale() override { return GlyphScale; }
+  // The advance width of a Type 1 glyph in thousandths of an em (its hsbw or
+  // sbw width through the font matrix); false for a glyph the font lacks or a
+  // CFF font.
+  bool GetGlyphAdvance(const std::string& Key, double& Width);
 
   // --- Type 1 loading ---
 

@@ -1,9 +1,10 @@
 // Drawing a glyph: its charstring is run once into a recorded shape, which is
 // cached per key and replayed through the glyph's matrix.
+#include <cmath>
+
 #include "core/OrvantaPDFLibraryExtra.h"
 #include "fonts/PDFMatrix.h"
 #include "fonts/TPDFType1Decoder.h"
-
 
 namespace {
 
@@ -95,6 +96,36 @@ class TGlyphShapeOutput final : public TCharStringOutput {
 };
 
 }  // namespace
+
+namespace {
+
+// Takes the advance width from the glyph's hsbw or sbw and ignores the rest.
+class TGlyphAdvanceOutput final : public TCharStringOutput {
+ public:
+  bool Found = false;
+  double Width = 0;
+  void Command(std::string_view Word, std::initializer_list<std::string_view> Operands,
+               std::string_view) override {
+    if (Found || (Word != "hsbw" && Word != "sbw"))
+      return;
+    // hsbw: sbx wx; sbw: sbx sby wx wy. A missing operand reads as 0.
+    const size_t at = Word == "hsbw" ? 1 : 2;
+    Width = Operands.size() > at ? ParsePDFDecimal(std::string(Operands.begin()[at])) : 0.0;
+    Found = true;
+  }
+};
+
+}  // namespace
+
+bool TPDFType1Decoder::GetGlyphAdvance(const std::string& Key, double& Width) {
+  if (FontKind != 1)
+    return false;
+  TGlyphAdvanceOutput out;
+  if (!TranslateGlyph(Key, out) || !out.Found)
+    return false;
+  Width = out.Width * GlyphScale;
+  return std::isfinite(Width);
+}
 
 int32_t TPDFType1Decoder::DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Canvas,
                                     const TPDFMatrix& Matrix, const std::string& Key, bool) {

@@ -68,8 +68,13 @@ void CompositeGlyphText(const TPDFTextFont& font, int32_t c0, std::u16string& te
     // A font of a CJK collection with its own program and no ToUnicode:
     // the collection's Unicode value of the CID.
     if (text.empty() && font.CollectionUnicode && c >= 0 && c <= 0xFFFF) {
-      const uint16_t u = font.CollectionUnicode->Find(uint16_t(c));
-      if (u != 0) text.push_back(char16_t(u));
+      const uint32_t u = CIDToUnicodeValue(font.CollectionUnicode, uint16_t(c));
+      if (u > 0xFFFF) {
+        text.push_back(char16_t(0xD800 + ((u - 0x10000) >> 10)));
+        text.push_back(char16_t(0xDC00 + ((u - 0x10000) & 0x3FF)));
+      } else if (u != 0) {
+        text.push_back(char16_t(u));
+      }
     }
   }
   if (text.empty() && font.StandardOrdering && c >= 0 && size_t(c) < font.StandardLatinCIDCount) {
@@ -232,6 +237,13 @@ void TPDFRenderer::CaptureText(TRun& run) {
       funnel.SetMatch(composite ? !funnel.BreakAtWordGaps : true);
       u = next;
     } else if (!composite && gs.WordSpacing > 1 && space) {
+      u = next;
+    } else if (wideGaps && g.Code0 == 32) {
+      // Byte 32 drawn with a glyph that is no space still takes the word
+      // spacing: the gap after it parts the words as a space would.
+      extend(T, X, D);
+      flush(X + g.Width - u);
+      funnel.SetMatch(true);
       u = next;
     } else {
       extend(T, X, D);

@@ -192,7 +192,7 @@ void TPDFRenderer::DoInlineImage(TRun& run) {
       image.ColorSpaceName != "/DeviceGray" && image.ColorSpaceName != "/DeviceRGB" &&
       image.ColorSpaceName != "/DeviceCMYK" && image.ColorSpaceName != "/Indexed") {
     if (TPDFDictionary* spaces = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("ColorSpace")))) {
-      TPDFObject* space = Resolve(spaces->GetValue(std::string_view(image.ColorSpaceName).substr(1)));
+      TPDFObject* space = Resolve(spaces->GetValue(NameTokenKey(image.ColorSpaceName)));
       if (PDFObjectAs<TPDFArray>(space) || PDFObjectAs<TPDFName>(space)) image.ColorSpaceObject = space;
     }
   }

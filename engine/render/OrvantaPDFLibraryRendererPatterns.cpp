@@ -53,7 +53,7 @@ TVrnPattern* TPDFRenderer::FindPattern(const std::string& name) { return LookupP
 TVrnPattern* TPDFRenderer::LookupPattern(const std::string& name, bool shadingFirst) {
   TPDFDictionary* resources = FRun ? FRun->Resources : nullptr;
   if (!resources || name.empty()) return nullptr;
-  const std::string key = name.substr(1);
+  const std::string key = NameTokenKey(name);
   auto entryIn = [&](const char* category) -> TPDFObject* {
     TPDFDictionary* d = PDFObjectAs<TPDFDictionary>(Resolve(resources->GetValue(category)));
     return d ? d->GetValue(key) : nullptr;
@@ -152,7 +152,7 @@ TVrnPattern* TPDFRenderer::ColouredVariant(TRun& run, TVrnPattern& pattern, cons
   TPDFIndRef* reference = nullptr;
   if (run.Resources && name.size() > 1) {
     if (TPDFDictionary* d = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Pattern")))) {
-      TPDFObject* entry = d->GetValue(name.substr(1));
+      TPDFObject* entry = d->GetValue(NameTokenKey(name));
       stream = PDFObjectAs<TPDFStream>(Resolve(entry));
       reference = PDFObjectAs<TPDFIndRef>(entry);
       if (stream && stream->Dictionary != pattern.Source) stream = nullptr;
@@ -176,7 +176,7 @@ void TPDFRenderer::RenderPatternTile(TVrnPattern& pattern, const std::string& na
   if (pattern.PatternType != 1 || pattern.Kind != TVrnPattern::kKindTiling) return;
   TRun& run = *FRun;
   TPDFDictionary* patterns = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Pattern")));
-  TPDFObject* entry = patterns ? patterns->GetValue(name.substr(1)) : nullptr;
+  TPDFObject* entry = patterns ? patterns->GetValue(NameTokenKey(name)) : nullptr;
   TPDFStream* stream = PDFObjectAs<TPDFStream>(Resolve(entry));
   if (!stream) return;
   TPDFIndRef* reference = PDFObjectAs<TPDFIndRef>(entry);

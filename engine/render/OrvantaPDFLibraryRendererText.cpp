@@ -174,7 +174,7 @@ void TPDFRenderer::SelectStateFont(TRun& run) {
   if (run.Resources && !name.empty() && name[0] == '/') {
     TPDFDictionary* fontDict = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Font")));
     if (!fontDict) return;
-    if (TPDFObject* font = fontDict->GetValue(std::string_view(name).substr(1))) select(font);
+    if (TPDFObject* font = fontDict->GetValue(NameTokenKey(name))) select(font);
   }
 }
 

@@ -21,28 +21,11 @@
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A name operand ("/Im#201") as the key it names ("Im 1"); false when the
 // operand is no name.
 bool NameKey(const std::string& operand, std::string& key) {
   if (operand.size() < 2 || operand[0] != '/') return false;
-  key.clear();
-  for (size_t i = 1; i < operand.size(); ++i) {
-    const char c = operand[i];
-    if (c == '#' && i + 2 < operand.size() && HexValue(operand[i + 1]) >= 0 &&
-        HexValue(operand[i + 2]) >= 0) {
-      key += char(HexValue(operand[i + 1]) * 16 + HexValue(operand[i + 2]));
-      i += 2;
-    } else {
-      key += c;
-    }
-  }
+  key = NameTokenKey(operand);
   return true;
 }
 

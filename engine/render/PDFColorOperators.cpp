@@ -25,8 +25,7 @@ TPDFObject* FindResource(const TPDFColorRun& run, const char* category, const st
   if (!run.Resources) return nullptr;
   const TPDFDictionary* dict = PDFObjectAs<TPDFDictionary>(Resolve(run, run.Resources->GetValue(category)));
   if (!dict) return nullptr;
-  const std::string key = !nameOperand.empty() && nameOperand[0] == '/' ? nameOperand.substr(1) : nameOperand;
-  return Resolve(run, dict->GetValue(key));
+  return Resolve(run, dict->GetValue(NameTokenKey(nameOperand)));
 }
 
 std::string ColorText(std::initializer_list<double> values, const char* op) {

@@ -226,7 +226,7 @@ void TPDFExtractor::ExtractText(std::string_view content, int32_t type, std::u16
       } else if (token == "BT") {
         lineX = lineY = 0;
       } else if (token == "Tf") {
-        const std::string resource = op(2).size() > 1 ? op(2).substr(1) : std::string();
+        const std::string resource = op(2).size() > 1 ? NameTokenKey(op(2)) : std::string();
         if (type == 2) fontName = GetBaseFontName(resource);
         fontSize = IsNumericText(op(1)) ? num(1) : 12;
         TPDFIndRef* ref = FontResources ? PDFObjectAs<TPDFIndRef>(FontResources->GetValue(resource)) : nullptr;

@@ -92,10 +92,11 @@ fs::path FindCMap(const fs::path& root, const std::string& name) {
 }
 
 // One hexadecimal Unicode value per line, the line number being the CID. The
-// tables hold 16-bit values: a value beyond the BMP stays unmapped (0). CID 0
-// is .notdef (U+FFFD). A no-break space (Adobe-Japan1 lists its space CIDs so)
-// becomes a plain space, which is what text extraction wants.
-std::string BuildCIDToUnicode(const std::string& text) {
+// table holds 16-bit values: a value beyond the BMP is 0 there and goes to
+// `beyond` as (CID, low 16 bits, high 16 bits). CID 0 is .notdef (U+FFFD). A
+// no-break space (Adobe-Japan1 lists its space CIDs so) becomes a plain space,
+// which is what text extraction wants.
+std::string BuildCIDToUnicode(const std::string& text, std::string& beyond) {
   std::string out;
   std::istringstream in(text);
   std::string line;
@@ -105,6 +106,11 @@ std::string BuildCIDToUnicode(const std::string& text) {
     if (line.empty()) continue;
     unsigned long value = std::strtoul(line.c_str(), nullptr, 16);
     if (cid == 0) value = 0xFFFD;
+    if (value > 0xFFFF && value <= 0x10FFFF && cid <= 0xFFFF) {
+      PutLE16(beyond, cid);
+      PutLE16(beyond, static_cast<unsigned>(value & 0xFFFF));
+      PutLE16(beyond, static_cast<unsigned>(value >> 16));
+    }
     if (value > 0xFFFF) value = 0;
     if (value == 0x00A0) value = 0x0020;
     PutLE16(out, static_cast<unsigned>(value));
@@ -318,8 +324,12 @@ int main(int argc, char** argv) {
   }
   static const std::pair<int, const char*> kCollections[] = {
       {11932, "Adobe-Japan1"}, {11936, "Adobe-GB1"}, {11949, "Adobe-Korea1"}, {11950, "Adobe-CNS1"}};
-  for (const auto& [id, collection] : kCollections)
-    resources.push_back({id, Compress(BuildCIDToUnicode(ReadFile(cidDir / collection, "poppler-data")))});
+  // The values beyond the BMP of collection table N are resource N + 1000.
+  for (const auto& [id, collection] : kCollections) {
+    std::string beyond;
+    resources.push_back({id, Compress(BuildCIDToUnicode(ReadFile(cidDir / collection, "poppler-data"), beyond))});
+    resources.push_back({id + 1000, Compress(beyond)});
+  }
 
   auto glyphList = ParseGlyphList(ReadFile(glyphListPath, "libgs10-common"));
   resources.push_back({15902, Compress(PackGlyphList(glyphList))});

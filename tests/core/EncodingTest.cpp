@@ -103,6 +103,19 @@ TEST(Encoding, GlyphNameToUnicode) {
   for (const auto& c : cases) EXPECT_EQ(GlyphNameToUnicode(c.Name), c.Value) << c.Name;
 }
 
+TEST(Encoding, GlyphNameText) {
+  struct Case {
+    const char* Name;
+    std::u16string Text;
+  } cases[] = {
+      {"one.oldstyle", u"1"},   {"a.sc", u"a"},         {"f_f_i", u"ffi"},       {"T_h.alt", u"Th"},
+      {"uni0041", u"A"},        {"uni00410042", u"AB"}, {"uniD800", u""},        {"uni004", u""},
+      {"u1F600", u"\U0001F600"}, {"u0041", u"A"},      {"u110000", u""},        {".notdef", u""},
+      {"g123", u""},            {"f_g123", u""},        {"", u""},               {"C65.alt", u"A"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GlyphNameText(c.Name), c.Text) << c.Name;
+}
+
 // Every name of the installed glyph list looks up to its first value.
 TEST(Encoding, EveryGlyphListNameLooksUp) {
   std::string path;

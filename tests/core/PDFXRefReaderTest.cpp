@@ -249,6 +249,17 @@ TEST(PDFXRefReader, CrossReferenceStreams) {
     EXPECT_EQ(run.events[1], "n 12 0 " + N(dataStart));
   }
   {
+    // An offset to the padding in front of the section (as some linearizing
+    // writers leave it) reads the section after the padding.
+    const std::string data = Be(1, 1) + Be(d.offsets[1], 2) + Be(0, 1);
+    const std::string pdf = d.text + std::string(40, ' ') + "\r\n" +
+                            XRefStream(4, "/Size 5 /W [1 2 1] /Index [1 1]", data) + Ending(xref);
+    const ChainLog run = Read(pdf);
+    EXPECT_TRUE(run.ok);
+    ASSERT_GE(run.events.size(), 2u);
+    EXPECT_EQ(run.events[1], "n 1 0 " + N(d.offsets[1]));
+  }
+  {
     // Not an XRef dictionary: the section fails without any entry or trailer.
     const std::string pdf = d.text + "4 0 obj\n<< /Type /Foo /Size 1 /W [1 1 1] /Length 3 >>\nstream\n\x01\x01\x00\nendstream\nendobj\n" + Ending(xref);
     const ChainLog run = Read(pdf);

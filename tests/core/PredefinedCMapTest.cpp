@@ -65,4 +65,10 @@ TEST(CIDToUnicode, TablesLoadOnceByCodePage) {
   EXPECT_EQ(GetCIDToUnicodeMap(949)->Find(1086), 0xAC00);
   EXPECT_EQ(GetCIDToUnicodeMap(950)->Find(595), 0x4E00);
   EXPECT_EQ(GetCIDToUnicodeMap(1252), nullptr);
+  // Values beyond the BMP: the table holds 0, the lookup gives the character.
+  EXPECT_EQ(japan->Find(13706), 0);
+  EXPECT_EQ(CIDToUnicodeValue(japan, 13706), 0x20BB7u);
+  EXPECT_EQ(CIDToUnicodeValue(japan, 843), 0x3042u);
+  EXPECT_EQ(CIDToUnicodeValue(GetCIDToUnicodeMap(949), 1086), 0xAC00u);
+  EXPECT_EQ(CIDToUnicodeValue(nullptr, 843), 0u);
 }

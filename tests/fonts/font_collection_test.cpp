@@ -358,6 +358,9 @@ TEST(FontCollection, EmbeddedPrograms) {
   ASSERT_NE(t1r, nullptr);
   EXPECT_EQ(type1.GlyphKeys['A'], "A");  // the program's own encoding
   EXPECT_FALSE(t1r->CharStrings.empty());
+  // Without /Widths its glyphs' own widths are used.
+  EXPECT_NEAR(type1.Widths['W'], 944, 1);
+  EXPECT_NEAR(type1.Widths['i'], 222, 1);
 
   const TPDFFontCollectionData& cff = f.Select(8);
   ASSERT_NE(RasterizerAs<TPDFType1Decoder>(cff), nullptr);

@@ -25,8 +25,9 @@ std::string Stream(const std::string& data, const std::string& extra = "") {
 // WinAnsi), F2 (a composite font with Identity-H codes that are their own
 // Unicode values), F3 (Helvetica whose code 0xA0 is a no-break space) and F4
 // (Helvetica with Ascent 1800 and Descent -600), F5 (a Type 3 font in
-// thousandths of an em with the box -200 to 920), and the form Fx, which
-// shows "Inside" in its own F1.
+// thousandths of an em with the box -200 to 920), F6 (Helvetica drawing
+// byte 32 as "A", byte 49 as "one.oldstyle" and byte 50 as "f_f_i"), F1 again
+// under the name "F 7", and the form Fx, which shows "Inside" in its own F1.
 std::string PageFile(const std::string& content) {
   const std::string identity =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -40,7 +41,7 @@ std::string PageFile(const std::string& content) {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-      "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R /F4 10 0 R /F5 14 0 R >> /XObject << /Fx 13 0 R >> >> >>",
+      "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R /F4 10 0 R /F5 14 0 R /F6 16 0 R /F#207 5 0 R >> /XObject << /Fx 13 0 R >> >> >>",
       Stream(content),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /Type0 /BaseFont /Comp /Encoding /Identity-H /DescendantFonts [7 0 R] "
@@ -61,6 +62,8 @@ std::string PageFile(const std::string& content) {
       "/CharProcs << /A 15 0 R >> /Encoding << /Differences [65 /A] >> /FirstChar 65 /LastChar 65 "
       "/Widths [600] >>",
       Stream("600 0 d0 0 0 600 700 re f"),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [32 /A 49 /one.oldstyle "
+      "/f_f_i] >> >>",
   });
 }
 
@@ -112,8 +115,13 @@ TEST(PageText, CaptureCutsRunsByTheFunnelsSwitches) {
        false, "Seen\r\nEF\r\n"},
       {"ligature spelled out", "BT /F3 10 Tf 72 700 Td (pro\255le) Tj ET", 8, false, "profile\r\n"},
       {"simple no-break space", "BT /F3 10 Tf 72 700 Td (A\240B) Tj ET", 8, false, "A?B\r\n"},
+      {"notdef glyph outside the ToUnicode", "BT /F3 10 Tf 72 700 Td (A\340\341B) Tj ET", 8, false, "A?B\r\n"},
       {"comment and marked content", "% (x) Tj\n/P <</MCID 0 /A (y)>> BDC BT /F1 10 Tf (A) Tj ET EMC", 8,
        false, "A\r\n"},
+      {"byte 32 drawn as a letter parts words by its spacing", "BT /F6 10 Tf 3 Tw 72 700 Td (B B) Tj ET", 8,
+       false, "BA B\r\n"},
+      {"variant and ligature glyph names", "BT /F6 10 Tf 72 700 Td (12) Tj ET", 8, false, "1ffi\r\n"},
+      {"escaped font name", "BT /F#207 10 Tf 72 700 Td (Spaced) Tj ET", 8, false, "Spaced\r\n"},
       {"text inside a form", "BT /F1 10 Tf 72 720 Td (Above) Tj ET q 1 0 0 1 72 700 cm /Fx Do Q", 8, false,
        "Above\r\nInside\r\n"},
   };
