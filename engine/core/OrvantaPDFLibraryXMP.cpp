@@ -162,8 +162,11 @@ bool TOrvantaPDFLibraryXMP::LoadPacket(const std::string& text) {
   if (doc) {
     if (xmlNode* root = xmlDocGetRootElement(doc)) BindUndeclaredPrefixes(root);
   }
+  // Older writers put rdf:RDF at the top without the x:xmpmeta wrapper; such a
+  // packet is used as it stands and keeps its shape when saved.
   std::vector<xmlNode*> meta = Select(doc, "/x:xmpmeta");
-  if (!doc || meta.empty()) {
+  std::vector<xmlNode*> bareRDF = meta.empty() ? Select(doc, "/rdf:RDF") : std::vector<xmlNode*>{};
+  if (!doc || (meta.empty() && bareRDF.empty())) {
     if (doc) xmlFreeDoc(doc);
     FUnusable = true;
     return false;
@@ -171,8 +174,8 @@ bool TOrvantaPDFLibraryXMP::LoadPacket(const std::string& text) {
   xmlFreeDoc(FDoc);
   FDoc = doc;
   FUnusable = false;
-  FMeta = meta[0];
-  std::vector<xmlNode*> rdf = Select(FDoc, "/x:xmpmeta/rdf:RDF");
+  FMeta = meta.empty() ? nullptr : meta[0];
+  std::vector<xmlNode*> rdf = FMeta ? Select(FDoc, "/x:xmpmeta/rdf:RDF") : bareRDF;
   if (!rdf.empty()) {
     FRDF = rdf[0];
   } else {
@@ -189,7 +192,7 @@ bool TOrvantaPDFLibraryXMP::LoadPacket(const std::string& text) {
 }
 
 std::string TOrvantaPDFLibraryXMP::FirstItemText(const char* ns, const char* name, const char* container) const {
-  const std::string path = std::string("/x:xmpmeta/rdf:RDF/rdf:Description/") +
+  const std::string path = std::string(FMeta ? "/x:xmpmeta" : "") + "/rdf:RDF/rdf:Description/" +
                            (std::strcmp(ns, kDC) == 0 ? "dc:" : "") + name + "/rdf:" + container + "/rdf:li";
   std::vector<xmlNode*> items = Select(FDoc, path.c_str());
   if (items.empty()) return {};

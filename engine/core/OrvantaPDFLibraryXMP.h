@@ -4,9 +4,10 @@
 //
 // For callers:
 // - Packets are parsed without network access, entity substitution or DTD
-//   loading, and only up to kMaxPacketSize bytes. A packet that does not
-//   parse leaves the object Unusable: setters do nothing and SavePacket
-//   gives empty text, so the stored Metadata stays as it is.
+//   loading, and only up to kMaxPacketSize bytes. Its root is x:xmpmeta or,
+//   as older writers made them, rdf:RDF. A packet that does not parse, or has
+//   another root, leaves the object Unusable: setters do nothing and
+//   SavePacket gives empty text, so the stored Metadata stays as it is.
 // - Setting a property removes every other copy of it (element or
 //   attribute, in any rdf:Description): a saved packet holds one value.
 #pragma once

@@ -101,6 +101,36 @@ TEST(XMPPacket, UndeclaredUsualPrefixesAreBound) {
     EXPECT_NE(p.find(std::string("xmlns:") + prefix + "=\""), std::string::npos) << prefix << "\n" << p;
 }
 
+TEST(XMPPacket, BareRDFRootIsUsedAndKeepsItsShape) {
+  // As older writers made them: rdf:RDF at the top, no x:xmpmeta, "about" unqualified.
+  const std::string packet =
+      "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+      "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+      "<rdf:Description about='' xmlns:xap='http://ns.adobe.com/xap/1.0/'>"
+      "<xap:ModifyDate>2003-10-10T18:04:32-03:00</xap:ModifyDate>"
+      "<xap:CreateDate>2003-10-10T18:04:32-03:00</xap:CreateDate></rdf:Description>"
+      "<rdf:Description about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+      "<dc:creator><rdf:Seq><rdf:li>Old author</rdf:li></rdf:Seq></dc:creator></rdf:Description>"
+      "</rdf:RDF>\n<?xpacket end='r'?>";
+  TOrvantaPDFLibraryXMP xmp;
+  ASSERT_TRUE(xmp.LoadPacket(packet));
+  EXPECT_FALSE(xmp.Unusable());
+  xmp.SetCreator(u"Old author");  // the cached value: nothing to change
+  xmp.SetModifyDate(u"D:20240115103000Z");
+  xmp.SetProducer(u"New producer");
+  const std::string p = xmp.SavePacket();
+  EXPECT_EQ(p.find("xmpmeta"), std::string::npos) << p;
+  EXPECT_EQ(Count(p, "ModifyDate"), 2) << p;
+  EXPECT_NE(p.find("2024-01-15T10:30:00Z"), std::string::npos) << p;
+  EXPECT_NE(p.find("<pdf:Producer>New producer</pdf:Producer>"), std::string::npos) << p;
+  EXPECT_EQ(Count(p, "Old author"), 1) << p;
+  EXPECT_NE(p.find("2003-10-10T18:04:32-03:00</xap:CreateDate>"), std::string::npos) << p;
+  // Read again, the saved packet is the same.
+  TOrvantaPDFLibraryXMP again;
+  ASSERT_TRUE(again.LoadPacket(p));
+  EXPECT_EQ(again.SavePacket(), p);
+}
+
 TEST(XMPPacket, BadPacketsLeaveTheStoredOneAlone) {
   TOrvantaPDFLibraryXMP empty;
   EXPECT_TRUE(empty.LoadPacket(""));
