@@ -3,7 +3,7 @@
 
 kestrel prints every page of the document as one job in print-to-file mode
 (`kestrel print FILE --printer P --file OUT`: pages drawn on the printer's
-device at its resolution, the job's PDF written to OUT), on a queue of a
+device in its pixels and kept as vectors, the job's PDF written to OUT), on a queue of a
 private print scheduler that the script starts for the run
 (tests/cups/scheduler.sh; A4 at 300 dpi); pdftocairo -pdf writes the same
 pages as a PDF. Each program runs --runs times, interleaved; the script
@@ -84,7 +84,8 @@ def main():
         if len(med) == 2:
             print(f"  kestrel/pdftocairo: time {med['kestrel'][0] / med['pdftocairo'][0]:.2f}, "
                   f"pages/s {med['pdftocairo'][0] / med['kestrel'][0]:.2f}, "
-                  f"peak memory {med['kestrel'][1] / med['pdftocairo'][1]:.2f}")
+                  f"peak memory {med['kestrel'][1] / med['pdftocairo'][1]:.2f}, "
+                  f"output size {os.path.getsize(k_out) / os.path.getsize(p_out):.2f}")
     finally:
         subprocess.run(["bash", script, "stop", scheduler], check=False)
         shutil.rmtree(work, ignore_errors=True)

@@ -26,9 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TPrinterOptions again;
   if (!ParsePrinterOptions(FormatPrinterOptions(options), again) || again != options) std::abort();
 
-  // No scheduler is asked for a printer without a name. Media too large for a
-  // page bitmap even at the lowest resolution make a device whose pages fail
-  // to start (with a message) rather than one that allocates without bound.
+  // No scheduler is asked for a printer without a name. Huge media lower the
+  // resolution (down to 36 dpi) so that a page in device pixels stays within
+  // what a bitmap may hold, for the pictures drawn on it.
   TPrinterDC device("", options);
   if (device.PhysicalWidth() < 1 || device.PhysicalHeight() < 1 || device.PageWidth() < 1 ||
       device.PageHeight() < 1 || device.PageWidth() > device.PhysicalWidth() ||

@@ -5,8 +5,10 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/PlatformMemory.h"
 
@@ -78,12 +80,35 @@ cairo_surface_t* SurfaceCopyOf(const TBitmap& b) {
 
 }  // namespace
 
+bool SetSurfaceJPEGData(void* cairoSurface, const std::string& jpeg) {
+  auto* surface = static_cast<cairo_surface_t*>(cairoSurface);
+  if (!surface || jpeg.empty() || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
+  auto* bytes = new std::string(jpeg);
+  auto release = [](void* data) { delete static_cast<std::string*>(data); };
+  if (cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_JPEG,
+                                  reinterpret_cast<const unsigned char*>(bytes->data()), bytes->size(), release,
+                                  bytes) != CAIRO_STATUS_SUCCESS) {
+    delete bytes;
+    return false;
+  }
+  // One id per picture: a document surface writes a picture drawn on many
+  // pages once.
+  static std::atomic<uint64_t> next{1};
+  auto* id = new std::string("velomira-jpeg-" + std::to_string(next++));
+  if (cairo_surface_set_mime_data(surface, CAIRO_MIME_TYPE_UNIQUE_ID,
+                                  reinterpret_cast<const unsigned char*>(id->data()), id->size(), release,
+                                  id) != CAIRO_STATUS_SUCCESS)
+    delete id;
+  return true;
+}
+
 // The cairo side of a device context. For a 32-bit bitmap the surface is the
 // bitmap's own memory; for 24 bits it is a working copy that Prepare loads and
 // GdiFlush writes back.
 struct TDeviceContext::TSurface {
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
+  bool vector = false;  // the device context's vector target
   bool copy = false;    // 24 bits: the surface is a working copy
   bool loaded = false;  // the surface holds the bitmap's current bytes
   bool dirty = false;   // drawn since the last flush
@@ -108,9 +133,44 @@ struct TDeviceContext::TSurface {
 
 TDeviceContext::TDeviceContext(TBitmap& bitmap) : FBitmap(&bitmap) {}
 
-TDeviceContext::~TDeviceContext() { GdiFlush(); }
+TDeviceContext::~TDeviceContext() {
+  GdiFlush();
+  SetVectorTarget(nullptr, 0, 0);
+}
+
+void TDeviceContext::SetVectorTarget(void* cairoSurface, int32_t width, int32_t height) {
+  FSurface.reset();
+  if (FVector) cairo_surface_destroy(static_cast<cairo_surface_t*>(FVector));
+  FVector = cairoSurface ? cairo_surface_reference(static_cast<cairo_surface_t*>(cairoSurface)) : nullptr;
+  FVectorWidth = FVector ? std::max(width, 0) : 0;
+  FVectorHeight = FVector ? std::max(height, 0) : 0;
+  FClipped = FVector != nullptr;
+  FClip = TRect{0, 0, FVectorWidth, FVectorHeight};
+  FInBracket = FHasPath = false;
+  FPath.clear();
+}
 
 TDeviceContext::TSurface* TDeviceContext::Prepare() {
+  if (FVector) {
+    if (!FSurface) {
+      auto* target = static_cast<cairo_surface_t*>(FVector);
+      if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS) return nullptr;
+      auto s = std::make_unique<TSurface>();
+      s->vector = s->loaded = true;
+      s->width = FVectorWidth;
+      s->height = FVectorHeight;
+      s->surface = cairo_surface_reference(target);
+      s->cr = cairo_create(s->surface);
+      if (cairo_status(s->cr) != CAIRO_STATUS_SUCCESS) return nullptr;
+      cairo_set_antialias(s->cr, CAIRO_ANTIALIAS_NONE);
+      if (FClipped) {
+        cairo_rectangle(s->cr, FClip.Left, FClip.Top, FClip.Right - FClip.Left, FClip.Bottom - FClip.Top);
+        cairo_clip(s->cr);
+      }
+      FSurface = std::move(s);
+    }
+    return FSurface.get();
+  }
   TBitmap& b = *FBitmap;
   if (!Drawable(b)) {
     FSurface.reset();
@@ -165,7 +225,7 @@ TDeviceContext::TSurface* TDeviceContext::Prepare() {
 
 void TDeviceContext::GdiFlush() {
   TSurface* s = FSurface.get();
-  if (!s) return;
+  if (!s || s->vector) return;
   cairo_surface_flush(s->surface);
   if (s->dirty && s->copy && s->Matches(*FBitmap))
     Pack24(cairo_image_surface_get_data(s->surface), cairo_image_surface_get_stride(s->surface),
@@ -174,7 +234,7 @@ void TDeviceContext::GdiFlush() {
   s->loaded = false;
 }
 
-bool TDeviceContext::CanDraw() const { return Drawable(*FBitmap); }
+bool TDeviceContext::CanDraw() const { return FVector || Drawable(*FBitmap); }
 
 void* TDeviceContext::DrawingSurface(bool& clipped, TRect& clip) {
   TSurface* s = Prepare();
@@ -495,7 +555,7 @@ bool TDeviceContext::FillRect(const TRect& r, const TBrush& brush) {
   // Filling a 24-bit bitmap that holds everything drawn so far needs no
   // drawing surface: clearing a fresh page this way costs one pass over its
   // bytes instead of a surface, a copy in and a copy back.
-  if ((!FSurface || !FSurface->loaded) && Drawable(*FBitmap) &&
+  if (!FVector && (!FSurface || !FSurface->loaded) && Drawable(*FBitmap) &&
       FBitmap->PixelFormat() == TPixelFormat::pf24bit) {
     if (brush.Style != TBrushStyle::bsClear) FillBitmapRect(r, brush.Color);
     return true;
@@ -561,13 +621,15 @@ int TDeviceContext::IntersectClipRect(int32_t left, int32_t top, int32_t right,
 
 bool TDeviceContext::Transfer(int32_t x, int32_t y, int32_t width, int32_t height,
                               TDeviceContext* sourceDC, const TBitmap* sourceBitmap, int32_t sx,
-                              int32_t sy, int32_t swidth, int32_t sheight, uint32_t rop) {
+                              int32_t sy, int32_t swidth, int32_t sheight, uint32_t rop,
+                              const std::string* jpeg) {
   if (rop != SRCCOPY) return PatBlt(x, y, width, height, rop);
   TSurface* d = Prepare();
   if (!d) return false;
   if (width == 0 || height == 0 || swidth == 0 || sheight == 0) return true;
 
   cairo_surface_t* src = nullptr;
+  if (sourceDC && sourceDC->FVector) return false;  // nothing to read back
   if (sourceDC) {
     TSurface* s = sourceDC->Prepare();
     if (!s) return false;
@@ -587,6 +649,7 @@ bool TDeviceContext::Transfer(int32_t x, int32_t y, int32_t width, int32_t heigh
   } else {
     src = SurfaceCopyOf(*sourceBitmap);
     if (!src) return false;
+    if (jpeg && d->vector) SetSurfaceJPEGData(src, *jpeg);
   }
 
   // The pattern maps destination pixels back to source pixels; negative sizes
@@ -630,6 +693,12 @@ bool TDeviceContext::StretchDIBits(int32_t x, int32_t y, int32_t width, int32_t 
                                    const TBitmap& source, uint32_t rop) {
   if (FRecorder) return RecordDIB(x, y, width, height, sx, sy, swidth, sheight, source, rop);
   return Transfer(x, y, width, height, nullptr, &source, sx, sy, swidth, sheight, rop);
+}
+
+bool TDeviceContext::StretchJPEG(int32_t x, int32_t y, int32_t width, int32_t height, const TBitmap& source,
+                                 const std::string& jpeg) {
+  if (FRecorder) return RecordDIB(x, y, width, height, 0, 0, source.Width(), source.Height(), source, SRCCOPY);
+  return Transfer(x, y, width, height, nullptr, &source, 0, 0, source.Width(), source.Height(), SRCCOPY, &jpeg);
 }
 
 TCanvas::TCanvas(TBitmap& bitmap)

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -86,6 +87,21 @@ class TDeviceContext {
   // the reference device. The metafile is borrowed.
   void SetRecorder(TMetafile* metafile) { FRecorder = metafile; }
   TMetafile* Recorder() const { return FRecorder; }
+  // A vector target: with a cairo surface attached (a page of a document
+  // surface whose device transform takes device pixels to its own units),
+  // drawing goes onto that surface instead of the bitmap, which then serves
+  // only as the reference device. width x height is the page in device
+  // pixels, and the clip starts as that page. nullptr goes back to the
+  // bitmap. The surface is referenced while attached. Block transfers from a
+  // vector context fail: its pixels cannot be read.
+  void SetVectorTarget(void* cairoSurface, int32_t width, int32_t height);
+  bool IsVector() const { return FVector != nullptr; }
+  // StretchDIBits of a picture whose JPEG file is also known: a vector
+  // target keeps those bytes with the picture, so that a document surface
+  // can carry the JPEG data as it is. Elsewhere the same as StretchDIBits.
+  bool StretchJPEG(int32_t x, int32_t y, int32_t width, int32_t height, const TBitmap& source,
+                   const std::string& jpeg);
+
   // The clip rectangle, when one is set.
   bool ClipRect(TRect& clip) const {
     clip = FClip;
@@ -178,9 +194,11 @@ class TDeviceContext {
   void FillBitmapRect(const TRect& r, TColor color);
   bool Transfer(int32_t x, int32_t y, int32_t width, int32_t height, TDeviceContext* sourceDC,
                 const TBitmap* sourceBitmap, int32_t sx, int32_t sy, int32_t swidth,
-                int32_t sheight, uint32_t rop);
+                int32_t sheight, uint32_t rop, const std::string* jpeg = nullptr);
 
   TBitmap* FBitmap;
+  void* FVector = nullptr;  // cairo_surface_t* of a vector target
+  int32_t FVectorWidth = 0, FVectorHeight = 0;
   TMetafile* FRecorder = nullptr;
   std::unique_ptr<TSurface> FSurface;
   TPen FPen;
@@ -193,6 +211,11 @@ class TDeviceContext {
   bool FClipped = false;
   TRect FClip;
 };
+
+// Keeps a JPEG file with a cairo surface (a cairo_surface_t*) whose pixels
+// are that picture, for document surfaces to write the JPEG data as it is;
+// false when the surface refuses it.
+bool SetSurfaceJPEGData(void* cairoSurface, const std::string& jpeg);
 
 // The drawing surface of a bitmap (or of a caller's device context) with the
 // pen and brush that the next calls use. Handle() hands out the device context

@@ -896,7 +896,8 @@ bool SmoothsPaths(const GpGraphics& g) {
 GpStatus GdipCreateGlyphMask(GpGraphics* g, GpPath* path, int32_t maxSide, GpGlyphMask** mask) {
   if (!g || !path || !mask || maxSide <= 0) return InvalidParameter;
   *mask = nullptr;
-  if (g->recorder) return NotImplemented;  // a recording keeps glyphs as paths
+  // A recording or a vector target keeps glyphs as paths.
+  if (g->recorder || (g->dc && g->dc->IsVector())) return NotImplemented;
   const double offset = PixelOffsetOf(*g);
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   bool any = false;
@@ -1035,7 +1036,7 @@ bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, co
 
 GpStatus GdipFillGlyphMask(GpGraphics* g, GpBrush* brush, const GpGlyphMask* mask, int32_t dx, int32_t dy) {
   if (!g || !brush || !mask) return InvalidParameter;
-  if (g->recorder) return NotImplemented;
+  if (g->recorder || (g->dc && g->dc->IsVector())) return NotImplemented;
   if (!mask->surface) return Ok;
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
@@ -1381,7 +1382,7 @@ const TGdipEntryTable& GdipStandInEntries() {
       E(GdipRecordMetafileStream), E(GdipCreateBitmapFromGraphics), E(GdipCreateBitmapFromScan0),
       E(GdipCreateBitmapFromGdiDib), E(GdipCreateBitmapFromHBITMAP), E(GdipBitmapSetResolution),
       E(GdipCreateMatrix2), E(GdipInvertMatrix), E(GdipCreateFontFromDC),
-      E(GdipDrawDriverString), E(GdipDeleteMatrix), E(GdipBitmapGetPixel), E(GdipSetSoftMask),
+      E(GdipDrawDriverString), E(GdipDeleteMatrix), E(GdipBitmapGetPixel), E(GdipSetSoftMask), E(GdipSetImageJPEGData),
       E(GdipCreateGlyphMask), E(GdipFillGlyphMask), E(GdipGetGlyphMaskSize), E(GdipDeleteGlyphMask),
   };
 #undef E

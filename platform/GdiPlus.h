@@ -403,6 +403,12 @@ GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, int32_t x, int32_t y, uint32_t* ar
 // removes the mask.
 GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask, int32_t x, int32_t y);
 
+// Not one of the original library's calls: the JPEG file that the image's
+// pixels were decoded from (the same width and height), kept with the image so
+// that graphics on a document surface write those bytes instead of the pixels.
+// Elsewhere it changes nothing. The bytes are copied.
+GpStatus GdipSetImageJPEGData(GpImage* image, const char* bytes, size_t length);
+
 // Not one of the original library's calls either: glyph masks. The path (in
 // device pixels) is rasterised once, as GdipFillPath would fill it on the
 // graphics, into 8-bit coverage; GdipFillGlyphMask then paints that coverage

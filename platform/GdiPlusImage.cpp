@@ -456,7 +456,10 @@ GpStatus DrawCore(GpGraphics* g, GpImage* image, const GpPointF* pts, double sx,
   cairo_clip(cr);
   cairo_set_source_surface(cr, src, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), GdipFilterFor(g->interpolation));
-  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  // Padding keeps sampled edges from fading on pixels; a document surface
+  // places the picture itself (and would write a padded copy instead).
+  const bool pixels = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+  cairo_pattern_set_extend(cairo_get_source(cr), pixels ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
   cairo_paint(cr);
   cairo_restore(cr);
   if (keyed) cairo_surface_destroy(keyed);
@@ -750,6 +753,14 @@ GpStatus GdipGetAllPropertyItems(GpImage* image, uint32_t, uint32_t numPropertie
                                  PropertyItem*) {
   if (!image) return InvalidParameter;
   return numProperties == 0 ? Ok : InvalidParameter;
+}
+
+GpStatus GdipSetImageJPEGData(GpImage* image, const char* bytes, size_t length) {
+  if (!image || !image->Surface() || !bytes || length == 0) return InvalidParameter;
+  TJpegHeader header;
+  if (!ReadJpegHeader(bytes, length, header) || header.Width != image->Width() || header.Height != image->Height())
+    return InvalidParameter;
+  return SetSurfaceJPEGData(image->Surface(), std::string(bytes, length)) ? Ok : OutOfMemory;
 }
 
 GpStatus GdipCreateBitmapFromScan0(int32_t width, int32_t height, int32_t stride, int32_t format,

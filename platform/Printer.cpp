@@ -419,6 +419,8 @@ TPrinterDC::TPrinterDC(const std::string& printer, const TPrinterOptions& option
   FOffsetY = std::min(FPhysicalHeight - 1, ToPixels(media.Top, dpi));
   FPageWidth = std::max(1, FPhysicalWidth - FOffsetX - ToPixels(media.Right, dpi));
   FPageHeight = std::max(1, FPhysicalHeight - FOffsetY - ToPixels(media.Bottom, dpi));
+  // The reference device says the resolution.
+  FPage.XPelsPerMeter = FPage.YPelsPerMeter = int32_t(std::lround(dpi / 0.0254));
 }
 
 TPrinterDC::~TPrinterDC() {
@@ -487,19 +489,22 @@ int32_t TPrinterDC::StartDoc(const std::string& title, const std::string& output
     return 0;
   }
   cairo_pdf_surface_set_metadata(job->Pdf, CAIRO_PDF_METADATA_TITLE, title.c_str());
+  // Pages are drawn in device pixels from the printable area's corner; what
+  // the document cannot hold as vectors goes in at the printer's resolution.
+  cairo_surface_set_device_scale(job->Pdf, 72.0 / FResolution, 72.0 / FResolution);
+  cairo_surface_set_device_offset(job->Pdf, FOffsetX * 72.0 / FResolution, FOffsetY * 72.0 / FResolution);
+  cairo_surface_set_fallback_resolution(job->Pdf, FResolution, FResolution);
   FJob = std::move(job);
   return FJobId;
 }
 
 bool TPrinterDC::StartPage() {
   if (!FJob || FInPage) return false;
-  FDC.GdiFlush();
-  if (!FPage.SetPixelFormat(TPixelFormat::pf32bit) || !FPage.SetSize(FPageWidth, FPageHeight)) {
-    Fail("no memory for a page");
+  if (FJob->Failed || cairo_surface_status(FJob->Pdf) != CAIRO_STATUS_SUCCESS) {
+    Fail("the page could not be started");
     return false;
   }
-  FPage.Fill(0xFFFFFF);
-  FDC.GdiFlush();
+  FDC.SetVectorTarget(FJob->Pdf, FPageWidth, FPageHeight);
   FInPage = true;
   return true;
 }
@@ -507,27 +512,13 @@ bool TPrinterDC::StartPage() {
 bool TPrinterDC::EndPage() {
   if (!FJob || !FInPage) return false;
   FInPage = false;
-  FDC.GdiFlush();
+  FDC.SetVectorTarget(nullptr, 0, 0);
   if (FJob->Failed) return false;
-  cairo_surface_t* image = cairo_image_surface_create_for_data(
-      FPage.Bits(), CAIRO_FORMAT_RGB24, FPage.Width(), FPage.Height(), int(FPage.Stride()));
-  cairo_t* cr = cairo_create(FJob->Pdf);
-  cairo_scale(cr, 72.0 / FResolution, 72.0 / FResolution);
-  cairo_set_source_surface(cr, image, FOffsetX, FOffsetY);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo_paint(cr);
-  cairo_show_page(cr);
-  const cairo_status_t status = cairo_status(cr);
-  cairo_destroy(cr);
-  cairo_surface_finish(image);
-  cairo_surface_destroy(image);
-  if (status != CAIRO_STATUS_SUCCESS || cairo_surface_status(FJob->Pdf) != CAIRO_STATUS_SUCCESS ||
-      FJob->Failed) {
+  cairo_surface_show_page(FJob->Pdf);
+  if (cairo_surface_status(FJob->Pdf) != CAIRO_STATUS_SUCCESS || FJob->Failed) {
     Fail("the page could not be sent");
     return false;
   }
-  // The page is out: its pixels are not needed until the next page.
-  FPage.SetSize(1, 1);
   return true;
 }
 
@@ -567,6 +558,7 @@ bool TPrinterDC::EndDoc() {
 void TPrinterDC::AbortDoc() {
   if (!FJob) return;
   FInPage = false;
+  FDC.SetVectorTarget(nullptr, 0, 0);
   std::unique_ptr<TJob> job = std::move(FJob);
   job->Failed = true;
   if (job->Pdf) {

@@ -1,10 +1,12 @@
 // Printing over the CUPS scheduler.
 //
-// A printer device context (TPrinterDC) is one job's drawing target: each page
-// is drawn into a bitmap in device pixels, and at the end of the page that
-// bitmap goes onto a page of a PDF document that streams to the scheduler as
-// one job (Create-Job, Send-Document "application/pdf") or into a print-to-file
-// name. A file is written under a temporary name next to it and renamed when
+// A printer device context (TPrinterDC) is one job's drawing target: a PDF
+// document that streams to the scheduler as one job (Create-Job,
+// Send-Document "application/pdf") or into a print-to-file name. Pages are
+// drawn on it in device pixels and kept as vectors: paths as paths, pictures
+// as pictures (a picture that comes with its JPEG file carries those bytes);
+// what the document cannot hold as vectors goes in as pictures at the
+// printer's resolution. A file is written under a temporary name next to it and renamed when
 // the job ends, so a failed job leaves no half-written file.
 //
 // The device mode of a printer is its job options ("name=value" pairs, the
@@ -109,7 +111,7 @@ class TPrinterDC {
   // Starts the job: to outputFile when it is not empty, else to the printer.
   // The job id (above 0), or 0 when the job could not start (LastError says why).
   int32_t StartDoc(const std::string& title, const std::string& outputFile);
-  // A white page of PageWidth x PageHeight pixels to draw on.
+  // A white page of PageWidth x PageHeight pixels to draw on (DC()).
   bool StartPage();
   // The page goes into the job.
   bool EndPage();
@@ -124,9 +126,8 @@ class TPrinterDC {
   int32_t JobId() const { return FJobId; }
   const std::string& LastError() const { return FLastError; }
 
-  // The page's drawing surface (valid while a page is open; a 1 x 1 bitmap
-  // otherwise).
-  TBitmap& PageBitmap() { return FPage; }
+  // The page's drawing surface: a vector device context while a page is
+  // open. Its bitmap is a 1 x 1 reference device with the resolution.
   TDeviceContext& DC() { return FDC; }
 
  private:

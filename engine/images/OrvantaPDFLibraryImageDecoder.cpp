@@ -415,7 +415,7 @@ int64_t TPDFImageDecoder::GetDataSize() const {
   if (Image) total += Image->GetDataSize();
   if (MaskImage) total += MaskImage->GetDataSize();
   if (EncodedData) total += EncodedData->Size();
-  total += int64_t(Data.size()) + int64_t(RawSamples.size());
+  total += int64_t(Data.size()) + int64_t(RawSamples.size()) + int64_t(JPEGData.size());
   return total;
 }
 
@@ -682,7 +682,10 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
       FStencilColor = fillColor;
     }
     const bool had = FWrapped != nullptr;
-    painter.DrawRaster(*raster, FWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    if (MaskKind == 0 && !JPEGData.empty() && raster == Bitmap.get())
+      painter.DrawJPEGRaster(*raster, FWrapped, JPEGData, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    else
+      painter.DrawRaster(*raster, FWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
     if (!had && FWrapped) ++ImageDecoderCounters().Wraps;
   } catch (const std::exception&) {
     // Drawing errors leave the image out; the page goes on.

@@ -92,6 +92,11 @@ class TPDFImageDecoder {
   uint8_t PaletteEntry0[3] = {0, 0, 0};
   uint8_t PaletteEntry1[3] = {0, 0, 0};
   bool ForEPS = false;
+  // Keep the JPEG file of a plain grey or RGB picture (no colour conversion,
+  // no Decode) in JPEGData, for painters whose target writes JPEG data as it
+  // is; DrawImage then hands it over with the picture when nothing masks it.
+  bool KeepJPEG = false;
+  std::string JPEGData;
   bool Failed = false;
   bool Interpolate = true;
   TOvpImageByteArray RawSamples;

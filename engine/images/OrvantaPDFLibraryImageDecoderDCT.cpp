@@ -109,6 +109,17 @@ void TPDFImageDecoder::DecodeDCTToBitmap() {
     return;
   }
   Bitmap = std::move(picture);
+  if (KeepJPEG && ICCProfile.empty() && !header.CMYK &&
+      ((header.Components == 1 && ColorSpace == "DeviceGray") ||
+       (header.Components == 3 && ColorSpace == "DeviceRGB")) &&
+      Bitmap->Width() == header.Width && Bitmap->Height() == header.Height) {
+    // The picture is exactly what a reader makes of the bytes: they can go
+    // out as they are.
+    const std::vector<double> decode = DecodeValues(Decode);
+    bool plain = decode.size() % 2 == 0;
+    for (size_t i = 0; plain && i < decode.size(); i += 2) plain = decode[i] == 0 && decode[i + 1] == 1;
+    if (plain) JPEGData = Data;
+  }
   if (ColorSpace == "Lab") ApplyLabToBitmap(*Bitmap);
   else if (ColorSpace == "Separation") ApplySeparationToBitmap(*Bitmap);
   else if (ColorSpace == "DeviceN") ApplyDeviceNToBitmap(*Bitmap);

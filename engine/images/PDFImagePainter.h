@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/GdiPlus.h"
 
@@ -34,6 +35,13 @@ class TPDFImagePainter {
   virtual void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
                           double x0, double y0, double x1, double y1, double x2, double y2,
                           bool colorKey = false, uint32_t lowKey = 0, uint32_t highKey = 0) = 0;
+  // DrawRaster of a picture decoded from the JPEG file jpeg (same size),
+  // for painters whose target can carry those bytes as they are.
+  virtual void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                              const std::string& jpeg, double x0, double y0, double x1, double y1, double x2,
+                              double y2) {
+    DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2);
+  }
   // An encoded image (PNG, BMP ...) through three device points.
   virtual void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2,
                          double y2) = 0;

@@ -91,6 +91,7 @@ int32_t TDVrnGDIPlus::LoadLibrary(const std::u16string& path, bool reuseLoadedMo
   VRN_GDIPLUS_OPTIONAL(GdipFillGlyphMask)
   VRN_GDIPLUS_OPTIONAL(GdipGetGlyphMaskSize)
   VRN_GDIPLUS_OPTIONAL(GdipDeleteGlyphMask)
+  VRN_GDIPLUS_OPTIONAL(GdipSetImageJPEGData)
 #undef VRN_GDIPLUS_OPTIONAL
   // All four or none.
   if (!GdipCreateGlyphMask || !GdipFillGlyphMask || !GdipGetGlyphMaskSize || !GdipDeleteGlyphMask)
@@ -112,6 +113,7 @@ void TDVrnGDIPlus::Unload() {
   GdipFillGlyphMask = nullptr;
   GdipGetGlyphMaskSize = nullptr;
   GdipDeleteGlyphMask = nullptr;
+  GdipSetImageJPEGData = nullptr;
 }
 
 bool TDVrnGDIPlus::GetEncoderClsid(const std::u16string& mimeType, CLSID& clsid) {

@@ -78,6 +78,9 @@ class TDVrnGDIPlus {
   // The library here draws through soft masks; a library without the call
   // draws soft-masked content unmasked.
   decltype(&::GdipSetSoftMask) GdipSetSoftMask = nullptr;
+  // Lets a document surface carry an image's JPEG data; absent, images are
+  // written as pixels.
+  decltype(&::GdipSetImageJPEGData) GdipSetImageJPEGData = nullptr;
   // Glyph masks of the library here; without them every glyph is filled as
   // a path.
   decltype(&::GdipCreateGlyphMask) GdipCreateGlyphMask = nullptr;

@@ -86,6 +86,9 @@ void TPDFRenderer::PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder) {
     decoder.Painter = FPainter.get();
   }
   decoder.ForEPS = FOutputMode == omEPS;
+  // A printer that takes JPEG data gets the pictures' own bytes.
+  decoder.KeepJPEG = FOutputMode == omPrinter && FPainter && FPainter->GetPrinterPassThrough() &&
+                     FSettings.PrinterImageLevel < 1;
   decoder.SetColorManager(&FColorConverter);
   decoder.OnResolve = FOnResolve;
   decoder.OnBeforeLoad = FOnBeforeStreamRead;

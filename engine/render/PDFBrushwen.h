@@ -132,6 +132,8 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
                   double x0, double y0, double x1, double y1, double x2, double y2,
                   bool colorKey = false, uint32_t lowKey = 0, uint32_t highKey = 0) override;
+  void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped, const std::string& jpeg,
+                      double x0, double y0, double x1, double y1, double x2, double y2) override;
   // The sh operator with the shading as the fill pattern.
   void FillShading();
   // Glyph masks of the back end (see TPDFBrushwenBackend), filled with the

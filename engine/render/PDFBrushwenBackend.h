@@ -86,6 +86,12 @@ class TPDFBrushwenBackend {
   virtual void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
                           double x0, double y0, double x1, double y1, double x2, double y2,
                           bool colorKey, uint32_t lowKey, uint32_t highKey) {}
+  // See TPDFImagePainter::DrawJPEGRaster.
+  virtual void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                              const std::string& jpeg, double x0, double y0, double x1, double y1, double x2,
+                              double y2) {
+    DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, false, 0, 0);
+  }
   // Raw rows for the external renderer (see TPDFImagePainter).
   virtual void DrawImageRowsOvpR(const uint8_t* rows, int32_t stride, int32_t width,
                                  int32_t height, int32_t format, bool interpolate, int32_t keyLow,

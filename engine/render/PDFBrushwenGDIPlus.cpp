@@ -442,6 +442,19 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
     if (attributes) G.GdipDisposeImageAttributes(attributes);
   }
 
+  void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped, const std::string& jpeg,
+                      double x0, double y0, double x1, double y1, double x2, double y2) override {
+    if (!wrapped && G.GdipSetImageJPEGData && raster.PixelFormat() == TPixelFormat::pf32bit && !raster.Empty()) {
+      GpImage* image = nullptr;
+      if (G.GdipCreateBitmapFromScan0(raster.Width(), raster.Height(), int32_t(raster.Stride()),
+                                      PixelFormat32bppPARGB, raster.Bits(), &image) == Ok) {
+        wrapped.reset(image);
+        G.GdipSetImageJPEGData(image, jpeg.data(), jpeg.size());
+      }
+    }
+    DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, false, 0, 0);
+  }
+
   void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width,
                       double height) override {
     TMemoryStream stream;

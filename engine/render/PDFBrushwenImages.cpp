@@ -60,6 +60,12 @@ void TPDFBrushwen::DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImage
     FBackend->DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, colorKey, lowKey, highKey);
 }
 
+void TPDFBrushwen::DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                                  const std::string& jpeg, double x0, double y0, double x1, double y1, double x2,
+                                  double y2) {
+  if (FBackend) FBackend->DrawJPEGRaster(raster, wrapped, jpeg, x0, y0, x1, y1, x2, y2);
+}
+
 void TPDFBrushwen::DrawImageRowsOvpR(const uint8_t* rows, int32_t stride, int32_t width,
                                      int32_t height, int32_t format, bool interpolate,
                                      int32_t keyLow, int32_t keyHigh) {

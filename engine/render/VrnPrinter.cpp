@@ -8,6 +8,7 @@
 
 #include "core/OrvantaPDFLibraryExtra.h"
 #include "core/PDFTextConvert.h"
+#include "platform/JpegCodec.h"
 #include "platform/Stream.h"
 
 namespace {
@@ -295,13 +296,22 @@ void ListPrinterNames(TKestrelStringList& list) {
   for (const std::string& name : ListSchedulerPrinters()) list.Add(name);
 }
 
-bool DriverAcceptsJPEG(TPrinterDC*) { return false; }
+bool DriverAcceptsJPEG(TPrinterDC* dc) { return dc && dc->InPage() && dc->DC().IsVector(); }
+
+// The job's document has no place for PNG data as it is.
 bool DriverAcceptsPNG(TPrinterDC*) { return false; }
 
-bool PrintBitmapBand(TPrinterDC* dc, TBitmap&, int32_t, int32_t, int32_t, int32_t,
+bool PrintBitmapBand(TPrinterDC* dc, TBitmap& bitmap, int32_t x, int32_t y, int32_t width, int32_t height,
                      int32_t passThroughLevel) {
-  if (DriverAcceptsJPEG(dc) && passThroughLevel < 1) return false;  // never: see DriverAcceptsJPEG
-  return false;
+  if (bitmap.Empty() || width == 0 || height == 0) return false;
+  if (!DriverAcceptsJPEG(dc) || passThroughLevel >= 1) return false;  // no PNG route: see DriverAcceptsPNG
+  TBitmapLock lock(bitmap);
+  std::string jpeg, error;
+  TJpegEncodeOptions options;
+  options.Quality = 90;
+  options.Dpi = dc->Resolution();
+  if (!EncodeJpeg(bitmap, options, jpeg, error)) return false;
+  return dc->DC().StretchJPEG(x, y, width, height, bitmap, jpeg);
 }
 
 void PrintPixelBand(TPrinterDC* dc, TDeviceContext& target, const uint8_t* buffer, int32_t xOffset,

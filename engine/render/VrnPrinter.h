@@ -102,8 +102,8 @@ int32_t PrintJobControl(int32_t code, int32_t jobId, const std::string& printerN
 // Appends the name of every local and connected printer (UTF-8).
 void ListPrinterNames(TKestrelStringList& list);
 
-// Whether the device takes JPEG or PNG bands as they are. Pages here are
-// drawn in device pixels, so it takes neither and bands are drawn.
+// Whether the device takes JPEG or PNG bands as they are: a job's page (a
+// PDF document) carries JPEG data, never PNG data.
 bool DriverAcceptsJPEG(TPrinterDC* dc);
 bool DriverAcceptsPNG(TPrinterDC* dc);
 // A bitmap band passed through as JPEG or PNG; false when the device takes

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "core/OrvantaPDFLibraryExtra.h"
 #include "platform/Bitmap.h"
+#include "platform/JpegCodec.h"
 #include "platform/PlatformText.h"
 #include "platform/Printer.h"
 #include "platform/Stream.h"
@@ -57,6 +59,55 @@ std::string NumberedDocument(int n) {
     objs.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
   return AssembleTestPDF(objs);
+}
+
+// One A4 page: text, a stroked curve and a 64 x 48 RGB JPEG picture (jpeg
+// receives its bytes).
+std::string PictureDocument(std::string& jpeg) {
+  TBitmap picture(64, 48, TPixelFormat::pf24bit);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) picture.SetPixel(x, y, uint32_t(x * 4) | uint32_t(y * 5) << 8 | 0x600000u);
+  std::string error;
+  jpeg.clear();
+  EXPECT_TRUE(EncodeJpeg(picture, TJpegEncodeOptions{}, jpeg, error)) << error;
+  const std::string content =
+      "q 256 0 0 192 100 450 cm /Im1 Do Q 0 0 1 RG 4 w 100 300 m 200 400 300 200 450 350 c S "
+      "BT /F1 36 Tf 100 700 Td (Printed text) Tj ET";
+  return AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Resources << /Font << /F1 4 0 R >> "
+      "/XObject << /Im1 5 0 R >> >> /Contents 6 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      TestStreamObject("/Type /XObject /Subtype /Image /Width 64 /Height 48 /ColorSpace /DeviceRGB "
+                       "/BitsPerComponent 8 /Filter /DCTDecode",
+                       jpeg),
+      TestStreamObject("", content),
+  });
+}
+
+// The pictures of a PDF file as pdfimages lists them: width, height and
+// encoding of each.
+struct TListedImage {
+  int Width = 0, Height = 0;
+  std::string Encoding;
+};
+std::vector<TListedImage> ListImages(const std::string& file) {
+  std::vector<TListedImage> images;
+  FILE* p = popen(("pdfimages -list '" + file + "' 2>/dev/null").c_str(), "r");
+  if (!p) return images;
+  char line[512];
+  int row = 0;
+  while (std::fgets(line, sizeof line, p)) {
+    if (row++ < 2) continue;  // heading and rule
+    std::istringstream fields(line);
+    std::string page, num, type, color, comp, bpc;
+    TListedImage image;
+    if (fields >> page >> num >> type >> image.Width >> image.Height >> color >> comp >> bpc >> image.Encoding)
+      images.push_back(image);
+  }
+  pclose(p);
+  return images;
 }
 
 // The scheduler's folder, or empty (with the reason in why).
@@ -305,6 +356,30 @@ TEST_F(PrintJobs, PrintToFileLeavesWholeFileOrNone) {
   EXPECT_EQ(api.PrintToPrinter(u"velomira-test", 1, 1, 0), 0);
   EXPECT_NE(api.PrintErrorText.find("cannot create"), std::string::npos) << api.PrintErrorText;
   EXPECT_FALSE(Exists(work + "/missing"));
+}
+
+TEST_F(PrintJobs, PagesStayVectorAndPicturesKeepTheirJPEGData) {
+  REQUIRE_SCHEDULER(dir);
+  std::string jpeg;
+  const std::string source = work + "/picture.pdf";
+  std::ofstream(source, std::ios::binary) << PictureDocument(jpeg);
+  ASSERT_FALSE(jpeg.empty());
+  ASSERT_EQ(api.OpenDocumentFile(AnsiToWide(source), u""), 1);
+  api.PrintToFileName = AnsiToWide(work + "/printed.pdf");
+  ASSERT_EQ(api.PrintToPrinter(u"velomira-test", 1, 1, 0), 1) << api.PrintErrorText;
+  const std::string pdf = ReadWholeFile(work + "/printed.pdf");
+  // The picture goes out as its own JPEG bytes ...
+  EXPECT_NE(pdf.find("/DCTDecode"), std::string::npos);
+  EXPECT_NE(pdf.find(jpeg), std::string::npos) << "the JPEG data as it is";
+  // ... and is the only picture: text and curve are not a page image.
+  const std::vector<TListedImage> images = ListImages(work + "/printed.pdf");
+  ASSERT_EQ(images.size(), 1u);
+  EXPECT_EQ(images[0].Width, 64);
+  EXPECT_EQ(images[0].Height, 48);
+  EXPECT_EQ(images[0].Encoding, "jpeg");
+  TRGBImage printed;
+  ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 150, printed, 1));
+  EXPECT_TRUE(ImagesMatch(Ours(1), printed));
 }
 
 TEST_F(PrintJobs, UntitledJobAndPrinterList) {
