@@ -7,8 +7,15 @@
 # in documents/; PAGES=ccitt and PAGES=jbig2 take every page of the files
 # with fax or JBIG2 images. EVERY=n keeps every n-th page of the set (a
 # quicker sample). RUNS=n keeps the best time of n runs of each program
-# (peak memory of the last). ROWS=1 prints each page's figures too.
-# Usage: [PAGES=first|text|ccitt|jbig2] [EVERY=n] [RUNS=n] [ROWS=1] bench/render_peers.sh [CORPUS_DIR] [KESTREL]
+# (peak memory of the last). ROWS=1 prints each page's figures too, ROWS=FILE
+# keeps them in FILE.
+# Every page is written twice by each program: as PNG (kestrel --format png,
+# pdftoppm -png, mutool .png) and uncompressed (kestrel --format bmp, pdftoppm's
+# PPM, mutool's PNM in RGB). On text pages PNG deflate is most of every
+# program's time, so the PNG ratio mostly compares zlib; the uncompressed one
+# compares the renderers. OUTPUT=png or OUTPUT=raw runs only one of the two.
+# Usage: [PAGES=first|text|ccitt|jbig2] [EVERY=n] [RUNS=n] [ROWS=1|FILE] [OUTPUT=both|png|raw]
+#        bench/render_peers.sh [CORPUS_DIR] [KESTREL]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 corpus=${1:-${VELOMIRA_CORPUS:-$root/../shared/corpus}}
@@ -16,6 +23,7 @@ kestrel=${2:-$root/build/bin/kestrel}
 pages=${PAGES:-first}
 every=${EVERY:-1}
 runs=${RUNS:-1}
+output=${OUTPUT:-both}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -52,30 +60,50 @@ else
   find "$corpus" -name '*.pdf' | sort | sed 's/^/1 /' > "$list"
 fi
 awk -v every="$every" 'NR % every == 0' "$list" > "$list.kept"
+skipped="fail fail fail fail fail fail"
 while read -r n f; do
-  k=$(timed "$kestrel" render "$f" --page "$n" --dpi 150 --out "$work/k.png" --format png)
-  p=$(timed pdftoppm -r 150 -f "$n" -l "$n" -png "$f" "$work/p")
-  m=$(timed mutool draw -q -r 150 -o "$work/m.png" "$f" "$n")
-  echo "$k $p $m $n $f" >> "$rows"
+  png=$skipped raw=$skipped
+  if [ "$output" != raw ]; then
+    k=$(timed "$kestrel" render "$f" --page "$n" --dpi 150 --out "$work/k.png" --format png)
+    p=$(timed pdftoppm -r 150 -f "$n" -l "$n" -png "$f" "$work/p")
+    m=$(timed mutool draw -q -r 150 -o "$work/m.png" "$f" "$n")
+    png="$k $p $m"
+  fi
+  if [ "$output" != png ]; then
+    k=$(timed "$kestrel" render "$f" --page "$n" --dpi 150 --out "$work/k.bmp" --format bmp)
+    p=$(timed pdftoppm -r 150 -f "$n" -l "$n" "$f" "$work/p")
+    m=$(timed mutool draw -q -r 150 -c rgb -o "$work/m.pnm" "$f" "$n")
+    raw="$k $p $m"
+  fi
+  rm -f "$work"/k.* "$work"/p*.p?m "$work"/p*.png "$work"/m.*
+  echo "$png $raw $n $f" >> "$rows"
 done < "$list.kept"
 
 python3 - "$rows" "$pages" "$corpus" "${ROWS:-0}" <<'PY'
 import os, statistics, sys
-rows = [l.split(' ', 7) for l in open(sys.argv[1]) if l.strip()]
-if sys.argv[4] == "1":
-    print("seconds and MB: kestrel, pdftoppm, mutool; page, file")
+rows = [l.rstrip("\n").split(' ', 13) for l in open(sys.argv[1]) if l.strip()]
+rowsto = sys.argv[4]
+if rowsto not in ("", "0"):
+    out = sys.stdout if rowsto == "1" else open(rowsto, "w")
+    print("seconds and MB: kestrel, pdftoppm, mutool as PNG, then uncompressed; page, file", file=out)
     for r in rows:
-        mb = ["fail" if v == "fail" else "%.0f" % (float(v) / 1024) for v in r[1:6:2]]
-        print("%s %s  %s %s  %s %s  p%s %s" % (r[0], mb[0], r[2], mb[1], r[4], mb[2], r[6],
-                                              os.path.relpath(r[7].strip(), sys.argv[3])))
-# /usr/bin/time counts hundredths: a run reported as 0 took under 5 ms.
-ok = [tuple(max(float(v), 0.005) for v in r[:6]) for r in rows if 'fail' not in r[:6]]
-print(f"pages ({sys.argv[2]}): {len(rows)}, rendered by all three: {len(ok)}")
-if ok:
-    print(f"median kestrel/pdftoppm: time {statistics.median(r[0] / r[2] for r in ok):.2f}, "
+        cells = []
+        for i in range(0, 12, 2):
+            mb = "fail" if r[i + 1] == "fail" else "%.0f" % (float(r[i + 1]) / 1024)
+            cells.append("%s %s" % (r[i], mb))
+        print("  ".join(cells), " p%s %s" % (r[12], os.path.relpath(r[13], sys.argv[3])), file=out)
+print(f"pages ({sys.argv[2]}): {len(rows)}")
+for name, first in (("PNG", 0), ("uncompressed (BMP/PPM/PNM)", 6)):
+    # /usr/bin/time counts hundredths: a run reported as 0 took under 5 ms.
+    ok = [tuple(max(float(v), 0.005) for v in r[first:first + 6]) for r in rows
+          if 'fail' not in r[first:first + 6]]
+    if not ok:
+        continue
+    print(f"{name}: rendered by all three: {len(ok)}")
+    print(f"  median kestrel/pdftoppm: time {statistics.median(r[0] / r[2] for r in ok):.2f}, "
           f"peak memory {statistics.median(r[1] / r[3] for r in ok):.2f}")
-    print(f"median kestrel/mutool:   time {statistics.median(r[0] / r[4] for r in ok):.2f}, "
+    print(f"  median kestrel/mutool:   time {statistics.median(r[0] / r[4] for r in ok):.2f}, "
           f"peak memory {statistics.median(r[1] / r[5] for r in ok):.2f}")
-    print(f"median seconds: kestrel {statistics.median(r[0] for r in ok):.3f}, "
+    print(f"  median seconds: kestrel {statistics.median(r[0] for r in ok):.3f}, "
           f"pdftoppm {statistics.median(r[2] for r in ok):.3f}, mutool {statistics.median(r[4] for r in ok):.3f}")
 PY

@@ -216,14 +216,9 @@ bool TBitmap::SetPixelFormat(TPixelFormat format) {
     const size_t stride = StrideFor(width_, format);
     uint8_t* bits = pixels_.data();
     for (int y = 0; y < height_; ++y) {
-      const uint8_t* src = bits + size_t(y) * stride_;
       uint8_t* dst = bits + size_t(y) * stride;
-      for (int x = 0; x < width_; ++x, src += 4, dst += 3) {
-        dst[0] = src[0];
-        dst[1] = src[1];
-        dst[2] = src[2];
-      }
-      for (size_t pad = size_t(width_) * 3; pad < stride; ++pad) bits[size_t(y) * stride + pad] = 0;
+      PackRow24(bits + size_t(y) * stride_, dst, width_);
+      std::fill(dst + size_t(width_) * 3, dst + stride, uint8_t(0));
     }
     pixels_.resize(stride * size_t(height_));
     stride_ = stride;
@@ -279,6 +274,52 @@ bool TBitmap::SetPixelFormat(TPixelFormat format) {
   return true;
 }
 
+namespace {
+
+uint32_t Load32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+
+// Four pixels of 3 bytes each (the low bytes of a, b, c, d) as three words.
+void Store12(uint8_t* dst, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+  const uint32_t out[3] = {(a & 0xFFFFFF) | (b << 24), ((b >> 8) & 0xFFFF) | (c << 16), ((c >> 16) & 0xFF) | (d << 8)};
+  std::memcpy(dst, out, 12);
+}
+
+// Blue, green, red of a little-endian pixel word as red, green, blue.
+uint32_t SwapRB(uint32_t p) { return __builtin_bswap32(p) >> 8; }
+
+}  // namespace
+
+// Four pixels at a time: all 16 source bytes are read before the 12 packed
+// ones are stored, and a packed group never reaches past its source, so the
+// conversion also runs in place.
+void TBitmap::PackRow24(const uint8_t* src, uint8_t* dst, int width) {
+  int x = 0;
+  for (; x + 4 <= width; x += 4, src += 16, dst += 12)
+    Store12(dst, Load32(src), Load32(src + 4), Load32(src + 8), Load32(src + 12));
+  for (; x < width; ++x, src += 4, dst += 3) {
+    const uint8_t b = src[0], g = src[1], r = src[2];
+    dst[0] = b;
+    dst[1] = g;
+    dst[2] = r;
+  }
+}
+
+void TBitmap::PackRowRGB(const uint8_t* src, uint8_t* dst, int width) {
+  int x = 0;
+  for (; x + 4 <= width; x += 4, src += 16, dst += 12)
+    Store12(dst, SwapRB(Load32(src)), SwapRB(Load32(src + 4)), SwapRB(Load32(src + 8)), SwapRB(Load32(src + 12)));
+  for (; x < width; ++x, src += 4, dst += 3) {
+    const uint8_t b = src[0], g = src[1], r = src[2];
+    dst[0] = r;
+    dst[1] = g;
+    dst[2] = b;
+  }
+}
+
 bool TBitmap::SaveHeaders(std::string& out, size_t imageBytes) const {
   const size_t paletteBytes = palette_.size() * 4;
   const size_t offBits = kFileHeaderSize + kInfoHeaderSize + paletteBytes;
@@ -314,6 +355,29 @@ bool TBitmap::SaveToString(std::string& out) const {
   if (!SaveHeaders(out, imageBytes)) return false;
   for (int y = height_ - 1; y >= 0; --y)
     out.append(reinterpret_cast<const char*>(ScanLine(y)), stride_);
+  return true;
+}
+
+bool TBitmap::SaveToStreamAs24Bit(TStream& stream) const {
+  if (format_ != TPixelFormat::pf32bit) return SaveToStream(stream);
+  if (Empty()) return false;
+  TBitmap shape(0, 0, TPixelFormat::pf24bit);
+  shape.width_ = width_;
+  shape.height_ = height_;
+  shape.stride_ = StrideFor(width_, TPixelFormat::pf24bit);
+  shape.XPelsPerMeter = XPelsPerMeter;
+  shape.YPelsPerMeter = YPelsPerMeter;
+  const size_t imageBytes = shape.stride_ * size_t(height_);
+  std::string header;
+  if (!shape.SaveHeaders(header, imageBytes)) return false;
+  stream.ExpectWrite(header.size() + imageBytes);
+  if (!stream.WriteString(header)) return false;
+  std::vector<uint8_t> row(shape.stride_, 0);
+  for (int y = height_ - 1; y >= 0; --y) {
+    PackRow24(ScanLine(y), row.data(), width_);
+    std::fill(row.begin() + size_t(width_) * 3, row.end(), uint8_t(0));
+    if (!stream.WriteBuffer(row.data(), shape.stride_)) return false;
+  }
   return true;
 }
 

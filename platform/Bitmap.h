@@ -88,6 +88,16 @@ class TBitmap : public TGraphic {
   // False (bitmap unchanged) for damaged or unsupported data.
   bool LoadFromStream(TStream& stream) override;
   bool SaveToString(std::string& out) const;  // appends
+  // Writes a 32-bit bitmap as a 24-bit BMP file, dropping alpha row by row on
+  // the way out: the same bytes as SetPixelFormat(pf24bit) and SaveToStream,
+  // without the pass over the whole page. Other formats are written as they are.
+  bool SaveToStreamAs24Bit(TStream& stream) const;
+
+  // Row conversions of a 32-bit row (blue, green, red, alpha) of width pixels:
+  // to blue, green, red, and to red, green, blue. PackRow24 may run in place
+  // (dst == src).
+  static void PackRow24(const uint8_t* src, uint8_t* dst, int width);
+  static void PackRowRGB(const uint8_t* src, uint8_t* dst, int width);
   bool LoadFromString(const std::string& bytes);
 
   // Canvas lock: marks the bitmap as being drawn into or saved. The engine is

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -133,14 +135,25 @@ double ToFixed(double v) {
 }  // namespace
 
 struct TFontHost::TImpl {
+  // fontconfig reads its configuration on the first question that needs it,
+  // not when the host is made: a page whose fonts are all embedded never asks.
+  bool FcTried = false;
   bool FcReady = false;
+  bool Ready() {
+    if (!FcTried) {
+      FcTried = true;
+      FcReady = FcInit() == FcTrue;
+    }
+    return FcReady;
+  }
   std::map<int32_t, std::vector<std::string>> Lists;
   std::map<std::string, std::shared_ptr<const std::string>> Files;
+  // What Locate answered, by name, style and standard-font flag: a document
+  // with many font objects for one face asks fontconfig once.
+  std::map<std::tuple<std::string, bool, bool, bool>, std::optional<TFontFileRef>> Located;
 };
 
-TFontHost::TFontHost() : FImpl(std::make_unique<TImpl>()) {
-  FImpl->FcReady = FcInit() == FcTrue;
-}
+TFontHost::TFontHost() : FImpl(std::make_unique<TImpl>()) {}
 
 TFontHost::~TFontHost() = default;
 
@@ -161,7 +174,7 @@ const std::vector<std::string>& TFontHost::InstalledFaceNames(int32_t Charset) {
   if (found != FImpl->Lists.end())
     return found->second;
   std::vector<std::string>& list = FImpl->Lists[Charset];
-  if (!FImpl->FcReady)
+  if (!FImpl->Ready())
     return list;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
@@ -213,8 +226,22 @@ bool TFontHost::IsInstalled(std::string_view Name, int32_t Charset) {
 }
 
 bool TFontHost::Locate(const TFont& Font, TFontFileRef& Ref) {
-  if (!FImpl->FcReady)
+  auto key = std::make_tuple(Font.Name, Font.Bold, Font.Italic, Font.StandardFont);
+  auto known = FImpl->Located.find(key);
+  if (known == FImpl->Located.end()) {
+    std::optional<TFontFileRef> found;
+    TFontFileRef ref;
+    if (FImpl->Ready() && LocateInstalled(Font, ref))
+      found = std::move(ref);
+    known = FImpl->Located.emplace(std::move(key), std::move(found)).first;
+  }
+  if (!known->second)
     return false;
+  Ref = *known->second;
+  return true;
+}
+
+bool TFontHost::LocateInstalled(const TFont& Font, TFontFileRef& Ref) {
   std::vector<std::string> families = SubstituteFamilies(Font.Name);
   if (Font.StandardFont)
     families.insert(families.begin(), StandardFamilies(Font.Name).begin(), StandardFamilies(Font.Name).end());

@@ -938,10 +938,23 @@ GpStatus GdipCreateGlyphMask(GpGraphics* g, GpPath* path, int32_t maxSide, GpGly
 
 namespace {
 
-// The drawing library's rounded product of two 8-bit values over 255.
-inline uint32_t MulUn8(uint32_t a, uint32_t b) {
-  const uint32_t t = a * b + 0x80;
-  return ((t >> 8) + t) >> 8;
+// The drawing library's arithmetic on the four bytes of a pixel at once, two
+// bytes in each half of a word: every byte of x times a over 255, rounded;
+// and the bytes of x and y added, saturating at 255.
+inline uint32_t MulUn8x4(uint32_t x, uint32_t a) {
+  uint32_t rb = (x & 0x00FF00FF) * a + 0x00800080;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+  uint32_t ag = ((x >> 8) & 0x00FF00FF) * a + 0x00800080;
+  ag = (ag + ((ag >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+  return rb | ag;
+}
+
+inline uint32_t AddUn8x4(uint32_t x, uint32_t y) {
+  uint32_t rb = (x & 0x00FF00FF) + (y & 0x00FF00FF);
+  rb = (rb | (0x01000100 - ((rb >> 8) & 0x00FF00FF))) & 0x00FF00FF;
+  uint32_t ag = ((x >> 8) & 0x00FF00FF) + ((y >> 8) & 0x00FF00FF);
+  ag = (ag | (0x01000100 - ((ag >> 8) & 0x00FF00FF))) & 0x00FF00FF;
+  return rb | (ag << 8);
 }
 
 // An opaque solid colour through a glyph's coverage onto a 32-bit image
@@ -995,15 +1008,8 @@ bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, co
           continue;
         }
         // The source in the coverage, then over what is there.
-        const uint32_t dst = row[x];
-        uint32_t in[4], out = 0;
-        for (int c = 0; c < 4; ++c) in[c] = MulUn8((src >> (8 * c)) & 0xFF, a);
-        const uint32_t keep = 0xFF - in[3];
-        for (int c = 0; c < 4; ++c) {
-          const uint32_t v = MulUn8((dst >> (8 * c)) & 0xFF, keep) + in[c];
-          out |= std::min<uint32_t>(v, 0xFF) << (8 * c);
-        }
-        row[x] = out;
+        const uint32_t in = MulUn8x4(src, a);
+        row[x] = AddUn8x4(MulUn8x4(row[x], 0xFF - (in >> 24)), in);
       }
     }
     cairo_surface_mark_dirty_rectangle(target, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -64,6 +65,54 @@ bool ParseArgs(int argc, char** argv, Args& args) {
 }
 
 std::u16string Wide(const std::string& text) { return AnsiToWide(text); }
+
+// An output file written through stdio's buffer.
+class TFileOutStream : public TStream {
+ public:
+  ~TFileOutStream() override { Close(); }
+  bool Open(const std::string& name) {
+    name_ = name;
+    file_ = std::fopen(name.c_str(), "wb");
+    if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
+    return file_ != nullptr;
+  }
+  size_t Read(void*, size_t) override { return 0; }
+  size_t Write(const void* buffer, size_t count) override {
+    const size_t wrote = file_ ? std::fwrite(buffer, 1, count, file_) : 0;
+    failed_ = failed_ || wrote != count;
+    return wrote;
+  }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+    if (!file_ || fseeko(file_, offset, whence) != 0) return -1;
+    return ftello(file_);
+  }
+  int64_t Size() override {
+    if (!file_) return 0;
+    const off_t at = ftello(file_);
+    fseeko(file_, 0, SEEK_END);
+    const off_t size = ftello(file_);
+    fseeko(file_, at, SEEK_SET);
+    return size;
+  }
+  bool Good() const { return file_ && !failed_; }
+  // False when the last bytes could not be written.
+  bool Close() {
+    if (!file_) return false;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    return closed;
+  }
+  void Remove() {
+    Close();
+    if (!name_.empty()) std::remove(name_.c_str());
+  }
+
+ private:
+  std::string name_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
 
 std::string Option(const Args& args, const std::string& name) {
   auto it = args.options.find(name);
@@ -202,12 +251,23 @@ int Render(const Args& args) {
   TOrvantaPDFLibrary1111 api;
   if (annotations == "off") api.OutputOptions.DrawAnnotations = api.OutputOptions.DrawFormFields = false;
   if (!OpenWithPage(api, args, "render", page)) return 1;
-  TMemoryStream stream;
+  // The page goes straight into the file, not into memory first; a file that
+  // is the document itself is written only once the page is done.
+  std::error_code same;
+  const bool intoMemory = std::filesystem::equivalent(args.file, out, same);
+  TFileOutStream file;
+  TMemoryStream memory;
+  if (!intoMemory && !file.Open(out)) {
+    std::fprintf(stderr, "kestrel render: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  TStream& stream = intoMemory ? static_cast<TStream&>(memory) : file;
   const int32_t rendered =
       backEndCode ? api.RenderPageToImageStreamByBackEnd(int32_t(page), code, dpi, stream, backEndCode,
                                                          Wide(library))
                   : api.RenderPageToImageStream(int32_t(page), code, dpi, stream);
   if (rendered != 1) {
+    if (!intoMemory) file.Remove();
     if (backEndCode)
       std::fprintf(stderr, "kestrel render: page %ld could not be rendered through %s (%s)\n", page,
                    backEnd.c_str(), library.c_str());
@@ -215,11 +275,10 @@ int Render(const Args& args) {
       std::fprintf(stderr, "kestrel render: page %ld could not be rendered\n", page);
     return 1;
   }
-  std::FILE* f = std::fopen(out.c_str(), "wb");
-  const std::string& bytes = stream.Bytes();
-  const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f && std::fclose(f) != 0) return 1;
+  bool written = intoMemory ? file.Open(out) && file.WriteString(memory.Bytes()) : file.Good();
+  written = file.Close() && written;
   if (!written) {
+    file.Remove();
     std::fprintf(stderr, "kestrel render: cannot write %s\n", out.c_str());
     return 1;
   }

@@ -89,7 +89,7 @@ uint32_t Sample(const uint8_t* row, size_t x, uint32_t depth) {
 // Writer
 
 TPNGWriter::TPNGWriter(const TBitmap& bitmap) {
-  if (bitmap.PixelFormat() == TPixelFormat::pf24bit) {
+  if (bitmap.PixelFormat() == TPixelFormat::pf24bit || bitmap.PixelFormat() == TPixelFormat::pf32bit) {
     bitmap_ = &bitmap;
   } else {
     owned_ = std::make_unique<TBitmap>(bitmap);
@@ -156,6 +156,8 @@ std::string TPNGWriter::BuildColorProfile() const {
 bool TPNGWriter::BuildImageData(std::string& out) const {
   const int w = bitmap_->Width(), h = bitmap_->Height();
   const size_t px = hasMask_ ? 4 : 3;
+  // A 32-bit bitmap is read as it is, its alpha left out.
+  const bool wide = bitmap_->PixelFormat() == TPixelFormat::pf32bit;
   const size_t rowBytes = 1 + size_t(w) * px;
   // Rows go to the compressor one at a time: a page never exists a second
   // time in memory in its filtered form.
@@ -170,13 +172,18 @@ bool TPNGWriter::BuildImageData(std::string& out) const {
       size_t my = h > 1 ? size_t(y) * (maskH - 1) / size_t(h - 1) : 0;
       maskRow = &mask_[my];
     }
-    for (int x = 0; x < w; ++x, src += 3, dst += px) {
-      dst[0] = src[2];
-      dst[1] = src[1];
-      dst[2] = src[0];
-      if (maskRow) {
-        size_t mx = w > 1 ? size_t(x) * (maskW - 1) / size_t(w - 1) : 0;
-        dst[3] = mx < maskRow->size() ? (*maskRow)[mx] : 255;  // rows of other lengths read as opaque
+    if (wide && !maskRow) {
+      TBitmap::PackRowRGB(src, dst, w);
+    } else {
+      const size_t step = wide ? 4 : 3;
+      for (int x = 0; x < w; ++x, src += step, dst += px) {
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        if (maskRow) {
+          size_t mx = w > 1 ? size_t(x) * (maskW - 1) / size_t(w - 1) : 0;
+          dst[3] = mx < maskRow->size() ? (*maskRow)[mx] : 255;  // rows of other lengths read as opaque
+        }
       }
     }
     if (!writer.Write(row.data(), rowBytes)) return false;

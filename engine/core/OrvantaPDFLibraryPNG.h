@@ -17,8 +17,9 @@ class TStream;
 
 class TPNGWriter {
  public:
-  // Writes the bitmap itself when it has 24 bits per pixel (it must outlive
-  // the writer), otherwise a 24-bit copy that the writer owns.
+  // Writes the bitmap itself when it has 24 or 32 bits per pixel (it must
+  // outlive the writer; alpha is not written), otherwise a 24-bit copy that
+  // the writer owns.
   explicit TPNGWriter(const TBitmap& bitmap);
   explicit TPNGWriter(TBitmap&&) = delete;  // the writer may keep a pointer to it
 

@@ -48,7 +48,7 @@ bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double r
       TBitmapLock lock(bitmap);
       // The resolution goes into the header's pixels-per-metre fields.
       bitmap.XPelsPerMeter = bitmap.YPelsPerMeter = PDFRound(resolution * 1000 / 25.4);
-      return bitmap.SaveToStream(stream);
+      return bitmap.SaveToStreamAs24Bit(stream);
     }
     case kFormatJPEG: {
       TPDFJPEGImage jpeg;
@@ -99,6 +99,10 @@ std::u16string PageFileName(const std::u16string& pattern, int32_t n) {
   if (dot == std::u16string::npos || dot < start) return name + number;
   return name.insert(dot, number);
 }
+
+// The formats whose writers read a 32-bit page as it was drawn and write it at
+// 24 bits row by row, saving the pass that packs the whole page first.
+bool KeptAt32Bits(int32_t format) { return format == kFormatBMP || format == kFormatPNG; }
 
 void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
   renderer.FDPI = resolution;
@@ -181,7 +185,7 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   // EMF+ is recorded into the target stream itself.
   renderer.SetMetafileStream(&stream);
   // The HTML page is written while the page is drawn.
-  DrawPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, false,
+  DrawPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, KeptAt32Bits(format),
            format == kFormatHTML ? &stream : nullptr, errorText, backEnd);
   if (renderer.FBackEndRefused) return 0;
   if (!WritePage(renderer, format, stream, renderer.FDPI, jpegQuality, nullptr,
@@ -245,6 +249,7 @@ int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
   if (!PageFormatWritten(format)) return 0;
   TPDFRenderer renderer(&PageFonts(tree).Render);
   SetUpRenderer(renderer, format, resolution);
+  renderer.FKeep32Bits = KeptAt32Bits(format);
   renderer.FOCGStates = ocgStates;
   for (int32_t p = first; p <= last; ++p) {
     renderer.FPage = tree.PageKeepingSelection(p);

@@ -442,6 +442,24 @@ TEST(PNGWriter, OtherFormatsAreConvertedToAnOwnedCopy) {
   EXPECT_EQ(none.Size(), 0);
 }
 
+TEST(PNGWriter, ThirtyTwoBitRowsWriteTheFileOfTwentyFour) {
+  // Whole groups of four pixels and the pixels after them; alpha is not written.
+  for (const int width : {1, 4, 6, 9}) {
+    TBitmap wide(width, 2, TPixelFormat::pf32bit), narrow(width, 2, TPixelFormat::pf24bit);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < width; ++x) {
+        const uint32_t c = uint32_t(x * 25 + 7) | uint32_t(y * 90 + 3) << 8 | uint32_t(x * 11 + y) << 16;
+        wide.SetPixel(x, y, c);
+        narrow.SetPixel(x, y, c);
+        wide.ScanLine(y)[x * 4 + 3] = uint8_t(x + 1);
+      }
+    TMemoryStream a, b;
+    ASSERT_TRUE(TPNGWriter(wide).SaveToStream(a));
+    ASSERT_TRUE(TPNGWriter(narrow).SaveToStream(b));
+    EXPECT_EQ(a.Bytes(), b.Bytes()) << width;
+  }
+}
+
 TEST(PNGWriter, ProfileRoundTrips) {
   TBitmap b(1, 1);
   TPNGWriter w(b);

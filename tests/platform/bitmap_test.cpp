@@ -113,20 +113,27 @@ TEST(Bitmap, FormatConversions) {
 }
 
 TEST(Bitmap, ThirtyTwoBitsPackToTwentyFourInPlace) {
-  // Rows of odd widths (24-bit rows with padding) keep every pixel, and the
-  // file written is byte for byte the one of a bitmap made at 24 bits.
-  for (const int width : {1, 5, 6, 7}) {
+  // Rows of odd widths (24-bit rows with padding; whole groups of four pixels
+  // and the pixels after them) keep every pixel, and the file written is byte
+  // for byte the one of a bitmap made at 24 bits, whether the page is packed
+  // first or its rows are packed on the way out. Alpha is dropped either way.
+  for (const int width : {1, 3, 4, 5, 6, 7, 8, 9, 13}) {
     TBitmap direct(width, 3, TPixelFormat::pf24bit), packed(width, 3, TPixelFormat::pf32bit);
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < width; ++x) {
         const uint32_t c = uint32_t(x * 40 + 1) | uint32_t(y * 70 + 2) << 8 | uint32_t(x * y + 3) << 16;
         direct.SetPixel(x, y, c);
         packed.SetPixel(x, y, c);
+        packed.ScanLine(y)[x * 4 + 3] = uint8_t(x * 17 + y);
       }
+    std::string a, b;
+    TMemoryStream rows;
+    ASSERT_TRUE(direct.SaveToString(a));
+    ASSERT_TRUE(packed.SaveToStreamAs24Bit(rows));
+    EXPECT_EQ(packed.PixelFormat(), TPixelFormat::pf32bit);
+    EXPECT_EQ(rows.Bytes(), a) << width;
     ASSERT_TRUE(packed.SetPixelFormat(TPixelFormat::pf24bit));
     EXPECT_EQ(packed.Stride(), direct.Stride());
-    std::string a, b;
-    ASSERT_TRUE(direct.SaveToString(a));
     ASSERT_TRUE(packed.SaveToString(b));
     EXPECT_EQ(a, b) << width;
   }
