@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
@@ -72,6 +74,8 @@ class TFileOutStream : public TStream {
   ~TFileOutStream() override { Close(); }
   bool Open(const std::string& name) {
     name_ = name;
+    struct stat st;
+    created_ = lstat(name.c_str(), &st) != 0;
     file_ = std::fopen(name.c_str(), "wb");
     if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
     return file_ != nullptr;
@@ -103,13 +107,18 @@ class TFileOutStream : public TStream {
     file_ = nullptr;
     return closed;
   }
+  // Removes the file only when this run made it: a file, link, device or
+  // pipe that was there before stays.
   void Remove() {
     Close();
-    if (!name_.empty()) std::remove(name_.c_str());
+    struct stat st;
+    if (created_ && !name_.empty() && lstat(name_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      std::remove(name_.c_str());
   }
 
  private:
   std::string name_;
+  bool created_ = false;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };
@@ -251,10 +260,12 @@ int Render(const Args& args) {
   TOrvantaPDFLibrary1111 api;
   if (annotations == "off") api.OutputOptions.DrawAnnotations = api.OutputOptions.DrawFormFields = false;
   if (!OpenWithPage(api, args, "render", page)) return 1;
-  // The page goes straight into the file, not into memory first; a file that
-  // is the document itself is written only once the page is done.
+  // The page goes straight into a new file, not into memory first; a name that
+  // is there already (the document itself, an earlier page, a device) is
+  // written only once the page is done, so a page that fails leaves it as it was.
   std::error_code same;
-  const bool intoMemory = std::filesystem::equivalent(args.file, out, same);
+  struct stat existing;
+  const bool intoMemory = std::filesystem::equivalent(args.file, out, same) || lstat(out.c_str(), &existing) == 0;
   TFileOutStream file;
   TMemoryStream memory;
   if (!intoMemory && !file.Open(out)) {

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/common/TestPdfWriter.h"
@@ -72,6 +74,23 @@ TEST(KestrelCli, RenderWritesThePage) {
   EXPECT_EQ(RunKestrel("render " + sample + " --page 999 --dpi 72 --out " + out), 1);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 0 --out " + out), 64);
   EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + out + " --format xyz"), 64);
+  // A page that cannot be written leaves what stood at the name: here a link
+  // to a device that refuses every write, and a file an earlier run wrote.
+  const std::string link = std::string(dir) + "/full.bmp";
+  ASSERT_EQ(symlink("/dev/full", link.c_str()), 0);
+  EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + link), 1);
+  struct stat st {};
+  EXPECT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::remove(link.c_str());
+  std::FILE* old = std::fopen(out.c_str(), "wb");
+  ASSERT_NE(old, nullptr);
+  std::fputs("earlier page", old);
+  std::fclose(old);
+  EXPECT_EQ(RunKestrel("render " + sample + " --page 999 --dpi 72 --out " + out), 1);
+  EXPECT_EQ(lstat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 12);
+  std::remove(out.c_str());
   std::remove(dir);
 }
 
