@@ -525,6 +525,12 @@ class TPDFRenderer {
   void UsePattern(TRun& run, TVrnPattern* pattern, const std::string& name,
                   const std::string& underlying, bool stroke);
   void DrawPatternCell(TVrnPattern& pattern, TPDFStream* stream, TPDFIndRef* reference);
+  // A pattern about to paint has its cell: one the budget let go is drawn again.
+  void KeepPatternCell(TVrnPattern* pattern);
+  // Lets go of the oldest cells (not keep, not the current state's) while the
+  // page's cells take more than their budget.
+  void TrimPatternCells(const TVrnPattern* keep);
+  size_t FCellBytes = 0;  // bytes held by the drawn cells of FPatterns
   bool DrawsInUserSpace() const;
 
   TRun* FRun = nullptr;  // the innermost run

@@ -39,6 +39,7 @@ void TPDFRenderer::ApplyStrokeState(TRun& run) {
   p->SetSoftMask(gs.SoftMask);
   p->SetStrokeAlpha(gs.StrokeAlpha);
   if (gs.StrokePattern) {
+    KeepPatternCell(gs.StrokePattern);
     p->SetMatrix(PatternMatrix());
     p->SetStrokePattern(gs.StrokePattern);
   } else {
@@ -75,6 +76,7 @@ void TPDFRenderer::ApplyFillState(TRun& run, uint8_t rule) {
   if (IsExternalRendererMode(FOutputMode) || IsCairoMode(FOutputMode)) p->SetBlendMode(gs.BlendMode);
   p->SetFillRule(rule);
   if (gs.FillPattern) {
+    KeepPatternCell(gs.FillPattern);
     p->SetMatrix(PatternMatrix());
     p->SetFillPattern(gs.FillPattern);
   } else {

@@ -27,6 +27,10 @@ constexpr int kMaxCellCopies = 16;
 constexpr int kMaxCellCopiesInAll = 64;
 // Cells drawn inside other cells on one page.
 constexpr int kMaxNestedCells = 64;
+// Bytes of drawn cells a page keeps; older cells beyond it are drawn again
+// when they paint. A cell can take four times the page's pixels, and a page
+// can use hundreds of patterns.
+constexpr size_t kCellBudget = size_t(128) << 20;
 
 TPDFMatrix Prepend(const TPDFMatrix& m, const TPDFMatrix& current) {
   TPDFMatrix r;
@@ -40,6 +44,7 @@ int64_t Area(const TPrinterBBox& b) { return int64_t(b.Right - b.Left) * int64_t
 
 void TPDFRenderer::ClearPatterns() {
   FPatterns.clear();
+  FCellBytes = 0;
   FOvpRFillPattern.reset();
   FOvpRStrokePattern.reset();
   FUnlistedPattern.reset();
@@ -89,6 +94,9 @@ TVrnPattern* TPDFRenderer::LookupPattern(const std::string& name, bool shadingFi
 
 void TPDFRenderer::DrawPatternCell(TVrnPattern& pattern, TPDFStream* stream, TPDFIndRef* reference) {
   if (!FPainter || FPainter->GetBackendMode() != kBrushwenGDIPlus) return;
+  pattern.CellStream = stream;
+  pattern.CellReference = reference;
+  pattern.CellReleased = false;
   pattern.CellScale = 1.0;
   double scale = 1.0;
   // The box cut to a step each way; the brush leaves the rest of a step
@@ -98,6 +106,29 @@ void TPDFRenderer::DrawPatternCell(TVrnPattern& pattern, TPDFStream* stream, TPD
   if (RenderPatternCell(stream, reference, pattern.CellImage, pattern.BBox[0], pattern.BBox[1], width,
                         height, scale, &pattern))
     pattern.CellScale = scale;
+  FCellBytes += pattern.CellImage.Bytes().size();
+  TrimPatternCells(&pattern);
+}
+
+void TPDFRenderer::KeepPatternCell(TVrnPattern* pattern) {
+  if (!pattern || !pattern->CellReleased || !pattern->CellStream) return;
+  DrawPatternCell(*pattern, pattern->CellStream, pattern->CellReference);
+}
+
+void TPDFRenderer::TrimPatternCells(const TVrnPattern* keep) {
+  if (FCellBytes <= kCellBudget) return;
+  const TVrnPattern* fill = FRun ? FRun->GState.FillPattern : nullptr;
+  const TVrnPattern* stroke = FRun ? FRun->GState.StrokePattern : nullptr;
+  for (auto& owned : FPatterns) {
+    if (FCellBytes <= kCellBudget) return;
+    TVrnPattern* p = owned.get();
+    const size_t bytes = p->CellImage.Bytes().size();
+    if (p == keep || p == fill || p == stroke || bytes == 0 || !p->CellStream) continue;
+    std::string().swap(p->CellImage.Bytes());
+    p->CellImage.SetPosition(0);
+    p->CellReleased = true;
+    FCellBytes -= std::min(bytes, FCellBytes);
+  }
 }
 
 void TPDFRenderer::UsePattern(TRun& run, TVrnPattern* pattern, const std::string& name,
@@ -337,7 +368,9 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
   }
   std::string bytes;
   if (!cellBitmap.SaveToString(bytes)) return false;
-  out.Write(bytes.data(), bytes.size());
+  // A cell can be megabytes: a memory stream takes the bytes over.
+  if (auto* memory = dynamic_cast<TMemoryStream*>(&out)) memory->Bytes().swap(bytes);
+  else out.Write(bytes.data(), bytes.size());
   out.SetPosition(0);
   return true;
 }

@@ -51,6 +51,11 @@ class TVrnPattern {
   TPDFMatrix Matrix = TPDFMatrix::Identity();
   TPDFColorManager* ColorConverter = nullptr;  // not owned
   TMemoryStream CellImage;  // the drawn tiling cell (BMP), covering XStep x YStep
+  // Where the cell was drawn from, to draw it again once the page's cell
+  // budget let it go (CellReleased).
+  TPDFStream* CellStream = nullptr;        // not owned
+  TPDFIndRef* CellReference = nullptr;     // not owned
+  bool CellReleased = false;
   std::string StreamData;   // tiling content or mesh data, decoded
   double Coords[6] = {};
   double Domain[4] = {0, 1, 0, 1};

@@ -219,3 +219,35 @@ TEST(RendererPatternPeer, CellInTinyUnitsDrawsLikeTheSameCellInPoints) {
 }
 
 }  // namespace
+
+// A page keeps a bounded amount of drawn cells: twenty patterns of 2000 x
+// 2000 units take more, so the first one's cell is let go while the others
+// draw, and using it again at the end draws it again.
+TEST(RendererPatternPeer, CellsLetGoForTheBudgetAreDrawnAgain) {
+  const int kPatterns = 20;
+  std::string resources = "<< /Pattern << ";
+  std::vector<std::string> extra;
+  for (int k = 0; k < kPatterns; ++k) {
+    resources += "/P" + std::to_string(k) + " " + std::to_string(5 + k) + " 0 R ";
+    extra.push_back(Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2000 2000] /XStep 2000 "
+                           "/YStep 2000 /Resources << >>",
+                           std::string(k == 0 ? "1 0 0" : "0 1 0") + " rg 0 0 2000 2000 re f"));
+  }
+  resources += ">> >>";
+  std::string content = "/Pattern cs /P0 scn 0 0 50 150 re f";
+  for (int k = 1; k < kPatterns; ++k) content += " /P" + std::to_string(k) + " scn 50 0 100 150 re f";
+  content += " /P0 scn 150 0 50 150 re f";
+  TRGBImage page;
+  std::string error;
+  ASSERT_TRUE(RenderPageThroughApi(PatternPage(content, resources, extra), 72, page, error));
+  struct {
+    int x;
+    uint8_t r, g;
+  } const expected[] = {{25, 255, 0}, {100, 0, 255}, {175, 255, 0}};
+  for (const auto& e : expected) {
+    const uint8_t* px = page.At(e.x, 75);
+    EXPECT_EQ(px[0], e.r) << "x " << e.x;
+    EXPECT_EQ(px[1], e.g) << "x " << e.x;
+    EXPECT_EQ(px[2], 0) << "x " << e.x;
+  }
+}
