@@ -1,39 +1,19 @@
 // The TIFF library is loaded the first time a TIFF picture is read or
-// written, not with the program: it brings its own compression libraries
-// (Lerc, WebP, JBIG, libdeflate, zstd) whose loading and relocation every start
-// of the viewer and of kestrel would otherwise pay for. The functions below
-// stand in for the library's own, with its declarations; each loads the
-// library on its first call and forwards. Where the library cannot be loaded
-// no file opens, and every other call fails the way the library fails.
-#include <dlfcn.h>
+// written: it brings its own compression libraries (Lerc, WebP, JBIG,
+// libdeflate, zstd). The functions below stand in for the library's own, with
+// its declarations; each forwards to the library's function of the same name.
+// Where the library cannot be loaded no file opens, and every other call fails
+// the way the library fails.
 #include <tiffio.h>
 
 #include <cstdarg>
 
-namespace {
+#include "platform/OnDemandLibrary.h"
 
-void* TiffSymbol(const char* name) {
-  static void* const library = [] {
-    void* handle = dlopen("libtiff.so.6", RTLD_NOW | RTLD_LOCAL);
-    return handle ? handle : dlopen("libtiff.so", RTLD_NOW | RTLD_LOCAL);
-  }();
-  return library ? dlsym(library, name) : nullptr;
-}
-
-template <class R>
-R Unavailable() {
-  return R();
-}
-template <>
-void Unavailable<void>() {}
-
-}  // namespace
-
-// The body of a stand-in: the library's function of the same name, looked up
-// once, called with the stand-in's arguments.
-#define VELOMIRA_TIFF_FORWARD(type, name, ...)                                  \
-  static const auto real = reinterpret_cast<type>(TiffSymbol(#name));          \
-  if (!real) return Unavailable<decltype(real(__VA_ARGS__))>();                 \
+#define VELOMIRA_TIFF_FORWARD(type, name, ...)                                                               \
+  static const auto real =                                                                                   \
+      OnDemandFunction<type>({"libtiff.so.6", "libtiff.so"}, #name, "TIFF pictures cannot be read or written"); \
+  if (!real) return OnDemandUnavailable<decltype(real(__VA_ARGS__))>();                                      \
   return real(__VA_ARGS__)
 
 extern "C" {
