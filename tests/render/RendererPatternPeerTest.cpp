@@ -3,6 +3,9 @@
 // patterns, and tiling patterns, coloured and uncoloured, also inside a form.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -143,8 +146,19 @@ std::vector<Scene> Scenes() {
   };
 }
 
+// Each run writes its scenes into a folder of its own, so runs from several
+// build trees at once never read each other's files. The folder stays when a
+// scene does not match, with the pictures to look at.
+const std::string& ScratchDir() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/velomira-pattern-XXXXXX";
+    return std::string(mkdtemp(tmpl) ? tmpl : "/tmp");
+  }();
+  return dir;
+}
+
 std::string SceneFile(const Scene& s, const std::string& pdf) {
-  std::string name = std::string("/tmp/velomira-pattern-") + s.name;
+  std::string name = ScratchDir() + "/" + s.name;
   for (char& c : name)
     if (c == ' ') c = '-';
   FILE* f = std::fopen((name + ".pdf").c_str(), "wb");
@@ -178,6 +192,7 @@ TEST(RendererPatternPeer, ShadingsAndPatternsMatchAPeer) {
     }
     if (matched) std::remove((path + ".pdf").c_str());
   }
+  rmdir(ScratchDir().c_str());  // only when empty: every scene matched
 }
 
 }  // namespace
