@@ -186,6 +186,7 @@ int TPDFDocument::OpenTable(const std::u16string& password) {
 
   TPDFDictionary* pages = GetPagesRoot();
   if (pages == nullptr) return 2;
+  PointCatalogAt(pages);
   MakePageTree(pages);
 
   // A linearized file: its parameters stop describing the document once it is
@@ -463,7 +464,8 @@ void TPDFDocument::AddScannedObjectStreamMembers() {
   }
   IndirectObjects.insert(IndirectObjects.begin(), std::make_move_iterator(added.begin()),
                          std::make_move_iterator(added.end()));
-  RebuildObjectIndex();
+  // Still loading, nothing handed out yet: the sort picks anew from the new table.
+  RebuildObjectIndex(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -492,7 +494,7 @@ void TPDFDocument::BuildObjectList() {
   RebuildObjectIndex();
 }
 
-void TPDFDocument::RebuildObjectIndex() {
+void TPDFDocument::RebuildObjectIndex(bool keepPicks) {
   const int32_t n = static_cast<int32_t>(IndirectObjects.size());
   IndexNumbers.resize(static_cast<size_t>(n));
   IndexPositions.resize(static_cast<size_t>(n));
@@ -517,6 +519,23 @@ void TPDFDocument::RebuildObjectIndex() {
       IndexPositions[j] = position;
     }
     gap = static_cast<int32_t>(std::nearbyint(gap / 2.2));
+  }
+  // A number held twice keeps the object picked before: an object added or deleted
+  // since would change the sort's pick, and references read before would then
+  // disagree with those read after (and with what a save writes).
+  for (int32_t i = 0; i < n;) {
+    int32_t j = i + 1;
+    while (j < n && IndexNumbers[j] == IndexNumbers[i]) ++j;
+    if (j - i > 1) {
+      for (int32_t k = i; keepPicks && k < j; ++k) {
+        if (IndirectObjects[IndexPositions[k]]->Picked) {
+          std::rotate(IndexPositions.begin() + i, IndexPositions.begin() + k, IndexPositions.begin() + k + 1);
+          break;
+        }
+      }
+      for (int32_t k = i; k < j; ++k) IndirectObjects[IndexPositions[k]]->Picked = k == i;
+    }
+    i = j;
   }
 }
 
@@ -618,6 +637,30 @@ TPDFDictionary* TPDFDocument::GetPagesRoot() {
     if (t != nullptr && t->GetValue() == "Pages") found = dict;
   }
   return found != nullptr ? found : pages;
+}
+
+void TPDFDocument::PointCatalogAt(TPDFDictionary* pages) {
+  TPDFDictionary* catalog = GetRootDictionary();
+  if (catalog->GetValue("Pages", true) == pages || !pages->Indirect) return;
+  // The catalog's /Pages led to something else and another Pages node was taken:
+  // the catalog names it, so a save writes the tree the document shows. A node
+  // whose number leads references to another object (a number defined twice in a
+  // damaged file) moves to a number of its own.
+  auto it = std::find_if(IndirectObjects.begin(), IndirectObjects.end(),
+                         [pages](const auto& ind) { return ind->Parsed && ind->Object == pages; });
+  if (it == IndirectObjects.end()) return;
+  TPDFIndObj* holder = it->get();
+  if (FindIndObj(holder->ObjectNumber) != holder) {
+    // The key of an encrypted object depends on its number: only a decrypted one moves.
+    if (!holder->Plain && GetEncryptionState() == 1) return;
+    const int32_t number = HighestNumber() + 1;
+    holder->ObjectNumber = number;
+    holder->Generation = 0;
+    holder->Picked = false;
+    pages->MakeIndirect(number, 0);
+    RebuildObjectIndex();
+  }
+  catalog->SetValue("Pages", Store->NewIndRef(holder->ObjectNumber, holder->Generation));
 }
 
 TPDFObject* TPDFDocument::GetObjectByNumber(int32_t number) {

@@ -72,6 +72,9 @@ class TPDFIndObj {
   int32_t StreamNumber = 0;
   int32_t StreamIndex = 0;
   int32_t ParseMode = 2;
+  // Of several objects with this number, the one lookups find (kept when the index
+  // is rebuilt).
+  bool Picked = false;
 
   // The object, parsed on first use and decrypted when the document is encrypted.
   // nullptr only while the object is being parsed further up the stack (a Length
@@ -173,7 +176,8 @@ class TPDFDocument {
 
   // The object table and its number index.
   void BuildObjectList();
-  void RebuildObjectIndex();
+  // keepPicks: a number held twice keeps the object its lookups found before.
+  void RebuildObjectIndex(bool keepPicks = true);
   // The object with that number (the first in index order when there are several).
   TPDFIndObj* FindIndObj(int32_t number) const;
   // "n g obj" CR and the member's bytes, or a null placeholder.
@@ -209,6 +213,8 @@ class TPDFDocument {
   TPDFDictionary* GetRootDictionary();
   // The root of the page tree, or nullptr.
   TPDFDictionary* GetPagesRoot();
+  // Makes the catalog's /Pages lead to pages, the page tree root that loading took.
+  void PointCatalogAt(TPDFDictionary* pages);
 
   // Optional content. The catalog's OCProperties (nullptr when missing);
   // the number of its OCGs; group index (1-based) as its reference, nullptr

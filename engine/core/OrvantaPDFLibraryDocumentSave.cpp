@@ -60,6 +60,25 @@ class TSaveWriter {
   int64_t Written = 0;
 };
 
+// Makes the store write each reference with the generation of the object written
+// under its number, for as long as it lives.
+class TReferenceGenerations {
+ public:
+  TReferenceGenerations(TPDFStructure& store, const std::vector<TWrittenObject>& written) : Store(store) {
+    Store.WrittenGeneration = [&written](int32_t number, int32_t generation) {
+      auto it = std::lower_bound(written.begin(), written.end(), number,
+                                 [](const TWrittenObject& w, int32_t n) { return w.Number < n; });
+      return it != written.end() && it->Number == number ? it->Generation : generation;
+    };
+  }
+  ~TReferenceGenerations() { Store.WrittenGeneration = nullptr; }
+  TReferenceGenerations(const TReferenceGenerations&) = delete;
+  TReferenceGenerations& operator=(const TReferenceGenerations&) = delete;
+
+ private:
+  TPDFStructure& Store;
+};
+
 // Encrypts an object for as long as its text is made, whatever happens meanwhile.
 class TEncryptedWhileWritten {
  public:
@@ -154,27 +173,51 @@ bool TPDFDocument::WriteObjects(TStream& stream, const std::vector<int32_t>& lef
 
   const bool encrypted = GetEncryptionState() == 1 && SecurityActive();
   const int32_t encryptNumber = encrypted ? Security.EncryptObjectNumber : 0;
-  std::vector<TWrittenObject> written;
-  written.reserve(IndirectObjects.size());
   int32_t highest = 0;
-  // Copied: writing an object can parse others, which must not disturb this walk.
+  // The objects written, chosen before any is written. Copied: parsing an object can
+  // parse others, which must not disturb this walk.
+  std::vector<TPDFIndObj*> all;
+  all.reserve(IndirectObjects.size());
+  for (const auto& owned : IndirectObjects) all.push_back(owned.get());
   std::vector<TPDFIndObj*> order;
-  order.reserve(IndirectObjects.size());
-  for (const auto& ind : IndirectObjects) order.push_back(ind.get());
-  for (TPDFIndObj* ind : order) {
+  order.reserve(all.size());
+  for (TPDFIndObj* ind : all) {
     const int32_t number = ind->ObjectNumber;
     if (number <= 0) continue;  // damage: no record can hold it
     if (std::binary_search(leftOut.begin(), leftOut.end(), number)) continue;
     highest = std::max(highest, number);
-    if (containers.Contains(static_cast<uint32_t>(number))) continue;
     // A number held twice (a damaged file scanned for headers): only the object
     // that references to it resolve to.
     if (FindIndObj(number) != ind) continue;
+    // A container is left out only when it is the object stream its members are
+    // read from: under its number they find this object, and nothing else.
+    if (containers.Contains(static_cast<uint32_t>(number))) {
+      const auto* container = PDFObjectAs<TPDFStream>(ind->GetObject());
+      if (container != nullptr && container->Dictionary->GetTypeName() == "ObjStm") continue;
+    }
+    order.push_back(ind);
+  }
+  std::vector<TWrittenObject> written;
+  written.reserve(order.size());
+  for (TPDFIndObj* ind : order) {
     // Parsed first: the header is matched with the generation as the table had it.
     ind->GetObject();
     // A generation a table line cannot hold is written as the highest one, in the
     // object's header and its line alike (and its key, when encrypted).
     if (ind->Generation < 0 || ind->Generation > 65535) ind->Generation = std::clamp(ind->Generation, 0, 65535);
+    written.push_back({ind->ObjectNumber, ind->Generation, 0});
+  }
+  std::sort(written.begin(), written.end(),
+            [](const TWrittenObject& a, const TWrittenObject& b) { return a.Number < b.Number; });
+  // References are resolved by number alone: each one is written with the
+  // generation of the object its number leads to, so that readers that match
+  // generations too find the same object.
+  TReferenceGenerations generations(*Store, written);
+
+  std::vector<int64_t> offsets;
+  offsets.reserve(order.size());
+  for (TPDFIndObj* ind : order) {
+    const int32_t number = ind->ObjectNumber;
     std::string text;
     if (encrypted) {
       if (number == encryptNumber) {
@@ -188,12 +231,15 @@ bool TPDFDocument::WriteObjects(TStream& stream, const std::vector<int32_t>& lef
     }
     const int64_t offset = out.Position();
     if (offset > kMaxTableOffset) return false;  // a table line could not hold it
-    written.push_back({number, ind->Generation, offset});
+    offsets.push_back(offset);
     out.Put(text);
   }
+  for (size_t i = 0; i < order.size(); ++i) {
+    auto it = std::lower_bound(written.begin(), written.end(), order[i]->ObjectNumber,
+                               [](const TWrittenObject& w, int32_t n) { return w.Number < n; });
+    it->Offset = offsets[i];
+  }
 
-  std::sort(written.begin(), written.end(),
-            [](const TWrittenObject& a, const TWrittenObject& b) { return a.Number < b.Number; });
   const int64_t table = out.Position();
   if (table > kMaxTableOffset) return false;
   out.Put("xref\n0 " + std::to_string(int64_t(highest) + 1) + "\n0000000000 65535 f \n");
@@ -212,7 +258,9 @@ bool TPDFDocument::WriteObjects(TStream& stream, const std::vector<int32_t>& lef
   }
 
   if (Trailer == nullptr) Trailer = Store->NewDictionary();
+  // One table and nothing before it.
   Trailer->RemoveEntry("XRefStm");
+  Trailer->RemoveEntry("Prev");
   Trailer->SetValue("Size", Store->NewNumeric(static_cast<double>(int64_t(highest) + 1)));
   std::string trailer = "trailer\n";
   Trailer->AppendTo(trailer);

@@ -164,7 +164,8 @@ void TPDFIndRef::OffsetObjectNumbers(int32_t delta) {
 void TPDFIndRef::AppendTo(std::string& out) const {
   AppendInt(out, TargetNumber);
   out += ' ';
-  AppendInt(out, TargetGeneration);
+  AppendInt(out, Owner != nullptr && Owner->WrittenGeneration ? Owner->WrittenGeneration(TargetNumber, TargetGeneration)
+                                                               : TargetGeneration);
   out += " R";
 }
 

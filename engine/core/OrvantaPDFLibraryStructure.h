@@ -375,6 +375,9 @@ class TPDFStructure {
 
   TResolveIndirectEvent OnResolveIndirect;
   TRegisterIndirectEvent OnRegisterIndirect;
+  // While set, a reference is written with the generation this gives for its
+  // number and generation (a save writes each number's object under one).
+  std::function<int32_t(int32_t number, int32_t generation)> WrittenGeneration;
   std::string PrecisionPattern = "0.0000";  // callers that change the precision set both
   int32_t PrecisionDigits = 4;              // decimals of written numbers
 

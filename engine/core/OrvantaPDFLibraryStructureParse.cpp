@@ -242,6 +242,12 @@ class TPDFStructure::Parser {
     std::unordered_map<std::string_view, size_t> index;  // only for big dictionaries
     for (;;) {
       SkipWhitespace();
+      // A stray "]" where a key belongs (an array whose "[" was lost) ends nothing:
+      // the entries after it stay.
+      while (P < N && At(P) == ']') {
+        ++P;
+        SkipWhitespace();
+      }
       TPDFObject* key = ScanObject();
       if (Failed) return nullptr;
       SkipWhitespace();

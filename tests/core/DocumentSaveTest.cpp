@@ -16,8 +16,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/OrvantaPDFLibraryDocument.h"
@@ -296,6 +298,86 @@ std::map<int, std::string> Content(TPDFDocument& doc) {
     content[n] = text;
   }
   return content;
+}
+
+// A damaged file without a table: its objects as "n g obj" ... "endobj" in this
+// order, then the trailer.
+std::string ScannedFile(const std::vector<std::tuple<int, int, std::string>>& objects, const std::string& trailer) {
+  std::string s = "%PDF-1.4\n";
+  for (const auto& [n, g, text] : objects) s += std::to_string(n) + " " + std::to_string(g) + " obj\n" + text + "\nendobj\n";
+  return s + "trailer\n" + trailer + "\n%%EOF\n";
+}
+
+// Every reference without its generation: the copy writes each one with the
+// generation of the object its number leads to.
+std::string WithoutGenerations(std::string text) {
+  static const std::regex ref(R"((\d+) \d+ R)");
+  return std::regex_replace(text, ref, "$1 R");
+}
+
+TEST(DocumentSave, NumbersDefinedTwiceKeepWhatReferencesFound) {
+  const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>";
+  const std::string tree = "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>";
+  const std::string stale = "<< /Type /Catalog /Pages 2 0 R >>";
+  const std::string members = "3 0 4 60 " + std::string(page).append(60 - page.size(), ' ') + page;
+  const std::string objectStream = TestStreamObject("/Type /ObjStm /N 2 /First 9", members);
+  struct Case {
+    const char* what;
+    std::string pdf;
+    int pages;
+  };
+  const Case cases[] = {
+      // The catalog's /Pages number leads to a stale catalog; the tree is the other
+      // object of that number, before it and after it in the file.
+      {"tree under a number held twice, last",
+       ScannedFile({{1, 0, stale}, {2, 0, stale}, {3, 0, page}, {4, 0, page}, {2, 0, tree}}, "<< /Root 1 0 R >>"), 2},
+      {"tree under a number held twice, first",
+       ScannedFile({{1, 0, stale}, {3, 0, page}, {4, 0, page}, {2, 0, tree}, {2, 0, stale}}, "<< /Root 1 0 R >>"), 2},
+      // Two generations of the catalog and the tree; the Info dictionary the save adds
+      // must not change which of them lookups find.
+      {"generations",
+       ScannedFile({{1, 0, stale}, {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, 0, page},
+                    {1, 1, "<< /Type /Catalog /Pages 2 1 R >>"}, {2, 1, tree}, {4, 0, page}},
+                   "<< /Root 1 1 R /Prev 9999 >>"),
+       1},
+      // The object stream's number leads to a string: its members are out of reach,
+      // and the string is written, not left out as a container.
+      {"object stream under a number held twice",
+       ScannedFile({{1, 0, stale}, {5, 0, "(not a stream)"}, {2, 0, tree}, {5, 0, objectStream}}, "<< /Root 1 0 R >>"),
+       2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, c.pdf), 0);
+    ASSERT_EQ(doc.PageTree->GetPageCount(), c.pages);
+    doc.SetInfoText("Title", u"Copy");
+    const std::string saved = Save(doc);
+    // What lookups find after the save (which stores the metadata packet).
+    std::map<int, std::string> before = Content(doc);
+    EXPECT_EQ(saved.find("/Prev"), std::string::npos);
+    TPDFDocument copy;
+    ASSERT_EQ(Load(copy, saved), 0) << saved;
+    EXPECT_EQ(copy.PageTree->GetPageCount(), c.pages) << saved;
+    std::map<int, std::string> after = Content(copy);
+    for (const auto& [n, text] : before) {
+      // Pages are left aside: selecting one gives it an empty stream, which the
+      // copy numbers anew once it selects its own.
+      if (text.find("/Type /Page\n") != std::string::npos || text.find("/LC") != std::string::npos) continue;
+      EXPECT_EQ(WithoutGenerations(after[n]), WithoutGenerations(text)) << n;
+    }
+    if (!HaveQpdf()) continue;
+    // Readers that match generations find the same objects in the copy.
+    TempFolder dir;
+    WriteFile(dir / "out.pdf", saved);
+    FILE* p = popen(("qpdf --show-npages '" + (dir / "out.pdf") + "' 2>/dev/null").c_str(), "r");
+    char line[32] = {};
+    ASSERT_NE(p, nullptr);
+    const bool read = std::fgets(line, sizeof line, p) != nullptr;
+    pclose(p);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::atoi(line), c.pages);
+  }
 }
 
 // A plain file with strings and a compressed stream, encrypted by qpdf.
