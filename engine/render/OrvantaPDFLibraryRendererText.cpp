@@ -113,7 +113,8 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
   f.Vertical = d.Composite && d.EncodingName.size() >= 2 &&
                d.EncodingName.compare(d.EncodingName.size() - 2, 2, "-V") == 0;
   f.Type3 = d.SubtypeName == "Type3";
-  if (auto* t3 = dynamic_cast<TPDFType3Rasterizer*>(f.Rasterizer)) {
+  f.Type3Glyphs = d.Type3Glyphs;
+  if (TPDFType3Rasterizer* t3 = d.Type3Glyphs) {
     f.FontMatrix = t3->FontMatrix;
     f.Type3Font = t3->FontDictionary;
     f.GetCharProc = [t3](const std::string& key, std::string& text) { return t3->GetCharProc(key, text); };
@@ -224,7 +225,7 @@ void TPDFRenderer::RunType3Glyph(TRun& run, const TPDFTextFont& font, const std:
       if (Font.Reselect) Font.Reselect(Font.ObjectNumber);
     }
   } restore{*this, run, saved, font, FType3Glyph};
-  FType3Glyph = {dynamic_cast<TPDFType3Rasterizer*>(font.Rasterizer), &key, text.data()};
+  FType3Glyph = {font.Type3Glyphs, &key, text.data()};
   if (FOutputMode == omEPS) {
     // The writer takes the glyph's matrix; the glyph's paths stay in its
     // own space.
@@ -506,7 +507,7 @@ void TPDFRenderer::ShowText(TRun& run) {
 
 double TPDFRenderer::PrepareRasterizer(TRun& run, const TPDFTextFont& font) {
   const TPDFGraphicsState& gs = run.GState;
-  if (auto* t3 = dynamic_cast<TPDFType3Rasterizer*>(font.Rasterizer)) t3->PaintColor = gs.FillRGB;
+  if (font.Type3Glyphs) font.Type3Glyphs->PaintColor = gs.FillRGB;
   if (!font.Rasterizer) return 1.0;
   font.Rasterizer->TextRenderMode = gs.TextRenderMode;
   if (FSettings.GlyphFontsGDIPlus && FPainter && FPainter->GetBackendMode() == kBrushwenGDIPlus)

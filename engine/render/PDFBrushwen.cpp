@@ -17,8 +17,8 @@ uint32_t ColorToARGB(uint32_t color, double alpha) {
 TPDFBrushwen::TPDFBrushwen() = default;
 
 TPDFBrushwen::~TPDFBrushwen() {
-  // The back end's library objects go before the library is shut down.
-  if (FRecordedMetafile) EndRecording();
+  // The back end's library objects (and a recording it makes) go before the
+  // library is shut down.
   FBackend.reset();
   ReleaseGDIPlus();
   ReleaseLayerLibraries();

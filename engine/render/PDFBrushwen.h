@@ -345,7 +345,6 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   uintptr_t FHookToken = 0;
   bool FMetafileTarget = false;
   TStream* FMetafileStream = nullptr;
-  GpImage* FRecordedMetafile = nullptr;  // the recording of a metafile target
   bool FDCTarget = false;
   TDeviceContext* FTargetDC = nullptr;
   int32_t FTargetWidth = 0, FTargetHeight = 0;

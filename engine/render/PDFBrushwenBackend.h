@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,10 @@ class TPDFBrushwenBackend {
   // between (GDI, which does not clip, needs nothing).
   virtual void SaveState() {}
   virtual void RestoreState() {}
+  // A back end that records its drawing (a metafile written to a stream)
+  // ends the recording here, its drawing target first, and says whether the
+  // recording was written; nullopt from a back end that records nothing.
+  virtual std::optional<bool> EndRecording() { return std::nullopt; }
   // Quality modes for paths and for images, where the target has them.
   virtual void ApplyPathQuality() {}
   virtual void ApplyImageQuality() {}
