@@ -23,7 +23,6 @@
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
 #include "render/PDFBrushwenBackend.h"
-#include "render/PDFEPSExport.h"
 #include "render/PDFTextFont.h"
 
 namespace {
@@ -191,7 +190,7 @@ void TPDFRenderer::EndTextObject(TRun& run) {
   run.TextClipUsed = false;
   TPDFGenericShape shape;
   std::swap(shape, run.TextClip);
-  if (shape.GetCount() == 0 || !FPainter || FOutputMode == omEPS) return;
+  if (shape.GetCount() == 0 || !FPainter || !FPainter->ClipsToText()) return;
   TPDFGenericCanvas& canvas = *run.Canvas;
   canvas.BeginPath();
   DrawShapeToCanvas(canvas, shape, TPDFMatrix::Identity());
@@ -226,14 +225,9 @@ void TPDFRenderer::RunType3Glyph(TRun& run, const TPDFTextFont& font, const std:
     }
   } restore{*this, run, saved, font, FType3Glyph};
   FType3Glyph = {font.Type3Glyphs, &key, text.data()};
-  if (FOutputMode == omEPS) {
-    // The writer takes the glyph's matrix; the glyph's paths stay in its
-    // own space.
-    const TPDFMatrix& g = glyphMatrix;
-    FEPSExport->ConcatMatrix(g.a, g.b, g.c, g.d, g.e, g.f);
-  } else {
-    FMatrix = glyphMatrix;
-  }
+  // A painter that keeps the CTM takes the glyph's matrix; the glyph's
+  // paths then stay in its own space.
+  if (!PainterTakesMatrix(glyphMatrix)) FMatrix = glyphMatrix;
   FUseInheritedState = true;
   FInheritedState = run.GState;
   RunContentStream(*run.Canvas, font.Type3Font, nullptr, text);
@@ -525,23 +519,7 @@ bool TPDFRenderer::UsesGlyphMasks(const TRun& run, const TPDFTextFont& font, con
 void TPDFRenderer::PaintShownPath(TRun& run, bool fills, bool strokes, bool draws) {
   const TPDFGraphicsState& gs = run.GState;
   TPDFGenericCanvas& canvas = *run.Canvas;
-  if (FOutputMode == omEPS) {
-    if (!draws) return;
-    if (fills && strokes) {
-      FEPSExport->SaveState();
-      FEPSExport->SetColor(gs.FillColorText);
-      FEPSExport->WriteFill(false);
-      FEPSExport->RestoreState();
-    } else if (fills) {
-      FEPSExport->SetColor(gs.FillColorText);
-      FEPSExport->WriteFill(false);
-    }
-    if (strokes) {
-      FEPSExport->SetColor(gs.StrokeColorText);
-      FEPSExport->WriteStroke();
-    }
-    return;
-  }
+  if (!draws && FPainter && !FPainter->PaintsTextWithoutGlyphs()) return;
   if (!FPainter) {
     if (fills && strokes) canvas.FillAndStroke();
     else if (fills) canvas.Fill();
