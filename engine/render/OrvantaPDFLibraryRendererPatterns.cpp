@@ -279,6 +279,21 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
     const double cellPixels = (width * cellDPI / 72) * (height * cellDPI / 72);
     if (cellPixels > pagePixels) cellDPI *= std::sqrt(pagePixels / cellPixels);
   }
+  // A cell the pattern matrix shrinks on the page (a huge box in tiny units)
+  // is drawn at most four times finer than the page shows it, ten times for
+  // a cell under ten device pixels a side: the brush averages it down to its
+  // device size anyway, and drawing it in pattern units could take millions
+  // of pixels for a cell a few pixels wide.
+  if (pattern) {
+    const TPDFMatrix toDevice = Prepend(pattern->Matrix, FPatternBaseMatrix);
+    const double kx = std::hypot(toDevice.a, toDevice.b), ky = std::hypot(toDevice.c, toDevice.d);
+    const double deviceW = width * kx, deviceH = height * ky;
+    const double oversample = deviceW < 10 && deviceH < 10 ? 10 : 4;
+    // Device pixels per unit, kept to at least 16 pixels along the longer side.
+    const double perUnit = std::max({oversample * std::max(kx, ky), 16 / std::max(width, height)});
+    const double cap = perUnit * 72;
+    if (std::isfinite(cap) && cap > 0 && cap < cellDPI) cellDPI = cap;
+  }
   if (!(cellDPI > 0) || !std::isfinite(cellDPI)) return false;
   scale = dpi / cellDPI;
 

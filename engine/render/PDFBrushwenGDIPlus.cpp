@@ -624,8 +624,10 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
         const double sy = std::hypot(toDevice.c, toDevice.d) * std::fabs(pattern.YStep);
         int tw = cw, th = chh;
         if (std::isfinite(sx) && std::isfinite(sy)) {
-          tw = int(std::clamp(std::ceil(sx), 1.0, double(cw)));
-          th = int(std::clamp(std::ceil(sy), 1.0, double(chh)));
+          // A step of 24 pixels computed as 24.000000000000004 is 24 wide,
+          // not 25: one pixel more would blur the cell and move its rows.
+          tw = int(std::clamp(std::ceil(sx - 1e-6), 1.0, double(cw)));
+          th = int(std::clamp(std::ceil(sy - 1e-6), 1.0, double(chh)));
         }
         if (tw * 2 > cw && th * 2 > chh) tw = cw, th = chh;
         if (tw < cw || th < chh) {

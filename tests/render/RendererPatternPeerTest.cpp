@@ -3,6 +3,9 @@
 // patterns, and tiling patterns, coloured and uncoloured, also inside a form.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -143,8 +146,19 @@ std::vector<Scene> Scenes() {
   };
 }
 
+// Each run writes its scenes into a folder of its own, so runs from several
+// build trees at once never read each other's files. The folder stays when a
+// scene does not match, with the pictures to look at.
+const std::string& ScratchDir() {
+  static const std::string dir = [] {
+    char tmpl[] = "/tmp/velomira-pattern-XXXXXX";
+    return std::string(mkdtemp(tmpl) ? tmpl : "/tmp");
+  }();
+  return dir;
+}
+
 std::string SceneFile(const Scene& s, const std::string& pdf) {
-  std::string name = std::string("/tmp/velomira-pattern-") + s.name;
+  std::string name = ScratchDir() + "/" + s.name;
   for (char& c : name)
     if (c == ' ') c = '-';
   FILE* f = std::fopen((name + ".pdf").c_str(), "wb");
@@ -177,6 +191,30 @@ TEST(RendererPatternPeer, ShadingsAndPatternsMatchAPeer) {
       }
     }
     if (matched) std::remove((path + ".pdf").c_str());
+  }
+  rmdir(ScratchDir().c_str());  // only when empty: every scene matched
+}
+
+// A cell whose box is millions of units that the pattern matrix makes 24
+// points wide draws as the same cell written in points. (The peers differ
+// here: pdftoppm moves such cells by a pixel and mutool draws one cell.)
+TEST(RendererPatternPeer, CellInTinyUnitsDrawsLikeTheSameCellInPoints) {
+  auto page = [](const std::string& unit, const std::string& half, const std::string& matrix) {
+    return PatternPage("/Pattern cs /P0 scn 5 5 190 140 re f", "<< /Pattern << /P0 5 0 R >> >>",
+                       {Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 " + unit + " " + unit +
+                                   "] /XStep " + unit + " /YStep " + unit + " /Matrix [" + matrix +
+                                   "] /Resources << >>",
+                               "1 0 0 rg 0 0 " + half + " " + half + " re f 0 0 1 rg " + half + " " + half +
+                                   " " + half + " " + half + " re f")});
+  };
+  const std::string points = page("24", "12", "1 0 0 1 3 2");
+  const std::string tiny = page("2400000", "1200000", "0.00001 0 0 0.00001 3 2");
+  for (int dpi : {72, 150}) {
+    TRGBImage a, b;
+    std::string error;
+    ASSERT_TRUE(RenderPageThroughApi(points, dpi, a, error));
+    ASSERT_TRUE(RenderPageThroughApi(tiny, dpi, b, error));
+    EXPECT_GE(ImageAgreement(b, a), kMatchShare) << dpi << " dpi";
   }
 }
 
