@@ -8,20 +8,45 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "platform/OnDemandLibrary.h"
+
 namespace {
 constexpr uint32_t kSoundId = 1;  // every sound of ours, so that one cancel stops them
+
+// The sound theme library (and the audio decoders under it) is loaded when
+// the first sound is played, not with the program.
+struct TCanberra {
+  decltype(&::ca_context_create) Create = nullptr;
+  decltype(&::ca_context_destroy) Destroy = nullptr;
+  decltype(&::ca_context_play) Play = nullptr;
+  decltype(&::ca_context_cancel) Cancel = nullptr;
+  bool Loaded = false;
+
+  TCanberra() {
+    auto find = [](auto& function, const char* name) {
+      return OnDemandFind(function, {"libcanberra.so.0", "libcanberra.so"}, name, "sounds are not played");
+    };
+    Loaded = find(Create, "ca_context_create") && find(Destroy, "ca_context_destroy") &&
+             find(Play, "ca_context_play") && find(Cancel, "ca_context_cancel");
+  }
+};
+
+const TCanberra& Canberra() {
+  static const TCanberra library;
+  return library;
 }
+}  // namespace
 
 struct TSoundPlayer::TServiceContext {
   ca_context* context = nullptr;
   bool tried = false;
   ~TServiceContext() {
-    if (context) ca_context_destroy(context);
+    if (context) Canberra().Destroy(context);
   }
   ca_context* Get() {
     if (!tried) {
       tried = true;
-      if (ca_context_create(&context) != CA_SUCCESS) context = nullptr;
+      if (!Canberra().Loaded || Canberra().Create(&context) != CA_SUCCESS) context = nullptr;
     }
     return context;
   }
@@ -79,18 +104,18 @@ void TSoundPlayer::Stop() {
 
 void TSoundPlayer::PlayEvent(const QString& eventName) {
   if (ca_context* c = service_->Get()) {
-    ca_context_play(c, kSoundId, CA_PROP_EVENT_ID, eventName.toUtf8().constData(), nullptr);
+    Canberra().Play(c, kSoundId, CA_PROP_EVENT_ID, eventName.toUtf8().constData(), nullptr);
   }
 }
 
 void TSoundPlayer::PlayWaveFile(const QString& fileName) {
   if (ca_context* c = service_->Get()) {
-    ca_context_play(c, kSoundId, CA_PROP_MEDIA_FILENAME, QFile::encodeName(fileName).constData(), nullptr);
+    Canberra().Play(c, kSoundId, CA_PROP_MEDIA_FILENAME, QFile::encodeName(fileName).constData(), nullptr);
   }
 }
 
 void TSoundPlayer::CancelSounds() {
-  if (service_->context) ca_context_cancel(service_->context, kSoundId);
+  if (service_->context) Canberra().Cancel(service_->context, kSoundId);
 }
 
 QStringList TSoundPlayer::ThemeEventNames() {

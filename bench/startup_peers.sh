@@ -6,7 +6,9 @@
 # of page 1 (polled with XGetImage every few milliseconds). One warm-up run per
 # viewer, then RUNS runs each, interleaved; medians and ratios are printed, of
 # the wall-clock time and of the processor time the viewer had used by then
-# (which a busy machine disturbs less).
+# (which a busy machine disturbs less). Every run starts with fresh settings;
+# each viewer keeps one cache folder over its runs, which the warm-up run
+# fills, as a user's second start finds it.
 # Usage: bench/startup_peers.sh [RUNS] [VELOMIRA]
 # Needs xvfb-run (or a DISPLAY); run by hand, never by ctest.
 set -euo pipefail
@@ -107,7 +109,7 @@ def cpu_seconds(pid):
     except (OSError, IndexError, ValueError):
         return None
 
-def run_once(argv):
+def run_once(name, argv):
     """(wall seconds, processor seconds) from starting the viewer until page 1 is
     on the screen; None on failure."""
     deadline = time.perf_counter() + 5
@@ -115,7 +117,7 @@ def run_once(argv):
         time.sleep(0.01)
     home = tempfile.mkdtemp(dir=work)  # a fresh settings folder each time, for every viewer
     env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"))
+               XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(work, "cache-" + name))
     t0 = time.perf_counter()
     proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
@@ -139,10 +141,10 @@ def run_once(argv):
 
 times = {name: [] for name, _ in viewers}
 for name, argv in viewers:
-    run_once(argv)  # warm-up: file cache, fonts, shared libraries
+    run_once(name, argv)  # warm-up: file cache, fonts, shared libraries, the viewer's cache folder
 for _ in range(runs):
     for name, argv in viewers:
-        t = run_once(argv)
+        t = run_once(name, argv)
         if t is None:
             print(f"{name}: no page 1 on the screen within 30 s")
         else:

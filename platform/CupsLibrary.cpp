@@ -8,16 +8,13 @@
 // connection, no printers, an error status.
 #include <cups/cups.h>
 #include <cups/pwg.h>
-#include <dlfcn.h>
+
+#include "platform/OnDemandLibrary.h"
 
 namespace {
 
 void* CupsSymbol(const char* name) {
-  static void* const library = [] {
-    void* handle = dlopen("libcups.so.2", RTLD_NOW | RTLD_LOCAL);
-    return handle ? handle : dlopen("libcups.so", RTLD_NOW | RTLD_LOCAL);
-  }();
-  return library ? dlsym(library, name) : nullptr;
+  return OnDemandSymbol({"libcups.so.2", "libcups.so"}, name, "printing is not available");
 }
 
 template <class R>

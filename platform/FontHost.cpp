@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -15,6 +16,8 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+
+#include "platform/FontAnswers.h"
 
 namespace {
 
@@ -132,11 +135,49 @@ double ToFixed(double v) {
   return std::round(v * 65536.0) / 65536.0;
 }
 
+// The paths whose state fontconfig's answers depend on: the configuration
+// files it read and their folders, the font folders it scans, and the places
+// where the user's own configuration and fonts would be added.
+std::vector<std::string> FontconfigDependencies() {
+  std::vector<std::string> paths;
+  auto take = [&paths](FcStrList* list, bool withFolder) {
+    if (!list)
+      return;
+    while (FcChar8* item = FcStrListNext(list)) {
+      std::string path = reinterpret_cast<const char*>(item);
+      const size_t slash = path.rfind('/');
+      if (withFolder && slash != std::string::npos && slash > 0)
+        paths.push_back(path.substr(0, slash));
+      paths.push_back(std::move(path));
+    }
+    FcStrListDone(list);
+  };
+  take(FcConfigGetConfigFiles(nullptr), true);
+  take(FcConfigGetConfigDirs(nullptr), false);
+  take(FcConfigGetFontDirs(nullptr), false);
+  auto folder = [](const char* variable, const char* fallback) -> std::string {
+    if (const char* value = std::getenv(variable); value && value[0] == '/')
+      return value;
+    const char* home = std::getenv("HOME");
+    return home && home[0] == '/' ? std::string(home) + fallback : std::string();
+  };
+  if (const std::string config = folder("XDG_CONFIG_HOME", "/.config"); !config.empty())
+    for (const char* sub : {"/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
+      paths.push_back(config + sub);
+  if (const std::string data = folder("XDG_DATA_HOME", "/.local/share"); !data.empty())
+    paths.push_back(data + "/fonts");
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    for (const char* sub : {"/.fonts.conf", "/.fonts.conf.d", "/.fonts"})
+      paths.push_back(std::string(home) + sub);
+  return paths;
+}
+
 }  // namespace
 
 struct TFontHost::TImpl {
   // fontconfig reads its configuration on the first question that needs it,
-  // not when the host is made: a page whose fonts are all embedded never asks.
+  // not when the host is made: a page whose fonts are all embedded never asks,
+  // nor does one whose questions were all answered by an earlier run.
   bool FcTried = false;
   bool FcReady = false;
   bool Ready() {
@@ -150,7 +191,32 @@ struct TFontHost::TImpl {
   std::map<std::string, std::shared_ptr<const std::string>> Files;
   // What Locate answered, by name, style and standard-font flag: a document
   // with many font objects for one face asks fontconfig once.
-  std::map<std::tuple<std::string, bool, bool, bool>, std::optional<TFontFileRef>> Located;
+  std::map<TFontAnswers::TKey, std::optional<TFontFileRef>> Located;
+
+  // The answers of earlier runs (FontAnswers.h), read before the first
+  // question; what fontconfig answers anew is added to them.
+  bool KeptRead = false;
+  std::string KeptPath;
+  void ReadKept() {
+    if (KeptRead)
+      return;
+    KeptRead = true;
+    KeptPath = FontAnswersPath();
+    TFontAnswers kept;
+    if (KeptPath.empty() || !ReadFontAnswers(KeptPath, kept))
+      return;
+    Lists.merge(kept.Lists);
+    Located.merge(kept.Located);
+  }
+  void WriteKept() {
+    if (KeptPath.empty() || !FcReady)
+      return;
+    TFontAnswers all;
+    all.Lists = Lists;
+    all.Located = Located;
+    all.Watched = FontconfigDependencies();
+    WriteFontAnswers(KeptPath, all);
+  }
 };
 
 TFontHost::TFontHost() : FImpl(std::make_unique<TImpl>()) {}
@@ -170,6 +236,7 @@ std::vector<std::string> TFontHost::SubstituteFamilies(std::string_view Name) {
 }
 
 const std::vector<std::string>& TFontHost::InstalledFaceNames(int32_t Charset) {
+  FImpl->ReadKept();
   auto found = FImpl->Lists.find(Charset);
   if (found != FImpl->Lists.end())
     return found->second;
@@ -215,6 +282,7 @@ const std::vector<std::string>& TFontHost::InstalledFaceNames(int32_t Charset) {
       }
   names.insert(windowsNames.begin(), windowsNames.end());
   list.assign(names.begin(), names.end());
+  FImpl->WriteKept();
   return list;
 }
 
@@ -226,6 +294,7 @@ bool TFontHost::IsInstalled(std::string_view Name, int32_t Charset) {
 }
 
 bool TFontHost::Locate(const TFont& Font, TFontFileRef& Ref) {
+  FImpl->ReadKept();
   auto key = std::make_tuple(Font.Name, Font.Bold, Font.Italic, Font.StandardFont);
   auto known = FImpl->Located.find(key);
   if (known == FImpl->Located.end()) {
@@ -234,6 +303,7 @@ bool TFontHost::Locate(const TFont& Font, TFontFileRef& Ref) {
     if (FImpl->Ready() && LocateInstalled(Font, ref))
       found = std::move(ref);
     known = FImpl->Located.emplace(std::move(key), std::move(found)).first;
+    FImpl->WriteKept();
   }
   if (!known->second)
     return false;

@@ -5,15 +5,56 @@
 
 #include <memory>
 
+#include "platform/OnDemandLibrary.h"
+
 namespace {
 
-template <class T, void (*Free)(T*)>
-struct THbDeleter {
-  void operator()(T* p) const { Free(p); }
+// The subsetting library (and the shaping library, graphite and GLib under
+// it) is loaded when a font is first subset, not with the program.
+struct TSubsetLibrary {
+  decltype(&::hb_blob_create) BlobCreate = nullptr;
+  decltype(&::hb_blob_destroy) BlobDestroy = nullptr;
+  decltype(&::hb_blob_get_data) BlobData = nullptr;
+  decltype(&::hb_face_create) FaceCreate = nullptr;
+  decltype(&::hb_face_destroy) FaceDestroy = nullptr;
+  decltype(&::hb_face_get_glyph_count) GlyphCount = nullptr;
+  decltype(&::hb_face_reference_blob) FaceBlob = nullptr;
+  decltype(&::hb_set_add) SetAdd = nullptr;
+  decltype(&::hb_tag_from_string) Tag = nullptr;
+  decltype(&::hb_subset_input_create_or_fail) InputCreate = nullptr;
+  decltype(&::hb_subset_input_destroy) InputDestroy = nullptr;
+  decltype(&::hb_subset_input_unicode_set) InputUnicodes = nullptr;
+  decltype(&::hb_subset_input_set) InputSet = nullptr;
+  decltype(&::hb_subset_or_fail) Subset = nullptr;
+  bool Loaded = false;
+
+  TSubsetLibrary() {
+    auto find = [](auto& function, const char* name) {
+      return OnDemandFind(function, {"libharfbuzz-subset.so.0", "libharfbuzz-subset.so"}, name,
+                          "fonts cannot be subset");
+    };
+    Loaded = find(BlobCreate, "hb_blob_create") && find(BlobDestroy, "hb_blob_destroy") &&
+             find(BlobData, "hb_blob_get_data") && find(FaceCreate, "hb_face_create") &&
+             find(FaceDestroy, "hb_face_destroy") && find(GlyphCount, "hb_face_get_glyph_count") &&
+             find(FaceBlob, "hb_face_reference_blob") && find(SetAdd, "hb_set_add") &&
+             find(Tag, "hb_tag_from_string") && find(InputCreate, "hb_subset_input_create_or_fail") &&
+             find(InputDestroy, "hb_subset_input_destroy") && find(InputUnicodes, "hb_subset_input_unicode_set") &&
+             find(InputSet, "hb_subset_input_set") && find(Subset, "hb_subset_or_fail");
+  }
 };
-using TBlob = std::unique_ptr<hb_blob_t, THbDeleter<hb_blob_t, hb_blob_destroy>>;
-using TFace = std::unique_ptr<hb_face_t, THbDeleter<hb_face_t, hb_face_destroy>>;
-using TInput = std::unique_ptr<hb_subset_input_t, THbDeleter<hb_subset_input_t, hb_subset_input_destroy>>;
+
+const TSubsetLibrary& Hb() {
+  static const TSubsetLibrary library;
+  return library;
+}
+
+template <class T, auto TSubsetLibrary::*Free>
+struct THbDeleter {
+  void operator()(T* p) const { (Hb().*Free)(p); }
+};
+using TBlob = std::unique_ptr<hb_blob_t, THbDeleter<hb_blob_t, &TSubsetLibrary::BlobDestroy>>;
+using TFace = std::unique_ptr<hb_face_t, THbDeleter<hb_face_t, &TSubsetLibrary::FaceDestroy>>;
+using TInput = std::unique_ptr<hb_subset_input_t, THbDeleter<hb_subset_input_t, &TSubsetLibrary::InputDestroy>>;
 
 uint32_t ReadU32(std::string_view s, size_t at) {
   return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
@@ -31,32 +72,34 @@ uint32_t CreateFontPackage(std::string_view font, std::string& package, uint16_t
   if (ReadU32(font, 0) == 0x74746366u) return ERR_NOT_TTC;  // "ttcf": one face only
   if (usTTCIndex != 0) return ERR_INVALID_TTC_INDEX;
   if (keepList == nullptr && keepCount > 0) return ERR_PARAMETER0;
+  const TSubsetLibrary& hb = Hb();
+  if (!hb.Loaded) return ERR_GENERIC;
 
-  TBlob blob(hb_blob_create(font.data(), static_cast<unsigned>(font.size()), HB_MEMORY_MODE_READONLY, nullptr,
+  TBlob blob(hb.BlobCreate(font.data(), static_cast<unsigned>(font.size()), HB_MEMORY_MODE_READONLY, nullptr,
                             nullptr));
-  TFace face(hb_face_create(blob.get(), 0));
-  if (hb_face_get_glyph_count(face.get()) == 0) return ERR_GENERIC;
-  TInput input(hb_subset_input_create_or_fail());
+  TFace face(hb.FaceCreate(blob.get(), 0));
+  if (hb.GlyphCount(face.get()) == 0) return ERR_GENERIC;
+  TInput input(hb.InputCreate());
   if (!input) return ERR_MEM;
 
-  hb_set_t* unicodes = hb_subset_input_unicode_set(input.get());
+  hb_set_t* unicodes = hb.InputUnicodes(input.get());
   const bool symbol = usSubsetPlatform == TTFCFP_MS_PLATFORMID && usSubsetEncoding == TTFCFP_SYMBOL_CHAR_SET;
   for (uint16_t i = 0; i < keepCount; ++i) {
-    hb_set_add(unicodes, keepList[i]);
+    hb.SetAdd(unicodes, keepList[i]);
     // A symbol font lists its characters at U+F000 + code.
-    if (symbol && keepList[i] < 0x100) hb_set_add(unicodes, 0xF000u + keepList[i]);
+    if (symbol && keepList[i] < 0x100) hb.SetAdd(unicodes, 0xF000u + keepList[i]);
   }
   // A PDF reader shapes nothing: the layout tables would only pull in glyphs
   // that no character names.
-  hb_set_t* drop = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
+  hb_set_t* drop = hb.InputSet(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
   for (const char* tag : {"GSUB", "GPOS", "GDEF", "BASE", "JSTF", "MATH", "morx", "kerx", "DSIG"})
-    hb_set_add(drop, hb_tag_from_string(tag, 4));
+    hb.SetAdd(drop, hb.Tag(tag, 4));
 
-  TFace subset(hb_subset_or_fail(face.get(), input.get()));
+  TFace subset(hb.Subset(face.get(), input.get()));
   if (!subset) return ERR_GENERIC;
-  TBlob out(hb_face_reference_blob(subset.get()));
+  TBlob out(hb.FaceBlob(subset.get()));
   unsigned length = 0;
-  const char* data = hb_blob_get_data(out.get(), &length);
+  const char* data = hb.BlobData(out.get(), &length);
   if (data == nullptr || length == 0) return ERR_GENERIC;
   package.assign(data, length);
   (void)usSubsetLanguage;

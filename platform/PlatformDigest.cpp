@@ -1,10 +1,10 @@
 #include "platform/PlatformDigest.h"
 
-#include <dlfcn.h>
 #include <openssl/evp.h>
 
 #include <cstring>
-#include <type_traits>
+
+#include "platform/OnDemandLibrary.h"
 
 namespace {
 
@@ -23,11 +23,8 @@ struct TCryptoLibrary {
   bool Loaded = false;
 
   TCryptoLibrary() {
-    void* library = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_LOCAL);
-    if (!library) return;
-    auto find = [library](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-      return function != nullptr;
+    auto find = [](auto& function, const char* name) {
+      return OnDemandFind(function, {"libcrypto.so.3"}, name, "SHA-256, SHA-384 and SHA-512 digests are not available");
     };
     Loaded = find(Sha256, "EVP_sha256") && find(Sha384, "EVP_sha384") && find(Sha512, "EVP_sha512") &&
              find(NewContext, "EVP_MD_CTX_new") && find(FreeContext, "EVP_MD_CTX_free") &&

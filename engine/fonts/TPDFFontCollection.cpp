@@ -27,7 +27,10 @@ std::array<int32_t, 355> BuildStandardLatinCIDTable() {
 
 }  // namespace
 
-const std::array<int32_t, 355> StandardLatinCIDTable = BuildStandardLatinCIDTable();
+const std::array<int32_t, 355>& StandardLatinCIDTable() {
+  static const std::array<int32_t, 355> table = BuildStandardLatinCIDTable();
+  return table;
+}
 
 // --- Records ------------------------------------------------------------------
 

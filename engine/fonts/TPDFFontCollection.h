@@ -61,8 +61,8 @@ struct TFontBoxRect {
 
 // CID -> Unicode for the CIDs 0..354 of the standard Latin glyph order (the
 // CFF standard strings); -1 where a CID has no Unicode value. Entry 0 is -1,
-// entry 1 is 32 (space), entry 2 is 33 (exclam).
-extern const std::array<int32_t, 355> StandardLatinCIDTable;
+// entry 1 is 32 (space), entry 2 is 33 (exclam). Built on the first call.
+const std::array<int32_t, 355>& StandardLatinCIDTable();
 
 // One loaded font. A Type0 font and its descendant share one record.
 class TPDFFontCollectionData {

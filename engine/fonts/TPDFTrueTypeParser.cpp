@@ -151,6 +151,7 @@ void TPDFTrueTypeParser::Clear() {
   Head = TPDFTTheadTable();
   Loca.clear();
   Post = TPDFTTpostTable();
+  FGlyphByNameBuilt = false;
   Cmap = TPDFTTcmapTable();
   Hhea = TPDFTThheaTable();
   Hmtx = TPDFTThmtxTable();
@@ -455,6 +456,7 @@ void TPDFTrueTypeParser::ReadPost() {
   Post.IsFixedPitch = r.U32();
   r.Skip(16);
   Post.GlyphNames.assign(static_cast<size_t>(GlyphTotal), std::string());
+  FGlyphByNameBuilt = false;
   auto& names = Post.GlyphNames;
   if (format == 0x00010000) {
     for (int32_t i = 0; i < std::min<int32_t>(GlyphTotal, 258); ++i)
@@ -498,10 +500,15 @@ void TPDFTrueTypeParser::ReadPost() {
 }
 
 int32_t TPDFTrueTypeParser::FindGlyphByName(std::string_view Name) const {
-  for (size_t i = Post.GlyphNames.size(); i-- > 0;)
-    if (Post.GlyphNames[i] == Name)
-      return static_cast<int32_t>(i);
-  return -1;
+  if (!FGlyphByNameBuilt) {
+    FGlyphByNameBuilt = true;
+    FGlyphByName.clear();
+    FGlyphByName.reserve(Post.GlyphNames.size());
+    for (size_t i = 0; i < Post.GlyphNames.size(); ++i)
+      FGlyphByName.insert_or_assign(Post.GlyphNames[i], static_cast<int32_t>(i));
+  }
+  const auto found = FGlyphByName.find(Name);
+  return found == FGlyphByName.end() ? -1 : found->second;
 }
 
 void TPDFTrueTypeParser::ReadCmap() {

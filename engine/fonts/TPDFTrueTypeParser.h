@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class TStream;
@@ -184,6 +185,14 @@ private:
   mutable std::vector<bool> FCmapDecoded;
   // Per subtable: (code, glyph) sorted by code, built on first lookup.
   mutable std::vector<std::vector<std::pair<uint16_t, uint16_t>>> FCodeIndex;
+  // Post name to the last glyph of that name, built on the first lookup by
+  // name; emptied whenever the names are read.
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  mutable std::unordered_map<std::string, int32_t, TNameHash, std::equal_to<>> FGlyphByName;
+  mutable bool FGlyphByNameBuilt = false;
 };
 
 // The 258 glyph names of the standard Macintosh order (post formats 1 to 2.5).

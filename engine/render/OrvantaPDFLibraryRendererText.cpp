@@ -136,8 +136,10 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
   f.CMapIndex = d.CMapIndex;
   f.SpaceFlag = d.SpaceIsWordSpace;
   f.StandardOrdering = d.StandardOrdering;
-  f.StandardLatinCIDs = StandardLatinCIDTable.data();
-  f.StandardLatinCIDCount = StandardLatinCIDTable.size();
+  if (d.StandardOrdering) {
+    f.StandardLatinCIDs = StandardLatinCIDTable().data();
+    f.StandardLatinCIDCount = StandardLatinCIDTable().size();
+  }
   f.SubtypeName = d.SubtypeName;
   f.SplitCodes = [&fonts](const std::string& bytes, std::vector<uint16_t>& codes) {
     fonts.GetCharCodes(bytes, codes);

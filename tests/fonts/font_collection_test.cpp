@@ -419,9 +419,9 @@ TEST(FontCollection, CIDFontsWithoutAProgram) {
   EXPECT_TRUE(courier.StandardOrdering);
   EXPECT_EQ(courier.LoadedName, "Courier");
   ASSERT_NE(RasterizerAs<TPDFSimpleTrueTypeRasterizer>(courier), nullptr);
-  EXPECT_EQ(StandardLatinCIDTable[1], 32);
-  EXPECT_EQ(StandardLatinCIDTable[34], 65);  // A
-  EXPECT_EQ(StandardLatinCIDTable[0], -1);
+  EXPECT_EQ(StandardLatinCIDTable()[1], 32);
+  EXPECT_EQ(StandardLatinCIDTable()[34], 65);  // A
+  EXPECT_EQ(StandardLatinCIDTable()[0], -1);
 
   // Built-in widths by Unicode value for this one name, after /DW.
   const TPDFFontCollectionData& heisei = f.Select(6);

@@ -217,6 +217,21 @@ TEST(TrueTypeParser, PostNames) {
   EXPECT_EQ(v1.Post.GlyphNames[258], "");
   v3.LoadFromString(Build({{"maxp", Maxp(3)}, {"post", postHeader(0x00030000).s}}));
   EXPECT_EQ(v3.GlyphNameCount(), 0);
+
+  // A name given to two glyphs finds the later one; a font loaded into the
+  // same parser afterwards answers with its own names only.
+  Bytes twice = postHeader(0x00020000);
+  twice.u16(3).u16(258).u16(36).u16(258);
+  twice.u8(3).str("foo");
+  TPDFTrueTypeParser t;
+  t.LoadFromString(Build({{"maxp", Maxp(3)}, {"post", twice.s}}));
+  EXPECT_EQ(t.FindGlyphByName("foo"), 2);
+  EXPECT_EQ(t.FindGlyphByName("A"), 1);
+  t.LoadFromString(Build({{"maxp", Maxp(2)}, {"post", v25.s}}));
+  EXPECT_EQ(t.FindGlyphByName("foo"), -1);
+  EXPECT_EQ(t.FindGlyphByName("space"), 1);
+  t.LoadFromString(Build({{"maxp", Maxp(2)}}));
+  EXPECT_EQ(t.FindGlyphByName("space"), -1);
 }
 
 TEST(TrueTypeParser, CmapFormats) {

@@ -287,3 +287,66 @@ TEST(KestrelCli, InfoAgreesWithPdfinfo) {
   std::remove(path.c_str());
   std::remove(dir);
 }
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+  std::string bytes;
+  if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+}  // namespace
+
+// Where the standard fonts were found is kept in the user's cache folder: a
+// second run draws the same page from the kept answers without writing them
+// again, and a damaged file of answers is ignored and written anew.
+TEST(KestrelCli, KeptFontAnswersDrawTheSamePage) {
+  char dir[] = "/tmp/kestrel-fonts-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d = dir;
+  const std::string text = "BT /F1 24 Tf 72 700 Td (Kept font answers) Tj /F2 18 Tf 0 -40 Td (Times Bold) Tj ET";
+  const std::string pdf = AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
+       " /Resources << /Font << /F1 5 0 R /F2 6 0 R >> >> >>",
+       TestStreamObject("", text), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>"});
+  {
+    std::FILE* f = std::fopen((d + "/fonts.pdf").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(pdf.data(), 1, pdf.size(), f), pdf.size());
+    std::fclose(f);
+  }
+  const std::string answers = d + "/cache/velomira/font-answers";
+  auto render = [&](const std::string& out) {
+    return RunKestrel("render " + d + "/fonts.pdf --page 1 --dpi 50 --out " + d + "/" + out);
+  };
+  ASSERT_EQ(setenv("XDG_CACHE_HOME", (d + "/cache").c_str(), 1), 0);
+  EXPECT_EQ(render("first.bmp"), 0);
+  const std::string kept = FileBytes(answers);
+  EXPECT_NE(kept.find("\nfont\t"), std::string::npos) << kept;
+  struct stat before {};
+  ASSERT_EQ(stat(answers.c_str(), &before), 0);
+  EXPECT_EQ(render("second.bmp"), 0);
+  struct stat after {};
+  ASSERT_EQ(stat(answers.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the kept answers were written again";
+  EXPECT_EQ(FileBytes(d + "/second.bmp"), FileBytes(d + "/first.bmp"));
+  {
+    std::FILE* f = std::fopen(answers.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs(kept.substr(0, kept.size() / 2).c_str(), f);
+    std::fclose(f);
+  }
+  EXPECT_EQ(render("third.bmp"), 0);
+  EXPECT_EQ(FileBytes(d + "/third.bmp"), FileBytes(d + "/first.bmp"));
+  EXPECT_EQ(FileBytes(answers), kept);
+  unsetenv("XDG_CACHE_HOME");
+  std::system(("rm -rf " + d).c_str());
+}

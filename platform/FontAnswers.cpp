@@ -1,0 +1,208 @@
+#include "platform/FontAnswers.h"
+
+#include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+constexpr const char* kHeader = "velomira font answers 1";
+constexpr std::streamoff kMaxFileSize = 4 << 20;
+
+// The environment variables that change what fontconfig reads or prefers
+// (the default language comes from the locale variables).
+constexpr const char* kEnvironment[] = {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT", "FC_LANG",
+                                        "LC_ALL",          "LC_CTYPE",        "LANG",               "HOME",
+                                        "XDG_CONFIG_HOME", "XDG_DATA_HOME",   "XDG_CACHE_HOME"};
+
+// Fields are separated by tabs and records by newlines; both, and the
+// escape character itself, are written as %XX.
+std::string Escape(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\t' || c == '\n' || c == '\r' || c == '%') {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool Unescape(const std::string& s, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '%') {
+      out += s[i];
+      continue;
+    }
+    if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
+        !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
+      return false;
+    out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+    i += 2;
+  }
+  return true;
+}
+
+std::vector<std::string> Split(const std::string& line) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
+    if (tab == std::string::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+// A path's state: time of last change and size, "-" when it cannot be read.
+std::string PathState(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "-";
+  return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+         std::to_string(st.st_size) + " " + std::to_string(st.st_ino);
+}
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string("=") + value : std::string("-");
+}
+
+// Every path whose state the answers depend on, each once, in order.
+std::vector<std::string> Dependencies(const TFontAnswers& answers) {
+  std::vector<std::string> paths;
+  std::set<std::string> seen;
+  auto add = [&](const std::string& p) {
+    if (!p.empty() && seen.insert(p).second) paths.push_back(p);
+  };
+  for (const auto& p : answers.Watched) add(p);
+  for (const auto& [key, ref] : answers.Located)
+    if (ref) add(ref->Path);
+  return paths;
+}
+
+}  // namespace
+
+std::string FontAnswersPath() {
+  std::string base;
+  if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
+    base = cache;
+  } else if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
+    base = std::string(home) + "/.cache";
+  } else {
+    return {};
+  }
+  return base + "/velomira/font-answers";
+}
+
+bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
+  Answers = TFontAnswers();
+  std::ifstream in(Path, std::ios::binary | std::ios::ate);
+  if (!in || in.tellg() > kMaxFileSize) return false;
+  in.seekg(0);
+  TFontAnswers read;
+  std::set<std::string> environment;
+  std::string line;
+  bool header = false, version = false;
+  auto fail = [&Answers] {
+    Answers = TFontAnswers();
+    return false;
+  };
+  while (std::getline(in, line)) {
+    const std::vector<std::string> raw = Split(line);
+    std::vector<std::string> f(raw.size());
+    for (size_t i = 0; i < raw.size(); ++i)
+      if (!Unescape(raw[i], f[i])) return fail();
+    if (!header) {
+      if (line != kHeader) return fail();
+      header = true;
+    } else if (f[0] == "version" && f.size() == 2) {
+      if (f[1] != std::to_string(FcGetVersion())) return fail();
+      version = true;
+    } else if (f[0] == "env" && f.size() == 3) {
+      if (EnvironmentValue(f[1].c_str()) != f[2]) return fail();
+      environment.insert(f[1]);
+    } else if (f[0] == "path" && f.size() == 3) {
+      if (PathState(f[1]) != f[2]) return fail();
+      read.Watched.push_back(f[1]);
+    } else if (f[0] == "list" && f.size() >= 2) {
+      char* end = nullptr;
+      const long charset = std::strtol(f[1].c_str(), &end, 10);
+      if (end == f[1].c_str() || *end) return fail();
+      read.Lists[static_cast<int32_t>(charset)].assign(f.begin() + 2, f.end());
+    } else if (f[0] == "font" && (f.size() == 5 || f.size() == 8)) {
+      TFontAnswers::TKey key{f[1], f[2] == "1", f[3] == "1", f[4] == "1"};
+      std::optional<TFontFileRef> ref;
+      if (f.size() == 8) {
+        ref.emplace();
+        ref->Path = f[5];
+        ref->FaceIndex = std::atoi(f[6].c_str());
+        ref->Family = f[7];
+      }
+      read.Located[key] = ref;
+    } else {
+      return fail();
+    }
+  }
+  if (!header || !version) return fail();
+  for (const char* name : kEnvironment)
+    if (!environment.count(name)) return fail();
+  // An answered file that is not among the paths checked above: the file was
+  // written by another hand.
+  const std::set<std::string> checked(read.Watched.begin(), read.Watched.end());
+  for (const auto& [key, ref] : read.Located)
+    if (ref && !checked.count(ref->Path)) return fail();
+  Answers = std::move(read);
+  return true;
+}
+
+bool WriteFontAnswers(const std::string& Path, const TFontAnswers& Answers) {
+  const size_t slash = Path.rfind('/');
+  if (Path.empty() || slash == std::string::npos) return false;
+  const std::string folder = Path.substr(0, slash);
+  // The cache folder and ours in it, private to the user where we make them.
+  const size_t parent = folder.rfind('/');
+  if (parent != std::string::npos && parent > 0) ::mkdir(folder.substr(0, parent).c_str(), 0700);
+  ::mkdir(folder.c_str(), 0700);
+  std::ostringstream out;
+  out << kHeader << '\n' << "version\t" << FcGetVersion() << '\n';
+  for (const char* name : kEnvironment) out << "env\t" << name << '\t' << Escape(EnvironmentValue(name)) << '\n';
+  for (const auto& p : Dependencies(Answers)) out << "path\t" << Escape(p) << '\t' << PathState(p) << '\n';
+  for (const auto& [charset, names] : Answers.Lists) {
+    out << "list\t" << charset;
+    for (const auto& n : names) out << '\t' << Escape(n);
+    out << '\n';
+  }
+  for (const auto& [key, ref] : Answers.Located) {
+    const auto& [name, bold, italic, standard] = key;
+    out << "font\t" << Escape(name) << '\t' << bold << '\t' << italic << '\t' << standard;
+    if (ref) out << '\t' << Escape(ref->Path) << '\t' << ref->FaceIndex << '\t' << Escape(ref->Family);
+    out << '\n';
+  }
+  const std::string temporary = Path + "." + std::to_string(::getpid()) + ".tmp";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    if (!file) return false;
+    file << out.str();
+    file.close();
+    if (!file) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  if (std::rename(temporary.c_str(), Path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,132 @@
+#include "platform/FontAnswers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class FontAnswersTest : public testing::Test {
+ public:
+  void SetUp() override {
+    Dir = fs::temp_directory_path() / ("velomira-font-answers-" + std::to_string(::getpid()));
+    fs::remove_all(Dir);
+    fs::create_directories(Dir / "fonts");
+    fs::create_directories(Dir / "conf.d");
+    WriteText(Dir / "fonts" / "Face.ttf", "face");
+    WriteText(Dir / "conf.d" / "10-some.conf", "<fontconfig/>");
+    Answers.Lists[0] = {"Arial", "Face\tWith Tab", "100% Face", "Line\nBreak"};
+    Answers.Lists[2] = {};
+    TFontFileRef ref;
+    ref.Path = (Dir / "fonts" / "Face.ttf").string();
+    ref.FaceIndex = 3;
+    ref.Family = "Face Family";
+    Answers.Located[{"Helvetica", true, false, true}] = ref;
+    Answers.Located[{"No Such Face", false, true, false}] = std::nullopt;
+    Answers.Watched = {(Dir / "fonts").string(), (Dir / "conf.d").string(), (Dir / "conf.d" / "10-some.conf").string(),
+                       (Dir / "user.conf").string()};
+    File = (Dir / "cache" / "velomira" / "font-answers").string();
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+
+  // Moves a path's time of change a second on, as an edit would.
+  void Touch(const fs::path& path) {
+    fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(1));
+  }
+
+  fs::path Dir;
+  std::string File;
+  TFontAnswers Answers;
+};
+
+TEST_F(FontAnswersTest, RoundTripKeepsEveryAnswer) {
+  ASSERT_TRUE(WriteFontAnswers(File, Answers));
+  EXPECT_EQ(fs::status(fs::path(File).parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+  TFontAnswers read;
+  ASSERT_TRUE(ReadFontAnswers(File, read));
+  EXPECT_EQ(read.Lists, Answers.Lists);
+  ASSERT_EQ(read.Located.size(), 2u);
+  const auto& ref = read.Located.at({"Helvetica", true, false, true});
+  ASSERT_TRUE(ref.has_value());
+  EXPECT_EQ(ref->Path, Answers.Located.at({"Helvetica", true, false, true})->Path);
+  EXPECT_EQ(ref->FaceIndex, 3);
+  EXPECT_EQ(ref->Family, "Face Family");
+  EXPECT_FALSE(read.Located.at({"No Such Face", false, true, false}).has_value());
+}
+
+// Whatever the answers depend on changes, or the file is not one we wrote:
+// nothing is used.
+TEST_F(FontAnswersTest, AnyChangeDropsTheAnswers) {
+  struct Case {
+    const char* what;
+    std::function<void(FontAnswersTest&)> change;
+  } cases[] = {
+      {"a font added to a watched folder", [](FontAnswersTest& t) {
+         WriteText(t.Dir / "fonts" / "New.ttf", "new");
+         t.Touch(t.Dir / "fonts");
+       }},
+      {"a configuration file edited", [](FontAnswersTest& t) { t.Touch(t.Dir / "conf.d" / "10-some.conf"); }},
+      {"a missing configuration file made", [](FontAnswersTest& t) { WriteText(t.Dir / "user.conf", "<x/>"); }},
+      {"the answered font file replaced", [](FontAnswersTest& t) { WriteText(t.Dir / "fonts" / "Face.ttf", "longer"); }},
+      {"the answered font file removed", [](FontAnswersTest& t) { fs::remove(t.Dir / "fonts" / "Face.ttf"); }},
+      {"another language asked for", [](FontAnswersTest&) { ::setenv("FC_LANG", "ja", 1); }},
+      {"a line cut short", [](FontAnswersTest& t) {
+         std::string text = ReadText(t.File);
+         WriteText(t.File, text.substr(0, text.rfind("font\t") + 7));
+       }},
+      {"an unknown record", [](FontAnswersTest& t) { WriteText(t.File, ReadText(t.File) + "more\tx\n"); }},
+      {"a bad escape", [](FontAnswersTest& t) { WriteText(t.File, ReadText(t.File) + "list\t0\tA%G1\n"); }},
+      {"an answered file that is not checked", [](FontAnswersTest& t) {
+         WriteText(t.File, ReadText(t.File) + "font\tX\t0\t0\t0\t/etc/passwd\t0\tX\n");
+       }},
+      {"another version", [](FontAnswersTest& t) {
+         std::string text = ReadText(t.File);
+         const size_t at = text.find("version\t") + 8;
+         WriteText(t.File, text.substr(0, at) + "1" + text.substr(at));
+       }},
+      {"an empty file", [](FontAnswersTest& t) { WriteText(t.File, ""); }},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    ::unsetenv("FC_LANG");
+    ASSERT_TRUE(WriteFontAnswers(File, Answers)) << c.what;
+    TFontAnswers read;
+    ASSERT_TRUE(ReadFontAnswers(File, read)) << c.what;
+    c.change(*this);
+    EXPECT_FALSE(ReadFontAnswers(File, read)) << c.what;
+    EXPECT_TRUE(read.Lists.empty() && read.Located.empty()) << c.what;
+    ::unsetenv("FC_LANG");
+  }
+}
+
+TEST(FontAnswers, KeptInTheUsersCacheFolder) {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const std::string saved = cache ? cache : "";
+  ::setenv("XDG_CACHE_HOME", "/somewhere/cache", 1);
+  EXPECT_EQ(FontAnswersPath(), "/somewhere/cache/velomira/font-answers");
+  ::setenv("XDG_CACHE_HOME", "relative", 1);
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    EXPECT_EQ(FontAnswersPath(), std::string(home) + "/.cache/velomira/font-answers");
+  if (cache)
+    ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_CACHE_HOME");
+}
+
+}  // namespace
