@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include "platform/Stream.h"
 
@@ -107,7 +110,9 @@ bool TBitmap::SetSize(int width, int height) {
   size_t stride = StrideFor(width, format_);
   if (height > 0 && stride > kMaxBytes / size_t(height)) return false;
   if (width == width_ && height == height_) return true;
-  std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> pixels(stride * size_t(height), 0);
+  // Made zeroed by the allocator: a page is not cleared twice (its
+  // allocation, then a memset over it).
+  std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> pixels(stride * size_t(height));
   size_t keepBytes = std::min(stride, stride_);
   // Only whole bytes of the common width are kept for 1-bit rows; the
   // partial byte's extra bits are harmless padding.
@@ -291,6 +296,26 @@ void Store12(uint8_t* dst, uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 // Blue, green, red of a little-endian pixel word as red, green, blue.
 uint32_t SwapRB(uint32_t p) { return __builtin_bswap32(p) >> 8; }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a shuffle where the processor has one: 16 bytes in, the 12
+// kept ones out in the order order gives. Each store writes 4 bytes past the
+// group, which the next group or the tail overwrites, so it stops while six
+// pixels are left. Where the rows share memory (dst <= src) the extra bytes
+// still land before the next group's source. Returns the pixels done.
+__attribute__((target("ssse3"))) int ShuffleRow(const uint8_t* src, uint8_t* dst, int width, const __m128i order) {
+  int x = 0;
+  for (; x + 6 <= width; x += 4, src += 16, dst += 12)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                     _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), order));
+  return x;
+}
+
+bool HasShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
 }  // namespace
 
 // Four pixels at a time: all 16 source bytes are read before the 12 packed
@@ -298,6 +323,12 @@ uint32_t SwapRB(uint32_t p) { return __builtin_bswap32(p) >> 8; }
 // conversion also runs in place.
 void TBitmap::PackRow24(const uint8_t* src, uint8_t* dst, int width) {
   int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasShuffle()) {
+    x = ShuffleRow(src, dst, width, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    src += size_t(x) * 4, dst += size_t(x) * 3;
+  }
+#endif
   for (; x + 4 <= width; x += 4, src += 16, dst += 12)
     Store12(dst, Load32(src), Load32(src + 4), Load32(src + 8), Load32(src + 12));
   for (; x < width; ++x, src += 4, dst += 3) {
@@ -310,6 +341,12 @@ void TBitmap::PackRow24(const uint8_t* src, uint8_t* dst, int width) {
 
 void TBitmap::PackRowRGB(const uint8_t* src, uint8_t* dst, int width) {
   int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasShuffle()) {
+    x = ShuffleRow(src, dst, width, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+    src += size_t(x) * 4, dst += size_t(x) * 3;
+  }
+#endif
   for (; x + 4 <= width; x += 4, src += 16, dst += 12)
     Store12(dst, SwapRB(Load32(src)), SwapRB(Load32(src + 4)), SwapRB(Load32(src + 8)), SwapRB(Load32(src + 12)));
   for (; x < width; ++x, src += 4, dst += 3) {

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/GdiPlusInternal.h"
 #include "platform/ImageBytesStream.h"
@@ -893,6 +896,135 @@ bool SmoothsPaths(const GpGraphics& g) {
 
 }  // namespace
 
+namespace {
+
+// The coverage of a small outline by the nonzero rule, each pixel the exact
+// share of its area inside (cairo's fill samples rows instead; the two differ
+// by a few levels on an edge). Every line adds its signed area to the cells it
+// crosses; a running sum along each row gives the winding area. Overlapping
+// figures of the same direction count once (the sum is clamped), which is
+// what the nonzero rule gives wherever the figures do not meet inside one
+// pixel. The points must lie inside the box, a margin of at least one pixel
+// to the right.
+class TGlyphCoverage {
+ public:
+  TGlyphCoverage(int32_t width, int32_t height)
+      : width_(width), height_(height), stride_(size_t(width) + 2), area_(stride_ * size_t(height), 0.0f) {}
+
+  void Line(double ax, double ay, double bx, double by) {
+    if (ay == by) return;
+    const float dir = ay < by ? 1.0f : -1.0f;
+    if (ay > by) std::swap(ax, bx), std::swap(ay, by);
+    ay = std::clamp(ay, 0.0, double(height_)), by = std::clamp(by, 0.0, double(height_));
+    ax = std::clamp(ax, 0.0, double(width_)), bx = std::clamp(bx, 0.0, double(width_));
+    if (ay >= by) return;
+    const double dxdy = (bx - ax) / (by - ay);
+    double x = ax;
+    const int32_t yEnd = std::min(int32_t(std::ceil(by)), height_);
+    for (int32_t y = int32_t(ay); y < yEnd; ++y) {
+      float* row = area_.data() + size_t(y) * stride_;
+      const double dy = std::min(double(y + 1), by) - std::max(double(y), ay);
+      const double xNext = x + dxdy * dy;
+      const float d = float(dy) * dir;
+      const double x0 = std::min(x, xNext), x1 = std::max(x, xNext);
+      const double x0Floor = std::floor(x0);
+      const int32_t x0i = int32_t(x0Floor);
+      const int32_t x1i = int32_t(std::ceil(x1));
+      if (x1i <= x0i + 1) {
+        // Within one pixel: the share right of the line's middle goes to the next.
+        const float right = float(0.5 * (x + xNext) - x0Floor);
+        row[x0i] += d - d * right;
+        row[x0i + 1] += d * right;
+      } else {
+        // Across pixels: the line's height shared out by its horizontal extent.
+        const double s = 1.0 / (x1 - x0);
+        const double x0f = x0 - x0Floor;
+        const double a0 = 0.5 * s * (1 - x0f) * (1 - x0f);
+        const double x1f = x1 - std::ceil(x1) + 1;
+        const double am = 0.5 * s * x1f * x1f;
+        row[x0i] += float(d * a0);
+        if (x1i == x0i + 2) {
+          row[x0i + 1] += float(d * (1 - a0 - am));
+        } else {
+          const double a1 = s * (1.5 - x0f);
+          row[x0i + 1] += float(d * (a1 - a0));
+          for (int32_t xi = x0i + 2; xi < x1i - 1; ++xi) row[xi] += float(d * s);
+          const double a2 = a1 + (x1i - x0i - 3) * s;
+          row[x1i - 1] += float(d * (1 - a2 - am));
+        }
+        row[x1i] += float(d * am);
+      }
+      x = xNext;
+    }
+  }
+
+  // A cubic Bezier as lines, finer where it bends (within 1/10 pixel, as cairo).
+  void Curve(double ax, double ay, double bx, double by, double cx, double cy, double dx, double dy) {
+    const double ddx = std::max(std::fabs(ax - 2 * bx + cx), std::fabs(bx - 2 * cx + dx));
+    const double ddy = std::max(std::fabs(ay - 2 * by + cy), std::fabs(by - 2 * cy + dy));
+    const int steps = std::clamp(int(std::ceil(std::sqrt(7.5 * std::hypot(ddx, ddy)))), 1, 256);
+    double px = ax, py = ay;
+    for (int k = 1; k <= steps; ++k) {
+      const double t = double(k) / steps, r = 1 - t;
+      const double qx = k == steps ? dx : r * r * r * ax + 3 * r * t * (r * bx + t * cx) + t * t * t * dx;
+      const double qy = k == steps ? dy : r * r * r * ay + 3 * r * t * (r * by + t * cy) + t * t * t * dy;
+      Line(px, py, qx, qy);
+      px = qx, py = qy;
+    }
+  }
+
+  void Write(uint8_t* out, int32_t outStride) const {
+    for (int32_t y = 0; y < height_; ++y) {
+      const float* row = area_.data() + size_t(y) * stride_;
+      uint8_t* dst = out + size_t(y) * outStride;
+      float sum = 0;
+      for (int32_t x = 0; x < width_; ++x) {
+        sum += row[x];
+        dst[x] = uint8_t(std::min(std::fabs(sum), 1.0f) * 255.0f + 0.5f);
+      }
+    }
+  }
+
+ private:
+  int32_t width_, height_;
+  size_t stride_;
+  std::vector<float> area_;
+};
+
+// The path's figures, moved by (dx, dy), into the coverage; open figures are
+// closed as a fill closes them.
+void AddPathCoverage(TGlyphCoverage& cover, const TGdipPathData& path, double dx, double dy) {
+  const auto& p = path.points;
+  const auto& t = path.types;
+  const size_t n = std::min(p.size(), t.size());
+  double sx = 0, sy = 0, cx = 0, cy = 0;
+  bool open = false;
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t kind = t[i] & PathPointTypePathTypeMask;
+    const double x = p[i].X + dx, y = p[i].Y + dy;
+    if (kind == PathPointTypeStart || !open) {
+      if (open) cover.Line(cx, cy, sx, sy);
+      sx = cx = x, sy = cy = y;
+      open = true;
+    } else if (kind == PathPointTypeBezier && i + 2 < n) {
+      const double ex = p[i + 2].X + dx, ey = p[i + 2].Y + dy;
+      cover.Curve(cx, cy, x, y, p[i + 1].X + dx, p[i + 1].Y + dy, ex, ey);
+      cx = ex, cy = ey;
+      i += 2;
+    } else {
+      cover.Line(cx, cy, x, y);
+      cx = x, cy = y;
+    }
+    if (t[i] & PathPointTypeCloseSubpath) {
+      cover.Line(cx, cy, sx, sy);
+      open = false;
+    }
+  }
+  if (open) cover.Line(cx, cy, sx, sy);
+}
+
+}  // namespace
+
 GpStatus GdipCreateGlyphMask(GpGraphics* g, GpPath* path, int32_t maxSide, GpGlyphMask** mask) {
   if (!g || !path || !mask || maxSide <= 0) return InvalidParameter;
   *mask = nullptr;
@@ -921,6 +1053,17 @@ GpStatus GdipCreateGlyphMask(GpGraphics* g, GpPath* path, int32_t maxSide, GpGly
     const int32_t h = int32_t(std::ceil(y1 + offset)) + 1 - made->top;
     made->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     if (cairo_surface_status(made->surface) != CAIRO_STATUS_SUCCESS) return OutOfMemory;
+    if (SmoothsPaths(*g) && path->fillMode == FillModeWinding) {
+      // Our own coverage: a cairo fill costs tens of thousands of
+      // instructions to set up for the few pixels of a glyph.
+      TGlyphCoverage cover(w, h);
+      AddPathCoverage(cover, *path, offset - made->left, offset - made->top);
+      cairo_surface_flush(made->surface);
+      cover.Write(cairo_image_surface_get_data(made->surface), cairo_image_surface_get_stride(made->surface));
+      cairo_surface_mark_dirty(made->surface);
+      *mask = made.release();
+      return Ok;
+    }
     cairo_t* cr = cairo_create(made->surface);
     cairo_set_antialias(cr, SmoothsPaths(*g) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_translate(cr, offset - made->left, offset - made->top);
@@ -956,6 +1099,46 @@ inline uint32_t AddUn8x4(uint32_t x, uint32_t y) {
   ag = (ag | (0x01000100 - ((ag >> 8) & 0x00FF00FF))) & 0x00FF00FF;
   return rb | (ag << 8);
 }
+
+#if defined(__SSE2__)
+// Every byte of x times the byte of a in the same 16-bit lane over 255,
+// rounded as MulUn8x4 rounds.
+inline __m128i MulUn8x8(__m128i x, __m128i a) {
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// The blend below four pixels at a time, from x while four are left; the
+// same bytes as one at a time (a coverage of 0 leaves a pixel as it is, one
+// of 255 gives the colour). Returns where it stopped.
+inline int32_t BlendFour(uint32_t* row, const uint8_t* m, int32_t x, int32_t end, uint32_t src) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(src)), zero);
+  const __m128i full = _mm_set1_epi16(0xFF);
+  for (; x + 4 <= end; x += 4) {
+    uint32_t cover;
+    std::memcpy(&cover, m + x, 4);
+    if (cover == 0) continue;
+    if (cover == 0xFFFFFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_set1_epi32(int32_t(src)));
+      continue;
+    }
+    // Each pixel's coverage in its four channels' lanes.
+    __m128i a = _mm_cvtsi32_si128(int32_t(cover));
+    a = _mm_unpacklo_epi8(a, a);
+    a = _mm_unpacklo_epi16(a, a);
+    const __m128i aLo = _mm_unpacklo_epi8(a, zero), aHi = _mm_unpackhi_epi8(a, zero);
+    const __m128i page = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+    // The colour in the coverage (its alpha is the coverage: it is opaque),
+    // then the page under what is left, added with saturation.
+    const __m128i in = _mm_packus_epi16(MulUn8x8(colour, aLo), MulUn8x8(colour, aHi));
+    const __m128i under = _mm_packus_epi16(MulUn8x8(_mm_unpacklo_epi8(page, zero), _mm_sub_epi16(full, aLo)),
+                                           MulUn8x8(_mm_unpackhi_epi8(page, zero), _mm_sub_epi16(full, aHi)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_adds_epu8(under, in));
+  }
+  return x;
+}
+#endif
 
 // An opaque solid colour through a glyph's coverage onto a 32-bit image
 // surface, blended here pixel by pixel as the drawing library blends it (the
@@ -997,10 +1180,22 @@ bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, co
       stride = cairo_image_surface_get_stride(target);
       maskStride = cairo_image_surface_get_stride(mask.surface);
     }
+#if defined(__SSE2__)
+    // Where the box ends at the mask's own right edge, the groups of four may
+    // run on over the mask's row padding (no coverage: the page stays as it
+    // is) while the page has pixels there.
+    int32_t groupsEnd = box.x1;
+    if (box.x1 == x0 + maskWidth)
+      groupsEnd = std::min({box.x0 + (box.x1 - box.x0 + 3) / 4 * 4, x0 + maskStride, width});
+#endif
     for (int32_t y = box.y0; y < box.y1; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(pixels + size_t(y) * stride);
       const uint8_t* m = coverage + size_t(y - y0) * maskStride - x0;
-      for (int32_t x = box.x0; x < box.x1; ++x) {
+      int32_t x = box.x0;
+#if defined(__SSE2__)
+      x = BlendFour(row, m, x, std::max(groupsEnd, box.x1), src);
+#endif
+      for (; x < box.x1; ++x) {
         const uint32_t a = m[x];
         if (a == 0) continue;
         if (a == 0xFF) {

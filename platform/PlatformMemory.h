@@ -3,7 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 // A block of size bytes, aligned so that the kernel may back it with huge
 // pages (a growing arena then takes far fewer page faults). Throws
@@ -17,7 +20,11 @@ constexpr size_t kPlatformLargeBlock = size_t{2} << 20;
 
 // An allocator for big pixel buffers: a page bitmap is written once over its
 // whole size, and huge pages spare it most of its page faults. Small blocks
-// come from the ordinary heap.
+// come from the ordinary heap. Every block comes zeroed (a fresh mapping is,
+// calloc clears the rest only where its memory is not fresh), so elements
+// made without a value are left as they are instead of being cleared a
+// second time. A vector of it must therefore not grow again after it shrank:
+// the bytes it takes back within its capacity would keep what they held.
 template <class T>
 struct TLargeBlockAllocator {
   using value_type = T;
@@ -28,12 +35,23 @@ struct TLargeBlockAllocator {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     const size_t bytes = n * sizeof(T);
     if (bytes >= kPlatformLargeBlock) return static_cast<T*>(PlatformAllocateArenaBlock(bytes));
-    return static_cast<T*>(::operator new(bytes));
+    void* p = std::calloc(bytes ? bytes : 1, 1);
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
   }
   void deallocate(T* p, size_t n) {
     const size_t bytes = n * sizeof(T);
     if (bytes >= kPlatformLargeBlock) PlatformFreeArenaBlock(p, bytes);
-    else ::operator delete(p);
+    else std::free(p);
+  }
+  // Value-initialised elements of a trivial type are the zero bytes already there.
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    if constexpr (!std::is_trivially_default_constructible_v<U>) ::new (static_cast<void*>(p)) U();
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
   template <class U>
   bool operator==(const TLargeBlockAllocator<U>&) const { return true; }

@@ -107,12 +107,16 @@ TDecodedStreamLimitScope::TDecodedStreamLimitScope(size_t bytes) : FOld(gDecoded
 TDecodedStreamLimitScope::~TDecodedStreamLimitScope() { gDecodedStreamLimit = FOld; }
 
 TFlateWriter::TFlateWriter(std::string& out, int levelCode, size_t sizeHint)
+    : TFlateWriter(out,
+                   TZlibLevel{levelCode == 0   ? 0
+                              : levelCode == 1 ? 1
+                              : levelCode == 3 ? 9
+                                               : Z_DEFAULT_COMPRESSION},
+                   sizeHint) {}
+
+TFlateWriter::TFlateWriter(std::string& out, TZlibLevel level, size_t sizeHint)
     : FStream(std::make_unique<z_stream>()), FOut(out), FBase(out.size()) {
-  const int level = levelCode == 0   ? 0
-                    : levelCode == 1 ? 1
-                    : levelCode == 3 ? 9
-                                     : Z_DEFAULT_COMPRESSION;
-  if (deflateInit(FStream.get(), level) != Z_OK) {
+  if (deflateInit(FStream.get(), level.value) != Z_OK) {
     FStream.reset();
     return;
   }

@@ -46,6 +46,12 @@ class TDecodedStreamLimitScope {
 // Compression level codes: 0 store, 1 fastest, 2 zlib default, 3 best.
 // Appends a zlib (RFC 1950) stream to out. False on failure (out unchanged).
 bool CompressBuffer(const void* data, size_t length, std::string& out, int levelCode = 2);
+// A zlib level (0 to 9, or -1 for zlib's default) given as it is, for a
+// writer whose own trade of size against time lies between the level codes.
+struct TZlibLevel {
+  int value;
+};
+
 // The same for input that comes piece by piece: Write each piece, then Finish.
 // Until Finish succeeds out may hold a partial stream; a writer destroyed
 // without a successful Finish leaves out as it was. sizeHint, the input's
@@ -53,6 +59,7 @@ bool CompressBuffer(const void* data, size_t length, std::string& out, int level
 class TFlateWriter {
  public:
   explicit TFlateWriter(std::string& out, int levelCode = 2, size_t sizeHint = 0);
+  TFlateWriter(std::string& out, TZlibLevel level, size_t sizeHint);
   ~TFlateWriter();
   TFlateWriter(const TFlateWriter&) = delete;
   TFlateWriter& operator=(const TFlateWriter&) = delete;

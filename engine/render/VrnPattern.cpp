@@ -118,13 +118,15 @@ void TVrnPattern::ColorToRGB(const TPDFDoubleArray& components, TPDFRGBValue& rg
     rgb.G = ((c >> 8) & 0xFF) / 255.0;
     rgb.B = ((c >> 16) & 0xFF) / 255.0;
   };
+  // The pattern's own colour spaces give colours only: no PostScript text for
+  // every sample of a shading.
   if (DeviceNSpace) {
     DeviceNValue = components;
     DeviceNValue.resize(size_t(std::max(DeviceNSpace->ComponentTotal, 0)), 0.0);
-    DeviceNSpace->SetTints(DeviceNValue, false);
+    DeviceNSpace->SetTints(DeviceNValue, true);
     unpack(DeviceNSpace->Color);
   } else if (SeparationSpace) {
-    SeparationSpace->SetTint(false, components.empty() ? 0.0 : components[0]);
+    SeparationSpace->SetTint(true, components.empty() ? 0.0 : components[0]);
     unpack(SeparationSpace->Color);
   } else if (ComponentTotal == 3) {
     rgb.R = components.size() > 0 ? components[0] : 0;

@@ -50,11 +50,13 @@ class GdiPlusLibrary : public ::testing::Test {
 };
 
 TEST_F(GdiPlusLibrary, GlyphMasksPaintWhatTheirPathFills) {
-  // A glyph-like outline (a curved triangle with a hole) at a fractional
-  // origin, with and without antialiasing and pixel offset: its mask moved by
-  // whole pixels paints what filling the moved path paints, also through a
-  // clip; each pixel is compared, allowing the rounding of coverage times
-  // alpha (a few levels) but no moved or missing edge.
+  // A glyph-like outline (a curved triangle with a hole, and a figure inside
+  // it turning the same way) at a fractional origin, with and without
+  // antialiasing and pixel offset, in a translucent and an opaque colour: its
+  // mask moved by whole pixels paints what filling the moved path paints, also
+  // through a clip; each pixel is compared, allowing the rounding of coverage
+  // times alpha and coverage measured by area instead of by samples (a few
+  // levels) but no moved or missing edge.
   auto outline = [](float dx, float dy) {
     GpPath* path;
     GdipCreatePath(FillModeWinding, &path);
@@ -65,10 +67,18 @@ TEST_F(GdiPlusLibrary, GlyphMasksPaintWhatTheirPathFills) {
     GdipAddPathLine(path, 4.f + dx, 4.f + dy, 4.f + dx, 6.f + dy);
     GdipAddPathLine(path, 4.f + dx, 6.f + dy, 6.f + dx, 6.f + dy);
     GdipClosePathFigure(path);
+    // Inside the first figure and turning the same way: it covers nothing more.
+    GdipStartPathFigure(path);
+    GdipAddPathLine(path, 6.5f + dx, 5.5f + dy, 8.f + dx, 5.5f + dy);
+    GdipAddPathLine(path, 8.f + dx, 5.5f + dy, 8.f + dx, 7.5f + dy);
+    GdipAddPathLine(path, 8.f + dx, 7.5f + dy, 6.5f + dx, 7.5f + dy);
+    GdipClosePathFigure(path);
     return path;
   };
   GpBrush* brush;
   GdipCreateSolidFill(0xC0206080, &brush);
+  GpBrush* opaque;
+  GdipCreateSolidFill(0xFF206080, &opaque);
   GpRegion* all;
   ASSERT_EQ(GdipCreateRegion(&all), Ok);
   ASSERT_EQ(GdipGetClip(g_, all), Ok);
@@ -76,33 +86,39 @@ TEST_F(GdiPlusLibrary, GlyphMasksPaintWhatTheirPathFills) {
   for (const int smoothing : {SmoothingModeAntiAlias, SmoothingModeNone}) {
     for (const int offset : {PixelOffsetModeHalf, PixelOffsetModeNone}) {
       for (const bool clipped : {false, true}) {
-        GdipSetSmoothingMode(g_, smoothing);
-        GdipSetPixelOffsetMode(g_, offset);
-        GdipSetClipRegion(g_, all, CombineModeReplace);
-        if (clipped) GdipSetClipPath(g_, strip, CombineModeIntersect);
-        FillAll(0xFFFFFFFF);
-        GpPath* moved = outline(7, 5);
-        ASSERT_EQ(GdipFillPath(g_, brush, moved), Ok);
-        GdipDeletePath(moved);
-        uint32_t filled[20][20];
-        for (int y = 0; y < 20; ++y)
-          for (int x = 0; x < 20; ++x) filled[y][x] = Pixel(x, y);
-        FillAll(0xFFFFFFFF);
-        GpPath* at = outline(0, 0);
-        GpGlyphMask* mask = nullptr;
-        ASSERT_EQ(GdipCreateGlyphMask(g_, at, 64, &mask), Ok);
-        GdipDeletePath(at);
-        ASSERT_EQ(GdipFillGlyphMask(g_, brush, mask, 7, 5), Ok);
-        int64_t bytes = 0;
-        EXPECT_EQ(GdipGetGlyphMaskSize(mask, &bytes), Ok);
-        EXPECT_GT(bytes, 0);
-        GdipDeleteGlyphMask(mask);
-        for (int y = 0; y < 20; ++y)
-          for (int x = 0; x < 20; ++x)
-            for (int shift : {0, 8, 16, 24})
-              ASSERT_NEAR(int(Pixel(x, y) >> shift & 0xFF), int(filled[y][x] >> shift & 0xFF), 12)
-                  << x << "," << y << " smoothing " << smoothing << " offset " << offset
-                  << (clipped ? " clipped" : "");
+        for (GpBrush* paint : {brush, opaque}) {
+          GdipSetSmoothingMode(g_, smoothing);
+          GdipSetPixelOffsetMode(g_, offset);
+          // White everywhere, the clip too, before each drawing.
+          auto clear = [&] {
+            GdipSetClipRegion(g_, all, CombineModeReplace);
+            FillAll(0xFFFFFFFF);
+            if (clipped) GdipSetClipPath(g_, strip, CombineModeIntersect);
+          };
+          clear();
+          GpPath* moved = outline(7, 5);
+          ASSERT_EQ(GdipFillPath(g_, paint, moved), Ok);
+          GdipDeletePath(moved);
+          uint32_t filled[20][20];
+          for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x) filled[y][x] = Pixel(x, y);
+          clear();
+          GpPath* at = outline(0, 0);
+          GpGlyphMask* mask = nullptr;
+          ASSERT_EQ(GdipCreateGlyphMask(g_, at, 64, &mask), Ok);
+          GdipDeletePath(at);
+          ASSERT_EQ(GdipFillGlyphMask(g_, paint, mask, 7, 5), Ok);
+          int64_t bytes = 0;
+          EXPECT_EQ(GdipGetGlyphMaskSize(mask, &bytes), Ok);
+          EXPECT_GT(bytes, 0);
+          GdipDeleteGlyphMask(mask);
+          for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 20; ++x)
+              for (int shift : {0, 8, 16, 24})
+                ASSERT_NEAR(int(Pixel(x, y) >> shift & 0xFF), int(filled[y][x] >> shift & 0xFF), 12)
+                    << x << "," << y << " smoothing " << smoothing << " offset " << offset
+                    << (clipped ? " clipped" : "") << (paint == opaque ? " opaque" : "");
+        }
       }
     }
   }
@@ -124,6 +140,7 @@ TEST_F(GdiPlusLibrary, GlyphMasksPaintWhatTheirPathFills) {
   EXPECT_EQ(Pixel(3, 3), 0xFFFFFFFFu);
   GdipDeleteGlyphMask(mask);
   GdipDeletePath(empty);
+  GdipDeleteBrush(opaque);
   GdipDeleteBrush(brush);
 }
 
