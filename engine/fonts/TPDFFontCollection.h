@@ -26,6 +26,7 @@ class TPDFDictionary;
 class TPDFArray;
 class TPDFStream;
 class TPDFIndRef;
+class TPDFType3Rasterizer;
 
 // The UTF-16 units that the first code of a range maps to; the code low + k
 // maps to each unit + k.
@@ -84,6 +85,9 @@ class TPDFFontCollectionData {
   // The glyph source; null when the font draws nothing (Type 3 fonts for
   // now, fonts loaded without glyphs).
   std::unique_ptr<TPDFFontRasterizer> GlyphRasterizer;
+  // The same rasteriser when it runs a Type 3 font's glyph procedures;
+  // null otherwise.
+  TPDFType3Rasterizer* Type3Glyphs = nullptr;
   // Simple fonts: the glyph key of each code (a glyph name, "CID:n", "U+XXXX").
   std::array<std::string, 256> GlyphKeys;
   bool Composite = false;  // a Type0 font

@@ -216,6 +216,7 @@ class TPDFFontLoader {
   int32_t flags = 0;
   int32_t standardIndex = 0;
   std::unique_ptr<TPDFFontRasterizer> rasterizer;
+  TPDFType3Rasterizer* type3 = nullptr;  // the rasteriser, when it is a Type 3 one
   std::unique_ptr<TKestrelStringList> cidWidths;
   TVrnWordPairList* cidMap = nullptr;
   std::unique_ptr<TVrnWordPairList> ownedCIDMap;
@@ -586,6 +587,7 @@ void TPDFFontLoader::LoadType3() {
   t3->OnBeforeLoad = C.OnBeforeLoad;
   t3->OnAfterLoad = C.OnAfterLoad;
   t3->LoadFromDictionary(D);
+  type3 = t3.get();
   rasterizer = std::move(t3);
 }
 
@@ -738,6 +740,8 @@ TPDFFontCollectionData* TPDFFontLoader::StoreRecord(size_t RecordsBefore) {
   record->VerticalAdvance = dw2W;
   record->LoadedName = name;
   record->GlyphRasterizer = std::move(rasterizer);
+  if (type3 != nullptr && type3 == record->GlyphRasterizer.get())
+    record->Type3Glyphs = type3;
   record->GlyphKeys = keys;
   record->CIDWidthList = std::move(cidWidths);
   record->AscentHeight = ascent;

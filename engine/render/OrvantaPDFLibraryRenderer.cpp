@@ -231,12 +231,11 @@ void TPDFRenderer::RenderPage() {
       ~TPainterRelease() { P.reset(); }
     } release{FPainter};
     if (FOutputMode == omEPS) {
-      // The interpreter writes the page's painting through the EPS writer,
-      // which is the run's canvas.
-      // An empty box is a point wide, as for the other outputs.
+      // The painter writes the page through the EPS writer. An empty box is
+      // a point wide, as for the other outputs.
       FEPSExport->WriteHeader(llx, lly, urx == llx ? llx + 1 : urx, ury == lly ? lly + 1 : ury);
-      FPageMatrix = FPatternBaseMatrix = FMatrix;
-      RunContentStream(*FEPSExport, FPage, nullptr, {});
+      FPainter->StartEPS(*FEPSExport);
+      run(*FPainter);
       FEPSExport->WriteTrailer();
       return;
     }

@@ -482,8 +482,10 @@ class TPDFRenderer {
   void ApplyFillState(TRun& run, uint8_t rule);
   void BeginPathOnce(TRun& run);
   void Paint(TRun& run, std::string_view op);
-  // Painting in output mode 3: colour lines, then the fill or stroke.
-  void PaintEPS(TRun& run, bool fill, bool stroke, bool evenOdd, std::string_view op);
+  // A matrix concatenated to the CTM (cm, a form's, a glyph's, an
+  // annotation's placement): true when the painter keeps the CTM itself and
+  // the interpreter stays in user space; FMatrix is then left as it is.
+  bool PainterTakesMatrix(const TPDFMatrix& m);
   void SelectStateFont(TRun& run);
   // A painter on the canvas through the back end the settings choose.
   // A new painter for the page; on the canvas through GDI+ or GDI, or

@@ -15,7 +15,6 @@
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
-#include "render/PDFEPSExport.h"
 #include "render/PDFStampAppearances.h"
 
 namespace {
@@ -161,9 +160,9 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
         R.RestoreGraphicsState(Run, true);
       }
     } leave{*this, run, kept, FInAnnotation};
-    // The EPS writer takes the placement; the interpreter stays in page space.
-    if (FOutputMode == omEPS) FEPSExport->ConcatMatrix(a.a, a.b, a.c, a.d, a.e, a.f);
-    else FMatrix = device;
+    // A painter that keeps the CTM takes the placement; the interpreter
+    // stays in page space.
+    if (!PainterTakesMatrix(a)) FMatrix = device;
     FParentResources = run.Resources;
     FInAnnotation = true;
     RunContentStream(canvas, stream, reference, {});
@@ -227,19 +226,20 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
       if (dash.size() % 2 == 1) lengths.push_back(l);
     }
     if (negative || !(total > 0)) lengths.clear();
-    if (FOutputMode == omEPS) {
-      FEPSExport->SetColor(gs.StrokeColorText);
-      FEPSExport->SetLineWidth(width);
-      FEPSExport->SetLineCap(0);
-      FEPSExport->SetLineJoin(0);
-      FEPSExport->SetDash(lengths, 0);
-    } else if (FPainter) {
+    if (FPainter) {
+      // The border's state as operators (for a painter that writes them),
+      // then as the state the stroke paints with.
+      FPainter->ColorCommandOperator(gs.StrokeColorText);
+      FPainter->LineWidthOperator(width);
+      FPainter->LineCapOperator(0);
+      FPainter->LineJoinOperator(0);
+      FPainter->DashOperator(lengths, 0);
       FPainter->SetStrokeColor(gs.StrokeRGB);
+      FPainter->SetStrokeColorCommand(gs.StrokeColorText);
       FPainter->SetStrokeAlpha(1.0);
       FPainter->SetLineCap(0);
       FPainter->SetLineJoin(0);
       FPainter->SetMiterLimit(10.0);
-      FPainter->SetDash(lengths, 0);
       if (user) {
         FPainter->SetLineWidth(width);
       } else {
@@ -255,11 +255,7 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
     // Round the rectangle the way "re" goes, from the lower left corner to
     // the right: dashes then start where other viewers start them.
     AddBoxPath(run, x1, y1, x2, y2, true);
-    if (FOutputMode == omEPS) {
-      // The border is written like every other line of the picture.
-      if (width != 0) canvas.Stroke();
-      else FEPSExport->Clip(false);
-    } else {
+    if (!FPainter || !FPainter->PaintBorder(width != 0)) {
       if (FPainter) FPainter->SetClip(2);
       if (width != 0) canvas.Stroke();
       else if (FPainter) FPainter->EndPath();
@@ -284,8 +280,7 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
       TRun& Run;
       ~TLeave() { R.RestoreGraphicsState(Run, true); }
     } leave{*this, run};
-    if (FOutputMode == omEPS) FEPSExport->ConcatMatrix(place.a, place.b, place.c, place.d, place.e, place.f);
-    else FMatrix = device;
+    if (!PainterTakesMatrix(place)) FMatrix = device;
     FParentResources = run.Resources;
     RunContentStream(canvas, annot, nullptr, content);
   }

@@ -11,7 +11,6 @@
 #include "render/OrvantaPDFLibraryRenderer.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
-#include "render/PDFEPSExport.h"
 
 namespace {
 
@@ -25,6 +24,10 @@ TPDFMatrix Times(const TPDFMatrix& m, const TPDFMatrix& current) {
 constexpr double kMaxLineWidth = 1000;
 
 }  // namespace
+
+bool TPDFRenderer::PainterTakesMatrix(const TPDFMatrix& m) {
+  return FPainter && FPainter->ConcatUserMatrix(m);
+}
 
 TPDFMatrix TPDFRenderer::PatternMatrix() const {
   // Pattern space is the page's (or the form's), whatever the CTM; painters
@@ -45,6 +48,7 @@ void TPDFRenderer::ApplyStrokeState(TRun& run) {
   } else {
     p->SetStrokeColor(gs.StrokeRGB);
   }
+  p->SetStrokeColorCommand(gs.StrokeColorText);
   if (IsCairoMode(FOutputMode)) p->SetBlendMode(gs.BlendMode);
   if (IsExternalRendererMode(FOutputMode)) {
     p->SetBlendMode(gs.BlendMode);
@@ -82,14 +86,14 @@ void TPDFRenderer::ApplyFillState(TRun& run, uint8_t rule) {
   } else {
     p->SetFillColor(gs.FillRGB);
   }
+  p->SetFillColorCommand(gs.FillColorText);
 }
 
 void TPDFRenderer::SaveGraphicsState(TRun& run) {
   if (run.GStateDepth >= PDFLimits::kMaxSavedStates)
     throw PDFLimits::TLimitReached("more than " + std::to_string(PDFLimits::kMaxSavedStates) +
                                    " graphics states saved by q (their limit)");
-  if (FOutputMode == omEPS) FEPSExport->SaveState();
-  else if (FPainter) FPainter->SaveState();
+  if (FPainter) FPainter->SaveState();
   if (run.GStateDepth < int32_t(run.GStateStack.size())) run.GStateStack[run.GStateDepth] = run.GState;
   else run.GStateStack.push_back(run.GState);
   ++run.GStateDepth;
@@ -100,13 +104,7 @@ void TPDFRenderer::RestoreGraphicsState(TRun& run, bool reselectFont) {
   // saved outside this run would widen what a form may paint.
   const bool matched = run.GStateDepth > 0;
   if (matched) run.GState = run.GStateStack[--run.GStateDepth];
-  if (FOutputMode == omEPS) {
-    // An unmatched Q must not pop a state of the document that includes
-    // the EPS.
-    if (matched) FEPSExport->RestoreState();
-  } else if (FPainter && matched) {
-    FPainter->RestoreState();
-  }
+  if (FPainter && matched) FPainter->RestoreState();
   FMatrix = run.GState.CTM;
   if (FPainter) FPainter->SetMatrix(FMatrix);
   if (reselectFont) SelectStateFont(run);
@@ -135,10 +133,9 @@ void TPDFRenderer::Paint(TRun& run, std::string_view op) {
     }
   } matrixBack{(fill && run.GState.FillPattern) || (stroke && run.GState.StrokePattern) ? FPainter.get() : nullptr,
                FMatrix};
-  if (FOutputMode == omEPS) return PaintEPS(run, fill, stroke, rule == 2, op);
   if (op == "s" || op == "b" || op == "b*") canvas.ClosePath();
   if (!run.ContentVisible) {
-    if (FPainter) FPainter->EndPath();
+    if (FPainter) FPainter->DiscardPaint(fill, stroke);
     return;
   }
   if (FOutputMode == omPrinterOvpR && FPainter) {
@@ -163,33 +160,6 @@ void TPDFRenderer::Paint(TRun& run, std::string_view op) {
   if (fill && stroke) canvas.FillAndStroke();
   else if (fill) canvas.Fill();
   else canvas.Stroke();
-}
-
-void TPDFRenderer::PaintEPS(TRun& run, bool fill, bool stroke, bool evenOdd, std::string_view op) {
-  TPDFEPSExport& eps = *FEPSExport;
-  const TPDFGraphicsState& gs = run.GState;
-  if (op == "s" || op == "b" || op == "b*") eps.WriteClosePath();
-  if (!run.ContentVisible) {
-    // Hidden content keeps the colour bookkeeping only.
-    if (fill) eps.SetColor(gs.FillColorText);
-    if (stroke) eps.SetColor(gs.StrokeColorText);
-    return;
-  }
-  if (fill && stroke) {
-    // The fill consumes the path in PostScript: it runs on a saved copy.
-    eps.SaveState();
-    eps.SetColor(gs.FillColorText);
-    eps.WriteFill(evenOdd);
-    eps.RestoreState();
-    eps.SetColor(gs.StrokeColorText);
-    eps.WriteStroke();
-  } else if (fill) {
-    eps.SetColor(gs.FillColorText);
-    eps.WriteFill(evenOdd);
-  } else {
-    eps.SetColor(gs.StrokeColorText);
-    eps.WriteStroke();
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -227,38 +197,32 @@ struct TPDFRenderer::TOperators {
   static void Save(R& r, Run& run, std::string_view) { r.SaveGraphicsState(run); }
   static void Restore(R& r, Run& run, std::string_view) { r.RestoreGraphicsState(run, true); }
   static void Concat(R& r, Run& run, std::string_view) {
-    if (r.FOutputMode == omEPS) {
-      // The writer keeps the matrix; the interpreter stays in user space.
-      const TPDFMatrix m = PopMatrix(run);
-      r.FEPSExport->ConcatMatrix(m.a, m.b, m.c, m.d, m.e, m.f);
-      return;
-    }
-    r.FMatrix = Times(PopMatrix(run), r.FMatrix);
+    const TPDFMatrix m = PopMatrix(run);
+    if (r.PainterTakesMatrix(m)) return;
+    r.FMatrix = Times(m, r.FMatrix);
     run.GState.CTM = r.FMatrix;
     if (r.FPainter) r.FPainter->SetMatrix(r.FMatrix);
   }
   static void LineWidth(R& r, Run& run, std::string_view) {
     TPDFGraphicsState& gs = run.GState;
     gs.LineWidth = run.Operands.PopNumber();
-    if (r.FOutputMode == omEPS) {
-      // Width 0 is PostScript's thinnest line as well.
-      r.FEPSExport->SetLineWidth(gs.LineWidth);
-    } else if (!IsExternalRendererMode(r.FOutputMode) && gs.LineWidth == 0) {
-      gs.LineWidth = 72.0 / r.FDPI;
-    }
+    if (r.FPainter) r.FPainter->LineWidthOperator(gs.LineWidth);
+    // Width 0 is the thinnest line: one device pixel where the interpreter
+    // draws in pixels.
+    if (gs.LineWidth == 0 && !r.DrawsInUserSpace()) gs.LineWidth = 72.0 / r.FDPI;
     if (gs.LineWidth > kMaxLineWidth || !std::isfinite(gs.LineWidth)) gs.LineWidth = 1.0;
   }
   static void LineCap(R& r, Run& run, std::string_view) {
     run.GState.LineCap = PDFRound(run.Operands.PopNumber());
-    if (r.FOutputMode == omEPS) r.FEPSExport->SetLineCap(run.GState.LineCap);
+    if (r.FPainter) r.FPainter->LineCapOperator(run.GState.LineCap);
   }
   static void LineJoin(R& r, Run& run, std::string_view) {
     run.GState.LineJoin = PDFRound(run.Operands.PopNumber());
-    if (r.FOutputMode == omEPS) r.FEPSExport->SetLineJoin(run.GState.LineJoin);
+    if (r.FPainter) r.FPainter->LineJoinOperator(run.GState.LineJoin);
   }
   static void MiterLimit(R& r, Run& run, std::string_view) {
     run.GState.MiterLimit = run.Operands.PopNumber();
-    if (r.FOutputMode == omEPS) r.FEPSExport->SetMiterLimit(run.GState.MiterLimit);
+    if (r.FPainter) r.FPainter->MiterLimitOperator(run.GState.MiterLimit);
   }
   static void Dash(R& r, Run& run, std::string_view) {
     TPDFGraphicsState& gs = run.GState;
@@ -270,8 +234,7 @@ struct TPDFRenderer::TOperators {
     if (n % 2 == 1) dash.insert(dash.end(), dash.begin(), dash.end());
     gs.DashArray = std::move(dash);
     run.ShowCount = 0;
-    if (r.FOutputMode == omEPS) r.FEPSExport->SetDash(gs.DashArray, gs.DashPhase);
-    else if (r.FPainter) r.FPainter->SetDash(gs.DashArray, gs.DashPhase);
+    if (r.FPainter) r.FPainter->DashOperator(gs.DashArray, gs.DashPhase);
   }
   // d1: the glyph is a shape painted in the showing colour; its colour
   // operators do nothing, and what it strokes takes the fill colour too.
@@ -345,13 +308,11 @@ struct TPDFRenderer::TOperators {
   }
   static void ClosePath(R&, Run& run, std::string_view) { run.Canvas->ClosePath(); }
   static void Clip(R& r, Run&, std::string_view op) {
-    if (r.FOutputMode == omEPS) return r.FEPSExport->Clip(op == "W*");
     if (r.FPainter) r.FPainter->SetClip(op == "W" ? 1 : 2);
   }
   static void EndPath(R& r, Run& run, std::string_view) {
     run.PathBegun = false;
-    // EPS: the next path starts with its own newpath.
-    if (r.FPainter && r.FOutputMode != omEPS) r.FPainter->EndPath();
+    if (r.FPainter) r.FPainter->EndPath();
   }
   static void Paint(R& r, Run& run, std::string_view op) { r.Paint(run, op); }
   static void Shading(R& r, Run& run, std::string_view) {

@@ -12,7 +12,6 @@
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/OvpRBinding.h"
 #include "render/PDFBrushwen.h"
-#include "render/PDFEPSExport.h"
 
 namespace {
 
@@ -271,18 +270,14 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   // Clips the content sets outside any q end with it: the annotations over
   // it are not cut by them.
   const bool annotated = page && PDFObjectAs<TPDFArray>(Resolve(PDFObjectAs<TPDFDictionary>(contentObject)->GetValue("Annots")));
-  const bool eps = FOutputMode == omEPS;
-  if (annotated && eps) FEPSExport->SaveState();
-  else if (annotated && FPainter) FPainter->SaveState();
+  if (annotated && FPainter) FPainter->SaveState();
   if (!FSettings.FormFieldsOnly || FInAnnotation) RunLoop(run);
   if (!annotated) return;
   if (run.PathBegun) {
-    if (eps) FEPSExport->WriteNewPath();
-    else if (FPainter) FPainter->EndPath();
+    if (FPainter) FPainter->DropOpenPath();
     run.PathBegun = false;
   }
-  if (eps) FEPSExport->RestoreState();
-  else if (FPainter) FPainter->RestoreState();
+  if (FPainter) FPainter->RestoreState();
   // A failed page gets no annotations over it; a failure of an appearance
   // drawn before the content does not count.
   if (external) DrawAnnotations(run, 1);

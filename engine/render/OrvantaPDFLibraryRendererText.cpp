@@ -23,7 +23,6 @@
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/PDFBrushwen.h"
 #include "render/PDFBrushwenBackend.h"
-#include "render/PDFEPSExport.h"
 #include "render/PDFTextFont.h"
 
 namespace {
@@ -113,7 +112,8 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
   f.Vertical = d.Composite && d.EncodingName.size() >= 2 &&
                d.EncodingName.compare(d.EncodingName.size() - 2, 2, "-V") == 0;
   f.Type3 = d.SubtypeName == "Type3";
-  if (auto* t3 = dynamic_cast<TPDFType3Rasterizer*>(f.Rasterizer)) {
+  f.Type3Glyphs = d.Type3Glyphs;
+  if (TPDFType3Rasterizer* t3 = d.Type3Glyphs) {
     f.FontMatrix = t3->FontMatrix;
     f.Type3Font = t3->FontDictionary;
     f.GetCharProc = [t3](const std::string& key, std::string& text) { return t3->GetCharProc(key, text); };
@@ -192,7 +192,7 @@ void TPDFRenderer::EndTextObject(TRun& run) {
   run.TextClipUsed = false;
   TPDFGenericShape shape;
   std::swap(shape, run.TextClip);
-  if (shape.GetCount() == 0 || !FPainter || FOutputMode == omEPS) return;
+  if (shape.GetCount() == 0 || !FPainter || !FPainter->ClipsToText()) return;
   TPDFGenericCanvas& canvas = *run.Canvas;
   canvas.BeginPath();
   DrawShapeToCanvas(canvas, shape, TPDFMatrix::Identity());
@@ -226,15 +226,10 @@ void TPDFRenderer::RunType3Glyph(TRun& run, const TPDFTextFont& font, const std:
       if (Font.Reselect) Font.Reselect(Font.ObjectNumber);
     }
   } restore{*this, run, saved, font, FType3Glyph};
-  FType3Glyph = {dynamic_cast<TPDFType3Rasterizer*>(font.Rasterizer), &key, text.data()};
-  if (FOutputMode == omEPS) {
-    // The writer takes the glyph's matrix; the glyph's paths stay in its
-    // own space.
-    const TPDFMatrix& g = glyphMatrix;
-    FEPSExport->ConcatMatrix(g.a, g.b, g.c, g.d, g.e, g.f);
-  } else {
-    FMatrix = glyphMatrix;
-  }
+  FType3Glyph = {font.Type3Glyphs, &key, text.data()};
+  // A painter that keeps the CTM takes the glyph's matrix; the glyph's
+  // paths then stay in its own space.
+  if (!PainterTakesMatrix(glyphMatrix)) FMatrix = glyphMatrix;
   FUseInheritedState = true;
   FInheritedState = run.GState;
   RunContentStream(*run.Canvas, font.Type3Font, nullptr, text);
@@ -508,7 +503,7 @@ void TPDFRenderer::ShowText(TRun& run) {
 
 double TPDFRenderer::PrepareRasterizer(TRun& run, const TPDFTextFont& font) {
   const TPDFGraphicsState& gs = run.GState;
-  if (auto* t3 = dynamic_cast<TPDFType3Rasterizer*>(font.Rasterizer)) t3->PaintColor = gs.FillRGB;
+  if (font.Type3Glyphs) font.Type3Glyphs->PaintColor = gs.FillRGB;
   if (!font.Rasterizer) return 1.0;
   font.Rasterizer->TextRenderMode = gs.TextRenderMode;
   if (FSettings.GlyphFontsGDIPlus && FPainter && FPainter->GetBackendMode() == kBrushwenGDIPlus)
@@ -526,23 +521,7 @@ bool TPDFRenderer::UsesGlyphMasks(const TRun& run, const TPDFTextFont& font, con
 void TPDFRenderer::PaintShownPath(TRun& run, bool fills, bool strokes, bool draws) {
   const TPDFGraphicsState& gs = run.GState;
   TPDFGenericCanvas& canvas = *run.Canvas;
-  if (FOutputMode == omEPS) {
-    if (!draws) return;
-    if (fills && strokes) {
-      FEPSExport->SaveState();
-      FEPSExport->SetColor(gs.FillColorText);
-      FEPSExport->WriteFill(false);
-      FEPSExport->RestoreState();
-    } else if (fills) {
-      FEPSExport->SetColor(gs.FillColorText);
-      FEPSExport->WriteFill(false);
-    }
-    if (strokes) {
-      FEPSExport->SetColor(gs.StrokeColorText);
-      FEPSExport->WriteStroke();
-    }
-    return;
-  }
+  if (!draws && FPainter && !FPainter->PaintsTextWithoutGlyphs()) return;
   if (!FPainter) {
     if (fills && strokes) canvas.FillAndStroke();
     else if (fills) canvas.Fill();

@@ -13,7 +13,6 @@
 #include "core/OrvantaPDFLibraryLimits.h"
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "render/OrvantaPDFLibraryRenderer.h"
-#include "render/PDFEPSExport.h"
 #include "render/OrvantaPDFLibraryRendererRun.h"
 #include "render/CairoBinding.h"
 #include "render/OvpRBinding.h"
@@ -151,9 +150,7 @@ bool ReadNumbers(TPDFRenderer& r, TPDFObject* obj, int32_t minCount, std::vector
 
 void TPDFRenderer::ClipToBox(TRun& run, double x1, double y1, double x2, double y2) {
   AddBoxPath(run, x1, y1, x2, y2);
-  if (FOutputMode == omEPS) {
-    FEPSExport->Clip(false);
-  } else if (FPainter) {
+  if (FPainter && !FPainter->ClipToBox()) {
     FPainter->SetClip(2);
     FPainter->EndPath();
   }
@@ -202,12 +199,9 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
   ConcatMatrix(m, matrix, FMatrix);
   FParentResources = run.Resources;
   SaveGraphicsState(run);
-  if (FOutputMode == omEPS) {
-    // The writer takes the form's matrix; the interpreter stays in the
-    // form's own space.
-    FEPSExport->ConcatMatrix(matrix.a, matrix.b, matrix.c, matrix.d, matrix.e, matrix.f);
-    m = FMatrix;
-  }
+  // A painter that keeps the CTM takes the form's matrix; the interpreter
+  // stays in the form's own space.
+  if (PainterTakesMatrix(matrix)) m = FMatrix;
   FMatrix = m;
   if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetMatrix(FMatrix);
 

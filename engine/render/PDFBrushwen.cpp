@@ -17,8 +17,8 @@ uint32_t ColorToARGB(uint32_t color, double alpha) {
 TPDFBrushwen::TPDFBrushwen() = default;
 
 TPDFBrushwen::~TPDFBrushwen() {
-  // The back end's library objects go before the library is shut down.
-  if (FRecordedMetafile) EndRecording();
+  // The back end's library objects (and a recording it makes) go before the
+  // library is shut down.
   FBackend.reset();
   ReleaseGDIPlus();
   ReleaseLayerLibraries();
@@ -27,6 +27,10 @@ TPDFBrushwen::~TPDFBrushwen() {
 void TPDFBrushwen::StartGDI(TCanvas& canvas) {
   FTargetCanvas = &canvas;
   InstallBackend(kBrushwenGDI, MakeGDIBackend(*this, canvas));
+}
+
+void TPDFBrushwen::StartEPS(TPDFEPSExport& writer) {
+  InstallBackend(kBrushwenEPS, MakeEPSBackend(*this, writer));
 }
 
 void TPDFBrushwen::InstallBackend(uint8_t mode, std::unique_ptr<TPDFBrushwenBackend> backend,
@@ -131,6 +135,7 @@ void TPDFBrushwen::SetClip(uint8_t rule) {
   if (FMode == kBrushwenGDIPlus || FMode == kBrushwenCairo || FMode == kBrushwenOvpR)
     FClipPending = true;
   if (FMode == kBrushwenGDIPlus) FClipChanged = true;
+  if (FBackend) FBackend->Clip(rule);
 }
 
 void TPDFBrushwen::EndPath() {
@@ -143,4 +148,44 @@ void TPDFBrushwen::SaveState() {
 
 void TPDFBrushwen::RestoreState() {
   if (FBackend) FBackend->RestoreState();
+}
+
+void TPDFBrushwen::DiscardPaint(bool fill, bool stroke) {
+  if (FBackend) FBackend->DiscardPaint(fill, stroke);
+}
+
+void TPDFBrushwen::DropOpenPath() {
+  if (FBackend) FBackend->DropOpenPath();
+}
+
+bool TPDFBrushwen::ClipToBox() { return FBackend && FBackend->ClipToBox(); }
+bool TPDFBrushwen::PaintBorder(bool stroke) { return FBackend && FBackend->PaintBorder(stroke); }
+bool TPDFBrushwen::ClipsToText() const { return !FBackend || FBackend->ClipsToText(); }
+bool TPDFBrushwen::PaintsTextWithoutGlyphs() const { return !FBackend || FBackend->PaintsTextWithoutGlyphs(); }
+
+bool TPDFBrushwen::ConcatUserMatrix(const TPDFMatrix& m) { return FBackend && FBackend->ConcatUserMatrix(m); }
+
+void TPDFBrushwen::LineWidthOperator(double width) {
+  if (FBackend) FBackend->LineWidthSet(width);
+}
+
+void TPDFBrushwen::LineCapOperator(int32_t cap) {
+  if (FBackend) FBackend->LineCapSet(cap);
+}
+
+void TPDFBrushwen::LineJoinOperator(int32_t join) {
+  if (FBackend) FBackend->LineJoinSet(join);
+}
+
+void TPDFBrushwen::MiterLimitOperator(double limit) {
+  if (FBackend) FBackend->MiterLimitSet(limit);
+}
+
+void TPDFBrushwen::DashOperator(const std::vector<double>& dash, double phase) {
+  SetDash(dash, phase);
+  if (FBackend) FBackend->DashSet(dash, phase);
+}
+
+void TPDFBrushwen::ColorCommandOperator(const std::string& command) {
+  if (FBackend) FBackend->ColorCommandSet(command);
 }

@@ -21,6 +21,7 @@ class TVrnPattern;
 class TPDFBrushwenBackend;
 struct TPDFGlyphMaskKey;
 class TDVrnGDIPlus;
+class TPDFEPSExport;
 class TStream;
 class TMemoryStream;
 class TBitmap;
@@ -39,6 +40,7 @@ enum : uint8_t {
   kBrushwenHTML = 3,
   kBrushwenCairo = 4,
   kBrushwenOvpR = 5,
+  kBrushwenEPS = 6,
 };
 
 // Packed colour (R + 256 G + 65536 B) and alpha 0..1 to a 32-bit ARGB value,
@@ -73,6 +75,9 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
 
   // Back ends. The renderer starts exactly one before drawing.
   void StartGDI(TCanvas& canvas);  // canvas borrowed
+  // The page written as PostScript through the writer (borrowed), in user
+  // space.
+  void StartEPS(TPDFEPSExport& writer);
   // For the start operations of the other back ends: makes the back end
   // current in the given mode; settings, when given, become the painter's copy.
   void InstallBackend(uint8_t mode, std::unique_ptr<TPDFBrushwenBackend> backend,
@@ -232,6 +237,9 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   void SetStrokeColor(uint32_t color);  // drops the stroke pattern
   void SetFillPattern(TVrnPattern* pattern) { FFillPattern = pattern; }
   void SetStrokePattern(TVrnPattern* pattern) { FStrokePattern = pattern; }
+  // The colours as PostScript commands, for back ends that write PostScript.
+  void SetFillColorCommand(const std::string& command) { FFillColorCommand = command; }
+  void SetStrokeColorCommand(const std::string& command) { FStrokeColorCommand = command; }
   void SetFillAlpha(double alpha) { FFillAlpha = alpha; }
   void SetStrokeAlpha(double alpha) { FStrokeAlpha = alpha; }
   // In GDI+ mode with a minimum line width set, widths up to 1 become it.
@@ -249,9 +257,37 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   // 1 nonzero winding, 2 even-odd; passed on to the back end at once.
   void SetFillRule(uint8_t rule);
   // Sets the rule; the path becomes a clip when it is painted or ended (GDI+,
-  // cairo and external renderer; GDI and HTML do not clip).
+  // cairo and external renderer; GDI and HTML do not clip; EPS writes the
+  // clip at once).
   void SetClip(uint8_t rule);
   void EndPath();
+  // A paint of hidden content: nothing is painted, the path ends.
+  void DiscardPaint(bool fill, bool stroke);
+  // A content run ended with a path neither painted nor ended.
+  void DropOpenPath();
+  // A box the interpreter made becomes the clip, and a link's border is
+  // stroked (or clips without a width), where the back end has its own way:
+  // false when the caller is to do it the painter's way.
+  bool ClipToBox();
+  bool PaintBorder(bool stroke);
+  // Whether text in a clipping render mode clips what follows, and whether
+  // text that drew no glyph paints its empty path.
+  bool ClipsToText() const;
+  bool PaintsTextWithoutGlyphs() const;
+  // The content's state operators in user space, as the interpreter meets
+  // them (cm, w, J, j, M, d), for the back ends that write them; the state a
+  // paint uses is handed over before it (the setters below). ConcatUserMatrix
+  // is true when the back end keeps the current matrix: the interpreter then
+  // stays in user space. DashOperator also keeps the dash for painting.
+  bool ConcatUserMatrix(const TPDFMatrix& m);
+  void LineWidthOperator(double width);
+  void LineCapOperator(int32_t cap);
+  void LineJoinOperator(int32_t join);
+  void MiterLimitOperator(double limit);
+  void DashOperator(const std::vector<double>& dash, double phase);
+  // A colour made current now (a link's border), as a PostScript command,
+  // for the back ends that write colour commands.
+  void ColorCommandOperator(const std::string& command);
   // q and Q: the back end keeps what it needs to undo a clip (GDI+ keeps the
   // clip region, cairo its own state); the interpreter only pairs the calls.
   void SaveState();
@@ -266,6 +302,8 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   const TGDIPlusSettings& GetSettings() const { return FSettings; }
   uint32_t GetFillColor() const { return FFillColor; }
   uint32_t GetStrokeColor() const { return FStrokeColor; }
+  const std::string& GetFillColorCommand() const { return FFillColorCommand; }
+  const std::string& GetStrokeColorCommand() const { return FStrokeColorCommand; }
   double GetFillAlpha() const { return FFillAlpha; }
   double GetStrokeAlpha() const { return FStrokeAlpha; }
   uint32_t GetFillARGB() const { return ColorToARGB(FFillColor, FFillAlpha); }
@@ -300,6 +338,7 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   double FCurrentX = 0, FCurrentY = 0;
   TGDIPlusSettings FSettings;  // all zero until a back end hands over its copy
   uint32_t FFillColor = 0, FStrokeColor = 0;
+  std::string FFillColorCommand, FStrokeColorCommand;
   double FLineWidth = 0;
   int32_t FLineCap = 0, FLineJoin = 0;
   double FMiterLimit = 0;
@@ -345,7 +384,6 @@ class TPDFBrushwen : public TPDFGenericCanvas, public TPDFImagePainter {
   uintptr_t FHookToken = 0;
   bool FMetafileTarget = false;
   TStream* FMetafileStream = nullptr;
-  GpImage* FRecordedMetafile = nullptr;  // the recording of a metafile target
   bool FDCTarget = false;
   TDeviceContext* FTargetDC = nullptr;
   int32_t FTargetWidth = 0, FTargetHeight = 0;

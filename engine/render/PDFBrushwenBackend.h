@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/GdiPlus.h"
 
 class TPDFBrushwen;
+class TPDFEPSExport;
 class TCanvas;
 
 // A glyph as a coverage mask: the rasteriser that draws it, its name, the
@@ -63,6 +65,44 @@ class TPDFBrushwenBackend {
   // between (GDI, which does not clip, needs nothing).
   virtual void SaveState() {}
   virtual void RestoreState() {}
+  // A paint of hidden content: nothing is painted and the path ends.
+  virtual void DiscardPaint(bool fill, bool stroke) { EndPath(); }
+  // Whether text showing that drew no glyph still paints its empty path
+  // as the render mode says.
+  virtual bool PaintsTextWithoutGlyphs() const { return true; }
+  // A content run ended with a path neither painted nor ended.
+  virtual void DropOpenPath() { EndPath(); }
+  // W and W*: the path becomes the clip (rule 1 nonzero, 2 even-odd). The
+  // painter keeps a pending clip for the back ends that apply it when the
+  // path is painted or ended; a back end that writes the operator does it
+  // here.
+  virtual void Clip(uint8_t rule) {}
+  // A box the interpreter made (a form's BBox, an annotation's Rect) clips,
+  // and a link's border is stroked or, without a width, clips: true when the
+  // back end did it its own way, false for the painter's (the box clips
+  // even-odd, the path is stroked or ended).
+  virtual bool ClipToBox() { return false; }
+  virtual bool PaintBorder(bool stroke) { return false; }
+  // Whether text in a clipping render mode clips what follows.
+  virtual bool ClipsToText() const { return true; }
+
+  // The content's state operators as the interpreter meets them, in user
+  // space: back ends that draw read the state the painter hands over before
+  // each paint instead and ignore these; a back end that writes the content
+  // (EPS) writes them. ConcatUserMatrix (cm) returns true when the back end keeps
+  // the current matrix itself: the interpreter then stays in user space.
+  virtual bool ConcatUserMatrix(const TPDFMatrix& m) { return false; }
+  virtual void LineWidthSet(double width) {}
+  virtual void LineCapSet(int32_t cap) {}
+  virtual void LineJoinSet(int32_t join) {}
+  virtual void MiterLimitSet(double limit) {}
+  virtual void DashSet(const std::vector<double>& dash, double phase) {}
+  // A colour made current now, as a PostScript command.
+  virtual void ColorCommandSet(const std::string& command) {}
+  // A back end that records its drawing (a metafile written to a stream)
+  // ends the recording here, its drawing target first, and says whether the
+  // recording was written; nullopt from a back end that records nothing.
+  virtual std::optional<bool> EndRecording() { return std::nullopt; }
   // Quality modes for paths and for images, where the target has them.
   virtual void ApplyPathQuality() {}
   virtual void ApplyImageQuality() {}
@@ -124,6 +164,8 @@ class TPDFBrushwenBackend {
 
 // The GDI back end on a canvas (borrowed).
 std::unique_ptr<TPDFBrushwenBackend> MakeGDIBackend(TPDFBrushwen& painter, TCanvas& canvas);
+// The EPS back end: the page as PostScript through the writer (borrowed).
+std::unique_ptr<TPDFBrushwenBackend> MakeEPSBackend(TPDFBrushwen& painter, TPDFEPSExport& writer);
 // A back end for tests: appends one line per call to lines (borrowed), paint
 // calls with the state they paint with, e.g.
 // "Fill fill=0000FF alpha 1 rule 2 clip". Install it with

@@ -57,18 +57,32 @@ void SetQuality(TDVrnGDIPlus& g, GpGraphics* graphics, TQuality q, bool override
 
 class TGDIPlusBackend final : public TPDFBrushwenBackend {
  public:
-  TGDIPlusBackend(TPDFBrushwen& painter, TDVrnGDIPlus& gdip, GpGraphics* graphics)
-      : TPDFBrushwenBackend(painter), G(gdip), FGraphics(graphics) {}
+  // With a metafile, the graphics record into it (owned).
+  TGDIPlusBackend(TPDFBrushwen& painter, TDVrnGDIPlus& gdip, GpGraphics* graphics,
+                  GpImage* metafile = nullptr)
+      : TPDFBrushwenBackend(painter), G(gdip), FGraphics(graphics), FMetafile(metafile) {}
 
   ~TGDIPlusBackend() override {
     ClearGlyphMasks();
     if (FPath) G.GdipDeletePath(FPath);
     for (GpRegion* r : FSavedRegions) G.GdipDeleteRegion(r);
+    EndRecording();
     if (FGraphics) G.GdipDeleteGraphics(FGraphics);
+  }
+
+  // The graphics go before their metafile, which is written when disposed.
+  std::optional<bool> EndRecording() override {
+    if (!FMetafile) return std::nullopt;
+    if (FGraphics) G.GdipDeleteGraphics(FGraphics);
+    FGraphics = nullptr;
+    const bool ok = G.GdipDisposeImage(FMetafile) == Ok;
+    FMetafile = nullptr;
+    return ok;
   }
 
   TDVrnGDIPlus& G;
   GpGraphics* FGraphics;
+  GpImage* FMetafile;
   GpPath* FPath = nullptr;
   bool FPathInRange = true;
   GpRegion* FCurrentClip = nullptr;
@@ -820,6 +834,7 @@ void TPDFBrushwen::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
   }
 
   GpGraphics* graphics = nullptr;
+  GpImage* recording = nullptr;
   GpStatus st = GenericError;
   if (FMetafileTarget) {
     // An EMF+ recording: the graphics draw into the metafile, which is
@@ -831,7 +846,7 @@ void TPDFBrushwen::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
                                     MetafileFrameUnitPixel, nullptr, &metafile);
     if (st == Ok) {
       st = g.GdipGetImageGraphicsContext(metafile, &graphics);
-      if (st == Ok) FRecordedMetafile = metafile;
+      if (st == Ok) recording = metafile;
       else g.GdipDisposeImage(metafile);
     }
   } else if (FDCTarget) {
@@ -840,17 +855,16 @@ void TPDFBrushwen::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
     st = g.GdipCreateFromHDC(&canvas.Handle(), &graphics);
   }
   if (st != Ok) return FallBackToGDI(canvas);
-  FBackend = std::make_unique<TGDIPlusBackend>(*this, g, graphics);
+  FBackend = std::make_unique<TGDIPlusBackend>(*this, g, graphics, recording);
   ApplyPathQuality();
   g.GdipSetPageUnit(graphics, UnitPixel);
 }
 
 bool TPDFBrushwen::EndRecording() {
-  if (!FRecordedMetafile) return false;
-  FBackend.reset();  // the graphics go before their metafile
-  const bool ok = FGDIPlus && FGDIPlus->GdipDisposeImage(FRecordedMetafile) == Ok;
-  FRecordedMetafile = nullptr;
-  return ok;
+  const std::optional<bool> written = FBackend ? FBackend->EndRecording() : std::nullopt;
+  if (!written) return false;
+  FBackend.reset();
+  return *written;
 }
 
 void TPDFBrushwen::FallBackToGDI(TCanvas& canvas) {

@@ -16,6 +16,7 @@
 class TOrvantaPDFLibraryCMap;
 class TPDFDictionary;
 class TPDFFontRasterizer;
+class TPDFType3Rasterizer;
 class TVrnWordPairList;
 
 struct TPDFTextFont {
@@ -32,6 +33,9 @@ struct TPDFTextFont {
   // with Type3Font as its resource owner. Reselect makes the font current
   // again after a glyph procedure chose others.
   bool Type3 = false;
+  // The rasteriser that keeps the Type 3 font's procedures and inline
+  // images; null for other fonts.
+  TPDFType3Rasterizer* Type3Glyphs = nullptr;
   TPDFMatrix FontMatrix{0.001, 0, 0, 0.001, 0, 0};
   TPDFDictionary* Type3Font = nullptr;
   std::function<bool(const std::string& key, std::string& text)> GetCharProc;
