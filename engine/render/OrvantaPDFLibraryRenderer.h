@@ -51,6 +51,7 @@ class TPDFType3Rasterizer;
 class TPDFImageDecoder;
 class TPDFStream;
 class TStream;
+class TMemoryStream;
 class TVrnPattern;
 struct TOvpRTileEntries;
 struct TOvpRTarget;
@@ -317,7 +318,7 @@ class TPDFRenderer {
   // clips the content, copies one step apart fill the cell where the box is
   // wider than a step, and an uncoloured pattern draws in its colour. False
   // (the stream empty) when no cell can be made.
-  bool RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference, TStream& out, double x0,
+  bool RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference, TMemoryStream& out, double x0,
                          double y0, double width, double height, double& scale,
                          const TVrnPattern* pattern = nullptr);
   // On a cell renderer: draws the content into FTargetBitmap.

@@ -277,11 +277,10 @@ void TPDFRenderer::RenderPatternTile(TVrnPattern& pattern, const std::string& na
 // ---------------------------------------------------------------------------
 // Cells
 
-bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference, TStream& out,
+bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference, TMemoryStream& out,
                                      double x0, double y0, double width, double height,
                                      double& scale, const TVrnPattern* pattern) {
-  out.SetPosition(0);
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&out)) memory->Clear();
+  out.Clear();
   scale = 1.0;
   const double dpi = FDPI == 0 || !std::isfinite(FDPI) ? 1.0 : FDPI;
   if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height) ||
@@ -321,7 +320,7 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
     const double deviceW = width * kx, deviceH = height * ky;
     const double oversample = deviceW < 10 && deviceH < 10 ? 10 : 4;
     // Device pixels per unit, kept to at least 16 pixels along the longer side.
-    const double perUnit = std::max({oversample * std::max(kx, ky), 16 / std::max(width, height)});
+    const double perUnit = std::max(oversample * std::max(kx, ky), 16 / std::max(width, height));
     const double cap = perUnit * 72;
     if (std::isfinite(cap) && cap > 0 && cap < cellDPI) cellDPI = cap;
   }
@@ -368,9 +367,8 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
   }
   std::string bytes;
   if (!cellBitmap.SaveToString(bytes)) return false;
-  // A cell can be megabytes: a memory stream takes the bytes over.
-  if (auto* memory = dynamic_cast<TMemoryStream*>(&out)) memory->Bytes().swap(bytes);
-  else out.Write(bytes.data(), bytes.size());
+  // A cell can be megabytes: the stream takes the bytes over.
+  out.Bytes().swap(bytes);
   out.SetPosition(0);
   return true;
 }
