@@ -47,6 +47,7 @@
 #include "app/SaveSettingsUnit.h"
 #include "app/SendTo.h"
 #include "app/EmailSettingsUnit.h"
+#include "app/StartupWork.h"
 #include "app/TiffWriter.h"
 #include "app/TipsOfTheDay.h"
 #include "app/Unit2.h"
@@ -204,8 +205,9 @@ void TStatusPanels::resizeEvent(QResizeEvent* event) {
 // ---- Creation and shut-down ----
 
 TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dialogs,
-               std::unique_ptr<QSettings> store)
-    : dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtViewerDialogs>()),
+               std::unique_ptr<QSettings> store, std::unique_ptr<TStartupWork> startup)
+    : startup_(std::move(startup)),
+      dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtViewerDialogs>()),
       store_(store ? std::move(store) : std::unique_ptr<QSettings>(NewViewerSettingsStore())) {
   setWindowTitle(QStringLiteral("Velomira"));
   auto* background = Background = new TGradientBackground(this);
@@ -215,7 +217,7 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   TimerTip->setInterval(600);
   connect(TimerTip, &QTimer::timeout, this, &TForm1::TimerTipTimer);
   auto* layout = new QVBoxLayout(background);
-  layout->setContentsMargins(4, 4, 4, 4);
+  layout->setContentsMargins(kPageAreaMargin, kPageAreaMargin, kPageAreaMargin, kPageAreaMargin);
   ScrollBox1 = new TPageBox(background);
   layout->addWidget(ScrollBox1);
   setCentralWidget(background);
@@ -249,9 +251,10 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   Label1->setAttribute(Qt::WA_TranslucentBackground);
   Label1->hide();
   BuildMenus();
+  if (startup_) startup_->WaitForFonts();  // the toolbar's pictures hold text
   BuildToolBar();
   BuildStatusBar();
-  resize(801, 482);
+  resize(kStartWidth, kStartHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     move(screen->availableGeometry().center() - rect().center());
   }
@@ -281,7 +284,8 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   FitMode = 1;
   NextPageItem->setShortcut(QKeySequence(Qt::Key_Space));
   PreviousPageItem->setShortcut(QKeySequence(Qt::Key_Backspace));
-  PdfApi = std::make_unique<TOrvantaPDFLibrary1111>();
+  if (startup_) PdfApi = startup_->TakeEngine();
+  if (!PdfApi) PdfApi = std::make_unique<TOrvantaPDFLibrary1111>();
   ScrollBox1->hide();
   if (!arguments.isEmpty()) {
     QString name = arguments.first();
@@ -293,6 +297,7 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
     OpenFileName = name;
     Open(false);
   }
+  startup_.reset();
   if (Settings.ShowTipsAtStartup) TimerTip->start();
 }
 
@@ -703,8 +708,9 @@ void TForm1::Open(bool fromDialog) {
   RestoreCleanPage();
 
   const std::u16string fileName = OpenFileName.toStdU16String();
-  int loaded = PdfApi->OpenDocumentFile(fileName, std::u16string());
-  int code = PdfApi->TakeErrorCode();
+  const bool openedAlready = !fromDialog && startup_ && startup_->Opened(fileName);
+  int loaded = openedAlready ? 1 : PdfApi->OpenDocumentFile(fileName, std::u16string());
+  int code = openedAlready ? 0 : PdfApi->TakeErrorCode();
   QString openedWith;
   if (loaded != 1 && code == TKestrel::kErrorPassword) {
     QString answer;  // a cancelled prompt tries the previous answer again
@@ -812,7 +818,7 @@ QSize TForm1::FittedSize() const {
     return {std::max(width() - 30, 1), std::max(height() - 2 * bar - 39, 1)};
   }
   // Room for the page scroll bar on the right and a small border.
-  const int w = ScrollBox1->width() - 24;
+  const int w = ScrollBox1->width() - kScrollBarRoom;
   const int h = ScrollBox1->height() - 4;
   return {std::max(w, 1), std::max(h, 1)};
 }
@@ -820,8 +826,8 @@ QSize TForm1::FittedSize() const {
 QImage TForm1::RenderPageImage(int page, int dpi) {
   // The engine's 32-bit raster is laid out as QImage's RGB32: the image takes
   // the bitmap over and frees it with itself, nothing is copied or encoded.
-  std::unique_ptr<TBitmap> bitmap;
-  if (PdfApi->RenderPageToBitmap(page, dpi, bitmap) != 1 || !bitmap || bitmap->Empty() ||
+  std::unique_ptr<TBitmap> bitmap = startup_ ? startup_->TakePage(page, dpi) : nullptr;
+  if ((!bitmap && PdfApi->RenderPageToBitmap(page, dpi, bitmap) != 1) || !bitmap || bitmap->Empty() ||
       bitmap->PixelFormat() != TPixelFormat::pf32bit ||
       bitmap->Stride() > static_cast<size_t>(std::numeric_limits<int>::max()))
     return QImage();

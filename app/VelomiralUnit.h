@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/DesktopIntegration.h"
+#include "app/StartupWork.h"
 #include "app/SoundPlayer.h"
 #include "app/ViewGeometry.h"
 #include "app/ViewerDialogs.h"
@@ -104,9 +105,18 @@ class TForm1 : public QMainWindow {
   // dialogs answers the window's questions (the real dialogs when null); store
   // holds the settings (the user's settings file when null). arguments are the
   // command-line arguments after the program name: the first names a file to open.
+  // startup, when given, is the start-up work of main.cpp: the window waits for
+  // its fonts before the first text, and takes over the file it opened and the
+  // first page it drew for a page area of StartPageWidth() pixels.
   explicit TForm1(const QStringList& arguments = {}, std::unique_ptr<TViewerDialogs> dialogs = nullptr,
-                  std::unique_ptr<QSettings> store = nullptr);
+                  std::unique_ptr<QSettings> store = nullptr, std::unique_ptr<TStartupWork> startup = nullptr);
   ~TForm1() override;
+
+  // The window's size when it starts, the page area's margin and the room the
+  // page leaves for its scroll bar: together, the width a page is fitted to
+  // when a file is opened at start.
+  static constexpr int kStartWidth = 801, kStartHeight = 482, kPageAreaMargin = 4, kScrollBarRoom = 24;
+  static constexpr int StartPageWidth() { return kStartWidth - 2 * kPageAreaMargin - kScrollBarRoom; }
 
   // Window state read and written by the commands.
   int PageCount = 0;
@@ -365,6 +375,7 @@ class TForm1 : public QMainWindow {
     bool toolBar = true, statusBar = true, maximizeMain = false, maximizePreview = false;
   } keptOptions_;
 
+  std::unique_ptr<TStartupWork> startup_;
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;
   bool lastRenderOk_ = false;

@@ -13,6 +13,7 @@
 #include <deque>
 #include <optional>
 
+#include "app/StartupWork.h"
 #include "app/VelomiralUnit.h"
 #include "app/ViewGeometry.h"
 #include "platform/Stream.h"
@@ -58,6 +59,8 @@ class WindowTest : public QObject {
   void init();
   void startsWithDefaults();
   void opensFromTheCommandLine();
+  void startupWorkOpensAsTheWindowWould_data();
+  void startupWorkOpensAsTheWindowWould();
   void pagesWithKeysMenuAndScrollBar();
   void goToPageAcceptsOnlyPagesOfTheDocument();
   void onePageDocumentHasNoPageBar();
@@ -74,17 +77,17 @@ class WindowTest : public QObject {
   void failedRenderIsSaid();
 
  private:
-  std::unique_ptr<TForm1> MakeWindow(const QStringList& args = {});
+  std::unique_ptr<TForm1> MakeWindow(const QStringList& args = {}, std::unique_ptr<TStartupWork> startup = nullptr);
   QTemporaryDir dir_;
   QString three_, one_;
   TScriptedDialogs* dialogs_ = nullptr;
 };
 
-std::unique_ptr<TForm1> WindowTest::MakeWindow(const QStringList& args) {
+std::unique_ptr<TForm1> WindowTest::MakeWindow(const QStringList& args, std::unique_ptr<TStartupWork> startup) {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  auto window = std::make_unique<TForm1>(args, std::move(dialogs), std::move(store));
+  auto window = std::make_unique<TForm1>(args, std::move(dialogs), std::move(store), std::move(startup));
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
   return window;
@@ -151,6 +154,67 @@ void WindowTest::opensFromTheCommandLine() {
   auto bare = MakeWindow({QStringLiteral("three-pages.pdf")});
   QCOMPARE(bare->PageCount, 0);
   QCOMPARE(dialogs_->messages.size(), 1);
+}
+
+void WindowTest::startupWorkOpensAsTheWindowWould_data() {
+  QTest::addColumn<QString>("opened");    // what the start-up work opens ("" for nothing)
+  QTest::addColumn<QString>("argument");  // the window's command-line argument
+  QTest::addColumn<bool>("drawnAhead");   // the start-up work's page is the one shown
+  QTest::newRow("three pages") << "three-pages.pdf" << "three-pages.pdf" << true;
+  QTest::newRow("landscape page") << "Annual.PDF.pdf" << "Annual.PDF.pdf" << true;
+  QTest::newRow("password") << "locked.pdf" << "locked.pdf" << false;
+  QTest::newRow("not a PDF") << "notes.pdf" << "notes.pdf" << false;
+  QTest::newRow("another file") << "Annual.PDF.pdf" << "three-pages.pdf" << false;
+  QTest::newRow("fonts only") << "" << "three-pages.pdf" << false;
+}
+
+void WindowTest::startupWorkOpensAsTheWindowWould() {
+  // The window given the start-up work of main() shows, asks and says exactly
+  // what it does when it opens the file itself.
+  QFETCH(QString, opened);
+  QFETCH(QString, argument);
+  QFETCH(bool, drawnAhead);
+  const QString locked = dir_.filePath("locked.pdf");
+  if (QProcess::execute(QStringLiteral("qpdf"), {"--encrypt", "user", "owner", "256", "--", three_, locked}) != 0)
+    QSKIP("qpdf is not installed");
+  QFile notes(dir_.filePath("notes.pdf"));
+  QVERIFY(notes.open(QIODevice::WriteOnly) && notes.write("plain text\n") > 0);
+  notes.close();
+  const QStringList args{dir_.filePath(argument)};
+  // The password prompt comes from the constructor: the answer is given first.
+  auto make = [&](std::unique_ptr<TStartupWork> startup, TScriptedDialogs*& asked) {
+    QFile::remove(dir_.filePath("settings.ini"));
+    auto dialogs = std::make_unique<TScriptedDialogs>();
+    dialogs->answers = {QStringLiteral("user")};
+    asked = dialogs.get();
+    auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+    auto window = std::make_unique<TForm1>(args, std::move(dialogs), std::move(store), std::move(startup));
+    window->show();
+    return window;
+  };
+  TScriptedDialogs *referenceDialogs = nullptr, *asked = nullptr;
+  auto reference = make(nullptr, referenceDialogs);
+  auto w = make(std::make_unique<TStartupWork>(
+                    opened.isEmpty() ? std::u16string() : dir_.filePath(opened).toStdU16String(),
+                    TForm1::StartPageWidth()),
+                asked);
+  QVERIFY(!w->Picture.isNull() || argument == "notes.pdf");
+  QCOMPARE(w->PageCount, reference->PageCount);
+  QCOMPARE(w->DocumentFileName, reference->DocumentFileName);
+  QCOMPARE(w->windowTitle(), reference->windowTitle());
+  for (int i = 0; i < 3; ++i) QCOMPARE(w->StatusPanel[i]->text(), reference->StatusPanel[i]->text());
+  QCOMPARE(asked->messages, referenceDialogs->messages);
+  QCOMPARE(asked->questions.size(), referenceDialogs->questions.size());
+  QCOMPARE(w->DisplayDpi, reference->DisplayDpi);
+  QCOMPARE(w->Image1->size(), reference->Image1->size());
+  QCOMPARE(w->Picture.isNull(), reference->Picture.isNull());
+  QVERIFY(w->Picture == reference->Picture);
+  if (drawnAhead) {
+    // The page area has the width the start-up work fitted the page to.
+    QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(TForm1::StartPageWidth(), w->PdfApi->GetActivePageWidth(),
+                                                  w->PdfApi->GetActivePageWidth(),
+                                                  w->PdfApi->GetActivePageHeight()));
+  }
 }
 
 void WindowTest::pagesWithKeysMenuAndScrollBar() {

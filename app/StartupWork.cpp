@@ -1,0 +1,74 @@
+#include "app/StartupWork.h"
+
+#include <QString>
+#include <fontconfig/fontconfig.h>
+
+#include "platform/Bitmap.h"
+#include "render/Kestrel.h"
+
+TStartupWork::TStartupWork(std::u16string fileName, int controlWidth, const ViewGeometry::TBitmapLimits& limits)
+    : fileName_(std::move(fileName)), controlWidth_(controlWidth), fontsReady_(fontsRead_.get_future().share()) {
+  thread_ = std::thread([this, limits] { Run(limits); });
+}
+
+TStartupWork::~TStartupWork() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::unique_ptr<TStartupWork> TStartupWork::ForCommandLine(int argc, char** argv, int controlWidth) {
+  std::u16string fileName;
+  if (argc == 2 && argv[1] && argv[1][0] != '-') {
+    const QString name = QString::fromLocal8Bit(argv[1]);
+    if (name.contains(u'/')) fileName = name.toStdU16String();
+  }
+  return std::make_unique<TStartupWork>(std::move(fileName), controlWidth);
+}
+
+void TStartupWork::Run(const ViewGeometry::TBitmapLimits& limits) {
+  FcInit();  // what fails here fails again, and is handled, where fonts are asked for
+  fontsRead_.set_value();
+  if (!fileName_.empty()) OpenAndDraw(limits);
+}
+
+void TStartupWork::OpenAndDraw(const ViewGeometry::TBitmapLimits& limits) {
+  // The same calls in the same order as the window makes them when it opens a
+  // file and fits its first page to the width of the page area.
+  try {
+    engine_ = std::make_unique<TOrvantaPDFLibrary1111>();
+    const int loaded = engine_->OpenDocumentFile(fileName_, std::u16string());
+    const int code = engine_->TakeErrorCode();
+    if (loaded != 1 || code != 0) return;
+    opened_ = true;
+    engine_->ChooseUnits(TKestrel::kUnitInches);
+    engine_->ActivatePage(1);
+    double w = engine_->GetActivePageWidth();
+    double h = engine_->GetActivePageHeight();
+    if (w <= 0) w = ViewGeometry::kDefaultPageWidthInches;
+    if (h <= 0) h = ViewGeometry::kDefaultPageHeightInches;
+    page_ = engine_->GetActivePageNumber();
+    dpi_ = ViewGeometry::FitDpi(controlWidth_, w, w, h, limits);
+    if (engine_->RenderPageToBitmap(page_, dpi_, bitmap_) != 1) bitmap_.reset();
+  } catch (...) {
+    // The window opens the file itself, with an engine of its own, and
+    // reports what goes wrong.
+    engine_.reset();
+    opened_ = false;
+    bitmap_.reset();
+  }
+}
+
+void TStartupWork::WaitForFonts() { fontsReady_.wait(); }
+
+std::unique_ptr<TKestrel> TStartupWork::TakeEngine() {
+  if (thread_.joinable()) thread_.join();
+  return std::move(engine_);
+}
+
+bool TStartupWork::Opened(const std::u16string& fileName) const {
+  return !thread_.joinable() && opened_ && !fileName_.empty() && fileName == fileName_;
+}
+
+std::unique_ptr<TBitmap> TStartupWork::TakePage(int page, int dpi) {
+  if (thread_.joinable() || !opened_ || page != page_ || dpi != dpi_) return nullptr;
+  return std::move(bitmap_);
+}

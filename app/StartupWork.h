@@ -1,0 +1,62 @@
+// Work the viewer starts on a thread of its own before the toolkit, so that it
+// overlaps the toolkit's and the main window's start: fontconfig reads its
+// configuration (the toolkit's font database needs it for the first text the
+// window draws), then the document named on the command line is opened and
+// its first page drawn. The engine is used only by that thread until the
+// window takes it over; the window then owns the engine and the drawn page as
+// if it had opened and drawn them itself.
+#pragma once
+
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/ViewGeometry.h"
+
+class TBitmap;
+class TKestrel;
+
+class TStartupWork {
+ public:
+  // Starts the thread. With a fileName, it then opens that file (without a
+  // password) and draws page 1 at the resolution that fits the page's width
+  // into controlWidth pixels, as Fit Width draws it.
+  explicit TStartupWork(std::u16string fileName = {}, int controlWidth = 0,
+                        const ViewGeometry::TBitmapLimits& limits = {});
+  ~TStartupWork();
+  TStartupWork(const TStartupWork&) = delete;
+  TStartupWork& operator=(const TStartupWork&) = delete;
+
+  // The work for a command line: a file is taken when the program name is
+  // followed by one argument that names a file by its path.
+  static std::unique_ptr<TStartupWork> ForCommandLine(int argc, char** argv, int controlWidth);
+
+  // Waits until fontconfig has read its configuration. Called before the
+  // window's first text, so that the toolkit does not read it a second time
+  // at the same moment.
+  void WaitForFonts();
+  // Waits for the thread and hands over its engine (once; null after, and
+  // null when no file was given).
+  std::unique_ptr<TKestrel> TakeEngine();
+  // After TakeEngine: whether the engine holds fileName, opened without a password.
+  bool Opened(const std::u16string& fileName) const;
+  // After TakeEngine: the drawing of page at dpi, when that is what the thread
+  // drew (once; null otherwise).
+  std::unique_ptr<TBitmap> TakePage(int page, int dpi);
+
+ private:
+  void Run(const ViewGeometry::TBitmapLimits& limits);
+  void OpenAndDraw(const ViewGeometry::TBitmapLimits& limits);
+
+  const std::u16string fileName_;
+  const int controlWidth_;
+  std::promise<void> fontsRead_;
+  std::shared_future<void> fontsReady_;
+  std::unique_ptr<TKestrel> engine_;
+  bool opened_ = false;
+  int page_ = 0;
+  int dpi_ = 0;
+  std::unique_ptr<TBitmap> bitmap_;
+  std::thread thread_;
+};
