@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <fontconfig/fontconfig.h>
+#include <cstring>
+#include <sys/stat.h>
 
 #include "platform/Bitmap.h"
 #include "render/Kestrel.h"
@@ -17,9 +19,12 @@ TStartupWork::~TStartupWork() {
 
 std::unique_ptr<TStartupWork> TStartupWork::ForCommandLine(int argc, char** argv, int controlWidth) {
   std::u16string fileName;
-  if (argc == 2 && argv[1] && argv[1][0] != '-') {
-    const QString name = QString::fromLocal8Bit(argv[1]);
-    if (name.contains(u'/')) fileName = name.toStdU16String();
+  // Only a regular file: a pipe read here would leave nothing for the window
+  // to read again when this opening fails.
+  struct stat info;
+  if (argc == 2 && argv[1] && argv[1][0] != '-' && std::strchr(argv[1], '/') && ::stat(argv[1], &info) == 0 &&
+      S_ISREG(info.st_mode)) {
+    fileName = QString::fromLocal8Bit(argv[1]).toStdU16String();
   }
   return std::make_unique<TStartupWork>(std::move(fileName), controlWidth);
 }

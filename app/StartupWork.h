@@ -29,7 +29,7 @@ class TStartupWork {
   TStartupWork& operator=(const TStartupWork&) = delete;
 
   // The work for a command line: a file is taken when the program name is
-  // followed by one argument that names a file by its path.
+  // followed by one argument that names a regular file by its path.
   static std::unique_ptr<TStartupWork> ForCommandLine(int argc, char** argv, int controlWidth);
 
   // Waits until fontconfig has read its configuration. Called before the

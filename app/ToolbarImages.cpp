@@ -255,6 +255,8 @@ bool Paint(QPainter& p, int index) {
 
 }  // namespace
 
+bool ToolbarImageHasText(int index) { return index == 16 || (index >= 25 && index <= 32); }
+
 QIcon ToolbarImage(int index) {
   // Drawn at twice the size so that it stays sharp on dense screens.
   QPixmap pixmap(kSize * 2, kSize * 2);

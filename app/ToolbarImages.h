@@ -7,3 +7,5 @@
 
 // The picture for an image-list index; an empty icon for an index without one.
 QIcon ToolbarImage(int index);
+// Whether that picture holds text (and so needs the desktop's fonts).
+bool ToolbarImageHasText(int index);

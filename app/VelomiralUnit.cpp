@@ -251,8 +251,8 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   Label1->setAttribute(Qt::WA_TranslucentBackground);
   Label1->hide();
   BuildMenus();
-  if (startup_) startup_->WaitForFonts();  // the toolbar's pictures hold text
   BuildToolBar();
+  WaitForFonts();
   BuildStatusBar();
   resize(kStartWidth, kStartHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -475,6 +475,7 @@ void TForm1::BuildToolBar() {
   AdvToolBar1->setIconSize(QSize(24, 24));
   AdvToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
   auto button = [this](const QString& hint, int imageIndex, std::function<void()> handler) {
+    if (ToolbarImageHasText(imageIndex)) WaitForFonts();
     QAction* a = AdvToolBar1->addAction(ToolbarImage(imageIndex), hint);
     a->setToolTip(hint);
     if (handler) {
@@ -518,6 +519,10 @@ void TForm1::BuildToolBar() {
   AdvToolBar1->addSeparator();
   button(QStringLiteral("General Settings"), 21, [this] { GeneralSettings(); });
   button(QStringLiteral("Exit"), 24, [this] { close(); });
+}
+
+void TForm1::WaitForFonts() {
+  if (startup_) startup_->WaitForFonts();
 }
 
 void TForm1::BuildStatusBar() {

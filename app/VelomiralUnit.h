@@ -349,6 +349,10 @@ class TForm1 : public QMainWindow {
   void BuildMenus();
   void BuildToolBar();
   void BuildStatusBar();
+  // Before the window's first text: waits until the start-up work has set up
+  // fontconfig, so that Qt does not set it up a second time at the same moment.
+  // The toolbar's pictures without text are drawn before it.
+  void WaitForFonts();
   // Renders the engine's selected page at DisplayDpi into Image1; false (and the
   // view emptied, the failure said in panel 0) when the engine drew nothing.
   bool RenderSelectedPage();

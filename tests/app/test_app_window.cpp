@@ -12,6 +12,7 @@
 #include <QtTest>
 #include <deque>
 #include <optional>
+#include <sys/stat.h>
 
 #include "app/StartupWork.h"
 #include "app/VelomiralUnit.h"
@@ -61,6 +62,7 @@ class WindowTest : public QObject {
   void opensFromTheCommandLine();
   void startupWorkOpensAsTheWindowWould_data();
   void startupWorkOpensAsTheWindowWould();
+  void startupWorkTakesARegularFileByPath();
   void pagesWithKeysMenuAndScrollBar();
   void goToPageAcceptsOnlyPagesOfTheDocument();
   void onePageDocumentHasNoPageBar();
@@ -214,6 +216,35 @@ void WindowTest::startupWorkOpensAsTheWindowWould() {
     QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(TForm1::StartPageWidth(), w->PdfApi->GetActivePageWidth(),
                                                   w->PdfApi->GetActivePageWidth(),
                                                   w->PdfApi->GetActivePageHeight()));
+  }
+}
+
+void WindowTest::startupWorkTakesARegularFileByPath() {
+  const QString fifo = dir_.filePath("pipe.pdf");
+  QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+  const QByteArray three = QFile::encodeName(three_);
+  const struct {
+    std::vector<QByteArray> argv;
+    bool taken;
+  } cases[] = {
+      {{"velomira", three}, true},
+      {{"velomira"}, false},
+      {{"velomira", three, "second.pdf"}, false},
+      {{"velomira", "three-pages.pdf"}, false},  // a bare name is the window's to look up
+      {{"velomira", "-style"}, false},
+      {{"velomira", QFile::encodeName(dir_.path())}, false},
+      {{"velomira", QFile::encodeName(fifo)}, false},  // never read twice, never waited on
+      {{"velomira", QFile::encodeName(dir_.filePath("missing.pdf"))}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv;
+    for (const QByteArray& a : c.argv) argv.push_back(const_cast<char*>(a.constData()));
+    auto work = TStartupWork::ForCommandLine(static_cast<int>(argv.size()), argv.data(), TForm1::StartPageWidth());
+    QVERIFY(work);
+    work->WaitForFonts();
+    const bool taken = work->TakeEngine() != nullptr;
+    QCOMPARE(taken, c.taken);
+    if (taken) QVERIFY(work->Opened(three_.toStdU16String()));
   }
 }
 
