@@ -14,7 +14,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <tuple>
 
 #include "platform/FontAnswers.h"
@@ -362,12 +361,19 @@ std::shared_ptr<const std::string> TFontHost::FileData(const std::string& Path) 
   auto found = FImpl->Files.find(Path);
   if (found != FImpl->Files.end())
     return found->second;
-  std::ifstream f(Path, std::ios::binary);
+  std::ifstream f(Path, std::ios::binary | std::ios::ate);
   if (!f)
     return nullptr;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  auto data = std::make_shared<const std::string>(ss.str());
+  // Read straight into the kept string: font files are large, and this is
+  // their only copy.
+  const std::streamoff size = f.tellg();
+  auto data = std::make_shared<std::string>();
+  if (size > 0) {
+    data->resize(static_cast<size_t>(size));
+    f.seekg(0);
+    f.read(data->data(), size);
+    data->resize(static_cast<size_t>(std::max<std::streamsize>(f.gcount(), 0)));
+  }
   FImpl->Files[Path] = data;
   return data;
 }
