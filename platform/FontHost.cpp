@@ -187,7 +187,9 @@ struct TFontHost::TImpl {
     return FcReady;
   }
   std::map<int32_t, std::vector<std::string>> Lists;
-  std::map<std::string, std::shared_ptr<const std::string>> Files;
+  // Font files while something holds them: a face's program is read into
+  // its rasterisers and then not needed, so it is not kept for the process.
+  std::map<std::string, std::weak_ptr<const std::string>> Files;
   // What Locate answered, by name, style and standard-font flag: a document
   // with many font objects for one face asks fontconfig once.
   std::map<TFontAnswers::TKey, std::optional<TFontFileRef>> Located;
@@ -360,7 +362,8 @@ bool TFontHost::LocateInstalled(const TFont& Font, TFontFileRef& Ref) {
 std::shared_ptr<const std::string> TFontHost::FileData(const std::string& Path) {
   auto found = FImpl->Files.find(Path);
   if (found != FImpl->Files.end())
-    return found->second;
+    if (auto held = found->second.lock())
+      return held;
   std::ifstream f(Path, std::ios::binary | std::ios::ate);
   if (!f)
     return nullptr;

@@ -284,6 +284,8 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
     if (n > 0) {
       // Charset: glyph names (or CIDs) by glyph index.
       ClearGlyphs();
+      CharStringNames.reserve(n);
+      CharStrings.reserve(n);
       double charset = 0;
       DictNumber(top, 15, charset);
       if (charset < 3) {
