@@ -545,14 +545,10 @@ TBitmap* TPDFImageDecoder::DrawRaster() {
     return FDrawRaster.get();
   }
   if (Bitmap->PixelFormat() == TPixelFormat::pf32bit) return Bitmap.get();
-  // A 1-bit picture is widened once for drawing.
-  auto raster = std::make_unique<TBitmap>(*Bitmap);
-  if (!raster->SetPixelFormat(TPixelFormat::pf32bit)) return nullptr;
-  const size_t n = size_t(raster->Width());
-  for (int y = 0; y < raster->Height(); ++y) {
-    uint8_t* p = raster->ScanLine(y);
-    for (size_t x = 0; x < n; ++x) p[4 * x + 3] = 255;
-  }
+  // A 1-bit picture is widened once for drawing (opaque: widened pixels
+  // get alpha 255).
+  auto raster = std::make_unique<TBitmap>();
+  if (!Bitmap->CopyAs(TPixelFormat::pf32bit, *raster)) return nullptr;
   FDrawRaster = std::move(raster);
   return FDrawRaster.get();
 }
