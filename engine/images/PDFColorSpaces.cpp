@@ -153,16 +153,19 @@ void TPDFSeparationColorSpace::SetTint(bool noPostScript, double tint) {
   Color = 0;
   PostScriptColor = "0.5 setgray";
   if (!TintFunction || TintFunction->InputCount != 1 || !ColorConverter) return;
-  TPDFDoubleArray v;
+  TPDFDoubleArray& v = FTintOut;
+  v.clear();
+  FTintIn[0] = tint;
   const int32_t outputs = TintFunction->OutputCount;
   if (outputs == 4 && Alternate == "DeviceCMYK") {
-    TintFunction->Evaluate({tint}, v);
+    TintFunction->Evaluate(FTintIn, v);
     if (v.size() < 4) return;
     CMYK = {v[0], v[1], v[2], v[3]};
     ColorConverter->CMYKToRGB(CMYK, RGB);
     Color = ColorConverter->RGBToColor(RGB);
     if (noPostScript) return;
-    TintFunction->Evaluate({1.0}, v);
+    FTintIn[0] = 1.0;
+    TintFunction->Evaluate(FTintIn, v);
     std::string text;
     for (size_t i = 0; i < 4 && i < v.size(); ++i) AppendPostScriptNumber(text, v[i]);
     text += "(" + EscapePostScriptString(ColorantName) + ") findcmykcustomcolor ";
@@ -172,7 +175,7 @@ void TPDFSeparationColorSpace::SetTint(bool noPostScript, double tint) {
   }
   if ((outputs == 3 && (IsRGBAlternate(Alternate) || Alternate == "Lab")) ||
       (outputs == 1 && IsGrayAlternate(Alternate))) {
-    TintFunction->Evaluate({tint}, v);
+    TintFunction->Evaluate(FTintIn, v);
     uint32_t color = 0;
     std::string ps;
     if (!ConvertNonCMYK(Alternate, v, ColorConverter, color, ps)) return;

@@ -69,6 +69,10 @@ class TPDFSeparationColorSpace {
   // "0.5 setgray" when the transform or the alternate is not usable. Throws
   // EPDFFunctionError when the tint transform fails.
   void SetTint(bool noPostScript, double tint);
+
+ private:
+  // The tint transform's input and outputs, kept between tints.
+  TPDFDoubleArray FTintIn = TPDFDoubleArray(1), FTintOut;
 };
 
 using TPDFDeviceNColor = std::vector<double>;
