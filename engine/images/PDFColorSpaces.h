@@ -103,6 +103,9 @@ class TPDFDeviceNColorSpace {
   // Color and PostScriptColor for the tints; one-component colours are cached
   // by their text. Throws EPDFFunctionError when the tint transform fails.
   void SetTints(const TPDFDeviceNColor& tints, bool noPostScript);
+
+ private:
+  TPDFDoubleArray FTintOut;  // the tint transform's outputs, kept between colours
 };
 
 class TPDFIndexedColorSpace {

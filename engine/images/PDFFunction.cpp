@@ -450,12 +450,14 @@ bool TPDFType4Function::Load(TBuildContext&) {
   return true;
 }
 
-void TPDFType4Function::Push(double v) {
-  if (Stack.size() >= kMaxStack) Fail("calculator stack overflow");
+// Inlined into the interpreter: a calculator program pushes for nearly
+// every token.
+[[gnu::always_inline]] inline void TPDFType4Function::Push(double v) {
+  if (Stack.size() >= kMaxStack) [[unlikely]] Fail("calculator stack overflow");
   Stack.push_back(v);
 }
 
-double TPDFType4Function::Pop() {
+[[gnu::always_inline]] inline double TPDFType4Function::Pop() {
   if (Stack.empty()) return 0;
   const double v = Stack.back();
   Stack.pop_back();
