@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <strings.h>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/EmbeddedResources.h"
@@ -62,14 +64,18 @@ std::array<uint16_t, 256> MakeZapfDingbatsTable() {
 // start-up by kBuiltAtStartup below, so that a look-up from another unit's
 // initialisation still finds the tables ready.
 struct TEncodingTables {
-  TKestrelCaseSensitiveStringList StandardNames;
-  std::string GlyphList;  // the inflated glyph-list resource; empty when missing or damaged
+  // Index of each standard glyph name in kLatinGlyphs (the first, where a name
+  // comes twice).
+  std::unordered_map<std::string_view, int> StandardNames;
+  std::string_view GlyphList;  // the glyph-list resource, in place; empty when missing or damaged
   std::array<uint16_t, 256> PDFDoc{};
   std::array<uint16_t, 256> ZapfDingbats{};
 
   TEncodingTables() {
-    for (const auto& g : kLatinGlyphs) StandardNames.Add(g.Name);
-    if (!LoadInflatedResource(kGlyphListId, GlyphList) || GlyphList.size() < kGlyphGroupTable) GlyphList.clear();
+    StandardNames.reserve(std::size(kLatinGlyphs));
+    for (size_t i = 0; i < std::size(kLatinGlyphs); ++i) StandardNames.try_emplace(kLatinGlyphs[i].Name, int(i));
+    GlyphList = FindRCData(kGlyphListId);
+    if (GlyphList.size() < kGlyphGroupTable) GlyphList = {};
     FillUnicodeTables(PDFDoc, ZapfDingbats);
   }
 };
@@ -177,7 +183,7 @@ std::string UnicodeGlyphKey(uint32_t value) {
 
 int GlyphNameToUnicode(std::string_view name) {
   if (name.empty()) return 0;
-  const std::string& list = Tables().GlyphList;
+  const std::string_view list = Tables().GlyphList;
   unsigned char first = static_cast<unsigned char>(name[0]);
   if (first >= 'A' && first <= 'z' && !list.empty()) {
     size_t g = static_cast<size_t>(first - 'A') * 3;
@@ -321,7 +327,9 @@ void GetStandardFontWidths(int font, const TGlyphNameArray& names, TGlyphWidthAr
 }
 
 int StandardGlyphIndex(std::string_view name) {
-  return Tables().StandardNames.IndexOf(std::string(name)) + 1;
+  const auto& names = Tables().StandardNames;
+  const auto it = names.find(name);
+  return it == names.end() ? 0 : it->second + 1;
 }
 
 std::string UnicodeToGlyphName(uint32_t value) {

@@ -270,6 +270,13 @@ TEST(MemoryStream, ReadWriteSeek) {
   EXPECT_EQ(out, std::string("bc\0\0z", 5));
   char c;
   EXPECT_EQ(s.Read(&c, 1), 0u);
+  // Over the middle, and over the end and on past it.
+  s.SetPosition(1);
+  EXPECT_TRUE(s.WriteString("Q"));
+  s.SetPosition(4);
+  EXPECT_TRUE(s.WriteString("XYZ"));
+  EXPECT_EQ(s.Bytes(), std::string("aQc\0XYZ", 7));
+  EXPECT_EQ(s.Position(), 7);
 }
 
 }  // namespace
