@@ -101,6 +101,24 @@ TPDFObject* TPDFFontCollection::ResolveObject(TPDFObject* Obj) const {
   return PDFObjectAs<TPDFIndRef>(Obj) ? nullptr : Obj;
 }
 
+std::shared_ptr<TPDFFontRasterizer> TPDFFontCollection::InstalledFaceRasterizer(
+    const TFont& Face, bool Dingbats, const std::function<std::shared_ptr<TPDFFontRasterizer>()>& Load) {
+  std::string key = Face.Name;
+  key += '\0';
+  key += Face.Bold ? 'b' : '-';
+  key += Face.Italic ? 'i' : '-';
+  key += Face.StandardFont ? 's' : '-';
+  key += Dingbats ? 'd' : '-';
+  key += std::to_string(Face.Charset);
+  auto found = FInstalledFaces.find(key);
+  if (found != FInstalledFaces.end())
+    return found->second;
+  std::shared_ptr<TPDFFontRasterizer> made = Load();
+  if (made)
+    FInstalledFaces.emplace(std::move(key), made);
+  return made;
+}
+
 int32_t TPDFFontCollection::FindFont(int32_t Number) const {
   auto it = std::lower_bound(FontNumbers.begin(), FontNumbers.end(), Number);
   if (it == FontNumbers.end() || *it != Number)

@@ -84,7 +84,9 @@ class TPDFFontCollectionData {
   std::string LoadedName;
   // The glyph source; null when the font draws nothing (Type 3 fonts for
   // now, fonts loaded without glyphs).
-  std::unique_ptr<TPDFFontRasterizer> GlyphRasterizer;
+  // Shared with the other fonts of the collection drawn with the same
+  // installed face.
+  std::shared_ptr<TPDFFontRasterizer> GlyphRasterizer;
   // The same rasteriser when it runs a Type 3 font's glyph procedures;
   // null otherwise.
   TPDFType3Rasterizer* Type3Glyphs = nullptr;
@@ -231,6 +233,14 @@ class TPDFFontCollection {
   // OnResolve when set, else the reference's own store; other objects come
   // back as they are (a chain of references is followed a few steps).
   TPDFObject* ResolveObject(TPDFObject* Obj) const;
+  // The rasteriser of an installed face: Load makes it on the first request
+  // for the face, and every later font of the collection drawn with that
+  // face shares it, so the face's program is read and parsed once and each
+  // glyph outlined once however many font dictionaries name it. Dingbats
+  // tells the dingbats stand-in apart from its face. A null result of Load
+  // is not kept.
+  std::shared_ptr<TPDFFontRasterizer> InstalledFaceRasterizer(
+      const TFont& Face, bool Dingbats, const std::function<std::shared_ptr<TPDFFontRasterizer>()>& Load);
 
   // /W of a CID font; /W arrays that name more CIDs than exist are cut.
   static std::unique_ptr<TKestrelStringList> ReadCIDWidths(const TPDFArray* W, int32_t DefaultWidth,
@@ -303,6 +313,8 @@ class TPDFFontCollection {
  private:
   // Records of fonts given directly, by the dictionary's text.
   std::unordered_map<std::string, int32_t> FDirectFonts;
+  // InstalledFaceRasterizer's rasterisers by face.
+  std::unordered_map<std::string, std::shared_ptr<TPDFFontRasterizer>> FInstalledFaces;
 };
 
 // The fourteen standard fonts, numbered 1..14 as the font loader and the

@@ -177,6 +177,18 @@ class TPDFFontLoader {
     decoder->LoadOpenTypeCFF(stream);
     return decoder;
   }
+  // The collection's rasteriser of an installed face, read on its first use.
+  std::shared_ptr<TPDFFontRasterizer> InstalledFace(const TFont& face, bool dingbats) const {
+    return C.InstalledFaceRasterizer(face, dingbats, [&]() -> std::shared_ptr<TPDFFontRasterizer> {
+      auto tt = std::make_shared<TPDFTrueTypeRasterizer2>();
+      tt->DingbatsFont = dingbats;
+      tt->HolderFont() = face;
+      tt->LoadSystemFontData();
+      if (tt->SystemDataIsCFF)
+        return CFFDecoderOf(*tt);
+      return tt;
+    });
+  }
   void SubstituteCID(bool trueTypeFamily);
   void SubstituteIdentity(const std::string& readName);
 
@@ -215,7 +227,7 @@ class TPDFFontLoader {
   int32_t cmapIndex = -1;
   int32_t flags = 0;
   int32_t standardIndex = 0;
-  std::unique_ptr<TPDFFontRasterizer> rasterizer;
+  std::shared_ptr<TPDFFontRasterizer> rasterizer;
   TPDFType3Rasterizer* type3 = nullptr;  // the rasteriser, when it is a Type 3 one
   std::unique_ptr<TKestrelStringList> cidWidths;
   TVrnWordPairList* cidMap = nullptr;
@@ -273,7 +285,9 @@ void TPDFFontLoader::SubstituteCID(bool trueTypeFamily) {
   int32_t charset = C.ChooseCIDCollection(encodingName, collectionName, cmapIndex, cidMap);
   if (forceShiftJIS)
     charset = SHIFTJIS_CHARSET;
-  TPDFFontCollection::SubstituteWindowsFont(rasterizer, name, flags, encodingName, charset, face);
+  std::unique_ptr<TPDFFontRasterizer> substitute;
+  TPDFFontCollection::SubstituteWindowsFont(substitute, name, flags, encodingName, charset, face);
+  rasterizer = std::move(substitute);
 }
 
 void TPDFFontLoader::SubstituteIdentity(const std::string& readName) {
@@ -294,7 +308,9 @@ void TPDFFontLoader::SubstituteIdentity(const std::string& readName) {
       name = "DFKai-SB";
   }
   const int32_t charset = C.ChooseCIDCollection(encodingName, collectionName, cmapIndex, cidMap);
-  TPDFFontCollection::SubstituteWindowsFont(rasterizer, name, flags, encodingName, charset, name);
+  std::unique_ptr<TPDFFontRasterizer> substitute;
+  TPDFFontCollection::SubstituteWindowsFont(substitute, name, flags, encodingName, charset, name);
+  rasterizer = std::move(substitute);
 }
 
 void TPDFFontLoader::Run() {
@@ -504,17 +520,13 @@ void TPDFFontLoader::LoadStandardFont() {
       TPDFFontCollection::ChooseWindowsFont(simple->HolderFont(), name, 0);
       rasterizer = std::move(simple);
     } else {
-      auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
-      TPDFFontCollection::ChooseWindowsFont(tt->HolderFont(), name, 0);
+      TFont face;
+      TPDFFontCollection::ChooseWindowsFont(face, name, 0);
       // The Latin standard fonts are drawn with faces of their own
       // designs where those are installed (their widths come from the
       // standard metrics above, not from the face).
-      tt->HolderFont().StandardFont = true;
-      tt->LoadSystemFontData();
-      if (tt->SystemDataIsCFF)
-        rasterizer = CFFDecoderOf(*tt);
-      else
-        rasterizer = std::move(tt);
+      face.StandardFont = true;
+      rasterizer = InstalledFace(face, false);
     }
   }
 }
@@ -609,24 +621,21 @@ void TPDFFontLoader::LoadDescendant() {
 void TPDFFontLoader::LoadFallback() {
   if (!C.LoadGlyphs || rasterizer || subtype == "Type0" || subtype == "Type3")
     return;
-  auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
-  if (name == "ZapfDingbats") {
-    tt->DingbatsFont = true;
-    tt->HolderFont().Name = "Symbol";
-  } else {
-    TPDFFontCollection::ChooseWindowsFont(tt->HolderFont(), name, flags);
-  }
-  tt->LoadSystemFontData();
-  if (tt->SystemDataIsCFF) {
-    rasterizer = CFFDecoderOf(*tt);
+  TFont face;
+  const bool dingbats = name == "ZapfDingbats";
+  if (dingbats)
+    face.Name = "Symbol";
+  else
+    TPDFFontCollection::ChooseWindowsFont(face, name, flags);
+  rasterizer = InstalledFace(face, dingbats);
+  auto* tt = dynamic_cast<TPDFTrueTypeRasterizer2*>(rasterizer.get());
+  if (tt == nullptr)  // the face's outlines are CFF
     return;
-  }
   if (differences != nullptr) {
     ApplyDifferences(keys, differences);
     differences = nullptr;
   }
   tt->FillWidthsFromTrueType(keys, widths);
-  rasterizer = std::move(tt);
 }
 
 // The standard fonts' widths come from their built-in metrics.

@@ -67,6 +67,43 @@ std::vector<std::pair<std::string, int32_t>> WidthItems(const TKestrelStringList
 
 }  // namespace
 
+TEST(FontCollection, FontsOfOneInstalledFaceShareItsRasterizer) {
+  // Fonts without a program that name one installed face share its
+  // rasteriser (read and parsed once); each keeps its own keys and widths.
+  TFontFile f({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /B] >> >>",
+               "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
+               "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT >>",
+               "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /Encoding << /Differences [65 /i] >> >>",
+               "<< /Type /Font /Subtype /TrueType /BaseFont /ZapfDingbats >>",
+               "<< /Type /Font /Subtype /TrueType /BaseFont /Symbol >>",
+               "<< /Type /Font /Subtype /TrueType /BaseFont /ZapfDingbats >>"});
+  const TPDFFontCollectionData& plain = f.Select(2);
+  const TPDFFontCollectionData& differing = f.Select(3);
+  const TPDFFontCollectionData& bold = f.Select(4);
+  ASSERT_NE(plain.GlyphRasterizer, nullptr);
+  EXPECT_EQ(plain.GlyphRasterizer, differing.GlyphRasterizer);
+  EXPECT_NE(plain.GlyphRasterizer, bold.GlyphRasterizer);
+  EXPECT_EQ(plain.GlyphKeys['A'], "A");
+  EXPECT_EQ(differing.GlyphKeys['A'], "B");
+
+  const TPDFFontCollectionData& arial = f.Select(5);
+  const TPDFFontCollectionData& arialI = f.Select(6);
+  ASSERT_NE(RasterizerAs<TPDFTrueTypeRasterizer2>(arial), nullptr);
+  EXPECT_EQ(arial.GlyphRasterizer, arialI.GlyphRasterizer);
+  EXPECT_NEAR(arial.Widths['A'], 667, 1);
+  EXPECT_NEAR(arialI.Widths['A'], 222, 1);  // the width of the glyph it draws
+
+  // The dingbats stand-in uses the face "Symbol" but is not the Symbol font.
+  const TPDFFontCollectionData& dingbats = f.Select(7);
+  const TPDFFontCollectionData& symbol = f.Select(8);
+  const TPDFFontCollectionData& dingbatsAgain = f.Select(9);
+  ASSERT_NE(RasterizerAs<TPDFTrueTypeRasterizer2>(dingbats), nullptr);
+  EXPECT_TRUE(RasterizerAs<TPDFTrueTypeRasterizer2>(dingbats)->DingbatsFont);
+  EXPECT_NE(dingbats.GlyphRasterizer, symbol.GlyphRasterizer);
+  EXPECT_EQ(dingbats.GlyphRasterizer, dingbatsAgain.GlyphRasterizer);
+}
+
 TEST(FontCollection, StandardFontsWithoutAProgram) {
   TFontFile f({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
                "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /Encoding /WinAnsiEncoding >>",
