@@ -30,10 +30,7 @@ void FreeThroughLibrary(void* memory) {
 
 }  // namespace
 
-#define VELOMIRA_XML_FORWARD(name, ...)                                              \
-  static const auto real = reinterpret_cast<decltype(&::name)>(XmlSymbol(#name)); \
-  if (!real) return OnDemandUnavailable<decltype(real(__VA_ARGS__))>();              \
-  return real(__VA_ARGS__)
+#define VELOMIRA_XML_FORWARD(...) VELOMIRA_ON_DEMAND_FORWARD(XmlSymbol, __VA_ARGS__)
 
 extern "C" {
 
