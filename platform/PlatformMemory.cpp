@@ -1,17 +1,61 @@
 #include "platform/PlatformMemory.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
+#include <mutex>
 #include <new>
 
 namespace {
 
-constexpr size_t kHugePage = kPlatformLargeBlock;
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// Blocks given back and kept for reuse, oldest first, within these limits.
+constexpr size_t kKeptBlocks = 4;
+constexpr size_t kKeptBytes = size_t{64} << 20;
+
+struct TKeptBlocks {
+  std::mutex Lock;
+  void* Block[kKeptBlocks] = {};
+  size_t Size[kKeptBlocks] = {};
+  size_t Count = 0;
+  size_t Bytes = 0;
+
+  void Remove(size_t i) {
+    Bytes -= Size[i];
+    for (size_t j = i + 1; j < Count; ++j) Block[j - 1] = Block[j], Size[j - 1] = Size[j];
+    --Count;
+  }
+};
+
+// Never destroyed: blocks can be given back while the program ends.
+TKeptBlocks& Kept() {
+  static TKeptBlocks* kept = new TKeptBlocks;
+  return *kept;
+}
+
+void* Reused(size_t size) {
+  TKeptBlocks& kept = Kept();
+  void* block = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(kept.Lock);
+    for (size_t i = kept.Count; i-- > 0;)
+      if (kept.Size[i] == size) {
+        block = kept.Block[i];
+        kept.Remove(i);
+        break;
+      }
+  }
+  if (block) std::memset(block, 0, size);
+  return block;
+}
 
 }  // namespace
 
 void* PlatformAllocateArenaBlock(size_t size) {
+  if (void* block = Reused(size)) return block;
   if (size < kHugePage) {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
@@ -25,12 +69,30 @@ void* PlatformAllocateArenaBlock(size_t size) {
   const uintptr_t aligned = (start + kHugePage - 1) & ~(uintptr_t{kHugePage} - 1);
   if (aligned > start) munmap(p, aligned - start);
   const uintptr_t end = start + mapped;
-  if (end > aligned + size) munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t tail = (aligned + size + page - 1) & ~(page - 1);
+  if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
   // Only advice: without huge pages the block works the same.
   madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
 
 void PlatformFreeArenaBlock(void* block, size_t size) {
-  if (block != nullptr) munmap(block, size);
+  if (block == nullptr) return;
+  void* unmap[kKeptBlocks + 1] = {};
+  size_t unmapSize[kKeptBlocks + 1] = {};
+  size_t n = 0;
+  if (size <= kKeptBytes / 2) {
+    TKeptBlocks& kept = Kept();
+    std::lock_guard<std::mutex> hold(kept.Lock);
+    while (kept.Count > 0 && (kept.Count == kKeptBlocks || kept.Bytes + size > kKeptBytes)) {
+      unmap[n] = kept.Block[0], unmapSize[n++] = kept.Size[0];
+      kept.Remove(0);
+    }
+    kept.Block[kept.Count] = block, kept.Size[kept.Count++] = size;
+    kept.Bytes += size;
+  } else {
+    unmap[n] = block, unmapSize[n++] = size;
+  }
+  for (size_t i = 0; i < n; ++i) munmap(unmap[i], unmapSize[i]);
 }

@@ -8,15 +8,18 @@
 #include <type_traits>
 #include <utility>
 
-// A block of size bytes, aligned so that the kernel may back it with huge
-// pages (a growing arena then takes far fewer page faults). Throws
-// std::bad_alloc when no memory is left.
+// A zeroed block of size bytes; from 2 MB on aligned so that the kernel may
+// back it with huge pages (a growing arena then takes far fewer page
+// faults). A few blocks given back are kept for the next block of the same
+// size, cleared: clearing costs far less than a fault on each page of a
+// fresh mapping, and a page often draws many same-sized layers or pattern
+// cells one after another. Throws std::bad_alloc when no memory is left.
 void* PlatformAllocateArenaBlock(size_t size);
 // Gives back a block of PlatformAllocateArenaBlock with the same size.
 void PlatformFreeArenaBlock(void* block, size_t size);
 
 // Blocks at least this large go to PlatformAllocateArenaBlock.
-constexpr size_t kPlatformLargeBlock = size_t{2} << 20;
+constexpr size_t kPlatformLargeBlock = size_t{256} << 10;
 
 // An allocator for big pixel buffers: a page bitmap is written once over its
 // whole size, and huge pages spare it most of its page faults. Small blocks

@@ -313,13 +313,13 @@ class TPDFRenderer {
   // The external renderer's tile of a tiling pattern (modes 12, 13, 15).
   void RenderPatternTile(TVrnPattern& pattern, const std::string& name);
   // Draws the content covering x0, y0, width, height of pattern space into
-  // the stream as a 32-bit BMP (alpha 0 where nothing is drawn) and rewinds
-  // it; scale is FDPI over the cell's resolution. With a pattern, its BBox
+  // a 32-bit bitmap with alpha (0 where nothing is drawn), top row first;
+  // scale is FDPI over the cell's resolution. With a pattern, its BBox
   // clips the content, copies one step apart fill the cell where the box is
   // wider than a step, and an uncoloured pattern draws in its colour. False
-  // (the stream empty) when no cell can be made.
-  bool RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference, TMemoryStream& out, double x0,
-                         double y0, double width, double height, double& scale,
+  // (out empty) when no cell can be made.
+  bool RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference, std::unique_ptr<TBitmap>& out,
+                         double x0, double y0, double width, double height, double& scale,
                          const TVrnPattern* pattern = nullptr);
   // On a cell renderer: draws the content into FTargetBitmap.
   void RenderCell(TPDFObject* object, TPDFIndRef* reference, double x0, double y0, double width,

@@ -32,6 +32,11 @@ constexpr int kMaxNestedCells = 64;
 // can use hundreds of patterns.
 constexpr size_t kCellBudget = size_t(128) << 20;
 
+// The bytes a pattern's drawn cell holds.
+size_t CellBytes(const TVrnPattern& pattern) {
+  return pattern.CellPixels ? pattern.CellPixels->Stride() * size_t(pattern.CellPixels->Height()) : 0;
+}
+
 TPDFMatrix Prepend(const TPDFMatrix& m, const TPDFMatrix& current) {
   TPDFMatrix r;
   ConcatMatrix(r, m, current);
@@ -103,10 +108,10 @@ void TPDFRenderer::DrawPatternCell(TVrnPattern& pattern, TPDFStream* stream, TPD
   // empty.
   const double width = std::min(pattern.BBox[2] - pattern.BBox[0], std::fabs(pattern.XStep));
   const double height = std::min(pattern.BBox[3] - pattern.BBox[1], std::fabs(pattern.YStep));
-  if (RenderPatternCell(stream, reference, pattern.CellImage, pattern.BBox[0], pattern.BBox[1], width,
+  if (RenderPatternCell(stream, reference, pattern.CellPixels, pattern.BBox[0], pattern.BBox[1], width,
                         height, scale, &pattern))
     pattern.CellScale = scale;
-  FCellBytes += pattern.CellImage.Bytes().size();
+  FCellBytes += CellBytes(pattern);
   TrimPatternCells(&pattern);
 }
 
@@ -122,10 +127,9 @@ void TPDFRenderer::TrimPatternCells(const TVrnPattern* keep) {
   for (auto& owned : FPatterns) {
     if (FCellBytes <= kCellBudget) return;
     TVrnPattern* p = owned.get();
-    const size_t bytes = p->CellImage.Bytes().size();
+    const size_t bytes = CellBytes(*p);
     if (p == keep || p == fill || p == stroke || bytes == 0 || !p->CellStream) continue;
-    std::string().swap(p->CellImage.Bytes());
-    p->CellImage.SetPosition(0);
+    p->CellPixels.reset();
     p->CellReleased = true;
     FCellBytes -= std::min(bytes, FCellBytes);
   }
@@ -177,7 +181,7 @@ TVrnPattern* TPDFRenderer::ColouredVariant(TRun& run, TVrnPattern& pattern, cons
   color = probe->Color;
   for (size_t i = FPatterns.size(); i-- > 0;) {
     TVrnPattern& p = *FPatterns[i];
-    if (p.Source == pattern.Source && p.PaintType == 2 && p.Color == color && p.CellImage.Size() > 0) return &p;
+    if (p.Source == pattern.Source && p.PaintType == 2 && p.Color == color && CellBytes(p) > 0) return &p;
   }
   TPDFStream* stream = nullptr;
   TPDFIndRef* reference = nullptr;
@@ -277,10 +281,10 @@ void TPDFRenderer::RenderPatternTile(TVrnPattern& pattern, const std::string& na
 // ---------------------------------------------------------------------------
 // Cells
 
-bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference, TMemoryStream& out,
-                                     double x0, double y0, double width, double height,
-                                     double& scale, const TVrnPattern* pattern) {
-  out.Clear();
+bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference,
+                                     std::unique_ptr<TBitmap>& out, double x0, double y0, double width,
+                                     double height, double& scale, const TVrnPattern* pattern) {
+  out.reset();
   scale = 1.0;
   const double dpi = FDPI == 0 || !std::isfinite(FDPI) ? 1.0 : FDPI;
   if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height) ||
@@ -351,25 +355,23 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
     drawn[pass] = std::move(child.FTargetBitmap);
   }
   const TBitmap& white = *drawn[0];
-  const TBitmap& black = *drawn[1];
-  TBitmap cellBitmap(white.Width(), white.Height(), TPixelFormat::pf32bit);
-  if (cellBitmap.Empty()) return false;
+  TBitmap& black = *drawn[1];
+  if (white.PixelFormat() != TPixelFormat::pf32bit || black.PixelFormat() != TPixelFormat::pf32bit ||
+      white.Width() != black.Width() || white.Height() != black.Height())
+    return false;
+  // The cell with its alpha takes the place of the pass on black.
   for (int y = 0; y < white.Height(); ++y) {
     const uint8_t* w = white.ScanLine(y);
-    const uint8_t* b = black.ScanLine(y);
-    uint8_t* d = cellBitmap.ScanLine(y);
-    for (int x = 0; x < white.Width(); ++x, w += 3, b += 3, d += 4) {
+    uint8_t* b = black.ScanLine(y);
+    for (int x = 0; x < white.Width(); ++x, w += 4, b += 4) {
       // Over black a colour c with alpha a gives a c; over white a c + 255 (1 - a).
       const int a = 255 - std::clamp((int(w[0]) - b[0] + int(w[1]) - b[1] + int(w[2]) - b[2]) / 3, 0, 255);
-      d[3] = uint8_t(a);
-      for (int c = 0; c < 3; ++c) d[c] = a == 0 ? 0 : uint8_t(std::min(255, (b[c] * 255 + a / 2) / a));
+      b[3] = uint8_t(a);
+      for (int c = 0; c < 3; ++c) b[c] = a == 0 ? 0 : uint8_t(std::min(255, (b[c] * 255 + a / 2) / a));
     }
   }
-  std::string bytes;
-  if (!cellBitmap.SaveToString(bytes)) return false;
-  // A cell can be megabytes: the stream takes the bytes over.
-  out.Bytes().swap(bytes);
-  out.SetPosition(0);
+  drawn[0].reset();
+  out = std::move(drawn[1]);
   return true;
 }
 
@@ -387,7 +389,10 @@ void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double 
   FPixelWidth = w;
   FPixelHeight = h;
   if (FOutputMode != omBitmap) return;  // metafile cells are not made here
-  if (w <= 0 || h <= 0 || !FTargetBitmap->SetSize(w, h)) {
+  // At 32 bits the drawing library works on the cell's own memory: a 24-bit
+  // cell would be expanded to a working copy and packed back on every flush.
+  if (w <= 0 || h <= 0 || !FTargetBitmap->SetPixelFormat(TPixelFormat::pf32bit) ||
+      !FTargetBitmap->SetSize(w, h)) {
     FTargetBitmap->SetSize(0, 0);
     return;
   }

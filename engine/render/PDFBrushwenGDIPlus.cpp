@@ -602,9 +602,11 @@ class TGDIPlusBackend final : public TPDFBrushwenBackend {
       // A cell with alpha (the cells we draw) is laid out here; the library
       // would drop the alpha of a 32-bit BMP.
       std::vector<uint32_t> argb;
-      TBitmap cellBitmap;
-      if (cellBitmap.LoadFromString(pattern.CellImage.Bytes()) &&
-          cellBitmap.PixelFormat() == TPixelFormat::pf32bit) {
+      TBitmap loaded;
+      const TBitmap* drawn = pattern.CellPixels.get();
+      if (!drawn && loaded.LoadFromString(pattern.CellImage.Bytes())) drawn = &loaded;
+      if (drawn && drawn->PixelFormat() == TPixelFormat::pf32bit && !drawn->Empty()) {
+        const TBitmap& cellBitmap = *drawn;
         const int cw = cellBitmap.Width(), chh = cellBitmap.Height();
         argb.resize(size_t(cw) * size_t(chh));
         for (int y = 0; y < chh; ++y) {

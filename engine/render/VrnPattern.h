@@ -8,7 +8,7 @@
 // - the full model: every shading type 1 to 7 is described field by field,
 //   for back ends that evaluate colours on demand through EvaluateColor.
 // A tiling pattern keeps its cell geometry; the renderer draws the cell into
-// CellImage.
+// CellPixels.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "images/PDFColorSpaces.h"
 #include "images/PDFFunction.h"
 #include "fonts/PDFMatrix.h"
+#include "platform/Bitmap.h"
 #include "platform/Stream.h"
 
 class TPDFDictionary;
@@ -50,7 +51,10 @@ class TVrnPattern {
   uint8_t PatternType = 0;  // 1 tiling, 2 shading
   TPDFMatrix Matrix = TPDFMatrix::Identity();
   TPDFColorManager* ColorConverter = nullptr;  // not owned
-  TMemoryStream CellImage;  // the drawn tiling cell (BMP), covering XStep x YStep
+  // The drawn tiling cell, 32 bits with alpha, covering the box cut to a step
+  // each way. A cell in CellImage (BMP) serves where CellPixels is empty.
+  std::unique_ptr<TBitmap> CellPixels;
+  TMemoryStream CellImage;
   // Where the cell was drawn from, to draw it again once the page's cell
   // budget let it go (CellReleased).
   TPDFStream* CellStream = nullptr;        // not owned

@@ -236,23 +236,21 @@ TEST(PatternCells, ResolutionAndScale) {
     renderer.FDPI = c.dpi;
     TPDFStream* cell = store.NewStreamWith("0 0 1 rg 0 0 1 1 re f", Dict(store, "<< >>"));
     TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(store.ParseObject("1 0 R"));
-    TMemoryStream out;
+    std::unique_ptr<TBitmap> out;
     double scale = 0;
     ASSERT_TRUE(renderer.RenderPatternCell(cell, ref, out, 0, 0, c.width, c.height, scale));
     EXPECT_NEAR(scale, c.scale, 1e-9) << c.width;
-    EXPECT_EQ(out.Position(), 0);
-    TBitmap bmp;
-    ASSERT_TRUE(bmp.LoadFromStream(out));
-    EXPECT_EQ(bmp.Width(), c.pixelsWide) << c.width;
-    EXPECT_EQ(bmp.Height(), c.pixelsHigh) << c.width;
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->Width(), c.pixelsWide) << c.width;
+    EXPECT_EQ(out->Height(), c.pixelsHigh) << c.width;
   }
   // Zero, negative and non-finite sizes give no cell.
   TPDFRenderer renderer;
-  TMemoryStream out;
+  std::unique_ptr<TBitmap> out;
   double scale = 0;
   for (double w : {0.0, -4.0, double(NAN), double(INFINITY)})
     EXPECT_FALSE(renderer.RenderPatternCell(nullptr, nullptr, out, 0, 0, w, 10, scale)) << w;
-  EXPECT_EQ(out.Size(), 0);
+  EXPECT_FALSE(out);
 }
 
 TEST(PatternCells, TransparentWhereNothingIsDrawn) {
@@ -260,15 +258,15 @@ TEST(PatternCells, TransparentWhereNothingIsDrawn) {
   TPDFRenderer renderer;
   renderer.FDPI = 72;
   TPDFStream* cell = store.NewStreamWith("0 0 1 rg 0 0 10 10 re f", Dict(store, "<< >>"));
-  TMemoryStream out;
+  std::unique_ptr<TBitmap> out;
   double scale = 0;
   TVrnPattern pattern;
   pattern.BBox[2] = pattern.BBox[3] = 10;
   pattern.XStep = pattern.YStep = 20;  // steps wider than the box leave gaps
   ASSERT_TRUE(renderer.RenderPatternCell(cell, PDFObjectAs<TPDFIndRef>(store.ParseObject("1 0 R")), out, 0, 0, 20, 20,
                                          scale, &pattern));
-  TBitmap bmp;
-  ASSERT_TRUE(bmp.LoadFromStream(out));
+  ASSERT_TRUE(out);
+  const TBitmap& bmp = *out;
   ASSERT_EQ(bmp.PixelFormat(), TPixelFormat::pf32bit);
   EXPECT_EQ(bmp.GetAlpha(5, 15), 255);  // the box (bottom left of the cell)
   EXPECT_EQ(bmp.GetPixel(5, 15), 0xFF0000u);
@@ -316,7 +314,8 @@ TEST(PatternCells, PatternsInsideTheirOwnCells) {
   renderer.RenderPage();
   EXPECT_EQ(renderer.FErrorText, "");
   ASSERT_FALSE(renderer.FPatterns.empty());
-  EXPECT_GT(renderer.FPatterns[0]->CellImage.Size(), 0);
+  ASSERT_TRUE(renderer.FPatterns[0]->CellPixels);
+  EXPECT_FALSE(renderer.FPatterns[0]->CellPixels->Empty());
 }
 
 TEST(PrinterBoxes, NormaliseAddAndMerge) {
