@@ -13,8 +13,8 @@ namespace {
 constexpr size_t kHugePage = size_t{2} << 20;
 
 // Blocks given back and kept for reuse, oldest first, within these limits.
-constexpr size_t kKeptBlocks = 4;
-constexpr size_t kKeptBytes = size_t{64} << 20;
+constexpr size_t kKeptBlocks = 2;
+constexpr size_t kKeptBytes = size_t{32} << 20;
 
 struct TKeptBlocks {
   std::mutex Lock;

@@ -29,8 +29,9 @@ constexpr int kMaxCellCopiesInAll = 64;
 constexpr int kMaxNestedCells = 64;
 // Bytes of drawn cells a page keeps; older cells beyond it are drawn again
 // when they paint. A cell can take four times the page's pixels, and a page
-// can use hundreds of patterns.
-constexpr size_t kCellBudget = size_t(128) << 20;
+// can use hundreds of patterns, most of them painting once: the memory of a
+// cell let go serves the next one instead of fresh pages.
+constexpr size_t kCellBudget = size_t(32) << 20;
 
 // The bytes a pattern's drawn cell holds.
 size_t CellBytes(const TVrnPattern& pattern) {
