@@ -115,6 +115,11 @@ def compare(name, programs, repeat):
     results = {}
     for _ in range(repeat):
         for prog, cmd in programs.items():
+            # kestrel holds a page in memory when its output name is there
+            # already (the old file stays until the page is done); the peers
+            # write over it. Every run starts without its output.
+            if "--out" in cmd and os.path.exists(cmd[cmd.index("--out") + 1]):
+                os.remove(cmd[cmd.index("--out") + 1])
             r = measure(cmd)
             if r:
                 results.setdefault(prog, []).append(r)

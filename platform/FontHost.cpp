@@ -14,7 +14,6 @@
 #include <map>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <tuple>
 
 #include "platform/FontAnswers.h"
@@ -188,7 +187,9 @@ struct TFontHost::TImpl {
     return FcReady;
   }
   std::map<int32_t, std::vector<std::string>> Lists;
-  std::map<std::string, std::shared_ptr<const std::string>> Files;
+  // Font files while something holds them: a face's program is read into
+  // its rasterisers and then not needed, so it is not kept for the process.
+  std::map<std::string, std::weak_ptr<const std::string>> Files;
   // What Locate answered, by name, style and standard-font flag: a document
   // with many font objects for one face asks fontconfig once.
   std::map<TFontAnswers::TKey, std::optional<TFontFileRef>> Located;
@@ -361,13 +362,21 @@ bool TFontHost::LocateInstalled(const TFont& Font, TFontFileRef& Ref) {
 std::shared_ptr<const std::string> TFontHost::FileData(const std::string& Path) {
   auto found = FImpl->Files.find(Path);
   if (found != FImpl->Files.end())
-    return found->second;
-  std::ifstream f(Path, std::ios::binary);
+    if (auto held = found->second.lock())
+      return held;
+  std::ifstream f(Path, std::ios::binary | std::ios::ate);
   if (!f)
     return nullptr;
-  std::stringstream ss;
-  ss << f.rdbuf();
-  auto data = std::make_shared<const std::string>(ss.str());
+  // Read straight into the kept string: font files are large, and this is
+  // their only copy.
+  const std::streamoff size = f.tellg();
+  auto data = std::make_shared<std::string>();
+  if (size > 0) {
+    data->resize(static_cast<size_t>(size));
+    f.seekg(0);
+    f.read(data->data(), size);
+    data->resize(static_cast<size_t>(std::max<std::streamsize>(f.gcount(), 0)));
+  }
   FImpl->Files[Path] = data;
   return data;
 }

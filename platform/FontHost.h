@@ -98,7 +98,8 @@ public:
   // else a substitute of the Windows name, else the closest match that
   // fontconfig offers. False only when no font at all is installed.
   bool Locate(const TFont& Font, TFontFileRef& Ref);
-  // The bytes of a font file, read once and shared; null when unreadable.
+  // The bytes of a font file, shared while held and read again after;
+  // null when unreadable.
   std::shared_ptr<const std::string> FileData(const std::string& Path);
 
   // Installed substitute families for a Windows face name, in order of

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <memory>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -370,7 +371,7 @@ cairo_filter_t GdipFilterFor(int32_t interpolation) {
   }
 }
 
-cairo_t* GpGraphics::Begin() {
+cairo_t* GpGraphics::Begin(bool State) {
   bool dcClipped = false;
   TRect dcRect;
   cairo_surface_t* target = nullptr;
@@ -421,10 +422,16 @@ cairo_t* GpGraphics::Begin() {
     appliedDCClip = dcClipped;
     appliedDCRect = dcRect;
   }
+  if (State) SetDrawingState(cr);
+  return cr;
+}
+
+void GpGraphics::SetDrawingState(cairo_t* cr) {
+  const double offset =
+      (pixelOffset == PixelOffsetModeHighQuality || pixelOffset == PixelOffsetModeHalf) ? 0 : 0.5;
   cairo_identity_matrix(cr);
   cairo_translate(cr, offset, offset);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  return cr;
 }
 
 // ---------------------------------------------------------------------------
@@ -874,12 +881,25 @@ GpStatus RecordBrushFill(GpGraphics* g, const GpBrush& brush, const GpPath& path
 
 }  // namespace
 
+// A glyph's coverage as the bytes of an A8 image (rows of stride bytes,
+// zero past the width). A page holds thousands of these, so the bytes are
+// kept bare; a surface over them is made only when cairo must draw or fill
+// the mask.
 struct GpGlyphMask {
-  cairo_surface_t* surface = nullptr;  // A8; none for an empty path
+  std::unique_ptr<uint8_t[]> bytes;  // none for an empty path
+  int32_t width = 0, height = 0, stride = 0;
   int32_t left = 0, top = 0;
-  ~GpGlyphMask() {
-    if (surface) cairo_surface_destroy(surface);
+  cairo_surface_t* Surface() const {
+    if (!surface_ && bytes)
+      surface_ = cairo_image_surface_create_for_data(bytes.get(), CAIRO_FORMAT_A8, width, height, stride);
+    return surface_;
   }
+  ~GpGlyphMask() {
+    if (surface_) cairo_surface_destroy(surface_);
+  }
+
+ private:
+  mutable cairo_surface_t* surface_ = nullptr;
 };
 
 namespace {
@@ -1051,20 +1071,22 @@ GpStatus GdipCreateGlyphMask(GpGraphics* g, GpPath* path, int32_t maxSide, GpGly
     made->top = int32_t(std::floor(y0 + offset)) - 1;
     const int32_t w = int32_t(std::ceil(x1 + offset)) + 1 - made->left;
     const int32_t h = int32_t(std::ceil(y1 + offset)) + 1 - made->top;
-    made->surface = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
-    if (cairo_surface_status(made->surface) != CAIRO_STATUS_SUCCESS) return OutOfMemory;
+    made->width = w, made->height = h;
+    made->stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    if (made->stride <= 0) return OutOfMemory;
+    made->bytes = std::make_unique<uint8_t[]>(size_t(made->stride) * size_t(h));
     if (SmoothsPaths(*g) && path->fillMode == FillModeWinding) {
       // Our own coverage: a cairo fill costs tens of thousands of
       // instructions to set up for the few pixels of a glyph.
       TGlyphCoverage cover(w, h);
       AddPathCoverage(cover, *path, offset - made->left, offset - made->top);
-      cairo_surface_flush(made->surface);
-      cover.Write(cairo_image_surface_get_data(made->surface), cairo_image_surface_get_stride(made->surface));
-      cairo_surface_mark_dirty(made->surface);
+      cover.Write(made->bytes.get(), made->stride);
       *mask = made.release();
       return Ok;
     }
-    cairo_t* cr = cairo_create(made->surface);
+    cairo_surface_t* surface = made->Surface();
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return OutOfMemory;
+    cairo_t* cr = cairo_create(surface);
     cairo_set_antialias(cr, SmoothsPaths(*g) ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     cairo_translate(cr, offset - made->left, offset - made->top);
     GdipEmitPath(cr, *path, 0);
@@ -1073,7 +1095,7 @@ GpStatus GdipCreateGlyphMask(GpGraphics* g, GpPath* path, int32_t maxSide, GpGly
     const bool ok = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
     cairo_destroy(cr);
     if (!ok) return GenericError;
-    cairo_surface_flush(made->surface);
+    cairo_surface_flush(surface);
   }
   *mask = made.release();
   return Ok;
@@ -1115,6 +1137,10 @@ inline int32_t BlendFour(uint32_t* row, const uint8_t* m, int32_t x, int32_t end
   const __m128i zero = _mm_setzero_si128();
   const __m128i colour = _mm_unpacklo_epi8(_mm_set1_epi32(int32_t(src)), zero);
   const __m128i full = _mm_set1_epi16(0xFF);
+  // Opaque black, the colour of most text: in the coverage it is the
+  // coverage in the alpha byte and zero in the others (255 a / 255 = a).
+  const bool black = (src & 0x00FFFFFF) == 0;
+  const __m128i alphaBytes = _mm_set1_epi32(int32_t(0xFF000000u));
   for (; x + 4 <= end; x += 4) {
     uint32_t cover;
     std::memcpy(&cover, m + x, 4);
@@ -1131,7 +1157,8 @@ inline int32_t BlendFour(uint32_t* row, const uint8_t* m, int32_t x, int32_t end
     const __m128i page = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
     // The colour in the coverage (its alpha is the coverage: it is opaque),
     // then the page under what is left, added with saturation.
-    const __m128i in = _mm_packus_epi16(MulUn8x8(colour, aLo), MulUn8x8(colour, aHi));
+    const __m128i in = black ? _mm_and_si128(a, alphaBytes)
+                             : _mm_packus_epi16(MulUn8x8(colour, aLo), MulUn8x8(colour, aHi));
     const __m128i under = _mm_packus_epi16(MulUn8x8(_mm_unpacklo_epi8(page, zero), _mm_sub_epi16(full, aLo)),
                                            MulUn8x8(_mm_unpackhi_epi8(page, zero), _mm_sub_epi16(full, aHi)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), _mm_adds_epu8(under, in));
@@ -1157,8 +1184,7 @@ bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, co
   cairo_surface_get_device_offset(target, &offsetX, &offsetY);
   if (offsetX != 0 || offsetY != 0) return false;
   const int32_t width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-  const int32_t maskWidth = cairo_image_surface_get_width(mask.surface);
-  const int32_t maskHeight = cairo_image_surface_get_height(mask.surface);
+  const int32_t maskWidth = mask.width, maskHeight = mask.height;
   // The boxes to draw in: the glyph's cut to the surface and to the clip.
   struct TBox {
     int32_t x0, y0, x1, y1;
@@ -1174,11 +1200,10 @@ bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, co
     if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
     if (!pixels) {
       cairo_surface_flush(target);
-      cairo_surface_flush(mask.surface);
       pixels = cairo_image_surface_get_data(target);
-      coverage = cairo_image_surface_get_data(mask.surface);
+      coverage = mask.bytes.get();
       stride = cairo_image_surface_get_stride(target);
-      maskStride = cairo_image_surface_get_stride(mask.surface);
+      maskStride = mask.stride;
     }
 #if defined(__SSE2__)
     // Where the box ends at the mask's own right edge, the groups of four may
@@ -1232,24 +1257,23 @@ bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, co
 GpStatus GdipFillGlyphMask(GpGraphics* g, GpBrush* brush, const GpGlyphMask* mask, int32_t dx, int32_t dy) {
   if (!g || !brush || !mask) return InvalidParameter;
   if (g->recorder || (g->dc && g->dc->IsVector())) return NotImplemented;
-  if (!mask->surface) return Ok;
-  cairo_t* cr = g->Begin();
+  if (!mask->bytes) return Ok;
+  cairo_t* cr = g->Begin(false);
   if (!cr) return GenericError;
   if (BlendGlyphDirect(*g, cr, *brush, *mask, mask->left + dx, mask->top + dy)) return Ok;
+  g->SetDrawingState(cr);
   TGdipMaskedDraw masked(*g, cr);
   if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  cairo_mask_surface(cr, mask->surface, double(mask->left) + dx, double(mask->top) + dy);
+  cairo_mask_surface(cr, mask->Surface(), double(mask->left) + dx, double(mask->top) + dy);
   cairo_restore(cr);
   return Ok;
 }
 
 GpStatus GdipGetGlyphMaskSize(const GpGlyphMask* mask, int64_t* bytes) {
   if (!mask || !bytes) return InvalidParameter;
-  *bytes = mask->surface ? int64_t(cairo_image_surface_get_stride(mask->surface)) *
-                               cairo_image_surface_get_height(mask->surface)
-                         : 0;
+  *bytes = mask->bytes ? int64_t(mask->stride) * mask->height : 0;
   *bytes += int64_t(sizeof(GpGlyphMask));
   return Ok;
 }

@@ -95,7 +95,12 @@ struct GpGraphics {
   }
   // Readies cairo for one drawing call: target, anti-aliasing, pixel offset
   // and clip. nullptr when the target cannot be drawn on.
-  cairo_t* Begin();
+  // Without State only the target, the anti-aliasing and the clip are made
+  // current: for callers that write the target's pixels themselves and set
+  // the rest (matrix and operator) only when they draw through cairo after
+  // all, with SetDrawingState.
+  cairo_t* Begin(bool State = true);
+  void SetDrawingState(cairo_t* cr);
 };
 
 // Brackets one drawing call on a graphics that has a soft mask: what the call

@@ -173,8 +173,8 @@ class TPDFFontLoader {
   // reader rather than the TrueType rasteriser that fetched the data.
   std::unique_ptr<TPDFType1Decoder> CFFDecoderOf(TPDFTrueTypeRasterizer2& tt) const {
     auto decoder = NewType1Decoder();
-    TMemoryStream stream(std::move(tt.SystemFontData));
-    decoder->LoadOpenTypeCFF(stream);
+    decoder->LoadOpenTypeCFF(std::string_view(tt.SystemFontData));
+    tt.SystemFontData.clear();
     return decoder;
   }
   // The collection's rasteriser of an installed face, read on its first use.
@@ -572,8 +572,7 @@ void TPDFFontLoader::LoadTrueTypeFamily() {
   if (tt->TableParser.FindTable("CFF ") >= 0) {
     tt.reset();
     auto decoder = NewType1Decoder();
-    TMemoryStream stream(std::move(data));
-    if (decoder->LoadOpenTypeCFF(stream))
+    if (decoder->LoadOpenTypeCFF(std::string_view(data)))
       rasterizer = std::move(decoder);
     return;
   }

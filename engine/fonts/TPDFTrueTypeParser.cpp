@@ -252,6 +252,17 @@ int32_t TPDFTrueTypeParser::FindTable(std::string_view Tag) const {
   return -1;
 }
 
+int64_t TPDFTrueTypeParser::TableOffsetIn(std::string_view Font, std::string_view Tag) {
+  if (Font.size() < 12)
+    return -1;
+  const size_t tables = static_cast<size_t>(static_cast<uint8_t>(Font[4]) << 8 | static_cast<uint8_t>(Font[5]));
+  TPDFTrueTypeParser parser;
+  parser.HeaderOnly = true;
+  parser.LoadFromString(Font.substr(0, 12 + 16 * tables));
+  const int32_t i = parser.FindTable(Tag);
+  return i < 0 ? -1 : static_cast<int64_t>(parser.Directory[static_cast<size_t>(i)].Offset);
+}
+
 uint32_t TPDFTrueTypeParser::CFFTableOffset() const {
   int32_t i = FindTable("CFF ");
   return i < 0 ? 0 : Directory[i].Offset;

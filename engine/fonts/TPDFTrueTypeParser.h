@@ -129,6 +129,10 @@ public:
   // read as far as they go. Glyph outlines and cmap subtables are decoded on
   // first use from a private copy of the data.
   void LoadFromString(std::string_view Data);
+  // The offset of table Tag as the directory of the font in Font gives it
+  // (a single font, its directory at the start); -1 when it has no such
+  // table. Only the directory is read.
+  static int64_t TableOffsetIn(std::string_view Font, std::string_view Tag);
   // Parses the whole stream (offsets count from its start); the stream is
   // left at its end. A stream over 1 GiB is refused and parses nothing.
   void LoadFromStream(TStream& Source);

@@ -254,12 +254,16 @@ void TPDFTrueTypeRasterizer2::LoadSystemFontData() {
     uint32_t got = FontDataSource(FFontHolder, 0, 0, data.data(), size);
     data.resize(got == GDI_ERROR ? 0 : std::min(got, size));
   }
-  TableParser.LoadFromString(data);
-  SystemDataIsCFF = TableParser.FindTable("CFF ") >= 0 && !data.empty();
-  if (SystemDataIsCFF)
+  // Data with CFF outlines goes to the CFF reader as it is; only TrueType
+  // outlines are parsed here.
+  SystemDataIsCFF = TPDFTrueTypeParser::TableOffsetIn(data, "CFF ") >= 0;
+  if (SystemDataIsCFF) {
+    TableParser.LoadFromString({});
     SystemFontData = std::move(data);
-  else
-    SystemFontData.clear();
+    return;
+  }
+  TableParser.LoadFromString(data);
+  SystemFontData.clear();
 }
 
 int32_t TPDFTrueTypeRasterizer2::FirstGlyphForCode(int32_t Subtable, uint32_t Code) const {

@@ -248,8 +248,7 @@ bool TPDFType1Decoder::LoadFontFile(TPDFStream* Stream, const std::string& Decod
 }
 
 bool TPDFType1Decoder::LoadCFF(const std::string& Decoded) {
-  TMemoryStream stream(Decoded);
-  return LoadOpenTypeCFF(stream);
+  return LoadOpenTypeCFF(std::string_view(Decoded));
 }
 
 bool TPDFType1Decoder::LoadFontFileData(const std::string& Data, int64_t Length1,

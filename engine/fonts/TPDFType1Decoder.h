@@ -170,6 +170,8 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // stream's position. False for data that is neither, or for a CFF whose
   // header, INDEX structures or charstrings are unusable.
   bool LoadOpenTypeCFF(TStream& Stream);
+  // The same over a program held in memory, read where it lies.
+  bool LoadOpenTypeCFF(std::string_view Font);
   // Positions the stream at the "CFF " table of an OpenType font; false (and
   // the position unchanged) when the font has none.
   bool SeekCFFTable(TStream& Stream);

@@ -14,11 +14,11 @@ namespace {
 // Bounds-checked big-endian reads over the CFF bytes; a read past the end
 // marks the reader failed and gives 0.
 struct TCFFReader {
-  const std::string& data;
+  std::string_view data;
   size_t pos = 0;
   bool failed = false;
 
-  explicit TCFFReader(const std::string& d) : data(d) {}
+  explicit TCFFReader(std::string_view d) : data(d) {}
 
   bool Seek(int64_t offset) {
     if (offset < 0 || static_cast<uint64_t>(offset) > data.size()) {
@@ -83,7 +83,7 @@ struct TCFFReader {
 using TCFFDict = std::map<int, std::vector<double>>;
 
 // Reads the operands of a real number (nibbles) as text, then as a number.
-double ReadReal(const std::string& d, size_t& i) {
+double ReadReal(std::string_view d, size_t& i) {
   std::string text;
   bool done = false;
   while (!done && i < d.size()) {
@@ -110,7 +110,7 @@ double ReadReal(const std::string& d, size_t& i) {
   return std::isfinite(v) ? v : 0;
 }
 
-TCFFDict DecodeDict(const std::string& d) {
+TCFFDict DecodeDict(std::string_view d) {
   TCFFDict dict;
   std::vector<double> operands;
   size_t i = 0;
@@ -181,7 +181,7 @@ bool ReadPrivateSubrs(const TCFFDict& top, TCFFReader& r, std::vector<std::strin
   const double size = it->second[0], offset = it->second[1];
   if (!(size > 0) || offset < 0 || offset > r.data.size() || size > r.data.size() - offset)
     return false;
-  const std::string bytes = r.data.substr(static_cast<size_t>(offset), static_cast<size_t>(size));
+  const std::string_view bytes = r.data.substr(static_cast<size_t>(offset), static_cast<size_t>(size));
   const TCFFDict priv = DecodeDict(bytes);
   double subrsOffset = 0;
   if (!DictNumber(priv, 19, subrsOffset))
@@ -195,17 +195,22 @@ bool ReadPrivateSubrs(const TCFFDict& top, TCFFReader& r, std::vector<std::strin
   return true;
 }
 
+// The offset of the "CFF " table of an OpenType font held in Font, 0 when it
+// has none or the offset lies past the data. Only the table directory is
+// read.
+uint32_t CFFTableOffsetIn(std::string_view Font) {
+  const int64_t offset = TPDFTrueTypeParser::TableOffsetIn(Font, "CFF ");
+  return offset > 0 && static_cast<uint64_t>(offset) < Font.size() ? static_cast<uint32_t>(offset) : 0;
+}
+
 }  // namespace
 
 bool TPDFType1Decoder::SeekCFFTable(TStream& Stream) {
   const int64_t start = Stream.Position();
   std::string font;
   Stream.ReadString(font, static_cast<size_t>(std::max<int64_t>(0, Stream.Size() - start)));
-  TPDFTrueTypeParser parser;
-  parser.HeaderOnly = true;
-  parser.LoadFromString(font);
-  const uint32_t offset = parser.CFFTableOffset();
-  if (offset > 0 && offset < font.size()) {
+  const uint32_t offset = CFFTableOffsetIn(font);
+  if (offset > 0) {
     Stream.SetPosition(start + offset);
     return true;
   }
@@ -215,20 +220,24 @@ bool TPDFType1Decoder::SeekCFFTable(TStream& Stream) {
 
 bool TPDFType1Decoder::LoadOpenTypeCFF(TStream& Stream) {
   const int64_t start = Stream.Position();
-  unsigned char sig[4] = {0, 0, 0, 0};
-  if (!Stream.ReadBuffer(sig, 4))
-    return false;
-  Stream.SetPosition(start);
-  const bool sfnt = std::equal(sig, sig + 4, "OTTO") || std::equal(sig, sig + 4, "true") ||
-                    (sig[0] == 0 && sig[1] == 1 && sig[2] == 0 && sig[3] == 0);
-  if (sfnt && !SeekCFFTable(Stream))
-    return false;
-  const int64_t base = Stream.Position();
-  const int64_t size = Stream.Size() - base;
-  if (size < 4)
-    return false;
   std::string data;
-  Stream.ReadString(data, static_cast<size_t>(size));
+  Stream.ReadString(data, static_cast<size_t>(std::max<int64_t>(0, Stream.Size() - start)));
+  return LoadOpenTypeCFF(std::string_view(data));
+}
+
+bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
+  if (Font.size() < 4)
+    return false;
+  const bool sfnt = Font.starts_with("OTTO") || Font.starts_with("true") || Font.starts_with(std::string_view("\0\1\0\0", 4));
+  std::string_view data = Font;
+  if (sfnt) {
+    const uint32_t offset = CFFTableOffsetIn(Font);
+    if (offset == 0)
+      return false;
+    data.remove_prefix(offset);
+  }
+  if (data.size() < 4)
+    return false;
   TCFFReader r(data);
 
   // Header: major version 1, a header size of at least 4, an offset size
@@ -275,6 +284,8 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(TStream& Stream) {
     if (n > 0) {
       // Charset: glyph names (or CIDs) by glyph index.
       ClearGlyphs();
+      CharStringNames.reserve(n);
+      CharStrings.reserve(n);
       double charset = 0;
       DictNumber(top, 15, charset);
       if (charset < 3) {

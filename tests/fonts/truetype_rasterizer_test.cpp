@@ -229,7 +229,8 @@ TEST(TrueTypeRasterizer, InstalledFontWithCFFOutlines) {
   EXPECT_TRUE(r.SystemDataIsCFF);
   ASSERT_GE(r.SystemFontData.size(), 4u);
   EXPECT_EQ(r.SystemFontData.substr(0, 4), "OTTO");
-  EXPECT_GT(r.TableParser.CFFTableOffset(), 0u);
+  EXPECT_GT(TPDFTrueTypeParser::TableOffsetIn(r.SystemFontData, "CFF "), 0);
+  EXPECT_EQ(TPDFTrueTypeParser::TableOffsetIn(r.SystemFontData, "glyf"), -1);
 
   TPDFTrueTypeRasterizer2 arial;
   arial.HolderFont().Name = "Arial";

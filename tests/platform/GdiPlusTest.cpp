@@ -144,6 +144,70 @@ TEST_F(GdiPlusLibrary, GlyphMasksPaintWhatTheirPathFills) {
   GdipDeleteBrush(brush);
 }
 
+TEST_F(GdiPlusLibrary, GlyphMasksBlendAsCairoDoes) {
+  // A mask filled directly gives the bytes cairo gives for the same mask
+  // (a clip with a fractional edge, outside the glyph, sends it through
+  // cairo), for black, whose blend takes a shorter way, and for colours;
+  // over a page of many colours and at many coverage values.
+  auto background = [&] {
+    GdipSetSmoothingMode(g_, SmoothingModeNone);
+    for (int i = 0; i < 20; ++i) {
+      GpPath* column = Rectangle(float(i), 0, float(i + 1), 20);
+      GpBrush* paint;
+      GdipCreateSolidFill(0xFF000000u | uint32_t(i * 13) << 16 | uint32_t(255 - i * 11) << 8 | uint32_t(i * 7 % 256),
+                          &paint);
+      GdipFillPath(g_, paint, column);
+      GdipDeleteBrush(paint);
+      GdipDeletePath(column);
+    }
+    GdipSetSmoothingMode(g_, SmoothingModeAntiAlias);
+  };
+  GpRegion* all;
+  ASSERT_EQ(GdipCreateRegion(&all), Ok);
+  ASSERT_EQ(GdipGetClip(g_, all), Ok);
+  GpPath* fractional = Rectangle(0, 0, 19.5f, 20);
+  for (const uint32_t colour : {0xFF000000u, 0xFF206080u, 0xFFFFFFFFu, 0xFF010000u}) {
+    GpBrush* paint;
+    GdipCreateSolidFill(colour, &paint);
+    for (const float shift : {0.f, 0.3f, 0.55f, 0.8f}) {
+      GpPath* glyph;
+      GdipCreatePath(FillModeWinding, &glyph);
+      auto ellipse = [&](float cx, float cy, float rx, float ry) {
+        const float k = 0.5523f;  // four béziers through the quarter points
+        GdipStartPathFigure(glyph);
+        GdipAddPathBezier(glyph, cx + rx, cy, cx + rx, cy + k * ry, cx + k * rx, cy + ry, cx, cy + ry);
+        GdipAddPathBezier(glyph, cx, cy + ry, cx - k * rx, cy + ry, cx - rx, cy + k * ry, cx - rx, cy);
+        GdipAddPathBezier(glyph, cx - rx, cy, cx - rx, cy - k * ry, cx - k * rx, cy - ry, cx, cy - ry);
+        GdipAddPathBezier(glyph, cx, cy - ry, cx + k * rx, cy - ry, cx + rx, cy - k * ry, cx + rx, cy);
+        GdipClosePathFigure(glyph);
+      };
+      ellipse(9.2f + shift, 8.4f + shift, 8.0f, 7.7f);
+      ellipse(8.3f, 8.9f + shift, 3.1f, 3.8f);  // the same way round: no hole
+      GpGlyphMask* mask = nullptr;
+      ASSERT_EQ(GdipCreateGlyphMask(g_, glyph, 64, &mask), Ok);
+      GdipDeletePath(glyph);
+      uint32_t direct[20][19];
+      GdipSetClipRegion(g_, all, CombineModeReplace);
+      background();
+      ASSERT_EQ(GdipFillGlyphMask(g_, paint, mask, 0, 0), Ok);
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 19; ++x) direct[y][x] = Pixel(x, y);
+      background();
+      GdipSetClipPath(g_, fractional, CombineModeIntersect);
+      ASSERT_EQ(GdipFillGlyphMask(g_, paint, mask, 0, 0), Ok);
+      for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 19; ++x)
+          ASSERT_EQ(Pixel(x, y) & 0xFFFFFF, direct[y][x] & 0xFFFFFF)
+              << std::hex << colour << std::dec << " shift " << shift << " at " << x << "," << y;
+      GdipDeleteGlyphMask(mask);
+    }
+    GdipDeleteBrush(paint);
+  }
+  GdipSetClipRegion(g_, all, CombineModeReplace);
+  GdipDeletePath(fractional);
+  GdipDeleteRegion(all);
+}
+
 TEST_F(GdiPlusLibrary, RegionsKeepTheClipTheyWereGiven) {
   GpRegion* all;
   ASSERT_EQ(GdipCreateRegion(&all), Ok);
