@@ -79,7 +79,65 @@ struct MaskField {
   }
 };
 
+// The colour of palette entry i as the bytes blue, green, red and an opaque
+// alpha; entries past the table's end are black.
+uint32_t EntryBGRA(const std::vector<TRGBQuad>& palette, size_t i) {
+  const TRGBQuad q = i < palette.size() ? palette[i] : TRGBQuad{};
+  return q.Blue | (q.Green << 8) | (uint32_t(q.Red) << 16) | 0xFF000000u;
+}
+
 }  // namespace
+
+namespace {
+
+// 1-bit rows to pixels of Size bytes, a source byte (eight pixels) at a time
+// from a table of every byte value's pixels; colours holds the two pixels.
+template <size_t Size>
+void WidenBits(const uint32_t colours[2], const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+               int width, int height) {
+  std::vector<uint8_t> eights(256 * 8 * Size);
+  for (size_t v = 0; v < 256; ++v)
+    for (size_t bit = 0; bit < 8; ++bit)
+      std::memcpy(&eights[(v * 8 + bit) * Size], &colours[(v >> (7 - bit)) & 1], Size);
+  const int whole = width / 8, rest = width % 8;
+  for (int y = 0; y < height; ++y, src += srcStride, dst += dstStride) {
+    uint8_t* out = dst;
+    for (int i = 0; i < whole; ++i, out += 8 * Size) std::memcpy(out, &eights[src[i] * 8 * Size], 8 * Size);
+    if (rest) std::memcpy(out, &eights[src[whole] * 8 * Size], size_t(rest) * Size);
+  }
+}
+
+// 8-bit rows to pixels of Size bytes through the palette made into pixels.
+template <size_t Size>
+void WidenBytes(const uint32_t lut[256], const uint8_t* src, size_t srcStride, uint8_t* dst, size_t dstStride,
+                int width, int height) {
+  for (int y = 0; y < height; ++y, src += srcStride, dst += dstStride)
+    for (int x = 0; x < width; ++x) std::memcpy(dst + Size * size_t(x), &lut[src[x]], Size);
+}
+
+}  // namespace
+
+// 1, 8 and 24 bits to 24 or 32 bits, the same pixels as the per-pixel
+// conversion. out is a zeroed bitmap of the same size.
+void TBitmap::WidenRows(const TBitmap& in, TBitmap& out) {
+  const bool wide = out.format_ == TPixelFormat::pf32bit;
+  const uint8_t* src = in.pixels_.data();
+  uint8_t* dst = out.pixels_.data();
+  if (in.format_ == TPixelFormat::pf24bit) {
+    for (int y = 0; y < in.height_; ++y, src += in.stride_, dst += out.stride_)
+      for (int x = 0; x < in.width_; ++x) {
+        std::memcpy(dst + 4 * size_t(x), src + 3 * size_t(x), 3);
+        dst[4 * size_t(x) + 3] = 255;
+      }
+    return;
+  }
+  uint32_t lut[256];
+  const size_t entries = in.format_ == TPixelFormat::pf1bit ? 2 : 256;
+  for (size_t i = 0; i < entries; ++i) lut[i] = EntryBGRA(in.palette_, i);
+  const auto widen = in.format_ == TPixelFormat::pf1bit ? (wide ? WidenBits<4> : WidenBits<3>)
+                                                        : (wide ? WidenBytes<4> : WidenBytes<3>);
+  widen(lut, src, in.stride_, dst, out.stride_, in.width_, in.height_);
+}
 
 int TBitmap::BitsPerPixelOf(TPixelFormat format) {
   switch (format) {
@@ -231,12 +289,36 @@ bool TBitmap::SetPixelFormat(TPixelFormat format) {
     palette_.clear();
     return true;
   }
+  TBitmap out;
+  if (!CopyAs(format, out)) return false;
+  int locks = locks_;
+  *this = std::move(out);
+  locks_ = locks;
+  return true;
+}
+
+bool TBitmap::CopyAs(TPixelFormat format, TBitmap& result) const {
+  if (format == format_) {
+    result = *this;
+    result.locks_ = 0;
+    return true;
+  }
   TBitmap out(0, 0, format);
   out.format_ = format;
   DefaultPalette(format, out.palette_);
   if (!out.SetSize(width_, height_)) return false;
   out.XPelsPerMeter = XPelsPerMeter;
   out.YPelsPerMeter = YPelsPerMeter;
+  if ((format == TPixelFormat::pf24bit || format == TPixelFormat::pf32bit) && format_ != TPixelFormat::pf32bit) {
+    WidenRows(*this, out);
+    result = std::move(out);
+    return true;
+  }
+  if (format_ == TPixelFormat::pf32bit && format == TPixelFormat::pf24bit) {
+    for (int y = 0; y < height_; ++y) PackRow24(ScanLine(y), out.ScanLine(y), width_);
+    result = std::move(out);
+    return true;
+  }
   for (int y = 0; y < height_; ++y) {
     const uint8_t* src = ScanLine(y);
     uint8_t* dst = out.ScanLine(y);
@@ -273,9 +355,7 @@ bool TBitmap::SetPixelFormat(TPixelFormat format) {
       }
     }
   }
-  int locks = locks_;
-  *this = std::move(out);
-  locks_ = locks;
+  result = std::move(out);
   return true;
 }
 

@@ -53,6 +53,10 @@ class TBitmap : public TGraphic {
   // colour table; to 1 bit thresholds the grey level at 128 (black/white).
   // False (nothing changed) when the converted pixels would exceed kMaxBytes.
   bool SetPixelFormat(TPixelFormat format);
+  // The pixels converted as SetPixelFormat converts them, into out (which
+  // keeps this bitmap's resolution); this bitmap is left as it is. False
+  // (out unchanged) when the converted pixels would exceed kMaxBytes.
+  bool CopyAs(TPixelFormat format, TBitmap& out) const;
 
   // Row 0 is the top row. Row indexes out of range give nullptr.
   uint8_t* ScanLine(int row);
@@ -110,6 +114,8 @@ class TBitmap : public TGraphic {
  private:
   // The file and info headers and the palette of imageBytes of rows, appended.
   bool SaveHeaders(std::string& out, size_t imageBytes) const;
+  // CopyAs from 1, 8 or 24 bits to 24 or 32 bits, into a zeroed out.
+  static void WidenRows(const TBitmap& in, TBitmap& out);
 
   int width_ = 0;
   int height_ = 0;

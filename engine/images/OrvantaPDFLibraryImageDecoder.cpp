@@ -545,14 +545,10 @@ TBitmap* TPDFImageDecoder::DrawRaster() {
     return FDrawRaster.get();
   }
   if (Bitmap->PixelFormat() == TPixelFormat::pf32bit) return Bitmap.get();
-  // A 1-bit picture is widened once for drawing.
-  auto raster = std::make_unique<TBitmap>(*Bitmap);
-  if (!raster->SetPixelFormat(TPixelFormat::pf32bit)) return nullptr;
-  const size_t n = size_t(raster->Width());
-  for (int y = 0; y < raster->Height(); ++y) {
-    uint8_t* p = raster->ScanLine(y);
-    for (size_t x = 0; x < n; ++x) p[4 * x + 3] = 255;
-  }
+  // A 1-bit picture is widened once for drawing (opaque: widened pixels
+  // get alpha 255).
+  auto raster = std::make_unique<TBitmap>();
+  if (!Bitmap->CopyAs(TPixelFormat::pf32bit, *raster)) return nullptr;
   FDrawRaster = std::move(raster);
   return FDrawRaster.get();
 }
@@ -666,17 +662,20 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
     if (MaskKind == 1 && (!FStencilPainted || FStencilColor != fillColor)) {
       // A new fill colour repaints the stencil's raster in place; nothing is
       // decoded again and the library's image over the rows stays.
+      // Each coverage level's premultiplied pixel, made once per colour.
       const uint8_t b = uint8_t(fillColor >> 16), g = uint8_t(fillColor >> 8), r = uint8_t(fillColor);
+      uint8_t level[256][4];
+      for (int a = 0; a < 256; ++a) {
+        level[a][0] = Premultiply(b, uint8_t(a));
+        level[a][1] = Premultiply(g, uint8_t(a));
+        level[a][2] = Premultiply(r, uint8_t(a));
+        level[a][3] = uint8_t(a);
+      }
+      const size_t width = size_t(raster->Width());
       for (int y = 0; y < raster->Height(); ++y) {
         const uint8_t* cov = Bitmap->ScanLine(y);
         uint8_t* out = raster->ScanLine(y);
-        for (int x = 0; x < raster->Width(); ++x, out += 4) {
-          const uint8_t a = cov[x];
-          out[0] = Premultiply(b, a);
-          out[1] = Premultiply(g, a);
-          out[2] = Premultiply(r, a);
-          out[3] = a;
-        }
+        for (size_t x = 0; x < width; ++x) std::memcpy(out + 4 * x, level[cov[x]], 4);
       }
       FStencilPainted = true;
       FStencilColor = fillColor;

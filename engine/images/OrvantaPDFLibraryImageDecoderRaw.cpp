@@ -114,11 +114,22 @@ class TRowSamples {
   const uint8_t* Row(int32_t) {
     const uint8_t* p = FSource.Next();
     if (FBits == 8) return p;
+    size_t i = 0;
     if (FBits == 16) {
-      for (size_t i = 0; i < FCount; ++i) FBuffer[i] = p[2 * i];
+      for (; i < FCount; ++i) FBuffer[i] = p[2 * i];
     } else {
+      if (FBits == 1) {
+        // Whole bytes eight samples at a time; the rest one by one below.
+        static const std::array<std::array<uint8_t, 8>, 256> eights = [] {
+          std::array<std::array<uint8_t, 8>, 256> t{};
+          for (unsigned v = 0; v < 256; ++v)
+            for (unsigned j = 0; j < 8; ++j) t[v][j] = uint8_t((v >> (7 - j)) & 1);
+          return t;
+        }();
+        for (; i + 8 <= FCount; i += 8) std::memcpy(&FBuffer[i], eights[p[i >> 3]].data(), 8);
+      }
       const int mask = (1 << FBits) - 1;
-      for (size_t i = 0; i < FCount; ++i) {
+      for (; i < FCount; ++i) {
         const size_t bit = i * size_t(FBits);
         FBuffer[i] = uint8_t((p[bit >> 3] >> (8 - FBits - int(bit & 7))) & mask);
       }

@@ -37,26 +37,32 @@ bool IsGrayAlternate(const std::string& alt) { return alt == "DeviceGray" || alt
 
 // The tint transform's outputs in an RGB, Lab or gray alternate: the packed
 // colour and its PostScript text. False for other alternates.
+// ps (the PostScript colour) is written only where it is asked for: a
+// picture's samples need the colour alone.
 bool ConvertNonCMYK(const std::string& alt, const TPDFDoubleArray& v, TPDFColorManager* manager, uint32_t& color,
-                    std::string& ps) {
+                    std::string* ps) {
   std::string text;
   if (v.size() == 3 && IsRGBAlternate(alt)) {
     color = PackRGB(v[0], v[1], v[2]);
-    for (double c : v) AppendPostScriptNumber(text, c);
+    if (ps)
+      for (double c : v) AppendPostScriptNumber(text, c);
   } else if (v.size() == 3 && alt == "Lab") {
     TPDFRGBValue rgb;
     manager->LabToRGB({v[0], v[1], v[2]}, rgb);
     color = manager->RGBToColor(rgb);
-    AppendPostScriptNumber(text, rgb.R);
-    AppendPostScriptNumber(text, rgb.G);
-    AppendPostScriptNumber(text, rgb.B);
+    if (ps) {
+      AppendPostScriptNumber(text, rgb.R);
+      AppendPostScriptNumber(text, rgb.G);
+      AppendPostScriptNumber(text, rgb.B);
+    }
   } else if (v.size() == 1 && IsGrayAlternate(alt)) {
     color = PackGray(v[0]);
-    for (int i = 0; i < 3; ++i) AppendPostScriptNumber(text, v[0]);
+    if (ps)
+      for (int i = 0; i < 3; ++i) AppendPostScriptNumber(text, v[0]);
   } else {
     return false;
   }
-  ps = text + "setrgbcolor";
+  if (ps) *ps = text + "setrgbcolor";
   return true;
 }
 
@@ -153,16 +159,19 @@ void TPDFSeparationColorSpace::SetTint(bool noPostScript, double tint) {
   Color = 0;
   PostScriptColor = "0.5 setgray";
   if (!TintFunction || TintFunction->InputCount != 1 || !ColorConverter) return;
-  TPDFDoubleArray v;
+  TPDFDoubleArray& v = FTintOut;
+  v.clear();
+  FTintIn[0] = tint;
   const int32_t outputs = TintFunction->OutputCount;
   if (outputs == 4 && Alternate == "DeviceCMYK") {
-    TintFunction->Evaluate({tint}, v);
+    TintFunction->Evaluate(FTintIn, v);
     if (v.size() < 4) return;
     CMYK = {v[0], v[1], v[2], v[3]};
     ColorConverter->CMYKToRGB(CMYK, RGB);
     Color = ColorConverter->RGBToColor(RGB);
     if (noPostScript) return;
-    TintFunction->Evaluate({1.0}, v);
+    FTintIn[0] = 1.0;
+    TintFunction->Evaluate(FTintIn, v);
     std::string text;
     for (size_t i = 0; i < 4 && i < v.size(); ++i) AppendPostScriptNumber(text, v[i]);
     text += "(" + EscapePostScriptString(ColorantName) + ") findcmykcustomcolor ";
@@ -172,10 +181,10 @@ void TPDFSeparationColorSpace::SetTint(bool noPostScript, double tint) {
   }
   if ((outputs == 3 && (IsRGBAlternate(Alternate) || Alternate == "Lab")) ||
       (outputs == 1 && IsGrayAlternate(Alternate))) {
-    TintFunction->Evaluate({tint}, v);
+    TintFunction->Evaluate(FTintIn, v);
     uint32_t color = 0;
     std::string ps;
-    if (!ConvertNonCMYK(Alternate, v, ColorConverter, color, ps)) return;
+    if (!ConvertNonCMYK(Alternate, v, ColorConverter, color, noPostScript ? nullptr : &ps)) return;
     Color = color;
     RGB = {(color & 0xFF) / 255.0, ((color >> 8) & 0xFF) / 255.0, ((color >> 16) & 0xFF) / 255.0};
     if (!noPostScript) PostScriptColor = ps;
@@ -211,9 +220,11 @@ void TPDFDeviceNColorSpace::LoadFromArray(TPDFArray* array, const std::string& r
 }
 
 void TPDFDeviceNColorSpace::SetTints(const TPDFDeviceNColor& tints, bool noPostScript) {
-  std::string key;
-  for (double t : tints) AppendPostScriptNumber(key, t);
+  // The tints as text: the cache's key and part of the PostScript colour.
   const bool cacheable = tints.size() < 2;
+  std::string key;
+  if (cacheable || !noPostScript)
+    for (double t : tints) AppendPostScriptNumber(key, t);
   if (cacheable) {
     auto it = std::find(CacheKeys.begin(), CacheKeys.end(), key);
     if (it != CacheKeys.end()) {
@@ -227,7 +238,8 @@ void TPDFDeviceNColorSpace::SetTints(const TPDFDeviceNColor& tints, bool noPostS
   PostScriptColor = "0.5 setgray";
   if (TintFunction && ColorConverter && TintFunction->InputCount == static_cast<int32_t>(tints.size())) {
     const int32_t outputs = TintFunction->OutputCount;
-    TPDFDoubleArray v;
+    TPDFDoubleArray& v = FTintOut;
+    v.clear();
     if (outputs == 4 && Alternate == "DeviceCMYK") {
       TintFunction->Evaluate(tints, v);
       if (v.size() >= 4) {
@@ -245,7 +257,8 @@ void TPDFDeviceNColorSpace::SetTints(const TPDFDeviceNColor& tints, bool noPostS
                (outputs == 1 && IsGrayAlternate(Alternate))) {
       TintFunction->Evaluate(tints, v);
       std::string ps;
-      if (ConvertNonCMYK(Alternate, v, ColorConverter, Color, ps) && !noPostScript) PostScriptColor = ps;
+      if (ConvertNonCMYK(Alternate, v, ColorConverter, Color, noPostScript ? nullptr : &ps) && !noPostScript)
+        PostScriptColor = ps;
     }
   }
   if (cacheable) {

@@ -69,6 +69,10 @@ class TPDFSeparationColorSpace {
   // "0.5 setgray" when the transform or the alternate is not usable. Throws
   // EPDFFunctionError when the tint transform fails.
   void SetTint(bool noPostScript, double tint);
+
+ private:
+  // The tint transform's input and outputs, kept between tints.
+  TPDFDoubleArray FTintIn = TPDFDoubleArray(1), FTintOut;
 };
 
 using TPDFDeviceNColor = std::vector<double>;
@@ -99,6 +103,9 @@ class TPDFDeviceNColorSpace {
   // Color and PostScriptColor for the tints; one-component colours are cached
   // by their text. Throws EPDFFunctionError when the tint transform fails.
   void SetTints(const TPDFDeviceNColor& tints, bool noPostScript);
+
+ private:
+  TPDFDoubleArray FTintOut;  // the tint transform's outputs, kept between colours
 };
 
 class TPDFIndexedColorSpace {

@@ -123,9 +123,6 @@ bool TPDFType0Function::Load(TBuildContext&) {
   }
   Stride.assign(InputCount, 0);
   for (int32_t i = 0; i < InputCount; ++i) Stride[i] = i == 0 ? OutputCount : Stride[i - 1] * SizeInt[i - 1];
-  Lo.assign(InputCount, 0);
-  Hi.assign(InputCount, 0);
-  Frac.assign(InputCount, 0);
   return true;
 }
 
@@ -133,6 +130,7 @@ void TPDFType0Function::UnpackSamples() {
   SamplesUnpacked = true;
   Samples.clear();
   const int bps = BitsPerSample;
+  MaxValue = bps >= 1 && bps <= 32 ? std::ldexp(1.0, bps) - 1 : 0;
   if (bps < 1 || bps > 32) return;  // no sample can be read: every value reads as 0
   int64_t needed = std::max<int32_t>(OutputCount, 1);
   for (int32_t s : SizeInt) needed *= s;
@@ -160,17 +158,19 @@ void TPDFType0Function::UnpackSamples() {
   }
 }
 
-double TPDFType0Function::Interpolate(int dim, int64_t base) const {
-  if (dim < 0) return base < static_cast<int64_t>(Samples.size()) ? Samples[base] : 0.0;
-  const double a = Interpolate(dim - 1, base + Lo[dim] * Stride[dim]);
-  if (Frac[dim] == 0) return a;  // the upper corner has no weight
-  const double b = Interpolate(dim - 1, base + Hi[dim] * Stride[dim]);
-  return a + (b - a) * Frac[dim];
-}
-
+// Multilinear interpolation between the samples around the point, first
+// dimension innermost: along each dimension in turn the pairs of corners
+// that differ in it become a + (b - a) * weight. A dimension whose point
+// falls on a sample takes its lower corner only.
 void TPDFType0Function::Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray& outputs) {
   if (!SamplesUnpacked) UnpackSamples();
-  outputs.assign(OutputCount, 0.0);
+  outputs.resize(OutputCount);
+  // The dimensions in which the point falls between two samples: the
+  // distance to the upper sample and the weight of the upper one.
+  int64_t step[kMaxInputs];
+  double frac[kMaxInputs];
+  size_t dims = 0;
+  int64_t base = 0;
   for (int32_t i = 0; i < InputCount; ++i) {
     const double d0 = Domain[2 * i], d1 = Domain[2 * i + 1];
     const double x = ClipTo(At(inputs, i, 0), d0, d1);
@@ -178,15 +178,55 @@ void TPDFType0Function::Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray&
     double e = d1 == d0 ? e0 : e0 + (e1 - e0) * (x - d0) / (d1 - d0);
     e = ClipTo(e, 0, SizeInt[i] - 1);
     const double fl = std::floor(e);
-    Lo[i] = static_cast<int64_t>(fl);
-    Hi[i] = static_cast<int64_t>(std::ceil(e));
-    Frac[i] = e - fl;
+    base += static_cast<int64_t>(fl) * Stride[i];
+    if (e != fl) {
+      step[dims] = Stride[i];
+      frac[dims++] = e - fl;
+    }
   }
-  const double maxValue = BitsPerSample >= 1 && BitsPerSample <= 32 ? std::ldexp(1.0, BitsPerSample) - 1 : 0;
+  // Corner c lies above the point in the dimensions of c's set bits.
+  constexpr size_t kNear = 16;
+  int64_t nearCorners[kNear];
+  double nearValues[kNear];
+  const size_t corners = size_t(1) << dims;
+  int64_t* corner = nearCorners;
+  double* values = nearValues;
+  if (corners > kNear) {
+    if (Corners.size() < corners) {
+      Corners.resize(corners);
+      Values.resize(corners);
+    }
+    corner = Corners.data();
+    values = Values.data();
+  }
+  corner[0] = base;
+  for (size_t j = 0; j < dims; ++j) {
+    const size_t half = size_t(1) << j;
+    for (size_t c = 0; c < half; ++c) corner[half + c] = corner[c] + step[j];
+  }
+  const double* samples = Samples.data();
+  const int64_t count = static_cast<int64_t>(Samples.size());
+  auto sample = [samples, count](int64_t at) { return at < count ? samples[at] : 0.0; };
+  auto lerp = [](double a, double b, double f) { return a + (b - a) * f; };
   for (int32_t k = 0; k < OutputCount; ++k) {
-    const double v = Interpolate(InputCount - 1, k);
+    double v;
+    if (dims == 0) {
+      v = sample(base + k);
+    } else if (dims == 1) {
+      v = lerp(sample(base + k), sample(corner[1] + k), frac[0]);
+    } else if (dims == 2) {
+      v = lerp(lerp(sample(base + k), sample(corner[1] + k), frac[0]),
+               lerp(sample(corner[2] + k), sample(corner[3] + k), frac[0]), frac[1]);
+    } else {
+      for (size_t c = 0; c < corners; ++c) values[c] = sample(corner[c] + k);
+      for (size_t j = 0, n = corners; j < dims; ++j) {
+        n /= 2;
+        for (size_t c = 0; c < n; ++c) values[c] = lerp(values[2 * c], values[2 * c + 1], frac[j]);
+      }
+      v = values[0];
+    }
     const double dec0 = At(Decode, 2 * k, 0), dec1 = At(Decode, 2 * k + 1, 0);
-    const double out = maxValue == 0 ? dec0 : dec0 + (dec1 - dec0) * v / maxValue;
+    const double out = MaxValue == 0 ? dec0 : dec0 + (dec1 - dec0) * v / MaxValue;
     outputs[k] = ClipTo(out, Range[2 * k], Range[2 * k + 1]);
   }
 }
@@ -410,12 +450,14 @@ bool TPDFType4Function::Load(TBuildContext&) {
   return true;
 }
 
-void TPDFType4Function::Push(double v) {
-  if (Stack.size() >= kMaxStack) Fail("calculator stack overflow");
+// Inlined into the interpreter: a calculator program pushes for nearly
+// every token.
+[[gnu::always_inline]] inline void TPDFType4Function::Push(double v) {
+  if (Stack.size() >= kMaxStack) [[unlikely]] Fail("calculator stack overflow");
   Stack.push_back(v);
 }
 
-double TPDFType4Function::Pop() {
+[[gnu::always_inline]] inline double TPDFType4Function::Pop() {
   if (Stack.empty()) return 0;
   const double v = Stack.back();
   Stack.pop_back();

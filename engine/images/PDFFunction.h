@@ -92,11 +92,13 @@ class TPDFType0Function final : public TPDFFunction {
 
  private:
   void UnpackSamples();
-  double Interpolate(int dim, int64_t base) const;
   std::vector<int32_t> SizeInt;
   std::vector<int64_t> Stride;
-  std::vector<int64_t> Lo, Hi;
-  std::vector<double> Frac;
+  double MaxValue = 0;  // largest sample value, set when the samples are unpacked
+  // The offsets of the corners around a point and their values of one
+  // output, where a point lies between samples in more than four inputs.
+  std::vector<int64_t> Corners;
+  std::vector<double> Values;
 };
 
 class TPDFType2Function final : public TPDFFunction {

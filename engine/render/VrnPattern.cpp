@@ -145,13 +145,15 @@ void TVrnPattern::ColorToRGB(const TPDFDoubleArray& components, TPDFRGBValue& rg
 }
 
 void TVrnPattern::EvaluateColor(const TPDFDoubleArray& t, TPDFRGBValue& rgb) {
-  TPDFDoubleArray components;
   if (Function) {
-    Function->Evaluate(t, components);
+    // Empty as a fresh array would be: a stitching function whose piece is
+    // missing gives no outputs.
+    FComponents.clear();
+    Function->Evaluate(t, FComponents);
   } else {
-    components.assign(t.begin(), t.begin() + std::min<size_t>(t.size(), size_t(std::max(ComponentTotal, 0))));
+    FComponents.assign(t.begin(), t.begin() + std::min<size_t>(t.size(), size_t(std::max(ComponentTotal, 0))));
   }
-  ColorToRGB(components, rgb);
+  ColorToRGB(FComponents, rgb);
 }
 
 // ---------------------------------------------------------------------------

@@ -122,6 +122,7 @@ class TVrnPattern {
   int32_t GetPaintType() const { return PaintType; }
 
  private:
+  TPDFDoubleArray FComponents;  // EvaluateColor's function outputs, kept between samples
   TPDFObject* Resolve(TPDFObject* obj) const;
   void LoadTiling(TPDFDictionary* d);
   void LoadShading(TPDFObject* shadingEntry);

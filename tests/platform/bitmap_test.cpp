@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
@@ -140,6 +141,57 @@ TEST(Bitmap, ThirtyTwoBitsPackToTwentyFourInPlace) {
     EXPECT_EQ(packed.Stride(), direct.Stride());
     ASSERT_TRUE(packed.SaveToString(b));
     EXPECT_EQ(a, b) << width;
+  }
+}
+
+TEST(Bitmap, WideningGivesEachPixelItsPaletteColour) {
+  // 1-, 8- and 24-bit rows widened to 24 and 32 bits (a byte or a pixel at a
+  // time) against pixels set one by one from GetPixel: odd widths around
+  // whole bytes of 1-bit pixels, both senses of a black-and-white table,
+  // tables shorter than the pixel values (black past their end), and stray
+  // bits in the rows' padding, which must not show.
+  const TRGBQuad white{255, 255, 255, 0}, black{}, teal{0x80, 0x70, 0x10, 0}, rose{0x60, 0x20, 0xF0, 0};
+  struct Source {
+    TPixelFormat format;
+    std::vector<TRGBQuad> palette;
+  };
+  std::vector<TRGBQuad> grey(256), shortTable = {teal, rose, white};
+  for (int i = 0; i < 256; ++i) grey[size_t(i)] = TRGBQuad{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
+  const Source sources[] = {
+      {TPixelFormat::pf1bit, {black, white}}, {TPixelFormat::pf1bit, {white, black}},
+      {TPixelFormat::pf1bit, {teal, rose}},   {TPixelFormat::pf1bit, {rose}},
+      {TPixelFormat::pf1bit, {}},             {TPixelFormat::pf8bit, grey},
+      {TPixelFormat::pf8bit, shortTable},     {TPixelFormat::pf24bit, {}},
+  };
+  uint32_t seed = 12345;
+  auto next = [&seed] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 16); };
+  for (const Source& source : sources) {
+    for (const int width : {1, 5, 7, 8, 9, 15, 16, 17, 31, 33}) {
+      TBitmap in(width, 3, source.format);
+      in.Palette() = source.palette;
+      in.XPelsPerMeter = 3780;
+      for (int y = 0; y < 3; ++y)
+        for (size_t i = 0; i < in.Stride(); ++i) in.ScanLine(y)[i] = next();
+      for (const TPixelFormat to : {TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
+        if (to == source.format) continue;
+        TBitmap expected(width, 3, to);
+        for (int y = 0; y < 3; ++y)
+          for (int x = 0; x < width; ++x) expected.SetPixel(x, y, in.GetPixel(x, y));
+        expected.XPelsPerMeter = 3780;
+        std::string want, copied, converted;
+        ASSERT_TRUE(expected.SaveToString(want));
+        TBitmap copy, same = in;
+        ASSERT_TRUE(in.CopyAs(to, copy));
+        ASSERT_TRUE(same.SetPixelFormat(to));
+        ASSERT_TRUE(copy.SaveToString(copied));
+        ASSERT_TRUE(same.SaveToString(converted));
+        const std::string what = std::to_string(int(source.format)) + "/" +
+                                 std::to_string(source.palette.size()) + " width " + std::to_string(width);
+        EXPECT_EQ(copied, want) << what;
+        EXPECT_EQ(converted, want) << what;
+        EXPECT_EQ(in.PixelFormat(), source.format);
+      }
+    }
   }
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/OrvantaPDFLibraryStructure.h"
 #include "images/PDFFunction.h"
@@ -128,6 +132,75 @@ TEST(PDFFunction, SampledThreeInputsFirstVaryingFastest) {
   EXPECT_EQ(Eval(*two, {1, 0}), (TPDFDoubleArray{1, 0}));
   EXPECT_EQ(Eval(*two, {0, 1}), (TPDFDoubleArray{0.2, 0.4}));
   EXPECT_EQ(Eval(*two, {1, 1}), (TPDFDoubleArray{0, 0}));
+}
+
+// Multilinear interpolation written out as a recursion over the inputs,
+// last input outermost, each level a + (b - a) * weight and the upper
+// sample left out where the weight is 0.
+double ReferenceSampled(const TPDFType0Function& f, const TPDFDoubleArray& in, int k) {
+  const int n = f.InputCount;
+  std::vector<int64_t> lo(n), hi(n), stride(n);
+  std::vector<double> frac(n);
+  for (int i = 0; i < n; ++i) {
+    const double size = f.Size[i], d0 = f.Domain[2 * i], d1 = f.Domain[2 * i + 1];
+    const double x = std::clamp(in[i], d0, d1);
+    const double e0 = f.Encode[2 * i], e1 = f.Encode[2 * i + 1];
+    const double e = std::clamp(e0 + (e1 - e0) * (x - d0) / (d1 - d0), 0.0, size - 1);
+    lo[i] = int64_t(std::floor(e));
+    hi[i] = int64_t(std::ceil(e));
+    frac[i] = e - std::floor(e);
+    stride[i] = i == 0 ? f.OutputCount : stride[i - 1] * int64_t(f.Size[i - 1]);
+  }
+  std::function<double(int, int64_t)> at = [&](int dim, int64_t base) -> double {
+    if (dim < 0) return base < int64_t(f.Samples.size()) ? f.Samples[size_t(base)] : 0.0;
+    const double a = at(dim - 1, base + lo[dim] * stride[dim]);
+    if (frac[dim] == 0) return a;
+    const double b = at(dim - 1, base + hi[dim] * stride[dim]);
+    return a + (b - a) * frac[dim];
+  };
+  const double max = std::ldexp(1.0, f.BitsPerSample) - 1;
+  const double dec0 = f.Decode[2 * k], dec1 = f.Decode[2 * k + 1];
+  return std::clamp(dec0 + (dec1 - dec0) * at(n - 1, k) / max, f.Range[2 * k], f.Range[2 * k + 1]);
+}
+
+TEST(PDFFunction, SampledInterpolationMatchesTheRecursion) {
+  // One to six inputs (up to 64 corners around a point), points on samples
+  // in some inputs and between them in others, outside the domain, and a
+  // table cut short: every output exactly as the recursion gives it.
+  TPDFStructure store;
+  uint32_t seed = 7;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (int inputs = 1; inputs <= 6; ++inputs) {
+    std::string domain, size, range;
+    int64_t total = 2;
+    for (int i = 0; i < inputs; ++i) {
+      const int n = 2 + i % 3;
+      domain += i % 2 ? " -1 2" : " 0 1";
+      size += " " + std::to_string(n);
+      total *= n;
+    }
+    range = " 0 1 -2 3";
+    std::string data;
+    for (int64_t i = 0; i + (inputs == 3 ? 5 : 0) < total; ++i) data += char(next());
+    auto f = FromStream(store,
+                        "<< /FunctionType 0 /Domain [" + domain + "] /Range [" + range + "] /Size [" + size +
+                            "] /Decode [0 1 -3 4] /BitsPerSample 8 >>",
+                        data);
+    ASSERT_NE(f, nullptr);
+    auto& sampled = static_cast<TPDFType0Function&>(*f);
+    for (int point = 0; point < 200; ++point) {
+      TPDFDoubleArray in(inputs);
+      for (int i = 0; i < inputs; ++i) {
+        const uint32_t r = next();
+        // A sample's own position, a point between samples, or outside.
+        in[size_t(i)] = r % 4 == 0 ? double(r / 4 % 3) / 2 : double(r % 3000) / 1000 - 1.2;
+      }
+      const TPDFDoubleArray out = Eval(*f, in);
+      ASSERT_EQ(out.size(), 2u);
+      for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(out[size_t(k)], ReferenceSampled(sampled, in, k)) << inputs << " inputs, point " << point;
+    }
+  }
 }
 
 TEST(PDFFunction, SampledTablesOutsideTheLimitsAreRefused) {
