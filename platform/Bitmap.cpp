@@ -489,11 +489,19 @@ bool TBitmap::SaveToStreamAs24Bit(TStream& stream) const {
   if (!shape.SaveHeaders(header, imageBytes)) return false;
   stream.ExpectWrite(header.size() + imageBytes);
   if (!stream.WriteString(header)) return false;
-  std::vector<uint8_t> row(shape.stride_, 0);
-  for (int y = height_ - 1; y >= 0; --y) {
-    PackRow24(ScanLine(y), row.data(), width_);
-    std::fill(row.begin() + size_t(width_) * 3, row.end(), uint8_t(0));
-    if (!stream.WriteBuffer(row.data(), shape.stride_)) return false;
+  // Rows are packed into blocks of about 64 KB, each handed to the stream at
+  // once: a file stream writes a block straight through instead of copying
+  // row after row into its buffer.
+  const size_t rowsPerBlock = std::max<size_t>(1, (size_t(1) << 16) / shape.stride_);
+  std::vector<uint8_t> block(shape.stride_ * std::min(rowsPerBlock, size_t(height_)), 0);
+  for (int y = height_ - 1; y >= 0;) {
+    size_t rows = 0;
+    for (; rows < rowsPerBlock && y >= 0; ++rows, --y) {
+      uint8_t* row = block.data() + rows * shape.stride_;
+      PackRow24(ScanLine(y), row, width_);
+      std::fill(row + size_t(width_) * 3, row + shape.stride_, uint8_t(0));
+    }
+    if (!stream.WriteBuffer(block.data(), rows * shape.stride_)) return false;
   }
   return true;
 }

@@ -38,3 +38,11 @@ R OnDemandUnavailable() {
 }
 template <>
 inline void OnDemandUnavailable<void>() {}
+
+// The body of a stand-in whose library `symbol(name)` looks up: the library's
+// function of the stand-in's name, found once, called with the stand-in's
+// arguments; OnDemandUnavailable's value when it is missing.
+#define VELOMIRA_ON_DEMAND_FORWARD(symbol, name, ...)                               \
+  static const auto real = reinterpret_cast<decltype(&::name)>(symbol(#name));     \
+  if (!real) return OnDemandUnavailable<decltype(real(__VA_ARGS__))>();             \
+  return real(__VA_ARGS__)

@@ -31,8 +31,17 @@ size_t TMemoryStream::Read(void* buffer, size_t count) {
 size_t TMemoryStream::Write(const void* buffer, size_t count) {
   if (count == 0) return 0;
   if (pos_ > data_.max_size() - count) return 0;
-  if (pos_ + count > data_.size()) data_.resize(pos_ + count);
-  std::memcpy(data_.data() + pos_, buffer, count);
+  const char* bytes = static_cast<const char*>(buffer);
+  if (pos_ >= data_.size()) {
+    // At or past the end: the gap (if any) is zeros and the bytes are appended,
+    // without clearing them first.
+    data_.resize(pos_);
+    data_.append(bytes, count);
+  } else {
+    const size_t overlap = std::min(count, data_.size() - pos_);
+    std::memcpy(data_.data() + pos_, bytes, overlap);
+    data_.append(bytes + overlap, count - overlap);
+  }
   pos_ += count;
   return count;
 }

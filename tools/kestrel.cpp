@@ -1,6 +1,7 @@
 // kestrel: a thin command-line driver over the engine's API object, for tests
 // and benchmarks. Each subcommand maps to API calls.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -8,11 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
@@ -68,44 +72,54 @@ bool ParseArgs(int argc, char** argv, Args& args) {
 
 std::u16string Wide(const std::string& text) { return AnsiToWide(text); }
 
-// An output file written through stdio's buffer.
+// An output file. Small writes gather in a buffer; a large one (a block of
+// page rows) goes to the file at once, without a copy into the buffer.
 class TFileOutStream : public TStream {
  public:
   ~TFileOutStream() override { Close(); }
   bool Open(const std::string& name) {
+    Close();
     name_ = name;
     struct stat st;
     created_ = lstat(name.c_str(), &st) != 0;
-    file_ = std::fopen(name.c_str(), "wb");
-    if (file_) std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-    return file_ != nullptr;
+    fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) return false;
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+    used_ = 0;
+    failed_ = false;
+    return true;
   }
   size_t Read(void*, size_t) override { return 0; }
   size_t Write(const void* buffer, size_t count) override {
-    const size_t wrote = file_ ? std::fwrite(buffer, 1, count, file_) : 0;
-    failed_ = failed_ || wrote != count;
-    return wrote;
+    if (fd_ < 0 || failed_) return 0;
+    if (count >= kBufferSize / 2) {
+      if (!Flush() || !WriteAll(static_cast<const char*>(buffer), count)) return 0;
+      return count;
+    }
+    if (used_ + count > kBufferSize && !Flush()) return 0;
+    std::memcpy(buffer_.get() + used_, buffer, count);
+    used_ += count;
+    return count;
   }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override {
     const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
-    if (!file_ || fseeko(file_, offset, whence) != 0) return -1;
-    return ftello(file_);
+    if (fd_ < 0 || !Flush()) return -1;
+    const off_t at = ::lseek(fd_, offset, whence);
+    return at < 0 ? -1 : at;
   }
   int64_t Size() override {
-    if (!file_) return 0;
-    const off_t at = ftello(file_);
-    fseeko(file_, 0, SEEK_END);
-    const off_t size = ftello(file_);
-    fseeko(file_, at, SEEK_SET);
-    return size;
+    struct stat st;
+    if (fd_ < 0 || !Flush() || ::fstat(fd_, &st) != 0) return 0;
+    return st.st_size;
   }
-  bool Good() const { return file_ && !failed_; }
+  bool Good() const { return fd_ >= 0 && !failed_; }
   // False when the last bytes could not be written.
   bool Close() {
-    if (!file_) return false;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    return closed;
+    if (fd_ < 0) return false;
+    const bool flushed = Flush();
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    return flushed && closed;
   }
   // Removes the file only when this run made it: a file, link, device or
   // pipe that was there before stays.
@@ -117,9 +131,33 @@ class TFileOutStream : public TStream {
   }
 
  private:
+  static constexpr size_t kBufferSize = size_t(1) << 16;
+
+  bool WriteAll(const char* bytes, size_t count) {
+    while (count > 0) {
+      const ssize_t wrote = ::write(fd_, bytes, count);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) {
+        failed_ = true;
+        return false;
+      }
+      bytes += wrote;
+      count -= size_t(wrote);
+    }
+    return true;
+  }
+  bool Flush() {
+    if (failed_) return false;
+    const size_t used = used_;
+    used_ = 0;
+    return WriteAll(buffer_.get(), used);
+  }
+
   std::string name_;
   bool created_ = false;
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   bool failed_ = false;
 };
 

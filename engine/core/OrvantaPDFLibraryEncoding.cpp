@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <strings.h>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "core/EmbeddedResources.h"
@@ -98,14 +99,15 @@ class TNameIndex {
 // initialisation still finds the tables ready.
 struct TEncodingTables {
   TNameIndex StandardNames;  // the Latin glyph set's names
-  std::string GlyphList;  // the inflated glyph-list resource; empty when missing or damaged
+  std::string_view GlyphList;  // the glyph-list resource, in place; empty when missing or damaged
   std::array<uint16_t, 256> PDFDoc{};
   std::array<uint16_t, 256> ZapfDingbats{};
 
   TEncodingTables() {
     for (const auto& g : kLatinGlyphs) StandardNames.Add(g.Name);
     StandardNames.Build();
-    if (!LoadInflatedResource(kGlyphListId, GlyphList) || GlyphList.size() < kGlyphGroupTable) GlyphList.clear();
+    GlyphList = FindRCData(kGlyphListId);
+    if (GlyphList.size() < kGlyphGroupTable) GlyphList = {};
     FillUnicodeTables(PDFDoc, ZapfDingbats);
   }
 };
@@ -125,7 +127,7 @@ struct TGlyphListIndex {
   std::vector<uint16_t> Values;
 
   TGlyphListIndex() {
-    const std::string& list = Tables().GlyphList;
+    const std::string_view list = Tables().GlyphList;
     if (list.empty()) return;
     for (size_t g = 0; g < kGlyphGroupTable; g += 3) {
       const char first = static_cast<char>('A' + g / 3);

@@ -130,10 +130,22 @@ void BindUndeclaredPrefixes(xmlNode* root) {
 
 }  // namespace
 
-TOrvantaPDFLibraryXMP::TOrvantaPDFLibraryXMP() { CreateEmptyPacket(); }
+TOrvantaPDFLibraryXMP::TOrvantaPDFLibraryXMP() = default;
 
 TOrvantaPDFLibraryXMP::~TOrvantaPDFLibraryXMP() {
   if (FDoc) xmlFreeDoc(FDoc);
+}
+
+// The tree is built when it is first needed, as the empty packet with the
+// properties set since replayed onto it in their order: a document whose
+// packet is never loaded or saved (every page drawn by kestrel) needs no XML.
+void TOrvantaPDFLibraryXMP::Build() {
+  if (FBuilt) return;
+  FBuilt = true;
+  CreateEmptyPacket();
+  std::vector<TPendingProperty> pending;
+  pending.swap(FPending);
+  for (const TPendingProperty& p : pending) SetProperty(p.Ns, p.Prefix, p.Name, p.Value, p.Form);
 }
 
 void TOrvantaPDFLibraryXMP::CreateEmptyPacket() {
@@ -146,23 +158,24 @@ void TOrvantaPDFLibraryXMP::CreateEmptyPacket() {
   FRDF = xmlNewChild(FMeta, nullptr, X("RDF"), nullptr);
   xmlSetNs(FRDF, xmlNewNs(FRDF, X(kRDF), X("rdf")));
   xmlAddChild(reinterpret_cast<xmlNode*>(FDoc), xmlNewDocPI(FDoc, X("xpacket"), X("end=\"w\"")));
-  WriteAllProperties();
+  WriteEmptyProperties();
 }
 
-void TOrvantaPDFLibraryXMP::WriteAllProperties() {
+void TOrvantaPDFLibraryXMP::WriteEmptyProperties() {
   SetProperty(kDC, "dc", "format", "application/pdf", kSimple);
-  SetProperty(kDC, "dc", "creator", Utf8(FCreator), kSeq);
-  SetProperty(kDC, "dc", "description", Utf8(FDescription), kAlt);
-  SetProperty(kDC, "dc", "title", Utf8(FTitle), kAlt);
-  SetProperty(kXMP, "xmp", "CreatorTool", Utf8(FCreatorTool), kSimple);
-  SetProperty(kXMP, "xmp", "CreateDate", PDFDateToXMP(Utf8(FCreateDate)), kSimple);
-  SetProperty(kXMP, "xmp", "ModifyDate", PDFDateToXMP(Utf8(FModifyDate)), kSimple);
-  SetProperty(kPDF, "pdf", "Keywords", Utf8(FKeywords), kSimple);
-  SetProperty(kPDF, "pdf", "Producer", Utf8(FProducer), kSimple);
+  SetProperty(kDC, "dc", "creator", "", kSeq);
+  SetProperty(kDC, "dc", "description", "", kAlt);
+  SetProperty(kDC, "dc", "title", "", kAlt);
+  SetProperty(kXMP, "xmp", "CreatorTool", "", kSimple);
+  SetProperty(kXMP, "xmp", "CreateDate", "", kSimple);
+  SetProperty(kXMP, "xmp", "ModifyDate", "", kSimple);
+  SetProperty(kPDF, "pdf", "Keywords", "", kSimple);
+  SetProperty(kPDF, "pdf", "Producer", "", kSimple);
 }
 
 bool TOrvantaPDFLibraryXMP::LoadPacket(const std::string& text) {
   if (text.empty()) return true;
+  Build();
   xmlDoc* doc = nullptr;
   if (text.size() <= kMaxPacketSize)
     doc = xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr,
@@ -259,7 +272,12 @@ void TOrvantaPDFLibraryXMP::RemoveProperty(const char* ns, const char* name) {
 
 void TOrvantaPDFLibraryXMP::SetProperty(const char* ns, const char* prefix, const char* name,
                                         const std::string& value, TForm form) {
-  if (FUnusable || !FRDF) return;
+  if (FUnusable) return;
+  if (!FBuilt) {
+    FPending.push_back({ns, prefix, name, value, form});
+    return;
+  }
+  if (!FRDF) return;
   xmlNode* d = FindDescription(ns, prefix);
   RemoveProperty(ns, name);
   if (form == kBag && value.empty()) return;
@@ -341,8 +359,10 @@ std::string TOrvantaPDFLibraryXMP::PDFDateToXMP(const std::string& date) {
   return out;
 }
 
-std::string TOrvantaPDFLibraryXMP::SavePacket() const {
-  if (FUnusable || !FDoc) return {};
+std::string TOrvantaPDFLibraryXMP::SavePacket() {
+  if (FUnusable) return {};
+  Build();
+  if (!FDoc) return {};
   xmlBuffer* buffer = xmlBufferCreate();
   if (!buffer) return {};
   std::string text;

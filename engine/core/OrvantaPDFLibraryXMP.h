@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct _xmlDoc;
 struct _xmlNode;
@@ -22,7 +23,9 @@ class TOrvantaPDFLibraryXMP {
  public:
   static constexpr size_t kMaxPacketSize = 16u << 20;
 
-  // An empty packet (x:xmpmeta, rdf:RDF and dc:format).
+  // An empty packet (x:xmpmeta, rdf:RDF and dc:format). Its XML tree is
+  // built on the first load of a packet or save; until then the setters only
+  // note what they set.
   TOrvantaPDFLibraryXMP();
   ~TOrvantaPDFLibraryXMP();
   TOrvantaPDFLibraryXMP(const TOrvantaPDFLibraryXMP&) = delete;
@@ -33,7 +36,7 @@ class TOrvantaPDFLibraryXMP {
   bool LoadPacket(const std::string& text);
   // The packet as UTF-8 text with 1024 bytes of padding before its end
   // instruction; empty when the object is Unusable.
-  std::string SavePacket() const;
+  std::string SavePacket();
   bool Unusable() const { return FUnusable; }
 
   void SetTitle(const std::u16string& value);
@@ -54,18 +57,29 @@ class TOrvantaPDFLibraryXMP {
 
  private:
   enum TForm { kSimple, kSeq, kAlt, kBag };
+  struct TPendingProperty {
+    const char* Ns;
+    const char* Prefix;
+    const char* Name;
+    std::string Value;
+    TForm Form;
+  };
+  void Build();
   void CreateEmptyPacket();
   void SetProperty(const char* ns, const char* prefix, const char* name, const std::string& value, TForm form);
   _xmlNode* FindDescription(const char* ns, const char* prefix);
   void RemoveProperty(const char* ns, const char* name);
   std::string FirstItemText(const char* ns, const char* name, const char* container) const;
-  void WriteAllProperties();
+  void WriteEmptyProperties();
   bool Changed(std::u16string& cached, const std::u16string& value);
 
   _xmlDoc* FDoc = nullptr;
   _xmlNode* FMeta = nullptr;
   _xmlNode* FRDF = nullptr;
   bool FUnusable = false;
+  bool FBuilt = false;
+  // What the setters set before the tree was built, in order.
+  std::vector<TPendingProperty> FPending;
   std::u16string FTitle, FCreator, FDescription, FKeywords, FCreatorTool, FProducer, FCreateDate, FModifyDate;
   std::u16string FSubject;
 };

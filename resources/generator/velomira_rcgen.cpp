@@ -332,7 +332,9 @@ int main(int argc, char** argv) {
   }
 
   auto glyphList = ParseGlyphList(ReadFile(glyphListPath, "libgs10-common"));
-  resources.push_back({15902, Compress(PackGlyphList(glyphList))});
+  // The glyph list stays unpacked: every start looks names up in it, and
+  // reading it in place costs nothing where inflating it cost every start.
+  resources.push_back({15902, PackGlyphList(glyphList)});
   std::string dingbats = ReadFile(dingbatsPath, "fonts-urw-base35 and python3-fonttools");
   if (dingbats.size() < 1000 || dingbats.compare(0, 4, std::string("\0\1\0\0", 4)) != 0)
     Fail(dingbatsPath.string() + " is not a TrueType font");

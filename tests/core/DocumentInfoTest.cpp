@@ -59,6 +59,26 @@ TEST(XMPPacket, NewPacketShape) {
   EXPECT_EQ(p.substr(end - 1024, 1024), std::string(1023, ' ') + "\n");
 }
 
+TEST(XMPPacket, SettersBeforeTheFirstSaveGiveTheSamePacket) {
+  // The tree is built on the first save: what was set before is replayed in
+  // its order onto the empty packet, as if the tree had been there all along.
+  TOrvantaPDFLibraryXMP lazy, built;
+  built.SavePacket();
+  for (TOrvantaPDFLibraryXMP* xmp : {&lazy, &built}) {
+    xmp->SetProducer(u"First producer");
+    xmp->SetTitle(u"Title \u00C4");
+    xmp->SetSubject(u"topic");
+    xmp->SetCreateDate(u"D:20240115103000+01'00'");
+    xmp->SetProducer(u"Second producer");
+    xmp->SetSubject(u"");
+    EXPECT_TRUE(xmp->LoadPacket(""));
+  }
+  const std::string p = lazy.SavePacket();
+  EXPECT_EQ(p, built.SavePacket());
+  EXPECT_NE(p.find("<pdf:Producer>Second producer</pdf:Producer>"), std::string::npos) << p;
+  EXPECT_EQ(p.find("topic"), std::string::npos) << p;
+}
+
 TEST(XMPPacket, OneValuePerPropertyAndCachedCreator) {
   TOrvantaPDFLibraryXMP xmp;
   ASSERT_TRUE(xmp.LoadPacket(kPacket));

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -118,9 +120,11 @@ TEST(Bitmap, ThirtyTwoBitsPackToTwentyFourInPlace) {
   // and the pixels after them) keep every pixel, and the file written is byte
   // for byte the one of a bitmap made at 24 bits, whether the page is packed
   // first or its rows are packed on the way out. Alpha is dropped either way.
-  for (const int width : {1, 3, 4, 5, 6, 7, 8, 9, 13}) {
-    TBitmap direct(width, 3, TPixelFormat::pf24bit), packed(width, 3, TPixelFormat::pf32bit);
-    for (int y = 0; y < 3; ++y)
+  // The tall page is written in several blocks of rows, the last one short.
+  for (const auto& [width, height] : std::initializer_list<std::pair<int, int>>{
+           {1, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 3}, {8, 3}, {9, 3}, {13, 3}, {13, 3500}}) {
+    TBitmap direct(width, height, TPixelFormat::pf24bit), packed(width, height, TPixelFormat::pf32bit);
+    for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         const uint32_t c = uint32_t(x * 40 + 1) | uint32_t(y * 70 + 2) << 8 | uint32_t(x * y + 3) << 16;
         direct.SetPixel(x, y, c);
@@ -322,6 +326,13 @@ TEST(MemoryStream, ReadWriteSeek) {
   EXPECT_EQ(out, std::string("bc\0\0z", 5));
   char c;
   EXPECT_EQ(s.Read(&c, 1), 0u);
+  // Over the middle, and over the end and on past it.
+  s.SetPosition(1);
+  EXPECT_TRUE(s.WriteString("Q"));
+  s.SetPosition(4);
+  EXPECT_TRUE(s.WriteString("XYZ"));
+  EXPECT_EQ(s.Bytes(), std::string("aQc\0XYZ", 7));
+  EXPECT_EQ(s.Position(), 7);
 }
 
 }  // namespace
