@@ -32,6 +32,9 @@ trap 'rm -rf "$work"' EXIT
 timed() {
   local best="" t k
   for ((r = 0; r < runs; r++)); do
+    # Every run writes a new file: kestrel holds the page in memory first
+    # when its output name is there already.
+    rm -f "$work"/k.* "$work"/p*.p?m "$work"/p*.png "$work"/m.*
     if ! timeout 30 /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; then
       echo fail fail
       return
