@@ -17,31 +17,24 @@ void* CupsSymbol(const char* name) {
   return OnDemandSymbol({"libcups.so.2", "libcups.so"}, name, "printing is not available");
 }
 
-template <class R>
-R Unavailable() {
-  return R();
-}
+}  // namespace
+
+// What a stand-in returns when the library is missing: an error for the
+// library's status types, else a value-initialised result.
 template <>
-ipp_status_t Unavailable<ipp_status_t>() {
+ipp_status_t OnDemandUnavailable<ipp_status_t>() {
   return IPP_STATUS_ERROR_INTERNAL;
 }
 template <>
-http_status_t Unavailable<http_status_t>() {
+http_status_t OnDemandUnavailable<http_status_t>() {
   return HTTP_STATUS_ERROR;
 }
 template <>
-http_uri_status_t Unavailable<http_uri_status_t>() {
+http_uri_status_t OnDemandUnavailable<http_uri_status_t>() {
   return HTTP_URI_STATUS_BAD_ARGUMENTS;
 }
 
-}  // namespace
-
-// The body of a stand-in: the library's function of the same name, looked up
-// once, called with the stand-in's arguments.
-#define VELOMIRA_CUPS_FORWARD(name, ...)                                                      \
-  static const auto real = reinterpret_cast<decltype(&::name)>(CupsSymbol(#name));           \
-  if (!real) return Unavailable<decltype(real(__VA_ARGS__))>();                               \
-  return real(__VA_ARGS__)
+#define VELOMIRA_CUPS_FORWARD(...) VELOMIRA_ON_DEMAND_FORWARD(CupsSymbol, __VA_ARGS__)
 
 extern "C" {
 

@@ -42,7 +42,11 @@ inline void OnDemandUnavailable<void>() {}
 // The body of a stand-in whose library `symbol(name)` looks up: the library's
 // function of the stand-in's name, found once, called with the stand-in's
 // arguments; OnDemandUnavailable's value when it is missing.
-#define VELOMIRA_ON_DEMAND_FORWARD(symbol, name, ...)                               \
-  static const auto real = reinterpret_cast<decltype(&::name)>(symbol(#name));     \
-  if (!real) return OnDemandUnavailable<decltype(real(__VA_ARGS__))>();             \
+#define VELOMIRA_ON_DEMAND_FORWARD(symbol, name, ...) \
+  VELOMIRA_ON_DEMAND_FORWARD_AS(symbol, decltype(&::name), name, __VA_ARGS__)
+// The same with the type of the library's function given, for a stand-in that
+// is declared with default arguments (its own type would not be the library's).
+#define VELOMIRA_ON_DEMAND_FORWARD_AS(symbol, type, name, ...)       \
+  static const auto real = reinterpret_cast<type>(symbol(#name));     \
+  if (!real) return OnDemandUnavailable<decltype(real(__VA_ARGS__))>(); \
   return real(__VA_ARGS__)

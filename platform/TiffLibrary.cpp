@@ -10,35 +10,39 @@
 
 #include "platform/OnDemandLibrary.h"
 
-#define VELOMIRA_TIFF_FORWARD(type, name, ...)                                                               \
-  static const auto real =                                                                                   \
-      OnDemandFunction<type>({"libtiff.so.6", "libtiff.so"}, #name, "TIFF pictures cannot be read or written"); \
-  if (!real) return OnDemandUnavailable<decltype(real(__VA_ARGS__))>();                                      \
-  return real(__VA_ARGS__)
+namespace {
+
+void* TiffSymbol(const char* name) {
+  return OnDemandSymbol({"libtiff.so.6", "libtiff.so"}, name, "TIFF pictures cannot be read or written");
+}
+
+}  // namespace
+
+#define VELOMIRA_TIFF_FORWARD(...) VELOMIRA_ON_DEMAND_FORWARD(TiffSymbol, __VA_ARGS__)
 
 extern "C" {
 
 TIFF* TIFFOpen(const char* name, const char* mode) {
-  VELOMIRA_TIFF_FORWARD(decltype(&::TIFFOpen), TIFFOpen, name, mode);
+  VELOMIRA_TIFF_FORWARD(TIFFOpen, name, mode);
 }
 TIFF* TIFFClientOpen(const char* name, const char* mode, thandle_t data, TIFFReadWriteProc read,
                      TIFFReadWriteProc write, TIFFSeekProc seek, TIFFCloseProc close, TIFFSizeProc size,
                      TIFFMapFileProc map, TIFFUnmapFileProc unmap) {
-  VELOMIRA_TIFF_FORWARD(decltype(&::TIFFClientOpen), TIFFClientOpen, name, mode, data, read, write, seek, close,
+  VELOMIRA_TIFF_FORWARD(TIFFClientOpen, name, mode, data, read, write, seek, close,
                         size, map, unmap);
 }
-void TIFFClose(TIFF* tif) { VELOMIRA_TIFF_FORWARD(decltype(&::TIFFClose), TIFFClose, tif); }
+void TIFFClose(TIFF* tif) { VELOMIRA_TIFF_FORWARD(TIFFClose, tif); }
 TIFFErrorHandler TIFFSetErrorHandler(TIFFErrorHandler handler) {
-  VELOMIRA_TIFF_FORWARD(decltype(&::TIFFSetErrorHandler), TIFFSetErrorHandler, handler);
+  VELOMIRA_TIFF_FORWARD(TIFFSetErrorHandler, handler);
 }
 TIFFErrorHandler TIFFSetWarningHandler(TIFFErrorHandler handler) {
-  VELOMIRA_TIFF_FORWARD(decltype(&::TIFFSetWarningHandler), TIFFSetWarningHandler, handler);
+  VELOMIRA_TIFF_FORWARD(TIFFSetWarningHandler, handler);
 }
 int TIFFVSetField(TIFF* tif, uint32_t tag, va_list ap) {
-  VELOMIRA_TIFF_FORWARD(decltype(&::TIFFVSetField), TIFFVSetField, tif, tag, ap);
+  VELOMIRA_TIFF_FORWARD(TIFFVSetField, tif, tag, ap);
 }
 int TIFFVGetField(TIFF* tif, uint32_t tag, va_list ap) {
-  VELOMIRA_TIFF_FORWARD(decltype(&::TIFFVGetField), TIFFVGetField, tif, tag, ap);
+  VELOMIRA_TIFF_FORWARD(TIFFVGetField, tif, tag, ap);
 }
 int TIFFSetField(TIFF* tif, uint32_t tag, ...) {
   va_list ap;
@@ -54,9 +58,9 @@ int TIFFGetField(TIFF* tif, uint32_t tag, ...) {
   va_end(ap);
   return got;
 }
-int TIFFReadDirectory(TIFF* tif) { VELOMIRA_TIFF_FORWARD(decltype(&::TIFFReadDirectory), TIFFReadDirectory, tif); }
+int TIFFReadDirectory(TIFF* tif) { VELOMIRA_TIFF_FORWARD(TIFFReadDirectory, tif); }
 tmsize_t TIFFWriteEncodedStrip(TIFF* tif, uint32_t strip, void* data, tmsize_t cc) {
-  VELOMIRA_TIFF_FORWARD(decltype(&::TIFFWriteEncodedStrip), TIFFWriteEncodedStrip, tif, strip, data, cc);
+  VELOMIRA_TIFF_FORWARD(TIFFWriteEncodedStrip, tif, strip, data, cc);
 }
 
 }  // extern "C"
@@ -65,10 +69,10 @@ tmsize_t TIFFWriteEncodedStrip(TIFF* tif, uint32_t strip, void* data, tmsize_t c
 // (they keep C linkage from the header's own declarations).
 int TIFFWriteScanline(TIFF* tif, void* buf, uint32_t row, uint16_t sample) {
   using TReal = int (*)(TIFF*, void*, uint32_t, uint16_t);
-  VELOMIRA_TIFF_FORWARD(TReal, TIFFWriteScanline, tif, buf, row, sample);
+  VELOMIRA_ON_DEMAND_FORWARD_AS(TiffSymbol, TReal, TIFFWriteScanline, tif, buf, row, sample);
 }
 int TIFFReadRGBAImageOriented(TIFF* tif, uint32_t width, uint32_t height, uint32_t* raster, int orientation,
                               int stop) {
   using TReal = int (*)(TIFF*, uint32_t, uint32_t, uint32_t*, int, int);
-  VELOMIRA_TIFF_FORWARD(TReal, TIFFReadRGBAImageOriented, tif, width, height, raster, orientation, stop);
+  VELOMIRA_ON_DEMAND_FORWARD_AS(TiffSymbol, TReal, TIFFReadRGBAImageOriented, tif, width, height, raster, orientation, stop);
 }
