@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/VelomiralUnit.h"
+#include "app/MainWindow.h"
 
 namespace {
 

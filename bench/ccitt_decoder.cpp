@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "images/OrvantaPDFLibraryCCITT.h"
+#include "images/CCITTFax.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void Ours(benchmark::State& state) {
   state.SetLabel(kNames[coding]);
   TCCITTByteArray out;
   for (auto _ : state) {
-    TVrnCCITTDecoder d(kWidth, kHeight, 1, false, false, 1);
+    TCCITTFaxDecoder d(kWidth, kHeight, 1, false, false, 1);
     if (!d.Decode(kK[coding], f.Strip.data(), f.Strip.size(), out)) state.SkipWithError("decoding failed");
     benchmark::DoNotOptimize(out.data());
   }

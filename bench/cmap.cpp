@@ -2,7 +2,7 @@
 // costs text drawing and extraction of CJK pages pay.
 #include <benchmark/benchmark.h>
 
-#include "core/OrvantaPDFLibraryCMap.h"
+#include "core/CMap.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "fonts/OrvantaPDFLibraryFont.h"
+#include "core/Document.h"
+#include "fonts/Font.h"
 #include "render/Kestrel.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Document.h"
+#include "core/Utilities.h"
 #include "core/PDFTextConvert.h"
 
 namespace {

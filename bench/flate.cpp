@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/Flate.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Document.h"
+#include "core/Objects.h"
 #include "core/PDFPageTree.h"
 #include "fonts/TPDFFontCollection.h"
 #include "platform/Stream.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "images/PDFFunction.h"
 
 namespace {

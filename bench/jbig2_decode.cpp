@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "images/OrvantaPDFLibraryJBIG2.h"
+#include "images/JBIG2.h"
 
 namespace {
 TJBIG2ByteArray ReadAll(const char* path) {
@@ -39,13 +39,13 @@ int main(int argc, char** argv) {
   if (repeat > 0) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < repeat; ++i) {
-      TVrnJBIG2Decoder d;
+      TJBIG2Decoder d;
       d.Decode(data, globalData);
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("decode %.6f s\n", took.count() / repeat);
   }
-  TVrnJBIG2Decoder decoder;
+  TJBIG2Decoder decoder;
   if (!decoder.Decode(data, globalData)) {
     std::fprintf(stderr, "no page\n");
     return 1;

@@ -14,7 +14,7 @@
 #include <new>
 #include <string>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
-#include "render/PDFBrushwen.h"
+#include "render/Painter.h"
 
 namespace {
 
@@ -58,10 +58,10 @@ void RunPainter(benchmark::State& state, bool antiAliased) {
     TCanvasLock lock(canvas);
     canvas.Brush.Color = 0xFFFFFF;
     canvas.FillRect({0, 0, kSize, kSize});
-    TPDFBrushwen painter;
+    TPagePainter painter;
     if (antiAliased) {
       painter.StartGDIPlus(canvas, settings);
-      if (painter.GetBackendMode() != kBrushwenGDIPlus) {
+      if (painter.GetBackendMode() != kPainterGDIPlus) {
         state.SkipWithError("the anti-aliased back end did not start");
         return;
       }

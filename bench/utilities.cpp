@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 #include "core/PDFDigest.h"
 #include "core/PDFTextConvert.h"
 

@@ -5,12 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "images/OrvantaPDFLibraryImageTransform.h"
+#include "core/Flate.h"
+#include "images/ImageTransform.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
 #include "render/GDIPlusSettings.h"
-#include "render/PDFBrushwen.h"
+#include "render/Painter.h"
 
 inline void SetImageFuzzingLimits() {
   SetDecodedStreamLimit(size_t(16) << 20);
@@ -21,7 +21,7 @@ struct TImageFuzzPage {
   TBitmap Page{48, 32, TPixelFormat::pf24bit};
   TCanvas Canvas{Page};
   TCanvasLock Lock{Canvas};
-  TPDFBrushwen Painter;
+  TPagePainter Painter;
   TImageFuzzPage() {
     TGDIPlusSettings settings;
     InitGDIPlusSettings(settings);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/OrvantaPDFLibraryCMap.h"
+#include "core/CMap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto cmap = ParseCMap("fuzz", std::string_view(reinterpret_cast<const char*>(data), size));

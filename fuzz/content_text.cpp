@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "fonts/TPDFFontCollection.h"
 #include "platform/Bitmap.h"
 #include "platform/FontHost.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/Renderer.h"
 
 namespace {
 

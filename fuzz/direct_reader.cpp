@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/OrvantaPDFLibrarySmartAccess.h"
+#include "core/DirectAccess.h"
 #include "platform/Stream.h"
 #include "render/SmartPDFDocument.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "platform/Stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

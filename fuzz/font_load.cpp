@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "fonts/PDFMatrix.h"
 #include "fonts/TPDFFontCollection.h"
 #include "fuzz/CharStringFuzzing.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "core/PDFForm.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"

@@ -11,8 +11,8 @@
 #include "render/GDIPlusBinding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static TDVrnGDIPlus* g = [] {
-    auto* binding = new TDVrnGDIPlus;
+  static TGdiPlusBinding* g = [] {
+    auto* binding = new TGdiPlusBinding;
     binding->LoadLibrary(u"gdiplus.dll", false);
     uintptr_t token = 0;
     GdiplusStartupInput input;

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "fuzz/ImageFuzzing.h"
-#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/ImageDecoder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetImageFuzzingLimits();
@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)decoder.GetDataSize();
 
   TImageFuzzPage page;
-  TPDFBrushwen& painter = page.Painter;
+  TPagePainter& painter = page.Painter;
   // Upright, then turned and mirrored.
   decoder.DrawImage(painter, {40, 0, 0, 28, 4, 2}, 0x0000FF);
   decoder.DrawImage(painter, {10, 20, -30, 5, 40, 4}, 0x00FF00);

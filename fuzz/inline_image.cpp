@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "fuzz/ImageFuzzing.h"
-#include "images/OrvantaPDFLibraryImageDecoder.h"
-#include "images/OrvantaPDFLibraryInlineImage.h"
+#include "images/ImageDecoder.h"
+#include "images/InlineImage.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetImageFuzzingLimits();
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       "/CS1 [/Separation /S /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [1 0 0 0] /N 1 >>] >> >>"));
 
   TImageFuzzPage page;
-  TPDFBrushwen& painter = page.Painter;
+  TPagePainter& painter = page.Painter;
 
   int64_t position = 1;
   for (int images = 0; images < 8; ++images) {

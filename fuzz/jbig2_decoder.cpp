@@ -4,14 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "images/OrvantaPDFLibraryJBIG2.h"
+#include "images/JBIG2.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const size_t globalsSize = std::min(size - 2, size_t(data[0]) << 8 | data[1]);
   const TJBIG2ByteArray globals(data + 2, data + 2 + globalsSize);
   const TJBIG2ByteArray stream(data + 2 + globalsSize, data + size);
-  TVrnJBIG2Decoder decoder;
+  TJBIG2Decoder decoder;
   if (decoder.Decode(stream, globals)) {
     TJBIG2ByteArray row;
     decoder.GetRow(decoder.Height - 1, row);

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "images/OrvantaPDFLibraryImageDecoder.h"
-#include "images/OrvantaPDFLibraryImageTransform.h"
+#include "core/Utilities.h"
+#include "images/ImageDecoder.h"
+#include "images/ImageTransform.h"
 #include "images/PDFJPEGImage.h"
 #include "platform/JpegCodec.h"
 #include "platform/Stream.h"

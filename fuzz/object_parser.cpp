@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 
 namespace {
 

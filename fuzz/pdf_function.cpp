@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "images/PDFColorSpaces.h"
 #include "images/PDFFunction.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "core/OrvantaPDFLibraryPNG.h"
+#include "core/Flate.h"
+#include "core/PNGCodec.h"
 #include "platform/Stream.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Flate.h"
+#include "core/Objects.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   SetDecodedStreamLimit(size_t(16) << 20);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 #include "core/PDFTextConvert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/OrvantaPDFLibraryXMP.h"
+#include "core/XMPMetadata.h"
 #include "platform/PlatformText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t n = std::min<size_t>(data[0], size - 1);
   const std::u16string value = AnsiToWide(std::string(reinterpret_cast<const char*>(data + 1), n));
   const std::string packet(reinterpret_cast<const char*>(data + 1 + n), size - 1 - n);
-  TOrvantaPDFLibraryXMP xmp;
+  TXMPMetadata xmp;
   xmp.LoadPacket(packet);
   xmp.SetTitle(value);
   xmp.SetCreator(value);
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   xmp.SetCreateDate(value);
   xmp.SetModifyDate(u"D:" + value);
   xmp.SetSubject(value);
-  TOrvantaPDFLibraryXMP again;
+  TXMPMetadata again;
   again.LoadPacket(xmp.SavePacket());
   return 0;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/PDFXRefReader.h"
-#include "core/VrnRawAnalyser.h"
+#include "core/DamagedFileScan.h"
 #include "platform/Stream.h"
 
 namespace {
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     attach(reader);
     reader.ReadSection(static_cast<int64_t>((data[0] << 8 | data[1]) % size));
   }
-  TVrnRawAnalyser scan;
+  TDamagedFileScan scan;
   scan.Scan(stream);
   sink += static_cast<uint64_t>(scan.HeaderCount);
   return 0;

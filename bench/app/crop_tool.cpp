@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/CropGeometry.h"
-#include "app/VelomiralUnit.h"
+#include "app/MainWindow.h"
 #include "app/ViewGeometry.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "core/EmbeddedResources.h"
 
-#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/Flate.h"
 #include "resources/VelomiraResources.h"
 
 bool LoadInflatedResource(int id, std::string& out) {

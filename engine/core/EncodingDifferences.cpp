@@ -1,6 +1,6 @@
 // Differences arrays of simple-font encodings.
-#include "core/OrvantaPDFLibraryEncoding.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Encoding.h"
+#include "core/Objects.h"
 
 void ApplyDifferences(TGlyphNameArray& names, const TPDFArray* differences) {
   if (!differences) return;

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "core/PDFTextConvert.h"
 
 namespace {

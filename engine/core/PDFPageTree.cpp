@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "core/PDFWritingFont.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 
 namespace {
 

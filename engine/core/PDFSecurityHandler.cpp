@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "core/PDFCrypt.h"
 #include "core/PDFDigest.h"
 #include "core/PDFTextConvert.h"

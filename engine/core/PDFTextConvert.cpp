@@ -1,7 +1,7 @@
 #include "core/PDFTextConvert.h"
 
-#include "core/OrvantaPDFLibraryEncoding.h"
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Encoding.h"
+#include "core/Utilities.h"
 #include "platform/PlatformText.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // What the document and its pages know of a font the library writes text
-// with (the fonts themselves are fonts/OrvantaPDFLibraryFont.h). The document
+// with (the fonts themselves are fonts/Font.h). The document
 // keeps the fonts added to it in an owning list and hands them out as
 // handles; pages list a font under its resource name and point at its
 // dictionary through Reference.

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Utilities.h"
+#include "core/Objects.h"
 #include "platform/Stream.h"
 
 namespace {

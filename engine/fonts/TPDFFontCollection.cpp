@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "core/OrvantaPDFLibraryEncoding.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Encoding.h"
+#include "core/Objects.h"
 #include "fonts/TPDFTrueTypeRasterizer2.h"
 #include "fonts/TPDFType1Decoder.h"
 
@@ -239,7 +239,7 @@ void TPDFFontCollection::GetUnicode(int32_t Code, std::u16string& Text) const {
 int32_t TPDFFontCollection::LookupCMapCode(int32_t Index, int32_t Code) const {
   if (Index < 0 || Index >= static_cast<int32_t>(CMaps.size()) || Code < 0)
     return -1;
-  const TOrvantaPDFLibraryCMap& cmap = *CMaps[static_cast<size_t>(Index)];
+  const TCMap& cmap = *CMaps[static_cast<size_t>(Index)];
   uint16_t units[4];
   if (cmap.MapCodeByRanges(static_cast<uint32_t>(Code), units) > 0)
     return units[0];
@@ -255,9 +255,9 @@ int32_t TPDFFontCollection::LoadCMapFromText(const std::string& Name, std::strin
     for (size_t i = 0; i < CMaps.size(); ++i)
       if (CMaps[i]->CMapName == Name)
         return static_cast<int32_t>(i);
-  std::unique_ptr<TOrvantaPDFLibraryCMap> cmap = ParseCMap(Name, Text);
+  std::unique_ptr<TCMap> cmap = ParseCMap(Name, Text);
   if (!cmap)
-    cmap = std::make_unique<TOrvantaPDFLibraryCMap>();
+    cmap = std::make_unique<TCMap>();
   cmap->CMapName = Name;
   CMaps.push_back(std::move(cmap));
   return static_cast<int32_t>(CMaps.size() - 1);
@@ -265,7 +265,7 @@ int32_t TPDFFontCollection::LoadCMapFromText(const std::string& Name, std::strin
 
 namespace {
 
-int32_t LastCMapNamed(const std::vector<std::unique_ptr<TOrvantaPDFLibraryCMap>>& cmaps, const std::string& name) {
+int32_t LastCMapNamed(const std::vector<std::unique_ptr<TCMap>>& cmaps, const std::string& name) {
   for (size_t i = cmaps.size(); i-- > 0;)
     if (cmaps[i]->CMapName == name)
       return static_cast<int32_t>(i);
@@ -295,7 +295,7 @@ int32_t TPDFFontCollection::LoadPredefinedCMap(const std::string& Name) {
       CMaps[static_cast<size_t>(child)]->ParentCMapIndex = index;
     if (first < 0)
       first = index;
-    TOrvantaPDFLibraryCMap& cmap = *CMaps[static_cast<size_t>(index)];
+    TCMap& cmap = *CMaps[static_cast<size_t>(index)];
     if (loaded || cmap.ParentCMapName.empty() || cmap.ParentCMapName == name)
       break;
     child = index;

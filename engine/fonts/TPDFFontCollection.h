@@ -16,9 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryCMap.h"
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "core/CMap.h"
+#include "core/Utilities.h"
+#include "fonts/FontRasterizer.h"
 #include "platform/FontHost.h"
 
 class TPDFObject;
@@ -107,17 +107,17 @@ class TPDFFontCollectionData {
   int32_t FirstCode = 0, LastCode = 0;
   // Composite fonts: /CIDToGIDMap (CID -> glyph index, owned, OwnsCIDMap set)
   // or, for a substitute, the shared CID -> Unicode table of its collection.
-  TVrnWordPairList* CIDMap = nullptr;
+  TWordPairList* CIDMap = nullptr;
   bool OwnsCIDMap = false;
   // Composite fonts of a CJK collection: its shared CID -> Unicode table, the
   // text of CIDs that no ToUnicode maps; null for other fonts.
-  TVrnWordPairList* CollectionUnicode = nullptr;
+  TWordPairList* CollectionUnicode = nullptr;
   bool EmbeddedCMap = false;  // /Encoding was an embedded CMap stream
   // Position of the encoding CMap in the collection's CMaps, -1 when none.
   int32_t CMapIndex = -1;
   // The parsed /ToUnicode CMap (an identity CMap when /ToUnicode is a name
   // of a composite or symbolic TrueType font); null when none.
-  std::unique_ptr<TOrvantaPDFLibraryCMap> ToUnicodeCMap;
+  std::unique_ptr<TCMap> ToUnicodeCMap;
   bool OneByteCodes = false;
   // Composite fonts: the CMap name (a name ending "-V" writes vertically).
   std::string EncodingName;
@@ -162,7 +162,7 @@ class TPDFFontCollectionData {
   std::vector<int32_t> FCIDWidths;
   bool FHasDefault = false;
   int32_t FDefaultWidth = 0;
-  std::unique_ptr<TVrnWordPairList> FOwnedCIDMap;
+  std::unique_ptr<TWordPairList> FOwnedCIDMap;
   void IndexCIDWidths();
 };
 
@@ -197,7 +197,7 @@ class TPDFFontCollection {
   // Standard fonts without a program draw through installed-font outlines.
   bool SystemGlyphOutlines = false;
   // Every CMap loaded for this collection; fonts refer to one by position.
-  std::vector<std::unique_ptr<TOrvantaPDFLibraryCMap>> CMaps;
+  std::vector<std::unique_ptr<TCMap>> CMaps;
 
   // Makes the font of Ref's object number current, loading it first when it
   // is not loaded. A null reference throws std::invalid_argument.
@@ -251,7 +251,7 @@ class TPDFFontCollection {
   // The character set of a CID font without a program; loads its CMap
   // (CMapIndex) and picks its CID -> Unicode table (CIDMap, not owned).
   int32_t ChooseCIDCollection(const std::string& CMapName, const std::string& CollectionName,
-                              int32_t& CMapIndex, TVrnWordPairList*& CIDToUnicode);
+                              int32_t& CMapIndex, TWordPairList*& CIDToUnicode);
 
   // --- ToUnicode text reader -------------------------------------------------
   // The scanner consumes its text from the front; none of these throws.

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/OrvantaPDFLibraryEncoding.h"
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Encoding.h"
+#include "core/Flate.h"
+#include "core/Objects.h"
 #include "fonts/TPDFFontCollection.h"
 #include "fonts/TPDFSimpleTrueTypeRasterizer.h"
 #include "fonts/TPDFTrueTypeRasterizer2.h"
@@ -126,7 +126,7 @@ std::unique_ptr<TKestrelStringList> TPDFFontCollection::ReadPackedCIDWidths(std:
 }
 
 int32_t TPDFFontCollection::ChooseCIDCollection(const std::string& CMapName, const std::string& CollectionName,
-                                                int32_t& CMapIndex, TVrnWordPairList*& CIDToUnicode) {
+                                                int32_t& CMapIndex, TWordPairList*& CIDToUnicode) {
   if (!CMapName.empty())
     CMapIndex = LoadPredefinedCMap(CMapName);
   int32_t codePage = 0;
@@ -230,8 +230,8 @@ class TPDFFontLoader {
   std::shared_ptr<TPDFFontRasterizer> rasterizer;
   TPDFType3Rasterizer* type3 = nullptr;  // the rasteriser, when it is a Type 3 one
   std::unique_ptr<TKestrelStringList> cidWidths;
-  TVrnWordPairList* cidMap = nullptr;
-  std::unique_ptr<TVrnWordPairList> ownedCIDMap;
+  TWordPairList* cidMap = nullptr;
+  std::unique_ptr<TWordPairList> ownedCIDMap;
   double ascent = 0, descent = 0;
   TFontBoxRect box;
   int32_t firstCode = 0, lastCode = 0;
@@ -413,7 +413,7 @@ void TPDFFontLoader::ReadCIDKeys() {
     const int32_t index = C.LoadCMapFromText(cmapName, text);
     embeddedCMap = true;
     // An embedded CMap may build on a predefined one.
-    TOrvantaPDFLibraryCMap& cmap = *C.CMaps[static_cast<size_t>(index)];
+    TCMap& cmap = *C.CMaps[static_cast<size_t>(index)];
     if (cmap.ParentCMapIndex < 0 && !cmap.ParentCMapName.empty() && cmap.ParentCMapName != cmapName) {
       const std::string parentName = cmap.ParentCMapName;
       const int32_t parent = C.LoadPredefinedCMap(parentName);
@@ -716,7 +716,7 @@ void TPDFFontLoader::ReadCIDMetrics() {
   if (PDFObjectAs<TPDFStream>(map)) {
     std::string data;
     Decode(D, "CIDToGIDMap", data);
-    ownedCIDMap = std::make_unique<TVrnWordPairList>();
+    ownedCIDMap = std::make_unique<TWordPairList>();
     const size_t entries = std::min(data.size() / 2, kMaxCIDToGIDEntries);
     for (size_t i = 0; i < entries; ++i)
       ownedCIDMap->Add(static_cast<uint16_t>(i), static_cast<uint16_t>(static_cast<uint8_t>(data[2 * i]) << 8 |
@@ -810,7 +810,7 @@ void TPDFFontLoader::ReadUnicodeTexts(TPDFFontCollectionData& record) const {
   if (compositeUnicode) {
     if (hasText) {
       if (toUnicodeIsName) {
-        record.ToUnicodeCMap = std::make_unique<TOrvantaPDFLibraryCMap>();
+        record.ToUnicodeCMap = std::make_unique<TCMap>();
         record.ToUnicodeCMap->SetIdentity();
       } else {
         record.ToUnicodeCMap = ParseCMap("", toUnicodeText);

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/OrvantaPDFLibraryEncoding.h"
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Encoding.h"
+#include "core/Utilities.h"
 #include "fonts/TPDFFontCollection.h"
 #include "fonts/TPDFSimpleTrueTypeRasterizer.h"
 

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "fonts/OrvantaPDFLibraryFont.h"
+#include "core/Utilities.h"
+#include "core/Objects.h"
+#include "fonts/Font.h"
 
 namespace {
 

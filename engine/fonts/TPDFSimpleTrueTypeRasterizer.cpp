@@ -5,7 +5,7 @@
 #include <memory>
 #include <tuple>
 
-#include "core/OrvantaPDFLibraryEncoding.h"
+#include "core/Encoding.h"
 #include "fonts/PDFGenericCanvas.h"
 #include "fonts/PDFMatrix.h"
 #include "fonts/TPDFTrueTypeRasterizer2.h"

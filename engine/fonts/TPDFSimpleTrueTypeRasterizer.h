@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "fonts/FontRasterizer.h"
 #include "platform/FontHost.h"
 
 struct TFontPoint {

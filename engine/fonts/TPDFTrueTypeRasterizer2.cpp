@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryEncoding.h"
+#include "core/Encoding.h"
 #include "fonts/PDFGenericCanvas.h"
 #include "fonts/PDFMatrix.h"
 

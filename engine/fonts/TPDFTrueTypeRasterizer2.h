@@ -13,7 +13,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "fonts/FontRasterizer.h"
 #include "fonts/TPDFTrueTypeParser.h"
 #include "platform/FontHost.h"
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Utilities.h"
+#include "core/Objects.h"
 #include "platform/Stream.h"
 
 

@@ -24,7 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "fonts/FontRasterizer.h"
 #include "fonts/PDFGenericCanvas.h"
 
 class TStream;

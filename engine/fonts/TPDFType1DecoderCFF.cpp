@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 #include "fonts/TPDFTrueTypeParser.h"
 #include "fonts/TPDFType1Decoder.h"
 #include "platform/Stream.h"

@@ -2,7 +2,7 @@
 // cached per key and replayed through the glyph's matrix.
 #include <cmath>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 #include "fonts/PDFMatrix.h"
 #include "fonts/TPDFType1Decoder.h"
 

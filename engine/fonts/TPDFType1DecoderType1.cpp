@@ -2,7 +2,7 @@
 // per-key cache of command lists.
 #include <array>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 #include "fonts/CharStringCommon.h"
 #include "fonts/TPDFType1Decoder.h"
 

@@ -3,7 +3,7 @@
 #include <deque>
 #include <random>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 #include "fonts/CharStringCommon.h"
 #include "fonts/TPDFType1Decoder.h"
 

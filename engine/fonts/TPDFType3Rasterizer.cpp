@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "fonts/PDFGenericCanvas.h"
 
 void TPDFType3Rasterizer::LoadFromDictionary(TPDFDictionary* Font) {

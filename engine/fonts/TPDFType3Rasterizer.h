@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "fonts/FontRasterizer.h"
 #include "fonts/PDFMatrix.h"
 
 class TPDFDictionary;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 #include "fonts/PDFMatrix.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <numbers>
 #include <string_view>
 
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Utilities.h"
+#include "core/Objects.h"
 #include "fonts/PDFMatrix.h"
 
 struct TPDFFunction::TBuildContext {

@@ -15,12 +15,12 @@ class TStream;
 
 // Pixel formats of raw rows handed to the external renderer.
 enum : int32_t {
-  kOvpRRowsRGBA = 0,         // 8 bits, 4 components
-  kOvpRRowsRGB = 1,          // 8 bits, 3 components
-  kOvpRRowsGray = 2,         // 8 bits, 1 component
-  kOvpRRowsBits = 3,         // 1 bit, 1 component
-  kOvpRRowsPalette8 = 4,     // 8-bit indices with a palette
-  kOvpRRowsPalette1 = 5,     // 1-bit indices with a palette
+  kExternalRendererRowsRGBA = 0,         // 8 bits, 4 components
+  kExternalRendererRowsRGB = 1,          // 8 bits, 3 components
+  kExternalRendererRowsGray = 2,         // 8 bits, 1 component
+  kExternalRendererRowsBits = 3,         // 1 bit, 1 component
+  kExternalRendererRowsPalette8 = 4,     // 8-bit indices with a palette
+  kExternalRendererRowsPalette1 = 5,     // 1-bit indices with a palette
 };
 
 class TPDFImagePainter {
@@ -49,19 +49,19 @@ class TPDFImagePainter {
   // Raw rows for the external renderer, drawn into the unit square of the
   // painter's matrix. Colour-key limits are packed with red in bits 16-23;
   // -1 for both means no key. Painters without that renderer draw nothing.
-  virtual void DrawImageRowsOvpR(const uint8_t* rows, int32_t stride, int32_t width,
+  virtual void DrawImageRowsExternalRenderer(const uint8_t* rows, int32_t stride, int32_t width,
                                  int32_t height, int32_t format, bool interpolate, int32_t keyLow,
                                  int32_t keyHigh) {}
   // The same for indices; the palette holds blue, green, red, alpha entries.
-  virtual void DrawPaletteImageOvpR(const uint8_t* rows, int32_t stride, int32_t width,
+  virtual void DrawPaletteImageExternalRenderer(const uint8_t* rows, int32_t stride, int32_t width,
                                     int32_t height, int32_t format, const uint8_t* palette,
                                     size_t paletteBytes, bool interpolate, int32_t keyLow,
                                     int32_t keyHigh) {}
   // A stencil filled with the painter's current fill pattern.
-  virtual void FillImageMaskOvpR(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+  virtual void FillImageMaskExternalRenderer(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
                                  int32_t format, const uint8_t* palette, size_t paletteBytes,
                                  bool interpolate) {}
   // True when the painter fills with a pattern that the external renderer
   // draws itself.
-  virtual bool FillsWithOvpRPattern() const { return false; }
+  virtual bool FillsWithExternalRendererPattern() const { return false; }
 };

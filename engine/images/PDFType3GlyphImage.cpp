@@ -1,8 +1,8 @@
 #include "images/PDFType3GlyphImage.h"
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "fonts/PDFGenericCanvas.h"
-#include "images/OrvantaPDFLibraryInlineImage.h"
+#include "images/InlineImage.h"
 #include "images/PDFImagePainter.h"
 #include "platform/Bitmap.h"
 

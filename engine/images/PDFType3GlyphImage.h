@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fonts/TPDFType3Rasterizer.h"
-#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/ImageDecoder.h"
 #include "images/PDFFunction.h"
 
 class TPDFType3InlineImage final : public TPDFType3GlyphImage {

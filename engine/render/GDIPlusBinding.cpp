@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/OrvantaPDFLibraryPNG.h"
+#include "core/PNGCodec.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/GDIPlusSettings.h"
@@ -59,11 +59,11 @@ bool EncodePNG(const uint8_t* bgra, int width, int height, bool hasAlpha, std::s
 
 }  // namespace
 
-TDVrnGDIPlus::TDVrnGDIPlus() = default;
+TGdiPlusBinding::TGdiPlusBinding() = default;
 
-TDVrnGDIPlus::~TDVrnGDIPlus() { Unload(); }
+TGdiPlusBinding::~TGdiPlusBinding() { Unload(); }
 
-int32_t TDVrnGDIPlus::LoadLibrary(const std::u16string& path, bool reuseLoadedModule) {
+int32_t TGdiPlusBinding::LoadLibrary(const std::u16string& path, bool reuseLoadedModule) {
   Unload();
   SetGdipPNGCodec({DecodePNG, EncodePNG});
   const std::u16string name = path.empty() ? std::u16string(kDefaultGDIPlusLibrary) : path;
@@ -99,7 +99,7 @@ int32_t TDVrnGDIPlus::LoadLibrary(const std::u16string& path, bool reuseLoadedMo
   return FStatus;
 }
 
-void TDVrnGDIPlus::Unload() {
+void TGdiPlusBinding::Unload() {
   if (FModule && !FModuleNotOwned) FreeGdipModule(FModule);
   FModule = nullptr;
   FStatus = kGDIPlusNotTried;
@@ -116,7 +116,7 @@ void TDVrnGDIPlus::Unload() {
   GdipSetImageJPEGData = nullptr;
 }
 
-bool TDVrnGDIPlus::GetEncoderClsid(const std::u16string& mimeType, CLSID& clsid) {
+bool TGdiPlusBinding::GetEncoderClsid(const std::u16string& mimeType, CLSID& clsid) {
   if (!GdipGetImageEncodersSize || !GdipGetImageEncoders) return false;
   uint32_t count = 0, size = 0;
   if (GdipGetImageEncodersSize(&count, &size) != Ok) size = 0;
@@ -136,7 +136,7 @@ bool TDVrnGDIPlus::GetEncoderClsid(const std::u16string& mimeType, CLSID& clsid)
   return false;
 }
 
-int32_t TDVrnGDIPlus::SelectPageFrame(GpImage* image, int32_t frame) {
+int32_t TGdiPlusBinding::SelectPageFrame(GpImage* image, int32_t frame) {
   if (!GdipImageGetFrameCount || !GdipImageSelectActiveFrame) return 1;
   uint32_t count = 0;
   if (GdipImageGetFrameCount(image, &FrameDimensionPage, &count) != Ok) return 1;

@@ -46,12 +46,12 @@ enum : int32_t {
   kGDIPlusReady = 3,
 };
 
-class TDVrnGDIPlus {
+class TGdiPlusBinding {
  public:
-  TDVrnGDIPlus();
-  ~TDVrnGDIPlus();  // unloads
-  TDVrnGDIPlus(const TDVrnGDIPlus&) = delete;
-  TDVrnGDIPlus& operator=(const TDVrnGDIPlus&) = delete;
+  TGdiPlusBinding();
+  ~TGdiPlusBinding();  // unloads
+  TGdiPlusBinding(const TGdiPlusBinding&) = delete;
+  TGdiPlusBinding& operator=(const TGdiPlusBinding&) = delete;
 
   // Loads the library (an empty path means the default name), or with
   // reuseLoadedModule takes a module of that name that is loaded already and

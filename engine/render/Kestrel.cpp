@@ -6,12 +6,12 @@
 #include <iterator>
 #include <exception>
 
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "fonts/OrvantaPDFLibraryFont.h"
+#include "core/Document.h"
+#include "core/Utilities.h"
+#include "fonts/Font.h"
 #include "fonts/TPDFPainter.h"
 #include "core/PDFTextConvert.h"
-#include "core/OrvantaPDFLibrarySmartAccess.h"
+#include "core/DirectAccess.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
@@ -424,7 +424,7 @@ int32_t TKestrel::RunPrintJob(TPrinter& printer, int32_t firstPage, int32_t last
   if (lastPage > tree.GetPageCount()) lastPage = tree.GetPageCount();
   const bool ownDC = !PrintToFileName.empty() || RecordJobSwitch || StartPausedSwitch;
   try {
-    TVrnPrinter job(&printer, ownDC, PrintToFileName);
+    TPrintTarget job(&printer, ownDC, PrintToFileName);
     if (PreviewSwitch) job.SetPreviewSize(PreviewSize);
     if (StartPausedSwitch) job.SetStartPaused(true);
     const int32_t index = ((options & 0xFFFF00) >> 8) - 450;

@@ -26,9 +26,9 @@
 #include <variant>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 #include "render/GDIPlusSettings.h"
-#include "render/VrnPrinter.h"
+#include "render/PrintTarget.h"
 #include "render/SmartPDFDocument.h"
 
 class TBitmap;

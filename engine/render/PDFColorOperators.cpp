@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "render/PDFBrushwen.h"
+#include "core/Utilities.h"
+#include "core/Objects.h"
+#include "render/Painter.h"
 #include "render/PDFSoftmask.h"
 
 namespace {
@@ -61,7 +61,7 @@ std::string SpaceFromArray(TPDFColorRun& run, TPDFColorSpaceList::TKind kind, co
 void ApplyPattern(TPDFColorRun& run, bool stroke) {
   TPDFGraphicsState& gs = *run.State;
   const std::string& space = stroke ? gs.StrokeColorSpace : gs.FillColorSpace;
-  TVrnPattern* pattern = nullptr;
+  TPattern* pattern = nullptr;
   std::string name;
   const size_t colon = space.find(':');
   if (colon != std::string::npos) {
@@ -360,7 +360,7 @@ void ApplyExtGState(TPDFColorRun& run, const std::string& nameOperand) {
     gs.SoftMaskActive = true;
     gs.SoftMask.reset();
     if (full ? bool(run.ApplySoftMaskGroup) : bool(run.MakeSoftMask)) {
-      TVrnSoftmask mask(run.ColorConverter);
+      TSoftMaskGroup mask(run.ColorConverter);
       mask.OnLookupObject = run.OnResolve;
       mask.LoadFromDictionary(maskDict);
       if (full) run.ApplySoftMaskGroup(mask);

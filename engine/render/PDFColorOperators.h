@@ -15,9 +15,9 @@
 #include "images/PDFColorSpaces.h"
 #include "render/PDFGraphicsState.h"
 
-class TPDFBrushwen;
-class TVrnPattern;
-class TVrnSoftmask;
+class TPagePainter;
+class TPattern;
+class TSoftMaskGroup;
 
 // Output modes in which the external renderer draws: they know the blend
 // modes Hue to Luminosity, soft-mask groups, and take dashes at once.
@@ -71,7 +71,7 @@ struct TPDFColorRun {
   TPDFDictionary* Resources = nullptr;  // the run's resources, or nullptr
   TPDFColorSpaceList* Spaces = nullptr;
   TPDFColorManager* ColorConverter = nullptr;
-  TPDFBrushwen* Painter = nullptr;      // may be nullptr (no drawing)
+  TPagePainter* Painter = nullptr;      // may be nullptr (no drawing)
   uint8_t OutputMode = 0;
   bool Uncoloured = false;              // set by d1: colour operators do nothing
   TPDFLookupObjectEvent OnResolve;
@@ -80,19 +80,19 @@ struct TPDFColorRun {
 
   // Patterns (the renderer's pattern lookup): the pattern named by a name
   // operand (with its "/"), or nullptr.
-  std::function<TVrnPattern*(const std::string& name)> FindPattern;
+  std::function<TPattern*(const std::string& name)> FindPattern;
   // Called when a fill (stroke false) or stroke colour found its pattern;
   // underlying is the pattern space's underlying space name, or empty. The
   // renderer pops an uncoloured pattern's components and renders tiles here.
-  std::function<void(TVrnPattern* pattern, const std::string& name, const std::string& underlying, bool stroke)>
+  std::function<void(TPattern* pattern, const std::string& name, const std::string& underlying, bool stroke)>
       UsePattern;
   // Soft masks in the external-renderer modes: install a loaded mask's group,
   // or clear the current mask.
-  std::function<void(TVrnSoftmask& mask)> ApplySoftMaskGroup;
+  std::function<void(TSoftMaskGroup& mask)> ApplySoftMaskGroup;
   std::function<void()> ClearSoftMask;
   // Soft masks in the other modes: the mask drawn at the device's
   // resolution, or nullptr when none can be made.
-  std::function<std::shared_ptr<const TPDFMaskImage>(TVrnSoftmask& mask)> MakeSoftMask;
+  std::function<std::shared_ptr<const TPDFMaskImage>(TSoftMaskGroup& mask)> MakeSoftMask;
 };
 
 // The colour-space text for a cs/CS name operand: "DeviceGray", "DeviceRGB",

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "core/OrvantaPDFLibraryLZW.h"
+#include "core/Flate.h"
+#include "core/LZW.h"
 #include "images/DitherEngine.h"
 #include "platform/Bitmap.h"
 

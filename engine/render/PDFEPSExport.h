@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 #include "fonts/PDFGenericCanvas.h"
 
 class TBitmap;

@@ -9,12 +9,12 @@
 #include <exception>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryEncoding.h"
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Encoding.h"
+#include "core/Utilities.h"
+#include "core/Objects.h"
 #include "fonts/TPDFFontCollection.h"
-#include "images/OrvantaPDFLibraryInlineImage.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
+#include "images/InlineImage.h"
+#include "render/Renderer.h"
 
 namespace {
 

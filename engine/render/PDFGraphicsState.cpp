@@ -1,7 +1,7 @@
 #include "render/PDFGraphicsState.h"
 
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibraryLimits.h"
+#include "core/Utilities.h"
+#include "core/Limits.h"
 
 double TPDFOperand::AsNumber() const { return Kind == kNumber ? Number : ParsePDFDecimal(Text); }
 

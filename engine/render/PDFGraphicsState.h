@@ -11,7 +11,7 @@
 #include "fonts/PDFMatrix.h"
 #include "images/PDFColorManager.h"
 
-class TVrnPattern;
+class TPattern;
 
 // A soft mask drawn at the page's resolution: one byte of coverage (0 hides,
 // 255 shows) for each device pixel of the rectangle X, Y, Width x Height,
@@ -28,12 +28,12 @@ struct TPDFGraphicsState {
   uint32_t FillRGB = 0;                         // packed R + 256 G + 65536 B
   std::string FillColorText = "0 setgray";      // PostScript text of the fill colour
   TPDFCMYKValue FillCMYK;                       // of a DeviceCMYK fill, or a Separation with a CMYK alternate
-  TVrnPattern* FillPattern = nullptr;           // not owned
+  TPattern* FillPattern = nullptr;           // not owned
   uint32_t StrokeRGB = 0;
   std::string StrokeColorText = "0 setgray";
   std::string FillColorSpace = "DeviceGray";    // colour-space text, see SelectColorSpace
   std::string StrokeColorSpace = "DeviceGray";
-  TVrnPattern* StrokePattern = nullptr;         // not owned
+  TPattern* StrokePattern = nullptr;         // not owned
   std::string FillAlternateSpace;               // alternate space of a Separation fill
   double LineWidth = 1.0;                       // user space
   int32_t LineCap = 0, LineJoin = 0;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibraryPNG.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Utilities.h"
+#include "core/PNGCodec.h"
+#include "core/Objects.h"
 #include "core/PDFPageTree.h"
 #include "fonts/TPDFFontCollection.h"
 #include "images/PDFGIFWriter.h"
@@ -18,7 +18,7 @@
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
 #include "render/GDIPlusSettings.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/Renderer.h"
 #include "render/PDFEPSExport.h"
 #include "render/PDFTIFFExport.h"
 
@@ -118,7 +118,7 @@ void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
 
 // The page drawn into the renderer's bitmap, at 24 bits or left at 32; an
 // HTML page goes to htmlStream as it is drawn.
-void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TVrnOCGStateList& ocgStates,
+void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalContentStates& ocgStates,
               int32_t pageBoxCode, const TGDIPlusSettings& options, int32_t format, double resolution,
               bool keep32Bits, TStream* htmlStream, std::string& errorText,
               const TPageBackEnd* backEnd = nullptr) {
@@ -131,7 +131,7 @@ void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TVrnOCGStateLi
     renderer.SetCairoTarget(backEnd->Library, nullptr, true);
   } else if (backEnd) {
     renderer.FOutputMode = omOvpRBitmap;
-    renderer.SetOvpRTarget(backEnd->Library, nullptr, false, 0, 0);
+    renderer.SetExternalRendererTarget(backEnd->Library, nullptr, false, 0, 0);
   }
   renderer.FKeep32Bits = keep32Bits;
   renderer.FPage = page;
@@ -173,7 +173,7 @@ TPDFPageFonts& PageFonts(TPDFPageTree& tree) {
 }
 
 int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
-                           const TVrnOCGStateList& ocgStates, int32_t pageBoxCode,
+                           const TOptionalContentStates& ocgStates, int32_t pageBoxCode,
                            std::string& errorText, TStream& stream, const TGDIPlusSettings& options,
                            int32_t jpegQuality, double resolution, const TPageBackEnd* backEnd) {
   TPDFDictionary* page = tree.PageKeepingSelection(n);
@@ -196,7 +196,7 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   return 1;
 }
 
-int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& ocgStates,
+int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TOptionalContentStates& ocgStates,
                            int32_t pageBoxCode, std::string& errorText, const TGDIPlusSettings& options,
                            double resolution, std::unique_ptr<TBitmap>& bitmap) {
   TPDFDictionary* page = tree.PageKeepingSelection(n);
@@ -223,7 +223,7 @@ int32_t PageBitmapSize(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, doubl
   return 1;
 }
 
-int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& ocgStates,
+int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TOptionalContentStates& ocgStates,
                        int32_t pageBoxCode, std::string& errorText,
                        TPDFImageList& list, const TGDIPlusSettings& options) {
   TPDFDictionary* page = tree.PageKeepingSelection(n);
@@ -241,7 +241,7 @@ int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& oc
 }
 
 int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
-                          const TVrnOCGStateList& ocgStates, std::string& errorText,
+                          const TOptionalContentStates& ocgStates, std::string& errorText,
                           uint32_t backgroundColor, bool transparentBackground,
                           const std::u16string& fileTemplate, int32_t jpegQuality, int32_t format,
                           double resolution) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/PDFPageTree.h"
-#include "core/VrnOCGStateList.h"
+#include "core/OptionalContentStates.h"
 #include "fonts/TPDFFontCollection.h"
 
 class TBitmap;
@@ -46,14 +46,14 @@ struct TPageBackEnd {
   std::u16string Library;
 };
 int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
-                           const TVrnOCGStateList& ocgStates, int32_t pageBoxCode,
+                           const TOptionalContentStates& ocgStates, int32_t pageBoxCode,
                            std::string& errorText, TStream& stream, const TGDIPlusSettings& options,
                            int32_t jpegQuality, double resolution, const TPageBackEnd* backEnd = nullptr);
 // Page n of the tree as RenderPageToStream draws it, handed over as the
 // drawn raster: 32 bits, blue, green, red and an unused byte per pixel, for
 // callers that show it without encoding it. 1 when drawn, 0 when page n does
 // not exist or nothing could be drawn.
-int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& ocgStates,
+int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TOptionalContentStates& ocgStates,
                            int32_t pageBoxCode, std::string& errorText, const TGDIPlusSettings& options,
                            double resolution, std::unique_ptr<TBitmap>& bitmap);
 // The width and height in pixels of the raster RenderPageToBitmap draws page n
@@ -61,7 +61,7 @@ int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList
 int32_t PageBitmapSize(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, double resolution, int32_t& width,
                        int32_t& height);
 // Page n of the tree through the renderer's image-listing mode into the list.
-int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& ocgStates,
+int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TOptionalContentStates& ocgStates,
                        int32_t pageBoxCode, std::string& errorText,
                        TPDFImageList& list, const TGDIPlusSettings& options);
 // One file per page of first..last (nothing when last < first). Each "%p" in
@@ -70,7 +70,7 @@ int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TVrnOCGStateList& oc
 // 0, and no file for the page that failed, when the format is not written or
 // a file could not be created or written; files of earlier pages stay.
 int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
-                          const TVrnOCGStateList& ocgStates, std::string& errorText,
+                          const TOptionalContentStates& ocgStates, std::string& errorText,
                           uint32_t backgroundColor, bool transparentBackground,
                           const std::u16string& fileTemplate, int32_t jpegQuality, int32_t format,
                           double resolution);

@@ -1,9 +1,9 @@
 #include "render/PDFPagePrint.h"
 
 #include "render/GDIPlusSettings.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/Renderer.h"
 #include "render/PDFPageOutput.h"
-#include "render/VrnPrinter.h"
+#include "render/PrintTarget.h"
 
 TKestrelPageList PrintSelectionPages(const std::string& selection, int32_t n) {
   TKestrelPageList pages;
@@ -33,8 +33,8 @@ TKestrelPageList PrintSelectionPages(const std::string& selection, int32_t n) {
 
 int32_t NotifyPrintProgress(const TGDIPlusSettings&, int32_t value) { return value; }
 
-int32_t PrintPageSelection(TPDFPageTree& tree, TVrnPrinter& printer, const std::string& selection,
-                           const TVrnOCGStateList& ocgStates, const TGDIPlusSettings& options,
+int32_t PrintPageSelection(TPDFPageTree& tree, TPrintTarget& printer, const std::string& selection,
+                           const TOptionalContentStates& ocgStates, const TGDIPlusSettings& options,
                            uint8_t optionBits) {
   const TKestrelPageList pages = PrintSelectionPages(selection, tree.GetPageCount());
   const int32_t dpi = printer.GetPixelsPerInch();
@@ -59,8 +59,8 @@ int32_t PrintPageSelection(TPDFPageTree& tree, TVrnPrinter& printer, const std::
   return 1;
 }
 
-int32_t PrintPages(TPDFPageTree& tree, TVrnPrinter& printer, int32_t first,
-                   const TVrnOCGStateList& ocgStates, const TGDIPlusSettings& options,
+int32_t PrintPages(TPDFPageTree& tree, TPrintTarget& printer, int32_t first,
+                   const TOptionalContentStates& ocgStates, const TGDIPlusSettings& options,
                    uint8_t optionBits, int32_t last) {
   return PrintPageSelection(tree, printer, std::to_string(first) + "-" + std::to_string(last),
                             ocgStates, options, optionBits);

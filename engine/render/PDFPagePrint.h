@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/PDFPageTree.h"
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/VrnOCGStateList.h"
+#include "core/Utilities.h"
+#include "core/OptionalContentStates.h"
 
-class TVrnPrinter;
+class TPrintTarget;
 struct TGDIPlusSettings;
 
 // The pages a selection names over n pages: "All", "Odd", "Even", "Odd" or
@@ -21,12 +21,12 @@ TKestrelPageList PrintSelectionPages(const std::string& selection, int32_t n);
 // scaling (1 fit, 2 shrink only), bit 4 auto-rotate, bit 5 the turn goes by
 // -90 degrees. Progress (1050, then per cent after each page) goes to the
 // options' progress window when one is set. 1.
-int32_t PrintPageSelection(TPDFPageTree& tree, TVrnPrinter& printer, const std::string& selection,
-                           const TVrnOCGStateList& ocgStates, const TGDIPlusSettings& options,
+int32_t PrintPageSelection(TPDFPageTree& tree, TPrintTarget& printer, const std::string& selection,
+                           const TOptionalContentStates& ocgStates, const TGDIPlusSettings& options,
                            uint8_t optionBits);
 // Pages first..last.
-int32_t PrintPages(TPDFPageTree& tree, TVrnPrinter& printer, int32_t first,
-                   const TVrnOCGStateList& ocgStates, const TGDIPlusSettings& options,
+int32_t PrintPages(TPDFPageTree& tree, TPrintTarget& printer, int32_t first,
+                   const TOptionalContentStates& ocgStates, const TGDIPlusSettings& options,
                    uint8_t optionBits, int32_t last);
 
 // Sends a progress value to the options' progress window; the value itself

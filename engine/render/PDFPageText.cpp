@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "core/PDFPageTree.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/Renderer.h"
 #include "render/PDFExtractor.h"
 #include "render/PDFPageOutput.h"
 #include "render/PDFTextFunnel.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/VrnPattern.h"
+#include "render/Pattern.h"
 
 namespace {
 
@@ -129,11 +129,11 @@ class TBitReader {
 // Reads mesh vertices: coordinates into device space and their colour.
 class TMeshReader {
  public:
-  TMeshReader(TVrnPattern& p, const TPDFMatrix& toDevice, bool table)
+  TMeshReader(TPattern& p, const TPDFMatrix& toDevice, bool table)
       : Pat(p), M(toDevice), Bits(p.StreamData), UseTable(table) {
     Components = p.Function ? 1 : p.ComponentTotal;
   }
-  TVrnPattern& Pat;
+  TPattern& Pat;
   TPDFMatrix M;
   TBitReader Bits;
   bool UseTable;
@@ -174,7 +174,7 @@ class TMeshReader {
   }
 };
 
-bool ValidMesh(const TVrnPattern& p) {
+bool ValidMesh(const TPattern& p) {
   auto oneOf = [](int v, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), v) != set.end(); };
   if (!oneOf(p.BitsPerCoordinate, {1, 2, 4, 8, 12, 16, 24, 32})) return false;
   if (!oneOf(p.BitsPerComponent, {1, 2, 4, 8, 12, 16})) return false;
@@ -243,7 +243,7 @@ void PaintPatch(TRaster& r, const TPatch& patch) {
     }
 }
 
-bool PaintMesh(TVrnPattern& p, const TPDFMatrix& toDevice, TRaster& r, TColorTable& table) {
+bool PaintMesh(TPattern& p, const TPDFMatrix& toDevice, TRaster& r, TColorTable& table) {
   if (!ValidMesh(p)) return false;
   const int components = p.Function ? 1 : p.ComponentTotal;
   const bool useTable = components == 1;
@@ -359,7 +359,7 @@ bool PaintMesh(TVrnPattern& p, const TPDFMatrix& toDevice, TRaster& r, TColorTab
 
 }  // namespace
 
-bool RasterizeShading(TVrnPattern& p, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
+bool RasterizeShading(TPattern& p, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
                       bool background, std::vector<uint32_t>& pixels) {
   pixels.clear();
   if (area.Width <= 0 || area.Height <= 0 || int64_t(area.Width) * area.Height > kMaxShadingPixels) return false;

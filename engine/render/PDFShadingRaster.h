@@ -8,7 +8,7 @@
 
 #include "fonts/PDFMatrix.h"
 
-class TVrnPattern;
+class TPattern;
 
 struct TPDFShadingArea {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;  // device pixels
@@ -24,7 +24,7 @@ constexpr int32_t kMaxMeshVertices = 1000000;
 // shading leaves (pattern fills). Pixels the shading does not reach stay 0.
 // False, pixels empty, when nothing can be painted: an unknown type, damaged
 // mesh data, a function that fails, an area over the limit.
-bool RasterizeShading(TVrnPattern& pattern, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
+bool RasterizeShading(TPattern& pattern, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
                       bool background, std::vector<uint32_t>& pixels);
 
 // Lays a tiling cell (premultiplied ARGB, width x height) over the area, one

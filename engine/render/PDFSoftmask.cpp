@@ -1,14 +1,14 @@
 #include "render/PDFSoftmask.h"
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 
-TPDFObject* TVrnSoftmask::Resolve(TPDFObject* obj) const {
+TPDFObject* TSoftMaskGroup::Resolve(TPDFObject* obj) const {
   TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(obj);
   if (!ref) return obj;
   return OnLookupObject ? OnLookupObject(ref) : ref->Resolve();
 }
 
-void TVrnSoftmask::LoadFromDictionary(TPDFDictionary* dict) {
+void TSoftMaskGroup::LoadFromDictionary(TPDFDictionary* dict) {
   Source = dict;
   MaskKind = 0;
   if (!dict) return;
@@ -32,11 +32,11 @@ void TVrnSoftmask::LoadFromDictionary(TPDFDictionary* dict) {
     TransferFunction.reset();
 }
 
-double TVrnSoftmask::GetBackdropComponent(int32_t index) const {
+double TSoftMaskGroup::GetBackdropComponent(int32_t index) const {
   return index >= 0 && index < GetBackdropCount() ? Backdrop[index] : 0.0;
 }
 
-double TVrnSoftmask::ApplyTransfer(const std::vector<double>& values) const {
+double TSoftMaskGroup::ApplyTransfer(const std::vector<double>& values) const {
   const double input = values.empty() ? 0.0 : values[0];
   if (!TransferFunction) return input;
   TPDFDoubleArray out;

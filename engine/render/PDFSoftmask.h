@@ -10,10 +10,10 @@
 
 class TPDFColorManager;
 
-class TVrnSoftmask {
+class TSoftMaskGroup {
  public:
   // The colour manager is kept, not owned.
-  explicit TVrnSoftmask(TPDFColorManager* colorManager) : ColorConverter(colorManager) {}
+  explicit TSoftMaskGroup(TPDFColorManager* colorManager) : ColorConverter(colorManager) {}
 
   TPDFDictionary* Source = nullptr;  // the dictionary last loaded; not owned
   TPDFColorManager* ColorConverter = nullptr;

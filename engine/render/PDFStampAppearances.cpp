@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/Flate.h"
 #include "resources/VelomiraStamps.h"
 
 namespace {

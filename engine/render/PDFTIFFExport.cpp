@@ -4,7 +4,7 @@
 
 #include "platform/GDI.h"
 #include "platform/Stream.h"
-#include "render/PDFBrushwen.h"
+#include "render/Painter.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ bool SaveThroughGDIPlus(TBitmap& bitmap, TStream& target, const TGDIPlusSettings
     if (!bitmap.SaveToStream(bmp)) return false;
   }
   bmp.SetPosition(0);
-  TPDFBrushwen painter;
+  TPagePainter painter;
   painter.StartGDIPlus(canvas, settings);
   const int64_t start = target.Position();
   const bool ok = g4 ? painter.ConvertToTIFFG4(bmp, target) : painter.EncodeImage(bmp, target, u"image/tiff");

@@ -13,11 +13,11 @@
 #include "fonts/PDFMatrix.h"
 #include "render/PDFGraphicsState.h"
 
-class TOrvantaPDFLibraryCMap;
+class TCMap;
 class TPDFDictionary;
 class TPDFFontRasterizer;
 class TPDFType3Rasterizer;
-class TVrnWordPairList;
+class TWordPairList;
 
 struct TPDFTextFont {
   // The glyph source; without one glyphs take their room but draw nothing.
@@ -53,13 +53,13 @@ struct TPDFTextFont {
   std::function<bool(int32_t& width)> DefaultCIDWidth;
   int32_t VerticalOriginY = 880;   // vy: where the vertical origin lies above the glyph's
   int32_t VerticalAdvance = -1000; // w1: the move down from one glyph to the next
-  const TOrvantaPDFLibraryCMap* ToUnicodeCMap = nullptr;
+  const TCMap* ToUnicodeCMap = nullptr;
   // The ToUnicode CMap does not pick glyphs (the font brings its own program).
   bool ToUnicodeOff = false;
-  TVrnWordPairList* GlyphMap = nullptr;  // code or CID to glyph index
+  TWordPairList* GlyphMap = nullptr;  // code or CID to glyph index
   bool GlyphMapEnabled = false;          // the map is the font's own CIDToGIDMap
   // CID -> Unicode of the font's CJK collection, for CIDs without ToUnicode.
-  TVrnWordPairList* CollectionUnicode = nullptr;
+  TWordPairList* CollectionUnicode = nullptr;
   int32_t CMapIndex = -1;                // encoding CMap in the collection, -1 none
   bool SpaceFlag = false;                // code 32 is a word space
   bool StandardOrdering = false;

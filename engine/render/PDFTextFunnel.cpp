@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "core/OrvantaPDFLibrarySmartAccess.h"
+#include "core/DirectAccess.h"
 #include "core/PDFForm.h"
 #include "core/PDFPageTree.h"
 #include "fonts/TPDFFontCollection.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/Renderer.h"
 #include "render/PDFExtractor.h"
 #include "render/PDFPageText.h"
 #include "render/PDFTextFunnel.h"

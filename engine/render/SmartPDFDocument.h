@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 
 class TSmartPDFReader;
 class TSmartPDFInfo;

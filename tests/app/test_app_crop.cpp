@@ -17,9 +17,9 @@
 #include <functional>
 
 #include "app/CropGeometry.h"
-#include "app/CropPreviewUnit.h"
+#include "app/AdjustDialog.h"
 #include "app/FlipReverseRotateLibrary.h"
-#include "app/VelomiralUnit.h"
+#include "app/MainWindow.h"
 #include "app/ViewGeometry.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"

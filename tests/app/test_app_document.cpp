@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <unistd.h>
 
-#include "app/VelomiralUnit.h"
+#include "app/MainWindow.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"

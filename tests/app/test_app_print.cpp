@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "app/DocumentProperties.h"
-#include "app/VelomiralUnit.h"
+#include "app/MainWindow.h"
 #include "platform/Printer.h"
 #include "render/Kestrel.h"
 #include "tests/app/TestPdf.h"

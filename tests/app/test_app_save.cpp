@@ -13,11 +13,11 @@
 #include <unistd.h>
 
 #include "app/CropGeometry.h"
-#include "app/CropPreviewUnit.h"
+#include "app/AdjustDialog.h"
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/QuickSaveNames.h"
 #include "app/TiffWriter.h"
-#include "app/VelomiralUnit.h"
+#include "app/MainWindow.h"
 #include "app/ViewerSettings.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"

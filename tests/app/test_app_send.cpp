@@ -16,9 +16,9 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
-#include "app/EmailSettingsUnit.h"
+#include "app/EmailSettingsDialog.h"
 #include "app/SendTo.h"
-#include "app/VelomiralUnit.h"
+#include "app/MainWindow.h"
 #include "tests/app/TestPdf.h"
 
 namespace {

@@ -18,11 +18,11 @@
 #include <functional>
 
 #include "app/DesktopIntegration.h"
-#include "app/HotKeySettingsUnit.h"
-#include "app/SaveSettingsUnit.h"
+#include "app/ShortcutSettingsDialog.h"
+#include "app/SaveSettingsDialog.h"
 #include "app/TipsOfTheDay.h"
-#include "app/Unit2.h"
-#include "app/VelomiralUnit.h"
+#include "app/AboutBox.h"
+#include "app/MainWindow.h"
 #include "app/ViewerSettings.h"
 
 namespace {

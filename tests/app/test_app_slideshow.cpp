@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/VelomiralUnit.h"
+#include "app/MainWindow.h"
 #include "app/ViewGeometry.h"
 #include "tests/app/TestPdf.h"
 

@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 
 #include "app/StartupWork.h"
-#include "app/VelomiralUnit.h"
+#include "app/MainWindow.h"
 #include "app/ViewGeometry.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"

@@ -20,9 +20,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/OrvantaPDFLibraryCMap.h"
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/CMap.h"
+#include "core/Utilities.h"
+#include "core/Flate.h"
 
 namespace fs = std::filesystem;
 
@@ -216,7 +216,7 @@ int CodeBytes(const TCMapCodespaceRange& r) {
 }
 
 struct TLoadedCMap {
-  std::unique_ptr<TOrvantaPDFLibraryCMap> Own, Parent;
+  std::unique_ptr<TCMap> Own, Parent;
 };
 
 TLoadedCMap LoadWithParent(const std::string& name) {
@@ -231,7 +231,7 @@ TLoadedCMap LoadWithParent(const std::string& name) {
 
 // Splits bytes into codes by the codespace ranges and maps each code to
 // Unicode: through the CMap to a CID, then through the collection's table.
-std::u16string DecodeByPredefined(const std::string& bytes, const TLoadedCMap& cmap, TVrnWordPairList& cidToUnicode) {
+std::u16string DecodeByPredefined(const std::string& bytes, const TLoadedCMap& cmap, TWordPairList& cidToUnicode) {
   const auto& ranges = cmap.Own->CodeSpaceList.empty() && cmap.Parent ? cmap.Parent->CodeSpaceList
                                                                        : cmap.Own->CodeSpaceList;
   std::u16string text;
@@ -260,8 +260,8 @@ std::u16string DecodeByPredefined(const std::string& bytes, const TLoadedCMap& c
 
 // Two-byte codes that are CIDs (Identity-H): through the ToUnicode CMap, and
 // through the collection's table where it has no entry.
-std::u16string DecodeByToUnicode(const std::string& bytes, const TOrvantaPDFLibraryCMap& toUnicode,
-                                 TVrnWordPairList& cidToUnicode) {
+std::u16string DecodeByToUnicode(const std::string& bytes, const TCMap& toUnicode,
+                                 TWordPairList& cidToUnicode) {
   std::u16string text;
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
     uint16_t code = static_cast<uint16_t>((static_cast<uint8_t>(bytes[i]) << 8) | static_cast<uint8_t>(bytes[i + 1]));
@@ -363,7 +363,7 @@ TEST(CMapCorpus, CJKCodesMapToThePeersText) {
         for (const auto& str : StringsOf(s)) ours += DecodeByPredefined(str, cmap, *GetCIDToUnicodeMap(c.CodePage));
       }
     } else {
-      std::unique_ptr<TOrvantaPDFLibraryCMap> toUnicode;
+      std::unique_ptr<TCMap> toUnicode;
       for (const auto& s : streams)
         if (LooksLikeCMap(s)) toUnicode = ParseCMap("ToUnicode", s);
       ASSERT_TRUE(toUnicode);

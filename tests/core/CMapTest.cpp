@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "core/OrvantaPDFLibraryCMap.h"
+#include "core/CMap.h"
 
 namespace {
 
-std::unique_ptr<TOrvantaPDFLibraryCMap> Parse(std::string_view body, std::string_view head = "") {
+std::unique_ptr<TCMap> Parse(std::string_view body, std::string_view head = "") {
   std::string text = std::string(head) + "\nbegincmap\n" + std::string(body) + "\nendcmap\n";
   return ParseCMap("test", text);
 }
 
-std::u16string Map(const TOrvantaPDFLibraryCMap& cmap, uint32_t code) {
+std::u16string Map(const TCMap& cmap, uint32_t code) {
   uint16_t units[4];
   int n = cmap.MapCodeByRanges(code, units);
   if (n < 0) return u"<unmapped>";
@@ -94,7 +94,7 @@ TEST(CMapParser, EntryCountsAndTruncatedText) {
 }
 
 TEST(CMap, SectionsAndIdentity) {
-  TOrvantaPDFLibraryCMap cmap;
+  TCMap cmap;
   cmap.AddMapping(2, 0x20, std::string("\x00\x01", 2));
   cmap.AddMapping(2, 0x10, std::string("\x12\x34", 2));
   cmap.AddMapping(1, 0x41, "\x05");
@@ -122,7 +122,7 @@ TEST(CMap, SectionsAndIdentity) {
 // Many ranges are searched through an index; where ranges overlap the first
 // one in the text still wins, and ranges added later are seen.
 TEST(CMap, RangeLookupKeepsFirstMatch) {
-  TOrvantaPDFLibraryCMap disjoint, overlapping;
+  TCMap disjoint, overlapping;
   for (uint32_t i = 0; i < 40; ++i) {
     disjoint.AddBFRange(i * 10, i * 10 + 4, std::u16string(1, char16_t(0x100 + i)));
     overlapping.AddBFRange(1000 - i * 10, 1000 + i, std::u16string(1, char16_t(0x200 + i)));

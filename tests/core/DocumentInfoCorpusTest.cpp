@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "core/PDFForm.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryXMP.h"
+#include "core/Document.h"
+#include "core/XMPMetadata.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "tests/common/TestPdfWriter.h"
@@ -47,7 +47,7 @@ const char* const kPacket =
     "<dc:rights>kept</dc:rights></rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>";
 
 TEST(XMPPacket, NewPacketShape) {
-  TOrvantaPDFLibraryXMP xmp;
+  TXMPMetadata xmp;
   const std::string p = xmp.SavePacket();
   EXPECT_EQ(p.compare(0, 17, "<?xpacket begin=\""), 0) << p;
   EXPECT_EQ(p.find("<?xml"), std::string::npos);
@@ -62,9 +62,9 @@ TEST(XMPPacket, NewPacketShape) {
 TEST(XMPPacket, SettersBeforeTheFirstSaveGiveTheSamePacket) {
   // The tree is built on the first save: what was set before is replayed in
   // its order onto the empty packet, as if the tree had been there all along.
-  TOrvantaPDFLibraryXMP lazy, built;
+  TXMPMetadata lazy, built;
   built.SavePacket();
-  for (TOrvantaPDFLibraryXMP* xmp : {&lazy, &built}) {
+  for (TXMPMetadata* xmp : {&lazy, &built}) {
     xmp->SetProducer(u"First producer");
     xmp->SetTitle(u"Title \u00C4");
     xmp->SetSubject(u"topic");
@@ -80,7 +80,7 @@ TEST(XMPPacket, SettersBeforeTheFirstSaveGiveTheSamePacket) {
 }
 
 TEST(XMPPacket, OneValuePerPropertyAndCachedCreator) {
-  TOrvantaPDFLibraryXMP xmp;
+  TXMPMetadata xmp;
   ASSERT_TRUE(xmp.LoadPacket(kPacket));
   const std::string before = xmp.SavePacket();
   xmp.SetCreator(u"Ann");  // the Seq's item is the cached creator: nothing changes
@@ -104,7 +104,7 @@ TEST(XMPPacket, UndeclaredUsualPrefixesAreBound) {
       "xmlns:xap=\"http://ns.adobe.com/xap/1.0/\"><xmp:ModifyDate>2011-01-17T23:52:40+01:00</xmp:ModifyDate>"
       "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Old</rdf:li></rdf:Alt></dc:title>"
       "<odd:thing>kept</odd:thing></rdf:Description></rdf:RDF></x:xmpmeta>";
-  TOrvantaPDFLibraryXMP xmp;
+  TXMPMetadata xmp;
   ASSERT_TRUE(xmp.LoadPacket(packet));
   xmp.SetModifyDate(u"D:20240115103000Z");
   xmp.SetTitle(u"New");
@@ -135,7 +135,7 @@ TEST(XMPPacket, BareRDFRootIsUsedAndKeepsItsShape) {
       "<rdf:Description about='' xmlns:dc='http://purl.org/dc/elements/1.1/'>"
       "<dc:creator><rdf:Seq><rdf:li>Old author</rdf:li></rdf:Seq></dc:creator></rdf:Description>"
       "</rdf:RDF>\n<?xpacket end='r'?>";
-  TOrvantaPDFLibraryXMP xmp;
+  TXMPMetadata xmp;
   ASSERT_TRUE(xmp.LoadPacket(packet));
   EXPECT_FALSE(xmp.Unusable());
   xmp.SetCreator(u"Old author");  // the cached value: nothing to change
@@ -151,19 +151,19 @@ TEST(XMPPacket, BareRDFRootIsUsedAndKeepsItsShape) {
   EXPECT_EQ(Count(p, "Old author"), 1) << p;
   EXPECT_NE(p.find("2003-10-10T18:04:32-03:00</xap:CreateDate>"), std::string::npos) << p;
   // Read again, the saved packet is the same.
-  TOrvantaPDFLibraryXMP again;
+  TXMPMetadata again;
   ASSERT_TRUE(again.LoadPacket(p));
   EXPECT_EQ(again.SavePacket(), p);
 }
 
 TEST(XMPPacket, BadPacketsLeaveTheStoredOneAlone) {
-  TOrvantaPDFLibraryXMP empty;
+  TXMPMetadata empty;
   EXPECT_TRUE(empty.LoadPacket(""));
   EXPECT_FALSE(empty.SavePacket().empty());
   for (const char* bad : {"<x:xmpmeta", "not xml at all", "<?xml version=\"1.0\"?><other/>",
                           "<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x:xmpmeta "
                           "xmlns:x=\"adobe:ns:meta/\">&e;</x:xmpmeta>"}) {
-    TOrvantaPDFLibraryXMP xmp;
+    TXMPMetadata xmp;
     xmp.LoadPacket(bad);
     xmp.SetTitle(u"T");
     const std::string p = xmp.SavePacket();
@@ -184,7 +184,7 @@ TEST(XMPPacket, Dates) {
       {"D:202401151030", "2024-01-15T10:30"},
       {"2024-01-15", "2024-01-15"},
   };
-  for (const auto& [pdf, xmp] : cases) EXPECT_EQ(TOrvantaPDFLibraryXMP::PDFDateToXMP(pdf), xmp) << pdf;
+  for (const auto& [pdf, xmp] : cases) EXPECT_EQ(TXMPMetadata::PDFDateToXMP(pdf), xmp) << pdf;
 }
 
 TEST(DocumentInfo, EntriesAndTheirMirror) {

@@ -22,7 +22,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "core/PDFForm.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"

@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "core/OrvantaPDFLibraryEncoding.h"
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Encoding.h"
+#include "core/Utilities.h"
+#include "core/Flate.h"
+#include "core/Objects.h"
 
 namespace {
 // A look-up made while the program's units are still being initialised finds

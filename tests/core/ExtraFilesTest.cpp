@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 #include "platform/PlatformText.h"
 
 namespace {

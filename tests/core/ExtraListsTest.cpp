@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 
 namespace {
 
@@ -124,14 +124,14 @@ TEST(IntegerList, SortsExtremesInOrder) {
 }
 
 TEST(SortedInt64List, NextAbove) {
-  TVrnSortedInt64List list;
+  TSortedInt64List list;
   EXPECT_EQ(list.NextAbove(5), -1);
   for (int64_t v : {30, 20, 10, 20}) list.Add(v);
   list.Sort();
   const std::pair<int64_t, int64_t> cases[] = {{20, 30}, {15, 20}, {30, 30}, {99, 30}, {0, 10}, {10, 20}};
   for (const auto& [query, want] : cases) EXPECT_EQ(list.NextAbove(query), want) << query;
 
-  TVrnSortedInt64List big;
+  TSortedInt64List big;
   for (int64_t v = 999; v >= 0; --v) big.Add(v * 1000000000000LL - 5);
   big.Sort();
   EXPECT_EQ(big.NextAbove(-5), 999999999995LL);
@@ -139,7 +139,7 @@ TEST(SortedInt64List, NextAbove) {
 }
 
 TEST(WordPairList, FindAfterSort) {
-  TVrnWordPairList map;
+  TWordPairList map;
   const uint16_t keys[] = {900, 3, 65535, 70, 0, 512, 40000};
   for (uint16_t k : keys) map.Add(k, static_cast<uint16_t>(k ^ 0x5555));
   map.Sort();
@@ -152,7 +152,7 @@ TEST(WordPairList, FindAfterSort) {
 }
 
 TEST(UniqueIntegerSet, AddAndContains) {
-  TVrnSortedUniqueIntegerList set;
+  TSortedUniqueIntegerList set;
   EXPECT_TRUE(set.Add(70000));
   EXPECT_FALSE(set.Add(70000));
   EXPECT_TRUE(set.Contains(70000));

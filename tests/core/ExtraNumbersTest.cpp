@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 
 namespace {
 

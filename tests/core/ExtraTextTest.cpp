@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 
 namespace {
 

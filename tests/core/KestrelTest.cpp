@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "platform/Stream.h"
 #include "tests/common/CorpusRunner.h"
 

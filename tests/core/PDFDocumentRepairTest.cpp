@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "platform/Stream.h"
 #include "tests/common/TestPdfWriter.h"
 

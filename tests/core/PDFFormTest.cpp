@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "core/PDFForm.h"
 #include "platform/Stream.h"
 #include "tests/common/TestPdfWriter.h"

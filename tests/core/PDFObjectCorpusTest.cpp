@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 
 extern char** environ;
 

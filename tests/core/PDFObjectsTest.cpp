@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Flate.h"
+#include "core/Objects.h"
 
 namespace {
 

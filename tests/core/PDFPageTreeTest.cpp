@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "core/PDFWritingFont.h"
 #include "core/PDFPageTree.h"
 #include "platform/Stream.h"

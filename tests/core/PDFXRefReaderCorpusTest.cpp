@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/PDFXRefReader.h"
-#include "core/VrnRawAnalyser.h"
+#include "core/DamagedFileScan.h"
 #include "platform/Stream.h"
 #include "tests/common/CorpusRunner.h"
 
@@ -30,7 +30,7 @@ std::string ReadOne(const std::string& path) {
     const int64_t start = reader.FindStartXRef();
     r.chainOk = start > 0 && reader.ReadSection(start);
   }
-  TVrnRawAnalyser scan;
+  TDamagedFileScan scan;
   scan.Scan(stream);
   r.headers = scan.HeaderCount;
   char line[128];

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/OrvantaPDFLibraryCMap.h"
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/CMap.h"
+#include "core/Utilities.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(PredefinedCMaps, CodesMapToCIDs) {
 }
 
 TEST(CIDToUnicode, TablesLoadOnceByCodePage) {
-  TVrnWordPairList* japan = GetCIDToUnicodeMap(932);
+  TWordPairList* japan = GetCIDToUnicodeMap(932);
   ASSERT_NE(japan, nullptr);
   EXPECT_EQ(GetCIDToUnicodeMap(932), japan);
   EXPECT_EQ(japan->Find(1), 0x0020);

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "core/PDFTextConvert.h"
 #include "platform/Stream.h"
 #include "tests/common/CorpusRunner.h"

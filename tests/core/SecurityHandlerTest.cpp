@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibrarySmartAccess.h"
+#include "core/Document.h"
+#include "core/Utilities.h"
+#include "core/DirectAccess.h"
 #include "platform/PlatformText.h"
 #include "tests/common/CorpusRunner.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibrarySmartAccess.h"
+#include "core/DirectAccess.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/Flate.h"
 
 namespace {
 

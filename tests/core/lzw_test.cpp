@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "core/OrvantaPDFLibraryLZW.h"
+#include "core/LZW.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "core/OrvantaPDFLibraryPNG.h"
+#include "core/Flate.h"
+#include "core/PNGCodec.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 

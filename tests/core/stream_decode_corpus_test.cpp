@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 
 namespace fs = std::filesystem;
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "core/OrvantaPDFLibraryLZW.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Flate.h"
+#include "core/LZW.h"
+#include "core/Objects.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "core/OrvantaPDFLibraryExtra.h"
+#include "core/Utilities.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegCodec.h"
 #include "platform/PlatformText.h"
@@ -22,7 +22,7 @@
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "render/PDFPagePrint.h"
-#include "render/VrnPrinter.h"
+#include "render/PrintTarget.h"
 #include "tests/common/CorpusRunner.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
@@ -215,7 +215,7 @@ TEST(VrnPrinter, PreviewOnA4At600Dpi) {
   TPrinter printer;
   printer.SetPrinter("velomira-preview");
   SetPrinterOption(printer.DeviceMode(), "printer-resolution", "600dpi");
-  TVrnPrinter job(&printer, false, u"");
+  TPrintTarget job(&printer, false, u"");
   job.SetPreviewSize(1000);
   ASSERT_TRUE(job.IsPreview());
   EXPECT_EQ(job.GetPhysicalHeight(), 1000);
@@ -229,14 +229,14 @@ TEST(VrnPrinter, PreviewOnA4At600Dpi) {
   ASSERT_TRUE(bitmap.LoadFromString(bmp));
   EXPECT_EQ(bitmap.Width(), 707);
   EXPECT_EQ(bitmap.Height(), 1000);
-  EXPECT_EQ(TVrnPrinter(nullptr, false, u"").GetPreviewData(), "");
+  EXPECT_EQ(TPrintTarget(nullptr, false, u"").GetPreviewData(), "");
 }
 
 TEST(VrnPrinter, AbortProcedureAnswersOnlyForLivePrinters) {
   TPrinterDC stranger("velomira-none", {});
   EXPECT_EQ(PrinterAbortProc(&stranger, 0), 0);
   EXPECT_EQ(PrinterAbortProc(nullptr, 0), 0);
-  TVrnPrinter idle(nullptr, true, u"");
+  TPrintTarget idle(nullptr, true, u"");
   EXPECT_EQ(idle.GetCanvas(), nullptr);
   EXPECT_FALSE(idle.IsPrinting());
   EXPECT_EQ(PrintJobControl(200, 1, ""), 0);

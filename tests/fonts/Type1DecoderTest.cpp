@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "fonts/TPDFType1Decoder.h"
 #include "platform/Stream.h"
 #include "render/PDFRecordingCanvas.h"

@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "core/OrvantaPDFLibraryCMap.h"
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "fonts/OrvantaPDFLibraryFont.h"
+#include "core/CMap.h"
+#include "core/Document.h"
+#include "core/Objects.h"
+#include "fonts/Font.h"
 #include "fonts/TPDFPainter.h"
 #include "render/Kestrel.h"
 #include "platform/Stream.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/OrvantaPDFLibraryEncoding.h"
+#include "core/Encoding.h"
 #include "fonts/PDFMatrix.h"
 #include "fonts/TPDFTrueTypeRasterizer2.h"
 #include "tests/fonts/path_capture.h"

@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Document.h"
+#include "core/Objects.h"
 #include "core/PDFPageTree.h"
 #include "fonts/TPDFFontCollection.h"
 #include "platform/Stream.h"

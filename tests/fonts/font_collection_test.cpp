@@ -7,15 +7,15 @@
 #include <fstream>
 #include <iterator>
 
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Document.h"
+#include "core/Flate.h"
+#include "core/Objects.h"
 #include "fonts/TPDFFontCollection.h"
 #include "fonts/TPDFSimpleTrueTypeRasterizer.h"
 #include "fonts/TPDFTrueTypeRasterizer2.h"
 #include "fonts/TPDFType1Decoder.h"
 #include "fonts/TPDFType3Rasterizer.h"
-#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/ImageDecoder.h"
 #include "images/PDFType3GlyphImage.h"
 #include "render/PDFRecordingCanvas.h"
 #include "platform/Stream.h"

@@ -1,5 +1,5 @@
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
+#include "core/Objects.h"
+#include "fonts/FontRasterizer.h"
 
 #include <gtest/gtest.h>
 

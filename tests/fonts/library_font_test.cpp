@@ -6,10 +6,10 @@
 #include <regex>
 #include <string>
 
-#include "core/OrvantaPDFLibraryCMap.h"
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "fonts/OrvantaPDFLibraryFont.h"
+#include "core/CMap.h"
+#include "core/Document.h"
+#include "core/Objects.h"
+#include "fonts/Font.h"
 #include "fonts/TPDFTrueTypeParser.h"
 #include "platform/FontHost.h"
 

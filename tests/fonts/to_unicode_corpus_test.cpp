@@ -10,8 +10,8 @@
 #include <iterator>
 #include <set>
 
-#include "core/OrvantaPDFLibraryCMap.h"
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/CMap.h"
+#include "core/Document.h"
 #include "fonts/TPDFFontCollection.h"
 #include "platform/Stream.h"
 #include "tests/common/CorpusRunner.h"

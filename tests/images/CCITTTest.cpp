@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "images/OrvantaPDFLibraryCCITT.h"
-#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "core/Utilities.h"
+#include "images/CCITTFax.h"
+#include "images/ImageDecoder.h"
 #include "platform/Bitmap.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
@@ -149,7 +149,7 @@ TEST(CCITTDecoder, StripsDecodeToLibtiffsBits) {
         const int32_t h = w > 100 ? 60 : 36;
         const TStrip s = MakeStrip(w, h, c.Compression, lsb, c.Dpi);
         ASSERT_FALSE(s.Data.empty());
-        TVrnCCITTDecoder d(w, h, lsb ? 2 : 1, c.ByteAlign, false, 1);
+        TCCITTFaxDecoder d(w, h, lsb ? 2 : 1, c.ByteAlign, false, 1);
         TCCITTByteArray out;
         EXPECT_TRUE(d.Decode(c.K, s.Data.data(), s.Data.size(), out)) << d.Error;
         EXPECT_EQ(d.RowsDecoded, h);
@@ -165,7 +165,7 @@ TEST(CCITTDecoder, HandMadeByteAlignedGroup4Rows) {
   // is H, white 4, black 8, then V0; the row after it passes over the bar.
   const TCCITTByteArray data = {0x80, 0x36, 0x2C, 0x18, 0x80};
   for (bool endOfBlock : {true, false}) {
-    TVrnCCITTDecoder d(16, 4, 1, true, false, 1);
+    TCCITTFaxDecoder d(16, 4, 1, true, false, 1);
     d.EndOfBlock = endOfBlock;
     TCCITTByteArray out;
     EXPECT_TRUE(d.DecodeMMR(out, data)) << d.Error;
@@ -174,13 +174,13 @@ TEST(CCITTDecoder, HandMadeByteAlignedGroup4Rows) {
   // Group 3 one-dimensional rows without EOLs, each on a byte boundary:
   // white 16 (101010), then white 4, black 8, white 4.
   {
-    TVrnCCITTDecoder g3(16, 3, 1, true, false, 1);
+    TCCITTFaxDecoder g3(16, 3, 1, true, false, 1);
     TCCITTByteArray rows;
     EXPECT_TRUE(g3.DecodeMH(rows, {0xA8, 0xB1, 0x6C, 0xA8})) << g3.Error;
     EXPECT_EQ(rows, (TCCITTByteArray{0, 0, 0x0F, 0xF0, 0, 0}));
   }
   // Group 4 data that ends before Height rows keeps the rows it has.
-  TVrnCCITTDecoder d(16, 8, 1, true, false, 1);
+  TCCITTFaxDecoder d(16, 8, 1, true, false, 1);
   TCCITTByteArray out;
   EXPECT_FALSE(d.DecodeMMR(out, data));
   EXPECT_EQ(d.RowsDecoded, 4);
@@ -197,12 +197,12 @@ TEST(CCITTDecoder, DamageKeepsEarlierRowsAndEnds) {
     ASSERT_FALSE(s.Data.empty());
     for (size_t at : {s.Data.size() / 3, s.Data.size() / 2, s.Data.size() - 2}) {
       // Rows that a prefix up to the damage decodes whole.
-      TVrnCCITTDecoder prefix(w, h, 1, false, false, 1);
+      TCCITTFaxDecoder prefix(w, h, 1, false, false, 1);
       TCCITTByteArray prefixOut;
       prefix.Decode(k, s.Data.data(), at, prefixOut);
       std::vector<uint8_t> bad = s.Data;
       bad[at] ^= 0xFF;
-      TVrnCCITTDecoder d(w, h, 1, false, false, 1);
+      TCCITTFaxDecoder d(w, h, 1, false, false, 1);
       TCCITTByteArray out;
       d.Decode(k, bad.data(), bad.size(), out);
       ASSERT_EQ(out.size(), s.Rows.size());
@@ -220,7 +220,7 @@ TEST(CCITTDecoder, SizeCapsBeforeAllocation) {
   };
   for (const TCase c : {TCase{(1 << 20) + 1, 1}, TCase{0, 1}, TCase{1728, 0}, TCase{1 << 20, 1 << 20},
                         TCase{-5, 10}}) {
-    TVrnCCITTDecoder d(c.Columns, c.Rows, 1, false, false, 1);
+    TCCITTFaxDecoder d(c.Columns, c.Rows, 1, false, false, 1);
     TCCITTByteArray out;
     EXPECT_FALSE(d.DecodeMMR(out, data));
     EXPECT_TRUE(out.empty());
@@ -360,7 +360,7 @@ TEST(CCITTDecoder, Group3ResynchronisesAtTheNextEOL) {
     const int32_t k = std::string(compression) == "g3:2d" ? 4 : 0;
     std::vector<uint8_t> bad = s.Data;
     bad[bad.size() / 3] ^= 0xFF;
-    TVrnCCITTDecoder d(w, h, 1, std::string(compression).ends_with("fill"), false, 1);
+    TCCITTFaxDecoder d(w, h, 1, std::string(compression).ends_with("fill"), false, 1);
     TCCITTByteArray out;
     EXPECT_FALSE(d.Decode(k, bad.data(), bad.size(), out));
     EXPECT_FALSE(d.Error.empty());
@@ -384,7 +384,7 @@ TEST(CCITTDecoder, Group3ResynchronisesAtTheNextEOL) {
 // repeats it with four V0 codes.
 TEST(CCITTDecoder, UncompressedModeRows) {
   const TCCITTByteArray data = {0x03, 0xD8, 0x40, 0xBC};
-  TVrnCCITTDecoder d(8, 2, 1, false, false, 1);
+  TCCITTFaxDecoder d(8, 2, 1, false, false, 1);
   TCCITTByteArray out;
   EXPECT_TRUE(d.Decode(-1, data.data(), data.size(), out)) << d.Error;
   EXPECT_EQ(out, (TCCITTByteArray{0x61, 0x61}));
@@ -395,12 +395,12 @@ TEST(CCITTDecoder, UncompressedModeRows) {
   TCCITTByteArray past((bits.size() + 7) / 8, 0);
   for (size_t i = 0; i < bits.size(); ++i)
     if (bits[i] == '1') past[i / 8] |= uint8_t(0x80 >> (i % 8));
-  TVrnCCITTDecoder p(8, 1, 1, false, false, 1);
+  TCCITTFaxDecoder p(8, 1, 1, false, false, 1);
   EXPECT_TRUE(p.Decode(-1, past.data(), past.size(), out)) << p.Error;
   EXPECT_EQ(out, (TCCITTByteArray{0x55}));
   // An extension code that is not uncompressed mode is damage.
   const TCCITTByteArray other = {0x02, 0x00};
-  TVrnCCITTDecoder e(8, 1, 1, false, false, 1);
+  TCCITTFaxDecoder e(8, 1, 1, false, false, 1);
   EXPECT_FALSE(e.Decode(-1, other.data(), other.size(), out));
   EXPECT_FALSE(e.Error.empty());
 }
@@ -453,7 +453,7 @@ TEST(CCITTStage, PagesRenderLikeAPeer) {
   ASSERT_FALSE(s.Data.empty());
   {
     const size_t at = s.Data.size() / 2;
-    TVrnCCITTDecoder prefix(w, h, 1, false, false, 1);
+    TCCITTFaxDecoder prefix(w, h, 1, false, false, 1);
     TCCITTByteArray prefixOut;
     prefix.Decode(-1, s.Data.data(), at, prefixOut);
     std::vector<uint8_t> bad = s.Data;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "core/Flate.h"
+#include "images/ImageDecoder.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"

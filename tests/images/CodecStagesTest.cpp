@@ -9,8 +9,8 @@
 #include <iterator>
 #include <string>
 
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "core/Utilities.h"
+#include "images/ImageDecoder.h"
 #include "images/PDFColorManager.h"
 #include "images/PDFJPEGImage.h"
 #include "platform/Bitmap.h"

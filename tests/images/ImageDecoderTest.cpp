@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "images/OrvantaPDFLibraryImageDecoder.h"
-#include "images/OrvantaPDFLibraryImageTransform.h"
+#include "core/Flate.h"
+#include "core/Objects.h"
+#include "images/ImageDecoder.h"
+#include "images/ImageTransform.h"
 #include "tests/images/ImageTestPdf.h"
 
 namespace {

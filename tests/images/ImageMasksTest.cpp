@@ -11,17 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryFlate.h"
-#include "core/OrvantaPDFLibraryLZW.h"
-#include "core/OrvantaPDFLibraryPNG.h"
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "images/OrvantaPDFLibraryImageDecoder.h"
-#include "images/OrvantaPDFLibraryInlineImage.h"
+#include "core/Flate.h"
+#include "core/LZW.h"
+#include "core/PNGCodec.h"
+#include "core/Objects.h"
+#include "images/ImageDecoder.h"
+#include "images/InlineImage.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
-#include "render/PDFBrushwen.h"
-#include "render/PDFBrushwenBackend.h"
+#include "render/Painter.h"
+#include "render/PainterBackend.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 #include "tests/images/ImageTestPdf.h"
@@ -358,8 +358,8 @@ TEST(ImageMasks, ColourKeyLimitsForThePainter) {
 
 TEST(ImageMasks, RowsForTheExternalRenderer) {
   std::vector<std::string> lines;
-  TPDFBrushwen painter;
-  painter.InstallBackend(kBrushwenOvpR, MakeRecordingBackend(painter, lines));
+  TPagePainter painter;
+  painter.InstallBackend(kPainterExternalRenderer, MakeRecordingBackend(painter, lines));
   TPDFStructure s;
   std::map<int, TPDFObject*> objects;
   auto load = [&](const std::string& dict, const std::string& data) {
@@ -379,10 +379,10 @@ TEST(ImageMasks, RowsForTheExternalRenderer) {
   load("<< /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace " + sep + " /SMask 7 0 R >>", "\xff");
   load("<< /Width 8 /Height 1 /ImageMask true >>", "\x0f");
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "DrawImageRowsOvpR 3 1 1 1 1 -1 -1 [1E140A]");      // blue, green, red
-  EXPECT_EQ(lines[1], "DrawImageRowsOvpR 4 1 1 0 1 -1 -1 [0A141E80]");    // red, green, blue, alpha
-  EXPECT_EQ(lines[2], "DrawImageRowsOvpR 4 1 1 0 1 -1 -1 [FF000080]");    // Separation too
-  EXPECT_EQ(lines[3], "DrawPaletteImageOvpR 1 8 1 5 8 1 -1 -1 [0F] palette [0000FFFF0000FF00]");
+  EXPECT_EQ(lines[0], "DrawImageRowsExternalRenderer 3 1 1 1 1 -1 -1 [1E140A]");      // blue, green, red
+  EXPECT_EQ(lines[1], "DrawImageRowsExternalRenderer 4 1 1 0 1 -1 -1 [0A141E80]");    // red, green, blue, alpha
+  EXPECT_EQ(lines[2], "DrawImageRowsExternalRenderer 4 1 1 0 1 -1 -1 [FF000080]");    // Separation too
+  EXPECT_EQ(lines[3], "DrawPaletteImageExternalRenderer 1 8 1 5 8 1 -1 -1 [0F] palette [0000FFFF0000FF00]");
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/ImageDecoder.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "images/OrvantaPDFLibraryImageDecoder.h"
-#include "images/OrvantaPDFLibraryJBIG2.h"
+#include "images/ImageDecoder.h"
+#include "images/JBIG2.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
@@ -79,7 +79,7 @@ Bytes BarRegion(uint32_t x, uint32_t y, Bytes trailing = {}) {
   return d;
 }
 
-std::vector<std::string> Rows(const TVrnJBIG2Decoder& d) {
+std::vector<std::string> Rows(const TJBIG2Decoder& d) {
   std::vector<std::string> rows;
   Bytes row;
   for (int32_t y = 0; y < d.Height; ++y) {
@@ -200,7 +200,7 @@ TEST(JBIG2Stream, PageAndGenericRegionInEveryForm) {
   Segment(embedded, 0, 48, PageInfo(10, 6));
   Segment(embedded, 1, 38, BarRegion(1, 1));
   Segment(embedded, 2, 49, {});
-  TVrnJBIG2Decoder d;
+  TJBIG2Decoder d;
   ASSERT_TRUE(d.Decode(embedded));
   EXPECT_EQ(Rows(d), (std::vector<std::string>{"..........", "...###....", "...###....", "...###....",
                                                "...###....", ".........."}));
@@ -209,7 +209,7 @@ TEST(JBIG2Stream, PageAndGenericRegionInEveryForm) {
   Bytes file = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A, 0x01};
   Put32(file, 1);
   file.insert(file.end(), embedded.begin(), embedded.end());
-  TVrnJBIG2Decoder f;
+  TJBIG2Decoder f;
   ASSERT_TRUE(f.Decode(file));
   EXPECT_EQ(Rows(f), Rows(d));
 
@@ -227,7 +227,7 @@ TEST(JBIG2Stream, PageAndGenericRegionInEveryForm) {
   Put32(random, 1);
   random.insert(random.end(), headers.begin(), headers.end());
   random.insert(random.end(), data.begin(), data.end());
-  TVrnJBIG2Decoder r;
+  TJBIG2Decoder r;
   ASSERT_TRUE(r.Decode(random));
   EXPECT_EQ(Rows(r), Rows(d));
 }
@@ -239,7 +239,7 @@ TEST(JBIG2Stream, EachSegmentIsReadWithinItsDeclaredData) {
   Segment(s, 0, 48, PageInfo(8, 8));
   Segment(s, 1, 38, BarRegion(0, 0, {0xAA, 0xBB, 0xCC}));
   Segment(s, 2, 38, BarRegion(0, 4));
-  TVrnJBIG2Decoder d;
+  TJBIG2Decoder d;
   ASSERT_TRUE(d.Decode(s));
   std::vector<std::string> want = kBar;
   want.insert(want.end(), kBar.begin(), kBar.end());
@@ -252,7 +252,7 @@ TEST(JBIG2Stream, EachSegmentIsReadWithinItsDeclaredData) {
   Bytes region = BarRegion(0, 0, {0x00, 0x00, 0x00, 0x00, 0x00, 0x02});
   Segment(open, 1, 38, region, {}, 1, 0xFFFFFFFF);
   Segment(open, 2, 38, BarRegion(0, 4));
-  TVrnJBIG2Decoder o;
+  TJBIG2Decoder o;
   ASSERT_TRUE(o.Decode(open));
   EXPECT_EQ(Rows(o), (std::vector<std::string>{"..###...", "..###...", "........", "........", "..###...",
                                                "..###..."}));
@@ -264,7 +264,7 @@ TEST(JBIG2Stream, StripedPageGrowsWithItsRegions) {
   Segment(s, 1, 38, BarRegion(0, 0));
   Segment(s, 2, 50, {0, 0, 0, 3});
   Segment(s, 3, 38, BarRegion(0, 4));
-  TVrnJBIG2Decoder d;
+  TJBIG2Decoder d;
   ASSERT_TRUE(d.Decode(s));
   EXPECT_EQ(d.Height, 8);
   EXPECT_EQ(Rows(d)[7], kBar[0]);
@@ -373,14 +373,14 @@ TEST(JBIG2Stream, DamageAndHostileSizesEndQuietly) {
     cases.push_back({"instances without symbols", s, true});
   }
   for (const TCase& c : cases) {
-    TVrnJBIG2Decoder d;
+    TJBIG2Decoder d;
     EXPECT_EQ(d.Decode(c.Stream), c.Page) << c.Name;
     Bytes row;
     EXPECT_FALSE(d.GetRow(-1, row)) << c.Name;
     EXPECT_FALSE(d.GetRow(d.Height, row)) << c.Name;
     EXPECT_EQ(row.size(), size_t(d.Width)) << c.Name;
   }
-  TVrnJBIG2Decoder none;
+  TJBIG2Decoder none;
   EXPECT_FALSE(none.Decode({}));
 }
 
@@ -548,7 +548,7 @@ std::vector<TCorpusStream> CorpusStreams(const std::string& root, const std::str
   return streams;
 }
 
-size_t Differences(const TPbm& ref, const TVrnJBIG2Decoder& ours) {
+size_t Differences(const TPbm& ref, const TJBIG2Decoder& ours) {
   if (ref.Width != ours.Width || ref.Height != ours.Height || ref.Pixels.empty()) return SIZE_MAX;
   size_t n = 0;
   Bytes row;
@@ -589,7 +589,7 @@ TEST(JBIG2Corpus, StreamsMatchAReferenceDecoder) {
   ASSERT_FALSE(common.Pixels.empty());
   int checked = 0;
   for (const TCorpusStream& s : streams) {
-    TVrnJBIG2Decoder d;
+    TJBIG2Decoder d;
     const bool ok = d.Decode(Bytes(s.Data.begin(), s.Data.end()), Bytes(s.Globals.begin(), s.Globals.end()));
     ++checked;
     // User-supplied Huffman tables are not read: their text regions stay blank.
@@ -719,7 +719,7 @@ TEST(JBIG2Corpus, GlobalSymbolDictionaryDecodesLikeTheOriginal) {
     }
   }
   ASSERT_FALSE(globals.empty());
-  TVrnJBIG2Decoder original, split;
+  TJBIG2Decoder original, split;
   ASSERT_TRUE(original.Decode(Bytes(data.begin(), data.end())));
   ASSERT_TRUE(split.Decode(Bytes(page.begin(), page.end()), Bytes(globals.begin(), globals.end())));
   EXPECT_EQ(Rows(split), Rows(original));

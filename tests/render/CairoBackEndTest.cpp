@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "core/PDFTextConvert.h"
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
 #include "platform/Stream.h"
 #include "render/CairoBinding.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/Renderer.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 

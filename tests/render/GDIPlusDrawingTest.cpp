@@ -17,8 +17,8 @@
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
 #include "platform/Stream.h"
-#include "render/PDFBrushwen.h"
-#include "render/VrnPattern.h"
+#include "render/Painter.h"
+#include "render/Pattern.h"
 #include "tests/common/ImageCompare.h"
 
 namespace {
@@ -100,7 +100,7 @@ TPDFMatrix Mul(const TPDFMatrix& a, const TPDFMatrix& b) {
 struct TState {
   TPDFMatrix ctm = TPDFMatrix::Identity();
   uint32_t fill = 0, stroke = 0;
-  TVrnPattern* pattern = nullptr;
+  TPattern* pattern = nullptr;
   double width = 1, miter = 10, phase = 0;
   int cap = 0, join = 0;
   std::vector<double> dash;
@@ -108,18 +108,18 @@ struct TState {
 
 class TPlayer {
  public:
-  TPlayer(TPDFBrushwen& painter, double k) : P(painter), D{k, 0, 0, -k, 0, kPageH * k} {
+  TPlayer(TPagePainter& painter, double k) : P(painter), D{k, 0, 0, -k, 0, kPageH * k} {
     const std::string pic = BMPOf(Picture(), 8, 8), keyed = BMPOf(KeyedPicture(), 8, 8);
     Im1.Bytes() = pic;
     Im2.Bytes() = keyed;
-    Sh1.Kind = Sh2.Kind = TVrnPattern::kKindAxialRamp;
+    Sh1.Kind = Sh2.Kind = TPattern::kKindAxialRamp;
     Sh1.Coords[0] = 50, Sh1.Coords[2] = 150, Sh1.Extend[1] = true;
     Sh1.Ramp = {{1, 0, 0}, {0, 0, 1}};
     Sh2.Coords[0] = 40, Sh2.Coords[2] = 120, Sh2.Extend[0] = true;
     Sh2.Ramp = {{0, 1, 0}, {1, 0, 1}};
     // The tiling cell drawn as the renderer would: the cell box at the
     // page's resolution, top row first.
-    P1.Kind = TVrnPattern::kKindTiling;
+    P1.Kind = TPattern::kKindTiling;
     P1.BBox[2] = P1.BBox[3] = P1.XStep = P1.YStep = 20;
     P1.Matrix = {1, 0, 0, 1, 5, 7};
     const int n = int(std::lround(20 * k));
@@ -277,7 +277,7 @@ class TPlayer {
     nums_.clear();
   }
 
-  TPDFBrushwen& P;
+  TPagePainter& P;
   TPDFMatrix D;
   TState S;
   std::vector<TState> stack_;
@@ -286,7 +286,7 @@ class TPlayer {
   std::string name_;
   bool inPath_ = false;
   TMemoryStream Im1, Im2;
-  TVrnPattern Sh1, Sh2, P1;
+  TPattern Sh1, Sh2, P1;
 };
 
 TRGBImage DrawWithPainter(const std::string& content, int dpi) {
@@ -298,9 +298,9 @@ TRGBImage DrawWithPainter(const std::string& content, int dpi) {
     TCanvasLock lock(canvas);
     TGDIPlusSettings s;
     InitGDIPlusSettings(s);
-    TPDFBrushwen painter;
+    TPagePainter painter;
     painter.StartGDIPlus(canvas, s);
-    EXPECT_EQ(painter.GetBackendMode(), kBrushwenGDIPlus);
+    EXPECT_EQ(painter.GetBackendMode(), kPainterGDIPlus);
     TPlayer player(painter, k);
     player.Play(content);
   }

@@ -12,7 +12,7 @@
 #include "platform/ImageBytesStream.h"
 #include "platform/Stream.h"
 #include "render/GDIPlusBinding.h"
-#include "render/PDFBrushwen.h"
+#include "render/Painter.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr uint32_t kWhite = 0xFFFFFF, kRed = 0x0000FF, kBlue = 0xFF0000;
 struct TTarget {
   TBitmap bmp{60, 40};
   std::unique_ptr<TCanvas> canvas;
-  TPDFBrushwen painter;
+  TPagePainter painter;
   TTarget() {
     bmp.Fill(kWhite);
     canvas = std::make_unique<TCanvas>(bmp);
@@ -48,7 +48,7 @@ TEST(GDIPlusPainter, DashPatternsThatCannotBeDrawnStrokeSolid) {
   const std::vector<std::vector<float>> bad = {{0, 0}, {0}, {-1, 2}, {3, -3}, {nan, 2}};
   for (const auto& dash : bad) {
     TTarget t;
-    ASSERT_EQ(t.painter.GetBackendMode(), kBrushwenGDIPlus);
+    ASSERT_EQ(t.painter.GetBackendMode(), kPainterGDIPlus);
     t.painter.SetStrokeColor(kRed);
     t.painter.SetLineWidth(4);
     t.painter.SetGDIPlusDash(dash, 0.5);
@@ -140,7 +140,7 @@ TEST(GDIPlusPainter, ClipRegionsAcrossSaveAndRestore) {
   TGDIPlusSettings s;
   InitGDIPlusSettings(s);
   s.ApplyClipping = false;
-  TPDFBrushwen p;
+  TPagePainter p;
   p.StartGDIPlus(canvas, s);
   p.BeginPath();
   p.MoveTo(0, 0);
@@ -181,7 +181,7 @@ TBitmap TwoColours() {
 }
 
 TEST(GDIPlusPainter, BitmapsFromEncodedStreams) {
-  TPDFBrushwen painter;
+  TPagePainter painter;
   const TBitmap src = TwoColours();
   TMemoryStream bmpStream;
   ASSERT_TRUE(src.SaveToStream(bmpStream));
@@ -217,7 +217,7 @@ TEST(GDIPlusPainter, BitmapsFromEncodedStreams) {
 }
 
 TEST(GDIPlusPainter, GroupFourTIFF) {
-  TPDFBrushwen painter;
+  TPagePainter painter;
   TMemoryStream src, tiff;
   ASSERT_TRUE(TwoColours().SaveToStream(src));
   src.SetPosition(0);
@@ -317,7 +317,7 @@ bool DrawsSmoothEdges(const TGDIPlusSettings& s, bool pointArrays, TBitmap* out 
   bool smooth = false;
   {
     TCanvas canvas(bmp);
-    TPDFBrushwen p;
+    TPagePainter p;
     p.StartGDIPlus(canvas, s);
     p.SetPointArrayPaths(pointArrays);
     p.SetFillColor(0);

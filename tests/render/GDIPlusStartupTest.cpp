@@ -9,7 +9,7 @@
 #include "platform/GdiPlus.h"
 #include "platform/Stream.h"
 #include "render/GDIPlusBinding.h"
-#include "render/PDFBrushwen.h"
+#include "render/Painter.h"
 #include "tests/common/MetafileReader.h"
 
 namespace {
@@ -43,7 +43,7 @@ class GDIPlusStartupTest : public ::testing::Test {
 };
 
 TEST_F(GDIPlusStartupTest, BindingStatusAndEncoders) {
-  TDVrnGDIPlus g;
+  TGdiPlusBinding g;
   EXPECT_EQ(g.Status(), kGDIPlusNotTried);
   EXPECT_EQ(g.LoadLibrary(u"/no/such/library.dll", false), kGDIPlusNoLibrary);
   EXPECT_EQ(g.LoadLibrary(u"nodriverstring.dll", false), kGDIPlusIncomplete);
@@ -108,13 +108,13 @@ TEST_P(GDIPlusStartMatrix, ModeStartAndHook) {
     s.StartupPolicy = c.policy;
     s.ReuseLoadedModule = c.reuse;
     s.SuppressBackgroundThread = c.suppress;
-    TPDFBrushwen painter;
+    TPagePainter painter;
     painter.StartGDIPlus(canvas, s);
     EXPECT_EQ(painter.GetBackendMode(), c.mode);
     EXPECT_EQ(painter.StartedGDIPlus(), c.started);
     EXPECT_EQ(GdipProcessState().Hooks - before.Hooks, c.hooks);
     EXPECT_EQ(GdipProcessState().Startups - before.Startups, c.started ? 1 : 0);
-    if (c.mode == kBrushwenGDIPlus) {
+    if (c.mode == kPainterGDIPlus) {
       ASSERT_NE(painter.GetGDIPlus(), nullptr);
       EXPECT_EQ(painter.GetGDIPlus()->ModuleNotOwned(), c.reuse && c.loadedAndStartedElsewhere);
     } else {
@@ -146,25 +146,25 @@ TEST_P(GDIPlusStartMatrix, ModeStartAndHook) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, GDIPlusStartMatrix,
     ::testing::Values(
-        TStartCase{"Defaults", u"gdiplus.dll", 1, false, true, false, kBrushwenGDIPlus, true, 1},
-        TStartCase{"EmptyPathIsDefault", u"", 1, false, true, false, kBrushwenGDIPlus, true, 1},
-        TStartCase{"NoHookWithBackgroundThread", u"", 1, false, false, false, kBrushwenGDIPlus,
+        TStartCase{"Defaults", u"gdiplus.dll", 1, false, true, false, kPainterGDIPlus, true, 1},
+        TStartCase{"EmptyPathIsDefault", u"", 1, false, true, false, kPainterGDIPlus, true, 1},
+        TStartCase{"NoHookWithBackgroundThread", u"", 1, false, false, false, kPainterGDIPlus,
                    true, 0},
         TStartCase{"MissingLibraryRetriedBesideProgram", u"/no/such/place/other.dll", 1, false,
-                   true, false, kBrushwenGDIPlus, true, 1},
+                   true, false, kPainterGDIPlus, true, 1},
         TStartCase{"MissingEntryPointFallsBack", u"nodriverstring.dll", 1, false, true, false,
-                   kBrushwenGDI, false, 0},
+                   kPainterGDI, false, 0},
         TStartCase{"FailingStartupFallsBack", u"failingstart.dll", 2, false, true, false,
-                   kBrushwenGDI, false, 0},
-        TStartCase{"Policy1ReusesRunningLibrary", u"", 1, true, true, true, kBrushwenGDIPlus,
+                   kPainterGDI, false, 0},
+        TStartCase{"Policy1ReusesRunningLibrary", u"", 1, true, true, true, kPainterGDIPlus,
                    false, 0},
-        TStartCase{"Policy1WithoutReuseStarts", u"", 1, false, true, true, kBrushwenGDIPlus,
+        TStartCase{"Policy1WithoutReuseStarts", u"", 1, false, true, true, kPainterGDIPlus,
                    true, 1},
-        TStartCase{"Policy0StartsWhenNobodyDid", u"", 0, false, true, false, kBrushwenGDIPlus,
+        TStartCase{"Policy0StartsWhenNobodyDid", u"", 0, false, true, false, kPainterGDIPlus,
                    true, 1},
-        TStartCase{"Policy0LeavesRunningLibrary", u"", 0, false, true, true, kBrushwenGDIPlus,
+        TStartCase{"Policy0LeavesRunningLibrary", u"", 0, false, true, true, kPainterGDIPlus,
                    false, 0},
-        TStartCase{"Policy5IsAlways", u"", 5, true, true, true, kBrushwenGDIPlus, true, 1}),
+        TStartCase{"Policy5IsAlways", u"", 5, true, true, true, kPainterGDIPlus, true, 1}),
     [](const ::testing::TestParamInfo<TStartCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GDIPlusStartupTest, MetafileTargetRecordsEMFPlus) {
@@ -173,10 +173,10 @@ TEST_F(GDIPlusStartupTest, MetafileTargetRecordsEMFPlus) {
   TMemoryStream stream;
   TGDIPlusSettings s;
   InitGDIPlusSettings(s);
-  TPDFBrushwen painter;
+  TPagePainter painter;
   painter.SetMetafileTarget(10, 10, stream);
   painter.StartGDIPlus(canvas, s);
-  ASSERT_EQ(painter.GetBackendMode(), kBrushwenGDIPlus);
+  ASSERT_EQ(painter.GetBackendMode(), kPainterGDIPlus);
   painter.SetFillColor(0x0000FF);
   painter.BeginPath();
   painter.MoveTo(1, 1);
@@ -196,7 +196,7 @@ TEST_F(GDIPlusStartupTest, MetafileTargetRecordsEMFPlus) {
 }
 
 TEST_F(GDIPlusStartupTest, ImageEncoderStartsAndReleases) {
-  TPDFBrushwen painter;
+  TPagePainter painter;
   painter.InitImageEncoder();
   ASSERT_NE(painter.GetGDIPlus(), nullptr);
   EXPECT_TRUE(painter.StartedGDIPlus());

@@ -14,7 +14,7 @@
 
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
-#include "render/PDFBrushwen.h"
+#include "render/Painter.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 
@@ -35,15 +35,15 @@ std::string Tail(int w, int h) {
 
 struct PainterCase {
   const char* name;
-  void (*draw)(TPDFBrushwen&);
+  void (*draw)(TPagePainter&);
   std::string statements;
 };
 
 TEST(HTMLPage, StatementsOfThePainter) {
   const PainterCase cases[] = {
-      {"no paths", [](TPDFBrushwen&) {}, ""},
+      {"no paths", [](TPagePainter&) {}, ""},
       {"filled and stroked rectangle: only the fill",
-       [](TPDFBrushwen& p) {
+       [](TPagePainter& p) {
          p.SetFillColor(0x0000FF);  // pure red
          p.SetStrokeColor(0x00FF00);
          p.SetLineWidth(3);
@@ -57,7 +57,7 @@ TEST(HTMLPage, StatementsOfThePainter) {
        "ctx.beginPath();ctx.moveTo(10,20);ctx.lineTo(30,20);ctx.lineTo(30,40);ctx.closePath();"
        "ctx.fillStyle = \"#FF0000\";ctx.fill();"},
       {"quadratic kept, numbers to three decimals",
-       [](TPDFBrushwen& p) {
+       [](TPagePainter& p) {
          p.SetStrokeColor(0x563412);
          p.BeginPath();
          p.MoveTo(12.3456, -0.25);
@@ -68,7 +68,7 @@ TEST(HTMLPage, StatementsOfThePainter) {
        "ctx.beginPath();ctx.moveTo(12.346,-0.25);ctx.quadraticCurveTo(2.5,100,0,7);"
        "ctx.bezierCurveTo(1,2,3,4,5,6);ctx.strokeStyle = \"#123456\";ctx.stroke();"},
       {"clips, images and state write nothing",
-       [](TPDFBrushwen& p) {
+       [](TPagePainter& p) {
          p.SaveState();
          p.SetClip(1);
          p.BeginPath();
@@ -80,9 +80,9 @@ TEST(HTMLPage, StatementsOfThePainter) {
   };
   for (const PainterCase& c : cases) {
     TMemoryStream out;
-    TPDFBrushwen p;
+    TPagePainter p;
     p.StartHTML(out);
-    EXPECT_EQ(p.GetBackendMode(), kBrushwenHTML);
+    EXPECT_EQ(p.GetBackendMode(), kPainterHTML);
     c.draw(p);
     p.FinishHTML(200, 150);
     EXPECT_EQ(out.Bytes(), kHead + c.statements + Tail(200, 150)) << c.name;

@@ -3,8 +3,8 @@
 #include <sstream>
 #include <string>
 
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "render/PDFBrushwen.h"
+#include "core/Objects.h"
+#include "render/Painter.h"
 #include "render/PDFColorOperators.h"
 #include "render/PDFSoftmask.h"
 
@@ -17,7 +17,7 @@ struct Fixture {
   TPDFOperandStack ops;
   TPDFColorSpaceList spaces;
   TPDFSimpleColorManager cm;
-  TPDFBrushwen painter;
+  TPagePainter painter;
   TPDFColorRun run;
 
   explicit Fixture(const std::string& resources = "<< >>") {
@@ -151,10 +151,10 @@ TEST(PDFColorOperators, SpacesMadeOnceAndNamedByHandles) {
 
 TEST(PDFColorOperators, PatternColours) {
   Fixture f;
-  auto* fake = reinterpret_cast<TVrnPattern*>(0x1000);
+  auto* fake = reinterpret_cast<TPattern*>(0x1000);
   std::vector<std::string> used;
   f.run.FindPattern = [fake](const std::string& name) { return name == "/P1" ? fake : nullptr; };
-  f.run.UsePattern = [&](TVrnPattern*, const std::string& name, const std::string& under, bool stroke) {
+  f.run.UsePattern = [&](TPattern*, const std::string& name, const std::string& under, bool stroke) {
     used.push_back(name + " " + under + (stroke ? " stroke" : " fill"));
   };
   f.gs.FillColorSpace = "Pattern[DeviceRGB]";
@@ -204,7 +204,7 @@ TEST(PDFColorOperators, ExtGStateEntries) {
 
   // Soft masks: the flag, and in the external-renderer modes the group.
   int applied = 0, cleared = 0;
-  f.run.ApplySoftMaskGroup = [&](TVrnSoftmask& m) { applied += m.MaskKind == 1; };
+  f.run.ApplySoftMaskGroup = [&](TSoftMaskGroup& m) { applied += m.MaskKind == 1; };
   f.run.ClearSoftMask = [&] { ++cleared; };
   f.Run("/M gs");
   EXPECT_TRUE(f.gs.SoftMaskActive);

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "images/PDFColorManager.h"
 #include "images/PDFColorSpaces.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "images/PDFFunction.h"
 #include "render/PDFSoftmask.h"
 
@@ -335,7 +335,7 @@ TEST(PDFFunction, CalculatorErrorsAndLimits) {
 
 TEST(PDFFunction, SoftMaskTransferFunction) {
   TPDFStructure store;
-  TVrnSoftmask m(nullptr);
+  TSoftMaskGroup m(nullptr);
   m.LoadFromDictionary(Dict(store, "<< /S /Luminosity /TR << /FunctionType 2 /Domain [0 1] /Range [0 1] /N 2 >> >>"));
   ASSERT_NE(m.TransferFunction, nullptr);
   EXPECT_EQ(m.ApplyTransfer({0.5}), 0.25);

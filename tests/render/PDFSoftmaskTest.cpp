@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "render/PDFSoftmask.h"
 
 namespace {
@@ -27,14 +27,14 @@ TEST(VrnSoftmask, KindFromSAndBackdropOfLuminosityMasks) {
       {"<< /S /Luminosity /BC [0.5 /Name 1] >>", 1, {0.5, 0, 1}},
   };
   for (const Case& c : cases) {
-    TVrnSoftmask m(nullptr);
+    TSoftMaskGroup m(nullptr);
     TPDFDictionary* d = Dict(store, c.dict);
     m.LoadFromDictionary(d);
     EXPECT_EQ(m.Source, d);
     EXPECT_EQ(m.MaskKind, c.kind) << c.dict;
     EXPECT_EQ(m.Backdrop, c.backdrop) << c.dict;
   }
-  TVrnSoftmask m(nullptr);
+  TSoftMaskGroup m(nullptr);
   m.MaskKind = 1;
   m.LoadFromDictionary(nullptr);
   EXPECT_EQ(m.MaskKind, 0);
@@ -47,7 +47,7 @@ TEST(VrnSoftmask, ReferencesResolveThroughTheLookupEvent) {
       {7, store.ParseObject("[0.25 8 0 R true]")},
       {8, store.ParseObject("0.75")},
   };
-  TVrnSoftmask m(nullptr);
+  TSoftMaskGroup m(nullptr);
   m.OnLookupObject = [&objects](TPDFIndRef* ref) -> TPDFObject* {
     auto it = objects.find(ref->TargetNumber);
     return it == objects.end() ? nullptr : it->second;
@@ -62,14 +62,14 @@ TEST(VrnSoftmask, ReferencesResolveThroughTheLookupEvent) {
 
   // A dangling reference reads as no BC; without the event a reference goes
   // to its store, which knows no objects here.
-  TVrnSoftmask n(nullptr);
+  TSoftMaskGroup n(nullptr);
   n.LoadFromDictionary(Dict(store, "<< /S /Luminosity /BC 9 0 R >>"));
   EXPECT_EQ(n.GetBackdropCount(), 0);
 }
 
 TEST(VrnSoftmask, WithoutTransferFunctionValuesPassUnchanged) {
   TPDFStructure store;
-  TVrnSoftmask m(nullptr);
+  TSoftMaskGroup m(nullptr);
   m.LoadFromDictionary(Dict(store, "<< /S /Luminosity /TR /Identity >>"));
   EXPECT_EQ(m.ApplyTransfer({0.3, 0.9}), 0.3);
   EXPECT_EQ(m.ApplyTransfer({}), 0);

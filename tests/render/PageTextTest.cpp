@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryDocument.h"
+#include "core/Document.h"
 #include "core/PDFPageTree.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "tests/common/TestPdfWriter.h"
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
-#include "render/PDFBrushwen.h"
-#include "render/PDFBrushwenBackend.h"
+#include "core/Document.h"
+#include "core/Objects.h"
+#include "render/Renderer.h"
+#include "render/Painter.h"
+#include "render/PainterBackend.h"
 #include "render/PDFStampAppearances.h"
 #include "platform/Stream.h"
 
@@ -45,8 +45,8 @@ class Document {
 struct Drawing {
   explicit Drawing(uint8_t mode = omBitmap) {
     R.FOutputMode = mode;
-    R.FPainter = std::make_unique<TPDFBrushwen>();
-    R.FPainter->InstallBackend(kBrushwenGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
+    R.FPainter = std::make_unique<TPagePainter>();
+    R.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
   }
   void Run(Document& doc) {
     Trace.clear();

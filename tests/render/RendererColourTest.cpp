@@ -18,10 +18,10 @@
 #include "tests/render/RenderThroughApi.h"
 #include "tests/common/TestPdfWriter.h"
 #include "render/Kestrel.h"
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
-#include "render/PDFBrushwen.h"
-#include "render/PDFBrushwenBackend.h"
+#include "core/Objects.h"
+#include "render/Renderer.h"
+#include "render/Painter.h"
+#include "render/PainterBackend.h"
 #include "render/PDFRecordingCanvas.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
@@ -345,8 +345,8 @@ TEST(RendererColour, BlendModesReachThePainter) {
       std::vector<std::string> trace;
       TPDFRenderer r;
       r.FOutputMode = mode;
-      r.FPainter = std::make_unique<TPDFBrushwen>();
-      r.FPainter->InstallBackend(kBrushwenGDIPlus, MakeRecordingBackend(*r.FPainter, trace));
+      r.FPainter = std::make_unique<TPagePainter>();
+      r.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*r.FPainter, trace));
       // The colour is set after gs in the drawing modes, before it in the others.
       const std::string content = mode == omBitmap ? "/Start gs /B gs 1 0 0 rg 0 0 1 1 re f"
                                                    : "/Start gs 1 0 0 rg /B gs 0 0 1 1 re f";

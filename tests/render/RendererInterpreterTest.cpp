@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryLimits.h"
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Limits.h"
+#include "core/Objects.h"
 #include "platform/WindowMessages.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
-#include "render/PDFBrushwen.h"
-#include "render/PDFBrushwenBackend.h"
+#include "render/Renderer.h"
+#include "render/Painter.h"
+#include "render/PainterBackend.h"
 #include "render/PDFRecordingCanvas.h"
 
 namespace {
@@ -61,8 +61,8 @@ TEST(ContentTokenizer, SplitsContentIntoTokens) {
 class Interpreter : public ::testing::Test {
  protected:
   Interpreter() {
-    R.FPainter = std::make_unique<TPDFBrushwen>();
-    R.FPainter->InstallBackend(kBrushwenGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
+    R.FPainter = std::make_unique<TPagePainter>();
+    R.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
     Dict = Store.NewDictionary();
   }
   void Run(const std::string& content, TPDFMatrix m = TPDFMatrix::Identity()) {

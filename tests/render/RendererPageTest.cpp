@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "core/OrvantaPDFLibraryStructure.h"
+#include "core/Objects.h"
 #include "platform/Bitmap.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
+#include "render/Renderer.h"
 
 namespace {
 

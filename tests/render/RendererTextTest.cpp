@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryExtra.h"
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "fonts/OrvantaPDFLibraryFontRasterizer.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
-#include "render/PDFBrushwen.h"
-#include "render/PDFBrushwenBackend.h"
+#include "core/Utilities.h"
+#include "core/Objects.h"
+#include "fonts/FontRasterizer.h"
+#include "render/Renderer.h"
+#include "render/Painter.h"
+#include "render/PainterBackend.h"
 #include "render/PDFRecordingCanvas.h"
 #include "render/PDFTextFont.h"
 
@@ -71,8 +71,8 @@ class TextRenderer : public TPDFRenderer {
 class TextShow : public ::testing::Test {
  protected:
   TextShow() {
-    R.FPainter = std::make_unique<TPDFBrushwen>();
-    R.FPainter->InstallBackend(kBrushwenGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
+    R.FPainter = std::make_unique<TPagePainter>();
+    R.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
     Dict = Store.NewDictionary();
     for (int i = 0; i < 256; ++i) {
       Widths[size_t(i)] = 500;
@@ -269,7 +269,7 @@ TEST_F(TextShow, CompositeFontsSplitCodesAndUseCIDWidths) {
 }
 
 TEST_F(TextShow, CompositeGlyphKeys) {
-  TVrnWordPairList map;
+  TWordPairList map;
   map.Add(65, 7);
   map.Sort();
   R.Font.Composite = true;

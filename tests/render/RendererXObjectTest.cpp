@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "tests/common/TestPdfWriter.h"
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "render/OrvantaPDFLibraryRenderer.h"
+#include "core/Document.h"
+#include "core/Objects.h"
+#include "render/Renderer.h"
 #include "render/CairoBinding.h"
-#include "render/OvpRBinding.h"
-#include "render/PDFBrushwen.h"
-#include "render/PDFBrushwenBackend.h"
+#include "render/ExternalRendererBinding.h"
+#include "render/Painter.h"
+#include "render/PainterBackend.h"
 #include "render/PDFRecordingCanvas.h"
 #include "platform/Stream.h"
 
@@ -56,8 +56,8 @@ class Document {
 class Drawing {
  public:
   explicit Drawing(Document& doc) : D(doc) {
-    R.FPainter = std::make_unique<TPDFBrushwen>();
-    R.FPainter->InstallBackend(kBrushwenGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
+    R.FPainter = std::make_unique<TPagePainter>();
+    R.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
     R.FOCGStates = doc.Doc.GetViewOCGStates();
   }
   void Run(const std::string& content) {
@@ -180,12 +180,12 @@ TEST(OptionalContent, DocumentStatesAreReadWithoutChangingIt) {
     TPDFDictionary* catalog = PDFObjectAs<TPDFDictionary>(doc.Object(1));
     ASSERT_NE(catalog, nullptr);
     const std::string before = catalog->AsString();
-    auto states = [](const TVrnOCGStateList& list) {
+    auto states = [](const TOptionalContentStates& list) {
       std::vector<int> out;
-      for (const TVrnOCGState& s : list) out.push_back(s.State);
+      for (const TOptionalContentState& s : list) out.push_back(s.State);
       return out;
     };
-    const TVrnOCGStateList view = doc.Doc.GetViewOCGStates();
+    const TOptionalContentStates view = doc.Doc.GetViewOCGStates();
     EXPECT_EQ(states(view), c.view) << c.properties;
     EXPECT_EQ(states(doc.Doc.GetPrintOCGStates()), c.print) << c.properties;
     if (!view.empty()) EXPECT_EQ(view[0].Text, "5 0 R");
@@ -298,8 +298,8 @@ std::string Name(const void* p) {
 
 std::string Num(double v) { return L::Line("", {v}).substr(1); }
 
-std::unique_ptr<TOrvantaPDFLibraryOvpR> FakeOvpR() {
-  auto o = std::make_unique<TOrvantaPDFLibraryOvpR>();
+std::unique_ptr<TExternalRenderer> FakeExternalRenderer() {
+  auto o = std::make_unique<TExternalRenderer>();
   o->OvpR_renderer_destroy = [](void* r) { gLog.push_back("destroy " + Name(r)); };
   o->OvpR_renderer_group_create = [](void* r, int32_t t, int32_t k, int32_t i) -> void* {
     gLog.push_back("group_create " + Name(r) + " " + std::to_string(t) + std::to_string(k) + std::to_string(i));
@@ -312,7 +312,7 @@ std::unique_ptr<TOrvantaPDFLibraryOvpR> FakeOvpR() {
     gLog.push_back("clear_surface " + Name(r) + " " + Num(red * 255) + " " + Num(green * 255) + " " +
                    Num(blue * 255) + " " + Num(alpha));
   };
-  o->OvpR_renderer_set_softmask = [](void* r, int32_t kind, TOvpRTransferCallback transfer, void* closure) {
+  o->OvpR_renderer_set_softmask = [](void* r, int32_t kind, TExternalRendererTransferCallback transfer, void* closure) {
     double out = -1;
     transfer(closure, 0.25, &out);
     gLog.push_back("set_softmask " + Name(r) + " " + std::to_string(kind) + " " + Num(out));
@@ -370,11 +370,11 @@ std::vector<std::string> Draw(Document& doc, uint8_t outputMode, const std::stri
   {
     TPDFRenderer r;
     r.FOutputMode = outputMode;
-    r.FPainter = std::make_unique<TPDFBrushwen>();
+    r.FPainter = std::make_unique<TPagePainter>();
     const bool cairo = outputMode == omCairoDC || outputMode == omCairoBitmap;
-    r.FPainter->InstallBackend(cairo ? kBrushwenCairo : kBrushwenOvpR, MakeRecordingBackend(*r.FPainter, trace));
+    r.FPainter->InstallBackend(cairo ? kPainterCairo : kPainterExternalRenderer, MakeRecordingBackend(*r.FPainter, trace));
     if (cairo) r.FPainter->AttachCairo(FakeCairo(), kPageSurface, kPageContext);
-    else r.FPainter->AttachOvpR(FakeOvpR(), kPage);
+    else r.FPainter->AttachExternalRenderer(FakeExternalRenderer(), kPage);
     r.RunContentStream(*r.FPainter, doc.Page, nullptr, content);
     if (paints) {
       paints->clear();

@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/OrvantaPDFLibraryEncoding.h"
+#include "core/Encoding.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"

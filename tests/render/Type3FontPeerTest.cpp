@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "images/OrvantaPDFLibraryImageDecoder.h"
+#include "images/ImageDecoder.h"
 #include "tests/common/FuzzPages.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"

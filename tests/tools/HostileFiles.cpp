@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "core/OrvantaPDFLibraryFlate.h"
+#include "core/Flate.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {

@@ -14,9 +14,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/OrvantaPDFLibraryDocument.h"
-#include "core/OrvantaPDFLibraryStructure.h"
-#include "fonts/OrvantaPDFLibraryFont.h"
+#include "core/Document.h"
+#include "core/Objects.h"
+#include "fonts/Font.h"
 #include "fonts/TPDFPainter.h"
 #include "platform/Bitmap.h"
 #include "platform/FontHost.h"

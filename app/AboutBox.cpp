@@ -1,0 +1,75 @@
+#include "app/AboutBox.h"
+
+#include <QDate>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include "app/ToolbarImages.h"
+
+namespace {
+
+// The product's name with a silver copy behind it, shifted as a shadow.
+class TProductName : public QWidget {
+ public:
+  explicit TProductName(QWidget* parent) : QWidget(parent) { setFixedSize(200, 30); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(21);
+    painter.setFont(font);
+    const int baseline = QFontMetrics(font).ascent();
+    painter.setPen(QColor(0xC0, 0xC0, 0xC0));
+    painter.drawText(0, baseline, QStringLiteral("Velomira"));
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(2, baseline + 1, QStringLiteral("Velomira"));
+  }
+};
+
+}  // namespace
+
+TForm2::TForm2(QWidget* owner) : QDialog(owner) {
+  setWindowTitle(QStringLiteral("About"));
+  setFixedSize(310, 251);
+  auto* name = new TProductName(this);
+  name->move(100, 20);
+  Label7 = new QLabel(QStringLiteral("Version: 3.5"), this);
+  Label7->move(100, 60);
+  Label4 = new QLabel(QStringLiteral("Copyright (C) 2008-%1 Tesselby. All rights reserved.").arg(QDate::currentDate().year()),
+                      this);
+  Label4->setGeometry(20, 150, 270, 40);
+  Label4->setWordWrap(true);
+  Image2 = new QLabel(this);
+  Image2->setGeometry(20, 20, 64, 64);
+  Image2->setPixmap(ToolbarImage(7).pixmap(48, 48));
+  Image2->installEventFilter(this);
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnOK->setGeometry(118, 205, 75, 27);
+  btnOK->setDefault(true);
+  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  if (owner) move(owner->geometry().center() - rect().center());
+}
+
+TForm2::~TForm2() = default;
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Image2 && event->type() == QEvent::MouseButtonPress) {
+    Image2Click();
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TForm2::Image2Click() {
+  if (Clicks > 11) return;
+  const int before = Clicks++;
+  if (before >= 1) {
+    // Clicks 2 to 12 show the toolbar's pictures 24 to 34.
+    ShownImage = before + 23;
+    Image2->setPixmap(ToolbarImage(ShownImage).pixmap(48, 48));
+  }
+}

@@ -1,0 +1,114 @@
+#include "app/ShortcutSettingsDialog.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/MainWindow.h"
+
+namespace {
+const char* const kOperations[kShortcutCount] = {"Copy as text to clipboard",
+                                                  "Copy as image to clipboard",
+                                                  "Copy image and adjust image size in preview window",
+                                                  "Save as image or text file",
+                                                  "Send image as email attachment",
+                                                  "Send as image to Microsoft Word",
+                                                  "Send as image to Microsoft PowerPoint",
+                                                  "Send as image to Microsoft Excel",
+                                                  "Send as image to Microsoft Visio",
+                                                  "Send as image to Microsoft Publisher",
+                                                  "Send as image to Adobe Photoshop",
+                                                  "Send as image to Adobe Illustrator",
+                                                  "Send as image to CorelDRAW"};
+const char* const kControlNames[kShortcutCount] = {"hkCopyText", "hkCopyImage", "hkCopyImageZoom", "hkSaveFile",
+                                                    "hkEmail",    "hkWord",      "hkPPT",           "hkExcel",
+                                                    "hkVisio",    "hkPublisher", "hkPS",            "hkIllustrator",
+                                                    "hkCorel"};
+}  // namespace
+
+QString CheckShortcuts(const TShortcutValues& values) {
+  for (int v : values) {
+    if (v == kShortcutOpen) return QStringLiteral("Ctrl+O is in use by Open File operation.");
+    if (v == kShortcutZoomTo) return QStringLiteral("Ctrl+T is in use by Zoom To Ratio operation.");
+    if (v == kShortcutGoTo) return QStringLiteral("Ctrl+G is in use by Go To Page operation.");
+  }
+  int clash = -1;
+  for (int i = 0; i < kShortcutCount; ++i) {
+    for (int j = i + 1; j < kShortcutCount; ++j) {
+      // Operations without a shortcut do not clash with each other.
+      if (values[i] != 0 && values[i] == values[j]) clash = i;
+    }
+  }
+  if (clash < 0) return {};
+  return QStringLiteral("Hotkey ") + ShortcutToKeySequence(values[clash]).toString(QKeySequence::PortableText) +
+         QStringLiteral(" is in use by two differnt operations.");
+}
+
+THotKeyForm::THotKeyForm(TForm1& owner) : QDialog(&owner), owner_(owner) {
+  setWindowTitle(QStringLiteral("Hotkey Settings"));
+  auto* layout = new QVBoxLayout(this);
+  auto* group = new QGroupBox(QStringLiteral("Define Hotkeys"), this);
+  auto* grid = new QGridLayout(group);
+  for (int i = 0; i < kShortcutCount; ++i) {
+    HotKeys[i] = new QKeySequenceEdit(group);
+    HotKeys[i]->setObjectName(QString::fromLatin1(kControlNames[i]));
+    grid->addWidget(new QLabel(QString::fromLatin1(kOperations[i]), group), i, 0);
+    grid->addWidget(HotKeys[i], i, 1);
+  }
+  layout->addWidget(group);
+  auto* note = new QLabel(
+      QStringLiteral("You may change the hotkey for each operation or restore its default key combination."), this);
+  note->setWordWrap(true);
+  layout->addWidget(note);
+  auto* buttons = new QHBoxLayout;
+  btnDefault = new QPushButton(QStringLiteral("Use Default"), this);
+  btnOK = new QPushButton(QStringLiteral("OK"), this);
+  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+  for (QPushButton* b : {btnDefault, btnOK, btnCancel}) b->setAutoDefault(false);  // Enter may be a hotkey
+  buttons->addWidget(btnDefault);
+  buttons->addStretch(1);
+  buttons->addWidget(btnOK);
+  buttons->addWidget(btnCancel);
+  layout->addLayout(buttons);
+  connect(btnDefault, &QPushButton::clicked, this, &THotKeyForm::btnDefaultClick);
+  connect(btnOK, &QPushButton::clicked, this, &THotKeyForm::btnOKClick);
+  connect(btnCancel, &QPushButton::clicked, this, &THotKeyForm::reject);
+
+  // The defaults, then each value the Keys text holds in its place.
+  TShortcutValues values = kDefaultShortcuts;
+  int read = 0;
+  const TShortcutValues stored = ParseKeys(owner_.Settings.Keys, &read);
+  std::copy_n(stored.begin(), read, values.begin());
+  SetValues(values);
+}
+
+THotKeyForm::~THotKeyForm() = default;
+
+TShortcutValues THotKeyForm::Values() const {
+  TShortcutValues values{};
+  for (int i = 0; i < kShortcutCount; ++i) values[i] = KeySequenceToShortcut(HotKeys[i]->keySequence());
+  return values;
+}
+
+void THotKeyForm::SetValues(const TShortcutValues& values) {
+  for (int i = 0; i < kShortcutCount; ++i) HotKeys[i]->setKeySequence(ShortcutToKeySequence(values[i]));
+}
+
+void THotKeyForm::btnDefaultClick() { SetValues(kDefaultShortcuts); }
+
+void THotKeyForm::btnOKClick() {
+  const TShortcutValues values = Values();
+  const QString refusal = CheckShortcuts(values);
+  if (!refusal.isEmpty()) {
+    owner_.Dialogs().ShowMessage(this, owner_.ProductName, refusal);
+    return;
+  }
+  owner_.Settings.Keys = KeysText(values);
+  owner_.ApplyShortcuts(values);
+  accept();
+}

@@ -1,0 +1,496 @@
+#include "core/CMap.h"
+
+#include <algorithm>
+
+#include "core/EmbeddedResources.h"
+#include "core/Utilities.h"
+
+// ---------------------------------------------------------------------------
+// Sections and the CMap object
+
+int64_t TCMapSection::Find(uint32_t code) const {
+  auto it = std::lower_bound(Codes.begin(), Codes.end(), code);
+  if (it == Codes.end() || *it != code) return -1;
+  return it - Codes.begin();
+}
+
+void TCMap::AddMapping(uint32_t inputSize, uint32_t code, std::string_view target) {
+  TCMapSection* section = nullptr;
+  for (auto& s : SectionList) {
+    if (s.CodeLength == inputSize && s.TargetLength == target.size()) {
+      section = &s;
+      break;
+    }
+  }
+  if (!section) {
+    section = &SectionList.emplace_back();
+    section->CodeLength = inputSize;
+    section->TargetLength = static_cast<uint32_t>(target.size());
+  }
+  auto at = std::upper_bound(section->Codes.begin(), section->Codes.end(), code);
+  size_t index = static_cast<size_t>(at - section->Codes.begin());
+  section->Codes.insert(at, code);
+  section->Targets.insert(index * section->TargetLength, target);
+}
+
+bool TCMap::MapCode(uint32_t inputSize, uint32_t code, std::string& out) const {
+  out.clear();
+  if (!IsIdentity) {
+    for (uint32_t wanted : {code, uint32_t{32}}) {
+      for (const auto& s : SectionList) {
+        if (s.CodeLength != inputSize) continue;
+        int64_t i = s.Find(wanted);
+        if (i >= 0) {
+          out.assign(s.Target(static_cast<size_t>(i)));
+          return true;
+        }
+      }
+    }
+  }
+  if (inputSize == 2) {
+    out.push_back(static_cast<char>((code >> 8) & 0xFF));
+    out.push_back(static_cast<char>(code & 0xFF));
+    return true;
+  }
+  return false;
+}
+
+uint16_t TCMap::MapCodeToWord(uint32_t inputSize, uint32_t code) const {
+  for (const auto& s : SectionList) {
+    if (inputSize != 0 && s.CodeLength != inputSize) continue;
+    int64_t i = s.Find(code);
+    if (i < 0) continue;
+    std::string_view t = s.Target(static_cast<size_t>(i));
+    if (t.size() == 1) return static_cast<uint8_t>(t[0]);
+    if (t.size() == 2) return static_cast<uint16_t>((static_cast<uint8_t>(t[0]) << 8) | static_cast<uint8_t>(t[1]));
+    return 0;
+  }
+  return 0;
+}
+
+bool TCMap::HasCode(uint32_t inputSize, uint32_t code) const {
+  if (IsIdentity) return true;
+  for (const auto& s : SectionList)
+    if (s.CodeLength == inputSize && s.Find(code) >= 0) return true;
+  return false;
+}
+
+template <class TRange>
+int64_t TCMap::FindRange(const std::vector<TRange>& ranges, TRangeIndex& index, uint32_t code) {
+  constexpr size_t kLinearLimit = 16;
+  if (ranges.size() > kLinearLimit && index.Count != ranges.size()) {
+    index.Count = ranges.size();
+    index.ByLow.resize(ranges.size());
+    for (size_t i = 0; i < ranges.size(); ++i) index.ByLow[i] = static_cast<uint32_t>(i);
+    std::stable_sort(index.ByLow.begin(), index.ByLow.end(),
+                     [&](uint32_t a, uint32_t b) { return ranges[a].Low < ranges[b].Low; });
+    index.Disjoint = true;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      const TRange& r = ranges[index.ByLow[i]];
+      if (r.Low > r.High || (i + 1 < ranges.size() && r.High >= ranges[index.ByLow[i + 1]].Low)) {
+        index.Disjoint = false;
+        break;
+      }
+    }
+  }
+  if (ranges.size() > kLinearLimit && index.Disjoint) {
+    // The last range starting at or below the code is the only one that can hold it.
+    auto it = std::upper_bound(index.ByLow.begin(), index.ByLow.end(), code,
+                               [&](uint32_t c, uint32_t pos) { return c < ranges[pos].Low; });
+    if (it == index.ByLow.begin()) return -1;
+    const TRange& r = ranges[*(it - 1)];
+    return code <= r.High ? static_cast<int64_t>(*(it - 1)) : -1;
+  }
+  for (size_t i = 0; i < ranges.size(); ++i)
+    if (ranges[i].Low <= code && code <= ranges[i].High) return static_cast<int64_t>(i);
+  return -1;
+}
+
+int TCMap::MapCodeByRanges(uint32_t code, uint16_t units[4]) const {
+  std::fill(units, units + 4, uint16_t{0});
+  if (IsIdentity) {
+    units[0] = static_cast<uint16_t>(code);
+    return 1;
+  }
+  // A CMap that does not say what it maps but has only CID ranges is read as
+  // a code-to-CID CMap too.
+  if (MapKind == 2 || (MapKind == 0 && BfRangeList.empty() && !CidRangeList.empty())) {
+    if (!CidRangeList.empty()) {
+      int64_t i = FindRange(CidRangeList, FCidIndex, code);
+      if (i < 0) return -1;
+      const TCMapCIDRange& r = CidRangeList[static_cast<size_t>(i)];
+      units[0] = static_cast<uint16_t>(r.FirstCID + (code - r.Low));
+      return 1;
+    }
+  }
+  {
+    int64_t i = FindRange(BfRangeList, FBfIndex, code);
+    if (i >= 0) {
+      const TCMapBFRange& r = BfRangeList[static_cast<size_t>(i)];
+      int last = -1;
+      for (int k = 0; k < 4; ++k)
+        if (r.Starts[k] != 0) last = k;
+      for (int k = 0; k <= last; ++k) units[k] = r.Starts[k];
+      // Along a range only the last unit of the target counts up, so that a
+      // surrogate pair or a ligature keeps its leading units.
+      if (last >= 0) units[last] = static_cast<uint16_t>(r.Starts[last] + (code - r.Low));
+      return last + 1;
+    }
+  }
+  return -1;
+}
+
+void TCMap::AddCodespaceRange(uint32_t low, uint32_t high) {
+  CodeSpaceList.push_back({low, high});
+}
+
+void TCMap::AddCIDRange(uint32_t low, uint32_t high, uint32_t firstCID) {
+  CidRangeList.push_back({low, high, firstCID});
+}
+
+void TCMap::AddBFRange(uint32_t low, uint32_t high, std::u16string_view target) {
+  TCMapBFRange r;
+  r.Low = low;
+  r.High = high;
+  for (size_t i = 0; i < target.size() && i < 4; ++i) r.Starts[i] = target[i];
+  BfRangeList.push_back(r);
+}
+
+// ---------------------------------------------------------------------------
+// The parser
+
+namespace {
+
+enum class TBlock { None, CMap, CodeSpace, BfChar, BfRange, CidChar, CidRange };
+
+struct TBlockKeyword {
+  const char* Begin;
+  const char* End;
+  TBlock Block;
+};
+
+constexpr TBlockKeyword kBlocks[] = {
+    {"begincodespacerange", "endcodespacerange", TBlock::CodeSpace},
+    {"beginbfchar", "endbfchar", TBlock::BfChar},
+    {"beginbfrange", "endbfrange", TBlock::BfRange},
+    {"begincidchar", "endcidchar", TBlock::CidChar},
+    {"begincidrange", "endcidrange", TBlock::CidRange},
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool IsHexToken(std::string_view t) { return t.size() >= 2 && t.front() == '<' && t.back() == '>'; }
+
+// The hex digits between the brackets, white space dropped; false on any
+// other character.
+bool HexDigits(std::string_view token, std::string& digits) {
+  digits.clear();
+  for (char c : token.substr(1, token.size() - 2)) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') continue;
+    if (HexDigit(c) < 0) return false;
+    digits.push_back(c);
+  }
+  return true;
+}
+
+// A non-negative decimal integer of at most 32 bits.
+bool ParseDecimal(std::string_view t, uint32_t& value) {
+  if (t.empty() || t.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (v > 0xFFFFFFFFu) return false;
+  value = static_cast<uint32_t>(v);
+  return true;
+}
+
+// A code or number: hexadecimal in angle brackets (up to 16 digits, the low
+// 32 bits used) or decimal. Text that is not a number fails.
+bool ParseCode(std::string_view t, uint32_t& value) {
+  if (IsHexToken(t)) {
+    std::string digits;
+    if (!HexDigits(t, digits) || digits.empty() || digits.size() > 16) return false;
+    uint64_t v = 0;
+    for (char c : digits) v = (v << 4) | static_cast<uint64_t>(HexDigit(c));
+    value = static_cast<uint32_t>(v);
+    return true;
+  }
+  return ParseDecimal(t, value);
+}
+
+// A bf target: UTF-16 units, four hex digits each (fewer than four digits give
+// no units), or one decimal unit.
+bool ParseTarget(std::string_view t, std::u16string& units) {
+  units.clear();
+  if (IsHexToken(t)) {
+    std::string digits;
+    if (!HexDigits(t, digits)) return false;
+    for (size_t i = 0; i + 4 <= digits.size(); i += 4) {
+      unsigned u = 0;
+      for (size_t j = 0; j < 4; ++j) u = (u << 4) | static_cast<unsigned>(HexDigit(digits[i + j]));
+      units.push_back(static_cast<char16_t>(u));
+    }
+    return true;
+  }
+  uint32_t v;
+  if (!ParseDecimal(t, v)) return false;
+  units.push_back(static_cast<char16_t>(v));
+  return true;
+}
+
+bool IsOneByteHex(std::string_view t) { return t.size() == 4 && IsHexToken(t); }
+
+}  // namespace
+
+TCMapParser::TCMapParser() {
+  LineEnds = MakeByteSet("\n\r");
+  Blanks = MakeByteSet(std::string_view("\0\t\f \n\r", 6));
+  NameStops = Blanks | MakeByteSet("%[]");
+  Brackets = MakeByteSet("[]");
+}
+
+std::string TCMapParser::NextToken() {
+  if (!Buffer) return {};
+  int64_t skip = Buffer->IndexOfNotAny(Blanks);
+  if (skip < 0) return {};
+  Buffer->SetPosition(static_cast<int64_t>(Buffer->Position()) + skip);
+  std::string_view window = Buffer->Window();
+  // A token that runs to the end of the text ends there; one that runs past
+  // the search window is not read.
+  bool windowReachesEnd = static_cast<int64_t>(Buffer->Position() + window.size()) == Buffer->Length();
+  auto upTo = [&](int64_t n) -> std::string {
+    if (n < 0) {
+      if (!windowReachesEnd) return {};
+      n = static_cast<int64_t>(window.size());
+    }
+    return Buffer->ReadString(n);
+  };
+  char c = window[0];
+  if (c == '%') return upTo(Buffer->IndexOfAny(LineEnds));
+  if (Brackets.test(static_cast<uint8_t>(c))) return Buffer->ReadString(1);
+  if (c == '<') {
+    if (window.size() > 1 && window[1] == '<') {
+      size_t end = window.find(">>", 2);
+      return end == std::string_view::npos ? std::string() : Buffer->ReadString(static_cast<int64_t>(end + 2));
+    }
+    size_t end = window.find('>', 1);
+    return end == std::string_view::npos ? std::string() : Buffer->ReadString(static_cast<int64_t>(end + 1));
+  }
+  return upTo(Buffer->IndexOfAny(NameStops));
+}
+
+std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
+  auto cmap = std::make_unique<TCMap>();
+  Buffer = &buffer;
+  TargetCMap = cmap.get();
+  History.clear();
+
+  TBlock state = TBlock::None;
+  const TBlockKeyword* block = nullptr;
+  uint32_t remaining = 0;
+  std::vector<std::string> entry;
+  std::string previous;
+  bool expectCMapType = false;
+  // A bf range whose target is an array: the codes still to be given.
+  bool inArray = false, arrayUsable = false;
+  uint64_t arrayCode = 0, arrayHigh = 0;
+  std::u16string units;
+
+  auto noteSingleByte = [&](const std::string& low) {
+    if (IsOneByteHex(low)) TargetCMap->IsSingleByte = true;
+  };
+
+  for (;;) {
+    std::string token = NextToken();
+    if (token.empty() || token == "endcmap") break;
+    History.push_front(token);
+    if (History.size() > 10) History.pop_back();
+
+    if (expectCMapType) {
+      expectCMapType = false;
+      if (token == "0" || token == "1") TargetCMap->MapKind = 2;
+      else if (token == "2") TargetCMap->MapKind = 1;
+    }
+
+    if (token == "/CMapType") {
+      expectCMapType = true;
+    } else if (token == "usecmap") {
+      if (!previous.empty()) TargetCMap->ParentCMapName = previous.substr(1);
+    } else if (token == "begincmap") {
+      state = TBlock::CMap;
+    } else if (state != TBlock::None && token.rfind("begin", 0) == 0 &&
+               std::any_of(std::begin(kBlocks), std::end(kBlocks),
+                           [&](const TBlockKeyword& k) { return token == k.Begin; })) {
+      for (const auto& k : kBlocks)
+        if (token == k.Begin) block = &k;
+      state = block->Block;
+      uint32_t count = 0;
+      remaining = ParseDecimal(previous, count) ? count : 0;
+      entry.clear();
+      inArray = false;
+    } else if (block && state == block->Block && token == block->End) {
+      state = TBlock::CMap;
+      block = nullptr;
+      inArray = false;
+    } else if (inArray) {
+      if (token == "]") {
+        inArray = false;
+        if (remaining > 0) --remaining;
+      } else if (arrayUsable && arrayCode <= arrayHigh) {
+        if (ParseTarget(token, units))
+          TargetCMap->AddBFRange(static_cast<uint32_t>(arrayCode), static_cast<uint32_t>(arrayCode), units);
+        ++arrayCode;
+      }
+    } else if (state > TBlock::CMap && remaining > 0) {
+      entry.push_back(token);
+      const size_t need = (state == TBlock::BfRange || state == TBlock::CidRange) ? 3 : 2;
+      if (entry.size() == need) {
+        const std::string& low = entry[0];
+        const std::string& high = need == 3 ? entry[1] : entry[0];
+        const std::string& target = entry[need - 1];
+        uint32_t lo = 0, hi = 0, value = 0;
+        bool ok = ParseCode(low, lo) && ParseCode(high, hi) && low.size() == high.size() && lo <= hi;
+        bool done = true;
+        switch (state) {
+          case TBlock::CodeSpace:
+            // Both tokens are codes here: low, high.
+            ok = ParseCode(entry[0], lo) && ParseCode(entry[1], hi) && entry[0].size() == entry[1].size();
+            if (ok) {
+              noteSingleByte(entry[0]);
+              TargetCMap->AddCodespaceRange(lo, hi);
+            }
+            break;
+          case TBlock::BfChar:
+          case TBlock::BfRange:
+            if (target == "[") {
+              if (state == TBlock::BfRange) {
+                inArray = true;
+                arrayUsable = ok;
+                arrayCode = lo;
+                arrayHigh = hi;
+                done = false;  // the entry ends at "]"
+                if (ok) noteSingleByte(low);
+              }
+            } else if (ok && ParseTarget(target, units)) {
+              noteSingleByte(low);
+              TargetCMap->AddBFRange(lo, hi, units);
+            }
+            break;
+          case TBlock::CidChar:
+          case TBlock::CidRange:
+            if (target == "[") {
+              if (state == TBlock::CidRange) remaining = 1;  // not valid here: the block is given up
+            } else if (ok && ParseCode(target, value)) {
+              noteSingleByte(low);
+              TargetCMap->AddCIDRange(lo, hi, value);
+            }
+            break;
+          default:
+            break;
+        }
+        entry.clear();
+        if (done && remaining > 0) --remaining;
+      }
+    }
+    previous = std::move(token);
+  }
+  Buffer = nullptr;
+  TargetCMap = nullptr;
+  return cmap;
+}
+
+std::unique_ptr<TCMap> ParseCMap(std::string_view /*name*/, std::string_view text) {
+  TByteCursor buffer;
+  buffer.SetSourceString(std::string(text));
+  TCMapParser parser;
+  return parser.Parse(buffer);
+}
+
+// ---------------------------------------------------------------------------
+// Predefined CMaps
+
+const char* const PredefinedCMapNames[] = {
+#define VRN_CMAP_NAME(n) n,
+#include "resources/PredefinedCMapNames.inc"
+#undef VRN_CMAP_NAME
+};
+static_assert(std::size(PredefinedCMapNames) == kPredefinedCMapCount);
+
+int PredefinedCMapIndex(std::string_view name) {
+  for (int k = 0; k < kPredefinedCMapCount; ++k)
+    if (name == PredefinedCMapNames[k]) return k + 1;
+  return 0;
+}
+
+bool LoadPredefinedCMapText(std::string_view name, std::string& text) {
+  text.clear();
+  int k = PredefinedCMapIndex(name);
+  return k > 0 && LoadInflatedResource(11000 + k, text);
+}
+
+// ---------------------------------------------------------------------------
+// CID-to-Unicode tables
+
+namespace {
+
+// Empty until first asked for; freed at exit. The second list of a slot
+// holds the values beyond the BMP: CID -> index into its values.
+std::unique_ptr<TWordPairList> gCIDToUnicodeSlots[4];
+std::unique_ptr<TWordPairList> gBeyondBMPSlots[4];
+std::vector<uint32_t> gBeyondBMPValues[4];
+
+uint16_t LE16(const std::string& data, size_t at) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(data[at]) | (static_cast<uint8_t>(data[at + 1]) << 8));
+}
+
+}  // namespace
+
+TWordPairList* GetCIDToUnicodeMap(int codePage) {
+  int slot;
+  switch (codePage) {
+    case 932: slot = 0; break;
+    case 936: slot = 1; break;
+    case 949: slot = 2; break;
+    case 950: slot = 3; break;
+    default: return nullptr;
+  }
+  if (!gCIDToUnicodeSlots[slot]) {
+    auto list = std::make_unique<TWordPairList>();
+    std::string data;
+    // A missing or damaged table leaves the list empty: every CID unmapped.
+    if (LoadInflatedResource(11000 + codePage, data)) {
+      for (size_t i = 0; i + 1 < data.size() && i / 2 <= 0xFFFF; i += 2) list->Add(static_cast<uint16_t>(i / 2), LE16(data, i));
+      list->Sort();
+    }
+    auto beyond = std::make_unique<TWordPairList>();
+    if (LoadInflatedResource(12000 + codePage, data)) {
+      for (size_t i = 0; i + 5 < data.size() && gBeyondBMPValues[slot].size() < 0xFFFF; i += 6) {
+        beyond->Add(LE16(data, i), static_cast<uint16_t>(gBeyondBMPValues[slot].size()));
+        gBeyondBMPValues[slot].push_back(LE16(data, i + 2) | uint32_t(LE16(data, i + 4)) << 16);
+      }
+      beyond->Sort();
+    }
+    gBeyondBMPSlots[slot] = std::move(beyond);
+    gCIDToUnicodeSlots[slot] = std::move(list);
+  }
+  return gCIDToUnicodeSlots[slot].get();
+}
+
+uint32_t CIDToUnicodeValue(TWordPairList* table, uint16_t cid) {
+  if (!table) return 0;
+  const uint16_t u = table->Find(cid);
+  if (u != 0) return u;
+  for (int slot = 0; slot < 4; ++slot) {
+    if (gCIDToUnicodeSlots[slot].get() != table) continue;
+    const uint16_t k = gBeyondBMPSlots[slot]->Find(cid);
+    return gBeyondBMPSlots[slot]->Found ? gBeyondBMPValues[slot][k] : 0;
+  }
+  return 0;
+}

@@ -1,0 +1,141 @@
+// CMaps of composite fonts: character codes to CIDs and to Unicode, the parser
+// of CMap text, the predefined CMaps built into the program and the
+// CID-to-Unicode tables of the four CJK character collections.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ByteCursor.h"
+
+class TWordPairList;
+
+struct TCMapCodespaceRange {
+  uint32_t Low = 0, High = 0;
+};
+
+struct TCMapCIDRange {
+  uint32_t Low = 0, High = 0, FirstCID = 0;
+};
+
+// Starts holds the UTF-16 units of the target of Low (0 beyond the target).
+struct TCMapBFRange {
+  uint32_t Low = 0, High = 0;
+  uint16_t Starts[4] = {0, 0, 0, 0};
+};
+
+// Codes of one byte length mapped to targets of one byte length.
+struct TCMapSection {
+  std::vector<uint32_t> Codes;  // ascending
+  std::string Targets;          // TargetLength bytes per code, in the order of Codes
+  uint32_t CodeLength = 0;
+  uint32_t TargetLength = 0;
+
+  // Index of the first entry holding the code, or -1.
+  int64_t Find(uint32_t code) const;
+  std::string_view Target(size_t index) const {
+    return std::string_view(Targets).substr(index * TargetLength, TargetLength);
+  }
+};
+
+class TCMap {
+ public:
+  TCMap() = default;
+  virtual ~TCMap() = default;
+
+  std::vector<TCMapSection> SectionList;
+  std::vector<TCMapCodespaceRange> CodeSpaceList;
+  std::vector<TCMapCIDRange> CidRangeList;
+  std::vector<TCMapBFRange> BfRangeList;
+  std::string CMapName;  // set by whoever keeps the CMap
+  bool IsIdentity = false;
+  // 2 = code to CID (/CMapType 0 or 1), 1 = code to Unicode (/CMapType 2), 0 = not stated.
+  uint8_t MapKind = 0;
+  bool IsSingleByte = false;  // some range of the text used one-byte codes
+  int32_t ParentCMapIndex = -1;
+  std::string ParentCMapName;  // from usecmap
+
+  // Stores code -> target bytes in the section for this code and target size;
+  // an equal code goes after the one already there.
+  void AddMapping(uint32_t inputSize, uint32_t code, std::string_view target);
+  // The target bytes of the code in the first section of that input size that
+  // holds it, or else of code 32 (an unmapped code takes the space's mapping).
+  // When nothing is found, or for an identity CMap, a 2-byte input gives the
+  // code's own two bytes, high byte first; otherwise false.
+  bool MapCode(uint32_t inputSize, uint32_t code, std::string& out) const;
+  // A 1-byte target as it is, a 2-byte target high byte first, else 0; 0 when
+  // unmapped. Input size 0 matches any section.
+  uint16_t MapCodeToWord(uint32_t inputSize, uint32_t code) const;
+  bool HasCode(uint32_t inputSize, uint32_t code) const;
+  void SetIdentity() { IsIdentity = true; }
+
+  // The target of the code by the range tables: the code itself (identity),
+  // one CID (code-to-CID CMaps with CID ranges) or up to four UTF-16 units (bf
+  // ranges). Returns the number of units written, -1 when the code is unmapped.
+  int MapCodeByRanges(uint32_t code, uint16_t units[4]) const;
+
+  void AddCodespaceRange(uint32_t low, uint32_t high);
+  void AddCIDRange(uint32_t low, uint32_t high, uint32_t firstCID);
+  // A target longer than four units keeps its first four.
+  void AddBFRange(uint32_t low, uint32_t high, std::u16string_view target);
+
+  // Position in the list of the first range holding the code, or -1. Large
+  // tables of ranges that do not overlap (every predefined CMap) are searched
+  // by halving through an index built on first use.
+  struct TRangeIndex {
+    size_t Count = SIZE_MAX;  // ranges indexed; another count means stale
+    bool Disjoint = false;
+    std::vector<uint32_t> ByLow;  // positions, ordered by Low
+  };
+  template <class TRange>
+  static int64_t FindRange(const std::vector<TRange>& ranges, TRangeIndex& index, uint32_t code);
+
+ private:
+  mutable TRangeIndex FCidIndex, FBfIndex;
+};
+
+class TCMapParser {
+ public:
+  TCMapParser();
+
+  // Reads CMap text from the buffer's position up to "endcmap" or the end.
+  // Malformed entries are skipped; never throws on damaged text. The caller
+  // owns the result; its ParentCMapName holds the usecmap name, if any.
+  std::unique_ptr<TCMap> Parse(TByteCursor& buffer);
+
+  // The next token; empty at the end of the text (or when a token does not
+  // fit in the buffer's search window).
+  std::string NextToken();
+
+ private:
+  TByteCursor* Buffer = nullptr;
+  TByteSet LineEnds, Blanks, NameStops, Brackets;
+  TCMap* TargetCMap = nullptr;
+  std::deque<std::string> History;  // the last 10 tokens, newest first
+};
+
+// Parses CMap text (the name is only for the caller's bookkeeping).
+std::unique_ptr<TCMap> ParseCMap(std::string_view name, std::string_view text);
+
+// The 165 predefined CMaps; the name at 1-based position k is resource 11000 + k.
+extern const char* const PredefinedCMapNames[];
+constexpr int kPredefinedCMapCount = 165;
+// 1-based position of a predefined CMap name (case-sensitive), 0 when none.
+int PredefinedCMapIndex(std::string_view name);
+// The text of a predefined CMap, inflated from the program's resources; false
+// for a name that is not predefined or a resource that is missing or damaged.
+bool LoadPredefinedCMapText(std::string_view name, std::string& text);
+
+// The CID -> Unicode table of a CJK collection by its code page: 932
+// Adobe-Japan1, 936 Adobe-GB1, 949 Adobe-Korea1, 950 Adobe-CNS1. Loaded once
+// and kept until exit (the same list on every call); an empty list when the
+// resource is missing or damaged; nullptr for any other code page.
+TWordPairList* GetCIDToUnicodeMap(int codePage);
+// The Unicode value of a CID in a table that GetCIDToUnicodeMap gave, values
+// beyond the BMP (which the table itself holds as 0) included; 0 when unmapped.
+uint32_t CIDToUnicodeValue(TWordPairList* table, uint16_t cid);

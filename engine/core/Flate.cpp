@@ -1,0 +1,295 @@
+#include "core/Flate.h"
+
+#include "core/Limits.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+size_t gDecodedStreamLimit = PDFLimits::kMaxDecodedStreamBytes;
+
+// zlib counts in 32-bit units: feed and drain it in pieces no larger.
+constexpr size_t kZChunk = size_t(1) << 30;
+
+// Hands zlib the next piece of input once it has used up the last one.
+void FeedInput(z_stream& strm, const uint8_t*& in, size_t& inLeft) {
+  if (strm.avail_in != 0 || inLeft == 0) return;
+  size_t n = std::min(inLeft, kZChunk);
+  strm.next_in = const_cast<Bytef*>(in);
+  strm.avail_in = static_cast<uInt>(n);
+  in += n;
+  inLeft -= n;
+}
+
+uint8_t PaethByte(int a, int b, int c) {
+  int p = a + b - c;
+  int pa = p > a ? p - a : a - p;
+  int pb = p > b ? p - b : b - p;
+  int pc = p > c ? p - c : c - p;
+  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+  if (pb <= pc) return static_cast<uint8_t>(b);
+  return static_cast<uint8_t>(c);
+}
+
+}  // namespace
+
+void UnfilterPNGRow(uint8_t tag, uint8_t* row, const uint8_t* prev, size_t length, size_t bpp) {
+  switch (tag) {
+    case 1:
+      for (size_t i = bpp; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+      break;
+    case 2:
+      for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+      break;
+    case 3:
+      for (size_t i = 0; i < bpp && i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i] / 2);
+      for (size_t i = bpp; i < length; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + ((unsigned(row[i - bpp]) + prev[i]) >> 1));
+      break;
+    case 4:
+      for (size_t i = 0; i < bpp && i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+      for (size_t i = bpp; i < length; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + PaethByte(row[i - bpp], prev[i], prev[i - bpp]));
+      break;
+    default:
+      break;
+  }
+}
+
+namespace {
+
+// TIFF horizontal differencing over one row of `pixels` pixels of `colors`
+// samples each.
+void UndoTiffRow(uint8_t* row, size_t pixels, int colors, int bits) {
+  if (bits == 8) {
+    size_t n = pixels * size_t(colors);
+    for (size_t i = size_t(colors); i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - colors]);
+    return;
+  }
+  if (bits == 16) {
+    size_t n = pixels * size_t(colors);
+    for (size_t s = size_t(colors); s < n; ++s) {
+      unsigned v = (unsigned(row[2 * s]) << 8 | row[2 * s + 1]) +
+                   (unsigned(row[2 * (s - colors)]) << 8 | row[2 * (s - colors) + 1]);
+      row[2 * s] = static_cast<uint8_t>(v >> 8);
+      row[2 * s + 1] = static_cast<uint8_t>(v);
+    }
+    return;
+  }
+  // 1, 2 or 4 bits: samples packed from the most significant bit.
+  const unsigned mask = (1u << bits) - 1;
+  unsigned running[32] = {};
+  size_t bit = 0;
+  for (size_t p = 0; p < pixels; ++p) {
+    for (int c = 0; c < colors; ++c, bit += size_t(bits)) {
+      uint8_t& byte = row[bit >> 3];
+      int shift = 8 - bits - int(bit & 7);
+      unsigned v = (((byte >> shift) & mask) + running[c]) & mask;
+      byte = static_cast<uint8_t>((byte & ~(mask << shift)) | (v << shift));
+      running[c] = v;
+    }
+  }
+}
+
+}  // namespace
+
+size_t DecodedStreamLimit() { return gDecodedStreamLimit; }
+void SetDecodedStreamLimit(size_t bytes) { gDecodedStreamLimit = bytes; }
+
+TDecodedStreamLimitScope::TDecodedStreamLimitScope(size_t bytes) : FOld(gDecodedStreamLimit) {
+  gDecodedStreamLimit = std::min(gDecodedStreamLimit, bytes);
+}
+TDecodedStreamLimitScope::~TDecodedStreamLimitScope() { gDecodedStreamLimit = FOld; }
+
+TFlateWriter::TFlateWriter(std::string& out, int levelCode, size_t sizeHint)
+    : TFlateWriter(out,
+                   TZlibLevel{levelCode == 0   ? 0
+                              : levelCode == 1 ? 1
+                              : levelCode == 3 ? 9
+                                               : Z_DEFAULT_COMPRESSION},
+                   sizeHint) {}
+
+TFlateWriter::TFlateWriter(std::string& out, TZlibLevel level, size_t sizeHint)
+    : FStream(std::make_unique<z_stream>()), FOut(out), FBase(out.size()) {
+  if (deflateInit(FStream.get(), level.value) != Z_OK) {
+    FStream.reset();
+    return;
+  }
+  // deflateBound is exact for one call; add room for the pieces of huge input.
+  size_t room = 16 * 1024;
+  if (sizeHint > 0) {
+    room = sizeHint > kZChunk
+               ? sizeHint + sizeHint / 100 + 1024 * (sizeHint / kZChunk + 1)
+               : deflateBound(FStream.get(), static_cast<uLong>(sizeHint));
+    // Most large inputs (page bitmaps above all) shrink a lot: start small
+    // and grow, rather than filling memory that the output never reaches.
+    room = std::min(room, std::max<size_t>(size_t(64) * 1024, sizeHint / 8));
+  }
+  FOut.resize(FBase + room);
+}
+
+TFlateWriter::~TFlateWriter() {
+  if (!FStream) return;
+  deflateEnd(FStream.get());
+  if (!FDone) FOut.resize(FBase);  // an unfinished stream leaves out as it was
+}
+
+bool TFlateWriter::Run(const uint8_t* in, size_t inLeft, bool finish) {
+  z_stream& strm = *FStream;
+  while (true) {
+    FeedInput(strm, in, inLeft);
+    size_t room = FOut.size() - FBase;
+    if (FProduced == room) {
+      room += std::max<size_t>(room / 2, 4096);
+      FOut.resize(FBase + room);
+    }
+    strm.next_out = reinterpret_cast<Bytef*>(FOut.data() + FBase + FProduced);
+    const size_t space = std::min(room - FProduced, kZChunk);
+    strm.avail_out = static_cast<uInt>(space);
+    const int ret = deflate(&strm, finish && inLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
+    FProduced += space - strm.avail_out;
+    if (ret == Z_STREAM_END) return true;
+    if (ret != Z_OK && ret != Z_BUF_ERROR) return false;
+    if (!finish && inLeft == 0 && strm.avail_in == 0 && strm.avail_out != 0) return true;
+  }
+}
+
+bool TFlateWriter::Write(const void* data, size_t length) {
+  if (!FStream || FDone || FFailed) return false;
+  if (length == 0) return true;
+  if (!Run(static_cast<const uint8_t*>(data), length, false)) FFailed = true;
+  return !FFailed;
+}
+
+bool TFlateWriter::Finish() {
+  if (!FStream || FDone || FFailed) return false;
+  if (!Run(nullptr, 0, true)) {
+    FFailed = true;
+    return false;
+  }
+  FDone = true;
+  FOut.resize(FBase + FProduced);
+  return true;
+}
+
+bool CompressBuffer(const void* data, size_t length, std::string& out, int levelCode) {
+  TFlateWriter writer(out, levelCode, length);
+  return writer.Write(data, length) && writer.Finish();
+}
+
+bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t sizeHint,
+                      size_t maxOut) {
+  if (length == 0) return false;
+  z_stream strm{};
+  if (inflateInit(&strm) != Z_OK) return false;
+  const size_t base = out.size();
+  size_t room = sizeHint ? sizeHint : std::max<size_t>(8192, length * 2);
+  room = std::min(room, maxOut);
+  out.resize(base + room);
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  size_t inLeft = length;
+  size_t produced = 0;
+  bool ended = false;
+  while (true) {
+    FeedInput(strm, in, inLeft);
+    if (produced == room) {
+      if (room >= maxOut) break;  // output limit reached with data still coming
+      // Grow to the size that the ratio so far predicts, so that a stream
+      // needs one or two reallocations rather than many.
+      const size_t consumed = length - inLeft - strm.avail_in;
+      size_t next = room + std::max<size_t>(room / 2, 8192);
+      if (consumed > 0) {
+        const double predicted = double(produced) / double(consumed) * double(length) * 1.05 + 8192;
+        if (predicted > double(next)) next = predicted < double(maxOut) ? size_t(predicted) : maxOut;
+      }
+      room = std::min(maxOut, next);
+      out.resize(base + room);
+    }
+    size_t space = std::min(room - produced, kZChunk);
+    strm.next_out = reinterpret_cast<Bytef*>(out.data() + base + produced);
+    strm.avail_out = static_cast<uInt>(space);
+    int ret = inflate(&strm, Z_NO_FLUSH);
+    produced += space - strm.avail_out;
+    if (ret == Z_STREAM_END) {
+      ended = true;
+      break;
+    }
+    if (ret != Z_OK && ret != Z_BUF_ERROR) break;  // damaged data, a dictionary, no memory
+    // All input taken and output room left over: the stream was cut short.
+    if (strm.avail_in == 0 && inLeft == 0 && strm.avail_out > 0) break;
+  }
+  inflateEnd(&strm);
+  out.resize(base + produced);
+  return ended;
+}
+
+std::string CompressString(const std::string& bytes) {
+  std::string out;
+  if (!bytes.empty()) CompressBuffer(bytes.data(), bytes.size(), out, 2);
+  return out;
+}
+
+std::string DecompressString(const std::string& bytes) {
+  std::string out;
+  DecompressBuffer(bytes.data(), bytes.size(), out);
+  return out;
+}
+
+uint8_t PaethPredictor(uint8_t left, uint8_t above, uint8_t upperLeft) {
+  return PaethByte(left, above, upperLeft);
+}
+
+bool UndoPredictor(std::string& data, const TPDFFlateParms& parms) {
+  const int p = parms.Predictor;
+  if (p != 2 && p < 10) return true;
+  const int colors = parms.Colors, bits = parms.BitsPerComponent;
+  if (parms.Columns < 1 || colors < 1 || colors > 32) return false;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) return false;
+  const uint64_t rowBits = uint64_t(colors) * uint64_t(bits) * uint64_t(parms.Columns);
+  const uint64_t rowLen = (rowBits + 7) / 8;
+  const size_t limit = DecodedStreamLimit();
+  if (rowLen > limit) return false;
+  const size_t row = static_cast<size_t>(rowLen);
+  if (data.empty()) return true;
+
+  if (p == 2) {
+    const size_t rows = (data.size() + row - 1) / row;
+    data.resize(rows * row, '\0');
+    uint8_t* d = reinterpret_cast<uint8_t*>(data.data());
+    for (size_t r = 0; r < rows; ++r) UndoTiffRow(d + r * row, size_t(parms.Columns), colors, bits);
+    return true;
+  }
+
+  const size_t encoded = row + 1;
+  const size_t rows = data.size() / encoded + (data.size() % encoded ? 1 : 0);
+  if (rows > limit / row) return false;
+  const size_t bpp = std::max<size_t>(1, (size_t(colors) * size_t(bits) + 7) / 8);
+  std::string out(rows * row, '\0');
+  std::string zeros(row, '\0');
+  const uint8_t* src = reinterpret_cast<const uint8_t*>(data.data());
+  uint8_t* dst = reinterpret_cast<uint8_t*>(out.data());
+  const uint8_t* prev = reinterpret_cast<const uint8_t*>(zeros.data());
+  for (size_t r = 0; r < rows; ++r) {
+    const size_t at = r * encoded;
+    const size_t have = std::min(encoded, data.size() - at);  // >= 1
+    uint8_t* cur = dst + r * row;
+    std::memcpy(cur, src + at + 1, have - 1);  // a short last row keeps its zero tail
+    UnfilterPNGRow(src[at], cur, prev, row, bpp);
+    prev = cur;
+  }
+  data.swap(out);
+  return true;
+}
+
+bool DecodeFlatePredictor(const std::string& bytes, const TPDFFlateParms& parms, std::string& out) {
+  std::string inflated;
+  bool ok = DecompressBuffer(bytes.data(), bytes.size(), inflated);
+  ok = UndoPredictor(inflated, parms) && ok;
+  if (out.empty()) out.swap(inflated); else out += inflated;
+  return ok;
+}

@@ -1,0 +1,376 @@
+// Indirect objects parsed on demand: the tolerant header test, stream boundaries
+// that survive a wrong Length, and members of object streams.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "core/Document.h"
+#include "core/Utilities.h"
+#include "core/Objects.h"
+
+namespace {
+
+using sv = std::string_view;
+
+bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '.'; }
+// NUL, TAB, FF and space: the blanks around stream keywords.
+bool IsBlank(char c) { return c == 0 || c == 9 || c == 12 || c == 32; }
+bool IsWhite(char c) { return IsBlank(c) || c == 10 || c == 13; }
+
+// Skips to the next run of digits and dots and takes it; the position ends after the
+// run. A run that reaches the last byte of the text counts as no number.
+sv ReadNumberAt(sv text, size_t& pos) {
+  while (pos < text.size() && !IsNumberByte(text[pos])) ++pos;
+  const size_t start = pos;
+  while (pos < text.size() && IsNumberByte(text[pos])) ++pos;
+  if (pos >= text.size()) return {};
+  return text.substr(start, pos - start);
+}
+
+// The keyword after the two numbers: "obj" directly followed by a delimiter that can
+// open an object counts as "obj"; else the bytes up to the next white space. The
+// position ends after the keyword and the white space after it.
+sv FindObjKeywordAt(sv text, size_t& pos) {
+  while (pos < text.size() && IsWhite(text[pos])) ++pos;
+  sv rest = text.substr(std::min(pos, text.size()));
+  sv keyword;
+  if (rest.starts_with("obj(") || rest.starts_with("obj<<") || rest.starts_with("obj[") ||
+      rest.starts_with("obj/")) {
+    keyword = rest.substr(0, 3);
+    pos += 3;
+  } else {
+    size_t end = pos;
+    while (end < text.size() && !IsWhite(text[end])) ++end;
+    keyword = text.substr(pos, end - pos);
+    pos = end;
+  }
+  while (pos < text.size() && IsWhite(text[pos])) ++pos;
+  return keyword;
+}
+
+int32_t NumberTokenValue(sv token) { return TextToIntDef(std::string(token), 0); }
+
+// Reads "n g obj" at pos; on a match pos is left after the keyword.
+bool HeaderMatches(sv text, size_t& pos, int32_t number, int32_t generation) {
+  size_t p = pos;
+  const sv n = ReadNumberAt(text, p);
+  const sv g = ReadNumberAt(text, p);
+  const sv keyword = FindObjKeywordAt(text, p);
+  if (keyword != "obj" || NumberTokenValue(n) != number || NumberTokenValue(g) != generation) return false;
+  pos = p;
+  return true;
+}
+
+// Over one LF, then one CR and (only after that CR) one more LF; forward or backward.
+void SkipLineBreakForward(sv text, size_t& pos) {
+  if (pos < text.size() && text[pos] == '\n') ++pos;
+  if (pos < text.size() && text[pos] == '\r') {
+    ++pos;
+    if (pos < text.size() && text[pos] == '\n') ++pos;
+  }
+}
+
+// pos is the index of the byte looked at; it may end one below low.
+void SkipLineBreakBackward(sv text, int64_t& pos, int64_t low) {
+  if (pos >= low && text[pos] == '\n') --pos;
+  if (pos >= low && text[pos] == '\r') {
+    --pos;
+    if (pos >= low && text[pos] == '\n') --pos;
+  }
+}
+
+std::string PlaceholderText(int32_t number, int32_t generation) {
+  return std::to_string(number) + " " + std::to_string(generation) + " obj\rnull\rendobj";
+}
+
+// Counts the nesting of parses that a parse starts (a Length given by reference, an
+// object stream, a filter given by reference) so that a chain of them ends.
+class ParseDepthGuard {
+ public:
+  explicit ParseDepthGuard(TPDFDocument& doc) : doc_(doc) { ++doc_.ParseDepth; }
+  ~ParseDepthGuard() { --doc_.ParseDepth; }
+  ParseDepthGuard(const ParseDepthGuard&) = delete;
+  ParseDepthGuard& operator=(const ParseDepthGuard&) = delete;
+
+ private:
+  TPDFDocument& doc_;
+};
+
+}  // namespace
+
+TPDFIndObj::TPDFIndObj(TPDFDocument* document) : Document(document), ParseMode(document->ParseMode) {}
+
+TPDFObject* TPDFIndObj::GetObject() {
+  if (!Parsed) {
+    // Too deep: give nothing now and leave the object unparsed, so that a later,
+    // shallower request still reads it.
+    if (Document->ParseDepth >= TPDFDocument::kMaxParseDepth) return nullptr;
+    ParseDepthGuard guard(*Document);
+    Parse();
+  }
+  if (Object != nullptr && !Plain) Decrypt();
+  return Object;
+}
+
+bool TPDFIndObj::IsChanged() const { return Parsed && Object != nullptr && Object->IsChanged(); }
+
+std::string TPDFIndObj::WriteText() {
+  if (!Parsed) {
+    ParseDepthGuard guard(*Document);
+    Parse();
+  }
+  std::string out = std::to_string(ObjectNumber) + " " + std::to_string(Generation) + " obj\n";
+  if (Object != nullptr)
+    Object->AppendTo(out);
+  else
+    out += "null";
+  if (out.back() != '\n') out += '\n';
+  out += "endobj\n";
+  return out;
+}
+
+void TPDFIndObj::Parse() {
+  if (Parsed) return;
+  // Set first: a parse that comes back to this object (a Length or an object stream
+  // that refers to itself) finds it parsed and empty instead of recursing.
+  Parsed = true;
+  if (Compressed) Plain = true;  // the object stream was decrypted as a whole
+  TPDFStructure& store = *Document->Store;
+
+  std::string memberText;
+  sv text;
+  size_t pos = 0;
+  bool matched = false;
+  if (Compressed || Offset <= 0) {
+    memberText = Document->GetStreamMemberText(*this);
+    text = memberText;
+    matched = HeaderMatches(text, pos, ObjectNumber, Generation);
+  } else {
+    text = Document->Data;
+    // Offset is where the header should start; reading from the byte before it lets
+    // the number scan skip the line end in front of the header.
+    const int64_t first = Offset - 1;
+    if (first < static_cast<int64_t>(text.size())) {
+      pos = static_cast<size_t>(first);
+      matched = HeaderMatches(text, pos, ObjectNumber, Generation);
+      // Producers that miscount by a few bytes: try the positions around it.
+      for (int64_t delta = -6; !matched && delta <= 5; ++delta) {
+        const int64_t p = std::max<int64_t>(Offset + delta, 1) - 1;
+        if (p >= static_cast<int64_t>(text.size())) break;
+        pos = static_cast<size_t>(p);
+        matched = HeaderMatches(text, pos, ObjectNumber, Generation);
+      }
+    }
+  }
+  if (!matched) {
+    Object = store.NewNull();
+    Object->MakeIndirect(ObjectNumber, Generation);
+    return;
+  }
+
+  int64_t consumed = 0;
+  TPDFObject* value = store.ParseObjectAt(text, consumed, static_cast<int64_t>(pos) + 1);
+  if (auto* dict = PDFObjectAs<TPDFDictionary>(value); dict != nullptr && consumed > 0) {
+    int64_t dataStart = 0, length = 0;
+    const bool maybeStream = !Compressed || text.find("stream", pos) != sv::npos;
+    if (maybeStream && FindStreamBounds(text, static_cast<int64_t>(pos) + consumed, *dict, dataStart, length)) {
+      TPDFStream* stream =
+          store.NewStreamWith(text.substr(static_cast<size_t>(dataStart), static_cast<size_t>(length)), dict);
+      dict->SetValue("Length", store.NewNumeric(static_cast<double>(length)));
+      stream->SetChanged(false);
+      dict->SetChanged(false);
+      value = stream;
+    }
+  }
+  Object = value;
+  Object->MakeIndirect(ObjectNumber, Generation);
+}
+
+bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TPDFDictionary& dict,
+                                  int64_t& dataStart, int64_t& length) {
+  const int64_t n = static_cast<int64_t>(text.size());
+  if (start < 0 || n - start < 13) return false;
+
+  // In the document's own bytes the keywords are looked up in the positions found
+  // once for the whole file; a member text of an object stream is short and
+  // searched as it is.
+  const bool inData = text.data() == Document->Data.data() && text.size() == Document->Data.size();
+  const TPDFDocument::TKeywordPositions* keywords = inData ? &Document->DataKeywords() : nullptr;
+  auto next = [&](sv keyword, const std::vector<int64_t> TPDFDocument::TKeywordPositions::*list,
+                  int64_t from) -> int64_t {
+    if (keywords == nullptr) {
+      const size_t at = text.find(keyword, static_cast<size_t>(from));
+      return at == sv::npos ? -1 : static_cast<int64_t>(at);
+    }
+    const std::vector<int64_t>& positions = keywords->*list;
+    const auto it = std::lower_bound(positions.begin(), positions.end(), from);
+    return it == positions.end() ? -1 : *it;
+  };
+
+  // The keyword "stream" before the end of the object: before its "endobj" and,
+  // in a file that lost its "endobj"s, before the next object's header.
+  const int64_t at = next("stream", &TPDFDocument::TKeywordPositions::Stream, start);
+  if (at < 0) return false;
+  const int64_t endObj = next("endobj", &TPDFDocument::TKeywordPositions::EndObj, start);
+  if (endObj >= 0 && endObj < at) return false;
+  if (inData) {
+    const int64_t header = Document->NextHeaderAt(start);
+    if (header >= 0 && header < at) return false;
+  }
+
+  size_t d = static_cast<size_t>(at) + 6;
+  while (d < text.size() && IsBlank(text[d])) ++d;
+  if (d < text.size() && text[d] == '\r') {
+    ++d;
+    if (d < text.size() && text[d] == '\n') ++d;
+  } else if (d < text.size() && text[d] == '\n') {
+    ++d;
+  } else {
+    return false;
+  }
+  const int64_t D = static_cast<int64_t>(d);
+
+  // The dictionary's Length, a number or a reference to one.
+  TPDFObject* lengthValue = dict.GetValue("Length");
+  if (auto* ref = PDFObjectAs<TPDFIndRef>(lengthValue)) {
+    TPDFIndObj* target = Document->FindIndObj(ref->TargetNumber);
+    lengthValue = target != nullptr ? target->GetObject() : nullptr;
+  }
+  const auto* lengthNumber = PDFObjectAs<TPDFNumeric>(lengthValue);
+  if (lengthNumber == nullptr) return false;
+
+  // Length taken at its word when "endstream" follows it and the data holds none.
+  const double declared = std::nearbyint(lengthNumber->GetValue());
+  if (declared >= 0 && declared <= static_cast<double>(n - D)) {
+    const int64_t L = static_cast<int64_t>(declared);
+    size_t p = static_cast<size_t>(D + L);
+    SkipLineBreakForward(text, p);
+    const size_t limit = std::min(text.size(), p + 50);
+    while (p < limit && IsBlank(text[p])) ++p;
+    if (text.substr(p, 9) == "endstream") {
+      const int64_t inside = next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D);
+      if (inside < 0 || inside + 9 > static_cast<int64_t>(p)) {
+        dataStart = D;
+        length = L;
+        return true;
+      }
+    }
+  }
+
+  // A wrong Length: the data runs to the first "endstream" of this object.
+  const int64_t e = next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D);
+  if (e < 0) return false;
+  const int64_t o = next("endobj", &TPDFDocument::TKeywordPositions::EndObj, D);
+  if (o >= 0 && o < e) return false;
+  int64_t q = e - 1;
+  while (q > D && IsBlank(text[static_cast<size_t>(q)])) --q;
+  SkipLineBreakBackward(text, q, D);
+  dataStart = D;
+  length = std::max<int64_t>(0, q - D + 1);
+  return true;
+}
+
+TPDFObjectStream* TPDFDocument::ObjectStreamOf(TPDFIndObj& container) {
+  auto* stream = PDFObjectAs<TPDFStream>(container.GetObject());
+  if (stream == nullptr || stream->Dictionary->GetTypeName() != "ObjStm") return nullptr;
+  if (stream->AttachedObject != nullptr) return stream->AttachedObject;
+  if (GetEncryptionState() == 1 && !container.Plain) container.Decrypt();
+  auto made = std::make_unique<TPDFObjectStream>();
+  made->First = stream->Dictionary->GetInteger("First", 0);
+  made->Count = stream->Dictionary->GetInteger("N", 0);
+  made->Data = stream->GetDecodedData();
+  const size_t headerLength = made->First > 0 ? std::min(made->Data.size(), static_cast<size_t>(made->First)) : 0;
+  std::string header = "[ ";
+  header.append(made->Data, 0, headerLength);
+  header += " ]";
+  made->Pairs = PDFObjectAs<TPDFArray>(Store->ParseObject(header));
+  TPDFObjectStream* members = made.get();
+  ObjectStreams.push_back(std::move(made));
+  stream->AttachedObject = members;
+  return members;
+}
+
+const TPDFDocument::TKeywordPositions& TPDFDocument::DataKeywords() {
+  if (KeywordsData != Data.data() || KeywordsSize != Data.size()) {
+    const sv data = Data;
+    auto collect = [&](sv keyword, std::vector<int64_t>& out) {
+      out.clear();
+      for (size_t at = data.find(keyword); at != sv::npos; at = data.find(keyword, at + 1))
+        out.push_back(static_cast<int64_t>(at));
+    };
+    collect("stream", Keywords.Stream);
+    collect("endstream", Keywords.EndStream);
+    collect("endobj", Keywords.EndObj);
+    KeywordsData = Data.data();
+    KeywordsSize = Data.size();
+  }
+  return Keywords;
+}
+
+int64_t TPDFDocument::NextHeaderAt(int64_t position) const {
+  const auto it = std::lower_bound(HeaderOffsets.begin(), HeaderOffsets.end(), position);
+  if (it == HeaderOffsets.end()) return -1;
+  // A table from a damaged chain may hold offsets that point anywhere: only bytes
+  // that read "n g obj" count as the next object.
+  const sv data = Data;
+  size_t p = static_cast<size_t>(*it);
+  auto digits = [&]() {
+    const size_t from = p;
+    while (p < data.size() && data[p] >= '0' && data[p] <= '9') ++p;
+    return p > from;
+  };
+  auto blanks = [&]() {
+    const size_t from = p;
+    while (p < data.size() && IsWhite(data[p])) ++p;
+    return p > from;
+  };
+  if (digits() && blanks() && digits() && blanks() && data.substr(p, 3) == "obj") return *it;
+  return -1;
+}
+
+std::string TPDFDocument::GetStreamMemberText(TPDFIndObj& obj) {
+  if (!obj.Compressed) return {};
+  const std::string placeholder = PlaceholderText(obj.ObjectNumber, obj.Generation);
+  TPDFIndObj* container = FindIndObj(obj.StreamNumber);
+  if (container == nullptr || container == &obj) return placeholder;
+  TPDFObjectStream* members = ObjectStreamOf(*container);
+  if (members == nullptr) return placeholder;
+
+  const int64_t count = members->Count;
+  int64_t index = obj.StreamIndex;
+  if (members->First <= 0 || count <= 0 || members->Pairs == nullptr || members->Pairs->GetCount() < 2 * count)
+    return placeholder;
+  const auto* number = index >= 0 && index < count
+                           ? PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * index)))
+                           : nullptr;
+  if (number == nullptr || number->GetValue() != static_cast<double>(obj.ObjectNumber)) {
+    // The table gave the wrong index: find the member by its number in the header.
+    if (!members->NumbersIndexed) {
+      members->NumbersIndexed = true;
+      for (int64_t i = 0; i < count; ++i) {
+        if (const auto* n = PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * i))))
+          members->IndexOfNumber.emplace(n->GetInteger(), static_cast<int32_t>(i));
+      }
+    }
+    const auto found = members->IndexOfNumber.find(obj.ObjectNumber);
+    if (found == members->IndexOfNumber.end()) return placeholder;
+    index = found->second;
+  }
+  const auto* offset = PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * index + 1)));
+  if (offset == nullptr) return placeholder;
+  const int64_t size = static_cast<int64_t>(members->Data.size());
+  const double startValue = static_cast<double>(members->First) + std::nearbyint(offset->GetValue());
+  if (!(startValue >= 0) || startValue > static_cast<double>(size)) return placeholder;
+  const int64_t start = static_cast<int64_t>(startValue);
+  int64_t end = size;
+  if (2 * index + 3 < members->Pairs->GetCount()) {
+    if (const auto* next = PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * index + 3)))) {
+      const double endValue = static_cast<double>(members->First) + std::nearbyint(next->GetValue());
+      if (endValue > startValue && endValue <= static_cast<double>(size)) end = static_cast<int64_t>(endValue);
+    }
+  }
+  std::string text = std::to_string(obj.ObjectNumber) + " " + std::to_string(obj.Generation) + " obj\r";
+  text.append(members->Data, static_cast<size_t>(start), static_cast<size_t>(end - start));
+  return text;
+}

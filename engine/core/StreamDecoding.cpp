@@ -1,0 +1,113 @@
+// The stream decoding chain: a stream's Filter entry applied in order with the
+// matching DecodeParms.
+#include <string>
+#include <vector>
+
+#include "core/Flate.h"
+#include "core/LZW.h"
+#include "core/Objects.h"
+
+namespace {
+
+// More filters than this on one stream is not a real file; the rest are left.
+constexpr size_t kMaxFilters = 32;
+
+TPDFObject* ResolveWith(TPDFObject* obj, const TPDFStream::TLookupObject& resolver) {
+  if (PDFObjectAs<TPDFIndRef>(obj) == nullptr) return obj;
+  return resolver ? resolver(obj) : PDFObjectAs<TPDFIndRef>(obj)->Resolve();
+}
+
+TPDFObject* ResolveInStore(TPDFObject* obj) {
+  TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(obj);
+  return ref ? ref->Resolve() : obj;
+}
+
+// A parameter read as a number and rounded; a missing or non-numeric value
+// gives the default.
+int32_t IntegerParm(const TPDFDictionary* parms, std::string_view name, int32_t fallback) {
+  return PDFIntegerEntry(parms, name, fallback);
+}
+
+TPDFFlateParms ReadPredictorParms(const TPDFDictionary* parms) {
+  TPDFFlateParms p;
+  p.Colors = IntegerParm(parms, "Colors", 1);
+  p.BitsPerComponent = IntegerParm(parms, "BitsPerComponent", 8);
+  p.Columns = IntegerParm(parms, "Columns", 1);
+  p.Predictor = IntegerParm(parms, "Predictor", 1);
+  return p;
+}
+
+}  // namespace
+
+bool TPDFStream::Decode(std::string& out, const TLookupObject& resolver) const {
+  out = Data;
+  if (Dictionary == nullptr) return true;
+
+  std::vector<std::string_view> filters;
+  TPDFObject* filter = ResolveWith(Dictionary->GetValue("Filter", false), resolver);
+  if (const TPDFName* name = PDFObjectAs<TPDFName>(filter)) {
+    filters.push_back(name->GetValue());
+  } else if (const TPDFArray* list = PDFObjectAs<TPDFArray>(filter)) {
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+      if (const TPDFName* item = PDFObjectAs<TPDFName>(ResolveWith(list->GetItem(i), resolver)))
+        filters.push_back(item->GetValue());
+  }
+  if (filters.empty()) return true;
+  bool ok = true;
+  if (filters.size() > kMaxFilters) {
+    filters.resize(kMaxFilters);
+    ok = false;
+  }
+
+  TPDFObject* parmsObj = Dictionary->GetValue("DecodeParms", true);
+  if (parmsObj == nullptr) parmsObj = Dictionary->GetValue("DP", true);
+  std::vector<const TPDFDictionary*> parms(filters.size(), nullptr);
+  if (const TPDFDictionary* one = PDFObjectAs<TPDFDictionary>(parmsObj)) {
+    parms[0] = one;
+  } else if (const TPDFArray* list = PDFObjectAs<TPDFArray>(parmsObj)) {
+    for (size_t k = 0; k < filters.size() && k < size_t(list->GetCount()); ++k)
+      parms[k] = PDFObjectAs<TPDFDictionary>(ResolveInStore(list->GetItem(int32_t(k))));
+  }
+
+  std::string next;
+  // Empty data stays empty through every filter.
+  for (size_t k = 0; k < filters.size() && !out.empty(); ++k) {
+    const std::string_view f = filters[k];
+    next.clear();
+    bool step = true;
+    if (f == "FlateDecode" || f == "Fl") {
+      const TPDFFlateParms p = ReadPredictorParms(parms[k]);
+      if (parms[k] == nullptr || p.Predictor <= 1)
+        step = DecompressBuffer(out.data(), out.size(), next);
+      else
+        step = DecodeFlatePredictor(out, p, next);
+    } else if (f == "RunLengthDecode" || f == "RL") {
+      step = DecodeRunLength(out, next);
+    } else if (f == "ASCII85Decode" || f == "A85") {
+      step = DecodeASCII85(out, next);
+    } else if (f == "ASCIIHexDecode") {
+      // The data ends at its end marker ">"; what follows it is not data.
+      const size_t end = out.find('>');
+      std::string text = "<";
+      text.append(out, 0, end);
+      text += '>';
+      next = HexStringToBytes(text);
+      step = end != std::string::npos;
+    } else if (f == "LZWDecode") {
+      TPDFLZWDecompressor lzw;
+      lzw.EarlyChangeOn = IntegerParm(parms[k], "EarlyChange", 1) == 1;
+      step = lzw.DecodeWithParms(out, ReadPredictorParms(parms[k]), next);
+    } else {
+      continue;  // image filters, Crypt and unknown names pass the data on
+    }
+    ok = ok && step;
+    out.swap(next);
+  }
+  return ok;
+}
+
+std::string TPDFStream::GetDecodedData() const {
+  std::string out;
+  Decode(out);
+  return out;
+}

@@ -1,0 +1,761 @@
+// The image decoder's life cycle, the image dictionary with its mask
+// children, the colour-space resolution, the filter chain, the accessors and
+// the drawing of a decoded image.
+#include "images/ImageDecoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Utilities.h"
+#include "core/Flate.h"
+#include "core/LZW.h"
+#include "core/Objects.h"
+
+TPDFImageDecoderCounters& ImageDecoderCounters() {
+  static TPDFImageDecoderCounters counters;
+  return counters;
+}
+
+TPDFImageDecoder::TPDFImageDecoder()
+    : FOwnColorManager(std::make_unique<TPDFSimpleColorManager>()) {
+  ColorManager = FOwnColorManager.get();
+}
+
+TPDFImageDecoder::~TPDFImageDecoder() {
+  // The library's image borrows the raster's rows: it goes first.
+  FWrapped.reset();
+}
+
+void TPDFImageDecoder::SetColorManager(TPDFColorManager* manager) {
+  if (!manager) return;
+  FOwnColorManager.reset();
+  ColorManager = manager;
+  OwnsColorManager = false;
+}
+
+TPDFObject* TPDFImageDecoder::ResolveObject(TPDFObject* object) {
+  TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(object);
+  if (!ref) return object;
+  if (OnResolve) return OnResolve(ref);
+  return ref->Resolve();
+}
+
+void TPDFImageDecoder::LoadFromXObject(TPDFStream* stream) {
+  ImageStream = stream;
+  Structure = stream ? stream->Owner : nullptr;
+  ReadImageDictionary();
+}
+
+void TPDFImageDecoder::TakeChildResult(TPDFImageDecoder& child, uint8_t kind) {
+  if (OutputPath == 2) {
+    if (!child.Image) return;
+    MaskImage = std::move(child.Image);
+  } else {
+    if (!child.Bitmap || !child.BitmapReady) return;
+    MaskBitmap = std::move(child.Bitmap);
+  }
+  MaskDecode = child.Decode;
+  MaskKind = kind;
+}
+
+void TPDFImageDecoder::ReadImageDictionary() {
+  if (!ImageStream || !ImageStream->Dictionary) return;
+  TPDFDictionary* dict = ImageStream->Dictionary;
+  auto resolved = [&](std::string_view key) { return ResolveObject(dict->GetValue(key)); };
+
+  const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(resolved("Width"));
+  Width = n ? n->GetInteger() : 0;
+  n = PDFObjectAs<TPDFNumeric>(resolved("Height"));
+  Height = n ? n->GetInteger() : 0;
+  TPDFObject* v = resolved("Decode");
+  Decode = PDFObjectAs<TPDFArray>(v) ? v->AsString() : std::string();
+  v = resolved("DecodeParms");
+  if (PDFObjectAs<TPDFDictionary>(v)) DecodeParms = "[ " + v->AsString() + " ]";
+  else if (PDFObjectAs<TPDFArray>(v)) DecodeParms = v->AsString();
+  else DecodeParms.clear();
+  v = resolved("ColorSpace");
+  ColorSpace = v ? ResolveColorSpace(v) : std::string();
+  n = PDFObjectAs<TPDFNumeric>(resolved("BitsPerComponent"));
+  BitsPerComponent = n ? n->GetInteger() : 0;
+  const TPDFBoolean* imageMask = PDFObjectAs<TPDFBoolean>(dict->GetValue("ImageMask"));
+  if (imageMask && imageMask->GetValue()) {
+    if (BitsPerComponent == 0) BitsPerComponent = 1;
+    if (IsMask) {
+      ColorSpace = "DeviceGray";
+      Decode = Decode.starts_with("[ 1 0") ? std::string() : std::string("[ 1 0 ]");
+    } else {
+      MaskKind = 1;
+    }
+  }
+  v = resolved("Filter");
+  Filter = v ? v->AsString() : std::string();
+  // The stream's bytes are read in place by the first filter; Data gets
+  // a copy only when no filter makes one.
+  Data.clear();
+  FSource = &ImageStream->Data;
+  if (const TPDFBoolean* b = PDFObjectAs<TPDFBoolean>(resolved("Interpolate")))
+    Interpolate = b->GetValue();
+
+  if (!IsMask) {
+    auto loadChild = [&](TPDFStream* stream, TPDFIndRef* ref, bool events, uint8_t kind) {
+      TPDFImageDecoder child;
+      child.IsMask = true;
+      if (events) {
+        child.OnResolve = OnResolve;
+        child.OnBeforeLoad = OnBeforeLoad;
+        child.OnAfterLoad = OnAfterLoad;
+      }
+      child.IgnoreICCProfiles = IgnoreICCProfiles;
+      if (OutputPath == 2) {
+        child.OutputPath = 2;
+        child.Painter = Painter;
+      }
+      if (events && ref && OnBeforeLoad) OnBeforeLoad(stream, ref);
+      child.LoadFromXObject(stream);
+      if (events && ref && OnAfterLoad) OnAfterLoad(stream, ref);
+      if (child.Failed) return;
+      TakeChildResult(child, kind);
+    };
+    if (MaskKind == 0) {
+      TPDFObject* smask = dict->GetValue("SMask");
+      TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(smask);
+      if (TPDFStream* s = PDFObjectAs<TPDFStream>(ResolveObject(smask)); s && s != ImageStream)
+        loadChild(s, ref, true, 3);
+    }
+    if (MaskKind == 0) {
+      TPDFObject* mask = resolved("Mask");
+      if (TPDFStream* s = PDFObjectAs<TPDFStream>(mask); s && s != ImageStream) {
+        loadChild(s, nullptr, false, 2);
+      } else if (TPDFArray* a = PDFObjectAs<TPDFArray>(mask)) {
+        ColorKey.assign(size_t(std::max(0, a->GetCount())), 0.0);
+        for (int32_t i = 0; i < a->GetCount(); ++i)
+          if (const TPDFNumeric* k = PDFObjectAs<TPDFNumeric>(ResolveObject(a->GetItem(i))))
+            ColorKey[size_t(i)] = k->GetValue();
+        MaskKind = 4;
+      }
+    }
+  }
+  ApplyFilters();
+}
+
+std::string TPDFImageDecoder::ResolveColorSpace(TPDFObject* value) {
+  if (const TPDFName* name = PDFObjectAs<TPDFName>(value)) return std::string(name->GetValue());
+  TPDFArray* array = PDFObjectAs<TPDFArray>(value);
+  if (!array || array->GetCount() < 1) return {};
+  const TPDFName* familyName = PDFObjectAs<TPDFName>(array->GetItem(0));
+  if (!familyName) return {};
+  const std::string_view family = familyName->GetValue();
+  if (family == "DeviceGray" || family == "CalGray") return "DeviceGray";
+  if (family == "DeviceRGB" || family == "CalRGB") return "DeviceRGB";
+  if (family == "DeviceCMYK") return "DeviceCMYK";
+  if (family == "Indexed") {
+    // An Indexed base that is Indexed again is not allowed; it resolves to
+    // nothing rather than recursing.
+    TPDFObject* base = ResolveObject(array->GetItem(1));
+    if (const TPDFArray* b = PDFObjectAs<TPDFArray>(base); b && b->GetCount() > 0) {
+      const TPDFName* bn = PDFObjectAs<TPDFName>(b->GetItem(0));
+      if (bn && bn->GetValue() == "Indexed") base = nullptr;
+    }
+    IndexedBase = base ? ResolveColorSpace(base) : std::string();
+    const TPDFNumeric* hival = PDFObjectAs<TPDFNumeric>(ResolveObject(array->GetItem(2)));
+    IndexedHival = hival ? hival->GetInteger() : -1;
+    TPDFObject* lookup = array->GetItem(3);
+    TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(lookup);
+    lookup = ResolveObject(lookup);
+    if (const TPDFString* s = PDFObjectAs<TPDFString>(lookup)) {
+      IndexedLookup.assign(s->GetValue());
+    } else if (TPDFStream* s = PDFObjectAs<TPDFStream>(lookup)) {
+      if (ref && OnBeforeLoad) OnBeforeLoad(s, ref);
+      IndexedLookup.clear();
+      s->Decode(IndexedLookup, [this](TPDFObject* o) { return ResolveObject(o); });
+      if (ref && OnAfterLoad) OnAfterLoad(s, ref);
+    }
+    return "Indexed";
+  }
+  if (family == "ICCBased" && array->GetCount() >= 2) {
+    TPDFStream* s = PDFObjectAs<TPDFStream>(ResolveObject(array->GetItem(1)));
+    if (!s) return {};
+    if (s->ObjectNumber != 0 && s->ObjectNumber == ICCCacheObjectNumber && !ICCCache.empty()) {
+      ICCProfile = ICCCache;
+    } else {
+      std::string profile;
+      s->Decode(profile, [this](TPDFObject* o) { return ResolveObject(o); });
+      ICCProfile = CompressString(profile);
+      ICCCache = ICCProfile;
+      ICCCacheObjectNumber = s->ObjectNumber;
+    }
+    std::string result;
+    if (const TPDFName* alt = PDFObjectAs<TPDFName>(ResolveObject(s->Dictionary->GetValue("Alternate"))))
+      result = std::string(alt->GetValue());
+    if (result.empty()) {
+      if (const TPDFNumeric* nn = PDFObjectAs<TPDFNumeric>(ResolveObject(s->Dictionary->GetValue("N")))) {
+        switch (nn->GetInteger()) {
+          case 1: result = "DeviceGray"; break;
+          case 3: result = "DeviceRGB"; break;
+          case 4: result = "DeviceCMYK"; break;
+          default: break;
+        }
+      }
+    }
+    return result;
+  }
+  if (family == "DeviceN") {
+    DeviceNSpace = std::make_unique<TPDFDeviceNColorSpace>(ColorManager);
+    DeviceNSpace->OnLookupObject = OnResolve;
+    DeviceNSpace->OnDecryptStream = OnBeforeLoad;
+    DeviceNSpace->OnEncryptStream = OnAfterLoad;
+    DeviceNSpace->LoadFromArray(array, std::string());
+    return "DeviceN";
+  }
+  if (family == "Lab") {
+    LabSpace = std::make_unique<TPDFLabColorSpace>();
+    LabSpace->OnLookupObject = OnResolve;
+    LabSpace->LoadFromArray(array);
+    return "Lab";
+  }
+  if (family == "Separation") {
+    SeparationSpace = std::make_unique<TPDFSeparationColorSpace>(ColorManager);
+    SeparationSpace->OnLookupObject = OnResolve;
+    SeparationSpace->OnDecryptStream = OnBeforeLoad;
+    SeparationSpace->OnEncryptStream = OnAfterLoad;
+    SeparationSpace->LoadFromArray(array, std::string());
+    return "Separation";
+  }
+  return {};
+}
+
+namespace {
+
+// key=value texts of a DecodeParms dictionary.
+void CollectDecodeParms(TPDFImageDecoder& decoder, TPDFDictionary* dict, TKestrelStringList& parms) {
+  parms.Clear();
+  if (!dict) return;
+  for (int32_t i = 0; i < dict->GetCount(); ++i) {
+    const TPDFDictionaryEntry e = dict->GetEntry(i);
+    if (!e.Key) continue;
+    TPDFObject* value = decoder.ResolveObject(e.Value);
+    if (!value) continue;
+    parms.Add(std::string(e.Key->GetValue()) + "=" + value->AsString());
+  }
+}
+
+int32_t ParmInt(const TKestrelStringList& parms, const char* key, int32_t def) {
+  return TextToIntDef(parms.GetValue(key), def);
+}
+
+void FillPredictorParms(const TKestrelStringList& parms, const std::string& colorSpace,
+                        TPDFFlateParms& p) {
+  p.Predictor = ParmInt(parms, "Predictor", 1);
+  p.Colors = ParmInt(parms, "Colors", 1);
+  p.BitsPerComponent = ParmInt(parms, "BitsPerComponent", 8);
+  p.Columns = ParmInt(parms, "Columns", 1);
+  p.ImageFlag = false;
+  p.ImageData = colorSpace;
+}
+
+}  // namespace
+
+void TPDFImageDecoder::ApplyFilters() {
+  std::string filterText = Filter;
+  if (filterText.find('[') == std::string::npos) {
+    const size_t first = filterText.find_first_not_of(" \t\r\n");
+    const size_t last = filterText.find_last_not_of(" \t\r\n");
+    filterText = "[ " + (first == std::string::npos ? std::string()
+                                                     : filterText.substr(first, last - first + 1)) +
+                 " ]";
+  }
+  Filter = filterText;
+  TPDFStructure parser;
+  if (Structure) parser.OnResolveIndirect = Structure->OnResolveIndirect;
+  TPDFArray* filters = PDFObjectAs<TPDFArray>(parser.ParseObject(Filter));
+  TPDFArray* parmsArray = DecodeParms.empty() ? nullptr : PDFObjectAs<TPDFArray>(parser.ParseObject(DecodeParms));
+  TKestrelStringList codecParms;
+  std::string codec;
+  TPDFDictionary* codecDict = nullptr;
+  TPDFIndRef* jbig2Globals = nullptr;
+  if (filters) {
+    const int32_t count = filters->GetCount();
+    for (int32_t i = 0; i < count; ++i) {
+      TPDFObject* p = parmsArray && i < parmsArray->GetCount() ? parmsArray->GetItem(i) : nullptr;
+      TPDFDictionary* parms = PDFObjectAs<TPDFDictionary>(ResolveObject(p));
+      const TPDFName* name = PDFObjectAs<TPDFName>(filters->GetItem(i));
+      if (!name) continue;
+      const std::string_view f = name->GetValue();
+      const std::string& in = FSource ? *FSource : Data;
+      std::string out;
+      bool decoded = true;
+      if (f == "LZWDecode" || f == "LZW") {
+        CollectDecodeParms(*this, parms, codecParms);
+        TPDFLZWDecompressor lzw;
+        lzw.BitOrder = 1;
+        lzw.FirstCodeWidth = 9;
+        lzw.EarlyChangeOn = ParmInt(codecParms, "EarlyChange", 1) == 1;
+        if (ParmInt(codecParms, "Predictor", 0) < 1) {
+          lzw.Decode(in, out);
+        } else {
+          TPDFLZWParms lp;
+          FillPredictorParms(codecParms, ColorSpace, lp);
+          lzw.DecodeWithParms(in, lp, out);
+        }
+      } else if (f == "RunLengthDecode" || f == "RL") {
+        DecodeRunLength(in, out);
+      } else if (f == "FlateDecode" || f == "Fl") {
+        CollectDecodeParms(*this, parms, codecParms);
+        if (codecParms.GetCount() == 0 && i == count - 1 && codec.empty() && OutputPath != 2 &&
+            MaskKind != 4) {
+          // The raw sample stage inflates it row by row.
+          FDeferredInflate = true;
+          decoded = false;
+        } else if (codecParms.GetCount() == 0) {
+          DecompressBuffer(in.data(), in.size(), out, size_t(std::max<int64_t>(ExpectedRawSize(), 0)));
+        } else {
+          TPDFFlateParms fp;
+          FillPredictorParms(codecParms, ColorSpace, fp);
+          DecodeFlatePredictor(in, fp, out);
+          }
+      } else if (f == "ASCIIHexDecode" || f == "AHx") {
+        out = HexStringToBytes("<" + in + ">");
+      } else if (f == "ASCII85Decode" || f == "A85") {
+        DecodeASCII85(in, out);
+      } else if (f == "DCTDecode" || f == "DCT" || f == "JPEGDecode") {
+        codec = "DCTDecode";
+        codecDict = parms;
+        decoded = false;
+      } else if (f == "CCITTFaxDecode" || f == "CCF") {
+        codec = "CCITTFaxDecode";
+        codecDict = parms;
+        decoded = false;
+      } else if (f == "JBIG2Decode") {
+        codec = "JBIG2Decode";
+        jbig2Globals = parms ? PDFObjectAs<TPDFIndRef>(parms->GetValue("JBIG2Globals")) : nullptr;
+        decoded = false;
+      } else if (f == "JPXDecode") {
+        codec = "JPXDecode";
+        codecDict = parms;
+        decoded = false;
+      } else {
+        decoded = false;
+      }
+      if (decoded) {
+        Data.swap(out);
+        FSource = nullptr;
+      }
+    }
+  }
+  CollectDecodeParms(*this, codecDict, codecParms);
+  if (FSource && !FDeferredInflate) {
+    Data = *FSource;
+    FSource = nullptr;
+  }
+
+  // A stage that throws (a tint function, a codec, memory) fails the image
+  // instead of leaving a half-made picture behind.
+  try {
+    if (OutputPath == 2) {
+      if (Data.empty()) return;
+      RawSamples.assign(Data.begin(), Data.end());
+      std::string().swap(Data);
+      ++ImageDecoderCounters().Decodes;
+      if (codec.empty()) DecodeRawToImage();
+      else if (codec == "DCTDecode") DecodeDCTToImage(codecParms);
+      else if (codec == "CCITTFaxDecode") DecodeCCITTToImage(codecParms);
+      else if (codec == "JPXDecode") DecodeJPXToImage();
+      else if (codec == "JBIG2Decode") DecodeJBIG2ToImage(jbig2Globals);
+      FinishImage();
+      return;
+    }
+    ++ImageDecoderCounters().Decodes;
+    if (codec.empty()) DecodeRawToBitmap();
+    else if (codec == "DCTDecode") DecodeDCTToBitmap();
+    else if (codec == "CCITTFaxDecode") DecodeCCITTToBitmap(codecParms);
+    else if (codec == "JPXDecode") DecodeJPXToBitmap();
+    else if (codec == "JBIG2Decode") DecodeJBIG2ToBitmap(jbig2Globals);
+  } catch (const std::exception&) {
+    Failed = true;
+    BitmapReady = false;
+    Bitmap.reset();
+    MaskBitmap.reset();
+    Image.reset();
+    MaskImage.reset();
+  }
+}
+
+bool TPDFImageDecoder::MakeStageBitmap(TBitmap& bitmap, int32_t width, int32_t height,
+                                       TPixelFormat format) {
+  const int64_t pixels = int64_t(width) * height;
+  const int64_t bytes = int64_t(TBitmap::StrideFor(std::max(width, 0), format)) * height;
+  if (width <= 0 || height <= 0 || pixels > ImageSizeLimitPixels() || bytes > ImageSizeLimitBytes()) {
+    Failed = true;
+    return false;
+  }
+  TBitmap made(width, height, format);
+  if (made.Width() != width || made.Height() != height) {
+    Failed = true;
+    return false;
+  }
+  bitmap = std::move(made);
+  return true;
+}
+
+int64_t TPDFImageDecoder::ExpectedRawSize() const {
+  if (Width <= 0 || Height <= 0 || BitsPerComponent <= 0 || BitsPerComponent > 16) return 0;
+  const int64_t comps = MaskKind == 1 ? 1 : RawComponents();
+  const int64_t size = (int64_t(Width) * comps * BitsPerComponent + 7) / 8 * Height;
+  return size <= ImageSizeLimitBytes() ? size : 0;
+}
+
+int64_t TPDFImageDecoder::GetDataSize() const {
+  auto bitmapBytes = [](const std::unique_ptr<TBitmap>& b) {
+    return b ? int64_t(b->Stride()) * b->Height() : int64_t(0);
+  };
+  int64_t total = bitmapBytes(Bitmap) + bitmapBytes(MaskBitmap) + bitmapBytes(FDrawRaster);
+  if (Image) total += Image->GetDataSize();
+  if (MaskImage) total += MaskImage->GetDataSize();
+  if (EncodedData) total += EncodedData->Size();
+  total += int64_t(Data.size()) + int64_t(RawSamples.size()) + int64_t(JPEGData.size());
+  return total;
+}
+
+void TPDFImageDecoder::GetImageFileData(std::string& bytes) {
+  if (EncodedData) {
+    bytes = EncodedData->Bytes();
+    return;
+  }
+  GetBitmapBytes(bytes);
+}
+
+void TPDFImageDecoder::GetBitmapBytes(std::string& bytes) {
+  bytes.clear();
+  if (!Bitmap) return;
+  TBitmapLock lock(*Bitmap);
+  Bitmap->SaveToString(bytes);
+}
+
+void TPDFImageDecoder::GetBitmapAsBMP(std::string& bytes) {
+  bytes.clear();
+  if (Bitmap) GetBitmapBytes(bytes);
+}
+
+namespace {
+
+// The grey level of a mask pixel: 1-bit masks by their palette, 8-bit by
+// their byte (the levels of a grey table), others by the blue byte.
+class TMaskReader {
+ public:
+  explicit TMaskReader(const TBitmap& mask) : FMask(mask) {}
+  uint8_t At(int x, int y) const {
+    const uint8_t* row = FMask.ScanLine(y);
+    switch (FMask.PixelFormat()) {
+      case TPixelFormat::pf1bit: {
+        const int bit = (row[x >> 3] >> (7 - (x & 7))) & 1;
+        return FMask.Palette().size() > size_t(bit) ? FMask.Palette()[size_t(bit)].Blue : uint8_t(bit * 255);
+      }
+      case TPixelFormat::pf8bit: return row[x];
+      case TPixelFormat::pf24bit: return row[3 * x];
+      default: return row[4 * x];
+    }
+  }
+
+ private:
+  const TBitmap& FMask;
+};
+
+inline uint8_t Premultiply(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 255); }
+
+}  // namespace
+
+TBitmap* TPDFImageDecoder::DrawRaster() {
+  if (FDrawRaster) return FDrawRaster.get();
+  if (!Bitmap || Bitmap->Empty()) return nullptr;
+  if (MaskKind == 1) {
+    // The stencil's raster; DrawImage paints it in the fill colour.
+    if (Bitmap->PixelFormat() != TPixelFormat::pf8bit) return nullptr;
+    auto raster = std::make_unique<TBitmap>();
+    if (!MakeStageBitmap(*raster, Bitmap->Width(), Bitmap->Height(), TPixelFormat::pf32bit)) {
+      Failed = false;
+      return nullptr;
+    }
+    FDrawRaster = std::move(raster);
+    FStencilPainted = false;
+    return FDrawRaster.get();
+  }
+  if ((MaskKind == 2 || MaskKind == 3) && MaskBitmap && !MaskBitmap->Empty()) {
+    // Image and mask are brought to the larger of their sizes (within the
+    // image limits, else to the image's own size); the mask becomes the
+    // alpha of premultiplied pixels. A 1 x 1 image spreads over its mask.
+    const int bw = Bitmap->Width(), bh = Bitmap->Height();
+    const int mw = MaskBitmap->Width(), mh = MaskBitmap->Height();
+    int w = std::max(bw, mw), h = std::max(bh, mh);
+    const int64_t bytes = int64_t(w) * h * 4;
+    if (int64_t(w) * h > ImageSizeLimitPixels() || bytes > ImageSizeLimitBytes()) {
+      w = bw;
+      h = bh;
+    }
+    // Drawn only from now on (path 0, no EPS): a 32-bit picture of the
+    // final size takes its alpha in place.
+    const bool inPlace = OutputPath == 0 && !ForEPS && w == bw && h == bh &&
+                         Bitmap->PixelFormat() == TPixelFormat::pf32bit;
+    std::unique_ptr<TBitmap> raster;
+    if (inPlace) {
+      raster = std::move(Bitmap);
+    } else {
+      raster = std::make_unique<TBitmap>();
+      if (!MakeStageBitmap(*raster, w, h, TPixelFormat::pf32bit)) {
+        Failed = false;
+        return nullptr;
+      }
+    }
+    const TBitmap& source = inPlace ? *raster : *Bitmap;
+    const bool invert = MaskDecode.starts_with("[ 1 0");
+    const TMaskReader mask(*MaskBitmap);
+    TMaskReader base(source);
+    const bool wide = source.PixelFormat() == TPixelFormat::pf32bit;
+    std::vector<int> bx(static_cast<size_t>(w)), mx(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x) {
+      bx[size_t(x)] = int(int64_t(x) * bw / w);
+      mx[size_t(x)] = int(int64_t(x) * mw / w);
+    }
+    for (int y = 0; y < h; ++y) {
+      const int by = int(int64_t(y) * bh / h), my = int(int64_t(y) * mh / h);
+      const uint8_t* src = source.ScanLine(by);
+      uint8_t* out = raster->ScanLine(y);
+      for (int x = 0; x < w; ++x, out += 4) {
+        uint8_t a = mask.At(mx[size_t(x)], my);
+        if (invert) a = uint8_t(255 - a);
+        if (wide) {
+          const uint8_t* p = src + 4 * bx[size_t(x)];
+          out[0] = Premultiply(p[0], a);
+          out[1] = Premultiply(p[1], a);
+          out[2] = Premultiply(p[2], a);
+        } else {
+          out[0] = out[1] = out[2] = Premultiply(base.At(bx[size_t(x)], by), a);
+        }
+        out[3] = a;
+      }
+    }
+    FDrawRaster = std::move(raster);
+    if (OutputPath == 0 && !ForEPS) {
+      // Only the merged raster is drawn from now on.
+      Bitmap.reset();
+      MaskBitmap.reset();
+    }
+    return FDrawRaster.get();
+  }
+  if (Bitmap->PixelFormat() == TPixelFormat::pf32bit) return Bitmap.get();
+  // A 1-bit picture is widened once for drawing (opaque: widened pixels
+  // get alpha 255).
+  auto raster = std::make_unique<TBitmap>();
+  if (!Bitmap->CopyAs(TPixelFormat::pf32bit, *raster)) return nullptr;
+  FDrawRaster = std::move(raster);
+  return FDrawRaster.get();
+}
+
+void TPDFImageDecoder::SetImageColor(uint32_t color) {
+  if (!Image || Image->Components != 4 || Image->BitsPerComponent != 8) return;
+  const uint8_t r = uint8_t(color), g = uint8_t(color >> 8), b = uint8_t(color >> 16);
+  uint8_t* p = Image->GetData();
+  for (size_t i = 0; i + 3 < Image->ImageData.size(); i += 4) {
+    p[i] = r;
+    p[i + 1] = g;
+    p[i + 2] = b;
+  }
+}
+
+bool TPDFImageDecoder::ColorKeyLimits(uint32_t& low, uint32_t& high) {
+  low = high = 0;
+  if (MaskKind != 4) return false;
+  // The components go to the packing in blue, green, red order, which puts
+  // red in bits 16 to 23.
+  auto pack = [this](double r, double g, double b) {
+    TPDFRGBValue v{b, g, r};
+    return ColorManager->RGBToColor(v);
+  };
+  const auto& k = ColorKey;
+  if (ColorSpace == "DeviceCMYK" && k.size() == 8) {
+    const bool inverted = Decode.starts_with("[ 1 0");
+    auto value = [&](size_t i) { return inverted ? 1 - k[i] / 255 : k[i] / 255; };
+    TPDFRGBValue lo, hi;
+    ColorManager->CMYKToRGB({value(0), value(2), value(4), value(6)}, lo);
+    ColorManager->CMYKToRGB({value(1), value(3), value(5), value(7)}, hi);
+    low = pack(lo.R, lo.G, lo.B);
+    high = pack(hi.R, hi.G, hi.B);
+    return true;
+  }
+  if (ColorSpace == "DeviceRGB" && k.size() == 6) {
+    low = pack(k[0] / 255, k[2] / 255, k[4] / 255);
+    high = pack(k[1] / 255, k[3] / 255, k[5] / 255);
+    return true;
+  }
+  if (ColorSpace == "DeviceGray" && k.size() == 2) {
+    low = pack(k[0] / 255, k[0] / 255, k[0] / 255);
+    high = pack(k[1] / 255, k[1] / 255, k[1] / 255);
+    return true;
+  }
+  return false;
+}
+
+void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& matrix,
+                                 uint32_t fillColor) {
+  if (OutputPath == 2) {
+    if (!Image) return;
+    uint32_t low = 0, high = 0;
+    int32_t keyLow = -1, keyHigh = -1;
+    if (MaskKind == 4 && ColorKeyLimits(low, high)) {
+      keyLow = int32_t(low);
+      keyHigh = int32_t(high);
+    }
+    if (MaskKind == 1 && StencilPalette.size() >= 8) {
+      for (size_t e : {size_t(0), size_t(4)}) {
+        StencilPalette[e] = uint8_t(fillColor >> 16);
+        StencilPalette[e + 1] = uint8_t(fillColor >> 8);
+        StencilPalette[e + 2] = uint8_t(fillColor);
+      }
+      SetImageColor(fillColor);
+    }
+    const TOvpImage& im = *Image;
+    const uint8_t* rows = im.GetData();
+    const uint8_t* palette = StencilPalette.empty() ? nullptr : StencilPalette.data();
+    if (im.BitsPerComponent == 1 && im.Components == 1) {
+      if (MaskKind == 1 && painter.FillsWithExternalRendererPattern())
+        painter.FillImageMaskExternalRenderer(rows, im.Stride, im.Width, im.Height, kExternalRendererRowsPalette1, palette,
+                                  StencilPalette.size(), Interpolate);
+      else if (palette)
+        painter.DrawPaletteImageExternalRenderer(rows, im.Stride, im.Width, im.Height, kExternalRendererRowsPalette1, palette,
+                                     StencilPalette.size(), Interpolate, keyLow, keyHigh);
+      else
+        painter.DrawImageRowsExternalRenderer(rows, im.Stride, im.Width, im.Height, kExternalRendererRowsBits, Interpolate,
+                                  keyLow, keyHigh);
+    } else if (im.BitsPerComponent == 8 && im.Components == 1) {
+      if (palette)
+        painter.DrawPaletteImageExternalRenderer(rows, im.Stride, im.Width, im.Height, kExternalRendererRowsPalette8, palette,
+                                     StencilPalette.size(), Interpolate, keyLow, keyHigh);
+      else
+        painter.DrawImageRowsExternalRenderer(rows, im.Stride, im.Width, im.Height, kExternalRendererRowsGray, Interpolate,
+                                  keyLow, keyHigh);
+    } else if (im.BitsPerComponent == 8 && im.Components == 3) {
+      painter.DrawImageRowsExternalRenderer(rows, im.Stride, im.Width, im.Height, kExternalRendererRowsRGB, Interpolate,
+                                keyLow, keyHigh);
+    } else if (im.BitsPerComponent == 8 && im.Components == 4) {
+      painter.DrawImageRowsExternalRenderer(rows, im.Stride, im.Width, im.Height, kExternalRendererRowsRGBA, Interpolate,
+                                keyLow, keyHigh);
+    }
+    return;
+  }
+  try {
+    if (!BitmapReady) return;
+    const TPDFPoint p1 = TransformByMatrix(matrix, {0, 1});
+    const TPDFPoint p2 = TransformByMatrix(matrix, {1, 1});
+    const TPDFPoint p3 = TransformByMatrix(matrix, {0, 0});
+    if (EncodedData && (!Bitmap || MaskKind == 1)) {
+      // A picture that a stage left only as an encoded file.
+      if (MaskKind == 1) PatchPNGPalette(*EncodedData, "SetTrans", fillColor);
+      EncodedData->SetPosition(0);
+      painter.DrawImage(*EncodedData, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+      if (MaskKind == 1) PatchPNGPalette(*EncodedData, "Reset", 0);
+      return;
+    }
+    TBitmap* raster = DrawRaster();
+    if (!raster) return;
+    if (MaskKind == 1 && (!FStencilPainted || FStencilColor != fillColor)) {
+      // A new fill colour repaints the stencil's raster in place; nothing is
+      // decoded again and the library's image over the rows stays.
+      // Each coverage level's premultiplied pixel, made once per colour.
+      const uint8_t b = uint8_t(fillColor >> 16), g = uint8_t(fillColor >> 8), r = uint8_t(fillColor);
+      uint8_t level[256][4];
+      for (int a = 0; a < 256; ++a) {
+        level[a][0] = Premultiply(b, uint8_t(a));
+        level[a][1] = Premultiply(g, uint8_t(a));
+        level[a][2] = Premultiply(r, uint8_t(a));
+        level[a][3] = uint8_t(a);
+      }
+      const size_t width = size_t(raster->Width());
+      for (int y = 0; y < raster->Height(); ++y) {
+        const uint8_t* cov = Bitmap->ScanLine(y);
+        uint8_t* out = raster->ScanLine(y);
+        for (size_t x = 0; x < width; ++x) std::memcpy(out + 4 * x, level[cov[x]], 4);
+      }
+      FStencilPainted = true;
+      FStencilColor = fillColor;
+    }
+    const bool had = FWrapped != nullptr;
+    if (MaskKind == 0 && !JPEGData.empty() && raster == Bitmap.get())
+      painter.DrawJPEGRaster(*raster, FWrapped, JPEGData, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    else
+      painter.DrawRaster(*raster, FWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    if (!had && FWrapped) ++ImageDecoderCounters().Wraps;
+  } catch (const std::exception&) {
+    // Drawing errors leave the image out; the page goes on.
+  }
+}
+
+void TPDFImageDecoder::PatchPNGPalette(TMemoryStream& stream, const std::string& command,
+                                       uint32_t color) {
+  std::string& png = stream.Bytes();
+  if (png.size() < 8 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return;
+  auto be32 = [&](size_t at) {
+    return uint32_t(uint8_t(png[at])) << 24 | uint32_t(uint8_t(png[at + 1])) << 16 |
+           uint32_t(uint8_t(png[at + 2])) << 8 | uint32_t(uint8_t(png[at + 3]));
+  };
+  auto put32 = [&](size_t at, uint32_t v) {
+    png[at] = char(v >> 24);
+    png[at + 1] = char(v >> 16);
+    png[at + 2] = char(v >> 8);
+    png[at + 3] = char(v);
+  };
+  // The chunks: PLTE's data, an existing tRNS chunk, the first IDAT chunk.
+  size_t plte = 0, plteLength = 0, trns = 0, idat = 0;
+  for (size_t at = 8; at + 12 <= png.size();) {
+    const uint32_t length = be32(at);
+    if (length > png.size() - at - 12) break;
+    const std::string_view type(png.data() + at + 4, 4);
+    if (type == "PLTE" && !plte) {
+      plte = at + 8;
+      plteLength = length;
+    } else if (type == "tRNS" && !trns) {
+      trns = at;
+    } else if (type == "IDAT" && !idat) {
+      idat = at;
+    }
+    at += 12 + size_t(length);
+  }
+  if (!plte || plteLength != 6) return;
+  auto crcOf = [&](size_t chunk, size_t length) {
+    return uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(png.data() + chunk + 4),
+                          uInt(length + 4)));
+  };
+  auto fixPaletteCRC = [&]() { put32(plte + 6, crcOf(plte - 8, 6)); };
+  uint8_t* pal = reinterpret_cast<uint8_t*>(png.data() + plte);
+  if (command == "Reset") {
+    std::memcpy(pal, PaletteEntry0, 3);
+    std::memcpy(pal + 3, PaletteEntry1, 3);
+    fixPaletteCRC();
+  } else if (command == "Swap") {
+    std::memcpy(PaletteEntry1, pal, 3);
+    std::memcpy(PaletteEntry0, pal + 3, 3);
+    std::memcpy(pal, PaletteEntry0, 3);
+    std::memcpy(pal + 3, PaletteEntry1, 3);
+    fixPaletteCRC();
+  } else if (command == "SetTrans") {
+    std::memcpy(PaletteEntry0, pal, 3);
+    std::memcpy(PaletteEntry1, pal + 3, 3);
+    const uint8_t rgb[3] = {uint8_t(color), uint8_t(color >> 8), uint8_t(color >> 16)};
+    const bool entry0Black = pal[0] == 0 && pal[1] == 0 && pal[2] == 0;
+    std::memcpy(entry0Black ? pal + 3 : pal, rgb, 3);
+    fixPaletteCRC();
+    std::string chunk(14, '\0');
+    chunk[3] = 2;
+    chunk.replace(4, 4, "tRNS");
+    chunk[8] = char(entry0Black ? 0 : 255);
+    chunk[9] = char(entry0Black ? 255 : 0);
+    const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(chunk.data() + 4), 6));
+    chunk[10] = char(crc >> 24);
+    chunk[11] = char(crc >> 16);
+    chunk[12] = char(crc >> 8);
+    chunk[13] = char(crc);
+    if (trns && be32(trns) == 2) png.replace(trns, 14, chunk);
+    else if (!trns && idat) png.insert(idat, chunk);
+  }
+}

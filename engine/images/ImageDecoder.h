@@ -1,0 +1,234 @@
+// One PDF image (an image XObject or an inline image) decoded for the page
+// renderer: the dictionary with its SMask / Mask children, a filter chain of
+// its own, the colour space, and one codec stage per codec filter and output
+// path.
+//
+// Output paths: 0 a bitmap for painting, 1 the same for the image list (the
+// bitmap is kept for the listing), 2 a raster buffer (TOvpImage) whose rows
+// go to the external renderer.
+//
+// For callers:
+// - Loading never throws. An image that cannot be set up (a size over the
+//   limits, a bitmap that cannot be made, a stage that failed) sets Failed;
+//   an image whose codec has no stage here, or that has no dictionary, draws
+//   nothing and is not a failure.
+// - The path-0 bitmap is a 32-bit raster laid out as the drawing library's
+//   premultiplied ARGB rows (blue, green, red, alpha bytes), or 1 bit for
+//   plain black-and-white images. The painter wraps it once as the library's
+//   image on the first DrawImage and keeps that wrapper with the decoder, so
+//   an image drawn again costs no conversion.
+// - Sizes are counted in 64 bits; an image of more than 2^28 pixels or a
+//   buffer of more than 1 GiB is refused before anything is allocated.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fonts/PDFMatrix.h"
+#include "images/ImageTransform.h"
+#include "images/PDFColorManager.h"
+#include "images/PDFColorSpaces.h"
+#include "images/PDFImagePainter.h"
+#include "platform/Bitmap.h"
+#include "platform/GdiPlus.h"
+#include "platform/Stream.h"
+
+class TPDFObject;
+class TPDFStream;
+class TPDFStructure;
+class TPDFIndRef;
+class TKestrelStringList;
+struct TPDFInlineImage;
+
+// Counts of the expensive steps, for checks that an image drawn many times is
+// decoded and wrapped once.
+struct TPDFImageDecoderCounters {
+  uint64_t Decodes = 0;  // codec stages run
+  uint64_t Wraps = 0;    // rasters wrapped as the drawing library's image
+};
+TPDFImageDecoderCounters& ImageDecoderCounters();
+
+class TPDFImageDecoder {
+ public:
+  TPDFImageDecoder();
+  ~TPDFImageDecoder();
+  TPDFImageDecoder(const TPDFImageDecoder&) = delete;
+  TPDFImageDecoder& operator=(const TPDFImageDecoder&) = delete;
+
+  // Settings and results, in the order the callers meet them.
+  TPDFStream* ImageStream = nullptr;  // not owned
+  TPDFStructure* Structure = nullptr;  // not owned
+  int32_t Width = 0;
+  int32_t Height = 0;
+  std::string ColorSpace;
+  std::unique_ptr<TBitmap> Bitmap;
+  std::string Filter;
+  int32_t BitsPerComponent = 0;
+  std::string IndexedBase;
+  std::string IndexedLookup;
+  int32_t IndexedHival = 0;
+  std::string Data;
+  std::string DecodeParms;
+  std::string Decode;
+  bool BitmapReady = false;
+  std::unique_ptr<TBitmap> MaskBitmap;
+  std::string MaskDecode;
+  std::vector<double> ColorKey;
+  TPDFLookupObjectEvent OnResolve;
+  TPDFStreamEvent OnBeforeLoad;
+  TPDFStreamEvent OnAfterLoad;
+  uint8_t MaskKind = 0;  // 0 none, 1 stencil, 2 Mask stream, 3 SMask, 4 colour key
+  bool IsMask = false;
+  uint8_t OutputPath = 0;
+  bool KeepOnlyViewable = false;
+  uint8_t DataKind = 0;  // of EncodedData: 0 none, 1 JPEG, 3 TIFF, 4 PNG
+  std::unique_ptr<TMemoryStream> EncodedData;
+  std::string ICCProfile;  // zlib-compressed
+  std::unique_ptr<TPDFLabColorSpace> LabSpace;
+  std::unique_ptr<TPDFSeparationColorSpace> SeparationSpace;
+  std::unique_ptr<TPDFDeviceNColorSpace> DeviceNSpace;
+  uint8_t PaletteEntry0[3] = {0, 0, 0};
+  uint8_t PaletteEntry1[3] = {0, 0, 0};
+  bool ForEPS = false;
+  // Keep the JPEG file of a plain grey or RGB picture (no colour conversion,
+  // no Decode) in JPEGData, for painters whose target writes JPEG data as it
+  // is; DrawImage then hands it over with the picture when nothing masks it.
+  bool KeepJPEG = false;
+  std::string JPEGData;
+  bool Failed = false;
+  bool Interpolate = true;
+  TOvpImageByteArray RawSamples;
+  std::unique_ptr<TOvpImage> Image;
+  std::unique_ptr<TOvpImage> MaskImage;
+  TPDFImagePainter* Painter = nullptr;  // not owned; path 2
+  TOvpImageByteArray StencilPalette;
+  bool IsInline = false;
+  int32_t InlineEndPosition = 0;
+  std::string ICCCache;
+  int32_t ICCCacheObjectNumber = 0;
+  bool IgnoreICCProfiles = false;
+  // Handed in by the renderer and read back.
+  double HorizontalSizeHint = 0, VerticalSizeHint = 0;
+  uint32_t FillColor = 0;
+  std::string MemoText;
+  int32_t MemoIndex = 0;
+
+  TPDFColorManager* GetColorManager() const { return ColorManager; }
+  // Uses the manager (not owned) instead of the decoder's own.
+  void SetColorManager(TPDFColorManager* manager);
+
+  void LoadFromXObject(TPDFStream* stream);
+  // An inline image read by ReadInlineImage; the structure may be nullptr.
+  void LoadInlineImage(const TPDFInlineImage& image, TPDFStructure* structure);
+  void ReadImageDictionary();
+  TPDFObject* ResolveObject(TPDFObject* object);
+  // The family name for a ColorSpace value (resolved by the caller); reads
+  // the Indexed table, the ICC profile and the Lab, Separation and DeviceN
+  // spaces on the way.
+  std::string ResolveColorSpace(TPDFObject* value);
+  // The byte filters over Data, then the codec stage of the codec filter and
+  // the output path.
+  void ApplyFilters();
+
+  // Paints the image into the unit square of the matrix (device space);
+  // stencils in the fill colour (packed 0x00BBGGRR).
+  void DrawImage(TPDFImagePainter& painter, const TPDFMatrix& matrix, uint32_t fillColor);
+  // Path 2: the colour bytes of every pixel of a 4-component 8-bit Image
+  // become red, green, blue of the colour; alpha stays.
+  void SetImageColor(uint32_t color);
+  // The colour-key limits of a /Mask array for the painter (red in bits
+  // 16-23): Gray, RGB and CMYK keys of the right length; false (both 0)
+  // for others.
+  bool ColorKeyLimits(uint32_t& low, uint32_t& high);
+  // Recolours a stencil sent as a PNG with a two-entry palette: "SetTrans"
+  // puts the colour on the painting entry and makes the other transparent
+  // (keeping the palette for "Reset"), "Reset" puts the palette back, "Swap"
+  // exchanges the two entries. Chunk CRCs are kept right. Other streams and
+  // commands change nothing.
+  void PatchPNGPalette(TMemoryStream& stream, const std::string& command, uint32_t color);
+
+  // Bytes held: bitmaps, rasters, samples and encoded data.
+  int64_t GetDataSize() const;
+  // EncodedData when present, else the bitmap as a BMP file image.
+  void GetImageFileData(std::string& bytes);
+  void GetBitmapBytes(std::string& bytes);
+  void GetBitmapAsBMP(std::string& bytes);
+
+  // Codec stages, one per codec filter and output path. The stages of codecs
+  // without a decoder here leave no picture (the image draws nothing).
+  void DecodeRawToBitmap();
+  void DecodeDCTToBitmap();
+  void DecodeCCITTToBitmap(const TKestrelStringList& parms);
+  void DecodeJPXToBitmap();
+  void DecodeJBIG2ToBitmap(TPDFIndRef* globals);
+  void DecodeRawToImage();
+  void DecodeDCTToImage(const TKestrelStringList& parms);
+  void DecodeCCITTToImage(const TKestrelStringList& parms);
+  void DecodeJPXToImage();
+  void DecodeJBIG2ToImage(TPDFIndRef* globals);
+
+  // Path 2: brings Image to the form the external renderer takes.
+  void FinishImage();
+  void ConvertCMYKImage();
+  void ConvertDeviceNImage();
+  void ExpandIndexedImage();
+  // Pixels L*, a*, b* in sample order.
+  void ConvertLabImage();
+  void SwapRedBlueImage();
+  void ApplySeparationToImage();
+  static void LimitImageSize(int32_t maxWidth, int32_t maxHeight, TOvpImage* image);
+  void BuildIndexedPalette();
+
+  // Colour post-conversions of a decoded bitmap (bytes blue, green, red
+  // of 24- or 32-bit pixels).
+  void ApplyICCProfile(TBitmap& bitmap);
+  void ApplyLabToBitmap(TBitmap& bitmap);
+  void ApplySeparationToBitmap(TBitmap& bitmap);
+  void ApplyDeviceNToBitmap(TBitmap& bitmap);
+  // An 8-bit picture of palette indices to 24 bits through the Indexed
+  // table (Gray, RGB or CMYK base), Width x Height; only the picture's own
+  // pixels are read and the rest stays black.
+  void ApplyIndexedPaletteToBitmap();
+  // Image := the picture's rows as 8-bit samples of components per pixel
+  // (1, 3 or 4 bytes of its pixels); reverse turns the bytes of each pixel
+  // round (blue-green-red rows to sample order).
+  // Sets Failed when the buffer cannot be made.
+  void ImageFromPictureRows(const TBitmap& picture, int32_t components, bool reverse);
+
+  // A bitmap of the size for the stages: false (and Failed set) when the
+  // size is refused or cannot be allocated.
+  bool MakeStageBitmap(TBitmap& bitmap, int32_t width, int32_t height, TPixelFormat format);
+
+ private:
+  // Components per pixel of the raw samples of ColorSpace.
+  int32_t RawComponents() const;
+  // The raster that DrawImage hands to the painter (built on first use).
+  TBitmap* DrawRaster();
+  void TakeChildResult(TPDFImageDecoder& child, uint8_t kind);
+  // Bytes of raw samples that the dictionary announces; 0 when unknown or
+  // over the limits. Sizes the output of inflating.
+  int64_t ExpectedRawSize() const;
+  // The stream's raw bytes while no filter has produced Data yet.
+  const std::string* FSource = nullptr;
+  // The last filter is a plain Flate whose inflating is left to the raw
+  // sample stage, row by row: its input is FSource, or Data.
+  bool FDeferredInflate = false;
+  const std::string& RawInput() const;
+  void ReleaseRawInput();
+  // L*, a*, b* of the 256 sample codes through LabSpace's ranges; hands the
+  // space's white point and ranges to the colour manager. LabSpace must exist.
+  void BuildLabTables(double L[256], double A[256], double B[256]);
+
+  bool OwnsColorManager = true;
+  TPDFColorManager* ColorManager = nullptr;
+  std::unique_ptr<TPDFSimpleColorManager> FOwnColorManager;
+  // Path 0: the 32-bit raster drawn (Bitmap itself when it is one), and the
+  // drawing library's image over its rows.
+  std::unique_ptr<TBitmap> FDrawRaster;
+  // The colour the stencil raster is painted in, once painted.
+  bool FStencilPainted = false;
+  uint32_t FStencilColor = 0;
+  std::unique_ptr<GpImage, TGpImageDisposer> FWrapped;
+};

@@ -1,0 +1,158 @@
+// The DCT (JPEG) stage of the image decoder. The JPEG bytes are decoded by
+// libjpeg once, straight into the decoder's 32-bit raster (path 0), kept as
+// the JPEG file itself for the image list (path 1), or decoded into the raster
+// buffer of the external renderer (path 2).
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "images/ImageDecoder.h"
+#include "images/PDFJPEGImage.h"
+#include "platform/JpegCodec.h"
+
+namespace {
+
+// Some writers put a line feed between the stream keyword's end of line and
+// the JPEG's start-of-image code.
+template <class Bytes>
+void DropLeadingLineFeed(Bytes& bytes) {
+  if (bytes.size() >= 3 && uint8_t(bytes[0]) == 0x0A && uint8_t(bytes[1]) == 0xFF && uint8_t(bytes[2]) == 0xD8)
+    bytes.erase(bytes.begin());
+}
+
+// The numbers of a Decode array in its text form.
+std::vector<double> DecodeValues(const std::string& decode) {
+  std::vector<double> values;
+  const char* p = decode.c_str();
+  while (*p) {
+    char* end = nullptr;
+    const double v = std::strtod(p, &end);
+    if (end == p) {
+      ++p;
+      continue;
+    }
+    values.push_back(v);
+    p = end;
+  }
+  return values;
+}
+
+// Whether the samples are read in the direct sense: CMYK samples are the
+// inks themselves and grey samples their levels, unless the Decode array
+// maps every component from 1 to 0 (as files do for the complemented CMYK
+// that Adobe applications store). A grey picture in a Separation space is
+// complemented likewise: its samples then carry the complements of the tints.
+bool ComplementedSamples(const std::string& colorSpace, const std::string& decode, int components) {
+  if (colorSpace != "Separation" && components != 4) return false;
+  const std::vector<double> values = DecodeValues(decode);
+  if (values.empty() || values.size() % 2) return false;
+  for (size_t i = 0; i < values.size(); i += 2)
+    if (values[i] != 1 || values[i + 1] != 0) return false;
+  return true;
+}
+
+// Decodes JPEG bytes through the decoder's colour manager, CMYK and
+// Separation samples in the sense above. Rows32 gives an opaque 32-bit picture, else 24 bits (8 for grey).
+bool DecodePicture(const void* data, size_t size, bool rows32, const std::string& colorSpace,
+                   const std::string& decode, TPDFColorManager& manager, TBitmap& picture, TJpegHeader& header,
+                   std::string& error) {
+  TJpegHeader peek;
+  if (!ReadJpegHeader(data, size, peek)) {
+    error = "Not a JPEG picture";
+    return false;
+  }
+  // The picture takes the JPEG's own size, under the decoder's limits.
+  if (int64_t(peek.Width) * peek.Height > ImageSizeLimitPixels() ||
+      int64_t(peek.Width) * peek.Height * 4 > ImageSizeLimitBytes()) {
+    error = "JPEG picture too large";
+    return false;
+  }
+  TJpegDecodeOptions options;
+  options.Rows32 = rows32;
+  if (!DecodeJpeg(data, size, options, picture, error, &header)) return false;
+  const bool complemented = ComplementedSamples(colorSpace, decode, header.Components);
+  if (header.CMYK) {
+    ConvertCMYKBitmap(picture, manager, !complemented, rows32);
+  } else if (header.Grayscale && complemented) {
+    const int step = picture.BitsPerPixel() / 8;
+    for (int y = 0; y < picture.Height(); ++y) {
+      uint8_t* p = picture.ScanLine(y);
+      for (int x = 0; x < picture.Width(); ++x, p += step)
+        for (int c = 0; c < std::min(step, 3); ++c) p[c] = uint8_t(255 - p[c]);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void TPDFImageDecoder::DecodeDCTToBitmap() {
+  BitmapReady = true;
+  DropLeadingLineFeed(Data);
+  if (KeepOnlyViewable && ColorSpace != "DeviceRGB") OutputPath = 0;
+  if (OutputPath == 1) {
+    // The image list keeps the JPEG file as it is.
+    DataKind = 1;
+    EncodedData = std::make_unique<TMemoryStream>();
+    if (!Data.empty()) EncodedData->WriteString(Data);
+    std::string().swap(Data);
+    return;
+  }
+  auto picture = std::make_unique<TBitmap>();
+  TJpegHeader header;
+  std::string error;
+  if (!DecodePicture(Data.data(), Data.size(), true, ColorSpace, Decode, *ColorManager, *picture, header,
+                     error)) {
+    // A JPEG that cannot be read is a failed image, not an empty one.
+    Failed = true;
+    BitmapReady = false;
+    return;
+  }
+  Bitmap = std::move(picture);
+  if (KeepJPEG && ICCProfile.empty() && !header.CMYK &&
+      ((header.Components == 1 && ColorSpace == "DeviceGray") ||
+       (header.Components == 3 && ColorSpace == "DeviceRGB")) &&
+      Bitmap->Width() == header.Width && Bitmap->Height() == header.Height) {
+    // The picture is exactly what a reader makes of the bytes: they can go
+    // out as they are.
+    const std::vector<double> decode = DecodeValues(Decode);
+    bool plain = decode.size() % 2 == 0;
+    for (size_t i = 0; plain && i < decode.size(); i += 2) plain = decode[i] == 0 && decode[i + 1] == 1;
+    if (plain) JPEGData = Data;
+  }
+  if (ColorSpace == "Lab") ApplyLabToBitmap(*Bitmap);
+  else if (ColorSpace == "Separation") ApplySeparationToBitmap(*Bitmap);
+  else if (ColorSpace == "DeviceN") ApplyDeviceNToBitmap(*Bitmap);
+  if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
+}
+
+void TPDFImageDecoder::DecodeDCTToImage(const TKestrelStringList&) {
+  if (RawSamples.size() >= 4) DropLeadingLineFeed(RawSamples);
+  TOvpImageByteArray source;
+  source.swap(RawSamples);
+  TBitmap picture;
+  TJpegHeader header;
+  std::string error;
+  if (!DecodePicture(source.data(), source.size(), false, ColorSpace, Decode, *ColorManager, picture, header,
+                     error)) {
+    Failed = true;
+    return;
+  }
+  int32_t components;
+  bool sampleOrder = false;
+  if (picture.PixelFormat() == TPixelFormat::pf24bit) {
+    // Device colours travel as blue-green-red rows; the spaces that the
+    // raster buffer converts later (Lab, ICC-based) read their samples in
+    // the JPEG's own order.
+    if (ColorSpace == "DeviceCMYK" || ColorSpace == "DeviceRGB") ColorSpace = "DeviceBGR";
+    else sampleOrder = true;
+    components = 3;
+  } else if (picture.PixelFormat() == TPixelFormat::pf8bit) {
+    // Grey levels; in a Separation or DeviceN space they are the tints.
+    if (ColorSpace != "DeviceN" && ColorSpace != "Separation") ColorSpace = "DeviceGray";
+    components = 1;
+  } else {
+    return;
+  }
+  ImageFromPictureRows(picture, components, sampleOrder);
+}

@@ -1,0 +1,609 @@
+// Raw samples (no codec filter) to the decoder's bitmap, and the colour
+// post-conversions that finish a decoded bitmap: ICC profiles, Lab,
+// Separation and single-colorant DeviceN.
+#include <lcms2.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "core/Flate.h"
+#include "images/ImageDecoder.h"
+
+namespace {
+
+bool DepthOk(int32_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
+
+// The numbers of a Decode array's text, in order.
+std::vector<double> DecodeNumbers(const std::string& text) {
+  std::vector<double> numbers;
+  const char* p = text.c_str();
+  while (*p) {
+    if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.') {
+      char* end = nullptr;
+      const double v = std::strtod(p, &end);
+      if (end == p) {
+        ++p;
+        continue;
+      }
+      if (std::isfinite(v)) numbers.push_back(v);
+      p = end;
+    } else {
+      ++p;
+    }
+  }
+  return numbers;
+}
+
+uint8_t ToByte(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  return uint8_t(std::nearbyint(v));
+}
+
+// A packed 0x00BBGGRR colour written as blue, green, red, opaque.
+inline void PutPacked(uint8_t* p, uint32_t color) {
+  p[0] = uint8_t(color >> 16);
+  p[1] = uint8_t(color >> 8);
+  p[2] = uint8_t(color);
+  p[3] = 255;
+}
+
+// The rows of raw sample bytes, one after the other, from decoded data or
+// inflated on the way from Flate data (then the whole decoded image is never
+// held). Rows past the end of the data read as zeros.
+class TRowSource {
+ public:
+  TRowSource(const std::string& data, size_t rowLength, bool inflated)
+      : FData(data), FRowLength(rowLength), FInflate(inflated), FBuffer(rowLength) {
+    if (FInflate) {
+      std::memset(&FStream, 0, sizeof FStream);
+      FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+      FStream.avail_in = uInt(std::min<size_t>(data.size(), UINT32_MAX));
+      FLive = inflateInit(&FStream) == Z_OK;
+    }
+  }
+  ~TRowSource() {
+    if (FInflate && FLive) inflateEnd(&FStream);
+  }
+  TRowSource(const TRowSource&) = delete;
+  TRowSource& operator=(const TRowSource&) = delete;
+
+  const uint8_t* Next() {
+    const size_t at = FRow++ * FRowLength;
+    if (!FInflate) {
+      if (at + FRowLength <= FData.size()) return reinterpret_cast<const uint8_t*>(FData.data()) + at;
+      std::fill(FBuffer.begin(), FBuffer.end(), 0);
+      if (at < FData.size()) std::memcpy(FBuffer.data(), FData.data() + at, FData.size() - at);
+      return FBuffer.data();
+    }
+    size_t filled = 0;
+    while (FLive && filled < FRowLength) {
+      FStream.next_out = FBuffer.data() + filled;
+      FStream.avail_out = uInt(FRowLength - filled);
+      const int rc = inflate(&FStream, Z_SYNC_FLUSH);
+      filled = FRowLength - FStream.avail_out;
+      if (rc != Z_OK) FLive = false;  // the end, or damage: what came out counts
+    }
+    std::fill(FBuffer.begin() + filled, FBuffer.end(), 0);
+    return FBuffer.data();
+  }
+
+ private:
+  const std::string& FData;
+  size_t FRowLength;
+  bool FInflate;
+  std::vector<uint8_t> FBuffer;
+  z_stream FStream;
+  bool FLive = false;
+  size_t FRow = 0;
+};
+
+// Reads the samples of the next row as bytes: sub-byte samples unpacked,
+// 16-bit samples by their high byte, 8-bit rows handed out as they are. Rows
+// come in order, each once.
+class TRowSamples {
+ public:
+  TRowSamples(TRowSource& source, int32_t bits, size_t count)
+      : FSource(source), FBits(bits), FCount(count) {
+    if (bits != 8) FBuffer.resize(count);
+  }
+  const uint8_t* Row(int32_t) {
+    const uint8_t* p = FSource.Next();
+    if (FBits == 8) return p;
+    size_t i = 0;
+    if (FBits == 16) {
+      for (; i < FCount; ++i) FBuffer[i] = p[2 * i];
+    } else {
+      if (FBits == 1) {
+        // Whole bytes eight samples at a time; the rest one by one below.
+        static const std::array<std::array<uint8_t, 8>, 256> eights = [] {
+          std::array<std::array<uint8_t, 8>, 256> t{};
+          for (unsigned v = 0; v < 256; ++v)
+            for (unsigned j = 0; j < 8; ++j) t[v][j] = uint8_t((v >> (7 - j)) & 1);
+          return t;
+        }();
+        for (; i + 8 <= FCount; i += 8) std::memcpy(&FBuffer[i], eights[p[i >> 3]].data(), 8);
+      }
+      const int mask = (1 << FBits) - 1;
+      for (; i < FCount; ++i) {
+        const size_t bit = i * size_t(FBits);
+        FBuffer[i] = uint8_t((p[bit >> 3] >> (8 - FBits - int(bit & 7))) & mask);
+      }
+    }
+    return FBuffer.data();
+  }
+
+ private:
+  TRowSource& FSource;
+  int32_t FBits;
+  size_t FCount;
+  std::vector<uint8_t> FBuffer;
+};
+
+}  // namespace
+
+const std::string& TPDFImageDecoder::RawInput() const {
+  if (FDeferredInflate && FSource) return *FSource;
+  return Data;
+}
+
+void TPDFImageDecoder::ReleaseRawInput() {
+  std::string().swap(Data);
+  FSource = nullptr;
+  FDeferredInflate = false;
+}
+
+int32_t TPDFImageDecoder::RawComponents() const {
+  if (ColorSpace == "DeviceRGB" || ColorSpace == "Lab" || ColorSpace == "ICCBased") return 3;
+  if (ColorSpace == "DeviceCMYK") return 4;
+  if (ColorSpace == "DeviceN")
+    return DeviceNSpace ? std::clamp<int32_t>(DeviceNSpace->ComponentTotal, 1, 32) : 1;
+  return 1;
+}
+
+void TPDFImageDecoder::DecodeRawToBitmap() {
+  BitmapReady = true;
+  bool invert = Decode.starts_with("[ 1 0");
+  if (MaskKind == 1) invert = !invert;
+  const int32_t bits = BitsPerComponent;
+  const int64_t w = Width, h = Height;
+  if (w <= 0 || h <= 0 || w * h > ImageSizeLimitPixels()) {
+    Failed = true;
+    BitmapReady = false;
+    return;
+  }
+
+  // Plain black and white stays one bit per pixel.
+  if (ColorSpace == "DeviceGray" && bits == 1 && MaskKind != 1) {
+    const int64_t rowLength = (w + 7) / 8;
+    Bitmap = std::make_unique<TBitmap>();
+    if (!MakeStageBitmap(*Bitmap, Width, Height, TPixelFormat::pf1bit)) {
+      Bitmap.reset();
+      BitmapReady = false;
+      return;
+    }
+    // Short data reads as zeros past its end.
+    TRowSource rows(RawInput(), size_t(rowLength), FDeferredInflate);
+    for (int32_t y = 0; y < Height; ++y) {
+      uint8_t* out = Bitmap->ScanLine(y);
+      std::memcpy(out, rows.Next(), size_t(rowLength));
+      if (invert)
+        for (int64_t i = 0; i < rowLength; ++i) out[i] = uint8_t(~out[i]);
+    }
+    Decode = "[ 0 1 ]";
+    ReleaseRawInput();
+    return;
+  }
+
+  const bool grayBranch = ColorSpace == "DeviceGray" || ColorSpace == "Separation" || MaskKind == 1;
+  const int32_t comps = grayBranch ? 1 : RawComponents();
+  int64_t rowLength = DepthOk(bits) ? (w * comps * bits + 7) / 8 : w;
+  const bool known = grayBranch || ColorSpace == "DeviceRGB" || ColorSpace == "Lab" ||
+                     ColorSpace == "ICCBased" || ColorSpace == "DeviceCMYK" ||
+                     ColorSpace == "DeviceN" || ColorSpace == "Indexed";
+  const bool depthTaken =
+      DepthOk(bits) && !(bits == 16 && (ColorSpace == "DeviceCMYK" || ColorSpace == "DeviceN" ||
+                                        ColorSpace == "Indexed") && !grayBranch);
+  if (!known || !depthTaken) {
+    // Nothing sensible can be shown: the image is left out.
+    BitmapReady = false;
+    ReleaseRawInput();
+    return;
+  }
+  if (rowLength * h > ImageSizeLimitBytes()) {
+    Failed = true;
+    BitmapReady = false;
+    return;
+  }
+  // A stencil keeps its coverage only (255 where it paints); the fill colour
+  // comes when it is drawn.
+  const bool stencil = MaskKind == 1;
+  // A grey mask of a parent needs its levels only.
+  const bool levels = stencil || (IsMask && grayBranch && OutputPath == 0);
+  Bitmap = std::make_unique<TBitmap>();
+  if (!MakeStageBitmap(*Bitmap, Width, Height, levels ? TPixelFormat::pf8bit : TPixelFormat::pf32bit)) {
+    Bitmap.reset();
+    BitmapReady = false;
+    return;
+  }
+
+  // Sample values to bytes, per component, through the Decode array.
+  const int32_t maxValue = bits == 16 ? 255 : (1 << bits) - 1;
+  const std::vector<double> decode = DecodeNumbers(Decode);
+  auto decodeRange = [&](int32_t c, double& lo, double& hi) {
+    lo = 0;
+    hi = 1;
+    if (decode.size() >= size_t(2 * c + 2)) {
+      lo = decode[size_t(2 * c)];
+      hi = decode[size_t(2 * c + 1)];
+    }
+  };
+  std::vector<std::array<uint8_t, 256>> lut(static_cast<size_t>(comps));
+  for (int32_t c = 0; c < comps; ++c) {
+    double lo, hi;
+    decodeRange(c, lo, hi);
+    if (ColorSpace == "Lab") lo = 0, hi = 1;  // Lab codes are read through the space's ranges
+    if (MaskKind == 1) {
+      lo = 0;
+      hi = 1;
+    }
+    for (int32_t v = 0; v <= 255; ++v) {
+      const int32_t s = std::min(v, maxValue);
+      lut[size_t(c)][size_t(v)] = ToByte((lo + s * (hi - lo) / maxValue) * 255.0);
+    }
+  }
+
+  TRowSource rows(RawInput(), size_t(rowLength), FDeferredInflate);
+  TRowSamples samples(rows, DepthOk(bits) ? bits : 8, size_t(w) * comps);
+  const size_t width = size_t(w);
+  if (stencil || levels) {
+    const auto& t = lut[0];
+    for (int32_t y = 0; y < Height; ++y) {
+      const uint8_t* s = samples.Row(y);
+      uint8_t* out = Bitmap->ScanLine(y);
+      for (size_t x = 0; x < width; ++x) out[x] = stencil && invert ? uint8_t(~t[s[x]]) : t[s[x]];
+    }
+    Decode = "[ 0 1 ]";
+  } else if (grayBranch) {
+    const auto& t = lut[0];
+    for (int32_t y = 0; y < Height; ++y) {
+      const uint8_t* s = samples.Row(y);
+      uint8_t* out = Bitmap->ScanLine(y);
+      for (size_t x = 0; x < width; ++x) {
+        const uint8_t g = t[s[x]];
+        out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = g;
+        out[4 * x + 3] = 255;
+      }
+    }
+    Decode = "[ 0 1 ]";
+  } else if (ColorSpace == "DeviceRGB" || ColorSpace == "Lab" || ColorSpace == "ICCBased") {
+    const auto &t0 = lut[0], &t1 = lut[1], &t2 = lut[2];
+    for (int32_t y = 0; y < Height; ++y) {
+      const uint8_t* s = samples.Row(y);
+      uint8_t* out = Bitmap->ScanLine(y);
+      for (size_t x = 0; x < width; ++x, s += 3, out += 4) {
+        out[0] = t2[s[2]];
+        out[1] = t1[s[1]];
+        out[2] = t0[s[0]];
+        out[3] = 255;
+      }
+    }
+    Decode = "[ 0 1 0 1 0 1 ]";
+  } else if (ColorSpace == "DeviceN") {
+    if (DeviceNSpace) {
+      TPDFDeviceNColor tints(size_t(comps), 0.0);
+      std::unordered_map<std::string, uint32_t> cache;
+      std::string key(size_t(comps), '\0');
+      for (int32_t y = 0; y < Height; ++y) {
+        const uint8_t* s = samples.Row(y);
+        uint8_t* out = Bitmap->ScanLine(y);
+        for (size_t x = 0; x < width; ++x, s += comps, out += 4) {
+          for (int32_t c = 0; c < comps; ++c) key[size_t(c)] = char(lut[size_t(c)][s[c]]);
+          auto it = cache.find(key);
+          uint32_t color;
+          if (it != cache.end()) {
+            color = it->second;
+          } else {
+            for (int32_t c = 0; c < comps; ++c) tints[size_t(c)] = uint8_t(key[size_t(c)]) / 255.0;
+            DeviceNSpace->SetTints(tints, true);
+            color = DeviceNSpace->Color;
+            if (cache.size() >= 65536) cache.clear();
+            cache.emplace(key, color);
+          }
+          PutPacked(out, color);
+        }
+      }
+    }
+  } else if (ColorSpace == "DeviceCMYK") {
+    uint32_t lastKey = 0xFFFFFFFFu;
+    uint8_t last[3] = {0, 0, 0};
+    const auto &t0 = lut[0], &t1 = lut[1], &t2 = lut[2], &t3 = lut[3];
+    for (int32_t y = 0; y < Height; ++y) {
+      const uint8_t* s = samples.Row(y);
+      uint8_t* out = Bitmap->ScanLine(y);
+      for (size_t x = 0; x < width; ++x, s += 4, out += 4) {
+        const uint8_t c = t0[s[0]], m = t1[s[1]], ye = t2[s[2]], k = t3[s[3]];
+        const uint32_t key = uint32_t(c) | uint32_t(m) << 8 | uint32_t(ye) << 16 | uint32_t(k) << 24;
+        if (key != lastKey) {
+          TPDFRGBValue rgb;
+          ColorManager->CMYKToRGB({c / 255.0, m / 255.0, ye / 255.0, k / 255.0}, rgb);
+          last[0] = uint8_t(int32_t(std::nearbyint(rgb.B * 255)));
+          last[1] = uint8_t(int32_t(std::nearbyint(rgb.G * 255)));
+          last[2] = uint8_t(int32_t(std::nearbyint(rgb.R * 255)));
+          lastKey = key;
+        }
+        out[0] = last[0];
+        out[1] = last[1];
+        out[2] = last[2];
+        out[3] = 255;
+      }
+    }
+  } else if (ColorSpace == "Indexed") {
+    // Index samples through the Decode array (default: as they are).
+    double lo = 0, hi = maxValue;
+    if (decode.size() >= 2) lo = decode[0], hi = decode[1];
+    std::array<uint8_t, 256> index{};
+    for (int32_t v = 0; v <= 255; ++v) {
+      const double i = lo + std::min(v, maxValue) * (hi - lo) / maxValue;
+      index[size_t(v)] = uint8_t(std::clamp<int32_t>(int32_t(std::nearbyint(i)), 0, 255));
+    }
+    std::array<uint32_t, 256> table{};  // packed 0x00BBGGRR
+    const auto* lookup = reinterpret_cast<const uint8_t*>(IndexedLookup.data());
+    const int64_t lookupSize = int64_t(IndexedLookup.size());
+    bool drawable = true;
+    for (int32_t i = 0; i < 256; ++i) {
+      const int32_t e = std::min(i, IndexedHival);
+      uint32_t color = 0;
+      if (e >= 0) {
+        if (IndexedBase == "DeviceRGB" || IndexedBase == "CalRGB" || IndexedBase == "ICCBased" ||
+            IndexedBase == "Lab" || IndexedBase.empty()) {
+          if (3 * int64_t(e) + 3 <= lookupSize)
+            color = lookup[3 * e] | uint32_t(lookup[3 * e + 1]) << 8 | uint32_t(lookup[3 * e + 2]) << 16;
+        } else if (IndexedBase == "DeviceGray" || IndexedBase == "CalGray") {
+          if (int64_t(e) + 1 <= lookupSize) color = lookup[e] * 0x010101u;
+        } else if (IndexedBase == "DeviceCMYK") {
+          if (4 * int64_t(e) + 4 <= lookupSize) {
+            TPDFRGBValue rgb;
+            ColorManager->CMYKToRGB({lookup[4 * e] / 255.0, lookup[4 * e + 1] / 255.0,
+                                     lookup[4 * e + 2] / 255.0, lookup[4 * e + 3] / 255.0},
+                                    rgb);
+            color = uint32_t(uint8_t(int32_t(std::nearbyint(rgb.R * 255)))) |
+                    uint32_t(uint8_t(int32_t(std::nearbyint(rgb.G * 255)))) << 8 |
+                    uint32_t(uint8_t(int32_t(std::nearbyint(rgb.B * 255)))) << 16;
+          }
+        } else if (IndexedBase == "DeviceN") {
+          const int32_t n = DeviceNSpace ? std::clamp<int32_t>(DeviceNSpace->ComponentTotal, 1, 32) : 0;
+          if (n > 0 && (int64_t(e) + 1) * n <= lookupSize) {
+            TPDFDeviceNColor tints(static_cast<size_t>(n), 0.0);
+            for (int32_t c = 0; c < n; ++c) tints[size_t(c)] = lookup[int64_t(e) * n + c] / 255.0;
+            DeviceNSpace->SetTints(tints, true);
+            color = DeviceNSpace->Color;
+          }
+        } else if (IndexedBase == "Separation") {
+          if (SeparationSpace && int64_t(e) + 1 <= lookupSize) {
+            SeparationSpace->SetTint(true, lookup[e] / 255.0);
+            color = SeparationSpace->Color;
+          }
+        } else {
+          drawable = false;
+        }
+      }
+      table[size_t(i)] = color;
+    }
+    if (!drawable) {
+      Bitmap.reset();
+      BitmapReady = false;
+      ReleaseRawInput();
+      return;
+    }
+    for (int32_t y = 0; y < Height; ++y) {
+      const uint8_t* s = samples.Row(y);
+      uint8_t* out = Bitmap->ScanLine(y);
+      for (size_t x = 0; x < width; ++x) PutPacked(out + 4 * x, table[index[s[x]]]);
+    }
+  }
+
+  // A colour key (/Mask array) compares the samples as they are in the data
+  // and becomes a mask of its own: shown 255, keyed out 0. A key of the
+  // wrong length masks nothing.
+  if (MaskKind == 4 && !stencil) {
+    MaskKind = 0;
+    if (ColorKey.size() == size_t(2 * comps)) {
+      MaskBitmap = std::make_unique<TBitmap>();
+      if (!MakeStageBitmap(*MaskBitmap, Width, Height, TPixelFormat::pf8bit)) {
+        MaskBitmap.reset();
+        Bitmap.reset();
+        BitmapReady = false;
+        return;
+      }
+      // Keys of 16-bit samples are compared by their high bytes.
+      const double scale = bits == 16 ? 1.0 / 256 : 1.0;
+      // A second pass over the samples (a colour key never defers inflating).
+      TRowSource keyRows(RawInput(), size_t(rowLength), false);
+      TRowSamples keySamples(keyRows, DepthOk(bits) ? bits : 8, size_t(w) * comps);
+      for (int32_t y = 0; y < Height; ++y) {
+        const uint8_t* s = keySamples.Row(y);
+        uint8_t* mask = MaskBitmap->ScanLine(y);
+        for (size_t x = 0; x < width; ++x, s += comps) {
+          bool keyed = true;
+          for (int32_t c = 0; c < comps && keyed; ++c)
+            keyed = std::floor(ColorKey[size_t(2 * c)] * scale) <= s[c] &&
+                    s[c] <= ColorKey[size_t(2 * c + 1)] * scale;
+          mask[x] = keyed ? 0 : 255;
+        }
+      }
+      MaskKind = 2;
+      MaskDecode.clear();
+    }
+  }
+  ReleaseRawInput();
+  if (levels) return;
+
+  if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
+  if (ColorSpace == "Lab" || (ColorSpace == "Indexed" && IndexedBase == "Lab")) ApplyLabToBitmap(*Bitmap);
+  if (ColorSpace == "Separation") ApplySeparationToBitmap(*Bitmap);
+}
+
+namespace {
+
+// Bytes per pixel of a bitmap that the post-conversions work on; 0 for the
+// others, which they first widen.
+int PixelBytes(const TBitmap& bitmap) {
+  return bitmap.PixelFormat() == TPixelFormat::pf32bit ? 4
+         : bitmap.PixelFormat() == TPixelFormat::pf24bit ? 3
+                                                          : 0;
+}
+
+bool Widen(TBitmap& bitmap, bool& failed) {
+  if (PixelBytes(bitmap)) return true;
+  if (!bitmap.SetPixelFormat(TPixelFormat::pf24bit)) {
+    failed = true;
+    return false;
+  }
+  return true;
+}
+
+// Every pixel takes the packed colour of the table entry its byte 0 names.
+void ApplyTintTable(TBitmap& bitmap, const uint32_t (&table)[256]) {
+  const int bpp = PixelBytes(bitmap);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* p = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x, p += bpp) {
+      const uint32_t c = table[p[0]];
+      p[0] = uint8_t(c >> 16);
+      p[1] = uint8_t(c >> 8);
+      p[2] = uint8_t(c);
+    }
+  }
+}
+
+void SilenceColorEngine() {
+  static const bool once = [] {
+    cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number, const char*) {});
+    return true;
+  }();
+  (void)once;
+}
+
+}  // namespace
+
+void TPDFImageDecoder::ApplyICCProfile(TBitmap& bitmap) {
+  if (IgnoreICCProfiles) return;
+  const std::string profileBytes = DecompressString(ICCProfile);
+  ICCProfile.clear();  // applied at most once
+  const int bpp = PixelBytes(bitmap);
+  if (profileBytes.empty() || bpp == 0) return;
+  // The pixels are grey or RGB by the image's own space; a profile of any
+  // other space does not describe them.
+  const std::string& space = ColorSpace == "Indexed" ? IndexedBase : ColorSpace;
+  const bool grayPixels = space == "DeviceGray" || space == "CalGray";
+  const bool rgbPixels = space == "DeviceRGB" || space == "CalRGB" || space == "ICCBased";
+  if (!grayPixels && !rgbPixels) return;
+  SilenceColorEngine();
+  cmsHPROFILE in = cmsOpenProfileFromMem(profileBytes.data(), cmsUInt32Number(profileBytes.size()));
+  if (!in) return;
+  const cmsColorSpaceSignature sig = cmsGetColorSpace(in);
+  if ((grayPixels && sig != cmsSigGrayData) || (rgbPixels && sig != cmsSigRgbData)) {
+    cmsCloseProfile(in);
+    return;
+  }
+  cmsHPROFILE out = cmsCreate_sRGBProfile();
+  if (grayPixels) {
+    // 256 grey levels through the profile, then one table lookup per pixel.
+    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_GRAY_8, out, TYPE_RGB_8,
+                                         INTENT_RELATIVE_COLORIMETRIC, 0);
+    if (t) {
+      uint8_t levels[256], rgb[256 * 3];
+      for (int i = 0; i < 256; ++i) levels[i] = uint8_t(i);
+      cmsDoTransform(t, levels, rgb, 256);
+      cmsDeleteTransform(t);
+      for (int y = 0; y < bitmap.Height(); ++y) {
+        uint8_t* p = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x, p += bpp) {
+          const uint8_t* c = rgb + 3 * p[0];
+          p[0] = c[2];
+          p[1] = c[1];
+          p[2] = c[0];
+        }
+      }
+    }
+  } else {
+    const cmsUInt32Number format = bpp == 4 ? TYPE_BGRA_8 : TYPE_BGR_8;
+    cmsHTRANSFORM t = cmsCreateTransform(in, format, out, format, INTENT_RELATIVE_COLORIMETRIC,
+                                         bpp == 4 ? cmsFLAGS_COPY_ALPHA : 0);
+    if (t) {
+      for (int y = 0; y < bitmap.Height(); ++y) {
+        uint8_t* p = bitmap.ScanLine(y);
+        cmsDoTransform(t, p, p, cmsUInt32Number(bitmap.Width()));
+      }
+      cmsDeleteTransform(t);
+    }
+  }
+  cmsCloseProfile(out);
+  cmsCloseProfile(in);
+}
+
+void TPDFImageDecoder::BuildLabTables(double L[256], double A[256], double B[256]) {
+  for (int i = 0; i < 256; ++i) {
+    L[i] = i * 100.0 / 255.0;
+    A[i] = LabSpace->DecodeAStar(i, 255);
+    B[i] = LabSpace->DecodeBStar(i, 255);
+  }
+  LabSpace->LabToColor({0, 0, 0}, ColorManager);
+}
+
+void TPDFImageDecoder::ApplyLabToBitmap(TBitmap& bitmap) {
+  if (!LabSpace) return;
+  if (!Widen(bitmap, Failed)) return;
+  double L[256], A[256], B[256];
+  BuildLabTables(L, A, B);
+  const int bpp = PixelBytes(bitmap);
+  uint32_t lastKey = 0xFFFFFFFFu;
+  uint8_t last[3] = {0, 0, 0};
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* p = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x, p += bpp) {
+      const uint32_t key = p[0] | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+      if (key != lastKey) {
+        TPDFRGBValue rgb;
+        ColorManager->LabToRGB({L[p[2]], A[p[1]], B[p[0]]}, rgb);
+        last[0] = uint8_t(int32_t(std::nearbyint(std::clamp(rgb.B, 0.0, 1.0) * 255)));
+        last[1] = uint8_t(int32_t(std::nearbyint(std::clamp(rgb.G, 0.0, 1.0) * 255)));
+        last[2] = uint8_t(int32_t(std::nearbyint(std::clamp(rgb.R, 0.0, 1.0) * 255)));
+        lastKey = key;
+      }
+      p[0] = last[0];
+      p[1] = last[1];
+      p[2] = last[2];
+    }
+  }
+}
+
+void TPDFImageDecoder::ApplySeparationToBitmap(TBitmap& bitmap) {
+  if (!SeparationSpace) return;
+  if (!Widen(bitmap, Failed)) return;
+  uint32_t table[256];
+  for (int i = 0; i < 256; ++i) {
+    SeparationSpace->SetTint(true, i / 255.0);
+    table[i] = SeparationSpace->Color;
+  }
+  ApplyTintTable(bitmap, table);
+}
+
+void TPDFImageDecoder::ApplyDeviceNToBitmap(TBitmap& bitmap) {
+  if (!DeviceNSpace) return;
+  if (!Widen(bitmap, Failed)) return;
+  // Only the first colorant varies, so 256 colours cover every pixel.
+  TPDFDeviceNColor tints(size_t(std::max<int32_t>(DeviceNSpace->ComponentTotal, 1)), 0.0);
+  uint32_t table[256];
+  for (int i = 0; i < 256; ++i) {
+    tints[0] = i / 255.0;
+    DeviceNSpace->SetTints(tints, true);
+    table[i] = DeviceNSpace->Color;
+  }
+  ApplyTintTable(bitmap, table);
+}

@@ -1,0 +1,229 @@
+// JBIG2 bitmaps and their factory, and the two decoding procedures that the
+// region types rest on: generic regions (arithmetic templates 0 to 3 with
+// typical prediction and a skip bitmap, or MMR) and refinement regions.
+#include <algorithm>
+#include <cstring>
+
+#include "images/JBIG2.h"
+
+// ---- Factory --------------------------------------------------------------
+
+bool TJBIG2BitmapFactory::Reserve(int64_t bytes) {
+  if (bytes < 0 || bytes > TJBIG2Limits::MaxTotalBytes - Used) return false;
+  Used += bytes;
+  return true;
+}
+
+TJBIG2Bitmap* TJBIG2BitmapFactory::NewBitmap(int64_t width, int64_t height) {
+  auto bitmap = std::make_unique<TJBIG2Bitmap>();
+  bitmap->Factory = this;
+  if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX &&
+      width * height <= TJBIG2Limits::MaxPixels && Reserve(width * height)) {
+    bitmap->Width = int32_t(width);
+    bitmap->Height = int32_t(height);
+    bitmap->Pixels.assign(size_t(width * height), 0);
+  }
+  Bitmaps.push_back(std::move(bitmap));
+  return Bitmaps.back().get();
+}
+
+// ---- Bitmap ---------------------------------------------------------------
+
+void TJBIG2Bitmap::FillWith(uint8_t value) { std::fill(Pixels.begin(), Pixels.end(), uint8_t(value ? 1 : 0)); }
+
+void TJBIG2Bitmap::CopyRowFromAbove(int32_t y) {
+  if (y < 0 || y >= Height) return;
+  if (y == 0) std::memset(Row(0), 0, size_t(Width));
+  else std::memcpy(Row(y), Row(y - 1), size_t(Width));
+}
+
+void TJBIG2Bitmap::Compose(const TJBIG2Bitmap& source, int64_t x, int64_t y, int32_t op) {
+  if (op < 0 || op > 4) return;
+  const int64_t x0 = std::max<int64_t>(x, 0), x1 = std::min<int64_t>(x + source.Width, Width);
+  const int64_t y0 = std::max<int64_t>(y, 0), y1 = std::min<int64_t>(y + source.Height, Height);
+  if (x0 >= x1 || y0 >= y1) return;
+  const size_t n = size_t(x1 - x0);
+  for (int64_t yy = y0; yy < y1; ++yy) {
+    const uint8_t* s = source.Row(int32_t(yy - y)) + (x0 - x);
+    uint8_t* d = Row(int32_t(yy)) + x0;
+    switch (op) {
+      case 0:
+        for (size_t i = 0; i < n; ++i) d[i] |= s[i];
+        break;
+      case 1:
+        for (size_t i = 0; i < n; ++i) d[i] &= s[i];
+        break;
+      case 2:
+        for (size_t i = 0; i < n; ++i) d[i] ^= s[i];
+        break;
+      case 3:
+        for (size_t i = 0; i < n; ++i) d[i] = uint8_t((d[i] ^ s[i]) ^ 1);
+        break;
+      default:
+        std::memcpy(d, s, n);
+        break;
+    }
+  }
+}
+
+TJBIG2Bitmap* TJBIG2Bitmap::ExtractRegion(int64_t x, int64_t y, int32_t height, int32_t width) const {
+  TJBIG2Bitmap* out = Factory->NewBitmap(width, height);
+  out->Compose(*this, -x, -y, 4);
+  return out;
+}
+
+bool TJBIG2Bitmap::GrowHeight(int32_t newHeight, uint8_t value) {
+  if (newHeight <= Height || Width <= 0) return newHeight <= Height;
+  const int64_t add = int64_t(newHeight - Height) * Width;
+  if (int64_t(newHeight) * Width > TJBIG2Limits::MaxPixels || !Factory->Reserve(add)) return false;
+  Pixels.resize(Pixels.size() + size_t(add), uint8_t(value ? 1 : 0));
+  Height = newHeight;
+  return true;
+}
+
+void TJBIG2Bitmap::CopyRowBytes(int32_t y, TJBIG2ByteArray& bytes) const {
+  bytes.assign(size_t(std::max(Width, 0)), 0);
+  if (y >= 0 && y < Height) std::memcpy(bytes.data(), Row(y), size_t(Width));
+}
+
+int64_t TJBIG2Bitmap::DrawingBudget() const { return 16 * int64_t(Width) * Height + (int64_t(1) << 20); }
+
+// ---- Generic regions ------------------------------------------------------
+
+namespace {
+
+// The fixed neighbours of a template as three windows that slide one pixel
+// per step: the coded row (N0 bits left of x), the row above (N1 bits ending
+// Lead1 right of x) and the row two above; then where the windows and the
+// AT pixels sit in the context number.
+struct TGenericShape {
+  int N0, N1, Lead1, Shift1, N2, Lead2, Shift2, AtCount;
+  int AtShift[4];
+};
+
+constexpr TGenericShape kShapes[4] = {
+    {4, 5, 2, 5, 3, 1, 12, 4, {4, 10, 11, 15}},
+    {3, 5, 2, 4, 4, 2, 9, 1, {3, 0, 0, 0}},
+    {2, 4, 1, 3, 3, 1, 7, 1, {2, 0, 0, 0}},
+    {4, 5, 1, 5, 0, 0, 0, 1, {4, 0, 0, 0}},
+};
+
+// The contexts that code a row's typical-prediction flag.
+constexpr uint32_t kSLTPContexts[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
+
+inline uint32_t RowPixel(const uint8_t* row, int64_t x, int64_t width) {
+  return row && x >= 0 && x < width ? row[x] : 0;
+}
+
+uint32_t Window(const uint8_t* row, int64_t x, int bits, int lead, int64_t width) {
+  uint32_t v = 0;
+  for (int64_t i = x + lead - bits + 1; i <= x + lead; ++i) v = (v << 1) | RowPixel(row, i, width);
+  return v;
+}
+
+}  // namespace
+
+void TJBIG2Bitmap::DecodeGenericRegion(bool mmr, int32_t templ, bool tpgdon, const TJBIG2Bitmap* skip,
+                                       const int32_t* atX, const int32_t* atY, int64_t mmrDataLength,
+                                       TArithmeticDecoder& arith, TMMRDecoder& mmrDecoder) {
+  if (mmr) {
+    mmrDecoder.DecodeBitmap(*this, mmrDataLength);
+    return;
+  }
+  if (Width <= 0 || Height <= 0) return;
+  templ &= 3;
+  const TGenericShape& shape = kShapes[templ];
+  TArithmeticDecoderStats& stats = arith.GenericContexts;
+  const uint32_t mask0 = (1u << shape.N0) - 1, mask1 = (1u << shape.N1) - 1, mask2 = (1u << shape.N2) - 1;
+  const int64_t w = Width;
+  // An AT pixel at a nominal place in the row above still reads through its
+  // own lookup; the windows stay fixed.
+  int atDx[4] = {}, atDy[4] = {};
+  for (int i = 0; i < shape.AtCount; ++i) atDx[i] = atX[i], atDy[i] = atY[i];
+  bool ltp = false;
+  for (int32_t y = 0; y < Height && !arith.Exhausted(); ++y) {
+    if (tpgdon) {
+      if (arith.DecodeDecision(stats, kSLTPContexts[templ])) ltp = !ltp;
+      if (ltp) {
+        CopyRowFromAbove(y);
+        continue;
+      }
+    }
+    uint8_t* row = Row(y);
+    const uint8_t* up1 = y >= 1 ? Row(y - 1) : nullptr;
+    const uint8_t* up2 = y >= 2 ? Row(y - 2) : nullptr;
+    const uint8_t* skipRow = skip && y < skip->Height ? skip->Row(y) : nullptr;
+    const int64_t skipWidth = skip ? skip->Width : 0;
+    uint32_t v0 = 0;
+    uint32_t v1 = Window(up1, 0, shape.N1, shape.Lead1, w);
+    uint32_t v2 = shape.N2 ? Window(up2, 0, shape.N2, shape.Lead2, w) : 0;
+    const uint8_t* atRows[4];
+    bool atInside[4];
+    for (int i = 0; i < shape.AtCount; ++i) {
+      const int64_t ay = int64_t(y) + atDy[i];
+      atInside[i] = ay >= 0 && ay < Height;
+      atRows[i] = atInside[i] ? Row(int32_t(ay)) : nullptr;
+    }
+    for (int64_t x = 0; x < w; ++x) {
+      uint32_t pixel = 0;
+      if (!(skipRow && x < skipWidth && skipRow[x])) {
+        uint32_t cx = v0 | (v1 << shape.Shift1) | (v2 << shape.Shift2);
+        for (int i = 0; i < shape.AtCount; ++i) cx |= RowPixel(atRows[i], x + atDx[i], w) << shape.AtShift[i];
+        pixel = uint32_t(arith.DecodeDecision(stats, cx));
+        row[x] = uint8_t(pixel);
+      }
+      // Long rows look for the end of the data within the row too.
+      if ((x & 1023) == 1023 && arith.Exhausted()) return;
+      v0 = ((v0 << 1) | pixel) & mask0;
+      v1 = ((v1 << 1) | RowPixel(up1, x + 1 + shape.Lead1, w)) & mask1;
+      if (shape.N2) v2 = ((v2 << 1) | RowPixel(up2, x + 1 + shape.Lead2, w)) & mask2;
+    }
+  }
+}
+
+// ---- Refinement regions ---------------------------------------------------
+
+void TJBIG2Bitmap::DecodeRefinementRegion(int32_t templ, bool tpgron, const TJBIG2Bitmap& reference,
+                                          int32_t dx, int32_t dy, const int32_t* atX, const int32_t* atY,
+                                          TArithmeticDecoder& arith) {
+  if (Width <= 0 || Height <= 0) return;
+  TArithmeticDecoderStats& stats = arith.RefinementContexts;
+  const bool t0 = templ == 0;
+  const uint32_t sltp = t0 ? 0x0100 : 0x0040;
+  bool ltp = false;
+  const TJBIG2Bitmap& r = reference;
+  for (int64_t y = 0; y < Height && !arith.Exhausted(); ++y) {
+    if (tpgron && arith.DecodeDecision(stats, sltp)) ltp = !ltp;
+    const int64_t ry = y - dy;
+    for (int64_t x = 0; x < Width; ++x) {
+      const int64_t rx = x - dx;
+      if (ltp) {
+        // Typical prediction: a pixel inside a uniform 3 x 3 reference
+        // neighbourhood takes its value without decoding.
+        const uint32_t c = r.PixelAt(rx, ry);
+        bool uniform = true;
+        for (int j = -1; j <= 1 && uniform; ++j)
+          for (int i = -1; i <= 1 && uniform; ++i) uniform = r.PixelAt(rx + i, ry + j) == c;
+        if (uniform) {
+          PutPixel(x, y, uint8_t(c));
+          continue;
+        }
+      }
+      uint32_t cx;
+      if (t0) {
+        cx = PixelAt(x - 1, y) | PixelAt(x + 1, y - 1) << 1 | PixelAt(x, y - 1) << 2 |
+             PixelAt(x + atX[0], y + atY[0]) << 3 | r.PixelAt(rx + 1, ry + 1) << 4 |
+             r.PixelAt(rx, ry + 1) << 5 | r.PixelAt(rx - 1, ry + 1) << 6 | r.PixelAt(rx + 1, ry) << 7 |
+             r.PixelAt(rx, ry) << 8 | r.PixelAt(rx - 1, ry) << 9 | r.PixelAt(rx + 1, ry - 1) << 10 |
+             r.PixelAt(rx, ry - 1) << 11 | r.PixelAt(rx + atX[1], ry + atY[1]) << 12;
+      } else {
+        cx = PixelAt(x - 1, y) | PixelAt(x + 1, y - 1) << 1 | PixelAt(x, y - 1) << 2 |
+             PixelAt(x - 1, y - 1) << 3 | r.PixelAt(rx + 1, ry + 1) << 4 | r.PixelAt(rx, ry + 1) << 5 |
+             r.PixelAt(rx + 1, ry) << 6 | r.PixelAt(rx, ry) << 7 | r.PixelAt(rx - 1, ry) << 8 |
+             r.PixelAt(rx, ry - 1) << 9;
+      }
+      if (arith.DecodeDecision(stats, cx)) PutPixel(x, y, 1);
+      if ((x & 1023) == 1023 && arith.Exhausted()) return;
+    }
+  }
+}

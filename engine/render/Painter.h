@@ -1,0 +1,390 @@
+// The painter: the canvas that produces pixels or drawing commands, through
+// one of several back ends chosen once per render.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fonts/PDFGenericCanvas.h"
+#include "images/PDFImagePainter.h"
+#include "platform/GdiPlus.h"
+#include "render/GDIPlusSettings.h"
+#include "render/PDFGraphicsState.h"
+
+class TCanvas;
+class TDeviceContext;
+class TPattern;
+class TPainterBackend;
+struct TPDFGlyphMaskKey;
+class TGdiPlusBinding;
+class TPDFEPSExport;
+class TStream;
+class TMemoryStream;
+class TBitmap;
+class TCairoDLL;
+class TExternalRenderer;
+struct TExternalRendererTarget;
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+
+// Back-end modes.
+enum : uint8_t {
+  kPainterNone = 0,    // every drawing operation does nothing
+  kPainterGDI = 1,
+  kPainterGDIPlus = 2,
+  kPainterHTML = 3,
+  kPainterCairo = 4,
+  kPainterExternalRenderer = 5,
+  kPainterEPS = 6,
+};
+
+// Packed colour (R + 256 G + 65536 B) and alpha 0..1 to a 32-bit ARGB value,
+// alpha in the high byte. Alpha outside 0..1 is taken as its nearest end.
+uint32_t ColorToARGB(uint32_t color, double alpha);
+
+class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
+ public:
+  TPagePainter();
+  ~TPagePainter() override;
+  TPagePainter(const TPagePainter&) = delete;
+  TPagePainter& operator=(const TPagePainter&) = delete;
+
+  // Canvas operations, dispatched to the back end; MoveTo, LineTo, CurveTo
+  // and QuadCurveTo set the current point in every mode.
+  void BeginPath() override;
+  void MoveTo(double x, double y) override;
+  void LineTo(double x, double y) override;
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
+  // Drawn as the cubic with control points P0 + 2/3 (Q - P0) and
+  // Q + 1/3 (P2 - Q), P0 the current point.
+  void QuadCurveTo(double x1, double y1, double x2, double y2) override;
+  void ClosePath() override;
+  void Stroke() override;
+  void Fill() override;
+  void FillAndStroke() override;
+  void DrawImageWithMatrix(TGraphic* graphic, double x0, double y0, double x1, double y1,
+                           double x2, double y2) override;
+  // The matrix is kept for images and patterns; it does not move path points.
+  void SetMatrix(const TPDFMatrix& m) override { FMatrix = m; }
+  void GetMatrix(TPDFMatrix& m) override { m = FMatrix; }
+
+  // Back ends. The renderer starts exactly one before drawing.
+  void StartGDI(TCanvas& canvas);  // canvas borrowed
+  // The page written as PostScript through the writer (borrowed), in user
+  // space.
+  void StartEPS(TPDFEPSExport& writer);
+  // For the start operations of the other back ends: makes the back end
+  // current in the given mode; settings, when given, become the painter's copy.
+  void InstallBackend(uint8_t mode, std::unique_ptr<TPainterBackend> backend,
+                      const TGDIPlusSettings* settings = nullptr);
+  // The anti-aliased back end on the canvas (borrowed), or on the target set
+  // before. The settings become the painter's copy. When the library cannot
+  // be loaded, bound, started or made to draw, the painter draws with GDI on
+  // the same canvas instead.
+  void StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& settings);
+  // Before StartGDIPlus: record a width x height pixel metafile into the
+  // stream (EMF+ only); EndRecording writes it.
+  void SetMetafileTarget(int32_t width, int32_t height, TStream& stream);
+  // Ends the back end and writes the recording; false when none was made or
+  // it could not be written (empty, or over the metafile cap).
+  bool EndRecording();
+  // Before StartGDIPlus: draw on this device context (borrowed) instead.
+  void SetDCTarget(int32_t width, int32_t height, TDeviceContext& dc);
+  // The quality modes for paths and for images (set again after each image).
+  void ApplyPathQuality();
+  void ApplyImageQuality();
+  // The current path's bounds grown by the line width on every side; false
+  // without a path or outside the anti-aliased back end.
+  bool GetPathBounds(double& x, double& y, double& width, double& height);
+  // Loads and starts the library for image conversion only, with the BMP
+  // encoder; leaves the painter without a binding when that fails.
+  void InitImageEncoder();
+  // Shuts the library down when this painter started it and frees the binding.
+  void ReleaseGDIPlus();
+  TGdiPlusBinding* GetGDIPlus() const { return FGDIPlus.get(); }
+  bool StartedGDIPlus() const { return FGDIPlusStarted; }
+
+  // Images (an image that cannot be read draws nothing).
+  // An encoded image through three device points (upper-left, upper-right,
+  // lower-left corner).
+  void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2,
+                 double y2) override;
+  // Raw rows for the external renderer (see TPDFImagePainter); passed to the
+  // back end.
+  void DrawImageRowsExternalRenderer(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+                         int32_t format, bool interpolate, int32_t keyLow, int32_t keyHigh) override;
+  void DrawPaletteImageExternalRenderer(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+                            int32_t format, const uint8_t* palette, size_t paletteBytes,
+                            bool interpolate, int32_t keyLow, int32_t keyHigh) override;
+  void FillImageMaskExternalRenderer(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+                         int32_t format, const uint8_t* palette, size_t paletteBytes,
+                         bool interpolate) override;
+  bool FillsWithExternalRendererPattern() const override;
+  // Frame (from 1) of an encoded image into the rectangle.
+  void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
+                       double height, bool useColorManagement);
+  // Pixels whose colour lies between the two ARGB keys are left out.
+  void DrawImageColorKey(TStream& stream, int32_t sourceWidth, double x0, double y0, double x1,
+                         double y1, double x2, double y2, int32_t sourceHeight,
+                         uint32_t lowKey, uint32_t highKey);
+  void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width, double height);
+  // See TPDFImagePainter.
+  void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                  double x0, double y0, double x1, double y1, double x2, double y2,
+                  bool colorKey = false, uint32_t lowKey = 0, uint32_t highKey = 0) override;
+  void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped, const std::string& jpeg,
+                      double x0, double y0, double x1, double y1, double x2, double y2) override;
+  // The sh operator with the shading as the fill pattern.
+  void FillShading();
+  // Glyph masks of the back end (see TPainterBackend), filled with the
+  // fill colour.
+  bool HasGlyphMasks() const;
+  bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y);
+  bool AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x, int32_t y);
+  // A BMP or PNG stream read directly, anything else through the library's
+  // BMP encoder; nullptr when unreadable.
+  std::unique_ptr<TBitmap> LoadBitmapFromStream(TStream& stream);
+  // A BMP stream as PNG; nullptr for anything else (read as PNG as it is).
+  std::unique_ptr<TMemoryStream> ConvertToPNGStream(TStream& stream);
+  // Re-encodes the source with the library's encoder for the MIME type
+  // ("image/bmp", "image/jpeg" ...); needs the binding.
+  bool EncodeImage(TStream& source, TStream& target, std::u16string_view mimeType);
+  // Black and white TIFF with CCITT group 4; needs the binding.
+  bool ConvertToTIFFG4(TStream& source, TStream& target);
+
+  // The HTML5 canvas page (mode 3) on the stream (borrowed): StartHTML writes
+  // the page's head, the canvas operations write script statements, and
+  // FinishHTML the tail with the canvas's pixel size.
+  void StartHTML(TStream& stream);
+  void FinishHTML(int32_t width, int32_t height);
+  // Writes the text to the HTML stream when there is one.
+  void WriteHTML(std::string_view text);
+
+  // The cairo back end (mode 4): loads the library at the absolute path and
+  // draws on a copy of the target's pixels (borrowed; it must outlive the
+  // painter), white first with paintWhite. When the library cannot be
+  // loaded or a surface not made, the painter keeps its mode and draws
+  // nothing. FinishCairo puts the drawn pixels into the target.
+  void StartCairo(TBitmap& target, const std::u16string& libraryPath, bool paintWhite);
+  void FinishCairo();
+  // The fill or stroke pattern as the cairo source: axial ramps only, other
+  // kinds leave the source as it is.
+  void SetCairoPatternSource(TPattern& pattern);
+  cairo_t* GetCairoMaskContext() const { return FCairoMaskContext; }
+  cairo_surface_t* GetCairoMaskSurface() const { return FCairoMaskSurface; }
+  cairo_surface_t* GetCairoGroupSurface() const { return FCairoGroupSurface; }
+
+  // The cairo back end's binding and drawing target (mode 4). The back end
+  // that loads the library attaches them; the painter owns the binding.
+  void AttachCairo(std::unique_ptr<TCairoDLL> binding, cairo_surface_t* surface, cairo_t* context);
+  TCairoDLL* GetCairo() const { return FCairo.get(); }
+  cairo_surface_t* GetCairoSurface() const { return FCairoSurface; }
+  cairo_t* GetCairoContext() const { return FCairoContext; }
+  bool CairoMaskActive() const { return FCairoMaskActive; }
+  // Layers for transparency groups (mode 4 with a complete binding; else
+  // nothing happens and the outputs are nullptr). BeginCairoGroup hands out
+  // the current surface and context and makes a new layer the size of the
+  // current surface current: alpha only, or colour and alpha.
+  void BeginCairoGroup(cairo_surface_t*& savedSurface, cairo_surface_t*& newSurface,
+                       cairo_t*& savedContext, cairo_t*& newContext, bool alphaOnly);
+  void SetCairoTarget(cairo_surface_t* surface, cairo_t* context);
+  void DestroyCairoPair(cairo_surface_t* surface, cairo_t* context);
+  // Knockout groups: fills go to the mask layer as well and the group layer
+  // is composited through it; the backdrop context is painted white or with
+  // the current surface, and the mask layer cleared.
+  void BeginCairoMask(cairo_surface_t* maskSurface, cairo_surface_t* groupSurface,
+                      cairo_t* maskContext, cairo_t* backdropContext, bool whiteBackdrop);
+  void EndCairoMask(cairo_surface_t* surface, cairo_t* context);
+  // On the current context: white through the mask, then the source
+  // surface through the mask.
+  void CompositeCairoMask(cairo_surface_t* maskSurface, cairo_surface_t* sourceSurface);
+
+  // The external renderer back end (mode 5): loads the library at the
+  // absolute path and makes a renderer on the target (borrowed) or in
+  // memory. When the library cannot be loaded or makes no renderer, the
+  // painter keeps its mode and draws nothing. The finish operations put the
+  // page onto the target or into the caller's buffer.
+  void StartExternalRenderer(TExternalRendererTarget* dc, const std::u16string& libraryPath, bool flag);
+  void StartExternalRendererMemory(int32_t width, int32_t height, const std::u16string& libraryPath);
+  void FinishExternalRenderer(TExternalRendererTarget* dc);
+  void FinishExternalRendererMemory(uint8_t* buffer, int32_t width, int32_t height, int32_t bitsPerPixel);
+  // Describes a fill or stroke pattern (tiling, or shading types 1 to 7) to
+  // the library.
+  void SetPatternExternalRenderer(TPattern& pattern, bool forStroke);
+
+  // The external renderer's binding and renderer handle (mode 5); the back
+  // end that loads the library attaches them, the painter owns the binding.
+  void AttachExternalRenderer(std::unique_ptr<TExternalRenderer> binding, void* renderer);
+  TExternalRenderer* GetExternalRenderer() const { return FExternalRenderer.get(); }
+  void* GetExternalRendererHandle() const { return FExternalRendererHandle; }
+  void SetExternalRendererHandle(void* renderer) { FExternalRendererHandle = renderer; }
+  // Mode 5: the page matrix of the renderer handle.
+  void SetPageMatrixExternalRenderer(const TPDFMatrix& m);
+  // Destroys what AttachCairo and AttachExternalRenderer handed over (the painter's
+  // destructor does it).
+  void ReleaseLayerLibraries();
+
+  uint8_t GetBackendMode() const { return FMode; }
+  TCanvas* GetTargetCanvas() const { return FTargetCanvas; }
+
+  // State setters, mirroring the interpreter's graphics state.
+  void SetFillColor(uint32_t color);    // drops the fill pattern
+  void SetStrokeColor(uint32_t color);  // drops the stroke pattern
+  void SetFillPattern(TPattern* pattern) { FFillPattern = pattern; }
+  void SetStrokePattern(TPattern* pattern) { FStrokePattern = pattern; }
+  // The colours as PostScript commands, for back ends that write PostScript.
+  void SetFillColorCommand(const std::string& command) { FFillColorCommand = command; }
+  void SetStrokeColorCommand(const std::string& command) { FStrokeColorCommand = command; }
+  void SetFillAlpha(double alpha) { FFillAlpha = alpha; }
+  void SetStrokeAlpha(double alpha) { FStrokeAlpha = alpha; }
+  // In GDI+ mode with a minimum line width set, widths up to 1 become it.
+  void SetLineWidth(double width);
+  void SetLineCap(int32_t cap) { FLineCap = cap; }
+  void SetLineJoin(int32_t join) { FLineJoin = join; }
+  void SetMiterLimit(double limit) { FMiterLimit = limit; }
+  void SetDash(const std::vector<double>& dashes, double phase);
+  void SetGDIPlusDash(const std::vector<float>& dashes, double offset);
+  void SetBlendMode(uint8_t mode) { FBlendMode = mode; }
+  // The soft mask that painting goes through from now on (nullptr: none);
+  // back ends without masks ignore it.
+  void SetSoftMask(const std::shared_ptr<const TPDFMaskImage>& mask);
+  const std::shared_ptr<const TPDFMaskImage>& GetSoftMask() const { return FSoftMask; }
+  // 1 nonzero winding, 2 even-odd; passed on to the back end at once.
+  void SetFillRule(uint8_t rule);
+  // Sets the rule; the path becomes a clip when it is painted or ended (GDI+,
+  // cairo and external renderer; GDI and HTML do not clip; EPS writes the
+  // clip at once).
+  void SetClip(uint8_t rule);
+  void EndPath();
+  // A paint of hidden content: nothing is painted, the path ends.
+  void DiscardPaint(bool fill, bool stroke);
+  // A content run ended with a path neither painted nor ended.
+  void DropOpenPath();
+  // A box the interpreter made becomes the clip, and a link's border is
+  // stroked (or clips without a width), where the back end has its own way:
+  // false when the caller is to do it the painter's way.
+  bool ClipToBox();
+  bool PaintBorder(bool stroke);
+  // Whether text in a clipping render mode clips what follows, and whether
+  // text that drew no glyph paints its empty path.
+  bool ClipsToText() const;
+  bool PaintsTextWithoutGlyphs() const;
+  // The content's state operators in user space, as the interpreter meets
+  // them (cm, w, J, j, M, d), for the back ends that write them; the state a
+  // paint uses is handed over before it (the setters below). ConcatUserMatrix
+  // is true when the back end keeps the current matrix: the interpreter then
+  // stays in user space. DashOperator also keeps the dash for painting.
+  bool ConcatUserMatrix(const TPDFMatrix& m);
+  void LineWidthOperator(double width);
+  void LineCapOperator(int32_t cap);
+  void LineJoinOperator(int32_t join);
+  void MiterLimitOperator(double limit);
+  void DashOperator(const std::vector<double>& dash, double phase);
+  // A colour made current now (a link's border), as a PostScript command,
+  // for the back ends that write colour commands.
+  void ColorCommandOperator(const std::string& command);
+  // q and Q: the back end keeps what it needs to undo a clip (GDI+ keeps the
+  // clip region, cairo its own state); the interpreter only pairs the calls.
+  void SaveState();
+  void RestoreState();
+  void SetPageHeight(double height) { FPageHeight = height; }
+  void SetPrinterPassThrough(bool on) { FPrinterPassThrough = on; }
+  void SetPointArrayPaths(bool on) { FPointArrayPaths = on; }
+
+  // State, read by the back ends.
+  double GetCurrentX() const { return FCurrentX; }
+  double GetCurrentY() const { return FCurrentY; }
+  const TGDIPlusSettings& GetSettings() const { return FSettings; }
+  uint32_t GetFillColor() const { return FFillColor; }
+  uint32_t GetStrokeColor() const { return FStrokeColor; }
+  const std::string& GetFillColorCommand() const { return FFillColorCommand; }
+  const std::string& GetStrokeColorCommand() const { return FStrokeColorCommand; }
+  double GetFillAlpha() const { return FFillAlpha; }
+  double GetStrokeAlpha() const { return FStrokeAlpha; }
+  uint32_t GetFillARGB() const { return ColorToARGB(FFillColor, FFillAlpha); }
+  uint32_t GetStrokeARGB() const { return ColorToARGB(FStrokeColor, FStrokeAlpha); }
+  double GetLineWidth() const { return FLineWidth; }
+  int32_t GetLineCap() const { return FLineCap; }
+  int32_t GetLineJoin() const { return FLineJoin; }
+  double GetMiterLimit() const { return FMiterLimit; }
+  const std::vector<double>& GetDash() const { return FDash; }
+  double GetDashPhase() const { return FDashPhase; }
+  const std::vector<float>& GetGDIPlusDash() const { return FGDIPlusDash; }
+  double GetGDIPlusDashOffset() const { return FGDIPlusDashOffset; }
+  uint8_t GetBlendMode() const { return FBlendMode; }
+  uint8_t GetFillRule() const { return FFillRule; }
+  TPattern* GetFillPattern() const { return FFillPattern; }
+  TPattern* GetStrokePattern() const { return FStrokePattern; }
+  double GetPageHeight() const { return FPageHeight; }
+  bool GetPrinterPassThrough() const { return FPrinterPassThrough; }
+  bool GetPointArrayPaths() const { return FPointArrayPaths; }
+  // Clip bookkeeping shared with the back ends that clip.
+  bool ClipPending() const { return FClipPending; }
+  void SetClipPending(bool on) { FClipPending = on; }
+  bool ClipChanged() const { return FClipChanged; }
+  void SetClipChanged(bool on) { FClipChanged = on; }
+
+ private:
+  void SetCurrentPoint(double x, double y) { FCurrentX = x; FCurrentY = y; }
+  bool StartExternalRendererWith(const std::u16string& libraryPath,
+                     const std::function<void*(TExternalRenderer&)>& create);
+  void FallBackToGDI(TCanvas& canvas);
+
+  double FCurrentX = 0, FCurrentY = 0;
+  TGDIPlusSettings FSettings;  // all zero until a back end hands over its copy
+  uint32_t FFillColor = 0, FStrokeColor = 0;
+  std::string FFillColorCommand, FStrokeColorCommand;
+  double FLineWidth = 0;
+  int32_t FLineCap = 0, FLineJoin = 0;
+  double FMiterLimit = 0;
+  std::vector<float> FGDIPlusDash;
+  double FGDIPlusDashOffset = 0;
+  std::vector<double> FDash;
+  double FDashPhase = 0;
+  uint8_t FMode = kPainterNone;
+  std::unique_ptr<TPainterBackend> FBackend;
+  TCanvas* FTargetCanvas = nullptr;
+  double FStrokeAlpha = 1.0, FFillAlpha = 1.0;
+  uint8_t FBlendMode = 0;
+  std::shared_ptr<const TPDFMaskImage> FSoftMask;
+  uint8_t FFillRule = 0;
+  bool FClipPending = false;
+  bool FClipChanged = true;
+  TPattern* FFillPattern = nullptr;
+  TPattern* FStrokePattern = nullptr;
+  double FPageHeight = 0;
+  TPDFMatrix FMatrix;
+  bool FPrinterPassThrough = false;
+  bool FPointArrayPaths = false;
+  TStream* FHTMLStream = nullptr;
+  std::unique_ptr<TCairoDLL> FCairo;
+  std::vector<uint8_t> FCairoPixels;  // what the cairo surface made at start draws on
+  TBitmap* FCairoTarget = nullptr;
+  cairo_surface_t* FCairoSurface = nullptr;
+  cairo_t* FCairoContext = nullptr;
+  cairo_surface_t* FCairoStartSurface = nullptr;
+  cairo_t* FCairoStartContext = nullptr;
+  bool FCairoMaskActive = false;
+  cairo_surface_t* FCairoGroupSurface = nullptr;
+  cairo_t* FCairoBackdropContext = nullptr;
+  cairo_surface_t* FCairoMaskSurface = nullptr;
+  cairo_t* FCairoMaskContext = nullptr;
+  std::unique_ptr<TExternalRenderer> FExternalRenderer;
+  void* FExternalRendererHandle = nullptr;
+  // The library binding and its start-up, which outlive the back end.
+  std::unique_ptr<TGdiPlusBinding> FGDIPlus;
+  uintptr_t FGDIPlusToken = 0;
+  bool FGDIPlusStarted = false;
+  void (*FNotificationUnhook)(uintptr_t) = nullptr;
+  uintptr_t FHookToken = 0;
+  bool FMetafileTarget = false;
+  TStream* FMetafileStream = nullptr;
+  bool FDCTarget = false;
+  TDeviceContext* FTargetDC = nullptr;
+  int32_t FTargetWidth = 0, FTargetHeight = 0;
+};

@@ -1,0 +1,174 @@
+// The back-end side of the painter: each back end turns the painter's
+// operations into calls of one drawing target. The painter owns the back end,
+// keeps the state (colours, widths, dashes, alpha, patterns, matrix) and hands
+// it over by reference; a back end only translates.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fonts/PDFGenericCanvas.h"
+#include "platform/GdiPlus.h"
+
+class TPagePainter;
+class TPDFEPSExport;
+class TCanvas;
+
+// A glyph as a coverage mask: the rasteriser that draws it, its name, the
+// linear part of its glyph-to-device matrix, the quarter pixels of its origin
+// past the whole pixel, and the fill rule.
+struct TPDFGlyphMaskKey {
+  const void* Font = nullptr;
+  std::string Glyph;
+  double A = 0, B = 0, C = 0, D = 0;
+  uint8_t SubX = 0, SubY = 0;
+  uint8_t Rule = 0;
+  bool operator==(const TPDFGlyphMaskKey&) const = default;
+};
+struct TPDFGlyphMaskKeyHash {
+  size_t operator()(const TPDFGlyphMaskKey& k) const;
+};
+class TStream;
+class TBitmap;
+
+class TPainterBackend {
+ public:
+  explicit TPainterBackend(TPagePainter& painter) : FPainter(painter) {}
+  virtual ~TPainterBackend() = default;
+
+  // Path coordinates arrive as the caller gave them; quadratics arrive as the
+  // cubic the painter computed, unless QuadCurveTo takes them as they are.
+  virtual void BeginPath() {}
+  virtual void MoveTo(double x, double y) {}
+  virtual void LineTo(double x, double y) {}
+  virtual void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {}
+  // Return true to take the quadratic unconverted (p0 is the current point).
+  virtual bool QuadCurveTo(double x0, double y0, double qx, double qy, double x2, double y2) {
+    return false;
+  }
+  virtual void ClosePath() {}
+  virtual void Stroke() {}
+  virtual void Fill() {}
+  virtual void FillAndStroke() {}
+  virtual void DrawImageWithMatrix(TGraphic* graphic, double x0, double y0, double x1, double y1,
+                                   double x2, double y2) {}
+  // The painter's fill rule changed.
+  virtual void FillRuleChanged() {}
+  // The painter's soft mask changed.
+  virtual void SoftMaskChanged() {}
+  // The path is ended without painting (a pending clip is applied here).
+  virtual void EndPath() {}
+  // q and Q, always in pairs: what a back end needs to undo a clip made in
+  // between (GDI, which does not clip, needs nothing).
+  virtual void SaveState() {}
+  virtual void RestoreState() {}
+  // A paint of hidden content: nothing is painted and the path ends.
+  virtual void DiscardPaint(bool fill, bool stroke) { EndPath(); }
+  // Whether text showing that drew no glyph still paints its empty path
+  // as the render mode says.
+  virtual bool PaintsTextWithoutGlyphs() const { return true; }
+  // A content run ended with a path neither painted nor ended.
+  virtual void DropOpenPath() { EndPath(); }
+  // W and W*: the path becomes the clip (rule 1 nonzero, 2 even-odd). The
+  // painter keeps a pending clip for the back ends that apply it when the
+  // path is painted or ended; a back end that writes the operator does it
+  // here.
+  virtual void Clip(uint8_t rule) {}
+  // A box the interpreter made (a form's BBox, an annotation's Rect) clips,
+  // and a link's border is stroked or, without a width, clips: true when the
+  // back end did it its own way, false for the painter's (the box clips
+  // even-odd, the path is stroked or ended).
+  virtual bool ClipToBox() { return false; }
+  virtual bool PaintBorder(bool stroke) { return false; }
+  // Whether text in a clipping render mode clips what follows.
+  virtual bool ClipsToText() const { return true; }
+
+  // The content's state operators as the interpreter meets them, in user
+  // space: back ends that draw read the state the painter hands over before
+  // each paint instead and ignore these; a back end that writes the content
+  // (EPS) writes them. ConcatUserMatrix (cm) returns true when the back end keeps
+  // the current matrix itself: the interpreter then stays in user space.
+  virtual bool ConcatUserMatrix(const TPDFMatrix& m) { return false; }
+  virtual void LineWidthSet(double width) {}
+  virtual void LineCapSet(int32_t cap) {}
+  virtual void LineJoinSet(int32_t join) {}
+  virtual void MiterLimitSet(double limit) {}
+  virtual void DashSet(const std::vector<double>& dash, double phase) {}
+  // A colour made current now, as a PostScript command.
+  virtual void ColorCommandSet(const std::string& command) {}
+  // A back end that records its drawing (a metafile written to a stream)
+  // ends the recording here, its drawing target first, and says whether the
+  // recording was written; nullopt from a back end that records nothing.
+  virtual std::optional<bool> EndRecording() { return std::nullopt; }
+  // Quality modes for paths and for images, where the target has them.
+  virtual void ApplyPathQuality() {}
+  virtual void ApplyImageQuality() {}
+  // The current path's bounds grown by the line width; false when unknown.
+  virtual bool GetPathBounds(double& x, double& y, double& width, double& height) { return false; }
+  // Frame (from 1) of an encoded image into the rectangle.
+  virtual void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
+                               double height, bool useColorManagement) {}
+  // An encoded image through three points, leaving out the pixels whose colour
+  // lies between the two ARGB keys.
+  virtual void DrawImageColorKey(TStream& stream, int32_t sourceWidth, double x0, double y0,
+                                 double x1, double y1, double x2, double y2, int32_t sourceHeight,
+                                 uint32_t lowKey, uint32_t highKey) {}
+  // An encoded image (PNG, BMP, JPEG ...) whose upper-left, upper-right and
+  // lower-left corners land on the three points.
+  virtual void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2,
+                         double y2) {}
+  // The whole bitmap stretched into the rectangle.
+  virtual void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width, double height) {}
+  // See TPagePainter::DrawRaster.
+  virtual void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                          double x0, double y0, double x1, double y1, double x2, double y2,
+                          bool colorKey, uint32_t lowKey, uint32_t highKey) {}
+  // See TPDFImagePainter::DrawJPEGRaster.
+  virtual void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                              const std::string& jpeg, double x0, double y0, double x1, double y1, double x2,
+                              double y2) {
+    DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, false, 0, 0);
+  }
+  // Raw rows for the external renderer (see TPDFImagePainter).
+  virtual void DrawImageRowsExternalRenderer(const uint8_t* rows, int32_t stride, int32_t width,
+                                 int32_t height, int32_t format, bool interpolate, int32_t keyLow,
+                                 int32_t keyHigh) {}
+  virtual void DrawPaletteImageExternalRenderer(const uint8_t* rows, int32_t stride, int32_t width,
+                                    int32_t height, int32_t format, const uint8_t* palette,
+                                    size_t paletteBytes, bool interpolate, int32_t keyLow,
+                                    int32_t keyHigh) {}
+  virtual void FillImageMaskExternalRenderer(const uint8_t* rows, int32_t stride, int32_t width, int32_t height,
+                                 int32_t format, const uint8_t* palette, size_t paletteBytes,
+                                 bool interpolate) {}
+  // The sh operator: paints the fill pattern over the visible area; back ends
+  // without their own way fill the current path.
+  virtual void FillShading() { Fill(); }
+  // Glyph masks, where the back end keeps them: paint the mask of key with
+  // the fill colour with its origin on the whole device pixel (x, y); false
+  // when there is none. AddGlyphMask makes it from shape (device pixels about
+  // that origin, the glyph's quarter pixels included) and paints it; false
+  // when the back end keeps no masks or the glyph is too large for one.
+  virtual bool HasGlyphMasks() const { return false; }
+  virtual bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) { return false; }
+  virtual bool AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x,
+                            int32_t y) {
+    return false;
+  }
+
+ protected:
+  TPagePainter& FPainter;
+};
+
+// The GDI back end on a canvas (borrowed).
+std::unique_ptr<TPainterBackend> MakeGDIBackend(TPagePainter& painter, TCanvas& canvas);
+// The EPS back end: the page as PostScript through the writer (borrowed).
+std::unique_ptr<TPainterBackend> MakeEPSBackend(TPagePainter& painter, TPDFEPSExport& writer);
+// A back end for tests: appends one line per call to lines (borrowed), paint
+// calls with the state they paint with, e.g.
+// "Fill fill=0000FF alpha 1 rule 2 clip". Install it with
+// TPagePainter::InstallBackend in the mode whose clip rules a test wants.
+std::unique_ptr<TPainterBackend> MakeRecordingBackend(TPagePainter& painter,
+                                                          std::vector<std::string>& lines);

@@ -1,0 +1,930 @@
+// The painter's anti-aliased back end: start-up with its fall-back to GDI,
+// paths, pens, brushes, clips kept as regions across q and Q, quality modes,
+// images through three points and the shading and tiling brushes.
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include "core/PDFTextConvert.h"
+#include "platform/Bitmap.h"
+#include "platform/GDI.h"
+#include "platform/ImageBytesStream.h"
+#include "render/GDIPlusBinding.h"
+#include "render/Painter.h"
+#include "render/PainterBackend.h"
+#include "render/PDFShadingRaster.h"
+#include "render/Pattern.h"
+
+namespace {
+
+// Points further out than this make a path "out of range" (kept for callers
+// that ask; clips are applied either way, the library cuts far geometry).
+constexpr double kPathRange = 100000;
+
+std::u16string ExecutableFolder() {
+  char buf[2001];
+  const ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return {};
+  std::string path(buf, size_t(n));
+  const size_t cut = path.rfind('/');
+  return UTF8ToWide(cut == std::string::npos ? std::string() : path.substr(0, cut + 1));
+}
+
+uint32_t RampARGB(const TPDFRGBValue& c, double alpha = 1.0) {
+  auto ch = [](double v) { return uint32_t(PDFRound(std::clamp(v, 0.0, 1.0) * 255)); };
+  return (ch(alpha) << 24) | (ch(c.R) << 16) | (ch(c.G) << 8) | ch(c.B);
+}
+
+struct TQuality {
+  int32_t smoothing, interpolation, offset;
+};
+
+void SetQuality(TGdiPlusBinding& g, GpGraphics* graphics, TQuality q, bool overrides,
+                const TGDIPlusSettings& s) {
+  if (overrides) {
+    if (s.SmoothingMode > 0) q.smoothing = s.SmoothingMode;
+    if (s.InterpolationMode > 0) q.interpolation = s.InterpolationMode;
+    if (s.PixelOffsetMode > 0) q.offset = s.PixelOffsetMode;
+  }
+  g.GdipSetSmoothingMode(graphics, q.smoothing);
+  g.GdipSetInterpolationMode(graphics, q.interpolation);
+  g.GdipSetPixelOffsetMode(graphics, q.offset);
+}
+
+class TGDIPlusBackend final : public TPainterBackend {
+ public:
+  // With a metafile, the graphics record into it (owned).
+  TGDIPlusBackend(TPagePainter& painter, TGdiPlusBinding& gdip, GpGraphics* graphics,
+                  GpImage* metafile = nullptr)
+      : TPainterBackend(painter), G(gdip), FGraphics(graphics), FMetafile(metafile) {}
+
+  ~TGDIPlusBackend() override {
+    ClearGlyphMasks();
+    if (FPath) G.GdipDeletePath(FPath);
+    for (GpRegion* r : FSavedRegions) G.GdipDeleteRegion(r);
+    EndRecording();
+    if (FGraphics) G.GdipDeleteGraphics(FGraphics);
+  }
+
+  // The graphics go before their metafile, which is written when disposed.
+  std::optional<bool> EndRecording() override {
+    if (!FMetafile) return std::nullopt;
+    if (FGraphics) G.GdipDeleteGraphics(FGraphics);
+    FGraphics = nullptr;
+    const bool ok = G.GdipDisposeImage(FMetafile) == Ok;
+    FMetafile = nullptr;
+    return ok;
+  }
+
+  TGdiPlusBinding& G;
+  GpGraphics* FGraphics;
+  GpImage* FMetafile;
+  GpPath* FPath = nullptr;
+  bool FPathInRange = true;
+  GpRegion* FCurrentClip = nullptr;
+  std::vector<GpRegion*> FSavedRegions;  // owned: every region made for a save
+  std::vector<GpRegion*> FClipStack;     // the region of each open save
+  std::vector<GpPointF> FPoints;
+  std::vector<uint8_t> FTypes;
+
+  int32_t FillModeOf() const {
+    return FPainter.GetFillRule() == 1 ? FillModeWinding : FillModeAlternate;
+  }
+  bool PointArrays() const { return FPainter.GetPointArrayPaths(); }
+
+  void AddPathPoint(uint8_t type, double x, double y) {
+    FPoints.push_back({float(x), float(y)});
+    FTypes.push_back(type);
+  }
+
+  void BeginPath() override {
+    if (FPath) {
+      G.GdipDeletePath(FPath);
+      FPath = nullptr;
+    }
+    FPathInRange = true;
+    if (PointArrays()) {
+      FPoints.clear();
+      FTypes.clear();
+      FPoints.reserve(32);
+      FTypes.reserve(32);
+    } else {
+      G.GdipCreatePath(FillModeOf(), &FPath);
+    }
+  }
+  void MoveTo(double x, double y) override {
+    if (PointArrays()) AddPathPoint(PathPointTypeStart, x, y);
+    else if (FPath) G.GdipStartPathFigure(FPath);
+  }
+  void LineTo(double x, double y) override {
+    if (PointArrays()) {
+      AddPathPoint(PathPointTypeLine, x, y);
+      return;
+    }
+    if (!FPath) return;
+    G.GdipAddPathLine(FPath, float(FPainter.GetCurrentX()), float(FPainter.GetCurrentY()),
+                      float(x), float(y));
+    if (!(std::fabs(x) <= kPathRange && std::fabs(y) <= kPathRange)) FPathInRange = false;
+  }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    if (PointArrays()) {
+      AddPathPoint(PathPointTypeBezier, x1, y1);
+      AddPathPoint(PathPointTypeBezier, x2, y2);
+      AddPathPoint(PathPointTypeBezier, x3, y3);
+      return;
+    }
+    if (FPath)
+      G.GdipAddPathBezier(FPath, float(FPainter.GetCurrentX()), float(FPainter.GetCurrentY()),
+                          float(x1), float(y1), float(x2), float(y2), float(x3), float(y3));
+  }
+  void ClosePath() override {
+    if (PointArrays()) {
+      if (!FTypes.empty()) FTypes.back() |= PathPointTypeCloseSubpath;
+    } else if (FPath) {
+      G.GdipClosePathFigure(FPath);
+    }
+  }
+  void SoftMaskChanged() override {
+    if (!G.GdipSetSoftMask) return;
+    const std::shared_ptr<const TPDFMaskImage>& mask = FPainter.GetSoftMask();
+    if (!mask) {
+      G.GdipSetSoftMask(FGraphics, nullptr, 0, 0);
+      return;
+    }
+    // An empty mask hides everything: one pixel of nothing.
+    const int32_t w = std::max(mask->Width, 1), h = std::max(mask->Height, 1);
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
+    if (mask->Width > 0 && mask->Height > 0) {
+      for (size_t i = 0; i < pixels.size() && i < mask->Alpha.size(); ++i) {
+        const uint32_t a = mask->Alpha[i];
+        pixels[i] = a << 24 | a << 16 | a << 8 | a;  // white, premultiplied
+      }
+    }
+    GpBitmap* image = nullptr;
+    if (G.GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB,
+                                    reinterpret_cast<uint8_t*>(pixels.data()), &image) != Ok)
+      return;
+    G.GdipSetSoftMask(FGraphics, image, mask->X, mask->Y);
+    G.GdipDisposeImage(image);
+  }
+
+  void FillRuleChanged() override {
+    const uint8_t rule = FPainter.GetFillRule();
+    if (FPath && (rule == 1 || rule == 2))
+      G.GdipSetPathFillMode(FPath, rule == 1 ? FillModeWinding : FillModeAlternate);
+  }
+
+  // Makes the path ready for painting.
+  void BuildPath() {
+    if (PointArrays() && !FPoints.empty()) {
+      if (FPath) G.GdipDeletePath(FPath);
+      FPath = nullptr;
+      G.GdipCreatePath2(FPoints.data(), FTypes.data(), int32_t(FPoints.size()), FillModeOf(),
+                        &FPath);
+    }
+    int32_t count = 0;
+    if (FPath && G.GdipGetPointCount(FPath, &count) == Ok && count == 2) {
+      // A lone segment gets a zero-length line at its end, as the library
+      // draws nothing for a path of two points with some pens.
+      const float x = float(FPainter.GetCurrentX()), y = float(FPainter.GetCurrentY());
+      G.GdipAddPathLine(FPath, x, y, x, y);
+    }
+  }
+
+  GpPen* MakePen() {
+    GpPen* pen = nullptr;
+    if (G.GdipCreatePen1(FPainter.GetStrokeARGB(), float(FPainter.GetLineWidth()), UnitPixel,
+                         &pen) != Ok)
+      return nullptr;
+    const std::vector<float>& dash = FPainter.GetGDIPlusDash();
+    if (!dash.empty()) {
+      // The library refuses a pattern that is all zeros or has a negative
+      // length, and the pen stays solid.
+      if (G.GdipSetPenDashArray(pen, dash.data(), int32_t(dash.size())) == Ok)
+        G.GdipSetPenDashOffset(pen, float(FPainter.GetGDIPlusDashOffset()));
+    }
+    switch (FPainter.GetLineJoin()) {
+      case 0: G.GdipSetPenLineJoin(pen, LineJoinMiter); break;
+      case 1: G.GdipSetPenLineJoin(pen, LineJoinRound); break;
+      case 2: G.GdipSetPenLineJoin(pen, LineJoinBevel); break;
+      default: break;
+    }
+    const int32_t cap = FPainter.GetLineCap();
+    const int32_t lineCap = cap == 0 ? LineCapFlat : cap == 1 ? LineCapRound : LineCapSquare;
+    if (cap >= 0 && cap <= 2) {
+      G.GdipSetPenStartCap(pen, lineCap);
+      G.GdipSetPenEndCap(pen, lineCap);
+    }
+    G.GdipSetPenDashCap197819(pen, cap == 1 ? DashCapRound : DashCapFlat);
+    G.GdipSetPenMiterLimit(pen, float(FPainter.GetMiterLimit()));
+    return pen;
+  }
+
+  GpBrush* MakeBrush() {
+    TPattern* pattern = FPainter.GetFillPattern();
+    if (pattern && pattern->Kind != 0) {
+      // A shading is painted only where the path reaches.
+      GpRectF bounds;
+      const bool bounded = FPath && G.GdipGetPathWorldBounds(FPath, &bounds, nullptr, nullptr) == Ok;
+      return CreateShadingBrush(*pattern, bounded ? &bounds : nullptr);
+    }
+    GpBrush* brush = nullptr;
+    G.GdipCreateSolidFill(FPainter.GetFillARGB(), &brush);
+    return brush;
+  }
+
+  void IntersectClip() {
+    G.GdipSetClipPath(FGraphics, FPath, CombineModeIntersect);
+    FCurrentClip = nullptr;
+  }
+
+  void Paint(bool fill, bool stroke) {
+    BuildPath();
+    if (FPath) {
+      GpPen* pen = stroke ? MakePen() : nullptr;
+      GpBrush* brush = fill ? MakeBrush() : nullptr;
+      if (brush) G.GdipFillPath(FGraphics, brush, FPath);
+      if (pen) G.GdipDrawPath(FGraphics, pen, FPath);
+      if (FPainter.ClipPending()) {
+        IntersectClip();
+        FPainter.SetClipPending(false);
+      }
+      if (pen) G.GdipDeletePen(pen);
+      if (brush) G.GdipDeleteBrush(brush);
+      G.GdipDeletePath(FPath);
+    }
+    FPath = nullptr;
+  }
+
+  // Glyph masks of the page: a budget of bytes, past which all are dropped
+  // and made again as glyphs come.
+  static constexpr int64_t kGlyphMaskBytes = int64_t(24) << 20;
+  static constexpr int32_t kGlyphMaskSide = 160;
+  std::unordered_map<TPDFGlyphMaskKey, GpGlyphMask*, TPDFGlyphMaskKeyHash> FGlyphMasks;
+  int64_t FGlyphMaskBytes = 0;
+  GpBrush* FGlyphBrush = nullptr;
+  uint32_t FGlyphBrushARGB = 0;
+
+  void ClearGlyphMasks() {
+    for (auto& [key, mask] : FGlyphMasks) G.GdipDeleteGlyphMask(mask);
+    FGlyphMasks.clear();
+    FGlyphMaskBytes = 0;
+    if (FGlyphBrush) G.GdipDeleteBrush(FGlyphBrush);
+    FGlyphBrush = nullptr;
+  }
+  bool HasGlyphMasks() const override { return G.GdipCreateGlyphMask != nullptr; }
+  void PaintGlyphMask(const GpGlyphMask* mask, int32_t x, int32_t y) {
+    const uint32_t argb = FPainter.GetFillARGB();
+    if (!FGlyphBrush || FGlyphBrushARGB != argb) {
+      if (FGlyphBrush) G.GdipDeleteBrush(FGlyphBrush);
+      FGlyphBrush = nullptr;
+      if (G.GdipCreateSolidFill(argb, &FGlyphBrush) != Ok) return;
+      FGlyphBrushARGB = argb;
+    }
+    G.GdipFillGlyphMask(FGraphics, FGlyphBrush, mask, x, y);
+  }
+  bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) override {
+    if (!G.GdipCreateGlyphMask) return false;
+    auto it = FGlyphMasks.find(key);
+    if (it == FGlyphMasks.end()) return false;
+    PaintGlyphMask(it->second, x, y);
+    return true;
+  }
+  bool AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x,
+                    int32_t y) override {
+    if (!G.GdipCreateGlyphMask) return false;
+    std::vector<GpPointF> points;
+    std::vector<uint8_t> types;
+    double cx = 0, cy = 0;
+    auto add = [&](uint8_t type, double px, double py) {
+      points.push_back({float(px), float(py)});
+      types.push_back(type);
+      cx = px, cy = py;
+    };
+    for (int32_t i = 0; i < shape.GetCount(); ++i) {
+      const TPDFShapeCommand& c = shape.GetCommand(i);
+      switch (c.kind) {
+        case kShapeMoveTo: add(PathPointTypeStart, c.p1, c.p2); break;
+        case kShapeLineTo: if (!points.empty()) add(PathPointTypeLine, c.p1, c.p2); break;
+        case kShapeCurveTo:
+          if (points.empty()) break;
+          add(PathPointTypeBezier, c.p1, c.p2);
+          add(PathPointTypeBezier, c.p3, c.p4);
+          add(PathPointTypeBezier, c.p5, c.p6);
+          break;
+        case kShapeQuadCurveTo: {
+          if (points.empty()) break;
+          const double x0 = cx, y0 = cy;
+          add(PathPointTypeBezier, x0 + 2.0 / 3 * (c.p1 - x0), y0 + 2.0 / 3 * (c.p2 - y0));
+          add(PathPointTypeBezier, c.p3 + 2.0 / 3 * (c.p1 - c.p3), c.p4 + 2.0 / 3 * (c.p2 - c.p4));
+          add(PathPointTypeBezier, c.p3, c.p4);
+          break;
+        }
+        case kShapeClosePath:
+          if (!types.empty()) types.back() |= PathPointTypeCloseSubpath;
+          break;
+        default: return false;  // painting commands: not a plain outline
+      }
+    }
+    GpPath* path = nullptr;
+    const int32_t mode = key.Rule == 1 ? FillModeWinding : FillModeAlternate;
+    if (points.empty() ? G.GdipCreatePath(mode, &path) != Ok
+                       : G.GdipCreatePath2(points.data(), types.data(), int32_t(points.size()), mode, &path) != Ok)
+      return false;
+    GpGlyphMask* mask = nullptr;
+    const GpStatus st = G.GdipCreateGlyphMask(FGraphics, path, kGlyphMaskSide, &mask);
+    G.GdipDeletePath(path);
+    if (st != Ok || !mask) return false;
+    int64_t bytes = 0;
+    G.GdipGetGlyphMaskSize(mask, &bytes);
+    if (FGlyphMaskBytes + bytes > kGlyphMaskBytes) {
+      // Dropping everything keeps the bookkeeping small; a page that needs
+      // more glyphs than the budget holds makes them again.
+      GpBrush* brush = FGlyphBrush;
+      FGlyphBrush = nullptr;
+      ClearGlyphMasks();
+      FGlyphBrush = brush;
+    }
+    if (!FGlyphMasks.emplace(key, mask).second) {
+      G.GdipDeleteGlyphMask(mask);
+      return false;
+    }
+    FGlyphMaskBytes += bytes;
+    PaintGlyphMask(mask, x, y);
+    return true;
+  }
+
+  void Fill() override { Paint(true, false); }
+  void Stroke() override { Paint(false, true); }
+  void FillAndStroke() override { Paint(true, true); }
+
+  void EndPath() override {
+    BuildPath();
+    if (FPath && FPainter.ClipPending()) {
+      // Applied also when the path reaches far out: the library cuts such
+      // geometry to what it can hold, so the clip stays right.
+      if (FPainter.GetSettings().ApplyClipping) IntersectClip();
+      FCurrentClip = nullptr;
+      FPainter.SetClipPending(false);
+    }
+    if (FPath) G.GdipDeletePath(FPath);
+    FPath = nullptr;
+  }
+
+  void FillShading() override {
+    GpRectF r;
+    if (G.GdipGetVisibleClipBounds(FGraphics, &r) != Ok) return;
+    if (FPath) G.GdipDeletePath(FPath);
+    FPath = nullptr;
+    FPoints.clear();
+    FTypes.clear();
+    if (G.GdipCreatePath(FillModeWinding, &FPath) != Ok) return;
+    G.GdipAddPathLine(FPath, r.X, r.Y, r.X + r.Width, r.Y);
+    G.GdipAddPathLine(FPath, r.X + r.Width, r.Y, r.X + r.Width, r.Y + r.Height);
+    G.GdipAddPathLine(FPath, r.X + r.Width, r.Y + r.Height, r.X, r.Y + r.Height);
+    G.GdipClosePathFigure(FPath);
+    const bool pointArrays = PointArrays();
+    FPainter.SetPointArrayPaths(false);  // the rectangle is built already
+    FShadingOperator = true;
+    Fill();
+    FShadingOperator = false;
+    FPainter.SetPointArrayPaths(pointArrays);
+  }
+
+  // Draws a loaded image through three points with the image quality.
+  void DrawLoaded(GpImage* image, const GpPointF* pts, const GpImageAttributes* attributes,
+                  int32_t sw, int32_t sh) {
+    ApplyImageQuality();
+    if (attributes)
+      G.GdipDrawImagePointsRect(FGraphics, image, pts, 3, 0, 0, float(sw), float(sh), UnitPixel,
+                                attributes, nullptr, nullptr);
+    else
+      G.GdipDrawImagePoints(FGraphics, image, pts, 3);
+    ApplyPathQuality();
+  }
+
+  // Set while sh paints: a shading's Background is for pattern fills only.
+  bool FShadingOperator = false;
+
+  GpImage* Load(TStream& stream, bool icm = false) {
+    stream.SetPosition(0);
+    TImageBytesStreamAdapter adapter(stream);
+    GpImage* image = nullptr;
+    const GpStatus st = icm ? G.GdipLoadImageFromStreamICM(&adapter, &image)
+                            : G.GdipLoadImageFromStream(&adapter, &image);
+    return st == Ok ? image : nullptr;
+  }
+
+  void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2,
+                 double y2) override {
+    // Printers that take JPEG or PNG data directly are not driven from here;
+    // every image is drawn through the library.
+    GpImage* image = Load(stream);
+    if (!image) return;
+    const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
+    DrawLoaded(image, pts, nullptr, 0, 0);
+    G.GdipDisposeImage(image);
+  }
+
+  void DrawImageWithMatrix(TGraphic* graphic, double x0, double y0, double x1, double y1,
+                           double x2, double y2) override {
+    TMemoryStream stream;
+    if (!graphic->SaveToStream(stream)) return;
+    DrawImage(stream, x0, y0, x1, y1, x2, y2);
+  }
+
+  void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                  double x0, double y0, double x1, double y1, double x2, double y2,
+                  bool colorKey, uint32_t lowKey, uint32_t highKey) override {
+    if (raster.PixelFormat() != TPixelFormat::pf32bit || raster.Empty()) return;
+    if (!wrapped) {
+      GpImage* image = nullptr;
+      if (G.GdipCreateBitmapFromScan0(raster.Width(), raster.Height(), int32_t(raster.Stride()),
+                                      PixelFormat32bppPARGB, raster.Bits(), &image) != Ok)
+        return;
+      wrapped.reset(image);
+    }
+    const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
+    GpImageAttributes* attributes = nullptr;
+    if (colorKey && G.GdipCreateImageAttributes(&attributes) == Ok)
+      G.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey);
+    DrawLoaded(wrapped.get(), pts, attributes, raster.Width(), raster.Height());
+    if (attributes) G.GdipDisposeImageAttributes(attributes);
+  }
+
+  void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped, const std::string& jpeg,
+                      double x0, double y0, double x1, double y1, double x2, double y2) override {
+    if (!wrapped && G.GdipSetImageJPEGData && raster.PixelFormat() == TPixelFormat::pf32bit && !raster.Empty()) {
+      GpImage* image = nullptr;
+      if (G.GdipCreateBitmapFromScan0(raster.Width(), raster.Height(), int32_t(raster.Stride()),
+                                      PixelFormat32bppPARGB, raster.Bits(), &image) == Ok) {
+        wrapped.reset(image);
+        G.GdipSetImageJPEGData(image, jpeg.data(), jpeg.size());
+      }
+    }
+    DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, false, 0, 0);
+  }
+
+  void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width,
+                      double height) override {
+    TMemoryStream stream;
+    {
+      TBitmapLock lock(bitmap);
+      if (!bitmap.SaveToStream(stream)) return;
+    }
+    GpImage* image = Load(stream);
+    if (!image) return;
+    G.GdipDrawImageRect(FGraphics, image, float(x), float(y), float(width), float(height));
+    G.GdipDisposeImage(image);
+  }
+
+  // A brush for the pattern (axial ramp or tiling cell) in device pixels; the
+  // painter's current matrix maps the pattern's parent space to the device.
+  // nullptr when the pattern gives none; the caller deletes it.
+  GpBrush* CreateShadingBrush(TPattern& pattern, const GpRectF* area) {
+    TGdiPlusBinding& g = G;
+    TPDFMatrix painterMatrix;
+    FPainter.GetMatrix(painterMatrix);
+    const double alpha = FPainter.GetFillAlpha();
+    GpBrush* brush = nullptr;
+    // Shadings and tiles are laid out in device pixels over the visible part
+    // of the area, then painted as an unscaled texture.
+    TPDFShadingArea box;
+    auto visibleBox = [&]() {
+      GpRectF r;
+      if (g.GdipGetVisibleClipBounds(FGraphics, &r) != Ok) return false;
+      double x0 = r.X, y0 = r.Y, x1 = double(r.X) + r.Width, y1 = double(r.Y) + r.Height;
+      if (area) {
+        x0 = std::max(x0, double(area->X));
+        y0 = std::max(y0, double(area->Y));
+        x1 = std::min(x1, double(area->X) + area->Width);
+        y1 = std::min(y1, double(area->Y) + area->Height);
+      }
+      if (!(x1 > x0) || !(y1 > y0)) return false;
+      box.Left = int32_t(std::floor(x0)) - 1;
+      box.Top = int32_t(std::floor(y0)) - 1;
+      box.Width = int32_t(std::ceil(x1)) + 1 - box.Left;
+      box.Height = int32_t(std::ceil(y1)) + 1 - box.Top;
+      return true;
+    };
+    auto deviceTexture = [&](std::vector<uint32_t>& pixels) -> GpBrush* {
+      if (alpha < 1) {
+        // The fill's constant alpha, over premultiplied pixels.
+        const uint32_t f = uint32_t(PDFRound(std::clamp(alpha, 0.0, 1.0) * 256));
+        for (uint32_t& px : pixels)
+          px = ((((px & 0xFF00FFu) * f) >> 8) & 0xFF00FFu) | ((((px >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u);
+      }
+      GpBitmap* image = nullptr;
+      if (g.GdipCreateBitmapFromScan0(box.Width, box.Height, box.Width * 4, PixelFormat32bppARGB,
+                                      reinterpret_cast<uint8_t*>(pixels.data()), &image) != Ok)
+        return nullptr;
+      GpBrush* texture = nullptr;
+      if (g.GdipCreateTexture2(image, WrapModeClamp, 0, 0, float(box.Width), float(box.Height), &texture) == Ok) {
+        GpMatrix* gm = nullptr;
+        if (g.GdipCreateMatrix2(1, 0, 0, 1, float(box.Left), float(box.Top), &gm) == Ok) {
+          g.GdipSetTextureTransform(texture, gm);
+          if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
+        }
+      } else {
+        texture = nullptr;
+      }
+      g.GdipDisposeImage(image);
+      return texture;
+    };
+    if (pattern.Kind == TPattern::kKindShading) {
+      if (!visibleBox()) return nullptr;
+      TPDFMatrix m;
+      ConcatMatrix(m, pattern.Matrix, painterMatrix);
+      std::vector<uint32_t> pixels;
+      if (!RasterizeShading(pattern, m, box, !FShadingOperator, pixels)) return nullptr;
+      return deviceTexture(pixels);
+    }
+    if (pattern.Kind == TPattern::kKindAxialRamp) {
+      TPDFMatrix m;
+      ConcatMatrix(m, pattern.Matrix, painterMatrix);
+      const TPDFPoint p0 = TransformByMatrix(m, {pattern.Coords[0], pattern.Coords[1]});
+      const TPDFPoint p1 = TransformByMatrix(m, {pattern.Coords[2], pattern.Coords[3]});
+      const size_t n = pattern.Ramp.size();
+      const double dx = p1.x - p0.x, dy = p1.y - p0.y, len2 = dx * dx + dy * dy;
+      if (n == 0 || !(len2 > 1e-12) || !std::isfinite(len2)) return nullptr;
+      // The brush spans the whole visible area along the axis, so that beyond
+      // each end it paints the end colour (Extend) or nothing, never a repeat.
+      double tmin = 0, tmax = 1;
+      GpRectF r;
+      if (g.GdipGetVisibleClipBounds(FGraphics, &r) == Ok) {
+        const double cx[4] = {r.X, r.X + r.Width, r.X, r.X + r.Width};
+        const double cy[4] = {r.Y, r.Y, r.Y + r.Height, r.Y + r.Height};
+        for (int i = 0; i < 4; ++i) {
+          const double t = ((cx[i] - p0.x) * dx + (cy[i] - p0.y) * dy) / len2;
+          tmin = std::min(tmin, t);
+          tmax = std::max(tmax, t);
+        }
+      }
+      const double span = tmax - tmin;
+      std::vector<uint32_t> colors;
+      std::vector<float> positions;
+      auto add = [&](double t, uint32_t c) {
+        float pos = float(std::clamp((t - tmin) / span, 0.0, 1.0));
+        if (!positions.empty()) pos = std::max(pos, positions.back());
+        positions.push_back(pos);
+        colors.push_back(c);
+      };
+      const uint32_t first = RampARGB(pattern.Ramp.front(), alpha), last = RampARGB(pattern.Ramp.back(), alpha);
+      if (tmin < 0) {
+        add(tmin, pattern.Extend[0] ? first : 0);
+        if (!pattern.Extend[0]) add(0, 0);
+      }
+      if (n == 1) {
+        add(0, first);
+        add(1, first);
+      } else {
+        for (size_t i = 0; i < n; ++i) add(double(i) / double(n - 1), RampARGB(pattern.Ramp[i], alpha));
+      }
+      if (tmax > 1) {
+        if (!pattern.Extend[1]) add(1, 0);
+        add(tmax, pattern.Extend[1] ? last : 0);
+      }
+      positions.front() = 0;
+      positions.back() = 1;
+      const GpPointF q0{float(p0.x + tmin * dx), float(p0.y + tmin * dy)};
+      const GpPointF q1{float(p0.x + tmax * dx), float(p0.y + tmax * dy)};
+      if (g.GdipCreateLineBrush(&q0, &q1, colors.front(), colors.back(), WrapModeTile, &brush) != Ok)
+        return nullptr;
+      if (colors.size() > 2)
+        g.GdipSetLinePresetBlend(brush, colors.data(), positions.data(), int32_t(colors.size()));
+      return brush;
+    }
+    if (pattern.Kind == TPattern::kKindTiling) {
+      // A cell with alpha (the cells we draw) is laid out here; the library
+      // would drop the alpha of a 32-bit BMP.
+      std::vector<uint32_t> argb;
+      TBitmap loaded;
+      const TBitmap* drawn = pattern.CellPixels.get();
+      if (!drawn && loaded.LoadFromString(pattern.CellImage.Bytes())) drawn = &loaded;
+      if (drawn && drawn->PixelFormat() == TPixelFormat::pf32bit && !drawn->Empty()) {
+        const TBitmap& cellBitmap = *drawn;
+        const int cw = cellBitmap.Width(), chh = cellBitmap.Height();
+        argb.resize(size_t(cw) * size_t(chh));
+        for (int y = 0; y < chh; ++y) {
+          const uint8_t* s = cellBitmap.ScanLine(y);
+          for (int x = 0; x < cw; ++x, s += 4) {
+            const uint32_t a = s[3];
+            auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+            argb[size_t(y) * size_t(cw) + size_t(x)] = (a << 24) | (pm(s[2]) << 16) | (pm(s[1]) << 8) | pm(s[0]);
+          }
+        }
+        // A cell drawn far finer than the page shows it (small cells are drawn
+        // at ten times the resolution) is averaged down to its device size
+        // first, so that each device pixel gets the mean of what it covers.
+        TPDFMatrix toDevice;
+        ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
+        const double sx = std::hypot(toDevice.a, toDevice.b) * std::fabs(pattern.XStep);
+        const double sy = std::hypot(toDevice.c, toDevice.d) * std::fabs(pattern.YStep);
+        int tw = cw, th = chh;
+        if (std::isfinite(sx) && std::isfinite(sy)) {
+          // A step of 24 pixels computed as 24.000000000000004 is 24 wide,
+          // not 25: one pixel more would blur the cell and move its rows.
+          tw = int(std::clamp(std::ceil(sx - 1e-6), 1.0, double(cw)));
+          th = int(std::clamp(std::ceil(sy - 1e-6), 1.0, double(chh)));
+        }
+        if (tw * 2 > cw && th * 2 > chh) tw = cw, th = chh;
+        if (tw < cw || th < chh) {
+          std::vector<uint32_t> small(size_t(tw) * size_t(th));
+          for (int y = 0; y < th; ++y) {
+            const int y0 = int(int64_t(y) * chh / th), y1 = std::max(y0 + 1, int(int64_t(y + 1) * chh / th));
+            for (int x = 0; x < tw; ++x) {
+              const int x0 = int(int64_t(x) * cw / tw), x1 = std::max(x0 + 1, int(int64_t(x + 1) * cw / tw));
+              uint64_t sum[4] = {0, 0, 0, 0};
+              for (int yy = y0; yy < y1; ++yy)
+                for (int xx = x0; xx < x1; ++xx) {
+                  const uint32_t px = argb[size_t(yy) * size_t(cw) + size_t(xx)];
+                  for (int c = 0; c < 4; ++c) sum[c] += (px >> (8 * c)) & 0xFF;
+                }
+              const uint64_t n = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+              uint32_t out = 0;
+              for (int c = 0; c < 4; ++c) out |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
+              small[size_t(y) * size_t(tw) + size_t(x)] = out;
+            }
+          }
+          argb.swap(small);
+        }
+        // The cell image covers the box from its lower left corner, cut to a
+      // step each way, top row at the top; the cells lie a step apart. Cell
+      // pixels go to pattern space, then through the pattern matrix and the
+      // painter's matrix to device pixels.
+      const double stepX = std::fabs(pattern.XStep), stepY = std::fabs(pattern.YStep);
+      const double cellW = std::min(pattern.BBox[2] - pattern.BBox[0], stepX);
+      const double cellH = std::min(pattern.BBox[3] - pattern.BBox[1], stepY);
+      if (!(cellW > 0) || !(cellH > 0) || !visibleBox()) return nullptr;
+      const TPDFMatrix cell{cellW / tw, 0, 0, -cellH / th, pattern.BBox[0], pattern.BBox[1] + cellH};
+      TPDFMatrix t;
+      ConcatMatrix(t, cell, toDevice);
+      std::vector<uint32_t> pixels;
+      if (!RasterizeTiles(argb, tw, th, std::max(double(tw), stepX / cellW * tw),
+                          std::max(double(th), stepY / cellH * th), t, box, pixels))
+        return nullptr;
+      return deviceTexture(pixels);
+      }
+      // A cell of another kind goes through the library's texture brush.
+      GpImage* tile = Load(pattern.CellImage);
+      if (!tile) return nullptr;
+      uint32_t w = 0, h = 0;
+      g.GdipGetImageWidth(tile, &w);
+      g.GdipGetImageHeight(tile, &h);
+      if (g.GdipCreateTexture2(tile, WrapModeTile, 0, 0, float(w), float(h), &brush) == Ok) {
+        const double cw = std::fabs(pattern.XStep), ch = std::fabs(pattern.YStep);
+        if (cw > 0 && ch > 0 && w > 0 && h > 0) {
+          const TPDFMatrix cell{cw / w, 0, 0, -ch / h, pattern.BBox[0], pattern.BBox[1] + ch};
+          TPDFMatrix t;
+          ConcatMatrix(t, cell, pattern.Matrix);
+          ConcatMatrix(t, t, painterMatrix);
+          GpMatrix* gm = nullptr;
+          if (g.GdipCreateMatrix2(float(t.a), float(t.b), float(t.c), float(t.d), float(t.e),
+                                  float(t.f), &gm) == Ok) {
+            g.GdipSetTextureTransform(brush, gm);
+            if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
+          }
+        }
+      } else {
+        brush = nullptr;
+      }
+      g.GdipDisposeImage(tile);
+      return brush;
+    }
+    return nullptr;
+  }
+
+  // q keeps the current clip as a region; Q makes it the clip again. Two
+  // saves without a clip change in between share one region.
+  void SaveState() override { FClipStack.push_back(CurrentClipRegion()); }
+  void RestoreState() override {
+    if (FClipStack.empty()) return;
+    GpRegion* region = FClipStack.back();
+    FClipStack.pop_back();
+    if (!region || region == FCurrentClip) return;
+    FCurrentClip = region;
+    G.GdipSetClipRegion(FGraphics, region, CombineModeReplace);
+  }
+  GpRegion* CurrentClipRegion() {
+    if (FPainter.ClipChanged()) {
+      FPainter.SetClipChanged(false);
+      GpRegion* region = nullptr;
+      if (G.GdipCreateRegion(&region) == Ok) {
+        G.GdipGetClip(FGraphics, region);
+        FSavedRegions.push_back(region);
+      }
+      FCurrentClip = region;
+    }
+    return FCurrentClip;
+  }
+
+  void ApplyPathQuality() override {
+    const TGDIPlusSettings& s = FPainter.GetSettings();
+    if (s.PlainQuality)
+      SetQuality(G, FGraphics, {2, 2, 2}, false, s);
+    else if (s.AntiAlias)
+      SetQuality(G, FGraphics, {4, 4, 4}, true, s);
+    else
+      SetQuality(G, FGraphics, {3, 5, 4}, true, s);
+  }
+  void ApplyImageQuality() override {
+    const TGDIPlusSettings& s = FPainter.GetSettings();
+    if (s.PlainQuality) return;
+    if (s.HighQualityImages)
+      SetQuality(G, FGraphics, {2, 6, 2}, true, s);
+    else if (s.AntiAlias)
+      SetQuality(G, FGraphics, {3, 5, 4}, true, s);
+    else
+      SetQuality(G, FGraphics, {2, 4, 2}, true, s);
+  }
+
+  bool GetPathBounds(double& x, double& y, double& width, double& height) override {
+    if (PointArrays()) BuildPath();
+    GpRectF r;
+    if (!FPath || G.GdipGetPathWorldBounds(FPath, &r, nullptr, nullptr) != Ok) return false;
+    const double w = FPainter.GetLineWidth();
+    x = r.X - w;
+    y = r.Y - w;
+    width = r.Width + 2 * w;
+    height = r.Height + 2 * w;
+    return true;
+  }
+
+  void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
+                       double height, bool useColorManagement) override {
+    GpImage* image = Load(stream, useColorManagement);
+    if (!image) return;
+    if (frame <= 1 || G.SelectPageFrame(image, frame) == Ok)
+      G.GdipDrawImageRect(FGraphics, image, float(x), float(y), float(width), float(height));
+    G.GdipDisposeImage(image);
+  }
+
+  void DrawImageColorKey(TStream& stream, int32_t sourceWidth, double x0, double y0, double x1,
+                         double y1, double x2, double y2, int32_t sourceHeight, uint32_t lowKey,
+                         uint32_t highKey) override {
+    GpImage* image = Load(stream);
+    if (!image) return;
+    GpImageAttributes* attributes = nullptr;
+    if (G.GdipCreateImageAttributes(&attributes) == Ok) {
+      G.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey);
+      const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
+      DrawLoaded(image, pts, attributes, sourceWidth, sourceHeight);
+      G.GdipDisposeImageAttributes(attributes);
+    }
+    G.GdipDisposeImage(image);
+  }
+};
+
+}  // namespace
+
+void TPagePainter::SetMetafileTarget(int32_t width, int32_t height, TStream& stream) {
+  FMetafileTarget = true;
+  FTargetWidth = width;
+  FTargetHeight = height;
+  FMetafileStream = &stream;
+}
+
+void TPagePainter::SetDCTarget(int32_t width, int32_t height, TDeviceContext& dc) {
+  FDCTarget = true;
+  FTargetWidth = width;
+  FTargetHeight = height;
+  FTargetDC = &dc;
+}
+
+void TPagePainter::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& settings) {
+  FSettings = settings;
+  FGDIPlusToken = 0;
+  FGDIPlusStarted = false;
+  FBackend.reset();
+  ReleaseGDIPlus();
+  FGDIPlus = std::make_unique<TGdiPlusBinding>();
+  FTargetCanvas = &canvas;
+  FMode = kPainterGDIPlus;
+
+  TGdiPlusBinding& g = *FGDIPlus;
+  int32_t status = g.LoadLibrary(GDIPlusLibraryName(settings), settings.ReuseLoadedModule);
+  if (status == kGDIPlusNoLibrary)
+    status = g.LoadLibrary(ExecutableFolder() + kDefaultGDIPlusLibrary, settings.ReuseLoadedModule);
+  if (status != kGDIPlusReady) return FallBackToGDI(canvas);
+
+  const uint8_t policy = GDIPlusStartupPolicy(settings);
+  bool start = policy == 0 ? false : policy == 1 ? !g.ModuleNotOwned() : true;
+  if (!start) {
+    // Somebody in the process may have started it: an encoder list tells.
+    CLSID probe;
+    if (!g.GetEncoderClsid(u"image/bmp", probe)) start = true;
+  }
+  if (start) {
+    GdiplusStartupInput input;
+    input.GdiplusVersion = 1;
+    input.SuppressBackgroundThread = settings.SuppressBackgroundThread;
+    input.SuppressExternalCodecs = 0;
+    GdiplusStartupOutput output;
+    if (g.GdiplusStartup(&FGDIPlusToken, &input, &output) != Ok) return FallBackToGDI(canvas);
+    FGDIPlusStarted = true;
+    if (settings.SuppressBackgroundThread) {
+      FNotificationUnhook = output.NotificationUnhook;
+      if (!output.NotificationHook || output.NotificationHook(&FHookToken) != Ok) {
+        FNotificationUnhook = nullptr;
+        return FallBackToGDI(canvas);
+      }
+    }
+  }
+
+  GpGraphics* graphics = nullptr;
+  GpImage* recording = nullptr;
+  GpStatus st = GenericError;
+  if (FMetafileTarget) {
+    // An EMF+ recording: the graphics draw into the metafile, which is
+    // written to the stream when the painter ends.
+    GpMetafile* metafile = nullptr;
+    TImageBytesStreamAdapter adapter(*FMetafileStream);
+    const GpRectF frame{0, 0, float(FTargetWidth), float(FTargetHeight)};
+    st = g.GdipRecordMetafileStream(&adapter, &canvas.Handle(), EmfTypeEmfPlusOnly, &frame,
+                                    MetafileFrameUnitPixel, nullptr, &metafile);
+    if (st == Ok) {
+      st = g.GdipGetImageGraphicsContext(metafile, &graphics);
+      if (st == Ok) recording = metafile;
+      else g.GdipDisposeImage(metafile);
+    }
+  } else if (FDCTarget) {
+    st = g.GdipCreateFromHDC(FTargetDC, &graphics);
+  } else {
+    st = g.GdipCreateFromHDC(&canvas.Handle(), &graphics);
+  }
+  if (st != Ok) return FallBackToGDI(canvas);
+  FBackend = std::make_unique<TGDIPlusBackend>(*this, g, graphics, recording);
+  ApplyPathQuality();
+  g.GdipSetPageUnit(graphics, UnitPixel);
+}
+
+bool TPagePainter::EndRecording() {
+  const std::optional<bool> written = FBackend ? FBackend->EndRecording() : std::nullopt;
+  if (!written) return false;
+  FBackend.reset();
+  return *written;
+}
+
+void TPagePainter::FallBackToGDI(TCanvas& canvas) {
+  FBackend.reset();
+  ReleaseGDIPlus();
+  StartGDI(canvas);
+}
+
+void TPagePainter::ReleaseGDIPlus() {
+  if (!FGDIPlus) return;
+  if (FGDIPlusStarted && FGDIPlus->GdiplusShutdown) {
+    if (FNotificationUnhook) FNotificationUnhook(FHookToken);
+    FGDIPlus->GdiplusShutdown(FGDIPlusToken);
+  }
+  FNotificationUnhook = nullptr;
+  FHookToken = 0;
+  FGDIPlusStarted = false;
+  FGDIPlusToken = 0;
+  FGDIPlus.reset();
+}
+
+void TPagePainter::InitImageEncoder() {
+  if (FGDIPlus) return;
+  FGDIPlus = std::make_unique<TGdiPlusBinding>();
+  bool ok = FGDIPlus->LoadLibrary(kDefaultGDIPlusLibrary, true) == kGDIPlusReady;
+  if (ok) {
+    GdiplusStartupInput input;
+    input.GdiplusVersion = 1;
+    input.SuppressBackgroundThread = 0;
+    ok = FGDIPlus->GdiplusStartup(&FGDIPlusToken, &input, nullptr) == Ok;
+    FGDIPlusStarted = ok;
+  }
+  CLSID bmp;
+  if (ok) ok = FGDIPlus->GetEncoderClsid(u"image/bmp", bmp);
+  if (!ok) ReleaseGDIPlus();
+}
+
+void TPagePainter::ApplyPathQuality() {
+  if (FBackend) FBackend->ApplyPathQuality();
+}
+
+void TPagePainter::ApplyImageQuality() {
+  if (FBackend) FBackend->ApplyImageQuality();
+}
+
+bool TPagePainter::GetPathBounds(double& x, double& y, double& width, double& height) {
+  return FBackend && FBackend->GetPathBounds(x, y, width, height);
+}
+
+void TPagePainter::DrawImageStream(TStream& stream, int32_t frame, double x, double y,
+                                   double width, double height, bool useColorManagement) {
+  if (FBackend) FBackend->DrawImageStream(stream, frame, x, y, width, height, useColorManagement);
+}
+
+void TPagePainter::DrawImageColorKey(TStream& stream, int32_t sourceWidth, double x0, double y0,
+                                     double x1, double y1, double x2, double y2,
+                                     int32_t sourceHeight, uint32_t lowKey, uint32_t highKey) {
+  if (FBackend)
+    FBackend->DrawImageColorKey(stream, sourceWidth, x0, y0, x1, y1, x2, y2, sourceHeight, lowKey,
+                                highKey);
+}

@@ -1,0 +1,439 @@
+// The renderer: page geometry, the output target and the painter of a render.
+#include "render/Renderer.h"
+
+#include "images/ImageDecoder.h"
+
+#include <cmath>
+#include <utility>
+
+#include "core/Objects.h"
+#include "fonts/TPDFFontCollection.h"
+#include "render/ExternalRendererBinding.h"
+#include "render/ExternalRendererTiles.h"
+#include "render/ExternalRendererTarget.h"
+#include "render/Painter.h"
+#include "render/PDFColorOperators.h"
+#include "render/PDFEPSExport.h"
+#include "render/Pattern.h"
+#include "platform/Bitmap.h"
+#include "platform/GDI.h"
+#include "platform/Metafile.h"
+
+namespace {
+
+// A "Parent" chain longer than this is taken as a loop.
+constexpr int kMaxInheritDepth = 64;
+
+TPDFMatrix Prepend(const TPDFMatrix& m, const TPDFMatrix& current) {
+  TPDFMatrix r;
+  ConcatMatrix(r, m, current);
+  return r;
+}
+
+}  // namespace
+
+const char* PageBoxName(int32_t code) {
+  switch (code) {
+    case pbMediaBox: return "MediaBox";
+    case pbBleedBox: return "BleedBox";
+    case pbTrimBox: return "TrimBox";
+    case pbArtBox: return "ArtBox";
+    default: return "CropBox";
+  }
+}
+
+int32_t SizePageSide(double side, double dpi) {
+  const double exact = side * dpi / 72.0;
+  if (!std::isfinite(exact)) return 0;
+  int32_t n = PDFRound(exact);
+  if (double(n) * 72.0 < side * dpi && n < INT32_MAX) ++n;
+  return n;
+}
+
+int32_t NormalizePageRotation(int32_t rotate) {
+  int32_t r = ((rotate / 90) % 4) * 90;
+  if (r < 0) r += 360;
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Recursion guard
+
+TPDFRecursionGuard::TPDFRecursionGuard(TState& state, const void* object)
+    : FState(state), FObject(object) {
+  if (FState.Depth >= kMaxDepth) return;
+  if (FObject) {
+    if (!FState.Active.insert(FObject).second) return;
+    FAdded = true;
+  }
+  ++FState.Depth;
+  FEntered = true;
+}
+
+TPDFRecursionGuard::~TPDFRecursionGuard() {
+  if (FEntered) --FState.Depth;
+  if (FAdded) FState.Active.erase(FObject);
+}
+
+// ---------------------------------------------------------------------------
+// Renderer
+
+TPDFRenderer::TPDFRenderer(TPDFFontCollection* fonts)
+    : FTargetBitmap(std::make_unique<TBitmap>()),
+      FEPSExport(std::make_unique<TPDFEPSExport>()),
+      FTargetMetafile(std::make_unique<TMetafile>()),
+      FFontCollection(fonts) {
+  InitGDIPlusSettings(FSettings);
+  FTextFunnel = &FOwnTextFunnel;
+}
+
+TPDFRenderer::~TPDFRenderer() = default;
+
+TPDFObject* TPDFRenderer::Resolve(TPDFObject* obj) {
+  TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(obj);
+  if (!ref) return obj;
+  if (FOnResolve) return FOnResolve(ref);
+  return ref->Resolve();
+}
+
+TPDFObject* TPDFRenderer::GetInheritedEntry(TPDFDictionary* dict, std::string_view key) {
+  for (int depth = 0; dict && depth < kMaxInheritDepth; ++depth) {
+    if (TPDFObject* value = Resolve(dict->GetValue(key))) return value;
+    dict = PDFObjectAs<TPDFDictionary>(Resolve(dict->GetValue("Parent")));
+  }
+  return nullptr;
+}
+
+bool TPDFRenderer::GetPageBox(std::string_view name, double& llx, double& lly, double& urx,
+                              double& ury) {
+  TPDFObject* box = GetInheritedEntry(FPage, name);
+  if (!box && name != "MediaBox") {
+    if (name != "CropBox") box = GetInheritedEntry(FPage, "CropBox");
+    if (!box) box = GetInheritedEntry(FPage, "MediaBox");
+  }
+  TPDFArray* array = PDFObjectAs<TPDFArray>(box);
+  if (!array || array->GetCount() < 4) return false;
+  double v[4];
+  for (int32_t i = 0; i < array->GetCount(); ++i) {
+    const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(Resolve(array->GetItem(i)));
+    if (!n || !std::isfinite(n->GetValue())) return false;
+    if (i < 4) v[i] = n->GetValue();
+  }
+  llx = v[0], lly = v[1], urx = v[2], ury = v[3];
+  if (llx > urx) std::swap(llx, urx);
+  if (lly > ury) std::swap(lly, ury);
+  return true;
+}
+
+TPDFPoint TPDFRenderer::TransformPoint(double x, double y) const {
+  return TransformByMatrix(FMatrix, TPDFPoint{x, y});
+}
+
+bool TPDFRenderer::DrawsInUserSpace() const {
+  return FOutputMode == omEPS || IsExternalRendererMode(FOutputMode);
+}
+
+void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus) {
+  FPainter = std::make_unique<TPagePainter>();
+  FPainter->SetPointArrayPaths(FSettings.PointArrayPaths);
+  FPainter->SetPageHeight(pageHeight);
+  if (!canvas) return;
+  if (emfPlus) FPainter->SetMetafileTarget(FPixelWidth, FPixelHeight, *emfPlus);
+  if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(*canvas, FSettings);
+  else FPainter->StartGDI(*canvas);
+}
+
+void TPDFRenderer::PrependPageRotation(double llx, double lly, double width, double height,
+                                       int32_t rotate) {
+  switch (rotate) {
+    case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
+    case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
+    case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
+    default: break;
+  }
+  FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
+}
+
+TPDFRenderer::TDrawnPageBox TPDFRenderer::DrawnPageBox() {
+  // The box: the chosen one cut to the media box.
+  TDrawnPageBox b{0, 0, 612, 792, 0, 0, 0};
+  double mllx = 0, mlly = 0, murx = 612, mury = 792;
+  GetPageBox(PageBoxName(FPageBoxCode), b.llx, b.lly, b.urx, b.ury);
+  GetPageBox("MediaBox", mllx, mlly, murx, mury);
+  b.llx = std::max(b.llx, mllx);
+  b.lly = std::max(b.lly, mlly);
+  b.urx = std::min(b.urx, murx);
+  b.ury = std::min(b.ury, mury);
+  b.width = b.urx - b.llx;
+  b.height = b.ury - b.lly;
+  if (b.width == 0) b.width = 1.0;
+  if (b.height == 0) b.height = 1.0;
+  if (const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(GetInheritedEntry(FPage, "Rotate")))
+    b.rotate = PDFRound(n->GetValue());
+  b.rotate = NormalizePageRotation(b.rotate);
+  if (b.rotate == 90 || b.rotate == 270) std::swap(b.width, b.height);
+  return b;
+}
+
+void TPDFRenderer::BitmapPageSize(int32_t& width, int32_t& height) {
+  width = height = 0;
+  if (!FPage) return;
+  const double dpi = FDPI == 0 || !std::isfinite(FDPI) ? 1.0 : FDPI;
+  const TDrawnPageBox box = DrawnPageBox();
+  width = SizePageSide(box.width, dpi);
+  height = SizePageSide(box.height, dpi);
+}
+
+void TPDFRenderer::RenderPage() {
+  // Modes 12 to 15 need the external renderer's library.
+  FBackEndRefused = (IsExternalRendererMode(FOutputMode) || FOutputMode == omPrinterOvpR) && FExternalRendererLibrary.empty();
+  if (FBackEndRefused) return;
+  TBitmapLock bitmapLock(*FTargetBitmap);
+  FUseInheritedState = false;
+  FColorConverter.FixedGammaCMYK = FSettings.FixedGammaCMYK;
+  if (FDPI == 0 || !std::isfinite(FDPI)) FDPI = 1.0;
+  if (FFontCollection) {
+    FFontCollection->TextExtraction = FOutputMode == omText;
+    if (FSettings.GlyphFontsGDIPlus) FFontCollection->SystemGlyphOutlines = true;
+  }
+  FErrorText.clear();
+  FMaskCache.clear();
+  if (!FPage) return;
+
+  auto [llx, lly, urx, ury, width, height, rotate] = DrawnPageBox();
+  FMatrix = TPDFMatrix::Identity();
+
+  const bool userSpace = FOutputMode == omEPS || FOutputMode == omText || FOutputMode == omImageList;
+  if (FOutputMode == omText) {
+    FDPI = 72;
+    FTextFunnel->Clear();
+    // An empty or inverted box (a damaged MediaBox) hides nothing.
+    if (urx > llx && ury > lly) FTextFunnel->SetPageBox(llx, lly, urx, ury);
+    else FTextFunnel->HasPageBox = false;
+  }
+  int32_t pixelWidth = 10, pixelHeight = 10;
+  if (!userSpace) {
+    pixelWidth = SizePageSide(width, FDPI);
+    pixelHeight = SizePageSide(height, FDPI);
+  }
+
+  auto run = [&](TPagePainter& painter) {
+    FPageMatrix = FPatternBaseMatrix = FMatrix;
+    RunContentStream(painter, FPage, nullptr, {});
+  };
+
+  if (userSpace) {
+    FPixelWidth = PDFRound(urx) + 1;
+    FPixelHeight = PDFRound(ury) + 1;
+    FPainter = std::make_unique<TPagePainter>();
+    struct TPainterRelease {
+      std::unique_ptr<TPagePainter>& P;
+      ~TPainterRelease() { P.reset(); }
+    } release{FPainter};
+    if (FOutputMode == omEPS) {
+      // The painter writes the page through the EPS writer. An empty box is
+      // a point wide, as for the other outputs.
+      FEPSExport->WriteHeader(llx, lly, urx == llx ? llx + 1 : urx, ury == lly ? lly + 1 : ury);
+      FPainter->StartEPS(*FEPSExport);
+      run(*FPainter);
+      FEPSExport->WriteTrailer();
+      return;
+    }
+    run(*FPainter);
+    return;
+  }
+  if (FOutputMode == omOvpRMemory) {
+    pixelWidth = FExternalRendererWidth;
+    pixelHeight = FExternalRendererHeight;
+    FTargetBitmap->SetSize(1, 1);
+  }
+  FPixelWidth = pixelWidth;
+  FPixelHeight = pixelHeight;
+  if (FOutputMode == omPrinter || FOutputMode == omPrinterOvpR) {
+    RenderPrinterPage(llx, lly, width, height, rotate);
+    return;
+  }
+  const bool metafile = FOutputMode == omWMF || FOutputMode == omEMF;
+  const bool emfPlus = FOutputMode == omEMFPlusStream;
+  if (metafile) {
+    // Metafiles take the rounded size.
+    FPixelWidth = PDFRound(width * FDPI / 72);
+    FPixelHeight = PDFRound(height * FDPI / 72);
+  }
+
+  // Page space to pixels: scale with y flipped, the bottom edge on the last
+  // row, then the rotation, then the box's corner to the origin.
+  const double k = FDPI / 72.0;
+  FMatrix = Prepend({k, 0, 0, -k, 0, double(FPixelHeight)}, FMatrix);
+  PrependPageRotation(llx, lly, width, height, rotate);
+  const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
+  struct TPainterRelease {
+    std::unique_ptr<TPagePainter>& P;
+    ~TPainterRelease() { P.reset(); }
+  } release{FPainter};
+
+  if (FOutputMode == omHTML5) {
+    StartPainter(nullptr, pageHeight);
+    if (FHTMLStream) FPainter->StartHTML(*FHTMLStream);
+    run(*FPainter);
+    FPainter->FinishHTML(pixelWidth, pixelHeight);
+    return;
+  }
+  if (metafile || emfPlus) {
+    FMetafileWritten = false;
+    if (metafile) {
+      FTargetMetafile->Clear();
+      FTargetMetafile->Enhanced = FOutputMode == omEMF;
+      FTargetMetafile->Width = FPixelWidth;
+      FTargetMetafile->Height = FPixelHeight;
+      FTargetMetafile->DPI = FDPI;
+    } else if (!FEMFPlusStream) {
+      return;
+    }
+    if (FPixelWidth <= 0 || FPixelHeight <= 0) return;
+    // The reference device: a pixel of a bitmap that says the resolution.
+    TBitmap reference(1, 1, TPixelFormat::pf24bit);
+    reference.XPelsPerMeter = reference.YPelsPerMeter = PDFRound(FDPI / 0.0254);
+    TDeviceContext dc(reference);
+    if (metafile) dc.SetRecorder(FTargetMetafile.get());
+    TCanvas canvas(dc);
+    if (metafile) {
+      canvas.Brush.Color = 0xFFFFFF;
+      canvas.Brush.Style = TBrushStyle::bsSolid;
+      canvas.FillRect(TRect{0, 0, FPixelWidth, FPixelHeight});
+    }
+    // The painter goes before the canvas it draws on.
+    TPainterRelease canvasRelease{FPainter};
+    StartPainter(&canvas, pageHeight, emfPlus ? FEMFPlusStream : nullptr);
+    run(*FPainter);
+    if (emfPlus) FMetafileWritten = FPainter->EndRecording();
+    return;
+  }
+  if (FOutputMode == omCairoDC) {
+    // The caller's context keeps its pixels unless the page is to be white.
+    if (FCairoDC) RenderCairo(FCairoDC->Bitmap(), pageHeight);
+    return;
+  }
+  if (FOutputMode == omOvpRDC || FOutputMode == omOvpRMemory) {
+    if (FOutputMode == omOvpRMemory ? FExternalRendererBuffer != nullptr : FExternalRendererDC != nullptr)
+      RenderExternalRenderer(FExternalRendererDC, pageHeight);
+    return;
+  }
+  if (FOutputMode != omBitmap && FOutputMode != omCairoBitmap && FOutputMode != omOvpRBitmap)
+    return;  // other device targets are not built here
+
+  // An empty or refused size leaves an empty bitmap and nothing is drawn.
+  // A 24-bit page is drawn at 32 bits, where the drawing library works in
+  // place, and packed to 24 bits in place when the page is done: no working
+  // copy of the page, nothing copied per drawing call.
+  const TPixelFormat format = FTargetBitmap->PixelFormat();
+  bool packAfter = false;
+  if (format == TPixelFormat::pf24bit && pixelWidth > 0 && pixelHeight > 0) {
+    FTargetBitmap->SetSize(0, 0);
+    packAfter = FTargetBitmap->SetPixelFormat(TPixelFormat::pf32bit) &&
+                FTargetBitmap->SetSize(pixelWidth, pixelHeight);
+    if (!packAfter) FTargetBitmap->SetPixelFormat(format);
+  }
+  if (pixelWidth <= 0 || pixelHeight <= 0 ||
+      !FTargetBitmap->SetSize(pixelWidth, pixelHeight)) {
+    FTargetBitmap->SetSize(0, 0);
+    return;
+  }
+  struct TPack {
+    TBitmap& Bitmap;
+    bool Active;
+    ~TPack() {
+      if (Active) Bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+    }
+  } pack{*FTargetBitmap, packAfter && !FKeep32Bits};
+  TCanvas canvas(*FTargetBitmap);
+  TCanvasLock canvasLock(canvas);
+  canvas.Brush.Color = 0xFFFFFF;
+  canvas.Brush.Style = TBrushStyle::bsSolid;
+  canvas.FillRect(TRect{0, 0, pixelWidth, pixelHeight});
+  if (FOutputMode == omCairoBitmap) {
+    RenderCairo(*FTargetBitmap, pageHeight);
+    return;
+  }
+  if (FOutputMode == omOvpRBitmap) {
+    TExternalRendererTarget target{FTargetBitmap->Bits(), pixelWidth, pixelHeight, int32_t(FTargetBitmap->Stride()),
+                       FTargetBitmap->BitsPerPixel()};
+    RenderExternalRenderer(&target, pageHeight);
+    return;
+  }
+  // The painter goes before the canvas it draws on.
+  TPainterRelease canvasRelease{FPainter};
+  StartPainter(&canvas, pageHeight);
+  run(*FPainter);
+}
+
+void TPDFRenderer::RenderCairo(TBitmap& target, double pageHeight) {
+  StartPainter(nullptr, pageHeight);
+  FPainter->StartCairo(target, FCairoLibrary, FCairoFlag);
+  // A library that does not load leaves the target as it was.
+  FBackEndRefused = FPainter->GetBackendMode() != kPainterCairo;
+  if (FBackEndRefused) return;
+  FPageMatrix = FPatternBaseMatrix = FMatrix;
+  RunContentStream(*FPainter, FPage, nullptr, {});
+  FPainter->FinishCairo();
+}
+
+void TPDFRenderer::RenderExternalRenderer(TExternalRendererTarget* target, double pageHeight, const TPrinterBBoxArray* clipBoxes) {
+  StartPainter(nullptr, pageHeight);
+  if (FOutputMode == omOvpRMemory) FPainter->StartExternalRendererMemory(FPixelWidth, FPixelHeight, FExternalRendererLibrary);
+  else FPainter->StartExternalRenderer(target, FExternalRendererLibrary, FExternalRendererFlag);
+  // A library that does not load leaves the target as it was.
+  TExternalRenderer* o = FPainter->GetExternalRenderer();
+  FBackEndRefused = FPainter->GetBackendMode() != kPainterExternalRenderer || !o;
+  if (FBackEndRefused) return;
+  // Tiling cells are drawn by tiles of the library's own.
+  TExternalRendererTiles tiles;
+  tiles.OvpR_renderer_tile_create = o->OvpR_renderer_tile_create;
+  tiles.OvpR_renderer_tile_copy_buffer = o->OvpR_renderer_tile_copy_buffer;
+  tiles.OvpR_renderer_destroy = o->OvpR_renderer_destroy;
+  TPagePainter* painter = FPainter.get();
+  tiles.GetPainterHandle = [painter] { return painter->GetExternalRendererHandle(); };
+  tiles.SetPainterHandle = [painter](void* handle) { painter->SetExternalRendererHandle(handle); };
+  struct TTilesInUse {
+    TExternalRendererTiles*& Slot;
+    ~TTilesInUse() { Slot = nullptr; }
+  } inUse{FExternalRendererTiles = &tiles};
+
+  // The library draws in user space: the page is clipped to its pixels with
+  // the identity, then the matrix goes to the painter.
+  if (clipBoxes && !clipBoxes->empty()) {
+    // Boxes in device pixels, the target starting at the offsets.
+    void* r = FPainter->GetExternalRendererHandle();
+    o->OvpR_set_matrix(r, 1, 0, 0, 1, -double(FExternalRendererOffsetX), -double(FExternalRendererOffsetY));
+    o->OvpR_set_fill_rule(r, 0);
+    o->OvpR_new_path(r);
+    for (const TPrinterBBox& b : *clipBoxes) {
+      o->OvpR_move_to(r, b.Left, b.Top);
+      o->OvpR_line_to(r, b.Right, b.Top);
+      o->OvpR_line_to(r, b.Right, b.Bottom);
+      o->OvpR_line_to(r, b.Left, b.Bottom);
+      o->OvpR_close_path(r);
+    }
+    o->OvpR_set_bin_clip(r);
+  } else {
+    FPainter->SetMatrix(TPDFMatrix::Identity());
+    const double w = FPixelWidth, h = FPixelHeight;
+    FPainter->BeginPath();
+    FPainter->MoveTo(0, 0);
+    FPainter->LineTo(0, h);
+    FPainter->LineTo(w, h);
+    FPainter->LineTo(w, 0);
+    FPainter->ClosePath();
+    FPainter->SetClip(1);
+    FPainter->EndPath();
+  }
+  FMatrix.e -= FExternalRendererOffsetX;
+  FMatrix.f -= FExternalRendererOffsetY;
+  FPainter->SetMatrix(FMatrix);
+  FPageMatrix = FPatternBaseMatrix = FMatrix;
+  RunContentStream(*FPainter, FPage, nullptr, {});
+  if (FOutputMode == omOvpRMemory)
+    FPainter->FinishExternalRendererMemory(FExternalRendererBuffer, FExternalRendererWidth, FExternalRendererHeight, FExternalRendererBitsPerPixel);
+  else
+    FPainter->FinishExternalRenderer(target);
+}

@@ -1,0 +1,545 @@
+// The page renderer and its content-stream interpreter.
+//
+// One TPDFRenderer serves one request: the caller sets the page dictionary,
+// resolution, output mode and options, calls RenderPage once and reads the
+// result (the bitmap, the pixel size, the error text). RenderPage decides the
+// page box, rotation and pixel size, whitens the target, starts a painter and
+// runs the page's content through RunContentStream.
+//
+// For callers:
+// - Nothing thrown while an operator runs leaves RenderPage: the run stops and
+//   FErrorText holds "Rendering exception: ..." with the token position.
+// - Damaged content never crashes: missing operands read as 0 or empty,
+//   unknown operators become operands, unbalanced q/Q are absorbed per run.
+// - Nested runs (forms, pattern cells, Type 3 glyphs) go through
+//   TPDFRecursionGuard, which caps their depth and refuses cycles.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <unordered_map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/OptionalContentStates.h"
+#include "fonts/PDFMatrix.h"
+#include "images/PDFColorManager.h"
+#include "render/GDIPlusSettings.h"
+#include "render/PDFColorOperators.h"
+#include "render/PDFGraphicsState.h"
+#include "render/PDFImageList.h"
+#include "render/PDFTextFunnel.h"
+
+class TBitmap;
+class TCanvas;
+class TPrintTarget;
+class TDeviceContext;
+class TPagePainter;
+class TPDFGenericCanvas;
+class TPDFEPSExport;
+class TMetafile;
+class TPDFObject;
+class TPDFDictionary;
+class TPDFIndRef;
+class TPDFStream;
+class TPDFStructure;
+class TPDFFontCollection;
+class TPDFType3Rasterizer;
+class TPDFImageDecoder;
+class TPDFStream;
+class TStream;
+class TMemoryStream;
+class TPattern;
+struct TExternalRendererTiles;
+struct TExternalRendererTarget;
+struct TPDFTextFont;
+struct TPDFMaskImage;
+class TSoftMaskGroup;
+struct TPDFShownTextWalk;
+
+// A device rectangle of the printer page (left, top, right, bottom).
+struct TPrinterBBox {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  bool operator==(const TPrinterBBox&) const = default;
+};
+using TPrinterBBoxArray = std::vector<TPrinterBBox>;
+
+// Output modes of the renderer.
+enum TPDFRenderOutputMode : uint8_t {
+  omBitmap = 0,
+  omWMF = 1,
+  omEMF = 2,
+  omEPS = 3,
+  omPrinter = 4,
+  omText = 5,
+  omImageList = 6,
+  omEMFPlusStream = 7,
+  omDeviceContext = 8,
+  omHTML5 = 9,
+  omCairoDC = 10,
+  omCairoBitmap = 11,
+  omOvpRDC = 12,
+  omOvpRBitmap = 13,
+  omPrinterOvpR = 14,
+  omOvpRMemory = 15,
+};
+
+// Page boxes by code; anything outside 1..5 is taken as the crop box.
+enum TPDFPageBoxKind : int32_t {
+  pbMediaBox = 1,
+  pbCropBox = 2,
+  pbBleedBox = 3,
+  pbTrimBox = 4,
+  pbArtBox = 5,
+};
+const char* PageBoxName(int32_t code);
+
+// The pixel count of a side: the smallest whole number not below
+// side x dpi / 72.
+int32_t SizePageSide(double side, double dpi);
+// A page's Rotate value reduced to 0, 90, 180 or 270 (-90 gives 270, 45
+// gives 0, 135 gives 90).
+int32_t NormalizePageRotation(int32_t rotate);
+
+// Nested runs: one guard per run entered through a form, pattern or glyph
+// procedure. It records the object (when it has a number) and the depth, and
+// undoes both when it goes out of scope. A run must not start when Entered()
+// is false (too deep, or the object is already being run further up).
+class TPDFRecursionGuard {
+ public:
+  static constexpr int kMaxDepth = 24;
+
+  struct TState {
+    int Depth = 0;
+    std::set<const void*> Active;
+    int CellDepth = 0;    // pattern cells being drawn inside each other
+    int NestedCells = 0;  // cells drawn inside other cells, all told
+  };
+
+  TPDFRecursionGuard(TState& state, const void* object);
+  ~TPDFRecursionGuard();
+  TPDFRecursionGuard(const TPDFRecursionGuard&) = delete;
+  TPDFRecursionGuard& operator=(const TPDFRecursionGuard&) = delete;
+  bool Entered() const { return FEntered; }
+
+ private:
+  TState& FState;
+  const void* FObject;
+  bool FEntered = false;
+  bool FAdded = false;
+};
+
+// The content tokenizer: splits content into operand and operator tokens.
+// Comments are skipped; strings, hex strings, and dictionaries (with nested
+// dictionaries and strings inside) are one token each.
+class TPDFContentTokenizer {
+ public:
+  explicit TPDFContentTokenizer(std::string_view content) : FContent(content) {}
+  // The next token; empty at the end.
+  std::string_view Next();
+  // 1-based position of the next byte to read (content length + 1 at the end).
+  int64_t Position() const { return static_cast<int64_t>(FPos) + 1; }
+  // Continue from a 1-based position (after an inline image).
+  void SetPosition(int64_t position);
+  int64_t Length() const { return static_cast<int64_t>(FContent.size()); }
+  std::string_view Content() const { return FContent; }
+
+ private:
+  void SkipSpaceAndComments();
+  void SkipLiteralString();  // FPos at "(" -> past the matching ")"
+  std::string_view FContent;
+  size_t FPos = 0;
+};
+
+// A decoded image kept for the rest of the render, by the object it came
+// from: key = object number x 2^32 + generation.
+struct TPDFImageCacheEntry {
+  int64_t Key = 0;
+  TPDFIndRef* Reference = nullptr;  // not owned
+  std::unique_ptr<TPDFImageDecoder> Decoder;
+};
+
+class TPDFRenderer {
+ public:
+  // Bounds of the image cache: reaching either drops the whole cache.
+  static constexpr uint64_t kImageCacheBytes = 100000000;
+  static constexpr size_t kImageCacheEntries = 100;
+
+  explicit TPDFRenderer(TPDFFontCollection* fonts = nullptr);
+  virtual ~TPDFRenderer();
+  TPDFRenderer(const TPDFRenderer&) = delete;
+  TPDFRenderer& operator=(const TPDFRenderer&) = delete;
+
+  // Set by the caller before RenderPage.
+  std::unique_ptr<TBitmap> FTargetBitmap;  // 24 bits; target of mode 0
+  // Printer mode: the target (not owned) and how a page goes onto the paper:
+  // scaling 0 none, 1 fit the page, 2 shrink only; auto-rotate turns a page
+  // whose orientation differs from the paper's (by -90 degrees with
+  // FPrintRotateReverse) and centres it.
+  TPrintTarget* FTargetPrinter = nullptr;
+  uint8_t FPrintScaling = 0;
+  bool FPrintAutoRotate = false;
+  bool FPrintRotateReverse = false;
+  // Mode 0 leaves the page at the 32 bits it is drawn at (the fourth byte of
+  // each pixel unused) instead of packing it to 24 bits.
+  bool FKeep32Bits = false;
+  // The EPS writer of mode 3: the page in user space, read after the render.
+  std::unique_ptr<TPDFEPSExport> FEPSExport;
+  // The metafile of modes 1 (WMF) and 2 (EMF), read after the render.
+  std::unique_ptr<TMetafile> FTargetMetafile;
+  // Mode 7 records EMF+ into this stream (not owned); FMetafileWritten says
+  // whether the recording reached it.
+  TStream* FEMFPlusStream = nullptr;
+  bool FMetafileWritten = false;
+  void SetMetafileStream(TStream* stream) { FEMFPlusStream = stream; }
+  double FDPI = 72;
+  TPDFDictionary* FPage = nullptr;
+  uint8_t FOutputMode = omBitmap;
+  int32_t FPageBoxCode = pbCropBox;
+  TGDIPlusSettings FSettings;
+  TPDFLookupObjectEvent FOnResolve;
+  TPDFStreamEvent FOnBeforeStreamRead, FOnAfterStreamRead;
+  TPDFFontCollection* FFontCollection = nullptr;  // not owned
+  // Optional-content groups by the text of their reference; content of a
+  // group whose state is 0 is not drawn, a group not listed is on.
+  TOptionalContentStates FOCGStates;
+
+  // Results and state of the render.
+  TPDFStructure* FObjectStore = nullptr;
+  int32_t FPixelWidth = 0, FPixelHeight = 0;
+  TPDFMatrix FMatrix = TPDFMatrix::Identity();
+  TPDFMatrix FPageMatrix = TPDFMatrix::Identity();
+  std::unique_ptr<TPagePainter> FPainter;
+  TPDFDictionary* FParentResources = nullptr;
+  std::string FErrorText;
+  TPDFGraphicsState FInheritedState;
+  bool FUseInheritedState = false;
+  bool FInAnnotation = false;
+  TPDFColorSpaceList FColorSpaces;
+  TPDFSimpleColorManager FColorConverter;
+  TPDFRecursionGuard::TState FRunNesting;
+  // The nesting shared by a renderer and the cell renderers it starts.
+  TPDFRecursionGuard::TState* FNesting = &FRunNesting;
+  // The Type 3 glyph whose procedure runs: its font, its name and the text
+  // the interpreter reads (inline images met in that text are kept in the
+  // font, decoded once).
+  struct TType3Glyph {
+    TPDFType3Rasterizer* Font = nullptr;
+    const std::string* Key = nullptr;
+    const char* Text = nullptr;
+  } FType3Glyph;
+  // Patterns met on the page, each loaded once (by its dictionary).
+  std::vector<std::unique_ptr<TPattern>> FPatterns;
+  // Uncoloured tiling patterns of the external-renderer modes, kept apart.
+  std::unique_ptr<TPattern> FExternalRendererFillPattern, FExternalRendererStrokePattern;
+  // The external renderer's tile entries (not owned); nullptr: no tiles.
+  TExternalRendererTiles* FExternalRendererTiles = nullptr;
+  // The device matrix of the page, or of the form or pattern cell being run:
+  // pattern space is measured from it.
+  TPDFMatrix FPatternBaseMatrix = TPDFMatrix::Identity();
+  // Device rectangles with transparent content (printing, mode 14).
+  TPrinterBBoxArray FPrinterBoxes;
+
+  // The collector of output mode 5: the renderer's own until a caller
+  // installs one (SetTextFunnel; not owned then). Never null.
+  TPDFTextFunnel* FTextFunnel = nullptr;
+  void SetTextFunnel(TPDFTextFunnel* funnel) { FTextFunnel = funnel ? funnel : &FOwnTextFunnel; }
+
+  // The HTML5 canvas page of mode 9 is written to this stream (not owned).
+  TStream* FHTMLStream = nullptr;
+  void SetHTMLStream(TStream* stream) { FHTMLStream = stream; }
+  // Modes 10 and 11: the cairo library loaded from an absolute path; mode 10
+  // draws on the device context's bitmap (not owned), 11 on FTargetBitmap.
+  // With paintWhite the page starts white. The two integers are kept unused.
+  void SetCairoTarget(const std::u16string& library, TDeviceContext* dc, bool paintWhite,
+                      int32_t unused1 = 0, int32_t unused2 = 0) {
+    FCairoLibrary = library;
+    FCairoDC = dc;
+    FCairoFlag = paintWhite;
+  }
+  // Set by a render of modes 10 to 15 whose library was refused or made no
+  // drawing target: nothing was drawn.
+  bool FBackEndRefused = false;
+  std::u16string FCairoLibrary;
+  TDeviceContext* FCairoDC = nullptr;
+  bool FCairoFlag = false;
+  // Modes 12, 13 and 15: the external renderer library loaded from an
+  // absolute path; mode 12 draws onto the caller's target (not owned), 13
+  // onto FTargetBitmap, 15 into FExternalRendererBuffer (not owned) of FExternalRendererWidth x
+  // FExternalRendererHeight pixels at FExternalRendererBitsPerPixel. The offsets move the page on
+  // the target.
+  void SetExternalRendererTarget(const std::u16string& library, TExternalRendererTarget* dc, bool flag, int32_t x, int32_t y) {
+    FExternalRendererLibrary = library;
+    FExternalRendererDC = dc;
+    FExternalRendererFlag = flag;
+    FExternalRendererOffsetX = x;
+    FExternalRendererOffsetY = y;
+  }
+  std::u16string FExternalRendererLibrary;
+  TExternalRendererTarget* FExternalRendererDC = nullptr;
+  bool FExternalRendererFlag = false;
+  int32_t FExternalRendererOffsetX = 0, FExternalRendererOffsetY = 0;
+  uint8_t* FExternalRendererBuffer = nullptr;
+  int32_t FExternalRendererWidth = 0, FExternalRendererHeight = 0, FExternalRendererBitsPerPixel = 32;
+
+  // Renders FPage; results stay in the targets and FErrorText. Modes not
+  // available here draw nothing.
+  void RenderPage();
+  // The size in pixels of the bitmap that RenderPage draws FPage into at
+  // FDPI; 0 by 0 without a page.
+  void BitmapPageSize(int32_t& width, int32_t& height);
+  TPDFImageList* FImageList = nullptr;  // not owned; receives the images in mode 6
+  std::vector<TPDFImageCacheEntry> FImageCache;
+  uint64_t FImageCacheBytes = 0;
+  // The last ICC profile read (compressed) and its object number, handed to
+  // every image decoder.
+  std::string FICCCache;
+  int32_t FICCCacheObjectNumber = 0;
+
+  // Frees the colour spaces, patterns and decoded images made while
+  // rendering (between pages).
+  void ClearColorSpaces();
+  // Recounts the cached bytes; over the byte or entry bound the cache is
+  // emptied.
+  void TrimImageCache();
+
+  // Patterns.
+  // The pattern (or a bare shading) named by the operand (with its "/") in
+  // the run's resources, loaded once per page; nullptr when there is none.
+  TPattern* FindPattern(const std::string& name);
+  // The external renderer's tile of a tiling pattern (modes 12, 13, 15).
+  void RenderPatternTile(TPattern& pattern, const std::string& name);
+  // Draws the content covering x0, y0, width, height of pattern space into
+  // a 32-bit bitmap with alpha (0 where nothing is drawn), top row first;
+  // scale is FDPI over the cell's resolution. With a pattern, its BBox
+  // clips the content, copies one step apart fill the cell where the box is
+  // wider than a step, and an uncoloured pattern draws in its colour. False
+  // (out empty) when no cell can be made.
+  bool RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference, std::unique_ptr<TBitmap>& out,
+                         double x0, double y0, double width, double height, double& scale,
+                         const TPattern* pattern = nullptr);
+  // On a cell renderer: draws the content into FTargetBitmap.
+  void RenderCell(TPDFObject* object, TPDFIndRef* reference, double x0, double y0, double width,
+                  double height, const TPattern* pattern = nullptr);
+
+  // Printer boxes (mode 14).
+  // Sorts, rounds outward and cuts the rectangle to the page; false when
+  // nothing remains.
+  bool NormalisePrinterBox(double& x1, double& y1, double& x2, double& y2) const;
+  // True when the rectangle need not be painted in the first pass: it is
+  // empty, off the page, or inside a recorded box.
+  bool IsInPrinterBox(double x1, double y1, double x2, double y2) const;
+  void AddPrinterBox(double x1, double y1, double x2, double y2);
+  void InsertPrinterBox(double x1, double y1, double x2, double y2);
+  void MergePrinterBoxes();
+  void DeletePrinterBox(size_t index);
+
+  // Runs content: a page (dictionary, contentText a default std::string_view
+  // whose data() is nullptr), a dictionary with content text (a glyph
+  // procedure, a stamp), a stream with its reference (form, pattern cell,
+  // appearance) or a string object. Never throws for damaged content.
+  void RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* contentObject,
+                        TPDFIndRef* contentReference, std::string_view contentText);
+
+  // Page geometry.
+  // The entry, looked up through the "Parent" chain (bounded); nullptr when
+  // absent.
+  TPDFObject* GetInheritedEntry(TPDFDictionary* dict, std::string_view key);
+  // The named box of FPage with the fall-backs of a page (CropBox to MediaBox,
+  // other boxes to CropBox then MediaBox), corners put in order. False (the
+  // outputs unchanged) when missing or not an array of numbers.
+  bool GetPageBox(std::string_view name, double& llx, double& lly, double& urx, double& ury);
+  // The part of FPage that is drawn: the chosen box cut to the media box, in
+  // points, and width and height swapped when /Rotate turns the page a quarter.
+  struct TDrawnPageBox {
+    double llx, lly, urx, ury, width, height;
+    int32_t rotate;
+  };
+  TDrawnPageBox DrawnPageBox();
+  TPDFObject* Resolve(TPDFObject* obj);
+
+  // Point through FMatrix.
+  TPDFPoint TransformPoint(double x, double y) const;
+
+  // Optional content. A group is on unless FOCGStates holds its reference's
+  // text with state 0.
+  bool IsOCGOn(const std::string& referenceText) const;
+  // A membership dictionary: its groups (OCGs, one reference or an array of
+  // them) counted on and off under the policy P (AllOn, AnyOn (default),
+  // AllOff, AnyOff; any other name gives false). No groups: AllOn and AllOff
+  // are true, AnyOn and AnyOff false.
+  bool IsOCMDVisible(TPDFDictionary* ocmd);
+  // An OC entry of an XObject or group: false when it names a group that is
+  // off or a membership dictionary that is not visible; true otherwise.
+  bool IsOptionalContentVisible(TPDFObject* oc);
+
+ protected:
+  // The current font as text showing reads it; false when no font is
+  // current (text then draws nothing and does not move).
+  virtual bool GetTextFont(TPDFTextFont& font);
+
+ private:
+  struct TRun;
+  friend struct TRun;
+  void RunLoop(TRun& run);
+  void Dispatch(TRun& run, std::string_view token);
+  std::string ReadContent(TRun& run);
+  void CollectArray(TRun& run);
+  void SendProgress(TRun& run);
+  void ShowText(TRun& run);
+  // Output mode 5: the shown strings measured as ShowText places them and
+  // handed to FTextFunnel as runs of text.
+  void CaptureText(TRun& run);
+  void GetCaptureColor(TRun& run, TPDFTextColor& color) const;
+  // Shared by ShowText and CaptureText.
+  std::vector<TPDFOperand> TakeShownOperands(TRun& run);
+  TPDFMatrix GlyphMatrix(const TPDFGraphicsState& gs, const TPDFTextFont& font) const;
+  TPDFShownTextWalk StartWalk(const TPDFGraphicsState& gs, const TPDFTextFont& font);
+  void AdvanceTextMatrix(TPDFGraphicsState& gs, const TPDFTextFont& font, double X, double Y);
+  // ShowText's parts: the font's rasteriser set for the run's render mode
+  // (its glyph scale back, 0 when unusable); whether glyphs are painted from
+  // the painter's masks; the gathered path filled, stroked or written.
+  double PrepareRasterizer(TRun& run, const TPDFTextFont& font);
+  bool UsesGlyphMasks(const TRun& run, const TPDFTextFont& font, const TPDFMatrix& M) const;
+  void PaintShownPath(TRun& run, bool fills, bool strokes, bool draws);
+  // BT and ET: a text object gathers the glyphs of its clipping shows and
+  // clips to all of them together when it ends.
+  void BeginTextObject(TRun& run);
+  void EndTextObject(TRun& run);
+  void RunType3Glyph(TRun& run, const TPDFTextFont& font, const std::string& key,
+                     const TPDFMatrix& glyphMatrix);
+  // Do: the XObject named by the operand (with its "/") from the run's
+  // resources. A missing name, an entry that is no stream, another subtype
+  // or hidden optional content draws nothing.
+  void DoXObject(TRun& run, const std::string& nameOperand);
+  // A form: its content run under its Matrix, clipped to its BBox, from the
+  // current graphics state. A form already being drawn further up is refused.
+  void DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* reference);
+  // The closed path (x1, y1), (x1, y2), (x2, y2), (x2, y1) in the current
+  // space, added to the path being built; alongX: (x1, y1), (x2, y1),
+  // (x2, y2), (x1, y2), as "re" draws it.
+  void AddBoxPath(TRun& run, double x1, double y1, double x2, double y2, bool alongX = false);
+  // Adds the box to the path begun and makes it the clip, the path ended.
+  void ClipToBox(TRun& run, double x1, double y1, double x2, double y2);
+  // A form's transparency group (its Group dictionary).
+  struct TGroupAttributes {
+    bool Present = false, Transparent = false, Isolated = false, Knockout = false;
+  };
+  // The form's content (content runs it) drawn through the layers of the
+  // cairo back end, or of the external renderer, that its group needs.
+  void DrawCairoFormGroup(TRun& run, const TGroupAttributes& group, const std::function<void()>& content);
+  void DrawExternalRendererFormGroup(TRun& run, const TGroupAttributes& group, const std::function<void()>& content);
+  // An image XObject (not in the text mode): the stream with the reference
+  // it came through (nullptr for a direct object).
+  void DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* reference);
+  // BDC and BMC (properties empty), and EMC: marked content tagged /OC hides
+  // what it holds while its group or membership dictionary is off.
+  void BeginMarkedContent(TRun& run, const std::string& tag, const std::string& properties);
+  void EndMarkedContent(TRun& run);
+  // Soft masks on bitmap pages: the mask's group drawn at the page's
+  // resolution into coverage bytes; nullptr (draw unmasked) when the mask
+  // has no usable group or the painter cannot draw one.
+  std::shared_ptr<const TPDFMaskImage> DrawSoftMask(TRun& run, TSoftMaskGroup& mask);
+  // Soft masks on the external renderer: the mask's group drawn into a
+  // layer of the renderer and installed as its soft mask.
+  void ApplySoftMaskGroup(TRun& run, TSoftMaskGroup& mask);
+  // A transparency group's colour space by name (DeviceRGB by default; an
+  // ICC profile by its Alternate or its number of components).
+  std::string GroupColorSpace(TPDFDictionary* group);
+  // A luminosity mask's backdrop (BC) in the group's colour space as a
+  // packed colour; black when it does not fit the space.
+  uint32_t SoftMaskBackdrop(const TSoftMaskGroup& mask, const std::string& space);
+  struct TMaskCacheEntry {
+    TPDFDictionary* Source = nullptr;
+    TPDFMatrix Device;
+    std::shared_ptr<const TPDFMaskImage> Mask;
+  };
+  std::vector<TMaskCacheEntry> FMaskCache;  // this page's masks, newest last
+  // The page's annotations: pass 1 the Highlight annotations before the
+  // content (every annotation, after it, in the external-renderer modes),
+  // pass 0 the others after it. Filtered by the settings and the flags.
+  void DrawAnnotations(TRun& run, int pass);
+  // One annotation: its normal appearance fitted into Rect and clipped to
+  // it; without one, a Link's border or a Stamp's standard drawing.
+  void DrawAnnotation(TRun& run, TPDFDictionary* annotation);
+  // BI ... ID ... EI: one decoder per image, drawn (or listed) and freed.
+  void DoInlineImage(TRun& run);
+  // The decoder settings that follow from the render and the run.
+  void PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder);
+  // Draws the decoded image in the unit square of FMatrix, or lists it in
+  // the image-listing mode (reference: the XObject's object number, or 0).
+  void PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t reference);
+  // The operator table and one routine per operator (the interpreter's
+  // units); Dispatch runs the routine of an operator token, and pushes any
+  // other token as an operand.
+  struct TOperators;
+  friend struct TOperators;
+  void SaveGraphicsState(TRun& run);
+  void RestoreGraphicsState(TRun& run, bool reselectFont);
+  void ApplyStrokeState(TRun& run);
+  void ApplyFillState(TRun& run, uint8_t rule);
+  void BeginPathOnce(TRun& run);
+  void Paint(TRun& run, std::string_view op);
+  // A matrix concatenated to the CTM (cm, a form's, a glyph's, an
+  // annotation's placement): true when the painter keeps the CTM itself and
+  // the interpreter stays in user space; FMatrix is then left as it is.
+  bool PainterTakesMatrix(const TPDFMatrix& m);
+  void SelectStateFont(TRun& run);
+  // A painter on the canvas through the back end the settings choose.
+  // A new painter for the page; on the canvas through GDI+ or GDI, or
+  // without a back end when there is no canvas. With a stream, the painter
+  // records EMF+ into it (mode 7).
+  void StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus = nullptr);
+  // Prepends the page's rotation (width and height after its swap) and the
+  // box's corner to FMatrix.
+  void PrependPageRotation(double llx, double lly, double width, double height, int32_t rotate);
+  // Output modes 4 and 14: the page (box from llx, lly, width by height
+  // after the rotation's swap) on the printer's canvas; in mode 14 the
+  // boxes of transparent content are then drawn again through the external
+  // renderer and printed over it.
+  void RenderPrinterPage(double llx, double lly, double width, double height, int32_t rotate);
+  // Mode 14's first pass: whether a paint with this state goes straight to
+  // the printer (opaque, plain colours, no blend mode or soft mask).
+  static bool PrintsDirectly(const TPDFGraphicsState& g, bool fill, bool stroke);
+  // Mode 14's second pass: the union of FPrinterBoxes through the external
+  // renderer into a 24-bit buffer, each box printed from it onto canvas.
+  void PrintTransparentBoxes(TCanvas& canvas, const TPDFMatrix& deviceMatrix, double pageHeight);
+  // Modes 10 and 11: the page through the loaded cairo onto the target.
+  void RenderCairo(TBitmap& target, double pageHeight);
+  // Modes 12, 13 and 15: the page through the external renderer onto the
+  // target, or into FExternalRendererBuffer when there is none; clipped to the target's
+  // pixels, or to clipBoxes (device pixels) when there are any.
+  void RenderExternalRenderer(TExternalRendererTarget* target, double pageHeight, const TPrinterBBoxArray* clipBoxes = nullptr);
+  void ClearPatterns();
+  // The painter's matrix while it paints with a pattern.
+  TPDFMatrix PatternMatrix() const;
+  // sh: paints the shading over the clip, leaving the colours as they are.
+  void PaintShading(TRun& run, const std::string& name);
+  // The pattern dictionary or bare shading a name stands for.
+  TPattern* LookupPattern(const std::string& name, bool shadingFirst);
+  // Colours of an uncoloured tiling pattern (their operands on the stack):
+  // the pattern drawn in that colour, made once per colour.
+  TPattern* ColouredVariant(TRun& run, TPattern& pattern, const std::string& name,
+                               const std::string& underlying);
+  // A colour operator found its pattern: an uncoloured one takes its colour.
+  void UsePattern(TRun& run, TPattern* pattern, const std::string& name,
+                  const std::string& underlying, bool stroke);
+  void DrawPatternCell(TPattern& pattern, TPDFStream* stream, TPDFIndRef* reference);
+  // A pattern about to paint has its cell: one the budget let go is drawn again.
+  void KeepPatternCell(TPattern* pattern);
+  // Lets go of the oldest cells (not keep, not the current state's) while the
+  // page's cells take more than their budget.
+  void TrimPatternCells(const TPattern* keep);
+  size_t FCellBytes = 0;  // bytes held by the drawn cells of FPatterns
+  bool DrawsInUserSpace() const;
+
+  TRun* FRun = nullptr;  // the innermost run
+  TPDFTextFunnel FOwnTextFunnel;
+  int FRunDepth = 0;
+  bool FStartUncoloured = false;  // the next run ignores colour operators
+  uint32_t FCellBackground = 0xFFFFFF;  // what a cell is drawn over
+  std::unique_ptr<TPattern> FUnlistedPattern;
+};

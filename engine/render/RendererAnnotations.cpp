@@ -1,0 +1,287 @@
+// Annotations drawn over (and Highlight annotations under) the page content.
+//
+// Each annotation draws its normal appearance, fitted into its rectangle and
+// clipped to it. Without an appearance only two kinds are drawn: a Link gets
+// its border, a Stamp one of the built-in stamp drawings. Appearances are
+// forms like any other: they go through the recursion guard, so one that
+// draws itself stops there and the page goes on.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Objects.h"
+#include "render/Renderer.h"
+#include "render/RendererRun.h"
+#include "render/Painter.h"
+#include "render/PDFStampAppearances.h"
+
+namespace {
+
+// Annotation flags.
+constexpr int64_t kFlagHidden = 2, kFlagPrint = 4, kFlagNoView = 32;
+
+// Line widths above this are taken as damage, as for the w operator.
+constexpr double kMaxBorderWidth = 1000;
+
+std::string_view NameOf(const TPDFObject* obj) {
+  const TPDFName* n = PDFObjectAs<TPDFName>(obj);
+  return n ? n->GetValue() : std::string_view();
+}
+
+// An array of exactly `count` finite numbers (count 0: any length, at least
+// one); false otherwise.
+bool FiniteNumbers(TPDFRenderer& r, TPDFObject* obj, size_t count, std::vector<double>& out) {
+  const TPDFArray* array = PDFObjectAs<TPDFArray>(r.Resolve(obj));
+  if (!array) return false;
+  out.clear();
+  for (int32_t i = 0; i < array->GetCount(); ++i) {
+    const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(r.Resolve(array->GetItem(i)));
+    if (!n || !std::isfinite(n->GetValue())) return false;
+    out.push_back(n->GetValue());
+  }
+  return count ? out.size() == count : !out.empty();
+}
+
+// Printing modes draw what is marked for print; the others what may be viewed.
+bool IsPrinterMode(uint8_t mode) { return mode == omPrinter || mode == omPrinterOvpR; }
+
+}  // namespace
+
+void TPDFRenderer::DrawAnnotations(TRun& run, int pass) {
+  TPDFDictionary* page = PDFObjectAs<TPDFDictionary>(run.ContentObject);
+  if (!page) return;
+  const TPDFArray* annots = PDFObjectAs<TPDFArray>(Resolve(page->GetValue("Annots")));
+  if (!annots) return;
+  const bool external = IsExternalRendererMode(FOutputMode);
+  auto toPage = [&] {
+    FMatrix = FPageMatrix;
+    if (external && FPainter) FPainter->SetMatrix(FMatrix);
+  };
+  for (int32_t i = 0; i < annots->GetCount(); ++i) {
+    // Annotations are objects of their own; one written in place is skipped.
+    TPDFObject* item = annots->GetItem(i);
+    if (!PDFObjectAs<TPDFIndRef>(item)) continue;
+    TPDFDictionary* annot = PDFObjectAs<TPDFDictionary>(Resolve(item));
+    if (!annot) continue;
+    int64_t flags = 0;
+    if (const TPDFNumeric* f = PDFObjectAs<TPDFNumeric>(Resolve(annot->GetValue("F"))))
+      if (std::isfinite(f->GetValue()) && std::fabs(f->GetValue()) < 4294967296.0)
+        flags = int64_t(f->GetValue());
+    const bool highlight = NameOf(Resolve(annot->GetValue("Subtype"))) == "Highlight";
+    const bool field = annot->GetValue("FT") != nullptr;
+    if (field && !FSettings.DrawFormFields) continue;
+    if (!field && (!FSettings.DrawAnnotations || FSettings.FormFieldsOnly)) continue;
+    if (!external && (pass == 1) != highlight) continue;
+    const bool shown = (flags & kFlagHidden) == 0 &&
+                       (IsPrinterMode(FOutputMode) ? (flags & kFlagPrint) != 0 : (flags & kFlagNoView) == 0);
+    if (!shown) continue;
+    toPage();
+    DrawAnnotation(run, annot);
+    toPage();
+  }
+}
+
+void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
+  std::vector<double> rect;
+  if (!FiniteNumbers(*this, annot->GetValue("Rect"), 4, rect)) return;
+  const double x1 = std::min(rect[0], rect[2]), x2 = std::max(rect[0], rect[2]);
+  const double y1 = std::min(rect[1], rect[3]), y2 = std::max(rect[1], rect[3]);
+  if (!(x2 - x1 > 0) || !(y2 - y1 > 0) || !std::isfinite(x2 - x1) || !std::isfinite(y2 - y1)) return;
+  const bool user = DrawsInUserSpace();
+  TPDFGenericCanvas& canvas = *run.Canvas;
+
+  if (TPDFDictionary* ap = PDFObjectAs<TPDFDictionary>(Resolve(annot->GetValue("AP")))) {
+    TPDFObject* n = ap->GetValue("N");
+    TPDFIndRef* reference = PDFObjectAs<TPDFIndRef>(n);
+    n = Resolve(n);
+    TPDFObject* appearance = nullptr;
+    if (TPDFDictionary* states = PDFObjectAs<TPDFDictionary>(n)) {
+      // The state named by AS. An AS given by reference names the stream
+      // itself, or (when it leads to a name) the state.
+      TPDFObject* as = annot->GetValue("AS");
+      reference = nullptr;
+      if (PDFObjectAs<TPDFIndRef>(as) && PDFObjectAs<TPDFStream>(Resolve(as))) {
+        reference = PDFObjectAs<TPDFIndRef>(as);
+        appearance = Resolve(as);
+      } else if (const TPDFName* state = PDFObjectAs<TPDFName>(Resolve(as))) {
+        TPDFObject* entry = states->GetValue(state->GetValue());
+        reference = PDFObjectAs<TPDFIndRef>(entry);
+        appearance = Resolve(entry);
+      }
+    } else {
+      appearance = n;
+    }
+    TPDFStream* stream = PDFObjectAs<TPDFStream>(appearance);
+    if (!stream || !reference) return;
+    std::vector<double> bbox, m;
+    if (!FiniteNumbers(*this, stream->Dictionary->GetValue("BBox"), 4, bbox)) return;
+    TPDFMatrix matrix = TPDFMatrix::Identity();
+    if (TPDFObject* mo = stream->Dictionary->GetValue("Matrix")) {
+      if (FiniteNumbers(*this, mo, 0, m)) {
+        if (m.size() < 6) return;
+        matrix = TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+      } else if (PDFObjectAs<TPDFArray>(Resolve(mo))) {
+        return;  // numbers that are not finite, or not numbers at all
+      }
+    }
+    // The box as the matrix maps it: all four corners, so that a matrix
+    // that turns by other than right angles still fits.
+    double bx1 = INFINITY, by1 = INFINITY, bx2 = -INFINITY, by2 = -INFINITY;
+    for (int c = 0; c < 4; ++c) {
+      const TPDFPoint p = TransformByMatrix(matrix, {bbox[c & 1 ? 2 : 0], bbox[c & 2 ? 3 : 1]});
+      bx1 = std::min(bx1, p.x), bx2 = std::max(bx2, p.x);
+      by1 = std::min(by1, p.y), by2 = std::max(by2, p.y);
+    }
+    if (!(bx2 - bx1 > 0) || !(by2 - by1 > 0) || !std::isfinite(bx2 - bx1) || !std::isfinite(by2 - by1))
+      return;
+    const double sx = (x2 - x1) / (bx2 - bx1), sy = (y2 - y1) / (by2 - by1);
+    TPDFMatrix fit{sx, 0, 0, sy, x1 - bx1 * sx, y1 - by1 * sy}, a, device;
+    ConcatMatrix(a, matrix, fit);
+    ConcatMatrix(device, a, FMatrix);
+    for (double v : {device.a, device.b, device.c, device.d, device.e, device.f})
+      if (!std::isfinite(v)) return;
+
+    TPDFRecursionGuard guard(*FNesting, stream);
+    if (!guard.Entered()) return;
+    SaveGraphicsState(run);
+    BeginPathOnce(run);
+    ClipToBox(run, x1, y1, x2, y2);
+    const TPDFMatrix kept = FMatrix;
+    struct TLeave {
+      TPDFRenderer& R;
+      TRun& Run;
+      TPDFMatrix Kept;
+      bool InAnnotation;
+      ~TLeave() {
+        R.FInAnnotation = InAnnotation;
+        R.FMatrix = Kept;
+        R.RestoreGraphicsState(Run, true);
+      }
+    } leave{*this, run, kept, FInAnnotation};
+    // A painter that keeps the CTM takes the placement; the interpreter
+    // stays in page space.
+    if (!PainterTakesMatrix(a)) FMatrix = device;
+    FParentResources = run.Resources;
+    FInAnnotation = true;
+    RunContentStream(canvas, stream, reference, {});
+    return;
+  }
+
+  const std::string_view subtype = NameOf(Resolve(annot->GetValue("Subtype")));
+  if (subtype == "Link") {
+    TPDFGraphicsState& gs = run.GState;
+    SaveGraphicsState(run);
+    BeginPathOnce(run);
+    double width = 1.0;
+    if (const TPDFArray* c = PDFObjectAs<TPDFArray>(Resolve(annot->GetValue("C")))) {
+      std::vector<double> v;
+      const bool numbers = c->GetCount() == 0 || FiniteNumbers(*this, annot->GetValue("C"), 0, v);
+      TPDFRGBValue rgb;
+      bool set = numbers;
+      if (!numbers || v.size() == 2 || v.size() > 4) set = false;
+      else if (v.empty()) width = 0, set = false;
+      else if (v.size() == 1) rgb = {v[0], v[0], v[0]};
+      else if (v.size() == 3) rgb = {v[0], v[1], v[2]};
+      else FColorConverter.CMYKToRGB({v[0], v[1], v[2], v[3]}, rgb);
+      if (set) {
+        gs.StrokeRGB = FColorConverter.RGBToColor(rgb);
+        gs.StrokeColorText.clear();
+        for (double v : {rgb.R, rgb.G, rgb.B}) AppendPostScriptNumber(gs.StrokeColorText, v);
+        gs.StrokeColorText += "setrgbcolor";
+      }
+    } else {
+      gs.StrokeRGB = 0;
+      gs.StrokeColorText = "0 setgray";
+    }
+    std::vector<double> dash;
+    if (TPDFDictionary* bs = PDFObjectAs<TPDFDictionary>(Resolve(annot->GetValue("BS")))) {
+      if (const TPDFNumeric* w = PDFObjectAs<TPDFNumeric>(Resolve(bs->GetValue("W"))))
+        width = width == 0 ? 0 : w->GetValue();
+      if (!FiniteNumbers(*this, bs->GetValue("D"), 0, dash)) dash.clear();
+    } else if (const TPDFArray* border = PDFObjectAs<TPDFArray>(Resolve(annot->GetValue("Border")))) {
+      if (border->GetCount() > 2) {
+        const TPDFNumeric* w = PDFObjectAs<TPDFNumeric>(Resolve(border->GetItem(2)));
+        if (width != 0) width = w ? w->GetValue() : 0;
+      }
+      if (border->GetCount() > 3 && !FiniteNumbers(*this, border->GetItem(3), 0, dash)) dash.clear();
+    } else {
+      width = 0;
+    }
+    if (!std::isfinite(width) || width < 0) width = 0;
+    if (width > kMaxBorderWidth) width = 1.0;
+
+    // Dash lengths in whole units; an odd count repeats each length. A
+    // pattern with nothing to draw (all lengths 0, or a negative one) is
+    // drawn solid.
+    std::vector<double> lengths;
+    double total = 0;
+    bool negative = false;
+    for (double d : dash) {
+      const double l = double(PDFRound(d));
+      negative = negative || l < 0;
+      total += l;
+      lengths.push_back(l);
+      if (dash.size() % 2 == 1) lengths.push_back(l);
+    }
+    if (negative || !(total > 0)) lengths.clear();
+    if (FPainter) {
+      // The border's state as operators (for a painter that writes them),
+      // then as the state the stroke paints with.
+      FPainter->ColorCommandOperator(gs.StrokeColorText);
+      FPainter->LineWidthOperator(width);
+      FPainter->LineCapOperator(0);
+      FPainter->LineJoinOperator(0);
+      FPainter->DashOperator(lengths, 0);
+      FPainter->SetStrokeColor(gs.StrokeRGB);
+      FPainter->SetStrokeColorCommand(gs.StrokeColorText);
+      FPainter->SetStrokeAlpha(1.0);
+      FPainter->SetLineCap(0);
+      FPainter->SetLineJoin(0);
+      FPainter->SetMiterLimit(10.0);
+      if (user) {
+        FPainter->SetLineWidth(width);
+      } else {
+        // The width is in page units like every other line; the back end
+        // measures dashes in line widths.
+        const TPDFPoint o = TransformPoint(0, 0), w = TransformPoint(0, width);
+        FPainter->SetLineWidth(std::hypot(w.x - o.x, w.y - o.y));
+        std::vector<float> pattern;
+        for (double l : lengths) pattern.push_back(float(l / (width > 0 ? width : 1.0)));
+        FPainter->SetGDIPlusDash(pattern, 0);
+      }
+    }
+    // Round the rectangle the way "re" goes, from the lower left corner to
+    // the right: dashes then start where other viewers start them.
+    AddBoxPath(run, x1, y1, x2, y2, true);
+    if (!FPainter || !FPainter->PaintBorder(width != 0)) {
+      if (FPainter) FPainter->SetClip(2);
+      if (width != 0) canvas.Stroke();
+      else if (FPainter) FPainter->EndPath();
+    }
+    run.PathBegun = false;
+    RestoreGraphicsState(run, true);
+  } else if (subtype == "Stamp") {
+    std::string_view name = NameOf(Resolve(annot->GetValue("Name")));
+    if (name.empty()) name = "Draft";
+    const std::string content = GetStampAppearanceContent(name);
+    // The drawing at one scale, centred in the rectangle.
+    constexpr double bw = TStampDrawingBox::Right - TStampDrawingBox::Left;
+    constexpr double bh = TStampDrawingBox::Top - TStampDrawingBox::Bottom;
+    const double s = std::min((x2 - x1) / bw, (y2 - y1) / bh);
+    const TPDFMatrix place{s, 0, 0, s, x1 + ((x2 - x1) - bw * s) / 2 - TStampDrawingBox::Left * s,
+                           y1 + ((y2 - y1) - bh * s) / 2 - TStampDrawingBox::Bottom * s};
+    TPDFMatrix device;
+    ConcatMatrix(device, place, FMatrix);
+    SaveGraphicsState(run);
+    struct TLeave {
+      TPDFRenderer& R;
+      TRun& Run;
+      ~TLeave() { R.RestoreGraphicsState(Run, true); }
+    } leave{*this, run};
+    if (!PainterTakesMatrix(place)) FMatrix = device;
+    FParentResources = run.Resources;
+    RunContentStream(canvas, annot, nullptr, content);
+  }
+}

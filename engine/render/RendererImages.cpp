@@ -1,0 +1,216 @@
+// Image XObjects: the decoder per image, the cache of decoded images, the
+// painting of an image and its record in the image-listing mode.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "core/Objects.h"
+#include "images/ImageDecoder.h"
+#include "images/InlineImage.h"
+#include "images/PDFType3GlyphImage.h"
+#include "render/Renderer.h"
+#include "render/PDFEPSExport.h"
+#include "render/RendererRun.h"
+#include "render/Painter.h"
+
+void TPDFRenderer::ClearColorSpaces() {
+  FColorSpaces.ClearColorSpaces();
+  ClearPatterns();
+  FImageCache.clear();
+  FImageCacheBytes = 0;
+}
+
+void TPDFRenderer::TrimImageCache() {
+  uint64_t total = 0;
+  for (const TPDFImageCacheEntry& e : FImageCache)
+    total += uint64_t(std::max<int64_t>(e.Decoder ? e.Decoder->GetDataSize() : 0, 0));
+  FImageCacheBytes = total;
+  if (FImageCacheBytes > kImageCacheBytes || FImageCache.size() > kImageCacheEntries) {
+    FImageCache.clear();
+    FImageCacheBytes = 0;
+  }
+}
+
+void TPDFRenderer::DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* reference) {
+  if (FOutputMode == omText || !stream) return;
+  const int64_t key =
+      reference ? int64_t(reference->TargetNumber) * (int64_t(1) << 32) + int64_t(reference->TargetGeneration)
+                : 0;
+  TPDFImageDecoder* decoder = nullptr;
+  if (reference) {
+    for (TPDFImageCacheEntry& e : FImageCache)
+      if (e.Key == key && e.Decoder) {
+        decoder = e.Decoder.get();
+        break;
+      }
+  }
+  if (FPainter) FPainter->SetMatrix(FMatrix);
+
+  std::unique_ptr<TPDFImageDecoder> uncached;
+  if (!decoder) {
+    auto made = std::make_unique<TPDFImageDecoder>();
+    PrepareImageDecoder(run, *made);
+    if (reference && FOnBeforeStreamRead) FOnBeforeStreamRead(stream, reference);
+    made->LoadFromXObject(stream);
+    if (reference && FOnAfterStreamRead) FOnAfterStreamRead(stream, reference);
+    if (made->ICCCacheObjectNumber != FICCCacheObjectNumber || made->ICCCache != FICCCache) {
+      FICCCache = made->ICCCache;
+      FICCCacheObjectNumber = made->ICCCacheObjectNumber;
+    }
+    if (made->Failed) {
+      FErrorText = "Error rendering image";
+      return;
+    }
+    decoder = made.get();
+    if (reference) {
+      TrimImageCache();
+      FImageCacheBytes += uint64_t(std::max<int64_t>(made->GetDataSize(), 0));
+      FImageCache.push_back({key, reference, std::move(made)});
+    } else {
+      uncached = std::move(made);
+    }
+  }
+
+  PaintImage(run, *decoder, reference ? reference->TargetNumber : 0);
+}
+
+void TPDFRenderer::PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder) {
+  const TPDFPoint p1 = TransformPoint(0, 1), p2 = TransformPoint(1, 1), p4 = TransformPoint(0, 0);
+  decoder.HorizontalSizeHint = std::fabs(p1.x - p2.x) / FDPI;
+  decoder.VerticalSizeHint = std::fabs(p1.y - p4.y) / FDPI;
+  if (FOutputMode == omImageList) {
+    decoder.OutputPath = 1;
+    decoder.KeepOnlyViewable = true;
+  } else if (IsExternalRendererMode(FOutputMode)) {
+    decoder.OutputPath = 2;
+    decoder.Painter = FPainter.get();
+  }
+  decoder.ForEPS = FOutputMode == omEPS;
+  // A printer that takes JPEG data gets the pictures' own bytes.
+  decoder.KeepJPEG = FOutputMode == omPrinter && FPainter && FPainter->GetPrinterPassThrough() &&
+                     FSettings.PrinterImageLevel < 1;
+  decoder.SetColorManager(&FColorConverter);
+  decoder.OnResolve = FOnResolve;
+  decoder.OnBeforeLoad = FOnBeforeStreamRead;
+  decoder.OnAfterLoad = FOnAfterStreamRead;
+  decoder.FillColor = run.GState.FillRGB;
+  decoder.IgnoreICCProfiles = FSettings.IgnoreICCProfiles;
+  decoder.ICCCache = FICCCache;
+  decoder.ICCCacheObjectNumber = FICCCacheObjectNumber;
+}
+
+void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t reference) {
+  const TPDFPoint p1 = TransformPoint(0, 1), p2 = TransformPoint(1, 1);
+  const TPDFPoint p3 = TransformPoint(1, 0), p4 = TransformPoint(0, 0);
+  if (FOutputMode == omEPS) {
+    if (!decoder.Bitmap) return;
+    // A stencil paints in the fill colour.
+    if (decoder.MaskKind == 1) FEPSExport->SetColor(run.GState.FillColorText);
+    const std::string name = reference ? std::to_string(reference) + ".0.R"
+                                       : "Inline" + std::to_string(run.Tokens.Position());
+    FEPSExport->DrawImage(*decoder.Bitmap, decoder.MaskKind == 2 || decoder.MaskKind == 3 ? decoder.MaskBitmap.get() : nullptr,
+                          decoder.MaskKind == 1, name);
+    return;
+  }
+  if (FOutputMode == omPrinterOvpR) {
+    // Printing's first pass: an opaque picture goes to the printer; one with
+    // a mask, alpha, a blend mode or a soft mask leaves its box to the second
+    // pass.
+    const double left = std::min({p1.x, p2.x, p3.x, p4.x}), right = std::max({p1.x, p2.x, p3.x, p4.x});
+    const double top = std::min({p1.y, p2.y, p3.y, p4.y}), bottom = std::max({p1.y, p2.y, p3.y, p4.y});
+    if (IsInPrinterBox(left, top, right, bottom)) return;
+    const TPDFGraphicsState& g = run.GState;
+    if (g.FillAlpha < 1 || g.BlendMode != 0 || g.SoftMaskActive || decoder.MaskKind >= 2) {
+      AddPrinterBox(left, top, right, bottom);
+      return;
+    }
+  }
+  if (FOutputMode != omImageList) {
+    if (FPainter) decoder.DrawImage(*FPainter, FMatrix, run.GState.FillRGB);
+    return;
+  }
+  if (!FImageList) return;
+  TPDFImageListItem item;
+  item.DataKind = decoder.DataKind == 3 ? 3 : decoder.DataKind == 1 ? 1 : 2;
+  decoder.GetImageFileData(item.Data);
+  item.Width = decoder.Width;
+  item.Height = decoder.Height;
+  item.Corners[0] = p1;
+  item.Corners[1] = p2;
+  item.Corners[2] = p4;
+  item.Corners[3] = p3;
+  const int32_t bpc = decoder.BitsPerComponent;
+  const std::string& cs = decoder.ColorSpace;
+  if (cs == "DeviceGray" || (cs.empty() && bpc == 1)) {
+    item.ColorCode = 1;
+    item.PixelBits = bpc;
+  } else if (cs == "DeviceRGB") {
+    item.ColorCode = 2;
+    item.PixelBits = 3 * bpc;
+  } else if (cs == "DeviceCMYK") {
+    item.ColorCode = 3;
+    item.PixelBits = 4 * bpc;
+  } else {
+    item.ColorCode = 2;
+    item.PixelBits = 3 * bpc;
+    item.DataKind = 2;
+    decoder.GetBitmapAsBMP(item.Data);
+  }
+  item.Reference = reference;
+  item.BitsPerComponent = bpc;
+  item.Stencil = decoder.MaskKind == 1;
+  FImageList->AddItem(item);
+}
+
+void TPDFRenderer::DoInlineImage(TRun& run) {
+  const std::string_view content = run.Tokens.Content();
+  int64_t position = run.Tokens.Position();
+  // In a Type 3 glyph's own procedure the image is decoded once per font and
+  // kept there under the glyph and the image's place. Only bitmap output
+  // keeps them: the other modes prepare their decoders otherwise.
+  TPDFType3Rasterizer* font = FOutputMode == omBitmap && FType3Glyph.Font && run.HasText &&
+                                      run.ContentText.data() == FType3Glyph.Text
+                                  ? FType3Glyph.Font
+                                  : nullptr;
+  // The font counts positions from 0, the reader from 1.
+  const int64_t start = position - 1;
+  if (font) {
+    if (TPDFType3Rasterizer::TImageEntry* e = font->FindImage(*FType3Glyph.Key, start)) {
+      run.Tokens.SetPosition(std::max(e->EndPosition, start) + 1);
+      if (FOutputMode == omText || !run.ContentVisible) return;
+      if (FPainter) FPainter->SetMatrix(FMatrix);
+      PaintImage(run, static_cast<TPDFType3InlineImage&>(*e->Image).Decoder, 0);
+      return;
+    }
+  }
+  TPDFInlineImage image;
+  const bool found = ReadInlineImage(content, position, image, run.Resources, FOnResolve);
+  run.Tokens.SetPosition(position);
+  if (!found || FOutputMode == omText || !run.ContentVisible) return;
+  // A colour space named in the resources is taken as the object itself.
+  if (run.Resources && image.ColorSpaceName.size() > 1 && image.ColorSpaceName[0] == '/' &&
+      image.ColorSpaceName != "/DeviceGray" && image.ColorSpaceName != "/DeviceRGB" &&
+      image.ColorSpaceName != "/DeviceCMYK" && image.ColorSpaceName != "/Indexed") {
+    if (TPDFDictionary* spaces = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("ColorSpace")))) {
+      TPDFObject* space = Resolve(spaces->GetValue(NameTokenKey(image.ColorSpaceName)));
+      if (PDFObjectAs<TPDFArray>(space) || PDFObjectAs<TPDFName>(space)) image.ColorSpaceObject = space;
+    }
+  }
+  if (FPainter) FPainter->SetMatrix(FMatrix);
+  auto kept = std::make_unique<TPDFType3InlineImage>();
+  TPDFImageDecoder& decoder = kept->Decoder;
+  PrepareImageDecoder(run, decoder);
+  decoder.OnBeforeLoad = nullptr;
+  decoder.OnAfterLoad = nullptr;
+  decoder.LoadInlineImage(image, FObjectStore);
+  if (decoder.ICCCacheObjectNumber != FICCCacheObjectNumber || decoder.ICCCache != FICCCache) {
+    FICCCache = decoder.ICCCache;
+    FICCCacheObjectNumber = decoder.ICCCacheObjectNumber;
+  }
+  if (decoder.Failed) {
+    FErrorText = "Error rendering image";
+    return;
+  }
+  PaintImage(run, decoder, 0);
+  if (font) font->AddImage(*FType3Glyph.Key, start, std::move(kept), position - 1);
+}

@@ -1,0 +1,561 @@
+// Patterns of a render: looking them up, drawing tiling cells with a cell
+// renderer, the sh operator, and the printer boxes of transparent content.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/Objects.h"
+#include "fonts/TPDFFontCollection.h"
+#include "render/Renderer.h"
+#include "render/RendererRun.h"
+#include "render/Painter.h"
+#include "render/ExternalRendererTiles.h"
+#include "render/PDFShadingRaster.h"
+#include "render/Pattern.h"
+#include "platform/Bitmap.h"
+#include "platform/GDI.h"
+#include "platform/Stream.h"
+
+namespace {
+
+// Pattern cells drawn inside pattern cells: deeper ones are not drawn.
+constexpr int kMaxCellDepth = 4;
+// Copies of the content, per direction, that fill a cell narrower than its box.
+constexpr int kMaxCellCopies = 16;
+// Copies of the content in one cell, all told; a cell that would need more
+// draws its box once, cut to the cell.
+constexpr int kMaxCellCopiesInAll = 64;
+// Cells drawn inside other cells on one page.
+constexpr int kMaxNestedCells = 64;
+// Bytes of drawn cells a page keeps; older cells beyond it are drawn again
+// when they paint. A cell can take four times the page's pixels, and a page
+// can use hundreds of patterns, most of them painting once: the memory of a
+// cell let go serves the next one instead of fresh pages.
+constexpr size_t kCellBudget = size_t(32) << 20;
+
+// The bytes a pattern's drawn cell holds.
+size_t CellBytes(const TPattern& pattern) {
+  return pattern.CellPixels ? pattern.CellPixels->Stride() * size_t(pattern.CellPixels->Height()) : 0;
+}
+
+TPDFMatrix Prepend(const TPDFMatrix& m, const TPDFMatrix& current) {
+  TPDFMatrix r;
+  ConcatMatrix(r, m, current);
+  return r;
+}
+
+int64_t Area(const TPrinterBBox& b) { return int64_t(b.Right - b.Left) * int64_t(b.Bottom - b.Top); }
+
+}  // namespace
+
+void TPDFRenderer::ClearPatterns() {
+  FPatterns.clear();
+  FCellBytes = 0;
+  FExternalRendererFillPattern.reset();
+  FExternalRendererStrokePattern.reset();
+  FUnlistedPattern.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Lookup
+
+TPattern* TPDFRenderer::FindPattern(const std::string& name) { return LookupPattern(name, false); }
+
+TPattern* TPDFRenderer::LookupPattern(const std::string& name, bool shadingFirst) {
+  TPDFDictionary* resources = FRun ? FRun->Resources : nullptr;
+  if (!resources || name.empty()) return nullptr;
+  const std::string key = NameTokenKey(name);
+  auto entryIn = [&](const char* category) -> TPDFObject* {
+    TPDFDictionary* d = PDFObjectAs<TPDFDictionary>(Resolve(resources->GetValue(category)));
+    return d ? d->GetValue(key) : nullptr;
+  };
+  TPDFObject* entry = entryIn(shadingFirst ? "Shading" : "Pattern");
+  if (!entry) entry = entryIn(shadingFirst ? "Pattern" : "Shading");
+  TPDFIndRef* reference = PDFObjectAs<TPDFIndRef>(entry);
+  TPDFObject* obj = Resolve(entry);
+  TPDFStream* stream = PDFObjectAs<TPDFStream>(obj);
+  TPDFDictionary* source = stream ? stream->Dictionary : PDFObjectAs<TPDFDictionary>(obj);
+  if (!source) return nullptr;
+  for (size_t i = FPatterns.size(); i-- > 0;)
+    if (FPatterns[i]->Source == source) return FPatterns[i].get();
+
+  auto pattern = std::make_unique<TPattern>(&FColorConverter);
+  pattern->OnLookupObject = [this](TPDFIndRef* ref) { return Resolve(ref); };
+  pattern->OnDecryptStream = FOnBeforeStreamRead;
+  pattern->OnEncryptStream = FOnAfterStreamRead;
+  const bool external = IsExternalRendererMode(FOutputMode);
+  if (external) pattern->SetFullModel();
+  pattern->Load(source, stream, reference);
+  const bool tiling = pattern->Kind == TPattern::kKindTiling;
+  if (tiling && external && pattern->PaintType == 2) {
+    // Kept by the colour operator that asked for it, with its colour.
+    FUnlistedPattern = std::move(pattern);
+    return FUnlistedPattern.get();
+  }
+  // An uncoloured cell is drawn when its colour is known.
+  if (tiling && stream && pattern->PaintType != 2) DrawPatternCell(*pattern, stream, reference);
+  FPatterns.push_back(std::move(pattern));
+  return FPatterns.back().get();
+}
+
+void TPDFRenderer::DrawPatternCell(TPattern& pattern, TPDFStream* stream, TPDFIndRef* reference) {
+  if (!FPainter || FPainter->GetBackendMode() != kPainterGDIPlus) return;
+  pattern.CellStream = stream;
+  pattern.CellReference = reference;
+  pattern.CellReleased = false;
+  pattern.CellScale = 1.0;
+  double scale = 1.0;
+  // The box cut to a step each way; the brush leaves the rest of a step
+  // empty.
+  const double width = std::min(pattern.BBox[2] - pattern.BBox[0], std::fabs(pattern.XStep));
+  const double height = std::min(pattern.BBox[3] - pattern.BBox[1], std::fabs(pattern.YStep));
+  if (RenderPatternCell(stream, reference, pattern.CellPixels, pattern.BBox[0], pattern.BBox[1], width,
+                        height, scale, &pattern))
+    pattern.CellScale = scale;
+  FCellBytes += CellBytes(pattern);
+  TrimPatternCells(&pattern);
+}
+
+void TPDFRenderer::KeepPatternCell(TPattern* pattern) {
+  if (!pattern || !pattern->CellReleased || !pattern->CellStream) return;
+  DrawPatternCell(*pattern, pattern->CellStream, pattern->CellReference);
+}
+
+void TPDFRenderer::TrimPatternCells(const TPattern* keep) {
+  if (FCellBytes <= kCellBudget) return;
+  const TPattern* fill = FRun ? FRun->GState.FillPattern : nullptr;
+  const TPattern* stroke = FRun ? FRun->GState.StrokePattern : nullptr;
+  for (auto& owned : FPatterns) {
+    if (FCellBytes <= kCellBudget) return;
+    TPattern* p = owned.get();
+    const size_t bytes = CellBytes(*p);
+    if (p == keep || p == fill || p == stroke || bytes == 0 || !p->CellStream) continue;
+    p->CellPixels.reset();
+    p->CellReleased = true;
+    FCellBytes -= std::min(bytes, FCellBytes);
+  }
+}
+
+void TPDFRenderer::UsePattern(TRun& run, TPattern* pattern, const std::string& name,
+                              const std::string& underlying, bool stroke) {
+  if (!pattern || pattern->PatternType != 1) return;
+  if (IsExternalRendererMode(FOutputMode)) {
+    if (pattern->PaintType == 2) {
+      const int n = underlying == "DeviceCMYK" ? 4 : underlying == "DeviceRGB" ? 3 : underlying == "DeviceGray" ? 1 : 0;
+      double v[4] = {0, 0, 0, 0};
+      for (int i = n; i-- > 0;) v[i] = run.Operands.PopNumber();
+      pattern->SetColor(underlying, v, size_t(n));
+      if (FUnlistedPattern.get() == pattern) (stroke ? FExternalRendererStrokePattern : FExternalRendererFillPattern) = std::move(FUnlistedPattern);
+    }
+    RenderPatternTile(*pattern, name);
+    return;
+  }
+  if (pattern->PaintType == 2)
+    (stroke ? run.GState.StrokePattern : run.GState.FillPattern) = ColouredVariant(run, *pattern, name, underlying);
+}
+
+TPattern* TPDFRenderer::ColouredVariant(TRun& run, TPattern& pattern, const std::string& name,
+                                          const std::string& underlying) {
+  // The components in the underlying space; a resource name stands for the
+  // space it names.
+  std::string space = underlying;
+  if (space != "DeviceGray" && space != "DeviceRGB" && space != "DeviceCMYK" && !space.empty())
+    space = SelectColorSpace(run.Colour, "/" + space);
+  const int n = space == "DeviceCMYK" ? 4 : space == "DeviceRGB" ? 3 : space == "DeviceGray" ? 1 : 0;
+  uint32_t color = 0;
+  std::string deviceSpace = space;
+  double v[4] = {0, 0, 0, 0};
+  if (n > 0) {
+    for (int i = n; i-- > 0;) v[i] = run.Operands.PopNumber();
+  } else if (!space.empty() && space != "Pattern") {
+    // Another space: its colour operator sets the colour, read back as RGB.
+    TPDFGraphicsState saved = run.GState;
+    run.GState.FillColorSpace = space;
+    SetFillColor(run.Colour);
+    color = run.GState.FillRGB;
+    run.GState = saved;
+    v[0] = (color & 0xFF) / 255.0, v[1] = ((color >> 8) & 0xFF) / 255.0, v[2] = ((color >> 16) & 0xFF) / 255.0;
+    deviceSpace = "DeviceRGB";
+  }
+  auto probe = std::make_unique<TPattern>(&FColorConverter);
+  probe->SetColor(deviceSpace.empty() ? "DeviceGray" : deviceSpace, v, 4);
+  color = probe->Color;
+  for (size_t i = FPatterns.size(); i-- > 0;) {
+    TPattern& p = *FPatterns[i];
+    if (p.Source == pattern.Source && p.PaintType == 2 && p.Color == color && CellBytes(p) > 0) return &p;
+  }
+  TPDFStream* stream = nullptr;
+  TPDFIndRef* reference = nullptr;
+  if (run.Resources && name.size() > 1) {
+    if (TPDFDictionary* d = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Pattern")))) {
+      TPDFObject* entry = d->GetValue(NameTokenKey(name));
+      stream = PDFObjectAs<TPDFStream>(Resolve(entry));
+      reference = PDFObjectAs<TPDFIndRef>(entry);
+      if (stream && stream->Dictionary != pattern.Source) stream = nullptr;
+    }
+  }
+  if (!stream) return &pattern;
+  auto variant = std::make_unique<TPattern>(&FColorConverter);
+  variant->OnLookupObject = pattern.OnLookupObject;
+  variant->OnDecryptStream = pattern.OnDecryptStream;
+  variant->OnEncryptStream = pattern.OnEncryptStream;
+  variant->Load(pattern.Source, stream, reference);
+  variant->Color = color;
+  variant->ColorSpaceName = deviceSpace;
+  DrawPatternCell(*variant, stream, reference);
+  FPatterns.push_back(std::move(variant));
+  return FPatterns.back().get();
+}
+
+void TPDFRenderer::RenderPatternTile(TPattern& pattern, const std::string& name) {
+  if (!IsExternalRendererMode(FOutputMode) || !FRun || !FRun->Resources || name.size() < 2) return;
+  if (pattern.PatternType != 1 || pattern.Kind != TPattern::kKindTiling) return;
+  TRun& run = *FRun;
+  TPDFDictionary* patterns = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Pattern")));
+  TPDFObject* entry = patterns ? patterns->GetValue(NameTokenKey(name)) : nullptr;
+  TPDFStream* stream = PDFObjectAs<TPDFStream>(Resolve(entry));
+  if (!stream) return;
+  TPDFIndRef* reference = PDFObjectAs<TPDFIndRef>(entry);
+  TExternalRendererTiles* tiles = FExternalRendererTiles && FExternalRendererTiles->Bound() ? FExternalRendererTiles : nullptr;
+
+  // The device box of the cell through the pattern matrix, moved to 0, 0.
+  const double x1 = std::min(pattern.BBox[0], pattern.BBox[2]), x2 = std::max(pattern.BBox[0], pattern.BBox[2]);
+  const double y1 = std::min(pattern.BBox[1], pattern.BBox[3]), y2 = std::max(pattern.BBox[1], pattern.BBox[3]);
+  TPDFMatrix w = Prepend(pattern.Matrix, FPatternBaseMatrix);
+  const TPDFPoint corners[4] = {TransformByMatrix(w, {x1, y1}), TransformByMatrix(w, {x2, y1}),
+                                TransformByMatrix(w, {x2, y2}), TransformByMatrix(w, {x1, y2})};
+  double minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
+  for (const TPDFPoint& c : corners) {
+    minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+  }
+  w.e -= minX;
+  w.f -= minY;
+  const double width = std::ceil(maxX - minX), height = std::ceil(maxY - minY);
+
+  // The state is kept on the run's stack while the cell runs.
+  SaveGraphicsState(run);
+  void* tile = nullptr;
+  void* painterHandle = tiles ? tiles->GetPainterHandle() : nullptr;
+  struct TAfter {
+    TPDFRenderer& R;
+    TRun& Run;
+    TExternalRendererTiles* Tiles;
+    void*& Tile;
+    void* Handle;
+    ~TAfter() {
+      if (Tiles) Tiles->SetPainterHandle(Handle);
+      R.RestoreGraphicsState(Run, false);
+      if (Tile) Tiles->OvpR_renderer_destroy(Tile);
+    }
+  } after{*this, run, tiles, tile, painterHandle};
+
+  std::vector<uint8_t> buffer;
+  const bool sized = width >= 1 && height >= 1 && width * height <= double(kMaxShadingPixels);
+  if (sized && tiles) {
+    buffer.assign(size_t(width) * size_t(height) * 4, 0);
+    tile = tiles->OvpR_renderer_tile_create(int32_t(width), int32_t(height));
+  }
+  if (!tile) {
+    pattern.PatternType = 0;  // not painted
+    return;
+  }
+  TPDFRecursionGuard guard(*FNesting, stream);
+  if (!guard.Entered()) {
+    pattern.PatternType = 0;
+    return;
+  }
+  tiles->SetPainterHandle(tile);
+  FInheritedState = TPDFGraphicsState{};
+  FInheritedState.FillRGB = FInheritedState.StrokeRGB = pattern.Color;
+  FInheritedState.FillColorSpace = FInheritedState.StrokeColorSpace = pattern.ColorSpaceName;
+  FInheritedState.FillColorText = FInheritedState.StrokeColorText = "0 setgray";
+  FUseInheritedState = true;
+  FMatrix = w;
+  RunContentStream(*run.Canvas, stream, reference, {});
+  tiles->OvpR_renderer_tile_copy_buffer(tile, buffer.data());
+  pattern.CellBuffer = std::move(buffer);
+  pattern.CellWidth = int32_t(width);
+  pattern.CellHeight = int32_t(height);
+}
+
+// ---------------------------------------------------------------------------
+// Cells
+
+bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference,
+                                     std::unique_ptr<TBitmap>& out, double x0, double y0, double width,
+                                     double height, double& scale, const TPattern* pattern) {
+  out.reset();
+  scale = 1.0;
+  const double dpi = FDPI == 0 || !std::isfinite(FDPI) ? 1.0 : FDPI;
+  if (!(width > 0) || !(height > 0) || !std::isfinite(width) || !std::isfinite(height) ||
+      !std::isfinite(x0) || !std::isfinite(y0))
+    return false;
+  TPDFRecursionGuard::TState& nesting = *FNesting;
+  if (nesting.CellDepth >= kMaxCellDepth) return false;
+  if (nesting.CellDepth > 0 && ++nesting.NestedCells > kMaxNestedCells) return false;
+  // A cell whose content fills with its own pattern draws nothing there.
+  TPDFRecursionGuard guard(nesting, cell);
+  if (!guard.Entered()) return false;
+
+  // The resolution: the page's, ten times that for a cell under ten pixels
+  // a side, and the longer side kept to 3000 pixels.
+  double r = dpi;
+  if (width * r / 72 < 10 && height * r / 72 < 10) r = dpi * 10;
+  double rw = r, rh = r;
+  if (width * r / 72 > 3000) rw = 3000 / (width * r / 72) * dpi;
+  if (height * r / 72 > 3000) rh = 3000 / (height * r / 72) * dpi;
+  double cellDPI = std::min(rw, rh);
+  // On a page, a cell much larger than the page (steps far apart) is kept to
+  // four times the page's pixels, and at least 2 million: only a page's
+  // worth of it can show, and each pixel is drawn, flushed and combined twice.
+  if (FPixelWidth > 0 && FPixelHeight > 0) {
+    const double pagePixels = std::max(4.0 * double(FPixelWidth) * double(FPixelHeight), 2e6);
+    const double cellPixels = (width * cellDPI / 72) * (height * cellDPI / 72);
+    if (cellPixels > pagePixels) cellDPI *= std::sqrt(pagePixels / cellPixels);
+  }
+  // A cell the pattern matrix shrinks on the page (a huge box in tiny units)
+  // is drawn at most four times finer than the page shows it, ten times for
+  // a cell under ten device pixels a side: the brush averages it down to its
+  // device size anyway, and drawing it in pattern units could take millions
+  // of pixels for a cell a few pixels wide.
+  if (pattern) {
+    const TPDFMatrix toDevice = Prepend(pattern->Matrix, FPatternBaseMatrix);
+    const double kx = std::hypot(toDevice.a, toDevice.b), ky = std::hypot(toDevice.c, toDevice.d);
+    const double deviceW = width * kx, deviceH = height * ky;
+    const double oversample = deviceW < 10 && deviceH < 10 ? 10 : 4;
+    // Device pixels per unit, kept to at least 16 pixels along the longer side.
+    const double perUnit = std::max(oversample * std::max(kx, ky), 16 / std::max(width, height));
+    const double cap = perUnit * 72;
+    if (std::isfinite(cap) && cap > 0 && cap < cellDPI) cellDPI = cap;
+  }
+  if (!(cellDPI > 0) || !std::isfinite(cellDPI)) return false;
+  scale = dpi / cellDPI;
+
+  // The content is drawn once on white and once on black: where the two
+  // differ, what lies under the cell shows through.
+  std::unique_ptr<TBitmap> drawn[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    TPDFRenderer child(FFontCollection);
+    child.FSettings = FSettings;
+    child.FOnResolve = FOnResolve;
+    child.FOnBeforeStreamRead = FOnBeforeStreamRead;
+    child.FOnAfterStreamRead = FOnAfterStreamRead;
+    child.FOutputMode = omBitmap;
+    child.FPage = FPage;
+    child.FDPI = cellDPI;
+    child.FNesting = FNesting;
+    child.FCellBackground = pass == 0 ? 0xFFFFFF : 0;
+    ++nesting.CellDepth;
+    struct TLeave {
+      int& Depth;
+      ~TLeave() { --Depth; }
+    } leave{nesting.CellDepth};
+    child.RenderCell(cell, cellReference, x0, y0, width, height, pattern);
+    if (child.FTargetBitmap->Empty()) return false;
+    drawn[pass] = std::move(child.FTargetBitmap);
+  }
+  const TBitmap& white = *drawn[0];
+  TBitmap& black = *drawn[1];
+  if (white.PixelFormat() != TPixelFormat::pf32bit || black.PixelFormat() != TPixelFormat::pf32bit ||
+      white.Width() != black.Width() || white.Height() != black.Height())
+    return false;
+  // The cell with its alpha takes the place of the pass on black.
+  for (int y = 0; y < white.Height(); ++y) {
+    const uint8_t* w = white.ScanLine(y);
+    uint8_t* b = black.ScanLine(y);
+    for (int x = 0; x < white.Width(); ++x, w += 4, b += 4) {
+      // Over black a colour c with alpha a gives a c; over white a c + 255 (1 - a).
+      const int a = 255 - std::clamp((int(w[0]) - b[0] + int(w[1]) - b[1] + int(w[2]) - b[2]) / 3, 0, 255);
+      b[3] = uint8_t(a);
+      for (int c = 0; c < 3; ++c) b[c] = a == 0 ? 0 : uint8_t(std::min(255, (b[c] * 255 + a / 2) / a));
+    }
+  }
+  drawn[0].reset();
+  out = std::move(drawn[1]);
+  return true;
+}
+
+void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double x0, double y0,
+                              double width, double height, const TPattern* pattern) {
+  FUseInheritedState = false;
+  if (FFontCollection) FFontCollection->TextExtraction = FOutputMode == omText;
+  if (FDPI == 0 || !std::isfinite(FDPI)) FDPI = 1.0;
+  FMatrix = TPDFMatrix::Identity();
+  int32_t w = 10, h = 10;
+  if (FOutputMode == omBitmap || FOutputMode == omEMFPlusStream) {
+    w = SizePageSide(width, FDPI);
+    h = SizePageSide(height, FDPI);
+  }
+  FPixelWidth = w;
+  FPixelHeight = h;
+  if (FOutputMode != omBitmap) return;  // metafile cells are not made here
+  // At 32 bits the drawing library works on the cell's own memory: a 24-bit
+  // cell would be expanded to a working copy and packed back on every flush.
+  if (w <= 0 || h <= 0 || !FTargetBitmap->SetPixelFormat(TPixelFormat::pf32bit) ||
+      !FTargetBitmap->SetSize(w, h)) {
+    FTargetBitmap->SetSize(0, 0);
+    return;
+  }
+  FTargetBitmap->Fill(FCellBackground);
+  TBitmapLock bitmapLock(*FTargetBitmap);
+  TCanvas canvas(*FTargetBitmap);
+  TCanvasLock canvasLock(canvas);
+  const TPDFMatrix base =
+      Prepend({1, 0, 0, 1, -x0, -y0}, {double(w) / width, 0, 0, -double(h) / height, 0, double(h)});
+  StartPainter(&canvas, height);
+  struct TPainterRelease {
+    std::unique_ptr<TPagePainter>& P;
+    ~TPainterRelease() { P.reset(); }
+  } release{FPainter};
+
+  // Copies one step apart cover the cell where the box is wider than a step;
+  // each is cut to its box.
+  int ilo = 0, ihi = 0, jlo = 0, jhi = 0;
+  double sx = 0, sy = 0;
+  if (pattern) {
+    sx = std::fabs(pattern->XStep), sy = std::fabs(pattern->YStep);
+    auto range = [](double lo, double hi, double cellLo, double cellHi, double step, int& a, int& b) {
+      a = b = 0;
+      if (!(step > 0)) return;
+      a = int(std::clamp(std::floor((cellLo - hi) / step) + 1, -double(kMaxCellCopies), 0.0));
+      b = int(std::clamp(std::ceil((cellHi - lo) / step) - 1, 0.0, double(kMaxCellCopies)));
+    };
+    range(pattern->BBox[0], pattern->BBox[2], x0, x0 + width, sx, ilo, ihi);
+    range(pattern->BBox[1], pattern->BBox[3], y0, y0 + height, sy, jlo, jhi);
+    if ((ihi - ilo + 1) * (jhi - jlo + 1) > kMaxCellCopiesInAll) ilo = ihi = jlo = jhi = 0;
+  }
+  const bool uncoloured = pattern && pattern->PaintType == 2;
+  for (int j = jlo; j <= jhi; ++j) {
+    for (int i = ilo; i <= ihi; ++i) {
+      FMatrix = Prepend({1, 0, 0, 1, i * sx, j * sy}, base);
+      FPageMatrix = FPatternBaseMatrix = FMatrix;
+      if (pattern) {
+        FPainter->SaveState();
+        const TPDFPoint c[4] = {TransformPoint(pattern->BBox[0], pattern->BBox[1]),
+                                TransformPoint(pattern->BBox[2], pattern->BBox[1]),
+                                TransformPoint(pattern->BBox[2], pattern->BBox[3]),
+                                TransformPoint(pattern->BBox[0], pattern->BBox[3])};
+        FPainter->BeginPath();
+        FPainter->MoveTo(c[0].x, c[0].y);
+        for (int k = 1; k < 4; ++k) FPainter->LineTo(c[k].x, c[k].y);
+        FPainter->ClosePath();
+        FPainter->SetClip(1);
+        FPainter->EndPath();
+      }
+      if (uncoloured) {
+        // Uncoloured content paints in the pattern's colour, whatever
+        // colours it sets itself.
+        FInheritedState = TPDFGraphicsState{};
+        FInheritedState.FillRGB = FInheritedState.StrokeRGB = pattern->Color;
+        FUseInheritedState = true;
+        FStartUncoloured = true;
+      }
+      RunContentStream(*FPainter, object, reference, {});
+      if (pattern) FPainter->RestoreState();
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// sh
+
+void TPDFRenderer::PaintShading(TRun& run, const std::string& name) {
+  TPattern* pattern = LookupPattern(name, true);
+  if (!pattern || !FPainter || !run.ContentVisible) return;
+  TPagePainter& p = *FPainter;
+  if (FOutputMode == omPrinterOvpR) {
+    // A shading is never simple: the page it may cover is left to the
+    // second pass.
+    if (!IsInPrinterBox(0, 0, FPixelWidth, FPixelHeight)) AddPrinterBox(0, 0, FPixelWidth, FPixelHeight);
+    return;
+  }
+  // The shading is painted in user space at the moment of sh; the current
+  // colours stay as they were.
+  p.SetFillAlpha(run.GState.FillAlpha);
+  p.SetMatrix(FMatrix);
+  p.SetFillPattern(pattern);
+  p.FillShading();
+  p.SetFillColor(run.GState.FillRGB);
+}
+
+// ---------------------------------------------------------------------------
+// Printer boxes
+
+bool TPDFRenderer::NormalisePrinterBox(double& x1, double& y1, double& x2, double& y2) const {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return false;
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x2 - x1 > 0 && y2 - y1 > 0) {
+    x1 = std::floor(x1);
+    y1 = std::floor(y1);
+    x2 = std::ceil(x2);
+    y2 = std::ceil(y2);
+  }
+  if (!(x2 - x1 > 0 && y2 - y1 > 0 && x2 >= 0)) return false;
+  x2 = std::min(x2, double(FPixelWidth));
+  x1 = std::max(x1, 0.0);
+  if (x1 > FPixelWidth) return false;
+  y1 = std::max(y1, 0.0);
+  if (y1 > FPixelHeight || y2 < 0) return false;
+  y2 = std::min(y2, double(FPixelHeight));
+  return x2 - x1 > 0 && y2 - y1 > 0;
+}
+
+bool TPDFRenderer::IsInPrinterBox(double x1, double y1, double x2, double y2) const {
+  if (!NormalisePrinterBox(x1, y1, x2, y2)) return true;
+  for (const TPrinterBBox& b : FPrinterBoxes)
+    if (b.Left <= x1 && b.Top <= y1 && b.Right >= x2 && b.Bottom >= y2) return true;
+  return false;
+}
+
+void TPDFRenderer::AddPrinterBox(double x1, double y1, double x2, double y2) {
+  InsertPrinterBox(x1, y1, x2, y2);
+  MergePrinterBoxes();
+}
+
+void TPDFRenderer::InsertPrinterBox(double x1, double y1, double x2, double y2) {
+  if (!NormalisePrinterBox(x1, y1, x2, y2)) return;
+  const TPrinterBBox n{int32_t(x1), int32_t(y1), int32_t(x2), int32_t(y2)};
+  TPrinterBBoxArray list{n};
+  for (const TPrinterBBox& b : FPrinterBoxes) {
+    const TPrinterBBox i{std::max(n.Left, b.Left), std::max(n.Top, b.Top), std::min(n.Right, b.Right),
+                         std::min(n.Bottom, b.Bottom)};
+    if (i.Bottom - i.Top <= 0 || i.Right - i.Left <= 0) {
+      list.push_back(b);
+      continue;
+    }
+    // The parts of b outside n.
+    if (b.Top < i.Top && i.Top - 1 - b.Top > 0) list.push_back({b.Left, b.Top, b.Right, i.Top - 1});
+    if (b.Left < i.Left && i.Left - 1 - b.Left > 0) list.push_back({b.Left, i.Top, i.Left - 1, i.Bottom});
+    if (b.Right > i.Right && b.Right - i.Right - 1 > 0) list.push_back({i.Right + 1, i.Top, b.Right, i.Bottom});
+    if (b.Bottom > i.Bottom && b.Bottom - i.Bottom - 1 > 0) list.push_back({b.Left, i.Bottom + 1, b.Right, b.Bottom});
+  }
+  FPrinterBoxes = std::move(list);
+}
+
+void TPDFRenderer::MergePrinterBoxes() {
+  const size_t n = FPrinterBoxes.size();
+  bool merged = true;
+  for (size_t pass = 0; pass < n * n && merged; ++pass) {
+    merged = false;
+    for (size_t a = FPrinterBoxes.size(); a-- > 1 && !merged;) {
+      for (size_t j = a; j-- > 0 && !merged;) {
+        const TPrinterBBox& A = FPrinterBoxes[a];
+        const TPrinterBBox& J = FPrinterBoxes[j];
+        const TPrinterBBox u{std::min(A.Left, J.Left), std::min(A.Top, J.Top), std::max(A.Right, J.Right),
+                             std::max(A.Bottom, J.Bottom)};
+        const int64_t area = Area(u);
+        if (area <= 0 || double(Area(A) + Area(J)) / double(area) <= 0.8) continue;
+        DeletePrinterBox(a);
+        DeletePrinterBox(j);
+        InsertPrinterBox(u.Left, u.Top, u.Right, u.Bottom);
+        merged = true;
+      }
+    }
+  }
+}
+
+void TPDFRenderer::DeletePrinterBox(size_t index) {
+  if (index < FPrinterBoxes.size()) FPrinterBoxes.erase(FPrinterBoxes.begin() + std::ptrdiff_t(index));
+}

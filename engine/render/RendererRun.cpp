@@ -1,0 +1,332 @@
+// The content-stream interpreter: one run reads content, splits it into
+// tokens, keeps operands on a stack and dispatches each operator.
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "core/Flate.h"
+#include "core/Limits.h"
+#include "core/Objects.h"
+#include "platform/WindowMessages.h"
+#include "render/Renderer.h"
+#include "render/RendererRun.h"
+#include "render/ExternalRendererBinding.h"
+#include "render/Painter.h"
+
+namespace {
+
+inline bool IsWhite(unsigned char c) {
+  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+
+inline bool IsDelimiter(unsigned char c) {
+  return IsWhite(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']' || c == '%';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tokenizer
+
+void TPDFContentTokenizer::SetPosition(int64_t position) {
+  if (position < 1) position = 1;
+  FPos = std::min<size_t>(size_t(position - 1), FContent.size());
+}
+
+void TPDFContentTokenizer::SkipSpaceAndComments() {
+  const size_t n = FContent.size();
+  while (FPos < n) {
+    const unsigned char c = FContent[FPos];
+    if (IsWhite(c)) {
+      ++FPos;
+    } else if (c == '%') {
+      while (FPos < n && FContent[FPos] != '\n' && FContent[FPos] != '\r') ++FPos;
+    } else {
+      break;
+    }
+  }
+}
+
+void TPDFContentTokenizer::SkipLiteralString() {
+  const size_t n = FContent.size();
+  int depth = 0;
+  while (FPos < n) {
+    const char c = FContent[FPos++];
+    if (c == '\\') {
+      if (FPos < n) ++FPos;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth == 0) return;
+    }
+  }
+}
+
+std::string_view TPDFContentTokenizer::Next() {
+  SkipSpaceAndComments();
+  const size_t n = FContent.size();
+  if (FPos >= n) return {};
+  const size_t start = FPos;
+  const char c = FContent[FPos];
+  if (c == '(') {
+    SkipLiteralString();
+  } else if (c == '<' && FPos + 1 < n && FContent[FPos + 1] == '<') {
+    // A dictionary, nested dictionaries, strings and hex strings included:
+    // it ends at the ">>" that closes the first "<<".
+    int depth = 0;
+    while (FPos < n) {
+      const char b = FContent[FPos];
+      if (b == '(') {
+        SkipLiteralString();
+      } else if (b == '<' && FPos + 1 < n && FContent[FPos + 1] == '<') {
+        ++depth;
+        FPos += 2;
+      } else if (b == '>' && FPos + 1 < n && FContent[FPos + 1] == '>') {
+        FPos += 2;
+        if (--depth == 0) break;
+      } else if (b == '<') {
+        while (FPos < n && FContent[FPos] != '>') ++FPos;
+        if (FPos < n) ++FPos;
+      } else if (b == '%') {
+        while (FPos < n && FContent[FPos] != '\n' && FContent[FPos] != '\r') ++FPos;
+      } else {
+        ++FPos;
+      }
+    }
+  } else if (c == '<') {
+    while (FPos < n && FContent[FPos] != '>') ++FPos;
+    if (FPos < n) ++FPos;
+  } else if (c == '[' || c == ']' || c == '\'') {
+    ++FPos;
+  } else {
+    ++FPos;  // a regular token always holds its first byte
+    while (FPos < n && !IsDelimiter(static_cast<unsigned char>(FContent[FPos]))) ++FPos;
+  }
+  return FContent.substr(start, FPos - start);
+}
+
+// ---------------------------------------------------------------------------
+// Runs
+
+std::string TPDFRenderer::ReadContent(TRun& run) {
+  // The content of every run under way (a page and the forms, patterns and
+  // glyph procedures it nests) stays within one bound; a stream that would
+  // pass it is cut there and the run draws what came before.
+  size_t held = 0;
+  for (const TRun* r = run.Outer; r; r = r->Outer) held += r->Content.size();
+  const size_t room = held < PDFLimits::kMaxContentBytes ? PDFLimits::kMaxContentBytes - held : 0;
+  auto decoded = [&](TPDFStream* stream, TPDFIndRef* ref, std::string& out) {
+    if (out.size() >= room) {
+      run.ContentCut = true;
+      return;
+    }
+    if (ref && FOnBeforeStreamRead) FOnBeforeStreamRead(stream, ref);
+    std::string data;
+    {
+      TDecodedStreamLimitScope limit(room - out.size());
+      stream->Decode(data, [this](TPDFObject* o) { return Resolve(o); });
+    }
+    if (data.size() >= room - out.size()) {
+      data.resize(room - out.size());
+      run.ContentCut = true;
+    }
+    if (out.empty()) out.swap(data);
+    else out += data;
+    if (ref && FOnAfterStreamRead) FOnAfterStreamRead(stream, ref);
+  };
+  std::string content;
+  TPDFObject* obj = run.ContentObject;
+  if (TPDFDictionary* dict = PDFObjectAs<TPDFDictionary>(obj)) {
+    if (run.HasText) return std::string(run.ContentText);
+    TPDFObject* contents = dict->GetValue("Contents");
+    TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(contents);
+    contents = Resolve(contents);
+    if (TPDFStream* stream = PDFObjectAs<TPDFStream>(contents)) {
+      decoded(stream, ref, content);
+    } else if (TPDFArray* array = PDFObjectAs<TPDFArray>(contents)) {
+      for (int32_t i = 0; i < array->GetCount(); ++i) {
+        TPDFObject* item = array->GetItem(i);
+        TPDFIndRef* itemRef = PDFObjectAs<TPDFIndRef>(item);
+        if (TPDFStream* stream = PDFObjectAs<TPDFStream>(Resolve(item))) {
+          decoded(stream, itemRef, content);
+          content += ' ';
+        }
+      }
+    }
+  } else if (TPDFStream* stream = PDFObjectAs<TPDFStream>(obj)) {
+    decoded(stream, run.ContentReference, content);
+  } else if (TPDFString* str = PDFObjectAs<TPDFString>(obj)) {
+    content = std::string(str->GetValue());
+  }
+  return content;
+}
+
+void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* contentObject,
+                                    TPDFIndRef* contentReference, std::string_view contentText) {
+  TRun run;
+  run.Canvas = &canvas;
+  run.ContentObject = contentObject;
+  run.ContentReference = contentReference;
+  run.ContentText = contentText;
+  run.HasText = contentText.data() != nullptr;
+  run.Outer = FRun;
+  // Only the outermost run starts with a clean error text: a nested run that
+  // goes well must not hide the failure of one before it.
+  if (!FRun) FErrorText.clear();
+
+  if (TPDFDictionary* dict = PDFObjectAs<TPDFDictionary>(contentObject)) {
+    FObjectStore = dict->Owner;
+    if (run.HasText) {
+      run.Resources = PDFObjectAs<TPDFDictionary>(Resolve(dict->GetValue("Resources")));
+      if (!run.Resources) run.Resources = FParentResources;
+    } else {
+      run.Resources = PDFObjectAs<TPDFDictionary>(GetInheritedEntry(dict, "Resources"));
+    }
+  } else if (TPDFStream* stream = PDFObjectAs<TPDFStream>(contentObject)) {
+    FObjectStore = stream->Owner;
+    run.Resources = PDFObjectAs<TPDFDictionary>(GetInheritedEntry(stream->Dictionary, "Resources"));
+    if (!run.Resources) {
+      const std::string_view type = stream->Dictionary->GetTypeName();
+      if (type.empty() || type == "XObject") run.Resources = FParentResources;
+    }
+  }
+
+  TRun* outer = FRun;
+  FRun = &run;
+  ++FRunDepth;
+  // Patterns used inside a form are measured from the form's space.
+  const TPDFMatrix outerPatternBase = FPatternBaseMatrix;
+  if (TPDFStream* stream = PDFObjectAs<TPDFStream>(contentObject);
+      stream && PDFObjectAs<TPDFName>(Resolve(stream->Dictionary->GetValue("Subtype"))) &&
+      PDFObjectAs<TPDFName>(Resolve(stream->Dictionary->GetValue("Subtype")))->GetValue() == "Form")
+    FPatternBaseMatrix = FMatrix;
+  struct TLeave {
+    TPDFRenderer& R;
+    TRun* Outer;
+    TPDFMatrix PatternBase;
+    ~TLeave() {
+      R.FRun = Outer;
+      --R.FRunDepth;
+      R.FPatternBaseMatrix = PatternBase;
+    }
+  } leave{*this, outer, outerPatternBase};
+
+  try {
+    run.Content = ReadContent(run);
+  } catch (const std::exception& e) {
+    if (FErrorText.empty())
+      FErrorText = std::string("Rendering exception: ") + e.what() + "\r\nToken position 1";
+    return;
+  }
+  run.Tokens = TPDFContentTokenizer(run.Content);
+
+  if (FUseInheritedState) {
+    FUseInheritedState = false;
+    run.GState = FInheritedState;
+  }
+  if (FStartUncoloured) {
+    FStartUncoloured = false;
+    run.Uncoloured = true;
+  }
+  run.GState.TextMatrix = TPDFMatrix::Identity();
+  run.GState.TextLineMatrix = TPDFMatrix::Identity();
+  run.GState.CTM = FMatrix;
+  if (FPainter) FPainter->SetMatrix(FMatrix);
+
+  run.Colour.State = &run.GState;
+  run.Colour.Operands = &run.Operands;
+  run.Colour.Resources = run.Resources;
+  run.Colour.Spaces = &FColorSpaces;
+  run.Colour.ColorConverter = &FColorConverter;
+  run.Colour.Painter = FPainter.get();
+  run.Colour.OutputMode = FOutputMode;
+  run.Colour.OnResolve = [this](TPDFIndRef* ref) { return Resolve(ref); };
+  run.Colour.OnBeforeStreamRead = FOnBeforeStreamRead;
+  run.Colour.OnAfterStreamRead = FOnAfterStreamRead;
+  run.Colour.FindPattern = [this](const std::string& name) { return FindPattern(name); };
+  run.Colour.UsePattern = [this, &run](TPattern* pattern, const std::string& name,
+                                       const std::string& underlying, bool stroke) {
+    UsePattern(run, pattern, name, underlying, stroke);
+  };
+  if (FOutputMode == omBitmap && FPainter && FPainter->GetBackendMode() == kPainterGDIPlus)
+    run.Colour.MakeSoftMask = [this, &run](TSoftMaskGroup& mask) { return DrawSoftMask(run, mask); };
+  if (IsExternalRendererMode(FOutputMode)) {
+    run.Colour.ApplySoftMaskGroup = [this, &run](TSoftMaskGroup& mask) { ApplySoftMaskGroup(run, mask); };
+    run.Colour.ClearSoftMask = [this] {
+      TExternalRenderer* o = FPainter ? FPainter->GetExternalRenderer() : nullptr;
+      if (o && o->OvpR_renderer_clear_softmask) o->OvpR_renderer_clear_softmask(FPainter->GetExternalRendererHandle());
+    };
+  }
+
+  // A page is drawn as: Highlight annotations, the content, the other
+  // annotations; the external renderer draws all annotations after the
+  // content. Only-form-fields output skips the content itself.
+  // Text output reads the annotations' appearances too (a filled form
+  // field's value, a free-text note), as both peers' page text does.
+  const bool page = !run.HasText && PDFObjectAs<TPDFDictionary>(contentObject);
+  const bool external = IsExternalRendererMode(FOutputMode);
+  if (page && !external) DrawAnnotations(run, 1);
+  const bool errorBefore = !FErrorText.empty();
+  // Clips the content sets outside any q end with it: the annotations over
+  // it are not cut by them.
+  const bool annotated = page && PDFObjectAs<TPDFArray>(Resolve(PDFObjectAs<TPDFDictionary>(contentObject)->GetValue("Annots")));
+  if (annotated && FPainter) FPainter->SaveState();
+  if (!FSettings.FormFieldsOnly || FInAnnotation) RunLoop(run);
+  if (!annotated) return;
+  if (run.PathBegun) {
+    if (FPainter) FPainter->DropOpenPath();
+    run.PathBegun = false;
+  }
+  if (FPainter) FPainter->RestoreState();
+  // A failed page gets no annotations over it; a failure of an appearance
+  // drawn before the content does not count.
+  if (external) DrawAnnotations(run, 1);
+  else if (FErrorText.empty() || (errorBefore && !run.Failed && !run.ContentCut)) DrawAnnotations(run, 0);
+}
+
+void TPDFRenderer::RunLoop(TRun& run) {
+  try {
+    for (;;) {
+      const std::string_view token = run.Tokens.Next();
+      SendProgress(run);
+      if (token.empty()) break;
+      Dispatch(run, token);
+    }
+  } catch (const std::exception& e) {
+    run.Failed = true;
+    if (FErrorText.empty())
+      FErrorText = std::string("Rendering exception: ") + e.what() + "\r\nToken position " +
+                   std::to_string(run.Tokens.Position());
+  }
+  if (run.ContentCut && FErrorText.empty())
+    FErrorText = "Rendering exception: content longer than " +
+                 std::to_string(PDFLimits::kMaxContentBytes >> 20) +
+                 " MB (its limit), drawn up to there\r\nToken position " + std::to_string(run.Tokens.Position());
+  // A run leaves the device as it found it: saves it did not restore are
+  // undone here, so a form or glyph cannot leave the page clipped.
+  while (run.GStateDepth > 0) RestoreGraphicsState(run, false);
+}
+
+void TPDFRenderer::SendProgress(TRun& run) {
+  const int64_t length = run.Tokens.Length();
+  const int64_t pos = run.Tokens.Position();
+  int percent;
+  if (length < 1) percent = 0;
+  else if (pos >= length) percent = 100;
+  else percent = int(pos * 100 / length);
+  if (percent <= run.LastPercent) return;
+  run.LastPercent = percent;
+  if (SendsProgress(FSettings))
+    SendMessage(FSettings.ProgressWindow, FSettings.ProgressMessage, FSettings.ProgressWParam,
+                2000 + percent);
+}
+
+void TPDFRenderer::CollectArray(TRun& run) {
+  run.ShowCount = 0;
+  for (;;) {
+    const std::string_view token = run.Tokens.Next();
+    if (token.empty() || token == "]") break;
+    run.Operands.Push(std::string(token));
+    ++run.ShowCount;
+  }
+}

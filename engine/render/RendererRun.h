@@ -1,0 +1,43 @@
+// The state of one interpreter run; private to the renderer's units.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fonts/PDFGenericCanvas.h"
+#include "render/Renderer.h"
+#include "render/PDFColorOperators.h"
+#include "render/PDFGraphicsState.h"
+
+struct TPDFRenderer::TRun {
+  TPDFGenericCanvas* Canvas = nullptr;
+  TPDFObject* ContentObject = nullptr;
+  TPDFIndRef* ContentReference = nullptr;
+  std::string_view ContentText;
+  bool HasText = false;  // content given as text (not a page)
+  std::string Content;
+  bool ContentCut = false;  // Content stopped at PDFLimits::kMaxContentBytes
+  TPDFContentTokenizer Tokens{std::string_view()};
+  TPDFOperandStack Operands;
+  TPDFGraphicsState GState;
+  // States saved by q, grown as needed: a form or glyph run seldom saves
+  // more than a few, and runs are made for every one of them.
+  std::vector<TPDFGraphicsState> GStateStack;
+  int32_t GStateDepth = 0;
+  TPDFDictionary* Resources = nullptr;
+  int32_t ShowCount = 0;
+  bool ContentVisible = true;
+  // For each open BDC or BMC, whether content was visible before it.
+  std::vector<bool> MarkedContentStack;
+  bool PathBegun = false;
+  bool Uncoloured = false;
+  bool Failed = false;
+  int LastPercent = -1;
+  TRun* Outer = nullptr;
+  TPDFColorRun Colour;
+  // Outlines of the glyphs shown in a clipping mode since BT, in the
+  // canvas's coordinates; TextClipUsed once such a show has run.
+  TPDFGenericShape TextClip;
+  bool TextClipUsed = false;
+};

@@ -1,0 +1,551 @@
+// Text showing: the strings of Tj, TJ, ' and " turned into glyph outlines
+// through the current font, the text matrix moved past them, and the glyphs
+// painted, stroked or kept as clip by the text render mode.
+//
+// Advances are summed in thousandths of the font size (glyph-space units for
+// Type 3 fonts) and reach text space once, with the horizontal scaling, when
+// the strings end. A rasteriser with its own glyph scale (Type 1 programs
+// with an unusual FontMatrix) gets its positions divided by that scale only
+// where a glyph is placed.
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/CMap.h"
+#include "core/Utilities.h"
+#include "core/Objects.h"
+#include "fonts/FontRasterizer.h"
+#include "fonts/TPDFFontCollection.h"
+#include "fonts/TPDFType3Rasterizer.h"
+#include "images/PDFType3GlyphImage.h"
+#include "render/Renderer.h"
+#include "render/RendererRun.h"
+#include "render/Painter.h"
+#include "render/PainterBackend.h"
+#include "render/PDFTextFont.h"
+
+namespace {
+
+TPDFMatrix Times(const TPDFMatrix& m, const TPDFMatrix& current) {
+  TPDFMatrix r;
+  ConcatMatrix(r, m, current);
+  return r;
+}
+
+// Passes path operations on to the canvas and keeps a copy of them, for the
+// glyphs of a show that also clips.
+class TClipCollector : public TPDFGenericCanvas {
+ public:
+  TClipCollector(TPDFGenericCanvas& target, TPDFGenericShape& shape) : FTarget(target), FShape(shape) {}
+  void BeginPath() override { FTarget.BeginPath(); }
+  void MoveTo(double x, double y) override {
+    FTarget.MoveTo(x, y);
+    FShape.MoveTo(x, y);
+  }
+  void LineTo(double x, double y) override {
+    FTarget.LineTo(x, y);
+    FShape.LineTo(x, y);
+  }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    FTarget.CurveTo(x1, y1, x2, y2, x3, y3);
+    FShape.CurveTo(x1, y1, x2, y2, x3, y3);
+  }
+  void QuadCurveTo(double x1, double y1, double x2, double y2) override {
+    FTarget.QuadCurveTo(x1, y1, x2, y2);
+    FShape.QuadCurveTo(x1, y1, x2, y2);
+  }
+  void ClosePath() override {
+    FTarget.ClosePath();
+    FShape.ClosePath();
+  }
+  void Stroke() override { FTarget.Stroke(); }
+  void Fill() override { FTarget.Fill(); }
+  void FillAndStroke() override { FTarget.FillAndStroke(); }
+  void DrawImageWithMatrix(TGraphic* graphic, double x0, double y0, double x1, double y1, double x2,
+                           double y2) override {
+    FTarget.DrawImageWithMatrix(graphic, x0, y0, x1, y1, x2, y2);
+  }
+  void SetMatrix(const TPDFMatrix& m) override { FTarget.SetMatrix(m); }
+  void GetMatrix(TPDFMatrix& m) override { FTarget.GetMatrix(m); }
+
+ private:
+  TPDFGenericCanvas& FTarget;
+  TPDFGenericShape& FShape;
+};
+
+std::string NumberKey(const char* prefix, int64_t n) { return prefix + std::to_string(n); }
+
+// Records a glyph's outline and nothing else.
+class TShapeRecorder final : public TPDFGenericCanvas {
+ public:
+  TPDFGenericShape Shape;
+  bool Painted = false;  // the rasteriser painted or drew an image itself
+
+  void BeginPath() override {}
+  void MoveTo(double x, double y) override { Shape.MoveTo(x, y); }
+  void LineTo(double x, double y) override { Shape.LineTo(x, y); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    Shape.CurveTo(x1, y1, x2, y2, x3, y3);
+  }
+  void QuadCurveTo(double x1, double y1, double x2, double y2) override { Shape.QuadCurveTo(x1, y1, x2, y2); }
+  void ClosePath() override { Shape.ClosePath(); }
+  void Stroke() override { Painted = true; }
+  void Fill() override { Painted = true; }
+  void FillAndStroke() override { Painted = true; }
+  void DrawImageWithMatrix(TGraphic*, double, double, double, double, double, double) override { Painted = true; }
+};
+
+// Glyph origins past the whole pixel are kept in quarters.
+constexpr double kGlyphSubpixels = 4;
+
+}  // namespace
+
+bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
+  if (!FFontCollection || !FFontCollection->CurrentFont) return false;
+  TPDFFontCollection& fonts = *FFontCollection;
+  const TPDFFontCollectionData& d = *fonts.CurrentFont;
+  f.Rasterizer = d.GlyphRasterizer.get();
+  f.ObjectNumber = d.ObjectNumber;
+  f.Name = d.LoadedName;
+  f.Composite = d.Composite;
+  f.Vertical = d.Composite && d.EncodingName.size() >= 2 &&
+               d.EncodingName.compare(d.EncodingName.size() - 2, 2, "-V") == 0;
+  f.Type3 = d.SubtypeName == "Type3";
+  f.Type3Glyphs = d.Type3Glyphs;
+  if (TPDFType3Rasterizer* t3 = d.Type3Glyphs) {
+    f.FontMatrix = t3->FontMatrix;
+    f.Type3Font = t3->FontDictionary;
+    f.GetCharProc = [t3](const std::string& key, std::string& text) { return t3->GetCharProc(key, text); };
+    if (!t3->OnReadInlineImage) t3->OnReadInlineImage = MakeType3ImageReader(*t3);
+  }
+  f.Reselect = [&fonts](int32_t number) { fonts.SelectFontByNumber(number); };
+  f.Widths = d.Widths.data();
+  f.GlyphKeys = d.GlyphKeys.data();
+  if (d.CIDWidthList) {
+    f.CIDWidth = [&d](int32_t cid, int32_t& width) { return d.FindCIDWidth(cid, width); };
+    f.DefaultCIDWidth = [&d](int32_t& width) { return d.DefaultCIDWidth(width); };
+  }
+  f.VerticalOriginY = d.VerticalOriginY;
+  f.VerticalAdvance = d.VerticalAdvance;
+  f.ToUnicodeCMap = d.ToUnicodeCMap.get();
+  f.ToUnicodeOff = d.ToUnicodeOff;
+  f.GlyphMap = d.CIDMap;
+  f.GlyphMapEnabled = d.GlyphMapEnabled && d.GlyphMapUsable;
+  f.CollectionUnicode = d.CollectionUnicode;
+  f.CMapIndex = d.CMapIndex;
+  f.SpaceFlag = d.SpaceIsWordSpace;
+  f.StandardOrdering = d.StandardOrdering;
+  if (d.StandardOrdering) {
+    f.StandardLatinCIDs = StandardLatinCIDTable().data();
+    f.StandardLatinCIDCount = StandardLatinCIDTable().size();
+  }
+  f.SubtypeName = d.SubtypeName;
+  f.SplitCodes = [&fonts](const std::string& bytes, std::vector<uint16_t>& codes) {
+    fonts.GetCharCodes(bytes, codes);
+  };
+  f.LookupCMapCode = [&fonts](int32_t index, int32_t code) { return fonts.LookupCMapCode(index, code); };
+  f.GetUnicode = [&fonts](int32_t code, std::u16string& text) { fonts.GetUnicode(code, text); };
+  f.Ascent = d.AscentHeight;
+  f.Descent = d.DescentDepth;
+  f.BoxTop = d.FontBox.Top;
+  f.BoxBottom = d.FontBox.Bottom;
+  return true;
+}
+
+void TPDFRenderer::SelectStateFont(TRun& run) {
+  if (!FFontCollection) return;
+  TPDFFontCollection& fonts = *FFontCollection;
+  const std::string& name = run.GState.FontResource;
+  // A font that cannot be read shows nothing; the page goes on.
+  auto select = [&](TPDFObject* fontObject) {
+    try {
+      if (TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(fontObject)) {
+        fonts.SelectFont(ref);
+      } else if (PDFObjectAs<TPDFDictionary>(fontObject)) {
+        fonts.LoadAndSelectFont(fontObject);
+      } else {
+        return;
+      }
+    } catch (const std::exception&) {
+      fonts.CurrentFont = nullptr;
+    }
+  };
+  if (name.size() > 2 && name.compare(name.size() - 2, 2, " R") == 0 && FObjectStore)
+    select(FObjectStore->ParseObject(name));
+  if (run.Resources && !name.empty() && name[0] == '/') {
+    TPDFDictionary* fontDict = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Font")));
+    if (!fontDict) return;
+    if (TPDFObject* font = fontDict->GetValue(NameTokenKey(name))) select(font);
+  }
+}
+
+void TPDFRenderer::BeginTextObject(TRun& run) {
+  run.TextClip = TPDFGenericShape();
+  run.TextClipUsed = false;
+}
+
+void TPDFRenderer::EndTextObject(TRun& run) {
+  // The glyphs of every clipping show since BT clip together, once: one
+  // show's glyphs must not cut away the next one's.
+  if (!run.TextClipUsed) return;
+  run.TextClipUsed = false;
+  TPDFGenericShape shape;
+  std::swap(shape, run.TextClip);
+  if (shape.GetCount() == 0 || !FPainter || !FPainter->ClipsToText()) return;
+  TPDFGenericCanvas& canvas = *run.Canvas;
+  canvas.BeginPath();
+  DrawShapeToCanvas(canvas, shape, TPDFMatrix::Identity());
+  FPainter->SetClip(1);
+  FPainter->EndPath();
+  run.PathBegun = false;
+}
+
+void TPDFRenderer::RunType3Glyph(TRun& run, const TPDFTextFont& font, const std::string& key,
+                                 const TPDFMatrix& glyphMatrix) {
+  std::string text;
+  if (!font.Type3Font || !font.GetCharProc || !font.GetCharProc(key, text)) return;
+  // A glyph that shows its own font again is refused here, as is nesting
+  // beyond the guard's depth.
+  TPDFRecursionGuard guard(*FNesting, font.Type3Font);
+  if (!guard.Entered()) return;
+  SaveGraphicsState(run);
+  FParentResources = run.Resources;
+  const TPDFMatrix saved = FMatrix;
+  struct TRestore {
+    TPDFRenderer& R;
+    TRun& Run;
+    TPDFMatrix Saved;
+    const TPDFTextFont& Font;
+    TType3Glyph Glyph;
+    ~TRestore() {
+      R.FUseInheritedState = false;
+      R.RestoreGraphicsState(Run, false);
+      R.FMatrix = Saved;
+      R.FType3Glyph = Glyph;
+      if (Font.Reselect) Font.Reselect(Font.ObjectNumber);
+    }
+  } restore{*this, run, saved, font, FType3Glyph};
+  FType3Glyph = {font.Type3Glyphs, &key, text.data()};
+  // A painter that keeps the CTM takes the glyph's matrix; the glyph's
+  // paths then stay in its own space.
+  if (!PainterTakesMatrix(glyphMatrix)) FMatrix = glyphMatrix;
+  FUseInheritedState = true;
+  FInheritedState = run.GState;
+  RunContentStream(*run.Canvas, font.Type3Font, nullptr, text);
+}
+
+// ---------------------------------------------------------------------------
+// Glyph keys and advances, shared by text showing and text capture.
+
+namespace {
+
+// Key and width of one code of a composite font.
+void DecodeCompositeGlyph(const TPDFTextFont& font, int32_t c0, double charSpace, double wordSpace,
+                          TPDFShownGlyph& g) {
+  int32_t c = c0;
+  int32_t r = -1;
+  const bool toUnicode = font.ToUnicodeCMap && !font.ToUnicodeOff;
+  std::string& key = g.Key;
+  key.clear();
+  if (toUnicode) {
+    uint16_t units[4] = {0, 0, 0, 0};
+    if (font.ToUnicodeCMap->MapCodeByRanges(uint32_t(c), units) > 0) {
+      // Fonts without their own program find glyphs by the text.
+      r = units[0];
+      c = units[0];
+    }
+  }
+  if (r == -1 && font.GlyphMapEnabled && font.GlyphMap) {
+    // The map is indexed by CID: the code goes through the encoding CMap
+    // first.
+    if (font.CMapIndex != -1 && font.LookupCMapCode) {
+      const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
+      if (t != -1) c = t;
+    }
+    key = NumberKey("GID:", font.GlyphMap->Find(uint16_t(c)));
+  } else {
+    if ((c0 != 32 || !font.SpaceFlag) && r == -1 && font.CMapIndex != -1 && font.LookupCMapCode) {
+      const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
+      if (t != -1) r = c = t;
+    }
+    if (toUnicode) {
+      key = NumberKey("GID:", c);
+    } else if (r == -1 && c0 == 32 && font.SpaceFlag) {
+      key = "GID:32";
+    } else if (font.GlyphMap) {
+      const uint16_t gid = font.GlyphMap->Find(uint16_t(c));
+      key = NumberKey("GID:", gid != 0 ? gid : c);
+    } else if (font.StandardOrdering && !font.ToUnicodeOff && c >= 0 &&
+               size_t(c) < font.StandardLatinCIDCount && font.StandardLatinCIDs[c] != -1) {
+      const int32_t u = font.StandardLatinCIDs[c];
+      key = NumberKey("GID:", font.SubtypeName == "CIDFontType0" ? u : u - 2);
+    } else {
+      key = NumberKey("GID:", c);
+    }
+  }
+  g.Code0 = c0;
+  g.Code = c;
+
+  // Width: by the code as split when ToUnicode chose the glyph, else by CID.
+  double w = 1000, spacing = 0;
+  if (font.CIDWidth) {
+    int32_t width = 0;
+    bool found = font.CIDWidth(toUnicode ? c0 : c, width);
+    if (!found && font.CMapIndex != -1 && font.LookupCMapCode &&
+        (font.SubtypeName == "CIDFontType2" || font.SubtypeName == "CIDFontType0")) {
+      const int32_t t = font.LookupCMapCode(font.CMapIndex, font.ToUnicodeCMap ? c0 : c);
+      if (t != -1) found = font.CIDWidth(t, width);
+    }
+    if (!found && font.DefaultCIDWidth) found = font.DefaultCIDWidth(width);
+    if (found) {
+      spacing = charSpace;
+      if (c0 == 32 && font.SpaceFlag) spacing += wordSpace;
+      w = width;
+    }
+  }
+  g.Width = w;
+  g.Spacing = spacing;
+}
+
+}  // namespace
+
+void TPDFShownTextWalk::Walk(const std::vector<TPDFOperand>& shown) {
+  static const std::string kNoKey;
+  TPDFShownGlyph g;
+  std::vector<uint16_t> codes;
+  std::string bytes;
+  for (const TPDFOperand& operand : shown) {
+    const std::string& token = operand.Text;
+    if (token.empty()) continue;
+    if (token[0] == '(') {
+      bytes = TPDFStructure::DecodeLiteralString(token);
+    } else if (token[0] == '<') {
+      // Shown by its codes as they stand, also when it starts like UTF-16.
+      bytes = TPDFStructure::DecodeHexString(token);
+    } else {
+      // A TJ adjustment, in thousandths of the size.
+      const double v = operand.AsNumber();
+      if (!std::isfinite(v)) continue;
+      const double move = v / 1000.0 / (Font.Vertical ? UnitY : UnitX);
+      if (OnAdjust && !OnAdjust(move)) continue;
+      if (Font.Vertical) Y -= move;
+      else X -= move;
+      continue;
+    }
+
+    if (!Font.Composite) {
+      for (unsigned char b : bytes) {
+        double w = Font.Widths ? Font.Widths[b] : 0;
+        if (!std::isfinite(w)) w = 0;
+        g.Code0 = g.Code = b;
+        g.Key = Font.GlyphKeys ? Font.GlyphKeys[b] : kNoKey;
+        g.Width = w;
+        g.Spacing = CharSpace + (b == 32 ? WordSpace : 0);
+        if (OnGlyph) OnGlyph(g);
+        X += w + g.Spacing;
+      }
+      continue;
+    }
+
+    codes.clear();
+    if (Font.SplitCodes) Font.SplitCodes(bytes, codes);
+    for (const uint16_t c0 : codes) {
+      DecodeCompositeGlyph(Font, c0, CharSpace, WordSpace, g);
+      if (OnGlyph) OnGlyph(g);
+      if (Font.Vertical) Y += Font.VerticalAdvance + g.Spacing;
+      else X += g.Width + g.Spacing;
+    }
+  }
+}
+
+std::vector<TPDFOperand> TPDFRenderer::TakeShownOperands(TRun& run) {
+  TPDFOperandStack& st = run.Operands;
+  const int32_t count = std::min(run.ShowCount, st.Count());
+  // The shown operands, oldest first; they leave the stack whatever happens.
+  std::vector<TPDFOperand> shown;
+  shown.reserve(size_t(std::max(count, 0)));
+  for (int32_t i = st.Count() - count; i < st.Count(); ++i) shown.push_back(st.Operand(i));
+  for (int32_t i = 0; i < count; ++i) st.PopOperand();
+  run.ShowCount = 0;
+  return shown;
+}
+
+void TPDFRenderer::AdvanceTextMatrix(TPDFGraphicsState& gs, const TPDFTextFont& font, double X, double Y) {
+  // The scaling is horizontal only.
+  const double size = gs.FontSize, hscale = gs.HorizontalScaling / 100.0;
+  const double O = font.Type3 ? 1.0 : 1000.0;
+  double tx = X * size / O * hscale, ty = Y * size / O;
+  if (font.Type3) {
+    // Glyph widths reach text space through the font matrix's scale along
+    // the writing direction only, as the peers place them: a skewed or
+    // rotated matrix turns the glyphs, not the line.
+    tx = X * size * font.FontMatrix.a * hscale;
+    ty = Y * size * font.FontMatrix.d;
+  }
+  if (std::isfinite(tx) && std::isfinite(ty)) gs.TextMatrix = Times({1, 0, 0, 1, tx, ty}, gs.TextMatrix);
+}
+
+TPDFMatrix TPDFRenderer::GlyphMatrix(const TPDFGraphicsState& gs, const TPDFTextFont& font) const {
+  // Glyph space (thousandths of the size) to the device.
+  const double O = font.Type3 ? 1.0 : 1000.0;
+  const double size = gs.FontSize, hscale = gs.HorizontalScaling / 100.0;
+  TPDFMatrix M = Times(gs.TextMatrix, FMatrix);
+  if (font.Type3) M = Times(font.FontMatrix, M);
+  return Times({size / O * hscale, 0, 0, size / O, 0, 0}, M);
+}
+
+TPDFShownTextWalk TPDFRenderer::StartWalk(const TPDFGraphicsState& gs, const TPDFTextFont& font) {
+  // Text space per glyph unit and point of size, across and up: a thousandth,
+  // or for Type 3 what the font matrix makes of one unit.
+  auto unit = [&](double k) { return font.Type3 && k != 0 && std::isfinite(k) ? k : 0.001; };
+  TPDFShownTextWalk walk{font};
+  walk.UnitX = unit(font.FontMatrix.a);
+  walk.UnitY = unit(font.FontMatrix.d);
+  // Spacing in glyph units; the horizontal scaling reaches it with the advance.
+  walk.CharSpace = gs.CharSpacing / gs.FontSize / walk.UnitX;
+  walk.WordSpace = gs.WordSpacing / gs.FontSize / walk.UnitX;
+  return walk;
+}
+
+void TPDFRenderer::ShowText(TRun& run) {
+  if (FOutputMode == omText) return CaptureText(run);
+  TPDFGraphicsState& gs = run.GState;
+  const std::vector<TPDFOperand> shown = TakeShownOperands(run);
+
+  TPDFTextFont font;
+  const double size = gs.FontSize;
+  if (!GetTextFont(font) || size == 0 || !std::isfinite(size)) return;
+
+  TPDFGenericCanvas& canvas = *run.Canvas;
+  const int32_t mode = gs.TextRenderMode;
+  const bool fills = mode == 0 || mode == 2 || mode == 4 || mode == 6;
+  const bool strokes = mode == 1 || mode == 2 || mode == 5 || mode == 6;
+  const bool clips = mode >= 4 && mode <= 7;
+  canvas.BeginPath();
+  const double U = PrepareRasterizer(run, font);
+  ApplyFillState(run, 0);
+  ApplyStrokeState(run);
+
+  const TPDFMatrix M = GlyphMatrix(gs, font);
+  TPDFShownTextWalk walk = StartWalk(gs, font);
+  const double rise = gs.TextRise / size / walk.UnitY;
+  // Glyph positions for a rasteriser with its own scale; with none, as they are.
+  const double place = U != 0 ? 1.0 / U : 1.0;
+
+  TClipCollector collector(canvas, run.TextClip);
+  TPDFGenericCanvas& target = clips ? static_cast<TPDFGenericCanvas&>(collector) : canvas;
+  if (clips) run.TextClipUsed = true;
+  const bool draws = run.ContentVisible && (font.Rasterizer || font.Type3);
+
+  // Plain filled text on a painter that keeps glyph masks: each glyph is
+  // painted from its mask, made the first time the glyph is met at that size
+  // and quarter pixel. Glyphs too large for a mask are filled as paths.
+  const bool masks = draws && fills && !strokes && !clips && U != 0 && UsesGlyphMasks(run, font, M);
+  TPDFGlyphMaskKey maskKey;
+  if (masks) {
+    ApplyFillState(run, 1);
+    maskKey.Font = font.Rasterizer;
+    maskKey.A = M.a, maskKey.B = M.b, maskKey.C = M.c, maskKey.D = M.d;
+    maskKey.Rule = 1;
+  }
+  auto drawMasked = [&](double gx, double gy, const std::string& key) {
+    // The rasteriser puts the glyph origin at M (gx, gy): its positions are
+    // scaled by its glyph scale, which place undoes.
+    const TPDFPoint o = TransformByMatrix(M, TPDFPoint{gx, gy});
+    if (!(std::fabs(o.x) < 1e7 && std::fabs(o.y) < 1e7)) return false;
+    double ix = std::floor(o.x), iy = std::floor(o.y);
+    double sx = std::round((o.x - ix) * kGlyphSubpixels), sy = std::round((o.y - iy) * kGlyphSubpixels);
+    if (sx >= kGlyphSubpixels) sx = 0, ix += 1;
+    if (sy >= kGlyphSubpixels) sy = 0, iy += 1;
+    maskKey.Glyph = key;
+    maskKey.SubX = uint8_t(sx);
+    maskKey.SubY = uint8_t(sy);
+    if (FPainter->FillGlyphMask(maskKey, int32_t(ix), int32_t(iy))) return true;
+    TShapeRecorder recorder;
+    double zx = 0, zy = 0;
+    font.Rasterizer->DrawGlyph(zx, zy, &recorder,
+                               {M.a, M.b, M.c, M.d, sx / kGlyphSubpixels, sy / kGlyphSubpixels}, key, false);
+    return !recorder.Painted && FPainter->AddGlyphMask(maskKey, recorder.Shape, int32_t(ix), int32_t(iy));
+  };
+
+  auto drawGlyph = [&](double gx, double gy, const std::string& key) {
+    if (!draws) return;
+    if (masks && drawMasked(gx, gy, key)) return;
+    if (font.Type3) {
+      // Invisible text stays invisible, whatever its procedures paint.
+      if (mode == 3 || mode == 7) return;
+      // The glyph origin moves along the line by the font matrix's scale
+      // (as the advances do); the matrix then takes the glyph itself to
+      // text space.
+      const double hscale = gs.HorizontalScaling / 100.0;
+      const TPDFMatrix text = Times({size * hscale, 0, 0, size, 0, 0}, Times(gs.TextMatrix, FMatrix));
+      const TPDFMatrix at{1, 0, 0, 1, gx * font.FontMatrix.a, gy * font.FontMatrix.d};
+      RunType3Glyph(run, font, key, Times(font.FontMatrix, Times(at, text)));
+      return;
+    }
+    double x = gx * place, y = gy * place;
+    font.Rasterizer->DrawGlyph(x, y, &target, M, key, false);
+  };
+  walk.OnGlyph = [&](const TPDFShownGlyph& g) {
+    // The vertical origin sits half a width right of and vy above the
+    // glyph's own origin.
+    if (font.Vertical) drawGlyph(walk.X - g.Width / 2, walk.Y - font.VerticalOriginY, g.Key);
+    else drawGlyph(walk.X, rise, g.Key);
+  };
+  walk.OnAdjust = [&](double) { return U != 0; };
+  walk.Walk(shown);
+
+  // Move the text matrix past the strings.
+  AdvanceTextMatrix(gs, font, walk.X, walk.Y);
+  PaintShownPath(run, fills, strokes, draws);
+}
+
+double TPDFRenderer::PrepareRasterizer(TRun& run, const TPDFTextFont& font) {
+  const TPDFGraphicsState& gs = run.GState;
+  if (font.Type3Glyphs) font.Type3Glyphs->PaintColor = gs.FillRGB;
+  if (!font.Rasterizer) return 1.0;
+  font.Rasterizer->TextRenderMode = gs.TextRenderMode;
+  if (FSettings.GlyphFontsGDIPlus && FPainter && FPainter->GetBackendMode() == kPainterGDIPlus)
+    font.Rasterizer->AttachCanvas(run.Canvas);
+  const double U = font.Type3 ? 1.0 : font.Rasterizer->GetGlyphScale();
+  return std::isfinite(U) ? U : 0;
+}
+
+bool TPDFRenderer::UsesGlyphMasks(const TRun& run, const TPDFTextFont& font, const TPDFMatrix& M) const {
+  return !font.Type3 && font.Rasterizer && FOutputMode == omBitmap && FPainter && run.Canvas == FPainter.get() &&
+         !FSettings.GlyphFontsGDIPlus && !run.GState.FillPattern && FPainter->HasGlyphMasks() && std::isfinite(M.a) &&
+         std::isfinite(M.b) && std::isfinite(M.c) && std::isfinite(M.d);
+}
+
+void TPDFRenderer::PaintShownPath(TRun& run, bool fills, bool strokes, bool draws) {
+  const TPDFGraphicsState& gs = run.GState;
+  TPDFGenericCanvas& canvas = *run.Canvas;
+  if (!draws && FPainter && !FPainter->PaintsTextWithoutGlyphs()) return;
+  if (!FPainter) {
+    if (fills && strokes) canvas.FillAndStroke();
+    else if (fills) canvas.Fill();
+    else if (strokes) canvas.Stroke();
+    return;
+  }
+  if (FOutputMode == omPrinterOvpR) {
+    // Printing's first pass: glyphs that are not plainly opaque leave their
+    // box (grown by the line width) to the second pass.
+    double x = 0, y = 0, w = 0, h = 0;
+    if (!FPainter->GetPathBounds(x, y, w, h) || IsInPrinterBox(x, y, x + w, y + h)) {
+      FPainter->EndPath();
+      return;
+    }
+    if (!PrintsDirectly(gs, fills, strokes)) {
+      AddPrinterBox(x, y, x + w, y + h);
+      FPainter->EndPath();
+      return;
+    }
+  }
+  if (strokes) ApplyStrokeState(run);
+  if (fills) ApplyFillState(run, 1);
+  if (fills && strokes) canvas.FillAndStroke();
+  else if (fills) canvas.Fill();
+  else if (strokes) canvas.Stroke();
+  else FPainter->EndPath();
+}

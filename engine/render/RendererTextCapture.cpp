@@ -1,0 +1,267 @@
+// Text capture (output mode 5): the strings of Tj, TJ, ' and " are measured
+// exactly as text showing places their glyphs, turned into Unicode text and
+// cut into runs (words, or single characters under wide character spacing)
+// that go to the text funnel with their positions, box, size and colour.
+//
+// Positions are glyph units of the glyph matrix, which carries the
+// horizontal scaling once, as it does for drawn glyphs.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/CMap.h"
+#include "core/Utilities.h"
+#include "core/Objects.h"
+#include "render/Renderer.h"
+#include "render/RendererRun.h"
+#include "render/PDFTextFont.h"
+#include "render/PDFTextFunnel.h"
+
+namespace {
+
+bool IsSpaceLike(char16_t c) {
+  return c == 0x00A0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+// Latin ligatures (U+FB00 to U+FB06) become the letters they join, as
+// readers expect of copied text: "\uFB01le" is searched for as "file".
+void ExpandLigatures(std::u16string& text) {
+  static const char16_t* const kLetters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"\u017Ft", u"st"};
+  if (std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= 0xFB00 && c <= 0xFB06; })) return;
+  std::u16string out;
+  for (char16_t c : text) {
+    if (c >= 0xFB00 && c <= 0xFB06) out += kLetters[c - 0xFB00];
+    else out.push_back(c);
+  }
+  text.swap(out);
+}
+
+void AppendHex(std::string& out, int v) {
+  static const char* const kDigits = "0123456789ABCDEF";
+  v = v < 0 ? 0 : v > 255 ? 255 : v;
+  out += kDigits[v >> 4];
+  out += kDigits[v & 15];
+}
+
+// The text of one code of a composite font.
+void CompositeGlyphText(const TPDFTextFont& font, int32_t c0, std::u16string& text) {
+  text.clear();
+  int32_t c = c0;
+  if (font.ToUnicodeCMap) {
+    uint16_t units[4] = {0, 0, 0, 0};
+    const int n = font.ToUnicodeCMap->MapCodeByRanges(uint32_t(c0), units);
+    for (int i = 0; i < n && i < 3; ++i) text.push_back(char16_t(units[i]));
+  } else {
+    if (font.CMapIndex != -1 && font.LookupCMapCode) {
+      const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
+      if (t != -1) c = t;
+    }
+    // A substitute's map takes CIDs to Unicode; a font's own CIDToGIDMap
+    // (GlyphMapEnabled) names glyphs, not characters.
+    if (font.GlyphMap && !font.GlyphMapEnabled && font.GetUnicode) {
+      const uint16_t t = font.GlyphMap->Find(uint16_t(c));
+      if (t != 0) font.GetUnicode(t, text);
+    }
+    // A font of a CJK collection with its own program and no ToUnicode:
+    // the collection's Unicode value of the CID.
+    if (text.empty() && font.CollectionUnicode && c >= 0 && c <= 0xFFFF) {
+      const uint32_t u = CIDToUnicodeValue(font.CollectionUnicode, uint16_t(c));
+      if (u > 0xFFFF) {
+        text.push_back(char16_t(0xD800 + ((u - 0x10000) >> 10)));
+        text.push_back(char16_t(0xDC00 + ((u - 0x10000) & 0x3FF)));
+      } else if (u != 0) {
+        text.push_back(char16_t(u));
+      }
+    }
+  }
+  if (text.empty() && font.StandardOrdering && c >= 0 && size_t(c) < font.StandardLatinCIDCount) {
+    int32_t u = font.StandardLatinCIDs[c];
+    if (u != -1) {
+      if (font.SubtypeName != "CIDFontType0") u -= 2;
+      if (u > 0 && u <= 0xFFFF) text.push_back(char16_t(u));
+    }
+  }
+  if (text.empty() && font.GetUnicode) font.GetUnicode(c, text);
+}
+
+}  // namespace
+
+void TPDFRenderer::GetCaptureColor(TRun& run, TPDFTextColor& color) const {
+  const TPDFGraphicsState& gs = run.GState;
+  color.ColorText.clear();
+  color.Components.clear();
+  if (FTextFunnel->ReportCMYK && (gs.FillColorSpace == "DeviceCMYK" || gs.FillAlternateSpace == "DeviceCMYK")) {
+    for (double v : {gs.FillCMYK.C, gs.FillCMYK.M, gs.FillCMYK.Y, gs.FillCMYK.K}) {
+      AppendHex(color.ColorText, PDFRound(v * 255));
+      color.Components.push_back(v);
+    }
+    return;
+  }
+  const uint32_t a = gs.FillRGB;
+  color.ColorText = "#";
+  for (int shift : {0, 8, 16}) {
+    const int v = int((a >> shift) & 255);
+    AppendHex(color.ColorText, v);
+    color.Components.push_back(v / 255.0);
+  }
+}
+
+void TPDFRenderer::CaptureText(TRun& run) {
+  TPDFGraphicsState& gs = run.GState;
+  const std::vector<TPDFOperand> shown = TakeShownOperands(run);
+  TPDFTextFont font;
+  const double size = gs.FontSize;
+  if (!GetTextFont(font) || size == 0 || !std::isfinite(size)) return;
+  TPDFTextFunnel& funnel = *FTextFunnel;
+
+  const double O = font.Type3 ? 1.0 : 1000.0;
+  const TPDFMatrix M = GlyphMatrix(gs, font);
+  TPDFShownTextWalk walk = StartWalk(gs, font);
+
+  // Ascent and descent in glyph units.
+  double A = font.Ascent, Dn = -std::fabs(font.Descent);
+  auto fromBox = [&] {
+    A = font.BoxTop * size * M.a / 1.5;
+    Dn = -std::fabs(font.BoxBottom * size * M.a) / 2;
+  };
+  if (A == 0 && Dn == 0) {
+    fromBox();
+    if (font.Type3) {
+      A *= font.FontMatrix.a;
+      Dn *= font.FontMatrix.a;
+    }
+    if (A == 0 && Dn == 0) {
+      A = 2.5 * size;
+      Dn = -std::fabs(size / 2);
+    }
+  }
+  if (A - Dn > 1500) {
+    const double span = A - Dn;
+    A = A * 1000 / span;
+    Dn = Dn * 1000 / span;
+  }
+  if (!(A > 20)) fromBox();
+  // Type 3 glyph units are the font's own glyph space, where the rules above
+  // (made for thousandths of an em) give a box a fraction of the size tall:
+  // its box is the font's bounding box, and its em one text space unit.
+  double em = O;
+  const double unit = std::fabs(font.FontMatrix.d);
+  if (font.Type3 && unit > 0 && std::isfinite(1 / unit)) {
+    em = 1 / unit;
+    if (font.BoxTop > font.BoxBottom && font.BoxTop > 0) {
+      A = font.BoxTop;
+      Dn = -std::fabs(font.BoxBottom);
+    } else {
+      A = 0.75 * em;
+      Dn = -0.25 * em;
+    }
+  }
+  if (funnel.OmitDescent) Dn = 0;
+  if (!std::isfinite(A) || !std::isfinite(Dn)) A = Dn = 0;
+
+  // The em height on the page.
+  const double h = em;
+  const TPDFPoint p0 = TransformByMatrix(M, {0, 0}), p1 = TransformByMatrix(M, {0, h});
+  const double m = std::hypot(p1.x - p0.x, p1.y - p0.y);
+  const double baseline = Dn + gs.TextRise / std::fabs(size) / walk.UnitY;
+
+  const bool wideSpacing = std::fabs(gs.CharSpacing) > 1;
+  double u = 0, v = 0;
+  std::u16string R;
+  std::vector<double> P;
+  TPDFTextColor color;
+  // One run to the funnel.
+  auto add = [&](const std::u16string& text, const std::vector<double>& positions, double x, double width) {
+    GetCaptureColor(run, color);
+    funnel.AddText(M, text, positions, x, baseline, width, A - Dn, m, font.Name, color);
+  };
+  auto flush = [&](double width) {
+    add(R, P, u, width);
+    R.clear();
+    P.clear();
+  };
+  auto extend = [&](const std::u16string& T, double X, double D) {
+    const size_t L = T.size();
+    R += T;
+    for (size_t k = 0; k < L; ++k) P.push_back(X + D / double(L) * double(k));
+  };
+
+  std::u16string T;
+  walk.OnGlyph = [&](const TPDFShownGlyph& g) {
+    const double X = walk.X;
+    const bool composite = font.Composite;
+    if (composite) {
+      CompositeGlyphText(font, g.Code0, T);
+      for (char16_t& c : T)
+        if (IsSpaceLike(c)) c = u' ';
+      if (T.empty() || (T[0] < u' ' && !funnel.KeepControlChars)) T = u" ";
+    } else {
+      T.clear();
+      if (font.ToUnicodeCMap) {
+        uint16_t units[4] = {0, 0, 0, 0};
+        const int n = font.ToUnicodeCMap->MapCodeByRanges(uint32_t(g.Code0), units);
+        for (int i = 0; i < n && i < 3; ++i) T.push_back(char16_t(units[i]));
+      }
+      if (T.empty() && font.GetUnicode) font.GetUnicode(g.Code0, T);
+    }
+    ExpandLigatures(T);
+    v = g.Spacing;
+    // Characters of a composite font share out the spacing too.
+    const double D = composite ? g.Width + v : g.Width;
+    const double next = X + g.Width + v;
+    const bool space = T == u" ";
+    const bool wideGaps = !composite && (gs.WordSpacing > 1 || gs.CharSpacing > 1);
+    if (funnel.BreakAtDoubleBlank && space && !R.empty() && R.back() == u' ') {
+      if (R != u" ") flush(X - u);
+      R.clear();
+      P.clear();
+      funnel.SetMatch(false);
+      u = next;
+    } else if (wideGaps && space && !R.empty()) {
+      flush(X - u);
+      funnel.SetMatch(true);
+      u = next;
+    } else if (space && funnel.BreakAtWordGaps) {
+      if (!R.empty()) flush(X - u);
+      funnel.SetMatch(false);
+      u = next;
+    } else if (wideSpacing) {
+      // Every glyph its own run, as wide as the glyph.
+      if (composite) funnel.SetMatch(!space || !funnel.BreakAtWordGaps);
+      add(T, std::vector<double>(T.size(), X), X, g.Width);
+      R.clear();
+      P.clear();
+      funnel.SetMatch(composite ? !funnel.BreakAtWordGaps : true);
+      u = next;
+    } else if (!composite && gs.WordSpacing > 1 && space) {
+      u = next;
+    } else if (wideGaps && g.Code0 == 32) {
+      // Byte 32 drawn with a glyph that is no space still takes the word
+      // spacing: the gap after it parts the words as a space would.
+      extend(T, X, D);
+      flush(X + g.Width - u);
+      funnel.SetMatch(true);
+      u = next;
+    } else {
+      extend(T, X, D);
+    }
+  };
+  walk.OnAdjust = [&](double move) {
+    // A TJ number ends the run before it moves the pen.
+    const double X = walk.X;
+    if (!R.empty()) {
+      flush(X - u - v);
+      funnel.SetMatch(true);
+    }
+    u = X - move - v;
+    return true;
+  };
+  walk.Walk(shown);
+
+  const double X = walk.X;
+  if (!R.empty() && (R != u" " || !funnel.BreakAtWordGaps)) flush(X - u - v);
+  AdvanceTextMatrix(gs, font, walk.X, walk.Y);
+}
