@@ -440,9 +440,10 @@ bool TPDFFont::EmbedTrueTypeFont(std::string_view name, std::u16string_view char
     const int32_t index = parser.FindCmapSubtable(3, 1);
     if (const TPDFTTEncodingRecord* record = index >= 0 ? parser.CmapRecord(index) : nullptr) {
       uint32_t highest = 0;
-      for (uint16_t code : record->Codes) highest = std::max<uint32_t>(highest, code);
+      for (uint32_t code : record->Codes) highest = std::max<uint32_t>(highest, std::min<uint32_t>(code, 0xFFFF));
       cidToGid.assign(2 * static_cast<size_t>(highest) + 2, '\0');
       for (size_t i = 0; i < record->Codes.size() && i < record->GlyphIndices.size(); ++i) {
+        if (record->Codes[i] > 0xFFFF) continue;
         cidToGid[2 * size_t(record->Codes[i])] = static_cast<char>(record->GlyphIndices[i] >> 8);
         cidToGid[2 * size_t(record->Codes[i]) + 1] = static_cast<char>(record->GlyphIndices[i] & 0xFF);
       }

@@ -75,6 +75,9 @@ const char* const kMacGlyphNames[258] = {
     "Cacute", "cacute", "Ccaron", "ccaron", "dcroat"};
 
 constexpr uint32_t kSfnt10 = 0x00010000;
+constexpr uint32_t kLastUnicode = 0x10FFFF;
+
+bool CmapFormatDecoded(uint16_t Format) { return Format == 0 || Format == 4 || Format == 6 || Format == 12; }
 
 uint32_t TagValue(std::string_view Tag) {
   uint32_t v = 0;
@@ -560,7 +563,7 @@ void TPDFTrueTypeParser::DecodeCmapRecord(TPDFTTEncodingRecord& Rec) const {
   uint16_t length = r.U16();
   r.U16();  // language
   auto add = [&](uint32_t code, uint32_t glyph) {
-    Rec.Codes.push_back(static_cast<uint16_t>(code));
+    Rec.Codes.push_back(code);
     Rec.GlyphIndices.push_back(static_cast<uint16_t>(glyph));
   };
   if (format == 0) {
@@ -611,6 +614,23 @@ void TPDFTrueTypeParser::DecodeCmapRecord(TPDFTTEncodingRecord& Rec) const {
     uint32_t count = r.U16();
     for (uint32_t i = 0; i < count && first + i <= 0xFFFF && !r.AtEnd(); ++i)
       add(first + i, r.U16());
+  } else if (format == 12) {
+    // Groups of consecutive codes over the whole Unicode range. The header
+    // has 32-bit length and language fields, so the group count sits at 12.
+    r.Seek(base + 12);
+    const uint32_t groups = r.U32();
+    const uint32_t room = static_cast<uint32_t>((r.Size() - std::min<size_t>(r.Pos(), r.Size())) / 12);
+    TCoveredCodes seen;
+    for (uint32_t j = 0; j < std::min(groups, room); ++j) {
+      const uint32_t start = r.U32();
+      const uint32_t end = std::min<uint32_t>(r.U32(), kLastUnicode);
+      const uint32_t glyph = r.U32();
+      if (start > end || glyph > 0xFFFF)
+        continue;
+      // Glyph ids past 65535 cannot exist; the group stops there.
+      const uint32_t last = std::min<uint32_t>(end, start + (0xFFFF - glyph));
+      seen.Add(start, last, [&](uint32_t c) { add(c, glyph + (c - start)); });
+    }
   }
 }
 
@@ -643,6 +663,27 @@ int32_t TPDFTrueTypeParser::GlyphForCode(int32_t Index, uint32_t Code) const {
   if (it == index.end() || it->first != Code)
     return -1;
   return it->second;
+}
+
+int32_t TPDFTrueTypeParser::FindUnicodeCmapSubtable() const {
+  for (uint16_t encoding : {10, 1}) {
+    const int32_t index = FindCmapSubtable(3, encoding);
+    if (index >= 0 && CmapFormatDecoded(Cmap.EncodingRecords[index].Format))
+      return index;
+  }
+  // Unicode-platform subtables: the full repertoire (encodings 4 and 6)
+  // before the BMP-only ones.
+  int32_t best = -1;
+  for (size_t i = 0; i < Cmap.EncodingRecords.size(); ++i) {
+    const auto& rec = Cmap.EncodingRecords[i];
+    if (rec.PlatformID != 0 || !CmapFormatDecoded(rec.Format))
+      continue;
+    const bool full = rec.EncodingID == 4 || rec.EncodingID == 6;
+    if (best < 0 || (full && !(Cmap.EncodingRecords[best].EncodingID == 4 ||
+                               Cmap.EncodingRecords[best].EncodingID == 6)))
+      best = static_cast<int32_t>(i);
+  }
+  return best;
 }
 
 int32_t TPDFTrueTypeParser::FindCmapSubtable(uint16_t PlatformID, uint16_t EncodingID) const {

@@ -68,7 +68,7 @@ struct TPDFTTEncodingRecord {
   uint32_t Offset = 0;
   uint16_t Language = 0;
   uint16_t Format = 0;
-  std::vector<uint16_t> Codes;
+  std::vector<uint32_t> Codes;
   std::vector<uint16_t> GlyphIndices;
 };
 
@@ -150,6 +150,9 @@ public:
   void GetGlyph(int32_t Index, TPDFTTglyfTable& Glyph) const;
   // Index of the last encoding record with both IDs, or -1.
   int32_t FindCmapSubtable(uint16_t PlatformID, uint16_t EncodingID) const;
+  // The subtable that maps Unicode: Windows full repertoire (3,10), Windows
+  // BMP (3,1), else any Unicode-platform (0,x) subtable; -1 when none.
+  int32_t FindUnicodeCmapSubtable() const;
   // The record with its code and glyph arrays; out of range gives IDs 0.
   void GetCmapEncodingRecord(int32_t Index, TPDFTTEncodingRecord& Record) const;
   // The decoded record itself (nullptr when out of range); the reference
@@ -188,7 +191,7 @@ private:
   uint32_t FCmapOffset = 0;
   mutable std::vector<bool> FCmapDecoded;
   // Per subtable: (code, glyph) sorted by code, built on first lookup.
-  mutable std::vector<std::vector<std::pair<uint16_t, uint16_t>>> FCodeIndex;
+  mutable std::vector<std::vector<std::pair<uint32_t, uint16_t>>> FCodeIndex;
   // Post name to the last glyph of that name, built on the first lookup by
   // name; emptied whenever the names are read.
   struct TNameHash {

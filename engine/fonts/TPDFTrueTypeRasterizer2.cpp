@@ -283,7 +283,7 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyphIndex(const std::string& Key) const {
   if (Key == ".notdef")
     return -1;
   const TPDFTrueTypeParser& p = TableParser;
-  const int32_t unicodeCmap = p.FindCmapSubtable(3, 1);
+  const int32_t unicodeCmap = p.FindUnicodeCmapSubtable();
   int32_t g = -1;
   if (GlyphKeyHasPrefix(Key, "U+")) {
     uint32_t u = 0;
@@ -301,12 +301,12 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyphIndex(const std::string& Key) const {
     // Symbolic fonts map single-byte codes into a page such as F000..F0FF:
     // compare the low byte only.
     int32_t c = GlyphKeyNumber(Key);
-    for (auto [platform, encoding] : {std::pair{3, 0}, std::pair{1, 0}, std::pair{3, 1}}) {
-      const TPDFTTEncodingRecord* rec = p.CmapRecord(p.FindCmapSubtable(platform, encoding));
+    for (int32_t subtable : {p.FindCmapSubtable(3, 0), p.FindCmapSubtable(1, 0), unicodeCmap}) {
+      const TPDFTTEncodingRecord* rec = p.CmapRecord(subtable);
       if (!rec)
         continue;
       for (size_t i = 0; i < rec->Codes.size() && g < 0; ++i)
-        if ((rec->Codes[i] & 0xFF) == c && c >= 0 && c <= 255)
+        if (c >= 0 && c <= 255 && (rec->Codes[i] & 0xFF) == static_cast<uint32_t>(c))
           g = rec->GlyphIndices[i];
       if (g >= 0)
         break;

@@ -122,6 +122,18 @@ inline std::string Format4(std::vector<Seg> segs) {
   return b.s;
 }
 
+// Format 12 subtable from (start, end, first glyph) groups.
+struct Group {
+  uint32_t start, end, glyph;
+};
+
+inline std::string Format12(const std::vector<Group>& groups) {
+  Bytes b;
+  b.u16(12).u16(0).u32(16 + 12 * static_cast<uint32_t>(groups.size())).u32(0).u32(static_cast<uint32_t>(groups.size()));
+  for (const auto& g : groups) b.u32(g.start).u32(g.end).u32(g.glyph);
+  return b.s;
+}
+
 inline std::string Cmap(const std::vector<std::pair<std::pair<uint16_t, uint16_t>, std::string>>& subtables) {
   Bytes b;
   b.u16(0).u16(static_cast<uint16_t>(subtables.size()));

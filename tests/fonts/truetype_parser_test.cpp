@@ -256,10 +256,10 @@ TEST(TrueTypeParser, CmapFormats) {
   ASSERT_EQ(r.Codes.size(), 256u);
   EXPECT_EQ(r.GlyphIndices[65], 7);
   p.GetCmapEncodingRecord(1, r);
-  EXPECT_EQ(r.Codes, (std::vector<uint16_t>{0xF020, 0xF021, 0xF022}));
+  EXPECT_EQ(r.Codes, (std::vector<uint32_t>{0xF020, 0xF021, 0xF022}));
   EXPECT_EQ(r.GlyphIndices, (std::vector<uint16_t>{1, 2, 3}));
   p.GetCmapEncodingRecord(2, r);
-  EXPECT_EQ(r.Codes, (std::vector<uint16_t>{0x41, 0x42, 0x43, 0x20}));  // segment order
+  EXPECT_EQ(r.Codes, (std::vector<uint32_t>{0x41, 0x42, 0x43, 0x20}));  // segment order
   EXPECT_EQ(r.GlyphIndices, (std::vector<uint16_t>{0x4B, 0x4C, 0x4D, 0x21}));
   p.GetCmapEncodingRecord(3, r);
   EXPECT_EQ(r.Codes.size(), 0xFFFFu);
@@ -286,7 +286,7 @@ TEST(TrueTypeParser, CmapFormat4GlyphArray) {
   p.LoadFromString(Build({{"maxp", Maxp(30)}, {"cmap", Cmap({{{3, 1}, b.s}})}}));
   TPDFTTEncodingRecord r;
   p.GetCmapEncodingRecord(0, r);
-  EXPECT_EQ(r.Codes, (std::vector<uint16_t>{0x61, 0x62, 0x70}));
+  EXPECT_EQ(r.Codes, (std::vector<uint32_t>{0x61, 0x62, 0x70}));
   EXPECT_EQ(r.GlyphIndices, (std::vector<uint16_t>{25, 0, 0}));
 }
 

@@ -153,6 +153,43 @@ TEST(TrueTypeRasterizer, GlyphKeys) {
   EXPECT_EQ(empty.DrawGlyph(x, y, &cap, TPDFMatrix::Identity(), "A", false), 0);
 }
 
+TEST(TrueTypeRasterizer, UnicodeSubtablesOtherThanWindowsBMP) {
+  // Fonts whose only Unicode mapping is a Unicode-platform subtable or a
+  // format 12 one still reach their glyphs by character, symbolic or not.
+  const std::string bmp = Format4({{0x41, 0x41, 1 - 0x41}});
+  const std::string full = Format12({{0x41, 0x41, 1}, {0x1F600, 0x1F601, 2}, {0x20, 0x20, 0x1FFFF}});
+  const std::string unknownFormat = Bytes().u16(13).u16(0).u32(28).u32(0).u32(1).u32(0x41).u32(0x41).u32(3).s;
+  struct Case {
+    const char* what;
+    std::string cmap;
+    int a, smiley;  // glyphs of U+0041 and U+1F601 (-1: none)
+  } cases[] = {
+      {"(0,3) format 4", Cmap({{{0, 3}, bmp}}), 1, -1},
+      {"(0,4) format 12", Cmap({{{0, 4}, full}}), 1, 3},
+      {"(3,10) format 12", Cmap({{{3, 10}, full}}), 1, 3},
+      {"(0,3) before (0,4)", Cmap({{{0, 3}, bmp}, {{0, 4}, full}}), 1, 3},
+      {"(3,10) in a format not read, then (3,1)", Cmap({{{3, 1}, bmp}, {{3, 10}, unknownFormat}}), 1, -1},
+  };
+  std::vector<std::string> glyphs{Square(0), Square(1), Square(2), Square(3)};
+  for (const auto& c : cases) {
+    for (int symbolic : {0, 4}) {
+      TPDFTrueTypeRasterizer2 r;
+      r.TableParser.LoadFromString(Font(glyphs, c.cmap));
+      r.SetSymbolic(symbolic);
+      if (!symbolic) EXPECT_EQ(r.FindGlyphIndex("A"), c.a) << c.what;
+      EXPECT_EQ(r.FindGlyphIndex("U+0041"), c.a) << c.what;
+      EXPECT_EQ(r.FindGlyphIndex("U+1F601"), c.smiley) << c.what;
+      // The group starting past glyph 65535 maps nothing.
+      EXPECT_EQ(r.FindGlyphIndex("U+0020"), -1) << c.what;
+    }
+  }
+  // Symbolic single-byte codes reach a Unicode-platform subtable by their low byte.
+  TPDFTrueTypeRasterizer2 r;
+  r.TableParser.LoadFromString(Font(glyphs, Cmap({{{0, 3}, bmp}})));
+  r.SetSymbolic(4);
+  EXPECT_EQ(r.FindGlyphIndex("CID:65"), 1);
+}
+
 TEST(TrueTypeRasterizer, PostNamesAndWidths) {
   Bytes post;
   post.u32(0x00020000).u32(0).s16(0).s16(0).u32(0).u32(0).u32(0).u32(0).u32(0);
