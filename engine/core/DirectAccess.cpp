@@ -293,10 +293,10 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, int64_t& start, int6
   TPDFObject* lengthObject = dict->GetValue("Length");
   if (auto* ref = PDFObjectAs<TPDFIndRef>(lengthObject)) lengthObject = LoadObject(ref->TargetNumber, nullptr);
   const auto* lengthNumber = PDFObjectAs<TPDFNumeric>(lengthObject);
-  if (!lengthNumber || !std::isfinite(lengthNumber->GetValue())) return false;
-  const double declared = std::round(lengthNumber->GetValue());
+  const double declared =
+      lengthNumber && std::isfinite(lengthNumber->GetValue()) ? std::round(lengthNumber->GetValue()) : -1;
   if (declared < 0 || declared > double(text.size())) {
-    // A Length past the text: the data end at the last "endstream".
+    // No usable Length, or one past the text: the data end at the last "endstream".
     const size_t last = text.rfind("endstream");
     if (last == std::string_view::npos || last < p) return false;
     start = int64_t(p);

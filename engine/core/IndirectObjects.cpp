@@ -237,11 +237,11 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
     TPDFIndObj* target = Document->FindIndObj(ref->TargetNumber);
     lengthValue = target != nullptr ? target->GetObject() : nullptr;
   }
+  // Without a usable Length the data run to "endstream", as with a wrong one.
   const auto* lengthNumber = PDFObjectAs<TPDFNumeric>(lengthValue);
-  if (lengthNumber == nullptr) return false;
 
   // Length taken at its word when "endstream" follows it and the data holds none.
-  const double declared = std::nearbyint(lengthNumber->GetValue());
+  const double declared = lengthNumber != nullptr ? std::nearbyint(lengthNumber->GetValue()) : -1;
   if (declared >= 0 && declared <= static_cast<double>(n - D)) {
     const int64_t L = static_cast<int64_t>(declared);
     size_t p = static_cast<size_t>(D + L);
@@ -258,7 +258,7 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
     }
   }
 
-  // A wrong Length: the data runs to the first "endstream" of this object.
+  // A wrong or missing Length: the data runs to the first "endstream" of this object.
   const int64_t e = next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D);
   if (e < 0) return false;
   const int64_t o = next("endobj", &TPDFDocument::TKeywordPositions::EndObj, D);

@@ -159,9 +159,12 @@ TEST(PDFDocument, StreamBoundsWithWrongLength) {
       {"Length too short", "<< /Length 4 >>\nstream\n0123456789\nendstream", "0123456789"},
       {"Length too long, CR LF before endstream", "<< /Length 99 >>\nstream\r\n01234 6789\r\nendstream",
        "01234 6789"},
-      {"Length not a number", "<< /Length /Ten >>\nstream\n0123456789\nendstream", "<no stream>"},
+      // Without a usable Length the data run to "endstream".
+      {"Length not a number", "<< /Length /Ten >>\nstream\n0123456789\nendstream", "0123456789"},
+      {"no Length", "<< /Filter [] >>\nstream\n0123456789\r\nendstream", "0123456789"},
       {"no endstream", "<< /Length 99 >>\nstream\n0123456789", "<no stream>"},
-      {"Length naming its own object", "<< /Length 4 0 R >>\nstream\n0123456789\nendstream", "<no stream>"},
+      {"no Length, no endstream", "<< >>\nstream\n0123456789", "<no stream>"},
+      {"Length naming its own object", "<< /Length 4 0 R >>\nstream\n0123456789\nendstream", "0123456789"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

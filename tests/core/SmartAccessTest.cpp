@@ -103,8 +103,9 @@ TEST(SmartReader, StreamDataByLengthOrByEndstream) {
       {"exact", "13", "BT (Hi) Tj ET"},
       {"two short", "11", "BT (Hi) Tj ET"},
       {"past the object", "5000", "BT (Hi) Tj ET"},
-      {"not a number", "/Eleven", "(no stream)"},
-      {"its own stream", "4 0 R", "(no stream)"},
+      // Without a usable Length the data run to "endstream".
+      {"not a number", "/Eleven", "BT (Hi) Tj ET"},
+      {"its own stream", "4 0 R", "BT (Hi) Tj ET"},
       {"another object", "6 0 R", "BT (Hi) Tj ET"},
   };
   for (const Case& c : cases) {
