@@ -229,8 +229,31 @@ void TPDFXRefReader::FireEntry(int32_t number, int32_t generation, char kind,
   if (OnEntryFound) OnEntryFound(number, generation, kind, offset);
 }
 
+int64_t TPDFXRefReader::CommentLength(int64_t position) {
+  for (int64_t length = 0;;) {
+    const std::string chunk = ReadBytesAt(4096, position + length);
+    const size_t end = chunk.find_first_of("\r\n");
+    if (end != std::string::npos) return length + static_cast<int64_t>(end);
+    length += static_cast<int64_t>(chunk.size());
+    if (chunk.size() < 4096) return length;
+  }
+}
+
+void TPDFXRefReader::SkipCommentLines(int64_t& position) {
+  // Each round moves past blanks and one comment; "%%EOF" ends the table.
+  for (;;) {
+    const std::string w = ReadBytesAt(256, position);
+    size_t i = 0;
+    while (i < w.size() && (w[i] == ' ' || w[i] == '\t' || w[i] == '\r' || w[i] == '\n' || w[i] == '\f')) ++i;
+    position += static_cast<int64_t>(i);
+    if (i >= w.size() || w[i] != '%' || w.compare(i, 5, "%%EOF") == 0) return;
+    position += CommentLength(position);
+  }
+}
+
 bool TPDFXRefReader::ParseSubsectionHeader(int64_t& position, int32_t& first,
                                            int32_t& count) {
+  SkipCommentLines(position);
   const std::string w = ReadBytesAt(20, position);
   if (w.substr(0, 3).find('%') != std::string::npos) return false;
   if (w.find("trailer") != std::string::npos) return false;
@@ -245,7 +268,7 @@ bool TPDFXRefReader::ParseSubsectionHeader(int64_t& position, int32_t& first,
   while (j < n && IsDigit(w[j])) ++j;
   const std::string_view countText = std::string_view(w).substr(b, j - b);
   ++j;
-  while (j < n && !IsDigit(w[j])) ++j;
+  while (j < n && !IsDigit(w[j]) && w[j] != '%') ++j;
   position += static_cast<int64_t>(j);
   const int64_t f = ParseInteger(firstText, -1);
   const int64_t c = ParseInteger(countText, 0);
@@ -265,18 +288,36 @@ bool TPDFXRefReader::ReadXRefTable(int64_t position) {
     // claims.
     const int64_t remaining = std::max<int64_t>(0, LogicalSize() - position);
     std::string block = ReadBytesAt(std::min<int64_t>(int64_t{count} * 21, remaining), position);
-    const size_t real = block.size();
-    block += "trailer";  // stops the blank skipping at the end of the block
+    size_t real = block.size();
+    static constexpr std::string_view kSentinel = "trailer";
+    block += kSentinel;  // stops the blank skipping at the end of the block
     auto at = [&](size_t i) { return i < block.size() ? block[i] : '\0'; };
     auto field = [&](size_t i, size_t len) {
       std::string_view s;
       if (i < block.size()) s = std::string_view(block).substr(i, len);
       return s.size() == len ? ParseInteger(s, 0) : 0;
     };
+    // Comment lines between entries are taken out of the block, which is
+    // then topped up from the file by as many bytes; dropped counts them
+    // for the position after the table.
+    int64_t dropped = 0;
+    auto skipComments = [&](size_t i) {
+      while (i < real && block[i] == '%' && block.compare(i, 5, "%%EOF") != 0) {
+        const int64_t comment = position + dropped + static_cast<int64_t>(i);
+        const int64_t length = CommentLength(comment);
+        block.resize(i);
+        block += ReadBytesAt(static_cast<int64_t>(real - i), comment + length);
+        real = block.size();
+        block += kSentinel;
+        dropped += length;
+        while (at(i) == ' ' || at(i) == '\r' || at(i) == '\n') ++i;
+      }
+      return i;
+    };
+    size_t i = skipComments(0);
     // A table numbered from 1 whose first entry is the head of the free list.
-    if (first == 1 && field(0, 10) == 0 && field(11, 5) == 65535) first = 0;
+    if (first == 1 && field(i, 10) == 0 && field(i + 11, 5) == 65535) first = 0;
 
-    size_t i = 0;
     try {
       for (int64_t e = 0; e < count; ++e) {
         // Entries that the file does not hold are not invented.
@@ -291,11 +332,12 @@ bool TPDFXRefReader::ReadXRefTable(int64_t position) {
         // entries all land on the next one.
         i += 18;
         while (at(i) == ' ' || at(i) == '\r' || at(i) == '\n') ++i;
+        i = skipComments(i);
       }
     } catch (...) {
       return false;
     }
-    position += static_cast<int64_t>(i);
+    position += static_cast<int64_t>(i) + dropped;
   }
   return ReadClassicTrailer(FindTrailerKeyword(position));
 }

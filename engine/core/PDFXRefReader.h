@@ -60,6 +60,10 @@ class TPDFXRefReader {
   int64_t LogicalSize();
   bool ReadXRefTable(int64_t position);
   bool ReadXRefStream(int64_t position);
+  // Bytes from Position (a comment's "%") to the end of its line.
+  int64_t CommentLength(int64_t Position);
+  // Moves Position past white space and comment lines (not "%%EOF").
+  void SkipCommentLines(int64_t& Position);
   bool ParseSubsectionHeader(int64_t& position, int32_t& first, int32_t& count);
   int64_t FindTrailerKeyword(int64_t position);
   bool ReadClassicTrailer(int64_t position);

@@ -175,6 +175,14 @@ TEST(PDFXRefReader, ClassicTableVariants) {
        "xref\n0 1\n0000000000 65535 f \n3 1\n" + Pad10(d.offsets[3]) +
            " 00002 n \n% a comment\n%another\ntrailer",
        {"f 0 65535 0", "n 3 2 " + N(d.offsets[3])}},
+      {"comment lines between the header and the entries and among them",
+       "xref\n% 1 2 3 written by hand\n0 4 % four\n% 0000000099 00000 n \n0000000000 65535 f \n" +
+           Pad10(d.offsets[1]) + " 00000 n \n%" + std::string(5000, '7') + "\r\n" + Pad10(d.offsets[2]) +
+           " 00000 n \n% last\n" + Pad10(d.offsets[3]) + " 00000 n \ntrailer",
+       {"f 0 65535 0", "n 1 0 " + N(d.offsets[1]), "n 2 0 " + N(d.offsets[2]), "n 3 0 " + N(d.offsets[3])}},
+      {"a comment before a second subsection",
+       "xref\n0 1\n0000000000 65535 f \n%9 9\n3 1\n" + Pad10(d.offsets[3]) + " 00000 n \ntrailer",
+       {"f 0 65535 0", "n 3 0 " + N(d.offsets[3])}},
       {"a ten-digit offset beyond 4 GiB", "xref\n5 1\n9999999999 00000 n \ntrailer",
        {"n 5 0 9999999999"}},
   };
