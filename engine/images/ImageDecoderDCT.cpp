@@ -2,6 +2,9 @@
 // libjpeg once, straight into the decoder's 32-bit raster (path 0), kept as
 // the JPEG file itself for the image list (path 1), or decoded into the raster
 // buffer of the external renderer (path 2).
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -51,6 +54,25 @@ bool ComplementedSamples(const std::string& colorSpace, const std::string& decod
   return true;
 }
 
+// Maps each 8-bit sample v to (Dmin + v / 255 * (Dmax - Dmin)) * 255 of its
+// component's range: one range for grey (applied to all three bytes of a
+// grey picture decoded as colour), else red, green, blue in that order for
+// the blue-green-red bytes of the picture.
+void ApplyDecodeRanges(TBitmap& picture, const std::vector<std::pair<double, double>>& ranges) {
+  std::array<std::array<uint8_t, 256>, 3> table{};
+  for (size_t c = 0; c < 3; ++c) {
+    const auto [low, high] = ranges[ranges.size() == 1 ? 0 : 2 - c];
+    for (int v = 0; v < 256; ++v)
+      table[c][size_t(v)] = uint8_t(std::clamp(std::lround((low + v / 255.0 * (high - low)) * 255), 0L, 255L));
+  }
+  const int step = picture.BitsPerPixel() / 8;
+  for (int y = 0; y < picture.Height(); ++y) {
+    uint8_t* p = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x, p += step)
+      for (int c = 0; c < std::min(step, 3); ++c) p[c] = table[size_t(c)][p[c]];
+  }
+}
+
 // Decodes JPEG bytes through the decoder's colour manager, CMYK and
 // Separation samples in the sense above. Rows32 gives an opaque 32-bit picture, else 24 bits (8 for grey).
 bool DecodePicture(const void* data, size_t size, bool rows32, const std::string& colorSpace,
@@ -74,11 +96,20 @@ bool DecodePicture(const void* data, size_t size, bool rows32, const std::string
   if (header.CMYK) {
     ConvertCMYKBitmap(picture, manager, !complemented, rows32);
   } else if (header.Grayscale && complemented) {
-    const int step = picture.BitsPerPixel() / 8;
-    for (int y = 0; y < picture.Height(); ++y) {
-      uint8_t* p = picture.ScanLine(y);
-      for (int x = 0; x < picture.Width(); ++x, p += step)
-        for (int c = 0; c < std::min(step, 3); ++c) p[c] = uint8_t(255 - p[c]);
+    ApplyDecodeRanges(picture, {{1, 0}});
+  } else if (colorSpace == "DeviceGray" || colorSpace == "DeviceRGB") {
+    // Grey and RGB samples (calibrated and ICC-based ones too) go through
+    // the Decode array like those of any other picture.
+    const std::vector<double> values = DecodeValues(decode);
+    const size_t components = header.Grayscale ? 1 : 3;
+    if (values.size() >= 2 * components) {
+      std::vector<std::pair<double, double>> ranges;
+      bool identity = true;
+      for (size_t c = 0; c < components; ++c) {
+        ranges.emplace_back(values[2 * c], values[2 * c + 1]);
+        identity = identity && values[2 * c] == 0 && values[2 * c + 1] == 1;
+      }
+      if (!identity) ApplyDecodeRanges(picture, ranges);
     }
   }
   return true;

@@ -163,6 +163,53 @@ TEST(DCTStage, CMYKSenses) {
   }
 }
 
+TEST(DCTStage, DecodeArraysOnGreyAndRGB) {
+  // Flat pictures (red 200, green 40, blue 100; grey 200) under Decode
+  // arrays: inverted, narrowed, the default.
+  auto flat = [](std::vector<int> samples) {
+    TJpegFixture f;
+    f.Components = int(samples.size());
+    f.Width = f.Height = 16;
+    f.Quality = 100;
+    f.Flat = samples;
+    return WriteJpegFixture(f);
+  };
+  struct TCase {
+    const char* Space;
+    const char* Decode;
+    int R, G, B;
+  } cases[] = {{"DeviceRGB", "", 200, 40, 100},
+               {"DeviceRGB", "[ 0 1 0 1 0 1 ]", 200, 40, 100},
+               {"DeviceRGB", "[ 1 0 1 0 1 0 ]", 55, 215, 155},
+               {"DeviceRGB", "[ 1 0 0 1 0 0.5 ]", 55, 40, 50},
+               {"DeviceGray", "[ 1 0 ]", 55, 55, 55},
+               {"DeviceGray", "[ 0 0.5 ]", 100, 100, 100}};
+  for (const TCase& c : cases) {
+    const bool grey = std::string(c.Space) == "DeviceGray";
+    const std::string jpeg = grey ? flat({200}) : flat({200, 40, 100});
+    TPDFImageDecoder d;
+    d.Data = jpeg;
+    d.ColorSpace = c.Space;
+    d.Decode = c.Decode;
+    d.DecodeDCTToBitmap();
+    ASSERT_TRUE(d.Bitmap) << c.Decode;
+    const uint32_t got = d.Bitmap->GetPixel(8, 8);
+    EXPECT_NEAR(int(got & 255), c.R, 3) << c.Space << " " << c.Decode;
+    EXPECT_NEAR(int((got >> 8) & 255), c.G, 3) << c.Space << " " << c.Decode;
+    EXPECT_NEAR(int((got >> 16) & 255), c.B, 3) << c.Space << " " << c.Decode;
+    // The rows for the raster buffer (blue, green, red) get the same values.
+    TPDFImageDecoder rows;
+    rows.RawSamples.assign(jpeg.begin(), jpeg.end());
+    rows.ColorSpace = c.Space;
+    rows.Decode = c.Decode;
+    rows.OutputPath = 2;
+    rows.DecodeDCTToImage(TKestrelStringList());
+    ASSERT_TRUE(rows.Image) << c.Decode;
+    const uint8_t* p = rows.Image->GetRowPointer(8) + 8 * rows.Image->Components;
+    EXPECT_NEAR(int(p[0]), grey ? c.R : c.B, 3) << c.Space << " " << c.Decode;
+  }
+}
+
 TEST(JPXStage, CMYKIndexedAndPaths) {
   // Four components whose first is full: with a CMYK space it is cyan ink.
   TJp2Fixture four;
