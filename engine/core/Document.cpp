@@ -170,15 +170,21 @@ int TPDFDocument::OpenTable(const std::u16string& password) {
   TPDFObject* encrypt = Trailer->GetValue("Encrypt");
   if (PDFObjectAs<TPDFDictionary>(encrypt) != nullptr || PDFObjectAs<TPDFIndRef>(encrypt) != nullptr) {
     ReadEncryption();
+    const int state = GetEncryptionState();
     // A handler we do not support is not a wrong password: asking for another
     // one would not help.
-    if (GetEncryptionState() != 1) return 2;
-    TryPassword(u"");
-    EmptyPasswordOpened = UserAccess;
-    TryPassword(password);
-    PassedBoth = OwnerAccess && UserAccess;
-    if (!UserAccess && !OwnerAccess) return 1;
-    if (Trailer->GetValue("ID") == nullptr) KeepEncryptionWithNewID();
+    if (state == 2) return 2;
+    if (state == 1) {
+      TryPassword(u"");
+      EmptyPasswordOpened = UserAccess;
+      TryPassword(password);
+      PassedBoth = OwnerAccess && UserAccess;
+      // Encryption of embedded files alone (strings and streams through
+      // identity filters) keeps nothing of the document itself from being
+      // read: it opens without the password, which only its attachments need.
+      if (!UserAccess && !OwnerAccess && !Security.OnlyEmbeddedFilesEncrypted()) return 1;
+      if (Trailer->GetValue("ID") == nullptr) KeepEncryptionWithNewID();
+    }
   }
   // Object streams are read once the key is known: an encrypted one decoded
   // before would stay garbage in its cache.

@@ -32,7 +32,12 @@ void TPDFDocument::ReadEncryption() {
       dict = PDFObjectAs<TPDFDictionary>(ind->Object);
     }
   }
-  Security.ReadEncryption(entry != nullptr, dict, number, FirstFileID(Trailer));
+  // An Encrypt entry that names no dictionary (a damaged or missing object),
+  // still so once the table has been rebuilt from a scan of the file, makes
+  // no encryption: nothing could be decrypted anyway, and the file is read
+  // as it is stored.
+  const bool present = entry != nullptr && (dict != nullptr || !ScannedTable);
+  Security.ReadEncryption(present, dict, number, FirstFileID(Trailer));
   EncryptPresent = Security.EncryptPresent;
 }
 

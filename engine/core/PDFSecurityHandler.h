@@ -65,6 +65,11 @@ class TPDFSecurityHandler {
   // 0 not recognised, 1 RC4, 2 AES-128, 3 AES-256.
   int GetCipherCode() const { return CryptVersion == 0 ? 0 : Cipher + 1; }
   bool IsAES256R6() const { return CryptVersion == 5 && Revision == 6; }
+  // Strings and streams are stored as they are; only embedded files may be
+  // encrypted.
+  bool OnlyEmbeddedFilesEncrypted() const {
+    return GetState() == 1 && StringCipher == kCipherNone && StreamCipher == kCipherNone;
+  }
 
   // Tests the password as user and as owner password; sets UserAccess, OwnerAccess
   // and, when either passed, the file key.

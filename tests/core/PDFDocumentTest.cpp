@@ -322,6 +322,41 @@ TEST(PDFDocument, EncryptedFileIsRefusedWithoutAHandler) {
   EXPECT_TRUE(doc.IndirectObjects.empty());
 }
 
+TEST(PDFDocument, EncryptionTheDocumentDoesNotNeed) {
+  // O and U that no password matches.
+  const std::string hash = "<" + std::string(64, 'A') + ">";
+  const std::string standard = "/Filter /Standard /V 4 /R 4 /Length 128 /P -4 /O " + hash + " /U " + hash;
+  struct Case {
+    const char* name;
+    std::vector<Body> extra;
+    std::string trailer;
+    int result;  // of the load without a password
+  } cases[] = {
+      // An Encrypt entry that names a damaged or missing object.
+      {"Encrypt names a string", {{6, "(not a dictionary)"}}, "/Encrypt 6 0 R", 0},
+      {"Encrypt names a missing object", {}, "/Encrypt 9 0 R", 0},
+      // Only embedded files go through a cipher; strings and streams are as stored.
+      {"embedded files only",
+       {{6, "<< " + standard +
+                " /CF << /StdCF << /AuthEvent /EFOpen /CFM /AESV2 /Length 16 >> >> /StmF /Identity /StrF /Identity"
+                " /EFF /StdCF >>"}},
+       "/Encrypt 6 0 R",
+       0},
+      {"streams encrypted too",
+       {{6, "<< " + standard + " /CF << /StdCF << /CFM /AESV2 /Length 16 >> >> /StmF /StdCF /StrF /Identity >>"}},
+       "/Encrypt 6 0 R",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Body> bodies = kSimple;
+    bodies.insert(bodies.end(), c.extra.begin(), c.extra.end());
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, BuildPDF(bodies, "/Root 1 0 R /ID [<00><00>] " + c.trailer).bytes), c.result);
+    if (c.result == 0) EXPECT_EQ(StreamData(doc, 4), "BT /F1 12 Tf (Hi) Tj ET");
+  }
+}
+
 TEST(PDFDocument, BlankDocument) {
   TPDFDocument doc;
   EXPECT_EQ(doc.InitBlankDocument(), 1);
