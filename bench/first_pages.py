@@ -55,7 +55,8 @@ def peer_pages(path, rel, password, cache, dpi):
         run(["mutool", "draw", "-q", "-r", str(dpi)] + (["-p", password] if pw else []) + ["-o", mu, path, "1"])
         if not os.path.exists(mu):
             open(mu + ".none", "w").close()
-    return (pop + ".ppm" if os.path.exists(pop + ".ppm") else None, mu if os.path.exists(mu) else None)
+    drawn = lambda f: f if os.path.exists(f) and os.path.getsize(f) > 0 else None  # mutool leaves an empty file when it fails
+    return drawn(pop + ".ppm"), drawn(mu)
 
 
 def share(agreement, ours, *peers):
