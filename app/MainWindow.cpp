@@ -89,26 +89,26 @@ int Channel(int top, int bottom, int p) {
 
 // ---- Page area and background ----
 
-TPageBox::TPageBox(QWidget* parent) : QWidget(parent) {
+TPageArea::TPageArea(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   policy.setRetainSizeWhenHidden(true);  // the page keeps its room while no document is open
   setSizePolicy(policy);
 }
 
-void TPageBox::wheelEvent(QWheelEvent* event) {
+void TPageArea::wheelEvent(QWheelEvent* event) {
   emit Wheel(event->angleDelta().y());
   event->accept();
 }
 
-void TPageBox::resizeEvent(QResizeEvent* event) {
+void TPageArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   emit Resized();
 }
 
-TPageImage::TPageImage(QWidget* parent) : QLabel(parent) {}
+TPageView::TPageView(QWidget* parent) : QLabel(parent) {}
 
-void TPageImage::SetOutline(bool on, QPoint a, QPoint b, quint8 phase) {
+void TPageView::SetOutline(bool on, QPoint a, QPoint b, quint8 phase) {
   if (outlineOn_) UpdateOutline(a_, b_);
   outlineOn_ = on;
   a_ = a;
@@ -117,11 +117,11 @@ void TPageImage::SetOutline(bool on, QPoint a, QPoint b, quint8 phase) {
   if (outlineOn_) UpdateOutline(a_, b_);
 }
 
-void TPageImage::UpdateOutline(QPoint a, QPoint b) {
+void TPageView::UpdateOutline(QPoint a, QPoint b) {
   for (const QRect& r : CropGeometry::OutlineRing(a, b)) update(r);
 }
 
-void TPageImage::paintEvent(QPaintEvent* event) {
+void TPageView::paintEvent(QPaintEvent* event) {
   QLabel::paintEvent(event);
   if (!outlineOn_) return;
   QPainter painter(this);
@@ -131,17 +131,17 @@ void TPageImage::paintEvent(QPaintEvent* event) {
   }
 }
 
-void TPageImage::mousePressEvent(QMouseEvent* event) {
+void TPageView::mousePressEvent(QMouseEvent* event) {
   emit Pressed(event->button(), event->position().toPoint());
   event->accept();
 }
 
-void TPageImage::mouseMoveEvent(QMouseEvent* event) {
+void TPageView::mouseMoveEvent(QMouseEvent* event) {
   emit Moved(event->buttons(), event->position().toPoint());
   event->accept();
 }
 
-void TPageImage::mouseReleaseEvent(QMouseEvent* event) {
+void TPageView::mouseReleaseEvent(QMouseEvent* event) {
   emit Released(event->button(), event->position().toPoint());
   event->accept();
 }
@@ -204,7 +204,7 @@ void TStatusPanels::resizeEvent(QResizeEvent* event) {
 
 // ---- Creation and shut-down ----
 
-TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dialogs,
+TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dialogs,
                std::unique_ptr<QSettings> store, std::unique_ptr<TStartupWork> startup)
     : startup_(std::move(startup)),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtViewerDialogs>()),
@@ -212,44 +212,44 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   setWindowTitle(QStringLiteral("Velomira"));
   auto* background = Background = new TGradientBackground(this);
   Sound = std::make_unique<TSoundPlayer>();
-  TimerTip = new QTimer(this);
-  TimerTip->setSingleShot(true);
-  TimerTip->setInterval(600);
-  connect(TimerTip, &QTimer::timeout, this, &TForm1::TimerTipTimer);
+  TipTimer = new QTimer(this);
+  TipTimer->setSingleShot(true);
+  TipTimer->setInterval(600);
+  connect(TipTimer, &QTimer::timeout, this, &TMainWindow::OnTipTimer);
   auto* layout = new QVBoxLayout(background);
   layout->setContentsMargins(kPageAreaMargin, kPageAreaMargin, kPageAreaMargin, kPageAreaMargin);
-  ScrollBox1 = new TPageBox(background);
-  layout->addWidget(ScrollBox1);
+  PageArea = new TPageArea(background);
+  layout->addWidget(PageArea);
   setCentralWidget(background);
-  Image1 = new TPageImage(ScrollBox1);
-  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image1->setAutoFillBackground(false);
-  connect(Image1, &TPageImage::Pressed, this, &TForm1::Image1MouseDown);
-  connect(Image1, &TPageImage::Moved, this, &TForm1::Image1MouseMove);
-  connect(Image1, &TPageImage::Released, this, &TForm1::Image1MouseUp);
-  Timer99 = new QTimer(this);
-  connect(Timer99, &QTimer::timeout, this, &TForm1::Timer99Timer);
-  BoxScrollBar = new QScrollBar(Qt::Vertical, ScrollBox1);
+  PageView = new TPageView(PageArea);
+  PageView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  PageView->setAutoFillBackground(false);
+  connect(PageView, &TPageView::Pressed, this, &TMainWindow::OnPageMouseDown);
+  connect(PageView, &TPageView::Moved, this, &TMainWindow::OnPageMouseMove);
+  connect(PageView, &TPageView::Released, this, &TMainWindow::OnPageMouseUp);
+  SelectionTimer = new QTimer(this);
+  connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);
+  BoxScrollBar = new QScrollBar(Qt::Vertical, PageArea);
   BoxScrollBar->setTracking(true);
   BoxScrollBar->setSingleStep(12);
   BoxScrollBar->setFocusPolicy(Qt::NoFocus);
   BoxScrollBar->hide();
   connect(BoxScrollBar.data(), &QScrollBar::valueChanged, this,
-          [this](int value) { Image1->move(Image1->x(), -value); });
-  connect(ScrollBox1.data(), &TPageBox::Wheel, this, &TForm1::WheelOverPage);
+          [this](int value) { PageView->move(PageView->x(), -value); });
+  connect(PageArea.data(), &TPageArea::Wheel, this, &TMainWindow::WheelOverPage);
   // A resize of the page area refits the page; one to the size the page was
   // last fitted to (the window being shown, say) would only draw it again.
-  connect(ScrollBox1.data(), &TPageBox::Resized, this, [this] {
-    if (ScrollBox1->size() != fittedBoxSize_) FormResize();
+  connect(PageArea.data(), &TPageArea::Resized, this, [this] {
+    if (PageArea->size() != fittedBoxSize_) FitPageToWindow();
   });
-  Label1 = new QLabel(this);
+  SlideShowLabel = new QLabel(this);
   QFont labelFont(QStringLiteral("Sans Serif"));
   labelFont.setStyleHint(QFont::SansSerif);
   labelFont.setPixelSize(15);
   labelFont.setBold(true);
-  Label1->setFont(labelFont);
-  Label1->setAttribute(Qt::WA_TranslucentBackground);
-  Label1->hide();
+  SlideShowLabel->setFont(labelFont);
+  SlideShowLabel->setAttribute(Qt::WA_TranslucentBackground);
+  SlideShowLabel->hide();
   BuildMenus();
   BuildToolBar();
   WaitForFonts();
@@ -286,7 +286,7 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   PreviousPageItem->setShortcut(QKeySequence(Qt::Key_Backspace));
   if (startup_) PdfApi = startup_->TakeEngine();
   if (!PdfApi) PdfApi = std::make_unique<TOrvantaPDFLibrary1111>();
-  ScrollBox1->hide();
+  PageArea->hide();
   if (!arguments.isEmpty()) {
     QString name = arguments.first();
     if (!name.contains(u'/')) name = QCoreApplication::applicationDirPath() + u'/' + name;
@@ -298,14 +298,14 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
     Open(false);
   }
   startup_.reset();
-  if (Settings.ShowTipsAtStartup) TimerTip->start();
+  if (Settings.ShowTipsAtStartup) TipTimer->start();
 }
 
 // Closed or only destroyed, the window lets a mail program that is still
 // being opened run on, and its answer no longer comes back to the window.
-TForm1::~TForm1() { DetachMailProcesses(); }
+TMainWindow::~TMainWindow() { DetachMailProcesses(); }
 
-void TForm1::DetachMailProcesses() {
+void TMainWindow::DetachMailProcesses() {
   for (const QPointer<QProcess>& process : MailProcesses) {
     if (process && process->state() != QProcess::NotRunning) {
       process->disconnect(this);
@@ -314,7 +314,7 @@ void TForm1::DetachMailProcesses() {
   }
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void TMainWindow::closeEvent(QCloseEvent* event) {
   Settings.MenuBarTicked = !MenuDestroyed;
   Settings.SilentMode = SilentModeItem ? SilentModeItem->isChecked() : Settings.SilentMode;
   Settings.MaximizeMainWindow = MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow;
@@ -338,8 +338,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // ---- Menus, toolbar and status bar ----
 
-QAction* TForm1::AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
-                            void (TForm1::*handler)()) {
+QAction* TMainWindow::AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
+                            void (TMainWindow::*handler)()) {
   QAction* action = menu->addAction(caption);
   if (!shortcut.isEmpty()) action->setShortcut(shortcut);
   if (handler) {
@@ -350,62 +350,62 @@ QAction* TForm1::AddCommand(QMenu* menu, const QString& caption, const QKeySeque
   return action;
 }
 
-void TForm1::BuildMenus() {
+void TMainWindow::BuildMenus() {
   using K = QKeySequence;
   QMenuBar* bar = menuBar();
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
   AddCommand(file, QStringLiteral("&Open..."), K(Qt::CTRL | Qt::Key_O), nullptr)->setEnabled(true);
   connect(file->actions().last(), &QAction::triggered, this, [this] { Open(true); });
-  SaveAs1 = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), nullptr);
-  SaveAs1->setEnabled(true);
-  connect(SaveAs1, &QAction::triggered, this, [this] { AdvToolBarButton2Click(); });
-  SaveDocumentAs1 = AddCommand(file, QStringLiteral("Save &Document As..."), K(), &TForm1::SaveDocumentAs1Click);
-  AddCommand(file, QStringLiteral("&Close"), K(), &TForm1::CloseDocument);
-  AddCommand(file, QStringLiteral("&Print"), K(), &TForm1::Print);
-  AddCommand(file, QStringLiteral("P&rinter Setup..."), K(), &TForm1::PrinterSetup);
-  AddCommand(file, QStringLiteral("Properties..."), K(), &TForm1::Properties);
+  SaveAsItem = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), nullptr);
+  SaveAsItem->setEnabled(true);
+  connect(SaveAsItem, &QAction::triggered, this, [this] { SaveAs(); });
+  SaveDocumentAsItem = AddCommand(file, QStringLiteral("Save &Document As..."), K(), &TMainWindow::SaveDocumentAs);
+  AddCommand(file, QStringLiteral("&Close"), K(), &TMainWindow::CloseDocument);
+  AddCommand(file, QStringLiteral("&Print"), K(), &TMainWindow::Print);
+  AddCommand(file, QStringLiteral("P&rinter Setup..."), K(), &TMainWindow::PrinterSetup);
+  AddCommand(file, QStringLiteral("Properties..."), K(), &TMainWindow::Properties);
   file->addSeparator();
   connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
 
   QMenu* view = bar->addMenu(QStringLiteral("&View"));
-  FullScreenItem = AddCommand(view, QStringLiteral("&Full Screen"), K(), &TForm1::FullScreen);
-  AddCommand(view, QStringLiteral("Zoom &In"), K(Qt::Key_Insert), &TForm1::ZoomIn);
-  AddCommand(view, QStringLiteral("Zoom &Out"), K(Qt::Key_Delete), &TForm1::ZoomOut);
-  AddCommand(view, QStringLiteral("Zoom &To..."), K(Qt::CTRL | Qt::Key_T), &TForm1::ZoomTo);
-  AddCommand(view, QStringLiteral("&Actual Size"), K(), &TForm1::ActualSize);
-  AddCommand(view, QStringLiteral("Fit &Page"), K(), &TForm1::FitPage);
-  AddCommand(view, QStringLiteral("Fit &Width"), K(), &TForm1::FitWidth);
+  FullScreenItem = AddCommand(view, QStringLiteral("&Full Screen"), K(), &TMainWindow::FullScreen);
+  AddCommand(view, QStringLiteral("Zoom &In"), K(Qt::Key_Insert), &TMainWindow::ZoomIn);
+  AddCommand(view, QStringLiteral("Zoom &Out"), K(Qt::Key_Delete), &TMainWindow::ZoomOut);
+  AddCommand(view, QStringLiteral("Zoom &To..."), K(Qt::CTRL | Qt::Key_T), &TMainWindow::ZoomTo);
+  AddCommand(view, QStringLiteral("&Actual Size"), K(), &TMainWindow::ActualSize);
+  AddCommand(view, QStringLiteral("Fit &Page"), K(), &TMainWindow::FitPage);
+  AddCommand(view, QStringLiteral("Fit &Width"), K(), &TMainWindow::FitWidth);
   connect(view->addAction(QStringLiteral("Rotate &Clockwise")), &QAction::triggered, this,
           [this] { RotateDisplayedPage(270); });
   connect(view->addAction(QStringLiteral("Rotate Counterclosewise")), &QAction::triggered, this,
           [this] { RotateDisplayedPage(90); });
 
   QMenu* page = bar->addMenu(QStringLiteral("&Page"));
-  AddCommand(page, QStringLiteral("&First Page"), K(), &TForm1::FirstPage);
-  AddCommand(page, QStringLiteral("&Last Page"), K(), &TForm1::LastPage);
-  PreviousPageItem = AddCommand(page, QStringLiteral("&Previous Page"), K(), &TForm1::PreviousPage);
-  NextPageItem = AddCommand(page, QStringLiteral("&Next Page"), K(), &TForm1::NextPage);
-  AddCommand(page, QStringLiteral("&Go to page..."), K(Qt::CTRL | Qt::Key_G), &TForm1::GoToPage);
+  AddCommand(page, QStringLiteral("&First Page"), K(), &TMainWindow::FirstPage);
+  AddCommand(page, QStringLiteral("&Last Page"), K(), &TMainWindow::LastPage);
+  PreviousPageItem = AddCommand(page, QStringLiteral("&Previous Page"), K(), &TMainWindow::PreviousPage);
+  NextPageItem = AddCommand(page, QStringLiteral("&Next Page"), K(), &TMainWindow::NextPage);
+  AddCommand(page, QStringLiteral("&Go to page..."), K(Qt::CTRL | Qt::Key_G), &TMainWindow::GoToPage);
 
   QMenu* copy = bar->addMenu(QStringLiteral("&Copy"));
-  Copyastext1 = AddCommand(copy, QStringLiteral("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TForm1::CopyAsText);
-  Copyasimage1 = copy->addAction(QStringLiteral("Copy as &image"));
-  connect(Copyasimage1, &QAction::triggered, this, [this] { CopyAsImage(); });
-  Copyasimage1->setShortcut(K(Qt::CTRL | Qt::Key_X));
-  Copyasimageandadjust1 = AddCommand(copy, QStringLiteral("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I),
-                                     &TForm1::CopyAsImageAndAdjust);
+  CopyAsTextItem = AddCommand(copy, QStringLiteral("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TMainWindow::CopyAsText);
+  CopyAsImageItem = copy->addAction(QStringLiteral("Copy as &image"));
+  connect(CopyAsImageItem, &QAction::triggered, this, [this] { CopyAsImage(); });
+  CopyAsImageItem->setShortcut(K(Qt::CTRL | Qt::Key_X));
+  CopyAsImageAndAdjustItem = AddCommand(copy, QStringLiteral("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I),
+                                     &TMainWindow::CopyAsImageAndAdjust);
 
   // The page's popup menu. Its shortcuts are shown only: the Copy menu's items
   // carry the same keys.
-  AdvPopupMenu1 = new QMenu(this);
-  Copy1 = AdvPopupMenu1->addAction(QStringLiteral("&Copy as text"), this, &TForm1::CopyAsText);
-  Copyasimage2 = AdvPopupMenu1->addAction(QStringLiteral("Copy as &image"), this, [this] { CopyAsImage(); });
-  Copyasimage3 =
-      AdvPopupMenu1->addAction(QStringLiteral("Copy as image and adjust size"), this, &TForm1::CopyAsImageAndAdjust);
-  Copy1->setShortcut(K(Qt::CTRL | Qt::Key_C));
-  Copyasimage2->setShortcut(K(Qt::CTRL | Qt::Key_X));
-  Copyasimage3->setShortcut(K(Qt::CTRL | Qt::Key_I));
-  for (QAction* a : {Copy1, Copyasimage2, Copyasimage3}) a->setShortcutContext(Qt::WidgetShortcut);
+  PageMenu = new QMenu(this);
+  PageMenuCopyAsText = PageMenu->addAction(QStringLiteral("&Copy as text"), this, &TMainWindow::CopyAsText);
+  PageMenuCopyAsImage = PageMenu->addAction(QStringLiteral("Copy as &image"), this, [this] { CopyAsImage(); });
+  PageMenuCopyAsImageAndAdjust =
+      PageMenu->addAction(QStringLiteral("Copy as image and adjust size"), this, &TMainWindow::CopyAsImageAndAdjust);
+  PageMenuCopyAsText->setShortcut(K(Qt::CTRL | Qt::Key_C));
+  PageMenuCopyAsImage->setShortcut(K(Qt::CTRL | Qt::Key_X));
+  PageMenuCopyAsImageAndAdjust->setShortcut(K(Qt::CTRL | Qt::Key_I));
+  for (QAction* a : {PageMenuCopyAsText, PageMenuCopyAsImage, PageMenuCopyAsImageAndAdjust}) a->setShortcutContext(Qt::WidgetShortcut);
 
   QMenu* send = bar->addMenu(QStringLiteral("&Send"));
   const std::pair<const char*, Qt::Key> sendItems[] = {
@@ -413,9 +413,9 @@ void TForm1::BuildMenus() {
       {"Send to Microsoft &PowerPoint", Qt::Key_P}, {"Send to Microsoft &Visio", Qt::Key_V},
       {"Send to Microsoft Pu&blisher", Qt::Key_B},  {"Send to &Adobe Photoshop", Qt::Key_A},
       {"Send to Adobe &Illustrator", Qt::Key_I},    {"Send to &CorelDRAW", Qt::Key_C}};
-  QPointer<QAction>* sendSlots[] = {&SendtoWord1,      &SendtoExcel1,       &SendtoPPT1,
-                                    &SendtoVisio1,     &SendtoPublisher1,   &SendtoPhotoshop1,
-                                    &SendtoIllustrator1, &SendtoCorel1};
+  QPointer<QAction>* sendSlots[] = {&SendToWordItem,      &SendToExcelItem,       &SendToPowerPointItem,
+                                    &SendToVisioItem,     &SendToPublisherItem,   &SendToPhotoshopItem,
+                                    &SendToIllustratorItem, &SendToCorelItem};
   int slot = 0;
   for (const auto& [caption, key] : sendItems) {
     QAction* item = send->addAction(QString::fromLatin1(caption));
@@ -423,13 +423,13 @@ void TForm1::BuildMenus() {
     connect(item, &QAction::triggered, this, [this, target = slot] { SendToProgram(target); });
     *sendSlots[slot++] = item;
   }
-  Sendasemailattachment1 = AddCommand(send, QStringLiteral("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E),
-                                      &TForm1::SendAsEmailAttachment);
+  SendAsEmailItem = AddCommand(send, QStringLiteral("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E),
+                                      &TMainWindow::SendAsEmailAttachment);
 
   QMenu* options = bar->addMenu(QStringLiteral("&Options"));
-  AddCommand(options, QStringLiteral("&General Settings..."), K(), &TForm1::GeneralSettings);
-  AddCommand(options, QStringLiteral("&Hotkey Settings..."), K(), &TForm1::HotkeySettings);
-  AddCommand(options, QStringLiteral("Email Settings..."), K(), &TForm1::EmailSettings);
+  AddCommand(options, QStringLiteral("&General Settings..."), K(), &TMainWindow::GeneralSettings);
+  AddCommand(options, QStringLiteral("&Hotkey Settings..."), K(), &TMainWindow::HotkeySettings);
+  AddCommand(options, QStringLiteral("Email Settings..."), K(), &TMainWindow::EmailSettings);
   SilentModeItem = options->addAction(QStringLiteral("Silent Mode"));
   SilentModeItem->setCheckable(true);
   connect(SilentModeItem, &QAction::toggled, this, [this](bool on) { Settings.SilentMode = on; });
@@ -441,19 +441,19 @@ void TForm1::BuildMenus() {
           [this] { Launch(TLauncher::BatchWizard); });
   connect(tools->addAction(QStringLiteral("Split && &Merge PDF...")), &QAction::triggered, this,
           [this] { Launch(TLauncher::SplitMerge); });
-  SlideShowItem = AddCommand(tools, QStringLiteral("&Slide Show"), K(), &TForm1::SlideShow);
-  AddCommand(tools, QStringLiteral("&Associate PDF extension"), K(), &TForm1::AssociatePdfExtension);
+  SlideShowItem = AddCommand(tools, QStringLiteral("&Slide Show"), K(), &TMainWindow::SlideShow);
+  AddCommand(tools, QStringLiteral("&Associate PDF extension"), K(), &TMainWindow::AssociatePdfExtension);
 
   QMenu* window = bar->addMenu(QStringLiteral("&Window"));
-  MenuBarItem = AddCommand(window, QStringLiteral("&Menu Bar"), K(), &TForm1::ToggleMenuBar);
-  ToolBarItem = AddCommand(window, QStringLiteral("&Tool Bar"), K(), &TForm1::ToggleToolBar);
-  StatusBarItem = AddCommand(window, QStringLiteral("&Status Bar"), K(), &TForm1::ToggleStatusBar);
+  MenuBarItem = AddCommand(window, QStringLiteral("&Menu Bar"), K(), &TMainWindow::ToggleMenuBar);
+  ToolBarItem = AddCommand(window, QStringLiteral("&Tool Bar"), K(), &TMainWindow::ToggleToolBar);
+  StatusBarItem = AddCommand(window, QStringLiteral("&Status Bar"), K(), &TMainWindow::ToggleStatusBar);
   for (QAction* item : {MenuBarItem.data(), ToolBarItem.data(), StatusBarItem.data()}) {
     item->setCheckable(true);
     item->setChecked(true);
   }
   MaximizeMainItem = AddCommand(window, QStringLiteral("Maximize Main Window"), K(),
-                                &TForm1::ToggleMaximizeMainWindow);
+                                &TMainWindow::ToggleMaximizeMainWindow);
   MaximizeMainItem->setCheckable(true);
   MaximizePreviewItem = window->addAction(QStringLiteral("Maximize Preview Window"));
   MaximizePreviewItem->setCheckable(true);
@@ -466,17 +466,17 @@ void TForm1::BuildMenus() {
   for (const auto& [caption, target] : helpItems) {
     connect(help->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, [this, t = target] { Launch(t); });
   }
-  AddCommand(help, QStringLiteral("&About..."), K(), &TForm1::About);
+  AddCommand(help, QStringLiteral("&About..."), K(), &TMainWindow::About);
 }
 
-void TForm1::BuildToolBar() {
-  AdvToolBar1 = addToolBar(QStringLiteral("Toolbar"));
-  AdvToolBar1->setMovable(false);
-  AdvToolBar1->setIconSize(QSize(24, 24));
-  AdvToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+void TMainWindow::BuildToolBar() {
+  MainToolBar = addToolBar(QStringLiteral("Toolbar"));
+  MainToolBar->setMovable(false);
+  MainToolBar->setIconSize(QSize(24, 24));
+  MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   auto button = [this](const QString& hint, int imageIndex, std::function<void()> handler) {
     if (ToolbarImageHasText(imageIndex)) WaitForFonts();
-    QAction* a = AdvToolBar1->addAction(ToolbarImage(imageIndex), hint);
+    QAction* a = MainToolBar->addAction(ToolbarImage(imageIndex), hint);
     a->setToolTip(hint);
     if (handler) {
       connect(a, &QAction::triggered, this, handler);
@@ -488,44 +488,44 @@ void TForm1::BuildToolBar() {
   OpenButton = button(QStringLiteral("Open"), 0, [this] { Open(true); });
   button(QStringLiteral("Print"), 1, [this] { Print(); });
   button(QStringLiteral("Document Properties"), 2, [this] { Properties(); });
-  AdvToolBar1->addSeparator();
+  MainToolBar->addSeparator();
   button(QStringLiteral("First Page"), 3, [this] { FirstPage(); });
   button(QStringLiteral("Previous Page"), 4, [this] { PreviousPage(); });
   button(QStringLiteral("Next Page"), 5, [this] { NextPage(); });
   button(QStringLiteral("Last Page"), 6, [this] { LastPage(); });
-  AdvToolBar1->addSeparator();
-  AdvToolBarBtnSelect = button(QStringLiteral("Velomira"), 7, [this] { AdvToolBarBtnSelectClick(); });
-  AdvToolBarBtnSelect->setCheckable(true);
+  MainToolBar->addSeparator();
+  CropButton = button(QStringLiteral("Velomira"), 7, [this] { OnCropButton(); });
+  CropButton->setCheckable(true);
   button(QStringLiteral("Copy as text"), 8, [this] { CopyAsText(); });
   button(QStringLiteral("Copy as image"), 9, [this] { CopyAsImage(); });
   button(QStringLiteral("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
-  SaveButton = button(QStringLiteral("Save"), 11, [this] { AdvToolBarButton2Click(); });
-  AdvToolBar1->addSeparator();
+  SaveButton = button(QStringLiteral("Save"), 11, [this] { SaveAs(); });
+  MainToolBar->addSeparator();
   button(QStringLiteral("Zoom In"), 12, [this] { ZoomIn(); });
   button(QStringLiteral("Zoom Out"), 13, [this] { ZoomOut(); });
-  AdvToolBar1->addSeparator();
+  MainToolBar->addSeparator();
   button(QStringLiteral("Rotate Counterclockwise"), 14, [this] { RotateDisplayedPage(90); });
   button(QStringLiteral("Rotate Clockwise"), 15, [this] { RotateDisplayedPage(270); });
-  AdvToolBar1->addSeparator();
+  MainToolBar->addSeparator();
   button(QStringLiteral("Actual Size"), 16, [this] { ActualSize(); });
   button(QStringLiteral("Fit Page"), 17, [this] { FitPage(); });
   button(QStringLiteral("Fit Width"), 18, [this] { FitWidth(); });
-  AdvToolBar1->addSeparator();
+  MainToolBar->addSeparator();
   for (int target = 0; target < SendTo::kTargetCount; ++target) {
     button(QString::fromLatin1(SendTo::kTargets[target].hint), SendTo::kTargets[target].toolImage,
            [this, target] { SendToProgram(target); });
   }
   EmailButton = button(QStringLiteral("Send to Email"), 33, [this] { SendAsEmailAttachment(); });
-  AdvToolBar1->addSeparator();
+  MainToolBar->addSeparator();
   button(QStringLiteral("General Settings"), 21, [this] { GeneralSettings(); });
   button(QStringLiteral("Exit"), 24, [this] { close(); });
 }
 
-void TForm1::WaitForFonts() {
+void TMainWindow::WaitForFonts() {
   if (startup_) startup_->WaitForFonts();
 }
 
-void TForm1::BuildStatusBar() {
+void TMainWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   QPalette palette = bar->palette();
   palette.setColor(QPalette::Window, QColor(0x88, 0xAE, 0xE4));
@@ -541,7 +541,7 @@ void TForm1::BuildStatusBar() {
 
 // ---- Reporting ----
 
-void TForm1::Notify(const QString& text) {
+void TMainWindow::Notify(const QString& text) {
   if (text.isEmpty()) return;
   if (Settings.SilentMode) {
     StatusPanel[0]->setText(text);
@@ -550,7 +550,7 @@ void TForm1::Notify(const QString& text) {
   }
 }
 
-void TForm1::ShowStatus(const QString& text, bool quiet) {
+void TMainWindow::ShowStatus(const QString& text, bool quiet) {
   if (quiet) return;
   StatusPanel[0]->setText(text);
   StatusPanel[0]->repaint();
@@ -558,33 +558,33 @@ void TForm1::ShowStatus(const QString& text, bool quiet) {
 
 // ---- Window menu toggles ----
 
-void TForm1::ToggleMenuBar() {
+void TMainWindow::ToggleMenuBar() {
   // The menu bar goes for good, and the shortcuts of its items with it.
   if (MenuDestroyed) return;
   MenuDestroyed = true;
   QWidget* bar = menuWidget();
   setMenuWidget(nullptr);
   if (bar) bar->deleteLater();
-  FormResize();
+  FitPageToWindow();
 }
 
-void TForm1::ToggleToolBar() {
+void TMainWindow::ToggleToolBar() {
   const bool show = !Settings.ToolBarTicked;
   Settings.ToolBarTicked = show;
   if (ToolBarItem) ToolBarItem->setChecked(show);
-  AdvToolBar1->setVisible(show);
-  FormResize();
+  MainToolBar->setVisible(show);
+  FitPageToWindow();
 }
 
-void TForm1::ToggleStatusBar() {
+void TMainWindow::ToggleStatusBar() {
   const bool show = !Settings.StatusBarTicked;
   Settings.StatusBarTicked = show;
   if (StatusBarItem) StatusBarItem->setChecked(show);
   statusBar()->setVisible(show);
-  FormResize();
+  FitPageToWindow();
 }
 
-void TForm1::ToggleMaximizeMainWindow() {
+void TMainWindow::ToggleMaximizeMainWindow() {
   if (MaximizeMainItem && MaximizeMainItem->isChecked()) {
     showMaximized();
   } else {
@@ -594,11 +594,11 @@ void TForm1::ToggleMaximizeMainWindow() {
 
 // ---- Full screen and slide show ----
 
-void TForm1::FullScreen() { showMaximized(); }
+void TMainWindow::FullScreen() { showMaximized(); }
 
-void TForm1::SlideShow() {
+void TMainWindow::SlideShow() {
   OpenButton->setEnabled(false);
-  if (Label1->isVisible() || SlideShowActive) return;
+  if (SlideShowLabel->isVisible() || SlideShowActive) return;
   if (DocumentFileName.isEmpty()) Open(true);
   showMaximized();
   if (FitMode == 3) FitPage();
@@ -608,19 +608,19 @@ void TForm1::SlideShow() {
   SlideShowActive = true;
   // The page leaves its area for the window itself; the area, and the page
   // scroll bar in it, go.
-  const QPoint at = Image1->pos();
-  Image1->setParent(this);
-  Image1->move(at.x(), AdvToolBar1->height() + 2);
-  Image1->show();
+  const QPoint at = PageView->pos();
+  PageView->setParent(this);
+  PageView->move(at.x(), MainToolBar->height() + 2);
+  PageView->show();
   DestroyPageScrollBar();
-  delete ScrollBox1.data();
+  delete PageArea.data();
   // The status bar goes whatever its state; the menu bar is destroyed.
   statusBar()->hide();
   ToggleMenuBar();
   // The toolbar leaves its dock and is placed by hand below the page.
-  removeToolBar(AdvToolBar1);
-  AdvToolBar1->setParent(this);
-  AdvToolBar1->setVisible(keptOptions_.toolBar);
+  removeToolBar(MainToolBar);
+  MainToolBar->setParent(this);
+  MainToolBar->setVisible(keptOptions_.toolBar);
   // No caption bar. The flag goes to the window system directly: through
   // setWindowFlags the window would be hidden and shown again, and a window
   // manager forgets the maximised state of a window it saw withdrawn.
@@ -628,31 +628,31 @@ void TForm1::SlideShow() {
   overrideWindowFlags(flags);
   if (QWindow* handle = windowHandle()) handle->setFlags(flags);
   show();
-  Label1->show();
+  SlideShowLabel->show();
   ActualSize();
-  FormResize();
+  FitPageToWindow();
   // The keys reach the show whatever has the focus, or when nothing has.
   qApp->installEventFilter(this);
   activateWindow();
 }
 
-void TForm1::PlaceSlideShow() {
+void TMainWindow::PlaceSlideShow() {
   if (!SlideShowActive) return;
-  Label1->setText(PageText());
-  Label1->adjustSize();
-  Label1->move((width() - Label1->width()) / 2, 8);
-  Label1->raise();
-  const int bar = AdvToolBar1->isVisible() ? AdvToolBar1->height() : 0;
-  if (!Picture.isNull()) Image1->resize(Picture.width(), Image1->height());
-  Image1->move((width() - Image1->width()) / 2, bar + 2);
-  Image1->raise();
-  AdvToolBar1->resize(AdvToolBar1->sizeHint());
-  AdvToolBar1->move((width() - AdvToolBar1->width()) / 2, Image1->y() + Image1->height() + 1);
-  AdvToolBar1->raise();
+  SlideShowLabel->setText(PageText());
+  SlideShowLabel->adjustSize();
+  SlideShowLabel->move((width() - SlideShowLabel->width()) / 2, 8);
+  SlideShowLabel->raise();
+  const int bar = MainToolBar->isVisible() ? MainToolBar->height() : 0;
+  if (!Picture.isNull()) PageView->resize(Picture.width(), PageView->height());
+  PageView->move((width() - PageView->width()) / 2, bar + 2);
+  PageView->raise();
+  MainToolBar->resize(MainToolBar->sizeHint());
+  MainToolBar->move((width() - MainToolBar->width()) / 2, PageView->y() + PageView->height() + 1);
+  MainToolBar->raise();
 }
 
-bool TForm1::SlideShowKey(int key) {
-  if (!Label1->isVisible()) return false;
+bool TMainWindow::SlideShowKey(int key) {
+  if (!SlideShowLabel->isVisible()) return false;
   switch (key) {
     case Qt::Key_Space:
     case Qt::Key_Return:
@@ -676,7 +676,7 @@ bool TForm1::SlideShowKey(int key) {
   }
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
     if (SlideShowKey(static_cast<QKeyEvent*>(event)->key())) return true;
@@ -684,16 +684,16 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::resizeEvent(QResizeEvent* event) {
+void TMainWindow::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
   // Without its page area the window itself tells of a new size: a window
   // manager maximises the presentation some time after it was asked to.
-  if (SlideShowActive) FormResize();
+  if (SlideShowActive) FitPageToWindow();
 }
 
 // ---- Opening and closing ----
 
-void TForm1::Open(bool fromDialog) {
+void TMainWindow::Open(bool fromDialog) {
   if (fromDialog) {
     QString name = OpenFileName;
     if (!dialogs_->OpenFileName(this, kOpenFilter, name)) return;
@@ -707,8 +707,8 @@ void TForm1::Open(bool fromDialog) {
   }
   DropEmptySelection();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  Timer99->stop();
-  AdvToolBarBtnSelect->setChecked(false);
+  SelectionTimer->stop();
+  CropButton->setChecked(false);
   CropToolTag = 0;
   RestoreCleanPage();
 
@@ -751,13 +751,13 @@ void TForm1::Open(bool fromDialog) {
   PageCount = PdfApi->GetPageTotal();
   if (PageCount <= 0) PageCount = 1;
   CurrentPage = 1;
-  if (PageCount >= 2 && ScrollBox1) CreatePageScrollBar();
+  if (PageCount >= 2 && PageArea) CreatePageScrollBar();
   if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2);
   DocumentBasePath = ViewGeometry::DocumentBase(QString::fromStdU16String(PlatformTempFolder()), DocumentFileName);
   PageShown = true;
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   PdfApi->ActivatePage(1);
-  if (ZoomState != 777) Image1->resize(FittedSize());
+  if (ZoomState != 777) PageView->resize(FittedSize());
   DisplayDpi = ControlDpi();
   // The page's picture at this resolution gives the aspect that Fit Width
   // keeps; its size is all that is needed of it, Fit Width draws the page.
@@ -769,22 +769,22 @@ void TForm1::Open(bool fromDialog) {
   OpenPictureHeight = pictureHeight;
   OpenPictureWidth = pictureWidth;
   setWindowTitle(ProductName + QStringLiteral(" - [") + shortName + u']');
-  if (ScrollBox1) {
-    const QSignalBlocker fittedNext(ScrollBox1);  // Fit Width below fits the page
-    ScrollBox1->show();
+  if (PageArea) {
+    const QSignalBlocker fittedNext(PageArea);  // Fit Width below fits the page
+    PageArea->show();
   }
   FitWidth();
   StoreCleanPage();
   if (lastRenderOk_) ShowStatus(kReady);
 }
 
-void TForm1::CloseDocument() {
+void TMainWindow::CloseDocument() {
   DocumentBasePath.clear();
   PageShown = false;
-  Image1->clear();
+  PageView->clear();
   Picture = QImage();
   setWindowTitle(ProductName);
-  if (ScrollBox1) ScrollBox1->hide();
+  if (PageArea) PageArea->hide();
   DestroyPageScrollBar();
   if (BoxScrollBar) BoxScrollBar->hide();
   PageCount = 0;
@@ -798,37 +798,37 @@ void TForm1::CloseDocument() {
 
 // ---- Rendering and fitting ----
 
-double TForm1::PageWidthInches() {
+double TMainWindow::PageWidthInches() {
   const double w = PdfApi->GetActivePageWidth();
   return w > 0 ? w : ViewGeometry::kDefaultPageWidthInches;
 }
 
-double TForm1::PageHeightInches() {
+double TMainWindow::PageHeightInches() {
   const double h = PdfApi->GetActivePageHeight();
   return h > 0 ? h : ViewGeometry::kDefaultPageHeightInches;
 }
 
-int TForm1::ControlDpi() {
+int TMainWindow::ControlDpi() {
   const double w = PageWidthInches();
   const double h = PageHeightInches();
-  return FitMode == 3 ? ViewGeometry::FitDpi(Image1->width(), w, w, h, BitmapLimits)
-                      : ViewGeometry::FitDpi(Image1->height(), h, w, h, BitmapLimits);
+  return FitMode == 3 ? ViewGeometry::FitDpi(PageView->width(), w, w, h, BitmapLimits)
+                      : ViewGeometry::FitDpi(PageView->height(), h, w, h, BitmapLimits);
 }
 
-QSize TForm1::FittedSize() const {
-  if (!ScrollBox1) {
+QSize TMainWindow::FittedSize() const {
+  if (!PageArea) {
     // The slide show: the window less a margin, the toolbar's row above the
     // page and the toolbar itself below it.
-    const int bar = AdvToolBar1->isVisible() ? AdvToolBar1->height() + 2 : 0;
+    const int bar = MainToolBar->isVisible() ? MainToolBar->height() + 2 : 0;
     return {std::max(width() - 30, 1), std::max(height() - 2 * bar - 39, 1)};
   }
   // Room for the page scroll bar on the right and a small border.
-  const int w = ScrollBox1->width() - kScrollBarRoom;
-  const int h = ScrollBox1->height() - 4;
+  const int w = PageArea->width() - kScrollBarRoom;
+  const int h = PageArea->height() - 4;
   return {std::max(w, 1), std::max(h, 1)};
 }
 
-QImage TForm1::RenderPageImage(int page, int dpi) {
+QImage TMainWindow::RenderPageImage(int page, int dpi) {
   // The engine's 32-bit raster is laid out as QImage's RGB32: the image takes
   // the bitmap over and frees it with itself, nothing is copied or encoded.
   std::unique_ptr<TBitmap> bitmap = startup_ ? startup_->TakePage(page, dpi) : nullptr;
@@ -841,28 +841,28 @@ QImage TForm1::RenderPageImage(int page, int dpi) {
                 QImage::Format_RGB32, [](void* b) { delete static_cast<TBitmap*>(b); }, raw);
 }
 
-bool TForm1::RenderSelectedPage() {
+bool TMainWindow::RenderSelectedPage() {
   const QImage image = RenderPageImage(PdfApi->GetActivePageNumber(), DisplayDpi);
   ViewQuarterTurns = 0;
   lastRenderOk_ = !image.isNull();
   if (!lastRenderOk_) {
     Picture = QImage();
-    Image1->clear();
+    PageView->clear();
     ShowStatus(kRenderFailed);
     return false;
   }
   Picture = image;
-  Image1->setPixmap(QPixmap::fromImage(Picture));
+  PageView->setPixmap(QPixmap::fromImage(Picture));
   return true;
 }
 
-void TForm1::StoreCleanPage() { CleanPage = Picture; }
+void TMainWindow::StoreCleanPage() { CleanPage = Picture; }
 
-QString TForm1::PageText() const {
+QString TMainWindow::PageText() const {
   return QStringLiteral("Page %1 of %2").arg(CurrentPage).arg(PageCount);
 }
 
-void TForm1::RenderCurrentPage() {
+void TMainWindow::RenderCurrentPage() {
   if (DocumentBasePath.isEmpty()) return;
   PageShown = true;
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
@@ -875,21 +875,21 @@ void TForm1::RenderCurrentPage() {
     const QSignalBlocker block(PageScrollBar);
     PageScrollBar->setValue(CurrentPage);
   }
-  if (FitMode == 3) Image1->move(0, 2);
+  if (FitMode == 3) PageView->move(0, 2);
   SyncBoxScrollBar();
   PlaceSlideShow();
   if (lastRenderOk_) ShowStatus(kReady);
   StoreCleanPage();
 }
 
-void TForm1::FormResize() {
+void TMainWindow::FitPageToWindow() {
   if (!PdfApi) return;
-  if (ScrollBox1) fittedBoxSize_ = ScrollBox1->size();
+  if (PageArea) fittedBoxSize_ = PageArea->size();
   centralWidget()->update();
   if (ZoomState == 777) {
-    Image1->resize(ViewGeometry::ZoomedSize(Image1->size(), ZoomPercent, BitmapLimits));
+    PageView->resize(ViewGeometry::ZoomedSize(PageView->size(), ZoomPercent, BitmapLimits));
   } else {
-    Image1->resize(FittedSize());
+    PageView->resize(FittedSize());
   }
   if (!PageShown) {
     PlaceSlideShow();
@@ -901,77 +901,77 @@ void TForm1::FormResize() {
     const double aspect = OpenPictureWidth > 0 && OpenPictureHeight > 0
                               ? static_cast<double>(OpenPictureHeight) / OpenPictureWidth
                               : PageHeightInches() / PageWidthInches();
-    Image1->resize(Image1->width(), std::clamp(RoundEven(Image1->width() * aspect), 1, BitmapLimits.maxSide));
+    PageView->resize(PageView->width(), std::clamp(RoundEven(PageView->width() * aspect), 1, BitmapLimits.maxSide));
   }
   RenderSelectedPage();
   StoreCleanPage();
-  if (SlideShowActive || !ScrollBox1) {
+  if (SlideShowActive || !PageArea) {
     // The presentation is laid out again around the page as now drawn.
     PlaceSlideShow();
     return;
   }
-  Image1->move(0, 0);
-  PanMinLeft = ScrollBox1->width() - Image1->width();
-  PanMinTop = ScrollBox1->height() - Image1->height();
+  PageView->move(0, 0);
+  PanMinLeft = PageArea->width() - PageView->width();
+  PanMinTop = PageArea->height() - PageView->height();
   PlacePageScrollBar();
   SyncBoxScrollBar();
 }
 
 // ---- Fit, zoom and rotation ----
 
-void TForm1::FitPage() {
+void TMainWindow::FitPage() {
   ZoomState = 0;
   ZoomPercent = 100;
   FitMode = 1;
-  FormResize();
+  FitPageToWindow();
 }
 
-void TForm1::FitWidth() {
+void TMainWindow::FitWidth() {
   ZoomState = 0;
   ZoomPercent = 100;
   FitMode = 3;
-  FormResize();
+  FitPageToWindow();
 }
 
-void TForm1::ActualSize() {
+void TMainWindow::ActualSize() {
   FitMode = 2;
   if (Picture.isNull()) return;
-  Image1->resize(Picture.width(), Image1->height());
-  const int room = ScrollBox1 ? ScrollBox1->width() : width();
-  Image1->move((room - Image1->width()) / 2, Image1->y());
+  PageView->resize(Picture.width(), PageView->height());
+  const int room = PageArea ? PageArea->width() : width();
+  PageView->move((room - PageView->width()) / 2, PageView->y());
 }
 
-void TForm1::ZoomIn() {
+void TMainWindow::ZoomIn() {
   ShowStatus(QStringLiteral("Zooming in..."));
   ZoomState = 777;
   ZoomPercent = ViewGeometry::ZoomInPercent(ZoomPercent);
-  FormResize();
+  FitPageToWindow();
   if (CropToolTag == 1) {
     // The tool goes off and the enlarged rectangle's corners drive the image's
     // mouse handlers, which now pan the page towards it.
-    AdvToolBarBtnSelect->setChecked(false);
-    AdvToolBarBtnSelectClick();
+    CropButton->setChecked(false);
+    OnCropButton();
     SelX1 = RoundEven(SelX1 * 1.25);
     SelX2 = RoundEven(SelX2 * 1.25);
     SelY1 = RoundEven(SelY1 * 1.25);
     SelY2 = RoundEven(SelY2 * 1.25);
     const QPoint to(RoundEven(SelX1 / 1.25), RoundEven(SelY1 / 1.25));
-    Image1MouseDown(Qt::LeftButton, QPoint(SelX2, SelY2));
-    Image1MouseMove(Qt::LeftButton, to);
-    Image1MouseUp(Qt::LeftButton, to);
+    OnPageMouseDown(Qt::LeftButton, QPoint(SelX2, SelY2));
+    OnPageMouseMove(Qt::LeftButton, to);
+    OnPageMouseUp(Qt::LeftButton, to);
   }
   if (lastRenderOk_ || !PageShown) ShowStatus(kReady);
 }
 
-void TForm1::ZoomOut() {
+void TMainWindow::ZoomOut() {
   ShowStatus(QStringLiteral("Zooming out..."));
   ZoomState = 0;
   ZoomPercent = ViewGeometry::ZoomOutPercent(ZoomPercent);
-  FormResize();
+  FitPageToWindow();
   if (lastRenderOk_ || !PageShown) ShowStatus(kReady);
 }
 
-void TForm1::ZoomTo() {
+void TMainWindow::ZoomTo() {
   QString answer = QString::number(ZoomPercent);
   if (!dialogs_->InputText(this, QStringLiteral("Zoom To..."), QStringLiteral("Zoom Rate (in percentage):"), answer,
                            false)) {
@@ -984,14 +984,14 @@ void TForm1::ZoomTo() {
   }
   ZoomPercent = percent;
   ZoomState = percent == 100 ? 0 : 777;
-  FormResize();
+  FitPageToWindow();
 }
 
-void TForm1::RotateDisplayedPage(int angle) {
+void TMainWindow::RotateDisplayedPage(int angle) {
   ShowStatus(QStringLiteral("Rotating ..."));
   if (!Picture.isNull()) {
-    Image1->resize(Picture.width(), Image1->height());
-    QImage canvas(Image1->width(), Image1->height(), QImage::Format_RGB888);
+    PageView->resize(Picture.width(), PageView->height());
+    QImage canvas(PageView->width(), PageView->height(), QImage::Format_RGB888);
     canvas.fill(Qt::white);
     {
       QPainter painter(&canvas);
@@ -1005,9 +1005,9 @@ void TForm1::RotateDisplayedPage(int angle) {
     }
     if (ViewQuarterTurns == 0) viewUnturnedSize_ = canvas.size();
     ViewQuarterTurns = (ViewQuarterTurns + angle / 90) % 4;
-    Image1->resize(rotated.size());
+    PageView->resize(rotated.size());
     Picture = rotated;
-    Image1->setPixmap(QPixmap::fromImage(Picture));
+    PageView->setPixmap(QPixmap::fromImage(Picture));
     // The turned page is what the crop tool now outlines and copies.
     StoreCleanPage();
     SyncBoxScrollBar();
@@ -1017,31 +1017,31 @@ void TForm1::RotateDisplayedPage(int angle) {
 
 // ---- Navigation ----
 
-void TForm1::FirstPage() {
+void TMainWindow::FirstPage() {
   if (DocumentBasePath.isEmpty()) return;
   CurrentPage = 1;
   RenderCurrentPage();
 }
 
-void TForm1::LastPage() {
+void TMainWindow::LastPage() {
   if (DocumentBasePath.isEmpty()) return;
   CurrentPage = PageCount;
   RenderCurrentPage();
 }
 
-void TForm1::NextPage() {
+void TMainWindow::NextPage() {
   if (DocumentBasePath.isEmpty() || CurrentPage == PageCount) return;
   ++CurrentPage;
   RenderCurrentPage();
 }
 
-void TForm1::PreviousPage() {
+void TMainWindow::PreviousPage() {
   if (DocumentBasePath.isEmpty() || CurrentPage == 1) return;
   --CurrentPage;
   RenderCurrentPage();
 }
 
-void TForm1::GoToPage() {
+void TMainWindow::GoToPage() {
   if (DocumentBasePath.isEmpty()) return;
   QString answer = QString::number(CurrentPage);
   if (!dialogs_->InputText(this, QStringLiteral("Go To..."), QStringLiteral("Page Number (1-%1):").arg(PageCount),
@@ -1054,71 +1054,71 @@ void TForm1::GoToPage() {
   RenderCurrentPage();
 }
 
-void TForm1::PageScrollBarScroll(int position) {
+void TMainWindow::PageScrollBarScroll(int position) {
   if (DocumentBasePath.isEmpty() || CurrentPage < 1 || CurrentPage > PageCount) return;
   if (position == CurrentPage) return;
   CurrentPage = position;
   RenderCurrentPage();
 }
 
-void TForm1::WheelOverPage(int delta) {
+void TMainWindow::WheelOverPage(int delta) {
   if (DocumentBasePath.isEmpty() || FitMode != 3) return;
   const ViewGeometry::TWheelStep step =
-      ViewGeometry::WheelStep(Image1->width(), Image1->height(), Image1->y(), delta);
+      ViewGeometry::WheelStep(PageView->width(), PageView->height(), PageView->y(), delta);
   if (step.action == ViewGeometry::TWheelStep::PreviousPage) PreviousPage();
   if (step.action == ViewGeometry::TWheelStep::NextPage) NextPage();
-  Image1->move(Image1->x(), step.newTop);
+  PageView->move(PageView->x(), step.newTop);
   SyncBoxScrollBar();
 }
 
 // ---- The page scroll bar ----
 
-void TForm1::CreatePageScrollBar() {
-  auto* bar = new QScrollBar(Qt::Vertical, ScrollBox1);
+void TMainWindow::CreatePageScrollBar() {
+  auto* bar = new QScrollBar(Qt::Vertical, PageArea);
   bar->setRange(1, PageCount);
   bar->setValue(1);
   bar->setSingleStep(1);
   bar->setPageStep(1);
   bar->setFocusPolicy(Qt::NoFocus);
-  connect(bar, &QScrollBar::valueChanged, this, &TForm1::PageScrollBarScroll);
+  connect(bar, &QScrollBar::valueChanged, this, &TMainWindow::PageScrollBarScroll);
   PageScrollBar = bar;
   PlacePageScrollBar();
   bar->show();
 }
 
-void TForm1::DestroyPageScrollBar() {
+void TMainWindow::DestroyPageScrollBar() {
   if (PageScrollBar) delete PageScrollBar.data();
   PageScrollBar = nullptr;
 }
 
-void TForm1::SyncBoxScrollBar() {
-  if (!BoxScrollBar || !ScrollBox1 || BoxScrollBar->isHidden()) return;
+void TMainWindow::SyncBoxScrollBar() {
+  if (!BoxScrollBar || !PageArea || BoxScrollBar->isHidden()) return;
   const int w = BoxScrollBar->sizeHint().width();
-  BoxScrollBar->setGeometry(ScrollBox1->width() - w - 1, 0, w, ScrollBox1->height());
+  BoxScrollBar->setGeometry(PageArea->width() - w - 1, 0, w, PageArea->height());
   BoxScrollBar->raise();
   const QSignalBlocker block(BoxScrollBar);
-  BoxScrollBar->setRange(0, std::max(0, Image1->height() - ScrollBox1->height()));
-  BoxScrollBar->setPageStep(std::max(1, ScrollBox1->height()));
-  BoxScrollBar->setValue(-Image1->y());
+  BoxScrollBar->setRange(0, std::max(0, PageView->height() - PageArea->height()));
+  BoxScrollBar->setPageStep(std::max(1, PageArea->height()));
+  BoxScrollBar->setValue(-PageView->y());
 }
 
-void TForm1::PlacePageScrollBar() {
-  if (PageCount <= 1 || !PageScrollBar || !ScrollBox1) return;
+void TMainWindow::PlacePageScrollBar() {
+  if (PageCount <= 1 || !PageScrollBar || !PageArea) return;
   const int w = PageScrollBar->sizeHint().width();
-  PageScrollBar->setGeometry(ScrollBox1->width() - w - 1, 0, w, ScrollBox1->height());
+  PageScrollBar->setGeometry(PageArea->width() - w - 1, 0, w, PageArea->height());
   PageScrollBar->raise();
 }
 
 // ---- The crop tool ----
 
-QRect TForm1::CropRect() const {
+QRect TMainWindow::CropRect() const {
   return CropGeometry::NormalizeRect(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2));
 }
 
-void TForm1::AdvToolBarBtnSelectClick() {
-  CropToolTag = AdvToolBarBtnSelect->isChecked() ? 1 : 0;
+void TMainWindow::OnCropButton() {
+  CropToolTag = CropButton->isChecked() ? 1 : 0;
   if (CropToolTag == 0) {
-    Timer99->stop();
+    SelectionTimer->stop();
     RestoreCleanPage();
     StatusPanel[0]->setText(kReady);
     return;
@@ -1127,10 +1127,10 @@ void TForm1::AdvToolBarBtnSelectClick() {
   SelX1 = SelY1 = SelX2 = SelY2 = 0;
   AntsPhase = 128;
   ShowSelectionOutline();
-  Timer99->start(kAntsInterval);
+  SelectionTimer->start(kAntsInterval);
 }
 
-void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
+void TMainWindow::OnPageMouseDown(Qt::MouseButton button, QPoint position) {
   if (CropToolTag == 1) {
     // A right press opens the popup menu, whose commands act on the rectangle:
     // it must stay as it is.
@@ -1146,7 +1146,7 @@ void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
   }
 }
 
-void TForm1::Image1MouseMove(Qt::MouseButtons buttons, QPoint position) {
+void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPoint position) {
   if (!(buttons & Qt::LeftButton)) return;
   if (CropToolTag == 1) {
     InvalidateSelectionOutline();
@@ -1156,44 +1156,44 @@ void TForm1::Image1MouseMove(Qt::MouseButtons buttons, QPoint position) {
     DrawSelectionOutline();
     return;
   }
-  const std::optional<int> left = CropGeometry::PanStep(position.x(), Image1->x(), PanStartX, PanMinLeft);
-  const std::optional<int> top = CropGeometry::PanStep(position.y(), Image1->y(), PanStartY, PanMinTop);
+  const std::optional<int> left = CropGeometry::PanStep(position.x(), PageView->x(), PanStartX, PanMinLeft);
+  const std::optional<int> top = CropGeometry::PanStep(position.y(), PageView->y(), PanStartY, PanMinTop);
   if (left || top) {
-    Image1->move(left.value_or(Image1->x()), top.value_or(Image1->y()));
+    PageView->move(left.value_or(PageView->x()), top.value_or(PageView->y()));
     SyncBoxScrollBar();
   }
 }
 
-void TForm1::Image1MouseUp(Qt::MouseButton, QPoint) {
+void TMainWindow::OnPageMouseUp(Qt::MouseButton, QPoint) {
   // The pointer is not confined while dragging (positions are kept on the
   // bitmap instead), so there is nothing to release.
 }
 
-void TForm1::Timer99Timer() {
+void TMainWindow::OnSelectionTimer() {
   AntsPhase = CropGeometry::NextAntsPhase(AntsPhase);
   DrawSelectionOutline();
 }
 
-void TForm1::DropEmptySelection() {
+void TMainWindow::DropEmptySelection() {
   if (CropToolTag == 1 && (SelX2 == SelX1 || SelY2 == SelY1)) {
-    AdvToolBarBtnSelect->setChecked(false);
-    AdvToolBarBtnSelectClick();
+    CropButton->setChecked(false);
+    OnCropButton();
   }
 }
 
-void TForm1::RestoreCleanPage() { Image1->SetOutline(false, QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), AntsPhase); }
+void TMainWindow::RestoreCleanPage() { PageView->SetOutline(false, QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), AntsPhase); }
 
-void TForm1::ShowSelectionOutline() {
-  Image1->SetOutline(CropToolTag == 1, QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), AntsPhase);
+void TMainWindow::ShowSelectionOutline() {
+  PageView->SetOutline(CropToolTag == 1, QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), AntsPhase);
 }
 
-void TForm1::DrawSelectionOutline() { ShowSelectionOutline(); }
+void TMainWindow::DrawSelectionOutline() { ShowSelectionOutline(); }
 
-void TForm1::InvalidateSelectionOutline() { Image1->UpdateOutline(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2)); }
+void TMainWindow::InvalidateSelectionOutline() { PageView->UpdateOutline(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2)); }
 
-void TForm1::contextMenuEvent(QContextMenuEvent* event) {
+void TMainWindow::contextMenuEvent(QContextMenuEvent* event) {
   if (centralWidget() && centralWidget()->geometry().contains(event->pos())) {
-    AdvPopupMenu1->exec(event->globalPos());
+    PageMenu->exec(event->globalPos());
     event->accept();
     return;
   }
@@ -1202,14 +1202,14 @@ void TForm1::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- Copying ----
 
-void TForm1::PutImageOnClipboard(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
+void TMainWindow::PutImageOnClipboard(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
 
-int TForm1::LargestDpi() {
+int TMainWindow::LargestDpi() {
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   return ViewGeometry::MaxDpi(PageWidthInches(), PageHeightInches(), BitmapLimits);
 }
 
-bool TForm1::RenderSelection(int dpi, QImage& image, QString& error) {
+bool TMainWindow::RenderSelection(int dpi, QImage& image, QString& error) {
   const int largest = LargestDpi();
   if (dpi < 1 || dpi > largest) {
     error = QStringLiteral("The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.").arg(dpi).arg(largest);
@@ -1235,7 +1235,7 @@ bool TForm1::RenderSelection(int dpi, QImage& image, QString& error) {
   return !image.isNull();
 }
 
-bool TForm1::ReadPageText(bool inCropArea, QString& text, QString& error, int page) {
+bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, int page) {
   text.clear();
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   std::u16string raw;
@@ -1270,7 +1270,7 @@ bool TForm1::ReadPageText(bool inCropArea, QString& text, QString& error, int pa
   return true;
 }
 
-bool TForm1::GetSelectionText(QString& text) {
+bool TMainWindow::GetSelectionText(QString& text) {
   QString error;
   if (!ReadPageText(CropToolTag == 1 && DisplayDpi > 0, text, error)) {
     StatusPanel[0]->setText(error);
@@ -1280,7 +1280,7 @@ bool TForm1::GetSelectionText(QString& text) {
   return !text.isEmpty();
 }
 
-void TForm1::CopyAsText() {
+void TMainWindow::CopyAsText() {
   if (DocumentBasePath.isEmpty()) return;
   QString text;
   if (!GetSelectionText(text)) return;
@@ -1288,7 +1288,7 @@ void TForm1::CopyAsText() {
   ShowStatus(QStringLiteral("Text copied to clipboard."));
 }
 
-bool TForm1::CopyAsImage(bool silent) {
+bool TMainWindow::CopyAsImage(bool silent) {
   if (DocumentBasePath.isEmpty() || Picture.isNull()) return false;
   QImage b = Picture;
   if (CropToolTag == 1) {
@@ -1305,14 +1305,14 @@ bool TForm1::CopyAsImage(bool silent) {
   return true;
 }
 
-void TForm1::CopyAsImageAndAdjust() {
+void TMainWindow::CopyAsImageAndAdjust() {
   if (DocumentBasePath.isEmpty()) return;
   ShowStatus(QStringLiteral("Preparing ..."));
   DropEmptySelection();
   ShowStatus(QStringLiteral("Adjust image size and/or DPI"));
   AdjustQuarterTurns = 0;
   {
-    TForm5 adjust(*this);
+    TAdjustDialog adjust(*this);
     if (dialogs_->RunModal(adjust) != QDialog::Accepted) return;
   }
   const int d = OutputDpi;
@@ -1335,30 +1335,30 @@ void TForm1::CopyAsImageAndAdjust() {
 
 // ---- Settings and shortcuts ----
 
-void TForm1::ShowQuickSaveState() {
+void TMainWindow::ShowQuickSaveState() {
   SaveButtonImage = Settings.QuickSaveEnabled ? 34 : 11;
   SaveButton->setIcon(ToolbarImage(SaveButtonImage));
-  if (SaveAs1) SaveAs1->setText(Settings.QuickSaveEnabled ? QStringLiteral("Quick &Save") : QStringLiteral("&Save As..."));
+  if (SaveAsItem) SaveAsItem->setText(Settings.QuickSaveEnabled ? QStringLiteral("Quick &Save") : QStringLiteral("&Save As..."));
 }
 
-void TForm1::ApplyShortcutKeys() { ApplyShortcuts(ParseKeys(Settings.Keys)); }
+void TMainWindow::ApplyShortcutKeys() { ApplyShortcuts(ParseKeys(Settings.Keys)); }
 
-void TForm1::ApplyShortcuts(const TShortcutValues& values) {
+void TMainWindow::ApplyShortcuts(const TShortcutValues& values) {
   // The menu items of each operation, in the order of the stored values.
   const std::array<std::vector<QAction*>, kShortcutCount> items = {{
-      {Copyastext1, Copy1},
-      {Copyasimage1, Copyasimage2},
-      {Copyasimageandadjust1, Copyasimage3},
-      {SaveAs1},
-      {Sendasemailattachment1},
-      {SendtoWord1},
-      {SendtoPPT1},
-      {SendtoExcel1},
-      {SendtoVisio1},
-      {SendtoPublisher1},
-      {SendtoPhotoshop1},
-      {SendtoIllustrator1},
-      {SendtoCorel1},
+      {CopyAsTextItem, PageMenuCopyAsText},
+      {CopyAsImageItem, PageMenuCopyAsImage},
+      {CopyAsImageAndAdjustItem, PageMenuCopyAsImageAndAdjust},
+      {SaveAsItem},
+      {SendAsEmailItem},
+      {SendToWordItem},
+      {SendToPowerPointItem},
+      {SendToExcelItem},
+      {SendToVisioItem},
+      {SendToPublisherItem},
+      {SendToPhotoshopItem},
+      {SendToIllustratorItem},
+      {SendToCorelItem},
   }};
   for (int i = 0; i < kShortcutCount; ++i) {
     for (QAction* item : items[i]) {
@@ -1367,19 +1367,19 @@ void TForm1::ApplyShortcuts(const TShortcutValues& values) {
   }
 }
 
-void TForm1::GeneralSettings() {
-  TSettingsForm form(*this);
+void TMainWindow::GeneralSettings() {
+  TSaveSettingsDialog form(*this);
   dialogs_->RunModal(form);
 }
 
-void TForm1::HotkeySettings() {
-  THotKeyForm form(*this);
+void TMainWindow::HotkeySettings() {
+  TShortcutSettingsDialog form(*this);
   dialogs_->RunModal(form);
 }
 
 // ---- Printing and document properties ----
 
-void TForm1::Print() {
+void TMainWindow::Print() {
   if (DocumentBasePath.isEmpty()) return;
   TPrinter& printer = ::Printer();
   QString chosen = QString::fromStdString(printer.PrinterName());
@@ -1404,7 +1404,7 @@ void TForm1::Print() {
   }
 }
 
-void TForm1::PrinterSetup() {
+void TMainWindow::PrinterSetup() {
   TPrinter& printer = ::Printer();
   QString chosen = QString::fromStdString(printer.PrinterName());
   QString media;
@@ -1415,7 +1415,7 @@ void TForm1::PrinterSetup() {
   SetPrinterOption(printer.DeviceMode(), "orientation-requested", landscape ? "4" : "");
 }
 
-void TForm1::Properties() {
+void TMainWindow::Properties() {
   if (DocumentBasePath.isEmpty()) return;
   QString text, error;
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
@@ -1426,19 +1426,19 @@ void TForm1::Properties() {
   dialogs_->ShowMessage(this, QStringLiteral("Document Properties"), text);
 }
 
-void TForm1::About() {
-  TForm2 form(this);
+void TMainWindow::About() {
+  TAboutBox form(this);
   dialogs_->RunModal(form);
 }
 
 // ---- Tips of the day ----
 
-void TForm1::TimerTipTimer() {
-  TimerTip->stop();
+void TMainWindow::OnTipTimer() {
+  TipTimer->stop();
   ShowTipsOfTheDay(Settings.Tips);
 }
 
-void TForm1::ShowTipsOfTheDay(int n) {
+void TMainWindow::ShowTipsOfTheDay(int n) {
   const int number = TipsOfTheDay::TipNumber(n);
   QImage canvas(Background->size(), QImage::Format_RGB32);
   {
@@ -1446,10 +1446,10 @@ void TForm1::ShowTipsOfTheDay(int n) {
     TGradientBackground::PaintGradient(painter, canvas.width(), canvas.height(), canvas.depth());
   }
   TipsOfTheDay::DrawTip(canvas, number, [this](int tip) {
-    QAction* item = tip == 10   ? SendtoWord1.data()
-                    : tip == 11 ? SendtoPPT1.data()
-                    : tip == 12 ? Sendasemailattachment1.data()
-                                : SendtoIllustrator1.data();
+    QAction* item = tip == 10   ? SendToWordItem.data()
+                    : tip == 11 ? SendToPowerPointItem.data()
+                    : tip == 12 ? SendAsEmailItem.data()
+                                : SendToIllustratorItem.data();
     return item ? item->shortcut().toString(QKeySequence::PortableText) : QString();
   });
   Background->Tip = canvas;
@@ -1459,7 +1459,7 @@ void TForm1::ShowTipsOfTheDay(int n) {
 
 // ---- File association and launchers ----
 
-void TForm1::AssociatePdfExtension() {
+void TMainWindow::AssociatePdfExtension() {
   const QString failed = DesktopIntegration::AssociatePdf(
       QCoreApplication::applicationFilePath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
   if (!failed.isEmpty()) {
@@ -1469,7 +1469,7 @@ void TForm1::AssociatePdfExtension() {
   dialogs_->ShowMessage(this, ProductName, ProductName + QStringLiteral(" has been associated with .PDF extension now."));
 }
 
-void TForm1::Launch(DesktopIntegration::TLauncher launcher) {
+void TMainWindow::Launch(DesktopIntegration::TLauncher launcher) {
   const DesktopIntegration::TLaunchTarget target =
       DesktopIntegration::LaunchTarget(launcher, QCoreApplication::applicationDirPath(), ProductName);
   if (!target.program.isEmpty()) {
@@ -1486,23 +1486,23 @@ void TForm1::Launch(DesktopIntegration::TLauncher launcher) {
 
 // ---- Sending to other programs and by e-mail ----
 
-QString TForm1::TempFolder() const { return QString::fromStdU16String(PlatformTempFolder()); }
+QString TMainWindow::TempFolder() const { return QString::fromStdU16String(PlatformTempFolder()); }
 
-void TForm1::ShowEmailProgram() {
+void TMainWindow::ShowEmailProgram() {
   const int emailImages[] = {20, 19, 33};
   if (Settings.EmailProgram < 0 || Settings.EmailProgram > 2) return;
   EmailButtonImage = emailImages[Settings.EmailProgram];
   EmailButton->setIcon(ToolbarImage(EmailButtonImage));
 }
 
-void TForm1::EmailSettings() {
-  TEmailSettingsForm form(*this);
-  form.lblEmailMsg->setText(
-      form.lblEmailMsg->text().replace(QStringLiteral("<%APPNAME%>"), ProductName, Qt::CaseInsensitive));
+void TMainWindow::EmailSettings() {
+  TEmailSettingsDialog form(*this);
+  form.MessageLabel->setText(
+      form.MessageLabel->text().replace(QStringLiteral("<%APPNAME%>"), ProductName, Qt::CaseInsensitive));
   dialogs_->RunModal(form);
 }
 
-bool TForm1::ExportToFile(const QString& fileName, int k, bool quiet, int& width, int& height, QString& error) {
+bool TMainWindow::ExportToFile(const QString& fileName, int k, bool quiet, int& width, int& height, QString& error) {
   if (DocumentBasePath.isEmpty() || fileName.isEmpty()) {
     error = QStringLiteral("no document is open");
     return false;
@@ -1532,7 +1532,7 @@ namespace {
 
 // The private folder's files go to other programs, so they are made there
 // under names nobody else can take first.
-QString StampedFileOrSay(TForm1& form, TViewerDialogs& dialogs, const QString& extension) {
+QString StampedFileOrSay(TMainWindow& form, TViewerDialogs& dialogs, const QString& extension) {
   const QString folder = form.TempFolder();
   QString error;
   const QString name = folder.isEmpty() ? QString() : SendTo::CreateStampedFile(folder, form.Clock(), extension, error);
@@ -1549,7 +1549,7 @@ QString StampedFileOrSay(TForm1& form, TViewerDialogs& dialogs, const QString& e
 
 }  // namespace
 
-void TForm1::SendToProgram(int index) {
+void TMainWindow::SendToProgram(int index) {
   if (index < 0 || index >= SendTo::kTargetCount || DocumentBasePath.isEmpty()) return;
   const SendTo::TTarget& target = SendTo::kTargets[index];
   const QString programName = QString::fromLatin1(target.programName);
@@ -1597,7 +1597,7 @@ void TForm1::SendToProgram(int index) {
   ShowStatus(kReady);
 }
 
-void TForm1::SendAsEmailAttachment() {
+void TMainWindow::SendAsEmailAttachment() {
   if (DocumentBasePath.isEmpty()) return;
   DropEmptySelection();
   ShowStatus(QStringLiteral("Connecting to email client software ..."));
@@ -1670,21 +1670,21 @@ bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& w
 
 }  // namespace
 
-bool TForm1::WriteCropAreaText(const QString& fileName, QString& error) {
+bool TMainWindow::WriteCropAreaText(const QString& fileName, QString& error) {
   QString text;
   if (!ReadPageText(true, text, error)) return false;
   const QByteArray bytes = CropGeometry::TrimControls(text).toUtf8();
   return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
 }
 
-bool TForm1::WritePageText(const QString& fileName, QString& error) {
+bool TMainWindow::WritePageText(const QString& fileName, QString& error) {
   QString text;
   if (!ReadPageText(false, text, error)) return false;
   const QByteArray bytes = text.toUtf8();
   return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
 }
 
-bool TForm1::WriteCropAreaImage(const QString& fileName, int formatIndex, int angle, QString& error) {
+bool TMainWindow::WriteCropAreaImage(const QString& fileName, int formatIndex, int angle, QString& error) {
   QImage image;
   if (!RenderSelection(std::max(OutputDpi, DisplayDpi), image, error)) return false;
   if (angle == 90 || angle == 180 || angle == 270) image = Rotate90(angle, image);
@@ -1706,7 +1706,7 @@ bool TForm1::WriteCropAreaImage(const QString& fileName, int formatIndex, int an
   }, error);
 }
 
-bool TForm1::ExportPageFile(int page, double dpi, int code, const QString& target, QString& error) {
+bool TMainWindow::ExportPageFile(int page, double dpi, int code, const QString& target, QString& error) {
   // The engine writes under a name of its own in the target's folder; the
   // file takes the target's place once it is complete.
   const QFileInfo info(target);
@@ -1739,14 +1739,14 @@ bool TForm1::ExportPageFile(int page, double dpi, int code, const QString& targe
   return true;
 }
 
-bool TForm1::WritePageImage(QString& fileName, int formatIndex, QString& error) {
+bool TMainWindow::WritePageImage(QString& fileName, int formatIndex, QString& error) {
   const QString e = FileTypeExtension(formatIndex);
   SaveDefaultExtension = e;
   fileName = WithExtension(fileName, e);
   return ExportPageFile(CurrentPage, DisplayDpi, PageFormatCode(formatIndex), fileName, error);
 }
 
-bool TForm1::WriteOutput(QString& name, int k, int angle, QString& message, QString& error) {
+bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message, QString& error) {
   const QRect area = CropRect();
   const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
   if (cropArea) {
@@ -1762,7 +1762,7 @@ bool TForm1::WriteOutput(QString& name, int k, int angle, QString& message, QStr
   return ok;
 }
 
-void TForm1::AdvToolBarButton2Click(bool fromAdjustWindow) {
+void TMainWindow::SaveAs(bool fromAdjustWindow) {
   if (DocumentBasePath.isEmpty()) return;
   const int angle = fromAdjustWindow && AdjustQuarterTurns != 0 ? AdjustQuarterTurns * 90 : 0;
   if (Settings.QuickSaveEnabled) {
@@ -1800,7 +1800,7 @@ QString PagesWord(const QList<int>& pages) {
 
 }  // namespace
 
-void TForm1::SaveDocumentAs1Click() {
+void TMainWindow::SaveDocumentAs() {
   if (DocumentBasePath.isEmpty()) return;
   QStringList filters;
   for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
@@ -1924,7 +1924,7 @@ void TForm1::SaveDocumentAs1Click() {
   ShowStatus(kReady);
 }
 
-void TForm1::QuickSave(int angle) {
+void TMainWindow::QuickSave(int angle) {
   if (QuickSaveBusy) return;
   int k = Settings.FileType + 1;
   if (k < 1 || k > 9) k = 2;  // a stored type the dialog cannot give: JPEG, the default
