@@ -1,5 +1,7 @@
 // The main window: the page view, its commands, the status bar and the
-// settings it loads at start and saves when it closes.
+// settings it loads at start and saves when it closes. This class holds the
+// state the commands share; the commands themselves are in MainWindow*.cpp,
+// one file per job (pages, crop, save, send, print, slide show, settings).
 #pragma once
 
 #include <QDateTime>
@@ -15,8 +17,9 @@
 #include <memory>
 
 #include "app/DesktopIntegration.h"
-#include "app/StartupWork.h"
+#include "app/PageView.h"
 #include "app/SoundPlayer.h"
+#include "app/StartupWork.h"
 #include "app/ViewGeometry.h"
 #include "app/ViewerDialogs.h"
 #include "app/ViewerSettings.h"
@@ -28,47 +31,6 @@ class QScrollBar;
 class QSettings;
 class QToolBar;
 class TKestrel;
-
-// The area that holds the page. It clips the page bitmap, hands wheel turns to
-// the window and tells it when its size changes.
-class TPageArea : public QWidget {
-  Q_OBJECT
- public:
-  explicit TPageArea(QWidget* parent);
- signals:
-  void Wheel(int delta);
-  void Resized();
- protected:
-  void wheelEvent(QWheelEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-};
-
-// The page bitmap at its natural size. While the crop tool is on it draws the
-// selection's marching-ants outline over the page as it paints; the bitmap
-// itself stays clean. Mouse presses, moves and releases go to the window.
-class TPageView : public QLabel {
-  Q_OBJECT
- public:
-  explicit TPageView(QWidget* parent);
-  // The outline between corners a and b starting from phase; off hides it.
-  void SetOutline(bool on, QPoint a, QPoint b, quint8 phase);
-  // Repaints the pixels an outline between a and b touches.
-  void UpdateOutline(QPoint a, QPoint b);
-  bool OutlineShown() const { return outlineOn_; }
- signals:
-  void Pressed(Qt::MouseButton button, QPoint position);
-  void Moved(Qt::MouseButtons buttons, QPoint position);
-  void Released(Qt::MouseButton button, QPoint position);
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
- private:
-  bool outlineOn_ = false;
-  QPoint a_, b_;
-  quint8 phase_ = 128;
-};
 
 // The central widget: a vertical gradient behind the page area, and over it
 // the tip of the day until the next resize.
@@ -161,6 +123,9 @@ class TMainWindow : public QMainWindow {
   TViewerSettings Settings;
   // How large a page bitmap or the image control may grow.
   ViewGeometry::TBitmapLimits BitmapLimits;
+
+  // What panel 0 says when nothing is going on, and when a page could not be drawn.
+  static const QString kReady, kRenderFailed;
 
   // Reporting: a message box (the status bar in Silent Mode), and panel 0.
   void Notify(const QString& text);

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/SoundPlayer.h"
 #include "app/MainWindow.h"
+#include "app/SoundPlayer.h"
 #include "app/ViewerSettings.h"
 
 namespace {
