@@ -240,26 +240,24 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
 // ---- Menus, toolbar and status bar ----
 
 QAction* TMainWindow::AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
-                            void (TMainWindow::*handler)()) {
+                                 std::function<void()> handler) {
   QAction* action = menu->addAction(caption);
   if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-  if (handler) {
-    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-  } else {
-    action->setEnabled(false);  // its command comes with a later part of the viewer
-  }
+  connect(action, &QAction::triggered, this, std::move(handler));
   return action;
+}
+
+QAction* TMainWindow::AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
+                                 void (TMainWindow::*handler)()) {
+  return AddCommand(menu, caption, shortcut, [this, handler] { (this->*handler)(); });
 }
 
 void TMainWindow::BuildMenus() {
   using K = QKeySequence;
   QMenuBar* bar = menuBar();
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
-  AddCommand(file, QStringLiteral("&Open..."), K(Qt::CTRL | Qt::Key_O), nullptr)->setEnabled(true);
-  connect(file->actions().last(), &QAction::triggered, this, [this] { Open(true); });
-  SaveAsItem = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), nullptr);
-  SaveAsItem->setEnabled(true);
-  connect(SaveAsItem, &QAction::triggered, this, [this] { SaveAs(); });
+  AddCommand(file, QStringLiteral("&Open..."), K(Qt::CTRL | Qt::Key_O), [this] { Open(true); });
+  SaveAsItem = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), [this] { SaveAs(); });
   SaveDocumentAsItem = AddCommand(file, QStringLiteral("Save &Document As..."), K(), &TMainWindow::SaveDocumentAs);
   AddCommand(file, QStringLiteral("&Close"), K(), &TMainWindow::CloseDocument);
   AddCommand(file, QStringLiteral("&Print"), K(), &TMainWindow::Print);
@@ -379,11 +377,7 @@ void TMainWindow::BuildToolBar() {
     if (ToolbarImageHasText(imageIndex)) WaitForFonts();
     QAction* a = MainToolBar->addAction(ToolbarImage(imageIndex), hint);
     a->setToolTip(hint);
-    if (handler) {
-      connect(a, &QAction::triggered, this, handler);
-    } else {
-      a->setEnabled(false);  // its command comes with a later part of the viewer
-    }
+    connect(a, &QAction::triggered, this, std::move(handler));
     return a;
   };
   OpenButton = button(QStringLiteral("Open"), 0, [this] { Open(true); });

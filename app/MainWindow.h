@@ -309,6 +309,9 @@ class TMainWindow : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A menu item that runs handler when chosen.
+  QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
+                      std::function<void()> handler);
   QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
                       void (TMainWindow::*handler)());
   void BuildMenus();
