@@ -211,7 +211,7 @@ TEST(PrinterSettings, EntryOverridesAndSavedDeviceMode) {
   EXPECT_EQ(printer.PhysicalWidth(), 2550);  // 8.5 in at 300 dpi
 }
 
-TEST(VrnPrinter, PreviewOnA4At600Dpi) {
+TEST(PrintTarget, PreviewOnA4At600Dpi) {
   TPrinter printer;
   printer.SetPrinter("velomira-preview");
   SetPrinterOption(printer.DeviceMode(), "printer-resolution", "600dpi");
@@ -232,7 +232,7 @@ TEST(VrnPrinter, PreviewOnA4At600Dpi) {
   EXPECT_EQ(TPrintTarget(nullptr, false, u"").GetPreviewData(), "");
 }
 
-TEST(VrnPrinter, AbortProcedureAnswersOnlyForLivePrinters) {
+TEST(PrintTarget, AbortProcedureAnswersOnlyForLivePrinters) {
   TPrinterDC stranger("velomira-none", {});
   EXPECT_EQ(PrinterAbortProc(&stranger, 0), 0);
   EXPECT_EQ(PrinterAbortProc(nullptr, 0), 0);
