@@ -400,6 +400,32 @@ bool TPDFImageDecoder::MakeStageBitmap(TBitmap& bitmap, int32_t width, int32_t h
   return true;
 }
 
+bool TPDFImageDecoder::MaskByColorKey(int32_t width, int32_t height, int32_t components, double keyScale,
+                                      const std::function<const uint8_t*(int32_t)>& row) {
+  MaskKind = 0;
+  if (components <= 0 || ColorKey.size() != size_t(2) * size_t(components)) return true;
+  auto mask = std::make_unique<TBitmap>();
+  if (!MakeStageBitmap(*mask, width, height, TPixelFormat::pf8bit)) return false;
+  std::vector<double> low(static_cast<size_t>(components)), high(static_cast<size_t>(components));
+  for (size_t c = 0; c < size_t(components); ++c) {
+    low[c] = std::floor(ColorKey[2 * c] * keyScale);
+    high[c] = ColorKey[2 * c + 1] * keyScale;
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = row(y);
+    uint8_t* out = mask->ScanLine(y);
+    for (int32_t x = 0; x < width; ++x, s += components) {
+      bool keyed = true;
+      for (size_t c = 0; c < size_t(components) && keyed; ++c) keyed = low[c] <= s[c] && s[c] <= high[c];
+      out[x] = keyed ? 0 : 255;
+    }
+  }
+  MaskBitmap = std::move(mask);
+  MaskKind = 2;
+  MaskDecode.clear();
+  return true;
+}
+
 int64_t TPDFImageDecoder::ExpectedRawSize() const {
   if (Width <= 0 || Height <= 0 || BitsPerComponent <= 0 || BitsPerComponent > 16) return 0;
   const int64_t comps = MaskKind == 1 ? 1 : RawComponents();

@@ -11,6 +11,7 @@
 #include "render/PDFEPSExport.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
+#include "tests/render/EPSReadBack.h"
 #include "tests/render/VectorScenes.h"
 
 namespace {
@@ -146,27 +147,6 @@ TEST(EPSExport, ImageDictionaries) {
 
 // ---------------------------------------------------------------------------
 // Pages through the API, read back by ghostscript.
-
-bool WriteEPS(const std::string& pdf, std::string& eps, std::string* error = nullptr) {
-  TOrvantaPDFLibrary1111 api;
-  TMemoryStream in(pdf);
-  if (api.OpenDocumentStream(in, u"") != 1) return false;
-  TMemoryStream out;
-  if (api.RenderPageToImageStream(1, 4, 72, out) != 1) return false;
-  eps = out.Bytes();
-  if (error) *error = api.RenderErrorText;
-  return true;
-}
-
-// ghostscript at 150 dpi on the EPS's bounding box; false when it is
-// missing or reports an error.
-bool RasteriseEPS(const std::string& eps, TRGBImage& image) {
-  std::string ppm;
-  if (!RunReferenceTool({"gs", "-q", "-dSAFER", "-dEPSCrop", "-sDEVICE=ppmraw", "-r150", "-o", "OUT", "IN"},
-                        eps, ppm, "page.eps", "page.ppm"))
-    return false;
-  return ParsePNM(ppm, image);
-}
 
 TEST(EPSExportPeer, TestPagesMatchPdftoppmThroughGhostscript) {
   for (const TVectorScene& s : kVectorScenes) {
