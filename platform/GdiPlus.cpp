@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "platform/GdiPlusInternal.h"
 #include "platform/ImageBytesStream.h"
@@ -1555,14 +1558,110 @@ GpStatus GdipRecordMetafileStream(TImageBytesStreamAdapter* stream, TDeviceConte
   return Ok;
 }
 
+// ---------------------------------------------------------------------------
+// Glyph runs: cairo's glyph drawing over the FreeType face of the installed
+// font that realises the context's font.
+
+struct GpFont {
+  // Holds the system font (and so the FreeType face) through its user data.
+  cairo_font_face_t* face = nullptr;
+  FT_Face ftFace = nullptr;  // owned by the system font
+  double emPixels = 0;
+  GpFont() = default;
+  GpFont(const GpFont&) = delete;
+  GpFont& operator=(const GpFont&) = delete;
+  ~GpFont() {
+    if (face) cairo_font_face_destroy(face);
+  }
+};
+
+namespace {
+const cairo_user_data_key_t kSystemFontKey{};
+void DeleteSystemFont(void* font) { delete static_cast<TSystemFont*>(font); }
+}  // namespace
+
 GpStatus GdipCreateFontFromDC(TDeviceContext* hdc, GpFont** font) {
-  return (hdc && font) ? NotImplemented : InvalidParameter;
+  if (!hdc || !font) return InvalidParameter;
+  *font = nullptr;
+  const TFont* selected = hdc->SelectedFont();
+  if (!selected || selected->Size <= 0) return InvalidParameter;
+  auto system = std::make_unique<TSystemFont>(*selected, 96);
+  FT_Face ft = system->FreeTypeFace();
+  if (!ft) return FontFamilyNotFound;
+  // Unhinted, as the outlines of the same font are.
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    return OutOfMemory;
+  }
+  if (cairo_font_face_set_user_data(face, &kSystemFontKey, system.get(), DeleteSystemFont) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    return OutOfMemory;
+  }
+  system.release();  // the face's user data owns it now
+  auto made = std::make_unique<GpFont>();
+  made->face = face;
+  made->ftFace = ft;
+  made->emPixels = selected->Size * 96.0 / 72.0;
+  *font = made.release();
+  return Ok;
+}
+
+GpStatus GdipDeleteFont(GpFont* font) {
+  if (!font) return InvalidParameter;
+  delete font;
+  return Ok;
+}
+
+GpStatus GdipGetFontSize(const GpFont* font, float* size) {
+  if (!font || !size) return InvalidParameter;
+  *size = float(font->emPixels);
+  return Ok;
 }
 
 GpStatus GdipDrawDriverString(GpGraphics* g, const uint16_t* text, int32_t length,
                               const GpFont* font, const GpBrush* brush,
                               const GpPointF* positions, int32_t flags, const GpMatrix* matrix) {
-  return (g && text && font && brush && positions) ? NotImplemented : InvalidParameter;
+  if (!g || !text || !font || !brush || !positions || length < 0) return InvalidParameter;
+  if (g->recorder || brush->kind != GpBrush::kSolid) return NotImplemented;
+  cairo_matrix_t transform;
+  cairo_matrix_init_identity(&transform);
+  if (matrix) {
+    const double* m = matrix->m;
+    if (!std::all_of(m, m + 6, [](double v) { return std::isfinite(v); })) return InvalidParameter;
+    cairo_matrix_init(&transform, m[0], m[1], m[2], m[3], m[4], m[5]);
+    cairo_matrix_t inverse = transform;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
+  }
+  std::vector<cairo_glyph_t> glyphs;
+  glyphs.reserve(size_t(length));
+  for (int32_t i = 0; i < length; ++i) {
+    const unsigned long index =
+        flags & DriverStringOptionsCmapLookup ? FT_Get_Char_Index(font->ftFace, text[i]) : text[i];
+    if (index == 0 && (flags & DriverStringOptionsCmapLookup)) continue;
+    if (!Finite({positions[i].X, positions[i].Y})) return InvalidParameter;
+    glyphs.push_back({index, positions[i].X, positions[i].Y});
+  }
+  if (glyphs.empty()) return Ok;
+  cairo_t* cr = g->Begin();
+  if (!cr) return GenericError;
+  TGdipMaskedDraw masked(*g, cr);
+  if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
+  cairo_save(cr);
+  cairo_transform(cr, &transform);
+  cairo_set_font_face(cr, font->face);
+  cairo_set_font_size(cr, font->emPixels);
+  // Glyphs take the graphics' anti-aliasing, and unhinted metrics.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE ? CAIRO_ANTIALIAS_NONE
+                                                                                           : CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+  cairo_restore(cr);
+  return Ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -1601,7 +1700,7 @@ const TGdipEntryTable& GdipStandInEntries() {
       E(GdipRecordMetafileStream), E(GdipCreateBitmapFromGraphics), E(GdipCreateBitmapFromScan0),
       E(GdipCreateBitmapFromGdiDib), E(GdipCreateBitmapFromHBITMAP), E(GdipBitmapSetResolution),
       E(GdipCreateMatrix2), E(GdipInvertMatrix), E(GdipCreateFontFromDC),
-      E(GdipDrawDriverString), E(GdipDeleteMatrix), E(GdipBitmapGetPixel), E(GdipSetSoftMask), E(GdipSetImageJPEGData),
+      E(GdipDrawDriverString), E(GdipDeleteFont), E(GdipGetFontSize), E(GdipDeleteMatrix), E(GdipBitmapGetPixel), E(GdipSetSoftMask), E(GdipSetImageJPEGData),
       E(GdipCreateGlyphMask), E(GdipFillGlyphMask), E(GdipGetGlyphMaskSize), E(GdipDeleteGlyphMask),
   };
 #undef E

@@ -424,7 +424,21 @@ GpStatus GdipFillGlyphMask(GpGraphics* graphics, GpBrush* brush, const GpGlyphMa
 GpStatus GdipGetGlyphMaskSize(const GpGlyphMask* mask, int64_t* bytes);
 GpStatus GdipDeleteGlyphMask(GpGlyphMask* mask);
 
+// Glyph runs. A font made from the font selected into a device context
+// (its installed face through FreeType; one em is its size in points at
+// 96 pixels per inch); InvalidParameter when the context has no font,
+// FontFamilyNotFound when no face realises it.
 GpStatus GdipCreateFontFromDC(TDeviceContext* hdc, GpFont** font);
+GpStatus GdipDeleteFont(GpFont* font);
+// The font's em size in pixels.
+GpStatus GdipGetFontSize(const GpFont* font, float* size);
+// Fills the glyphs of the length codes with the brush, glyph i with its
+// origin (on the baseline, y downwards) at positions[i], all transformed by
+// the matrix (none: identity) before the graphics' clip. With flag
+// DriverStringOptionsCmapLookup the codes are characters looked up in the
+// font's character map (a character the font lacks draws nothing), else
+// glyph indices. Solid brushes only (others: NotImplemented); a recording
+// graphics gives NotImplemented as well.
 GpStatus GdipDrawDriverString(GpGraphics* graphics, const uint16_t* text, int32_t length,
                               const GpFont* font, const GpBrush* brush,
                               const GpPointF* positions, int32_t flags, const GpMatrix* matrix);

@@ -101,6 +101,9 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // The current path's bounds grown by the line width on every side; false
   // without a path or outside the anti-aliased back end.
   bool GetPathBounds(double& x, double& y, double& width, double& height);
+  // The bounds of the clip in device pixels; false (the values untouched)
+  // outside the anti-aliased back end.
+  bool GetClipBounds(double& x, double& y, double& width, double& height);
   // Loads and starts the library for image conversion only, with the BMP
   // encoder; leaves the painter without a binding when that fails.
   void InitImageEncoder();
@@ -145,6 +148,11 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // fill colour.
   bool HasGlyphMasks() const;
   bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y);
+  // Glyph runs of installed fonts (see TPDFGenericCanvas): the anti-aliased
+  // back end draws them through the library's driver strings.
+  bool DrawsGlyphRuns() const override;
+  GpFont* CreateGlyphRunFont(TDeviceContext& dc) override;
+  bool DrawGlyphRun(GpFont* font, uint16_t character, const TPDFMatrix& matrix) override;
   bool AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x, int32_t y);
   // A BMP or PNG stream read directly, anything else through the library's
   // BMP encoder; nullptr when unreadable.

@@ -108,6 +108,7 @@ class TPainterBackend {
   virtual void ApplyImageQuality() {}
   // The current path's bounds grown by the line width; false when unknown.
   virtual bool GetPathBounds(double& x, double& y, double& width, double& height) { return false; }
+  virtual bool GetClipBounds(double& x, double& y, double& width, double& height) { return false; }
   // Frame (from 1) of an encoded image into the rectangle.
   virtual void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
                                double height, bool useColorManagement) {}
@@ -151,6 +152,11 @@ class TPainterBackend {
   // when there is none. AddGlyphMask makes it from shape (device pixels about
   // that origin, the glyph's quarter pixels included) and paints it; false
   // when the back end keeps no masks or the glyph is too large for one.
+  // Glyph runs (see TPDFGenericCanvas); only the anti-aliased back end has
+  // them.
+  virtual bool DrawsGlyphRuns() const { return false; }
+  virtual GpFont* CreateGlyphRunFont(TDeviceContext& dc) { return nullptr; }
+  virtual bool DrawGlyphRun(GpFont* font, uint16_t character, const TPDFMatrix& matrix) { return false; }
   virtual bool HasGlyphMasks() const { return false; }
   virtual bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) { return false; }
   virtual bool AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x,

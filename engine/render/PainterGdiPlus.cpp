@@ -276,6 +276,32 @@ class TGDIPlusBackend final : public TPainterBackend {
     if (FGlyphBrush) G.GdipDeleteBrush(FGlyphBrush);
     FGlyphBrush = nullptr;
   }
+  bool DrawsGlyphRuns() const override { return G.GdipCreateFontFromDC && G.GdipDrawDriverString; }
+  GpFont* CreateGlyphRunFont(TDeviceContext& dc) override {
+    GpFont* font = nullptr;
+    if (!G.GdipCreateFontFromDC || G.GdipCreateFontFromDC(&dc, &font) != Ok) return nullptr;
+    return font;
+  }
+  // One character in a solid brush of the fill colour and alpha; a pattern
+  // fill is left to the outline.
+  bool DrawGlyphRun(GpFont* font, uint16_t character, const TPDFMatrix& m) override {
+    if (!font || !G.GdipDrawDriverString || !FGraphics) return false;
+    TPattern* pattern = FPainter.GetFillPattern();
+    if (pattern && pattern->Kind != 0) return false;
+    GpBrush* brush = nullptr;
+    if (G.GdipCreateSolidFill(FPainter.GetFillARGB(), &brush) != Ok) return false;
+    GpMatrix* matrix = nullptr;
+    GpStatus status = G.GdipCreateMatrix2(float(m.a), float(m.b), float(m.c), float(m.d), float(m.e),
+                                          float(m.f), &matrix);
+    if (status == Ok) {
+      const GpPointF origin{0, 0};
+      status = G.GdipDrawDriverString(FGraphics, &character, 1, font, brush, &origin,
+                                      DriverStringOptionsCmapLookup, matrix);
+      if (G.GdipDeleteMatrix) G.GdipDeleteMatrix(matrix);
+    }
+    G.GdipDeleteBrush(brush);
+    return status == Ok;
+  }
   bool HasGlyphMasks() const override { return G.GdipCreateGlyphMask != nullptr; }
   void PaintGlyphMask(const GpGlyphMask* mask, int32_t x, int32_t y) {
     const uint32_t argb = FPainter.GetFillARGB();
@@ -742,6 +768,16 @@ class TGDIPlusBackend final : public TPainterBackend {
       SetQuality(G, FGraphics, {2, 4, 2}, true, s);
   }
 
+  bool GetClipBounds(double& x, double& y, double& width, double& height) override {
+    GpRectF r;
+    if (!FGraphics || G.GdipGetVisibleClipBounds(FGraphics, &r) != Ok) return false;
+    x = r.X;
+    y = r.Y;
+    width = r.Width;
+    height = r.Height;
+    return true;
+  }
+
   bool GetPathBounds(double& x, double& y, double& width, double& height) override {
     if (PointArrays()) BuildPath();
     GpRectF r;
@@ -910,6 +946,10 @@ void TPagePainter::ApplyPathQuality() {
 
 void TPagePainter::ApplyImageQuality() {
   if (FBackend) FBackend->ApplyImageQuality();
+}
+
+bool TPagePainter::GetClipBounds(double& x, double& y, double& width, double& height) {
+  return FBackend && FBackend->GetClipBounds(x, y, width, height);
 }
 
 bool TPagePainter::GetPathBounds(double& x, double& y, double& width, double& height) {

@@ -109,6 +109,16 @@ size_t TPDFGlyphMaskKeyHash::operator()(const TPDFGlyphMaskKey& k) const {
 
 bool TPagePainter::HasGlyphMasks() const { return FBackend && FBackend->HasGlyphMasks(); }
 
+bool TPagePainter::DrawsGlyphRuns() const { return FBackend && FBackend->DrawsGlyphRuns(); }
+
+GpFont* TPagePainter::CreateGlyphRunFont(TDeviceContext& dc) {
+  return FBackend ? FBackend->CreateGlyphRunFont(dc) : nullptr;
+}
+
+bool TPagePainter::DrawGlyphRun(GpFont* font, uint16_t character, const TPDFMatrix& matrix) {
+  return FBackend && FBackend->DrawGlyphRun(font, character, matrix);
+}
+
 bool TPagePainter::FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) {
   return FBackend && FBackend->FillGlyphMask(key, x, y);
 }

@@ -237,6 +237,20 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
   }
   if (IsCairoMode(FOutputMode) && group.Present)
     return DrawCairoFormGroup(run, group, content);
+  if (FOutputMode == omPrinterOvpR && FPainter) {
+    // Printing's first pass takes a transparent group as one object: the box
+    // of its clip goes to the second pass whole, and nothing of it is
+    // printed now. A form inside the boxes already kept has nothing to add.
+    double x = 0, y = 0, w = FPixelWidth, h = FPixelHeight;
+    FPainter->GetClipBounds(x, y, w, h);
+    if (IsInPrinterBox(x, y, x + w, y + h)) return;
+    const TPDFGraphicsState& gs = run.GState;
+    if (group.Transparent && (gs.FillAlpha < 1 || gs.StrokeAlpha < 1 || gs.BlendMode != 0 || gs.SoftMaskActive ||
+                              group.Knockout || group.Isolated)) {
+      AddPrinterBox(x, y, x + w, y + h);
+      return;
+    }
+  }
   if (IsExternalRendererMode(FOutputMode)) return DrawExternalRendererFormGroup(run, group, content);
   content();
 }

@@ -10,6 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/Bitmap.h"
+#include "tests/common/CorpusRunner.h"
+#include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {
@@ -130,6 +133,38 @@ TEST(KestrelCli, RenderThroughTheOtherBackEnds) {
   EXPECT_EQ(RunKestrel(render + " --backend cairo"), 64);
   EXPECT_EQ(RunKestrel(render + " --backend skia --library /x.so"), 64);
   std::remove(out.c_str());
+  std::remove(dir);
+}
+
+TEST(KestrelCli, GlyphRunsDrawTheTextOfStandardFonts) {
+  // Text in three standard fonts without programs, drawn through the drawing
+  // library's glyph runs: the page is the one pdftoppm draws.
+  const std::string content =
+      "BT /F1 24 Tf 10 100 Td (Glyph runs) Tj /F2 18 Tf 0 -35 Td 0 0 1 rg (Times Roman) Tj "
+      "/F3 14 Tf 0 -30 Td 0.5 g (Courier, grey) Tj ET";
+  const std::string pdf = AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 220 140] /Contents 4 0 R /Resources << /Font << "
+       "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+       "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
+       "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >> >>",
+       TestStreamObject("", content)});
+  char dir[] = "/tmp/kestrel-runs-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/text.pdf", out = std::string(dir) + "/page.bmp";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(pdf.data(), 1, pdf.size(), f), pdf.size());
+    std::fclose(f);
+  }
+  ASSERT_EQ(RunKestrel("render " + file + " --page 1 --dpi 150 --out " + out + " --glyph-runs"), 0);
+  TBitmap bitmap;
+  ASSERT_TRUE(bitmap.LoadFromString(ReadWholeFile(out)));
+  TRGBImage theirs;
+  if (RenderWithPdftoppm(file, 150, theirs)) EXPECT_GE(ImageAgreement(RGBImageFromBitmap(bitmap), theirs), kMatchShare);
+  std::remove(out.c_str());
+  std::remove(file.c_str());
   std::remove(dir);
 }
 
