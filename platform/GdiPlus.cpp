@@ -431,7 +431,7 @@ void GpGraphics::SetDrawingState(cairo_t* cr) {
       (pixelOffset == PixelOffsetModeHighQuality || pixelOffset == PixelOffsetModeHalf) ? 0 : 0.5;
   cairo_identity_matrix(cr);
   cairo_translate(cr, offset, offset);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_operator(cr, DrawingOperator());
 }
 
 // ---------------------------------------------------------------------------
@@ -807,7 +807,11 @@ void SetPen(cairo_t* cr, const GpPen& pen) {
 }  // namespace
 
 TGdipMaskedDraw::TGdipMaskedDraw(const GpGraphics& g, cairo_t* cr) : G(g), Cr(cr) {
-  if (G.softMask) cairo_push_group(Cr);
+  if (!G.softMask) return;
+  // Drawn plainly into the layer; the blend mode applies where the layer
+  // goes through the mask.
+  cairo_push_group(Cr);
+  cairo_set_operator(Cr, CAIRO_OPERATOR_OVER);
 }
 
 TGdipMaskedDraw::~TGdipMaskedDraw() {
@@ -817,6 +821,62 @@ TGdipMaskedDraw::~TGdipMaskedDraw() {
   cairo_identity_matrix(Cr);
   cairo_mask_surface(Cr, G.softMask, G.maskX, G.maskY);
   cairo_restore(Cr);
+}
+
+GpStatus GdipSetBlendMode(GpGraphics* g, int32_t mode) {
+  if (!g || mode < 0 || mode > 15) return InvalidParameter;
+  // Multiply .. Luminosity are cairo's operators in the same order.
+  g->blend = mode == 0 ? CAIRO_OPERATOR_OVER : cairo_operator_t(CAIRO_OPERATOR_MULTIPLY + mode - 1);
+  return Ok;
+}
+
+GpStatus GdipBeginGroup(GpGraphics* g, bool knockout) {
+  if (!g) return InvalidParameter;
+  if (g->recorder) return NotImplemented;
+  cairo_t* cr = g->Begin(false);
+  if (!cr) return GenericError;
+  cairo_push_group(cr);
+  g->groups.push_back(knockout);
+  return Ok;
+}
+
+GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
+  if (!g || !std::isfinite(alpha)) return InvalidParameter;
+  if (g->groups.empty() || !g->cr) return WrongState;
+  cairo_t* cr = g->cr;
+  g->groups.pop_back();
+  cairo_pattern_t* layer = cairo_pop_group(cr);
+  // The state of the push came back with the layer: the clip made since
+  // then is made again, and the layer is placed in device pixels.
+  g->clipValid = false;
+  if (g->Begin() != cr) {
+    cairo_pattern_destroy(layer);
+    return GenericError;
+  }
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  cairo_pattern_set_matrix(layer, &identity);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  const double a = std::clamp(double(alpha), 0.0, 1.0);
+  if (g->softMask) {
+    if (a < 1) {
+      cairo_push_group(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      cairo_set_source(cr, layer);
+      cairo_paint_with_alpha(cr, a);
+      cairo_pop_group_to_source(cr);
+    } else {
+      cairo_set_source(cr, layer);
+    }
+    cairo_mask_surface(cr, g->softMask, g->maskX, g->maskY);
+  } else {
+    cairo_set_source(cr, layer);
+    cairo_paint_with_alpha(cr, a);
+  }
+  cairo_restore(cr);
+  cairo_pattern_destroy(layer);
+  return Ok;
 }
 
 GpStatus GdipSetSoftMask(GpGraphics* g, GpImage* mask, int32_t x, int32_t y) {
@@ -1175,7 +1235,9 @@ inline int32_t BlendFour(uint32_t* row, const uint8_t* m, int32_t x, int32_t end
 // pixels. False (nothing drawn) otherwise; the caller then draws through cairo.
 bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, const GpGlyphMask& mask, int32_t x0,
                       int32_t y0) {
-  if (g.softMask || brush.kind != GpBrush::kSolid || (brush.argb >> 24) != 0xFF) return false;
+  if (g.softMask || g.DrawingOperator() != CAIRO_OPERATOR_OVER || brush.kind != GpBrush::kSolid ||
+      (brush.argb >> 24) != 0xFF)
+    return false;
   cairo_surface_t* target = cairo_get_target(cr);
   if (cairo_get_group_target(cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
   const cairo_format_t format = cairo_image_surface_get_format(target);
@@ -1603,6 +1665,7 @@ const TGdipEntryTable& GdipStandInEntries() {
       E(GdipCreateMatrix2), E(GdipInvertMatrix), E(GdipCreateFontFromDC),
       E(GdipDrawDriverString), E(GdipDeleteMatrix), E(GdipBitmapGetPixel), E(GdipSetSoftMask), E(GdipSetImageJPEGData),
       E(GdipCreateGlyphMask), E(GdipFillGlyphMask), E(GdipGetGlyphMaskSize), E(GdipDeleteGlyphMask),
+      E(GdipSetBlendMode), E(GdipBeginGroup), E(GdipEndGroup),
   };
 #undef E
   return table;

@@ -403,6 +403,23 @@ GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, int32_t x, int32_t y, uint32_t* ar
 // removes the mask.
 GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask, int32_t x, int32_t y);
 
+// Not one of the original library's calls: the blend mode of what is drawn
+// from now on, by its PDF code (0 Normal, 1 Multiply, 2 Screen, 3 Overlay,
+// 4 Darken, 5 Lighten, 6 ColorDodge, 7 ColorBurn, 8 HardLight, 9 SoftLight,
+// 10 Difference, 11 Exclusion, 12 Hue, 13 Saturation, 14 Color, 15
+// Luminosity); other codes give InvalidParameter.
+GpStatus GdipSetBlendMode(GpGraphics* graphics, int32_t mode);
+
+// Not one of the original library's calls: groups. What is drawn between
+// GdipBeginGroup and GdipEndGroup goes to a layer of its own, transparent at
+// first; GdipEndGroup composites the layer onto what is below with the alpha
+// (0..1), the blend mode and through the soft mask set at that moment. In a
+// knockout group each drawing replaces what the layer holds where it paints
+// instead of going over it. Groups nest; a group left open when the graphics
+// is deleted is dropped.
+GpStatus GdipBeginGroup(GpGraphics* graphics, bool knockout);
+GpStatus GdipEndGroup(GpGraphics* graphics, float alpha);
+
 // Not one of the original library's calls: the JPEG file that the image's
 // pixels were decoded from (the same width and height), kept with the image so
 // that graphics on a document surface write those bytes instead of the pixels.

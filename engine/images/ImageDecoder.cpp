@@ -13,6 +13,7 @@
 #include "core/Flate.h"
 #include "core/LZW.h"
 #include "core/Objects.h"
+#include "images/RasterShrink.h"
 
 TPDFImageDecoderCounters& ImageDecoderCounters() {
   static TPDFImageDecoderCounters counters;
@@ -411,7 +412,7 @@ int64_t TPDFImageDecoder::GetDataSize() const {
   auto bitmapBytes = [](const std::unique_ptr<TBitmap>& b) {
     return b ? int64_t(b->Stride()) * b->Height() : int64_t(0);
   };
-  int64_t total = bitmapBytes(Bitmap) + bitmapBytes(MaskBitmap) + bitmapBytes(FDrawRaster);
+  int64_t total = bitmapBytes(Bitmap) + bitmapBytes(MaskBitmap) + bitmapBytes(FDrawRaster) + bitmapBytes(FShrunk);
   if (Image) total += Image->GetDataSize();
   if (MaskImage) total += MaskImage->GetDataSize();
   if (EncodedData) total += EncodedData->Size();
@@ -679,6 +680,15 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
       }
       FStencilPainted = true;
       FStencilColor = fillColor;
+      DropShrunk();
+    }
+    int32_t shrunkWidth = 0, shrunkHeight = 0;
+    if (painter.AveragesShrunkRasters() &&
+        ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight)) {
+      if (TBitmap* shrunk = ShrunkRaster(*raster, shrunkWidth, shrunkHeight)) {
+        painter.DrawRaster(*shrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        return;
+      }
     }
     const bool had = FWrapped != nullptr;
     if (MaskKind == 0 && !JPEGData.empty() && raster == Bitmap.get())
@@ -689,6 +699,20 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
   } catch (const std::exception&) {
     // Drawing errors leave the image out; the page goes on.
   }
+}
+
+void TPDFImageDecoder::DropShrunk() {
+  FShrunkWrapped.reset();  // before the rows it wraps
+  FShrunk.reset();
+}
+
+TBitmap* TPDFImageDecoder::ShrunkRaster(const TBitmap& raster, int32_t width, int32_t height) {
+  if (FShrunk && FShrunk->Width() == width && FShrunk->Height() == height) return FShrunk.get();
+  DropShrunk();
+  auto shrunk = std::make_unique<TBitmap>();
+  if (!ShrinkPicture(raster, width, height, *shrunk)) return nullptr;
+  FShrunk = std::move(shrunk);
+  return FShrunk.get();
 }
 
 void TPDFImageDecoder::PatchPNGPalette(TMemoryStream& stream, const std::string& command,

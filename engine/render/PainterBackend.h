@@ -59,6 +59,20 @@ class TPainterBackend {
   virtual void FillRuleChanged() {}
   // The painter's soft mask changed.
   virtual void SoftMaskChanged() {}
+  // Whether rasters drawn smaller than their size are averaged down first
+  // (back ends that draw pixels).
+  virtual bool AveragesShrunkRasters() const { return false; }
+  // The painter's blend mode changed (back ends that read it at each paint
+  // need nothing here).
+  virtual void BlendModeChanged() {}
+  // Transparency groups: what is painted between BeginGroup and EndGroup
+  // goes to a layer of its own, which EndGroup composites with the alpha and
+  // the painter's blend mode and soft mask at that moment; in a knockout
+  // group each paint replaces what the layer holds where it paints. False
+  // from BeginGroup when the back end has no layers: the content is then
+  // painted directly, and EndGroup is not called.
+  virtual bool BeginGroup(bool knockout) { return false; }
+  virtual void EndGroup(double alpha) {}
   // The path is ended without painting (a pending clip is applied here).
   virtual void EndPath() {}
   // q and Q, always in pairs: what a back end needs to undo a clip made in

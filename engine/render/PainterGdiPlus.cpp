@@ -172,6 +172,17 @@ class TGDIPlusBackend final : public TPainterBackend {
     G.GdipDisposeImage(image);
   }
 
+  bool AveragesShrunkRasters() const override { return !FMetafile; }
+  void BlendModeChanged() override {
+    if (G.GdipSetBlendMode) G.GdipSetBlendMode(FGraphics, FPainter.GetBlendMode());
+  }
+  bool BeginGroup(bool knockout) override {
+    return G.GdipBeginGroup && G.GdipBeginGroup(FGraphics, knockout) == Ok;
+  }
+  void EndGroup(double alpha) override {
+    if (G.GdipEndGroup) G.GdipEndGroup(FGraphics, float(std::clamp(alpha, 0.0, 1.0)));
+  }
+
   void FillRuleChanged() override {
     const uint8_t rule = FPainter.GetFillRule();
     if (FPath && (rule == 1 || rule == 2))
@@ -450,8 +461,15 @@ class TGDIPlusBackend final : public TPainterBackend {
     }
     const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
     GpImageAttributes* attributes = nullptr;
-    if (colorKey && G.GdipCreateImageAttributes(&attributes) == Ok)
-      G.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey);
+    const double alpha = std::clamp(FPainter.GetFillAlpha(), 0.0, 1.0);
+    if ((colorKey || alpha < 1) && G.GdipCreateImageAttributes(&attributes) == Ok) {
+      if (colorKey) G.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey);
+      if (alpha < 1) {
+        // The fill alpha scales the picture's own.
+        float matrix[25] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, float(alpha), 0, 0, 0, 0, 0, 1};
+        G.GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, 1, matrix, nullptr, 0);
+      }
+    }
     DrawLoaded(wrapped.get(), pts, attributes, raster.Width(), raster.Height());
     if (attributes) G.GdipDisposeImageAttributes(attributes);
   }

@@ -94,6 +94,10 @@ bool TPagePainter::FillsWithExternalRendererPattern() const {
   return FMode == kPainterExternalRenderer && FFillPattern != nullptr;
 }
 
+bool TPagePainter::AveragesShrunkRasters() const {
+  return FBackend && FBackend->AveragesShrunkRasters() && !FMetafileTarget && !FDCTarget;
+}
+
 void TPagePainter::FillShading() {
   if (FBackend) FBackend->FillShading();
 }

@@ -126,7 +126,14 @@ void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t refe
     }
   }
   if (FOutputMode != omImageList) {
-    if (FPainter) decoder.DrawImage(*FPainter, FMatrix, run.GState.FillRGB);
+    if (FPainter) {
+      // A picture is painted with the fill alpha and blend mode, through the
+      // soft mask.
+      FPainter->SetSoftMask(run.GState.SoftMask);
+      FPainter->SetFillAlpha(run.GState.FillAlpha);
+      FPainter->SetBlendMode(run.GState.BlendMode);
+      decoder.DrawImage(*FPainter, FMatrix, run.GState.FillRGB);
+    }
     return;
   }
   if (!FImageList) return;

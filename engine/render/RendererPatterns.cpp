@@ -473,6 +473,7 @@ void TPDFRenderer::PaintShading(TRun& run, const std::string& name) {
   // The shading is painted in user space at the moment of sh; the current
   // colours stay as they were.
   p.SetFillAlpha(run.GState.FillAlpha);
+  p.SetBlendMode(run.GState.BlendMode);
   p.SetMatrix(FMatrix);
   p.SetFillPattern(pattern);
   p.FillShading();
