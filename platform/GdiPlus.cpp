@@ -237,6 +237,7 @@ struct GpBrush {
 
 struct GpPen {
   uint32_t argb = 0;
+  std::unique_ptr<GpBrush> brush;  // strokes with it instead of argb
   float width = 1;
   std::vector<float> dashes;
   float dashOffset = 0;
@@ -789,7 +790,7 @@ cairo_line_cap_t CapOf(int32_t cap) {
 // Width in pixels that a pen draws: 0 is a one-pixel line.
 double DrawnWidth(const GpPen& pen) { return pen.width > 0 ? pen.width : 1.0; }
 
-void SetPen(cairo_t* cr, const GpPen& pen) {
+void SetPen(cairo_t* cr, const GpPen& pen, int32_t interpolation) {
   const double w = DrawnWidth(pen);
   cairo_set_line_width(cr, w);
   if (!pen.dashes.empty()) {
@@ -809,7 +810,7 @@ void SetPen(cairo_t* cr, const GpPen& pen) {
     default: cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER); break;
   }
   cairo_set_miter_limit(cr, std::max(1.0f, pen.miterLimit));
-  SetARGB(cr, pen.argb);
+  if (!pen.brush || !SetBrushSource(cr, *pen.brush, interpolation)) SetARGB(cr, pen.argb);
 }
 
 }  // namespace
@@ -867,6 +868,30 @@ TGdipMaskedDraw::~TGdipMaskedDraw() {
   cairo_mask_surface(Cr, G.softMask, G.maskX, G.maskY);
   cairo_restore(Cr);
   cairo_restore(Cr);  // the clip to the group's rectangle
+}
+
+GpStatus GdipFillImageMask(GpGraphics* g, GpBrush* brush, GpImage* mask, const GpPointF* pts) {
+  if (!g || !brush || !mask || !pts || !mask->Surface()) return InvalidParameter;
+  if (g->recorder) return NotImplemented;
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(pts[i].X) || !std::isfinite(pts[i].Y)) return InvalidParameter;
+  const double w = mask->Width(), h = mask->Height();
+  cairo_matrix_t place;
+  cairo_matrix_init(&place, (pts[1].X - pts[0].X) / w, (pts[1].Y - pts[0].Y) / w, (pts[2].X - pts[0].X) / h,
+                    (pts[2].Y - pts[0].Y) / h, pts[0].X, pts[0].Y);
+  cairo_matrix_t toMask = place;
+  if (cairo_matrix_invert(&toMask) != CAIRO_STATUS_SUCCESS) return Ok;  // a line at most
+  cairo_t* cr = g->Begin();
+  if (!cr) return GenericError;
+  TGdipMaskedDraw masked(*g, cr);
+  if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
+  cairo_pattern_t* coverage = cairo_pattern_create_for_surface(mask->Surface());
+  cairo_pattern_set_matrix(coverage, &toMask);
+  cairo_pattern_set_filter(coverage, GdipFilterFor(g->interpolation));
+  cairo_pattern_set_extend(coverage, CAIRO_EXTEND_NONE);
+  cairo_mask(cr, coverage);
+  cairo_pattern_destroy(coverage);
+  return Ok;
 }
 
 GpStatus GdipSetBlendMode(GpGraphics* g, int32_t mode) {
@@ -1433,7 +1458,7 @@ GpStatus GdipDrawPath(GpGraphics* g, GpPen* pen, GpPath* path) {
   }
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
-  SetPen(cr, *pen);
+  SetPen(cr, *pen, g->interpolation);
   const double reach = DrawnWidth(*pen) * std::max(1.0f, pen->miterLimit) + 2;
   GdipEmitPath(cr, *path, reach);
   double box[4] = {0, 0, 0, 0};
@@ -1556,6 +1581,23 @@ GpStatus GdipCreatePen1(uint32_t argb, float width, int32_t unit, GpPen** pen) {
   // Widths cairo cannot hold would put it in an error state.
   p->width = std::min(width, float(kSafe));
   *pen = p;
+  return Ok;
+}
+
+GpStatus GdipCreatePen2(GpBrush* brush, float width, int32_t unit, GpPen** pen) {
+  if (!brush) return InvalidParameter;
+  const GpStatus made = GdipCreatePen1(brush->kind == GpBrush::kSolid ? brush->argb : 0xFF000000, width, unit, pen);
+  if (made != Ok) return made;
+  auto copy = std::make_unique<GpBrush>();
+  copy->kind = brush->kind;
+  copy->argb = brush->argb;
+  copy->p0 = brush->p0, copy->p1 = brush->p1;
+  copy->colors = brush->colors;
+  copy->positions = brush->positions;
+  copy->wrap = brush->wrap;
+  copy->transform = brush->transform;
+  copy->texture = brush->texture ? cairo_surface_reference(brush->texture) : nullptr;
+  (*pen)->brush = std::move(copy);
   return Ok;
 }
 
@@ -1723,7 +1765,7 @@ const TGdipEntryTable& GdipStandInEntries() {
       E(GdipCreateMatrix2), E(GdipInvertMatrix), E(GdipCreateFontFromDC),
       E(GdipDrawDriverString), E(GdipDeleteMatrix), E(GdipBitmapGetPixel), E(GdipSetSoftMask), E(GdipSetImageJPEGData),
       E(GdipCreateGlyphMask), E(GdipFillGlyphMask), E(GdipGetGlyphMaskSize), E(GdipDeleteGlyphMask),
-      E(GdipSetBlendMode), E(GdipBeginGroup), E(GdipEndGroup),
+      E(GdipSetBlendMode), E(GdipBeginGroup), E(GdipEndGroup), E(GdipCreatePen2), E(GdipFillImageMask),
   };
 #undef E
   return table;

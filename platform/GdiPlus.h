@@ -295,6 +295,8 @@ GpStatus GdipScaleTextureTransform(GpBrush* brush, float sx, float sy, int32_t o
 
 // Pens: the width in pixels; dashes and the dash offset in units of the width.
 GpStatus GdipCreatePen1(uint32_t argb, float width, int32_t unit, GpPen** pen);
+// A pen that strokes with the brush (copied) instead of one colour.
+GpStatus GdipCreatePen2(GpBrush* brush, float width, int32_t unit, GpPen** pen);
 GpStatus GdipDeletePen(GpPen* pen);
 // InvalidParameter, leaving the pen solid, for an empty array, a negative or
 // non-finite length, or lengths that are all zero.
@@ -409,6 +411,12 @@ GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask, int32_t x, int32_t
 // 10 Difference, 11 Exclusion, 12 Hue, 13 Saturation, 14 Color, 15
 // Luminosity); other codes give InvalidParameter.
 GpStatus GdipSetBlendMode(GpGraphics* graphics, int32_t mode);
+
+// Not one of the original library's calls: the brush painted through the
+// alpha of the image, whose upper-left, upper-right and lower-left corners
+// land on the three points (a stencil filled with a gradient or texture),
+// through the clip, blend mode and soft mask.
+GpStatus GdipFillImageMask(GpGraphics* graphics, GpBrush* brush, GpImage* mask, const GpPointF* points);
 
 // Not one of the original library's calls: groups. What is drawn between
 // GdipBeginGroup and GdipEndGroup goes to a layer of its own, transparent at

@@ -95,6 +95,8 @@ int32_t TGdiPlusBinding::LoadLibrary(const std::u16string& path, bool reuseLoade
   VRN_GDIPLUS_OPTIONAL(GdipSetBlendMode)
   VRN_GDIPLUS_OPTIONAL(GdipBeginGroup)
   VRN_GDIPLUS_OPTIONAL(GdipEndGroup)
+  VRN_GDIPLUS_OPTIONAL(GdipCreatePen2)
+  VRN_GDIPLUS_OPTIONAL(GdipFillImageMask)
 #undef VRN_GDIPLUS_OPTIONAL
   if (!GdipBeginGroup || !GdipEndGroup) GdipBeginGroup = nullptr, GdipEndGroup = nullptr;
   // All four or none.
@@ -121,6 +123,8 @@ void TGdiPlusBinding::Unload() {
   GdipSetBlendMode = nullptr;
   GdipBeginGroup = nullptr;
   GdipEndGroup = nullptr;
+  GdipCreatePen2 = nullptr;
+  GdipFillImageMask = nullptr;
 }
 
 bool TGdiPlusBinding::GetEncoderClsid(const std::u16string& mimeType, CLSID& clsid) {

@@ -83,6 +83,10 @@ class TGdiPlusBinding {
   decltype(&::GdipSetBlendMode) GdipSetBlendMode = nullptr;
   decltype(&::GdipBeginGroup) GdipBeginGroup = nullptr;
   decltype(&::GdipEndGroup) GdipEndGroup = nullptr;
+  // Pattern strokes and pattern-filled stencils; without them both take the
+  // solid colour.
+  decltype(&::GdipCreatePen2) GdipCreatePen2 = nullptr;
+  decltype(&::GdipFillImageMask) GdipFillImageMask = nullptr;
   // Lets a document surface carry an image's JPEG data; absent, images are
   // written as pixels.
   decltype(&::GdipSetImageJPEGData) GdipSetImageJPEGData = nullptr;

@@ -125,6 +125,10 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
                          int32_t format, const uint8_t* palette, size_t paletteBytes,
                          bool interpolate) override;
   bool FillsWithExternalRendererPattern() const override;
+  // With a fill pattern, the back end paints it through the stencil's
+  // coverage where it can; else the raster as it is.
+  void FillStencilRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped, double x0,
+                         double y0, double x1, double y1, double x2, double y2) override;
   // Where the back end draws pixels onto a canvas (not a metafile or a
   // device context).
   bool AveragesShrunkRasters() const override;

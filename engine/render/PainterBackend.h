@@ -146,6 +146,12 @@ class TPainterBackend {
                               double y2) {
     DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, false, 0, 0);
   }
+  // A stencil's raster painted with the painter's fill pattern through its
+  // alpha; false when the back end cannot (the raster is then drawn as it is).
+  virtual bool FillStencilRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped, double x0,
+                                 double y0, double x1, double y1, double x2, double y2) {
+    return false;
+  }
   // Raw rows for the external renderer (see TPDFImagePainter).
   virtual void DrawImageRowsExternalRenderer(const uint8_t* rows, int32_t stride, int32_t width,
                                  int32_t height, int32_t format, bool interpolate, int32_t keyLow,
