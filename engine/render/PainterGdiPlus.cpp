@@ -559,7 +559,10 @@ class TGDIPlusBackend final : public TPainterBackend {
     GpBrush* brush = PatternBrush(*pattern, FPainter.GetFillAlpha(), false, kept);
     if (!brush) return false;
     const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
+    // The stencil is sampled as pictures are.
+    ApplyImageQuality();
     const bool painted = G.GdipFillImageMask(FGraphics, brush, wrapped.get(), pts) == Ok;
+    ApplyPathQuality();
     if (!kept) G.GdipDeleteBrush(brush);
     return painted;
   }
