@@ -680,14 +680,23 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
       }
       FStencilPainted = true;
       FStencilColor = fillColor;
-      DropShrunk();
+      if (FShrunk) {
+        // The averaged raster takes the colour in place too: its alpha is the
+        // averaged coverage.
+        for (int y = 0; y < FShrunk->Height(); ++y) {
+          uint8_t* out = FShrunk->ScanLine(y);
+          for (int x = 0; x < FShrunk->Width(); ++x, out += 4) std::memcpy(out, level[out[3]], 3);
+        }
+      }
     }
     int32_t shrunkWidth = 0, shrunkHeight = 0;
     if (painter.AveragesShrunkRasters() &&
         ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight)) {
+      const bool hadShrunk = FShrunkWrapped != nullptr;
       if (TBitmap* shrunk = ShrunkRaster(*raster, shrunkWidth, shrunkHeight)) {
         if (MaskKind == 1) painter.FillStencilRaster(*shrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
         else painter.DrawRaster(*shrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        if (!hadShrunk && FShrunkWrapped) ++ImageDecoderCounters().Wraps;
         return;
       }
     }
