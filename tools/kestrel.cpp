@@ -529,8 +529,10 @@ int Printers(const Args&) {
 }
 
 // Pages N..M (all by default) as one job titled with the file's name, on the
-// printer or, with --file, into a PDF file as the printer would get it.
+// printer or, with --file, into a PDF file as the printer would get it. A page
+// larger than the paper is shrunk to fit it; a page that fits keeps its size.
 int Print(const Args& args) {
+  constexpr int32_t kShrinkToFit = 2;
   const std::string printer = Option(args, "--printer");
   const std::string from = Option(args, "--from"), to = Option(args, "--to");
   const long first = from.empty() ? 1 : PositiveNumber(from);
@@ -549,7 +551,7 @@ int Print(const Args& args) {
   }
   api.PrintToFileName = Wide(Option(args, "--file"));
   const size_t slash = args.file.find_last_of('/');
-  const int32_t options = api.BuildPrintOptionWord(0, 1, Wide(args.file.substr(slash == std::string::npos ? 0 : slash + 1)));
+  const int32_t options = api.BuildPrintOptionWord(kShrinkToFit, 1, Wide(args.file.substr(slash == std::string::npos ? 0 : slash + 1)));
   if (api.PrintToPrinter(Wide(printer), int32_t(first), int32_t(to.empty() ? pages : last), options) != 1) {
     std::fprintf(stderr, "kestrel print: %s\n", api.PrintErrorText.empty() ? "printing failed" : api.PrintErrorText.c_str());
     return 1;

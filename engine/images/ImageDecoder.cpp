@@ -13,6 +13,7 @@
 #include "core/Flate.h"
 #include "core/LZW.h"
 #include "core/Objects.h"
+#include "images/RasterShrink.h"
 
 TPDFImageDecoderCounters& ImageDecoderCounters() {
   static TPDFImageDecoderCounters counters;
@@ -437,7 +438,7 @@ int64_t TPDFImageDecoder::GetDataSize() const {
   auto bitmapBytes = [](const std::unique_ptr<TBitmap>& b) {
     return b ? int64_t(b->Stride()) * b->Height() : int64_t(0);
   };
-  int64_t total = bitmapBytes(Bitmap) + bitmapBytes(MaskBitmap) + bitmapBytes(FDrawRaster);
+  int64_t total = bitmapBytes(Bitmap) + bitmapBytes(MaskBitmap) + bitmapBytes(FDrawRaster) + bitmapBytes(FShrunk);
   if (Image) total += Image->GetDataSize();
   if (MaskImage) total += MaskImage->GetDataSize();
   if (EncodedData) total += EncodedData->Size();
@@ -705,9 +706,30 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
       }
       FStencilPainted = true;
       FStencilColor = fillColor;
+      if (FShrunk) {
+        // The averaged raster takes the colour in place too: its alpha is the
+        // averaged coverage.
+        for (int y = 0; y < FShrunk->Height(); ++y) {
+          uint8_t* out = FShrunk->ScanLine(y);
+          for (int x = 0; x < FShrunk->Width(); ++x, out += 4) std::memcpy(out, level[out[3]], 3);
+        }
+      }
+    }
+    int32_t shrunkWidth = 0, shrunkHeight = 0;
+    if (painter.AveragesShrunkRasters() &&
+        ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight)) {
+      const bool hadShrunk = FShrunkWrapped != nullptr;
+      if (TBitmap* shrunk = ShrunkRaster(*raster, shrunkWidth, shrunkHeight)) {
+        if (MaskKind == 1) painter.FillStencilRaster(*shrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        else painter.DrawRaster(*shrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        if (!hadShrunk && FShrunkWrapped) ++ImageDecoderCounters().Wraps;
+        return;
+      }
     }
     const bool had = FWrapped != nullptr;
-    if (MaskKind == 0 && !JPEGData.empty() && raster == Bitmap.get())
+    if (MaskKind == 1)
+      painter.FillStencilRaster(*raster, FWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    else if (MaskKind == 0 && !JPEGData.empty() && raster == Bitmap.get())
       painter.DrawJPEGRaster(*raster, FWrapped, JPEGData, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
     else
       painter.DrawRaster(*raster, FWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
@@ -715,6 +737,20 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
   } catch (const std::exception&) {
     // Drawing errors leave the image out; the page goes on.
   }
+}
+
+void TPDFImageDecoder::DropShrunk() {
+  FShrunkWrapped.reset();  // before the rows it wraps
+  FShrunk.reset();
+}
+
+TBitmap* TPDFImageDecoder::ShrunkRaster(const TBitmap& raster, int32_t width, int32_t height) {
+  if (FShrunk && FShrunk->Width() == width && FShrunk->Height() == height) return FShrunk.get();
+  DropShrunk();
+  auto shrunk = std::make_unique<TBitmap>();
+  if (!ShrinkPicture(raster, width, height, *shrunk)) return nullptr;
+  FShrunk = std::move(shrunk);
+  return FShrunk.get();
 }
 
 void TPDFImageDecoder::PatchPNGPalette(TMemoryStream& stream, const std::string& command,

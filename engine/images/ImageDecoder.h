@@ -244,4 +244,12 @@ class TPDFImageDecoder {
   bool FStencilPainted = false;
   uint32_t FStencilColor = 0;
   std::unique_ptr<GpImage, TGpImageDisposer> FWrapped;
+  // The raster averaged down to the size it was last drawn at, and the
+  // library's image over its rows; dropped when the raster is repainted.
+  std::unique_ptr<TBitmap> FShrunk;
+  std::unique_ptr<GpImage, TGpImageDisposer> FShrunkWrapped;
+  void DropShrunk();
+  // The raster averaged down to width x height (kept for the next drawing
+  // at that size); nullptr when it cannot be made.
+  TBitmap* ShrunkRaster(const TBitmap& raster, int32_t width, int32_t height);
 };

@@ -223,7 +223,7 @@ void TPDFEPSExport::RestoreState() {
 }
 
 void TPDFEPSExport::SetLineWidth(double width) {
-  if (width > 1000 || !std::isfinite(width)) width = 1;
+  if (!std::isfinite(width)) width = 1;
   std::string line;
   Number(line, width);
   AddLine(line + "w");

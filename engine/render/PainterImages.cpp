@@ -10,6 +10,7 @@
 #include "render/GDIPlusBinding.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
+#include "render/Pattern.h"
 
 namespace {
 
@@ -92,6 +93,18 @@ void TPagePainter::FillImageMaskExternalRenderer(const uint8_t* rows, int32_t st
 
 bool TPagePainter::FillsWithExternalRendererPattern() const {
   return FMode == kPainterExternalRenderer && FFillPattern != nullptr;
+}
+
+void TPagePainter::FillStencilRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+                                     double x0, double y0, double x1, double y1, double x2, double y2) {
+  if (FBackend && FFillPattern && FFillPattern->Kind != TPattern::kKindNone &&
+      FBackend->FillStencilRaster(raster, wrapped, x0, y0, x1, y1, x2, y2))
+    return;
+  DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2);
+}
+
+bool TPagePainter::AveragesShrunkRasters() const {
+  return FBackend && FBackend->AveragesShrunkRasters() && !FMetafileTarget && !FDCTarget;
 }
 
 void TPagePainter::FillShading() {

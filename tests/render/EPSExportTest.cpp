@@ -91,7 +91,7 @@ TEST(EPSExport, LineStateAndPathNumbers) {
   eps.QuadCurveTo(6, 0, 9, 3);  // from (3, 4)
   eps.ConcatMatrix(1, 0, 0, 1, 10, 20.5);
   EXPECT_EQ(Body(eps), (std::vector<std::string>{
-                           "1 w", "0.25 w", "1 J", "2 j", "1 M", "[ 3 1.5 ] 0.75 d", "[ ] 0 d", "[ ] 0 d",
+                           "2000 w", "0.25 w", "1 J", "2 j", "1 M", "[ 3 1.5 ] 0.75 d", "[ ] 0 d", "[ ] 0 d",
                            "1.2346 -0.5 m", "cp 1 2 3 4 c", "5 1.3333 7 1 9 3 c", "[ 1 0 0 1 10 20.5 ] cm"}));
 }
 
