@@ -36,7 +36,7 @@ const char* const kUsage =
     "  kestrel pages  FILE [--password PW]\n"
     "  kestrel info   FILE [--password PW]\n"
     "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
-    "                [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off]\n"
+    "                [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off] [--glyph-runs]\n"
     "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
@@ -56,7 +56,7 @@ bool ParseArgs(int argc, char** argv, Args& args) {
   const bool fileOptional = args.command == "write";
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--from-file") {
+    if (a == "--from-file" || a == "--glyph-runs") {
       args.options[a] = "yes";  // a switch without a value
     } else if (a.rfind("--", 0) == 0) {
       if (i + 1 >= argc) return false;
@@ -297,6 +297,9 @@ int Render(const Args& args) {
   }
   TOrvantaPDFLibrary1111 api;
   if (annotations == "off") api.OutputOptions.DrawAnnotations = api.OutputOptions.DrawFormFields = false;
+  // --glyph-runs draws the text of installed fonts as the drawing library's
+  // glyph runs instead of outlines.
+  if (!Option(args, "--glyph-runs").empty()) api.OutputOptions.GlyphFontsGDIPlus = true;
   if (!OpenWithPage(api, args, "render", page)) return 1;
   // The page goes straight into a new file, not into memory first; a name that
   // is there already (the document itself, an earlier page, a device) is
