@@ -281,9 +281,12 @@ bool TSmartPDFReader::FindStreamData(std::string_view text, int64_t& start, int6
   auto* dict = PDFObjectAs<TPDFDictionary>(scratch.ParseObjectAt(text, consumed, 1));
   size_t p = size_t(std::max<int64_t>(0, consumed));
   if (!dict || consumed <= 0 || text.size() < p + 13) return false;
-  p = text.find("stream", p);
-  if (p == std::string_view::npos) return false;
-  p += 6;
+  // The keyword before the end of the object: a "stream" after its "endobj"
+  // belongs to another object.
+  const size_t keyword = text.find("stream", p);
+  if (keyword == std::string_view::npos) return false;
+  if (const size_t endObj = text.find("endobj", p); endObj < keyword) return false;
+  p = keyword + 6;
   while (p < text.size() && (text[p] == 0 || text[p] == '\t' || text[p] == '\f' || text[p] == ' ')) ++p;
   if (p < text.size() && text[p] == '\r') ++p;
   if (p < text.size() && text[p] == '\n') ++p;

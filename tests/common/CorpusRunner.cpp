@@ -116,6 +116,8 @@ size_t RunInChildren(size_t count, const TCorpusRun& run) {
         alarm(run.SecondsPerFile * 10);
         std::string line = run.Check(i);
         std::replace(line.begin(), line.end(), '\n', ' ');
+        // The parent reads the answer as text: a NUL byte would cut it short.
+        std::replace(line.begin(), line.end(), '\0', ' ');
         if (!WriteAll(fds[1], line + "\n")) _exit(3);
       }
       _exit(0);

@@ -60,7 +60,7 @@ struct TCorpusRun {
   // only a hang runs out. A child that waits without using the processor is
   // given ten times as long by the clock.
   unsigned SecondsPerFile = 60;
-  // Runs in the child: the answer for item i, one line (line breaks become blanks).
+  // Runs in the child: the answer for item i, one line (line breaks and NUL bytes become blanks).
   std::function<std::string(size_t)> Check;
   // Runs in the parent with each answer, in item order.
   std::function<void(size_t, const std::string&)> OnAnswer;

@@ -116,6 +116,13 @@ TEST(SmartReader, StreamDataByLengthOrByEndstream) {
     TSmartPDFReader reader(&file);
     EXPECT_EQ(StreamData(reader.LoadObject(4, nullptr)), c.want) << c.name;
   }
+  // A stream after the end of a dictionary object (one the table does not
+  // list) is not that object's data.
+  std::vector<std::string> objects = kObjects;
+  objects[2] += "\nendobj\n9 0 obj\n" + Stream("BT (Hi) Tj ET", "13");
+  TMemoryStream file(Build(objects));
+  TSmartPDFReader reader(&file);
+  EXPECT_EQ(Text(reader.LoadObject(3, nullptr)).find("stream"), std::string::npos);
 }
 
 TEST(SmartReader, CacheKeepsTheLastHundredObjects) {

@@ -209,8 +209,8 @@ TEST(FormXObjects, MatrixAndBoxEdgeCases) {
         L::Line("LineTo", {0, 1}), "ClosePath", "FillRule 1", "Fill fill=0000FF alpha 1 rule 1"}},
       // A matrix that flattens the form, or numbers out of range: nothing.
       {"/BBox [0 0 10 10] /Matrix [1 2 2 4 0 0]", {}},
-      {"/BBox [0 0 10 10] /Matrix [1e400 0 0 1 0 0]", {}},
-      {"/BBox [0 0 1e400 10]", {}},
+      {"/BBox [0 0 10 10] /Matrix [1E400 0 0 1 0 0]", {}},
+      {"/BBox [0 0 1E400 10]", {}},
       {"/BBox [0 0 10 10] /Matrix [1 0 0 1 0 (x)]", {
         "BeginPath", L::Line("MoveTo", {0, 0}), L::Line("LineTo", {0, 10}), L::Line("LineTo", {10, 10}),
         L::Line("LineTo", {10, 0}), "ClosePath", "FillRule 2", "EndPath clip", "BeginPath",
