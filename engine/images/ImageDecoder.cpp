@@ -467,8 +467,45 @@ inline uint8_t Premultiply(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) 
 
 }  // namespace
 
-TBitmap* TPDFImageDecoder::DrawRaster() {
-  if (FDrawRaster) return FDrawRaster.get();
+bool TPDFImageDecoder::WidenReduced(int factorX, int factorY, TBitmap& out) const {
+  const TBitmap& in = *Bitmap;
+  const int w = in.Width(), h = in.Height();
+  const int ow = (w + factorX - 1) / factorX, oh = (h + factorY - 1) / factorY;
+  out = TBitmap(ow, oh, TPixelFormat::pf32bit);
+  if (out.Empty()) return false;
+  // The colours of bits 0 and 1, blue, green, red.
+  uint8_t colour[2][3];
+  for (int bit = 0; bit < 2; ++bit) {
+    const bool known = in.Palette().size() > size_t(bit);
+    const TRGBQuad q = known ? in.Palette()[size_t(bit)] : TRGBQuad{};
+    colour[bit][0] = known ? q.Blue : uint8_t(bit * 255);
+    colour[bit][1] = known ? q.Green : uint8_t(bit * 255);
+    colour[bit][2] = known ? q.Red : uint8_t(bit * 255);
+  }
+  // Set bits per output column, counted over one band of factorY rows.
+  std::vector<uint32_t> ones(static_cast<size_t>(ow));
+  for (int band = 0; band < oh; ++band) {
+    std::fill(ones.begin(), ones.end(), 0u);
+    const int y0 = band * factorY, y1 = std::min(h, y0 + factorY);
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* row = in.ScanLine(y);
+      for (int x = 0; x < w; ++x) ones[size_t(x / factorX)] += (row[x >> 3] >> (7 - (x & 7))) & 1;
+    }
+    uint8_t* dst = out.ScanLine(band);
+    for (int ox = 0; ox < ow; ++ox, dst += 4) {
+      const uint32_t total = uint32_t(std::min(w, (ox + 1) * factorX) - ox * factorX) * uint32_t(y1 - y0);
+      const uint32_t set = ones[size_t(ox)];
+      for (int c = 0; c < 3; ++c)
+        dst[c] = uint8_t((colour[1][c] * set + colour[0][c] * (total - set) + total / 2) / total);
+      dst[3] = 255;
+    }
+  }
+  return true;
+}
+
+TBitmap* TPDFImageDecoder::DrawRaster(double deviceWidth, double deviceHeight) {
+  const bool reducible = Bitmap && Bitmap->PixelFormat() == TPixelFormat::pf1bit && MaskKind == 0;
+  if (FDrawRaster && !reducible) return FDrawRaster.get();
   if (!Bitmap || Bitmap->Empty()) return nullptr;
   if (MaskKind == 1) {
     // The stencil's raster; DrawImage paints it in the fill colour.
@@ -545,11 +582,26 @@ TBitmap* TPDFImageDecoder::DrawRaster() {
     return FDrawRaster.get();
   }
   if (Bitmap->PixelFormat() == TPixelFormat::pf32bit) return Bitmap.get();
-  // A 1-bit picture is widened once for drawing (opaque: widened pixels
-  // get alpha 255).
+  // A 1-bit picture is widened for drawing (opaque: widened pixels get
+  // alpha 255). Drawn at a fraction of its size (a 600 dpi scan on a page
+  // of the screen), it is widened at about that size, a band of rows at a
+  // time, so that it never takes 32 bits a pixel whole: whole factors that
+  // keep the raster at least as large as the device area it covers. A
+  // raster kept from an earlier draw serves while it is fine enough.
+  const auto factor = [](int side, double device) {
+    return device >= 1 ? std::max(1, int(std::floor(side / device))) : 1;
+  };
+  const int fx = reducible ? factor(Bitmap->Width(), deviceWidth) : 1;
+  const int fy = reducible ? factor(Bitmap->Height(), deviceHeight) : 1;
+  if (FDrawRaster && FDrawReductionX <= fx && FDrawReductionY <= fy) return FDrawRaster.get();
   auto raster = std::make_unique<TBitmap>();
-  if (!Bitmap->CopyAs(TPixelFormat::pf32bit, *raster)) return nullptr;
+  const bool made = fx == 1 && fy == 1 ? Bitmap->CopyAs(TPixelFormat::pf32bit, *raster) : WidenReduced(fx, fy, *raster);
+  if (!made) return FDrawRaster.get();
+  // The library's image borrows the rows of the raster it replaces.
+  FWrapped.reset();
   FDrawRaster = std::move(raster);
+  FDrawReductionX = fx;
+  FDrawReductionY = fy;
   return FDrawRaster.get();
 }
 
@@ -657,7 +709,14 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
       if (MaskKind == 1) PatchPNGPalette(*EncodedData, "Reset", 0);
       return;
     }
-    TBitmap* raster = DrawRaster();
+    // The device area the picture's sides take, where the painter draws
+    // into pixels.
+    double deviceWidth = 0, deviceHeight = 0;
+    if (painter.DrawsIntoPixels() && OutputPath == 0 && !ForEPS) {
+      deviceWidth = std::hypot(p2.x - p1.x, p2.y - p1.y);
+      deviceHeight = std::hypot(p1.x - p3.x, p1.y - p3.y);
+    }
+    TBitmap* raster = DrawRaster(deviceWidth, deviceHeight);
     if (!raster) return;
     if (MaskKind == 1 && (!FStencilPainted || FStencilColor != fillColor)) {
       // A new fill colour repaints the stencil's raster in place; nothing is

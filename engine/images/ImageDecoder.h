@@ -205,7 +205,12 @@ class TPDFImageDecoder {
   // Components per pixel of the raw samples of ColorSpace.
   int32_t RawComponents() const;
   // The raster that DrawImage hands to the painter (built on first use).
-  TBitmap* DrawRaster();
+  // A 1-bit picture that takes deviceWidth x deviceHeight pixels (0: its
+  // own size) is widened at about that size.
+  TBitmap* DrawRaster(double deviceWidth, double deviceHeight);
+  // A 1-bit Bitmap widened to 32 bits, reduced by whole factors: each pixel
+  // averages a block of factorX x factorY picture pixels.
+  bool WidenReduced(int factorX, int factorY, TBitmap& out) const;
   void TakeChildResult(TPDFImageDecoder& child, uint8_t kind);
   // Bytes of raw samples that the dictionary announces; 0 when unknown or
   // over the limits. Sizes the output of inflating.
@@ -227,6 +232,8 @@ class TPDFImageDecoder {
   // Path 0: the 32-bit raster drawn (Bitmap itself when it is one), and the
   // drawing library's image over its rows.
   std::unique_ptr<TBitmap> FDrawRaster;
+  // The factors by which FDrawRaster reduces a 1-bit Bitmap (1: its size).
+  int FDrawReductionX = 1, FDrawReductionY = 1;
   // The colour the stencil raster is painted in, once painted.
   bool FStencilPainted = false;
   uint32_t FStencilColor = 0;

@@ -125,6 +125,7 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
                          int32_t format, const uint8_t* palette, size_t paletteBytes,
                          bool interpolate) override;
   bool FillsWithExternalRendererPattern() const override;
+  bool DrawsIntoPixels() const override;
   // Frame (from 1) of an encoded image into the rectangle.
   void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
                        double height, bool useColorManagement);

@@ -107,6 +107,12 @@ size_t TPDFGlyphMaskKeyHash::operator()(const TPDFGlyphMaskKey& k) const {
   return h;
 }
 
+bool TPagePainter::DrawsIntoPixels() const {
+  if (!FBackend) return false;
+  if (FMode == kPainterGDIPlus) return !FMetafileTarget && !FDCTarget;
+  return FMode == kPainterCairo;
+}
+
 bool TPagePainter::HasGlyphMasks() const { return FBackend && FBackend->HasGlyphMasks(); }
 
 bool TPagePainter::FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) {

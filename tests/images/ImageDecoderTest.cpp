@@ -12,6 +12,9 @@
 #include "core/Objects.h"
 #include "images/ImageDecoder.h"
 #include "images/ImageTransform.h"
+#include "platform/GDI.h"
+#include "render/GDIPlusSettings.h"
+#include "render/Painter.h"
 #include "tests/images/ImageTestPdf.h"
 
 namespace {
@@ -359,6 +362,44 @@ TEST(ImageDecoder, FlatePicturesInflateRowByRow) {
     } else {
       EXPECT_EQ(BGR(*d.Bitmap, 0, 15), (std::vector<int>{0, 0, 0})) << c.name;
     }
+  }
+}
+
+// A 1-bit picture drawn into pixels at a fraction of its size is widened at
+// about the size it takes, each pixel the average of the picture pixels it
+// covers: the 32-bit raster of the whole picture is never made. Drawn
+// larger later, it is widened again as finely as that needs.
+TEST(ImageDecoder, OneBitPicturesWidenAtTheSizeTheyTake) {
+  TObjects o;
+  // 800 x 800 pixels of one-pixel columns, alternately black and white,
+  // with a black square at the top left corner.
+  std::string rows;
+  for (int y = 0; y < 800; ++y)
+    for (int x = 0; x < 100; ++x) rows += char(y < 80 && x < 10 ? 0x00 : 0xAA);
+  TPDFImageDecoder d;
+  d.LoadFromXObject(o.Stream("<< /Width 800 /Height 800 /BitsPerComponent 1 /ColorSpace /DeviceGray >>", rows));
+  ASSERT_TRUE(d.BitmapReady && d.Bitmap);
+  const int64_t oneBit = d.GetDataSize();
+  for (int side : {100, 400}) {
+    TBitmap page(side, side, TPixelFormat::pf24bit);
+    page.Fill(0xFFFFFF);
+    {
+      TCanvas canvas(page);
+      TCanvasLock lock(canvas);
+      TGDIPlusSettings settings;
+      InitGDIPlusSettings(settings);
+      TPagePainter painter;
+      painter.StartGDIPlus(canvas, settings);
+      ASSERT_TRUE(painter.DrawsIntoPixels());
+      d.DrawImage(painter, {double(side), 0, 0, -double(side), 0, double(side)}, 0);
+    }
+    // The columns average to mid-grey; the square stays black.
+    const uint32_t grey = page.GetPixel(side / 2, side / 2) & 0xFF, black = page.GetPixel(side / 20, side / 20) & 0xFF;
+    EXPECT_NEAR(int(grey), 128, 12) << side;
+    EXPECT_LE(int(black), 8) << side;
+    // The raster drawn is about the page's size, far below the picture's
+    // 2.5 MB at 32 bits.
+    EXPECT_LE(d.GetDataSize() - oneBit, int64_t(4) * (side + 100) * (side + 100)) << side;
   }
 }
 
