@@ -13,6 +13,7 @@
 #include "core/Flate.h"
 #include "core/LZW.h"
 #include "core/Objects.h"
+#include "images/RasterShrink.h"
 
 TPDFImageDecoderCounters& ImageDecoderCounters() {
   static TPDFImageDecoderCounters counters;
@@ -400,6 +401,32 @@ bool TPDFImageDecoder::MakeStageBitmap(TBitmap& bitmap, int32_t width, int32_t h
   return true;
 }
 
+bool TPDFImageDecoder::MaskByColorKey(int32_t width, int32_t height, int32_t components, double keyScale,
+                                      const std::function<const uint8_t*(int32_t)>& row) {
+  MaskKind = 0;
+  if (components <= 0 || ColorKey.size() != size_t(2) * size_t(components)) return true;
+  auto mask = std::make_unique<TBitmap>();
+  if (!MakeStageBitmap(*mask, width, height, TPixelFormat::pf8bit)) return false;
+  std::vector<double> low(static_cast<size_t>(components)), high(static_cast<size_t>(components));
+  for (size_t c = 0; c < size_t(components); ++c) {
+    low[c] = std::floor(ColorKey[2 * c] * keyScale);
+    high[c] = ColorKey[2 * c + 1] * keyScale;
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = row(y);
+    uint8_t* out = mask->ScanLine(y);
+    for (int32_t x = 0; x < width; ++x, s += components) {
+      bool keyed = true;
+      for (size_t c = 0; c < size_t(components) && keyed; ++c) keyed = low[c] <= s[c] && s[c] <= high[c];
+      out[x] = keyed ? 0 : 255;
+    }
+  }
+  MaskBitmap = std::move(mask);
+  MaskKind = 2;
+  MaskDecode.clear();
+  return true;
+}
+
 int64_t TPDFImageDecoder::ExpectedRawSize() const {
   if (Width <= 0 || Height <= 0 || BitsPerComponent <= 0 || BitsPerComponent > 16) return 0;
   const int64_t comps = MaskKind == 1 ? 1 : RawComponents();
@@ -411,7 +438,7 @@ int64_t TPDFImageDecoder::GetDataSize() const {
   auto bitmapBytes = [](const std::unique_ptr<TBitmap>& b) {
     return b ? int64_t(b->Stride()) * b->Height() : int64_t(0);
   };
-  int64_t total = bitmapBytes(Bitmap) + bitmapBytes(MaskBitmap) + bitmapBytes(FDrawRaster);
+  int64_t total = bitmapBytes(Bitmap) + bitmapBytes(MaskBitmap) + bitmapBytes(FDrawRaster) + bitmapBytes(FShrunk);
   if (Image) total += Image->GetDataSize();
   if (MaskImage) total += MaskImage->GetDataSize();
   if (EncodedData) total += EncodedData->Size();
@@ -465,47 +492,31 @@ class TMaskReader {
 
 inline uint8_t Premultiply(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 255); }
 
-}  // namespace
-
-bool TPDFImageDecoder::WidenReduced(int factorX, int factorY, TBitmap& out) const {
-  const TBitmap& in = *Bitmap;
-  const int w = in.Width(), h = in.Height();
-  const int ow = (w + factorX - 1) / factorX, oh = (h + factorY - 1) / factorY;
-  out = TBitmap(ow, oh, TPixelFormat::pf32bit);
-  if (out.Empty()) return false;
-  // The colours of bits 0 and 1, blue, green, red.
-  uint8_t colour[2][3];
-  for (int bit = 0; bit < 2; ++bit) {
-    const bool known = in.Palette().size() > size_t(bit);
-    const TRGBQuad q = known ? in.Palette()[size_t(bit)] : TRGBQuad{};
-    colour[bit][0] = known ? q.Blue : uint8_t(bit * 255);
-    colour[bit][1] = known ? q.Green : uint8_t(bit * 255);
-    colour[bit][2] = known ? q.Red : uint8_t(bit * 255);
+// The premultiplied pixel of each coverage level of a stencil painted in
+// colour (0x00BBGGRR).
+void StencilPixels(uint32_t colour, uint8_t (&level)[256][4]) {
+  const uint8_t b = uint8_t(colour >> 16), g = uint8_t(colour >> 8), r = uint8_t(colour);
+  for (int a = 0; a < 256; ++a) {
+    level[a][0] = Premultiply(b, uint8_t(a));
+    level[a][1] = Premultiply(g, uint8_t(a));
+    level[a][2] = Premultiply(r, uint8_t(a));
+    level[a][3] = uint8_t(a);
   }
-  // Set bits per output column, counted over one band of factorY rows.
-  std::vector<uint32_t> ones(static_cast<size_t>(ow));
-  for (int band = 0; band < oh; ++band) {
-    std::fill(ones.begin(), ones.end(), 0u);
-    const int y0 = band * factorY, y1 = std::min(h, y0 + factorY);
-    for (int y = y0; y < y1; ++y) {
-      const uint8_t* row = in.ScanLine(y);
-      for (int x = 0; x < w; ++x) ones[size_t(x / factorX)] += (row[x >> 3] >> (7 - (x & 7))) & 1;
-    }
-    uint8_t* dst = out.ScanLine(band);
-    for (int ox = 0; ox < ow; ++ox, dst += 4) {
-      const uint32_t total = uint32_t(std::min(w, (ox + 1) * factorX) - ox * factorX) * uint32_t(y1 - y0);
-      const uint32_t set = ones[size_t(ox)];
-      for (int c = 0; c < 3; ++c)
-        dst[c] = uint8_t((colour[1][c] * set + colour[0][c] * (total - set) + total / 2) / total);
-      dst[3] = 255;
-    }
-  }
-  return true;
 }
 
-TBitmap* TPDFImageDecoder::DrawRaster(double deviceWidth, double deviceHeight) {
-  const bool reducible = Bitmap && Bitmap->PixelFormat() == TPixelFormat::pf1bit && MaskKind == 0;
-  if (FDrawRaster && !reducible) return FDrawRaster.get();
+// Paints a raster of stencil pixels (alpha the coverage) in the colour of
+// level, in place.
+void RepaintStencil(TBitmap& raster, const uint8_t (&level)[256][4]) {
+  for (int y = 0; y < raster.Height(); ++y) {
+    uint8_t* out = raster.ScanLine(y);
+    for (int x = 0; x < raster.Width(); ++x, out += 4) std::memcpy(out, level[out[3]], 3);
+  }
+}
+
+}  // namespace
+
+TBitmap* TPDFImageDecoder::DrawRaster() {
+  if (FDrawRaster) return FDrawRaster.get();
   if (!Bitmap || Bitmap->Empty()) return nullptr;
   if (MaskKind == 1) {
     // The stencil's raster; DrawImage paints it in the fill colour.
@@ -582,26 +593,11 @@ TBitmap* TPDFImageDecoder::DrawRaster(double deviceWidth, double deviceHeight) {
     return FDrawRaster.get();
   }
   if (Bitmap->PixelFormat() == TPixelFormat::pf32bit) return Bitmap.get();
-  // A 1-bit picture is widened for drawing (opaque: widened pixels get
-  // alpha 255). Drawn at a fraction of its size (a 600 dpi scan on a page
-  // of the screen), it is widened at about that size, a band of rows at a
-  // time, so that it never takes 32 bits a pixel whole: whole factors that
-  // keep the raster at least as large as the device area it covers. A
-  // raster kept from an earlier draw serves while it is fine enough.
-  const auto factor = [](int side, double device) {
-    return device >= 1 ? std::max(1, int(std::floor(side / device))) : 1;
-  };
-  const int fx = reducible ? factor(Bitmap->Width(), deviceWidth) : 1;
-  const int fy = reducible ? factor(Bitmap->Height(), deviceHeight) : 1;
-  if (FDrawRaster && FDrawReductionX <= fx && FDrawReductionY <= fy) return FDrawRaster.get();
+  // A 1-bit picture is widened once for drawing (opaque: widened pixels
+  // get alpha 255).
   auto raster = std::make_unique<TBitmap>();
-  const bool made = fx == 1 && fy == 1 ? Bitmap->CopyAs(TPixelFormat::pf32bit, *raster) : WidenReduced(fx, fy, *raster);
-  if (!made) return FDrawRaster.get();
-  // The library's image borrows the rows of the raster it replaces.
-  FWrapped.reset();
+  if (!Bitmap->CopyAs(TPixelFormat::pf32bit, *raster)) return nullptr;
   FDrawRaster = std::move(raster);
-  FDrawReductionX = fx;
-  FDrawReductionY = fy;
   return FDrawRaster.get();
 }
 
@@ -709,27 +705,15 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
       if (MaskKind == 1) PatchPNGPalette(*EncodedData, "Reset", 0);
       return;
     }
-    // The device area the picture's sides take, where the painter draws
-    // into pixels.
-    double deviceWidth = 0, deviceHeight = 0;
-    if (painter.DrawsIntoPixels() && OutputPath == 0 && !ForEPS) {
-      deviceWidth = std::hypot(p2.x - p1.x, p2.y - p1.y);
-      deviceHeight = std::hypot(p1.x - p3.x, p1.y - p3.y);
-    }
-    TBitmap* raster = DrawRaster(deviceWidth, deviceHeight);
+    if (painter.AveragesShrunkRasters() && DrawShrunkFromSamples(painter, p1, p2, p3, fillColor)) return;
+    TBitmap* raster = DrawRaster();
     if (!raster) return;
     if (MaskKind == 1 && (!FStencilPainted || FStencilColor != fillColor)) {
       // A new fill colour repaints the stencil's raster in place; nothing is
       // decoded again and the library's image over the rows stays.
       // Each coverage level's premultiplied pixel, made once per colour.
-      const uint8_t b = uint8_t(fillColor >> 16), g = uint8_t(fillColor >> 8), r = uint8_t(fillColor);
       uint8_t level[256][4];
-      for (int a = 0; a < 256; ++a) {
-        level[a][0] = Premultiply(b, uint8_t(a));
-        level[a][1] = Premultiply(g, uint8_t(a));
-        level[a][2] = Premultiply(r, uint8_t(a));
-        level[a][3] = uint8_t(a);
-      }
+      StencilPixels(fillColor, level);
       const size_t width = size_t(raster->Width());
       for (int y = 0; y < raster->Height(); ++y) {
         const uint8_t* cov = Bitmap->ScanLine(y);
@@ -738,9 +722,29 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
       }
       FStencilPainted = true;
       FStencilColor = fillColor;
+      if (FShrunk) {
+        // The averaged raster takes the colour in place too: its alpha is the
+        // averaged coverage.
+        RepaintStencil(*FShrunk, level);
+        FShrunkColor = fillColor;
+      }
+    }
+    int32_t shrunkWidth = 0, shrunkHeight = 0;
+    if (painter.AveragesShrunkRasters() &&
+        ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight)) {
+      const bool hadShrunk = FShrunkWrapped != nullptr;
+      if (TBitmap* shrunk = ShrunkRaster(*raster, shrunkWidth, shrunkHeight)) {
+        FShrunkColor = fillColor;
+        if (MaskKind == 1) painter.FillStencilRaster(*shrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        else painter.DrawRaster(*shrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        if (!hadShrunk && FShrunkWrapped) ++ImageDecoderCounters().Wraps;
+        return;
+      }
     }
     const bool had = FWrapped != nullptr;
-    if (MaskKind == 0 && !JPEGData.empty() && raster == Bitmap.get())
+    if (MaskKind == 1)
+      painter.FillStencilRaster(*raster, FWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    else if (MaskKind == 0 && !JPEGData.empty() && raster == Bitmap.get())
       painter.DrawJPEGRaster(*raster, FWrapped, JPEGData, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
     else
       painter.DrawRaster(*raster, FWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
@@ -748,6 +752,62 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
   } catch (const std::exception&) {
     // Drawing errors leave the image out; the page goes on.
   }
+}
+
+void TPDFImageDecoder::DropShrunk() {
+  FShrunkWrapped.reset();  // before the rows it wraps
+  FShrunk.reset();
+}
+
+bool TPDFImageDecoder::DrawShrunkFromSamples(TPDFImagePainter& painter, const TPDFPoint& p1, const TPDFPoint& p2,
+                                             const TPDFPoint& p3, uint32_t fillColor) {
+  if (!Bitmap) return false;
+  const TPixelFormat format = Bitmap->PixelFormat();
+  const bool stencil = MaskKind == 1 && format == TPixelFormat::pf8bit;
+  if (!stencil && !(MaskKind == 0 && format == TPixelFormat::pf1bit)) return false;
+  int32_t width = 0, height = 0;
+  if (!ShrunkPictureSize(Bitmap->Width(), Bitmap->Height(), p1, p2, p3, width, height)) return false;
+  // The pixel of each sample: a stencil's coverage levels in the fill colour,
+  // or the two opaque palette colours of a 1-bit picture (black past the
+  // palette's end, as widening takes them).
+  uint8_t pixels[256][4];
+  if (stencil) {
+    StencilPixels(fillColor, pixels);
+  } else {
+    const std::vector<TRGBQuad>& palette = Bitmap->Palette();
+    for (size_t bit = 0; bit < 2; ++bit) {
+      const TRGBQuad q = bit < palette.size() ? palette[bit] : TRGBQuad{};
+      pixels[bit][0] = q.Blue;
+      pixels[bit][1] = q.Green;
+      pixels[bit][2] = q.Red;
+      pixels[bit][3] = 255;
+    }
+  }
+  if (!FShrunk || FShrunk->Width() != width || FShrunk->Height() != height) {
+    DropShrunk();
+    auto shrunk = std::make_unique<TBitmap>();
+    if (!ShrinkPicture(*Bitmap, pixels, width, height, *shrunk)) return false;
+    FShrunk = std::move(shrunk);
+  } else if (stencil && FShrunkColor != fillColor) {
+    RepaintStencil(*FShrunk, pixels);
+  }
+  FShrunkColor = fillColor;
+  const bool had = FShrunkWrapped != nullptr;
+  if (stencil)
+    painter.FillStencilRaster(*FShrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  else
+    painter.DrawRaster(*FShrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  if (!had && FShrunkWrapped) ++ImageDecoderCounters().Wraps;
+  return true;
+}
+
+TBitmap* TPDFImageDecoder::ShrunkRaster(const TBitmap& raster, int32_t width, int32_t height) {
+  if (FShrunk && FShrunk->Width() == width && FShrunk->Height() == height) return FShrunk.get();
+  DropShrunk();
+  auto shrunk = std::make_unique<TBitmap>();
+  if (!ShrinkPicture(raster, width, height, *shrunk)) return nullptr;
+  FShrunk = std::move(shrunk);
+  return FShrunk.get();
 }
 
 void TPDFImageDecoder::PatchPNGPalette(TMemoryStream& stream, const std::string& command,

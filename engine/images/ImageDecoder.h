@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -201,16 +202,23 @@ class TPDFImageDecoder {
   // size is refused or cannot be allocated.
   bool MakeStageBitmap(TBitmap& bitmap, int32_t width, int32_t height, TPixelFormat format);
 
+  // A colour key (/Mask array) becomes a mask of its own, as every stage
+  // leaves it: MaskBitmap shows 255 and keys out 0 where each of a pixel's
+  // samples lies inside its range, and MaskKind turns to 2. row(y) gives the
+  // samples of row y as the data holds them (components per pixel, in the
+  // colour space's order, 8 bits; keys of 16-bit data compare by their high
+  // bytes through keyScale). A key of another length masks nothing (the kind
+  // turns to 0). False when the mask cannot be made (Failed is set then).
+  // The colour key over a decoded JPEG 2000 picture (see the JPX stage).
+  bool MaskByDecodedKey(const TBitmap& picture, bool cmyk);
+  bool MaskByColorKey(int32_t width, int32_t height, int32_t components, double keyScale,
+                      const std::function<const uint8_t*(int32_t)>& row);
+
  private:
   // Components per pixel of the raw samples of ColorSpace.
   int32_t RawComponents() const;
   // The raster that DrawImage hands to the painter (built on first use).
-  // A 1-bit picture that takes deviceWidth x deviceHeight pixels (0: its
-  // own size) is widened at about that size.
-  TBitmap* DrawRaster(double deviceWidth, double deviceHeight);
-  // A 1-bit Bitmap widened to 32 bits, reduced by whole factors: each pixel
-  // averages a block of factorX x factorY picture pixels.
-  bool WidenReduced(int factorX, int factorY, TBitmap& out) const;
+  TBitmap* DrawRaster();
   void TakeChildResult(TPDFImageDecoder& child, uint8_t kind);
   // Bytes of raw samples that the dictionary announces; 0 when unknown or
   // over the limits. Sizes the output of inflating.
@@ -232,10 +240,25 @@ class TPDFImageDecoder {
   // Path 0: the 32-bit raster drawn (Bitmap itself when it is one), and the
   // drawing library's image over its rows.
   std::unique_ptr<TBitmap> FDrawRaster;
-  // The factors by which FDrawRaster reduces a 1-bit Bitmap (1: its size).
-  int FDrawReductionX = 1, FDrawReductionY = 1;
   // The colour the stencil raster is painted in, once painted.
   bool FStencilPainted = false;
   uint32_t FStencilColor = 0;
   std::unique_ptr<GpImage, TGpImageDisposer> FWrapped;
+  // The raster averaged down to the size it was last drawn at, and the
+  // library's image over its rows; dropped when the raster is repainted.
+  std::unique_ptr<TBitmap> FShrunk;
+  std::unique_ptr<GpImage, TGpImageDisposer> FShrunkWrapped;
+  // The fill colour a stencil's FShrunk is painted in.
+  uint32_t FShrunkColor = 0;
+  void DropShrunk();
+  // Drawn smaller than its size, a 1-bit picture or a stencil is averaged
+  // down straight from its samples, a row widened at a time: the 32-bit
+  // raster of the whole picture (135 MB for a 600 dpi page scan) is never
+  // made. False when it is not such a picture, is not drawn smaller, or the
+  // averaged raster cannot be made.
+  bool DrawShrunkFromSamples(TPDFImagePainter& painter, const TPDFPoint& p1, const TPDFPoint& p2,
+                             const TPDFPoint& p3, uint32_t fillColor);
+  // The raster averaged down to width x height (kept for the next drawing
+  // at that size); nullptr when it cannot be made.
+  TBitmap* ShrunkRaster(const TBitmap& raster, int32_t width, int32_t height);
 };
