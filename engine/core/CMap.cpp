@@ -121,9 +121,16 @@ int64_t TCMap::FindRange(const std::vector<TRange>& ranges, TRangeIndex& index, 
       const TRange& r = ranges[*(it - 1)];
       return r.Length == len && code <= r.High ? static_cast<int64_t>(*(it - 1)) : -1;
     }
-    for (size_t i = 0; i < ranges.size(); ++i)
-      if (ranges[i].Length == len && ranges[i].Low <= code && code <= ranges[i].High) return static_cast<int64_t>(i);
-    return -1;
+    // Ranges that overlap: the narrowest holding the code, the first of
+    // equal ones. A broken wide range (<00FF> <01FF>) does not hide the
+    // single codes mapped after it.
+    int64_t best = -1;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      const TRange& r = ranges[i];
+      if (r.Length != len || code < r.Low || r.High < code) continue;
+      if (best < 0 || r.High - r.Low < ranges[size_t(best)].High - ranges[size_t(best)].Low) best = int64_t(i);
+    }
+    return best;
   };
   if (length > 0) {
     const int64_t i = findOfLength(length);

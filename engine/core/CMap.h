@@ -82,8 +82,8 @@ class TCMap {
   // one CID (code-to-CID CMaps with CID ranges) or up to four UTF-16 units (bf
   // ranges). Returns the number of units written, -1 when the code is unmapped.
   // A code of known byte length (length > 0) takes a range of that length
-  // when one holds it, else any range that holds its value; with length 0
-  // the first range in the list that holds the value.
+  // when one holds it, else any range that holds its value. Among ranges of
+  // one length that hold it the narrowest wins (the first of equal ones).
   int MapCodeByRanges(uint32_t code, uint16_t units[4], uint32_t length = 0) const;
 
   void AddCodespaceRange(uint32_t low, uint32_t high);
