@@ -63,11 +63,14 @@ class TRowSource {
       std::memset(&FStream, 0, sizeof FStream);
       FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
       FStream.avail_in = uInt(std::min<size_t>(data.size(), UINT32_MAX));
-      FLive = inflateInit(&FStream) == Z_OK;
+      FOpen = inflateInit(&FStream) == Z_OK;
+      FLive = FOpen;
     }
   }
+  // The stream's state is freed whether inflate ran to its end, met damage or
+  // was left part way.
   ~TRowSource() {
-    if (FInflate && FLive) inflateEnd(&FStream);
+    if (FOpen) inflateEnd(&FStream);
   }
   TRowSource(const TRowSource&) = delete;
   TRowSource& operator=(const TRowSource&) = delete;
@@ -98,7 +101,8 @@ class TRowSource {
   bool FInflate;
   std::vector<uint8_t> FBuffer;
   z_stream FStream;
-  bool FLive = false;
+  bool FOpen = false;  // inflateInit succeeded: inflateEnd is owed
+  bool FLive = false;  // more may come out
   size_t FRow = 0;
 };
 
