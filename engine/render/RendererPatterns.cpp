@@ -476,6 +476,7 @@ void TPDFRenderer::PaintShading(TRun& run, const std::string& name) {
   p.SetSoftMask(run.GState.SoftMask);
   if (IsExternalRendererMode(FOutputMode) || IsCairoMode(FOutputMode)) p.SetBlendMode(run.GState.BlendMode);
   p.SetFillAlpha(run.GState.FillAlpha);
+  p.SetBlendMode(run.GState.BlendMode);
   p.SetMatrix(FMatrix);
   p.SetFillPattern(pattern);
   p.FillShading();
