@@ -32,7 +32,6 @@
 #include "images/PDFColorSpaces.h"
 #include "images/PDFImagePainter.h"
 #include "platform/Bitmap.h"
-#include "platform/GdiPlus.h"
 #include "platform/Stream.h"
 
 class TPDFObject;
@@ -156,8 +155,8 @@ class TPDFImageDecoder {
   void GetBitmapBytes(std::string& bytes);
   void GetBitmapAsBMP(std::string& bytes);
 
-  // Codec stages, one per codec filter and output path. The stages of codecs
-  // without a decoder here leave no picture (the image draws nothing).
+  // Codec stages, one per codec filter and output path. Data a codec cannot
+  // decode leaves no picture (the image draws nothing).
   void DecodeRawToBitmap();
   void DecodeDCTToBitmap();
   void DecodeCCITTToBitmap(const TKestrelStringList& parms);
@@ -230,5 +229,5 @@ class TPDFImageDecoder {
   // The colour the stencil raster is painted in, once painted.
   bool FStencilPainted = false;
   uint32_t FStencilColor = 0;
-  std::unique_ptr<GpImage, TGpImageDisposer> FWrapped;
+  std::unique_ptr<TRasterHandle> FWrapped;
 };

@@ -34,7 +34,7 @@ class TRecordingBackend : public TPainterBackend {
                            double y2) override {
     FLines.push_back(L::Line("DrawImageWithMatrix", {x0, y0, x1, y1, x2, y2}));
   }
-  void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>&, double x0,
+  void DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>&, double x0,
                   double y0, double x1, double y1, double x2, double y2, bool colorKey,
                   uint32_t lowKey, uint32_t highKey) override {
     std::string line = L::Line("DrawRaster", {double(raster.Width()), double(raster.Height()), x0,

@@ -49,9 +49,8 @@ void TPDFRenderer::ApplyStrokeState(TRun& run) {
     p->SetStrokeColor(gs.StrokeRGB);
   }
   p->SetStrokeColorCommand(gs.StrokeColorText);
-  if (IsCairoMode(FOutputMode)) p->SetBlendMode(gs.BlendMode);
-  if (IsExternalRendererMode(FOutputMode)) {
-    p->SetBlendMode(gs.BlendMode);
+  p->SetBlendMode(gs.BlendMode);
+  if (p->DrawsInUserSpace()) {
     p->SetLineWidth(gs.LineWidth);
   } else {
     const TPDFPoint a = TransformPoint(0, 0), b = TransformPoint(0, gs.LineWidth);
@@ -77,7 +76,7 @@ void TPDFRenderer::ApplyFillState(TRun& run, uint8_t rule) {
   const TPDFGraphicsState& gs = run.GState;
   p->SetSoftMask(gs.SoftMask);
   p->SetFillAlpha(gs.FillAlpha);
-  if (IsExternalRendererMode(FOutputMode) || IsCairoMode(FOutputMode)) p->SetBlendMode(gs.BlendMode);
+  p->SetBlendMode(gs.BlendMode);
   p->SetFillRule(rule);
   if (gs.FillPattern) {
     KeepPatternCell(gs.FillPattern);
@@ -138,7 +137,7 @@ void TPDFRenderer::Paint(TRun& run, std::string_view op) {
     if (FPainter) FPainter->DiscardPaint(fill, stroke);
     return;
   }
-  if (FOutputMode == omPrinterOvpR && FPainter) {
+  if (FPainter && FPainter->DefersTransparency()) {
     // The first pass of printing paints simple objects; the boxes of the
     // others are kept for the second pass.
     const bool simple = PrintsDirectly(run.GState, fill, stroke);

@@ -203,7 +203,7 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
   // stays in the form's own space.
   if (PainterTakesMatrix(matrix)) m = FMatrix;
   FMatrix = m;
-  if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetMatrix(FMatrix);
+  if (DrawsInUserSpace()) FPainter->SetMatrix(FMatrix);
 
   if (clip) {
     // A path left open before Do is not part of the form's clip.
@@ -235,9 +235,8 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
     group.Isolated = i && i->GetValue();
     group.Knockout = k && k->GetValue();
   }
-  if (IsCairoMode(FOutputMode) && group.Present)
-    return DrawCairoFormGroup(run, group, content);
-  if (IsExternalRendererMode(FOutputMode)) return DrawExternalRendererFormGroup(run, group, content);
+  if (FPainter && FPainter->LayersFormGroups() && group.Present) return DrawCairoFormGroup(run, group, content);
+  if (FPainter && FPainter->DrawsTransparencyGroups()) return DrawExternalRendererFormGroup(run, group, content);
   content();
 }
 
