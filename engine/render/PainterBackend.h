@@ -199,6 +199,7 @@ std::unique_ptr<TPainterBackend> MakeEPSBackend(TPagePainter& painter, TPDFEPSEx
 // A back end for tests: appends one line per call to lines (borrowed), paint
 // calls with the state they paint with, e.g.
 // "Fill fill=0000FF alpha 1 rule 2 clip". Install it with
-// TPagePainter::InstallBackend in the mode whose clip rules a test wants.
+// TPagePainter::InstallBackend in the mode whose clip rules a test wants; it
+// answers the interpreter's questions as that mode's back end does.
 std::unique_ptr<TPainterBackend> MakeRecordingBackend(TPagePainter& painter,
                                                           std::vector<std::string>& lines);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "images/ImageDecoder.h"
 #include "platform/Bitmap.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
@@ -78,7 +79,26 @@ class TRecordingBackend : public TPainterBackend {
   void SaveState() override { FLines.push_back("SaveState"); }
   void RestoreState() override { FLines.push_back("RestoreState"); }
 
+  // What the back end of the mode it is installed in answers, so that a
+  // trace shows what the interpreter asks of that back end.
+  bool DrawsInUserSpace() const override { return External() || Mode() == kPainterEPS; }
+  bool BlendsAllModes() const override { return External(); }
+  bool DrawsTransparencyGroups() const override { return External(); }
+  bool LayersFormGroups() const override { return Mode() == kPainterCairo; }
+  bool DrawsPatternsItself() const override { return External(); }
+  bool TakesSoftMaskImages() const override { return Mode() == kPainterGDIPlus && !FPainter.Printing(); }
+  bool PrepareImageDecoder(TPDFImageDecoder& decoder) override {
+    if (Mode() == kPainterEPS) decoder.ForEPS = true;
+    if (!External()) return Mode() == kPainterEPS;
+    decoder.OutputPath = 2;
+    decoder.Painter = &FPainter;
+    return true;
+  }
+
  private:
+  uint8_t Mode() const { return FPainter.GetBackendMode(); }
+  bool External() const { return Mode() == kPainterExternalRenderer; }
+
   static std::string Hex(uint32_t v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%06X", unsigned(v));
