@@ -32,44 +32,44 @@ class TProductName : public QWidget {
 
 }  // namespace
 
-TForm2::TForm2(QWidget* owner) : QDialog(owner) {
+TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("About"));
   setFixedSize(310, 251);
   auto* name = new TProductName(this);
   name->move(100, 20);
-  Label7 = new QLabel(QStringLiteral("Version: 3.5"), this);
-  Label7->move(100, 60);
-  Label4 = new QLabel(QStringLiteral("Copyright (C) 2008-%1 Tesselby. All rights reserved.").arg(QDate::currentDate().year()),
+  VersionLabel = new QLabel(QStringLiteral("Version: 3.5"), this);
+  VersionLabel->move(100, 60);
+  CopyrightLabel = new QLabel(QStringLiteral("Copyright (C) 2008-%1 Tesselby. All rights reserved.").arg(QDate::currentDate().year()),
                       this);
-  Label4->setGeometry(20, 150, 270, 40);
-  Label4->setWordWrap(true);
-  Image2 = new QLabel(this);
-  Image2->setGeometry(20, 20, 64, 64);
-  Image2->setPixmap(ToolbarImage(7).pixmap(48, 48));
-  Image2->installEventFilter(this);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnOK->setGeometry(118, 205, 75, 27);
-  btnOK->setDefault(true);
-  connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
+  CopyrightLabel->setGeometry(20, 150, 270, 40);
+  CopyrightLabel->setWordWrap(true);
+  ProductPicture = new QLabel(this);
+  ProductPicture->setGeometry(20, 20, 64, 64);
+  ProductPicture->setPixmap(ToolbarImage(7).pixmap(48, 48));
+  ProductPicture->installEventFilter(this);
+  OkButton = new QPushButton(QStringLiteral("OK"), this);
+  OkButton->setGeometry(118, 205, 75, 27);
+  OkButton->setDefault(true);
+  connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
   if (owner) move(owner->geometry().center() - rect().center());
 }
 
-TForm2::~TForm2() = default;
+TAboutBox::~TAboutBox() = default;
 
-bool TForm2::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == Image2 && event->type() == QEvent::MouseButtonPress) {
-    Image2Click();
+bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ProductPicture && event->type() == QEvent::MouseButtonPress) {
+    OnPictureClick();
     return true;
   }
   return QDialog::eventFilter(watched, event);
 }
 
-void TForm2::Image2Click() {
+void TAboutBox::OnPictureClick() {
   if (Clicks > 11) return;
   const int before = Clicks++;
   if (before >= 1) {
     // Clicks 2 to 12 show the toolbar's pictures 24 to 34.
     ShownImage = before + 23;
-    Image2->setPixmap(ToolbarImage(ShownImage).pixmap(48, 48));
+    ProductPicture->setPixmap(ToolbarImage(ShownImage).pixmap(48, 48));
   }
 }

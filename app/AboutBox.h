@@ -7,20 +7,20 @@ class QLabel;
 class QPushButton;
 class QStyle;
 
-class TForm2 : public QDialog {
+class TAboutBox : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm2(QWidget* owner);
-  ~TForm2() override;
+  explicit TAboutBox(QWidget* owner);
+  ~TAboutBox() override;
 
-  QLabel *Label7 = nullptr, *Label4 = nullptr, *Image2 = nullptr;
-  QPushButton* btnOK = nullptr;
+  QLabel *VersionLabel = nullptr, *CopyrightLabel = nullptr, *ProductPicture = nullptr;
+  QPushButton* OkButton = nullptr;
   // Clicks on the picture since the box opened.
   int Clicks = 0;
   // The toolbar image the picture shows (-1: the product's own).
   int ShownImage = -1;
 
-  void Image2Click();
+  void OnPictureClick();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

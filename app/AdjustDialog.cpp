@@ -32,9 +32,9 @@ constexpr int kMaxDpi = 720;
 const QString kDpiRange = QStringLiteral("This value should between 2 and 720");
 }  // namespace
 
-class TForm5::THandlerScope {
+class TAdjustDialog::THandlerScope {
  public:
-  explicit THandlerScope(TForm5& form) : form_(form) { ++form_.depth_; }
+  explicit THandlerScope(TAdjustDialog& form) : form_(form) { ++form_.depth_; }
   ~THandlerScope() {
     if (--form_.depth_ == 0 && form_.pending_) {
       const TPreviewRequest request = *form_.pending_;
@@ -44,116 +44,116 @@ class TForm5::THandlerScope {
   }
 
  private:
-  TForm5& form_;
+  TAdjustDialog& form_;
 };
 
-TForm5::TForm5(TForm1& owner) : QDialog(&owner), owner_(owner) {
+TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner) {
   setWindowTitle(QStringLiteral("Settings"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
-  Label1 = new QLabel(QStringLiteral("Cropping Options"), this);
-  QFont bold = Label1->font();
+  TitleLabel = new QLabel(QStringLiteral("Cropping Options"), this);
+  QFont bold = TitleLabel->font();
   bold.setBold(true);
-  Label1->setFont(bold);
-  Label2 = new QLabel(QStringLiteral("Select the options for your cropping area"), this);
-  layout->addWidget(Label1);
-  layout->addWidget(Label2);
+  TitleLabel->setFont(bold);
+  SubtitleLabel = new QLabel(QStringLiteral("Select the options for your cropping area"), this);
+  layout->addWidget(TitleLabel);
+  layout->addWidget(SubtitleLabel);
 
-  RadioGroup1 = new QGroupBox(QStringLiteral("Resolution"), this);
-  RadioItems = new QButtonGroup(this);
-  auto* grid = new QGridLayout(RadioGroup1);
+  ModeGroup = new QGroupBox(QStringLiteral("Resolution"), this);
+  ModeButtons = new QButtonGroup(this);
+  auto* grid = new QGridLayout(ModeGroup);
   const char* items[] = {"DPI", "Zoom Level", "Dimension In Pixel"};
   for (int i = 0; i < 3; ++i) {
-    auto* radio = new QRadioButton(QString::fromLatin1(items[i]), RadioGroup1);
-    RadioItems->addButton(radio, i);
+    auto* radio = new QRadioButton(QString::fromLatin1(items[i]), ModeGroup);
+    ModeButtons->addButton(radio, i);
     grid->addWidget(radio, i, 0);
   }
-  Edit1 = new QLineEdit(QStringLiteral("72"), RadioGroup1);
-  TrackBar1 = new QSlider(Qt::Horizontal, RadioGroup1);
-  TrackBar1->setRange(kMinDpi, kMaxDpi);
-  TrackBar1->setValue(72);
-  TrackBar1->setTracking(false);  // the value counts once the thumb is let go
-  Edit2 = new QLineEdit(QStringLiteral("100%"), RadioGroup1);
-  Edit3 = new QLineEdit(QStringLiteral("1024"), RadioGroup1);
-  Edit5 = new QLineEdit(QStringLiteral("x"), RadioGroup1);
-  Edit5->setReadOnly(true);
-  Edit5->setMaximumWidth(24);
-  Edit4 = new QLineEdit(QStringLiteral("768"), RadioGroup1);
-  CheckBox2 = new QCheckBox(QStringLiteral("Based on Width"), RadioGroup1);
-  CheckBox1 = new QCheckBox(QStringLiteral("Based on Height"), RadioGroup1);
-  CheckBox2->setChecked(true);
+  DpiEdit = new QLineEdit(QStringLiteral("72"), ModeGroup);
+  DpiSlider = new QSlider(Qt::Horizontal, ModeGroup);
+  DpiSlider->setRange(kMinDpi, kMaxDpi);
+  DpiSlider->setValue(72);
+  DpiSlider->setTracking(false);  // the value counts once the thumb is let go
+  ZoomEdit = new QLineEdit(QStringLiteral("100%"), ModeGroup);
+  WidthEdit = new QLineEdit(QStringLiteral("1024"), ModeGroup);
+  SizeSeparator = new QLineEdit(QStringLiteral("x"), ModeGroup);
+  SizeSeparator->setReadOnly(true);
+  SizeSeparator->setMaximumWidth(24);
+  HeightEdit = new QLineEdit(QStringLiteral("768"), ModeGroup);
+  BasedOnWidthBox = new QCheckBox(QStringLiteral("Based on Width"), ModeGroup);
+  BasedOnHeightBox = new QCheckBox(QStringLiteral("Based on Height"), ModeGroup);
+  BasedOnWidthBox->setChecked(true);
   auto* dpiRow = new QHBoxLayout;
-  dpiRow->addWidget(Edit1);
-  dpiRow->addWidget(TrackBar1, 1);
+  dpiRow->addWidget(DpiEdit);
+  dpiRow->addWidget(DpiSlider, 1);
   grid->addLayout(dpiRow, 0, 1);
-  grid->addWidget(Edit2, 1, 1);
+  grid->addWidget(ZoomEdit, 1, 1);
   auto* sizeRow = new QHBoxLayout;
-  sizeRow->addWidget(Edit3);
-  sizeRow->addWidget(Edit5);
-  sizeRow->addWidget(Edit4);
-  sizeRow->addWidget(CheckBox2);
-  sizeRow->addWidget(CheckBox1);
+  sizeRow->addWidget(WidthEdit);
+  sizeRow->addWidget(SizeSeparator);
+  sizeRow->addWidget(HeightEdit);
+  sizeRow->addWidget(BasedOnWidthBox);
+  sizeRow->addWidget(BasedOnHeightBox);
   grid->addLayout(sizeRow, 2, 1);
-  for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, Edit5, TrackBar1, CheckBox1, CheckBox2}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{DpiEdit, ZoomEdit, WidthEdit, HeightEdit, SizeSeparator, DpiSlider, BasedOnHeightBox, BasedOnWidthBox}) {
     w->setEnabled(false);
   }
-  layout->addWidget(RadioGroup1);
+  layout->addWidget(ModeGroup);
 
-  GroupBox1 = new QGroupBox(QStringLiteral("Preview"), this);
-  auto* previewLayout = new QVBoxLayout(GroupBox1);
-  ScrollBox5 = new QWidget(GroupBox1);
-  ScrollBox5->setMinimumSize(400, 240);
-  ScrollBox5->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  Image5 = new TPageImage(ScrollBox5);
-  Image5->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  previewLayout->addWidget(ScrollBox5);
-  layout->addWidget(GroupBox1, 1);
+  PreviewGroup = new QGroupBox(QStringLiteral("Preview"), this);
+  auto* previewLayout = new QVBoxLayout(PreviewGroup);
+  PreviewArea = new QWidget(PreviewGroup);
+  PreviewArea->setMinimumSize(400, 240);
+  PreviewArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  PreviewView = new TPageView(PreviewArea);
+  PreviewView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  previewLayout->addWidget(PreviewArea);
+  layout->addWidget(PreviewGroup, 1);
 
   auto* buttons = new QHBoxLayout;
-  Label3 = new QLabel(this);
-  btnRotate = new QPushButton(QStringLiteral("Rotate"), this);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  for (QPushButton* b : {btnRotate, btnOK, btnCancel}) b->setAutoDefault(false);  // Enter confirms an edit only
-  buttons->addWidget(Label3, 1);
-  buttons->addWidget(btnRotate);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  StatusLabel = new QLabel(this);
+  RotateButton = new QPushButton(QStringLiteral("Rotate"), this);
+  OkButton = new QPushButton(QStringLiteral("OK"), this);
+  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  for (QPushButton* b : {RotateButton, OkButton, CancelButton}) b->setAutoDefault(false);  // Enter confirms an edit only
+  buttons->addWidget(StatusLabel, 1);
+  buttons->addWidget(RotateButton);
+  buttons->addWidget(OkButton);
+  buttons->addWidget(CancelButton);
   layout->addLayout(buttons);
 
-  PopupMenu5 = new QMenu(this);
-  CopyToClipboardItem = PopupMenu5->addAction(QStringLiteral("&Copy to Clipboard"), this, &TForm5::CopyToClipboardClick);
+  PreviewMenu = new QMenu(this);
+  CopyToClipboardItem = PreviewMenu->addAction(QStringLiteral("&Copy to Clipboard"), this, &TAdjustDialog::OnCopyToClipboard);
   CopyToClipboardItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-  SaveToFileItem = PopupMenu5->addAction(QStringLiteral("&Save to File"));
+  SaveToFileItem = PreviewMenu->addAction(QStringLiteral("&Save to File"));
   SaveToFileItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  connect(SaveToFileItem, &QAction::triggered, this, &TForm5::SaveToFileClick);
+  connect(SaveToFileItem, &QAction::triggered, this, &TAdjustDialog::OnSaveToFile);
 
-  connect(RadioItems, &QButtonGroup::idClicked, this, &TForm5::RadioGroup1Click);
-  connect(TrackBar1, &QSlider::valueChanged, this, &TForm5::TrackBar1Change);
-  connect(Edit1, &QLineEdit::editingFinished, this, &TForm5::Edit1Exit);
-  connect(Edit2, &QLineEdit::editingFinished, this, &TForm5::Edit2Exit);
-  connect(Edit3, &QLineEdit::textEdited, this, &TForm5::Edit3Change);
-  connect(Edit4, &QLineEdit::textEdited, this, &TForm5::Edit4Change);
-  connect(Edit3, &QLineEdit::returnPressed, this, &TForm5::Edit3Change);
-  connect(Edit4, &QLineEdit::returnPressed, this, &TForm5::Edit4Change);
-  connect(CheckBox1, &QCheckBox::clicked, this, &TForm5::CheckBox1Click);
-  connect(CheckBox2, &QCheckBox::clicked, this, &TForm5::CheckBox2Click);
-  connect(btnRotate, &QPushButton::clicked, this, &TForm5::btnRotateClick);
-  connect(btnOK, &QPushButton::clicked, this, &TForm5::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &TForm5::reject);
-  connect(Image5, &TPageImage::Pressed, this, [this](Qt::MouseButton, QPoint p) {
+  connect(ModeButtons, &QButtonGroup::idClicked, this, &TAdjustDialog::OnModeChosen);
+  connect(DpiSlider, &QSlider::valueChanged, this, &TAdjustDialog::OnDpiSlider);
+  connect(DpiEdit, &QLineEdit::editingFinished, this, &TAdjustDialog::OnDpiEdited);
+  connect(ZoomEdit, &QLineEdit::editingFinished, this, &TAdjustDialog::OnZoomEdited);
+  connect(WidthEdit, &QLineEdit::textEdited, this, &TAdjustDialog::OnWidthEdited);
+  connect(HeightEdit, &QLineEdit::textEdited, this, &TAdjustDialog::OnHeightEdited);
+  connect(WidthEdit, &QLineEdit::returnPressed, this, &TAdjustDialog::OnWidthEdited);
+  connect(HeightEdit, &QLineEdit::returnPressed, this, &TAdjustDialog::OnHeightEdited);
+  connect(BasedOnHeightBox, &QCheckBox::clicked, this, &TAdjustDialog::OnBasedOnHeight);
+  connect(BasedOnWidthBox, &QCheckBox::clicked, this, &TAdjustDialog::OnBasedOnWidth);
+  connect(RotateButton, &QPushButton::clicked, this, &TAdjustDialog::OnRotate);
+  connect(OkButton, &QPushButton::clicked, this, &TAdjustDialog::OnOk);
+  connect(CancelButton, &QPushButton::clicked, this, &TAdjustDialog::reject);
+  connect(PreviewView, &TPageView::Pressed, this, [this](Qt::MouseButton, QPoint p) {
     PreviewPanStartX = p.x();
     PreviewPanStartY = p.y();
   });
-  connect(Image5, &TPageImage::Moved, this, [this](Qt::MouseButtons buttons, QPoint p) {
+  connect(PreviewView, &TPageView::Moved, this, [this](Qt::MouseButtons buttons, QPoint p) {
     if (!(buttons & Qt::LeftButton)) return;
-    const auto left = CropGeometry::PanStep(p.x(), Image5->x(), PreviewPanStartX, PreviewPanMinLeft);
-    const auto top = CropGeometry::PanStep(p.y(), Image5->y(), PreviewPanStartY, PreviewPanMinTop);
-    if (left || top) Image5->move(left.value_or(Image5->x()), top.value_or(Image5->y()));
+    const auto left = CropGeometry::PanStep(p.x(), PreviewView->x(), PreviewPanStartX, PreviewPanMinLeft);
+    const auto top = CropGeometry::PanStep(p.y(), PreviewView->y(), PreviewPanStartY, PreviewPanMinTop);
+    if (left || top) PreviewView->move(left.value_or(PreviewView->x()), top.value_or(PreviewView->y()));
   });
-  Image5->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(Image5, &QWidget::customContextMenuRequested, this, [this](QPoint p) {
-    if (owner_.Settings.AllowPreviewCopySave) PopupMenu5->exec(Image5->mapToGlobal(p));
+  PreviewView->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(PreviewView, &QWidget::customContextMenuRequested, this, [this](QPoint p) {
+    if (owner_.Settings.AllowPreviewCopySave) PreviewMenu->exec(PreviewView->mapToGlobal(p));
   });
 
   // Creation proper.
@@ -164,30 +164,30 @@ TForm5::TForm5(TForm1& owner) : QDialog(&owner), owner_(owner) {
     SourceHeight = std::abs(owner_.SelY2 - owner_.SelY1);
   } else {
     // The page as displayed: the bitmap, which the image control may exceed.
-    const QSize page = owner_.Picture.isNull() ? owner_.Image1->size() : owner_.Picture.size();
+    const QSize page = owner_.Picture.isNull() ? owner_.PageView->size() : owner_.Picture.size();
     SourceWidth = page.width();
     SourceHeight = page.height();
   }
-  CheckBox1->setChecked(false);
-  CheckBox2->setChecked(false);
-  (owner_.AdjustBasedOnHeight ? CheckBox1 : CheckBox2)->setChecked(true);
+  BasedOnHeightBox->setChecked(false);
+  BasedOnWidthBox->setChecked(false);
+  (owner_.AdjustBasedOnHeight ? BasedOnHeightBox : BasedOnWidthBox)->setChecked(true);
   if (owner_.AdjustMode < 0) owner_.AdjustMode = 0;
   if (owner_.AdjustMode <= 2) {
-    RadioItems->button(owner_.AdjustMode)->setChecked(true);
-    RadioGroup1Click(owner_.AdjustMode);
+    ModeButtons->button(owner_.AdjustMode)->setChecked(true);
+    OnModeChosen(owner_.AdjustMode);
   }
   if (owner_.OutputDpi <= 0) owner_.OutputDpi = owner_.DisplayDpi;
-  Edit1->setText(QString::number(owner_.OutputDpi));
+  DpiEdit->setText(QString::number(owner_.OutputDpi));
   if (owner_.AdjustZoomPercent <= 0) owner_.AdjustZoomPercent = 100;
-  Edit2->setText(QString::number(owner_.AdjustZoomPercent) + u'%');
+  ZoomEdit->setText(QString::number(owner_.AdjustZoomPercent) + u'%');
   Creating = false;
-  if (RadioIndex() == 2) {
+  if (ModeIndex() == 2) {
     THandlerScope scope(*this);
-    SetEdit3(QString::number(owner_.AdjustPixelWidth));
-    SetEdit4(QString::number(owner_.AdjustPixelHeight));
-    Edit3Change();
+    SetWidthText(QString::number(owner_.AdjustPixelWidth));
+    SetHeightText(QString::number(owner_.AdjustPixelHeight));
+    OnWidthEdited();
   } else {
-    Edit1Exit();
+    OnDpiEdited();
   }
   if (owner_.Settings.QuickSaveEnabled) SaveToFileItem->setText(QStringLiteral("Quick &Save to File"));
   if (!owner_.SlideShowActive && owner_.MaximizePreviewItem && owner_.MaximizePreviewItem->isChecked()) {
@@ -195,107 +195,107 @@ TForm5::TForm5(TForm1& owner) : QDialog(&owner), owner_(owner) {
   }
 }
 
-TForm5::~TForm5() = default;
+TAdjustDialog::~TAdjustDialog() = default;
 
-int TForm5::RadioIndex() const { return RadioItems->checkedId(); }
+int TAdjustDialog::ModeIndex() const { return ModeButtons->checkedId(); }
 
-void TForm5::Message(const QString& text) { owner_.Dialogs().ShowMessage(this, owner_.ProductName, text); }
+void TAdjustDialog::Message(const QString& text) { owner_.Dialogs().ShowMessage(this, owner_.ProductName, text); }
 
-bool TForm5::AnyBasedOnTicked() const { return CheckBox1->isChecked() || CheckBox2->isChecked(); }
+bool TAdjustDialog::AnyBasedOnTicked() const { return BasedOnHeightBox->isChecked() || BasedOnWidthBox->isChecked(); }
 
-void TForm5::SetEdit3(const QString& text) {
+void TAdjustDialog::SetWidthText(const QString& text) {
   {
-    const QSignalBlocker block(Edit3);
-    Edit3->setText(text);
+    const QSignalBlocker block(WidthEdit);
+    WidthEdit->setText(text);
   }
-  Edit3Change();
+  OnWidthEdited();
 }
 
-void TForm5::SetEdit4(const QString& text) {
+void TAdjustDialog::SetHeightText(const QString& text) {
   {
-    const QSignalBlocker block(Edit4);
-    Edit4->setText(text);
+    const QSignalBlocker block(HeightEdit);
+    HeightEdit->setText(text);
   }
-  Edit4Change();
+  OnHeightEdited();
 }
 
-void TForm5::SetPixelSizeOf(int d) {
-  SetEdit3(QString::number(CropGeometry::PixelsOf(d, SourceWidth, owner_.DisplayDpi)));
-  SetEdit4(QString::number(CropGeometry::PixelsOf(d, SourceHeight, owner_.DisplayDpi)));
+void TAdjustDialog::SetPixelSizeOf(int d) {
+  SetWidthText(QString::number(CropGeometry::PixelsOf(d, SourceWidth, owner_.DisplayDpi)));
+  SetHeightText(QString::number(CropGeometry::PixelsOf(d, SourceHeight, owner_.DisplayDpi)));
 }
 
-void TForm5::SetTrackBar(int position) {
-  const int before = TrackBar1->value();
+void TAdjustDialog::SetDpiSlider(int position) {
+  const int before = DpiSlider->value();
   {
-    const QSignalBlocker block(TrackBar1);
-    TrackBar1->setValue(position);
+    const QSignalBlocker block(DpiSlider);
+    DpiSlider->setValue(position);
   }
-  if (TrackBar1->value() != before) TrackBar1Change(TrackBar1->value());
+  if (DpiSlider->value() != before) OnDpiSlider(DpiSlider->value());
 }
 
-void TForm5::RadioGroup1Click(int item) {
+void TAdjustDialog::OnModeChosen(int item) {
   THandlerScope scope(*this);
-  for (QWidget* w : std::initializer_list<QWidget*>{Edit1, Edit2, Edit3, Edit4, Edit5, TrackBar1, CheckBox1, CheckBox2}) {
+  for (QWidget* w : std::initializer_list<QWidget*>{DpiEdit, ZoomEdit, WidthEdit, HeightEdit, SizeSeparator, DpiSlider, BasedOnHeightBox, BasedOnWidthBox}) {
     w->setEnabled(false);
   }
   if (item == 0) {
-    Edit1->setEnabled(true);
-    TrackBar1->setEnabled(true);
+    DpiEdit->setEnabled(true);
+    DpiSlider->setEnabled(true);
   } else if (item == 1) {
-    Edit2->setEnabled(true);
+    ZoomEdit->setEnabled(true);
   } else if (item == 2) {
-    for (QWidget* w : std::initializer_list<QWidget*>{Edit3, Edit4, Edit5, CheckBox1, CheckBox2}) w->setEnabled(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{WidthEdit, HeightEdit, SizeSeparator, BasedOnHeightBox, BasedOnWidthBox}) w->setEnabled(true);
   }
   if (Creating) return;
   if (item == 2) {
-    Edit3Change();
+    OnWidthEdited();
   } else {
-    Edit1Exit();
+    OnDpiEdited();
   }
 }
 
-void TForm5::TrackBar1Change(int p) {
+void TAdjustDialog::OnDpiSlider(int p) {
   if (QGuiApplication::mouseButtons() & Qt::LeftButton) return;
   THandlerScope scope(*this);
   const int D = owner_.DisplayDpi;
-  Edit1->setText(QString::number(p));
-  Edit2->setText(QString::number(CropGeometry::ZoomPercentOf(p, D)) + u'%');
+  DpiEdit->setText(QString::number(p));
+  ZoomEdit->setText(QString::number(CropGeometry::ZoomPercentOf(p, D)) + u'%');
   if (AnyBasedOnTicked()) SetPixelSizeOf(p);
-  if (RadioIndex() == 0) UpdatePreview(false, p);
+  if (ModeIndex() == 0) UpdatePreview(false, p);
 }
 
-void TForm5::Edit1Exit() {
+void TAdjustDialog::OnDpiEdited() {
   if (inExit_) return;  // a message box taking the focus leaves the edit once more
   inExit_ = true;
   THandlerScope scope(*this);
-  const QString text = Edit1->text();
+  const QString text = DpiEdit->text();
   const int D = owner_.DisplayDpi;
   int v = 0;
   if (!IsAllDigits(text)) {
     Message(QStringLiteral("Enter a valid number please"));
   } else if (!ViewGeometry::ParseBoundedDigits(text, kMinDpi, kMaxDpi, v)) {
     Message(kDpiRange);
-    Edit1->setText(D >= kMinDpi && D <= kMaxDpi ? QString::number(D) : QStringLiteral("72"));
+    DpiEdit->setText(D >= kMinDpi && D <= kMaxDpi ? QString::number(D) : QStringLiteral("72"));
   } else {
-    SetTrackBar(v);
-    Edit2->setText(QString::number(CropGeometry::ZoomPercentOf(v, D)) + u'%');
+    SetDpiSlider(v);
+    ZoomEdit->setText(QString::number(CropGeometry::ZoomPercentOf(v, D)) + u'%');
     if (AnyBasedOnTicked()) SetPixelSizeOf(v);
-    if (RadioIndex() == 0) UpdatePreview(false, v);
+    if (ModeIndex() == 0) UpdatePreview(false, v);
   }
   inExit_ = false;
 }
 
-std::optional<int> TForm5::Edit1Value() {
-  const std::optional<int> v = IsAllDigits(Edit1->text().trimmed()) ? DigitsOr100(Edit1->text()) : std::nullopt;
-  if (!v) Message(CropGeometry::NotAnIntegerMessage(Edit1->text()));
+std::optional<int> TAdjustDialog::DpiValue() {
+  const std::optional<int> v = IsAllDigits(DpiEdit->text().trimmed()) ? DigitsOr100(DpiEdit->text()) : std::nullopt;
+  if (!v) Message(CropGeometry::NotAnIntegerMessage(DpiEdit->text()));
   return v;
 }
 
-void TForm5::Edit2Exit() {
+void TAdjustDialog::OnZoomEdited() {
   if (inExit_) return;
   inExit_ = true;
   THandlerScope scope(*this);
-  const QString text = Edit2->text();
+  const QString text = ZoomEdit->text();
   const int D = owner_.DisplayDpi;
   const qsizetype percent = text.indexOf(u'%');
   if (percent >= 1) {
@@ -304,27 +304,27 @@ void TForm5::Edit2Exit() {
     if (!z) {
       Message(CropGeometry::NotAnIntegerMessage(number));
     } else {
-      SetTrackBar(RoundEven(static_cast<double>(*z) * D / 100));
-      if (const std::optional<int> v = Edit1Value()) {
+      SetDpiSlider(RoundEven(static_cast<double>(*z) * D / 100));
+      if (const std::optional<int> v = DpiValue()) {
         if (AnyBasedOnTicked()) SetPixelSizeOf(*v);
-        if (RadioIndex() == 1) UpdatePreview(false, *v);
+        if (ModeIndex() == 1) UpdatePreview(false, *v);
       }
     }
   } else {
     Message(QStringLiteral("This value should in percentage like 100% or 52% or 147%"));
-    Edit2->setText(QStringLiteral("100%"));
-    Edit1->setText(QStringLiteral("72"));
+    ZoomEdit->setText(QStringLiteral("100%"));
+    DpiEdit->setText(QStringLiteral("72"));
   }
   inExit_ = false;
 }
 
-void TForm5::Edit3Change() { SizeEditChange(true); }
+void TAdjustDialog::OnWidthEdited() { SizeEditChange(true); }
 
-void TForm5::Edit4Change() { SizeEditChange(false); }
+void TAdjustDialog::OnHeightEdited() { SizeEditChange(false); }
 
-void TForm5::SizeEditChange(bool width) {
+void TAdjustDialog::SizeEditChange(bool width) {
   THandlerScope scope(*this);
-  QLineEdit* edit = width ? Edit3 : Edit4;
+  QLineEdit* edit = width ? WidthEdit : HeightEdit;
   const QString text = edit->text();
   if (text.isEmpty()) return;
   bool ok = IsAllDigits(text);
@@ -338,32 +338,32 @@ void TForm5::SizeEditChange(bool width) {
     return;
   }
   // The ticked "Based on" box keeps the area's proportion from this side.
-  if (width && CheckBox2->isChecked() && SourceWidth > 0) {
-    SetEdit4(QString::number(RoundEven(value * SourceHeight / SourceWidth)));
+  if (width && BasedOnWidthBox->isChecked() && SourceWidth > 0) {
+    SetHeightText(QString::number(RoundEven(value * SourceHeight / SourceWidth)));
   }
-  if (!width && CheckBox1->isChecked() && SourceHeight > 0) {
-    SetEdit3(QString::number(RoundEven(value * SourceWidth / SourceHeight)));
+  if (!width && BasedOnHeightBox->isChecked() && SourceHeight > 0) {
+    SetWidthText(QString::number(RoundEven(value * SourceWidth / SourceHeight)));
   }
-  if (RadioIndex() != 2) return;
+  if (ModeIndex() != 2) return;
   if (width) {
-    UpdatePreview(true, 0, value, DigitsOr100(Edit4->text()).value_or(0));
+    UpdatePreview(true, 0, value, DigitsOr100(HeightEdit->text()).value_or(0));
   } else {
-    UpdatePreview(true, 0, DigitsOr100(Edit3->text()).value_or(0), value);
+    UpdatePreview(true, 0, DigitsOr100(WidthEdit->text()).value_or(0), value);
   }
 }
 
-void TForm5::CheckBox1Click() { BasedOnClick(CheckBox1, CheckBox2); }
+void TAdjustDialog::OnBasedOnHeight() { BasedOnClick(BasedOnHeightBox, BasedOnWidthBox); }
 
-void TForm5::CheckBox2Click() { BasedOnClick(CheckBox2, CheckBox1); }
+void TAdjustDialog::OnBasedOnWidth() { BasedOnClick(BasedOnWidthBox, BasedOnHeightBox); }
 
-void TForm5::BasedOnClick(QCheckBox* clicked, QCheckBox* other) {
+void TAdjustDialog::BasedOnClick(QCheckBox* clicked, QCheckBox* other) {
   if (!clicked->isChecked()) return;
   THandlerScope scope(*this);
   other->setChecked(false);
-  if (const std::optional<int> v = Edit1Value()) SetPixelSizeOf(*v);
+  if (const std::optional<int> v = DpiValue()) SetPixelSizeOf(*v);
 }
 
-void TForm5::UpdatePreview(bool bySize, qint64 d, qint64 w, qint64 h) {
+void TAdjustDialog::UpdatePreview(bool bySize, qint64 d, qint64 w, qint64 h) {
   if (Creating) return;
   const TPreviewRequest request{bySize, d, w, h};
   if (depth_ > 0) {
@@ -373,13 +373,13 @@ void TForm5::UpdatePreview(bool bySize, qint64 d, qint64 w, qint64 h) {
   DrawPreview(request);
 }
 
-void TForm5::DrawPreview(const TPreviewRequest& request) {
+void TAdjustDialog::DrawPreview(const TPreviewRequest& request) {
   qint64 d = request.d;
   if (request.bySize) {
     d = CropGeometry::DpiForPixelSize(owner_.DisplayDpi, request.w, request.h, SourceWidth, SourceHeight);
   }
-  Label3->setText(QStringLiteral("Processing ..."));
-  Label3->repaint();
+  StatusLabel->setText(QStringLiteral("Processing ..."));
+  StatusLabel->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   QImage b;
   QString error;
@@ -387,11 +387,11 @@ void TForm5::DrawPreview(const TPreviewRequest& request) {
   ++PreviewRenders;
   if (!owner_.RenderSelection(dpi, b, error)) {
     Preview = QImage();
-    Image5->clear();
-    Label3->setText(error);
+    PreviewView->clear();
+    StatusLabel->setText(error);
     return;
   }
-  if (request.bySize && RadioIndex() == 2 && request.w <= owner_.BitmapLimits.maxSide &&
+  if (request.bySize && ModeIndex() == 2 && request.w <= owner_.BitmapLimits.maxSide &&
       request.h <= owner_.BitmapLimits.maxSide && request.w * request.h <= owner_.BitmapLimits.maxPixels) {
     ResizeBitmapBilinear(b, static_cast<int>(request.w), static_cast<int>(request.h));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -399,43 +399,43 @@ void TForm5::DrawPreview(const TPreviewRequest& request) {
   const int q = QuarterTurns % 4;
   if (q != 0) b = Rotate90(q * 90, b);
   Preview = b;
-  Image5->setPixmap(QPixmap::fromImage(Preview));
-  Image5->resize(Preview.size());
-  Image5->move(0, 0);
-  Label3->clear();
-  PreviewPanMinLeft = ScrollBox5->width() - Image5->width();
-  PreviewPanMinTop = ScrollBox5->height() - Image5->height();
+  PreviewView->setPixmap(QPixmap::fromImage(Preview));
+  PreviewView->resize(Preview.size());
+  PreviewView->move(0, 0);
+  StatusLabel->clear();
+  PreviewPanMinLeft = PreviewArea->width() - PreviewView->width();
+  PreviewPanMinTop = PreviewArea->height() - PreviewView->height();
 }
 
-void TForm5::btnRotateClick() {
+void TAdjustDialog::OnRotate() {
   if (!Preview.isNull()) {
     Preview = Rotate90(90, Preview);
-    Image5->setPixmap(QPixmap::fromImage(Preview));
-    Image5->resize(Preview.size());
-    PreviewPanMinLeft = ScrollBox5->width() - Image5->width();
-    PreviewPanMinTop = ScrollBox5->height() - Image5->height();
+    PreviewView->setPixmap(QPixmap::fromImage(Preview));
+    PreviewView->resize(Preview.size());
+    PreviewPanMinLeft = PreviewArea->width() - PreviewView->width();
+    PreviewPanMinTop = PreviewArea->height() - PreviewView->height();
   }
   ++QuarterTurns;
 }
 
-void TForm5::btnOKClick() {
+void TAdjustDialog::OnOk() {
   if (StoreChoices()) accept();
 }
 
-void TForm5::SaveToFileClick() {
+void TAdjustDialog::OnSaveToFile() {
   // The choices as OK stores them, the window staying open; then Save As with
   // the window's rotation.
-  if (StoreChoices()) owner_.AdvToolBarButton2Click(true);
+  if (StoreChoices()) owner_.SaveAs(true);
 }
 
-bool TForm5::StoreChoices() {
-  const int item = RadioIndex();
+bool TAdjustDialog::StoreChoices() {
+  const int item = ModeIndex();
   int dpi = 0;
   if (item == 2) {
-    const std::optional<int> w = DigitsOr100(Edit3->text());
-    const std::optional<int> h = DigitsOr100(Edit4->text());
+    const std::optional<int> w = DigitsOr100(WidthEdit->text());
+    const std::optional<int> h = DigitsOr100(HeightEdit->text());
     if (!w || !h) {
-      Message(CropGeometry::NotAnIntegerMessage(!w ? Edit3->text() : Edit4->text()));
+      Message(CropGeometry::NotAnIntegerMessage(!w ? WidthEdit->text() : HeightEdit->text()));
       return false;
     }
     if (*w < 1 || *h < 1) {
@@ -449,7 +449,7 @@ bool TForm5::StoreChoices() {
     }
     dpi = static_cast<int>(std::min<qint64>(d, std::numeric_limits<int>::max()));
   } else {
-    const std::optional<int> v = Edit1Value();
+    const std::optional<int> v = DpiValue();
     if (!v) return false;
     if (*v < kMinDpi || *v > kMaxDpi) {
       Message(kDpiRange);
@@ -462,13 +462,13 @@ bool TForm5::StoreChoices() {
     Message(QStringLiteral("The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.").arg(dpi).arg(largest));
     return false;
   }
-  QString zoomText = Edit2->text();
+  QString zoomText = ZoomEdit->text();
   zoomText.remove(u'%');
   const std::optional<int> zoom = IsAllDigits(zoomText.trimmed()) ? DigitsOr100(zoomText) : std::nullopt;
-  const std::optional<int> pw = IsAllDigits(Edit3->text().trimmed()) ? DigitsOr100(Edit3->text()) : std::nullopt;
-  const std::optional<int> ph = IsAllDigits(Edit4->text().trimmed()) ? DigitsOr100(Edit4->text()) : std::nullopt;
+  const std::optional<int> pw = IsAllDigits(WidthEdit->text().trimmed()) ? DigitsOr100(WidthEdit->text()) : std::nullopt;
+  const std::optional<int> ph = IsAllDigits(HeightEdit->text().trimmed()) ? DigitsOr100(HeightEdit->text()) : std::nullopt;
   if (!zoom || !pw || !ph) {
-    Message(CropGeometry::NotAnIntegerMessage(!zoom ? zoomText : !pw ? Edit3->text() : Edit4->text()));
+    Message(CropGeometry::NotAnIntegerMessage(!zoom ? zoomText : !pw ? WidthEdit->text() : HeightEdit->text()));
     return false;
   }
   owner_.AdjustMode = item;
@@ -477,16 +477,16 @@ bool TForm5::StoreChoices() {
   owner_.AdjustPixelWidth = *pw;
   owner_.AdjustPixelHeight = *ph;
   owner_.AdjustQuarterTurns = QuarterTurns % 4;
-  owner_.AdjustBasedOnHeight = !CheckBox2->isChecked();
+  owner_.AdjustBasedOnHeight = !BasedOnWidthBox->isChecked();
   return true;
 }
 
-void TForm5::reject() {
+void TAdjustDialog::reject() {
   owner_.StatusPanel[0]->setText(QStringLiteral("Cancelled by user."));
   owner_.StatusPanel[0]->repaint();
   QDialog::reject();
 }
 
-void TForm5::CopyToClipboardClick() {
+void TAdjustDialog::OnCopyToClipboard() {
   if (!Preview.isNull()) QGuiApplication::clipboard()->setImage(Preview);
 }

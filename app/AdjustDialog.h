@@ -15,27 +15,27 @@ class QMenu;
 class QPushButton;
 class QSlider;
 class QAction;
-class TForm1;
-class TPageImage;
+class TMainWindow;
+class TPageView;
 
-class TForm5 : public QDialog {
+class TAdjustDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TForm5(TForm1& owner);
-  ~TForm5() override;
+  explicit TAdjustDialog(TMainWindow& owner);
+  ~TAdjustDialog() override;
 
   // Controls, under the names the window's handlers use.
-  QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr;
-  QGroupBox* RadioGroup1 = nullptr;
-  QButtonGroup* RadioItems = nullptr;
-  QLineEdit *Edit1 = nullptr, *Edit2 = nullptr, *Edit3 = nullptr, *Edit4 = nullptr, *Edit5 = nullptr;
-  QSlider* TrackBar1 = nullptr;
-  QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr;  // "Based on Height", "Based on Width"
-  QGroupBox* GroupBox1 = nullptr;
-  QWidget* ScrollBox5 = nullptr;
-  TPageImage* Image5 = nullptr;
-  QPushButton *btnRotate = nullptr, *btnOK = nullptr, *btnCancel = nullptr;
-  QMenu* PopupMenu5 = nullptr;
+  QLabel *TitleLabel = nullptr, *SubtitleLabel = nullptr, *StatusLabel = nullptr;
+  QGroupBox* ModeGroup = nullptr;
+  QButtonGroup* ModeButtons = nullptr;
+  QLineEdit *DpiEdit = nullptr, *ZoomEdit = nullptr, *WidthEdit = nullptr, *HeightEdit = nullptr, *SizeSeparator = nullptr;
+  QSlider* DpiSlider = nullptr;
+  QCheckBox *BasedOnHeightBox = nullptr, *BasedOnWidthBox = nullptr;  // "Based on Height", "Based on Width"
+  QGroupBox* PreviewGroup = nullptr;
+  QWidget* PreviewArea = nullptr;
+  TPageView* PreviewView = nullptr;
+  QPushButton *RotateButton = nullptr, *OkButton = nullptr, *CancelButton = nullptr;
+  QMenu* PreviewMenu = nullptr;
   QAction *CopyToClipboardItem = nullptr, *SaveToFileItem = nullptr;
 
   // The size of the source area in display pixels.
@@ -48,23 +48,23 @@ class TForm5 : public QDialog {
   // How many previews were drawn (each is one render of the page).
   int PreviewRenders = 0;
 
-  int RadioIndex() const;
+  int ModeIndex() const;
   // The handlers, as the user's actions run them.
-  void RadioGroup1Click(int item);
-  void TrackBar1Change(int position);
-  void Edit1Exit();
-  void Edit2Exit();
-  void Edit3Change();
-  void Edit4Change();
-  void CheckBox1Click();
-  void CheckBox2Click();
-  void btnRotateClick();
-  void btnOKClick();
-  void SaveToFileClick();
+  void OnModeChosen(int item);
+  void OnDpiSlider(int position);
+  void OnDpiEdited();
+  void OnZoomEdited();
+  void OnWidthEdited();
+  void OnHeightEdited();
+  void OnBasedOnHeight();
+  void OnBasedOnWidth();
+  void OnRotate();
+  void OnOk();
+  void OnSaveToFile();
   // Stores the choices in the main window as OK does; false (with a message)
   // when one of them is refused.
   bool StoreChoices();
-  void CopyToClipboardClick();
+  void OnCopyToClipboard();
 
   void reject() override;
 
@@ -80,17 +80,17 @@ class TForm5 : public QDialog {
   void DrawPreview(const TPreviewRequest& request);
   void SizeEditChange(bool width);
   void BasedOnClick(QCheckBox* clicked, QCheckBox* other);
-  void SetEdit3(const QString& text);
-  void SetEdit4(const QString& text);
-  void SetTrackBar(int position);
-  // Edit3 and Edit4 := the pixel size of the area at resolution d.
+  void SetWidthText(const QString& text);
+  void SetHeightText(const QString& text);
+  void SetDpiSlider(int position);
+  // WidthEdit and HeightEdit := the pixel size of the area at resolution d.
   void SetPixelSizeOf(int d);
   void Message(const QString& text);
   bool AnyBasedOnTicked() const;
-  // The value of Edit1, or a message and nothing.
-  std::optional<int> Edit1Value();
+  // The value of DpiEdit, or a message and nothing.
+  std::optional<int> DpiValue();
 
-  TForm1& owner_;
+  TMainWindow& owner_;
   int depth_ = 0;
   std::optional<TPreviewRequest> pending_;
   bool inExit_ = false;

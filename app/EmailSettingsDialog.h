@@ -7,24 +7,24 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TForm1;
+class TMainWindow;
 
-class TEmailSettingsForm : public QDialog {
+class TEmailSettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TEmailSettingsForm(TForm1& owner);
+  explicit TEmailSettingsDialog(TMainWindow& owner);
 
-  QComboBox *cmbEmail = nullptr, *cmbPicFmt = nullptr;
-  QLabel* lblEmailMsg = nullptr;
-  QPushButton *Button1 = nullptr, *Button2 = nullptr;
+  QComboBox *MailProgramCombo = nullptr, *PictureFormatCombo = nullptr;
+  QLabel* MessageLabel = nullptr;
+  QPushButton *OkButton = nullptr, *CancelButton = nullptr;
 
-  void FormCreate();
-  void Button1Click();
-  void Button2Click();
+  void ShowCurrentSettings();
+  void OnOk();
+  void OnCancel();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  TForm1& owner_;
+  TMainWindow& owner_;
 };

@@ -1,80 +1,35 @@
+// The main window itself: its widgets, menus, toolbar and status bar, the
+// settings it loads at start and saves when it closes, and the window menu's
+// toggles. The commands are in the MainWindow*.cpp files beside this one.
+
 #include "app/MainWindow.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QClipboard>
-#include <QContextMenuEvent>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QImageReader>
-#include <QImageWriter>
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QSaveFile>
-#include <QStandardPaths>
-#include <QFileInfo>
-#include <QLayout>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
-#include <QSignalBlocker>
 #include <QStatusBar>
-#include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
-#include <QWheelEvent>
-#include <QWindow>
 #include <algorithm>
-#include <cerrno>
-#include <sys/stat.h>
-#include <filesystem>
-#include <limits>
 
-#include "app/CropGeometry.h"
-#include "app/AdjustDialog.h"
-#include "app/DocumentProperties.h"
-#include "app/FlipReverseRotateLibrary.h"
-#include "app/GifOutput.h"
-#include "app/ShortcutSettingsDialog.h"
-#include "app/QuickSaveNames.h"
-#include "app/SaveSettingsDialog.h"
 #include "app/SendTo.h"
-#include "app/EmailSettingsDialog.h"
 #include "app/StartupWork.h"
-#include "app/TiffWriter.h"
-#include "app/TipsOfTheDay.h"
-#include "app/AboutBox.h"
 #include "app/ToolbarImages.h"
-#include "app/ViewGeometry.h"
-#include "platform/Bitmap.h"
-#include "platform/PlatformFile.h"
-#include "platform/Printer.h"
-#include "platform/Stream.h"
 #include "render/Kestrel.h"
 
 using DesktopIntegration::TLauncher;
-using ViewGeometry::RoundEven;
 
 namespace {
 
-const QString kOpenFilter = QStringLiteral("Adobe PDF File (*.pdf)");
-const QString kPasswordTitle = QStringLiteral("PDF Password");
-const QString kPasswordPrompt =
-    QStringLiteral("This PDF document is encrypted. Enter the password to open the document: ");
-const QString kInvalidPassword =
-    QStringLiteral("Invalid password. Please contact the document owner for the correct password.");
-const QString kReady = QStringLiteral("Ready.");
-const QString kRenderFailed = QStringLiteral("The page could not be drawn.");
-const QString kNothingInside =
-    QStringLiteral("The selected area has nothing inside its outline. Drag a larger area to copy.");
-constexpr int kAntsInterval = 440;  // ms between two steps of the marching ants
 constexpr int kPanel1Width = 350;
 constexpr int kPanel2Width = 200;
 // Gradient colours, red-green-blue.
@@ -87,64 +42,10 @@ int Channel(int top, int bottom, int p) {
 
 }  // namespace
 
-// ---- Page area and background ----
+const QString TMainWindow::kReady = QStringLiteral("Ready.");
+const QString TMainWindow::kRenderFailed = QStringLiteral("The page could not be drawn.");
 
-TPageBox::TPageBox(QWidget* parent) : QWidget(parent) {
-  setAttribute(Qt::WA_OpaquePaintEvent, false);
-  QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  policy.setRetainSizeWhenHidden(true);  // the page keeps its room while no document is open
-  setSizePolicy(policy);
-}
-
-void TPageBox::wheelEvent(QWheelEvent* event) {
-  emit Wheel(event->angleDelta().y());
-  event->accept();
-}
-
-void TPageBox::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  emit Resized();
-}
-
-TPageImage::TPageImage(QWidget* parent) : QLabel(parent) {}
-
-void TPageImage::SetOutline(bool on, QPoint a, QPoint b, quint8 phase) {
-  if (outlineOn_) UpdateOutline(a_, b_);
-  outlineOn_ = on;
-  a_ = a;
-  b_ = b;
-  phase_ = phase;
-  if (outlineOn_) UpdateOutline(a_, b_);
-}
-
-void TPageImage::UpdateOutline(QPoint a, QPoint b) {
-  for (const QRect& r : CropGeometry::OutlineRing(a, b)) update(r);
-}
-
-void TPageImage::paintEvent(QPaintEvent* event) {
-  QLabel::paintEvent(event);
-  if (!outlineOn_) return;
-  QPainter painter(this);
-  const QRect exposed = event->rect();
-  for (const CropGeometry::TAntsRun& run : CropGeometry::AntsOutline(a_, b_, phase_)) {
-    if (run.pixels.intersects(exposed)) painter.fillRect(run.pixels, run.white ? Qt::white : Qt::black);
-  }
-}
-
-void TPageImage::mousePressEvent(QMouseEvent* event) {
-  emit Pressed(event->button(), event->position().toPoint());
-  event->accept();
-}
-
-void TPageImage::mouseMoveEvent(QMouseEvent* event) {
-  emit Moved(event->buttons(), event->position().toPoint());
-  event->accept();
-}
-
-void TPageImage::mouseReleaseEvent(QMouseEvent* event) {
-  emit Released(event->button(), event->position().toPoint());
-  event->accept();
-}
+// ---- Background and status bar panels ----
 
 void TGradientBackground::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -204,7 +105,7 @@ void TStatusPanels::resizeEvent(QResizeEvent* event) {
 
 // ---- Creation and shut-down ----
 
-TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dialogs,
+TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dialogs,
                std::unique_ptr<QSettings> store, std::unique_ptr<TStartupWork> startup)
     : startup_(std::move(startup)),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtViewerDialogs>()),
@@ -212,44 +113,44 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   setWindowTitle(QStringLiteral("Velomira"));
   auto* background = Background = new TGradientBackground(this);
   Sound = std::make_unique<TSoundPlayer>();
-  TimerTip = new QTimer(this);
-  TimerTip->setSingleShot(true);
-  TimerTip->setInterval(600);
-  connect(TimerTip, &QTimer::timeout, this, &TForm1::TimerTipTimer);
+  TipTimer = new QTimer(this);
+  TipTimer->setSingleShot(true);
+  TipTimer->setInterval(600);
+  connect(TipTimer, &QTimer::timeout, this, &TMainWindow::OnTipTimer);
   auto* layout = new QVBoxLayout(background);
   layout->setContentsMargins(kPageAreaMargin, kPageAreaMargin, kPageAreaMargin, kPageAreaMargin);
-  ScrollBox1 = new TPageBox(background);
-  layout->addWidget(ScrollBox1);
+  PageArea = new TPageArea(background);
+  layout->addWidget(PageArea);
   setCentralWidget(background);
-  Image1 = new TPageImage(ScrollBox1);
-  Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  Image1->setAutoFillBackground(false);
-  connect(Image1, &TPageImage::Pressed, this, &TForm1::Image1MouseDown);
-  connect(Image1, &TPageImage::Moved, this, &TForm1::Image1MouseMove);
-  connect(Image1, &TPageImage::Released, this, &TForm1::Image1MouseUp);
-  Timer99 = new QTimer(this);
-  connect(Timer99, &QTimer::timeout, this, &TForm1::Timer99Timer);
-  BoxScrollBar = new QScrollBar(Qt::Vertical, ScrollBox1);
+  PageView = new TPageView(PageArea);
+  PageView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  PageView->setAutoFillBackground(false);
+  connect(PageView, &TPageView::Pressed, this, &TMainWindow::OnPageMouseDown);
+  connect(PageView, &TPageView::Moved, this, &TMainWindow::OnPageMouseMove);
+  connect(PageView, &TPageView::Released, this, &TMainWindow::OnPageMouseUp);
+  SelectionTimer = new QTimer(this);
+  connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);
+  BoxScrollBar = new QScrollBar(Qt::Vertical, PageArea);
   BoxScrollBar->setTracking(true);
   BoxScrollBar->setSingleStep(12);
   BoxScrollBar->setFocusPolicy(Qt::NoFocus);
   BoxScrollBar->hide();
   connect(BoxScrollBar.data(), &QScrollBar::valueChanged, this,
-          [this](int value) { Image1->move(Image1->x(), -value); });
-  connect(ScrollBox1.data(), &TPageBox::Wheel, this, &TForm1::WheelOverPage);
+          [this](int value) { PageView->move(PageView->x(), -value); });
+  connect(PageArea.data(), &TPageArea::Wheel, this, &TMainWindow::WheelOverPage);
   // A resize of the page area refits the page; one to the size the page was
   // last fitted to (the window being shown, say) would only draw it again.
-  connect(ScrollBox1.data(), &TPageBox::Resized, this, [this] {
-    if (ScrollBox1->size() != fittedBoxSize_) FormResize();
+  connect(PageArea.data(), &TPageArea::Resized, this, [this] {
+    if (PageArea->size() != fittedBoxSize_) FitPageToWindow();
   });
-  Label1 = new QLabel(this);
+  SlideShowLabel = new QLabel(this);
   QFont labelFont(QStringLiteral("Sans Serif"));
   labelFont.setStyleHint(QFont::SansSerif);
   labelFont.setPixelSize(15);
   labelFont.setBold(true);
-  Label1->setFont(labelFont);
-  Label1->setAttribute(Qt::WA_TranslucentBackground);
-  Label1->hide();
+  SlideShowLabel->setFont(labelFont);
+  SlideShowLabel->setAttribute(Qt::WA_TranslucentBackground);
+  SlideShowLabel->hide();
   BuildMenus();
   BuildToolBar();
   WaitForFonts();
@@ -286,7 +187,7 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
   PreviousPageItem->setShortcut(QKeySequence(Qt::Key_Backspace));
   if (startup_) PdfApi = startup_->TakeEngine();
   if (!PdfApi) PdfApi = std::make_unique<TOrvantaPDFLibrary1111>();
-  ScrollBox1->hide();
+  PageArea->hide();
   if (!arguments.isEmpty()) {
     QString name = arguments.first();
     if (!name.contains(u'/')) name = QCoreApplication::applicationDirPath() + u'/' + name;
@@ -298,14 +199,14 @@ TForm1::TForm1(const QStringList& arguments, std::unique_ptr<TViewerDialogs> dia
     Open(false);
   }
   startup_.reset();
-  if (Settings.ShowTipsAtStartup) TimerTip->start();
+  if (Settings.ShowTipsAtStartup) TipTimer->start();
 }
 
 // Closed or only destroyed, the window lets a mail program that is still
 // being opened run on, and its answer no longer comes back to the window.
-TForm1::~TForm1() { DetachMailProcesses(); }
+TMainWindow::~TMainWindow() { DetachMailProcesses(); }
 
-void TForm1::DetachMailProcesses() {
+void TMainWindow::DetachMailProcesses() {
   for (const QPointer<QProcess>& process : MailProcesses) {
     if (process && process->state() != QProcess::NotRunning) {
       process->disconnect(this);
@@ -314,7 +215,7 @@ void TForm1::DetachMailProcesses() {
   }
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
+void TMainWindow::closeEvent(QCloseEvent* event) {
   Settings.MenuBarTicked = !MenuDestroyed;
   Settings.SilentMode = SilentModeItem ? SilentModeItem->isChecked() : Settings.SilentMode;
   Settings.MaximizeMainWindow = MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow;
@@ -338,74 +239,72 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 // ---- Menus, toolbar and status bar ----
 
-QAction* TForm1::AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
-                            void (TForm1::*handler)()) {
+QAction* TMainWindow::AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
+                                 std::function<void()> handler) {
   QAction* action = menu->addAction(caption);
   if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-  if (handler) {
-    connect(action, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
-  } else {
-    action->setEnabled(false);  // its command comes with a later part of the viewer
-  }
+  connect(action, &QAction::triggered, this, std::move(handler));
   return action;
 }
 
-void TForm1::BuildMenus() {
+QAction* TMainWindow::AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
+                                 void (TMainWindow::*handler)()) {
+  return AddCommand(menu, caption, shortcut, [this, handler] { (this->*handler)(); });
+}
+
+void TMainWindow::BuildMenus() {
   using K = QKeySequence;
   QMenuBar* bar = menuBar();
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
-  AddCommand(file, QStringLiteral("&Open..."), K(Qt::CTRL | Qt::Key_O), nullptr)->setEnabled(true);
-  connect(file->actions().last(), &QAction::triggered, this, [this] { Open(true); });
-  SaveAs1 = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), nullptr);
-  SaveAs1->setEnabled(true);
-  connect(SaveAs1, &QAction::triggered, this, [this] { AdvToolBarButton2Click(); });
-  SaveDocumentAs1 = AddCommand(file, QStringLiteral("Save &Document As..."), K(), &TForm1::SaveDocumentAs1Click);
-  AddCommand(file, QStringLiteral("&Close"), K(), &TForm1::CloseDocument);
-  AddCommand(file, QStringLiteral("&Print"), K(), &TForm1::Print);
-  AddCommand(file, QStringLiteral("P&rinter Setup..."), K(), &TForm1::PrinterSetup);
-  AddCommand(file, QStringLiteral("Properties..."), K(), &TForm1::Properties);
+  AddCommand(file, QStringLiteral("&Open..."), K(Qt::CTRL | Qt::Key_O), [this] { Open(true); });
+  SaveAsItem = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), [this] { SaveAs(); });
+  SaveDocumentAsItem = AddCommand(file, QStringLiteral("Save &Document As..."), K(), &TMainWindow::SaveDocumentAs);
+  AddCommand(file, QStringLiteral("&Close"), K(), &TMainWindow::CloseDocument);
+  AddCommand(file, QStringLiteral("&Print"), K(), &TMainWindow::Print);
+  AddCommand(file, QStringLiteral("P&rinter Setup..."), K(), &TMainWindow::PrinterSetup);
+  AddCommand(file, QStringLiteral("Properties..."), K(), &TMainWindow::Properties);
   file->addSeparator();
   connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
 
   QMenu* view = bar->addMenu(QStringLiteral("&View"));
-  FullScreenItem = AddCommand(view, QStringLiteral("&Full Screen"), K(), &TForm1::FullScreen);
-  AddCommand(view, QStringLiteral("Zoom &In"), K(Qt::Key_Insert), &TForm1::ZoomIn);
-  AddCommand(view, QStringLiteral("Zoom &Out"), K(Qt::Key_Delete), &TForm1::ZoomOut);
-  AddCommand(view, QStringLiteral("Zoom &To..."), K(Qt::CTRL | Qt::Key_T), &TForm1::ZoomTo);
-  AddCommand(view, QStringLiteral("&Actual Size"), K(), &TForm1::ActualSize);
-  AddCommand(view, QStringLiteral("Fit &Page"), K(), &TForm1::FitPage);
-  AddCommand(view, QStringLiteral("Fit &Width"), K(), &TForm1::FitWidth);
+  FullScreenItem = AddCommand(view, QStringLiteral("&Full Screen"), K(), &TMainWindow::FullScreen);
+  AddCommand(view, QStringLiteral("Zoom &In"), K(Qt::Key_Insert), &TMainWindow::ZoomIn);
+  AddCommand(view, QStringLiteral("Zoom &Out"), K(Qt::Key_Delete), &TMainWindow::ZoomOut);
+  AddCommand(view, QStringLiteral("Zoom &To..."), K(Qt::CTRL | Qt::Key_T), &TMainWindow::ZoomTo);
+  AddCommand(view, QStringLiteral("&Actual Size"), K(), &TMainWindow::ActualSize);
+  AddCommand(view, QStringLiteral("Fit &Page"), K(), &TMainWindow::FitPage);
+  AddCommand(view, QStringLiteral("Fit &Width"), K(), &TMainWindow::FitWidth);
   connect(view->addAction(QStringLiteral("Rotate &Clockwise")), &QAction::triggered, this,
           [this] { RotateDisplayedPage(270); });
   connect(view->addAction(QStringLiteral("Rotate Counterclosewise")), &QAction::triggered, this,
           [this] { RotateDisplayedPage(90); });
 
   QMenu* page = bar->addMenu(QStringLiteral("&Page"));
-  AddCommand(page, QStringLiteral("&First Page"), K(), &TForm1::FirstPage);
-  AddCommand(page, QStringLiteral("&Last Page"), K(), &TForm1::LastPage);
-  PreviousPageItem = AddCommand(page, QStringLiteral("&Previous Page"), K(), &TForm1::PreviousPage);
-  NextPageItem = AddCommand(page, QStringLiteral("&Next Page"), K(), &TForm1::NextPage);
-  AddCommand(page, QStringLiteral("&Go to page..."), K(Qt::CTRL | Qt::Key_G), &TForm1::GoToPage);
+  AddCommand(page, QStringLiteral("&First Page"), K(), &TMainWindow::FirstPage);
+  AddCommand(page, QStringLiteral("&Last Page"), K(), &TMainWindow::LastPage);
+  PreviousPageItem = AddCommand(page, QStringLiteral("&Previous Page"), K(), &TMainWindow::PreviousPage);
+  NextPageItem = AddCommand(page, QStringLiteral("&Next Page"), K(), &TMainWindow::NextPage);
+  AddCommand(page, QStringLiteral("&Go to page..."), K(Qt::CTRL | Qt::Key_G), &TMainWindow::GoToPage);
 
   QMenu* copy = bar->addMenu(QStringLiteral("&Copy"));
-  Copyastext1 = AddCommand(copy, QStringLiteral("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TForm1::CopyAsText);
-  Copyasimage1 = copy->addAction(QStringLiteral("Copy as &image"));
-  connect(Copyasimage1, &QAction::triggered, this, [this] { CopyAsImage(); });
-  Copyasimage1->setShortcut(K(Qt::CTRL | Qt::Key_X));
-  Copyasimageandadjust1 = AddCommand(copy, QStringLiteral("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I),
-                                     &TForm1::CopyAsImageAndAdjust);
+  CopyAsTextItem = AddCommand(copy, QStringLiteral("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TMainWindow::CopyAsText);
+  CopyAsImageItem = copy->addAction(QStringLiteral("Copy as &image"));
+  connect(CopyAsImageItem, &QAction::triggered, this, [this] { CopyAsImage(); });
+  CopyAsImageItem->setShortcut(K(Qt::CTRL | Qt::Key_X));
+  CopyAsImageAndAdjustItem = AddCommand(copy, QStringLiteral("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I),
+                                     &TMainWindow::CopyAsImageAndAdjust);
 
   // The page's popup menu. Its shortcuts are shown only: the Copy menu's items
   // carry the same keys.
-  AdvPopupMenu1 = new QMenu(this);
-  Copy1 = AdvPopupMenu1->addAction(QStringLiteral("&Copy as text"), this, &TForm1::CopyAsText);
-  Copyasimage2 = AdvPopupMenu1->addAction(QStringLiteral("Copy as &image"), this, [this] { CopyAsImage(); });
-  Copyasimage3 =
-      AdvPopupMenu1->addAction(QStringLiteral("Copy as image and adjust size"), this, &TForm1::CopyAsImageAndAdjust);
-  Copy1->setShortcut(K(Qt::CTRL | Qt::Key_C));
-  Copyasimage2->setShortcut(K(Qt::CTRL | Qt::Key_X));
-  Copyasimage3->setShortcut(K(Qt::CTRL | Qt::Key_I));
-  for (QAction* a : {Copy1, Copyasimage2, Copyasimage3}) a->setShortcutContext(Qt::WidgetShortcut);
+  PageMenu = new QMenu(this);
+  PageMenuCopyAsText = PageMenu->addAction(QStringLiteral("&Copy as text"), this, &TMainWindow::CopyAsText);
+  PageMenuCopyAsImage = PageMenu->addAction(QStringLiteral("Copy as &image"), this, [this] { CopyAsImage(); });
+  PageMenuCopyAsImageAndAdjust =
+      PageMenu->addAction(QStringLiteral("Copy as image and adjust size"), this, &TMainWindow::CopyAsImageAndAdjust);
+  PageMenuCopyAsText->setShortcut(K(Qt::CTRL | Qt::Key_C));
+  PageMenuCopyAsImage->setShortcut(K(Qt::CTRL | Qt::Key_X));
+  PageMenuCopyAsImageAndAdjust->setShortcut(K(Qt::CTRL | Qt::Key_I));
+  for (QAction* a : {PageMenuCopyAsText, PageMenuCopyAsImage, PageMenuCopyAsImageAndAdjust}) a->setShortcutContext(Qt::WidgetShortcut);
 
   QMenu* send = bar->addMenu(QStringLiteral("&Send"));
   const std::pair<const char*, Qt::Key> sendItems[] = {
@@ -413,9 +312,9 @@ void TForm1::BuildMenus() {
       {"Send to Microsoft &PowerPoint", Qt::Key_P}, {"Send to Microsoft &Visio", Qt::Key_V},
       {"Send to Microsoft Pu&blisher", Qt::Key_B},  {"Send to &Adobe Photoshop", Qt::Key_A},
       {"Send to Adobe &Illustrator", Qt::Key_I},    {"Send to &CorelDRAW", Qt::Key_C}};
-  QPointer<QAction>* sendSlots[] = {&SendtoWord1,      &SendtoExcel1,       &SendtoPPT1,
-                                    &SendtoVisio1,     &SendtoPublisher1,   &SendtoPhotoshop1,
-                                    &SendtoIllustrator1, &SendtoCorel1};
+  QPointer<QAction>* sendSlots[] = {&SendToWordItem,      &SendToExcelItem,       &SendToPowerPointItem,
+                                    &SendToVisioItem,     &SendToPublisherItem,   &SendToPhotoshopItem,
+                                    &SendToIllustratorItem, &SendToCorelItem};
   int slot = 0;
   for (const auto& [caption, key] : sendItems) {
     QAction* item = send->addAction(QString::fromLatin1(caption));
@@ -423,13 +322,13 @@ void TForm1::BuildMenus() {
     connect(item, &QAction::triggered, this, [this, target = slot] { SendToProgram(target); });
     *sendSlots[slot++] = item;
   }
-  Sendasemailattachment1 = AddCommand(send, QStringLiteral("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E),
-                                      &TForm1::SendAsEmailAttachment);
+  SendAsEmailItem = AddCommand(send, QStringLiteral("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E),
+                                      &TMainWindow::SendAsEmailAttachment);
 
   QMenu* options = bar->addMenu(QStringLiteral("&Options"));
-  AddCommand(options, QStringLiteral("&General Settings..."), K(), &TForm1::GeneralSettings);
-  AddCommand(options, QStringLiteral("&Hotkey Settings..."), K(), &TForm1::HotkeySettings);
-  AddCommand(options, QStringLiteral("Email Settings..."), K(), &TForm1::EmailSettings);
+  AddCommand(options, QStringLiteral("&General Settings..."), K(), &TMainWindow::GeneralSettings);
+  AddCommand(options, QStringLiteral("&Hotkey Settings..."), K(), &TMainWindow::HotkeySettings);
+  AddCommand(options, QStringLiteral("Email Settings..."), K(), &TMainWindow::EmailSettings);
   SilentModeItem = options->addAction(QStringLiteral("Silent Mode"));
   SilentModeItem->setCheckable(true);
   connect(SilentModeItem, &QAction::toggled, this, [this](bool on) { Settings.SilentMode = on; });
@@ -441,19 +340,19 @@ void TForm1::BuildMenus() {
           [this] { Launch(TLauncher::BatchWizard); });
   connect(tools->addAction(QStringLiteral("Split && &Merge PDF...")), &QAction::triggered, this,
           [this] { Launch(TLauncher::SplitMerge); });
-  SlideShowItem = AddCommand(tools, QStringLiteral("&Slide Show"), K(), &TForm1::SlideShow);
-  AddCommand(tools, QStringLiteral("&Associate PDF extension"), K(), &TForm1::AssociatePdfExtension);
+  SlideShowItem = AddCommand(tools, QStringLiteral("&Slide Show"), K(), &TMainWindow::SlideShow);
+  AddCommand(tools, QStringLiteral("&Associate PDF extension"), K(), &TMainWindow::AssociatePdfExtension);
 
   QMenu* window = bar->addMenu(QStringLiteral("&Window"));
-  MenuBarItem = AddCommand(window, QStringLiteral("&Menu Bar"), K(), &TForm1::ToggleMenuBar);
-  ToolBarItem = AddCommand(window, QStringLiteral("&Tool Bar"), K(), &TForm1::ToggleToolBar);
-  StatusBarItem = AddCommand(window, QStringLiteral("&Status Bar"), K(), &TForm1::ToggleStatusBar);
+  MenuBarItem = AddCommand(window, QStringLiteral("&Menu Bar"), K(), &TMainWindow::ToggleMenuBar);
+  ToolBarItem = AddCommand(window, QStringLiteral("&Tool Bar"), K(), &TMainWindow::ToggleToolBar);
+  StatusBarItem = AddCommand(window, QStringLiteral("&Status Bar"), K(), &TMainWindow::ToggleStatusBar);
   for (QAction* item : {MenuBarItem.data(), ToolBarItem.data(), StatusBarItem.data()}) {
     item->setCheckable(true);
     item->setChecked(true);
   }
   MaximizeMainItem = AddCommand(window, QStringLiteral("Maximize Main Window"), K(),
-                                &TForm1::ToggleMaximizeMainWindow);
+                                &TMainWindow::ToggleMaximizeMainWindow);
   MaximizeMainItem->setCheckable(true);
   MaximizePreviewItem = window->addAction(QStringLiteral("Maximize Preview Window"));
   MaximizePreviewItem->setCheckable(true);
@@ -466,66 +365,62 @@ void TForm1::BuildMenus() {
   for (const auto& [caption, target] : helpItems) {
     connect(help->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, [this, t = target] { Launch(t); });
   }
-  AddCommand(help, QStringLiteral("&About..."), K(), &TForm1::About);
+  AddCommand(help, QStringLiteral("&About..."), K(), &TMainWindow::About);
 }
 
-void TForm1::BuildToolBar() {
-  AdvToolBar1 = addToolBar(QStringLiteral("Toolbar"));
-  AdvToolBar1->setMovable(false);
-  AdvToolBar1->setIconSize(QSize(24, 24));
-  AdvToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+void TMainWindow::BuildToolBar() {
+  MainToolBar = addToolBar(QStringLiteral("Toolbar"));
+  MainToolBar->setMovable(false);
+  MainToolBar->setIconSize(QSize(24, 24));
+  MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   auto button = [this](const QString& hint, int imageIndex, std::function<void()> handler) {
     if (ToolbarImageHasText(imageIndex)) WaitForFonts();
-    QAction* a = AdvToolBar1->addAction(ToolbarImage(imageIndex), hint);
+    QAction* a = MainToolBar->addAction(ToolbarImage(imageIndex), hint);
     a->setToolTip(hint);
-    if (handler) {
-      connect(a, &QAction::triggered, this, handler);
-    } else {
-      a->setEnabled(false);  // its command comes with a later part of the viewer
-    }
+    connect(a, &QAction::triggered, this, std::move(handler));
     return a;
   };
   OpenButton = button(QStringLiteral("Open"), 0, [this] { Open(true); });
   button(QStringLiteral("Print"), 1, [this] { Print(); });
   button(QStringLiteral("Document Properties"), 2, [this] { Properties(); });
-  AdvToolBar1->addSeparator();
+  MainToolBar->addSeparator();
   button(QStringLiteral("First Page"), 3, [this] { FirstPage(); });
   button(QStringLiteral("Previous Page"), 4, [this] { PreviousPage(); });
   button(QStringLiteral("Next Page"), 5, [this] { NextPage(); });
   button(QStringLiteral("Last Page"), 6, [this] { LastPage(); });
-  AdvToolBar1->addSeparator();
-  AdvToolBarBtnSelect = button(QStringLiteral("Velomira"), 7, [this] { AdvToolBarBtnSelectClick(); });
-  AdvToolBarBtnSelect->setCheckable(true);
+  MainToolBar->addSeparator();
+  CropButton = button(QStringLiteral("Velomira"), 7, [this] { OnCropButton(); });
+  CropButton->setCheckable(true);
   button(QStringLiteral("Copy as text"), 8, [this] { CopyAsText(); });
   button(QStringLiteral("Copy as image"), 9, [this] { CopyAsImage(); });
   button(QStringLiteral("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
-  SaveButton = button(QStringLiteral("Save"), 11, [this] { AdvToolBarButton2Click(); });
-  AdvToolBar1->addSeparator();
+  SaveButton = button(QStringLiteral("Save"), 11, [this] { SaveAs(); });
+  MainToolBar->addSeparator();
   button(QStringLiteral("Zoom In"), 12, [this] { ZoomIn(); });
   button(QStringLiteral("Zoom Out"), 13, [this] { ZoomOut(); });
-  AdvToolBar1->addSeparator();
+  MainToolBar->addSeparator();
   button(QStringLiteral("Rotate Counterclockwise"), 14, [this] { RotateDisplayedPage(90); });
   button(QStringLiteral("Rotate Clockwise"), 15, [this] { RotateDisplayedPage(270); });
-  AdvToolBar1->addSeparator();
+  MainToolBar->addSeparator();
   button(QStringLiteral("Actual Size"), 16, [this] { ActualSize(); });
   button(QStringLiteral("Fit Page"), 17, [this] { FitPage(); });
   button(QStringLiteral("Fit Width"), 18, [this] { FitWidth(); });
-  AdvToolBar1->addSeparator();
+  MainToolBar->addSeparator();
   for (int target = 0; target < SendTo::kTargetCount; ++target) {
     button(QString::fromLatin1(SendTo::kTargets[target].hint), SendTo::kTargets[target].toolImage,
            [this, target] { SendToProgram(target); });
   }
   EmailButton = button(QStringLiteral("Send to Email"), 33, [this] { SendAsEmailAttachment(); });
-  AdvToolBar1->addSeparator();
+  MainToolBar->addSeparator();
   button(QStringLiteral("General Settings"), 21, [this] { GeneralSettings(); });
   button(QStringLiteral("Exit"), 24, [this] { close(); });
 }
 
-void TForm1::WaitForFonts() {
+void TMainWindow::WaitForFonts() {
   if (startup_) startup_->WaitForFonts();
 }
 
-void TForm1::BuildStatusBar() {
+void TMainWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   QPalette palette = bar->palette();
   palette.setColor(QPalette::Window, QColor(0x88, 0xAE, 0xE4));
@@ -541,7 +436,7 @@ void TForm1::BuildStatusBar() {
 
 // ---- Reporting ----
 
-void TForm1::Notify(const QString& text) {
+void TMainWindow::Notify(const QString& text) {
   if (text.isEmpty()) return;
   if (Settings.SilentMode) {
     StatusPanel[0]->setText(text);
@@ -550,7 +445,7 @@ void TForm1::Notify(const QString& text) {
   }
 }
 
-void TForm1::ShowStatus(const QString& text, bool quiet) {
+void TMainWindow::ShowStatus(const QString& text, bool quiet) {
   if (quiet) return;
   StatusPanel[0]->setText(text);
   StatusPanel[0]->repaint();
@@ -558,1456 +453,36 @@ void TForm1::ShowStatus(const QString& text, bool quiet) {
 
 // ---- Window menu toggles ----
 
-void TForm1::ToggleMenuBar() {
+void TMainWindow::ToggleMenuBar() {
   // The menu bar goes for good, and the shortcuts of its items with it.
   if (MenuDestroyed) return;
   MenuDestroyed = true;
   QWidget* bar = menuWidget();
   setMenuWidget(nullptr);
   if (bar) bar->deleteLater();
-  FormResize();
+  FitPageToWindow();
 }
 
-void TForm1::ToggleToolBar() {
+void TMainWindow::ToggleToolBar() {
   const bool show = !Settings.ToolBarTicked;
   Settings.ToolBarTicked = show;
   if (ToolBarItem) ToolBarItem->setChecked(show);
-  AdvToolBar1->setVisible(show);
-  FormResize();
+  MainToolBar->setVisible(show);
+  FitPageToWindow();
 }
 
-void TForm1::ToggleStatusBar() {
+void TMainWindow::ToggleStatusBar() {
   const bool show = !Settings.StatusBarTicked;
   Settings.StatusBarTicked = show;
   if (StatusBarItem) StatusBarItem->setChecked(show);
   statusBar()->setVisible(show);
-  FormResize();
+  FitPageToWindow();
 }
 
-void TForm1::ToggleMaximizeMainWindow() {
+void TMainWindow::ToggleMaximizeMainWindow() {
   if (MaximizeMainItem && MaximizeMainItem->isChecked()) {
     showMaximized();
   } else {
     showNormal();
-  }
-}
-
-// ---- Full screen and slide show ----
-
-void TForm1::FullScreen() { showMaximized(); }
-
-void TForm1::SlideShow() {
-  OpenButton->setEnabled(false);
-  if (Label1->isVisible() || SlideShowActive) return;
-  if (DocumentFileName.isEmpty()) Open(true);
-  showMaximized();
-  if (FitMode == 3) FitPage();
-  keptOptions_ = {Settings.ToolBarTicked, Settings.StatusBarTicked,
-                  MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow,
-                  MaximizePreviewItem ? MaximizePreviewItem->isChecked() : Settings.MaximizePreviewWindow};
-  SlideShowActive = true;
-  // The page leaves its area for the window itself; the area, and the page
-  // scroll bar in it, go.
-  const QPoint at = Image1->pos();
-  Image1->setParent(this);
-  Image1->move(at.x(), AdvToolBar1->height() + 2);
-  Image1->show();
-  DestroyPageScrollBar();
-  delete ScrollBox1.data();
-  // The status bar goes whatever its state; the menu bar is destroyed.
-  statusBar()->hide();
-  ToggleMenuBar();
-  // The toolbar leaves its dock and is placed by hand below the page.
-  removeToolBar(AdvToolBar1);
-  AdvToolBar1->setParent(this);
-  AdvToolBar1->setVisible(keptOptions_.toolBar);
-  // No caption bar. The flag goes to the window system directly: through
-  // setWindowFlags the window would be hidden and shown again, and a window
-  // manager forgets the maximised state of a window it saw withdrawn.
-  const Qt::WindowFlags flags = windowFlags() | Qt::FramelessWindowHint;
-  overrideWindowFlags(flags);
-  if (QWindow* handle = windowHandle()) handle->setFlags(flags);
-  show();
-  Label1->show();
-  ActualSize();
-  FormResize();
-  // The keys reach the show whatever has the focus, or when nothing has.
-  qApp->installEventFilter(this);
-  activateWindow();
-}
-
-void TForm1::PlaceSlideShow() {
-  if (!SlideShowActive) return;
-  Label1->setText(PageText());
-  Label1->adjustSize();
-  Label1->move((width() - Label1->width()) / 2, 8);
-  Label1->raise();
-  const int bar = AdvToolBar1->isVisible() ? AdvToolBar1->height() : 0;
-  if (!Picture.isNull()) Image1->resize(Picture.width(), Image1->height());
-  Image1->move((width() - Image1->width()) / 2, bar + 2);
-  Image1->raise();
-  AdvToolBar1->resize(AdvToolBar1->sizeHint());
-  AdvToolBar1->move((width() - AdvToolBar1->width()) / 2, Image1->y() + Image1->height() + 1);
-  AdvToolBar1->raise();
-}
-
-bool TForm1::SlideShowKey(int key) {
-  if (!Label1->isVisible()) return false;
-  switch (key) {
-    case Qt::Key_Space:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-      NextPage();
-      return true;
-    case Qt::Key_Backspace:
-      PreviousPage();
-      return true;
-    case Qt::Key_Home:
-      FirstPage();
-      return true;
-    case Qt::Key_End:
-      LastPage();
-      return true;
-    case Qt::Key_Escape:
-      close();
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == this) {
-    if (SlideShowKey(static_cast<QKeyEvent*>(event)->key())) return true;
-  }
-  return QMainWindow::eventFilter(watched, event);
-}
-
-void TForm1::resizeEvent(QResizeEvent* event) {
-  QMainWindow::resizeEvent(event);
-  // Without its page area the window itself tells of a new size: a window
-  // manager maximises the presentation some time after it was asked to.
-  if (SlideShowActive) FormResize();
-}
-
-// ---- Opening and closing ----
-
-void TForm1::Open(bool fromDialog) {
-  if (fromDialog) {
-    QString name = OpenFileName;
-    if (!dialogs_->OpenFileName(this, kOpenFilter, name)) return;
-    OpenFileName = name;
-  }
-  ShowStatus(QStringLiteral("Opening PDF document ..."));
-  AdjustQuarterTurns = 0;
-  if (!Background->Tip.isNull()) {
-    Background->Tip = QImage();  // the page goes over the tip
-    Background->update();
-  }
-  DropEmptySelection();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  Timer99->stop();
-  AdvToolBarBtnSelect->setChecked(false);
-  CropToolTag = 0;
-  RestoreCleanPage();
-
-  const std::u16string fileName = OpenFileName.toStdU16String();
-  const bool openedAlready = !fromDialog && startup_ && startup_->Opened(fileName);
-  int loaded = openedAlready ? 1 : PdfApi->OpenDocumentFile(fileName, std::u16string());
-  int code = openedAlready ? 0 : PdfApi->TakeErrorCode();
-  QString openedWith;
-  if (loaded != 1 && code == TKestrel::kErrorPassword) {
-    QString answer;  // a cancelled prompt tries the previous answer again
-    int attempts = 0;
-    while (loaded != 1 && code != 0) {
-      if (attempts == 3) {
-        CloseDocument();
-        Notify(kInvalidPassword);
-        return;
-      }
-      QString typed;  // never pre-filled with the previous answer
-      if (dialogs_->InputText(this, kPasswordTitle, kPasswordPrompt, typed, true)) answer = typed;
-      ++attempts;
-      loaded = PdfApi->OpenDocumentFile(fileName, answer.toStdU16String());
-      code = PdfApi->TakeErrorCode();
-      openedWith = answer;
-    }
-  }
-  if (loaded != 1) {
-    // The view keeps the document it showed before, under its own name.
-    ShowStatus(kReady);
-    Notify(QStringLiteral("The file \"%1\" could not be opened as a PDF document.")
-               .arg(QFileInfo(OpenFileName).fileName()));
-    return;
-  }
-
-  DestroyPageScrollBar();
-  PageShown = false;
-  DocumentFileName = OpenFileName;
-  DocumentPassword = openedWith;
-  const QString shortName = QFileInfo(DocumentFileName).fileName();
-  StatusPanel[1]->setText(QStringLiteral("File: ") + shortName);
-  PageCount = PdfApi->GetPageTotal();
-  if (PageCount <= 0) PageCount = 1;
-  CurrentPage = 1;
-  if (PageCount >= 2 && ScrollBox1) CreatePageScrollBar();
-  if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2);
-  DocumentBasePath = ViewGeometry::DocumentBase(QString::fromStdU16String(PlatformTempFolder()), DocumentFileName);
-  PageShown = true;
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
-  PdfApi->ActivatePage(1);
-  if (ZoomState != 777) Image1->resize(FittedSize());
-  DisplayDpi = ControlDpi();
-  // The page's picture at this resolution gives the aspect that Fit Width
-  // keeps; its size is all that is needed of it, Fit Width draws the page.
-  int32_t pictureWidth = 0, pictureHeight = 0;
-  if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), DisplayDpi, pictureWidth, pictureHeight) != 1)
-    pictureWidth = pictureHeight = 0;
-  ZoomPercent = 100;
-  StatusPanel[2]->setText(PageText());
-  OpenPictureHeight = pictureHeight;
-  OpenPictureWidth = pictureWidth;
-  setWindowTitle(ProductName + QStringLiteral(" - [") + shortName + u']');
-  if (ScrollBox1) {
-    const QSignalBlocker fittedNext(ScrollBox1);  // Fit Width below fits the page
-    ScrollBox1->show();
-  }
-  FitWidth();
-  StoreCleanPage();
-  if (lastRenderOk_) ShowStatus(kReady);
-}
-
-void TForm1::CloseDocument() {
-  DocumentBasePath.clear();
-  PageShown = false;
-  Image1->clear();
-  Picture = QImage();
-  setWindowTitle(ProductName);
-  if (ScrollBox1) ScrollBox1->hide();
-  DestroyPageScrollBar();
-  if (BoxScrollBar) BoxScrollBar->hide();
-  PageCount = 0;
-  CurrentPage = 0;
-  DocumentFileName.clear();
-  DocumentPassword.clear();
-  StatusPanel[0]->setText(kReady);
-  StatusPanel[1]->setText(QStringLiteral("File: N/A"));
-  StatusPanel[2]->clear();
-}
-
-// ---- Rendering and fitting ----
-
-double TForm1::PageWidthInches() {
-  const double w = PdfApi->GetActivePageWidth();
-  return w > 0 ? w : ViewGeometry::kDefaultPageWidthInches;
-}
-
-double TForm1::PageHeightInches() {
-  const double h = PdfApi->GetActivePageHeight();
-  return h > 0 ? h : ViewGeometry::kDefaultPageHeightInches;
-}
-
-int TForm1::ControlDpi() {
-  const double w = PageWidthInches();
-  const double h = PageHeightInches();
-  return FitMode == 3 ? ViewGeometry::FitDpi(Image1->width(), w, w, h, BitmapLimits)
-                      : ViewGeometry::FitDpi(Image1->height(), h, w, h, BitmapLimits);
-}
-
-QSize TForm1::FittedSize() const {
-  if (!ScrollBox1) {
-    // The slide show: the window less a margin, the toolbar's row above the
-    // page and the toolbar itself below it.
-    const int bar = AdvToolBar1->isVisible() ? AdvToolBar1->height() + 2 : 0;
-    return {std::max(width() - 30, 1), std::max(height() - 2 * bar - 39, 1)};
-  }
-  // Room for the page scroll bar on the right and a small border.
-  const int w = ScrollBox1->width() - kScrollBarRoom;
-  const int h = ScrollBox1->height() - 4;
-  return {std::max(w, 1), std::max(h, 1)};
-}
-
-QImage TForm1::RenderPageImage(int page, int dpi) {
-  // The engine's 32-bit raster is laid out as QImage's RGB32: the image takes
-  // the bitmap over and frees it with itself, nothing is copied or encoded.
-  std::unique_ptr<TBitmap> bitmap = startup_ ? startup_->TakePage(page, dpi) : nullptr;
-  if ((!bitmap && PdfApi->RenderPageToBitmap(page, dpi, bitmap) != 1) || !bitmap || bitmap->Empty() ||
-      bitmap->PixelFormat() != TPixelFormat::pf32bit ||
-      bitmap->Stride() > static_cast<size_t>(std::numeric_limits<int>::max()))
-    return QImage();
-  TBitmap* raw = bitmap.release();
-  return QImage(raw->Bits(), raw->Width(), raw->Height(), static_cast<qsizetype>(raw->Stride()),
-                QImage::Format_RGB32, [](void* b) { delete static_cast<TBitmap*>(b); }, raw);
-}
-
-bool TForm1::RenderSelectedPage() {
-  const QImage image = RenderPageImage(PdfApi->GetActivePageNumber(), DisplayDpi);
-  ViewQuarterTurns = 0;
-  lastRenderOk_ = !image.isNull();
-  if (!lastRenderOk_) {
-    Picture = QImage();
-    Image1->clear();
-    ShowStatus(kRenderFailed);
-    return false;
-  }
-  Picture = image;
-  Image1->setPixmap(QPixmap::fromImage(Picture));
-  return true;
-}
-
-void TForm1::StoreCleanPage() { CleanPage = Picture; }
-
-QString TForm1::PageText() const {
-  return QStringLiteral("Page %1 of %2").arg(CurrentPage).arg(PageCount);
-}
-
-void TForm1::RenderCurrentPage() {
-  if (DocumentBasePath.isEmpty()) return;
-  PageShown = true;
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
-  PdfApi->ActivatePage(CurrentPage);
-  DisplayDpi = ControlDpi();
-  ShowStatus(QStringLiteral("Loading page ..."));
-  RenderSelectedPage();
-  StatusPanel[2]->setText(PageText());
-  if (PageScrollBar && !SlideShowActive && PageScrollBar->isVisible()) {
-    const QSignalBlocker block(PageScrollBar);
-    PageScrollBar->setValue(CurrentPage);
-  }
-  if (FitMode == 3) Image1->move(0, 2);
-  SyncBoxScrollBar();
-  PlaceSlideShow();
-  if (lastRenderOk_) ShowStatus(kReady);
-  StoreCleanPage();
-}
-
-void TForm1::FormResize() {
-  if (!PdfApi) return;
-  if (ScrollBox1) fittedBoxSize_ = ScrollBox1->size();
-  centralWidget()->update();
-  if (ZoomState == 777) {
-    Image1->resize(ViewGeometry::ZoomedSize(Image1->size(), ZoomPercent, BitmapLimits));
-  } else {
-    Image1->resize(FittedSize());
-  }
-  if (!PageShown) {
-    PlaceSlideShow();
-    return;
-  }
-  DisplayDpi = ControlDpi();
-  if (FitMode == 3) {
-    // Keep the aspect of the first picture (of the page itself when none was drawn).
-    const double aspect = OpenPictureWidth > 0 && OpenPictureHeight > 0
-                              ? static_cast<double>(OpenPictureHeight) / OpenPictureWidth
-                              : PageHeightInches() / PageWidthInches();
-    Image1->resize(Image1->width(), std::clamp(RoundEven(Image1->width() * aspect), 1, BitmapLimits.maxSide));
-  }
-  RenderSelectedPage();
-  StoreCleanPage();
-  if (SlideShowActive || !ScrollBox1) {
-    // The presentation is laid out again around the page as now drawn.
-    PlaceSlideShow();
-    return;
-  }
-  Image1->move(0, 0);
-  PanMinLeft = ScrollBox1->width() - Image1->width();
-  PanMinTop = ScrollBox1->height() - Image1->height();
-  PlacePageScrollBar();
-  SyncBoxScrollBar();
-}
-
-// ---- Fit, zoom and rotation ----
-
-void TForm1::FitPage() {
-  ZoomState = 0;
-  ZoomPercent = 100;
-  FitMode = 1;
-  FormResize();
-}
-
-void TForm1::FitWidth() {
-  ZoomState = 0;
-  ZoomPercent = 100;
-  FitMode = 3;
-  FormResize();
-}
-
-void TForm1::ActualSize() {
-  FitMode = 2;
-  if (Picture.isNull()) return;
-  Image1->resize(Picture.width(), Image1->height());
-  const int room = ScrollBox1 ? ScrollBox1->width() : width();
-  Image1->move((room - Image1->width()) / 2, Image1->y());
-}
-
-void TForm1::ZoomIn() {
-  ShowStatus(QStringLiteral("Zooming in..."));
-  ZoomState = 777;
-  ZoomPercent = ViewGeometry::ZoomInPercent(ZoomPercent);
-  FormResize();
-  if (CropToolTag == 1) {
-    // The tool goes off and the enlarged rectangle's corners drive the image's
-    // mouse handlers, which now pan the page towards it.
-    AdvToolBarBtnSelect->setChecked(false);
-    AdvToolBarBtnSelectClick();
-    SelX1 = RoundEven(SelX1 * 1.25);
-    SelX2 = RoundEven(SelX2 * 1.25);
-    SelY1 = RoundEven(SelY1 * 1.25);
-    SelY2 = RoundEven(SelY2 * 1.25);
-    const QPoint to(RoundEven(SelX1 / 1.25), RoundEven(SelY1 / 1.25));
-    Image1MouseDown(Qt::LeftButton, QPoint(SelX2, SelY2));
-    Image1MouseMove(Qt::LeftButton, to);
-    Image1MouseUp(Qt::LeftButton, to);
-  }
-  if (lastRenderOk_ || !PageShown) ShowStatus(kReady);
-}
-
-void TForm1::ZoomOut() {
-  ShowStatus(QStringLiteral("Zooming out..."));
-  ZoomState = 0;
-  ZoomPercent = ViewGeometry::ZoomOutPercent(ZoomPercent);
-  FormResize();
-  if (lastRenderOk_ || !PageShown) ShowStatus(kReady);
-}
-
-void TForm1::ZoomTo() {
-  QString answer = QString::number(ZoomPercent);
-  if (!dialogs_->InputText(this, QStringLiteral("Zoom To..."), QStringLiteral("Zoom Rate (in percentage):"), answer,
-                           false)) {
-    return;
-  }
-  int percent = 0;
-  if (!ViewGeometry::ParseBoundedDigits(answer, 1, ViewGeometry::kMaxZoomPercent, percent)) {
-    ShowStatus(QStringLiteral("Zoom rate must be a whole number from 1 to %1.").arg(ViewGeometry::kMaxZoomPercent));
-    return;
-  }
-  ZoomPercent = percent;
-  ZoomState = percent == 100 ? 0 : 777;
-  FormResize();
-}
-
-void TForm1::RotateDisplayedPage(int angle) {
-  ShowStatus(QStringLiteral("Rotating ..."));
-  if (!Picture.isNull()) {
-    Image1->resize(Picture.width(), Image1->height());
-    QImage canvas(Image1->width(), Image1->height(), QImage::Format_RGB888);
-    canvas.fill(Qt::white);
-    {
-      QPainter painter(&canvas);
-      painter.drawImage(0, 0, Picture);
-    }
-    QString error;
-    const QImage rotated = Rotate90(angle, canvas, &error);
-    if (rotated.isNull()) {
-      ShowStatus(error);
-      return;
-    }
-    if (ViewQuarterTurns == 0) viewUnturnedSize_ = canvas.size();
-    ViewQuarterTurns = (ViewQuarterTurns + angle / 90) % 4;
-    Image1->resize(rotated.size());
-    Picture = rotated;
-    Image1->setPixmap(QPixmap::fromImage(Picture));
-    // The turned page is what the crop tool now outlines and copies.
-    StoreCleanPage();
-    SyncBoxScrollBar();
-  }
-  ShowStatus(kReady);
-}
-
-// ---- Navigation ----
-
-void TForm1::FirstPage() {
-  if (DocumentBasePath.isEmpty()) return;
-  CurrentPage = 1;
-  RenderCurrentPage();
-}
-
-void TForm1::LastPage() {
-  if (DocumentBasePath.isEmpty()) return;
-  CurrentPage = PageCount;
-  RenderCurrentPage();
-}
-
-void TForm1::NextPage() {
-  if (DocumentBasePath.isEmpty() || CurrentPage == PageCount) return;
-  ++CurrentPage;
-  RenderCurrentPage();
-}
-
-void TForm1::PreviousPage() {
-  if (DocumentBasePath.isEmpty() || CurrentPage == 1) return;
-  --CurrentPage;
-  RenderCurrentPage();
-}
-
-void TForm1::GoToPage() {
-  if (DocumentBasePath.isEmpty()) return;
-  QString answer = QString::number(CurrentPage);
-  if (!dialogs_->InputText(this, QStringLiteral("Go To..."), QStringLiteral("Page Number (1-%1):").arg(PageCount),
-                           answer, false)) {
-    return;
-  }
-  int page = 0;
-  if (!ViewGeometry::ParseBoundedDigits(answer, 1, PageCount, page)) return;
-  CurrentPage = page;
-  RenderCurrentPage();
-}
-
-void TForm1::PageScrollBarScroll(int position) {
-  if (DocumentBasePath.isEmpty() || CurrentPage < 1 || CurrentPage > PageCount) return;
-  if (position == CurrentPage) return;
-  CurrentPage = position;
-  RenderCurrentPage();
-}
-
-void TForm1::WheelOverPage(int delta) {
-  if (DocumentBasePath.isEmpty() || FitMode != 3) return;
-  const ViewGeometry::TWheelStep step =
-      ViewGeometry::WheelStep(Image1->width(), Image1->height(), Image1->y(), delta);
-  if (step.action == ViewGeometry::TWheelStep::PreviousPage) PreviousPage();
-  if (step.action == ViewGeometry::TWheelStep::NextPage) NextPage();
-  Image1->move(Image1->x(), step.newTop);
-  SyncBoxScrollBar();
-}
-
-// ---- The page scroll bar ----
-
-void TForm1::CreatePageScrollBar() {
-  auto* bar = new QScrollBar(Qt::Vertical, ScrollBox1);
-  bar->setRange(1, PageCount);
-  bar->setValue(1);
-  bar->setSingleStep(1);
-  bar->setPageStep(1);
-  bar->setFocusPolicy(Qt::NoFocus);
-  connect(bar, &QScrollBar::valueChanged, this, &TForm1::PageScrollBarScroll);
-  PageScrollBar = bar;
-  PlacePageScrollBar();
-  bar->show();
-}
-
-void TForm1::DestroyPageScrollBar() {
-  if (PageScrollBar) delete PageScrollBar.data();
-  PageScrollBar = nullptr;
-}
-
-void TForm1::SyncBoxScrollBar() {
-  if (!BoxScrollBar || !ScrollBox1 || BoxScrollBar->isHidden()) return;
-  const int w = BoxScrollBar->sizeHint().width();
-  BoxScrollBar->setGeometry(ScrollBox1->width() - w - 1, 0, w, ScrollBox1->height());
-  BoxScrollBar->raise();
-  const QSignalBlocker block(BoxScrollBar);
-  BoxScrollBar->setRange(0, std::max(0, Image1->height() - ScrollBox1->height()));
-  BoxScrollBar->setPageStep(std::max(1, ScrollBox1->height()));
-  BoxScrollBar->setValue(-Image1->y());
-}
-
-void TForm1::PlacePageScrollBar() {
-  if (PageCount <= 1 || !PageScrollBar || !ScrollBox1) return;
-  const int w = PageScrollBar->sizeHint().width();
-  PageScrollBar->setGeometry(ScrollBox1->width() - w - 1, 0, w, ScrollBox1->height());
-  PageScrollBar->raise();
-}
-
-// ---- The crop tool ----
-
-QRect TForm1::CropRect() const {
-  return CropGeometry::NormalizeRect(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2));
-}
-
-void TForm1::AdvToolBarBtnSelectClick() {
-  CropToolTag = AdvToolBarBtnSelect->isChecked() ? 1 : 0;
-  if (CropToolTag == 0) {
-    Timer99->stop();
-    RestoreCleanPage();
-    StatusPanel[0]->setText(kReady);
-    return;
-  }
-  StatusPanel[0]->setText(QStringLiteral("Select an area to crop."));
-  SelX1 = SelY1 = SelX2 = SelY2 = 0;
-  AntsPhase = 128;
-  ShowSelectionOutline();
-  Timer99->start(kAntsInterval);
-}
-
-void TForm1::Image1MouseDown(Qt::MouseButton button, QPoint position) {
-  if (CropToolTag == 1) {
-    // A right press opens the popup menu, whose commands act on the rectangle:
-    // it must stay as it is.
-    if (button == Qt::RightButton) return;
-    InvalidateSelectionOutline();
-    const QPoint p = CropGeometry::MouseToBitmap(position, Picture.size());
-    SelX1 = SelX2 = p.x();
-    SelY1 = SelY2 = p.y();
-    ShowSelectionOutline();
-  } else {
-    PanStartX = position.x();
-    PanStartY = position.y();
-  }
-}
-
-void TForm1::Image1MouseMove(Qt::MouseButtons buttons, QPoint position) {
-  if (!(buttons & Qt::LeftButton)) return;
-  if (CropToolTag == 1) {
-    InvalidateSelectionOutline();
-    const QPoint p = CropGeometry::MouseToBitmap(position, Picture.size());
-    SelX2 = p.x();
-    SelY2 = p.y();
-    DrawSelectionOutline();
-    return;
-  }
-  const std::optional<int> left = CropGeometry::PanStep(position.x(), Image1->x(), PanStartX, PanMinLeft);
-  const std::optional<int> top = CropGeometry::PanStep(position.y(), Image1->y(), PanStartY, PanMinTop);
-  if (left || top) {
-    Image1->move(left.value_or(Image1->x()), top.value_or(Image1->y()));
-    SyncBoxScrollBar();
-  }
-}
-
-void TForm1::Image1MouseUp(Qt::MouseButton, QPoint) {
-  // The pointer is not confined while dragging (positions are kept on the
-  // bitmap instead), so there is nothing to release.
-}
-
-void TForm1::Timer99Timer() {
-  AntsPhase = CropGeometry::NextAntsPhase(AntsPhase);
-  DrawSelectionOutline();
-}
-
-void TForm1::DropEmptySelection() {
-  if (CropToolTag == 1 && (SelX2 == SelX1 || SelY2 == SelY1)) {
-    AdvToolBarBtnSelect->setChecked(false);
-    AdvToolBarBtnSelectClick();
-  }
-}
-
-void TForm1::RestoreCleanPage() { Image1->SetOutline(false, QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), AntsPhase); }
-
-void TForm1::ShowSelectionOutline() {
-  Image1->SetOutline(CropToolTag == 1, QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), AntsPhase);
-}
-
-void TForm1::DrawSelectionOutline() { ShowSelectionOutline(); }
-
-void TForm1::InvalidateSelectionOutline() { Image1->UpdateOutline(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2)); }
-
-void TForm1::contextMenuEvent(QContextMenuEvent* event) {
-  if (centralWidget() && centralWidget()->geometry().contains(event->pos())) {
-    AdvPopupMenu1->exec(event->globalPos());
-    event->accept();
-    return;
-  }
-  QMainWindow::contextMenuEvent(event);
-}
-
-// ---- Copying ----
-
-void TForm1::PutImageOnClipboard(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
-
-int TForm1::LargestDpi() {
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
-  return ViewGeometry::MaxDpi(PageWidthInches(), PageHeightInches(), BitmapLimits);
-}
-
-bool TForm1::RenderSelection(int dpi, QImage& image, QString& error) {
-  const int largest = LargestDpi();
-  if (dpi < 1 || dpi > largest) {
-    error = QStringLiteral("The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.").arg(dpi).arg(largest);
-    return false;
-  }
-  QImage page = RenderPageImage(CurrentPage, dpi);
-  if (page.isNull()) {
-    error = kRenderFailed;
-    return false;
-  }
-  if (CropToolTag == 1 && DisplayDpi > 0) {
-    QRect area = CropRect();
-    if (ViewQuarterTurns != 0) area = CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_);
-    const QRect cut = CropGeometry::ScaledRect(area, static_cast<double>(dpi) / DisplayDpi).intersected(page.rect());
-    if (cut.isEmpty()) {
-      error = kNothingInside;
-      return false;
-    }
-    page = page.copy(cut);
-  }
-  if (ViewQuarterTurns != 0) page = Rotate90(ViewQuarterTurns * 90, page);
-  image = page;
-  return !image.isNull();
-}
-
-bool TForm1::ReadPageText(bool inCropArea, QString& text, QString& error, int page) {
-  text.clear();
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
-  std::u16string raw;
-  int code = 0;
-  if (inCropArea) {
-    QRect area = CropRect();
-    if (ViewQuarterTurns != 0) area = CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_);
-    const double d = DisplayDpi;
-    PdfApi->ChooseOriginCorner(1);
-    PdfApi->LimitTextToArea(area.x() / d, area.y() / d, area.width() / d, area.height() / d);
-    raw = PdfApi->ExtractActivePageText(8);
-    code = PdfApi->TakeErrorCode();
-  } else {
-    // The page read straight from the file, with the document's own password;
-    // the loaded document answers when the file reader has nothing to say.
-    const int p = page > 0 ? page : CurrentPage;
-    raw = PdfApi->ExtractFilePageText(DocumentFileName.toStdU16String(), DocumentPassword.toStdU16String(), p, 8);
-    code = PdfApi->TakeErrorCode();
-    if (raw.empty() && code == 0) {
-      if (p != CurrentPage) PdfApi->ActivatePage(p);
-      PdfApi->LimitTextToArea(0, 0, 0, 0);
-      raw = PdfApi->ExtractActivePageText(8);
-      code = PdfApi->TakeErrorCode();
-      if (p != CurrentPage) PdfApi->ActivatePage(CurrentPage);
-    }
-  }
-  if (code == TKestrel::kErrorLoad || code == TKestrel::kErrorPassword || code == TKestrel::kErrorDirectRead) {
-    error = QStringLiteral("The text of the page could not be read (error %1).").arg(code);
-    return false;
-  }
-  text = QString::fromStdU16String(raw);
-  return true;
-}
-
-bool TForm1::GetSelectionText(QString& text) {
-  QString error;
-  if (!ReadPageText(CropToolTag == 1 && DisplayDpi > 0, text, error)) {
-    StatusPanel[0]->setText(error);
-    return false;
-  }
-  text = CropGeometry::TrimControls(text);
-  return !text.isEmpty();
-}
-
-void TForm1::CopyAsText() {
-  if (DocumentBasePath.isEmpty()) return;
-  QString text;
-  if (!GetSelectionText(text)) return;
-  QGuiApplication::clipboard()->setText(text);
-  ShowStatus(QStringLiteral("Text copied to clipboard."));
-}
-
-bool TForm1::CopyAsImage(bool silent) {
-  if (DocumentBasePath.isEmpty() || Picture.isNull()) return false;
-  QImage b = Picture;
-  if (CropToolTag == 1) {
-    const QRect inside = CropGeometry::InsideOutline(CropRect(), b.size());
-    if (inside.isEmpty()) {
-      Notify(kNothingInside);
-      return false;
-    }
-    b = b.copy(inside);
-  }
-  if (silent && AdjustQuarterTurns != 0) b = Rotate90(AdjustQuarterTurns * 90, b);
-  PutImageOnClipboard(b);
-  if (!silent) ShowStatus(QStringLiteral("Image copied to clipboard."));
-  return true;
-}
-
-void TForm1::CopyAsImageAndAdjust() {
-  if (DocumentBasePath.isEmpty()) return;
-  ShowStatus(QStringLiteral("Preparing ..."));
-  DropEmptySelection();
-  ShowStatus(QStringLiteral("Adjust image size and/or DPI"));
-  AdjustQuarterTurns = 0;
-  {
-    TForm5 adjust(*this);
-    if (dialogs_->RunModal(adjust) != QDialog::Accepted) return;
-  }
-  const int d = OutputDpi;
-  if (d <= 0) return;
-  if (d == DisplayDpi) {
-    if (CopyAsImage(true)) ShowStatus(QStringLiteral("Image copied to clipboard."));
-    return;
-  }
-  QImage b;
-  QString error;
-  if (!RenderSelection(d, b, error)) {
-    Notify(error);
-    return;
-  }
-  if (AdjustQuarterTurns != 0) b = Rotate90(AdjustQuarterTurns * 90, b);
-  PutImageOnClipboard(b);
-  ShowStatus(d < DisplayDpi ? QStringLiteral("Reduced image copied to clipboard.")
-                            : QStringLiteral("Enlarged image copied to clipboard."));
-}
-
-// ---- Settings and shortcuts ----
-
-void TForm1::ShowQuickSaveState() {
-  SaveButtonImage = Settings.QuickSaveEnabled ? 34 : 11;
-  SaveButton->setIcon(ToolbarImage(SaveButtonImage));
-  if (SaveAs1) SaveAs1->setText(Settings.QuickSaveEnabled ? QStringLiteral("Quick &Save") : QStringLiteral("&Save As..."));
-}
-
-void TForm1::ApplyShortcutKeys() { ApplyShortcuts(ParseKeys(Settings.Keys)); }
-
-void TForm1::ApplyShortcuts(const TShortcutValues& values) {
-  // The menu items of each operation, in the order of the stored values.
-  const std::array<std::vector<QAction*>, kShortcutCount> items = {{
-      {Copyastext1, Copy1},
-      {Copyasimage1, Copyasimage2},
-      {Copyasimageandadjust1, Copyasimage3},
-      {SaveAs1},
-      {Sendasemailattachment1},
-      {SendtoWord1},
-      {SendtoPPT1},
-      {SendtoExcel1},
-      {SendtoVisio1},
-      {SendtoPublisher1},
-      {SendtoPhotoshop1},
-      {SendtoIllustrator1},
-      {SendtoCorel1},
-  }};
-  for (int i = 0; i < kShortcutCount; ++i) {
-    for (QAction* item : items[i]) {
-      if (item) item->setShortcut(ShortcutToKeySequence(values[i]));  // gone with a destroyed menu bar
-    }
-  }
-}
-
-void TForm1::GeneralSettings() {
-  TSettingsForm form(*this);
-  dialogs_->RunModal(form);
-}
-
-void TForm1::HotkeySettings() {
-  THotKeyForm form(*this);
-  dialogs_->RunModal(form);
-}
-
-// ---- Printing and document properties ----
-
-void TForm1::Print() {
-  if (DocumentBasePath.isEmpty()) return;
-  TPrinter& printer = ::Printer();
-  QString chosen = QString::fromStdString(printer.PrinterName());
-  int from = 0, to = 0;
-  if (!dialogs_->PrintDialog(this, PageCount, chosen, from, to)) return;
-  if (!chosen.isEmpty()) printer.SetPrinter(chosen.toStdString());
-  // The dialog gives 0 to 0 for all pages (and for the selection).
-  if (from <= 0 || to <= 0) {
-    from = 1;
-    to = PageCount;
-  }
-  const int32_t options =
-      PdfApi->BuildPrintOptionWord(0, 1, QFileInfo(DocumentFileName).fileName().toStdU16String());
-  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const int32_t done =
-      PdfApi->PrintToPrinter(QString::fromStdString(printer.PrinterName()).toStdU16String(), from, to, options);
-  QGuiApplication::restoreOverrideCursor();
-  if (done != 1) {
-    const QString why = QString::fromStdString(PdfApi->PrintErrorText);
-    Notify(QStringLiteral("The document could not be printed") +
-           (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why + u'.'));
-  }
-}
-
-void TForm1::PrinterSetup() {
-  TPrinter& printer = ::Printer();
-  QString chosen = QString::fromStdString(printer.PrinterName());
-  QString media;
-  bool landscape = false;
-  if (!dialogs_->PrinterSetup(this, chosen, media, landscape) || chosen.isEmpty()) return;
-  printer.SetPrinter(chosen.toStdString());
-  SetPrinterOption(printer.DeviceMode(), "media", media.toStdString());
-  SetPrinterOption(printer.DeviceMode(), "orientation-requested", landscape ? "4" : "");
-}
-
-void TForm1::Properties() {
-  if (DocumentBasePath.isEmpty()) return;
-  QString text, error;
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
-  if (!DocumentProperties::Text(*PdfApi, DocumentFileName, PageCount, text, error)) {
-    dialogs_->ShowMessage(this, ProductName, error);
-    return;
-  }
-  dialogs_->ShowMessage(this, QStringLiteral("Document Properties"), text);
-}
-
-void TForm1::About() {
-  TForm2 form(this);
-  dialogs_->RunModal(form);
-}
-
-// ---- Tips of the day ----
-
-void TForm1::TimerTipTimer() {
-  TimerTip->stop();
-  ShowTipsOfTheDay(Settings.Tips);
-}
-
-void TForm1::ShowTipsOfTheDay(int n) {
-  const int number = TipsOfTheDay::TipNumber(n);
-  QImage canvas(Background->size(), QImage::Format_RGB32);
-  {
-    QPainter painter(&canvas);
-    TGradientBackground::PaintGradient(painter, canvas.width(), canvas.height(), canvas.depth());
-  }
-  TipsOfTheDay::DrawTip(canvas, number, [this](int tip) {
-    QAction* item = tip == 10   ? SendtoWord1.data()
-                    : tip == 11 ? SendtoPPT1.data()
-                    : tip == 12 ? Sendasemailattachment1.data()
-                                : SendtoIllustrator1.data();
-    return item ? item->shortcut().toString(QKeySequence::PortableText) : QString();
-  });
-  Background->Tip = canvas;
-  Background->update();
-  Settings.Tips = number + 1;
-}
-
-// ---- File association and launchers ----
-
-void TForm1::AssociatePdfExtension() {
-  const QString failed = DesktopIntegration::AssociatePdf(
-      QCoreApplication::applicationFilePath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-  if (!failed.isEmpty()) {
-    dialogs_->ShowMessage(this, ProductName, QStringLiteral("Not enough privilege to complete this operation.\n") + failed);
-    return;
-  }
-  dialogs_->ShowMessage(this, ProductName, ProductName + QStringLiteral(" has been associated with .PDF extension now."));
-}
-
-void TForm1::Launch(DesktopIntegration::TLauncher launcher) {
-  const DesktopIntegration::TLaunchTarget target =
-      DesktopIntegration::LaunchTarget(launcher, QCoreApplication::applicationDirPath(), ProductName);
-  if (!target.program.isEmpty()) {
-    QProcess::startDetached(target.program, {});
-    return;
-  }
-  // The desktop's opener, started with the address as its one argument; the
-  // toolkit's own services where there is none.
-  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (opener.isEmpty() || !QProcess::startDetached(opener, {target.url.toString(QUrl::FullyEncoded)})) {
-    QDesktopServices::openUrl(target.url);
-  }
-}
-
-// ---- Sending to other programs and by e-mail ----
-
-QString TForm1::TempFolder() const { return QString::fromStdU16String(PlatformTempFolder()); }
-
-void TForm1::ShowEmailProgram() {
-  const int emailImages[] = {20, 19, 33};
-  if (Settings.EmailProgram < 0 || Settings.EmailProgram > 2) return;
-  EmailButtonImage = emailImages[Settings.EmailProgram];
-  EmailButton->setIcon(ToolbarImage(EmailButtonImage));
-}
-
-void TForm1::EmailSettings() {
-  TEmailSettingsForm form(*this);
-  form.lblEmailMsg->setText(
-      form.lblEmailMsg->text().replace(QStringLiteral("<%APPNAME%>"), ProductName, Qt::CaseInsensitive));
-  dialogs_->RunModal(form);
-}
-
-bool TForm1::ExportToFile(const QString& fileName, int k, bool quiet, int& width, int& height, QString& error) {
-  if (DocumentBasePath.isEmpty() || fileName.isEmpty()) {
-    error = QStringLiteral("no document is open");
-    return false;
-  }
-  const QRect area = CropRect();
-  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
-  QString name = fileName;
-  QString message;
-  if (!WriteOutput(name, k, 0, message, error)) return false;
-  if (k >= 2 && cropArea) {
-    const QSize written = QImageReader(name).size();
-    if (written.isValid()) {
-      width = written.width();
-      height = written.height();
-    }
-  } else if (k >= 2) {
-    PdfApi->ChooseUnits(TKestrel::kUnitInches);
-    width = RoundEven(PageWidthInches() * DisplayDpi);
-    height = RoundEven(PageHeightInches() * DisplayDpi);
-    message = QStringLiteral("Created file ") + name;
-  }
-  ShowStatus(message, quiet);
-  return true;
-}
-
-namespace {
-
-// The private folder's files go to other programs, so they are made there
-// under names nobody else can take first.
-QString StampedFileOrSay(TForm1& form, TViewerDialogs& dialogs, const QString& extension) {
-  const QString folder = form.TempFolder();
-  QString error;
-  const QString name = folder.isEmpty() ? QString() : SendTo::CreateStampedFile(folder, form.Clock(), extension, error);
-  if (name.isEmpty()) {
-    const QByteArray base = qgetenv("TMPDIR");
-    dialogs.ShowMessage(&form, form.ProductName,
-                        folder.isEmpty()
-                            ? QStringLiteral("No private temporary folder could be made in %1; nothing was sent.")
-                                  .arg(base.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(base))
-                            : QStringLiteral("No file could be made in %1 (%2); nothing was sent.").arg(folder, error));
-  }
-  return name;
-}
-
-}  // namespace
-
-void TForm1::SendToProgram(int index) {
-  if (index < 0 || index >= SendTo::kTargetCount || DocumentBasePath.isEmpty()) return;
-  const SendTo::TTarget& target = SendTo::kTargets[index];
-  const QString programName = QString::fromLatin1(target.programName);
-  if (index == SendTo::Publisher) DropEmptySelection();
-  const QString program = QStandardPaths::findExecutable(QString::fromLatin1(target.program));
-  if (program.isEmpty()) {
-    dialogs_->ShowMessage(this, ProductName, programName + u' ' + QStringLiteral("is not installed."));
-    return;
-  }
-  ShowStatus(QStringLiteral("Connecting to ") + programName + u' ' + QStringLiteral("..."));
-  DropEmptySelection();
-  if (index == SendTo::Visio) CopyAsImage(true);
-  const QString png = StampedFileOrSay(*this, *dialogs_, QStringLiteral("png"));
-  if (png.isEmpty()) return;
-  int w = 0, h = 0;
-  QString error;
-  if (!ExportToFile(png, 4, true, w, h, error)) {
-    QFile::remove(png);
-    dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.").arg(png, error));
-    return;
-  }
-  QString file = png;
-  if (target.kind != SendTo::TFlatKind::None) {
-    QFile picture(png);
-    const QByteArray bytes = picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
-    file = StampedFileOrSay(*this, *dialogs_, SendTo::FlatExtension(target.kind));
-    if (file.isEmpty()) return;
-    QSaveFile flat(file);
-    const QByteArray document =
-        SendTo::FlatDocument(target.kind, bytes, QSize(w, h), target.leftPoints, target.topPoints);
-    if (bytes.isEmpty() || !flat.open(QIODevice::WriteOnly) || flat.write(document) != document.size() ||
-        !flat.commit()) {
-      QFile::remove(file);
-      dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.")
-                                                   .arg(file, bytes.isEmpty() ? picture.errorString() : flat.errorString()));
-      return;
-    }
-  }
-  // Started on its own, with its arguments as they are: no shell sees the names.
-  if (!QProcess::startDetached(program, SendTo::ProgramArguments(target, file))) {
-    dialogs_->ShowMessage(this, ProductName,
-                          QStringLiteral("%1 could not be started (%2); the picture is in %3.").arg(programName, program, file));
-    return;
-  }
-  ShowStatus(kReady);
-}
-
-void TForm1::SendAsEmailAttachment() {
-  if (DocumentBasePath.isEmpty()) return;
-  DropEmptySelection();
-  ShowStatus(QStringLiteral("Connecting to email client software ..."));
-  int k = Settings.EmailPicture + 2;
-  if (FileTypeExtension(k).isEmpty()) k = 2;
-  const QString file = StampedFileOrSay(*this, *dialogs_, FileTypeExtension(k));
-  if (file.isEmpty()) {
-    ShowStatus(kReady);
-    return;
-  }
-  int w = 0, h = 0;
-  QString error;
-  if (!ExportToFile(file, k, true, w, h, error)) {
-    QFile::remove(file);
-    dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.").arg(file, error));
-    ShowStatus(kReady);
-    return;
-  }
-  if (Settings.EmailProgram < 0) Settings.EmailProgram = DetectMailClient();
-  // Notes and Outlook have no counterpart here: their choice mails like the other.
-  if (Settings.EmailProgram >= 0 && Settings.EmailProgram <= 2) {
-    const QString mailer = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
-    if (mailer.isEmpty()) {
-      dialogs_->ShowMessage(this, ProductName,
-                            QStringLiteral("xdg-email is not installed (package xdg-utils); the picture is in %1.").arg(file));
-    } else {
-      // The mail program may take its time: its answer is read when it comes.
-      auto* process = new QProcess(this);
-      process->setProgram(mailer);
-      process->setArguments(SendTo::MailArguments(file));
-      process->setStandardInputFile(QProcess::nullDevice());
-      connect(process, &QProcess::errorOccurred, this, [this, process, file](QProcess::ProcessError e) {
-        if (e != QProcess::FailedToStart) return;
-        dialogs_->ShowMessage(this, ProductName,
-                              QStringLiteral("xdg-email could not be started (%1); the picture is in %2.")
-                                  .arg(process->errorString(), file));
-        process->deleteLater();
-      });
-      connect(process, &QProcess::finished, this, [this, process, file](int status, QProcess::ExitStatus how) {
-        if (how != QProcess::NormalExit || status != 0) {
-          dialogs_->ShowMessage(this, ProductName,
-                                QStringLiteral("The mail program could not be opened: %1; the picture is in %2.")
-                                    .arg(how == QProcess::NormalExit ? SendTo::MailExitReason(status)
-                                                                     : QStringLiteral("xdg-email crashed"),
-                                         file));
-        }
-        process->deleteLater();
-      });
-      process->start();
-      MailProcesses.removeIf([](const QPointer<QProcess>& p) { return p.isNull(); });
-      MailProcesses.append(process);
-    }
-  }
-  ShowStatus(kReady);
-}
-
-// ---- Save As and the output steps ----
-
-namespace {
-
-bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& write, QString& error) {
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
-    error = file.errorString();
-    if (error.isEmpty() || error == QStringLiteral("Unknown error")) error = QStringLiteral("it could not be written");
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool TForm1::WriteCropAreaText(const QString& fileName, QString& error) {
-  QString text;
-  if (!ReadPageText(true, text, error)) return false;
-  const QByteArray bytes = CropGeometry::TrimControls(text).toUtf8();
-  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
-}
-
-bool TForm1::WritePageText(const QString& fileName, QString& error) {
-  QString text;
-  if (!ReadPageText(false, text, error)) return false;
-  const QByteArray bytes = text.toUtf8();
-  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
-}
-
-bool TForm1::WriteCropAreaImage(const QString& fileName, int formatIndex, int angle, QString& error) {
-  QImage image;
-  if (!RenderSelection(std::max(OutputDpi, DisplayDpi), image, error)) return false;
-  if (angle == 90 || angle == 180 || angle == 270) image = Rotate90(angle, image);
-  if (formatIndex == 9) return SaveBitmapAsTiff(image.convertToFormat(QImage::Format_RGB888), fileName, error);
-  if (formatIndex == 3) {
-    return SaveWhole(fileName, [&](QIODevice& d) {
-      if (WriteGif(image, d)) return true;
-      error = QStringLiteral("the picture could not be written as GIF");
-      return false;
-    }, error);
-  }
-  const char* format = formatIndex == 2 ? "jpeg" : formatIndex == 4 ? "png" : "bmp";
-  return SaveWhole(fileName, [&](QIODevice& d) {
-    QImageWriter writer(&d, format);
-    if (formatIndex == 2) writer.setQuality(90);
-    const bool ok = writer.write(image.convertToFormat(QImage::Format_RGB888));
-    if (!ok) error = writer.errorString();
-    return ok;
-  }, error);
-}
-
-bool TForm1::ExportPageFile(int page, double dpi, int code, const QString& target, QString& error) {
-  // The engine writes under a name of its own in the target's folder; the
-  // file takes the target's place once it is complete.
-  const QFileInfo info(target);
-  const QString stem = info.path() + QStringLiteral("/.velomira-") +
-                       QString::number(QRandomGenerator::global()->generate64(), 16) + u'-';
-  const QString written = stem + QString::number(page) + u'.' + info.suffix();
-  {
-    // Taken first, so that a folder that cannot hold it is reported as such.
-    QFile place(written);
-    if (!place.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-      error = place.errorString();
-      return false;
-    }
-  }
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
-  const int done =
-      PdfApi->ExportPageRangeImages(page, page, dpi, code, (stem + QStringLiteral("%p.") + info.suffix()).toStdU16String());
-  if (done != 1 || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0) {
-    QFile::remove(written);
-    error = QStringLiteral("the page could not be drawn");
-    return false;
-  }
-  std::error_code failed;
-  std::filesystem::rename(QFile::encodeName(written).toStdString(), QFile::encodeName(target).toStdString(), failed);
-  if (failed) {
-    QFile::remove(written);
-    error = QString::fromStdString(failed.message());
-    return false;
-  }
-  return true;
-}
-
-bool TForm1::WritePageImage(QString& fileName, int formatIndex, QString& error) {
-  const QString e = FileTypeExtension(formatIndex);
-  SaveDefaultExtension = e;
-  fileName = WithExtension(fileName, e);
-  return ExportPageFile(CurrentPage, DisplayDpi, PageFormatCode(formatIndex), fileName, error);
-}
-
-bool TForm1::WriteOutput(QString& name, int k, int angle, QString& message, QString& error) {
-  const QRect area = CropRect();
-  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
-  if (cropArea) {
-    if (k == 1) {
-      message = QStringLiteral("Text in crop area is saved to ") + name;
-      return WriteCropAreaText(name, error);
-    }
-    message = QStringLiteral("Image in crop area is saved to ") + name;
-    return WriteCropAreaImage(name, k, angle, error);
-  }
-  const bool ok = k == 1 ? WritePageText(name, error) : WritePageImage(name, k, error);
-  message = QStringLiteral("Saved to ") + name + u'.';
-  return ok;
-}
-
-void TForm1::AdvToolBarButton2Click(bool fromAdjustWindow) {
-  if (DocumentBasePath.isEmpty()) return;
-  const int angle = fromAdjustWindow && AdjustQuarterTurns != 0 ? AdjustQuarterTurns * 90 : 0;
-  if (Settings.QuickSaveEnabled) {
-    QuickSave(angle);
-    return;
-  }
-  QStringList filters;
-  for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
-  QString name;
-  int k = SaveFilterIndex;
-  if (!dialogs_->SaveFileName(this, QStringLiteral("Save As..."), filters, k, SaveDefaultExtension, name)) return;
-  if (k < 1 || k > 9 || name.isEmpty()) return;
-  SaveFilterIndex = k;
-  QString message, error;
-  if (WriteOutput(name, k, angle, message, error)) {
-    Notify(message);
-  } else {
-    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
-  }
-}
-
-namespace {
-
-// Page numbers as a list: "3", "3 and 5", "3, 5 and 8".
-QString PageList(const QList<int>& pages) {
-  QStringList numbers;
-  for (int p : pages) numbers << QString::number(p);
-  const QString last = numbers.takeLast();
-  return numbers.isEmpty() ? last : numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-}
-
-QString PagesWord(const QList<int>& pages) {
-  return pages.size() == 1 ? QStringLiteral("Page ") : QStringLiteral("Pages ");
-}
-
-}  // namespace
-
-void TForm1::SaveDocumentAs1Click() {
-  if (DocumentBasePath.isEmpty()) return;
-  QStringList filters;
-  for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
-  QString name;
-  int k = SaveFilterIndex;
-  if (!dialogs_->SaveFileName(this, QStringLiteral("Save Document As..."), filters, k, SaveDefaultExtension, name)) {
-    return;
-  }
-  if (k < 1 || k > 9 || name.isEmpty()) return;
-  SaveFilterIndex = k;
-  const int count = PageCount;
-  // Between pages the window repaints, but no command may change the document.
-  auto nextPage = [this, count](int p) {
-    ShowStatus(QStringLiteral("Processing Page %1 of %2  ...").arg(p).arg(count));
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  };
-  QStringList notes;
-
-  if (k == 1) {
-    ShowStatus(QStringLiteral("Processing ..."));
-    QString text;
-    QList<int> unread;
-    QString readError;
-    for (int p = 1; p <= count; ++p) {
-      QString page, error;
-      if (ReadPageText(false, page, error, p)) {
-        text += page;
-      } else {
-        unread << p;
-        readError = error;
-      }
-      text += QStringLiteral("\r\n");
-      nextPage(p);
-    }
-    if (unread.size() == count) {
-      ShowStatus(kReady);
-      Notify(QStringLiteral("%1 was not saved: %2").arg(name, readError));
-      return;
-    }
-    QString error;
-    const QByteArray bytes = text.toUtf8();
-    if (!SaveWhole(name, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error)) {
-      ShowStatus(kReady);
-      Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
-      return;
-    }
-    notes << QStringLiteral("PDF document is saved to ") + name;
-    if (!unread.isEmpty()) {
-      notes << PagesWord(unread) + PageList(unread) +
-                   (unread.size() == 1 ? QStringLiteral(" could not be read and is left empty: ")
-                                       : QStringLiteral(" could not be read and are left empty: ")) +
-                   readError;
-    }
-    Notify(notes.join(u'\n'));
-    ShowStatus(kReady);
-    return;
-  }
-
-  // Pictures: one file per page, named by the page number in front of the
-  // extension; a one-page document is written to the chosen name itself.
-  const QString e = FileTypeExtension(k);
-  SaveDefaultExtension = e;
-  name = WithExtension(name, e);
-  const QString stem = name.left(name.size() - 4);
-  auto target = [&](int p) { return count == 1 ? name : stem + QString::number(p) + u'.' + e; };
-  if (count > 1) {
-    QStringList existing;
-    for (int p = 1; p <= count; ++p) {
-      if (QFileInfo::exists(target(p))) existing << target(p);
-    }
-    if (!existing.isEmpty()) {
-      const QString question =
-          existing.size() == 1
-              ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(existing.first())
-              : QStringLiteral("%1 files of these names already exist, the first %2.\nDo you want to replace them?")
-                    .arg(existing.size())
-                    .arg(existing.first());
-      if (!dialogs_->Confirm(this, QStringLiteral("Save Document As..."), question)) return;
-    }
-  }
-  ShowStatus(QStringLiteral("Processing ..."));
-  // The resolution of the page on screen, kept in a local: the view's own
-  // stays as it is.
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
-  const int dpi = ControlDpi();
-  const int code = PageFormatCode(k);
-  QList<int> failed;
-  QString failError;
-  QStringList reducedNotes;
-  for (int p = 1; p <= count; ++p) {
-    // One resolution for every page, unless a page would be larger than a
-    // bitmap may be at it.
-    PdfApi->ActivatePage(p);
-    const int largest = ViewGeometry::MaxDpi(PdfApi->GetActivePageWidth(), PdfApi->GetActivePageHeight(), BitmapLimits);
-    PdfApi->ActivatePage(CurrentPage);
-    const int pageDpi = std::min(dpi, largest);
-    QString error;
-    if (!ExportPageFile(p, pageDpi, code, target(p), error)) {
-      failed << p;
-      failError = error;
-    } else if (pageDpi < dpi) {
-      reducedNotes << QStringLiteral("Page %1 is too large for %2 dpi and is saved at %3 dpi.").arg(p).arg(dpi).arg(pageDpi);
-    }
-    nextPage(p);
-  }
-  if (failed.size() == count) {
-    notes << QStringLiteral("%1 was not saved: %2.").arg(count == 1 ? name : stem + QStringLiteral("%p.") + e, failError);
-  } else if (count == 1) {
-    notes << QStringLiteral("PDF document is saved to ") + name;
-  } else {
-    const QString range = QStringLiteral("[%1 ... %2]").arg(target(1), QFileInfo(target(count)).fileName());
-    if (failed.isEmpty()) {
-      notes << QStringLiteral("All pages are saved to files ") + range + u'.';
-    } else {
-      notes << PagesWord(failed) + PageList(failed) + QStringLiteral(" could not be saved: ") + failError +
-                   QStringLiteral(". The other pages are saved to files ") + range + u'.';
-    }
-  }
-  notes << reducedNotes;
-  Notify(notes.join(u'\n'));
-  ShowStatus(kReady);
-}
-
-void TForm1::QuickSave(int angle) {
-  if (QuickSaveBusy) return;
-  int k = Settings.FileType + 1;
-  if (k < 1 || k > 9) k = 2;  // a stored type the dialog cannot give: JPEG, the default
-  const QString e = FileTypeExtension(k);
-  const QString folder = Settings.AutoSaveFolder.trimmed();
-  if (folder.isEmpty()) {
-    Notify(QStringLiteral("Automatic Output is enabled, however, no output folder is specified."));
-    return;
-  }
-  if (!QFileInfo(folder).isDir()) {
-    // One level only: the parent must exist.
-    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
-      Notify(QStringLiteral("Folder creation failed with error code %1.").arg(errno));
-      return;
-    }
-  }
-  DropEmptySelection();
-  const QString D = QFileInfo(DocumentFileName).fileName();
-  const QString base = QFileInfo(D).completeBaseName();
-  const QString stamp = Clock().toString(QStringLiteral("yyyy_MM_dd-hh_mm_ss"));
-  const QString page = QString::number(CurrentPage);
-  QString name;
-  switch (Settings.NamingConvention) {
-    case 1: {
-      const QString area = CropToolTag == 1 ? QStringLiteral("(%1,%2)-(%3,%4)").arg(SelX1).arg(SelY1).arg(SelX2).arg(SelY2)
-                                            : QStringLiteral("FullPage");
-      name = folder + u'/' + base + QStringLiteral("___") + page + QStringLiteral("___") + area +
-             QStringLiteral("__DPI_") + QString::number(DisplayDpi) + u'.' + e;
-      break;
-    }
-    case 2: {
-      if (Settings.NamingLength < 20) Settings.NamingLength = 20;
-      QString text;
-      GetSelectionText(text);
-      const int room = 255 - static_cast<int>(e.toUtf8().size()) - 1;
-      name = folder + u'/' +
-             QuickSaveNames::FileNameFromText(text, Settings.NamingLength,
-                                              QStringLiteral("UnRecognizedText__") + stamp, room) +
-             u'.' + e;
-      break;
-    }
-    case 3:
-      name = QuickSaveNames::NextSequenceFileName(folder, D.left(D.size() - 4) + QStringLiteral("___") + page +
-                                                          QStringLiteral("___"),
-                                                  e, 3);
-      break;
-    case 4:
-      name = folder + u'/' + base + QStringLiteral("__") + stamp + u'.' + e;
-      break;
-    case 5:
-      name = folder + u'/' + base + QStringLiteral("__") + page + QStringLiteral("__") + stamp + u'.' + e;
-      break;
-    default:
-      name = QuickSaveNames::NextSequenceFileName(folder, D.left(D.size() - 4), e, 3);
-      break;
-  }
-  if (!Settings.QuickSaveEnabled) return;
-  // Never over an earlier output: a free name, taken at once.
-  QFile placeholder;
-  for (int tries = 0; tries < 100; ++tries) {
-    name = QuickSaveNames::FreeFileName(name);
-    placeholder.setFileName(name);
-    if (placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
-  }
-  if (!placeholder.isOpen()) {
-    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, placeholder.errorString()));
-    return;
-  }
-  placeholder.close();
-  QuickSaveBusy = true;
-  const QString keptExtension = SaveDefaultExtension;
-  QString message, error;
-  const bool ok = WriteOutput(name, k, angle, message, error);
-  SaveDefaultExtension = keptExtension;
-  QuickSaveBusy = false;
-  if (!ok) {
-    QFile::remove(placeholder.fileName());
-    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
-    return;
-  }
-  if (Settings.ShowResultOnStatusBar) ShowStatus(message);
-  if (Settings.PlaySoundOnSave) {
-    Sound->Stop();
-    Sound->Play(Settings.SoundFile);
   }
 }

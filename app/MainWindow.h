@@ -1,5 +1,7 @@
 // The main window: the page view, its commands, the status bar and the
-// settings it loads at start and saves when it closes.
+// settings it loads at start and saves when it closes. This class holds the
+// state the commands share; the commands themselves are in MainWindow*.cpp,
+// one file per job (pages, crop, save, send, print, slide show, settings).
 #pragma once
 
 #include <QDateTime>
@@ -15,8 +17,9 @@
 #include <memory>
 
 #include "app/DesktopIntegration.h"
-#include "app/StartupWork.h"
+#include "app/PageView.h"
 #include "app/SoundPlayer.h"
+#include "app/StartupWork.h"
 #include "app/ViewGeometry.h"
 #include "app/ViewerDialogs.h"
 #include "app/ViewerSettings.h"
@@ -28,47 +31,6 @@ class QScrollBar;
 class QSettings;
 class QToolBar;
 class TKestrel;
-
-// The area that holds the page. It clips the page bitmap, hands wheel turns to
-// the window and tells it when its size changes.
-class TPageBox : public QWidget {
-  Q_OBJECT
- public:
-  explicit TPageBox(QWidget* parent);
- signals:
-  void Wheel(int delta);
-  void Resized();
- protected:
-  void wheelEvent(QWheelEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-};
-
-// The page bitmap at its natural size. While the crop tool is on it draws the
-// selection's marching-ants outline over the page as it paints; the bitmap
-// itself stays clean. Mouse presses, moves and releases go to the window.
-class TPageImage : public QLabel {
-  Q_OBJECT
- public:
-  explicit TPageImage(QWidget* parent);
-  // The outline between corners a and b starting from phase; off hides it.
-  void SetOutline(bool on, QPoint a, QPoint b, quint8 phase);
-  // Repaints the pixels an outline between a and b touches.
-  void UpdateOutline(QPoint a, QPoint b);
-  bool OutlineShown() const { return outlineOn_; }
- signals:
-  void Pressed(Qt::MouseButton button, QPoint position);
-  void Moved(Qt::MouseButtons buttons, QPoint position);
-  void Released(Qt::MouseButton button, QPoint position);
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseMoveEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
- private:
-  bool outlineOn_ = false;
-  QPoint a_, b_;
-  quint8 phase_ = 128;
-};
 
 // The central widget: a vertical gradient behind the page area, and over it
 // the tip of the day until the next resize.
@@ -99,7 +61,7 @@ class TStatusPanels : public QWidget {
   int widths_[3];
 };
 
-class TForm1 : public QMainWindow {
+class TMainWindow : public QMainWindow {
   Q_OBJECT
  public:
   // dialogs answers the window's questions (the real dialogs when null); store
@@ -108,9 +70,9 @@ class TForm1 : public QMainWindow {
   // startup, when given, is the start-up work of main.cpp: the window waits for
   // its fonts before the first text, and takes over the file it opened and the
   // first page it drew for a page area of StartPageWidth() pixels.
-  explicit TForm1(const QStringList& arguments = {}, std::unique_ptr<TViewerDialogs> dialogs = nullptr,
+  explicit TMainWindow(const QStringList& arguments = {}, std::unique_ptr<TViewerDialogs> dialogs = nullptr,
                   std::unique_ptr<QSettings> store = nullptr, std::unique_ptr<TStartupWork> startup = nullptr);
-  ~TForm1() override;
+  ~TMainWindow() override;
 
   // The window's size when it starts, the page area's margin and the room the
   // page leaves for its scroll bar: together, the width a page is fitted to
@@ -130,7 +92,7 @@ class TForm1 : public QMainWindow {
   int ZoomState = 0;  // 777 while zoomed
   QString ProductName;
   QImage CleanPage;
-  // The displayed page bitmap (the picture of Image1).
+  // The displayed page bitmap (the picture of PageView).
   QImage Picture;
   QPointer<QScrollBar> PageScrollBar;
   std::unique_ptr<TKestrel> PdfApi;
@@ -162,6 +124,9 @@ class TForm1 : public QMainWindow {
   // How large a page bitmap or the image control may grow.
   ViewGeometry::TBitmapLimits BitmapLimits;
 
+  // What panel 0 says when nothing is going on, and when a page could not be drawn.
+  static const QString kReady, kRenderFailed;
+
   // Reporting: a message box (the status bar in Silent Mode), and panel 0.
   void Notify(const QString& text);
   void ShowStatus(const QString& text, bool quiet = false);
@@ -170,7 +135,7 @@ class TForm1 : public QMainWindow {
   void Open(bool fromDialog);
   void CloseDocument();
   void RenderCurrentPage();
-  void FormResize();
+  void FitPageToWindow();
   void FitPage();
   void FitWidth();
   void ActualSize();
@@ -225,15 +190,15 @@ class TForm1 : public QMainWindow {
   void ApplyShortcuts(const TShortcutValues& values);
   // The Save button's image and the Save menu item's caption for the Quick Save setting.
   void ShowQuickSaveState();
-  void TimerTipTimer();
+  void OnTipTimer();
   void ShowTipsOfTheDay(int n);
 
   // The crop tool.
-  void AdvToolBarBtnSelectClick();
-  void Image1MouseDown(Qt::MouseButton button, QPoint position);
-  void Image1MouseMove(Qt::MouseButtons buttons, QPoint position);
-  void Image1MouseUp(Qt::MouseButton button, QPoint position);
-  void Timer99Timer();
+  void OnCropButton();
+  void OnPageMouseDown(Qt::MouseButton button, QPoint position);
+  void OnPageMouseMove(Qt::MouseButtons buttons, QPoint position);
+  void OnPageMouseUp(Qt::MouseButton button, QPoint position);
+  void OnSelectionTimer();
   void DropEmptySelection();
   void RestoreCleanPage();
   void DrawSelectionOutline();
@@ -256,7 +221,7 @@ class TForm1 : public QMainWindow {
   bool RenderSelection(int dpi, QImage& image, QString& error);
   // Save As: the crop area, or the whole page, to a file the user names. From
   // the adjust window the adjust window's rotation applies.
-  void AdvToolBarButton2Click(bool fromAdjustWindow = false);
+  void SaveAs(bool fromAdjustWindow = false);
   // The output steps; each writes to a new file beside the target and renames
   // it over the target when complete. False with the reason in error.
   bool WriteCropAreaText(const QString& fileName, QString& error);
@@ -269,7 +234,7 @@ class TForm1 : public QMainWindow {
   bool ExportPageFile(int page, double dpi, int code, const QString& target, QString& error);
   // Save Document As: every page's text into one file, or every page as a
   // picture file of its own.
-  void SaveDocumentAs1Click();
+  void SaveDocumentAs();
   // The crop area (when the tool is on with an area, in a format that keeps
   // it) or the page, by format index k; message says what was saved.
   bool WriteOutput(QString& fileName, int k, int angle, QString& message, QString& error);
@@ -309,19 +274,19 @@ class TForm1 : public QMainWindow {
 
   // Widgets the commands and tests look at.
   // The page area goes for good when the slide show starts.
-  QPointer<TPageBox> ScrollBox1;
-  TPageImage* Image1 = nullptr;
-  QToolBar* AdvToolBar1 = nullptr;
-  QAction* AdvToolBarBtnSelect = nullptr;  // the crop button
-  QTimer* Timer99 = nullptr;
-  QMenu* AdvPopupMenu1 = nullptr;
-  QAction *Copy1 = nullptr, *Copyasimage2 = nullptr, *Copyasimage3 = nullptr;
-  QPointer<QAction> Copyastext1, Copyasimage1, Copyasimageandadjust1, SaveAs1, Sendasemailattachment1, SendtoWord1,
-      SendtoExcel1, SendtoPPT1, SendtoVisio1, SendtoPublisher1, SendtoPhotoshop1, SendtoIllustrator1, SendtoCorel1;
+  QPointer<TPageArea> PageArea;
+  TPageView* PageView = nullptr;
+  QToolBar* MainToolBar = nullptr;
+  QAction* CropButton = nullptr;  // the crop button
+  QTimer* SelectionTimer = nullptr;
+  QMenu* PageMenu = nullptr;
+  QAction *PageMenuCopyAsText = nullptr, *PageMenuCopyAsImage = nullptr, *PageMenuCopyAsImageAndAdjust = nullptr;
+  QPointer<QAction> CopyAsTextItem, CopyAsImageItem, CopyAsImageAndAdjustItem, SaveAsItem, SendAsEmailItem, SendToWordItem,
+      SendToExcelItem, SendToPowerPointItem, SendToVisioItem, SendToPublisherItem, SendToPhotoshopItem, SendToIllustratorItem, SendToCorelItem;
   QAction *SaveButton = nullptr, *EmailButton = nullptr;
   int SaveButtonImage = 11, EmailButtonImage = 33;  // their toolbar image indexes
-  QPointer<QAction> SaveDocumentAs1;
-  QTimer* TimerTip = nullptr;
+  QPointer<QAction> SaveDocumentAsItem;
+  QTimer* TipTimer = nullptr;
   TGradientBackground* Background = nullptr;
   // Plays the sounds of the settings dialog and of saving.
   std::unique_ptr<TSoundPlayer> Sound;
@@ -330,7 +295,7 @@ class TForm1 : public QMainWindow {
   // moves the page up and down inside the area.
   QPointer<QScrollBar> BoxScrollBar;
   // The page number during the slide show; visible exactly while it runs.
-  QLabel* Label1 = nullptr;
+  QLabel* SlideShowLabel = nullptr;
   QAction* OpenButton = nullptr;
   // Menu items; they go with the menu bar when it is destroyed.
   QPointer<QAction> MenuBarItem, ToolBarItem, StatusBarItem, MaximizeMainItem, MaximizePreviewItem,
@@ -344,8 +309,11 @@ class TForm1 : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A menu item that runs handler when chosen.
   QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
-                      void (TForm1::*handler)());
+                      std::function<void()> handler);
+  QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
+                      void (TMainWindow::*handler)());
   void BuildMenus();
   void BuildToolBar();
   void BuildStatusBar();
@@ -353,7 +321,7 @@ class TForm1 : public QMainWindow {
   // fontconfig, so that Qt does not set it up a second time at the same moment.
   // The toolbar's pictures without text are drawn before it.
   void WaitForFonts();
-  // Renders the engine's selected page at DisplayDpi into Image1; false (and the
+  // Renders the engine's selected page at DisplayDpi into PageView; false (and the
   // view emptied, the failure said in panel 0) when the engine drew nothing.
   bool RenderSelectedPage();
   void StoreCleanPage();

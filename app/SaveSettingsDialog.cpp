@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/SoundPlayer.h"
 #include "app/MainWindow.h"
+#include "app/SoundPlayer.h"
 #include "app/ViewerSettings.h"
 
 namespace {
@@ -44,122 +44,122 @@ class TClickLabel : public QLabel {
 
 }  // namespace
 
-TSettingsForm::TSettingsForm(TForm1& owner) : QDialog(&owner), owner_(owner) {
+TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner) {
   setWindowTitle(QStringLiteral("General Settings"));
   auto* layout = new QVBoxLayout(this);
-  cbShowTips = new QCheckBox(QStringLiteral("Show Tips of the Day on program startup"), this);
-  cbAllowPreview =
+  ShowTipsBox = new QCheckBox(QStringLiteral("Show Tips of the Day on program startup"), this);
+  AllowPreviewBox =
       new QCheckBox(QStringLiteral("Allow copying and saving enlarged or shrinked image in preview window"), this);
   QString autoSave = QStringLiteral("Enable Quick Save (bypassing save-as dialog when Ctrl+S is triggered)");
-  const QString saveKey = owner_.SaveAs1 ? owner_.SaveAs1->shortcut().toString(QKeySequence::PortableText) : QString();
+  const QString saveKey = owner_.SaveAsItem ? owner_.SaveAsItem->shortcut().toString(QKeySequence::PortableText) : QString();
   autoSave.replace(QStringLiteral("Ctrl+S"), saveKey, Qt::CaseInsensitive);
-  cbAutoSave = new QCheckBox(autoSave, this);
-  for (QCheckBox* box : {cbShowTips, cbAllowPreview, cbAutoSave}) layout->addWidget(box);
+  QuickSaveBox = new QCheckBox(autoSave, this);
+  for (QCheckBox* box : {ShowTipsBox, AllowPreviewBox, QuickSaveBox}) layout->addWidget(box);
 
   QuickSaveGroup = new QGroupBox(QStringLiteral("Quick Save Settings"), this);
   auto* grid = new QGridLayout(QuickSaveGroup);
-  edtFolder = new QLineEdit(QuickSaveGroup);
-  btnFolder = new QPushButton(QStringLiteral("..."), QuickSaveGroup);
+  FolderEdit = new QLineEdit(QuickSaveGroup);
+  FolderButton = new QPushButton(QStringLiteral("..."), QuickSaveGroup);
   grid->addWidget(new QLabel(QStringLiteral("Output folder"), QuickSaveGroup), 0, 0);
-  grid->addWidget(edtFolder, 0, 1);
-  grid->addWidget(btnFolder, 0, 2);
-  lblFileNaming = new TClickLabel(QStringLiteral("File naming using"), QuickSaveGroup, [this] { lblFileNamingClick(); });
-  cmbFileNaming = new QComboBox(QuickSaveGroup);
-  for (const char* entry : kNamingEntries) cmbFileNaming->addItem(QString::fromLatin1(entry));
-  grid->addWidget(lblFileNaming, 1, 0);
-  grid->addWidget(cmbFileNaming, 1, 1, 1, 2);
-  cmbFormat = new QComboBox(QuickSaveGroup);
-  for (const TFileTypeFilter& f : kFileTypeFilters) cmbFormat->addItem(QString::fromLatin1(f.description));
+  grid->addWidget(FolderEdit, 0, 1);
+  grid->addWidget(FolderButton, 0, 2);
+  FileNamingLabel = new TClickLabel(QStringLiteral("File naming using"), QuickSaveGroup, [this] { OnFileNamingLabel(); });
+  FileNamingCombo = new QComboBox(QuickSaveGroup);
+  for (const char* entry : kNamingEntries) FileNamingCombo->addItem(QString::fromLatin1(entry));
+  grid->addWidget(FileNamingLabel, 1, 0);
+  grid->addWidget(FileNamingCombo, 1, 1, 1, 2);
+  FormatCombo = new QComboBox(QuickSaveGroup);
+  for (const TFileTypeFilter& f : kFileTypeFilters) FormatCombo->addItem(QString::fromLatin1(f.description));
   grid->addWidget(new QLabel(QStringLiteral("File type"), QuickSaveGroup), 2, 0);
-  grid->addWidget(cmbFormat, 2, 1, 1, 2);
-  cbShowResultOnStatusBar = new QCheckBox(QStringLiteral("Show result on status bar when Save operation completes"), QuickSaveGroup);
-  cbPlaySound = new QCheckBox(QStringLiteral("Play a sound when Save operation completes"), QuickSaveGroup);
-  grid->addWidget(cbShowResultOnStatusBar, 3, 0, 1, 3);
-  grid->addWidget(cbPlaySound, 4, 0, 1, 3);
-  cmbSound = new QComboBox(QuickSaveGroup);
-  cmbSound->setEditable(true);
-  cmbSound->setInsertPolicy(QComboBox::NoInsert);
-  btnSoundFile = new QPushButton(QStringLiteral("..."), QuickSaveGroup);
-  btnTestSound = new QPushButton(QStringLiteral("Test Sound"), QuickSaveGroup);
-  grid->addWidget(cmbSound, 5, 0, 1, 2);
-  grid->addWidget(btnSoundFile, 5, 2);
-  grid->addWidget(btnTestSound, 6, 2);
+  grid->addWidget(FormatCombo, 2, 1, 1, 2);
+  ShowResultOnStatusBarBox = new QCheckBox(QStringLiteral("Show result on status bar when Save operation completes"), QuickSaveGroup);
+  PlaySoundBox = new QCheckBox(QStringLiteral("Play a sound when Save operation completes"), QuickSaveGroup);
+  grid->addWidget(ShowResultOnStatusBarBox, 3, 0, 1, 3);
+  grid->addWidget(PlaySoundBox, 4, 0, 1, 3);
+  SoundCombo = new QComboBox(QuickSaveGroup);
+  SoundCombo->setEditable(true);
+  SoundCombo->setInsertPolicy(QComboBox::NoInsert);
+  SoundFileButton = new QPushButton(QStringLiteral("..."), QuickSaveGroup);
+  TestSoundButton = new QPushButton(QStringLiteral("Test Sound"), QuickSaveGroup);
+  grid->addWidget(SoundCombo, 5, 0, 1, 2);
+  grid->addWidget(SoundFileButton, 5, 2);
+  grid->addWidget(TestSoundButton, 6, 2);
   layout->addWidget(QuickSaveGroup);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnOK->setDefault(true);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  OkButton = new QPushButton(QStringLiteral("OK"), this);
+  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  OkButton->setDefault(true);
+  buttons->addWidget(OkButton);
+  buttons->addWidget(CancelButton);
   layout->addLayout(buttons);
 
-  connect(cbAutoSave, &QCheckBox::clicked, this, &TSettingsForm::cbAutoSaveClick);
-  connect(btnFolder, &QPushButton::clicked, this, &TSettingsForm::btnFolderClick);
-  connect(btnSoundFile, &QPushButton::clicked, this, &TSettingsForm::btnSoundFileClick);
-  connect(btnTestSound, &QPushButton::clicked, this, &TSettingsForm::btnTestSoundClick);
-  connect(btnOK, &QPushButton::clicked, this, &TSettingsForm::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &TSettingsForm::reject);
+  connect(QuickSaveBox, &QCheckBox::clicked, this, &TSaveSettingsDialog::OnQuickSaveBox);
+  connect(FolderButton, &QPushButton::clicked, this, &TSaveSettingsDialog::OnFolderButton);
+  connect(SoundFileButton, &QPushButton::clicked, this, &TSaveSettingsDialog::OnSoundFileButton);
+  connect(TestSoundButton, &QPushButton::clicked, this, &TSaveSettingsDialog::OnTestSoundButton);
+  connect(OkButton, &QPushButton::clicked, this, &TSaveSettingsDialog::OnOk);
+  connect(CancelButton, &QPushButton::clicked, this, &TSaveSettingsDialog::reject);
 
   const TViewerSettings& s = owner_.Settings;
-  cbShowTips->setChecked(s.ShowTipsAtStartup);
-  cbAllowPreview->setChecked(s.AllowPreviewCopySave);
-  cbAutoSave->setChecked(s.QuickSaveEnabled);
-  cbShowResultOnStatusBar->setChecked(s.ShowResultOnStatusBar);
-  cbPlaySound->setChecked(s.PlaySoundOnSave);
-  if (s.NamingConvention >= 0 && s.NamingConvention < cmbFileNaming->count()) {
-    cmbFileNaming->setCurrentIndex(s.NamingConvention);
+  ShowTipsBox->setChecked(s.ShowTipsAtStartup);
+  AllowPreviewBox->setChecked(s.AllowPreviewCopySave);
+  QuickSaveBox->setChecked(s.QuickSaveEnabled);
+  ShowResultOnStatusBarBox->setChecked(s.ShowResultOnStatusBar);
+  PlaySoundBox->setChecked(s.PlaySoundOnSave);
+  if (s.NamingConvention >= 0 && s.NamingConvention < FileNamingCombo->count()) {
+    FileNamingCombo->setCurrentIndex(s.NamingConvention);
   }
-  edtFolder->setText(s.AutoSaveFolder.trimmed());
-  cmbFormat->setCurrentIndex(s.FileType >= 0 && s.FileType < cmbFormat->count() ? s.FileType : 1);
-  cmbSound->addItems(TSoundPlayer::ThemeEventNames());
+  FolderEdit->setText(s.AutoSaveFolder.trimmed());
+  FormatCombo->setCurrentIndex(s.FileType >= 0 && s.FileType < FormatCombo->count() ? s.FileType : 1);
+  SoundCombo->addItems(TSoundPlayer::ThemeEventNames());
   if (s.SoundFile.isEmpty()) {
-    cmbSound->setCurrentIndex(cmbSound->count() > 0 ? 0 : -1);
+    SoundCombo->setCurrentIndex(SoundCombo->count() > 0 ? 0 : -1);
   } else {
-    int found = cmbSound->findText(s.SoundFile);
+    int found = SoundCombo->findText(s.SoundFile);
     if (found < 0) {
-      cmbSound->addItem(s.SoundFile.trimmed());
-      found = cmbSound->count() - 1;
+      SoundCombo->addItem(s.SoundFile.trimmed());
+      found = SoundCombo->count() - 1;
     }
-    cmbSound->setCurrentIndex(found);
+    SoundCombo->setCurrentIndex(found);
   }
-  cbAutoSaveClick();
+  OnQuickSaveBox();
 }
 
-TSettingsForm::~TSettingsForm() = default;
+TSaveSettingsDialog::~TSaveSettingsDialog() = default;
 
-void TSettingsForm::cbAutoSaveClick() {
-  const bool on = cbAutoSave->isChecked();
-  for (QWidget* w : std::initializer_list<QWidget*>{edtFolder, btnFolder, cmbFileNaming, cmbFormat,
-                                                    cbShowResultOnStatusBar, cbPlaySound, cmbSound, btnSoundFile,
-                                                    btnTestSound, lblFileNaming}) {
+void TSaveSettingsDialog::OnQuickSaveBox() {
+  const bool on = QuickSaveBox->isChecked();
+  for (QWidget* w : std::initializer_list<QWidget*>{FolderEdit, FolderButton, FileNamingCombo, FormatCombo,
+                                                    ShowResultOnStatusBarBox, PlaySoundBox, SoundCombo, SoundFileButton,
+                                                    TestSoundButton, FileNamingLabel}) {
     w->setEnabled(on);
   }
 }
 
-void TSettingsForm::btnFolderClick() {
-  QString folder = edtFolder->text().trimmed();
+void TSaveSettingsDialog::OnFolderButton() {
+  QString folder = FolderEdit->text().trimmed();
   if (!QFileInfo(folder).isDir()) folder.clear();
   if (owner_.Dialogs().ChooseFolder(this, QStringLiteral("Choose a folder to save selected crop area as image"),
                                     folder)) {
-    edtFolder->setText(folder);
+    FolderEdit->setText(folder);
   }
 }
 
-void TSettingsForm::btnSoundFileClick() {
+void TSaveSettingsDialog::OnSoundFileButton() {
   QString file;
   if (!owner_.Dialogs().OpenFileName(this, QStringLiteral("Wave File (*.wav);;MIDI File (*.mid)"), file)) return;
-  int found = cmbSound->findText(file);
+  int found = SoundCombo->findText(file);
   if (found < 0) {
-    cmbSound->addItem(file);
-    found = cmbSound->count() - 1;
+    SoundCombo->addItem(file);
+    found = SoundCombo->count() - 1;
   }
-  cmbSound->setCurrentIndex(found);
+  SoundCombo->setCurrentIndex(found);
 }
 
-void TSettingsForm::btnTestSoundClick() {
-  const QString name = cmbSound->currentText().trimmed();
+void TSaveSettingsDialog::OnTestSoundButton() {
+  const QString name = SoundCombo->currentText().trimmed();
   if (name.isEmpty()) {
     owner_.Dialogs().ShowMessage(this, owner_.ProductName, QStringLiteral("Please select a sound alias from the list."));
     return;
@@ -167,8 +167,8 @@ void TSettingsForm::btnTestSoundClick() {
   owner_.Sound->Play(name);
 }
 
-void TSettingsForm::lblFileNamingClick() {
-  if (cmbFileNaming->currentIndex() != kNamingByText) return;
+void TSaveSettingsDialog::OnFileNamingLabel() {
+  if (FileNamingCombo->currentIndex() != kNamingByText) return;
   int& length = owner_.Settings.NamingLength;
   if (length < kMinNamingLength) length = kMinNamingLength;
   QString answer = QString::number(length);
@@ -181,22 +181,22 @@ void TSettingsForm::lblFileNamingClick() {
   length = v > kMinNamingLength - 1 ? v : kMinNamingLength;
 }
 
-void TSettingsForm::btnOKClick() {
+void TSaveSettingsDialog::OnOk() {
   TViewerSettings& s = owner_.Settings;
-  s.ShowTipsAtStartup = cbShowTips->isChecked();
-  s.AllowPreviewCopySave = cbAllowPreview->isChecked();
-  s.QuickSaveEnabled = cbAutoSave->isChecked();
-  s.ShowResultOnStatusBar = cbShowResultOnStatusBar->isChecked();
-  s.PlaySoundOnSave = cbPlaySound->isChecked();
-  s.NamingConvention = cmbFileNaming->currentIndex();
-  s.FileType = cmbFormat->currentIndex();
-  s.AutoSaveFolder = edtFolder->text().trimmed();
-  s.SoundFile = cmbSound->currentText().trimmed();
+  s.ShowTipsAtStartup = ShowTipsBox->isChecked();
+  s.AllowPreviewCopySave = AllowPreviewBox->isChecked();
+  s.QuickSaveEnabled = QuickSaveBox->isChecked();
+  s.ShowResultOnStatusBar = ShowResultOnStatusBarBox->isChecked();
+  s.PlaySoundOnSave = PlaySoundBox->isChecked();
+  s.NamingConvention = FileNamingCombo->currentIndex();
+  s.FileType = FormatCombo->currentIndex();
+  s.AutoSaveFolder = FolderEdit->text().trimmed();
+  s.SoundFile = SoundCombo->currentText().trimmed();
   owner_.ShowQuickSaveState();
   accept();
 }
 
-void TSettingsForm::done(int result) {
+void TSaveSettingsDialog::done(int result) {
   // Whichever way the dialog closes, a sound it started stops.
   owner_.Sound->Stop();
   QDialog::done(result);

@@ -10,32 +10,32 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class TForm1;
+class TMainWindow;
 
-class TSettingsForm : public QDialog {
+class TSaveSettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TSettingsForm(TForm1& owner);
-  ~TSettingsForm() override;
+  explicit TSaveSettingsDialog(TMainWindow& owner);
+  ~TSaveSettingsDialog() override;
 
-  QCheckBox *cbShowTips = nullptr, *cbAllowPreview = nullptr, *cbAutoSave = nullptr,
-            *cbShowResultOnStatusBar = nullptr, *cbPlaySound = nullptr;
+  QCheckBox *ShowTipsBox = nullptr, *AllowPreviewBox = nullptr, *QuickSaveBox = nullptr,
+            *ShowResultOnStatusBarBox = nullptr, *PlaySoundBox = nullptr;
   QGroupBox* QuickSaveGroup = nullptr;
-  QLineEdit* edtFolder = nullptr;
-  QPushButton *btnFolder = nullptr, *btnSoundFile = nullptr, *btnTestSound = nullptr, *btnOK = nullptr,
-              *btnCancel = nullptr;
-  QLabel* lblFileNaming = nullptr;
-  QComboBox *cmbFileNaming = nullptr, *cmbFormat = nullptr, *cmbSound = nullptr;
+  QLineEdit* FolderEdit = nullptr;
+  QPushButton *FolderButton = nullptr, *SoundFileButton = nullptr, *TestSoundButton = nullptr, *OkButton = nullptr,
+              *CancelButton = nullptr;
+  QLabel* FileNamingLabel = nullptr;
+  QComboBox *FileNamingCombo = nullptr, *FormatCombo = nullptr, *SoundCombo = nullptr;
 
-  void cbAutoSaveClick();
-  void btnFolderClick();
-  void btnSoundFileClick();
-  void btnTestSoundClick();
-  void lblFileNamingClick();
-  void btnOKClick();
+  void OnQuickSaveBox();
+  void OnFolderButton();
+  void OnSoundFileButton();
+  void OnTestSoundButton();
+  void OnFileNamingLabel();
+  void OnOk();
 
   void done(int result) override;
 
  private:
-  TForm1& owner_;
+  TMainWindow& owner_;
 };

@@ -49,7 +49,7 @@ QString CheckShortcuts(const TShortcutValues& values) {
          QStringLiteral(" is in use by two differnt operations.");
 }
 
-THotKeyForm::THotKeyForm(TForm1& owner) : QDialog(&owner), owner_(owner) {
+TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner) {
   setWindowTitle(QStringLiteral("Hotkey Settings"));
   auto* layout = new QVBoxLayout(this);
   auto* group = new QGroupBox(QStringLiteral("Define Hotkeys"), this);
@@ -66,18 +66,18 @@ THotKeyForm::THotKeyForm(TForm1& owner) : QDialog(&owner), owner_(owner) {
   note->setWordWrap(true);
   layout->addWidget(note);
   auto* buttons = new QHBoxLayout;
-  btnDefault = new QPushButton(QStringLiteral("Use Default"), this);
-  btnOK = new QPushButton(QStringLiteral("OK"), this);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  for (QPushButton* b : {btnDefault, btnOK, btnCancel}) b->setAutoDefault(false);  // Enter may be a hotkey
-  buttons->addWidget(btnDefault);
+  DefaultsButton = new QPushButton(QStringLiteral("Use Default"), this);
+  OkButton = new QPushButton(QStringLiteral("OK"), this);
+  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  for (QPushButton* b : {DefaultsButton, OkButton, CancelButton}) b->setAutoDefault(false);  // Enter may be a hotkey
+  buttons->addWidget(DefaultsButton);
   buttons->addStretch(1);
-  buttons->addWidget(btnOK);
-  buttons->addWidget(btnCancel);
+  buttons->addWidget(OkButton);
+  buttons->addWidget(CancelButton);
   layout->addLayout(buttons);
-  connect(btnDefault, &QPushButton::clicked, this, &THotKeyForm::btnDefaultClick);
-  connect(btnOK, &QPushButton::clicked, this, &THotKeyForm::btnOKClick);
-  connect(btnCancel, &QPushButton::clicked, this, &THotKeyForm::reject);
+  connect(DefaultsButton, &QPushButton::clicked, this, &TShortcutSettingsDialog::OnDefaults);
+  connect(OkButton, &QPushButton::clicked, this, &TShortcutSettingsDialog::OnOk);
+  connect(CancelButton, &QPushButton::clicked, this, &TShortcutSettingsDialog::reject);
 
   // The defaults, then each value the Keys text holds in its place.
   TShortcutValues values = kDefaultShortcuts;
@@ -87,21 +87,21 @@ THotKeyForm::THotKeyForm(TForm1& owner) : QDialog(&owner), owner_(owner) {
   SetValues(values);
 }
 
-THotKeyForm::~THotKeyForm() = default;
+TShortcutSettingsDialog::~TShortcutSettingsDialog() = default;
 
-TShortcutValues THotKeyForm::Values() const {
+TShortcutValues TShortcutSettingsDialog::Values() const {
   TShortcutValues values{};
   for (int i = 0; i < kShortcutCount; ++i) values[i] = KeySequenceToShortcut(HotKeys[i]->keySequence());
   return values;
 }
 
-void THotKeyForm::SetValues(const TShortcutValues& values) {
+void TShortcutSettingsDialog::SetValues(const TShortcutValues& values) {
   for (int i = 0; i < kShortcutCount; ++i) HotKeys[i]->setKeySequence(ShortcutToKeySequence(values[i]));
 }
 
-void THotKeyForm::btnDefaultClick() { SetValues(kDefaultShortcuts); }
+void TShortcutSettingsDialog::OnDefaults() { SetValues(kDefaultShortcuts); }
 
-void THotKeyForm::btnOKClick() {
+void TShortcutSettingsDialog::OnOk() {
   const TShortcutValues values = Values();
   const QString refusal = CheckShortcuts(values);
   if (!refusal.isEmpty()) {

@@ -9,27 +9,27 @@
 
 class QKeySequenceEdit;
 class QPushButton;
-class TForm1;
+class TMainWindow;
 
-class THotKeyForm : public QDialog {
+class TShortcutSettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit THotKeyForm(TForm1& owner);
-  ~THotKeyForm() override;
+  explicit TShortcutSettingsDialog(TMainWindow& owner);
+  ~TShortcutSettingsDialog() override;
 
   // hkCopyText, hkCopyImage, hkCopyImageZoom, hkSaveFile, hkEmail, hkWord, hkPPT,
   // hkExcel, hkVisio, hkPublisher, hkPS, hkIllustrator, hkCorel.
   std::array<QKeySequenceEdit*, kShortcutCount> HotKeys{};
-  QPushButton *btnDefault = nullptr, *btnOK = nullptr, *btnCancel = nullptr;
+  QPushButton *DefaultsButton = nullptr, *OkButton = nullptr, *CancelButton = nullptr;
 
   // The controls' values as stored shortcuts, and setting them.
   TShortcutValues Values() const;
   void SetValues(const TShortcutValues& values);
-  void btnDefaultClick();
-  void btnOKClick();
+  void OnDefaults();
+  void OnOk();
 
  private:
-  TForm1& owner_;
+  TMainWindow& owner_;
 };
 
 // What the hotkey dialog's OK says of a set of shortcuts: empty when they can

@@ -44,13 +44,13 @@ int main(int argc, char** argv) {
   // Fonts are set up, and a file named on the command line is opened and its
   // first page drawn, while the toolkit and the window start.
   std::unique_ptr<TStartupWork> startup =
-      TStartupWork::ForCommandLine(argc, argv, TForm1::StartPageWidth());
+      TStartupWork::ForCommandLine(argc, argv, TMainWindow::StartPageWidth());
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velomira"));
   QApplication::setOrganizationName(QStringLiteral("Tesselby"));
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
-  TForm1 form(arguments, nullptr, nullptr, std::move(startup));
+  TMainWindow form(arguments, nullptr, nullptr, std::move(startup));
   CloseOnTerminationSignals(form);
   form.show();
   return QApplication::exec();

@@ -1,10 +1,13 @@
 #include "platform/FontAnswers.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -91,6 +94,41 @@ std::vector<std::string> Dependencies(const TFontAnswers& answers) {
   return paths;
 }
 
+// Holds an exclusive lock on a file beside the answers while one process reads,
+// merges and replaces them, so that two processes writing at once both keep
+// what the other learnt. Without the lock (a folder we cannot write) the merge
+// still runs; only a write at the very same moment may then be lost.
+class TAnswersLock {
+ public:
+  explicit TAnswersLock(const std::string& path)
+      : Descriptor(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+    if (Descriptor >= 0) {
+      while (::flock(Descriptor, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~TAnswersLock() {
+    if (Descriptor >= 0) ::close(Descriptor);  // closing releases the lock
+  }
+  TAnswersLock(const TAnswersLock&) = delete;
+  TAnswersLock& operator=(const TAnswersLock&) = delete;
+
+ private:
+  int Descriptor;
+};
+
+// Answers, with what another process wrote and these lack added: for a key that
+// both hold, these (learnt last) win.
+TFontAnswers MergedWith(const TFontAnswers& answers, const TFontAnswers& written) {
+  TFontAnswers merged = answers;
+  for (const auto& [charset, names] : written.Lists) merged.Lists.emplace(charset, names);
+  for (const auto& [key, ref] : written.Located) merged.Located.emplace(key, ref);
+  std::set<std::string> watched(merged.Watched.begin(), merged.Watched.end());
+  for (const auto& p : written.Watched)
+    if (watched.insert(p).second) merged.Watched.push_back(p);
+  return merged;
+}
+
 }  // namespace
 
 std::string FontAnswersPath() {
@@ -174,16 +212,22 @@ bool WriteFontAnswers(const std::string& Path, const TFontAnswers& Answers) {
   const size_t parent = folder.rfind('/');
   if (parent != std::string::npos && parent > 0) ::mkdir(folder.substr(0, parent).c_str(), 0700);
   ::mkdir(folder.c_str(), 0700);
+  TAnswersLock lock(Path + ".lock");
+  // What other processes learnt since this one read the file is kept; a file that
+  // is damaged or no longer valid reads as nothing and is replaced.
+  TFontAnswers written;
+  ReadFontAnswers(Path, written);
+  const TFontAnswers all = MergedWith(Answers, written);
   std::ostringstream out;
   out << kHeader << '\n' << "version\t" << FcGetVersion() << '\n';
   for (const char* name : kEnvironment) out << "env\t" << name << '\t' << Escape(EnvironmentValue(name)) << '\n';
-  for (const auto& p : Dependencies(Answers)) out << "path\t" << Escape(p) << '\t' << PathState(p) << '\n';
-  for (const auto& [charset, names] : Answers.Lists) {
+  for (const auto& p : Dependencies(all)) out << "path\t" << Escape(p) << '\t' << PathState(p) << '\n';
+  for (const auto& [charset, names] : all.Lists) {
     out << "list\t" << charset;
     for (const auto& n : names) out << '\t' << Escape(n);
     out << '\n';
   }
-  for (const auto& [key, ref] : Answers.Located) {
+  for (const auto& [key, ref] : all.Located) {
     const auto& [name, bold, italic, standard] = key;
     out << "font\t" << Escape(name) << '\t' << bold << '\t' << italic << '\t' << standard;
     if (ref) out << '\t' << Escape(ref->Path) << '\t' << ref->FaceIndex << '\t' << Escape(ref->Family);

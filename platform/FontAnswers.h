@@ -37,6 +37,9 @@ std::string FontAnswersPath();
 // file has changed since.
 bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers);
 
-// Writes Answers with the present state of what they depend on, through a
-// temporary file renamed into place (readers see an old or a new whole file).
+// Writes Answers, merged with the answers other processes wrote meanwhile (kept
+// where Answers hold nothing for their key; a damaged or outdated file is
+// ignored and rebuilt), with the present state of what they depend on. Writers
+// take turns under a lock beside the file, and the new file is renamed into
+// place, so readers see an old or a new whole file.
 bool WriteFontAnswers(const std::string& Path, const TFontAnswers& Answers);

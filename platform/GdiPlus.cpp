@@ -225,8 +225,13 @@ struct GpBrush {
   int32_t wrap = WrapModeTile;
   GpMatrix transform;  // line or texture transform
   cairo_surface_t* texture = nullptr;
+  // The gradient's stops laid out by cairo, made at the brush's first use and
+  // kept while its colours stay: a brush that fills many paths adds its stops
+  // once (cairo's cost grows with the square of their number).
+  mutable cairo_pattern_t* gradient = nullptr;
   ~GpBrush() {
     if (texture) cairo_surface_destroy(texture);
+    if (gradient) cairo_pattern_destroy(gradient);
   }
 };
 
@@ -751,8 +756,11 @@ bool SetBrushSource(cairo_t* cr, const GpBrush& b, int32_t interpolation) {
   }
   cairo_pattern_t* pat = nullptr;
   if (b.kind == GpBrush::kLine) {
-    pat = cairo_pattern_create_linear(b.p0.X, b.p0.Y, b.p1.X, b.p1.Y);
-    for (size_t i = 0; i < b.colors.size(); ++i) AddStop(pat, b.positions[i], b.colors[i]);
+    if (!b.gradient) {
+      b.gradient = cairo_pattern_create_linear(b.p0.X, b.p0.Y, b.p1.X, b.p1.Y);
+      for (size_t i = 0; i < b.colors.size(); ++i) AddStop(b.gradient, b.positions[i], b.colors[i]);
+    }
+    pat = cairo_pattern_reference(b.gradient);
   } else {
     if (!b.texture) return false;
     pat = cairo_pattern_create_for_surface(b.texture);
@@ -806,8 +814,46 @@ void SetPen(cairo_t* cr, const GpPen& pen) {
 
 }  // namespace
 
-TGdipMaskedDraw::TGdipMaskedDraw(const GpGraphics& g, cairo_t* cr) : G(g), Cr(cr) {
-  if (G.softMask) cairo_push_group(Cr);
+void GdipPathDeviceBox(cairo_t* cr, double margin, double box[4]) {
+  // The path's own extents, widened by what a stroke adds: cheaper than
+  // cairo's fill or stroke extents, which tessellate.
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_path_extents(cr, &x0, &y0, &x1, &y1);
+  x0 -= margin, y0 -= margin, x1 += margin, y1 += margin;
+  const double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+  box[0] = box[1] = INFINITY;
+  box[2] = box[3] = -INFINITY;
+  for (int i = 0; i < 4; ++i) {
+    double x = xs[i], y = ys[i];
+    cairo_user_to_device(cr, &x, &y);
+    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
+  }
+}
+
+TGdipMaskedDraw::TGdipMaskedDraw(const GpGraphics& g, cairo_t* cr, const double* box) : G(g), Cr(cr) {
+  if (!G.softMask) return;
+  // Outside the mask's rectangle the mask lets nothing through: the group needs
+  // no pixel there, nor any the call cannot reach.
+  double x0 = G.maskX, y0 = G.maskY;
+  double x1 = x0 + cairo_image_surface_get_width(G.softMask), y1 = y0 + cairo_image_surface_get_height(G.softMask);
+  if (box && std::isfinite(box[0]) && std::isfinite(box[1]) && std::isfinite(box[2]) && std::isfinite(box[3])) {
+    // Anti-aliased edges reach the pixel beyond.
+    x0 = std::max(x0, std::floor(box[0]) - 1), y0 = std::max(y0, std::floor(box[1]) - 1);
+    x1 = std::min(x1, std::ceil(box[2]) + 1), y1 = std::min(y1, std::ceil(box[3]) + 1);
+  }
+  cairo_path_t* path = cairo_copy_path(Cr);
+  cairo_save(Cr);
+  cairo_new_path(Cr);
+  cairo_matrix_t matrix;
+  cairo_get_matrix(Cr, &matrix);
+  cairo_identity_matrix(Cr);
+  cairo_rectangle(Cr, x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
+  cairo_clip(Cr);
+  cairo_set_matrix(Cr, &matrix);
+  if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(Cr, path);
+  cairo_path_destroy(path);
+  cairo_push_group(Cr);
 }
 
 TGdipMaskedDraw::~TGdipMaskedDraw() {
@@ -817,6 +863,7 @@ TGdipMaskedDraw::~TGdipMaskedDraw() {
   cairo_identity_matrix(Cr);
   cairo_mask_surface(Cr, G.softMask, G.maskX, G.maskY);
   cairo_restore(Cr);
+  cairo_restore(Cr);  // the clip to the group's rectangle
 }
 
 GpStatus GdipSetSoftMask(GpGraphics* g, GpImage* mask, int32_t x, int32_t y) {
@@ -1262,7 +1309,9 @@ GpStatus GdipFillGlyphMask(GpGraphics* g, GpBrush* brush, const GpGlyphMask* mas
   if (!cr) return GenericError;
   if (BlendGlyphDirect(*g, cr, *brush, *mask, mask->left + dx, mask->top + dy)) return Ok;
   g->SetDrawingState(cr);
-  TGdipMaskedDraw masked(*g, cr);
+  const double box[4] = {double(mask->left) + dx, double(mask->top) + dy, double(mask->left) + dx + mask->width,
+                         double(mask->top) + dy + mask->height};
+  TGdipMaskedDraw masked(*g, cr, box);
   if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
   cairo_save(cr);
   cairo_identity_matrix(cr);
@@ -1293,10 +1342,15 @@ GpStatus GdipFillPath(GpGraphics* g, GpBrush* brush, GpPath* path) {
   }
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
-  TGdipMaskedDraw masked(*g, cr);
-  if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
   GdipEmitPath(cr, *path, 0);
   cairo_set_fill_rule(cr, RuleOf(path->fillMode));
+  double box[4] = {0, 0, 0, 0};
+  if (g->softMask) GdipPathDeviceBox(cr, 0, box);
+  TGdipMaskedDraw masked(*g, cr, box);
+  if (!SetBrushSource(cr, *brush, g->interpolation)) {
+    cairo_new_path(cr);
+    return InvalidParameter;
+  }
   cairo_fill(cr);
   return Ok;
 }
@@ -1318,9 +1372,12 @@ GpStatus GdipDrawPath(GpGraphics* g, GpPen* pen, GpPath* path) {
   }
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
-  TGdipMaskedDraw masked(*g, cr);
   SetPen(cr, *pen);
-  GdipEmitPath(cr, *path, DrawnWidth(*pen) * std::max(1.0f, pen->miterLimit) + 2);
+  const double reach = DrawnWidth(*pen) * std::max(1.0f, pen->miterLimit) + 2;
+  GdipEmitPath(cr, *path, reach);
+  double box[4] = {0, 0, 0, 0};
+  if (g->softMask) GdipPathDeviceBox(cr, reach, box);
+  TGdipMaskedDraw masked(*g, cr, box);
   cairo_stroke(cr);
   cairo_set_dash(cr, nullptr, 0, 0);
   return Ok;
@@ -1368,6 +1425,8 @@ GpStatus GdipSetLinePresetBlend(GpBrush* b, const uint32_t* colors, const float*
     if (!(positions[i] >= positions[i - 1])) return InvalidParameter;
   b->colors.assign(colors, colors + count);
   b->positions.assign(positions, positions + count);
+  if (b->gradient) cairo_pattern_destroy(b->gradient);
+  b->gradient = nullptr;
   return Ok;
 }
 

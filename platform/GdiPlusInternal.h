@@ -105,10 +105,13 @@ struct GpGraphics {
 
 // Brackets one drawing call on a graphics that has a soft mask: what the call
 // draws goes to a group first and reaches the target through the mask. Does
-// nothing without a mask.
+// nothing without a mask. The group covers only the mask's rectangle, cut to
+// box (device pixels x0, y0, x1, y1) when the caller knows what the call
+// reaches, so that a small fill under a page-sized mask composites its own
+// pixels and not the page's. The current path is kept.
 class TGdipMaskedDraw {
  public:
-  TGdipMaskedDraw(const GpGraphics& g, cairo_t* cr);
+  TGdipMaskedDraw(const GpGraphics& g, cairo_t* cr, const double* box = nullptr);
   ~TGdipMaskedDraw();
   TGdipMaskedDraw(const TGdipMaskedDraw&) = delete;
   TGdipMaskedDraw& operator=(const TGdipMaskedDraw&) = delete;
@@ -119,6 +122,9 @@ class TGdipMaskedDraw {
 };
 
 bool GdipIsStarted();
+// The device pixels (x0, y0, x1, y1) that filling the current path can reach,
+// or stroking it with a pen that reaches margin (user space) beyond it.
+void GdipPathDeviceBox(cairo_t* cr, double margin, double box[4]);
 // Makes a path in cairo from stored points; far coordinates are cut back to a
 // box that cairo's fixed-point numbers hold (see the source). margin > 0
 // marks a stroke: open pieces are kept open and cut with that margin.

@@ -10,6 +10,10 @@ include of our own names its folder: "core/...", "fonts/...", "images/...",
 "tests/...", "tools/..." for the rest. The engine's libraries link the same
 way down, so they never form a cycle.
 
+Names say what a thing is: no engine file carries the old library prefix, and
+no file or identifier in app/, tools/ or tests/app/ is named by where a widget
+sat on a form (TForm1, Unit2, Label3, Image1MouseDown, ...).
+
     scripts/layers.py check [ROOT]     reports every breach; exit 1 when there is one
     scripts/layers.py fix FILE...      rewrites old-style includes ("X.h",
                                        "engine/core/X.h", moved headers) into
@@ -95,6 +99,42 @@ def check(root):
             if rank > own_rank or (rank == own_rank and prefix != own and rank < 6):
                 problems.append(f"{where} reaches from {own} up or across to {prefix}")
     problems += check_links(root)
+    problems += check_names(root)
+    return problems
+
+
+# The prefix engine files lost; they are named by what they hold.
+OLD_ENGINE_PREFIX = "OrvantaPDFLibrary"
+# A form-designer name: a control's kind and its number on the form, alone or
+# at the start of a handler's name (Image1MouseDown).
+FORM_POSITION = re.compile(
+    r"\b(?:TForm|Unit|Label|Image|Edit|Timer|Button|CheckBox|ScrollBox|PopupMenu|RadioGroup|TrackBar|"
+    r"GroupBox)[0-9]+")
+NAMED_BY_JOB = ("app", "tools", "tests/app")
+
+
+def check_names(root):
+    problems = []
+    for base, dirs, files in os.walk(os.path.join(root, "engine")):
+        dirs.sort()
+        for name in sorted(files):
+            if name.startswith(OLD_ENGINE_PREFIX):
+                problems.append(f"{os.path.relpath(os.path.join(base, name), root)}: "
+                                f"engine file named with the old prefix {OLD_ENGINE_PREFIX}")
+    for folder in NAMED_BY_JOB:
+        for base, dirs, files in os.walk(os.path.join(root, folder)):
+            dirs.sort()
+            for name in sorted(files):
+                path = os.path.relpath(os.path.join(base, name), root)
+                if FORM_POSITION.match(name):
+                    problems.append(f"{path}: file named by a form position")
+                if not name.endswith(SOURCE_EXTENSIONS + (".sh", ".txt")):
+                    continue
+                with open(os.path.join(base, name), encoding="utf-8", errors="replace") as f:
+                    text = f.read()
+                for m in FORM_POSITION.finditer(text):
+                    line = text.count("\n", 0, m.start()) + 1
+                    problems.append(f"{path}:{line}: \"{m.group(0)}\" names a control by its place on a form")
     return problems
 
 
@@ -185,7 +225,7 @@ def main(argv):
         if problems:
             print(f"{len(problems)} breach(es) of the layer rule (see scripts/layers.py)")
             return 1
-        print("layers: every include names its folder and reaches only down")
+        print("layers: every include names its folder and reaches only down; names say what things are")
         return 0
     if len(argv) >= 3 and argv[1] == "fix":
         fix(argv[2:], ROOT)

@@ -17,7 +17,7 @@ constexpr int kWidth = ViewGeometry::kMaxSide;
 constexpr int kHeight = static_cast<int>(ViewGeometry::kMaxPixels / ViewGeometry::kMaxSide);
 
 struct TPage {
-  TPageImage widget{nullptr};
+  TPageView widget{nullptr};
   QImage target;
   TPage() : target(kWidth, kHeight, QImage::Format_RGB32) {
     QImage page(kWidth, kHeight, QImage::Format_RGB888);

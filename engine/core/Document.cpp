@@ -426,6 +426,7 @@ void TPDFDocument::AddScannedObjectStreamMembers() {
   // object stream, and a later object stream replaces an earlier one's member.
   struct Member {
     int32_t Stream, Index;
+    int64_t StreamOffset;
   };
   std::unordered_map<int32_t, Member> chosen;
   for (TPDFIndObj* container : containers) {
@@ -441,7 +442,7 @@ void TPDFDocument::AddScannedObjectStreamMembers() {
       if (containerNumbers.count(number) != 0 || parsedNumbers.count(number) != 0) continue;
       const auto last = lastHeader.find(number);
       if (last != lastHeader.end() && last->second > container->Offset) continue;
-      chosen[number] = Member{container->ObjectNumber, static_cast<int32_t>(i)};
+      chosen[number] = Member{container->ObjectNumber, static_cast<int32_t>(i), container->Offset};
     }
   }
   if (chosen.empty()) return;
@@ -460,6 +461,7 @@ void TPDFDocument::AddScannedObjectStreamMembers() {
     obj->Compressed = true;
     obj->StreamNumber = member.Stream;
     obj->StreamIndex = member.Index;
+    obj->StreamOffset = member.StreamOffset;
     added.push_back(std::move(obj));
   }
   IndirectObjects.insert(IndirectObjects.begin(), std::make_move_iterator(added.begin()),
@@ -693,13 +695,20 @@ TPDFObject* TPDFDocument::GetObjectByNumber(int32_t number) {
 }
 
 void TPDFDocument::DeleteObject(int32_t number, int32_t generation) {
-  for (auto it = IndirectObjects.begin(); it != IndirectObjects.end(); ++it) {
-    if ((*it)->ObjectNumber == number && (*it)->Generation == generation) {
-      IndirectObjects.erase(it);
-      RebuildObjectIndex();
-      return;
-    }
+  // Of several objects with this number (a damaged file), the one look-ups give
+  // is the one references mean; another of the generation asked for otherwise.
+  const TPDFIndObj* picked = FindIndObj(number);
+  auto it = std::find_if(IndirectObjects.begin(), IndirectObjects.end(), [&](const auto& ind) {
+    return ind.get() == picked && ind->Generation == generation;
+  });
+  if (it == IndirectObjects.end()) {
+    it = std::find_if(IndirectObjects.begin(), IndirectObjects.end(), [&](const auto& ind) {
+      return ind->ObjectNumber == number && ind->Generation == generation;
+    });
   }
+  if (it == IndirectObjects.end()) return;
+  IndirectObjects.erase(it);
+  RebuildObjectIndex();
 }
 
 void TPDFDocument::MakePageTree(TPDFDictionary* root) {

@@ -39,6 +39,9 @@ struct TPDFXRefEntry {
   bool InUse = false;
   int32_t StreamNumber = 0;
   int32_t StreamIndex = 0;
+  // Of a member found by scanning the file: where its object stream's header
+  // stands, which tells that stream from other objects with its number.
+  int64_t StreamOffset = 0;
   bool Compressed = false;
 };
 
@@ -71,6 +74,9 @@ class TPDFIndObj {
   bool Compressed = false;       // a member of an object stream
   int32_t StreamNumber = 0;
   int32_t StreamIndex = 0;
+  // Of a member found by scanning the file: where its object stream's header
+  // stands, which tells that stream from other objects with its number.
+  int64_t StreamOffset = 0;
   int32_t ParseMode = 2;
   // Of several objects with this number, the one lookups find (kept when the index
   // is rebuilt).
@@ -236,7 +242,8 @@ class TPDFDocument {
 
   // The object with that number, decrypted together with everything it refers to.
   TPDFObject* GetObjectByNumber(int32_t number);
-  // Removes and frees the first object with that number and generation.
+  // Removes and frees the object with that number and generation that look-ups
+  // give (of several with one number, the picked one when its generation matches).
   void DeleteObject(int32_t number, int32_t generation);
   // 1-based number of the page that ref names, 0 when none.
   int32_t PageNumberOfRef(TPDFIndRef* ref);

@@ -90,8 +90,11 @@ void TPDFDocument::LoadAllObjects() {
 
 bool TPDFDocument::RemoveEncryption() {
   if (GetEncryptionState() != 1 || (!UserAccess && !OwnerAccess)) return false;
+  // Every object read is now in clear text and stays so; the flag tells the
+  // document not to decrypt it again should a key come back.
   LoadAllObjects();
-  for (auto& ind : IndirectObjects) ind->Plain = false;
+  for (auto& ind : IndirectObjects)
+    if (ind->Parsed && ind->Object != nullptr) ind->Plain = true;
   TPDFObject* entry = Trailer->GetValue("Encrypt");
   if (auto* ref = PDFObjectAs<TPDFIndRef>(entry)) {
     const int32_t number = ref->TargetNumber;

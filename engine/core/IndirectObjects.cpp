@@ -333,6 +333,15 @@ std::string TPDFDocument::GetStreamMemberText(TPDFIndObj& obj) {
   if (!obj.Compressed) return {};
   const std::string placeholder = PlaceholderText(obj.ObjectNumber, obj.Generation);
   TPDFIndObj* container = FindIndObj(obj.StreamNumber);
+  if (obj.StreamOffset > 0 && (container == nullptr || container->Offset != obj.StreamOffset)) {
+    // A scanned member names the stream it was found in, even where its number
+    // leads look-ups to another object (a number used twice in a damaged file).
+    const auto first = std::lower_bound(IndexNumbers.begin(), IndexNumbers.end(), obj.StreamNumber);
+    for (auto at = first; at != IndexNumbers.end() && *at == obj.StreamNumber; ++at) {
+      TPDFIndObj* candidate = IndirectObjects[IndexPositions[at - IndexNumbers.begin()]].get();
+      if (candidate->Offset == obj.StreamOffset) container = candidate;
+    }
+  }
   if (container == nullptr || container == &obj) return placeholder;
   TPDFObjectStream* members = ObjectStreamOf(*container);
   if (members == nullptr) return placeholder;

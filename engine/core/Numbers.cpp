@@ -117,9 +117,14 @@ double ParsePDFDecimal(const std::string& text) {
   const size_t n = text.size();
   while (i < n && text[i] == ' ') ++i;
   bool negative = false;
-  while (i < n && text[i] == '-') {
-    negative = true;
+  // A sign is part of a PDF number: one "+" in front reads as the number itself.
+  if (i < n && text[i] == '+') {
     ++i;
+  } else {
+    while (i < n && text[i] == '-') {
+      negative = true;
+      ++i;
+    }
   }
   double value = 0;
   while (i < n && IsDigit(text[i])) value = value * 10 + (text[i++] - '0');

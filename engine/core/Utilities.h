@@ -183,9 +183,9 @@ class TSortedUniqueIntegerList {
 // ---------------------------------------------------------------------------------
 // Numbers
 
-// A PDF decimal: leading spaces, any run of "-" (negative), digits, optionally "."
-// and fraction digits; stops at the first other character. No "+", no exponent, no
-// locale. Text without a number gives 0.
+// A PDF decimal: leading spaces, an optional "+" or any run of "-" (negative), digits,
+// optionally "." and fraction digits; stops at the first other character. No exponent,
+// no locale. Text without a number gives 0.
 double ParsePDFDecimal(const std::string& text);
 double PDFStrToFloat(const std::string& text);
 // "mantissaEexponent": PDFStrToFloat of the part before the first "E" times 10 to

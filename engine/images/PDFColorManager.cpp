@@ -114,13 +114,38 @@ void TPDFSimpleColorManager::LabToXYZ(const TPDFLabValue& lab, double& x, double
 }
 
 void TPDFSimpleColorManager::XYZToRGB(double x, double y, double z, TPDFRGBValue& rgb) {
-  rgb.R = Unit(Gamma(2.0416 * x - 0.565 * y - 0.3447 * z));
-  rgb.G = Unit(Gamma(-0.9692 * x + 1.876 * y + 0.0416 * z));
-  rgb.B = Unit(Gamma(0.0134 * x - 0.1184 * y + 1.0152 * z));
+  // The sRGB primaries (IEC 61966-2-1), for XYZ relative to D65.
+  rgb.R = Unit(Gamma(3.2406 * x - 1.5372 * y - 0.4986 * z));
+  rgb.G = Unit(Gamma(-0.9689 * x + 1.8758 * y + 0.0415 * z));
+  rgb.B = Unit(Gamma(0.0557 * x - 0.2040 * y + 1.0570 * z));
+}
+
+void TPDFSimpleColorManager::AdaptToD65(double& x, double& y, double& z) const {
+  // Bradford adaptation: the space's white becomes D65, the white sRGB is made for,
+  // so that neutral colours of a space with another white (D50 mostly) stay neutral.
+  static constexpr double kD65[3] = {0.95047, 1.0, 1.08883};
+  static constexpr double kCone[3][3] = {
+      {0.8951, 0.2664, -0.1614}, {-0.7502, 1.7135, 0.0367}, {0.0389, -0.0685, 1.0296}};
+  static constexpr double kConeInverse[3][3] = {
+      {0.9869929, -0.1470543, 0.1599627}, {0.4323053, 0.5183603, 0.0492912}, {-0.0085287, 0.0400428, 0.9684867}};
+  auto cone = [](const double m[3][3], double a, double b, double c, double out[3]) {
+    for (int i = 0; i < 3; ++i) out[i] = m[i][0] * a + m[i][1] * b + m[i][2] * c;
+  };
+  double source[3], target[3], v[3];
+  cone(kCone, WhitePointX, WhitePointY, WhitePointZ, source);
+  cone(kCone, kD65[0], kD65[1], kD65[2], target);
+  cone(kCone, x, y, z, v);
+  for (int i = 0; i < 3; ++i) v[i] *= source[i] != 0 ? target[i] / source[i] : 1;
+  double out[3];
+  cone(kConeInverse, v[0], v[1], v[2], out);
+  x = out[0];
+  y = out[1];
+  z = out[2];
 }
 
 void TPDFSimpleColorManager::LabToRGB(const TPDFLabValue& lab, TPDFRGBValue& rgb) {
   double x, y, z;
   LabToXYZ(lab, x, y, z);
+  AdaptToD65(x, y, z);
   XYZToRGB(x, y, z, rgb);
 }

@@ -52,8 +52,10 @@ class TPDFSimpleColorManager final : public TPDFColorManager {
   bool SetWhitePoint(double x, double y, double z);
   // Stored as given, unchecked.
   void SetLabRange(double aMin, double aMax, double bMin, double bMax);
-  // The two halves of LabToRGB: L, a*, b* are clamped to 0..100 and the ranges.
+  // LabToRGB's steps: Lab to XYZ under the white point, XYZ adapted from the white
+  // point to D65, and D65 XYZ to sRGB. L, a*, b* are clamped to 0..100 and the ranges.
   void LabToXYZ(const TPDFLabValue& lab, double& x, double& y, double& z) const;
+  void AdaptToD65(double& x, double& y, double& z) const;
   static void XYZToRGB(double x, double y, double z, TPDFRGBValue& rgb);
 };
 

@@ -273,10 +273,14 @@ void TPagePainter::SetCairoPatternSource(TPattern& pattern) {
   cairo_pattern_t* linear =
       c.cairo_pattern_create_linear(pattern.Coords[0], pattern.Coords[1], pattern.Coords[2], pattern.Coords[3]);
   if (!linear) return;
-  const size_t n = pattern.Ramp.size();
+  // No more stops than the axis has device pixels.
+  const TPDFPoint p0 = TransformByMatrix(FMatrix, {pattern.Coords[0], pattern.Coords[1]});
+  const TPDFPoint p1 = TransformByMatrix(FMatrix, {pattern.Coords[2], pattern.Coords[3]});
+  const std::vector<TPDFRGBValue> ramp = pattern.RampForLength(std::hypot(p1.x - p0.x, p1.y - p0.y));
+  const size_t n = ramp.size();
   for (size_t i = 0; i < n; ++i)
-    c.cairo_pattern_add_color_stop_rgb(linear, n > 1 ? double(i) / double(n - 1) : 0.0, pattern.Ramp[i].R,
-                                       pattern.Ramp[i].G, pattern.Ramp[i].B);
+    c.cairo_pattern_add_color_stop_rgb(linear, n > 1 ? double(i) / double(n - 1) : 0.0, ramp[i].R, ramp[i].G,
+                                       ramp[i].B);
   // The pattern's coordinates are those that the current matrix maps to the
   // device; cairo wants the way back.
   TCairoMatrix m{FMatrix.a, FMatrix.b, FMatrix.c, FMatrix.d, FMatrix.e, FMatrix.f};

@@ -88,6 +88,7 @@ class TGDIPlusBackend final : public TPainterBackend {
 
   ~TGDIPlusBackend() override {
     ClearGlyphMasks();
+    for (TGradientBrush& b : FGradientBrushes) G.GdipDeleteBrush(b.Brush);
     if (FPath) G.GdipDeletePath(FPath);
     for (GpRegion* r : FSavedRegions) G.GdipDeleteRegion(r);
     EndRecording();
@@ -249,8 +250,15 @@ class TGDIPlusBackend final : public TPainterBackend {
     return pen;
   }
 
-  GpBrush* MakeBrush() {
+  // The fill's brush; kept is set when the brush belongs to the gradient cache
+  // and must not be deleted by the caller.
+  GpBrush* MakeBrush(bool& kept) {
+    kept = false;
     TPattern* pattern = FPainter.GetFillPattern();
+    if (pattern && pattern->Kind == TPattern::kKindAxialRamp) {
+      kept = true;
+      return GradientBrush(*pattern);
+    }
     if (pattern && pattern->Kind != 0) {
       // A shading is painted only where the path reaches.
       GpRectF bounds;
@@ -271,7 +279,8 @@ class TGDIPlusBackend final : public TPainterBackend {
     BuildPath();
     if (FPath) {
       GpPen* pen = stroke ? MakePen() : nullptr;
-      GpBrush* brush = fill ? MakeBrush() : nullptr;
+      bool keptBrush = false;
+      GpBrush* brush = fill ? MakeBrush(keptBrush) : nullptr;
       if (brush) G.GdipFillPath(FGraphics, brush, FPath);
       if (pen) G.GdipDrawPath(FGraphics, pen, FPath);
       if (FPainter.ClipPending()) {
@@ -279,10 +288,54 @@ class TGDIPlusBackend final : public TPainterBackend {
         FPainter.SetClipPending(false);
       }
       if (pen) G.GdipDeletePen(pen);
-      if (brush) G.GdipDeleteBrush(brush);
+      if (brush && !keptBrush) G.GdipDeleteBrush(brush);
       G.GdipDeletePath(FPath);
     }
     FPath = nullptr;
+  }
+
+  // Axial gradients as line brushes, kept for the fills that follow: a shading
+  // used by many fills (a pattern colour, a shading under strips of a clip) is
+  // laid out once for each place and size it is drawn at. The brush depends on
+  // the pattern's ramp, the matrix to the device, the fill's alpha and the
+  // visible area it spans.
+  struct TGradientBrush {
+    const TPattern* Pattern;
+    const TPDFRGBValue* Ramp;
+    size_t RampSize;
+    TPDFMatrix Matrix;
+    double Alpha;
+    GpRectF Visible;
+    GpBrush* Brush;  // owned; nullptr when the gradient gives none
+  };
+  static constexpr size_t kGradientBrushes = 16;
+  std::vector<TGradientBrush> FGradientBrushes;
+
+  GpBrush* GradientBrush(TPattern& pattern) {
+    TPDFMatrix matrix;
+    FPainter.GetMatrix(matrix);
+    const double alpha = FPainter.GetFillAlpha();
+    GpRectF visible{0, 0, 0, 0};
+    G.GdipGetVisibleClipBounds(FGraphics, &visible);
+    auto same = [&](const TGradientBrush& b) {
+      return b.Pattern == &pattern && b.Ramp == pattern.Ramp.data() && b.RampSize == pattern.Ramp.size() &&
+             b.Matrix == matrix && b.Alpha == alpha && b.Visible.X == visible.X && b.Visible.Y == visible.Y &&
+             b.Visible.Width == visible.Width && b.Visible.Height == visible.Height;
+    };
+    for (size_t i = FGradientBrushes.size(); i-- > 0;) {
+      if (!same(FGradientBrushes[i])) continue;
+      // The latest used goes last: the first is the one given up when full.
+      std::rotate(FGradientBrushes.begin() + std::ptrdiff_t(i), FGradientBrushes.begin() + std::ptrdiff_t(i) + 1,
+                  FGradientBrushes.end());
+      return FGradientBrushes.back().Brush;
+    }
+    if (FGradientBrushes.size() >= kGradientBrushes) {
+      if (FGradientBrushes.front().Brush) G.GdipDeleteBrush(FGradientBrushes.front().Brush);
+      FGradientBrushes.erase(FGradientBrushes.begin());
+    }
+    GpBrush* brush = CreateShadingBrush(pattern, nullptr);
+    FGradientBrushes.push_back({&pattern, pattern.Ramp.data(), pattern.Ramp.size(), matrix, alpha, visible, brush});
+    return brush;
   }
 
   // Glyph masks of the page: a budget of bytes, past which all are dropped
@@ -570,9 +623,10 @@ class TGDIPlusBackend final : public TPainterBackend {
       ConcatMatrix(m, pattern.Matrix, painterMatrix);
       const TPDFPoint p0 = TransformByMatrix(m, {pattern.Coords[0], pattern.Coords[1]});
       const TPDFPoint p1 = TransformByMatrix(m, {pattern.Coords[2], pattern.Coords[3]});
-      const size_t n = pattern.Ramp.size();
       const double dx = p1.x - p0.x, dy = p1.y - p0.y, len2 = dx * dx + dy * dy;
-      if (n == 0 || !(len2 > 1e-12) || !std::isfinite(len2)) return nullptr;
+      if (pattern.Ramp.empty() || !(len2 > 1e-12) || !std::isfinite(len2)) return nullptr;
+      const std::vector<TPDFRGBValue> ramp = pattern.RampForLength(std::sqrt(len2));
+      const size_t n = ramp.size();
       // The brush spans the whole visible area along the axis, so that beyond
       // each end it paints the end colour (Extend) or nothing, never a repeat.
       double tmin = 0, tmax = 1;
@@ -595,7 +649,7 @@ class TGDIPlusBackend final : public TPainterBackend {
         positions.push_back(pos);
         colors.push_back(c);
       };
-      const uint32_t first = RampARGB(pattern.Ramp.front(), alpha), last = RampARGB(pattern.Ramp.back(), alpha);
+      const uint32_t first = RampARGB(ramp.front(), alpha), last = RampARGB(ramp.back(), alpha);
       if (tmin < 0) {
         add(tmin, pattern.Extend[0] ? first : 0);
         if (!pattern.Extend[0]) add(0, 0);
@@ -604,7 +658,7 @@ class TGDIPlusBackend final : public TPainterBackend {
         add(0, first);
         add(1, first);
       } else {
-        for (size_t i = 0; i < n; ++i) add(double(i) / double(n - 1), RampARGB(pattern.Ramp[i], alpha));
+        for (size_t i = 0; i < n; ++i) add(double(i) / double(n - 1), RampARGB(ramp[i], alpha));
       }
       if (tmax > 1) {
         if (!pattern.Extend[1]) add(1, 0);

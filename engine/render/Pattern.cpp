@@ -249,7 +249,9 @@ int32_t TPattern::ReadColorSpace(TPDFObject* entry, std::unique_ptr<TPDFDeviceNC
   TPDFObject* space = Resolve(entry);
   if (PDFObjectAs<TPDFName>(space)) return ComponentsOfName(NameOf(space));
   TPDFArray* arr = PDFObjectAs<TPDFArray>(space);
-  if (!arr || arr->GetCount() < 2 || !PDFObjectAs<TPDFName>(arr->GetItem(0))) return 0;
+  if (!arr || arr->GetCount() < 1 || !PDFObjectAs<TPDFName>(arr->GetItem(0))) return 0;
+  // A family without parameters may stand alone in an array: [/DeviceGray].
+  if (arr->GetCount() == 1) return ComponentsOfName(NameOf(arr->GetItem(0)));
   const std::string family = NameOf(arr->GetItem(0));
   if (family == "DeviceN") {
     deviceN = std::make_unique<TPDFDeviceNColorSpace>(ColorConverter);
@@ -272,6 +274,26 @@ int32_t TPattern::ReadColorSpace(TPDFObject* entry, std::unique_ptr<TPDFDeviceNC
   if (family == "ICCBased") return ComponentsOfName(ICCBasedAlternateName(Resolve(arr->GetItem(1)), OnLookupObject));
   if (family == "CalRGB" || family == "CalGray") return ComponentsOfName(family);
   return 0;
+}
+
+std::vector<TPDFRGBValue> TPattern::RampForLength(double deviceLength) const {
+  const size_t n = Ramp.size();
+  if (n < 3 || !std::isfinite(deviceLength)) return Ramp;
+  // A gradient costs the drawing library work for each stop wherever a pixel
+  // passes from one to the next; stops closer than a pixel show nothing more.
+  const double wanted = std::clamp(std::ceil(std::fabs(deviceLength)) + 1, 2.0, double(kMaxGradientStops));
+  const size_t m = size_t(wanted);
+  if (m >= n) return Ramp;
+  std::vector<TPDFRGBValue> out(m);
+  for (size_t i = 0; i < m; ++i) {
+    const double at = double(i) * double(n - 1) / double(m - 1);
+    const size_t k = std::min(size_t(at), n - 2);
+    const double f = std::clamp(at - double(k), 0.0, 1.0);
+    const TPDFRGBValue& a = Ramp[k];
+    const TPDFRGBValue& b = Ramp[k + 1];
+    out[i] = {a.R + (b.R - a.R) * f, a.G + (b.G - a.G) * f, a.B + (b.B - a.B) * f};
+  }
+  return out;
 }
 
 bool TPattern::BuildRamp(TPDFDictionary* d) {

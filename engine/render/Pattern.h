@@ -112,6 +112,12 @@ class TPattern {
   // 0 XStep, 1 YStep, anything else 1.0.
   double GetStep(int i) const { return i == 0 ? XStep : i == 1 ? YStep : 1.0; }
   int GetRampCount() const { return int(Ramp.size()); }
+  // The ramp as a gradient of an axis deviceLength pixels long needs it: no more
+  // samples than the axis has pixels (plus one), nor than kMaxGradientStops, each
+  // taken between the two ramp samples it falls between. A short ramp, or a
+  // length that is not a finite number, gives the ramp as it is.
+  static constexpr size_t kMaxGradientStops = 1024;
+  std::vector<TPDFRGBValue> RampForLength(double deviceLength) const;
   // Channel 0 red, 1 green, 2 blue.
   double GetRampColor(int entry, int channel) const;
   const double* GetDecode() const { return Decode.empty() ? nullptr : Decode.data(); }

@@ -471,8 +471,11 @@ void TPDFRenderer::PaintShading(TRun& run, const std::string& name) {
     if (!IsInPrinterBox(0, 0, FPixelWidth, FPixelHeight)) AddPrinterBox(0, 0, FPixelWidth, FPixelHeight);
     return;
   }
-  // The shading is painted in user space at the moment of sh; the current
-  // colours stay as they were.
+  // The shading is painted in user space at the moment of sh, through the
+  // graphics state's soft mask like any fill; the current colours stay as they
+  // were.
+  p.SetSoftMask(run.GState.SoftMask);
+  if (IsExternalRendererMode(FOutputMode) || IsCairoMode(FOutputMode)) p.SetBlendMode(run.GState.BlendMode);
   p.SetFillAlpha(run.GState.FillAlpha);
   p.SetMatrix(FMatrix);
   p.SetFillPattern(pattern);

@@ -109,22 +109,18 @@ grab after-adjust
 # Ctrl+C with the tool off: the page's text, as the engine's own text command
 # reads it. (The rectangle above starts inside its lines, and a line counts
 # as inside an area only when it starts there.)
-if "$kestrel" text "$pdf" --page 1 --area 0,0,1,1 >/dev/null 2>&1; then
-  xdotool mousemove "$((wx + 264))" "$((wy + 38))" click 1
-  echo before | xclip -selection clipboard
-  # Asked again until the tool is off and the copy has arrived.
-  copied() {
-    xdotool key --clearmodifiers ctrl+c
-    sleep 0.3
-    got=$(xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null) && [ "$got" != before ]
-  }
-  within 15 copied || fail "Ctrl+C copied no text"
-  echo "$got" >"$out/copied.txt"
-  first=$("$kestrel" text "$pdf" --page 1 | head -n 1 | tr -d '\r')
-  [[ "$got" == *"$first"* ]] || fail "the copied text lacks the page's first line \"$first\""
-else
-  echo "text copy: skipped (the engine's text command has no --area yet)"
-fi
+xdotool mousemove "$((wx + 264))" "$((wy + 38))" click 1
+echo before | xclip -selection clipboard
+# Asked again until the tool is off and the copy has arrived.
+copied() {
+  xdotool key --clearmodifiers ctrl+c
+  sleep 0.3
+  got=$(xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null) && [ "$got" != before ]
+}
+within 15 copied || fail "Ctrl+C copied no text"
+echo "$got" >"$out/copied.txt"
+first=$("$kestrel" text "$pdf" --page 1 | head -n 1 | tr -d '\r')
+[[ "$got" == *"$first"* ]] || fail "the copied text lacks the page's first line \"$first\""
 
 kill -0 "$pid" 2>/dev/null || fail "the viewer ended while cropping"
 kill -TERM "$pid"

@@ -33,13 +33,13 @@ class TScriptedDialogs final : public TViewerDialogs {
  public:
   QStringList messages;
   // Works the adjust window instead of showing it; its result is the window's.
-  std::function<void(TForm5&)> adjust;
+  std::function<void(TAdjustDialog&)> adjust;
 
   void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
   bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
   bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
   int RunModal(QDialog& dialog) override {
-    auto* form = qobject_cast<TForm5*>(&dialog);
+    auto* form = qobject_cast<TAdjustDialog*>(&dialog);
     if (!form || !adjust) return QDialog::Rejected;
     adjust(*form);
     return form->result();
@@ -106,28 +106,28 @@ class CropTest : public QObject {
   void noDocumentNoCopy();
 
  private:
-  std::unique_ptr<TForm1> MakeWindow(const QString& file);
-  void Drag(TForm1& w, QPoint from, QPoint to);
-  void Select(TForm1& w, QPoint from, QPoint to);
+  std::unique_ptr<TMainWindow> MakeWindow(const QString& file);
+  void Drag(TMainWindow& w, QPoint from, QPoint to);
+  void Select(TMainWindow& w, QPoint from, QPoint to);
   QImage ClipboardImage() { return Rgb(QGuiApplication::clipboard()->image()); }
   void MarkClipboard() { QGuiApplication::clipboard()->setText(QStringLiteral("before")); }
   bool ClipboardUnchanged() {
     return QGuiApplication::clipboard()->text() == QStringLiteral("before") &&
            QGuiApplication::clipboard()->image().isNull();
   }
-  QImage RenderAt(TForm1& w, int dpi);
+  QImage RenderAt(TMainWindow& w, int dpi);
 
   QTemporaryDir dir_;
   QString letter_, wide_;
   TScriptedDialogs* dialogs_ = nullptr;
 };
 
-std::unique_ptr<TForm1> CropTest::MakeWindow(const QString& file) {
+std::unique_ptr<TMainWindow> CropTest::MakeWindow(const QString& file) {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
   const QStringList args = file.isEmpty() ? QStringList() : QStringList{file};
-  auto window = std::make_unique<TForm1>(args, std::move(dialogs), std::move(store));
+  auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store));
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
   return window;
@@ -142,20 +142,20 @@ void CropTest::init() {
   QFile::remove(dir_.filePath("settings.ini"));
 }
 
-void CropTest::Drag(TForm1& w, QPoint from, QPoint to) {
-  QTest::mousePress(w.Image1, Qt::LeftButton, {}, from);
-  QTest::mouseMove(w.Image1, (from + to) / 2);
-  QTest::mouseMove(w.Image1, to);
-  QTest::mouseRelease(w.Image1, Qt::LeftButton, {}, to);
+void CropTest::Drag(TMainWindow& w, QPoint from, QPoint to) {
+  QTest::mousePress(w.PageView, Qt::LeftButton, {}, from);
+  QTest::mouseMove(w.PageView, (from + to) / 2);
+  QTest::mouseMove(w.PageView, to);
+  QTest::mouseRelease(w.PageView, Qt::LeftButton, {}, to);
 }
 
-void CropTest::Select(TForm1& w, QPoint from, QPoint to) {
-  if (w.CropToolTag != 1) w.AdvToolBarBtnSelect->trigger();
+void CropTest::Select(TMainWindow& w, QPoint from, QPoint to) {
+  if (w.CropToolTag != 1) w.CropButton->trigger();
   QCOMPARE(w.CropToolTag, 1);
   Drag(w, from, to);
 }
 
-QImage CropTest::RenderAt(TForm1& w, int dpi) {
+QImage CropTest::RenderAt(TMainWindow& w, int dpi) {
   TMemoryStream stream;
   if (w.PdfApi->RenderPageToImageStream(w.CurrentPage, 0, dpi, stream) != 1) return {};
   const std::string& bytes = stream.Bytes();
@@ -362,12 +362,12 @@ void CropTest::digitsReaders() {
 
 void CropTest::cropButtonAndDrag() {
   auto w = MakeWindow(letter_);
-  QVERIFY(!w->Timer99->isActive());
-  w->AdvToolBarBtnSelect->trigger();
+  QVERIFY(!w->SelectionTimer->isActive());
+  w->CropButton->trigger();
   QCOMPARE(w->CropToolTag, 1);
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Select an area to crop."));
-  QVERIFY(w->Timer99->isActive());
-  QCOMPARE(w->Timer99->interval(), 440);
+  QVERIFY(w->SelectionTimer->isActive());
+  QCOMPARE(w->SelectionTimer->interval(), 440);
   QCOMPARE(int(w->AntsPhase), 128);
   Drag(*w, QPoint(110, 60), QPoint(10, 10));
   QCOMPARE(QList<int>({w->SelX1, w->SelY1, w->SelX2, w->SelY2}), QList<int>({110, 60, 10, 10}));
@@ -376,13 +376,13 @@ void CropTest::cropButtonAndDrag() {
   Drag(*w, QPoint(20, 20), QPoint(w->Picture.width() + 50, -30));
   QCOMPARE(QList<int>({w->SelX2, w->SelY2}), QList<int>({w->Picture.width() - 1, 0}));
   // Off: the outline goes, the corners stay; on again starts from nothing.
-  w->AdvToolBarBtnSelect->trigger();
+  w->CropButton->trigger();
   QCOMPARE(w->CropToolTag, 0);
-  QVERIFY(!w->Timer99->isActive());
-  QVERIFY(!w->Image1->OutlineShown());
+  QVERIFY(!w->SelectionTimer->isActive());
+  QVERIFY(!w->PageView->OutlineShown());
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
   QCOMPARE(w->SelX1, 20);
-  w->AdvToolBarBtnSelect->trigger();
+  w->CropButton->trigger();
   QCOMPARE(QList<int>({w->SelX1, w->SelY1, w->SelX2, w->SelY2}), QList<int>({0, 0, 0, 0}));
   // The tool stays on across pages; opening a document switches it off.
   w->NextPage();
@@ -390,19 +390,19 @@ void CropTest::cropButtonAndDrag() {
   w->OpenFileName = wide_;
   w->Open(false);
   QCOMPARE(w->CropToolTag, 0);
-  QVERIFY(!w->AdvToolBarBtnSelect->isChecked());
-  QVERIFY(!w->Timer99->isActive());
+  QVERIFY(!w->CropButton->isChecked());
+  QVERIFY(!w->SelectionTimer->isActive());
 }
 
 void CropTest::outlineIsPaintedOverTheCleanPage() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(30, 40), QPoint(130, 90));
-  QVERIFY(w->Image1->OutlineShown());
+  QVERIFY(w->PageView->OutlineShown());
   const QImage clean = w->Picture.convertToFormat(QImage::Format_RGB32);
   QImage shots[5];
   for (int tick = 0; tick < 5; ++tick) {
-    if (tick > 0) w->Timer99Timer();
-    shots[tick] = w->Image1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (tick > 0) w->OnSelectionTimer();
+    shots[tick] = w->PageView->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(w->Picture.convertToFormat(QImage::Format_RGB32), clean);  // the bitmap stays clean
   }
   QCOMPARE(int(w->AntsPhase), 128);
@@ -432,15 +432,15 @@ void CropTest::outlineIsPaintedOverTheCleanPage() {
 void CropTest::rightPressKeepsTheRectangle() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(10, 10), QPoint(110, 60));
-  QTest::mousePress(w->Image1, Qt::RightButton, {}, QPoint(200, 200));
-  QTest::mouseRelease(w->Image1, Qt::RightButton, {}, QPoint(200, 200));
+  QTest::mousePress(w->PageView, Qt::RightButton, {}, QPoint(200, 200));
+  QTest::mouseRelease(w->PageView, Qt::RightButton, {}, QPoint(200, 200));
   QCOMPARE(w->CropRect(), QRect(10, 10, 100, 50));
   // The popup's copy commands are the window's.
-  QCOMPARE(w->Copy1->text(), QStringLiteral("&Copy as text"));
-  QCOMPARE(w->Copyasimage2->text(), QStringLiteral("Copy as &image"));
-  QCOMPARE(w->Copyasimage3->text(), QStringLiteral("Copy as image and adjust size"));
-  QCOMPARE(w->Copyasimage3->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
-  w->Copyasimage2->trigger();
+  QCOMPARE(w->PageMenuCopyAsText->text(), QStringLiteral("&Copy as text"));
+  QCOMPARE(w->PageMenuCopyAsImage->text(), QStringLiteral("Copy as &image"));
+  QCOMPARE(w->PageMenuCopyAsImageAndAdjust->text(), QStringLiteral("Copy as image and adjust size"));
+  QCOMPARE(w->PageMenuCopyAsImageAndAdjust->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+  w->PageMenuCopyAsImage->trigger();
   QCOMPARE(ClipboardImage().size(), QSize(99, 49));
 }
 
@@ -449,20 +449,20 @@ void CropTest::panWithTheToolOff() {
   w->ZoomIn();
   w->ZoomIn();  // the page is now larger than its area
   QVERIFY(w->PanMinLeft < 0);
-  QCOMPARE(w->Image1->pos(), QPoint(0, 0));
+  QCOMPARE(w->PageView->pos(), QPoint(0, 0));
   // Dragging right or down from 0 does nothing.
   Drag(*w, QPoint(100, 100), QPoint(150, 150));
-  QCOMPARE(w->Image1->pos(), QPoint(0, 0));
+  QCOMPARE(w->PageView->pos(), QPoint(0, 0));
   // Dragging left and up moves the page with the mouse.
-  QTest::mousePress(w->Image1, Qt::LeftButton, {}, QPoint(200, 200));
-  QTest::mouseMove(w->Image1, QPoint(170, 180));
-  QCOMPARE(w->Image1->pos(), QPoint(-30, -20));
-  QTest::mouseRelease(w->Image1, Qt::LeftButton, {}, QPoint(170, 180));
+  QTest::mousePress(w->PageView, Qt::LeftButton, {}, QPoint(200, 200));
+  QTest::mouseMove(w->PageView, QPoint(170, 180));
+  QCOMPARE(w->PageView->pos(), QPoint(-30, -20));
+  QTest::mouseRelease(w->PageView, Qt::LeftButton, {}, QPoint(170, 180));
   // Never to the lower limit or beyond.
-  QTest::mousePress(w->Image1, Qt::LeftButton, {}, QPoint(300, 300));
-  QTest::mouseMove(w->Image1, QPoint(300 + w->PanMinLeft, 300));
-  QVERIFY(w->Image1->x() > w->PanMinLeft);
-  QTest::mouseRelease(w->Image1, Qt::LeftButton);
+  QTest::mousePress(w->PageView, Qt::LeftButton, {}, QPoint(300, 300));
+  QTest::mouseMove(w->PageView, QPoint(300 + w->PanMinLeft, 300));
+  QVERIFY(w->PageView->x() > w->PanMinLeft);
+  QTest::mouseRelease(w->PageView, Qt::LeftButton);
 }
 
 void CropTest::copyEqualsTheRenderCut_data() {
@@ -499,7 +499,7 @@ void CropTest::clickCopiesTheWholePage() {
   w->CopyAsImage();
   QCOMPARE(ClipboardImage(), Rgb(w->Picture));
   // With the tool off as well.
-  w->AdvToolBarBtnSelect->trigger();
+  w->CropButton->trigger();
   QGuiApplication::clipboard()->clear();
   w->CopyAsImage();
   QCOMPARE(ClipboardImage(), Rgb(w->Picture));
@@ -530,21 +530,21 @@ void CropTest::adjustWindowSizes() {
   const int D = w->DisplayDpi;
   Select(*w, QPoint(20, 30), QPoint(121, 81));  // 101 x 51
   // Twice the display resolution: the render cut at twice the rectangle.
-  dialogs_->adjust = [&](TForm5& f) {
+  dialogs_->adjust = [&](TAdjustDialog& f) {
     QCOMPARE(f.windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(f.SourceWidth, 101.0);
-    QCOMPARE(f.Edit1->text(), QString::number(D));  // OutputDpi 0 starts at the display's
-    QCOMPARE(f.Edit2->text(), QStringLiteral("100%"));
-    f.RadioItems->button(0)->click();
-    QVERIFY(f.Edit1->isEnabled() && f.TrackBar1->isEnabled() && !f.Edit2->isEnabled());
-    f.Edit1->setText(QString::number(2 * D));
-    f.Edit1Exit();
-    QCOMPARE(f.TrackBar1->value(), 2 * D);
-    QCOMPARE(f.Edit2->text(), QStringLiteral("200%"));
-    QCOMPARE(f.Edit3->text(), QStringLiteral("202"));  // "Based on Width" is ticked
-    QCOMPARE(f.Edit4->text(), QStringLiteral("102"));
+    QCOMPARE(f.DpiEdit->text(), QString::number(D));  // OutputDpi 0 starts at the display's
+    QCOMPARE(f.ZoomEdit->text(), QStringLiteral("100%"));
+    f.ModeButtons->button(0)->click();
+    QVERIFY(f.DpiEdit->isEnabled() && f.DpiSlider->isEnabled() && !f.ZoomEdit->isEnabled());
+    f.DpiEdit->setText(QString::number(2 * D));
+    f.OnDpiEdited();
+    QCOMPARE(f.DpiSlider->value(), 2 * D);
+    QCOMPARE(f.ZoomEdit->text(), QStringLiteral("200%"));
+    QCOMPARE(f.WidthEdit->text(), QStringLiteral("202"));  // "Based on Width" is ticked
+    QCOMPARE(f.HeightEdit->text(), QStringLiteral("102"));
     QCOMPARE(f.Preview.size(), QSize(202, 102));
-    f.btnOKClick();
+    f.OnOk();
   };
   w->CopyAsImageAndAdjust();
   QCOMPARE(w->OutputDpi, 2 * D);
@@ -553,18 +553,18 @@ void CropTest::adjustWindowSizes() {
 
   // Pixel size: 300 x 300 for a 200 x 100 area asks for the larger ratio.
   Drag(*w, QPoint(20, 30), QPoint(220, 130));
-  dialogs_->adjust = [&](TForm5& f) {
-    QCOMPARE(f.Edit1->text(), QString::number(2 * D));  // the last choice is offered again
-    f.RadioItems->button(2)->click();
-    f.CheckBox2->click();  // untick "Based on Width": width and height apart
-    QVERIFY(!f.CheckBox1->isChecked() && !f.CheckBox2->isChecked());
-    f.Edit3->setText(QStringLiteral("300"));
-    f.Edit3Change();
-    f.Edit4->setText(QStringLiteral("300"));
-    f.Edit4Change();
+  dialogs_->adjust = [&](TAdjustDialog& f) {
+    QCOMPARE(f.DpiEdit->text(), QString::number(2 * D));  // the last choice is offered again
+    f.ModeButtons->button(2)->click();
+    f.BasedOnWidthBox->click();  // untick "Based on Width": width and height apart
+    QVERIFY(!f.BasedOnHeightBox->isChecked() && !f.BasedOnWidthBox->isChecked());
+    f.WidthEdit->setText(QStringLiteral("300"));
+    f.OnWidthEdited();
+    f.HeightEdit->setText(QStringLiteral("300"));
+    f.OnHeightEdited();
     QCOMPARE(f.Preview.size(), QSize(300, 300));  // the preview is resized to the size asked
-    for (int i = 0; i < 5; ++i) f.btnRotateClick();
-    f.btnOKClick();
+    for (int i = 0; i < 5; ++i) f.OnRotate();
+    f.OnOk();
   };
   w->CopyAsImageAndAdjust();
   QCOMPARE(w->AdjustMode, 2);
@@ -577,14 +577,14 @@ void CropTest::adjustWindowSizes() {
   QCOMPARE(turned, Rotate90(90, RenderAt(*w, w->OutputDpi).copy(cut)));
 
   // "Based on Width": typing a width sets the height in the area's proportion.
-  dialogs_->adjust = [&](TForm5& f) {
-    QCOMPARE(f.RadioIndex(), 2);
-    f.CheckBox2->click();
-    QVERIFY(f.CheckBox2->isChecked() && !f.CheckBox1->isChecked());
-    f.Edit3->setText(QStringLiteral("500"));
+  dialogs_->adjust = [&](TAdjustDialog& f) {
+    QCOMPARE(f.ModeIndex(), 2);
+    f.BasedOnWidthBox->click();
+    QVERIFY(f.BasedOnWidthBox->isChecked() && !f.BasedOnHeightBox->isChecked());
+    f.WidthEdit->setText(QStringLiteral("500"));
     const int before = f.PreviewRenders;
-    f.Edit3Change();
-    QCOMPARE(f.Edit4->text(), QStringLiteral("250"));
+    f.OnWidthEdited();
+    QCOMPARE(f.HeightEdit->text(), QStringLiteral("250"));
     QCOMPARE(f.PreviewRenders, before + 1);  // one render per keystroke
   };
   w->CopyAsImageAndAdjust();
@@ -594,45 +594,45 @@ void CropTest::adjustRefusals() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(20, 30), QPoint(220, 130));
   MarkClipboard();
-  dialogs_->adjust = [&](TForm5& f) {
-    f.RadioItems->button(0)->click();
+  dialogs_->adjust = [&](TAdjustDialog& f) {
+    f.ModeButtons->button(0)->click();
     for (const char* bad : {"1", "721"}) {
-      f.Edit1->setText(QString::fromLatin1(bad));
-      f.Edit1Exit();
+      f.DpiEdit->setText(QString::fromLatin1(bad));
+      f.OnDpiEdited();
       QCOMPARE(dialogs_->messages.last(), QStringLiteral("This value should between 2 and 720"));
-      QCOMPARE(f.Edit1->text(), QString::number(w->DisplayDpi));
+      QCOMPARE(f.DpiEdit->text(), QString::number(w->DisplayDpi));
     }
-    f.Edit1->setText(QStringLiteral("12x"));
-    f.Edit1Exit();
+    f.DpiEdit->setText(QStringLiteral("12x"));
+    f.OnDpiEdited();
     QCOMPARE(dialogs_->messages.last(), QStringLiteral("Enter a valid number please"));
     // OK with 721 still in the edit is refused and keeps the window open.
-    f.Edit1->setText(QStringLiteral("721"));
+    f.DpiEdit->setText(QStringLiteral("721"));
     dialogs_->messages.clear();
-    f.btnOKClick();
+    f.OnOk();
     QCOMPARE(dialogs_->messages, QStringList{QStringLiteral("This value should between 2 and 720")});
     QCOMPARE(f.result(), int(QDialog::Rejected));
     QCOMPARE(w->OutputDpi, w->DisplayDpi);  // corrected when the window opened, not chosen
     // A zoom without a percent sign.
-    f.RadioItems->button(1)->click();
-    f.Edit2->setText(QStringLiteral("150"));
-    f.Edit2Exit();
+    f.ModeButtons->button(1)->click();
+    f.ZoomEdit->setText(QStringLiteral("150"));
+    f.OnZoomEdited();
     QCOMPARE(dialogs_->messages.last(), QStringLiteral("This value should in percentage like 100% or 52% or 147%"));
-    QCOMPARE(f.Edit2->text(), QStringLiteral("100%"));
-    QCOMPARE(f.Edit1->text(), QStringLiteral("72"));
+    QCOMPARE(f.ZoomEdit->text(), QStringLiteral("100%"));
+    QCOMPARE(f.DpiEdit->text(), QStringLiteral("72"));
     // Sizes below one pixel.
-    f.RadioItems->button(2)->click();
-    f.CheckBox2->click();
-    f.Edit3->setText(QStringLiteral("0"));
-    f.Edit4->setText(QStringLiteral("0"));
+    f.ModeButtons->button(2)->click();
+    f.BasedOnWidthBox->click();
+    f.WidthEdit->setText(QStringLiteral("0"));
+    f.HeightEdit->setText(QStringLiteral("0"));
     dialogs_->messages.clear();
-    f.btnOKClick();
+    f.OnOk();
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY(dialogs_->messages.first().contains(QStringLiteral("at least 1 pixel")));
     // Letters in the width edit are refused and cleared.
-    f.Edit3->setText(QStringLiteral("3a"));
-    f.Edit3Change();
+    f.WidthEdit->setText(QStringLiteral("3a"));
+    f.OnWidthEdited();
     QCOMPARE(dialogs_->messages.last(), QStringLiteral("A valid value for width is needed\r\n3a"));
-    QVERIFY(f.Edit3->text().isEmpty());
+    QVERIFY(f.WidthEdit->text().isEmpty());
   };
   w->CopyAsImageAndAdjust();
   QVERIFY(ClipboardUnchanged());
@@ -643,26 +643,26 @@ void CropTest::adjustCancelAndSameResolution() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(20, 30), QPoint(121, 81));
   MarkClipboard();
-  dialogs_->adjust = [&](TForm5& f) {
+  dialogs_->adjust = [&](TAdjustDialog& f) {
     f.reject();
   };
   w->CopyAsImageAndAdjust();
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Cancelled by user."));
   QVERIFY(ClipboardUnchanged());
   // The display's resolution and a quarter turn: the displayed cut-out turned.
-  dialogs_->adjust = [&](TForm5& f) {
-    f.RadioItems->button(0)->click();
-    f.btnRotateClick();
-    f.btnOKClick();
+  dialogs_->adjust = [&](TAdjustDialog& f) {
+    f.ModeButtons->button(0)->click();
+    f.OnRotate();
+    f.OnOk();
   };
   w->CopyAsImageAndAdjust();
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
   QCOMPARE(ClipboardImage(), Rotate90(90, Rgb(w->Picture).copy(21, 31, 100, 50)));
   // A click and then adjust: the tool goes off and the page is taken whole.
   Drag(*w, QPoint(60, 60), QPoint(60, 60));
-  dialogs_->adjust = [&](TForm5& f) {
+  dialogs_->adjust = [&](TAdjustDialog& f) {
     QCOMPARE(f.SourceWidth, double(w->Picture.width()));
-    f.btnOKClick();
+    f.OnOk();
   };
   w->CopyAsImageAndAdjust();
   QCOMPARE(w->CropToolTag, 0);
@@ -677,25 +677,25 @@ void CropTest::adjustWithinBitmapLimits() {
   QCOMPARE(w->LargestDpi(), largest);
   Select(*w, QPoint(20, 30), QPoint(220, 130));
   MarkClipboard();
-  dialogs_->adjust = [&](TForm5& f) {
-    f.RadioItems->button(0)->click();
-    f.Edit1->setText(QStringLiteral("720"));
-    f.Edit1Exit();
+  dialogs_->adjust = [&](TAdjustDialog& f) {
+    f.ModeButtons->button(0)->click();
+    f.DpiEdit->setText(QStringLiteral("720"));
+    f.OnDpiEdited();
     QVERIFY(f.Preview.isNull());
-    QVERIFY(f.Label3->text().contains(QString::number(largest)));
+    QVERIFY(f.StatusLabel->text().contains(QString::number(largest)));
     dialogs_->messages.clear();
-    f.btnOKClick();
+    f.OnOk();
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY(dialogs_->messages.first().contains(QStringLiteral("largest possible is %1 DPI").arg(largest)));
     // 100000 x 100000 pixels.
-    f.RadioItems->button(2)->click();
-    f.CheckBox2->click();
-    f.Edit3->setText(QStringLiteral("100000"));
-    f.Edit4->setText(QStringLiteral("100000"));
-    f.Edit4Change();
+    f.ModeButtons->button(2)->click();
+    f.BasedOnWidthBox->click();
+    f.WidthEdit->setText(QStringLiteral("100000"));
+    f.HeightEdit->setText(QStringLiteral("100000"));
+    f.OnHeightEdited();
     QVERIFY(f.Preview.isNull());
     dialogs_->messages.clear();
-    f.btnOKClick();
+    f.OnOk();
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY(dialogs_->messages.first().contains(QStringLiteral("largest possible")));
   };
@@ -722,11 +722,11 @@ void CropTest::turnedViewCopiesTurned() {
   // At twice the resolution: the page rendered upright, cut where the
   // rectangle lies on it, and turned like the view.
   const int D = w->DisplayDpi;
-  dialogs_->adjust = [&](TForm5& f) {
-    f.RadioItems->button(0)->click();
-    f.Edit1->setText(QString::number(2 * D));
-    f.Edit1Exit();
-    f.btnOKClick();
+  dialogs_->adjust = [&](TAdjustDialog& f) {
+    f.ModeButtons->button(0)->click();
+    f.DpiEdit->setText(QString::number(2 * D));
+    f.OnDpiEdited();
+    f.OnOk();
   };
   w->CopyAsImageAndAdjust();
   const QImage big = RenderAt(*w, 2 * D);
@@ -744,8 +744,8 @@ void CropTest::zoomInSwitchesTheToolOff() {
   Select(*w, QPoint(40, 40), QPoint(80, 60));
   w->ZoomIn();
   QCOMPARE(w->CropToolTag, 0);
-  QVERIFY(!w->AdvToolBarBtnSelect->isChecked());
-  QVERIFY(!w->Timer99->isActive());
+  QVERIFY(!w->CropButton->isChecked());
+  QVERIFY(!w->SelectionTimer->isActive());
   QCOMPARE(QList<int>({w->SelX1, w->SelY1, w->SelX2, w->SelY2}), QList<int>({50, 50, 100, 75}));
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
 }

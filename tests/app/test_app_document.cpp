@@ -107,8 +107,8 @@ class SaveDocumentTest : public QObject {
   void longDocumentAsText();
 
  private:
-  std::unique_ptr<TForm1> MakeWindow(const QString& pdf);
-  QImage RenderAt(TForm1& w, int page, int dpi);
+  std::unique_ptr<TMainWindow> MakeWindow(const QString& pdf);
+  QImage RenderAt(TMainWindow& w, int page, int dpi);
   std::unique_ptr<QTemporaryDir> dir_;
   TScriptedDialogs* dialogs_ = nullptr;
 };
@@ -118,18 +118,18 @@ void SaveDocumentTest::init() {
   QVERIFY(dir_->isValid());
 }
 
-std::unique_ptr<TForm1> SaveDocumentTest::MakeWindow(const QString& pdf) {
+std::unique_ptr<TMainWindow> SaveDocumentTest::MakeWindow(const QString& pdf) {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs->password = QStringLiteral("user");
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_->filePath("settings.ini"), QSettings::IniFormat);
-  auto w = std::make_unique<TForm1>(QStringList{pdf}, std::move(dialogs), std::move(store));
+  auto w = std::make_unique<TMainWindow>(QStringList{pdf}, std::move(dialogs), std::move(store));
   w->show();
   if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
   return w;
 }
 
-QImage SaveDocumentTest::RenderAt(TForm1& w, int page, int dpi) {
+QImage SaveDocumentTest::RenderAt(TMainWindow& w, int page, int dpi) {
   TMemoryStream stream;
   if (w.PdfApi->RenderPageToImageStream(page, 0, dpi, stream) != 1) return {};
   const std::string& bytes = stream.Bytes();
@@ -140,11 +140,11 @@ void SaveDocumentTest::textOfEveryPage() {
   const QString pdf = dir_->filePath("three.pdf");
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(3)));
   auto w = MakeWindow(pdf);
-  QVERIFY(w->SaveDocumentAs1->isEnabled());
+  QVERIFY(w->SaveDocumentAsItem->isEnabled());
   TStatusRecorder status(w->StatusPanel[0]);
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_->filePath("book.txt");
-  w->SaveDocumentAs1->trigger();
+  w->SaveDocumentAsItem->trigger();
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   const QStringList pages = EnginePageTexts(pdf);
   QCOMPARE(pages.size(), 3);
@@ -165,7 +165,7 @@ void SaveDocumentTest::picturePerPage() {
   // The chosen name's extension gives way to the format's.
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("book.txt");
-  w->SaveDocumentAs1Click();
+  w->SaveDocumentAs();
   QCOMPARE(dialogs_->messages,
            QStringList{"All pages are saved to files [" + dir_->filePath("book1.png") + " ... book12.png]."});
   QStringList expected;
@@ -205,7 +205,7 @@ void SaveDocumentTest::pagesInEachFormat() {
   const QString e = FileTypeExtension(filter);
   dialogs_->saveFilter = filter;
   dialogs_->saveName = dir_->filePath("page." + e);
-  w->SaveDocumentAs1Click();
+  w->SaveDocumentAs();
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY2(dialogs_->messages.first().startsWith("All pages are saved to files"), qPrintable(dialogs_->messages.first()));
   const QString second = dir_->filePath("page2." + e);
@@ -229,7 +229,7 @@ void SaveDocumentTest::askedBeforeReplacing() {
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("book.png");
   dialogs_->answer = false;
-  w->SaveDocumentAs1Click();
+  w->SaveDocumentAs();
   QCOMPARE(dialogs_->questions, QStringList{mine + " already exists.\nDo you want to replace it?"});
   QVERIFY(dialogs_->messages.isEmpty());
   QCOMPARE(Bytes(mine), QByteArray("mine"));
@@ -238,7 +238,7 @@ void SaveDocumentTest::askedBeforeReplacing() {
   QVERIFY(TestPdf::Write(dir_->filePath("book4.png"), "mine too"));
   dialogs_->questions.clear();
   dialogs_->answer = true;
-  w->SaveDocumentAs1Click();
+  w->SaveDocumentAs();
   QCOMPARE(dialogs_->questions,
            QStringList{"2 files of these names already exist, the first " + mine + ".\nDo you want to replace them?"});
   QCOMPARE(QImageReader(mine).format(), QByteArray("png"));
@@ -251,7 +251,7 @@ void SaveDocumentTest::onePage() {
   auto w = MakeWindow(pdf);
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("book.png");
-  w->SaveDocumentAs1Click();
+  w->SaveDocumentAs();
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, 1, w->DisplayDpi));
   QVERIFY(!QFile::exists(dir_->filePath("book1.png")));
@@ -262,12 +262,12 @@ void SaveDocumentTest::refusedAndCancelled() {
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(2)));
   auto w = MakeWindow(pdf);
   // Cancelled: nothing at all.
-  w->SaveDocumentAs1Click();
+  w->SaveDocumentAs();
   QVERIFY(dialogs_->messages.isEmpty());
   // Metafiles: one per page, each a whole page.
   dialogs_->saveFilter = 8;
   dialogs_->saveName = dir_->filePath("book.emf");
-  w->SaveDocumentAs1Click();
+  w->SaveDocumentAs();
   QCOMPARE(QDir(dir_->path()).entryList({"book*"}, QDir::Files | QDir::Hidden),
            (QStringList{"book1.emf", "book2.emf"}));
   for (const char* page : {"book1.emf", "book2.emf"}) {
@@ -292,7 +292,7 @@ void SaveDocumentTest::refusedAndCancelled() {
     dialogs_->messages.clear();
     dialogs_->saveFilter = k;
     dialogs_->saveName = locked + "/book." + FileTypeExtension(k);
-    w->SaveDocumentAs1Click();
+    w->SaveDocumentAs();
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages.first().contains(" was not saved: "), qPrintable(dialogs_->messages.first()));
     QCOMPARE(QDir(locked).entryList(QDir::Files | QDir::Hidden), before);
@@ -311,7 +311,7 @@ void SaveDocumentTest::lockedDocumentText() {
   QCOMPARE(w->PageCount, 2);
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_->filePath("locked.txt");
-  w->SaveDocumentAs1Click();
+  w->SaveDocumentAs();
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   const QStringList pages = EnginePageTexts(locked, "user");
   QVERIFY(pages.value(1).contains("Page 2"));
@@ -331,7 +331,7 @@ void SaveDocumentTest::hugePageIsScaledDown() {
   QVERIFY(largest < dpi);
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("big.png");
-  w->SaveDocumentAs1Click();
+  w->SaveDocumentAs();
   QCOMPARE(dialogs_->messages.size(), 1);
   QCOMPARE(dialogs_->messages.first(),
            "All pages are saved to files [" + dir_->filePath("big1.png") + " ... big3.png].\n" +
@@ -352,7 +352,7 @@ void SaveDocumentTest::longDocumentAsText() {
   timer.start(0);
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_->filePath("long.txt");
-  w->SaveDocumentAs1Click();
+  w->SaveDocumentAs();
   timer.stop();
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   QVERIFY2(ticks >= 1000, qPrintable(QString::number(ticks)));

@@ -149,7 +149,7 @@ class PrintTest : public QObject {
   void setupChoosesThePrinterAndPaper();
 
  private:
-  std::unique_ptr<TForm1> MakeWindow(const QString& pdf);
+  std::unique_ptr<TMainWindow> MakeWindow(const QString& pdf);
   std::unique_ptr<QTemporaryDir> dir_;
   TScriptedDialogs* dialogs_ = nullptr;
 };
@@ -159,11 +159,11 @@ void PrintTest::init() {
   QVERIFY(dir_->isValid());
 }
 
-std::unique_ptr<TForm1> PrintTest::MakeWindow(const QString& pdf) {
+std::unique_ptr<TMainWindow> PrintTest::MakeWindow(const QString& pdf) {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_->filePath("settings.ini"), QSettings::IniFormat);
-  auto w = std::make_unique<TForm1>(pdf.isEmpty() ? QStringList{} : QStringList{pdf}, std::move(dialogs),
+  auto w = std::make_unique<TMainWindow>(pdf.isEmpty() ? QStringList{} : QStringList{pdf}, std::move(dialogs),
                                     std::move(store));
   w->show();
   if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");

@@ -31,7 +31,7 @@ class TScriptedDialogs final : public TViewerDialogs {
   QString saveName;  // empty cancels
   int saveFilter = 1;
   QStringList filtersSeen;
-  std::function<void(TForm5&)> adjust;
+  std::function<void(TAdjustDialog&)> adjust;
 
   void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
   bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
@@ -45,7 +45,7 @@ class TScriptedDialogs final : public TViewerDialogs {
     return true;
   }
   int RunModal(QDialog& dialog) override {
-    if (auto* form = qobject_cast<TForm5*>(&dialog); form && adjust) adjust(*form);
+    if (auto* form = qobject_cast<TAdjustDialog*>(&dialog); form && adjust) adjust(*form);
     return dialog.result();
   }
 };
@@ -109,9 +109,9 @@ class SaveTest : public QObject {
   void quickSaveFolderProblems();
 
  private:
-  std::unique_ptr<TForm1> MakeWindow();
-  QImage RenderAt(TForm1& w, int dpi);
-  void Select(TForm1& w, QPoint a, QPoint b);
+  std::unique_ptr<TMainWindow> MakeWindow();
+  QImage RenderAt(TMainWindow& w, int dpi);
+  void Select(TMainWindow& w, QPoint a, QPoint b);
   QTemporaryDir dir_;
   QString pdf_;
   TScriptedDialogs* dialogs_ = nullptr;
@@ -123,27 +123,27 @@ void SaveTest::init() {
   QVERIFY(TestPdf::Write(pdf_, TestPdf::Make(2)));
 }
 
-std::unique_ptr<TForm1> SaveTest::MakeWindow() {
+std::unique_ptr<TMainWindow> SaveTest::MakeWindow() {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  auto w = std::make_unique<TForm1>(QStringList{pdf_}, std::move(dialogs), std::move(store));
+  auto w = std::make_unique<TMainWindow>(QStringList{pdf_}, std::move(dialogs), std::move(store));
   w->show();
   if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
   return w;
 }
 
-QImage SaveTest::RenderAt(TForm1& w, int dpi) {
+QImage SaveTest::RenderAt(TMainWindow& w, int dpi) {
   TMemoryStream stream;
   if (w.PdfApi->RenderPageToImageStream(w.CurrentPage, 0, dpi, stream) != 1) return {};
   const std::string& bytes = stream.Bytes();
   return Rgb(QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP"));
 }
 
-void SaveTest::Select(TForm1& w, QPoint a, QPoint b) {
-  if (w.CropToolTag != 1) w.AdvToolBarBtnSelect->trigger();
-  w.Image1MouseDown(Qt::LeftButton, a);
-  w.Image1MouseMove(Qt::LeftButton, b);
+void SaveTest::Select(TMainWindow& w, QPoint a, QPoint b) {
+  if (w.CropToolTag != 1) w.CropButton->trigger();
+  w.OnPageMouseDown(Qt::LeftButton, a);
+  w.OnPageMouseMove(Qt::LeftButton, b);
 }
 
 void SaveTest::extensions() {
@@ -171,7 +171,7 @@ void SaveTest::cropAreaInEachFormat() {
   Select(*w, QPoint(150, 90), QPoint(30, 40));  // dragged up and to the left
   dialogs_->saveFilter = filter;
   dialogs_->saveName = dir_.filePath(name);
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QCOMPARE(dialogs_->filtersSeen.size(), 9);
   QCOMPARE(dialogs_->messages, QStringList{"Image in crop area is saved to " + dialogs_->saveName});
   QImageReader reader(dialogs_->saveName);
@@ -219,7 +219,7 @@ void SaveTest::pageKeepsTheFormatsExtension() {
   other.close();
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("scan.txt");
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QCOMPARE(dialogs_->messages, QStringList{"Saved to " + dir_.filePath("scan.png") + "."});
   QCOMPARE(Rgb(QImage(dir_.filePath("scan.png"))), RenderAt(*w, w->DisplayDpi));
   QFile again(dir_.filePath("scan1.png"));
@@ -245,11 +245,11 @@ void SaveTest::pagesWrittenByTheEngine() {
                {3, "page.gif", "GIF87a"},
                {9, "page.tif", QByteArray("II*\0", 4)}};
   for (const auto& page : pages) {
-    if (page.k == 3) w->AdvToolBarBtnSelect->trigger();  // the tool off: GIF and TIFF save the page
+    if (page.k == 3) w->CropButton->trigger();  // the tool off: GIF and TIFF save the page
     dialogs_->messages.clear();
     dialogs_->saveFilter = page.k;
     dialogs_->saveName = dir_.filePath(page.name);
-    w->AdvToolBarButton2Click();
+    w->SaveAs();
     QCOMPARE(dialogs_->messages, QStringList{"Saved to " + dialogs_->saveName + "."});
     QFile written(dialogs_->saveName);
     QVERIFY(written.open(QIODevice::ReadOnly));
@@ -263,13 +263,13 @@ void SaveTest::emptySelectionSavesThePage() {
   Select(*w, QPoint(40, 40), QPoint(40, 40));
   dialogs_->saveFilter = 5;
   dialogs_->saveName = dir_.filePath("whole.bmp");
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QCOMPARE(dialogs_->messages, QStringList{"Saved to " + dialogs_->saveName + "."});
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, w->DisplayDpi));
   // Cancelled: nothing at all.
   dialogs_->messages.clear();
   dialogs_->saveName.clear();
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QVERIFY(dialogs_->messages.isEmpty());
 }
 
@@ -280,21 +280,21 @@ void SaveTest::higherResolutionAndTheAdjustWindowsTurn() {
   w->OutputDpi = 2 * D;
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("big.png");
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, 2 * D).copy(40, 60, 200, 100));
   // Below the display's resolution the display's is used.
   w->OutputDpi = D / 2;
   dialogs_->saveName = dir_.filePath("same.png");
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QCOMPARE(QImage(dialogs_->saveName).size(), QSize(100, 50));
   // "Save to File" in the adjust window after one Rotate saves the area turned.
   dialogs_->saveName = dir_.filePath("turned.png");
-  dialogs_->adjust = [&](TForm5& f) {
-    f.RadioItems->button(0)->click();
-    f.Edit1->setText(QString::number(D));
-    f.Edit1Exit();
-    f.btnRotateClick();
-    f.SaveToFileClick();
+  dialogs_->adjust = [&](TAdjustDialog& f) {
+    f.ModeButtons->button(0)->click();
+    f.DpiEdit->setText(QString::number(D));
+    f.OnDpiEdited();
+    f.OnRotate();
+    f.OnSaveToFile();
     f.reject();
   };
   w->CopyAsImageAndAdjust();
@@ -312,17 +312,17 @@ void SaveTest::failuresNameTheFile() {
     dialogs_->messages.clear();
     dialogs_->saveFilter = k;
     dialogs_->saveName = dir_.filePath("blocked/out." + FileTypeExtension(k));
-    w->AdvToolBarButton2Click();
+    w->SaveAs();
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages.first().startsWith(dialogs_->saveName + " was not saved: "),
              qPrintable(dialogs_->messages.first()));
   }
   // The page to a missing folder.
-  w->AdvToolBarBtnSelect->trigger();
+  w->CropButton->trigger();
   dialogs_->messages.clear();
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("missing/page.png");
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY(dialogs_->messages.first().contains(QStringLiteral("was not saved")));
   QVERIFY(!QFileInfo::exists(dir_.filePath("missing")));
@@ -339,7 +339,7 @@ void SaveTest::failuresNameTheFile() {
     dialogs_->messages.clear();
     dialogs_->saveFilter = k;
     dialogs_->saveName = locked + "/page." + FileTypeExtension(k);
-    w->AdvToolBarButton2Click();
+    w->SaveAs();
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages.first().startsWith(dialogs_->saveName + " was not saved: "),
              qPrintable(dialogs_->messages.first()));
@@ -416,7 +416,7 @@ void SaveTest::tiffCropArea() {
   Select(*w, QPoint(30, 40), QPoint(150, 90));
   dialogs_->saveFilter = 9;
   dialogs_->saveName = dir_.filePath("crop.tif");
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QCOMPARE(dialogs_->messages, QStringList{"Image in crop area is saved to " + dialogs_->saveName});
   QCOMPARE(ReadTiff(dialogs_->saveName).image, RenderAt(*w, w->DisplayDpi).copy(30, 40, 120, 50));
   QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
@@ -467,7 +467,7 @@ void SaveTest::quickSaveNumbersItsFiles() {
   w->Settings.QuickSaveEnabled = true;
   w->Settings.AutoSaveFolder = "  " + out + " ";
   w->Settings.FileType = 3;  // PNG
-  for (int i = 0; i < 3; ++i) w->AdvToolBarButton2Click();
+  for (int i = 0; i < 3; ++i) w->SaveAs();
   QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"page001.png", "page002.png", "page003.png"}));
   QCOMPARE(w->StatusPanel[0]->text(), "Saved to " + out + "/page003.png.");
   QVERIFY(dialogs_->messages.isEmpty());
@@ -481,7 +481,7 @@ void SaveTest::quickSaveNumbersItsFiles() {
   }
   w->Settings.AutoSaveFolder = mixed;
   Select(*w, QPoint(20, 20), QPoint(80, 60));
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QCOMPARE(QImage(mixed + "/page1001.png").size(), QSize(60, 40));
   QCOMPARE(w->StatusPanel[0]->text(), "Image in crop area is saved to " + mixed + "/page1001.png");
   QCOMPARE(QFileInfo(mixed + "/page999.png").size(), 0);
@@ -497,30 +497,30 @@ void SaveTest::quickSaveConventionsAndRepeats() {
   w->CurrentPage = 2;
   w->RenderCurrentPage();
   w->Settings.NamingConvention = 1;
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   const QString dpi = QString::number(w->DisplayDpi);
   QVERIFY(QFile::exists(out + "/page___2___FullPage__DPI_" + dpi + ".bmp"));
   Select(*w, QPoint(50, 40), QPoint(10, 20));
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QVERIFY(QFile::exists(out + "/page___2___(50,40)-(10,20)__DPI_" + dpi + ".bmp"));
   w->Settings.NamingConvention = 3;
-  w->AdvToolBarButton2Click();
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
+  w->SaveAs();
   QVERIFY(QFile::exists(out + "/page___2___001.bmp") && QFile::exists(out + "/page___2___002.bmp"));
   w->Settings.NamingConvention = 5;
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QVERIFY(QFile::exists(out + "/page__2__2011_05_01-13_45_10.bmp"));
   // The same second again: the first file stays, the second gets a free name.
   w->Settings.NamingConvention = 4;
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   const QDateTime first = QFileInfo(out + "/page__2011_05_01-13_45_10.bmp").lastModified();
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QVERIFY(QFile::exists(out + "/page__2011_05_01-13_45_10___1___.bmp"));
   QCOMPARE(QFileInfo(out + "/page__2011_05_01-13_45_10.bmp").lastModified(), first);
   // Text naming without text: the fallback with the time.
   w->Settings.NamingConvention = 2;
   w->Settings.NamingLength = 5;
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QVERIFY(QFile::exists(out + "/UnRecognizedText__2011_05_01-13_45_10.bmp"));
   QCOMPARE(w->Settings.NamingLength, 20);
 }
@@ -529,16 +529,16 @@ void SaveTest::quickSaveFolderProblems() {
   auto w = MakeWindow();
   w->Settings.QuickSaveEnabled = true;
   w->Settings.AutoSaveFolder = "   ";
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QCOMPARE(dialogs_->messages.last(), QStringLiteral("Automatic Output is enabled, however, no output folder is specified."));
   w->Settings.AutoSaveFolder = dir_.filePath("no-parent/out");
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   QCOMPARE(dialogs_->messages.last(), QStringLiteral("Folder creation failed with error code 2."));
   QVERIFY(!QFileInfo::exists(dir_.filePath("no-parent")));
   // A metafile is saved as the whole page under the next free name.
   w->Settings.AutoSaveFolder = dir_.filePath("wmf");
   w->Settings.FileType = 6;
-  w->AdvToolBarButton2Click();
+  w->SaveAs();
   const QStringList metafiles = QDir(dir_.filePath("wmf")).entryList(QDir::Files | QDir::Hidden);
   QCOMPARE(metafiles.size(), 1);
   QVERIFY2(metafiles.first().endsWith(".wmf"), qPrintable(metafiles.first()));

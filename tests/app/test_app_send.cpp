@@ -130,9 +130,9 @@ class SendTest : public QObject {
   void officeReadsTheFlatFiles();
 
  private:
-  std::unique_ptr<TForm1> MakeWindow();
+  std::unique_ptr<TMainWindow> MakeWindow();
   QStringList Recorded(const QString& program);
-  void Select(TForm1& w, QPoint a, QPoint b);
+  void Select(TMainWindow& w, QPoint a, QPoint b);
   // Made under /tmp in the child that runs with an unusable TMPDIR.
   std::unique_ptr<QTemporaryDir> folder_;
   QDir dir_;
@@ -173,11 +173,11 @@ void SendTest::init() {
   QDir().mkpath(log_);
 }
 
-std::unique_ptr<TForm1> SendTest::MakeWindow() {
+std::unique_ptr<TMainWindow> SendTest::MakeWindow() {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  auto w = std::make_unique<TForm1>(QStringList{pdf_}, std::move(dialogs), std::move(store));
+  auto w = std::make_unique<TMainWindow>(QStringList{pdf_}, std::move(dialogs), std::move(store));
   w->show();
   if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
   // Every window stamps its files with a second of its own.
@@ -196,10 +196,10 @@ QStringList SendTest::Recorded(const QString& program) {
   return args;
 }
 
-void SendTest::Select(TForm1& w, QPoint a, QPoint b) {
-  if (w.CropToolTag != 1) w.AdvToolBarBtnSelect->trigger();
-  w.Image1MouseDown(Qt::LeftButton, a);
-  w.Image1MouseMove(Qt::LeftButton, b);
+void SendTest::Select(TMainWindow& w, QPoint a, QPoint b) {
+  if (w.CropToolTag != 1) w.CropButton->trigger();
+  w.OnPageMouseDown(Qt::LeftButton, a);
+  w.OnPageMouseMove(Qt::LeftButton, b);
 }
 
 void SendTest::exportSizes_data() {
@@ -445,12 +445,12 @@ void SendTest::emailSettings() {
   int shownProgram = -1;
   bool notesEnabled = true;
   dialogs_->modal = [&](QDialog& dialog) {
-    auto* form = qobject_cast<TEmailSettingsForm*>(&dialog);
+    auto* form = qobject_cast<TEmailSettingsDialog*>(&dialog);
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Email Settings"));
-    shownMessage = form->lblEmailMsg->text();
-    shownProgram = form->cmbEmail->currentIndex();
-    auto* model = qobject_cast<QStandardItemModel*>(form->cmbEmail->model());
+    shownMessage = form->MessageLabel->text();
+    shownProgram = form->MailProgramCombo->currentIndex();
+    auto* model = qobject_cast<QStandardItemModel*>(form->MailProgramCombo->model());
     notesEnabled = model->item(0)->isEnabled() || model->item(1)->isEnabled();
     QTest::keyClick(form, Qt::Key_Escape);
   };
@@ -461,9 +461,9 @@ void SendTest::emailSettings() {
   QCOMPARE(w->Settings.EmailProgram, -1);
   // OK keeps the choices and sets the tool button's image.
   dialogs_->modal = [&](QDialog& dialog) {
-    auto* form = qobject_cast<TEmailSettingsForm*>(&dialog);
-    form->cmbPicFmt->setCurrentIndex(7);
-    form->Button1->click();
+    auto* form = qobject_cast<TEmailSettingsDialog*>(&dialog);
+    form->PictureFormatCombo->setCurrentIndex(7);
+    form->OkButton->click();
   };
   w->EmailSettings();
   QCOMPARE(w->Settings.EmailProgram, 2);
@@ -471,9 +471,9 @@ void SendTest::emailSettings() {
   QCOMPARE(w->EmailButtonImage, 33);
   // Cancel changes nothing.
   dialogs_->modal = [&](QDialog& dialog) {
-    auto* form = qobject_cast<TEmailSettingsForm*>(&dialog);
-    form->cmbPicFmt->setCurrentIndex(0);
-    form->Button2->click();
+    auto* form = qobject_cast<TEmailSettingsDialog*>(&dialog);
+    form->PictureFormatCombo->setCurrentIndex(0);
+    form->CancelButton->click();
   };
   w->EmailSettings();
   QCOMPARE(w->Settings.EmailPicture, 7);

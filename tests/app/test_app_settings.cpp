@@ -129,7 +129,7 @@ class SettingsTest : public QObject {
   void launchersOpenTheirTargets();
 
  private:
-  std::unique_ptr<TForm1> MakeWindow();
+  std::unique_ptr<TMainWindow> MakeWindow();
   void WriteSettings(const QMap<QString, QString>& values);
 
   QTemporaryDir dir_;
@@ -149,11 +149,11 @@ void SettingsTest::init() {
 
 void SettingsTest::cleanup() { qputenv("PATH", path_); }
 
-std::unique_ptr<TForm1> SettingsTest::MakeWindow() {
+std::unique_ptr<TMainWindow> SettingsTest::MakeWindow() {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(settingsFile_, QSettings::IniFormat);
-  auto window = std::make_unique<TForm1>(QStringList(), std::move(dialogs), std::move(store));
+  auto window = std::make_unique<TMainWindow>(QStringList(), std::move(dialogs), std::move(store));
   window->Sound = std::make_unique<TRecordingPlayer>();
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
@@ -181,15 +181,15 @@ void SettingsTest::optionsText() {
   // Save and Silent Mode on, result and sound off, main window maximised.
   WriteSettings({{"Options", "11011100110"}});
   auto w = MakeWindow();
-  QVERIFY(w->AdvToolBar1->isVisible());
+  QVERIFY(w->MainToolBar->isVisible());
   QVERIFY(!w->statusBar()->isVisible());
   QVERIFY(w->Settings.ShowTipsAtStartup && w->Settings.AllowPreviewCopySave && w->Settings.QuickSaveEnabled);
   QVERIFY(!w->Settings.ShowResultOnStatusBar && !w->Settings.PlaySoundOnSave);
   QVERIFY(w->SilentModeItem->isChecked());
   QVERIFY(w->MaximizeMainItem->isChecked() && !w->MaximizePreviewItem->isChecked());
-  QVERIFY(w->TimerTip->isActive());
+  QVERIFY(w->TipTimer->isActive());
   // Quick Save at start: the menu item and the button say so.
-  QCOMPARE(w->SaveAs1->text(), QStringLiteral("Quick &Save"));
+  QCOMPARE(w->SaveAsItem->text(), QStringLiteral("Quick &Save"));
   QCOMPARE(w->SaveButtonImage, 34);
   w->close();
   QSettings stored(settingsFile_, QSettings::IniFormat);
@@ -259,11 +259,11 @@ void SettingsTest::shortcutValuesAndKeys() {
 void SettingsTest::keysAtStartUp() {
   WriteSettings({{"Keys", "16451||16457"}});
   auto w = MakeWindow();
-  QCOMPARE(w->Copyastext1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-  QCOMPARE(w->Copy1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-  for (QAction* item : {w->Copyasimage1.data(), w->Copyasimage2, w->Copyasimageandadjust1.data(), w->Copyasimage3,
-                        w->SaveAs1.data(), w->Sendasemailattachment1.data(), w->SendtoWord1.data(),
-                        w->SendtoCorel1.data()}) {
+  QCOMPARE(w->CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  QCOMPARE(w->PageMenuCopyAsText->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  for (QAction* item : {w->CopyAsImageItem.data(), w->PageMenuCopyAsImage, w->CopyAsImageAndAdjustItem.data(), w->PageMenuCopyAsImageAndAdjust,
+                        w->SaveAsItem.data(), w->SendAsEmailItem.data(), w->SendToWordItem.data(),
+                        w->SendToCorelItem.data()}) {
     QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->text()));
   }
   // The Keys text comes back as it was.
@@ -316,31 +316,31 @@ void SettingsTest::hotkeyDialog() {
   WriteSettings({{"Keys", "16452||16457"}});  // Ctrl+D for copy as text; the rest stays as it was
   auto w = MakeWindow();
   dialogs_->modal = [&](QDialog& d) {
-    auto& f = dynamic_cast<THotKeyForm&>(d);
+    auto& f = dynamic_cast<TShortcutSettingsDialog&>(d);
     QCOMPARE(f.windowTitle(), QStringLiteral("Hotkey Settings"));
     QCOMPARE(f.HotKeys[0]->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_D));
     QCOMPARE(f.HotKeys[1]->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_X));
     // Ctrl+G is refused and the window stays open.
     f.HotKeys[6]->setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_G));
-    f.btnOKClick();
+    f.OnOk();
     QCOMPARE(dialogs_->messages.last(), QStringLiteral("Ctrl+G is in use by Go To Page operation."));
     QCOMPARE(f.result(), int(QDialog::Rejected));
-    f.btnDefaultClick();
+    f.OnDefaults();
     QCOMPARE(f.Values(), kDefaultShortcuts);
     f.HotKeys[3]->setKeySequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     f.HotKeys[12]->clear();
-    f.btnOKClick();
+    f.OnOk();
   };
   w->HotkeySettings();
-  QCOMPARE(w->SaveAs1->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-  QVERIFY(w->SendtoCorel1->shortcut().isEmpty());
-  QCOMPARE(w->Copyastext1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  QCOMPARE(w->SaveAsItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  QVERIFY(w->SendToCorelItem->shortcut().isEmpty());
+  QCOMPARE(w->CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
   QCOMPARE(w->Settings.Keys,
            QStringLiteral("16451|16472|16457|24659|16453|49239|49232|49221|49238|49218|49217|49225|0"));
   // The general settings dialog names the new Save key.
   dialogs_->modal = [&](QDialog& d) {
-    auto& f = dynamic_cast<TSettingsForm&>(d);
-    QCOMPARE(f.cbAutoSave->text(),
+    auto& f = dynamic_cast<TSaveSettingsDialog&>(d);
+    QCOMPARE(f.QuickSaveBox->text(),
              QStringLiteral("Enable Quick Save (bypassing save-as dialog when Ctrl+Shift+S is triggered)"));
   };
   w->GeneralSettings();
@@ -354,27 +354,27 @@ void SettingsTest::generalSettingsDialog() {
   QDir().mkpath(folder);
   dialogs_->folderToChoose = folder;
   dialogs_->modal = [&](QDialog& d) {
-    auto& f = dynamic_cast<TSettingsForm&>(d);
+    auto& f = dynamic_cast<TSaveSettingsDialog&>(d);
     QCOMPARE(f.windowTitle(), QStringLiteral("General Settings"));
-    QVERIFY(!f.cbAutoSave->isChecked());
-    QVERIFY(!f.edtFolder->isEnabled() && !f.cmbSound->isEnabled() && !f.btnTestSound->isEnabled());
-    QCOMPARE(f.cmbFormat->count(), 9);
-    QCOMPARE(f.cmbFormat->currentIndex(), 1);
-    QCOMPARE(f.cmbFormat->itemText(8), QStringLiteral("TIFF File (*.tif)"));
-    QCOMPARE(f.cmbFileNaming->itemText(3), QStringLiteral("PDF page number followed by sequence number"));
-    f.cbAutoSave->click();
-    QVERIFY(f.edtFolder->isEnabled() && f.cmbSound->isEnabled() && f.btnTestSound->isEnabled());
-    f.btnFolderClick();
-    QCOMPARE(f.edtFolder->text(), folder);
-    f.cmbFormat->setCurrentIndex(3);
-    f.cmbFileNaming->setCurrentIndex(4);
-    f.cmbSound->setEditText(QStringLiteral("  complete  "));
-    f.cbShowTips->click();
-    f.btnOKClick();
+    QVERIFY(!f.QuickSaveBox->isChecked());
+    QVERIFY(!f.FolderEdit->isEnabled() && !f.SoundCombo->isEnabled() && !f.TestSoundButton->isEnabled());
+    QCOMPARE(f.FormatCombo->count(), 9);
+    QCOMPARE(f.FormatCombo->currentIndex(), 1);
+    QCOMPARE(f.FormatCombo->itemText(8), QStringLiteral("TIFF File (*.tif)"));
+    QCOMPARE(f.FileNamingCombo->itemText(3), QStringLiteral("PDF page number followed by sequence number"));
+    f.QuickSaveBox->click();
+    QVERIFY(f.FolderEdit->isEnabled() && f.SoundCombo->isEnabled() && f.TestSoundButton->isEnabled());
+    f.OnFolderButton();
+    QCOMPARE(f.FolderEdit->text(), folder);
+    f.FormatCombo->setCurrentIndex(3);
+    f.FileNamingCombo->setCurrentIndex(4);
+    f.SoundCombo->setEditText(QStringLiteral("  complete  "));
+    f.ShowTipsBox->click();
+    f.OnOk();
   };
   w->GeneralSettings();
   QVERIFY(w->Settings.QuickSaveEnabled);
-  QCOMPARE(w->SaveAs1->text(), QStringLiteral("Quick &Save"));
+  QCOMPARE(w->SaveAsItem->text(), QStringLiteral("Quick &Save"));
   QCOMPARE(w->SaveButtonImage, 34);
   QCOMPARE(w->Settings.AutoSaveFolder, folder);
   QCOMPARE(w->Settings.FileType, 3);
@@ -382,10 +382,10 @@ void SettingsTest::generalSettingsDialog() {
   QCOMPARE(w->Settings.SoundFile, QStringLiteral("complete"));
   // Cancel keeps everything.
   dialogs_->modal = [&](QDialog& d) {
-    auto& f = dynamic_cast<TSettingsForm&>(d);
-    QVERIFY(f.cbAutoSave->isChecked());
-    QCOMPARE(f.cmbSound->currentText(), QStringLiteral("complete"));
-    f.cbAutoSave->click();
+    auto& f = dynamic_cast<TSaveSettingsDialog&>(d);
+    QVERIFY(f.QuickSaveBox->isChecked());
+    QCOMPARE(f.SoundCombo->currentText(), QStringLiteral("complete"));
+    f.QuickSaveBox->click();
     f.reject();
   };
   w->GeneralSettings();
@@ -414,11 +414,11 @@ void SettingsTest::namingLength() {
   w->Settings.NamingLength = 7;
   dialogs_->answers = {answer};
   dialogs_->modal = [&](QDialog& d) {
-    auto& f = dynamic_cast<TSettingsForm&>(d);
-    f.lblFileNamingClick();  // naming by sequence number: not asked
+    auto& f = dynamic_cast<TSaveSettingsDialog&>(d);
+    f.OnFileNamingLabel();  // naming by sequence number: not asked
     QCOMPARE(dialogs_->answers.size(), 1);
-    f.cmbFileNaming->setCurrentIndex(2);
-    f.lblFileNamingClick();
+    f.FileNamingCombo->setCurrentIndex(2);
+    f.OnFileNamingLabel();
     f.reject();  // the length holds all the same
   };
   w->GeneralSettings();
@@ -438,22 +438,22 @@ void SettingsTest::testSound() {
   QVERIFY(Touch(midi));
   dialogs_->fileToOpen = midi;
   dialogs_->modal = [&](QDialog& d) {
-    auto& f = dynamic_cast<TSettingsForm&>(d);
-    f.cbAutoSave->click();
-    QVERIFY(f.cmbSound->count() > 0);  // the sound theme's events
-    QVERIFY(f.cmbSound->findText(QStringLiteral("complete")) >= 0);
-    f.cmbSound->setEditText(QString());
-    f.btnTestSoundClick();
+    auto& f = dynamic_cast<TSaveSettingsDialog&>(d);
+    f.QuickSaveBox->click();
+    QVERIFY(f.SoundCombo->count() > 0);  // the sound theme's events
+    QVERIFY(f.SoundCombo->findText(QStringLiteral("complete")) >= 0);
+    f.SoundCombo->setEditText(QString());
+    f.OnTestSoundButton();
     QCOMPARE(dialogs_->messages.last(), QStringLiteral("Please select a sound alias from the list."));
-    f.cmbSound->setCurrentIndex(f.cmbSound->findText(QStringLiteral("bell")));
-    f.btnTestSoundClick();
-    f.cmbSound->setEditText(QStringLiteral("/usr/share/sounds/x.WAV"));
-    f.btnTestSoundClick();
+    f.SoundCombo->setCurrentIndex(f.SoundCombo->findText(QStringLiteral("bell")));
+    f.OnTestSoundButton();
+    f.SoundCombo->setEditText(QStringLiteral("/usr/share/sounds/x.WAV"));
+    f.OnTestSoundButton();
     QCOMPARE(player->calls, QStringList({"event bell", "wave /usr/share/sounds/x.WAV"}));
     // A .mid file, chosen with the file button, goes to the player program.
-    f.btnSoundFileClick();
-    QCOMPARE(f.cmbSound->currentText(), midi);
-    f.btnTestSoundClick();
+    f.OnSoundFileButton();
+    QCOMPARE(f.SoundCombo->currentText(), midi);
+    f.OnTestSoundButton();
     QTRY_COMPARE(ReadAll(record), midi + u'\n');
     QCOMPARE(player->LastPlayedMidiFile(), midi);
     f.reject();
@@ -498,9 +498,9 @@ void SettingsTest::tipsAtStartUp() {
   QFETCH(int, next);
   WriteSettings({{"Options", options}, {"Tips", QString::number(stored)}});
   auto w = MakeWindow();
-  QCOMPARE(w->TimerTip->isActive(), shown != 0);
+  QCOMPARE(w->TipTimer->isActive(), shown != 0);
   if (shown) {
-    QCOMPARE(w->TimerTip->interval(), 600);
+    QCOMPARE(w->TipTimer->interval(), 600);
     QTRY_VERIFY(!w->Background->Tip.isNull());
     // The tip's own frame: its bottom edge where the tip's table puts it.
     const QImage& tip = w->Background->Tip;
@@ -558,13 +558,13 @@ void SettingsTest::tipKeepsTheGradientAroundItsText() {
 void SettingsTest::aboutBoxPictures() {
   auto w = MakeWindow();
   dialogs_->modal = [&](QDialog& d) {
-    auto& f = dynamic_cast<TForm2&>(d);
+    auto& f = dynamic_cast<TAboutBox&>(d);
     QCOMPARE(f.windowTitle(), QStringLiteral("About"));
     QCOMPARE(f.size(), QSize(310, 251));
-    QCOMPARE(f.Label7->text(), QStringLiteral("Version: 3.5"));
+    QCOMPARE(f.VersionLabel->text(), QStringLiteral("Version: 3.5"));
     QList<int> shown;
     for (int click = 1; click <= 14; ++click) {
-      QTest::mouseClick(f.Image2, Qt::LeftButton);
+      QTest::mouseClick(f.ProductPicture, Qt::LeftButton);
       shown << f.ShownImage;
     }
     QCOMPARE(shown, QList<int>({-1, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 34, 34}));

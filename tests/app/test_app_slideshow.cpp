@@ -49,18 +49,18 @@ class SlideShowTest : public QObject {
   void hugePageStaysWithinLimits();
 
  private:
-  std::unique_ptr<TForm1> MakeWindow(const QStringList& args = {});
+  std::unique_ptr<TMainWindow> MakeWindow(const QStringList& args = {});
   QString SettingsFile() const { return dir_.filePath("settings.ini"); }
   QTemporaryDir dir_;
   QString three_, one_;
   TScriptedDialogs* dialogs_ = nullptr;
 };
 
-std::unique_ptr<TForm1> SlideShowTest::MakeWindow(const QStringList& args) {
+std::unique_ptr<TMainWindow> SlideShowTest::MakeWindow(const QStringList& args) {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(SettingsFile(), QSettings::IniFormat);
-  auto window = std::make_unique<TForm1>(args, std::move(dialogs), std::move(store));
+  auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store));
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
   return window;
@@ -84,7 +84,7 @@ void SlideShowTest::fullScreenMaximises() {
   QCOMPARE(w->FitMode, fitMode);
   QVERIFY(w->menuWidget() != nullptr);
   QVERIFY(w->statusBar()->isVisible());
-  QVERIFY(!w->Label1->isVisible());
+  QVERIFY(!w->SlideShowLabel->isVisible());
   QVERIFY(!w->SlideShowActive);
 }
 
@@ -112,51 +112,51 @@ void SlideShowTest::startingTheShow() {
   // Without a document the open dialog came first; cancelled, the show goes on without a page.
   QCOMPARE(dialogs_->openDialogs, withDocument ? 0 : 1);
   QVERIFY(w->SlideShowActive);
-  QVERIFY(w->Label1->isVisible());
-  QCOMPARE(w->Label1->text(), label);
-  QCOMPARE(w->Label1->font().pixelSize(), 15);
-  QVERIFY(w->Label1->font().bold());
-  QCOMPARE(w->Label1->y(), 8);
-  QVERIFY(qAbs(w->Label1->x() + w->Label1->width() / 2 - w->width() / 2) <= 1);
+  QVERIFY(w->SlideShowLabel->isVisible());
+  QCOMPARE(w->SlideShowLabel->text(), label);
+  QCOMPARE(w->SlideShowLabel->font().pixelSize(), 15);
+  QVERIFY(w->SlideShowLabel->font().bold());
+  QCOMPARE(w->SlideShowLabel->y(), 8);
+  QVERIFY(qAbs(w->SlideShowLabel->x() + w->SlideShowLabel->width() / 2 - w->width() / 2) <= 1);
   QVERIFY(!w->OpenButton->isEnabled());
   QVERIFY(w->windowState() & Qt::WindowMaximized);
   QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
   QVERIFY(w->isVisible());
   // The page area and the page scroll bar are gone, so are the menu and the status bar.
-  QVERIFY(!w->ScrollBox1);
+  QVERIFY(!w->PageArea);
   QVERIFY(!w->PageScrollBar);
   QCOMPARE(w->menuWidget(), nullptr);
   QVERIFY(!w->statusBar()->isVisible());
-  QCOMPARE(w->Image1->parentWidget(), static_cast<QWidget*>(w.get()));
+  QCOMPARE(w->PageView->parentWidget(), static_cast<QWidget*>(w.get()));
   // Fit width went to fit page, then to Actual Size.
   QCOMPARE(w->FitMode, 2);
-  const int bar = w->AdvToolBar1->height();
-  QCOMPARE(w->Image1->y(), bar + 2);
-  QVERIFY(w->AdvToolBar1->isVisible());
-  QCOMPARE(w->AdvToolBar1->y(), w->Image1->y() + w->Image1->height() + 1);
-  QVERIFY(qAbs(w->AdvToolBar1->x() + w->AdvToolBar1->width() / 2 - w->width() / 2) <= 1);
-  QVERIFY(w->AdvToolBar1->y() + w->AdvToolBar1->height() <= w->height());
+  const int bar = w->MainToolBar->height();
+  QCOMPARE(w->PageView->y(), bar + 2);
+  QVERIFY(w->MainToolBar->isVisible());
+  QCOMPARE(w->MainToolBar->y(), w->PageView->y() + w->PageView->height() + 1);
+  QVERIFY(qAbs(w->MainToolBar->x() + w->MainToolBar->width() / 2 - w->width() / 2) <= 1);
+  QVERIFY(w->MainToolBar->y() + w->MainToolBar->height() <= w->height());
   if (withDocument) {
     // The page at its natural width, centred, as tall as the room between the bars.
-    QCOMPARE(w->Image1->width(), w->Picture.width());
+    QCOMPARE(w->PageView->width(), w->Picture.width());
     // (the resolution is a whole number of dots per inch: within half an inch's worth)
-    QVERIFY(qAbs(w->Picture.height() - w->Image1->height()) <= w->DisplayDpi / 2 + 1);
-    QVERIFY(qAbs(w->Image1->x() + w->Image1->width() / 2 - w->width() / 2) <= 1);
+    QVERIFY(qAbs(w->Picture.height() - w->PageView->height()) <= w->DisplayDpi / 2 + 1);
+    QVERIFY(qAbs(w->PageView->x() + w->PageView->width() / 2 - w->width() / 2) <= 1);
   } else {
     QVERIFY(w->Picture.isNull());
   }
 
   // A second Slide Show does nothing.
-  const QRect image = w->Image1->geometry();
+  const QRect image = w->PageView->geometry();
   w->SlideShow();
-  QCOMPARE(w->Image1->geometry(), image);
+  QCOMPARE(w->PageView->geometry(), image);
   QCOMPARE(dialogs_->openDialogs, withDocument ? 0 : 1);
   QVERIFY(!w->statusBar()->isVisible());
   // The toolbar's fit and zoom buttons lay the presentation out again around the page.
-  for (void (TForm1::*command)() : {&TForm1::FitWidth, &TForm1::ZoomIn, &TForm1::FitPage}) {
+  for (void (TMainWindow::*command)() : {&TMainWindow::FitWidth, &TMainWindow::ZoomIn, &TMainWindow::FitPage}) {
     (w.get()->*command)();
-    QCOMPARE(w->AdvToolBar1->y(), w->Image1->y() + w->Image1->height() + 1);
-    QVERIFY(qAbs(w->Image1->x() + w->Image1->width() / 2 - w->width() / 2) <= 1);
+    QCOMPARE(w->MainToolBar->y(), w->PageView->y() + w->PageView->height() + 1);
+    QVERIFY(qAbs(w->PageView->x() + w->PageView->width() / 2 - w->width() / 2) <= 1);
   }
 }
 
@@ -188,9 +188,9 @@ void SlideShowTest::keysPageAndTheLabelFollows() {
   QWidget* target = w.get();
   if (focus == QStringLiteral("toolbar")) {
     // The first enabled button of the toolbar, which Space would otherwise press.
-    for (QAction* a : w->AdvToolBar1->actions()) {
+    for (QAction* a : w->MainToolBar->actions()) {
       if (a->isEnabled() && !a->isSeparator() && a->toolTip() == QStringLiteral("Exit")) {
-        target = w->AdvToolBar1->widgetForAction(a);
+        target = w->MainToolBar->widgetForAction(a);
       }
     }
     QVERIFY(target != w.get());
@@ -199,11 +199,11 @@ void SlideShowTest::keysPageAndTheLabelFollows() {
   for (int i = 0; i < keys.size(); ++i) {
     QTest::keyClick(target, static_cast<Qt::Key>(keys[i]));
     QVERIFY(w->isVisible());  // Space or Enter on the Exit button did not press it
-    QCOMPARE(w->Label1->text(), labels[i]);
+    QCOMPARE(w->SlideShowLabel->text(), labels[i]);
     QCOMPARE(w->StatusPanel[2]->text(), labels[i]);
     // The page stays centred below the label and above the toolbar.
-    QVERIFY(qAbs(w->Image1->x() + w->Image1->width() / 2 - w->width() / 2) <= 1);
-    QCOMPARE(w->AdvToolBar1->y(), w->Image1->y() + w->Image1->height() + 1);
+    QVERIFY(qAbs(w->PageView->x() + w->PageView->width() / 2 - w->width() / 2) <= 1);
+    QCOMPARE(w->MainToolBar->y(), w->PageView->y() + w->PageView->height() + 1);
   }
 }
 
@@ -216,7 +216,7 @@ void SlideShowTest::keysOutsideTheShowKeepTheirMeaning() {
   QTest::keyClick(w.get(), Qt::Key_Return);
   QTest::keyClick(w.get(), Qt::Key_End);
   QCOMPARE(w->CurrentPage, 2);
-  QVERIFY(!w->Label1->isVisible());
+  QVERIFY(!w->SlideShowLabel->isVisible());
   QVERIFY(!w->SlideShowActive);
 }
 
@@ -238,7 +238,7 @@ void SlideShowTest::escEndsTheShowAndKeepsTheBars() {
   {
     auto w = MakeWindow({three_});
     w->SlideShow();
-    QCOMPARE(w->AdvToolBar1->isVisible(), savedOptions.at(1) == u'1');
+    QCOMPARE(w->MainToolBar->isVisible(), savedOptions.at(1) == u'1');
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(!w->isVisible());
   }
@@ -271,12 +271,12 @@ void SlideShowTest::hugePageStaysWithinLimits() {
       QVERIFY(!w->Picture.isNull());
       QVERIFY(w->Picture.width() <= limits.maxSide && w->Picture.height() <= limits.maxSide);
       QVERIFY(qint64(w->Picture.width()) * w->Picture.height() <= limits.maxPixels);
-      QVERIFY(w->Image1->width() <= limits.maxSide && w->Image1->height() <= limits.maxSide);
+      QVERIFY(w->PageView->width() <= limits.maxSide && w->PageView->height() <= limits.maxSide);
       // Centred, also when wider than the window (a negative left).
-      QVERIFY(qAbs(w->Image1->x() + w->Image1->width() / 2 - w->width() / 2) <= 1);
+      QVERIFY(qAbs(w->PageView->x() + w->PageView->width() / 2 - w->width() / 2) <= 1);
     }
-    QCOMPARE(w->Label1->text(), file == huge ? QStringLiteral("Page 1 of 3") : QStringLiteral("Page 1 of 2"));
-    if (file == strip) QVERIFY(w->Image1->x() < 0);
+    QCOMPARE(w->SlideShowLabel->text(), file == huge ? QStringLiteral("Page 1 of 3") : QStringLiteral("Page 1 of 2"));
+    if (file == strip) QVERIFY(w->PageView->x() < 0);
   }
 }
 

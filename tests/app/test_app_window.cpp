@@ -79,17 +79,17 @@ class WindowTest : public QObject {
   void failedRenderIsSaid();
 
  private:
-  std::unique_ptr<TForm1> MakeWindow(const QStringList& args = {}, std::unique_ptr<TStartupWork> startup = nullptr);
+  std::unique_ptr<TMainWindow> MakeWindow(const QStringList& args = {}, std::unique_ptr<TStartupWork> startup = nullptr);
   QTemporaryDir dir_;
   QString three_, one_;
   TScriptedDialogs* dialogs_ = nullptr;
 };
 
-std::unique_ptr<TForm1> WindowTest::MakeWindow(const QStringList& args, std::unique_ptr<TStartupWork> startup) {
+std::unique_ptr<TMainWindow> WindowTest::MakeWindow(const QStringList& args, std::unique_ptr<TStartupWork> startup) {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  auto window = std::make_unique<TForm1>(args, std::move(dialogs), std::move(store), std::move(startup));
+  auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store), std::move(startup));
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
   return window;
@@ -111,15 +111,15 @@ void WindowTest::startsWithDefaults() {
   QCOMPARE(w->DisplayDpi, 96);
   QCOMPARE(w->PageCount, 0);
   QVERIFY(w->DocumentBasePath.isEmpty());
-  QVERIFY(!w->ScrollBox1->isVisible());
-  QVERIFY(w->AdvToolBar1->isVisible());
+  QVERIFY(!w->PageArea->isVisible());
+  QVERIFY(w->MainToolBar->isVisible());
   QVERIFY(w->statusBar()->isVisible());
   QVERIFY(!w->isMaximized());
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
   QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: N/A"));
   QCOMPARE(w->StatusPanel[2]->text(), QString());
   // Every toolbar button shows a picture of its own, whatever the desktop's icon theme.
-  for (QAction* button : w->AdvToolBar1->actions()) {
+  for (QAction* button : w->MainToolBar->actions()) {
     if (!button->isSeparator()) QVERIFY2(!button->icon().isNull(), qPrintable(button->toolTip()));
   }
   QCOMPARE(w->NextPageItem->shortcut(), QKeySequence(Qt::Key_Space));
@@ -142,16 +142,16 @@ void WindowTest::opensFromTheCommandLine() {
   QCOMPARE(w->ZoomPercent, 100);
   QCOMPARE(w->DocumentFileName, three_);
   QVERIFY(w->DocumentBasePath.endsWith(QStringLiteral("/three-pages")));
-  QVERIFY(w->ScrollBox1->isVisible());
+  QVERIFY(w->PageArea->isVisible());
   // Fit width: the page's 8.5 inches fill the image control.
-  QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(w->Image1->width(), 8.5, 8.5, 11.0));
+  QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(w->PageView->width(), 8.5, 8.5, 11.0));
   // The first picture is drawn at the window's real size, so fit width keeps
   // the page's own aspect (an A4 page here).
   const QString a4 = dir_.filePath("a4.pdf");
   QVERIFY(TestPdf::Write(a4, TestPdf::Make(1, 595, 842)));
   auto tall = MakeWindow({a4});
   QVERIFY(tall->OpenPictureWidth > 100);
-  QVERIFY(qAbs(tall->Image1->height() - tall->Image1->width() * 842.0 / 595) <= 2);
+  QVERIFY(qAbs(tall->PageView->height() - tall->PageView->width() * 842.0 / 595) <= 2);
   // A bare name is looked up in the program's own folder.
   auto bare = MakeWindow({QStringLiteral("three-pages.pdf")});
   QCOMPARE(bare->PageCount, 0);
@@ -190,7 +190,7 @@ void WindowTest::startupWorkOpensAsTheWindowWould() {
     dialogs->answers = {QStringLiteral("user")};
     asked = dialogs.get();
     auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-    auto window = std::make_unique<TForm1>(args, std::move(dialogs), std::move(store), std::move(startup));
+    auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store), std::move(startup));
     window->show();
     return window;
   };
@@ -198,7 +198,7 @@ void WindowTest::startupWorkOpensAsTheWindowWould() {
   auto reference = make(nullptr, referenceDialogs);
   auto w = make(std::make_unique<TStartupWork>(
                     opened.isEmpty() ? std::u16string() : dir_.filePath(opened).toStdU16String(),
-                    TForm1::StartPageWidth()),
+                    TMainWindow::StartPageWidth()),
                 asked);
   QVERIFY(!w->Picture.isNull() || argument == "notes.pdf");
   QCOMPARE(w->PageCount, reference->PageCount);
@@ -208,12 +208,12 @@ void WindowTest::startupWorkOpensAsTheWindowWould() {
   QCOMPARE(asked->messages, referenceDialogs->messages);
   QCOMPARE(asked->questions.size(), referenceDialogs->questions.size());
   QCOMPARE(w->DisplayDpi, reference->DisplayDpi);
-  QCOMPARE(w->Image1->size(), reference->Image1->size());
+  QCOMPARE(w->PageView->size(), reference->PageView->size());
   QCOMPARE(w->Picture.isNull(), reference->Picture.isNull());
   QVERIFY(w->Picture == reference->Picture);
   if (drawnAhead) {
     // The page area has the width the start-up work fitted the page to.
-    QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(TForm1::StartPageWidth(), w->PdfApi->GetActivePageWidth(),
+    QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(TMainWindow::StartPageWidth(), w->PdfApi->GetActivePageWidth(),
                                                   w->PdfApi->GetActivePageWidth(),
                                                   w->PdfApi->GetActivePageHeight()));
   }
@@ -239,7 +239,7 @@ void WindowTest::startupWorkTakesARegularFileByPath() {
   for (const auto& c : cases) {
     std::vector<char*> argv;
     for (const QByteArray& a : c.argv) argv.push_back(const_cast<char*>(a.constData()));
-    auto work = TStartupWork::ForCommandLine(static_cast<int>(argv.size()), argv.data(), TForm1::StartPageWidth());
+    auto work = TStartupWork::ForCommandLine(static_cast<int>(argv.size()), argv.data(), TMainWindow::StartPageWidth());
     QVERIFY(work);
     work->WaitForFonts();
     const bool taken = work->TakeEngine() != nullptr;
@@ -362,7 +362,7 @@ void WindowTest::passwordPrompts() {
   QVERIFY(w->DocumentBasePath.isEmpty());
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
   QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: N/A"));
-  QVERIFY(!w->ScrollBox1->isVisible());
+  QVERIFY(!w->PageArea->isVisible());
 
   // Wrong, cancelled (the wrong answer again), then right on the third attempt.
   dialogs_->questions.clear();
@@ -396,15 +396,15 @@ void WindowTest::passwordPrompts() {
 void WindowTest::zoomCommandsAndBounds() {
   auto w = MakeWindow({three_});
   w->FitPage();
-  const QSize fitted = w->Image1->size();
+  const QSize fitted = w->PageView->size();
   QTest::keyClick(w.get(), Qt::Key_Insert);
   QCOMPARE(w->ZoomState, 777);
   QCOMPARE(w->ZoomPercent, 125);
   w->ZoomIn();
-  QCOMPARE(w->Image1->size(), ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(fitted, 125), 125));
+  QCOMPARE(w->PageView->size(), ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(fitted, 125), 125));
   QTest::keyClick(w.get(), Qt::Key_Delete);
   QCOMPARE(w->ZoomState, 0);
-  QCOMPARE(w->Image1->size(), fitted);
+  QCOMPARE(w->PageView->size(), fitted);
 
   // Zoom To: junk and 0 are refused with a status text and change nothing.
   for (const QString& junk : {QStringLiteral("150%"), QStringLiteral("0"), QStringLiteral(""),
@@ -422,7 +422,7 @@ void WindowTest::zoomCommandsAndBounds() {
   dialogs_->answers = {QStringLiteral("100")};
   w->ZoomTo();
   QCOMPARE(w->ZoomState, 0);
-  QCOMPARE(w->Image1->size(), fitted);
+  QCOMPARE(w->PageView->size(), fitted);
 }
 
 void WindowTest::zoomStaysWithinBitmapLimits() {
@@ -434,7 +434,7 @@ void WindowTest::zoomStaysWithinBitmapLimits() {
   w->Open(true);
   auto within = [&](const char* step) {
     const QSize picture = w->Picture.size();
-    const QSize control = w->Image1->size();
+    const QSize control = w->PageView->size();
     if (picture.isEmpty()) QFAIL(qPrintable(QStringLiteral("no page drawn after ") + step));
     QVERIFY2(picture.width() <= limits.maxSide && picture.height() <= limits.maxSide, step);
     QVERIFY2(qint64(picture.width()) * picture.height() <= limits.maxPixels, step);
@@ -462,7 +462,7 @@ void WindowTest::zoomStaysWithinBitmapLimits() {
     within("paging while zoomed");
     w->ZoomOut();
     w->FitPage();
-    QVERIFY(w->Picture.height() <= w->ScrollBox1->height());
+    QVERIFY(w->Picture.height() <= w->PageArea->height());
   }
 }
 
@@ -472,9 +472,9 @@ void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
   // Fit page: the whole page height fits the page area, whatever takes room around it.
   auto fitsHeight = [&] {
     QCoreApplication::processEvents();
-    QCOMPARE(w->Image1->height(), w->ScrollBox1->height() - 4);
+    QCOMPARE(w->PageView->height(), w->PageArea->height() - 4);
     // Whole dots per inch: the page is within half an inch's worth of dots.
-    QVERIFY(qAbs(w->Picture.height() - w->Image1->height()) <= 6);
+    QVERIFY(qAbs(w->Picture.height() - w->PageView->height()) <= 6);
   };
   fitsHeight();
   const int before = w->Picture.height();
@@ -494,9 +494,9 @@ void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
   w->FitWidth();
   w->resize(1000, 700);
   QCoreApplication::processEvents();
-  QVERIFY(w->Image1->width() <= w->PageScrollBar->x());
-  QVERIFY(w->Image1->width() >= w->PageScrollBar->x() - 16);
-  QVERIFY(qAbs(w->Picture.width() - w->Image1->width()) <= 5);
+  QVERIFY(w->PageView->width() <= w->PageScrollBar->x());
+  QVERIFY(w->PageView->width() >= w->PageScrollBar->x() - 16);
+  QVERIFY(qAbs(w->Picture.width() - w->PageView->width()) <= 5);
 
   // Panels 1 and 2 keep their widths; panel 0 takes the rest, and a narrow
   // window cuts the panels off instead of refusing to shrink.
@@ -516,15 +516,15 @@ void WindowTest::onePageScrollsWithTheBoxBar() {
   QVERIFY(!w->PageScrollBar);
   QVERIFY(w->BoxScrollBar->isVisible());
   QCOMPARE(w->FitMode, 3);
-  const int overhang = w->Image1->height() - w->ScrollBox1->height();
+  const int overhang = w->PageView->height() - w->PageArea->height();
   QVERIFY(overhang > 0);  // a landscape page at fit width is taller than the short window
   QCOMPARE(w->BoxScrollBar->maximum(), overhang);
   w->BoxScrollBar->setValue(overhang);
-  QCOMPARE(w->Image1->y(), -overhang);
+  QCOMPARE(w->PageView->y(), -overhang);
   // The wheel moves the page and the bar follows.
   w->BoxScrollBar->setValue(0);
   w->WheelOverPage(-120);
-  QCOMPARE(w->BoxScrollBar->value(), -w->Image1->y());
+  QCOMPARE(w->BoxScrollBar->value(), -w->PageView->y());
   // A document of several pages has the page bar instead.
   dialogs_->fileToOpen = three_;
   w->Open(true);
@@ -544,10 +544,10 @@ void WindowTest::rotationAndFit() {
   }
   const QImage upright = w->Picture;
   // The turned bitmap is the page within the image control's height.
-  const int controlHeight = w->Image1->height();
+  const int controlHeight = w->PageView->height();
   w->RotateDisplayedPage(270);
   QCOMPARE(w->Picture.size(), QSize(controlHeight, upright.width()));
-  QCOMPARE(w->Image1->size(), w->Picture.size());
+  QCOMPARE(w->PageView->size(), w->Picture.size());
   w->RotateDisplayedPage(270);
   QCOMPARE(w->Picture.size(), QSize(upright.width(), controlHeight));
   w->FitPage();
@@ -557,19 +557,19 @@ void WindowTest::rotationAndFit() {
 void WindowTest::wheelPagesInFitWidth() {
   auto w = MakeWindow({three_});
   QCOMPARE(w->FitMode, 3);
-  const int top = w->Image1->y();
+  const int top = w->PageView->y();
   w->WheelOverPage(-120);
-  QCOMPARE(w->Image1->y(), top - 12);
+  QCOMPARE(w->PageView->y(), top - 12);
   // Far enough down the page, the next notch brings the next page.
-  w->Image1->move(0, -w->Image1->width() - 100);
+  w->PageView->move(0, -w->PageView->width() - 100);
   w->WheelOverPage(-120);
   QCOMPARE(w->CurrentPage, 2);
-  QCOMPARE(w->Image1->y(), 2 - 12);
+  QCOMPARE(w->PageView->y(), 2 - 12);
   // Other fit modes ignore the wheel.
   w->FitPage();
-  const int fittedTop = w->Image1->y();
+  const int fittedTop = w->PageView->y();
   w->WheelOverPage(-1200);
-  QCOMPARE(w->Image1->y(), fittedTop);
+  QCOMPARE(w->PageView->y(), fittedTop);
 }
 
 void WindowTest::closeReturnsToStartAndSavesSettings() {
@@ -580,11 +580,11 @@ void WindowTest::closeReturnsToStartAndSavesSettings() {
     QCOMPARE(w->PageCount, 0);
     QCOMPARE(w->CurrentPage, 0);
     QVERIFY(w->DocumentBasePath.isEmpty());
-    QVERIFY(!w->ScrollBox1->isVisible());
+    QVERIFY(!w->PageArea->isVisible());
     QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: N/A"));
     QCOMPARE(w->StatusPanel[2]->text(), QString());
     w->ToolBarItem->trigger();
-    QVERIFY(!w->AdvToolBar1->isVisible());
+    QVERIFY(!w->MainToolBar->isVisible());
     QVERIFY(!w->ToolBarItem->isChecked());
     w->ToggleMenuBar();
     QCOMPARE(w->menuWidget(), nullptr);
@@ -595,7 +595,7 @@ void WindowTest::closeReturnsToStartAndSavesSettings() {
   QCOMPARE(stored.value("NamingLength").toInt(), 20);
   // The next start reads the toolbar back, but never the menu bar.
   auto again = MakeWindow();
-  QVERIFY(!again->AdvToolBar1->isVisible());
+  QVERIFY(!again->MainToolBar->isVisible());
   QVERIFY(again->menuWidget() != nullptr);
 }
 
@@ -608,7 +608,7 @@ void WindowTest::failedRenderIsSaid() {
     QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
   } else {
     QVERIFY(w->Picture.isNull());
-    QVERIFY(w->Image1->pixmap().isNull());
+    QVERIFY(w->PageView->pixmap().isNull());
     QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("The page could not be drawn."));
   }
 }

@@ -2,6 +2,7 @@
 // their offsets computed, so each case shows exactly the damage it is about.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -239,15 +240,20 @@ std::string BuildObjectStreamPDF() {
   return s;
 }
 
-TEST(PDFDocument, ObjectStreamMembers) {
-  TPDFDocument doc;
-  ASSERT_EQ(Load(doc, BuildObjectStreamPDF()), 0);
+// Members 4 and 5 of the object streams written here: (four) and [1 2 3].
+void ExpectMembersFourAndFive(TPDFDocument& doc) {
   auto* four = PDFObjectAs<TPDFString>(doc.GetObjectByNumber(4));
   ASSERT_NE(four, nullptr);
   EXPECT_EQ(four->Value, "four");
   auto* five = PDFObjectAs<TPDFArray>(doc.GetObjectByNumber(5));
   ASSERT_NE(five, nullptr);
   EXPECT_EQ(five->GetCount(), 3);
+}
+
+TEST(PDFDocument, ObjectStreamMembers) {
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, BuildObjectStreamPDF()), 0);
+  ExpectMembersFourAndFive(doc);
   EXPECT_TRUE(doc.FindIndObj(5)->Plain);
   // Unreachable members become null objects, without recursing forever.
   for (int n : {6, 7, 8, 9}) {
@@ -285,17 +291,69 @@ TEST(PDFDocument, PagesPointingAtAPage) {
   EXPECT_EQ(doc.GetPagesRoot()->ObjectNumber, 2);
 }
 
-TEST(PDFDocument, ScanKeepsTheFirstOfTwoObjectsWithOneNumber) {
-  // No usable table: the scan finds object 5 twice; every lookup gives the same one.
+// No usable table: a scan finds object 5 twice.
+std::string ScannedFileWithTwoFives() {
   std::vector<Body> bodies = kSimple;
   bodies.push_back({5, "42"});
   std::string s = BuildPDF(bodies).bytes;
   s.erase(s.find("startxref"));
+  return s;
+}
+
+TEST(PDFDocument, ScanKeepsTheFirstOfTwoObjectsWithOneNumber) {
+  // Every lookup gives the same one.
   TPDFDocument doc;
-  ASSERT_EQ(Load(doc, s), 0);
+  ASSERT_EQ(Load(doc, ScannedFileWithTwoFives()), 0);
   TPDFIndObj* first = doc.FindIndObj(5);
   ASSERT_NE(first, nullptr);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(doc.FindIndObj(5), first);
+}
+
+// Of two objects with one number, DeleteObject removes the one look-ups give,
+// wherever it stands in the list: what references meant is gone, the other stays.
+TEST(PDFDocument, DeleteObjectRemovesTheObjectLookupsGive) {
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, ScannedFileWithTwoFives()), 0);
+  TPDFIndObj* picked = doc.FindIndObj(5);
+  ASSERT_NE(picked, nullptr);
+  auto isFive = [](const auto& ind) { return ind->ObjectNumber == 5; };
+  auto first = std::find_if(doc.IndirectObjects.begin(), doc.IndirectObjects.end(), isFive);
+  auto second = std::find_if(first + 1, doc.IndirectObjects.end(), isFive);
+  ASSERT_NE(second, doc.IndirectObjects.end());
+  // The picked one comes second in the list, as a damaged file may have it.
+  if (first->get() == picked) std::iter_swap(first, second);
+  doc.RebuildObjectIndex();
+  ASSERT_EQ(doc.FindIndObj(5), picked);
+  TPDFIndObj* other = first->get();
+  ASSERT_NE(other, picked);
+
+  doc.DeleteObject(5, 0);
+  EXPECT_EQ(doc.FindIndObj(5), other);
+  EXPECT_EQ(std::count_if(doc.IndirectObjects.begin(), doc.IndirectObjects.end(), isFive), 1);
+  doc.DeleteObject(5, 0);
+  EXPECT_EQ(doc.FindIndObj(5), nullptr);
+}
+
+// A file without a usable table whose object stream has a number that another
+// object uses too: look-ups of that number give the other object, yet the
+// members found in the stream still read from it.
+TEST(PDFDocument, ScannedObjectStreamWhoseNumberLeadsElsewhere) {
+  std::string s = "%PDF-1.5\n";
+  auto add = [&](int n, const std::string& text) { s += std::to_string(n) + " 0 obj\n" + text + "\nendobj\n"; };
+  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Extra [4 0 R 5 0 R] >>");
+  add(10, "(another object 10)");
+  const std::string members = "4 0 5 7 (four) [1 2 3]";
+  add(10, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(members.size()) + " >>\nstream\n" + members +
+              "\nendstream");
+  s += "trailer\n<< /Root 1 0 R /Size 11 >>\n%%EOF\n";
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, s), 0);
+  auto* ten = PDFObjectAs<TPDFString>(doc.GetObjectByNumber(10));
+  ASSERT_NE(ten, nullptr) << "look-ups of 10 give the stream: the case is not shown";
+  EXPECT_EQ(ten->Value, "another object 10");
+  ExpectMembersFourAndFive(doc);
 }
 
 TEST(PDFDocument, LinearizedDictionaryIsEmptied) {

@@ -132,6 +132,37 @@ TEST(SecurityHandler, QpdfEncryptedFilesOpenWithEitherPassword) {
   }
 }
 
+// Dropping the encryption leaves every object read in clear text and marked so;
+// a saved copy opens without a password and reads as the original.
+TEST(SecurityHandler, RemovedEncryptionLeavesEveryObjectPlain) {
+  if (!MakePlainFile()) GTEST_SKIP() << "qpdf not installed";
+  const std::string kDir = TestDir();
+  for (const Variant& v : {kVariants[1], kVariants[4]}) {
+    SCOPED_TRACE(v.name);
+    const std::string file = kDir + "/" + v.name + ".pdf";
+    ASSERT_TRUE(RunTool(std::string("qpdf --allow-weak-crypto --object-streams=disable --compress-streams=n --encrypt user owner ") +
+                        v.qpdfArgs + " -- " + kDir + "/plain.pdf " + file));
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, ReadFile(file), u"owner"), 0);
+    ASSERT_TRUE(doc.RemoveEncryption());
+    EXPECT_EQ(doc.GetEncryptionState(), 0);
+    EXPECT_EQ(doc.Trailer->GetValue("Encrypt"), nullptr);
+    for (const auto& ind : doc.IndirectObjects) {
+      if (ind->Parsed && ind->Object != nullptr) EXPECT_TRUE(ind->Plain) << ind->ObjectNumber;
+    }
+    EXPECT_EQ(StreamOf(doc, ""), kContent);
+    EXPECT_EQ(InfoTitle(doc), "Secret title");
+
+    const std::string saved = kDir + "/" + v.name + "-open.pdf";
+    ASSERT_TRUE(doc.SaveToFile(std::u16string(saved.begin(), saved.end())));
+    TPDFDocument reopened;
+    ASSERT_EQ(Load(reopened, ReadFile(saved), u""), 0);
+    EXPECT_EQ(reopened.GetEncryptionState(), 0);
+    EXPECT_EQ(StreamOf(reopened, ""), kContent);
+    EXPECT_EQ(InfoTitle(reopened), "Secret title");
+  }
+}
+
 // An AES-256 file whose owner password is empty: the empty password opens it as
 // user only.
 TEST(SecurityHandler, EmptyAES256PasswordOpensAsUserWhereItCanElseAsOwner) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -113,6 +114,63 @@ TEST_F(FontAnswersTest, AnyChangeDropsTheAnswers) {
     EXPECT_TRUE(read.Lists.empty() && read.Located.empty()) << c.what;
     ::unsetenv("FC_LANG");
   }
+}
+
+// Two processes learn answers at once, each writing the file after every new
+// one: neither loses what the other wrote.
+TEST_F(FontAnswersTest, ProcessesWritingAtOnceKeepEachOthersAnswers) {
+  constexpr int kLearnt = 40;
+  pid_t children[2];
+  for (int p = 0; p < 2; ++p) {
+    children[p] = ::fork();
+    ASSERT_GE(children[p], 0);
+    if (children[p] == 0) {
+      TFontAnswers mine;
+      mine.Watched = Answers.Watched;
+      bool ok = true;
+      for (int i = 0; i < kLearnt; ++i) {
+        mine.Lists[p * 1000 + i] = {"Face " + std::to_string(p) + "/" + std::to_string(i)};
+        mine.Located[{"Font " + std::to_string(p), i % 2 == 0, false, false}] = std::nullopt;
+        ok = WriteFontAnswers(File, mine) && ok;
+      }
+      ::_exit(ok ? 0 : 1);
+    }
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  TFontAnswers read;
+  ASSERT_TRUE(ReadFontAnswers(File, read));
+  EXPECT_EQ(read.Lists.size(), 2u * kLearnt);
+  for (int p = 0; p < 2; ++p) {
+    for (int i = 0; i < kLearnt; ++i) {
+      ASSERT_TRUE(read.Lists.count(p * 1000 + i)) << p << " " << i;
+      EXPECT_EQ(read.Lists.at(p * 1000 + i).at(0), "Face " + std::to_string(p) + "/" + std::to_string(i));
+    }
+    EXPECT_TRUE(read.Located.count({"Font " + std::to_string(p), true, false, false}));
+    EXPECT_TRUE(read.Located.count({"Font " + std::to_string(p), false, false, false}));
+  }
+}
+
+// A damaged file is replaced by what the writer knows; an answer learnt anew
+// wins over the one written before.
+TEST_F(FontAnswersTest, DamagedFileIsRebuiltAndNewAnswersWin) {
+  fs::create_directories(fs::path(File).parent_path());
+  WriteText(File, "velomira font answers 1\ngarbage\n");
+  ASSERT_TRUE(WriteFontAnswers(File, Answers));
+  TFontAnswers read;
+  ASSERT_TRUE(ReadFontAnswers(File, read));
+  EXPECT_EQ(read.Lists, Answers.Lists);
+
+  TFontAnswers newer;
+  newer.Lists[0] = {"Other Face"};
+  ASSERT_TRUE(WriteFontAnswers(File, newer));
+  ASSERT_TRUE(ReadFontAnswers(File, read));
+  EXPECT_EQ(read.Lists.at(0), std::vector<std::string>{"Other Face"});
+  EXPECT_EQ(read.Lists.count(2), 1u);  // kept from the earlier writer
+  EXPECT_EQ(read.Located.size(), 2u);
 }
 
 TEST(FontAnswers, KeptInTheUsersCacheFolder) {

@@ -86,9 +86,12 @@ TEST(PDFColorSpaces, LabSpaceRangesAndWhitePoint) {
   lab.LoadFromArray(Arr(store, "[/Lab << /WhitePoint [0.9642 1 0.8249] >>]"));
   EXPECT_EQ(lab.DecodeAStar(255, 255), 100);
   EXPECT_EQ(lab.DecodeBStar(0, 255), -100);
-  // The white point scales XYZ before one fixed matrix, without adaptation,
-  // so a D50 white comes out slightly yellow.
-  EXPECT_EQ(lab.LabToColor({100, 0, 0}, &m), 0xDEFCFFu);
+  // The white point is adapted to sRGB's: white and greys of a D50 space stay
+  // neutral instead of turning yellow.
+  EXPECT_EQ(lab.LabToColor({100, 0, 0}, &m), 0xFFFFFFu);
+  const uint32_t grey = lab.LabToColor({50, 0, 0}, &m);
+  EXPECT_EQ(grey & 0xFF, (grey >> 8) & 0xFF);
+  EXPECT_EQ(grey & 0xFF, grey >> 16);
   EXPECT_EQ(m.WhitePointX, 0.9642);
   lab.LoadFromArray(Arr(store, "[/Lab << /WhitePoint [1 2] /Range [0 10 -5 5] >>]"));
   EXPECT_EQ(lab.WhitePoint[0], 0.9642);  // a short white point is ignored

@@ -293,7 +293,7 @@ TEST(PDFFunction, CalculatorPrograms) {
       {"{ 0.5 gt { 7 } if }", {0}, {0}},       // the if consumed the input; pop of empty is 0
       {"{ 2 mul bogus 3 add }", {1}, {2}},     // an unknown word ends the program
       {"{ pop 5000 }", {0}, {1000}},           // clipped to Range
-      {"{ pop +1 }", {0}, {0}},                // numbers are plain decimals
+      {"{ pop +1 }", {0}, {1}},                // a leading plus is part of the number
       {"2 mul ", {0.75}, {1.5}},               // without braces the last character is dropped
       {"2 mul", {0.75}, {2}},                  // ... so "mu" is an unknown word
       {"{ pop 1 2 3 4 copy }", {0}, {3}},      // copy with more than the stack holds does nothing

@@ -119,6 +119,34 @@ TEST(VrnPattern, SampledModelRamp) {
   EXPECT_EQ(arrays.pattern.GetRampColor(arrays.pattern.GetRampCount() - 1, 2), 1);
 }
 
+// A gradient takes no more stops than its axis has pixels (plus one), nor more
+// than the cap; the ends stay the ramp's ends and each stop lies between the
+// two ramp samples around it.
+TEST(VrnPattern, RampForLengthKeepsWhatTheDeviceShows) {
+  TPattern p;
+  for (int i = 0; i < 4096; ++i) p.Ramp.push_back({i / 4095.0, (i % 2) * 1.0, 1 - i / 4095.0});
+  struct Case {
+    double length;
+    size_t stops;
+  } cases[] = {
+      {100, 101}, {99.2, 101}, {1, 2}, {0, 2}, {-50, 51}, {1e6, TPattern::kMaxGradientStops}, {NAN, 4096}, {INFINITY, 4096},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TPDFRGBValue> ramp = p.RampForLength(c.length);
+    ASSERT_EQ(ramp.size(), c.stops) << c.length;
+    EXPECT_DOUBLE_EQ(ramp.front().R, 0) << c.length;
+    EXPECT_DOUBLE_EQ(ramp.back().R, 1) << c.length;
+    EXPECT_DOUBLE_EQ(ramp.back().B, 0) << c.length;
+    for (size_t i = 0; i < ramp.size(); ++i) {
+      const double at = double(i) / double(ramp.size() - 1);
+      EXPECT_NEAR(ramp[i].R, at, 1.0 / 4095) << c.length << " " << i;
+    }
+  }
+  // A short ramp is kept as it is.
+  p.Ramp.resize(2);
+  EXPECT_EQ(p.RampForLength(0.5).size(), 2u);
+}
+
 TEST(VrnPattern, FullModelDescription) {
   Loaded cmyk("<< /ShadingType 3 /ColorSpace /DeviceCMYK /Background [0 0 0 1] /BBox [0 0 10 /x] "
               "/Coords [1 2 3 4 5 6 7] /Extend [true /no] >>",

@@ -48,17 +48,28 @@ RGB8 Magenta(double m) { return Rgb(1 - 0.0745 * m, 1 - m, 1 - 0.451 * m); }
 RGB8 Yellow(double y) { return Rgb(1, 1 - 0.051 * y, 1 - y); }
 RGB8 Black(double k) { return Rgb(1 - 0.8627 * k, 1 - 0.8784 * k, 1 - 0.8745 * k); }
 
-// CIE L*a*b* to sRGB: L*a*b* to XYZ under the white point, then the linear
-// matrix and the sRGB curve; a* and b* are held to the space's range first.
+// CIE L*a*b* to sRGB as the colour-management library computes it: L*a*b* to XYZ
+// under the space's white point, adapted to the profile connection space's D50
+// (Bradford), then through the library's own sRGB profile; a* and b* are held to
+// the space's range first. Neutrals of any white point come out neutral.
 RGB8 Lab(double L, double a, double b, const double white[3], const double range[4]) {
   a = std::min(std::max(a, range[0]), range[1]);
   b = std::min(std::max(b, range[2]), range[3]);
-  const double fy = (L + 16) / 116, fx = a / 500 + fy, fz = fy - b / 200;
-  auto g = [](double t) { return t >= 6.0 / 29 ? t * t * t : (t - 4.0 / 29) * 108.0 / 841; };
-  const double X = g(fx) * white[0], Y = g(fy) * white[1], Z = g(fz) * white[2];
-  auto curve = [](double v) { return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055; };
-  return Rgb(curve(2.0416 * X - 0.565 * Y - 0.3447 * Z), curve(-0.9692 * X + 1.876 * Y + 0.0416 * Z),
-             curve(0.0134 * X - 0.1184 * Y + 1.0152 * Z));
+  cmsCIEXYZ whiteXYZ{white[0], white[1], white[2]};
+  cmsCIELab lab{L, a, b};
+  cmsCIEXYZ xyz, adapted;
+  cmsLab2XYZ(&whiteXYZ, &xyz, &lab);
+  cmsAdaptToIlluminant(&adapted, &whiteXYZ, cmsD50_XYZ(), &xyz);
+  cmsHPROFILE xyzProfile = cmsCreateXYZProfile();
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM t = cmsCreateTransform(xyzProfile, TYPE_XYZ_DBL, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                       cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+  double out[3] = {0, 0, 0};
+  cmsDoTransform(t, &adapted, out, 1);
+  cmsDeleteTransform(t);
+  cmsCloseProfile(srgb);
+  cmsCloseProfile(xyzProfile);
+  return Rgb(out[0], out[1], out[2]);
 }
 const double kD65[3] = {0.9505, 1, 1.089};
 const double kD50[3] = {0.9642, 1, 0.8249};
@@ -231,13 +242,13 @@ TEST(RendererColour, DeviceAndCalibratedSpaces) {
 TEST(RendererColour, LabSpaces) {
   const double narrow[4] = {-50, 50, -60, 60};
   CheckCases({
-      {"Lab D65", Fill("/LabD65 cs 50 20 -30 sc"), Lab(50, 20, -30, kD65, kWide)},
-      {"Lab D65 stroke", Stroke("/LabD65 CS 70 -40 50 SC"), Lab(70, -40, 50, kD65, kWide)},
-      // The space's white point and range go to the converter: D50 without
-      // adaptation, a* and b* held to the range.
-      {"Lab D50 in range", Fill("/LabD50 cs 60 -30 40 sc"), Lab(60, -30, 40, kD50, narrow)},
-      {"Lab D50 clamped", Fill("/LabD50 cs 60 90 -100 sc"), Lab(60, 50, -60, kD50, narrow)},
-      {"Lab white", Fill("/LabD65 cs 100 0 0 sc"), Lab(100, 0, 0, kD65, kWide)},
+      {"Lab D65", Fill("/LabD65 cs 50 20 -30 sc"), Lab(50, 20, -30, kD65, kWide), 1},
+      {"Lab D65 stroke", Stroke("/LabD65 CS 70 -40 50 SC"), Lab(70, -40, 50, kD65, kWide), 1},
+      // The space's white point and range go to the converter: D50 adapted to
+      // sRGB's white, a* and b* held to the range.
+      {"Lab D50 in range", Fill("/LabD50 cs 60 -30 40 sc"), Lab(60, -30, 40, kD50, narrow), 1},
+      {"Lab D50 clamped", Fill("/LabD50 cs 60 90 -100 sc"), Lab(60, 50, -60, kD50, narrow), 1},
+      {"Lab white", Fill("/LabD65 cs 100 0 0 sc"), Lab(100, 0, 0, kD65, kWide), 1},
   });
 }
 
@@ -254,7 +265,7 @@ TEST(RendererColour, IndexedOverSeveralBases) {
       {"ICCBased", Fill("/IxIcc cs 1 sc"), Rgb(0x40 / 255.0, 0x50 / 255.0, 0x60 / 255.0)},
       // Lab entries: L* from 0..100, a* and b* over the range.
       {"Lab", Fill("/IxLab cs 0 sc"),
-       Lab(100 * 0x80 / 255.0, -100 + 200 * 0x80 / 255.0, -100 + 200 * 0x40 / 255.0, kD65, kWide)},
+       Lab(100 * 0x80 / 255.0, -100 + 200 * 0x80 / 255.0, -100 + 200 * 0x40 / 255.0, kD65, kWide), 1},
       {"Separation", Fill("/IxSep cs 1 sc"), Magenta(0x66 / 255.0)},
       {"DeviceN", Fill("/IxDevN cs 0 sc"), Cyan(1)},  // (A, B) = (0, 1) -> CMYK (1, 0, 0, 0)
   });
@@ -268,7 +279,7 @@ TEST(RendererColour, SeparationAndDeviceN) {
       {"Separation RGB, sampled", Stroke("/SepRGB0 CS 0.2 SC"), Rgb(0.8, 0.8, 1)},
       {"Separation gray", Fill("/SepGray cs 0.25 sc"), Gray(0.75)},
       {"Separation ICCBased", Fill("/SepIcc cs 0.4 sc"), Rgb(0.4, 0.2, 0.6)},
-      {"Separation Lab", Fill("/SepLab cs 1 sc"), Lab(50, 40, -20, kD65, kWide)},
+      {"Separation Lab", Fill("/SepLab cs 1 sc"), Lab(50, 40, -20, kD65, kWide), 1},
       {"Separation tint out of domain", Fill("/SepGray cs 2 sc"), Gray(0)},
       {"DeviceN CMYK, calculator", Fill("/DevN4 cs 0 1 scn"), Cyan(1)},
       {"DeviceN CMYK stroke", Stroke("/DevN4 CS 0.5 0 SCN"), Magenta(0.5)},  // (A, B) -> (B, A, 0, 0)

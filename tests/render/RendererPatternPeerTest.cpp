@@ -1,6 +1,7 @@
 // Shadings and patterns on whole pages, compared with pdftoppm and mutool
 // draw at 72 and 150 dpi: shading types 1 to 7 painted by sh and as fill
-// patterns, and tiling patterns, coloured and uncoloured, also inside a form.
+// patterns, many-stop shadings under soft masks, and tiling patterns, coloured
+// and uncoloured, also inside a form.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -44,6 +45,46 @@ struct Scene {
   std::vector<std::string> extra;
 };
 
+// An RGB ramp of 4,096 samples with a ripple on every sample, as ASCII hex:
+// a function whose shading needs all of them.
+std::string ManyStopFunction() {
+  std::string hex;
+  const char* digits = "0123456789ABCDEF";
+  for (int i = 0; i < 4096; ++i) {
+    const int ripple = (i * 37) % 9;
+    const int rgb[3] = {(i * 255 / 4095) ^ ripple, (255 - i * 255 / 4095) ^ ripple, (i / 16) % 256};
+    for (int c : rgb) hex += {digits[c >> 4], digits[c & 15]};
+  }
+  return Stream("/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [4096] /BitsPerSample 8 "
+                "/Filter /ASCIIHexDecode",
+                hex + ">");
+}
+
+// Many-stop axial shadings, each under a luminosity soft mask whose group box
+// is +-32,768 (white, with a grey band that lets 40% through), two forms deep:
+// one painted by sh in a clip, one as a pattern colour.
+Scene MaskedManyStopShadings() {
+  const std::string axial = "<< /ShadingType 2 /ColorSpace /DeviceRGB /Extend [true true] /Function 5 0 R ";
+  const std::string mask = Stream(
+      "/Type /XObject /Subtype /Form /BBox [-32768 -32768 32768 32768] /Group << /S /Transparency /CS /DeviceGray >> "
+      "/Resources << >>",
+      "1 g -32768 -32768 65536 65536 re f 0.4 g 0 30 200 20 re f");
+  const std::string inner = Stream(
+      "/Type /XObject /Subtype /Form /BBox [0 0 200 150] /Resources << /Shading << /Sh0 " + axial +
+          "/Coords [20 0 180 40] >> >> /Pattern << /P0 << /PatternType 2 /Shading " + axial +
+          "/Coords [20 80 180 130] >> >> >> /ExtGState << /GS0 << /SMask << /S /Luminosity /G 6 0 R >> >> "
+          "/GS1 << /SMask << /S /Luminosity /G 7 0 R >> >> >> >>",
+      "q /GS0 gs 10 10 180 60 re W n /Sh0 sh Q q /GS1 gs /Pattern cs /P0 scn 10 80 180 60 re f Q");
+  const std::string secondMask = Stream(
+      "/Type /XObject /Subtype /Form /BBox [-32768 -32768 32768 32768] /Group << /S /Transparency /CS /DeviceGray >> "
+      "/Resources << >>",
+      "1 g -32768 -32768 65536 65536 re f 0.4 g 0 100 200 20 re f");
+  const std::string outer = Stream("/Type /XObject /Subtype /Form /BBox [0 0 200 150] /Resources << /XObject << /In 8 0 R >> >>",
+                                   "/In Do");
+  return {"many-stop shadings under soft masks in nested forms", "/Out Do", "<< /XObject << /Out 9 0 R >> >>",
+          {ManyStopFunction(), mask, secondMask, inner, outer}};
+}
+
 std::vector<Scene> Scenes() {
   // Mesh data in ASCII hex; coordinates 0..255 stand for the whole page.
   const std::string meshDecode = "/Decode [0 200 0 150 0 1 0 1 0 1]";
@@ -81,6 +122,11 @@ std::vector<Scene> Scenes() {
       {"axial extend", "/Sh0 sh",
        "<< /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [40 20 160 100] /Function " +
            std::string(kRedBlue) + " /Extend [true true] >> >> >>"},
+      // A family without parameters may stand alone in an array.
+      {"axial colour space in a one-element array", "/Sh0 sh",
+       "<< /Shading << /Sh0 << /ShadingType 2 /ColorSpace [/DeviceGray] /Coords [40 0 160 0] /Extend [true true] "
+       "/Function << /FunctionType 2 /Domain [0 1] /C0 [0.1] /C1 [0.9] /N 1 >> >> >> >>"},
+      MaskedManyStopShadings(),
       {"axial no extend gray domain", "0 1 0 rg 0 0 200 150 re f /Sh0 sh",
        "<< /Shading << /Sh0 << /ShadingType 2 /ColorSpace /DeviceGray /Coords [40 0 160 0] /Domain [0.2 0.8] "
        "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >> >>"},

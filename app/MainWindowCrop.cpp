@@ -1,0 +1,248 @@
+// The crop tool and the clipboard: dragging the crop area over the page with
+// its marching-ants outline, panning with the tool off, and copying the area
+// (or the page) as text or as a picture.
+
+#include "app/MainWindow.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QMenu>
+
+#include "app/AdjustDialog.h"
+#include "app/CropGeometry.h"
+#include "app/FlipReverseRotateLibrary.h"
+#include "app/ViewGeometry.h"
+#include "render/Kestrel.h"
+
+namespace {
+
+const QString kNothingInside =
+    QStringLiteral("The selected area has nothing inside its outline. Drag a larger area to copy.");
+constexpr int kAntsInterval = 440;  // ms between two steps of the marching ants
+
+}  // namespace
+
+// ---- The crop tool ----
+
+QRect TMainWindow::CropRect() const {
+  return CropGeometry::NormalizeRect(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2));
+}
+
+void TMainWindow::OnCropButton() {
+  CropToolTag = CropButton->isChecked() ? 1 : 0;
+  if (CropToolTag == 0) {
+    SelectionTimer->stop();
+    RestoreCleanPage();
+    StatusPanel[0]->setText(kReady);
+    return;
+  }
+  StatusPanel[0]->setText(QStringLiteral("Select an area to crop."));
+  SelX1 = SelY1 = SelX2 = SelY2 = 0;
+  AntsPhase = 128;
+  ShowSelectionOutline();
+  SelectionTimer->start(kAntsInterval);
+}
+
+void TMainWindow::OnPageMouseDown(Qt::MouseButton button, QPoint position) {
+  if (CropToolTag == 1) {
+    // A right press opens the popup menu, whose commands act on the rectangle:
+    // it must stay as it is.
+    if (button == Qt::RightButton) return;
+    InvalidateSelectionOutline();
+    const QPoint p = CropGeometry::MouseToBitmap(position, Picture.size());
+    SelX1 = SelX2 = p.x();
+    SelY1 = SelY2 = p.y();
+    ShowSelectionOutline();
+  } else {
+    PanStartX = position.x();
+    PanStartY = position.y();
+  }
+}
+
+void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPoint position) {
+  if (!(buttons & Qt::LeftButton)) return;
+  if (CropToolTag == 1) {
+    InvalidateSelectionOutline();
+    const QPoint p = CropGeometry::MouseToBitmap(position, Picture.size());
+    SelX2 = p.x();
+    SelY2 = p.y();
+    DrawSelectionOutline();
+    return;
+  }
+  const std::optional<int> left = CropGeometry::PanStep(position.x(), PageView->x(), PanStartX, PanMinLeft);
+  const std::optional<int> top = CropGeometry::PanStep(position.y(), PageView->y(), PanStartY, PanMinTop);
+  if (left || top) {
+    PageView->move(left.value_or(PageView->x()), top.value_or(PageView->y()));
+    SyncBoxScrollBar();
+  }
+}
+
+void TMainWindow::OnPageMouseUp(Qt::MouseButton, QPoint) {
+  // The pointer is not confined while dragging (positions are kept on the
+  // bitmap instead), so there is nothing to release.
+}
+
+void TMainWindow::OnSelectionTimer() {
+  AntsPhase = CropGeometry::NextAntsPhase(AntsPhase);
+  DrawSelectionOutline();
+}
+
+void TMainWindow::DropEmptySelection() {
+  if (CropToolTag == 1 && (SelX2 == SelX1 || SelY2 == SelY1)) {
+    CropButton->setChecked(false);
+    OnCropButton();
+  }
+}
+
+void TMainWindow::RestoreCleanPage() { PageView->SetOutline(false, QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), AntsPhase); }
+
+void TMainWindow::ShowSelectionOutline() {
+  PageView->SetOutline(CropToolTag == 1, QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), AntsPhase);
+}
+
+void TMainWindow::DrawSelectionOutline() { ShowSelectionOutline(); }
+
+void TMainWindow::InvalidateSelectionOutline() { PageView->UpdateOutline(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2)); }
+
+void TMainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  if (centralWidget() && centralWidget()->geometry().contains(event->pos())) {
+    PageMenu->exec(event->globalPos());
+    event->accept();
+    return;
+  }
+  QMainWindow::contextMenuEvent(event);
+}
+
+// ---- Copying ----
+
+void TMainWindow::PutImageOnClipboard(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
+
+int TMainWindow::LargestDpi() {
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  return ViewGeometry::MaxDpi(PageWidthInches(), PageHeightInches(), BitmapLimits);
+}
+
+bool TMainWindow::RenderSelection(int dpi, QImage& image, QString& error) {
+  const int largest = LargestDpi();
+  if (dpi < 1 || dpi > largest) {
+    error = QStringLiteral("The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.").arg(dpi).arg(largest);
+    return false;
+  }
+  QImage page = RenderPageImage(CurrentPage, dpi);
+  if (page.isNull()) {
+    error = kRenderFailed;
+    return false;
+  }
+  if (CropToolTag == 1 && DisplayDpi > 0) {
+    QRect area = CropRect();
+    if (ViewQuarterTurns != 0) area = CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_);
+    const QRect cut = CropGeometry::ScaledRect(area, static_cast<double>(dpi) / DisplayDpi).intersected(page.rect());
+    if (cut.isEmpty()) {
+      error = kNothingInside;
+      return false;
+    }
+    page = page.copy(cut);
+  }
+  if (ViewQuarterTurns != 0) page = Rotate90(ViewQuarterTurns * 90, page);
+  image = page;
+  return !image.isNull();
+}
+
+bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, int page) {
+  text.clear();
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  std::u16string raw;
+  int code = 0;
+  if (inCropArea) {
+    QRect area = CropRect();
+    if (ViewQuarterTurns != 0) area = CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_);
+    const double d = DisplayDpi;
+    PdfApi->ChooseOriginCorner(1);
+    PdfApi->LimitTextToArea(area.x() / d, area.y() / d, area.width() / d, area.height() / d);
+    raw = PdfApi->ExtractActivePageText(8);
+    code = PdfApi->TakeErrorCode();
+  } else {
+    // The page read straight from the file, with the document's own password;
+    // the loaded document answers when the file reader has nothing to say.
+    const int p = page > 0 ? page : CurrentPage;
+    raw = PdfApi->ExtractFilePageText(DocumentFileName.toStdU16String(), DocumentPassword.toStdU16String(), p, 8);
+    code = PdfApi->TakeErrorCode();
+    if (raw.empty() && code == 0) {
+      if (p != CurrentPage) PdfApi->ActivatePage(p);
+      PdfApi->LimitTextToArea(0, 0, 0, 0);
+      raw = PdfApi->ExtractActivePageText(8);
+      code = PdfApi->TakeErrorCode();
+      if (p != CurrentPage) PdfApi->ActivatePage(CurrentPage);
+    }
+  }
+  if (code == TKestrel::kErrorLoad || code == TKestrel::kErrorPassword || code == TKestrel::kErrorDirectRead) {
+    error = QStringLiteral("The text of the page could not be read (error %1).").arg(code);
+    return false;
+  }
+  text = QString::fromStdU16String(raw);
+  return true;
+}
+
+bool TMainWindow::GetSelectionText(QString& text) {
+  QString error;
+  if (!ReadPageText(CropToolTag == 1 && DisplayDpi > 0, text, error)) {
+    StatusPanel[0]->setText(error);
+    return false;
+  }
+  text = CropGeometry::TrimControls(text);
+  return !text.isEmpty();
+}
+
+void TMainWindow::CopyAsText() {
+  if (DocumentBasePath.isEmpty()) return;
+  QString text;
+  if (!GetSelectionText(text)) return;
+  QGuiApplication::clipboard()->setText(text);
+  ShowStatus(QStringLiteral("Text copied to clipboard."));
+}
+
+bool TMainWindow::CopyAsImage(bool silent) {
+  if (DocumentBasePath.isEmpty() || Picture.isNull()) return false;
+  QImage b = Picture;
+  if (CropToolTag == 1) {
+    const QRect inside = CropGeometry::InsideOutline(CropRect(), b.size());
+    if (inside.isEmpty()) {
+      Notify(kNothingInside);
+      return false;
+    }
+    b = b.copy(inside);
+  }
+  if (silent && AdjustQuarterTurns != 0) b = Rotate90(AdjustQuarterTurns * 90, b);
+  PutImageOnClipboard(b);
+  if (!silent) ShowStatus(QStringLiteral("Image copied to clipboard."));
+  return true;
+}
+
+void TMainWindow::CopyAsImageAndAdjust() {
+  if (DocumentBasePath.isEmpty()) return;
+  ShowStatus(QStringLiteral("Preparing ..."));
+  DropEmptySelection();
+  ShowStatus(QStringLiteral("Adjust image size and/or DPI"));
+  AdjustQuarterTurns = 0;
+  {
+    TAdjustDialog adjust(*this);
+    if (dialogs_->RunModal(adjust) != QDialog::Accepted) return;
+  }
+  const int d = OutputDpi;
+  if (d <= 0) return;
+  if (d == DisplayDpi) {
+    if (CopyAsImage(true)) ShowStatus(QStringLiteral("Image copied to clipboard."));
+    return;
+  }
+  QImage b;
+  QString error;
+  if (!RenderSelection(d, b, error)) {
+    Notify(error);
+    return;
+  }
+  if (AdjustQuarterTurns != 0) b = Rotate90(AdjustQuarterTurns * 90, b);
+  PutImageOnClipboard(b);
+  ShowStatus(d < DisplayDpi ? QStringLiteral("Reduced image copied to clipboard.")
+                            : QStringLiteral("Enlarged image copied to clipboard."));
+}

@@ -1,0 +1,452 @@
+// Opening and showing pages: opening and closing a document, drawing the
+// current page fitted to the window, zoom, rotation of the view, moving
+// between pages and the page scroll bar.
+
+#include "app/MainWindow.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QPainter>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <algorithm>
+#include <limits>
+
+#include "app/FlipReverseRotateLibrary.h"
+#include "app/StartupWork.h"
+#include "app/ViewGeometry.h"
+#include "platform/Bitmap.h"
+#include "platform/PlatformFile.h"
+#include "render/Kestrel.h"
+
+using ViewGeometry::RoundEven;
+
+namespace {
+
+const QString kOpenFilter = QStringLiteral("Adobe PDF File (*.pdf)");
+const QString kPasswordTitle = QStringLiteral("PDF Password");
+const QString kPasswordPrompt =
+    QStringLiteral("This PDF document is encrypted. Enter the password to open the document: ");
+const QString kInvalidPassword =
+    QStringLiteral("Invalid password. Please contact the document owner for the correct password.");
+
+}  // namespace
+
+// ---- Opening and closing ----
+
+void TMainWindow::Open(bool fromDialog) {
+  if (fromDialog) {
+    QString name = OpenFileName;
+    if (!dialogs_->OpenFileName(this, kOpenFilter, name)) return;
+    OpenFileName = name;
+  }
+  ShowStatus(QStringLiteral("Opening PDF document ..."));
+  AdjustQuarterTurns = 0;
+  if (!Background->Tip.isNull()) {
+    Background->Tip = QImage();  // the page goes over the tip
+    Background->update();
+  }
+  DropEmptySelection();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  SelectionTimer->stop();
+  CropButton->setChecked(false);
+  CropToolTag = 0;
+  RestoreCleanPage();
+
+  const std::u16string fileName = OpenFileName.toStdU16String();
+  const bool openedAlready = !fromDialog && startup_ && startup_->Opened(fileName);
+  int loaded = openedAlready ? 1 : PdfApi->OpenDocumentFile(fileName, std::u16string());
+  int code = openedAlready ? 0 : PdfApi->TakeErrorCode();
+  QString openedWith;
+  if (loaded != 1 && code == TKestrel::kErrorPassword) {
+    QString answer;  // a cancelled prompt tries the previous answer again
+    int attempts = 0;
+    while (loaded != 1 && code != 0) {
+      if (attempts == 3) {
+        CloseDocument();
+        Notify(kInvalidPassword);
+        return;
+      }
+      QString typed;  // never pre-filled with the previous answer
+      if (dialogs_->InputText(this, kPasswordTitle, kPasswordPrompt, typed, true)) answer = typed;
+      ++attempts;
+      loaded = PdfApi->OpenDocumentFile(fileName, answer.toStdU16String());
+      code = PdfApi->TakeErrorCode();
+      openedWith = answer;
+    }
+  }
+  if (loaded != 1) {
+    // The view keeps the document it showed before, under its own name.
+    ShowStatus(kReady);
+    Notify(QStringLiteral("The file \"%1\" could not be opened as a PDF document.")
+               .arg(QFileInfo(OpenFileName).fileName()));
+    return;
+  }
+
+  DestroyPageScrollBar();
+  PageShown = false;
+  DocumentFileName = OpenFileName;
+  DocumentPassword = openedWith;
+  const QString shortName = QFileInfo(DocumentFileName).fileName();
+  StatusPanel[1]->setText(QStringLiteral("File: ") + shortName);
+  PageCount = PdfApi->GetPageTotal();
+  if (PageCount <= 0) PageCount = 1;
+  CurrentPage = 1;
+  if (PageCount >= 2 && PageArea) CreatePageScrollBar();
+  if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2);
+  DocumentBasePath = ViewGeometry::DocumentBase(QString::fromStdU16String(PlatformTempFolder()), DocumentFileName);
+  PageShown = true;
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  PdfApi->ActivatePage(1);
+  if (ZoomState != 777) PageView->resize(FittedSize());
+  DisplayDpi = ControlDpi();
+  // The page's picture at this resolution gives the aspect that Fit Width
+  // keeps; its size is all that is needed of it, Fit Width draws the page.
+  int32_t pictureWidth = 0, pictureHeight = 0;
+  if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), DisplayDpi, pictureWidth, pictureHeight) != 1)
+    pictureWidth = pictureHeight = 0;
+  ZoomPercent = 100;
+  StatusPanel[2]->setText(PageText());
+  OpenPictureHeight = pictureHeight;
+  OpenPictureWidth = pictureWidth;
+  setWindowTitle(ProductName + QStringLiteral(" - [") + shortName + u']');
+  if (PageArea) {
+    const QSignalBlocker fittedNext(PageArea);  // Fit Width below fits the page
+    PageArea->show();
+  }
+  FitWidth();
+  StoreCleanPage();
+  if (lastRenderOk_) ShowStatus(kReady);
+}
+
+void TMainWindow::CloseDocument() {
+  DocumentBasePath.clear();
+  PageShown = false;
+  PageView->clear();
+  Picture = QImage();
+  setWindowTitle(ProductName);
+  if (PageArea) PageArea->hide();
+  DestroyPageScrollBar();
+  if (BoxScrollBar) BoxScrollBar->hide();
+  PageCount = 0;
+  CurrentPage = 0;
+  DocumentFileName.clear();
+  DocumentPassword.clear();
+  StatusPanel[0]->setText(kReady);
+  StatusPanel[1]->setText(QStringLiteral("File: N/A"));
+  StatusPanel[2]->clear();
+}
+
+// ---- Rendering and fitting ----
+
+double TMainWindow::PageWidthInches() {
+  const double w = PdfApi->GetActivePageWidth();
+  return w > 0 ? w : ViewGeometry::kDefaultPageWidthInches;
+}
+
+double TMainWindow::PageHeightInches() {
+  const double h = PdfApi->GetActivePageHeight();
+  return h > 0 ? h : ViewGeometry::kDefaultPageHeightInches;
+}
+
+int TMainWindow::ControlDpi() {
+  const double w = PageWidthInches();
+  const double h = PageHeightInches();
+  return FitMode == 3 ? ViewGeometry::FitDpi(PageView->width(), w, w, h, BitmapLimits)
+                      : ViewGeometry::FitDpi(PageView->height(), h, w, h, BitmapLimits);
+}
+
+QSize TMainWindow::FittedSize() const {
+  if (!PageArea) {
+    // The slide show: the window less a margin, the toolbar's row above the
+    // page and the toolbar itself below it.
+    const int bar = MainToolBar->isVisible() ? MainToolBar->height() + 2 : 0;
+    return {std::max(width() - 30, 1), std::max(height() - 2 * bar - 39, 1)};
+  }
+  // Room for the page scroll bar on the right and a small border.
+  const int w = PageArea->width() - kScrollBarRoom;
+  const int h = PageArea->height() - 4;
+  return {std::max(w, 1), std::max(h, 1)};
+}
+
+QImage TMainWindow::RenderPageImage(int page, int dpi) {
+  // The engine's 32-bit raster is laid out as QImage's RGB32: the image takes
+  // the bitmap over and frees it with itself, nothing is copied or encoded.
+  std::unique_ptr<TBitmap> bitmap = startup_ ? startup_->TakePage(page, dpi) : nullptr;
+  if ((!bitmap && PdfApi->RenderPageToBitmap(page, dpi, bitmap) != 1) || !bitmap || bitmap->Empty() ||
+      bitmap->PixelFormat() != TPixelFormat::pf32bit ||
+      bitmap->Stride() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    return QImage();
+  TBitmap* raw = bitmap.release();
+  return QImage(raw->Bits(), raw->Width(), raw->Height(), static_cast<qsizetype>(raw->Stride()),
+                QImage::Format_RGB32, [](void* b) { delete static_cast<TBitmap*>(b); }, raw);
+}
+
+bool TMainWindow::RenderSelectedPage() {
+  const QImage image = RenderPageImage(PdfApi->GetActivePageNumber(), DisplayDpi);
+  ViewQuarterTurns = 0;
+  lastRenderOk_ = !image.isNull();
+  if (!lastRenderOk_) {
+    Picture = QImage();
+    PageView->clear();
+    ShowStatus(kRenderFailed);
+    return false;
+  }
+  Picture = image;
+  PageView->setPixmap(QPixmap::fromImage(Picture));
+  return true;
+}
+
+void TMainWindow::StoreCleanPage() { CleanPage = Picture; }
+
+QString TMainWindow::PageText() const {
+  return QStringLiteral("Page %1 of %2").arg(CurrentPage).arg(PageCount);
+}
+
+void TMainWindow::RenderCurrentPage() {
+  if (DocumentBasePath.isEmpty()) return;
+  PageShown = true;
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  PdfApi->ActivatePage(CurrentPage);
+  DisplayDpi = ControlDpi();
+  ShowStatus(QStringLiteral("Loading page ..."));
+  RenderSelectedPage();
+  StatusPanel[2]->setText(PageText());
+  if (PageScrollBar && !SlideShowActive && PageScrollBar->isVisible()) {
+    const QSignalBlocker block(PageScrollBar);
+    PageScrollBar->setValue(CurrentPage);
+  }
+  if (FitMode == 3) PageView->move(0, 2);
+  SyncBoxScrollBar();
+  PlaceSlideShow();
+  if (lastRenderOk_) ShowStatus(kReady);
+  StoreCleanPage();
+}
+
+void TMainWindow::FitPageToWindow() {
+  if (!PdfApi) return;
+  if (PageArea) fittedBoxSize_ = PageArea->size();
+  centralWidget()->update();
+  if (ZoomState == 777) {
+    PageView->resize(ViewGeometry::ZoomedSize(PageView->size(), ZoomPercent, BitmapLimits));
+  } else {
+    PageView->resize(FittedSize());
+  }
+  if (!PageShown) {
+    PlaceSlideShow();
+    return;
+  }
+  DisplayDpi = ControlDpi();
+  if (FitMode == 3) {
+    // Keep the aspect of the first picture (of the page itself when none was drawn).
+    const double aspect = OpenPictureWidth > 0 && OpenPictureHeight > 0
+                              ? static_cast<double>(OpenPictureHeight) / OpenPictureWidth
+                              : PageHeightInches() / PageWidthInches();
+    PageView->resize(PageView->width(), std::clamp(RoundEven(PageView->width() * aspect), 1, BitmapLimits.maxSide));
+  }
+  RenderSelectedPage();
+  StoreCleanPage();
+  if (SlideShowActive || !PageArea) {
+    // The presentation is laid out again around the page as now drawn.
+    PlaceSlideShow();
+    return;
+  }
+  PageView->move(0, 0);
+  PanMinLeft = PageArea->width() - PageView->width();
+  PanMinTop = PageArea->height() - PageView->height();
+  PlacePageScrollBar();
+  SyncBoxScrollBar();
+}
+
+// ---- Fit, zoom and rotation ----
+
+void TMainWindow::FitPage() {
+  ZoomState = 0;
+  ZoomPercent = 100;
+  FitMode = 1;
+  FitPageToWindow();
+}
+
+void TMainWindow::FitWidth() {
+  ZoomState = 0;
+  ZoomPercent = 100;
+  FitMode = 3;
+  FitPageToWindow();
+}
+
+void TMainWindow::ActualSize() {
+  FitMode = 2;
+  if (Picture.isNull()) return;
+  PageView->resize(Picture.width(), PageView->height());
+  const int room = PageArea ? PageArea->width() : width();
+  PageView->move((room - PageView->width()) / 2, PageView->y());
+}
+
+void TMainWindow::ZoomIn() {
+  ShowStatus(QStringLiteral("Zooming in..."));
+  ZoomState = 777;
+  ZoomPercent = ViewGeometry::ZoomInPercent(ZoomPercent);
+  FitPageToWindow();
+  if (CropToolTag == 1) {
+    // The tool goes off and the enlarged rectangle's corners drive the image's
+    // mouse handlers, which now pan the page towards it.
+    CropButton->setChecked(false);
+    OnCropButton();
+    SelX1 = RoundEven(SelX1 * 1.25);
+    SelX2 = RoundEven(SelX2 * 1.25);
+    SelY1 = RoundEven(SelY1 * 1.25);
+    SelY2 = RoundEven(SelY2 * 1.25);
+    const QPoint to(RoundEven(SelX1 / 1.25), RoundEven(SelY1 / 1.25));
+    OnPageMouseDown(Qt::LeftButton, QPoint(SelX2, SelY2));
+    OnPageMouseMove(Qt::LeftButton, to);
+    OnPageMouseUp(Qt::LeftButton, to);
+  }
+  if (lastRenderOk_ || !PageShown) ShowStatus(kReady);
+}
+
+void TMainWindow::ZoomOut() {
+  ShowStatus(QStringLiteral("Zooming out..."));
+  ZoomState = 0;
+  ZoomPercent = ViewGeometry::ZoomOutPercent(ZoomPercent);
+  FitPageToWindow();
+  if (lastRenderOk_ || !PageShown) ShowStatus(kReady);
+}
+
+void TMainWindow::ZoomTo() {
+  QString answer = QString::number(ZoomPercent);
+  if (!dialogs_->InputText(this, QStringLiteral("Zoom To..."), QStringLiteral("Zoom Rate (in percentage):"), answer,
+                           false)) {
+    return;
+  }
+  int percent = 0;
+  if (!ViewGeometry::ParseBoundedDigits(answer, 1, ViewGeometry::kMaxZoomPercent, percent)) {
+    ShowStatus(QStringLiteral("Zoom rate must be a whole number from 1 to %1.").arg(ViewGeometry::kMaxZoomPercent));
+    return;
+  }
+  ZoomPercent = percent;
+  ZoomState = percent == 100 ? 0 : 777;
+  FitPageToWindow();
+}
+
+void TMainWindow::RotateDisplayedPage(int angle) {
+  ShowStatus(QStringLiteral("Rotating ..."));
+  if (!Picture.isNull()) {
+    PageView->resize(Picture.width(), PageView->height());
+    QImage canvas(PageView->width(), PageView->height(), QImage::Format_RGB888);
+    canvas.fill(Qt::white);
+    {
+      QPainter painter(&canvas);
+      painter.drawImage(0, 0, Picture);
+    }
+    QString error;
+    const QImage rotated = Rotate90(angle, canvas, &error);
+    if (rotated.isNull()) {
+      ShowStatus(error);
+      return;
+    }
+    if (ViewQuarterTurns == 0) viewUnturnedSize_ = canvas.size();
+    ViewQuarterTurns = (ViewQuarterTurns + angle / 90) % 4;
+    PageView->resize(rotated.size());
+    Picture = rotated;
+    PageView->setPixmap(QPixmap::fromImage(Picture));
+    // The turned page is what the crop tool now outlines and copies.
+    StoreCleanPage();
+    SyncBoxScrollBar();
+  }
+  ShowStatus(kReady);
+}
+
+// ---- Navigation ----
+
+void TMainWindow::FirstPage() {
+  if (DocumentBasePath.isEmpty()) return;
+  CurrentPage = 1;
+  RenderCurrentPage();
+}
+
+void TMainWindow::LastPage() {
+  if (DocumentBasePath.isEmpty()) return;
+  CurrentPage = PageCount;
+  RenderCurrentPage();
+}
+
+void TMainWindow::NextPage() {
+  if (DocumentBasePath.isEmpty() || CurrentPage == PageCount) return;
+  ++CurrentPage;
+  RenderCurrentPage();
+}
+
+void TMainWindow::PreviousPage() {
+  if (DocumentBasePath.isEmpty() || CurrentPage == 1) return;
+  --CurrentPage;
+  RenderCurrentPage();
+}
+
+void TMainWindow::GoToPage() {
+  if (DocumentBasePath.isEmpty()) return;
+  QString answer = QString::number(CurrentPage);
+  if (!dialogs_->InputText(this, QStringLiteral("Go To..."), QStringLiteral("Page Number (1-%1):").arg(PageCount),
+                           answer, false)) {
+    return;
+  }
+  int page = 0;
+  if (!ViewGeometry::ParseBoundedDigits(answer, 1, PageCount, page)) return;
+  CurrentPage = page;
+  RenderCurrentPage();
+}
+
+void TMainWindow::PageScrollBarScroll(int position) {
+  if (DocumentBasePath.isEmpty() || CurrentPage < 1 || CurrentPage > PageCount) return;
+  if (position == CurrentPage) return;
+  CurrentPage = position;
+  RenderCurrentPage();
+}
+
+void TMainWindow::WheelOverPage(int delta) {
+  if (DocumentBasePath.isEmpty() || FitMode != 3) return;
+  const ViewGeometry::TWheelStep step =
+      ViewGeometry::WheelStep(PageView->width(), PageView->height(), PageView->y(), delta);
+  if (step.action == ViewGeometry::TWheelStep::PreviousPage) PreviousPage();
+  if (step.action == ViewGeometry::TWheelStep::NextPage) NextPage();
+  PageView->move(PageView->x(), step.newTop);
+  SyncBoxScrollBar();
+}
+
+// ---- The page scroll bar ----
+
+void TMainWindow::CreatePageScrollBar() {
+  auto* bar = new QScrollBar(Qt::Vertical, PageArea);
+  bar->setRange(1, PageCount);
+  bar->setValue(1);
+  bar->setSingleStep(1);
+  bar->setPageStep(1);
+  bar->setFocusPolicy(Qt::NoFocus);
+  connect(bar, &QScrollBar::valueChanged, this, &TMainWindow::PageScrollBarScroll);
+  PageScrollBar = bar;
+  PlacePageScrollBar();
+  bar->show();
+}
+
+void TMainWindow::DestroyPageScrollBar() {
+  if (PageScrollBar) delete PageScrollBar.data();
+  PageScrollBar = nullptr;
+}
+
+void TMainWindow::SyncBoxScrollBar() {
+  if (!BoxScrollBar || !PageArea || BoxScrollBar->isHidden()) return;
+  const int w = BoxScrollBar->sizeHint().width();
+  BoxScrollBar->setGeometry(PageArea->width() - w - 1, 0, w, PageArea->height());
+  BoxScrollBar->raise();
+  const QSignalBlocker block(BoxScrollBar);
+  BoxScrollBar->setRange(0, std::max(0, PageView->height() - PageArea->height()));
+  BoxScrollBar->setPageStep(std::max(1, PageArea->height()));
+  BoxScrollBar->setValue(-PageView->y());
+}
+
+void TMainWindow::PlacePageScrollBar() {
+  if (PageCount <= 1 || !PageScrollBar || !PageArea) return;
+  const int w = PageScrollBar->sizeHint().width();
+  PageScrollBar->setGeometry(PageArea->width() - w - 1, 0, w, PageArea->height());
+  PageScrollBar->raise();
+}

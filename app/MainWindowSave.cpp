@@ -1,0 +1,379 @@
+// Saving: Save As (the crop area or the page to a file the user names), the
+// output steps that write each format, Save Document As (every page) and
+// Quick Save (a generated name in the output folder).
+
+#include "app/MainWindow.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <sys/stat.h>
+
+#include "app/CropGeometry.h"
+#include "app/FlipReverseRotateLibrary.h"
+#include "app/GifOutput.h"
+#include "app/QuickSaveNames.h"
+#include "app/TiffWriter.h"
+#include "app/ViewGeometry.h"
+#include "render/Kestrel.h"
+
+namespace {
+
+bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& write, QString& error) {
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
+    error = file.errorString();
+    if (error.isEmpty() || error == QStringLiteral("Unknown error")) error = QStringLiteral("it could not be written");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TMainWindow::WriteCropAreaText(const QString& fileName, QString& error) {
+  QString text;
+  if (!ReadPageText(true, text, error)) return false;
+  const QByteArray bytes = CropGeometry::TrimControls(text).toUtf8();
+  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
+}
+
+bool TMainWindow::WritePageText(const QString& fileName, QString& error) {
+  QString text;
+  if (!ReadPageText(false, text, error)) return false;
+  const QByteArray bytes = text.toUtf8();
+  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
+}
+
+bool TMainWindow::WriteCropAreaImage(const QString& fileName, int formatIndex, int angle, QString& error) {
+  QImage image;
+  if (!RenderSelection(std::max(OutputDpi, DisplayDpi), image, error)) return false;
+  if (angle == 90 || angle == 180 || angle == 270) image = Rotate90(angle, image);
+  if (formatIndex == 9) return SaveBitmapAsTiff(image.convertToFormat(QImage::Format_RGB888), fileName, error);
+  if (formatIndex == 3) {
+    return SaveWhole(fileName, [&](QIODevice& d) {
+      if (WriteGif(image, d)) return true;
+      error = QStringLiteral("the picture could not be written as GIF");
+      return false;
+    }, error);
+  }
+  const char* format = formatIndex == 2 ? "jpeg" : formatIndex == 4 ? "png" : "bmp";
+  return SaveWhole(fileName, [&](QIODevice& d) {
+    QImageWriter writer(&d, format);
+    if (formatIndex == 2) writer.setQuality(90);
+    const bool ok = writer.write(image.convertToFormat(QImage::Format_RGB888));
+    if (!ok) error = writer.errorString();
+    return ok;
+  }, error);
+}
+
+bool TMainWindow::ExportPageFile(int page, double dpi, int code, const QString& target, QString& error) {
+  // The engine writes under a name of its own in the target's folder; the
+  // file takes the target's place once it is complete.
+  const QFileInfo info(target);
+  const QString stem = info.path() + QStringLiteral("/.velomira-") +
+                       QString::number(QRandomGenerator::global()->generate64(), 16) + u'-';
+  const QString written = stem + QString::number(page) + u'.' + info.suffix();
+  {
+    // Taken first, so that a folder that cannot hold it is reported as such.
+    QFile place(written);
+    if (!place.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+      error = place.errorString();
+      return false;
+    }
+  }
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  const int done =
+      PdfApi->ExportPageRangeImages(page, page, dpi, code, (stem + QStringLiteral("%p.") + info.suffix()).toStdU16String());
+  if (done != 1 || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0) {
+    QFile::remove(written);
+    error = QStringLiteral("the page could not be drawn");
+    return false;
+  }
+  std::error_code failed;
+  std::filesystem::rename(QFile::encodeName(written).toStdString(), QFile::encodeName(target).toStdString(), failed);
+  if (failed) {
+    QFile::remove(written);
+    error = QString::fromStdString(failed.message());
+    return false;
+  }
+  return true;
+}
+
+bool TMainWindow::WritePageImage(QString& fileName, int formatIndex, QString& error) {
+  const QString e = FileTypeExtension(formatIndex);
+  SaveDefaultExtension = e;
+  fileName = WithExtension(fileName, e);
+  return ExportPageFile(CurrentPage, DisplayDpi, PageFormatCode(formatIndex), fileName, error);
+}
+
+bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message, QString& error) {
+  const QRect area = CropRect();
+  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
+  if (cropArea) {
+    if (k == 1) {
+      message = QStringLiteral("Text in crop area is saved to ") + name;
+      return WriteCropAreaText(name, error);
+    }
+    message = QStringLiteral("Image in crop area is saved to ") + name;
+    return WriteCropAreaImage(name, k, angle, error);
+  }
+  const bool ok = k == 1 ? WritePageText(name, error) : WritePageImage(name, k, error);
+  message = QStringLiteral("Saved to ") + name + u'.';
+  return ok;
+}
+
+void TMainWindow::SaveAs(bool fromAdjustWindow) {
+  if (DocumentBasePath.isEmpty()) return;
+  const int angle = fromAdjustWindow && AdjustQuarterTurns != 0 ? AdjustQuarterTurns * 90 : 0;
+  if (Settings.QuickSaveEnabled) {
+    QuickSave(angle);
+    return;
+  }
+  QStringList filters;
+  for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
+  QString name;
+  int k = SaveFilterIndex;
+  if (!dialogs_->SaveFileName(this, QStringLiteral("Save As..."), filters, k, SaveDefaultExtension, name)) return;
+  if (k < 1 || k > 9 || name.isEmpty()) return;
+  SaveFilterIndex = k;
+  QString message, error;
+  if (WriteOutput(name, k, angle, message, error)) {
+    Notify(message);
+  } else {
+    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
+  }
+}
+
+namespace {
+
+// Page numbers as a list: "3", "3 and 5", "3, 5 and 8".
+QString PageList(const QList<int>& pages) {
+  QStringList numbers;
+  for (int p : pages) numbers << QString::number(p);
+  const QString last = numbers.takeLast();
+  return numbers.isEmpty() ? last : numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString PagesWord(const QList<int>& pages) {
+  return pages.size() == 1 ? QStringLiteral("Page ") : QStringLiteral("Pages ");
+}
+
+}  // namespace
+
+void TMainWindow::SaveDocumentAs() {
+  if (DocumentBasePath.isEmpty()) return;
+  QStringList filters;
+  for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
+  QString name;
+  int k = SaveFilterIndex;
+  if (!dialogs_->SaveFileName(this, QStringLiteral("Save Document As..."), filters, k, SaveDefaultExtension, name)) {
+    return;
+  }
+  if (k < 1 || k > 9 || name.isEmpty()) return;
+  SaveFilterIndex = k;
+  const int count = PageCount;
+  // Between pages the window repaints, but no command may change the document.
+  auto nextPage = [this, count](int p) {
+    ShowStatus(QStringLiteral("Processing Page %1 of %2  ...").arg(p).arg(count));
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  };
+  QStringList notes;
+
+  if (k == 1) {
+    ShowStatus(QStringLiteral("Processing ..."));
+    QString text;
+    QList<int> unread;
+    QString readError;
+    for (int p = 1; p <= count; ++p) {
+      QString page, error;
+      if (ReadPageText(false, page, error, p)) {
+        text += page;
+      } else {
+        unread << p;
+        readError = error;
+      }
+      text += QStringLiteral("\r\n");
+      nextPage(p);
+    }
+    if (unread.size() == count) {
+      ShowStatus(kReady);
+      Notify(QStringLiteral("%1 was not saved: %2").arg(name, readError));
+      return;
+    }
+    QString error;
+    const QByteArray bytes = text.toUtf8();
+    if (!SaveWhole(name, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error)) {
+      ShowStatus(kReady);
+      Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
+      return;
+    }
+    notes << QStringLiteral("PDF document is saved to ") + name;
+    if (!unread.isEmpty()) {
+      notes << PagesWord(unread) + PageList(unread) +
+                   (unread.size() == 1 ? QStringLiteral(" could not be read and is left empty: ")
+                                       : QStringLiteral(" could not be read and are left empty: ")) +
+                   readError;
+    }
+    Notify(notes.join(u'\n'));
+    ShowStatus(kReady);
+    return;
+  }
+
+  // Pictures: one file per page, named by the page number in front of the
+  // extension; a one-page document is written to the chosen name itself.
+  const QString e = FileTypeExtension(k);
+  SaveDefaultExtension = e;
+  name = WithExtension(name, e);
+  const QString stem = name.left(name.size() - 4);
+  auto target = [&](int p) { return count == 1 ? name : stem + QString::number(p) + u'.' + e; };
+  if (count > 1) {
+    QStringList existing;
+    for (int p = 1; p <= count; ++p) {
+      if (QFileInfo::exists(target(p))) existing << target(p);
+    }
+    if (!existing.isEmpty()) {
+      const QString question =
+          existing.size() == 1
+              ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(existing.first())
+              : QStringLiteral("%1 files of these names already exist, the first %2.\nDo you want to replace them?")
+                    .arg(existing.size())
+                    .arg(existing.first());
+      if (!dialogs_->Confirm(this, QStringLiteral("Save Document As..."), question)) return;
+    }
+  }
+  ShowStatus(QStringLiteral("Processing ..."));
+  // The resolution of the page on screen, kept in a local: the view's own
+  // stays as it is.
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  const int dpi = ControlDpi();
+  const int code = PageFormatCode(k);
+  QList<int> failed;
+  QString failError;
+  QStringList reducedNotes;
+  for (int p = 1; p <= count; ++p) {
+    // One resolution for every page, unless a page would be larger than a
+    // bitmap may be at it.
+    PdfApi->ActivatePage(p);
+    const int largest = ViewGeometry::MaxDpi(PdfApi->GetActivePageWidth(), PdfApi->GetActivePageHeight(), BitmapLimits);
+    PdfApi->ActivatePage(CurrentPage);
+    const int pageDpi = std::min(dpi, largest);
+    QString error;
+    if (!ExportPageFile(p, pageDpi, code, target(p), error)) {
+      failed << p;
+      failError = error;
+    } else if (pageDpi < dpi) {
+      reducedNotes << QStringLiteral("Page %1 is too large for %2 dpi and is saved at %3 dpi.").arg(p).arg(dpi).arg(pageDpi);
+    }
+    nextPage(p);
+  }
+  if (failed.size() == count) {
+    notes << QStringLiteral("%1 was not saved: %2.").arg(count == 1 ? name : stem + QStringLiteral("%p.") + e, failError);
+  } else if (count == 1) {
+    notes << QStringLiteral("PDF document is saved to ") + name;
+  } else {
+    const QString range = QStringLiteral("[%1 ... %2]").arg(target(1), QFileInfo(target(count)).fileName());
+    if (failed.isEmpty()) {
+      notes << QStringLiteral("All pages are saved to files ") + range + u'.';
+    } else {
+      notes << PagesWord(failed) + PageList(failed) + QStringLiteral(" could not be saved: ") + failError +
+                   QStringLiteral(". The other pages are saved to files ") + range + u'.';
+    }
+  }
+  notes << reducedNotes;
+  Notify(notes.join(u'\n'));
+  ShowStatus(kReady);
+}
+
+void TMainWindow::QuickSave(int angle) {
+  if (QuickSaveBusy) return;
+  int k = Settings.FileType + 1;
+  if (k < 1 || k > 9) k = 2;  // a stored type the dialog cannot give: JPEG, the default
+  const QString e = FileTypeExtension(k);
+  const QString folder = Settings.AutoSaveFolder.trimmed();
+  if (folder.isEmpty()) {
+    Notify(QStringLiteral("Automatic Output is enabled, however, no output folder is specified."));
+    return;
+  }
+  if (!QFileInfo(folder).isDir()) {
+    // One level only: the parent must exist.
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
+      Notify(QStringLiteral("Folder creation failed with error code %1.").arg(errno));
+      return;
+    }
+  }
+  DropEmptySelection();
+  const QString D = QFileInfo(DocumentFileName).fileName();
+  const QString base = QFileInfo(D).completeBaseName();
+  const QString stamp = Clock().toString(QStringLiteral("yyyy_MM_dd-hh_mm_ss"));
+  const QString page = QString::number(CurrentPage);
+  QString name;
+  switch (Settings.NamingConvention) {
+    case 1: {
+      const QString area = CropToolTag == 1 ? QStringLiteral("(%1,%2)-(%3,%4)").arg(SelX1).arg(SelY1).arg(SelX2).arg(SelY2)
+                                            : QStringLiteral("FullPage");
+      name = folder + u'/' + base + QStringLiteral("___") + page + QStringLiteral("___") + area +
+             QStringLiteral("__DPI_") + QString::number(DisplayDpi) + u'.' + e;
+      break;
+    }
+    case 2: {
+      if (Settings.NamingLength < 20) Settings.NamingLength = 20;
+      QString text;
+      GetSelectionText(text);
+      const int room = 255 - static_cast<int>(e.toUtf8().size()) - 1;
+      name = folder + u'/' +
+             QuickSaveNames::FileNameFromText(text, Settings.NamingLength,
+                                              QStringLiteral("UnRecognizedText__") + stamp, room) +
+             u'.' + e;
+      break;
+    }
+    case 3:
+      name = QuickSaveNames::NextSequenceFileName(folder, D.left(D.size() - 4) + QStringLiteral("___") + page +
+                                                          QStringLiteral("___"),
+                                                  e, 3);
+      break;
+    case 4:
+      name = folder + u'/' + base + QStringLiteral("__") + stamp + u'.' + e;
+      break;
+    case 5:
+      name = folder + u'/' + base + QStringLiteral("__") + page + QStringLiteral("__") + stamp + u'.' + e;
+      break;
+    default:
+      name = QuickSaveNames::NextSequenceFileName(folder, D.left(D.size() - 4), e, 3);
+      break;
+  }
+  if (!Settings.QuickSaveEnabled) return;
+  // Never over an earlier output: a free name, taken at once.
+  QFile placeholder;
+  for (int tries = 0; tries < 100; ++tries) {
+    name = QuickSaveNames::FreeFileName(name);
+    placeholder.setFileName(name);
+    if (placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
+  }
+  if (!placeholder.isOpen()) {
+    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, placeholder.errorString()));
+    return;
+  }
+  placeholder.close();
+  QuickSaveBusy = true;
+  const QString keptExtension = SaveDefaultExtension;
+  QString message, error;
+  const bool ok = WriteOutput(name, k, angle, message, error);
+  SaveDefaultExtension = keptExtension;
+  QuickSaveBusy = false;
+  if (!ok) {
+    QFile::remove(placeholder.fileName());
+    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
+    return;
+  }
+  if (Settings.ShowResultOnStatusBar) ShowStatus(message);
+  if (Settings.PlaySoundOnSave) {
+    Sound->Stop();
+    Sound->Play(Settings.SoundFile);
+  }
+}

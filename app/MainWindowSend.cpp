@@ -1,0 +1,187 @@
+// Sending: the crop area or the page handed to another program as a file it
+// opens, or attached to a new e-mail, and the e-mail settings.
+
+#include "app/MainWindow.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include "app/EmailSettingsDialog.h"
+#include "app/SendTo.h"
+#include "app/ToolbarImages.h"
+#include "app/ViewGeometry.h"
+#include "platform/PlatformFile.h"
+#include "render/Kestrel.h"
+
+using ViewGeometry::RoundEven;
+
+QString TMainWindow::TempFolder() const { return QString::fromStdU16String(PlatformTempFolder()); }
+
+void TMainWindow::ShowEmailProgram() {
+  const int emailImages[] = {20, 19, 33};
+  if (Settings.EmailProgram < 0 || Settings.EmailProgram > 2) return;
+  EmailButtonImage = emailImages[Settings.EmailProgram];
+  EmailButton->setIcon(ToolbarImage(EmailButtonImage));
+}
+
+void TMainWindow::EmailSettings() {
+  TEmailSettingsDialog form(*this);
+  form.MessageLabel->setText(
+      form.MessageLabel->text().replace(QStringLiteral("<%APPNAME%>"), ProductName, Qt::CaseInsensitive));
+  dialogs_->RunModal(form);
+}
+
+bool TMainWindow::ExportToFile(const QString& fileName, int k, bool quiet, int& width, int& height, QString& error) {
+  if (DocumentBasePath.isEmpty() || fileName.isEmpty()) {
+    error = QStringLiteral("no document is open");
+    return false;
+  }
+  const QRect area = CropRect();
+  const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
+  QString name = fileName;
+  QString message;
+  if (!WriteOutput(name, k, 0, message, error)) return false;
+  if (k >= 2 && cropArea) {
+    const QSize written = QImageReader(name).size();
+    if (written.isValid()) {
+      width = written.width();
+      height = written.height();
+    }
+  } else if (k >= 2) {
+    PdfApi->ChooseUnits(TKestrel::kUnitInches);
+    width = RoundEven(PageWidthInches() * DisplayDpi);
+    height = RoundEven(PageHeightInches() * DisplayDpi);
+    message = QStringLiteral("Created file ") + name;
+  }
+  ShowStatus(message, quiet);
+  return true;
+}
+
+namespace {
+
+// The private folder's files go to other programs, so they are made there
+// under names nobody else can take first.
+QString StampedFileOrSay(TMainWindow& form, TViewerDialogs& dialogs, const QString& extension) {
+  const QString folder = form.TempFolder();
+  QString error;
+  const QString name = folder.isEmpty() ? QString() : SendTo::CreateStampedFile(folder, form.Clock(), extension, error);
+  if (name.isEmpty()) {
+    const QByteArray base = qgetenv("TMPDIR");
+    dialogs.ShowMessage(&form, form.ProductName,
+                        folder.isEmpty()
+                            ? QStringLiteral("No private temporary folder could be made in %1; nothing was sent.")
+                                  .arg(base.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(base))
+                            : QStringLiteral("No file could be made in %1 (%2); nothing was sent.").arg(folder, error));
+  }
+  return name;
+}
+
+}  // namespace
+
+void TMainWindow::SendToProgram(int index) {
+  if (index < 0 || index >= SendTo::kTargetCount || DocumentBasePath.isEmpty()) return;
+  const SendTo::TTarget& target = SendTo::kTargets[index];
+  const QString programName = QString::fromLatin1(target.programName);
+  if (index == SendTo::Publisher) DropEmptySelection();
+  const QString program = QStandardPaths::findExecutable(QString::fromLatin1(target.program));
+  if (program.isEmpty()) {
+    dialogs_->ShowMessage(this, ProductName, programName + u' ' + QStringLiteral("is not installed."));
+    return;
+  }
+  ShowStatus(QStringLiteral("Connecting to ") + programName + u' ' + QStringLiteral("..."));
+  DropEmptySelection();
+  if (index == SendTo::Visio) CopyAsImage(true);
+  const QString png = StampedFileOrSay(*this, *dialogs_, QStringLiteral("png"));
+  if (png.isEmpty()) return;
+  int w = 0, h = 0;
+  QString error;
+  if (!ExportToFile(png, 4, true, w, h, error)) {
+    QFile::remove(png);
+    dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.").arg(png, error));
+    return;
+  }
+  QString file = png;
+  if (target.kind != SendTo::TFlatKind::None) {
+    QFile picture(png);
+    const QByteArray bytes = picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
+    file = StampedFileOrSay(*this, *dialogs_, SendTo::FlatExtension(target.kind));
+    if (file.isEmpty()) return;
+    QSaveFile flat(file);
+    const QByteArray document =
+        SendTo::FlatDocument(target.kind, bytes, QSize(w, h), target.leftPoints, target.topPoints);
+    if (bytes.isEmpty() || !flat.open(QIODevice::WriteOnly) || flat.write(document) != document.size() ||
+        !flat.commit()) {
+      QFile::remove(file);
+      dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.")
+                                                   .arg(file, bytes.isEmpty() ? picture.errorString() : flat.errorString()));
+      return;
+    }
+  }
+  // Started on its own, with its arguments as they are: no shell sees the names.
+  if (!QProcess::startDetached(program, SendTo::ProgramArguments(target, file))) {
+    dialogs_->ShowMessage(this, ProductName,
+                          QStringLiteral("%1 could not be started (%2); the picture is in %3.").arg(programName, program, file));
+    return;
+  }
+  ShowStatus(kReady);
+}
+
+void TMainWindow::SendAsEmailAttachment() {
+  if (DocumentBasePath.isEmpty()) return;
+  DropEmptySelection();
+  ShowStatus(QStringLiteral("Connecting to email client software ..."));
+  int k = Settings.EmailPicture + 2;
+  if (FileTypeExtension(k).isEmpty()) k = 2;
+  const QString file = StampedFileOrSay(*this, *dialogs_, FileTypeExtension(k));
+  if (file.isEmpty()) {
+    ShowStatus(kReady);
+    return;
+  }
+  int w = 0, h = 0;
+  QString error;
+  if (!ExportToFile(file, k, true, w, h, error)) {
+    QFile::remove(file);
+    dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.").arg(file, error));
+    ShowStatus(kReady);
+    return;
+  }
+  if (Settings.EmailProgram < 0) Settings.EmailProgram = DetectMailClient();
+  // Notes and Outlook have no counterpart here: their choice mails like the other.
+  if (Settings.EmailProgram >= 0 && Settings.EmailProgram <= 2) {
+    const QString mailer = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (mailer.isEmpty()) {
+      dialogs_->ShowMessage(this, ProductName,
+                            QStringLiteral("xdg-email is not installed (package xdg-utils); the picture is in %1.").arg(file));
+    } else {
+      // The mail program may take its time: its answer is read when it comes.
+      auto* process = new QProcess(this);
+      process->setProgram(mailer);
+      process->setArguments(SendTo::MailArguments(file));
+      process->setStandardInputFile(QProcess::nullDevice());
+      connect(process, &QProcess::errorOccurred, this, [this, process, file](QProcess::ProcessError e) {
+        if (e != QProcess::FailedToStart) return;
+        dialogs_->ShowMessage(this, ProductName,
+                              QStringLiteral("xdg-email could not be started (%1); the picture is in %2.")
+                                  .arg(process->errorString(), file));
+        process->deleteLater();
+      });
+      connect(process, &QProcess::finished, this, [this, process, file](int status, QProcess::ExitStatus how) {
+        if (how != QProcess::NormalExit || status != 0) {
+          dialogs_->ShowMessage(this, ProductName,
+                                QStringLiteral("The mail program could not be opened: %1; the picture is in %2.")
+                                    .arg(how == QProcess::NormalExit ? SendTo::MailExitReason(status)
+                                                                     : QStringLiteral("xdg-email crashed"),
+                                         file));
+        }
+        process->deleteLater();
+      });
+      process->start();
+      MailProcesses.removeIf([](const QPointer<QProcess>& p) { return p.isNull(); });
+      MailProcesses.append(process);
+    }
+  }
+  ShowStatus(kReady);
+}

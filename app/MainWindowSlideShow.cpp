@@ -1,0 +1,107 @@
+// Full screen and the slide show: the window as a borderless presentation of
+// the page, and the keys that move through it.
+
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QWindow>
+
+void TMainWindow::FullScreen() { showMaximized(); }
+
+void TMainWindow::SlideShow() {
+  OpenButton->setEnabled(false);
+  if (SlideShowLabel->isVisible() || SlideShowActive) return;
+  if (DocumentFileName.isEmpty()) Open(true);
+  showMaximized();
+  if (FitMode == 3) FitPage();
+  keptOptions_ = {Settings.ToolBarTicked, Settings.StatusBarTicked,
+                  MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow,
+                  MaximizePreviewItem ? MaximizePreviewItem->isChecked() : Settings.MaximizePreviewWindow};
+  SlideShowActive = true;
+  // The page leaves its area for the window itself; the area, and the page
+  // scroll bar in it, go.
+  const QPoint at = PageView->pos();
+  PageView->setParent(this);
+  PageView->move(at.x(), MainToolBar->height() + 2);
+  PageView->show();
+  DestroyPageScrollBar();
+  delete PageArea.data();
+  // The status bar goes whatever its state; the menu bar is destroyed.
+  statusBar()->hide();
+  ToggleMenuBar();
+  // The toolbar leaves its dock and is placed by hand below the page.
+  removeToolBar(MainToolBar);
+  MainToolBar->setParent(this);
+  MainToolBar->setVisible(keptOptions_.toolBar);
+  // No caption bar. The flag goes to the window system directly: through
+  // setWindowFlags the window would be hidden and shown again, and a window
+  // manager forgets the maximised state of a window it saw withdrawn.
+  const Qt::WindowFlags flags = windowFlags() | Qt::FramelessWindowHint;
+  overrideWindowFlags(flags);
+  if (QWindow* handle = windowHandle()) handle->setFlags(flags);
+  show();
+  SlideShowLabel->show();
+  ActualSize();
+  FitPageToWindow();
+  // The keys reach the show whatever has the focus, or when nothing has.
+  qApp->installEventFilter(this);
+  activateWindow();
+}
+
+void TMainWindow::PlaceSlideShow() {
+  if (!SlideShowActive) return;
+  SlideShowLabel->setText(PageText());
+  SlideShowLabel->adjustSize();
+  SlideShowLabel->move((width() - SlideShowLabel->width()) / 2, 8);
+  SlideShowLabel->raise();
+  const int bar = MainToolBar->isVisible() ? MainToolBar->height() : 0;
+  if (!Picture.isNull()) PageView->resize(Picture.width(), PageView->height());
+  PageView->move((width() - PageView->width()) / 2, bar + 2);
+  PageView->raise();
+  MainToolBar->resize(MainToolBar->sizeHint());
+  MainToolBar->move((width() - MainToolBar->width()) / 2, PageView->y() + PageView->height() + 1);
+  MainToolBar->raise();
+}
+
+bool TMainWindow::SlideShowKey(int key) {
+  if (!SlideShowLabel->isVisible()) return false;
+  switch (key) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      NextPage();
+      return true;
+    case Qt::Key_Backspace:
+      PreviousPage();
+      return true;
+    case Qt::Key_Home:
+      FirstPage();
+      return true;
+    case Qt::Key_End:
+      LastPage();
+      return true;
+    case Qt::Key_Escape:
+      close();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    if (SlideShowKey(static_cast<QKeyEvent*>(event)->key())) return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainWindow::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  // Without its page area the window itself tells of a new size: a window
+  // manager maximises the presentation some time after it was asked to.
+  if (SlideShowActive) FitPageToWindow();
+}
