@@ -475,7 +475,7 @@ void TPDFRenderer::PaintShading(TRun& run, const std::string& name) {
   // graphics state's soft mask like any fill; the current colours stay as they
   // were.
   p.SetSoftMask(run.GState.SoftMask);
-  if (IsExternalRendererMode(FOutputMode) || IsCairoMode(FOutputMode)) p.SetBlendMode(run.GState.BlendMode);
+  p.SetBlendMode(run.GState.BlendMode);
   p.SetFillAlpha(run.GState.FillAlpha);
   p.SetMatrix(FMatrix);
   p.SetFillPattern(pattern);
