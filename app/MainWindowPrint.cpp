@@ -10,6 +10,14 @@
 #include "platform/Printer.h"
 #include "render/Kestrel.h"
 
+namespace {
+
+// The print job's scaling: a page larger than the paper is shrunk to fit it,
+// a page that fits keeps its actual size.
+constexpr int32_t kShrinkToFit = 2;
+
+}  // namespace
+
 void TMainWindow::Print() {
   if (DocumentBasePath.isEmpty()) return;
   TPrinter& printer = ::Printer();
@@ -23,7 +31,7 @@ void TMainWindow::Print() {
     to = PageCount;
   }
   const int32_t options =
-      PdfApi->BuildPrintOptionWord(0, 1, QFileInfo(DocumentFileName).fileName().toStdU16String());
+      PdfApi->BuildPrintOptionWord(kShrinkToFit, 1, QFileInfo(DocumentFileName).fileName().toStdU16String());
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   const int32_t done =
       PdfApi->PrintToPrinter(QString::fromStdString(printer.PrinterName()).toStdU16String(), from, to, options);

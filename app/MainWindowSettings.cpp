@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
@@ -15,6 +16,7 @@
 #include "app/ShortcutSettingsDialog.h"
 #include "app/TipsOfTheDay.h"
 #include "app/ToolbarImages.h"
+#include "render/Kestrel.h"
 
 // ---- Settings and shortcuts ----
 
@@ -100,6 +102,10 @@ void TMainWindow::AssociatePdfExtension() {
     dialogs_->ShowMessage(this, ProductName, QStringLiteral("Not enough privilege to complete this operation.\n") + failed);
     return;
   }
+  // A sample document in the private temporary folder: the open document, or
+  // the engine's own with a sentence written on it.
+  if (DocumentFileName.isEmpty()) PdfApi->WriteTextAt(200, 660, u"This is a sample PDF document.");
+  PdfApi->WriteDocumentFile(QDir(TempFolder()).filePath(QStringLiteral("sample.pdf")).toStdU16String());
   dialogs_->ShowMessage(this, ProductName, ProductName + QStringLiteral(" has been associated with .PDF extension now."));
 }
 

@@ -128,6 +128,9 @@ public:
 
   bool Valid() const;
   const TFontFileRef& FileRef() const { return FRef; }
+  // The FreeType face that realises the font (opened on first use, owned by
+  // this object); nullptr when it cannot be opened.
+  struct FT_FaceRec_* FreeTypeFace() const { return Face(); }
   double PixelsPerEm() const { return FPixelsPerEm; }
 
   // Table 0: the font's data; for a face of a collection that is from its

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/FontHost.h"
 
 class TMetafile;
 struct TMetafilePath;
@@ -107,6 +108,14 @@ class TDeviceContext {
     clip = FClip;
     return FClipped;
   }
+
+  // The font selected into the context (SelectObject of a font): what
+  // GdipCreateFontFromDC realises. nullptr before one is selected.
+  void SelectFont(const TFont& font) {
+    FFont = font;
+    FHasFont = true;
+  }
+  const TFont* SelectedFont() const { return FHasFont ? &FFont : nullptr; }
 
   void SelectPen(const TPen& pen) { FPen = pen; }
   void SelectBrush(const TBrush& brush) { FBrush = brush; }
@@ -203,6 +212,8 @@ class TDeviceContext {
   std::unique_ptr<TSurface> FSurface;
   TPen FPen;
   TBrush FBrush;
+  TFont FFont;
+  bool FHasFont = false;
   int FFillMode = ALTERNATE;
   TPoint FPosition;
   bool FInBracket = false;

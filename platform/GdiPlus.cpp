@@ -8,6 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <cairo-ft.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "platform/GdiPlusInternal.h"
 #include "platform/ImageBytesStream.h"
@@ -237,6 +240,7 @@ struct GpBrush {
 
 struct GpPen {
   uint32_t argb = 0;
+  std::unique_ptr<GpBrush> brush;  // strokes with it instead of argb
   float width = 1;
   std::vector<float> dashes;
   float dashOffset = 0;
@@ -436,7 +440,7 @@ void GpGraphics::SetDrawingState(cairo_t* cr) {
       (pixelOffset == PixelOffsetModeHighQuality || pixelOffset == PixelOffsetModeHalf) ? 0 : 0.5;
   cairo_identity_matrix(cr);
   cairo_translate(cr, offset, offset);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_operator(cr, DrawingOperator());
 }
 
 // ---------------------------------------------------------------------------
@@ -789,7 +793,7 @@ cairo_line_cap_t CapOf(int32_t cap) {
 // Width in pixels that a pen draws: 0 is a one-pixel line.
 double DrawnWidth(const GpPen& pen) { return pen.width > 0 ? pen.width : 1.0; }
 
-void SetPen(cairo_t* cr, const GpPen& pen) {
+void SetPen(cairo_t* cr, const GpPen& pen, int32_t interpolation) {
   const double w = DrawnWidth(pen);
   cairo_set_line_width(cr, w);
   if (!pen.dashes.empty()) {
@@ -809,7 +813,7 @@ void SetPen(cairo_t* cr, const GpPen& pen) {
     default: cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER); break;
   }
   cairo_set_miter_limit(cr, std::max(1.0f, pen.miterLimit));
-  SetARGB(cr, pen.argb);
+  if (!pen.brush || !SetBrushSource(cr, *pen.brush, interpolation)) SetARGB(cr, pen.argb);
 }
 
 }  // namespace
@@ -853,7 +857,10 @@ TGdipMaskedDraw::TGdipMaskedDraw(const GpGraphics& g, cairo_t* cr, const double*
   cairo_set_matrix(Cr, &matrix);
   if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(Cr, path);
   cairo_path_destroy(path);
+  // Drawn plainly into the layer; the blend mode applies where the layer
+  // goes through the mask.
   cairo_push_group(Cr);
+  cairo_set_operator(Cr, CAIRO_OPERATOR_OVER);
 }
 
 TGdipMaskedDraw::~TGdipMaskedDraw() {
@@ -864,6 +871,86 @@ TGdipMaskedDraw::~TGdipMaskedDraw() {
   cairo_mask_surface(Cr, G.softMask, G.maskX, G.maskY);
   cairo_restore(Cr);
   cairo_restore(Cr);  // the clip to the group's rectangle
+}
+
+GpStatus GdipFillImageMask(GpGraphics* g, GpBrush* brush, GpImage* mask, const GpPointF* pts) {
+  if (!g || !brush || !mask || !pts || !mask->Surface()) return InvalidParameter;
+  if (g->recorder) return NotImplemented;
+  for (int i = 0; i < 3; ++i)
+    if (!std::isfinite(pts[i].X) || !std::isfinite(pts[i].Y)) return InvalidParameter;
+  const double w = mask->Width(), h = mask->Height();
+  cairo_matrix_t place;
+  cairo_matrix_init(&place, (pts[1].X - pts[0].X) / w, (pts[1].Y - pts[0].Y) / w, (pts[2].X - pts[0].X) / h,
+                    (pts[2].Y - pts[0].Y) / h, pts[0].X, pts[0].Y);
+  cairo_matrix_t toMask = place;
+  if (cairo_matrix_invert(&toMask) != CAIRO_STATUS_SUCCESS) return Ok;  // a line at most
+  cairo_t* cr = g->Begin();
+  if (!cr) return GenericError;
+  TGdipMaskedDraw masked(*g, cr);
+  if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
+  cairo_pattern_t* coverage = cairo_pattern_create_for_surface(mask->Surface());
+  cairo_pattern_set_matrix(coverage, &toMask);
+  cairo_pattern_set_filter(coverage, GdipFilterFor(g->interpolation));
+  cairo_pattern_set_extend(coverage, CAIRO_EXTEND_NONE);
+  cairo_mask(cr, coverage);
+  cairo_pattern_destroy(coverage);
+  return Ok;
+}
+
+GpStatus GdipSetBlendMode(GpGraphics* g, int32_t mode) {
+  if (!g || mode < 0 || mode > 15) return InvalidParameter;
+  // Multiply .. Luminosity are cairo's operators in the same order.
+  g->blend = mode == 0 ? CAIRO_OPERATOR_OVER : cairo_operator_t(CAIRO_OPERATOR_MULTIPLY + mode - 1);
+  return Ok;
+}
+
+GpStatus GdipBeginGroup(GpGraphics* g, bool knockout) {
+  if (!g) return InvalidParameter;
+  if (g->recorder) return NotImplemented;
+  cairo_t* cr = g->Begin(false);
+  if (!cr) return GenericError;
+  cairo_push_group(cr);
+  g->groups.push_back(knockout);
+  return Ok;
+}
+
+GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
+  if (!g || !std::isfinite(alpha)) return InvalidParameter;
+  if (g->groups.empty() || !g->cr) return WrongState;
+  cairo_t* cr = g->cr;
+  g->groups.pop_back();
+  cairo_pattern_t* layer = cairo_pop_group(cr);
+  // The state of the push came back with the layer: the clip made since
+  // then is made again, and the layer is placed in device pixels.
+  g->clipValid = false;
+  if (g->Begin() != cr) {
+    cairo_pattern_destroy(layer);
+    return GenericError;
+  }
+  cairo_matrix_t identity;
+  cairo_matrix_init_identity(&identity);
+  cairo_pattern_set_matrix(layer, &identity);
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  const double a = std::clamp(double(alpha), 0.0, 1.0);
+  if (g->softMask) {
+    if (a < 1) {
+      cairo_push_group(cr);
+      cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+      cairo_set_source(cr, layer);
+      cairo_paint_with_alpha(cr, a);
+      cairo_pop_group_to_source(cr);
+    } else {
+      cairo_set_source(cr, layer);
+    }
+    cairo_mask_surface(cr, g->softMask, g->maskX, g->maskY);
+  } else {
+    cairo_set_source(cr, layer);
+    cairo_paint_with_alpha(cr, a);
+  }
+  cairo_restore(cr);
+  cairo_pattern_destroy(layer);
+  return Ok;
 }
 
 GpStatus GdipSetSoftMask(GpGraphics* g, GpImage* mask, int32_t x, int32_t y) {
@@ -1222,7 +1309,9 @@ inline int32_t BlendFour(uint32_t* row, const uint8_t* m, int32_t x, int32_t end
 // pixels. False (nothing drawn) otherwise; the caller then draws through cairo.
 bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, const GpGlyphMask& mask, int32_t x0,
                       int32_t y0) {
-  if (g.softMask || brush.kind != GpBrush::kSolid || (brush.argb >> 24) != 0xFF) return false;
+  if (g.softMask || g.DrawingOperator() != CAIRO_OPERATOR_OVER || brush.kind != GpBrush::kSolid ||
+      (brush.argb >> 24) != 0xFF)
+    return false;
   cairo_surface_t* target = cairo_get_target(cr);
   if (cairo_get_group_target(cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
   const cairo_format_t format = cairo_image_surface_get_format(target);
@@ -1372,7 +1461,7 @@ GpStatus GdipDrawPath(GpGraphics* g, GpPen* pen, GpPath* path) {
   }
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
-  SetPen(cr, *pen);
+  SetPen(cr, *pen, g->interpolation);
   const double reach = DrawnWidth(*pen) * std::max(1.0f, pen->miterLimit) + 2;
   GdipEmitPath(cr, *path, reach);
   double box[4] = {0, 0, 0, 0};
@@ -1498,6 +1587,23 @@ GpStatus GdipCreatePen1(uint32_t argb, float width, int32_t unit, GpPen** pen) {
   return Ok;
 }
 
+GpStatus GdipCreatePen2(GpBrush* brush, float width, int32_t unit, GpPen** pen) {
+  if (!brush) return InvalidParameter;
+  const GpStatus made = GdipCreatePen1(brush->kind == GpBrush::kSolid ? brush->argb : 0xFF000000, width, unit, pen);
+  if (made != Ok) return made;
+  auto copy = std::make_unique<GpBrush>();
+  copy->kind = brush->kind;
+  copy->argb = brush->argb;
+  copy->p0 = brush->p0, copy->p1 = brush->p1;
+  copy->colors = brush->colors;
+  copy->positions = brush->positions;
+  copy->wrap = brush->wrap;
+  copy->transform = brush->transform;
+  copy->texture = brush->texture ? cairo_surface_reference(brush->texture) : nullptr;
+  (*pen)->brush = std::move(copy);
+  return Ok;
+}
+
 GpStatus GdipDeletePen(GpPen* pen) {
   if (!pen) return InvalidParameter;
   delete pen;
@@ -1614,14 +1720,110 @@ GpStatus GdipRecordMetafileStream(TImageBytesStreamAdapter* stream, TDeviceConte
   return Ok;
 }
 
+// ---------------------------------------------------------------------------
+// Glyph runs: cairo's glyph drawing over the FreeType face of the installed
+// font that realises the context's font.
+
+struct GpFont {
+  // Holds the system font (and so the FreeType face) through its user data.
+  cairo_font_face_t* face = nullptr;
+  FT_Face ftFace = nullptr;  // owned by the system font
+  double emPixels = 0;
+  GpFont() = default;
+  GpFont(const GpFont&) = delete;
+  GpFont& operator=(const GpFont&) = delete;
+  ~GpFont() {
+    if (face) cairo_font_face_destroy(face);
+  }
+};
+
+namespace {
+const cairo_user_data_key_t kSystemFontKey{};
+void DeleteSystemFont(void* font) { delete static_cast<TSystemFont*>(font); }
+}  // namespace
+
 GpStatus GdipCreateFontFromDC(TDeviceContext* hdc, GpFont** font) {
-  return (hdc && font) ? NotImplemented : InvalidParameter;
+  if (!hdc || !font) return InvalidParameter;
+  *font = nullptr;
+  const TFont* selected = hdc->SelectedFont();
+  if (!selected || selected->Size <= 0) return InvalidParameter;
+  auto system = std::make_unique<TSystemFont>(*selected, 96);
+  FT_Face ft = system->FreeTypeFace();
+  if (!ft) return FontFamilyNotFound;
+  // Unhinted, as the outlines of the same font are.
+  cairo_font_face_t* face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_NO_HINTING);
+  if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    return OutOfMemory;
+  }
+  if (cairo_font_face_set_user_data(face, &kSystemFontKey, system.get(), DeleteSystemFont) != CAIRO_STATUS_SUCCESS) {
+    cairo_font_face_destroy(face);
+    return OutOfMemory;
+  }
+  system.release();  // the face's user data owns it now
+  auto made = std::make_unique<GpFont>();
+  made->face = face;
+  made->ftFace = ft;
+  made->emPixels = selected->Size * 96.0 / 72.0;
+  *font = made.release();
+  return Ok;
+}
+
+GpStatus GdipDeleteFont(GpFont* font) {
+  if (!font) return InvalidParameter;
+  delete font;
+  return Ok;
+}
+
+GpStatus GdipGetFontSize(const GpFont* font, float* size) {
+  if (!font || !size) return InvalidParameter;
+  *size = float(font->emPixels);
+  return Ok;
 }
 
 GpStatus GdipDrawDriverString(GpGraphics* g, const uint16_t* text, int32_t length,
                               const GpFont* font, const GpBrush* brush,
                               const GpPointF* positions, int32_t flags, const GpMatrix* matrix) {
-  return (g && text && font && brush && positions) ? NotImplemented : InvalidParameter;
+  if (!g || !text || !font || !brush || !positions || length < 0) return InvalidParameter;
+  if (g->recorder || brush->kind != GpBrush::kSolid) return NotImplemented;
+  cairo_matrix_t transform;
+  cairo_matrix_init_identity(&transform);
+  if (matrix) {
+    const double* m = matrix->m;
+    if (!std::all_of(m, m + 6, [](double v) { return std::isfinite(v); })) return InvalidParameter;
+    cairo_matrix_init(&transform, m[0], m[1], m[2], m[3], m[4], m[5]);
+    cairo_matrix_t inverse = transform;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
+  }
+  std::vector<cairo_glyph_t> glyphs;
+  glyphs.reserve(size_t(length));
+  for (int32_t i = 0; i < length; ++i) {
+    const unsigned long index =
+        flags & DriverStringOptionsCmapLookup ? FT_Get_Char_Index(font->ftFace, text[i]) : text[i];
+    if (index == 0 && (flags & DriverStringOptionsCmapLookup)) continue;
+    if (!Finite({positions[i].X, positions[i].Y})) return InvalidParameter;
+    glyphs.push_back({index, positions[i].X, positions[i].Y});
+  }
+  if (glyphs.empty()) return Ok;
+  cairo_t* cr = g->Begin();
+  if (!cr) return GenericError;
+  TGdipMaskedDraw masked(*g, cr);
+  if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
+  cairo_save(cr);
+  cairo_transform(cr, &transform);
+  cairo_set_font_face(cr, font->face);
+  cairo_set_font_size(cr, font->emPixels);
+  // Glyphs take the graphics' anti-aliasing, and unhinted metrics.
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_antialias(options, cairo_get_antialias(cr) == CAIRO_ANTIALIAS_NONE ? CAIRO_ANTIALIAS_NONE
+                                                                                           : CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_set_font_options(cr, options);
+  cairo_font_options_destroy(options);
+  cairo_show_glyphs(cr, glyphs.data(), int(glyphs.size()));
+  cairo_restore(cr);
+  return Ok;
 }
 
 // ---------------------------------------------------------------------------
@@ -1660,8 +1862,9 @@ const TGdipEntryTable& GdipStandInEntries() {
       E(GdipRecordMetafileStream), E(GdipCreateBitmapFromGraphics), E(GdipCreateBitmapFromScan0),
       E(GdipCreateBitmapFromGdiDib), E(GdipCreateBitmapFromHBITMAP), E(GdipBitmapSetResolution),
       E(GdipCreateMatrix2), E(GdipInvertMatrix), E(GdipCreateFontFromDC),
-      E(GdipDrawDriverString), E(GdipDeleteMatrix), E(GdipBitmapGetPixel), E(GdipSetSoftMask), E(GdipSetImageJPEGData),
+      E(GdipDrawDriverString), E(GdipDeleteFont), E(GdipGetFontSize), E(GdipDeleteMatrix), E(GdipBitmapGetPixel), E(GdipSetSoftMask), E(GdipSetImageJPEGData),
       E(GdipCreateGlyphMask), E(GdipFillGlyphMask), E(GdipGetGlyphMaskSize), E(GdipDeleteGlyphMask),
+      E(GdipSetBlendMode), E(GdipBeginGroup), E(GdipEndGroup), E(GdipCreatePen2), E(GdipFillImageMask),
   };
 #undef E
   return table;

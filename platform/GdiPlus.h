@@ -295,6 +295,8 @@ GpStatus GdipScaleTextureTransform(GpBrush* brush, float sx, float sy, int32_t o
 
 // Pens: the width in pixels; dashes and the dash offset in units of the width.
 GpStatus GdipCreatePen1(uint32_t argb, float width, int32_t unit, GpPen** pen);
+// A pen that strokes with the brush (copied) instead of one colour.
+GpStatus GdipCreatePen2(GpBrush* brush, float width, int32_t unit, GpPen** pen);
 GpStatus GdipDeletePen(GpPen* pen);
 // InvalidParameter, leaving the pen solid, for an empty array, a negative or
 // non-finite length, or lengths that are all zero.
@@ -403,6 +405,29 @@ GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, int32_t x, int32_t y, uint32_t* ar
 // removes the mask.
 GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask, int32_t x, int32_t y);
 
+// Not one of the original library's calls: the blend mode of what is drawn
+// from now on, by its PDF code (0 Normal, 1 Multiply, 2 Screen, 3 Overlay,
+// 4 Darken, 5 Lighten, 6 ColorDodge, 7 ColorBurn, 8 HardLight, 9 SoftLight,
+// 10 Difference, 11 Exclusion, 12 Hue, 13 Saturation, 14 Color, 15
+// Luminosity); other codes give InvalidParameter.
+GpStatus GdipSetBlendMode(GpGraphics* graphics, int32_t mode);
+
+// Not one of the original library's calls: the brush painted through the
+// alpha of the image, whose upper-left, upper-right and lower-left corners
+// land on the three points (a stencil filled with a gradient or texture),
+// through the clip, blend mode and soft mask.
+GpStatus GdipFillImageMask(GpGraphics* graphics, GpBrush* brush, GpImage* mask, const GpPointF* points);
+
+// Not one of the original library's calls: groups. What is drawn between
+// GdipBeginGroup and GdipEndGroup goes to a layer of its own, transparent at
+// first; GdipEndGroup composites the layer onto what is below with the alpha
+// (0..1), the blend mode and through the soft mask set at that moment. In a
+// knockout group each drawing replaces what the layer holds where it paints
+// instead of going over it. Groups nest; a group left open when the graphics
+// is deleted is dropped.
+GpStatus GdipBeginGroup(GpGraphics* graphics, bool knockout);
+GpStatus GdipEndGroup(GpGraphics* graphics, float alpha);
+
 // Not one of the original library's calls: the JPEG file that the image's
 // pixels were decoded from (the same width and height), kept with the image so
 // that graphics on a document surface write those bytes instead of the pixels.
@@ -424,7 +449,21 @@ GpStatus GdipFillGlyphMask(GpGraphics* graphics, GpBrush* brush, const GpGlyphMa
 GpStatus GdipGetGlyphMaskSize(const GpGlyphMask* mask, int64_t* bytes);
 GpStatus GdipDeleteGlyphMask(GpGlyphMask* mask);
 
+// Glyph runs. A font made from the font selected into a device context
+// (its installed face through FreeType; one em is its size in points at
+// 96 pixels per inch); InvalidParameter when the context has no font,
+// FontFamilyNotFound when no face realises it.
 GpStatus GdipCreateFontFromDC(TDeviceContext* hdc, GpFont** font);
+GpStatus GdipDeleteFont(GpFont* font);
+// The font's em size in pixels.
+GpStatus GdipGetFontSize(const GpFont* font, float* size);
+// Fills the glyphs of the length codes with the brush, glyph i with its
+// origin (on the baseline, y downwards) at positions[i], all transformed by
+// the matrix (none: identity) before the graphics' clip. With flag
+// DriverStringOptionsCmapLookup the codes are characters looked up in the
+// font's character map (a character the font lacks draws nothing), else
+// glyph indices. Solid brushes only (others: NotImplemented); a recording
+// graphics gives NotImplemented as well.
 GpStatus GdipDrawDriverString(GpGraphics* graphics, const uint16_t* text, int32_t length,
                               const GpFont* font, const GpBrush* brush,
                               const GpPointF* positions, int32_t flags, const GpMatrix* matrix);

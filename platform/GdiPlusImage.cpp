@@ -395,6 +395,13 @@ GpStatus RecordImage(GpGraphics* g, GpImage* image, const GpPointF* pts, double 
         };
         if (between(16) && between(8) && between(0)) p = 0;
       }
+      if (attributes && attributes->alpha < 1) {
+        const double f = attributes->alpha;
+        uint32_t scaled = 0;
+        for (int shift = 0; shift < 32; shift += 8)
+          scaled |= uint32_t(std::lround(((p >> shift) & 0xFF) * f)) << shift;
+        p = scaled;
+      }
       d[x] = p;
     }
   }
@@ -460,7 +467,8 @@ GpStatus DrawCore(GpGraphics* g, GpImage* image, const GpPointF* pts, double sx,
   // places the picture itself (and would write a padded copy instead).
   const bool pixels = cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
   cairo_pattern_set_extend(cairo_get_source(cr), pixels ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
-  cairo_paint(cr);
+  if (attributes && attributes->alpha < 1) cairo_paint_with_alpha(cr, attributes->alpha);
+  else cairo_paint(cr);
   cairo_restore(cr);
   if (keyed) cairo_surface_destroy(keyed);
   return Ok;
@@ -701,9 +709,21 @@ GpStatus GdipSetImageAttributesColorKeys(GpImageAttributes* attributes, int32_t 
   return Ok;
 }
 
-GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, int32_t, int32_t,
-                                           const float*, const float*, int32_t) {
-  return attributes ? NotImplemented : InvalidParameter;
+GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, int32_t type, int32_t enableFlag,
+                                           const float* colorMatrix, const float*, int32_t) {
+  if (!attributes) return InvalidParameter;
+  if (type != ColorAdjustTypeBitmap && type != ColorAdjustTypeDefault) return NotImplemented;
+  if (!enableFlag) {
+    attributes->alpha = 1;
+    return Ok;
+  }
+  if (!colorMatrix) return InvalidParameter;
+  // Only a matrix that scales alpha and leaves the rest alone is taken.
+  for (int i = 0; i < 25; ++i)
+    if (i != 18 && colorMatrix[i] != (i % 6 == 0 ? 1.0f : 0.0f)) return NotImplemented;
+  if (!(colorMatrix[18] >= 0 && colorMatrix[18] <= 1)) return NotImplemented;
+  attributes->alpha = colorMatrix[18];
+  return Ok;
 }
 
 GpStatus GdipGetImageEncodersSize(uint32_t* numEncoders, uint32_t* size) {

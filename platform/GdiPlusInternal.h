@@ -57,6 +57,8 @@ struct GpImage {
 struct GpImageAttributes {
   bool keys = false;
   uint32_t low = 0, high = 0;
+  // The colour matrix's alpha scale (the only matrix taken).
+  double alpha = 1;
 };
 
 struct GpGraphics {
@@ -79,6 +81,15 @@ struct GpGraphics {
   // drawing is not masked.
   cairo_surface_t* softMask = nullptr;
   int32_t maskX = 0, maskY = 0;
+  // The blend mode as cairo's operator, and the groups open on cr, innermost
+  // last (true: knockout).
+  cairo_operator_t blend = CAIRO_OPERATOR_OVER;
+  std::vector<bool> groups;
+  // The operator a drawing uses: its blend mode, or in a knockout group the
+  // replacing one.
+  cairo_operator_t DrawingOperator() const {
+    return !groups.empty() && groups.back() ? CAIRO_OPERATOR_SOURCE : blend;
+  }
   // Recording: drawing goes into the metafile (of the device context or of
   // a metafile image) instead of a surface; the clip as it records it,
   // converted once per clip.

@@ -33,6 +33,10 @@ OPJ_BOOL OPJ_CALLCONV opj_decoder_set_strict_mode(opj_codec_t* p_codec, OPJ_BOOL
   VELOMIRA_OPJ_FORWARD(opj_decoder_set_strict_mode, p_codec, strict);
 }
 void OPJ_CALLCONV opj_destroy_codec(opj_codec_t* p_codec) { VELOMIRA_OPJ_FORWARD(opj_destroy_codec, p_codec); }
+OPJ_BOOL OPJ_CALLCONV opj_set_decoded_components(opj_codec_t* p_codec, OPJ_UINT32 numcomps,
+                                                 const OPJ_UINT32* comps_indices, OPJ_BOOL apply_color_transforms) {
+  VELOMIRA_OPJ_FORWARD(opj_set_decoded_components, p_codec, numcomps, comps_indices, apply_color_transforms);
+}
 OPJ_BOOL OPJ_CALLCONV opj_encode(opj_codec_t* p_codec, opj_stream_t* p_stream) {
   VELOMIRA_OPJ_FORWARD(opj_encode, p_codec, p_stream);
 }

@@ -19,6 +19,7 @@ PACKAGES=(
   openbox x11-utils
   jbig2dec chromium
   cups-daemon cups-client cups-core-drivers
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui
 )
 
 missing=()

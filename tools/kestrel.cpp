@@ -36,7 +36,7 @@ const char* const kUsage =
     "  kestrel pages  FILE [--password PW]\n"
     "  kestrel info   FILE [--password PW]\n"
     "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
-    "                [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off]\n"
+    "                [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off] [--glyph-runs]\n"
     "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
@@ -56,7 +56,7 @@ bool ParseArgs(int argc, char** argv, Args& args) {
   const bool fileOptional = args.command == "write";
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--from-file") {
+    if (a == "--from-file" || a == "--glyph-runs") {
       args.options[a] = "yes";  // a switch without a value
     } else if (a.rfind("--", 0) == 0) {
       if (i + 1 >= argc) return false;
@@ -297,6 +297,9 @@ int Render(const Args& args) {
   }
   TOrvantaPDFLibrary1111 api;
   if (annotations == "off") api.OutputOptions.DrawAnnotations = api.OutputOptions.DrawFormFields = false;
+  // --glyph-runs draws the text of installed fonts as the drawing library's
+  // glyph runs instead of outlines.
+  if (!Option(args, "--glyph-runs").empty()) api.OutputOptions.GlyphFontsGDIPlus = true;
   if (!OpenWithPage(api, args, "render", page)) return 1;
   // The page goes straight into a new file, not into memory first; a name that
   // is there already (the document itself, an earlier page, a device) is
@@ -526,8 +529,10 @@ int Printers(const Args&) {
 }
 
 // Pages N..M (all by default) as one job titled with the file's name, on the
-// printer or, with --file, into a PDF file as the printer would get it.
+// printer or, with --file, into a PDF file as the printer would get it. A page
+// larger than the paper is shrunk to fit it; a page that fits keeps its size.
 int Print(const Args& args) {
+  constexpr int32_t kShrinkToFit = 2;
   const std::string printer = Option(args, "--printer");
   const std::string from = Option(args, "--from"), to = Option(args, "--to");
   const long first = from.empty() ? 1 : PositiveNumber(from);
@@ -546,7 +551,7 @@ int Print(const Args& args) {
   }
   api.PrintToFileName = Wide(Option(args, "--file"));
   const size_t slash = args.file.find_last_of('/');
-  const int32_t options = api.BuildPrintOptionWord(0, 1, Wide(args.file.substr(slash == std::string::npos ? 0 : slash + 1)));
+  const int32_t options = api.BuildPrintOptionWord(kShrinkToFit, 1, Wide(args.file.substr(slash == std::string::npos ? 0 : slash + 1)));
   if (api.PrintToPrinter(Wide(printer), int32_t(first), int32_t(to.empty() ? pages : last), options) != 1) {
     std::fprintf(stderr, "kestrel print: %s\n", api.PrintErrorText.empty() ? "printing failed" : api.PrintErrorText.c_str());
     return 1;

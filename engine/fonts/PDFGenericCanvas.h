@@ -8,6 +8,8 @@
 #include "fonts/PDFMatrix.h"
 
 class TGraphic;  // a picture of the platform layer (bitmap, JPEG, PNG ...)
+class TDeviceContext;
+struct GpFont;
 
 // Twelve operations. Path coordinates are in whatever space the caller chose
 // for the target (device pixels for the painter's raster back ends); the
@@ -34,6 +36,19 @@ class TPDFGenericCanvas {
   // A canvas that keeps no matrix ignores SetMatrix and answers six zeroes.
   virtual void SetMatrix(const TPDFMatrix& m) {}
   virtual void GetMatrix(TPDFMatrix& m) { m = TPDFMatrix{}; }
+
+  // Glyph runs of installed fonts, for a canvas that draws them itself. A
+  // canvas without them answers false and nullptr, and glyphs come to it as
+  // outlines.
+  virtual bool DrawsGlyphRuns() const { return false; }
+  // A glyph-run font of the font selected into the device context; the
+  // caller frees it with GdipDeleteFont.
+  virtual GpFont* CreateGlyphRunFont(TDeviceContext& dc) { return nullptr; }
+  // Fills one character of the font in the current fill colour, its glyph
+  // (origin at 0, 0, y downwards, in the font's pixels) mapped by the matrix
+  // to device space. False when the canvas cannot (a pattern fill, a
+  // recording): the caller then draws the outline.
+  virtual bool DrawGlyphRun(GpFont* font, uint16_t character, const TPDFMatrix& matrix) { return false; }
 };
 
 // One recorded command: kind 1 move, 2 line, 3 cubic, 4 quadratic, 5 close.

@@ -123,10 +123,35 @@ uint32_t TPDFSimpleTrueTypeRasterizer::KeyToCharacter(const std::string& Key) {
   return DingbatNameToUnicode(Key);
 }
 
+void TPDFSimpleTrueTypeRasterizer::AttachCanvas(TPDFGenericCanvas* Canvas) {
+  if (!Canvas || !Canvas->DrawsGlyphRuns() || FGlyphRunFontTried) return;
+  FGlyphRunFontTried = true;
+  // The holder font at the outline size: one em is 1000 pixels of the
+  // glyph-run font on a 96 dpi context.
+  TFont font = FFontHolder;
+  font.Size = OutlineFontSize(96);
+  FHolderDC = std::make_unique<TDeviceContext>(FHolderBitmap);
+  FHolderDC->SelectFont(font);
+  FGlyphRunFont.reset(Canvas->CreateGlyphRunFont(*FHolderDC));
+}
+
 int32_t TPDFSimpleTrueTypeRasterizer::DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Canvas,
                                                 const TPDFMatrix& Matrix, const std::string& Key, bool) {
   TPDFMatrix m;
   ConcatMatrix(m, TPDFMatrix{1, 0, 0, 1, X, Y}, Matrix);
+  // A glyph that is only filled goes to the canvas as a glyph run of its
+  // character; strokes, clips and invisible text need the outline.
+  if (FGlyphRunFont && Canvas && TextRenderMode == 0) {
+    const uint32_t code = KeyToCharacter(Key);
+    float em = 0;
+    if (code > 0 && code <= 0xFFFF && GdipGetFontSize(FGlyphRunFont.get(), &em) == Ok && em > 0) {
+      // The font's pixels, y downwards, to glyph space (1000 units to the
+      // em, y upwards), then as the outline would be placed.
+      TPDFMatrix run;
+      ConcatMatrix(run, TPDFMatrix{1000.0 / em, 0, 0, -1000.0 / em, 0, 0}, m);
+      if (Canvas->DrawGlyphRun(FGlyphRunFont.get(), uint16_t(code), run)) return 1;
+    }
+  }
   TTTFToVectorConverter converter;
   TFont font = FFontHolder;
   font.Size = OutlineFontSize(ScreenResolution);

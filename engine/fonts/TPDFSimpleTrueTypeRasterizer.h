@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "fonts/FontRasterizer.h"
+#include "platform/Bitmap.h"
 #include "platform/FontHost.h"
+#include "platform/GDI.h"
+#include "platform/GdiPlus.h"
 
 struct TFontPoint {
   double X = 0, Y = 0;
@@ -76,6 +79,12 @@ public:
   int32_t DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Canvas, const TPDFMatrix& Matrix,
                     const std::string& Key, bool Reserved) override;
   double GetGlyphScale() override { return 1.0; }
+  // On a canvas that draws glyph runs, makes the glyph-run font of the
+  // holder font (once; it stays for the rasteriser's life). DrawGlyph then
+  // hands filled glyphs of one character to the canvas instead of outlining
+  // them.
+  void AttachCanvas(TPDFGenericCanvas* Canvas) override;
+  bool HasGlyphRunFont() const { return FGlyphRunFont != nullptr; }
 
   // The point size at which one em is 1000 pixels on a screen of the given
   // resolution (750 when the resolution is below 1).
@@ -84,5 +93,14 @@ public:
   static uint32_t KeyToCharacter(const std::string& Key);
 
 private:
+  struct TGlyphRunFontDeleter {
+    void operator()(GpFont* font) const { GdipDeleteFont(font); }
+  };
   TFont FFontHolder;
+  // The small bitmap whose device context carries the holder font for the
+  // glyph-run font.
+  TBitmap FHolderBitmap{10, 10, TPixelFormat::pf24bit};
+  std::unique_ptr<TDeviceContext> FHolderDC;
+  std::unique_ptr<GpFont, TGlyphRunFontDeleter> FGlyphRunFont;
+  bool FGlyphRunFontTried = false;
 };

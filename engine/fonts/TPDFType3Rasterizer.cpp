@@ -13,17 +13,16 @@ void TPDFType3Rasterizer::LoadFromDictionary(TPDFDictionary* Font) {
   FProcedures.clear();
   if (!Font) return;
 
-  // FontMatrix: six finite numbers, else the identity.
+  // FontMatrix: an array of six items; each number takes its place in the
+  // identity and an item that is not a number leaves the identity's element
+  // there, so one stray name does not make the glyphs a thousand times too
+  // large. Any other value leaves the identity.
   TPDFMatrix m = TPDFMatrix::Identity();
-  if (auto* a = PDFObjectAs<TPDFArray>(ResolveObject(Font->GetValue("FontMatrix")))) {
-    double v[6];
-    bool ok = a->GetCount() == 6;
-    for (int32_t i = 0; ok && i < 6; ++i) {
-      auto* n = PDFObjectAs<TPDFNumeric>(ResolveObject(a->GetItem(i)));
-      ok = n != nullptr;
-      if (ok) v[i] = n->GetValue();
-    }
-    if (ok) m = {v[0], v[1], v[2], v[3], v[4], v[5]};
+  if (auto* a = PDFObjectAs<TPDFArray>(ResolveObject(Font->GetValue("FontMatrix"))); a && a->GetCount() == 6) {
+    double v[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+    for (int32_t i = 0; i < 6; ++i)
+      if (auto* n = PDFObjectAs<TPDFNumeric>(ResolveObject(a->GetItem(i)))) v[i] = n->GetValue();
+    m = {v[0], v[1], v[2], v[3], v[4], v[5]};
   }
   const bool finite = std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) &&
                       std::isfinite(m.d) && std::isfinite(m.e) && std::isfinite(m.f);

@@ -13,6 +13,7 @@
 #include "core/Flate.h"
 #include "core/LZW.h"
 #include "core/Objects.h"
+#include "images/RasterShrink.h"
 
 TPDFImageDecoderCounters& ImageDecoderCounters() {
   static TPDFImageDecoderCounters counters;
@@ -400,6 +401,32 @@ bool TPDFImageDecoder::MakeStageBitmap(TBitmap& bitmap, int32_t width, int32_t h
   return true;
 }
 
+bool TPDFImageDecoder::MaskByColorKey(int32_t width, int32_t height, int32_t components, double keyScale,
+                                      const std::function<const uint8_t*(int32_t)>& row) {
+  MaskKind = 0;
+  if (components <= 0 || ColorKey.size() != size_t(2) * size_t(components)) return true;
+  auto mask = std::make_unique<TBitmap>();
+  if (!MakeStageBitmap(*mask, width, height, TPixelFormat::pf8bit)) return false;
+  std::vector<double> low(static_cast<size_t>(components)), high(static_cast<size_t>(components));
+  for (size_t c = 0; c < size_t(components); ++c) {
+    low[c] = std::floor(ColorKey[2 * c] * keyScale);
+    high[c] = ColorKey[2 * c + 1] * keyScale;
+  }
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* s = row(y);
+    uint8_t* out = mask->ScanLine(y);
+    for (int32_t x = 0; x < width; ++x, s += components) {
+      bool keyed = true;
+      for (size_t c = 0; c < size_t(components) && keyed; ++c) keyed = low[c] <= s[c] && s[c] <= high[c];
+      out[x] = keyed ? 0 : 255;
+    }
+  }
+  MaskBitmap = std::move(mask);
+  MaskKind = 2;
+  MaskDecode.clear();
+  return true;
+}
+
 int64_t TPDFImageDecoder::ExpectedRawSize() const {
   if (Width <= 0 || Height <= 0 || BitsPerComponent <= 0 || BitsPerComponent > 16) return 0;
   const int64_t comps = MaskKind == 1 ? 1 : RawComponents();
@@ -411,7 +438,7 @@ int64_t TPDFImageDecoder::GetDataSize() const {
   auto bitmapBytes = [](const std::unique_ptr<TBitmap>& b) {
     return b ? int64_t(b->Stride()) * b->Height() : int64_t(0);
   };
-  int64_t total = bitmapBytes(Bitmap) + bitmapBytes(MaskBitmap) + bitmapBytes(FDrawRaster);
+  int64_t total = bitmapBytes(Bitmap) + bitmapBytes(MaskBitmap) + bitmapBytes(FDrawRaster) + bitmapBytes(FShrunk);
   if (Image) total += Image->GetDataSize();
   if (MaskImage) total += MaskImage->GetDataSize();
   if (EncodedData) total += EncodedData->Size();
@@ -679,9 +706,30 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
       }
       FStencilPainted = true;
       FStencilColor = fillColor;
+      if (FShrunk) {
+        // The averaged raster takes the colour in place too: its alpha is the
+        // averaged coverage.
+        for (int y = 0; y < FShrunk->Height(); ++y) {
+          uint8_t* out = FShrunk->ScanLine(y);
+          for (int x = 0; x < FShrunk->Width(); ++x, out += 4) std::memcpy(out, level[out[3]], 3);
+        }
+      }
+    }
+    int32_t shrunkWidth = 0, shrunkHeight = 0;
+    if (painter.AveragesShrunkRasters() &&
+        ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight)) {
+      const bool hadShrunk = FShrunkWrapped != nullptr;
+      if (TBitmap* shrunk = ShrunkRaster(*raster, shrunkWidth, shrunkHeight)) {
+        if (MaskKind == 1) painter.FillStencilRaster(*shrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        else painter.DrawRaster(*shrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        if (!hadShrunk && FShrunkWrapped) ++ImageDecoderCounters().Wraps;
+        return;
+      }
     }
     const bool had = FWrapped != nullptr;
-    if (MaskKind == 0 && !JPEGData.empty() && raster == Bitmap.get())
+    if (MaskKind == 1)
+      painter.FillStencilRaster(*raster, FWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    else if (MaskKind == 0 && !JPEGData.empty() && raster == Bitmap.get())
       painter.DrawJPEGRaster(*raster, FWrapped, JPEGData, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
     else
       painter.DrawRaster(*raster, FWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
@@ -689,6 +737,20 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
   } catch (const std::exception&) {
     // Drawing errors leave the image out; the page goes on.
   }
+}
+
+void TPDFImageDecoder::DropShrunk() {
+  FShrunkWrapped.reset();  // before the rows it wraps
+  FShrunk.reset();
+}
+
+TBitmap* TPDFImageDecoder::ShrunkRaster(const TBitmap& raster, int32_t width, int32_t height) {
+  if (FShrunk && FShrunk->Width() == width && FShrunk->Height() == height) return FShrunk.get();
+  DropShrunk();
+  auto shrunk = std::make_unique<TBitmap>();
+  if (!ShrinkPicture(raster, width, height, *shrunk)) return nullptr;
+  FShrunk = std::move(shrunk);
+  return FShrunk.get();
 }
 
 void TPDFImageDecoder::PatchPNGPalette(TMemoryStream& stream, const std::string& command,

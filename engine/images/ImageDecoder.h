@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,18 @@ class TPDFImageDecoder {
   // size is refused or cannot be allocated.
   bool MakeStageBitmap(TBitmap& bitmap, int32_t width, int32_t height, TPixelFormat format);
 
+  // A colour key (/Mask array) becomes a mask of its own, as every stage
+  // leaves it: MaskBitmap shows 255 and keys out 0 where each of a pixel's
+  // samples lies inside its range, and MaskKind turns to 2. row(y) gives the
+  // samples of row y as the data holds them (components per pixel, in the
+  // colour space's order, 8 bits; keys of 16-bit data compare by their high
+  // bytes through keyScale). A key of another length masks nothing (the kind
+  // turns to 0). False when the mask cannot be made (Failed is set then).
+  // The colour key over a decoded JPEG 2000 picture (see the JPX stage).
+  bool MaskByDecodedKey(const TBitmap& picture, bool cmyk);
+  bool MaskByColorKey(int32_t width, int32_t height, int32_t components, double keyScale,
+                      const std::function<const uint8_t*(int32_t)>& row);
+
  private:
   // Components per pixel of the raw samples of ColorSpace.
   int32_t RawComponents() const;
@@ -230,4 +243,12 @@ class TPDFImageDecoder {
   bool FStencilPainted = false;
   uint32_t FStencilColor = 0;
   std::unique_ptr<TRasterHandle> FWrapped;
+  // The raster averaged down to the size it was last drawn at, and the
+  // library's image over its rows; dropped when the raster is repainted.
+  std::unique_ptr<TBitmap> FShrunk;
+  std::unique_ptr<TRasterHandle> FShrunkWrapped;
+  void DropShrunk();
+  // The raster averaged down to width x height (kept for the next drawing
+  // at that size); nullptr when it cannot be made.
+  TBitmap* ShrunkRaster(const TBitmap& raster, int32_t width, int32_t height);
 };

@@ -4,6 +4,7 @@
 // buffer of the external renderer (path 2).
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "images/ImageDecoder.h"
@@ -53,9 +54,12 @@ bool ComplementedSamples(const std::string& colorSpace, const std::string& decod
 
 // Decodes JPEG bytes through the decoder's colour manager, CMYK and
 // Separation samples in the sense above. Rows32 gives an opaque 32-bit picture, else 24 bits (8 for grey).
+// samplesDecoded, when given, sees the picture as the data holds it, before
+// any colour conversion; false from it fails the decoding.
 bool DecodePicture(const void* data, size_t size, bool rows32, const std::string& colorSpace,
                    const std::string& decode, TPDFColorManager& manager, TBitmap& picture, TJpegHeader& header,
-                   std::string& error) {
+                   std::string& error,
+                   const std::function<bool(const TBitmap&, const TJpegHeader&)>& samplesDecoded = {}) {
   TJpegHeader peek;
   if (!ReadJpegHeader(data, size, peek)) {
     error = "Not a JPEG picture";
@@ -70,6 +74,7 @@ bool DecodePicture(const void* data, size_t size, bool rows32, const std::string
   TJpegDecodeOptions options;
   options.Rows32 = rows32;
   if (!DecodeJpeg(data, size, options, picture, error, &header)) return false;
+  if (samplesDecoded && !samplesDecoded(picture, header)) return false;
   const bool complemented = ComplementedSamples(colorSpace, decode, header.Components);
   if (header.CMYK) {
     ConvertCMYKBitmap(picture, manager, !complemented, rows32);
@@ -101,8 +106,26 @@ void TPDFImageDecoder::DecodeDCTToBitmap() {
   auto picture = std::make_unique<TBitmap>();
   TJpegHeader header;
   std::string error;
+  // A colour key compares the samples as decoded, before their colours are
+  // converted: grey and colour pixels arrive as blue, green, red, 255, CMYK
+  // ones as C, M, Y, K.
+  auto keySamples = [this](const TBitmap& samples, const TJpegHeader& h) {
+    if (MaskKind != 4) return true;
+    const int32_t comps = h.Components == 4 ? 4 : h.Components == 1 ? 1 : 3;
+    std::vector<uint8_t> row(size_t(samples.Width()) * size_t(comps));
+    return MaskByColorKey(samples.Width(), samples.Height(), comps, 1.0, [&](int32_t y) {
+      const uint8_t* p = samples.ScanLine(y);
+      uint8_t* out = row.data();
+      for (int x = 0; x < samples.Width(); ++x, p += 4, out += comps) {
+        if (comps == 1) out[0] = p[0];
+        else if (comps == 3) out[0] = p[2], out[1] = p[1], out[2] = p[0];
+        else std::memcpy(out, p, 4);
+      }
+      return row.data();
+    });
+  };
   if (!DecodePicture(Data.data(), Data.size(), true, ColorSpace, Decode, *ColorManager, *picture, header,
-                     error)) {
+                     error, keySamples)) {
     // A JPEG that cannot be read is a failed image, not an empty one.
     Failed = true;
     BitmapReady = false;

@@ -4,6 +4,8 @@
 // the image's sense (0 for black) and the raw sample stage makes the picture
 // with the image's Decode array, colour space or stencil, as for any other
 // one-bit image. The picture takes the size that the JBIG2 data declares.
+// The image's Width x Height sizes the decode's budget; data that asks for
+// more fails the image.
 #include "core/Objects.h"
 #include "images/ImageDecoder.h"
 #include "images/JBIG2.h"
@@ -21,8 +23,12 @@ TJBIG2ByteArray GlobalsOf(TPDFImageDecoder& d, TPDFIndRef* ref) {
 // Packed rows of one-bit samples, 1 for white; false when nothing decoded.
 bool DecodeSamples(TPDFImageDecoder& d, TJBIG2ByteArray data, TPDFIndRef* globalsRef, std::string& samples) {
   TJBIG2Decoder jbig2;
+  if (d.Width > 0 && d.Height > 0) jbig2.ShownPixels = int64_t(d.Width) * d.Height;
   const TJBIG2ByteArray globals = GlobalsOf(d, globalsRef);
-  if (!jbig2.Decode(data, globals)) return false;
+  if (!jbig2.Decode(data, globals)) {
+    if (!jbig2.Error.empty()) d.Failed = true;
+    return false;
+  }
   TJBIG2ByteArray().swap(data);
   const size_t rowBytes = (size_t(jbig2.Width) + 7) / 8;
   samples.assign(rowBytes * size_t(jbig2.Height), '\0');

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "images/Jpeg2000Bitmap.h"
 #include "images/ImageDecoder.h"
@@ -49,6 +50,7 @@ void TPDFImageDecoder::DecodeJPXToBitmap() {
   TJpeg2000Bitmap picture;
   const bool cmyk = CountsAsCMYK(*this);
   if (LoadPicture(Data, cmyk, ColorSpace == "Indexed", picture)) {
+    if (MaskKind == 4 && !MaskByDecodedKey(picture, cmyk)) return;
     auto bitmap = std::make_unique<TBitmap>(std::move(static_cast<TBitmap&>(picture)));
     if (bitmap->PixelFormat() == TPixelFormat::pf32bit) {
       if (cmyk) {
@@ -90,6 +92,29 @@ void TPDFImageDecoder::DecodeJPXToBitmap() {
     }
     Bitmap = std::move(raster);
   }
+}
+
+bool TPDFImageDecoder::MaskByDecodedKey(const TBitmap& picture, bool cmyk) {
+  // The samples as decoded: grey levels or palette indices in 8 bits, colour
+  // as blue, green, red (and an opacity byte that the key does not see), CMYK
+  // with C in byte 3 and K in byte 0.
+  const TPixelFormat format = picture.PixelFormat();
+  const int step = format == TPixelFormat::pf8bit ? 1 : format == TPixelFormat::pf24bit ? 3 : 4;
+  const int32_t comps = step == 1 ? 1 : step == 4 && cmyk ? 4 : 3;
+  if (format != TPixelFormat::pf8bit && format != TPixelFormat::pf24bit && format != TPixelFormat::pf32bit) {
+    MaskKind = 0;
+    return true;
+  }
+  std::vector<uint8_t> row(size_t(picture.Width()) * size_t(comps));
+  return MaskByColorKey(picture.Width(), picture.Height(), comps, 1.0, [&](int32_t y) {
+    const uint8_t* p = picture.ScanLine(y);
+    uint8_t* out = row.data();
+    for (int x = 0; x < picture.Width(); ++x, p += step, out += comps)
+      if (comps == 1) out[0] = p[0];
+      else if (comps == 4) out[0] = p[3], out[1] = p[2], out[2] = p[1], out[3] = p[0];
+      else out[0] = p[2], out[1] = p[1], out[2] = p[0];
+    return row.data();
+  });
 }
 
 void TPDFImageDecoder::ApplyIndexedPaletteToBitmap() {

@@ -63,11 +63,14 @@ class TRowSource {
       std::memset(&FStream, 0, sizeof FStream);
       FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
       FStream.avail_in = uInt(std::min<size_t>(data.size(), UINT32_MAX));
-      FLive = inflateInit(&FStream) == Z_OK;
+      FOpen = inflateInit(&FStream) == Z_OK;
+      FLive = FOpen;
     }
   }
+  // The stream's state is freed whether inflate ran to its end, met damage or
+  // was left part way.
   ~TRowSource() {
-    if (FInflate && FLive) inflateEnd(&FStream);
+    if (FOpen) inflateEnd(&FStream);
   }
   TRowSource(const TRowSource&) = delete;
   TRowSource& operator=(const TRowSource&) = delete;
@@ -98,7 +101,8 @@ class TRowSource {
   bool FInflate;
   std::vector<uint8_t> FBuffer;
   z_stream FStream;
-  bool FLive = false;
+  bool FOpen = false;  // inflateInit succeeded: inflateEnd is owed
+  bool FLive = false;  // more may come out
   size_t FRow = 0;
 };
 
@@ -407,37 +411,16 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     }
   }
 
-  // A colour key (/Mask array) compares the samples as they are in the data
-  // and becomes a mask of its own: shown 255, keyed out 0. A key of the
-  // wrong length masks nothing.
+  // A colour key compares the samples as they are in the data, on a second
+  // pass over them (a colour key never defers inflating).
   if (MaskKind == 4 && !stencil) {
-    MaskKind = 0;
-    if (ColorKey.size() == size_t(2 * comps)) {
-      MaskBitmap = std::make_unique<TBitmap>();
-      if (!MakeStageBitmap(*MaskBitmap, Width, Height, TPixelFormat::pf8bit)) {
-        MaskBitmap.reset();
-        Bitmap.reset();
-        BitmapReady = false;
-        return;
-      }
-      // Keys of 16-bit samples are compared by their high bytes.
-      const double scale = bits == 16 ? 1.0 / 256 : 1.0;
-      // A second pass over the samples (a colour key never defers inflating).
-      TRowSource keyRows(RawInput(), size_t(rowLength), false);
-      TRowSamples keySamples(keyRows, DepthOk(bits) ? bits : 8, size_t(w) * comps);
-      for (int32_t y = 0; y < Height; ++y) {
-        const uint8_t* s = keySamples.Row(y);
-        uint8_t* mask = MaskBitmap->ScanLine(y);
-        for (size_t x = 0; x < width; ++x, s += comps) {
-          bool keyed = true;
-          for (int32_t c = 0; c < comps && keyed; ++c)
-            keyed = std::floor(ColorKey[size_t(2 * c)] * scale) <= s[c] &&
-                    s[c] <= ColorKey[size_t(2 * c + 1)] * scale;
-          mask[x] = keyed ? 0 : 255;
-        }
-      }
-      MaskKind = 2;
-      MaskDecode.clear();
+    TRowSource keyRows(RawInput(), size_t(rowLength), false);
+    TRowSamples keySamples(keyRows, DepthOk(bits) ? bits : 8, size_t(w) * comps);
+    if (!MaskByColorKey(Width, Height, comps, bits == 16 ? 1.0 / 256 : 1.0,
+                        [&](int32_t y) { return keySamples.Row(y); })) {
+      Bitmap.reset();
+      BitmapReady = false;
+      return;
     }
   }
   ReleaseRawInput();

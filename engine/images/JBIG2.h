@@ -7,14 +7,19 @@
 //   fetch the rows of page 1, one byte per pixel, 1 for black.
 // - Nothing here throws on bad data. Reads past the end of a segment give
 //   zeros; damaged data ends in an empty or partial page. Sizes read from the
-//   file are capped before anything is allocated: a bitmap over MaxPixels, or
-//   a decode whose bitmaps together pass MaxTotalBytes, is refused (it comes
-//   out 0 x 0 and draws nothing).
+//   file are capped before anything is allocated: a bitmap over MaxPixels is
+//   refused (it comes out 0 x 0 and draws nothing).
+// - Every decode has a pixel budget: what its bitmaps may take in all, sized
+//   by the picture it makes (the caller's count of the pixels shown, or the
+//   page that the stream declares). Decoding a pixel costs the same as
+//   holding it, so the budget bounds time and memory alike. A decode that
+//   reaches it stops there and fails, and the bridge says so in Error.
 // - Each segment is decoded inside its own data: the next header is read at
 //   the end that the previous header declared, so one misread segment loses
 //   only itself.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -30,7 +35,19 @@ using TJBIG2SmallintArray = std::vector<int16_t>;
 // Limits on what a file can make us allocate.
 struct TJBIG2Limits {
   static constexpr int64_t MaxPixels = int64_t(1) << 28;       // one bitmap
-  static constexpr int64_t MaxTotalBytes = int64_t(1) << 30;   // every bitmap of one decode
+  static constexpr int64_t MaxTotalBytes = int64_t(1) << 30;   // every bitmap of one decode, whatever its budget
+  // The budget of a picture of n pixels is n * BudgetPerShownPixel +
+  // BudgetFloor (capped by MaxTotalBytes). Real streams, shared symbol
+  // dictionaries included, take under 5 bytes per pixel shown (halftones
+  // the most); the floor leaves room for small pictures with large
+  // dictionaries.
+  static constexpr int64_t BudgetPerShownPixel = 16;
+  static constexpr int64_t BudgetFloor = int64_t(32) << 20;
+  // Each bitmap made counts this much besides its pixels (its object and
+  // the factory's record of it), so that millions of empty ones are bounded
+  // too.
+  static constexpr int64_t BitmapOverhead = 128;
+  static int64_t BudgetFor(int64_t shownPixels);
   static constexpr int64_t MaxSymbols = int64_t(1) << 20;      // one symbol array
   static constexpr int64_t MaxReferredCount = int64_t(1) << 16;
   // Decisions that an arithmetic decoder takes from the filler past the end
@@ -68,6 +85,14 @@ class TStreamReader {
   int32_t BitPosition = 7;
   bool Overrun = false;
 };
+
+// The MQ coder's probability states (T.88 Table E.1): Qe, the next state
+// after an MPS and after an LPS, and whether an LPS swaps the MPS.
+struct TMQState {
+  uint16_t Qe;
+  uint8_t NMPS, NLPS, Switch;
+};
+extern const TMQState kMQStates[47];
 
 // One table of arithmetic coding contexts: (state index << 1) | MPS.
 class TArithmeticDecoderStats {
@@ -246,14 +271,27 @@ class TJBIG2Bitmap {
 
 class TJBIG2BitmapFactory {
  public:
+  TJBIG2BitmapFactory() { Empty.Factory = this; }
+  TJBIG2BitmapFactory(const TJBIG2BitmapFactory&) = delete;
+  TJBIG2BitmapFactory& operator=(const TJBIG2BitmapFactory&) = delete;
   // A zeroed bitmap; 0 x 0 when the size is negative or over the caps.
+  // Past the budget every bitmap is the one shared empty bitmap.
   TJBIG2Bitmap* NewBitmap(int64_t width, int64_t height);
+  // Counts bytes against the budget; false (and OverBudget from then on)
+  // when they do not fit. A negative count is refused without that.
   bool Reserve(int64_t bytes);
   int64_t BytesUsed() const { return Used; }
+  void SetBudget(int64_t bytes) { Budget = std::min(bytes, TJBIG2Limits::MaxTotalBytes); }
+  int64_t BudgetBytes() const { return Budget; }
+  // The budget was reached: decoding stops and the page is not used.
+  bool OverBudget() const { return Exceeded; }
 
  private:
   std::vector<std::unique_ptr<TJBIG2Bitmap>> Bitmaps;
+  TJBIG2Bitmap Empty;
   int64_t Used = 0;
+  int64_t Budget = TJBIG2Limits::MaxTotalBytes;
+  bool Exceeded = false;
 };
 
 // Named bit fields of a flags value.
@@ -444,6 +482,10 @@ class TJBIG2StreamDecoder {
   bool PagesKnown = false;
   bool RandomAccess = false;
   int32_t Pages = -1;
+  // The pixels of the picture that the caller shows, which sizes the
+  // budget; 0: page 1's information segment sizes it when it comes, and
+  // until then the budget is the floor.
+  int64_t ShownPixels = 0;
 
  private:
   void ParseSegments(const uint8_t* data, size_t size, size_t start);
@@ -466,8 +508,14 @@ class TJBIG2Decoder {
   // Width bytes: a copy of row and true, or zeros and false outside.
   bool GetRow(int32_t row, TJBIG2ByteArray& buffer) const;
 
+  // Set before Decode: the pixels of the picture shown (its Width x
+  // Height), which size the decode's budget; 0 takes the page's own size.
+  int64_t ShownPixels = 0;
   int32_t Width = 0;
   int32_t Height = 0;
+  // Why Decode gave false where the data asked for more than it may have;
+  // empty otherwise.
+  std::string Error;
 
  private:
   std::vector<uint8_t> Pixels;

@@ -8,13 +8,23 @@
 
 // ---- Factory --------------------------------------------------------------
 
+int64_t TJBIG2Limits::BudgetFor(int64_t shownPixels) {
+  const int64_t shown = std::clamp<int64_t>(shownPixels, 0, MaxTotalBytes);
+  return std::min(shown * BudgetPerShownPixel + BudgetFloor, MaxTotalBytes);
+}
+
 bool TJBIG2BitmapFactory::Reserve(int64_t bytes) {
-  if (bytes < 0 || bytes > TJBIG2Limits::MaxTotalBytes - Used) return false;
+  if (bytes < 0) return false;
+  if (Exceeded || bytes > Budget - Used) {
+    Exceeded = true;
+    return false;
+  }
   Used += bytes;
   return true;
 }
 
 TJBIG2Bitmap* TJBIG2BitmapFactory::NewBitmap(int64_t width, int64_t height) {
+  if (!Reserve(TJBIG2Limits::BitmapOverhead)) return &Empty;
   auto bitmap = std::make_unique<TJBIG2Bitmap>();
   bitmap->Factory = this;
   if (width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX &&

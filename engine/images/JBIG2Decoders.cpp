@@ -70,14 +70,7 @@ void TStreamReader::ByteAlign() {
 
 // ---- Arithmetic decoding --------------------------------------------------
 
-namespace {
-
-struct TQe {
-  uint16_t Qe;
-  uint8_t NMPS, NLPS, Switch;
-};
-
-constexpr TQe kQeTable[47] = {
+const TMQState kMQStates[47] = {
     {0x5601, 1, 1, 1},   {0x3401, 2, 6, 0},   {0x1801, 3, 9, 0},   {0x0AC1, 4, 12, 0},  {0x0521, 5, 29, 0},
     {0x0221, 38, 33, 0}, {0x5601, 7, 6, 1},   {0x5401, 8, 14, 0},  {0x4801, 9, 14, 0},  {0x3801, 10, 14, 0},
     {0x3001, 11, 17, 0}, {0x2401, 12, 18, 0}, {0x1C01, 13, 20, 0}, {0x1601, 29, 21, 0}, {0x5601, 15, 14, 1},
@@ -89,6 +82,8 @@ constexpr TQe kQeTable[47] = {
     {0x0049, 41, 38, 0}, {0x0025, 42, 39, 0}, {0x0015, 43, 40, 0}, {0x0009, 44, 41, 0}, {0x0005, 45, 42, 0},
     {0x0001, 45, 43, 0}, {0x5601, 46, 46, 0},
 };
+
+namespace {
 
 void ResizeOrClear(TArithmeticDecoderStats& table, size_t size, const TArithmeticDecoderStats* retained) {
   if (retained && retained->ContextSize() == size) {
@@ -152,7 +147,7 @@ int32_t TArithmeticDecoder::DecodeDecision(TArithmeticDecoderStats& table, uint3
   ++Decisions;
   uint8_t& entry = table.Entries[context];
   uint32_t index = entry >> 1, mps = entry & 1;
-  const TQe& q = kQeTable[index];
+  const TMQState& q = kMQStates[index];
   const uint32_t qe = q.Qe;
   int32_t d;
   uint32_t a = A - qe;

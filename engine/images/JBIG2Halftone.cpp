@@ -25,9 +25,11 @@ void TPatternDictionarySegment::DecodeSegment() {
   const int32_t atX[4] = {-PatternWidth, -3, 2, -2}, atY[4] = {0, -1, -2, -2};
   collective->DecodeGenericRegion(mmr, templ, false, nullptr, atX, atY, std::max<int64_t>(Header.DataLength - 7, 0),
                                   ArithmeticDecoder, MMRDecoder);
+  // The patterns' list is counted with their bitmaps.
+  if (!Decoder.BitmapFactory.Reserve(count * int64_t(sizeof(TJBIG2Bitmap*)))) return;
   PatternCount = count;
   Patterns.reserve(size_t(count));
-  for (int64_t i = 0; i < count; ++i)
+  for (int64_t i = 0; i < count && !Decoder.BitmapFactory.OverBudget(); ++i)
     Patterns.push_back(collective->ExtractRegion(i * PatternWidth, 0, PatternHeight, PatternWidth));
 }
 

@@ -87,6 +87,14 @@ void TPageInformationSegment::DecodeSegment() {
   const int64_t width = uint32_t(PageWidth);
   int64_t height = uint32_t(PageHeight);
   if (PageHeight == -1) height = Striping & 0x7FFF;
+  if (Decoder.ShownPixels <= 0 && Header.PageAssociation == 1 && Decoder.PageInfoForPage(1) == nullptr) {
+    // Without the caller's size the page's own sizes the budget; a striped
+    // page of unknown height is taken as tall as it is wide.
+    const int64_t declaredHeight = PageHeight == -1 ? width : height;
+    const int64_t area = std::min(width, TJBIG2Limits::MaxPixels) * std::min(declaredHeight, TJBIG2Limits::MaxPixels);
+    Decoder.BitmapFactory.SetBudget(
+        std::max(Decoder.BitmapFactory.BudgetBytes(), TJBIG2Limits::BudgetFor(std::min(area, TJBIG2Limits::MaxPixels))));
+  }
   PageBitmap = Decoder.BitmapFactory.NewBitmap(width, height);
   PageBitmap->FillWith(uint8_t(PageFlags.FlagValue("DEFAULT_PIXEL_VALUE")));
 }
@@ -204,6 +212,7 @@ void TJBIG2StreamDecoder::DecodeStream(const TJBIG2ByteArray& bytes) {
   RegionBitmaps.clear();
   PagesKnown = RandomAccess = false;
   Pages = -1;
+  BitmapFactory.SetBudget(ShownPixels > 0 ? TJBIG2Limits::BudgetFor(ShownPixels) : TJBIG2Limits::BudgetFloor);
   static constexpr uint8_t kFileId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
   size_t start = 0;
   if (bytes.size() >= 9 && std::memcmp(bytes.data(), kFileId, 8) == 0) {
@@ -331,7 +340,7 @@ void TJBIG2StreamDecoder::ParseSegments(const uint8_t* data, size_t size, size_t
   Reader.MoveTo(start);
   // Random access: the data of every segment follows all the headers.
   std::vector<std::pair<int64_t, std::unique_ptr<TSegment>>> headersOnly;
-  while (!Reader.AtEnd()) {
+  while (!Reader.AtEnd() && !BitmapFactory.OverBudget()) {
     TSegmentHeader h;
     if (!ParseSegmentHeader(h)) break;
     if (h.SegmentType == 51) break;
@@ -377,6 +386,7 @@ void TJBIG2StreamDecoder::ParseSegments(const uint8_t* data, size_t size, size_t
   // The data of every segment follows the headers, in their order.
   size_t at = Reader.BytePosition;
   for (auto& [length, segment] : headersOnly) {
+    if (BitmapFactory.OverBudget()) break;
     const size_t end = size_t(std::min<int64_t>(int64_t(at) + length, int64_t(size)));
     if (segment) {
       DecodeAt(*segment, at, end);
@@ -391,10 +401,17 @@ void TJBIG2StreamDecoder::ParseSegments(const uint8_t* data, size_t size, size_t
 bool TJBIG2Decoder::Decode(const TJBIG2ByteArray& data, const TJBIG2ByteArray& globals) {
   Width = Height = 0;
   Pixels.clear();
+  Error.clear();
   if (data.empty()) return false;
   TJBIG2StreamDecoder decoder;
   if (!globals.empty()) decoder.SetGlobals(globals);
+  decoder.ShownPixels = ShownPixels;
   decoder.DecodeStream(data);
+  if (decoder.BitmapFactory.OverBudget()) {
+    Error = "the JBIG2 data asks for more than its budget of " +
+            std::to_string(decoder.BitmapFactory.BudgetBytes()) + " bytes of bitmaps";
+    return false;
+  }
   if (decoder.StreamPageCount() < 1) return false;
   const TJBIG2Bitmap* page = decoder.GetPage1Bitmap();
   if (!page) return false;

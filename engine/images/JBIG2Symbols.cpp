@@ -58,7 +58,7 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p, TArithmeticDecod
   // Glyphs take a few pixels each: a region holds far fewer instances than
   // this, however damaged counts read.
   int64_t instanceBudget = int64_t(Width) * Height / 4 + 65536;
-  while (instances < p.NumInstances && !exhausted()) {
+  while (instances < p.NumInstances && !exhausted() && !Factory->OverBudget()) {
     if (!value(p.DT, arith.IADT, dt)) return;
     stripT += int64_t(dt) * strips;
     int32_t dfs = 0;
@@ -110,7 +110,12 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p, TArithmeticDecod
           }
           const int64_t w = int64_t(symbol->Width) + rdw, h = int64_t(symbol->Height) + rdh;
           TJBIG2Bitmap* refined = Factory->NewBitmap(w, h);
-          refined->DecodeRefinementRegion(p.RTemplate, false, *symbol, (rdw >> 1) + rdx, (rdh >> 1) + rdy, p.RATX,
+          // The offsets of damaged data may pass 32 bits; any offset past
+          // the bitmaps' sides reads the same white reference.
+          auto offset = [](int32_t delta, int32_t shift) {
+            return int32_t(std::clamp<int64_t>(int64_t(delta >> 1) + shift, INT32_MIN, INT32_MAX));
+          };
+          refined->DecodeRefinementRegion(p.RTemplate, false, *symbol, offset(rdw, rdx), offset(rdh, rdy), p.RATX,
                                           p.RATY, arith);
           if (p.Huffman) reader.MoveTo(dataStart + size_t(std::max(size, 0)));
           instance = refined;
@@ -134,7 +139,7 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p, TArithmeticDecod
       ++instances;
       // Damaged data may never end its strip, or ask for billions of
       // instances.
-      if (instances > p.NumInstances || --instanceBudget < 0 || exhausted()) return;
+      if (instances > p.NumInstances || --instanceBudget < 0 || exhausted() || Factory->OverBudget()) return;
       int32_t ids = 0;
       if (!value(p.DS, arith.IADS, ids)) break;
       curS += int64_t(ids) + p.DsOffset;
@@ -195,7 +200,8 @@ void TSymbolDictionarySegment::DecodeSegment() {
   std::vector<int64_t> widths;
   // Every height class holds a symbol at least: more classes than symbols
   // come only from damaged data.
-  for (int64_t classes = 0; decoded < newCount && classes <= newCount && !exhausted(); ++classes) {
+  for (int64_t classes = 0; decoded < newCount && classes <= newCount && !exhausted() && !factory.OverBudget();
+       ++classes) {
     int32_t dhValue = 0;
     if (!value(dh, ArithmeticDecoder.IADH, dhValue)) break;
     classHeight += dhValue;
@@ -207,7 +213,7 @@ void TSymbolDictionarySegment::DecodeSegment() {
     for (;;) {
       int32_t dwValue = 0;
       if (!value(dw, ArithmeticDecoder.IADW, dwValue)) break;
-      if (decoded >= newCount || exhausted()) {
+      if (decoded >= newCount || exhausted() || factory.OverBudget()) {
         damaged = true;
         break;
       }

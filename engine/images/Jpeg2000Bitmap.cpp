@@ -143,11 +143,34 @@ using TImage = std::unique_ptr<opj_image_t, TImageDeleter>;
 constexpr uint64_t kMaxTiles = 65535;
 constexpr uint64_t kMaxTileComponents = uint64_t(1) << 17;
 
-// Looks at the image and tile size of the codestream (the JP2 file's
-// codestream box) before the codec does: a size over the sample cap or a
-// tiling that would cost the codec unbounded memory is refused. Data whose
-// size marker cannot be found is left to the codec to refuse.
-bool CodestreamSizeAcceptable(const uint8_t* data, size_t size, TJpeg2000Kind kind) {
+// What the codec allocates, measured on openjpeg 2.5: while it reads the
+// header about 10 KB per tile and 1.1 KB per tile and component; while it
+// decodes 4 bytes per sample of tile data and 4 of the picture, and about
+// 480 bytes per code-block.
+constexpr uint64_t kBytesPerTile = 10240, kBytesPerTileComponent = 1152;
+constexpr uint64_t kBytesPerSample = 8, kBytesPerCodeBlock = 512;
+// A decode may cost this much, plus kCodecBytesPerPixel for each sample of
+// the picture made (its width x height x components used): ordinary
+// codestreams take about 8 bytes per sample, 40 with the smallest
+// code-blocks; tiny tiles or thousands of components take far more.
+constexpr uint64_t kCodecBytesFloor = uint64_t(64) << 20, kCodecBytesPerPixel = 48;
+
+// The facts of a codestream's main header that its cost follows from.
+struct TCodestreamFacts {
+  uint64_t Width = 0, Height = 0, Components = 0, Tiles = 0;
+  uint64_t CodeBlockArea = 64 * 64;  // of the default coding style
+  std::vector<uint64_t> ComponentSamples;  // each component's samples (its subsampling applied)
+};
+
+// The pictures's components that the bitmap is made of (see LoadFromStream).
+uint32_t ComponentsUsed(uint64_t components) { return components == 3 ? 3 : components == 4 ? 4 : 1; }
+
+// Reads SIZ (and the default COD) of the codestream or of the JP2 file's
+// codestream box. False when there is no SIZ to read: the codec then
+// refuses the data itself. valid is false for sizes no codestream may have.
+bool ReadCodestreamFacts(const uint8_t* data, size_t size, TJpeg2000Kind kind, TCodestreamFacts& facts,
+                         bool& valid) {
+  valid = true;
   size_t at = 0, end = size;
   if (kind == TJpeg2000Kind::JP2) {
     TBox box;
@@ -159,23 +182,78 @@ bool CodestreamSizeAcceptable(const uint8_t* data, size_t size, TJpeg2000Kind ki
         found = true;
         break;
       }
-    if (!found) return true;
+    if (!found) return false;
   }
-  if (end - at < 4 + 38 || Get16(data + at) != 0xFF4F || Get16(data + at + 2) != 0xFF51) return true;
+  if (end - at < 4 + 38 || Get16(data + at) != 0xFF4F || Get16(data + at + 2) != 0xFF51) return false;
   const uint8_t* siz = data + at + 4;
+  const size_t sizLength = Get16(siz);
   const uint64_t x1 = Get32(siz + 4), y1 = Get32(siz + 8), x0 = Get32(siz + 12), y0 = Get32(siz + 16);
   const uint64_t tw = Get32(siz + 20), th = Get32(siz + 24), tx0 = Get32(siz + 28), ty0 = Get32(siz + 32);
   const uint64_t components = Get16(siz + 36);
-  if (x1 <= x0 || y1 <= y0 || tw == 0 || th == 0 || components == 0 || tx0 > x0 || ty0 > y0) return false;
-  if ((x1 - x0) * (y1 - y0) * components > TJpeg2000Bitmap::kMaxSamples) return false;
-  const uint64_t tiles = ((x1 - tx0 + tw - 1) / tw) * ((y1 - ty0 + th - 1) / th);
-  return tiles <= kMaxTiles && tiles * components <= kMaxTileComponents;
+  if (x1 <= x0 || y1 <= y0 || tw == 0 || th == 0 || components == 0 || tx0 > x0 || ty0 > y0) {
+    valid = false;
+    return true;
+  }
+  facts.Width = x1 - x0;
+  facts.Height = y1 - y0;
+  facts.Components = components;
+  facts.Tiles = ((x1 - tx0 + tw - 1) / tw) * ((y1 - ty0 + th - 1) / th);
+  // Each component's subsampling, where the marker holds it (else 1 x 1).
+  for (uint64_t c = 0; c < components; ++c) {
+    uint64_t dx = 1, dy = 1;
+    if (38 + 3 * (c + 1) <= sizLength && at + 4 + 2 + 38 + 3 * (c + 1) <= end) {
+      dx = std::max<uint64_t>(siz[38 + 3 * c + 1], 1);
+      dy = std::max<uint64_t>(siz[38 + 3 * c + 2], 1);
+    }
+    facts.ComponentSamples.push_back(((x1 + dx - 1) / dx - (x0 + dx - 1) / dx) *
+                                     ((y1 + dy - 1) / dy - (y0 + dy - 1) / dy));
+  }
+  // The markers after SIZ up to the first tile: the default COD gives the
+  // code-block size.
+  for (size_t m = at + 4 + sizLength; m + 4 <= end;) {
+    const uint16_t marker = Get16(data + m), length = Get16(data + m + 2);
+    if (marker == 0xFF90 || length < 2) break;
+    if (marker == 0xFF52 && length >= 12 && m + 2 + length <= end) {
+      const uint8_t* spcod = data + m + 9;  // after the length, Scod and SGcod
+      facts.CodeBlockArea = uint64_t(1) << (std::min(spcod[1] & 0x0F, 8) + 2 + std::min(spcod[2] & 0x0F, 8) + 2);
+      break;
+    }
+    m += 2 + size_t(length);
+  }
+  return true;
 }
 
-// Reads the header, refuses sizes over the cap and decodes what it can; a
-// cut codestream keeps the parts that decoded.
+// What decoding the first `components` components costs, bookkeeping of
+// every component included.
+uint64_t DecodeCost(const TCodestreamFacts& facts, uint64_t components) {
+  uint64_t samples = 0;
+  for (uint64_t c = 0; c < components && c < facts.ComponentSamples.size(); ++c) samples += facts.ComponentSamples[c];
+  return facts.Tiles * (kBytesPerTile + facts.Components * kBytesPerTileComponent) +
+         samples * kBytesPerSample + (samples / facts.CodeBlockArea + 1) * kBytesPerCodeBlock;
+}
+
+// How the codestream may be decoded, decided before the codec reads it.
+enum class TDecodePlan { Refuse, Whole, UsedComponents };
+
+TDecodePlan PlanDecode(const uint8_t* data, size_t size, TJpeg2000Kind kind) {
+  TCodestreamFacts facts;
+  bool valid = true;
+  if (!ReadCodestreamFacts(data, size, kind, facts, valid)) return TDecodePlan::Whole;
+  if (!valid || facts.Width * facts.Height * facts.Components > TJpeg2000Bitmap::kMaxSamples) return TDecodePlan::Refuse;
+  if (facts.Tiles > kMaxTiles || facts.Tiles * facts.Components > kMaxTileComponents) return TDecodePlan::Refuse;
+  const uint64_t used = ComponentsUsed(facts.Components);
+  const uint64_t limit = kCodecBytesFloor + kCodecBytesPerPixel * facts.Width * facts.Height * used;
+  if (DecodeCost(facts, facts.Components) <= limit) return TDecodePlan::Whole;
+  if (DecodeCost(facts, used) <= limit) return TDecodePlan::UsedComponents;
+  return TDecodePlan::Refuse;
+}
+
+// Reads the header, refuses costs over the limit and decodes what it can
+// (past the limit only the components the picture uses, when that brings
+// it within); a cut codestream keeps the parts that decoded.
 TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices) {
-  if (!CodestreamSizeAcceptable(source.Data, source.Size, kind)) return nullptr;
+  const TDecodePlan plan = PlanDecode(source.Data, source.Size, kind);
+  if (plan == TDecodePlan::Refuse) return nullptr;
   TCodec codec(opj_create_decompress(kind == TJpeg2000Kind::JP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
   if (!codec) return nullptr;
   SilenceCodec(codec.get());
@@ -200,6 +278,11 @@ TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices) {
   if (image->x1 <= image->x0 || image->y1 <= image->y0 || image->numcomps == 0) return nullptr;
   const uint64_t samples = uint64_t(image->x1 - image->x0) * (image->y1 - image->y0) * image->numcomps;
   if (samples > TJpeg2000Bitmap::kMaxSamples) return nullptr;
+  if (plan == TDecodePlan::UsedComponents) {
+    const uint32_t used = ComponentsUsed(image->numcomps);
+    const OPJ_UINT32 indices[4] = {0, 1, 2, 3};
+    if (!opj_set_decoded_components(codec.get(), used, indices, OPJ_FALSE)) return nullptr;
+  }
   if (!opj_decode(codec.get(), stream.get(), image.get())) return nullptr;
   opj_end_decompress(codec.get(), stream.get());
   return image;

@@ -49,6 +49,17 @@ class TPDFImagePainter {
                               double y2) {
     DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2);
   }
+  // A stencil's raster (painted in the fill colour, its alpha the coverage)
+  // through three device points: painters filling with a pattern paint the
+  // pattern through its coverage instead.
+  virtual void FillStencilRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, double x0,
+                                 double y0, double x1, double y1, double x2, double y2) {
+    DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2);
+  }
+  // Whether a raster drawn smaller than its size is to be averaged down to
+  // the device pixels it covers before it is drawn: painters that draw
+  // pixels (others keep the picture's resolution).
+  virtual bool AveragesShrunkRasters() const { return false; }
   // An encoded image (PNG, BMP ...) through three device points.
   virtual void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2,
                          double y2) = 0;

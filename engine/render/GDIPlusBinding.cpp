@@ -92,7 +92,13 @@ int32_t TGdiPlusBinding::LoadLibrary(const std::u16string& path, bool reuseLoade
   VRN_GDIPLUS_OPTIONAL(GdipGetGlyphMaskSize)
   VRN_GDIPLUS_OPTIONAL(GdipDeleteGlyphMask)
   VRN_GDIPLUS_OPTIONAL(GdipSetImageJPEGData)
+  VRN_GDIPLUS_OPTIONAL(GdipSetBlendMode)
+  VRN_GDIPLUS_OPTIONAL(GdipBeginGroup)
+  VRN_GDIPLUS_OPTIONAL(GdipEndGroup)
+  VRN_GDIPLUS_OPTIONAL(GdipCreatePen2)
+  VRN_GDIPLUS_OPTIONAL(GdipFillImageMask)
 #undef VRN_GDIPLUS_OPTIONAL
+  if (!GdipBeginGroup || !GdipEndGroup) GdipBeginGroup = nullptr, GdipEndGroup = nullptr;
   // All four or none.
   if (!GdipCreateGlyphMask || !GdipFillGlyphMask || !GdipGetGlyphMaskSize || !GdipDeleteGlyphMask)
     GdipCreateGlyphMask = nullptr;
@@ -114,6 +120,11 @@ void TGdiPlusBinding::Unload() {
   GdipGetGlyphMaskSize = nullptr;
   GdipDeleteGlyphMask = nullptr;
   GdipSetImageJPEGData = nullptr;
+  GdipSetBlendMode = nullptr;
+  GdipBeginGroup = nullptr;
+  GdipEndGroup = nullptr;
+  GdipCreatePen2 = nullptr;
+  GdipFillImageMask = nullptr;
 }
 
 bool TGdiPlusBinding::GetEncoderClsid(const std::u16string& mimeType, CLSID& clsid) {

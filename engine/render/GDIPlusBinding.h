@@ -78,6 +78,15 @@ class TGdiPlusBinding {
   // The library here draws through soft masks; a library without the call
   // draws soft-masked content unmasked.
   decltype(&::GdipSetSoftMask) GdipSetSoftMask = nullptr;
+  // Blend modes and groups of the library here; without them blend modes
+  // draw as Normal and groups draw their content directly.
+  decltype(&::GdipSetBlendMode) GdipSetBlendMode = nullptr;
+  decltype(&::GdipBeginGroup) GdipBeginGroup = nullptr;
+  decltype(&::GdipEndGroup) GdipEndGroup = nullptr;
+  // Pattern strokes and pattern-filled stencils; without them both take the
+  // solid colour.
+  decltype(&::GdipCreatePen2) GdipCreatePen2 = nullptr;
+  decltype(&::GdipFillImageMask) GdipFillImageMask = nullptr;
   // Lets a document surface carry an image's JPEG data; absent, images are
   // written as pixels.
   decltype(&::GdipSetImageJPEGData) GdipSetImageJPEGData = nullptr;

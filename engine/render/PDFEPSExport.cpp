@@ -223,7 +223,7 @@ void TPDFEPSExport::RestoreState() {
 }
 
 void TPDFEPSExport::SetLineWidth(double width) {
-  if (width > 1000 || !std::isfinite(width)) width = 1;
+  if (!std::isfinite(width)) width = 1;
   std::string line;
   Number(line, width);
   AddLine(line + "w");
@@ -308,18 +308,27 @@ void TPDFEPSExport::DrawImage(const TBitmap& bitmap, const TBitmap* mask, bool s
     return;
   }
 
-  const bool masked = mask && mask->Width() > 0 && mask->Height() > 0 && mask->BitsPerPixel() == 8;
+  // Masks of grey levels (255 opaque), or black and white ones (a mask
+  // stream's bits through their colour table).
+  const int maskBits = mask ? mask->BitsPerPixel() : 0;
+  const bool masked = mask && mask->Width() > 0 && mask->Height() > 0 && (maskBits == 8 || maskBits == 1);
   int mw = 0, mh = 0;
   if (masked) {
     // The mask at twice its size, dithered to black and white.
     mw = int(std::min<int64_t>(int64_t(mask->Width()) * 2, 1 << 15));
     mh = int(std::min<int64_t>(int64_t(mask->Height()) * 2, 1 << 15));
+    const auto& palette = mask->Palette();
+    auto level = [&](const uint8_t* row, int64_t x) -> uint8_t {
+      if (maskBits == 8) return row[x];
+      const int bit = (row[x >> 3] >> (7 - (x & 7))) & 1;
+      return palette.size() > size_t(bit) ? palette[size_t(bit)].Blue : uint8_t(bit * 255);
+    };
     TBitmap wide(mw, mh, TPixelFormat::pf24bit);
     for (int y = 0; y < mh; ++y) {
       const uint8_t* src = const_cast<TBitmap*>(mask)->ScanLine(int(int64_t(y) * mask->Height() / mh));
       uint8_t* out = wide.ScanLine(y);
       for (int x = 0; x < mw; ++x, out += 3)
-        out[0] = out[1] = out[2] = src[int64_t(x) * mask->Width() / mw];
+        out[0] = out[1] = out[2] = level(src, int64_t(x) * mask->Width() / mw);
     }
     TBitmap dithered(mw, mh, TPixelFormat::pf8bit);
     DitherToMonochrome(wide, dithered);

@@ -4,6 +4,7 @@
 #include "render/Renderer.h"
 #include "render/PDFPageOutput.h"
 #include "render/PrintTarget.h"
+#include "platform/WindowMessages.h"
 
 TKestrelPageList PrintSelectionPages(const std::string& selection, int32_t n) {
   TKestrelPageList pages;
@@ -31,7 +32,10 @@ TKestrelPageList PrintSelectionPages(const std::string& selection, int32_t n) {
   return pages;
 }
 
-int32_t NotifyPrintProgress(const TGDIPlusSettings&, int32_t value) { return value; }
+int32_t NotifyPrintProgress(const TGDIPlusSettings& options, int32_t value) {
+  if (!SendsProgress(options)) return value;
+  return int32_t(SendMessage(options.ProgressWindow, options.ProgressMessage, options.ProgressWParam, value));
+}
 
 int32_t PrintPageSelection(TPDFPageTree& tree, TPrintTarget& printer, const std::string& selection,
                            const TOptionalContentStates& ocgStates, const TGDIPlusSettings& options,

@@ -29,6 +29,7 @@ int32_t PrintPages(TPDFPageTree& tree, TPrintTarget& printer, int32_t first,
                    const TOptionalContentStates& ocgStates, const TGDIPlusSettings& options,
                    uint8_t optionBits, int32_t last);
 
-// Sends a progress value to the options' progress window; the value itself
-// when no window is set (no window system here delivers the messages).
+// Sends a progress value to the options' progress window (its message and
+// first parameter, the value last) and returns the window's answer; the value
+// itself when no window is set.
 int32_t NotifyPrintProgress(const TGDIPlusSettings& options, int32_t value);

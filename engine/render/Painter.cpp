@@ -124,6 +124,24 @@ void TPagePainter::SetFillRule(uint8_t rule) {
   if (FBackend) FBackend->FillRuleChanged();
 }
 
+void TPagePainter::SetBlendMode(uint8_t mode) {
+  if (mode == FBlendMode) return;
+  FBlendMode = mode;
+  if (FBackend) FBackend->BlendModeChanged();
+}
+
+bool TPagePainter::BeginGroup(bool knockout) {
+  if (!FBackend || !FBackend->BeginGroup(knockout)) return false;
+  ++FOpenGroups;
+  return true;
+}
+
+void TPagePainter::EndGroup(double alpha) {
+  if (FOpenGroups == 0 || !FBackend) return;
+  --FOpenGroups;
+  FBackend->EndGroup(alpha);
+}
+
 void TPagePainter::SetSoftMask(const std::shared_ptr<const TPDFMaskImage>& mask) {
   if (mask == FSoftMask) return;
   FSoftMask = mask;

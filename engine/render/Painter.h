@@ -101,6 +101,9 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // The current path's bounds grown by the line width on every side; false
   // without a path or outside the anti-aliased back end.
   bool GetPathBounds(double& x, double& y, double& width, double& height);
+  // The bounds of the clip in device pixels; false (the values untouched)
+  // outside the anti-aliased back end.
+  bool GetClipBounds(double& x, double& y, double& width, double& height);
   // Loads and starts the library for image conversion only, with the BMP
   // encoder; leaves the painter without a binding when that fails.
   void InitImageEncoder();
@@ -125,6 +128,13 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
                          int32_t format, const uint8_t* palette, size_t paletteBytes,
                          bool interpolate) override;
   bool FillsWithExternalRendererPattern() const override;
+  // With a fill pattern, the back end paints it through the stencil's
+  // coverage where it can; else the raster as it is.
+  void FillStencilRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, double x0,
+                         double y0, double x1, double y1, double x2, double y2) override;
+  // Where the back end draws pixels onto a canvas (not a metafile or a
+  // device context).
+  bool AveragesShrunkRasters() const override;
   // Frame (from 1) of an encoded image into the rectangle.
   void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
                        double height, bool useColorManagement);
@@ -145,6 +155,11 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // fill colour.
   bool HasGlyphMasks() const;
   bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y);
+  // Glyph runs of installed fonts (see TPDFGenericCanvas): the anti-aliased
+  // back end draws them through the library's driver strings.
+  bool DrawsGlyphRuns() const override;
+  GpFont* CreateGlyphRunFont(TDeviceContext& dc) override;
+  bool DrawGlyphRun(GpFont* font, uint16_t character, const TPDFMatrix& matrix) override;
   bool AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x, int32_t y);
   // A BMP or PNG stream read directly, anything else through the library's
   // BMP encoder; nullptr when unreadable.
@@ -249,7 +264,11 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   void SetMiterLimit(double limit) { FMiterLimit = limit; }
   void SetDash(const std::vector<double>& dashes, double phase);
   void SetGDIPlusDash(const std::vector<float>& dashes, double offset);
-  void SetBlendMode(uint8_t mode) { FBlendMode = mode; }
+  void SetBlendMode(uint8_t mode);
+  // A layer for a transparency group (see TPainterBackend::BeginGroup):
+  // false when the back end has none, and then EndGroup does nothing.
+  bool BeginGroup(bool knockout);
+  void EndGroup(double alpha);
   // The soft mask that painting goes through from now on (nullptr: none);
   // back ends without masks ignore it.
   void SetSoftMask(const std::shared_ptr<const TPDFMaskImage>& mask);
@@ -370,6 +389,7 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   TCanvas* FTargetCanvas = nullptr;
   double FStrokeAlpha = 1.0, FFillAlpha = 1.0;
   uint8_t FBlendMode = 0;
+  int32_t FOpenGroups = 0;
   std::shared_ptr<const TPDFMaskImage> FSoftMask;
   uint8_t FFillRule = 0;
   bool FClipPending = false;

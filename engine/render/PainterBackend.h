@@ -59,6 +59,20 @@ class TPainterBackend {
   virtual void FillRuleChanged() {}
   // The painter's soft mask changed.
   virtual void SoftMaskChanged() {}
+  // Whether rasters drawn smaller than their size are averaged down first
+  // (back ends that draw pixels).
+  virtual bool AveragesShrunkRasters() const { return false; }
+  // The painter's blend mode changed (back ends that read it at each paint
+  // need nothing here).
+  virtual void BlendModeChanged() {}
+  // Transparency groups: what is painted between BeginGroup and EndGroup
+  // goes to a layer of its own, which EndGroup composites with the alpha and
+  // the painter's blend mode and soft mask at that moment; in a knockout
+  // group each paint replaces what the layer holds where it paints. False
+  // from BeginGroup when the back end has no layers: the content is then
+  // painted directly, and EndGroup is not called.
+  virtual bool BeginGroup(bool knockout) { return false; }
+  virtual void EndGroup(double alpha) {}
   // The path is ended without painting (a pending clip is applied here).
   virtual void EndPath() {}
   // q and Q, always in pairs: what a back end needs to undo a clip made in
@@ -108,6 +122,7 @@ class TPainterBackend {
   virtual void ApplyImageQuality() {}
   // The current path's bounds grown by the line width; false when unknown.
   virtual bool GetPathBounds(double& x, double& y, double& width, double& height) { return false; }
+  virtual bool GetClipBounds(double& x, double& y, double& width, double& height) { return false; }
   // Frame (from 1) of an encoded image into the rectangle.
   virtual void DrawImageStream(TStream& stream, int32_t frame, double x, double y, double width,
                                double height, bool useColorManagement) {}
@@ -131,6 +146,12 @@ class TPainterBackend {
                               const std::string& jpeg, double x0, double y0, double x1, double y1, double x2,
                               double y2) {
     DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, false, 0, 0);
+  }
+  // A stencil's raster painted with the painter's fill pattern through its
+  // alpha; false when the back end cannot (the raster is then drawn as it is).
+  virtual bool FillStencilRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, double x0,
+                                 double y0, double x1, double y1, double x2, double y2) {
+    return false;
   }
   // Raw rows for the external renderer (see TPDFImagePainter).
   virtual void DrawImageRowsExternalRenderer(const uint8_t* rows, int32_t stride, int32_t width,
@@ -181,6 +202,11 @@ class TPainterBackend {
   // when there is none. AddGlyphMask makes it from shape (device pixels about
   // that origin, the glyph's quarter pixels included) and paints it; false
   // when the back end keeps no masks or the glyph is too large for one.
+  // Glyph runs (see TPDFGenericCanvas); only the anti-aliased back end has
+  // them.
+  virtual bool DrawsGlyphRuns() const { return false; }
+  virtual GpFont* CreateGlyphRunFont(TDeviceContext& dc) { return nullptr; }
+  virtual bool DrawGlyphRun(GpFont* font, uint16_t character, const TPDFMatrix& matrix) { return false; }
   virtual bool HasGlyphMasks() const { return false; }
   virtual bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) { return false; }
   virtual bool AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x,

@@ -40,6 +40,7 @@ class TCairoBackend final : public TPainterBackend {
   void ClosePath() override {
     ForEachPathContext([&](cairo_t* cr) { C.cairo_close_path(cr); });
   }
+  bool AveragesShrunkRasters() const override { return true; }
   void FillRuleChanged() override {
     cairo_t* cr = Context();
     const uint8_t rule = FPainter.GetFillRule();
@@ -124,7 +125,14 @@ class TCairoBackend final : public TPainterBackend {
       C.cairo_set_source_surface(cr, image, 0, 0);
       C.cairo_new_path(cr);
       C.cairo_rectangle(cr, 0, 0, w, h);
-      C.cairo_fill(cr);
+      const double alpha = std::clamp(FPainter.GetFillAlpha(), 0.0, 1.0);
+      if (alpha < 1 && C.cairo_paint_with_alpha) {
+        // The fill alpha scales the picture's own.
+        C.cairo_clip(cr);
+        C.cairo_paint_with_alpha(cr, alpha);
+      } else {
+        C.cairo_fill(cr);
+      }
       C.cairo_restore(cr);
     }
     C.cairo_surface_destroy(image);

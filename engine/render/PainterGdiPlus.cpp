@@ -198,6 +198,17 @@ class TGDIPlusBackend final : public TPainterBackend {
     G.GdipDisposeImage(image);
   }
 
+  bool AveragesShrunkRasters() const override { return !FMetafile; }
+  void BlendModeChanged() override {
+    if (G.GdipSetBlendMode) G.GdipSetBlendMode(FGraphics, FPainter.GetBlendMode());
+  }
+  bool BeginGroup(bool knockout) override {
+    return G.GdipBeginGroup && G.GdipBeginGroup(FGraphics, knockout) == Ok;
+  }
+  void EndGroup(double alpha) override {
+    if (G.GdipEndGroup) G.GdipEndGroup(FGraphics, float(std::clamp(alpha, 0.0, 1.0)));
+  }
+
   void FillRuleChanged() override {
     const uint8_t rule = FPainter.GetFillRule();
     if (FPath && (rule == 1 || rule == 2))
@@ -221,11 +232,38 @@ class TGDIPlusBackend final : public TPainterBackend {
     }
   }
 
+  // A brush for a pattern colour: axial ramps from the kept gradients
+  // (kept set), other patterns made for the path's area (with what a
+  // stroke adds to it).
+  GpBrush* PatternBrush(TPattern& pattern, double alpha, bool stroke, bool& kept) {
+    kept = false;
+    if (pattern.Kind == TPattern::kKindAxialRamp) {
+      kept = true;
+      return GradientBrush(pattern, alpha);
+    }
+    GpRectF bounds;
+    const bool bounded = FPath && G.GdipGetPathWorldBounds(FPath, &bounds, nullptr, nullptr) == Ok;
+    if (bounded && stroke) {
+      // A stroke reaches past the path by half its width and its joins.
+      const float grow = float(FPainter.GetLineWidth() * std::max(1.0, FPainter.GetMiterLimit()));
+      bounds = {bounds.X - grow, bounds.Y - grow, bounds.Width + 2 * grow, bounds.Height + 2 * grow};
+    }
+    return CreateShadingBrush(pattern, bounded ? &bounds : nullptr, alpha);
+  }
+
   GpPen* MakePen() {
     GpPen* pen = nullptr;
-    if (G.GdipCreatePen1(FPainter.GetStrokeARGB(), float(FPainter.GetLineWidth()), UnitPixel,
-                         &pen) != Ok)
-      return nullptr;
+    const float width = float(FPainter.GetLineWidth());
+    TPattern* pattern = FPainter.GetStrokePattern();
+    if (pattern && pattern->Kind != 0 && G.GdipCreatePen2) {
+      // A stroke in a pattern colour strokes with the pattern.
+      bool kept = false;
+      if (GpBrush* brush = PatternBrush(*pattern, FPainter.GetStrokeAlpha(), true, kept)) {
+        G.GdipCreatePen2(brush, width, UnitPixel, &pen);
+        if (!kept) G.GdipDeleteBrush(brush);
+      }
+    }
+    if (!pen && G.GdipCreatePen1(FPainter.GetStrokeARGB(), width, UnitPixel, &pen) != Ok) return nullptr;
     const std::vector<float>& dash = FPainter.GetGDIPlusDash();
     if (!dash.empty()) {
       // The library refuses a pattern that is all zeros or has a negative
@@ -255,16 +293,8 @@ class TGDIPlusBackend final : public TPainterBackend {
   GpBrush* MakeBrush(bool& kept) {
     kept = false;
     TPattern* pattern = FPainter.GetFillPattern();
-    if (pattern && pattern->Kind == TPattern::kKindAxialRamp) {
-      kept = true;
-      return GradientBrush(*pattern);
-    }
-    if (pattern && pattern->Kind != 0) {
-      // A shading is painted only where the path reaches.
-      GpRectF bounds;
-      const bool bounded = FPath && G.GdipGetPathWorldBounds(FPath, &bounds, nullptr, nullptr) == Ok;
-      return CreateShadingBrush(*pattern, bounded ? &bounds : nullptr);
-    }
+    // A shading is painted only where the path reaches.
+    if (pattern && pattern->Kind != 0) return PatternBrush(*pattern, FPainter.GetFillAlpha(), false, kept);
     GpBrush* brush = nullptr;
     G.GdipCreateSolidFill(FPainter.GetFillARGB(), &brush);
     return brush;
@@ -311,10 +341,9 @@ class TGDIPlusBackend final : public TPainterBackend {
   static constexpr size_t kGradientBrushes = 16;
   std::vector<TGradientBrush> FGradientBrushes;
 
-  GpBrush* GradientBrush(TPattern& pattern) {
+  GpBrush* GradientBrush(TPattern& pattern, double alpha) {
     TPDFMatrix matrix;
     FPainter.GetMatrix(matrix);
-    const double alpha = FPainter.GetFillAlpha();
     GpRectF visible{0, 0, 0, 0};
     G.GdipGetVisibleClipBounds(FGraphics, &visible);
     auto same = [&](const TGradientBrush& b) {
@@ -333,7 +362,7 @@ class TGDIPlusBackend final : public TPainterBackend {
       if (FGradientBrushes.front().Brush) G.GdipDeleteBrush(FGradientBrushes.front().Brush);
       FGradientBrushes.erase(FGradientBrushes.begin());
     }
-    GpBrush* brush = CreateShadingBrush(pattern, nullptr);
+    GpBrush* brush = CreateShadingBrush(pattern, nullptr, alpha);
     FGradientBrushes.push_back({&pattern, pattern.Ramp.data(), pattern.Ramp.size(), matrix, alpha, visible, brush});
     return brush;
   }
@@ -353,6 +382,32 @@ class TGDIPlusBackend final : public TPainterBackend {
     FGlyphMaskBytes = 0;
     if (FGlyphBrush) G.GdipDeleteBrush(FGlyphBrush);
     FGlyphBrush = nullptr;
+  }
+  bool DrawsGlyphRuns() const override { return G.GdipCreateFontFromDC && G.GdipDrawDriverString; }
+  GpFont* CreateGlyphRunFont(TDeviceContext& dc) override {
+    GpFont* font = nullptr;
+    if (!G.GdipCreateFontFromDC || G.GdipCreateFontFromDC(&dc, &font) != Ok) return nullptr;
+    return font;
+  }
+  // One character in a solid brush of the fill colour and alpha; a pattern
+  // fill is left to the outline.
+  bool DrawGlyphRun(GpFont* font, uint16_t character, const TPDFMatrix& m) override {
+    if (!font || !G.GdipDrawDriverString || !FGraphics) return false;
+    TPattern* pattern = FPainter.GetFillPattern();
+    if (pattern && pattern->Kind != 0) return false;
+    GpBrush* brush = nullptr;
+    if (G.GdipCreateSolidFill(FPainter.GetFillARGB(), &brush) != Ok) return false;
+    GpMatrix* matrix = nullptr;
+    GpStatus status = G.GdipCreateMatrix2(float(m.a), float(m.b), float(m.c), float(m.d), float(m.e),
+                                          float(m.f), &matrix);
+    if (status == Ok) {
+      const GpPointF origin{0, 0};
+      status = G.GdipDrawDriverString(FGraphics, &character, 1, font, brush, &origin,
+                                      DriverStringOptionsCmapLookup, matrix);
+      if (G.GdipDeleteMatrix) G.GdipDeleteMatrix(matrix);
+    }
+    G.GdipDeleteBrush(brush);
+    return status == Ok;
   }
   // Glyph masks and soft-mask images are pixels: a page drawn into a
   // bitmap takes them, a recording, a vector target or a printer does not.
@@ -528,10 +583,37 @@ class TGDIPlusBackend final : public TPainterBackend {
     if (!image) return;
     const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
     GpImageAttributes* attributes = nullptr;
-    if (colorKey && G.GdipCreateImageAttributes(&attributes) == Ok)
-      G.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey);
+    const double alpha = std::clamp(FPainter.GetFillAlpha(), 0.0, 1.0);
+    if ((colorKey || alpha < 1) && G.GdipCreateImageAttributes(&attributes) == Ok) {
+      if (colorKey) G.GdipSetImageAttributesColorKeys(attributes, ColorAdjustTypeBitmap, 1, lowKey, highKey);
+      if (alpha < 1) {
+        // The fill alpha scales the picture's own.
+        float matrix[25] = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, float(alpha), 0, 0, 0, 0, 0, 1};
+        G.GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, 1, matrix, nullptr, 0);
+      }
+    }
     DrawLoaded(image, pts, attributes, raster.Width(), raster.Height());
     if (attributes) G.GdipDisposeImageAttributes(attributes);
+  }
+
+  bool FillStencilRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, double x0, double y0,
+                         double x1, double y1, double x2, double y2) override {
+    TPattern* pattern = FPainter.GetFillPattern();
+    if (!G.GdipFillImageMask || !pattern) return false;
+    if (raster.PixelFormat() != TPixelFormat::pf32bit || raster.Empty()) return false;
+    bool made = false;
+    GpImage* image = WrapRaster(G, raster, wrapped, made);
+    if (!image) return false;
+    bool kept = false;
+    GpBrush* brush = PatternBrush(*pattern, FPainter.GetFillAlpha(), false, kept);
+    if (!brush) return false;
+    const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
+    // The stencil is sampled as pictures are.
+    ApplyImageQuality();
+    const bool painted = G.GdipFillImageMask(FGraphics, brush, image, pts) == Ok;
+    ApplyPathQuality();
+    if (!kept) G.GdipDeleteBrush(brush);
+    return painted;
   }
 
   void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, const std::string& jpeg,
@@ -560,11 +642,10 @@ class TGDIPlusBackend final : public TPainterBackend {
   // A brush for the pattern (axial ramp or tiling cell) in device pixels; the
   // painter's current matrix maps the pattern's parent space to the device.
   // nullptr when the pattern gives none; the caller deletes it.
-  GpBrush* CreateShadingBrush(TPattern& pattern, const GpRectF* area) {
+  GpBrush* CreateShadingBrush(TPattern& pattern, const GpRectF* area, double alpha) {
     TGdiPlusBinding& g = G;
     TPDFMatrix painterMatrix;
     FPainter.GetMatrix(painterMatrix);
-    const double alpha = FPainter.GetFillAlpha();
     GpBrush* brush = nullptr;
     // Shadings and tiles are laid out in device pixels over the visible part
     // of the area, then painted as an unscaled texture.
@@ -826,6 +907,16 @@ class TGDIPlusBackend final : public TPainterBackend {
       SetQuality(G, FGraphics, {2, 4, 2}, true, s);
   }
 
+  bool GetClipBounds(double& x, double& y, double& width, double& height) override {
+    GpRectF r;
+    if (!FGraphics || G.GdipGetVisibleClipBounds(FGraphics, &r) != Ok) return false;
+    x = r.X;
+    y = r.Y;
+    width = r.Width;
+    height = r.Height;
+    return true;
+  }
+
   bool GetPathBounds(double& x, double& y, double& width, double& height) override {
     if (PointArrays()) BuildPath();
     GpRectF r;
@@ -996,6 +1087,10 @@ void TPagePainter::ApplyPathQuality() {
 
 void TPagePainter::ApplyImageQuality() {
   if (FBackend) FBackend->ApplyImageQuality();
+}
+
+bool TPagePainter::GetClipBounds(double& x, double& y, double& width, double& height) {
+  return FBackend && FBackend->GetClipBounds(x, y, width, height);
 }
 
 bool TPagePainter::GetPathBounds(double& x, double& y, double& width, double& height) {

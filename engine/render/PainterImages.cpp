@@ -10,6 +10,7 @@
 #include "render/GDIPlusBinding.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
+#include "render/Pattern.h"
 
 namespace {
 
@@ -94,6 +95,18 @@ bool TPagePainter::FillsWithExternalRendererPattern() const {
   return FMode == kPainterExternalRenderer && FFillPattern != nullptr;
 }
 
+void TPagePainter::FillStencilRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped,
+                                     double x0, double y0, double x1, double y1, double x2, double y2) {
+  if (FBackend && FFillPattern && FFillPattern->Kind != TPattern::kKindNone &&
+      FBackend->FillStencilRaster(raster, wrapped, x0, y0, x1, y1, x2, y2))
+    return;
+  DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2);
+}
+
+bool TPagePainter::AveragesShrunkRasters() const {
+  return FBackend && FBackend->AveragesShrunkRasters() && !FMetafileTarget && !FDCTarget;
+}
+
 void TPagePainter::FillShading() {
   if (FBackend) FBackend->FillShading();
 }
@@ -108,6 +121,16 @@ size_t TPDFGlyphMaskKeyHash::operator()(const TPDFGlyphMaskKey& k) const {
 }
 
 bool TPagePainter::HasGlyphMasks() const { return FBackend && FBackend->HasGlyphMasks(); }
+
+bool TPagePainter::DrawsGlyphRuns() const { return FBackend && FBackend->DrawsGlyphRuns(); }
+
+GpFont* TPagePainter::CreateGlyphRunFont(TDeviceContext& dc) {
+  return FBackend ? FBackend->CreateGlyphRunFont(dc) : nullptr;
+}
+
+bool TPagePainter::DrawGlyphRun(GpFont* font, uint16_t character, const TPDFMatrix& matrix) {
+  return FBackend && FBackend->DrawGlyphRun(font, character, matrix);
+}
 
 bool TPagePainter::FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) {
   return FBackend && FBackend->FillGlyphMask(key, x, y);

@@ -384,6 +384,7 @@ class TPDFRenderer {
  private:
   struct TRun;
   friend struct TRun;
+  struct TNestedRunLeave;
   void RunLoop(TRun& run);
   void Dispatch(TRun& run, std::string_view token);
   std::string ReadContent(TRun& run);
@@ -432,6 +433,8 @@ class TPDFRenderer {
   // cairo back end, or of the external renderer, that its group needs.
   void DrawCairoFormGroup(TRun& run, const TGroupAttributes& group, const std::function<void()>& content);
   void DrawExternalRendererFormGroup(TRun& run, const TGroupAttributes& group, const std::function<void()>& content);
+  // A transparency group on a painter with layers (see TPagePainter::BeginGroup).
+  void DrawLayeredFormGroup(TRun& run, const TGroupAttributes& group, const std::function<void()>& content);
   // An image XObject (not in the text mode): the stream with the reference
   // it came through (nullptr for a direct object).
   void DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* reference);
@@ -463,8 +466,12 @@ class TPDFRenderer {
   // pass 0 the others after it. Filtered by the settings and the flags.
   void DrawAnnotations(TRun& run, int pass);
   // One annotation: its normal appearance fitted into Rect and clipped to
-  // it; without one, a Link's border or a Stamp's standard drawing.
+  // it; without one, a Link's border, a Stamp's standard drawing or a
+  // markup annotation's drawing made from its entries.
   void DrawAnnotation(TRun& run, TPDFDictionary* annotation);
+  // The content drawn for a markup annotation of the subtype that has no
+  // appearance (see RendererAnnotations.cpp); "" when there is none.
+  std::string MarkupAppearanceContent(TPDFDictionary* annotation, std::string_view subtype);
   // BI ... ID ... EI: one decoder per image, drawn (or listed) and freed.
   void DoInlineImage(TRun& run);
   // The decoder settings that follow from the render and the run.

@@ -1,8 +1,9 @@
 // Annotations drawn over (and Highlight annotations under) the page content.
 //
 // Each annotation draws its normal appearance, fitted into its rectangle and
-// clipped to it. Without an appearance only two kinds are drawn: a Link gets
-// its border, a Stamp one of the built-in stamp drawings. Appearances are
+// clipped to it. Without an appearance a Link gets its border, a Stamp one of
+// the built-in stamp drawings, and the markup kinds (lines, polygons, ink and
+// text markup) a drawing made from their own entries. Appearances are
 // forms like any other: they go through the recursion guard, so one that
 // draws itself stops there and the page goes on.
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include "render/Renderer.h"
 #include "render/RendererRun.h"
 #include "render/Painter.h"
+#include "render/PDFColorOperators.h"
 #include "render/PDFStampAppearances.h"
 
 namespace {
@@ -22,7 +24,7 @@ namespace {
 // Annotation flags.
 constexpr int64_t kFlagHidden = 2, kFlagPrint = 4, kFlagNoView = 32;
 
-// Line widths above this are taken as damage, as for the w operator.
+// Border widths above this are taken as damage.
 constexpr double kMaxBorderWidth = 1000;
 
 std::string_view NameOf(const TPDFObject* obj) {
@@ -44,7 +46,175 @@ bool FiniteNumbers(TPDFRenderer& r, TPDFObject* obj, size_t count, std::vector<d
   return count ? out.size() == count : !out.empty();
 }
 
+// The annotation's colour entry as a colour operator (stroking or not); ""
+// when it has no colour (an empty array). Without the entry, black.
+std::string ColorOperator(TPDFRenderer& r, TPDFDictionary* annot, const char* key, bool stroke) {
+  std::vector<double> v;
+  TPDFObject* entry = annot->GetValue(key);
+  if (!entry) return stroke ? "0 G\n" : "0 g\n";
+  if (!FiniteNumbers(r, entry, 0, v)) return "";
+  std::string text;
+  for (double c : v) AppendPostScriptNumber(text, std::clamp(c, 0.0, 1.0));
+  switch (v.size()) {
+    case 1: return text + (stroke ? "G\n" : "g\n");
+    case 3: return text + (stroke ? "RG\n" : "rg\n");
+    case 4: return text + (stroke ? "K\n" : "k\n");
+    default: return "";
+  }
+}
+
+// The border width: BS's W, else the third number of Border, else 1.
+double BorderWidth(TPDFRenderer& r, TPDFDictionary* annot) {
+  double width = 1;
+  if (TPDFDictionary* bs = PDFObjectAs<TPDFDictionary>(r.Resolve(annot->GetValue("BS")))) {
+    if (const TPDFNumeric* w = PDFObjectAs<TPDFNumeric>(r.Resolve(bs->GetValue("W")))) width = w->GetValue();
+  } else if (const TPDFArray* border = PDFObjectAs<TPDFArray>(r.Resolve(annot->GetValue("Border")))) {
+    if (border->GetCount() > 2)
+      if (const TPDFNumeric* w = PDFObjectAs<TPDFNumeric>(r.Resolve(border->GetItem(2)))) width = w->GetValue();
+  }
+  return std::isfinite(width) && width >= 0 && width <= kMaxBorderWidth ? width : 1;
+}
+
+// A dashed border's dash operator (BS with style D), else "".
+std::string DashOperator(TPDFRenderer& r, TPDFDictionary* annot) {
+  TPDFDictionary* bs = PDFObjectAs<TPDFDictionary>(r.Resolve(annot->GetValue("BS")));
+  if (!bs || NameOf(r.Resolve(bs->GetValue("S"))) != "D") return "";
+  std::vector<double> dash;
+  if (!bs->GetValue("D")) dash = {3};
+  else if (!FiniteNumbers(r, bs->GetValue("D"), 0, dash)) return "";
+  std::string text = "[";
+  for (double d : dash) AppendPostScriptNumber(text, d);
+  return text + "] 0 d\n";
+}
+
+void AppendPoint(std::string& text, double x, double y, const char* op) {
+  AppendPostScriptNumber(text, x);
+  AppendPostScriptNumber(text, y);
+  text += op;
+  text += '\n';
+}
+
+// Points as a path: moved to the first, lines to the others, closed or not.
+void AppendPolyline(std::string& text, const std::vector<double>& xy, bool close) {
+  for (size_t i = 0; i + 1 < xy.size(); i += 2) AppendPoint(text, xy[i], xy[i + 1], i == 0 ? "m" : "l");
+  // A single point still draws a dot with round caps.
+  if (xy.size() == 2) AppendPoint(text, xy[0], xy[1], "l");
+  if (close) text += "h\n";
+}
+
 }  // namespace
+
+// The drawing of a markup annotation without an appearance, in page space,
+// from its colours, border and points, as other viewers draw them: Line
+// (L), PolyLine and Polygon (Vertices; a polygon is filled with IC), Ink
+// (InkList, round ends and joins), and the text markups over their
+// QuadPoints (upper-left, upper-right, lower-left, lower-right of each box):
+// Highlight fills the boxes with bowed ends, Underline, StrikeOut and
+// Squiggly draw a line 1/16 of the box's height thick at 1/7 and 3/7 of its
+// height, or a zigzag between the bottom and 1/7. "" when there is nothing
+// to draw.
+std::string TPDFRenderer::MarkupAppearanceContent(TPDFDictionary* annot, std::string_view subtype) {
+  std::string text;
+  const bool quads = subtype == "Highlight" || subtype == "Underline" || subtype == "StrikeOut" ||
+                     subtype == "Squiggly";
+  if (quads) {
+    std::vector<double> q;
+    if (!FiniteNumbers(*this, annot->GetValue("QuadPoints"), 0, q) || q.size() < 8) return "";
+    const bool fill = subtype == "Highlight";
+    const std::string color = ColorOperator(*this, annot, "C", !fill);
+    if (color.empty()) return "";
+    text += color;
+    for (size_t i = 0; i + 8 <= q.size(); i += 8) {
+      const TPDFPoint ul{q[i], q[i + 1]}, ur{q[i + 2], q[i + 3]}, ll{q[i + 4], q[i + 5]}, lr{q[i + 6], q[i + 7]};
+      const double h = std::hypot(ul.x - ll.x, ul.y - ll.y), w = std::hypot(lr.x - ll.x, lr.y - ll.y);
+      if (!(h > 0) || !(w > 0)) continue;
+      if (fill) {
+        // The box with its two ends bowed out by about a quarter of its
+        // height: each end is a curve between its two corners.
+        const double ax = (lr.x - ll.x) / w * h / 4.25, ay = (lr.y - ll.y) / w * h / 4.25;
+        // side -1 bows the left end out to the left, +1 the right end.
+        auto curve = [&](const TPDFPoint& from, const TPDFPoint& to, double side) {
+          AppendPostScriptNumber(text, from.x + side * (ax + ay));
+          AppendPostScriptNumber(text, from.y + side * (ay - ax));
+          AppendPostScriptNumber(text, to.x + side * (ax - ay));
+          AppendPostScriptNumber(text, to.y + side * (ay + ax));
+          AppendPoint(text, to.x, to.y, "c");
+        };
+        AppendPoint(text, ll.x, ll.y, "m");
+        curve(ll, ul, -1);
+        AppendPoint(text, ur.x, ur.y, "l");
+        curve(ur, lr, 1);
+        text += "f\n";
+        continue;
+      }
+      // A point t of the way along the bottom and u of the way up.
+      auto at = [&](double t, double u) {
+        const double bx = ll.x + t * (lr.x - ll.x), by = ll.y + t * (lr.y - ll.y);
+        const double tx = ul.x + t * (ur.x - ul.x), ty = ul.y + t * (ur.y - ul.y);
+        return TPDFPoint{bx + u * (tx - bx), by + u * (ty - by)};
+      };
+      AppendPostScriptNumber(text, h / 16);
+      text += "w\n";
+      if (subtype == "Squiggly") {
+        // Teeth h/7 wide; at most a few thousand of them per box.
+        const double step = std::max(h / 7, w / 4096);
+        AppendPoint(text, ll.x, ll.y, "m");
+        bool up = true;
+        for (double x = step; x < w + step; x += step, up = !up) {
+          const TPDFPoint p = at(std::min(x, w) / w, up ? 1 / 7.0 : 0);
+          AppendPoint(text, p.x, p.y, "l");
+        }
+      } else {
+        const double u = subtype == "Underline" ? 1 / 7.0 : 3 / 7.0;
+        const TPDFPoint a = at(0, u), b = at(1, u);
+        AppendPoint(text, a.x, a.y, "m");
+        AppendPoint(text, b.x, b.y, "l");
+      }
+      text += "S\n";
+    }
+    return text;
+  }
+
+  std::vector<std::vector<double>> paths;
+  bool close = false;
+  std::vector<double> points;
+  if (subtype == "Line") {
+    if (!FiniteNumbers(*this, annot->GetValue("L"), 4, points)) return "";
+    paths.push_back(points);
+  } else if (subtype == "PolyLine" || subtype == "Polygon") {
+    if (!FiniteNumbers(*this, annot->GetValue("Vertices"), 0, points) || points.size() < 4) return "";
+    points.resize(points.size() / 2 * 2);
+    paths.push_back(points);
+    close = subtype == "Polygon";
+  } else if (subtype == "Ink") {
+    const TPDFArray* list = PDFObjectAs<TPDFArray>(Resolve(annot->GetValue("InkList")));
+    if (!list) return "";
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+      if (FiniteNumbers(*this, list->GetItem(i), 0, points) && points.size() >= 2) {
+        points.resize(points.size() / 2 * 2);
+        paths.push_back(points);
+      }
+    text += "1 J 1 j\n";
+  } else {
+    return "";
+  }
+  const std::string stroke = ColorOperator(*this, annot, "C", true);
+  const std::string fill = close && annot->GetValue("IC") ? ColorOperator(*this, annot, "IC", false) : "";
+  const double width = BorderWidth(*this, annot);
+  if (stroke.empty() && fill.empty()) return "";
+  text += stroke + fill + DashOperator(*this, annot);
+  AppendPostScriptNumber(text, width);
+  text += "w\n";
+  const char* paint = !fill.empty() && !stroke.empty() && width > 0 ? "b\n"
+                      : !fill.empty()                                ? "f\n"
+                      : width > 0                                     ? "S\n"
+                                                                      : "n\n";
+  for (const std::vector<double>& path : paths) {
+    AppendPolyline(text, path, close);
+    text += paint;
+  }
+  return text;
+}
 
 void TPDFRenderer::DrawAnnotations(TRun& run, int pass) {
   TPDFDictionary* page = PDFObjectAs<TPDFDictionary>(run.ContentObject);
@@ -283,6 +453,20 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
       ~TLeave() { R.RestoreGraphicsState(Run, true); }
     } leave{*this, run};
     if (!PainterTakesMatrix(place)) FMatrix = device;
+    FParentResources = run.Resources;
+    RunContentStream(canvas, annot, nullptr, content);
+  } else if (const std::string content = MarkupAppearanceContent(annot, subtype); !content.empty()) {
+    // Drawn in page space from the default state, with the annotation's
+    // opacity (CA) on fills and strokes; a highlight multiplies.
+    SaveGraphicsState(run);
+    TNestedRunLeave leave{*this, run};
+    TPDFGraphicsState start;
+    if (const TPDFNumeric* ca = PDFObjectAs<TPDFNumeric>(Resolve(annot->GetValue("CA"))))
+      if (std::isfinite(ca->GetValue())) start.FillAlpha = start.StrokeAlpha = std::clamp(ca->GetValue(), 0.0, 1.0);
+    if (subtype == "Highlight") start.BlendMode = uint8_t(BlendModeCode("Multiply", true));
+    FInheritedState = start;
+    FInheritedState.CTM = FMatrix;
+    FUseInheritedState = true;
     FParentResources = run.Resources;
     RunContentStream(canvas, annot, nullptr, content);
   }

@@ -132,7 +132,25 @@ void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t refe
     }
   }
   if (FOutputMode != omImageList) {
-    if (FPainter) decoder.DrawImage(*FPainter, FMatrix, run.GState.FillRGB);
+    if (FPainter) {
+      // A picture is painted with the fill alpha and blend mode, through the
+      // soft mask.
+      FPainter->SetSoftMask(run.GState.SoftMask);
+      FPainter->SetFillAlpha(run.GState.FillAlpha);
+      FPainter->SetBlendMode(run.GState.BlendMode);
+      // A stencil in a pattern colour is filled with the pattern.
+      TPattern* pattern = decoder.MaskKind == 1 ? run.GState.FillPattern : nullptr;
+      if (pattern) {
+        KeepPatternCell(pattern);
+        FPainter->SetMatrix(PatternMatrix());
+        FPainter->SetFillPattern(pattern);
+      }
+      decoder.DrawImage(*FPainter, FMatrix, run.GState.FillRGB);
+      if (pattern) {
+        FPainter->SetFillColor(run.GState.FillRGB);
+        FPainter->SetMatrix(FMatrix);
+      }
+    }
     return;
   }
   if (!FImageList) return;

@@ -20,8 +20,9 @@ TPDFMatrix Times(const TPDFMatrix& m, const TPDFMatrix& current) {
   return r;
 }
 
-// Line widths above this are taken as damage.
-constexpr double kMaxLineWidth = 1000;
+// Device line widths are kept within this many pixels (wider than any page
+// drawn; beyond it the drawing library's coordinates would overflow).
+constexpr double kMaxDeviceLineWidth = 1 << 20;
 
 }  // namespace
 
@@ -54,7 +55,7 @@ void TPDFRenderer::ApplyStrokeState(TRun& run) {
     p->SetLineWidth(gs.LineWidth);
   } else {
     const TPDFPoint a = TransformPoint(0, 0), b = TransformPoint(0, gs.LineWidth);
-    p->SetLineWidth(std::hypot(b.x - a.x, b.y - a.y));
+    p->SetLineWidth(std::min(std::hypot(b.x - a.x, b.y - a.y), kMaxDeviceLineWidth));
     std::vector<float> dash;
     double offset = 0;
     if (!gs.DashArray.empty()) {
@@ -209,7 +210,7 @@ struct TPDFRenderer::TOperators {
     // Width 0 is the thinnest line: one device pixel where the interpreter
     // draws in pixels.
     if (gs.LineWidth == 0 && !r.DrawsInUserSpace()) gs.LineWidth = 72.0 / r.FDPI;
-    if (gs.LineWidth > kMaxLineWidth || !std::isfinite(gs.LineWidth)) gs.LineWidth = 1.0;
+    if (!std::isfinite(gs.LineWidth)) gs.LineWidth = 1.0;
   }
   static void LineCap(R& r, Run& run, std::string_view) {
     run.GState.LineCap = PDFRound(run.Operands.PopNumber());

@@ -477,6 +477,7 @@ void TPDFRenderer::PaintShading(TRun& run, const std::string& name) {
   p.SetSoftMask(run.GState.SoftMask);
   p.SetBlendMode(run.GState.BlendMode);
   p.SetFillAlpha(run.GState.FillAlpha);
+  p.SetBlendMode(run.GState.BlendMode);
   p.SetMatrix(FMatrix);
   p.SetFillPattern(pattern);
   p.FillShading();

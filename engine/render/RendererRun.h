@@ -41,3 +41,15 @@ struct TPDFRenderer::TRun {
   TPDFGenericShape TextClip;
   bool TextClipUsed = false;
 };
+
+// Leaves a nested run begun after SaveGraphicsState (a form, an annotation's
+// drawing): a start state still pending is dropped and the saved graphics
+// state comes back, also when the run raises.
+struct TPDFRenderer::TNestedRunLeave {
+  TPDFRenderer& R;
+  TRun& Run;
+  ~TNestedRunLeave() {
+    R.FUseInheritedState = false;
+    R.RestoreGraphicsState(Run, true);
+  }
+};

@@ -506,8 +506,14 @@ double TPDFRenderer::PrepareRasterizer(TRun& run, const TPDFTextFont& font) {
   if (font.Type3Glyphs) font.Type3Glyphs->PaintColor = gs.FillRGB;
   if (!font.Rasterizer) return 1.0;
   font.Rasterizer->TextRenderMode = gs.TextRenderMode;
-  if (FSettings.GlyphFontsGDIPlus && FPainter && FPainter->GetBackendMode() == kPainterGDIPlus)
+  // Glyph runs are filled as the glyphs come, so the fill state goes to the
+  // painter first. Printing's two passes sort glyphs by their paths and keep
+  // the outlines.
+  if (FSettings.GlyphFontsGDIPlus && FPainter && FPainter->GetBackendMode() == kPainterGDIPlus &&
+      !FPainter->DefersTransparency()) {
     font.Rasterizer->AttachCanvas(run.Canvas);
+    if (gs.TextRenderMode == 0 && !gs.FillPattern) ApplyFillState(run, 1);
+  }
   const double U = font.Type3 ? 1.0 : font.Rasterizer->GetGlyphScale();
   return std::isfinite(U) ? U : 0;
 }

@@ -216,14 +216,7 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
   FInheritedState = run.GState;
   FInheritedState.CTM = FMatrix;
   FUseInheritedState = true;
-  struct TLeave {
-    TPDFRenderer& R;
-    TRun& Run;
-    ~TLeave() {
-      R.FUseInheritedState = false;
-      R.RestoreGraphicsState(Run, true);
-    }
-  } leave{*this, run};
+  TNestedRunLeave leave{*this, run};
   auto content = [&] { RunContentStream(*run.Canvas, form, reference, {}); };
 
   TGroupAttributes group;
@@ -236,7 +229,53 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
     group.Knockout = k && k->GetValue();
   }
   if (FPainter && FPainter->LayersFormGroups() && group.Present) return DrawCairoFormGroup(run, group, content);
+  if (FPainter && FPainter->DefersTransparency()) {
+    // Printing's first pass takes a transparent group as one object: the box
+    // of its clip goes to the second pass whole, and nothing of it is
+    // printed now. A form inside the boxes already kept has nothing to add.
+    double x = 0, y = 0, w = FPixelWidth, h = FPixelHeight;
+    FPainter->GetClipBounds(x, y, w, h);
+    if (IsInPrinterBox(x, y, x + w, y + h)) return;
+    const TPDFGraphicsState& gs = run.GState;
+    if (group.Transparent && (gs.FillAlpha < 1 || gs.StrokeAlpha < 1 || gs.BlendMode != 0 || gs.SoftMaskActive ||
+                              group.Knockout || group.Isolated)) {
+      AddPrinterBox(x, y, x + w, y + h);
+      return;
+    }
+  }
   if (FPainter && FPainter->DrawsTransparencyGroups()) return DrawExternalRendererFormGroup(run, group, content);
+  if (group.Transparent) return DrawLayeredFormGroup(run, group, content);
+  content();
+}
+
+void TPDFRenderer::DrawLayeredFormGroup(TRun& run, const TGroupAttributes& group,
+                                        const std::function<void()>& content) {
+  // The opacity, blend mode and soft mask in force at Do belong to the group
+  // as a whole: its content is painted without them into a layer, which
+  // takes them once when it goes onto the page. Without them, and without
+  // knockout, the group paints directly.
+  const TPDFGraphicsState& gs = run.GState;
+  TPagePainter* p = FPainter.get();
+  const bool layered = gs.FillAlpha < 1 || gs.StrokeAlpha < 1 || gs.BlendMode != 0 || gs.SoftMask || group.Knockout;
+  if (!p || !layered) return content();
+  p->SetSoftMask(nullptr);
+  p->SetBlendMode(0);
+  if (!p->BeginGroup(group.Knockout)) return content();
+  FInheritedState.FillAlpha = FInheritedState.StrokeAlpha = 1.0;
+  FInheritedState.BlendMode = 0;
+  FInheritedState.SoftMask.reset();
+  FInheritedState.SoftMaskActive = false;
+  struct TComposite {
+    TPagePainter& P;
+    const TPDFGraphicsState& State;
+    ~TComposite() {
+      P.SetSoftMask(State.SoftMask);
+      P.SetBlendMode(State.BlendMode);
+      P.EndGroup(State.FillAlpha);
+      // What is painted next sets its own blend mode.
+      P.SetBlendMode(0);
+    }
+  } composite{*p, gs};
   content();
 }
 

@@ -1,21 +1,45 @@
-// Writes the tests' hostile files into a folder, as seeds of the page
-// rendering fuzz target: fuzz_seed_files FOLDER.
+// Writes the tests' hostile inputs into a folder as seeds of a fuzz target:
+//   fuzz_seed_files page_render FOLDER     the hostile files
+//   fuzz_seed_files jbig2_decoder FOLDER   the hostile JBIG2 streams, in the
+//                                          target's form (no globals)
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
+#include "tests/images/JBIG2StreamWriter.h"
 #include "tests/tools/HostileFiles.h"
 
+namespace {
+
+bool Write(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return bool(out);
+}
+
+// The JBIG2 target's input: two bytes of globals length, then the stream.
+std::string JBIG2Seed(const TJBIG2Bytes& stream) {
+  return std::string(2, '\0') + std::string(stream.begin(), stream.end());
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fuzz_seed_files FOLDER\n");
+  if (argc != 3 || (std::strcmp(argv[1], "page_render") != 0 && std::strcmp(argv[1], "jbig2_decoder") != 0)) {
+    std::fprintf(stderr, "usage: fuzz_seed_files page_render|jbig2_decoder FOLDER\n");
     return 64;
   }
-  std::filesystem::create_directories(argv[1]);
-  for (const THostileFile& f : HostileFiles()) {
-    std::ofstream out(std::filesystem::path(argv[1]) / f.Name, std::ios::binary);
-    out << f.Bytes;
-    if (!out) return 1;
+  const std::filesystem::path folder = argv[2];
+  std::filesystem::create_directories(folder);
+  if (std::strcmp(argv[1], "page_render") == 0) {
+    for (const THostileFile& f : HostileFiles())
+      if (!Write(folder / f.Name, f.Bytes)) return 1;
+    return 0;
   }
-  return 0;
+  for (const THostileJBIG2Stream& s : HostileJBIG2Streams())
+    if (!Write(folder / std::filesystem::path(s.Name).replace_extension(".jb2"), JBIG2Seed(s.Stream))) return 1;
+  return Write(folder / "jbig2-refinement-offsets-past-32-bits.jb2", JBIG2Seed(RefinementOffsetsPast32Bits())) ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 #include "app/DocumentProperties.h"
 #include "app/MainWindow.h"
 #include "platform/Printer.h"
+#include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "tests/app/TestPdf.h"
 
@@ -131,6 +132,40 @@ int PrintedPages(const QByteArray& pdf, const QString& path, QSizeF& firstPage) 
   return api.GetPageTotal();
 }
 
+// Page 1 of the file at dpi, in RGB; null when it cannot be drawn.
+QImage RenderFirstPage(const QString& path, double dpi) {
+  TOrvantaPDFLibrary1111 api;
+  if (api.OpenDocumentFile(path.toStdU16String(), u"") != 1) return {};
+  TMemoryStream stream;
+  if (api.RenderPageToImageStream(1, 0, dpi, stream) != 1) return {};
+  const std::string& bytes = stream.Bytes();
+  return QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP")
+      .convertToFormat(QImage::Format_RGB32);
+}
+
+// The smallest rectangle holding every dark pixel.
+QRect InkBox(const QImage& image) {
+  QRect box;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGray(row[x]) < 128) box |= QRect(x, y, 1, 1);
+    }
+  }
+  return box;
+}
+
+// The share of pixels whose darkness differs between a and b (of one size).
+double DarknessDifference(const QImage& a, const QImage& b) {
+  qint64 differing = 0;
+  for (int y = 0; y < a.height(); ++y) {
+    for (int x = 0; x < a.width(); ++x) {
+      if ((qGray(a.pixel(x, y)) < 128) != (qGray(b.pixel(x, y)) < 128)) ++differing;
+    }
+  }
+  return double(differing) / (qint64(a.width()) * a.height());
+}
+
 }  // namespace
 
 class PrintTest : public QObject {
@@ -146,6 +181,7 @@ class PrintTest : public QObject {
   void failedPrintIsReported();
   void rangeIsOneJobTitledWithTheFileName_data();
   void rangeIsOneJobTitledWithTheFileName();
+  void pageLargerThanThePaperPrintsWhole();
   void setupChoosesThePrinterAndPaper();
 
  private:
@@ -309,6 +345,66 @@ void PrintTest::rangeIsOneJobTitledWithTheFileName() {
   QSizeF size;
   QCOMPARE(PrintedPages(printed, dir_->filePath("printed.pdf"), size), pages);
   QCOMPARE(QString::fromStdString(::Printer().PrinterName()), QStringLiteral("velomira-test"));
+}
+
+// A drawing larger than any sheet (17 x 22 in) is shrunk to fit the paper: its
+// frame and its title block in the far corner are printed, and the printed
+// page is the page drawn at the smaller scale.
+void PrintTest::pageLargerThanThePaperPrintsWhole() {
+  QString why;
+  const QString scheduler = Scheduler(why);
+  if (scheduler.isEmpty()) QSKIP(qPrintable(why));
+  const double width = 1224, height = 1584;
+  const QByteArray content =
+      "6 w 36 36 1152 1512 re S "            // the frame, inset half an inch
+      "0 g 900 54 270 120 re f "              // the title block, bottom right
+      "0 g 54 1400 200 130 re f";             // a mark at the top left
+  QByteArray file = "%PDF-1.4\n";
+  QList<qsizetype> offsets;
+  auto object = [&](const QByteArray& body) {
+    offsets.append(file.size());
+    file += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  };
+  object("<< /Type /Catalog /Pages 2 0 R >>");
+  object("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 1224 1584] /Contents 4 0 R >>");
+  object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
+  const qsizetype xref = file.size();
+  file += "xref\n0 5\n0000000000 65535 f \n";
+  for (qsizetype at : offsets) file += QByteArray::number(at).rightJustified(10, '0') + " 00000 n \n";
+  file += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  const QString pdf = dir_->filePath("c-size drawing.pdf");
+  QVERIFY(TestPdf::Write(pdf, file));
+
+  auto w = MakeWindow(pdf);
+  dialogs_->printer = QStringLiteral("velomira-test");
+  const QStringList before = Jobs(scheduler);
+  w->Print();
+  QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.value(0).text));
+  QByteArray printed;
+  QString title;
+  QVERIFY(NewJob(scheduler, before, printed, title));
+  const QString printedPath = dir_->filePath("printed.pdf");
+  QSizeF sheet;
+  QCOMPARE(PrintedPages(printed, printedPath, sheet), 1);
+  QVERIFY2(sheet.width() < width && sheet.height() < height,
+           qPrintable(QStringLiteral("sheet %1 x %2").arg(sheet.width()).arg(sheet.height())));
+
+  // The job's page at 72 dpi against the drawing at the scale that fits it to the sheet.
+  const double scale = std::min(sheet.width() / width, sheet.height() / height);
+  const QImage job = RenderFirstPage(printedPath, 72);
+  const QImage page = RenderFirstPage(pdf, 72 * scale);
+  QVERIFY(!job.isNull() && !page.isNull());
+  const QRect jobInk = InkBox(job), pageInk = InkBox(page);
+  QVERIFY2(qAbs(jobInk.width() - pageInk.width()) <= 3 && qAbs(jobInk.height() - pageInk.height()) <= 3,
+           qPrintable(QStringLiteral("printed ink %1 x %2, page ink %3 x %4")
+                          .arg(jobInk.width()).arg(jobInk.height()).arg(pageInk.width()).arg(pageInk.height())));
+  // Nothing of the frame is cut off by the sheet's edges.
+  QVERIFY(job.rect().adjusted(1, 1, -1, -1).contains(jobInk));
+  const QSize common = jobInk.size().boundedTo(pageInk.size());
+  const double differing = DarknessDifference(job.copy(QRect(jobInk.topLeft(), common)),
+                                              page.copy(QRect(pageInk.topLeft(), common)));
+  QVERIFY2(differing < 0.02, qPrintable(QString::number(differing)));
 }
 
 void PrintTest::setupChoosesThePrinterAndPaper() {

@@ -11,6 +11,7 @@
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -22,6 +23,12 @@
 #include "tests/app/TestPdf.h"
 
 namespace {
+
+// How long one office start may take to convert the flat files: a first start
+// sets up a new profile, and a loaded machine with two cores takes minutes.
+// The test program's per-function limit (QTEST_FUNCTION_TIMEOUT in
+// tests/app/CMakeLists.txt) is above it.
+constexpr int kOfficeLimitMs = 600000;
 
 class TScriptedDialogs final : public TViewerDialogs {
  public:
@@ -497,17 +504,29 @@ void SendTest::officeReadsTheFlatFiles() {
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, "PNG");
   }
-  for (SendTo::TFlatKind kind : {SendTo::TFlatKind::Text, SendTo::TFlatKind::Spreadsheet,
-                                 SendTo::TFlatKind::Presentation, SendTo::TFlatKind::Drawing}) {
-    const QString file = out.filePath(QStringLiteral("picture.") + SendTo::FlatExtension(kind));
+  // One office start converts the four files: each start costs far more than
+  // a conversion. The office gets a profile of its own, so that it neither
+  // hands the work to an office the user has open nor waits for one.
+  const QList<SendTo::TFlatKind> kinds = {SendTo::TFlatKind::Text, SendTo::TFlatKind::Spreadsheet,
+                                          SendTo::TFlatKind::Presentation, SendTo::TFlatKind::Drawing};
+  QStringList arguments = {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(out.filePath("profile")).toString(QUrl::FullyEncoded),
+                           "--headless", "--convert-to", "pdf", "--outdir", out.path()};
+  for (SendTo::TFlatKind kind : kinds) {
+    const QString file = out.filePath(SendTo::FlatExtension(kind) + QStringLiteral("-picture.") + SendTo::FlatExtension(kind));
     QFile f(file);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(SendTo::FlatDocument(kind, png, picture.size(), 30, 30));
     f.close();
-    QProcess convert;
-    convert.start(soffice, {"--headless", "--convert-to", "pdf", "--outdir", out.path(), file});
-    QVERIFY(convert.waitForFinished(180000));
-    const QString pdf = out.filePath("picture.pdf");
+    arguments.append(file);
+  }
+  QProcess convert;
+  convert.setProcessChannelMode(QProcess::MergedChannels);
+  convert.start(soffice, arguments);
+  QVERIFY2(convert.waitForFinished(kOfficeLimitMs), "the office took longer than the test allows");
+  const QByteArray said = convert.readAll();
+  for (SendTo::TFlatKind kind : kinds) {
+    const QString pdf = out.filePath(SendTo::FlatExtension(kind) + QStringLiteral("-picture.pdf"));
+    QVERIFY2(QFile::exists(pdf), qPrintable(pdf + QStringLiteral(" was not made: ") + QString::fromLocal8Bit(said)));
     QProcess images;
     images.start(QStringLiteral("pdfimages"), {"-list", pdf});
     QVERIFY(images.waitForFinished(30000));
@@ -515,7 +534,6 @@ void SendTest::officeReadsTheFlatFiles() {
     QCOMPARE(lines.size(), 3);  // two heading lines and one image
     const QStringList columns = lines.last().simplified().split(u' ');
     QCOMPARE(columns.value(3) + u'x' + columns.value(4), QStringLiteral("120x80"));
-    QFile::remove(pdf);
   }
 }
 

@@ -612,10 +612,15 @@ void SettingsTest::associationInAPrivateHome() {
   QCOMPARE(ReadAll(home + "/.config/mimeapps.list"), mimeapps);
   QCOMPARE(QDir(data + "/applications").entryList(QDir::Files),
            QStringList({"mimeinfo.cache", "velomira.desktop"}));
-  // From the menu: the success message.
+  // From the menu: the success message, and with no document open a sample
+  // document in the temporary folder that carries the sample sentence.
   auto w = MakeWindow();
+  const QString sample = QDir(w->TempFolder()).filePath("sample.pdf");
+  QFile::remove(sample);
   w->AssociatePdfExtension();
   QCOMPARE(dialogs_->messages, QStringList{"Velomira has been associated with .PDF extension now."});
+  QVERIFY(QFileInfo::exists(sample));
+  QVERIFY(Output("pdftotext", {sample, "-"}).contains(QStringLiteral("This is a sample PDF document.")));
 }
 
 void SettingsTest::associationFailuresChangeNothing() {
@@ -632,9 +637,12 @@ void SettingsTest::associationFailuresChangeNothing() {
   QVERIFY(DesktopIntegration::AssociatePdf("/usr/bin/velomira", data).contains(QStringLiteral("xdg-mime")));
   qputenv("PATH", path_);
   auto w = MakeWindow();
+  const QString sample = QDir(w->TempFolder()).filePath("sample.pdf");
+  QFile::remove(sample);
   qputenv("PATH", bin.toUtf8());
   w->AssociatePdfExtension();
   qputenv("PATH", path_);
+  QVERIFY(!QFileInfo::exists(sample));
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY(dialogs_->messages.first().startsWith(QStringLiteral("Not enough privilege to complete this operation.\n")));
   QVERIFY(!QFileInfo::exists(data + "/applications"));

@@ -204,7 +204,11 @@ bool RunReferenceTool(std::vector<std::string> args, const std::string& input, s
   return true;
 }
 
-bool RenderPDFBytesWithPdftoppm(const std::string& pdf, int dpi, TRGBImage& image, int page) {
+namespace {
+
+// The PDF written to a private folder, then drawn by the peer.
+bool RenderPDFBytesWith(bool (*peer)(const std::string&, int, TRGBImage&, int), const std::string& pdf, int dpi,
+                        TRGBImage& image, int page) {
   TTempFolder tmp;
   if (tmp.path.empty()) return false;
   const std::string file = tmp.path + "/in.pdf";
@@ -213,5 +217,15 @@ bool RenderPDFBytesWithPdftoppm(const std::string& pdf, int dpi, TRGBImage& imag
     out.write(pdf.data(), std::streamsize(pdf.size()));
     if (!out) return false;
   }
-  return RenderWithPdftoppm(file, dpi, image, page);
+  return peer(file, dpi, image, page);
+}
+
+}  // namespace
+
+bool RenderPDFBytesWithPdftoppm(const std::string& pdf, int dpi, TRGBImage& image, int page) {
+  return RenderPDFBytesWith(RenderWithPdftoppm, pdf, dpi, image, page);
+}
+
+bool RenderPDFBytesWithMutool(const std::string& pdf, int dpi, TRGBImage& image, int page) {
+  return RenderPDFBytesWith(RenderWithMutool, pdf, dpi, image, page);
 }

@@ -48,6 +48,7 @@ bool RenderWithPdftoppm(const std::string& pdfPath, int dpi, TRGBImage& image, i
 bool RenderWithMutool(const std::string& pdfPath, int dpi, TRGBImage& image, int page = 1);
 // The same for a PDF held in memory.
 bool RenderPDFBytesWithPdftoppm(const std::string& pdf, int dpi, TRGBImage& image, int page = 1);
+bool RenderPDFBytesWithMutool(const std::string& pdf, int dpi, TRGBImage& image, int page = 1);
 // Runs a reference program (djpeg, opj_decompress, ...) on bytes: they are
 // written to a private folder as the file inName, each argument "IN" or "OUT"
 // is replaced by the path of inName or outName there, and outName's bytes

@@ -69,7 +69,8 @@ std::string WriteJp2Fixture(const TJp2Fixture& f) {
       for (OPJ_UINT32 x = 0; x < comp.w; ++x)
         comp.data[y * comp.w + x] =
             f.Flat.size() > size_t(i) ? f.Flat[size_t(i)]
-            : (i == 0 && y * comp.w + x < f.Samples.size()) ? f.Samples[y * comp.w + x]
+            : size_t(i) * comp.w * comp.h + y * comp.w + x < f.Samples.size()
+                ? f.Samples[size_t(i) * comp.w * comp.h + y * comp.w + x]
                                                               : Jp2FixtureSample(f.Components[size_t(i)], i, int(x), int(y), f.Smooth);
   }
   opj_cparameters_t p;

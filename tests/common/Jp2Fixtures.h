@@ -18,7 +18,7 @@ struct TJp2Fixture {
   bool Codestream = false;  // a raw codestream instead of a JP2 file
   bool Smooth = false;      // gentle gradients (for pages compared with the peers)
   std::vector<int> Flat;    // when given, component c is Flat[c] everywhere
-  std::vector<int> Samples; // when given, component 0's samples, row by row
+  std::vector<int> Samples; // when given, the samples of component 0, then 1 ..., each row by row
 };
 
 // The sample of component c at (x, y) of its own grid, in its range.

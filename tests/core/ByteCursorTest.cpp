@@ -2,7 +2,7 @@
 
 #include "core/ByteCursor.h"
 
-TEST(VrnBuffer, SearchesAreRelativeToThePosition) {
+TEST(ByteCursor, SearchesAreRelativeToThePosition) {
   TByteCursor b;
   b.SetSourceString("abc");
   EXPECT_EQ(b.IndexOf('c'), 2);
@@ -15,7 +15,7 @@ TEST(VrnBuffer, SearchesAreRelativeToThePosition) {
   EXPECT_EQ(b.Position(), 2u);
 }
 
-TEST(VrnBuffer, SearchesLookOnlyOneWindowAhead) {
+TEST(ByteCursor, SearchesLookOnlyOneWindowAhead) {
   TByteCursor b;
   b.SetSourceString(std::string(2000, ' ') + "x");
   EXPECT_EQ(b.IndexOf('x'), -1);
@@ -24,7 +24,7 @@ TEST(VrnBuffer, SearchesLookOnlyOneWindowAhead) {
   EXPECT_EQ(b.IndexOf('x'), 500);
 }
 
-TEST(VrnBuffer, ReadsStopAtTheEndAndBadPositionsAreIgnored) {
+TEST(ByteCursor, ReadsStopAtTheEndAndBadPositionsAreIgnored) {
   TByteCursor b;
   b.SetSourceString("hello");
   b.SetPosition(2);

@@ -26,7 +26,7 @@ TDamagedFileScan Scan(const std::string& bytes) {
   return a;
 }
 
-TEST(VrnRawAnalyser, FindsHeadersInFileOrder) {
+TEST(DamagedFileScan, FindsHeadersInFileOrder) {
   const std::string pdf =
       "%PDF-1.4\n"                                    // 9 bytes: object 1 starts at 9
       "1 0 obj\n<< /Type /Catalog >>\nendobj\n"       // 9
@@ -46,7 +46,7 @@ TEST(VrnRawAnalyser, FindsHeadersInFileOrder) {
   EXPECT_EQ(a.TrailerText, "");
 }
 
-TEST(VrnRawAnalyser, HeadersAcrossChunkBordersAndInsideStreamData) {
+TEST(DamagedFileScan, HeadersAcrossChunkBordersAndInsideStreamData) {
   // A header straddling the 2048-byte read boundary, and one inside stream data
   // between blanks, which the scan takes like any other.
   std::string pdf = "%PDF-1.7\n" + std::string(2030, ' ') + "\n7 0 obj\n";
@@ -59,7 +59,7 @@ TEST(VrnRawAnalyser, HeadersAcrossChunkBordersAndInsideStreamData) {
   EXPECT_EQ(a.GetObjectNumber(1), 8);
 }
 
-TEST(VrnRawAnalyser, LastTrailerUpToFirstClose) {
+TEST(DamagedFileScan, LastTrailerUpToFirstClose) {
   struct Case {
     const char* what;
     std::string tail;
@@ -78,7 +78,7 @@ TEST(VrnRawAnalyser, LastTrailerUpToFirstClose) {
     EXPECT_EQ(Scan("%PDF-1.4\n1 0 obj 1 endobj\n" + c.tail).TrailerText, c.expected) << c.what;
 }
 
-TEST(VrnRawAnalyser, EmptyAndTinyInputs) {
+TEST(DamagedFileScan, EmptyAndTinyInputs) {
   for (const std::string& s : {std::string(), std::string("o"), std::string("obj"),
                                std::string("1 0 obj"), std::string(" 1 0 obj")}) {
     const auto a = Scan(s);

@@ -23,6 +23,9 @@
 #include "render/Kestrel.h"
 #include "render/PDFPagePrint.h"
 #include "render/PrintTarget.h"
+#include "core/Document.h"
+#include "platform/WindowMessages.h"
+#include "tests/common/MaskedPictures.h"
 #include "tests/common/CorpusRunner.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
@@ -211,7 +214,7 @@ TEST(PrinterSettings, EntryOverridesAndSavedDeviceMode) {
   EXPECT_EQ(printer.PhysicalWidth(), 2550);  // 8.5 in at 300 dpi
 }
 
-TEST(VrnPrinter, PreviewOnA4At600Dpi) {
+TEST(PrintTarget, PreviewOnA4At600Dpi) {
   TPrinter printer;
   printer.SetPrinter("velomira-preview");
   SetPrinterOption(printer.DeviceMode(), "printer-resolution", "600dpi");
@@ -232,7 +235,7 @@ TEST(VrnPrinter, PreviewOnA4At600Dpi) {
   EXPECT_EQ(TPrintTarget(nullptr, false, u"").GetPreviewData(), "");
 }
 
-TEST(VrnPrinter, AbortProcedureAnswersOnlyForLivePrinters) {
+TEST(PrintTarget, AbortProcedureAnswersOnlyForLivePrinters) {
   TPrinterDC stranger("velomira-none", {});
   EXPECT_EQ(PrinterAbortProc(&stranger, 0), 0);
   EXPECT_EQ(PrinterAbortProc(nullptr, 0), 0);
@@ -240,6 +243,112 @@ TEST(VrnPrinter, AbortProcedureAnswersOnlyForLivePrinters) {
   EXPECT_EQ(idle.GetCanvas(), nullptr);
   EXPECT_FALSE(idle.IsPrinting());
   EXPECT_EQ(PrintJobControl(200, 1, ""), 0);
+}
+
+// Where a page lands on the paper: a page of w x h points, red all over
+// with a blue square in its top-left corner, printed onto an A4 preview
+// with the option bits; the box of what was drawn and the blue square's
+// centre, in preview pixels.
+struct TPlacement {
+  int Left = 0, Top = 0, Right = -1, Bottom = -1;  // inclusive
+  double MarkX = 0, MarkY = 0;
+  // The printable area, in preview pixels.
+  int AreaLeft = 0, AreaTop = 0, AreaWidth = 0, AreaHeight = 0;
+  double PixelsPerPoint = 0;
+  int Width() const { return Right - Left + 1; }
+  int Height() const { return Bottom - Top + 1; }
+};
+
+TPlacement PlacePage(double w, double h, uint8_t optionBits) {
+  const std::string W = std::to_string(w), H = std::to_string(h);
+  const std::string content = "1 0 0 rg 0 0 " + W + " " + H + " re f 0 0 1 rg 0 " + std::to_string(h - 40) + " 40 40 re f";
+  const std::string pdf = AssembleTestPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + W + " " + H + "] /Contents 4 0 R >>",
+                                           TestStreamObject("", content)});
+  TPlacement p;
+  TPDFDocument doc;
+  TMemoryStream in(pdf);
+  if (doc.LoadFromStream(in, u"") != 0) return p;
+  TPrinter printer;
+  printer.SetPrinter("velomira-preview");
+  TPrintTarget job(&printer, false, u"");
+  job.SetPreviewSize(842);
+  job.BeginDoc();
+  TGDIPlusSettings options;
+  InitGDIPlusSettings(options);
+  PrintPageSelection(*doc.PageTree, job, "1", doc.GetPrintOCGStates(), options, optionBits);
+  job.EndDoc();
+  p.AreaLeft = job.GetOffsetX();
+  p.AreaTop = job.GetOffsetY();
+  p.AreaWidth = job.GetPageWidth();
+  p.AreaHeight = job.GetPageHeight();
+  p.PixelsPerPoint = job.GetPixelsPerInch() / 72.0;
+  TBitmap bitmap;
+  if (!bitmap.LoadFromString(job.GetPreviewData())) return p;
+  const TRGBImage image = RGBImageFromBitmap(bitmap);
+  p.Left = image.Width;
+  p.Top = image.Height;
+  double sx = 0, sy = 0, n = 0;
+  for (int y = 0; y < image.Height; ++y)
+    for (int x = 0; x < image.Width; ++x) {
+      const uint8_t* c = image.At(x, y);
+      if (c[0] > 200 && c[1] > 200 && c[2] > 200) continue;
+      p.Left = std::min(p.Left, x), p.Right = std::max(p.Right, x);
+      p.Top = std::min(p.Top, y), p.Bottom = std::max(p.Bottom, y);
+      if (c[2] > 128 && c[0] < 128) sx += x, sy += y, n += 1;
+    }
+  if (n > 0) p.MarkX = sx / n, p.MarkY = sy / n;
+  return p;
+}
+
+TEST(PrintPlacement, FitShrinkRotateAndCentre) {
+  // Bits: 1 fit, 2 shrink only, 0x10 turn a page to the paper's
+  // orientation (and centre it), 0x20 turn the other way.
+  const TPlacement plain = PlacePage(300, 200, 0);
+  ASSERT_GT(plain.PixelsPerPoint, 0);
+  const double k = plain.PixelsPerPoint;
+  // As it is: its own size, at the sheet's corner, upright.
+  EXPECT_NEAR(plain.Width(), 300 * k, 2);
+  EXPECT_NEAR(plain.Height(), 200 * k, 2);
+  EXPECT_NEAR(plain.Left, 0, 1);
+  EXPECT_NEAR(plain.Top, 0, 1);
+  EXPECT_LT(plain.MarkX, plain.Left + 40 * k);
+  EXPECT_LT(plain.MarkY, plain.Top + 40 * k);
+
+  // Fit: the width of the printable area, from its corner.
+  const TPlacement fit = PlacePage(300, 200, 1);
+  EXPECT_NEAR(fit.Width(), fit.AreaWidth, 2);
+  EXPECT_NEAR(fit.Height(), 200 * fit.AreaWidth / 300.0, 2);
+  EXPECT_NEAR(fit.Left, fit.AreaLeft, 1);
+  EXPECT_NEAR(fit.Top, fit.AreaTop, 1);
+  // Shrink only: a small page keeps its size, a large one fits.
+  const TPlacement small = PlacePage(300, 200, 2);
+  EXPECT_NEAR(small.Width(), 300 * k, 2);
+  const TPlacement large = PlacePage(1200, 800, 2);
+  EXPECT_NEAR(large.Width(), large.AreaWidth, 2);
+  EXPECT_NEAR(large.Height(), 800 * large.AreaWidth / 1200.0, 2);
+
+  // A wide page on portrait paper turns a quarter: clockwise, its top-left
+  // corner goes to the top right; the other way to the bottom left. Either
+  // way it is centred on the printable area.
+  for (const bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse ? "turned back" : "turned");
+    const TPlacement turned = PlacePage(400, 200, reverse ? 0x30 : 0x10);
+    EXPECT_NEAR(turned.Width(), 200 * k, 2);
+    EXPECT_NEAR(turned.Height(), 400 * k, 2);
+    const double midX = turned.AreaLeft + turned.AreaWidth / 2.0, midY = turned.AreaTop + turned.AreaHeight / 2.0;
+    EXPECT_NEAR((turned.Left + turned.Right) / 2.0, midX, 2);
+    EXPECT_NEAR((turned.Top + turned.Bottom) / 2.0, midY, 2);
+    EXPECT_EQ(turned.MarkX > midX, !reverse);
+    EXPECT_EQ(turned.MarkY > midY, reverse);
+  }
+  // A page that already has the paper's orientation is centred, not turned.
+  const TPlacement upright = PlacePage(300, 400, 0x10);
+  EXPECT_NEAR(upright.Width(), 300 * k, 2);
+  EXPECT_NEAR((upright.Left + upright.Right) / 2.0, upright.AreaLeft + upright.AreaWidth / 2.0, 2);
+  EXPECT_NEAR((upright.Top + upright.Bottom) / 2.0, upright.AreaTop + upright.AreaHeight / 2.0, 2);
+  EXPECT_LT(upright.MarkX, (upright.Left + upright.Right) / 2.0);
+  EXPECT_LT(upright.MarkY, (upright.Top + upright.Bottom) / 2.0);
 }
 
 TEST(PrintSelection, PagesOfASelection) {
@@ -412,6 +521,62 @@ TEST_F(PrintJobs, PagesStayVectorAndPicturesKeepTheirJPEGData) {
   TRGBImage printed;
   ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 150, printed, 1));
   EXPECT_TRUE(ImagesMatch(Ours(1), printed));
+}
+
+TEST_F(PrintJobs, ProgressGoesToARegisteredWindow) {
+  REQUIRE_SCHEDULER(dir);
+  std::vector<std::pair<uintptr_t, intptr_t>> received;
+  const uintptr_t window = RegisterMessageWindow([&](uint32_t message, uintptr_t wparam, intptr_t lparam) -> intptr_t {
+    if (message == 0x8123) received.emplace_back(wparam, lparam);
+    return 0;
+  });
+  api.OutputOptions.ProgressWindow = window;
+  api.OutputOptions.ProgressMessage = 0x8123;
+  api.OutputOptions.ProgressWParam = 7;
+  // The job's own values; each page's rendering sends its progress as well
+  // (2000 and its per cent, as on screen).
+  auto jobValues = [&] {
+    std::vector<intptr_t> values;
+    int pageProgress = 0;
+    for (const auto& [wparam, value] : received) {
+      EXPECT_EQ(wparam, 7u);
+      if (value >= 2000 && value <= 2100) ++pageProgress;
+      else values.push_back(value);
+    }
+    received.clear();
+    return std::make_pair(values, pageProgress);
+  };
+  // A job of three pages: begun, first page, a share after each page, ended.
+  api.PrintToFileName = AnsiToWide(work + "/three.pdf");
+  ASSERT_EQ(api.PrintToPrinter(u"velomira-test", 2, 4, 0), 1) << api.PrintErrorText;
+  const auto [values, pageProgress] = jobValues();
+  EXPECT_EQ(values, (std::vector<intptr_t>{1020, 1050, 33, 66, 100, 1090}));
+  EXPECT_GE(pageProgress, 3);
+  // A job that does not start says so instead of ending.
+  api.PrintToFileName = AnsiToWide(work + "/missing/out.pdf");
+  EXPECT_EQ(api.PrintToPrinter(u"velomira-test", 1, 1, 0), 0);
+  EXPECT_EQ(jobValues().first, (std::vector<intptr_t>{1020, 1080}));
+  UnregisterMessageWindow(window);
+}
+
+TEST_F(PrintJobs, MaskedPicturesPrintAsPdftoppmDrawsThem) {
+  REQUIRE_SCHEDULER(dir);
+  const std::vector<TMaskedPicturePage> pages = MaskedPicturePages(true);
+  ASSERT_EQ(pages.size(), 10u) << "a fixture could not be written";
+  int index = 0;
+  for (const TMaskedPicturePage& page : pages) {
+    SCOPED_TRACE(page.Name);
+    const std::string number = std::to_string(++index);
+    const std::string source = work + "/masked" + number + ".pdf", printedFile = work + "/printed" + number + ".pdf";
+    std::ofstream(source, std::ios::binary) << page.Pdf;
+    ASSERT_EQ(api.OpenDocumentFile(AnsiToWide(source), u""), 1);
+    api.PrintToFileName = AnsiToWide(printedFile);
+    ASSERT_EQ(api.PrintToPrinter(u"velomira-test", 1, 1, 0), 1) << api.PrintErrorText;
+    TRGBImage theirs, printed;
+    ASSERT_TRUE(RenderPDFBytesWithPdftoppm(page.Pdf, 100, theirs));
+    ASSERT_TRUE(RenderPDFBytesWithPdftoppm(ReadWholeFile(printedFile), 100, printed));
+    EXPECT_TRUE(ImagesMatch(printed, theirs));
+  }
 }
 
 TEST_F(PrintJobs, UntitledJobAndPrinterList) {

@@ -529,6 +529,31 @@ TEST(FontCollection, Type3FontsKeepTheirProceduresAndMatrix) {
   EXPECT_FALSE(flat->GetCharProc("a", text));
 }
 
+TEST(FontCollection, Type3MatrixKeepsItsNumericItems) {
+  // A six-item array takes every number in its place; an item that is not a
+  // number keeps the identity's element there. Other shapes keep the identity.
+  struct TCase {
+    const char* matrix;
+    TPDFMatrix expected;
+  } cases[] = {
+      {"[0.001 0 0 0.001 0 /f]", {0.001, 0, 0, 0.001, 0, 0}},
+      {"[0.001 0 0 0.001 5 (x)]", {0.001, 0, 0, 0.001, 5, 0}},
+      {"[/a 0 0 0.002 0 0]", {1, 0, 0, 0.002, 0, 0}},
+      {"[0.001 0 0 0.001 0]", TPDFMatrix::Identity()},
+      {"/Identity", TPDFMatrix::Identity()},
+  };
+  std::vector<std::string> objects;
+  for (const TCase& c : cases)
+    objects.push_back(std::string("<< /Type /Font /Subtype /Type3 /FontMatrix ") + c.matrix + " /CharProcs << >> >>");
+  TFontFile f(objects);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    auto* t3 = RasterizerAs<TPDFType3Rasterizer>(f.Select(int32_t(i) + 2));
+    ASSERT_NE(t3, nullptr) << cases[i].matrix;
+    EXPECT_EQ(t3->FontMatrix, cases[i].expected) << cases[i].matrix;
+    EXPECT_TRUE(t3->MatrixUsable) << cases[i].matrix;
+  }
+}
+
 TEST(FontCollection, Type3ReducedDrawingTakesPathsAndInlineImages) {
   // Glyphs: the square of the drawing rules, a curve short of operands, a
   // d1 line before a path, and two image masks in one procedure (2 x 2, 1

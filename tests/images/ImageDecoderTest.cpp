@@ -323,6 +323,45 @@ TEST(ImageDecoder, RawSamplesToBitmap) {
   for (int x = 0; x < 4; ++x) EXPECT_EQ(key.MaskBitmap->GetPixel(x, 0) & 255, (x == 1 || x == 2) ? 0u : 255u);
 }
 
+// Flate pictures without parameters are inflated row by row as they are
+// drawn: whole, cut short (the missing rows read as zero samples) or
+// damaged, the inflate stream's memory is returned each time (the leak
+// checker of sanitizer builds fails this test otherwise).
+TEST(ImageDecoder, FlatePicturesInflateRowByRow) {
+  TObjects o;
+  std::string gray, bits;
+  for (int i = 0; i < 16 * 16; ++i) gray += char(i);
+  for (int i = 0; i < 2 * 16; ++i) bits += char(i % 3 ? 0xF0 : 0x0F);
+  const std::string wholeGray = CompressString(gray), wholeBits = CompressString(bits);
+  struct TCase {
+    const char* name;
+    std::string dict, data;
+    int rowsKept;  // rows that come out of the data
+  };
+  const TCase cases[] = {
+      {"8-bit grey", "/BitsPerComponent 8", wholeGray, 16},
+      {"1-bit grey", "/BitsPerComponent 1", wholeBits, 16},
+      {"8-bit grey cut short", "/BitsPerComponent 8", wholeGray.substr(0, wholeGray.size() / 2), -1},
+      {"8-bit grey, damaged", "/BitsPerComponent 8", wholeGray.substr(0, 8) + std::string(40, '\xFF'), -1},
+  };
+  for (const TCase& c : cases) {
+    TPDFImageDecoder d;
+    d.LoadFromXObject(o.Stream("<< /Width 16 /Height 16 /ColorSpace /DeviceGray /Filter /FlateDecode " + c.dict + " >>",
+                               c.data));
+    ASSERT_TRUE(d.BitmapReady && d.Bitmap) << c.name;
+    EXPECT_FALSE(d.Failed) << c.name;
+    if (c.rowsKept == 16 && d.Bitmap->PixelFormat() != TPixelFormat::pf1bit) {
+      EXPECT_EQ(BGR(*d.Bitmap, 5, 3), (std::vector<int>{53, 53, 53})) << c.name;
+      EXPECT_EQ(BGR(*d.Bitmap, 15, 15), (std::vector<int>{255, 255, 255})) << c.name;
+    } else if (c.rowsKept == 16) {
+      EXPECT_EQ(d.Bitmap->ScanLine(0)[0], 0x0F) << c.name;
+      EXPECT_EQ(d.Bitmap->ScanLine(15)[1], 0xF0) << c.name;
+    } else {
+      EXPECT_EQ(BGR(*d.Bitmap, 0, 15), (std::vector<int>{0, 0, 0})) << c.name;
+    }
+  }
+}
+
 TEST(ImageDecoder, FailuresAndLimits) {
   TObjects o;
   // Over the limits: refused before any allocation, in both paths.

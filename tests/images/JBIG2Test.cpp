@@ -26,6 +26,7 @@
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 #include "tests/images/ImageTestPdf.h"
+#include "tests/images/JBIG2StreamWriter.h"
 
 namespace {
 
@@ -113,6 +114,12 @@ TEST(JBIG2Decoders, MQDecoderReproducesTheStandardsTestSequence) {
     decoded.push_back(byte);
   }
   EXPECT_EQ(decoded, expected);
+  // The tests' encoder writes the same bytes from the decisions.
+  TMQEncoder encoder;
+  TMQEncoder::TContexts contexts(1);
+  for (uint8_t byte : expected)
+    for (int b = 7; b >= 0; --b) encoder.Encode(contexts, 0, byte >> b & 1);
+  EXPECT_EQ(encoder.Finish(), coded);
 }
 
 // Past its data the decoder reads filler, and one context soon learns to
@@ -382,6 +389,43 @@ TEST(JBIG2Stream, DamageAndHostileSizesEndQuietly) {
   }
   TJBIG2Decoder none;
   EXPECT_FALSE(none.Decode({}));
+}
+
+// Streams of a few kilobytes that code hundreds of megabytes of bitmaps for
+// a 100 x 100 picture: each decode stops at its budget, having made no more
+// than the budget allows, and says why it failed. A stream that needs little
+// decodes whatever the picture's size.
+TEST(JBIG2Stream, ThePictureSizesTheBudget) {
+  const int64_t budget = TJBIG2Limits::BudgetFor(100 * 100);
+  for (const THostileJBIG2Stream& h : HostileJBIG2Streams()) {
+    SCOPED_TRACE(h.Name);
+    EXPECT_LT(h.Stream.size(), 4096u);
+    for (int64_t shown : {int64_t(h.Width) * h.Height, int64_t(0)}) {  // given, or from the page segment
+      TJBIG2StreamDecoder stream;
+      stream.ShownPixels = shown;
+      stream.DecodeStream(h.Stream);
+      EXPECT_TRUE(stream.BitmapFactory.OverBudget());
+      EXPECT_LE(stream.BitmapFactory.BytesUsed(), budget);
+      TJBIG2Decoder bridge;
+      bridge.ShownPixels = shown;
+      EXPECT_FALSE(bridge.Decode(h.Stream));
+      EXPECT_NE(bridge.Error.find("budget"), std::string::npos) << bridge.Error;
+      EXPECT_EQ(bridge.Width, 0);
+    }
+  }
+  Bytes bar;
+  Segment(bar, 0, 48, PageInfo(8, 4));
+  Segment(bar, 1, 38, BarRegion(0, 0));
+  TJBIG2Decoder small;
+  small.ShownPixels = 1;
+  ASSERT_TRUE(small.Decode(bar));
+  EXPECT_EQ(Rows(small), kBar);
+  EXPECT_TRUE(small.Error.empty());
+
+  // A refined instance whose offsets pass 32 bits draws nothing.
+  TJBIG2Decoder offsets;
+  ASSERT_TRUE(offsets.Decode(RefinementOffsetsPast32Bits()));
+  EXPECT_EQ(Rows(offsets), std::vector<std::string>(16, std::string(16, '.')));
 }
 
 TEST(JBIG2Stage, PicturesFollowTheColourSpaceDecodeAndStencil) {

@@ -1,6 +1,9 @@
 // The JPEG 2000 graphic against opj_decompress on files written through
 // libopenjp2, and its own JP2 writer read back by opj_decompress.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -293,6 +296,84 @@ TEST(Jpeg2000Bitmap, DamagedData) {
   TJpeg2000Bitmap big;
   ASSERT_TRUE(Load(big, huge));
   EXPECT_EQ(big.Width(), 1);
+}
+
+namespace {
+
+void PutBE(std::string& s, uint32_t v, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) s += char(v >> (8 * i) & 0xFF);
+}
+
+// A codestream of the given size, components and tiles whose one tile part
+// holds empty packets (every sample decodes to 0): the header alone says
+// what decoding it costs.
+std::string HeaderOnlyCodestream(uint32_t width, uint32_t height, uint32_t components, uint32_t tile) {
+  std::string s = "\xFF\x4F\xFF\x51";
+  PutBE(s, 38 + 3 * components, 2);
+  PutBE(s, 0, 2);
+  for (uint32_t v : {width, height, 0u, 0u, tile, tile, 0u, 0u}) PutBE(s, v, 4);
+  PutBE(s, components, 2);
+  for (uint32_t c = 0; c < components; ++c) s += std::string("\x07\x01\x01", 3);
+  s += std::string("\xFF\x52\x00\x0C\x00\x00\x00\x01\x00\x05\x04\x04\x00\x01", 14);  // 5 levels, 64 x 64 blocks
+  s += std::string("\xFF\x5C\x00\x13\x40", 5) + std::string(16, '\x40');  // no quantisation
+  s += std::string("\xFF\x90\x00\x0A\x00\x00\x00\x00\x00\x00\x00\x01\xFF\x93", 14);
+  return s + std::string(64, '\0') + "\xFF\xD9";
+}
+
+// Loads bytes in a child process whose address space may grow by at most
+// headroom bytes (a codec that asks for more fails there): whether the
+// picture made there is width pixels wide.
+bool LoadsWithinAddressSpace(const std::string& bytes, size_t headroom, int width) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    long pages = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+      std::fclose(f);
+    }
+    const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + headroom;
+    const rlimit r{limit, limit};
+    setrlimit(RLIMIT_AS, &r);
+    TJpeg2000Bitmap bitmap;
+    TMemoryStream in(bytes);
+    bitmap.LoadFromStream(in);
+    _exit(bitmap.Width() == width ? 0 : 1);
+  }
+  int status = 0;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// The codec's cost is read off the header before it runs: a picture's
+// thousands of components decode only as far as the picture uses them
+// (the codec would otherwise ask for 1.3 GB for a 684 x 74 picture), and a
+// tiling whose bookkeeping alone is out of proportion is refused.
+TEST(Jpeg2000Bitmap, HeaderSaysWhatDecodingCosts) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    int Width;  // of the picture made; 1 for the grey stand-in of a refusal
+  };
+  const TCase cases[] = {
+      {"three components", HeaderOnlyCodestream(684, 74, 3, 684), 684},
+      {"5000 components", HeaderOnlyCodestream(684, 74, 5000, 684), 684},
+      {"a tile per pixel", HeaderOnlyCodestream(684, 74, 1, 1), 1},
+  };
+  for (const TCase& c : cases) {
+    TJpeg2000Bitmap bitmap;
+    ASSERT_TRUE(Load(bitmap, c.Bytes)) << c.Name;
+    EXPECT_EQ(bitmap.Width(), c.Width) << c.Name;
+    EXPECT_EQ(bitmap.LastError().empty(), c.Width != 1) << c.Name;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address space of a sanitizer build is its shadow memory";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address space of a sanitizer build is its shadow memory";
+#endif
+#endif
+  EXPECT_TRUE(LoadsWithinAddressSpace(HeaderOnlyCodestream(684, 74, 5000, 684), size_t(256) << 20, 684));
 }
 
 // Inputs the fuzzer found (its first byte picks the form, as in the fuzz

@@ -2,6 +2,8 @@
 // later clip change leaves alone, and the lending stream.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/GdiPlus.h"
 #include "platform/ImageBytesStream.h"
 #include "platform/Stream.h"
@@ -264,6 +266,53 @@ TEST_F(GdiPlusLibrary, EveryNewClipIsAppliedEvenAtAFreedClipsAddress) {
     GdipDeletePath(b);
     GdipDeletePath(c);
   }
+}
+
+TEST_F(GdiPlusLibrary, BlendModesAndGroups) {
+  auto fill = [&](float x0, float x1, uint32_t argb) {
+    GpPath* path = Rectangle(x0, 0, x1, 20);
+    GpBrush* brush;
+    GdipCreateSolidFill(argb, &brush);
+    EXPECT_EQ(GdipFillPath(g_, brush, path), Ok);
+    GdipDeleteBrush(brush);
+    GdipDeletePath(path);
+  };
+  auto near = [](uint32_t a, uint32_t b) {
+    for (int shift = 0; shift < 32; shift += 8)
+      if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 1) return false;
+    return true;
+  };
+  // Multiply: red over grey keeps the grey's red share only.
+  FillAll(0xFF808080);
+  ASSERT_EQ(GdipSetBlendMode(g_, 1), Ok);
+  fill(0, 10, 0xFFFF0000);
+  EXPECT_TRUE(near(Pixel(5, 5), 0xFF800000)) << std::hex << Pixel(5, 5);
+  EXPECT_TRUE(near(Pixel(15, 5), 0xFF808080));
+  ASSERT_EQ(GdipSetBlendMode(g_, 0), Ok);
+
+  // A group at half alpha: its blue covers its red inside the layer, and
+  // the layer goes on white once.
+  FillAll(0xFFFFFFFF);
+  ASSERT_EQ(GdipBeginGroup(g_, false), Ok);
+  fill(0, 12, 0xFFFF0000);
+  fill(8, 20, 0xFF0000FF);
+  ASSERT_EQ(GdipEndGroup(g_, 0.5f), Ok);
+  EXPECT_TRUE(near(Pixel(10, 5), 0xFF8080FF)) << std::hex << Pixel(10, 5);
+  EXPECT_TRUE(near(Pixel(2, 5), 0xFFFF8080)) << std::hex << Pixel(2, 5);
+
+  // Knockout: the translucent blue replaces the translucent red under it.
+  FillAll(0xFFFFFFFF);
+  ASSERT_EQ(GdipBeginGroup(g_, true), Ok);
+  fill(0, 12, 0x80FF0000);
+  fill(8, 20, 0x800000FF);
+  ASSERT_EQ(GdipEndGroup(g_, 1), Ok);
+  EXPECT_TRUE(near(Pixel(10, 5), 0xFF7F7FFF)) << std::hex << Pixel(10, 5);
+  // Later drawing is plain again.
+  fill(0, 4, 0x800000FF);
+  EXPECT_TRUE(near(Pixel(2, 5), 0xFF7F3FBF)) << std::hex << Pixel(2, 5);
+
+  EXPECT_EQ(GdipEndGroup(g_, 1), WrongState);
+  EXPECT_EQ(GdipSetBlendMode(g_, 16), InvalidParameter);
 }
 
 TEST_F(GdiPlusLibrary, RefusalsAndStatusCodes) {

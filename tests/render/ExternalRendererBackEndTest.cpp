@@ -241,8 +241,9 @@ TEST(ExternalRendererBackEnd, SimplePagesAsOurBitmapRendererDrawsThem) {
 namespace {
 
 // The page printed onto a preview of a printer in mode 4 or 14; the preview's
-// pixels.
-TRGBImage PrintPreview(const std::string& pdf, uint8_t mode, const std::string& library) {
+// pixels, and the boxes that the first pass of mode 14 kept for the second.
+TRGBImage PrintPreview(const std::string& pdf, uint8_t mode, const std::string& library,
+                       TPrinterBBoxArray* boxes = nullptr) {
   TPDFDocument doc;
   TMemoryStream in(pdf);
   if (doc.LoadFromStream(in, u"") != 0) return {};
@@ -257,9 +258,18 @@ TRGBImage PrintPreview(const std::string& pdf, uint8_t mode, const std::string& 
   r.FDPI = job.GetPixelsPerInch();
   r.SetExternalRendererTarget(UTF8ToWide(library), nullptr, false, 0, 0);
   r.RenderPage();
+  if (boxes) *boxes = r.FPrinterBoxes;
   TBitmap bitmap;
   if (!bitmap.LoadFromString(job.GetPreviewData())) return {};
   return RGBImageFromBitmap(bitmap);
+}
+
+// The boxes that printing's first pass (mode 14 with the library) keeps for
+// the second pass, for page 1.
+TPrinterBBoxArray FirstPassBoxes(const std::string& pdf) {
+  TPrinterBBoxArray boxes;
+  PrintPreview(pdf, omPrinterOvpR, kFake, &boxes);
+  return boxes;
 }
 
 // Pixels of a that differ from b beyond the tolerance, and those of b that
@@ -317,4 +327,38 @@ TEST(ExternalRendererBackEnd, PrintingDrawsTransparentBoxesThroughTheLibrary) {
   EXPECT_GT(Differences(refused, direct).first, inked / 10);
   const TRGBImage none = PrintPreview(pdf, omPrinterOvpR, "");
   EXPECT_EQ(Differences(direct, none).second, 0);
+}
+
+TEST(ExternalRendererBackEnd, PrintingKeepsATransparentGroupAsOneBox) {
+  // Two squares far apart in a form drawn at half opacity. As a transparent
+  // group the form is one object: the box of its clip (its BBox) goes to the
+  // second pass whole. Without a group each square leaves a box of its own.
+  auto page = [](const std::string& group) {
+    return AssembleTestPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 4 0 R /Resources << /XObject << /Fm 5 0 R >> "
+         "/ExtGState << /G << /ca 0.5 >> >> >> >>",
+         TestStreamObject("", "1 0 0 rg 0 0 200 150 re f /G gs /Fm Do"),
+         TestStreamObject("/Type /XObject /Subtype /Form /BBox [20 20 180 130] " + group,
+                          "0 0 1 rg 30 30 20 20 re f 150 100 20 20 re f")});
+  };
+  const TPrinterBBoxArray loose = FirstPassBoxes(page(""));
+  ASSERT_EQ(loose.size(), 2u);
+  const TPrinterBBoxArray grouped = FirstPassBoxes(page("/Group << /S /Transparency >>"));
+  ASSERT_EQ(grouped.size(), 1u);
+  const TPrinterBBox& g = grouped[0];
+  for (const TPrinterBBox& b : loose) {
+    EXPECT_LT(g.Left, b.Left);
+    EXPECT_LT(g.Top, b.Top);
+    EXPECT_GT(g.Right, b.Right);
+    EXPECT_GT(g.Bottom, b.Bottom);
+  }
+  // An opaque group prints object by object in the first pass.
+  const TPrinterBBoxArray opaque = FirstPassBoxes(AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 4 0 R /Resources << /XObject << /Fm 5 0 R >> >> >>",
+       TestStreamObject("", "/Fm Do"),
+       TestStreamObject("/Type /XObject /Subtype /Form /BBox [20 20 180 130] /Group << /S /Transparency >>",
+                        "0 0 1 rg 30 30 20 20 re f")}));
+  EXPECT_TRUE(opaque.empty());
 }

@@ -13,6 +13,8 @@
 #include "platform/Stream.h"
 #include "render/GDIPlusBinding.h"
 #include "render/Painter.h"
+#include "fonts/TPDFSimpleTrueTypeRasterizer.h"
+#include "tests/common/ImageCompare.h"
 
 namespace {
 
@@ -403,4 +405,50 @@ TEST(GDIPlusPainter, FuzzFindingsReplay) {
   }
 }
 
+TEST(GDIPlusPainter, GlyphRunsFillWhereTheOutlineWould) {
+  // One glyph of an installed font, 30 pixels to the em: as an outline on one
+  // target, as a glyph run on another.
+  const TPDFMatrix m{0.03, 0, 0, -0.03, 15, 32};
+  TTarget outlined, run;
+  TPDFSimpleTrueTypeRasterizer outlines, runs;
+  outlines.AttachCanvas(nullptr);
+  EXPECT_FALSE(outlines.HasGlyphRunFont());
+  runs.AttachCanvas(&run.painter);
+  ASSERT_TRUE(runs.HasGlyphRunFont()) << "no installed face for Arial";
+  for (TTarget* t : {&outlined, &run}) {
+    t->painter.SetFillColor(kBlue);
+    t->painter.BeginPath();
+  }
+  double x = 0, y = 0;
+  EXPECT_EQ(outlines.DrawGlyph(x, y, &outlined.painter, m, "G", false), 1);
+  EXPECT_EQ(runs.DrawGlyph(x, y, &run.painter, m, "G", false), 1);
+  auto inked = [](TTarget& t) {
+    t.At(0, 0);
+    const TRGBImage image = RGBImageFromBitmap(t.bmp);
+    int n = 0;
+    for (int py = 0; py < image.Height; ++py)
+      for (int px = 0; px < image.Width; ++px) n += image.At(px, py)[0] < 128;
+    return n;
+  };
+  // The run is drawn at once; the outline waits for the fill.
+  EXPECT_GT(inked(run), 100);
+  EXPECT_EQ(inked(outlined), 0);
+  outlined.painter.Fill();
+  run.painter.Fill();
+  outlined.At(0, 0);
+  run.At(0, 0);
+  EXPECT_GE(ImageAgreement(RGBImageFromBitmap(outlined.bmp), RGBImageFromBitmap(run.bmp)), kMatchShare);
+
+  // Text that is stroked (or clips, or is invisible) keeps its outline.
+  runs.TextRenderMode = 1;
+  TTarget stroked;
+  stroked.painter.SetFillColor(kBlue);
+  stroked.painter.BeginPath();
+  EXPECT_EQ(runs.DrawGlyph(x, y, &stroked.painter, m, "G", false), 1);
+  EXPECT_EQ(inked(stroked), 0);
+  stroked.painter.Fill();
+  EXPECT_GT(inked(stroked), 100);
+}
+
 }  // namespace
+

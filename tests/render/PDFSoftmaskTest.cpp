@@ -11,7 +11,7 @@ TPDFDictionary* Dict(TPDFStructure& store, const char* text) {
   return PDFObjectAs<TPDFDictionary>(store.ParseObject(text));
 }
 
-TEST(VrnSoftmask, KindFromSAndBackdropOfLuminosityMasks) {
+TEST(SoftMaskGroup, KindFromSAndBackdropOfLuminosityMasks) {
   TPDFStructure store;
   struct Case {
     const char* dict;
@@ -41,7 +41,7 @@ TEST(VrnSoftmask, KindFromSAndBackdropOfLuminosityMasks) {
   EXPECT_EQ(m.Source, nullptr);
 }
 
-TEST(VrnSoftmask, ReferencesResolveThroughTheLookupEvent) {
+TEST(SoftMaskGroup, ReferencesResolveThroughTheLookupEvent) {
   TPDFStructure store;
   std::map<int32_t, TPDFObject*> objects = {
       {7, store.ParseObject("[0.25 8 0 R true]")},
@@ -67,7 +67,7 @@ TEST(VrnSoftmask, ReferencesResolveThroughTheLookupEvent) {
   EXPECT_EQ(n.GetBackdropCount(), 0);
 }
 
-TEST(VrnSoftmask, WithoutTransferFunctionValuesPassUnchanged) {
+TEST(SoftMaskGroup, WithoutTransferFunctionValuesPassUnchanged) {
   TPDFStructure store;
   TSoftMaskGroup m(nullptr);
   m.LoadFromDictionary(Dict(store, "<< /S /Luminosity /TR /Identity >>"));

@@ -17,7 +17,7 @@ namespace {
 using L = TPDFRecordingCanvas;
 constexpr TColor kWhite = 0xFFFFFF, kRed = 0x0000FF, kBlue = 0xFF0000;
 
-TEST(PDFBrushwen, NewPainterDrawsNothingButTracksThePoint) {
+TEST(PagePainter, NewPainterDrawsNothingButTracksThePoint) {
   TPagePainter p;
   EXPECT_EQ(p.GetBackendMode(), kPainterNone);
   EXPECT_EQ(p.GetFillAlpha(), 1.0);
@@ -35,7 +35,7 @@ TEST(PDFBrushwen, NewPainterDrawsNothingButTracksThePoint) {
   EXPECT_EQ(p.GetCurrentY(), 9.5);
 }
 
-TEST(PDFBrushwen, QuadraticArrivesAsTheEquivalentCubic) {
+TEST(PagePainter, QuadraticArrivesAsTheEquivalentCubic) {
   TPagePainter p;
   std::vector<std::string> trace;
   p.InstallBackend(kPainterGDI, MakeRecordingBackend(p, trace));
@@ -49,7 +49,7 @@ TEST(PDFBrushwen, QuadraticArrivesAsTheEquivalentCubic) {
             L::Line("CurveTo", {1 + 2.0 / 3, 1 + 2 * 3.0 / 3, 2 + 2.0 / 3, 4 - 1.0, 4, 1}));
 }
 
-TEST(PDFBrushwen, SettersKeepTheirRules) {
+TEST(PagePainter, SettersKeepTheirRules) {
   TPagePainter p;
   auto* pattern = reinterpret_cast<TPattern*>(&p);  // only compared, never used
   p.SetFillPattern(pattern);
@@ -99,7 +99,7 @@ TEST(PDFBrushwen, SettersKeepTheirRules) {
   EXPECT_FALSE(g.ClipPending());
 }
 
-TEST(PDFBrushwen, RecordingBackendTracesCallsWithTheirState) {
+TEST(PagePainter, RecordingBackendTracesCallsWithTheirState) {
   TPagePainter p;
   std::vector<std::string> trace;
   p.InstallBackend(kPainterCairo, MakeRecordingBackend(p, trace));

@@ -38,7 +38,7 @@ struct Loaded {
 
 const char* kRedBlue = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
 
-TEST(VrnPattern, TilingParameters) {
+TEST(Pattern, TilingParameters) {
   struct Case {
     const char* dict;
     uint8_t kind;
@@ -67,7 +67,7 @@ TEST(VrnPattern, TilingParameters) {
   EXPECT_EQ(l.pattern.GetPatternMatrix(6), 0);
 }
 
-TEST(VrnPattern, SampledModelRamp) {
+TEST(Pattern, SampledModelRamp) {
   {
     Loaded l(std::string("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Function ") + kRedBlue + " >>");
     ASSERT_EQ(l.pattern.Kind, TPattern::kKindAxialRamp);
@@ -122,7 +122,7 @@ TEST(VrnPattern, SampledModelRamp) {
 // A gradient takes no more stops than its axis has pixels (plus one), nor more
 // than the cap; the ends stay the ramp's ends and each stop lies between the
 // two ramp samples around it.
-TEST(VrnPattern, RampForLengthKeepsWhatTheDeviceShows) {
+TEST(Pattern, RampForLengthKeepsWhatTheDeviceShows) {
   TPattern p;
   for (int i = 0; i < 4096; ++i) p.Ramp.push_back({i / 4095.0, (i % 2) * 1.0, 1 - i / 4095.0});
   struct Case {
@@ -147,7 +147,7 @@ TEST(VrnPattern, RampForLengthKeepsWhatTheDeviceShows) {
   EXPECT_EQ(p.RampForLength(0.5).size(), 2u);
 }
 
-TEST(VrnPattern, FullModelDescription) {
+TEST(Pattern, FullModelDescription) {
   Loaded cmyk("<< /ShadingType 3 /ColorSpace /DeviceCMYK /Background [0 0 0 1] /BBox [0 0 10 /x] "
               "/Coords [1 2 3 4 5 6 7] /Extend [true /no] >>",
               true);
@@ -187,7 +187,7 @@ TEST(VrnPattern, FullModelDescription) {
   EXPECT_DOUBLE_EQ(rgb.B, 0.25);
 }
 
-TEST(VrnPattern, UncolouredColours) {
+TEST(Pattern, UncolouredColours) {
   TPDFSimpleColorManager colours;
   TPattern p(&colours);
   p.SetColor("DeviceRGB", {1, 0, 0});

@@ -73,6 +73,31 @@ std::vector<TPeerScene> Scenes() {
                      "<< /Type /Annot /Subtype /Link /Rect [110.5 10.5 190.5 60.5] /C [1 0 0] /Border [0 0 1 [3]] >>",
                      "<< /Type /Annot /Subtype /Link /Rect [10.5 80.5 90.5 140.5] /C [0 0.5 0] /Border [0 0 3] >>",
                      "<< /Type /Annot /Subtype /Link /Rect [110 80 190 140] /C [0 0 0] /Border [0 0 0] >>"})});
+  // Markup annotations without an appearance are drawn from their entries:
+  // a line, a polyline, a filled polygon and ink strokes ...
+  s.push_back({"lines without appearance",
+               Page(grey, "6 0 R 7 0 R 8 0 R 9 0 R",
+                    {"<< /Type /Annot /Subtype /Line /Rect [0 0 200 150] /L [20 130 180 110] /C [1 0 0] "
+                     "/BS << /W 4 >> >>",
+                     "<< /Type /Annot /Subtype /PolyLine /Rect [0 0 200 150] /Vertices [20 20 60 90 100 20] "
+                     "/C [0 0 1] /Border [0 0 3] >>",
+                     "<< /Type /Annot /Subtype /Polygon /Rect [0 0 200 150] /Vertices [120 20 180 20 150 80] "
+                     "/C [0 0.5 0] /IC [1 1 0] /BS << /W 2 >> >>",
+                     "<< /Type /Annot /Subtype /Ink /Rect [0 0 200 150] /InkList [[20 100 60 100 90 70] "
+                     "[110 95 180 95]] /C [0.5 0 0.5] /BS << /W 5 >> >>"})});
+  // ... and text markups over their boxes: a highlight, an underline, a
+  // strike-out and a squiggly line.
+  s.push_back({"text markup without appearance",
+               Page("",
+                    "6 0 R 7 0 R 8 0 R 9 0 R",
+                    {"<< /Type /Annot /Subtype /Highlight /Rect [15 100 120 135] "
+                     "/QuadPoints [15 135 120 135 15 100 120 100] /C [1 1 0] >>",
+                     "<< /Type /Annot /Subtype /Underline /Rect [15 60 100 95] "
+                     "/QuadPoints [15 95 100 95 15 60 100 60] /C [0 0 1] >>",
+                     "<< /Type /Annot /Subtype /StrikeOut /Rect [15 20 100 55] "
+                     "/QuadPoints [15 55 100 55 15 20 100 20] /C [1 0 0] >>",
+                     "<< /Type /Annot /Subtype /Squiggly /Rect [120 60 190 95] "
+                     "/QuadPoints [120 95 190 95 120 60 190 60] /C [0 0.6 0] >>"})});
   return s;
 }
 

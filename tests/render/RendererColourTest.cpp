@@ -371,13 +371,14 @@ TEST(RendererColour, BlendModesReachThePainter) {
   }
 }
 
-// The anti-aliased back end composites with alpha alone: a blend mode drawn
-// on a page gives the colour of plain alpha compositing.
-TEST(RendererColour, BlendModesOnPagesCompositeWithAlpha) {
-  const RGB8 red = Rgb(1, 0, 0), blue = Rgb(0, 0, 1);
+// Blend modes on pages: Multiply of red over blue is black, and at half
+// alpha half of that over the blue; after Q the fill is plain again.
+TEST(RendererColour, BlendModesOnPagesBlend) {
+  const RGB8 red = Rgb(1, 0, 0), blue = Rgb(0, 0, 1), black = Rgb(0, 0, 0);
   CheckCases({
-      {"Multiply", Fill("0 0 1 rg") + " /Mul gs " + Fill("1 0 0 rg"), red},
-      {"Multiply with alpha", Fill("0 0 1 rg") + " /Mul gs /Half gs " + Fill("1 0 0 rg"), Over(red, 0.5, blue), 1},
+      {"Multiply", Fill("0 0 1 rg") + " /Mul gs " + Fill("1 0 0 rg"), black},
+      {"Multiply with alpha", Fill("0 0 1 rg") + " /Mul gs /Half gs " + Fill("1 0 0 rg"), Over(black, 0.5, blue), 1},
+      {"Normal after Q", Fill("0 0 1 rg") + " q /Mul gs Q " + Fill("1 0 0 rg"), red},
   });
 }
 

@@ -118,6 +118,18 @@ std::vector<TPeerScene> Scenes() {
                     "/ExtGState << /Alpha << /SMask << /S /Alpha /G 6 0 R >> >> >>",
                     {Form(group + "/BBox [0 0 200 150] /Resources << /ExtGState << /Half << /ca 0.5 >> >> >>",
                           "0 g 20 20 80 110 re f /Half gs 100 20 80 110 re f")})});
+  // Opacity given at Do applies once to the composited group: where the
+  // group's blue covers its red only blue shows through, an inner gs does
+  // not undo it, and a group under a soft mask goes through the mask whole.
+  const std::string overlap = Form(group + "/BBox [0 0 200 150] /Resources << /ExtGState << /Opaque << /ca 1 /CA 1 >> >> >>",
+                                    "/Opaque gs 1 0 0 rg 10 20 80 60 re f 0 0 1 rg 50 40 80 60 re f");
+  s.push_back({"group opacity at Do",
+               Page("0.9 g 0 0 200 150 re f /Half gs /G1 Do", "/ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> /XObject << /G1 6 0 R >>",
+                    {overlap})});
+  s.push_back({"group soft mask at Do",
+               Page("0.9 g 0 0 200 150 re f /Masked gs /G1 Do",
+                    "/ExtGState << /Masked << /SMask << /S /Luminosity /G 7 0 R >> >> >> /XObject << /G1 6 0 R >>",
+                    {overlap, Form(group + "/BBox [0 0 200 150]", "0.5 g 0 0 200 150 re f 1 g 100 0 100 150 re f")})});
   return s;
 }
 

@@ -143,8 +143,14 @@ TEST_F(Interpreter, LineWidthsAndDashes) {
   EXPECT_EQ(R.FPainter->GetLineWidth(), 1.0);
   Run("0 0 m 1 0 l S", {2, 0, 0, 2, 0, 0});
   EXPECT_EQ(R.FPainter->GetLineWidth(), 2.0);
+  // Wide lines keep their width (office files measure in EMU, 12700 a
+  // point); a width past any page stops at a million pixels.
   Run("2000 w 0 0 m 1 0 l S");
-  EXPECT_EQ(R.FPainter->GetLineWidth(), 1.0);
+  EXPECT_EQ(R.FPainter->GetLineWidth(), 2000.0);
+  Run("12700 w 0 0 m 1 0 l S", {1 / 12700.0, 0, 0, 1 / 12700.0, 0, 0});
+  EXPECT_NEAR(R.FPainter->GetLineWidth(), 1.0, 1e-9);
+  Run("100000000000 w 0 0 m 1 0 l S");
+  EXPECT_EQ(R.FPainter->GetLineWidth(), double(1 << 20));
 
   struct Case {
     std::string content;

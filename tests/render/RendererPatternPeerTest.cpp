@@ -183,6 +183,17 @@ std::vector<Scene> Scenes() {
                "0 1 0 rg 4 4 16 16 re f")}},
       {"tiling under a scaled ctm", "2 0 0 2 0 0 cm /Pattern cs /P0 scn 5 5 90 65 re f",
        "<< /Pattern << /P0 5 0 R >> >>", {tile}},
+      // Strokes in a pattern colour stroke with the pattern, and a stencil in a
+      // pattern colour is filled with it.
+      {"stroke in shading and tiling patterns",
+       "/Pattern CS /P0 SCN 16 w 10 110 m 190 110 l S /P1 SCN 12 w 20 20 m 100 80 l 180 20 l S",
+       "<< /Pattern << /P0 << /PatternType 2 /Shading << /ShadingType 2 /ColorSpace /DeviceRGB "
+       "/Coords [0 0 200 0] /Function " + std::string(kRedBlue) + " >> >> /P1 5 0 R >> >>", {tile}},
+      {"stencil in a shading pattern", "/Pattern cs /P0 scn q 160 0 0 120 20 15 cm /Im0 Do Q",
+       "<< /XObject << /Im0 5 0 R >> /Pattern << /P0 << /PatternType 2 /Shading << /ShadingType 2 "
+       "/ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function " + std::string(kRedBlue) + " >> >> >> >>",
+       {Stream("/Type /XObject /Subtype /Image /Width 16 /Height 6 /ImageMask true",
+               std::string("\x0F\xF0\x0F\xF0\x0F\xF0\xF0\x0F\xF0\x0F\xF0\x0F", 12))}},
       // A form's patterns tile from the form's own space: the cm before Do and
       // the form's Matrix both move the cells.
       {"tiling inside a form", "q 1 0 0 1 13 7 cm /Fx Do Q", "<< /XObject << /Fx 6 0 R >> >>",

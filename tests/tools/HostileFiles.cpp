@@ -5,6 +5,7 @@
 
 #include "core/Flate.h"
 #include "tests/common/TestPdfWriter.h"
+#include "tests/images/JBIG2StreamWriter.h"
 
 namespace {
 
@@ -128,5 +129,18 @@ std::vector<THostileFile> HostileFiles() {
                    ""});
   files.push_back({"deep-page-tree.pdf", DeepPageTree(20000), ""});
   files.push_back({"prev-loop.pdf", PrevLoop(), ""});
+  // JBIG2 pictures of 100 x 100 pixels whose data asks for hundreds of
+  // megabytes of bitmaps: the picture fails and the rest of the page draws.
+  for (const THostileJBIG2Stream& j : HostileJBIG2Streams()) {
+    const std::string data(j.Stream.begin(), j.Stream.end());
+    files.push_back({j.Name,
+                     OnePage(StreamObject("", "0 0 100 100 re f q 100 0 0 100 50 50 cm /Im0 Do Q"),
+                             "/Resources << /XObject << /Im0 5 0 R >> >>",
+                             {StreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(j.Width) +
+                                               " /Height " + std::to_string(j.Height) +
+                                               " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /JBIG2Decode",
+                                           data)}),
+                     "Error rendering image"});
+  }
   return files;
 }

@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/Bitmap.h"
+#include "platform/JpegCodec.h"
+#include "tests/common/CorpusRunner.h"
+#include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {
@@ -130,6 +135,110 @@ TEST(KestrelCli, RenderThroughTheOtherBackEnds) {
   EXPECT_EQ(RunKestrel(render + " --backend cairo"), 64);
   EXPECT_EQ(RunKestrel(render + " --backend skia --library /x.so"), 64);
   std::remove(out.c_str());
+  std::remove(dir);
+}
+
+TEST(KestrelCli, GlyphRunsDrawTheTextOfStandardFonts) {
+  // Text in three standard fonts without programs, drawn through the drawing
+  // library's glyph runs: the page is the one pdftoppm draws.
+  const std::string content =
+      "BT /F1 24 Tf 10 100 Td (Glyph runs) Tj /F2 18 Tf 0 -35 Td 0 0 1 rg (Times Roman) Tj "
+      "/F3 14 Tf 0 -30 Td 0.5 g (Courier, grey) Tj ET";
+  const std::string pdf = AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 220 140] /Contents 4 0 R /Resources << /Font << "
+       "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+       "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
+       "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Courier >> >> >> >>",
+       TestStreamObject("", content)});
+  char dir[] = "/tmp/kestrel-runs-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/text.pdf", out = std::string(dir) + "/page.bmp";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(pdf.data(), 1, pdf.size(), f), pdf.size());
+    std::fclose(f);
+  }
+  ASSERT_EQ(RunKestrel("render " + file + " --page 1 --dpi 150 --out " + out + " --glyph-runs"), 0);
+  TBitmap bitmap;
+  ASSERT_TRUE(bitmap.LoadFromString(ReadWholeFile(out)));
+  TRGBImage theirs;
+  if (RenderWithPdftoppm(file, 150, theirs)) EXPECT_GE(ImageAgreement(RGBImageFromBitmap(bitmap), theirs), kMatchShare);
+  std::remove(out.c_str());
+  std::remove(file.c_str());
+  std::remove(dir);
+}
+
+// The rows of an image listing, "type width height color comp bpc" each,
+// from kestrel images or pdfimages -list (both print a heading and, for
+// pdfimages, a rule first).
+std::vector<std::string> ImageRows(const std::string& listing, bool peer) {
+  std::vector<std::string> rows;
+  std::istringstream lines(listing);
+  std::string line;
+  int skip = peer ? 2 : 1;
+  while (std::getline(lines, line)) {
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    std::istringstream f(line);
+    std::string page, num, type, width, height, color, comp, bpc;
+    if (peer ? !(f >> page >> num >> type >> width >> height >> color >> comp >> bpc)
+             : !(f >> num >> type >> width >> height >> color >> comp >> bpc))
+      continue;
+    if (type == "smask") continue;
+    // A stencil has no colour space of its own.
+    if (type == "stencil") color = "-";
+    rows.push_back(type + " " + width + " " + height + " " + color + " " + comp + " " + bpc);
+  }
+  return rows;
+}
+
+TEST(KestrelCli, ImagesListsThePicturesOfAPageAsPdfimagesDoes) {
+  // An RGB picture drawn twice, a 1-bit grey one, a JPEG, a stencil and a
+  // picture inside a form, one row per painting, in the order painted.
+  TBitmap picture(24, 16, TPixelFormat::pf24bit);
+  picture.Fill(0x3366CC);
+  std::string jpeg, error;
+  ASSERT_TRUE(EncodeJpeg(picture, TJpegEncodeOptions{}, jpeg, error)) << error;
+  const std::string pdf = AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R /Resources << /XObject << "
+       "/Rgb 5 0 R /Bw 6 0 R /Jpeg 7 0 R /Mask 8 0 R /Form 9 0 R >> >> >>",
+       TestStreamObject("", "q 40 0 0 30 10 10 cm /Rgb Do Q q 16 0 0 8 60 10 cm /Bw Do Q q 24 0 0 16 90 10 cm /Jpeg Do Q "
+                            "q 20 0 0 10 130 10 cm /Mask Do Q q 40 0 0 30 10 100 cm /Rgb Do Q /Form Do"),
+       TestStreamObject("/Type /XObject /Subtype /Image /Width 40 /Height 30 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                        std::string(40 * 30 * 3, '\x80')),
+       TestStreamObject("/Type /XObject /Subtype /Image /Width 16 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1",
+                        std::string(2 * 8, '\x5A')),
+       TestStreamObject("/Type /XObject /Subtype /Image /Width 24 /Height 16 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+                        "/Filter /DCTDecode",
+                        jpeg),
+       TestStreamObject("/Type /XObject /Subtype /Image /Width 20 /Height 10 /ImageMask true", std::string(3 * 10, '\x0F')),
+       TestStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 300 200] /Resources << /XObject << /Cmyk 10 0 R >> >>",
+                        "q 12 0 0 6 200 150 cm /Cmyk Do Q"),
+       TestStreamObject("/Type /XObject /Subtype /Image /Width 12 /Height 6 /ColorSpace /DeviceCMYK /BitsPerComponent 8",
+                        std::string(12 * 6 * 4, '\x40'))});
+  char dir[] = "/tmp/kestrel-images-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string file = std::string(dir) + "/pictures.pdf";
+  {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(pdf.data(), 1, pdf.size(), f), pdf.size());
+    std::fclose(f);
+  }
+  const std::string kestrel = std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel images " + file;
+  const std::vector<std::string> ours = ImageRows(Output(kestrel + " --page 1"), false);
+  EXPECT_EQ(ours, (std::vector<std::string>{"image 40 30 rgb 3 8", "image 16 8 gray 1 1", "image 24 16 rgb 3 8",
+                                            "stencil 20 10 - 1 1", "image 40 30 rgb 3 8", "image 12 6 cmyk 4 8"}));
+  const std::string peer = Output("pdfimages -list '" + file + "' 2>/dev/null");
+  if (!peer.empty()) EXPECT_EQ(ours, ImageRows(peer, true));
+  EXPECT_EQ(RunKestrel("images " + file + " --page 2"), 1);
+  EXPECT_EQ(RunKestrel("images " + file), 64);
+  std::remove(file.c_str());
   std::remove(dir);
 }
 

@@ -1,0 +1,29 @@
+// Pictures drawn smaller than their resolution: the size they take on the
+// device and the picture averaged down to it, so that thin lines, letters
+// of scanned text and halftone dots survive instead of whichever source
+// pixel nearest sampling happens to hit.
+#pragma once
+
+#include <cstdint>
+
+#include "fonts/PDFMatrix.h"
+
+class TBitmap;
+
+// The size in device pixels that a width x height picture takes when its
+// upper-left, upper-right and lower-left corners land on the three points,
+// capped at the picture's own size on each axis: the pixels between the
+// rounded corners where the picture stands upright or lies on its side,
+// else the distance rounded up; at least 1. False when neither side gets
+// smaller (the picture is drawn as it is).
+bool ShrunkPictureSize(int32_t width, int32_t height, const TPDFPoint& upperLeft,
+                       const TPDFPoint& upperRight, const TPDFPoint& lowerLeft, int32_t& shrunkWidth,
+                       int32_t& shrunkHeight);
+
+// target := source (32-bit premultiplied pixels) averaged down to width x
+// height, each target pixel the mean of the whole block of source pixels it
+// covers. Averaging premultiplied pixels averages coverage too: a 1-bit
+// stencil or mask turns into the share of its pixels that paint. False when
+// the source is not 32-bit, the size is not smaller or equal on both axes, or
+// the target cannot be made.
+bool ShrinkPicture(const TBitmap& source, int32_t width, int32_t height, TBitmap& target);

@@ -1,0 +1,64 @@
+// How pictures are drawn, next to the peers: averaged down when drawn
+// smaller than their resolution, and with the graphics state's fill alpha.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/common/TestPdfWriter.h"
+#include "tests/images/ImageTestPdf.h"
+#include "tests/render/RenderThroughApi.h"
+
+namespace {
+
+// A 400 x 300 picture of one-pixel vertical lines, every fourth column dark
+// (a quarter of the pixels), or a one-pixel checkerboard.
+TTestImage Lines(int bits, bool checker) {
+  const int w = 400, h = 300, dark = 0, light = bits == 1 ? 1 : 255;
+  std::vector<int> samples;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      samples.push_back((checker ? (x + y) % 2 == 0 : x % 4 == 0) ? dark : light);
+  return Pixels(w, h, 1, bits, samples);
+}
+
+// Each device pixel takes the mean of the picture's pixels under it
+// (coverage for 1-bit pictures and stencils), so patterns finer than a pixel
+// come out as the grey they make instead of whichever pixel a sample hits.
+TEST(PicturesDrawnPeer, AveragedDownWhenDrawnSmaller) {
+  // Upright at a quarter and a fifth of the size, and lying on its side.
+  const std::string quarter = "q 100 0 0 75 10 10 cm /Im0 Do Q";
+  const std::string fifth = "q 80 0 0 60 10 10 cm /Im0 Do Q";
+  const std::string onItsSide = "q 0 75 -100 0 120 10 cm /Im0 Do Q";
+  const std::vector<TPeerScene> scenes = {
+      {"1-bit lines", ImagePagePDF(Lines(1, false), "/FlateDecode", "/ColorSpace /DeviceGray", {}, quarter)},
+      {"8-bit checkerboard", ImagePagePDF(Lines(8, true), "/FlateDecode", "/ColorSpace /DeviceGray", {}, fifth)},
+      {"8-bit lines on their side",
+       ImagePagePDF(Lines(8, false), "/FlateDecode", "/ColorSpace /DeviceGray", {}, onItsSide)},
+      {"stencil lines",
+       ImagePagePDF(Lines(1, false), "/FlateDecode", "/ImageMask true /Decode [1 0]", {}, "0.8 0 0 rg " + quarter)},
+  };
+  ExpectScenesMatchAPeer(scenes);
+}
+
+// A picture and a stencil drawn with fill alpha 0.5 over a red band: the
+// band shows through both.
+TEST(PicturesDrawnPeer, FillAlphaShowsThrough) {
+  const TTestImage picture = GradientImage(60, 40, 3, 8);
+  const std::string data = PackSamples(picture);
+  // The stencil paints its upper half (0 bits paint).
+  const std::string stencil = std::string(100, char(0x00)) + std::string(100, char(0xFF));
+  const std::string pdf = AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+       "/Resources << /XObject << /Im0 5 0 R /Im1 6 0 R >> /ExtGState << /Half << /ca 0.5 >> >> >> >>",
+       TestStreamObject("", "1 0 0 rg 0 30 200 40 re f /Half gs q 60 0 0 80 20 10 cm /Im0 Do Q "
+                            "0 0 1 rg q 60 0 0 80 120 10 cm /Im1 Do Q"),
+       TestStreamObject("/Type /XObject /Subtype /Image /Width 60 /Height 40 /ColorSpace /DeviceRGB "
+                        "/BitsPerComponent 8",
+                        data),
+       TestStreamObject("/Type /XObject /Subtype /Image /Width 40 /Height 40 /ImageMask true", stencil)});
+  ExpectScenesMatchAPeer({{"pictures at half alpha", pdf}});
+}
+
+}  // namespace
