@@ -99,6 +99,8 @@ void TPDFImageDecoder::ReadImageDictionary() {
   FSource = &ImageStream->Data;
   if (const TPDFBoolean* b = PDFObjectAs<TPDFBoolean>(resolved("Interpolate")))
     Interpolate = b->GetValue();
+  n = PDFObjectAs<TPDFNumeric>(resolved("SMaskInData"));
+  SMaskInData = n ? n->GetInteger() : 0;
 
   if (!IsMask) {
     auto loadChild = [&](TPDFStream* stream, TPDFIndRef* ref, bool events, uint8_t kind) {
@@ -492,6 +494,12 @@ class TMaskReader {
 
 inline uint8_t Premultiply(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 255); }
 
+// The longest side of a picture that the drawing library samples: its
+// surfaces take up to kGdipMaxImageSide pixels, but a picture that wide is
+// not drawn under a transformation (its sample positions are fixed-point
+// numbers below 32768).
+constexpr int32_t kLongestDrawnSide = kGdipMaxImageSide - 1;
+
 }  // namespace
 
 TBitmap* TPDFImageDecoder::DrawRaster() {
@@ -715,9 +723,17 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
         }
       }
     }
-    int32_t shrunkWidth = 0, shrunkHeight = 0;
-    if (painter.AveragesShrunkRasters() &&
-        ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight)) {
+    int32_t shrunkWidth = raster->Width(), shrunkHeight = raster->Height();
+    bool shrink = painter.AveragesShrunkRasters() &&
+                  ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight);
+    if (shrunkWidth > kLongestDrawnSide || shrunkHeight > kLongestDrawnSide) {
+      // The drawing library takes no longer picture: one drawn at least
+      // that large is averaged down to it first, not left out.
+      shrunkWidth = std::min(shrunkWidth, kLongestDrawnSide);
+      shrunkHeight = std::min(shrunkHeight, kLongestDrawnSide);
+      shrink = true;
+    }
+    if (shrink) {
       const bool hadShrunk = FShrunkWrapped != nullptr;
       if (TBitmap* shrunk = ShrunkRaster(*raster, shrunkWidth, shrunkHeight)) {
         if (MaskKind == 1) painter.FillStencilRaster(*shrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
