@@ -10,6 +10,11 @@ worst pages of ours. Then it extracts the top half of each documents/ page
 (`kestrel text --area`) and scores it against `pdftotext -x 0 -y 0 -W w -H h/2`.
 
 Usage: bench/text_peers.py [--corpus DIR] [--kestrel BIN] [--jobs N] [--worst N] [--cache DIR]
+                           [--min-words N] [--first-pages-only]
+
+--min-words N scores only the pages where pdftotext finds at least N words
+(pages with little or no text say little about extraction).
+--first-pages-only stops after the first-pages set.
 
 --cache keeps the peers' outputs in DIR, so that a second run only runs kestrel.
 """
@@ -76,11 +81,15 @@ def password_args(tool, password):
     return {"kestrel": ["--password", password], "pdftotext": ["-upw", password], "mutool": ["-p", password]}[tool]
 
 
+MIN_WORDS = 0
+
+
 def score_page(kestrel, path, page, password):
-    """(ours F1, mutool F1) against pdftotext, or None when pdftotext fails."""
+    """(ours F1, mutool F1) against pdftotext, or None when pdftotext fails or
+    finds fewer than MIN_WORDS words."""
     rc, ref = peer_run(["pdftotext", "-f", str(page), "-l", str(page)] + password_args("pdftotext", password) +
                   [path, "-"])
-    if rc != 0:
+    if rc != 0 or sum(words(ref).values()) < MIN_WORDS:
         return None
     _, ours = run([kestrel, "text", path, "--page", str(page)] + password_args("kestrel", password))
     _, theirs = peer_run(["mutool", "draw", "-q", "-F", "txt", "-o", "-"] + password_args("mutool", password) +
@@ -115,7 +124,9 @@ def report(name, results, worst, dump=None):
             dump.write("%s\t%s\t%d\t%.4f\t%.4f\n" % (name, os.path.relpath(path, ROOT), page, a, b))
     ours = sum(1 for _, (a, _b) in pages if a >= GOOD)
     theirs = sum(1 for _, (_a, b) in pages if b >= GOOD)
-    print("%s: %d pages scored; F1 >= %.1f: kestrel %d, mutool %d" % (name, len(pages), GOOD, ours, theirs))
+    print("%s: %d pages scored; F1 >= %.1f: kestrel %d (%.1f%%), mutool %d (%.1f%%)" %
+          (name, len(pages), GOOD, ours, 100.0 * ours / max(1, len(pages)), theirs,
+           100.0 * theirs / max(1, len(pages))))
     for (path, page), (a, b) in sorted(pages, key=lambda kv: kv[1][0])[:worst]:
         print("  %.3f (mutool %.3f)  %s page %d" % (a, b, os.path.relpath(path, ROOT), page))
 
@@ -128,8 +139,11 @@ def main():
     ap.add_argument("--worst", type=int, default=10)
     ap.add_argument("--cache", default="")
     ap.add_argument("--scores", default="", help="write every page's scores to this file")
+    ap.add_argument("--min-words", type=int, default=0)
+    ap.add_argument("--first-pages-only", action="store_true")
     args = ap.parse_args()
-    global CACHE
+    global CACHE, MIN_WORDS
+    MIN_WORDS = args.min_words
     if args.cache:
         os.makedirs(args.cache, exist_ok=True)
         CACHE = args.cache
@@ -154,6 +168,10 @@ def main():
 
         dump = open(args.scores, "w", encoding="utf-8") if args.scores else None
         report("first pages", score_all(first_pages), args.worst, dump)
+        if args.first_pages_only:
+            if dump:
+                dump.close()
+            return 0
         report("documents pages", score_all(doc_pages), args.worst, dump)
 
         sizes = {}

@@ -6,6 +6,8 @@
 # Document As makes them), pdftotext and mutool. Reports wall time and peak memory of each
 # and the ratios peer / ours. Run by hand:
 #   bench/text_peers.sh [build-dir] [pdf]
+# With BOOK_PAGES=N the document is first repeated (qpdf) into a book of N
+# pages, e.g. BOOK_PAGES=350 for a long book.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${1:-$root/build}"
@@ -15,6 +17,16 @@ kestrel="$build/bin/kestrel"
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+if [ -n "${BOOK_PAGES:-}" ]; then
+  # Whole copies of the document, then the first pages of one more.
+  copies=()
+  for _ in $(seq 1 $((BOOK_PAGES / pages))); do copies+=("$pdf"); done
+  rest=$((BOOK_PAGES % pages))
+  if [ "$rest" -gt 0 ]; then copies+=("$pdf" "1-$rest"); fi
+  qpdf --empty --pages "${copies[@]}" -- "$tmp/book.pdf"
+  pdf="$tmp/book.pdf"
+  pages=$BOOK_PAGES
+fi
 
 # "seconds kilobytes" of one command, its output thrown away; best of three
 # for the time, the peak memory of the last run.

@@ -24,6 +24,7 @@ velomira_require_pkg(VXML2 libxml-2.0 libxml2-dev)
 velomira_require_pkg(VCRYPTO libcrypto libssl-dev)
 velomira_require_pkg(VLCMS2 lcms2 liblcms2-dev)
 velomira_require_pkg(VPNG libpng libpng-dev)
+velomira_require_pkg(VFRIBIDI fribidi libfribidi-dev)
 
 find_library(CUPS_LIBRARY cups)
 find_path(CUPS_INCLUDE_DIR cups/cups.h)

@@ -9,7 +9,7 @@ PACKAGES=(
   libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-ipafont-mincho fonts-ipafont-gothic fonts-wqy-microhei
   poppler-data libgs10-common python3-fonttools
-  libxml2-dev libssl-dev liblcms2-dev libcups2-dev libpng-dev
+  libxml2-dev libssl-dev liblcms2-dev libcups2-dev libpng-dev libfribidi-dev
   qt6-base-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils mupdf-tools mupdf qpdf xvfb xdotool xclip xauth imagemagick

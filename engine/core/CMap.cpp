@@ -76,37 +76,78 @@ bool TCMap::HasCode(uint32_t inputSize, uint32_t code) const {
 }
 
 template <class TRange>
-int64_t TCMap::FindRange(const std::vector<TRange>& ranges, TRangeIndex& index, uint32_t code) {
+int64_t TCMap::FindRange(const std::vector<TRange>& ranges, TRangeIndex& index, uint32_t code, uint32_t length) {
   constexpr size_t kLinearLimit = 16;
-  if (ranges.size() > kLinearLimit && index.Count != ranges.size()) {
+  auto key = [](uint32_t len, uint32_t value) { return (uint64_t(len) << 32) | value; };
+  if (index.Count != ranges.size()) {
     index.Count = ranges.size();
-    index.ByLow.resize(ranges.size());
-    for (size_t i = 0; i < ranges.size(); ++i) index.ByLow[i] = static_cast<uint32_t>(i);
-    std::stable_sort(index.ByLow.begin(), index.ByLow.end(),
-                     [&](uint32_t a, uint32_t b) { return ranges[a].Low < ranges[b].Low; });
-    index.Disjoint = true;
-    for (size_t i = 0; i < ranges.size(); ++i) {
-      const TRange& r = ranges[index.ByLow[i]];
-      if (r.Low > r.High || (i + 1 < ranges.size() && r.High >= ranges[index.ByLow[i + 1]].Low)) {
-        index.Disjoint = false;
-        break;
+    index.Lengths = 0;
+    for (const TRange& r : ranges) index.Lengths |= 1u << (r.Length & 31);
+    index.ByLow.clear();
+    index.Disjoint = false;
+    if (ranges.size() > kLinearLimit) {
+      index.ByLow.resize(ranges.size());
+      for (size_t i = 0; i < ranges.size(); ++i) index.ByLow[i] = static_cast<uint32_t>(i);
+      std::stable_sort(index.ByLow.begin(), index.ByLow.end(), [&](uint32_t a, uint32_t b) {
+        return key(ranges[a].Length, ranges[a].Low) < key(ranges[b].Length, ranges[b].Low);
+      });
+      index.Disjoint = true;
+      for (size_t i = 0; i < ranges.size(); ++i) {
+        const TRange& r = ranges[index.ByLow[i]];
+        if (r.Low > r.High) {
+          index.Disjoint = false;
+          break;
+        }
+        if (i + 1 < ranges.size()) {
+          const TRange& n = ranges[index.ByLow[i + 1]];
+          if (n.Length == r.Length && r.High >= n.Low) {
+            index.Disjoint = false;
+            break;
+          }
+        }
       }
     }
   }
-  if (ranges.size() > kLinearLimit && index.Disjoint) {
-    // The last range starting at or below the code is the only one that can hold it.
-    auto it = std::upper_bound(index.ByLow.begin(), index.ByLow.end(), code,
-                               [&](uint32_t c, uint32_t pos) { return c < ranges[pos].Low; });
-    if (it == index.ByLow.begin()) return -1;
-    const TRange& r = ranges[*(it - 1)];
-    return code <= r.High ? static_cast<int64_t>(*(it - 1)) : -1;
+  // The range of one length holding the code, or -1.
+  auto findOfLength = [&](uint32_t len) -> int64_t {
+    if (len > 31 || !(index.Lengths & (1u << len))) return -1;
+    if (index.Disjoint) {
+      // The last range starting at or below the code is the only one that can hold it.
+      const uint64_t k = key(len, code);
+      auto it = std::upper_bound(index.ByLow.begin(), index.ByLow.end(), k, [&](uint64_t c, uint32_t pos) {
+        return c < key(ranges[pos].Length, ranges[pos].Low);
+      });
+      if (it == index.ByLow.begin()) return -1;
+      const TRange& r = ranges[*(it - 1)];
+      return r.Length == len && code <= r.High ? static_cast<int64_t>(*(it - 1)) : -1;
+    }
+    // Ranges that overlap: the narrowest holding the code, the first of
+    // equal ones. A broken wide range (<00FF> <01FF>) does not hide the
+    // single codes mapped after it.
+    int64_t best = -1;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+      const TRange& r = ranges[i];
+      if (r.Length != len || code < r.Low || r.High < code) continue;
+      if (best < 0 || r.High - r.Low < ranges[size_t(best)].High - ranges[size_t(best)].Low) best = int64_t(i);
+    }
+    return best;
+  };
+  if (length > 0) {
+    const int64_t i = findOfLength(length);
+    if (i >= 0) return i;
   }
-  for (size_t i = 0; i < ranges.size(); ++i)
-    if (ranges[i].Low <= code && code <= ranges[i].High) return static_cast<int64_t>(i);
-  return -1;
+  if ((index.Lengths & ~1u) == 0) return findOfLength(0);
+  // Any length: the first holding range in list order.
+  int64_t best = -1;
+  for (uint32_t len = 0; len < 32; ++len) {
+    if (len == length && length > 0) continue;
+    const int64_t i = findOfLength(len);
+    if (i >= 0 && (best < 0 || i < best)) best = i;
+  }
+  return best;
 }
 
-int TCMap::MapCodeByRanges(uint32_t code, uint16_t units[4]) const {
+int TCMap::MapCodeByRanges(uint32_t code, uint16_t units[4], uint32_t length) const {
   std::fill(units, units + 4, uint16_t{0});
   if (IsIdentity) {
     units[0] = static_cast<uint16_t>(code);
@@ -116,7 +157,7 @@ int TCMap::MapCodeByRanges(uint32_t code, uint16_t units[4]) const {
   // a code-to-CID CMap too.
   if (MapKind == 2 || (MapKind == 0 && BfRangeList.empty() && !CidRangeList.empty())) {
     if (!CidRangeList.empty()) {
-      int64_t i = FindRange(CidRangeList, FCidIndex, code);
+      int64_t i = FindRange(CidRangeList, FCidIndex, code, length);
       if (i < 0) return -1;
       const TCMapCIDRange& r = CidRangeList[static_cast<size_t>(i)];
       units[0] = static_cast<uint16_t>(r.FirstCID + (code - r.Low));
@@ -124,7 +165,7 @@ int TCMap::MapCodeByRanges(uint32_t code, uint16_t units[4]) const {
     }
   }
   {
-    int64_t i = FindRange(BfRangeList, FBfIndex, code);
+    int64_t i = FindRange(BfRangeList, FBfIndex, code, length);
     if (i >= 0) {
       const TCMapBFRange& r = BfRangeList[static_cast<size_t>(i)];
       int last = -1;
@@ -144,14 +185,15 @@ void TCMap::AddCodespaceRange(uint32_t low, uint32_t high) {
   CodeSpaceList.push_back({low, high});
 }
 
-void TCMap::AddCIDRange(uint32_t low, uint32_t high, uint32_t firstCID) {
-  CidRangeList.push_back({low, high, firstCID});
+void TCMap::AddCIDRange(uint32_t low, uint32_t high, uint32_t firstCID, uint8_t length) {
+  CidRangeList.push_back({low, high, firstCID, length});
 }
 
-void TCMap::AddBFRange(uint32_t low, uint32_t high, std::u16string_view target) {
+void TCMap::AddBFRange(uint32_t low, uint32_t high, std::u16string_view target, uint8_t length) {
   TCMapBFRange r;
   r.Low = low;
   r.High = high;
+  r.Length = length;
   for (size_t i = 0; i < target.size() && i < 4; ++i) r.Starts[i] = target[i];
   BfRangeList.push_back(r);
 }
@@ -247,6 +289,15 @@ bool ParseTarget(std::string_view t, std::u16string& units) {
 
 bool IsOneByteHex(std::string_view t) { return t.size() == 4 && IsHexToken(t); }
 
+// The byte length of a hex code as written (<20> one byte, <0020> two), 0
+// for a decimal code or one longer than four bytes.
+uint8_t HexCodeLength(std::string_view t) {
+  if (!IsHexToken(t)) return 0;
+  std::string digits;
+  if (!HexDigits(t, digits) || digits.empty() || digits.size() > 8) return 0;
+  return static_cast<uint8_t>((digits.size() + 1) / 2);
+}
+
 }  // namespace
 
 TCMapParser::TCMapParser() {
@@ -301,6 +352,7 @@ std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
   // A bf range whose target is an array: the codes still to be given.
   bool inArray = false, arrayUsable = false;
   uint64_t arrayCode = 0, arrayHigh = 0;
+  uint8_t arrayLength = 0;
   std::u16string units;
 
   auto noteSingleByte = [&](const std::string& low) {
@@ -345,7 +397,8 @@ std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
         if (remaining > 0) --remaining;
       } else if (arrayUsable && arrayCode <= arrayHigh) {
         if (ParseTarget(token, units))
-          TargetCMap->AddBFRange(static_cast<uint32_t>(arrayCode), static_cast<uint32_t>(arrayCode), units);
+          TargetCMap->AddBFRange(static_cast<uint32_t>(arrayCode), static_cast<uint32_t>(arrayCode), units,
+                                 arrayLength);
         ++arrayCode;
       }
     } else if (state > TBlock::CMap && remaining > 0) {
@@ -375,12 +428,13 @@ std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
                 arrayUsable = ok;
                 arrayCode = lo;
                 arrayHigh = hi;
+                arrayLength = HexCodeLength(low);
                 done = false;  // the entry ends at "]"
                 if (ok) noteSingleByte(low);
               }
             } else if (ok && ParseTarget(target, units)) {
               noteSingleByte(low);
-              TargetCMap->AddBFRange(lo, hi, units);
+              TargetCMap->AddBFRange(lo, hi, units, HexCodeLength(low));
             }
             break;
           case TBlock::CidChar:
@@ -389,7 +443,7 @@ std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
               if (state == TBlock::CidRange) remaining = 1;  // not valid here: the block is given up
             } else if (ok && ParseCode(target, value)) {
               noteSingleByte(low);
-              TargetCMap->AddCIDRange(lo, hi, value);
+              TargetCMap->AddCIDRange(lo, hi, value, HexCodeLength(low));
             }
             break;
           default:

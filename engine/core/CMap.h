@@ -19,14 +19,18 @@ struct TCMapCodespaceRange {
   uint32_t Low = 0, High = 0;
 };
 
+// Length is the byte length of the range's codes as the CMap writes them
+// (0 when not known): <20> and <0020> are different codes.
 struct TCMapCIDRange {
   uint32_t Low = 0, High = 0, FirstCID = 0;
+  uint8_t Length = 0;
 };
 
 // Starts holds the UTF-16 units of the target of Low (0 beyond the target).
 struct TCMapBFRange {
   uint32_t Low = 0, High = 0;
   uint16_t Starts[4] = {0, 0, 0, 0};
+  uint8_t Length = 0;
 };
 
 // Codes of one byte length mapped to targets of one byte length.
@@ -77,23 +81,29 @@ class TCMap {
   // The target of the code by the range tables: the code itself (identity),
   // one CID (code-to-CID CMaps with CID ranges) or up to four UTF-16 units (bf
   // ranges). Returns the number of units written, -1 when the code is unmapped.
-  int MapCodeByRanges(uint32_t code, uint16_t units[4]) const;
+  // A code of known byte length (length > 0) takes a range of that length
+  // when one holds it, else any range that holds its value. Among ranges of
+  // one length that hold it the narrowest wins (the first of equal ones).
+  int MapCodeByRanges(uint32_t code, uint16_t units[4], uint32_t length = 0) const;
 
   void AddCodespaceRange(uint32_t low, uint32_t high);
-  void AddCIDRange(uint32_t low, uint32_t high, uint32_t firstCID);
+  void AddCIDRange(uint32_t low, uint32_t high, uint32_t firstCID, uint8_t length = 0);
   // A target longer than four units keeps its first four.
-  void AddBFRange(uint32_t low, uint32_t high, std::u16string_view target);
+  void AddBFRange(uint32_t low, uint32_t high, std::u16string_view target, uint8_t length = 0);
 
-  // Position in the list of the first range holding the code, or -1. Large
-  // tables of ranges that do not overlap (every predefined CMap) are searched
-  // by halving through an index built on first use.
+  // Position in the list of the range holding the code, or -1, by the rule
+  // of MapCodeByRanges. Large tables whose ranges of one length do not
+  // overlap (every predefined CMap) are searched by halving through an index
+  // built on first use.
   struct TRangeIndex {
     size_t Count = SIZE_MAX;  // ranges indexed; another count means stale
     bool Disjoint = false;
-    std::vector<uint32_t> ByLow;  // positions, ordered by Low
+    uint32_t Lengths = 0;          // bit k set: some range has length k
+    std::vector<uint32_t> ByLow;   // positions, ordered by (Length, Low)
   };
   template <class TRange>
-  static int64_t FindRange(const std::vector<TRange>& ranges, TRangeIndex& index, uint32_t code);
+  static int64_t FindRange(const std::vector<TRange>& ranges, TRangeIndex& index, uint32_t code,
+                           uint32_t length = 0);
 
  private:
   mutable TRangeIndex FCidIndex, FBfIndex;

@@ -171,8 +171,11 @@ void TPDFFontCollection::LoadAndSelectFont(TPDFObject* FontDict) {
     FDirectFonts.emplace(std::move(key), static_cast<int32_t>(Fonts.size() - 1));
 }
 
-int32_t TPDFFontCollection::GetCharCodes(std::string_view Bytes, TKestrelCodeList& Codes) const {
+int32_t TPDFFontCollection::GetCharCodes(std::string_view Bytes, TKestrelCodeList& Codes,
+                                         std::vector<uint8_t>* Lengths) const {
   Codes.clear();
+  if (Lengths)
+    Lengths->clear();
   if (Bytes.empty() || CurrentFont == nullptr)
     return 0;
   const TPDFFontCollectionData& font = *CurrentFont;
@@ -186,19 +189,27 @@ int32_t TPDFFontCollection::GetCharCodes(std::string_view Bytes, TKestrelCodeLis
         const uint8_t b = static_cast<uint8_t>(Bytes[i]);
         if (i + 1 >= Bytes.size() || LookupCMapCode(index, b) != -1) {
           Codes.push_back(b);
+          if (Lengths)
+            Lengths->push_back(1);
           ++i;
         } else {
           Codes.push_back(static_cast<uint16_t>(b << 8 | static_cast<uint8_t>(Bytes[i + 1])));
+          if (Lengths)
+            Lengths->push_back(2);
           i += 2;
         }
       }
       if (!Codes.empty())
         return static_cast<int32_t>(Codes.size());
+      if (Lengths)
+        Lengths->clear();
     }
   }
   Codes.reserve(Bytes.size() / 2);
   for (size_t i = 0; i + 1 < Bytes.size(); i += 2)
     Codes.push_back(static_cast<uint16_t>(static_cast<uint8_t>(Bytes[i]) << 8 | static_cast<uint8_t>(Bytes[i + 1])));
+  if (Lengths)
+    Lengths->assign(Codes.size(), 2);
   return static_cast<int32_t>(Codes.size());
 }
 

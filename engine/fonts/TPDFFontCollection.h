@@ -216,7 +216,8 @@ class TPDFFontCollection {
   int32_t FindFont(int32_t Number) const;
 
   // Splits a string shown with the current composite font into codes.
-  int32_t GetCharCodes(std::string_view Bytes, TKestrelCodeList& Codes) const;
+  // Lengths, when given, receives the byte length of each code.
+  int32_t GetCharCodes(std::string_view Bytes, TKestrelCodeList& Codes, std::vector<uint8_t>* Lengths = nullptr) const;
   // The Unicode text of one code of the current font (empty without one).
   void GetUnicode(int32_t Code, std::u16string& Text) const;
   // The first target of the code in the CMap at Index or its usecmap parent;

@@ -68,8 +68,10 @@ struct TPDFTextFont {
   const int32_t* StandardLatinCIDs = nullptr;
   size_t StandardLatinCIDCount = 0;
   std::string SubtypeName;               // "CIDFontType0", "CIDFontType2", "Type1" ...
-  // Splits a shown string into character codes (composite fonts).
-  std::function<void(const std::string& bytes, std::vector<uint16_t>& codes)> SplitCodes;
+  // Splits a shown string into character codes (composite fonts) and the
+  // byte length of each.
+  std::function<void(const std::string& bytes, std::vector<uint16_t>& codes, std::vector<uint8_t>& lengths)>
+      SplitCodes;
   // The first target of a code in a CMap of the collection, -1 when unmapped.
   std::function<int32_t(int32_t cmapIndex, int32_t code)> LookupCMapCode;
 
@@ -84,6 +86,7 @@ struct TPDFTextFont {
 // One glyph of a shown string as text showing finds it.
 struct TPDFShownGlyph {
   int32_t Code0 = 0;  // the code as split from the string (a simple font's byte)
+  int32_t CodeLength = 1;  // its length in bytes
   int32_t Code = 0;   // a composite font's code after the encoding CMap
   std::string Key;    // the glyph key the rasteriser draws
   double Width = 0;   // the advance, glyph units, without spacing

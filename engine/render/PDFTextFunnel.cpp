@@ -8,6 +8,7 @@
 #include <numeric>
 
 #include "core/Utilities.h"
+#include "render/TextReadingOrder.h"
 
 namespace {
 
@@ -46,6 +47,15 @@ void AppendBlockText(std::u16string& out, const std::u16string& text, bool escap
   }
 }
 
+// Characters of the scripts written without spaces between words: CJK
+// punctuation, kana, ideographs and the full-width forms (not Hangul: Korean
+// puts spaces between words).
+bool IsCJK(char16_t c) {
+  return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3001 && c <= 0x303F) || (c >= 0x3040 && c <= 0x312F) ||
+         (c >= 0x3190 && c <= 0x31FF) || (c >= 0x3200 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+}
+
 bool IsOnlySpaces(const std::u16string& text) {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; });
 }
@@ -57,6 +67,43 @@ void TPDFTextFunnel::Clear() {
   OrderList.clear();
   FEndCells.clear();
   FEndLines.clear();
+  FLetterCells.clear();
+}
+
+bool TPDFTextFunnel::IsOverprint(const std::u16string& text, const std::vector<TPDFPoint>& at,
+                                 double tolerance) const {
+  bool any = false;
+  for (size_t j = 0; j < text.size(); ++j) {
+    if (text[j] == u' ') continue;
+    any = true;
+    bool found = false;
+    const int64_t cx = CellOf(at[j].x), cy = CellOf(at[j].y);
+    for (int64_t dx = -1; dx <= 1 && !found; ++dx)
+      for (int64_t dy = -1; dy <= 1 && !found; ++dy) {
+        auto it = FLetterCells.find(CellKey(cx + dx, cy + dy));
+        if (it == FLetterCells.end()) continue;
+        for (const TTakenLetter& l : it->second) {
+          const double limit = std::min(tolerance, l.Tolerance);
+          if (l.Letter == text[j] && std::fabs(l.X - at[j].x) <= limit && std::fabs(l.Y - at[j].y) <= limit) {
+            found = true;
+            break;
+          }
+        }
+      }
+    if (!found) return false;
+  }
+  return any;
+}
+
+void TPDFTextFunnel::TakeLetters(const std::u16string& text, const std::vector<TPDFPoint>& at, double tolerance) {
+  // A cell holds a few dozen letters of ordinary text; one crammed fuller
+  // stops taking more, so that checking stays cheap.
+  constexpr size_t kMaxLettersPerCell = 256;
+  for (size_t j = 0; j < text.size(); ++j) {
+    if (text[j] == u' ') continue;
+    std::vector<TTakenLetter>& cell = FLetterCells[CellKey(CellOf(at[j].x), CellOf(at[j].y))];
+    if (cell.size() < kMaxLettersPerCell) cell.push_back({text[j], at[j].x, at[j].y, tolerance});
+  }
 }
 
 void TPDFTextFunnel::SetArea(double left, double top, double width, double height) {
@@ -96,7 +143,7 @@ bool TPDFTextFunnel::Eligible(const TPDFTextFunnelBlock& b, const std::string& f
 }
 
 int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string& colorText,
-                                  const std::string& key, double fontSize, const TPDFPoint& s,
+                                  const std::string& key, double fontSize, const TPDFPoint& s, char16_t first,
                                   bool& continuation, bool& close, bool& script) {
   continuation = close = script = false;
   if (Blocks.empty()) return -1;
@@ -158,7 +205,11 @@ int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string
     if (!Eligible(b, fontName, colorText, key)) continue;
     const double d = Distance(b.Corner2, s);
     if (std::fabs(b.Corner2.y - s.y) < 2 && gapLimit > d) {
-      close = d < gapLimit * 0.15;
+      // CJK text has no spaces between words: a gap between two of its
+      // characters is layout (justification, tracking), not a word break,
+      // unless it is as wide as a space (a quarter of the em or more).
+      const bool cjk = !b.Text.empty() && IsCJK(b.Text.back()) && IsCJK(first);
+      close = d < gapLimit * (cjk ? 0.25 : 0.15);
       return i;
     }
   }
@@ -254,6 +305,20 @@ void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, const std::u16string& tex
     }
   }
 
+  if (DropOverprinted) {
+    // Letters of a run that is drawn again over itself stand where the
+    // first drawing put them; a tenth of the em (at most a cell) apart.
+    const double tolerance = std::min(std::fabs(fontSize) * 0.1, kCell);
+    std::vector<TPDFPoint> at(text.size());
+    bool finite = std::isfinite(tolerance);
+    for (size_t j = 0; j < text.size(); ++j) {
+      at[j] = TransformByMatrix(matrix, {x + rel[j], y});
+      finite = finite && std::isfinite(at[j].x) && std::isfinite(at[j].y);
+    }
+    if (finite && IsOverprint(text, at, tolerance)) return;
+    if (finite) TakeLetters(text, at, tolerance);
+  }
+
   const TPDFPoint c1 = s;
   const TPDFPoint c2 = TransformByMatrix(matrix, {x + width, y});
   const TPDFPoint c3 = TransformByMatrix(matrix, {x + width, y + height});
@@ -261,7 +326,9 @@ void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, const std::u16string& tex
 
   int32_t matched = -1;
   bool continuation = false, close = false, script = false;
-  if (Match) matched = FindMatch(fontName, color.ColorText, key, fontSize, s, continuation, close, script);
+  if (Match)
+    matched = FindMatch(fontName, color.ColorText, key, fontSize, s, text.empty() ? u' ' : text[0], continuation,
+                        close, script);
   if (matched >= 0 && !continuation && !close && BreakAtWordGaps) matched = -1;
 
   if (matched >= 0) {
@@ -369,9 +436,13 @@ void TPDFTextFunnel::GetPlainText(std::u16string& text) {
   text.clear();
   PrepareBlocks();
   if (OrderByPosition) SortOrderByPosition();
-  // Plain text is what a reader copies: quotes stay as they are.
+  // Plain text is what a reader copies: quotes stay as they are, and
+  // right-to-left lines read in their own order.
+  std::u16string line;
   for (int32_t index : OrderList) {
-    AppendBlockText(text, Blocks[size_t(index)].Text, false);
+    line = Blocks[size_t(index)].Text;
+    PutLineInReadingOrder(line);
+    AppendBlockText(text, line, false);
     text += u"\r\n";
   }
 }
@@ -498,7 +569,14 @@ void TPDFTextFunnel::GetLayoutText(std::u16string& text) {
     }
     size_t end = line.size();
     while (end > 0 && line[end - 1] <= u' ') --end;
-    text.append(line, 0, end);
+    if (HasRightToLeftText(line)) {
+      std::u16string row = line.substr(0, end);
+      PutLineInReadingOrder(row);
+      while (!row.empty() && row.back() <= u' ') row.pop_back();
+      text += row;
+    } else {
+      text.append(line, 0, end);
+    }
     text += u"\r\n";
     ++row;
     std::fill(line.begin(), line.end(), u' ');

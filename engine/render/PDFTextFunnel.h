@@ -66,6 +66,10 @@ class TPDFTextFunnel {
   bool OrderByPosition = false;
   bool OmitDescent = false;
   bool SkipOverlapping = false, SkipOnlyDuplicates = false;
+  // Letters drawn twice over themselves (to look bold, or as a shadow) are
+  // read once: a run whose every letter repeats one already taken, within
+  // a tenth of the em on the page, is dropped.
+  bool DropOverprinted = true;
   bool BreakAtDoubleBlank = false;
   bool TrimToArea = false;
   bool LastBlockOnly = false;
@@ -111,9 +115,18 @@ class TPDFTextFunnel {
   // Baseline ends (Corner2) of the blocks, by grid cell and by exact y.
   std::unordered_map<uint64_t, std::vector<int32_t>> FEndCells;
   std::unordered_map<double, std::vector<int32_t>> FEndLines;
+  // The letters taken so far, by grid cell of their page position.
+  struct TTakenLetter {
+    char16_t Letter;
+    double X, Y, Tolerance;
+  };
+  std::unordered_map<uint64_t, std::vector<TTakenLetter>> FLetterCells;
+  bool IsOverprint(const std::u16string& text, const std::vector<TPDFPoint>& at, double tolerance) const;
+  void TakeLetters(const std::u16string& text, const std::vector<TPDFPoint>& at, double tolerance);
   void IndexBlockEnd(int32_t block, bool add);
   int32_t FindMatch(const std::string& fontName, const std::string& colorText, const std::string& key,
-                    double fontSize, const TPDFPoint& s, bool& continuation, bool& close, bool& script);
+                    double fontSize, const TPDFPoint& s, char16_t first, bool& continuation, bool& close,
+                    bool& script);
   bool Eligible(const TPDFTextFunnelBlock& b, const std::string& fontName,
                 const std::string& colorText, const std::string& key) const;
   double OutX(double v) const;

@@ -141,8 +141,8 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
     f.StandardLatinCIDCount = StandardLatinCIDTable().size();
   }
   f.SubtypeName = d.SubtypeName;
-  f.SplitCodes = [&fonts](const std::string& bytes, std::vector<uint16_t>& codes) {
-    fonts.GetCharCodes(bytes, codes);
+  f.SplitCodes = [&fonts](const std::string& bytes, std::vector<uint16_t>& codes, std::vector<uint8_t>& lengths) {
+    fonts.GetCharCodes(bytes, codes, &lengths);
   };
   f.LookupCMapCode = [&fonts](int32_t index, int32_t code) { return fonts.LookupCMapCode(index, code); };
   f.GetUnicode = [&fonts](int32_t code, std::u16string& text) { fonts.GetUnicode(code, text); };
@@ -241,8 +241,8 @@ void TPDFRenderer::RunType3Glyph(TRun& run, const TPDFTextFont& font, const std:
 namespace {
 
 // Key and width of one code of a composite font.
-void DecodeCompositeGlyph(const TPDFTextFont& font, int32_t c0, double charSpace, double wordSpace,
-                          TPDFShownGlyph& g) {
+void DecodeCompositeGlyph(const TPDFTextFont& font, int32_t c0, int32_t length, double charSpace,
+                          double wordSpace, TPDFShownGlyph& g) {
   int32_t c = c0;
   int32_t r = -1;
   const bool toUnicode = font.ToUnicodeCMap && !font.ToUnicodeOff;
@@ -250,7 +250,7 @@ void DecodeCompositeGlyph(const TPDFTextFont& font, int32_t c0, double charSpace
   key.clear();
   if (toUnicode) {
     uint16_t units[4] = {0, 0, 0, 0};
-    if (font.ToUnicodeCMap->MapCodeByRanges(uint32_t(c), units) > 0) {
+    if (font.ToUnicodeCMap->MapCodeByRanges(uint32_t(c), units, uint32_t(length)) > 0) {
       // Fonts without their own program find glyphs by the text.
       r = units[0];
       c = units[0];
@@ -285,6 +285,7 @@ void DecodeCompositeGlyph(const TPDFTextFont& font, int32_t c0, double charSpace
     }
   }
   g.Code0 = c0;
+  g.CodeLength = length;
   g.Code = c;
 
   // Width: by the code as split when ToUnicode chose the glyph, else by CID.
@@ -314,6 +315,7 @@ void TPDFShownTextWalk::Walk(const std::vector<TPDFOperand>& shown) {
   static const std::string kNoKey;
   TPDFShownGlyph g;
   std::vector<uint16_t> codes;
+  std::vector<uint8_t> lengths;
   std::string bytes;
   for (const TPDFOperand& operand : shown) {
     const std::string& token = operand.Text;
@@ -339,6 +341,7 @@ void TPDFShownTextWalk::Walk(const std::vector<TPDFOperand>& shown) {
         double w = Font.Widths ? Font.Widths[b] : 0;
         if (!std::isfinite(w)) w = 0;
         g.Code0 = g.Code = b;
+        g.CodeLength = 1;
         g.Key = Font.GlyphKeys ? Font.GlyphKeys[b] : kNoKey;
         g.Width = w;
         g.Spacing = CharSpace + (b == 32 ? WordSpace : 0);
@@ -349,9 +352,12 @@ void TPDFShownTextWalk::Walk(const std::vector<TPDFOperand>& shown) {
     }
 
     codes.clear();
-    if (Font.SplitCodes) Font.SplitCodes(bytes, codes);
-    for (const uint16_t c0 : codes) {
-      DecodeCompositeGlyph(Font, c0, CharSpace, WordSpace, g);
+    lengths.clear();
+    if (Font.SplitCodes) Font.SplitCodes(bytes, codes, lengths);
+    for (size_t k = 0; k < codes.size(); ++k) {
+      const uint16_t c0 = codes[k];
+      const int32_t length = k < lengths.size() ? lengths[k] : 2;
+      DecodeCompositeGlyph(Font, c0, length, CharSpace, WordSpace, g);
       if (OnGlyph) OnGlyph(g);
       if (Font.Vertical) Y += Font.VerticalAdvance + g.Spacing;
       else X += g.Width + g.Spacing;

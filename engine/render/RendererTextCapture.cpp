@@ -18,6 +18,7 @@
 #include "render/RendererRun.h"
 #include "render/PDFTextFont.h"
 #include "render/PDFTextFunnel.h"
+#include "render/TextReadingOrder.h"
 
 namespace {
 
@@ -47,12 +48,12 @@ void AppendHex(std::string& out, int v) {
 }
 
 // The text of one code of a composite font.
-void CompositeGlyphText(const TPDFTextFont& font, int32_t c0, std::u16string& text) {
+void CompositeGlyphText(const TPDFTextFont& font, int32_t c0, int32_t length, std::u16string& text) {
   text.clear();
   int32_t c = c0;
   if (font.ToUnicodeCMap) {
     uint16_t units[4] = {0, 0, 0, 0};
-    const int n = font.ToUnicodeCMap->MapCodeByRanges(uint32_t(c0), units);
+    const int n = font.ToUnicodeCMap->MapCodeByRanges(uint32_t(c0), units, uint32_t(length));
     for (int i = 0; i < n && i < 3; ++i) text.push_back(char16_t(units[i]));
   } else {
     if (font.CMapIndex != -1 && font.LookupCMapCode) {
@@ -194,7 +195,7 @@ void TPDFRenderer::CaptureText(TRun& run) {
     const double X = walk.X;
     const bool composite = font.Composite;
     if (composite) {
-      CompositeGlyphText(font, g.Code0, T);
+      CompositeGlyphText(font, g.Code0, g.CodeLength, T);
       for (char16_t& c : T)
         if (IsSpaceLike(c)) c = u' ';
       if (T.empty() || (T[0] < u' ' && !funnel.KeepControlChars)) T = u" ";
@@ -202,12 +203,14 @@ void TPDFRenderer::CaptureText(TRun& run) {
       T.clear();
       if (font.ToUnicodeCMap) {
         uint16_t units[4] = {0, 0, 0, 0};
-        const int n = font.ToUnicodeCMap->MapCodeByRanges(uint32_t(g.Code0), units);
+        const int n = font.ToUnicodeCMap->MapCodeByRanges(uint32_t(g.Code0), units, 1);
         for (int i = 0; i < n && i < 3; ++i) T.push_back(char16_t(units[i]));
       }
       if (T.empty() && font.GetUnicode) font.GetUnicode(g.Code0, T);
     }
     ExpandLigatures(T);
+    ExpandPresentationForms(T);
+    PutGlyphTextInDrawnOrder(T);
     v = g.Spacing;
     // Characters of a composite font share out the spacing too.
     const double D = composite ? g.Width + v : g.Width;

@@ -2,6 +2,10 @@
 // table and a trailer whose Root is object 1.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,3 +16,24 @@ std::string AssembleTestPDF(const std::vector<std::string>& objects);
 inline std::string TestStreamObject(const std::string& entries, const std::string& data) {
   return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
+
+// A file in /tmp holding the bytes, removed with the object; path is empty
+// when it could not be written.
+struct TestTempFile {
+  explicit TestTempFile(const std::string& bytes) {
+    char name[] = "/tmp/velomira-test-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) {
+      path = name;
+      if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::remove(name), path.clear();
+      close(fd);
+    }
+  }
+  ~TestTempFile() {
+    if (!path.empty()) std::remove(path.c_str());
+  }
+  TestTempFile(const TestTempFile&) = delete;
+  TestTempFile& operator=(const TestTempFile&) = delete;
+  std::u16string Wide() const { return std::u16string(path.begin(), path.end()); }
+  std::string path;
+};

@@ -119,9 +119,10 @@ TEST(CMap, SectionsAndIdentity) {
   EXPECT_EQ(Map(cmap, 0x1234), std::u16string(1, char16_t(0x1234)));
 }
 
-// Many ranges are searched through an index; where ranges overlap the first
-// one in the text still wins, and ranges added later are seen.
-TEST(CMap, RangeLookupKeepsFirstMatch) {
+// Many ranges are searched through an index; where ranges overlap the
+// narrowest one wins (the first of equal width), and ranges added later are
+// seen.
+TEST(CMap, RangeLookupKeepsNarrowestMatch) {
   TCMap disjoint, overlapping;
   for (uint32_t i = 0; i < 40; ++i) {
     disjoint.AddBFRange(i * 10, i * 10 + 4, std::u16string(1, char16_t(0x100 + i)));
@@ -137,4 +138,24 @@ TEST(CMap, RangeLookupKeepsFirstMatch) {
   EXPECT_EQ(Map(overlapping, 1000), std::u16string(1, char16_t(0x200)));
   EXPECT_EQ(Map(overlapping, 995), std::u16string(1, char16_t(0x201 + 5)));
   EXPECT_EQ(Map(overlapping, 1039), std::u16string(1, char16_t(0x227 + 1039 - 610)));
+
+  // A wide range written first does not hide the codes mapped one by one
+  // after it; <20> and <0020> are different codes.
+  TCMap wide;
+  wide.AddBFRange(0x00FF, 0x01FF, u"\u0E0B", 2);
+  wide.AddBFRange(0x0130, 0x0130, u"\u0E40", 2);
+  wide.AddBFRange(0x0020, 0x0020, u"\u00FE", 2);
+  wide.AddBFRange(0x20, 0x20, u" ", 1);
+  uint16_t units[4];
+  ASSERT_EQ(wide.MapCodeByRanges(0x0130, units, 2), 1);
+  EXPECT_EQ(units[0], 0x0E40);
+  ASSERT_EQ(wide.MapCodeByRanges(0x0131, units, 2), 1);
+  EXPECT_EQ(units[0], 0x0E0B + 0x32);
+  ASSERT_EQ(wide.MapCodeByRanges(0x20, units, 1), 1);
+  EXPECT_EQ(units[0], 0x20);
+  ASSERT_EQ(wide.MapCodeByRanges(0x20, units, 2), 1);
+  EXPECT_EQ(units[0], 0xFE);
+  // A length no range has falls back to any that holds the value.
+  ASSERT_EQ(wide.MapCodeByRanges(0x0130, units, 1), 1);
+  EXPECT_EQ(units[0], 0x0E40);
 }

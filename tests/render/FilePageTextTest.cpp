@@ -42,22 +42,7 @@ std::string FourPages() {
   });
 }
 
-struct TempFile {
-  explicit TempFile(const std::string& bytes) {
-    char name[] = "/tmp/file-page-text-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd >= 0) {
-      path = name;
-      if (write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::remove(name), path.clear();
-      close(fd);
-    }
-  }
-  ~TempFile() {
-    if (!path.empty()) std::remove(path.c_str());
-  }
-  std::u16string Wide() const { return std::u16string(path.begin(), path.end()); }
-  std::string path;
-};
+using TempFile = TestTempFile;
 
 // The loaded document's text of every page and type beside the direct path's.
 void ExpectSameTexts(const TempFile& file, const std::u16string& password, int pages) {

@@ -237,9 +237,11 @@ TEST_F(TextShow, CompositeFontsSplitCodesAndUseCIDWidths) {
   R.Font.Composite = true;
   R.Font.CIDWidth = cidWidth;
   R.Font.DefaultCIDWidth = defaultWidth;
-  R.Font.SplitCodes = [](const std::string& bytes, std::vector<uint16_t>& codes) {
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+  R.Font.SplitCodes = [](const std::string& bytes, std::vector<uint16_t>& codes, std::vector<uint8_t>& lengths) {
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
       codes.push_back(uint16_t(uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1])));
+      lengths.push_back(2);
+    }
   };
   // Code 32 takes word spacing only with the space flag.
   for (bool space : {false, true}) {
@@ -273,8 +275,11 @@ TEST_F(TextShow, CompositeGlyphKeys) {
   map.Add(65, 7);
   map.Sort();
   R.Font.Composite = true;
-  R.Font.SplitCodes = [](const std::string& bytes, std::vector<uint16_t>& codes) {
-    for (unsigned char b : bytes) codes.push_back(b);
+  R.Font.SplitCodes = [](const std::string& bytes, std::vector<uint16_t>& codes, std::vector<uint8_t>& lengths) {
+    for (unsigned char b : bytes) {
+      codes.push_back(b);
+      lengths.push_back(1);
+    }
   };
   auto keys = [&](const std::string& show) {
     Run("BT /F 10 Tf " + show + " Tj ET");

@@ -1,0 +1,107 @@
+// Reading order by FriBidi's implementation of the bidirectional algorithm,
+// run over a line as it is drawn: for a line of one main direction, with
+// numbers and foreign words inside it, resolving levels on the drawn order and
+// reversing as the algorithm does gives back the order it was written in.
+#include "render/TextReadingOrder.h"
+
+#include <fribidi.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+struct TPresentationForm {
+  char16_t Form;
+  uint16_t First, Count;
+};
+
+#include "render/PresentationForms.inc"
+
+bool IsRightToLeftUnit(char16_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);
+}
+
+bool IsPresentationForm(char16_t c) { return (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF); }
+
+}  // namespace
+
+bool HasRightToLeftText(const std::u16string& text) {
+  return std::any_of(text.begin(), text.end(), IsRightToLeftUnit);
+}
+
+void PutLineInReadingOrder(std::u16string& line) {
+  if (!HasRightToLeftText(line)) return;
+  // Code points, each with the span of units it came from.
+  std::vector<FriBidiChar> chars;
+  std::vector<size_t> starts;
+  chars.reserve(line.size());
+  starts.reserve(line.size() + 1);
+  for (size_t i = 0; i < line.size(); ++i) {
+    starts.push_back(i);
+    const char16_t c = line[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < line.size() && line[i + 1] >= 0xDC00 && line[i + 1] <= 0xDFFF) {
+      chars.push_back(0x10000 + ((FriBidiChar(c) - 0xD800) << 10) + (FriBidiChar(line[i + 1]) - 0xDC00));
+      ++i;
+    } else {
+      chars.push_back(c);
+    }
+  }
+  starts.push_back(line.size());
+  const FriBidiStrIndex n = FriBidiStrIndex(chars.size());
+  if (size_t(n) != chars.size()) return;
+
+  std::vector<FriBidiCharType> types(chars.size());
+  std::vector<FriBidiBracketType> brackets(chars.size());
+  fribidi_get_bidi_types(chars.data(), n, types.data());
+  fribidi_get_bracket_types(chars.data(), n, types.data(), brackets.data());
+  size_t rightToLeft = 0, leftToRight = 0;
+  for (FriBidiCharType t : types) {
+    if (!FRIBIDI_IS_LETTER(t)) continue;
+    if (FRIBIDI_IS_RTL(t)) ++rightToLeft;
+    else ++leftToRight;
+  }
+  FriBidiParType direction = rightToLeft >= leftToRight ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+  std::vector<FriBidiLevel> levels(chars.size());
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0) return;
+  std::vector<FriBidiStrIndex> map(chars.size());
+  for (FriBidiStrIndex i = 0; i < n; ++i) map[size_t(i)] = i;
+  // A mark is drawn before (left of) its letter in a right-to-left run, so
+  // plain reversal puts it after the letter again.
+  if (fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr, map.data()) == 0)
+    return;
+
+  std::u16string out;
+  out.reserve(line.size());
+  for (FriBidiStrIndex k : map) {
+    if (k < 0 || k >= n) return;
+    out.append(line, starts[size_t(k)], starts[size_t(k) + 1] - starts[size_t(k)]);
+  }
+  if (out.size() == line.size()) line.swap(out);
+}
+
+void PutGlyphTextInDrawnOrder(std::u16string& text) {
+  if (text.size() < 2 || !HasRightToLeftText(text)) return;
+  for (char16_t c : text)
+    if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+        (c >= 0x00C0 && c < 0x0590) || (c >= 0xD800 && c <= 0xDFFF))
+      return;
+  std::reverse(text.begin(), text.end());
+}
+
+void ExpandPresentationForms(std::u16string& text) {
+  if (std::none_of(text.begin(), text.end(), IsPresentationForm)) return;
+  std::u16string out;
+  out.reserve(text.size() + 8);
+  for (char16_t c : text) {
+    const auto* end = std::end(kPresentationForms);
+    const auto* it = std::lower_bound(std::begin(kPresentationForms), end, c,
+                                      [](const TPresentationForm& f, char16_t v) { return f.Form < v; });
+    if (it != end && it->Form == c)
+      out.append(kPresentationFormLetters + it->First, it->Count);
+    else
+      out.push_back(c);
+  }
+  text.swap(out);
+}
