@@ -252,7 +252,16 @@ class TPDFImageDecoder {
   // library's image over its rows; dropped when the raster is repainted.
   std::unique_ptr<TBitmap> FShrunk;
   std::unique_ptr<GpImage, TGpImageDisposer> FShrunkWrapped;
+  // The fill colour a stencil's FShrunk is painted in.
+  uint32_t FShrunkColor = 0;
   void DropShrunk();
+  // Drawn smaller than its size, a 1-bit picture or a stencil is averaged
+  // down straight from its samples, a row widened at a time: the 32-bit
+  // raster of the whole picture (135 MB for a 600 dpi page scan) is never
+  // made. False when it is not such a picture, is not drawn smaller, or the
+  // averaged raster cannot be made.
+  bool DrawShrunkFromSamples(TPDFImagePainter& painter, const TPDFPoint& p1, const TPDFPoint& p2,
+                             const TPDFPoint& p3, uint32_t fillColor);
   // The raster averaged down to width x height (kept for the next drawing
   // at that size); nullptr when it cannot be made.
   TBitmap* ShrunkRaster(const TBitmap& raster, int32_t width, int32_t height);

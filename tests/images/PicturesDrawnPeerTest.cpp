@@ -64,26 +64,31 @@ TEST(PicturesDrawnPeer, FillAlphaShowsThrough) {
   ExpectScenesMatchAPeer({{"pictures at half alpha", pdf}});
 }
 
-// A picture 40000 pixels wide (over the drawing library's longest side):
-// drawn smaller, and drawn wider still with only part of it on the page.
+// A picture 40000 pixels wide (over the drawing library's longest side), in
+// 8 bits and as a stencil: drawn smaller, and drawn wider still with only
+// part of it on the page.
 TEST(PicturesDrawnPeer, WiderThanTheLibraryTakes) {
   const int w = 40000, h = 4;
-  std::vector<int> samples;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) samples.push_back((x / 40) % 2 ? 40 : 200);
-  const std::string data = EncodeForFilter(PackSamples(Pixels(w, h, 1, 8, samples)), "/FlateDecode");
-  auto page = [&](const std::string& content) {
+  auto image = [&](int bits, const std::string& kind) {
+    std::vector<int> samples;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) samples.push_back((x / 40) % 2 ? (bits == 1 ? 0 : 40) : (bits == 1 ? 1 : 200));
+    const std::string data = EncodeForFilter(PackSamples(Pixels(w, h, 1, bits, samples)), "/FlateDecode");
+    return TestStreamObject("/Type /XObject /Subtype /Image /Width 40000 /Height 4 " + kind +
+                                " /BitsPerComponent " + std::to_string(bits) + " /Filter /FlateDecode",
+                            data);
+  };
+  auto page = [&](const std::string& picture, const std::string& content) {
     return AssembleTestPDF(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 60] /Contents 4 0 R "
          "/Resources << /XObject << /Im0 5 0 R >> >> >>",
-         TestStreamObject("", content),
-         TestStreamObject("/Type /XObject /Subtype /Image /Width 40000 /Height 4 /ColorSpace /DeviceGray "
-                          "/BitsPerComponent 8 /Filter /FlateDecode",
-                          data)});
+         TestStreamObject("", content), picture});
   };
-  ExpectScenesMatchAPeer({{"drawn smaller", page("q 180 0 0 40 10 10 cm /Im0 Do Q")},
-                          {"drawn wider", page("q 50000 0 0 40 -20000 10 cm /Im0 Do Q")}});
+  const std::string grey = image(8, "/ColorSpace /DeviceGray"), stencil = image(1, "/ImageMask true");
+  ExpectScenesMatchAPeer({{"drawn smaller", page(grey, "q 180 0 0 40 10 10 cm /Im0 Do Q")},
+                          {"drawn wider", page(grey, "q 50000 0 0 40 -20000 10 cm /Im0 Do Q")},
+                          {"stencil drawn wider", page(stencil, "0 0 1 rg q 50000 0 0 40 -20000 10 cm /Im0 Do Q")}});
 }
 
 // JPEG 2000 pictures whose opacity channel is their soft mask (SMaskInData),
