@@ -494,12 +494,6 @@ class TMaskReader {
 
 inline uint8_t Premultiply(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 255); }
 
-// The longest side of a picture that the drawing library samples: its
-// surfaces take up to kGdipMaxImageSide pixels, but a picture that wide is
-// not drawn under a transformation (its sample positions are fixed-point
-// numbers below 32768).
-constexpr int32_t kLongestDrawnSide = kGdipMaxImageSide - 1;
-
 // The premultiplied pixel of each coverage level of a stencil painted in
 // colour (0x00BBGGRR).
 void StencilPixels(uint32_t colour, uint8_t (&level)[256][4]) {
@@ -740,11 +734,11 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
     int32_t shrunkWidth = raster->Width(), shrunkHeight = raster->Height();
     bool shrink = painter.AveragesShrunkRasters() &&
                   ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight);
-    if (shrunkWidth > kLongestDrawnSide || shrunkHeight > kLongestDrawnSide) {
+    if (shrunkWidth > kLongestDrawnRasterSide || shrunkHeight > kLongestDrawnRasterSide) {
       // The drawing library takes no longer picture: one drawn at least
       // that large is averaged down to it first, not left out.
-      shrunkWidth = std::min(shrunkWidth, kLongestDrawnSide);
-      shrunkHeight = std::min(shrunkHeight, kLongestDrawnSide);
+      shrunkWidth = std::min(shrunkWidth, kLongestDrawnRasterSide);
+      shrunkHeight = std::min(shrunkHeight, kLongestDrawnRasterSide);
       shrink = true;
     }
     if (shrink) {
@@ -783,8 +777,8 @@ bool TPDFImageDecoder::DrawShrunkFromSamples(TPDFImagePainter& painter, const TP
   if (!stencil && !(MaskKind == 0 && format == TPixelFormat::pf1bit)) return false;
   int32_t width = 0, height = 0;
   if (!ShrunkPictureSize(Bitmap->Width(), Bitmap->Height(), p1, p2, p3, width, height)) return false;
-  width = std::min(width, kLongestDrawnSide);
-  height = std::min(height, kLongestDrawnSide);
+  width = std::min(width, kLongestDrawnRasterSide);
+  height = std::min(height, kLongestDrawnRasterSide);
   // The pixel of each sample: a stencil's coverage levels in the fill colour,
   // or the two opaque palette colours of a 1-bit picture (black past the
   // palette's end, as widening takes them).
