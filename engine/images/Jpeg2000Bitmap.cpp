@@ -156,19 +156,24 @@ constexpr uint64_t kBytesPerSample = 8, kBytesPerCodeBlock = 512;
 constexpr uint64_t kCodecBytesFloor = uint64_t(64) << 20, kCodecBytesPerPixel = 48;
 
 // Where the codestream lies in data: [at, end), the payload of the JP2
-// file's codestream box, or all of data; false when a JP2 file has none.
+// file's codestream box, or all of data; false when a JP2 file has none. A
+// codestream box whose length runs past the end (a cut file) runs to the
+// end, as the codec reads it.
 bool CodestreamRange(const uint8_t* data, size_t size, TJpeg2000Kind kind, size_t& at, size_t& end) {
   at = 0;
   end = size;
   if (kind != TJpeg2000Kind::JP2) return true;
   TBox box;
-  for (size_t pos = 0; NextBox(data, size, pos, box); pos = box.Next)
+  size_t pos = 0;
+  for (; NextBox(data, size, pos, box); pos = box.Next)
     if (box.Type == BoxType("jp2c")) {
       at = box.Payload;
       end = box.Payload + box.PayloadSize;
       return true;
     }
-  return false;
+  if (pos > size || size - pos < 8 || Get32(data + pos + 4) != BoxType("jp2c")) return false;
+  at = pos + (Get32(data + pos) == 1 ? 16 : 8);
+  return at <= size;
 }
 
 // The facts of a codestream's main header that its cost follows from.
