@@ -33,7 +33,6 @@
 #include "images/PDFColorSpaces.h"
 #include "images/PDFImagePainter.h"
 #include "platform/Bitmap.h"
-#include "platform/GdiPlus.h"
 #include "platform/Stream.h"
 
 class TPDFObject;
@@ -157,8 +156,8 @@ class TPDFImageDecoder {
   void GetBitmapBytes(std::string& bytes);
   void GetBitmapAsBMP(std::string& bytes);
 
-  // Codec stages, one per codec filter and output path. The stages of codecs
-  // without a decoder here leave no picture (the image draws nothing).
+  // Codec stages, one per codec filter and output path. Data a codec cannot
+  // decode leaves no picture (the image draws nothing).
   void DecodeRawToBitmap();
   void DecodeDCTToBitmap();
   void DecodeCCITTToBitmap(const TKestrelStringList& parms);
@@ -243,11 +242,11 @@ class TPDFImageDecoder {
   // The colour the stencil raster is painted in, once painted.
   bool FStencilPainted = false;
   uint32_t FStencilColor = 0;
-  std::unique_ptr<GpImage, TGpImageDisposer> FWrapped;
+  std::unique_ptr<TRasterHandle> FWrapped;
   // The raster averaged down to the size it was last drawn at, and the
   // library's image over its rows; dropped when the raster is repainted.
   std::unique_ptr<TBitmap> FShrunk;
-  std::unique_ptr<GpImage, TGpImageDisposer> FShrunkWrapped;
+  std::unique_ptr<TRasterHandle> FShrunkWrapped;
   // The fill colour a stencil's FShrunk is painted in.
   uint32_t FShrunkColor = 0;
   void DropShrunk();

@@ -444,7 +444,7 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedFromTheirSamples) {
       }
       TBitmap averaged;
       ASSERT_TRUE(ShrinkPicture(whole, sw, sh, averaged));
-      std::unique_ptr<GpImage, TGpImageDisposer> wrapped;
+      std::unique_ptr<TRasterHandle> wrapped;
       const TBitmap expected = page([&](TPagePainter& painter) {
         painter.DrawRaster(averaged, wrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
       });
