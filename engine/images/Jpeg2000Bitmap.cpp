@@ -515,6 +515,20 @@ bool TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
     CopyComponentToBitmap(*image, image->comps[i], picture,
                           BytePosition(channel_types_[size_t(i)], used, i, image->color_space), used, KeepIndices);
   if (image->color_space == OPJ_CLRSPC_SYCC && used >= 3) YCbCrToRGB(picture, used);
+  Opacity = TBitmap();
+  if (ReadOpacity && !KeepIndices) {
+    int opacity = -1;
+    for (uint32_t i = 0; i < n && opacity < 0; ++i)
+      if (image->comps[i].alpha != 0) opacity = int(i);
+    if (opacity < 0 && (n == 2 || (n == 4 && !use_cmyk_))) opacity = int(n) - 1;
+    if (opacity >= 0 && ComponentUsable(image->comps[opacity])) {
+      TBitmap alpha(picture.Width(), picture.Height(), TPixelFormat::pf8bit);
+      if (!alpha.Empty()) {
+        CopyComponentToBitmap(*image, image->comps[opacity], alpha, 0, 1, false);
+        Opacity = std::move(alpha);
+      }
+    }
+  }
   static_cast<TBitmap&>(*this) = std::move(picture);
   return true;
 }

@@ -170,29 +170,13 @@ TEST(Jpeg2000Bitmap, ChannelTypesAndPrecision) {
 }
 
 TEST(Jpeg2000Bitmap, PaletteBoxIsAppliedOnce) {
-  // One 8-bit index component in a codestream, wrapped by hand with a pclr
+  // One 2-bit index component in a codestream, wrapped by hand with a pclr
   // box of 4 RGB entries and the component mapping that uses it.
   TJp2Fixture indices = Fixture({TJp2Component{1, 1, 2, false}}, 2, true);
   const std::string codestream = WriteJp2Fixture(indices);
   ASSERT_FALSE(codestream.empty());
-  auto be = [](uint32_t v, int n) {
-    std::string s;
-    for (int i = n - 1; i >= 0; --i) s += char((v >> (8 * i)) & 0xFF);
-    return s;
-  };
-  const uint8_t lut[4][3] = {{255, 0, 0}, {0, 0, 255}, {10, 200, 30}, {90, 90, 90}};
-  std::string pclr = be(4, 2) + be(3, 1) + std::string(3, char(7));
-  for (const auto& e : lut) pclr.append(reinterpret_cast<const char*>(e), 3);
-  std::string cmap;
-  for (int i = 0; i < 3; ++i) cmap += be(0, 2) + be(1, 1) + be(uint32_t(i), 1);
-  const std::string ihdr = be(uint32_t(indices.Height), 4) + be(uint32_t(indices.Width), 4) + be(1, 2) +
-                           std::string(1, char(1)) + std::string(1, char(7)) + std::string(2, '\0');
-  const std::string colr = std::string("\x01\x00\x00", 3) + be(16, 4);
-  const std::string file = std::string("\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A", 12) +
-                           Jp2Box("ftyp", "jp2 " + be(0, 4) + "jp2 ") +
-                           Jp2Box("jp2h", Jp2Box("ihdr", ihdr) + Jp2Box("colr", colr) + Jp2Box("pclr", pclr) +
-                                              Jp2Box("cmap", cmap)) +
-                           Jp2Box("jp2c", codestream);
+  const std::vector<std::array<uint8_t, 3>> lut = {{255, 0, 0}, {0, 0, 255}, {10, 200, 30}, {90, 90, 90}};
+  const std::string file = WrapJp2WithPalette(codestream, indices.Width, indices.Height, 2, lut);
   TSamples ref;
   ASSERT_TRUE(OpjDecompress(file, false, ref));
   TJpeg2000Bitmap ours;
