@@ -384,10 +384,10 @@ int32_t TKestrel::ExportPagesInOrder(const std::vector<TPageToDraw>& pages, int3
   const TPageRunFormat run{format, JpegQuality, BackgroundColor, TransparentBackground, document.GetViewOCGStates()};
   std::vector<TPageToDraw> scaled = pages;
   for (TPageToDraw& page : scaled) page.Resolution *= RenderScale;
-  // Copies are made from the file's bytes, so a document changed since it
-  // was loaded is drawn here, on one thread.
-  bool changed = !document.Fonts.empty();
-  for (const auto& object : document.IndirectObjects) changed = changed || (object && object->IsChanged());
+  // Copies are made from the file's bytes, so a document that text has been
+  // written into since it was loaded (it then holds fonts for writing) is
+  // drawn here, on one thread.
+  const bool changed = !document.Fonts.empty();
   const auto password = OpenPasswords.find(&document);
   const std::string_view bytes = document.Data;
   const int32_t parseMode = document.ParseMode;
