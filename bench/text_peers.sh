@@ -4,7 +4,7 @@
 # renderer's text capture; running text, type 0, through the direct
 # extractor; and type 8 straight from the file, one call per page as Save
 # Document As makes them), pdftotext and mutool. Reports wall time and peak memory of each
-# and the ratios peer / ours. Run by hand:
+# (medians of RUNS runs) and the ratios peer / ours. Run by hand:
 #   bench/text_peers.sh [build-dir] [pdf]
 # With BOOK_PAGES=N the document is first repeated (qpdf) into a book of N
 # pages, e.g. BOOK_PAGES=350 for a long book.
@@ -28,16 +28,18 @@ if [ -n "${BOOK_PAGES:-}" ]; then
   pages=$BOOK_PAGES
 fi
 
-# "seconds kilobytes" of one command, its output thrown away; best of three
-# for the time, the peak memory of the last run.
+# "seconds kilobytes" of one command, its output thrown away: the medians of
+# RUNS runs (5 unless set), so that a shared, loaded machine skews neither.
 measure() {
-  local best="" kb=""
-  for _ in 1 2 3; do
+  local times=() kbs=() s kb
+  for _ in $(seq 1 "${RUNS:-5}"); do
     /usr/bin/time -f "%e %M" -o "$tmp/time" "$@" > /dev/null 2>&1 || true
     read -r s kb < "$tmp/time"
-    if [ -z "$best" ] || [ "$(echo "$s < $best" | bc -l)" = 1 ]; then best=$s; fi
+    times+=("$s")
+    kbs+=("$kb")
   done
-  echo "$best $kb"
+  median() { printf "%s\n" "$@" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+  echo "$(median "${times[@]}") $(median "${kbs[@]}")"
 }
 
 echo "file: $(basename "$pdf"), $pages pages"

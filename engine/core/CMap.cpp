@@ -164,25 +164,47 @@ int TCMap::MapCodeByRanges(uint32_t code, uint16_t units[4], uint32_t length) co
       return 1;
     }
   }
-  {
-    int64_t i = FindRange(BfRangeList, FBfIndex, code, length);
-    if (i >= 0) {
-      const TCMapBFRange& r = BfRangeList[static_cast<size_t>(i)];
-      int last = -1;
-      for (int k = 0; k < 4; ++k)
-        if (r.Starts[k] != 0) last = k;
-      for (int k = 0; k <= last; ++k) units[k] = r.Starts[k];
-      // Along a range only the last unit of the target counts up, so that a
-      // surrogate pair or a ligature keeps its leading units.
-      if (last >= 0) units[last] = static_cast<uint16_t>(r.Starts[last] + (code - r.Low));
-      return last + 1;
-    }
-  }
-  return -1;
+  int64_t i = FindRange(BfRangeList, FBfIndex, code, length);
+  if (i < 0) return -1;
+  const TCMapBFRange& r = BfRangeList[static_cast<size_t>(i)];
+  const int n = std::min<int>(r.Count, 4);
+  for (int k = 0; k < n; ++k) units[k] = r.Starts[k];
+  // Along a range only the last unit of the target counts up, so that a
+  // surrogate pair or a ligature keeps its leading units.
+  if (r.Count > 0 && r.Count <= 4) units[r.Count - 1] = static_cast<uint16_t>(r.Starts[r.Count - 1] + (code - r.Low));
+  return n;
 }
 
-void TCMap::AddCodespaceRange(uint32_t low, uint32_t high) {
-  CodeSpaceList.push_back({low, high});
+int TCMap::MapCodeToText(uint32_t code, std::u16string& text, uint32_t length) const {
+  uint16_t units[4];
+  const int n = MapCodeByRanges(code, units, length);
+  text.clear();
+  if (n <= 0) return n;
+  text.assign(units, units + n);
+  if (IsIdentity || n < 4) return n;
+  const int64_t i = FindRange(BfRangeList, FBfIndex, code, length);
+  if (i < 0) return n;
+  const TCMapBFRange& r = BfRangeList[static_cast<size_t>(i)];
+  if (r.Count <= 4 || size_t(r.More) + r.Count - 4 > LongTargets.size()) return n;
+  text.append(LongTargets, r.More, r.Count - 4u);
+  text.back() = static_cast<char16_t>(text.back() + (code - r.Low));
+  return static_cast<int>(text.size());
+}
+
+uint32_t TCMap::CodeLengthAt(std::string_view bytes, const TCMap* parent) const {
+  const std::vector<TCMapCodespaceRange>& ranges =
+      CodeSpaceList.empty() && parent ? parent->CodeSpaceList : CodeSpaceList;
+  uint32_t value = 0;
+  for (uint32_t n = 1; n <= 4 && n <= bytes.size(); ++n) {
+    value = (value << 8) | static_cast<uint8_t>(bytes[n - 1]);
+    for (const TCMapCodespaceRange& r : ranges)
+      if (r.Length == n && r.Low <= value && value <= r.High) return n;
+  }
+  return 0;
+}
+
+void TCMap::AddCodespaceRange(uint32_t low, uint32_t high, uint8_t length) {
+  CodeSpaceList.push_back({low, high, length});
 }
 
 void TCMap::AddCIDRange(uint32_t low, uint32_t high, uint32_t firstCID, uint8_t length) {
@@ -194,7 +216,13 @@ void TCMap::AddBFRange(uint32_t low, uint32_t high, std::u16string_view target, 
   r.Low = low;
   r.High = high;
   r.Length = length;
+  target = target.substr(0, kMaxTargetUnits);
+  r.Count = static_cast<uint16_t>(target.size());
   for (size_t i = 0; i < target.size() && i < 4; ++i) r.Starts[i] = target[i];
+  if (target.size() > 4) {
+    r.More = static_cast<uint32_t>(LongTargets.size());
+    LongTargets.append(target.substr(4));
+  }
   BfRangeList.push_back(r);
 }
 
@@ -417,7 +445,7 @@ std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
             ok = ParseCode(entry[0], lo) && ParseCode(entry[1], hi) && entry[0].size() == entry[1].size();
             if (ok) {
               noteSingleByte(entry[0]);
-              TargetCMap->AddCodespaceRange(lo, hi);
+              TargetCMap->AddCodespaceRange(lo, hi, HexCodeLength(entry[0]));
             }
             break;
           case TBlock::BfChar:

@@ -15,8 +15,10 @@
 
 class TWordPairList;
 
+// Length is the byte length of the range's codes (0 when not known).
 struct TCMapCodespaceRange {
   uint32_t Low = 0, High = 0;
+  uint8_t Length = 0;
 };
 
 // Length is the byte length of the range's codes as the CMap writes them
@@ -26,11 +28,16 @@ struct TCMapCIDRange {
   uint8_t Length = 0;
 };
 
-// Starts holds the UTF-16 units of the target of Low (0 beyond the target).
+// Starts holds the first UTF-16 units of the target of Low (0 beyond the
+// target); Count is the target's length in units, 0 for an empty target
+// (<>: the code stands for no text). The units beyond the fourth are kept in
+// the CMap's LongTargets from position More on.
 struct TCMapBFRange {
   uint32_t Low = 0, High = 0;
   uint16_t Starts[4] = {0, 0, 0, 0};
+  uint16_t Count = 0;
   uint8_t Length = 0;
+  uint32_t More = 0;
 };
 
 // Codes of one byte length mapped to targets of one byte length.
@@ -56,6 +63,7 @@ class TCMap {
   std::vector<TCMapCodespaceRange> CodeSpaceList;
   std::vector<TCMapCIDRange> CidRangeList;
   std::vector<TCMapBFRange> BfRangeList;
+  std::u16string LongTargets;  // units of bf targets beyond their fourth
   std::string CMapName;  // set by whoever keeps the CMap
   bool IsIdentity = false;
   // 2 = code to CID (/CMapType 0 or 1), 1 = code to Unicode (/CMapType 2), 0 = not stated.
@@ -79,16 +87,25 @@ class TCMap {
   void SetIdentity() { IsIdentity = true; }
 
   // The target of the code by the range tables: the code itself (identity),
-  // one CID (code-to-CID CMaps with CID ranges) or up to four UTF-16 units (bf
-  // ranges). Returns the number of units written, -1 when the code is unmapped.
-  // A code of known byte length (length > 0) takes a range of that length
-  // when one holds it, else any range that holds its value. Among ranges of
-  // one length that hold it the narrowest wins (the first of equal ones).
+  // one CID (code-to-CID CMaps with CID ranges) or the first four UTF-16
+  // units of a bf target. Returns the number of units written, 0 for a code
+  // mapped to no text, -1 when the code is unmapped. A code of known byte
+  // length (length > 0) takes a range of that length when one holds it, else
+  // any range that holds its value. Among ranges of one length that hold it
+  // the narrowest wins (the first of equal ones).
   int MapCodeByRanges(uint32_t code, uint16_t units[4], uint32_t length = 0) const;
+  // The same look-up giving the whole target as text, however long.
+  int MapCodeToText(uint32_t code, std::u16string& text, uint32_t length = 0) const;
 
-  void AddCodespaceRange(uint32_t low, uint32_t high);
+  // The byte length of the code that starts the bytes by the codespace
+  // ranges (of this CMap, else of the one it uses): the shortest n for which
+  // an n-byte range holds the first n bytes; 0 when no range does.
+  uint32_t CodeLengthAt(std::string_view bytes, const TCMap* parent = nullptr) const;
+
+  void AddCodespaceRange(uint32_t low, uint32_t high, uint8_t length = 0);
   void AddCIDRange(uint32_t low, uint32_t high, uint32_t firstCID, uint8_t length = 0);
-  // A target longer than four units keeps its first four.
+  // A target longer than kMaxTargetUnits keeps its first ones.
+  static constexpr size_t kMaxTargetUnits = 512;
   void AddBFRange(uint32_t low, uint32_t high, std::u16string_view target, uint8_t length = 0);
 
   // Position in the list of the range holding the code, or -1, by the rule

@@ -183,11 +183,19 @@ int32_t TPDFFontCollection::GetCharCodes(std::string_view Bytes, TKestrelCodeLis
     const int32_t index = font.CMapIndex;
     if (index < 0 || index >= static_cast<int32_t>(CMaps.size()))
       return 0;
-    if (CMaps[static_cast<size_t>(index)]->IsSingleByte) {
+    const TCMap& cmap = *CMaps[static_cast<size_t>(index)];
+    if (cmap.IsSingleByte) {
+      const int32_t parentIndex = cmap.ParentCMapIndex;
+      const TCMap* parent = parentIndex >= 0 && parentIndex < static_cast<int32_t>(CMaps.size()) && parentIndex != index
+                                ? CMaps[static_cast<size_t>(parentIndex)].get()
+                                : nullptr;
       Codes.reserve(Bytes.size());
       for (size_t i = 0; i < Bytes.size();) {
         const uint8_t b = static_cast<uint8_t>(Bytes[i]);
-        if (i + 1 >= Bytes.size() || LookupCMapCode(index, b) != -1) {
+        // The codespace ranges say how long the code is; bytes that no range
+        // holds are one-byte codes when the CMap maps them so.
+        const uint32_t length = cmap.CodeLengthAt(Bytes.substr(i, 2), parent);
+        if (i + 1 >= Bytes.size() || length == 1 || (length == 0 && LookupCMapCode(index, b) != -1)) {
           Codes.push_back(b);
           if (Lengths)
             Lengths->push_back(1);

@@ -82,10 +82,9 @@ class TPDFFontCollectionData {
   int32_t VerticalAdvance = -1000;
   // The /BaseFont name, or the substitute's standard name.
   std::string LoadedName;
-  // The glyph source; null when the font draws nothing (Type 3 fonts for
-  // now, fonts loaded without glyphs).
-  // Shared with the other fonts of the collection drawn with the same
-  // installed face.
+  // The glyph source (a Type 3 font's runs its glyph procedures); null when
+  // the font was loaded without glyphs. Shared with the other fonts of the
+  // collection drawn with the same installed face.
   std::shared_ptr<TPDFFontRasterizer> GlyphRasterizer;
   // The same rasteriser when it runs a Type 3 font's glyph procedures;
   // null otherwise.

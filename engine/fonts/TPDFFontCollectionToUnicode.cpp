@@ -70,7 +70,7 @@ void ReadRangeBody(std::string_view body, TPDFCMap& ranges) {
       for (int64_t code = low; code <= high && code <= 65535; ++code) {
         if (items.find('<') == npos) break;
         TResultCodes item = TPDFFontCollection::ReadHexTargets(items);
-        if (code >= 0 && !item.empty() && item[0] >= 0 && item[0] < 65535)
+        if (code >= 0 && (item.empty() || (item[0] >= 0 && item[0] < 65535)))
           AddRange(ranges, static_cast<int32_t>(code), static_cast<int32_t>(code), std::move(item));
       }
     } else if (low >= 0 && high >= 0 && low <= 65535 && high <= 65535) {
@@ -86,7 +86,8 @@ void ReadCharBody(std::string_view body, TPDFCMap& ranges) {
     int32_t digits = 0;
     const int32_t code = TPDFFontCollection::ReadHexCode(body, digits);
     TResultCodes targets = TPDFFontCollection::ReadHexTargets(body);
-    const int32_t first = targets.empty() ? -1 : targets[0];
+    // An empty target (<>) maps the code to no text.
+    const int32_t first = targets.empty() ? 0 : targets[0];
     if (code < 0 || first < 0) return;
     if (code <= 65535) AddRange(ranges, code, code, std::move(targets));
   }
@@ -114,6 +115,7 @@ TResultCodes TPDFFontCollection::ReadHexTargets(std::string_view& Text) {
     case TNextToken::End: return {-1};
     case TNextToken::Token: break;
   }
+  if (token.empty()) return {};
   if (token.size() <= 4) return {HexValue(token)};
   // No glyph stands for more text than this; a longer token is damage, and
   // the 256-entry table would repeat it for every code of a range.

@@ -297,9 +297,10 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyphIndex(const std::string& Key) const {
     if (g < 0)
       g = -1;
   }
-  if (g < 0 && SymbolicFont) {
+  if (g < 0 && SymbolicFont && GlyphKeyHasPrefix(Key, "CID:")) {
     // Symbolic fonts map single-byte codes into a page such as F000..F0FF:
-    // compare the low byte only.
+    // compare the low byte only. Only a key that is a code has one; glyph
+    // names are looked up by name below.
     int32_t c = GlyphKeyNumber(Key);
     for (auto [platform, encoding] : {std::pair{3, 0}, std::pair{1, 0}, std::pair{3, 1}}) {
       const TPDFTTEncodingRecord* rec = p.CmapRecord(p.FindCmapSubtable(platform, encoding));

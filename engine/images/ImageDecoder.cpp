@@ -99,6 +99,8 @@ void TPDFImageDecoder::ReadImageDictionary() {
   FSource = &ImageStream->Data;
   if (const TPDFBoolean* b = PDFObjectAs<TPDFBoolean>(resolved("Interpolate")))
     Interpolate = b->GetValue();
+  n = PDFObjectAs<TPDFNumeric>(resolved("SMaskInData"));
+  SMaskInData = n ? n->GetInteger() : 0;
 
   if (!IsMask) {
     auto loadChild = [&](TPDFStream* stream, TPDFIndRef* ref, bool events, uint8_t kind) {
@@ -492,6 +494,27 @@ class TMaskReader {
 
 inline uint8_t Premultiply(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 255); }
 
+// The premultiplied pixel of each coverage level of a stencil painted in
+// colour (0x00BBGGRR).
+void StencilPixels(uint32_t colour, uint8_t (&level)[256][4]) {
+  const uint8_t b = uint8_t(colour >> 16), g = uint8_t(colour >> 8), r = uint8_t(colour);
+  for (int a = 0; a < 256; ++a) {
+    level[a][0] = Premultiply(b, uint8_t(a));
+    level[a][1] = Premultiply(g, uint8_t(a));
+    level[a][2] = Premultiply(r, uint8_t(a));
+    level[a][3] = uint8_t(a);
+  }
+}
+
+// Paints a raster of stencil pixels (alpha the coverage) in the colour of
+// level, in place.
+void RepaintStencil(TBitmap& raster, const uint8_t (&level)[256][4]) {
+  for (int y = 0; y < raster.Height(); ++y) {
+    uint8_t* out = raster.ScanLine(y);
+    for (int x = 0; x < raster.Width(); ++x, out += 4) std::memcpy(out, level[out[3]], 3);
+  }
+}
+
 }  // namespace
 
 TBitmap* TPDFImageDecoder::DrawRaster() {
@@ -684,20 +707,15 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
       if (MaskKind == 1) PatchPNGPalette(*EncodedData, "Reset", 0);
       return;
     }
+    if (painter.AveragesShrunkRasters() && DrawShrunkFromSamples(painter, p1, p2, p3, fillColor)) return;
     TBitmap* raster = DrawRaster();
     if (!raster) return;
     if (MaskKind == 1 && (!FStencilPainted || FStencilColor != fillColor)) {
       // A new fill colour repaints the stencil's raster in place; nothing is
       // decoded again and the library's image over the rows stays.
       // Each coverage level's premultiplied pixel, made once per colour.
-      const uint8_t b = uint8_t(fillColor >> 16), g = uint8_t(fillColor >> 8), r = uint8_t(fillColor);
       uint8_t level[256][4];
-      for (int a = 0; a < 256; ++a) {
-        level[a][0] = Premultiply(b, uint8_t(a));
-        level[a][1] = Premultiply(g, uint8_t(a));
-        level[a][2] = Premultiply(r, uint8_t(a));
-        level[a][3] = uint8_t(a);
-      }
+      StencilPixels(fillColor, level);
       const size_t width = size_t(raster->Width());
       for (int y = 0; y < raster->Height(); ++y) {
         const uint8_t* cov = Bitmap->ScanLine(y);
@@ -709,17 +727,24 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
       if (FShrunk) {
         // The averaged raster takes the colour in place too: its alpha is the
         // averaged coverage.
-        for (int y = 0; y < FShrunk->Height(); ++y) {
-          uint8_t* out = FShrunk->ScanLine(y);
-          for (int x = 0; x < FShrunk->Width(); ++x, out += 4) std::memcpy(out, level[out[3]], 3);
-        }
+        RepaintStencil(*FShrunk, level);
+        FShrunkColor = fillColor;
       }
     }
-    int32_t shrunkWidth = 0, shrunkHeight = 0;
-    if (painter.AveragesShrunkRasters() &&
-        ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight)) {
+    int32_t shrunkWidth = raster->Width(), shrunkHeight = raster->Height();
+    bool shrink = painter.AveragesShrunkRasters() &&
+                  ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight);
+    if (shrunkWidth > kLongestDrawnRasterSide || shrunkHeight > kLongestDrawnRasterSide) {
+      // The drawing library takes no longer picture: one drawn at least
+      // that large is averaged down to it first, not left out.
+      shrunkWidth = std::min(shrunkWidth, kLongestDrawnRasterSide);
+      shrunkHeight = std::min(shrunkHeight, kLongestDrawnRasterSide);
+      shrink = true;
+    }
+    if (shrink) {
       const bool hadShrunk = FShrunkWrapped != nullptr;
       if (TBitmap* shrunk = ShrunkRaster(*raster, shrunkWidth, shrunkHeight)) {
+        FShrunkColor = fillColor;
         if (MaskKind == 1) painter.FillStencilRaster(*shrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
         else painter.DrawRaster(*shrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
         if (!hadShrunk && FShrunkWrapped) ++ImageDecoderCounters().Wraps;
@@ -742,6 +767,50 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
 void TPDFImageDecoder::DropShrunk() {
   FShrunkWrapped.reset();  // before the rows it wraps
   FShrunk.reset();
+}
+
+bool TPDFImageDecoder::DrawShrunkFromSamples(TPDFImagePainter& painter, const TPDFPoint& p1, const TPDFPoint& p2,
+                                             const TPDFPoint& p3, uint32_t fillColor) {
+  if (!Bitmap) return false;
+  const TPixelFormat format = Bitmap->PixelFormat();
+  const bool stencil = MaskKind == 1 && format == TPixelFormat::pf8bit;
+  if (!stencil && !(MaskKind == 0 && format == TPixelFormat::pf1bit)) return false;
+  int32_t width = 0, height = 0;
+  if (!ShrunkPictureSize(Bitmap->Width(), Bitmap->Height(), p1, p2, p3, width, height)) return false;
+  width = std::min(width, kLongestDrawnRasterSide);
+  height = std::min(height, kLongestDrawnRasterSide);
+  // The pixel of each sample: a stencil's coverage levels in the fill colour,
+  // or the two opaque palette colours of a 1-bit picture (black past the
+  // palette's end, as widening takes them).
+  uint8_t pixels[256][4];
+  if (stencil) {
+    StencilPixels(fillColor, pixels);
+  } else {
+    const std::vector<TRGBQuad>& palette = Bitmap->Palette();
+    for (size_t bit = 0; bit < 2; ++bit) {
+      const TRGBQuad q = bit < palette.size() ? palette[bit] : TRGBQuad{};
+      pixels[bit][0] = q.Blue;
+      pixels[bit][1] = q.Green;
+      pixels[bit][2] = q.Red;
+      pixels[bit][3] = 255;
+    }
+  }
+  if (!FShrunk || FShrunk->Width() != width || FShrunk->Height() != height) {
+    DropShrunk();
+    auto shrunk = std::make_unique<TBitmap>();
+    if (!ShrinkPicture(*Bitmap, pixels, width, height, *shrunk)) return false;
+    FShrunk = std::move(shrunk);
+  } else if (stencil && FShrunkColor != fillColor) {
+    RepaintStencil(*FShrunk, pixels);
+  }
+  FShrunkColor = fillColor;
+  const bool had = FShrunkWrapped != nullptr;
+  if (stencil)
+    painter.FillStencilRaster(*FShrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  else
+    painter.DrawRaster(*FShrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  if (!had && FShrunkWrapped) ++ImageDecoderCounters().Wraps;
+  return true;
 }
 
 TBitmap* TPDFImageDecoder::ShrunkRaster(const TBitmap& raster, int32_t width, int32_t height) {

@@ -33,7 +33,6 @@
 #include "images/PDFColorSpaces.h"
 #include "images/PDFImagePainter.h"
 #include "platform/Bitmap.h"
-#include "platform/GdiPlus.h"
 #include "platform/Stream.h"
 
 class TPDFObject;
@@ -81,6 +80,10 @@ class TPDFImageDecoder {
   TPDFStreamEvent OnBeforeLoad;
   TPDFStreamEvent OnAfterLoad;
   uint8_t MaskKind = 0;  // 0 none, 1 stencil, 2 Mask stream, 3 SMask, 4 colour key
+  // The dictionary's SMaskInData: non-zero when JPEG 2000 data carries the
+  // picture's soft mask as its opacity channel (used when no SMask or Mask
+  // entry gives one).
+  int32_t SMaskInData = 0;
   bool IsMask = false;
   uint8_t OutputPath = 0;
   bool KeepOnlyViewable = false;
@@ -157,8 +160,8 @@ class TPDFImageDecoder {
   void GetBitmapBytes(std::string& bytes);
   void GetBitmapAsBMP(std::string& bytes);
 
-  // Codec stages, one per codec filter and output path. The stages of codecs
-  // without a decoder here leave no picture (the image draws nothing).
+  // Codec stages, one per codec filter and output path. Data a codec cannot
+  // decode leaves no picture (the image draws nothing).
   void DecodeRawToBitmap();
   void DecodeDCTToBitmap();
   void DecodeCCITTToBitmap(const TKestrelStringList& parms);
@@ -243,12 +246,21 @@ class TPDFImageDecoder {
   // The colour the stencil raster is painted in, once painted.
   bool FStencilPainted = false;
   uint32_t FStencilColor = 0;
-  std::unique_ptr<GpImage, TGpImageDisposer> FWrapped;
+  std::unique_ptr<TRasterHandle> FWrapped;
   // The raster averaged down to the size it was last drawn at, and the
   // library's image over its rows; dropped when the raster is repainted.
   std::unique_ptr<TBitmap> FShrunk;
-  std::unique_ptr<GpImage, TGpImageDisposer> FShrunkWrapped;
+  std::unique_ptr<TRasterHandle> FShrunkWrapped;
+  // The fill colour a stencil's FShrunk is painted in.
+  uint32_t FShrunkColor = 0;
   void DropShrunk();
+  // Drawn smaller than its size, a 1-bit picture or a stencil is averaged
+  // down straight from its samples, a row widened at a time: the 32-bit
+  // raster of the whole picture (135 MB for a 600 dpi page scan) is never
+  // made. False when it is not such a picture, is not drawn smaller, or the
+  // averaged raster cannot be made.
+  bool DrawShrunkFromSamples(TPDFImagePainter& painter, const TPDFPoint& p1, const TPDFPoint& p2,
+                             const TPDFPoint& p3, uint32_t fillColor);
   // The raster averaged down to width x height (kept for the next drawing
   // at that size); nullptr when it cannot be made.
   TBitmap* ShrunkRaster(const TBitmap& raster, int32_t width, int32_t height);

@@ -8,10 +8,17 @@
 #include <memory>
 #include <string>
 
-#include "platform/GdiPlus.h"
-
 class TBitmap;
 class TStream;
+
+// What a painter's back end keeps of a raster between draws (its drawing
+// library's image over the raster's rows). The raster's owner keeps it
+// beside the raster, which must outlive it; a back end that finds a handle
+// of another back end's kind makes its own in its place.
+class TRasterHandle {
+ public:
+  virtual ~TRasterHandle() = default;
+};
 
 // Pixel formats of raw rows handed to the external renderer.
 enum : int32_t {
@@ -23,6 +30,12 @@ enum : int32_t {
   kExternalRendererRowsPalette1 = 5,     // 1-bit indices with a palette
 };
 
+// The longest side of a raster that painters draw: the drawing library's
+// surfaces take up to 32767 pixels a side, but sample a picture that wide
+// under a transformation no more (its sample positions are fixed-point
+// numbers below 32768). A longer picture is averaged down to it first.
+constexpr int32_t kLongestDrawnRasterSide = 32766;
+
 class TPDFImagePainter {
  public:
   virtual ~TPDFImagePainter() = default;
@@ -32,12 +45,12 @@ class TPDFImagePainter {
   // kept in wrapped for later calls; the raster must outlive it. With
   // colorKey, pixels whose colour lies between the two keys (red in bits
   // 16-23) are left out.
-  virtual void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+  virtual void DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped,
                           double x0, double y0, double x1, double y1, double x2, double y2,
                           bool colorKey = false, uint32_t lowKey = 0, uint32_t highKey = 0) = 0;
   // DrawRaster of a picture decoded from the JPEG file jpeg (same size),
   // for painters whose target can carry those bytes as they are.
-  virtual void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+  virtual void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped,
                               const std::string& jpeg, double x0, double y0, double x1, double y1, double x2,
                               double y2) {
     DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2);
@@ -45,7 +58,7 @@ class TPDFImagePainter {
   // A stencil's raster (painted in the fill colour, its alpha the coverage)
   // through three device points: painters filling with a pattern paint the
   // pattern through its coverage instead.
-  virtual void FillStencilRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped, double x0,
+  virtual void FillStencilRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, double x0,
                                  double y0, double x1, double y1, double x2, double y2) {
     DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2);
   }

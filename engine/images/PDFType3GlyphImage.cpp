@@ -12,7 +12,7 @@ namespace {
 class TCanvasImagePainter final : public TPDFImagePainter {
  public:
   explicit TCanvasImagePainter(TPDFGenericCanvas& canvas) : FCanvas(canvas) {}
-  void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>&, double x0,
+  void DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>&, double x0,
                   double y0, double x1, double y1, double x2, double y2, bool, uint32_t,
                   uint32_t) override {
     FCanvas.DrawImageWithMatrix(&raster, x0, y0, x1, y1, x2, y2);

@@ -37,11 +37,13 @@ bool ShrunkPictureSize(int32_t width, int32_t height, const TPDFPoint& upperLeft
   return shrunkWidth < width || shrunkHeight < height;
 }
 
-bool ShrinkPicture(const TBitmap& source, int32_t width, int32_t height, TBitmap& target) {
-  const int32_t sw = source.Width(), sh = source.Height();
-  if (source.PixelFormat() != TPixelFormat::pf32bit || width <= 0 || height <= 0 || width > sw ||
-      height > sh)
-    return false;
+namespace {
+
+// The averaging of ShrinkPicture; add(row, columns) adds the channels of
+// source row row to the sums of its columns.
+template <typename AddRow>
+bool Shrink(int32_t sw, int32_t sh, int32_t width, int32_t height, TBitmap& target, AddRow add) {
+  if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0 || width > sw || height > sh) return false;
   TBitmap made(width, height, TPixelFormat::pf32bit);
   if (made.Width() != width || made.Height() != height) return false;
   // Source columns of each target column: [first[x], first[x + 1]).
@@ -53,10 +55,7 @@ bool ShrinkPicture(const TBitmap& source, int32_t width, int32_t height, TBitmap
   for (int32_t y = 0; y < height; ++y) {
     const int32_t top = int32_t(int64_t(y) * sh / height), bottom = int32_t(int64_t(y + 1) * sh / height);
     std::fill(columns.begin(), columns.end(), 0u);
-    for (int32_t row = top; row < bottom; ++row) {
-      const uint8_t* in = source.ScanLine(row);
-      for (size_t i = 0; i < columns.size(); ++i) columns[i] += in[i];
-    }
+    for (int32_t row = top; row < bottom; ++row) add(row, columns.data());
     const uint64_t rows = uint64_t(bottom - top);
     uint8_t* out = made.ScanLine(y);
     for (int32_t x = 0; x < width; ++x, out += 4) {
@@ -71,4 +70,43 @@ bool ShrinkPicture(const TBitmap& source, int32_t width, int32_t height, TBitmap
   }
   target = std::move(made);
   return true;
+}
+
+}  // namespace
+
+bool ShrinkPicture(const TBitmap& source, int32_t width, int32_t height, TBitmap& target) {
+  if (source.PixelFormat() != TPixelFormat::pf32bit) return false;
+  const size_t channels = size_t(source.Width()) * 4;
+  return Shrink(source.Width(), source.Height(), width, height, target, [&](int32_t row, uint32_t* columns) {
+    const uint8_t* in = source.ScanLine(row);
+    for (size_t i = 0; i < channels; ++i) columns[i] += in[i];
+  });
+}
+
+bool ShrinkPicture(const TBitmap& source, const uint8_t (*pixels)[4], int32_t width, int32_t height,
+                   TBitmap& target) {
+  const TPixelFormat format = source.PixelFormat();
+  if (!pixels || (format != TPixelFormat::pf1bit && format != TPixelFormat::pf8bit)) return false;
+  const int32_t sw = source.Width();
+  if (format == TPixelFormat::pf8bit)
+    return Shrink(sw, source.Height(), width, height, target, [&](int32_t row, uint32_t* columns) {
+      const uint8_t* in = source.ScanLine(row);
+      for (int32_t x = 0; x < sw; ++x, columns += 4) {
+        const uint8_t* p = pixels[in[x]];
+        columns[0] += p[0];
+        columns[1] += p[1];
+        columns[2] += p[2];
+        columns[3] += p[3];
+      }
+    });
+  return Shrink(sw, source.Height(), width, height, target, [&](int32_t row, uint32_t* columns) {
+    const uint8_t* in = source.ScanLine(row);
+    for (int32_t x = 0; x < sw; ++x, columns += 4) {
+      const uint8_t* p = pixels[(in[x >> 3] >> (7 - (x & 7))) & 1];
+      columns[0] += p[0];
+      columns[1] += p[1];
+      columns[2] += p[2];
+      columns[3] += p[3];
+    }
+  });
 }

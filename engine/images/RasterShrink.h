@@ -27,3 +27,10 @@ bool ShrunkPictureSize(int32_t width, int32_t height, const TPDFPoint& upperLeft
 // the source is not 32-bit, the size is not smaller or equal on both axes, or
 // the target cannot be made.
 bool ShrinkPicture(const TBitmap& source, int32_t width, int32_t height, TBitmap& target);
+// The same of a 1- or 8-bit source whose samples index pixels (premultiplied
+// blue, green, red, alpha; 2 or 256 of them): each source row is widened as
+// it is summed, so that a scan drawn at a fraction of its size never takes
+// 32 bits a pixel whole. The pixels are those of widening the source through
+// the table and averaging that down.
+bool ShrinkPicture(const TBitmap& source, const uint8_t (*pixels)[4], int32_t width, int32_t height,
+                   TBitmap& target);

@@ -14,9 +14,6 @@
 // - Last-error codes: 0 none, 401 a file could not be loaded (missing, unreadable,
 //   not a PDF), 404 the password was refused, 409 the direct text reader cannot
 //   read the file, 999 a date entry cannot be normalised.
-//
-// Calls marked "not built yet" exist so that callers compile; until their engine
-// side lands they do nothing and answer the neutral failure value shown.
 #pragma once
 
 #include <cstdint>
@@ -113,9 +110,11 @@ class TKestrel {
   int32_t GetEncryptionKind();
   // 1 when the file was found linearized at load, else 0. Clears the last error.
   int32_t GetLinearizedFlag();
-  // Not built yet: answers an empty text. Item 0 the PDF version, 1 Author,
-  // 2 Title, 3 Subject, 4 Keywords, 5 Creator, 6 Producer, 7 CreationDate,
-  // 8 ModDate (dates normalised to 23 characters, else empty with error 999).
+  // Item 0 the PDF version, 1 Author, 2 Title, 3 Subject, 4 Keywords,
+  // 5 Creator, 6 Producer, 7 CreationDate, 8 ModDate: the Info entry as
+  // text, empty when missing; dates normalised to 23 characters, a date
+  // missing or not normalisable answering empty with error 999. Empty for
+  // another item.
   std::u16string GetDocInfoItem(int32_t item);
   // Key length in bits (40, 128, 256), 0 when not encrypted.
   int32_t GetEncryptionKeyBits();
@@ -131,10 +130,11 @@ class TKestrel {
   // ---- Page output and printing ----
 
   // Renders page (<= 0 means 1, above the count the last page) at resolution
-  // dots per inch in format 0 BMP, 1 JPEG, 4 EPS, 5 PNG, 6 GIF, 7 TIFF or 10
+  // dots per inch in format 0 BMP, 1 JPEG, 2 WMF, 3 EMF, 4 EPS, 5 PNG, 6 GIF,
+  // 7 TIFF, 8 EMF+ (GDI+ drawing recorded), 9 HTML5 canvas page or 10
   // black-and-white TIFF into stream from its current position. 0, with
   // nothing written, for another format, a document without pages or a
-  // failed write. RenderErrorText holds the renderer's error text;
+  // failed write (an empty metafile recording fails). RenderErrorText holds the renderer's error text;
   // the selected page is kept.
   int32_t RenderPageToImageStream(int32_t page, int32_t format, double resolution, TStream& stream);
   // The same for the bitmap formats, drawn through the cairo library

@@ -272,7 +272,10 @@ std::string SelectColorSpace(TPDFColorRun& run, const std::string& name) {
 
 void SetFillColor(TPDFColorRun& run) {
   TPDFGraphicsState& gs = *run.State;
-  if (run.Uncoloured || (gs.Knockout && !IsExternalRendererMode(run.OutputMode))) return;
+  // Inside a knockout group only a back end that composes groups itself
+  // takes new fill colours.
+  const bool composesGroups = run.Painter && run.Painter->DrawsTransparencyGroups();
+  if (run.Uncoloured || (gs.Knockout && !composesGroups)) return;
   if (run.Painter) run.Painter->SetBlendMode(gs.BlendMode);
   gs.FillPattern = nullptr;
   gs.FillAlternateSpace.clear();
@@ -318,7 +321,11 @@ void ApplyExtGState(TPDFColorRun& run, const std::string& nameOperand) {
   const TPDFObject* type = Resolve(run, ext->GetValue("Type"));
   if (type && NameOf(type) != "ExtGState") return;
   TPDFGraphicsState& gs = *run.State;
-  const bool full = IsExternalRendererMode(run.OutputMode);
+  // What the painter's back end does itself: every blend mode, groups and
+  // soft-mask groups, and dashes in user space.
+  const bool allModes = run.Painter && run.Painter->BlendsAllModes();
+  const bool groups = run.Painter && run.Painter->DrawsTransparencyGroups();
+  const bool userSpace = run.Painter && run.Painter->DrawsInUserSpace();
   auto number = [&](const char* key, double& out) {
     const auto* n = PDFEntry<TPDFNumeric>(ext, key, [&](TPDFObject* o) { return Resolve(run, o); });
     if (n) out = n->GetValue();
@@ -349,28 +356,28 @@ void ApplyExtGState(TPDFColorRun& run, const std::string& nameOperand) {
     if (const TPDFNumeric* phase = PDFObjectAs<TPDFNumeric>(Resolve(run, dash->GetItem(1))))
       gs.DashPhase = phase->GetValue();
   }
-  if (full && run.Painter) run.Painter->SetDash(gs.DashArray, gs.DashPhase);
+  if (userSpace) run.Painter->SetDash(gs.DashArray, gs.DashPhase);
 
   TPDFObject* smask = Resolve(run, ext->GetValue("SMask"));
   if (PDFObjectAs<TPDFName>(smask)) {
     gs.SoftMaskActive = false;
     gs.SoftMask.reset();
-    if (full && run.ClearSoftMask) run.ClearSoftMask();
+    if (groups && run.ClearSoftMask) run.ClearSoftMask();
   } else if (TPDFDictionary* maskDict = PDFObjectAs<TPDFDictionary>(smask)) {
     gs.SoftMaskActive = true;
     gs.SoftMask.reset();
-    if (full ? bool(run.ApplySoftMaskGroup) : bool(run.MakeSoftMask)) {
+    if (groups ? bool(run.ApplySoftMaskGroup) : bool(run.MakeSoftMask)) {
       TSoftMaskGroup mask(run.ColorConverter);
       mask.OnLookupObject = run.OnResolve;
       mask.LoadFromDictionary(maskDict);
-      if (full) run.ApplySoftMaskGroup(mask);
+      if (groups) run.ApplySoftMaskGroup(mask);
       else gs.SoftMask = run.MakeSoftMask(mask);
     }
   }
 
-  if (gs.Knockout && !full) return;
+  if (gs.Knockout && !groups) return;
   number("CA", gs.StrokeAlpha);
   number("ca", gs.FillAlpha);
-  const int code = BlendModeCode(NameOf(Resolve(run, ext->GetValue("BM"))), full);
+  const int code = BlendModeCode(NameOf(Resolve(run, ext->GetValue("BM"))), allModes);
   if (code >= 0) gs.BlendMode = static_cast<uint8_t>(code);
 }

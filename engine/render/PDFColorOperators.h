@@ -19,12 +19,6 @@ class TPagePainter;
 class TPattern;
 class TSoftMaskGroup;
 
-// Output modes in which the external renderer draws: they know the blend
-// modes Hue to Luminosity, soft-mask groups, and take dashes at once.
-inline bool IsExternalRendererMode(uint8_t mode) { return mode == 12 || mode == 13 || mode == 15; }
-// The output modes that draw through the loaded cairo library.
-inline bool IsCairoMode(uint8_t mode) { return mode == 10 || mode == 11; }
-
 // The blend mode's code (0 Normal/Compatible .. 15 Luminosity); the four
 // non-separable modes (12 to 15) only when fullModel. -1 for other names.
 int BlendModeCode(std::string_view name, bool fullModel);
@@ -72,7 +66,6 @@ struct TPDFColorRun {
   TPDFColorSpaceList* Spaces = nullptr;
   TPDFColorManager* ColorConverter = nullptr;
   TPagePainter* Painter = nullptr;      // may be nullptr (no drawing)
-  uint8_t OutputMode = 0;
   bool Uncoloured = false;              // set by d1: colour operators do nothing
   TPDFLookupObjectEvent OnResolve;
   TPDFStreamEvent OnBeforeStreamRead;

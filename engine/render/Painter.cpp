@@ -180,6 +180,18 @@ bool TPagePainter::ClipToBox() { return FBackend && FBackend->ClipToBox(); }
 bool TPagePainter::PaintBorder(bool stroke) { return FBackend && FBackend->PaintBorder(stroke); }
 bool TPagePainter::ClipsToText() const { return !FBackend || FBackend->ClipsToText(); }
 bool TPagePainter::PaintsTextWithoutGlyphs() const { return !FBackend || FBackend->PaintsTextWithoutGlyphs(); }
+bool TPagePainter::DrawsInUserSpace() const { return FBackend && FBackend->DrawsInUserSpace(); }
+bool TPagePainter::BlendsAllModes() const { return FBackend && FBackend->BlendsAllModes(); }
+bool TPagePainter::DrawsTransparencyGroups() const { return FBackend && FBackend->DrawsTransparencyGroups(); }
+bool TPagePainter::LayersFormGroups() const { return FBackend && FBackend->LayersFormGroups(); }
+bool TPagePainter::DrawsPatternsItself() const { return FBackend && FBackend->DrawsPatternsItself(); }
+bool TPagePainter::TakesSoftMaskImages() const { return FBackend && FBackend->TakesSoftMaskImages(); }
+bool TPagePainter::PrepareImageDecoder(TPDFImageDecoder& decoder) {
+  return FBackend && FBackend->PrepareImageDecoder(decoder);
+}
+bool TPagePainter::DrawDecodedImage(const TPDFImageDecoder& decoder, const std::string& name) {
+  return FBackend && FBackend->DrawDecodedImage(decoder, name);
+}
 
 bool TPagePainter::ConcatUserMatrix(const TPDFMatrix& m) { return FBackend && FBackend->ConcatUserMatrix(m); }
 

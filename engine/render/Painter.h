@@ -11,7 +11,6 @@
 
 #include "fonts/PDFGenericCanvas.h"
 #include "images/PDFImagePainter.h"
-#include "platform/GdiPlus.h"
 #include "render/GDIPlusSettings.h"
 #include "render/PDFGraphicsState.h"
 
@@ -19,6 +18,7 @@ class TCanvas;
 class TDeviceContext;
 class TPattern;
 class TPainterBackend;
+class TPDFImageDecoder;
 struct TPDFGlyphMaskKey;
 class TGdiPlusBinding;
 class TPDFEPSExport;
@@ -130,7 +130,7 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   bool FillsWithExternalRendererPattern() const override;
   // With a fill pattern, the back end paints it through the stencil's
   // coverage where it can; else the raster as it is.
-  void FillStencilRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped, double x0,
+  void FillStencilRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, double x0,
                          double y0, double x1, double y1, double x2, double y2) override;
   // Where the back end draws pixels onto a canvas (not a metafile or a
   // device context).
@@ -144,10 +144,10 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
                          uint32_t lowKey, uint32_t highKey);
   void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width, double height);
   // See TPDFImagePainter.
-  void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+  void DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped,
                   double x0, double y0, double x1, double y1, double x2, double y2,
                   bool colorKey = false, uint32_t lowKey = 0, uint32_t highKey = 0) override;
-  void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped, const std::string& jpeg,
+  void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, const std::string& jpeg,
                       double x0, double y0, double x1, double y1, double x2, double y2) override;
   // The sh operator with the shading as the fill pattern.
   void FillShading();
@@ -293,6 +293,25 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // text that drew no glyph paints its empty path.
   bool ClipsToText() const;
   bool PaintsTextWithoutGlyphs() const;
+  // What the back end does its own way (see TPainterBackend); false
+  // without a back end.
+  bool DrawsInUserSpace() const;
+  bool BlendsAllModes() const;
+  bool DrawsTransparencyGroups() const;
+  bool LayersFormGroups() const;
+  bool DrawsPatternsItself() const;
+  bool TakesSoftMaskImages() const;
+  bool PrepareImageDecoder(TPDFImageDecoder& decoder);
+  bool DrawDecodedImage(const TPDFImageDecoder& decoder, const std::string& name);
+  // The page goes to a printer or its preview. With deferTransparency it is
+  // the first of two passes: what is not plainly opaque leaves its box to
+  // the second pass.
+  void SetPrinting(bool printing, bool deferTransparency) {
+    FPrinting = printing;
+    FDefersTransparency = printing && deferTransparency;
+  }
+  bool Printing() const { return FPrinting; }
+  bool DefersTransparency() const { return FDefersTransparency; }
   // The content's state operators in user space, as the interpreter meets
   // them (cm, w, J, j, M, d), for the back ends that write them; the state a
   // paint uses is handed over before it (the setters below). ConcatUserMatrix
@@ -380,6 +399,8 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   double FPageHeight = 0;
   TPDFMatrix FMatrix;
   bool FPrinterPassThrough = false;
+  bool FPrinting = false;
+  bool FDefersTransparency = false;
   bool FPointArrayPaths = false;
   TStream* FHTMLStream = nullptr;
   std::unique_ptr<TCairoDLL> FCairo;

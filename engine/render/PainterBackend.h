@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "fonts/PDFGenericCanvas.h"
-#include "platform/GdiPlus.h"
 
 class TPagePainter;
 class TPDFEPSExport;
@@ -33,6 +32,7 @@ struct TPDFGlyphMaskKeyHash {
 };
 class TStream;
 class TBitmap;
+class TPDFImageDecoder;
 
 class TPainterBackend {
  public:
@@ -138,18 +138,18 @@ class TPainterBackend {
   // The whole bitmap stretched into the rectangle.
   virtual void DrawBitmapRect(TBitmap& bitmap, double x, double y, double width, double height) {}
   // See TPagePainter::DrawRaster.
-  virtual void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+  virtual void DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped,
                           double x0, double y0, double x1, double y1, double x2, double y2,
                           bool colorKey, uint32_t lowKey, uint32_t highKey) {}
   // See TPDFImagePainter::DrawJPEGRaster.
-  virtual void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+  virtual void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped,
                               const std::string& jpeg, double x0, double y0, double x1, double y1, double x2,
                               double y2) {
     DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, false, 0, 0);
   }
   // A stencil's raster painted with the painter's fill pattern through its
   // alpha; false when the back end cannot (the raster is then drawn as it is).
-  virtual bool FillStencilRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped, double x0,
+  virtual bool FillStencilRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, double x0,
                                  double y0, double x1, double y1, double x2, double y2) {
     return false;
   }
@@ -167,6 +167,36 @@ class TPainterBackend {
   // The sh operator: paints the fill pattern over the visible area; back ends
   // without their own way fill the current path.
   virtual void FillShading() { Fill(); }
+  // What the back end does its own way, asked by the interpreter before it
+  // draws a thing the painter's plain operations cannot carry.
+  // Paths, images and patterns arrive in user space through the painter's
+  // matrix, and line widths and dashes as the content gives them.
+  virtual bool DrawsInUserSpace() const { return false; }
+  // Every blend mode, the non-separable ones (Hue to Luminosity) included;
+  // annotations then draw in page order, a highlight multiplying what lies
+  // under it.
+  virtual bool BlendsAllModes() const { return false; }
+  // Transparency groups and soft-mask groups composed by the back end
+  // itself, knockout groups included.
+  virtual bool DrawsTransparencyGroups() const { return false; }
+  // A form with a group is drawn on a layer of its own and composited.
+  virtual bool LayersFormGroups() const { return false; }
+  // Shadings and tiling patterns taken from their description: shadings
+  // keep their functions, tiling cells are drawn as the back end's own
+  // tiles, an uncoloured pattern gets its colour when it is used.
+  virtual bool DrawsPatternsItself() const { return false; }
+  // Soft masks taken as pixel masks the interpreter draws (SetSoftMask).
+  virtual bool TakesSoftMaskImages() const { return false; }
+  // Tells a picture's decoder, before it loads, what this back end takes;
+  // false when it takes the plain pixels every other such back end takes.
+  virtual bool PrepareImageDecoder(TPDFImageDecoder& decoder) { return false; }
+  // A decoded picture written the back end's own way under the name
+  // (a stencil in the painter's fill colour command); false for the
+  // decoder to draw it through the painter.
+  virtual bool DrawDecodedImage(const TPDFImageDecoder& decoder, const std::string& name) {
+    return false;
+  }
+
   // Glyph masks, where the back end keeps them: paint the mask of key with
   // the fill colour with its origin on the whole device pixel (x, y); false
   // when there is none. AddGlyphMask makes it from shape (device pixels about
@@ -195,6 +225,7 @@ std::unique_ptr<TPainterBackend> MakeEPSBackend(TPagePainter& painter, TPDFEPSEx
 // A back end for tests: appends one line per call to lines (borrowed), paint
 // calls with the state they paint with, e.g.
 // "Fill fill=0000FF alpha 1 rule 2 clip". Install it with
-// TPagePainter::InstallBackend in the mode whose clip rules a test wants.
+// TPagePainter::InstallBackend in the mode whose clip rules a test wants; it
+// answers the interpreter's questions as that mode's back end does.
 std::unique_ptr<TPainterBackend> MakeRecordingBackend(TPagePainter& painter,
                                                           std::vector<std::string>& lines);

@@ -18,6 +18,9 @@ class TCairoBackend final : public TPainterBackend {
  public:
   TCairoBackend(TPagePainter& painter, TCairoDLL& cairo) : TPainterBackend(painter), C(cairo) {}
 
+  // A form with a group is drawn on a layer of its own.
+  bool LayersFormGroups() const override { return true; }
+
   void BeginPath() override {
     if (cairo_t* cr = Context()) {
       C.cairo_set_fill_rule(cr, FPainter.GetFillRule() == 1 ? kCairoFillRuleWinding : kCairoFillRuleEvenOdd);
@@ -105,7 +108,7 @@ class TCairoBackend final : public TPainterBackend {
     if (cairo_t* cr = Context()) C.cairo_restore(cr);
   }
 
-  void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>&, double x0, double y0, double x1,
+  void DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>&, double x0, double y0, double x1,
                   double y1, double x2, double y2, bool, uint32_t, uint32_t) override {
     cairo_t* cr = Context();
     // The raster's rows are premultiplied ARGB, which is cairo's ARGB32.

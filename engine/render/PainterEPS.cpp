@@ -8,6 +8,7 @@
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
 #include "render/PDFEPSExport.h"
+#include "images/ImageDecoder.h"
 
 namespace {
 
@@ -73,6 +74,23 @@ class TEPSBackend final : public TPainterBackend {
   }
   // Text clips are not written.
   bool ClipsToText() const override { return false; }
+
+  // The content's own matrix is written (cm): the page stays in user space.
+  bool DrawsInUserSpace() const override { return true; }
+  // Pictures are written with their own samples and masks.
+  bool PrepareImageDecoder(TPDFImageDecoder& decoder) override {
+    decoder.ForEPS = true;
+    return true;
+  }
+  // A stencil paints in the fill colour; a picture with a mask or soft mask
+  // is written through it.
+  bool DrawDecodedImage(const TPDFImageDecoder& decoder, const std::string& name) override {
+    if (!decoder.Bitmap) return true;
+    if (decoder.MaskKind == 1) W.SetColor(FPainter.GetFillColorCommand());
+    const bool masked = decoder.MaskKind == 2 || decoder.MaskKind == 3;
+    W.DrawImage(*decoder.Bitmap, masked ? decoder.MaskBitmap.get() : nullptr, decoder.MaskKind == 1, name);
+    return true;
+  }
 
   bool ConcatUserMatrix(const TPDFMatrix& m) override {
     W.ConcatMatrix(m.a, m.b, m.c, m.d, m.e, m.f);

@@ -3,6 +3,7 @@
 // starts the library's state afresh (matrix, colours, alpha, operator, line
 // state) before it paints.
 #include "core/PDFTextConvert.h"
+#include "images/ImageDecoder.h"
 #include "render/ExternalRendererBinding.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
@@ -14,6 +15,19 @@ class TExternalRendererBackend final : public TPainterBackend {
  public:
   TExternalRendererBackend(TPagePainter& painter, TExternalRenderer& library)
       : TPainterBackend(painter), O(library) {}
+
+  // The library keeps the matrix, blends every mode, composes groups and
+  // soft masks, draws shadings and tiles from their description and takes
+  // pictures as rows.
+  bool DrawsInUserSpace() const override { return true; }
+  bool BlendsAllModes() const override { return true; }
+  bool DrawsTransparencyGroups() const override { return true; }
+  bool DrawsPatternsItself() const override { return true; }
+  bool PrepareImageDecoder(TPDFImageDecoder& decoder) override {
+    decoder.OutputPath = 2;
+    decoder.Painter = &FPainter;
+    return true;
+  }
 
   void BeginPath() override {
     O.OvpR_set_fill_rule(R(), FPainter.GetFillRule() != 1 ? 1 : 0);

@@ -55,12 +55,36 @@ void SetQuality(TGdiPlusBinding& g, GpGraphics* graphics, TQuality q, bool overr
   g.GdipSetPixelOffsetMode(graphics, q.offset);
 }
 
+// The library's image over a raster's rows, kept with the raster.
+class TGdiPlusRaster final : public TRasterHandle {
+ public:
+  explicit TGdiPlusRaster(GpImage* image) : Image(image) {}
+  ~TGdiPlusRaster() override { GdipDisposeImage(Image); }
+  GpImage* const Image;
+};
+
+// The library's image kept in wrapped, made over the raster's rows when
+// wrapped holds none of ours; nullptr when it cannot be made.
+GpImage* WrapRaster(TGdiPlusBinding& g, TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped,
+                    bool& made) {
+  made = false;
+  if (auto* kept = dynamic_cast<TGdiPlusRaster*>(wrapped.get())) return kept->Image;
+  GpImage* image = nullptr;
+  if (g.GdipCreateBitmapFromScan0(raster.Width(), raster.Height(), int32_t(raster.Stride()),
+                                  PixelFormat32bppPARGB, raster.Bits(), &image) != Ok)
+    return nullptr;
+  wrapped = std::make_unique<TGdiPlusRaster>(image);
+  made = true;
+  return image;
+}
+
 class TGDIPlusBackend final : public TPainterBackend {
  public:
-  // With a metafile, the graphics record into it (owned).
+  // With a metafile, the graphics record into it (owned). onPixels: the
+  // graphics draw into a bitmap's pixels (not a recording or vector target).
   TGDIPlusBackend(TPagePainter& painter, TGdiPlusBinding& gdip, GpGraphics* graphics,
-                  GpImage* metafile = nullptr)
-      : TPainterBackend(painter), G(gdip), FGraphics(graphics), FMetafile(metafile) {}
+                  GpImage* metafile, bool onPixels)
+      : TPainterBackend(painter), G(gdip), FGraphics(graphics), FMetafile(metafile), FOnPixels(onPixels) {}
 
   ~TGDIPlusBackend() override {
     ClearGlyphMasks();
@@ -84,6 +108,7 @@ class TGDIPlusBackend final : public TPainterBackend {
   TGdiPlusBinding& G;
   GpGraphics* FGraphics;
   GpImage* FMetafile;
+  const bool FOnPixels;
   GpPath* FPath = nullptr;
   bool FPathInRange = true;
   GpRegion* FCurrentClip = nullptr;
@@ -384,7 +409,11 @@ class TGDIPlusBackend final : public TPainterBackend {
     G.GdipDeleteBrush(brush);
     return status == Ok;
   }
-  bool HasGlyphMasks() const override { return G.GdipCreateGlyphMask != nullptr; }
+  // Glyph masks and soft-mask images are pixels: a page drawn into a
+  // bitmap takes them, a recording, a vector target or a printer does not.
+  bool DrawsPagePixels() const { return FOnPixels && !FPainter.Printing(); }
+  bool HasGlyphMasks() const override { return G.GdipCreateGlyphMask != nullptr && DrawsPagePixels(); }
+  bool TakesSoftMaskImages() const override { return DrawsPagePixels(); }
   void PaintGlyphMask(const GpGlyphMask* mask, int32_t x, int32_t y) {
     const uint32_t argb = FPainter.GetFillARGB();
     if (!FGlyphBrush || FGlyphBrushARGB != argb) {
@@ -545,10 +574,13 @@ class TGDIPlusBackend final : public TPainterBackend {
     DrawImage(stream, x0, y0, x1, y1, x2, y2);
   }
 
-  void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+  void DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped,
                   double x0, double y0, double x1, double y1, double x2, double y2,
                   bool colorKey, uint32_t lowKey, uint32_t highKey) override {
-    if (!WrapRaster(raster, wrapped)) return;
+    if (raster.PixelFormat() != TPixelFormat::pf32bit || raster.Empty()) return;
+    bool made = false;
+    GpImage* image = WrapRaster(G, raster, wrapped, made);
+    if (!image) return;
     const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
     GpImageAttributes* attributes = nullptr;
     const double alpha = std::clamp(FPainter.GetFillAlpha(), 0.0, 1.0);
@@ -560,48 +592,36 @@ class TGDIPlusBackend final : public TPainterBackend {
         G.GdipSetImageAttributesColorMatrix(attributes, ColorAdjustTypeBitmap, 1, matrix, nullptr, 0);
       }
     }
-    DrawLoaded(wrapped.get(), pts, attributes, raster.Width(), raster.Height());
+    DrawLoaded(image, pts, attributes, raster.Width(), raster.Height());
     if (attributes) G.GdipDisposeImageAttributes(attributes);
   }
 
-  // The library's image over the raster's rows, made once; false when it
-  // cannot be made.
-  bool WrapRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped) {
-    if (raster.PixelFormat() != TPixelFormat::pf32bit || raster.Empty()) return false;
-    if (wrapped) return true;
-    GpImage* image = nullptr;
-    if (G.GdipCreateBitmapFromScan0(raster.Width(), raster.Height(), int32_t(raster.Stride()),
-                                    PixelFormat32bppPARGB, raster.Bits(), &image) != Ok)
-      return false;
-    wrapped.reset(image);
-    return true;
-  }
-
-  bool FillStencilRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped, double x0, double y0,
+  bool FillStencilRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, double x0, double y0,
                          double x1, double y1, double x2, double y2) override {
     TPattern* pattern = FPainter.GetFillPattern();
-    if (!G.GdipFillImageMask || !pattern || !WrapRaster(raster, wrapped)) return false;
+    if (!G.GdipFillImageMask || !pattern) return false;
+    if (raster.PixelFormat() != TPixelFormat::pf32bit || raster.Empty()) return false;
+    bool made = false;
+    GpImage* image = WrapRaster(G, raster, wrapped, made);
+    if (!image) return false;
     bool kept = false;
     GpBrush* brush = PatternBrush(*pattern, FPainter.GetFillAlpha(), false, kept);
     if (!brush) return false;
     const GpPointF pts[3] = {{float(x0), float(y0)}, {float(x1), float(y1)}, {float(x2), float(y2)}};
     // The stencil is sampled as pictures are.
     ApplyImageQuality();
-    const bool painted = G.GdipFillImageMask(FGraphics, brush, wrapped.get(), pts) == Ok;
+    const bool painted = G.GdipFillImageMask(FGraphics, brush, image, pts) == Ok;
     ApplyPathQuality();
     if (!kept) G.GdipDeleteBrush(brush);
     return painted;
   }
 
-  void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped, const std::string& jpeg,
+  void DrawJPEGRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, const std::string& jpeg,
                       double x0, double y0, double x1, double y1, double x2, double y2) override {
-    if (!wrapped && G.GdipSetImageJPEGData && raster.PixelFormat() == TPixelFormat::pf32bit && !raster.Empty()) {
-      GpImage* image = nullptr;
-      if (G.GdipCreateBitmapFromScan0(raster.Width(), raster.Height(), int32_t(raster.Stride()),
-                                      PixelFormat32bppPARGB, raster.Bits(), &image) == Ok) {
-        wrapped.reset(image);
-        G.GdipSetImageJPEGData(image, jpeg.data(), jpeg.size());
-      }
+    if (G.GdipSetImageJPEGData && raster.PixelFormat() == TPixelFormat::pf32bit && !raster.Empty()) {
+      bool made = false;
+      GpImage* image = WrapRaster(G, raster, wrapped, made);
+      if (made) G.GdipSetImageJPEGData(image, jpeg.data(), jpeg.size());
     }
     DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, false, 0, 0);
   }
@@ -739,10 +759,9 @@ class TGDIPlusBackend final : public TPainterBackend {
       // A cell with alpha (the cells we draw) is laid out here; the library
       // would drop the alpha of a 32-bit BMP.
       std::vector<uint32_t> argb;
-      TBitmap loaded;
       const TBitmap* drawn = pattern.CellPixels.get();
-      if (!drawn && loaded.LoadFromString(pattern.CellImage.Bytes())) drawn = &loaded;
-      if (drawn && drawn->PixelFormat() == TPixelFormat::pf32bit && !drawn->Empty()) {
+      if (!drawn || drawn->Empty()) return nullptr;
+      if (drawn->PixelFormat() == TPixelFormat::pf32bit) {
         const TBitmap& cellBitmap = *drawn;
         const int cw = cellBitmap.Width(), chh = cellBitmap.Height();
         argb.resize(size_t(cw) * size_t(chh));
@@ -806,9 +825,18 @@ class TGDIPlusBackend final : public TPainterBackend {
         return nullptr;
       return deviceTexture(pixels);
       }
-      // A cell of another kind goes through the library's texture brush.
-      GpImage* tile = Load(pattern.CellImage);
-      if (!tile) return nullptr;
+      // A cell without alpha goes through the library's texture brush, as
+      // opaque 32-bit pixels.
+      TBitmap opaque;
+      if (!drawn->CopyAs(TPixelFormat::pf32bit, opaque)) return nullptr;
+      for (int y = 0; y < opaque.Height(); ++y) {
+        uint8_t* row = opaque.ScanLine(y);
+        for (int x = 0; x < opaque.Width(); ++x) row[4 * x + 3] = 0xFF;
+      }
+      GpImage* tile = nullptr;
+      if (g.GdipCreateBitmapFromScan0(opaque.Width(), opaque.Height(), int32_t(opaque.Stride()),
+                                      PixelFormat32bppARGB, opaque.Bits(), &tile) != Ok)
+        return nullptr;
       uint32_t w = 0, h = 0;
       g.GdipGetImageWidth(tile, &w);
       g.GdipGetImageHeight(tile, &h);
@@ -985,6 +1013,8 @@ void TPagePainter::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
   GpGraphics* graphics = nullptr;
   GpImage* recording = nullptr;
   GpStatus st = GenericError;
+  TDeviceContext& target = FDCTarget ? *FTargetDC : canvas.Handle();
+  const bool onPixels = !FMetafileTarget && !target.IsVector() && !target.Recorder();
   if (FMetafileTarget) {
     // An EMF+ recording: the graphics draw into the metafile, which is
     // written to the stream when the painter ends.
@@ -1004,7 +1034,7 @@ void TPagePainter::StartGDIPlus(TCanvas& canvas, const TGDIPlusSettings& setting
     st = g.GdipCreateFromHDC(&canvas.Handle(), &graphics);
   }
   if (st != Ok) return FallBackToGDI(canvas);
-  FBackend = std::make_unique<TGDIPlusBackend>(*this, g, graphics, recording);
+  FBackend = std::make_unique<TGDIPlusBackend>(*this, g, graphics, recording, onPixels);
   ApplyPathQuality();
   g.GdipSetPageUnit(graphics, UnitPixel);
 }

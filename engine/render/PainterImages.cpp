@@ -54,14 +54,14 @@ void TPagePainter::DrawBitmapRect(TBitmap& bitmap, double x, double y, double wi
   }
 }
 
-void TPagePainter::DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+void TPagePainter::DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped,
                               double x0, double y0, double x1, double y1, double x2, double y2,
                               bool colorKey, uint32_t lowKey, uint32_t highKey) {
   if (FBackend)
     FBackend->DrawRaster(raster, wrapped, x0, y0, x1, y1, x2, y2, colorKey, lowKey, highKey);
 }
 
-void TPagePainter::DrawJPEGRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+void TPagePainter::DrawJPEGRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped,
                                   const std::string& jpeg, double x0, double y0, double x1, double y1, double x2,
                                   double y2) {
   if (FBackend) FBackend->DrawJPEGRaster(raster, wrapped, jpeg, x0, y0, x1, y1, x2, y2);
@@ -95,7 +95,7 @@ bool TPagePainter::FillsWithExternalRendererPattern() const {
   return FMode == kPainterExternalRenderer && FFillPattern != nullptr;
 }
 
-void TPagePainter::FillStencilRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>& wrapped,
+void TPagePainter::FillStencilRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped,
                                      double x0, double y0, double x1, double y1, double x2, double y2) {
   if (FBackend && FFillPattern && FFillPattern->Kind != TPattern::kKindNone &&
       FBackend->FillStencilRaster(raster, wrapped, x0, y0, x1, y1, x2, y2))

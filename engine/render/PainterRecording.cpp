@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "images/ImageDecoder.h"
 #include "platform/Bitmap.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
@@ -34,7 +35,7 @@ class TRecordingBackend : public TPainterBackend {
                            double y2) override {
     FLines.push_back(L::Line("DrawImageWithMatrix", {x0, y0, x1, y1, x2, y2}));
   }
-  void DrawRaster(TBitmap& raster, std::unique_ptr<GpImage, TGpImageDisposer>&, double x0,
+  void DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>&, double x0,
                   double y0, double x1, double y1, double x2, double y2, bool colorKey,
                   uint32_t lowKey, uint32_t highKey) override {
     std::string line = L::Line("DrawRaster", {double(raster.Width()), double(raster.Height()), x0,
@@ -78,7 +79,26 @@ class TRecordingBackend : public TPainterBackend {
   void SaveState() override { FLines.push_back("SaveState"); }
   void RestoreState() override { FLines.push_back("RestoreState"); }
 
+  // What the back end of the mode it is installed in answers, so that a
+  // trace shows what the interpreter asks of that back end.
+  bool DrawsInUserSpace() const override { return External() || Mode() == kPainterEPS; }
+  bool BlendsAllModes() const override { return External(); }
+  bool DrawsTransparencyGroups() const override { return External(); }
+  bool LayersFormGroups() const override { return Mode() == kPainterCairo; }
+  bool DrawsPatternsItself() const override { return External(); }
+  bool TakesSoftMaskImages() const override { return Mode() == kPainterGDIPlus && !FPainter.Printing(); }
+  bool PrepareImageDecoder(TPDFImageDecoder& decoder) override {
+    if (Mode() == kPainterEPS) decoder.ForEPS = true;
+    if (!External()) return Mode() == kPainterEPS;
+    decoder.OutputPath = 2;
+    decoder.Painter = &FPainter;
+    return true;
+  }
+
  private:
+  uint8_t Mode() const { return FPainter.GetBackendMode(); }
+  bool External() const { return Mode() == kPainterExternalRenderer; }
+
   static std::string Hex(uint32_t v) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%06X", unsigned(v));

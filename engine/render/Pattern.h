@@ -51,10 +51,9 @@ class TPattern {
   uint8_t PatternType = 0;  // 1 tiling, 2 shading
   TPDFMatrix Matrix = TPDFMatrix::Identity();
   TPDFColorManager* ColorConverter = nullptr;  // not owned
-  // The drawn tiling cell, 32 bits with alpha, covering the box cut to a step
-  // each way. A cell in CellImage (BMP) serves where CellPixels is empty.
+  // The drawn tiling cell, 32 bits with alpha (the renderer's cells) or
+  // without, covering the box cut to a step each way.
   std::unique_ptr<TBitmap> CellPixels;
-  TMemoryStream CellImage;
   // Where the cell was drawn from, to draw it again once the page's cell
   // budget let it go (CellReleased).
   TPDFStream* CellStream = nullptr;        // not owned

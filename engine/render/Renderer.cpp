@@ -129,9 +129,7 @@ TPDFPoint TPDFRenderer::TransformPoint(double x, double y) const {
   return TransformByMatrix(FMatrix, TPDFPoint{x, y});
 }
 
-bool TPDFRenderer::DrawsInUserSpace() const {
-  return FOutputMode == omEPS || IsExternalRendererMode(FOutputMode);
-}
+bool TPDFRenderer::DrawsInUserSpace() const { return FPainter && FPainter->DrawsInUserSpace(); }
 
 void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus) {
   FPainter = std::make_unique<TPagePainter>();
@@ -186,7 +184,9 @@ void TPDFRenderer::BitmapPageSize(int32_t& width, int32_t& height) {
 
 void TPDFRenderer::RenderPage() {
   // Modes 12 to 15 need the external renderer's library.
-  FBackEndRefused = (IsExternalRendererMode(FOutputMode) || FOutputMode == omPrinterOvpR) && FExternalRendererLibrary.empty();
+  const bool external = FOutputMode == omOvpRDC || FOutputMode == omOvpRBitmap ||
+                        FOutputMode == omOvpRMemory || FOutputMode == omPrinterOvpR;
+  FBackEndRefused = external && FExternalRendererLibrary.empty();
   if (FBackEndRefused) return;
   TBitmapLock bitmapLock(*FTargetBitmap);
   FUseInheritedState = false;

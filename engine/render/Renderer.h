@@ -541,7 +541,14 @@ class TPDFRenderer {
   // page's cells take more than their budget.
   void TrimPatternCells(const TPattern* keep);
   size_t FCellBytes = 0;  // bytes held by the drawn cells of FPatterns
+  // The painter's back end keeps the matrix: paths, pictures and patterns
+  // go to it in user space.
   bool DrawsInUserSpace() const;
+  // A printer that takes JPEG data gets the pictures' own bytes.
+  bool KeepsPicturesAsJPEG() const;
+  // Pictures are decoded to plain pixels, the same for every output that
+  // takes them (no back end, list or printer asks for more).
+  bool TakesPlainPictures() const;
 
   TRun* FRun = nullptr;  // the innermost run
   TPDFTextFunnel FOwnTextFunnel;

@@ -216,22 +216,20 @@ std::string TPDFRenderer::MarkupAppearanceContent(TPDFDictionary* annot, std::st
   return text;
 }
 
-namespace {
-
-// Printing modes draw what is marked for print; the others what may be viewed.
-bool IsPrinterMode(uint8_t mode) { return mode == omPrinter || mode == omPrinterOvpR; }
-
-}  // namespace
-
 void TPDFRenderer::DrawAnnotations(TRun& run, int pass) {
   TPDFDictionary* page = PDFObjectAs<TPDFDictionary>(run.ContentObject);
   if (!page) return;
   const TPDFArray* annots = PDFObjectAs<TPDFArray>(Resolve(page->GetValue("Annots")));
   if (!annots) return;
-  const bool external = IsExternalRendererMode(FOutputMode);
+  // A back end that blends every mode draws them all in page order (see
+  // RunContentStream); one in user space takes the page's matrix.
+  const bool inOrder = FPainter && FPainter->BlendsAllModes();
+  const bool user = DrawsInUserSpace();
+  // Printing draws what is marked for print; the others what may be viewed.
+  const bool printing = FPainter && FPainter->Printing();
   auto toPage = [&] {
     FMatrix = FPageMatrix;
-    if (external && FPainter) FPainter->SetMatrix(FMatrix);
+    if (user) FPainter->SetMatrix(FMatrix);
   };
   for (int32_t i = 0; i < annots->GetCount(); ++i) {
     // Annotations are objects of their own; one written in place is skipped.
@@ -247,9 +245,9 @@ void TPDFRenderer::DrawAnnotations(TRun& run, int pass) {
     const bool field = annot->GetValue("FT") != nullptr;
     if (field && !FSettings.DrawFormFields) continue;
     if (!field && (!FSettings.DrawAnnotations || FSettings.FormFieldsOnly)) continue;
-    if (!external && (pass == 1) != highlight) continue;
+    if (!inOrder && (pass == 1) != highlight) continue;
     const bool shown = (flags & kFlagHidden) == 0 &&
-                       (IsPrinterMode(FOutputMode) ? (flags & kFlagPrint) != 0 : (flags & kFlagNoView) == 0);
+                       (printing ? (flags & kFlagPrint) != 0 : (flags & kFlagNoView) == 0);
     if (!shown) continue;
     toPage();
     DrawAnnotation(run, annot);

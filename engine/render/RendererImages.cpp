@@ -74,6 +74,18 @@ void TPDFRenderer::DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* ref
   PaintImage(run, *decoder, reference ? reference->TargetNumber : 0);
 }
 
+bool TPDFRenderer::KeepsPicturesAsJPEG() const {
+  // One-pass printing only: the first of two passes draws them as pixels.
+  return FPainter && FPainter->GetPrinterPassThrough() && !FPainter->DefersTransparency() &&
+         FSettings.PrinterImageLevel < 1;
+}
+
+bool TPDFRenderer::TakesPlainPictures() const {
+  if (FOutputMode == omImageList || !FPainter || KeepsPicturesAsJPEG()) return false;
+  TPDFImageDecoder probe;
+  return !FPainter->PrepareImageDecoder(probe);
+}
+
 void TPDFRenderer::PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder) {
   const TPDFPoint p1 = TransformPoint(0, 1), p2 = TransformPoint(1, 1), p4 = TransformPoint(0, 0);
   decoder.HorizontalSizeHint = std::fabs(p1.x - p2.x) / FDPI;
@@ -81,14 +93,10 @@ void TPDFRenderer::PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder) {
   if (FOutputMode == omImageList) {
     decoder.OutputPath = 1;
     decoder.KeepOnlyViewable = true;
-  } else if (IsExternalRendererMode(FOutputMode)) {
-    decoder.OutputPath = 2;
-    decoder.Painter = FPainter.get();
+  } else if (FPainter) {
+    FPainter->PrepareImageDecoder(decoder);
   }
-  decoder.ForEPS = FOutputMode == omEPS;
-  // A printer that takes JPEG data gets the pictures' own bytes.
-  decoder.KeepJPEG = FOutputMode == omPrinter && FPainter && FPainter->GetPrinterPassThrough() &&
-                     FSettings.PrinterImageLevel < 1;
+  decoder.KeepJPEG = KeepsPicturesAsJPEG();
   decoder.SetColorManager(&FColorConverter);
   decoder.OnResolve = FOnResolve;
   decoder.OnBeforeLoad = FOnBeforeStreamRead;
@@ -102,17 +110,15 @@ void TPDFRenderer::PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder) {
 void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t reference) {
   const TPDFPoint p1 = TransformPoint(0, 1), p2 = TransformPoint(1, 1);
   const TPDFPoint p3 = TransformPoint(1, 0), p4 = TransformPoint(0, 0);
-  if (FOutputMode == omEPS) {
-    if (!decoder.Bitmap) return;
-    // A stencil paints in the fill colour.
-    if (decoder.MaskKind == 1) FEPSExport->SetColor(run.GState.FillColorText);
+  if (FPainter && FOutputMode != omImageList) {
+    // A back end that writes pictures its own way names each by its object,
+    // an inline one by its place; a stencil paints in the fill colour.
+    if (decoder.MaskKind == 1) FPainter->SetFillColorCommand(run.GState.FillColorText);
     const std::string name = reference ? std::to_string(reference) + ".0.R"
                                        : "Inline" + std::to_string(run.Tokens.Position());
-    FEPSExport->DrawImage(*decoder.Bitmap, decoder.MaskKind == 2 || decoder.MaskKind == 3 ? decoder.MaskBitmap.get() : nullptr,
-                          decoder.MaskKind == 1, name);
-    return;
+    if (FPainter->DrawDecodedImage(decoder, name)) return;
   }
-  if (FOutputMode == omPrinterOvpR) {
+  if (FPainter && FPainter->DefersTransparency()) {
     // Printing's first pass: an opaque picture goes to the printer; one with
     // a mask, alpha, a blend mode or a soft mask leaves its box to the second
     // pass.
@@ -184,10 +190,10 @@ void TPDFRenderer::DoInlineImage(TRun& run) {
   const std::string_view content = run.Tokens.Content();
   int64_t position = run.Tokens.Position();
   // In a Type 3 glyph's own procedure the image is decoded once per font and
-  // kept there under the glyph and the image's place. Only bitmap output
-  // keeps them: the other modes prepare their decoders otherwise.
-  TPDFType3Rasterizer* font = FOutputMode == omBitmap && FType3Glyph.Font && run.HasText &&
-                                      run.ContentText.data() == FType3Glyph.Text
+  // kept there under the glyph and the image's place, for the outputs that
+  // take plain pixels: the others prepare their decoders otherwise.
+  TPDFType3Rasterizer* font = FType3Glyph.Font && run.HasText &&
+                                      run.ContentText.data() == FType3Glyph.Text && TakesPlainPictures()
                                   ? FType3Glyph.Font
                                   : nullptr;
   // The font counts positions from 0, the reader from 1.

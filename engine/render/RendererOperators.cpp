@@ -51,7 +51,7 @@ void TPDFRenderer::ApplyStrokeState(TRun& run) {
   }
   p->SetStrokeColorCommand(gs.StrokeColorText);
   p->SetBlendMode(gs.BlendMode);
-  if (IsExternalRendererMode(FOutputMode)) {
+  if (p->DrawsInUserSpace()) {
     p->SetLineWidth(gs.LineWidth);
   } else {
     const TPDFPoint a = TransformPoint(0, 0), b = TransformPoint(0, gs.LineWidth);
@@ -138,7 +138,7 @@ void TPDFRenderer::Paint(TRun& run, std::string_view op) {
     if (FPainter) FPainter->DiscardPaint(fill, stroke);
     return;
   }
-  if (FOutputMode == omPrinterOvpR && FPainter) {
+  if (FPainter && FPainter->DefersTransparency()) {
     // The first pass of printing paints simple objects; the boxes of the
     // others are kept for the second pass.
     const bool simple = PrintsDirectly(run.GState, fill, stroke);

@@ -83,11 +83,12 @@ TPattern* TPDFRenderer::LookupPattern(const std::string& name, bool shadingFirst
   pattern->OnLookupObject = [this](TPDFIndRef* ref) { return Resolve(ref); };
   pattern->OnDecryptStream = FOnBeforeStreamRead;
   pattern->OnEncryptStream = FOnAfterStreamRead;
-  const bool external = IsExternalRendererMode(FOutputMode);
-  if (external) pattern->SetFullModel();
+  // A back end that draws patterns from their description gets them whole.
+  const bool described = FPainter && FPainter->DrawsPatternsItself();
+  if (described) pattern->SetFullModel();
   pattern->Load(source, stream, reference);
   const bool tiling = pattern->Kind == TPattern::kKindTiling;
-  if (tiling && external && pattern->PaintType == 2) {
+  if (tiling && described && pattern->PaintType == 2) {
     // Kept by the colour operator that asked for it, with its colour.
     FUnlistedPattern = std::move(pattern);
     return FUnlistedPattern.get();
@@ -139,7 +140,7 @@ void TPDFRenderer::TrimPatternCells(const TPattern* keep) {
 void TPDFRenderer::UsePattern(TRun& run, TPattern* pattern, const std::string& name,
                               const std::string& underlying, bool stroke) {
   if (!pattern || pattern->PatternType != 1) return;
-  if (IsExternalRendererMode(FOutputMode)) {
+  if (FPainter && FPainter->DrawsPatternsItself()) {
     if (pattern->PaintType == 2) {
       const int n = underlying == "DeviceCMYK" ? 4 : underlying == "DeviceRGB" ? 3 : underlying == "DeviceGray" ? 1 : 0;
       double v[4] = {0, 0, 0, 0};
@@ -208,7 +209,7 @@ TPattern* TPDFRenderer::ColouredVariant(TRun& run, TPattern& pattern, const std:
 }
 
 void TPDFRenderer::RenderPatternTile(TPattern& pattern, const std::string& name) {
-  if (!IsExternalRendererMode(FOutputMode) || !FRun || !FRun->Resources || name.size() < 2) return;
+  if (!FPainter || !FPainter->DrawsPatternsItself() || !FRun || !FRun->Resources || name.size() < 2) return;
   if (pattern.PatternType != 1 || pattern.Kind != TPattern::kKindTiling) return;
   TRun& run = *FRun;
   TPDFDictionary* patterns = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Pattern")));
@@ -464,7 +465,7 @@ void TPDFRenderer::PaintShading(TRun& run, const std::string& name) {
   TPattern* pattern = LookupPattern(name, true);
   if (!pattern || !FPainter || !run.ContentVisible) return;
   TPagePainter& p = *FPainter;
-  if (FOutputMode == omPrinterOvpR) {
+  if (p.DefersTransparency()) {
     // A shading is never simple: the page it may cover is left to the
     // second pass.
     if (!IsInPrinterBox(0, 0, FPixelWidth, FPixelHeight)) AddPrinterBox(0, 0, FPixelWidth, FPixelHeight);
@@ -474,7 +475,7 @@ void TPDFRenderer::PaintShading(TRun& run, const std::string& name) {
   // graphics state's soft mask like any fill; the current colours stay as they
   // were.
   p.SetSoftMask(run.GState.SoftMask);
-  if (IsExternalRendererMode(FOutputMode) || IsCairoMode(FOutputMode)) p.SetBlendMode(run.GState.BlendMode);
+  p.SetBlendMode(run.GState.BlendMode);
   p.SetFillAlpha(run.GState.FillAlpha);
   p.SetBlendMode(run.GState.BlendMode);
   p.SetMatrix(FMatrix);

@@ -83,6 +83,7 @@ void TPDFRenderer::RenderPrinterPage(double llx, double lly, double width, doubl
   } release{FPainter};
   const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
   StartPainter(canvas, pageHeight);
+  if (FPainter) FPainter->SetPrinting(true, FOutputMode == omPrinterOvpR);
   if (FPainter && !printer->IsPreview()) {
     TPrinterDC* dc = printer->GetDC();
     FPainter->SetPrinterPassThrough(DriverAcceptsJPEG(dc) || DriverAcceptsPNG(dc));

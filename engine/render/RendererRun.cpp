@@ -239,7 +239,6 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   run.Colour.Spaces = &FColorSpaces;
   run.Colour.ColorConverter = &FColorConverter;
   run.Colour.Painter = FPainter.get();
-  run.Colour.OutputMode = FOutputMode;
   run.Colour.OnResolve = [this](TPDFIndRef* ref) { return Resolve(ref); };
   run.Colour.OnBeforeStreamRead = FOnBeforeStreamRead;
   run.Colour.OnAfterStreamRead = FOnAfterStreamRead;
@@ -248,9 +247,9 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
                                        const std::string& underlying, bool stroke) {
     UsePattern(run, pattern, name, underlying, stroke);
   };
-  if (FOutputMode == omBitmap && FPainter && FPainter->GetBackendMode() == kPainterGDIPlus)
+  if (FPainter && FPainter->TakesSoftMaskImages())
     run.Colour.MakeSoftMask = [this, &run](TSoftMaskGroup& mask) { return DrawSoftMask(run, mask); };
-  if (IsExternalRendererMode(FOutputMode)) {
+  if (FPainter && FPainter->DrawsTransparencyGroups()) {
     run.Colour.ApplySoftMaskGroup = [this, &run](TSoftMaskGroup& mask) { ApplySoftMaskGroup(run, mask); };
     run.Colour.ClearSoftMask = [this] {
       TExternalRenderer* o = FPainter ? FPainter->GetExternalRenderer() : nullptr;
@@ -259,13 +258,13 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   }
 
   // A page is drawn as: Highlight annotations, the content, the other
-  // annotations; the external renderer draws all annotations after the
-  // content. Only-form-fields output skips the content itself.
+  // annotations; a back end that blends every mode draws all annotations
+  // after the content. Only-form-fields output skips the content itself.
   // Text output reads the annotations' appearances too (a filled form
   // field's value, a free-text note), as both peers' page text does.
   const bool page = !run.HasText && PDFObjectAs<TPDFDictionary>(contentObject);
-  const bool external = IsExternalRendererMode(FOutputMode);
-  if (page && !external) DrawAnnotations(run, 1);
+  const bool inOrder = FPainter && FPainter->BlendsAllModes();
+  if (page && !inOrder) DrawAnnotations(run, 1);
   const bool errorBefore = !FErrorText.empty();
   // Clips the content sets outside any q end with it: the annotations over
   // it are not cut by them.
@@ -280,7 +279,7 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   if (FPainter) FPainter->RestoreState();
   // A failed page gets no annotations over it; a failure of an appearance
   // drawn before the content does not count.
-  if (external) DrawAnnotations(run, 1);
+  if (inOrder) DrawAnnotations(run, 1);
   else if (FErrorText.empty() || (errorBefore && !run.Failed && !run.ContentCut)) DrawAnnotations(run, 0);
 }
 

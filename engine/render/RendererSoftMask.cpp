@@ -220,7 +220,7 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TSoft
 void TPDFRenderer::ApplySoftMaskGroup(TRun& run, TSoftMaskGroup& mask) {
   TPagePainter* p = FPainter.get();
   TExternalRenderer* o = p ? p->GetExternalRenderer() : nullptr;
-  if (!run.ContentVisible || !IsExternalRendererMode(FOutputMode) || !o || !o->HasGroupEntries() ||
+  if (!run.ContentVisible || !o || !p->DrawsTransparencyGroups() || !o->HasGroupEntries() ||
       !mask.Source)
     return;
   TPDFObject* groupObject = mask.Source->GetValue("G");

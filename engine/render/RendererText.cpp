@@ -516,7 +516,7 @@ double TPDFRenderer::PrepareRasterizer(TRun& run, const TPDFTextFont& font) {
   // painter first. Printing's two passes sort glyphs by their paths and keep
   // the outlines.
   if (FSettings.GlyphFontsGDIPlus && FPainter && FPainter->GetBackendMode() == kPainterGDIPlus &&
-      FOutputMode != omPrinterOvpR) {
+      !FPainter->DefersTransparency()) {
     font.Rasterizer->AttachCanvas(run.Canvas);
     if (gs.TextRenderMode == 0 && !gs.FillPattern) ApplyFillState(run, 1);
   }
@@ -525,7 +525,7 @@ double TPDFRenderer::PrepareRasterizer(TRun& run, const TPDFTextFont& font) {
 }
 
 bool TPDFRenderer::UsesGlyphMasks(const TRun& run, const TPDFTextFont& font, const TPDFMatrix& M) const {
-  return !font.Type3 && font.Rasterizer && FOutputMode == omBitmap && FPainter && run.Canvas == FPainter.get() &&
+  return !font.Type3 && font.Rasterizer && FPainter && run.Canvas == FPainter.get() &&
          !FSettings.GlyphFontsGDIPlus && !run.GState.FillPattern && FPainter->HasGlyphMasks() && std::isfinite(M.a) &&
          std::isfinite(M.b) && std::isfinite(M.c) && std::isfinite(M.d);
 }
@@ -540,7 +540,7 @@ void TPDFRenderer::PaintShownPath(TRun& run, bool fills, bool strokes, bool draw
     else if (strokes) canvas.Stroke();
     return;
   }
-  if (FOutputMode == omPrinterOvpR) {
+  if (FPainter->DefersTransparency()) {
     // Printing's first pass: glyphs that are not plainly opaque leave their
     // box (grown by the line width) to the second pass.
     double x = 0, y = 0, w = 0, h = 0;

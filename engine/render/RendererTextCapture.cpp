@@ -47,14 +47,13 @@ void AppendHex(std::string& out, int v) {
   out += kDigits[v & 15];
 }
 
-// The text of one code of a composite font.
-void CompositeGlyphText(const TPDFTextFont& font, int32_t c0, int32_t length, std::u16string& text) {
+// The text of one code of a composite font; false when the font's ToUnicode
+// maps the code to no text (<>), which no other look-up overrules.
+bool CompositeGlyphText(const TPDFTextFont& font, int32_t c0, int32_t length, std::u16string& text) {
   text.clear();
   int32_t c = c0;
   if (font.ToUnicodeCMap) {
-    uint16_t units[4] = {0, 0, 0, 0};
-    const int n = font.ToUnicodeCMap->MapCodeByRanges(uint32_t(c0), units, uint32_t(length));
-    for (int i = 0; i < n && i < 3; ++i) text.push_back(char16_t(units[i]));
+    if (font.ToUnicodeCMap->MapCodeToText(uint32_t(c0), text, uint32_t(length)) == 0) return false;
   } else {
     if (font.CMapIndex != -1 && font.LookupCMapCode) {
       const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
@@ -86,6 +85,7 @@ void CompositeGlyphText(const TPDFTextFont& font, int32_t c0, int32_t length, st
     }
   }
   if (text.empty() && font.GetUnicode) font.GetUnicode(c, text);
+  return true;
 }
 
 }  // namespace
@@ -194,19 +194,28 @@ void TPDFRenderer::CaptureText(TRun& run) {
   walk.OnGlyph = [&](const TPDFShownGlyph& g) {
     const double X = walk.X;
     const bool composite = font.Composite;
+    bool hasText = true;
     if (composite) {
-      CompositeGlyphText(font, g.Code0, g.CodeLength, T);
+      hasText = CompositeGlyphText(font, g.Code0, g.CodeLength, T);
       for (char16_t& c : T)
         if (IsSpaceLike(c)) c = u' ';
-      if (T.empty() || (T[0] < u' ' && !funnel.KeepControlChars)) T = u" ";
+      if (hasText && (T.empty() || (T[0] < u' ' && !funnel.KeepControlChars))) T = u" ";
     } else {
       T.clear();
-      if (font.ToUnicodeCMap) {
-        uint16_t units[4] = {0, 0, 0, 0};
-        const int n = font.ToUnicodeCMap->MapCodeByRanges(uint32_t(g.Code0), units, 1);
-        for (int i = 0; i < n && i < 3; ++i) T.push_back(char16_t(units[i]));
+      if (font.ToUnicodeCMap) hasText = font.ToUnicodeCMap->MapCodeToText(uint32_t(g.Code0), T, 1) != 0;
+      if (hasText && T.empty() && font.GetUnicode) font.GetUnicode(g.Code0, T);
+    }
+    if (!hasText) {
+      // A glyph that stands for no text (a ToUnicode target <>) leaves a gap
+      // in the run; the funnel decides from its width whether words part
+      // there.
+      v = g.Spacing;
+      if (!R.empty()) {
+        flush(X - u);
+        funnel.SetMatch(true);
       }
-      if (T.empty() && font.GetUnicode) font.GetUnicode(g.Code0, T);
+      u = X + g.Width + v;
+      return;
     }
     ExpandLigatures(T);
     ExpandPresentationForms(T);

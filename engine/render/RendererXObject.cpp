@@ -203,7 +203,7 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
   // stays in the form's own space.
   if (PainterTakesMatrix(matrix)) m = FMatrix;
   FMatrix = m;
-  if (FPainter && IsExternalRendererMode(FOutputMode)) FPainter->SetMatrix(FMatrix);
+  if (DrawsInUserSpace()) FPainter->SetMatrix(FMatrix);
 
   if (clip) {
     // A path left open before Do is not part of the form's clip.
@@ -228,9 +228,8 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
     group.Isolated = i && i->GetValue();
     group.Knockout = k && k->GetValue();
   }
-  if (IsCairoMode(FOutputMode) && group.Present)
-    return DrawCairoFormGroup(run, group, content);
-  if (FOutputMode == omPrinterOvpR && FPainter) {
+  if (FPainter && FPainter->LayersFormGroups() && group.Present) return DrawCairoFormGroup(run, group, content);
+  if (FPainter && FPainter->DefersTransparency()) {
     // Printing's first pass takes a transparent group as one object: the box
     // of its clip goes to the second pass whole, and nothing of it is
     // printed now. A form inside the boxes already kept has nothing to add.
@@ -244,7 +243,7 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
       return;
     }
   }
-  if (IsExternalRendererMode(FOutputMode)) return DrawExternalRendererFormGroup(run, group, content);
+  if (FPainter && FPainter->DrawsTransparencyGroups()) return DrawExternalRendererFormGroup(run, group, content);
   if (group.Transparent) return DrawLayeredFormGroup(run, group, content);
   content();
 }

@@ -10,10 +10,9 @@ std::unique_ptr<TCMap> Parse(std::string_view body, std::string_view head = "") 
 }
 
 std::u16string Map(const TCMap& cmap, uint32_t code) {
-  uint16_t units[4];
-  int n = cmap.MapCodeByRanges(code, units);
-  if (n < 0) return u"<unmapped>";
-  return std::u16string(units, units + n);
+  std::u16string text;
+  if (cmap.MapCodeToText(code, text) < 0) return u"<unmapped>";
+  return text;
 }
 
 }  // namespace
@@ -39,6 +38,18 @@ TEST(CMapParser, MultiUnitTargets) {
   // Along a range only the last unit counts up.
   EXPECT_EQ(Map(*cmap, 0x22), u"\U0001F602");
   EXPECT_EQ(Map(*cmap, 0x31), u"ffj");
+  // Targets longer than four units are kept whole; <> maps to no text.
+  auto longer = Parse("3 beginbfchar\n<0004> <062D064E0628064A0628064A00200068>\n<0005> <>\n"
+                      "<0006> <0041>\nendbfchar\n"
+                      "1 beginbfrange\n<0040> <0041> <00610062006300640065>\nendbfrange");
+  EXPECT_EQ(Map(*longer, 4), u"\u062D\u064E\u0628\u064A\u0628\u064A h");
+  EXPECT_EQ(Map(*longer, 5), u"");
+  EXPECT_EQ(Map(*longer, 6), u"A");
+  EXPECT_EQ(Map(*longer, 0x41), u"abcdf");
+  uint16_t units[4];
+  EXPECT_EQ(longer->MapCodeByRanges(4, units), 4);
+  EXPECT_EQ(longer->MapCodeByRanges(5, units), 0);
+  EXPECT_EQ(longer->MapCodeByRanges(7, units), -1);
 }
 
 TEST(CMapParser, CMapTypeDecidesBetweenCIDAndBFRanges) {
@@ -64,6 +75,13 @@ TEST(CMapParser, UsecmapAndCodespaceRanges) {
   EXPECT_EQ(cmap->CodeSpaceList[1].Low, 0x8140u);
   EXPECT_EQ(cmap->CodeSpaceList[1].High, 0x9ffcu);
   EXPECT_EQ(Map(*cmap, 0x8140), std::u16string(1, char16_t(633)));
+  // Code lengths come from the codespace ranges, whatever is mapped.
+  EXPECT_EQ(cmap->CodeLengthAt("\x41\x42"), 1u);
+  EXPECT_EQ(cmap->CodeLengthAt("\x81\x40"), 2u);
+  EXPECT_EQ(cmap->CodeLengthAt("\xA0\x40"), 0u);
+  EXPECT_EQ(cmap->CodeLengthAt("\x81"), 0u);
+  TCMap child;
+  EXPECT_EQ(child.CodeLengthAt("\x81\x40", cmap.get()), 2u);  // the used CMap's ranges
 }
 
 // Damaged text is skipped entry by entry; nothing throws and nothing loops.

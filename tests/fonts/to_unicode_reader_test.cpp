@@ -60,6 +60,7 @@ TEST(ToUnicodeReader, HexTargets) {
       {"<D835DC00>", {0xD835, 0xDC00}},
       {"<0066 0069>", {0x66, -1}},
       {"[<0041>", {-2}},
+      {"<>", {}},  // an empty target: no text
       {"", {-1}},
   };
   for (const Case& c : cases) {
@@ -109,6 +110,17 @@ TEST(ToUnicodeReader, RangeAndCharSections) {
   EXPECT_EQ(ranges[4].Targets, TResultCodes{32});
   // The later bfchar entry decides code 32 over the range before it.
   EXPECT_EQ(TextOf(ranges, 32), u" ");
+
+  // A code mapped to <> stands for no text and the entries after it are read.
+  const TPDFCMap empty = Read(Wrap("<00> <FF>", "2 beginbfchar\n<03> <>\n<04> <0044>\nendbfchar\n"
+                                                "1 beginbfrange\n<05> <06> [<> <0046>]\nendbfrange\n"));
+  std::array<std::u16string, 256> texts;
+  texts.fill(u"?");
+  const auto mapped = TPDFFontCollection::RangesToUnicodes(empty, texts);
+  EXPECT_EQ(mapped[3], u"");
+  EXPECT_EQ(mapped[4], u"D");
+  EXPECT_EQ(mapped[5], u"");
+  EXPECT_EQ(mapped[6], u"F");
 }
 
 TEST(ToUnicodeReader, CidSectionsAndOrderAcrossSections) {

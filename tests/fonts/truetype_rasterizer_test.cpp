@@ -122,8 +122,10 @@ TEST(TrueTypeRasterizer, CompositeCyclesAndFanOutAreBounded) {
 
 TEST(TrueTypeRasterizer, GlyphKeys) {
   // Glyph 1: 'A' (U+0041) in (3,1); glyph 2: code F041 in the symbolic (3,0)
-  // subtable; glyph 3: U+2714, the dingbat "a20"; glyph 4 reached by index only.
-  std::string cmap = Cmap({{{3, 0}, Format4({{0xF020, 0xF0FF, static_cast<int16_t>(2 - 0xF041)}})},
+  // subtable; glyph 3: U+2714, the dingbat "a20"; glyph 4 reached by index
+  // and by code F000 of the (3,0) subtable.
+  std::string cmap = Cmap({{{3, 0}, Format4({{0xF000, 0xF000, static_cast<int16_t>(4 - 0xF000)},
+                                             {0xF020, 0xF0FF, static_cast<int16_t>(2 - 0xF041)}})},
                            {{3, 1}, Format4({{0x41, 0x41, 1 - 0x41}, {0x2714, 0x2714, 3 - 0x2714}})}});
   std::vector<std::string> glyphs{Square(0), Square(1), Square(2), Square(3), Square(4)};
   TPDFTrueTypeRasterizer2 r;
@@ -137,6 +139,9 @@ TEST(TrueTypeRasterizer, GlyphKeys) {
       {"CID:65", true, 2},  {"CID:65", false, -1}, {"A", false, 1},     {"nosuchglyph", false, -1},
       {"U+0042", false, -1}, {"GID:x", false, 0},  {"GID:99", false, 99}, {"uni2714", false, 3},
       {"PS:A", false, -1},
+      // A glyph name in a symbolic font is no code: it is not looked up as
+      // code 0 of the (3,0) subtable.
+      {"A", true, 1}, {"nosuchglyph", true, -1}, {"CID:0", true, 4},
   };
   for (const auto& c : cases) {
     r.SetSymbolic(c.symbolic ? 4 : 0);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@
 #include "core/Objects.h"
 #include "images/ImageDecoder.h"
 #include "images/ImageTransform.h"
+#include "images/RasterShrink.h"
+#include "platform/GDI.h"
+#include "render/GDIPlusSettings.h"
+#include "render/Painter.h"
 #include "tests/images/ImageTestPdf.h"
 
 namespace {
@@ -358,6 +364,103 @@ TEST(ImageDecoder, FlatePicturesInflateRowByRow) {
       EXPECT_EQ(d.Bitmap->ScanLine(15)[1], 0xF0) << c.name;
     } else {
       EXPECT_EQ(BGR(*d.Bitmap, 0, 15), (std::vector<int>{0, 0, 0})) << c.name;
+    }
+  }
+}
+
+// 1-bit pictures and stencils drawn into pixels smaller than their size are
+// averaged down straight from their samples: the page gets the pixels of
+// widening the whole picture to 32 bits and averaging that down (drawn here
+// by hand through the same painter), while the decoder holds no more than
+// the samples and the averaged raster. Odd sizes (rows ending inside a byte),
+// a coloured palette, a stencil in two fill colours, a picture on its side.
+TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedFromTheirSamples) {
+  // 803 x 797 samples: one-pixel columns, alternately set and clear, a set
+  // square at the top left corner and a diagonal band.
+  const int w = 803, h = 797, stride = (w + 7) / 8;
+  std::string rows(size_t(stride) * h, '\0');
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if ((x % 2 == 0) != (x < 80 && y < 80) || std::abs(x - y) < 5) rows[size_t(y * stride + x / 8)] |= char(0x80 >> (x % 8));
+  struct TCase {
+    const char* dictionary;
+    std::vector<uint32_t> fills;  // one draw per fill colour
+    std::array<double, 6> matrix;
+  };
+  const std::string size = "/Width " + std::to_string(w) + " /Height " + std::to_string(h);
+  const TCase cases[] = {
+      {"/BitsPerComponent 1 /ColorSpace /DeviceGray", {0}, {100, 0, 0, -120, 0, 120}},
+      {"/BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 <FF8000 2040C0>]", {0}, {333, 0, 0, -250, 0, 250}},
+      {"/BitsPerComponent 1 /ColorSpace /DeviceGray /Decode [1 0]", {0}, {0, 140, 150, 0, 0, 0}},
+      {"/ImageMask true", {0x0000FF, 0xFF8000, 0x0000FF}, {200, 0, 0, -180, 0, 180}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.dictionary);
+    TObjects o;
+    TPDFImageDecoder d;
+    d.LoadFromXObject(o.Stream("<< " + size + " " + c.dictionary + " >>", rows));
+    ASSERT_TRUE(d.BitmapReady && d.Bitmap);
+    const int64_t samples = d.GetDataSize();
+    const TPDFMatrix m{c.matrix[0], c.matrix[1], c.matrix[2], c.matrix[3], c.matrix[4], c.matrix[5]};
+    const TPDFPoint p1 = TransformByMatrix(m, {0, 1}), p2 = TransformByMatrix(m, {1, 1}), p3 = TransformByMatrix(m, {0, 0});
+    int32_t sw = 0, sh = 0;
+    ASSERT_TRUE(ShrunkPictureSize(w, h, p1, p2, p3, sw, sh));
+    const bool stencil = d.MaskKind == 1;
+    for (uint32_t fill : c.fills) {
+      // draw(page, painter) onto a white page.
+      auto page = [&](const std::function<void(TPagePainter&)>& draw) {
+        TBitmap bitmap(360, 300, TPixelFormat::pf24bit);
+        bitmap.Fill(0xFFFFFF);
+        TCanvas canvas(bitmap);
+        TCanvasLock lock(canvas);
+        TGDIPlusSettings settings;
+        InitGDIPlusSettings(settings);
+        TPagePainter painter;
+        painter.StartGDIPlus(canvas, settings);
+        EXPECT_TRUE(painter.AveragesShrunkRasters());
+        draw(painter);
+        return bitmap;
+      };
+      const TBitmap drawn = page([&](TPagePainter& painter) { d.DrawImage(painter, m, fill); });
+      // The whole picture widened: the palette's colours, or the stencil's
+      // coverage painted in the fill colour (premultiplied).
+      TBitmap whole(w, h, TPixelFormat::pf32bit);
+      for (int y = 0; y < h; ++y) {
+        uint8_t* out = whole.ScanLine(y);
+        for (int x = 0; x < w; ++x, out += 4) {
+          if (stencil) {
+            const uint8_t a = d.Bitmap->ScanLine(y)[x];
+            const uint8_t bgr[3] = {uint8_t(fill >> 16), uint8_t(fill >> 8), uint8_t(fill)};
+            for (int k = 0; k < 3; ++k) out[k] = uint8_t((bgr[k] * a + 127) / 255);
+            out[3] = a;
+          } else {
+            const uint32_t colour = d.Bitmap->GetPixel(x, y);
+            out[0] = uint8_t(colour >> 16);
+            out[1] = uint8_t(colour >> 8);
+            out[2] = uint8_t(colour);
+            out[3] = 255;
+          }
+        }
+      }
+      TBitmap averaged;
+      ASSERT_TRUE(ShrinkPicture(whole, sw, sh, averaged));
+      std::unique_ptr<TRasterHandle> wrapped;
+      const TBitmap expected = page([&](TPagePainter& painter) {
+        painter.DrawRaster(averaged, wrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+      });
+      wrapped.reset();
+      // A stencil drawn again in another colour is repainted from its
+      // averaged coverage: within a rounding step.
+      const int tolerance = stencil && fill != c.fills.front() ? 2 : 0;
+      int worst = 0;
+      for (int y = 0; y < drawn.Height(); ++y)
+        for (int x = 0; x < drawn.Width(); ++x) {
+          const uint32_t a = drawn.GetPixel(x, y), b = expected.GetPixel(x, y);
+          for (int k = 0; k < 24; k += 8) worst = std::max(worst, std::abs(int((a >> k) & 0xFF) - int((b >> k) & 0xFF)));
+        }
+      EXPECT_LE(worst, tolerance) << std::hex << fill;
+      // Nothing of the picture's size at 32 bits is kept.
+      EXPECT_LE(d.GetDataSize() - samples, int64_t(4) * sw * sh) << std::hex << fill;
     }
   }
 }

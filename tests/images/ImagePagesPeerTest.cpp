@@ -175,7 +175,7 @@ TEST(ImagePagesPeer, AnImageDrawnAHundredTimesIsDecodedAndWrappedOnce) {
   EXPECT_EQ(ImageDecoderCounters().Wraps - before.Wraps, 1u);
 }
 
-TEST(ImagePagesPeer, ImagesWithoutADecoderHereDrawNothingAndThePageGoesOn) {
+TEST(ImagePagesPeer, UndecodableJBIG2DataDrawsNothingAndThePageGoesOn) {
   TTestImage image = GradientImage(40, 30, 3, 8);
   const std::string content = "q 40 0 0 30 10 10 cm /Im0 Do Q 1 0 0 rg 0 0 5 5 re f";
   const std::string pdf = ImagePagePDF(image, "/JBIG2Decode", "/ColorSpace /DeviceRGB", {}, content);

@@ -123,13 +123,13 @@ class TPlayer {
     P1.BBox[2] = P1.BBox[3] = P1.XStep = P1.YStep = 20;
     P1.Matrix = {1, 0, 0, 1, 5, 7};
     const int n = int(std::lround(20 * k));
-    TBitmap cell(n, n);
+    P1.CellPixels = std::make_unique<TBitmap>(n, n);
+    TBitmap& cell = *P1.CellPixels;
     for (int y = 0; y < n; ++y)
       for (int x = 0; x < n; ++x) {
         const double px = (x + 0.5) / k, py = 20 - (y + 0.5) / k;
         cell.SetPixel(x, y, (px < 10 && py < 10) ? 0x0000FF : (px >= 10 && py >= 10) ? 0xFF0000 : 0xFFFFFF);
       }
-    cell.SaveToStream(P1.CellImage);
   }
 
   void Play(const std::string& content) {

@@ -5,12 +5,25 @@
 
 #include "core/Objects.h"
 #include "render/Painter.h"
+#include "render/PainterBackend.h"
 #include "render/PDFColorOperators.h"
 #include "render/PDFSoftmask.h"
 
 namespace {
 
+// A back end that blends every mode and composes groups itself, in user
+// space, as the external renderer does.
+class TComposingBackend : public TPainterBackend {
+ public:
+  using TPainterBackend::TPainterBackend;
+  bool DrawsInUserSpace() const override { return true; }
+  bool BlendsAllModes() const override { return true; }
+  bool DrawsTransparencyGroups() const override { return true; }
+};
+
 // A run over one resources dictionary, fed with content split at blanks.
+// Composing(true) gives the painter a back end that composes groups.
+
 struct Fixture {
   TPDFStructure store;
   TPDFGraphicsState gs;
@@ -27,6 +40,10 @@ struct Fixture {
     run.Spaces = &spaces;
     run.ColorConverter = &cm;
     run.Painter = &painter;
+  }
+
+  void Composing(bool on) {
+    painter.InstallBackend(kPainterExternalRenderer, on ? std::make_unique<TComposingBackend>(painter) : nullptr);
   }
 
   void Run(const std::string& content) {
@@ -87,7 +104,7 @@ TEST(PDFColorOperators, UncolouredAndKnockout) {
   k.Run("1 0 0 rg 0 0 1 RG");
   EXPECT_EQ(k.gs.FillRGB, 0u);
   EXPECT_EQ(k.gs.StrokeRGB, 0xFF0000u);
-  k.run.OutputMode = 13;
+  k.Composing(true);
   k.Run("0 1 0 rg");
   EXPECT_EQ(k.gs.FillRGB, 0x00FF00u);
 }
@@ -191,18 +208,18 @@ TEST(PDFColorOperators, ExtGStateEntries) {
   f.Run("/P gs /Missing gs");  // Type Pattern: ignored as a whole
   EXPECT_EQ(f.gs.LineWidth, 3);
   EXPECT_EQ(f.ops.Count(), 0);
-  f.Run("/N gs");  // Luminosity is not known outside the external-renderer modes
+  f.Run("/N gs");  // Luminosity is not known by a back end that does not blend every mode
   EXPECT_EQ(f.gs.LineWidth, 5);
   EXPECT_TRUE(f.gs.DashArray.empty());
   EXPECT_EQ(f.gs.DashPhase, 1);
   EXPECT_EQ(f.gs.BlendMode, 1);
-  f.run.OutputMode = 13;
+  f.Composing(true);
   f.Run("/N gs");
   EXPECT_EQ(f.gs.BlendMode, 15);
   f.Run("/C gs");
   EXPECT_EQ(f.gs.BlendMode, 0);
 
-  // Soft masks: the flag, and in the external-renderer modes the group.
+  // Soft masks: the flag, and with a back end that composes groups, the group.
   int applied = 0, cleared = 0;
   f.run.ApplySoftMaskGroup = [&](TSoftMaskGroup& m) { applied += m.MaskKind == 1; };
   f.run.ClearSoftMask = [&] { ++cleared; };
@@ -212,12 +229,12 @@ TEST(PDFColorOperators, ExtGStateEntries) {
   EXPECT_FALSE(f.gs.SoftMaskActive);
   EXPECT_EQ(applied, 1);
   EXPECT_EQ(cleared, 1);
-  f.run.OutputMode = 0;
+  f.Composing(false);
   f.Run("/M gs");
   EXPECT_TRUE(f.gs.SoftMaskActive);
   EXPECT_EQ(applied, 1);
 
-  // In a knockout group outside those modes alpha and blend mode stay.
+  // In a knockout group without such a back end alpha and blend mode stay.
   f.gs.Knockout = true;
   f.Run("/K gs");
   EXPECT_EQ(f.gs.LineWidth, 7);

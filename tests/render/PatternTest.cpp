@@ -10,6 +10,8 @@
 #include "core/Objects.h"
 #include "render/Renderer.h"
 #include "render/ExternalRendererTiles.h"
+#include "render/Painter.h"
+#include "render/PainterBackend.h"
 #include "render/PDFRecordingCanvas.h"
 #include "render/PDFShadingRaster.h"
 #include "render/Pattern.h"
@@ -428,6 +430,10 @@ TEST(PatternTiles, ExternalRendererTileOfTheCellsDeviceSize) {
     page->SetValue("Resources", resources);
     TPDFRenderer renderer;
     renderer.FOutputMode = omOvpRBitmap;
+    // A painter whose back end draws tiles as the external renderer's does.
+    std::vector<std::string> trace;
+    renderer.FPainter = std::make_unique<TPagePainter>();
+    renderer.FPainter->InstallBackend(kPainterExternalRenderer, MakeRecordingBackend(*renderer.FPainter, trace));
     renderer.FOnResolve = [cell](TPDFIndRef*) -> TPDFObject* { return cell; };
     void* handle = &renderer;
     TExternalRendererTiles tiles;

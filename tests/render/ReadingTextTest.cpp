@@ -2,7 +2,8 @@
 // come out wrong: right-to-left lines in reading order, presentation forms
 // as letters, letters drawn twice over themselves read once, lines set with
 // kerning in TJ arrays kept, no spaces between the characters of CJK runs,
-// and codes of a ToUnicode CMap told apart by their length. Every case reads
+// codes of a ToUnicode CMap told apart by their length, codes split by the
+// codespace ranges, and ToUnicode targets long or empty. Every case reads
 // the same through the loaded document (whole page and an area around it)
 // and straight from the file.
 #include <gtest/gtest.h>
@@ -27,7 +28,9 @@ std::string Stream(const std::string& data) {
 // every glyph half an em wide), F3 (a composite font of the Japanese
 // collection without ToUnicode, glyphs an em wide) and F4 (a composite font
 // whose encoding and ToUnicode CMaps have a one-byte codespace <20> beside a
-// two-byte one, where <20> is a space and <0020> a thorn).
+// two-byte one, where <20> is a space and <0020> a thorn, <1941> is a Z
+// whose first byte the encoding's ranges also map by value, <0043> stands
+// for six letters and <0044>, a glyph without width, for no text).
 std::string PageFile(const std::string& content) {
   const std::string identity =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -42,7 +45,8 @@ std::string PageFile(const std::string& content) {
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
       "/CMapType 2 def\n"
       "2 begincodespacerange <20> <20> <0000> <19FF> endcodespacerange\n"
-      "4 beginbfchar <0020> <00FE> <0041> <0041> <0042> <0042> <20> <0020> endbfchar\nendcmap end end";
+      "7 beginbfchar <0020> <00FE> <0041> <0041> <0042> <0042> <20> <0020> <1941> <005A>\n"
+      "<0043> <006800610062006900620069> <0044> <> endbfchar\nendcmap end end";
   return AssembleTestPDF({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -62,7 +66,7 @@ std::string PageFile(const std::string& content) {
       "/ToUnicode 14 0 R >>",
       Stream(twoSpacesEncoding),
       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Two "
-      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>",
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 /W [68 [0]] >>",
       Stream(twoSpacesUnicode),
   });
 }
@@ -129,6 +133,9 @@ TEST(ReadingText, EachCauseReadsAsWrittenInEveryPath) {
       {"Latin run spaced the same keeps its gaps", "BT /F2 10 Tf 50 200 Td [<0041> -300 <0042>] TJ ET",
        u"A B\r\n"},
       {"codes told apart by length", "BT /F4 10 Tf 50 200 Td <00412000420020> Tj ET", u"A B\u00FE\r\n"},
+      {"code lengths by the codespace", "BT /F4 10 Tf 50 200 Td <194100412000420020> Tj ET", u"ZA B\u00FE\r\n"},
+      {"a ToUnicode target of six letters", "BT /F4 10 Tf 50 200 Td <00430041> Tj ET", u"habibiA\r\n"},
+      {"a code mapped to no text", "BT /F4 10 Tf 50 200 Td <004100440042> Tj ET", u"AB\r\n"},
   };
   for (const Case& c : cases) {
     TempFile file(PageFile(c.content));

@@ -47,6 +47,7 @@ struct Drawing {
     R.FOutputMode = mode;
     R.FPainter = std::make_unique<TPagePainter>();
     R.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*R.FPainter, Trace));
+    R.FPainter->SetPrinting(mode == omPrinter || mode == omPrinterOvpR, mode == omPrinterOvpR);
   }
   void Run(Document& doc) {
     Trace.clear();

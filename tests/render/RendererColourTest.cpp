@@ -339,9 +339,9 @@ TEST(RendererColour, DamagedColoursFallBackSafely) {
   });
 }
 
-// Blend modes go to the painter with their codes: in the drawing modes when
-// the next fill colour is set, in the external-renderer modes also when a
-// path is painted. The four non-separable modes exist only in the latter.
+// Blend modes go to the painter with their codes when the next fill colour
+// is set and when a path is painted. The four non-separable modes exist only
+// for a back end that blends every mode (the external renderer).
 TEST(RendererColour, BlendModesReachThePainter) {
   const char* names[] = {"Normal",    "Multiply",  "Screen",     "Overlay",    "Darken",    "Lighten",
                          "ColorDodge", "ColorBurn", "HardLight",  "SoftLight",  "Difference", "Exclusion",
@@ -357,7 +357,8 @@ TEST(RendererColour, BlendModesReachThePainter) {
       TPDFRenderer r;
       r.FOutputMode = mode;
       r.FPainter = std::make_unique<TPagePainter>();
-      r.FPainter->InstallBackend(kPainterGDIPlus, MakeRecordingBackend(*r.FPainter, trace));
+      r.FPainter->InstallBackend(mode == omBitmap ? kPainterGDIPlus : kPainterExternalRenderer,
+                                 MakeRecordingBackend(*r.FPainter, trace));
       // The colour is set after gs in the drawing modes, before it in the others.
       const std::string content = mode == omBitmap ? "/Start gs /B gs 1 0 0 rg 0 0 1 1 re f"
                                                    : "/Start gs 1 0 0 rg /B gs 0 0 1 1 re f";
