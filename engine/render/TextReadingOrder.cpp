@@ -83,11 +83,21 @@ void PutLineInReadingOrder(std::u16string& line) {
 
 void PutGlyphTextInDrawnOrder(std::u16string& text) {
   if (text.size() < 2 || !HasRightToLeftText(text)) return;
-  for (char16_t c : text)
-    if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
-        (c >= 0x00C0 && c < 0x0590) || (c >= 0xD800 && c <= 0xDFFF))
-      return;
-  std::reverse(text.begin(), text.end());
+  const bool mixed = std::any_of(text.begin(), text.end(), [](char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+           (c >= 0x00C0 && c < 0x0590) || (c >= 0xD800 && c <= 0xDFFF);
+  });
+  if (!mixed) {
+    std::reverse(text.begin(), text.end());
+    return;
+  }
+  // A glyph standing for a right-to-left word and left-to-right text beside
+  // it: each right-to-left stretch is drawn reversed, the rest as it reads.
+  for (auto it = text.begin(); it != text.end();) {
+    auto end = std::find_if_not(it, text.end(), IsRightToLeftUnit);
+    std::reverse(it, end);
+    it = end == text.end() ? end : end + 1;
+  }
 }
 
 void ExpandPresentationForms(std::u16string& text) {

@@ -19,9 +19,9 @@ void PutLineInReadingOrder(std::u16string& line);
 
 // The text of one glyph as it stands in a line drawn left to right: the
 // letters of a right-to-left ligature (lam and alef) reversed, so that
-// putting the line into reading order puts them back in theirs. Text that
-// holds no right-to-left letter, or also digits or left-to-right letters,
-// is left as it is.
+// putting the line into reading order puts them back in theirs. Beside
+// digits or left-to-right letters only the right-to-left stretches are
+// reversed; text without right-to-left letters is left as it is.
 void PutGlyphTextInDrawnOrder(std::u16string& text);
 
 // Hebrew and Arabic presentation forms (U+FB1D to U+FDFF, U+FE70 to

@@ -181,6 +181,14 @@ TEST(ReadingText, ReadingOrderOfLines) {
   glyph = u"\u0644a";
   PutGlyphTextInDrawnOrder(glyph);
   EXPECT_EQ(Visible(glyph), Visible(u"\u0644a"));
+  // One glyph for an Arabic word and a Latin letter: only the word turns,
+  // so that the line reads the word, then the letter.
+  glyph = u"\u062D\u064E\u0628 h";
+  PutGlyphTextInDrawnOrder(glyph);
+  EXPECT_EQ(Visible(glyph), Visible(u"\u0628\u064E\u062D h"));
+  std::u16string line = glyph + u"abibi";
+  PutLineInReadingOrder(line);
+  EXPECT_EQ(Visible(line), Visible(u"\u062D\u064E\u0628 habibi"));
   std::u16string forms = u"x\uFEFB\uFE8E\uFB2A";
   ExpandPresentationForms(forms);
   EXPECT_EQ(Visible(forms), Visible(u"x\u0644\u0627\u0627\u05E9\u05C1"));
