@@ -253,37 +253,52 @@ void TMainWindow::SaveDocumentAs() {
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   const int dpi = ControlDpi();
   const int code = PageFormatCode(k);
-  QList<int> failed;
-  QString failError;
-  QStringList reducedNotes;
+  // One resolution for every page, unless a page would be larger than a
+  // bitmap may be at it.
+  std::vector<TPageToDraw> pages;
   for (int p = 1; p <= count; ++p) {
-    // One resolution for every page, unless a page would be larger than a
-    // bitmap may be at it.
     PdfApi->ActivatePage(p);
     const int largest = ViewGeometry::MaxDpi(PdfApi->GetActivePageWidth(), PdfApi->GetActivePageHeight(), BitmapLimits);
-    PdfApi->ActivatePage(CurrentPage);
-    const int pageDpi = std::min(dpi, largest);
+    pages.push_back({p, double(std::min(dpi, largest))});
+  }
+  PdfApi->ActivatePage(CurrentPage);
+  // The pages are drawn on several threads and arrive here in order; each is
+  // written under a name of its own and takes the target's place once
+  // complete. A page that fails stops the run.
+  int saved = 0;
+  int failed = 0;
+  QString failError;
+  QStringList reducedNotes;
+  PdfApi->ExportPagesInOrder(pages, code, [&](int32_t p, const std::string& bytes, const std::string&) {
     QString error;
-    if (!ExportPageFile(p, pageDpi, code, target(p), error)) {
-      failed << p;
+    if (!SaveWhole(target(p), [&](QIODevice& d) { return d.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()); },
+                   error)) {
+      failed = p;
       failError = error;
-    } else if (pageDpi < dpi) {
+      return false;
+    }
+    ++saved;
+    const int pageDpi = int(pages[size_t(p - 1)].Resolution);
+    if (pageDpi < dpi) {
       reducedNotes << QStringLiteral("Page %1 is too large for %2 dpi and is saved at %3 dpi.").arg(p).arg(dpi).arg(pageDpi);
     }
     nextPage(p);
+    return true;
+  });
+  if (!failed && saved < count) {
+    failed = PdfApi->FailedPage > 0 ? PdfApi->FailedPage : saved + 1;
+    failError = QStringLiteral("the page could not be drawn");
   }
-  if (failed.size() == count) {
+  if (saved == 0) {
     notes << QStringLiteral("%1 was not saved: %2.").arg(count == 1 ? name : stem + QStringLiteral("%p.") + e, failError);
   } else if (count == 1) {
     notes << QStringLiteral("PDF document is saved to ") + name;
+  } else if (failed) {
+    notes << QStringLiteral("Page %1 could not be saved: %2. The pages before it are saved to files [%3 ... %4].")
+                 .arg(failed)
+                 .arg(failError, target(1), QFileInfo(target(saved)).fileName());
   } else {
-    const QString range = QStringLiteral("[%1 ... %2]").arg(target(1), QFileInfo(target(count)).fileName());
-    if (failed.isEmpty()) {
-      notes << QStringLiteral("All pages are saved to files ") + range + u'.';
-    } else {
-      notes << PagesWord(failed) + PageList(failed) + QStringLiteral(" could not be saved: ") + failError +
-                   QStringLiteral(". The other pages are saved to files ") + range + u'.';
-    }
+    notes << QStringLiteral("All pages are saved to files [%1 ... %2].").arg(target(1), QFileInfo(target(count)).fileName());
   }
   notes << reducedNotes;
   Notify(notes.join(u'\n'));

@@ -104,8 +104,9 @@ class TBitmap : public TGraphic {
   static void PackRowRGB(const uint8_t* src, uint8_t* dst, int width);
   bool LoadFromString(const std::string& bytes);
 
-  // Canvas lock: marks the bitmap as being drawn into or saved. The engine is
-  // single-threaded, so this is a nesting counter that callers bracket with
+  // Canvas lock: marks the bitmap as being drawn into or saved. A bitmap
+  // belongs to one thread (threads that draw pages each have their own), so
+  // this is a nesting counter that callers bracket with
   // TBitmapLock; Locked() lets code assert the bracket.
   void Lock() { ++locks_; }
   void Unlock() { if (locks_ > 0) --locks_; }

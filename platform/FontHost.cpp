@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -174,6 +175,10 @@ std::vector<std::string> FontconfigDependencies() {
 }  // namespace
 
 struct TFontHost::TImpl {
+  // Pages are drawn on several threads at once (page export), and every one
+  // of them asks the host: one question at a time. Recursive because
+  // IsInstalled asks InstalledFaceNames.
+  std::recursive_mutex Lock;
   // fontconfig reads its configuration on the first question that needs it,
   // not when the host is made: a page whose fonts are all embedded never asks,
   // nor does one whose questions were all answered by an earlier run.
@@ -237,6 +242,9 @@ std::vector<std::string> TFontHost::SubstituteFamilies(std::string_view Name) {
 }
 
 const std::vector<std::string>& TFontHost::InstalledFaceNames(int32_t Charset) {
+  // A list once made is never changed again, so the reference stays good
+  // after the lock is let go.
+  std::lock_guard<std::recursive_mutex> hold(FImpl->Lock);
   FImpl->ReadKept();
   auto found = FImpl->Lists.find(Charset);
   if (found != FImpl->Lists.end())
@@ -288,6 +296,7 @@ const std::vector<std::string>& TFontHost::InstalledFaceNames(int32_t Charset) {
 }
 
 bool TFontHost::IsInstalled(std::string_view Name, int32_t Charset) {
+  std::lock_guard<std::recursive_mutex> hold(FImpl->Lock);
   for (const auto& n : InstalledFaceNames(Charset))
     if (EqualNoCase(n, Name))
       return true;
@@ -295,6 +304,7 @@ bool TFontHost::IsInstalled(std::string_view Name, int32_t Charset) {
 }
 
 bool TFontHost::Locate(const TFont& Font, TFontFileRef& Ref) {
+  std::lock_guard<std::recursive_mutex> hold(FImpl->Lock);
   FImpl->ReadKept();
   auto key = std::make_tuple(Font.Name, Font.Bold, Font.Italic, Font.StandardFont);
   auto known = FImpl->Located.find(key);
@@ -360,6 +370,7 @@ bool TFontHost::LocateInstalled(const TFont& Font, TFontFileRef& Ref) {
 }
 
 std::shared_ptr<const std::string> TFontHost::FileData(const std::string& Path) {
+  std::lock_guard<std::recursive_mutex> hold(FImpl->Lock);
   auto found = FImpl->Files.find(Path);
   if (found != FImpl->Files.end())
     if (auto held = found->second.lock())

@@ -37,7 +37,7 @@ const char* const kUsage =
     "  kestrel info   FILE [--password PW]\n"
     "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
     "                [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off] [--glyph-runs]\n"
-    "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
+    "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--workers N] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
     "  kestrel save   FILE --out OUT [--password PW]\n"
@@ -346,13 +346,15 @@ int Render(const Args& args) {
 
 // Pages A..B, each to its own file through the engine's page export: "%p" in
 // the name becomes the page number, else the number goes in front of the
-// extension.
+// extension. --workers N draws on N threads (the machine's cores by default).
 int Export(const Args& args) {
   const long first = PositiveNumber(Option(args, "--first"));
   const long last = PositiveNumber(Option(args, "--last"));
   const double dpi = Resolution(args);
   const std::string out = Option(args, "--out");
-  if (first == 0 || last < first || dpi == 0 || out.empty()) {
+  const std::string workersText = Option(args, "--workers");
+  const long workers = workersText.empty() ? 0 : PositiveNumber(workersText);
+  if (first == 0 || last < first || dpi == 0 || out.empty() || (!workersText.empty() && workers == 0)) {
     std::fputs(kUsage, stderr);
     return 64;
   }
@@ -360,8 +362,13 @@ int Export(const Args& args) {
   if (const int refused = PageFormat(args, "export", code)) return refused;
   TOrvantaPDFLibrary1111 api;
   if (!OpenWithPage(api, args, "export", last)) return 1;
+  api.PageWorkers = int32_t(std::min<long>(workers, 1024));
   if (api.ExportPageRangeImages(int32_t(first), int32_t(last), dpi, code, Wide(out)) != 1) {
-    std::fprintf(stderr, "kestrel export: pages %ld-%ld could not all be written to %s\n", first, last, out.c_str());
+    if (api.FailedPage > 0)
+      std::fprintf(stderr, "kestrel export: page %d could not be written to %s; the pages after it were not written\n",
+                   api.FailedPage, out.c_str());
+    else
+      std::fprintf(stderr, "kestrel export: pages %ld-%ld could not all be written to %s\n", first, last, out.c_str());
     return 1;
   }
   return 0;

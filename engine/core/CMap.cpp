@@ -522,11 +522,13 @@ bool LoadPredefinedCMapText(std::string_view name, std::string& text) {
 
 namespace {
 
-// Empty until first asked for; freed at exit. The second list of a slot
-// holds the values beyond the BMP: CID -> index into its values.
-std::unique_ptr<TWordPairList> gCIDToUnicodeSlots[4];
-std::unique_ptr<TWordPairList> gBeyondBMPSlots[4];
-std::vector<uint32_t> gBeyondBMPValues[4];
+// Empty until first asked for; freed when the thread ends. The second list of
+// a slot holds the values beyond the BMP: CID -> index into its values. A
+// list's look-up notes whether it found the key, so each thread that draws
+// pages (page export runs several) has lists of its own.
+thread_local std::unique_ptr<TWordPairList> gCIDToUnicodeSlots[4];
+thread_local std::unique_ptr<TWordPairList> gBeyondBMPSlots[4];
+thread_local std::vector<uint32_t> gBeyondBMPValues[4];
 
 uint16_t LE16(const std::string& data, size_t at) {
   return static_cast<uint16_t>(static_cast<uint8_t>(data[at]) | (static_cast<uint8_t>(data[at + 1]) << 8));

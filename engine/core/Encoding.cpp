@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <strings.h>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -155,8 +156,10 @@ const TGlyphListIndex& GlyphListIndex() {
   return index;
 }
 
-// Installed font names per character set, filled lazily; one thread at a time.
+// Installed font names per character set, filled lazily. Page export draws
+// on several threads: one look-up at a time; a list once made stays as it is.
 struct TInstalledFontCache {
+  std::mutex Lock;
   std::vector<int> CharSets;
   std::vector<std::unique_ptr<TKestrelStringList>> Lists;
 };
@@ -166,8 +169,9 @@ TInstalledFontCache& InstalledFonts() {
   return cache;
 }
 
-std::string& DingbatsFontBytes() {
-  static std::string bytes;
+// Unpacked once, by whichever thread asks first.
+const std::string& DingbatsFontBytes() {
+  static const std::string bytes(FindRCData(kDingbatsFontId));
   return bytes;
 }
 
@@ -392,6 +396,7 @@ std::string UnicodeToGlyphName(uint32_t value) {
 
 TKestrelStringList* GetInstalledFontNames(int charSet) {
   TInstalledFontCache& cache = InstalledFonts();
+  std::lock_guard<std::mutex> hold(cache.Lock);
   for (size_t i = 0; i < cache.CharSets.size(); ++i)
     if (cache.CharSets[i] == charSet) return cache.Lists[i].get();
   auto list = std::make_unique<TKestrelStringList>();
@@ -403,12 +408,7 @@ TKestrelStringList* GetInstalledFontNames(int charSet) {
 }
 
 void LoadDingbatsFontData(std::string& out) {
-  std::string& kept = DingbatsFontBytes();
-  if (kept.empty()) {
-    std::string_view packed = FindRCData(kDingbatsFontId);
-    kept.assign(packed.data(), packed.size());
-  }
-  out = DecompressString(kept);
+  out = DecompressString(DingbatsFontBytes());
 }
 
 std::string_view PackedHeiseiKakuGoW5Widths() {

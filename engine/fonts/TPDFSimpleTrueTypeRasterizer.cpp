@@ -13,11 +13,12 @@
 namespace {
 
 // Realising a font (matching the face, opening the file) costs far more than
-// outlining one glyph, so realised fonts are kept for the next glyph. The
-// engine runs on one thread; the cache is bounded.
+// outlining one glyph, so realised fonts are kept for the next glyph. Each
+// thread keeps its own (page export draws pages on several threads at once);
+// the cache is bounded.
 TSystemFont& RealisedFont(const TFont& Font, int32_t Dpi) {
   using TKey = std::tuple<std::string, bool, bool, int32_t, int32_t, int32_t>;
-  static std::map<TKey, std::unique_ptr<TSystemFont>> cache;
+  thread_local std::map<TKey, std::unique_ptr<TSystemFont>> cache;
   TKey key{Font.Name, Font.Bold, Font.Italic, Font.Charset, Font.Size, Dpi};
   auto found = cache.find(key);
   if (found != cache.end())

@@ -66,8 +66,10 @@ int32_t Bias(size_t count) {
   return 32768;
 }
 
+// The charstring "random" operator. Each thread that draws pages has its own
+// sequence (page export runs several).
 double RandomUnit() {
-  static std::minstd_rand generator(1);
+  thread_local std::minstd_rand generator(1);
   const double v = std::uniform_real_distribution<double>(0.0, 1.0)(generator);
   return v == 0 ? 1.0 : v;
 }

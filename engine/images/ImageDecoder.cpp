@@ -16,7 +16,7 @@
 #include "images/RasterShrink.h"
 
 TPDFImageDecoderCounters& ImageDecoderCounters() {
-  static TPDFImageDecoderCounters counters;
+  thread_local TPDFImageDecoderCounters counters;
   return counters;
 }
 

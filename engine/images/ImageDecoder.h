@@ -43,7 +43,7 @@ class TKestrelStringList;
 struct TPDFInlineImage;
 
 // Counts of the expensive steps, for checks that an image drawn many times is
-// decoded and wrapped once.
+// decoded and wrapped once. Each thread counts its own.
 struct TPDFImageDecoderCounters {
   uint64_t Decodes = 0;  // codec stages run
   uint64_t Wraps = 0;    // rasters wrapped as the drawing library's image

@@ -3,8 +3,10 @@
 #include "render/Kestrel.h"
 
 #include <algorithm>
-#include <iterator>
+#include <cstring>
 #include <exception>
+#include <iterator>
+#include <string_view>
 
 #include "core/Document.h"
 #include "core/Utilities.h"
@@ -22,6 +24,32 @@
 #include "render/SmartPDFDocument.h"
 
 namespace {
+
+// A stream that reads a block of bytes it does not own.
+class TBorrowedBytesStream final : public TStream {
+ public:
+  explicit TBorrowedBytesStream(std::string_view bytes) : Bytes(bytes) {}
+  size_t Read(void* buffer, size_t count) override {
+    const size_t n = Position < Bytes.size() ? std::min(count, Bytes.size() - size_t(Position)) : 0;
+    if (n) std::memcpy(buffer, Bytes.data() + Position, n);
+    Position += int64_t(n);
+    return n;
+  }
+  size_t Write(const void*, size_t) override { return 0; }
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+    const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? Position
+                                                                                                    : int64_t(Bytes.size());
+    if (base + offset < 0) return -1;
+    Position = base + offset;
+    return Position;
+  }
+  int64_t Size() override { return int64_t(Bytes.size()); }
+
+ private:
+  std::string_view Bytes;
+  int64_t Position = 0;
+};
+
 
 // What the blank document names as its producer and creator.
 constexpr std::string_view kProductText = "Orvanta Kestrel PDF Library 11.11 (https://www.orvanta.example)";
@@ -143,6 +171,7 @@ int32_t TKestrel::OpenDocumentStream(TStream& stream, const std::u16string& pass
       return 0;
     }
     TPDFDocument* loaded = doc.get();
+    OpenPasswords[loaded] = password;
     Documents.push_back(std::move(doc));
     ActivateDocument(ObjectToHandle(loaded));
     return 1;
@@ -343,25 +372,83 @@ int32_t TKestrel::ListPageImages(int32_t page, TPDFImageList& list) {
   });
 }
 
-int32_t TKestrel::ExportPageRangeImages(int32_t firstPage, int32_t lastPage, double resolution,
-                                        int32_t format, const std::u16string& fileName) {
+int32_t TKestrel::PageRunWorkers() const { return PageWorkers > 0 ? PageWorkers : DefaultPageWorkers(); }
+
+int32_t TKestrel::ExportPagesInOrder(const std::vector<TPageToDraw>& pages, int32_t format,
+                                     const TPageRunTaker& take) {
   RenderErrorText.clear();
-  TPDFPageTree& tree = *SelectedDocument->PageTree;
+  FailedPage = 0;
+  TPDFDocument& document = *SelectedDocument;
+  TPDFPageTree& tree = *document.PageTree;
   const int32_t selected = tree.SelectedPageNumber;
-  const int32_t count = tree.GetPageCount();
-  if (lastPage < firstPage) std::swap(firstPage, lastPage);
-  if (firstPage < 1) firstPage = 1;
-  if (lastPage > count) lastPage = count;
+  const TPageRunFormat run{format, JpegQuality, BackgroundColor, TransparentBackground, document.GetViewOCGStates()};
+  std::vector<TPageToDraw> scaled = pages;
+  for (TPageToDraw& page : scaled) page.Resolution *= RenderScale;
+  // Copies are made from the file's bytes, so a document that text has been
+  // written into since it was loaded (it then holds fonts for writing) is
+  // drawn here, on one thread.
+  const bool changed = !document.Fonts.empty();
+  const auto password = OpenPasswords.find(&document);
+  const std::string_view bytes = document.Data;
+  const int32_t parseMode = document.ParseMode;
+  const int32_t pageCount = tree.GetPageCount();
+  TPageRunCopier copy;
+  if (!changed && password != OpenPasswords.end()) {
+    copy = [bytes, parseMode, pageCount, secret = password->second]() -> std::unique_ptr<TPDFDocument> {
+      auto own = std::make_unique<TPDFDocument>();
+      own->ParseMode = parseMode;
+      TBorrowedBytesStream in(bytes);
+      if (own->LoadFromStream(in, secret) != 0 || !own->PageTree || own->PageTree->GetPageCount() != pageCount)
+        return nullptr;
+      return own;
+    };
+  }
   int32_t result = 0;
   try {
-    result = RenderPagesToFile(tree, firstPage, lastPage, SelectedDocument->GetViewOCGStates(), RenderErrorText, BackgroundColor,
-                               TransparentBackground, fileName, JpegQuality, format,
-                               resolution * RenderScale);
+    result = DrawPagesInOrder(tree, scaled, run, PageRunWorkers(), bytes, copy,
+                              [&](int32_t page, const std::string& drawn, const std::string& errorText) {
+                                RenderErrorText = errorText;
+                                return take(page, drawn, errorText);
+                              },
+                              FailedPage);
   } catch (...) {
     result = 0;
   }
   ActivatePage(selected);
   return result == 0 ? 0 : 1;
+}
+
+int32_t TKestrel::ExportPageRangeImages(int32_t firstPage, int32_t lastPage, double resolution,
+                                        int32_t format, const std::u16string& fileName) {
+  RenderErrorText.clear();
+  FailedPage = 0;
+  const int32_t count = SelectedDocument->PageTree->GetPageCount();
+  if (lastPage < firstPage) std::swap(firstPage, lastPage);
+  if (firstPage < 1) firstPage = 1;
+  if (lastPage > count) lastPage = count;
+  std::vector<TPageToDraw> pages;
+  for (int32_t p = firstPage; p <= lastPage; ++p) pages.push_back({p, resolution});
+  if (pages.empty()) return 1;
+  int32_t unwritten = 0;
+  const int32_t result = ExportPagesInOrder(pages, format, [&](int32_t page, const std::string& bytes, const std::string&) {
+    const std::u16string name = PageOutputFileName(fileName, page);
+    bool written = false;
+    try {
+      TKestrelWideFileStream file(name, uint16_t(fmCreate));
+      written = file.WriteString(bytes);
+    } catch (const std::exception&) {
+      // A file that cannot be created fails the page.
+    }
+    // A page that could not be written leaves no file behind; a device, a pipe
+    // or a link given as the name is not ours to remove.
+    if (!written) {
+      PlatformDeleteRegularFile(name);
+      unwritten = page;
+    }
+    return written;
+  });
+  if (unwritten) FailedPage = unwritten;
+  return result;
 }
 
 int32_t TKestrel::BuildPrintOptionWord(int32_t scaling, int32_t autoRotate,

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <variant>
@@ -25,6 +26,7 @@
 
 #include "core/Utilities.h"
 #include "render/GDIPlusSettings.h"
+#include "render/PDFPageOutput.h"
 #include "render/PrintTarget.h"
 #include "render/SmartPDFDocument.h"
 
@@ -153,9 +155,16 @@ class TKestrel {
   // pages); "%p" in fileName becomes the page number, else the number goes in
   // front of the file name's extension. Formats as RenderPageToImageStream.
   // 0 when the format is not written or a file could not be created or
-  // written; the page that failed leaves no file.
+  // written; the page that failed leaves no file, FailedPage names it, and no
+  // page after it is written. Pages are drawn on PageWorkers threads.
   int32_t ExportPageRangeImages(int32_t firstPage, int32_t lastPage, double resolution, int32_t format,
                                 const std::u16string& fileName);
+  // The pages drawn as ExportPageRangeImages draws them, each at its own
+  // resolution, on PageWorkers threads, and handed to `take` on this thread
+  // in the order given (for progress; false from take stops the run). 1 when
+  // every page was drawn and taken; 0 when a page could not be drawn
+  // (FailedPage names it) or take stopped the run (FailedPage 0).
+  int32_t ExportPagesInOrder(const std::vector<TPageToDraw>& pages, int32_t format, const TPageRunTaker& take);
   // Options word for PrintToPrinter: scaling (bits 0-3; 1 fit the page, 2
   // shrink only), auto-rotate (bit 4; -1 turns the other way, bit 5) and the
   // job title, which joins the title list (bits 8-23: 450 + its index).
@@ -239,6 +248,12 @@ class TKestrel {
   uint32_t BackgroundColor = 0xFFFFFF;
   bool TransparentBackground = false;
   std::string RenderErrorText;
+  // Threads that draw pages for ExportPageRangeImages and ExportPagesInOrder,
+  // each on a copy of the document of its own; 0 takes the machine's cores
+  // (at most kMaxPageWorkers), 1 draws on the calling thread.
+  int32_t PageWorkers = 0;
+  // The page the last page run failed on; 0 when none did.
+  int32_t FailedPage = 0;
 
   // Printing.
   TKestrelStringList PrintTitles;  // only grows
@@ -261,12 +276,19 @@ class TKestrel {
  private:
   // Runs a page operation on page (clamped to the document) with the
   // selected page kept; 1 when it gave a non-zero result and did not throw.
+  // A copy of the selected document for a thread of a page run; null when the
+  // document has no file to copy or has changed since it was loaded.
+  std::unique_ptr<TPDFDocument> CopyOfSelectedDocument(std::string_view bytes) const;
+  int32_t PageRunWorkers() const;
   int32_t RunOnPage(int32_t page, const std::function<int32_t(TPDFPageTree&, int32_t)>& run);
   using THandleEntry = std::variant<TPDFDocument*, TPDFFont*>;
   int32_t AddHandle(THandleEntry entry);
   const THandleEntry* HandleEntry(int32_t handle) const;
 
   int32_t LastError = 0;
+  // The password each loaded document opened with, for the copies page runs
+  // draw on (held in memory only, as the document's key is).
+  std::map<const TPDFDocument*, std::u16string> OpenPasswords;
   std::vector<THandleEntry> Handles;  // not owning; never shrinks
 };
 

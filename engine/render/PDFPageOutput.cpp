@@ -2,13 +2,18 @@
 // JPEG, PNG, GIF or TIFF, to a stream or to one file per page.
 #include "render/PDFPageOutput.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/Utilities.h"
 #include "core/PNGCodec.h"
 #include "core/Objects.h"
+#include "core/Document.h"
 #include "core/PDFPageTree.h"
 #include "fonts/TPDFFontCollection.h"
 #include "images/PDFGIFWriter.h"
@@ -240,48 +245,188 @@ int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TOptionalContentStat
   return 1;
 }
 
-int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
-                          const TOptionalContentStates& ocgStates, std::string& errorText,
-                          uint32_t backgroundColor, bool transparentBackground,
-                          const std::u16string& fileTemplate, int32_t jpegQuality, int32_t format,
-                          double resolution) {
-  if (last < first) return 1;
-  if (!PageFormatWritten(format)) return 0;
-  TPDFRenderer renderer(&PageFonts(tree).Render);
-  SetUpRenderer(renderer, format, resolution);
-  renderer.FKeep32Bits = KeptAt32Bits(format);
-  renderer.FOCGStates = ocgStates;
-  for (int32_t p = first; p <= last; ++p) {
-    renderer.FPage = tree.PageKeepingSelection(p);
-    if (!renderer.FPage) return 0;
-    const std::u16string name = PageFileName(fileTemplate, p);
-    std::unique_ptr<TKestrelWideFileStream> file;
-    try {
-      file = std::make_unique<TKestrelWideFileStream>(name, uint16_t(fmCreate));
-    } catch (const std::exception&) {
-      return 0;
-    }
-    renderer.ClearColorSpaces();
-    if (format == kFormatHTML) renderer.SetHTMLStream(file.get());
+namespace {
+
+// One page drawn by a renderer set up for a run of pages and written to out
+// in the run's format; true when the writer succeeded.
+bool DrawPageOfRun(TPDFRenderer& renderer, TPDFDictionary* page, double resolution, TStream& out,
+                   const TPageRunFormat& run, std::string& errorText) {
+  renderer.FDPI = resolution;
+  renderer.FPage = page;
+  renderer.ClearColorSpaces();
+  if (run.Format == kFormatHTML) renderer.SetHTMLStream(&out);
+  renderer.SetMetafileStream(&out);
+  renderer.RenderPage();
+  errorText = renderer.FErrorText;
+  return WritePage(renderer, run.Format, out, renderer.FDPI, run.JpegQuality,
+                   run.TransparentBackground ? &run.BackgroundColor : nullptr, renderer.FSettings);
+}
+
+void SetUpRun(TPDFRenderer& renderer, const TPageRunFormat& run, double resolution) {
+  SetUpRenderer(renderer, run.Format, resolution);
+  renderer.FKeep32Bits = KeptAt32Bits(run.Format);
+  renderer.FOCGStates = run.OCGStates;
+}
+
+}  // namespace
+
+std::u16string PageOutputFileName(const std::u16string& fileTemplate, int32_t n) { return PageFileName(fileTemplate, n); }
+
+int32_t DefaultPageWorkers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return int32_t(std::clamp<unsigned>(cores, 1, kMaxPageWorkers));
+}
+
+int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pages, const TPageRunFormat& run,
+                         int32_t workers, std::string_view fileBytes, const TPageRunCopier& copy,
+                         const TPageRunTaker& take, int32_t& failedPage) {
+  failedPage = 0;
+  if (pages.empty()) return 1;
+  if (!PageFormatWritten(run.Format)) {
+    failedPage = pages.front().Page;
+    return 0;
+  }
+  const size_t count = pages.size();
+  // Each worker holds a copy of the file and a page being drawn: a large file
+  // gets fewer of them (no more than 1 GB of copies).
+  constexpr size_t kCopiesBudget = size_t{1} << 30;
+  size_t most = std::min<size_t>(size_t(std::max(workers, 1)), count);
+  if (!fileBytes.empty()) most = std::min(most, std::max<size_t>(1, kCopiesBudget / fileBytes.size()));
+  if (!copy || fileBytes.empty()) most = 1;
+
+  // One page drawn into memory; false when it could not be drawn or written.
+  auto drawOne = [&run](TPDFPageTree& pageTree, TPDFRenderer& renderer, const TPageToDraw& job, std::string& bytes,
+                        std::string& errorText) {
+    TPDFDictionary* page = pageTree.PageKeepingSelection(job.Page);
+    if (!page) return false;
+    TMemoryStream out;
     bool written = false;
-    renderer.SetMetafileStream(file.get());
     try {
-      renderer.RenderPage();
-      errorText = renderer.FErrorText;
-      written = WritePage(renderer, format, *file, renderer.FDPI, jpegQuality,
-                          transparentBackground ? &backgroundColor : nullptr, renderer.FSettings);
+      written = DrawPageOfRun(renderer, page, job.Resolution, out, run, errorText);
     } catch (...) {
-      file.reset();
-      PlatformDeleteRegularFile(name);
-      throw;
+      written = false;
     }
-    file.reset();
-    // A page that could not be written leaves no file behind; a device, a pipe
-    // or a link given as the name is not ours to remove.
-    if (!written) {
-      PlatformDeleteRegularFile(name);
-      return 0;
+    if (written) bytes = std::move(out.Bytes());
+    return written;
+  };
+
+  if (most <= 1) {
+    TPDFRenderer renderer(&PageFonts(tree).Render);
+    SetUpRun(renderer, run, pages.front().Resolution);
+    for (const TPageToDraw& job : pages) {
+      std::string bytes, errorText;
+      if (!drawOne(tree, renderer, job, bytes, errorText)) {
+        failedPage = job.Page;
+        return 0;
+      }
+      if (!take(job.Page, bytes, errorText)) return 0;
+    }
+    return 1;
+  }
+
+  // Workers take the next page not yet drawn, each on a document of its own;
+  // the calling thread hands the pages to `take` in order as they arrive. A
+  // worker keeps at most 2 x workers pages ahead of the one being taken, so a
+  // slow page does not let the others pile up in memory.
+  struct TSlot {
+    bool Done = false;
+    bool Drawn = false;
+    std::string Bytes;
+    std::string ErrorText;
+  };
+  std::vector<TSlot> slots(count);
+  std::mutex lock;
+  std::condition_variable changed;
+  size_t nextToClaim = 0, nextToTake = 0;
+  size_t firstFailure = count;  // index of the first page that could not be drawn
+  bool stop = false;
+  size_t workersLeft = most;
+  const size_t ahead = 2 * most;
+
+  auto work = [&] {
+    std::unique_ptr<TPDFDocument> own;
+    try {
+      own = copy();
+    } catch (...) {
+      own.reset();
+    }
+    if (own && own->PageTree) {
+      TPDFPageTree& ownTree = *own->PageTree;
+      TPDFRenderer renderer(&PageFonts(ownTree).Render);
+      SetUpRun(renderer, run, pages.front().Resolution);
+      for (;;) {
+        size_t i;
+        {
+          std::unique_lock<std::mutex> hold(lock);
+          changed.wait(hold, [&] { return stop || nextToClaim >= count || nextToClaim < nextToTake + ahead; });
+          if (stop || nextToClaim >= count || nextToClaim > firstFailure) break;
+          i = nextToClaim++;
+        }
+        std::string bytes, errorText;
+        const bool drawn = drawOne(ownTree, renderer, pages[i], bytes, errorText);
+        std::lock_guard<std::mutex> hold(lock);
+        slots[i].Done = true;
+        slots[i].Drawn = drawn;
+        slots[i].Bytes = std::move(bytes);
+        slots[i].ErrorText = std::move(errorText);
+        if (!drawn) firstFailure = std::min(firstFailure, i);
+        changed.notify_all();
+      }
+    }
+    std::lock_guard<std::mutex> hold(lock);
+    --workersLeft;
+    changed.notify_all();
+  };
+
+  std::vector<std::thread> threads;
+  threads.reserve(most);
+  for (size_t w = 0; w < most; ++w) threads.emplace_back(work);
+
+  int32_t result = 1;
+  // Pages left undrawn because no worker could open its copy are drawn here,
+  // on the caller's document.
+  std::unique_ptr<TPDFRenderer> fallback;
+  for (size_t i = 0; i < count; ++i) {
+    TSlot slot;
+    bool drawHere = false;
+    {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [&] { return slots[i].Done || (workersLeft == 0 && nextToClaim <= i); });
+      if (slots[i].Done) {
+        slot = std::move(slots[i]);
+      } else {
+        drawHere = true;
+        nextToClaim = i + 1;
+      }
+    }
+    if (drawHere) {
+      if (!fallback) {
+        fallback = std::make_unique<TPDFRenderer>(&PageFonts(tree).Render);
+        SetUpRun(*fallback, run, pages.front().Resolution);
+      }
+      slot.Drawn = drawOne(tree, *fallback, pages[i], slot.Bytes, slot.ErrorText);
+    }
+    if (!slot.Drawn) {
+      failedPage = pages[i].Page;
+      result = 0;
+      break;
+    }
+    const bool going = take(pages[i].Page, slot.Bytes, slot.ErrorText);
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      nextToTake = i + 1;
+      changed.notify_all();
+    }
+    if (!going) {
+      result = 0;
+      break;
     }
   }
-  return 1;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    stop = true;
+    changed.notify_all();
+  }
+  for (std::thread& t : threads) t.join();
+  return result;
 }

@@ -3,14 +3,18 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/PDFPageTree.h"
 #include "core/OptionalContentStates.h"
 #include "fonts/TPDFFontCollection.h"
 
 class TBitmap;
+class TPDFDocument;
 class TPDFImageList;
 class TStream;
 struct TGDIPlusSettings;
@@ -64,13 +68,46 @@ int32_t PageBitmapSize(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, doubl
 int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TOptionalContentStates& ocgStates,
                        int32_t pageBoxCode, std::string& errorText,
                        TPDFImageList& list, const TGDIPlusSettings& options);
-// One file per page of first..last (nothing when last < first). Each "%p" in
-// the template becomes the page number; without one the number goes in front
-// of the file name's extension. errorText holds the last page's error text.
-// 0, and no file for the page that failed, when the format is not written or
-// a file could not be created or written; files of earlier pages stay.
-int32_t RenderPagesToFile(TPDFPageTree& tree, int32_t first, int32_t last,
-                          const TOptionalContentStates& ocgStates, std::string& errorText,
-                          uint32_t backgroundColor, bool transparentBackground,
-                          const std::u16string& fileTemplate, int32_t jpegQuality, int32_t format,
-                          double resolution);
+// The file name of page n for a run of pages written to one file each: every
+// "%p" in the template becomes the page number; without one the number goes
+// in front of the file name's extension.
+std::u16string PageOutputFileName(const std::u16string& fileTemplate, int32_t n);
+
+// Pages drawn on several threads at once. A run of pages has one format, JPEG
+// quality, PNG background and optional-content states; each page its own
+// resolution.
+struct TPageRunFormat {
+  int32_t Format = 0;
+  int32_t JpegQuality = 75;
+  uint32_t BackgroundColor = 0xFFFFFF;
+  bool TransparentBackground = false;
+  TOptionalContentStates OCGStates;
+};
+struct TPageToDraw {
+  int32_t Page = 0;
+  double Resolution = 72;
+};
+// At most this many threads draw pages: past it a page's own work (its
+// bitmap, a copy of the document per thread) costs more memory than the
+// threads win back in time.
+constexpr int32_t kMaxPageWorkers = 8;
+// The machine's cores, at most kMaxPageWorkers.
+int32_t DefaultPageWorkers();
+// A document of the worker's own, the same as the caller's; null when it
+// cannot be made.
+using TPageRunCopier = std::function<std::unique_ptr<TPDFDocument>()>;
+// Takes a drawn page (its bytes in the run's format and the renderer's error
+// text); false stops the run.
+using TPageRunTaker = std::function<bool(int32_t page, const std::string& bytes, const std::string& errorText)>;
+// Draws the pages in the run's format on up to `workers` threads, each with a
+// document that `copy` makes and a renderer of its own, and hands them to
+// `take` on the calling thread in the order given, as one renderer drawing
+// them one after another would write them. With one worker, without a copier, or for
+// a file without bytes (fileBytes is what each copy holds), the pages are
+// drawn here on tree. 1 when every page was drawn and taken; 0 when a page
+// could not be drawn (failedPage names it; the pages after it are not taken)
+// or when `take` stopped the run (failedPage 0). Other threads stop after the
+// page they are drawing.
+int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pages, const TPageRunFormat& run,
+                         int32_t workers, std::string_view fileBytes, const TPageRunCopier& copy,
+                         const TPageRunTaker& take, int32_t& failedPage);

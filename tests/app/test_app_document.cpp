@@ -101,6 +101,7 @@ class SaveDocumentTest : public QObject {
   void pagesInEachFormat();
   void askedBeforeReplacing();
   void onePage();
+  void pageThatFailsStopsTheRun();
   void refusedAndCancelled();
   void lockedDocumentText();
   void hugePageIsScaledDown();
@@ -255,6 +256,29 @@ void SaveDocumentTest::onePage() {
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, 1, w->DisplayDpi));
   QVERIFY(!QFile::exists(dir_->filePath("book1.png")));
+}
+
+void SaveDocumentTest::pageThatFailsStopsTheRun() {
+  // Page 3's name is taken by a folder: pages 1 and 2 are saved, page 3 is
+  // named, and the pages after it are not written.
+  const QString pdf = dir_->filePath("five.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(5)));
+  auto w = MakeWindow(pdf);
+  QVERIFY(QDir().mkdir(dir_->filePath("book3.png")));
+  dialogs_->saveFilter = 4;
+  dialogs_->saveName = dir_->filePath("book.png");
+  dialogs_->answer = true;
+  TStatusRecorder status(w->StatusPanel[0]);
+  w->SaveDocumentAs();
+  QCOMPARE(dialogs_->messages.size(), 1);
+  const QString message = dialogs_->messages.first();
+  QVERIFY2(message.startsWith("Page 3 could not be saved: "), qPrintable(message));
+  QVERIFY2(message.endsWith(". The pages before it are saved to files [" + dir_->filePath("book1.png") + " ... book2.png]."),
+           qPrintable(message));
+  QCOMPARE(QDir(dir_->path()).entryList({"book*", ".velomira-*", "*.png.*"}, QDir::Files | QDir::Hidden),
+           (QStringList{"book1.png", "book2.png"}));
+  QCOMPARE(status.texts, QStringList({"Processing ...", "Processing Page 1 of 5  ...", "Processing Page 2 of 5  ...",
+                                      "Ready."}));
 }
 
 void SaveDocumentTest::refusedAndCancelled() {
