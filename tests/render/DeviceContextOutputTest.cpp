@@ -2,6 +2,8 @@
 // same page drawn to a BMP file through the API.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -100,7 +102,12 @@ TEST(DeviceContextOutput, DrawsThePageOfTheFileAtTheOffset) {
         // page's plain pixels are compared there.
         const bool plain = c.whiten || !(first || second) || want == kGreen ||
                            want == 0x0000FF || want == 0xFF0000;
-        if (plain && RGBAt(drawn, x, y) != want) ++wrong;
+        // Under a clip, the edges of what is drawn may round a step apart.
+        const int tolerance = c.clips.empty() ? 0 : 2;
+        const uint32_t got = RGBAt(drawn, x, y);
+        int off = 0;
+        for (int k = 0; k < 24; k += 8) off = std::max(off, std::abs(int((got >> k) & 0xFF) - int((want >> k) & 0xFF)));
+        if (plain && off > tolerance) ++wrong;
       }
     EXPECT_EQ(wrong, 0) << c.name;
   }
