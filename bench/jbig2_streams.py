@@ -14,7 +14,6 @@ decode times without start-up too: ours measured inside the program
 (--repeat), jbig2dec's as its time less its time on an empty stream. Ends
 with the geometric means of the ratios.
 """
-import json
 import math
 import os
 import subprocess
@@ -22,36 +21,24 @@ import sys
 import tempfile
 import time
 
+import corpus_tools
+
 FILE_ID = bytes([0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A])
 
 def jbig2_streams(pdf):
-    out = subprocess.run(["qpdf", "--json=2", pdf], capture_output=True, text=True)
-    if out.returncode not in (0, 3):
-        return []
-    try:
-        objects = json.loads(out.stdout)["qpdf"][1]
-    except (ValueError, KeyError, IndexError):
-        return []
+    """(number, number of its globals stream or None) of each stream whose
+    only filter is JBIG2."""
     found = []
-    for key, value in objects.items():
-        if not isinstance(value, dict) or "stream" not in value:
+    for num, _, parms, filters in corpus_tools.stream_objects(pdf):
+        if filters != ["/JBIG2Decode"]:
             continue
-        d = value["stream"]["dict"]
-        f = d.get("/Filter")
-        if f != "/JBIG2Decode" and f != ["/JBIG2Decode"]:
-            continue
-        parms = d.get("/DecodeParms") or {}
-        if isinstance(parms, list):
-            parms = parms[0] or {}
-        g = parms.get("/JBIG2Globals") if isinstance(parms, dict) else None
-        num = key.split(":")[1].split()[0]
-        gnum = g.split()[0] if isinstance(g, str) and g.endswith(" R") else None
-        found.append((num, gnum))
+        g = parms.get("/JBIG2Globals")
+        found.append((num, g.split()[0] if isinstance(g, str) and g.endswith(" R") else None))
     return found
 
 def raw(pdf, num, path):
     with open(path, "wb") as f:
-        subprocess.run(["qpdf", "--show-object=" + num, "--raw-stream-data", pdf], stdout=f, check=False)
+        f.write(corpus_tools.stream_data(pdf, num))
 
 def segment_types(path, globals_path=None):
     types = set()

@@ -12,7 +12,6 @@ by kestrel, pdftoppm and mutool draw, with the same figures.
 Usage: bench/jpx_streams.py [--corpus DIR] [--build DIR] [--repeat N]
 """
 import argparse
-import json
 import os
 import subprocess
 import sys
@@ -20,6 +19,7 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+import corpus_tools
 
 
 def measure(args, repeat):
@@ -44,33 +44,12 @@ def measure(args, repeat):
 
 
 def passwords(corpus):
-    table = {}
-    with open(os.path.join(corpus, "reference.tsv")) as f:
-        for line in f:
-            cols = line.rstrip("\n").split("\t")
-            if len(cols) >= 4 and cols[3] not in ("-", "(empty)", "(unknown)"):
-                table[cols[0]] = cols[3]
-    return table
+    """Path -> password of the files that need one."""
+    return {k: v for k, v in corpus_tools.passwords(corpus).items() if v not in ("-", "(empty)", "(unknown)")}
 
 
 def jpx_objects(path, password):
-    args = ["qpdf", "--json=2", "--json-key=qpdf"]
-    if password:
-        args.append("--password=" + password)
-    p = subprocess.run(args + [path], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    try:
-        objects = json.loads(p.stdout)["qpdf"][1]
-    except (ValueError, KeyError, IndexError):
-        return []
-    found = []
-    for key, value in objects.items():
-        stream = value.get("stream") if isinstance(value, dict) else None
-        if not stream:
-            continue
-        f = stream.get("dict", {}).get("/Filter")
-        if f == "/JPXDecode" or (isinstance(f, list) and "/JPXDecode" in f):
-            found.append(int(key.split(":")[1].split()[0]))
-    return found
+    return [int(num) for num, _, _, filters in corpus_tools.stream_objects(path, password) if "/JPXDecode" in filters]
 
 
 def main():
@@ -97,11 +76,8 @@ def main():
         password = pw.get(rel, "")
         for num in jpx_objects(path, password):
             raw = os.path.join(tmp, "s.jp2")
-            args = ["qpdf", "--show-object=%d" % num, "--raw-stream-data"]
-            if password:
-                args.append("--password=" + password)
             with open(raw, "wb") as out:
-                subprocess.run(args + [path], stdout=out, stderr=subprocess.DEVNULL)
+                out.write(corpus_tools.stream_data(path, num, password=password))
             with open(raw, "rb") as f:
                 head = f.read(12)
             # opj_decompress picks the codec by the name's extension.

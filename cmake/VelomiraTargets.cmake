@@ -25,8 +25,21 @@ function(velomira_test_folder name folder)
     VELOMIRA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELOMIRA_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VELOMIRA_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  # Checks over the whole corpus take minutes of processor time, and by the
+  # clock as long again for each other test sharing the cores: a loaded or
+  # two-core machine would reach ctest's 600-second limit with nothing wrong.
+  # They bound what they check by processor time where it matters (see
+  # tests/common/CorpusRunner.h), so their clock limit is set far above it;
+  # every other test keeps the one ctest is given.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    TEST_FILTER "*Corpus*"
+    PROPERTIES ENVIRONMENT "VELOMIRA_CORPUS=${VELOMIRA_CORPUS_DIR}" ${VELOMIRA_TEST_SANITIZER_PROPERTIES}
+               TIMEOUT 3000
+    DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    TEST_FILTER "-*Corpus*"
     PROPERTIES ENVIRONMENT "VELOMIRA_CORPUS=${VELOMIRA_CORPUS_DIR}" ${VELOMIRA_TEST_SANITIZER_PROPERTIES}
     DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -9,7 +9,8 @@ FUZZ_BUILD_DIR is a build configured with -DVELOMIRA_FUZZ=ON (clang). The
 seeds of each target are, in its input form: the streams of the corpus's
 image objects that use its codec (JBIG2 with their globals, JPEG 2000, CCITT
 fax; every image for image_decoder), the files of tests/fixtures/fuzz/TARGET
-and the folder fuzz-seeds/TARGET that the build writes. Each target runs for
+and the folder fuzz-seeds/TARGET that the build writes. Any other target named
+in --targets runs from the last two alone. Each target runs for
 --seconds with --parallel targets at a time, each target on one core, and
 stops at its first finding (a crash, a leak, a timeout, memory past the
 limits), which is kept in FUZZ_BUILD_DIR/fuzz-findings/TARGET. Prints one line per target: runs,
@@ -17,7 +18,6 @@ seeds, findings. Exits 1 when a target found something.
 """
 import argparse
 import concurrent.futures
-import json
 import os
 import re
 import subprocess
@@ -25,38 +25,18 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "bench"))
+import corpus_tools  # noqa: E402
 TARGETS = ["jbig2_decoder", "jpx_decoder", "ccitt_decoder", "image_decoder"]
 
 
 def image_streams(pdf):
     """(number, dictionary, DecodeParms of the codec, filters) of each image stream."""
-    out = subprocess.run(["qpdf", "--json=2", "--json-stream-data=none", pdf], capture_output=True, text=True,
-                         errors="replace")
-    if out.returncode not in (0, 3):
-        return []
-    try:
-        objects = json.loads(out.stdout)["qpdf"][1]
-    except (ValueError, KeyError, IndexError):
-        return []
-    found = []
-    for key, value in objects.items():
-        if not isinstance(value, dict) or "stream" not in value:
-            continue
-        d = value["stream"]["dict"]
-        if d.get("/Subtype") != "/Image":
-            continue
-        filters = d.get("/Filter") or []
-        filters = filters if isinstance(filters, list) else [filters]
-        parms = d.get("/DecodeParms") or {}
-        if isinstance(parms, list):
-            parms = parms[-1] if parms else {}
-        found.append((key.split(":")[1].split()[0], d, parms if isinstance(parms, dict) else {}, filters))
-    return found
+    return [o for o in corpus_tools.stream_objects(pdf) if o[1].get("/Subtype") == "/Image"]
 
 
 def stream_bytes(pdf, number, raw):
-    mode = "--raw-stream-data" if raw else "--filtered-stream-data"
-    return subprocess.run(["qpdf", "--show-object=" + number, mode, pdf], capture_output=True).stdout
+    return corpus_tools.stream_data(pdf, number, raw)
 
 
 def pdf_value(v):
@@ -161,9 +141,10 @@ def main():
     build = os.path.abspath(args.build)
     targets = [t for t in args.targets.split(",") if t]
     seeds = os.path.join(build, "fuzz-corpus-seeds")
-    for t in TARGETS:
+    for t in set(TARGETS) | set(targets):
         os.makedirs(os.path.join(seeds, t), exist_ok=True)
-    counts = corpus_seeds(args.corpus, seeds, args.seeds_per_target) if os.path.isdir(args.corpus) else {}
+    wanted = os.path.isdir(args.corpus) and set(targets) & set(TARGETS)
+    counts = corpus_seeds(args.corpus, seeds, args.seeds_per_target) if wanted else {}
     found_any = False
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.parallel) as pool:
         for target, runs, new, log in pool.map(lambda t: run(build, t, args.seconds, seeds), targets):

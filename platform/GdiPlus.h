@@ -93,6 +93,8 @@ enum : int32_t {
   PixelFormat32bppARGB = 0x0026200A,
   PixelFormat32bppPARGB = 0x000E200B,
 };
+// The longest side an image may have, as with the drawing library's surfaces.
+constexpr int32_t kGdipMaxImageSide = 32767;
 enum : int32_t { EncoderParameterValueTypeLong = 4 };
 enum : int32_t { EncoderValueCompressionLZW = 2, EncoderValueCompressionCCITT4 = 4,
                  EncoderValueCompressionNone = 6 };

@@ -31,7 +31,7 @@ constexpr uint32_t kMaxFrames = 1000;
 
 TGdipPNGCodec gPNG;
 
-bool SizeOk(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= 32767 && h <= 32767 && w * h <= kMaxPixels; }
+bool SizeOk(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= kGdipMaxImageSide && h <= kGdipMaxImageSide && w * h <= kMaxPixels; }
 
 cairo_surface_t* NewSurface(int w, int h) {
   if (!SizeOk(w, h)) return nullptr;

@@ -99,6 +99,8 @@ void TPDFImageDecoder::ReadImageDictionary() {
   FSource = &ImageStream->Data;
   if (const TPDFBoolean* b = PDFObjectAs<TPDFBoolean>(resolved("Interpolate")))
     Interpolate = b->GetValue();
+  n = PDFObjectAs<TPDFNumeric>(resolved("SMaskInData"));
+  SMaskInData = n ? n->GetInteger() : 0;
 
   if (!IsMask) {
     auto loadChild = [&](TPDFStream* stream, TPDFIndRef* ref, bool events, uint8_t kind) {
@@ -729,9 +731,17 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
         FShrunkColor = fillColor;
       }
     }
-    int32_t shrunkWidth = 0, shrunkHeight = 0;
-    if (painter.AveragesShrunkRasters() &&
-        ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight)) {
+    int32_t shrunkWidth = raster->Width(), shrunkHeight = raster->Height();
+    bool shrink = painter.AveragesShrunkRasters() &&
+                  ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight);
+    if (shrunkWidth > kLongestDrawnRasterSide || shrunkHeight > kLongestDrawnRasterSide) {
+      // The drawing library takes no longer picture: one drawn at least
+      // that large is averaged down to it first, not left out.
+      shrunkWidth = std::min(shrunkWidth, kLongestDrawnRasterSide);
+      shrunkHeight = std::min(shrunkHeight, kLongestDrawnRasterSide);
+      shrink = true;
+    }
+    if (shrink) {
       const bool hadShrunk = FShrunkWrapped != nullptr;
       if (TBitmap* shrunk = ShrunkRaster(*raster, shrunkWidth, shrunkHeight)) {
         FShrunkColor = fillColor;
@@ -767,6 +777,8 @@ bool TPDFImageDecoder::DrawShrunkFromSamples(TPDFImagePainter& painter, const TP
   if (!stencil && !(MaskKind == 0 && format == TPixelFormat::pf1bit)) return false;
   int32_t width = 0, height = 0;
   if (!ShrunkPictureSize(Bitmap->Width(), Bitmap->Height(), p1, p2, p3, width, height)) return false;
+  width = std::min(width, kLongestDrawnRasterSide);
+  height = std::min(height, kLongestDrawnRasterSide);
   // The pixel of each sample: a stencil's coverage levels in the fill colour,
   // or the two opaque palette colours of a 1-bit picture (black past the
   // palette's end, as widening takes them).

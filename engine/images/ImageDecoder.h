@@ -80,6 +80,10 @@ class TPDFImageDecoder {
   TPDFStreamEvent OnBeforeLoad;
   TPDFStreamEvent OnAfterLoad;
   uint8_t MaskKind = 0;  // 0 none, 1 stencil, 2 Mask stream, 3 SMask, 4 colour key
+  // The dictionary's SMaskInData: non-zero when JPEG 2000 data carries the
+  // picture's soft mask as its opacity channel (used when no SMask or Mask
+  // entry gives one).
+  int32_t SMaskInData = 0;
   bool IsMask = false;
   uint8_t OutputPath = 0;
   bool KeepOnlyViewable = false;

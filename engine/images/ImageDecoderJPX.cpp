@@ -24,11 +24,29 @@ bool CountsAsCMYK(const TPDFImageDecoder& d) {
 // Loads the JPEG 2000 bytes; false when they are neither a JP2 file nor a
 // codestream. Indexed images keep their indices: a palette box in the file
 // is not applied over the PDF's own lookup table.
-bool LoadPicture(const std::string& bytes, bool cmyk, bool indexed, TJpeg2000Bitmap& picture) {
+bool LoadPicture(const std::string& bytes, bool cmyk, bool indexed, TJpeg2000Bitmap& picture,
+                 bool opacity = false) {
   TMemoryStream stream(bytes);
   picture.SetUseCMYK(cmyk);
   picture.KeepIndices = indexed;
+  picture.ReadOpacity = opacity;
   return picture.LoadFromStream(stream);
+}
+
+// Four components that no channel definition names stand in the picture's
+// bytes in reverse order; colour data (not CMYK) is red, green, blue and a
+// fourth channel: its bytes are put in blue, green, red, extra order.
+void OrderUndefinedColourChannels(TBitmap& bitmap) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* p = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x, p += 4) {
+      const uint8_t extra = p[0];
+      p[0] = p[1];
+      p[1] = p[2];
+      p[2] = p[3];
+      p[3] = extra;
+    }
+  }
 }
 
 // The stored bytes of a 32-bit CMYK picture (C in byte 3, K in byte 0) as
@@ -49,15 +67,26 @@ void ConvertReversedCMYK(TBitmap& bitmap, TPDFColorManager& manager) {
 void TPDFImageDecoder::DecodeJPXToBitmap() {
   TJpeg2000Bitmap picture;
   const bool cmyk = CountsAsCMYK(*this);
-  if (LoadPicture(Data, cmyk, ColorSpace == "Indexed", picture)) {
+  const bool maskInData = SMaskInData != 0 && MaskKind == 0;
+  if (LoadPicture(Data, cmyk, ColorSpace == "Indexed", picture, maskInData)) {
     if (MaskKind == 4 && !MaskByDecodedKey(picture, cmyk)) return;
+    if (maskInData && !picture.Opacity.Empty()) {
+      // The opacity channel is the picture's soft mask; the colour channels
+      // are drawn as they stand.
+      MaskBitmap = std::make_unique<TBitmap>(std::move(picture.Opacity));
+      MaskDecode.clear();
+      MaskKind = 3;
+    }
+    const bool undefined = std::all_of(picture.ChannelTypes().begin(), picture.ChannelTypes().end(),
+                                       [](int32_t t) { return t == kChannelUnspecified; });
     auto bitmap = std::make_unique<TBitmap>(std::move(static_cast<TBitmap&>(picture)));
     if (bitmap->PixelFormat() == TPixelFormat::pf32bit) {
       if (cmyk) {
         ConvertReversedCMYK(*bitmap, *ColorManager);
       } else {
-        // An opacity channel is not a soft mask unless the dictionary says
-        // so; the picture is drawn opaque.
+        if (undefined) OrderUndefinedColourChannels(*bitmap);
+        // The opacity channel is a soft mask only where the dictionary says
+        // so (above); the picture itself is opaque.
         for (int y = 0; y < bitmap->Height(); ++y) {
           uint8_t* p = bitmap->ScanLine(y);
           for (int x = 0; x < bitmap->Width(); ++x) p[4 * x + 3] = 255;
@@ -118,8 +147,10 @@ bool TPDFImageDecoder::MaskByDecodedKey(const TBitmap& picture, bool cmyk) {
 }
 
 void TPDFImageDecoder::ApplyIndexedPaletteToBitmap() {
-  if (!Bitmap || Bitmap->PixelFormat() != TPixelFormat::pf8bit || ColorSpace != "Indexed" || BitsPerComponent != 8)
-    return;
+  // The picture holds the codestream's indices as numbers whatever
+  // BitsPerComponent says (the entry does not apply to JPEG 2000 data): a
+  // 4-bit palette picture has indices 0 .. 15.
+  if (!Bitmap || Bitmap->PixelFormat() != TPixelFormat::pf8bit || ColorSpace != "Indexed") return;
   const int kind = IndexedBase == "DeviceGray" ? 1 : IndexedBase == "DeviceRGB" ? 3 : IndexedBase == "DeviceCMYK" ? 4 : 0;
   if (kind == 0) return;
   auto colours = std::make_unique<TBitmap>();

@@ -176,8 +176,8 @@ class THuffmanDecoder {
 
   // The standard tables B.1 to B.15 (n = 1..15).
   static const THuffmanTable& StandardTable(int n);
-  // Canonical codes for the first count lines (T.88 B.3); lines of length 0
-  // get none. Builds the lookup.
+  // Canonical codes for the lines (T.88 B.3); lines of length 0 get none.
+  // Builds the lookup.
   static THuffmanTable AssignCodes(std::vector<THuffmanLine> lines);
   // False for OOB (value then -1); a code that the table lacks is OOB too.
   bool DecodeValue(const THuffmanTable& table, int32_t& value);
@@ -449,6 +449,16 @@ class TPatternDictionarySegment : public TSegment {
   int64_t GrayMax = 0;
   std::vector<TJBIG2Bitmap*> Patterns;
   int64_t PatternCount = 0;
+};
+
+// A Huffman table of the file's own (T.88 B.2), for the symbol dictionaries
+// and text regions that refer to it.
+class TTablesSegment : public TSegment {
+ public:
+  using TSegment::TSegment;
+  void DecodeSegment() override;
+  // Empty when the data does not make a table.
+  THuffmanTable Table;
 };
 
 class THalftoneRegionSegment : public TRegionSegment {

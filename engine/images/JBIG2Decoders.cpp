@@ -374,6 +374,29 @@ THuffmanTable THuffmanDecoder::AssignCodes(std::vector<THuffmanLine> lines) {
   return t;
 }
 
+void TTablesSegment::DecodeSegment() {
+  // T.88 B.2: flags, the lowest and highest value of the table's ordinary
+  // lines, then bit-packed prefix and range lengths.
+  const uint8_t flags = Reader.NextByte();
+  const bool oob = flags & 1;
+  const int prefixBits = ((flags >> 1) & 7) + 1, rangeBits = ((flags >> 4) & 7) + 1;
+  const int64_t low = int32_t(Reader.NextBytesBE(4)), high = int32_t(Reader.NextBytesBE(4));
+  if (Reader.Overrun || low >= high) return;
+  std::vector<THuffmanLine> lines;
+  // Each line takes bits of the segment's data, which bounds their count.
+  for (int64_t at = low; at < high;) {
+    const int32_t prefix = int32_t(Reader.NextBits(prefixBits)), range = int32_t(Reader.NextBits(rangeBits));
+    if (Reader.Overrun || range > 32) return;
+    lines.push_back({int32_t(at), prefix, range, 0});
+    at += int64_t(1) << range;
+  }
+  lines.push_back({int32_t(low - 1), int32_t(Reader.NextBits(prefixBits)), kHuffmanLower, 0});
+  lines.push_back({int32_t(high), int32_t(Reader.NextBits(prefixBits)), 32, 0});
+  if (oob) lines.push_back({0, int32_t(Reader.NextBits(prefixBits)), kHuffmanOOB, 0});
+  if (Reader.Overrun) return;
+  Table = THuffmanDecoder::AssignCodes(std::move(lines));
+}
+
 bool THuffmanDecoder::DecodeValue(const THuffmanTable& table, int32_t& value) {
   value = -1;
   uint32_t code = 0;

@@ -302,6 +302,9 @@ std::unique_ptr<TSegment> TJBIG2StreamDecoder::MakeSegment(const TSegmentHeader&
     case 50:
       s = std::make_unique<TEndOfStripeSegment>(*this);
       break;
+    case 53:
+      s = std::make_unique<TTablesSegment>(*this);
+      break;
     case 62:
       s = std::make_unique<TExtensionSegment>(*this);
       break;
@@ -317,7 +320,7 @@ namespace {
 // Types that are known and have no decoding here: their data is passed over.
 bool PassedOver(int32_t type) {
   switch (type) {
-    case 49: case 52: case 53:
+    case 49: case 52:
       return true;
     default:
       return false;

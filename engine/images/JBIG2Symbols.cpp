@@ -29,12 +29,33 @@ bool InputSymbols(const TSegment& segment, std::vector<TJBIG2Bitmap*>& symbols,
   return true;
 }
 
-// Standard table n, or none when the selection names a user-supplied table,
-// which is not read here.
-const THuffmanTable* Select(int32_t selection, std::initializer_list<int> tables) {
-  if (selection < 0 || size_t(selection) >= tables.size()) return nullptr;
-  return &THuffmanDecoder::StandardTable(tables.begin()[selection]);
-}
+// The Huffman tables of a segment's header: standard tables by their
+// selection values, and the file's own tables (the tables segments it refers
+// to) handed out in the order the header's selections ask for them.
+class TTableSelection {
+ public:
+  explicit TTableSelection(const TSegment& segment) {
+    for (int32_t number : segment.Header.ReferredSegments)
+      if (const auto* t = dynamic_cast<const TTablesSegment*>(segment.Decoder.SegmentByNumber(number)))
+        FCustom.push_back(&t->Table);
+  }
+  // Standard table standard[selection], the next table of the file's own for
+  // the selection value custom, or none (a value of neither kind, a table
+  // that is not there or did not decode).
+  const THuffmanTable* Select(int32_t selection, std::initializer_list<int> standard, int32_t custom) {
+    if (selection == custom) {
+      if (FNext >= FCustom.size()) return nullptr;
+      const THuffmanTable* table = FCustom[FNext++];
+      return table->Empty() ? nullptr : table;
+    }
+    if (selection < 0 || size_t(selection) >= standard.size()) return nullptr;
+    return &THuffmanDecoder::StandardTable(standard.begin()[selection]);
+  }
+
+ private:
+  std::vector<const THuffmanTable*> FCustom;
+  size_t FNext = 0;
+};
 
 }  // namespace
 
@@ -172,12 +193,12 @@ void TSymbolDictionarySegment::DecodeSegment() {
 
   const THuffmanTable *dh = nullptr, *dw = nullptr, *bmSize = nullptr, *aggInst = nullptr;
   if (huffman) {
-    dh = Select(Flags.FlagValue("SD_HUFF_DH"), {4, 5});
-    dw = Select(Flags.FlagValue("SD_HUFF_DW"), {2, 3});
-    bmSize = Select(Flags.FlagValue("SD_HUFF_BM_SIZE"), {1});
-    aggInst = Select(Flags.FlagValue("SD_HUFF_AGG_INST"), {1});
-    // A user-supplied table (segment type 53) is not read: the dictionary
-    // decodes nothing.
+    TTableSelection tables(*this);
+    dh = tables.Select(Flags.FlagValue("SD_HUFF_DH"), {4, 5}, 3);
+    dw = tables.Select(Flags.FlagValue("SD_HUFF_DW"), {2, 3}, 3);
+    bmSize = tables.Select(Flags.FlagValue("SD_HUFF_BM_SIZE"), {1}, 1);
+    aggInst = tables.Select(Flags.FlagValue("SD_HUFF_AGG_INST"), {1}, 1);
+    // Without a table it needs the dictionary decodes nothing.
     if (!dh || !dw || !bmSize || (refAgg && !aggInst)) return;
   } else {
     const bool reuse = Flags.FlagValue("BITMAP_CC_USED") && last;
@@ -367,16 +388,16 @@ void TTextRegionSegment::DecodeSegment() {
 
   THuffmanTable symbolIds;
   if (huffman) {
-    t.FS = Select(HuffmanFlags.FlagValue("SB_HUFF_FS"), {6, 7});
-    t.DS = Select(HuffmanFlags.FlagValue("SB_HUFF_DS"), {8, 9, 10});
-    t.DT = Select(HuffmanFlags.FlagValue("SB_HUFF_DT"), {11, 12, 13});
-    t.RDW = Select(HuffmanFlags.FlagValue("SB_HUFF_RDW"), {14, 15});
-    t.RDH = Select(HuffmanFlags.FlagValue("SB_HUFF_RDH"), {14, 15});
-    t.RDX = Select(HuffmanFlags.FlagValue("SB_HUFF_RDX"), {14, 15});
-    t.RDY = Select(HuffmanFlags.FlagValue("SB_HUFF_RDY"), {14, 15});
-    t.RSize = Select(HuffmanFlags.FlagValue("SB_HUFF_RSIZE"), {1});
-    // A user-supplied table (segment type 53) is not read: the region is
-    // left out.
+    TTableSelection tables(*this);
+    t.FS = tables.Select(HuffmanFlags.FlagValue("SB_HUFF_FS"), {6, 7}, 3);
+    t.DS = tables.Select(HuffmanFlags.FlagValue("SB_HUFF_DS"), {8, 9, 10}, 3);
+    t.DT = tables.Select(HuffmanFlags.FlagValue("SB_HUFF_DT"), {11, 12, 13}, 3);
+    t.RDW = tables.Select(HuffmanFlags.FlagValue("SB_HUFF_RDW"), {14, 15}, 3);
+    t.RDH = tables.Select(HuffmanFlags.FlagValue("SB_HUFF_RDH"), {14, 15}, 3);
+    t.RDX = tables.Select(HuffmanFlags.FlagValue("SB_HUFF_RDX"), {14, 15}, 3);
+    t.RDY = tables.Select(HuffmanFlags.FlagValue("SB_HUFF_RDY"), {14, 15}, 3);
+    t.RSize = tables.Select(HuffmanFlags.FlagValue("SB_HUFF_RSIZE"), {1}, 1);
+    // Without a table it needs the region is left out.
     if (!t.FS || !t.DS || !t.DT || (refine && (!t.RDW || !t.RDH || !t.RDX || !t.RDY || !t.RSize))) return;
     // The symbol ID code lengths, themselves run-length coded.
     HuffmanDecoder.ByteAlign();

@@ -155,6 +155,27 @@ constexpr uint64_t kBytesPerSample = 8, kBytesPerCodeBlock = 512;
 // code-blocks; tiny tiles or thousands of components take far more.
 constexpr uint64_t kCodecBytesFloor = uint64_t(64) << 20, kCodecBytesPerPixel = 48;
 
+// Where the codestream lies in data: [at, end), the payload of the JP2
+// file's codestream box, or all of data; false when a JP2 file has none. A
+// codestream box whose length runs past the end (a cut file) runs to the
+// end, as the codec reads it.
+bool CodestreamRange(const uint8_t* data, size_t size, TJpeg2000Kind kind, size_t& at, size_t& end) {
+  at = 0;
+  end = size;
+  if (kind != TJpeg2000Kind::JP2) return true;
+  TBox box;
+  size_t pos = 0;
+  for (; NextBox(data, size, pos, box); pos = box.Next)
+    if (box.Type == BoxType("jp2c")) {
+      at = box.Payload;
+      end = box.Payload + box.PayloadSize;
+      return true;
+    }
+  if (pos > size || size - pos < 8 || Get32(data + pos + 4) != BoxType("jp2c")) return false;
+  at = pos + (Get32(data + pos) == 1 ? 16 : 8);
+  return at <= size;
+}
+
 // The facts of a codestream's main header that its cost follows from.
 struct TCodestreamFacts {
   uint64_t Width = 0, Height = 0, Components = 0, Tiles = 0;
@@ -172,18 +193,7 @@ bool ReadCodestreamFacts(const uint8_t* data, size_t size, TJpeg2000Kind kind, T
                          bool& valid) {
   valid = true;
   size_t at = 0, end = size;
-  if (kind == TJpeg2000Kind::JP2) {
-    TBox box;
-    bool found = false;
-    for (size_t pos = 0; NextBox(data, size, pos, box); pos = box.Next)
-      if (box.Type == BoxType("jp2c")) {
-        at = box.Payload;
-        end = box.Payload + box.PayloadSize;
-        found = true;
-        break;
-      }
-    if (!found) return false;
-  }
+  if (!CodestreamRange(data, size, kind, at, end)) return false;
   if (end - at < 4 + 38 || Get16(data + at) != 0xFF4F || Get16(data + at + 2) != 0xFF51) return false;
   const uint8_t* siz = data + at + 4;
   const size_t sizLength = Get16(siz);
@@ -221,6 +231,27 @@ bool ReadCodestreamFacts(const uint8_t* data, size_t size, TJpeg2000Kind kind, T
     m += 2 + size_t(length);
   }
   return true;
+}
+
+// Cuts each tile-part length that runs past the end of the data to the bytes
+// that remain. The codec sets aside a tile-part's announced length for its
+// data before it reads it, so that a damaged length would ask for up to 4 GB
+// whatever the data holds; cut, the tile-part's data is read as far as it
+// goes, as the codec does with a short one. Every SOT marker (FF90 with its
+// fixed length 10) is taken: the codec looks for the next tile-part past
+// damaged data, and packet data never holds FF followed by a byte over 8F.
+void CutTileParts(std::string& bytes, TJpeg2000Kind kind) {
+  auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+  const size_t size = bytes.size();
+  size_t at = 0, end = size;
+  if (!CodestreamRange(data, size, kind, at, end)) return;
+  for (; at + 12 <= size; ++at) {
+    if (data[at] != 0xFF || data[at + 1] != 0x90 || Get16(data + at + 2) != 10) continue;
+    const uint64_t length = Get32(data + at + 6), left = size - at;
+    if (length <= left) continue;
+    const uint32_t cut = uint32_t(std::min<uint64_t>(left, 0xFFFFFFFFu));
+    for (int i = 0; i < 4; ++i) data[at + 6 + size_t(i)] = uint8_t(cut >> (24 - 8 * i));
+  }
 }
 
 // What decoding the first `components` components costs, bookkeeping of
@@ -457,6 +488,7 @@ bool TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
   std::string bytes;
   const int64_t start = stream.Position(), size = stream.Size();
   stream.ReadString(bytes, size_t(size > start ? size - start : 0));
+  CutTileParts(bytes, kind);
   TSource source{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
   TImage image = DecodeImage(source, kind, KeepIndices);
   stream.Seek(start + int64_t(std::min(source.Furthest, bytes.size())), TSeekOrigin::soBeginning);
@@ -483,6 +515,20 @@ bool TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
     CopyComponentToBitmap(*image, image->comps[i], picture,
                           BytePosition(channel_types_[size_t(i)], used, i, image->color_space), used, KeepIndices);
   if (image->color_space == OPJ_CLRSPC_SYCC && used >= 3) YCbCrToRGB(picture, used);
+  Opacity = TBitmap();
+  if (ReadOpacity && !KeepIndices) {
+    int opacity = -1;
+    for (uint32_t i = 0; i < n && opacity < 0; ++i)
+      if (image->comps[i].alpha != 0) opacity = int(i);
+    if (opacity < 0 && (n == 2 || (n == 4 && !use_cmyk_))) opacity = int(n) - 1;
+    if (opacity >= 0 && ComponentUsable(image->comps[opacity])) {
+      TBitmap alpha(picture.Width(), picture.Height(), TPixelFormat::pf8bit);
+      if (!alpha.Empty()) {
+        CopyComponentToBitmap(*image, image->comps[opacity], alpha, 0, 1, false);
+        Opacity = std::move(alpha);
+      }
+    }
+  }
   static_cast<TBitmap&>(*this) = std::move(picture);
   return true;
 }

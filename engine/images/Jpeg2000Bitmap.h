@@ -69,6 +69,13 @@ class TJpeg2000Bitmap : public TBitmap {
   // kept as numbers instead of being scaled to 0 .. 255.
   bool KeepIndices = false;
 
+  // Also keeps the picture's opacity as an 8-bit grey picture (Opacity):
+  // the component that the channel definitions call opacity, else the
+  // second of two components, or the fourth of four when the data is not
+  // CMYK.
+  bool ReadOpacity = false;
+  TBitmap Opacity;
+
   void SetUseCMYK(bool useCMYK) { use_cmyk_ = useCMYK; }
   bool UseCMYK() const { return use_cmyk_; }
 

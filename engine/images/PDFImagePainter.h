@@ -30,6 +30,12 @@ enum : int32_t {
   kExternalRendererRowsPalette1 = 5,     // 1-bit indices with a palette
 };
 
+// The longest side of a raster that painters draw: the drawing library's
+// surfaces take up to 32767 pixels a side, but sample a picture that wide
+// under a transformation no more (its sample positions are fixed-point
+// numbers below 32768). A longer picture is averaged down to it first.
+constexpr int32_t kLongestDrawnRasterSide = 32766;
+
 class TPDFImagePainter {
  public:
   virtual ~TPDFImagePainter() = default;

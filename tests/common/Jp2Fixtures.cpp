@@ -97,3 +97,26 @@ std::string WriteJp2Fixture(const TJp2Fixture& f) {
   opj_image_destroy(image);
   return ok ? out.Bytes : std::string();
 }
+
+std::string WrapJp2WithPalette(const std::string& codestream, int width, int height, int indexBits,
+                               const std::vector<std::array<uint8_t, 3>>& palette) {
+  auto be = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = n - 1; i >= 0; --i) s += char((v >> (8 * i)) & 0xFF);
+    return s;
+  };
+  auto box = [&](const char* type, const std::string& payload) {
+    return be(uint32_t(payload.size() + 8), 4) + std::string(type, 4) + payload;
+  };
+  std::string pclr = be(uint32_t(palette.size()), 2) + be(3, 1) + std::string(3, char(7));
+  for (const auto& e : palette) pclr.append(reinterpret_cast<const char*>(e.data()), 3);
+  std::string cmap;
+  for (int i = 0; i < 3; ++i) cmap += be(0, 2) + be(1, 1) + be(uint32_t(i), 1);
+  const std::string ihdr = be(uint32_t(height), 4) + be(uint32_t(width), 4) + be(1, 2) +
+                           std::string(1, char(indexBits - 1)) + std::string(1, char(7)) + std::string(2, '\0');
+  const std::string colr = std::string("\x01\x00\x00", 3) + be(16, 4);
+  return std::string("\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A", 12) +
+         box("ftyp", "jp2 " + be(0, 4) + "jp2 ") +
+         box("jp2h", box("ihdr", ihdr) + box("colr", colr) + box("pclr", pclr) + box("cmap", cmap)) +
+         box("jp2c", codestream);
+}

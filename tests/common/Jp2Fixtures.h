@@ -2,6 +2,8 @@
 // precision, sign and subsampling, as a JP2 file or a raw codestream.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,3 +27,7 @@ struct TJp2Fixture {
 int Jp2FixtureSample(const TJp2Component& comp, int c, int x, int y, bool smooth = false);
 // Lossless; empty when the library refuses.
 std::string WriteJp2Fixture(const TJp2Fixture& fixture);
+// A JP2 file around a codestream of one index component (indexBits deep):
+// a palette box of 8-bit RGB entries and the component mapping that uses it.
+std::string WrapJp2WithPalette(const std::string& codestream, int width, int height, int indexBits,
+                               const std::vector<std::array<uint8_t, 3>>& palette);

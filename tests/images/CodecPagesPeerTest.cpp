@@ -214,8 +214,10 @@ TEST(CodecCorpus, JPXPagesMatchAPeer) {
     const double a = RenderWithPdftoppm(peerFile, 150, poppler) ? ImageAgreement(ours, poppler) : 0;
     const double b = RenderWithMutool(peerFile, 150, mupdf) ? ImageAgreement(ours, mupdf) : 0;
     if (!decrypted.empty()) std::remove(decrypted.c_str());
-    // The opacity inside JPEG 2000 data (SMaskInData) is not read as a soft
-    // mask: its pictures are drawn opaque.
+    // Pictures of 2 x 1 pixels with their soft mask inside the JPEG 2000
+    // data (SMaskInData): pdftoppm draws them opaque, mutool with the mask
+    // but smoothed over the 15 times they are enlarged, where we repeat
+    // pixels; the page matches neither by the rule.
     const bool maskInData = rel == "render/jpx_smaskindata.pdf";
     std::printf("%-32s pdftoppm %.4f  mutool %.4f%s\n", rel.c_str(), a, b, maskInData ? "  (SMaskInData)" : "");
     if (!maskInData) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -265,6 +266,88 @@ TEST(JPXStage, CMYKIndexedAndPaths) {
     EXPECT_FALSE(d.BitmapReady);
     EXPECT_FALSE(d.Failed);
     EXPECT_FALSE(d.Bitmap);
+  }
+}
+
+// A 4-bit palette picture under a PDF Indexed space whose BitsPerComponent
+// is 4 takes its colours from the PDF's table; the opacity channel inside the
+// data is the soft mask when the dictionary has SMaskInData, and four colour
+// components without channel definitions are red, green, blue, opacity.
+TEST(JPXStage, PaletteOfFourBitsAndOpacityInTheData) {
+  TJp2Fixture indices;
+  indices.Width = 3;
+  indices.Height = 1;
+  indices.Codestream = true;
+  indices.Components = {TJp2Component{1, 1, 4, false}};
+  indices.Samples = {0, 5, 15};
+  std::vector<std::array<uint8_t, 3>> palette;
+  std::string lookup;
+  for (int i = 0; i < 16; ++i) {
+    palette.push_back({uint8_t(i * 16), uint8_t(255 - i * 16), uint8_t(i * 8)});
+    lookup += std::string{char(i * 16), char(255 - i * 16), char(i * 8)};
+  }
+  {
+    TPDFImageDecoder d;
+    d.Data = WrapJp2WithPalette(WriteJp2Fixture(indices), 3, 1, 4, palette);
+    d.ColorSpace = "Indexed";
+    d.IndexedBase = "DeviceRGB";
+    d.IndexedHival = 15;
+    d.IndexedLookup = lookup;
+    d.BitsPerComponent = 4;
+    d.Width = 3;
+    d.Height = 1;
+    d.DecodeJPXToBitmap();
+    ASSERT_TRUE(d.Bitmap);
+    for (int x = 0; x < 3; ++x) {
+      const auto& e = palette[size_t(indices.Samples[size_t(x)])];
+      EXPECT_EQ(d.Bitmap->GetPixel(x, 0), uint32_t(e[0] | e[1] << 8 | e[2] << 16)) << x;
+    }
+  }
+
+  const TJp2Component c8, alpha{1, 1, 8, false, true};
+  struct TCase {
+    const char* Name;
+    std::vector<TJp2Component> Components;
+    int Space;
+    bool Codestream;
+    std::vector<int> Flat;
+    const char* ColorSpace;
+    uint32_t Colour;
+    int Opacity;
+  } cases[] = {
+      {"RGB with opacity in the channel definitions", {c8, c8, c8, alpha}, 1, false, {200, 100, 50, 128}, "DeviceRGB",
+       PackRGB(200 / 255.0, 100 / 255.0, 50 / 255.0), 128},
+      {"four components without definitions", {c8, c8, c8, c8}, 1, true, {200, 100, 50, 60}, "DeviceRGB",
+       PackRGB(200 / 255.0, 100 / 255.0, 50 / 255.0), 60},
+      {"grey with opacity", {c8, alpha}, 2, false, {90, 40}, "DeviceGray", PackRGB(90 / 255.0, 90 / 255.0, 90 / 255.0),
+       40},
+  };
+  for (const TCase& c : cases) {
+    TJp2Fixture f;
+    f.Width = 4;
+    f.Height = 2;
+    f.Components = c.Components;
+    f.ColorSpace = c.Space;
+    f.Codestream = c.Codestream;
+    f.Flat = c.Flat;
+    const std::string bytes = WriteJp2Fixture(f);
+    ASSERT_FALSE(bytes.empty()) << c.Name;
+    for (int maskInData : {0, 1, 2}) {
+      TPDFImageDecoder d;
+      d.Data = bytes;
+      d.ColorSpace = c.ColorSpace;
+      d.SMaskInData = maskInData;
+      d.DecodeJPXToBitmap();
+      ASSERT_TRUE(d.Bitmap) << c.Name;
+      EXPECT_EQ(d.Bitmap->GetPixel(2, 1) & 0xFFFFFF, c.Colour) << c.Name;
+      if (maskInData == 0) {
+        EXPECT_EQ(d.MaskKind, 0) << c.Name;
+        continue;
+      }
+      EXPECT_EQ(d.MaskKind, 3) << c.Name;
+      ASSERT_TRUE(d.MaskBitmap) << c.Name;
+      EXPECT_EQ(d.MaskBitmap->ScanLine(1)[2], c.Opacity) << c.Name;
+    }
   }
 }
 

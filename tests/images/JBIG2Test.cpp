@@ -515,31 +515,6 @@ TPbm ReadPbm(const std::string& path) {
   return p;
 }
 
-// The segment types of an embedded stream (or one with a file header).
-std::set<int> SegmentTypes(const std::string& data) {
-  std::set<int> types;
-  size_t at = data.compare(0, 4, "\x97JB2") == 0 ? ((uint8_t(data[8]) & 2) ? 9 : 13) : 0;
-  auto u8 = [&](size_t i) { return i < data.size() ? uint32_t(uint8_t(data[i])) : 0u; };
-  auto u32 = [&](size_t i) { return u8(i) << 24 | u8(i + 1) << 16 | u8(i + 2) << 8 | u8(i + 3); };
-  while (at + 11 <= data.size()) {
-    const uint32_t number = u32(at);
-    const uint32_t flags = u8(at + 4);
-    uint32_t count = u8(at + 5) >> 5;
-    at += 6;
-    if (count == 7) {
-      count = u32(at - 1) & 0x1FFFFFFF;
-      at += 3 + (count + 8) / 8;
-    }
-    at += count * (number <= 256 ? 1 : number <= 65536 ? 2 : 4) + ((flags & 0x40) ? 4 : 1);
-    const uint32_t length = u32(at);
-    at += 4;
-    types.insert(int(flags & 0x3F));
-    if ((flags & 0x3F) == 51 || length == 0xFFFFFFFF) break;
-    at += length;
-  }
-  return types;
-}
-
 struct TCorpusStream {
   std::string File;  // relative to the corpus
   std::string Object;
@@ -636,15 +611,6 @@ TEST(JBIG2Corpus, StreamsMatchAReferenceDecoder) {
     TJBIG2Decoder d;
     const bool ok = d.Decode(Bytes(s.Data.begin(), s.Data.end()), Bytes(s.Globals.begin(), s.Globals.end()));
     ++checked;
-    // User-supplied Huffman tables are not read: their text regions stay blank.
-    if (SegmentTypes(s.Data + s.Globals).count(53)) {
-      Bytes row;
-      bool blank = ok;
-      for (int32_t y = 0; y < d.Height; ++y)
-        if (d.GetRow(y, row) && std::count(row.begin(), row.end(), 1) > 0) blank = false;
-      EXPECT_TRUE(blank) << s.File;
-      continue;
-    }
     const size_t a = ok ? Differences(s.Jbig2dec, d) : SIZE_MAX, b = ok ? Differences(s.Poppler, d) : SIZE_MAX;
     const bool shared = s.File.starts_with("render/bitmap-");
     const size_t c = ok && shared ? Differences(common, d) : SIZE_MAX;
@@ -672,12 +638,8 @@ TEST(JBIG2Corpus, PagesMatchAPeer) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string tmp = tmpl;
   // Neither peer reads a stream with the stand-alone file header (its
-  // pixels are checked against jbig2dec's above); text regions with
-  // user-supplied Huffman tables are left blank here.
+  // pixels are checked against jbig2dec's above).
   const std::set<std::string> peersFail = {"render/jbig2_file_header.pdf"};
-  const std::set<std::string> userTables = {
-      "render/bitmap-symbol-texthuffrefinecustom.pdf", "render/bitmap-symbol-texthuffrefinecustompos.pdf",
-      "render/bitmap-symbol-texthuffrefinecustomposdims.pdf", "render/bitmap-symbol-texthuffrefinecustomsize.pdf"};
   int files = 0;
   for (const std::string& path : CorpusPdfFiles(root)) {
     const std::string bytes = ReadWholeFile(path);
@@ -699,10 +661,8 @@ TEST(JBIG2Corpus, PagesMatchAPeer) {
     TRGBImage poppler, mupdf;
     const double a = RenderWithPdftoppm(plain, 150, poppler) ? ImageAgreement(ours, poppler) : 0;
     const double b = RenderWithMutool(plain, 150, mupdf) ? ImageAgreement(ours, mupdf) : 0;
-    const bool excused = peersFail.count(rel) || userTables.count(rel);
-    std::printf("%-52s pdftoppm %.4f  mutool %.4f%s\n", rel.c_str(), a, b,
-                peersFail.count(rel) ? "  (peers fail)" : userTables.count(rel) ? "  (user tables)" : "");
-    if (!excused) {
+    std::printf("%-52s pdftoppm %.4f  mutool %.4f%s\n", rel.c_str(), a, b, peersFail.count(rel) ? "  (peers fail)" : "");
+    if (!peersFail.count(rel)) {
       EXPECT_GE(std::max(a, b), kMatchShare) << rel;
     }
   }

@@ -170,29 +170,13 @@ TEST(Jpeg2000Bitmap, ChannelTypesAndPrecision) {
 }
 
 TEST(Jpeg2000Bitmap, PaletteBoxIsAppliedOnce) {
-  // One 8-bit index component in a codestream, wrapped by hand with a pclr
+  // One 2-bit index component in a codestream, wrapped by hand with a pclr
   // box of 4 RGB entries and the component mapping that uses it.
   TJp2Fixture indices = Fixture({TJp2Component{1, 1, 2, false}}, 2, true);
   const std::string codestream = WriteJp2Fixture(indices);
   ASSERT_FALSE(codestream.empty());
-  auto be = [](uint32_t v, int n) {
-    std::string s;
-    for (int i = n - 1; i >= 0; --i) s += char((v >> (8 * i)) & 0xFF);
-    return s;
-  };
-  const uint8_t lut[4][3] = {{255, 0, 0}, {0, 0, 255}, {10, 200, 30}, {90, 90, 90}};
-  std::string pclr = be(4, 2) + be(3, 1) + std::string(3, char(7));
-  for (const auto& e : lut) pclr.append(reinterpret_cast<const char*>(e), 3);
-  std::string cmap;
-  for (int i = 0; i < 3; ++i) cmap += be(0, 2) + be(1, 1) + be(uint32_t(i), 1);
-  const std::string ihdr = be(uint32_t(indices.Height), 4) + be(uint32_t(indices.Width), 4) + be(1, 2) +
-                           std::string(1, char(1)) + std::string(1, char(7)) + std::string(2, '\0');
-  const std::string colr = std::string("\x01\x00\x00", 3) + be(16, 4);
-  const std::string file = std::string("\x00\x00\x00\x0C\x6A\x50\x20\x20\x0D\x0A\x87\x0A", 12) +
-                           Jp2Box("ftyp", "jp2 " + be(0, 4) + "jp2 ") +
-                           Jp2Box("jp2h", Jp2Box("ihdr", ihdr) + Jp2Box("colr", colr) + Jp2Box("pclr", pclr) +
-                                              Jp2Box("cmap", cmap)) +
-                           Jp2Box("jp2c", codestream);
+  const std::vector<std::array<uint8_t, 3>> lut = {{255, 0, 0}, {0, 0, 255}, {10, 200, 30}, {90, 90, 90}};
+  const std::string file = WrapJp2WithPalette(codestream, indices.Width, indices.Height, 2, lut);
   TSamples ref;
   ASSERT_TRUE(OpjDecompress(file, false, ref));
   TJpeg2000Bitmap ours;
@@ -320,6 +304,19 @@ std::string HeaderOnlyCodestream(uint32_t width, uint32_t height, uint32_t compo
   return s + std::string(64, '\0') + "\xFF\xD9";
 }
 
+// Whether this is a sanitizer build, whose address space is mostly shadow.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Loads bytes in a child process whose address space may grow by at most
 // headroom bytes (a codec that asks for more fails there): whether the
 // picture made there is width pixels wide.
@@ -341,6 +338,40 @@ bool LoadsWithinAddressSpace(const std::string& bytes, size_t headroom, int widt
   }
   int status = 0;
   return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The most address space that loading bytes adds, memory asked for and never
+// touched included: the growth of the peak virtual size of a child process
+// that loads them. -1 when it cannot be read.
+int64_t AddressSpaceLoadTakes(const std::string& bytes) {
+  const auto peak = [] {
+    int64_t kb = -1;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("VmPeak:")) kb = std::stoll(line.substr(7));
+    return kb < 0 ? kb : kb * 1024;
+  };
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    const int64_t before = peak();
+    TJpeg2000Bitmap bitmap;
+    TMemoryStream in(bytes);
+    bitmap.LoadFromStream(in);
+    const int64_t after = peak();
+    const int64_t growth = before < 0 || after < 0 ? -1 : after - before;
+    const bool written = write(fds[1], &growth, sizeof growth) == ssize_t(sizeof growth);
+    _exit(written ? 0 : 1);
+  }
+  close(fds[1]);
+  int64_t growth = -1;
+  if (pid <= 0 || read(fds[0], &growth, sizeof growth) != ssize_t(sizeof growth)) growth = -1;
+  close(fds[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  return growth;
 }
 
 }  // namespace
@@ -366,18 +397,16 @@ TEST(Jpeg2000Bitmap, HeaderSaysWhatDecodingCosts) {
     EXPECT_EQ(bitmap.Width(), c.Width) << c.Name;
     EXPECT_EQ(bitmap.LastError().empty(), c.Width != 1) << c.Name;
   }
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address space of a sanitizer build is its shadow memory";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address space of a sanitizer build is its shadow memory";
-#endif
-#endif
+  // (The address space of a sanitizer build is its shadow memory.)
+  if (kSanitized) GTEST_SKIP() << "the address space of a sanitizer build is its shadow memory";
   EXPECT_TRUE(LoadsWithinAddressSpace(HeaderOnlyCodestream(684, 74, 5000, 684), size_t(256) << 20, 684));
 }
 
 // Inputs the fuzzer found (its first byte picks the form, as in the fuzz
-// target): each loads without the codec asking for unbounded memory.
+// target): each loads without the codec asking for unbounded memory, counted
+// as address space so that memory asked for and never touched counts too (a
+// damaged tile-part length made the codec ask for 4 GB, which only
+// overcommitting memory let it have).
 TEST(Jpeg2000Bitmap, FuzzFindingsStayFixed) {
   const std::filesystem::path dir = std::filesystem::path(VELOMIRA_FIXTURES) / "fuzz/jpx_decoder";
   int seen = 0;
@@ -389,7 +418,38 @@ TEST(Jpeg2000Bitmap, FuzzFindingsStayFixed) {
     TMemoryStream stream(bytes.substr(1));
     bitmap.LoadFromStream(stream);
     EXPECT_LE(int64_t(bitmap.Width()) * bitmap.Height(), int64_t(1) << 28) << entry.path();
+    if (!kSanitized) {
+      const int64_t takes = AddressSpaceLoadTakes(bytes.substr(1));
+      EXPECT_TRUE(takes >= 0 && takes < int64_t(256) << 20) << entry.path() << ": " << takes << " bytes";
+    }
     ++seen;
   }
   EXPECT_GT(seen, 0);
+}
+
+// A tile-part whose length runs past the end of a cut file decodes as far as
+// its data goes, without the codec setting aside the length it announces.
+TEST(Jpeg2000Bitmap, TilePartLengthPastTheEnd) {
+  const TJp2Component c8;
+  TJp2Fixture f = Fixture({c8, c8, c8}, 1, true);
+  f.Width = 300;
+  f.Height = 200;
+  const std::string whole = WriteJp2Fixture(f);
+  const std::string cut = whole.substr(0, whole.size() * 3 / 4);
+  std::string damaged = cut;
+  const size_t sot = damaged.find(std::string("\xFF\x90\x00\x0A", 4));
+  ASSERT_NE(sot, std::string::npos);
+  damaged.replace(sot + 6, 4, std::string("\xF0\x00\x00\x00", 4));  // 4 GB
+  TJpeg2000Bitmap expected, bitmap;
+  ASSERT_TRUE(Load(expected, cut));
+  ASSERT_TRUE(Load(bitmap, damaged));
+  ASSERT_EQ(bitmap.Width(), 300);
+  ASSERT_EQ(bitmap.Height(), 200);
+  ASSERT_EQ(bitmap.PixelFormat(), expected.PixelFormat());
+  for (int y = 0; y < 200; ++y)
+    ASSERT_EQ(std::memcmp(bitmap.ScanLine(y), expected.ScanLine(y), 300 * 3), 0) << "row " << y;
+  if (!kSanitized) {
+    const int64_t takes = AddressSpaceLoadTakes(damaged);
+    EXPECT_TRUE(takes >= 0 && takes < int64_t(256) << 20) << takes << " bytes";
+  }
 }

@@ -1,10 +1,13 @@
 // How pictures are drawn, next to the peers: averaged down when drawn
-// smaller than their resolution, and with the graphics state's fill alpha.
+// smaller than their resolution, wider than the drawing library takes, with
+// the graphics state's fill alpha, and with the soft mask inside JPEG 2000
+// data.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/common/Jp2Fixtures.h"
 #include "tests/common/TestPdfWriter.h"
 #include "tests/images/ImageTestPdf.h"
 #include "tests/render/RenderThroughApi.h"
@@ -59,6 +62,58 @@ TEST(PicturesDrawnPeer, FillAlphaShowsThrough) {
                         data),
        TestStreamObject("/Type /XObject /Subtype /Image /Width 40 /Height 40 /ImageMask true", stencil)});
   ExpectScenesMatchAPeer({{"pictures at half alpha", pdf}});
+}
+
+// A picture 40000 pixels wide (over the drawing library's longest side), in
+// 8 bits and as a stencil: drawn smaller, and drawn wider still with only
+// part of it on the page.
+TEST(PicturesDrawnPeer, WiderThanTheLibraryTakes) {
+  const int w = 40000, h = 4;
+  auto image = [&](int bits, const std::string& kind) {
+    std::vector<int> samples;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) samples.push_back((x / 40) % 2 ? (bits == 1 ? 0 : 40) : (bits == 1 ? 1 : 200));
+    const std::string data = EncodeForFilter(PackSamples(Pixels(w, h, 1, bits, samples)), "/FlateDecode");
+    return TestStreamObject("/Type /XObject /Subtype /Image /Width 40000 /Height 4 " + kind +
+                                " /BitsPerComponent " + std::to_string(bits) + " /Filter /FlateDecode",
+                            data);
+  };
+  auto page = [&](const std::string& picture, const std::string& content) {
+    return AssembleTestPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 60] /Contents 4 0 R "
+         "/Resources << /XObject << /Im0 5 0 R >> >> >>",
+         TestStreamObject("", content), picture});
+  };
+  const std::string grey = image(8, "/ColorSpace /DeviceGray"), stencil = image(1, "/ImageMask true");
+  ExpectScenesMatchAPeer({{"drawn smaller", page(grey, "q 180 0 0 40 10 10 cm /Im0 Do Q")},
+                          {"drawn wider", page(grey, "q 50000 0 0 40 -20000 10 cm /Im0 Do Q")},
+                          {"stencil drawn wider", page(stencil, "0 0 1 rg q 50000 0 0 40 -20000 10 cm /Im0 Do Q")}});
+}
+
+// JPEG 2000 pictures whose opacity channel is their soft mask (SMaskInData),
+// drawn 1:1 over stripes: RGB with opacity, and grey with opacity.
+TEST(PicturesDrawnPeer, SoftMaskInsideJpeg2000Data) {
+  const TJp2Component c8, alpha{1, 1, 8, false, true};
+  auto picture = [&](std::vector<TJp2Component> components, int space) {
+    TJp2Fixture f;
+    f.Components = std::move(components);
+    f.ColorSpace = space;
+    f.Smooth = true;
+    return WriteJp2Fixture(f);
+  };
+  auto page = [&](const std::string& jpx, const std::string& space) {
+    return AssembleTestPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 61 49] /Contents 4 0 R "
+         "/Resources << /XObject << /Im0 5 0 R >> >> >>",
+         TestStreamObject("", "1 0 0 rg 0 0 61 12 re f 0 0 1 rg 0 24 61 12 re f q 41 0 0 29 10 10 cm /Im0 Do Q"),
+         TestStreamObject("/Type /XObject /Subtype /Image /Width 41 /Height 29 /ColorSpace " + space +
+                              " /BitsPerComponent 8 /SMaskInData 1 /Filter /JPXDecode",
+                          jpx)});
+  };
+  ExpectScenesMatchAPeer({{"RGB with opacity", page(picture({c8, c8, c8, alpha}, 1), "/DeviceRGB")},
+                          {"grey with opacity", page(picture({c8, alpha}, 2), "/DeviceGray")}});
 }
 
 }  // namespace
