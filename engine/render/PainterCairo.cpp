@@ -166,11 +166,27 @@ class TCairoBackend final : public TPainterBackend {
     if (graphic->SaveToStream(stream)) DrawImage(stream, x0, y0, x1, y1, x2, y2);
   }
 
-  void DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>&, double x0, double y0, double x1,
-                  double y1, double x2, double y2, bool, uint32_t, uint32_t) override {
+  void DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, double x0, double y0, double x1,
+                  double y1, double x2, double y2, bool colorKey, uint32_t lowKey, uint32_t highKey) override {
     cairo_t* cr = Context();
     // The raster's rows are premultiplied ARGB, which is cairo's ARGB32.
     if (!cr || raster.PixelFormat() != TPixelFormat::pf32bit || raster.Empty()) return;
+    if (colorKey) {
+      // Pixels whose red, green and blue each lie between the keys' are left
+      // out, in a copy: the raster is kept for later draws.
+      TBitmap keyed;
+      if (!raster.CopyAs(TPixelFormat::pf32bit, keyed)) return;
+      auto inside = [&](uint32_t c, int shift) {
+        return c >= ((lowKey >> shift) & 0xFF) && c <= ((highKey >> shift) & 0xFF);
+      };
+      for (int y = 0; y < keyed.Height(); ++y) {
+        uint8_t* p = keyed.ScanLine(y);
+        for (int x = 0; x < keyed.Width(); ++x, p += 4)
+          if (inside(p[2], 16) && inside(p[1], 8) && inside(p[0], 0)) p[0] = p[1] = p[2] = p[3] = 0;
+      }
+      std::unique_ptr<TRasterHandle> none;
+      return DrawRaster(keyed, none, x0, y0, x1, y1, x2, y2, false, 0, 0);
+    }
     cairo_surface_t* image = C.cairo_image_surface_create_for_data(
         raster.Bits(), kCairoFormatARGB32, raster.Width(), raster.Height(), int32_t(raster.Stride()));
     if (!image) return;
@@ -210,14 +226,14 @@ class TCairoBackend final : public TPainterBackend {
 
   // Set while sh paints: a shading's Background is for pattern fills only.
   bool FShadingOperator = false;
-  // The pixels of the shading source last made; cairo reads them while that
-  // source is current.
+  // The pixels of the shading or tiling source last made; cairo reads them
+  // while that source is current.
   std::vector<uint32_t> FShadingPixels;
 
   void SetSource(cairo_t* cr, bool stroke) {
     TPattern* pattern = stroke ? FPainter.GetStrokePattern() : FPainter.GetFillPattern();
-    if (pattern && pattern->Kind == TPattern::kKindShading) {
-      SetShadingSource(cr, *pattern, stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha());
+    if (pattern && (pattern->Kind == TPattern::kKindShading || pattern->Kind == TPattern::kKindTiling)) {
+      SetDevicePixelsSource(cr, *pattern, stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha());
       return;
     }
     if (pattern && pattern->Kind != TPattern::kKindNone) {
@@ -229,10 +245,11 @@ class TCairoBackend final : public TPainterBackend {
                             std::clamp(stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha(), 0.0, 1.0));
   }
 
-  // A shading described in full (Kind kKindShading), painted by our own
-  // rasteriser over the clip's extent in device pixels and laid there as the
-  // source; where it cannot be painted, nothing is (a transparent source).
-  void SetShadingSource(cairo_t* cr, TPattern& pattern, double alpha) {
+  // Shadings described in full (Kind kKindShading) and tiling cells, laid
+  // out by our own rasteriser over the clip's extent in device pixels and set
+  // there as the source; where they cannot be laid out, nothing is painted (a
+  // transparent source).
+  void SetDevicePixelsSource(cairo_t* cr, TPattern& pattern, double alpha) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     C.cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     std::vector<uint32_t> pixels;
@@ -245,7 +262,10 @@ class TCairoBackend final : public TPainterBackend {
       TPDFMatrix painterMatrix, toDevice;
       FPainter.GetMatrix(painterMatrix);
       ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
-      if (!RasterizeShading(pattern, toDevice, box, !FShadingOperator, pixels)) pixels.clear();
+      const bool laid = pattern.Kind == TPattern::kKindTiling
+                            ? RasterizeTilingCell(pattern, toDevice, box, pixels)
+                            : RasterizeShading(pattern, toDevice, box, !FShadingOperator, pixels);
+      if (!laid) pixels.clear();
     }
     cairo_surface_t* image = nullptr;
     if (!pixels.empty()) {

@@ -253,3 +253,59 @@ TEST_F(CairoBackEnd, EncodedPicturesAndCanvasRasters) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tiling patterns fill with their cells, coloured and uncoloured, next to
+// the bitmap path and pdftoppm.
+TEST_F(CairoBackEnd, TilingPatternsFillWithTheirCells) {
+  const std::string cell = "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f";
+  const std::string uncoloured = "0 0 10 10 re f";
+  const std::string resources = "/Pattern << /P 5 0 R /U 6 0 R >>";
+  const std::vector<std::string> extras = {
+      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Resources << >> "
+      "/Length " + std::to_string(cell.size()) + " >>\nstream\n" + cell + "\nendstream",
+      "<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Resources << >> "
+      "/Length " + std::to_string(uncoloured.size()) + " >>\nstream\n" + uncoloured + "\nendstream"};
+  const char* pages[] = {
+      "/Pattern cs /P scn 10 10 120 100 re f",
+      "0 1 0 rg 0 0 200 150 re f [/Pattern /DeviceRGB] cs 1 0 1 /U scn 20 20 100 80 re f",
+      "/Pattern CS /P SCN 12 w 30 30 m 170 120 l S",
+  };
+  for (const char* content : pages) {
+    const std::string pdf = PagePDF(content, "0 0 200 150", resources, extras);
+    const TRendered ours = Render(pdf, omCairoBitmap, Cairo);
+    const TRendered bitmap = Render(pdf, omBitmap, "");
+    TRGBImage peer;
+    ASSERT_TRUE(ours.Loaded);
+    ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 72, peer));
+    EXPECT_GE(ImageAgreement(ours.Image, peer), kMatchShare) << content;
+    EXPECT_GE(ImageAgreement(ours.Image, bitmap.Image), kMatchShare) << content;
+  }
+}
+
+// A raster drawn with a colour key leaves out the keyed pixels.
+TEST_F(CairoBackEnd, ColourKeysLeaveOutTheirPixels) {
+  // The left half red, inside the key; the right half blue, outside it.
+  TBitmap raster(20, 10, TPixelFormat::pf32bit);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) {
+      uint8_t* p = raster.ScanLine(y) + 4 * x;
+      p[0] = x < 10 ? 0 : 255, p[1] = 0, p[2] = x < 10 ? 250 : 0, p[3] = 255;
+    }
+  TBitmap target(40, 20);
+  {
+    TPagePainter painter;
+    painter.StartCairo(target, UTF8ToWide(Cairo), true);
+    ASSERT_EQ(painter.GetBackendMode(), kPainterCairo);
+    std::unique_ptr<TRasterHandle> none;
+    painter.DrawRaster(raster, none, 0, 0, 40, 0, 0, 20, true, 0xC80000, 0xFF3C3C);
+    painter.FinishCairo();
+  }
+  EXPECT_EQ(target.GetPixel(10, 10), 0xFFFFFFu);  // left out: the white page
+  EXPECT_EQ(target.GetPixel(30, 10), 0xFF0000u);  // blue (0x00BBGGRR)
+  // The raster itself keeps its pixels.
+  EXPECT_EQ(raster.ScanLine(0)[2], 250);
+}
+
+}  // namespace
