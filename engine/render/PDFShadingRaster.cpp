@@ -387,15 +387,50 @@ bool RasterizeShading(TPattern& p, const TPDFMatrix& toDevice, const TPDFShading
         TPDFMatrix back;
         if (!Invert(toShading, back)) return pixels.clear(), false;
         TPDFDoubleArray in(2);
-        TPDFRGBValue rgb;
         const double x0 = std::min(p.Domain[0], p.Domain[1]), x1 = std::max(p.Domain[0], p.Domain[1]);
         const double y0 = std::min(p.Domain[2], p.Domain[3]), y1 = std::max(p.Domain[2], p.Domain[3]);
-        perPixel(back, [&](double u, double v, uint32_t& px) {
-          if (u < x0 || u > x1 || v < y0 || v > y1) return;
-          in[0] = u, in[1] = v;
-          p.EvaluateColor(in, rgb);
-          px = Opaque(rgb);
-        });
+        // The function is evaluated on a grid of device pixels kGridStep
+        // apart, its points clamped into the domain, and the colours between
+        // them are interpolated: a pixel's colour then costs a few
+        // multiplications instead of a run of the function (a sampled or
+        // calculator function costs thousands of instructions). Peers go
+        // coarser: MuPDF draws these shadings as a mesh of 64 x 64 cells over
+        // the domain, poppler splits the domain until neighbouring colours are
+        // close. Only the colour is interpolated; whether a pixel is painted
+        // is decided at its own centre.
+        constexpr int kGridStep = 4;
+        const int columns = (area.Width - 1) / kGridStep + 2, rows = (area.Height - 1) / kGridStep + 2;
+        std::vector<TPDFRGBValue> grid(size_t(columns) * size_t(rows));
+        for (int gy = 0; gy < rows; ++gy) {
+          for (int gx = 0; gx < columns; ++gx) {
+            const TPDFPoint s =
+                TransformByMatrix(back, {area.Left + gx * kGridStep + 0.5, area.Top + gy * kGridStep + 0.5});
+            in[0] = std::clamp(s.x, x0, x1), in[1] = std::clamp(s.y, y0, y1);
+            if (!std::isfinite(in[0]) || !std::isfinite(in[1])) return pixels.clear(), false;
+            p.EvaluateColor(in, grid[size_t(gy) * size_t(columns) + size_t(gx)]);
+          }
+        }
+        constexpr double kPart = 1.0 / kGridStep;
+        for (int y = 0; y < area.Height; ++y) {
+          const TPDFPoint s = TransformByMatrix(back, {area.Left + 0.5, area.Top + y + 0.5});
+          double u = s.x, v = s.y;
+          uint32_t* row = pixels.data() + size_t(y) * size_t(area.Width);
+          const TPDFRGBValue* above = grid.data() + size_t(y / kGridStep) * size_t(columns);
+          const TPDFRGBValue* below = above + columns;
+          const double fy = (y % kGridStep) * kPart;
+          for (int x = 0; x < area.Width; ++x, u += back.a, v += back.b) {
+            if (u < x0 || u > x1 || v < y0 || v > y1) continue;
+            const int gx = x / kGridStep;
+            const double fx = (x % kGridStep) * kPart;
+            const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+            const TPDFRGBValue &a = above[gx], &b = above[gx + 1], &c = below[gx], &d = below[gx + 1];
+            TPDFRGBValue rgb;
+            rgb.R = w00 * a.R + w10 * b.R + w01 * c.R + w11 * d.R;
+            rgb.G = w00 * a.G + w10 * b.G + w01 * c.G + w11 * d.G;
+            rgb.B = w00 * a.B + w10 * b.B + w01 * c.B + w11 * d.B;
+            row[x] = Opaque(rgb);
+          }
+        }
         break;
       }
       case 2:
