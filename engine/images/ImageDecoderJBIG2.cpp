@@ -4,7 +4,8 @@
 // the image's sense (0 for black) and the raw sample stage makes the picture
 // with the image's Decode array, colour space or stencil, as for any other
 // one-bit image. The picture takes the size that the JBIG2 data declares.
-// The image's Width x Height sizes the decode's budget; data that asks for
+// The image's Width x Height sizes the decode's budget and bounds the page
+// (a JBIG2 page larger than the picture is cut to it); data that asks for
 // more fails the image.
 #include "core/Objects.h"
 #include "images/ImageDecoder.h"
@@ -23,7 +24,10 @@ TJBIG2ByteArray GlobalsOf(TPDFImageDecoder& d, TPDFIndRef* ref) {
 // Packed rows of one-bit samples, 1 for white; false when nothing decoded.
 bool DecodeSamples(TPDFImageDecoder& d, TJBIG2ByteArray data, TPDFIndRef* globalsRef, std::string& samples) {
   TJBIG2Decoder jbig2;
-  if (d.Width > 0 && d.Height > 0) jbig2.ShownPixels = int64_t(d.Width) * d.Height;
+  if (d.Width > 0 && d.Height > 0) {
+    jbig2.ShownWidth = d.Width;
+    jbig2.ShownHeight = d.Height;
+  }
   const TJBIG2ByteArray globals = GlobalsOf(d, globalsRef);
   if (!jbig2.Decode(data, globals)) {
     if (!jbig2.Error.empty()) d.Failed = true;
