@@ -495,11 +495,13 @@ class TJBIG2StreamDecoder {
   int32_t Pages = -1;
   // The size of the picture that the caller shows, which sizes the budget
   // and bounds every page: a page wider or taller than the picture is cut
-  // to it, and a page of unknown height grows no taller. 0: page 1's
-  // information segment sizes the budget when it comes (until then the
-  // budget is the floor) and pages keep their own size.
+  // to it, and a page of unknown height grows no taller. A size of 0 is
+  // not known: pages keep their own size in that direction. Without both,
+  // the budget is the floor, or with PageSizesBudget page 1's information
+  // segment sizes it when it comes.
   int32_t ShownWidth = 0;
   int32_t ShownHeight = 0;
+  bool PageSizesBudget = true;
   bool Shown() const { return ShownWidth > 0 && ShownHeight > 0; }
 
  private:
@@ -528,6 +530,9 @@ class TJBIG2Decoder {
   // stream decoder's); 0 takes the page's own size.
   int32_t ShownWidth = 0;
   int32_t ShownHeight = 0;
+  // Whether, without both sizes, the stream's own page may size the budget
+  // (stand-alone streams); a picture that lacks a size gets the floor.
+  bool PageSizesBudget = true;
   int32_t Width = 0;
   int32_t Height = 0;
   // Why Decode gave false where the data asked for more than it may have;

@@ -87,10 +87,9 @@ void TPageInformationSegment::DecodeSegment() {
   int64_t width = uint32_t(PageWidth);
   int64_t height = uint32_t(PageHeight);
   if (PageHeight == -1) height = Striping & 0x7FFF;
-  if (Decoder.Shown()) {
-    width = std::min<int64_t>(width, Decoder.ShownWidth);
-    height = std::min<int64_t>(height, Decoder.ShownHeight);
-  } else if (Header.PageAssociation == 1 && Decoder.PageInfoForPage(1) == nullptr) {
+  if (Decoder.ShownWidth > 0) width = std::min<int64_t>(width, Decoder.ShownWidth);
+  if (Decoder.ShownHeight > 0) height = std::min<int64_t>(height, Decoder.ShownHeight);
+  if (!Decoder.Shown() && Decoder.PageSizesBudget && Header.PageAssociation == 1 && Decoder.PageInfoForPage(1) == nullptr) {
     // Without the caller's size the page's own sizes the budget; a striped
     // page of unknown height is taken as tall as it is wide.
     const int64_t declaredHeight = PageHeight == -1 ? width : height;
@@ -114,7 +113,7 @@ void TRegionSegment::GrowPage() {
   TPageInformationSegment* page = Page();
   if (!page || !page->PageBitmap || page->PageHeight != -1) return;
   int64_t bottom = int64_t(RegionY) + uint32_t(RegionHeight);
-  if (Decoder.Shown()) bottom = std::min<int64_t>(bottom, Decoder.ShownHeight);
+  if (Decoder.ShownHeight > 0) bottom = std::min<int64_t>(bottom, Decoder.ShownHeight);
   if (bottom > page->PageBitmap->Height && bottom <= INT32_MAX)
     page->PageBitmap->GrowHeight(int32_t(bottom), uint8_t(page->PageFlags.FlagValue("DEFAULT_PIXEL_VALUE")));
 }
@@ -415,6 +414,7 @@ bool TJBIG2Decoder::Decode(const TJBIG2ByteArray& data, const TJBIG2ByteArray& g
   if (!globals.empty()) decoder.SetGlobals(globals);
   decoder.ShownWidth = ShownWidth;
   decoder.ShownHeight = ShownHeight;
+  decoder.PageSizesBudget = PageSizesBudget;
   decoder.DecodeStream(data);
   if (decoder.BitmapFactory.OverBudget()) {
     Error = "the JBIG2 data asks for more than its budget of " +

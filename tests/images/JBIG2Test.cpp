@@ -473,6 +473,19 @@ TEST(JBIG2Stream, ThePictureBoundsThePage) {
     ASSERT_GE(growth, 0) << h.Name;
     EXPECT_LT(growth, int64_t(256) << 20) << h.Name;
   }
+
+  // A picture that lacks a size gets the smallest budget, not its page's
+  // own: the fuzzer's image without /Width whose page declares 655,759 x
+  // 400 pixels fails, having made no page.
+  Bytes wide;
+  Segment(wide, 0, 48, PageInfo(655759, 400));
+  Segment(wide, 1, 38, BarRegion(0, 0));
+  TPDFImageDecoder sizeless;
+  sizeless.Height = 400;
+  sizeless.Data.assign(wide.begin(), wide.end());
+  sizeless.DecodeJBIG2ToBitmap(nullptr);
+  EXPECT_TRUE(sizeless.Failed);
+  EXPECT_FALSE(sizeless.BitmapReady);
 }
 
 TEST(JBIG2Stage, PicturesFollowTheColourSpaceDecodeAndStencil) {
