@@ -249,23 +249,14 @@ class TCairoBackend final : public TPainterBackend {
       std::unique_ptr<TRasterHandle> none;
       return DrawRaster(keyed, none, x0, y0, x1, y1, x2, y2, false, 0, 0);
     }
-    cairo_surface_t* image = C.cairo_image_surface_create_for_data(
-        raster.Bits(), kCairoFormatARGB32, raster.Width(), raster.Height(), int32_t(raster.Stride()));
-    if (!image) return;
-    if (C.cairo_surface_status(image) == kCairoStatusSuccess) {
-      const double w = raster.Width(), h = raster.Height();
-      const TCairoMatrix m{(x1 - x0) / w, (y1 - y0) / w, (x2 - x0) / h, (y2 - y0) / h, x0, y0};
-      const bool masked = FMaskSurface != nullptr;
-      if (masked) BeginMasked(cr);
-      C.cairo_save(cr);
+    DrawRasterSurface(cr, raster, x0, y0, x1, y1, x2, y2, [&](cairo_surface_t* image, const TCairoMatrix& m) {
       C.cairo_transform(cr, &m);
-      if (!masked) C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
       C.cairo_set_source_surface(cr, image, 0, 0);
       // Enlarged pictures keep their pixels square, as on bitmap pages
       // (pictures drawn smaller arrive averaged to about their drawn size).
       C.cairo_pattern_set_filter(C.cairo_get_source(cr), kCairoFilterNearest);
       C.cairo_new_path(cr);
-      C.cairo_rectangle(cr, 0, 0, w, h);
+      C.cairo_rectangle(cr, 0, 0, raster.Width(), raster.Height());
       const double alpha = std::clamp(FPainter.GetFillAlpha(), 0.0, 1.0);
       if (alpha < 1 && C.cairo_paint_with_alpha) {
         // The fill alpha scales the picture's own.
@@ -274,10 +265,7 @@ class TCairoBackend final : public TPainterBackend {
       } else {
         C.cairo_fill(cr);
       }
-      C.cairo_restore(cr);
-      if (masked) EndMasked(cr);
-    }
-    C.cairo_surface_destroy(image);
+    });
   }
 
   // A transparency group with its own opacity, blend mode or soft mask:
@@ -316,16 +304,7 @@ class TCairoBackend final : public TPainterBackend {
                          double x1, double y1, double x2, double y2) override {
     cairo_t* cr = Context();
     if (!cr || raster.PixelFormat() != TPixelFormat::pf32bit || raster.Empty()) return false;
-    cairo_surface_t* image = C.cairo_image_surface_create_for_data(
-        raster.Bits(), kCairoFormatARGB32, raster.Width(), raster.Height(), int32_t(raster.Stride()));
-    if (!image) return false;
-    if (C.cairo_surface_status(image) == kCairoStatusSuccess) {
-      const double w = raster.Width(), h = raster.Height();
-      const TCairoMatrix m{(x1 - x0) / w, (y1 - y0) / w, (x2 - x0) / h, (y2 - y0) / h, x0, y0};
-      const bool masked = FMaskSurface != nullptr;
-      if (masked) BeginMasked(cr);
-      C.cairo_save(cr);
-      if (!masked) C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    DrawRasterSurface(cr, raster, x0, y0, x1, y1, x2, y2, [&](cairo_surface_t* image, const TCairoMatrix& m) {
       // The source is set in device space, before the raster's matrix.
       SetSource(cr, false);
       C.cairo_transform(cr, &m);
@@ -335,10 +314,7 @@ class TCairoBackend final : public TPainterBackend {
         C.cairo_mask(cr, stencil);
         C.cairo_pattern_destroy(stencil);
       }
-      C.cairo_restore(cr);
-      if (masked) EndMasked(cr);
-    }
-    C.cairo_surface_destroy(image);
+    });
     return true;
   }
 
@@ -375,6 +351,29 @@ class TCairoBackend final : public TPainterBackend {
     C.cairo_mask_surface(cr, FMaskSurface, FMaskX, FMaskY);
     C.cairo_restore(cr);
   }
+  // A premultiplied 32-bit raster as a cairo surface for draw(image, m), m
+  // taking its pixels to the three points; drawn with the blend mode in
+  // force, through the soft mask when one is.
+  template <typename F>
+  void DrawRasterSurface(cairo_t* cr, TBitmap& raster, double x0, double y0, double x1, double y1, double x2,
+                         double y2, F draw) {
+    cairo_surface_t* image = C.cairo_image_surface_create_for_data(
+        raster.Bits(), kCairoFormatARGB32, raster.Width(), raster.Height(), int32_t(raster.Stride()));
+    if (!image) return;
+    if (C.cairo_surface_status(image) == kCairoStatusSuccess) {
+      const double w = raster.Width(), h = raster.Height();
+      const TCairoMatrix m{(x1 - x0) / w, (y1 - y0) / w, (x2 - x0) / h, (y2 - y0) / h, x0, y0};
+      const bool masked = FMaskSurface != nullptr;
+      if (masked) BeginMasked(cr);
+      C.cairo_save(cr);
+      if (!masked) C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+      draw(image, m);
+      C.cairo_restore(cr);
+      if (masked) EndMasked(cr);
+    }
+    C.cairo_surface_destroy(image);
+  }
+
   // After a masked draw: the path becomes the pending clip, or goes.
   void ClipOrClearPath(cairo_t* cr) {
     if (FPainter.ClipPending()) {

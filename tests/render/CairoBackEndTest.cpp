@@ -78,6 +78,17 @@ uint32_t PixelAt(const TRGBImage& image, int x, int y) {
   return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
+// Page 1 through cairo agrees with the bitmap path and with pdftoppm.
+void ExpectAsTheBitmapPathAndPdftoppm(const std::string& pdf, const std::string& cairo, const std::string& what) {
+  const TRendered ours = Render(pdf, omCairoBitmap, cairo);
+  const TRendered bitmap = Render(pdf, omBitmap, "");
+  TRGBImage peer;
+  ASSERT_TRUE(ours.Loaded) << what;
+  ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 72, peer)) << what;
+  EXPECT_GE(ImageAgreement(ours.Image, peer), kMatchShare) << what;
+  EXPECT_GE(ImageAgreement(ours.Image, bitmap.Image), kMatchShare) << what;
+}
+
 class CairoBackEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -272,16 +283,8 @@ TEST_F(CairoBackEnd, TilingPatternsFillWithTheirCells) {
       "0 1 0 rg 0 0 200 150 re f [/Pattern /DeviceRGB] cs 1 0 1 /U scn 20 20 100 80 re f",
       "/Pattern CS /P SCN 12 w 30 30 m 170 120 l S",
   };
-  for (const char* content : pages) {
-    const std::string pdf = PagePDF(content, "0 0 200 150", resources, extras);
-    const TRendered ours = Render(pdf, omCairoBitmap, Cairo);
-    const TRendered bitmap = Render(pdf, omBitmap, "");
-    TRGBImage peer;
-    ASSERT_TRUE(ours.Loaded);
-    ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 72, peer));
-    EXPECT_GE(ImageAgreement(ours.Image, peer), kMatchShare) << content;
-    EXPECT_GE(ImageAgreement(ours.Image, bitmap.Image), kMatchShare) << content;
-  }
+  for (const char* content : pages)
+    ExpectAsTheBitmapPathAndPdftoppm(PagePDF(content, "0 0 200 150", resources, extras), Cairo, content);
 }
 
 // A raster drawn with a colour key leaves out the keyed pixels.
@@ -347,16 +350,8 @@ TEST_F(CairoBackEnd, TransparencyAndPicturesAsTheBitmapPathDraws) {
       "/Pattern cs /P scn q 160 0 0 120 20 15 cm /Stencil Do Q",
       "q 160 0 0 120 20 15 cm /Small Do Q",
   };
-  for (const char* content : pages) {
-    const std::string pdf = PagePDF(content, "0 0 200 150", resources, extras);
-    const TRendered ours = Render(pdf, omCairoBitmap, Cairo);
-    const TRendered bitmap = Render(pdf, omBitmap, "");
-    TRGBImage peer;
-    ASSERT_TRUE(ours.Loaded);
-    ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 72, peer));
-    EXPECT_GE(ImageAgreement(ours.Image, peer), kMatchShare) << content;
-    EXPECT_GE(ImageAgreement(ours.Image, bitmap.Image), kMatchShare) << content;
-  }
+  for (const char* content : pages)
+    ExpectAsTheBitmapPathAndPdftoppm(PagePDF(content, "0 0 200 150", resources, extras), Cairo, content);
 }
 
 }  // namespace
