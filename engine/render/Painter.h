@@ -20,6 +20,7 @@ class TPattern;
 class TPainterBackend;
 class TPDFImageDecoder;
 struct TPDFGlyphMaskKey;
+struct TGlyphMaskBytes;
 class TGdiPlusBinding;
 class TPDFEPSExport;
 class TStream;
@@ -155,6 +156,7 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // fill colour.
   bool HasGlyphMasks() const;
   bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y);
+  TGlyphMaskBytes GlyphMaskBytes() const;
   // Glyph runs of installed fonts (see TPDFGenericCanvas): the anti-aliased
   // back end draws them through the library's driver strings.
   bool DrawsGlyphRuns() const override;

@@ -30,6 +30,18 @@ struct TPDFGlyphMaskKey {
 struct TPDFGlyphMaskKeyHash {
   size_t operator()(const TPDFGlyphMaskKey& k) const;
 };
+// The bytes a back end's glyph masks hold (masks, keys and their map's
+// nodes): now, and the most they held on the page.
+struct TGlyphMaskBytes {
+  int64_t Held = 0, Peak = 0;
+};
+// The budget of a page's glyph masks, 4 MB; past it the oldest masks go.
+// A dense page of body text (about 450 distinct masks: glyph, size and
+// quarter-pixel phase) holds 0.2 MB at 150 dpi and 1.1 MB at 600 dpi, where
+// masks reach their 160-pixel limit; 4 MB keeps a few such pages' worth, or
+// 160 masks of the largest size, and stays under half of a 150-dpi A4
+// page's own pixels, so the cache never sets a page's peak memory.
+inline constexpr int64_t kGlyphMaskBudget = int64_t(4) << 20;
 class TStream;
 class TBitmap;
 class TPDFImageDecoder;
@@ -208,6 +220,7 @@ class TPainterBackend {
   virtual GpFont* CreateGlyphRunFont(TDeviceContext& dc) { return nullptr; }
   virtual bool DrawGlyphRun(GpFont* font, uint16_t character, const TPDFMatrix& matrix) { return false; }
   virtual bool HasGlyphMasks() const { return false; }
+  virtual TGlyphMaskBytes GlyphMaskBytes() const { return {}; }
   virtual bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) { return false; }
   virtual bool AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x,
                             int32_t y) {

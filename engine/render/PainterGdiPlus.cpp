@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "core/PDFTextConvert.h"
@@ -367,22 +368,25 @@ class TGDIPlusBackend final : public TPainterBackend {
     return brush;
   }
 
-  // Glyph masks of the page: a budget of bytes, past which all are dropped
-  // and made again as glyphs come.
-  static constexpr int64_t kGlyphMaskBytes = int64_t(24) << 20;
+  // Glyph masks of the page, oldest first in FGlyphMaskOrder, within
+  // kGlyphMaskBudget bytes (see PainterBackend.h): past it the oldest go and
+  // are made again if their glyph comes back.
   static constexpr int32_t kGlyphMaskSide = 160;
   std::unordered_map<TPDFGlyphMaskKey, GpGlyphMask*, TPDFGlyphMaskKeyHash> FGlyphMasks;
-  int64_t FGlyphMaskBytes = 0;
+  std::deque<std::pair<const TPDFGlyphMaskKey*, int64_t>> FGlyphMaskOrder;  // a key in FGlyphMasks, its bytes
+  int64_t FGlyphMaskBytes = 0, FGlyphMaskPeak = 0;
   GpBrush* FGlyphBrush = nullptr;
   uint32_t FGlyphBrushARGB = 0;
 
   void ClearGlyphMasks() {
     for (auto& [key, mask] : FGlyphMasks) G.GdipDeleteGlyphMask(mask);
     FGlyphMasks.clear();
+    FGlyphMaskOrder.clear();
     FGlyphMaskBytes = 0;
     if (FGlyphBrush) G.GdipDeleteBrush(FGlyphBrush);
     FGlyphBrush = nullptr;
   }
+  TGlyphMaskBytes GlyphMaskBytes() const override { return {FGlyphMaskBytes, FGlyphMaskPeak}; }
   bool DrawsGlyphRuns() const override { return G.GdipCreateFontFromDC && G.GdipDrawDriverString; }
   GpFont* CreateGlyphRunFont(TDeviceContext& dc) override {
     GpFont* font = nullptr;
@@ -478,19 +482,25 @@ class TGDIPlusBackend final : public TPainterBackend {
     if (st != Ok || !mask) return false;
     int64_t bytes = 0;
     G.GdipGetGlyphMaskSize(mask, &bytes);
-    if (FGlyphMaskBytes + bytes > kGlyphMaskBytes) {
-      // Dropping everything keeps the bookkeeping small; a page that needs
-      // more glyphs than the budget holds makes them again.
-      GpBrush* brush = FGlyphBrush;
-      FGlyphBrush = nullptr;
-      ClearGlyphMasks();
-      FGlyphBrush = brush;
-    }
-    if (!FGlyphMasks.emplace(key, mask).second) {
+    // The map's node and the glyph's name count too.
+    bytes += int64_t(sizeof(TPDFGlyphMaskKey) + 4 * sizeof(void*) + key.Glyph.capacity());
+    if (bytes > kGlyphMaskBudget || FGlyphMasks.count(key)) {
+      PaintGlyphMask(mask, x, y);
       G.GdipDeleteGlyphMask(mask);
-      return false;
+      return true;
     }
+    while (FGlyphMaskBytes + bytes > kGlyphMaskBudget && !FGlyphMaskOrder.empty()) {
+      const auto [oldest, oldBytes] = FGlyphMaskOrder.front();
+      FGlyphMaskOrder.pop_front();
+      auto it = FGlyphMasks.find(*oldest);
+      G.GdipDeleteGlyphMask(it->second);
+      FGlyphMasks.erase(it);
+      FGlyphMaskBytes -= oldBytes;
+    }
+    auto placed = FGlyphMasks.emplace(key, mask).first;
+    FGlyphMaskOrder.emplace_back(&placed->first, bytes);
     FGlyphMaskBytes += bytes;
+    FGlyphMaskPeak = std::max(FGlyphMaskPeak, FGlyphMaskBytes);
     PaintGlyphMask(mask, x, y);
     return true;
   }

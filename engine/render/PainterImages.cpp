@@ -122,6 +122,8 @@ size_t TPDFGlyphMaskKeyHash::operator()(const TPDFGlyphMaskKey& k) const {
 
 bool TPagePainter::HasGlyphMasks() const { return FBackend && FBackend->HasGlyphMasks(); }
 
+TGlyphMaskBytes TPagePainter::GlyphMaskBytes() const { return FBackend ? FBackend->GlyphMaskBytes() : TGlyphMaskBytes{}; }
+
 bool TPagePainter::DrawsGlyphRuns() const { return FBackend && FBackend->DrawsGlyphRuns(); }
 
 GpFont* TPagePainter::CreateGlyphRunFont(TDeviceContext& dc) {

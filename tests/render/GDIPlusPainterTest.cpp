@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "platform/Bitmap.h"
 #include "platform/GDI.h"
@@ -13,6 +14,7 @@
 #include "platform/Stream.h"
 #include "render/GDIPlusBinding.h"
 #include "render/Painter.h"
+#include "render/PainterBackend.h"
 #include "fonts/TPDFSimpleTrueTypeRasterizer.h"
 #include "tests/common/ImageCompare.h"
 
@@ -448,6 +450,40 @@ TEST(GDIPlusPainter, GlyphRunsFillWhereTheOutlineWould) {
   EXPECT_EQ(inked(stroked), 0);
   stroked.painter.Fill();
   EXPECT_GT(inked(stroked), 100);
+}
+
+TEST(GDIPlusPainter, GlyphMasksStayWithinTheirBudget) {
+  // Distinct glyphs, each a 100-pixel square (10,000 bytes of coverage),
+  // enough for twice the budget: the masks held never pass it, the oldest
+  // go first, and every glyph still paints.
+  TTarget t;
+  ASSERT_TRUE(t.painter.HasGlyphMasks());
+  t.painter.SetFillColor(kBlue);
+  TPDFGenericShape square;
+  square.MoveTo(0, 0);
+  square.LineTo(100, 0);
+  square.LineTo(100, 100);
+  square.LineTo(0, 100);
+  square.ClosePath();
+  const int glyphs = int(2 * kGlyphMaskBudget / 10000);
+  TPDFGlyphMaskKey key;
+  key.Font = &square;
+  key.A = key.D = 1;
+  key.Rule = 1;
+  auto named = [&](int n) {
+    key.Glyph = "g" + std::to_string(n);
+    return key;
+  };
+  for (int n = 0; n < glyphs; ++n) {
+    ASSERT_TRUE(t.painter.AddGlyphMask(named(n), square, -50 - n % 7, -50)) << n;
+    ASSERT_LE(t.painter.GlyphMaskBytes().Held, kGlyphMaskBudget) << n;
+  }
+  const TGlyphMaskBytes bytes = t.painter.GlyphMaskBytes();
+  EXPECT_LE(bytes.Peak, kGlyphMaskBudget);
+  EXPECT_GT(bytes.Peak, kGlyphMaskBudget - 20000);  // it filled up before letting go
+  EXPECT_FALSE(t.painter.FillGlyphMask(named(0), 0, 0));
+  EXPECT_TRUE(t.painter.FillGlyphMask(named(glyphs - 1), 0, 0));
+  EXPECT_EQ(t.At(30, 20), kBlue);
 }
 
 }  // namespace
