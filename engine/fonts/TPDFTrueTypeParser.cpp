@@ -272,26 +272,27 @@ bool TPDFTrueTypeParser::RelocateShiftedTables() {
     for (uint32_t i = 0; i < length; ++i) sum += uint32_t(p[i]) << (24 - 8 * (i % 4));
     return std::optional<uint32_t>(sum);
   };
+  // The nearest shift, either way, at which the table is found; 0 for none.
+  auto shiftOf = [&](const TPDFTTDirectoryEntry& e) {
+    auto found = [&](int64_t offset) {
+      return e.TagText == "head" ? headAt(offset) : checksumAt(offset, e.Length) == e.CheckSum;
+    };
+    for (int shift = 1; shift <= kMaxShift; ++shift) {
+      if (found(int64_t(e.Offset) - shift)) return -shift;
+      if (found(int64_t(e.Offset) + shift)) return shift;
+    }
+    return 0;
+  };
+  // Only a head table found a few bytes away shows the shift; one whose
+  // magic number is wrong everywhere is read where it stands, as before.
   const int32_t head = FindTable("head");
-  if (head < 0 || headAt(Directory[head].Offset)) return true;
+  if (head < 0 || headAt(Directory[head].Offset) || shiftOf(Directory[head]) == 0) return true;
   bool all = true;
   for (TPDFTTDirectoryEntry& e : Directory) {
-    const bool isHead = e.TagText == "head";
-    auto found = [&](int64_t offset) {
-      return isHead ? headAt(offset) : checksumAt(offset, e.Length) == e.CheckSum;
-    };
-    if (found(e.Offset)) continue;
-    bool moved = false;
-    for (int shift = 1; shift <= kMaxShift && !moved; ++shift) {
-      if (found(int64_t(e.Offset) - shift)) {
-        e.Offset -= shift;
-        moved = true;
-      } else if (found(int64_t(e.Offset) + shift)) {
-        e.Offset += shift;
-        moved = true;
-      }
-    }
-    all = all && moved;
+    if (e.TagText == "head" ? headAt(e.Offset) : checksumAt(e.Offset, e.Length) == e.CheckSum) continue;
+    const int shift = shiftOf(e);
+    e.Offset = uint32_t(int64_t(e.Offset) + shift);
+    all = all && shift != 0;
   }
   return all;
 }

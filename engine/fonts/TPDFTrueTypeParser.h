@@ -175,11 +175,11 @@ public:
 private:
   void Clear();
   void ReadDirectory();
-  // A font whose head table is not where the directory puts it (a byte lost
-  // or added in a table before it): each table that its checksum (the head
-  // table: its magic number) does not find at its offset is looked for a few
-  // bytes either side, and taken where it is found. False when one is found
-  // nowhere.
+  // A font whose head table stands a few bytes from where the directory puts
+  // it (a byte lost or added in a table before it): each table that its
+  // checksum (the head table: its magic number) does not find at its offset
+  // is looked for a few bytes either side, and taken where it is found.
+  // False when one is found nowhere.
   bool RelocateShiftedTables();
   // Where the table directory starts: 0, or the first face of a collection.
   size_t FDirectoryStart = 0;

@@ -336,6 +336,14 @@ TEST(TrueTypeParser, TablesAFewBytesFromTheirOffsetsAreFound) {
   p.LoadFromString(damaged);
   EXPECT_TRUE(p.Unusable);
   EXPECT_EQ(p.GlyphCount(), 0);
+  // A head table without its magic number shows no shift: the font is read
+  // where its directory puts the tables.
+  std::string noMagic = font;
+  noMagic.replace(headOffset + 12, 4, 4, '\0');
+  TPDFTrueTypeParser q;
+  q.LoadFromString(noMagic);
+  EXPECT_FALSE(q.Unusable);
+  EXPECT_EQ(q.GlyphCount(), 2);
 }
 
 TEST(TrueTypeParser, RebaseTableOffsets) {
