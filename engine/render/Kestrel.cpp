@@ -578,7 +578,7 @@ std::u16string TKestrel::ExtractActivePageText(int32_t options) {
     // The document's text settings are the funnel's defaults.
     TPDFTextFunnel funnel;
     funnel.Origin = doc.OriginCorner;
-    funnel.Scale = PageUnitFactor(doc);
+    funnel.Scale = doc.UnitFactor;
     funnel.PageExtentX = tree.GetPageWidth();
     funnel.PageExtentY = tree.GetPageHeight();
     if (doc.TextAreaOn) funnel.SetArea(doc.TextAreaLeft, doc.TextAreaTop, doc.TextAreaWidth, doc.TextAreaHeight);
