@@ -904,20 +904,105 @@ GpStatus GdipSetBlendMode(GpGraphics* g, int32_t mode) {
   return Ok;
 }
 
-GpStatus GdipBeginGroup(GpGraphics* g, bool knockout) {
+bool GdipPixelSurface(cairo_surface_t* s) {
+  if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t f = cairo_image_surface_get_format(s);
+  return f == CAIRO_FORMAT_ARGB32 || f == CAIRO_FORMAT_RGB24;
+}
+
+GpStatus GdipBeginGroup(GpGraphics* g, bool knockout, bool onBackdrop) {
   if (!g) return InvalidParameter;
   if (g->recorder) return NotImplemented;
   cairo_t* cr = g->Begin(false);
   if (!cr) return GenericError;
+  cairo_surface_t* below = cairo_get_group_target(cr);
+  onBackdrop = onBackdrop && !knockout && GdipPixelSurface(below);
   cairo_push_group(cr);
-  g->groups.push_back(knockout);
+  if (onBackdrop) {
+    // All of the layer, inside the clip or not: what the group does not
+    // paint goes back unchanged.
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, below, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  g->groups.push_back({knockout, onBackdrop});
   return Ok;
 }
+
+namespace {
+
+// A layer that began as a copy of its target put back in the copy's place:
+// each target pixel moves towards the layer's by the alpha times the soft
+// mask (where the group painted nothing they are the same, and stay so to
+// the bit). Pixel surfaces only; false for others.
+bool ReplaceBackdrop(const GpGraphics& g, cairo_t* cr, cairo_pattern_t* layer, double alpha) {
+  cairo_surface_t* src = nullptr;
+  cairo_surface_t* dst = cairo_get_group_target(cr);
+  if (cairo_pattern_get_surface(layer, &src) != CAIRO_STATUS_SUCCESS || !src || !dst) return false;
+  if (!GdipPixelSurface(src) || !GdipPixelSurface(dst)) return false;
+  // A target without alpha keeps its unused byte.
+  const uint32_t used = cairo_image_surface_get_format(dst) == CAIRO_FORMAT_RGB24 ? 0x00FFFFFF : 0xFFFFFFFF;
+  cairo_surface_flush(src);
+  cairo_surface_flush(dst);
+  double sx = 0, sy = 0, dx = 0, dy = 0;
+  cairo_surface_get_device_offset(src, &sx, &sy);
+  cairo_surface_get_device_offset(dst, &dx, &dy);
+  const int sw = cairo_image_surface_get_width(src), sh = cairo_image_surface_get_height(src);
+  const int dw = cairo_image_surface_get_width(dst), dh = cairo_image_surface_get_height(dst);
+  const int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(dst);
+  const uint8_t* sd = cairo_image_surface_get_data(src);
+  uint8_t* dd = cairo_image_surface_get_data(dst);
+  const uint8_t* md = nullptr;
+  int mw = 0, mh = 0, ms = 0;
+  if (g.softMask) {
+    cairo_surface_flush(g.softMask);
+    md = cairo_image_surface_get_data(g.softMask);
+    mw = cairo_image_surface_get_width(g.softMask), mh = cairo_image_surface_get_height(g.softMask);
+    ms = cairo_image_surface_get_stride(g.softMask);
+  }
+  if (!sd || !dd) return false;
+  // Layer pixel (i, j) lies at device (i - sx, j - sy), which is target
+  // pixel (i - sx + dx, j - sy + dy) and mask pixel (i - sx - maskX, ...).
+  const int ox = int(std::lround(dx - sx)), oy = int(std::lround(dy - sy));
+  const int mx = int(std::lround(-sx)) - g.maskX, my = int(std::lround(-sy)) - g.maskY;
+  for (int j = 0; j < sh; ++j) {
+    const int ty = j + oy;
+    if (ty < 0 || ty >= dh) continue;
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(sd + size_t(j) * ss);
+    uint32_t* d = reinterpret_cast<uint32_t*>(dd + size_t(ty) * ds);
+    for (int i = 0; i < sw; ++i) {
+      const int tx = i + ox;
+      if (tx < 0 || tx >= dw || ((s[i] ^ d[tx]) & used) == 0) continue;
+      double m = alpha;
+      if (md) {
+        const int u = i + mx, v = j + my;
+        m = u < 0 || v < 0 || u >= mw || v >= mh ? 0 : m * md[size_t(v) * ms + u] / 255.0;
+      }
+      if (m <= 0) continue;
+      uint32_t out = d[tx] & ~used;
+      for (int shift = 0; shift < 32; shift += 8) {
+        if (!((used >> shift) & 0xFF)) continue;
+        const double a = (d[tx] >> shift) & 0xFF, b = (s[i] >> shift) & 0xFF;
+        out |= uint32_t(std::lround(a + (b - a) * m)) << shift;
+      }
+      d[tx] = out;
+    }
+  }
+  cairo_surface_mark_dirty(dst);
+  return true;
+}
+
+}  // namespace
 
 GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
   if (!g || !std::isfinite(alpha)) return InvalidParameter;
   if (g->groups.empty() || !g->cr) return WrongState;
   cairo_t* cr = g->cr;
+  const bool onBackdrop = g->groups.back().onBackdrop;
   g->groups.pop_back();
   cairo_pattern_t* layer = cairo_pop_group(cr);
   // The state of the push came back with the layer: the clip made since
@@ -930,9 +1015,13 @@ GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
   cairo_matrix_t identity;
   cairo_matrix_init_identity(&identity);
   cairo_pattern_set_matrix(layer, &identity);
+  const double a = std::clamp(double(alpha), 0.0, 1.0);
+  if (onBackdrop && ReplaceBackdrop(*g, cr, layer, a)) {
+    cairo_pattern_destroy(layer);
+    return Ok;
+  }
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  const double a = std::clamp(double(alpha), 0.0, 1.0);
   if (g->softMask) {
     if (a < 1) {
       cairo_push_group(cr);

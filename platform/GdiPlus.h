@@ -425,9 +425,13 @@ GpStatus GdipFillImageMask(GpGraphics* graphics, GpBrush* brush, GpImage* mask, 
 // first; GdipEndGroup composites the layer onto what is below with the alpha
 // (0..1), the blend mode and through the soft mask set at that moment. In a
 // knockout group each drawing replaces what the layer holds where it paints
-// instead of going over it. Groups nest; a group left open when the graphics
-// is deleted is dropped.
-GpStatus GdipBeginGroup(GpGraphics* graphics, bool knockout);
+// instead of going over it. A group on its backdrop (not knockout) starts as
+// a copy of what lies below it, so that blend modes inside it blend with
+// that; GdipEndGroup then puts the layer in place of what lies below through
+// the alpha and the soft mask, without the blend mode, so that the copy
+// counts once. Groups nest; a group left open when the graphics is deleted
+// is dropped.
+GpStatus GdipBeginGroup(GpGraphics* graphics, bool knockout, bool onBackdrop = false);
 GpStatus GdipEndGroup(GpGraphics* graphics, float alpha);
 
 // Not one of the original library's calls: the JPEG file that the image's

@@ -267,7 +267,7 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   void SetBlendMode(uint8_t mode);
   // A layer for a transparency group (see TPainterBackend::BeginGroup):
   // false when the back end has none, and then EndGroup does nothing.
-  bool BeginGroup(bool knockout);
+  bool BeginGroup(bool knockout, bool onBackdrop = false);
   void EndGroup(double alpha);
   // The soft mask that painting goes through from now on (nullptr: none);
   // back ends without masks ignore it.
@@ -297,6 +297,7 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // without a back end.
   bool DrawsInUserSpace() const;
   bool BlendsAllModes() const;
+  bool BlendsNonSeparableModes() const;
   bool DrawsTransparencyGroups() const;
   bool LayersFormGroups() const;
   bool DrawsPatternsItself() const;

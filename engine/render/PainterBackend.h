@@ -68,10 +68,13 @@ class TPainterBackend {
   // Transparency groups: what is painted between BeginGroup and EndGroup
   // goes to a layer of its own, which EndGroup composites with the alpha and
   // the painter's blend mode and soft mask at that moment; in a knockout
-  // group each paint replaces what the layer holds where it paints. False
-  // from BeginGroup when the back end has no layers: the content is then
-  // painted directly, and EndGroup is not called.
-  virtual bool BeginGroup(bool knockout) { return false; }
+  // group each paint replaces what the layer holds where it paints. A layer
+  // on its backdrop (not knockout) starts as a copy of what lies below it,
+  // and EndGroup puts it in the place of that copy, through the alpha and
+  // soft mask (the blend mode is then Normal). False from BeginGroup when
+  // the back end has no layers: the content is then painted directly, and
+  // EndGroup is not called.
+  virtual bool BeginGroup(bool knockout, bool onBackdrop) { return false; }
   virtual void EndGroup(double alpha) {}
   // The path is ended without painting (a pending clip is applied here).
   virtual void EndPath() {}
@@ -176,6 +179,9 @@ class TPainterBackend {
   // annotations then draw in page order, a highlight multiplying what lies
   // under it.
   virtual bool BlendsAllModes() const { return false; }
+  // The non-separable blend modes (Hue to Luminosity) drawn as they are,
+  // whatever order the annotations take.
+  virtual bool BlendsNonSeparableModes() const { return BlendsAllModes(); }
   // Transparency groups and soft-mask groups composed by the back end
   // itself, knockout groups included.
   virtual bool DrawsTransparencyGroups() const { return false; }

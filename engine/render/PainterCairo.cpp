@@ -41,6 +41,7 @@ class TCairoBackend final : public TPainterBackend {
     ForEachPathContext([&](cairo_t* cr) { C.cairo_close_path(cr); });
   }
   bool AveragesShrunkRasters() const override { return true; }
+  bool BlendsNonSeparableModes() const override { return true; }
   void FillRuleChanged() override {
     cairo_t* cr = Context();
     const uint8_t rule = FPainter.GetFillRule();
