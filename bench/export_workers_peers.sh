@@ -10,11 +10,7 @@
 # Usage: bench/export_workers_peers.sh [BUILD_DIR] [PDF]
 # Environment: BOOK_PAGES (100), DPI (72), RUNS (5), WORKERS ("1 2 4 8").
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="${1:-$root/build}"
-corpus="${VELOMIRA_CORPUS:-$root/../shared/corpus}"
-pdf="${2:-$corpus/documents/009-pdflatex-geotopo__GeoTopo-komprimiert.pdf}"
-kestrel="$build/bin/kestrel"
+source "$(dirname "$0")/common.sh" "$@"
 book_pages="${BOOK_PAGES:-100}"
 dpi="${DPI:-72}"
 runs="${RUNS:-5}"
@@ -22,15 +18,7 @@ workers="${WORKERS:-1 2 4 8}"
 for tool in qpdf mutool pdfinfo; do
   command -v "$tool" > /dev/null || { echo "$tool is not installed"; exit 1; }
 done
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-
-pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
-copies=()
-for _ in $(seq 1 $((book_pages / pages))); do copies+=("$pdf"); done
-rest=$((book_pages % pages))
-if [ "$rest" -gt 0 ]; then copies+=("$pdf" "1-$rest"); fi
-qpdf --empty --pages "${copies[@]}" -- "$tmp/book.pdf"
+make_book "$pdf" "$book_pages" "$tmp/book.pdf"
 
 # One run of a command into a fresh folder: "seconds kilobytes".
 once() {

@@ -6,13 +6,7 @@
 # ratios (peer / ours: above 1 means kestrel is faster or smaller). Run by hand:
 #   nice bench/save_peers.sh [build-dir] [file.pdf]
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="${1:-$root/build}"
-corpus="${VELOMIRA_CORPUS:-$root/../shared/corpus}"
-pdf="${2:-$corpus/documents/009-pdflatex-geotopo__GeoTopo-komprimiert.pdf}"
-kestrel="$build/bin/kestrel"
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+source "$(dirname "$0")/common.sh" "$@"
 
 # One timed run: appends "seconds peak-KB" to the log.
 timed() { local log=$1; shift; /usr/bin/time -f "%e %M" -a -o "$log" "$@" >/dev/null 2>&1; }

@@ -9,21 +9,10 @@
 # With BOOK_PAGES=N the document is first repeated (qpdf) into a book of N
 # pages, e.g. BOOK_PAGES=350 for a long book.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build="${1:-$root/build}"
-corpus="${VELOMIRA_CORPUS:-$root/../shared/corpus}"
-pdf="${2:-$corpus/documents/009-pdflatex-geotopo__GeoTopo-komprimiert.pdf}"
-kestrel="$build/bin/kestrel"
+source "$(dirname "$0")/common.sh" "$@"
 pages=$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
 if [ -n "${BOOK_PAGES:-}" ]; then
-  # Whole copies of the document, then the first pages of one more.
-  copies=()
-  for _ in $(seq 1 $((BOOK_PAGES / pages))); do copies+=("$pdf"); done
-  rest=$((BOOK_PAGES % pages))
-  if [ "$rest" -gt 0 ]; then copies+=("$pdf" "1-$rest"); fi
-  qpdf --empty --pages "${copies[@]}" -- "$tmp/book.pdf"
+  make_book "$pdf" "$BOOK_PAGES" "$tmp/book.pdf"
   pdf="$tmp/book.pdf"
   pages=$BOOK_PAGES
 fi

@@ -619,6 +619,18 @@ int TDeviceContext::IntersectClipRect(int32_t left, int32_t top, int32_t right,
   return (r.Right > r.Left && r.Bottom > r.Top) ? SIMPLEREGION : NULLREGION;
 }
 
+void TDeviceContext::SelectClipRect(const TRect* clip) {
+  FClipped = clip != nullptr || FVector != nullptr;
+  FClip = clip ? *clip : TRect{0, 0, FVectorWidth, FVectorHeight};
+  TSurface* s = FSurface.get();
+  if (!s || !s->cr) return;
+  cairo_reset_clip(s->cr);
+  if (!FClipped) return;
+  cairo_new_path(s->cr);
+  cairo_rectangle(s->cr, FClip.Left, FClip.Top, FClip.Right - FClip.Left, FClip.Bottom - FClip.Top);
+  cairo_clip(s->cr);
+}
+
 bool TDeviceContext::Transfer(int32_t x, int32_t y, int32_t width, int32_t height,
                               TDeviceContext* sourceDC, const TBitmap* sourceBitmap, int32_t sx,
                               int32_t sy, int32_t swidth, int32_t sheight, uint32_t rop,

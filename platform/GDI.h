@@ -155,6 +155,10 @@ class TDeviceContext {
   bool PatBlt(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t rop);
   // Narrows the clip to the rectangle; NULLREGION when nothing is left.
   int IntersectClipRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // Makes the rectangle the clip, or with nullptr takes the clip away (a
+  // vector target's clip is its page again): what ClipRect read before can
+  // be given back.
+  void SelectClipRect(const TRect* clip);
 
   // SRCCOPY of a block from another context (or this one; overlapping blocks
   // copy as if through a buffer). Negative sizes mirror the block.

@@ -40,6 +40,14 @@ std::string WithoutMT(std::string name) {
   return name;
 }
 
+// A CFF program (header major version 1, a header of at least 4 bytes) or
+// an OpenType file with CFF outlines, as against a Type 1 program.
+bool IsCFFProgram(std::string_view data) {
+  if (data.starts_with("OTTO"))
+    return true;
+  return data.size() >= 4 && data[0] == 1 && data[1] == 0 && static_cast<uint8_t>(data[2]) >= 4;
+}
+
 void* WidthObject(int32_t width) {
   return reinterpret_cast<void*>(static_cast<intptr_t>(width));
 }
@@ -177,6 +185,18 @@ class TPDFFontLoader {
     tt.SystemFontData.clear();
     return decoder;
   }
+  // An installed face that is a Type 1 program (a .pfb file) is drawn by the
+  // Type 1 reader; a program it cannot read leaves the TrueType rasteriser,
+  // which draws nothing.
+  std::shared_ptr<TPDFFontRasterizer> Type1DecoderOf(std::shared_ptr<TPDFTrueTypeRasterizer2> tt) const {
+    auto decoder = std::make_shared<TPDFType1Decoder>();
+    const bool readable =
+        decoder->LoadFromString(tt->SystemFontData) && decoder->ReadFontInfo() && decoder->ReadCharStrings();
+    tt->SystemFontData.clear();
+    if (!readable)
+      return tt;
+    return decoder;
+  }
   // The collection's rasteriser of an installed face, read on its first use.
   std::shared_ptr<TPDFFontRasterizer> InstalledFace(const TFont& face, bool dingbats) const {
     return C.InstalledFaceRasterizer(face, dingbats, [&]() -> std::shared_ptr<TPDFFontRasterizer> {
@@ -186,9 +206,12 @@ class TPDFFontLoader {
       tt->LoadSystemFontData();
       if (tt->SystemDataIsCFF)
         return CFFDecoderOf(*tt);
+      if (tt->SystemDataIsType1)
+        return Type1DecoderOf(tt);
       return tt;
     });
   }
+  std::unique_ptr<TPDFType1Decoder> ReadType1Program(TPDFStream* stream, const std::string& data) const;
   void SubstituteCID(bool trueTypeFamily);
   void SubstituteIdentity(const std::string& readName);
 
@@ -241,7 +264,8 @@ class TPDFFontLoader {
   bool cidFont = false, type0 = false;
   // The embedded TrueType program, for widths when /Widths is missing.
   TPDFTrueTypeRasterizer2* embeddedTrueType = nullptr;
-  // The embedded Type 1 program, for widths when /Widths is missing.
+  // The Type 1 program (embedded, or the installed face drawn instead), for
+  // widths when /Widths is missing.
   TPDFType1Decoder* embeddedType1 = nullptr;
 };
 
@@ -431,6 +455,21 @@ void TPDFFontLoader::ReadCIDKeys() {
       panose = std::string(p->GetValue());
 }
 
+// A /FontFile Type 1 program, null when its charstrings cannot be read.
+std::unique_ptr<TPDFType1Decoder> TPDFFontLoader::ReadType1Program(TPDFStream* stream, const std::string& data) const {
+  auto decoder = NewType1Decoder();
+  decoder->LoadFontFile(stream, data);
+  decoder->ReadFontInfo();
+  if (decoder->ReadCharStrings())
+    return decoder;
+  // Length1 and Length2 are often wrong: the program itself says where its
+  // clear text ends ("eexec").
+  decoder = NewType1Decoder();
+  if (decoder->LoadFromString(data) && decoder->ReadFontInfo() && decoder->ReadCharStrings())
+    return decoder;
+  return nullptr;
+}
+
 // Type 1, multiple master and CID Type 0 fonts with a descriptor: the
 // embedded Type 1 (/FontFile) or CFF (/FontFile3) program, else a
 // substitute.
@@ -445,17 +484,16 @@ void TPDFFontLoader::LoadType1Family() {
     embedded = true;
     if (C.LoadGlyphs) {
       TPDFStream* stream = Decode(FD, "FontFile", data);
-      auto decoder = NewType1Decoder();
-      decoder->LoadFontFile(stream, data);
-      decoder->ReadFontInfo();
-      bool readable = decoder->ReadCharStrings();
-      if (!readable) {
-        // Length1 and Length2 are often wrong: the program itself says
-        // where its clear text ends ("eexec").
-        decoder = NewType1Decoder();
-        readable = decoder->LoadFromString(data) && decoder->ReadFontInfo() && decoder->ReadCharStrings();
-      }
-      if (readable) {
+      // Some writers put a CFF program (bare or in an OpenType file) under
+      // /FontFile: it is read as if it were under /FontFile3.
+      if (IsCFFProgram(data)) {
+        auto decoder = NewType1Decoder();
+        if (decoder->LoadCFF(data)) {
+          if (baseEncodingName.empty())
+            decoder->GetEncoding(keys);
+          rasterizer = std::move(decoder);
+        }
+      } else if (auto decoder = ReadType1Program(stream, data)) {
         if (baseEncodingName.empty())
           decoder->GetEncoding(keys);
         embeddedType1 = decoder.get();
@@ -628,8 +666,12 @@ void TPDFFontLoader::LoadFallback() {
     TPDFFontCollection::ChooseWindowsFont(face, name, flags);
   rasterizer = InstalledFace(face, dingbats);
   auto* tt = dynamic_cast<TPDFTrueTypeRasterizer2*>(rasterizer.get());
-  if (tt == nullptr)  // the face's outlines are CFF
+  if (tt == nullptr) {  // the face's outlines are CFF or Type 1 charstrings
+    // Without /Widths a Type 1 face advances by its glyphs' own widths.
+    if (auto* type1 = dynamic_cast<TPDFType1Decoder*>(rasterizer.get()); type1 && type1->FontKind == 1)
+      embeddedType1 = type1;
     return;
+  }
   if (differences != nullptr) {
     ApplyDifferences(keys, differences);
     differences = nullptr;
@@ -710,7 +752,12 @@ void TPDFFontLoader::ReadCIDMetrics() {
       dw2W = w1->GetInteger();
     }
   }
-  if (subtype != "CIDFontType2")
+  // A CID Type 0 font whose program is keyed by glyph names (a CFF font
+  // without ROS, often in an OpenType file) finds its glyphs by index: a
+  // /CIDToGIDMap stream takes its CIDs to those indices as for TrueType.
+  const auto* cff = dynamic_cast<const TPDFType1Decoder*>(rasterizer.get());
+  const bool nameKeyed = subtype == "CIDFontType0" && embedded && cff && cff->FontKind == 2 && !cff->IsCIDKeyed;
+  if (subtype != "CIDFontType2" && !nameKeyed)
     return;
   TPDFObject* map = Value(D, "CIDToGIDMap");
   if (PDFObjectAs<TPDFStream>(map)) {
@@ -722,7 +769,7 @@ void TPDFFontLoader::ReadCIDMetrics() {
       ownedCIDMap->Add(static_cast<uint16_t>(i), static_cast<uint16_t>(static_cast<uint8_t>(data[2 * i]) << 8 |
                                                                        static_cast<uint8_t>(data[2 * i + 1])));
     cidMap = ownedCIDMap.get();
-  } else if (const auto* mapName = PDFObjectAs<TPDFName>(map); mapName && encodingName.empty()) {
+  } else if (const auto* mapName = PDFObjectAs<TPDFName>(map); mapName && encodingName.empty() && !nameKeyed) {
     encodingName = std::string(mapName->GetValue());
   }
 }

@@ -237,6 +237,14 @@ void TPDFTrueTypeRasterizer2::SetSymbolic(int32_t DescriptorFlags) {
   SymbolicFont = (DescriptorFlags & 4) != 0;
 }
 
+bool TPDFTrueTypeRasterizer2::IsType1Program(std::string_view Data) {
+  // The segmented form opens with a text segment (128, 1); the plain form
+  // with its PostScript header comment.
+  if (Data.size() >= 2 && static_cast<uint8_t>(Data[0]) == 128 && Data[1] == 1)
+    return true;
+  return Data.starts_with("%!PS-AdobeFont") || Data.starts_with("%!FontType1");
+}
+
 void TPDFTrueTypeRasterizer2::LoadSystemFontData() {
   const uint32_t ttcf = TSystemFont::Tag("ttcf");
   uint32_t total = FontDataSource(FFontHolder, ttcf, 0, nullptr, 0);
@@ -254,10 +262,11 @@ void TPDFTrueTypeRasterizer2::LoadSystemFontData() {
     uint32_t got = FontDataSource(FFontHolder, 0, 0, data.data(), size);
     data.resize(got == GDI_ERROR ? 0 : std::min(got, size));
   }
-  // Data with CFF outlines goes to the CFF reader as it is; only TrueType
-  // outlines are parsed here.
+  // Data with CFF outlines goes to the CFF reader as it is, and a Type 1
+  // program to the Type 1 reader; only TrueType outlines are parsed here.
   SystemDataIsCFF = TPDFTrueTypeParser::TableOffsetIn(data, "CFF ") >= 0;
-  if (SystemDataIsCFF) {
+  SystemDataIsType1 = !SystemDataIsCFF && IsType1Program(data);
+  if (SystemDataIsCFF || SystemDataIsType1) {
     TableParser.LoadFromString({});
     SystemFontData = std::move(data);
     return;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "fonts/FontRasterizer.h"
@@ -40,7 +41,10 @@ public:
   TPDFTrueTypeParser TableParser;
   // The installed font's data has a "CFF " table.
   bool SystemDataIsCFF = false;
-  // The installed font's data when it has a "CFF " table, else empty.
+  // The installed font is a Type 1 program (a .pfb or .pfa file).
+  bool SystemDataIsType1 = false;
+  // The installed font's data when it has a "CFF " table or is a Type 1
+  // program, else empty.
   std::string SystemFontData;
   // Set by the loader when "ZapfDingbats" falls back to the face "Symbol".
   bool DingbatsFont = false;
@@ -56,6 +60,8 @@ public:
   // error) switches the face to "Arial"; unreadable data leaves the parser
   // empty, and every glyph then draws nothing.
   void LoadSystemFontData();
+  // Data that holds a Type 1 font program, segmented or plain.
+  static bool IsType1Program(std::string_view Data);
   // Widths (1000 units per em) of the glyphs named by 256 keys; a key found
   // neither by name nor as DrawGlyph finds it gets 750 (codes 0 and 1 keep
   // theirs).

@@ -446,22 +446,19 @@ bool TPDFType4Function::Load(TBuildContext&) {
   }
   TextLength = static_cast<int32_t>(text.size());
   TCalculatorCompiler(text, Tokens).CompileProgram();
-  Stack.reserve(64);
   return true;
 }
 
 // Inlined into the interpreter: a calculator program pushes for nearly
 // every token.
 [[gnu::always_inline]] inline void TPDFType4Function::Push(double v) {
-  if (Stack.size() >= kMaxStack) [[unlikely]] Fail("calculator stack overflow");
-  Stack.push_back(v);
+  if (Depth >= kMaxStack) [[unlikely]] Fail("calculator stack overflow");
+  Stack[Depth++] = v;
 }
 
 [[gnu::always_inline]] inline double TPDFType4Function::Pop() {
-  if (Stack.empty()) return 0;
-  const double v = Stack.back();
-  Stack.pop_back();
-  return v;
+  if (Depth == 0) [[unlikely]] return 0;
+  return Stack[--Depth];
 }
 
 int32_t TPDFType4Function::PopInt() { return PDFRound(Pop()); }
@@ -513,8 +510,8 @@ void TPDFType4Function::Run(size_t i) {
       case opCeiling: Push(std::ceil(Pop())); break;
       case opCopy: {
         const int32_t n = PopInt();
-        if (n > 0 && static_cast<size_t>(n) <= Stack.size()) {
-          const size_t from = Stack.size() - n;
+        if (n > 0 && static_cast<size_t>(n) <= Depth) {
+          const size_t from = Depth - n;
           for (int32_t k = 0; k < n; ++k) Push(Stack[from + k]);
         }
         break;
@@ -550,7 +547,7 @@ void TPDFType4Function::Run(size_t i) {
       }
       case opIndex: {
         const int32_t n = PopInt();
-        Push(n >= 0 && static_cast<size_t>(n) < Stack.size() ? Stack[Stack.size() - 1 - n] : 0);
+        Push(n >= 0 && static_cast<size_t>(n) < Depth ? Stack[Depth - 1 - n] : 0);
         break;
       }
       case opLe: { const double b = Pop(), a = Pop(); Push(a <= b ? 1 : 0); break; }
@@ -582,10 +579,10 @@ void TPDFType4Function::Run(size_t i) {
       case opRoll: {
         const int32_t j = PopInt();
         const int32_t n = PopInt();
-        if (n > 0 && static_cast<size_t>(n) <= Stack.size() && j != 0) {
-          const auto first = Stack.end() - n;
+        if (n > 0 && static_cast<size_t>(n) <= Depth && j != 0) {
+          double* const end = Stack.data() + Depth;
           const int32_t shift = ((j % n) + n) % n;  // j > 0 moves the top value down
-          std::rotate(first, Stack.end() - shift, Stack.end());
+          std::rotate(end - n, end - shift, end);
         }
         break;
       }
@@ -608,7 +605,7 @@ void TPDFType4Function::Run(size_t i) {
 }
 
 void TPDFType4Function::Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray& outputs) {
-  Stack.clear();
+  Depth = 0;
   for (double v : inputs) Push(v);
   Run(0);
   outputs.resize(OutputCount);

@@ -4,6 +4,7 @@
 // transfer functions.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -140,7 +141,6 @@ class TPDFType4Function final : public TPDFFunction {
  public:
   void Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray& outputs) override;
 
-  TPDFDoubleArray Stack;
   std::vector<TPDFType4Token> Tokens;
   int32_t TextLength = 0;
 
@@ -157,4 +157,9 @@ class TPDFType4Function final : public TPDFFunction {
   void Push(double v);
   double Pop();
   int32_t PopInt();
+  // The operand stack: a fixed block and the count of values on it, so that a
+  // push or a pop is one comparison and a move (a shading evaluates the
+  // program once per pixel).
+  std::array<double, kMaxStack> Stack{};
+  size_t Depth = 0;
 };

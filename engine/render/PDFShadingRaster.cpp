@@ -387,15 +387,50 @@ bool RasterizeShading(TPattern& p, const TPDFMatrix& toDevice, const TPDFShading
         TPDFMatrix back;
         if (!Invert(toShading, back)) return pixels.clear(), false;
         TPDFDoubleArray in(2);
-        TPDFRGBValue rgb;
         const double x0 = std::min(p.Domain[0], p.Domain[1]), x1 = std::max(p.Domain[0], p.Domain[1]);
         const double y0 = std::min(p.Domain[2], p.Domain[3]), y1 = std::max(p.Domain[2], p.Domain[3]);
-        perPixel(back, [&](double u, double v, uint32_t& px) {
-          if (u < x0 || u > x1 || v < y0 || v > y1) return;
-          in[0] = u, in[1] = v;
-          p.EvaluateColor(in, rgb);
-          px = Opaque(rgb);
-        });
+        // The function is evaluated on a grid of device pixels kGridStep
+        // apart, its points clamped into the domain, and the colours between
+        // them are interpolated: a pixel's colour then costs a few
+        // multiplications instead of a run of the function (a sampled or
+        // calculator function costs thousands of instructions). Peers go
+        // coarser: MuPDF draws these shadings as a mesh of 64 x 64 cells over
+        // the domain, poppler splits the domain until neighbouring colours are
+        // close. Only the colour is interpolated; whether a pixel is painted
+        // is decided at its own centre.
+        constexpr int kGridStep = 4;
+        const int columns = (area.Width - 1) / kGridStep + 2, rows = (area.Height - 1) / kGridStep + 2;
+        std::vector<TPDFRGBValue> grid(size_t(columns) * size_t(rows));
+        for (int gy = 0; gy < rows; ++gy) {
+          for (int gx = 0; gx < columns; ++gx) {
+            const TPDFPoint s =
+                TransformByMatrix(back, {area.Left + gx * kGridStep + 0.5, area.Top + gy * kGridStep + 0.5});
+            in[0] = std::clamp(s.x, x0, x1), in[1] = std::clamp(s.y, y0, y1);
+            if (!std::isfinite(in[0]) || !std::isfinite(in[1])) return pixels.clear(), false;
+            p.EvaluateColor(in, grid[size_t(gy) * size_t(columns) + size_t(gx)]);
+          }
+        }
+        constexpr double kPart = 1.0 / kGridStep;
+        for (int y = 0; y < area.Height; ++y) {
+          const TPDFPoint s = TransformByMatrix(back, {area.Left + 0.5, area.Top + y + 0.5});
+          double u = s.x, v = s.y;
+          uint32_t* row = pixels.data() + size_t(y) * size_t(area.Width);
+          const TPDFRGBValue* above = grid.data() + size_t(y / kGridStep) * size_t(columns);
+          const TPDFRGBValue* below = above + columns;
+          const double fy = (y % kGridStep) * kPart;
+          for (int x = 0; x < area.Width; ++x, u += back.a, v += back.b) {
+            if (u < x0 || u > x1 || v < y0 || v > y1) continue;
+            const int gx = x / kGridStep;
+            const double fx = (x % kGridStep) * kPart;
+            const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy, w11 = fx * fy;
+            const TPDFRGBValue &a = above[gx], &b = above[gx + 1], &c = below[gx], &d = below[gx + 1];
+            TPDFRGBValue rgb;
+            rgb.R = w00 * a.R + w10 * b.R + w01 * c.R + w11 * d.R;
+            rgb.G = w00 * a.G + w10 * b.G + w01 * c.G + w11 * d.G;
+            rgb.B = w00 * a.B + w10 * b.B + w01 * c.B + w11 * d.B;
+            row[x] = Opaque(rgb);
+          }
+        }
         break;
       }
       case 2:
@@ -568,4 +603,69 @@ bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t he
     }
   }
   return true;
+}
+
+bool RasterizeTilingCell(const TPattern& pattern, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
+                         std::vector<uint32_t>& pixels) {
+  pixels.clear();
+  const TBitmap* drawn = pattern.CellPixels.get();
+  if (!drawn || drawn->Empty() || drawn->PixelFormat() != TPixelFormat::pf32bit) return false;
+  const TBitmap& cellBitmap = *drawn;
+  std::vector<uint32_t> argb;
+  const int cw = cellBitmap.Width(), chh = cellBitmap.Height();
+  argb.resize(size_t(cw) * size_t(chh));
+  for (int y = 0; y < chh; ++y) {
+    const uint8_t* s = cellBitmap.ScanLine(y);
+    for (int x = 0; x < cw; ++x, s += 4) {
+      const uint32_t a = s[3];
+      auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+      argb[size_t(y) * size_t(cw) + size_t(x)] = (a << 24) | (pm(s[2]) << 16) | (pm(s[1]) << 8) | pm(s[0]);
+    }
+  }
+  // A cell drawn far finer than the page shows it (small cells are drawn
+  // at ten times the resolution) is averaged down to its device size
+  // first, so that each device pixel gets the mean of what it covers.
+  const double sx = std::hypot(toDevice.a, toDevice.b) * std::fabs(pattern.XStep);
+  const double sy = std::hypot(toDevice.c, toDevice.d) * std::fabs(pattern.YStep);
+  int tw = cw, th = chh;
+  if (std::isfinite(sx) && std::isfinite(sy)) {
+    // A step of 24 pixels computed as 24.000000000000004 is 24 wide,
+    // not 25: one pixel more would blur the cell and move its rows.
+    tw = int(std::clamp(std::ceil(sx - 1e-6), 1.0, double(cw)));
+    th = int(std::clamp(std::ceil(sy - 1e-6), 1.0, double(chh)));
+  }
+  if (tw * 2 > cw && th * 2 > chh) tw = cw, th = chh;
+  if (tw < cw || th < chh) {
+    std::vector<uint32_t> small(size_t(tw) * size_t(th));
+    for (int y = 0; y < th; ++y) {
+      const int y0 = int(int64_t(y) * chh / th), y1 = std::max(y0 + 1, int(int64_t(y + 1) * chh / th));
+      for (int x = 0; x < tw; ++x) {
+        const int x0 = int(int64_t(x) * cw / tw), x1 = std::max(x0 + 1, int(int64_t(x + 1) * cw / tw));
+        uint64_t sum[4] = {0, 0, 0, 0};
+        for (int yy = y0; yy < y1; ++yy)
+          for (int xx = x0; xx < x1; ++xx) {
+            const uint32_t px = argb[size_t(yy) * size_t(cw) + size_t(xx)];
+            for (int c = 0; c < 4; ++c) sum[c] += (px >> (8 * c)) & 0xFF;
+          }
+        const uint64_t n = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+        uint32_t out = 0;
+        for (int c = 0; c < 4; ++c) out |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
+        small[size_t(y) * size_t(tw) + size_t(x)] = out;
+      }
+    }
+    argb.swap(small);
+  }
+  // The cell image covers the box from its lower left corner, cut to a
+  // step each way, top row at the top; the cells lie a step apart. Cell
+  // pixels go to pattern space, then through the pattern matrix and the
+  // painter's matrix to device pixels.
+  const double stepX = std::fabs(pattern.XStep), stepY = std::fabs(pattern.YStep);
+  const double cellW = std::min(pattern.BBox[2] - pattern.BBox[0], stepX);
+  const double cellH = std::min(pattern.BBox[3] - pattern.BBox[1], stepY);
+  if (!(cellW > 0) || !(cellH > 0)) return false;
+  const TPDFMatrix cell{cellW / tw, 0, 0, -cellH / th, pattern.BBox[0], pattern.BBox[1] + cellH};
+  TPDFMatrix t;
+  ConcatMatrix(t, cell, toDevice);
+  return RasterizeTiles(argb, tw, th, std::max(double(tw), stepX / cellW * tw),
+                        std::max(double(th), stepY / cellH * th), t, area, pixels);
 }

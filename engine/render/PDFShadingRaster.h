@@ -37,3 +37,11 @@ bool RasterizeShading(TPattern& pattern, const TPDFMatrix& toDevice, const TPDFS
 bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t height, double periodX,
                     double periodY, const TPDFMatrix& cellToDevice, const TPDFShadingArea& area,
                     std::vector<uint32_t>& pixels);
+
+// Lays the drawn cell of a tiling pattern (CellPixels, 32 bits with straight
+// alpha) over the area; toDevice maps pattern space to device pixels. A cell
+// drawn far finer than the page shows it is averaged down to its device size
+// first, so that each device pixel gets the mean of what it covers. False,
+// pixels empty, without such a cell or when RasterizeTiles refuses.
+bool RasterizeTilingCell(const TPattern& pattern, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
+                         std::vector<uint32_t>& pixels);

@@ -1,13 +1,15 @@
 // The painter's cairo back end: paths, fills, strokes, clips, blend modes,
-// axial ramps and images through a cairo library loaded at run time, drawn
-// into a 32-bit copy of the target bitmap's pixels that goes back to the
-// bitmap when the page is finished.
+// axial ramps, shadings and images through a cairo library loaded at run
+// time, drawn into a 32-bit copy of the target bitmap's pixels that goes back
+// to the bitmap when the page is finished.
 #include <algorithm>
 #include <cmath>
 
 #include "core/PDFTextConvert.h"
 #include "platform/Bitmap.h"
+#include "platform/Stream.h"
 #include "render/CairoBinding.h"
+#include "render/PDFShadingRaster.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
 #include "render/Pattern.h"
@@ -92,6 +94,25 @@ class TCairoBackend final : public TPainterBackend {
     StrokeCurrentPath(cr);
   }
 
+  // sh: the clip's extent filled with the shading.
+  void FillShading() override {
+    cairo_t* cr = Context();
+    if (!cr) return;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    C.cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    ForEachPathContext([&](cairo_t* c) {
+      C.cairo_new_path(c);
+      C.cairo_move_to(c, x1, y1);
+      C.cairo_line_to(c, x2, y1);
+      C.cairo_line_to(c, x2, y2);
+      C.cairo_line_to(c, x1, y2);
+      C.cairo_close_path(c);
+    });
+    FShadingOperator = true;
+    Fill();
+    FShadingOperator = false;
+  }
+
   void EndPath() override {
     cairo_t* cr = Context();
     if (!cr) return;
@@ -109,11 +130,64 @@ class TCairoBackend final : public TPainterBackend {
     if (cairo_t* cr = Context()) C.cairo_restore(cr);
   }
 
-  void DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>&, double x0, double y0, double x1,
-                  double y1, double x2, double y2, bool, uint32_t, uint32_t) override {
+  // An encoded picture (BMP, PNG, or what the image library reads) through
+  // the three points, with its alpha.
+  void DrawImage(TStream& stream, double x0, double y0, double x1, double y1, double x2, double y2) override {
+    stream.SetPosition(0);
+    const std::unique_ptr<TBitmap> picture = FPainter.LoadBitmapFromStream(stream);
+    if (!picture || picture->Empty()) return;
+    TBitmap raster;
+    if (!picture->CopyAs(TPixelFormat::pf32bit, raster)) return;
+    // Straight alpha, where the picture has any, to cairo's premultiplied.
+    bool alpha = false;
+    if (picture->PixelFormat() == TPixelFormat::pf32bit)
+      for (int y = 0; y < raster.Height() && !alpha; ++y)
+        for (int x = 0; x < raster.Width() && !alpha; ++x) alpha = raster.ScanLine(y)[4 * x + 3] != 0;
+    for (int y = 0; y < raster.Height(); ++y) {
+      uint8_t* p = raster.ScanLine(y);
+      for (int x = 0; x < raster.Width(); ++x, p += 4) {
+        const uint32_t a = alpha ? p[3] : 255;
+        for (int c = 0; c < 3; ++c) p[c] = uint8_t((p[c] * a + 127) / 255);
+        p[3] = uint8_t(a);
+      }
+    }
+    std::unique_ptr<TRasterHandle> none;
+    DrawRaster(raster, none, x0, y0, x1, y1, x2, y2, false, 0, 0);
+  }
+  // A decoder's raster (premultiplied, 32 bits) as it is; another picture
+  // through its file.
+  void DrawImageWithMatrix(TGraphic* graphic, double x0, double y0, double x1, double y1, double x2,
+                           double y2) override {
+    if (!graphic) return;
+    if (auto* raster = dynamic_cast<TBitmap*>(graphic); raster && raster->PixelFormat() == TPixelFormat::pf32bit) {
+      std::unique_ptr<TRasterHandle> none;
+      return DrawRaster(*raster, none, x0, y0, x1, y1, x2, y2, false, 0, 0);
+    }
+    TMemoryStream stream;
+    if (graphic->SaveToStream(stream)) DrawImage(stream, x0, y0, x1, y1, x2, y2);
+  }
+
+  void DrawRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, double x0, double y0, double x1,
+                  double y1, double x2, double y2, bool colorKey, uint32_t lowKey, uint32_t highKey) override {
     cairo_t* cr = Context();
     // The raster's rows are premultiplied ARGB, which is cairo's ARGB32.
     if (!cr || raster.PixelFormat() != TPixelFormat::pf32bit || raster.Empty()) return;
+    if (colorKey) {
+      // Pixels whose red, green and blue each lie between the keys' are left
+      // out, in a copy: the raster is kept for later draws.
+      TBitmap keyed;
+      if (!raster.CopyAs(TPixelFormat::pf32bit, keyed)) return;
+      auto inside = [&](uint32_t c, int shift) {
+        return c >= ((lowKey >> shift) & 0xFF) && c <= ((highKey >> shift) & 0xFF);
+      };
+      for (int y = 0; y < keyed.Height(); ++y) {
+        uint8_t* p = keyed.ScanLine(y);
+        for (int x = 0; x < keyed.Width(); ++x, p += 4)
+          if (inside(p[2], 16) && inside(p[1], 8) && inside(p[0], 0)) p[0] = p[1] = p[2] = p[3] = 0;
+      }
+      std::unique_ptr<TRasterHandle> none;
+      return DrawRaster(keyed, none, x0, y0, x1, y1, x2, y2, false, 0, 0);
+    }
     cairo_surface_t* image = C.cairo_image_surface_create_for_data(
         raster.Bits(), kCairoFormatARGB32, raster.Width(), raster.Height(), int32_t(raster.Stride()));
     if (!image) return;
@@ -151,8 +225,18 @@ class TCairoBackend final : public TPainterBackend {
     if (cairo_t* m = MaskContext()) call(m);
   }
 
+  // Set while sh paints: a shading's Background is for pattern fills only.
+  bool FShadingOperator = false;
+  // The pixels of the shading or tiling source last made; cairo reads them
+  // while that source is current.
+  std::vector<uint32_t> FShadingPixels;
+
   void SetSource(cairo_t* cr, bool stroke) {
     TPattern* pattern = stroke ? FPainter.GetStrokePattern() : FPainter.GetFillPattern();
+    if (pattern && (pattern->Kind == TPattern::kKindShading || pattern->Kind == TPattern::kKindTiling)) {
+      SetDevicePixelsSource(cr, *pattern, stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha());
+      return;
+    }
     if (pattern && pattern->Kind != TPattern::kKindNone) {
       FPainter.SetCairoPatternSource(*pattern);
       return;
@@ -160,6 +244,50 @@ class TCairoBackend final : public TPainterBackend {
     const uint32_t c = stroke ? FPainter.GetStrokeColor() : FPainter.GetFillColor();
     C.cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0,
                             std::clamp(stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha(), 0.0, 1.0));
+  }
+
+  // Shadings described in full (Kind kKindShading) and tiling cells, laid
+  // out by our own rasteriser over the clip's extent in device pixels and set
+  // there as the source; where they cannot be laid out, nothing is painted (a
+  // transparent source).
+  void SetDevicePixelsSource(cairo_t* cr, TPattern& pattern, double alpha) {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    C.cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    std::vector<uint32_t> pixels;
+    TPDFShadingArea box;
+    if (std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2) && x2 > x1 && y2 > y1) {
+      box.Left = int32_t(std::floor(x1)) - 1;
+      box.Top = int32_t(std::floor(y1)) - 1;
+      box.Width = int32_t(std::ceil(x2)) + 1 - box.Left;
+      box.Height = int32_t(std::ceil(y2)) + 1 - box.Top;
+      TPDFMatrix painterMatrix, toDevice;
+      FPainter.GetMatrix(painterMatrix);
+      ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
+      const bool laid = pattern.Kind == TPattern::kKindTiling
+                            ? RasterizeTilingCell(pattern, toDevice, box, pixels)
+                            : RasterizeShading(pattern, toDevice, box, !FShadingOperator, pixels);
+      if (!laid) pixels.clear();
+    }
+    cairo_surface_t* image = nullptr;
+    if (!pixels.empty()) {
+      if (alpha < 1) {
+        // The constant alpha, over premultiplied pixels.
+        const uint32_t f = uint32_t(std::lround(std::clamp(alpha, 0.0, 1.0) * 256));
+        for (uint32_t& px : pixels)
+          px = ((((px & 0xFF00FFu) * f) >> 8) & 0xFF00FFu) | ((((px >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u);
+      }
+      image = C.cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+                                                    kCairoFormatARGB32, box.Width, box.Height, box.Width * 4);
+    }
+    if (image && C.cairo_surface_status(image) == kCairoStatusSuccess) {
+      C.cairo_set_source_surface(cr, image, box.Left, box.Top);
+    } else {
+      C.cairo_set_source_rgba(cr, 0, 0, 0, 0);
+      pixels.clear();
+    }
+    if (image) C.cairo_surface_destroy(image);
+    // The source made before is let go above: its pixels may go now.
+    FShadingPixels.swap(pixels);
   }
 
   // The stroke source, width, caps, joins, miter limit and dashes, then the
@@ -290,9 +418,11 @@ void TPagePainter::SetCairoPatternSource(TPattern& pattern) {
   for (size_t i = 0; i < n; ++i)
     c.cairo_pattern_add_color_stop_rgb(linear, n > 1 ? double(i) / double(n - 1) : 0.0, ramp[i].R, ramp[i].G,
                                        ramp[i].B);
-  // The pattern's coordinates are those that the current matrix maps to the
-  // device; cairo wants the way back.
-  TCairoMatrix m{FMatrix.a, FMatrix.b, FMatrix.c, FMatrix.d, FMatrix.e, FMatrix.f};
+  // The pattern's coordinates are those that its matrix and the current
+  // matrix map to the device; cairo wants the way back.
+  TPDFMatrix toDevice;
+  ConcatMatrix(toDevice, pattern.Matrix, FMatrix);
+  TCairoMatrix m{toDevice.a, toDevice.b, toDevice.c, toDevice.d, toDevice.e, toDevice.f};
   if (c.cairo_matrix_invert(&m) == kCairoStatusSuccess) c.cairo_pattern_set_matrix(linear, &m);
   c.cairo_pattern_set_extend(linear, pattern.Extend[0] ? kCairoExtendPad : kCairoExtendNone);
   c.cairo_set_source(FCairoContext, linear);

@@ -760,72 +760,15 @@ class TGDIPlusBackend final : public TPainterBackend {
     if (pattern.Kind == TPattern::kKindTiling) {
       // A cell with alpha (the cells we draw) is laid out here; the library
       // would drop the alpha of a 32-bit BMP.
-      std::vector<uint32_t> argb;
       const TBitmap* drawn = pattern.CellPixels.get();
       if (!drawn || drawn->Empty()) return nullptr;
       if (drawn->PixelFormat() == TPixelFormat::pf32bit) {
-        const TBitmap& cellBitmap = *drawn;
-        const int cw = cellBitmap.Width(), chh = cellBitmap.Height();
-        argb.resize(size_t(cw) * size_t(chh));
-        for (int y = 0; y < chh; ++y) {
-          const uint8_t* s = cellBitmap.ScanLine(y);
-          for (int x = 0; x < cw; ++x, s += 4) {
-            const uint32_t a = s[3];
-            auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
-            argb[size_t(y) * size_t(cw) + size_t(x)] = (a << 24) | (pm(s[2]) << 16) | (pm(s[1]) << 8) | pm(s[0]);
-          }
-        }
-        // A cell drawn far finer than the page shows it (small cells are drawn
-        // at ten times the resolution) is averaged down to its device size
-        // first, so that each device pixel gets the mean of what it covers.
+        if (!visibleBox()) return nullptr;
         TPDFMatrix toDevice;
         ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
-        const double sx = std::hypot(toDevice.a, toDevice.b) * std::fabs(pattern.XStep);
-        const double sy = std::hypot(toDevice.c, toDevice.d) * std::fabs(pattern.YStep);
-        int tw = cw, th = chh;
-        if (std::isfinite(sx) && std::isfinite(sy)) {
-          // A step of 24 pixels computed as 24.000000000000004 is 24 wide,
-          // not 25: one pixel more would blur the cell and move its rows.
-          tw = int(std::clamp(std::ceil(sx - 1e-6), 1.0, double(cw)));
-          th = int(std::clamp(std::ceil(sy - 1e-6), 1.0, double(chh)));
-        }
-        if (tw * 2 > cw && th * 2 > chh) tw = cw, th = chh;
-        if (tw < cw || th < chh) {
-          std::vector<uint32_t> small(size_t(tw) * size_t(th));
-          for (int y = 0; y < th; ++y) {
-            const int y0 = int(int64_t(y) * chh / th), y1 = std::max(y0 + 1, int(int64_t(y + 1) * chh / th));
-            for (int x = 0; x < tw; ++x) {
-              const int x0 = int(int64_t(x) * cw / tw), x1 = std::max(x0 + 1, int(int64_t(x + 1) * cw / tw));
-              uint64_t sum[4] = {0, 0, 0, 0};
-              for (int yy = y0; yy < y1; ++yy)
-                for (int xx = x0; xx < x1; ++xx) {
-                  const uint32_t px = argb[size_t(yy) * size_t(cw) + size_t(xx)];
-                  for (int c = 0; c < 4; ++c) sum[c] += (px >> (8 * c)) & 0xFF;
-                }
-              const uint64_t n = uint64_t(x1 - x0) * uint64_t(y1 - y0);
-              uint32_t out = 0;
-              for (int c = 0; c < 4; ++c) out |= uint32_t((sum[c] + n / 2) / n) << (8 * c);
-              small[size_t(y) * size_t(tw) + size_t(x)] = out;
-            }
-          }
-          argb.swap(small);
-        }
-        // The cell image covers the box from its lower left corner, cut to a
-      // step each way, top row at the top; the cells lie a step apart. Cell
-      // pixels go to pattern space, then through the pattern matrix and the
-      // painter's matrix to device pixels.
-      const double stepX = std::fabs(pattern.XStep), stepY = std::fabs(pattern.YStep);
-      const double cellW = std::min(pattern.BBox[2] - pattern.BBox[0], stepX);
-      const double cellH = std::min(pattern.BBox[3] - pattern.BBox[1], stepY);
-      if (!(cellW > 0) || !(cellH > 0) || !visibleBox()) return nullptr;
-      const TPDFMatrix cell{cellW / tw, 0, 0, -cellH / th, pattern.BBox[0], pattern.BBox[1] + cellH};
-      TPDFMatrix t;
-      ConcatMatrix(t, cell, toDevice);
-      std::vector<uint32_t> pixels;
-      if (!RasterizeTiles(argb, tw, th, std::max(double(tw), stepX / cellW * tw),
-                          std::max(double(th), stepY / cellH * th), t, box, pixels))
-        return nullptr;
-      return deviceTexture(pixels);
+        std::vector<uint32_t> pixels;
+        if (!RasterizeTilingCell(pattern, toDevice, box, pixels)) return nullptr;
+        return deviceTexture(pixels);
       }
       // A cell without alpha goes through the library's texture brush, as
       // opaque 32-bit pixels.

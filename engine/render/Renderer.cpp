@@ -314,13 +314,17 @@ void TPDFRenderer::RenderPage() {
     if (FCairoDC) RenderCairo(FCairoDC->Bitmap(), pageHeight);
     return;
   }
+  if (FOutputMode == omDeviceContext) {
+    if (FTargetDC) RenderDeviceContext(*FTargetDC, pageHeight);
+    return;
+  }
   if (FOutputMode == omOvpRDC || FOutputMode == omOvpRMemory) {
     if (FOutputMode == omOvpRMemory ? FExternalRendererBuffer != nullptr : FExternalRendererDC != nullptr)
       RenderExternalRenderer(FExternalRendererDC, pageHeight);
     return;
   }
   if (FOutputMode != omBitmap && FOutputMode != omCairoBitmap && FOutputMode != omOvpRBitmap)
-    return;  // other device targets are not built here
+    return;  // a mode without a code of its own draws nothing
 
   // An empty or refused size leaves an empty bitmap and nothing is drawn.
   // A 24-bit page is drawn at 32 bits, where the drawing library works in
@@ -376,6 +380,51 @@ void TPDFRenderer::RenderCairo(TBitmap& target, double pageHeight) {
   FPageMatrix = FPatternBaseMatrix = FMatrix;
   RunContentStream(*FPainter, FPage, nullptr, {});
   FPainter->FinishCairo();
+}
+
+void TPDFRenderer::RenderDeviceContext(TDeviceContext& dc, double pageHeight) {
+  const int32_t width = FPixelWidth, height = FPixelHeight;
+  if (width <= 0 || height <= 0) return;
+  // The context's clip narrows to the page while it is drawn and is given
+  // back afterwards, so the caller can draw further pages beside it.
+  struct TClipBack {
+    TDeviceContext& DC;
+    TRect Clip;
+    bool Clipped;
+    ~TClipBack() {
+      DC.SelectClipRect(Clipped ? &Clip : nullptr);
+      DC.GdiFlush();
+    }
+  } clipBack{dc, {}, false};
+  clipBack.Clipped = dc.ClipRect(clipBack.Clip);
+  dc.IntersectClipRect(FTargetX, FTargetY, FTargetX + width, FTargetY + height);
+  if (FTargetWhiten) dc.PatBlt(FTargetX, FTargetY, width, height, WHITENESS);
+  TPDFMatrix shifted;
+  ConcatMatrix(shifted, FMatrix, {1, 0, 0, 1, double(FTargetX), double(FTargetY)});
+  FMatrix = shifted;
+
+  TCanvas canvas(dc);
+  TCanvasLock canvasLock(canvas);
+  // The painter goes before the canvas it draws on.
+  struct TPainterRelease {
+    std::unique_ptr<TPagePainter>& P;
+    ~TPainterRelease() { P.reset(); }
+  } release{FPainter};
+  StartPainter(&canvas, pageHeight);
+  if (!FClipRects.empty()) {
+    FPainter->BeginPath();
+    for (const TPrinterBBox& b : FClipRects) {
+      FPainter->MoveTo(b.Left, b.Top);
+      FPainter->LineTo(b.Left, b.Bottom);
+      FPainter->LineTo(b.Right, b.Bottom);
+      FPainter->LineTo(b.Right, b.Top);
+      FPainter->ClosePath();
+    }
+    FPainter->SetClip(1);
+    FPainter->EndPath();
+  }
+  FPageMatrix = FPatternBaseMatrix = FMatrix;
+  RunContentStream(*FPainter, FPage, nullptr, {});
 }
 
 void TPDFRenderer::RenderExternalRenderer(TExternalRendererTarget* target, double pageHeight, const TPrinterBBoxArray* clipBoxes) {

@@ -260,6 +260,15 @@ class TPDFRenderer {
     FCairoDC = dc;
     FCairoFlag = paintWhite;
   }
+  // Mode 8: the page drawn onto the caller's device context (not owned; a
+  // bitmap's or a vector surface's) with its top-left corner at the offsets,
+  // on white first with FTargetWhiten, else over what the context holds.
+  // FClipRects (the context's pixels) cut it further where not empty. The
+  // context's own clip is as it was when the render ends.
+  TDeviceContext* FTargetDC = nullptr;
+  bool FTargetWhiten = false;
+  int32_t FTargetX = 0, FTargetY = 0;
+  TPrinterBBoxArray FClipRects;
   // Set by a render of modes 10 to 15 whose library was refused or made no
   // drawing target: nothing was drawn.
   bool FBackEndRefused = false;
@@ -523,6 +532,8 @@ class TPDFRenderer {
   void PrintTransparentBoxes(TCanvas& canvas, const TPDFMatrix& deviceMatrix, double pageHeight);
   // Modes 10 and 11: the page through the loaded cairo onto the target.
   void RenderCairo(TBitmap& target, double pageHeight);
+  // Mode 8 onto the context, FMatrix the page's transform without the offsets.
+  void RenderDeviceContext(TDeviceContext& dc, double pageHeight);
   // Modes 12, 13 and 15: the page through the external renderer onto the
   // target, or into FExternalRendererBuffer when there is none; clipped to the target's
   // pixels, or to clipBoxes (device pixels) when there are any.

@@ -100,7 +100,9 @@ TPattern* TPDFRenderer::LookupPattern(const std::string& name, bool shadingFirst
 }
 
 void TPDFRenderer::DrawPatternCell(TPattern& pattern, TPDFStream* stream, TPDFIndRef* reference) {
-  if (!FPainter || FPainter->GetBackendMode() != kPainterGDIPlus) return;
+  // The back ends that fill with the drawn cell's pixels.
+  if (!FPainter || (FPainter->GetBackendMode() != kPainterGDIPlus && FPainter->GetBackendMode() != kPainterCairo))
+    return;
   pattern.CellStream = stream;
   pattern.CellReference = reference;
   pattern.CellReleased = false;

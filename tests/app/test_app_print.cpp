@@ -186,6 +186,7 @@ class PrintTest : public QObject {
 
  private:
   std::unique_ptr<TMainWindow> MakeWindow(const QString& pdf);
+  QString PrintAndTakeJob(TMainWindow& w, const QString& scheduler, QByteArray& printed, QString& title);
   std::unique_ptr<QTemporaryDir> dir_;
   TScriptedDialogs* dialogs_ = nullptr;
 };
@@ -204,6 +205,17 @@ std::unique_ptr<TMainWindow> PrintTest::MakeWindow(const QString& pdf) {
   w->show();
   if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
   return w;
+}
+
+// Prints through the window's Print command and takes the one job that then
+// reaches the scheduler: an empty answer when it came, else what went wrong.
+QString PrintTest::PrintAndTakeJob(TMainWindow& w, const QString& scheduler, QByteArray& printed,
+                                   QString& title) {
+  const QStringList before = Jobs(scheduler);
+  w.Print();
+  if (!dialogs_->messages.isEmpty()) return dialogs_->messages.value(0).text;
+  if (!NewJob(scheduler, before, printed, title)) return QStringLiteral("no new job reached the scheduler");
+  return {};
 }
 
 void PrintTest::dates_data() {
@@ -335,12 +347,10 @@ void PrintTest::rangeIsOneJobTitledWithTheFileName() {
   dialogs_->printer = QStringLiteral("velomira-test");
   dialogs_->from = from;
   dialogs_->to = to;
-  const QStringList before = Jobs(scheduler);
-  w->Print();
-  QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.value(0).text));
   QByteArray printed;
   QString title;
-  QVERIFY(NewJob(scheduler, before, printed, title));
+  const QString failure = PrintAndTakeJob(*w, scheduler, printed, title);
+  QVERIFY2(failure.isEmpty(), qPrintable(failure));
   QCOMPARE(title, QStringLiteral("ten pages.pdf"));
   QSizeF size;
   QCOMPARE(PrintedPages(printed, dir_->filePath("printed.pdf"), size), pages);
@@ -378,12 +388,10 @@ void PrintTest::pageLargerThanThePaperPrintsWhole() {
 
   auto w = MakeWindow(pdf);
   dialogs_->printer = QStringLiteral("velomira-test");
-  const QStringList before = Jobs(scheduler);
-  w->Print();
-  QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.value(0).text));
   QByteArray printed;
   QString title;
-  QVERIFY(NewJob(scheduler, before, printed, title));
+  const QString failure = PrintAndTakeJob(*w, scheduler, printed, title);
+  QVERIFY2(failure.isEmpty(), qPrintable(failure));
   const QString printedPath = dir_->filePath("printed.pdf");
   QSizeF sheet;
   QCOMPARE(PrintedPages(printed, printedPath, sheet), 1);
@@ -427,12 +435,11 @@ void PrintTest::setupChoosesThePrinterAndPaper() {
   if (scheduler.isEmpty()) QSKIP(qPrintable(why));
   // Print offers the printer chosen there and prints on its paper, turned.
   dialogs_->printer = QStringLiteral("velomira-test");
-  const QStringList before = Jobs(scheduler);
-  w->Print();
-  QCOMPARE(dialogs_->printerOffered, QStringLiteral("velomira-test"));
   QByteArray printed;
   QString title;
-  QVERIFY(NewJob(scheduler, before, printed, title));
+  const QString failure = PrintAndTakeJob(*w, scheduler, printed, title);
+  QVERIFY2(failure.isEmpty(), qPrintable(failure));
+  QCOMPARE(dialogs_->printerOffered, QStringLiteral("velomira-test"));
   QSizeF size;
   QCOMPARE(PrintedPages(printed, dir_->filePath("printed.pdf"), size), 1);
   // A5 landscape: 210 x 148 mm.

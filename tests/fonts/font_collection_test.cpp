@@ -104,6 +104,31 @@ TEST(FontCollection, FontsOfOneInstalledFaceShareItsRasterizer) {
   EXPECT_EQ(dingbats.GlyphRasterizer, dingbatsAgain.GlyphRasterizer);
 }
 
+TEST(FontCollection, InstalledType1FaceDrawsItsGlyphs) {
+  // A font without a program whose installed face is a Type 1 file (fontconfig
+  // gives .pfb files for some families) is drawn by the Type 1 reader, and
+  // without /Widths advances by the face's own glyph widths.
+  TFontFileRef ref;
+  TFont face;
+  face.Name = "Nimbus Sans Narrow";
+  if (!TFontHost::Instance().Locate(face, ref) ||
+      !TPDFTrueTypeRasterizer2::IsType1Program(ReadFile(ref.Path).substr(0, 32)))
+    GTEST_SKIP() << "no Type 1 file stands for Nimbus Sans Narrow (fonts-urw-base35)";
+  TFontFile f({"<< /Type /Font /Subtype /TrueType /BaseFont /NimbusSansNarrow-Regular /Encoding /WinAnsiEncoding "
+               "/FontDescriptor 3 0 R >>",
+               "<< /Type /FontDescriptor /Flags 32 >>"});
+  const TPDFFontCollectionData& narrow = f.Select(2);
+  auto* decoder = RasterizerAs<TPDFType1Decoder>(narrow);
+  ASSERT_NE(decoder, nullptr);
+  EXPECT_EQ(decoder->FontKind, 1);
+  std::string charString;
+  decoder->GetCharString("W", charString);
+  EXPECT_FALSE(charString.empty());
+  // Nimbus Sans Narrow is Helvetica's widths times 0.82.
+  EXPECT_NEAR(narrow.Widths['W'], 944 * 0.82, 2);
+  EXPECT_NEAR(narrow.Widths['i'], 222 * 0.82, 2);
+}
+
 TEST(FontCollection, StandardFontsWithoutAProgram) {
   TFontFile f({"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >>",
                "<< /Type /Font /Subtype /TrueType /BaseFont /ArialMT /Encoding /WinAnsiEncoding >>",
@@ -292,6 +317,49 @@ TEST(FontCollection, CompositeFonts) {
   EXPECT_EQ(f.Fonts.Fonts.size(), before + 2);
   EXPECT_TRUE(f.Fonts.Fonts[0]->Composite);  // the first font's record is left alone
   EXPECT_EQ(f.Fonts.Fonts[0]->ObjectNumber, 2);
+}
+
+TEST(FontCollection, CIDType0FontsWithANameKeyedCFFProgram) {
+  // A CFF program keyed by glyph names (here inside an OpenType file, and
+  // bare) in a CID Type 0 font: its glyphs are found by index, through the
+  // /CIDToGIDMap stream when there is one, and the program is read under
+  // /FontFile as under /FontFile3.
+  const std::string otf = ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+  if (otf.empty()) GTEST_SKIP() << "fonts-urw-base35 is not installed";
+  const int64_t cffAt = TPDFTrueTypeParser::TableOffsetIn(otf, "CFF ");
+  ASSERT_GT(cffAt, 0);
+  const std::string bareCFF = otf.substr(static_cast<size_t>(cffAt));
+  std::string gidMap;
+  for (int cid = 0; cid < 4; ++cid) gidMap += std::string{0, static_cast<char>(30 + cid)};
+  struct Case {
+    const char* name;
+    std::string descriptor, program;
+    bool mapped;
+  } cases[] = {
+      {"OpenType under FontFile3", "/FontFile3", StreamObject("/Subtype /OpenType", otf), true},
+      {"OpenType under FontFile", "/FontFile", StreamObject("", otf), true},
+      {"bare CFF under FontFile", "/FontFile", StreamObject("", bareCFF), true},
+      {"no map", "/FontFile3", StreamObject("/Subtype /OpenType", otf), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFontFile f({"<< /Type /Font /Subtype /Type0 /BaseFont /N /Encoding /Identity-H /DescendantFonts [3 0 R] >>",
+                 std::string("<< /Type /Font /Subtype /CIDFontType0 /BaseFont /N /CIDSystemInfo << /Registry (Adobe) "
+                             "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 4 0 R") +
+                     (c.mapped ? " /CIDToGIDMap 6 0 R >>" : " >>"),
+                 "<< /Type /FontDescriptor /Flags 4 " + c.descriptor + " 5 0 R >>", c.program,
+                 StreamObject("", gidMap)});
+    const TPDFFontCollectionData& font = f.Select(2);
+    auto* decoder = RasterizerAs<TPDFType1Decoder>(font);
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(decoder->FontKind, 2);
+    EXPECT_FALSE(decoder->IsCIDKeyed);
+    EXPECT_EQ(font.GlyphMapEnabled, c.mapped);
+    if (c.mapped) {
+      ASSERT_NE(font.CIDMap, nullptr);
+      EXPECT_EQ(font.CIDMap->Find(3), 33);
+    }
+  }
 }
 
 TEST(FontCollection, SingleByteEncodingCMap) {

@@ -1,7 +1,7 @@
 // The cairo back end with Debian's libcairo loaded at run time: which
 // libraries are refused, pages next to pdftoppm, strokes with their caps and
 // dashes, blend modes, the white page, and groups on pages larger than a
-// fixed layer.
+// fixed layer, shadings filling their clip, pictures through the painter.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "platform/GDI.h"
 #include "platform/Stream.h"
 #include "render/CairoBinding.h"
+#include "render/Painter.h"
 #include "render/Renderer.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
@@ -184,6 +185,127 @@ TEST_F(CairoBackEnd, GroupsCoverPagesLargerThanAFixedLayer) {
   const TRendered r =
       Render(PagePDF("/F Do", "0 0 1600 1400", "/XObject << /F 5 0 R >>", {form}), omCairoBitmap, Cairo);
   EXPECT_EQ(PixelAt(r.Image, 1540, 1360), 0x0000FFu);
+}
+
+// sh fills the clip's extent: axial, radial and function-based shadings,
+// and a radial shading as a pattern fill, each cut to its clip.
+TEST_F(CairoBackEnd, ShadingsFillTheirClipAsPdftoppmDraws) {
+  const std::string redBlue = "<< /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>";
+  const std::string resources =
+      "/Shading << /Ax << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 180 0] /Function " + redBlue +
+      " /Extend [true true] >> /Rad << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [100 75 5 100 75 70] "
+      "/Function " + redBlue + " /Extend [true false] >> /Fn << /ShadingType 1 /ColorSpace /DeviceRGB "
+      "/Domain [0 200 0 150] /Function 5 0 R >> >> /Pattern << /P << /PatternType 2 /Shading << "
+      "/ShadingType 3 /ColorSpace /DeviceRGB /Coords [50 50 0 50 50 40] /Function " + redBlue + " >> >> >>";
+  const std::string program = "{ 150 div exch 200 div exch 0.5 }";
+  const std::string function = "<< /FunctionType 4 /Domain [0 200 0 150] /Range [0 1 0 1 0 1] /Length " +
+                               std::to_string(program.size()) + " >>\nstream\n" + program + "\nendstream";
+  const char* pages[] = {
+      "q 20 20 160 110 re W n /Ax sh Q",
+      "q 0 0 200 150 re W n /Rad sh Q",
+      "q 10 10 100 60 re W n /Fn sh Q 0 0 1 rg 150 100 30 30 re f",
+      "/Pattern cs /P scn 10 10 80 80 re f",
+  };
+  for (const char* content : pages) {
+    const std::string pdf = PagePDF(content, "0 0 200 150", resources, {function});
+    const TRendered ours = Render(pdf, omCairoBitmap, Cairo);
+    TRGBImage peer;
+    ASSERT_TRUE(ours.Loaded);
+    ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 72, peer));
+    EXPECT_GE(ImageAgreement(ours.Image, peer), kMatchShare) << content;
+  }
+  // Outside its clip the page stays white.
+  const TRendered clipped =
+      Render(PagePDF("q 20 20 160 110 re W n /Ax sh Q", "0 0 200 150", resources, {function}), omCairoBitmap, Cairo);
+  EXPECT_EQ(PixelAt(clipped.Image, 5, 5), 0xFFFFFFu);
+  EXPECT_NE(PixelAt(clipped.Image, 100, 75), 0xFFFFFFu);
+}
+
+// Pictures that reach cairo as an encoded file or as a decoder's raster
+// through a canvas (a Type 3 glyph's inline image) are drawn through the
+// three points.
+TEST_F(CairoBackEnd, EncodedPicturesAndCanvasRasters) {
+  TBitmap red(4, 4);
+  red.Fill(0x0000FF);
+  TMemoryStream bmp;
+  ASSERT_TRUE(red.SaveToStream(bmp));
+  TBitmap raster(2, 2, TPixelFormat::pf32bit);  // premultiplied: half-transparent blue
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 2; ++x) {
+      uint8_t* p = raster.ScanLine(y) + 4 * x;
+      p[0] = 128, p[1] = 0, p[2] = 0, p[3] = 128;
+    }
+  TBitmap target(40, 40);
+  {
+    TPagePainter painter;
+    painter.StartCairo(target, UTF8ToWide(Cairo), true);
+    ASSERT_EQ(painter.GetBackendMode(), kPainterCairo);
+    painter.DrawImage(bmp, 5, 5, 15, 5, 5, 15);
+    painter.DrawImageWithMatrix(&raster, 20, 20, 30, 20, 20, 30);
+    painter.FinishCairo();
+  }
+  EXPECT_EQ(target.GetPixel(10, 10), 0x0000FFu);  // red (0x00BBGGRR)
+  EXPECT_EQ(target.GetPixel(2, 2), 0xFFFFFFu);
+  const uint32_t half = target.GetPixel(25, 25);
+  EXPECT_NEAR(int((half >> 16) & 0xFF), 255, 1);  // blue stays full
+  EXPECT_NEAR(int(half & 0xFF), 127, 2);          // red halved: blue at half alpha over white
+  EXPECT_EQ(target.GetPixel(35, 35), 0xFFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// Tiling patterns fill with their cells, coloured and uncoloured, next to
+// the bitmap path and pdftoppm.
+TEST_F(CairoBackEnd, TilingPatternsFillWithTheirCells) {
+  const std::string cell = "1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f";
+  const std::string uncoloured = "0 0 10 10 re f";
+  const std::string resources = "/Pattern << /P 5 0 R /U 6 0 R >>";
+  const std::vector<std::string> extras = {
+      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Resources << >> "
+      "/Length " + std::to_string(cell.size()) + " >>\nstream\n" + cell + "\nendstream",
+      "<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Resources << >> "
+      "/Length " + std::to_string(uncoloured.size()) + " >>\nstream\n" + uncoloured + "\nendstream"};
+  const char* pages[] = {
+      "/Pattern cs /P scn 10 10 120 100 re f",
+      "0 1 0 rg 0 0 200 150 re f [/Pattern /DeviceRGB] cs 1 0 1 /U scn 20 20 100 80 re f",
+      "/Pattern CS /P SCN 12 w 30 30 m 170 120 l S",
+  };
+  for (const char* content : pages) {
+    const std::string pdf = PagePDF(content, "0 0 200 150", resources, extras);
+    const TRendered ours = Render(pdf, omCairoBitmap, Cairo);
+    const TRendered bitmap = Render(pdf, omBitmap, "");
+    TRGBImage peer;
+    ASSERT_TRUE(ours.Loaded);
+    ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 72, peer));
+    EXPECT_GE(ImageAgreement(ours.Image, peer), kMatchShare) << content;
+    EXPECT_GE(ImageAgreement(ours.Image, bitmap.Image), kMatchShare) << content;
+  }
+}
+
+// A raster drawn with a colour key leaves out the keyed pixels.
+TEST_F(CairoBackEnd, ColourKeysLeaveOutTheirPixels) {
+  // The left half red, inside the key; the right half blue, outside it.
+  TBitmap raster(20, 10, TPixelFormat::pf32bit);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) {
+      uint8_t* p = raster.ScanLine(y) + 4 * x;
+      p[0] = x < 10 ? 0 : 255, p[1] = 0, p[2] = x < 10 ? 250 : 0, p[3] = 255;
+    }
+  TBitmap target(40, 20);
+  {
+    TPagePainter painter;
+    painter.StartCairo(target, UTF8ToWide(Cairo), true);
+    ASSERT_EQ(painter.GetBackendMode(), kPainterCairo);
+    std::unique_ptr<TRasterHandle> none;
+    painter.DrawRaster(raster, none, 0, 0, 40, 0, 0, 20, true, 0xC80000, 0xFF3C3C);
+    painter.FinishCairo();
+  }
+  EXPECT_EQ(target.GetPixel(10, 10), 0xFFFFFFu);  // left out: the white page
+  EXPECT_EQ(target.GetPixel(30, 10), 0xFF0000u);  // blue (0x00BBGGRR)
+  // The raster itself keeps its pixels.
+  EXPECT_EQ(raster.ScanLine(0)[2], 250);
 }
 
 }  // namespace
