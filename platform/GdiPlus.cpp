@@ -910,15 +910,16 @@ bool GdipPixelSurface(cairo_surface_t* s) {
   return f == CAIRO_FORMAT_ARGB32 || f == CAIRO_FORMAT_RGB24;
 }
 
-GpStatus GdipBeginGroup(GpGraphics* g, bool knockout, bool onBackdrop) {
-  if (!g) return InvalidParameter;
+GpStatus GdipBeginGroup(GpGraphics* g, bool knockout, int32_t start) {
+  if (!g || start < GroupStartClear || start > GroupStartCoverage) return InvalidParameter;
   if (g->recorder) return NotImplemented;
   cairo_t* cr = g->Begin(false);
   if (!cr) return GenericError;
   cairo_surface_t* below = cairo_get_group_target(cr);
-  onBackdrop = onBackdrop && !knockout && GdipPixelSurface(below);
-  cairo_push_group(cr);
-  if (onBackdrop) {
+  if (knockout || !GdipPixelSurface(below)) start = GroupStartClear;
+  if (start == GroupStartCoverage) cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+  else cairo_push_group(cr);
+  if (start == GroupStartBackdrop) {
     // All of the layer, inside the clip or not: what the group does not
     // paint goes back unchanged.
     cairo_save(cr);
@@ -929,7 +930,7 @@ GpStatus GdipBeginGroup(GpGraphics* g, bool knockout, bool onBackdrop) {
     cairo_paint(cr);
     cairo_restore(cr);
   }
-  g->groups.push_back({knockout, onBackdrop});
+  g->groups.push_back({knockout, start});
   return Ok;
 }
 
@@ -956,6 +957,7 @@ bool ReplaceBackdrop(const GpGraphics& g, cairo_t* cr, cairo_pattern_t* layer, d
   const int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(dst);
   const uint8_t* sd = cairo_image_surface_get_data(src);
   uint8_t* dd = cairo_image_surface_get_data(dst);
+  if (!sd || !dd) return false;
   const uint8_t* md = nullptr;
   int mw = 0, mh = 0, ms = 0;
   if (g.softMask) {
@@ -964,7 +966,6 @@ bool ReplaceBackdrop(const GpGraphics& g, cairo_t* cr, cairo_pattern_t* layer, d
     mw = cairo_image_surface_get_width(g.softMask), mh = cairo_image_surface_get_height(g.softMask);
     ms = cairo_image_surface_get_stride(g.softMask);
   }
-  if (!sd || !dd) return false;
   // Layer pixel (i, j) lies at device (i - sx, j - sy), which is target
   // pixel (i - sx + dx, j - sy + dy) and mask pixel (i - sx - maskX, ...).
   const int ox = int(std::lround(dx - sx)), oy = int(std::lround(dy - sy));
@@ -996,15 +997,90 @@ bool ReplaceBackdrop(const GpGraphics& g, cairo_t* cr, cairo_pattern_t* layer, d
   return true;
 }
 
+// The group's own colour in a layer that began as a copy of its target, as
+// the layer it would have been on a transparent start: with coverage a the
+// layer holds the group's colour over (1 - a) of the copy, which is taken
+// out. nullptr when the surfaces are not pixels.
+cairo_pattern_t* OwnColourOfBackdropLayer(cairo_t* cr, cairo_pattern_t* layer, cairo_pattern_t* coverage) {
+  cairo_surface_t *src = nullptr, *cov = nullptr;
+  cairo_surface_t* dst = cairo_get_group_target(cr);
+  if (cairo_pattern_get_surface(layer, &src) != CAIRO_STATUS_SUCCESS ||
+      cairo_pattern_get_surface(coverage, &cov) != CAIRO_STATUS_SUCCESS || !src || !cov || !dst)
+    return nullptr;
+  if (!GdipPixelSurface(src) || !GdipPixelSurface(dst) || cairo_surface_get_type(cov) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(cov) != CAIRO_FORMAT_A8)
+    return nullptr;
+  cairo_surface_flush(src);
+  cairo_surface_flush(dst);
+  cairo_surface_flush(cov);
+  const int sw = cairo_image_surface_get_width(src), sh = cairo_image_surface_get_height(src);
+  cairo_surface_t* own = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+  if (cairo_surface_status(own) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(own);
+    return nullptr;
+  }
+  double sx = 0, sy = 0, dx = 0, dy = 0, cx = 0, cy = 0;
+  cairo_surface_get_device_offset(src, &sx, &sy);
+  cairo_surface_get_device_offset(dst, &dx, &dy);
+  cairo_surface_get_device_offset(cov, &cx, &cy);
+  const int dw = cairo_image_surface_get_width(dst), dh = cairo_image_surface_get_height(dst);
+  const int cw = cairo_image_surface_get_width(cov), ch = cairo_image_surface_get_height(cov);
+  const int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(dst);
+  const int cs = cairo_image_surface_get_stride(cov), os = cairo_image_surface_get_stride(own);
+  const uint8_t *sd = cairo_image_surface_get_data(src), *dd = cairo_image_surface_get_data(dst);
+  const uint8_t* cd = cairo_image_surface_get_data(cov);
+  uint8_t* od = cairo_image_surface_get_data(own);
+  const bool opaque = cairo_image_surface_get_format(dst) == CAIRO_FORMAT_RGB24;
+  const int ox = int(std::lround(dx - sx)), oy = int(std::lround(dy - sy));
+  const int kx = int(std::lround(cx - sx)), ky = int(std::lround(cy - sy));
+  for (int j = 0; j < sh && sd && dd && cd && od; ++j) {
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(sd + size_t(j) * ss);
+    uint32_t* o = reinterpret_cast<uint32_t*>(od + size_t(j) * os);
+    const int ty = j + oy, vy = j + ky;
+    for (int i = 0; i < sw; ++i) {
+      const int tx = i + ox, vx = i + kx;
+      const int a = vx < 0 || vy < 0 || vx >= cw || vy >= ch ? 0 : cd[size_t(vy) * cs + vx];
+      if (a == 0) {
+        o[i] = 0;
+        continue;
+      }
+      uint32_t b = 0;
+      if (tx >= 0 && ty >= 0 && tx < dw && ty < dh) {
+        b = reinterpret_cast<const uint32_t*>(dd + size_t(ty) * ds)[tx];
+        if (opaque) b |= 0xFF000000u;
+      }
+      uint32_t out = uint32_t(a) << 24;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const double v = double((s[i] >> shift) & 0xFF) - (255 - a) / 255.0 * double((b >> shift) & 0xFF);
+        out |= uint32_t(std::clamp<long>(std::lround(v), 0, a)) << shift;
+      }
+      o[i] = out;
+    }
+  }
+  cairo_surface_mark_dirty(own);
+  cairo_surface_set_device_offset(own, sx, sy);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(own);
+  cairo_surface_destroy(own);
+  return pattern;
+}
+
 }  // namespace
 
 GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
   if (!g || !std::isfinite(alpha)) return InvalidParameter;
   if (g->groups.empty() || !g->cr) return WrongState;
   cairo_t* cr = g->cr;
-  const bool onBackdrop = g->groups.back().onBackdrop;
+  const int32_t start = g->groups.back().start;
   g->groups.pop_back();
   cairo_pattern_t* layer = cairo_pop_group(cr);
+  if (start == GroupStartCoverage) {
+    if (g->coverage) cairo_pattern_destroy(g->coverage);
+    g->coverage = layer;
+    g->clipValid = false;
+    return Ok;
+  }
+  cairo_pattern_t* coverage = start == GroupStartBackdrop ? g->coverage : nullptr;
+  if (coverage) g->coverage = nullptr;
   // The state of the push came back with the layer: the clip made since
   // then is made again, and the layer is placed in device pixels.
   g->clipValid = false;
@@ -1016,9 +1092,20 @@ GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
   cairo_matrix_init_identity(&identity);
   cairo_pattern_set_matrix(layer, &identity);
   const double a = std::clamp(double(alpha), 0.0, 1.0);
-  if (onBackdrop && ReplaceBackdrop(*g, cr, layer, a)) {
-    cairo_pattern_destroy(layer);
-    return Ok;
+  if (start == GroupStartBackdrop) {
+    // Normal puts the layer in place; another blend mode blends the group's
+    // own colour, found through the coverage, as a layer that began clear.
+    cairo_pattern_t* own = g->blend != CAIRO_OPERATOR_OVER && coverage
+                               ? OwnColourOfBackdropLayer(cr, layer, coverage)
+                               : nullptr;
+    if (coverage) cairo_pattern_destroy(coverage);
+    if (own) {
+      cairo_pattern_destroy(layer);
+      layer = own;
+    } else if (ReplaceBackdrop(*g, cr, layer, a)) {
+      cairo_pattern_destroy(layer);
+      return Ok;
+    }
   }
   cairo_save(cr);
   cairo_identity_matrix(cr);

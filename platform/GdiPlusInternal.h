@@ -87,9 +87,11 @@ struct GpGraphics {
   cairo_operator_t blend = CAIRO_OPERATOR_OVER;
   struct TGroup {
     bool knockout = false;
-    bool onBackdrop = false;
+    int32_t start = 0;  // GroupStart
   };
   std::vector<TGroup> groups;
+  // The coverage a GroupStartCoverage layer left for the next backdrop group.
+  cairo_pattern_t* coverage = nullptr;
   // The operator a drawing uses: its blend mode, or in a knockout group the
   // replacing one.
   cairo_operator_t DrawingOperator() const {
@@ -108,6 +110,7 @@ struct GpGraphics {
   ~GpGraphics() {
     if (cr) cairo_destroy(cr);
     if (softMask) cairo_surface_destroy(softMask);
+    if (coverage) cairo_pattern_destroy(coverage);
   }
   // Readies cairo for one drawing call: target, anti-aliasing, pixel offset
   // and clip. nullptr when the target cannot be drawn on.

@@ -130,8 +130,8 @@ void TPagePainter::SetBlendMode(uint8_t mode) {
   if (FBackend) FBackend->BlendModeChanged();
 }
 
-bool TPagePainter::BeginGroup(bool knockout, bool onBackdrop) {
-  if (!FBackend || !FBackend->BeginGroup(knockout, onBackdrop)) return false;
+bool TPagePainter::BeginGroup(bool knockout, TGroupLayerStart start) {
+  if (!FBackend || !FBackend->BeginGroup(knockout, start)) return false;
   ++FOpenGroups;
   return true;
 }

@@ -19,6 +19,9 @@ class TCanvas;
 // A glyph as a coverage mask: the rasteriser that draws it, its name, the
 // linear part of its glyph-to-device matrix, the quarter pixels of its origin
 // past the whole pixel, and the fill rule.
+// How a transparency group's layer starts (render/Painter.h).
+enum class TGroupLayerStart : uint8_t;
+
 struct TPDFGlyphMaskKey {
   const void* Font = nullptr;
   std::string Glyph;
@@ -71,10 +74,13 @@ class TPainterBackend {
   // group each paint replaces what the layer holds where it paints. A layer
   // on its backdrop (not knockout) starts as a copy of what lies below it,
   // and EndGroup puts it in the place of that copy, through the alpha and
-  // soft mask (the blend mode is then Normal). False from BeginGroup when
-  // the back end has no layers: the content is then painted directly, and
-  // EndGroup is not called.
-  virtual bool BeginGroup(bool knockout, bool onBackdrop) { return false; }
+  // soft mask; with a blend mode other than Normal, the coverage of the same
+  // content drawn just before into a coverage layer (which EndGroup keeps
+  // for this and does not composite) tells the group's own colour from the
+  // copy's, and that colour is blended. False from BeginGroup when the back
+  // end has no layers: the content is then painted directly, and EndGroup
+  // is not called.
+  virtual bool BeginGroup(bool knockout, TGroupLayerStart start) { return false; }
   virtual void EndGroup(double alpha) {}
   // The path is ended without painting (a pending clip is applied here).
   virtual void EndPath() {}

@@ -204,8 +204,11 @@ class TGDIPlusBackend final : public TPainterBackend {
   void BlendModeChanged() override {
     if (G.GdipSetBlendMode) G.GdipSetBlendMode(FGraphics, FPainter.GetBlendMode());
   }
-  bool BeginGroup(bool knockout, bool onBackdrop) override {
-    return G.GdipBeginGroup && G.GdipBeginGroup(FGraphics, knockout, onBackdrop) == Ok;
+  bool BeginGroup(bool knockout, TGroupLayerStart start) override {
+    const int32_t how = start == TGroupLayerStart::OnBackdrop ? GroupStartBackdrop
+                        : start == TGroupLayerStart::Coverage ? GroupStartCoverage
+                                                              : GroupStartClear;
+    return G.GdipBeginGroup && G.GdipBeginGroup(FGraphics, knockout, how) == Ok;
   }
   void EndGroup(double alpha) override {
     if (G.GdipEndGroup) G.GdipEndGroup(FGraphics, float(std::clamp(alpha, 0.0, 1.0)));

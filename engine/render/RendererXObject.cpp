@@ -289,20 +289,42 @@ void TPDFRenderer::DrawLayeredFormGroup(TRun& run, const TGroupAttributes& group
   // blends: that content blends with the group's own, not with the page.
   // A non-isolated group whose content blends starts from a copy of the page
   // below it, and the layer then takes that copy's place (which counts the
-  // page once, however translucent the group is).
+  // page once, however translucent the group is). When the group has a
+  // blend mode of its own, its content runs twice: first for its coverage
+  // alone, which tells the group's colour from the page's in the layer.
   const TPDFGraphicsState& gs = run.GState;
   TPagePainter* p = FPainter.get();
   const bool own = gs.FillAlpha < 1 || gs.StrokeAlpha < 1 || gs.BlendMode != 0 || gs.SoftMask;
   const bool layered = own || group.Knockout || (group.Isolated && group.Blends);
   if (!p || !layered) return content();
-  const bool onBackdrop = !group.Isolated && !group.Knockout && group.Blends && gs.BlendMode == 0;
+  const bool onBackdrop = !group.Isolated && !group.Knockout && group.Blends;
   p->SetSoftMask(nullptr);
   p->SetBlendMode(0);
-  if (!p->BeginGroup(group.Knockout, onBackdrop)) return content();
+  const TPDFGraphicsState atDo = FInheritedState;
+  TPDFDictionary* const parentResources = FParentResources;
   FInheritedState.FillAlpha = FInheritedState.StrokeAlpha = 1.0;
   FInheritedState.BlendMode = 0;
   FInheritedState.SoftMask.reset();
   FInheritedState.SoftMaskActive = false;
+  if (onBackdrop && gs.BlendMode != 0 && p->BeginGroup(false, TGroupLayerStart::Coverage)) {
+    const TPDFGraphicsState plain = FInheritedState;
+    {
+      struct TKeepCoverage {
+        TPagePainter& P;
+        ~TKeepCoverage() { P.EndGroup(1); }
+      } keep{*p};
+      content();
+    }
+    FInheritedState = plain;
+    FUseInheritedState = true;
+    FParentResources = parentResources;
+  }
+  if (!p->BeginGroup(group.Knockout, onBackdrop ? TGroupLayerStart::OnBackdrop : TGroupLayerStart::Clear)) {
+    FInheritedState = atDo;
+    FUseInheritedState = true;
+    FParentResources = parentResources;
+    return content();
+  }
   struct TComposite {
     TPagePainter& P;
     const TPDFGraphicsState& State;

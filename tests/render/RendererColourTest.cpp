@@ -418,7 +418,10 @@ TEST(RendererColour, NonSeparableBlendModesOnPages) {
 // backdrop alone). Multiply inside a group that is not isolated multiplies
 // the page below, and the group's opacity or soft mask then counts that page
 // once; inside an isolated group it multiplies nothing. In a knockout group
-// the later shape replaces the earlier one where they overlap (x 15).
+// the later shape replaces the earlier one where they overlap (x 15). A
+// group with a blend mode of its own blends its colour, the page taken out
+// of it: Screen of the product over the backdrop, also when the product
+// covers only half (content at half opacity).
 TEST(RendererColour, TransparencyGroupsOnPages) {
   const RGB8 backdrop = Rgb(0.2, 0.4, 0.8), orange = Rgb(1, 0.5, 0), product = Rgb(0.2, 0.2, 0);
   const RGB8 halfProduct = Rgb(0.2, 0.3, 0.4);
@@ -431,6 +434,9 @@ TEST(RendererColour, TransparencyGroupsOnPages) {
       {"not isolated, half opacity", "/Half gs", "", multiply, halfProduct, halfProduct},
       {"not isolated, soft mask of 0.5", "/Mask gs", "", multiply, halfProduct, halfProduct},
       {"not isolated, opaque", "", "", multiply, product, product},
+      {"not isolated, Screen", "/Scr gs", "", multiply, Rgb(0.36, 0.52, 0.8), Rgb(0.36, 0.52, 0.8)},
+      {"not isolated, Screen, half coverage", "/Scr gs", "", "/Half gs " + multiply, Rgb(0.28, 0.46, 0.8),
+       Rgb(0.28, 0.46, 0.8)},
       {"isolated", "", "/I true", multiply, orange, orange},
       {"isolated, half opacity", "/Half gs", "/I true", multiply, Over(orange, 0.5, backdrop),
        Over(orange, 0.5, backdrop)},
@@ -442,7 +448,7 @@ TEST(RendererColour, TransparencyGroupsOnPages) {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 30 30] /Contents 4 0 R /Resources << /ExtGState << "
-        "/Half << /ca 0.5 /CA 0.5 >> /Mask << /SMask << /S /Luminosity /G 6 0 R >> >> >> "
+        "/Half << /ca 0.5 /CA 0.5 >> /Scr << /BM /Screen >> /Mask << /SMask << /S /Luminosity /G 6 0 R >> >> >> "
         "/XObject << /F 5 0 R >> >> >>",
         Stream("", "0.2 0.4 0.8 rg 0 0 30 30 re f " + c.page + " /F Do"),
         Stream("/Type /XObject /Subtype /Form /BBox [0 0 30 30] /Group << /S /Transparency " + c.group +
