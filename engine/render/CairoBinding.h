@@ -34,6 +34,7 @@ enum : int32_t {
   kCairoContentColorAlpha = 0x3000,
   kCairoFormatARGB32 = 0,
   kCairoFormatRGB24 = 1,
+  kCairoFormatA8 = 2,
   kCairoOperatorClear = 0,
   kCairoOperatorSource = 1,
   kCairoOperatorOver = 2,
@@ -42,6 +43,7 @@ enum : int32_t {
   kCairoFillRuleEvenOdd = 1,
   kCairoExtendNone = 0,
   kCairoExtendPad = 3,
+  kCairoFilterNearest = 3,
   kCairoStatusSuccess = 0,
   kCairoStatusReadError = 10,
 };
@@ -95,8 +97,8 @@ constexpr int32_t kCairoMinimumVersion = 11000;
   X(cairo_pop_group_to_source, void, cairo_t* cr)                                                  \
   X(cairo_paint_with_alpha, void, cairo_t* cr, double alpha)                                       \
   X(cairo_pattern_create_linear, cairo_pattern_t*, double x0, double y0, double x1, double y1)    \
-  X(cairo_pattern_add_color_stop_rgb, void, cairo_pattern_t* pattern, double offset, double red,  \
-    double green, double blue)                                                                     \
+  X(cairo_pattern_add_color_stop_rgba, void, cairo_pattern_t* pattern, double offset, double red, \
+    double green, double blue, double alpha)                                                       \
   X(cairo_set_source, void, cairo_t* cr, cairo_pattern_t* source)                                  \
   X(cairo_pattern_set_matrix, void, cairo_pattern_t* pattern, const TCairoMatrix* matrix)          \
   X(cairo_pattern_set_extend, void, cairo_pattern_t* pattern, int32_t extend)                      \
@@ -111,7 +113,11 @@ constexpr int32_t kCairoMinimumVersion = 11000;
   X(cairo_set_fill_rule, void, cairo_t* cr, int32_t rule)                                          \
   X(cairo_stroke_preserve, void, cairo_t* cr)                                                      \
   X(cairo_clip_extents, void, cairo_t* cr, double* x1, double* y1, double* x2, double* y2)         \
-  X(cairo_surface_status, int32_t, cairo_surface_t* surface)
+  X(cairo_surface_status, int32_t, cairo_surface_t* surface)                                       \
+  X(cairo_get_source, cairo_pattern_t*, cairo_t* cr)                                               \
+  X(cairo_pattern_set_filter, void, cairo_pattern_t* pattern, int32_t filter)                      \
+  X(cairo_pattern_create_for_surface, cairo_pattern_t*, cairo_surface_t* surface)                  \
+  X(cairo_mask, void, cairo_t* cr, cairo_pattern_t* pattern)
 
 class TCairoDLL {
  public:

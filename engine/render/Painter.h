@@ -194,7 +194,7 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   void FinishCairo();
   // The fill or stroke pattern as the cairo source: axial ramps only, other
   // kinds leave the source as it is.
-  void SetCairoPatternSource(TPattern& pattern);
+  void SetCairoPatternSource(TPattern& pattern, double alpha);
   cairo_t* GetCairoMaskContext() const { return FCairoMaskContext; }
   cairo_surface_t* GetCairoMaskSurface() const { return FCairoMaskSurface; }
   cairo_surface_t* GetCairoGroupSurface() const { return FCairoGroupSurface; }

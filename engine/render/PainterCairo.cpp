@@ -58,13 +58,31 @@ class TCairoBackend final : public TPainterBackend {
       // Knockout: the shape's coverage goes to the mask, and what the group
       // drew so far reaches the page through it before the shape is filled.
       C.cairo_set_source_rgba(m, 0, 0, 0, 1);
-      C.cairo_fill(m);
+      if (FMaskSurface) {
+        // Under a soft mask the shape knocks out as far as the mask lets it
+        // show, as both peers draw it.
+        C.cairo_save(m);
+        C.cairo_clip(m);
+        C.cairo_identity_matrix(m);
+        C.cairo_mask_surface(m, FMaskSurface, FMaskX, FMaskY);
+        C.cairo_restore(m);
+      } else {
+        C.cairo_fill(m);
+      }
       C.cairo_set_operator(cr, kCairoOperatorOver);
       C.cairo_set_source_surface(cr, FPainter.GetCairoGroupSurface(), 0, 0);
       C.cairo_mask_surface(cr, FPainter.GetCairoMaskSurface(), 0, 0);
       C.cairo_set_source_rgba(m, 0, 0, 0, 0);
       C.cairo_set_operator(m, kCairoOperatorSource);
       C.cairo_paint(m);
+    }
+    if (FMaskSurface) {
+      BeginMasked(cr);
+      SetSource(cr, false);
+      C.cairo_fill_preserve(cr);
+      EndMasked(cr);
+      ClipOrClearPath(cr);
+      return;
     }
     C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
     SetSource(cr, false);
@@ -80,6 +98,13 @@ class TCairoBackend final : public TPainterBackend {
   void Stroke() override {
     cairo_t* cr = Context();
     if (!cr) return;
+    if (FMaskSurface) {
+      BeginMasked(cr);
+      StrokeCurrentPath(cr, true);
+      EndMasked(cr);
+      ClipOrClearPath(cr);
+      return;
+    }
     // A stroke after a blended fill must not keep the fill's operator.
     C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
     StrokeCurrentPath(cr);
@@ -88,11 +113,48 @@ class TCairoBackend final : public TPainterBackend {
   void FillAndStroke() override {
     cairo_t* cr = Context();
     if (!cr) return;
+    if (FMaskSurface) {
+      // Fill and stroke reach the page as one shape through the mask.
+      BeginMasked(cr);
+      SetSource(cr, false);
+      C.cairo_fill_preserve(cr);
+      StrokeCurrentPath(cr, true);
+      EndMasked(cr);
+      ClipOrClearPath(cr);
+      return;
+    }
     C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
     SetSource(cr, false);
     C.cairo_fill_preserve(cr);
     StrokeCurrentPath(cr);
   }
+
+  // The soft mask in force as cairo's alpha surface over the device pixels
+  // it covers; outside them nothing painted shows.
+  void SoftMaskChanged() override {
+    if (FMaskSurface) C.cairo_surface_destroy(FMaskSurface);
+    FMaskSurface = nullptr;
+    FMaskBytes.clear();
+    const std::shared_ptr<const TPDFMaskImage>& mask = FPainter.GetSoftMask();
+    if (!mask) return;
+    // An empty mask hides everything: one pixel of nothing.
+    const int32_t w = std::max(mask->Width, 1), h = std::max(mask->Height, 1);
+    const int32_t stride = (w + 3) & ~3;  // cairo's rows of 8-bit alpha start on 4-byte boundaries
+    FMaskBytes.assign(size_t(stride) * size_t(h), 0);
+    if (mask->Width > 0 && mask->Height > 0 && mask->Alpha.size() >= size_t(w) * size_t(h))
+      for (int32_t y = 0; y < h; ++y)
+        std::copy_n(&mask->Alpha[size_t(y) * size_t(w)], w, &FMaskBytes[size_t(y) * size_t(stride)]);
+    FMaskSurface = C.cairo_image_surface_create_for_data(FMaskBytes.data(), kCairoFormatA8, w, h, stride);
+    if (FMaskSurface && C.cairo_surface_status(FMaskSurface) != kCairoStatusSuccess) {
+      C.cairo_surface_destroy(FMaskSurface);
+      FMaskSurface = nullptr;
+    }
+    FMaskX = mask->X, FMaskY = mask->Y;
+  }
+  ~TCairoBackend() override {
+    if (FMaskSurface) C.cairo_surface_destroy(FMaskSurface);
+  }
+  bool TakesSoftMaskImages() const override { return true; }
 
   // sh: the clip's extent filled with the shading.
   void FillShading() override {
@@ -188,18 +250,14 @@ class TCairoBackend final : public TPainterBackend {
       std::unique_ptr<TRasterHandle> none;
       return DrawRaster(keyed, none, x0, y0, x1, y1, x2, y2, false, 0, 0);
     }
-    cairo_surface_t* image = C.cairo_image_surface_create_for_data(
-        raster.Bits(), kCairoFormatARGB32, raster.Width(), raster.Height(), int32_t(raster.Stride()));
-    if (!image) return;
-    if (C.cairo_surface_status(image) == kCairoStatusSuccess) {
-      const double w = raster.Width(), h = raster.Height();
-      const TCairoMatrix m{(x1 - x0) / w, (y1 - y0) / w, (x2 - x0) / h, (y2 - y0) / h, x0, y0};
-      C.cairo_save(cr);
+    DrawRasterSurface(cr, raster, x0, y0, x1, y1, x2, y2, [&](cairo_surface_t* image, const TCairoMatrix& m) {
       C.cairo_transform(cr, &m);
-      C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
       C.cairo_set_source_surface(cr, image, 0, 0);
+      // Enlarged pictures keep their pixels square, as on bitmap pages
+      // (pictures drawn smaller arrive averaged to about their drawn size).
+      C.cairo_pattern_set_filter(C.cairo_get_source(cr), kCairoFilterNearest);
       C.cairo_new_path(cr);
-      C.cairo_rectangle(cr, 0, 0, w, h);
+      C.cairo_rectangle(cr, 0, 0, raster.Width(), raster.Height());
       const double alpha = std::clamp(FPainter.GetFillAlpha(), 0.0, 1.0);
       if (alpha < 1 && C.cairo_paint_with_alpha) {
         // The fill alpha scales the picture's own.
@@ -208,9 +266,57 @@ class TCairoBackend final : public TPainterBackend {
       } else {
         C.cairo_fill(cr);
       }
-      C.cairo_restore(cr);
+    });
+  }
+
+  // A transparency group with its own opacity, blend mode or soft mask:
+  // drawn on a layer, which takes them once as it goes onto what is below.
+  bool BeginGroup(bool knockout) override {
+    cairo_t* cr = Context();
+    if (!cr || knockout) return false;
+    C.cairo_push_group(cr);
+    C.cairo_set_operator(cr, kCairoOperatorOver);
+    return true;
+  }
+  void EndGroup(double alpha) override {
+    cairo_t* cr = Context();
+    if (!cr) return;
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    C.cairo_pop_group_to_source(cr);
+    if (FMaskSurface) {
+      if (alpha < 1) {
+        // The opacity first, then the mask.
+        C.cairo_push_group(cr);
+        C.cairo_paint_with_alpha(cr, alpha);
+        C.cairo_pop_group_to_source(cr);
+      }
+      EndMasked(cr, false);
+      return;
     }
-    C.cairo_surface_destroy(image);
+    C.cairo_save(cr);
+    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_paint_with_alpha(cr, alpha);
+    C.cairo_restore(cr);
+  }
+
+  // A stencil painted with the fill's colour or pattern through the raster's
+  // alpha.
+  bool FillStencilRaster(TBitmap& raster, std::unique_ptr<TRasterHandle>& wrapped, double x0, double y0,
+                         double x1, double y1, double x2, double y2) override {
+    cairo_t* cr = Context();
+    if (!cr || raster.PixelFormat() != TPixelFormat::pf32bit || raster.Empty()) return false;
+    DrawRasterSurface(cr, raster, x0, y0, x1, y1, x2, y2, [&](cairo_surface_t* image, const TCairoMatrix& m) {
+      // The source is set in device space, before the raster's matrix.
+      SetSource(cr, false);
+      C.cairo_transform(cr, &m);
+      // Square samples when enlarged, as pictures are drawn.
+      if (cairo_pattern_t* stencil = C.cairo_pattern_create_for_surface(image)) {
+        C.cairo_pattern_set_filter(stencil, kCairoFilterNearest);
+        C.cairo_mask(cr, stencil);
+        C.cairo_pattern_destroy(stencil);
+      }
+    });
+    return true;
   }
 
  private:
@@ -223,6 +329,60 @@ class TCairoBackend final : public TPainterBackend {
   void ForEachPathContext(F call) {
     if (cairo_t* cr = Context()) call(cr);
     if (cairo_t* m = MaskContext()) call(m);
+  }
+
+  // The soft mask in force (SoftMaskChanged), its bytes and its corner in
+  // device pixels.
+  cairo_surface_t* FMaskSurface = nullptr;
+  std::vector<uint8_t> FMaskBytes;
+  int32_t FMaskX = 0, FMaskY = 0;
+
+  // What is drawn between these two goes to a layer of its own, which then
+  // reaches the page through the soft mask with the blend mode in force.
+  // The current path and clip are kept across them.
+  void BeginMasked(cairo_t* cr) {
+    C.cairo_push_group(cr);
+    C.cairo_set_operator(cr, kCairoOperatorOver);
+  }
+  void EndMasked(cairo_t* cr, bool popGroup = true) {
+    if (popGroup) C.cairo_pop_group_to_source(cr);
+    C.cairo_save(cr);
+    C.cairo_identity_matrix(cr);
+    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_mask_surface(cr, FMaskSurface, FMaskX, FMaskY);
+    C.cairo_restore(cr);
+  }
+  // A premultiplied 32-bit raster as a cairo surface for draw(image, m), m
+  // taking its pixels to the three points; drawn with the blend mode in
+  // force, through the soft mask when one is.
+  template <typename F>
+  void DrawRasterSurface(cairo_t* cr, TBitmap& raster, double x0, double y0, double x1, double y1, double x2,
+                         double y2, F draw) {
+    cairo_surface_t* image = C.cairo_image_surface_create_for_data(
+        raster.Bits(), kCairoFormatARGB32, raster.Width(), raster.Height(), int32_t(raster.Stride()));
+    if (!image) return;
+    if (C.cairo_surface_status(image) == kCairoStatusSuccess) {
+      const double w = raster.Width(), h = raster.Height();
+      const TCairoMatrix m{(x1 - x0) / w, (y1 - y0) / w, (x2 - x0) / h, (y2 - y0) / h, x0, y0};
+      const bool masked = FMaskSurface != nullptr;
+      if (masked) BeginMasked(cr);
+      C.cairo_save(cr);
+      if (!masked) C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+      draw(image, m);
+      C.cairo_restore(cr);
+      if (masked) EndMasked(cr);
+    }
+    C.cairo_surface_destroy(image);
+  }
+
+  // After a masked draw: the path becomes the pending clip, or goes.
+  void ClipOrClearPath(cairo_t* cr) {
+    if (FPainter.ClipPending()) {
+      C.cairo_clip(cr);
+      FPainter.SetClipPending(false);
+    } else {
+      C.cairo_new_path(cr);
+    }
   }
 
   // Set while sh paints: a shading's Background is for pattern fills only.
@@ -238,7 +398,8 @@ class TCairoBackend final : public TPainterBackend {
       return;
     }
     if (pattern && pattern->Kind != TPattern::kKindNone) {
-      FPainter.SetCairoPatternSource(*pattern);
+      FPainter.SetCairoPatternSource(*pattern,
+                                     std::clamp(stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha(), 0.0, 1.0));
       return;
     }
     const uint32_t c = stroke ? FPainter.GetStrokeColor() : FPainter.GetFillColor();
@@ -292,7 +453,7 @@ class TCairoBackend final : public TPainterBackend {
 
   // The stroke source, width, caps, joins, miter limit and dashes, then the
   // stroke (or the clip the path is to become).
-  void StrokeCurrentPath(cairo_t* cr) {
+  void StrokeCurrentPath(cairo_t* cr, bool keepPath = false) {
     SetSource(cr, true);
     const double width = FPainter.GetLineWidth();
     C.cairo_set_line_width(cr, width);
@@ -314,7 +475,9 @@ class TCairoBackend final : public TPainterBackend {
       C.cairo_set_dash(cr, dashes.data(), int32_t(dashes.size()), FPainter.GetGDIPlusDashOffset() * width);
     else
       C.cairo_set_dash(cr, nullptr, 0, 0);
-    if (FPainter.ClipPending()) {
+    if (keepPath) {
+      C.cairo_stroke_preserve(cr);
+    } else if (FPainter.ClipPending()) {
       C.cairo_stroke_preserve(cr);
       C.cairo_clip(cr);
       FPainter.SetClipPending(false);
@@ -404,7 +567,7 @@ void TPagePainter::FinishCairo() {
   if (!FCairoPixels.empty()) CopyFromCairo(FCairoPixels.data(), size_t(FCairoTarget->Width()) * 4, *FCairoTarget);
 }
 
-void TPagePainter::SetCairoPatternSource(TPattern& pattern) {
+void TPagePainter::SetCairoPatternSource(TPattern& pattern, double alpha) {
   if (!FCairo || !FCairoContext || pattern.Kind != TPattern::kKindAxialRamp || pattern.Ramp.empty()) return;
   const TCairoDLL& c = *FCairo;
   cairo_pattern_t* linear =
@@ -416,8 +579,8 @@ void TPagePainter::SetCairoPatternSource(TPattern& pattern) {
   const std::vector<TPDFRGBValue> ramp = pattern.RampForLength(std::hypot(p1.x - p0.x, p1.y - p0.y));
   const size_t n = ramp.size();
   for (size_t i = 0; i < n; ++i)
-    c.cairo_pattern_add_color_stop_rgb(linear, n > 1 ? double(i) / double(n - 1) : 0.0, ramp[i].R, ramp[i].G,
-                                       ramp[i].B);
+    c.cairo_pattern_add_color_stop_rgba(linear, n > 1 ? double(i) / double(n - 1) : 0.0, ramp[i].R, ramp[i].G,
+                                        ramp[i].B, alpha);
   // The pattern's coordinates are those that its matrix and the current
   // matrix map to the device; cairo wants the way back.
   TPDFMatrix toDevice;

@@ -372,6 +372,8 @@ void TPDFRenderer::DrawCairoFormGroup(TRun& run, const TGroupAttributes& group,
     p->CompositeCairoMask(s1, s2);
     p->DestroyCairoPair(s2, c2);
     p->DestroyCairoPair(s1, c1);
+  } else if (group.Transparent) {
+    DrawLayeredFormGroup(run, group, content);
   } else {
     content();
   }

@@ -78,6 +78,17 @@ uint32_t PixelAt(const TRGBImage& image, int x, int y) {
   return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
 }
 
+// Page 1 through cairo agrees with the bitmap path and with pdftoppm.
+void ExpectAsTheBitmapPathAndPdftoppm(const std::string& pdf, const std::string& cairo, const std::string& what) {
+  const TRendered ours = Render(pdf, omCairoBitmap, cairo);
+  const TRendered bitmap = Render(pdf, omBitmap, "");
+  TRGBImage peer;
+  ASSERT_TRUE(ours.Loaded) << what;
+  ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 72, peer)) << what;
+  EXPECT_GE(ImageAgreement(ours.Image, peer), kMatchShare) << what;
+  EXPECT_GE(ImageAgreement(ours.Image, bitmap.Image), kMatchShare) << what;
+}
+
 class CairoBackEnd : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -272,16 +283,8 @@ TEST_F(CairoBackEnd, TilingPatternsFillWithTheirCells) {
       "0 1 0 rg 0 0 200 150 re f [/Pattern /DeviceRGB] cs 1 0 1 /U scn 20 20 100 80 re f",
       "/Pattern CS /P SCN 12 w 30 30 m 170 120 l S",
   };
-  for (const char* content : pages) {
-    const std::string pdf = PagePDF(content, "0 0 200 150", resources, extras);
-    const TRendered ours = Render(pdf, omCairoBitmap, Cairo);
-    const TRendered bitmap = Render(pdf, omBitmap, "");
-    TRGBImage peer;
-    ASSERT_TRUE(ours.Loaded);
-    ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 72, peer));
-    EXPECT_GE(ImageAgreement(ours.Image, peer), kMatchShare) << content;
-    EXPECT_GE(ImageAgreement(ours.Image, bitmap.Image), kMatchShare) << content;
-  }
+  for (const char* content : pages)
+    ExpectAsTheBitmapPathAndPdftoppm(PagePDF(content, "0 0 200 150", resources, extras), Cairo, content);
 }
 
 // A raster drawn with a colour key leaves out the keyed pixels.
@@ -306,6 +309,49 @@ TEST_F(CairoBackEnd, ColourKeysLeaveOutTheirPixels) {
   EXPECT_EQ(target.GetPixel(30, 10), 0xFF0000u);  // blue (0x00BBGGRR)
   // The raster itself keeps its pixels.
   EXPECT_EQ(raster.ScanLine(0)[2], 250);
+}
+
+}  // namespace
+
+namespace {
+
+// Transparency and pictures as the bitmap path and pdftoppm draw them: a
+// luminosity soft mask over its backdrop colour, a shading at half opacity,
+// a group's opacity taken once by the whole group, a stencil filled with a
+// tiling pattern, and a small picture enlarged with square pixels.
+TEST_F(CairoBackEnd, TransparencyAndPicturesAsTheBitmapPathDraws) {
+  const std::string maskGroup = "1 g 0 0 100 150 re f";
+  const std::string groupForm = "/Opaque gs 1 0 0 rg 20 20 100 80 re f 0 0 1 rg 60 50 100 80 re f";
+  const std::string cell = "0 0 1 rg 0 0 10 10 re f";
+  const std::string resources =
+      "/ExtGState << /Masked << /SMask << /Type /Mask /S /Luminosity /BC [0] /G 5 0 R >> >> "
+      "/Half << /ca 0.5 /CA 0.5 >> >> "
+      "/Shading << /Ax << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> "
+      "/XObject << /G 6 0 R /Stencil 8 0 R /Small 9 0 R >> /Pattern << /P 7 0 R >>";
+  const std::vector<std::string> extras = {
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 150] /Group << /S /Transparency /CS /DeviceGray >> "
+      "/Length " + std::to_string(maskGroup.size()) + " >>\nstream\n" + maskGroup + "\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 150] /Group << /S /Transparency >> "
+      "/Resources << /ExtGState << /Opaque << /ca 1 /CA 1 >> >> >> "
+      "/Length " + std::to_string(groupForm.size()) + " >>\nstream\n" + groupForm + "\nendstream",
+      "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 /Resources << >> "
+      "/Length " + std::to_string(cell.size()) + " >>\nstream\n" + cell + "\nendstream",
+      // An 8 x 8 stencil: a cross of painted samples (0 paints).
+      "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ImageMask true /Filter /ASCIIHexDecode "
+      "/Length 17 >>\nstream\nE7E7E70000E7E7E7>\nendstream",
+      // Red, blue; green, yellow.
+      "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
+      "/Filter /ASCIIHexDecode /Length 25 >>\nstream\nFF00000000FF00FF00FFFF00>\nendstream"};
+  const char* pages[] = {
+      "/Masked gs 1 0 0 rg 20 20 160 110 re f",
+      "/Half gs /Ax sh",
+      "/Half gs /G Do",
+      "/Pattern cs /P scn q 160 0 0 120 20 15 cm /Stencil Do Q",
+      "q 160 0 0 120 20 15 cm /Small Do Q",
+  };
+  for (const char* content : pages)
+    ExpectAsTheBitmapPathAndPdftoppm(PagePDF(content, "0 0 200 150", resources, extras), Cairo, content);
 }
 
 }  // namespace
