@@ -271,9 +271,11 @@ class TCairoBackend final : public TPainterBackend {
 
   // A transparency group with its own opacity, blend mode or soft mask:
   // drawn on a layer, which takes them once as it goes onto what is below.
-  bool BeginGroup(bool knockout) override {
+  // The layer starts clear (one asked to start on its backdrop too); no
+  // coverage layers.
+  bool BeginGroup(bool knockout, TGroupLayerStart start) override {
     cairo_t* cr = Context();
-    if (!cr || knockout) return false;
+    if (!cr || knockout || start == TGroupLayerStart::Coverage) return false;
     C.cairo_push_group(cr);
     C.cairo_set_operator(cr, kCairoOperatorOver);
     return true;
