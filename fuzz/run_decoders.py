@@ -81,8 +81,11 @@ def corpus_seeds(corpus, seeds, limit):
                     data = stream_bytes(pdf, number, len(filters) == 1)
                     g = parms.get("/JBIG2Globals")
                     globals_ = stream_bytes(pdf, g.split()[0], False) if isinstance(g, str) and g.endswith(" R") else b""
-                    if len(globals_) < 65536:
-                        write("jbig2_decoder", len(globals_).to_bytes(2, "big") + globals_ + data)
+                    width, height = d.get("/Width"), d.get("/Height")
+                    if len(globals_) < 65536 and isinstance(width, int) and isinstance(height, int):
+                        shown = (min(max(width, 1), 65536) - 1).to_bytes(2, "big") + \
+                            (min(max(height, 1), 65536) - 1).to_bytes(2, "big")
+                        write("jbig2_decoder", shown + len(globals_).to_bytes(2, "big") + globals_ + data)
                 elif last == "/JPXDecode" and counts["jpx_decoder"] < limit:
                     data = stream_bytes(pdf, number, len(filters) == 1)
                     write("jpx_decoder", bytes([1 if data[:4] == b"\xff\x4f\xff\x51" else 0]) + data)

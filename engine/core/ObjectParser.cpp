@@ -250,11 +250,18 @@ class TPDFStructure::Parser {
       }
       TPDFObject* key = ScanObject();
       if (Failed) return nullptr;
+      auto* name = PDFObjectAs<TPDFName>(key);
+      if (name == nullptr) {
+        // A number, string or other object where a key belongs, or a stray
+        // R (as in "/X 1 0 R 0 R"), is passed over and the entries after it
+        // stay; any other keyword (endobj, stream, ...) or the end closes it.
+        if (key == nullptr && !Keyword("R")) break;
+        continue;
+      }
       SkipWhitespace();
       TPDFObject* value = ScanObject();
       if (Failed) return nullptr;
-      auto* name = PDFObjectAs<TPDFName>(key);
-      if (name == nullptr || value == nullptr) break;
+      if (value == nullptr) break;
       // A repeated key replaces the earlier pair where it stood.
       std::string_view k = name->Value;
       size_t at = entries.size();

@@ -335,7 +335,13 @@ bool TPNGReader::Usable() const {
   // The sample planes must fit in memory before anything is made for them.
   const size_t limit = std::min(DecodedStreamLimit(), TBitmap::kMaxBytes);
   const uint64_t pixels = uint64_t(Width) * Height;
-  return pixels <= limit / 8 && ExpectedInflatedSize() <= limit;
+  if (pixels > limit / 8 || ExpectedInflatedSize() > limit) return false;
+  // Deflate makes at most about 1032 bytes of one. Image data that could not
+  // fill a sixteenth of the picture even so (a file cut that short, or a size
+  // its data never had) would cost far more than the file that holds it.
+  constexpr uint64_t kMostInflatedPerByte = 1032;
+  return SkipImageData ||
+         ExpectedInflatedSize() / 16 <= kMostInflatedPerByte * SourceData.size() + (uint64_t(1) << 20);
 }
 
 size_t TPNGReader::ImageRowBytes() const {

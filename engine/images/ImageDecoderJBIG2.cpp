@@ -4,8 +4,12 @@
 // the image's sense (0 for black) and the raw sample stage makes the picture
 // with the image's Decode array, colour space or stencil, as for any other
 // one-bit image. The picture takes the size that the JBIG2 data declares.
-// The image's Width x Height sizes the decode's budget; data that asks for
-// more fails the image.
+// The image's Width x Height sizes the decode's budget and bounds the page
+// (a JBIG2 page larger than the picture is cut to it); data that asks for
+// more fails the image. An image without one of them gets the smallest
+// budget, whatever size its JBIG2 page declares.
+#include <algorithm>
+
 #include "core/Objects.h"
 #include "images/ImageDecoder.h"
 #include "images/JBIG2.h"
@@ -23,7 +27,9 @@ TJBIG2ByteArray GlobalsOf(TPDFImageDecoder& d, TPDFIndRef* ref) {
 // Packed rows of one-bit samples, 1 for white; false when nothing decoded.
 bool DecodeSamples(TPDFImageDecoder& d, TJBIG2ByteArray data, TPDFIndRef* globalsRef, std::string& samples) {
   TJBIG2Decoder jbig2;
-  if (d.Width > 0 && d.Height > 0) jbig2.ShownPixels = int64_t(d.Width) * d.Height;
+  jbig2.ShownWidth = std::max(d.Width, 0);
+  jbig2.ShownHeight = std::max(d.Height, 0);
+  jbig2.PageSizesBudget = false;
   const TJBIG2ByteArray globals = GlobalsOf(d, globalsRef);
   if (!jbig2.Decode(data, globals)) {
     if (!jbig2.Error.empty()) d.Failed = true;

@@ -10,8 +10,9 @@
 //   file are capped before anything is allocated: a bitmap over MaxPixels is
 //   refused (it comes out 0 x 0 and draws nothing).
 // - Every decode has a pixel budget: what its bitmaps may take in all, sized
-//   by the picture it makes (the caller's count of the pixels shown, or the
-//   page that the stream declares). Decoding a pixel costs the same as
+//   by the picture it makes (the caller's picture size, or the page that
+//   the stream declares). The caller's picture also bounds the page: what
+//   lies beyond its Width or Height is never shown, so it is never made. Decoding a pixel costs the same as
 //   holding it, so the budget bounds time and memory alike. A decode that
 //   reaches it stops there and fails, and the bridge says so in Error.
 // - Each segment is decoded inside its own data: the next header is read at
@@ -492,10 +493,16 @@ class TJBIG2StreamDecoder {
   bool PagesKnown = false;
   bool RandomAccess = false;
   int32_t Pages = -1;
-  // The pixels of the picture that the caller shows, which sizes the
-  // budget; 0: page 1's information segment sizes it when it comes, and
-  // until then the budget is the floor.
-  int64_t ShownPixels = 0;
+  // The size of the picture that the caller shows, which sizes the budget
+  // and bounds every page: a page wider or taller than the picture is cut
+  // to it, and a page of unknown height grows no taller. A size of 0 is
+  // not known: pages keep their own size in that direction. Without both,
+  // the budget is the floor, or with PageSizesBudget page 1's information
+  // segment sizes it when it comes.
+  int32_t ShownWidth = 0;
+  int32_t ShownHeight = 0;
+  bool PageSizesBudget = true;
+  bool Shown() const { return ShownWidth > 0 && ShownHeight > 0; }
 
  private:
   void ParseSegments(const uint8_t* data, size_t size, size_t start);
@@ -518,9 +525,14 @@ class TJBIG2Decoder {
   // Width bytes: a copy of row and true, or zeros and false outside.
   bool GetRow(int32_t row, TJBIG2ByteArray& buffer) const;
 
-  // Set before Decode: the pixels of the picture shown (its Width x
-  // Height), which size the decode's budget; 0 takes the page's own size.
-  int64_t ShownPixels = 0;
+  // Set before Decode: the size of the picture shown (the image's Width and
+  // Height), which sizes the decode's budget and bounds the page (see the
+  // stream decoder's); 0 takes the page's own size.
+  int32_t ShownWidth = 0;
+  int32_t ShownHeight = 0;
+  // Whether, without both sizes, the stream's own page may size the budget
+  // (stand-alone streams); a picture that lacks a size gets the floor.
+  bool PageSizesBudget = true;
   int32_t Width = 0;
   int32_t Height = 0;
   // Why Decode gave false where the data asked for more than it may have;

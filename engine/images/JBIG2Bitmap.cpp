@@ -3,6 +3,7 @@
 // typical prediction and a skip bitmap, or MMR) and refinement regions.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "images/JBIG2.h"
 
@@ -202,38 +203,79 @@ void TJBIG2Bitmap::DecodeRefinementRegion(int32_t templ, bool tpgron, const TJBI
   const uint32_t sltp = t0 ? 0x0100 : 0x0040;
   bool ltp = false;
   const TJBIG2Bitmap& r = reference;
+  const int64_t w = Width, rw = r.Width;
+  // The neighbours come from copies of the rows they lie on, lined up with
+  // the coded row and two pixels wider each side, so that no read needs a
+  // bounds check: the coded row above, and the reference rows above, at and
+  // below the reference pixel. Windows three pixels wide slide along them
+  // one pixel a step (bit 2 the pixel left of the centre, bit 0 the one right
+  // of it); the pixel left of x is the last one coded, and the AT pixels keep
+  // a lookup each.
+  constexpr int64_t kPad = 2;
+  std::vector<uint8_t> lines(size_t(6 * (w + 2 * kPad)), 0);
+  uint8_t* up = lines.data() + kPad;
+  uint8_t* rUp = up + w + 2 * kPad;
+  uint8_t* rAt = rUp + w + 2 * kPad;
+  uint8_t* rDown = rAt + w + 2 * kPad;
+  // Template 0's AT pixels, lined up with x: the coded one where it lies on
+  // a row above (on the coded row it is read as it is coded), the reference one.
+  uint8_t* atLine = rDown + w + 2 * kPad;
+  uint8_t* rAtLine = atLine + w + 2 * kPad;
+  // line[i] takes pixel i - shift of row (zero outside it), for i in [-kPad, w + kPad).
+  auto lineUp = [&](uint8_t* line, const uint8_t* row, int64_t rowWidth, int64_t shift) {
+    std::memset(line - kPad, 0, size_t(w + 2 * kPad));
+    if (!row) return;
+    const int64_t from = std::max(-kPad, shift), to = std::min(w + kPad, rowWidth + shift);
+    if (from < to) std::memcpy(line + from, row + (from - shift), size_t(to - from));
+  };
+  auto refRow = [&](int64_t ry) -> const uint8_t* { return ry >= 0 && ry < r.Height ? r.Row(int32_t(ry)) : nullptr; };
   for (int64_t y = 0; y < Height && !arith.Exhausted(); ++y) {
     if (tpgron && arith.DecodeDecision(stats, sltp)) ltp = !ltp;
     const int64_t ry = y - dy;
-    for (int64_t x = 0; x < Width; ++x) {
-      const int64_t rx = x - dx;
+    uint8_t* row = Row(int32_t(y));
+    lineUp(up, y >= 1 ? Row(int32_t(y - 1)) : nullptr, w, 0);
+    lineUp(rUp, refRow(ry - 1), rw, dx);
+    lineUp(rAt, refRow(ry), rw, dx);
+    lineUp(rDown, refRow(ry + 1), rw, dx);
+    const uint8_t* atRow = nullptr;  // the coded row, when the AT pixel is on it
+    if (t0) {
+      const int64_t atY0 = y + atY[0];
+      if (atY[0] < 0) lineUp(atLine, atY0 >= 0 ? Row(int32_t(atY0)) : nullptr, w, -int64_t(atX[0]));
+      else atRow = atY[0] == 0 ? row : nullptr;
+      lineUp(rAtLine, refRow(ry + atY[1]), rw, int64_t(dx) - atX[1]);
+    }
+    uint32_t tu = uint32_t(up[-1]) << 2 | up[0] << 1 | up[1];
+    uint32_t ru = uint32_t(rUp[-1]) << 2 | rUp[0] << 1 | rUp[1];
+    uint32_t rc = uint32_t(rAt[-1]) << 2 | rAt[0] << 1 | rAt[1];
+    uint32_t rd = uint32_t(rDown[-1]) << 2 | rDown[0] << 1 | rDown[1];
+    uint32_t left = 0;
+    for (int64_t x = 0; x < w; ++x) {
+      bool predicted = false;
       if (ltp) {
         // Typical prediction: a pixel inside a uniform 3 x 3 reference
         // neighbourhood takes its value without decoding.
-        const uint32_t c = r.PixelAt(rx, ry);
-        bool uniform = true;
-        for (int j = -1; j <= 1 && uniform; ++j)
-          for (int i = -1; i <= 1 && uniform; ++i) uniform = r.PixelAt(rx + i, ry + j) == c;
-        if (uniform) {
-          PutPixel(x, y, uint8_t(c));
-          continue;
+        const uint32_t all = ru | rc << 3 | rd << 6;
+        if (all == 0 || all == 0x1FF) {
+          row[x] = uint8_t(all & 1);
+          predicted = true;
         }
       }
-      uint32_t cx;
-      if (t0) {
-        cx = PixelAt(x - 1, y) | PixelAt(x + 1, y - 1) << 1 | PixelAt(x, y - 1) << 2 |
-             PixelAt(x + atX[0], y + atY[0]) << 3 | r.PixelAt(rx + 1, ry + 1) << 4 |
-             r.PixelAt(rx, ry + 1) << 5 | r.PixelAt(rx - 1, ry + 1) << 6 | r.PixelAt(rx + 1, ry) << 7 |
-             r.PixelAt(rx, ry) << 8 | r.PixelAt(rx - 1, ry) << 9 | r.PixelAt(rx + 1, ry - 1) << 10 |
-             r.PixelAt(rx, ry - 1) << 11 | r.PixelAt(rx + atX[1], ry + atY[1]) << 12;
-      } else {
-        cx = PixelAt(x - 1, y) | PixelAt(x + 1, y - 1) << 1 | PixelAt(x, y - 1) << 2 |
-             PixelAt(x - 1, y - 1) << 3 | r.PixelAt(rx + 1, ry + 1) << 4 | r.PixelAt(rx, ry + 1) << 5 |
-             r.PixelAt(rx + 1, ry) << 6 | r.PixelAt(rx, ry) << 7 | r.PixelAt(rx - 1, ry) << 8 |
-             r.PixelAt(rx, ry - 1) << 9;
+      if (!predicted) {
+        uint32_t cx;
+        if (t0) {
+          const uint32_t at = atY[0] < 0 ? atLine[x] : RowPixel(atRow, x + atX[0], w);
+          cx = left | (tu & 3) << 1 | at << 3 | rd << 4 | rc << 7 | (ru & 3) << 10 | uint32_t(rAtLine[x]) << 12;
+        } else {
+          cx = left | tu << 1 | (rd & 3) << 4 | rc << 6 | (ru >> 1 & 1) << 9;
+        }
+        if (arith.DecodeDecision(stats, cx)) row[x] = 1;
+        if ((x & 1023) == 1023 && arith.Exhausted()) return;
       }
-      if (arith.DecodeDecision(stats, cx)) PutPixel(x, y, 1);
-      if ((x & 1023) == 1023 && arith.Exhausted()) return;
+      left = row[x];
+      tu = (tu << 1 | up[x + 2]) & 7;
+      ru = (ru << 1 | rUp[x + 2]) & 7;
+      rc = (rc << 1 | rAt[x + 2]) & 7;
+      rd = (rd << 1 | rDown[x + 2]) & 7;
     }
   }
 }

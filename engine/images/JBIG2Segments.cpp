@@ -84,10 +84,12 @@ void TPageInformationSegment::DecodeSegment() {
   YResolution = int32_t(Reader.NextBytesBE(4));
   PageFlags.SetFlags(Reader.NextByte());
   Striping = int32_t(Reader.NextBytesBE(2));
-  const int64_t width = uint32_t(PageWidth);
+  int64_t width = uint32_t(PageWidth);
   int64_t height = uint32_t(PageHeight);
   if (PageHeight == -1) height = Striping & 0x7FFF;
-  if (Decoder.ShownPixels <= 0 && Header.PageAssociation == 1 && Decoder.PageInfoForPage(1) == nullptr) {
+  if (Decoder.ShownWidth > 0) width = std::min<int64_t>(width, Decoder.ShownWidth);
+  if (Decoder.ShownHeight > 0) height = std::min<int64_t>(height, Decoder.ShownHeight);
+  if (!Decoder.Shown() && Decoder.PageSizesBudget && Header.PageAssociation == 1 && Decoder.PageInfoForPage(1) == nullptr) {
     // Without the caller's size the page's own sizes the budget; a striped
     // page of unknown height is taken as tall as it is wide.
     const int64_t declaredHeight = PageHeight == -1 ? width : height;
@@ -110,7 +112,8 @@ void TRegionSegment::DecodeSegment() {
 void TRegionSegment::GrowPage() {
   TPageInformationSegment* page = Page();
   if (!page || !page->PageBitmap || page->PageHeight != -1) return;
-  const int64_t bottom = int64_t(RegionY) + uint32_t(RegionHeight);
+  int64_t bottom = int64_t(RegionY) + uint32_t(RegionHeight);
+  if (Decoder.ShownHeight > 0) bottom = std::min<int64_t>(bottom, Decoder.ShownHeight);
   if (bottom > page->PageBitmap->Height && bottom <= INT32_MAX)
     page->PageBitmap->GrowHeight(int32_t(bottom), uint8_t(page->PageFlags.FlagValue("DEFAULT_PIXEL_VALUE")));
 }
@@ -212,7 +215,8 @@ void TJBIG2StreamDecoder::DecodeStream(const TJBIG2ByteArray& bytes) {
   RegionBitmaps.clear();
   PagesKnown = RandomAccess = false;
   Pages = -1;
-  BitmapFactory.SetBudget(ShownPixels > 0 ? TJBIG2Limits::BudgetFor(ShownPixels) : TJBIG2Limits::BudgetFloor);
+  BitmapFactory.SetBudget(Shown() ? TJBIG2Limits::BudgetFor(int64_t(ShownWidth) * ShownHeight)
+                                  : TJBIG2Limits::BudgetFloor);
   static constexpr uint8_t kFileId[8] = {0x97, 0x4A, 0x42, 0x32, 0x0D, 0x0A, 0x1A, 0x0A};
   size_t start = 0;
   if (bytes.size() >= 9 && std::memcmp(bytes.data(), kFileId, 8) == 0) {
@@ -408,7 +412,9 @@ bool TJBIG2Decoder::Decode(const TJBIG2ByteArray& data, const TJBIG2ByteArray& g
   if (data.empty()) return false;
   TJBIG2StreamDecoder decoder;
   if (!globals.empty()) decoder.SetGlobals(globals);
-  decoder.ShownPixels = ShownPixels;
+  decoder.ShownWidth = ShownWidth;
+  decoder.ShownHeight = ShownHeight;
+  decoder.PageSizesBudget = PageSizesBudget;
   decoder.DecodeStream(data);
   if (decoder.BitmapFactory.OverBudget()) {
     Error = "the JBIG2 data asks for more than its budget of " +
@@ -416,12 +422,13 @@ bool TJBIG2Decoder::Decode(const TJBIG2ByteArray& data, const TJBIG2ByteArray& g
     return false;
   }
   if (decoder.StreamPageCount() < 1) return false;
-  const TJBIG2Bitmap* page = decoder.GetPage1Bitmap();
+  TJBIG2Bitmap* page = decoder.GetPage1Bitmap();
   if (!page) return false;
   Width = page->Width;
   Height = page->Height;
   if (Width <= 0 || Height <= 0) return false;
-  Pixels = page->Pixels;
+  Pixels = std::move(page->Pixels);  // the decoder and its bitmaps end here
+  page->Width = page->Height = 0;
   return true;
 }
 

@@ -1,7 +1,8 @@
 // Writes the tests' hostile inputs into a folder as seeds of a fuzz target:
 //   fuzz_seed_files page_render FOLDER     the hostile files
 //   fuzz_seed_files jbig2_decoder FOLDER   the hostile JBIG2 streams, in the
-//                                          target's form (no globals)
+//                                          target's form (their picture's
+//                                          size, no globals)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,9 +21,11 @@ bool Write(const std::filesystem::path& path, const std::string& bytes) {
   return bool(out);
 }
 
-// The JBIG2 target's input: two bytes of globals length, then the stream.
-std::string JBIG2Seed(const TJBIG2Bytes& stream) {
-  return std::string(2, '\0') + std::string(stream.begin(), stream.end());
+// The JBIG2 target's input: the picture's width and height less one (two
+// bytes each), two bytes of globals length, then the stream.
+std::string JBIG2Seed(const TJBIG2Bytes& stream, int32_t width, int32_t height) {
+  const std::string size{char((width - 1) >> 8), char(width - 1), char((height - 1) >> 8), char(height - 1)};
+  return size + std::string(2, '\0') + std::string(stream.begin(), stream.end());
 }
 
 }  // namespace
@@ -40,6 +43,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   for (const THostileJBIG2Stream& s : HostileJBIG2Streams())
-    if (!Write(folder / std::filesystem::path(s.Name).replace_extension(".jb2"), JBIG2Seed(s.Stream))) return 1;
-  return Write(folder / "jbig2-refinement-offsets-past-32-bits.jb2", JBIG2Seed(RefinementOffsetsPast32Bits())) ? 0 : 1;
+    if (!Write(folder / std::filesystem::path(s.Name).replace_extension(".jb2"), JBIG2Seed(s.Stream, s.Width, s.Height)))
+      return 1;
+  return Write(folder / "jbig2-refinement-offsets-past-32-bits.jb2", JBIG2Seed(RefinementOffsetsPast32Bits(), 16, 16)) &&
+                 Write(folder / "jbig2-tall-page-for-a-small-picture.jb2", JBIG2Seed(TallPageForASmallPicture(), 16, 16))
+             ? 0
+             : 1;
 }

@@ -364,7 +364,7 @@ struct TPlayer {
       case 0x401B: {  // draw image points
         const std::string& o = plusObjects[flags & 0xFF];
         const int w = I32(o, 8), h = I32(o, 12), stride = I32(o, 16);
-        if (w <= 0 || h <= 0 || stride < 4 * w || 28 + uint64_t(stride) * h > o.size()) break;
+        if (w <= 0 || h <= 0 || stride < 4 * int64_t(w) || 28 + uint64_t(stride) * h > o.size()) break;
         std::vector<uint8_t> pixels(o.begin() + 28, o.begin() + 28 + size_t(stride) * h);
         cairo_surface_t* s =
             cairo_image_surface_create_for_data(pixels.data(), CAIRO_FORMAT_ARGB32, w, h, stride);
@@ -387,7 +387,7 @@ struct TPlayer {
 cairo_surface_t* DIBSurface(const std::string& b, size_t bmi, size_t bits, int& w, int& h) {
   w = I32(b, bmi + 4), h = I32(b, bmi + 8);
   if (w <= 0 || h <= 0 || U16(b, bmi + 14) != 24) return nullptr;
-  const size_t stride = size_t((w * 3 + 3) & ~3);
+  const size_t stride = (size_t(w) * 3 + 3) & ~size_t(3);
   if (bits + stride * size_t(h) > b.size()) return nullptr;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
   uint8_t* d = cairo_image_surface_get_data(s);

@@ -68,6 +68,9 @@ TEST(PDFObjectParser, Cases) {
       {"<</A>>", 'D', "<<\n>>\n", 6},
       {"<</Kids 3 0 R] /Count 1>>", 'D', "<<\n/Kids 3 0 R\n/Count 1\n>>\n", 25},
       {"<</A 1 ] ]>>", 'D', "<<\n/A 1\n>>\n", 12},
+      {"<</X 1 0 R 0 R /Type /Pages>>", 'D', "<<\n/X 1 0 R\n/Type /Pages\n>>\n", 29},
+      {"<</A 1 (s) [2] /B 2>>", 'D', "<<\n/A 1\n/B 2\n>>\n", 21},
+      {"<</A 1 endobj", 'D', "<<\n/A 1\n>>\n", 7},
       {"]", '0', "null", 0},
       {"", '0', "null", 0},
   };

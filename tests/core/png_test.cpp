@@ -340,6 +340,39 @@ TEST(PNGReader, DamagedFilesStopWithoutCrashOrHugeAllocation) {
   EXPECT_EQ(b->GetPixel(29, 29), 0xFFFFFFu);
 }
 
+// The picture's rows must be in proportion to its data: deflate gives at
+// most about 1032 bytes of one, and data that cannot fill a sixteenth of the
+// picture is refused (the fuzzer's 72 bytes: 5136 x 15632 pixels of RGBA,
+// 321 MB of rows, from 57 bytes of a 229-byte IDAT). A complete white
+// picture, and the same cut in half, still load.
+TEST(PNGReader, ImageDataFarShortOfThePictureIsRefused) {
+  std::string rows(size_t(1024) * (1 + 1024 * 3), '\xFF');
+  for (size_t y = 0; y < 1024; ++y) rows[y * (1 + 1024 * 3)] = 0;  // filter: none
+  const std::string data = CompressString(rows);
+  ASSERT_FALSE(data.empty());
+  const std::string flat = kSig + Ihdr(1024, 1024, 8, 2) + Chunk("IDAT", data) + Chunk("IEND", "");
+  const std::string header = kSig + Ihdr(1024, 1024, 8, 2);
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    bool Loads;
+  };
+  const TCase cases[] = {
+      {"complete", flat, true},
+      {"cut in half", flat.substr(0, header.size() + 8 + data.size() / 2), true},
+      {"80 million pixels from 57 bytes",
+       kSig + Ihdr(5136, 15632, 8, 6) + Be32(229) + "IDAT" + std::string(57, '\x01'), false},
+      {"a size its data never had",
+       kSig + Ihdr(6000, 6000, 8, 0) + Chunk("IDAT", CompressString(std::string(2, '\0'))) + Chunk("IEND", ""),
+       false},
+  };
+  for (const TCase& c : cases) {
+    TPNGReader r = Load(c.Bytes);
+    const auto bitmap = r.GetBitmap();
+    EXPECT_EQ(bitmap != nullptr, c.Loads) << c.Name;
+  }
+}
+
 // ---- writer ---------------------------------------------------------------
 
 TEST(PNGWriter, LoadsInLibpngWithPixelsResolutionAndTransparency) {

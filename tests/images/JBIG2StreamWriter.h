@@ -59,3 +59,6 @@ struct THostileJBIG2Stream {
 std::vector<THostileJBIG2Stream> HostileJBIG2Streams();
 // A text region whose one refined instance has offsets past 32 bits.
 TJBIG2Bytes RefinementOffsetsPast32Bits();
+// The fuzzer's 47 bytes: a page of 16 x 16,777,215 pixels (268 MB, one byte
+// a pixel) with nothing drawn on it but a truncated symbol dictionary.
+TJBIG2Bytes TallPageForASmallPicture();

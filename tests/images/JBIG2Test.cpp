@@ -22,6 +22,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
+#include "tests/common/ChildMemoryGrowth.h"
 #include "tests/common/CorpusRunner.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
@@ -400,14 +401,16 @@ TEST(JBIG2Stream, ThePictureSizesTheBudget) {
   for (const THostileJBIG2Stream& h : HostileJBIG2Streams()) {
     SCOPED_TRACE(h.Name);
     EXPECT_LT(h.Stream.size(), 4096u);
-    for (int64_t shown : {int64_t(h.Width) * h.Height, int64_t(0)}) {  // given, or from the page segment
+    for (bool given : {true, false}) {  // given, or from the page segment
       TJBIG2StreamDecoder stream;
-      stream.ShownPixels = shown;
+      stream.ShownWidth = given ? h.Width : 0;
+      stream.ShownHeight = given ? h.Height : 0;
       stream.DecodeStream(h.Stream);
       EXPECT_TRUE(stream.BitmapFactory.OverBudget());
       EXPECT_LE(stream.BitmapFactory.BytesUsed(), budget);
       TJBIG2Decoder bridge;
-      bridge.ShownPixels = shown;
+      bridge.ShownWidth = stream.ShownWidth;
+      bridge.ShownHeight = stream.ShownHeight;
       EXPECT_FALSE(bridge.Decode(h.Stream));
       EXPECT_NE(bridge.Error.find("budget"), std::string::npos) << bridge.Error;
       EXPECT_EQ(bridge.Width, 0);
@@ -417,7 +420,7 @@ TEST(JBIG2Stream, ThePictureSizesTheBudget) {
   Segment(bar, 0, 48, PageInfo(8, 4));
   Segment(bar, 1, 38, BarRegion(0, 0));
   TJBIG2Decoder small;
-  small.ShownPixels = 1;
+  small.ShownWidth = small.ShownHeight = 1 << 15;
   ASSERT_TRUE(small.Decode(bar));
   EXPECT_EQ(Rows(small), kBar);
   EXPECT_TRUE(small.Error.empty());
@@ -426,6 +429,63 @@ TEST(JBIG2Stream, ThePictureSizesTheBudget) {
   TJBIG2Decoder offsets;
   ASSERT_TRUE(offsets.Decode(RefinementOffsetsPast32Bits()));
   EXPECT_EQ(Rows(offsets), std::vector<std::string>(16, std::string(16, '.')));
+}
+
+// The picture bounds the page: what lies past its width or height is never
+// shown, so it is never made. The fuzzer's 47 bytes declare a page of
+// 16 x 16,777,215 pixels (268 MB) for a 16 x 16 picture; a page of unknown
+// height grows no taller than its picture, whatever its regions' places.
+// Every hostile stream of the tests decodes in far less than 256 MB.
+TEST(JBIG2Stream, ThePictureBoundsThePage) {
+  TJBIG2Decoder tall;
+  tall.ShownWidth = tall.ShownHeight = 16;
+  ASSERT_TRUE(tall.Decode(TallPageForASmallPicture())) << tall.Error;
+  EXPECT_EQ(tall.Width, 16);
+  EXPECT_EQ(tall.Height, 16);
+
+  Bytes striped;
+  Segment(striped, 0, 48, PageInfo(8, 0xFFFFFFFF, 0, 0x8004));
+  Segment(striped, 1, 38, BarRegion(0, 0));
+  Segment(striped, 2, 38, BarRegion(0, 1 << 24));  // 16 million rows down
+  TJBIG2Decoder cut;
+  cut.ShownWidth = 4;
+  cut.ShownHeight = 6;
+  ASSERT_TRUE(cut.Decode(striped)) << cut.Error;
+  EXPECT_EQ(Rows(cut), (std::vector<std::string>{"..##", "..##", "..##", "..##", "....", "...."}));
+  TJBIG2StreamDecoder grown;
+  grown.ShownWidth = 8;
+  grown.ShownHeight = 6;
+  grown.DecodeStream(striped);
+  ASSERT_NE(grown.GetPage1Bitmap(), nullptr);
+  EXPECT_EQ(grown.GetPage1Bitmap()->Height, 6);
+  EXPECT_LE(grown.BitmapFactory.BytesUsed(), 2 * 8 * 6 + 4 * TJBIG2Limits::BitmapOverhead + 2 * 8 * 4);
+
+  std::vector<THostileJBIG2Stream> streams = HostileJBIG2Streams();
+  streams.push_back({"tall page", TallPageForASmallPicture(), 16, 16});
+  for (const THostileJBIG2Stream& h : streams) {
+    const int64_t growth = ChildMemoryGrowth(TMemoryMeasure::Resident, [&] {
+      TJBIG2Decoder d;
+      d.ShownWidth = h.Width;
+      d.ShownHeight = h.Height;
+      Bytes row;
+      if (d.Decode(h.Stream)) d.GetRow(d.Height - 1, row);
+    });
+    ASSERT_GE(growth, 0) << h.Name;
+    EXPECT_LT(growth, int64_t(256) << 20) << h.Name;
+  }
+
+  // A picture that lacks a size gets the smallest budget, not its page's
+  // own: the fuzzer's image without /Width whose page declares 655,759 x
+  // 400 pixels fails, having made no page.
+  Bytes wide;
+  Segment(wide, 0, 48, PageInfo(655759, 400));
+  Segment(wide, 1, 38, BarRegion(0, 0));
+  TPDFImageDecoder sizeless;
+  sizeless.Height = 400;
+  sizeless.Data.assign(wide.begin(), wide.end());
+  sizeless.DecodeJBIG2ToBitmap(nullptr);
+  EXPECT_TRUE(sizeless.Failed);
+  EXPECT_FALSE(sizeless.BitmapReady);
 }
 
 TEST(JBIG2Stage, PicturesFollowTheColourSpaceDecodeAndStencil) {

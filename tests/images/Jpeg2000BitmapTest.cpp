@@ -17,6 +17,7 @@
 
 #include "images/Jpeg2000Bitmap.h"
 #include "platform/Stream.h"
+#include "tests/common/ChildMemoryGrowth.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/Jp2Fixtures.h"
 
@@ -341,37 +342,13 @@ bool LoadsWithinAddressSpace(const std::string& bytes, size_t headroom, int widt
 }
 
 // The most address space that loading bytes adds, memory asked for and never
-// touched included: the growth of the peak virtual size of a child process
-// that loads them. -1 when it cannot be read.
+// touched included. -1 when it cannot be read.
 int64_t AddressSpaceLoadTakes(const std::string& bytes) {
-  const auto peak = [] {
-    int64_t kb = -1;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.starts_with("VmPeak:")) kb = std::stoll(line.substr(7));
-    return kb < 0 ? kb : kb * 1024;
-  };
-  int fds[2];
-  if (pipe(fds) != 0) return -1;
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const int64_t before = peak();
+  return ChildMemoryGrowth(TMemoryMeasure::AddressSpace, [&] {
     TJpeg2000Bitmap bitmap;
     TMemoryStream in(bytes);
     bitmap.LoadFromStream(in);
-    const int64_t after = peak();
-    const int64_t growth = before < 0 || after < 0 ? -1 : after - before;
-    const bool written = write(fds[1], &growth, sizeof growth) == ssize_t(sizeof growth);
-    _exit(written ? 0 : 1);
-  }
-  close(fds[1]);
-  int64_t growth = -1;
-  if (pid <= 0 || read(fds[0], &growth, sizeof growth) != ssize_t(sizeof growth)) growth = -1;
-  close(fds[0]);
-  int status = 0;
-  if (pid > 0) waitpid(pid, &status, 0);
-  return growth;
+  });
 }
 
 }  // namespace

@@ -390,7 +390,7 @@ namespace {
 // or drawn quickly, never crash.
 TEST(GDIPlusPainter, FuzzFindingsReplay) {
   const std::string dir = std::string(VELOMIRA_FIXTURES) + "/fuzz/gdiplus_images";
-  for (const char* name : {"png-wider-than-any-surface.png"}) {
+  for (const char* name : {"png-wider-than-any-surface.png", "png-cut-to-a-few-rows-of-80-million-pixels.png"}) {
     FILE* f = std::fopen((dir + "/" + name).c_str(), "rb");
     ASSERT_TRUE(f) << name;
     std::string bytes;

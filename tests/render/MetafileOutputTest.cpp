@@ -165,7 +165,7 @@ TEST(MetafileOutput, EmptyAndOversizedRecordingsFailToSave) {
 // checks and playback must come back, and free what they made (ASan builds).
 TEST(MetafileOutput, ReaderFuzzFindingsReplay) {
   const std::string dir = std::string(VELOMIRA_FIXTURES) + "/fuzz/metafile_reader";
-  for (const char* name : {"emfplus-picture-degenerate-matrix"}) {
+  for (const char* name : {"emfplus-picture-degenerate-matrix", "emfplus-picture-width-past-int"}) {
     std::ifstream in(dir + "/" + name, std::ios::binary);
     ASSERT_TRUE(in) << name;
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
