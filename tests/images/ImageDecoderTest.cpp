@@ -18,6 +18,7 @@
 #include "platform/GDI.h"
 #include "render/GDIPlusSettings.h"
 #include "render/Painter.h"
+#include "tests/common/CorpusRunner.h"
 #include "tests/images/ImageTestPdf.h"
 
 namespace {
@@ -485,6 +486,18 @@ TEST(ImageDecoder, FailuresAndLimits) {
     EXPECT_TRUE(f.Failed) << int(path);
     EXPECT_FALSE(f.Bitmap || f.Image) << int(path);
   }
+  // The image fuzzer's finding (a picking byte, the image dictionary, an
+  // empty mask dictionary and the data, split by NULs): a JBIG2 picture
+  // whose dictionary lost its /Width, with a page of 655,759 x 400 pixels,
+  // fails on the decode's smallest budget instead of making that page.
+  const std::string finding =
+      ReadWholeFile(std::string(VELOMIRA_FIXTURES) + "/fuzz/image_decoder/jbig2-picture-without-width");
+  const size_t dictEnd = finding.find('\0', 1);
+  ASSERT_NE(dictEnd, std::string::npos);
+  TPDFImageDecoder sizeless;
+  sizeless.LoadFromXObject(o.Stream(finding.substr(1, dictEnd - 1), finding.substr(dictEnd + 2)));
+  EXPECT_TRUE(sizeless.Failed);
+  EXPECT_LT(sizeless.GetDataSize(), 1000);
   // No dictionary, unknown spaces, odd depths: nothing to draw, no failure.
   for (const char* dict : {"<< /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /Pattern >>",
                            "<< /Width 2 /Height 1 /BitsPerComponent 3 /ColorSpace /DeviceGray >>",
