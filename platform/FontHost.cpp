@@ -198,6 +198,8 @@ struct TFontHost::TImpl {
   // What Locate answered, by name, style and standard-font flag: a document
   // with many font objects for one face asks fontconfig once.
   std::map<TFontAnswers::TKey, std::optional<TFontFileRef>> Located;
+  // What FamilyCovering answered, by character (bounded).
+  std::map<uint32_t, std::string> Covering;
 
   // The answers of earlier runs (FontAnswers.h), read before the first
   // question; what fontconfig answers anew is added to them.
@@ -367,6 +369,39 @@ bool TFontHost::LocateInstalled(const TFont& Font, TFontFileRef& Ref) {
     families.resize(1);
   }
   return false;
+}
+
+std::string TFontHost::FamilyCovering(uint32_t Code) {
+  constexpr size_t kMaxKept = 65536;
+  std::lock_guard<std::recursive_mutex> hold(FImpl->Lock);
+  if (auto known = FImpl->Covering.find(Code); known != FImpl->Covering.end())
+    return known->second;
+  std::string family;
+  if (FImpl->Ready()) {
+    // The character set ranks above the family in fontconfig's match: the
+    // default family when it has the character, else the closest that has.
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    FcCharSetAddChar(wanted, Code);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+      FcCharSet* has = nullptr;
+      FcChar8* name = nullptr;
+      if (FcPatternGetCharSet(match, FC_CHARSET, 0, &has) == FcResultMatch && FcCharSetHasChar(has, Code) &&
+          FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+        family = reinterpret_cast<const char*>(name);
+      FcPatternDestroy(match);
+    }
+    FcCharSetDestroy(wanted);
+    FcPatternDestroy(pattern);
+  }
+  if (FImpl->Covering.size() < kMaxKept)
+    FImpl->Covering.emplace(Code, family);
+  return family;
 }
 
 std::shared_ptr<const std::string> TFontHost::FileData(const std::string& Path) {

@@ -101,6 +101,9 @@ public:
   // The bytes of a font file, shared while held and read again after;
   // null when unreadable.
   std::shared_ptr<const std::string> FileData(const std::string& Path);
+  // An installed family that has the character Code (a Unicode value), the
+  // closest fontconfig offers among those that have it; empty when none has.
+  std::string FamilyCovering(uint32_t Code);
 
   // Installed substitute families for a Windows face name, in order of
   // preference; empty when the name is not a known Windows face.

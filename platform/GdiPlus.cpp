@@ -904,22 +904,183 @@ GpStatus GdipSetBlendMode(GpGraphics* g, int32_t mode) {
   return Ok;
 }
 
-GpStatus GdipBeginGroup(GpGraphics* g, bool knockout) {
-  if (!g) return InvalidParameter;
+bool GdipPixelSurface(cairo_surface_t* s) {
+  if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t f = cairo_image_surface_get_format(s);
+  return f == CAIRO_FORMAT_ARGB32 || f == CAIRO_FORMAT_RGB24;
+}
+
+GpStatus GdipBeginGroup(GpGraphics* g, bool knockout, int32_t start) {
+  if (!g || start < GroupStartClear || start > GroupStartCoverage) return InvalidParameter;
   if (g->recorder) return NotImplemented;
   cairo_t* cr = g->Begin(false);
   if (!cr) return GenericError;
-  cairo_push_group(cr);
-  g->groups.push_back(knockout);
+  cairo_surface_t* below = cairo_get_group_target(cr);
+  if (knockout || !GdipPixelSurface(below)) start = GroupStartClear;
+  if (start == GroupStartCoverage) cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+  else cairo_push_group(cr);
+  if (start == GroupStartBackdrop) {
+    // All of the layer, inside the clip or not: what the group does not
+    // paint goes back unchanged.
+    cairo_save(cr);
+    cairo_reset_clip(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, below, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  g->groups.push_back({knockout, start});
   return Ok;
 }
+
+namespace {
+
+// A layer that began as a copy of its target put back in the copy's place:
+// each target pixel moves towards the layer's by the alpha times the soft
+// mask (where the group painted nothing they are the same, and stay so to
+// the bit). Pixel surfaces only; false for others.
+bool ReplaceBackdrop(const GpGraphics& g, cairo_t* cr, cairo_pattern_t* layer, double alpha) {
+  cairo_surface_t* src = nullptr;
+  cairo_surface_t* dst = cairo_get_group_target(cr);
+  if (cairo_pattern_get_surface(layer, &src) != CAIRO_STATUS_SUCCESS || !src || !dst) return false;
+  if (!GdipPixelSurface(src) || !GdipPixelSurface(dst)) return false;
+  // A target without alpha keeps its unused byte.
+  const uint32_t used = cairo_image_surface_get_format(dst) == CAIRO_FORMAT_RGB24 ? 0x00FFFFFF : 0xFFFFFFFF;
+  cairo_surface_flush(src);
+  cairo_surface_flush(dst);
+  double sx = 0, sy = 0, dx = 0, dy = 0;
+  cairo_surface_get_device_offset(src, &sx, &sy);
+  cairo_surface_get_device_offset(dst, &dx, &dy);
+  const int sw = cairo_image_surface_get_width(src), sh = cairo_image_surface_get_height(src);
+  const int dw = cairo_image_surface_get_width(dst), dh = cairo_image_surface_get_height(dst);
+  const int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(dst);
+  const uint8_t* sd = cairo_image_surface_get_data(src);
+  uint8_t* dd = cairo_image_surface_get_data(dst);
+  if (!sd || !dd) return false;
+  const uint8_t* md = nullptr;
+  int mw = 0, mh = 0, ms = 0;
+  if (g.softMask) {
+    cairo_surface_flush(g.softMask);
+    md = cairo_image_surface_get_data(g.softMask);
+    mw = cairo_image_surface_get_width(g.softMask), mh = cairo_image_surface_get_height(g.softMask);
+    ms = cairo_image_surface_get_stride(g.softMask);
+  }
+  // Layer pixel (i, j) lies at device (i - sx, j - sy), which is target
+  // pixel (i - sx + dx, j - sy + dy) and mask pixel (i - sx - maskX, ...).
+  const int ox = int(std::lround(dx - sx)), oy = int(std::lround(dy - sy));
+  const int mx = int(std::lround(-sx)) - g.maskX, my = int(std::lround(-sy)) - g.maskY;
+  for (int j = 0; j < sh; ++j) {
+    const int ty = j + oy;
+    if (ty < 0 || ty >= dh) continue;
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(sd + size_t(j) * ss);
+    uint32_t* d = reinterpret_cast<uint32_t*>(dd + size_t(ty) * ds);
+    for (int i = 0; i < sw; ++i) {
+      const int tx = i + ox;
+      if (tx < 0 || tx >= dw || ((s[i] ^ d[tx]) & used) == 0) continue;
+      double m = alpha;
+      if (md) {
+        const int u = i + mx, v = j + my;
+        m = u < 0 || v < 0 || u >= mw || v >= mh ? 0 : m * md[size_t(v) * ms + u] / 255.0;
+      }
+      if (m <= 0) continue;
+      uint32_t out = d[tx] & ~used;
+      for (int shift = 0; shift < 32; shift += 8) {
+        if (!((used >> shift) & 0xFF)) continue;
+        const double a = (d[tx] >> shift) & 0xFF, b = (s[i] >> shift) & 0xFF;
+        out |= uint32_t(std::lround(a + (b - a) * m)) << shift;
+      }
+      d[tx] = out;
+    }
+  }
+  cairo_surface_mark_dirty(dst);
+  return true;
+}
+
+// The group's own colour in a layer that began as a copy of its target, as
+// the layer it would have been on a transparent start: with coverage a the
+// layer holds the group's colour over (1 - a) of the copy, which is taken
+// out. nullptr when the surfaces are not pixels.
+cairo_pattern_t* OwnColourOfBackdropLayer(cairo_t* cr, cairo_pattern_t* layer, cairo_pattern_t* coverage) {
+  cairo_surface_t *src = nullptr, *cov = nullptr;
+  cairo_surface_t* dst = cairo_get_group_target(cr);
+  if (cairo_pattern_get_surface(layer, &src) != CAIRO_STATUS_SUCCESS ||
+      cairo_pattern_get_surface(coverage, &cov) != CAIRO_STATUS_SUCCESS || !src || !cov || !dst)
+    return nullptr;
+  if (!GdipPixelSurface(src) || !GdipPixelSurface(dst) || cairo_surface_get_type(cov) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(cov) != CAIRO_FORMAT_A8)
+    return nullptr;
+  cairo_surface_flush(src);
+  cairo_surface_flush(dst);
+  cairo_surface_flush(cov);
+  const int sw = cairo_image_surface_get_width(src), sh = cairo_image_surface_get_height(src);
+  cairo_surface_t* own = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+  if (cairo_surface_status(own) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(own);
+    return nullptr;
+  }
+  double sx = 0, sy = 0, dx = 0, dy = 0, cx = 0, cy = 0;
+  cairo_surface_get_device_offset(src, &sx, &sy);
+  cairo_surface_get_device_offset(dst, &dx, &dy);
+  cairo_surface_get_device_offset(cov, &cx, &cy);
+  const int dw = cairo_image_surface_get_width(dst), dh = cairo_image_surface_get_height(dst);
+  const int cw = cairo_image_surface_get_width(cov), ch = cairo_image_surface_get_height(cov);
+  const int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(dst);
+  const int cs = cairo_image_surface_get_stride(cov), os = cairo_image_surface_get_stride(own);
+  const uint8_t *sd = cairo_image_surface_get_data(src), *dd = cairo_image_surface_get_data(dst);
+  const uint8_t* cd = cairo_image_surface_get_data(cov);
+  uint8_t* od = cairo_image_surface_get_data(own);
+  const bool opaque = cairo_image_surface_get_format(dst) == CAIRO_FORMAT_RGB24;
+  const int ox = int(std::lround(dx - sx)), oy = int(std::lround(dy - sy));
+  const int kx = int(std::lround(cx - sx)), ky = int(std::lround(cy - sy));
+  for (int j = 0; j < sh && sd && dd && cd && od; ++j) {
+    const uint32_t* s = reinterpret_cast<const uint32_t*>(sd + size_t(j) * ss);
+    uint32_t* o = reinterpret_cast<uint32_t*>(od + size_t(j) * os);
+    const int ty = j + oy, vy = j + ky;
+    for (int i = 0; i < sw; ++i) {
+      const int tx = i + ox, vx = i + kx;
+      const int a = vx < 0 || vy < 0 || vx >= cw || vy >= ch ? 0 : cd[size_t(vy) * cs + vx];
+      if (a == 0) {
+        o[i] = 0;
+        continue;
+      }
+      uint32_t b = 0;
+      if (tx >= 0 && ty >= 0 && tx < dw && ty < dh) {
+        b = reinterpret_cast<const uint32_t*>(dd + size_t(ty) * ds)[tx];
+        if (opaque) b |= 0xFF000000u;
+      }
+      uint32_t out = uint32_t(a) << 24;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const double v = double((s[i] >> shift) & 0xFF) - (255 - a) / 255.0 * double((b >> shift) & 0xFF);
+        out |= uint32_t(std::clamp<long>(std::lround(v), 0, a)) << shift;
+      }
+      o[i] = out;
+    }
+  }
+  cairo_surface_mark_dirty(own);
+  cairo_surface_set_device_offset(own, sx, sy);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(own);
+  cairo_surface_destroy(own);
+  return pattern;
+}
+
+}  // namespace
 
 GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
   if (!g || !std::isfinite(alpha)) return InvalidParameter;
   if (g->groups.empty() || !g->cr) return WrongState;
   cairo_t* cr = g->cr;
+  const int32_t start = g->groups.back().start;
   g->groups.pop_back();
   cairo_pattern_t* layer = cairo_pop_group(cr);
+  if (start == GroupStartCoverage) {
+    if (g->coverage) cairo_pattern_destroy(g->coverage);
+    g->coverage = layer;
+    g->clipValid = false;
+    return Ok;
+  }
+  cairo_pattern_t* coverage = start == GroupStartBackdrop ? g->coverage : nullptr;
+  if (coverage) g->coverage = nullptr;
   // The state of the push came back with the layer: the clip made since
   // then is made again, and the layer is placed in device pixels.
   g->clipValid = false;
@@ -930,9 +1091,24 @@ GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
   cairo_matrix_t identity;
   cairo_matrix_init_identity(&identity);
   cairo_pattern_set_matrix(layer, &identity);
+  const double a = std::clamp(double(alpha), 0.0, 1.0);
+  if (start == GroupStartBackdrop) {
+    // Normal puts the layer in place; another blend mode blends the group's
+    // own colour, found through the coverage, as a layer that began clear.
+    cairo_pattern_t* own = g->blend != CAIRO_OPERATOR_OVER && coverage
+                               ? OwnColourOfBackdropLayer(cr, layer, coverage)
+                               : nullptr;
+    if (coverage) cairo_pattern_destroy(coverage);
+    if (own) {
+      cairo_pattern_destroy(layer);
+      layer = own;
+    } else if (ReplaceBackdrop(*g, cr, layer, a)) {
+      cairo_pattern_destroy(layer);
+      return Ok;
+    }
+  }
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  const double a = std::clamp(double(alpha), 0.0, 1.0);
   if (g->softMask) {
     if (a < 1) {
       cairo_push_group(cr);

@@ -427,7 +427,16 @@ GpStatus GdipFillImageMask(GpGraphics* graphics, GpBrush* brush, GpImage* mask, 
 // knockout group each drawing replaces what the layer holds where it paints
 // instead of going over it. Groups nest; a group left open when the graphics
 // is deleted is dropped.
-GpStatus GdipBeginGroup(GpGraphics* graphics, bool knockout);
+// How the layer starts (not knockout): GroupStartBackdrop makes it a copy of
+// what lies below it, so that blend modes inside it blend with that;
+// GdipEndGroup then puts the layer in place of what lies below through the
+// alpha and the soft mask, so that the copy counts once. With a blend mode
+// other than Normal it needs the coverage of the same drawing, made just
+// before in a GroupStartCoverage layer: GdipEndGroup keeps that layer instead
+// of compositing it, and the next backdrop group takes its own colour (the
+// layer less what of the copy shows through that coverage) and blends it.
+enum GroupStart { GroupStartClear = 0, GroupStartBackdrop = 1, GroupStartCoverage = 2 };
+GpStatus GdipBeginGroup(GpGraphics* graphics, bool knockout, int32_t start = GroupStartClear);
 GpStatus GdipEndGroup(GpGraphics* graphics, float alpha);
 
 // Not one of the original library's calls: the JPEG file that the image's

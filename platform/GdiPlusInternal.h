@@ -82,13 +82,20 @@ struct GpGraphics {
   cairo_surface_t* softMask = nullptr;
   int32_t maskX = 0, maskY = 0;
   // The blend mode as cairo's operator, and the groups open on cr, innermost
-  // last (true: knockout).
+  // last: whether each knocks out, and whether it started as a copy of what
+  // lies below it.
   cairo_operator_t blend = CAIRO_OPERATOR_OVER;
-  std::vector<bool> groups;
+  struct TGroup {
+    bool knockout = false;
+    int32_t start = 0;  // GroupStart
+  };
+  std::vector<TGroup> groups;
+  // The coverage a GroupStartCoverage layer left for the next backdrop group.
+  cairo_pattern_t* coverage = nullptr;
   // The operator a drawing uses: its blend mode, or in a knockout group the
   // replacing one.
   cairo_operator_t DrawingOperator() const {
-    return !groups.empty() && groups.back() ? CAIRO_OPERATOR_SOURCE : blend;
+    return !groups.empty() && groups.back().knockout ? CAIRO_OPERATOR_SOURCE : blend;
   }
   // Recording: drawing goes into the metafile (of the device context or of
   // a metafile image) instead of a surface; the clip as it records it,
@@ -103,6 +110,7 @@ struct GpGraphics {
   ~GpGraphics() {
     if (cr) cairo_destroy(cr);
     if (softMask) cairo_surface_destroy(softMask);
+    if (coverage) cairo_pattern_destroy(coverage);
   }
   // Readies cairo for one drawing call: target, anti-aliasing, pixel offset
   // and clip. nullptr when the target cannot be drawn on.
@@ -141,5 +149,7 @@ void GdipPathDeviceBox(cairo_t* cr, double margin, double box[4]);
 // marks a stroke: open pieces are kept open and cut with that margin.
 void GdipEmitPath(cairo_t* cr, const TGdipPathData& path, double margin);
 cairo_filter_t GdipFilterFor(int32_t interpolation);
+// An image surface of 32-bit pixels (with alpha or without).
+bool GdipPixelSurface(cairo_surface_t* s);
 // A stored path as the metafile keeps it.
 TMetafilePath GdipMetafilePath(const TGdipPathData& path);

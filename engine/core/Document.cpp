@@ -286,6 +286,7 @@ bool TPDFDocument::ReadXRef(bool scanOnly) {
 
   if (!ok) {
     ScannedTable = true;
+    TPDFObject* const chainRoot = Trailer != nullptr ? Trailer->GetValue("Root") : nullptr;
     TDamagedFileScan scan;
     scan.Scan(stream);
     XRefEntries.clear();
@@ -309,8 +310,25 @@ bool TPDFDocument::ReadXRef(bool scanOnly) {
     if (Trailer == nullptr) {
       if (TPDFDictionary* dict = ScannedXRefStreamTrailer()) AdoptTrailer(dict);
     }
+    if (Trailer == nullptr || Trailer->GetValue("Root") == nullptr) FindScannedCatalog(chainRoot);
   }
   return true;
+}
+
+void TPDFDocument::FindScannedCatalog(TPDFObject* chainRoot) {
+  TPDFObject* root = PDFObjectAs<TPDFIndRef>(chainRoot) ? chainRoot : nullptr;
+  if (root == nullptr) {
+    // The last catalog in the file: an update's catalog follows the one it replaces.
+    const TPDFIndObj* found = nullptr;
+    for (TPDFIndObj* obj : PlainObjectsByOffset()) {
+      auto* dict = PDFObjectAs<TPDFDictionary>(obj->GetObject());
+      if (dict != nullptr && dict->GetTypeName() == "Catalog" && dict->GetValue("Pages") != nullptr) found = obj;
+    }
+    if (found == nullptr) return;
+    root = Store->NewIndRef(found->ObjectNumber, found->Generation);
+  }
+  if (Trailer == nullptr) Trailer = Store->NewDictionary();
+  Trailer->SetValue("Root", root);
 }
 
 void TPDFDocument::OnXRefEntry(int32_t number, int32_t generation, char kind, int64_t offset) {

@@ -338,6 +338,10 @@ class TPDFDocument {
   // After a scan without a trailer: the dictionary of the last cross-reference
   // stream in the file that names a catalog, or nullptr.
   TPDFDictionary* ScannedXRefStreamTrailer();
+  // After a scan that left no trailer naming a catalog: the catalog the failed
+  // chain's trailer named (chainRoot), else the last dictionary of the file
+  // whose /Type is Catalog and that has /Pages, becomes the trailer's /Root.
+  void FindScannedCatalog(TPDFObject* chainRoot);
   // After a scan: the members of the object streams in the file join the table.
   void AddScannedObjectStreamMembers();
 

@@ -272,8 +272,15 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
 }
 
 TPDFObjectStream* TPDFDocument::ObjectStreamOf(TPDFIndObj& container) {
+  // The table names the container: one typed otherwise (a damaged /Type) is
+  // still read when its N and First are numbers, as other readers read it;
+  // a cross-reference stream never is.
   auto* stream = PDFObjectAs<TPDFStream>(container.GetObject());
-  if (stream == nullptr || stream->Dictionary->GetTypeName() != "ObjStm") return nullptr;
+  if (stream == nullptr) return nullptr;
+  const std::string_view type = stream->Dictionary->GetTypeName();
+  if (type != "ObjStm" && (type == "XRef" || !PDFEntry<TPDFNumeric>(stream->Dictionary, "N") ||
+                           !PDFEntry<TPDFNumeric>(stream->Dictionary, "First")))
+    return nullptr;
   if (stream->AttachedObject != nullptr) return stream->AttachedObject;
   if (GetEncryptionState() == 1 && !container.Plain) container.Decrypt();
   auto made = std::make_unique<TPDFObjectStream>();

@@ -434,6 +434,15 @@ double TPDFPageTree::GetPageHeight() {
   return Height;
 }
 
+double TPDFPageTree::GetPageUserUnit() {
+  return SelectedPage != nullptr ? PageUserUnit(Resolved(SelectedPage->GetValue("UserUnit"))) : 1.0;
+}
+
+double PageUserUnit(const TPDFObject* entry) {
+  const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(entry);
+  return n && std::isfinite(n->GetValue()) && n->GetValue() > 0 ? n->GetValue() : 1.0;
+}
+
 // ---------------------------------------------------------------------------
 // Resources
 

@@ -123,6 +123,8 @@ class TPDFPageTree {
   // default written into the page when there is none). 0 without a selected page.
   double GetPageWidth();
   double GetPageHeight();
+  // The selected page's user unit (PageUserUnit); 1 without a selected page.
+  double GetPageUserUnit();
   // The selected page's resources: its own, else inherited, else an empty
   // dictionary (not stored in the page). nullptr without a selected page.
   TPDFDictionary* GetResources();
@@ -209,3 +211,8 @@ class TPDFPageTree {
   bool PainterFresh = false;
   bool OwnContent = false;
 };
+
+// The length of a page's user-space unit in points, from its /UserUnit entry
+// (given resolved; not inherited): the number when it is positive and finite,
+// else 1.
+double PageUserUnit(const TPDFObject* entry);

@@ -587,12 +587,17 @@ void TPDFFontLoader::LoadTrueTypeFamily() {
     Decode(FD, "FontFile2", data);
     embedded = true;
   }
-  if (data.empty()) {
+  // Without a program (or with one damaged past reading) a CID font takes a
+  // substitute here; a simple font takes one in LoadFallback.
+  auto withoutProgram = [&] {
     if (C.LoadGlyphs && !encodingName.empty()) {
       SubstituteCID(true);
       if (subtype == "CIDFontType2" && collectionName == "Adobe-Identity-0")
         SubstituteIdentity(readName);
     }
+  };
+  if (data.empty()) {
+    withoutProgram();
     return;
   }
   if (std::string_view(data).substr(0, 100).find("!PS-AdobeFont") != std::string_view::npos) {
@@ -607,6 +612,11 @@ void TPDFFontLoader::LoadTrueTypeFamily() {
   }
   auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
   tt->TableParser.LoadFromString(data);
+  if (tt->TableParser.Unusable) {
+    embedded = false;
+    withoutProgram();
+    return;
+  }
   if (tt->TableParser.FindTable("CFF ") >= 0) {
     tt.reset();
     auto decoder = NewType1Decoder();

@@ -140,10 +140,28 @@ int32_t TPDFSimpleTrueTypeRasterizer::DrawGlyph(double& X, double& Y, TPDFGeneri
                                                 const TPDFMatrix& Matrix, const std::string& Key, bool) {
   TPDFMatrix m;
   ConcatMatrix(m, TPDFMatrix{1, 0, 0, 1, X, Y}, Matrix);
+  const uint32_t code = KeyToCharacter(Key);
+  TFont font = FFontHolder;
+  font.Size = OutlineFontSize(ScreenResolution);
+  const int32_t dpi = ScreenResolution < 1 ? 96 : ScreenResolution;
+  // A character the face lacks is drawn from an installed face that has it.
+  bool otherFace = false;
+  if (code > 0 && code <= 0xFFFF) {
+    TSystemFont& held = RealisedFont(font, dpi);
+    const char16_t unit = char16_t(code);
+    uint16_t index = 0;
+    if (held.Valid()) held.GetGlyphIndices(&unit, 1, &index);
+    if (index == 0xFFFF) {
+      const std::string family = TFontHost::Instance().FamilyCovering(code);
+      if (!family.empty()) {
+        font.Name = family;
+        otherFace = true;
+      }
+    }
+  }
   // A glyph that is only filled goes to the canvas as a glyph run of its
   // character; strokes, clips and invisible text need the outline.
-  if (FGlyphRunFont && Canvas && TextRenderMode == 0) {
-    const uint32_t code = KeyToCharacter(Key);
+  if (FGlyphRunFont && Canvas && TextRenderMode == 0 && !otherFace) {
     float em = 0;
     if (code > 0 && code <= 0xFFFF && GdipGetFontSize(FGlyphRunFont.get(), &em) == Ok && em > 0) {
       // The font's pixels, y downwards, to glyph space (1000 units to the
@@ -154,11 +172,8 @@ int32_t TPDFSimpleTrueTypeRasterizer::DrawGlyph(double& X, double& Y, TPDFGeneri
     }
   }
   TTTFToVectorConverter converter;
-  TFont font = FFontHolder;
-  font.Size = OutlineFontSize(ScreenResolution);
   converter.SetFont(font);
-  converter.ResolutionDpi = ScreenResolution < 1 ? 96 : ScreenResolution;
-  uint32_t code = KeyToCharacter(Key);
+  converter.ResolutionDpi = dpi;
   if (code > 0)
     converter.BuildOutline(code);
   if (Canvas) {

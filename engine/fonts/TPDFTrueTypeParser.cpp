@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "platform/Stream.h"
 
@@ -148,6 +149,7 @@ TPDFTrueTypeParser::~TPDFTrueTypeParser() = default;
 void TPDFTrueTypeParser::Clear() {
   SfntVersion = 0;
   TableCount = SearchRange = EntrySelector = RangeShift = 0;
+  Unusable = false;
   Directory.clear();
   MaxpVersion = 0;
   GlyphTotal = 0;
@@ -195,6 +197,11 @@ void TPDFTrueTypeParser::LoadFromString(std::string_view Data) {
   }
   ReadDirectory();
   if (HeaderOnly) {
+    FData.clear();
+    return;
+  }
+  if (!RelocateShiftedTables()) {
+    Unusable = true;
     FData.clear();
     return;
   }
@@ -246,6 +253,48 @@ void TPDFTrueTypeParser::ReadDirectory() {
     e.Length = r.U32();
     Directory.push_back(std::move(e));
   }
+}
+
+bool TPDFTrueTypeParser::RelocateShiftedTables() {
+  constexpr uint32_t kHeadMagic = 0x5F0F3CF5;
+  constexpr int kMaxShift = 3;
+  auto headAt = [&](int64_t offset) {
+    TFontReader r(FData);
+    if (offset < 0 || uint64_t(offset) + 16 > FData.size()) return false;
+    r.Seek(uint64_t(offset) + 12);
+    return r.U32() == kHeadMagic;
+  };
+  // The sum of the table's 32-bit words, the last one padded with zeros.
+  auto checksumAt = [&](int64_t offset, uint32_t length) {
+    if (offset < 0 || uint64_t(offset) + length > FData.size()) return std::optional<uint32_t>();
+    uint32_t sum = 0;
+    const auto* p = reinterpret_cast<const uint8_t*>(FData.data()) + offset;
+    for (uint32_t i = 0; i < length; ++i) sum += uint32_t(p[i]) << (24 - 8 * (i % 4));
+    return std::optional<uint32_t>(sum);
+  };
+  // The nearest shift, either way, at which the table is found; 0 for none.
+  auto shiftOf = [&](const TPDFTTDirectoryEntry& e) {
+    auto found = [&](int64_t offset) {
+      return e.TagText == "head" ? headAt(offset) : checksumAt(offset, e.Length) == e.CheckSum;
+    };
+    for (int shift = 1; shift <= kMaxShift; ++shift) {
+      if (found(int64_t(e.Offset) - shift)) return -shift;
+      if (found(int64_t(e.Offset) + shift)) return shift;
+    }
+    return 0;
+  };
+  // Only a head table found a few bytes away shows the shift; one whose
+  // magic number is wrong everywhere is read where it stands, as before.
+  const int32_t head = FindTable("head");
+  if (head < 0 || headAt(Directory[head].Offset) || shiftOf(Directory[head]) == 0) return true;
+  bool all = true;
+  for (TPDFTTDirectoryEntry& e : Directory) {
+    if (e.TagText == "head" ? headAt(e.Offset) : checksumAt(e.Offset, e.Length) == e.CheckSum) continue;
+    const int shift = shiftOf(e);
+    e.Offset = uint32_t(int64_t(e.Offset) + shift);
+    all = all && shift != 0;
+  }
+  return all;
 }
 
 int32_t TPDFTrueTypeParser::FindTable(std::string_view Tag) const {

@@ -118,6 +118,10 @@ public:
   TPDFTThmtxTable Hmtx;
   // When set, a load reads only the table directory.
   bool HeaderOnly = false;
+  // Set by a load when the program is damaged past reading: its head table
+  // lay away from where the directory puts it, and another table could not
+  // be found again by its checksum. Nothing is read from it.
+  bool Unusable = false;
   // Subtracted from every table offset of the directory; set for a face
   // whose data starts inside a font collection.
   int32_t CollectionOffset = 0;
@@ -171,6 +175,12 @@ public:
 private:
   void Clear();
   void ReadDirectory();
+  // A font whose head table stands a few bytes from where the directory puts
+  // it (a byte lost or added in a table before it): each table that its
+  // checksum (the head table: its magic number) does not find at its offset
+  // is looked for a few bytes either side, and taken where it is found.
+  // False when one is found nowhere.
+  bool RelocateShiftedTables();
   // Where the table directory starts: 0, or the first face of a collection.
   size_t FDirectoryStart = 0;
   void ReadHead();

@@ -70,6 +70,11 @@ std::u16string NormaliseDate(std::u16string date) {
   return date.size() == 23 ? date : std::u16string();
 }
 
+// The chosen unit per unit of the selected page's user space: the unit
+// measures the page as it is printed, a /UserUnit page being larger (or
+// smaller) than its numbers in points.
+double PageUnitFactor(TPDFDocument& doc) { return doc.UnitFactor * doc.PageTree->GetPageUserUnit(); }
+
 }  // namespace
 
 TKestrel::TKestrel() {
@@ -210,11 +215,11 @@ int32_t TKestrel::ActivatePage(int32_t page) {
 }
 
 double TKestrel::GetActivePageWidth() {
-  return SelectedDocument->PageTree->GetPageWidth() * SelectedDocument->UnitFactor;
+  return SelectedDocument->PageTree->GetPageWidth() * PageUnitFactor(*SelectedDocument);
 }
 
 double TKestrel::GetActivePageHeight() {
-  return SelectedDocument->PageTree->GetPageHeight() * SelectedDocument->UnitFactor;
+  return SelectedDocument->PageTree->GetPageHeight() * PageUnitFactor(*SelectedDocument);
 }
 
 int32_t TKestrel::ChooseUnits(int32_t units) {
@@ -231,7 +236,7 @@ int32_t TKestrel::ChooseOriginCorner(int32_t corner) {
 }
 
 double TKestrel::UserXToPoints(double x) {
-  const double points = x / SelectedDocument->UnitFactor;
+  const double points = x / PageUnitFactor(*SelectedDocument);
   const int32_t corner = SelectedDocument->OriginCorner;
   if (corner == kCornerTopRight || corner == kCornerBottomRight)
     return SelectedDocument->PageTree->GetPageWidth() - points;
@@ -239,14 +244,14 @@ double TKestrel::UserXToPoints(double x) {
 }
 
 double TKestrel::UserYToPoints(double y) {
-  const double points = y / SelectedDocument->UnitFactor;
+  const double points = y / PageUnitFactor(*SelectedDocument);
   const int32_t corner = SelectedDocument->OriginCorner;
   if (corner == kCornerTopLeft || corner == kCornerTopRight)
     return SelectedDocument->PageTree->GetPageHeight() - points;
   return points;
 }
 
-double TKestrel::LengthToPoints(double length) { return length / SelectedDocument->UnitFactor; }
+double TKestrel::LengthToPoints(double length) { return length / PageUnitFactor(*SelectedDocument); }
 
 // ---------------------------------------------------------------------------
 // Information and security

@@ -321,9 +321,9 @@ void ApplyExtGState(TPDFColorRun& run, const std::string& nameOperand) {
   const TPDFObject* type = Resolve(run, ext->GetValue("Type"));
   if (type && NameOf(type) != "ExtGState") return;
   TPDFGraphicsState& gs = *run.State;
-  // What the painter's back end does itself: every blend mode, groups and
-  // soft-mask groups, and dashes in user space.
-  const bool allModes = run.Painter && run.Painter->BlendsAllModes();
+  // What the painter's back end does itself: the non-separable blend modes,
+  // groups and soft-mask groups, and dashes in user space.
+  const bool allModes = run.Painter && run.Painter->BlendsNonSeparableModes();
   const bool groups = run.Painter && run.Painter->DrawsTransparencyGroups();
   const bool userSpace = run.Painter && run.Painter->DrawsInUserSpace();
   auto number = [&](const char* key, double& out) {

@@ -130,8 +130,8 @@ void TPagePainter::SetBlendMode(uint8_t mode) {
   if (FBackend) FBackend->BlendModeChanged();
 }
 
-bool TPagePainter::BeginGroup(bool knockout) {
-  if (!FBackend || !FBackend->BeginGroup(knockout)) return false;
+bool TPagePainter::BeginGroup(bool knockout, TGroupLayerStart start) {
+  if (!FBackend || !FBackend->BeginGroup(knockout, start)) return false;
   ++FOpenGroups;
   return true;
 }
@@ -182,6 +182,9 @@ bool TPagePainter::ClipsToText() const { return !FBackend || FBackend->ClipsToTe
 bool TPagePainter::PaintsTextWithoutGlyphs() const { return !FBackend || FBackend->PaintsTextWithoutGlyphs(); }
 bool TPagePainter::DrawsInUserSpace() const { return FBackend && FBackend->DrawsInUserSpace(); }
 bool TPagePainter::BlendsAllModes() const { return FBackend && FBackend->BlendsAllModes(); }
+bool TPagePainter::BlendsNonSeparableModes() const {
+  return FBackend && FBackend->BlendsNonSeparableModes() && !FMetafileTarget;
+}
 bool TPagePainter::DrawsTransparencyGroups() const { return FBackend && FBackend->DrawsTransparencyGroups(); }
 bool TPagePainter::LayersFormGroups() const { return FBackend && FBackend->LayersFormGroups(); }
 bool TPagePainter::DrawsPatternsItself() const { return FBackend && FBackend->DrawsPatternsItself(); }

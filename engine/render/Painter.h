@@ -33,6 +33,11 @@ typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 
+// How a transparency group's layer starts (TPainterBackend::BeginGroup):
+// transparent; as a copy of what lies below it; or transparent and taking
+// only coverage.
+enum class TGroupLayerStart : uint8_t { Clear, OnBackdrop, Coverage };
+
 // Back-end modes.
 enum : uint8_t {
   kPainterNone = 0,    // every drawing operation does nothing
@@ -269,7 +274,7 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   void SetBlendMode(uint8_t mode);
   // A layer for a transparency group (see TPainterBackend::BeginGroup):
   // false when the back end has none, and then EndGroup does nothing.
-  bool BeginGroup(bool knockout);
+  bool BeginGroup(bool knockout, TGroupLayerStart start = TGroupLayerStart::Clear);
   void EndGroup(double alpha);
   // The soft mask that painting goes through from now on (nullptr: none);
   // back ends without masks ignore it.
@@ -299,6 +304,7 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // without a back end.
   bool DrawsInUserSpace() const;
   bool BlendsAllModes() const;
+  bool BlendsNonSeparableModes() const;
   bool DrawsTransparencyGroups() const;
   bool LayersFormGroups() const;
   bool DrawsPatternsItself() const;

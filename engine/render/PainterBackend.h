@@ -19,6 +19,9 @@ class TCanvas;
 // A glyph as a coverage mask: the rasteriser that draws it, its name, the
 // linear part of its glyph-to-device matrix, the quarter pixels of its origin
 // past the whole pixel, and the fill rule.
+// How a transparency group's layer starts (render/Painter.h).
+enum class TGroupLayerStart : uint8_t;
+
 struct TPDFGlyphMaskKey {
   const void* Font = nullptr;
   std::string Glyph;
@@ -80,10 +83,16 @@ class TPainterBackend {
   // Transparency groups: what is painted between BeginGroup and EndGroup
   // goes to a layer of its own, which EndGroup composites with the alpha and
   // the painter's blend mode and soft mask at that moment; in a knockout
-  // group each paint replaces what the layer holds where it paints. False
-  // from BeginGroup when the back end has no layers: the content is then
-  // painted directly, and EndGroup is not called.
-  virtual bool BeginGroup(bool knockout) { return false; }
+  // group each paint replaces what the layer holds where it paints. A layer
+  // on its backdrop (not knockout) starts as a copy of what lies below it,
+  // and EndGroup puts it in the place of that copy, through the alpha and
+  // soft mask; with a blend mode other than Normal, the coverage of the same
+  // content drawn just before into a coverage layer (which EndGroup keeps
+  // for this and does not composite) tells the group's own colour from the
+  // copy's, and that colour is blended. False from BeginGroup when the back
+  // end has no layers: the content is then painted directly, and EndGroup
+  // is not called.
+  virtual bool BeginGroup(bool knockout, TGroupLayerStart start) { return false; }
   virtual void EndGroup(double alpha) {}
   // The path is ended without painting (a pending clip is applied here).
   virtual void EndPath() {}
@@ -188,6 +197,9 @@ class TPainterBackend {
   // annotations then draw in page order, a highlight multiplying what lies
   // under it.
   virtual bool BlendsAllModes() const { return false; }
+  // The non-separable blend modes (Hue to Luminosity) drawn as they are,
+  // whatever order the annotations take.
+  virtual bool BlendsNonSeparableModes() const { return BlendsAllModes(); }
   // Transparency groups and soft-mask groups composed by the back end
   // itself, knockout groups included.
   virtual bool DrawsTransparencyGroups() const { return false; }

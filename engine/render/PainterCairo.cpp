@@ -43,6 +43,7 @@ class TCairoBackend final : public TPainterBackend {
     ForEachPathContext([&](cairo_t* cr) { C.cairo_close_path(cr); });
   }
   bool AveragesShrunkRasters() const override { return true; }
+  bool BlendsNonSeparableModes() const override { return true; }
   void FillRuleChanged() override {
     cairo_t* cr = Context();
     const uint8_t rule = FPainter.GetFillRule();
@@ -270,9 +271,11 @@ class TCairoBackend final : public TPainterBackend {
 
   // A transparency group with its own opacity, blend mode or soft mask:
   // drawn on a layer, which takes them once as it goes onto what is below.
-  bool BeginGroup(bool knockout) override {
+  // The layer starts clear (one asked to start on its backdrop too); no
+  // coverage layers.
+  bool BeginGroup(bool knockout, TGroupLayerStart start) override {
     cairo_t* cr = Context();
-    if (!cr || knockout) return false;
+    if (!cr || knockout || start == TGroupLayerStart::Coverage) return false;
     C.cairo_push_group(cr);
     C.cairo_set_operator(cr, kCairoOperatorOver);
     return true;

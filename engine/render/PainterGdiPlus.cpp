@@ -200,11 +200,16 @@ class TGDIPlusBackend final : public TPainterBackend {
   }
 
   bool AveragesShrunkRasters() const override { return !FMetafile; }
+  // cairo's HSL operators; a metafile keeps no blend mode.
+  bool BlendsNonSeparableModes() const override { return !FMetafile; }
   void BlendModeChanged() override {
     if (G.GdipSetBlendMode) G.GdipSetBlendMode(FGraphics, FPainter.GetBlendMode());
   }
-  bool BeginGroup(bool knockout) override {
-    return G.GdipBeginGroup && G.GdipBeginGroup(FGraphics, knockout) == Ok;
+  bool BeginGroup(bool knockout, TGroupLayerStart start) override {
+    const int32_t how = start == TGroupLayerStart::OnBackdrop ? GroupStartBackdrop
+                        : start == TGroupLayerStart::Coverage ? GroupStartCoverage
+                                                              : GroupStartClear;
+    return G.GdipBeginGroup && G.GdipBeginGroup(FGraphics, knockout, how) == Ok;
   }
   void EndGroup(double alpha) override {
     if (G.GdipEndGroup) G.GdipEndGroup(FGraphics, float(std::clamp(alpha, 0.0, 1.0)));

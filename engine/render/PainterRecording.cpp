@@ -83,6 +83,9 @@ class TRecordingBackend : public TPainterBackend {
   // trace shows what the interpreter asks of that back end.
   bool DrawsInUserSpace() const override { return External() || Mode() == kPainterEPS; }
   bool BlendsAllModes() const override { return External(); }
+  bool BlendsNonSeparableModes() const override {
+    return External() || Mode() == kPainterCairo || Mode() == kPainterGDIPlus;
+  }
   bool DrawsTransparencyGroups() const override { return External(); }
   bool LayersFormGroups() const override { return Mode() == kPainterCairo; }
   bool DrawsPatternsItself() const override { return External(); }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/Objects.h"
+#include "core/PDFPageTree.h"
 #include "fonts/TPDFFontCollection.h"
 #include "render/ExternalRendererBinding.h"
 #include "render/ExternalRendererTiles.h"
@@ -176,7 +177,9 @@ TPDFRenderer::TDrawnPageBox TPDFRenderer::DrawnPageBox() {
 void TPDFRenderer::BitmapPageSize(int32_t& width, int32_t& height) {
   width = height = 0;
   if (!FPage) return;
-  const double dpi = FDPI == 0 || !std::isfinite(FDPI) ? 1.0 : FDPI;
+  // At the printed size of a /UserUnit page, as RenderPage draws it.
+  const double dpi =
+      (FDPI == 0 || !std::isfinite(FDPI) ? 1.0 : FDPI) * PageUserUnit(Resolve(FPage->GetValue("UserUnit")));
   const TDrawnPageBox box = DrawnPageBox();
   width = SizePageSide(box.width, dpi);
   height = SizePageSide(box.height, dpi);
@@ -204,6 +207,18 @@ void TPDFRenderer::RenderPage() {
   FMatrix = TPDFMatrix::Identity();
 
   const bool userSpace = FOutputMode == omEPS || FOutputMode == omText || FOutputMode == omImageList;
+  // A page whose /UserUnit is not 1 is drawn at its printed size: as a page
+  // of points at that many times the resolution.
+  const double unit = userSpace ? 1.0 : PageUserUnit(Resolve(FPage->GetValue("UserUnit")));
+  struct TKeptDPI {
+    double& DPI;
+    double Kept;
+    bool Active;
+    ~TKeptDPI() {
+      if (Active) DPI = Kept;
+    }
+  } keptDPI{FDPI, FDPI, unit != 1.0};
+  FDPI *= unit;
   if (FOutputMode == omText) {
     FDPI = 72;
     FTextFunnel->Clear();

@@ -437,7 +437,14 @@ class TPDFRenderer {
   // A form's transparency group (its Group dictionary).
   struct TGroupAttributes {
     bool Present = false, Transparent = false, Isolated = false, Knockout = false;
+    // The content may paint in a blend mode other than Normal.
+    bool Blends = false;
   };
+  // Whether content drawn with these resources may set a blend mode other
+  // than Normal: a graphics-state dictionary that names one, in them or in
+  // the resources of the forms and patterns they hold (within budget
+  // dictionaries; past it the answer is yes).
+  bool ResourcesMayBlend(TPDFObject* resources, int depth, int& budget);
   // The form's content (content runs it) drawn through the layers of the
   // cairo back end, or of the external renderer, that its group needs.
   void DrawCairoFormGroup(TRun& run, const TGroupAttributes& group, const std::function<void()>& content);

@@ -2,8 +2,8 @@
 //
 // Each annotation draws its normal appearance, fitted into its rectangle and
 // clipped to it. Without an appearance a Link gets its border, a Stamp one of
-// the built-in stamp drawings, and the markup kinds (lines, polygons, ink and
-// text markup) a drawing made from their own entries. Appearances are
+// the built-in stamp drawings, and the markup kinds (lines, polygons, ink,
+// squares and circles, text markup) a drawing made from their own entries. Appearances are
 // forms like any other: they go through the recursion guard, so one that
 // draws itself stops there and the page goes on.
 #include <algorithm>
@@ -75,13 +75,26 @@ double BorderWidth(TPDFRenderer& r, TPDFDictionary* annot) {
   return std::isfinite(width) && width >= 0 && width <= kMaxBorderWidth ? width : 1;
 }
 
-// A dashed border's dash operator (BS with style D), else "".
+// A dashed border's dash operator (BS with style D, or without BS a dash
+// array as Border's fourth entry), else "".
 std::string DashOperator(TPDFRenderer& r, TPDFDictionary* annot) {
-  TPDFDictionary* bs = PDFObjectAs<TPDFDictionary>(r.Resolve(annot->GetValue("BS")));
-  if (!bs || NameOf(r.Resolve(bs->GetValue("S"))) != "D") return "";
   std::vector<double> dash;
-  if (!bs->GetValue("D")) dash = {3};
-  else if (!FiniteNumbers(r, bs->GetValue("D"), 0, dash)) return "";
+  if (TPDFDictionary* bs = PDFObjectAs<TPDFDictionary>(r.Resolve(annot->GetValue("BS")))) {
+    if (NameOf(r.Resolve(bs->GetValue("S"))) != "D") return "";
+    if (!bs->GetValue("D")) dash = {3};
+    else if (!FiniteNumbers(r, bs->GetValue("D"), 0, dash)) return "";
+  } else if (const TPDFArray* border = PDFObjectAs<TPDFArray>(r.Resolve(annot->GetValue("Border")))) {
+    if (border->GetCount() < 4 || !FiniteNumbers(r, border->GetItem(3), 0, dash)) return "";
+  } else {
+    return "";
+  }
+  // A pattern with a negative length, or nothing but gaps, is drawn solid.
+  double total = 0;
+  for (double d : dash) {
+    if (d < 0) return "";
+    total += d;
+  }
+  if (!(total > 0)) return "";
   std::string text = "[";
   for (double d : dash) AppendPostScriptNumber(text, d);
   return text + "] 0 d\n";
@@ -107,7 +120,9 @@ void AppendPolyline(std::string& text, const std::vector<double>& xy, bool close
 // The drawing of a markup annotation without an appearance, in page space,
 // from its colours, border and points, as other viewers draw them: Line
 // (L), PolyLine and Polygon (Vertices; a polygon is filled with IC), Ink
-// (InkList, round ends and joins), and the text markups over their
+// (InkList, round ends and joins), Square and Circle (the rectangle, or the
+// ellipse in it, inside the border, filled with IC), and the text
+// markups over their
 // QuadPoints (upper-left, upper-right, lower-left, lower-right of each box):
 // Highlight fills the boxes with bowed ends, Underline, StrikeOut and
 // Squiggly draw a line 1/16 of the box's height thick at 1/7 and 3/7 of its
@@ -175,32 +190,66 @@ std::string TPDFRenderer::MarkupAppearanceContent(TPDFDictionary* annot, std::st
     return text;
   }
 
-  std::vector<std::vector<double>> paths;
+  // Each path as its operators; a closed one is filled with IC.
+  std::vector<std::string> paths;
   bool close = false;
   std::vector<double> points;
+  const double width = BorderWidth(*this, annot);
   if (subtype == "Line") {
     if (!FiniteNumbers(*this, annot->GetValue("L"), 4, points)) return "";
-    paths.push_back(points);
+    AppendPolyline(paths.emplace_back(), points, false);
   } else if (subtype == "PolyLine" || subtype == "Polygon") {
     if (!FiniteNumbers(*this, annot->GetValue("Vertices"), 0, points) || points.size() < 4) return "";
     points.resize(points.size() / 2 * 2);
-    paths.push_back(points);
     close = subtype == "Polygon";
+    AppendPolyline(paths.emplace_back(), points, close);
   } else if (subtype == "Ink") {
     const TPDFArray* list = PDFObjectAs<TPDFArray>(Resolve(annot->GetValue("InkList")));
     if (!list) return "";
     for (int32_t i = 0; i < list->GetCount(); ++i)
       if (FiniteNumbers(*this, list->GetItem(i), 0, points) && points.size() >= 2) {
         points.resize(points.size() / 2 * 2);
-        paths.push_back(points);
+        AppendPolyline(paths.emplace_back(), points, false);
       }
     text += "1 J 1 j\n";
+  } else if (subtype == "Square" || subtype == "Circle") {
+    // The rectangle less half the border, so that the stroke stays inside.
+    // RD (the margins of a cloudy border) is left aside, as other viewers
+    // leave it.
+    std::vector<double> rect;
+    if (!FiniteNumbers(*this, annot->GetValue("Rect"), 4, rect)) return "";
+    double x1 = std::min(rect[0], rect[2]), x2 = std::max(rect[0], rect[2]);
+    double y1 = std::min(rect[1], rect[3]), y2 = std::max(rect[1], rect[3]);
+    const double inset = std::min({width / 2, (x2 - x1) / 2, (y2 - y1) / 2});
+    x1 += inset, y1 += inset, x2 -= inset, y2 -= inset;
+    close = true;
+    std::string& path = paths.emplace_back();
+    if (subtype == "Square") {
+      AppendPolyline(path, {x1, y1, x2, y1, x2, y2, x1, y2}, true);
+    } else {
+      // Four Bezier quarters, each with its control points 0.5523 of the
+      // radius from the ends.
+      const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
+      const double k = 0.5523;
+      AppendPoint(path, cx + rx, cy, "m");
+      const double quarters[4][6] = {{rx, k * ry, k * rx, ry, 0, ry},
+                                     {-k * rx, ry, -rx, k * ry, -rx, 0},
+                                     {-rx, -k * ry, -k * rx, -ry, 0, -ry},
+                                     {k * rx, -ry, rx, -k * ry, rx, 0}};
+      for (const auto& q : quarters) {
+        for (int i = 0; i < 4; i += 2) {
+          AppendPostScriptNumber(path, cx + q[i]);
+          AppendPostScriptNumber(path, cy + q[i + 1]);
+        }
+        AppendPoint(path, cx + q[4], cy + q[5], "c");
+      }
+      path += "h\n";
+    }
   } else {
     return "";
   }
   const std::string stroke = ColorOperator(*this, annot, "C", true);
   const std::string fill = close && annot->GetValue("IC") ? ColorOperator(*this, annot, "IC", false) : "";
-  const double width = BorderWidth(*this, annot);
   if (stroke.empty() && fill.empty()) return "";
   text += stroke + fill + DashOperator(*this, annot);
   AppendPostScriptNumber(text, width);
@@ -209,10 +258,7 @@ std::string TPDFRenderer::MarkupAppearanceContent(TPDFDictionary* annot, std::st
                       : !fill.empty()                                ? "f\n"
                       : width > 0                                     ? "S\n"
                                                                       : "n\n";
-  for (const std::vector<double>& path : paths) {
-    AppendPolyline(text, path, close);
-    text += paint;
-  }
+  for (const std::string& path : paths) text += path + paint;
   return text;
 }
 

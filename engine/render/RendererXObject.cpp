@@ -170,6 +170,35 @@ void TPDFRenderer::AddBoxPath(TRun& run, double x1, double y1, double x2, double
   canvas.ClosePath();
 }
 
+bool TPDFRenderer::ResourcesMayBlend(TPDFObject* resources, int depth, int& budget) {
+  const TPDFDictionary* res = PDFObjectAs<TPDFDictionary>(Resolve(resources));
+  if (!res) return false;
+  if (--budget < 0 || depth > 8) return true;
+  if (const TPDFDictionary* states = PDFObjectAs<TPDFDictionary>(Resolve(res->GetValue("ExtGState")))) {
+    for (int32_t i = 0; i < states->GetCount(); ++i) {
+      const TPDFDictionary* state = PDFObjectAs<TPDFDictionary>(Resolve(states->GetEntry(i).Value));
+      if (!state) continue;
+      TPDFObject* bm = Resolve(state->GetValue("BM"));
+      if (const TPDFArray* modes = PDFObjectAs<TPDFArray>(bm)) bm = Resolve(modes->GetItem(0));
+      const std::string_view mode = NameValue(bm);
+      if (!mode.empty() && mode != "Normal" && mode != "Compatible") return true;
+    }
+  }
+  // Forms and tiling patterns draw with resources of their own.
+  for (const char* kind : {"XObject", "Pattern"}) {
+    const TPDFDictionary* items = PDFObjectAs<TPDFDictionary>(Resolve(res->GetValue(kind)));
+    if (!items) continue;
+    for (int32_t i = 0; i < items->GetCount(); ++i) {
+      const TPDFStream* item = PDFObjectAs<TPDFStream>(Resolve(items->GetEntry(i).Value));
+      if (!item || !item->Dictionary) continue;
+      TPDFObject* inner = item->Dictionary->GetValue("Resources");
+      if (inner && Resolve(inner) != res && ResourcesMayBlend(inner, depth + 1, budget)) return true;
+      if (budget < 0) return true;
+    }
+  }
+  return false;
+}
+
 void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* reference) {
   TPDFDictionary* dict = form->Dictionary;
   // Matrix: six numbers; any other count is ignored. A matrix that is not
@@ -227,6 +256,9 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
     const TPDFBoolean* k = PDFObjectAs<TPDFBoolean>(Resolve(g->GetValue("K")));
     group.Isolated = i && i->GetValue();
     group.Knockout = k && k->GetValue();
+    int budget = 200;
+    TPDFObject* resources = dict->GetValue("Resources");
+    group.Blends = ResourcesMayBlend(resources ? resources : run.Resources, 0, budget);
   }
   if (FPainter && FPainter->LayersFormGroups() && group.Present) return DrawCairoFormGroup(run, group, content);
   if (FPainter && FPainter->DefersTransparency()) {
@@ -253,18 +285,46 @@ void TPDFRenderer::DrawLayeredFormGroup(TRun& run, const TGroupAttributes& group
   // The opacity, blend mode and soft mask in force at Do belong to the group
   // as a whole: its content is painted without them into a layer, which
   // takes them once when it goes onto the page. Without them, and without
-  // knockout, the group paints directly.
+  // knockout, a group paints directly, unless it is isolated and its content
+  // blends: that content blends with the group's own, not with the page.
+  // A non-isolated group whose content blends starts from a copy of the page
+  // below it, and the layer then takes that copy's place (which counts the
+  // page once, however translucent the group is). When the group has a
+  // blend mode of its own, its content runs twice: first for its coverage
+  // alone, which tells the group's colour from the page's in the layer.
   const TPDFGraphicsState& gs = run.GState;
   TPagePainter* p = FPainter.get();
-  const bool layered = gs.FillAlpha < 1 || gs.StrokeAlpha < 1 || gs.BlendMode != 0 || gs.SoftMask || group.Knockout;
+  const bool own = gs.FillAlpha < 1 || gs.StrokeAlpha < 1 || gs.BlendMode != 0 || gs.SoftMask;
+  const bool layered = own || group.Knockout || (group.Isolated && group.Blends);
   if (!p || !layered) return content();
+  const bool onBackdrop = !group.Isolated && !group.Knockout && group.Blends;
   p->SetSoftMask(nullptr);
   p->SetBlendMode(0);
-  if (!p->BeginGroup(group.Knockout)) return content();
+  const TPDFGraphicsState atDo = FInheritedState;
+  TPDFDictionary* const parentResources = FParentResources;
   FInheritedState.FillAlpha = FInheritedState.StrokeAlpha = 1.0;
   FInheritedState.BlendMode = 0;
   FInheritedState.SoftMask.reset();
   FInheritedState.SoftMaskActive = false;
+  if (onBackdrop && gs.BlendMode != 0 && p->BeginGroup(false, TGroupLayerStart::Coverage)) {
+    const TPDFGraphicsState plain = FInheritedState;
+    {
+      struct TKeepCoverage {
+        TPagePainter& P;
+        ~TKeepCoverage() { P.EndGroup(1); }
+      } keep{*p};
+      content();
+    }
+    FInheritedState = plain;
+    FUseInheritedState = true;
+    FParentResources = parentResources;
+  }
+  if (!p->BeginGroup(group.Knockout, onBackdrop ? TGroupLayerStart::OnBackdrop : TGroupLayerStart::Clear)) {
+    FInheritedState = atDo;
+    FUseInheritedState = true;
+    FParentResources = parentResources;
+    return content();
+  }
   struct TComposite {
     TPagePainter& P;
     const TPDFGraphicsState& State;

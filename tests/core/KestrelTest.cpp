@@ -159,6 +159,24 @@ TEST(Kestrel, UnitsAndCorners) {
   EXPECT_EQ(api.TakeErrorCode(), 0);
 }
 
+TEST_F(KestrelFiles, UnitsMeasureAUserUnitPageAtItsPrintedSize) {
+  // A page of 100 x 50 units of 2 points is 200 x 100 points; an inch is
+  // 36 of its units. A UserUnit that is not a positive number counts 1.
+  for (auto [unit, factor] : {std::pair{"2", 2.0}, {"0", 1.0}, {"-3", 1.0}, {"(2)", 1.0}}) {
+    const std::string name = Write("unit.pdf", OnePageFile(std::string("[0 0 100 50] /UserUnit ") + unit));
+    TOrvantaPDFLibrary1111 api;
+    ASSERT_EQ(api.OpenDocumentFile(Wide(name), u""), 1);
+    EXPECT_DOUBLE_EQ(api.GetActivePageWidth(), 100 * factor) << unit;
+    EXPECT_DOUBLE_EQ(api.GetActivePageHeight(), 50 * factor) << unit;
+    api.ChooseUnits(TKestrel::kUnitInches);
+    api.ChooseOriginCorner(TKestrel::kCornerTopLeft);
+    EXPECT_DOUBLE_EQ(api.GetActivePageWidth(), 100 * factor / 72) << unit;
+    EXPECT_DOUBLE_EQ(api.UserXToPoints(0.25), 18 / factor) << unit;
+    EXPECT_DOUBLE_EQ(api.UserYToPoints(0.25), 50 - 18 / factor) << unit;
+    EXPECT_DOUBLE_EQ(api.LengthToPoints(0.5), 36 / factor) << unit;
+  }
+}
+
 TEST(Kestrel, ActivatePageOutOfRangeKeepsTheSelection) {
   TOrvantaPDFLibrary1111 api;
   EXPECT_EQ(api.ActivatePage(0), 0);

@@ -149,6 +149,13 @@ TEST(PDFDocumentRepair, ObjectStreamsFoundByTheScan) {
     s.replace(data, 7, std::string(7, '\0'));
     cases.push_back({"catalog entry zeroed", s, false});
   }
+  {
+    // The object stream's /Type is damaged: the table names it as the
+    // members' container, and its N and First still read it.
+    std::string s = BuildObjectStreamFile(false).bytes;
+    s.replace(s.find("/Type /ObjStm"), 13, "/Type /Potato");
+    cases.push_back({"object stream of another type", s, false});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPDFDocument doc;
@@ -163,6 +170,52 @@ TEST(PDFDocumentRepair, ObjectStreamsFoundByTheScan) {
     EXPECT_EQ(StringObject(doc, 5), "five in the stream");
     EXPECT_EQ(StringObject(doc, 8), c.hasEight ? "eight" : "<no string>");
   }
+}
+
+TEST(PDFDocumentRepair, CatalogFoundWhenNoTrailerNamesOne) {
+  // Objects 1 to 3 (a catalog of a one-page tree), then object 9: a second
+  // catalog, of a tree of two pages (4, 5 and 6), that no trailer names.
+  const std::string body =
+      "%PDF-1.4\n"
+      "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+      "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+      "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>\nendobj\n"
+      "4 0 obj\n<< /Type /Pages /Kids [5 0 R 6 0 R] /Count 2 >>\nendobj\n"
+      "5 0 obj\n<< /Type /Page /Parent 4 0 R /MediaBox [0 0 200 100] >>\nendobj\n"
+      "6 0 obj\n<< /Type /Page /Parent 4 0 R /MediaBox [0 0 200 100] >>\nendobj\n"
+      "9 0 obj\n<< /Type /Catalog /Pages 4 0 R >>\nendobj\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int32_t pages;
+  };
+  const Case cases[] = {
+      // No startxref, and the one trailer names no catalog: the file's last
+      // catalog is taken.
+      {"trailer without Root", body + "trailer\n<< /Size 10 >>\n%%EOF\n", 2},
+      // The trailer is cut short in its ID (no ">>" follows): no trailer.
+      {"trailer cut short", body + "trailer\n<< /Size 10 /Root 1 0 R /ID [<00ff\x81\x92 \x07", 2},
+      // A table whose entries all lie at offset 0 names the catalog in its
+      // trailer; a later section's trailer (what the scan finds) has no Root:
+      // the catalog the chain named is kept.
+      {"chain's catalog kept",
+       body + "xref\n0 8\n0000000000 65535 f \n" + [] {
+         std::string rows;
+         for (int i = 0; i < 7; ++i) rows += "0000000000 00000 n \n";
+         return rows;
+       }() + "trailer\n<< /Size 10 /Root 1 0 R >>\nstartxref\n" + std::to_string(body.size()) +
+           "\n%%EOF\ntrailer\n<< /Size 10 >>\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, c.bytes), 0);
+    EXPECT_EQ(PageCount(doc), c.pages);
+  }
+  // A file without any catalog still fails.
+  TPDFDocument none;
+  EXPECT_EQ(Load(none, "%PDF-1.4\n2 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n"), 2);
 }
 
 TEST(PDFDocumentRepair, ObjectStreamMembersOfAnEncryptedFile) {

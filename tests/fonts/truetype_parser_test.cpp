@@ -290,6 +290,62 @@ TEST(TrueTypeParser, CmapFormat4GlyphArray) {
   EXPECT_EQ(r.GlyphIndices, (std::vector<uint16_t>{25, 0, 0}));
 }
 
+TEST(TrueTypeParser, TablesAFewBytesFromTheirOffsetsAreFound) {
+  // A byte lost from glyf's padding (or one added there): the tables after
+  // it stand a byte before (or after) where the directory puts them. Their
+  // checksums, and the head table's magic number, find them. A font whose
+  // head table stands where the directory puts it is read as it is, its
+  // checksums unchecked.
+  auto [glyf, loca] = GlyfLoca({SquareGlyph(), SquareGlyph()});
+  while (glyf.size() % 4 != 1) glyf.push_back('\0');  // three bytes of padding follow
+  std::string font = Build({{"glyf", glyf}, {"head", Head(1000, 1)}, {"loca", loca}, {"maxp", Maxp(2)}});
+  auto u32At = [&](size_t at) {
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v = v << 8 | static_cast<uint8_t>(font[at + k]);
+    return v;
+  };
+  uint32_t headOffset = 0, glyfOffset = 0;
+  for (size_t entry = 12; entry < 12 + 16 * 4; entry += 16) {
+    const uint32_t offset = u32At(entry + 8), length = u32At(entry + 12);
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < length; ++i) sum += uint32_t(static_cast<uint8_t>(font[offset + i])) << (24 - 8 * (i % 4));
+    for (int k = 0; k < 4; ++k) font[entry + 4 + k] = static_cast<char>(sum >> (24 - 8 * k));
+    if (font.compare(entry, 4, "head") == 0) headOffset = offset;
+    if (font.compare(entry, 4, "glyf") == 0) glyfOffset = offset;
+  }
+  for (int shift : {-1, 1}) {
+    std::string damaged = font;
+    if (shift < 0) damaged.erase(headOffset - 1, 1);
+    else damaged.insert(headOffset - 1, 1, '\0');
+    TPDFTrueTypeParser p;
+    p.LoadFromString(damaged);
+    EXPECT_EQ(p.GlyphCount(), 2) << shift;
+    EXPECT_EQ(p.GetHeadInfo().UnitsPerEm, 1000) << shift;
+    TPDFTTglyfTable g;
+    p.GetGlyph(1, g);
+    EXPECT_EQ(g.NumberOfContours, 1) << shift;
+    ASSERT_EQ(g.Points.size(), 4u) << shift;
+    EXPECT_EQ(g.Points[2].X, 100) << shift;
+    EXPECT_FALSE(p.Unusable) << shift;
+  }
+  // The byte lost inside glyf: its glyphs cannot be trusted, and nothing is
+  // read from the font (the caller draws a substitute).
+  std::string damaged = font;
+  damaged.erase(glyfOffset + 5, 1);
+  TPDFTrueTypeParser p;
+  p.LoadFromString(damaged);
+  EXPECT_TRUE(p.Unusable);
+  EXPECT_EQ(p.GlyphCount(), 0);
+  // A head table without its magic number shows no shift: the font is read
+  // where its directory puts the tables.
+  std::string noMagic = font;
+  noMagic.replace(headOffset + 12, 4, 4, '\0');
+  TPDFTrueTypeParser q;
+  q.LoadFromString(noMagic);
+  EXPECT_FALSE(q.Unusable);
+  EXPECT_EQ(q.GlyphCount(), 2);
+}
+
 TEST(TrueTypeParser, RebaseTableOffsets) {
   std::string font = Build({{"head", Head(1000, 0)}, {"maxp", Maxp(1)}});
   std::string moved = font;

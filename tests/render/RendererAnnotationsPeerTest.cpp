@@ -85,6 +85,17 @@ std::vector<TPeerScene> Scenes() {
                      "/C [0 0.5 0] /IC [1 1 0] /BS << /W 2 >> >>",
                      "<< /Type /Annot /Subtype /Ink /Rect [0 0 200 150] /InkList [[20 100 60 100 90 70] "
                      "[110 95 180 95]] /C [0.5 0 0.5] /BS << /W 5 >> >>"})});
+  // ... squares and circles inside their rectangles less half the border
+  // (RD left aside, as the peers leave it), filled with IC, dashed by BS or
+  // by Border ...
+  s.push_back({"squares and circles without appearance",
+               Page(grey, "6 0 R 7 0 R 8 0 R 9 0 R",
+                    {"<< /Type /Annot /Subtype /Square /Rect [10 80 90 140] /C [0 0 0.6] /Border [0 0 5] >>",
+                     "<< /Type /Annot /Subtype /Square /Rect [110 80 190 140] /C [1 0 0] /IC [1 1 0] "
+                     "/BS << /W 2 /S /D /D [6 3] >> /RD [5 5 5 5] >>",
+                     "<< /Type /Annot /Subtype /Circle /Rect [10 10 90 70] /C [0 0.5 0] /Border [0 0 3 [4]] >>",
+                     "<< /Type /Annot /Subtype /Circle /Rect [110 10 190 70] /C [0 0 1] /IC [0.6 0.6 0.6] "
+                     "/BS << /W 4 >> /RD [10 2 10 2] >>"})});
   // ... and text markups over their boxes: a highlight, an underline, a
   // strike-out and a squiggly line.
   s.push_back({"text markup without appearance",

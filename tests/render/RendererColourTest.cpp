@@ -162,6 +162,7 @@ const char* kResources =
     " /Half << /ca 0.5 /CA 0.5 >> /Quarter << /Type /ExtGState /CA 0.25 >>"
     " /Line << /LW 6 /LC 1 /LJ 1 /D [[8 4] 2] >>"
     " /Mul << /BM /Multiply >> /Typed << /Type /Pattern /ca 0.1 >> /BadAlpha << /ca /x /CA [1] >>"
+    " /Hue << /BM /Hue >> /Sat << /BM /Saturation >> /Col << /BM /Color >> /Lum << /BM /Luminosity >>"
     " >> >>";
 
 // A page of the given size (points) whose resources, inherited from the page
@@ -340,8 +341,7 @@ TEST(RendererColour, DamagedColoursFallBackSafely) {
 }
 
 // Blend modes go to the painter with their codes when the next fill colour
-// is set and when a path is painted. The four non-separable modes exist only
-// for a back end that blends every mode (the external renderer).
+// is set and when a path is painted, the four non-separable modes included.
 TEST(RendererColour, BlendModesReachThePainter) {
   const char* names[] = {"Normal",    "Multiply",  "Screen",     "Overlay",    "Darken",    "Lighten",
                          "ColorDodge", "ColorBurn", "HardLight",  "SoftLight",  "Difference", "Exclusion",
@@ -364,7 +364,6 @@ TEST(RendererColour, BlendModesReachThePainter) {
                                                    : "/Start gs 1 0 0 rg /B gs 0 0 1 1 re f";
       r.RunContentStream(*r.FPainter, dict, nullptr, content);
       int expected = code == 16 ? 0 : code == 17 ? 2 : code;  // Compatible is Normal; unknown keeps Screen
-      if (code >= 12 && code < 16 && mode == omBitmap) expected = 2;
       EXPECT_EQ(r.FPainter->GetBlendMode(), expected) << names[code] << " in mode " << int(mode);
       EXPECT_EQ(r.FErrorText, "");
     }
@@ -380,6 +379,95 @@ TEST(RendererColour, BlendModesOnPagesBlend) {
       {"Multiply with alpha", Fill("0 0 1 rg") + " /Mul gs /Half gs " + Fill("1 0 0 rg"), Over(black, 0.5, blue), 1},
       {"Normal after Q", Fill("0 0 1 rg") + " q /Mul gs Q " + Fill("1 0 0 rg"), red},
   });
+}
+
+// The non-separable modes of (0.6, 0.8, 0.4) over (0.2, 0.4, 0.8): hue,
+// saturation, colour or luminosity of the one with the rest of the other,
+// luminosity 0.3 R + 0.59 G + 0.11 B and the colour clipped into the cube.
+TEST(RendererColour, NonSeparableBlendModesOnPages) {
+  const std::string backdrop = Fill("0.2 0.4 0.8 rg"), source = Fill("0.6 0.8 0.4 rg");
+  CheckCases({
+      {"Hue", backdrop + " /Hue gs " + source, RGB8{66, 132, 0}, 2},
+      {"Saturation", backdrop + " /Sat gs " + source, RGB8{67, 101, 169}, 2},
+      {"Color", backdrop + " /Col gs " + source, RGB8{73, 124, 22}, 2},
+      {"Luminosity", backdrop + " /Lum gs " + source, RGB8{143, 181, 255}, 2},
+      {"Luminosity at half alpha", backdrop + " /Lum gs /Half gs " + source,
+       Over(RGB8{143, 181, 255}, 0.5, Rgb(0.2, 0.4, 0.8)), 2},
+  });
+  // An annotation's appearance blends with the page under it the same way.
+  const std::string pdf = AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 30 30] /Contents 4 0 R /Annots [5 0 R] >>",
+      Stream("", backdrop),
+      "<< /Type /Annot /Subtype /Square /Rect [0 0 30 30] /AP << /N 6 0 R >> >>",
+      Stream("/Type /XObject /Subtype /Form /BBox [0 0 30 30] /Resources << /ExtGState << /Col << /BM /Color >> >> >>",
+             "/Col gs " + source),
+  });
+  TRGBImage image;
+  std::string error;
+  ASSERT_TRUE(Render(pdf, 72, image, error));
+  const uint8_t* p = image.At(15, 15);
+  EXPECT_NEAR(p[0], 73, 2);
+  EXPECT_NEAR(p[1], 124, 2);
+  EXPECT_NEAR(p[2], 22, 2);
+}
+
+// Transparency groups over a blue backdrop (0.2, 0.4, 0.8), the group's
+// content in the left two thirds of the page (at x 5; x 25 shows the
+// backdrop alone). Multiply inside a group that is not isolated multiplies
+// the page below, and the group's opacity or soft mask then counts that page
+// once; inside an isolated group it multiplies nothing. In a knockout group
+// the later shape replaces the earlier one where they overlap (x 15). A
+// group with a blend mode of its own blends its colour, the page taken out
+// of it: Screen of the product over the backdrop, also when the product
+// covers only half (content at half opacity).
+TEST(RendererColour, TransparencyGroupsOnPages) {
+  const RGB8 backdrop = Rgb(0.2, 0.4, 0.8), orange = Rgb(1, 0.5, 0), product = Rgb(0.2, 0.2, 0);
+  const RGB8 halfProduct = Rgb(0.2, 0.3, 0.4);
+  const std::string multiply = "/Mul gs 1 0.5 0 rg 0 0 20 30 re f";
+  struct Case {
+    const char* name;
+    std::string page, group, content;
+    RGB8 left, middle;
+  } cases[] = {
+      {"not isolated, half opacity", "/Half gs", "", multiply, halfProduct, halfProduct},
+      {"not isolated, soft mask of 0.5", "/Mask gs", "", multiply, halfProduct, halfProduct},
+      {"not isolated, opaque", "", "", multiply, product, product},
+      {"not isolated, Screen", "/Scr gs", "", multiply, Rgb(0.36, 0.52, 0.8), Rgb(0.36, 0.52, 0.8)},
+      {"not isolated, Screen, half coverage", "/Scr gs", "", "/Half gs " + multiply, Rgb(0.28, 0.46, 0.8),
+       Rgb(0.28, 0.46, 0.8)},
+      {"isolated", "", "/I true", multiply, orange, orange},
+      {"isolated, half opacity", "/Half gs", "/I true", multiply, Over(orange, 0.5, backdrop),
+       Over(orange, 0.5, backdrop)},
+      {"knockout", "", "/K true", "/Half gs 1 0 0 rg 0 0 20 30 re f 0 0 1 rg 10 0 10 30 re f",
+       Over(Rgb(1, 0, 0), 0.5, backdrop), Over(Rgb(0, 0, 1), 0.5, backdrop)},
+  };
+  for (const Case& c : cases) {
+    const std::string pdf = AssembleTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 30 30] /Contents 4 0 R /Resources << /ExtGState << "
+        "/Half << /ca 0.5 /CA 0.5 >> /Scr << /BM /Screen >> /Mask << /SMask << /S /Luminosity /G 6 0 R >> >> >> "
+        "/XObject << /F 5 0 R >> >> >>",
+        Stream("", "0.2 0.4 0.8 rg 0 0 30 30 re f " + c.page + " /F Do"),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 30 30] /Group << /S /Transparency " + c.group +
+                   " >> /Resources << /ExtGState << /Half << /ca 0.5 >> /Mul << /BM /Multiply >> >> >>",
+               c.content),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 30 30] /Group << /S /Transparency /CS /DeviceGray >>",
+               "0.5 g 0 0 30 30 re f"),
+    });
+    TRGBImage image;
+    std::string error;
+    ASSERT_TRUE(Render(pdf, 72, image, error)) << c.name;
+    EXPECT_EQ(error, "") << c.name;
+    for (auto [x, expected] : {std::pair{5, c.left}, std::pair{15, c.middle}, std::pair{25, backdrop}}) {
+      const uint8_t* p = image.At(x, 15);
+      EXPECT_NEAR(p[0], expected.R, 2) << c.name << " at " << x;
+      EXPECT_NEAR(p[1], expected.G, 2) << c.name << " at " << x;
+      EXPECT_NEAR(p[2], expected.B, 2) << c.name << " at " << x;
+    }
+  }
 }
 
 // Pages of device colours, alpha, q/Q and line styles from graphics-state

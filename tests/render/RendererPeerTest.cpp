@@ -90,6 +90,28 @@ TEST(RendererPeer, VectorPagesMatchPdftoppm) {
   }
 }
 
+TEST(RendererPeer, AUserUnitPageIsDrawnAtItsPrintedSize) {
+  // Units of 2.5 points: the page and all on it 2.5 times as large, as
+  // mutool draws it (pdftoppm leaves UserUnit aside).
+  const std::string pdf = BuildPDF("1 0 0 rg 10 10 60 40 re f 0 0 1 RG 3 w 100 20 m 180 130 l S "
+                                   "q 0 w 0 g 20 100 m 90 100 l S Q", "/UserUnit 2.5 /Rotate 90 ");
+  for (int dpi : {36, 72}) {
+    TRGBImage theirs;
+    if (!RenderPDFBytesWithMutool(pdf, dpi, theirs)) GTEST_SKIP() << "mutool is not available";
+    TMemoryStream bmp;
+    std::string error;
+    ASSERT_TRUE(RenderOurs(pdf, dpi, 0, bmp, &error));
+    EXPECT_EQ(error, "");
+    bmp.SetPosition(0);
+    TBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFromStream(bmp));
+    const TRGBImage ours = RGBImageFromBitmap(bitmap);
+    EXPECT_EQ(ours.Width, theirs.Width) << dpi;
+    EXPECT_EQ(ours.Height, theirs.Height) << dpi;
+    EXPECT_GE(ImageAgreement(ours, theirs), kMatchShare) << dpi;
+  }
+}
+
 TEST(RendererPeer, OutputFormats) {
   const std::string pdf = BuildPDF("1 0 0 rg 0 0 100 150 re f");
   // BMP carries the resolution in pixels per metre.
@@ -148,7 +170,7 @@ TEST(RendererPeer, TheRasterSizeIsKnownWithoutDrawing) {
   // The viewer sizes its picture before the page is drawn: the size must be
   // the drawn one for turned pages and crop boxes too.
   for (const std::string extra : {"", "/Rotate 90 ", "/Rotate -90 /CropBox [10.3 5 150.7 140.2] ",
-                                  "/CropBox [-20 -20 300 100] "}) {
+                                  "/CropBox [-20 -20 300 100] ", "/UserUnit 1.5 /Rotate 90 "}) {
     const std::string pdf = BuildPDF("0 0 1 rg 10 10 50 30 re f", extra);
     TOrvantaPDFLibrary1111 api;
     TMemoryStream in(pdf);

@@ -1,6 +1,6 @@
 // Text pages through the API object, compared with pdftoppm at 150 dpi:
-// standard fonts without a program, an embedded TrueType and an embedded
-// Type 1 program, with character and word spacing, scaling, TJ adjustments,
+// standard fonts and a Chinese font without a program, an embedded TrueType
+// and an embedded Type 1 program, with character and word spacing, scaling, TJ adjustments,
 // rise and every render mode; and the clipping modes checked pixel by pixel.
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ const char* const kFonts =
     "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> "
     "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> "
     "/F3 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold >> "
-    "/F4 6 0 R /F5 7 0 R /F6 12 0 R /F7 14 0 R";
+    "/F4 6 0 R /F5 7 0 R /F6 12 0 R /F7 14 0 R /F8 16 0 R";
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -82,6 +82,14 @@ std::string TextPDF(const std::string& content) {
       "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /CIDSystemInfo << /Registry (Adobe) "
       "/Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R /CIDToGIDMap /Identity /DW 700 "
       "/W [36 [684 686]] >>",
+      // A Chinese font without a program whose name no installed face has:
+      // the characters come from an installed face that has them.
+      "<< /Type /Font /Subtype /Type0 /BaseFont /NoSuchHeiti-Regular /Encoding /UniGB-UCS2-H "
+      "/DescendantFonts [17 0 R] >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /NoSuchHeiti-Regular /CIDSystemInfo << /Registry (Adobe) "
+      "/Ordering (GB1) /Supplement 4 >> /FontDescriptor 18 0 R /DW 1000 >>",
+      "<< /Type /FontDescriptor /FontName /NoSuchHeiti-Regular /Flags 32 /FontBBox [-163 -283 1087 967] "
+      "/ItalicAngle 0 /Ascent 967 /Descent -283 /CapHeight 763 /StemV 80 >>",
   });
 }
 
@@ -117,6 +125,7 @@ const Scene kScenes[] = {
     {"vertical",
      "BT /F7 20 Tf 40 130 Td <00240025002600270028> Tj 60 0 Td 2 Tc [<0024> -300 <0025>] TJ 0 Tc "
      "/F1 12 Tf (after) Tj ET"},
+    {"chinese without a program", "BT /F8 60 Tf 10 70 Td <76EE5F55> Tj /F1 20 Tf ( after) Tj ET"},
     // Type 3 glyphs take their room through the font matrix.
     {"type 3 advance",
      "BT /F6 20 Tf 10 120 Td (aaa) Tj /F1 20 Tf (X) Tj 0 -30 Td /F6 20 Tf 2 Tc [(a) -1000 (a)] TJ "
