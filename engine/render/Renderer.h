@@ -552,7 +552,13 @@ class TPDFRenderer {
   // A colour operator found its pattern: an uncoloured one takes its colour.
   void UsePattern(TRun& run, TPattern* pattern, const std::string& name,
                   const std::string& underlying, bool stroke);
+  // The back ends that fill with a drawn cell's pixels.
+  bool FillsWithCellPixels() const;
   void DrawPatternCell(TPattern& pattern, TPDFStream* stream, TPDFIndRef* reference);
+  // A fill with a coloured tiling pattern whose area meets one cell only:
+  // the cell's content is drawn in place, clipped by the path, without
+  // drawing the cell. False (nothing done) when that does not apply.
+  bool PaintTilingInPlace(TRun& run, uint8_t rule);
   // A pattern about to paint has its cell: one the budget let go is drawn again.
   void KeepPatternCell(TPattern* pattern);
   // Lets go of the oldest cells (not keep, not the current state's) while the

@@ -122,6 +122,7 @@ void TPDFRenderer::Paint(TRun& run, std::string_view op) {
   const bool stroke = op == "S" || op == "s" || op[0] == 'B' || op[0] == 'b';
   const bool fill = op != "S" && op != "s";
   const uint8_t rule = op.size() == 2 && op[1] == '*' ? 2 : 1;
+  if (fill && !stroke && run.ContentVisible && PaintTilingInPlace(run, rule)) return;
   if (stroke) ApplyStrokeState(run);
   if (fill) ApplyFillState(run, rule);
   // A pattern set the painter's matrix to pattern space for this paint only.

@@ -93,16 +93,24 @@ TPattern* TPDFRenderer::LookupPattern(const std::string& name, bool shadingFirst
     FUnlistedPattern = std::move(pattern);
     return FUnlistedPattern.get();
   }
-  // An uncoloured cell is drawn when its colour is known.
-  if (tiling && stream && pattern->PaintType != 2) DrawPatternCell(*pattern, stream, reference);
+  // A coloured cell is drawn when it first paints (most paint once, and a
+  // fill within one cell paints without it); an uncoloured one when its
+  // colour is known.
+  if (tiling && stream && pattern->PaintType != 2 && FillsWithCellPixels()) {
+    pattern->CellStream = stream;
+    pattern->CellReference = reference;
+    pattern->CellReleased = true;
+  }
   FPatterns.push_back(std::move(pattern));
   return FPatterns.back().get();
 }
 
+bool TPDFRenderer::FillsWithCellPixels() const {
+  return FPainter && (FPainter->GetBackendMode() == kPainterGDIPlus || FPainter->GetBackendMode() == kPainterCairo);
+}
+
 void TPDFRenderer::DrawPatternCell(TPattern& pattern, TPDFStream* stream, TPDFIndRef* reference) {
-  // The back ends that fill with the drawn cell's pixels.
-  if (!FPainter || (FPainter->GetBackendMode() != kPainterGDIPlus && FPainter->GetBackendMode() != kPainterCairo))
-    return;
+  if (!FillsWithCellPixels()) return;
   pattern.CellStream = stream;
   pattern.CellReference = reference;
   pattern.CellReleased = false;
@@ -280,6 +288,102 @@ void TPDFRenderer::RenderPatternTile(TPattern& pattern, const std::string& name)
   pattern.CellBuffer = std::move(buffer);
   pattern.CellWidth = int32_t(width);
   pattern.CellHeight = int32_t(height);
+}
+
+// ---------------------------------------------------------------------------
+// A fill within one cell
+
+bool TPDFRenderer::PaintTilingInPlace(TRun& run, uint8_t rule) {
+  const TPDFGraphicsState& gs = run.GState;
+  TPattern* pattern = gs.FillPattern;
+  if (!pattern || !FPainter || pattern->Kind != TPattern::kKindTiling || pattern->PatternType != 1 ||
+      pattern->PaintType != 1 || !pattern->CellStream || FPainter->GetBackendMode() != kPainterGDIPlus ||
+      FPainter->DefersTransparency() || FPainter->DrawsInUserSpace())
+    return false;
+  // The brush carries the fill's opacity, soft mask and blend mode; content
+  // drawn in place would not.
+  if (gs.FillAlpha != 1.0 || gs.BlendMode != 0 || gs.SoftMask || gs.SoftMaskActive) return false;
+  TPDFRecursionGuard::TState& nesting = *FNesting;
+  if (nesting.CellDepth >= kMaxCellDepth) return false;
+
+  // The device box the fill can reach: the path's, cut to the clip and the page.
+  double x = 0, y = 0, w = 0, h = 0, cx = 0, cy = 0, cw = 0, ch = 0;
+  if (!FPainter->GetPathBounds(x, y, w, h)) return false;
+  double x0 = std::max(x, 0.0), y0 = std::max(y, 0.0);
+  double x1 = std::min(x + w, double(FPixelWidth)), y1 = std::min(y + h, double(FPixelHeight));
+  if (FPainter->GetClipBounds(cx, cy, cw, ch)) {
+    x0 = std::max(x0, cx), y0 = std::max(y0, cy);
+    x1 = std::min(x1, cx + cw), y1 = std::min(y1, cy + ch);
+  }
+  if (!(x1 > x0 && y1 > y0)) return false;
+
+  // That box in pattern space, and the cells (their boxes a step apart) it meets.
+  const TPDFMatrix toDevice = Prepend(pattern->Matrix, FPatternBaseMatrix);
+  const double det = toDevice.a * toDevice.d - toDevice.b * toDevice.c;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+  const TPDFMatrix toPattern{toDevice.d / det,
+                             -toDevice.b / det,
+                             -toDevice.c / det,
+                             toDevice.a / det,
+                             (toDevice.c * toDevice.f - toDevice.d * toDevice.e) / det,
+                             (toDevice.b * toDevice.e - toDevice.a * toDevice.f) / det};
+  const TPDFPoint corners[4] = {TransformByMatrix(toPattern, {x0, y0}), TransformByMatrix(toPattern, {x1, y0}),
+                                TransformByMatrix(toPattern, {x1, y1}), TransformByMatrix(toPattern, {x0, y1})};
+  double u0 = corners[0].x, u1 = u0, v0 = corners[0].y, v1 = v0;
+  for (const TPDFPoint& c : corners) {
+    u0 = std::min(u0, c.x), u1 = std::max(u1, c.x);
+    v0 = std::min(v0, c.y), v1 = std::max(v1, c.y);
+  }
+  const double bx0 = std::min(pattern->BBox[0], pattern->BBox[2]), bx1 = std::max(pattern->BBox[0], pattern->BBox[2]);
+  const double by0 = std::min(pattern->BBox[1], pattern->BBox[3]), by1 = std::max(pattern->BBox[1], pattern->BBox[3]);
+  const double sx = std::fabs(pattern->XStep), sy = std::fabs(pattern->YStep);
+  if (!(sx > 0) || !(sy > 0) || !std::isfinite(u0 + u1 + v0 + v1)) return false;
+  // The one step n, if any, whose box [lo, hi] + n step meets [a, b].
+  auto onlyStep = [](double a, double b, double lo, double hi, double step, double& n) {
+    const double first = std::floor((a - hi) / step) + 1, last = std::ceil((b - lo) / step) - 1;
+    if (first != last || std::fabs(first) > 1e9) return false;
+    n = first;
+    return true;
+  };
+  double i = 0, j = 0;
+  if (!onlyStep(u0, u1, bx0, bx1, sx, i) || !onlyStep(v0, v1, by0, by1, sy, j)) return false;
+
+  TPDFStream* stream = pattern->CellStream;
+  TPDFRecursionGuard guard(nesting, stream);
+  if (!guard.Entered()) return false;
+  // The path clips the cell's content, drawn in its place and cut to its box.
+  TPagePainter& p = *FPainter;
+  p.SaveState();
+  p.SetClip(rule);
+  p.EndPath();
+  const TPDFMatrix outerMatrix = FMatrix, outerPatternBase = FPatternBaseMatrix;
+  ++nesting.CellDepth;
+  struct TLeave {
+    TPDFRenderer& R;
+    TPagePainter& P;
+    int& Depth;
+    TPDFMatrix Matrix, PatternBase;
+    ~TLeave() {
+      --Depth;
+      P.RestoreState();
+      R.FMatrix = Matrix;
+      R.FPatternBaseMatrix = PatternBase;
+      P.SetMatrix(Matrix);
+    }
+  } leave{*this, p, nesting.CellDepth, outerMatrix, outerPatternBase};
+  FMatrix = FPatternBaseMatrix = Prepend({1, 0, 0, 1, i * sx, j * sy}, toDevice);
+  const TPDFPoint box[4] = {TransformPoint(bx0, by0), TransformPoint(bx1, by0), TransformPoint(bx1, by1),
+                            TransformPoint(bx0, by1)};
+  p.BeginPath();
+  p.MoveTo(box[0].x, box[0].y);
+  for (int k = 1; k < 4; ++k) p.LineTo(box[k].x, box[k].y);
+  p.ClosePath();
+  p.SetClip(1);
+  p.EndPath();
+  FInheritedState = TPDFGraphicsState{};
+  FUseInheritedState = true;
+  RunContentStream(*run.Canvas, stream, pattern->CellReference, {});
+  return true;
 }
 
 // ---------------------------------------------------------------------------

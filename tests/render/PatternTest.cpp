@@ -326,10 +326,11 @@ TEST(PatternCells, LookupLoadsOncePerPageAndFindsShadings) {
 }
 
 // A pattern whose cell fills with itself, and a chain of patterns each
-// filling with the next, end without drawing for ever.
+// filling with the next, end without drawing for ever. The page fills three
+// cells a side: a fill within one cell would draw the content in place.
 TEST(PatternCells, PatternsInsideTheirOwnCells) {
   TPDFStructure store;
-  const std::string self = "/Pattern cs /P0 scn 0 0 10 10 re f";
+  const std::string self = "/Pattern cs /P0 scn 0 0 30 30 re f";
   TPDFStream* cell = store.NewStreamWith(self, Dict(store, "<< /PatternType 1 /TilingType 1 /PaintType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 >>"));
   TPDFDictionary* resources = Dict(store, "<< /Pattern << /P0 2 0 R >> >>");
   cell->Dictionary->SetValue("Resources", resources);

@@ -279,7 +279,8 @@ TEST(RendererPatternPeer, CellInTinyUnitsDrawsLikeTheSameCellInPoints) {
 
 // A page keeps a bounded amount of drawn cells: twenty patterns of 2000 x
 // 2000 units take more, so the first one's cell is let go while the others
-// draw, and using it again at the end draws it again.
+// draw, and using it again at the end draws it again. The cells meet at
+// y = 75, so that every fill meets two of them and needs the drawn cell.
 TEST(RendererPatternPeer, CellsLetGoForTheBudgetAreDrawnAgain) {
   const int kPatterns = 20;
   std::string resources = "<< /Pattern << ";
@@ -287,7 +288,7 @@ TEST(RendererPatternPeer, CellsLetGoForTheBudgetAreDrawnAgain) {
   for (int k = 0; k < kPatterns; ++k) {
     resources += "/P" + std::to_string(k) + " " + std::to_string(5 + k) + " 0 R ";
     extra.push_back(Stream("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 2000 2000] /XStep 2000 "
-                           "/YStep 2000 /Resources << >>",
+                           "/YStep 2000 /Matrix [1 0 0 1 0 -1925] /Resources << >>",
                            std::string(k == 0 ? "1 0 0" : "0 1 0") + " rg 0 0 2000 2000 re f"));
   }
   resources += ">> >>";
@@ -302,7 +303,7 @@ TEST(RendererPatternPeer, CellsLetGoForTheBudgetAreDrawnAgain) {
     uint8_t r, g;
   } const expected[] = {{25, 255, 0}, {100, 0, 255}, {175, 255, 0}};
   for (const auto& e : expected) {
-    const uint8_t* px = page.At(e.x, 75);
+    const uint8_t* px = page.At(e.x, 40);
     EXPECT_EQ(px[0], e.r) << "x " << e.x;
     EXPECT_EQ(px[1], e.g) << "x " << e.x;
     EXPECT_EQ(px[2], 0) << "x " << e.x;
