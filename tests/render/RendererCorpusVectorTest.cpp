@@ -154,7 +154,7 @@ const TDisputedPage kDisputedPages[] = {
     {"structure/boxes.pdf", kMutool},
     {"structure/issue-1688a.pdf", kPdftoppm},
     {"structure/name-pound-images.pdf", kMutool},
-    {"structure/overlay-copy-annotations-p6.pdf", kPdftoppm},
+    {"structure/overlay-copy-annotations-p6.pdf", kMutool},  // drawn at its UserUnit size, as mutool draws it
     {"structure/pages-is-page.pdf", kPdftoppm},
     {"structure/png-filters-1-column.pdf", kMutool},
 };
