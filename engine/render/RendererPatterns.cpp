@@ -18,6 +18,19 @@
 
 namespace {
 
+// The box's four corners through m, and the smallest upright box that holds them.
+void TransformedBounds(const TPDFMatrix& m, double x0, double y0, double x1, double y1, double& minX,
+                       double& minY, double& maxX, double& maxY) {
+  const TPDFPoint corners[4] = {TransformByMatrix(m, {x0, y0}), TransformByMatrix(m, {x1, y0}),
+                                TransformByMatrix(m, {x1, y1}), TransformByMatrix(m, {x0, y1})};
+  minX = maxX = corners[0].x;
+  minY = maxY = corners[0].y;
+  for (const TPDFPoint& c : corners) {
+    minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
+    minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
+  }
+}
+
 // Pattern cells drawn inside pattern cells: deeper ones are not drawn.
 constexpr int kMaxCellDepth = 4;
 // Copies of the content, per direction, that fill a cell narrower than its box.
@@ -233,13 +246,8 @@ void TPDFRenderer::RenderPatternTile(TPattern& pattern, const std::string& name)
   const double x1 = std::min(pattern.BBox[0], pattern.BBox[2]), x2 = std::max(pattern.BBox[0], pattern.BBox[2]);
   const double y1 = std::min(pattern.BBox[1], pattern.BBox[3]), y2 = std::max(pattern.BBox[1], pattern.BBox[3]);
   TPDFMatrix w = Prepend(pattern.Matrix, FPatternBaseMatrix);
-  const TPDFPoint corners[4] = {TransformByMatrix(w, {x1, y1}), TransformByMatrix(w, {x2, y1}),
-                                TransformByMatrix(w, {x2, y2}), TransformByMatrix(w, {x1, y2})};
-  double minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
-  for (const TPDFPoint& c : corners) {
-    minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
-    minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
-  }
+  double minX, minY, maxX, maxY;
+  TransformedBounds(w, x1, y1, x2, y2, minX, minY, maxX, maxY);
   w.e -= minX;
   w.f -= minY;
   const double width = std::ceil(maxX - minX), height = std::ceil(maxY - minY);
@@ -327,13 +335,8 @@ bool TPDFRenderer::PaintTilingInPlace(TRun& run, uint8_t rule) {
                              toDevice.a / det,
                              (toDevice.c * toDevice.f - toDevice.d * toDevice.e) / det,
                              (toDevice.b * toDevice.e - toDevice.a * toDevice.f) / det};
-  const TPDFPoint corners[4] = {TransformByMatrix(toPattern, {x0, y0}), TransformByMatrix(toPattern, {x1, y0}),
-                                TransformByMatrix(toPattern, {x1, y1}), TransformByMatrix(toPattern, {x0, y1})};
-  double u0 = corners[0].x, u1 = u0, v0 = corners[0].y, v1 = v0;
-  for (const TPDFPoint& c : corners) {
-    u0 = std::min(u0, c.x), u1 = std::max(u1, c.x);
-    v0 = std::min(v0, c.y), v1 = std::max(v1, c.y);
-  }
+  double u0, v0, u1, v1;
+  TransformedBounds(toPattern, x0, y0, x1, y1, u0, v0, u1, v1);
   const double bx0 = std::min(pattern->BBox[0], pattern->BBox[2]), bx1 = std::max(pattern->BBox[0], pattern->BBox[2]);
   const double by0 = std::min(pattern->BBox[1], pattern->BBox[3]), by1 = std::max(pattern->BBox[1], pattern->BBox[3]);
   const double sx = std::fabs(pattern->XStep), sy = std::fabs(pattern->YStep);
