@@ -249,6 +249,16 @@ struct GpPen {
   float miterLimit = 10;
 };
 
+namespace {
+
+// The alpha a brush paints everywhere (0..1); the alpha of gradients and
+// textures varies and counts as their shape.
+double ConstantOpacity(const GpBrush& brush) {
+  return brush.kind == GpBrush::kSolid ? (brush.argb >> 24) / 255.0 : 1.0;
+}
+
+}  // namespace
+
 const char16_t kGdipModuleName[] = u"gdiplus.dll";
 
 TGdipModule* LoadGdipModule(const std::u16string& path) {
@@ -835,12 +845,167 @@ void GdipPathDeviceBox(cairo_t* cr, double margin, double box[4]) {
   }
 }
 
-TGdipMaskedDraw::TGdipMaskedDraw(const GpGraphics& g, cairo_t* cr, const double* box) : G(g), Cr(cr) {
-  if (!G.softMask) return;
-  // Outside the mask's rectangle the mask lets nothing through: the group needs
-  // no pixel there, nor any the call cannot reach.
-  double x0 = G.maskX, y0 = G.maskY;
-  double x1 = x0 + cairo_image_surface_get_width(G.softMask), y1 = y0 + cairo_image_surface_get_height(G.softMask);
+namespace {
+
+// A layer from cairo_pop_group, the target it goes onto (the group target of
+// the context) and the graphics' soft mask, pixel by pixel. Open is false
+// when layer or target are not 32-bit pixels.
+struct TLayerOverTarget {
+  cairo_surface_t* LayerSurface = nullptr;
+  cairo_surface_t* TargetSurface = nullptr;
+  const uint8_t* Layer = nullptr;
+  uint8_t* Target = nullptr;
+  int LayerWidth = 0, LayerHeight = 0, LayerStride = 0, TargetWidth = 0, TargetHeight = 0, TargetStride = 0;
+  // The layer's device offset: its pixel (i, j) lies at device (i - X, j - Y).
+  double X = 0, Y = 0;
+  // Layer pixel (i, j) is target pixel (i + TargetX, j + TargetY) and mask
+  // pixel (i + MaskX, j + MaskY).
+  int TargetX = 0, TargetY = 0, MaskX = 0, MaskY = 0;
+  const uint8_t* Mask = nullptr;
+  int MaskWidth = 0, MaskHeight = 0, MaskStride = 0;
+
+  bool Open(const GpGraphics& g, cairo_t* cr, cairo_pattern_t* layer) {
+    cairo_surface_t* src = nullptr;
+    cairo_surface_t* dst = cairo_get_group_target(cr);
+    if (cairo_pattern_get_surface(layer, &src) != CAIRO_STATUS_SUCCESS || !src || !dst) return false;
+    if (!GdipPixelSurface(src) || !GdipPixelSurface(dst)) return false;
+    cairo_surface_flush(src);
+    cairo_surface_flush(dst);
+    LayerSurface = src, TargetSurface = dst;
+    Layer = cairo_image_surface_get_data(src), Target = cairo_image_surface_get_data(dst);
+    if (!Layer || !Target) return false;
+    LayerWidth = cairo_image_surface_get_width(src), LayerHeight = cairo_image_surface_get_height(src);
+    LayerStride = cairo_image_surface_get_stride(src);
+    TargetWidth = cairo_image_surface_get_width(dst), TargetHeight = cairo_image_surface_get_height(dst);
+    TargetStride = cairo_image_surface_get_stride(dst);
+    double dx = 0, dy = 0;
+    cairo_surface_get_device_offset(src, &X, &Y);
+    cairo_surface_get_device_offset(dst, &dx, &dy);
+    TargetX = int(std::lround(dx - X)), TargetY = int(std::lround(dy - Y));
+    MaskX = int(std::lround(-X)) - g.maskX, MaskY = int(std::lround(-Y)) - g.maskY;
+    if (g.softMask) {
+      cairo_surface_flush(g.softMask);
+      Mask = cairo_image_surface_get_data(g.softMask);
+      MaskWidth = cairo_image_surface_get_width(g.softMask), MaskHeight = cairo_image_surface_get_height(g.softMask);
+      MaskStride = cairo_image_surface_get_stride(g.softMask);
+    }
+    return true;
+  }
+  const uint32_t* LayerRow(int j) const {
+    return reinterpret_cast<const uint32_t*>(Layer + size_t(j) * LayerStride);
+  }
+  // The target's row under layer row j, or nullptr outside the target.
+  uint32_t* TargetRow(int j) const {
+    const int y = j + TargetY;
+    return y < 0 || y >= TargetHeight ? nullptr : reinterpret_cast<uint32_t*>(Target + size_t(y) * TargetStride);
+  }
+  // The soft mask (0..1) at layer pixel (i, j); 1 without a mask.
+  double MaskAt(int i, int j) const {
+    if (!Mask) return 1;
+    const int u = i + MaskX, v = j + MaskY;
+    return u < 0 || v < 0 || u >= MaskWidth || v >= MaskHeight ? 0 : Mask[size_t(v) * MaskStride + u] / 255.0;
+  }
+};
+
+// In a knockout group: what drawn holds (a layer from cairo_pop_group) at the
+// opacity (0..1), blended with backdrop by g's blend mode (nullptr: with
+// nothing, as Normal), replaces what cr's target holds as far as its shape
+// reaches: drawn's alpha over the opacity, times g's soft mask. False when
+// the surfaces are not 32-bit pixels with alpha.
+bool KnockOut(const GpGraphics& g, cairo_t* cr, cairo_pattern_t* drawn, cairo_surface_t* backdrop, double opacity) {
+  TLayerOverTarget pixels;
+  if (!pixels.Open(g, cr, drawn) || cairo_image_surface_get_format(pixels.TargetSurface) != CAIRO_FORMAT_ARGB32 ||
+      (backdrop && !GdipPixelSurface(backdrop)))
+    return false;
+  if (!(opacity > 0)) return true;
+  const int sw = pixels.LayerWidth, sh = pixels.LayerHeight;
+  // The drawing's colours at full alpha, then (with a backdrop) blended onto
+  // a copy of it: the colour each pixel takes at full opacity.
+  cairo_surface_t* colour = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+  if (cairo_surface_status(colour) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(colour);
+    return false;
+  }
+  cairo_surface_flush(colour);
+  const int cs = cairo_image_surface_get_stride(colour);
+  uint8_t* cd = cairo_image_surface_get_data(colour);
+  for (int j = 0; j < sh && cd; ++j) {
+    const uint32_t* s = pixels.LayerRow(j);
+    uint32_t* c = reinterpret_cast<uint32_t*>(cd + size_t(j) * cs);
+    for (int i = 0; i < sw; ++i) {
+      const uint32_t a = s[i] >> 24;
+      uint32_t out = 0;
+      if (a) {
+        out = 0xFF000000u;
+        for (int shift = 0; shift < 24; shift += 8)
+          out |= std::min<uint32_t>(255, (((s[i] >> shift) & 0xFF) * 255 + a / 2) / a) << shift;
+      }
+      c[i] = out;
+    }
+  }
+  cairo_surface_mark_dirty(colour);
+  cairo_surface_t* full = colour;
+  if (backdrop) {
+    full = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, sw, sh);
+    cairo_surface_set_device_offset(full, pixels.X, pixels.Y);
+    cairo_surface_set_device_offset(colour, pixels.X, pixels.Y);
+    cairo_t* mix = cairo_create(full);
+    cairo_set_operator(mix, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(mix, backdrop, 0, 0);
+    cairo_paint(mix);
+    cairo_set_operator(mix, g.blend);
+    cairo_set_source_surface(mix, colour, 0, 0);
+    cairo_paint(mix);
+    cairo_destroy(mix);
+    cairo_surface_destroy(colour);
+    if (cairo_surface_status(full) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(full);
+      return false;
+    }
+  }
+  cairo_surface_flush(full);
+  const int fs = cairo_image_surface_get_stride(full);
+  const uint8_t* fd = cairo_image_surface_get_data(full);
+  const double alpha = std::round(opacity * 255);
+  for (int j = 0; j < sh && fd; ++j) {
+    uint32_t* d = pixels.TargetRow(j);
+    if (!d) continue;
+    const uint32_t* s = pixels.LayerRow(j);
+    const uint32_t* f = reinterpret_cast<const uint32_t*>(fd + size_t(j) * fs);
+    for (int i = 0; i < sw; ++i) {
+      const int tx = i + pixels.TargetX;
+      const uint32_t a = s[i] >> 24;
+      if (tx < 0 || tx >= pixels.TargetWidth || a == 0) continue;
+      const double shape = std::min(1.0, a / std::max(alpha, 1.0)) * pixels.MaskAt(i, j);
+      if (shape <= 0) continue;
+      // The pixel at the drawing's opacity, premultiplied, replaces the
+      // target's as far as the shape reaches.
+      uint32_t out = 0;
+      for (int shift = 0; shift < 32; shift += 8) {
+        const double was = (d[tx] >> shift) & 0xFF;
+        const double now = shift == 24 ? alpha : ((f[i] >> shift) & 0xFF) * opacity;
+        out |= uint32_t(std::clamp<long>(std::lround(was + (now - was) * shape), 0, 255)) << shift;
+      }
+      d[tx] = out;
+    }
+  }
+  cairo_surface_mark_dirty(pixels.TargetSurface);
+  cairo_surface_destroy(full);
+  return true;
+}
+
+}  // namespace
+
+TGdipLayeredDraw::TGdipLayeredDraw(const GpGraphics& g, cairo_t* cr, const double* box, double opacity)
+    : G(g), Cr(cr), Backdrop(g.KnockoutBackdrop()), Opacity(std::clamp(opacity, 0.0, 1.0)) {
+  if (!G.softMask && !Backdrop) return;
+  // Outside the mask's rectangle the mask lets nothing through: the layer
+  // needs no pixel there, nor any the call cannot reach.
+  double x0 = -INFINITY, y0 = -INFINITY, x1 = INFINITY, y1 = INFINITY;
+  if (G.softMask) {
+    x0 = G.maskX, y0 = G.maskY;
+    x1 = x0 + cairo_image_surface_get_width(G.softMask), y1 = y0 + cairo_image_surface_get_height(G.softMask);
+  }
   if (box && std::isfinite(box[0]) && std::isfinite(box[1]) && std::isfinite(box[2]) && std::isfinite(box[3])) {
     // Anti-aliased edges reach the pixel beyond.
     x0 = std::max(x0, std::floor(box[0]) - 1), y0 = std::max(y0, std::floor(box[1]) - 1);
@@ -848,29 +1013,45 @@ TGdipMaskedDraw::TGdipMaskedDraw(const GpGraphics& g, cairo_t* cr, const double*
   }
   cairo_path_t* path = cairo_copy_path(Cr);
   cairo_save(Cr);
-  cairo_new_path(Cr);
-  cairo_matrix_t matrix;
-  cairo_get_matrix(Cr, &matrix);
-  cairo_identity_matrix(Cr);
-  cairo_rectangle(Cr, x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
-  cairo_clip(Cr);
-  cairo_set_matrix(Cr, &matrix);
-  if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(Cr, path);
+  if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)) {
+    cairo_new_path(Cr);
+    cairo_matrix_t matrix;
+    cairo_get_matrix(Cr, &matrix);
+    cairo_identity_matrix(Cr);
+    cairo_rectangle(Cr, x0, y0, std::max(0.0, x1 - x0), std::max(0.0, y1 - y0));
+    cairo_clip(Cr);
+    cairo_set_matrix(Cr, &matrix);
+    if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(Cr, path);
+  }
   cairo_path_destroy(path);
   // Drawn plainly into the layer; the blend mode applies where the layer
-  // goes through the mask.
+  // goes through the mask, or onto the knockout group's backdrop.
   cairo_push_group(Cr);
   cairo_set_operator(Cr, CAIRO_OPERATOR_OVER);
 }
 
-TGdipMaskedDraw::~TGdipMaskedDraw() {
-  if (!G.softMask) return;
+TGdipLayeredDraw::~TGdipLayeredDraw() {
+  if (!G.softMask && !Backdrop) return;
+  if (Backdrop) {
+    cairo_pattern_t* drawn = cairo_pop_group(Cr);
+    if (!KnockOut(G, Cr, drawn, Backdrop, Opacity)) {
+      // Not pixels: the drawing replaces without blending.
+      cairo_save(Cr);
+      cairo_identity_matrix(Cr);
+      cairo_set_source(Cr, drawn);
+      cairo_paint(Cr);
+      cairo_restore(Cr);
+    }
+    cairo_pattern_destroy(drawn);
+    cairo_restore(Cr);  // the clip to the layer's rectangle
+    return;
+  }
   cairo_pop_group_to_source(Cr);
   cairo_save(Cr);
   cairo_identity_matrix(Cr);
   cairo_mask_surface(Cr, G.softMask, G.maskX, G.maskY);
   cairo_restore(Cr);
-  cairo_restore(Cr);  // the clip to the group's rectangle
+  cairo_restore(Cr);  // the clip to the layer's rectangle
 }
 
 GpStatus GdipFillImageMask(GpGraphics* g, GpBrush* brush, GpImage* mask, const GpPointF* pts) {
@@ -886,7 +1067,7 @@ GpStatus GdipFillImageMask(GpGraphics* g, GpBrush* brush, GpImage* mask, const G
   if (cairo_matrix_invert(&toMask) != CAIRO_STATUS_SUCCESS) return Ok;  // a line at most
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
-  TGdipMaskedDraw masked(*g, cr);
+  TGdipLayeredDraw layered(*g, cr, nullptr, ConstantOpacity(*brush));
   if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
   cairo_pattern_t* coverage = cairo_pattern_create_for_surface(mask->Surface());
   cairo_pattern_set_matrix(coverage, &toMask);
@@ -916,7 +1097,19 @@ GpStatus GdipBeginGroup(GpGraphics* g, bool knockout, int32_t start) {
   cairo_t* cr = g->Begin(false);
   if (!cr) return GenericError;
   cairo_surface_t* below = cairo_get_group_target(cr);
-  if (knockout || !GdipPixelSurface(below)) start = GroupStartClear;
+  // A knockout layer starts clear; on its backdrop it keeps what lies below
+  // for its drawings to blend with. Inside a knockout group what lies below
+  // is that group's backdrop, not the drawings before: a group on it starts
+  // clear (its layer replaces as one drawing), a knockout group on it blends
+  // with the outer one's backdrop.
+  const GpGraphics::TGroup* outer = g->groups.empty() ? nullptr : &g->groups.back();
+  const bool inKnockout = outer && outer->knockout;
+  std::shared_ptr<cairo_surface_t> backdrop;
+  if (knockout && start == GroupStartBackdrop) {
+    if (inKnockout) backdrop = outer->backdrop;
+    else if (GdipPixelSurface(below)) backdrop.reset(cairo_surface_reference(below), cairo_surface_destroy);
+  }
+  if (knockout || (inKnockout && start == GroupStartBackdrop) || !GdipPixelSurface(below)) start = GroupStartClear;
   if (start == GroupStartCoverage) cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
   else cairo_push_group(cr);
   if (start == GroupStartBackdrop) {
@@ -930,7 +1123,7 @@ GpStatus GdipBeginGroup(GpGraphics* g, bool knockout, int32_t start) {
     cairo_paint(cr);
     cairo_restore(cr);
   }
-  g->groups.push_back({knockout, start});
+  g->groups.push_back({knockout, start, std::move(backdrop)});
   return Ok;
 }
 
@@ -941,48 +1134,19 @@ namespace {
 // mask (where the group painted nothing they are the same, and stay so to
 // the bit). Pixel surfaces only; false for others.
 bool ReplaceBackdrop(const GpGraphics& g, cairo_t* cr, cairo_pattern_t* layer, double alpha) {
-  cairo_surface_t* src = nullptr;
-  cairo_surface_t* dst = cairo_get_group_target(cr);
-  if (cairo_pattern_get_surface(layer, &src) != CAIRO_STATUS_SUCCESS || !src || !dst) return false;
-  if (!GdipPixelSurface(src) || !GdipPixelSurface(dst)) return false;
+  TLayerOverTarget pixels;
+  if (!pixels.Open(g, cr, layer)) return false;
   // A target without alpha keeps its unused byte.
-  const uint32_t used = cairo_image_surface_get_format(dst) == CAIRO_FORMAT_RGB24 ? 0x00FFFFFF : 0xFFFFFFFF;
-  cairo_surface_flush(src);
-  cairo_surface_flush(dst);
-  double sx = 0, sy = 0, dx = 0, dy = 0;
-  cairo_surface_get_device_offset(src, &sx, &sy);
-  cairo_surface_get_device_offset(dst, &dx, &dy);
-  const int sw = cairo_image_surface_get_width(src), sh = cairo_image_surface_get_height(src);
-  const int dw = cairo_image_surface_get_width(dst), dh = cairo_image_surface_get_height(dst);
-  const int ss = cairo_image_surface_get_stride(src), ds = cairo_image_surface_get_stride(dst);
-  const uint8_t* sd = cairo_image_surface_get_data(src);
-  uint8_t* dd = cairo_image_surface_get_data(dst);
-  if (!sd || !dd) return false;
-  const uint8_t* md = nullptr;
-  int mw = 0, mh = 0, ms = 0;
-  if (g.softMask) {
-    cairo_surface_flush(g.softMask);
-    md = cairo_image_surface_get_data(g.softMask);
-    mw = cairo_image_surface_get_width(g.softMask), mh = cairo_image_surface_get_height(g.softMask);
-    ms = cairo_image_surface_get_stride(g.softMask);
-  }
-  // Layer pixel (i, j) lies at device (i - sx, j - sy), which is target
-  // pixel (i - sx + dx, j - sy + dy) and mask pixel (i - sx - maskX, ...).
-  const int ox = int(std::lround(dx - sx)), oy = int(std::lround(dy - sy));
-  const int mx = int(std::lround(-sx)) - g.maskX, my = int(std::lround(-sy)) - g.maskY;
-  for (int j = 0; j < sh; ++j) {
-    const int ty = j + oy;
-    if (ty < 0 || ty >= dh) continue;
-    const uint32_t* s = reinterpret_cast<const uint32_t*>(sd + size_t(j) * ss);
-    uint32_t* d = reinterpret_cast<uint32_t*>(dd + size_t(ty) * ds);
-    for (int i = 0; i < sw; ++i) {
-      const int tx = i + ox;
-      if (tx < 0 || tx >= dw || ((s[i] ^ d[tx]) & used) == 0) continue;
-      double m = alpha;
-      if (md) {
-        const int u = i + mx, v = j + my;
-        m = u < 0 || v < 0 || u >= mw || v >= mh ? 0 : m * md[size_t(v) * ms + u] / 255.0;
-      }
+  const uint32_t used =
+      cairo_image_surface_get_format(pixels.TargetSurface) == CAIRO_FORMAT_RGB24 ? 0x00FFFFFF : 0xFFFFFFFF;
+  for (int j = 0; j < pixels.LayerHeight; ++j) {
+    uint32_t* d = pixels.TargetRow(j);
+    if (!d) continue;
+    const uint32_t* s = pixels.LayerRow(j);
+    for (int i = 0; i < pixels.LayerWidth; ++i) {
+      const int tx = i + pixels.TargetX;
+      if (tx < 0 || tx >= pixels.TargetWidth || ((s[i] ^ d[tx]) & used) == 0) continue;
+      const double m = alpha * pixels.MaskAt(i, j);
       if (m <= 0) continue;
       uint32_t out = d[tx] & ~used;
       for (int shift = 0; shift < 32; shift += 8) {
@@ -993,7 +1157,7 @@ bool ReplaceBackdrop(const GpGraphics& g, cairo_t* cr, cairo_pattern_t* layer, d
       d[tx] = out;
     }
   }
-  cairo_surface_mark_dirty(dst);
+  cairo_surface_mark_dirty(pixels.TargetSurface);
   return true;
 }
 
@@ -1092,6 +1256,13 @@ GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
   cairo_matrix_init_identity(&identity);
   cairo_pattern_set_matrix(layer, &identity);
   const double a = std::clamp(double(alpha), 0.0, 1.0);
+  // In a knockout group the layer is one drawing: it replaces what the group
+  // holds only as far as it painted.
+  if (start == GroupStartClear && !g->groups.empty() && g->groups.back().knockout &&
+      KnockOut(*g, cr, layer, g->KnockoutBackdrop(), a)) {
+    cairo_pattern_destroy(layer);
+    return Ok;
+  }
   if (start == GroupStartBackdrop) {
     // Normal puts the layer in place; another blend mode blends the group's
     // own colour, found through the coverage, as a layer that began clear.
@@ -1576,7 +1747,7 @@ GpStatus GdipFillGlyphMask(GpGraphics* g, GpBrush* brush, const GpGlyphMask* mas
   g->SetDrawingState(cr);
   const double box[4] = {double(mask->left) + dx, double(mask->top) + dy, double(mask->left) + dx + mask->width,
                          double(mask->top) + dy + mask->height};
-  TGdipMaskedDraw masked(*g, cr, box);
+  TGdipLayeredDraw layered(*g, cr, box, ConstantOpacity(*brush));
   if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
   cairo_save(cr);
   cairo_identity_matrix(cr);
@@ -1610,8 +1781,8 @@ GpStatus GdipFillPath(GpGraphics* g, GpBrush* brush, GpPath* path) {
   GdipEmitPath(cr, *path, 0);
   cairo_set_fill_rule(cr, RuleOf(path->fillMode));
   double box[4] = {0, 0, 0, 0};
-  if (g->softMask) GdipPathDeviceBox(cr, 0, box);
-  TGdipMaskedDraw masked(*g, cr, box);
+  if (g->softMask || g->KnockoutBackdrop()) GdipPathDeviceBox(cr, 0, box);
+  TGdipLayeredDraw layered(*g, cr, box, ConstantOpacity(*brush));
   if (!SetBrushSource(cr, *brush, g->interpolation)) {
     cairo_new_path(cr);
     return InvalidParameter;
@@ -1641,8 +1812,8 @@ GpStatus GdipDrawPath(GpGraphics* g, GpPen* pen, GpPath* path) {
   const double reach = DrawnWidth(*pen) * std::max(1.0f, pen->miterLimit) + 2;
   GdipEmitPath(cr, *path, reach);
   double box[4] = {0, 0, 0, 0};
-  if (g->softMask) GdipPathDeviceBox(cr, reach, box);
-  TGdipMaskedDraw masked(*g, cr, box);
+  if (g->softMask || g->KnockoutBackdrop()) GdipPathDeviceBox(cr, reach, box);
+  TGdipLayeredDraw layered(*g, cr, box, pen->brush ? ConstantOpacity(*pen->brush) : (pen->argb >> 24) / 255.0);
   cairo_stroke(cr);
   cairo_set_dash(cr, nullptr, 0, 0);
   return Ok;
@@ -1983,7 +2154,7 @@ GpStatus GdipDrawDriverString(GpGraphics* g, const uint16_t* text, int32_t lengt
   if (glyphs.empty()) return Ok;
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
-  TGdipMaskedDraw masked(*g, cr);
+  TGdipLayeredDraw layered(*g, cr, nullptr, ConstantOpacity(*brush));
   if (!SetBrushSource(cr, *brush, g->interpolation)) return InvalidParameter;
   cairo_save(cr);
   cairo_transform(cr, &transform);

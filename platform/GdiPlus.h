@@ -424,9 +424,12 @@ GpStatus GdipFillImageMask(GpGraphics* graphics, GpBrush* brush, GpImage* mask, 
 // GdipBeginGroup and GdipEndGroup goes to a layer of its own, transparent at
 // first; GdipEndGroup composites the layer onto what is below with the alpha
 // (0..1), the blend mode and through the soft mask set at that moment. In a
-// knockout group each drawing replaces what the layer holds where it paints
-// instead of going over it. Groups nest; a group left open when the graphics
-// is deleted is dropped.
+// knockout group each drawing (a group inside it included) replaces what the
+// layer holds as far as it paints instead of going over it. Groups nest; a
+// group left open when the graphics is deleted is dropped.
+// A knockout layer always starts clear; with GroupStartBackdrop its drawings
+// blend by their blend mode with what lies below the layer (as it was when
+// the group began) before they replace what the layer holds.
 // How the layer starts (not knockout): GroupStartBackdrop makes it a copy of
 // what lies below it, so that blend modes inside it blend with that;
 // GdipEndGroup then puts the layer in place of what lies below through the

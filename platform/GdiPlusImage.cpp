@@ -453,7 +453,7 @@ GpStatus DrawCore(GpGraphics* g, GpImage* image, const GpPointF* pts, double sx,
     cairo_surface_mark_dirty(keyed);
     src = keyed;
   }
-  TGdipMaskedDraw masked(*g, cr);
+  TGdipLayeredDraw layered(*g, cr, nullptr, attributes ? attributes->alpha : 1.0);
   cairo_save(cr);
   cairo_matrix_t m;
   cairo_matrix_init(&m, a, b, c, d, pts[0].X - a * sx - c * sy, pts[0].Y - b * sx - d * sy);

@@ -82,12 +82,14 @@ struct GpGraphics {
   cairo_surface_t* softMask = nullptr;
   int32_t maskX = 0, maskY = 0;
   // The blend mode as cairo's operator, and the groups open on cr, innermost
-  // last: whether each knocks out, and whether it started as a copy of what
-  // lies below it.
+  // last: whether each knocks out, whether it started as a copy of what lies
+  // below it, and for a knockout group on its backdrop what lay below it when
+  // it began (its drawings blend with that, not with one another).
   cairo_operator_t blend = CAIRO_OPERATOR_OVER;
   struct TGroup {
     bool knockout = false;
     int32_t start = 0;  // GroupStart
+    std::shared_ptr<cairo_surface_t> backdrop;
   };
   std::vector<TGroup> groups;
   // The coverage a GroupStartCoverage layer left for the next backdrop group.
@@ -96,6 +98,14 @@ struct GpGraphics {
   // replacing one.
   cairo_operator_t DrawingOperator() const {
     return !groups.empty() && groups.back().knockout ? CAIRO_OPERATOR_SOURCE : blend;
+  }
+  // What a drawing in the innermost group blends with before it replaces
+  // what the group holds: the group's backdrop when the group knocks out on
+  // it and the blend mode is not Normal; nullptr when replacing alone is
+  // right (Normal, or nothing below to blend with).
+  cairo_surface_t* KnockoutBackdrop() const {
+    return !groups.empty() && groups.back().knockout && blend != CAIRO_OPERATOR_OVER ? groups.back().backdrop.get()
+                                                                                     : nullptr;
   }
   // Recording: drawing goes into the metafile (of the device context or of
   // a metafile image) instead of a surface; the clip as it records it,
@@ -122,23 +132,33 @@ struct GpGraphics {
   void SetDrawingState(cairo_t* cr);
 };
 
-// Brackets one drawing call on a graphics that has a soft mask: what the call
-// draws goes to a group first and reaches the target through the mask. Does
-// nothing without a mask. The group covers only the mask's rectangle, cut to
-// box (device pixels x0, y0, x1, y1) when the caller knows what the call
-// reaches, so that a small fill under a page-sized mask composites its own
-// pixels and not the page's. The current path is kept.
-class TGdipMaskedDraw {
+// Brackets one drawing call that has to go to a layer of its own first, and
+// does nothing when none is needed:
+// - on a graphics with a soft mask, the layer reaches the target through the
+//   mask;
+// - in a knockout group whose drawings blend with its backdrop (see
+//   KnockoutBackdrop), the layer's colours are blended with the backdrop at
+//   the drawing's opacity (the constant alpha of its brush, 0..1; other
+//   alpha, coverage and the soft mask count as its shape), and the result
+//   replaces what the group holds as far as the shape reaches.
+// The layer covers only the mask's rectangle, cut to box (device pixels x0,
+// y0, x1, y1) when the caller knows what the call reaches, so that a small
+// fill under a page-sized mask composites its own pixels and not the page's.
+// The current path is kept.
+class TGdipLayeredDraw {
  public:
-  TGdipMaskedDraw(const GpGraphics& g, cairo_t* cr, const double* box = nullptr);
-  ~TGdipMaskedDraw();
-  TGdipMaskedDraw(const TGdipMaskedDraw&) = delete;
-  TGdipMaskedDraw& operator=(const TGdipMaskedDraw&) = delete;
+  TGdipLayeredDraw(const GpGraphics& g, cairo_t* cr, const double* box = nullptr, double opacity = 1);
+  ~TGdipLayeredDraw();
+  TGdipLayeredDraw(const TGdipLayeredDraw&) = delete;
+  TGdipLayeredDraw& operator=(const TGdipLayeredDraw&) = delete;
 
  private:
   const GpGraphics& G;
   cairo_t* Cr;
+  cairo_surface_t* Backdrop;  // G's knockout backdrop when blending with it
+  double Opacity;
 };
+
 
 bool GdipIsStarted();
 // The device pixels (x0, y0, x1, y1) that filling the current path can reach,

@@ -83,8 +83,9 @@ class TPainterBackend {
   // Transparency groups: what is painted between BeginGroup and EndGroup
   // goes to a layer of its own, which EndGroup composites with the alpha and
   // the painter's blend mode and soft mask at that moment; in a knockout
-  // group each paint replaces what the layer holds where it paints. A layer
-  // on its backdrop (not knockout) starts as a copy of what lies below it,
+  // group each paint replaces what the layer holds where it paints (on its
+  // backdrop, after blending with what lay below the layer when it began).
+  // A layer on its backdrop (not knockout) starts as a copy of what lies below it,
   // and EndGroup puts it in the place of that copy, through the alpha and
   // soft mask; with a blend mode other than Normal, the coverage of the same
   // content drawn just before into a coverage layer (which EndGroup keeps

@@ -60,21 +60,33 @@ class TCairoBackend final : public TPainterBackend {
       C.cairo_set_source_rgba(m, 0, 0, 0, 1);
       if (FMaskSurface) {
         // Under a soft mask the shape knocks out as far as the mask lets it
-        // show, as both peers draw it.
+        // show, as both peers draw it: the shape is filled on the group's
+        // backdrop, and that replaces the page through shape and mask once
+        // (the mask counted twice would leave the backdrop showing).
         C.cairo_save(m);
         C.cairo_clip(m);
         C.cairo_identity_matrix(m);
         C.cairo_mask_surface(m, FMaskSurface, FMaskX, FMaskY);
         C.cairo_restore(m);
-      } else {
-        C.cairo_fill(m);
+        C.cairo_push_group(cr);
+        C.cairo_set_operator(cr, kCairoOperatorSource);
+        C.cairo_set_source_surface(cr, FPainter.GetCairoGroupSurface(), 0, 0);
+        C.cairo_paint(cr);
+        C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+        SetSource(cr, false);
+        C.cairo_fill_preserve(cr);
+        C.cairo_pop_group_to_source(cr);
+        C.cairo_set_operator(cr, kCairoOperatorOver);
+        C.cairo_mask_surface(cr, FPainter.GetCairoMaskSurface(), 0, 0);
+        ClearKnockoutMask(m);
+        ClipOrClearPath(cr);
+        return;
       }
+      C.cairo_fill(m);
       C.cairo_set_operator(cr, kCairoOperatorOver);
       C.cairo_set_source_surface(cr, FPainter.GetCairoGroupSurface(), 0, 0);
       C.cairo_mask_surface(cr, FPainter.GetCairoMaskSurface(), 0, 0);
-      C.cairo_set_source_rgba(m, 0, 0, 0, 0);
-      C.cairo_set_operator(m, kCairoOperatorSource);
-      C.cairo_paint(m);
+      ClearKnockoutMask(m);
     }
     if (FMaskSurface) {
       BeginMasked(cr);
@@ -342,6 +354,11 @@ class TCairoBackend final : public TPainterBackend {
   // What is drawn between these two goes to a layer of its own, which then
   // reaches the page through the soft mask with the blend mode in force.
   // The current path and clip are kept across them.
+  void ClearKnockoutMask(cairo_t* m) {
+    C.cairo_set_source_rgba(m, 0, 0, 0, 0);
+    C.cairo_set_operator(m, kCairoOperatorSource);
+    C.cairo_paint(m);
+  }
   void BeginMasked(cairo_t* cr) {
     C.cairo_push_group(cr);
     C.cairo_set_operator(cr, kCairoOperatorOver);

@@ -292,12 +292,15 @@ void TPDFRenderer::DrawLayeredFormGroup(TRun& run, const TGroupAttributes& group
   // page once, however translucent the group is). When the group has a
   // blend mode of its own, its content runs twice: first for its coverage
   // alone, which tells the group's colour from the page's in the layer.
+  // A knockout group's layer starts clear; on its backdrop (not isolated,
+  // content that blends) each paint blends with the page below the group
+  // and not with what the group painted before it.
   const TPDFGraphicsState& gs = run.GState;
   TPagePainter* p = FPainter.get();
   const bool own = gs.FillAlpha < 1 || gs.StrokeAlpha < 1 || gs.BlendMode != 0 || gs.SoftMask;
   const bool layered = own || group.Knockout || (group.Isolated && group.Blends);
   if (!p || !layered) return content();
-  const bool onBackdrop = !group.Isolated && !group.Knockout && group.Blends;
+  const bool onBackdrop = !group.Isolated && group.Blends;
   p->SetSoftMask(nullptr);
   p->SetBlendMode(0);
   const TPDFGraphicsState atDo = FInheritedState;
@@ -306,7 +309,7 @@ void TPDFRenderer::DrawLayeredFormGroup(TRun& run, const TGroupAttributes& group
   FInheritedState.BlendMode = 0;
   FInheritedState.SoftMask.reset();
   FInheritedState.SoftMaskActive = false;
-  if (onBackdrop && gs.BlendMode != 0 && p->BeginGroup(false, TGroupLayerStart::Coverage)) {
+  if (onBackdrop && !group.Knockout && gs.BlendMode != 0 && p->BeginGroup(false, TGroupLayerStart::Coverage)) {
     const TPDFGraphicsState plain = FInheritedState;
     {
       struct TKeepCoverage {

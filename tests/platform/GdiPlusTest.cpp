@@ -311,6 +311,25 @@ TEST_F(GdiPlusLibrary, BlendModesAndGroups) {
   fill(0, 4, 0x800000FF);
   EXPECT_TRUE(near(Pixel(2, 5), 0xFF7F3FBF)) << std::hex << Pixel(2, 5);
 
+  // Knockout on the backdrop: green multiplies the grey below the group, not
+  // the red the group drew before it, and at half opacity half of the grey
+  // stays; a group inside replaces only where it painted.
+  for (auto [alpha, overlap] : {std::pair{0xFFu, 0xFF008000u}, std::pair{0x80u, 0xFF408040u}}) {
+    FillAll(0xFF808080);
+    ASSERT_EQ(GdipBeginGroup(g_, true, GroupStartBackdrop), Ok);
+    fill(0, 12, 0xFFFF0000);
+    ASSERT_EQ(GdipSetBlendMode(g_, 1), Ok);
+    fill(8, 20, alpha << 24 | 0x00FF00);
+    ASSERT_EQ(GdipSetBlendMode(g_, 0), Ok);
+    ASSERT_EQ(GdipBeginGroup(g_, false), Ok);
+    fill(0, 4, 0xFF0000FF);
+    ASSERT_EQ(GdipEndGroup(g_, 0.5f), Ok);
+    ASSERT_EQ(GdipEndGroup(g_, 1), Ok);
+    EXPECT_TRUE(near(Pixel(10, 5), overlap)) << std::hex << Pixel(10, 5);
+    EXPECT_TRUE(near(Pixel(2, 5), 0xFF4040C0)) << std::hex << Pixel(2, 5);
+    EXPECT_TRUE(near(Pixel(6, 5), 0xFFFF0000)) << std::hex << Pixel(6, 5);
+  }
+
   EXPECT_EQ(GdipEndGroup(g_, 1), WrongState);
   EXPECT_EQ(GdipSetBlendMode(g_, 16), InvalidParameter);
 }

@@ -318,17 +318,21 @@ namespace {
 // Transparency and pictures as the bitmap path and pdftoppm draw them: a
 // luminosity soft mask over its backdrop colour, a shading at half opacity,
 // a group's opacity taken once by the whole group, a stencil filled with a
-// tiling pattern, and a small picture enlarged with square pixels.
+// tiling pattern, a small picture enlarged with square pixels, and in a
+// knockout group a shape under a soft mask of one half over an earlier one,
+// which shows half of the earlier shape through it (not half of the page).
 TEST_F(CairoBackEnd, TransparencyAndPicturesAsTheBitmapPathDraws) {
   const std::string maskGroup = "1 g 0 0 100 150 re f";
   const std::string groupForm = "/Opaque gs 1 0 0 rg 20 20 100 80 re f 0 0 1 rg 60 50 100 80 re f";
   const std::string cell = "0 0 1 rg 0 0 10 10 re f";
+  const std::string knockoutForm = "1 0 0 rg 20 30 100 80 re f /HalfMask gs 0 0 1 rg 70 30 100 80 re f";
+  const std::string halfMaskGroup = "0.5 g 0 0 200 150 re f";
   const std::string resources =
       "/ExtGState << /Masked << /SMask << /Type /Mask /S /Luminosity /BC [0] /G 5 0 R >> >> "
       "/Half << /ca 0.5 /CA 0.5 >> >> "
       "/Shading << /Ax << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> "
-      "/XObject << /G 6 0 R /Stencil 8 0 R /Small 9 0 R >> /Pattern << /P 7 0 R >>";
+      "/XObject << /G 6 0 R /Stencil 8 0 R /Small 9 0 R /Knockout 10 0 R >> /Pattern << /P 7 0 R >>";
   const std::vector<std::string> extras = {
       "<< /Type /XObject /Subtype /Form /BBox [0 0 200 150] /Group << /S /Transparency /CS /DeviceGray >> "
       "/Length " + std::to_string(maskGroup.size()) + " >>\nstream\n" + maskGroup + "\nendstream",
@@ -342,13 +346,19 @@ TEST_F(CairoBackEnd, TransparencyAndPicturesAsTheBitmapPathDraws) {
       "/Length 17 >>\nstream\nE7E7E70000E7E7E7>\nendstream",
       // Red, blue; green, yellow.
       "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 "
-      "/Filter /ASCIIHexDecode /Length 25 >>\nstream\nFF00000000FF00FF00FFFF00>\nendstream"};
+      "/Filter /ASCIIHexDecode /Length 25 >>\nstream\nFF00000000FF00FF00FFFF00>\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 150] /Group << /S /Transparency /I true /K true >> "
+      "/Resources << /ExtGState << /HalfMask << /SMask << /Type /Mask /S /Luminosity /BC [0] /G 11 0 R >> >> >> >> "
+      "/Length " + std::to_string(knockoutForm.size()) + " >>\nstream\n" + knockoutForm + "\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 150] /Group << /S /Transparency /CS /DeviceGray >> "
+      "/Length " + std::to_string(halfMaskGroup.size()) + " >>\nstream\n" + halfMaskGroup + "\nendstream"};
   const char* pages[] = {
       "/Masked gs 1 0 0 rg 20 20 160 110 re f",
       "/Half gs /Ax sh",
       "/Half gs /G Do",
       "/Pattern cs /P scn q 160 0 0 120 20 15 cm /Stencil Do Q",
       "q 160 0 0 120 20 15 cm /Small Do Q",
+      "/Knockout Do",
   };
   for (const char* content : pages)
     ExpectAsTheBitmapPathAndPdftoppm(PagePDF(content, "0 0 200 150", resources, extras), Cairo, content);

@@ -418,14 +418,17 @@ TEST(RendererColour, NonSeparableBlendModesOnPages) {
 // backdrop alone). Multiply inside a group that is not isolated multiplies
 // the page below, and the group's opacity or soft mask then counts that page
 // once; inside an isolated group it multiplies nothing. In a knockout group
-// the later shape replaces the earlier one where they overlap (x 15). A
-// group with a blend mode of its own blends its colour, the page taken out
-// of it: Screen of the product over the backdrop, also when the product
-// covers only half (content at half opacity).
+// the later shape replaces the earlier one where they overlap (x 15), and
+// blends with the page below the group, not with the earlier shape (with
+// nothing when the group is isolated); a group inside a knockout group
+// replaces only where it painted. A group with a blend mode of its own
+// blends its colour, the page taken out of it: Screen of the product over
+// the backdrop, also when the product covers only half (content at half
+// opacity).
 TEST(RendererColour, TransparencyGroupsOnPages) {
   const RGB8 backdrop = Rgb(0.2, 0.4, 0.8), orange = Rgb(1, 0.5, 0), product = Rgb(0.2, 0.2, 0);
   const RGB8 halfProduct = Rgb(0.2, 0.3, 0.4);
-  const std::string multiply = "/Mul gs 1 0.5 0 rg 0 0 20 30 re f";
+  const std::string multiply = "/Mul gs 1 0.5 0 rg 0 0 20 30 re f", red = "1 0 0 rg 0 0 20 30 re f";
   struct Case {
     const char* name;
     std::string page, group, content;
@@ -442,6 +445,15 @@ TEST(RendererColour, TransparencyGroupsOnPages) {
        Over(orange, 0.5, backdrop)},
       {"knockout", "", "/K true", "/Half gs 1 0 0 rg 0 0 20 30 re f 0 0 1 rg 10 0 10 30 re f",
        Over(Rgb(1, 0, 0), 0.5, backdrop), Over(Rgb(0, 0, 1), 0.5, backdrop)},
+      {"knockout, Multiply", "", "/K true", multiply, product, product},
+      {"knockout, Multiply over an earlier shape", "", "/K true", red + " /Mul gs 1 0.5 0 rg 10 0 10 30 re f",
+       Rgb(1, 0, 0), product},
+      {"knockout, Multiply at half opacity over an earlier shape", "", "/K true",
+       red + " /Mul gs /Half gs 1 0.5 0 rg 10 0 10 30 re f", Rgb(1, 0, 0), halfProduct},
+      {"knockout, isolated, Multiply over an earlier shape", "", "/K true /I true",
+       red + " /Mul gs 1 0.5 0 rg 10 0 10 30 re f", Rgb(1, 0, 0), orange},
+      {"knockout, a group inside at half opacity", "", "/K true", red + " /Half gs /Inner Do", Rgb(1, 0, 0),
+       Over(Rgb(0, 0, 1), 0.5, backdrop)},
   };
   for (const Case& c : cases) {
     const std::string pdf = AssembleTestPDF({
@@ -452,10 +464,13 @@ TEST(RendererColour, TransparencyGroupsOnPages) {
         "/XObject << /F 5 0 R >> >> >>",
         Stream("", "0.2 0.4 0.8 rg 0 0 30 30 re f " + c.page + " /F Do"),
         Stream("/Type /XObject /Subtype /Form /BBox [0 0 30 30] /Group << /S /Transparency " + c.group +
-                   " >> /Resources << /ExtGState << /Half << /ca 0.5 >> /Mul << /BM /Multiply >> >> >>",
+                   " >> /Resources << /ExtGState << /Half << /ca 0.5 >> /Mul << /BM /Multiply >> >> "
+                   "/XObject << /Inner 7 0 R >> >>",
                c.content),
         Stream("/Type /XObject /Subtype /Form /BBox [0 0 30 30] /Group << /S /Transparency /CS /DeviceGray >>",
                "0.5 g 0 0 30 30 re f"),
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 30 30] /Group << /S /Transparency >>",
+               "0 0 1 rg 10 0 10 30 re f"),
     });
     TRGBImage image;
     std::string error;
