@@ -255,16 +255,16 @@ void TPDFFontCollection::GetUnicode(int32_t Code, std::u16string& Text) const {
   }
 }
 
-int32_t TPDFFontCollection::LookupCMapCode(int32_t Index, int32_t Code) const {
+int32_t TPDFFontCollection::LookupCMapCode(int32_t Index, int32_t Code, uint32_t Length) const {
   if (Index < 0 || Index >= static_cast<int32_t>(CMaps.size()) || Code < 0)
     return -1;
   const TCMap& cmap = *CMaps[static_cast<size_t>(Index)];
   uint16_t units[4];
-  if (cmap.MapCodeByRanges(static_cast<uint32_t>(Code), units) > 0)
+  if (cmap.MapCodeByRanges(static_cast<uint32_t>(Code), units, Length) > 0)
     return units[0];
   const int32_t parent = cmap.ParentCMapIndex;
   if (parent >= 0 && parent < static_cast<int32_t>(CMaps.size()) && parent != Index &&
-      CMaps[static_cast<size_t>(parent)]->MapCodeByRanges(static_cast<uint32_t>(Code), units) > 0)
+      CMaps[static_cast<size_t>(parent)]->MapCodeByRanges(static_cast<uint32_t>(Code), units, Length) > 0)
     return units[0];
   return -1;
 }

@@ -220,8 +220,10 @@ class TPDFFontCollection {
   // The Unicode text of one code of the current font (empty without one).
   void GetUnicode(int32_t Code, std::u16string& Text) const;
   // The first target of the code in the CMap at Index or its usecmap parent;
-  // -1 when unmapped or Index is out of range.
-  int32_t LookupCMapCode(int32_t Index, int32_t Code) const;
+  // -1 when unmapped or Index is out of range. A code of known byte length
+  // (Length > 0) is looked up among codes of that length first: <20> and
+  // <0020> are different codes.
+  int32_t LookupCMapCode(int32_t Index, int32_t Code, uint32_t Length = 0) const;
   // Parses CMap text and keeps it unless a CMap of that name is loaded.
   int32_t LoadCMapFromText(const std::string& Name, std::string_view Text);
   // The CMap of that name, loaded from the predefined CMaps when needed; -1

@@ -72,8 +72,9 @@ struct TPDFTextFont {
   // byte length of each.
   std::function<void(const std::string& bytes, std::vector<uint16_t>& codes, std::vector<uint8_t>& lengths)>
       SplitCodes;
-  // The first target of a code in a CMap of the collection, -1 when unmapped.
-  std::function<int32_t(int32_t cmapIndex, int32_t code)> LookupCMapCode;
+  // The first target of a code in a CMap of the collection, -1 when unmapped;
+  // length is the code's byte length as the text was split (0: not known).
+  std::function<int32_t(int32_t cmapIndex, int32_t code, uint32_t length)> LookupCMapCode;
 
   // Text capture: the Unicode text of a code (a byte of a simple font, a
   // CID or Unicode value of a composite one), and the font's vertical

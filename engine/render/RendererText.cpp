@@ -144,7 +144,9 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
   f.SplitCodes = [&fonts](const std::string& bytes, std::vector<uint16_t>& codes, std::vector<uint8_t>& lengths) {
     fonts.GetCharCodes(bytes, codes, &lengths);
   };
-  f.LookupCMapCode = [&fonts](int32_t index, int32_t code) { return fonts.LookupCMapCode(index, code); };
+  f.LookupCMapCode = [&fonts](int32_t index, int32_t code, uint32_t length) {
+    return fonts.LookupCMapCode(index, code, length);
+  };
   f.GetUnicode = [&fonts](int32_t code, std::u16string& text) { fonts.GetUnicode(code, text); };
   f.Ascent = d.AscentHeight;
   f.Descent = d.DescentDepth;
@@ -260,13 +262,13 @@ void DecodeCompositeGlyph(const TPDFTextFont& font, int32_t c0, int32_t length, 
     // The map is indexed by CID: the code goes through the encoding CMap
     // first.
     if (font.CMapIndex != -1 && font.LookupCMapCode) {
-      const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
+      const int32_t t = font.LookupCMapCode(font.CMapIndex, c, uint32_t(length));
       if (t != -1) c = t;
     }
     key = NumberKey("GID:", font.GlyphMap->Find(uint16_t(c)));
   } else {
     if ((c0 != 32 || !font.SpaceFlag) && r == -1 && font.CMapIndex != -1 && font.LookupCMapCode) {
-      const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
+      const int32_t t = font.LookupCMapCode(font.CMapIndex, c, uint32_t(length));
       if (t != -1) r = c = t;
     }
     if (toUnicode) {
@@ -295,7 +297,8 @@ void DecodeCompositeGlyph(const TPDFTextFont& font, int32_t c0, int32_t length, 
     bool found = font.CIDWidth(toUnicode ? c0 : c, width);
     if (!found && font.CMapIndex != -1 && font.LookupCMapCode &&
         (font.SubtypeName == "CIDFontType2" || font.SubtypeName == "CIDFontType0")) {
-      const int32_t t = font.LookupCMapCode(font.CMapIndex, font.ToUnicodeCMap ? c0 : c);
+      const bool byCode = font.ToUnicodeCMap || c == c0;
+      const int32_t t = font.LookupCMapCode(font.CMapIndex, byCode ? c0 : c, byCode ? uint32_t(length) : 0);
       if (t != -1) found = font.CIDWidth(t, width);
     }
     if (!found && font.DefaultCIDWidth) found = font.DefaultCIDWidth(width);

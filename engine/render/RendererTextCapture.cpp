@@ -56,7 +56,7 @@ bool CompositeGlyphText(const TPDFTextFont& font, int32_t c0, int32_t length, st
     if (font.ToUnicodeCMap->MapCodeToText(uint32_t(c0), text, uint32_t(length)) == 0) return false;
   } else {
     if (font.CMapIndex != -1 && font.LookupCMapCode) {
-      const int32_t t = font.LookupCMapCode(font.CMapIndex, c);
+      const int32_t t = font.LookupCMapCode(font.CMapIndex, c, uint32_t(length));
       if (t != -1) c = t;
     }
     // A substitute's map takes CIDs to Unicode; a font's own CIDToGIDMap

@@ -380,6 +380,14 @@ TEST(FontCollection, SingleByteEncodingCMap) {
   EXPECT_EQ(f.Fonts.GetCharCodes("\x41\x81\x40\x42", codes), 3);
   EXPECT_EQ(codes, (TKestrelCodeList{0x41, 0x8140, 0x42}));
   EXPECT_EQ(f.Fonts.LookupCMapCode(font.CMapIndex, 0x41), 0x41 - 0x20 + 1);
+  // A one-byte code and a two-byte one of the same value are told apart by
+  // the length they were split with; without a length either may answer.
+  const int32_t mixed = f.Fonts.LoadCMapFromText(
+      "MixedSpace", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap "
+                    "2 begincodespacerange <20> <20> <0000> <19FF> endcodespacerange "
+                    "2 begincidchar <0020> 32 <20> 229 endcidchar endcmap end end");
+  EXPECT_EQ(f.Fonts.LookupCMapCode(mixed, 0x20, 1), 229);
+  EXPECT_EQ(f.Fonts.LookupCMapCode(mixed, 0x20, 2), 32);
 }
 
 TEST(FontCollection, PredefinedCMaps) {

@@ -295,13 +295,32 @@ TEST_F(TextShow, CompositeGlyphKeys) {
   EXPECT_EQ(keys("(AB)"), (std::vector<std::string>{"GID:7", "GID:0"}));
   // The map is indexed by CID: a code reaches it through the encoding CMap.
   R.Font.CMapIndex = 3;
-  R.Font.LookupCMapCode = [](int32_t index, int32_t code) { return index == 3 && code == 66 ? 65 : -1; };
+  R.Font.LookupCMapCode = [](int32_t index, int32_t code, uint32_t) { return index == 3 && code == 66 ? 65 : -1; };
   EXPECT_EQ(keys("(B)"), (std::vector<std::string>{"GID:7"}));
   // Through the encoding CMap.
   R.Font.GlyphMap = nullptr;
-  R.Font.LookupCMapCode = [](int32_t index, int32_t code) { return index == 3 && code == 65 ? 900 : -1; };
+  R.Font.LookupCMapCode = [](int32_t index, int32_t code, uint32_t) { return index == 3 && code == 65 ? 900 : -1; };
   EXPECT_EQ(keys("(AB)"), (std::vector<std::string>{"GID:900", "GID:66"}));
+  // The CMap is asked for a code of the length it was split with: a
+  // one-byte <20> beside two-byte codes is not <0020>, with the font's glyph
+  // map or without.
+  R.Font.SplitCodes = [](const std::string& bytes, std::vector<uint16_t>& codes, std::vector<uint8_t>& lengths) {
+    for (size_t i = 0; i < bytes.size();) {
+      const bool one = bytes[i] == ' ' || i + 1 == bytes.size();
+      codes.push_back(one ? uint8_t(bytes[i]) : uint16_t(uint8_t(bytes[i]) << 8 | uint8_t(bytes[i + 1])));
+      lengths.push_back(one ? 1 : 2);
+      i += one ? 1 : 2;
+    }
+  };
+  R.Font.LookupCMapCode = [](int32_t, int32_t code, uint32_t length) {
+    return code != 0x20 ? -1 : length == 1 ? 65 : 32;
+  };
+  EXPECT_EQ(keys("<002020>"), (std::vector<std::string>{"GID:32", "GID:65"}));
+  R.Font.GlyphMap = &map;
+  EXPECT_EQ(keys("<002020>"), (std::vector<std::string>{"GID:0", "GID:7"}));
+  R.Font.GlyphMap = nullptr;
   R.Font.SpaceFlag = true;
+  R.Font.LookupCMapCode = [](int32_t, int32_t, uint32_t) { return -1; };
   EXPECT_EQ(keys("( )"), (std::vector<std::string>{"GID:32"}));
 }
 
