@@ -200,7 +200,7 @@ void TJBIG2Bitmap::DecodeRefinementRegion(int32_t templ, bool tpgron, const TJBI
   if (Width <= 0 || Height <= 0) return;
   TArithmeticDecoderStats& stats = arith.RefinementContexts;
   const bool t0 = templ == 0;
-  const uint32_t sltp = t0 ? 0x0100 : 0x0040;
+  const uint32_t sltp = t0 ? 0x0100 : 0x0080;
   bool ltp = false;
   const TJBIG2Bitmap& r = reference;
   const int64_t w = Width, rw = r.Width;
