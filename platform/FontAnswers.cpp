@@ -16,8 +16,12 @@
 
 namespace {
 
-constexpr const char* kHeader = "velomira font answers 1";
+// The second form adds the families that have a character; it has a file of
+// its own, so that programs that write the first form do not replace it.
+constexpr const char* kHeader = "velomira font answers 2";
 constexpr std::streamoff kMaxFileSize = 4 << 20;
+// Characters answered for in the file at most: each run reads them all.
+constexpr size_t kMaxCovering = 4096;
 
 // The environment variables that change what fontconfig reads or prefers
 // (the default language comes from the locale variables).
@@ -123,6 +127,8 @@ TFontAnswers MergedWith(const TFontAnswers& answers, const TFontAnswers& written
   TFontAnswers merged = answers;
   for (const auto& [charset, names] : written.Lists) merged.Lists.emplace(charset, names);
   for (const auto& [key, ref] : written.Located) merged.Located.emplace(key, ref);
+  for (const auto& [code, family] : written.Covering)
+    if (merged.Covering.size() < kMaxCovering) merged.Covering.emplace(code, family);
   std::set<std::string> watched(merged.Watched.begin(), merged.Watched.end());
   for (const auto& p : written.Watched)
     if (watched.insert(p).second) merged.Watched.push_back(p);
@@ -140,7 +146,7 @@ std::string FontAnswersPath() {
   } else {
     return {};
   }
-  return base + "/velomira/font-answers";
+  return base + "/velomira/font-answers-2";
 }
 
 bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
@@ -188,6 +194,11 @@ bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
         ref->Family = f[7];
       }
       read.Located[key] = ref;
+    } else if (f[0] == "covering" && f.size() == 3) {
+      char* end = nullptr;
+      const unsigned long code = std::strtoul(f[1].c_str(), &end, 10);
+      if (end == f[1].c_str() || *end || code > 0x10FFFF) return fail();
+      read.Covering[static_cast<uint32_t>(code)] = f[2];
     } else {
       return fail();
     }
@@ -233,6 +244,9 @@ bool WriteFontAnswers(const std::string& Path, const TFontAnswers& Answers) {
     if (ref) out << '\t' << Escape(ref->Path) << '\t' << ref->FaceIndex << '\t' << Escape(ref->Family);
     out << '\n';
   }
+  size_t covering = 0;
+  for (const auto& [code, family] : all.Covering)
+    if (++covering <= kMaxCovering) out << "covering\t" << code << '\t' << Escape(family) << '\n';
   const std::string temporary = Path + "." + std::to_string(::getpid()) + ".tmp";
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);

@@ -201,6 +201,11 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // lists have grown or shrunk since they were made.
   std::unordered_map<std::string, int32_t> FNameIndex;  // name -> first position
   size_t FNameIndexCount = SIZE_MAX;
+  // CID-keyed fonts: CID -> first position (-1: none), unless a name is not
+  // of the form "CID:n".
+  std::vector<int32_t> FCIDIndex;
+  size_t FCIDIndexCount = SIZE_MAX;
+  bool FCIDIndexUsable = false;
   mutable std::unordered_map<int32_t, int32_t> FSubrIndex;  // number -> first position
   mutable size_t FSubrIndexCount = SIZE_MAX;
   std::map<std::string, std::vector<std::string>> CommandCache;
