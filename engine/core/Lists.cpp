@@ -276,6 +276,9 @@ void TWordPairList::Add(uint16_t key, uint16_t value) {
 }
 
 void TWordPairList::Sort() {
+  // Tables are mostly added in key order: nothing to move then.
+  if (std::is_sorted(PairKeys.begin(), PairKeys.end()))
+    return;
   ShellSort(
       PairKeys.size(), [&](size_t a, size_t b) { return PairKeys[a] < PairKeys[b]; },
       [&](size_t a, size_t b) {

@@ -654,27 +654,33 @@ int32_t CanonicalCIDOfKey(std::string_view key) {
 
 }  // namespace
 
+void TPDFType1Decoder::IndexCIDs(const std::vector<int32_t>& CIDs) {
+  FCIDIndex.clear();
+  FCIDIndexUsable = true;
+  for (size_t i = 0; i < CIDs.size(); ++i) {
+    const int32_t cid = CIDs[i];
+    if (cid < 0 || cid > 0xFFFF) {
+      FCIDIndexUsable = false;
+      FCIDIndex.clear();
+      break;
+    }
+    if (static_cast<size_t>(cid) >= FCIDIndex.size())
+      FCIDIndex.resize(std::max<size_t>(static_cast<size_t>(cid) + 1, 2 * FCIDIndex.size()), -1);
+    if (FCIDIndex[cid] < 0)
+      FCIDIndex[cid] = static_cast<int32_t>(i);
+  }
+  FCIDIndexCount = CIDs.size();
+}
+
 int32_t TPDFType1Decoder::FindName(const std::string& name) {
   // A CID-keyed font names every glyph "CID:n": a table by CID finds them
   // without a map of tens of thousands of strings.
   if (IsCIDKeyed) {
     if (FCIDIndexCount != CharStringNames.size()) {
-      FCIDIndex.clear();
-      FCIDIndexUsable = true;
-      for (size_t i = 0; i < CharStringNames.size() && FCIDIndexUsable; ++i) {
-        const int32_t cid = CanonicalCIDOfKey(CharStringNames[i]);
-        if (cid < 0 || cid > 0xFFFF) {
-          FCIDIndexUsable = false;
-          break;
-        }
-        if (static_cast<size_t>(cid) >= FCIDIndex.size())
-          FCIDIndex.resize(static_cast<size_t>(cid) + 1, -1);
-        if (FCIDIndex[cid] < 0)
-          FCIDIndex[cid] = static_cast<int32_t>(i);
-      }
-      if (!FCIDIndexUsable)
-        FCIDIndex.clear();
-      FCIDIndexCount = CharStringNames.size();
+      std::vector<int32_t> cids(CharStringNames.size());
+      for (size_t i = 0; i < cids.size(); ++i)
+        cids[i] = CanonicalCIDOfKey(CharStringNames[i]);
+      IndexCIDs(cids);
     }
     if (FCIDIndexUsable) {
       const int32_t cid = CanonicalCIDOfKey(name);

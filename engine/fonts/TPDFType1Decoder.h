@@ -195,6 +195,8 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   void InterpretType2(TType2State& s, const std::string& bytes, bool asGlyph);
   void DecryptCharString(const std::string& data, std::string& plain) const;
   int32_t FindName(const std::string& name);
+  // Makes the table by CID of a CID-keyed font whose glyph i is CIDs[i].
+  void IndexCIDs(const std::vector<int32_t>& CIDs);
   void ClearGlyphs();
 
   // Lookup tables over CharStringNames and SubrNumbers, rebuilt when the

@@ -319,6 +319,8 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
           }
         }
         r.failed = false;
+        if (IsCIDKeyed)
+          IndexCIDs(ids);
         for (size_t g = 0; g < n; ++g) {
           if (IsCIDKeyed) {
             // "CID:n" is short enough to live inside the string itself.
