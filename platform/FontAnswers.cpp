@@ -13,6 +13,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -45,7 +46,11 @@ std::string Escape(const std::string& s) {
   return out;
 }
 
-bool Unescape(const std::string& s, std::string& out) {
+bool Unescape(std::string_view s, std::string& out) {
+  if (s.find('%') == std::string_view::npos) {
+    out.assign(s);
+    return true;
+  }
   out.clear();
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '%') {
@@ -55,19 +60,20 @@ bool Unescape(const std::string& s, std::string& out) {
     if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
         !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
       return false;
-    out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+    out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
     i += 2;
   }
   return true;
 }
 
-std::vector<std::string> Split(const std::string& line) {
-  std::vector<std::string> fields;
+// The fields of a line, as views of it.
+void Split(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   size_t start = 0;
   for (;;) {
     const size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) return fields;
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) return;
     start = tab + 1;
   }
 }
@@ -152,19 +158,27 @@ std::string FontAnswersPath() {
 bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
   Answers = TFontAnswers();
   std::ifstream in(Path, std::ios::binary | std::ios::ate);
-  if (!in || in.tellg() > kMaxFileSize) return false;
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxFileSize) return false;
+  std::string text(static_cast<size_t>(size), '\0');
   in.seekg(0);
+  if (!in.read(text.data(), size)) return false;
   TFontAnswers read;
   std::set<std::string> environment;
-  std::string line;
   bool header = false, version = false;
   auto fail = [&Answers] {
     Answers = TFontAnswers();
     return false;
   };
-  while (std::getline(in, line)) {
-    const std::vector<std::string> raw = Split(line);
-    std::vector<std::string> f(raw.size());
+  std::vector<std::string_view> raw;
+  std::vector<std::string> f;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    at = end + 1;
+    Split(line, raw);
+    f.resize(raw.size());
     for (size_t i = 0; i < raw.size(); ++i)
       if (!Unescape(raw[i], f[i])) return fail();
     if (!header) {
