@@ -402,6 +402,9 @@ void TPDFType1Decoder::Tokenize(const std::string& Text, std::vector<std::string
   std::string rd = "RD", nd = "ND", np = "NP";
   bool inPrivate = false, inSubrs = false, inCharStrings = false, inProc = false;
   int32_t expected = 0;
+  // Hybrid fonts carry a second Subrs array (for another resolution) after
+  // the first: its entries are read past but the first array is the font's.
+  int32_t subrsArrays = 0, readInArray = 0;
   int32_t subrNumber = 0;
   bool subrNumberValid = false;
   std::string lastName, prev;
@@ -429,6 +432,8 @@ void TPDFType1Decoder::Tokenize(const std::string& Text, std::vector<std::string
     } else if (t == "/Subrs") {
       inSubrs = true;
       inCharStrings = false;
+      ++subrsArrays;
+      readInArray = 0;
       Tokens.push_back(t);
       std::string count = NextToken(Text, pos, rd, nd, np);
       expected = std::max(0, TextToIntDef(count, 0));
@@ -471,11 +476,13 @@ void TPDFType1Decoder::Tokenize(const std::string& Text, std::vector<std::string
         std::string bytes;
         if (!takeBytes(prev, bytes))
           break;
-        SubrNumbers.push_back(subrNumberValid ? subrNumber : static_cast<int32_t>(Subrs.size()));
-        Subrs.push_back(std::move(bytes));
+        if (subrsArrays == 1) {
+          SubrNumbers.push_back(subrNumberValid ? subrNumber : static_cast<int32_t>(Subrs.size()));
+          Subrs.push_back(std::move(bytes));
+        }
         subrNumberValid = false;
         prev = t;
-        if (expected > 0 && static_cast<int32_t>(Subrs.size()) >= expected)
+        if (expected > 0 && ++readInArray >= expected)
           inSubrs = false;
         continue;
       }

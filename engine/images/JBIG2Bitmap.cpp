@@ -200,7 +200,9 @@ void TJBIG2Bitmap::DecodeRefinementRegion(int32_t templ, bool tpgron, const TJBI
   if (Width <= 0 || Height <= 0) return;
   TArithmeticDecoderStats& stats = arith.RefinementContexts;
   const bool t0 = templ == 0;
-  const uint32_t sltp = t0 ? 0x0100 : 0x0040;
+  // The row flag of typical prediction is coded in the context of a lone
+  // black reference pixel at the centre (rc's middle bit in either layout).
+  const uint32_t sltp = t0 ? 0x0100 : 0x0080;
   bool ltp = false;
   const TJBIG2Bitmap& r = reference;
   const int64_t w = Width, rw = r.Width;

@@ -75,6 +75,9 @@ struct TFontSpec {
   bool hex = false;
   std::string encoding = "/Encoding StandardEncoding def\n";
   std::string matrix = "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n";
+  // A second Subrs array after the first, as hybrid fonts carry for their
+  // other resolution: the first one is the font's.
+  bool secondSubrs = false;
 };
 
 std::string CharString(const TFontSpec &s, const std::string &plain) {
@@ -106,7 +109,15 @@ std::string BuildFont(const TFontSpec &s) {
           " " + s.np + "\n";
   priv += "dup 1 " + std::to_string(subr1.size()) + " " + s.rd + " " + subr1 +
           " " + s.np + "\n";
-  priv += s.nd + "\n2 index /CharStrings 2 dict dup begin\n";
+  priv += s.nd + "\n";
+  if (s.secondSubrs) {
+    const std::string other = CharString(s, N(-70) + N(-80) + kRlineto + kReturn);
+    priv += "/Subrs 2 array\n";
+    for (int i = 0; i < 2; ++i)
+      priv += "dup " + std::to_string(i) + " " + std::to_string(other.size()) + " " + s.rd + " " + other + " " + s.np + "\n";
+    priv += s.nd + "\n";
+  }
+  priv += "2 index /CharStrings 2 dict dup begin\n";
   const std::string a =
       CharString(s, N(5) + N(600) + kHsbw + N(0) + kCallsubr + N(1) +
                         kCallsubr + kClosepath + kEndchar);
@@ -253,6 +264,11 @@ TEST(Type1Program, ProcedureNamesEncryptionAndHexForms) {
     TFontSpec s;
     s.hex = true;
     cases.push_back({"hexadecimal eexec", s});
+  }
+  {
+    TFontSpec s;
+    s.secondSubrs = true;
+    cases.push_back({"a second Subrs array", s});
   }
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

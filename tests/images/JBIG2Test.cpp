@@ -203,6 +203,71 @@ TEST(JBIG2Bitmaps, ComposeClipsAndAppliesTheOperator) {
   EXPECT_EQ(factory.NewBitmap(-5, 3)->Height, 0);
 }
 
+// A refinement region coded with typical prediction (TPGRON) in both
+// templates, by an encoder that numbers its contexts as T.88 lays the
+// pixels out: the row flag's context is the one of a lone black reference
+// pixel at the centre, and it shares its statistics with the pixels.
+TEST(JBIG2Bitmaps, RefinementWithTypicalPredictionInBothTemplates) {
+  TJBIG2BitmapFactory factory;
+  constexpr int32_t W = 48, H = 36;
+  TJBIG2Bitmap* reference = factory.NewBitmap(W, H);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x)
+      reference->PutPixel(x, y, ((x / 7 + y / 5) % 3 == 0 || (x * 3 + y * 5) % 17 == 0) ? 1 : 0);
+  std::vector<uint8_t> target = reference->Pixels;
+  for (int32_t i = 0; i < 60; ++i) target[size_t((i * 131) % (W * H))] ^= 1;  // scattered edits
+  for (int32_t x = 10; x < 30; ++x) target[size_t(20 * W + x)] = 1;          // a row left atypical
+  auto at = [](const std::vector<uint8_t>& p, int32_t x, int32_t y) -> uint32_t {
+    return x >= 0 && y >= 0 && x < W && y < H ? p[size_t(y * W + x)] : 0;
+  };
+  const int32_t atX[2] = {-1, -1}, atY[2] = {-1, -1};
+  for (int32_t templ : {0, 1}) {
+    SCOPED_TRACE(templ);
+    using TPoints = std::vector<std::pair<int32_t, int32_t>>;
+    TPoints coding = templ ? TPoints{{-1, -1}, {0, -1}, {1, -1}, {-1, 0}} : TPoints{{0, -1}, {1, -1}, {-1, 0}, {-1, -1}};
+    TPoints refs = templ ? TPoints{{0, -1}, {-1, 0}, {0, 0}, {1, 0}, {0, 1}, {1, 1}}
+                         : TPoints{{0, -1}, {1, -1}, {-1, 0}, {0, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}, {-1, -1}};
+    const uint32_t rowFlagContext = templ ? 0x008 : 0x020;
+    TMQEncoder encoder;
+    TMQEncoder::TContexts contexts(templ ? 1u << 10 : 1u << 13);
+    auto uniform = [&](int32_t x, int32_t y, uint32_t& value) {
+      value = at(reference->Pixels, x, y);
+      for (int32_t j = -1; j <= 1; ++j)
+        for (int32_t i = -1; i <= 1; ++i)
+          if (at(reference->Pixels, x + i, y + j) != value) return false;
+      return true;
+    };
+    bool ltp = false;
+    int32_t typicalRows = 0;
+    for (int32_t y = 0; y < H; ++y) {
+      bool typical = true;
+      uint32_t v = 0;
+      for (int32_t x = 0; x < W; ++x)
+        if (uniform(x, y, v) && at(target, x, y) != v) typical = false;
+      typicalRows += typical;
+      encoder.Encode(contexts, rowFlagContext, typical != ltp);
+      ltp = typical;
+      for (int32_t x = 0; x < W; ++x) {
+        if (ltp && uniform(x, y, v)) continue;
+        uint32_t cx = 0;
+        for (auto [dx, dy] : coding) cx = cx << 1 | at(target, x + dx, y + dy);
+        for (auto [dx, dy] : refs) cx = cx << 1 | at(reference->Pixels, x + dx, y + dy);
+        encoder.Encode(contexts, cx, at(target, x, y));
+      }
+    }
+    ASSERT_GT(typicalRows, 2);
+    ASSERT_LT(typicalRows, H - 2);
+    const TJBIG2Bytes coded = encoder.Finish();
+    TStreamReader reader(coded.data(), coded.size());
+    TArithmeticDecoder arith(reader);
+    arith.ResetRefinementContexts(templ, nullptr);
+    arith.StartDecoder();
+    TJBIG2Bitmap* region = factory.NewBitmap(W, H);
+    region->DecodeRefinementRegion(templ, true, *reference, 0, 0, atX, atY, arith);
+    EXPECT_EQ(region->Pixels, target);
+  }
+}
+
 TEST(JBIG2Stream, PageAndGenericRegionInEveryForm) {
   Bytes embedded;
   Segment(embedded, 0, 48, PageInfo(10, 6));
