@@ -226,35 +226,11 @@ int TKestrelIntegerList::IndexOf(int32_t value) const {
 void TKestrelIntegerList::Sort() { std::sort(Values.begin(), Values.end()); }
 
 // ---------------------------------------------------------------------------------
-// Shell sort shared by the 64-bit and the word-pair lists: gaps n/2, then
-// round(gap / 2.2) until 0, with insertion steps per gap. Pairs with equal keys end
-// in the order this sequence gives, which Find relies on being repeatable.
-
-namespace {
-
-template <typename Less, typename Swap>
-void ShellSort(size_t n, Less less, Swap swapItems) {
-  size_t gap = n / 2;
-  while (gap > 0) {
-    for (size_t i = gap; i < n; ++i)
-      for (size_t j = i; j >= gap && less(j, j - gap); j -= gap) swapItems(j, j - gap);
-    gap = static_cast<size_t>(std::nearbyint(static_cast<double>(gap) / 2.2));
-  }
-}
-
-}  // namespace
-
-// ---------------------------------------------------------------------------------
 // TSortedInt64List
 
 void TSortedInt64List::Add(int64_t value) { SortedValues.push_back(value); }
 
-void TSortedInt64List::Sort() {
-  auto& v = SortedValues;
-  ShellSort(
-      v.size(), [&](size_t a, size_t b) { return v[a] < v[b]; },
-      [&](size_t a, size_t b) { std::swap(v[a], v[b]); });
-}
+void TSortedInt64List::Sort() { std::sort(SortedValues.begin(), SortedValues.end()); }
 
 int64_t TSortedInt64List::NextAbove(int64_t value) const {
   const auto& v = SortedValues;
@@ -275,13 +251,16 @@ void TWordPairList::Add(uint16_t key, uint16_t value) {
   PairValues.push_back(value);
 }
 
+// Tables read from resources and files come mostly in key order already.
 void TWordPairList::Sort() {
-  ShellSort(
-      PairKeys.size(), [&](size_t a, size_t b) { return PairKeys[a] < PairKeys[b]; },
-      [&](size_t a, size_t b) {
-        std::swap(PairKeys[a], PairKeys[b]);
-        std::swap(PairValues[a], PairValues[b]);
-      });
+  if (std::is_sorted(PairKeys.begin(), PairKeys.end())) return;
+  std::vector<uint32_t> pairs(PairKeys.size());
+  for (size_t i = 0; i < pairs.size(); ++i) pairs[i] = uint32_t(PairKeys[i]) << 16 | PairValues[i];
+  std::stable_sort(pairs.begin(), pairs.end(), [](uint32_t a, uint32_t b) { return a >> 16 < b >> 16; });
+  for (size_t i = 0; i < pairs.size(); ++i) {
+    PairKeys[i] = uint16_t(pairs[i] >> 16);
+    PairValues[i] = uint16_t(pairs[i]);
+  }
 }
 
 uint16_t TWordPairList::Find(uint16_t key) {

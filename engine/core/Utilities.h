@@ -150,7 +150,7 @@ class TSortedInt64List {
 class TWordPairList {
  public:
   void Add(uint16_t key, uint16_t value);
-  // Orders the pairs by key; pairs with equal keys keep no particular order.
+  // Orders the pairs by key; pairs with equal keys keep the order they were added in.
   void Sort();
   // The value of the first pair with that key, Found set; 0 with Found cleared when
   // absent. The pairs must be sorted, or keys may be missed.

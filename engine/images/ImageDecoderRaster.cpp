@@ -151,15 +151,13 @@ void TPDFImageDecoder::ConvertDeviceNImage() {
   Image->ChangeDepth(8, true);
   const int32_t n = Image->Components;
   auto target = std::make_unique<TOvpImage>(Image->Width, Image->Height, 3, 8);
-  TPDFDeviceNColor tints(static_cast<size_t>(n), 0.0);
+  TPDFTintByteColors colors(*DeviceNSpace, static_cast<size_t>(n));
   for (int32_t y = 0; y < Image->Height; ++y) {
     const uint8_t* s = Image->GetRowPointer(y);
     uint8_t* d = target->GetRowPointer(y);
     if (!s || !d) break;
     for (int32_t x = 0; x < Image->Width; ++x, s += n, d += 3) {
-      for (int32_t c = 0; c < n; ++c) tints[size_t(c)] = s[c] / 255.0;
-      DeviceNSpace->SetTints(tints, true);
-      const uint32_t color = DeviceNSpace->Color;
+      const uint32_t color = colors.ColorOf(s);
       d[0] = uint8_t(color >> 16);
       d[1] = uint8_t(color >> 8);
       d[2] = uint8_t(color);

@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "core/Flate.h"
 #include "images/ImageDecoder.h"
@@ -299,26 +298,14 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     Decode = "[ 0 1 0 1 0 1 ]";
   } else if (ColorSpace == "DeviceN") {
     if (DeviceNSpace) {
-      TPDFDeviceNColor tints(size_t(comps), 0.0);
-      std::unordered_map<std::string, uint32_t> cache;
-      std::string key(size_t(comps), '\0');
+      TPDFTintByteColors colors(*DeviceNSpace, size_t(comps));
+      std::vector<uint8_t> key(static_cast<size_t>(comps));
       for (int32_t y = 0; y < Height; ++y) {
         const uint8_t* s = samples.Row(y);
         uint8_t* out = Bitmap->ScanLine(y);
         for (size_t x = 0; x < width; ++x, s += comps, out += 4) {
-          for (int32_t c = 0; c < comps; ++c) key[size_t(c)] = char(lut[size_t(c)][s[c]]);
-          auto it = cache.find(key);
-          uint32_t color;
-          if (it != cache.end()) {
-            color = it->second;
-          } else {
-            for (int32_t c = 0; c < comps; ++c) tints[size_t(c)] = uint8_t(key[size_t(c)]) / 255.0;
-            DeviceNSpace->SetTints(tints, true);
-            color = DeviceNSpace->Color;
-            if (cache.size() >= 65536) cache.clear();
-            cache.emplace(key, color);
-          }
-          PutPacked(out, color);
+          for (int32_t c = 0; c < comps; ++c) key[size_t(c)] = lut[size_t(c)][s[c]];
+          PutPacked(out, colors.ColorOf(key.data()));
         }
       }
     }

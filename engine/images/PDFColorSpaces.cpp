@@ -273,6 +273,22 @@ void TPDFDeviceNColorSpace::SetTints(const TPDFDeviceNColor& tints, bool noPostS
   }
 }
 
+TPDFTintByteColors::TPDFTintByteColors(TPDFDeviceNColorSpace& space, size_t tints)
+    : Space(space), Width(tints), Keys(kSlots * tints), Colors(kSlots), Filled(kSlots), Tints(tints) {}
+
+uint32_t TPDFTintByteColors::ColorOf(const uint8_t* tints) {
+  uint32_t h = 2166136261u;  // FNV-1a
+  for (size_t i = 0; i < Width; ++i) h = (h ^ tints[i]) * 16777619u;
+  const size_t slot = (h ^ (h >> 15)) & (kSlots - 1);
+  uint8_t* key = Keys.data() + slot * Width;
+  if (Filled[slot] && std::equal(tints, tints + Width, key)) return Colors[slot];
+  for (size_t i = 0; i < Width; ++i) Tints[i] = tints[i] / 255.0;
+  Space.SetTints(Tints, true);
+  std::copy(tints, tints + Width, key);
+  Filled[slot] = 1;
+  return Colors[slot] = Space.Color;
+}
+
 // ---------------------------------------------------------------------------
 // Indexed
 

@@ -108,6 +108,28 @@ class TPDFDeviceNColorSpace {
   TPDFDoubleArray FTintOut;  // the tint transform's outputs, kept between colours
 };
 
+// The colours of a picture's DeviceN samples, given one byte per tint (255
+// is a full tint). A combination is converted through the space when it is
+// not among the recent ones a fixed table keeps, so a picture of few colours
+// runs the tint transform a few times and one of many colours pays one probe
+// per pixel more. Made for one picture; the space must outlive it.
+class TPDFTintByteColors {
+ public:
+  TPDFTintByteColors(TPDFDeviceNColorSpace& space, size_t tints);
+  // The packed colour of the space for these tints. Throws
+  // EPDFFunctionError when the tint transform fails.
+  uint32_t ColorOf(const uint8_t* tints);
+
+ private:
+  static constexpr size_t kSlots = 4096;
+  TPDFDeviceNColorSpace& Space;
+  size_t Width;
+  std::vector<uint8_t> Keys;     // kSlots keys of Width bytes each
+  std::vector<uint32_t> Colors;  // kSlots colours
+  std::vector<uint8_t> Filled;   // 1 where the slot holds a key
+  TPDFDeviceNColor Tints;
+};
+
 class TPDFIndexedColorSpace {
  public:
   std::string BaseSpaceName;

@@ -318,17 +318,17 @@ void TPDFType3Function::Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray&
 
 namespace {
 
-enum : uint8_t {
-  kNumber = 2,
-  kOperator = 3,
-  kJump = 4,
-};
-
+// Instruction codes: the operators in the order of their names, then the
+// codes the compiler makes of numbers and blocks.
 enum : uint8_t {
   opAbs, opAdd, opAnd, opAtan, opBitshift, opCeiling, opCopy, opCos, opCvi, opCvr, opDiv, opDup, opEq,
   opExch, opExp, opFalse, opFloor, opGe, opGt, opIdiv, opIndex, opLe, opLn, opLog, opLt, opMod, opMul,
   opNe, opNeg, opNot, opOr, opPop, opRoll, opRound, opSin, opSqrt, opSub, opTrue, opTruncate, opXor,
-  opIf, opIfElse, opEndBlock,
+  opIf, opIfElse,  // words only: they compile to jumps
+  opPush,          // Value
+  opJumpUnless,    // pops the condition; jumps to Target unless it is true
+  opJump,          // to Target
+  opReturn,
 };
 
 constexpr std::string_view kOperatorNames[] = {
@@ -348,13 +348,16 @@ bool IsCalcSpace(char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c ==
 
 class TCalculatorCompiler {
  public:
-  TCalculatorCompiler(std::string_view text, std::vector<TPDFType4Token>& out) : Text(text), Out(out) {}
+  TCalculatorCompiler(std::string_view text, std::vector<TPDFCalculatorInstruction>& out) : Text(text), Out(out) {}
 
-  void CompileProgram() { Block(0); }
+  void CompileProgram() {
+    Block(0);
+    Emit(opReturn);
+  }
 
  private:
   std::string_view Text;
-  std::vector<TPDFType4Token>& Out;
+  std::vector<TPDFCalculatorInstruction>& Out;
   size_t Pos = 0;
   bool Stopped = false;
 
@@ -367,9 +370,12 @@ class TCalculatorCompiler {
     return Text.substr(start, Pos - start);
   }
 
-  void Emit(uint8_t kind, uint8_t op = 0, double value = 0, int32_t target = 0) {
-    Out.push_back({kind, op, value, target});
+  size_t Emit(uint8_t code, double value = 0) {
+    Out.push_back({code, 0, value});
+    return Out.size() - 1;
   }
+
+  int32_t Here() const { return static_cast<int32_t>(Out.size()); }
 
   // Compiles up to the "}" that closes this block; true when it was found.
   bool Block(int depth) {
@@ -387,7 +393,7 @@ class TCalculatorCompiler {
       }
       const char c = tok[0];
       if (c < 'a' || c > 'z') {
-        Emit(kNumber, 0, ParsePDFDecimal(std::string(tok)));
+        Emit(opPush, ParsePDFDecimal(std::string(tok)));
         continue;
       }
       const int op = OperatorCode(tok);
@@ -395,43 +401,41 @@ class TCalculatorCompiler {
         Stopped = true;
         return false;
       }
-      Emit(kOperator, static_cast<uint8_t>(op));
+      Emit(static_cast<uint8_t>(op));
     }
     return false;
   }
 
+  // "{ a } if" becomes: unless-true jump past a; a.
+  // "{ a } { b } ifelse" becomes: unless-true jump to b; a; jump past b; b.
+  // A conditional that does not compile is taken out, and the program ends
+  // where it began.
   void Conditional(int depth) {
-    const size_t slot = Out.size();
-    Out.resize(Out.size() + 3);
-    if (depth + 1 > TPDFType4Function::kMaxBlockDepth || !Block(depth + 1) || Stopped) {
+    const size_t start = Emit(opJumpUnless);
+    auto fail = [&] {
+      Out.resize(start);
       Stopped = true;
+    };
+    if (depth + 1 > TPDFType4Function::kMaxBlockDepth || !Block(depth + 1) || Stopped) return fail();
+    std::string_view tok = Next();
+    size_t skip = 0;
+    if (tok == "{") {
+      skip = Emit(opJump);
+      Out[start].Target = Here();
+      if (!Block(depth + 1) || Stopped) return fail();
+      Out[skip].Target = Here();
+      tok = Next();
+      if (tok != "ifelse") return fail();
       return;
     }
-    Emit(kOperator, opEndBlock);
-    std::string_view tok = Next();
-    int32_t second = -1;
-    if (tok == "{") {
-      second = static_cast<int32_t>(Out.size());
-      if (!Block(depth + 1) || Stopped) {
-        Stopped = true;
-        return;
-      }
-      Emit(kOperator, opEndBlock);
-      tok = Next();
-    }
-    const int32_t after = static_cast<int32_t>(Out.size());
-    if (tok == "if" && second < 0) {
-      Out[slot] = {kOperator, opIf, 0, 0};
-      Out[slot + 2] = {kJump, 0, 0, after};
-    } else if (tok == "ifelse" && second >= 0) {
-      Out[slot] = {kOperator, opIfElse, 0, 0};
-      Out[slot + 1] = {kJump, 0, 0, second};
-      Out[slot + 2] = {kJump, 0, 0, after};
-    } else {
-      Stopped = true;
-    }
+    if (tok != "if") return fail();
+    Out[start].Target = Here();
   }
 };
+
+// True for a condition that rounds to 1 (as cvi would round it): the
+// comparisons and true give 1, false gives 0.
+bool IsTrue(double v) { return v > 0.5 && v < 1.5; }
 
 }  // namespace
 
@@ -445,169 +449,249 @@ bool TPDFType4Function::Load(TBuildContext&) {
     text.remove_suffix(1);
   }
   TextLength = static_cast<int32_t>(text.size());
-  TCalculatorCompiler(text, Tokens).CompileProgram();
+  TCalculatorCompiler(text, Program).CompileProgram();
   return true;
 }
 
-// Inlined into the interpreter: a calculator program pushes for nearly
-// every token.
-[[gnu::always_inline]] inline void TPDFType4Function::Push(double v) {
-  if (Depth >= kMaxStack) [[unlikely]] Fail("calculator stack overflow");
-  Stack[Depth++] = v;
-}
-
-[[gnu::always_inline]] inline double TPDFType4Function::Pop() {
-  if (Depth == 0) [[unlikely]] return 0;
-  return Stack[--Depth];
-}
-
-int32_t TPDFType4Function::PopInt() { return PDFRound(Pop()); }
-
-void TPDFType4Function::Run(size_t i) {
-  constexpr double kDeg = std::numbers::pi / 180.0;
-  while (i < Tokens.size()) {
-    const TPDFType4Token& t = Tokens[i];
-    if (t.Kind == kNumber) {
-      Push(t.Value);
-      ++i;
-      continue;
-    }
-    if (t.Kind != kOperator) return;
-    switch (t.Operator) {
-      case opIf:
-        if (PDFRound(Pop()) == 1) Run(i + 3);
-        i = Tokens[i + 2].Target;
-        continue;
-      case opIfElse:
-        if (PDFRound(Pop()) == 1) {
-          Run(i + 3);
-        } else {
-          Run(Tokens[i + 1].Target);
-        }
-        i = Tokens[i + 2].Target;
-        continue;
-      case opEndBlock:
-        return;
-      case opAbs: Push(std::fabs(Pop())); break;
-      case opAdd: { const double b = Pop(), a = Pop(); Push(a + b); break; }
-      case opAnd: { const int32_t b = PopInt(), a = PopInt(); Push(a & b); break; }
-      case opAtan: {
-        const double den = Pop(), num = Pop();
-        double r = std::atan2(num, den) / kDeg;
-        if (r < 0) r += 360;
-        Push(r);
-        break;
-      }
-      case opBitshift: {
-        const int32_t b = PopInt();
-        const uint32_t a = static_cast<uint32_t>(PopInt());
-        uint32_t r = 0;
-        if (b >= 0 && b < 32) r = a << b;
-        else if (b < 0 && b > -32) r = a >> -b;
-        Push(static_cast<int32_t>(r));
-        break;
-      }
-      case opCeiling: Push(std::ceil(Pop())); break;
-      case opCopy: {
-        const int32_t n = PopInt();
-        if (n > 0 && static_cast<size_t>(n) <= Depth) {
-          const size_t from = Depth - n;
-          for (int32_t k = 0; k < n; ++k) Push(Stack[from + k]);
-        }
-        break;
-      }
-      case opCos: Push(std::cos(Pop() * kDeg)); break;
-      case opCvi: Push(PDFRound(Pop())); break;
-      case opCvr: break;  // the value stays on the stack as it is
-      case opDiv: {
-        const double b = Pop(), a = Pop();
-        if (b == 0) Fail("division by zero");
-        Push(a / b);
-        break;
-      }
-      case opDup: { const double a = Pop(); Push(a); Push(a); break; }
-      case opEq: { const double b = Pop(), a = Pop(); Push(a == b ? 1 : 0); break; }
-      case opExch: { const double b = Pop(), a = Pop(); Push(b); Push(a); break; }
-      case opExp: {
-        const double b = Pop(), a = Pop();
-        if (a < 0 && b != std::floor(b)) Fail("negative base with a fractional exponent");
-        if (a == 0 && b < 0) Fail("division by zero");
-        Push(std::pow(a, b));
-        break;
-      }
-      case opFalse: Push(0); break;
-      case opFloor: Push(std::floor(Pop())); break;
-      case opGe: { const double b = Pop(), a = Pop(); Push(a >= b ? 1 : 0); break; }
-      case opGt: { const double b = Pop(), a = Pop(); Push(a > b ? 1 : 0); break; }
-      case opIdiv: {
-        const int64_t b = PopInt(), a = PopInt();
-        if (b == 0) Fail("division by zero");
-        Push(static_cast<double>(a / b));
-        break;
-      }
-      case opIndex: {
-        const int32_t n = PopInt();
-        Push(n >= 0 && static_cast<size_t>(n) < Depth ? Stack[Depth - 1 - n] : 0);
-        break;
-      }
-      case opLe: { const double b = Pop(), a = Pop(); Push(a <= b ? 1 : 0); break; }
-      case opLn: {
-        const double a = Pop();
-        if (!(a > 0)) Fail("logarithm of an invalid value");
-        Push(std::log(a));
-        break;
-      }
-      case opLog: {
-        const double a = Pop();
-        if (!(a > 0)) Fail("logarithm of an invalid value");
-        Push(std::log10(a));
-        break;
-      }
-      case opLt: { const double b = Pop(), a = Pop(); Push(a < b ? 1 : 0); break; }
-      case opMod: {
-        const int64_t b = PopInt(), a = PopInt();
-        if (b == 0) Fail("division by zero");
-        Push(static_cast<double>(a % b));
-        break;
-      }
-      case opMul: { const double b = Pop(), a = Pop(); Push(a * b); break; }
-      case opNe: { const double b = Pop(), a = Pop(); Push(a != b ? 1 : 0); break; }
-      case opNeg: Push(-Pop()); break;
-      case opNot: Push(~PopInt()); break;
-      case opOr: { const int32_t b = PopInt(), a = PopInt(); Push(a | b); break; }
-      case opPop: Pop(); break;
-      case opRoll: {
-        const int32_t j = PopInt();
-        const int32_t n = PopInt();
-        if (n > 0 && static_cast<size_t>(n) <= Depth && j != 0) {
-          double* const end = Stack.data() + Depth;
-          const int32_t shift = ((j % n) + n) % n;  // j > 0 moves the top value down
-          std::rotate(end - n, end - shift, end);
-        }
-        break;
-      }
-      case opRound: Push(std::nearbyint(Pop())); break;
-      case opSin: Push(std::sin(Pop() * kDeg)); break;
-      case opSqrt: {
-        const double a = Pop();
-        if (a < 0) Fail("square root of a negative value");
-        Push(std::sqrt(a));
-        break;
-      }
-      case opSub: { const double b = Pop(), a = Pop(); Push(a - b); break; }
-      case opTrue: Push(1); break;
-      case opTruncate: Push(std::trunc(Pop())); break;
-      case opXor: { const int32_t b = PopInt(), a = PopInt(); Push(a ^ b); break; }
-      default: return;
-    }
-    ++i;
-  }
-}
-
+// The interpreter keeps the stack's count in a local, and the operators
+// that take one or two values work on the stack in place. A pop from an
+// empty stack gives 0. Each operator ends by jumping straight to the code of
+// the next instruction through a table of label addresses (a program runs
+// for every sample of a picture or shading, and one shared dispatch would
+// cost more than most operators do).
 void TPDFType4Function::Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray& outputs) {
-  Depth = 0;
-  for (double v : inputs) Push(v);
-  Run(0);
+  constexpr double kDeg = std::numbers::pi / 180.0;
+  double* const s = Stack.data();
+  size_t n = 0;
+  auto push = [&](double v) {
+    if (n >= kMaxStack) [[unlikely]] Fail("calculator stack overflow");
+    s[n++] = v;
+  };
+  auto pop = [&]() -> double { return n > 0 ? s[--n] : 0.0; };
+  auto popInt = [&]() -> int32_t { return PDFRound(pop()); };
+  // The top value replaced by f(top).
+  auto unary = [&](auto f) {
+    if (n > 0) [[likely]] {
+      s[n - 1] = f(s[n - 1]);
+    } else {
+      s[0] = f(0.0);
+      n = 1;
+    }
+  };
+  // The top two values a b replaced by f(a, b).
+  auto binary = [&](auto f) {
+    if (n >= 2) [[likely]] {
+      s[n - 2] = f(s[n - 2], s[n - 1]);
+      --n;
+    } else {
+      s[0] = f(0.0, n == 1 ? s[0] : 0.0);
+      n = 1;
+    }
+  };
+  auto integers = [&](auto f) {
+    const int32_t b = popInt(), a = popInt();
+    push(static_cast<double>(f(a, b)));
+  };
+
+  // In the order of the instruction codes.
+  static constexpr void* kCode[] = {
+      &&Abs, &&Add, &&And, &&Atan, &&Bitshift, &&Ceiling, &&Copy, &&Cos, &&Cvi, &&Cvr, &&Div, &&Dup, &&Eq,
+      &&Exch, &&Exp, &&False, &&Floor, &&Ge, &&Gt, &&Idiv, &&Index, &&Le, &&Ln, &&Log, &&Lt, &&Mod, &&Mul,
+      &&Ne, &&Neg, &&Not, &&Or, &&Pop, &&Roll, &&Round, &&Sin, &&Sqrt, &&Sub, &&True, &&Truncate, &&Xor,
+      &&Return, &&Return, &&Push, &&JumpUnless, &&Jump, &&Return,
+  };
+  static_assert(std::size(kCode) == opReturn + 1);
+  const TPDFCalculatorInstruction* const code = Program.data();
+  const TPDFCalculatorInstruction* ip = code;
+#define CALC_GO(at) goto* kCode[(ip = (at))->Code]
+#define CALC_NEXT CALC_GO(ip + 1)
+
+  for (double v : inputs) push(v);
+  if (Program.empty()) goto Return;
+  CALC_GO(code);
+Push:
+  push(ip->Value);
+  CALC_NEXT;
+JumpUnless:
+  if (!IsTrue(pop())) CALC_GO(code + ip->Target);
+  CALC_NEXT;
+Jump:
+  CALC_GO(code + ip->Target);
+Abs:
+  unary([](double a) { return std::fabs(a); });
+  CALC_NEXT;
+Add:
+  binary([](double a, double b) { return a + b; });
+  CALC_NEXT;
+And:
+  integers([](int32_t a, int32_t b) { return a & b; });
+  CALC_NEXT;
+Atan:
+  binary([](double num, double den) {
+    const double r = std::atan2(num, den) / kDeg;
+    return r < 0 ? r + 360 : r;
+  });
+  CALC_NEXT;
+Bitshift:
+  integers([](int32_t a, int32_t b) {
+    const uint32_t u = static_cast<uint32_t>(a);
+    uint32_t r = 0;
+    if (b >= 0 && b < 32) r = u << b;
+    else if (b < 0 && b > -32) r = u >> -b;
+    return static_cast<int32_t>(r);
+  });
+  CALC_NEXT;
+Ceiling:
+  unary([](double a) { return std::ceil(a); });
+  CALC_NEXT;
+Copy: {
+  const int32_t k = popInt();
+  if (k > 0 && static_cast<size_t>(k) <= n) {
+    if (n + k > kMaxStack) Fail("calculator stack overflow");
+    std::copy(s + n - k, s + n, s + n);
+    n += k;
+  }
+  CALC_NEXT;
+}
+Cos:
+  unary([](double a) { return std::cos(a * kDeg); });
+  CALC_NEXT;
+Cvi:
+  unary([](double a) { return static_cast<double>(PDFRound(a)); });
+  CALC_NEXT;
+Cvr:  // the value stays on the stack as it is
+  CALC_NEXT;
+Div:
+  binary([](double a, double b) {
+    if (b == 0) Fail("division by zero");
+    return a / b;
+  });
+  CALC_NEXT;
+Dup:
+  if (n == 0) s[0] = 0, n = 1;
+  push(s[n - 1]);
+  CALC_NEXT;
+Eq:
+  binary([](double a, double b) { return a == b ? 1.0 : 0.0; });
+  CALC_NEXT;
+Exch:
+  if (n >= 2) [[likely]] {
+    std::swap(s[n - 1], s[n - 2]);
+  } else {
+    const double b = pop(), a = pop();
+    push(b);
+    push(a);
+  }
+  CALC_NEXT;
+Exp:
+  binary([](double a, double b) {
+    if (a < 0 && b != std::floor(b)) Fail("negative base with a fractional exponent");
+    if (a == 0 && b < 0) Fail("division by zero");
+    return std::pow(a, b);
+  });
+  CALC_NEXT;
+False:
+  push(0);
+  CALC_NEXT;
+Floor:
+  unary([](double a) { return std::floor(a); });
+  CALC_NEXT;
+Ge:
+  binary([](double a, double b) { return a >= b ? 1.0 : 0.0; });
+  CALC_NEXT;
+Gt:
+  binary([](double a, double b) { return a > b ? 1.0 : 0.0; });
+  CALC_NEXT;
+Idiv:
+  integers([](int64_t a, int64_t b) {
+    if (b == 0) Fail("division by zero");
+    return a / b;
+  });
+  CALC_NEXT;
+Index: {
+  const int32_t k = popInt();
+  push(k >= 0 && static_cast<size_t>(k) < n ? s[n - 1 - k] : 0);
+  CALC_NEXT;
+}
+Le:
+  binary([](double a, double b) { return a <= b ? 1.0 : 0.0; });
+  CALC_NEXT;
+Ln:
+  unary([](double a) {
+    if (!(a > 0)) Fail("logarithm of an invalid value");
+    return std::log(a);
+  });
+  CALC_NEXT;
+Log:
+  unary([](double a) {
+    if (!(a > 0)) Fail("logarithm of an invalid value");
+    return std::log10(a);
+  });
+  CALC_NEXT;
+Lt:
+  binary([](double a, double b) { return a < b ? 1.0 : 0.0; });
+  CALC_NEXT;
+Mod:
+  integers([](int64_t a, int64_t b) {
+    if (b == 0) Fail("division by zero");
+    return a % b;
+  });
+  CALC_NEXT;
+Mul:
+  binary([](double a, double b) { return a * b; });
+  CALC_NEXT;
+Ne:
+  binary([](double a, double b) { return a != b ? 1.0 : 0.0; });
+  CALC_NEXT;
+Neg:
+  unary([](double a) { return -a; });
+  CALC_NEXT;
+Not:
+  push(~popInt());
+  CALC_NEXT;
+Or:
+  integers([](int32_t a, int32_t b) { return a | b; });
+  CALC_NEXT;
+Pop:
+  pop();
+  CALC_NEXT;
+Roll: {
+  const int32_t j = popInt();
+  const int32_t k = popInt();
+  if (k > 0 && static_cast<size_t>(k) <= n && j != 0) {
+    const int32_t shift = ((j % k) + k) % k;  // j > 0 moves the top value down
+    std::rotate(s + n - k, s + n - shift, s + n);
+  }
+  CALC_NEXT;
+}
+Round:
+  unary([](double a) { return std::nearbyint(a); });
+  CALC_NEXT;
+Sin:
+  unary([](double a) { return std::sin(a * kDeg); });
+  CALC_NEXT;
+Sqrt:
+  unary([](double a) {
+    if (a < 0) Fail("square root of a negative value");
+    return std::sqrt(a);
+  });
+  CALC_NEXT;
+Sub:
+  binary([](double a, double b) { return a - b; });
+  CALC_NEXT;
+True:
+  push(1);
+  CALC_NEXT;
+Truncate:
+  unary([](double a) { return std::trunc(a); });
+  CALC_NEXT;
+Xor:
+  integers([](int32_t a, int32_t b) { return a ^ b; });
+  CALC_NEXT;
+#undef CALC_NEXT
+#undef CALC_GO
+
+Return:
   outputs.resize(OutputCount);
-  for (int32_t k = OutputCount - 1; k >= 0; --k) outputs[k] = ClipTo(Pop(), Range[2 * k], Range[2 * k + 1]);
+  for (int32_t k = OutputCount - 1; k >= 0; --k) outputs[k] = ClipTo(pop(), Range[2 * k], Range[2 * k + 1]);
 }

@@ -129,19 +129,23 @@ class TPDFType3Function final : public TPDFFunction {
   TPDFDoubleArray SubInputs;
 };
 
-// One compiled calculator instruction.
-struct TPDFType4Token {
-  uint8_t Kind = 0;      // 2 number, 3 operator, 4 jump; 0 a reserved slot
-  uint8_t Operator = 0;  // operator code, 40 if, 41 ifelse, 42 end of block
-  double Value = 0;      // numbers
-  int32_t Target = 0;    // jumps: token index
+// One instruction of a compiled calculator program. Code is an operator, a
+// push of Value, or a jump to the instruction at Target (a conditional jump
+// pops the condition first). Every program ends with a return.
+struct TPDFCalculatorInstruction {
+  uint8_t Code = 0;
+  int32_t Target = 0;
+  double Value = 0;
 };
 
 class TPDFType4Function final : public TPDFFunction {
  public:
   void Evaluate(const TPDFDoubleArray& inputs, TPDFDoubleArray& outputs) override;
 
-  std::vector<TPDFType4Token> Tokens;
+  // The program as compiled when the function was read: if and ifelse
+  // become jumps; an unknown word, a stray "}" or a block left open ends the
+  // program where it stands.
+  std::vector<TPDFCalculatorInstruction> Program;
   int32_t TextLength = 0;
 
   // Pushing beyond this raises EPDFFunctionError; blocks nested deeper than
@@ -153,13 +157,7 @@ class TPDFType4Function final : public TPDFFunction {
   bool Load(TBuildContext& ctx) override;
 
  private:
-  void Run(size_t index);
-  void Push(double v);
-  double Pop();
-  int32_t PopInt();
-  // The operand stack: a fixed block and the count of values on it, so that a
-  // push or a pop is one comparison and a move (a shading evaluates the
-  // program once per pixel).
+  // The operand stack: a fixed block, so that a run allocates nothing (a
+  // picture or a shading runs the program once per sample).
   std::array<double, kMaxStack> Stack{};
-  size_t Depth = 0;
 };

@@ -220,6 +220,39 @@ TEST(PDFColorSpaces, DeviceNCachesOneComponentColours) {
   EXPECT_LE(one.CacheKeys.size(), TPDFDeviceNColorSpace::kCacheLimit + 1);
 }
 
+// A picture's tint bytes give the colours SetTints gives, whether the table
+// of recent combinations holds them or not, and a picture of few colours runs
+// the tint transform once per colour.
+TEST(PDFColorSpaces, DeviceNPictureColoursFromTintBytes) {
+  TPDFStructure store;
+  TPDFSimpleColorManager m;
+  TPDFDeviceNColorSpace d(&m);
+  TPDFArray* arr = Arr(store, "[/DeviceN [/A /B /C] /DeviceRGB << /FunctionType 4 /Domain [0 1 0 1 0 1] "
+                              "/Range [0 1 0 1 0 1] >>]");
+  arr->SetItem(3, store.NewStreamWith("{ mul exch 1 exch sub exch dup }", PDFObjectAs<TPDFDictionary>(arr->GetItem(3))));
+  d.LoadFromArray(arr, "/D");
+  TPDFTintByteColors colors(d, 3);
+  uint32_t seed = 7;
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    // Few distinct values per byte, so combinations repeat and collide.
+    const uint8_t tints[3] = {uint8_t((seed >> 8) % 40 * 6), uint8_t((seed >> 16) % 40 * 6), uint8_t(seed >> 24)};
+    d.SetTints({tints[0] / 255.0, tints[1] / 255.0, tints[2] / 255.0}, true);
+    ASSERT_EQ(colors.ColorOf(tints), d.Color) << int(tints[0]) << " " << int(tints[1]) << " " << int(tints[2]);
+  }
+
+  TPDFDeviceNColorSpace few(&m);
+  few.LoadFromArray(Arr(store, "[/DeviceN [/A /B /C] /DeviceRGB << >>]"), "/D");
+  auto* f = new CountingFunction(3);
+  few.TintFunction.reset(f);
+  TPDFTintByteColors fewColors(few, 3);
+  for (int i = 0; i < 1000; ++i) {
+    const uint8_t tints[3] = {uint8_t(i % 5 * 50), 7, 9};
+    EXPECT_EQ(fewColors.ColorOf(tints), PackRGB(tints[0] / 255.0, tints[0] / 255.0, tints[0] / 255.0));
+  }
+  EXPECT_EQ(f->Calls, 5);
+}
+
 TEST(PDFColorSpaces, DeviceNAlternates) {
   TPDFStructure store;
   TPDFSimpleColorManager m;

@@ -313,6 +313,64 @@ TEST(PDFFunction, CalculatorPrograms) {
   EXPECT_EQ(Eval(*copy, {0}), (TPDFDoubleArray{1, 2, 1, 2}));
 }
 
+// Each operator once, conditionals inside conditionals and code after them
+// (the jumps the compiler makes of blocks), conditions other than exactly 1,
+// and programs whose blocks do not compile.
+TEST(PDFFunction, CalculatorOperatorsAndBlocks) {
+  TPDFStructure store;
+  struct Case {
+    const char* program;
+    double in;
+    double out;
+  } cases[] = {
+      {"{ pop -2.5 abs }", 0, 2.5},
+      {"{ pop 1 2 add }", 0, 3},
+      {"{ pop 12 10 and }", 0, 8},
+      {"{ pop 12 10 or }", 0, 14},
+      {"{ pop 12 10 xor }", 0, 6},
+      {"{ pop 1.2 ceiling }", 0, 2},
+      {"{ pop -1.2 floor }", 0, -2},
+      {"{ pop -1.7 truncate }", 0, -1},
+      {"{ pop 180 cos }", 0, -1},
+      {"{ pop 3 cvr }", 0, 3},
+      {"{ pop 1 4 div }", 0, 0.25},
+      {"{ pop 3 dup mul }", 0, 9},
+      {"{ pop 1 2 exch sub }", 0, 1},
+      {"{ pop 2 8 exp }", 0, 256},
+      {"{ pop 1 ln }", 0, 0},
+      {"{ pop 100 log }", 0, 2},
+      {"{ neg }", 0.25, -0.25},
+      {"{ pop 16 sqrt }", 0, 4},
+      {"{ pop true }", 0, 1},
+      {"{ pop false }", 0, 0},
+      {"{ pop 2 2 eq 2 3 ne add 3 2 ge add 3 2 gt add 2 2 le add 2 3 lt add }", 0, 6},
+      {"{ pop 2 3 eq 2 2 ne add 2 3 ge add 2 2 gt add 3 2 le add 3 2 lt add }", 0, 0},
+      {"{ pop add }", 0, 0},   // both operands of an empty stack are 0
+      {"{ pop 3 sub }", 0, -3},
+      {"{ dup 0.5 gt { dup 0.75 gt { pop 3 } { pop 2 } ifelse } { pop 1 } ifelse }", 0.9, 3},
+      {"{ dup 0.5 gt { dup 0.75 gt { pop 3 } { pop 2 } ifelse } { pop 1 } ifelse }", 0.6, 2},
+      {"{ dup 0.5 gt { dup 0.75 gt { pop 3 } { pop 2 } ifelse } { pop 1 } ifelse }", 0.1, 1},
+      {"{ 0.5 gt { 1 } { 2 } ifelse 10 mul }", 1, 10},
+      {"{ 0.5 gt { 1 } { 2 } ifelse 10 mul }", 0, 20},
+      {"{ 0.5 gt { 5 } if 2 add }", 1, 7},
+      {"{ 0.5 gt { 5 } if 2 add }", 0, 2},
+      {"{ pop 1.4 { 7 } if }", 0, 7},  // a condition counts as true when it rounds to 1
+      {"{ pop 2 { 7 } if }", 0, 0},
+      {"{ pop 0 { 7 } if }", 0, 0},
+      {"{ 2 mul { 3 } 4 }", 1, 2},           // a block without if: the program ends before it
+      {"{ 2 mul { 3 } { 4 } if }", 1, 2},    // two blocks need ifelse
+      {"{ 2 mul { 3 } ifelse }", 1, 2},      // ... and ifelse two blocks
+      {"{ 2 mul { 1 { 3 } } if }", 1, 2},    // a broken block inside a block ends it too
+      {"{ 2 mul } 3 add }", 1, 2},           // a stray } ends the program
+      {"{ 2 mul { 3", 1, 2},                 // a block left open
+  };
+  for (const Case& c : cases) {
+    auto f = Calculator(store, c.program);
+    ASSERT_NE(f, nullptr) << c.program;
+    EXPECT_EQ(Eval(*f, {c.in}), TPDFDoubleArray{c.out}) << c.program << " on " << c.in;
+  }
+}
+
 TEST(PDFFunction, CalculatorErrorsAndLimits) {
   TPDFStructure store;
   for (const char* bad : {"{ 0 div }", "{ pop -1 ln }", "{ pop 0 log }", "{ pop -4 sqrt }", "{ 0 idiv }",
@@ -326,6 +384,13 @@ TEST(PDFFunction, CalculatorErrorsAndLimits) {
   for (int i = 0; i < 40; ++i) grow += " " + std::to_string(1 << std::min(i, 20)) + " copy";
   auto f = Calculator(store, grow + " }");
   EXPECT_THROW(Eval(*f, {0}), EPDFFunctionError);
+  // Plain pushes reach the limit as well; one fewer is fine.
+  std::string pushes = "{";
+  for (size_t i = 1; i < TPDFType4Function::kMaxStack; ++i) pushes += " 1";
+  auto full = Calculator(store, pushes + " }");
+  EXPECT_EQ(Eval(*full, {0}), TPDFDoubleArray{1});
+  auto over = Calculator(store, pushes + " 1 }");
+  EXPECT_THROW(Eval(*over, {0}), EPDFFunctionError);
   // Blocks nested beyond the limit end the compilation; what came before runs.
   std::string deep = "{ 3 mul";
   for (int i = 0; i < 10000; ++i) deep += " {";
