@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "app/ToolbarImages.h"
 #include "platform/Bitmap.h"
 #include "render/Kestrel.h"
 
@@ -23,7 +24,7 @@ TStartupWork::TStartupWork(std::u16string fileName, int controlWidth, const View
 }
 
 TStartupWork::~TStartupWork() {
-  for (std::thread* t : {&fontThread_, &documentThread_, &toolkitThread_})
+  for (std::thread* t : {&fontThread_, &documentThread_, &toolkitThread_, &picturesThread_})
     if (t->joinable()) t->join();
 }
 
@@ -33,6 +34,16 @@ void TStartupWork::ToolkitStarted() {
     QDBusConnection::sessionBus();
     QImageReader::supportedImageFormats();
   });
+  picturesThread_ = std::thread([this] {
+    fontsReady_.wait();
+    for (int index = 0; index < kToolbarImageCount; ++index)
+      if (ToolbarImageHasText(index)) picturesWithText_[index] = ToolbarPicture(index);
+  });
+}
+
+std::map<int, QImage> TStartupWork::TakeToolbarPicturesWithText() {
+  if (picturesThread_.joinable()) picturesThread_.join();
+  return std::move(picturesWithText_);
 }
 
 std::unique_ptr<TStartupWork> TStartupWork::ForCommandLine(int argc, char** argv, int controlWidth) {
