@@ -152,11 +152,11 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   SlideShowLabel->setAttribute(Qt::WA_TranslucentBackground);
   SlideShowLabel->hide();
   // The toolbar's pictures without text, then the menus, are made while
-  // fontconfig is still being set up; the pictures with text wait for it, and
-  // are drawn by the start-up work while the window sets up its own text.
+  // fontconfig is still being set up; the pictures with text wait for it.
   const std::vector<std::pair<QAction*, int>> picturesWithText = BuildToolBar();
   BuildMenus();
   WaitForFonts();
+  for (const auto& [action, imageIndex] : picturesWithText) action->setIcon(ToolbarImage(imageIndex));
   BuildStatusBar();
   resize(kStartWidth, kStartHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -200,12 +200,6 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
     if (centralWidget()->layout()) centralWidget()->layout()->activate();
     OpenFileName = name;
     Open(false);
-  }
-  std::map<int, QImage> drawnPictures;
-  if (startup_) drawnPictures = startup_->TakeToolbarPicturesWithText();
-  for (const auto& [action, imageIndex] : picturesWithText) {
-    const auto drawn = drawnPictures.find(imageIndex);
-    action->setIcon(drawn != drawnPictures.end() ? ToolbarImage(drawn->second) : ToolbarImage(imageIndex));
   }
   startup_.reset();
   if (Settings.ShowTipsAtStartup) TipTimer->start();

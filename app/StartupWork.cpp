@@ -7,7 +7,6 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "app/ToolbarImages.h"
 #include "platform/Bitmap.h"
 #include "render/Kestrel.h"
 
@@ -24,7 +23,7 @@ TStartupWork::TStartupWork(std::u16string fileName, int controlWidth, const View
 }
 
 TStartupWork::~TStartupWork() {
-  for (std::thread* t : {&fontThread_, &documentThread_, &toolkitThread_, &picturesThread_})
+  for (std::thread* t : {&fontThread_, &documentThread_, &toolkitThread_})
     if (t->joinable()) t->join();
 }
 
@@ -34,16 +33,6 @@ void TStartupWork::ToolkitStarted() {
     QDBusConnection::sessionBus();
     QImageReader::supportedImageFormats();
   });
-  picturesThread_ = std::thread([this] {
-    fontsReady_.wait();
-    for (int index = 0; index < kToolbarImageCount; ++index)
-      if (ToolbarImageHasText(index)) picturesWithText_[index] = ToolbarPicture(index);
-  });
-}
-
-std::map<int, QImage> TStartupWork::TakeToolbarPicturesWithText() {
-  if (picturesThread_.joinable()) picturesThread_.join();
-  return std::move(picturesWithText_);
 }
 
 std::unique_ptr<TStartupWork> TStartupWork::ForCommandLine(int argc, char** argv, int controlWidth) {

@@ -5,17 +5,13 @@
 // line is opened and its first page drawn on another. The engine is used only
 // by that thread until the window takes it over; the window then owns the
 // engine and the drawn page as if it had opened and drawn them itself. Once the
-// toolkit is up: a thread connects to the session bus (the menu bar asks it for
-// a desktop menu, the accessibility bridge for its bus) and loads the image
-// plug-ins (the style's pictures are read through them), which the window
-// would otherwise wait for while it is built; another draws the toolbar's
-// pictures that hold text once fontconfig is set up, while the window sets up
-// its own text.
+// toolkit is up: a third thread connects to the session bus (the menu bar asks
+// it for a desktop menu, the accessibility bridge for its bus) and loads the
+// image plug-ins (the style's pictures are read through them), which the
+// window would otherwise wait for while it is built.
 #pragma once
 
-#include <QImage>
 #include <future>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -42,10 +38,6 @@ class TStartupWork {
 
   // Called once the application object exists: starts the toolkit's part.
   void ToolkitStarted();
-  // After ToolkitStarted: waits for the toolbar's pictures that hold text and
-  // hands them over by image-list index (once; empty after, and empty when the
-  // toolkit's part was not started).
-  std::map<int, QImage> TakeToolbarPicturesWithText();
 
   // Waits until fontconfig has read its configuration. Called before the
   // window's first text, so that the toolkit does not read it a second time
@@ -74,7 +66,5 @@ class TStartupWork {
   std::unique_ptr<TBitmap> bitmap_;
   std::thread fontThread_;
   std::thread documentThread_;
-  std::map<int, QImage> picturesWithText_;
   std::thread toolkitThread_;
-  std::thread picturesThread_;
 };

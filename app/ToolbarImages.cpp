@@ -257,22 +257,17 @@ bool Paint(QPainter& p, int index) {
 
 bool ToolbarImageHasText(int index) { return index == 16 || (index >= 25 && index <= 32); }
 
-QImage ToolbarPicture(int index) {
-  QImage picture(kSize * 2, kSize * 2, QImage::Format_ARGB32_Premultiplied);
-  picture.fill(Qt::transparent);
-  QPainter p(&picture);
+QIcon ToolbarImage(int index) {
+  // Drawn at twice the size so that it stays sharp on dense screens.
+  QPixmap pixmap(kSize * 2, kSize * 2);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.scale(2, 2);
   const bool drawn = Paint(p, index);
   p.end();
   if (!drawn) return {};
-  picture.setDevicePixelRatio(2);
-  return picture;
-}
-
-QIcon ToolbarImage(int index) { return ToolbarImage(ToolbarPicture(index)); }
-
-QIcon ToolbarImage(const QImage& picture) {
-  return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+  pixmap.setDevicePixelRatio(2);
+  return QIcon(pixmap);
 }
