@@ -151,12 +151,9 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   SlideShowLabel->setFont(labelFont);
   SlideShowLabel->setAttribute(Qt::WA_TranslucentBackground);
   SlideShowLabel->hide();
-  // The toolbar's pictures without text, then the menus, are made while
-  // fontconfig is still being set up; the pictures with text wait for it.
-  const std::vector<std::pair<QAction*, int>> picturesWithText = BuildToolBar();
   BuildMenus();
+  BuildToolBar();
   WaitForFonts();
-  for (const auto& [action, imageIndex] : picturesWithText) action->setIcon(ToolbarImage(imageIndex));
   BuildStatusBar();
   resize(kStartWidth, kStartHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -371,16 +368,14 @@ void TMainWindow::BuildMenus() {
   AddCommand(help, QStringLiteral("&About..."), K(), &TMainWindow::About);
 }
 
-std::vector<std::pair<QAction*, int>> TMainWindow::BuildToolBar() {
+void TMainWindow::BuildToolBar() {
   MainToolBar = addToolBar(QStringLiteral("Toolbar"));
   MainToolBar->setMovable(false);
   MainToolBar->setIconSize(QSize(24, 24));
   MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  std::vector<std::pair<QAction*, int>> picturesWithText;
-  auto button = [this, &picturesWithText](const QString& hint, int imageIndex, std::function<void()> handler) {
-    const bool withText = ToolbarImageHasText(imageIndex);
-    QAction* a = MainToolBar->addAction(withText ? QIcon() : ToolbarImage(imageIndex), hint);
-    if (withText) picturesWithText.emplace_back(a, imageIndex);
+  auto button = [this](const QString& hint, int imageIndex, std::function<void()> handler) {
+    if (ToolbarImageHasText(imageIndex)) WaitForFonts();
+    QAction* a = MainToolBar->addAction(ToolbarImage(imageIndex), hint);
     a->setToolTip(hint);
     connect(a, &QAction::triggered, this, std::move(handler));
     return a;
@@ -419,7 +414,6 @@ std::vector<std::pair<QAction*, int>> TMainWindow::BuildToolBar() {
   MainToolBar->addSeparator();
   button(QStringLiteral("General Settings"), 21, [this] { GeneralSettings(); });
   button(QStringLiteral("Exit"), 24, [this] { close(); });
-  return picturesWithText;
 }
 
 void TMainWindow::WaitForFonts() {
