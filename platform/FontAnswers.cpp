@@ -13,11 +13,16 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <string_view>
 
 namespace {
 
-constexpr const char* kHeader = "velomira font answers 1";
+// The second form adds the families that have a character; it has a file of
+// its own, so that programs that write the first form do not replace it.
+constexpr const char* kHeader = "velomira font answers 2";
 constexpr std::streamoff kMaxFileSize = 4 << 20;
+// Characters answered for in the file at most: each run reads them all.
+constexpr size_t kMaxCovering = 4096;
 
 // The environment variables that change what fontconfig reads or prefers
 // (the default language comes from the locale variables).
@@ -41,7 +46,11 @@ std::string Escape(const std::string& s) {
   return out;
 }
 
-bool Unescape(const std::string& s, std::string& out) {
+bool Unescape(std::string_view s, std::string& out) {
+  if (s.find('%') == std::string_view::npos) {
+    out.assign(s);
+    return true;
+  }
   out.clear();
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] != '%') {
@@ -51,19 +60,20 @@ bool Unescape(const std::string& s, std::string& out) {
     if (i + 2 >= s.size() || !std::isxdigit(static_cast<unsigned char>(s[i + 1])) ||
         !std::isxdigit(static_cast<unsigned char>(s[i + 2])))
       return false;
-    out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
+    out += static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16));
     i += 2;
   }
   return true;
 }
 
-std::vector<std::string> Split(const std::string& line) {
-  std::vector<std::string> fields;
+// The fields of a line, as views of it.
+void Split(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   size_t start = 0;
   for (;;) {
     const size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start));
-    if (tab == std::string::npos) return fields;
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) return;
     start = tab + 1;
   }
 }
@@ -123,6 +133,8 @@ TFontAnswers MergedWith(const TFontAnswers& answers, const TFontAnswers& written
   TFontAnswers merged = answers;
   for (const auto& [charset, names] : written.Lists) merged.Lists.emplace(charset, names);
   for (const auto& [key, ref] : written.Located) merged.Located.emplace(key, ref);
+  for (const auto& [code, family] : written.Covering)
+    if (merged.Covering.size() < kMaxCovering) merged.Covering.emplace(code, family);
   std::set<std::string> watched(merged.Watched.begin(), merged.Watched.end());
   for (const auto& p : written.Watched)
     if (watched.insert(p).second) merged.Watched.push_back(p);
@@ -140,25 +152,33 @@ std::string FontAnswersPath() {
   } else {
     return {};
   }
-  return base + "/velomira/font-answers";
+  return base + "/velomira/font-answers-2";
 }
 
 bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
   Answers = TFontAnswers();
   std::ifstream in(Path, std::ios::binary | std::ios::ate);
-  if (!in || in.tellg() > kMaxFileSize) return false;
+  if (!in) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxFileSize) return false;
+  std::string text(static_cast<size_t>(size), '\0');
   in.seekg(0);
+  if (!in.read(text.data(), size)) return false;
   TFontAnswers read;
   std::set<std::string> environment;
-  std::string line;
   bool header = false, version = false;
   auto fail = [&Answers] {
     Answers = TFontAnswers();
     return false;
   };
-  while (std::getline(in, line)) {
-    const std::vector<std::string> raw = Split(line);
-    std::vector<std::string> f(raw.size());
+  std::vector<std::string_view> raw;
+  std::vector<std::string> f;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const std::string_view line = std::string_view(text).substr(at, end - at);
+    at = end + 1;
+    Split(line, raw);
+    f.resize(raw.size());
     for (size_t i = 0; i < raw.size(); ++i)
       if (!Unescape(raw[i], f[i])) return fail();
     if (!header) {
@@ -188,6 +208,11 @@ bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
         ref->Family = f[7];
       }
       read.Located[key] = ref;
+    } else if (f[0] == "covering" && f.size() == 3) {
+      char* end = nullptr;
+      const unsigned long code = std::strtoul(f[1].c_str(), &end, 10);
+      if (end == f[1].c_str() || *end || code > 0x10FFFF) return fail();
+      read.Covering[static_cast<uint32_t>(code)] = f[2];
     } else {
       return fail();
     }
@@ -233,6 +258,9 @@ bool WriteFontAnswers(const std::string& Path, const TFontAnswers& Answers) {
     if (ref) out << '\t' << Escape(ref->Path) << '\t' << ref->FaceIndex << '\t' << Escape(ref->Family);
     out << '\n';
   }
+  size_t covering = 0;
+  for (const auto& [code, family] : all.Covering)
+    if (++covering <= kMaxCovering) out << "covering\t" << code << '\t' << Escape(family) << '\n';
   const std::string temporary = Path + "." + std::to_string(::getpid()) + ".tmp";
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);

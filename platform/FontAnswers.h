@@ -1,7 +1,7 @@
 // Answers about installed fonts kept between runs. Reading fontconfig's
 // configuration costs more than drawing a small page, so what earlier runs
 // learnt (the faces installed for a character set, the file that realises a
-// font) is kept in the user's cache folder and used as long as nothing it
+// font, the family that has a character) is kept in the user's cache folder and used as long as nothing it
 // depends on has changed: the fontconfig version, the environment variables
 // that steer it, and the state (time of change and size, or absence) of every
 // path it was told to watch (fontconfig's configuration files and their
@@ -23,11 +23,14 @@ struct TFontAnswers {
   using TKey = std::tuple<std::string, bool, bool, bool>;
   std::map<int32_t, std::vector<std::string>> Lists;  // by character set
   std::map<TKey, std::optional<TFontFileRef>> Located;
+  // The installed family that has a character, by its Unicode value; empty:
+  // none has it.
+  std::map<uint32_t, std::string> Covering;
   // Files and folders whose state the answers depend on.
   std::vector<std::string> Watched;
 };
 
-// Where the answers are kept: $XDG_CACHE_HOME (or ~/.cache) /velomira/font-answers;
+// Where the answers are kept: $XDG_CACHE_HOME (or ~/.cache) /velomira/font-answers-2;
 // empty when neither is set to an absolute path.
 std::string FontAnswersPath();
 

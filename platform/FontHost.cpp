@@ -1,12 +1,17 @@
 #include "platform/FontHost.h"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -124,7 +129,7 @@ const char* CharsetLanguage(int32_t Charset) {
   }
 }
 
-uint32_t ReadU32(const std::string& s, size_t pos) {
+uint32_t ReadU32(std::string_view s, size_t pos) {
   if (pos + 4 > s.size())
     return 0;
   return (uint32_t(uint8_t(s[pos])) << 24) | (uint32_t(uint8_t(s[pos + 1])) << 16) |
@@ -192,9 +197,9 @@ struct TFontHost::TImpl {
     return FcReady;
   }
   std::map<int32_t, std::vector<std::string>> Lists;
-  // Font files while something holds them: a face's program is read into
-  // its rasterisers and then not needed, so it is not kept for the process.
-  std::map<std::string, std::weak_ptr<const std::string>> Files;
+  // Font files, mapped once for the process: the mapping costs address
+  // space, not memory, and a face asked for again is not read again.
+  std::map<std::string, std::shared_ptr<const TFontFileBytes>> Files;
   // What Locate answered, by name, style and standard-font flag: a document
   // with many font objects for one face asks fontconfig once.
   std::map<TFontAnswers::TKey, std::optional<TFontFileRef>> Located;
@@ -215,15 +220,26 @@ struct TFontHost::TImpl {
       return;
     Lists.merge(kept.Lists);
     Located.merge(kept.Located);
+    Covering.merge(kept.Covering);
   }
+  // A page may ask for many characters that its face lacks: what fontconfig
+  // answered for those is written with the next other answer, or when the
+  // process ends, not once per character.
+  bool CoveringUnwritten = false;
   void WriteKept() {
     if (KeptPath.empty() || !FcReady)
       return;
     TFontAnswers all;
     all.Lists = Lists;
     all.Located = Located;
+    all.Covering = Covering;
     all.Watched = FontconfigDependencies();
     WriteFontAnswers(KeptPath, all);
+    CoveringUnwritten = false;
+  }
+  ~TImpl() {
+    if (CoveringUnwritten)
+      WriteKept();
   }
 };
 
@@ -374,6 +390,7 @@ bool TFontHost::LocateInstalled(const TFont& Font, TFontFileRef& Ref) {
 std::string TFontHost::FamilyCovering(uint32_t Code) {
   constexpr size_t kMaxKept = 65536;
   std::lock_guard<std::recursive_mutex> hold(FImpl->Lock);
+  FImpl->ReadKept();
   if (auto known = FImpl->Covering.find(Code); known != FImpl->Covering.end())
     return known->second;
   std::string family;
@@ -399,32 +416,62 @@ std::string TFontHost::FamilyCovering(uint32_t Code) {
     FcCharSetDestroy(wanted);
     FcPatternDestroy(pattern);
   }
-  if (FImpl->Covering.size() < kMaxKept)
+  if (FImpl->Covering.size() < kMaxKept) {
     FImpl->Covering.emplace(Code, family);
+    FImpl->CoveringUnwritten = true;
+  }
   return family;
 }
 
-std::shared_ptr<const std::string> TFontHost::FileData(const std::string& Path) {
+std::shared_ptr<const TFontFileBytes> TFontFileBytes::Open(const std::string& Path) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  std::shared_ptr<TFontFileBytes> bytes(new TFontFileBytes);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    void* mapped = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped != MAP_FAILED) {
+      bytes->FMapped = mapped;
+      bytes->FBytes = std::string_view(static_cast<const char*>(mapped), static_cast<size_t>(st.st_size));
+      ::close(fd);
+      return bytes;
+    }
+  }
+  // Not mappable (a pipe, an empty file): read it.
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      ::close(fd);
+      return nullptr;
+    }
+    if (n == 0)
+      break;
+    bytes->FRead.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  bytes->FBytes = bytes->FRead;
+  return bytes;
+}
+
+TFontFileBytes::~TFontFileBytes() {
+  if (FMapped)
+    ::munmap(FMapped, FBytes.size());
+}
+
+std::shared_ptr<const TFontFileBytes> TFontHost::FileData(const std::string& Path) {
   std::lock_guard<std::recursive_mutex> hold(FImpl->Lock);
   auto found = FImpl->Files.find(Path);
   if (found != FImpl->Files.end())
-    if (auto held = found->second.lock())
-      return held;
-  std::ifstream f(Path, std::ios::binary | std::ios::ate);
-  if (!f)
-    return nullptr;
-  // Read straight into the kept string: font files are large, and this is
-  // their only copy.
-  const std::streamoff size = f.tellg();
-  auto data = std::make_shared<std::string>();
-  if (size > 0) {
-    data->resize(static_cast<size_t>(size));
-    f.seekg(0);
-    f.read(data->data(), size);
-    data->resize(static_cast<size_t>(std::max<std::streamsize>(f.gcount(), 0)));
-  }
-  FImpl->Files[Path] = data;
-  return data;
+    return found->second;
+  auto bytes = TFontFileBytes::Open(Path);
+  // A file that cannot be read now is asked for again next time.
+  if (bytes)
+    FImpl->Files.emplace(Path, bytes);
+  return bytes;
 }
 
 // ---------------------------------------------------------------------------
@@ -454,18 +501,19 @@ TSystemFont::TSystemFont(const TFont& Font, int32_t ResolutionDpi) {
   if (!host.Locate(Font, FRef))
     return;
   FFile = host.FileData(FRef.Path);
-  if (!FFile || FFile->size() < 12)
+  if (!FFile || FFile->Bytes().size() < 12)
     return;
-  if (ReadU32(*FFile, 0) == Tag("ttcf")) {
-    uint32_t count = ReadU32(*FFile, 8);
+  const std::string_view file = FFile->Bytes();
+  if (ReadU32(file, 0) == Tag("ttcf")) {
+    uint32_t count = ReadU32(file, 8);
     if (static_cast<uint32_t>(FRef.FaceIndex) >= count ||
-        12 + 4 * static_cast<uint64_t>(FRef.FaceIndex) + 4 > FFile->size()) {
+        12 + 4 * static_cast<uint64_t>(FRef.FaceIndex) + 4 > file.size()) {
       FFile.reset();
       return;
     }
     FCollection = true;
-    FFaceOffset = ReadU32(*FFile, 12 + 4 * FRef.FaceIndex);
-    if (FFaceOffset >= FFile->size()) {
+    FFaceOffset = ReadU32(file, 12 + 4 * FRef.FaceIndex);
+    if (FFaceOffset >= file.size()) {
       FFile.reset();
       return;
     }
@@ -483,8 +531,9 @@ FT_Face TSystemFont::Face() const {
   auto face = std::make_unique<TFace>();
   if (FT_Init_FreeType(&face->Library) != 0)
     return nullptr;
-  if (FT_New_Memory_Face(face->Library, reinterpret_cast<const FT_Byte*>(FFile->data()),
-                         static_cast<FT_Long>(FFile->size()), FRef.FaceIndex, &face->Face) != 0)
+  const std::string_view file = FFile->Bytes();
+  if (FT_New_Memory_Face(face->Library, reinterpret_cast<const FT_Byte*>(file.data()),
+                         static_cast<FT_Long>(file.size()), FRef.FaceIndex, &face->Face) != 0)
     return nullptr;
   FT_Select_Charmap(face->Face, FT_ENCODING_UNICODE);
   FFace = std::move(face);
@@ -500,7 +549,7 @@ bool TSystemFont::Valid() const {
 uint32_t TSystemFont::GetFontData(uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size) const {
   if (!FFile)
     return GDI_ERROR;
-  const std::string& file = *FFile;
+  const std::string_view file = FFile->Bytes();
   uint64_t start, length;
   if (Table == 0) {
     start = FFaceOffset;

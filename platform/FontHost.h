@@ -83,6 +83,24 @@ struct TOutlineTextMetrics {
   std::string FamilyName;
 };
 
+// The bytes of an installed font file, mapped read-only (read into memory
+// where mapping fails); the mapping lives as long as the object.
+class TFontFileBytes {
+public:
+  // Null when the file cannot be opened or read.
+  static std::shared_ptr<const TFontFileBytes> Open(const std::string& Path);
+  ~TFontFileBytes();
+  TFontFileBytes(const TFontFileBytes&) = delete;
+  TFontFileBytes& operator=(const TFontFileBytes&) = delete;
+  std::string_view Bytes() const { return FBytes; }
+
+private:
+  TFontFileBytes() = default;
+  std::string_view FBytes;
+  void* FMapped = nullptr;
+  std::string FRead;  // the bytes when the file could not be mapped
+};
+
 class TFontHost {
 public:
   // The process-wide host; its lists are built on first use.
@@ -98,9 +116,9 @@ public:
   // else a substitute of the Windows name, else the closest match that
   // fontconfig offers. False only when no font at all is installed.
   bool Locate(const TFont& Font, TFontFileRef& Ref);
-  // The bytes of a font file, shared while held and read again after;
-  // null when unreadable.
-  std::shared_ptr<const std::string> FileData(const std::string& Path);
+  // The bytes of a font file, mapped read-only on first use and shared by
+  // every font of the process drawn from that file; null when unreadable.
+  std::shared_ptr<const TFontFileBytes> FileData(const std::string& Path);
   // An installed family that has the character Code (a Unicode value), the
   // closest fontconfig offers among those that have it; empty when none has.
   std::string FamilyCovering(uint32_t Code);
@@ -157,7 +175,7 @@ public:
 
 private:
   TFontFileRef FRef;
-  std::shared_ptr<const std::string> FFile;
+  std::shared_ptr<const TFontFileBytes> FFile;
   uint32_t FFaceOffset = 0;  // start of the face's table directory
   bool FCollection = false;
   double FPixelsPerEm = 0;

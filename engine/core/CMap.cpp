@@ -256,14 +256,18 @@ int HexDigit(char c) {
 
 bool IsHexToken(std::string_view t) { return t.size() >= 2 && t.front() == '<' && t.back() == '>'; }
 
-// The hex digits between the brackets, white space dropped; false on any
-// other character.
-bool HexDigits(std::string_view token, std::string& digits) {
-  digits.clear();
+// Calls Digit with the value of each hex digit between the brackets, white
+// space skipped; false on any other character. Returns the number of digits
+// in Count.
+template <typename F>
+bool ForEachHexDigit(std::string_view token, size_t& Count, F&& Digit) {
+  Count = 0;
   for (char c : token.substr(1, token.size() - 2)) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') continue;
-    if (HexDigit(c) < 0) return false;
-    digits.push_back(c);
+    const int d = HexDigit(c);
+    if (d < 0) return false;
+    ++Count;
+    Digit(d);
   }
   return true;
 }
@@ -285,10 +289,11 @@ bool ParseDecimal(std::string_view t, uint32_t& value) {
 // 32 bits used) or decimal. Text that is not a number fails.
 bool ParseCode(std::string_view t, uint32_t& value) {
   if (IsHexToken(t)) {
-    std::string digits;
-    if (!HexDigits(t, digits) || digits.empty() || digits.size() > 16) return false;
     uint64_t v = 0;
-    for (char c : digits) v = (v << 4) | static_cast<uint64_t>(HexDigit(c));
+    size_t count = 0;
+    if (!ForEachHexDigit(t, count, [&v](int d) { v = (v << 4) | static_cast<uint64_t>(d); }) || count == 0 ||
+        count > 16)
+      return false;
     value = static_cast<uint32_t>(v);
     return true;
   }
@@ -300,14 +305,17 @@ bool ParseCode(std::string_view t, uint32_t& value) {
 bool ParseTarget(std::string_view t, std::u16string& units) {
   units.clear();
   if (IsHexToken(t)) {
-    std::string digits;
-    if (!HexDigits(t, digits)) return false;
-    for (size_t i = 0; i + 4 <= digits.size(); i += 4) {
-      unsigned u = 0;
-      for (size_t j = 0; j < 4; ++j) u = (u << 4) | static_cast<unsigned>(HexDigit(digits[i + j]));
-      units.push_back(static_cast<char16_t>(u));
-    }
-    return true;
+    unsigned u = 0;
+    size_t count = 0;
+    const bool ok = ForEachHexDigit(t, count, [&](int d) {
+      u = (u << 4) | static_cast<unsigned>(d);
+      if (count % 4 == 0) {
+        units.push_back(static_cast<char16_t>(u));
+        u = 0;
+      }
+    });
+    if (!ok) units.clear();
+    return ok;
   }
   uint32_t v;
   if (!ParseDecimal(t, v)) return false;
@@ -321,9 +329,9 @@ bool IsOneByteHex(std::string_view t) { return t.size() == 4 && IsHexToken(t); }
 // for a decimal code or one longer than four bytes.
 uint8_t HexCodeLength(std::string_view t) {
   if (!IsHexToken(t)) return 0;
-  std::string digits;
-  if (!HexDigits(t, digits) || digits.empty() || digits.size() > 8) return 0;
-  return static_cast<uint8_t>((digits.size() + 1) / 2);
+  size_t count = 0;
+  if (!ForEachHexDigit(t, count, [](int) {}) || count == 0 || count > 8) return 0;
+  return static_cast<uint8_t>((count + 1) / 2);
 }
 
 }  // namespace
@@ -335,7 +343,9 @@ TCMapParser::TCMapParser() {
   Brackets = MakeByteSet("[]");
 }
 
-std::string TCMapParser::NextToken() {
+std::string TCMapParser::NextToken() { return std::string(NextTokenView()); }
+
+std::string_view TCMapParser::NextTokenView() {
   if (!Buffer) return {};
   int64_t skip = Buffer->IndexOfNotAny(Blanks);
   if (skip < 0) return {};
@@ -344,23 +354,28 @@ std::string TCMapParser::NextToken() {
   // A token that runs to the end of the text ends there; one that runs past
   // the search window is not read.
   bool windowReachesEnd = static_cast<int64_t>(Buffer->Position() + window.size()) == Buffer->Length();
-  auto upTo = [&](int64_t n) -> std::string {
+  auto take = [&](size_t n) {
+    const std::string_view token = window.substr(0, n);
+    Buffer->SetPosition(static_cast<int64_t>(Buffer->Position() + token.size()));
+    return token;
+  };
+  auto upTo = [&](int64_t n) -> std::string_view {
     if (n < 0) {
       if (!windowReachesEnd) return {};
       n = static_cast<int64_t>(window.size());
     }
-    return Buffer->ReadString(n);
+    return take(static_cast<size_t>(n));
   };
   char c = window[0];
   if (c == '%') return upTo(Buffer->IndexOfAny(LineEnds));
-  if (Brackets.test(static_cast<uint8_t>(c))) return Buffer->ReadString(1);
+  if (Brackets.test(static_cast<uint8_t>(c))) return take(1);
   if (c == '<') {
     if (window.size() > 1 && window[1] == '<') {
       size_t end = window.find(">>", 2);
-      return end == std::string_view::npos ? std::string() : Buffer->ReadString(static_cast<int64_t>(end + 2));
+      return end == std::string_view::npos ? std::string_view() : take(end + 2);
     }
     size_t end = window.find('>', 1);
-    return end == std::string_view::npos ? std::string() : Buffer->ReadString(static_cast<int64_t>(end + 1));
+    return end == std::string_view::npos ? std::string_view() : take(end + 1);
   }
   return upTo(Buffer->IndexOfAny(NameStops));
 }
@@ -369,13 +384,14 @@ std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
   auto cmap = std::make_unique<TCMap>();
   Buffer = &buffer;
   TargetCMap = cmap.get();
-  History.clear();
 
   TBlock state = TBlock::None;
   const TBlockKeyword* block = nullptr;
   uint32_t remaining = 0;
-  std::vector<std::string> entry;
-  std::string previous;
+  // Tokens are views of the buffer's text, which stays as it is while the
+  // parse runs.
+  std::vector<std::string_view> entry;
+  std::string_view previous;
   bool expectCMapType = false;
   // A bf range whose target is an array: the codes still to be given.
   bool inArray = false, arrayUsable = false;
@@ -383,15 +399,13 @@ std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
   uint8_t arrayLength = 0;
   std::u16string units;
 
-  auto noteSingleByte = [&](const std::string& low) {
+  auto noteSingleByte = [&](std::string_view low) {
     if (IsOneByteHex(low)) TargetCMap->IsSingleByte = true;
   };
 
   for (;;) {
-    std::string token = NextToken();
+    const std::string_view token = NextTokenView();
     if (token.empty() || token == "endcmap") break;
-    History.push_front(token);
-    if (History.size() > 10) History.pop_back();
 
     if (expectCMapType) {
       expectCMapType = false;
@@ -402,10 +416,10 @@ std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
     if (token == "/CMapType") {
       expectCMapType = true;
     } else if (token == "usecmap") {
-      if (!previous.empty()) TargetCMap->ParentCMapName = previous.substr(1);
+      if (!previous.empty()) TargetCMap->ParentCMapName = std::string(previous.substr(1));
     } else if (token == "begincmap") {
       state = TBlock::CMap;
-    } else if (state != TBlock::None && token.rfind("begin", 0) == 0 &&
+    } else if (state != TBlock::None && token.starts_with("begin") &&
                std::any_of(std::begin(kBlocks), std::end(kBlocks),
                            [&](const TBlockKeyword& k) { return token == k.Begin; })) {
       for (const auto& k : kBlocks)
@@ -433,9 +447,9 @@ std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
       entry.push_back(token);
       const size_t need = (state == TBlock::BfRange || state == TBlock::CidRange) ? 3 : 2;
       if (entry.size() == need) {
-        const std::string& low = entry[0];
-        const std::string& high = need == 3 ? entry[1] : entry[0];
-        const std::string& target = entry[need - 1];
+        const std::string_view low = entry[0];
+        const std::string_view high = need == 3 ? entry[1] : entry[0];
+        const std::string_view target = entry[need - 1];
         uint32_t lo = 0, hi = 0, value = 0;
         bool ok = ParseCode(low, lo) && ParseCode(high, hi) && low.size() == high.size() && lo <= hi;
         bool done = true;
@@ -481,7 +495,7 @@ std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
         if (done && remaining > 0) --remaining;
       }
     }
-    previous = std::move(token);
+    previous = token;
   }
   Buffer = nullptr;
   TargetCMap = nullptr;

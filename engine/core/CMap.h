@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -140,10 +139,11 @@ class TCMapParser {
   std::string NextToken();
 
  private:
+  // The same, as a view of the buffer's text.
+  std::string_view NextTokenView();
   TByteCursor* Buffer = nullptr;
   TByteSet LineEnds, Blanks, NameStops, Brackets;
   TCMap* TargetCMap = nullptr;
-  std::deque<std::string> History;  // the last 10 tokens, newest first
 };
 
 // Parses CMap text (the name is only for the caller's bookkeeping).

@@ -174,6 +174,18 @@ void TPDFTrueTypeParser::LoadFromString(std::string_view Data) {
   if (Data.empty())
     return;
   FData.assign(Data.data(), Data.size());
+  ParseData();
+}
+
+void TPDFTrueTypeParser::LoadFromOwnedString(std::string&& Data) {
+  Clear();
+  if (Data.empty())
+    return;
+  FData = std::move(Data);
+  ParseData();
+}
+
+void TPDFTrueTypeParser::ParseData() {
   TFontReader r(FData);
   uint32_t version = r.U32();
   // A font collection (some PDF writers embed a whole .ttc): its first face,

@@ -133,6 +133,8 @@ public:
   // read as far as they go. Glyph outlines and cmap subtables are decoded on
   // first use from a private copy of the data.
   void LoadFromString(std::string_view Data);
+  // The same, keeping Data itself instead of a copy.
+  void LoadFromOwnedString(std::string&& Data);
   // The offset of table Tag as the directory of the font in Font gives it
   // (a single font, its directory at the start); -1 when it has no such
   // table. Only the directory is read.
@@ -183,6 +185,8 @@ private:
   bool RelocateShiftedTables();
   // Where the table directory starts: 0, or the first face of a collection.
   size_t FDirectoryStart = 0;
+  // Reads the directory and tables of FData.
+  void ParseData();
   void ReadHead();
   void ReadMaxp();
   void ReadLoca();

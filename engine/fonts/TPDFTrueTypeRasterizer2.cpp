@@ -271,7 +271,7 @@ void TPDFTrueTypeRasterizer2::LoadSystemFontData() {
     SystemFontData = std::move(data);
     return;
   }
-  TableParser.LoadFromString(data);
+  TableParser.LoadFromOwnedString(std::move(data));
   SystemFontData.clear();
 }
 

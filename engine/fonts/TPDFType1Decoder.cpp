@@ -220,6 +220,7 @@ void TPDFType1Decoder::ClearGlyphs() {
   CharStringNames.clear();
   CharStrings.clear();
   FNameIndexCount = SIZE_MAX;
+  FCIDIndexCount = SIZE_MAX;
 }
 
 // --- file segments ---
@@ -639,7 +640,60 @@ bool TPDFType1Decoder::ReadCharStrings() {
 
 // --- lookup ---
 
+namespace {
+
+// The number of a glyph key "CID:n" written as the loaders write it (decimal,
+// no sign, no leading zero); -1 for any other key.
+int32_t CanonicalCIDOfKey(std::string_view key) {
+  if (key.size() < 5 || key.size() > 9 || key.compare(0, 4, "CID:") != 0)
+    return -1;
+  const std::string_view digits = key.substr(4);
+  if (digits.size() > 1 && digits[0] == '0')
+    return -1;
+  int32_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9')
+      return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n;
+}
+
+}  // namespace
+
+void TPDFType1Decoder::IndexCIDs(const std::vector<int32_t>& CIDs) {
+  FCIDIndex.clear();
+  FCIDIndexUsable = true;
+  for (size_t i = 0; i < CIDs.size(); ++i) {
+    const int32_t cid = CIDs[i];
+    if (cid < 0 || cid > 0xFFFF) {
+      FCIDIndexUsable = false;
+      FCIDIndex.clear();
+      break;
+    }
+    if (static_cast<size_t>(cid) >= FCIDIndex.size())
+      FCIDIndex.resize(std::max<size_t>(static_cast<size_t>(cid) + 1, 2 * FCIDIndex.size()), -1);
+    if (FCIDIndex[cid] < 0)
+      FCIDIndex[cid] = static_cast<int32_t>(i);
+  }
+  FCIDIndexCount = CIDs.size();
+}
+
 int32_t TPDFType1Decoder::FindName(const std::string& name) {
+  // A CID-keyed font names every glyph "CID:n": a table by CID finds them
+  // without a map of tens of thousands of strings.
+  if (IsCIDKeyed) {
+    if (FCIDIndexCount != CharStringNames.size()) {
+      std::vector<int32_t> cids(CharStringNames.size());
+      for (size_t i = 0; i < cids.size(); ++i)
+        cids[i] = CanonicalCIDOfKey(CharStringNames[i]);
+      IndexCIDs(cids);
+    }
+    if (FCIDIndexUsable) {
+      const int32_t cid = CanonicalCIDOfKey(name);
+      return cid >= 0 && static_cast<size_t>(cid) < FCIDIndex.size() ? FCIDIndex[cid] : -1;
+    }
+  }
   if (FNameIndexCount != CharStringNames.size()) {
     FNameIndex.clear();
     for (size_t i = 0; i < CharStringNames.size(); ++i)

@@ -195,12 +195,19 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   void InterpretType2(TType2State& s, const std::string& bytes, bool asGlyph);
   void DecryptCharString(const std::string& data, std::string& plain) const;
   int32_t FindName(const std::string& name);
+  // Makes the table by CID of a CID-keyed font whose glyph i is CIDs[i].
+  void IndexCIDs(const std::vector<int32_t>& CIDs);
   void ClearGlyphs();
 
   // Lookup tables over CharStringNames and SubrNumbers, rebuilt when the
   // lists have grown or shrunk since they were made.
   std::unordered_map<std::string, int32_t> FNameIndex;  // name -> first position
   size_t FNameIndexCount = SIZE_MAX;
+  // CID-keyed fonts: CID -> first position (-1: none), unless a name is not
+  // of the form "CID:n".
+  std::vector<int32_t> FCIDIndex;
+  size_t FCIDIndexCount = SIZE_MAX;
+  bool FCIDIndexUsable = false;
   mutable std::unordered_map<int32_t, int32_t> FSubrIndex;  // number -> first position
   mutable size_t FSubrIndexCount = SIZE_MAX;
   std::map<std::string, std::vector<std::string>> CommandCache;

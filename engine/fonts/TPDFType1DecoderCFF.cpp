@@ -1,6 +1,7 @@
 // CFF side of the charstring decoder: bare CFF programs (FontFile3), CID-keyed
 // CFF, and the "CFF " table of OpenType fonts.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 
@@ -318,9 +319,17 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
           }
         }
         r.failed = false;
+        if (IsCIDKeyed)
+          IndexCIDs(ids);
         for (size_t g = 0; g < n; ++g) {
-          CharStringNames.push_back(IsCIDKeyed ? "CID:" + std::to_string(ids[g])
-                                               : stringOf(ids[g]));
+          if (IsCIDKeyed) {
+            // "CID:n" is short enough to live inside the string itself.
+            char key[16] = "CID:";
+            const auto end = std::to_chars(key + 4, key + sizeof key, ids[g]).ptr;
+            CharStringNames.emplace_back(key, static_cast<size_t>(end - key));
+          } else {
+            CharStringNames.push_back(stringOf(ids[g]));
+          }
           CharStrings.push_back(std::move(charStrings[g]));
         }
       }

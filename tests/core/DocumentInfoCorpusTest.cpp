@@ -115,9 +115,13 @@ std::string ExiftoolRoundTrip(TPDFDocument& doc, const std::string& before, cons
   const std::string after = copy.GetMetadataText();
   std::ofstream(dir + "/before.xmp", std::ios::binary) << before;
   std::ofstream(dir + "/after.xmp", std::ios::binary) << after;
-  const std::string command = "exiftool -a -G1 -s -n -XMP:all '" + dir + "/";
-  auto old = XmpTags(Run(command + "before.xmp' 2>/dev/null"));
-  auto now = XmpTags(Run(command + "after.xmp' 2>/dev/null"));
+  // One exiftool run reads both (its start-up is most of its time); it heads
+  // each file's tags with a "======== name" line.
+  const std::string both = Run("exiftool -a -G1 -s -n -XMP:all '" + dir + "/before.xmp' '" + dir + "/after.xmp' 2>/dev/null");
+  const size_t split = both.find("======== " + dir + "/after.xmp");
+  if (split == std::string::npos) return "exiftool reads nothing";
+  auto old = XmpTags(both.substr(0, split));
+  auto now = XmpTags(both.substr(split));
   if (now.empty()) return "exiftool reads nothing";
   // One value per property. exiftool flattens the items of structures in bags
   // (a PDF/A extension schema's properties) into repeated tags: those are as

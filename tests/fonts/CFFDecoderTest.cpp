@@ -244,6 +244,26 @@ TEST(CFFReader, CIDKeyedFontDictsSelectLocalSubroutines) {
             (Lines{"hsbw(0,0)", "rmoveto(1,0)", "rlineto(2,2)", "endchar"}));
   EXPECT_EQ(Translate(*d, "GID:7"),
             (Lines{"hsbw(0,0)", "rmoveto(7,0)", "rlineto(2,2)", "endchar"}));
+  // Keys are found by their exact text: a CID the font lacks, another
+  // spelling of a CID, or one past every CID finds nothing.
+  const std::pair<const char*, int> lookups[] = {{"CID:0", 0}, {"CID:5", 1},    {"CID:1242", 19},
+                                                 {"CID:6", -1}, {"CID:05", -1}, {"CID:+5", -1},
+                                                 {"CID:", -1},  {"CID:99999", -1}, {"5", -1}};
+  for (const auto& [key, glyph] : lookups) {
+    std::string data;
+    d->GetCharString(key, data);
+    EXPECT_EQ(data, glyph < 0 ? std::string() : d->CharStrings[glyph]) << key;
+  }
+  // Names that are not all "CID:n" are still found by name.
+  d->CharStringNames.push_back("odd");
+  d->CharStrings.push_back(Op(14));
+  std::string odd;
+  d->GetCharString("odd", odd);
+  EXPECT_EQ(odd, Op(14));
+  d->GetCharString("CID:1225", odd);
+  EXPECT_EQ(odd, d->CharStrings[2]);
+  d->CharStringNames.pop_back();
+  d->CharStrings.pop_back();
   TPDFRecordingCanvas c;
   double x = 0, y = 0;
   EXPECT_EQ(d->DrawGlyph(x, y, &c, TPDFMatrix::Identity(), "CID:1234", false), 1);

@@ -40,9 +40,11 @@ class FontAnswersTest : public testing::Test {
     ref.Family = "Face Family";
     Answers.Located[{"Helvetica", true, false, true}] = ref;
     Answers.Located[{"No Such Face", false, true, false}] = std::nullopt;
+    Answers.Covering[0x5F55] = "WenQuanYi Micro Hei";
+    Answers.Covering[0x10FFFF] = "";
     Answers.Watched = {(Dir / "fonts").string(), (Dir / "conf.d").string(), (Dir / "conf.d" / "10-some.conf").string(),
                        (Dir / "user.conf").string()};
-    File = (Dir / "cache" / "velomira" / "font-answers").string();
+    File = (Dir / "cache" / "velomira" / "font-answers-2").string();
   }
   void TearDown() override { fs::remove_all(Dir); }
 
@@ -69,6 +71,7 @@ TEST_F(FontAnswersTest, RoundTripKeepsEveryAnswer) {
   EXPECT_EQ(ref->FaceIndex, 3);
   EXPECT_EQ(ref->Family, "Face Family");
   EXPECT_FALSE(read.Located.at({"No Such Face", false, true, false}).has_value());
+  EXPECT_EQ(read.Covering, Answers.Covering);
 }
 
 // Whatever the answers depend on changes, or the file is not one we wrote:
@@ -93,6 +96,9 @@ TEST_F(FontAnswersTest, AnyChangeDropsTheAnswers) {
        }},
       {"an unknown record", [](FontAnswersTest& t) { WriteText(t.File, ReadText(t.File) + "more\tx\n"); }},
       {"a bad escape", [](FontAnswersTest& t) { WriteText(t.File, ReadText(t.File) + "list\t0\tA%G1\n"); }},
+      {"a character past Unicode", [](FontAnswersTest& t) {
+         WriteText(t.File, ReadText(t.File) + "covering\t1114112\tX\n");
+       }},
       {"an answered file that is not checked", [](FontAnswersTest& t) {
          WriteText(t.File, ReadText(t.File) + "font\tX\t0\t0\t0\t/etc/passwd\t0\tX\n");
        }},
@@ -111,7 +117,7 @@ TEST_F(FontAnswersTest, AnyChangeDropsTheAnswers) {
     ASSERT_TRUE(ReadFontAnswers(File, read)) << c.what;
     c.change(*this);
     EXPECT_FALSE(ReadFontAnswers(File, read)) << c.what;
-    EXPECT_TRUE(read.Lists.empty() && read.Located.empty()) << c.what;
+    EXPECT_TRUE(read.Lists.empty() && read.Located.empty() && read.Covering.empty()) << c.what;
     ::unsetenv("FC_LANG");
   }
 }
@@ -158,7 +164,7 @@ TEST_F(FontAnswersTest, ProcessesWritingAtOnceKeepEachOthersAnswers) {
 // wins over the one written before.
 TEST_F(FontAnswersTest, DamagedFileIsRebuiltAndNewAnswersWin) {
   fs::create_directories(fs::path(File).parent_path());
-  WriteText(File, "velomira font answers 1\ngarbage\n");
+  WriteText(File, "velomira font answers 2\ngarbage\n");
   ASSERT_TRUE(WriteFontAnswers(File, Answers));
   TFontAnswers read;
   ASSERT_TRUE(ReadFontAnswers(File, read));
@@ -171,16 +177,17 @@ TEST_F(FontAnswersTest, DamagedFileIsRebuiltAndNewAnswersWin) {
   EXPECT_EQ(read.Lists.at(0), std::vector<std::string>{"Other Face"});
   EXPECT_EQ(read.Lists.count(2), 1u);  // kept from the earlier writer
   EXPECT_EQ(read.Located.size(), 2u);
+  EXPECT_EQ(read.Covering, Answers.Covering);
 }
 
 TEST(FontAnswers, KeptInTheUsersCacheFolder) {
   const char* cache = std::getenv("XDG_CACHE_HOME");
   const std::string saved = cache ? cache : "";
   ::setenv("XDG_CACHE_HOME", "/somewhere/cache", 1);
-  EXPECT_EQ(FontAnswersPath(), "/somewhere/cache/velomira/font-answers");
+  EXPECT_EQ(FontAnswersPath(), "/somewhere/cache/velomira/font-answers-2");
   ::setenv("XDG_CACHE_HOME", "relative", 1);
   if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-    EXPECT_EQ(FontAnswersPath(), std::string(home) + "/.cache/velomira/font-answers");
+    EXPECT_EQ(FontAnswersPath(), std::string(home) + "/.cache/velomira/font-answers-2");
   if (cache)
     ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
   else

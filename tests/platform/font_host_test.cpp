@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -124,6 +126,48 @@ TEST(FontHost, FontDataOfCollectionFaces) {
   ASSERT_TRUE(arial.Valid());
   EXPECT_EQ(arial.GetFontData(TSystemFont::Tag("ttcf"), 0, nullptr, 0), GDI_ERROR);
   EXPECT_EQ(arial.GetFontData(0, 0, nullptr, 0), std::filesystem::file_size(arial.FileRef().Path));
+}
+
+// A font file is mapped once for the process: every font drawn from it
+// shares the same bytes, which are the file's own.
+TEST(FontHost, FileBytesAreSharedAndExact) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("velomira-font-bytes-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string bytes("\0\1\0\0 not really a font \xff", 26);
+  std::ofstream((dir / "face.ttf").string(), std::ios::binary) << bytes;
+  std::ofstream((dir / "empty.ttf").string(), std::ios::binary);
+  TFontHost& host = TFontHost::Instance();
+  auto first = host.FileData((dir / "face.ttf").string());
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->Bytes(), bytes);
+  EXPECT_EQ(host.FileData((dir / "face.ttf").string()), first);
+  auto empty = host.FileData((dir / "empty.ttf").string());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->Bytes().empty());
+  EXPECT_EQ(host.FileData((dir / "missing.ttf").string()), nullptr);
+  // One that could not be read is looked for again.
+  std::ofstream((dir / "missing.ttf").string(), std::ios::binary) << "late";
+  auto late = host.FileData((dir / "missing.ttf").string());
+  ASSERT_NE(late, nullptr);
+  EXPECT_EQ(late->Bytes(), "late");
+  std::filesystem::remove_all(dir);
+  // The mapping outlives the file's name.
+  EXPECT_EQ(first->Bytes(), bytes);
+
+  if (HasFile(kLiberationSans)) {
+    TSystemFont a(MakeFont("Arial")), b(MakeFont("Arial", false, false, 12));
+    ASSERT_TRUE(a.Valid() && b.Valid());
+    auto file = host.FileData(a.FileRef().Path);
+    ASSERT_NE(file, nullptr);
+    const uint32_t size = a.GetFontData(0, 0, nullptr, 0);
+    ASSERT_EQ(size, file->Bytes().size());
+    std::string viaA(size, '\0'), viaB(size, '\0');
+    ASSERT_EQ(a.GetFontData(0, 0, viaA.data(), size), size);
+    ASSERT_EQ(b.GetFontData(0, 0, viaB.data(), size), size);
+    EXPECT_EQ(viaA, file->Bytes());
+    EXPECT_EQ(viaB, viaA);
+  }
 }
 
 TEST(FontHost, OutlinesMetricsIndicesAndWidths) {
