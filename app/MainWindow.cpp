@@ -151,8 +151,11 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   SlideShowLabel->setFont(labelFont);
   SlideShowLabel->setAttribute(Qt::WA_TranslucentBackground);
   SlideShowLabel->hide();
+  // The toolbar's pictures without text, then the menus, are made while
+  // fontconfig is still being set up; the pictures with text wait for it, and
+  // are drawn by the start-up work while the window sets up its own text.
+  const std::vector<std::pair<QAction*, int>> picturesWithText = BuildToolBar();
   BuildMenus();
-  BuildToolBar();
   WaitForFonts();
   BuildStatusBar();
   resize(kStartWidth, kStartHeight);
@@ -197,6 +200,12 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
     if (centralWidget()->layout()) centralWidget()->layout()->activate();
     OpenFileName = name;
     Open(false);
+  }
+  std::map<int, QImage> drawnPictures;
+  if (startup_) drawnPictures = startup_->TakeToolbarPicturesWithText();
+  for (const auto& [action, imageIndex] : picturesWithText) {
+    const auto drawn = drawnPictures.find(imageIndex);
+    action->setIcon(drawn != drawnPictures.end() ? ToolbarImage(drawn->second) : ToolbarImage(imageIndex));
   }
   startup_.reset();
   if (Settings.ShowTipsAtStartup) TipTimer->start();
@@ -368,14 +377,16 @@ void TMainWindow::BuildMenus() {
   AddCommand(help, QStringLiteral("&About..."), K(), &TMainWindow::About);
 }
 
-void TMainWindow::BuildToolBar() {
+std::vector<std::pair<QAction*, int>> TMainWindow::BuildToolBar() {
   MainToolBar = addToolBar(QStringLiteral("Toolbar"));
   MainToolBar->setMovable(false);
   MainToolBar->setIconSize(QSize(24, 24));
   MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-  auto button = [this](const QString& hint, int imageIndex, std::function<void()> handler) {
-    if (ToolbarImageHasText(imageIndex)) WaitForFonts();
-    QAction* a = MainToolBar->addAction(ToolbarImage(imageIndex), hint);
+  std::vector<std::pair<QAction*, int>> picturesWithText;
+  auto button = [this, &picturesWithText](const QString& hint, int imageIndex, std::function<void()> handler) {
+    const bool withText = ToolbarImageHasText(imageIndex);
+    QAction* a = MainToolBar->addAction(withText ? QIcon() : ToolbarImage(imageIndex), hint);
+    if (withText) picturesWithText.emplace_back(a, imageIndex);
     a->setToolTip(hint);
     connect(a, &QAction::triggered, this, std::move(handler));
     return a;
@@ -414,6 +425,7 @@ void TMainWindow::BuildToolBar() {
   MainToolBar->addSeparator();
   button(QStringLiteral("General Settings"), 21, [this] { GeneralSettings(); });
   button(QStringLiteral("Exit"), 24, [this] { close(); });
+  return picturesWithText;
 }
 
 void TMainWindow::WaitForFonts() {

@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/DesktopIntegration.h"
 #include "app/PageView.h"
@@ -315,11 +317,12 @@ class TMainWindow : public QMainWindow {
   QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
                       void (TMainWindow::*handler)());
   void BuildMenus();
-  void BuildToolBar();
+  // The toolbar with the pictures that hold no text; returns the buttons whose
+  // pictures hold text (with their image indexes), left without a picture.
+  std::vector<std::pair<QAction*, int>> BuildToolBar();
   void BuildStatusBar();
   // Before the window's first text: waits until the start-up work has set up
   // fontconfig, so that Qt does not set it up a second time at the same moment.
-  // The toolbar's pictures without text are drawn before it.
   void WaitForFonts();
   // Renders the engine's selected page at DisplayDpi into PageView; false (and the
   // view emptied, the failure said in panel 0) when the engine drew nothing.

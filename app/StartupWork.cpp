@@ -1,20 +1,49 @@
 #include "app/StartupWork.h"
 
+#include <QDBusConnection>
+#include <QImageReader>
 #include <QString>
 #include <fontconfig/fontconfig.h>
 #include <cstring>
 #include <sys/stat.h>
 
+#include "app/ToolbarImages.h"
 #include "platform/Bitmap.h"
 #include "render/Kestrel.h"
 
 TStartupWork::TStartupWork(std::u16string fileName, int controlWidth, const ViewGeometry::TBitmapLimits& limits)
     : fileName_(std::move(fileName)), controlWidth_(controlWidth), fontsReady_(fontsRead_.get_future().share()) {
-  thread_ = std::thread([this, limits] { Run(limits); });
+  fontThread_ = std::thread([this] {
+    FcInit();  // what fails here fails again, and is handled, where fonts are asked for
+    fontsRead_.set_value();
+  });
+  // The page does not wait for fontconfig: the engine keeps what it learnt of
+  // the installed fonts in the user's cache folder, and sets fontconfig up
+  // itself when that does not answer.
+  if (!fileName_.empty()) documentThread_ = std::thread([this, limits] { OpenAndDraw(limits); });
 }
 
 TStartupWork::~TStartupWork() {
-  if (thread_.joinable()) thread_.join();
+  for (std::thread* t : {&fontThread_, &documentThread_, &toolkitThread_, &picturesThread_})
+    if (t->joinable()) t->join();
+}
+
+void TStartupWork::ToolkitStarted() {
+  if (toolkitThread_.joinable()) return;
+  toolkitThread_ = std::thread([] {
+    QDBusConnection::sessionBus();
+    QImageReader::supportedImageFormats();
+  });
+  picturesThread_ = std::thread([this] {
+    fontsReady_.wait();
+    for (int index = 0; index < kToolbarImageCount; ++index)
+      if (ToolbarImageHasText(index)) picturesWithText_[index] = ToolbarPicture(index);
+  });
+}
+
+std::map<int, QImage> TStartupWork::TakeToolbarPicturesWithText() {
+  if (picturesThread_.joinable()) picturesThread_.join();
+  return std::move(picturesWithText_);
 }
 
 std::unique_ptr<TStartupWork> TStartupWork::ForCommandLine(int argc, char** argv, int controlWidth) {
@@ -27,12 +56,6 @@ std::unique_ptr<TStartupWork> TStartupWork::ForCommandLine(int argc, char** argv
     fileName = QString::fromLocal8Bit(argv[1]).toStdU16String();
   }
   return std::make_unique<TStartupWork>(std::move(fileName), controlWidth);
-}
-
-void TStartupWork::Run(const ViewGeometry::TBitmapLimits& limits) {
-  FcInit();  // what fails here fails again, and is handled, where fonts are asked for
-  fontsRead_.set_value();
-  if (!fileName_.empty()) OpenAndDraw(limits);
 }
 
 void TStartupWork::OpenAndDraw(const ViewGeometry::TBitmapLimits& limits) {
@@ -65,15 +88,15 @@ void TStartupWork::OpenAndDraw(const ViewGeometry::TBitmapLimits& limits) {
 void TStartupWork::WaitForFonts() { fontsReady_.wait(); }
 
 std::unique_ptr<TKestrel> TStartupWork::TakeEngine() {
-  if (thread_.joinable()) thread_.join();
+  if (documentThread_.joinable()) documentThread_.join();
   return std::move(engine_);
 }
 
 bool TStartupWork::Opened(const std::u16string& fileName) const {
-  return !thread_.joinable() && opened_ && !fileName_.empty() && fileName == fileName_;
+  return !documentThread_.joinable() && opened_ && !fileName_.empty() && fileName == fileName_;
 }
 
 std::unique_ptr<TBitmap> TStartupWork::TakePage(int page, int dpi) {
-  if (thread_.joinable() || !opened_ || page != page_ || dpi != dpi_) return nullptr;
+  if (documentThread_.joinable() || !opened_ || page != page_ || dpi != dpi_) return nullptr;
   return std::move(bitmap_);
 }

@@ -1,13 +1,21 @@
-// Work the viewer starts on a thread of its own before the toolkit, so that it
-// overlaps the toolkit's and the main window's start: fontconfig reads its
-// configuration (the toolkit's font database needs it for the first text the
-// window draws), then the document named on the command line is opened and
-// its first page drawn. The engine is used only by that thread until the
-// window takes it over; the window then owns the engine and the drawn page as
-// if it had opened and drawn them itself.
+// Work the viewer starts on threads of its own, so that it overlaps the
+// toolkit's and the main window's start. Before the toolkit: fontconfig reads
+// its configuration (the toolkit's font database needs it for the first text
+// the window draws) on one thread, while the document named on the command
+// line is opened and its first page drawn on another. The engine is used only
+// by that thread until the window takes it over; the window then owns the
+// engine and the drawn page as if it had opened and drawn them itself. Once the
+// toolkit is up: a thread connects to the session bus (the menu bar asks it for
+// a desktop menu, the accessibility bridge for its bus) and loads the image
+// plug-ins (the style's pictures are read through them), which the window
+// would otherwise wait for while it is built; another draws the toolbar's
+// pictures that hold text once fontconfig is set up, while the window sets up
+// its own text.
 #pragma once
 
+#include <QImage>
 #include <future>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,6 +40,13 @@ class TStartupWork {
   // followed by one argument that names a regular file by its path.
   static std::unique_ptr<TStartupWork> ForCommandLine(int argc, char** argv, int controlWidth);
 
+  // Called once the application object exists: starts the toolkit's part.
+  void ToolkitStarted();
+  // After ToolkitStarted: waits for the toolbar's pictures that hold text and
+  // hands them over by image-list index (once; empty after, and empty when the
+  // toolkit's part was not started).
+  std::map<int, QImage> TakeToolbarPicturesWithText();
+
   // Waits until fontconfig has read its configuration. Called before the
   // window's first text, so that the toolkit does not read it a second time
   // at the same moment.
@@ -46,7 +61,6 @@ class TStartupWork {
   std::unique_ptr<TBitmap> TakePage(int page, int dpi);
 
  private:
-  void Run(const ViewGeometry::TBitmapLimits& limits);
   void OpenAndDraw(const ViewGeometry::TBitmapLimits& limits);
 
   const std::u16string fileName_;
@@ -58,5 +72,9 @@ class TStartupWork {
   int page_ = 0;
   int dpi_ = 0;
   std::unique_ptr<TBitmap> bitmap_;
-  std::thread thread_;
+  std::thread fontThread_;
+  std::thread documentThread_;
+  std::map<int, QImage> picturesWithText_;
+  std::thread toolkitThread_;
+  std::thread picturesThread_;
 };

@@ -257,17 +257,22 @@ bool Paint(QPainter& p, int index) {
 
 bool ToolbarImageHasText(int index) { return index == 16 || (index >= 25 && index <= 32); }
 
-QIcon ToolbarImage(int index) {
-  // Drawn at twice the size so that it stays sharp on dense screens.
-  QPixmap pixmap(kSize * 2, kSize * 2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
+QImage ToolbarPicture(int index) {
+  QImage picture(kSize * 2, kSize * 2, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.scale(2, 2);
   const bool drawn = Paint(p, index);
   p.end();
   if (!drawn) return {};
-  pixmap.setDevicePixelRatio(2);
-  return QIcon(pixmap);
+  picture.setDevicePixelRatio(2);
+  return picture;
+}
+
+QIcon ToolbarImage(int index) { return ToolbarImage(ToolbarPicture(index)); }
+
+QIcon ToolbarImage(const QImage& picture) {
+  return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
 }

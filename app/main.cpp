@@ -42,10 +42,12 @@ void CloseOnTerminationSignals(QWidget& window) {
 
 int main(int argc, char** argv) {
   // Fonts are set up, and a file named on the command line is opened and its
-  // first page drawn, while the toolkit and the window start.
+  // first page drawn, while the toolkit and the window start; the session bus
+  // and the image plug-ins while the window is built.
   std::unique_ptr<TStartupWork> startup =
       TStartupWork::ForCommandLine(argc, argv, TMainWindow::StartPageWidth());
   QApplication app(argc, argv);
+  startup->ToolkitStarted();
   QApplication::setApplicationName(QStringLiteral("Velomira"));
   QApplication::setOrganizationName(QStringLiteral("Tesselby"));
   QStringList arguments = QApplication::arguments();
