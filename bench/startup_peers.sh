@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up to first page shown, for a 100-page document, next to the desktop
 # viewers that are installed (mupdf's X11 viewer from the Debian package mupdf,
-# qpdfview). Every viewer is timed the same way: from starting its process
+# qpdfview, zathura with its poppler plug-in, evince). Every viewer is timed the same way: from starting its process
 # until the screen of a virtual X server holds the green bar drawn at the top
 # of page 1 (polled with XGetImage every few milliseconds). One warm-up run per
 # viewer, then RUNS runs each, interleaved; medians and ratios are printed, of
@@ -92,7 +92,8 @@ if os.access(velomira, os.X_OK):
     viewers.append(("velomira", [velomira, pdf]))
 else:
     sys.exit(f"no viewer at {velomira}: build it first")
-for name, argv in (("mupdf", ["mupdf", pdf]), ("qpdfview", ["qpdfview", pdf])):
+for name, argv in (("mupdf", ["mupdf", pdf]), ("qpdfview", ["qpdfview", pdf]), ("zathura", ["zathura", pdf]),
+                   ("evince", ["evince", pdf])):
     if shutil.which(argv[0]):
         viewers.append((name, argv))
     else:
