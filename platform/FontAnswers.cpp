@@ -166,7 +166,7 @@ bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
   if (!in.read(text.data(), size)) return false;
   TFontAnswers read;
   std::set<std::string> environment;
-  bool header = false, version = false;
+  bool header = false, version = false, rules = false;
   auto fail = [&Answers] {
     Answers = TFontAnswers();
     return false;
@@ -187,6 +187,9 @@ bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
     } else if (f[0] == "version" && f.size() == 2) {
       if (f[1] != std::to_string(FcGetVersion())) return fail();
       version = true;
+    } else if (f[0] == "rules" && f.size() == 2) {
+      if (f[1] != FontSubstitutionRules()) return fail();
+      rules = true;
     } else if (f[0] == "env" && f.size() == 3) {
       if (EnvironmentValue(f[1].c_str()) != f[2]) return fail();
       environment.insert(f[1]);
@@ -217,7 +220,7 @@ bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
       return fail();
     }
   }
-  if (!header || !version) return fail();
+  if (!header || !version || !rules) return fail();
   for (const char* name : kEnvironment)
     if (!environment.count(name)) return fail();
   // An answered file that is not among the paths checked above: the file was
@@ -244,7 +247,7 @@ bool WriteFontAnswers(const std::string& Path, const TFontAnswers& Answers) {
   ReadFontAnswers(Path, written);
   const TFontAnswers all = MergedWith(Answers, written);
   std::ostringstream out;
-  out << kHeader << '\n' << "version\t" << FcGetVersion() << '\n';
+  out << kHeader << '\n' << "version\t" << FcGetVersion() << '\n' << "rules\t" << FontSubstitutionRules() << '\n';
   for (const char* name : kEnvironment) out << "env\t" << name << '\t' << Escape(EnvironmentValue(name)) << '\n';
   for (const auto& p : Dependencies(all)) out << "path\t" << Escape(p) << '\t' << PathState(p) << '\n';
   for (const auto& [charset, names] : all.Lists) {

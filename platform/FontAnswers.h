@@ -34,6 +34,11 @@ struct TFontAnswers {
 // empty when neither is set to an absolute path.
 std::string FontAnswersPath();
 
+// A fingerprint of the rules that turn a font into fontconfig's questions
+// (the substitute tables, how the questions are put): answers kept by a build
+// with other rules are not used.
+std::string FontSubstitutionRules();
+
 // Reads answers written by WriteFontAnswers; false (Answers left empty) when
 // the file is missing, malformed, of another fontconfig version or written
 // under other environment variables, or when a watched path or an answered

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -92,6 +93,32 @@ const std::vector<std::string>& StandardFamilies(std::string_view WindowsName) {
   if (WindowsName == "Courier New") return kMono;
   return kNone;
 }
+
+}  // namespace
+
+std::string FontSubstitutionRules() {
+  // Raise when Locate or FamilyCovering come to ask fontconfig otherwise.
+  constexpr int kQuestionsRevision = 1;
+  static const std::string rules = [] {
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a, each string ended by a 0
+    auto add = [&hash](std::string_view text) {
+      for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+      hash *= 1099511628211ull;
+    };
+    add(std::to_string(kQuestionsRevision));
+    for (const auto& s : SubstituteTable()) {
+      add(s.WindowsName);
+      for (const char* family : s.Families) add(family);
+      for (const auto& family : StandardFamilies(s.WindowsName)) add(family);
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(text);
+  }();
+  return rules;
+}
+
+namespace {
 
 bool EqualNoCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() &&

@@ -107,6 +107,18 @@ TEST_F(FontAnswersTest, AnyChangeDropsTheAnswers) {
          const size_t at = text.find("version\t") + 8;
          WriteText(t.File, text.substr(0, at) + "1" + text.substr(at));
        }},
+      {"other substitution rules", [](FontAnswersTest& t) {
+         std::string text = ReadText(t.File);
+         ASSERT_NE(text.find("rules\t"), std::string::npos);
+         const size_t at = text.find("rules\t") + 6;
+         WriteText(t.File, text.substr(0, at) + "0" + text.substr(at));
+       }},
+      {"no substitution rules (a file of an earlier build)", [](FontAnswersTest& t) {
+         std::string text = ReadText(t.File);
+         const size_t at = text.find("rules\t");
+         ASSERT_NE(at, std::string::npos);
+         WriteText(t.File, text.substr(0, at) + text.substr(text.find('\n', at) + 1));
+       }},
       {"an empty file", [](FontAnswersTest& t) { WriteText(t.File, ""); }},
   };
   for (const auto& c : cases) {
