@@ -1,10 +1,12 @@
 // The drawing library over cairo: modules, start-up, graphics, paths, pens,
 // brushes and clips. Images and encoders are in GdiPlusImage.cpp.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -46,17 +48,26 @@ std::map<std::u16string, TModuleRecord>& Modules() {
   return modules;
 }
 
-TGdipProcessState gState;
+// Pages drawn on several threads each start and shut the library down, and
+// load and free its module: the counts and the module table are shared.
+std::mutex gModulesLock;
+std::atomic<int> gStartups{0}, gHooks{0};
+
+void CountDown(std::atomic<int>& count) {
+  int now = count.load();
+  while (now > 0 && !count.compare_exchange_weak(now, now - 1)) {
+  }
+}
 
 GpStatus HookProc(uintptr_t* token) {
   if (!token) return InvalidParameter;
-  ++gState.Hooks;
+  ++gHooks;
   *token = 0x484F4F4B;  // any value other than zero
   return Ok;
 }
 
 void UnhookProc(uintptr_t token) {
-  if (token != 0 && gState.Hooks > 0) --gState.Hooks;
+  if (token != 0) CountDown(gHooks);
 }
 
 // ---------------------------------------------------------------------------
@@ -262,6 +273,7 @@ double ConstantOpacity(const GpBrush& brush) {
 const char16_t kGdipModuleName[] = u"gdiplus.dll";
 
 TGdipModule* LoadGdipModule(const std::u16string& path) {
+  std::lock_guard<std::mutex> hold(gModulesLock);
   auto it = Modules().find(FoldName(FileNameOf(path)));
   if (it == Modules().end()) return nullptr;
   ++it->second.loads;
@@ -269,17 +281,20 @@ TGdipModule* LoadGdipModule(const std::u16string& path) {
 }
 
 TGdipModule* FindLoadedGdipModule(const std::u16string& name) {
+  std::lock_guard<std::mutex> hold(gModulesLock);
   auto it = Modules().find(FoldName(FileNameOf(name)));
   if (it == Modules().end() || it->second.loads == 0) return nullptr;
   return reinterpret_cast<TGdipModule*>(&it->second);
 }
 
 void FreeGdipModule(TGdipModule* module) {
+  std::lock_guard<std::mutex> hold(gModulesLock);
   auto* record = reinterpret_cast<TModuleRecord*>(module);
   if (record && record->loads > 0) --record->loads;
 }
 
 void* GetGdipProcAddress(TGdipModule* module, const char* name) {
+  std::lock_guard<std::mutex> hold(gModulesLock);
   auto* record = reinterpret_cast<TModuleRecord*>(module);
   if (!record || !name) return nullptr;
   for (const auto& [n, p] : record->entries)
@@ -289,17 +304,19 @@ void* GetGdipProcAddress(TGdipModule* module, const char* name) {
 
 void RegisterGdipModule(const std::u16string& fileName, TGdipEntryTable entries) {
   // A module that is replaced keeps its record (and address) and load count.
+  std::lock_guard<std::mutex> hold(gModulesLock);
   Modules()[FoldName(FileNameOf(fileName))].entries = std::move(entries);
 }
 
 void UnregisterGdipModule(const std::u16string& fileName) {
   const std::u16string key = FoldName(FileNameOf(fileName));
+  std::lock_guard<std::mutex> hold(gModulesLock);
   if (key != FoldName(kGdipModuleName)) Modules().erase(key);
 }
 
-TGdipProcessState GdipProcessState() { return gState; }
+TGdipProcessState GdipProcessState() { return {gStartups.load(), gHooks.load()}; }
 
-bool GdipIsStarted() { return gState.Startups > 0; }
+bool GdipIsStarted() { return gStartups.load() > 0; }
 
 GpStatus GdiplusStartup(uintptr_t* token, const GdiplusStartupInput* input,
                         GdiplusStartupOutput* output) {
@@ -310,13 +327,12 @@ GpStatus GdiplusStartup(uintptr_t* token, const GdiplusStartupInput* input,
     output->NotificationHook = input->SuppressBackgroundThread ? HookProc : nullptr;
     output->NotificationUnhook = input->SuppressBackgroundThread ? UnhookProc : nullptr;
   }
-  ++gState.Startups;
-  *token = uintptr_t(0x47500000 + gState.Startups);
+  *token = uintptr_t(0x47500000 + ++gStartups);
   return Ok;
 }
 
 void GdiplusShutdown(uintptr_t token) {
-  if (token != 0 && gState.Startups > 0) --gState.Startups;
+  if (token != 0) CountDown(gStartups);
 }
 
 // ---------------------------------------------------------------------------

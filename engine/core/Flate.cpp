@@ -5,13 +5,18 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
 namespace {
 
-size_t gDecodedStreamLimit = PDFLimits::kMaxDecodedStreamBytes;
+// The process's limit, and the lower one of the scopes open on this thread:
+// pages drawn on other threads at the same time keep their own.
+std::atomic<size_t> gDecodedStreamLimit{PDFLimits::kMaxDecodedStreamBytes};
+thread_local size_t tScopedStreamLimit = SIZE_MAX;
 
 // zlib counts in 32-bit units: feed and drain it in pieces no larger.
 constexpr size_t kZChunk = size_t(1) << 30;
@@ -98,13 +103,15 @@ void UndoTiffRow(uint8_t* row, size_t pixels, int colors, int bits) {
 
 }  // namespace
 
-size_t DecodedStreamLimit() { return gDecodedStreamLimit; }
-void SetDecodedStreamLimit(size_t bytes) { gDecodedStreamLimit = bytes; }
-
-TDecodedStreamLimitScope::TDecodedStreamLimitScope(size_t bytes) : FOld(gDecodedStreamLimit) {
-  gDecodedStreamLimit = std::min(gDecodedStreamLimit, bytes);
+size_t DecodedStreamLimit() {
+  return std::min(gDecodedStreamLimit.load(std::memory_order_relaxed), tScopedStreamLimit);
 }
-TDecodedStreamLimitScope::~TDecodedStreamLimitScope() { gDecodedStreamLimit = FOld; }
+void SetDecodedStreamLimit(size_t bytes) { gDecodedStreamLimit.store(bytes, std::memory_order_relaxed); }
+
+TDecodedStreamLimitScope::TDecodedStreamLimitScope(size_t bytes) : FOld(tScopedStreamLimit) {
+  tScopedStreamLimit = std::min(tScopedStreamLimit, bytes);
+}
+TDecodedStreamLimitScope::~TDecodedStreamLimitScope() { tScopedStreamLimit = FOld; }
 
 TFlateWriter::TFlateWriter(std::string& out, int levelCode, size_t sizeHint)
     : TFlateWriter(out,

@@ -30,8 +30,9 @@ using TPDFLZWParms = TPDFFlateParms;
 size_t DecodedStreamLimit();
 void SetDecodedStreamLimit(size_t bytes);
 
-// Lowers DecodedStreamLimit() to bytes (never raises it) while it lives, for
-// a reader with a smaller bound of its own, such as a page's content.
+// Lowers DecodedStreamLimit() to bytes (never raises it) while it lives, on
+// the thread that made it only, for a reader with a smaller bound of its own,
+// such as a page's content.
 class TDecodedStreamLimitScope {
  public:
   explicit TDecodedStreamLimitScope(size_t bytes);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "core/Flate.h"
 
@@ -101,6 +102,22 @@ TEST(Flate, OutputIsCapped) {
   std::string small = CompressString(std::string(100000, 'a'));
   out.clear();
   EXPECT_TRUE(DecompressBuffer(small.data(), small.size(), out)) << "exactly at the limit is fine";
+}
+
+// A reader's lower limit holds on its own thread: a page drawn on another
+// thread at the same time decodes its pictures under the process's limit.
+TEST(Flate, ScopedLimitStaysOnItsThread) {
+  const size_t processLimit = DecodedStreamLimit();
+  size_t seenElsewhere = 0, seenInside = 0;
+  {
+    TDecodedStreamLimitScope limit(1000);
+    seenInside = DecodedStreamLimit();
+    std::thread other([&] { seenElsewhere = DecodedStreamLimit(); });
+    other.join();
+  }
+  EXPECT_EQ(seenInside, 1000u);
+  EXPECT_EQ(seenElsewhere, processLimit);
+  EXPECT_EQ(DecodedStreamLimit(), processLimit);
 }
 
 // Reference PNG row filter, written from the PNG standard, to produce test data.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "platform/GdiPlus.h"
 #include "platform/ImageBytesStream.h"
@@ -358,6 +360,33 @@ TEST_F(GdiPlusLibrary, RefusalsAndStatusCodes) {
   GpPointF p{1, 1};
   GpBrush* brush = nullptr;
   EXPECT_EQ(GdipCreateLineBrush(&p, &p, 0, 0, WrapModeTile, &brush), InvalidParameter);
+}
+
+// Pages drawn on several threads each start and shut the library down and
+// load and free its module: no count is lost, so a page still drawing never
+// finds the library shut down under it.
+TEST(GdiPlusModules, StartsAndLoadsFromManyThreadsKeepTheirCounts) {
+  GdiplusStartupInput input;
+  uintptr_t held = 0;
+  ASSERT_EQ(GdiplusStartup(&held, &input, nullptr), Ok);
+  const TGdipProcessState before = GdipProcessState();
+  std::vector<std::thread> threads;
+  std::vector<int> stoppedUnderUs(8, 0);
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 20000; ++i) {
+        uintptr_t token = 0;
+        GdiplusStartup(&token, &input, nullptr);
+        TGdipModule* module = LoadGdipModule(u"gdiplus.dll");
+        if (GdipProcessState().Startups <= 0 || !FindLoadedGdipModule(u"gdiplus.dll")) ++stoppedUnderUs[size_t(t)];
+        FreeGdipModule(module);
+        GdiplusShutdown(token);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(stoppedUnderUs[size_t(t)], 0) << "thread " << t;
+  EXPECT_EQ(GdipProcessState().Startups, before.Startups);
+  GdiplusShutdown(held);
 }
 
 TEST(GdiPlusModules, FileNamesAndLetterCase) {
