@@ -94,28 +94,31 @@ const std::vector<std::string>& StandardFamilies(std::string_view WindowsName) {
   return kNone;
 }
 
+// Hashed once when the program loads: the answers are written when the
+// process ends too, after function statics made later are gone.
+const uint64_t kSubstitutionRulesHash = [] {
+  // Raise when Locate or FamilyCovering come to ask fontconfig otherwise.
+  constexpr int kQuestionsRevision = 1;
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a, each string ended by a 0
+  auto add = [&hash](std::string_view text) {
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    hash *= 1099511628211ull;
+  };
+  add(std::to_string(kQuestionsRevision));
+  for (const auto& s : SubstituteTable()) {
+    add(s.WindowsName);
+    for (const char* family : s.Families) add(family);
+    for (const auto& family : StandardFamilies(s.WindowsName)) add(family);
+  }
+  return hash;
+}();
+
 }  // namespace
 
 std::string FontSubstitutionRules() {
-  // Raise when Locate or FamilyCovering come to ask fontconfig otherwise.
-  constexpr int kQuestionsRevision = 1;
-  static const std::string rules = [] {
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a, each string ended by a 0
-    auto add = [&hash](std::string_view text) {
-      for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-      hash *= 1099511628211ull;
-    };
-    add(std::to_string(kQuestionsRevision));
-    for (const auto& s : SubstituteTable()) {
-      add(s.WindowsName);
-      for (const char* family : s.Families) add(family);
-      for (const auto& family : StandardFamilies(s.WindowsName)) add(family);
-    }
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return std::string(text);
-  }();
-  return rules;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(kSubstitutionRulesHash));
+  return text;
 }
 
 namespace {
