@@ -1,6 +1,7 @@
 #include "core/CMap.h"
 
 #include <algorithm>
+#include <array>
 
 #include "core/EmbeddedResources.h"
 #include "core/Utilities.h"
@@ -86,11 +87,21 @@ int64_t TCMap::FindRange(const std::vector<TRange>& ranges, TRangeIndex& index, 
     index.ByLow.clear();
     index.Disjoint = false;
     if (ranges.size() > kLinearLimit) {
+      // Ordered by length first, keeping list order (a counting sort), then
+      // by Low within each length; the ranges of a predefined CMap mostly
+      // come in that order already.
       index.ByLow.resize(ranges.size());
-      for (size_t i = 0; i < ranges.size(); ++i) index.ByLow[i] = static_cast<uint32_t>(i);
-      std::stable_sort(index.ByLow.begin(), index.ByLow.end(), [&](uint32_t a, uint32_t b) {
-        return key(ranges[a].Length, ranges[a].Low) < key(ranges[b].Length, ranges[b].Low);
-      });
+      std::array<size_t, 257> starts{};
+      for (const TRange& r : ranges) ++starts[size_t(r.Length) + 1];
+      for (size_t k = 1; k < starts.size(); ++k) starts[k] += starts[k - 1];
+      std::array<size_t, 256> next;
+      std::copy(starts.begin(), starts.end() - 1, next.begin());
+      for (size_t i = 0; i < ranges.size(); ++i) index.ByLow[next[ranges[i].Length]++] = static_cast<uint32_t>(i);
+      auto byLow = [&](uint32_t a, uint32_t b) { return ranges[a].Low < ranges[b].Low; };
+      for (size_t k = 0; k + 1 < starts.size(); ++k) {
+        const auto first = index.ByLow.begin() + ptrdiff_t(starts[k]), last = index.ByLow.begin() + ptrdiff_t(starts[k + 1]);
+        if (!std::is_sorted(first, last, byLow)) std::stable_sort(first, last, byLow);
+      }
       index.Disjoint = true;
       for (size_t i = 0; i < ranges.size(); ++i) {
         const TRange& r = ranges[index.ByLow[i]];
@@ -247,12 +258,32 @@ constexpr TBlockKeyword kBlocks[] = {
     {"begincidrange", "endcidrange", TBlock::CidRange},
 };
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// What a byte is to the tokeniser.
+enum : uint8_t {
+  kBlank = 1,     // separates tokens
+  kNameStop = 2,  // ends a name: blanks, %, [ and ]
+};
+// What a byte is inside a hex string: its value, or one of these.
+constexpr uint8_t kHexSkip = 0x10;  // white space (not NUL)
+constexpr uint8_t kHexBad = 0xFF;
+
+struct TCharTable {
+  uint8_t Kind[256] = {};
+  uint8_t Hex[256] = {};
+  constexpr TCharTable() {
+    for (unsigned char c : {'\0', '\t', '\f', ' ', '\n', '\r'}) Kind[c] |= kBlank | kNameStop;
+    for (unsigned char c : {'%', '[', ']'}) Kind[c] |= kNameStop;
+    for (int c = 0; c < 256; ++c)
+      Hex[c] = c >= '0' && c <= '9'   ? uint8_t(c - '0')
+               : c >= 'a' && c <= 'f' ? uint8_t(c - 'a' + 10)
+               : c >= 'A' && c <= 'F' ? uint8_t(c - 'A' + 10)
+                                      : kHexBad;
+    for (unsigned char c : {'\t', '\f', ' ', '\n', '\r'}) Hex[c] = kHexSkip;
+  }
+  uint8_t KindOf(char c) const { return Kind[static_cast<uint8_t>(c)]; }
+  uint8_t HexOf(char c) const { return Hex[static_cast<uint8_t>(c)]; }
+};
+constexpr TCharTable kChars;
 
 bool IsHexToken(std::string_view t) { return t.size() >= 2 && t.front() == '<' && t.back() == '>'; }
 
@@ -262,12 +293,16 @@ bool IsHexToken(std::string_view t) { return t.size() >= 2 && t.front() == '<' &
 template <typename F>
 bool ForEachHexDigit(std::string_view token, size_t& Count, F&& Digit) {
   Count = 0;
-  for (char c : token.substr(1, token.size() - 2)) {
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') continue;
-    const int d = HexDigit(c);
-    if (d < 0) return false;
-    ++Count;
-    Digit(d);
+  const char* p = token.data() + 1;
+  const char* const end = token.data() + token.size() - 1;
+  for (; p < end; ++p) {
+    const uint8_t d = kChars.HexOf(*p);
+    if (d < 16) {
+      ++Count;
+      Digit(d);
+    } else if (d != kHexSkip) {
+      return false;
+    }
   }
   return true;
 }
@@ -286,8 +321,11 @@ bool ParseDecimal(std::string_view t, uint32_t& value) {
 }
 
 // A code or number: hexadecimal in angle brackets (up to 16 digits, the low
-// 32 bits used) or decimal. Text that is not a number fails.
-bool ParseCode(std::string_view t, uint32_t& value) {
+// 32 bits used) or decimal. Text that is not a number fails. Length, when
+// asked for, is the byte length of the code as written (<20> one byte,
+// <0020> two), 0 for a decimal code or one longer than four bytes.
+bool ParseCode(std::string_view t, uint32_t& value, uint8_t* length = nullptr) {
+  if (length) *length = 0;
   if (IsHexToken(t)) {
     uint64_t v = 0;
     size_t count = 0;
@@ -295,6 +333,7 @@ bool ParseCode(std::string_view t, uint32_t& value) {
         count > 16)
       return false;
     value = static_cast<uint32_t>(v);
+    if (length && count <= 8) *length = static_cast<uint8_t>((count + 1) / 2);
     return true;
   }
   return ParseDecimal(t, value);
@@ -325,50 +364,36 @@ bool ParseTarget(std::string_view t, std::u16string& units) {
 
 bool IsOneByteHex(std::string_view t) { return t.size() == 4 && IsHexToken(t); }
 
-// The byte length of a hex code as written (<20> one byte, <0020> two), 0
-// for a decimal code or one longer than four bytes.
-uint8_t HexCodeLength(std::string_view t) {
-  if (!IsHexToken(t)) return 0;
-  size_t count = 0;
-  if (!ForEachHexDigit(t, count, [](int) {}) || count == 0 || count > 8) return 0;
-  return static_cast<uint8_t>((count + 1) / 2);
-}
-
 }  // namespace
 
-TCMapParser::TCMapParser() {
-  LineEnds = MakeByteSet("\n\r");
-  Blanks = MakeByteSet(std::string_view("\0\t\f \n\r", 6));
-  NameStops = Blanks | MakeByteSet("%[]");
-  Brackets = MakeByteSet("[]");
-}
-
-std::string TCMapParser::NextToken() { return std::string(NextTokenView()); }
-
-std::string_view TCMapParser::NextTokenView() {
-  if (!Buffer) return {};
-  int64_t skip = Buffer->IndexOfNotAny(Blanks);
-  if (skip < 0) return {};
-  Buffer->SetPosition(static_cast<int64_t>(Buffer->Position()) + skip);
-  std::string_view window = Buffer->Window();
+std::string_view TCMapParser::NextToken() {
+  const size_t size = FText.size();
+  size_t pos = FPosition;
+  const size_t blanksEnd = std::min(size, pos + kSearchWindow);
+  while (pos < blanksEnd && (kChars.KindOf(FText[pos]) & kBlank)) ++pos;
+  if (pos >= blanksEnd) return {};
+  FPosition = pos;
+  const std::string_view window = FText.substr(pos, std::min(kSearchWindow, size - pos));
   // A token that runs to the end of the text ends there; one that runs past
   // the search window is not read.
-  bool windowReachesEnd = static_cast<int64_t>(Buffer->Position() + window.size()) == Buffer->Length();
+  const bool windowReachesEnd = pos + window.size() == size;
   auto take = [&](size_t n) {
-    const std::string_view token = window.substr(0, n);
-    Buffer->SetPosition(static_cast<int64_t>(Buffer->Position() + token.size()));
-    return token;
+    FPosition += n;
+    return window.substr(0, n);
   };
-  auto upTo = [&](int64_t n) -> std::string_view {
-    if (n < 0) {
-      if (!windowReachesEnd) return {};
-      n = static_cast<int64_t>(window.size());
-    }
-    return take(static_cast<size_t>(n));
+  // Up to the first byte of the kind, or to the end of a window that ends the text.
+  auto upTo = [&](uint8_t kind) -> std::string_view {
+    for (size_t i = 0; i < window.size(); ++i)
+      if (kChars.KindOf(window[i]) & kind) return take(i);
+    return windowReachesEnd ? take(window.size()) : std::string_view();
   };
-  char c = window[0];
-  if (c == '%') return upTo(Buffer->IndexOfAny(LineEnds));
-  if (Brackets.test(static_cast<uint8_t>(c))) return take(1);
+  const char c = window[0];
+  if (c == '%') {
+    const size_t end = window.find_first_of("\n\r");
+    if (end != std::string_view::npos) return take(end);
+    return windowReachesEnd ? take(window.size()) : std::string_view();
+  }
+  if (c == '[' || c == ']') return take(1);
   if (c == '<') {
     if (window.size() > 1 && window[1] == '<') {
       size_t end = window.find(">>", 2);
@@ -377,20 +402,22 @@ std::string_view TCMapParser::NextTokenView() {
     size_t end = window.find('>', 1);
     return end == std::string_view::npos ? std::string_view() : take(end + 1);
   }
-  return upTo(Buffer->IndexOfAny(NameStops));
+  return upTo(kNameStop);
 }
 
-std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
+std::unique_ptr<TCMap> TCMapParser::Parse(std::string_view text) {
+  using namespace std::string_view_literals;
   auto cmap = std::make_unique<TCMap>();
-  Buffer = &buffer;
-  TargetCMap = cmap.get();
+  FText = text;
+  FPosition = 0;
+  TCMap* const target = cmap.get();
 
   TBlock state = TBlock::None;
   const TBlockKeyword* block = nullptr;
   uint32_t remaining = 0;
-  // Tokens are views of the buffer's text, which stays as it is while the
-  // parse runs.
-  std::vector<std::string_view> entry;
+  // Tokens are views of the text, which stays as it is while the parse runs.
+  std::string_view entry[3];
+  size_t entrySize = 0;
   std::string_view previous;
   bool expectCMapType = false;
   // A bf range whose target is an array: the codes still to be given.
@@ -400,26 +427,30 @@ std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
   std::u16string units;
 
   auto noteSingleByte = [&](std::string_view low) {
-    if (IsOneByteHex(low)) TargetCMap->IsSingleByte = true;
+    if (IsOneByteHex(low)) target->IsSingleByte = true;
   };
 
   for (;;) {
-    const std::string_view token = NextTokenView();
-    if (token.empty() || token == "endcmap") break;
+    const std::string_view token = NextToken();
+    if (token.empty()) break;
+    // Every keyword starts with a small letter or a slash; codes and numbers
+    // are not compared with them.
+    const bool word = (token[0] >= 'a' && token[0] <= 'z') || token[0] == '/';
+    if (word && token == "endcmap"sv) break;
 
     if (expectCMapType) {
       expectCMapType = false;
-      if (token == "0" || token == "1") TargetCMap->MapKind = 2;
-      else if (token == "2") TargetCMap->MapKind = 1;
+      if (token == "0"sv || token == "1"sv) target->MapKind = 2;
+      else if (token == "2"sv) target->MapKind = 1;
     }
 
-    if (token == "/CMapType") {
+    if (word && token == "/CMapType"sv) {
       expectCMapType = true;
-    } else if (token == "usecmap") {
-      if (!previous.empty()) TargetCMap->ParentCMapName = std::string(previous.substr(1));
-    } else if (token == "begincmap") {
+    } else if (word && token == "usecmap"sv) {
+      if (!previous.empty()) target->ParentCMapName = std::string(previous.substr(1));
+    } else if (word && token == "begincmap"sv) {
       state = TBlock::CMap;
-    } else if (state != TBlock::None && token.starts_with("begin") &&
+    } else if (word && state != TBlock::None && token.starts_with("begin"sv) &&
                std::any_of(std::begin(kBlocks), std::end(kBlocks),
                            [&](const TBlockKeyword& k) { return token == k.Begin; })) {
       for (const auto& k : kBlocks)
@@ -427,86 +458,84 @@ std::unique_ptr<TCMap> TCMapParser::Parse(TByteCursor& buffer) {
       state = block->Block;
       uint32_t count = 0;
       remaining = ParseDecimal(previous, count) ? count : 0;
-      entry.clear();
+      entrySize = 0;
       inArray = false;
-    } else if (block && state == block->Block && token == block->End) {
+    } else if (word && block && state == block->Block && token == block->End) {
       state = TBlock::CMap;
       block = nullptr;
       inArray = false;
     } else if (inArray) {
-      if (token == "]") {
+      if (token == "]"sv) {
         inArray = false;
         if (remaining > 0) --remaining;
       } else if (arrayUsable && arrayCode <= arrayHigh) {
         if (ParseTarget(token, units))
-          TargetCMap->AddBFRange(static_cast<uint32_t>(arrayCode), static_cast<uint32_t>(arrayCode), units,
-                                 arrayLength);
+          target->AddBFRange(static_cast<uint32_t>(arrayCode), static_cast<uint32_t>(arrayCode), units,
+                             arrayLength);
         ++arrayCode;
       }
     } else if (state > TBlock::CMap && remaining > 0) {
-      entry.push_back(token);
+      entry[entrySize++] = token;
       const size_t need = (state == TBlock::BfRange || state == TBlock::CidRange) ? 3 : 2;
-      if (entry.size() == need) {
+      if (entrySize == need) {
         const std::string_view low = entry[0];
         const std::string_view high = need == 3 ? entry[1] : entry[0];
-        const std::string_view target = entry[need - 1];
+        const std::string_view to = entry[need - 1];
         uint32_t lo = 0, hi = 0, value = 0;
-        bool ok = ParseCode(low, lo) && ParseCode(high, hi) && low.size() == high.size() && lo <= hi;
+        uint8_t length = 0;
+        bool ok = ParseCode(low, lo, &length) && ParseCode(high, hi) && low.size() == high.size() && lo <= hi;
         bool done = true;
         switch (state) {
           case TBlock::CodeSpace:
             // Both tokens are codes here: low, high.
-            ok = ParseCode(entry[0], lo) && ParseCode(entry[1], hi) && entry[0].size() == entry[1].size();
+            ok = ParseCode(entry[0], lo, &length) && ParseCode(entry[1], hi) && entry[0].size() == entry[1].size();
             if (ok) {
               noteSingleByte(entry[0]);
-              TargetCMap->AddCodespaceRange(lo, hi, HexCodeLength(entry[0]));
+              target->AddCodespaceRange(lo, hi, length);
             }
             break;
           case TBlock::BfChar:
           case TBlock::BfRange:
-            if (target == "[") {
+            if (to == "["sv) {
               if (state == TBlock::BfRange) {
                 inArray = true;
                 arrayUsable = ok;
                 arrayCode = lo;
                 arrayHigh = hi;
-                arrayLength = HexCodeLength(low);
+                arrayLength = length;
                 done = false;  // the entry ends at "]"
                 if (ok) noteSingleByte(low);
               }
-            } else if (ok && ParseTarget(target, units)) {
+            } else if (ok && ParseTarget(to, units)) {
               noteSingleByte(low);
-              TargetCMap->AddBFRange(lo, hi, units, HexCodeLength(low));
+              target->AddBFRange(lo, hi, units, length);
             }
             break;
           case TBlock::CidChar:
           case TBlock::CidRange:
-            if (target == "[") {
+            if (to == "["sv) {
               if (state == TBlock::CidRange) remaining = 1;  // not valid here: the block is given up
-            } else if (ok && ParseCode(target, value)) {
+            } else if (ok && ParseCode(to, value)) {
               noteSingleByte(low);
-              TargetCMap->AddCIDRange(lo, hi, value, HexCodeLength(low));
+              target->AddCIDRange(lo, hi, value, length);
             }
             break;
           default:
             break;
         }
-        entry.clear();
+        entrySize = 0;
         if (done && remaining > 0) --remaining;
       }
     }
     previous = token;
   }
-  Buffer = nullptr;
-  TargetCMap = nullptr;
+  FText = {};
   return cmap;
 }
 
 std::unique_ptr<TCMap> ParseCMap(std::string_view /*name*/, std::string_view text) {
-  TByteCursor buffer;
-  buffer.SetSourceString(std::string(text));
   TCMapParser parser;
-  return parser.Parse(buffer);
+  return parser.Parse(text);
 }
 
 // ---------------------------------------------------------------------------
@@ -564,6 +593,7 @@ TWordPairList* GetCIDToUnicodeMap(int codePage) {
     std::string data;
     // A missing or damaged table leaves the list empty: every CID unmapped.
     if (LoadInflatedResource(11000 + codePage, data)) {
+      list->Reserve(std::min<size_t>(data.size() / 2, 0x10000));
       for (size_t i = 0; i + 1 < data.size() && i / 2 <= 0xFFFF; i += 2) list->Add(static_cast<uint16_t>(i / 2), LE16(data, i));
       list->Sort();
     }

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/ByteCursor.h"
 
 class TWordPairList;
 
@@ -127,23 +126,21 @@ class TCMap {
 
 class TCMapParser {
  public:
-  TCMapParser();
+  // Reads CMap text up to "endcmap" or the end. Malformed entries are
+  // skipped; never throws on damaged text. The caller owns the result; its
+  // ParentCMapName holds the usecmap name, if any. A token is looked for at
+  // most kSearchWindow bytes ahead (blanks before it included); the text
+  // ends where one is not found.
+  std::unique_ptr<TCMap> Parse(std::string_view text);
 
-  // Reads CMap text from the buffer's position up to "endcmap" or the end.
-  // Malformed entries are skipped; never throws on damaged text. The caller
-  // owns the result; its ParentCMapName holds the usecmap name, if any.
-  std::unique_ptr<TCMap> Parse(TByteCursor& buffer);
-
-  // The next token; empty at the end of the text (or when a token does not
-  // fit in the buffer's search window).
-  std::string NextToken();
+  static constexpr size_t kSearchWindow = 1024;
 
  private:
-  // The same, as a view of the buffer's text.
-  std::string_view NextTokenView();
-  TByteCursor* Buffer = nullptr;
-  TByteSet LineEnds, Blanks, NameStops, Brackets;
-  TCMap* TargetCMap = nullptr;
+  // The next token as a view of the text; empty at the end of the text (or
+  // when a token does not fit in the search window).
+  std::string_view NextToken();
+  std::string_view FText;
+  size_t FPosition = 0;
 };
 
 // Parses CMap text (the name is only for the caller's bookkeeping).

@@ -150,6 +150,11 @@ class TSortedInt64List {
 class TWordPairList {
  public:
   void Add(uint16_t key, uint16_t value);
+  // Makes room for that many pairs in all.
+  void Reserve(size_t count) {
+    PairKeys.reserve(count);
+    PairValues.reserve(count);
+  }
   // Orders the pairs by key; pairs with equal keys keep the order they were added in.
   void Sort();
   // The value of the first pair with that key, Found set; 0 with Found cleared when
