@@ -365,7 +365,7 @@ bool TPDFType1Decoder::LoadFromPFBStream(TStream& Stream) {
 // --- decryption ---
 
 void TPDFType1Decoder::Decrypt(uint16_t Key, uint16_t Skip, std::string& Plain,
-                               const std::string& Data, TDecryptMode Mode) {
+                               std::string_view Data, TDecryptMode Mode) {
   Plain.clear();
   size_t start = 0;
   if (Mode == dmEExec) {
@@ -387,10 +387,10 @@ void TPDFType1Decoder::Decrypt(uint16_t Key, uint16_t Skip, std::string& Plain,
   }
 }
 
-void TPDFType1Decoder::DecryptCharString(const std::string& data, std::string& plain) const {
+void TPDFType1Decoder::DecryptCharString(std::string_view data, std::string& plain) const {
   // lenIV -1 marks charstrings stored without encryption.
   if (LenIV < 0) {
-    plain = data;
+    plain.assign(data);
     return;
   }
   Decrypt(kCharStringKey, static_cast<uint16_t>(LenIV), plain, data, dmCharString);
@@ -716,7 +716,7 @@ void TPDFType1Decoder::GetCharString(const std::string& Key, std::string& Data) 
   }
   if (i < 0 || i >= static_cast<int32_t>(CharStrings.size()))
     return;
-  Data = CharStrings[i];
+  Data.assign(CharStrings[i]);
   if (i < static_cast<int32_t>(FDSelect.size()))
     CurrentFD = FDSelect[i];
 }

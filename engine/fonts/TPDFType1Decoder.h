@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -59,6 +60,37 @@ class TCharStringText : public TCharStringOutput {
   std::vector<std::string>& FLines;
 };
 
+// Byte strings by position (charstrings, subroutines). Each is either held
+// by the list or a view of a program the list keeps alive with it, so that
+// a CFF program's charstrings are not copied one by one.
+class TCharStringList {
+ public:
+  size_t size() const { return FItems.size(); }
+  bool empty() const { return FItems.empty(); }
+  std::string_view operator[](size_t i) const { return FItems[i]; }
+  void clear() {
+    FItems.clear();
+    FHeld.clear();
+    FProgram.reset();
+  }
+  void reserve(size_t n) { FItems.reserve(n); }
+  // Appends a copy held by the list.
+  void push_back(std::string bytes) { FItems.push_back(FHeld.emplace_back(std::move(bytes))); }
+  // Replaces the string at a position (which must exist) with a held copy.
+  void Set(size_t i, std::string bytes) { FItems[i] = FHeld.emplace_back(std::move(bytes)); }
+  void pop_back() { FItems.pop_back(); }
+  // Appends a view of the program that ShareProgram gave the list; the
+  // caller has cut it to lie within that program.
+  void AddView(std::string_view bytes) { FItems.push_back(bytes); }
+  // Keeps the program alive while views of it are in the list.
+  void ShareProgram(std::shared_ptr<const std::string> program) { FProgram = std::move(program); }
+
+ private:
+  std::vector<std::string_view> FItems;
+  std::deque<std::string> FHeld;  // a deque never moves what it holds
+  std::shared_ptr<const std::string> FProgram;
+};
+
 class TPDFType1Decoder : public TPDFFontRasterizer {
  public:
   // Decryption modes of Decrypt.
@@ -73,10 +105,10 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
 
   // Type 1: the still-encrypted /Subrs entries with their numbers.
   // CFF: the top-level Private DICT's local subroutines (numbers 0, 1, ...).
-  std::vector<std::string> Subrs;
+  TCharStringList Subrs;
   std::vector<int32_t> SubrNumbers;
-  std::vector<std::string> GlobalSubrs;
-  std::vector<std::vector<std::string>> FDSubrs;
+  TCharStringList GlobalSubrs;
+  std::vector<TCharStringList> FDSubrs;
   TFDSelect FDSelect;
   // CID-keyed CFF: the glyph scale of each Font DICT. GlyphScale is the
   // first one's; glyphs of a Font DICT with another scale are recorded
@@ -89,7 +121,7 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   std::string TrailerPart;
   std::vector<std::string> GlyphCommands;  // the list translated last
   std::vector<std::string> CharStringNames;
-  std::vector<std::string> CharStrings;  // Type 1: still encrypted; CFF: plain
+  TCharStringList CharStrings;  // Type 1: still encrypted; CFF: plain
   int32_t CurrentFD = -1;
   std::string ReadStringProcName = "RD";
   std::string DefProcName = "ND";
@@ -158,7 +190,7 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   void GetSubr(int32_t Number, std::string& Data) const;
   // Type 1 decryption. Skip leading plaintext bytes are dropped. In eexec
   // mode decryption starts after an "eexec" keyword found in the data.
-  static void Decrypt(uint16_t Key, uint16_t Skip, std::string& Plain, const std::string& Data,
+  static void Decrypt(uint16_t Key, uint16_t Skip, std::string& Plain, std::string_view Data,
                       TDecryptMode Mode);
   // PostScript tokens of a text, collecting subroutines and charstring bytes
   // on the way (see the .cpp for the token forms).
@@ -193,7 +225,7 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   void InterpretType1(TType1State& s, const std::string& bytes);
   void Type1Seac(TType1State& s);
   void InterpretType2(TType2State& s, const std::string& bytes, bool asGlyph);
-  void DecryptCharString(const std::string& data, std::string& plain) const;
+  void DecryptCharString(std::string_view data, std::string& plain) const;
   int32_t FindName(const std::string& name);
   // Makes the table by CID of a CID-keyed font whose glyph i is CIDs[i].
   void IndexCIDs(const std::vector<int32_t>& CIDs);

@@ -43,10 +43,11 @@ struct TCFFReader {
   uint8_t Card8() { return static_cast<uint8_t>(Read(1)); }
   uint16_t Card16() { return static_cast<uint16_t>(Read(2)); }
 
-  // An INDEX at the position; the position moves past it. Offsets are used
-  // for their differences and every object is cut at the end of the data.
-  std::vector<std::string> Index() {
-    std::vector<std::string> items;
+  // An INDEX at the position, its objects as views of the data; the
+  // position moves past it. Offsets are used for their differences and
+  // every object is cut at the end of the data (the reader then fails).
+  std::vector<std::string_view> Index() {
+    std::vector<std::string_view> items;
     const uint16_t count = Card16();
     if (failed || count == 0)
       return items;
@@ -73,7 +74,7 @@ struct TCFFReader {
       const size_t take = std::min<size_t>(static_cast<size_t>(len), data.size() - pos);
       if (take < static_cast<size_t>(len))
         failed = true;
-      items.emplace_back(data, pos, take);
+      items.push_back(data.substr(pos, take));
       pos += take;
     }
     return items;
@@ -174,8 +175,20 @@ bool DictNumber(const TCFFDict& d, int op, double& v, size_t index = 0) {
   return true;
 }
 
-// The local subroutines of a Private DICT given as [size offset] operands.
-bool ReadPrivateSubrs(const TCFFDict& top, TCFFReader& r, std::vector<std::string>& subrs) {
+// Views of the program that the list keeps alive with it.
+void SetViews(TCharStringList& list, const std::vector<std::string_view>& items,
+              const std::shared_ptr<const std::string>& program) {
+  list.clear();
+  list.ShareProgram(program);
+  list.reserve(items.size());
+  for (std::string_view item : items)
+    list.AddView(item);
+}
+
+// The local subroutines of a Private DICT given as [size offset] operands;
+// the reader reads the program.
+bool ReadPrivateSubrs(const TCFFDict& top, TCFFReader& r, const std::shared_ptr<const std::string>& program,
+                      TCharStringList& subrs) {
   auto it = top.find(18);
   if (it == top.end() || it->second.size() != 2)
     return false;
@@ -191,7 +204,7 @@ bool ReadPrivateSubrs(const TCFFDict& top, TCFFReader& r, std::vector<std::strin
     r.failed = false;
     return true;
   }
-  subrs = r.Index();
+  SetViews(subrs, r.Index(), program);
   r.failed = false;
   return true;
 }
@@ -239,7 +252,9 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
   }
   if (data.size() < 4)
     return false;
-  TCFFReader r(data);
+  // Charstrings and subroutines are views of one copy of the program.
+  const auto program = std::make_shared<const std::string>(data);
+  TCFFReader r(*program);
 
   // Header: major version 1, a header size of at least 4, an offset size
   // of 1 to 4. Anything else is not a CFF program.
@@ -249,13 +264,13 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
   const uint8_t offSize = r.Card8();
   if (major != 1 || hdrSize < 4 || offSize < 1 || offSize > 4 || !r.Seek(hdrSize))
     return false;
-  const std::vector<std::string> names = r.Index();
-  const std::vector<std::string> topDicts = r.Index();
-  const std::vector<std::string> strings = r.Index();
-  std::vector<std::string> globals = r.Index();
+  const std::vector<std::string_view> names = r.Index();
+  const std::vector<std::string_view> topDicts = r.Index();
+  const std::vector<std::string_view> strings = r.Index();
+  const std::vector<std::string_view> globals = r.Index();
   if (r.failed || topDicts.empty())
     return false;
-  GlobalSubrs = std::move(globals);
+  SetViews(GlobalSubrs, globals, program);
 
   auto stringOf = [&](int64_t sid) -> std::string {
     if (sid < 0)
@@ -263,12 +278,12 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
     if (sid <= 390)
       return std::string(CFFStandardString(static_cast<int32_t>(sid)));
     if (static_cast<uint64_t>(sid - 391) < strings.size())
-      return strings[static_cast<size_t>(sid - 391)];
+      return std::string(strings[static_cast<size_t>(sid - 391)]);
     return {};
   };
 
   bool loaded = false;
-  for (const std::string& topBytes : topDicts) {
+  for (const std::string_view topBytes : topDicts) {
     const TCFFDict top = DecodeDict(topBytes);
     IsCIDKeyed = top.count(1230) != 0;  // ROS
     double v = 0;
@@ -277,7 +292,7 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
       if (GlyphScale == 0 || !std::isfinite(GlyphScale))
         GlyphScale = 1.0;
     }
-    std::vector<std::string> charStrings;
+    std::vector<std::string_view> charStrings;
     if (DictNumber(top, 17, v) && r.Seek(static_cast<int64_t>(v)))
       charStrings = r.Index();
     r.failed = false;
@@ -286,6 +301,7 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
       // Charset: glyph names (or CIDs) by glyph index.
       ClearGlyphs();
       CharStringNames.reserve(n);
+      CharStrings.ShareProgram(program);
       CharStrings.reserve(n);
       double charset = 0;
       DictNumber(top, 15, charset);
@@ -293,11 +309,11 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
         // Glyph 0 keeps its place (and its outline) so that glyph indices
         // stay right.
         CharStringNames.push_back(".notdef");
-        CharStrings.push_back(std::move(charStrings[0]));
+        CharStrings.AddView(charStrings[0]);
         for (size_t g = 1; g < n; ++g) {
           CharStringNames.push_back(stringOf(CFFPredefinedCharsetSID(
               static_cast<int32_t>(charset), static_cast<int32_t>(std::min<size_t>(g, INT32_MAX)))));
-          CharStrings.push_back(std::move(charStrings[g]));
+          CharStrings.AddView(charStrings[g]);
         }
       } else {
         std::vector<int32_t> ids(n, 0);
@@ -330,7 +346,7 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
           } else {
             CharStringNames.push_back(stringOf(ids[g]));
           }
-          CharStrings.push_back(std::move(charStrings[g]));
+          CharStrings.AddView(charStrings[g]);
         }
       }
       // Built-in encoding.
@@ -400,7 +416,7 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
       FDSubrs.clear();
       FDGlyphScale.clear();
       if (DictNumber(top, 1236, v) && r.Seek(static_cast<int64_t>(v))) {
-        const std::vector<std::string> fonts = r.Index();
+        const std::vector<std::string_view> fonts = r.Index();
         r.failed = false;
         FDSubrs.resize(fonts.size());
         FDGlyphScale.assign(fonts.size(), GlyphScale);
@@ -420,7 +436,7 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
             if (scale != 0 && std::isfinite(scale))
               FDGlyphScale[f] = scale;
           }
-          ReadPrivateSubrs(fd, r, FDSubrs[f]);
+          ReadPrivateSubrs(fd, r, program, FDSubrs[f]);
         }
         if (!FDGlyphScale.empty())
           GlyphScale = FDGlyphScale[0];
@@ -429,7 +445,7 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
     }
     Subrs.clear();
     SubrNumbers.clear();
-    ReadPrivateSubrs(top, r, Subrs);
+    ReadPrivateSubrs(top, r, program, Subrs);
     for (size_t k = 0; k < Subrs.size(); ++k)
       SubrNumbers.push_back(static_cast<int32_t>(k));
     if (n > 0)

@@ -78,18 +78,18 @@ double RandomUnit() {
 
 void TPDFType1Decoder::GetLocalSubr(int32_t Index, std::string& Data) const {
   Data.clear();
-  static const std::vector<std::string> kNone;
-  const std::vector<std::string>* list = &Subrs;
+  static const TCharStringList kNone;
+  const TCharStringList* list = &Subrs;
   if (CurrentFD >= 0)
     list = CurrentFD < static_cast<int32_t>(FDSubrs.size()) ? &FDSubrs[CurrentFD] : &kNone;
   if (Index >= 0 && Index < static_cast<int32_t>(list->size()))
-    Data = (*list)[Index];
+    Data.assign((*list)[Index]);
 }
 
 void TPDFType1Decoder::GetGlobalSubr(int32_t Index, std::string& Data) const {
   Data.clear();
   if (Index >= 0 && Index < static_cast<int32_t>(GlobalSubrs.size()))
-    Data = GlobalSubrs[Index];
+    Data.assign(GlobalSubrs[Index]);
 }
 
 bool TPDFType1Decoder::TranslateType2Glyph(const std::string& Key, TCharStringOutput& Out) {

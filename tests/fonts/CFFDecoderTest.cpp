@@ -370,10 +370,12 @@ TEST(Type2Translation, SubroutineBias) {
   for (const Case c : {Case{10, 107}, Case{1240, 1131}, Case{33900, 32768}}) {
     SCOPED_TRACE(c.count);
     auto d = Type2({N(-c.bias) + Op(10) + N(-c.bias) + Op(29)});
-    d->Subrs.assign(c.count, Bytes());
-    d->Subrs[0] = Ns({1, 1}) + Op(5);
-    d->GlobalSubrs.assign(c.count, Bytes());
-    d->GlobalSubrs[0] = Ns({2, 2}) + Op(5);
+    d->Subrs.push_back(Ns({1, 1}) + Op(5));
+    d->GlobalSubrs.push_back(Ns({2, 2}) + Op(5));
+    for (size_t k = 1; k < c.count; ++k) {
+      d->Subrs.push_back(Bytes());
+      d->GlobalSubrs.push_back(Bytes());
+    }
     EXPECT_EQ(Translate(*d, "g0"), (Lines{"hsbw(0,0)", "rlineto(1,1)", "rlineto(2,2)"}));
   }
 }
@@ -397,7 +399,8 @@ TEST(Type2Translation, EndcharCompositeAndBoundedRecursion) {
   // A global subroutine calling itself twice per level ends within the
   // operation budget; one calling itself once ends at the nesting limit.
   auto r = Type2({N(-107) + Op(29), N(-106) + Op(29)});
-  r->GlobalSubrs = {N(-107) + Op(29) + N(-107) + Op(29), Ns({1, 1}) + Op(5) + N(-106) + Op(29)};
+  r->GlobalSubrs.push_back(N(-107) + Op(29) + N(-107) + Op(29));
+  r->GlobalSubrs.push_back(Ns({1, 1}) + Op(5) + N(-106) + Op(29));
   EXPECT_TRUE(r->GetGlyphCommands("g0"));
   EXPECT_TRUE(r->GetGlyphCommands("g1"));
   EXPECT_EQ(r->GlyphCommands.size(), 19u);  // hsbw and 18 nested levels

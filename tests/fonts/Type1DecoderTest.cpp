@@ -421,7 +421,7 @@ TEST(Type1Translation, RecursionIsBounded) {
   EXPECT_LT(d.GlyphCommands.size(), size_t(TPDFType1Decoder::kMaxGlyphOperations));
   // Translating again gives the same list from the cache.
   const Lines first = Translate(d, "once");
-  d.CharStrings[0].clear();
+  d.CharStrings.Set(0, "");
   EXPECT_EQ(Translate(d, "once"), first);
 }
 
@@ -443,7 +443,7 @@ TEST(GlyphDrawing, CommandListIntoShapes) {
                    R::Line("ClosePath"), R::Line("ClosePath")}));
   // Cached: shifted by X in glyph units, then scaled.
   c.Clear();
-  d.CharStrings[0].clear();
+  d.CharStrings.Set(0, "");
   d.GlyphScale = 0.5;
   x = 20;
   EXPECT_EQ(d.DrawGlyph(x, y, &c, TPDFMatrix::Identity(), "square", false), 1);
@@ -475,8 +475,7 @@ TEST(GlyphDrawing, Type1FlexIsDrawnAsTwoCurves) {
       kRmoveto + N(0) + N(2) + Esc(16) + N(5) + N(0) + kRmoveto + N(0) + N(2) +
       Esc(16) + N(50) + N(35) + N(0) + N(3) + N(0) + Esc(16) + Esc(17) +
       Esc(17) + Esc(33);
-  d.CharStrings[0] =
-      N(0) + N(0) + kHsbw + N(0) + N(0) + kRmoveto + flex + kEndchar;
+  d.CharStrings.Set(0, N(0) + N(0) + kHsbw + N(0) + N(0) + kRmoveto + flex + kEndchar);
   TPDFRecordingCanvas c;
   double x = 0, y = 0;
   d.DrawGlyph(x, y, &c, TPDFMatrix::Identity(), "g", false);
