@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "core/EmbeddedResources.h"
-#include "core/Utilities.h"
 
 // ---------------------------------------------------------------------------
 // Sections and the CMap object
@@ -539,86 +537,129 @@ std::unique_ptr<TCMap> ParseCMap(std::string_view /*name*/, std::string_view tex
 }
 
 // ---------------------------------------------------------------------------
-// Predefined CMaps
-
-const char* const PredefinedCMapNames[] = {
-#define VRN_CMAP_NAME(n) n,
-#include "resources/PredefinedCMapNames.inc"
-#undef VRN_CMAP_NAME
-};
-static_assert(std::size(PredefinedCMapNames) == kPredefinedCMapCount);
-
-int PredefinedCMapIndex(std::string_view name) {
-  for (int k = 0; k < kPredefinedCMapCount; ++k)
-    if (name == PredefinedCMapNames[k]) return k + 1;
-  return 0;
-}
-
-bool LoadPredefinedCMapText(std::string_view name, std::string& text) {
-  text.clear();
-  int k = PredefinedCMapIndex(name);
-  return k > 0 && LoadInflatedResource(11000 + k, text);
-}
-
-// ---------------------------------------------------------------------------
-// CID-to-Unicode tables
+// The compiled form
 
 namespace {
 
-// Empty until first asked for; freed when the thread ends. The second list of
-// a slot holds the values beyond the BMP: CID -> index into its values. A
-// list's look-up notes whether it found the key, so each thread that draws
-// pages (page export runs several) has lists of its own.
-thread_local std::unique_ptr<TWordPairList> gCIDToUnicodeSlots[4];
-thread_local std::unique_ptr<TWordPairList> gBeyondBMPSlots[4];
-thread_local std::vector<uint32_t> gBeyondBMPValues[4];
+constexpr std::string_view kCompiledMagic = "VCM1";
 
-uint16_t LE16(const std::string& data, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(data[at]) | (static_cast<uint8_t>(data[at + 1]) << 8));
+void PutNumber(std::string& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<char>(0x80 | (v & 0x7F)));
+    v >>= 7;
+  }
+  out.push_back(static_cast<char>(v));
 }
+// Differences as unsigned numbers: 0, -1, 1, -2, ... -> 0, 1, 2, 3, ...
+uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+int64_t UnZigZag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
+
+// Bounds-checked reads; a read past the end fails the reader and gives 0.
+struct TCompiledReader {
+  std::string_view Data;
+  size_t Pos = 0;
+  bool Failed = false;
+  uint8_t Byte() {
+    if (Pos >= Data.size()) {
+      Failed = true;
+      return 0;
+    }
+    return static_cast<uint8_t>(Data[Pos++]);
+  }
+  uint64_t Number() {
+    uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      const uint8_t b = Byte();
+      v |= uint64_t(b & 0x7F) << shift;
+      if (!(b & 0x80)) return v;
+    }
+    Failed = true;
+    return 0;
+  }
+  // A count of entries at least minSize bytes each that fit in what is left.
+  size_t Count(size_t minSize) {
+    const uint64_t n = Number();
+    if (n > (Data.size() - std::min(Pos, Data.size())) / minSize) {
+      Failed = true;
+      return 0;
+    }
+    return static_cast<size_t>(n);
+  }
+  bool U32(uint64_t v, uint32_t& out) {
+    if (v > 0xFFFFFFFFu) Failed = true;
+    out = static_cast<uint32_t>(v);
+    return !Failed;
+  }
+};
 
 }  // namespace
 
-TWordPairList* GetCIDToUnicodeMap(int codePage) {
-  int slot;
-  switch (codePage) {
-    case 932: slot = 0; break;
-    case 936: slot = 1; break;
-    case 949: slot = 2; break;
-    case 950: slot = 3; break;
-    default: return nullptr;
+bool WriteCompiledCMap(const TCMap& cmap, std::string& out) {
+  out.clear();
+  if (!cmap.BfRangeList.empty() || !cmap.LongTargets.empty() || !cmap.SectionList.empty() || cmap.IsIdentity ||
+      cmap.ParentCMapIndex >= 0)
+    return false;
+  out += kCompiledMagic;
+  out.push_back(static_cast<char>(cmap.MapKind));
+  out.push_back(static_cast<char>(cmap.IsSingleByte ? 1 : 0));
+  PutNumber(out, cmap.ParentCMapName.size());
+  out += cmap.ParentCMapName;
+  PutNumber(out, cmap.CodeSpaceList.size());
+  for (const TCMapCodespaceRange& r : cmap.CodeSpaceList) {
+    out.push_back(static_cast<char>(r.Length));
+    PutNumber(out, r.Low);
+    PutNumber(out, r.High);
   }
-  if (!gCIDToUnicodeSlots[slot]) {
-    auto list = std::make_unique<TWordPairList>();
-    std::string data;
-    // A missing or damaged table leaves the list empty: every CID unmapped.
-    if (LoadInflatedResource(11000 + codePage, data)) {
-      list->Reserve(std::min<size_t>(data.size() / 2, 0x10000));
-      for (size_t i = 0; i + 1 < data.size() && i / 2 <= 0xFFFF; i += 2) list->Add(static_cast<uint16_t>(i / 2), LE16(data, i));
-      list->Sort();
-    }
-    auto beyond = std::make_unique<TWordPairList>();
-    if (LoadInflatedResource(12000 + codePage, data)) {
-      for (size_t i = 0; i + 5 < data.size() && gBeyondBMPValues[slot].size() < 0xFFFF; i += 6) {
-        beyond->Add(LE16(data, i), static_cast<uint16_t>(gBeyondBMPValues[slot].size()));
-        gBeyondBMPValues[slot].push_back(LE16(data, i + 2) | uint32_t(LE16(data, i + 4)) << 16);
-      }
-      beyond->Sort();
-    }
-    gBeyondBMPSlots[slot] = std::move(beyond);
-    gCIDToUnicodeSlots[slot] = std::move(list);
+  // Ranges mostly follow each other: each is written as its distance from
+  // the one before, which deflates well.
+  PutNumber(out, cmap.CidRangeList.size());
+  int64_t low = 0, cid = 0;
+  for (const TCMapCIDRange& r : cmap.CidRangeList) {
+    if (r.High < r.Low) return false;
+    out.push_back(static_cast<char>(r.Length));
+    PutNumber(out, ZigZag(int64_t(r.Low) - low));
+    PutNumber(out, r.High - r.Low);
+    PutNumber(out, ZigZag(int64_t(r.FirstCID) - cid));
+    low = r.Low;
+    cid = r.FirstCID;
   }
-  return gCIDToUnicodeSlots[slot].get();
+  return true;
 }
 
-uint32_t CIDToUnicodeValue(TWordPairList* table, uint16_t cid) {
-  if (!table) return 0;
-  const uint16_t u = table->Find(cid);
-  if (u != 0) return u;
-  for (int slot = 0; slot < 4; ++slot) {
-    if (gCIDToUnicodeSlots[slot].get() != table) continue;
-    const uint16_t k = gBeyondBMPSlots[slot]->Find(cid);
-    return gBeyondBMPSlots[slot]->Found ? gBeyondBMPValues[slot][k] : 0;
+std::unique_ptr<TCMap> ReadCompiledCMap(std::string_view bytes) {
+  if (!bytes.starts_with(kCompiledMagic)) return nullptr;
+  TCompiledReader r{bytes, kCompiledMagic.size()};
+  auto cmap = std::make_unique<TCMap>();
+  cmap->MapKind = r.Byte();
+  cmap->IsSingleByte = r.Byte() != 0;
+  const size_t nameLength = r.Count(1);
+  if (!r.Failed) {
+    cmap->ParentCMapName.assign(bytes.substr(r.Pos, nameLength));
+    r.Pos += nameLength;
   }
-  return 0;
+  const size_t spaces = r.Count(3);
+  cmap->CodeSpaceList.reserve(spaces);
+  for (size_t i = 0; i < spaces && !r.Failed; ++i) {
+    TCMapCodespaceRange c;
+    c.Length = r.Byte();
+    r.U32(r.Number(), c.Low);
+    r.U32(r.Number(), c.High);
+    cmap->CodeSpaceList.push_back(c);
+  }
+  const size_t ranges = r.Count(4);
+  cmap->CidRangeList.reserve(ranges);
+  int64_t low = 0, cid = 0;
+  for (size_t i = 0; i < ranges && !r.Failed; ++i) {
+    TCMapCIDRange c;
+    c.Length = r.Byte();
+    low += UnZigZag(r.Number());
+    const uint64_t span = r.Number();
+    cid += UnZigZag(r.Number());
+    if (low < 0 || cid < 0 || !r.U32(uint64_t(low), c.Low) || !r.U32(uint64_t(low) + span, c.High) ||
+        !r.U32(uint64_t(cid), c.FirstCID))
+      break;
+    cmap->CidRangeList.push_back(c);
+  }
+  if (r.Failed || r.Pos != bytes.size()) return nullptr;
+  return cmap;
 }

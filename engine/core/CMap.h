@@ -146,14 +146,25 @@ class TCMapParser {
 // Parses CMap text (the name is only for the caller's bookkeeping).
 std::unique_ptr<TCMap> ParseCMap(std::string_view name, std::string_view text);
 
+// A code-to-CID CMap as compact bytes, the form the predefined CMaps are
+// built into the program in: codespace and CID ranges, the kind, the
+// one-byte flag and the parent's name. False (out empty) for a CMap that
+// holds more than that (bf ranges, code sections, identity) or a range whose
+// High is below its Low.
+bool WriteCompiledCMap(const TCMap& cmap, std::string& out);
+// The CMap of bytes that WriteCompiledCMap gave; nullptr for bytes of
+// another form, cut short or with anything left over.
+std::unique_ptr<TCMap> ReadCompiledCMap(std::string_view bytes);
+
 // The 165 predefined CMaps; the name at 1-based position k is resource 11000 + k.
 extern const char* const PredefinedCMapNames[];
 constexpr int kPredefinedCMapCount = 165;
 // 1-based position of a predefined CMap name (case-sensitive), 0 when none.
 int PredefinedCMapIndex(std::string_view name);
-// The text of a predefined CMap, inflated from the program's resources; false
-// for a name that is not predefined or a resource that is missing or damaged.
-bool LoadPredefinedCMapText(std::string_view name, std::string& text);
+// A predefined CMap from the program's resources (its parent, named in
+// ParentCMapName, is not loaded); nullptr for a name that is not predefined
+// or a resource that is missing or damaged.
+std::unique_ptr<TCMap> ReadPredefinedCMap(std::string_view name);
 
 // The CID -> Unicode table of a CJK collection by its code page: 932
 // Adobe-Japan1, 936 Adobe-GB1, 949 Adobe-Korea1, 950 Adobe-CNS1. Loaded once

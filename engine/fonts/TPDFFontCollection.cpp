@@ -304,11 +304,12 @@ int32_t TPDFFontCollection::LoadPredefinedCMap(const std::string& Name) {
     int32_t index = LastCMapNamed(CMaps, name);
     const bool loaded = index >= 0;
     if (!loaded) {
-      std::string text;
-      if (PredefinedCMapIndex(name) == 0 || !LoadPredefinedCMapText(name, text)) {
+      std::unique_ptr<TCMap> cmap = ReadPredefinedCMap(name);
+      if (!cmap)
         return first;
-      }
-      index = LoadCMapFromText(name, text);
+      cmap->CMapName = name;
+      CMaps.push_back(std::move(cmap));
+      index = static_cast<int32_t>(CMaps.size() - 1);
     }
     if (child >= 0 && index != child)
       CMaps[static_cast<size_t>(child)]->ParentCMapIndex = index;

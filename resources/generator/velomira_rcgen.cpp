@@ -4,10 +4,11 @@
 //   velomira_resources.cpp   the index of that blob, which it pulls in with .incbin
 //   velomira_font_metrics.cpp  the standard-14 width tables and the Symbol glyph set
 //
-// velomira_rcgen OUTDIR CMAPDIR CIDTOUNICODEDIR GLYPHLIST AFMDIR DINGBATSTTF
+// velomira_rcgen OUTDIR COMPILEDCMAPS CIDTOUNICODEDIR GLYPHLIST AFMDIR DINGBATSTTF
 //
-// DINGBATSTTF is the built-in dingbats font, made before this tool runs by
-// make_dingbats_font.py.
+// COMPILEDCMAPS holds the predefined CMaps in the program's compact form, and
+// DINGBATSTTF is the built-in dingbats font, both made before this tool runs
+// (by velomira_compile_cmaps and make_dingbats_font.py).
 //
 // Any missing input stops the build with the name of the package that ships it.
 #include <zlib.h>
@@ -78,17 +79,6 @@ std::string Compress(const std::string& data) {
 void PutLE16(std::string& s, unsigned v) {
   s.push_back(static_cast<char>(v & 0xFF));
   s.push_back(static_cast<char>((v >> 8) & 0xFF));
-}
-
-// The predefined CMaps sit in one folder per character collection (and a few
-// directly in the root).
-fs::path FindCMap(const fs::path& root, const std::string& name) {
-  if (fs::is_regular_file(root / name)) return root / name;
-  for (const auto& entry : fs::directory_iterator(root)) {
-    if (entry.is_directory() && fs::is_regular_file(entry.path() / name)) return entry.path() / name;
-  }
-  Fail("predefined CMap " + name + " not found under " + root.string() +
-       ": install the Debian package poppler-data (scripts/setup.sh)");
 }
 
 // One hexadecimal Unicode value per line, the line number being the CID. The
@@ -310,17 +300,22 @@ struct Resource {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) Fail("usage: velomira_rcgen OUTDIR CMAPDIR CIDTOUNICODEDIR GLYPHLIST AFMDIR DINGBATSTTF");
-  fs::path outDir = argv[1], cmapDir = argv[2], cidDir = argv[3], glyphListPath = argv[4], afmDir = argv[5],
-           dingbatsPath = argv[6];
-  if (!fs::is_directory(cmapDir)) Fail(cmapDir.string() + " is missing: install the Debian package poppler-data (scripts/setup.sh)");
+  if (argc != 7) Fail("usage: velomira_rcgen OUTDIR COMPILEDCMAPS CIDTOUNICODEDIR GLYPHLIST AFMDIR DINGBATSTTF");
+  fs::path outDir = argv[1], compiledCMapsPath = argv[2], cidDir = argv[3], glyphListPath = argv[4],
+           afmDir = argv[5], dingbatsPath = argv[6];
   fs::create_directories(outDir);
 
   std::vector<Resource> resources;
-  int k = 0;
-  for (const char* name : kCMapNames) {
-    ++k;
-    resources.push_back({11000 + k, Compress(ReadFile(FindCMap(cmapDir, name), "poppler-data"))});
+  const std::string compiledCMaps = ReadFile(compiledCMapsPath, "poppler-data");
+  size_t at = 0;
+  for (int k = 1; k <= static_cast<int>(std::size(kCMapNames)); ++k) {
+    if (compiledCMaps.size() - at < 4) Fail(compiledCMapsPath.string() + " is cut short");
+    size_t length = 0;
+    for (int b = 0; b < 4; ++b) length |= size_t(static_cast<uint8_t>(compiledCMaps[at + b])) << (8 * b);
+    at += 4;
+    if (compiledCMaps.size() - at < length) Fail(compiledCMapsPath.string() + " is cut short");
+    resources.push_back({11000 + k, Compress(compiledCMaps.substr(at, length))});
+    at += length;
   }
   static const std::pair<int, const char*> kCollections[] = {
       {11932, "Adobe-Japan1"}, {11936, "Adobe-GB1"}, {11949, "Adobe-Korea1"}, {11950, "Adobe-CNS1"}};

@@ -221,11 +221,8 @@ struct TLoadedCMap {
 
 TLoadedCMap LoadWithParent(const std::string& name) {
   TLoadedCMap l;
-  std::string text;
-  if (!LoadPredefinedCMapText(name, text)) return l;
-  l.Own = ParseCMap(name, text);
-  if (!l.Own->ParentCMapName.empty() && LoadPredefinedCMapText(l.Own->ParentCMapName, text))
-    l.Parent = ParseCMap(l.Own->ParentCMapName, text);
+  l.Own = ReadPredefinedCMap(name);
+  if (l.Own && !l.Own->ParentCMapName.empty()) l.Parent = ReadPredefinedCMap(l.Own->ParentCMapName);
   return l;
 }
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "core/CMap.h"
 #include "core/Utilities.h"
 
@@ -7,9 +11,8 @@ namespace {
 
 // The first unit of a code in a CMap or, when it has none, in its parent.
 int Lookup(std::string_view name, uint32_t code) {
-  std::string text;
-  if (!LoadPredefinedCMapText(name, text)) return -2;
-  auto cmap = ParseCMap(name, text);
+  auto cmap = ReadPredefinedCMap(name);
+  if (!cmap) return -2;
   uint16_t units[4];
   if (cmap->MapCodeByRanges(code, units) > 0) return units[0];
   if (cmap->ParentCMapName.empty()) return -1;
@@ -23,21 +26,72 @@ TEST(PredefinedCMaps, EveryNameLoadsWithItsParent) {
     const char* name = PredefinedCMapNames[k - 1];
     SCOPED_TRACE(name);
     EXPECT_EQ(PredefinedCMapIndex(name), k);
-    std::string text;
-    ASSERT_TRUE(LoadPredefinedCMapText(name, text));
-    auto cmap = ParseCMap(name, text);
+    auto cmap = ReadPredefinedCMap(name);
+    ASSERT_TRUE(cmap);
     EXPECT_EQ(cmap->MapKind, 2);
     if (cmap->ParentCMapName.empty()) {
       EXPECT_FALSE(cmap->CodeSpaceList.empty());
       EXPECT_FALSE(cmap->CidRangeList.empty());
     } else {
-      std::string parent;
-      EXPECT_TRUE(LoadPredefinedCMapText(cmap->ParentCMapName, parent)) << cmap->ParentCMapName;
+      EXPECT_TRUE(ReadPredefinedCMap(cmap->ParentCMapName)) << cmap->ParentCMapName;
     }
   }
-  std::string text;
-  EXPECT_FALSE(LoadPredefinedCMapText("No-Such-CMap", text));
+  EXPECT_FALSE(ReadPredefinedCMap("No-Such-CMap"));
   EXPECT_EQ(PredefinedCMapIndex("identity-h"), 0);
+}
+
+// The program keeps the predefined CMaps compiled; each must be what the
+// parser makes of the text they were compiled from.
+TEST(PredefinedCMaps, CompiledFormEqualsTheParsedText) {
+  namespace fs = std::filesystem;
+  const fs::path root = VELOMIRA_CMAP_SOURCE_DIR;
+  for (int k = 0; k < kPredefinedCMapCount; ++k) {
+    const std::string name = PredefinedCMapNames[k];
+    SCOPED_TRACE(name);
+    fs::path path = root / name;
+    for (const auto& entry : fs::directory_iterator(root))
+      if (entry.is_directory() && fs::is_regular_file(entry.path() / name)) path = entry.path() / name;
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::ostringstream text;
+    text << in.rdbuf();
+    const auto parsed = ParseCMap(name, text.str());
+    const auto kept = ReadPredefinedCMap(name);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->MapKind, parsed->MapKind);
+    EXPECT_EQ(kept->IsSingleByte, parsed->IsSingleByte);
+    EXPECT_EQ(kept->ParentCMapName, parsed->ParentCMapName);
+    ASSERT_EQ(kept->CodeSpaceList.size(), parsed->CodeSpaceList.size());
+    for (size_t i = 0; i < parsed->CodeSpaceList.size(); ++i) {
+      const auto &a = kept->CodeSpaceList[i], &b = parsed->CodeSpaceList[i];
+      EXPECT_TRUE(a.Low == b.Low && a.High == b.High && a.Length == b.Length) << i;
+    }
+    ASSERT_EQ(kept->CidRangeList.size(), parsed->CidRangeList.size());
+    for (size_t i = 0; i < parsed->CidRangeList.size(); ++i) {
+      const auto &a = kept->CidRangeList[i], &b = parsed->CidRangeList[i];
+      ASSERT_TRUE(a.Low == b.Low && a.High == b.High && a.FirstCID == b.FirstCID && a.Length == b.Length) << i;
+    }
+  }
+}
+
+TEST(PredefinedCMaps, CompiledFormRefusesWhatItCannotHoldAndDamage) {
+  auto cmap = ParseCMap("t", "/CMapType 1 def begincmap 1 begincodespacerange <00> <ff> endcodespacerange "
+                             "2 begincidrange <20> <7e> 1 <a0> <a0> 96 endcidrange endcmap");
+  std::string bytes;
+  ASSERT_TRUE(WriteCompiledCMap(*cmap, bytes));
+  auto back = ReadCompiledCMap(bytes);
+  ASSERT_TRUE(back);
+  uint16_t units[4];
+  EXPECT_EQ(back->MapCodeByRanges(0xa0, units, 1), 1);
+  EXPECT_EQ(units[0], 96);
+  EXPECT_TRUE(back->IsSingleByte);
+  // Every cut, and anything after the end, is refused.
+  for (size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(ReadCompiledCMap(bytes.substr(0, n))) << n;
+  EXPECT_FALSE(ReadCompiledCMap(bytes + '\0'));
+  // A CMap to Unicode is not kept in this form.
+  auto bf = ParseCMap("t", "begincmap 1 beginbfchar <01> <0041> endbfchar endcmap");
+  EXPECT_FALSE(WriteCompiledCMap(*bf, bytes));
+  EXPECT_TRUE(bytes.empty());
 }
 
 TEST(PredefinedCMaps, CodesMapToCIDs) {
