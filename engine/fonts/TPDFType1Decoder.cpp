@@ -663,20 +663,19 @@ int32_t CanonicalCIDOfKey(std::string_view key) {
 
 void TPDFType1Decoder::IndexCIDs(const std::vector<int32_t>& CIDs) {
   FCIDIndex.clear();
-  FCIDIndexUsable = true;
-  for (size_t i = 0; i < CIDs.size(); ++i) {
-    const int32_t cid = CIDs[i];
+  FCIDIndexCount = CIDs.size();
+  int32_t highest = -1;
+  for (const int32_t cid : CIDs) {
     if (cid < 0 || cid > 0xFFFF) {
       FCIDIndexUsable = false;
-      FCIDIndex.clear();
-      break;
+      return;
     }
-    if (static_cast<size_t>(cid) >= FCIDIndex.size())
-      FCIDIndex.resize(std::max<size_t>(static_cast<size_t>(cid) + 1, 2 * FCIDIndex.size()), -1);
-    if (FCIDIndex[cid] < 0)
-      FCIDIndex[cid] = static_cast<int32_t>(i);
+    highest = std::max(highest, cid);
   }
-  FCIDIndexCount = CIDs.size();
+  FCIDIndexUsable = true;
+  FCIDIndex.assign(static_cast<size_t>(highest + 1), -1);
+  for (size_t i = CIDs.size(); i-- > 0;)
+    FCIDIndex[static_cast<size_t>(CIDs[i])] = static_cast<int32_t>(i);
 }
 
 int32_t TPDFType1Decoder::FindName(const std::string& name) {
