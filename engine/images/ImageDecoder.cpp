@@ -798,7 +798,12 @@ bool TPDFImageDecoder::DrawShrunkFromSamples(TPDFImagePainter& painter, const TP
   if (!FShrunk || FShrunk->Width() != width || FShrunk->Height() != height) {
     DropShrunk();
     auto shrunk = std::make_unique<TBitmap>();
-    if (!ShrinkPicture(*Bitmap, pixels, width, height, *shrunk)) return false;
+    // A stencil of one bit a sample holds coverage 0 or 255 only: each
+    // block just counts its painting pixels.
+    const bool counted = stencil && BitsPerComponent == 1
+                             ? ShrinkTwoLevelPicture(*Bitmap, pixels, width, height, *shrunk)
+                             : ShrinkPicture(*Bitmap, pixels, width, height, *shrunk);
+    if (!counted) return false;
     FShrunk = std::move(shrunk);
   } else if (stencil && FShrunkColor != fillColor) {
     RepaintStencil(*FShrunk, pixels);
