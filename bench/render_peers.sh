@@ -35,11 +35,17 @@ timed() {
     # Every run writes a new file: kestrel holds the page in memory first
     # when its output name is there already.
     rm -f "$work"/k.* "$work"/p*.p?m "$work"/p*.png "$work"/m.*
-    if ! timeout 30 /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; then
+    # The wall time comes from the clock in nanoseconds: /usr/bin/time counts
+    # hundredths, and one step of those decides the ratio of a small page.
+    local start end
+    start=$(date +%s%N)
+    if ! timeout 30 /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1; then
       echo fail fail
       return
     fi
-    read -r t k < "$work/time"
+    end=$(date +%s%N)
+    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+    read -r k < "$work/time"
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
   done
   echo "$best $k"
@@ -97,9 +103,8 @@ if rowsto not in ("", "0"):
         print("  ".join(cells), " p%s %s" % (r[12], os.path.relpath(r[13], sys.argv[3])), file=out)
 print(f"pages ({sys.argv[2]}): {len(rows)}")
 for name, first in (("PNG", 0), ("uncompressed (BMP/PPM/PNM)", 6)):
-    # /usr/bin/time counts hundredths: a run reported as 0 took under 5 ms.
-    ok = [tuple(max(float(v), 0.005) for v in r[first:first + 6]) for r in rows
-          if 'fail' not in r[first:first + 6]]
+    ok = [tuple(float(v) for v in r[first:first + 6]) + (r[12], os.path.relpath(r[13], sys.argv[3]))
+          for r in rows if 'fail' not in r[first:first + 6]]
     if not ok:
         continue
     print(f"{name}: rendered by all three: {len(ok)}")
@@ -109,4 +114,10 @@ for name, first in (("PNG", 0), ("uncompressed (BMP/PPM/PNM)", 6)):
           f"peak memory {statistics.median(r[1] / r[5] for r in ok):.2f}")
     print(f"  median seconds: kestrel {statistics.median(r[0] for r in ok):.3f}, "
           f"pdftoppm {statistics.median(r[2] for r in ok):.3f}, mutool {statistics.median(r[4] for r in ok):.3f}")
+    ratios = sorted(((r[0] / r[4], r) for r in ok), key=lambda x: x[0])
+    p90 = ratios[min(len(ratios) - 1, int(0.9 * len(ratios)))][0]
+    above = sum(1 for q, _ in ratios if q > 1.0)
+    print(f"  kestrel/mutool time: 90th percentile {p90:.2f}, pages above 1.0x: {above}")
+    for q, r in ratios[::-1][:5]:
+        print(f"    {q:.2f}x  kestrel {r[0]:.3f} s, mutool {r[4]:.3f} s  p{r[6]} {r[7]}")
 PY
