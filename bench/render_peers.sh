@@ -5,7 +5,8 @@
 # rendered. PAGES=first (the default) takes page 1 of every corpus file;
 # PAGES=text takes the text-heavy pages: the first five pages of every file
 # in documents/; PAGES=ccitt and PAGES=jbig2 take every page of the files
-# with fax or JBIG2 images. EVERY=n keeps every n-th page of the set (a
+# with fax or JBIG2 images; PAGES=every takes every page of the files named
+# in FILES (paths under the corpus, separated by spaces). EVERY=n keeps every n-th page of the set (a
 # quicker sample). RUNS=n keeps the best time of n runs of each program
 # (peak memory of the last). ROWS=1 prints each page's figures too, ROWS=FILE
 # keeps them in FILE.
@@ -14,7 +15,7 @@
 # PPM, mutool's PNM in RGB). On text pages PNG deflate is most of every
 # program's time, so the PNG ratio mostly compares zlib; the uncompressed one
 # compares the renderers. OUTPUT=png or OUTPUT=raw runs only one of the two.
-# Usage: [PAGES=first|text|ccitt|jbig2] [EVERY=n] [RUNS=n] [ROWS=1|FILE] [OUTPUT=both|png|raw]
+# Usage: [PAGES=first|text|ccitt|jbig2|every [FILES=...]] [EVERY=n] [RUNS=n] [ROWS=1|FILE] [OUTPUT=both|png|raw]
 #        bench/render_peers.sh [CORPUS_DIR] [KESTREL]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,6 +59,12 @@ if [ "$pages" = text ]; then
   find "$corpus/documents" -name '*.pdf' | sort | while IFS= read -r f; do
     n=$(pdfinfo "$f" 2>/dev/null | awk '/^Pages:/ {print $2}')
     for ((p = 1; p <= ${n:-0} && p <= 5; p++)); do echo "$p $f"; done
+  done > "$list"
+elif [ "$pages" = every ]; then
+  for f in ${FILES:-}; do
+    case $f in /*) ;; *) f=$corpus/$f ;; esac
+    n=$(pdfinfo "$f" 2>/dev/null | awk '/^Pages:/ {print $2}')
+    for ((p = 1; p <= ${n:-0}; p++)); do echo "$p $f"; done
   done > "$list"
 elif [ "$pages" = ccitt ] || [ "$pages" = jbig2 ]; then
   filter=$([ "$pages" = ccitt ] && echo /CCITTFaxDecode || echo /JBIG2Decode)
