@@ -10,6 +10,7 @@
 #include "core/Objects.h"
 #include "platform/Stream.h"
 
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -61,7 +62,7 @@ std::string NextToken(const std::string& text, size_t& pos, const std::string& r
   if (c == '[' || c == ']' || c == '{' || c == '}')
     return std::string(1, text[pos++]);
   for (const std::string* name : {&rd, &nd, &np}) {
-    if (!name->empty() && text.compare(pos, name->size(), *name) == 0) {
+    if (!name->empty() && (*name)[0] == text[pos] && text.compare(pos, name->size(), *name) == 0) {
       const size_t after = pos + name->size();
       if (after >= n || IsWhite(static_cast<unsigned char>(text[after])) ||
           IsDelimiter(static_cast<unsigned char>(text[after]))) {
@@ -131,10 +132,12 @@ std::string NextToken(const std::string& text, size_t& pos, const std::string& r
 }
 
 bool IsReadStringToken(const std::string& t, const std::string& learned) {
-  return t == "-|" || t == "/-|" || t == "RD" || t == "/RD" || t == "/ps:RD" || t == learned;
+  return t == "-|"sv || t == "/-|"sv || t == "RD"sv || t == "/RD"sv || t == "/ps:RD"sv ||
+         t == learned;
 }
 bool IsDefToken(const std::string& t, const std::string& learned) {
-  return t == "|-" || t == "/|-" || t == "ND" || t == "/ND" || t == "/ps:ND" || t == learned;
+  return t == "|-"sv || t == "/|-"sv || t == "ND"sv || t == "/ND"sv || t == "/ps:ND"sv ||
+         t == learned;
 }
 
 // Hexadecimal eexec data (PFA files, some PDF producers): the first four
@@ -375,15 +378,16 @@ void TPDFType1Decoder::Decrypt(uint16_t Key, uint16_t Skip, std::string& Plain,
   }
   if (start >= Data.size())
     return;
-  Plain.reserve(Data.size() - start);
+  const size_t count = Data.size() - start;
+  Plain.resize(count > Skip ? count - Skip : 0);
+  char* out = Plain.data();
   uint16_t r = Key;
-  size_t index = 0;
-  for (size_t i = start; i < Data.size(); ++i, ++index) {
-    const uint8_t c = static_cast<uint8_t>(Data[i]);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t c = static_cast<uint8_t>(Data[start + i]);
     const uint8_t p = c ^ static_cast<uint8_t>(r >> 8);
     r = static_cast<uint16_t>((c + r) * 52845u + 22719u);
-    if (index >= Skip)
-      Plain.push_back(static_cast<char>(p));
+    if (i >= Skip)
+      *out++ = static_cast<char>(p);
   }
 }
 
@@ -428,9 +432,9 @@ void TPDFType1Decoder::Tokenize(const std::string& Text, std::vector<std::string
     std::string t = NextToken(Text, pos, rd, nd, np);
     if (t.empty())
       break;
-    if (t == "/Private") {
+    if (t == "/Private"sv) {
       inPrivate = true;
-    } else if (t == "/Subrs") {
+    } else if (t == "/Subrs"sv) {
       inSubrs = true;
       inCharStrings = false;
       ++subrsArrays;
@@ -443,30 +447,30 @@ void TPDFType1Decoder::Tokenize(const std::string& Text, std::vector<std::string
       prev = count;
       Tokens.push_back(count);
       continue;
-    } else if (t == "/CharStrings") {
+    } else if (t == "/CharStrings"sv) {
       inCharStrings = true;
       inSubrs = false;
     }
     if (inPrivate) {
       if (t[0] == '/' && t.compare(0, 4, "/ps:") != 0)
         lastName = t.substr(1);
-      if (t == "{")
+      if (t == "{"sv)
         inProc = true;
-      else if (t == "}")
+      else if (t == "}"sv)
         inProc = false;
       if (inProc) {
-        if (t == "/ps:readstring") {
+        if (t == "/ps:readstring"sv) {
           rd = lastName;
-        } else if (t == "/ps:def") {
+        } else if (t == "/ps:def"sv) {
           nd = lastName;
-        } else if (t == "/ps:put") {
+        } else if (t == "/ps:put"sv) {
           np = lastName;
           inPrivate = false;
         }
       }
     }
     if (inSubrs) {
-      if (t == "/ps:dup") {
+      if (t == "/ps:dup"sv) {
         std::string num = NextToken(Text, pos, rd, nd, np);
         subrNumber = TextToIntDef(num, 0);
         subrNumberValid = TextToIntDef(num, -1) == subrNumber;
@@ -500,7 +504,7 @@ void TPDFType1Decoder::Tokenize(const std::string& Text, std::vector<std::string
         prev = t;
         continue;
       }
-      if (t == "/ps:end")
+      if (t == "/ps:end"sv)
         inCharStrings = false;
     }
     Tokens.push_back(t);
