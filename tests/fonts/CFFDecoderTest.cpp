@@ -301,6 +301,34 @@ TEST(CFFReader, DataThatIsNoCFFIsRefused) {
   }
 }
 
+// Charstrings and subroutines are kept as views of the program: an object
+// whose INDEX offsets run past the data is cut at its end, never read beyond.
+TEST(CFFReader, ObjectsRunningPastTheDataAreCutOrRefused) {
+  TCFFSpec s;
+  s.globalSubrs = {Ns({1, 1}) + Op(5) + Op(11)};
+  s.charStrings = {Op(14), Ns({0, 0}) + Op(21) + Op(14)};
+  const Bytes good = BuildCFF(s);
+  // The last offset of an INDEX (offset size 4) made to point far past the data.
+  auto stretched = [&](const std::vector<Bytes>& items) {
+    const Bytes index = Index(items);
+    const size_t at = good.find(index);
+    EXPECT_NE(at, Bytes::npos);
+    Bytes bad = good;
+    bad.replace(at + 3 + 4 * items.size(), 4, Bytes{'\x7f', '\xff', '\xff', '\x00'});
+    return bad;
+  };
+  // A global subroutine past the end: the program is refused.
+  LoadCFF(stretched(s.globalSubrs), false);
+  // The last charstring past the end: it runs to the end of the data.
+  const Bytes cut = stretched(s.charStrings);
+  auto d = LoadCFF(cut);
+  ASSERT_EQ(d->CharStrings.size(), 2u);
+  const std::string_view last = d->CharStrings[1];
+  EXPECT_EQ(std::string(last), cut.substr(cut.size() - last.size()));
+  EXPECT_EQ(last.substr(0, 3), Ns({0, 0}) + Op(21));
+  EXPECT_EQ(Translate(*d, ".notdef"), (Lines{"hsbw(0,0)", "endchar"}));
+}
+
 TEST(Type2Translation, OperatorCases) {
   struct Case {
     const char* what;
