@@ -5,7 +5,8 @@
 # rendered. PAGES=first (the default) takes page 1 of every corpus file;
 # PAGES=text takes the text-heavy pages: the first five pages of every file
 # in documents/; PAGES=ccitt and PAGES=jbig2 take every page of the files
-# with fax or JBIG2 images. EVERY=n keeps every n-th page of the set (a
+# with fax or JBIG2 images; PAGES=every takes every page of the files named
+# in FILES (paths under the corpus, separated by spaces). EVERY=n keeps every n-th page of the set (a
 # quicker sample). RUNS=n keeps the best time of n runs of each program
 # (peak memory of the last). ROWS=1 prints each page's figures too, ROWS=FILE
 # keeps them in FILE.
@@ -14,7 +15,7 @@
 # PPM, mutool's PNM in RGB). On text pages PNG deflate is most of every
 # program's time, so the PNG ratio mostly compares zlib; the uncompressed one
 # compares the renderers. OUTPUT=png or OUTPUT=raw runs only one of the two.
-# Usage: [PAGES=first|text|ccitt|jbig2] [EVERY=n] [RUNS=n] [ROWS=1|FILE] [OUTPUT=both|png|raw]
+# Usage: [PAGES=first|text|ccitt|jbig2|every [FILES=...]] [EVERY=n] [RUNS=n] [ROWS=1|FILE] [OUTPUT=both|png|raw]
 #        bench/render_peers.sh [CORPUS_DIR] [KESTREL]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,11 +36,17 @@ timed() {
     # Every run writes a new file: kestrel holds the page in memory first
     # when its output name is there already.
     rm -f "$work"/k.* "$work"/p*.p?m "$work"/p*.png "$work"/m.*
-    if ! timeout 30 /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1; then
+    # The wall time comes from the clock in nanoseconds: /usr/bin/time counts
+    # hundredths, and one step of those decides the ratio of a small page.
+    local start end
+    start=$(date +%s%N)
+    if ! timeout 30 /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1; then
       echo fail fail
       return
     fi
-    read -r t k < "$work/time"
+    end=$(date +%s%N)
+    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
+    read -r k < "$work/time"
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
   done
   echo "$best $k"
@@ -52,6 +59,12 @@ if [ "$pages" = text ]; then
   find "$corpus/documents" -name '*.pdf' | sort | while IFS= read -r f; do
     n=$(pdfinfo "$f" 2>/dev/null | awk '/^Pages:/ {print $2}')
     for ((p = 1; p <= ${n:-0} && p <= 5; p++)); do echo "$p $f"; done
+  done > "$list"
+elif [ "$pages" = every ]; then
+  for f in ${FILES:-}; do
+    case $f in /*) ;; *) f=$corpus/$f ;; esac
+    n=$(pdfinfo "$f" 2>/dev/null | awk '/^Pages:/ {print $2}')
+    for ((p = 1; p <= ${n:-0}; p++)); do echo "$p $f"; done
   done > "$list"
 elif [ "$pages" = ccitt ] || [ "$pages" = jbig2 ]; then
   filter=$([ "$pages" = ccitt ] && echo /CCITTFaxDecode || echo /JBIG2Decode)
@@ -97,9 +110,8 @@ if rowsto not in ("", "0"):
         print("  ".join(cells), " p%s %s" % (r[12], os.path.relpath(r[13], sys.argv[3])), file=out)
 print(f"pages ({sys.argv[2]}): {len(rows)}")
 for name, first in (("PNG", 0), ("uncompressed (BMP/PPM/PNM)", 6)):
-    # /usr/bin/time counts hundredths: a run reported as 0 took under 5 ms.
-    ok = [tuple(max(float(v), 0.005) for v in r[first:first + 6]) for r in rows
-          if 'fail' not in r[first:first + 6]]
+    ok = [tuple(float(v) for v in r[first:first + 6]) + (r[12], os.path.relpath(r[13], sys.argv[3]))
+          for r in rows if 'fail' not in r[first:first + 6]]
     if not ok:
         continue
     print(f"{name}: rendered by all three: {len(ok)}")
@@ -109,4 +121,10 @@ for name, first in (("PNG", 0), ("uncompressed (BMP/PPM/PNM)", 6)):
           f"peak memory {statistics.median(r[1] / r[5] for r in ok):.2f}")
     print(f"  median seconds: kestrel {statistics.median(r[0] for r in ok):.3f}, "
           f"pdftoppm {statistics.median(r[2] for r in ok):.3f}, mutool {statistics.median(r[4] for r in ok):.3f}")
+    ratios = sorted(((r[0] / r[4], r) for r in ok), key=lambda x: x[0])
+    p90 = ratios[min(len(ratios) - 1, int(0.9 * len(ratios)))][0]
+    above = sum(1 for q, _ in ratios if q > 1.0)
+    print(f"  kestrel/mutool time: 90th percentile {p90:.2f}, pages above 1.0x: {above}")
+    for q, r in ratios[::-1][:5]:
+        print(f"    {q:.2f}x  kestrel {r[0]:.3f} s, mutool {r[4]:.3f} s  p{r[6]} {r[7]}")
 PY
