@@ -1316,23 +1316,23 @@ GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
   return Ok;
 }
 
-GpStatus GdipSetSoftMask(GpGraphics* g, GpImage* mask, int32_t x, int32_t y) {
+GpStatus GdipSetSoftMask(GpGraphics* g, const uint8_t* alpha, int32_t width, int32_t height, int32_t stride,
+                         int32_t x, int32_t y) {
   if (!g) return InvalidParameter;
   cairo_surface_t* copy = nullptr;
-  if (mask) {
-    cairo_surface_t* src = mask->Surface();
-    if (!src) return InvalidParameter;
-    const int w = mask->Width(), h = mask->Height();
-    copy = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
+  if (alpha) {
+    if (width <= 0 || height <= 0 || stride < width) return InvalidParameter;
+    copy = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
     if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(copy);
       return OutOfMemory;
     }
-    cairo_t* cr = cairo_create(copy);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, src, 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    cairo_surface_flush(copy);
+    uint8_t* rows = cairo_image_surface_get_data(copy);
+    const size_t rowStride = size_t(cairo_image_surface_get_stride(copy));
+    for (int32_t row = 0; row < height; ++row)
+      std::memcpy(rows + size_t(row) * rowStride, alpha + size_t(row) * size_t(stride), size_t(width));
+    cairo_surface_mark_dirty(copy);
   }
   if (g->softMask) cairo_surface_destroy(g->softMask);
   g->softMask = copy;

@@ -408,11 +408,12 @@ GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, float xdpi, float ydpi);
 GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, int32_t x, int32_t y, uint32_t* argb);
 
 // Not one of the original library's calls: while a mask is set, everything
-// drawn on the graphics (paths, images) is composited through the alpha of
-// the mask image, whose top-left pixel lies at device pixel (x, y); outside
-// the image nothing is drawn. The graphics keeps its own copy; nullptr
-// removes the mask.
-GpStatus GdipSetSoftMask(GpGraphics* graphics, GpImage* mask, int32_t x, int32_t y);
+// drawn on the graphics (paths, images) is composited through the mask, rows
+// of one coverage byte per pixel (width x height, stride bytes apart) whose
+// top-left pixel lies at device pixel (x, y); outside them nothing is drawn.
+// The graphics keeps its own copy; nullptr removes the mask.
+GpStatus GdipSetSoftMask(GpGraphics* graphics, const uint8_t* alpha, int32_t width, int32_t height,
+                         int32_t stride, int32_t x, int32_t y);
 
 // Not one of the original library's calls: the blend mode of what is drawn
 // from now on, by its PDF code (0 Normal, 1 Multiply, 2 Screen, 3 Overlay,

@@ -281,6 +281,19 @@ void TPDFImageDecoder::ApplyFilters() {
   TPDFIndRef* jbig2Globals = nullptr;
   if (filters) {
     const int32_t count = filters->GetCount();
+    // Whether a codec filter comes after filter i: what comes out of filter i
+    // is then a codec's file (a JPEG, a fax stream), not the samples whose
+    // size the dictionary announces.
+    auto codecFollows = [&](int32_t i) {
+      for (int32_t j = i + 1; j < count; ++j)
+        if (const TPDFName* next = PDFObjectAs<TPDFName>(filters->GetItem(j))) {
+          const std::string_view g = next->GetValue();
+          if (g == "DCTDecode" || g == "DCT" || g == "JPEGDecode" || g == "CCITTFaxDecode" || g == "CCF" ||
+              g == "JBIG2Decode" || g == "JPXDecode")
+            return true;
+        }
+      return false;
+    };
     for (int32_t i = 0; i < count; ++i) {
       TPDFObject* p = parmsArray && i < parmsArray->GetCount() ? parmsArray->GetItem(i) : nullptr;
       TPDFDictionary* parms = PDFObjectAs<TPDFDictionary>(ResolveObject(p));
@@ -313,7 +326,8 @@ void TPDFImageDecoder::ApplyFilters() {
           FDeferredInflate = true;
           decoded = false;
         } else if (codecParms.GetCount() == 0) {
-          DecompressBuffer(in.data(), in.size(), out, size_t(std::max<int64_t>(ExpectedRawSize(), 0)));
+          DecompressBuffer(in.data(), in.size(), out,
+                           codecFollows(i) ? 0 : size_t(std::max<int64_t>(ExpectedRawSize(), 0)));
         } else {
           TPDFFlateParms fp;
           FillPredictorParms(codecParms, ColorSpace, fp);
@@ -798,7 +812,12 @@ bool TPDFImageDecoder::DrawShrunkFromSamples(TPDFImagePainter& painter, const TP
   if (!FShrunk || FShrunk->Width() != width || FShrunk->Height() != height) {
     DropShrunk();
     auto shrunk = std::make_unique<TBitmap>();
-    if (!ShrinkPicture(*Bitmap, pixels, width, height, *shrunk)) return false;
+    // A stencil of one bit a sample holds coverage 0 or 255 only: each
+    // block just counts its painting pixels.
+    const bool counted = stencil && BitsPerComponent == 1
+                             ? ShrinkTwoLevelPicture(*Bitmap, pixels, width, height, *shrunk)
+                             : ShrinkPicture(*Bitmap, pixels, width, height, *shrunk);
+    if (!counted) return false;
     FShrunk = std::move(shrunk);
   } else if (stencil && FShrunkColor != fillColor) {
     RepaintStencil(*FShrunk, pixels);

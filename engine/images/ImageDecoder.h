@@ -115,6 +115,21 @@ class TPDFImageDecoder {
   bool IgnoreICCProfiles = false;
   // Handed in by the renderer and read back.
   double HorizontalSizeHint = 0, VerticalSizeHint = 0;
+  // Set by the renderer when the picture goes to a painter that averages
+  // pictures drawn smaller than their size: where its upper-left,
+  // upper-right and lower-left corners land (device pixels). A JPEG picture
+  // drawn as it is (no mask of any kind, no listing, no JPEG kept) is then
+  // decoded at the smallest DCT scale (1/2, 1/4 or 1/8) at which each side
+  // keeps exactly the pixels it is averaged down to (ShrunkPictureSize) or
+  // at least twice as many.
+  bool MayDecodeSmaller = false;
+  TPDFPoint DeviceCorners[3];
+  // The picture was decoded smaller than its size (see MayDecodeSmaller).
+  bool DecodedSmaller() const { return FDCTScale > 0; }
+  // A picture decoded smaller than its size serves a drawing with these
+  // corners (which would decode it at the same fraction or a smaller one);
+  // true for any other picture.
+  bool LargeEnoughFor(const TPDFPoint& upperLeft, const TPDFPoint& upperRight, const TPDFPoint& lowerLeft) const;
   uint32_t FillColor = 0;
   std::string MemoText;
   int32_t MemoIndex = 0;
@@ -236,6 +251,11 @@ class TPDFImageDecoder {
   // L*, a*, b* of the 256 sample codes through LabSpace's ranges; hands the
   // space's white point and ranges to the colour manager. LabSpace must exist.
   void BuildLabTables(double L[256], double A[256], double B[256]);
+
+  // The DCT scale step the picture was decoded at (1/2^FDCTScale of the
+  // JPEG's own size, FJPEGWidth x FJPEGHeight).
+  int32_t FDCTScale = 0;
+  int32_t FJPEGWidth = 0, FJPEGHeight = 0;
 
   bool OwnsColorManager = true;
   TPDFColorManager* ColorManager = nullptr;

@@ -54,7 +54,17 @@ bool DecodeFaxSamples(const TKestrelStringList& parms, const uint8_t* data, size
     const uint8_t* in = raster.data() + size_t(y) * inRowBytes;
     uint8_t* out = reinterpret_cast<uint8_t*>(samples.data()) + size_t(y) * size_t(outRowBytes);
     if (shown == columns && (width == columns || (columns & 7) == 0)) {
-      for (size_t i = 0; i < inRowBytes; ++i) out[i] = blackIs1 ? in[i] : uint8_t(~in[i]);
+      std::memcpy(out, in, inRowBytes);
+      if (!blackIs1) {
+        size_t i = 0;
+        for (; i + 8 <= inRowBytes; i += 8) {
+          uint64_t eight;
+          std::memcpy(&eight, out + i, 8);
+          eight = ~eight;
+          std::memcpy(out + i, &eight, 8);
+        }
+        for (; i < inRowBytes; ++i) out[i] = uint8_t(~out[i]);
+      }
       continue;
     }
     for (int32_t x = 0; x < shown; ++x) {

@@ -1,5 +1,6 @@
 // The DCT (JPEG) stage of the image decoder. The JPEG bytes are decoded by
-// libjpeg once, straight into the decoder's 32-bit raster (path 0), kept as
+// libjpeg once, straight into the decoder's 32-bit raster (path 0; at a
+// fraction of the picture's size when it is drawn far smaller), kept as
 // the JPEG file itself for the image list (path 1), or decoded into the raster
 // buffer of the external renderer (path 2).
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "images/ImageDecoder.h"
 #include "images/PDFJPEGImage.h"
+#include "images/RasterShrink.h"
 #include "platform/JpegCodec.h"
 
 namespace {
@@ -74,11 +76,32 @@ void ApplyDecodeRanges(TBitmap& picture, const std::vector<std::pair<double, dou
   }
 }
 
+// The largest DCT scale step (1 to 3: 1/2 to 1/8) at which a width x height
+// JPEG picture drawn with these corners keeps, on each side, exactly the
+// pixels it is averaged down to or at least twice as many: the block of
+// pixels of the fraction that a target pixel averages then lies at most half
+// its width off the block of the picture's own. 0 when it is not drawn
+// smaller or no step fits.
+int ReducedDCTScale(int32_t width, int32_t height, const TPDFPoint (&corners)[3]) {
+  int32_t shrunkWidth = 0, shrunkHeight = 0;
+  if (!ShrunkPictureSize(width, height, corners[0], corners[1], corners[2], shrunkWidth, shrunkHeight)) return 0;
+  // The library makes a picture of ceil(size / 2^step) on each side.
+  auto fits = [](int64_t size, int64_t step, int64_t shrunk) {
+    const int64_t reduced = (size + step - 1) / step;
+    return reduced == shrunk || reduced >= 2 * shrunk;
+  };
+  int scale = 0;
+  for (int step = 1; step <= 3; ++step)
+    if (fits(width, int64_t(1) << step, shrunkWidth) && fits(height, int64_t(1) << step, shrunkHeight)) scale = step;
+  return scale;
+}
+
 // Decodes JPEG bytes through the decoder's colour manager, CMYK and
-// Separation samples in the sense above. Rows32 gives an opaque 32-bit picture, else 24 bits (8 for grey).
+// Separation samples in the sense above, at 1 / 2^scale of the JPEG's size.
+// Rows32 gives an opaque 32-bit picture, else 24 bits (8 for grey).
 // samplesDecoded, when given, sees the picture as the data holds it, before
 // any colour conversion; false from it fails the decoding.
-bool DecodePicture(const void* data, size_t size, bool rows32, const std::string& colorSpace,
+bool DecodePicture(const void* data, size_t size, bool rows32, int scale, const std::string& colorSpace,
                    const std::string& decode, TPDFColorManager& manager, TBitmap& picture, TJpegHeader& header,
                    std::string& error,
                    const std::function<bool(const TBitmap&, const TJpegHeader&)>& samplesDecoded = {}) {
@@ -95,6 +118,7 @@ bool DecodePicture(const void* data, size_t size, bool rows32, const std::string
   }
   TJpegDecodeOptions options;
   options.Rows32 = rows32;
+  options.Scale = scale;
   if (!DecodeJpeg(data, size, options, picture, error, &header)) return false;
   if (samplesDecoded && !samplesDecoded(picture, header)) return false;
   const bool complemented = ComplementedSamples(colorSpace, decode, header.Components);
@@ -155,7 +179,14 @@ void TPDFImageDecoder::DecodeDCTToBitmap() {
       return row.data();
     });
   };
-  if (!DecodePicture(Data.data(), Data.size(), true, ColorSpace, Decode, *ColorManager, *picture, header,
+  // Drawn far smaller than its size, a picture that nothing masks or keys
+  // is decoded at a fraction of it; the rest is averaged when it is drawn.
+  int scale = 0;
+  TJpegHeader own;
+  if (MayDecodeSmaller && OutputPath == 0 && !ForEPS && !KeepJPEG && !IsMask && MaskKind == 0 && !MaskBitmap &&
+      ReadJpegHeader(Data.data(), Data.size(), own))
+    scale = ReducedDCTScale(own.Width, own.Height, DeviceCorners);
+  if (!DecodePicture(Data.data(), Data.size(), true, scale, ColorSpace, Decode, *ColorManager, *picture, header,
                      error, keySamples)) {
     // A JPEG that cannot be read is a failed image, not an empty one.
     Failed = true;
@@ -163,6 +194,9 @@ void TPDFImageDecoder::DecodeDCTToBitmap() {
     return;
   }
   Bitmap = std::move(picture);
+  FDCTScale = scale;
+  FJPEGWidth = header.Width;
+  FJPEGHeight = header.Height;
   if (KeepJPEG && ICCProfile.empty() && !header.CMYK &&
       ((header.Components == 1 && ColorSpace == "DeviceGray") ||
        (header.Components == 3 && ColorSpace == "DeviceRGB")) &&
@@ -180,6 +214,12 @@ void TPDFImageDecoder::DecodeDCTToBitmap() {
   if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
 }
 
+bool TPDFImageDecoder::LargeEnoughFor(const TPDFPoint& upperLeft, const TPDFPoint& upperRight,
+                                      const TPDFPoint& lowerLeft) const {
+  // It serves a drawing that would take the same fraction or a smaller one.
+  return FDCTScale == 0 || ReducedDCTScale(FJPEGWidth, FJPEGHeight, {upperLeft, upperRight, lowerLeft}) >= FDCTScale;
+}
+
 void TPDFImageDecoder::DecodeDCTToImage(const TKestrelStringList&) {
   if (RawSamples.size() >= 4) DropLeadingLineFeed(RawSamples);
   TOvpImageByteArray source;
@@ -187,7 +227,7 @@ void TPDFImageDecoder::DecodeDCTToImage(const TKestrelStringList&) {
   TBitmap picture;
   TJpegHeader header;
   std::string error;
-  if (!DecodePicture(source.data(), source.size(), false, ColorSpace, Decode, *ColorManager, picture, header,
+  if (!DecodePicture(source.data(), source.size(), false, 0, ColorSpace, Decode, *ColorManager, picture, header,
                      error)) {
     Failed = true;
     return;

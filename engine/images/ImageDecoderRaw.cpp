@@ -264,11 +264,27 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
   TRowSamples samples(rows, DepthOk(bits) ? bits : 8, size_t(w) * comps);
   const size_t width = size_t(w);
   if (stencil || levels) {
-    const auto& t = lut[0];
-    for (int32_t y = 0; y < Height; ++y) {
-      const uint8_t* s = samples.Row(y);
-      uint8_t* out = Bitmap->ScanLine(y);
-      for (size_t x = 0; x < width; ++x) out[x] = stencil && invert ? uint8_t(~t[s[x]]) : t[s[x]];
+    std::array<uint8_t, 256> t = lut[0];
+    if (stencil && invert)
+      for (uint8_t& v : t) v = uint8_t(~v);
+    if (bits == 1) {
+      // Eight samples of a byte at a time, straight to their levels.
+      std::array<std::array<uint8_t, 8>, 256> eights;
+      for (unsigned v = 0; v < 256; ++v)
+        for (unsigned j = 0; j < 8; ++j) eights[v][j] = t[(v >> (7 - j)) & 1];
+      for (int32_t y = 0; y < Height; ++y) {
+        const uint8_t* s = rows.Next();
+        uint8_t* out = Bitmap->ScanLine(y);
+        size_t x = 0;
+        for (; x + 8 <= width; x += 8) std::memcpy(out + x, eights[s[x >> 3]].data(), 8);
+        if (x < width) std::memcpy(out + x, eights[s[x >> 3]].data(), width - x);
+      }
+    } else {
+      for (int32_t y = 0; y < Height; ++y) {
+        const uint8_t* s = samples.Row(y);
+        uint8_t* out = Bitmap->ScanLine(y);
+        for (size_t x = 0; x < width; ++x) out[x] = t[s[x]];
+      }
     }
     Decode = "[ 0 1 ]";
   } else if (grayBranch) {

@@ -1,7 +1,10 @@
 #include "images/RasterShrink.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -99,6 +102,83 @@ void AddColumns(uint32_t* columns, size_t count, bool first, Value value) {
   }
 }
 
+// Stores or adds the 0 or 1 of each of count samples of a row to the column
+// sums, eight at a time: lanes(x, n) gives those of samples x .. x + n - 1
+// (n at most 8) in its bytes, sample x in the lowest. Eight samples that are
+// all 0 add nothing.
+template <typename Lanes>
+void AddSetSamples(uint32_t* columns, size_t count, bool first, Lanes lanes) {
+  size_t x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const uint64_t v = lanes(x, 8);
+    uint32_t* c = columns + x;
+    if (first && !v) {
+      std::fill_n(c, 8, 0u);
+    } else if (first) {
+      for (size_t j = 0; j < 8; ++j) c[j] = uint32_t(v >> (8 * j)) & 1;
+    } else if (v) {
+      for (size_t j = 0; j < 8; ++j) c[j] += uint32_t(v >> (8 * j)) & 1;
+    }
+  }
+  if (x == count) return;
+  const uint64_t v = lanes(x, count - x);
+  for (size_t j = 0; x + j < count; ++j) columns[x + j] = (first ? 0 : columns[x + j]) + (uint32_t(v >> (8 * j)) & 1);
+}
+
+// The pixel of a block of count pixels of which set are on and the rest
+// off: k * on + (n - k) * off over n in each channel, rounded. Blocks come in
+// at most four sizes (their widths and heights differ by one at the most),
+// so the pixels of each small size are worked out once, for every k.
+class TTwoPixelMeans {
+ public:
+  TTwoPixelMeans(const uint8_t* off, const uint8_t* on) : FOff(off), FOn(on) {}
+  void operator()(const uint64_t* sums, uint64_t count, uint8_t* out) {
+    const uint64_t set = std::min(sums[0], count);
+    for (size_t i = 0; i < kTables; ++i)
+      if (FCounts[i] == count) {
+        std::memcpy(out, FPixels[i].data() + 4 * set, 4);
+        return;
+      }
+    Untabled(set, count, out);
+  }
+
+ private:
+  static constexpr size_t kTables = 4;
+  static constexpr uint64_t kTabledCount = 4096;
+  // Tabulates the size when there is room, and writes the pixel.
+  [[gnu::noinline]] void Untabled(uint64_t set, uint64_t count, uint8_t* out) {
+    for (size_t i = 0; i < kTables && count <= kTabledCount; ++i) {
+      if (FCounts[i] != 0) continue;
+      FPixels[i].resize(4 * (size_t(count) + 1));
+      for (uint64_t k = 0; k <= count; ++k) Mean(k, count, FPixels[i].data() + 4 * k);
+      FCounts[i] = count;
+      break;
+    }
+    Mean(set, count, out);
+  }
+  void Mean(uint64_t set, uint64_t count, uint8_t* out) const {
+    const uint64_t half = count / 2;
+    for (size_t c = 0; c < 4; ++c) out[c] = uint8_t((set * FOn[c] + (count - set) * FOff[c] + half) / count);
+  }
+  const uint8_t* FOff;
+  const uint8_t* FOn;
+  // Block sizes tabulated (0: none yet), and 4 bytes for each number on.
+  std::array<uint64_t, kTables> FCounts{};
+  std::array<std::vector<uint8_t>, kTables> FPixels;
+};
+
+// Two pixels only, off and on: a column counts the samples that are on
+// (lanesOf(row) gives the lanes of AddSetSamples for a row).
+template <typename LanesOfRow>
+bool ShrinkTwoPixels(const TBitmap& source, const uint8_t* off, const uint8_t* on, int32_t width, int32_t height,
+                     TBitmap& target, LanesOfRow lanesOf) {
+  const size_t sw = size_t(std::max(source.Width(), 0));
+  return Shrink<1>(
+      source.Width(), source.Height(), width, height, target,
+      [&](int32_t row, uint32_t* columns, bool first) { AddSetSamples(columns, sw, first, lanesOf(row)); },
+      TTwoPixelMeans(off, on));
+}
+
 }  // namespace
 
 bool ShrinkPicture(const TBitmap& source, int32_t width, int32_t height, TBitmap& target) {
@@ -136,16 +216,30 @@ bool ShrinkPicture(const TBitmap& source, const uint8_t (*pixels)[4], int32_t wi
           }
         },
         kPutMeans);
-  // Two pixels only: a column counts its set bits, and a block of n pixels
-  // of which k are set sums k * pixel 1 + (n - k) * pixel 0 in each channel.
-  return Shrink<1>(
-      sw, source.Height(), width, height, target,
-      [&](int32_t row, uint32_t* columns, bool first) {
-        const uint8_t* in = source.ScanLine(row);
-        AddColumns(columns, size_t(sw), first, [in](size_t x) { return uint32_t(in[x >> 3] >> (7 - (x & 7))) & 1; });
-      },
-      [pixels](const uint64_t* sums, uint64_t count, uint8_t* out) {
-        const uint64_t set = sums[0], half = count / 2;
-        for (size_t c = 0; c < 4; ++c) out[c] = uint8_t((set * pixels[1][c] + (count - set) * pixels[0][c] + half) / count);
-      });
+  // The eight samples of a byte, each in a byte of its own.
+  static const std::array<uint64_t, 256> spread = [] {
+    std::array<uint64_t, 256> t{};
+    for (unsigned v = 0; v < 256; ++v)
+      for (unsigned j = 0; j < 8; ++j) t[v] |= uint64_t((v >> (7 - j)) & 1) << (8 * j);
+    return t;
+  }();
+  return ShrinkTwoPixels(source, pixels[0], pixels[1], width, height, target, [&source](int32_t row) {
+    const uint8_t* in = source.ScanLine(row);
+    return [in](size_t x, size_t) { return spread[in[x >> 3]]; };
+  });
+}
+
+bool ShrinkTwoLevelPicture(const TBitmap& source, const uint8_t (*pixels)[4], int32_t width, int32_t height,
+                           TBitmap& target) {
+  if (!pixels || source.PixelFormat() != TPixelFormat::pf8bit) return false;
+  return ShrinkTwoPixels(source, pixels[0], pixels[255], width, height, target, [&source](int32_t row) {
+    const uint8_t* in = source.ScanLine(row);
+    return [in](size_t x, size_t n) {
+      uint64_t v = 0;
+      if (std::endian::native == std::endian::little && n == 8) std::memcpy(&v, in + x, 8);
+      else
+        for (size_t j = 0; j < n; ++j) v |= uint64_t(in[x + j]) << (8 * j);
+      return v & 0x0101010101010101u;
+    };
+  });
 }

@@ -34,3 +34,9 @@ bool ShrinkPicture(const TBitmap& source, int32_t width, int32_t height, TBitmap
 // the table and averaging that down.
 bool ShrinkPicture(const TBitmap& source, const uint8_t (*pixels)[4], int32_t width, int32_t height,
                    TBitmap& target);
+// The same of an 8-bit source whose samples are 0 or 255 only (a stencil of
+// one bit a sample, widened to coverage bytes): each block counts its pixels
+// at 255, as a 1-bit source counts its set bits, and only pixels[0] and
+// pixels[255] are read. Other sample values count as their lowest bit.
+bool ShrinkTwoLevelPicture(const TBitmap& source, const uint8_t (*pixels)[4], int32_t width, int32_t height,
+                           TBitmap& target);

@@ -179,24 +179,17 @@ class TGDIPlusBackend final : public TPainterBackend {
     if (!G.GdipSetSoftMask) return;
     const std::shared_ptr<const TPDFMaskImage>& mask = FPainter.GetSoftMask();
     if (!mask) {
-      G.GdipSetSoftMask(FGraphics, nullptr, 0, 0);
+      G.GdipSetSoftMask(FGraphics, nullptr, 0, 0, 0, 0, 0);
+      return;
+    }
+    if (mask->Width > 0 && mask->Height > 0 &&
+        mask->Alpha.size() >= size_t(mask->Width) * size_t(mask->Height)) {
+      G.GdipSetSoftMask(FGraphics, mask->Alpha.data(), mask->Width, mask->Height, mask->Width, mask->X, mask->Y);
       return;
     }
     // An empty mask hides everything: one pixel of nothing.
-    const int32_t w = std::max(mask->Width, 1), h = std::max(mask->Height, 1);
-    std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0);
-    if (mask->Width > 0 && mask->Height > 0) {
-      for (size_t i = 0; i < pixels.size() && i < mask->Alpha.size(); ++i) {
-        const uint32_t a = mask->Alpha[i];
-        pixels[i] = a << 24 | a << 16 | a << 8 | a;  // white, premultiplied
-      }
-    }
-    GpBitmap* image = nullptr;
-    if (G.GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB,
-                                    reinterpret_cast<uint8_t*>(pixels.data()), &image) != Ok)
-      return;
-    G.GdipSetSoftMask(FGraphics, image, mask->X, mask->Y);
-    G.GdipDisposeImage(image);
+    const uint8_t nothing = 0;
+    G.GdipSetSoftMask(FGraphics, &nothing, 1, 1, 1, mask->X, mask->Y);
   }
 
   bool AveragesShrunkRasters() const override { return !FMetafile; }

@@ -573,6 +573,9 @@ class TPDFRenderer {
   // Pictures are decoded to plain pixels, the same for every output that
   // takes them (no back end, list or printer asks for more).
   bool TakesPlainPictures() const;
+  // JPEG pictures drawn far smaller than their size may be decoded at a
+  // fraction of it (the painter averages them down to their pixels anyway).
+  bool DecodesPicturesSmaller() const;
 
   TRun* FRun = nullptr;  // the innermost run
   TPDFTextFunnel FOwnTextFunnel;

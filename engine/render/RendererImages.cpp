@@ -37,10 +37,17 @@ void TPDFRenderer::DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* ref
       reference ? int64_t(reference->TargetNumber) * (int64_t(1) << 32) + int64_t(reference->TargetGeneration)
                 : 0;
   TPDFImageDecoder* decoder = nullptr;
+  // A picture decoded smaller for an earlier drawing is decoded again when
+  // this one needs more of it.
+  const TPDFPoint ul = TransformPoint(0, 1), ur = TransformPoint(1, 1), ll = TransformPoint(0, 0);
+  const bool smaller = DecodesPicturesSmaller();
   if (reference) {
-    for (TPDFImageCacheEntry& e : FImageCache)
-      if (e.Key == key && e.Decoder) {
-        decoder = e.Decoder.get();
+    for (auto e = FImageCache.begin(); e != FImageCache.end(); ++e)
+      if (e->Key == key && e->Decoder) {
+        if (e->Decoder->DecodedSmaller() && !(smaller && e->Decoder->LargeEnoughFor(ul, ur, ll)))
+          FImageCache.erase(e);
+        else
+          decoder = e->Decoder.get();
         break;
       }
   }
@@ -50,6 +57,12 @@ void TPDFRenderer::DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* ref
   if (!decoder) {
     auto made = std::make_unique<TPDFImageDecoder>();
     PrepareImageDecoder(run, *made);
+    if (smaller) {
+      made->MayDecodeSmaller = true;
+      made->DeviceCorners[0] = ul;
+      made->DeviceCorners[1] = ur;
+      made->DeviceCorners[2] = ll;
+    }
     if (reference && FOnBeforeStreamRead) FOnBeforeStreamRead(stream, reference);
     made->LoadFromXObject(stream);
     if (reference && FOnAfterStreamRead) FOnAfterStreamRead(stream, reference);
@@ -78,6 +91,12 @@ bool TPDFRenderer::KeepsPicturesAsJPEG() const {
   // One-pass printing only: the first of two passes draws them as pixels.
   return FPainter && FPainter->GetPrinterPassThrough() && !FPainter->DefersTransparency() &&
          FSettings.PrinterImageLevel < 1;
+}
+
+bool TPDFRenderer::DecodesPicturesSmaller() const {
+  // Pictures averaged down to the pixels they cover anyway; not listed, and
+  // not kept as JPEG files for the printer.
+  return FOutputMode != omImageList && FPainter && FPainter->AveragesShrunkRasters() && !KeepsPicturesAsJPEG();
 }
 
 bool TPDFRenderer::TakesPlainPictures() const {

@@ -141,8 +141,11 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TSoft
     // rectangle's corner.
     TPDFMatrix shifted;
     ConcatMatrix(shifted, device, {1, 0, 0, 1, -double(x0), -double(y0)});
+    // 32-bit rows are the drawing surface's own memory: nothing is copied
+    // into a working surface and back.
     auto draw = [&](uint32_t background, TBitmap& bitmap) {
-      if (!bitmap.SetSize(w, h)) return false;
+      bitmap = TBitmap(w, h, TPixelFormat::pf32bit);
+      if (bitmap.Width() != w || bitmap.Height() != h) return false;
       TCanvas canvas(bitmap);
       TCanvasLock lock(canvas);
       canvas.Brush.Color = background;
@@ -194,20 +197,22 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TSoft
       return nullptr;
     }
     result->Alpha.resize(size_t(w) * size_t(h));
+    // An alpha mask's coverage is how far the group over white and over
+    // black lie apart: 255 - (sum of white's channels - sum of black's) / 3,
+    // through the transfer, for each difference of the sums.
+    uint8_t byDifference[2 * 765 + 1];
+    if (mask.MaskKind != 1)
+      for (int d = -765; d <= 765; ++d) byDifference[d + 765] = level[std::clamp(255 - d / 3, 0, 255)];
     for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* row = first.ScanLine(y);
-      const uint8_t* black = mask.MaskKind == 1 ? nullptr : second.ScanLine(y);
+      const uint8_t* px = first.ScanLine(y);  // blue, green, red, unused
       uint8_t* out = &result->Alpha[size_t(y) * size_t(w)];
-      for (int32_t x = 0; x < w; ++x) {
-        const uint8_t* px = row + size_t(x) * 3;  // blue, green, red
-        if (black) {
-          const uint8_t* k = black + size_t(x) * 3;
-          const int spread = (int(px[0]) - k[0] + int(px[1]) - k[1] + int(px[2]) - k[2]) / 3;
-          out[x] = level[std::clamp(255 - spread, 0, 255)];
-        } else {
-          out[x] = level[luminosity(px[2], px[1], px[0])];
-        }
+      if (mask.MaskKind == 1) {
+        for (int32_t x = 0; x < w; ++x, px += 4) out[x] = level[luminosity(px[2], px[1], px[0])];
+        continue;
       }
+      const uint8_t* k = second.ScanLine(y);
+      for (int32_t x = 0; x < w; ++x, px += 4, k += 4)
+        out[x] = byDifference[int(px[0]) + px[1] + px[2] - k[0] - k[1] - k[2] + 765];
     }
   } else if (result->Width > 0 && result->Height > 0) {
     result->Alpha.assign(size_t(result->Width) * size_t(result->Height), outside);

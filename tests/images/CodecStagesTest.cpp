@@ -4,20 +4,28 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "core/Utilities.h"
 #include "images/ImageDecoder.h"
 #include "images/PDFColorManager.h"
 #include "images/PDFJPEGImage.h"
+#include "images/RasterShrink.h"
 #include "platform/Bitmap.h"
+#include "platform/JpegCodec.h"
+#include "tests/common/ImageCompare.h"
 #include "tests/common/Jp2Fixtures.h"
 #include "tests/common/JpegFixtures.h"
 #include "tests/common/TestPdfWriter.h"
+#include "tests/images/ImageTestPdf.h"
 
 namespace {
 
@@ -430,4 +438,133 @@ TEST(DCTStage, ListedJPEGIsWhatPdfimagesWrites) {
   ASSERT_TRUE(d.EncodedData);
   EXPECT_EQ(d.DataKind, 1);
   EXPECT_EQ(d.EncodedData->Bytes(), listed);
+}
+
+// A JPEG picture drawn far smaller than its size is decoded at the smallest
+// DCT scale still no smaller than the size it is averaged down to, and only
+// when nothing else needs its whole grid; averaged down, it shows what the
+// whole picture shows, within the differences of the library's scaled
+// transform.
+TEST(DCTStage, PicturesDrawnFarSmallerDecodeAtAFraction) {
+  // A photograph's smooth changes, and a dark box with hard edges.
+  TBitmap photo(400, 300, TPixelFormat::pf24bit);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 400; ++x) {
+      const bool box = x >= 150 && x < 250 && y >= 100 && y < 180;
+      const int r = box ? 20 : int(128 + 100 * std::sin(x / 37.0)), g = box ? 30 : int(128 + 100 * std::cos(y / 29.0));
+      photo.SetPixel(x, y, uint32_t(r) | uint32_t(g) << 8 | uint32_t(box ? 40 : (x + y) / 3) << 16);
+    }
+  std::string jpeg, error;
+  ASSERT_TRUE(EncodeJpeg(photo, TJpegEncodeOptions{}, jpeg, error)) << error;
+  auto decoded = [&](bool may, double across, double down, bool onItsSide,
+                     const std::function<void(TPDFImageDecoder&)>& set = {}) {
+    auto d = std::make_unique<TPDFImageDecoder>();
+    d->Data = jpeg;
+    d->Width = 400;
+    d->Height = 300;
+    d->ColorSpace = "DeviceRGB";
+    d->MayDecodeSmaller = may;
+    d->DeviceCorners[0] = {10, 10};
+    d->DeviceCorners[1] = onItsSide ? TPDFPoint{10, 10 + across} : TPDFPoint{10 + across, 10};
+    d->DeviceCorners[2] = onItsSide ? TPDFPoint{10 + down, 10} : TPDFPoint{10, 10 + down};
+    if (set) set(*d);
+    d->DecodeDCTToBitmap();
+    return d;
+  };
+  struct TCase {
+    const char* what;
+    bool may;
+    double across, down;
+    bool onItsSide;
+    std::function<void(TPDFImageDecoder&)> set;
+    int width, height;  // of the decoded picture
+  } const cases[] = {
+      {"a quarter, twice as large", true, 50, 37, false, {}, 100, 75},
+      {"on its side", true, 50, 37, true, {}, 100, 75},
+      {"half, exactly", true, 200, 150, false, {}, 200, 150},
+      {"an eighth, rounded up", true, 25, 19, false, {}, 50, 38},
+      {"an eighth, exactly", true, 50, 38, false, {}, 50, 38},
+      {"a half, under twice as large", true, 150, 120, false, {}, 400, 300},
+      {"a pixel more than half", true, 201, 150, false, {}, 400, 300},
+      {"at its size", true, 400, 300, false, {}, 400, 300},
+      {"narrow but whole in height", true, 40, 300, false, {}, 400, 300},
+      {"not asked", false, 40, 30, false, {}, 400, 300},
+      {"soft mask", true, 40, 30, false, [](TPDFImageDecoder& d) { d.MaskKind = 3; }, 400, 300},
+      {"colour key", true, 40, 30, false, [](TPDFImageDecoder& d) { d.MaskKind = 4; }, 400, 300},
+      {"a mask itself", true, 40, 30, false, [](TPDFImageDecoder& d) { d.IsMask = true; }, 400, 300},
+      {"JPEG kept", true, 40, 30, false, [](TPDFImageDecoder& d) { d.KeepJPEG = true; }, 400, 300},
+      {"for EPS", true, 40, 30, false, [](TPDFImageDecoder& d) { d.ForEPS = true; }, 400, 300},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto d = decoded(c.may, c.across, c.down, c.onItsSide, c.set);
+    ASSERT_TRUE(d->BitmapReady && d->Bitmap);
+    EXPECT_EQ(d->Bitmap->Width(), c.width);
+    EXPECT_EQ(d->Bitmap->Height(), c.height);
+    EXPECT_EQ(d->DecodedSmaller(), c.width < 400);
+  }
+  // The listing keeps the file itself.
+  const auto listed = decoded(true, 40, 30, false, [](TPDFImageDecoder& d) { d.OutputPath = 1; });
+  EXPECT_EQ(listed->DataKind, 1);
+  EXPECT_FALSE(listed->DecodedSmaller());
+
+  // Averaged down to the pixels it covers, the fraction gives the whole
+  // picture's pixels within a few levels on average, and matches them as a
+  // peer's page must; an edge may fall a pixel to one side when the
+  // fraction's pixels are not whole blocks of the picture's.
+  for (const auto& [across, down] : {std::pair{100.0, 75.0}, std::pair{200.0, 150.0}, std::pair{90.0, 70.0},
+                                     std::pair{40.0, 30.0}, std::pair{25.0, 19.0}}) {
+    SCOPED_TRACE(across);
+    const auto small = decoded(true, across, down, false), whole = decoded(false, across, down, false);
+    ASSERT_TRUE(small->DecodedSmaller());
+    TBitmap a, b;
+    ASSERT_TRUE(ShrinkPicture(*small->Bitmap, int32_t(across), int32_t(down), a));
+    ASSERT_TRUE(ShrinkPicture(*whole->Bitmap, int32_t(across), int32_t(down), b));
+    int64_t total = 0;
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < 4 * a.Width(); ++x) total += std::abs(int(a.ScanLine(y)[x]) - int(b.ScanLine(y)[x]));
+    const bool wholeBlocks = small->Bitmap->Width() == across;
+    EXPECT_LE(double(total) / (4.0 * a.Width() * a.Height()), wholeBlocks ? 1.5 : 3.5);
+    EXPECT_GE(ImageAgreement(RGBImageFromBitmap(a), RGBImageFromBitmap(b)), kMatchShare);
+  }
+
+  // Drawn larger later, the picture decoded at a fraction is no longer
+  // large enough; the whole one always is.
+  const auto quarter = decoded(true, 50, 37, false);
+  EXPECT_TRUE(quarter->LargeEnoughFor({0, 0}, {50, 0}, {0, 37}));
+  EXPECT_TRUE(quarter->LargeEnoughFor({0, 0}, {25, 0}, {0, 19}));
+  EXPECT_FALSE(quarter->LargeEnoughFor({0, 0}, {95, 0}, {0, 75}));
+  EXPECT_FALSE(quarter->LargeEnoughFor({0, 0}, {400, 0}, {0, 300}));
+  EXPECT_TRUE(decoded(false, 90, 70, false)->LargeEnoughFor({0, 0}, {400, 0}, {0, 300}));
+}
+
+// A picture drawn small and then at its size on one page: the second
+// drawing decodes it again whole instead of stretching the fraction kept
+// from the first.
+TEST(DCTStage, PictureDecodedSmallIsDecodedAgainForALargerDrawing) {
+  TJpegFixture f;
+  f.Width = 400;
+  f.Height = 300;
+  const std::string jpeg = WriteJpegFixture(f);
+  auto page = [&](const std::string& content) {
+    return AssembleTestPDF({"<< /Type /Catalog /Pages 2 0 R >>",
+                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 620 420] /Contents 4 0 R"
+                            " /Resources << /XObject << /Im 5 0 R >> >> >>",
+                            TestStreamObject("", content),
+                            TestStreamObject("/Type /XObject /Subtype /Image /Width 400 /Height 300 /ColorSpace /DeviceRGB"
+                                             " /BitsPerComponent 8 /Filter /DCTDecode",
+                                             jpeg)});
+  };
+  const std::string large = "q 400 0 0 300 200 100 cm /Im Do Q\n";
+  TRGBImage both, alone;
+  ASSERT_TRUE(RenderPDFBytes(page("q 80 0 0 60 10 10 cm /Im Do Q\n" + large), 72, both));
+  ASSERT_TRUE(RenderPDFBytes(page(large), 72, alone));
+  ASSERT_EQ(both.Width, alone.Width);
+  ASSERT_EQ(both.Height, alone.Height);
+  // The large drawing's pixels (rows 20 to 320 from the top).
+  int differing = 0;
+  for (int y = 20; y < 320; ++y)
+    for (int x = 200; x < 600; ++x) differing += std::memcmp(both.At(x, y), alone.At(x, y), 3) != 0;
+  EXPECT_EQ(differing, 0);
 }

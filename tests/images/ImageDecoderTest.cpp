@@ -5,6 +5,7 @@
 #include <lcms2.h>
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -394,6 +395,7 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedFromTheirSamples) {
       {"/BitsPerComponent 1 /ColorSpace [/Indexed /DeviceRGB 1 <FF8000 2040C0>]", {0}, {333, 0, 0, -250, 0, 250}},
       {"/BitsPerComponent 1 /ColorSpace /DeviceGray /Decode [1 0]", {0}, {0, 140, 150, 0, 0, 0}},
       {"/ImageMask true", {0x0000FF, 0xFF8000, 0x0000FF}, {200, 0, 0, -180, 0, 180}},
+      {"/ImageMask true /Decode [1 0]", {0x00C040}, {90, 0, 0, -300, 0, 300}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.dictionary);
@@ -462,6 +464,48 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedFromTheirSamples) {
       EXPECT_LE(worst, tolerance) << std::hex << fill;
       // Nothing of the picture's size at 32 bits is kept.
       EXPECT_LE(d.GetDataSize() - samples, int64_t(4) * sw * sh) << std::hex << fill;
+    }
+  }
+}
+
+// Counting the painting pixels of each block of a two-level picture gives
+// the pixels of averaging its widened pixels, for blocks of every size (the
+// small ones worked out once per size, the large ones one by one), rows not
+// a multiple of eight samples long, and 1-bit rows alike.
+TEST(RasterShrink, TwoLevelPicturesCountWhatThePaletteAverages) {
+  struct TCase {
+    int32_t w, h, sw, sh;
+  } const cases[] = {{803, 797, 250, 200}, {64, 64, 64, 63}, {1000, 1000, 7, 9}, {17, 5, 3, 2}, {9, 1, 1, 1}};
+  uint8_t pixels[256][4] = {};
+  for (int a = 0; a < 256; ++a) {
+    // Anything for the levels in between: two-level rows never show them.
+    pixels[a][0] = uint8_t(a * 7), pixels[a][1] = uint8_t(a * 3), pixels[a][2] = uint8_t(a), pixels[a][3] = uint8_t(a);
+  }
+  pixels[0][0] = 30, pixels[0][1] = 200, pixels[0][2] = 10, pixels[0][3] = 255;
+  pixels[255][0] = 250, pixels[255][1] = 0, pixels[255][2] = 128, pixels[255][3] = 255;
+  uint32_t seed = 12345;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " to " + std::to_string(c.sw) + "x" +
+                 std::to_string(c.sh));
+    TBitmap levels(c.w, c.h, TPixelFormat::pf8bit), bits(c.w, c.h, TPixelFormat::pf1bit);
+    bits.Palette()[0] = {30, 200, 10, 0};  // blue, green, red as pixels[0] and pixels[255]
+    bits.Palette()[1] = {250, 0, 128, 0};
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        // Sparse rows with runs, as scans have them.
+        const bool on = (seed >> 16) % 5 == 0 || (y / 7 + x / 11) % 9 == 0;
+        levels.ScanLine(y)[x] = on ? 255 : 0;
+        if (on) bits.ScanLine(y)[x / 8] |= uint8_t(0x80 >> (x % 8));
+      }
+    TBitmap expected, counted, fromBits;
+    ASSERT_TRUE(ShrinkPicture(levels, pixels, c.sw, c.sh, expected));
+    ASSERT_TRUE(ShrinkTwoLevelPicture(levels, pixels, c.sw, c.sh, counted));
+    const uint8_t twoPixels[2][4] = {{30, 200, 10, 255}, {250, 0, 128, 255}};
+    ASSERT_TRUE(ShrinkPicture(bits, twoPixels, c.sw, c.sh, fromBits));
+    for (int y = 0; y < c.sh; ++y) {
+      ASSERT_EQ(0, std::memcmp(expected.ScanLine(y), counted.ScanLine(y), size_t(c.sw) * 4)) << "row " << y;
+      ASSERT_EQ(0, std::memcmp(expected.ScanLine(y), fromBits.ScanLine(y), size_t(c.sw) * 4)) << "row " << y;
     }
   }
 }
