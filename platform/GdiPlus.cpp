@@ -1915,6 +1915,33 @@ GpStatus GdipCreateTexture2(GpImage* image, int32_t wrap, float x, float y, floa
   return Ok;
 }
 
+GpStatus GdipCreateTextureFromPixels(std::vector<uint32_t>& pixels, int32_t width, int32_t height,
+                                     GpBrush** brush) {
+  if (!brush || width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height) ||
+      cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != width * 4)
+    return InvalidParameter;
+  // The surface reads the vector's pixels where they lie and frees them with itself.
+  static const cairo_user_data_key_t kOwnedPixels{};
+  auto owned = std::make_unique<std::vector<uint32_t>>(std::move(pixels));
+  cairo_surface_t* tile = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(owned->data()),
+                                                              CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(tile, &kOwnedPixels, owned.get(),
+                                  [](void* p) { delete static_cast<std::vector<uint32_t>*>(p); }) !=
+          CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(tile);
+    pixels = std::move(*owned);
+    return OutOfMemory;
+  }
+  owned.release();
+  auto* b = new GpBrush;
+  b->kind = GpBrush::kTexture;
+  b->texture = tile;
+  b->wrap = WrapModeClamp;
+  *brush = b;
+  return Ok;
+}
+
 GpStatus GdipSetTextureTransform(GpBrush* b, const GpMatrix* m) {
   if (!b || !m || b->kind != GpBrush::kTexture) return InvalidParameter;
   cairo_matrix_t c = CairoMatrix(*m);
@@ -2228,6 +2255,7 @@ const TGdipEntryTable& GdipStandInEntries() {
       E(GdipDrawDriverString), E(GdipDeleteFont), E(GdipGetFontSize), E(GdipDeleteMatrix), E(GdipBitmapGetPixel), E(GdipSetSoftMask), E(GdipSetImageJPEGData),
       E(GdipCreateGlyphMask), E(GdipFillGlyphMask), E(GdipGetGlyphMaskSize), E(GdipDeleteGlyphMask),
       E(GdipSetBlendMode), E(GdipBeginGroup), E(GdipEndGroup), E(GdipCreatePen2), E(GdipFillImageMask),
+      E(GdipCreateTextureFromPixels),
   };
 #undef E
   return table;

@@ -291,6 +291,13 @@ GpStatus GdipSetLinePresetBlend(GpBrush* brush, const uint32_t* colors, const fl
 GpStatus GdipSetLineTransform(GpBrush* brush, const GpMatrix* matrix);
 GpStatus GdipCreateTexture2(GpImage* image, int32_t wrapMode, float x, float y, float width,
                             float height, GpBrush** brush);
+// Not one of the original library's calls: a clamped texture brush over
+// width x height premultiplied ARGB pixels in rows without padding, which the
+// brush takes over (pixels is left empty) where GdipCreateTexture2 copies its
+// image: a shading as large as the page is then held once, not twice. On
+// failure pixels keeps what it held.
+GpStatus GdipCreateTextureFromPixels(std::vector<uint32_t>& pixels, int32_t width, int32_t height,
+                                     GpBrush** brush);
 GpStatus GdipSetTextureTransform(GpBrush* brush, const GpMatrix* matrix);
 GpStatus GdipMultiplyTextureTransform(GpBrush* brush, const GpMatrix* matrix, int32_t order);
 GpStatus GdipScaleTextureTransform(GpBrush* brush, float sx, float sy, int32_t order);

@@ -25,7 +25,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // the cross-reference chain and the raw scan work on the document's own bytes.
 class TBorrowedBytesStream final : public TStream {
  public:
-  explicit TBorrowedBytesStream(const std::string& bytes) : bytes_(bytes) {}
+  explicit TBorrowedBytesStream(std::string_view bytes) : bytes_(bytes) {}
   size_t Read(void* buffer, size_t count) override {
     if (pos_ >= bytes_.size()) return 0;
     const size_t n = std::min(count, bytes_.size() - pos_);
@@ -45,7 +45,7 @@ class TBorrowedBytesStream final : public TStream {
   int64_t Size() override { return static_cast<int64_t>(bytes_.size()); }
 
  private:
-  const std::string& bytes_;
+  std::string_view bytes_;
   size_t pos_ = 0;
 };
 
@@ -79,7 +79,8 @@ void TPDFDocument::ResetState() {
   ObjectStreams.clear();
   Fonts.clear();
   UsedNumbers.Clear();
-  Data.clear();
+  Data = {};
+  OwnData.clear();
   Trailer = nullptr;
 }
 
@@ -95,8 +96,9 @@ void TPDFDocument::Clear() {
   Fonts.clear();
   Store->Reset();
   Trailer = Store->NewDictionary();
-  Data.clear();
-  Data.shrink_to_fit();
+  Data = {};
+  OwnData.clear();
+  OwnData.shrink_to_fit();
   XRefEntries.clear();
   EntryCount = 0;
   HeaderOffsets.clear();
@@ -115,15 +117,32 @@ void TPDFDocument::Clear() {
 
 int TPDFDocument::LoadFromStream(TStream& stream, const std::u16string& password) {
   try {
-    Form.reset();
-    XMP.reset();
-    Data.clear();
+    Data = {};
+    OwnData.clear();
     const int64_t size = stream.Size();
     if (size > 0) {
       stream.SetPosition(0);
-      Data.resize(static_cast<size_t>(size));
-      Data.resize(stream.Read(Data.data(), Data.size()));
+      OwnData.resize(static_cast<size_t>(size));
+      OwnData.resize(stream.Read(OwnData.data(), OwnData.size()));
     }
+  } catch (...) {
+    Clear();
+    return 2;
+  }
+  return LoadData(OwnData, password);
+}
+
+int TPDFDocument::LoadFromBorrowedBytes(std::string_view bytes, const std::u16string& password) {
+  OwnData.clear();
+  OwnData.shrink_to_fit();
+  return LoadData(bytes, password);
+}
+
+int TPDFDocument::LoadData(std::string_view bytes, const std::u16string& password) {
+  try {
+    Form.reset();
+    XMP.reset();
+    Data = bytes;
     int r = Open(password);
     if (r == 2) {
       // Offsets written by a producer that did not count leading junk fit once it is gone.
@@ -135,7 +154,7 @@ int TPDFDocument::LoadFromStream(TStream& stream, const std::u16string& password
         IndexPositions.clear();
         ObjectStreams.clear();
         Store->Reset();
-        Data.erase(0, header);
+        Data.remove_prefix(header);
         r = Open(password);
       }
     }

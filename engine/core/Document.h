@@ -120,7 +120,9 @@ class TPDFDocument {
   int32_t EntryCount = 0;
   std::vector<std::unique_ptr<TPDFObjectStream>> ObjectStreams;
   std::string Version;
-  std::string Data;  // the whole file
+  // The whole file: the document's own copy (OwnData), or the bytes that
+  // LoadFromBorrowedBytes was given.
+  std::string_view Data;
   std::unique_ptr<TPDFStructure> Store;
   std::vector<std::unique_ptr<TPDFIndObj>> IndirectObjects;
   std::vector<int32_t> IndexNumbers;
@@ -166,6 +168,10 @@ class TPDFDocument {
 
   // 0 loaded, 1 password refused, 2 unreadable. Reads the stream from its start.
   int LoadFromStream(TStream& stream, const std::u16string& password);
+  // The same on bytes the caller keeps unchanged for as long as the document
+  // lives, read where they are instead of copied (several documents drawing
+  // pages of one file at once hold the file once).
+  int LoadFromBorrowedBytes(std::string_view bytes, const std::u16string& password);
   // The same on Data as it stands.
   int Open(const std::u16string& password);
   // Finds "%PDF-" (or "%!PS-Adobe-" ... "PDF-") in the first 1024 bytes; sets Version.
@@ -348,6 +354,9 @@ class TPDFDocument {
   bool ScannedTable = false;  // the table came from the raw scan
   std::vector<int64_t> HeaderOffsets;  // offsets of the table's objects in the file, ascending
   TKeywordPositions Keywords;
+  // Loads the document from bytes that Data then views (LoadFromStream's result).
+  int LoadData(std::string_view bytes, const std::u16string& password);
+  std::string OwnData;  // the file's bytes when the document holds its own copy
   const char* KeywordsData = nullptr;  // the bytes Keywords was made for
   size_t KeywordsSize = 0;
 };

@@ -36,28 +36,76 @@ void TPDFGenericShape::AddCommand(const TPDFShapeCommand& command) {
   }
 }
 
-void DrawShapeToCanvas(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape,
-                       const TPDFMatrix& m) {
+namespace {
+
+// The numbers a command of the kind uses.
+int32_t NumbersOfKind(uint8_t kind) {
+  switch (kind) {
+    case kShapeMoveTo:
+    case kShapeLineTo: return 2;
+    case kShapeCurveTo: return 6;
+    case kShapeQuadCurveTo: return 4;
+    default: return 0;
+  }
+}
+
+// One command with its numbers p (as many as NumbersOfKind) mapped through m;
+// returns how many numbers it used. Inlined in both replay loops: glyphs are
+// replayed for every mask they make.
+[[gnu::always_inline]] inline int32_t ReplayCommand(TPDFGenericCanvas& canvas, uint8_t kind, const double* p,
+                                                    const TPDFMatrix& m) {
   auto tx = [&m](double x, double y) { return m.a * x + m.c * y + m.e; };
   auto ty = [&m](double x, double y) { return m.b * x + m.d * y + m.f; };
+  switch (kind) {
+    case kShapeBeginPath: canvas.BeginPath(); return 0;
+    case kShapeMoveTo: canvas.MoveTo(tx(p[0], p[1]), ty(p[0], p[1])); return 2;
+    case kShapeLineTo: canvas.LineTo(tx(p[0], p[1]), ty(p[0], p[1])); return 2;
+    case kShapeCurveTo:
+      canvas.CurveTo(tx(p[0], p[1]), ty(p[0], p[1]), tx(p[2], p[3]), ty(p[2], p[3]), tx(p[4], p[5]),
+                     ty(p[4], p[5]));
+      return 6;
+    case kShapeQuadCurveTo:
+      canvas.QuadCurveTo(tx(p[0], p[1]), ty(p[0], p[1]), tx(p[2], p[3]), ty(p[2], p[3]));
+      return 4;
+    case kShapeClosePath: canvas.ClosePath(); return 0;
+    case kShapeStroke: canvas.Stroke(); return 0;
+    case kShapeFill: canvas.Fill(); return 0;
+    case kShapeFillAndStroke: canvas.FillAndStroke(); return 0;
+    default: return 0;  // unknown kinds are skipped
+  }
+}
+
+}  // namespace
+
+void DrawShapeToCanvas(TPDFGenericCanvas& canvas, const TPDFGenericShape& shape,
+                       const TPDFMatrix& m) {
   for (int32_t i = 0; i < shape.GetCount(); ++i) {
     const TPDFShapeCommand& c = shape.GetCommand(i);
-    switch (c.kind) {
-      case kShapeBeginPath: canvas.BeginPath(); break;
-      case kShapeMoveTo: canvas.MoveTo(tx(c.p1, c.p2), ty(c.p1, c.p2)); break;
-      case kShapeLineTo: canvas.LineTo(tx(c.p1, c.p2), ty(c.p1, c.p2)); break;
-      case kShapeCurveTo:
-        canvas.CurveTo(tx(c.p1, c.p2), ty(c.p1, c.p2), tx(c.p3, c.p4), ty(c.p3, c.p4),
-                       tx(c.p5, c.p6), ty(c.p5, c.p6));
-        break;
-      case kShapeQuadCurveTo:
-        canvas.QuadCurveTo(tx(c.p1, c.p2), ty(c.p1, c.p2), tx(c.p3, c.p4), ty(c.p3, c.p4));
-        break;
-      case kShapeClosePath: canvas.ClosePath(); break;
-      case kShapeStroke: canvas.Stroke(); break;
-      case kShapeFill: canvas.Fill(); break;
-      case kShapeFillAndStroke: canvas.FillAndStroke(); break;
-      default: break;  // unknown kinds are skipped
-    }
+    const double p[6] = {c.p1, c.p2, c.p3, c.p4, c.p5, c.p6};
+    ReplayCommand(canvas, c.kind, p, m);
   }
+}
+
+TPDFPackedShape::TPDFPackedShape(const TPDFGenericShape& shape) {
+  size_t kinds = 0, numbers = 0;
+  for (int32_t i = 0; i < shape.GetCount(); ++i) {
+    const uint8_t kind = shape.GetCommand(i).kind;
+    if (kind > kShapeFillAndStroke) continue;
+    ++kinds;
+    numbers += size_t(NumbersOfKind(kind));
+  }
+  FKinds.reserve(kinds);
+  FNumbers.reserve(numbers);
+  for (int32_t i = 0; i < shape.GetCount(); ++i) {
+    const TPDFShapeCommand& c = shape.GetCommand(i);
+    if (c.kind > kShapeFillAndStroke) continue;
+    FKinds.push_back(c.kind);
+    const double p[6] = {c.p1, c.p2, c.p3, c.p4, c.p5, c.p6};
+    FNumbers.insert(FNumbers.end(), p, p + NumbersOfKind(c.kind));
+  }
+}
+
+void DrawShapeToCanvas(TPDFGenericCanvas& canvas, const TPDFPackedShape& shape, const TPDFMatrix& m) {
+  const double* p = shape.FNumbers.data();
+  for (const uint8_t kind : shape.FKinds) p += ReplayCommand(canvas, kind, p, m);
 }

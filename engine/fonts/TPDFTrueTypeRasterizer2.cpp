@@ -73,9 +73,6 @@ constexpr TCodeRange kDingbatRanges[] = {
 constexpr int kMaxCompositeDepth = 16;
 constexpr int kMaxComponents = 4096;
 constexpr size_t kMaxOutlinePoints = 1 << 17;
-// Recorded outlines kept per font, in path commands (about 56 MB); past it a
-// glyph is outlined for each drawing instead of being kept.
-constexpr size_t kMaxCachedCommands = 1 << 20;
 
 constexpr uint32_t kMaxSystemFontData = 104857600;  // 100 MiB
 
@@ -359,20 +356,6 @@ int32_t TPDFTrueTypeRasterizer2::FindGlyphIndex(const std::string& Key) const {
   return -1;
 }
 
-const TPDFGenericShape& TPDFTrueTypeRasterizer2::GlyphShape(const std::string& Key) {
-  auto found = FShapeCache.find(Key);
-  if (found != FShapeCache.end())
-    return *found->second;
-  auto shape = std::make_unique<TPDFGenericShape>();
-  OutlineKey(Key, *shape);
-  if (FCachedCommands + shape->GetCount() > kMaxCachedCommands) {
-    FUncached = std::move(shape);
-    return *FUncached;
-  }
-  FCachedCommands += shape->GetCount();
-  return *FShapeCache.emplace(Key, std::move(shape)).first->second;
-}
-
 void TPDFTrueTypeRasterizer2::OutlineKey(const std::string& Key, TPDFGenericShape& Shape) const {
   int32_t g = FindGlyphIndex(Key);
   if (g >= 0) {
@@ -388,12 +371,18 @@ int32_t TPDFTrueTypeRasterizer2::DrawGlyph(double& X, double& Y, TPDFGenericCanv
                                            const TPDFMatrix& Matrix, const std::string& Key, bool) {
   if (TableParser.GlyphCount() < 1)
     return 0;
-  const TPDFGenericShape& shape = GlyphShape(Key);
-  if (Canvas) {
-    TPDFMatrix m;
-    ConcatMatrix(m, TPDFMatrix{1, 0, 0, 1, X, Y}, Matrix);
-    DrawShapeToCanvas(*Canvas, shape, m);
+  TPDFMatrix m;
+  ConcatMatrix(m, TPDFMatrix{1, 0, 0, 1, X, Y}, Matrix);
+  if (const TPDFPackedShape* cached = FShapeCache.Find(Key)) {
+    if (Canvas)
+      DrawShapeToCanvas(*Canvas, *cached, m);
+    return 1;
   }
+  TPDFGenericShape shape;
+  OutlineKey(Key, shape);
+  FShapeCache.Keep(Key, shape);
+  if (Canvas)
+    DrawShapeToCanvas(*Canvas, shape, m);
   return 1;
 }
 

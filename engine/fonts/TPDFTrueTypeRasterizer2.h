@@ -15,10 +15,10 @@
 #include <unordered_map>
 
 #include "fonts/FontRasterizer.h"
+#include "fonts/GlyphShapeCache.h"
 #include "fonts/TPDFTrueTypeParser.h"
 #include "platform/FontHost.h"
 
-class TPDFGenericShape;
 struct TPDFMatrix;
 
 // Entry n is, for most n, the Unicode value of the CFF standard string n;
@@ -75,13 +75,10 @@ public:
   int32_t FindGlyphIndex(const std::string& Key) const;
 
 private:
-  const TPDFGenericShape& GlyphShape(const std::string& Key);
   void OutlineKey(const std::string& Key, TPDFGenericShape& Shape) const;
   int32_t FirstGlyphForCode(int32_t Subtable, uint32_t Code) const;
   int32_t PostIndexOfUnicode(uint32_t Unicode) const;
 
   TFont FFontHolder;
-  std::unordered_map<std::string, std::unique_ptr<TPDFGenericShape>> FShapeCache;
-  size_t FCachedCommands = 0;
-  std::unique_ptr<TPDFGenericShape> FUncached;  // the last outline past the cache's budget
+  TGlyphShapeCache FShapeCache;
 };

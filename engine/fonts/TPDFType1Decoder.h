@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "fonts/FontRasterizer.h"
+#include "fonts/GlyphShapeCache.h"
 #include "fonts/PDFGenericCanvas.h"
 
 class TStream;
@@ -243,7 +244,7 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   mutable std::unordered_map<int32_t, int32_t> FSubrIndex;  // number -> first position
   mutable size_t FSubrIndexCount = SIZE_MAX;
   std::map<std::string, std::vector<std::string>> CommandCache;
-  std::map<std::string, std::unique_ptr<TPDFGenericShape>> ShapeCache;
+  TGlyphShapeCache ShapeCache;
 };
 
 // Helpers shared by the Type 1 and CFF readers.

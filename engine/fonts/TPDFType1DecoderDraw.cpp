@@ -138,17 +138,17 @@ int32_t TPDFType1Decoder::DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Can
     return r;
   }();
 
-  auto cached = ShapeCache.find(Key);
-  if (cached != ShapeCache.end()) {
+  if (const TPDFPackedShape* cached = ShapeCache.Find(Key)) {
     if (Canvas != nullptr)
-      DrawShapeToCanvas(*Canvas, *cached->second, placed);
+      DrawShapeToCanvas(*Canvas, *cached, placed);
     return 1;
   }
   // Without a canvas the key keeps an empty shape.
-  TPDFGenericShape& shape =
-      *ShapeCache.emplace(Key, std::make_unique<TPDFGenericShape>()).first->second;
-  if (Canvas == nullptr)
+  TPDFGenericShape shape;
+  if (Canvas == nullptr) {
+    ShapeCache.Keep(Key, shape);
     return 0;
+  }
   // Points in the glyph units of the font's first Font DICT.
   double k = 1;
   if (!FDGlyphScale.empty()) {
@@ -159,6 +159,7 @@ int32_t TPDFType1Decoder::DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Can
   }
   TGlyphShapeOutput out(shape, k);
   TranslateGlyph(Key, out);
+  ShapeCache.Keep(Key, shape);
   DrawShapeToCanvas(*Canvas, shape, placed);
   return out.Result();
 }

@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Bitmap.h"
 
 namespace {
@@ -68,6 +72,21 @@ bool Shrink(int32_t sw, int32_t sh, int32_t width, int32_t height, TBitmap& targ
     for (int32_t x = 0; x < width; ++x, out += 4) {
       const size_t from = size_t(first[size_t(x)]), to = size_t(first[size_t(x) + 1]);
       uint64_t sums[kSums] = {};
+#if defined(__SSE2__)
+      // Four channels at once while a block's sums stay within 32 bits.
+      if constexpr (kSums == 4) {
+        if (rows * (to - from) <= (uint64_t(1) << 24)) {
+          __m128i block = _mm_setzero_si128();
+          for (const uint32_t* col = columns.data() + from * 4; col != columns.data() + to * 4; col += 4)
+            block = _mm_add_epi32(block, _mm_loadu_si128(reinterpret_cast<const __m128i*>(col)));
+          uint32_t four[4];
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(four), block);
+          for (size_t c = 0; c < 4; ++c) sums[c] = four[c];
+          put(sums, rows * (to - from), out);
+          continue;
+        }
+      }
+#endif
       for (const uint32_t* col = columns.data() + from * kSums; col != columns.data() + to * kSums; col += kSums) {
         sums[0] += col[0];
         if constexpr (kSums == 4) {
@@ -100,6 +119,34 @@ void AddColumns(uint32_t* columns, size_t count, bool first, Value value) {
   } else {
     for (size_t i = 0; i < count; ++i) columns[i] += value(i);
   }
+}
+
+// Stores or adds count bytes to as many column sums, sixteen at a time
+// where the processor has SSE2.
+void AddBytes(uint32_t* columns, const uint8_t* in, size_t count, bool first) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= count; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i low = _mm_unpacklo_epi8(bytes, zero), high = _mm_unpackhi_epi8(bytes, zero);
+    const __m128i words[4] = {_mm_unpacklo_epi16(low, zero), _mm_unpackhi_epi16(low, zero),
+                              _mm_unpacklo_epi16(high, zero), _mm_unpackhi_epi16(high, zero)};
+    __m128i* sums = reinterpret_cast<__m128i*>(columns + i);
+    if (first) {
+      _mm_storeu_si128(sums, words[0]);
+      _mm_storeu_si128(sums + 1, words[1]);
+      _mm_storeu_si128(sums + 2, words[2]);
+      _mm_storeu_si128(sums + 3, words[3]);
+    } else {
+      _mm_storeu_si128(sums, _mm_add_epi32(_mm_loadu_si128(sums), words[0]));
+      _mm_storeu_si128(sums + 1, _mm_add_epi32(_mm_loadu_si128(sums + 1), words[1]));
+      _mm_storeu_si128(sums + 2, _mm_add_epi32(_mm_loadu_si128(sums + 2), words[2]));
+      _mm_storeu_si128(sums + 3, _mm_add_epi32(_mm_loadu_si128(sums + 3), words[3]));
+    }
+  }
+#endif
+  AddColumns(columns + i, count - i, first, [in = in + i](size_t j) { return uint32_t(in[j]); });
 }
 
 // Stores or adds the 0 or 1 of each of count samples of a row to the column
@@ -187,8 +234,7 @@ bool ShrinkPicture(const TBitmap& source, int32_t width, int32_t height, TBitmap
   return Shrink<4>(
       source.Width(), source.Height(), width, height, target,
       [&](int32_t row, uint32_t* columns, bool first) {
-        const uint8_t* in = source.ScanLine(row);
-        AddColumns(columns, channels, first, [in](size_t i) { return uint32_t(in[i]); });
+        AddBytes(columns, source.ScanLine(row), channels, first);
       },
       kPutMeans);
 }

@@ -97,6 +97,7 @@ int32_t TGdiPlusBinding::LoadLibrary(const std::u16string& path, bool reuseLoade
   VRN_GDIPLUS_OPTIONAL(GdipEndGroup)
   VRN_GDIPLUS_OPTIONAL(GdipCreatePen2)
   VRN_GDIPLUS_OPTIONAL(GdipFillImageMask)
+  VRN_GDIPLUS_OPTIONAL(GdipCreateTextureFromPixels)
 #undef VRN_GDIPLUS_OPTIONAL
   if (!GdipBeginGroup || !GdipEndGroup) GdipBeginGroup = nullptr, GdipEndGroup = nullptr;
   // All four or none.
@@ -123,6 +124,7 @@ void TGdiPlusBinding::Unload() {
   GdipSetBlendMode = nullptr;
   GdipBeginGroup = nullptr;
   GdipEndGroup = nullptr;
+  GdipCreateTextureFromPixels = nullptr;
   GdipCreatePen2 = nullptr;
   GdipFillImageMask = nullptr;
 }

@@ -87,6 +87,9 @@ class TGdiPlusBinding {
   // solid colour.
   decltype(&::GdipCreatePen2) GdipCreatePen2 = nullptr;
   decltype(&::GdipFillImageMask) GdipFillImageMask = nullptr;
+  // Shading brushes that take over their pixels; without it they are copied
+  // into a texture.
+  decltype(&::GdipCreateTextureFromPixels) GdipCreateTextureFromPixels = nullptr;
   // Lets a document surface carry an image's JPEG data; absent, images are
   // written as pixels.
   decltype(&::GdipSetImageJPEGData) GdipSetImageJPEGData = nullptr;

@@ -25,32 +25,6 @@
 
 namespace {
 
-// A stream that reads a block of bytes it does not own.
-class TBorrowedBytesStream final : public TStream {
- public:
-  explicit TBorrowedBytesStream(std::string_view bytes) : Bytes(bytes) {}
-  size_t Read(void* buffer, size_t count) override {
-    const size_t n = Position < Bytes.size() ? std::min(count, Bytes.size() - size_t(Position)) : 0;
-    if (n) std::memcpy(buffer, Bytes.data() + Position, n);
-    Position += int64_t(n);
-    return n;
-  }
-  size_t Write(const void*, size_t) override { return 0; }
-  int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-    const int64_t base = origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? Position
-                                                                                                    : int64_t(Bytes.size());
-    if (base + offset < 0) return -1;
-    Position = base + offset;
-    return Position;
-  }
-  int64_t Size() override { return int64_t(Bytes.size()); }
-
- private:
-  std::string_view Bytes;
-  int64_t Position = 0;
-};
-
-
 // What the blank document names as its producer and creator.
 constexpr std::string_view kProductText = "Orvanta Kestrel PDF Library 11.11 (https://www.orvanta.example)";
 
@@ -400,10 +374,11 @@ int32_t TKestrel::ExportPagesInOrder(const std::vector<TPageToDraw>& pages, int3
   TPageRunCopier copy;
   if (!changed && password != OpenPasswords.end()) {
     copy = [bytes, parseMode, pageCount, secret = password->second]() -> std::unique_ptr<TPDFDocument> {
+      // The copy reads the file's bytes where this document holds them: the
+      // run ends before the document can be closed or changed.
       auto own = std::make_unique<TPDFDocument>();
       own->ParseMode = parseMode;
-      TBorrowedBytesStream in(bytes);
-      if (own->LoadFromStream(in, secret) != 0 || !own->PageTree || own->PageTree->GetPageCount() != pageCount)
+      if (own->LoadFromBorrowedBytes(bytes, secret) != 0 || !own->PageTree || own->PageTree->GetPageCount() != pageCount)
         return nullptr;
       return own;
     };

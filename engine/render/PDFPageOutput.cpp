@@ -287,8 +287,9 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
     return 0;
   }
   const size_t count = pages.size();
-  // Each worker holds a copy of the file and a page being drawn: a large file
-  // gets fewer of them (no more than 1 GB of copies).
+  // Each worker reads the one file's bytes but parses it for itself, and its
+  // table of objects grows with the file: a large file gets fewer workers (the
+  // file's size times the workers stays within 1 GB).
   constexpr size_t kCopiesBudget = size_t{1} << 30;
   size_t most = std::min<size_t>(size_t(std::max(workers, 1)), count);
   if (!fileBytes.empty()) most = std::min(most, std::max<size_t>(1, kCopiesBudget / fileBytes.size()));

@@ -103,7 +103,7 @@ using TPageRunTaker = std::function<bool(int32_t page, const std::string& bytes,
 // document that `copy` makes and a renderer of its own, and hands them to
 // `take` on the calling thread in the order given, as one renderer drawing
 // them one after another would write them. With one worker, without a copier, or for
-// a file without bytes (fileBytes is what each copy holds), the pages are
+// a file without bytes (fileBytes is the file each copy reads), the pages are
 // drawn here on tree. 1 when every page was drawn and taken; 0 when a page
 // could not be drawn (failedPage names it; the pages after it are not taken)
 // or when `take` stopped the run (failedPage 0). Other threads stop after the

@@ -682,21 +682,24 @@ class TGDIPlusBackend final : public TPainterBackend {
         for (uint32_t& px : pixels)
           px = ((((px & 0xFF00FFu) * f) >> 8) & 0xFF00FFu) | ((((px >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u);
       }
-      GpBitmap* image = nullptr;
-      if (g.GdipCreateBitmapFromScan0(box.Width, box.Height, box.Width * 4, PixelFormat32bppARGB,
-                                      reinterpret_cast<uint8_t*>(pixels.data()), &image) != Ok)
-        return nullptr;
       GpBrush* texture = nullptr;
-      if (g.GdipCreateTexture2(image, WrapModeClamp, 0, 0, float(box.Width), float(box.Height), &texture) == Ok) {
-        GpMatrix* gm = nullptr;
-        if (g.GdipCreateMatrix2(1, 0, 0, 1, float(box.Left), float(box.Top), &gm) == Ok) {
-          g.GdipSetTextureTransform(texture, gm);
-          if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
-        }
+      if (g.GdipCreateTextureFromPixels) {
+        if (g.GdipCreateTextureFromPixels(pixels, box.Width, box.Height, &texture) != Ok) return nullptr;
       } else {
-        texture = nullptr;
+        GpBitmap* image = nullptr;
+        if (g.GdipCreateBitmapFromScan0(box.Width, box.Height, box.Width * 4, PixelFormat32bppARGB,
+                                        reinterpret_cast<uint8_t*>(pixels.data()), &image) != Ok)
+          return nullptr;
+        if (g.GdipCreateTexture2(image, WrapModeClamp, 0, 0, float(box.Width), float(box.Height), &texture) != Ok)
+          texture = nullptr;
+        g.GdipDisposeImage(image);
+        if (!texture) return nullptr;
       }
-      g.GdipDisposeImage(image);
+      GpMatrix* gm = nullptr;
+      if (g.GdipCreateMatrix2(1, 0, 0, 1, float(box.Left), float(box.Top), &gm) == Ok) {
+        g.GdipSetTextureTransform(texture, gm);
+        if (g.GdipDeleteMatrix) g.GdipDeleteMatrix(gm);
+      }
       return texture;
     };
     if (pattern.Kind == TPattern::kKindShading) {

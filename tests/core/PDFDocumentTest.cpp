@@ -147,6 +147,23 @@ TEST(PDFDocument, RepairsDamagedFiles) {
   }
 }
 
+// Borrowed bytes are read where they lie, also once leading junk (too long
+// for the header to be found) is skipped, and a failed load keeps no view of them.
+TEST(PDFDocument, ReadsBorrowedBytesWhereTheyLie) {
+  const std::string junk(2000, 'x');
+  for (const std::string& bytes : {BuildPDF(kSimple).bytes, BuildPDF(kSimple, "/Root 1 0 R", junk, false).bytes}) {
+    TPDFDocument doc;
+    ASSERT_EQ(doc.LoadFromBorrowedBytes(bytes, u""), 0);
+    EXPECT_GE(doc.Data.data(), bytes.data());
+    EXPECT_EQ(doc.Data.data() + doc.Data.size(), bytes.data() + bytes.size());
+    EXPECT_EQ(doc.Data.substr(0, 5), "%PDF-");
+    EXPECT_EQ(StreamData(doc, 4), "BT /F1 12 Tf (Hi) Tj ET");
+  }
+  const std::string noPDF = "hello world";
+  TPDFDocument doc;
+  EXPECT_EQ(doc.LoadFromBorrowedBytes(noPDF, u""), 2);
+  EXPECT_TRUE(doc.Data.empty());
+}
 
 TEST(PDFDocument, StreamBoundsWithWrongLength) {
   struct Case {

@@ -471,7 +471,8 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedFromTheirSamples) {
 // Counting the painting pixels of each block of a two-level picture gives
 // the pixels of averaging its widened pixels, for blocks of every size (the
 // small ones worked out once per size, the large ones one by one), rows not
-// a multiple of eight samples long, and 1-bit rows alike.
+// a multiple of eight samples long, and 1-bit rows alike; averaging the
+// picture widened to 32 bits gives them too.
 TEST(RasterShrink, TwoLevelPicturesCountWhatThePaletteAverages) {
   struct TCase {
     int32_t w, h, sw, sh;
@@ -498,14 +499,20 @@ TEST(RasterShrink, TwoLevelPicturesCountWhatThePaletteAverages) {
         levels.ScanLine(y)[x] = on ? 255 : 0;
         if (on) bits.ScanLine(y)[x / 8] |= uint8_t(0x80 >> (x % 8));
       }
-    TBitmap expected, counted, fromBits;
+    // And the picture widened to 32 bits first.
+    TBitmap wide(c.w, c.h, TPixelFormat::pf32bit);
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) std::memcpy(wide.ScanLine(y) + 4 * x, pixels[levels.ScanLine(y)[x]], 4);
+    TBitmap expected, counted, fromBits, fromWide;
     ASSERT_TRUE(ShrinkPicture(levels, pixels, c.sw, c.sh, expected));
     ASSERT_TRUE(ShrinkTwoLevelPicture(levels, pixels, c.sw, c.sh, counted));
     const uint8_t twoPixels[2][4] = {{30, 200, 10, 255}, {250, 0, 128, 255}};
     ASSERT_TRUE(ShrinkPicture(bits, twoPixels, c.sw, c.sh, fromBits));
+    ASSERT_TRUE(ShrinkPicture(wide, c.sw, c.sh, fromWide));
     for (int y = 0; y < c.sh; ++y) {
       ASSERT_EQ(0, std::memcmp(expected.ScanLine(y), counted.ScanLine(y), size_t(c.sw) * 4)) << "row " << y;
       ASSERT_EQ(0, std::memcmp(expected.ScanLine(y), fromBits.ScanLine(y), size_t(c.sw) * 4)) << "row " << y;
+      ASSERT_EQ(0, std::memcmp(expected.ScanLine(y), fromWide.ScanLine(y), size_t(c.sw) * 4)) << "row " << y;
     }
   }
 }

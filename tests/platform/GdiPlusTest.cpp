@@ -336,6 +336,51 @@ TEST_F(GdiPlusLibrary, BlendModesAndGroups) {
   EXPECT_EQ(GdipSetBlendMode(g_, 16), InvalidParameter);
 }
 
+// A texture that takes over its pixels paints what a texture copied from an
+// image of the same pixels paints; a size that does not match is refused and
+// leaves the pixels with the caller.
+TEST_F(GdiPlusLibrary, TextureFromPixelsPaintsAsTheCopiedTexture) {
+  const int32_t w = 7, h = 5;
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t a = 0x80 + 0x10 * uint32_t(y), c = (a * uint32_t(x)) / uint32_t(w);
+      pixels.push_back(a << 24 | c << 16 | (a - c) << 8 | a / 2);  // premultiplied
+    }
+  std::vector<uint32_t> copy = pixels;
+  auto paint = [&](GpBrush* brush, std::vector<uint32_t>& out) {
+    FillAll(0xFFFFFFFF);
+    GpMatrix* m = nullptr;
+    ASSERT_EQ(GdipCreateMatrix2(1, 0, 0, 1, 3, 4, &m), Ok);
+    ASSERT_EQ(GdipSetTextureTransform(brush, m), Ok);
+    GdipDeleteMatrix(m);
+    GpPath* path = Rectangle(-5, -5, 25, 25);
+    EXPECT_EQ(GdipFillPath(g_, brush, path), Ok);
+    GdipDeletePath(path);
+    GdipDeleteBrush(brush);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) out.push_back(Pixel(x, y));
+  };
+  GpBitmap* image = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<uint8_t*>(copy.data()),
+                                      &image), Ok);
+  GpBrush* copied = nullptr;
+  ASSERT_EQ(GdipCreateTexture2(image, WrapModeClamp, 0, 0, float(w), float(h), &copied), Ok);
+  GdipDisposeImage(image);
+  std::vector<uint32_t> expected;
+  paint(copied, expected);
+
+  GpBrush* taken = nullptr;
+  EXPECT_EQ(GdipCreateTextureFromPixels(pixels, w + 1, h, &taken), InvalidParameter);
+  EXPECT_EQ(pixels.size(), size_t(w * h));
+  ASSERT_EQ(GdipCreateTextureFromPixels(pixels, w, h, &taken), Ok);
+  EXPECT_TRUE(pixels.empty());
+  std::vector<uint32_t> got;
+  paint(taken, got);
+  EXPECT_EQ(got, expected);
+  EXPECT_NE(expected[size_t(4 * 20 + 3)], 0xFFFFFFFFu) << "the texture painted";
+}
+
 TEST_F(GdiPlusLibrary, RefusalsAndStatusCodes) {
   GpPen* pen;
   ASSERT_EQ(GdipCreatePen1(0xFF000000, 2, UnitPixel, &pen), Ok);

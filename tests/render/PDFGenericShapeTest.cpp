@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "fonts/GlyphShapeCache.h"
 #include "fonts/PDFGenericCanvas.h"
 #include "render/PDFRecordingCanvas.h"
 
@@ -50,6 +51,73 @@ TEST(PDFGenericShape, ReplaysEveryKindThroughTheMatrix) {
   EXPECT_EQ(moved.Lines()[0], L::Line("MoveTo", {13, 22}));
   EXPECT_EQ(moved.Lines()[2], L::Line("CurveTo", {11, 22, 14, 24, 20, 28}));
   EXPECT_EQ(moved.Lines()[3], L::Line("QuadCurveTo", {26, 32, 32, 36}));
+}
+
+// The packed form replays the same calls with the same numbers, in every
+// kind and through any matrix, and holds less than the shape.
+TEST(PDFGenericShape, PackedShapeReplaysTheSameCalls) {
+  TPDFGenericShape s;
+  s.MoveTo(1.125, -3);
+  s.LineTo(2, 0.1);
+  s.CurveTo(0, 1, 1, 2, 3, 4);
+  s.QuadCurveTo(5, 6, 7, 8);
+  s.ClosePath();
+  for (uint8_t k : std::initializer_list<uint8_t>{kShapeBeginPath, kShapeStroke, kShapeFill, kShapeFillAndStroke, 9, 200})
+    s.AddCommand(TPDFShapeCommand{k, 1, 2, 3, 4, 5, 6});
+  for (int i = 0; i < 30; ++i) s.CurveTo(i, i + 0.5, i / 3.0, 7, -i, 1e-9 * i);
+  const TPDFPackedShape packed(s);
+  EXPECT_LT(packed.Bytes(), size_t(s.GetCapacity()) * sizeof(TPDFShapeCommand) / 2);
+  for (const TPDFMatrix& m : {TPDFMatrix::Identity(), TPDFMatrix{2, 0, 1, 2, 10, 20}, TPDFMatrix{0.3, -0.7, 0.7, 0.3, -5.5, 1e3}}) {
+    L fromShape, fromPacked;
+    DrawShapeToCanvas(fromShape, s, m);
+    DrawShapeToCanvas(fromPacked, packed, m);
+    EXPECT_EQ(fromPacked.Lines(), fromShape.Lines());
+  }
+  L none;
+  DrawShapeToCanvas(none, TPDFPackedShape(TPDFGenericShape()), TPDFMatrix::Identity());
+  EXPECT_TRUE(none.Lines().empty());
+}
+
+// Past its budget the cache lets its oldest outlines go; an outline alone over
+// the budget is not kept, and a key kept once keeps its first outline.
+TEST(GlyphShapeCache, KeepsNewestOutlinesWithinItsBudget) {
+  auto outline = [](int lines) {
+    TPDFGenericShape s;
+    s.MoveTo(0, 0);
+    for (int i = 0; i < lines; ++i) s.LineTo(i, 1);
+    s.ClosePath();
+    return s;
+  };
+  TGlyphShapeCache probe;
+  probe.Keep("a", outline(10));
+  const size_t one = probe.Bytes();
+  ASSERT_GT(one, 10 * 2 * sizeof(double));
+
+  TGlyphShapeCache cache(3 * one + one / 2);
+  for (const char* key : {"a", "b", "c"}) cache.Keep(key, outline(10));
+  EXPECT_EQ(cache.Count(), 3u);
+  cache.Keep("d", outline(10));
+  EXPECT_EQ(cache.Count(), 3u);
+  EXPECT_EQ(cache.Find("a"), nullptr);
+  for (const char* key : {"b", "c", "d"}) EXPECT_NE(cache.Find(key), nullptr) << key;
+  EXPECT_LE(cache.Bytes(), 3 * one + one / 2);
+
+  cache.Keep("b", outline(1));  // already kept: stays as it was
+  L replay;
+  DrawShapeToCanvas(replay, *cache.Find("b"), TPDFMatrix::Identity());
+  EXPECT_EQ(replay.Lines().size(), 12u);
+
+  cache.Keep("huge", outline(1000));
+  EXPECT_EQ(cache.Find("huge"), nullptr);
+  EXPECT_EQ(cache.Count(), 3u);
+
+  // A large outline pushes out as many old ones as it needs.
+  cache.Keep("e", outline(25));
+  EXPECT_EQ(cache.Find("b"), nullptr);
+  EXPECT_EQ(cache.Find("c"), nullptr);
+  EXPECT_NE(cache.Find("d"), nullptr);
+  EXPECT_NE(cache.Find("e"), nullptr);
+  EXPECT_LE(cache.Bytes(), 3 * one + one / 2);
 }
 
 TEST(PDFGenericShape, EmptyShapeTouchesNothing) {
