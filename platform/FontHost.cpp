@@ -362,6 +362,29 @@ bool TFontHost::Locate(const TFont& Font, TFontFileRef& Ref) {
     if (FImpl->Ready() && LocateInstalled(Font, ref))
       found = std::move(ref);
     known = FImpl->Located.emplace(std::move(key), std::move(found)).first;
+    // Setting fontconfig up costs more than most pages: once it is up for
+    // one standard font, every style of the standard families is answered
+    // and kept too, so that a later run asking for another finds it kept.
+    if (Font.StandardFont && FImpl->FcReady) {
+      for (const auto& s : SubstituteTable()) {
+        if (StandardFamilies(s.WindowsName).empty())
+          continue;
+        for (int style = 0; style < 4; ++style) {
+          TFont other;
+          other.Name = s.WindowsName;
+          other.Bold = (style & 1) != 0;
+          other.Italic = (style & 2) != 0;
+          other.StandardFont = true;
+          auto otherKey = std::make_tuple(other.Name, other.Bold, other.Italic, true);
+          if (FImpl->Located.count(otherKey))
+            continue;
+          std::optional<TFontFileRef> answer;
+          if (LocateInstalled(other, ref))
+            answer = ref;
+          FImpl->Located.emplace(std::move(otherKey), std::move(answer));
+        }
+      }
+    }
     FImpl->WriteKept();
   }
   if (!known->second)

@@ -412,8 +412,8 @@ std::string FileBytes(const std::string& path) {
 
 }  // namespace
 
-// Where the standard fonts were found is kept in the user's cache folder: a
-// second run draws the same page from the kept answers without writing them
+// Where the standard fonts were found is kept in the user's cache folder (all
+// of their styles once fontconfig is set up for one): a second run draws the same page from the kept answers without writing them
 // again, and a damaged file of answers is ignored and written anew.
 TEST(KestrelCli, KeptFontAnswersDrawTheSamePage) {
   char dir[] = "/tmp/kestrel-fonts-XXXXXX";
@@ -440,6 +440,9 @@ TEST(KestrelCli, KeptFontAnswersDrawTheSamePage) {
   EXPECT_EQ(render("first.bmp"), 0);
   const std::string kept = FileBytes(answers);
   EXPECT_NE(kept.find("\nfont\t"), std::string::npos) << kept;
+  // The styles of the standard families that the page did not ask for are
+  // kept as well: a later page with Courier sets fontconfig up no more.
+  EXPECT_NE(kept.find("\nfont\tCourier New\t1\t1\t1\t"), std::string::npos) << kept;
   struct stat before {};
   ASSERT_EQ(stat(answers.c_str(), &before), 0);
   EXPECT_EQ(render("second.bmp"), 0);
