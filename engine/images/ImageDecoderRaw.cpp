@@ -8,6 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "core/Flate.h"
 #include "images/ImageDecoder.h"
@@ -475,62 +478,119 @@ void SilenceColorEngine() {
   (void)once;
 }
 
+// How a profile's pixels go to sRGB: grey bytes to RGB, or BGR / BGRA rows in place.
+enum class TProfileTransformKind { kGray, kBGR, kBGRA };
+
+// A profile made ready for one kind of pixels. Building a transform costs
+// far more than running it over a small picture, and a page often draws many
+// pictures with one profile (a tiling cell drawn again, one sRGB profile
+// copied into every picture), so each thread keeps the last few it built.
+struct TProfileTransform {
+  std::string CompressedProfile;  // the key, with Kind
+  TProfileTransformKind Kind = TProfileTransformKind::kGray;
+  bool Usable = false;  // false: the profile did not open or is of another space
+  std::array<uint8_t, 256 * 3> GrayToRGB{};
+  cmsHTRANSFORM Transform = nullptr;
+  TProfileTransform() = default;
+  TProfileTransform(const TProfileTransform&) = delete;
+  TProfileTransform& operator=(const TProfileTransform&) = delete;
+  ~TProfileTransform() {
+    if (Transform) cmsDeleteTransform(Transform);
+  }
+};
+
+void BuildProfileTransform(TProfileTransform& kept, const std::string& profileBytes) {
+  SilenceColorEngine();
+  cmsHPROFILE in = cmsOpenProfileFromMem(profileBytes.data(), cmsUInt32Number(profileBytes.size()));
+  if (!in) return;
+  const bool gray = kept.Kind == TProfileTransformKind::kGray;
+  if (cmsGetColorSpace(in) != (gray ? cmsSigGrayData : cmsSigRgbData)) {
+    cmsCloseProfile(in);
+    return;
+  }
+  cmsHPROFILE out = cmsCreate_sRGBProfile();
+  if (gray) {
+    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_GRAY_8, out, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    if (t) {
+      uint8_t levels[256];
+      for (int i = 0; i < 256; ++i) levels[i] = uint8_t(i);
+      cmsDoTransform(t, levels, kept.GrayToRGB.data(), 256);
+      cmsDeleteTransform(t);
+      kept.Usable = true;
+    }
+  } else {
+    const bool alpha = kept.Kind == TProfileTransformKind::kBGRA;
+    const cmsUInt32Number format = alpha ? TYPE_BGRA_8 : TYPE_BGR_8;
+    kept.Transform = cmsCreateTransform(in, format, out, format, INTENT_RELATIVE_COLORIMETRIC,
+                                        alpha ? cmsFLAGS_COPY_ALPHA : 0);
+    kept.Usable = kept.Transform != nullptr;
+  }
+  cmsCloseProfile(out);
+  cmsCloseProfile(in);
+}
+
+// The thread's transform for the profile (zlib-compressed, as the decoder
+// holds it) and kind, built on first use; null when the profile cannot serve.
+// Eight are kept, the oldest going first; profiles above 1 MB are not kept.
+const TProfileTransform* ProfileTransformFor(const std::string& compressedProfile, TProfileTransformKind kind) {
+  constexpr size_t kKeptTransforms = 8;
+  constexpr size_t kLargestKeptProfile = size_t(1) << 20;
+  thread_local std::vector<std::unique_ptr<TProfileTransform>> kept;
+  thread_local std::unique_ptr<TProfileTransform> unkept;
+  for (const auto& t : kept)
+    if (t->Kind == kind && t->CompressedProfile == compressedProfile) return t->Usable ? t.get() : nullptr;
+  auto built = std::make_unique<TProfileTransform>();
+  built->Kind = kind;
+  const std::string profileBytes = DecompressString(compressedProfile);
+  if (!profileBytes.empty()) BuildProfileTransform(*built, profileBytes);
+  TProfileTransform* result = built->Usable ? built.get() : nullptr;
+  if (compressedProfile.size() > kLargestKeptProfile) {
+    unkept = std::move(built);
+    return result;
+  }
+  built->CompressedProfile = compressedProfile;
+  if (kept.size() == kKeptTransforms) kept.erase(kept.begin());
+  kept.push_back(std::move(built));
+  return result;
+}
+
 }  // namespace
 
 void TPDFImageDecoder::ApplyICCProfile(TBitmap& bitmap) {
   if (IgnoreICCProfiles) return;
-  const std::string profileBytes = DecompressString(ICCProfile);
+  const std::string compressedProfile = std::move(ICCProfile);
   ICCProfile.clear();  // applied at most once
   const int bpp = PixelBytes(bitmap);
-  if (profileBytes.empty() || bpp == 0) return;
+  if (compressedProfile.empty() || bpp == 0) return;
   // The pixels are grey or RGB by the image's own space; a profile of any
   // other space does not describe them.
   const std::string& space = ColorSpace == "Indexed" ? IndexedBase : ColorSpace;
   const bool grayPixels = space == "DeviceGray" || space == "CalGray";
   const bool rgbPixels = space == "DeviceRGB" || space == "CalRGB" || space == "ICCBased";
   if (!grayPixels && !rgbPixels) return;
-  SilenceColorEngine();
-  cmsHPROFILE in = cmsOpenProfileFromMem(profileBytes.data(), cmsUInt32Number(profileBytes.size()));
-  if (!in) return;
-  const cmsColorSpaceSignature sig = cmsGetColorSpace(in);
-  if ((grayPixels && sig != cmsSigGrayData) || (rgbPixels && sig != cmsSigRgbData)) {
-    cmsCloseProfile(in);
+  const TProfileTransformKind kind = grayPixels ? TProfileTransformKind::kGray
+                                     : bpp == 4 ? TProfileTransformKind::kBGRA
+                                                : TProfileTransformKind::kBGR;
+  const TProfileTransform* transform = ProfileTransformFor(compressedProfile, kind);
+  if (!transform) return;
+  if (grayPixels) {
+    // 256 grey levels went through the profile once; one table lookup per pixel.
+    const uint8_t* rgb = transform->GrayToRGB.data();
+    for (int y = 0; y < bitmap.Height(); ++y) {
+      uint8_t* p = bitmap.ScanLine(y);
+      for (int x = 0; x < bitmap.Width(); ++x, p += bpp) {
+        const uint8_t* c = rgb + 3 * p[0];
+        p[0] = c[2];
+        p[1] = c[1];
+        p[2] = c[0];
+      }
+    }
     return;
   }
-  cmsHPROFILE out = cmsCreate_sRGBProfile();
-  if (grayPixels) {
-    // 256 grey levels through the profile, then one table lookup per pixel.
-    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_GRAY_8, out, TYPE_RGB_8,
-                                         INTENT_RELATIVE_COLORIMETRIC, 0);
-    if (t) {
-      uint8_t levels[256], rgb[256 * 3];
-      for (int i = 0; i < 256; ++i) levels[i] = uint8_t(i);
-      cmsDoTransform(t, levels, rgb, 256);
-      cmsDeleteTransform(t);
-      for (int y = 0; y < bitmap.Height(); ++y) {
-        uint8_t* p = bitmap.ScanLine(y);
-        for (int x = 0; x < bitmap.Width(); ++x, p += bpp) {
-          const uint8_t* c = rgb + 3 * p[0];
-          p[0] = c[2];
-          p[1] = c[1];
-          p[2] = c[0];
-        }
-      }
-    }
-  } else {
-    const cmsUInt32Number format = bpp == 4 ? TYPE_BGRA_8 : TYPE_BGR_8;
-    cmsHTRANSFORM t = cmsCreateTransform(in, format, out, format, INTENT_RELATIVE_COLORIMETRIC,
-                                         bpp == 4 ? cmsFLAGS_COPY_ALPHA : 0);
-    if (t) {
-      for (int y = 0; y < bitmap.Height(); ++y) {
-        uint8_t* p = bitmap.ScanLine(y);
-        cmsDoTransform(t, p, p, cmsUInt32Number(bitmap.Width()));
-      }
-      cmsDeleteTransform(t);
-    }
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* p = bitmap.ScanLine(y);
+    cmsDoTransform(transform->Transform, p, p, cmsUInt32Number(bitmap.Width()));
   }
-  cmsCloseProfile(out);
-  cmsCloseProfile(in);
 }
 
 void TPDFImageDecoder::BuildLabTables(double L[256], double A[256], double B[256]) {

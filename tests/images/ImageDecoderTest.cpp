@@ -585,6 +585,25 @@ TEST(ImageDecoder, IccProfilesApplyOnceAndOnlyToTheirSpace) {
   EXPECT_GT(managed, 170);  // linear 0.5 is about 188 in sRGB
   EXPECT_EQ(decode("[/ICCBased 40 0 R]", 1, true), 128);
   EXPECT_EQ(decode("[/ICCBased 41 0 R]", 3, false), 128);
+  // Each thread keeps the transforms it built, by profile and kind of pixels:
+  // the grey profile refused for RGB pixels still serves grey ones, and a
+  // linear RGB profile serves every RGB picture that names it.
+  EXPECT_EQ(decode("[/ICCBased 40 0 R]", 1, false), managed);
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  cmsHPROFILE rgb = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
+  cmsFreeToneCurve(curve);
+  cmsSaveProfileToMem(rgb, nullptr, &size);
+  std::string rgbProfile(size, '\0');
+  cmsSaveProfileToMem(rgb, rgbProfile.data(), &size);
+  cmsCloseProfile(rgb);
+  o.Stream("<< /N 3 >>", rgbProfile, 42);
+  o.Stream("<< /N 1 >>", rgbProfile, 43);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_GT(decode("[/ICCBased 42 0 R]", 3, false), 170) << round;
+    EXPECT_EQ(decode("[/ICCBased 43 0 R]", 1, false), 128) << round;
+  }
 }
 
 TEST(ImageDecoder, RasterBufferMatchesTheBitmap) {
