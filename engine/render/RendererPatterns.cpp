@@ -456,12 +456,17 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
     child.FDPI = cellDPI;
     child.FNesting = FNesting;
     child.FCellBackground = pass == 0 ? 0xFFFFFF : 0;
+    // The cell's pictures share the page's last ICC profile, both ways.
+    child.FICCCache = FICCCache;
+    child.FICCCacheObjectNumber = FICCCacheObjectNumber;
     ++nesting.CellDepth;
     struct TLeave {
       int& Depth;
       ~TLeave() { --Depth; }
     } leave{nesting.CellDepth};
     child.RenderCell(cell, cellReference, x0, y0, width, height, pattern);
+    FICCCache = std::move(child.FICCCache);
+    FICCCacheObjectNumber = child.FICCCacheObjectNumber;
     if (child.FTargetBitmap->Empty()) return false;
     drawn[pass] = std::move(child.FTargetBitmap);
   }
