@@ -532,26 +532,23 @@ void BuildProfileTransform(TProfileTransform& kept, const std::string& profileBy
 // The thread's transform for the profile (zlib-compressed, as the decoder
 // holds it) and kind, built on first use; null when the profile cannot serve.
 // Eight are kept, the oldest going first; profiles above 1 MB are not kept.
-const TProfileTransform* ProfileTransformFor(const std::string& compressedProfile, TProfileTransformKind kind) {
+std::shared_ptr<const TProfileTransform> ProfileTransformFor(const std::string& compressedProfile,
+                                                             TProfileTransformKind kind) {
   constexpr size_t kKeptTransforms = 8;
   constexpr size_t kLargestKeptProfile = size_t(1) << 20;
-  thread_local std::vector<std::unique_ptr<TProfileTransform>> kept;
-  thread_local std::unique_ptr<TProfileTransform> unkept;
+  thread_local std::vector<std::shared_ptr<TProfileTransform>> kept;
   for (const auto& t : kept)
-    if (t->Kind == kind && t->CompressedProfile == compressedProfile) return t->Usable ? t.get() : nullptr;
-  auto built = std::make_unique<TProfileTransform>();
+    if (t->Kind == kind && t->CompressedProfile == compressedProfile) return t->Usable ? t : nullptr;
+  auto built = std::make_shared<TProfileTransform>();
   built->Kind = kind;
   const std::string profileBytes = DecompressString(compressedProfile);
   if (!profileBytes.empty()) BuildProfileTransform(*built, profileBytes);
-  TProfileTransform* result = built->Usable ? built.get() : nullptr;
-  if (compressedProfile.size() > kLargestKeptProfile) {
-    unkept = std::move(built);
-    return result;
+  if (compressedProfile.size() <= kLargestKeptProfile) {
+    built->CompressedProfile = compressedProfile;
+    if (kept.size() == kKeptTransforms) kept.erase(kept.begin());
+    kept.push_back(built);
   }
-  built->CompressedProfile = compressedProfile;
-  if (kept.size() == kKeptTransforms) kept.erase(kept.begin());
-  kept.push_back(std::move(built));
-  return result;
+  return built->Usable ? built : nullptr;
 }
 
 }  // namespace
@@ -571,7 +568,7 @@ void TPDFImageDecoder::ApplyICCProfile(TBitmap& bitmap) {
   const TProfileTransformKind kind = grayPixels ? TProfileTransformKind::kGray
                                      : bpp == 4 ? TProfileTransformKind::kBGRA
                                                 : TProfileTransformKind::kBGR;
-  const TProfileTransform* transform = ProfileTransformFor(compressedProfile, kind);
+  const auto transform = ProfileTransformFor(compressedProfile, kind);
   if (!transform) return;
   if (grayPixels) {
     // 256 grey levels went through the profile once; one table lookup per pixel.
