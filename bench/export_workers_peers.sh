@@ -20,14 +20,16 @@ for tool in qpdf mutool pdfinfo; do
 done
 make_book "$pdf" "$book_pages" "$tmp/book.pdf"
 
-# One run of a command into a fresh folder: "seconds kilobytes".
+# One run of a command into a fresh folder: "seconds kilobytes", timed by
+# run_measured (nanosecond clock from fork to exit, peak memory).
+measure="$build/bin/run_measured"
+[ -x "$measure" ] || { echo "$measure is missing: build the project (scripts/build.sh)"; exit 1; }
 once() {
   local out=$1
   shift
   rm -rf "$out"
   mkdir -p "$out"
-  /usr/bin/time -f "%e %M" -o "$tmp/time" "$@" > /dev/null 2>&1 || echo "failed: $*" >&2
-  cat "$tmp/time"
+  "$measure" 600 "$@" || { echo "failed: $*" >&2; echo "0 0"; }
 }
 
 : > "$tmp/rows"

@@ -28,25 +28,29 @@ output=${OUTPUT:-both}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# run_measured (built beside kestrel) times each program from fork to exit
+# with the nanosecond clock and reads its peak memory from the kernel; a chain
+# of date, timeout and /usr/bin/time added its own ~20 ms to every program.
+measure=$(dirname "$kestrel")/run_measured
+[ -x "$measure" ] || measure=$root/build/bin/run_measured
+if [ ! -x "$measure" ]; then
+  echo "run_measured is missing: build the project (scripts/build.sh)" >&2
+  exit 1
+fi
+
 # "seconds kilobytes" of the command (the best time of RUNS runs), or
 # "fail fail" when it failed or ran over 30 s.
 timed() {
-  local best="" t k
+  local best="" t k line
   for ((r = 0; r < runs; r++)); do
     # Every run writes a new file: kestrel holds the page in memory first
     # when its output name is there already.
     rm -f "$work"/k.* "$work"/p*.p?m "$work"/p*.png "$work"/m.*
-    # The wall time comes from the clock in nanoseconds: /usr/bin/time counts
-    # hundredths, and one step of those decides the ratio of a small page.
-    local start end
-    start=$(date +%s%N)
-    if ! timeout 30 /usr/bin/time -f "%M" -o "$work/time" "$@" >/dev/null 2>&1; then
+    if ! line=$("$measure" 30 "$@"); then
       echo fail fail
       return
     fi
-    end=$(date +%s%N)
-    t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", (b - a) / 1e9 }')
-    read -r k < "$work/time"
+    read -r t k <<< "$line"
     if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then best=$t; fi
   done
   echo "$best $k"
