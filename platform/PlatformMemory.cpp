@@ -96,3 +96,18 @@ void PlatformFreeArenaBlock(void* block, size_t size) {
   }
   for (size_t i = 0; i < n; ++i) munmap(unmap[i], unmapSize[i]);
 }
+
+void PlatformReleaseKeptArenaBlocks() {
+  void* unmap[kKeptBlocks] = {};
+  size_t unmapSize[kKeptBlocks] = {};
+  size_t n = 0;
+  {
+    TKeptBlocks& kept = Kept();
+    std::lock_guard<std::mutex> hold(kept.Lock);
+    while (kept.Count > 0) {
+      unmap[n] = kept.Block[0], unmapSize[n++] = kept.Size[0];
+      kept.Remove(0);
+    }
+  }
+  for (size_t i = 0; i < n; ++i) munmap(unmap[i], unmapSize[i]);
+}

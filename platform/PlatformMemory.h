@@ -17,6 +17,9 @@
 void* PlatformAllocateArenaBlock(size_t size);
 // Gives back a block of PlatformAllocateArenaBlock with the same size.
 void PlatformFreeArenaBlock(void* block, size_t size);
+// Unmaps the blocks kept for reuse: once a page is drawn, the pictures and
+// layers it freed would only weigh on the memory while its bitmap is written.
+void PlatformReleaseKeptArenaBlocks();
 
 // Blocks at least this large go to PlatformAllocateArenaBlock.
 constexpr size_t kPlatformLargeBlock = size_t{256} << 10;

@@ -142,6 +142,8 @@ void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalConte
   renderer.FPage = page;
   if (htmlStream) renderer.SetHTMLStream(htmlStream);
   renderer.RenderPage();
+  // What was kept for drawing the page goes before it is written out.
+  renderer.ReleasePageCaches();
   errorText = renderer.FErrorText;
 }
 
@@ -257,6 +259,7 @@ bool DrawPageOfRun(TPDFRenderer& renderer, TPDFDictionary* page, double resoluti
   if (run.Format == kFormatHTML) renderer.SetHTMLStream(&out);
   renderer.SetMetafileStream(&out);
   renderer.RenderPage();
+  renderer.ReleasePageCaches();
   errorText = renderer.FErrorText;
   return WritePage(renderer, run.Format, out, renderer.FDPI, run.JpegQuality,
                    run.TransparentBackground ? &run.BackgroundColor : nullptr, renderer.FSettings);

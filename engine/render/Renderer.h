@@ -311,6 +311,10 @@ class TPDFRenderer {
   // Frees the colour spaces, patterns and decoded images made while
   // rendering (between pages).
   void ClearColorSpaces();
+  // Frees what was kept only for drawing the current page: its decoded
+  // pictures, soft masks and pattern cells, and the pixel blocks kept for
+  // reuse. For callers done with a page before they write it out.
+  void ReleasePageCaches();
   // Recounts the cached bytes; over the byte or entry bound the cache is
   // emptied.
   void TrimImageCache();

@@ -8,6 +8,7 @@
 #include "images/ImageDecoder.h"
 #include "images/InlineImage.h"
 #include "images/PDFType3GlyphImage.h"
+#include "platform/PlatformMemory.h"
 #include "render/Renderer.h"
 #include "render/PDFEPSExport.h"
 #include "render/RendererRun.h"
@@ -18,6 +19,14 @@ void TPDFRenderer::ClearColorSpaces() {
   ClearPatterns();
   FImageCache.clear();
   FImageCacheBytes = 0;
+}
+
+void TPDFRenderer::ReleasePageCaches() {
+  FImageCache.clear();
+  FImageCacheBytes = 0;
+  FMaskCache.clear();
+  ClearPatterns();
+  PlatformReleaseKeptArenaBlocks();
 }
 
 void TPDFRenderer::TrimImageCache() {
