@@ -80,20 +80,29 @@ bool HeaderOf(jpeg_decompress_struct& cinfo, TJpegFailure& failure, const void* 
   return true;
 }
 
+// Where the decoded rows go: the whole picture, or a band of rows that the
+// sink takes each time it is full.
+struct TDecodeTarget {
+  TBitmap& Picture;                      // the whole picture, or the band
+  const TJpegBandSink* Sink = nullptr;  // set: Picture is a band
+  int BandRows = 0;
+};
+
 // Progress of one decode, kept in the caller's frame so that it survives the
 // jump back.
 struct TDecodeState {
-  int Rows = 0;
-  bool Started = false;
+  int Rows = 0;       // rows decoded, from the top
+  int BandFirst = 0;  // the picture row of the band's first row
 };
 
 bool Decode(jpeg_decompress_struct& cinfo, TJpegFailure& failure, const void* data, size_t size,
-            const TJpegDecodeOptions& options, TBitmap& bitmap, TDecodeState& state,
+            const TJpegDecodeOptions& options, const TDecodeTarget& target, TDecodeState& state,
             TJpegHeader* header) {
   cinfo.err = &failure.Manager;
   if (setjmp(failure.Jump)) {
     jpeg_destroy_decompress(&cinfo);
-    return state.Rows > 0;
+    // Bands hand over whole pictures only.
+    return state.Rows > 0 && !target.Sink;
   }
   jpeg_create_decompress(&cinfo);
   cinfo.progress = &failure.Progress;
@@ -142,7 +151,9 @@ bool Decode(jpeg_decompress_struct& cinfo, TJpegFailure& failure, const void* da
     return false;
   }
   jpeg_start_decompress(&cinfo);
-  bitmap = TBitmap(int(cinfo.output_width), int(cinfo.output_height), format);
+  TBitmap& bitmap = target.Picture;
+  const int height = int(cinfo.output_height);
+  bitmap = TBitmap(int(cinfo.output_width), target.Sink ? std::min(target.BandRows, height) : height, format);
   if (bitmap.Empty()) {
     std::snprintf(failure.Message, sizeof failure.Message, "No memory for the picture");
     jpeg_destroy_decompress(&cinfo);
@@ -154,20 +165,46 @@ bool Decode(jpeg_decompress_struct& cinfo, TJpegFailure& failure, const void* da
       palette[size_t(i)] = {cinfo.colormap[2][i], cinfo.colormap[1][i], cinfo.colormap[0][i], 0};
   }
   // The rows go straight into the bitmap, as many per call as the library
-  // delivers at once.
+  // delivers at once (and as the band has room for).
   JSAMPROW rows[8];
   const int batch = std::clamp(cinfo.rec_outbuf_height, 1, 8);
   while (cinfo.output_scanline < cinfo.output_height) {
     const int first = int(cinfo.output_scanline);
-    const int count = std::min(batch, int(cinfo.output_height) - first);
-    for (int i = 0; i < count; ++i) rows[i] = bitmap.ScanLine(first + i);
+    const int at = first - state.BandFirst;
+    const int count = std::min({batch, height - first, bitmap.Height() - at});
+    for (int i = 0; i < count; ++i) rows[i] = bitmap.ScanLine(at + i);
     const JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, JDIMENSION(count));
     if (got == 0) break;
     state.Rows = first + int(got);
+    if (target.Sink && (state.Rows - state.BandFirst == bitmap.Height() || state.Rows == height)) {
+      try {
+        (*target.Sink)(bitmap, state.BandFirst, state.Rows - state.BandFirst);
+      } catch (...) {
+        jpeg_destroy_decompress(&cinfo);
+        throw;
+      }
+      state.BandFirst = state.Rows;
+    }
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  return true;
+  return !target.Sink || state.Rows == height;
+}
+
+// Decode with its error manager, and the message of a failure.
+bool DecodeTo(const TDecodeTarget& target, const void* data, size_t size, const TJpegDecodeOptions& options,
+              std::string& error, TJpegHeader* header) {
+  if (!data || size == 0) {
+    error = "No JPEG data";
+    return false;
+  }
+  jpeg_decompress_struct cinfo;
+  TJpegFailure failure;
+  InitFailure(failure);
+  TDecodeState state;
+  const bool ok = Decode(cinfo, failure, data, size, options, target, state, header);
+  if (!ok) error = failure.Message[0] ? failure.Message : "JPEG data cannot be decoded";
+  return ok;
 }
 
 bool Encode(jpeg_compress_struct& cinfo, TJpegFailure& failure, const TBitmap& bitmap,
@@ -219,20 +256,15 @@ bool ReadJpegHeader(const void* data, size_t size, TJpegHeader& header) {
 bool DecodeJpeg(const void* data, size_t size, const TJpegDecodeOptions& options, TBitmap& bitmap,
                 std::string& error, TJpegHeader* header) {
   bitmap = TBitmap();
-  if (!data || size == 0) {
-    error = "No JPEG data";
-    return false;
-  }
-  jpeg_decompress_struct cinfo;
-  TJpegFailure failure;
-  InitFailure(failure);
-  TDecodeState state;
-  const bool ok = Decode(cinfo, failure, data, size, options, bitmap, state, header);
-  if (!ok) {
-    bitmap = TBitmap();
-    error = failure.Message[0] ? failure.Message : "JPEG data cannot be decoded";
-  }
+  const bool ok = DecodeTo(TDecodeTarget{bitmap}, data, size, options, error, header);
+  if (!ok) bitmap = TBitmap();
   return ok;
+}
+
+bool DecodeJpegBands(const void* data, size_t size, const TJpegDecodeOptions& options, int bandRows,
+                     const TJpegBandSink& sink, std::string& error, TJpegHeader* header) {
+  TBitmap band;
+  return DecodeTo(TDecodeTarget{band, &sink, std::max(bandRows, 1)}, data, size, options, error, header);
 }
 
 bool EncodeJpeg(const TBitmap& bitmap, const TJpegEncodeOptions& options, std::string& out,

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/Bitmap.h"
@@ -45,6 +46,21 @@ struct TJpegDecodeOptions {
 // rows keeps the rows decoded (the rest stay black) and returns true.
 bool DecodeJpeg(const void* data, size_t size, const TJpegDecodeOptions& options, TBitmap& bitmap,
                 std::string& error, TJpegHeader* header = nullptr);
+
+// Takes a band of decoded rows: rows first .. first + count - 1 of the
+// picture are the band's rows 0 .. count - 1. The band is the sink's to
+// change; the next rows overwrite it.
+using TJpegBandSink = std::function<void(TBitmap& band, int first, int count)>;
+
+// Decodes as DecodeJpeg does, without holding the picture: its rows go
+// through a band of bandRows rows (the picture's width and pixel format),
+// handed to sink each time it is full, top to bottom, every row once. True
+// only when the whole picture was decoded: where DecodeJpeg gives false, or
+// keeps a picture cut short by a fatal error, false (some bands may have
+// been handed over by then). The sink may throw; the decoding then stops
+// and the exception goes on to the caller.
+bool DecodeJpegBands(const void* data, size_t size, const TJpegDecodeOptions& options, int bandRows,
+                     const TJpegBandSink& sink, std::string& error, TJpegHeader* header = nullptr);
 
 // Progressive files with more scans than this are refused: each scan costs a
 // pass over the whole picture, and crafted files use thousands of them.

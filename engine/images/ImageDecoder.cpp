@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "core/Utilities.h"
 #include "core/Flate.h"
@@ -19,6 +21,13 @@ TPDFImageDecoderCounters& ImageDecoderCounters() {
   thread_local TPDFImageDecoderCounters counters;
   return counters;
 }
+
+struct TPDFImageDecoder::TAveraging {
+  TAveraging(int32_t width, int32_t height, int32_t drawnWidth, int32_t drawnHeight)
+      : Shrinker(width, height, drawnWidth, drawnHeight) {}
+  TRowShrinker Shrinker;
+  std::function<void(TBitmap&, int32_t)> ICC;  // empty: none
+};
 
 TPDFImageDecoder::TPDFImageDecoder()
     : FOwnColorManager(std::make_unique<TPDFSimpleColorManager>()) {
@@ -300,7 +309,7 @@ void TPDFImageDecoder::ApplyFilters() {
       const TPDFName* name = PDFObjectAs<TPDFName>(filters->GetItem(i));
       if (!name) continue;
       const std::string_view f = name->GetValue();
-      const std::string& in = FSource ? *FSource : Data;
+      const std::string& in = RawInput();
       std::string out;
       bool decoded = true;
       if (f == "LZWDecode" || f == "LZW") {
@@ -362,19 +371,18 @@ void TPDFImageDecoder::ApplyFilters() {
       }
     }
   }
+  // Without a byte filter the stages read the stream's bytes where they are
+  // (RawInput).
   CollectDecodeParms(*this, codecDict, codecParms);
-  if (FSource && !FDeferredInflate) {
-    Data = *FSource;
-    FSource = nullptr;
-  }
 
   // A stage that throws (a tint function, a codec, memory) fails the image
   // instead of leaving a half-made picture behind.
   try {
     if (OutputPath == 2) {
-      if (Data.empty()) return;
-      RawSamples.assign(Data.begin(), Data.end());
-      std::string().swap(Data);
+      const std::string& input = RawInput();
+      if (input.empty()) return;
+      RawSamples.assign(input.begin(), input.end());
+      ReleaseRawInput();
       ++ImageDecoderCounters().Decodes;
       if (codec.empty()) DecodeRawToImage();
       else if (codec == "DCTDecode") DecodeDCTToImage(codecParms);
@@ -721,6 +729,20 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
       if (MaskKind == 1) PatchPNGPalette(*EncodedData, "Reset", 0);
       return;
     }
+    if (FAveragedOnly) {
+      // Only the raster averaged while decoding is left: it serves drawings
+      // of its size (the renderer decodes the picture again for others).
+      int32_t width = 0, height = 0;
+      if (FShrunk &&
+          DrawnRasterSize(painter.AveragesShrunkRasters(), FDecodedWidth, FDecodedHeight, p1, p2, p3, width,
+                          height) &&
+          width == FShrunk->Width() && height == FShrunk->Height()) {
+        const bool had = FShrunkWrapped != nullptr;
+        painter.DrawRaster(*FShrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+        if (!had && FShrunkWrapped) ++ImageDecoderCounters().Wraps;
+      }
+      return;
+    }
     if (painter.AveragesShrunkRasters() && DrawShrunkFromSamples(painter, p1, p2, p3, fillColor)) return;
     TBitmap* raster = DrawRaster();
     if (!raster) return;
@@ -745,17 +767,9 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
         FShrunkColor = fillColor;
       }
     }
-    int32_t shrunkWidth = raster->Width(), shrunkHeight = raster->Height();
-    bool shrink = painter.AveragesShrunkRasters() &&
-                  ShrunkPictureSize(raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth, shrunkHeight);
-    if (shrunkWidth > kLongestDrawnRasterSide || shrunkHeight > kLongestDrawnRasterSide) {
-      // The drawing library takes no longer picture: one drawn at least
-      // that large is averaged down to it first, not left out.
-      shrunkWidth = std::min(shrunkWidth, kLongestDrawnRasterSide);
-      shrunkHeight = std::min(shrunkHeight, kLongestDrawnRasterSide);
-      shrink = true;
-    }
-    if (shrink) {
+    int32_t shrunkWidth = 0, shrunkHeight = 0;
+    if (DrawnRasterSize(painter.AveragesShrunkRasters(), raster->Width(), raster->Height(), p1, p2, p3, shrunkWidth,
+                        shrunkHeight)) {
       const bool hadShrunk = FShrunkWrapped != nullptr;
       if (TBitmap* shrunk = ShrunkRaster(*raster, shrunkWidth, shrunkHeight)) {
         FShrunkColor = fillColor;
@@ -829,6 +843,61 @@ bool TPDFImageDecoder::DrawShrunkFromSamples(TPDFImagePainter& painter, const TP
   else
     painter.DrawRaster(*FShrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
   if (!had && FShrunkWrapped) ++ImageDecoderCounters().Wraps;
+  return true;
+}
+
+bool TPDFImageDecoder::DrawnRasterSize(bool averages, int32_t width, int32_t height, const TPDFPoint& p1,
+                                       const TPDFPoint& p2, const TPDFPoint& p3, int32_t& drawnWidth,
+                                       int32_t& drawnHeight) {
+  drawnWidth = width;
+  drawnHeight = height;
+  bool shrink = averages && ShrunkPictureSize(width, height, p1, p2, p3, drawnWidth, drawnHeight);
+  if (drawnWidth > kLongestDrawnRasterSide || drawnHeight > kLongestDrawnRasterSide) {
+    // The drawing library takes no longer picture: one drawn at least that
+    // large is averaged down to it first, not left out.
+    drawnWidth = std::min(drawnWidth, kLongestDrawnRasterSide);
+    drawnHeight = std::min(drawnHeight, kLongestDrawnRasterSide);
+    shrink = true;
+  }
+  return shrink;
+}
+
+bool TPDFImageDecoder::StartAveraging(int32_t width, int32_t height) {
+  FAveraging.reset();
+  if (!AverageWhileDecoding || !MayDecodeSmaller || OutputPath != 0 || ForEPS || KeepJPEG || IsMask ||
+      MaskKind != 0 || MaskBitmap)
+    return false;
+  int32_t drawnWidth = 0, drawnHeight = 0;
+  if (!DrawnRasterSize(true, width, height, DeviceCorners[0], DeviceCorners[1], DeviceCorners[2], drawnWidth,
+                       drawnHeight))
+    return false;
+  auto averaging = std::make_unique<TAveraging>(width, height, drawnWidth, drawnHeight);
+  if (!averaging->Shrinker.Ready()) return false;
+  averaging->ICC = ICCConversion(4);
+  FAveraging = std::move(averaging);
+  FDecodedWidth = width;
+  FDecodedHeight = height;
+  return true;
+}
+
+void TPDFImageDecoder::AverageRows(TBitmap& band, int32_t count) {
+  if (!FAveraging) return;
+  count = std::min(count, band.Height());
+  if (FAveraging->ICC) FAveraging->ICC(band, count);
+  for (int32_t y = 0; y < count; ++y) FAveraging->Shrinker.AddRow(band.ScanLine(y));
+}
+
+bool TPDFImageDecoder::FinishAveraging(bool keep) {
+  const std::unique_ptr<TAveraging> averaging = std::move(FAveraging);
+  auto shrunk = std::make_unique<TBitmap>();
+  if (!keep || !averaging || !averaging->Shrinker.Finish(*shrunk)) return false;
+  DropShrunk();
+  FShrunk = std::move(shrunk);
+  Bitmap.reset();
+  FDrawRaster.reset();
+  FAveragedOnly = true;
+  BitmapReady = true;
+  if (!IgnoreICCProfiles) ICCProfile.clear();  // applied, as ApplyICCProfile leaves it
   return true;
 }
 

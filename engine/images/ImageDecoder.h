@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fonts/PDFMatrix.h"
@@ -36,6 +37,7 @@
 #include "platform/Stream.h"
 
 class TPDFObject;
+struct TJpegHeader;
 class TPDFStream;
 class TPDFStructure;
 class TPDFIndRef;
@@ -124,11 +126,21 @@ class TPDFImageDecoder {
   // at least twice as many.
   bool MayDecodeSmaller = false;
   TPDFPoint DeviceCorners[3];
-  // The picture was decoded smaller than its size (see MayDecodeSmaller).
-  bool DecodedSmaller() const { return FDCTScale > 0; }
+  // With MayDecodeSmaller: a picture that is averaged down where it is
+  // drawn is averaged down to that size as its rows are decoded, and only
+  // the averaged raster is kept (Bitmap stays empty): the whole picture is
+  // never held. Taken by JPEG pictures and raw samples drawn as they are (as
+  // for MayDecodeSmaller) whose colours need no conversion of the whole
+  // picture after decoding (Lab, Separation, DeviceN); the pixels are those
+  // of averaging the whole picture.
+  bool AverageWhileDecoding = false;
+  // The picture was decoded smaller than its size (see MayDecodeSmaller and
+  // AverageWhileDecoding).
+  bool DecodedSmaller() const { return FDCTScale > 0 || FAveragedOnly; }
   // A picture decoded smaller than its size serves a drawing with these
-  // corners (which would decode it at the same fraction or a smaller one);
-  // true for any other picture.
+  // corners (which would decode it at the same fraction or a smaller one;
+  // one averaged while decoded, a drawing averaged to the same size); true
+  // for any other picture.
   bool LargeEnoughFor(const TPDFPoint& upperLeft, const TPDFPoint& upperRight, const TPDFPoint& lowerLeft) const;
   uint32_t FillColor = 0;
   std::string MemoText;
@@ -203,6 +215,10 @@ class TPDFImageDecoder {
   // Colour post-conversions of a decoded bitmap (bytes blue, green, red
   // of 24- or 32-bit pixels).
   void ApplyICCProfile(TBitmap& bitmap);
+  // What ApplyICCProfile does, to the first rows of a bitmap of pixels of
+  // bytesPerPixel bytes (3 or 4), without taking the profile; empty when it
+  // would change nothing.
+  std::function<void(TBitmap& bitmap, int32_t rows)> ICCConversion(int bytesPerPixel) const;
   void ApplyLabToBitmap(TBitmap& bitmap);
   void ApplySeparationToBitmap(TBitmap& bitmap);
   void ApplyDeviceNToBitmap(TBitmap& bitmap);
@@ -233,6 +249,10 @@ class TPDFImageDecoder {
                       const std::function<const uint8_t*(int32_t)>& row);
 
  private:
+  // The JPEG stage averaging while decoding (the picture at 1 / 2^scale of
+  // own's size); false, with nothing changed, when the picture is not
+  // averaged so or its decoding fails (the whole picture is decoded then).
+  bool DecodeDCTAveraging(std::string_view jpeg, int scale, const TJpegHeader& own);
   // Components per pixel of the raw samples of ColorSpace.
   int32_t RawComponents() const;
   // The raster that DrawImage hands to the painter (built on first use).
@@ -246,7 +266,10 @@ class TPDFImageDecoder {
   // The last filter is a plain Flate whose inflating is left to the raw
   // sample stage, row by row: its input is FSource, or Data.
   bool FDeferredInflate = false;
+  // What the codec or raw sample stage reads: the stream's own bytes while
+  // no filter has produced Data (no copy of them is made), else Data.
   const std::string& RawInput() const;
+  // Drops Data and the stream's bytes once the stage has read them.
   void ReleaseRawInput();
   // L*, a*, b* of the 256 sample codes through LabSpace's ranges; hands the
   // space's white point and ranges to the colour manager. LabSpace must exist.
@@ -284,4 +307,26 @@ class TPDFImageDecoder {
   // The raster averaged down to width x height (kept for the next drawing
   // at that size); nullptr when it cannot be made.
   TBitmap* ShrunkRaster(const TBitmap& raster, int32_t width, int32_t height);
+  // The size a painter that averages pictures (averages) draws a width x
+  // height raster at with these corners: averaged down to it when true,
+  // drawn as it is when false.
+  static bool DrawnRasterSize(bool averages, int32_t width, int32_t height, const TPDFPoint& p1,
+                              const TPDFPoint& p2, const TPDFPoint& p3, int32_t& drawnWidth, int32_t& drawnHeight);
+
+  // Averaging while decoding (AverageWhileDecoding). A stage starts it for
+  // its decoded width x height picture (false, nothing started, when the
+  // picture is not to be averaged so), hands over its rows top to bottom, a
+  // band at a time (count rows at the top of band, 32 bits, changed on the
+  // way by the ICC conversion), and finishes it, keeping the result when
+  // keep is true: FShrunk then holds the averaged raster and Bitmap is
+  // dropped. False, the averaging dropped, when not kept or rows were
+  // missing.
+  struct TAveraging;
+  std::unique_ptr<TAveraging> FAveraging;
+  bool FAveragedOnly = false;
+  int32_t FDecodedWidth = 0, FDecodedHeight = 0;  // of the picture averaged while decoded
+  static constexpr int32_t kAveragedBandRows = 16;
+  bool StartAveraging(int32_t width, int32_t height);
+  void AverageRows(TBitmap& band, int32_t count);
+  bool FinishAveraging(bool keep);
 };

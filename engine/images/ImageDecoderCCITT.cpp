@@ -105,18 +105,21 @@ void TPDFImageDecoder::DecodeCCITTToBitmap(const TKestrelStringList& parms) {
     // The image list keeps the fax data itself, as a TIFF file.
     auto tiff = std::make_unique<TMemoryStream>();
     const bool invert = Decode.starts_with("[ 1 0") != (MaskKind == 1);
-    if (FaxAsTIFF(parms, Data, Height, invert, *tiff)) {
+    if (FaxAsTIFF(parms, RawInput(), Height, invert, *tiff)) {
       tiff->SetPosition(0);
       EncodedData = std::move(tiff);
       DataKind = 3;
       BitmapReady = true;
-      std::string().swap(Data);
+      ReleaseRawInput();
       return;
     }
   }
   std::string samples;
-  if (!DecodeFaxSamples(parms, reinterpret_cast<const uint8_t*>(Data.data()), Data.size(), Width, Height,
-                        samples)) {
+  const std::string& input = RawInput();
+  const bool decoded =
+      DecodeFaxSamples(parms, reinterpret_cast<const uint8_t*>(input.data()), input.size(), Width, Height, samples);
+  ReleaseRawInput();
+  if (!decoded) {
     Failed = true;
     BitmapReady = false;
     return;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "images/ImageDecoder.h"
@@ -19,11 +20,10 @@
 namespace {
 
 // Some writers put a line feed between the stream keyword's end of line and
-// the JPEG's start-of-image code.
-template <class Bytes>
-void DropLeadingLineFeed(Bytes& bytes) {
-  if (bytes.size() >= 3 && uint8_t(bytes[0]) == 0x0A && uint8_t(bytes[1]) == 0xFF && uint8_t(bytes[2]) == 0xD8)
-    bytes.erase(bytes.begin());
+// the JPEG's start-of-image code: 1 when bytes begin so, else 0.
+size_t LeadingLineFeed(const void* bytes, size_t size) {
+  const auto* b = static_cast<const uint8_t*>(bytes);
+  return size >= 3 && b[0] == 0x0A && b[1] == 0xFF && b[2] == 0xD8 ? 1 : 0;
 }
 
 // The numbers of a Decode array in its text form.
@@ -96,16 +96,9 @@ int ReducedDCTScale(int32_t width, int32_t height, const TPDFPoint (&corners)[3]
   return scale;
 }
 
-// Decodes JPEG bytes through the decoder's colour manager, CMYK and
-// Separation samples in the sense above, at 1 / 2^scale of the JPEG's size.
-// Rows32 gives an opaque 32-bit picture, else 24 bits (8 for grey).
-// samplesDecoded, when given, sees the picture as the data holds it, before
-// any colour conversion; false from it fails the decoding.
-bool DecodePicture(const void* data, size_t size, bool rows32, int scale, const std::string& colorSpace,
-                   const std::string& decode, TPDFColorManager& manager, TBitmap& picture, TJpegHeader& header,
-                   std::string& error,
-                   const std::function<bool(const TBitmap&, const TJpegHeader&)>& samplesDecoded = {}) {
-  TJpegHeader peek;
+// The JPEG's header, when the picture it announces is within the decoder's
+// limits.
+bool PictureHeader(const void* data, size_t size, TJpegHeader& peek, std::string& error) {
   if (!ReadJpegHeader(data, size, peek)) {
     error = "Not a JPEG picture";
     return false;
@@ -116,11 +109,13 @@ bool DecodePicture(const void* data, size_t size, bool rows32, int scale, const 
     error = "JPEG picture too large";
     return false;
   }
-  TJpegDecodeOptions options;
-  options.Rows32 = rows32;
-  options.Scale = scale;
-  if (!DecodeJpeg(data, size, options, picture, error, &header)) return false;
-  if (samplesDecoded && !samplesDecoded(picture, header)) return false;
+  return true;
+}
+
+// Decoded samples (the whole picture or rows of it) to colours through the
+// colour manager, CMYK and Separation samples in the sense above.
+void ConvertSamples(TBitmap& picture, const TJpegHeader& header, bool rows32, const std::string& colorSpace,
+                    const std::string& decode, TPDFColorManager& manager) {
   const bool complemented = ComplementedSamples(colorSpace, decode, header.Components);
   if (header.CMYK) {
     ConvertCMYKBitmap(picture, manager, !complemented, rows32);
@@ -141,6 +136,24 @@ bool DecodePicture(const void* data, size_t size, bool rows32, int scale, const 
       if (!identity) ApplyDecodeRanges(picture, ranges);
     }
   }
+}
+
+// Decodes JPEG bytes, converted by ConvertSamples, at 1 / 2^scale of the
+// JPEG's size. Rows32 gives an opaque 32-bit picture, else 24 bits (8 for
+// grey). samplesDecoded, when given, sees the picture as the data holds it,
+// before any colour conversion; false from it fails the decoding.
+bool DecodePicture(const void* data, size_t size, bool rows32, int scale, const std::string& colorSpace,
+                   const std::string& decode, TPDFColorManager& manager, TBitmap& picture, TJpegHeader& header,
+                   std::string& error,
+                   const std::function<bool(const TBitmap&, const TJpegHeader&)>& samplesDecoded = {}) {
+  TJpegHeader peek;
+  if (!PictureHeader(data, size, peek, error)) return false;
+  TJpegDecodeOptions options;
+  options.Rows32 = rows32;
+  options.Scale = scale;
+  if (!DecodeJpeg(data, size, options, picture, error, &header)) return false;
+  if (samplesDecoded && !samplesDecoded(picture, header)) return false;
+  ConvertSamples(picture, header, rows32, colorSpace, decode, manager);
   return true;
 }
 
@@ -148,14 +161,16 @@ bool DecodePicture(const void* data, size_t size, bool rows32, int scale, const 
 
 void TPDFImageDecoder::DecodeDCTToBitmap() {
   BitmapReady = true;
-  DropLeadingLineFeed(Data);
+  const std::string& input = RawInput();
+  const size_t skip = LeadingLineFeed(input.data(), input.size());
+  const std::string_view jpeg(input.data() + skip, input.size() - skip);
   if (KeepOnlyViewable && ColorSpace != "DeviceRGB") OutputPath = 0;
   if (OutputPath == 1) {
     // The image list keeps the JPEG file as it is.
     DataKind = 1;
     EncodedData = std::make_unique<TMemoryStream>();
-    if (!Data.empty()) EncodedData->WriteString(Data);
-    std::string().swap(Data);
+    if (!jpeg.empty()) EncodedData->WriteBuffer(jpeg.data(), jpeg.size());
+    ReleaseRawInput();
     return;
   }
   auto picture = std::make_unique<TBitmap>();
@@ -184,13 +199,18 @@ void TPDFImageDecoder::DecodeDCTToBitmap() {
   int scale = 0;
   TJpegHeader own;
   if (MayDecodeSmaller && OutputPath == 0 && !ForEPS && !KeepJPEG && !IsMask && MaskKind == 0 && !MaskBitmap &&
-      ReadJpegHeader(Data.data(), Data.size(), own))
+      ReadJpegHeader(jpeg.data(), jpeg.size(), own))
     scale = ReducedDCTScale(own.Width, own.Height, DeviceCorners);
-  if (!DecodePicture(Data.data(), Data.size(), true, scale, ColorSpace, Decode, *ColorManager, *picture, header,
+  if (DecodeDCTAveraging(jpeg, scale, own)) {
+    ReleaseRawInput();
+    return;
+  }
+  if (!DecodePicture(jpeg.data(), jpeg.size(), true, scale, ColorSpace, Decode, *ColorManager, *picture, header,
                      error, keySamples)) {
     // A JPEG that cannot be read is a failed image, not an empty one.
     Failed = true;
     BitmapReady = false;
+    ReleaseRawInput();
     return;
   }
   Bitmap = std::move(picture);
@@ -206,22 +226,64 @@ void TPDFImageDecoder::DecodeDCTToBitmap() {
     const std::vector<double> decode = DecodeValues(Decode);
     bool plain = decode.size() % 2 == 0;
     for (size_t i = 0; plain && i < decode.size(); i += 2) plain = decode[i] == 0 && decode[i + 1] == 1;
-    if (plain) JPEGData = Data;
+    if (plain) JPEGData = std::string(jpeg);
   }
+  ReleaseRawInput();
   if (ColorSpace == "Lab") ApplyLabToBitmap(*Bitmap);
   else if (ColorSpace == "Separation") ApplySeparationToBitmap(*Bitmap);
   else if (ColorSpace == "DeviceN") ApplyDeviceNToBitmap(*Bitmap);
   if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
 }
 
+bool TPDFImageDecoder::DecodeDCTAveraging(std::string_view jpeg, int scale, const TJpegHeader& own) {
+  // Lab, Separation and DeviceN colours are converted over the whole picture.
+  if (!AverageWhileDecoding || ColorSpace == "Lab" || ColorSpace == "Separation" ||
+      ColorSpace == "DeviceN" || own.Width <= 0 || own.Height <= 0)
+    return false;
+  TJpegHeader peek;
+  std::string error;
+  if (!PictureHeader(jpeg.data(), jpeg.size(), peek, error)) return false;
+  // The library makes a picture of ceil(size / 2^scale) on each side.
+  const int32_t step = int32_t(1) << scale;
+  const int32_t width = (own.Width + step - 1) / step, height = (own.Height + step - 1) / step;
+  if (!StartAveraging(width, height)) return false;
+  TJpegHeader header;
+  bool fits = true;
+  TJpegDecodeOptions options;
+  options.Rows32 = true;
+  options.Scale = scale;
+  const bool decoded = DecodeJpegBands(
+      jpeg.data(), jpeg.size(), options, kAveragedBandRows,
+      [&](TBitmap& band, int, int count) {
+        fits = fits && band.Width() == width && band.PixelFormat() == TPixelFormat::pf32bit;
+        if (!fits) return;
+        ConvertSamples(band, header, true, ColorSpace, Decode, *ColorManager);
+        AverageRows(band, count);
+      },
+      error, &header);
+  // Otherwise the whole picture is decoded, or fails as it does.
+  if (!FinishAveraging(decoded && fits)) return false;
+  FDCTScale = scale;
+  FJPEGWidth = header.Width;
+  FJPEGHeight = header.Height;
+  return true;
+}
+
 bool TPDFImageDecoder::LargeEnoughFor(const TPDFPoint& upperLeft, const TPDFPoint& upperRight,
                                       const TPDFPoint& lowerLeft) const {
+  if (FAveragedOnly) {
+    int32_t width = 0, height = 0;
+    return FShrunk &&
+           DrawnRasterSize(true, FDecodedWidth, FDecodedHeight, upperLeft, upperRight, lowerLeft, width, height) &&
+           width == FShrunk->Width() && height == FShrunk->Height();
+  }
   // It serves a drawing that would take the same fraction or a smaller one.
   return FDCTScale == 0 || ReducedDCTScale(FJPEGWidth, FJPEGHeight, {upperLeft, upperRight, lowerLeft}) >= FDCTScale;
 }
 
 void TPDFImageDecoder::DecodeDCTToImage(const TKestrelStringList&) {
-  if (RawSamples.size() >= 4) DropLeadingLineFeed(RawSamples);
+  if (RawSamples.size() >= 4 && LeadingLineFeed(RawSamples.data(), RawSamples.size()))
+    RawSamples.erase(RawSamples.begin());
   TOvpImageByteArray source;
   source.swap(RawSamples);
   TBitmap picture;

@@ -58,7 +58,10 @@ bool DecodeSamples(TPDFImageDecoder& d, TJBIG2ByteArray data, TPDFIndRef* global
 void TPDFImageDecoder::DecodeJBIG2ToBitmap(TPDFIndRef* globals) {
   BitmapReady = false;
   std::string samples;
-  if (!DecodeSamples(*this, TJBIG2ByteArray(Data.begin(), Data.end()), globals, samples)) return;
+  const std::string& input = RawInput();
+  const bool decoded = DecodeSamples(*this, TJBIG2ByteArray(input.begin(), input.end()), globals, samples);
+  ReleaseRawInput();
+  if (!decoded) return;
   Data.swap(samples);
   std::string().swap(samples);
   DecodeRawToBitmap();

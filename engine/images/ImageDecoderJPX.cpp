@@ -68,7 +68,9 @@ void TPDFImageDecoder::DecodeJPXToBitmap() {
   TJpeg2000Bitmap picture;
   const bool cmyk = CountsAsCMYK(*this);
   const bool maskInData = SMaskInData != 0 && MaskKind == 0;
-  if (LoadPicture(Data, cmyk, ColorSpace == "Indexed", picture, maskInData)) {
+  const bool loaded = LoadPicture(RawInput(), cmyk, ColorSpace == "Indexed", picture, maskInData);
+  ReleaseRawInput();
+  if (loaded) {
     if (MaskKind == 4 && !MaskByDecodedKey(picture, cmyk)) return;
     if (maskInData && !picture.Opacity.Empty()) {
       // The opacity channel is the picture's soft mask; the colour channels

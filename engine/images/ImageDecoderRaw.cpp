@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,10 +153,7 @@ class TRowSamples {
 
 }  // namespace
 
-const std::string& TPDFImageDecoder::RawInput() const {
-  if (FDeferredInflate && FSource) return *FSource;
-  return Data;
-}
+const std::string& TPDFImageDecoder::RawInput() const { return FSource ? *FSource : Data; }
 
 void TPDFImageDecoder::ReleaseRawInput() {
   std::string().swap(Data);
@@ -230,12 +228,26 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
   const bool stencil = MaskKind == 1;
   // A grey mask of a parent needs its levels only.
   const bool levels = stencil || (IsMask && grayBranch && OutputPath == 0);
+  // Drawn smaller than its size, a picture whose colours are done here is
+  // averaged down as its rows are made: they go through a band of rows.
+  const bool averaging = !levels && ColorSpace != "Lab" && ColorSpace != "Separation" &&
+                         !(ColorSpace == "Indexed" && IndexedBase == "Lab") &&
+                         !(ColorSpace == "DeviceN" && !DeviceNSpace) && StartAveraging(Width, Height);
+  const int32_t bandRows = averaging ? std::min(kAveragedBandRows, Height) : Height;
   Bitmap = std::make_unique<TBitmap>();
-  if (!MakeStageBitmap(*Bitmap, Width, Height, levels ? TPixelFormat::pf8bit : TPixelFormat::pf32bit)) {
+  if (!MakeStageBitmap(*Bitmap, Width, bandRows, levels ? TPixelFormat::pf8bit : TPixelFormat::pf32bit)) {
+    FinishAveraging(false);
     Bitmap.reset();
     BitmapReady = false;
     return;
   }
+  // The row y of the picture is made in; averaging, the band goes to the
+  // averaging once its rows are made, before the next band's first row.
+  auto rowOut = [&](int32_t y) {
+    if (!averaging) return Bitmap->ScanLine(y);
+    if (y > 0 && y % bandRows == 0) AverageRows(*Bitmap, bandRows);
+    return Bitmap->ScanLine(y % bandRows);
+  };
 
   // Sample values to bytes, per component, through the Decode array.
   const int32_t maxValue = bits == 16 ? 255 : (1 << bits) - 1;
@@ -294,7 +306,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     const auto& t = lut[0];
     for (int32_t y = 0; y < Height; ++y) {
       const uint8_t* s = samples.Row(y);
-      uint8_t* out = Bitmap->ScanLine(y);
+      uint8_t* out = rowOut(y);
       for (size_t x = 0; x < width; ++x) {
         const uint8_t g = t[s[x]];
         out[4 * x] = out[4 * x + 1] = out[4 * x + 2] = g;
@@ -306,7 +318,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     const auto &t0 = lut[0], &t1 = lut[1], &t2 = lut[2];
     for (int32_t y = 0; y < Height; ++y) {
       const uint8_t* s = samples.Row(y);
-      uint8_t* out = Bitmap->ScanLine(y);
+      uint8_t* out = rowOut(y);
       for (size_t x = 0; x < width; ++x, s += 3, out += 4) {
         out[0] = t2[s[2]];
         out[1] = t1[s[1]];
@@ -321,7 +333,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
       std::vector<uint8_t> key(static_cast<size_t>(comps));
       for (int32_t y = 0; y < Height; ++y) {
         const uint8_t* s = samples.Row(y);
-        uint8_t* out = Bitmap->ScanLine(y);
+        uint8_t* out = rowOut(y);
         for (size_t x = 0; x < width; ++x, s += comps, out += 4) {
           for (int32_t c = 0; c < comps; ++c) key[size_t(c)] = lut[size_t(c)][s[c]];
           PutPacked(out, colors.ColorOf(key.data()));
@@ -334,7 +346,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     const auto &t0 = lut[0], &t1 = lut[1], &t2 = lut[2], &t3 = lut[3];
     for (int32_t y = 0; y < Height; ++y) {
       const uint8_t* s = samples.Row(y);
-      uint8_t* out = Bitmap->ScanLine(y);
+      uint8_t* out = rowOut(y);
       for (size_t x = 0; x < width; ++x, s += 4, out += 4) {
         const uint8_t c = t0[s[0]], m = t1[s[1]], ye = t2[s[2]], k = t3[s[3]];
         const uint32_t key = uint32_t(c) | uint32_t(m) << 8 | uint32_t(ye) << 16 | uint32_t(k) << 24;
@@ -405,6 +417,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
       table[size_t(i)] = color;
     }
     if (!drawable) {
+      FinishAveraging(false);
       Bitmap.reset();
       BitmapReady = false;
       ReleaseRawInput();
@@ -412,7 +425,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     }
     for (int32_t y = 0; y < Height; ++y) {
       const uint8_t* s = samples.Row(y);
-      uint8_t* out = Bitmap->ScanLine(y);
+      uint8_t* out = rowOut(y);
       for (size_t x = 0; x < width; ++x) PutPacked(out + 4 * x, table[index[s[x]]]);
     }
   }
@@ -431,6 +444,15 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
   }
   ReleaseRawInput();
   if (levels) return;
+  if (averaging) {
+    AverageRows(*Bitmap, (Height - 1) % bandRows + 1);
+    if (!FinishAveraging(true)) {
+      Bitmap.reset();
+      Failed = true;
+      BitmapReady = false;
+    }
+    return;
+  }
 
   if (!ICCProfile.empty()) ApplyICCProfile(*Bitmap);
   if (ColorSpace == "Lab" || (ColorSpace == "Indexed" && IndexedBase == "Lab")) ApplyLabToBitmap(*Bitmap);
@@ -555,39 +577,44 @@ std::shared_ptr<const TProfileTransform> ProfileTransformFor(const std::string& 
 
 void TPDFImageDecoder::ApplyICCProfile(TBitmap& bitmap) {
   if (IgnoreICCProfiles) return;
-  const std::string compressedProfile = std::move(ICCProfile);
+  const std::function<void(TBitmap&, int32_t)> convert = ICCConversion(PixelBytes(bitmap));
   ICCProfile.clear();  // applied at most once
-  const int bpp = PixelBytes(bitmap);
-  if (compressedProfile.empty() || bpp == 0) return;
+  if (convert) convert(bitmap, bitmap.Height());
+}
+
+std::function<void(TBitmap&, int32_t)> TPDFImageDecoder::ICCConversion(int bytesPerPixel) const {
+  if (IgnoreICCProfiles || ICCProfile.empty() || (bytesPerPixel != 3 && bytesPerPixel != 4)) return {};
   // The pixels are grey or RGB by the image's own space; a profile of any
   // other space does not describe them.
   const std::string& space = ColorSpace == "Indexed" ? IndexedBase : ColorSpace;
   const bool grayPixels = space == "DeviceGray" || space == "CalGray";
   const bool rgbPixels = space == "DeviceRGB" || space == "CalRGB" || space == "ICCBased";
-  if (!grayPixels && !rgbPixels) return;
+  if (!grayPixels && !rgbPixels) return {};
   const TProfileTransformKind kind = grayPixels ? TProfileTransformKind::kGray
-                                     : bpp == 4 ? TProfileTransformKind::kBGRA
-                                                : TProfileTransformKind::kBGR;
-  const auto transform = ProfileTransformFor(compressedProfile, kind);
-  if (!transform) return;
-  if (grayPixels) {
-    // 256 grey levels went through the profile once; one table lookup per pixel.
-    const uint8_t* rgb = transform->GrayToRGB.data();
-    for (int y = 0; y < bitmap.Height(); ++y) {
-      uint8_t* p = bitmap.ScanLine(y);
-      for (int x = 0; x < bitmap.Width(); ++x, p += bpp) {
-        const uint8_t* c = rgb + 3 * p[0];
-        p[0] = c[2];
-        p[1] = c[1];
-        p[2] = c[0];
+                                     : bytesPerPixel == 4 ? TProfileTransformKind::kBGRA
+                                                          : TProfileTransformKind::kBGR;
+  std::shared_ptr<const TProfileTransform> transform = ProfileTransformFor(ICCProfile, kind);
+  if (!transform) return {};
+  if (grayPixels)
+    return [transform, bytesPerPixel](TBitmap& bitmap, int32_t rows) {
+      // 256 grey levels went through the profile once; one table lookup per pixel.
+      const uint8_t* rgb = transform->GrayToRGB.data();
+      for (int y = 0; y < rows; ++y) {
+        uint8_t* p = bitmap.ScanLine(y);
+        for (int x = 0; x < bitmap.Width(); ++x, p += bytesPerPixel) {
+          const uint8_t* c = rgb + 3 * p[0];
+          p[0] = c[2];
+          p[1] = c[1];
+          p[2] = c[0];
+        }
       }
+    };
+  return [transform](TBitmap& bitmap, int32_t rows) {
+    for (int y = 0; y < rows; ++y) {
+      uint8_t* p = bitmap.ScanLine(y);
+      cmsDoTransform(transform->Transform, p, p, cmsUInt32Number(bitmap.Width()));
     }
-    return;
-  }
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    uint8_t* p = bitmap.ScanLine(y);
-    cmsDoTransform(transform->Transform, p, p, cmsUInt32Number(bitmap.Width()));
-  }
+  };
 }
 
 void TPDFImageDecoder::BuildLabTables(double L[256], double A[256], double B[256]) {

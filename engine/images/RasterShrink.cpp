@@ -5,6 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -46,38 +49,71 @@ bool ShrunkPictureSize(int32_t width, int32_t height, const TPDFPoint& upperLeft
 
 namespace {
 
-// The averaging of ShrinkPicture. Each source column keeps kSums sums over
-// the rows of one target row: add(row, columns, first) adds source row row
-// to them, or stores it when it is the first row of the target row.
+// The averaging of ShrinkPicture, fed one source row at a time, top to
+// bottom. Each source column keeps kSums sums over the rows of one target
+// row: Next(add) hands them to add(columns, first), which adds the next
+// source row to them, or stores it when it is the first row of the target
+// row; the target row is written once its last source row is in.
 // put(sums, count, out) writes one target pixel from the sums over its
 // columns, count being the number of source pixels they hold.
-template <size_t kSums, typename AddRow, typename PutPixel>
+template <size_t kSums, typename PutPixel>
   requires(kSums == 1 || kSums == 4)
-bool Shrink(int32_t sw, int32_t sh, int32_t width, int32_t height, TBitmap& target, AddRow add,
-            PutPixel put) {
-  if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0 || width > sw || height > sh) return false;
-  TBitmap made(width, height, TPixelFormat::pf32bit);
-  if (made.Width() != width || made.Height() != height) return false;
-  // Source columns of each target column: [first[x], first[x + 1]), never
-  // empty since the target is no wider than the source (rows likewise).
-  std::vector<int32_t> first(size_t(width) + 1);
-  for (int32_t x = 0; x <= width; ++x) first[size_t(x)] = int32_t(int64_t(x) * sw / width);
-  // A column holds at most 2^31 / 255 rows' worth, more than a picture has.
-  std::vector<uint32_t> columns(size_t(sw) * kSums);
-  for (int32_t y = 0; y < height; ++y) {
-    const int32_t top = int32_t(int64_t(y) * sh / height), bottom = int32_t(int64_t(y + 1) * sh / height);
-    for (int32_t row = top; row < bottom; ++row) add(row, columns.data(), row == top);
-    const uint64_t rows = uint64_t(bottom - top);
-    uint8_t* out = made.ScanLine(y);
+class TShrinkRows {
+ public:
+  TShrinkRows(int32_t sw, int32_t sh, int32_t width, int32_t height, PutPixel put)
+      : FSourceHeight(sh), FWidth(width), FHeight(height), FPut(std::move(put)) {
+    if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0 || width > sw || height > sh) return;
+    FMade = TBitmap(width, height, TPixelFormat::pf32bit);
+    if (FMade.Width() != width || FMade.Height() != height) return;
+    // Source columns of each target column: [first[x], first[x + 1]), never
+    // empty since the target is no wider than the source (rows likewise).
+    FFirst.resize(size_t(width) + 1);
+    for (int32_t x = 0; x <= width; ++x) FFirst[size_t(x)] = int32_t(int64_t(x) * sw / width);
+    // A column holds at most 2^31 / 255 rows' worth, more than a picture has.
+    FColumns.resize(size_t(sw) * kSums);
+    FBottom = int32_t(int64_t(1) * sh / height);
+    FReady = true;
+  }
+  bool Ready() const { return FReady; }
+  // Rows past the last are ignored.
+  template <typename AddRow>
+  void Next(AddRow&& add) {
+    if (!FReady || FY >= FHeight) return;
+    add(FColumns.data(), FRow == FTop);
+    if (++FRow < FBottom) return;
+    PutRow();
+    if (++FY < FHeight) {
+      FTop = FBottom;
+      FBottom = int32_t(int64_t(FY + 1) * FSourceHeight / FHeight);
+    }
+  }
+  // target := the averaged picture, once every source row came.
+  bool Finish(TBitmap& target) {
+    if (!FReady || FY < FHeight) return false;
+    target = std::move(FMade);
+    FReady = false;
+    return true;
+  }
+
+ private:
+  void PutRow() {
+    // Locals: the pixels written could alias the members as far as the
+    // compiler knows.
+    const uint64_t rows = uint64_t(FBottom - FTop);
+    const uint32_t* columns = FColumns.data();
+    const int32_t* first = FFirst.data();
+    const int32_t width = FWidth;
+    PutPixel& put = FPut;
+    uint8_t* out = FMade.ScanLine(FY);
     for (int32_t x = 0; x < width; ++x, out += 4) {
-      const size_t from = size_t(first[size_t(x)]), to = size_t(first[size_t(x) + 1]);
+      const size_t from = size_t(first[x]), to = size_t(first[x + 1]);
       uint64_t sums[kSums] = {};
 #if defined(__SSE2__)
       // Four channels at once while a block's sums stay within 32 bits.
       if constexpr (kSums == 4) {
         if (rows * (to - from) <= (uint64_t(1) << 24)) {
           __m128i block = _mm_setzero_si128();
-          for (const uint32_t* col = columns.data() + from * 4; col != columns.data() + to * 4; col += 4)
+          for (const uint32_t* col = columns + from * 4; col != columns + to * 4; col += 4)
             block = _mm_add_epi32(block, _mm_loadu_si128(reinterpret_cast<const __m128i*>(col)));
           uint32_t four[4];
           _mm_storeu_si128(reinterpret_cast<__m128i*>(four), block);
@@ -87,7 +123,7 @@ bool Shrink(int32_t sw, int32_t sh, int32_t width, int32_t height, TBitmap& targ
         }
       }
 #endif
-      for (const uint32_t* col = columns.data() + from * kSums; col != columns.data() + to * kSums; col += kSums) {
+      for (const uint32_t* col = columns + from * kSums; col != columns + to * kSums; col += kSums) {
         sums[0] += col[0];
         if constexpr (kSums == 4) {
           sums[1] += col[1];
@@ -98,8 +134,26 @@ bool Shrink(int32_t sw, int32_t sh, int32_t width, int32_t height, TBitmap& targ
       put(sums, rows * (to - from), out);
     }
   }
-  target = std::move(made);
-  return true;
+
+  int32_t FSourceHeight, FWidth, FHeight;
+  PutPixel FPut;
+  bool FReady = false;
+  TBitmap FMade;
+  std::vector<int32_t> FFirst;
+  std::vector<uint32_t> FColumns;
+  int32_t FRow = 0, FY = 0;        // the next source row, the target row it adds to
+  int32_t FTop = 0, FBottom = 0;   // the source rows of target row FY
+};
+
+// The whole source at once: add(row, columns, first) adds source row row.
+template <size_t kSums, typename AddRow, typename PutPixel>
+bool Shrink(int32_t sw, int32_t sh, int32_t width, int32_t height, TBitmap& target, AddRow add,
+            PutPixel put) {
+  TShrinkRows<kSums, PutPixel> rows(sw, sh, width, height, std::move(put));
+  if (!rows.Ready()) return false;
+  for (int32_t row = 0; row < sh; ++row)
+    rows.Next([&](uint32_t* columns, bool first) { add(row, columns, first); });
+  return rows.Finish(target);
 }
 
 // A target pixel from the sums of its four channels: their rounded means.
@@ -289,3 +343,23 @@ bool ShrinkTwoLevelPicture(const TBitmap& source, const uint8_t (*pixels)[4], in
     };
   });
 }
+
+struct TRowShrinker::TState {
+  TState(int32_t sw, int32_t sh, int32_t width, int32_t height)
+      : Rows(sw, sh, width, height, kPutMeans), Channels(size_t(std::max(sw, 0)) * 4) {}
+  TShrinkRows<4, std::remove_const_t<decltype(kPutMeans)>> Rows;
+  size_t Channels;
+};
+
+TRowShrinker::TRowShrinker(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height)
+    : FState(std::make_unique<TState>(sourceWidth, sourceHeight, width, height)) {}
+
+TRowShrinker::~TRowShrinker() = default;
+
+bool TRowShrinker::Ready() const { return FState->Rows.Ready(); }
+
+void TRowShrinker::AddRow(const uint8_t* row) {
+  FState->Rows.Next([&](uint32_t* columns, bool first) { AddBytes(columns, row, FState->Channels, first); });
+}
+
+bool TRowShrinker::Finish(TBitmap& target) { return FState->Rows.Finish(target); }

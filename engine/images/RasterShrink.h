@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "fonts/PDFMatrix.h"
 
@@ -27,6 +28,30 @@ bool ShrunkPictureSize(int32_t width, int32_t height, const TPDFPoint& upperLeft
 // the source is not 32-bit, the size is not smaller or equal on both axes, or
 // the target cannot be made.
 bool ShrinkPicture(const TBitmap& source, int32_t width, int32_t height, TBitmap& target);
+// ShrinkPicture of a 32-bit picture whose rows come one after the other, top
+// to bottom, as they are decoded: the same pixels, without the picture ever
+// being held whole.
+class TRowShrinker {
+ public:
+  // Averages a sourceWidth x sourceHeight picture down to width x height;
+  // Ready() is false when ShrinkPicture would refuse the sizes or the target
+  // cannot be made.
+  TRowShrinker(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height);
+  ~TRowShrinker();
+  TRowShrinker(const TRowShrinker&) = delete;
+  TRowShrinker& operator=(const TRowShrinker&) = delete;
+  bool Ready() const;
+  // The next source row: sourceWidth pixels of 4 bytes. Rows past the last
+  // are ignored.
+  void AddRow(const uint8_t* row);
+  // target := the averaged picture once every source row came; false before.
+  bool Finish(TBitmap& target);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> FState;
+};
+
 // The same of a 1- or 8-bit source whose samples index pixels (premultiplied
 // blue, green, red, alpha; 2 or 256 of them): each source row is widened as
 // it is summed, so that a scan drawn at a fraction of its size never takes

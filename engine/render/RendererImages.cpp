@@ -50,13 +50,16 @@ void TPDFRenderer::DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* ref
   // this one needs more of it.
   const TPDFPoint ul = TransformPoint(0, 1), ur = TransformPoint(1, 1), ll = TransformPoint(0, 0);
   const bool smaller = DecodesPicturesSmaller();
+  bool decodedBefore = false;
   if (reference) {
     for (auto e = FImageCache.begin(); e != FImageCache.end(); ++e)
       if (e->Key == key && e->Decoder) {
-        if (e->Decoder->DecodedSmaller() && !(smaller && e->Decoder->LargeEnoughFor(ul, ur, ll)))
+        if (e->Decoder->DecodedSmaller() && !(smaller && e->Decoder->LargeEnoughFor(ul, ur, ll))) {
           FImageCache.erase(e);
-        else
+          decodedBefore = true;
+        } else {
           decoder = e->Decoder.get();
+        }
         break;
       }
   }
@@ -68,6 +71,9 @@ void TPDFRenderer::DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* ref
     PrepareImageDecoder(run, *made);
     if (smaller) {
       made->MayDecodeSmaller = true;
+      // A picture drawn at more than one size on the page is kept whole the
+      // second time: it is then averaged for each drawing, not decoded again.
+      made->AverageWhileDecoding = !decodedBefore;
       made->DeviceCorners[0] = ul;
       made->DeviceCorners[1] = ur;
       made->DeviceCorners[2] = ll;

@@ -538,9 +538,10 @@ TEST(DCTStage, PicturesDrawnFarSmallerDecodeAtAFraction) {
   EXPECT_TRUE(decoded(false, 90, 70, false)->LargeEnoughFor({0, 0}, {400, 0}, {0, 300}));
 }
 
-// A picture drawn small and then at its size on one page: the second
-// drawing decodes it again whole instead of stretching the fraction kept
-// from the first.
+// A picture drawn small and then at its size, or at another small size, on
+// one page: the second drawing decodes it again instead of stretching the
+// fraction or the averaged raster kept from the first, and shows what it
+// shows alone.
 TEST(DCTStage, PictureDecodedSmallIsDecodedAgainForALargerDrawing) {
   TJpegFixture f;
   f.Width = 400;
@@ -556,15 +557,19 @@ TEST(DCTStage, PictureDecodedSmallIsDecodedAgainForALargerDrawing) {
                                              " /BitsPerComponent 8 /Filter /DCTDecode",
                                              jpeg)});
   };
-  const std::string large = "q 400 0 0 300 200 100 cm /Im Do Q\n";
-  TRGBImage both, alone;
-  ASSERT_TRUE(RenderPDFBytes(page("q 80 0 0 60 10 10 cm /Im Do Q\n" + large), 72, both));
-  ASSERT_TRUE(RenderPDFBytes(page(large), 72, alone));
-  ASSERT_EQ(both.Width, alone.Width);
-  ASSERT_EQ(both.Height, alone.Height);
-  // The large drawing's pixels (rows 20 to 320 from the top).
-  int differing = 0;
-  for (int y = 20; y < 320; ++y)
-    for (int x = 200; x < 600; ++x) differing += std::memcmp(both.At(x, y), alone.At(x, y), 3) != 0;
-  EXPECT_EQ(differing, 0);
+  // The second drawing, at (200, 100) on the page.
+  for (const auto& [width, height] : {std::pair{400, 300}, std::pair{150, 110}}) {
+    SCOPED_TRACE(width);
+    const std::string second =
+        "q " + std::to_string(width) + " 0 0 " + std::to_string(height) + " 200 100 cm /Im Do Q\n";
+    TRGBImage both, alone;
+    ASSERT_TRUE(RenderPDFBytes(page("q 80 0 0 60 10 10 cm /Im Do Q\n" + second), 72, both));
+    ASSERT_TRUE(RenderPDFBytes(page(second), 72, alone));
+    ASSERT_EQ(both.Width, alone.Width);
+    ASSERT_EQ(both.Height, alone.Height);
+    int differing = 0;
+    for (int y = 420 - 100 - height; y < 320; ++y)
+      for (int x = 200; x < 200 + width; ++x) differing += std::memcmp(both.At(x, y), alone.At(x, y), 3) != 0;
+    EXPECT_EQ(differing, 0);
+  }
 }

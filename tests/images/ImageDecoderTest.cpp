@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "render/GDIPlusSettings.h"
 #include "render/Painter.h"
 #include "tests/common/CorpusRunner.h"
+#include "tests/common/JpegFixtures.h"
 #include "tests/images/ImageTestPdf.h"
 
 namespace {
@@ -370,6 +372,22 @@ TEST(ImageDecoder, FlatePicturesInflateRowByRow) {
   }
 }
 
+// draw(painter) onto a white 24-bit page of width x height through the
+// painter of the drawing library, which averages pictures drawn smaller.
+TBitmap DrawnOnWhitePage(int width, int height, const std::function<void(TPagePainter&)>& draw) {
+  TBitmap bitmap(width, height, TPixelFormat::pf24bit);
+  bitmap.Fill(0xFFFFFF);
+  TCanvas canvas(bitmap);
+  TCanvasLock lock(canvas);
+  TGDIPlusSettings settings;
+  InitGDIPlusSettings(settings);
+  TPagePainter painter;
+  painter.StartGDIPlus(canvas, settings);
+  EXPECT_TRUE(painter.AveragesShrunkRasters());
+  draw(painter);
+  return bitmap;
+}
+
 // 1-bit pictures and stencils drawn into pixels smaller than their size are
 // averaged down straight from their samples: the page gets the pixels of
 // widening the whole picture to 32 bits and averaging that down (drawn here
@@ -410,20 +428,7 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedFromTheirSamples) {
     ASSERT_TRUE(ShrunkPictureSize(w, h, p1, p2, p3, sw, sh));
     const bool stencil = d.MaskKind == 1;
     for (uint32_t fill : c.fills) {
-      // draw(page, painter) onto a white page.
-      auto page = [&](const std::function<void(TPagePainter&)>& draw) {
-        TBitmap bitmap(360, 300, TPixelFormat::pf24bit);
-        bitmap.Fill(0xFFFFFF);
-        TCanvas canvas(bitmap);
-        TCanvasLock lock(canvas);
-        TGDIPlusSettings settings;
-        InitGDIPlusSettings(settings);
-        TPagePainter painter;
-        painter.StartGDIPlus(canvas, settings);
-        EXPECT_TRUE(painter.AveragesShrunkRasters());
-        draw(painter);
-        return bitmap;
-      };
+      auto page = [&](const std::function<void(TPagePainter&)>& draw) { return DrawnOnWhitePage(360, 300, draw); };
       const TBitmap drawn = page([&](TPagePainter& painter) { d.DrawImage(painter, m, fill); });
       // The whole picture widened: the palette's colours, or the stencil's
       // coverage painted in the fill colour (premultiplied).
@@ -468,11 +473,127 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedFromTheirSamples) {
   }
 }
 
+// The profile's bytes, as an ICC stream holds them; the profile is closed.
+std::string ProfileBytes(cmsHPROFILE profile) {
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(profile, nullptr, &size);
+  std::string bytes(size, '\0');
+  cmsSaveProfileToMem(profile, bytes.data(), &size);
+  cmsCloseProfile(profile);
+  return bytes;
+}
+
+// The RGB profile with linear curves.
+std::string LinearRGBProfile() {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.0);
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+  cmsHPROFILE rgb = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
+  cmsFreeToneCurve(curve);
+  return ProfileBytes(rgb);
+}
+
+// Pictures drawn smaller than their size, averaged down as their rows are
+// decoded (as the renderer asks): the page shows exactly the pixels of
+// decoding the whole picture and averaging it where it is drawn, and the
+// decoder keeps no more than the averaged raster. JPEG pictures of every
+// kind of samples (one at a DCT fraction), raw samples of several spaces and
+// depths; a JPEG whose decoding fails part way is decoded whole, as before.
+TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedWhileDecoded) {
+  auto jpeg = [](int components, bool progressive) {
+    TJpegFixture f;
+    f.Components = components;
+    f.Progressive = progressive;
+    f.Width = 301;
+    f.Height = 203;
+    return WriteJpegFixture(f);
+  };
+  const std::string rgbJpeg = jpeg(3, false);
+  // A table marker of a wrong length halfway through the coded data: the
+  // library stops at it once the rows are out.
+  std::string damaged = rgbJpeg;
+  const size_t scan = damaged.find("\xFF\xDA");
+  ASSERT_NE(scan, std::string::npos);
+  damaged.replace(scan + (damaged.size() - scan) / 2, 5, std::string("\xFF\xC4\x00\x03\x00", 5));
+  const std::string raw = PackSamples(GradientImage(301, 203, 3, 8));
+  const std::string size = "/Width 301 /Height 203 /BitsPerComponent 8 ";
+  struct TCase {
+    const char* name;
+    std::string dictionary, data;
+    std::array<double, 6> matrix;
+    bool whole = false;  // decoded whole after all
+  };
+  const TCase cases[] = {
+      {"JPEG RGB", size + "/ColorSpace /DeviceRGB /Filter /DCTDecode", rgbJpeg, {100, 0, 0, -70, 5, 80}},
+      {"JPEG RGB from half its size", size + "/ColorSpace /DeviceRGB /Filter /DCTDecode", rgbJpeg,
+       {60, 0, 0, -41, 5, 80}},
+      {"JPEG RGB on its side", size + "/ColorSpace /DeviceRGB /Filter /DCTDecode", rgbJpeg, {0, 90, 130, 0, 20, 10}},
+      {"JPEG progressive grey, Decode [1 0]", size + "/ColorSpace /DeviceGray /Decode [1 0] /Filter /DCTDecode",
+       jpeg(1, true), {100, 0, 0, -70, 5, 80}},
+      {"JPEG CMYK, Decode [1 0 ...]",
+       size + "/ColorSpace /DeviceCMYK /Decode [1 0 1 0 1 0 1 0] /Filter /DCTDecode", jpeg(4, false),
+       {100, 0, 0, -70, 5, 80}},
+      {"JPEG through an ICC profile", size + "/ColorSpace [/ICCBased 42 0 R] /Filter /DCTDecode", rgbJpeg,
+       {100, 0, 0, -70, 5, 80}},
+      {"JPEG cut short (the library fills the rest)", size + "/ColorSpace /DeviceRGB /Filter /DCTDecode",
+       rgbJpeg.substr(0, rgbJpeg.size() / 2), {100, 0, 0, -70, 5, 80}},
+      {"JPEG with a damaged marker", size + "/ColorSpace /DeviceRGB /Filter /DCTDecode", damaged,
+       {100, 0, 0, -70, 5, 80}, true},
+      {"raw RGB, inflated row by row", size + "/ColorSpace /DeviceRGB /Filter /FlateDecode",
+       EncodeForFilter(raw, "/FlateDecode"), {100, 0, 0, -70, 5, 80}},
+      {"raw RGB through an ICC profile", size + "/ColorSpace [/ICCBased 42 0 R]", raw, {0, 90, 130, 0, 20, 10}},
+      {"raw CMYK", "/Width 301 /Height 203 /BitsPerComponent 8 /ColorSpace /DeviceCMYK",
+       PackSamples(GradientImage(301, 203, 4, 8)), {100, 0, 0, -70, 5, 80}},
+      {"raw Indexed, 4 bits", "/Width 301 /Height 203 /BitsPerComponent 4 /ColorSpace [/Indexed /DeviceRGB 15 <00FF0011EE3222DD6433CC9644BBC855AAFA66992C77885E8877909966C2AA55F4BB4426CC3358DD228AEE11BCFF00EE>]",
+       PackSamples(GradientImage(301, 203, 1, 4)), {100, 0, 0, -70, 5, 80}},
+      {"raw grey, 16 bits", "/Width 301 /Height 203 /BitsPerComponent 16 /ColorSpace /DeviceGray",
+       PackSamples(GradientImage(301, 203, 1, 16)), {100, 0, 0, -70, 5, 80}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TObjects o;
+    o.Stream("<< /N 3 >>", LinearRGBProfile(), 42);
+    TPDFStream* stream = o.Stream("<< /Type /XObject /Subtype /Image " + c.dictionary + " >>", c.data);
+    const TPDFMatrix m{c.matrix[0], c.matrix[1], c.matrix[2], c.matrix[3], c.matrix[4], c.matrix[5]};
+    const TPDFPoint p1 = TransformByMatrix(m, {0, 1}), p2 = TransformByMatrix(m, {1, 1}), p3 = TransformByMatrix(m, {0, 0});
+    auto load = [&](bool averaging) {
+      auto d = std::make_unique<TPDFImageDecoder>();
+      o.Prepare(*d);
+      d->MayDecodeSmaller = true;
+      d->AverageWhileDecoding = averaging;
+      d->DeviceCorners[0] = p1;
+      d->DeviceCorners[1] = p2;
+      d->DeviceCorners[2] = p3;
+      d->LoadFromXObject(stream);
+      return d;
+    };
+    const auto averaged = load(true), whole = load(false);
+    ASSERT_TRUE(averaged->BitmapReady && whole->BitmapReady && whole->Bitmap);
+    EXPECT_FALSE(averaged->Failed);
+    // The whole picture is not kept, unless its decoding failed part way.
+    EXPECT_EQ(averaged->Bitmap != nullptr, c.whole);
+    auto page = [&](TPDFImageDecoder& d) {
+      return DrawnOnWhitePage(160, 150, [&](TPagePainter& painter) { d.DrawImage(painter, m, 0); });
+    };
+    const TBitmap a = page(*averaged), b = page(*whole);
+    int differing = 0;
+    for (int y = 0; y < a.Height(); ++y) differing += std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(a.Width()) * 3) != 0;
+    EXPECT_EQ(differing, 0);
+    // Drawn a second time it serves drawings of the same size only.
+    EXPECT_TRUE(averaged->LargeEnoughFor(p1, p2, p3));
+    if (c.whole) continue;
+    EXPECT_FALSE(averaged->LargeEnoughFor(p1, {p2.x + 30, p2.y}, {p3.x, p3.y + 30}));
+    int32_t sw = 0, sh = 0;
+    ASSERT_TRUE(ShrunkPictureSize(301, 203, p1, p2, p3, sw, sh));
+    EXPECT_LE(averaged->GetDataSize(), int64_t(4) * sw * sh);
+  }
+}
+
 // Counting the painting pixels of each block of a two-level picture gives
 // the pixels of averaging its widened pixels, for blocks of every size (the
 // small ones worked out once per size, the large ones one by one), rows not
 // a multiple of eight samples long, and 1-bit rows alike; averaging the
-// picture widened to 32 bits gives them too.
+// picture widened to 32 bits gives them too, whole or a row at a time.
 TEST(RasterShrink, TwoLevelPicturesCountWhatThePaletteAverages) {
   struct TCase {
     int32_t w, h, sw, sh;
@@ -503,16 +624,25 @@ TEST(RasterShrink, TwoLevelPicturesCountWhatThePaletteAverages) {
     TBitmap wide(c.w, c.h, TPixelFormat::pf32bit);
     for (int y = 0; y < c.h; ++y)
       for (int x = 0; x < c.w; ++x) std::memcpy(wide.ScanLine(y) + 4 * x, pixels[levels.ScanLine(y)[x]], 4);
-    TBitmap expected, counted, fromBits, fromWide;
+    TBitmap expected, counted, fromBits, fromWide, fromRows;
     ASSERT_TRUE(ShrinkPicture(levels, pixels, c.sw, c.sh, expected));
     ASSERT_TRUE(ShrinkTwoLevelPicture(levels, pixels, c.sw, c.sh, counted));
     const uint8_t twoPixels[2][4] = {{30, 200, 10, 255}, {250, 0, 128, 255}};
     ASSERT_TRUE(ShrinkPicture(bits, twoPixels, c.sw, c.sh, fromBits));
     ASSERT_TRUE(ShrinkPicture(wide, c.sw, c.sh, fromWide));
+    // And the widened rows handed over one at a time, as they are decoded.
+    TRowShrinker rows(c.w, c.h, c.sw, c.sh);
+    ASSERT_TRUE(rows.Ready());
+    for (int y = 0; y < c.h; ++y) {
+      EXPECT_FALSE(rows.Finish(fromRows));
+      rows.AddRow(wide.ScanLine(y));
+    }
+    ASSERT_TRUE(rows.Finish(fromRows));
     for (int y = 0; y < c.sh; ++y) {
       ASSERT_EQ(0, std::memcmp(expected.ScanLine(y), counted.ScanLine(y), size_t(c.sw) * 4)) << "row " << y;
       ASSERT_EQ(0, std::memcmp(expected.ScanLine(y), fromBits.ScanLine(y), size_t(c.sw) * 4)) << "row " << y;
       ASSERT_EQ(0, std::memcmp(expected.ScanLine(y), fromWide.ScanLine(y), size_t(c.sw) * 4)) << "row " << y;
+      ASSERT_EQ(0, std::memcmp(expected.ScanLine(y), fromRows.ScanLine(y), size_t(c.sw) * 4)) << "row " << y;
     }
   }
 }
@@ -566,11 +696,7 @@ TEST(ImageDecoder, IccProfilesApplyOnceAndOnlyToTheirSpace) {
   cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
   cmsHPROFILE gray = cmsCreateGrayProfile(cmsD50_xyY(), linear);
   cmsFreeToneCurve(linear);
-  cmsUInt32Number size = 0;
-  cmsSaveProfileToMem(gray, nullptr, &size);
-  std::string profile(size, '\0');
-  cmsSaveProfileToMem(gray, profile.data(), &size);
-  cmsCloseProfile(gray);
+  const std::string profile = ProfileBytes(gray);
   TObjects o;
   o.Stream("<< /N 1 >>", profile, 40);
   o.Stream("<< /N 3 /Alternate /DeviceRGB >>", profile, 41);
@@ -589,15 +715,7 @@ TEST(ImageDecoder, IccProfilesApplyOnceAndOnlyToTheirSpace) {
   // the grey profile refused for RGB pixels still serves grey ones, and a
   // linear RGB profile serves every RGB picture that names it.
   EXPECT_EQ(decode("[/ICCBased 40 0 R]", 1, false), managed);
-  cmsToneCurve* curve = cmsBuildGamma(nullptr, 1.0);
-  cmsToneCurve* curves[3] = {curve, curve, curve};
-  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
-  cmsHPROFILE rgb = cmsCreateRGBProfile(cmsD50_xyY(), &primaries, curves);
-  cmsFreeToneCurve(curve);
-  cmsSaveProfileToMem(rgb, nullptr, &size);
-  std::string rgbProfile(size, '\0');
-  cmsSaveProfileToMem(rgb, rgbProfile.data(), &size);
-  cmsCloseProfile(rgb);
+  const std::string rgbProfile = LinearRGBProfile();
   o.Stream("<< /N 3 >>", rgbProfile, 42);
   o.Stream("<< /N 1 >>", rgbProfile, 43);
   for (int round = 0; round < 2; ++round) {
