@@ -42,7 +42,7 @@ TPDFFlateParms ReadPredictorParms(const TPDFDictionary* parms) {
 
 bool TPDFStream::Decode(std::string& out, const TLookupObject& resolver) const {
   if (Dictionary == nullptr) {
-    out = Data;
+    out = RawData();
     return true;
   }
 
@@ -56,7 +56,7 @@ bool TPDFStream::Decode(std::string& out, const TLookupObject& resolver) const {
         filters.push_back(item->GetValue());
   }
   if (filters.empty()) {
-    out = Data;
+    out = RawData();
     return true;
   }
   bool ok = true;
@@ -77,7 +77,7 @@ bool TPDFStream::Decode(std::string& out, const TLookupObject& resolver) const {
 
   // The first filter reads the raw bytes where they lie and each later one
   // the output of the one before: only decoded bytes are ever written.
-  std::string_view in = Data;
+  std::string_view in = RawData();
   bool decoded = false;
   std::string next;
   // Empty data stays empty through every filter.
@@ -115,7 +115,7 @@ bool TPDFStream::Decode(std::string& out, const TLookupObject& resolver) const {
     in = out;
     decoded = true;
   }
-  if (!decoded) out = Data;
+  if (!decoded) out = RawData();
   return ok;
 }
 
