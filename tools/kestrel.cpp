@@ -84,7 +84,8 @@ class TFileOutStream : public TStream {
     created_ = lstat(name.c_str(), &st) != 0;
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) return false;
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+    // Left unfilled: only the part that small writes reach is ever touched.
+    if (!buffer_) buffer_.reset(new char[kBufferSize]);
     used_ = 0;
     failed_ = false;
     return true;
