@@ -96,7 +96,8 @@ void TPDFImageDecoder::ReadImageDictionary() {
   // The stream's bytes are read in place by the first filter; Data gets
   // a copy only when no filter makes one.
   Data.clear();
-  FSource = &ImageStream->Data;
+  FSource = ImageStream->RawData();
+  FHasSource = true;
   if (const TPDFBoolean* b = PDFObjectAs<TPDFBoolean>(resolved("Interpolate")))
     Interpolate = b->GetValue();
   n = PDFObjectAs<TPDFNumeric>(resolved("SMaskInData"));
@@ -300,7 +301,7 @@ void TPDFImageDecoder::ApplyFilters() {
       const TPDFName* name = PDFObjectAs<TPDFName>(filters->GetItem(i));
       if (!name) continue;
       const std::string_view f = name->GetValue();
-      const std::string& in = FSource ? *FSource : Data;
+      const std::string_view in = FHasSource ? FSource : std::string_view(Data);
       std::string out;
       bool decoded = true;
       if (f == "LZWDecode" || f == "LZW") {
@@ -334,7 +335,7 @@ void TPDFImageDecoder::ApplyFilters() {
           DecodeFlatePredictor(in, fp, out);
           }
       } else if (f == "ASCIIHexDecode" || f == "AHx") {
-        out = HexStringToBytes("<" + in + ">");
+        out = HexStringToBytes(std::string("<").append(in).append(">"));
       } else if (f == "ASCII85Decode" || f == "A85") {
         DecodeASCII85(in, out);
       } else if (f == "DCTDecode" || f == "DCT" || f == "JPEGDecode") {
@@ -358,14 +359,14 @@ void TPDFImageDecoder::ApplyFilters() {
       }
       if (decoded) {
         Data.swap(out);
-        FSource = nullptr;
+        FHasSource = false;
       }
     }
   }
   CollectDecodeParms(*this, codecDict, codecParms);
-  if (FSource && !FDeferredInflate) {
-    Data = *FSource;
-    FSource = nullptr;
+  if (FHasSource && !FDeferredInflate) {
+    Data.assign(FSource);
+    FHasSource = false;
   }
 
   // A stage that throws (a tint function, a codec, memory) fails the image

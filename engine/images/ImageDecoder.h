@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fonts/PDFMatrix.h"
@@ -242,11 +243,12 @@ class TPDFImageDecoder {
   // over the limits. Sizes the output of inflating.
   int64_t ExpectedRawSize() const;
   // The stream's raw bytes while no filter has produced Data yet.
-  const std::string* FSource = nullptr;
+  std::string_view FSource;
+  bool FHasSource = false;
   // The last filter is a plain Flate whose inflating is left to the raw
   // sample stage, row by row: its input is FSource, or Data.
   bool FDeferredInflate = false;
-  const std::string& RawInput() const;
+  std::string_view RawInput() const;
   void ReleaseRawInput();
   // L*, a*, b* of the 256 sample codes through LabSpace's ranges; hands the
   // space's white point and ranges to the colour manager. LabSpace must exist.

@@ -59,7 +59,7 @@ inline void PutPacked(uint8_t* p, uint32_t color) {
 // held). Rows past the end of the data read as zeros.
 class TRowSource {
  public:
-  TRowSource(const std::string& data, size_t rowLength, bool inflated)
+  TRowSource(std::string_view data, size_t rowLength, bool inflated)
       : FData(data), FRowLength(rowLength), FInflate(inflated), FBuffer(rowLength) {
     if (FInflate) {
       std::memset(&FStream, 0, sizeof FStream);
@@ -98,7 +98,7 @@ class TRowSource {
   }
 
  private:
-  const std::string& FData;
+  std::string_view FData;
   size_t FRowLength;
   bool FInflate;
   std::vector<uint8_t> FBuffer;
@@ -152,14 +152,14 @@ class TRowSamples {
 
 }  // namespace
 
-const std::string& TPDFImageDecoder::RawInput() const {
-  if (FDeferredInflate && FSource) return *FSource;
+std::string_view TPDFImageDecoder::RawInput() const {
+  if (FDeferredInflate && FHasSource) return FSource;
   return Data;
 }
 
 void TPDFImageDecoder::ReleaseRawInput() {
   std::string().swap(Data);
-  FSource = nullptr;
+  FHasSource = false;
   FDeferredInflate = false;
 }
 
