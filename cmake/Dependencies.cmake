@@ -26,6 +26,35 @@ velomira_require_pkg(VLCMS2 lcms2 liblcms2-dev)
 velomira_require_pkg(VPNG libpng libpng-dev)
 velomira_require_pkg(VFRIBIDI fribidi libfribidi-dev)
 
+# A program whose property VELOMIRA_LINK_IN is true (kestrel) takes the
+# drawing libraries from their static archives instead: only the objects it
+# calls are linked in. Loaded as shared libraries they cost every start 23
+# libraries to map and relocate, cairo alone bringing X11, xcb and their
+# helpers that a page written to a file never calls. Without every archive,
+# such a program links the shared libraries like the others.
+set(VELOMIRA_LINK_IN_ARCHIVES "")
+# In link order: each archive before those it calls.
+foreach(name cairo pixman-1 fontconfig expat freetype png16 brotlidec brotlicommon jpeg z)
+  find_library(VELOMIRA_ARCHIVE_${name} NAMES lib${name}.a)
+  if(NOT VELOMIRA_ARCHIVE_${name})
+    message(STATUS "lib${name}.a not found: kestrel links the shared drawing libraries")
+    set(VELOMIRA_LINK_IN_ARCHIVES "")
+    break()
+  endif()
+  list(APPEND VELOMIRA_LINK_IN_ARCHIVES ${VELOMIRA_ARCHIVE_${name}})
+endforeach()
+add_library(velomira_link_in_archives INTERFACE)
+if(VELOMIRA_LINK_IN_ARCHIVES)
+  set(linkIn "$<BOOL:$<TARGET_PROPERTY:VELOMIRA_LINK_IN>>")
+  foreach(module VZLIB VJPEG VPNG VFREETYPE VFONTCONFIG VCAIRO)
+    get_target_property(shared PkgConfig::${module} INTERFACE_LINK_LIBRARIES)
+    set_property(TARGET PkgConfig::${module} PROPERTY INTERFACE_LINK_LIBRARIES "$<$<NOT:${linkIn}>:${shared}>")
+  endforeach()
+  # velomira_platform, the lowest layer, links this: the archives come after
+  # every engine library on the link line.
+  target_link_libraries(velomira_link_in_archives INTERFACE "$<${linkIn}:${VELOMIRA_LINK_IN_ARCHIVES};m>")
+endif()
+
 find_library(CUPS_LIBRARY cups)
 find_path(CUPS_INCLUDE_DIR cups/cups.h)
 if(NOT CUPS_LIBRARY OR NOT CUPS_INCLUDE_DIR)

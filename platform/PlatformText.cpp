@@ -12,21 +12,37 @@ locale_t UnicodeLocale() {
   return loc;
 }
 
+// Scripts without case (Hebrew, Arabic, Thai, the CJK ideographs, kana, Yi,
+// Hangul): their characters are their own upper and lower case in every
+// Unicode version. Names made of them, such as the installed CJK fonts'
+// names, are then compared without loading the Unicode locale, which costs a
+// short run about a millisecond.
+bool IsCaseless(int32_t ch) {
+  static constexpr int32_t kRanges[][2] = {
+      {0x0590, 0x06FF}, {0x0E00, 0x0E7F}, {0x2E80, 0x33FF}, {0x3400, 0x4DBF}, {0x4E00, 0x9FFF},
+      {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF}, {0xFF61, 0xFF9F}, {0x20000, 0x3FFFF}};
+  for (const auto& range : kRanges)
+    if (ch >= range[0] && ch <= range[1]) return true;
+  return false;
+}
+
 bool IsScalar(int32_t ch) {
   return ch >= 0 && ch <= 0x10FFFF && (ch < 0xD800 || ch > 0xDFFF);
 }
 
 int32_t FoldChar(int32_t ch) {
   if (ch < 0x80) return (ch >= 'A' && ch <= 'Z') ? ch + 32 : ch;
+  if (ch > 0x10FFFF || IsCaseless(ch)) return ch;
   const locale_t loc = UnicodeLocale();
-  if (ch > 0x10FFFF || loc == static_cast<locale_t>(0)) return ch;
+  if (loc == static_cast<locale_t>(0)) return ch;
   return static_cast<int32_t>(towlower_l(static_cast<wint_t>(ch), loc));
 }
 
 bool IsUpper(int32_t ch) {
   if (ch < 0x80) return ch >= 'A' && ch <= 'Z';
+  if (ch > 0x10FFFF || IsCaseless(ch)) return false;
   const locale_t loc = UnicodeLocale();
-  return ch <= 0x10FFFF && loc != static_cast<locale_t>(0) && iswupper_l(static_cast<wint_t>(ch), loc);
+  return loc != static_cast<locale_t>(0) && iswupper_l(static_cast<wint_t>(ch), loc);
 }
 
 // One character for collation: a UTF-8 character, or a stray byte that sorts as
@@ -158,7 +174,7 @@ std::string WideToAnsi(const std::u16string& text) {
 
 char16_t WideCharToUpper(char16_t ch) {
   if (ch < 0x80) return (ch >= 'a' && ch <= 'z') ? ch - 32 : ch;
-  if (ch >= 0xD800 && ch <= 0xDFFF) return ch;
+  if ((ch >= 0xD800 && ch <= 0xDFFF) || IsCaseless(ch)) return ch;
   const locale_t loc = UnicodeLocale();
   if (loc == static_cast<locale_t>(0)) return ch;
   const wint_t up = towupper_l(ch, loc);
@@ -167,7 +183,7 @@ char16_t WideCharToUpper(char16_t ch) {
 
 char16_t WideCharToLower(char16_t ch) {
   if (ch < 0x80) return (ch >= 'A' && ch <= 'Z') ? ch + 32 : ch;
-  if (ch >= 0xD800 && ch <= 0xDFFF) return ch;
+  if ((ch >= 0xD800 && ch <= 0xDFFF) || IsCaseless(ch)) return ch;
   const locale_t loc = UnicodeLocale();
   if (loc == static_cast<locale_t>(0)) return ch;
   const wint_t low = towlower_l(ch, loc);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,7 +85,8 @@ class TFileOutStream : public TStream {
     created_ = lstat(name.c_str(), &st) != 0;
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) return false;
-    if (!buffer_) buffer_ = std::make_unique<char[]>(kBufferSize);
+    // Left unfilled: only the part that small writes reach is ever touched.
+    if (!buffer_) buffer_.reset(new char[kBufferSize]);
     used_ = 0;
     failed_ = false;
     return true;
@@ -584,6 +586,11 @@ int Save(const Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A run draws a page or a few and ends. Blocks below 4 MB that it frees
+  // (font programs, decoded streams, layers) are reused from the heap instead
+  // of each being mapped afresh, faulted in page by page and unmapped again.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
   const std::map<std::string, std::function<int(const Args&)>> commands = {
       {"pages", Pages},     {"info", Info}, {"render", Render},
       {"images", Images}, {"text", Text},  {"save", Save}, {"export", Export},

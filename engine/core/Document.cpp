@@ -63,7 +63,15 @@ TPDFDocument::TPDFDocument() {
   Clear();
 }
 
-TPDFDocument::~TPDFDocument() = default;
+TPDFDocument::~TPDFDocument() {
+  // Whatever may still read a stream goes, in the order members would go,
+  // before the file's bytes that streams read in place.
+  Form.reset();
+  XMP.reset();
+  Fonts.clear();
+  PageTree.reset();
+  Store.reset();
+}
 
 void TPDFDocument::ResetState() {
   Store = std::make_unique<TPDFStructure>();
@@ -80,7 +88,7 @@ void TPDFDocument::ResetState() {
   Fonts.clear();
   UsedNumbers.Clear();
   Data = {};
-  OwnData.clear();
+  OwnData.reset();
   Trailer = nullptr;
 }
 
@@ -97,8 +105,7 @@ void TPDFDocument::Clear() {
   Store->Reset();
   Trailer = Store->NewDictionary();
   Data = {};
-  OwnData.clear();
-  OwnData.shrink_to_fit();
+  OwnData.reset();
   XRefEntries.clear();
   EntryCount = 0;
   HeaderOffsets.clear();
@@ -116,25 +123,26 @@ void TPDFDocument::Clear() {
 // Load
 
 int TPDFDocument::LoadFromStream(TStream& stream, const std::u16string& password) {
+  size_t got = 0;
   try {
-    Data = {};
-    OwnData.clear();
+    // Streams of the last load may read its bytes where they lie: they go first.
+    Clear();
     const int64_t size = stream.Size();
     if (size > 0) {
       stream.SetPosition(0);
-      OwnData.resize(static_cast<size_t>(size));
-      OwnData.resize(stream.Read(OwnData.data(), OwnData.size()));
+      // Read into memory that nothing writes before the file does.
+      OwnData = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
+      got = stream.Read(OwnData.get(), static_cast<size_t>(size));
     }
   } catch (...) {
     Clear();
     return 2;
   }
-  return LoadData(OwnData, password);
+  return LoadData(std::string_view(OwnData.get(), got), password);
 }
 
 int TPDFDocument::LoadFromBorrowedBytes(std::string_view bytes, const std::u16string& password) {
-  OwnData.clear();
-  OwnData.shrink_to_fit();
+  Clear();
   return LoadData(bytes, password);
 }
 

@@ -356,7 +356,10 @@ class TPDFDocument {
   TKeywordPositions Keywords;
   // Loads the document from bytes that Data then views (LoadFromStream's result).
   int LoadData(std::string_view bytes, const std::u16string& password);
-  std::string OwnData;  // the file's bytes when the document holds its own copy
+  // The file's bytes when the document holds its own copy. Streams parsed
+  // from the file read their data here (or in the borrowed bytes) in place,
+  // so the bytes are dropped or replaced only after the store is emptied.
+  std::unique_ptr<char[]> OwnData;
   const char* KeywordsData = nullptr;  // the bytes Keywords was made for
   size_t KeywordsSize = 0;
 };

@@ -278,7 +278,7 @@ void TPDFDocument::StoreMetadata(const std::string& packet) {
     TPDFDictionary* catalog = GetRootDictionary();
     auto* stream = PDFObjectAs<TPDFStream>(catalog->GetValue("Metadata", true));
     // A stored packet that we could not read as one stays: what it holds is not ours to lose.
-    const bool unreadable = stream != nullptr && GetMetadataText().empty() && !stream->Data.empty();
+    const bool unreadable = stream != nullptr && GetMetadataText().empty() && !stream->RawData().empty();
     if (!unreadable) {
       if (stream == nullptr) {
         stream = Store->NewStream("", false);

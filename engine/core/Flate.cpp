@@ -20,6 +20,9 @@ thread_local size_t tScopedStreamLimit = SIZE_MAX;
 
 // zlib counts in 32-bit units: feed and drain it in pieces no larger.
 constexpr size_t kZChunk = size_t(1) << 30;
+// Inflated output is written in steps of this size into the string's
+// reserved room (see DecompressBuffer).
+constexpr size_t kOutputStep = size_t(1) << 18;
 
 // Hands zlib the next piece of input once it has used up the last one.
 void FeedInput(z_stream& strm, const uint8_t*& in, size_t& inLeft) {
@@ -197,7 +200,10 @@ bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t 
   const size_t base = out.size();
   size_t room = sizeHint ? sizeHint : std::max<size_t>(8192, length * 2);
   room = std::min(room, maxOut);
-  out.resize(base + room);
+  // The room is reserved, not sized: a string can only grow by zero-filling,
+  // so it grows a step at a time just ahead of zlib, and memory that an
+  // over-estimate reserves is never touched.
+  out.reserve(base + room);
   const uint8_t* in = static_cast<const uint8_t*>(data);
   size_t inLeft = length;
   size_t produced = 0;
@@ -215,9 +221,10 @@ bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t 
         if (predicted > double(next)) next = predicted < double(maxOut) ? size_t(predicted) : maxOut;
       }
       room = std::min(maxOut, next);
-      out.resize(base + room);
+      out.reserve(base + room);
     }
-    size_t space = std::min(room - produced, kZChunk);
+    size_t space = std::min(room - produced, kOutputStep);
+    out.resize(base + produced + space);
     strm.next_out = reinterpret_cast<Bytef*>(out.data() + base + produced);
     strm.avail_out = static_cast<uInt>(space);
     int ret = inflate(&strm, Z_NO_FLUSH);
@@ -293,7 +300,7 @@ bool UndoPredictor(std::string& data, const TPDFFlateParms& parms) {
   return true;
 }
 
-bool DecodeFlatePredictor(const std::string& bytes, const TPDFFlateParms& parms, std::string& out) {
+bool DecodeFlatePredictor(std::string_view bytes, const TPDFFlateParms& parms, std::string& out) {
   std::string inflated;
   bool ok = DecompressBuffer(bytes.data(), bytes.size(), inflated);
   ok = UndoPredictor(inflated, parms) && ok;

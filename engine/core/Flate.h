@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct z_stream_s;
 
@@ -97,7 +98,7 @@ std::string DecompressString(const std::string& bytes);
 bool UndoPredictor(std::string& data, const TPDFFlateParms& parms);
 // Inflates, then undoes the predictor, appending to out. False when either
 // step met damage; the bytes that were recovered are appended all the same.
-bool DecodeFlatePredictor(const std::string& bytes, const TPDFFlateParms& parms, std::string& out);
+bool DecodeFlatePredictor(std::string_view bytes, const TPDFFlateParms& parms, std::string& out);
 
 // Reverses one PNG-filtered row in place: tag 1 Sub, 2 Up, 3 Average, 4 Paeth
 // over pixels of bpp bytes; prev is the decoded row above (zeros for the first

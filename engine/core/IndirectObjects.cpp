@@ -175,8 +175,11 @@ void TPDFIndObj::Parse() {
     int64_t dataStart = 0, length = 0;
     const bool maybeStream = !Compressed || text.find("stream", pos) != sv::npos;
     if (maybeStream && FindStreamBounds(text, static_cast<int64_t>(pos) + consumed, *dict, dataStart, length)) {
-      TPDFStream* stream =
-          store.NewStreamWith(text.substr(static_cast<size_t>(dataStart), static_cast<size_t>(length)), dict);
+      // Data in the document's bytes is read where it lies; a member text of
+      // an object stream is a temporary and is copied.
+      const sv bytes = text.substr(static_cast<size_t>(dataStart), static_cast<size_t>(length));
+      TPDFStream* stream = text.data() == Document->Data.data() ? store.NewBorrowingStream(bytes, dict)
+                                                                : store.NewStreamWith(bytes, dict);
       dict->SetValue("Length", store.NewNumeric(static_cast<double>(length)));
       stream->SetChanged(false);
       dict->SetChanged(false);

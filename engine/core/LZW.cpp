@@ -48,7 +48,7 @@ int32_t TPDFLZWDecompressor::ReadCode() {
   return static_cast<int32_t>(v & uint32_t(codeMask_));
 }
 
-bool TPDFLZWDecompressor::Decode(const std::string& bytes, std::string& out) {
+bool TPDFLZWDecompressor::Decode(std::string_view bytes, std::string& out) {
   if (FirstCodeWidth < 9 || FirstCodeWidth > 12) FirstCodeWidth = 9;
   input_.reserve(bytes.size() + 3);
   input_.assign(bytes);
@@ -148,7 +148,7 @@ bool TPDFLZWDecompressor::Decode(const std::string& bytes, std::string& out) {
   return true;
 }
 
-bool TPDFLZWDecompressor::DecodeWithParms(const std::string& bytes, const TPDFLZWParms& parms,
+bool TPDFLZWDecompressor::DecodeWithParms(std::string_view bytes, const TPDFLZWParms& parms,
                                           std::string& out) {
   std::string decoded;
   bool ok = Decode(bytes, decoded);
@@ -157,7 +157,7 @@ bool TPDFLZWDecompressor::DecodeWithParms(const std::string& bytes, const TPDFLZ
   return ok;
 }
 
-bool DecodeASCII85(const std::string& bytes, std::string& out) {
+bool DecodeASCII85(std::string_view bytes, std::string& out) {
   const size_t base = out.size();
   const size_t limit = DecodedStreamLimit();
   uint64_t tuple = 0;
@@ -278,7 +278,7 @@ bool EncodeASCII85Stream(TStream& input, TStream& output) {
   return output.WriteString(text);
 }
 
-bool DecodeRunLength(const std::string& bytes, std::string& out) {
+bool DecodeRunLength(std::string_view bytes, std::string& out) {
   const size_t base = out.size();
   const size_t limit = DecodedStreamLimit();
   const size_t n = bytes.size();

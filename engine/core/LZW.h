@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Flate.h"
@@ -21,9 +22,9 @@ class TPDFLZWDecompressor {
 
   // Decodes LZW data until its end code or the end of the input. False when
   // the output limit cut it; malformed codes are decoded as far as they go.
-  bool Decode(const std::string& bytes, std::string& out);
+  bool Decode(std::string_view bytes, std::string& out);
   // Decode, then the predictor of parms (TIFF 2 or PNG 10-15).
-  bool DecodeWithParms(const std::string& bytes, const TPDFLZWParms& parms, std::string& out);
+  bool DecodeWithParms(std::string_view bytes, const TPDFLZWParms& parms, std::string& out);
 
  private:
   int32_t ReadCode();
@@ -48,7 +49,7 @@ class TPDFLZWDecompressor {
 // for four zero bytes, "~" ends the data. True when the closing "~>" was found
 // and no group was malformed; without it the groups read so far are decoded
 // and false is returned.
-bool DecodeASCII85(const std::string& bytes, std::string& out);
+bool DecodeASCII85(std::string_view bytes, std::string& out);
 // Encodes with "z" for whole zero groups, CR LF after each line that passes 70
 // characters, and "~>" at the end.
 std::string EncodeASCII85(const std::string& bytes);
@@ -57,4 +58,4 @@ bool EncodeASCII85Stream(TStream& input, TStream& output);
 
 // RunLength: true when the data ended with the end byte 128 or at a run
 // boundary; false when the last run was cut off (its bytes are kept).
-bool DecodeRunLength(const std::string& bytes, std::string& out);
+bool DecodeRunLength(std::string_view bytes, std::string& out);

@@ -439,7 +439,8 @@ void TPDFStream::SetDictionary(TPDFDictionary* dict) {
 }
 
 void TPDFStream::SetRawData(std::string_view bytes) {
-  Data.assign(bytes);
+  FOwned.assign(bytes);
+  FData = FOwned;
   const double length = static_cast<double>(bytes.size());
   if (auto* n = PDFObjectAs<TPDFNumeric>(Dictionary->GetValue("Length")))
     n->SetValue(length);
@@ -462,9 +463,9 @@ void TPDFStream::SetData(std::string_view bytes, bool compress) {
 
 void TPDFStream::AppendTo(std::string& out) const {
   Dictionary->AppendTo(out);
-  out.reserve(out.size() + Data.size() + 18);
+  out.reserve(out.size() + FData.size() + 18);
   out += "stream\n";
-  out += Data;
+  out += FData;
   out += "\nendstream";
 }
 
@@ -715,7 +716,17 @@ TPDFStream* TPDFStructure::NewStreamWith(std::string_view bytes, TPDFDictionary*
   if (dict == nullptr) dict = NewDictionary();
   auto* s = Make<TPDFStream>();
   s->Dictionary = dict;
-  s->Data.assign(bytes);
+  s->FOwned.assign(bytes);
+  s->FData = s->FOwned;
+  s->Changed = true;
+  return s;
+}
+
+TPDFStream* TPDFStructure::NewBorrowingStream(std::string_view bytes, TPDFDictionary* dict) {
+  if (dict == nullptr) dict = NewDictionary();
+  auto* s = Make<TPDFStream>();
+  s->Dictionary = dict;
+  s->FData = bytes;
   s->Changed = true;
   return s;
 }

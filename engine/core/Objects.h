@@ -266,12 +266,15 @@ class TPDFStream final : public TPDFObject {
  public:
   static constexpr char KindLetter = 'S';
   TPDFDictionary* Dictionary = nullptr;          // the stream dictionary, never nullptr
-  std::string Data;                              // raw (still encoded) stream bytes
   TPDFObjectStream* AttachedObject = nullptr;    // not owned; set by the document
 
+  // The raw (still encoded) stream bytes: the stream's own, or the bytes of
+  // the document it was read from (see NewBorrowingStream).
+  std::string_view RawData() const { return FData; }
   // Frees the old dictionary when nothing else holds it and takes dict.
   void SetDictionary(TPDFDictionary* dict);
-  // Stores the bytes and keeps the Length entry in step.
+  // Stores a copy of the bytes (the stream's own from then on) and keeps the
+  // Length entry in step.
   void SetRawData(std::string_view bytes);
   // Stores the bytes, Flate-compressed with compress (Filter /FlateDecode),
   // else as they are (no Filter).
@@ -279,7 +282,7 @@ class TPDFStream final : public TPDFObject {
 
   // Given an object, the object that a TPDFIndRef among them names.
   using TLookupObject = std::function<TPDFObject*(TPDFObject*)>;
-  // Replaces out with Data run through the Filter chain (Flate with
+  // Replaces out with the raw bytes run through the Filter chain (Flate with
   // predictors, LZW, ASCII85, ASCIIHex, RunLength; image filters, Crypt and
   // unknown names pass the data on unchanged). References in Filter go
   // through resolver when one is given, else through the store. Returns false
@@ -296,6 +299,9 @@ class TPDFStream final : public TPDFObject {
  private:
   explicit TPDFStream(TPDFStructure* owner) : TPDFObject(owner, KindLetter) {}
   friend class TPDFStructure;
+
+  std::string FOwned;      // the bytes when the stream holds its own
+  std::string_view FData;  // the raw bytes: FOwned, or bytes the stream borrows
 };
 
 // A box read from a four-number array, with the corners put in order.
@@ -407,6 +413,10 @@ class TPDFStructure {
   TPDFStream* NewStream(std::string_view bytes, bool compress);
   // A stream with the given dictionary and raw bytes (Length not touched).
   TPDFStream* NewStreamWith(std::string_view bytes, TPDFDictionary* dict);
+  // The same reading the bytes where they lie, without a copy: for a document's
+  // own bytes, which stay unchanged for as long as the document's objects live.
+  // Setting the stream's data later (decryption, an edit) gives it a copy.
+  TPDFStream* NewBorrowingStream(std::string_view bytes, TPDFDictionary* dict);
 
   // The oldest owned name with exactly this text, or nullptr.
   TPDFName* FindName(std::string_view text);

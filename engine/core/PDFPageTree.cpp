@@ -252,7 +252,7 @@ void TPDFPageTree::SelectPage(int32_t n) {
   // is ours and not too big yet.
   auto* last = PDFObjectAs<TPDFStream>(Resolved(array->GetItem(array->GetCount() - 1)));
   bool reuse = false;
-  if (last != nullptr && last->Data.size() <= kMaxTaggedStreamSize) {
+  if (last != nullptr && last->RawData().size() <= kMaxTaggedStreamSize) {
     const auto* tag = PDFObjectAs<TPDFName>(last->Dictionary->GetValue("LC"));
     reuse = tag != nullptr && tag->GetValue() == "zTlw";
   }
@@ -293,7 +293,7 @@ std::vector<int32_t> TPDFPageTree::SetAsideUnusedStreams() {
   std::vector<int32_t> numbers;
   for (auto it = SelectionStreams.rbegin(); it != SelectionStreams.rend(); ++it) {
     TSelectionStream& r = *it;
-    if (r.Aside || !r.Stream->Data.empty()) continue;
+    if (r.Aside || !r.Stream->RawData().empty()) continue;
     const int32_t count = r.Array->GetCount();
     if (count < 1 || r.Array->GetItem(count - 1) != r.Reference) continue;
     TPDFObject* current = r.Page->GetValue("Contents");

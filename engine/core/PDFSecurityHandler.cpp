@@ -534,7 +534,7 @@ void TPDFSecurityHandler::CryptObject(TObjectKeys& keys, TPDFObject* obj, bool e
     const std::string_view type = stream->Dictionary->GetTypeName();
     // Cross-reference streams are never encrypted, nor is metadata kept in the clear.
     if (type == "XRef" || (type == "Metadata" && !EncryptMetadata)) return;
-    if (!stream->Data.empty() && crypt(StreamCipherOf(*stream), stream->Data, out)) stream->SetRawData(out);
+    if (!stream->RawData().empty() && crypt(StreamCipherOf(*stream), stream->RawData(), out)) stream->SetRawData(out);
     CryptObject(keys, stream->Dictionary, encrypt, depth + 1);
   } else if (auto* dict = PDFObjectAs<TPDFDictionary>(obj)) {
     for (int32_t i = 0; i < dict->GetCount(); ++i) CryptObject(keys, dict->GetEntry(i).Value, encrypt, depth + 1);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 #include "core/Flate.h"
 #include "platform/Stream.h"
@@ -193,12 +194,20 @@ bool TPNGWriter::BuildImageData(std::string& out) const {
   return writer.Finish();
 }
 
-void TPNGWriter::WriteChunk(const std::string& type, const std::string& data, std::string& out) {
+namespace {
+
+// A chunk's length and type (padded with blanks to 4 bytes), and its CRC.
+struct TChunkFrame {
+  std::string head;
+  char crc[4];
+};
+
+TChunkFrame FrameChunk(const std::string& type, std::string_view data) {
+  TChunkFrame frame;
   std::string t = type.substr(0, 4);
   t.resize(4, ' ');
-  PutBE32(out, static_cast<uint32_t>(data.size()));
-  out += t;
-  out += data;
+  PutBE32(frame.head, static_cast<uint32_t>(data.size()));
+  frame.head += t;
   uLong crc = crc32(0L, Z_NULL, 0);
   crc = crc32(crc, reinterpret_cast<const Bytef*>(t.data()), 4);
   // crc32 takes 32-bit lengths: feed large data in pieces.
@@ -206,27 +215,45 @@ void TPNGWriter::WriteChunk(const std::string& type, const std::string& data, st
     size_t n = std::min<size_t>(kMaxChunk, data.size() - at);
     crc = crc32(crc, reinterpret_cast<const Bytef*>(data.data() + at), static_cast<uInt>(n));
   }
-  PutBE32(out, static_cast<uint32_t>(crc));
+  for (int i = 0; i < 4; ++i) frame.crc[i] = static_cast<char>(crc >> (24 - 8 * i));
+  return frame;
+}
+
+}  // namespace
+
+void TPNGWriter::WriteChunk(const std::string& type, const std::string& data, std::string& out) {
+  const TChunkFrame frame = FrameChunk(type, data);
+  out += frame.head;
+  out += data;
+  out.append(frame.crc, 4);
 }
 
 bool TPNGWriter::SaveToStream(TStream& stream) const {
   if (bitmap_ == nullptr || bitmap_->Empty()) return false;
   std::string idat;
   if (!BuildImageData(idat) || idat.empty()) return false;
-  std::string png(kSignature, 8);
-  WriteChunk("IHDR", BuildHeader(), png);
-  WriteChunk("pHYs", BuildPhysicalDimensions(), png);
-  if (hasTransparentColor_) WriteChunk("tRNS", BuildTransparency(), png);
-  if (!compressedProfile_.empty()) WriteChunk("iCCP", BuildColorProfile(), png);
-  if (idat.size() <= kMaxChunk) {
-    WriteChunk("IDAT", idat, png);
-  } else {
-    // Only images far beyond any page need this: IDAT chunks have a size limit.
-    for (size_t at = 0; at < idat.size(); at += kMaxChunk)
-      WriteChunk("IDAT", idat.substr(at, kMaxChunk), png);
+  std::string head(kSignature, 8);
+  WriteChunk("IHDR", BuildHeader(), head);
+  WriteChunk("pHYs", BuildPhysicalDimensions(), head);
+  if (hasTransparentColor_) WriteChunk("tRNS", BuildTransparency(), head);
+  if (!compressedProfile_.empty()) WriteChunk("iCCP", BuildColorProfile(), head);
+  std::string tail;
+  WriteChunk("IEND", std::string(), tail);
+  // The image data goes to the stream from where it was compressed, not
+  // through a copy of the whole file: a page's copy costs as much fresh
+  // memory again. IDAT chunks have a size limit that only images far beyond
+  // any page reach.
+  const size_t pieces = (idat.size() + kMaxChunk - 1) / kMaxChunk;
+  stream.ExpectWrite(head.size() + idat.size() + pieces * 12 + tail.size());
+  if (!stream.WriteString(head)) return false;
+  for (size_t at = 0; at < idat.size(); at += kMaxChunk) {
+    const std::string_view piece(idat.data() + at, std::min<size_t>(kMaxChunk, idat.size() - at));
+    const TChunkFrame frame = FrameChunk("IDAT", piece);
+    if (!stream.WriteString(frame.head) || !stream.WriteBuffer(piece.data(), piece.size()) ||
+        !stream.WriteBuffer(frame.crc, 4))
+      return false;
   }
-  WriteChunk("IEND", std::string(), png);
-  return stream.WriteString(png);
+  return stream.WriteString(tail);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The stream decoding chain: a stream's Filter entry applied in order with the
 // matching DecodeParms.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Flate.h"
@@ -40,8 +41,10 @@ TPDFFlateParms ReadPredictorParms(const TPDFDictionary* parms) {
 }  // namespace
 
 bool TPDFStream::Decode(std::string& out, const TLookupObject& resolver) const {
-  out = Data;
-  if (Dictionary == nullptr) return true;
+  if (Dictionary == nullptr) {
+    out = RawData();
+    return true;
+  }
 
   std::vector<std::string_view> filters;
   TPDFObject* filter = ResolveWith(Dictionary->GetValue("Filter", false), resolver);
@@ -52,7 +55,10 @@ bool TPDFStream::Decode(std::string& out, const TLookupObject& resolver) const {
       if (const TPDFName* item = PDFObjectAs<TPDFName>(ResolveWith(list->GetItem(i), resolver)))
         filters.push_back(item->GetValue());
   }
-  if (filters.empty()) return true;
+  if (filters.empty()) {
+    out = RawData();
+    return true;
+  }
   bool ok = true;
   if (filters.size() > kMaxFilters) {
     filters.resize(kMaxFilters);
@@ -69,40 +75,47 @@ bool TPDFStream::Decode(std::string& out, const TLookupObject& resolver) const {
       parms[k] = PDFObjectAs<TPDFDictionary>(ResolveInStore(list->GetItem(int32_t(k))));
   }
 
+  // The first filter reads the raw bytes where they lie and each later one
+  // the output of the one before: only decoded bytes are ever written.
+  std::string_view in = RawData();
+  bool decoded = false;
   std::string next;
   // Empty data stays empty through every filter.
-  for (size_t k = 0; k < filters.size() && !out.empty(); ++k) {
+  for (size_t k = 0; k < filters.size() && !in.empty(); ++k) {
     const std::string_view f = filters[k];
     next.clear();
     bool step = true;
     if (f == "FlateDecode" || f == "Fl") {
       const TPDFFlateParms p = ReadPredictorParms(parms[k]);
       if (parms[k] == nullptr || p.Predictor <= 1)
-        step = DecompressBuffer(out.data(), out.size(), next);
+        step = DecompressBuffer(in.data(), in.size(), next);
       else
-        step = DecodeFlatePredictor(out, p, next);
+        step = DecodeFlatePredictor(in, p, next);
     } else if (f == "RunLengthDecode" || f == "RL") {
-      step = DecodeRunLength(out, next);
+      step = DecodeRunLength(in, next);
     } else if (f == "ASCII85Decode" || f == "A85") {
-      step = DecodeASCII85(out, next);
+      step = DecodeASCII85(in, next);
     } else if (f == "ASCIIHexDecode") {
       // The data ends at its end marker ">"; what follows it is not data.
-      const size_t end = out.find('>');
+      const size_t end = in.find('>');
       std::string text = "<";
-      text.append(out, 0, end);
+      text.append(in.substr(0, end));
       text += '>';
       next = HexStringToBytes(text);
       step = end != std::string::npos;
     } else if (f == "LZWDecode") {
       TPDFLZWDecompressor lzw;
       lzw.EarlyChangeOn = IntegerParm(parms[k], "EarlyChange", 1) == 1;
-      step = lzw.DecodeWithParms(out, ReadPredictorParms(parms[k]), next);
+      step = lzw.DecodeWithParms(in, ReadPredictorParms(parms[k]), next);
     } else {
       continue;  // image filters, Crypt and unknown names pass the data on
     }
     ok = ok && step;
     out.swap(next);
+    in = out;
+    decoded = true;
   }
+  if (!decoded) out = RawData();
   return ok;
 }
 

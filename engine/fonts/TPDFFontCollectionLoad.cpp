@@ -611,16 +611,17 @@ void TPDFFontLoader::LoadTrueTypeFamily() {
     return;
   }
   auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
-  tt->TableParser.LoadFromString(data);
+  tt->TableParser.LoadFromOwnedString(std::move(data));
   if (tt->TableParser.Unusable) {
     embedded = false;
     withoutProgram();
     return;
   }
   if (tt->TableParser.FindTable("CFF ") >= 0) {
+    const std::string program = tt->TableParser.ReleaseData();
     tt.reset();
     auto decoder = NewType1Decoder();
-    if (decoder->LoadOpenTypeCFF(std::string_view(data)))
+    if (decoder->LoadOpenTypeCFF(std::string_view(program)))
       rasterizer = std::move(decoder);
     return;
   }

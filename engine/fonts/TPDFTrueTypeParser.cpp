@@ -185,6 +185,12 @@ void TPDFTrueTypeParser::LoadFromOwnedString(std::string&& Data) {
   ParseData();
 }
 
+std::string TPDFTrueTypeParser::ReleaseData() {
+  std::string data = std::move(FData);
+  FData.clear();
+  return data;
+}
+
 void TPDFTrueTypeParser::ParseData() {
   TFontReader r(FData);
   uint32_t version = r.U32();
@@ -225,8 +231,9 @@ void TPDFTrueTypeParser::ParseData() {
   ReadCmap();
   ReadHhea();
   ReadHmtx();
-  // Only glyf and cmap are read later; drop the data when neither is there.
-  if (!FHasGlyf && Cmap.EncodingRecords.empty())
+  // Only glyf and cmap are read later; drop the data when neither is there
+  // (CFF outlines go to the CFF reader, which takes the data from here).
+  if (!FHasGlyf && Cmap.EncodingRecords.empty() && FindTable("CFF ") < 0)
     FData.clear();
 }
 

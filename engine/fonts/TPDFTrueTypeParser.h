@@ -135,6 +135,10 @@ public:
   void LoadFromString(std::string_view Data);
   // The same, keeping Data itself instead of a copy.
   void LoadFromOwnedString(std::string&& Data);
+  // Hands the loaded data back, leaving the parser without it (glyphs and
+  // cmap subtables not decoded yet then read as empty). A program with a
+  // "CFF " table keeps all of its data through the load.
+  std::string ReleaseData();
   // The offset of table Tag as the directory of the font in Font gives it
   // (a single font, its directory at the start); -1 when it has no such
   // table. Only the directory is read.

@@ -105,7 +105,8 @@ void TPDFImageDecoder::ReadImageDictionary() {
   // The stream's bytes are read in place by the first filter; Data gets
   // a copy only when no filter makes one.
   Data.clear();
-  FSource = &ImageStream->Data;
+  FSource = ImageStream->RawData();
+  FHasSource = true;
   if (const TPDFBoolean* b = PDFObjectAs<TPDFBoolean>(resolved("Interpolate")))
     Interpolate = b->GetValue();
   n = PDFObjectAs<TPDFNumeric>(resolved("SMaskInData"));
@@ -309,7 +310,7 @@ void TPDFImageDecoder::ApplyFilters() {
       const TPDFName* name = PDFObjectAs<TPDFName>(filters->GetItem(i));
       if (!name) continue;
       const std::string_view f = name->GetValue();
-      const std::string& in = RawInput();
+      const std::string_view in = RawInput();
       std::string out;
       bool decoded = true;
       if (f == "LZWDecode" || f == "LZW") {
@@ -343,7 +344,7 @@ void TPDFImageDecoder::ApplyFilters() {
           DecodeFlatePredictor(in, fp, out);
           }
       } else if (f == "ASCIIHexDecode" || f == "AHx") {
-        out = HexStringToBytes("<" + in + ">");
+        out = HexStringToBytes(std::string("<").append(in).append(">"));
       } else if (f == "ASCII85Decode" || f == "A85") {
         DecodeASCII85(in, out);
       } else if (f == "DCTDecode" || f == "DCT" || f == "JPEGDecode") {
@@ -367,7 +368,7 @@ void TPDFImageDecoder::ApplyFilters() {
       }
       if (decoded) {
         Data.swap(out);
-        FSource = nullptr;
+        FHasSource = false;
       }
     }
   }
@@ -379,7 +380,7 @@ void TPDFImageDecoder::ApplyFilters() {
   // instead of leaving a half-made picture behind.
   try {
     if (OutputPath == 2) {
-      const std::string& input = RawInput();
+      const std::string_view input = RawInput();
       if (input.empty()) return;
       RawSamples.assign(input.begin(), input.end());
       ReleaseRawInput();

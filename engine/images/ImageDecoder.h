@@ -262,13 +262,14 @@ class TPDFImageDecoder {
   // over the limits. Sizes the output of inflating.
   int64_t ExpectedRawSize() const;
   // The stream's raw bytes while no filter has produced Data yet.
-  const std::string* FSource = nullptr;
+  std::string_view FSource;
+  bool FHasSource = false;
   // The last filter is a plain Flate whose inflating is left to the raw
   // sample stage, row by row: its input is FSource, or Data.
   bool FDeferredInflate = false;
   // What the codec or raw sample stage reads: the stream's own bytes while
   // no filter has produced Data (no copy of them is made), else Data.
-  const std::string& RawInput() const;
+  std::string_view RawInput() const;
   // Drops Data and the stream's bytes once the stage has read them.
   void ReleaseRawInput();
   // L*, a*, b* of the 256 sample codes through LabSpace's ranges; hands the

@@ -80,7 +80,7 @@ bool DecodeFaxSamples(const TKestrelStringList& parms, const uint8_t* data, size
 // The fax data wrapped as a one-strip TIFF for the image list: its samples in
 // the image's sense (the photometric tag says which value is black). False
 // when the TIFF cannot describe the data (byte-aligned Group 4 rows).
-bool FaxAsTIFF(const TKestrelStringList& parms, const std::string& data, int32_t height, bool invert,
+bool FaxAsTIFF(const TKestrelStringList& parms, std::string_view data, int32_t height, bool invert,
                TMemoryStream& out) {
   const int32_t k = CCITTInt(parms, "K", 0);
   const bool byteAlign = CCITTBool(parms, "EncodedByteAlign", false);
@@ -90,7 +90,7 @@ bool FaxAsTIFF(const TKestrelStringList& parms, const std::string& data, int32_t
   tiff.ByteAlign = byteAlign;
   tiff.Width = CCITTInt(parms, "Columns", 1728);
   tiff.Height = height;
-  tiff.Data = data;
+  tiff.Data.assign(data);
   tiff.Photometric = CCITTBool(parms, "BlackIs1", false) != invert;
   tiff.XResolution = tiff.YResolution = 0;
   return tiff.Width > 0 && tiff.Width <= TCCITTFaxDecoder::MaxColumns && height > 0 && tiff.Write(out);
@@ -115,7 +115,7 @@ void TPDFImageDecoder::DecodeCCITTToBitmap(const TKestrelStringList& parms) {
     }
   }
   std::string samples;
-  const std::string& input = RawInput();
+  const std::string_view input = RawInput();
   const bool decoded =
       DecodeFaxSamples(parms, reinterpret_cast<const uint8_t*>(input.data()), input.size(), Width, Height, samples);
   ReleaseRawInput();

@@ -161,7 +161,7 @@ bool DecodePicture(const void* data, size_t size, bool rows32, int scale, const 
 
 void TPDFImageDecoder::DecodeDCTToBitmap() {
   BitmapReady = true;
-  const std::string& input = RawInput();
+  const std::string_view input = RawInput();
   const size_t skip = LeadingLineFeed(input.data(), input.size());
   const std::string_view jpeg(input.data() + skip, input.size() - skip);
   if (KeepOnlyViewable && ColorSpace != "DeviceRGB") OutputPath = 0;

@@ -58,7 +58,7 @@ bool DecodeSamples(TPDFImageDecoder& d, TJBIG2ByteArray data, TPDFIndRef* global
 void TPDFImageDecoder::DecodeJBIG2ToBitmap(TPDFIndRef* globals) {
   BitmapReady = false;
   std::string samples;
-  const std::string& input = RawInput();
+  const std::string_view input = RawInput();
   const bool decoded = DecodeSamples(*this, TJBIG2ByteArray(input.begin(), input.end()), globals, samples);
   ReleaseRawInput();
   if (!decoded) return;

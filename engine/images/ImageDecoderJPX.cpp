@@ -24,9 +24,9 @@ bool CountsAsCMYK(const TPDFImageDecoder& d) {
 // Loads the JPEG 2000 bytes; false when they are neither a JP2 file nor a
 // codestream. Indexed images keep their indices: a palette box in the file
 // is not applied over the PDF's own lookup table.
-bool LoadPicture(const std::string& bytes, bool cmyk, bool indexed, TJpeg2000Bitmap& picture,
+bool LoadPicture(std::string_view bytes, bool cmyk, bool indexed, TJpeg2000Bitmap& picture,
                  bool opacity = false) {
-  TMemoryStream stream(bytes);
+  TMemoryStream stream{std::string(bytes)};
   picture.SetUseCMYK(cmyk);
   picture.KeepIndices = indexed;
   picture.ReadOpacity = opacity;

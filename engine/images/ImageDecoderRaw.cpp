@@ -60,7 +60,7 @@ inline void PutPacked(uint8_t* p, uint32_t color) {
 // held). Rows past the end of the data read as zeros.
 class TRowSource {
  public:
-  TRowSource(const std::string& data, size_t rowLength, bool inflated)
+  TRowSource(std::string_view data, size_t rowLength, bool inflated)
       : FData(data), FRowLength(rowLength), FInflate(inflated), FBuffer(rowLength) {
     if (FInflate) {
       std::memset(&FStream, 0, sizeof FStream);
@@ -99,7 +99,7 @@ class TRowSource {
   }
 
  private:
-  const std::string& FData;
+  std::string_view FData;
   size_t FRowLength;
   bool FInflate;
   std::vector<uint8_t> FBuffer;
@@ -153,11 +153,11 @@ class TRowSamples {
 
 }  // namespace
 
-const std::string& TPDFImageDecoder::RawInput() const { return FSource ? *FSource : Data; }
+std::string_view TPDFImageDecoder::RawInput() const { return FHasSource ? FSource : std::string_view(Data); }
 
 void TPDFImageDecoder::ReleaseRawInput() {
   std::string().swap(Data);
-  FSource = nullptr;
+  FHasSource = false;
   FDeferredInflate = false;
 }
 

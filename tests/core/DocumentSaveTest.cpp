@@ -469,10 +469,10 @@ TEST(DocumentSave, MetadataStoredUncompressed) {
     if (metadata.empty()) {
       EXPECT_EQ(stream->Dictionary->GetValue("Filter"), nullptr);
       EXPECT_EQ(stream->Dictionary->GetTypeName(), "Metadata");
-      EXPECT_NE(stream->Data.find("Saved title"), std::string::npos);
-      EXPECT_EQ(stream->Data, back.GetMetadataText());
+      EXPECT_NE(stream->RawData().find("Saved title"), std::string::npos);
+      EXPECT_EQ(stream->RawData(), back.GetMetadataText());
     } else {
-      EXPECT_EQ(stream->Data, "xyz");  // kept, not replaced by a packet of ours
+      EXPECT_EQ(stream->RawData(), "xyz");  // kept, not replaced by a packet of ours
     }
   }
 }

@@ -299,7 +299,7 @@ TEST(PDFDocumentRepair, FileWithoutEndobjIsReadObjectByObject) {
       plain += dict != nullptr && dict->GetInteger("N", 0) == n;
     } else {
       auto* stream = PDFObjectAs<TPDFStream>(obj);
-      streams += stream != nullptr && stream->Data == filler + std::to_string(n);
+      streams += stream != nullptr && stream->RawData() == filler + std::to_string(n);
     }
   }
   EXPECT_EQ(plain, kObjects / 2);

@@ -72,7 +72,7 @@ int Load(TPDFDocument& doc, const std::string& bytes, const std::u16string& pass
 
 std::string StreamData(TPDFDocument& doc, int number) {
   auto* stream = PDFObjectAs<TPDFStream>(doc.GetObjectByNumber(number));
-  return stream != nullptr ? stream->Data : "<no stream>";
+  return stream != nullptr ? std::string(stream->RawData()) : "<no stream>";
 }
 
 TEST(PDFDocument, LoadsWellFormedFile) {
@@ -163,6 +163,34 @@ TEST(PDFDocument, ReadsBorrowedBytesWhereTheyLie) {
   TPDFDocument doc;
   EXPECT_EQ(doc.LoadFromBorrowedBytes(noPDF, u""), 2);
   EXPECT_TRUE(doc.Data.empty());
+}
+
+// A stream parsed from the file reads its data in the file's bytes; setting
+// its data (from its own bytes, as decryption does) gives it a copy of its own,
+// which a save writes. A second load into the same document drops the streams
+// of the first before their bytes.
+TEST(PDFDocument, StreamsReadInPlaceOwnTheirDataOnceSet) {
+  const std::string bytes = BuildPDF(kSimple).bytes;
+  TPDFDocument doc;
+  ASSERT_EQ(doc.LoadFromBorrowedBytes(bytes, u""), 0);
+  auto* stream = PDFObjectAs<TPDFStream>(doc.GetObjectByNumber(4));
+  ASSERT_NE(stream, nullptr);
+  auto inFile = [&](std::string_view v) { return v.data() >= bytes.data() && v.data() < bytes.data() + bytes.size(); };
+  EXPECT_TRUE(inFile(stream->RawData()));
+  stream->SetRawData(stream->RawData().substr(3));
+  EXPECT_FALSE(inFile(stream->RawData()));
+  stream->SetRawData(stream->RawData());
+  EXPECT_EQ(stream->RawData(), "/F1 12 Tf (Hi) Tj ET");
+  EXPECT_EQ(stream->GetDecodedData(), "/F1 12 Tf (Hi) Tj ET");
+  TMemoryStream saved;
+  ASSERT_TRUE(doc.WriteToStream(saved));
+  const std::string written = saved.Bytes();
+  EXPECT_NE(written.find("/Length 20\n>>\nstream\n/F1 12 Tf (Hi) Tj ET\nendstream"), std::string::npos);
+
+  ASSERT_EQ(Load(doc, written), 0);
+  EXPECT_EQ(StreamData(doc, 4), "/F1 12 Tf (Hi) Tj ET");
+  ASSERT_EQ(Load(doc, bytes), 0);
+  EXPECT_EQ(StreamData(doc, 4), "BT /F1 12 Tf (Hi) Tj ET");
 }
 
 TEST(PDFDocument, StreamBoundsWithWrongLength) {

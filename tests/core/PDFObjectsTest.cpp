@@ -81,12 +81,12 @@ TEST(PDFStream, DataWithAndWithoutCompression) {
   auto* packed = s.NewStream(content, true);
   EXPECT_EQ(packed->Dictionary->GetTypeName(), "");
   EXPECT_EQ(PDFObjectAs<TPDFName>(packed->Dictionary->GetValue("Filter"))->Value, "FlateDecode");
-  EXPECT_EQ(packed->Dictionary->GetInteger("Length", -1), static_cast<int32_t>(packed->Data.size()));
-  EXPECT_EQ(DecompressString(packed->Data), content);
+  EXPECT_EQ(packed->Dictionary->GetInteger("Length", -1), static_cast<int32_t>(packed->RawData().size()));
+  EXPECT_EQ(DecompressString(std::string(packed->RawData())), content);
   EXPECT_TRUE(packed->Changed);
 
   packed->SetData("plain", false);
-  EXPECT_EQ(packed->Data, "plain");
+  EXPECT_EQ(packed->RawData(), "plain");
   EXPECT_EQ(packed->Dictionary->GetValue("Filter"), nullptr);
   EXPECT_EQ(packed->AsString(), "<<\n/Length 5\n>>\nstream\nplain\nendstream");
 }

@@ -252,7 +252,7 @@ TEST(PDFPageTree, SelectingPreparesATaggedStreamToDrawInto) {
     EXPECT_EQ(tree.CurrentStreamIndex, c.streams) << c.name;
     const TPDFStream* last = tree.ContentStreams.back();
     EXPECT_EQ(last->Dictionary->GetText("LC"), "zTlw") << c.name;
-    EXPECT_EQ(last->Data.empty(), c.appended) << c.name;
+    EXPECT_EQ(last->RawData().empty(), c.appended) << c.name;
     auto* array = PDFObjectAs<TPDFArray>(tree.SelectedPage->GetValue("Contents", true));
     ASSERT_NE(array, nullptr) << c.name;
     EXPECT_EQ(array->GetCount(), c.streams) << c.name;

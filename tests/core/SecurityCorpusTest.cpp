@@ -151,7 +151,7 @@ TEST(SecurityCorpus, OpensAndDecryptsLikeQpdf) {
       if (ind == nullptr) continue;  // objects qpdf made itself (none in these files)
       const auto* stream = PDFObjectAs<TPDFStream>(ind->GetObject());
       ASSERT_NE(stream, nullptr) << "object " << number;
-      EXPECT_EQ(stream->Data, bytes) << "object " << number;
+      EXPECT_EQ(stream->RawData(), bytes) << "object " << number;
       ++compared;
     }
     EXPECT_GT(compared, 0);

@@ -63,7 +63,7 @@ int Load(TPDFDocument& doc, const std::string& bytes, const std::u16string& pass
 std::string StreamOf(TPDFDocument& doc, std::string_view type) {
   for (auto& ind : doc.IndirectObjects) {
     auto* s = PDFObjectAs<TPDFStream>(ind->GetObject());
-    if (s != nullptr && s->Dictionary->GetTypeName() == type) return type.empty() ? s->GetDecodedData() : s->Data;
+    if (s != nullptr && s->Dictionary->GetTypeName() == type) return type.empty() ? s->GetDecodedData() : std::string(s->RawData());
   }
   return {};
 }

@@ -34,6 +34,22 @@ TEST(Flate, RoundTripsAtEveryLevel) {
   EXPECT_EQ(CompressString(""), "");
 }
 
+// Output is written in steps into room estimated from the input: a stream
+// that inflates far past the estimate, or short of a hint, still comes out
+// whole after what the string held.
+TEST(Flate, OutputPastOrShortOfItsEstimateAppendsWhole) {
+  std::string data = Noise(3 << 20, 5, 3);
+  for (size_t i = 0; i < data.size(); i += 4096) data.replace(i, 2048, 2048, 'z');
+  const std::string z = CompressString(data);
+  ASSERT_LT(z.size() * 4, data.size());
+  for (size_t hint : {size_t(0), size_t(1000), data.size(), data.size() * 3}) {
+    std::string out = "head";
+    EXPECT_TRUE(DecompressBuffer(z.data(), z.size(), out, hint)) << hint;
+    EXPECT_EQ(out.size(), data.size() + 4) << hint;
+    EXPECT_TRUE(out.compare(0, 4, "head") == 0 && out.compare(4, std::string::npos, data) == 0) << hint;
+  }
+}
+
 TEST(Flate, WriterTakesInputInPiecesAndAppends) {
   // Incompressible input makes the output outgrow its first room.
   const std::string data = Noise(400000, 3) + std::string(100000, 'x');

@@ -456,7 +456,10 @@ TEST(FontCollection, EmbeddedPrograms) {
                // Lengths that do not fit the program (as some writers leave them).
                "<< /Type /Font /Subtype /Type1 /BaseFont /Broken /FontDescriptor 15 0 R >>",
                "<< /Type /FontDescriptor /Flags 32 /FontFile 16 0 R >>",
-               StreamObject("/Length1 163312838540 /Length2 12838540 /Length3 540", t1)});
+               StreamObject("/Length1 163312838540 /Length2 12838540 /Length3 540", t1),
+               // An OpenType program with CFF outlines where a TrueType one belongs.
+               "<< /Type /Font /Subtype /TrueType /BaseFont /NimbusSans /FontDescriptor 18 0 R >>",
+               "<< /Type /FontDescriptor /Flags 32 /FontFile2 10 0 R >>"});
   const TPDFFontCollectionData& tt = f.Select(2);
   EXPECT_TRUE(tt.Embedded);
   EXPECT_TRUE(tt.SubsetName);
@@ -493,6 +496,13 @@ TEST(FontCollection, EmbeddedPrograms) {
   const TPDFFontCollectionData& broken = f.Select(14);
   ASSERT_NE(RasterizerAs<TPDFType1Decoder>(broken), nullptr);
   EXPECT_FALSE(RasterizerAs<TPDFType1Decoder>(broken)->CharStrings.empty());
+
+  // The whole program goes on to the CFF reader.
+  const TPDFFontCollectionData& cffInTrueType = f.Select(17);
+  auto* cffr = RasterizerAs<TPDFType1Decoder>(cffInTrueType);
+  ASSERT_NE(cffr, nullptr);
+  EXPECT_EQ(cffr->FontKind, 2);
+  EXPECT_FALSE(cffr->CharStrings.empty());
 
   TPDFFontCollection extraction;
   extraction.LoadGlyphs = true;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <wctype.h>
 
 #include "platform/PlatformDigest.h"
 #include "platform/PlatformRandom.h"
@@ -36,6 +38,29 @@ TEST(AnsiText, IsUtf8) {
   EXPECT_EQ(WideToAnsi(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
   EXPECT_EQ(WideCharToUpper(u'\u00E9'), u'\u00C9');
   EXPECT_EQ(WideCharToLower(u'\u0391'), u'\u03B1');
+}
+
+// Case mapping answers as the Unicode locale does for every character of the
+// basic plane, those of the caseless scripts answered without the locale
+// included.
+TEST(AnsiText, CaseMappingAgreesWithTheUnicodeLocale) {
+  const locale_t loc = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  ASSERT_NE(loc, static_cast<locale_t>(0));
+  int wrong = 0;
+  for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    const char16_t ch = static_cast<char16_t>(c);
+    const wint_t up = towupper_l(c, loc), low = towlower_l(c, loc);
+    const char16_t wantUp = up <= 0xFFFF ? static_cast<char16_t>(up) : ch;
+    const char16_t wantLow = low <= 0xFFFF ? static_cast<char16_t>(low) : ch;
+    if (WideCharToUpper(ch) != wantUp || WideCharToLower(ch) != wantLow) ++wrong;
+  }
+  freelocale(loc);
+  EXPECT_EQ(wrong, 0);
+  // Names in caseless scripts order by their characters; a cased letter after them still folds.
+  EXPECT_EQ(PlatformCompareText("IPA\xE3\x82\xB4", "IPA\xE6\x98\x8E", true), -1);
+  EXPECT_EQ(PlatformCompareText("\xE6\x98\x8E\xC3\xA9", "\xE6\x98\x8E\xC3\x89", true), 0);
+  EXPECT_EQ(PlatformCompareText("\xE6\x98\x8E\xC3\xA9", "\xE6\x98\x8E\xC3\x89", false), -1);
 }
 
 TEST(CompareText, TotalOrderWithCaseTieBreak) {
