@@ -94,11 +94,14 @@ std::unique_ptr<TKestrelStringList> TPDFFontCollection::ReadCIDWidths(const TPDF
       const int32_t width = w->GetInteger();
       const int64_t from = std::max<int64_t>(c, 0);
       const int64_t to = std::min<int64_t>(last->GetInteger(), kMaxCID);
+      if (to >= from)
+        list->MakeRoomFor(static_cast<size_t>(std::min(to - from + 1, budget)));
       for (int64_t cid = from; cid <= to && budget > 0; ++cid, --budget)
         list->AddObject("CID:" + std::to_string(cid), WidthObject(width));
       p += 3;
     } else if (const auto* widths = PDFObjectAs<TPDFArray>(next)) {
       const int32_t n = widths->GetCount();
+      list->MakeRoomFor(static_cast<size_t>(std::min<int64_t>(n, budget)));
       for (int32_t j = 0; j < n && budget > 0; ++j) {
         const auto* w = PDFObjectAs<TPDFNumeric>(item(widths, j));
         const int64_t cid = c + j;
