@@ -3,6 +3,7 @@
 // embedded program, an installed font, a substitute, or none).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/Encoding.h"
@@ -283,6 +284,17 @@ TPDFStream* TPDFFontLoader::Decode(const TPDFDictionary* d, std::string_view key
   auto* ref = PDFObjectAs<TPDFIndRef>(raw);
   if (ref && C.OnBeforeLoad)
     C.OnBeforeLoad(stream, ref);
+  // A font program's lengths give its decoded size: the room is reserved once
+  // instead of grown while it inflates. Beyond sixteen times the stored bytes
+  // (font programs inflate by two to four) the lengths are not believed.
+  int64_t programLength = 0;
+  for (const char* length : {"Length1", "Length2", "Length3"})
+    if (const TPDFNumeric* n = Number(stream->Dictionary, length); n && n->GetValue() > 0)
+      programLength += std::min<int64_t>(n->GetInteger(), INT32_MAX);
+  const int64_t believable = static_cast<int64_t>(stream->RawData().size()) * 16 + 65536;
+  if (programLength > 0)
+    out.reserve(static_cast<size_t>(std::min<int64_t>({programLength, believable,
+                                                        static_cast<int64_t>(DecodedStreamLimit())})));
   stream->Decode(out, Resolver());
   if (ref && C.OnAfterLoad)
     C.OnAfterLoad(stream, ref);
