@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -585,6 +586,11 @@ int Save(const Args& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A run draws a page or a few and ends. Blocks below 4 MB that it frees
+  // (font programs, decoded streams, layers) are reused from the heap instead
+  // of each being mapped afresh, faulted in page by page and unmapped again.
+  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  mallopt(M_TRIM_THRESHOLD, 16 << 20);
   const std::map<std::string, std::function<int(const Args&)>> commands = {
       {"pages", Pages},     {"info", Info}, {"render", Render},
       {"images", Images}, {"text", Text},  {"save", Save}, {"export", Export},
