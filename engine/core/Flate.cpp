@@ -208,8 +208,22 @@ bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t 
   size_t inLeft = length;
   size_t produced = 0;
   bool ended = false;
+  bool checkedRatio = sizeHint != 0;
   while (true) {
     FeedInput(strm, in, inLeft);
+    if (!checkedRatio && produced > 0 && produced < room) {
+      // After the first step the ratio so far tells whether the room will do:
+      // growing it now moves one step of output, not all of it later.
+      checkedRatio = true;
+      const size_t consumed = length - inLeft - strm.avail_in;
+      if (consumed > 0) {
+        const double predicted = double(produced) / double(consumed) * double(length) * 1.05 + 8192;
+        if (predicted > double(room)) {
+          room = predicted < double(maxOut) ? size_t(predicted) : maxOut;
+          out.reserve(base + room);
+        }
+      }
+    }
     if (produced == room) {
       if (room >= maxOut) break;  // output limit reached with data still coming
       // Grow to the size that the ratio so far predicts, so that a stream

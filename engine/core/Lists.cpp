@@ -18,6 +18,11 @@ void TKestrelStringList::Grow() {
   Items.reserve(cap + delta);
 }
 
+void TKestrelStringList::MakeRoomFor(size_t count) {
+  const size_t need = Items.size() + count;
+  if (need > Items.capacity()) Items.reserve(std::max(need, Items.capacity() * 2));
+}
+
 int TKestrelStringList::Add(const std::string& text) { return AddObject(text, nullptr); }
 
 int TKestrelStringList::AddObject(const std::string& text, void* obj) {

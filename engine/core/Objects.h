@@ -287,6 +287,8 @@ class TPDFStream final : public TPDFObject {
   // unknown names pass the data on unchanged). References in Filter go
   // through resolver when one is given, else through the store. Returns false
   // when a filter met damaged data; out then holds what could be decoded.
+  // The first filter writes into out's own room, so a caller that knows the
+  // decoded size can reserve it.
   bool Decode(std::string& out, const TLookupObject& resolver = nullptr) const;
   // Decode without a resolver.
   std::string GetDecodedData() const;

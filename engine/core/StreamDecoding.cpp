@@ -79,7 +79,9 @@ bool TPDFStream::Decode(std::string& out, const TLookupObject& resolver) const {
   // the output of the one before: only decoded bytes are ever written.
   std::string_view in = RawData();
   bool decoded = false;
+  // The first filter writes into the caller's string, in the room it reserved.
   std::string next;
+  next.swap(out);
   // Empty data stays empty through every filter.
   for (size_t k = 0; k < filters.size() && !in.empty(); ++k) {
     const std::string_view f = filters[k];

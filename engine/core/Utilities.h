@@ -55,6 +55,10 @@ class TKestrelStringList {
   int Add(const std::string& text);
   int AddObject(const std::string& text, void* obj);
   void AddStrings(const TKestrelStringList& other);
+  // Room for count more items, at least doubling the room when it grows: a
+  // caller that knows a long run of items is coming moves the items a few
+  // times instead of at every step of a quarter.
+  void MakeRoomFor(size_t count);
   void Clear();
   // Out-of-range indexes are ignored.
   void Delete(int index);

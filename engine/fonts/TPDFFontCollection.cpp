@@ -47,6 +47,13 @@ void TPDFFontCollectionData::IndexCIDWidths() {
   if (!CIDWidthList)
     return;
   const TKestrelStringList& list = *CIDWidthList;
+  // Sized once for the highest CID rather than grown item by item.
+  int32_t highest = -1;
+  for (int i = 0; i < list.GetCount(); ++i)
+    if (list.GetString(i).compare(0, 4, "CID:") == 0)
+      highest = std::max(highest, std::min(GlyphKeyNumber(list.GetString(i)), int32_t(0xFFFF)));
+  if (highest >= 0)
+    FCIDWidths.reserve(static_cast<size_t>(highest) + 1);
   for (int i = 0; i < list.GetCount(); ++i) {
     const std::string& item = list.GetString(i);
     const int32_t width = CIDWidthOf(list, i);

@@ -3,6 +3,7 @@
 // embedded program, an installed font, a substitute, or none).
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/Encoding.h"
@@ -94,11 +95,14 @@ std::unique_ptr<TKestrelStringList> TPDFFontCollection::ReadCIDWidths(const TPDF
       const int32_t width = w->GetInteger();
       const int64_t from = std::max<int64_t>(c, 0);
       const int64_t to = std::min<int64_t>(last->GetInteger(), kMaxCID);
+      if (to >= from)
+        list->MakeRoomFor(static_cast<size_t>(std::min(to - from + 1, budget)));
       for (int64_t cid = from; cid <= to && budget > 0; ++cid, --budget)
         list->AddObject("CID:" + std::to_string(cid), WidthObject(width));
       p += 3;
     } else if (const auto* widths = PDFObjectAs<TPDFArray>(next)) {
       const int32_t n = widths->GetCount();
+      list->MakeRoomFor(static_cast<size_t>(std::min<int64_t>(n, budget)));
       for (int32_t j = 0; j < n && budget > 0; ++j) {
         const auto* w = PDFObjectAs<TPDFNumeric>(item(widths, j));
         const int64_t cid = c + j;
@@ -280,6 +284,17 @@ TPDFStream* TPDFFontLoader::Decode(const TPDFDictionary* d, std::string_view key
   auto* ref = PDFObjectAs<TPDFIndRef>(raw);
   if (ref && C.OnBeforeLoad)
     C.OnBeforeLoad(stream, ref);
+  // A font program's lengths give its decoded size: the room is reserved once
+  // instead of grown while it inflates. Beyond sixteen times the stored bytes
+  // (font programs inflate by two to four) the lengths are not believed.
+  int64_t programLength = 0;
+  for (const char* length : {"Length1", "Length2", "Length3"})
+    if (const TPDFNumeric* n = Number(stream->Dictionary, length); n && n->GetValue() > 0)
+      programLength += std::min<int64_t>(n->GetInteger(), INT32_MAX);
+  const int64_t believable = static_cast<int64_t>(stream->RawData().size()) * 16 + 65536;
+  if (programLength > 0)
+    out.reserve(static_cast<size_t>(std::min<int64_t>({programLength, believable,
+                                                        static_cast<int64_t>(DecodedStreamLimit())})));
   stream->Decode(out, Resolver());
   if (ref && C.OnAfterLoad)
     C.OnAfterLoad(stream, ref);
