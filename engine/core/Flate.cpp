@@ -23,6 +23,8 @@ constexpr size_t kZChunk = size_t(1) << 30;
 // Inflated output is written in steps of this size into the string's
 // reserved room (see DecompressBuffer).
 constexpr size_t kOutputStep = size_t(1) << 18;
+// The same for compressed output, which is mostly small.
+constexpr size_t kWriterStep = size_t(1) << 15;
 
 // Hands zlib the next piece of input once it has used up the last one.
 void FeedInput(z_stream& strm, const uint8_t*& in, size_t& inLeft) {
@@ -140,7 +142,8 @@ TFlateWriter::TFlateWriter(std::string& out, TZlibLevel level, size_t sizeHint)
     // and grow, rather than filling memory that the output never reaches.
     room = std::min(room, std::max<size_t>(size_t(64) * 1024, sizeHint / 8));
   }
-  FOut.resize(FBase + room);
+  FRoom = room;
+  FOut.reserve(FBase + room);
 }
 
 TFlateWriter::~TFlateWriter() {
@@ -153,13 +156,18 @@ bool TFlateWriter::Run(const uint8_t* in, size_t inLeft, bool finish) {
   z_stream& strm = *FStream;
   while (true) {
     FeedInput(strm, in, inLeft);
-    size_t room = FOut.size() - FBase;
-    if (FProduced == room) {
-      room += std::max<size_t>(room / 2, 4096);
-      FOut.resize(FBase + room);
+    // out is zero-filled a step ahead of the output, never over the whole room.
+    size_t sized = FOut.size() - FBase;
+    if (FProduced == sized) {
+      if (sized == FRoom) {
+        FRoom += std::max<size_t>(FRoom / 2, 4096);
+        FOut.reserve(FBase + FRoom);
+      }
+      FOut.resize(FBase + std::min(FRoom, sized + kWriterStep));
+      sized = FOut.size() - FBase;
     }
     strm.next_out = reinterpret_cast<Bytef*>(FOut.data() + FBase + FProduced);
-    const size_t space = std::min(room - FProduced, kZChunk);
+    const size_t space = std::min(sized - FProduced, kZChunk);
     strm.avail_out = static_cast<uInt>(space);
     const int ret = deflate(&strm, finish && inLeft == 0 ? Z_FINISH : Z_NO_FLUSH);
     FProduced += space - strm.avail_out;

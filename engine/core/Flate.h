@@ -74,6 +74,7 @@ class TFlateWriter {
   std::string& FOut;
   size_t FBase;
   size_t FProduced = 0;
+  size_t FRoom = 0;  // reserved after FBase; out is sized (zero-filled) in steps within it
   bool FDone = false;
   bool FFailed = false;
 };
