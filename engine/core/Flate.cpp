@@ -217,31 +217,32 @@ bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t 
   size_t produced = 0;
   bool ended = false;
   bool checkedRatio = sizeHint != 0;
+  // The whole output that the ratio so far predicts (0 before any input is
+  // used), and that size kept within maxOut.
+  const auto predictedSize = [&]() -> double {
+    const size_t consumed = length - inLeft - strm.avail_in;
+    return consumed > 0 ? double(produced) / double(consumed) * double(length) * 1.05 + 8192 : 0.0;
+  };
+  const auto withinLimit = [&](double size) { return size < double(maxOut) ? size_t(size) : maxOut; };
   while (true) {
     FeedInput(strm, in, inLeft);
     if (!checkedRatio && produced > 0 && produced < room) {
       // After the first step the ratio so far tells whether the room will do:
       // growing it now moves one step of output, not all of it later.
       checkedRatio = true;
-      const size_t consumed = length - inLeft - strm.avail_in;
-      if (consumed > 0) {
-        const double predicted = double(produced) / double(consumed) * double(length) * 1.05 + 8192;
-        if (predicted > double(room)) {
-          room = predicted < double(maxOut) ? size_t(predicted) : maxOut;
-          out.reserve(base + room);
-        }
+      const double predicted = predictedSize();
+      if (predicted > double(room)) {
+        room = withinLimit(predicted);
+        out.reserve(base + room);
       }
     }
     if (produced == room) {
       if (room >= maxOut) break;  // output limit reached with data still coming
       // Grow to the size that the ratio so far predicts, so that a stream
       // needs one or two reallocations rather than many.
-      const size_t consumed = length - inLeft - strm.avail_in;
       size_t next = room + std::max<size_t>(room / 2, 8192);
-      if (consumed > 0) {
-        const double predicted = double(produced) / double(consumed) * double(length) * 1.05 + 8192;
-        if (predicted > double(next)) next = predicted < double(maxOut) ? size_t(predicted) : maxOut;
-      }
+      const double predicted = predictedSize();
+      if (predicted > double(next)) next = withinLimit(predicted);
       room = std::min(maxOut, next);
       out.reserve(base + room);
     }
