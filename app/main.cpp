@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "app/MainWindow.h"
+#include "app/SessionBus.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void CloseOnTerminationSignals(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  SessionBus::SkipHopelessLaunch();  // changes the environment: before any thread starts
   // Fonts are set up, and a file named on the command line is opened and its
   // first page drawn, while the toolkit and the window start.
   std::unique_ptr<TStartupWork> startup =

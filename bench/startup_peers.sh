@@ -9,19 +9,23 @@
 # (which a busy machine disturbs less). Every run starts with fresh settings;
 # each viewer keeps one cache folder over its runs, which the warm-up run
 # fills, as a user's second start finds it.
-# Usage: bench/startup_peers.sh [RUNS] [VELOMIRA]
+# Usage: bench/startup_peers.sh [RUNS] [VELOMIRA] [NAME=COMMAND ...]
+# Each NAME=COMMAND is timed beside the viewers the same way, the document's
+# path appended to its words: any program that shows the green bar can be
+# measured (bench/tools/startup_floor, the toolkit's own start, for one).
+# PEERS="mupdf zathura" limits the installed viewers to those named.
 # Needs xvfb-run (or a DISPLAY); run by hand, never by ctest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-7}
 velomira=${2:-$root/build/bin/velomira}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$runs" "$velomira"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$runs" "$velomira" "${@:3}"
 fi
-exec python3 - "$runs" "$velomira" <<'PY'
-import ctypes, os, shutil, statistics, subprocess, sys, tempfile, time
+exec python3 - "$runs" "$velomira" "${@:3}" <<'PY'
+import ctypes, os, shlex, shutil, statistics, subprocess, sys, tempfile, time
 
-runs, velomira = int(sys.argv[1]), sys.argv[2]
+runs, velomira, extra = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
 
 def make_pdf(path, pages):
     """Pages of text under a green bar 300 x 100 points near the top."""
@@ -92,12 +96,20 @@ if os.access(velomira, os.X_OK):
     viewers.append(("velomira", [velomira, pdf]))
 else:
     sys.exit(f"no viewer at {velomira}: build it first")
+chosen = os.environ.get("PEERS")
 for name, argv in (("mupdf", ["mupdf", pdf]), ("qpdfview", ["qpdfview", pdf]), ("zathura", ["zathura", pdf]),
                    ("evince", ["evince", pdf])):
+    if chosen is not None and name not in chosen.split():
+        continue
     if shutil.which(argv[0]):
         viewers.append((name, argv))
     else:
         print(f"{name}: not installed, left out")
+for spec in extra:
+    name, sep, command = spec.partition("=")
+    if not sep or not name or not command.strip():
+        sys.exit(f"{spec}: expected NAME=COMMAND")
+    viewers.append((name, shlex.split(command) + [pdf]))
 
 TICK = os.sysconf("SC_CLK_TCK")
 

@@ -10,10 +10,15 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
+#include <cstring>
 #include <deque>
 #include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include "app/SessionBus.h"
 #include "app/StartupWork.h"
 #include "app/MainWindow.h"
 #include "app/ViewGeometry.h"
@@ -63,6 +68,7 @@ class WindowTest : public QObject {
   void startupWorkOpensAsTheWindowWould_data();
   void startupWorkOpensAsTheWindowWould();
   void startupWorkTakesARegularFileByPath();
+  void sessionBusUnreachable();
   void pagesWithKeysMenuAndScrollBar();
   void goToPageAcceptsOnlyPagesOfTheDocument();
   void onePageDocumentHasNoPageBar();
@@ -246,6 +252,61 @@ void WindowTest::startupWorkTakesARegularFileByPath() {
     QCOMPARE(taken, c.taken);
     if (taken) QVERIFY(work->Opened(three_.toStdU16String()));
   }
+}
+
+void WindowTest::sessionBusUnreachable() {
+  // Folders with and without a dbus-launch program, a runtime folder with a
+  // bus socket, and one with a plain file of that name.
+  const QString withLauncher = dir_.filePath("bin"), without = dir_.filePath("empty"),
+                withBus = dir_.filePath("run"), fakeBus = dir_.filePath("fake");
+  for (const QString& d : {withLauncher, without, withBus, fakeBus}) QVERIFY(QDir().mkpath(d));
+  QFile launcher(withLauncher + "/dbus-launch");
+  QVERIFY(launcher.open(QIODevice::WriteOnly));
+  launcher.close();
+  QVERIFY(launcher.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+  QFile notProgram(without + "/dbus-launch.txt");
+  QVERIFY(notProgram.open(QIODevice::WriteOnly));
+  notProgram.close();
+  QFile(fakeBus + "/bus").open(QIODevice::WriteOnly);
+  const QByteArray socketPath = QFile::encodeName(withBus + "/bus");
+  const int bus = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  QVERIFY(static_cast<size_t>(socketPath.size()) < sizeof(address.sun_path));
+  std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
+  QVERIFY(::bind(bus, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+  const QByteArray bin = QFile::encodeName(withLauncher), empty = QFile::encodeName(without),
+                   run = QFile::encodeName(withBus), fake = QFile::encodeName(fakeBus),
+                   missing = QFile::encodeName(dir_.filePath("missing/dbus-launch")),
+                   installed = QFile::encodeName(withLauncher + "/dbus-launch");
+  const QByteArray emptyThenBin = empty + ":" + bin, binLast = empty + "::" + bin;
+  const struct {
+    const char* address;
+    const char* runtimeDir;
+    const char* path;
+    const char* launcher;
+    bool unreachable;
+  } cases[] = {
+      {nullptr, nullptr, empty.constData(), missing.constData(), true},
+      {nullptr, fake.constData(), empty.constData(), missing.constData(), true},  // not a socket
+      {nullptr, "", empty.constData(), missing.constData(), true},
+      {"unix:path=/run/user/1000/bus", nullptr, empty.constData(), missing.constData(), false},
+      {"", nullptr, empty.constData(), missing.constData(), false},  // the library's to judge
+      {nullptr, run.constData(), empty.constData(), missing.constData(), false},
+      {nullptr, nullptr, empty.constData(), installed.constData(), false},
+      {nullptr, nullptr, emptyThenBin.constData(), missing.constData(), false},
+      {nullptr, nullptr, binLast.constData(), missing.constData(), false},
+      {nullptr, nullptr, bin.constData(), missing.constData(), false},
+  };
+  for (const auto& c : cases) {
+    SessionBus::TEnvironment environment;
+    environment.address = c.address;
+    environment.runtimeDir = c.runtimeDir;
+    environment.path = c.path;
+    environment.launcher = c.launcher;
+    QCOMPARE(SessionBus::Unreachable(environment), c.unreachable);
+  }
+  ::close(bus);
 }
 
 void WindowTest::pagesWithKeysMenuAndScrollBar() {
