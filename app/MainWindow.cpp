@@ -110,6 +110,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
     : startup_(std::move(startup)),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtViewerDialogs>()),
       store_(store ? std::move(store) : std::unique_ptr<QSettings>(NewViewerSettingsStore())) {
+  toolbarPictures_ = std::make_unique<TToolbarPictures>([this] { WaitForFonts(); });
   setWindowTitle(QStringLiteral("Velomira"));
   auto* background = Background = new TGradientBackground(this);
   Sound = std::make_unique<TSoundPlayer>();
@@ -198,6 +199,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
     OpenFileName = name;
     Open(false);
   }
+  toolbarPictures_.reset();
   startup_.reset();
   if (Settings.ShowTipsAtStartup) TipTimer->start();
 }
@@ -374,8 +376,7 @@ void TMainWindow::BuildToolBar() {
   MainToolBar->setIconSize(QSize(24, 24));
   MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
   auto button = [this](const QString& hint, int imageIndex, std::function<void()> handler) {
-    if (ToolbarImageHasText(imageIndex)) WaitForFonts();
-    QAction* a = MainToolBar->addAction(ToolbarImage(imageIndex), hint);
+    QAction* a = MainToolBar->addAction(ToolbarIcon(imageIndex), hint);
     a->setToolTip(hint);
     connect(a, &QAction::triggered, this, std::move(handler));
     return a;
@@ -418,6 +419,10 @@ void TMainWindow::BuildToolBar() {
 
 void TMainWindow::WaitForFonts() {
   if (startup_) startup_->WaitForFonts();
+}
+
+QIcon TMainWindow::ToolbarIcon(int index) {
+  return toolbarPictures_ ? toolbarPictures_->Icon(index) : ToolbarImage(index);
 }
 
 void TMainWindow::BuildStatusBar() {

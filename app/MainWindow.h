@@ -31,6 +31,7 @@ class QScrollBar;
 class QSettings;
 class QToolBar;
 class TKestrel;
+class TToolbarPictures;
 
 // The central widget: a vertical gradient behind the page area, and over it
 // the tip of the day until the next resize.
@@ -319,8 +320,11 @@ class TMainWindow : public QMainWindow {
   void BuildStatusBar();
   // Before the window's first text: waits until the start-up work has set up
   // fontconfig, so that Qt does not set it up a second time at the same moment.
-  // The toolbar's pictures without text are drawn before it.
+  // The toolbar pictures' thread calls it too, before the pictures with text.
   void WaitForFonts();
+  // The toolbar picture for an image-list index: the one drawn ahead while
+  // the window is being made, or one drawn now.
+  QIcon ToolbarIcon(int index);
   // Renders the engine's selected page at DisplayDpi into PageView; false (and the
   // view emptied, the failure said in panel 0) when the engine drew nothing.
   bool RenderSelectedPage();
@@ -348,6 +352,7 @@ class TMainWindow : public QMainWindow {
   } keptOptions_;
 
   std::unique_ptr<TStartupWork> startup_;
+  std::unique_ptr<TToolbarPictures> toolbarPictures_;  // while the window is being made
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;
   bool lastRenderOk_ = false;

@@ -24,7 +24,7 @@ void TMainWindow::ShowEmailProgram() {
   const int emailImages[] = {20, 19, 33};
   if (Settings.EmailProgram < 0 || Settings.EmailProgram > 2) return;
   EmailButtonImage = emailImages[Settings.EmailProgram];
-  EmailButton->setIcon(ToolbarImage(EmailButtonImage));
+  EmailButton->setIcon(ToolbarIcon(EmailButtonImage));
 }
 
 void TMainWindow::EmailSettings() {

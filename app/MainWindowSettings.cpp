@@ -22,7 +22,7 @@
 
 void TMainWindow::ShowQuickSaveState() {
   SaveButtonImage = Settings.QuickSaveEnabled ? 34 : 11;
-  SaveButton->setIcon(ToolbarImage(SaveButtonImage));
+  SaveButton->setIcon(ToolbarIcon(SaveButtonImage));
   if (SaveAsItem) SaveAsItem->setText(Settings.QuickSaveEnabled ? QStringLiteral("Quick &Save") : QStringLiteral("&Save As..."));
 }
 

@@ -1,5 +1,6 @@
 #include "app/ToolbarImages.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -257,17 +258,44 @@ bool Paint(QPainter& p, int index) {
 
 bool ToolbarImageHasText(int index) { return index == 16 || (index >= 25 && index <= 32); }
 
-QIcon ToolbarImage(int index) {
+QImage ToolbarPicture(int index) {
   // Drawn at twice the size so that it stays sharp on dense screens.
-  QPixmap pixmap(kSize * 2, kSize * 2);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
+  QImage picture(kSize * 2, kSize * 2, QImage::Format_ARGB32_Premultiplied);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.scale(2, 2);
   const bool drawn = Paint(p, index);
   p.end();
   if (!drawn) return {};
-  pixmap.setDevicePixelRatio(2);
-  return QIcon(pixmap);
+  picture.setDevicePixelRatio(2);
+  return picture;
+}
+
+QIcon ToolbarImage(int index) { return IconOf(ToolbarPicture(index)); }
+
+QIcon IconOf(const QImage& picture) { return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)); }
+
+TToolbarPictures::TToolbarPictures(std::function<void()> waitForFonts)
+    : pictures_(kToolbarImageCount) {
+  thread_ = std::thread([this, waitForFonts = std::move(waitForFonts)] {
+    // Those without text first: they need no fonts.
+    for (bool text : {false, true}) {
+      if (text && waitForFonts) waitForFonts();
+      for (int index = 0; index < kToolbarImageCount; ++index) {
+        if (ToolbarImageHasText(index) == text) pictures_[index] = ToolbarPicture(index);
+      }
+    }
+  });
+}
+
+TToolbarPictures::~TToolbarPictures() {
+  if (thread_.joinable()) thread_.join();
+}
+
+QIcon TToolbarPictures::Icon(int index) {
+  if (thread_.joinable()) thread_.join();
+  if (index < 0 || index >= kToolbarImageCount) return {};
+  return IconOf(pictures_[index]);
 }

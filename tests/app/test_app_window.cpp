@@ -20,6 +20,7 @@
 
 #include "app/SessionBus.h"
 #include "app/StartupWork.h"
+#include "app/ToolbarImages.h"
 #include "app/MainWindow.h"
 #include "app/ViewGeometry.h"
 #include "platform/Stream.h"
@@ -69,6 +70,7 @@ class WindowTest : public QObject {
   void startupWorkOpensAsTheWindowWould();
   void startupWorkTakesARegularFileByPath();
   void sessionBusUnreachable();
+  void toolbarPicturesDrawnAheadMatch();
   void pagesWithKeysMenuAndScrollBar();
   void goToPageAcceptsOnlyPagesOfTheDocument();
   void onePageDocumentHasNoPageBar();
@@ -252,6 +254,25 @@ void WindowTest::startupWorkTakesARegularFileByPath() {
     QCOMPARE(taken, c.taken);
     if (taken) QVERIFY(work->Opened(three_.toStdU16String()));
   }
+}
+
+void WindowTest::toolbarPicturesDrawnAheadMatch() {
+  // The pictures the thread draws while the window is made are the ones the
+  // window draws later (the Save and e-mail buttons change theirs).
+  int waits = 0;
+  TToolbarPictures ahead([&waits] { ++waits; });
+  int pictures = 0;
+  for (int index = -1; index <= kToolbarImageCount; ++index) {
+    const QIcon drawnAhead = ahead.Icon(index), drawnNow = ToolbarImage(index);
+    QCOMPARE(drawnAhead.isNull(), drawnNow.isNull());
+    if (drawnNow.isNull()) continue;
+    ++pictures;
+    for (const QSize size : {QSize(24, 24), QSize(48, 48)}) {
+      QCOMPARE(drawnAhead.pixmap(size, 2.0).toImage(), drawnNow.pixmap(size, 2.0).toImage());
+    }
+  }
+  QCOMPARE(pictures, 33);
+  QCOMPARE(waits, 1);  // once, before the first picture with text
 }
 
 void WindowTest::sessionBusUnreachable() {
