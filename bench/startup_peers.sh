@@ -12,7 +12,7 @@
 # Usage: bench/startup_peers.sh [RUNS] [VELOMIRA] [NAME=COMMAND ...]
 # Each NAME=COMMAND is timed beside the viewers the same way, the document's
 # path appended to its words: any program that shows the green bar can be
-# measured (bench/tools/startup_floor, the toolkit's own start, for one).
+# measured (build/bin/qt_start_floor, the toolkit's own start, for one).
 # PEERS="mupdf zathura" limits the installed viewers to those named.
 # Needs xvfb-run (or a DISPLAY); run by hand, never by ctest.
 set -euo pipefail
