@@ -110,7 +110,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
     : startup_(std::move(startup)),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtViewerDialogs>()),
       store_(store ? std::move(store) : std::unique_ptr<QSettings>(NewViewerSettingsStore())) {
-  toolbarPictures_ = std::make_unique<TToolbarPictures>([this] { WaitForFonts(); });
+  toolbarPictures_ = std::make_shared<TToolbarPictures>([this] { WaitForFonts(); });
+  if (startup_) startup_->HelpWith(toolbarPictures_);
   setWindowTitle(QStringLiteral("Velomira"));
   auto* background = Background = new TGradientBackground(this);
   Sound = std::make_unique<TSoundPlayer>();

@@ -352,7 +352,7 @@ class TMainWindow : public QMainWindow {
   } keptOptions_;
 
   std::unique_ptr<TStartupWork> startup_;
-  std::unique_ptr<TToolbarPictures> toolbarPictures_;  // while the window is being made
+  std::shared_ptr<TToolbarPictures> toolbarPictures_;  // while the window is being made
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;
   bool lastRenderOk_ = false;

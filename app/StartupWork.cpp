@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "app/ToolbarImages.h"
 #include "platform/Bitmap.h"
 #include "render/Kestrel.h"
 
@@ -14,6 +15,7 @@ TStartupWork::TStartupWork(std::u16string fileName, int controlWidth, const View
 }
 
 TStartupWork::~TStartupWork() {
+  DecideHelp(nullptr);
   if (thread_.joinable()) thread_.join();
 }
 
@@ -33,7 +35,24 @@ void TStartupWork::Run(const ViewGeometry::TBitmapLimits& limits) {
   FcInit();  // what fails here fails again, and is handled, where fonts are asked for
   fontsRead_.set_value();
   if (!fileName_.empty()) OpenAndDraw(limits);
+  std::shared_ptr<TToolbarPictures> pictures;
+  {
+    std::unique_lock<std::mutex> lock(helpMutex_);
+    helpDecided_.wait(lock, [this] { return decided_; });
+    pictures = std::move(pictures_);
+  }
+  if (pictures) pictures->Help();
 }
+
+void TStartupWork::DecideHelp(std::shared_ptr<TToolbarPictures> pictures) {
+  const std::lock_guard<std::mutex> lock(helpMutex_);
+  if (decided_) return;
+  decided_ = true;
+  pictures_ = std::move(pictures);
+  helpDecided_.notify_all();
+}
+
+void TStartupWork::HelpWith(std::shared_ptr<TToolbarPictures> pictures) { DecideHelp(std::move(pictures)); }
 
 void TStartupWork::OpenAndDraw(const ViewGeometry::TBitmapLimits& limits) {
   // The same calls in the same order as the window makes them when it opens a
@@ -65,6 +84,7 @@ void TStartupWork::OpenAndDraw(const ViewGeometry::TBitmapLimits& limits) {
 void TStartupWork::WaitForFonts() { fontsReady_.wait(); }
 
 std::unique_ptr<TKestrel> TStartupWork::TakeEngine() {
+  DecideHelp(nullptr);
   if (thread_.joinable()) thread_.join();
   return std::move(engine_);
 }

@@ -2,13 +2,16 @@
 // overlaps the toolkit's and the main window's start: fontconfig reads its
 // configuration (the toolkit's font database needs it for the first text the
 // window draws), then the document named on the command line is opened and
-// its first page drawn. The engine is used only by that thread until the
-// window takes it over; the window then owns the engine and the drawn page as
-// if it had opened and drawn them itself.
+// its first page drawn, then the thread helps the window draw its toolbar's
+// pictures. The engine is used only by that thread until the window takes it
+// over; the window then owns the engine and the drawn page as if it had opened
+// and drawn them itself.
 #pragma once
 
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -16,6 +19,7 @@
 
 class TBitmap;
 class TKestrel;
+class TToolbarPictures;
 
 class TStartupWork {
  public:
@@ -36,6 +40,10 @@ class TStartupWork {
   // window's first text, so that the toolkit does not read it a second time
   // at the same moment.
   void WaitForFonts();
+  // Called once the application object exists: when done with page 1, the
+  // thread helps draw the toolbar's pictures (the first call only; none after
+  // TakeEngine).
+  void HelpWith(std::shared_ptr<TToolbarPictures> pictures);
   // Waits for the thread and hands over its engine (once; null after, and
   // null when no file was given).
   std::unique_ptr<TKestrel> TakeEngine();
@@ -48,6 +56,9 @@ class TStartupWork {
  private:
   void Run(const ViewGeometry::TBitmapLimits& limits);
   void OpenAndDraw(const ViewGeometry::TBitmapLimits& limits);
+  // The first call decides what the thread helps with after page 1 (nothing
+  // for null); it waits for that decision.
+  void DecideHelp(std::shared_ptr<TToolbarPictures> pictures);
 
   const std::u16string fileName_;
   const int controlWidth_;
@@ -58,5 +69,9 @@ class TStartupWork {
   int page_ = 0;
   int dpi_ = 0;
   std::unique_ptr<TBitmap> bitmap_;
+  std::mutex helpMutex_;
+  std::condition_variable helpDecided_;
+  bool decided_ = false;                        // under helpMutex_
+  std::shared_ptr<TToolbarPictures> pictures_;  // under helpMutex_
   std::thread thread_;
 };

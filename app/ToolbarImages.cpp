@@ -277,25 +277,57 @@ QIcon ToolbarImage(int index) { return IconOf(ToolbarPicture(index)); }
 
 QIcon IconOf(const QImage& picture) { return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)); }
 
-TToolbarPictures::TToolbarPictures(std::function<void()> waitForFonts)
-    : pictures_(kToolbarImageCount) {
-  thread_ = std::thread([this, waitForFonts = std::move(waitForFonts)] {
-    // Those without text first: they need no fonts.
+namespace {
+
+// The image-list indices in the order the pictures are taken: those without
+// text first, as they need no fonts.
+const std::vector<int>& DrawingOrder() {
+  static const std::vector<int> order = [] {
+    std::vector<int> indices;
     for (bool text : {false, true}) {
-      if (text && waitForFonts) waitForFonts();
       for (int index = 0; index < kToolbarImageCount; ++index) {
-        if (ToolbarImageHasText(index) == text) pictures_[index] = ToolbarPicture(index);
+        if (ToolbarImageHasText(index) == text) indices.push_back(index);
       }
     }
-  });
+    return indices;
+  }();
+  return order;
 }
 
-TToolbarPictures::~TToolbarPictures() {
-  if (thread_.joinable()) thread_.join();
+}  // namespace
+
+TToolbarPictures::TToolbarPictures(std::function<void()> waitForFonts)
+    : waitForFonts_(std::move(waitForFonts)), pictures_(kToolbarImageCount) {
+  DrawingOrder();  // made here, before another thread can ask for it
+}
+
+void TToolbarPictures::Help() { DrawUntaken(false); }
+
+void TToolbarPictures::DrawUntaken(bool waitForFonts) {
+  const std::vector<int>& order = DrawingOrder();
+  bool fontsReady = !waitForFonts || !waitForFonts_;
+  for (int taken; (taken = nextTaken_.fetch_add(1)) < static_cast<int>(order.size());) {
+    const int index = order[taken];
+    if (!fontsReady && ToolbarImageHasText(index)) {
+      waitForFonts_();
+      fontsReady = true;
+    }
+    QImage picture;
+    try {
+      picture = ToolbarPicture(index);
+    } catch (...) {
+      // Left null: Icon draws it again on the window's thread.
+    }
+    const std::lock_guard<std::mutex> lock(mutex_);
+    pictures_[index] = std::move(picture);
+    if (++drawn_ == static_cast<int>(order.size())) allDrawn_.notify_all();
+  }
 }
 
 QIcon TToolbarPictures::Icon(int index) {
-  if (thread_.joinable()) thread_.join();
+  DrawUntaken(true);
+  std::unique_lock<std::mutex> lock(mutex_);
+  allDrawn_.wait(lock, [this] { return drawn_ == static_cast<int>(DrawingOrder().size()); });
   if (index < 0 || index >= kToolbarImageCount) return {};
-  return IconOf(pictures_[index]);
+  return pictures_[index].isNull() ? ToolbarImage(index) : IconOf(pictures_[index]);
 }

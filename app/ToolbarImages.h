@@ -5,8 +5,10 @@
 
 #include <QIcon>
 #include <QImage>
+#include <atomic>
+#include <condition_variable>
 #include <functional>
-#include <thread>
+#include <mutex>
 #include <vector>
 
 // Image-list indices run from 0 to kToolbarImageCount - 1.
@@ -22,22 +24,32 @@ bool ToolbarImageHasText(int index);
 // The icon of a drawn picture; an empty icon for a null one.
 QIcon IconOf(const QImage& picture);
 
-// Every picture of the image list, drawn on a thread of its own while the
-// window builds its menus: the first pictures a process draws pay for the
-// painter's and the fonts' set-up, which then stays off the window's way.
+// Every picture of the image list, drawn ahead of the toolbar by whichever
+// thread is free: the window's own, and the start-up work's once it has drawn
+// page 1 (the first pictures a process draws pay for the painter's and the
+// bold fonts' set-up). Each picture is drawn once, by the thread that takes it.
 class TToolbarPictures {
  public:
-  // Starts the thread; it calls waitForFonts (when given) before the first
-  // picture with text.
-  explicit TToolbarPictures(std::function<void()> waitForFonts);
-  ~TToolbarPictures();
+  // The window's thread calls waitForFonts (when given) before the first
+  // picture with text that it draws itself.
+  explicit TToolbarPictures(std::function<void()> waitForFonts = {});
   TToolbarPictures(const TToolbarPictures&) = delete;
   TToolbarPictures& operator=(const TToolbarPictures&) = delete;
 
-  // Waits for the thread; the picture for index as ToolbarImage draws it.
+  // Another thread's help, once fonts are set up there: draws pictures that
+  // no thread has taken yet.
+  void Help();
+  // Draws what no thread has taken, waits for the others' pictures, and
+  // gives the picture for index as ToolbarImage draws it.
   QIcon Icon(int index);
 
  private:
+  void DrawUntaken(bool waitForFonts);
+
+  std::function<void()> waitForFonts_;
   std::vector<QImage> pictures_;
-  std::thread thread_;
+  std::atomic<int> nextTaken_{0};
+  std::mutex mutex_;
+  std::condition_variable allDrawn_;
+  int drawn_ = 0;  // under mutex_
 };

@@ -16,6 +16,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 #include "app/SessionBus.h"
@@ -257,22 +258,47 @@ void WindowTest::startupWorkTakesARegularFileByPath() {
 }
 
 void WindowTest::toolbarPicturesDrawnAheadMatch() {
-  // The pictures the thread draws while the window is made are the ones the
-  // window draws later (the Save and e-mail buttons change theirs).
-  int waits = 0;
-  TToolbarPictures ahead([&waits] { ++waits; });
-  int pictures = 0;
-  for (int index = -1; index <= kToolbarImageCount; ++index) {
-    const QIcon drawnAhead = ahead.Icon(index), drawnNow = ToolbarImage(index);
-    QCOMPARE(drawnAhead.isNull(), drawnNow.isNull());
-    if (drawnNow.isNull()) continue;
-    ++pictures;
-    for (const QSize size : {QSize(24, 24), QSize(48, 48)}) {
-      QCOMPARE(drawnAhead.pixmap(size, 2.0).toImage(), drawnNow.pixmap(size, 2.0).toImage());
+  // The pictures drawn ahead, by the start-up work or by any other thread
+  // beside the window's, are the ones the window draws itself later (the
+  // Save and e-mail buttons change theirs).
+  auto sameAsDrawnNow = [](TToolbarPictures& ahead) {
+    int pictures = 0;
+    for (int index = -1; index <= kToolbarImageCount; ++index) {
+      const QIcon drawnAhead = ahead.Icon(index), drawnNow = ToolbarImage(index);
+      QCOMPARE(drawnAhead.isNull(), drawnNow.isNull());
+      if (drawnNow.isNull()) continue;
+      ++pictures;
+      for (const QSize size : {QSize(24, 24), QSize(48, 48)}) {
+        QCOMPARE(drawnAhead.pixmap(size, 2.0).toImage(), drawnNow.pixmap(size, 2.0).toImage());
+      }
     }
+    QCOMPARE(pictures, 33);
+  };
+  int waits = 0;
+  {
+    // The start-up work, given the pictures, has drawn all of them once the
+    // window takes its engine: the window draws none and never waits for fonts.
+    auto startup = std::make_unique<TStartupWork>(three_.toStdU16String(), TMainWindow::StartPageWidth());
+    auto pictures = std::make_shared<TToolbarPictures>([&waits] { ++waits; });
+    startup->HelpWith(pictures);
+    QVERIFY(startup->TakeEngine());
+    sameAsDrawnNow(*pictures);
+    QCOMPARE(waits, 0);
   }
-  QCOMPARE(pictures, 33);
-  QCOMPARE(waits, 1);  // once, before the first picture with text
+  {
+    // Both threads at once: the window waits for fonts once at the most.
+    TToolbarPictures pictures([&waits] { ++waits; });
+    std::thread helper([&pictures] { pictures.Help(); });
+    sameAsDrawnNow(pictures);
+    helper.join();
+    QVERIFY(waits <= 1);
+  }
+  {
+    // Help offered after the engine is taken is not waited for.
+    auto startup = std::make_unique<TStartupWork>();
+    QVERIFY(!startup->TakeEngine());
+    startup->HelpWith(std::make_shared<TToolbarPictures>());
+  }
 }
 
 void WindowTest::sessionBusUnreachable() {
