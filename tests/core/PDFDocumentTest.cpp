@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,75 @@ TEST(PDFDocument, ObjectStreamMembers) {
   }
   // The object stream was decoded once.
   EXPECT_EQ(doc.ObjectStreams.size(), 1u);
+}
+
+// A big object stream (members 100 up) gives each member's text up once it is
+// parsed; members parsed later, in any order, and a member parsed a second
+// time still read their own text.
+TEST(PDFDocument, BigObjectStreamDropsParsedMemberTexts) {
+  constexpr int kMembers = 3000;
+  std::string header, body;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kMembers; ++i) {
+    texts.push_back("<< /Member " + std::to_string(i) + " /Pad (" + std::string(120, 'a' + i % 26) + ") >>");
+    header += std::to_string(100 + i) + " " + std::to_string(body.size()) + " ";
+    body += texts.back() + "\n";
+  }
+  const std::string members = header + body;
+  std::string s = "%PDF-1.5\n";
+  std::vector<std::pair<int, size_t>> plain;
+  auto add = [&](int n, const std::string& text) {
+    plain.push_back({n, s.size()});
+    s += std::to_string(n) + " 0 obj\n" + text + "\nendobj\n";
+  };
+  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  add(10, "<< /Type /ObjStm /N " + std::to_string(kMembers) + " /First " + std::to_string(header.size()) +
+              " /Length " + std::to_string(members.size()) + " >>\nstream\n" + members + "\nendstream");
+  const int size = 100 + kMembers + 1;
+  std::string bin(static_cast<size_t>(size) * 7, '\0');
+  auto entry = [&](int n, int type, uint32_t f2, uint16_t f3) {
+    char* e = &bin[static_cast<size_t>(n) * 7];
+    e[0] = static_cast<char>(type);
+    for (int k = 0; k < 4; ++k) e[1 + k] = static_cast<char>(f2 >> (8 * (3 - k)));
+    e[5] = static_cast<char>(f3 >> 8);
+    e[6] = static_cast<char>(f3);
+  };
+  for (auto [n, off] : plain) entry(n, 1, static_cast<uint32_t>(off), 0);
+  for (int i = 0; i < kMembers; ++i) entry(100 + i, 2, 10, static_cast<uint16_t>(i));
+  const size_t xref = s.size();
+  entry(size - 1, 1, static_cast<uint32_t>(xref), 0);
+  s += std::to_string(size - 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(size) +
+       " /W [1 4 2] /Root 1 0 R /Length " + std::to_string(bin.size()) + " >>\nstream\n" + bin +
+       "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, s), 0);
+  auto expectMember = [&](TPDFObject* obj, int i) {
+    SCOPED_TRACE(i);
+    auto* dict = PDFObjectAs<TPDFDictionary>(obj);
+    ASSERT_NE(dict, nullptr);
+    EXPECT_EQ(dict->AsString(), "<<\n/Member " + std::to_string(i) + "\n/Pad (" + std::string(120, 'a' + i % 26) +
+                                    ")\n>>\n");
+  };
+  // Every other member first, the rest backwards: the texts left move between parses.
+  for (int i = 0; i < kMembers; i += 2) expectMember(doc.GetObjectByNumber(100 + i), i);
+  ASSERT_EQ(doc.ObjectStreams.size(), 1u);
+  const size_t decoded = members.size();
+  for (int i = kMembers - 1; i > 0; i -= 2) expectMember(doc.GetObjectByNumber(100 + i), i);
+  EXPECT_LT(doc.ObjectStreams[0]->Data.size(), decoded / 2);
+
+  // A second object for a member parsed before reads it from the stream decoded again.
+  auto again = std::make_unique<TPDFIndObj>(&doc);
+  again->ObjectNumber = 100 + 7;
+  again->Compressed = true;
+  again->StreamNumber = 10;
+  again->StreamIndex = 7;
+  TPDFIndObj* second = again.get();
+  doc.IndirectObjects.push_back(std::move(again));
+  expectMember(second->GetObject(), 7);
+  EXPECT_NE(second->GetObject(), doc.GetObjectByNumber(107));
 }
 
 TEST(PDFDocument, OffByOneTableIsRenumbered) {
