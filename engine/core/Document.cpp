@@ -339,6 +339,9 @@ bool TPDFDocument::ReadXRef(bool scanOnly) {
     }
     if (Trailer == nullptr || Trailer->GetValue("Root") == nullptr) FindScannedCatalog(chainRoot);
   }
+  // The object list holds what the entries said; a big table need not stay
+  // beside it while pages are drawn.
+  std::vector<TPDFXRefEntry>().swap(XRefEntries);
   return true;
 }
 

@@ -87,20 +87,22 @@ class TPDFIndObj {
  public:
   explicit TPDFIndObj(TPDFDocument* document);
 
+  // Pointers and offsets first, then the numbers and the flags: a big file
+  // has one of these per object.
   TPDFDocument* Document;  // not owned
-  int32_t ObjectNumber = 0;
-  int32_t Generation = 0;
-  bool Parsed = false;
   TPDFObject* Object = nullptr;  // owned by the document's store
   int64_t Offset = 0;            // byte offset of the header; 0 or less: not in the file
-  bool Plain = false;            // strings and stream data are in decrypted form
-  bool Compressed = false;       // a member of an object stream
-  int32_t StreamNumber = 0;
-  int32_t StreamIndex = 0;
   // Of a member found by scanning the file: where its object stream's header
   // stands, which tells that stream from other objects with its number.
   int64_t StreamOffset = 0;
+  int32_t ObjectNumber = 0;
+  int32_t Generation = 0;
+  int32_t StreamNumber = 0;
+  int32_t StreamIndex = 0;
   int32_t ParseMode = 2;
+  bool Parsed = false;
+  bool Plain = false;       // strings and stream data are in decrypted form
+  bool Compressed = false;  // a member of an object stream
   // Of several objects with this number, the one lookups find (kept when the index
   // is rebuilt).
   bool Picked = false;
@@ -139,6 +141,7 @@ class TPDFDocument {
   static constexpr int kMaxParseDepth = 64;
 
   TSortedUniqueIntegerList UsedNumbers;
+  // The entries of the table being read; emptied once the object list is built.
   std::vector<TPDFXRefEntry> XRefEntries;
   int32_t EntryCount = 0;
   std::vector<std::unique_ptr<TPDFObjectStream>> ObjectStreams;
