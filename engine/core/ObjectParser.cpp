@@ -464,7 +464,12 @@ class TPDFStructure::Parser {
 
   TPDFObject* ScanName() {
     int64_t q = P + 1;
-    while (q <= N && !IsTerminator(At(q))) ++q;
+    bool escaped = false;
+    for (; q <= N; ++q) {
+      const char c = At(q);
+      if (IsTerminator(c)) break;
+      escaped |= c == '#';
+    }
     const std::string_view raw = S.substr(static_cast<size_t>(P), static_cast<size_t>(q - P - 1));
     P = q;
     // A name standing alone may become an indirect object or be changed by
@@ -474,7 +479,7 @@ class TPDFStructure::Parser {
       AppendNameBytes(name->Value, raw);
       return name;
     }
-    if (raw.find('#') == std::string_view::npos) return Store->ParsedName(raw);
+    if (!escaped) return Store->ParsedName(raw);
     std::string text;
     AppendNameBytes(text, raw);
     return Store->ParsedName(text);

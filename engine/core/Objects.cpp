@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -782,22 +783,58 @@ TPDFName* TPDFStructure::InternName(std::string_view text) {
   return name;
 }
 
+namespace {
+
+// A quick hash of a name's bytes, eight at a time (names are mostly short keys).
+size_t NameHash(std::string_view text) {
+  constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+  const char* p = text.data();
+  size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMix;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < n; ++i) word |= uint64_t{static_cast<uint8_t>(p[i])} << (8 * i);
+    h = (h ^ word) * kMix;
+    h ^= h >> 29;
+  }
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
+// Slots a look-up tries before it gives up: names made to collide cannot make
+// parsing slow, they only go unshared.
+constexpr size_t kMaxNameProbes = 32;
+
+}  // namespace
+
 TPDFName* TPDFStructure::ParsedName(std::string_view text) {
   if (2 * (ParsedNameCount + 1) > ParsedNames.size()) GrowParsedNames();
-  const size_t hash = std::hash<std::string_view>{}(text);
+  const size_t hash = NameHash(text);
   const size_t mask = ParsedNames.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+  TParsedNameSlot* free = nullptr;
+  for (size_t i = hash & mask, probes = 0; probes < kMaxNameProbes; i = (i + 1) & mask, ++probes) {
     TParsedNameSlot& slot = ParsedNames[i];
     if (slot.Name == nullptr) {
-      TPDFName* name = Make<TPDFName>();
-      name->Value.assign(text);
-      name->Common = true;
-      slot = {hash, name};
-      ++ParsedNameCount;
-      return name;
+      free = &slot;
+      break;
     }
-    if (slot.Hash == hash && slot.Name->Value == text) return slot.Name;
+    if (slot.Hash == hash && slot.Name->Value.size() == text.size() &&
+        std::memcmp(slot.Name->Value.data(), text.data(), text.size()) == 0)
+      return slot.Name;
   }
+  TPDFName* name = Make<TPDFName>();
+  name->Value.assign(text);
+  if (free != nullptr) {
+    name->Common = true;
+    *free = {hash, name};
+    ++ParsedNameCount;
+  }
+  return name;
 }
 
 void TPDFStructure::GrowParsedNames() {
@@ -815,7 +852,7 @@ void TPDFStructure::GrowParsedNames() {
 void TPDFStructure::ForgetParsedName(const TPDFName* name) {
   if (ParsedNames.empty()) return;
   const size_t mask = ParsedNames.size() - 1;
-  size_t i = std::hash<std::string_view>{}(name->Value) & mask;
+  size_t i = NameHash(name->Value) & mask;
   while (ParsedNames[i].Name != nullptr && ParsedNames[i].Name != name) i = (i + 1) & mask;
   if (ParsedNames[i].Name == nullptr) return;
   // Linear probing without tombstones: later slots of the run move up where
