@@ -53,6 +53,22 @@ if(VELOMIRA_LINK_IN_ARCHIVES)
   # velomira_platform, the lowest layer, links this: the archives come after
   # every engine library on the link line.
   target_link_libraries(velomira_link_in_archives INTERFACE "$<${linkIn}:${VELOMIRA_LINK_IN_ARCHIVES};m>")
+  # The SHA-2 digests of the crypto library as well (platform/PlatformDigest.cpp
+  # refers to them weakly and loads the shared library where they are not
+  # linked in): a password check then maps and relocates none of the shared
+  # library (1.7 MB resident) for three small digests. Only their objects come
+  # from the archive, so a security fix of the library reaches kestrel when it
+  # is linked again.
+  find_library(VELOMIRA_ARCHIVE_crypto NAMES libcrypto.a)
+  if(VELOMIRA_ARCHIVE_crypto AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(digests SHA256_Init SHA256_Update SHA256_Final SHA384_Init SHA384_Update SHA384_Final
+                SHA512_Init SHA512_Update SHA512_Final)
+    list(TRANSFORM digests PREPEND "LINKER:--undefined=")
+    target_link_options(velomira_link_in_archives INTERFACE "$<${linkIn}:${digests}>")
+    target_link_libraries(velomira_link_in_archives INTERFACE "$<${linkIn}:${VELOMIRA_ARCHIVE_crypto}>")
+  else()
+    message(STATUS "libcrypto.a not found: kestrel loads the shared crypto library for digests")
+  endif()
 endif()
 
 find_library(CUPS_LIBRARY cups)

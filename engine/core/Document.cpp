@@ -339,6 +339,9 @@ bool TPDFDocument::ReadXRef(bool scanOnly) {
     }
     if (Trailer == nullptr || Trailer->GetValue("Root") == nullptr) FindScannedCatalog(chainRoot);
   }
+  // The object list holds what the entries said; a big table need not stay
+  // beside it while pages are drawn.
+  std::vector<TPDFXRefEntry>().swap(XRefEntries);
   return true;
 }
 
@@ -482,12 +485,9 @@ void TPDFDocument::AddScannedObjectStreamMembers() {
   std::unordered_map<int32_t, Member> chosen;
   for (TPDFIndObj* container : containers) {
     TPDFObjectStream* members = ObjectStreamOf(*container);
-    if (members == nullptr || members->Pairs == nullptr) continue;
-    const int64_t count = std::min<int64_t>(members->Count, members->Pairs->GetCount() / 2);
-    for (int64_t i = 0; i < count; ++i) {
-      const auto* n = PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * i)));
-      if (n == nullptr) continue;
-      const double value = n->GetValue();
+    if (members == nullptr) continue;
+    for (size_t i = 0; i < members->Members.size(); ++i) {
+      const double value = members->Members[i].Number;
       if (!(value >= 0 && value <= kMaxObjectNumber) || value != std::floor(value)) continue;
       const int32_t number = static_cast<int32_t>(value);
       if (containerNumbers.count(number) != 0 || parsedNumbers.count(number) != 0) continue;

@@ -46,16 +46,39 @@ struct TPDFXRefEntry {
 };
 
 // The decoded bytes and member index of one object stream; owned by its document.
+// A member's text leaves Data once the member has been parsed: when less than
+// half of Data is still wanted, the unparsed members' texts move together into
+// a new, smaller Data. A big stream then does not stay in memory beside the
+// objects parsed from it.
 class TPDFObjectStream {
  public:
-  std::string Data;             // the decoded stream
-  TPDFArray* Pairs = nullptr;   // "number offset" pairs of the header, or nullptr
-  int32_t First = 0;            // offset of the first member in Data
-  int32_t Count = 0;            // N
+  struct TMember {
+    double Number = 0;   // the header's number; NaN where the header has no plain number
+    int64_t Start = -1;  // the member's text in Data; -1 where the header gives no usable place
+    int64_t End = -1;
+    bool Taken = false;  // handed out for parsing
+  };
+  std::string Data;              // the decoded stream, or what is left of it
+  int32_t First = 0;             // offset of the first member in the decoded stream
+  int32_t Count = 0;             // N
+  int64_t HeaderItems = 0;       // numbers and other items in the header
+  std::vector<TMember> Members;  // one per "number offset" pair of the header, N at most
   // Member index by object number (the first of each number), made when an entry's
   // index does not name its object.
   bool NumbersIndexed = false;
   std::unordered_map<int32_t, int32_t> IndexOfNumber;
+
+  bool KeepTexts = false;  // taken members keep their texts
+
+  // Reads Data's header and places every member; Data must hold the whole decoded stream.
+  void ReadHeader();
+  // Marks member index (below Members.size()) as parsed; its text may leave Data.
+  void Take(size_t index);
+
+ private:
+  // Drops the texts of taken members once they are most of Data.
+  void DropTakenTexts();
+  int64_t LiveBytes = 0;  // bytes of Data that untaken members still need
 };
 
 // One indirect object of a document: where its text lies (a file offset, or a
@@ -64,20 +87,22 @@ class TPDFIndObj {
  public:
   explicit TPDFIndObj(TPDFDocument* document);
 
+  // Pointers and offsets first, then the numbers and the flags: a big file
+  // has one of these per object.
   TPDFDocument* Document;  // not owned
-  int32_t ObjectNumber = 0;
-  int32_t Generation = 0;
-  bool Parsed = false;
   TPDFObject* Object = nullptr;  // owned by the document's store
   int64_t Offset = 0;            // byte offset of the header; 0 or less: not in the file
-  bool Plain = false;            // strings and stream data are in decrypted form
-  bool Compressed = false;       // a member of an object stream
-  int32_t StreamNumber = 0;
-  int32_t StreamIndex = 0;
   // Of a member found by scanning the file: where its object stream's header
   // stands, which tells that stream from other objects with its number.
   int64_t StreamOffset = 0;
+  int32_t ObjectNumber = 0;
+  int32_t Generation = 0;
+  int32_t StreamNumber = 0;
+  int32_t StreamIndex = 0;
   int32_t ParseMode = 2;
+  bool Parsed = false;
+  bool Plain = false;       // strings and stream data are in decrypted form
+  bool Compressed = false;  // a member of an object stream
   // Of several objects with this number, the one lookups find (kept when the index
   // is rebuilt).
   bool Picked = false;
@@ -116,6 +141,7 @@ class TPDFDocument {
   static constexpr int kMaxParseDepth = 64;
 
   TSortedUniqueIntegerList UsedNumbers;
+  // The entries of the table being read; emptied once the object list is built.
   std::vector<TPDFXRefEntry> XRefEntries;
   int32_t EntryCount = 0;
   std::vector<std::unique_ptr<TPDFObjectStream>> ObjectStreams;

@@ -274,6 +274,116 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
   return true;
 }
 
+namespace {
+
+// A member whose text was dropped from Data after it was taken.
+constexpr int64_t kDroppedText = -2;
+// Streams smaller than this keep their whole text: moving it saves too little.
+constexpr size_t kMinDroppedBytes = size_t{256} << 10;
+
+// The items of an object stream's header as numbers, NaN for an item that is
+// not a number. A header of plain whole numbers is read directly; any other
+// text is read as the items of an array would be.
+std::vector<double> HeaderNumbers(sv header) {
+  std::vector<double> items;
+  bool plain = true;
+  for (size_t i = 0; i < header.size() && plain;) {
+    if (IsWhite(header[i])) {
+      ++i;
+      continue;
+    }
+    const size_t from = i;
+    int64_t value = 0;
+    while (i < header.size() && header[i] >= '0' && header[i] <= '9') value = value * 10 + (header[i++] - '0');
+    // Nine digits at most: the array reader takes longer numbers another way.
+    plain = i > from && i - from <= 9 && (i == header.size() || IsWhite(header[i]));
+    items.push_back(static_cast<double>(value));
+  }
+  if (plain) return items;
+  items.clear();
+  TPDFStructure scratch;
+  std::string text = "[ ";
+  text += header;
+  text += " ]";
+  if (const auto* array = PDFObjectAs<TPDFArray>(scratch.ParseObject(text))) {
+    items.reserve(static_cast<size_t>(array->GetCount()));
+    for (int32_t i = 0; i < array->GetCount(); ++i) {
+      const auto* n = PDFObjectAs<TPDFNumeric>(array->GetItem(i));
+      items.push_back(n != nullptr ? n->GetValue() : std::nan(""));
+    }
+  }
+  return items;
+}
+
+}  // namespace
+
+void TPDFObjectStream::ReadHeader() {
+  Members.clear();
+  NumbersIndexed = false;
+  IndexOfNumber.clear();
+  LiveBytes = 0;
+  const size_t headerLength = First > 0 ? std::min(Data.size(), static_cast<size_t>(First)) : 0;
+  const std::vector<double> items = HeaderNumbers(sv(Data).substr(0, headerLength));
+  HeaderItems = static_cast<int64_t>(items.size());
+  Members.resize(std::min(items.size() / 2, static_cast<size_t>(std::max(Count, 0))));
+  const double size = static_cast<double>(Data.size());
+  for (size_t i = 0; i < Members.size(); ++i) {
+    TMember& m = Members[i];
+    m.Number = items[2 * i];
+    // The text runs from its offset to the next member's, or to the end.
+    const double start = static_cast<double>(First) + std::nearbyint(items[2 * i + 1]);
+    if (!(start >= 0) || start > size) continue;
+    double end = size;
+    if (2 * i + 3 < items.size()) {
+      const double next = static_cast<double>(First) + std::nearbyint(items[2 * i + 3]);
+      if (next > start && next <= size) end = next;
+    }
+    m.Start = static_cast<int64_t>(start);
+    m.End = static_cast<int64_t>(end);
+    LiveBytes += m.End - m.Start;
+  }
+}
+
+void TPDFObjectStream::Take(size_t index) {
+  TMember& m = Members[index];
+  if (m.Taken) return;
+  m.Taken = true;
+  if (m.Start >= 0) LiveBytes -= m.End - m.Start;
+  if (!KeepTexts) DropTakenTexts();
+}
+
+void TPDFObjectStream::DropTakenTexts() {
+  // Members whose texts overlap (a damaged header) may need more than Data
+  // holds: then nothing moves.
+  if (Data.size() < kMinDroppedBytes || LiveBytes > static_cast<int64_t>(Data.size() / 2)) return;
+  std::string kept;
+  kept.reserve(static_cast<size_t>(LiveBytes));
+  for (TMember& m : Members) {
+    if (m.Start < 0) continue;
+    if (m.Taken) {
+      m.Start = m.End = kDroppedText;
+      continue;
+    }
+    const int64_t at = static_cast<int64_t>(kept.size());
+    kept.append(Data, static_cast<size_t>(m.Start), static_cast<size_t>(m.End - m.Start));
+    m.End = at + (m.End - m.Start);
+    m.Start = at;
+  }
+  Data = std::move(kept);
+}
+
+namespace {
+
+// Decodes the stream and reads its header into members.
+void LoadObjectStream(TPDFObjectStream& members, const TPDFStream& stream) {
+  members.First = stream.Dictionary->GetInteger("First", 0);
+  members.Count = stream.Dictionary->GetInteger("N", 0);
+  members.Data = stream.GetDecodedData();
+  members.ReadHeader();
+}
+
+}  // namespace
+
 TPDFObjectStream* TPDFDocument::ObjectStreamOf(TPDFIndObj& container) {
   // The table names the container: one typed otherwise (a damaged /Type) is
   // still read when its N and First are numbers, as other readers read it;
@@ -287,14 +397,7 @@ TPDFObjectStream* TPDFDocument::ObjectStreamOf(TPDFIndObj& container) {
   if (stream->AttachedObject != nullptr) return stream->AttachedObject;
   if (GetEncryptionState() == 1 && !container.Plain) container.Decrypt();
   auto made = std::make_unique<TPDFObjectStream>();
-  made->First = stream->Dictionary->GetInteger("First", 0);
-  made->Count = stream->Dictionary->GetInteger("N", 0);
-  made->Data = stream->GetDecodedData();
-  const size_t headerLength = made->First > 0 ? std::min(made->Data.size(), static_cast<size_t>(made->First)) : 0;
-  std::string header = "[ ";
-  header.append(made->Data, 0, headerLength);
-  header += " ]";
-  made->Pairs = PDFObjectAs<TPDFArray>(Store->ParseObject(header));
+  LoadObjectStream(*made, *stream);
   TPDFObjectStream* members = made.get();
   ObjectStreams.push_back(std::move(made));
   stream->AttachedObject = members;
@@ -358,38 +461,33 @@ std::string TPDFDocument::GetStreamMemberText(TPDFIndObj& obj) {
 
   const int64_t count = members->Count;
   int64_t index = obj.StreamIndex;
-  if (members->First <= 0 || count <= 0 || members->Pairs == nullptr || members->Pairs->GetCount() < 2 * count)
-    return placeholder;
-  const auto* number = index >= 0 && index < count
-                           ? PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * index)))
-                           : nullptr;
-  if (number == nullptr || number->GetValue() != static_cast<double>(obj.ObjectNumber)) {
+  if (members->First <= 0 || count <= 0 || members->HeaderItems < 2 * count) return placeholder;
+  auto& list = members->Members;
+  if (index < 0 || index >= count || list[static_cast<size_t>(index)].Number != static_cast<double>(obj.ObjectNumber)) {
     // The table gave the wrong index: find the member by its number in the header.
     if (!members->NumbersIndexed) {
       members->NumbersIndexed = true;
       for (int64_t i = 0; i < count; ++i) {
-        if (const auto* n = PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * i))))
-          members->IndexOfNumber.emplace(n->GetInteger(), static_cast<int32_t>(i));
+        const double number = list[static_cast<size_t>(i)].Number;
+        if (!std::isnan(number)) members->IndexOfNumber.emplace(RoundedInt32(number), static_cast<int32_t>(i));
       }
     }
     const auto found = members->IndexOfNumber.find(obj.ObjectNumber);
     if (found == members->IndexOfNumber.end()) return placeholder;
     index = found->second;
   }
-  const auto* offset = PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * index + 1)));
-  if (offset == nullptr) return placeholder;
-  const int64_t size = static_cast<int64_t>(members->Data.size());
-  const double startValue = static_cast<double>(members->First) + std::nearbyint(offset->GetValue());
-  if (!(startValue >= 0) || startValue > static_cast<double>(size)) return placeholder;
-  const int64_t start = static_cast<int64_t>(startValue);
-  int64_t end = size;
-  if (2 * index + 3 < members->Pairs->GetCount()) {
-    if (const auto* next = PDFObjectAs<TPDFNumeric>(members->Pairs->GetItem(static_cast<int32_t>(2 * index + 3)))) {
-      const double endValue = static_cast<double>(members->First) + std::nearbyint(next->GetValue());
-      if (endValue > startValue && endValue <= static_cast<double>(size)) end = static_cast<int64_t>(endValue);
-    }
+  if (list[static_cast<size_t>(index)].Start == kDroppedText) {
+    // A member taken before (a number listed twice in a damaged table): the
+    // stream is decoded again and keeps its text from then on.
+    auto* stream = PDFObjectAs<TPDFStream>(container->GetObject());
+    if (stream == nullptr) return placeholder;
+    LoadObjectStream(*members, *stream);
+    members->KeepTexts = true;
   }
+  TPDFObjectStream::TMember& member = list[static_cast<size_t>(index)];
+  if (member.Start < 0) return placeholder;
   std::string text = std::to_string(obj.ObjectNumber) + " " + std::to_string(obj.Generation) + " obj\r";
-  text.append(members->Data, static_cast<size_t>(start), static_cast<size_t>(end - start));
+  text.append(members->Data, static_cast<size_t>(member.Start), static_cast<size_t>(member.End - member.Start));
+  members->Take(static_cast<size_t>(index));
   return text;
 }

@@ -57,16 +57,6 @@ void AppendNameBytes(Out& out, std::string_view raw) {
   }
 }
 
-// Rounds halves to even and saturates to 32 bits; object numbers from damaged
-// text can be anything.
-int32_t RoundToInt32(double v) {
-  if (std::isnan(v)) return 0;
-  double r = std::nearbyint(v);
-  if (r >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-  if (r <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(r);
-}
-
 // An optional "-" followed by digits; anything else (a lone "-") gives 0.
 double ParseIntegerToken(std::string_view token) {
   bool negative = false;
@@ -396,8 +386,8 @@ class TPDFStructure::Parser {
         if (P <= N && At(P) == 'R') {
           ++P;
           auto* ref = Store->Make<TPDFIndRef>();
-          ref->TargetNumber = RoundToInt32(value);
-          ref->TargetGeneration = RoundToInt32(generation);
+          ref->TargetNumber = RoundedInt32(value);
+          ref->TargetGeneration = RoundedInt32(generation);
           return ref;
         }
       }
@@ -474,12 +464,25 @@ class TPDFStructure::Parser {
 
   TPDFObject* ScanName() {
     int64_t q = P + 1;
-    while (q <= N && !IsTerminator(At(q))) ++q;
+    bool escaped = false;
+    for (; q <= N; ++q) {
+      const char c = At(q);
+      if (IsTerminator(c)) break;
+      escaped |= c == '#';
+    }
     const std::string_view raw = S.substr(static_cast<size_t>(P), static_cast<size_t>(q - P - 1));
-    auto* name = Store->Make<TPDFName>();
-    AppendNameBytes(name->Value, raw);
     P = q;
-    return name;
+    // A name standing alone may become an indirect object or be changed by
+    // its caller: it gets an object of its own.
+    if (Depth == 0) {
+      auto* name = Store->Make<TPDFName>();
+      AppendNameBytes(name->Value, raw);
+      return name;
+    }
+    if (!escaped) return Store->ParsedName(raw);
+    std::string text;
+    AppendNameBytes(text, raw);
+    return Store->ParsedName(text);
   }
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -66,15 +67,17 @@ void TPDFBoolean::AppendTo(std::string& out) const { out += Value ? "true" : "fa
 // ---------------------------------------------------------------------------
 // TPDFNumeric
 
-int32_t TPDFNumeric::GetInteger() const {
-  if (std::isnan(Value)) return 0;
-  double r = std::nearbyint(Value);  // the default rounding mode rounds halves to even
+int32_t RoundedInt32(double value) {
+  if (std::isnan(value)) return 0;
+  double r = std::nearbyint(value);  // the default rounding mode rounds halves to even
   if (r >= static_cast<double>(std::numeric_limits<int32_t>::max()))
     return std::numeric_limits<int32_t>::max();
   if (r <= static_cast<double>(std::numeric_limits<int32_t>::min()))
     return std::numeric_limits<int32_t>::min();
   return static_cast<int32_t>(r);
 }
+
+int32_t TPDFNumeric::GetInteger() const { return RoundedInt32(Value); }
 
 void TPDFNumeric::SetValue(double value) {
   Value = value;
@@ -132,6 +135,7 @@ void AppendEscapedLiteral(std::string& out, std::string_view bytes) {
 TPDFName::TPDFName(TPDFStructure* owner) : TPDFObject(owner, KindLetter), Value(owner->Memory()) {}
 
 void TPDFName::SetValue(std::string_view text) {
+  if (Common) Owner->ForgetParsedName(this);
   Value.assign(text);
   Changed = true;
 }
@@ -601,6 +605,8 @@ void TPDFStructure::Reset() {
   PrecisionPattern = "0.0000";
   PrecisionDigits = 4;
   FreeAll();
+  ParsedNames.clear();
+  ParsedNameCount = 0;
   CommonNameCache.assign(CommonNames.size(), nullptr);
   // Every object has given its memory back; keep it for the next objects.
   Pool.Recycle();
@@ -775,6 +781,92 @@ TPDFName* TPDFStructure::InternName(std::string_view text) {
   }
   name->Common = true;
   return name;
+}
+
+namespace {
+
+// A quick hash of a name's bytes, eight at a time (names are mostly short keys).
+size_t NameHash(std::string_view text) {
+  constexpr uint64_t kMix = 0xFF51AFD7ED558CCDull;
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ text.size();
+  const char* p = text.data();
+  size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMix;
+    h ^= h >> 29;
+  }
+  if (n > 0) {
+    uint64_t word = 0;
+    for (size_t i = 0; i < n; ++i) word |= uint64_t{static_cast<uint8_t>(p[i])} << (8 * i);
+    h = (h ^ word) * kMix;
+    h ^= h >> 29;
+  }
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
+// Slots a look-up tries before it gives up: names made to collide cannot make
+// parsing slow, they only go unshared.
+constexpr size_t kMaxNameProbes = 32;
+
+}  // namespace
+
+TPDFName* TPDFStructure::ParsedName(std::string_view text) {
+  if (2 * (ParsedNameCount + 1) > ParsedNames.size()) GrowParsedNames();
+  const size_t hash = NameHash(text);
+  const size_t mask = ParsedNames.size() - 1;
+  TParsedNameSlot* free = nullptr;
+  for (size_t i = hash & mask, probes = 0; probes < kMaxNameProbes; i = (i + 1) & mask, ++probes) {
+    TParsedNameSlot& slot = ParsedNames[i];
+    if (slot.Name == nullptr) {
+      free = &slot;
+      break;
+    }
+    if (slot.Hash == hash && slot.Name->Value.size() == text.size() &&
+        std::memcmp(slot.Name->Value.data(), text.data(), text.size()) == 0)
+      return slot.Name;
+  }
+  TPDFName* name = Make<TPDFName>();
+  name->Value.assign(text);
+  if (free != nullptr) {
+    name->Common = true;
+    *free = {hash, name};
+    ++ParsedNameCount;
+  }
+  return name;
+}
+
+void TPDFStructure::GrowParsedNames() {
+  std::vector<TParsedNameSlot> old(std::max<size_t>(64, 2 * ParsedNames.size()));
+  old.swap(ParsedNames);
+  const size_t mask = ParsedNames.size() - 1;
+  for (const TParsedNameSlot& slot : old) {
+    if (slot.Name == nullptr) continue;
+    size_t i = slot.Hash & mask;
+    while (ParsedNames[i].Name != nullptr) i = (i + 1) & mask;
+    ParsedNames[i] = slot;
+  }
+}
+
+void TPDFStructure::ForgetParsedName(const TPDFName* name) {
+  if (ParsedNames.empty()) return;
+  const size_t mask = ParsedNames.size() - 1;
+  size_t i = NameHash(name->Value) & mask;
+  while (ParsedNames[i].Name != nullptr && ParsedNames[i].Name != name) i = (i + 1) & mask;
+  if (ParsedNames[i].Name == nullptr) return;
+  // Linear probing without tombstones: later slots of the run move up where
+  // their home position allows.
+  for (size_t j = (i + 1) & mask; ParsedNames[j].Name != nullptr; j = (j + 1) & mask) {
+    const size_t home = ParsedNames[j].Hash & mask;
+    const bool movable = i <= j ? (home <= i || home > j) : (home <= i && home > j);
+    if (movable) {
+      ParsedNames[i] = ParsedNames[j];
+      i = j;
+    }
+  }
+  ParsedNames[i] = {};
+  --ParsedNameCount;
 }
 
 bool TPDFStructure::DeleteObject(TPDFObject* obj) {

@@ -149,7 +149,9 @@ class TPDFName final : public TPDFObject {
  public:
   static constexpr char KindLetter = 'N';
   std::pmr::string Value;  // without the leading "/", "#xx" escapes resolved
-  bool Common = false;     // handed out by TPDFStructure::InternName; never freed alone
+  // Handed out by TPDFStructure::InternName, or one name object that the parser
+  // puts in every container where the name occurs; never freed alone.
+  bool Common = false;
 
   std::string_view GetValue() const { return Value; }
   void SetValue(std::string_view text);
@@ -448,10 +450,25 @@ class TPDFStructure {
  private:
   class Parser;
   friend class Parser;
+  friend class TPDFName;
   template <class T>
   T* Make();
   void FreeObject(TPDFObject* obj);
   void FreeAll();
+
+  // Names inside parsed containers: one object per text, shared by every
+  // container the parser puts it in (a file with thousands of annotations
+  // repeats the same few keys in each). A name that is set to another text
+  // leaves the table first.
+  struct TParsedNameSlot {
+    size_t Hash = 0;
+    TPDFName* Name = nullptr;
+  };
+  TPDFName* ParsedName(std::string_view text);
+  void ForgetParsedName(const TPDFName* name);
+  void GrowParsedNames();
+  std::vector<TParsedNameSlot> ParsedNames;  // open addressing, a power of two long
+  size_t ParsedNameCount = 0;
 
   TPDFObjectArena Pool;
   int32_t ReservedSlots = 0;
@@ -515,6 +532,9 @@ std::string_view PDFNameEntry(const TPDFDictionary* dict, std::string_view name,
   const auto* n = PDFEntry<TPDFName>(dict, name, resolve);
   return n ? n->GetValue() : std::string_view();
 }
+
+// Rounded to the nearest integer (halves to even), saturated to 32 bits; NaN gives 0.
+int32_t RoundedInt32(double value);
 
 // Decodes "<hex digits>"; anything not starting with "<" and ending with ">" gives empty.
 std::string HexStringToBytes(std::string_view text);

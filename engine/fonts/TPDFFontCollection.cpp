@@ -37,58 +37,51 @@ const std::array<int32_t, 355>& StandardLatinCIDTable() {
 TPDFFontCollectionData::TPDFFontCollectionData() = default;
 TPDFFontCollectionData::~TPDFFontCollectionData() = default;
 
-int32_t TPDFFontCollectionData::CIDWidthOf(const TKestrelStringList& List, int Index) {
-  return static_cast<int32_t>(reinterpret_cast<intptr_t>(List.GetObject(Index)));
+void TCIDWidthTable::ReserveUpTo(int64_t Last) {
+  if (Last >= 0 && Last <= 0xFFFF && static_cast<size_t>(Last) >= ByCID.size())
+    ByCID.reserve(static_cast<size_t>(Last) + 1);
 }
 
-void TPDFFontCollectionData::IndexCIDWidths() {
-  FCIDWidths.clear();
-  FHasDefault = false;
-  if (!CIDWidthList)
+void TCIDWidthTable::Add(int64_t CID, int32_t Width) {
+  if (CID < 0 || CID > 0xFFFF)
     return;
-  const TKestrelStringList& list = *CIDWidthList;
-  // Sized once for the highest CID rather than grown item by item.
-  int32_t highest = -1;
-  for (int i = 0; i < list.GetCount(); ++i)
-    if (list.GetString(i).compare(0, 4, "CID:") == 0)
-      highest = std::max(highest, std::min(GlyphKeyNumber(list.GetString(i)), int32_t(0xFFFF)));
-  if (highest >= 0)
-    FCIDWidths.reserve(static_cast<size_t>(highest) + 1);
-  for (int i = 0; i < list.GetCount(); ++i) {
-    const std::string& item = list.GetString(i);
-    const int32_t width = CIDWidthOf(list, i);
-    if (item == "Default") {
-      if (!FHasDefault) {
-        FHasDefault = true;
-        FDefaultWidth = width;
-      }
-      continue;
-    }
-    if (item.compare(0, 4, "CID:") != 0)
-      continue;
-    const int32_t cid = GlyphKeyNumber(item);
-    if (cid < 0 || cid > 0xFFFF)
-      continue;
-    if (static_cast<size_t>(cid) >= FCIDWidths.size())
-      FCIDWidths.resize(static_cast<size_t>(cid) + 1, -1);
-    // The first item of a CID is the one a search finds.
-    if (FCIDWidths[cid] == -1)
-      FCIDWidths[cid] = width;
-  }
+  if (static_cast<size_t>(CID) >= ByCID.size())
+    ByCID.resize(static_cast<size_t>(CID) + 1, -1);
+  if (ByCID[static_cast<size_t>(CID)] == -1)
+    ByCID[static_cast<size_t>(CID)] = Width;
+}
+
+void TCIDWidthTable::SetDefault(int32_t Width) {
+  if (HasDefault)
+    return;
+  HasDefault = true;
+  DefaultWidth = Width;
+}
+
+bool TCIDWidthTable::Find(int32_t CID, int32_t& Width) const {
+  if (CID < 0 || static_cast<size_t>(CID) >= ByCID.size() || ByCID[static_cast<size_t>(CID)] == -1)
+    return false;
+  Width = ByCID[static_cast<size_t>(CID)];
+  return true;
+}
+
+bool TCIDWidthTable::Default(int32_t& Width) const {
+  if (!HasDefault)
+    return false;
+  Width = DefaultWidth;
+  return true;
+}
+
+size_t TCIDWidthTable::GetCount() const {
+  return static_cast<size_t>(std::count_if(ByCID.begin(), ByCID.end(), [](int32_t w) { return w != -1; }));
 }
 
 bool TPDFFontCollectionData::FindCIDWidth(int32_t CID, int32_t& Width) const {
-  if (CID < 0 || static_cast<size_t>(CID) >= FCIDWidths.size() || FCIDWidths[CID] == -1)
-    return false;
-  Width = FCIDWidths[CID];
-  return true;
+  return CIDWidths && CIDWidths->Find(CID, Width);
 }
 
 bool TPDFFontCollectionData::DefaultCIDWidth(int32_t& Width) const {
-  if (!FHasDefault)
-    return false;
-  Width = FDefaultWidth;
-  return true;
+  return CIDWidths && CIDWidths->Default(Width);
 }
 
 // --- The collection -----------------------------------------------------------

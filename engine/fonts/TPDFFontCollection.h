@@ -64,6 +64,29 @@ struct TFontBoxRect {
 // entry 1 is 32 (space), entry 2 is 33 (exclam). Built on the first call.
 const std::array<int32_t, 355>& StandardLatinCIDTable();
 
+// The widths of a composite font's CIDs (/W, or a built-in table) and its
+// /DW, by CID: a table as long as the highest CID given, 0xFFFF at most.
+class TCIDWidthTable {
+ public:
+  // The first width given for a CID is the one kept; CIDs outside 0..0xFFFF are ignored.
+  void Add(int64_t CID, int32_t Width);
+  // Makes room for the CIDs up to Last before a range is added.
+  void ReserveUpTo(int64_t Last);
+  // The first default given is the one kept.
+  void SetDefault(int32_t Width);
+  // False when the CID has no width of its own.
+  bool Find(int32_t CID, int32_t& Width) const;
+  // False when no default was given.
+  bool Default(int32_t& Width) const;
+  // CIDs with a width of their own.
+  size_t GetCount() const;
+
+ private:
+  std::vector<int32_t> ByCID;  // -1: no entry (a width of -1 counts as none)
+  bool HasDefault = false;
+  int32_t DefaultWidth = 0;
+};
+
 // One loaded font. A Type0 font and its descendant share one record.
 class TPDFFontCollectionData {
  public:
@@ -92,10 +115,8 @@ class TPDFFontCollectionData {
   // Simple fonts: the glyph key of each code (a glyph name, "CID:n", "U+XXXX").
   std::array<std::string, 256> GlyphKeys;
   bool Composite = false;  // a Type0 font
-  // Composite fonts: items "CID:n" with the width (an integer held in the
-  // item's object, see CIDWidthOf) and an item "Default" with /DW. Null for
-  // simple fonts. FindCIDWidth answers the same questions in constant time.
-  std::unique_ptr<TKestrelStringList> CIDWidthList;
+  // Composite fonts: the widths of the CIDs and /DW; null for simple fonts.
+  std::unique_ptr<TCIDWidthTable> CIDWidths;
   // From the font descriptor (thousandths; 0 when absent).
   double AscentHeight = 0, DescentDepth = 0;
   TFontBoxRect FontBox;
@@ -146,23 +167,16 @@ class TPDFFontCollectionData {
   // Passed to DrawGlyph; no rasteriser reads it.
   uint8_t GlyphFlags = 0;
 
-  // Width of a CID from CIDWidthList (no "Default" fallback); false when the
-  // CID has no entry.
+  // Width of a CID from CIDWidths (no /DW fallback); false when the CID
+  // has no entry.
   bool FindCIDWidth(int32_t CID, int32_t& Width) const;
-  // /DW of a composite font (the "Default" item); false for simple fonts.
+  // /DW of a composite font; false for simple fonts.
   bool DefaultCIDWidth(int32_t& Width) const;
-  // The integer a CIDWidthList item holds.
-  static int32_t CIDWidthOf(const TKestrelStringList& List, int Index);
 
  private:
   friend class TPDFFontCollection;
   friend class TPDFFontLoader;
-  // CIDWidthList again, as a CID-indexed table (-1: no entry).
-  std::vector<int32_t> FCIDWidths;
-  bool FHasDefault = false;
-  int32_t FDefaultWidth = 0;
   std::unique_ptr<TWordPairList> FOwnedCIDMap;
-  void IndexCIDWidths();
 };
 
 class TPDFFontCollection {
@@ -245,11 +259,11 @@ class TPDFFontCollection {
       const TFont& Face, bool Dingbats, const std::function<std::shared_ptr<TPDFFontRasterizer>()>& Load);
 
   // /W of a CID font; /W arrays that name more CIDs than exist are cut.
-  static std::unique_ptr<TKestrelStringList> ReadCIDWidths(const TPDFArray* W, int32_t DefaultWidth,
-                                                           const TResolveEvent& Resolve = nullptr);
-  // Width list from packed, compressed data (see ReadPackedCIDWidths in the
+  static std::unique_ptr<TCIDWidthTable> ReadCIDWidths(const TPDFArray* W, int32_t DefaultWidth,
+                                                       const TResolveEvent& Resolve = nullptr);
+  // Widths from packed, compressed data (see ReadPackedCIDWidths in the
   // .cpp for the layout).
-  static std::unique_ptr<TKestrelStringList> ReadPackedCIDWidths(std::string_view Packed);
+  static std::unique_ptr<TCIDWidthTable> ReadPackedCIDWidths(std::string_view Packed, int32_t DefaultWidth);
   // The character set of a CID font without a program; loads its CMap
   // (CMapIndex) and picks its CID -> Unicode table (CIDMap, not owned).
   int32_t ChooseCIDCollection(const std::string& CMapName, const std::string& CollectionName,

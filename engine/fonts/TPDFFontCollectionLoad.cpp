@@ -49,10 +49,6 @@ bool IsCFFProgram(std::string_view data) {
   return data.size() >= 4 && data[0] == 1 && data[1] == 0 && static_cast<uint8_t>(data[2]) >= 4;
 }
 
-void* WidthObject(int32_t width) {
-  return reinterpret_cast<void*>(static_cast<intptr_t>(width));
-}
-
 // A descriptor's ascent or descent: the integer value, or for a value of
 // magnitude 1 or less (a fraction of the em) that value times 1000.
 double DescriptorMetric(const TPDFNumeric* n) {
@@ -66,10 +62,10 @@ double DescriptorMetric(const TPDFNumeric* n) {
 
 }  // namespace
 
-std::unique_ptr<TKestrelStringList> TPDFFontCollection::ReadCIDWidths(const TPDFArray* W, int32_t DefaultWidth,
-                                                                      const TResolveEvent& Resolve) {
-  auto list = std::make_unique<TKestrelStringList>();
-  list->AddObject("Default", WidthObject(DefaultWidth));
+std::unique_ptr<TCIDWidthTable> TPDFFontCollection::ReadCIDWidths(const TPDFArray* W, int32_t DefaultWidth,
+                                                                  const TResolveEvent& Resolve) {
+  auto list = std::make_unique<TCIDWidthTable>();
+  list->SetDefault(DefaultWidth);
   if (W == nullptr)
     return list;
   auto item = [&](const TPDFArray* a, int32_t i) -> TPDFObject* {
@@ -96,19 +92,19 @@ std::unique_ptr<TKestrelStringList> TPDFFontCollection::ReadCIDWidths(const TPDF
       const int64_t from = std::max<int64_t>(c, 0);
       const int64_t to = std::min<int64_t>(last->GetInteger(), kMaxCID);
       if (to >= from)
-        list->MakeRoomFor(static_cast<size_t>(std::min(to - from + 1, budget)));
+        list->ReserveUpTo(std::min(to, from + budget - 1));
       for (int64_t cid = from; cid <= to && budget > 0; ++cid, --budget)
-        list->AddObject("CID:" + std::to_string(cid), WidthObject(width));
+        list->Add(cid, width);
       p += 3;
     } else if (const auto* widths = PDFObjectAs<TPDFArray>(next)) {
       const int32_t n = widths->GetCount();
-      list->MakeRoomFor(static_cast<size_t>(std::min<int64_t>(n, budget)));
+      list->ReserveUpTo(std::min<int64_t>(c + n - 1, kMaxCID));
       for (int32_t j = 0; j < n && budget > 0; ++j) {
         const auto* w = PDFObjectAs<TPDFNumeric>(item(widths, j));
         const int64_t cid = c + j;
         if (w == nullptr || cid < 0 || cid > kMaxCID)
           continue;
-        list->AddObject("CID:" + std::to_string(cid), WidthObject(w->GetInteger()));
+        list->Add(cid, w->GetInteger());
         --budget;
       }
       p += 2;
@@ -119,11 +115,11 @@ std::unique_ptr<TKestrelStringList> TPDFFontCollection::ReadCIDWidths(const TPDF
   return list;
 }
 
-std::unique_ptr<TKestrelStringList> TPDFFontCollection::ReadPackedCIDWidths(std::string_view Packed) {
+std::unique_ptr<TCIDWidthTable> TPDFFontCollection::ReadPackedCIDWidths(std::string_view Packed, int32_t DefaultWidth) {
   // Blocks of 513 bytes: the high byte of the codes, then 256 big-endian
   // widths for the low bytes 0..255; a width of 0 means no entry.
-  auto list = std::make_unique<TKestrelStringList>();
-  list->AddObject("Default", nullptr);
+  auto list = std::make_unique<TCIDWidthTable>();
+  list->SetDefault(DefaultWidth);
   const std::string data = DecompressString(std::string(Packed));
   for (size_t block = 0; block + 513 <= data.size(); block += 513) {
     const int32_t high = static_cast<uint8_t>(data[block]);
@@ -131,7 +127,7 @@ std::unique_ptr<TKestrelStringList> TPDFFontCollection::ReadPackedCIDWidths(std:
       const size_t at = block + 1 + static_cast<size_t>(low) * 2;
       const int32_t width = static_cast<uint8_t>(data[at]) << 8 | static_cast<uint8_t>(data[at + 1]);
       if (width != 0)
-        list->AddObject("CID:" + std::to_string(high * 256 + low), WidthObject(width));
+        list->Add(high * 256 + low, width);
     }
   }
   return list;
@@ -256,7 +252,7 @@ class TPDFFontLoader {
   int32_t standardIndex = 0;
   std::shared_ptr<TPDFFontRasterizer> rasterizer;
   TPDFType3Rasterizer* type3 = nullptr;  // the rasteriser, when it is a Type 3 one
-  std::unique_ptr<TKestrelStringList> cidWidths;
+  std::unique_ptr<TCIDWidthTable> cidWidths;
   TWordPairList* cidMap = nullptr;
   std::unique_ptr<TWordPairList> ownedCIDMap;
   double ascent = 0, descent = 0;
@@ -765,8 +761,7 @@ void TPDFFontLoader::ReadCIDMetrics() {
   const auto* dw = Number(D, "DW");
   const int32_t defaultWidth = dw ? dw->GetInteger() : 1000;
   if (subtype == "CIDFontType0" && StartsWith(name, "HeiseiKakuGo-W5")) {
-    cidWidths = TPDFFontCollection::ReadPackedCIDWidths(PackedHeiseiKakuGoW5Widths());
-    cidWidths->InsertObject(0, "Default", WidthObject(defaultWidth));
+    cidWidths = TPDFFontCollection::ReadPackedCIDWidths(PackedHeiseiKakuGoW5Widths(), defaultWidth);
   } else {
     cidWidths = TPDFFontCollection::ReadCIDWidths(PDFEntry<TPDFArray>(D, "W", Resolver()), defaultWidth, Resolver());
   }
@@ -824,7 +819,7 @@ TPDFFontCollectionData* TPDFFontLoader::StoreRecord(size_t RecordsBefore) {
   if (type3 != nullptr && type3 == record->GlyphRasterizer.get())
     record->Type3Glyphs = type3;
   record->GlyphKeys = keys;
-  record->CIDWidthList = std::move(cidWidths);
+  record->CIDWidths = std::move(cidWidths);
   record->AscentHeight = ascent;
   record->DescentDepth = descent;
   record->FontBox = box;
@@ -849,7 +844,6 @@ TPDFFontCollectionData* TPDFFontLoader::StoreRecord(size_t RecordsBefore) {
   record->SubtypeName = subtype;
   // A Type0 font whose descendant could not be loaded draws nothing.
   record->Composite = type0;
-  record->IndexCIDWidths();
   return record;
 }
 

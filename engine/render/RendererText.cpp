@@ -122,7 +122,7 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
   f.Reselect = [&fonts](int32_t number) { fonts.SelectFontByNumber(number); };
   f.Widths = d.Widths.data();
   f.GlyphKeys = d.GlyphKeys.data();
-  if (d.CIDWidthList) {
+  if (d.CIDWidths) {
     f.CIDWidth = [&d](int32_t cid, int32_t& width) { return d.FindCIDWidth(cid, width); };
     f.DefaultCIDWidth = [&d](int32_t& width) { return d.DefaultCIDWidth(width); };
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -244,38 +245,33 @@ TEST(PDFDocument, ObjectHeaders) {
   EXPECT_NE(PDFObjectAs<TPDFArray>(doc.GetObjectByNumber(5)), nullptr);
 }
 
-// A file with a cross-reference stream: objects 1-3 plain, 10 an object stream
-// holding 4 and 5; entries: 6 a member index beyond N, 7 a member of itself,
-// 8 a member of stream 9, which is a member of stream 8.
-std::string BuildObjectStreamPDF() {
+// A file of plain objects (catalog 1, pages 2, page 3, then `objects`) and of
+// members of object streams (number, stream, index), indexed by a
+// cross-reference stream numbered size - 1.
+struct StreamMember {
+  int number, stream, index;
+};
+std::string BuildXRefStreamPDF(const std::vector<std::pair<int, std::string>>& objects,
+                               const std::vector<StreamMember>& members, int size, const std::string& pageExtra = "") {
   std::string s = "%PDF-1.5\n";
-  std::vector<std::pair<int, size_t>> plain;
-  auto add = [&](int n, const std::string& text) {
-    plain.push_back({n, s.size()});
-    s += std::to_string(n) + " 0 obj\n" + text + "\nendobj\n";
-  };
-  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Extra 4 0 R >>");
-  const std::string members = "4 0 5 7 (four) [1 2 3]";
-  const std::string first = "8";
-  add(10, "<< /Type /ObjStm /N 2 /First " + first + " /Length " + std::to_string(members.size()) +
-              " >>\nstream\n" + members + "\nendstream");
   struct E {
     int type;
     uint32_t f2;
     uint16_t f3;
   };
-  std::vector<E> entries(12, E{0, 0, 0});
-  for (auto [n, off] : plain) entries[n] = {1, static_cast<uint32_t>(off), 0};
-  entries[4] = {2, 10, 0};
-  entries[5] = {2, 10, 1};
-  entries[6] = {2, 10, 5};
-  entries[7] = {2, 7, 0};
-  entries[8] = {2, 9, 0};
-  entries[9] = {2, 8, 0};
+  std::vector<E> entries(static_cast<size_t>(size), E{0, 0, 0});
+  auto add = [&](int n, const std::string& text) {
+    entries[static_cast<size_t>(n)] = {1, static_cast<uint32_t>(s.size()), 0};
+    s += std::to_string(n) + " 0 obj\n" + text + "\nendobj\n";
+  };
+  add(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792]" + pageExtra + " >>");
+  for (const auto& [n, text] : objects) add(n, text);
+  for (const StreamMember& m : members)
+    entries[static_cast<size_t>(m.number)] = {2, static_cast<uint32_t>(m.stream), static_cast<uint16_t>(m.index)};
   const size_t xref = s.size();
-  entries[11] = {1, static_cast<uint32_t>(xref), 0};
+  entries[static_cast<size_t>(size - 1)] = {1, static_cast<uint32_t>(xref), 0};
   std::string bin;
   for (const E& e : entries) {
     bin += static_cast<char>(e.type);
@@ -283,9 +279,20 @@ std::string BuildObjectStreamPDF() {
     bin += static_cast<char>(e.f3 >> 8);
     bin += static_cast<char>(e.f3 & 0xFF);
   }
-  s += "11 0 obj\n<< /Type /XRef /Size 12 /W [1 4 2] /Root 1 0 R /Length " + std::to_string(bin.size()) +
-       " >>\nstream\n" + bin + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  s += std::to_string(size - 1) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(size) +
+       " /W [1 4 2] /Root 1 0 R /Length " + std::to_string(bin.size()) + " >>\nstream\n" + bin +
+       "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
   return s;
+}
+
+// Objects 1-3 plain, 10 an object stream holding 4 and 5; entries: 6 a member
+// index beyond N, 7 a member of itself, 8 a member of stream 9, which is a
+// member of stream 8.
+std::string BuildObjectStreamPDF() {
+  const std::string members = "4 0 5 7 (four) [1 2 3]";
+  return BuildXRefStreamPDF({{10, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(members.size()) +
+                                      " >>\nstream\n" + members + "\nendstream"}},
+                            {{4, 10, 0}, {5, 10, 1}, {6, 10, 5}, {7, 7, 0}, {8, 9, 0}, {9, 8, 0}}, 12, " /Extra 4 0 R");
 }
 
 // Members 4 and 5 of the object streams written here: (four) and [1 2 3].
@@ -310,6 +317,55 @@ TEST(PDFDocument, ObjectStreamMembers) {
   }
   // The object stream was decoded once.
   EXPECT_EQ(doc.ObjectStreams.size(), 1u);
+}
+
+// A big object stream (members 100 up) gives each member's text up once it is
+// parsed; members parsed later, in any order, and a member parsed a second
+// time still read their own text.
+TEST(PDFDocument, BigObjectStreamDropsParsedMemberTexts) {
+  constexpr int kMembers = 3000;
+  std::string header, body;
+  std::vector<std::string> texts;
+  for (int i = 0; i < kMembers; ++i) {
+    texts.push_back("<< /Member " + std::to_string(i) + " /Pad (" + std::string(120, 'a' + i % 26) + ") >>");
+    header += std::to_string(100 + i) + " " + std::to_string(body.size()) + " ";
+    body += texts.back() + "\n";
+  }
+  const std::string members = header + body;
+  std::vector<StreamMember> entries;
+  for (int i = 0; i < kMembers; ++i) entries.push_back({100 + i, 10, i});
+  const std::string s =
+      BuildXRefStreamPDF({{10, "<< /Type /ObjStm /N " + std::to_string(kMembers) + " /First " +
+                                   std::to_string(header.size()) + " /Length " + std::to_string(members.size()) +
+                                   " >>\nstream\n" + members + "\nendstream"}},
+                         entries, 100 + kMembers + 1);
+
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, s), 0);
+  auto expectMember = [&](TPDFObject* obj, int i) {
+    SCOPED_TRACE(i);
+    auto* dict = PDFObjectAs<TPDFDictionary>(obj);
+    ASSERT_NE(dict, nullptr);
+    EXPECT_EQ(dict->AsString(), "<<\n/Member " + std::to_string(i) + "\n/Pad (" + std::string(120, 'a' + i % 26) +
+                                    ")\n>>\n");
+  };
+  // Every other member first, the rest backwards: the texts left move between parses.
+  for (int i = 0; i < kMembers; i += 2) expectMember(doc.GetObjectByNumber(100 + i), i);
+  ASSERT_EQ(doc.ObjectStreams.size(), 1u);
+  const size_t decoded = members.size();
+  for (int i = kMembers - 1; i > 0; i -= 2) expectMember(doc.GetObjectByNumber(100 + i), i);
+  EXPECT_LT(doc.ObjectStreams[0]->Data.size(), decoded / 2);
+
+  // A second object for a member parsed before reads it from the stream decoded again.
+  auto again = std::make_unique<TPDFIndObj>(&doc);
+  again->ObjectNumber = 100 + 7;
+  again->Compressed = true;
+  again->StreamNumber = 10;
+  again->StreamIndex = 7;
+  TPDFIndObj* second = again.get();
+  doc.IndirectObjects.push_back(std::move(again));
+  expectMember(second->GetObject(), 7);
+  EXPECT_NE(second->GetObject(), doc.GetObjectByNumber(107));
 }
 
 TEST(PDFDocument, OffByOneTableIsRenumbered) {

@@ -173,6 +173,44 @@ TEST(PDFObjectParser, ParsedTextWritesBackExactly) {
   }
 }
 
+// Names inside containers are one object per text; a name standing alone is
+// its own, and a shared name set to another text is no longer handed out.
+TEST(PDFObjectParser, NamesInContainersAreShared) {
+  TPDFStructure s;
+  auto* a = PDFObjectAs<TPDFDictionary>(s.ParseObject("<< /Subtype /Link /A << /S /URI >> /K [ /Link /F#20x ] >>"));
+  auto* b = PDFObjectAs<TPDFDictionary>(s.ParseObject("<< /Subtype /Link /F#20x 1 >>"));
+  ASSERT_TRUE(a && b);
+  auto* inner = PDFObjectAs<TPDFDictionary>(a->GetValue("A"));
+  auto* list = PDFObjectAs<TPDFArray>(a->GetValue("K"));
+  ASSERT_TRUE(inner && list);
+  EXPECT_EQ(a->GetEntry(0).Key, b->GetEntry(0).Key);
+  EXPECT_EQ(a->GetValue("Subtype"), b->GetValue("Subtype"));
+  EXPECT_EQ(a->GetValue("Subtype"), list->GetItem(0));
+  EXPECT_EQ(list->GetItem(1), b->GetEntry(1).Key);
+  EXPECT_TRUE(PDFObjectAs<TPDFName>(list->GetItem(0))->Common);
+  EXPECT_FALSE(s.DeleteObject(list->GetItem(0)));
+
+  auto* alone = PDFObjectAs<TPDFName>(s.ParseObject("/Link"));
+  ASSERT_NE(alone, nullptr);
+  EXPECT_NE(static_cast<TPDFObject*>(alone), a->GetValue("Subtype"));
+  EXPECT_FALSE(alone->Common);
+
+  PDFObjectAs<TPDFName>(inner->GetValue("S"))->SetValue("GoTo");
+  EXPECT_EQ(a->AsString(), "<<\n/Subtype /Link\n/A <<\n/S /GoTo\n>>\n/K [ /Link /F#20x ]\n>>\n");
+  auto* c = PDFObjectAs<TPDFArray>(s.ParseObject("[ /URI /GoTo ]"));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->AsString(), "[ /URI /GoTo ]");
+  EXPECT_NE(c->GetItem(0), inner->GetValue("S"));
+  EXPECT_NE(c->GetItem(1), inner->GetValue("S"));
+
+  // A reset forgets them all.
+  s.Reset();
+  auto* d = PDFObjectAs<TPDFArray>(s.ParseObject("[ /Link /Link ]"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetItem(0), d->GetItem(1));
+  EXPECT_EQ(d->AsString(), "[ /Link /Link ]");
+}
+
 TEST(PDFStringDecoders, ContentStreamLiterals) {
   struct Case {
     std::string in, out;

@@ -58,10 +58,15 @@ T* RasterizerAs(const TPDFFontCollectionData& font) {
   return dynamic_cast<T*>(font.GlyphRasterizer.get());
 }
 
-std::vector<std::pair<std::string, int32_t>> WidthItems(const TKestrelStringList& list) {
+// The widths of a composite font as items: "Default" first, then "CID:n" by CID.
+std::vector<std::pair<std::string, int32_t>> WidthItems(const TPDFFontCollectionData& font) {
   std::vector<std::pair<std::string, int32_t>> items;
-  for (int i = 0; i < list.GetCount(); ++i)
-    items.emplace_back(list.GetString(i), TPDFFontCollectionData::CIDWidthOf(list, i));
+  int32_t w = 0;
+  if (font.DefaultCIDWidth(w))
+    items.emplace_back("Default", w);
+  for (int32_t cid = 0; cid <= 0x10000; ++cid)
+    if (font.FindCIDWidth(cid, w))
+      items.emplace_back("CID:" + std::to_string(cid), w);
   return items;
 }
 
@@ -238,20 +243,22 @@ TEST(FontCollection, CIDWidthLists) {
        {{"Default", 1000}, {"CID:1", 500}, {"CID:2", 600}, {"CID:10", 700}, {"CID:11", 700}, {"CID:12", 700}}},
       {"[1 /x 5]", {{"Default", 1000}}},
       {"[5 6]", {{"Default", 1000}}},
-      {"[65534 70000 300 -3 [1 2 3 4]]", {{"Default", 1000}, {"CID:65534", 300}, {"CID:65535", 300},
-                                         {"CID:0", 4}}},
+      {"[65534 70000 300 -3 [1 2 3 4]]", {{"Default", 1000}, {"CID:0", 4}, {"CID:65534", 300},
+                                         {"CID:65535", 300}}},
+      // The first width of a CID is the one kept.
+      {"[3 [7 8] 2 4 9]", {{"Default", 1000}, {"CID:2", 9}, {"CID:3", 7}, {"CID:4", 8}}},
   };
   for (const Case& c : cases) {
     TFontFile f({std::string("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Foo /W ") + c.w + " >>"});
     const TPDFFontCollectionData& font = f.Select(2);
-    ASSERT_NE(font.CIDWidthList, nullptr);
-    EXPECT_EQ(WidthItems(*font.CIDWidthList), c.items) << c.w;
+    ASSERT_NE(font.CIDWidths, nullptr);
+    EXPECT_EQ(WidthItems(font), c.items) << c.w;
   }
   // A range over every 32-bit CID ends at the last 16-bit one.
   TFontFile big({"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Foo /DW 900 /DW2 [900 /x] "
                  "/W [0 2147483647 500 0 2147483647 600] >>"});
   const TPDFFontCollectionData& font = big.Select(2);
-  EXPECT_EQ(font.CIDWidthList->GetCount(), 65537);
+  EXPECT_EQ(font.CIDWidths->GetCount(), 65536u);
   int32_t w = 0;
   EXPECT_TRUE(font.FindCIDWidth(65535, w));
   EXPECT_EQ(w, 500);

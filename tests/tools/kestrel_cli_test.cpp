@@ -114,6 +114,32 @@ TEST(KestrelCli, SaveWritesACopy) {
   std::remove(dir);
 }
 
+// AES-256 files (their passwords checked with SHA-256, -384 and -512), encrypted
+// by qpdf: kestrel opens them with either password, or with none when the
+// user password is empty, and refuses a wrong one.
+TEST(KestrelCli, OpensAes256FilesByPassword) {
+  if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
+  const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
+  char dir[] = "/tmp/kestrel-aes256-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string locked = std::string(dir) + "/locked.pdf", open = std::string(dir) + "/open.pdf";
+  ASSERT_EQ(std::system(("qpdf --encrypt user owner 256 -- " + sample + " " + locked).c_str()), 0);
+  ASSERT_EQ(std::system(("qpdf --encrypt '' owner 256 -- " + sample + " " + open).c_str()), 0);
+  const std::string pages = Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel pages " + sample);
+  struct Case {
+    std::string file, password;
+    int rc;
+  } cases[] = {{locked, "user", 0}, {locked, "owner", 0}, {locked, "wrong", 1}, {locked, "", 1}, {open, "", 0}};
+  for (const Case& c : cases) {
+    const std::string args = "pages " + c.file + (c.password.empty() ? "" : " --password " + c.password);
+    EXPECT_EQ(RunKestrel(args), c.rc) << args;
+    if (c.rc == 0) EXPECT_EQ(Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel " + args), pages) << args;
+  }
+  std::remove(locked.c_str());
+  std::remove(open.c_str());
+  std::remove(dir);
+}
+
 TEST(KestrelCli, RenderThroughTheOtherBackEnds) {
   const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
   char dir[] = "/tmp/kestrel-backends-XXXXXX";
