@@ -1,6 +1,7 @@
 #include "fonts/SharedFontPrograms.h"
 
 #include "fonts/FontRasterizer.h"
+#include "fonts/TPDFType1Decoder.h"
 
 TSharedFontProgram TSharedFontPrograms::FindOrMake(const TKey& Key, const std::function<TSharedFontProgram()>& Make) {
   std::unique_lock<std::mutex> hold(FLock);
@@ -29,6 +30,8 @@ TSharedFontProgram TSharedFontPrograms::FindOrMake(const TKey& Key, const std::f
     made.Rasterizer->OnResolve = nullptr;
     made.Rasterizer->OnBeforeLoad = nullptr;
     made.Rasterizer->OnAfterLoad = nullptr;
+    if (auto* decoder = dynamic_cast<TPDFType1Decoder*>(made.Rasterizer.get()))
+      decoder->OnResolveObject = nullptr;
     made.Rasterizer->Sharing.Share();
   }
   hold.lock();

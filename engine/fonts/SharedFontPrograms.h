@@ -2,7 +2,9 @@
 // a document of its own, read from the same file, so a font program stream
 // has the same object number in every copy: the first thread that needs the
 // program reads and parses it, the others wait for it and take the same
-// rasteriser, and its glyph outlines are made once for all of them.
+// rasteriser, and its glyph outlines are made once for all of them. The
+// installed faces that stand in for fonts without a program are shared the
+// same way, by face.
 #pragma once
 
 #include <condition_variable>
@@ -11,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
 
 class TPDFFontRasterizer;
@@ -27,13 +30,15 @@ class TSharedFontPrograms {
  public:
   // A program by the object number and generation of its stream and the way
   // the loader read it (Variant: which key held the stream and anything of
-  // the font dictionary that the rasteriser depends on).
+  // the font dictionary that the rasteriser depends on); an installed face
+  // by its collection's key for it (Face, with the numbers 0).
   struct TKey {
     int32_t Number = 0;
     int32_t Generation = 0;
     int32_t Variant = 0;
+    std::string Face;
     bool operator<(const TKey& o) const {
-      return std::tie(Number, Generation, Variant) < std::tie(o.Number, o.Generation, o.Variant);
+      return std::tie(Number, Generation, Variant, Face) < std::tie(o.Number, o.Generation, o.Variant, o.Face);
     }
   };
 

@@ -7,6 +7,7 @@
 
 #include "core/Encoding.h"
 #include "core/Objects.h"
+#include "fonts/SharedFontPrograms.h"
 #include "fonts/TPDFTrueTypeRasterizer2.h"
 #include "fonts/TPDFType1Decoder.h"
 
@@ -113,7 +114,9 @@ std::shared_ptr<TPDFFontRasterizer> TPDFFontCollection::InstalledFaceRasterizer(
   auto found = FInstalledFaces.find(key);
   if (found != FInstalledFaces.end())
     return found->second;
-  std::shared_ptr<TPDFFontRasterizer> made = Load();
+  std::shared_ptr<TPDFFontRasterizer> made =
+      SharedPrograms ? SharedPrograms->FindOrMake({0, 0, 0, key}, [&] { return TSharedFontProgram{Load(), 0}; }).Rasterizer
+                     : Load();
   if (made)
     FInstalledFaces.emplace(std::move(key), made);
   return made;

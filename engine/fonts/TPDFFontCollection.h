@@ -244,8 +244,9 @@ class TPDFFontCollection {
   bool TextExtraction = false;
   // Standard fonts without a program draw through installed-font outlines.
   bool SystemGlyphOutlines = false;
-  // Embedded font programs shared with the collections of other threads
-  // drawing the same file (a page run's); null: each program is read here.
+  // Embedded font programs and installed faces shared with the collections
+  // of other threads drawing the same file (a page run's); null: each is
+  // read here.
   std::shared_ptr<TSharedFontPrograms> SharedPrograms;
   // Every CMap loaded for this collection; fonts refer to one by position.
   std::vector<std::unique_ptr<TCMap>> CMaps;

@@ -492,13 +492,7 @@ TSharedFontProgram TPDFFontLoader::SharedProgram(std::string_view key, int32_t v
   const auto* ref = PDFObjectAs<TPDFIndRef>(FD->GetValue(key));
   if (!C.SharedPrograms || ref == nullptr)
     return make();
-  return C.SharedPrograms->FindOrMake({ref->TargetNumber, ref->TargetGeneration, variant}, [&] {
-    TSharedFontProgram made = make();
-    // The shared program no longer reads this thread's document.
-    if (auto* decoder = dynamic_cast<TPDFType1Decoder*>(made.Rasterizer.get()))
-      decoder->OnResolveObject = nullptr;
-    return made;
-  });
+  return C.SharedPrograms->FindOrMake({ref->TargetNumber, ref->TargetGeneration, variant, {}}, make);
 }
 
 // Type 1, multiple master and CID Type 0 fonts with a descriptor: the

@@ -533,17 +533,19 @@ TEST(FontCollection, EmbeddedPrograms) {
 }
 
 // The threads of a page run read one file into documents of their own and
-// share its embedded programs: each program is read once, a symbolic and a
-// plain font over one TrueType stream keep rasterisers of their own, the
-// records are those of a collection that shares nothing, and glyphs drawn
-// on several threads at once are those one thread draws.
+// share its embedded programs and the installed faces of fonts without one:
+// each is read once, a symbolic and a plain font over one TrueType stream
+// keep rasterisers of their own, the records are those of a collection that
+// shares nothing, and glyphs drawn on several threads at once are those one
+// thread draws.
 TEST(FontCollection, ThreadsShareEmbeddedPrograms) {
-  const std::vector<std::string> objects = EmbeddedProgramObjects();
+  std::vector<std::string> objects = EmbeddedProgramObjects();
   if (objects.empty()) GTEST_SKIP() << "installed fonts missing";
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");  // 19
   const auto programs = std::make_shared<TSharedFontPrograms>();
   TFontFile alone(objects), first(objects), second(objects);
   first.Fonts.SharedPrograms = second.Fonts.SharedPrograms = programs;
-  const int32_t fonts[] = {2, 5, 8, 11, 13, 14, 17};
+  const int32_t fonts[] = {2, 5, 8, 11, 13, 14, 17, 19};
   for (const int32_t n : fonts) {
     const TPDFFontCollectionData& own = alone.Select(n);
     const TPDFFontCollectionData& x = first.Select(n);
@@ -558,8 +560,9 @@ TEST(FontCollection, ThreadsShareEmbeddedPrograms) {
       EXPECT_EQ(x.Unicodes[code], own.Unicodes[code]) << n << " code " << code;
     }
   }
-  // Programs 4 (plain and symbolic), 7, 10 (as CFF and as TrueType) and 16.
-  EXPECT_EQ(programs->Count(), 6u);
+  // Programs 4 (plain and symbolic), 7, 10 (as CFF and as TrueType) and 16,
+  // and Helvetica's face.
+  EXPECT_EQ(programs->Count(), 7u);
   EXPECT_EQ(first.Select(2).GlyphRasterizer, first.Select(13).GlyphRasterizer);
   EXPECT_NE(first.Select(2).GlyphRasterizer, first.Select(11).GlyphRasterizer);
 
