@@ -550,7 +550,12 @@ void* TPDFObjectArena::NextChunkBlock(size_t size) {
   size_t chunk = size_t{64} << 10;
   if (Chunks.size() > 4) chunk = std::min(size_t{4} << 20, chunk << std::min<size_t>(Chunks.size() - 4, 6));
   Chunks.reserve(Chunks.size() + 1);
-  char* mem = static_cast<char*>(chunk >= kLargeChunk ? PlatformAllocateArenaBlock(chunk) : ::operator new(chunk));
+  // The first large chunk is not advised for huge pages: a store that has
+  // just outgrown its small chunks would hold all 2 MB for the few objects
+  // it puts there. A store that reaches the 4 MiB chunks is big, and huge
+  // pages spare it most of its page faults.
+  char* mem = static_cast<char*>(chunk >= kLargeChunk ? PlatformAllocateArenaBlock(chunk, chunk > kLargeChunk)
+                                                      : ::operator new(chunk));
   Chunks.push_back({mem, chunk});
   CurrentChunk = Chunks.size() - 1;
   Bump = mem + size;
