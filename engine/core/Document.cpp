@@ -97,6 +97,8 @@ void TPDFDocument::Clear() {
   Form.reset();
   XMP.reset();
   MakePageTree(nullptr);
+  NotingParses = false;
+  ParsedForPage.clear();
   IndirectObjects.clear();
   IndexNumbers.clear();
   IndexPositions.clear();

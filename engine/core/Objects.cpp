@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <unordered_set>
 
 #include "core/Utilities.h"
 #include "core/Flate.h"
@@ -892,6 +893,44 @@ bool TPDFStructure::DeleteObject(TPDFObject* obj) {
   OwnedObjects.push_back(nullptr);
   ++ReservedSlots;
   return true;
+}
+
+int32_t TPDFStructure::FreeTrees(const std::vector<TPDFObject*>& roots) {
+  std::unordered_set<const TPDFObject*> doomed;
+  std::vector<TPDFObject*> pending(roots.begin(), roots.end());
+  while (!pending.empty()) {
+    TPDFObject* obj = pending.back();
+    pending.pop_back();
+    if (obj == nullptr || obj->Owner != this) continue;
+    if (const auto* name = PDFObjectAs<TPDFName>(obj); name != nullptr && name->Common) continue;
+    if (!doomed.insert(obj).second) continue;
+    if (const auto* array = PDFObjectAs<TPDFArray>(obj)) {
+      for (int32_t i = 0, n = array->GetCount(); i < n; ++i) pending.push_back(array->GetItem(i));
+    } else if (const auto* dict = PDFObjectAs<TPDFDictionary>(obj)) {
+      for (const TPDFDictionaryEntry& entry : dict->EntryList) {
+        pending.push_back(entry.Key);
+        pending.push_back(entry.Value);
+      }
+    } else if (const auto* stream = PDFObjectAs<TPDFStream>(obj)) {
+      pending.push_back(stream->Dictionary);
+    }
+  }
+  if (doomed.empty()) return 0;
+  // The survivors close up in their order; the freed slots join the reserve.
+  const int32_t count = GetCount();
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    TPDFObject* obj = OwnedObjects[i];
+    if (doomed.count(obj) != 0) {
+      FreeObject(obj);
+    } else {
+      OwnedObjects[kept++] = obj;
+    }
+  }
+  std::fill(OwnedObjects.begin() + kept, OwnedObjects.begin() + count, nullptr);
+  const int32_t freed = count - kept;
+  ReservedSlots += freed;
+  return freed;
 }
 
 TPDFObject* TPDFStructure::ParseObject(std::string_view text) {
