@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <unordered_set>
 
 #include "core/Utilities.h"
 #include "core/Flate.h"
@@ -896,14 +895,16 @@ bool TPDFStructure::DeleteObject(TPDFObject* obj) {
 }
 
 int32_t TPDFStructure::FreeTrees(const std::vector<TPDFObject*>& roots) {
-  std::unordered_set<const TPDFObject*> doomed;
-  std::vector<TPDFObject*> pending(roots.begin(), roots.end());
+  // A sorted list, not a hash set: a page's trees can hold tens of thousands
+  // of objects, and the list costs a pointer for each.
+  std::vector<const TPDFObject*> doomed;
+  std::vector<const TPDFObject*> pending(roots.begin(), roots.end());
   while (!pending.empty()) {
-    TPDFObject* obj = pending.back();
+    const TPDFObject* obj = pending.back();
     pending.pop_back();
     if (obj == nullptr || obj->Owner != this) continue;
     if (const auto* name = PDFObjectAs<TPDFName>(obj); name != nullptr && name->Common) continue;
-    if (!doomed.insert(obj).second) continue;
+    doomed.push_back(obj);
     if (const auto* array = PDFObjectAs<TPDFArray>(obj)) {
       for (int32_t i = 0, n = array->GetCount(); i < n; ++i) pending.push_back(array->GetItem(i));
     } else if (const auto* dict = PDFObjectAs<TPDFDictionary>(obj)) {
@@ -916,12 +917,14 @@ int32_t TPDFStructure::FreeTrees(const std::vector<TPDFObject*>& roots) {
     }
   }
   if (doomed.empty()) return 0;
+  std::sort(doomed.begin(), doomed.end());
+  doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
   // The survivors close up in their order; the freed slots join the reserve.
   const int32_t count = GetCount();
   int32_t kept = 0;
   for (int32_t i = 0; i < count; ++i) {
     TPDFObject* obj = OwnedObjects[i];
-    if (doomed.count(obj) != 0) {
+    if (std::binary_search(doomed.begin(), doomed.end(), obj)) {
       FreeObject(obj);
     } else {
       OwnedObjects[kept++] = obj;
