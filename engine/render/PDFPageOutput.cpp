@@ -15,6 +15,7 @@
 #include "core/Objects.h"
 #include "core/Document.h"
 #include "core/PDFPageTree.h"
+#include "fonts/SharedFontPrograms.h"
 #include "fonts/TPDFFontCollection.h"
 #include "images/PDFGIFWriter.h"
 #include "images/PDFJPEGImage.h"
@@ -346,6 +347,10 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
   bool stop = false;
   size_t workersLeft = most;
   const size_t ahead = 2 * most;
+  // The workers' documents are copies of one file: each embedded font
+  // program is read once for all of them, and its glyph outlines are made
+  // once and kept under one budget.
+  const auto programs = std::make_shared<TSharedFontPrograms>();
 
   auto work = [&] {
     std::unique_ptr<TPDFDocument> own;
@@ -356,6 +361,7 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
     }
     if (own && own->PageTree) {
       TPDFPageTree& ownTree = *own->PageTree;
+      PageFonts(ownTree).Render.SharedPrograms = programs;
       TPDFRenderer renderer(&PageFonts(ownTree).Render);
       SetUpRun(renderer, run, pages.front().Resolution);
       for (;;) {
