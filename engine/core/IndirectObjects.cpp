@@ -420,6 +420,8 @@ const TPDFDocument::TKeywordPositions& TPDFDocument::DataKeywords() {
       out.clear();
       for (size_t at = data.find(keyword); at != sv::npos; at = data.find(keyword, at + 1))
         out.push_back(static_cast<int64_t>(at));
+      // Kept for as long as the document: without the room that growing left.
+      out.shrink_to_fit();
     };
     collect("stream", Keywords.Stream);
     collect("endstream", Keywords.EndStream);
