@@ -373,7 +373,11 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
           i = nextToClaim++;
         }
         std::string bytes, errorText;
+        // The worker draws each page once: what the page alone read goes once
+        // it is drawn, so the copy does not grow with every page it draws.
+        own->NoteParsesForPage();
         const bool drawn = drawOne(ownTree, renderer, pages[i], bytes, errorText);
+        own->ForgetPageObjects();
         std::lock_guard<std::mutex> hold(lock);
         slots[i].Done = true;
         slots[i].Drawn = drawn;
