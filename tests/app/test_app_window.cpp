@@ -2,11 +2,13 @@
 // passwords and failures), the status panels, paging, zoom and rotation.
 #include <QAction>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/LazyIconStyle.h"
 #include "app/SessionBus.h"
 #include "app/StartupWork.h"
 #include "app/ToolbarImages.h"
@@ -72,6 +75,7 @@ class WindowTest : public QObject {
   void startupWorkTakesARegularFileByPath();
   void sessionBusUnreachable();
   void toolbarPicturesDrawnAheadMatch();
+  void lazyStandardIconsAreTheStyles();
   void pagesWithKeysMenuAndScrollBar();
   void goToPageAcceptsOnlyPagesOfTheDocument();
   void onePageDocumentHasNoPageBar();
@@ -254,6 +258,61 @@ void WindowTest::startupWorkTakesARegularFileByPath() {
     const bool taken = work->TakeEngine() != nullptr;
     QCOMPARE(taken, c.taken);
     if (taken) QVERIFY(work->Opened(three_.toStdU16String()));
+  }
+}
+
+void WindowTest::lazyStandardIconsAreTheStyles() {
+  // Read when first used, a standard icon is still the style's own: the same
+  // pixels at every size and density, for the option it was asked with (a
+  // right-to-left one turns the overflow arrows round), also once copied and
+  // changed.
+  TLazyIconStyle style;
+  const QStyle* base = style.baseStyle();
+  QStyleOption rightToLeft;
+  rightToLeft.direction = Qt::RightToLeft;
+  QStyleOptionButton button;  // a derived kind: asked for at once
+  button.direction = Qt::RightToLeft;
+  const struct {
+    QStyle::StandardPixmap which;
+    const QStyleOption* option;
+  } cases[] = {
+      {QStyle::SP_ToolBarHorizontalExtensionButton, nullptr}, {QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft},
+      {QStyle::SP_ToolBarVerticalExtensionButton, nullptr},   {QStyle::SP_MessageBoxWarning, nullptr},
+      {QStyle::SP_ArrowBack, &rightToLeft},                   {QStyle::SP_ArrowBack, &button},
+      {QStyle::SP_DialogOkButton, nullptr},                   {QStyle::SP_CustomBase, nullptr},
+  };
+  for (const auto& c : cases) {
+    const QIcon real = base->standardIcon(c.which, c.option);
+    QIcon lazy = style.standardIcon(c.which, c.option);
+    QCOMPARE(lazy.isNull(), real.isNull());
+    QCOMPARE(lazy.availableSizes(), real.availableSizes());
+    for (const QSize size : {QSize(8, 8), QSize(16, 16), QSize(24, 24), QSize(32, 32)}) {
+      QCOMPARE(lazy.actualSize(size), real.actualSize(size));
+      for (const qreal ratio : {1.0, 2.0}) {
+        QCOMPARE(lazy.pixmap(size, ratio).toImage(), real.pixmap(size, ratio).toImage());
+        QCOMPARE(lazy.pixmap(size, ratio, QIcon::Disabled).toImage(), real.pixmap(size, ratio, QIcon::Disabled).toImage());
+      }
+    }
+    if (real.isNull()) continue;
+    QImage painted(40, 40, QImage::Format_ARGB32_Premultiplied), expected = painted;
+    painted.fill(Qt::transparent);
+    expected.fill(Qt::transparent);
+    {
+      QPainter p(&painted);
+      lazy.paint(&p, QRect(4, 4, 32, 32));
+      QPainter q(&expected);
+      real.paint(&q, QRect(4, 4, 32, 32));
+    }
+    QCOMPARE(painted, expected);
+    // A copy that gains a picture of its own keeps the style's others.
+    QIcon changed = style.standardIcon(c.which, c.option), changedReal = base->standardIcon(c.which, c.option);
+    QPixmap dot(5, 5);
+    dot.fill(Qt::red);
+    changed.addPixmap(dot);
+    changedReal.addPixmap(dot);
+    QCOMPARE(changed.availableSizes(), changedReal.availableSizes());
+    QCOMPARE(changed.pixmap(QSize(16, 16)).toImage(), changedReal.pixmap(QSize(16, 16)).toImage());
+    QCOMPARE(lazy.pixmap(QSize(16, 16)).toImage(), real.pixmap(QSize(16, 16)).toImage());
   }
 }
 
