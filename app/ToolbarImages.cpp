@@ -256,6 +256,8 @@ bool Paint(QPainter& p, int index) {
 
 }  // namespace
 
+bool ToolbarImageExists(int index) { return index >= 0 && index < kToolbarImageCount && index != 22 && index != 23; }
+
 bool ToolbarImageHasText(int index) { return index == 16 || (index >= 25 && index <= 32); }
 
 QImage ToolbarPicture(int index) {

@@ -325,6 +325,7 @@ void WindowTest::toolbarPicturesDrawnAheadMatch() {
     for (int index = -1; index <= kToolbarImageCount; ++index) {
       const QIcon drawnAhead = ahead.Icon(index), drawnNow = ToolbarImage(index);
       QCOMPARE(drawnAhead.isNull(), drawnNow.isNull());
+      QCOMPARE(ToolbarImageExists(index), !drawnNow.isNull());
       if (drawnNow.isNull()) continue;
       ++pictures;
       for (const QSize size : {QSize(24, 24), QSize(48, 48)}) {
@@ -335,12 +336,15 @@ void WindowTest::toolbarPicturesDrawnAheadMatch() {
   };
   int waits = 0;
   {
-    // The start-up work, given the pictures, has drawn all of them once the
-    // window takes its engine: the window draws none and never waits for fonts.
+    // The start-up work, given the pictures, goes on drawing them after the
+    // window has taken its engine, and has drawn all of them once it is done:
+    // the window then draws none and never waits for fonts.
     auto startup = std::make_unique<TStartupWork>(three_.toStdU16String(), TMainWindow::StartPageWidth());
     auto pictures = std::make_shared<TToolbarPictures>([&waits] { ++waits; });
     startup->HelpWith(pictures);
     QVERIFY(startup->TakeEngine());
+    QVERIFY(startup->Opened(three_.toStdU16String()));
+    startup.reset();
     sameAsDrawnNow(*pictures);
     QCOMPARE(waits, 0);
   }
@@ -353,10 +357,17 @@ void WindowTest::toolbarPicturesDrawnAheadMatch() {
     QVERIFY(waits <= 1);
   }
   {
-    // Help offered after the engine is taken is not waited for.
+    // Help offered after the engine is taken is still given, and the work
+    // ends with it; work never offered a job ends too.
     auto startup = std::make_unique<TStartupWork>();
     QVERIFY(!startup->TakeEngine());
-    startup->HelpWith(std::make_shared<TToolbarPictures>());
+    auto pictures = std::make_shared<TToolbarPictures>([&waits] { ++waits; });
+    startup->HelpWith(pictures);
+    startup.reset();
+    waits = 0;
+    sameAsDrawnNow(*pictures);
+    QCOMPARE(waits, 0);
+    QVERIFY(!std::make_unique<TStartupWork>()->TakeEngine());
   }
 }
 
