@@ -54,7 +54,7 @@ void* Reused(size_t size) {
 
 }  // namespace
 
-void* PlatformAllocateArenaBlock(size_t size) {
+void* PlatformAllocateArenaBlock(size_t size, bool hugePages) {
   if (void* block = Reused(size)) return block;
   if (size < kHugePage) {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -73,7 +73,7 @@ void* PlatformAllocateArenaBlock(size_t size) {
   const uintptr_t tail = (aligned + size + page - 1) & ~(page - 1);
   if (end > tail) munmap(reinterpret_cast<void*>(tail), end - tail);
   // Only advice: without huge pages the block works the same.
-  madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+  if (hugePages) madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
 

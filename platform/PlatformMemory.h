@@ -14,7 +14,10 @@
 // size, cleared: clearing costs far less than a fault on each page of a
 // fresh mapping, and a page often draws many same-sized layers or pattern
 // cells one after another. Throws std::bad_alloc when no memory is left.
-void* PlatformAllocateArenaBlock(size_t size);
+// Without hugePages the block is only aligned: an arena that may fill a
+// little of its last block then holds the pages it touched, not 2 MB at a
+// time.
+void* PlatformAllocateArenaBlock(size_t size, bool hugePages = true);
 // Gives back a block of PlatformAllocateArenaBlock with the same size.
 void PlatformFreeArenaBlock(void* block, size_t size);
 // Unmaps the blocks kept for reuse: once a page is drawn, the pictures and

@@ -17,6 +17,10 @@
 
 namespace {
 
+// Room that the object table and its index keep for objects added after a
+// load, beyond the objects of the file.
+constexpr size_t kRoomForAddedObjects = 8;
+
 using sv = std::string_view;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -97,6 +101,8 @@ void TPDFDocument::Clear() {
   Form.reset();
   XMP.reset();
   MakePageTree(nullptr);
+  NotingParses = false;
+  ParsedForPage.clear();
   IndirectObjects.clear();
   IndexNumbers.clear();
   IndexPositions.clear();
@@ -526,7 +532,10 @@ void TPDFDocument::AddScannedObjectStreamMembers() {
 
 void TPDFDocument::BuildObjectList() {
   IndirectObjects.clear();
-  IndirectObjects.reserve(static_cast<size_t>(EntryCount));
+  // A little room beyond the table: opening a document selects its first
+  // page, which adds a content stream of its own, and a list grown by one
+  // would double.
+  IndirectObjects.reserve(static_cast<size_t>(EntryCount) + kRoomForAddedObjects);
   for (int32_t i = 0; i < EntryCount; ++i) {
     const TPDFXRefEntry& e = XRefEntries[static_cast<size_t>(i)];
     if (!e.InUse || e.Generation < 0) continue;
@@ -542,6 +551,7 @@ void TPDFDocument::BuildObjectList() {
   std::stable_sort(IndirectObjects.begin(), IndirectObjects.end(),
                    [](const auto& a, const auto& b) { return a->Offset < b->Offset; });
   HeaderOffsets.clear();
+  HeaderOffsets.reserve(IndirectObjects.size());
   for (const auto& obj : IndirectObjects)
     if (obj->Offset > 0) HeaderOffsets.push_back(obj->Offset);
   RebuildObjectIndex();
@@ -549,6 +559,10 @@ void TPDFDocument::BuildObjectList() {
 
 void TPDFDocument::RebuildObjectIndex(bool keepPicks) {
   const int32_t n = static_cast<int32_t>(IndirectObjects.size());
+  if (IndexNumbers.capacity() < static_cast<size_t>(n)) {
+    IndexNumbers.reserve(static_cast<size_t>(n) + kRoomForAddedObjects);
+    IndexPositions.reserve(static_cast<size_t>(n) + kRoomForAddedObjects);
+  }
   IndexNumbers.resize(static_cast<size_t>(n));
   IndexPositions.resize(static_cast<size_t>(n));
   for (int32_t i = 0; i < n; ++i) {

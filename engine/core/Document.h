@@ -238,6 +238,22 @@ class TPDFDocument {
   // bytes there read as an object header ("n g obj"); else -1.
   int64_t NextHeaderAt(int64_t position) const;
 
+  // Objects parsed for one page, given back once it is drawn: a document
+  // that draws each page once (a worker's copy in a run of pages) need not
+  // keep what only one page read. After NoteParsesForPage every object
+  // parsed from the file's bytes is noted; ForgetPageObjects frees the noted
+  // XObjects, patterns, shadings, graphics states and arrays of numbers (a
+  // tree that holds a font dictionary stays: fonts are kept for later
+  // pages) and leaves them
+  // unparsed, to be parsed again from the same bytes when asked for, and
+  // stops noting. Nothing but the drawing of the page may hold them.
+  // Returns the number of objects freed.
+  void NoteParsesForPage();
+  int32_t ForgetPageObjects();
+  // The objects parsed since NoteParsesForPage (see TPDFIndObj::Parse).
+  bool NotingParses = false;
+  std::vector<TPDFIndObj*> ParsedForPage;
+
   // Adds obj as a new indirect object numbered one above the highest in use.
   TPDFIndObj* AddIndirectObject(TPDFObject* obj, bool rebuild);
   TPDFIndRef* MakeIndirectRef(TPDFObject* obj);

@@ -265,6 +265,11 @@ bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t 
   return ended;
 }
 
+void ReleaseSpareRoom(std::string& decoded) {
+  const size_t spare = decoded.capacity() - decoded.size();
+  if (spare > std::max<size_t>(decoded.size(), 4096)) decoded.shrink_to_fit();
+}
+
 std::string CompressString(const std::string& bytes) {
   std::string out;
   if (!bytes.empty()) CompressBuffer(bytes.data(), bytes.size(), out, 2);

@@ -84,6 +84,12 @@ class TFlateWriter {
 // appends what inflated before the fault, and output stops at maxOut.
 bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t sizeHint = 0,
                       size_t maxOut = DecodedStreamLimit());
+// Gives back the room that a decoder reserved beyond what it wrote, for a
+// decoded string that is kept: the estimate for a stream of unknown size can
+// be far above a small stream's bytes (8 KB reserved for 120 bytes of mesh).
+// Only spare room larger than the bytes themselves and than a memory page
+// moves the string, so a kept string costs at most one copy of its bytes.
+void ReleaseSpareRoom(std::string& decoded);
 
 // Whole-string forms: empty input or failure give an empty result; a cut or
 // damaged stream gives what inflated up to the fault.

@@ -137,6 +137,9 @@ void TPDFIndObj::Parse() {
   Parsed = true;
   if (Compressed) Plain = true;  // the object stream was decrypted as a whole
   TPDFStructure& store = *Document->Store;
+  // Only objects read from the file's bytes can be read again: an object
+  // stream lets go of a member's text once the member is parsed.
+  if (Document->NotingParses && !Compressed && Offset > 0) Document->ParsedForPage.push_back(this);
 
   std::string memberText;
   sv text;
@@ -180,7 +183,13 @@ void TPDFIndObj::Parse() {
       const sv bytes = text.substr(static_cast<size_t>(dataStart), static_cast<size_t>(length));
       TPDFStream* stream = text.data() == Document->Data.data() ? store.NewBorrowingStream(bytes, dict)
                                                                 : store.NewStreamWith(bytes, dict);
-      dict->SetValue("Length", store.NewNumeric(static_cast<double>(length)));
+      // A direct Length takes the length found in place: a new number would
+      // leave the old one in the store, held by nothing.
+      auto* declared = PDFObjectAs<TPDFNumeric>(dict->GetValue("Length"));
+      if (declared != nullptr && !declared->Indirect)
+        declared->SetValue(static_cast<double>(length));
+      else
+        dict->SetValue("Length", store.NewNumeric(static_cast<double>(length)));
       stream->SetChanged(false);
       dict->SetChanged(false);
       value = stream;
@@ -411,6 +420,8 @@ const TPDFDocument::TKeywordPositions& TPDFDocument::DataKeywords() {
       out.clear();
       for (size_t at = data.find(keyword); at != sv::npos; at = data.find(keyword, at + 1))
         out.push_back(static_cast<int64_t>(at));
+      // Kept for as long as the document: without the room that growing left.
+      out.shrink_to_fit();
     };
     collect("stream", Keywords.Stream);
     collect("endstream", Keywords.EndStream);
@@ -490,4 +501,69 @@ std::string TPDFDocument::GetStreamMemberText(TPDFIndObj& obj) {
   text.append(members->Data, static_cast<size_t>(member.Start), static_cast<size_t>(member.End - member.Start));
   members->Take(static_cast<size_t>(index));
   return text;
+}
+
+namespace {
+
+// True when the tree under obj holds a font dictionary of its own (a form's
+// resources may give a font directly instead of by reference).
+bool HoldsFontDictionary(const TPDFObject* obj) {
+  std::vector<const TPDFObject*> pending{obj};
+  while (!pending.empty()) {
+    const TPDFObject* o = pending.back();
+    pending.pop_back();
+    if (const auto* stream = PDFObjectAs<TPDFStream>(o)) {
+      pending.push_back(stream->Dictionary);
+    } else if (const auto* array = PDFObjectAs<TPDFArray>(o)) {
+      for (int32_t i = 0, n = array->GetCount(); i < n; ++i) pending.push_back(array->GetItem(i));
+    } else if (const auto* dict = PDFObjectAs<TPDFDictionary>(o)) {
+      if (dict->GetTypeName() == "Font" || dict->GetValue("BaseFont") || dict->GetValue("FontDescriptor") ||
+          dict->GetValue("CharProcs"))
+        return true;
+      for (int32_t i = 0, n = dict->GetCount(); i < n; ++i) pending.push_back(dict->GetEntry(i).Value);
+    }
+  }
+  return false;
+}
+
+// True for what only the drawing of a page reads: XObjects, patterns,
+// shadings and graphics states, which the renderer lets go of with the page,
+// and arrays of numbers (a font's Widths), which every reader copies.
+bool ReadOnlyForDrawing(const TPDFObject* obj) {
+  if (const auto* array = PDFObjectAs<TPDFArray>(obj)) return array->GetCount() > 0 && array->IsAllNumeric();
+  const auto* stream = PDFObjectAs<TPDFStream>(obj);
+  const TPDFDictionary* dict = stream ? stream->Dictionary : PDFObjectAs<TPDFDictionary>(obj);
+  if (dict == nullptr) return false;
+  const std::string_view type = dict->GetTypeName();
+  const bool drawn = type == "XObject" || type == "ExtGState" || type == "Pattern" ||
+                     dict->GetValue("PatternType") != nullptr || dict->GetValue("ShadingType") != nullptr ||
+                     (stream && (PDFNameEntry(dict, "Subtype") == "Form" || PDFNameEntry(dict, "Subtype") == "Image"));
+  return drawn && !HoldsFontDictionary(obj);
+}
+
+}  // namespace
+
+void TPDFDocument::NoteParsesForPage() {
+  ParsedForPage.clear();
+  NotingParses = true;
+}
+
+int32_t TPDFDocument::ForgetPageObjects() {
+  NotingParses = false;
+  std::vector<TPDFObject*> roots;
+  std::vector<TPDFIndObj*> forgotten;
+  for (TPDFIndObj* obj : ParsedForPage) {
+    if (obj->Object == nullptr || obj->IsChanged() || !ReadOnlyForDrawing(obj->Object)) continue;
+    roots.push_back(obj->Object);
+    forgotten.push_back(obj);
+  }
+  ParsedForPage.clear();
+  if (roots.empty()) return 0;
+  const int32_t freed = Store->FreeTrees(roots);
+  for (TPDFIndObj* obj : forgotten) {
+    obj->Object = nullptr;
+    obj->Parsed = false;
+    obj->Plain = false;
+  }
+  return freed;
 }

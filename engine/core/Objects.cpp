@@ -550,7 +550,12 @@ void* TPDFObjectArena::NextChunkBlock(size_t size) {
   size_t chunk = size_t{64} << 10;
   if (Chunks.size() > 4) chunk = std::min(size_t{4} << 20, chunk << std::min<size_t>(Chunks.size() - 4, 6));
   Chunks.reserve(Chunks.size() + 1);
-  char* mem = static_cast<char*>(chunk >= kLargeChunk ? PlatformAllocateArenaBlock(chunk) : ::operator new(chunk));
+  // The first large chunk is not advised for huge pages: a store that has
+  // just outgrown its small chunks would hold all 2 MB for the few objects
+  // it puts there. A store that reaches the 4 MiB chunks is big, and huge
+  // pages spare it most of its page faults.
+  char* mem = static_cast<char*>(chunk >= kLargeChunk ? PlatformAllocateArenaBlock(chunk, chunk > kLargeChunk)
+                                                      : ::operator new(chunk));
   Chunks.push_back({mem, chunk});
   CurrentChunk = Chunks.size() - 1;
   Bump = mem + size;
@@ -887,6 +892,48 @@ bool TPDFStructure::DeleteObject(TPDFObject* obj) {
   OwnedObjects.push_back(nullptr);
   ++ReservedSlots;
   return true;
+}
+
+int32_t TPDFStructure::FreeTrees(const std::vector<TPDFObject*>& roots) {
+  // A sorted list, not a hash set: a page's trees can hold tens of thousands
+  // of objects, and the list costs a pointer for each.
+  std::vector<const TPDFObject*> doomed;
+  std::vector<const TPDFObject*> pending(roots.begin(), roots.end());
+  while (!pending.empty()) {
+    const TPDFObject* obj = pending.back();
+    pending.pop_back();
+    if (obj == nullptr || obj->Owner != this) continue;
+    if (const auto* name = PDFObjectAs<TPDFName>(obj); name != nullptr && name->Common) continue;
+    doomed.push_back(obj);
+    if (const auto* array = PDFObjectAs<TPDFArray>(obj)) {
+      for (int32_t i = 0, n = array->GetCount(); i < n; ++i) pending.push_back(array->GetItem(i));
+    } else if (const auto* dict = PDFObjectAs<TPDFDictionary>(obj)) {
+      for (const TPDFDictionaryEntry& entry : dict->EntryList) {
+        pending.push_back(entry.Key);
+        pending.push_back(entry.Value);
+      }
+    } else if (const auto* stream = PDFObjectAs<TPDFStream>(obj)) {
+      pending.push_back(stream->Dictionary);
+    }
+  }
+  if (doomed.empty()) return 0;
+  std::sort(doomed.begin(), doomed.end());
+  doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+  // The survivors close up in their order; the freed slots join the reserve.
+  const int32_t count = GetCount();
+  int32_t kept = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    TPDFObject* obj = OwnedObjects[i];
+    if (std::binary_search(doomed.begin(), doomed.end(), obj)) {
+      FreeObject(obj);
+    } else {
+      OwnedObjects[kept++] = obj;
+    }
+  }
+  std::fill(OwnedObjects.begin() + kept, OwnedObjects.begin() + count, nullptr);
+  const int32_t freed = count - kept;
+  ReservedSlots += freed;
+  return freed;
 }
 
 TPDFObject* TPDFStructure::ParseObject(std::string_view text) {

@@ -433,6 +433,12 @@ class TPDFStructure {
   // Frees obj unless it is not owned, is a Common name, or an owned object
   // still References it. Returns true when it was freed.
   bool DeleteObject(TPDFObject* obj);
+  // Frees the trees under roots (a container with its members, a stream
+  // with its dictionary; Common names stay) in one pass over the store,
+  // where DeleteObject would search the store for each object. The caller
+  // makes sure that nothing outside the trees holds any of their objects.
+  // Returns the number of objects freed.
+  int32_t FreeTrees(const std::vector<TPDFObject*>& roots);
 
   // Parses one object from position 1; an unreadable text gives a TPDFNull.
   TPDFObject* ParseObject(std::string_view text);

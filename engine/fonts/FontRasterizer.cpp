@@ -8,6 +8,8 @@ TPDFFontRasterizer::~TPDFFontRasterizer() = default;
 
 void TPDFFontRasterizer::AttachCanvas(TPDFGenericCanvas*) {}
 
+void TPDFFontRasterizer::SetTextRenderMode(int32_t) {}
+
 TPDFObject* TPDFFontRasterizer::ResolveObject(TPDFObject* Obj) const {
   if (OnResolve)
     return OnResolve(Obj);

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,30 @@ class TPDFStream;
 class TPDFIndRef;
 class TPDFGenericCanvas;
 struct TPDFMatrix;
+
+// The guard of a rasteriser that threads share: its glyph cache and the
+// tables it builds on first use are read under a shared hold and changed
+// under a sole one. Until Share is called (before the rasteriser is handed
+// to another thread) both holds do nothing, so a rasteriser of one thread
+// pays nothing for it.
+class TRasterizerSharing {
+ public:
+  void Share() { FShared = true; }
+  bool Shared() const { return FShared; }
+
+  // A hold of the guard for reading, and one alone; both hold nothing
+  // until Share.
+  std::shared_lock<std::shared_mutex> ReadHold() {
+    return FShared ? std::shared_lock<std::shared_mutex>(FLock) : std::shared_lock<std::shared_mutex>();
+  }
+  std::unique_lock<std::shared_mutex> WriteHold() {
+    return FShared ? std::unique_lock<std::shared_mutex>(FLock) : std::unique_lock<std::shared_mutex>();
+  }
+
+ private:
+  bool FShared = false;
+  std::shared_mutex FLock;
+};
 
 class TPDFFontRasterizer {
 public:
@@ -32,9 +58,10 @@ public:
   TResolveEvent OnResolve;
   TLoadEvent OnBeforeLoad;
   TLoadEvent OnAfterLoad;
-  // Text rendering mode (0 to 7) in force; the renderer stores it before
-  // each glyph run.
-  int32_t TextRenderMode = 0;
+  // Shared by the threads of a page run once Sharing.Share() is called:
+  // DrawGlyph may then be called from several threads at once, the other
+  // calls of a rasteriser only before it is shared.
+  TRasterizerSharing Sharing;
 
   TPDFFontRasterizer() = default;
   TPDFFontRasterizer(const TPDFFontRasterizer&) = delete;
@@ -56,6 +83,9 @@ public:
   // Offered the renderer's painter before a string is drawn; does nothing
   // unless a rasteriser can use the painter directly.
   virtual void AttachCanvas(TPDFGenericCanvas* Canvas);
+  // The text rendering mode (0 to 7) in force, given before each glyph run;
+  // only a rasteriser that draws differently by it keeps it.
+  virtual void SetTextRenderMode(int32_t Mode);
 
   // Resolves an indirect reference through OnResolve when it is set, else
   // through the reference's own store; any other object comes back as it is.

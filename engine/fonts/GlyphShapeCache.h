@@ -3,16 +3,21 @@
 
 #include <cstddef>
 #include <deque>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <unordered_map>
 
+#include "fonts/FontRasterizer.h"
 #include "fonts/PDFGenericCanvas.h"
 
 // Outlines by glyph key, packed. The budget is 2 MB per font: past it the
 // oldest outlines go, and are made again from the font program when they
 // come back. Fonts of body text stay far below it (the largest font of a
 // 100-page LaTeX book keeps its 91 glyphs in 0.13 MB); a CJK font whose
-// glyphs take about 3 KB each keeps its 600 most recent.
+// glyphs take about 3 KB each keeps its 600 most recent. The threads of a
+// page run share a font program's rasteriser and with it its cache: the
+// 2 MB hold for the whole run, not for each thread.
 class TGlyphShapeCache {
  public:
   static constexpr size_t kBudget = size_t(2) << 20;
@@ -21,6 +26,9 @@ class TGlyphShapeCache {
 
   // The outline kept under the key, or null.
   const TPDFPackedShape* Find(const std::string& key) const;
+  // Draws the outline kept under the key through the matrix (onto a canvas
+  // that is not null); false when none is kept.
+  bool Draw(const std::string& key, TPDFGenericCanvas* canvas, const TPDFMatrix& matrix) const;
   // Keeps a packed copy of the shape under the key, making room first; a key
   // already kept keeps its outline, and a shape alone over the budget is not kept.
   void Keep(const std::string& key, const TPDFGenericShape& shape);
@@ -37,3 +45,10 @@ class TGlyphShapeCache {
   std::unordered_map<std::string, TPDFPackedShape> FShapes;
   std::deque<std::string> FOrder;  // keys, oldest first
 };
+
+// Draws the outline a rasteriser keeps under the key as a rasteriser that
+// threads share must: true when one was kept. Otherwise false, with hold
+// holding the guard alone for the caller to make the outline and keep it.
+bool DrawKeptShape(const TGlyphShapeCache& cache, TRasterizerSharing& sharing,
+                   std::unique_lock<std::shared_mutex>& hold, const std::string& key, TPDFGenericCanvas* canvas,
+                   const TPDFMatrix& matrix);

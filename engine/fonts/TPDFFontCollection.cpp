@@ -119,6 +119,48 @@ std::shared_ptr<TPDFFontRasterizer> TPDFFontCollection::InstalledFaceRasterizer(
   return made;
 }
 
+TGlyphKeyTable::TGlyphKeyTable() {
+  static const std::string kNone;
+  FKeys.fill(&kNone);
+}
+
+TCodeTexts::TCodeTexts(const std::array<std::u16string, 256>& Texts) {
+  for (size_t code = 0; code < 256; ++code) {
+    if (Texts[code].size() == 1) {
+      FUnits[code] = Texts[code][0];
+    } else {
+      FAside.set(code);
+      FOthers.emplace_back(static_cast<uint8_t>(code), Texts[code]);
+    }
+  }
+}
+
+std::u16string TCodeTexts::operator[](size_t Code) const {
+  if (!FAside.test(Code))
+    return std::u16string(1, FUnits[Code]);
+  for (const auto& [code, text] : FOthers)
+    if (code == Code)
+      return text;
+  return {};
+}
+
+TGlyphKeyTable TPDFFontCollection::KeepGlyphKeys(const std::array<std::string, 256>& Keys) {
+  TGlyphKeyTable table;
+  for (size_t code = 0; code < 256; ++code) {
+    const std::string& key = Keys[code];
+    // Runs of one key (".notdef", "") are common, and so are fonts with the
+    // encoding of the font before: those keys serve without a look-up.
+    if (code > 0 && key == *table.FKeys[code - 1])
+      table.FKeys[code] = table.FKeys[code - 1];
+    else if (key == *FLastGlyphKeys.FKeys[code])
+      table.FKeys[code] = FLastGlyphKeys.FKeys[code];
+    else
+      table.FKeys[code] = &*FGlyphKeys.insert(key).first;
+  }
+  FLastGlyphKeys = table;
+  return table;
+}
+
 int32_t TPDFFontCollection::FindFont(int32_t Number) const {
   auto it = std::lower_bound(FontNumbers.begin(), FontNumbers.end(), Number);
   if (it == FontNumbers.end() || *it != Number)

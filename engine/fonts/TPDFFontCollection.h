@@ -8,12 +8,14 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/CMap.h"
@@ -27,6 +29,7 @@ class TPDFArray;
 class TPDFStream;
 class TPDFIndRef;
 class TPDFType3Rasterizer;
+class TSharedFontPrograms;
 
 // The UTF-16 units that the first code of a range maps to; the code low + k
 // maps to each unit + k.
@@ -87,6 +90,38 @@ class TCIDWidthTable {
   int32_t DefaultWidth = 0;
 };
 
+// The glyph keys of a simple font's 256 codes. Each points to the one copy
+// of the key that its collection keeps for all its fonts (most fonts name
+// the same glyphs), so a record holds 256 pointers rather than 256 strings.
+class TGlyphKeyTable {
+ public:
+  // Every code with an empty key.
+  TGlyphKeyTable();
+  const std::string& operator[](size_t Code) const { return *FKeys[Code]; }
+  // The 256 keys by code.
+  const std::string* const* data() const { return FKeys.data(); }
+
+ private:
+  friend class TPDFFontCollection;
+  std::array<const std::string*, 256> FKeys;
+};
+
+// The Unicode text of a simple font's 256 codes. Most codes have a text of
+// one UTF-16 unit, kept in a table of 512 bytes; the texts of the others
+// (none, or more than one unit: ligatures) are kept aside.
+class TCodeTexts {
+ public:
+  TCodeTexts() = default;
+  explicit TCodeTexts(const std::array<std::u16string, 256>& Texts);
+  // The text of a code (0..255).
+  std::u16string operator[](size_t Code) const;
+
+ private:
+  std::array<char16_t, 256> FUnits{};
+  std::bitset<256> FAside;
+  std::vector<std::pair<uint8_t, std::u16string>> FOthers;
+};
+
 // One loaded font. A Type0 font and its descendant share one record.
 class TPDFFontCollectionData {
  public:
@@ -113,7 +148,7 @@ class TPDFFontCollectionData {
   // null otherwise.
   TPDFType3Rasterizer* Type3Glyphs = nullptr;
   // Simple fonts: the glyph key of each code (a glyph name, "CID:n", "U+XXXX").
-  std::array<std::string, 256> GlyphKeys;
+  TGlyphKeyTable GlyphKeys;
   bool Composite = false;  // a Type0 font
   // Composite fonts: the widths of the CIDs and /DW; null for simple fonts.
   std::unique_ptr<TCIDWidthTable> CIDWidths;
@@ -121,7 +156,7 @@ class TPDFFontCollectionData {
   double AscentHeight = 0, DescentDepth = 0;
   TFontBoxRect FontBox;
   // Simple fonts: the Unicode text of each code.
-  std::array<std::u16string, 256> Unicodes;
+  TCodeTexts Unicodes;
   // Ranges of the /ToUnicode CMap as the light scanner reads them.
   TPDFCMap ToUnicodeRanges;
   int32_t FirstCode = 0, LastCode = 0;
@@ -209,6 +244,9 @@ class TPDFFontCollection {
   bool TextExtraction = false;
   // Standard fonts without a program draw through installed-font outlines.
   bool SystemGlyphOutlines = false;
+  // Embedded font programs shared with the collections of other threads
+  // drawing the same file (a page run's); null: each program is read here.
+  std::shared_ptr<TSharedFontPrograms> SharedPrograms;
   // Every CMap loaded for this collection; fonts refer to one by position.
   std::vector<std::unique_ptr<TCMap>> CMaps;
 
@@ -227,6 +265,8 @@ class TPDFFontCollection {
   void LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent);
   // Position of the record of a loaded object number, -1 when none.
   int32_t FindFont(int32_t Number) const;
+  // The table of the keys, each kept once for all fonts of the collection.
+  TGlyphKeyTable KeepGlyphKeys(const std::array<std::string, 256>& Keys);
 
   // Splits a string shown with the current composite font into codes.
   // Lengths, when given, receives the byte length of each code.
@@ -329,6 +369,10 @@ class TPDFFontCollection {
  private:
   // Records of fonts given directly, by the dictionary's text.
   std::unordered_map<std::string, int32_t> FDirectFonts;
+  // The glyph keys that the records' key tables point to.
+  std::unordered_set<std::string> FGlyphKeys;
+  // The table KeepGlyphKeys made last.
+  TGlyphKeyTable FLastGlyphKeys;
   // InstalledFaceRasterizer's rasterisers by face.
   std::unordered_map<std::string, std::shared_ptr<TPDFFontRasterizer>> FInstalledFaces;
 };

@@ -9,6 +9,7 @@
 #include "core/Encoding.h"
 #include "core/Flate.h"
 #include "core/Objects.h"
+#include "fonts/SharedFontPrograms.h"
 #include "fonts/TPDFFontCollection.h"
 #include "fonts/TPDFSimpleTrueTypeRasterizer.h"
 #include "fonts/TPDFTrueTypeRasterizer2.h"
@@ -212,6 +213,11 @@ class TPDFFontLoader {
     });
   }
   std::unique_ptr<TPDFType1Decoder> ReadType1Program(TPDFStream* stream, const std::string& data) const;
+  // The program of the descriptor's stream under key as make reads it; in a
+  // page run whose threads share programs, the one the first thread read
+  // (variant tells apart what else the rasteriser depends on).
+  TSharedFontProgram SharedProgram(std::string_view key, int32_t variant,
+                                   const std::function<TSharedFontProgram()>& make) const;
   void SubstituteCID(bool trueTypeFamily);
   void SubstituteIdentity(const std::string& readName);
 
@@ -481,6 +487,20 @@ std::unique_ptr<TPDFType1Decoder> TPDFFontLoader::ReadType1Program(TPDFStream* s
   return nullptr;
 }
 
+TSharedFontProgram TPDFFontLoader::SharedProgram(std::string_view key, int32_t variant,
+                                                 const std::function<TSharedFontProgram()>& make) const {
+  const auto* ref = PDFObjectAs<TPDFIndRef>(FD->GetValue(key));
+  if (!C.SharedPrograms || ref == nullptr)
+    return make();
+  return C.SharedPrograms->FindOrMake({ref->TargetNumber, ref->TargetGeneration, variant}, [&] {
+    TSharedFontProgram made = make();
+    // The shared program no longer reads this thread's document.
+    if (auto* decoder = dynamic_cast<TPDFType1Decoder*>(made.Rasterizer.get()))
+      decoder->OnResolveObject = nullptr;
+    return made;
+  });
+}
+
 // Type 1, multiple master and CID Type 0 fonts with a descriptor: the
 // embedded Type 1 (/FontFile) or CFF (/FontFile3) program, else a
 // substitute.
@@ -490,38 +510,52 @@ void TPDFFontLoader::LoadType1Family() {
   ReadBox(FD);
   if (const auto* f = Number(FD, "Flags"))
     flags = f->GetInteger();
-  std::string data;
+  // The program's own encoding serves a font that names none.
+  auto take = [&](const TSharedFontProgram& program) {
+    auto* decoder = static_cast<TPDFType1Decoder*>(program.Rasterizer.get());
+    if (decoder == nullptr)
+      return;
+    if (baseEncodingName.empty())
+      decoder->GetEncoding(keys);
+    rasterizer = program.Rasterizer;
+  };
+  // Outcome 1: a Type 1 program, whose glyphs give widths.
   if (PDFEntry<TPDFStream>(FD, "FontFile", Resolver())) {
     embedded = true;
     if (C.LoadGlyphs) {
-      TPDFStream* stream = Decode(FD, "FontFile", data);
-      // Some writers put a CFF program (bare or in an OpenType file) under
-      // /FontFile: it is read as if it were under /FontFile3.
-      if (IsCFFProgram(data)) {
-        auto decoder = NewType1Decoder();
-        if (decoder->LoadCFF(data)) {
-          if (baseEncodingName.empty())
-            decoder->GetEncoding(keys);
-          rasterizer = std::move(decoder);
+      const TSharedFontProgram program = SharedProgram("FontFile", 0, [&] {
+        TSharedFontProgram made;
+        std::string data;
+        TPDFStream* stream = Decode(FD, "FontFile", data);
+        // Some writers put a CFF program (bare or in an OpenType file) under
+        // /FontFile: it is read as if it were under /FontFile3.
+        if (IsCFFProgram(data)) {
+          auto decoder = NewType1Decoder();
+          if (decoder->LoadCFF(data))
+            made.Rasterizer = std::move(decoder);
+        } else if (auto decoder = ReadType1Program(stream, data)) {
+          made.Rasterizer = std::move(decoder);
+          made.Outcome = 1;
         }
-      } else if (auto decoder = ReadType1Program(stream, data)) {
-        if (baseEncodingName.empty())
-          decoder->GetEncoding(keys);
-        embeddedType1 = decoder.get();
-        rasterizer = std::move(decoder);
-      }
+        return made;
+      });
+      take(program);
+      if (program.Outcome == 1)
+        embeddedType1 = static_cast<TPDFType1Decoder*>(program.Rasterizer.get());
     }
   }
   if (PDFEntry<TPDFStream>(FD, "FontFile3", Resolver())) {
     embedded = true;
-    Decode(FD, "FontFile3", data);
-    auto decoder = NewType1Decoder();
     // A program that cannot be read falls back to an installed font.
-    if (decoder->LoadCFF(data)) {
-      if (baseEncodingName.empty())
-        decoder->GetEncoding(keys);
-      rasterizer = std::move(decoder);
-    }
+    take(SharedProgram("FontFile3", 1, [&] {
+      TSharedFontProgram made;
+      std::string data;
+      Decode(FD, "FontFile3", data);
+      auto decoder = NewType1Decoder();
+      if (decoder->LoadCFF(data))
+        made.Rasterizer = std::move(decoder);
+      return made;
+    }));
   }
   if (!rasterizer) {
     if (!encodingName.empty())
@@ -593,11 +627,6 @@ void TPDFFontLoader::LoadTrueTypeFamily() {
   }
   if (const auto* f = Number(FD, "Flags"))
     flags = f->GetInteger();
-  std::string data;
-  if (C.LoadGlyphs && PDFEntry<TPDFStream>(FD, "FontFile2", Resolver())) {
-    Decode(FD, "FontFile2", data);
-    embedded = true;
-  }
   // Without a program (or with one damaged past reading) a CID font takes a
   // substitute here; a simple font takes one in LoadFallback.
   auto withoutProgram = [&] {
@@ -607,37 +636,68 @@ void TPDFFontLoader::LoadTrueTypeFamily() {
         SubstituteIdentity(readName);
     }
   };
-  if (data.empty()) {
+  if (!C.LoadGlyphs || !PDFEntry<TPDFStream>(FD, "FontFile2", Resolver())) {
     withoutProgram();
     return;
   }
-  if (std::string_view(data).substr(0, 100).find("!PS-AdobeFont") != std::string_view::npos) {
-    auto decoder = NewType1Decoder();
-    decoder->LoadFromString(data);
-    decoder->ReadFontInfo();
-    decoder->ReadCharStrings();
-    if (baseEncodingName.empty() || (flags & kFontFlagSymbolic))
-      decoder->GetEncoding(keys);
-    rasterizer = std::move(decoder);
-    return;
+  embedded = true;
+  // What the stream held, the outcome of its program.
+  enum : int32_t { kNoData, kType1Program, kUnusable, kOpenTypeCFF, kTrueType };
+  const bool symbolic = (flags & kFontFlagSymbolic) != 0;
+  // The TrueType rasteriser depends on the symbolic flag.
+  const TSharedFontProgram program = SharedProgram("FontFile2", symbolic ? 3 : 2, [&] {
+    TSharedFontProgram made;
+    std::string data;
+    Decode(FD, "FontFile2", data);
+    if (data.empty()) {
+      made.Outcome = kNoData;
+    } else if (std::string_view(data).substr(0, 100).find("!PS-AdobeFont") != std::string_view::npos) {
+      auto decoder = NewType1Decoder();
+      decoder->LoadFromString(data);
+      decoder->ReadFontInfo();
+      decoder->ReadCharStrings();
+      made.Rasterizer = std::move(decoder);
+      made.Outcome = kType1Program;
+    } else {
+      auto tt = std::make_shared<TPDFTrueTypeRasterizer2>();
+      tt->TableParser.LoadFromOwnedString(std::move(data));
+      if (tt->TableParser.Unusable) {
+        made.Outcome = kUnusable;
+      } else if (tt->TableParser.FindTable("CFF ") >= 0) {
+        const std::string cff = tt->TableParser.ReleaseData();
+        tt.reset();
+        auto decoder = NewType1Decoder();
+        if (decoder->LoadOpenTypeCFF(std::string_view(cff)))
+          made.Rasterizer = std::move(decoder);
+        made.Outcome = kOpenTypeCFF;
+      } else {
+        tt->SetSymbolic(flags);
+        made.Rasterizer = std::move(tt);
+        made.Outcome = kTrueType;
+      }
+    }
+    return made;
+  });
+  switch (program.Outcome) {
+    case kNoData:
+      withoutProgram();
+      return;
+    case kType1Program:
+      if (baseEncodingName.empty() || symbolic)
+        static_cast<TPDFType1Decoder&>(*program.Rasterizer).GetEncoding(keys);
+      rasterizer = program.Rasterizer;
+      return;
+    case kUnusable:
+      embedded = false;
+      withoutProgram();
+      return;
+    case kOpenTypeCFF:
+      rasterizer = program.Rasterizer;
+      return;
+    default:
+      break;
   }
-  auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
-  tt->TableParser.LoadFromOwnedString(std::move(data));
-  if (tt->TableParser.Unusable) {
-    embedded = false;
-    withoutProgram();
-    return;
-  }
-  if (tt->TableParser.FindTable("CFF ") >= 0) {
-    const std::string program = tt->TableParser.ReleaseData();
-    tt.reset();
-    auto decoder = NewType1Decoder();
-    if (decoder->LoadOpenTypeCFF(std::string_view(program)))
-      rasterizer = std::move(decoder);
-    return;
-  }
-  tt->SetSymbolic(flags);
-  if (flags & kFontFlagSymbolic) {
+  if (symbolic) {
     compositeUnicode = true;
     for (size_t i = 0; i < 256; ++i)
       keys[i] = "CID:" + std::to_string(i);
@@ -645,8 +705,8 @@ void TPDFFontLoader::LoadTrueTypeFamily() {
     if (!C.TextExtraction)
       differences = nullptr;
   }
-  embeddedTrueType = tt.get();
-  rasterizer = std::move(tt);
+  embeddedTrueType = static_cast<TPDFTrueTypeRasterizer2*>(program.Rasterizer.get());
+  rasterizer = program.Rasterizer;
 }
 
 // The glyphs are the font's own procedures; the renderer runs them.
@@ -818,7 +878,7 @@ TPDFFontCollectionData* TPDFFontLoader::StoreRecord(size_t RecordsBefore) {
   record->GlyphRasterizer = std::move(rasterizer);
   if (type3 != nullptr && type3 == record->GlyphRasterizer.get())
     record->Type3Glyphs = type3;
-  record->GlyphKeys = keys;
+  record->GlyphKeys = C.KeepGlyphKeys(keys);
   record->CIDWidths = std::move(cidWidths);
   record->AscentHeight = ascent;
   record->DescentDepth = descent;
@@ -860,9 +920,11 @@ void TPDFFontLoader::ReadUnicodeTexts(TPDFFontCollectionData& record) const {
     toUnicodeIsName = true;
   }
   const bool hasText = toUnicode != nullptr && (PDFObjectAs<TPDFStream>(toUnicode) || toUnicodeIsName);
-  auto glyphNameTexts = [](const TGlyphNameArray& names, std::array<std::u16string, 256>& out) {
+  // names: 256 glyph keys by code (an array or a record's key table).
+  auto glyphNameTexts = [](const auto& names, std::array<std::u16string, 256>& out) {
     std::array<char16_t, 256> units{};
-    GlyphNamesToUnicode(names, units);
+    for (size_t i = 0; i < 256; ++i)
+      units[i] = static_cast<char16_t>(GlyphNameToUnicode(names[i]));
     for (size_t i = 0; i < 256; ++i) {
       // "U+XXXX" keys (the Symbol font's) carry their value themselves.
       uint32_t u = 0;
@@ -874,6 +936,7 @@ void TPDFFontLoader::ReadUnicodeTexts(TPDFFontCollectionData& record) const {
         if (std::u16string text = GlyphNameText(names[i]); !text.empty()) out[i] = std::move(text);
     }
   };
+  std::array<std::u16string, 256> texts;
   if (compositeUnicode) {
     if (hasText) {
       if (toUnicodeIsName) {
@@ -886,26 +949,29 @@ void TPDFFontLoader::ReadUnicodeTexts(TPDFFontCollectionData& record) const {
       record.ToUnicodeRanges = TPDFFontCollection::ReadToUnicodeRanges(toUnicodeText, oneByte);
       if (!record.OneByteCodes)
         record.OneByteCodes = oneByte;
-      glyphNameTexts(record.GlyphKeys, record.Unicodes);
-      record.Unicodes = TPDFFontCollection::RangesToUnicodes(record.ToUnicodeRanges, record.Unicodes);
+      glyphNameTexts(record.GlyphKeys, texts);
+      texts = TPDFFontCollection::RangesToUnicodes(record.ToUnicodeRanges, texts);
     } else if (savedDifferences != nullptr) {
       TGlyphNameArray names;
       BuildStandardEncoding(baseEncoding, names);
       ApplyDifferences(names, savedDifferences);
-      glyphNameTexts(names, record.Unicodes);
+      glyphNameTexts(names, texts);
     } else if (!type0) {
-      glyphNameTexts(keys, record.Unicodes);
+      glyphNameTexts(keys, texts);
+    } else {
+      return;  // a Type0 font keeps its descendant's texts
     }
   } else if (hasText) {
     record.ToUnicodeCMap = ParseCMap("", toUnicodeText);
     bool oneByte = false;
     record.ToUnicodeRanges = TPDFFontCollection::ReadToUnicodeRanges(toUnicodeText, oneByte);
     record.OneByteCodes = oneByte;
-    glyphNameTexts(record.GlyphKeys, record.Unicodes);
-    record.Unicodes = TPDFFontCollection::RangesToUnicodes(record.ToUnicodeRanges, record.Unicodes);
+    glyphNameTexts(record.GlyphKeys, texts);
+    texts = TPDFFontCollection::RangesToUnicodes(record.ToUnicodeRanges, texts);
   } else {
-    glyphNameTexts(record.GlyphKeys, record.Unicodes);
+    glyphNameTexts(record.GlyphKeys, texts);
   }
+  record.Unicodes = TCodeTexts(texts);
 }
 
 void TPDFFontCollection::LoadFont(TPDFObject* FontObject, TPDFDictionary* Parent) {

@@ -84,6 +84,10 @@ public:
   // hands filled glyphs of one character to the canvas instead of outlining
   // them.
   void AttachCanvas(TPDFGenericCanvas* Canvas) override;
+  void SetTextRenderMode(int32_t Mode) override { TextRenderMode = Mode; }
+  // Text rendering mode (0 to 7) of the glyphs drawn next: only mode 0
+  // (fill) is handed to a glyph-run canvas.
+  int32_t TextRenderMode = 0;
   bool HasGlyphRunFont() const { return FGlyphRunFont != nullptr; }
 
   // The point size at which one em is 1000 pixels on a screen of the given

@@ -373,11 +373,9 @@ int32_t TPDFTrueTypeRasterizer2::DrawGlyph(double& X, double& Y, TPDFGenericCanv
     return 0;
   TPDFMatrix m;
   ConcatMatrix(m, TPDFMatrix{1, 0, 0, 1, X, Y}, Matrix);
-  if (const TPDFPackedShape* cached = FShapeCache.Find(Key)) {
-    if (Canvas)
-      DrawShapeToCanvas(*Canvas, *cached, m);
+  std::unique_lock<std::shared_mutex> hold;
+  if (DrawKeptShape(FShapeCache, Sharing, hold, Key, Canvas, m))
     return 1;
-  }
   TPDFGenericShape shape;
   OutlineKey(Key, shape);
   FShapeCache.Keep(Key, shape);
@@ -388,6 +386,7 @@ int32_t TPDFTrueTypeRasterizer2::DrawGlyph(double& X, double& Y, TPDFGenericCanv
 
 void TPDFTrueTypeRasterizer2::FillWidthsFromTrueType(const std::array<std::string, 256>& Keys,
                                                      std::array<double, 256>& Widths) {
+  const auto hold = Sharing.WriteHold();
   for (size_t i = 0; i < 256; ++i) {
     int32_t g = TableParser.FindGlyphByName(Keys[i]);
     if (g < 0 && i > 1)

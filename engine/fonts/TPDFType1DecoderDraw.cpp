@@ -121,6 +121,7 @@ bool TPDFType1Decoder::GetGlyphAdvance(const std::string& Key, double& Width) {
   if (FontKind != 1)
     return false;
   TGlyphAdvanceOutput out;
+  const auto hold = Sharing.WriteHold();
   if (!TranslateGlyph(Key, out) || !out.Found)
     return false;
   Width = out.Width * GlyphScale;
@@ -138,11 +139,9 @@ int32_t TPDFType1Decoder::DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Can
     return r;
   }();
 
-  if (const TPDFPackedShape* cached = ShapeCache.Find(Key)) {
-    if (Canvas != nullptr)
-      DrawShapeToCanvas(*Canvas, *cached, placed);
+  std::unique_lock<std::shared_mutex> hold;
+  if (DrawKeptShape(ShapeCache, Sharing, hold, Key, Canvas, placed))
     return 1;
-  }
   // Without a canvas the key keeps an empty shape.
   TPDFGenericShape shape;
   if (Canvas == nullptr) {

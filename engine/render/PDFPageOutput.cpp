@@ -15,6 +15,7 @@
 #include "core/Objects.h"
 #include "core/Document.h"
 #include "core/PDFPageTree.h"
+#include "fonts/SharedFontPrograms.h"
 #include "fonts/TPDFFontCollection.h"
 #include "images/PDFGIFWriter.h"
 #include "images/PDFJPEGImage.h"
@@ -346,6 +347,10 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
   bool stop = false;
   size_t workersLeft = most;
   const size_t ahead = 2 * most;
+  // The workers' documents are copies of one file: each embedded font
+  // program is read once for all of them, and its glyph outlines are made
+  // once and kept under one budget.
+  const auto programs = std::make_shared<TSharedFontPrograms>();
 
   auto work = [&] {
     std::unique_ptr<TPDFDocument> own;
@@ -356,6 +361,7 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
     }
     if (own && own->PageTree) {
       TPDFPageTree& ownTree = *own->PageTree;
+      PageFonts(ownTree).Render.SharedPrograms = programs;
       TPDFRenderer renderer(&PageFonts(ownTree).Render);
       SetUpRun(renderer, run, pages.front().Resolution);
       for (;;) {
@@ -367,7 +373,11 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
           i = nextToClaim++;
         }
         std::string bytes, errorText;
+        // The worker draws each page once: what the page alone read goes once
+        // it is drawn, so the copy does not grow with every page it draws.
+        own->NoteParsesForPage();
         const bool drawn = drawOne(ownTree, renderer, pages[i], bytes, errorText);
+        own->ForgetPageObjects();
         std::lock_guard<std::mutex> hold(lock);
         slots[i].Done = true;
         slots[i].Drawn = drawn;

@@ -44,7 +44,7 @@ struct TPDFTextFont {
   // Simple fonts: 256 widths in thousandths of text space (glyph space for
   // Type 3) and 256 glyph keys, indexed by code. Either may be missing.
   const double* Widths = nullptr;
-  const std::string* GlyphKeys = nullptr;
+  const std::string* const* GlyphKeys = nullptr;
 
   // Composite fonts.
   // The width of a CID, and the default width; unset when the font has no

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Flate.h"
 #include "core/Objects.h"
 
 namespace {
@@ -166,6 +167,9 @@ void TPattern::Load(TPDFDictionary* dictionary, TPDFStream* stream, TPDFIndRef* 
     if (OnDecryptStream && reference) OnDecryptStream(stream, reference);
     stream->Decode(StreamData, [this](TPDFObject* o) { return Resolve(o); });
     if (OnEncryptStream && reference) OnEncryptStream(stream, reference);
+    // A page may hold hundreds of patterns; each keeps its data for as long as
+    // the page is drawn.
+    ReleaseSpareRoom(StreamData);
   }
   Kind = kKindNone;
   if (!dictionary) return;
@@ -219,6 +223,7 @@ void TPattern::LoadShading(TPDFObject* shadingEntry) {
     if (OnDecryptStream && ref) OnDecryptStream(s, ref);
     s->Decode(StreamData, [this](TPDFObject* o) { return Resolve(o); });
     if (OnEncryptStream && ref) OnEncryptStream(s, ref);
+    ReleaseSpareRoom(StreamData);
     d = s->Dictionary;
   }
   if (!d) return;

@@ -345,7 +345,7 @@ void TPDFShownTextWalk::Walk(const std::vector<TPDFOperand>& shown) {
         if (!std::isfinite(w)) w = 0;
         g.Code0 = g.Code = b;
         g.CodeLength = 1;
-        g.Key = Font.GlyphKeys ? Font.GlyphKeys[b] : kNoKey;
+        g.Key = Font.GlyphKeys ? *Font.GlyphKeys[b] : kNoKey;
         g.Width = w;
         g.Spacing = CharSpace + (b == 32 ? WordSpace : 0);
         if (OnGlyph) OnGlyph(g);
@@ -514,7 +514,7 @@ double TPDFRenderer::PrepareRasterizer(TRun& run, const TPDFTextFont& font) {
   const TPDFGraphicsState& gs = run.GState;
   if (font.Type3Glyphs) font.Type3Glyphs->PaintColor = gs.FillRGB;
   if (!font.Rasterizer) return 1.0;
-  font.Rasterizer->TextRenderMode = gs.TextRenderMode;
+  font.Rasterizer->SetTextRenderMode(gs.TextRenderMode);
   // Glyph runs are filled as the glyphs come, so the fill state goes to the
   // painter first. Printing's two passes sort glyphs by their paths and keep
   // the outlines.

@@ -516,6 +516,61 @@ TEST(PDFDocument, EncryptionTheDocumentDoesNotNeed) {
   }
 }
 
+// A document that draws each page once forgets what only the page read and
+// reads it again, the same, when asked; pages, fonts, content and whatever
+// holds a font of its own stay parsed.
+TEST(PDFDocument, ForgetsWhatAPageAloneRead) {
+  struct Case {
+    int number;
+    std::string text;
+    bool forgotten;
+  };
+  const std::vector<Case> cases = {
+      {6, "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 2 /Resources << /Shading << /Sh << "
+          "/ShadingType 2 /Coords [0 0 1 1] /Function << /FunctionType 2 /C0 [0] /C1 [1] >> >> >> >> >>\n"
+          "stream\nq \nendstream",
+       true},
+      {7, "<< /Subtype /Image /Width 1 /Height 1 /Length 1 >>\nstream\nA\nendstream", true},
+      {8, "<< /PatternType 2 /Shading 9 0 R /Matrix [1 0 0 1 5 5] >>", true},
+      {9, "<< /ShadingType 4 /Decode [0 1 0 1 0 1] /Length 3 >>\nstream\nabc\nendstream", true},
+      {10, "<< /Type /ExtGState /CA 0.5 /Font [11 0 R 12] >>", true},
+      {11, "[ 500 250.5 -3 ]", true},
+      {12, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Widths 11 0 R >>", false},
+      {13, "<< /Type /XObject /Subtype /Form /Length 2 /Resources << /Font << /F1 << /Subtype /Type3 "
+           "/CharProcs << >> /FontMatrix [1 0 0 1 0 0] >> >> >> >>\nstream\nq \nendstream",
+       false},
+      {14, "[ 1 0 R 2 ]", false},
+      {15, "[ ]", false},
+      {16, "<< /Length 2 >>\nstream\nq \nendstream", false},
+      {3, "", false},
+  };
+  std::vector<Body> bodies = kSimple;
+  for (const Case& c : cases)
+    if (!c.text.empty()) bodies.push_back({c.number, c.text});
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, BuildPDF(bodies).bytes), 0);
+  // Parsed before the page: not the page's, kept whatever it is.
+  ASSERT_NE(doc.GetObjectByNumber(5), nullptr);
+  std::vector<std::string> texts;
+  doc.NoteParsesForPage();
+  for (const Case& c : cases) texts.push_back(doc.GetObjectByNumber(c.number)->AsString());
+  const int32_t objectsDrawing = doc.Store->GetCount();
+  const int32_t freed = doc.ForgetPageObjects();
+  EXPECT_GT(freed, 0);
+  EXPECT_EQ(doc.Store->GetCount(), objectsDrawing - freed);
+  EXPECT_TRUE(doc.FindIndObj(5)->Parsed);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].number);
+    EXPECT_EQ(doc.FindIndObj(cases[i].number)->Parsed, !cases[i].forgotten);
+    EXPECT_EQ(doc.GetObjectByNumber(cases[i].number)->AsString(), texts[i]);
+  }
+  // Read again, they are as many objects as before, and outside a page
+  // nothing is noted, so nothing goes.
+  EXPECT_EQ(doc.Store->GetCount(), objectsDrawing);
+  EXPECT_EQ(doc.ForgetPageObjects(), 0);
+  EXPECT_EQ(StreamData(doc, 9), "abc");
+}
+
 TEST(PDFDocument, BlankDocument) {
   TPDFDocument doc;
   EXPECT_EQ(doc.InitBlankDocument(), 1);

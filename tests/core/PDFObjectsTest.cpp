@@ -317,6 +317,32 @@ TEST(PDFStore, DeletingADictionaryThatHoldsAStream) {
   EXPECT_TRUE(s.DeleteObject(s.NewNull()));  // the store still walks its objects safely
 }
 
+TEST(PDFStore, FreeingTreesLeavesTheRestInOrder) {
+  TPDFStructure s;
+  auto* before = s.NewNumeric(1);
+  auto* tree = PDFObjectAs<TPDFDictionary>(
+      s.ParseObject("<< /Type /XObject /BBox [0 0 10 10] /R << /Sh << /C0 [1 0 0] >> >> /S (x) >>"));
+  ASSERT_NE(tree, nullptr);
+  auto* stream = s.NewStreamWith("abc", PDFObjectAs<TPDFDictionary>(s.ParseObject("<< /Length 3 /D [1 2] >>")));
+  auto* after = s.ParseObject("[ /Type 7 ]");
+  const int32_t count = s.GetCount();
+  const int32_t slots = count + s.GetReservedSlots();
+  // The dictionary, its array and four numbers, two inner dictionaries, an
+  // array and three numbers, a string; the stream, its dictionary, a number,
+  // an array and two numbers. The names stay: the parser shares them.
+  EXPECT_EQ(s.FreeTrees({tree, stream, nullptr}), 19);
+  EXPECT_EQ(s.GetCount(), count - 19);
+  EXPECT_EQ(s.GetCount() + s.GetReservedSlots(), slots);
+  EXPECT_EQ(s.GetObject(0), before);
+  EXPECT_EQ(s.GetObject(s.GetCount() - 2), after);
+  EXPECT_EQ(after->AsString(), "[ /Type 7 ]");
+  EXPECT_EQ(s.FreeTrees({}), 0);
+  // Freed memory is reused and the store keeps counting right.
+  auto* again = s.ParseObject("<< /Type /XObject /BBox [0 0 10 10] >>");
+  EXPECT_EQ(again->AsString(), "<<\n/Type /XObject\n/BBox [ 0 0 10 10 ]\n>>\n");
+  EXPECT_EQ(s.GetCount(), count - 19 + 6);
+}
+
 TEST(PDFStore, SlotsGrowInSteps) {
   TPDFStructure s;
   s.NewNull();

@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <thread>
 
 #include "core/Document.h"
 #include "core/Flate.h"
 #include "core/Objects.h"
+#include "fonts/SharedFontPrograms.h"
 #include "fonts/TPDFFontCollection.h"
 #include "fonts/TPDFSimpleTrueTypeRasterizer.h"
 #include "fonts/TPDFTrueTypeRasterizer2.h"
@@ -435,38 +438,49 @@ TEST(FontCollection, SimpleFontUnicode) {
   EXPECT_EQ(type3.Widths[65], 700);
 }
 
-TEST(FontCollection, EmbeddedPrograms) {
+// Embedded programs of the installed fonts in the objects 2, 3, ...: a
+// TrueType program (font 2; again as a symbolic font 11 and without widths
+// 13), a Type 1 program (5; with lengths that do not fit 14), an OpenType
+// CFF program (8; where a TrueType one belongs 17). Empty when the installed
+// fonts are missing.
+std::vector<std::string> EmbeddedProgramObjects() {
   const std::string ttf = ReadFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
   const std::string t1 = ReadFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
   const std::string otf = ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
-  if (ttf.empty() || t1.empty() || otf.empty()) GTEST_SKIP() << "installed fonts missing";
+  if (ttf.empty() || t1.empty() || otf.empty()) return {};
   size_t clear = t1.find("eexec");
-  ASSERT_NE(clear, std::string::npos);
+  if (clear == std::string::npos) return {};
   clear += 5;
   while (clear < t1.size() && (t1[clear] == '\r' || t1[clear] == '\n')) ++clear;
   const std::string lengths =
       "/Length1 " + std::to_string(clear) + " /Length2 " + std::to_string(t1.size() - clear) + " /Length3 0";
-  TFontFile f({"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans /Encoding /WinAnsiEncoding "
-               "/FontDescriptor 3 0 R /FirstChar 65 /LastChar 65 /Widths [667] >>",
-               "<< /Type /FontDescriptor /Flags 32 /FontFile2 4 0 R >>", StreamObject("", ttf),
-               "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FontDescriptor 6 0 R >>",
-               "<< /Type /FontDescriptor /Flags 32 /FontFile 7 0 R >>",
-               StreamObject(lengths, t1),
-               "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans /FontDescriptor 9 0 R >>",
-               "<< /Type /FontDescriptor /Flags 32 /FontFile3 10 0 R >>",
-               StreamObject("/Subtype /OpenType", otf),
-               "<< /Type /Font /Subtype /TrueType /BaseFont /Sym /FontDescriptor 12 0 R /Encoding << "
-               "/Differences [65 /B] >> >>",
-               "<< /Type /FontDescriptor /Flags 4 /FontFile2 4 0 R >>",
-               "<< /Type /Font /Subtype /TrueType /BaseFont /NoWidths /FontDescriptor 3 0 R "
-               "/Encoding /WinAnsiEncoding >>",
-               // Lengths that do not fit the program (as some writers leave them).
-               "<< /Type /Font /Subtype /Type1 /BaseFont /Broken /FontDescriptor 15 0 R >>",
-               "<< /Type /FontDescriptor /Flags 32 /FontFile 16 0 R >>",
-               StreamObject("/Length1 163312838540 /Length2 12838540 /Length3 540", t1),
-               // An OpenType program with CFF outlines where a TrueType one belongs.
-               "<< /Type /Font /Subtype /TrueType /BaseFont /NimbusSans /FontDescriptor 18 0 R >>",
-               "<< /Type /FontDescriptor /Flags 32 /FontFile2 10 0 R >>"});
+  return {"<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+LiberationSans /Encoding /WinAnsiEncoding "
+          "/FontDescriptor 3 0 R /FirstChar 65 /LastChar 65 /Widths [667] >>",
+          "<< /Type /FontDescriptor /Flags 32 /FontFile2 4 0 R >>", StreamObject("", ttf),
+          "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans-Regular /FontDescriptor 6 0 R >>",
+          "<< /Type /FontDescriptor /Flags 32 /FontFile 7 0 R >>",
+          StreamObject(lengths, t1),
+          "<< /Type /Font /Subtype /Type1 /BaseFont /NimbusSans /FontDescriptor 9 0 R >>",
+          "<< /Type /FontDescriptor /Flags 32 /FontFile3 10 0 R >>",
+          StreamObject("/Subtype /OpenType", otf),
+          "<< /Type /Font /Subtype /TrueType /BaseFont /Sym /FontDescriptor 12 0 R /Encoding << "
+          "/Differences [65 /B] >> >>",
+          "<< /Type /FontDescriptor /Flags 4 /FontFile2 4 0 R >>",
+          "<< /Type /Font /Subtype /TrueType /BaseFont /NoWidths /FontDescriptor 3 0 R "
+          "/Encoding /WinAnsiEncoding >>",
+          // Lengths that do not fit the program (as some writers leave them).
+          "<< /Type /Font /Subtype /Type1 /BaseFont /Broken /FontDescriptor 15 0 R >>",
+          "<< /Type /FontDescriptor /Flags 32 /FontFile 16 0 R >>",
+          StreamObject("/Length1 163312838540 /Length2 12838540 /Length3 540", t1),
+          // An OpenType program with CFF outlines where a TrueType one belongs.
+          "<< /Type /Font /Subtype /TrueType /BaseFont /NimbusSans /FontDescriptor 18 0 R >>",
+          "<< /Type /FontDescriptor /Flags 32 /FontFile2 10 0 R >>"};
+}
+
+TEST(FontCollection, EmbeddedPrograms) {
+  const std::vector<std::string> objects = EmbeddedProgramObjects();
+  if (objects.empty()) GTEST_SKIP() << "installed fonts missing";
+  TFontFile f(objects);
   const TPDFFontCollectionData& tt = f.Select(2);
   EXPECT_TRUE(tt.Embedded);
   EXPECT_TRUE(tt.SubsetName);
@@ -516,6 +530,59 @@ TEST(FontCollection, EmbeddedPrograms) {
   extraction.TextExtraction = true;
   extraction.SelectFont(f.Doc.Store->NewIndRef(11, 0));
   EXPECT_EQ(extraction.CurrentFont->GlyphKeys['A'], "B");
+}
+
+// The threads of a page run read one file into documents of their own and
+// share its embedded programs: each program is read once, a symbolic and a
+// plain font over one TrueType stream keep rasterisers of their own, the
+// records are those of a collection that shares nothing, and glyphs drawn
+// on several threads at once are those one thread draws.
+TEST(FontCollection, ThreadsShareEmbeddedPrograms) {
+  const std::vector<std::string> objects = EmbeddedProgramObjects();
+  if (objects.empty()) GTEST_SKIP() << "installed fonts missing";
+  const auto programs = std::make_shared<TSharedFontPrograms>();
+  TFontFile alone(objects), first(objects), second(objects);
+  first.Fonts.SharedPrograms = second.Fonts.SharedPrograms = programs;
+  const int32_t fonts[] = {2, 5, 8, 11, 13, 14, 17};
+  for (const int32_t n : fonts) {
+    const TPDFFontCollectionData& own = alone.Select(n);
+    const TPDFFontCollectionData& x = first.Select(n);
+    const TPDFFontCollectionData& y = second.Select(n);
+    ASSERT_NE(x.GlyphRasterizer, nullptr) << n;
+    EXPECT_EQ(x.GlyphRasterizer, y.GlyphRasterizer) << n;
+    EXPECT_NE(x.GlyphRasterizer, own.GlyphRasterizer) << n;
+    EXPECT_EQ(x.Embedded, own.Embedded) << n;
+    for (size_t code = 0; code < 256; ++code) {
+      EXPECT_EQ(x.Widths[code], own.Widths[code]) << n << " code " << code;
+      EXPECT_EQ(x.GlyphKeys[code], own.GlyphKeys[code]) << n << " code " << code;
+      EXPECT_EQ(x.Unicodes[code], own.Unicodes[code]) << n << " code " << code;
+    }
+  }
+  // Programs 4 (plain and symbolic), 7, 10 (as CFF and as TrueType) and 16.
+  EXPECT_EQ(programs->Count(), 6u);
+  EXPECT_EQ(first.Select(2).GlyphRasterizer, first.Select(13).GlyphRasterizer);
+  EXPECT_NE(first.Select(2).GlyphRasterizer, first.Select(11).GlyphRasterizer);
+
+  // The printable codes of every font, twice over, as one thread draws them.
+  auto draw = [](TPDFFontCollectionData& font) {
+    TPDFRecordingCanvas canvas;
+    for (int pass = 0; pass < 2; ++pass)
+      for (size_t code = 32; code < 127; ++code) {
+        double x = 0, y = 0;
+        font.GlyphRasterizer->DrawGlyph(x, y, &canvas, TPDFMatrix{0.01, 0, 0, 0.01, 5, 5}, font.GlyphKeys[code],
+                                        false);
+      }
+    return canvas.Trace();
+  };
+  for (const int32_t n : fonts) {
+    const std::string expected = draw(alone.Select(n));
+    TPDFFontCollectionData& shared = first.Select(n);
+    std::vector<std::string> traces(4);
+    std::vector<std::thread> threads;
+    for (std::string& trace : traces) threads.emplace_back([&] { trace = draw(shared); });
+    for (std::thread& t : threads) t.join();
+    for (const std::string& trace : traces) EXPECT_TRUE(trace == expected) << n;
+  }
 }
 
 TEST(FontCollection, CIDFontsWithoutAProgram) {

@@ -129,6 +129,65 @@ TEST_F(PageRunTest, ThreadsWriteTheFilesOneThreadWrites) {
   }
 }
 
+TEST_F(PageRunTest, ThreadsShareEmbeddedFontsAndWriteTheFilesOneThreadWrites) {
+  // Every page shows text in embedded TrueType, Type 1 and CFF programs, and
+  // in a symbolic font over the TrueType program: the threads read each
+  // program once and share its outlines.
+  std::ifstream ttfIn("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf", std::ios::binary);
+  std::ifstream t1In("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1", std::ios::binary);
+  std::ifstream otfIn("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf", std::ios::binary);
+  std::ostringstream ttf, t1, otf;
+  ttf << ttfIn.rdbuf();
+  t1 << t1In.rdbuf();
+  otf << otfIn.rdbuf();
+  if (ttf.str().empty() || t1.str().empty() || otf.str().empty()) GTEST_SKIP() << "installed fonts missing";
+  constexpr int kPages = 9;
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "",
+      "<< /F1 4 0 R /F2 6 0 R /F3 8 0 R /F4 10 0 R >>",
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Sans /Encoding /WinAnsiEncoding /FontDescriptor 5 0 R >>",
+      "<< /Type /FontDescriptor /Flags 32 /FontFile2 12 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Sans1 /FontDescriptor 7 0 R >>",
+      "<< /Type /FontDescriptor /Flags 32 /FontFile 13 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /SansC /FontDescriptor 9 0 R >>",
+      "<< /Type /FontDescriptor /Flags 32 /FontFile3 14 0 R >>",
+      "<< /Type /Font /Subtype /TrueType /BaseFont /Sym /FontDescriptor 11 0 R >>",
+      "<< /Type /FontDescriptor /Flags 4 /FontFile2 12 0 R >>",
+      TestStreamObject("", ttf.str()),
+      TestStreamObject("", t1.str()),
+      TestStreamObject("/Subtype /OpenType", otf.str())};
+  std::string kids;
+  for (int p = 1; p <= kPages; ++p) {
+    std::string content = "BT 20 120 Td";
+    for (int f = 1; f <= 4; ++f)
+      content += " /F" + std::to_string(1 + (p + f) % 4) + " " + std::to_string(8 + p + f) +
+                 " Tf 0 -25 Td (Page " + std::to_string(p) + " Quick brown fox WAVY) Tj";
+    content += " ET";
+    const int contentNumber = int(objects.size()) + 2;
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 150] /Contents " +
+                      std::to_string(contentNumber) + " 0 R /Resources << /Font 3 0 R >> >>");
+    objects.push_back(TestStreamObject("", content));
+    kids += std::to_string(objects.size() - 1) + " 0 R ";
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(kPages) + " >>";
+  const std::string file = AssembleTestPDF(objects);
+  std::vector<TPageToDraw> pages;
+  for (int p = 1; p <= kPages; ++p) pages.push_back({p, 72});
+  std::vector<std::string> written[2];
+  for (int run = 0; run < 2; ++run) {
+    TOrvantaPDFLibrary1111 api;
+    TMemoryStream in(file);
+    ASSERT_EQ(api.OpenDocumentStream(in, u""), 1);
+    api.PageWorkers = run == 0 ? 1 : 4;
+    ASSERT_EQ(api.ExportPagesInOrder(pages, 5, [&](int32_t, const std::string& bytes, const std::string&) {
+      written[run].push_back(bytes);
+      return true;
+    }), 1);
+  }
+  ASSERT_EQ(written[0].size(), size_t(kPages));
+  for (int p = 0; p < kPages; ++p) EXPECT_TRUE(written[0][p] == written[1][p]) << "page " << p + 1;
+}
+
 TEST_F(PageRunTest, PageThatFailsStopsTheRunAndIsNamed) {
   // Page 7 is too large to draw; page 4's name is a folder, so it cannot be
   // written. Either way the pages before it are written, the failing one

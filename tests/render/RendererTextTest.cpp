@@ -77,11 +77,12 @@ class TextShow : public ::testing::Test {
     for (int i = 0; i < 256; ++i) {
       Widths[size_t(i)] = 500;
       Keys[size_t(i)] = "g" + std::to_string(i);
+      KeyOf[size_t(i)] = &Keys[size_t(i)];
     }
     Widths[32] = 250;
     R.Font.Rasterizer = &Raster;
     R.Font.Widths = Widths.data();
-    R.Font.GlyphKeys = Keys.data();
+    R.Font.GlyphKeys = KeyOf.data();
   }
   void Run(const std::string& content) {
     R.FMatrix = TPDFMatrix::Identity();
@@ -111,6 +112,7 @@ class TextShow : public ::testing::Test {
   BoxRasterizer Raster;
   std::array<double, 256> Widths{};
   std::array<std::string, 256> Keys;
+  std::array<const std::string*, 256> KeyOf{};
   std::vector<std::string> Trace;
 };
 
