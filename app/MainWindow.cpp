@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/DeferredIcon.h"
 #include "app/SendTo.h"
 #include "app/StartupWork.h"
 #include "app/ToolbarImages.h"
@@ -110,7 +111,9 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
     : startup_(std::move(startup)),
       dialogs_(dialogs ? std::move(dialogs) : std::make_unique<TQtViewerDialogs>()),
       store_(store ? std::move(store) : std::unique_ptr<QSettings>(NewViewerSettingsStore())) {
-  toolbarPictures_ = std::make_shared<TToolbarPictures>([this] { WaitForFonts(); });
+  std::function<void()> waitForFonts;
+  if (startup_) waitForFonts = [fonts = startup_->FontsReady()] { fonts.wait(); };
+  toolbarPictures_ = std::make_shared<TToolbarPictures>(std::move(waitForFonts));
   if (startup_) startup_->HelpWith(toolbarPictures_);
   setWindowTitle(QStringLiteral("Velomira"));
   auto* background = Background = new TGradientBackground(this);
@@ -201,7 +204,9 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
     Open(false);
   }
   toolbarPictures_.reset();
-  startup_.reset();
+  // The start-up work may still be drawing toolbar pictures for the first
+  // paint: it is waited for when the window goes.
+  startupHelper_ = std::move(startup_);
   if (Settings.ShowTipsAtStartup) TipTimer->start();
 }
 
@@ -423,7 +428,9 @@ void TMainWindow::WaitForFonts() {
 }
 
 QIcon TMainWindow::ToolbarIcon(int index) {
-  return toolbarPictures_ ? toolbarPictures_->Icon(index) : ToolbarImage(index);
+  if (!toolbarPictures_) return ToolbarImage(index);
+  return DeferredIcon([pictures = toolbarPictures_, index] { return pictures->Icon(index); },
+                      !ToolbarImageExists(index));
 }
 
 void TMainWindow::BuildStatusBar() {

@@ -322,8 +322,9 @@ class TMainWindow : public QMainWindow {
   // fontconfig, so that Qt does not set it up a second time at the same moment.
   // The toolbar pictures' thread calls it too, before the pictures with text.
   void WaitForFonts();
-  // The toolbar picture for an image-list index: the one drawn ahead while
-  // the window is being made, or one drawn now.
+  // The toolbar picture for an image-list index. While the window is being
+  // made, one that is drawn when the toolbar is first painted (by the start-up
+  // work's thread or this one, whichever takes it first); after, one drawn now.
   QIcon ToolbarIcon(int index);
   // Renders the engine's selected page at DisplayDpi into PageView; false (and the
   // view emptied, the failure said in panel 0) when the engine drew nothing.
@@ -353,6 +354,7 @@ class TMainWindow : public QMainWindow {
 
   std::unique_ptr<TStartupWork> startup_;
   std::shared_ptr<TToolbarPictures> toolbarPictures_;  // while the window is being made
+  std::unique_ptr<TStartupWork> startupHelper_;         // after: its thread may still draw pictures
   std::unique_ptr<TViewerDialogs> dialogs_;
   std::unique_ptr<QSettings> store_;
   bool lastRenderOk_ = false;

@@ -1,5 +1,6 @@
 #include "app/StartupWork.h"
 
+#include <QImageReader>
 #include <QString>
 #include <fontconfig/fontconfig.h>
 #include <cstring>
@@ -10,7 +11,10 @@
 #include "render/Kestrel.h"
 
 TStartupWork::TStartupWork(std::u16string fileName, int controlWidth, const ViewGeometry::TBitmapLimits& limits)
-    : fileName_(std::move(fileName)), controlWidth_(controlWidth), fontsReady_(fontsRead_.get_future().share()) {
+    : fileName_(std::move(fileName)),
+      controlWidth_(controlWidth),
+      fontsReady_(fontsRead_.get_future().share()),
+      pageReady_(pageDrawn_.get_future()) {
   thread_ = std::thread([this, limits] { Run(limits); });
 }
 
@@ -35,13 +39,24 @@ void TStartupWork::Run(const ViewGeometry::TBitmapLimits& limits) {
   FcInit();  // what fails here fails again, and is handled, where fonts are asked for
   fontsRead_.set_value();
   if (!fileName_.empty()) OpenAndDraw(limits);
+  // From here on the thread leaves the engine and the page alone.
+  pageDrawn_.set_value();
   std::shared_ptr<TToolbarPictures> pictures;
   {
     std::unique_lock<std::mutex> lock(helpMutex_);
     helpDecided_.wait(lock, [this] { return decided_; });
     pictures = std::move(pictures_);
   }
-  if (pictures) pictures->Help();
+  if (!pictures) return;
+  pictures->Help();
+  LoadImagePlugins();
+}
+
+void TStartupWork::LoadImagePlugins() {
+  // The first icon the window reads from a file, the arrow of the toolbar's
+  // overflow button, loads every image format plug-in on the window's thread,
+  // in its first paint.
+  QImageReader::supportedImageFormats();
 }
 
 void TStartupWork::DecideHelp(std::shared_ptr<TToolbarPictures> pictures) {
@@ -83,17 +98,21 @@ void TStartupWork::OpenAndDraw(const ViewGeometry::TBitmapLimits& limits) {
 
 void TStartupWork::WaitForFonts() { fontsReady_.wait(); }
 
+std::shared_future<void> TStartupWork::FontsReady() const { return fontsReady_; }
+
 std::unique_ptr<TKestrel> TStartupWork::TakeEngine() {
-  DecideHelp(nullptr);
-  if (thread_.joinable()) thread_.join();
+  if (!handedOver_) {
+    pageReady_.wait();
+    handedOver_ = true;
+  }
   return std::move(engine_);
 }
 
 bool TStartupWork::Opened(const std::u16string& fileName) const {
-  return !thread_.joinable() && opened_ && !fileName_.empty() && fileName == fileName_;
+  return handedOver_ && opened_ && !fileName_.empty() && fileName == fileName_;
 }
 
 std::unique_ptr<TBitmap> TStartupWork::TakePage(int page, int dpi) {
-  if (thread_.joinable() || !opened_ || page != page_ || dpi != dpi_) return nullptr;
+  if (!handedOver_ || !opened_ || page != page_ || dpi != dpi_) return nullptr;
   return std::move(bitmap_);
 }

@@ -3,9 +3,10 @@
 // configuration (the toolkit's font database needs it for the first text the
 // window draws), then the document named on the command line is opened and
 // its first page drawn, then the thread helps the window draw its toolbar's
-// pictures. The engine is used only by that thread until the window takes it
-// over; the window then owns the engine and the drawn page as if it had opened
-// and drawn them itself.
+// pictures and loads the image format plug-ins. The engine is used only by
+// that thread until its page is drawn and the window takes it over; the window
+// then owns the engine and the drawn page as if it had opened and drawn them
+// itself, while the thread may still be drawing pictures.
 #pragma once
 
 #include <condition_variable>
@@ -40,12 +41,14 @@ class TStartupWork {
   // window's first text, so that the toolkit does not read it a second time
   // at the same moment.
   void WaitForFonts();
+  // The same moment, for a waiter that may outlive this object.
+  std::shared_future<void> FontsReady() const;
   // Called once the application object exists: when done with page 1, the
-  // thread helps draw the toolbar's pictures (the first call only; none after
-  // TakeEngine).
+  // thread helps draw the toolbar's pictures (the first call only).
   void HelpWith(std::shared_ptr<TToolbarPictures> pictures);
-  // Waits for the thread and hands over its engine (once; null after, and
-  // null when no file was given).
+  // Waits until page 1 is drawn (or the opening failed) and hands over the
+  // engine (once; null after, and null when no file was given). The thread
+  // may go on drawing pictures; the destructor waits for it.
   std::unique_ptr<TKestrel> TakeEngine();
   // After TakeEngine: whether the engine holds fileName, opened without a password.
   bool Opened(const std::u16string& fileName) const;
@@ -56,6 +59,8 @@ class TStartupWork {
  private:
   void Run(const ViewGeometry::TBitmapLimits& limits);
   void OpenAndDraw(const ViewGeometry::TBitmapLimits& limits);
+  // Loads the image format plug-ins, which the toolkit keeps for all threads.
+  static void LoadImagePlugins();
   // The first call decides what the thread helps with after page 1 (nothing
   // for null); it waits for that decision.
   void DecideHelp(std::shared_ptr<TToolbarPictures> pictures);
@@ -64,6 +69,9 @@ class TStartupWork {
   const int controlWidth_;
   std::promise<void> fontsRead_;
   std::shared_future<void> fontsReady_;
+  std::promise<void> pageDrawn_;
+  std::future<void> pageReady_;
+  bool handedOver_ = false;  // the window's thread only
   std::unique_ptr<TKestrel> engine_;
   bool opened_ = false;
   int page_ = 0;

@@ -256,6 +256,8 @@ bool Paint(QPainter& p, int index) {
 
 }  // namespace
 
+bool ToolbarImageExists(int index) { return index >= 0 && index < kToolbarImageCount && index != 22 && index != 23; }
+
 bool ToolbarImageHasText(int index) { return index == 16 || (index >= 25 && index <= 32); }
 
 QImage ToolbarPicture(int index) {
@@ -279,12 +281,14 @@ QIcon IconOf(const QImage& picture) { return picture.isNull() ? QIcon() : QIcon(
 
 namespace {
 
-// The image-list indices in the order the pictures are taken: those without
-// text first, as they need no fonts.
+// The image-list indices in the order the pictures are taken: those with
+// text first. The start-up work's thread takes them while the window is being
+// made, and the first text it draws sets up the toolkit's font database, which
+// the window's status bar needs next.
 const std::vector<int>& DrawingOrder() {
   static const std::vector<int> order = [] {
     std::vector<int> indices;
-    for (bool text : {false, true}) {
+    for (bool text : {true, false}) {
       for (int index = 0; index < kToolbarImageCount; ++index) {
         if (ToolbarImageHasText(index) == text) indices.push_back(index);
       }

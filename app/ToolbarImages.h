@@ -19,6 +19,8 @@ QIcon ToolbarImage(int index);
 // The same picture as an image (a null one for an index without one). Any
 // thread may draw it once the application object exists.
 QImage ToolbarPicture(int index);
+// Whether the index has a picture, known without drawing it.
+bool ToolbarImageExists(int index);
 // Whether that picture holds text (and so needs the desktop's fonts).
 bool ToolbarImageHasText(int index);
 // The icon of a drawn picture; an empty icon for a null one.

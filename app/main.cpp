@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/LazyIconStyle.h"
 #include "app/MainWindow.h"
 #include "app/SessionBus.h"
 
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velomira"));
   QApplication::setOrganizationName(QStringLiteral("Tesselby"));
+  QApplication::setStyle(new TLazyIconStyle);  // standard icons read when first drawn
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
   TMainWindow form(arguments, nullptr, nullptr, std::move(startup));

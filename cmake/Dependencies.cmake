@@ -32,6 +32,11 @@ velomira_require_pkg(VFRIBIDI fribidi libfribidi-dev)
 # libraries to map and relocate, cairo alone bringing X11, xcb and their
 # helpers that a page written to a file never calls. Without every archive,
 # such a program links the shared libraries like the others.
+# A program whose property VELOMIRA_LINK_IN_ENGINE_ONLY is true (the viewer)
+# takes from their archives only the libraries that nothing but the engine
+# calls: cairo, pixman and the JPEG library. The toolkit loads fontconfig,
+# FreeType, libpng and zlib for itself, and a second copy of one of those in
+# the program would share its fonts and faces with the toolkit's copy.
 set(VELOMIRA_LINK_IN_ARCHIVES "")
 # In link order: each archive before those it calls.
 foreach(name cairo pixman-1 fontconfig expat freetype png16 brotlidec brotlicommon jpeg z)
@@ -46,13 +51,21 @@ endforeach()
 add_library(velomira_link_in_archives INTERFACE)
 if(VELOMIRA_LINK_IN_ARCHIVES)
   set(linkIn "$<BOOL:$<TARGET_PROPERTY:VELOMIRA_LINK_IN>>")
-  foreach(module VZLIB VJPEG VPNG VFREETYPE VFONTCONFIG VCAIRO)
+  set(linkInEngineOnly "$<AND:$<BOOL:$<TARGET_PROPERTY:VELOMIRA_LINK_IN_ENGINE_ONLY>>,$<NOT:${linkIn}>>")
+  foreach(module VZLIB VPNG VFREETYPE VFONTCONFIG)
     get_target_property(shared PkgConfig::${module} INTERFACE_LINK_LIBRARIES)
     set_property(TARGET PkgConfig::${module} PROPERTY INTERFACE_LINK_LIBRARIES "$<$<NOT:${linkIn}>:${shared}>")
   endforeach()
+  foreach(module VJPEG VCAIRO)
+    get_target_property(shared PkgConfig::${module} INTERFACE_LINK_LIBRARIES)
+    set_property(TARGET PkgConfig::${module} PROPERTY INTERFACE_LINK_LIBRARIES
+                 "$<$<NOT:$<OR:${linkIn},${linkInEngineOnly}>>:${shared}>")
+  endforeach()
+  set(engineOnlyArchives ${VELOMIRA_ARCHIVE_cairo} ${VELOMIRA_ARCHIVE_pixman-1} ${VELOMIRA_ARCHIVE_jpeg})
   # velomira_platform, the lowest layer, links this: the archives come after
   # every engine library on the link line.
-  target_link_libraries(velomira_link_in_archives INTERFACE "$<${linkIn}:${VELOMIRA_LINK_IN_ARCHIVES};m>")
+  target_link_libraries(velomira_link_in_archives INTERFACE "$<${linkIn}:${VELOMIRA_LINK_IN_ARCHIVES};m>"
+                                                            "$<${linkInEngineOnly}:${engineOnlyArchives};m>")
   # The SHA-2 digests of the crypto library as well (platform/PlatformDigest.cpp
   # refers to them weakly and loads the shared library where they are not
   # linked in): a password check then maps and relocates none of the shared

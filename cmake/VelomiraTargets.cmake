@@ -51,3 +51,13 @@ if(VELOMIRA_SANITIZE)
   set(VELOMIRA_TEST_SANITIZER_PROPERTIES
       ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0")
 endif()
+
+# The relative relocations of a program packed as a bitmap instead of a table
+# that every start reads through, where the linker can.
+function(velomira_pack_relocations target)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" VELOMIRA_LINKER_PACKS_RELOCATIONS)
+  if(VELOMIRA_LINKER_PACKS_RELOCATIONS)
+    target_link_options(${target} PRIVATE -Wl,-z,pack-relative-relocs)
+  endif()
+endfunction()

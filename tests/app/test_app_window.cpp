@@ -2,11 +2,13 @@
 // passwords and failures), the status panels, paging, zoom and rotation.
 #include <QAction>
 #include <QMenuBar>
+#include <QPainter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStatusBar>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -19,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/LazyIconStyle.h"
 #include "app/SessionBus.h"
 #include "app/StartupWork.h"
 #include "app/ToolbarImages.h"
@@ -72,6 +75,7 @@ class WindowTest : public QObject {
   void startupWorkTakesARegularFileByPath();
   void sessionBusUnreachable();
   void toolbarPicturesDrawnAheadMatch();
+  void lazyStandardIconsAreTheStyles();
   void pagesWithKeysMenuAndScrollBar();
   void goToPageAcceptsOnlyPagesOfTheDocument();
   void onePageDocumentHasNoPageBar();
@@ -257,6 +261,61 @@ void WindowTest::startupWorkTakesARegularFileByPath() {
   }
 }
 
+void WindowTest::lazyStandardIconsAreTheStyles() {
+  // Read when first used, a standard icon is still the style's own: the same
+  // pixels at every size and density, for the option it was asked with (a
+  // right-to-left one turns the overflow arrows round), also once copied and
+  // changed.
+  TLazyIconStyle style;
+  const QStyle* base = style.baseStyle();
+  QStyleOption rightToLeft;
+  rightToLeft.direction = Qt::RightToLeft;
+  QStyleOptionButton button;  // a derived kind: asked for at once
+  button.direction = Qt::RightToLeft;
+  const struct {
+    QStyle::StandardPixmap which;
+    const QStyleOption* option;
+  } cases[] = {
+      {QStyle::SP_ToolBarHorizontalExtensionButton, nullptr}, {QStyle::SP_ToolBarHorizontalExtensionButton, &rightToLeft},
+      {QStyle::SP_ToolBarVerticalExtensionButton, nullptr},   {QStyle::SP_MessageBoxWarning, nullptr},
+      {QStyle::SP_ArrowBack, &rightToLeft},                   {QStyle::SP_ArrowBack, &button},
+      {QStyle::SP_DialogOkButton, nullptr},                   {QStyle::SP_CustomBase, nullptr},
+  };
+  for (const auto& c : cases) {
+    const QIcon real = base->standardIcon(c.which, c.option);
+    QIcon lazy = style.standardIcon(c.which, c.option);
+    QCOMPARE(lazy.isNull(), real.isNull());
+    QCOMPARE(lazy.availableSizes(), real.availableSizes());
+    for (const QSize size : {QSize(8, 8), QSize(16, 16), QSize(24, 24), QSize(32, 32)}) {
+      QCOMPARE(lazy.actualSize(size), real.actualSize(size));
+      for (const qreal ratio : {1.0, 2.0}) {
+        QCOMPARE(lazy.pixmap(size, ratio).toImage(), real.pixmap(size, ratio).toImage());
+        QCOMPARE(lazy.pixmap(size, ratio, QIcon::Disabled).toImage(), real.pixmap(size, ratio, QIcon::Disabled).toImage());
+      }
+    }
+    if (real.isNull()) continue;
+    QImage painted(40, 40, QImage::Format_ARGB32_Premultiplied), expected = painted;
+    painted.fill(Qt::transparent);
+    expected.fill(Qt::transparent);
+    {
+      QPainter p(&painted);
+      lazy.paint(&p, QRect(4, 4, 32, 32));
+      QPainter q(&expected);
+      real.paint(&q, QRect(4, 4, 32, 32));
+    }
+    QCOMPARE(painted, expected);
+    // A copy that gains a picture of its own keeps the style's others.
+    QIcon changed = style.standardIcon(c.which, c.option), changedReal = base->standardIcon(c.which, c.option);
+    QPixmap dot(5, 5);
+    dot.fill(Qt::red);
+    changed.addPixmap(dot);
+    changedReal.addPixmap(dot);
+    QCOMPARE(changed.availableSizes(), changedReal.availableSizes());
+    QCOMPARE(changed.pixmap(QSize(16, 16)).toImage(), changedReal.pixmap(QSize(16, 16)).toImage());
+    QCOMPARE(lazy.pixmap(QSize(16, 16)).toImage(), real.pixmap(QSize(16, 16)).toImage());
+  }
+}
+
 void WindowTest::toolbarPicturesDrawnAheadMatch() {
   // The pictures drawn ahead, by the start-up work or by any other thread
   // beside the window's, are the ones the window draws itself later (the
@@ -266,6 +325,7 @@ void WindowTest::toolbarPicturesDrawnAheadMatch() {
     for (int index = -1; index <= kToolbarImageCount; ++index) {
       const QIcon drawnAhead = ahead.Icon(index), drawnNow = ToolbarImage(index);
       QCOMPARE(drawnAhead.isNull(), drawnNow.isNull());
+      QCOMPARE(ToolbarImageExists(index), !drawnNow.isNull());
       if (drawnNow.isNull()) continue;
       ++pictures;
       for (const QSize size : {QSize(24, 24), QSize(48, 48)}) {
@@ -276,12 +336,15 @@ void WindowTest::toolbarPicturesDrawnAheadMatch() {
   };
   int waits = 0;
   {
-    // The start-up work, given the pictures, has drawn all of them once the
-    // window takes its engine: the window draws none and never waits for fonts.
+    // The start-up work, given the pictures, goes on drawing them after the
+    // window has taken its engine, and has drawn all of them once it is done:
+    // the window then draws none and never waits for fonts.
     auto startup = std::make_unique<TStartupWork>(three_.toStdU16String(), TMainWindow::StartPageWidth());
     auto pictures = std::make_shared<TToolbarPictures>([&waits] { ++waits; });
     startup->HelpWith(pictures);
     QVERIFY(startup->TakeEngine());
+    QVERIFY(startup->Opened(three_.toStdU16String()));
+    startup.reset();
     sameAsDrawnNow(*pictures);
     QCOMPARE(waits, 0);
   }
@@ -294,10 +357,17 @@ void WindowTest::toolbarPicturesDrawnAheadMatch() {
     QVERIFY(waits <= 1);
   }
   {
-    // Help offered after the engine is taken is not waited for.
+    // Help offered after the engine is taken is still given, and the work
+    // ends with it; work never offered a job ends too.
     auto startup = std::make_unique<TStartupWork>();
     QVERIFY(!startup->TakeEngine());
-    startup->HelpWith(std::make_shared<TToolbarPictures>());
+    auto pictures = std::make_shared<TToolbarPictures>([&waits] { ++waits; });
+    startup->HelpWith(pictures);
+    startup.reset();
+    waits = 0;
+    sameAsDrawnNow(*pictures);
+    QCOMPARE(waits, 0);
+    QVERIFY(!std::make_unique<TStartupWork>()->TakeEngine());
   }
 }
 
