@@ -5,6 +5,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -29,7 +30,11 @@ constexpr int64_t kMaxPixels = int64_t(1) << 28;
 constexpr size_t kMaxStreamBytes = size_t(1) << 30;
 constexpr uint32_t kMaxFrames = 1000;
 
-TGdipPNGCodec gPNG;
+// The PNG codec the engine installs. Every thread of a page run that starts
+// the library installs it again (the same functions), so its two halves are
+// atomics and a thread reading them never races with one writing them.
+std::atomic<decltype(TGdipPNGCodec::Decode)> gPNGDecode{nullptr};
+std::atomic<decltype(TGdipPNGCodec::Encode)> gPNGEncode{nullptr};
 
 bool SizeOk(int64_t w, int64_t h) { return w > 0 && h > 0 && w <= kGdipMaxImageSide && h <= kGdipMaxImageSide && w * h <= kMaxPixels; }
 
@@ -341,7 +346,8 @@ GpStatus Decode(const std::string& bytes, GpImage** image) {
     if (bmp.XPelsPerMeter > 0) img->dpiX = float(bmp.XPelsPerMeter * 0.0254);
     if (bmp.YPelsPerMeter > 0) img->dpiY = float(bmp.YPelsPerMeter * 0.0254);
   } else if (n >= 8 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0) {
-    if (!gPNG.Decode || n < 24) return UnknownImageFormat;
+    const auto decodePNG = gPNGDecode.load(std::memory_order_acquire);
+    if (!decodePNG || n < 24) return UnknownImageFormat;
     // A size that no surface can take is refused before anything is inflated.
     auto be32 = [b](size_t at) {
       return (uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) | b[at + 3];
@@ -349,7 +355,7 @@ GpStatus Decode(const std::string& bytes, GpImage** image) {
     if (!SizeOk(be32(16), be32(20))) return UnknownImageFormat;
     std::vector<uint8_t> bgra;
     int w = 0, h = 0;
-    if (!gPNG.Decode(bytes, bgra, w, h) || !SizeOk(w, h) || bgra.size() < size_t(w) * h * 4)
+    if (!decodePNG(bytes, bgra, w, h) || !SizeOk(w, h) || bgra.size() < size_t(w) * h * 4)
       return UnknownImageFormat;
     cairo_surface_t* s = SurfaceFromBGRA(bgra.data(), w, h, size_t(w) * 4);
     if (!s) return OutOfMemory;
@@ -487,7 +493,10 @@ const ImageCodecInfo* Encoders(uint32_t& count) {
 
 }  // namespace
 
-void SetGdipPNGCodec(const TGdipPNGCodec& codec) { gPNG = codec; }
+void SetGdipPNGCodec(const TGdipPNGCodec& codec) {
+  gPNGDecode.store(codec.Decode, std::memory_order_release);
+  gPNGEncode.store(codec.Encode, std::memory_order_release);
+}
 
 GpStatus GdipLoadImageFromStream(TImageBytesStreamAdapter* stream, GpImage** image) {
   if (!stream || !image) return InvalidParameter;
@@ -544,10 +553,11 @@ GpStatus GdipSaveImageToStream(GpImage* image, TImageBytesStreamAdapter* stream,
     bmp.YPelsPerMeter = int32_t(std::lround(image->dpiY / 0.0254));
     ok = bmp.SaveToString(out);
   } else if (*encoder == kPngEncoderClsid) {
-    if (!gPNG.Encode) return NotImplemented;
+    const auto encodePNG = gPNGEncode.load(std::memory_order_acquire);
+    if (!encodePNG) return NotImplemented;
     bool hasAlpha;
     const std::vector<uint8_t> bgra = BGRAOf(s, hasAlpha);
-    ok = gPNG.Encode(bgra.data(), image->Width(), image->Height(), hasAlpha, out);
+    ok = encodePNG(bgra.data(), image->Width(), image->Height(), hasAlpha, out);
   } else if (*encoder == kJpegEncoderClsid) {
     ok = EncodeSurfaceJpeg(s, quality, out);
   } else if (*encoder == kTiffEncoderClsid) {
