@@ -132,8 +132,11 @@ TCodeTexts::TCodeTexts(const std::array<std::u16string, 256>& Texts) {
     if (Texts[code].size() == 1) {
       FUnits[code] = Texts[code][0];
     } else {
+      // A code without a text is only marked: most codes of a subset font
+      // have none, and a list of empty texts would cost more than it saves.
       FAside.set(code);
-      FOthers.emplace_back(static_cast<uint8_t>(code), Texts[code]);
+      if (!Texts[code].empty())
+        FOthers.emplace_back(static_cast<uint8_t>(code), Texts[code]);
     }
   }
 }

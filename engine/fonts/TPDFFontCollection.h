@@ -108,7 +108,8 @@ class TGlyphKeyTable {
 
 // The Unicode text of a simple font's 256 codes. Most codes have a text of
 // one UTF-16 unit, kept in a table of 512 bytes; the texts of the others
-// (none, or more than one unit: ligatures) are kept aside.
+// (none, or more than one unit: ligatures) are kept aside; only those of
+// more than one unit take room there.
 class TCodeTexts {
  public:
   TCodeTexts() = default;
