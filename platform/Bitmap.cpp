@@ -175,8 +175,7 @@ bool TBitmap::Resize(int width, int height, bool filled) {
   // Made zeroed by the allocator: a page is not cleared twice (its
   // allocation, then a memset over it).
   std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> pixels(stride * size_t(height));
-  // Only a large block is a mapping of its own; a small one lies in the heap.
-  if (filled && pixels.size() >= kPlatformLargeBlock) PlatformPopulateBlock(pixels.data(), pixels.size());
+  if (filled) PlatformPopulateBlock(pixels.data(), pixels.size());
   size_t keepBytes = std::min(stride, stride_);
   // Only whole bytes of the common width are kept for 1-bit rows; the
   // partial byte's extra bits are harmless padding.

@@ -49,9 +49,9 @@ class TBitmap : public TGraphic {
   // zeroing the rest. False (and nothing changed) for a refused size.
   bool SetSize(int width, int height);
   // SetSize for a caller that writes every pixel straight away (a page about
-  // to be filled with its background): a large bitmap's memory is made
-  // present in one call (PlatformPopulateBlock) instead of faulting in page
-  // by page as it is written.
+  // to be filled with its background): the pixels' memory is made present in
+  // one call (PlatformPopulateBlock) instead of faulting in page by page as
+  // it is written.
   bool SetSizeToBeFilled(int width, int height);
   // Converts the pixels to another format: to 24/32 bits through the colour
   // table; 32 to 24 drops alpha; 24/32 to 8 bits gives grey levels with a grey

@@ -84,7 +84,13 @@ void* PlatformAllocateArenaBlock(size_t size, bool hugePages) {
 }
 
 void PlatformPopulateBlock(void* block, size_t size) {
-  if (block != nullptr && size > 0) madvise(block, size, MADV_POPULATE_WRITE);
+  // The whole pages inside the block: a small block from the heap may share
+  // its first and last page with other blocks, which are present already.
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  if (block == nullptr || size < page || start > UINTPTR_MAX - size) return;
+  const uintptr_t first = (start + page - 1) & ~(page - 1), end = (start + size) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 }
 
 void PlatformFreeArenaBlock(void* block, size_t size) {

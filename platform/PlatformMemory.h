@@ -20,8 +20,9 @@
 void* PlatformAllocateArenaBlock(size_t size, bool hugePages = true);
 // Gives back a block of PlatformAllocateArenaBlock with the same size.
 void PlatformFreeArenaBlock(void* block, size_t size);
-// Makes the pages of a block of PlatformAllocateArenaBlock present in one
-// call, for a caller about to write all of it (a page it fills with its
+// Makes the pages of a block present in one call (a block of
+// PlatformAllocateArenaBlock or the whole pages inside one from the heap),
+// for a caller about to write all of it (a page it fills with its
 // background, a file it reads): otherwise each page faults when it is first
 // written, and on a virtual machine a fault costs 5-15 us, a page made
 // present with the others about half of that, and a 2 MB huge page a
