@@ -311,7 +311,10 @@ bool TBitmap::CopyAs(TPixelFormat format, TBitmap& result) const {
   TBitmap out(0, 0, format);
   out.format_ = format;
   DefaultPalette(format, out.palette_);
-  if (!out.SetSize(width_, height_)) return false;
+  // Every byte of the rows is written below but in 1-bit rows, where only
+  // the light pixels' bits are set.
+  if (!(format == TPixelFormat::pf1bit ? out.SetSize(width_, height_) : out.SetSizeToBeFilled(width_, height_)))
+    return false;
   out.XPelsPerMeter = XPelsPerMeter;
   out.YPelsPerMeter = YPelsPerMeter;
   if ((format == TPixelFormat::pf24bit || format == TPixelFormat::pf32bit) && format_ != TPixelFormat::pf32bit) {
