@@ -267,10 +267,16 @@ struct TFontHost::TImpl {
   // nor does one whose questions were all answered by an earlier run.
   bool FcTried = false;
   bool FcReady = false;
+  // The configuration is held for the host's own answers: the toolkit destroys
+  // the current one as its application object goes, and the answers given as
+  // the process ends would read it all again.
+  FcConfig* HeldConfig = nullptr;
   bool Ready() {
     if (!FcTried) {
       FcTried = true;
       FcReady = FcInit() == FcTrue;
+      if (FcReady)
+        HeldConfig = FcConfigReference(nullptr);
     }
     return FcReady;
   }
@@ -352,6 +358,8 @@ struct TFontHost::TImpl {
     } else if (CoveringUnwritten) {
       WriteKept();
     }
+    if (HeldConfig)
+      FcConfigDestroy(HeldConfig);
   }
 };
 
