@@ -58,7 +58,10 @@ def functions_run(args, work):
         if m:
             if m.group(3):
                 names[m.group(2)] = m.group(3).strip()
-            if m.group(1) == "fn" and current == str(kestrel):
+            # Valgrind leaves the object of much of kestrel's code unnamed
+            # ("???"): such functions count too, and kestrel's symbol table,
+            # read below, keeps only its own.
+            if m.group(1) == "fn" and current in (str(kestrel), "", "???"):
                 ran.add(names[m.group(2)].split("'")[0])
     return ran
 
