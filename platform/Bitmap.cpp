@@ -160,7 +160,11 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format) : format_(format) {
   SetSize(width, height);
 }
 
-bool TBitmap::SetSize(int width, int height) {
+bool TBitmap::SetSize(int width, int height) { return Resize(width, height, false); }
+
+bool TBitmap::SetSizeToBeFilled(int width, int height) { return Resize(width, height, true); }
+
+bool TBitmap::Resize(int width, int height, bool filled) {
   if (width < 0 || height < 0) return false;
   if (width == 0 || height == 0) {
     width = height = 0;
@@ -171,6 +175,7 @@ bool TBitmap::SetSize(int width, int height) {
   // Made zeroed by the allocator: a page is not cleared twice (its
   // allocation, then a memset over it).
   std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> pixels(stride * size_t(height));
+  if (filled) PlatformPopulateBlock(pixels.data(), pixels.size());
   size_t keepBytes = std::min(stride, stride_);
   // Only whole bytes of the common width are kept for 1-bit rows; the
   // partial byte's extra bits are harmless padding.

@@ -48,6 +48,11 @@ class TBitmap : public TGraphic {
   // Changes the size, keeping the pixels of the common top-left area and
   // zeroing the rest. False (and nothing changed) for a refused size.
   bool SetSize(int width, int height);
+  // SetSize for a caller that writes every pixel straight away (a page about
+  // to be filled with its background): the pixels' memory is made present in
+  // one call (PlatformPopulateBlock) instead of faulting in page by page as
+  // it is written.
+  bool SetSizeToBeFilled(int width, int height);
   // Converts the pixels to another format: to 24/32 bits through the colour
   // table; 32 to 24 drops alpha; 24/32 to 8 bits gives grey levels with a grey
   // colour table; to 1 bit thresholds the grey level at 128 (black/white).
@@ -115,6 +120,7 @@ class TBitmap : public TGraphic {
  private:
   // The file and info headers and the palette of imageBytes of rows, appended.
   bool SaveHeaders(std::string& out, size_t imageBytes) const;
+  bool Resize(int width, int height, bool filled);
   // CopyAs from 1, 8 or 24 bits to 24 or 32 bits, into a zeroed out.
   static void WidenRows(const TBitmap& in, TBitmap& out);
 

@@ -189,12 +189,14 @@ TDeviceContext::TSurface* TDeviceContext::Prepare() {
     s->copy = b.PixelFormat() == TPixelFormat::pf24bit;
     if (s->copy) {
       // The copy lives in a block of our own so that a large page takes huge
-      // pages, as its bitmap does.
+      // pages and comes present, as its bitmap does: the copy of the bitmap
+      // below writes all of it.
       const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, b.Width());
       if (stride <= 0) return nullptr;
       s->blockSize = size_t(stride) * size_t(b.Height());
       try {
         s->block = PlatformAllocateArenaBlock(s->blockSize);
+        PlatformPopulateBlock(s->block, s->blockSize);
       } catch (const std::bad_alloc&) {
         return nullptr;
       }

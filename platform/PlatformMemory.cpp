@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -52,10 +53,8 @@ void* Reused(size_t size) {
   return block;
 }
 
-}  // namespace
-
-void* PlatformAllocateArenaBlock(size_t size, bool hugePages) {
-  if (void* block = Reused(size)) return block;
+// A fresh mapping of size bytes (zeroed, as every fresh mapping is).
+void* MapBlock(size_t size, bool hugePages) {
   if (size < kHugePage) {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
@@ -75,6 +74,23 @@ void* PlatformAllocateArenaBlock(size_t size, bool hugePages) {
   // Only advice: without huge pages the block works the same.
   if (hugePages) madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
+}
+
+}  // namespace
+
+void* PlatformAllocateArenaBlock(size_t size, bool hugePages) {
+  if (void* block = Reused(size)) return block;
+  return MapBlock(size, hugePages);
+}
+
+void PlatformPopulateBlock(void* block, size_t size) {
+  // The whole pages inside the block: a small block from the heap may share
+  // its first and last page with other blocks, which are present already.
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+  if (block == nullptr || size < page || start > UINTPTR_MAX - size) return;
+  const uintptr_t first = (start + page - 1) & ~(page - 1), end = (start + size) & ~(page - 1);
+  if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
 }
 
 void PlatformFreeArenaBlock(void* block, size_t size) {
@@ -110,4 +126,26 @@ void PlatformReleaseKeptArenaBlocks() {
     }
   }
   for (size_t i = 0; i < n; ++i) munmap(unmap[i], unmapSize[i]);
+}
+
+TFilledBuffer::TFilledBuffer(size_t size) : size_(size) {
+  // Not from the blocks kept for reuse, nor given back to them: a file's
+  // size seldom matches a page's, and it would push a page's block out.
+  if (size >= kPlatformLargeBlock) {
+    data_ = static_cast<char*>(MapBlock(size, true));
+    PlatformPopulateBlock(data_, size);
+    return;
+  }
+  data_ = static_cast<char*>(std::malloc(size ? size : 1));
+  if (data_ == nullptr) {
+    size_ = 0;
+    throw std::bad_alloc();
+  }
+}
+
+void TFilledBuffer::Reset() {
+  if (size_ >= kPlatformLargeBlock) munmap(data_, size_);
+  else std::free(data_);
+  data_ = nullptr;
+  size_ = 0;
 }

@@ -20,6 +20,16 @@
 void* PlatformAllocateArenaBlock(size_t size, bool hugePages = true);
 // Gives back a block of PlatformAllocateArenaBlock with the same size.
 void PlatformFreeArenaBlock(void* block, size_t size);
+// Makes the pages of a block present in one call (a block of
+// PlatformAllocateArenaBlock or the whole pages inside one from the heap),
+// for a caller about to write all of it (a page it fills with its
+// background, a file it reads): otherwise each page faults when it is first
+// written, and on a virtual machine a fault costs 5-15 us, a page made
+// present with the others about half of that, and a 2 MB huge page a
+// fraction of either. A block that is not written in full should not be
+// made present: it would hold pages that would otherwise never be touched.
+// Only advice: a kernel older than 5.14 ignores it.
+void PlatformPopulateBlock(void* block, size_t size);
 // Unmaps the blocks kept for reuse: once a page is drawn, the pictures and
 // layers it freed would only weigh on the memory while its bitmap is written.
 void PlatformReleaseKeptArenaBlocks();
@@ -64,4 +74,37 @@ struct TLargeBlockAllocator {
   }
   template <class U>
   bool operator==(const TLargeBlockAllocator<U>&) const { return true; }
+};
+
+// Bytes that their owner writes in full as soon as it has them, such as a
+// file read into memory: large ones are mapped with huge pages where whole
+// ones fit and made present at once (PlatformPopulateBlock), small ones come
+// from the heap. The bytes start out unspecified.
+class TFilledBuffer {
+ public:
+  TFilledBuffer() = default;
+  // Throws std::bad_alloc when no memory is left.
+  explicit TFilledBuffer(size_t size);
+  ~TFilledBuffer() { Reset(); }
+  TFilledBuffer(TFilledBuffer&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  TFilledBuffer& operator=(TFilledBuffer&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
+  TFilledBuffer(const TFilledBuffer&) = delete;
+  TFilledBuffer& operator=(const TFilledBuffer&) = delete;
+
+  char* Data() { return data_; }
+  const char* Data() const { return data_; }
+  size_t Size() const { return size_; }
+  void Reset();
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
 };

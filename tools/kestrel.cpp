@@ -343,7 +343,12 @@ int Render(const Args& args) {
     std::fprintf(stderr, "kestrel render: page %ld drawn only in part: %s\n", page, text.c_str());
     return 1;
   }
-  return 0;
+  // The page is written and the run is over: the document's objects, fonts
+  // and pictures would only be freed one by one (a tenth of a small page's
+  // work) for the system to take back all of the memory right after. exit
+  // still runs what is registered for the end of the process (the font
+  // host's answers, the temporary folder).
+  std::exit(0);
 }
 
 // Pages A..B, each to its own file through the engine's page export: "%p" in

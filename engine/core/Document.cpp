@@ -92,7 +92,7 @@ void TPDFDocument::ResetState() {
   Fonts.clear();
   UsedNumbers.Clear();
   Data = {};
-  OwnData.reset();
+  OwnData.Reset();
   Trailer = nullptr;
 }
 
@@ -111,7 +111,7 @@ void TPDFDocument::Clear() {
   Store->Reset();
   Trailer = Store->NewDictionary();
   Data = {};
-  OwnData.reset();
+  OwnData.Reset();
   XRefEntries.clear();
   EntryCount = 0;
   HeaderOffsets.clear();
@@ -136,15 +136,16 @@ int TPDFDocument::LoadFromStream(TStream& stream, const std::u16string& password
     const int64_t size = stream.Size();
     if (size > 0) {
       stream.SetPosition(0);
-      // Read into memory that nothing writes before the file does.
-      OwnData = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size));
-      got = stream.Read(OwnData.get(), static_cast<size_t>(size));
+      // Read into memory that nothing writes before the file does, made
+      // present in one go (a large file's read no longer faults page by page).
+      OwnData = TFilledBuffer(static_cast<size_t>(size));
+      got = stream.Read(OwnData.Data(), static_cast<size_t>(size));
     }
   } catch (...) {
     Clear();
     return 2;
   }
-  return LoadData(std::string_view(OwnData.get(), got), password);
+  return LoadData(std::string_view(OwnData.Data(), got), password);
 }
 
 int TPDFDocument::LoadFromBorrowedBytes(std::string_view bytes, const std::u16string& password) {

@@ -25,6 +25,7 @@
 #include "core/PDFPageTree.h"
 #include "core/PDFSecurityHandler.h"
 #include "core/OptionalContentStates.h"
+#include "platform/PlatformMemory.h"
 
 class TStream;
 class TPDFDocument;
@@ -401,7 +402,7 @@ class TPDFDocument {
   // The file's bytes when the document holds its own copy. Streams parsed
   // from the file read their data here (or in the borrowed bytes) in place,
   // so the bytes are dropped or replaced only after the store is emptied.
-  std::unique_ptr<char[]> OwnData;
+  TFilledBuffer OwnData;
   const char* KeywordsData = nullptr;  // the bytes Keywords was made for
   size_t KeywordsSize = 0;
 };

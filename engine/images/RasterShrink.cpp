@@ -63,8 +63,9 @@ class TShrinkRows {
   TShrinkRows(int32_t sw, int32_t sh, int32_t width, int32_t height, PutPixel put)
       : FSourceHeight(sh), FWidth(width), FHeight(height), FPut(std::move(put)) {
     if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0 || width > sw || height > sh) return;
-    FMade = TBitmap(width, height, TPixelFormat::pf32bit);
-    if (FMade.Width() != width || FMade.Height() != height) return;
+    // Every row of it is written (no larger than the page it is drawn on).
+    FMade = TBitmap(0, 0, TPixelFormat::pf32bit);
+    if (!FMade.SetSizeToBeFilled(width, height) || FMade.Width() != width || FMade.Height() != height) return;
     // Source columns of each target column: [first[x], first[x + 1]), never
     // empty since the target is no wider than the source (rows likewise).
     FFirst.resize(size_t(width) + 1);

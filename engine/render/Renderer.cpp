@@ -350,11 +350,12 @@ void TPDFRenderer::RenderPage() {
   if (format == TPixelFormat::pf24bit && pixelWidth > 0 && pixelHeight > 0) {
     FTargetBitmap->SetSize(0, 0);
     packAfter = FTargetBitmap->SetPixelFormat(TPixelFormat::pf32bit) &&
-                FTargetBitmap->SetSize(pixelWidth, pixelHeight);
+                FTargetBitmap->SetSizeToBeFilled(pixelWidth, pixelHeight);
     if (!packAfter) FTargetBitmap->SetPixelFormat(format);
   }
+  // The whole page is filled with white below.
   if (pixelWidth <= 0 || pixelHeight <= 0 ||
-      !FTargetBitmap->SetSize(pixelWidth, pixelHeight)) {
+      !FTargetBitmap->SetSizeToBeFilled(pixelWidth, pixelHeight)) {
     FTargetBitmap->SetSize(0, 0);
     return;
   }

@@ -194,6 +194,55 @@ TEST(PDFDocument, StreamsReadInPlaceOwnTheirDataOnceSet) {
   EXPECT_EQ(StreamData(doc, 4), "BT /F1 12 Tf (Hi) Tj ET");
 }
 
+// A file whose size changes between the size asked and the read (another
+// program writing it) is read as far as the read gave, up to the size asked;
+// a file from the large-block size on is read into memory of its own, which a
+// second load replaces and frees.
+TEST(PDFDocument, ReadsWhatTheFileGaveUpToItsSize) {
+  // The bytes of a stream whose size claims another length.
+  class TSizedStream : public TMemoryStream {
+   public:
+    TSizedStream(std::string bytes, int64_t size) : TMemoryStream(std::move(bytes)), size_(size) {}
+    int64_t Size() override { return size_; }
+
+   private:
+    int64_t size_;
+  };
+  const std::string small = BuildPDF(kSimple).bytes;
+  std::vector<Body> bigBodies = kSimple;
+  bigBodies.push_back({6, "<< /Length " + std::to_string(300 << 10) + " >>\nstream\n" + std::string(300 << 10, 'z') +
+                              "\nendstream"});
+  const std::string big = BuildPDF(bigBodies).bytes;
+  ASSERT_GE(big.size(), kPlatformLargeBlock);
+  const std::string tail = "% appended after the size was taken\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int64_t size;
+    int result;
+    size_t dataSize;
+  };
+  const Case cases[] = {
+      {"empty", "", 0, 2, 0},
+      {"shrank to nothing", "", int64_t(small.size()), 2, 0},
+      {"shrank by its last line", small.substr(0, small.size() - 6), int64_t(small.size()), 0, small.size() - 6},
+      {"grew", small + tail, int64_t(small.size()), 0, small.size()},
+      {"large", big, int64_t(big.size()), 0, big.size()},
+      {"large, shrank", big.substr(0, big.size() - 6), int64_t(big.size()), 0, big.size() - 6},
+      {"large, grew", big + tail, int64_t(big.size()), 0, big.size()},
+  };
+  TPDFDocument doc;  // one document for all: each load replaces the last one's bytes
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TSizedStream stream(c.bytes, c.size);
+    ASSERT_EQ(doc.LoadFromStream(stream, u""), c.result);
+    if (c.result != 0) continue;
+    EXPECT_EQ(doc.Data, std::string_view(c.bytes).substr(0, c.dataSize));
+    EXPECT_EQ(StreamData(doc, 4), "BT /F1 12 Tf (Hi) Tj ET");
+    if (c.bytes.size() >= big.size() - 6) EXPECT_EQ(StreamData(doc, 6), std::string(300 << 10, 'z'));
+  }
+}
+
 TEST(PDFDocument, StreamBoundsWithWrongLength) {
   struct Case {
     const char* name;
