@@ -17,9 +17,10 @@
 
 namespace {
 
-// The second form adds the families that have a character; it has a file of
-// its own, so that programs that write the first form do not replace it.
-constexpr const char* kHeader = "velomira font answers 2";
+// The second form added the families that have a character; the third writes
+// paths in the user's home folder from "~". Each form has a file of its own,
+// so that programs that write an earlier form do not replace it.
+constexpr const char* kHeader = "velomira font answers 3";
 constexpr std::streamoff kMaxFileSize = 4 << 20;
 // Characters answered for in the file at most: each run reads them all.
 constexpr size_t kMaxCovering = 4096;
@@ -86,9 +87,42 @@ std::string PathState(const std::string& path) {
          std::to_string(st.st_size) + " " + std::to_string(st.st_ino);
 }
 
-std::string EnvironmentValue(const char* name) {
+// The user's home folder, without a slash at its end; empty when HOME is unset,
+// relative or the root folder (then no path is written from "~").
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (!home || home[0] != '/') return {};
+  std::string folder = home;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder == "/" ? std::string() : folder;
+}
+
+// A path (or a variable's value) in the home folder is written from "~": what
+// fontconfig reads there is found from the home folder of the run, so answers
+// hold under another home folder as long as the same paths there are in the
+// same state (missing, as a fresh home folder has them). Every other path is
+// written as it is; it starts with "/", so the two cannot be taken for each other.
+std::string FromHome(const std::string& path, const std::string& home) {
+  if (home.empty() || path.compare(0, home.size(), home) != 0) return path;
+  if (path.size() > home.size() && path[home.size()] != '/') return path;
+  return "~" + path.substr(home.size());
+}
+
+// The path a written one stands for in this run; false for one from "~"
+// without a home folder.
+bool InHome(const std::string& written, const std::string& home, std::string& path) {
+  if (written.empty() || written[0] != '~') {
+    path = written;
+    return true;
+  }
+  if (home.empty()) return false;
+  path = home + written.substr(1);
+  return true;
+}
+
+std::string EnvironmentValue(const char* name, const std::string& home) {
   const char* value = std::getenv(name);
-  return value ? std::string("=") + value : std::string("-");
+  return value ? "=" + FromHome(value, home) : std::string("-");
 }
 
 // Every path whose state the answers depend on, each once, in order.
@@ -152,7 +186,7 @@ std::string FontAnswersPath() {
   } else {
     return {};
   }
-  return base + "/velomira/font-answers-2";
+  return base + "/velomira/font-answers-3";
 }
 
 bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
@@ -171,6 +205,8 @@ bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
     Answers = TFontAnswers();
     return false;
   };
+  const std::string home = HomeFolder();
+  std::string path;
   std::vector<std::string_view> raw;
   std::vector<std::string> f;
   for (size_t at = 0; at < text.size();) {
@@ -191,11 +227,11 @@ bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
       if (f[1] != FontSubstitutionRules()) return fail();
       rules = true;
     } else if (f[0] == "env" && f.size() == 3) {
-      if (EnvironmentValue(f[1].c_str()) != f[2]) return fail();
+      if (EnvironmentValue(f[1].c_str(), home) != f[2]) return fail();
       environment.insert(f[1]);
     } else if (f[0] == "path" && f.size() == 3) {
-      if (PathState(f[1]) != f[2]) return fail();
-      read.Watched.push_back(f[1]);
+      if (!InHome(f[1], home, path) || PathState(path) != f[2]) return fail();
+      read.Watched.push_back(path);
     } else if (f[0] == "list" && f.size() >= 2) {
       char* end = nullptr;
       const long charset = std::strtol(f[1].c_str(), &end, 10);
@@ -206,7 +242,7 @@ bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
       std::optional<TFontFileRef> ref;
       if (f.size() == 8) {
         ref.emplace();
-        ref->Path = f[5];
+        if (!InHome(f[5], home, ref->Path)) return fail();
         ref->FaceIndex = std::atoi(f[6].c_str());
         ref->Family = f[7];
       }
@@ -246,10 +282,13 @@ bool WriteFontAnswers(const std::string& Path, const TFontAnswers& Answers) {
   TFontAnswers written;
   ReadFontAnswers(Path, written);
   const TFontAnswers all = MergedWith(Answers, written);
+  const std::string home = HomeFolder();
   std::ostringstream out;
   out << kHeader << '\n' << "version\t" << FcGetVersion() << '\n' << "rules\t" << FontSubstitutionRules() << '\n';
-  for (const char* name : kEnvironment) out << "env\t" << name << '\t' << Escape(EnvironmentValue(name)) << '\n';
-  for (const auto& p : Dependencies(all)) out << "path\t" << Escape(p) << '\t' << PathState(p) << '\n';
+  for (const char* name : kEnvironment)
+    out << "env\t" << name << '\t' << Escape(EnvironmentValue(name, home)) << '\n';
+  for (const auto& p : Dependencies(all))
+    out << "path\t" << Escape(FromHome(p, home)) << '\t' << PathState(p) << '\n';
   for (const auto& [charset, names] : all.Lists) {
     out << "list\t" << charset;
     for (const auto& n : names) out << '\t' << Escape(n);
@@ -258,7 +297,7 @@ bool WriteFontAnswers(const std::string& Path, const TFontAnswers& Answers) {
   for (const auto& [key, ref] : all.Located) {
     const auto& [name, bold, italic, standard] = key;
     out << "font\t" << Escape(name) << '\t' << bold << '\t' << italic << '\t' << standard;
-    if (ref) out << '\t' << Escape(ref->Path) << '\t' << ref->FaceIndex << '\t' << Escape(ref->Family);
+    if (ref) out << '\t' << Escape(FromHome(ref->Path, home)) << '\t' << ref->FaceIndex << '\t' << Escape(ref->Family);
     out << '\n';
   }
   size_t covering = 0;

@@ -7,6 +7,9 @@
 // path it was told to watch (fontconfig's configuration files and their
 // folders, every font folder it scans) and of every file answered. Anything
 // changed, missing or malformed: nothing is used, and fontconfig answers.
+// Paths in the user's home folder (and variables that name one) are kept
+// from "~", so the answers also hold under another home folder whose fonts
+// and font configuration are in the same state (none, say, in a new one).
 #pragma once
 
 #include <cstdint>
@@ -30,7 +33,7 @@ struct TFontAnswers {
   std::vector<std::string> Watched;
 };
 
-// Where the answers are kept: $XDG_CACHE_HOME (or ~/.cache) /velomira/font-answers-2;
+// Where the answers are kept: $XDG_CACHE_HOME (or ~/.cache) /velomira/font-answers-3;
 // empty when neither is set to an absolute path.
 std::string FontAnswersPath();
 

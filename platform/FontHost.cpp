@@ -207,6 +207,54 @@ std::vector<std::string> FontconfigDependencies() {
   return paths;
 }
 
+// The file and face that fontconfig gives for Font, asked anew.
+bool LocateInstalled(const TFont& Font, TFontFileRef& Ref) {
+  std::vector<std::string> families = TFontHost::SubstituteFamilies(Font.Name);
+  if (Font.StandardFont)
+    families.insert(families.begin(), StandardFamilies(Font.Name).begin(), StandardFamilies(Font.Name).end());
+  families.push_back(Font.Name);
+  // First a family that is really installed under one of the names; then
+  // whatever fontconfig considers closest to the name asked for.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& family : families) {
+      FcPattern* pattern = FcPatternCreate();
+      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+      FcPatternAddInteger(pattern, FC_WEIGHT, Font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+      FcPatternAddInteger(pattern, FC_SLANT, Font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+      FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+      FcDefaultSubstitute(pattern);
+      FcResult result;
+      FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+      FcPatternDestroy(pattern);
+      if (!match)
+        continue;
+      FcChar8* file = nullptr;
+      FcChar8* matched = nullptr;
+      int index = 0;
+      bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      bool sameFamily = false;
+      for (int k = 0; FcPatternGetString(match, FC_FAMILY, k, &matched) == FcResultMatch; ++k)
+        if (EqualNoCase(reinterpret_cast<const char*>(matched), family))
+          sameFamily = true;
+      if (ok && (sameFamily || pass == 1)) {
+        Ref.Path = reinterpret_cast<const char*>(file);
+        Ref.FaceIndex = index & 0xFFFF;  // the upper bits name a variation instance
+        FcPatternGetString(match, FC_FAMILY, 0, &matched);
+        Ref.Family = matched ? reinterpret_cast<const char*>(matched) : "";
+        FcPatternDestroy(match);
+        return true;
+      }
+      FcPatternDestroy(match);
+    }
+    // The second pass asks for the Windows name's first substitute or the
+    // name itself, and takes what comes.
+    families.resize(1);
+  }
+  return false;
+}
+
 }  // namespace
 
 struct TFontHost::TImpl {
@@ -219,10 +267,16 @@ struct TFontHost::TImpl {
   // nor does one whose questions were all answered by an earlier run.
   bool FcTried = false;
   bool FcReady = false;
+  // The configuration is held for the host's own answers: the toolkit destroys
+  // the current one as its application object goes, and the answers given as
+  // the process ends would read it all again.
+  FcConfig* HeldConfig = nullptr;
   bool Ready() {
     if (!FcTried) {
       FcTried = true;
       FcReady = FcInit() == FcTrue;
+      if (FcReady)
+        HeldConfig = FcConfigReference(nullptr);
     }
     return FcReady;
   }
@@ -256,6 +310,33 @@ struct TFontHost::TImpl {
   // answered for those is written with the next other answer, or when the
   // process ends, not once per character.
   bool CoveringUnwritten = false;
+  // Setting fontconfig up costs more than most pages: once it is up for one
+  // standard font, every style of the standard families is answered and kept
+  // too, so that a later run asking for another finds it kept. The other
+  // styles are asked for as the process ends, after the page that needed the
+  // first one (a dozen matches cost as much again as setting fontconfig up).
+  bool StandardStylesUnasked = false;
+  void AnswerStandardStyles() {
+    StandardStylesUnasked = false;
+    for (const auto& s : SubstituteTable()) {
+      if (StandardFamilies(s.WindowsName).empty())
+        continue;
+      for (int style = 0; style < 4; ++style) {
+        TFont font;
+        font.Name = s.WindowsName;
+        font.Bold = (style & 1) != 0;
+        font.Italic = (style & 2) != 0;
+        font.StandardFont = true;
+        auto key = std::make_tuple(font.Name, font.Bold, font.Italic, true);
+        if (Located.count(key))
+          continue;
+        std::optional<TFontFileRef> answer;
+        if (TFontFileRef ref; LocateInstalled(font, ref))
+          answer = std::move(ref);
+        Located.emplace(std::move(key), std::move(answer));
+      }
+    }
+  }
   void WriteKept() {
     if (KeptPath.empty() || !FcReady)
       return;
@@ -267,9 +348,18 @@ struct TFontHost::TImpl {
     WriteFontAnswers(KeptPath, all);
     CoveringUnwritten = false;
   }
+  // Runs when the process ends. The substitute tables it reads were made while
+  // the program loaded (kSubstitutionRulesHash reads them), before the host,
+  // so they are still there.
   ~TImpl() {
-    if (CoveringUnwritten)
+    if (StandardStylesUnasked) {
+      AnswerStandardStyles();
       WriteKept();
+    } else if (CoveringUnwritten) {
+      WriteKept();
+    }
+    if (HeldConfig)
+      FcConfigDestroy(HeldConfig);
   }
 };
 
@@ -362,82 +452,14 @@ bool TFontHost::Locate(const TFont& Font, TFontFileRef& Ref) {
     if (FImpl->Ready() && LocateInstalled(Font, ref))
       found = std::move(ref);
     known = FImpl->Located.emplace(std::move(key), std::move(found)).first;
-    // Setting fontconfig up costs more than most pages: once it is up for
-    // one standard font, every style of the standard families is answered
-    // and kept too, so that a later run asking for another finds it kept.
-    if (Font.StandardFont && FImpl->FcReady) {
-      for (const auto& s : SubstituteTable()) {
-        if (StandardFamilies(s.WindowsName).empty())
-          continue;
-        for (int style = 0; style < 4; ++style) {
-          TFont other;
-          other.Name = s.WindowsName;
-          other.Bold = (style & 1) != 0;
-          other.Italic = (style & 2) != 0;
-          other.StandardFont = true;
-          auto otherKey = std::make_tuple(other.Name, other.Bold, other.Italic, true);
-          if (FImpl->Located.count(otherKey))
-            continue;
-          std::optional<TFontFileRef> answer;
-          if (LocateInstalled(other, ref))
-            answer = ref;
-          FImpl->Located.emplace(std::move(otherKey), std::move(answer));
-        }
-      }
-    }
+    if (Font.StandardFont && FImpl->FcReady)
+      FImpl->StandardStylesUnasked = true;
     FImpl->WriteKept();
   }
   if (!known->second)
     return false;
   Ref = *known->second;
   return true;
-}
-
-bool TFontHost::LocateInstalled(const TFont& Font, TFontFileRef& Ref) {
-  std::vector<std::string> families = SubstituteFamilies(Font.Name);
-  if (Font.StandardFont)
-    families.insert(families.begin(), StandardFamilies(Font.Name).begin(), StandardFamilies(Font.Name).end());
-  families.push_back(Font.Name);
-  // First a family that is really installed under one of the names; then
-  // whatever fontconfig considers closest to the name asked for.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (const auto& family : families) {
-      FcPattern* pattern = FcPatternCreate();
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-      FcPatternAddInteger(pattern, FC_WEIGHT, Font.Bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-      FcPatternAddInteger(pattern, FC_SLANT, Font.Italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-      FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-      FcDefaultSubstitute(pattern);
-      FcResult result;
-      FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-      FcPatternDestroy(pattern);
-      if (!match)
-        continue;
-      FcChar8* file = nullptr;
-      FcChar8* matched = nullptr;
-      int index = 0;
-      bool ok = FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch;
-      FcPatternGetInteger(match, FC_INDEX, 0, &index);
-      bool sameFamily = false;
-      for (int k = 0; FcPatternGetString(match, FC_FAMILY, k, &matched) == FcResultMatch; ++k)
-        if (EqualNoCase(reinterpret_cast<const char*>(matched), family))
-          sameFamily = true;
-      if (ok && (sameFamily || pass == 1)) {
-        Ref.Path = reinterpret_cast<const char*>(file);
-        Ref.FaceIndex = index & 0xFFFF;  // the upper bits name a variation instance
-        FcPatternGetString(match, FC_FAMILY, 0, &matched);
-        Ref.Family = matched ? reinterpret_cast<const char*>(matched) : "";
-        FcPatternDestroy(match);
-        return true;
-      }
-      FcPatternDestroy(match);
-    }
-    // The second pass asks for the Windows name's first substitute or the
-    // name itself, and takes what comes.
-    families.resize(1);
-  }
-  return false;
 }
 
 std::string TFontHost::FamilyCovering(uint32_t Code) {

@@ -131,8 +131,6 @@ public:
 
 private:
   TFontHost();
-  // Locate without the kept answers.
-  bool LocateInstalled(const TFont& Font, TFontFileRef& Ref);
   struct TImpl;
   std::unique_ptr<TImpl> FImpl;
 };

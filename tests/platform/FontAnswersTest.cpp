@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -16,6 +18,18 @@ namespace fs = std::filesystem;
 
 void WriteText(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+std::optional<std::string> Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::optional<std::string>(value) : std::nullopt;
+}
+
+void Restore(const char* name, const std::optional<std::string>& value) {
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
 }
 
 std::string ReadText(const fs::path& path) {
@@ -44,7 +58,7 @@ class FontAnswersTest : public testing::Test {
     Answers.Covering[0x10FFFF] = "";
     Answers.Watched = {(Dir / "fonts").string(), (Dir / "conf.d").string(), (Dir / "conf.d" / "10-some.conf").string(),
                        (Dir / "user.conf").string()};
-    File = (Dir / "cache" / "velomira" / "font-answers-2").string();
+    File = (Dir / "cache" / "velomira" / "font-answers-3").string();
   }
   void TearDown() override { fs::remove_all(Dir); }
 
@@ -176,7 +190,7 @@ TEST_F(FontAnswersTest, ProcessesWritingAtOnceKeepEachOthersAnswers) {
 // wins over the one written before.
 TEST_F(FontAnswersTest, DamagedFileIsRebuiltAndNewAnswersWin) {
   fs::create_directories(fs::path(File).parent_path());
-  WriteText(File, "velomira font answers 2\ngarbage\n");
+  WriteText(File, "velomira font answers 3\ngarbage\n");
   ASSERT_TRUE(WriteFontAnswers(File, Answers));
   TFontAnswers read;
   ASSERT_TRUE(ReadFontAnswers(File, read));
@@ -192,14 +206,83 @@ TEST_F(FontAnswersTest, DamagedFileIsRebuiltAndNewAnswersWin) {
   EXPECT_EQ(read.Covering, Answers.Covering);
 }
 
+// What fontconfig reads in the home folder is found from the home folder of
+// the run: answers written under one hold under another whose fonts and font
+// configuration are in the same state (none at all, as in a new one), and are
+// dropped when the other has something there.
+TEST_F(FontAnswersTest, AnotherHomeFolderWithTheSameFontsUsesTheAnswers) {
+  const std::optional<std::string> savedHome = Variable("HOME"), savedConfig = Variable("XDG_CONFIG_HOME");
+  const fs::path first = Dir / "home-1", second = Dir / "home-2";
+  fs::create_directories(first);
+  fs::create_directories(second);
+  auto live = [](const fs::path& home) {
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+  };
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& first, const fs::path& second)> change;
+    bool holds;
+  } cases[] = {
+      {"nothing there in either", [](const fs::path&, const fs::path&) {}, true},
+      {"a font folder in the other", [](const fs::path&, const fs::path& h) { fs::create_directories(h / ".fonts"); },
+       false},
+      {"a configuration file in the other",
+       [](const fs::path&, const fs::path& h) {
+         fs::create_directories(h / ".config" / "fontconfig");
+         WriteText(h / ".config" / "fontconfig" / "fonts.conf", "<fontconfig/>");
+       },
+       false},
+      {"the configuration folder outside the other",
+       [](const fs::path&, const fs::path& h) { ::setenv("XDG_CONFIG_HOME", (h.parent_path() / "config").c_str(), 1); },
+       false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    fs::create_directories(first);
+    fs::create_directories(second);
+    live(first);
+    TFontAnswers mine = Answers;
+    for (const char* sub : {".fonts", ".config/fontconfig", ".config/fontconfig/fonts.conf"})
+      mine.Watched.push_back((first / sub).string());
+    ASSERT_TRUE(WriteFontAnswers(File, mine)) << c.what;
+    EXPECT_EQ(ReadText(File).find(first.string()), std::string::npos) << c.what;
+    live(second);
+    c.change(first, second);
+    TFontAnswers read;
+    EXPECT_EQ(ReadFontAnswers(File, read), c.holds) << c.what;
+    if (c.holds) {
+      EXPECT_EQ(read.Lists, Answers.Lists);
+      EXPECT_EQ(std::count(read.Watched.begin(), read.Watched.end(), (second / ".fonts").string()), 1) << c.what;
+    }
+  }
+  // A font answered from the home folder is that file only.
+  SetUp();
+  fs::create_directories(first / ".fonts");
+  fs::create_directories(second / ".fonts");
+  WriteText(first / ".fonts" / "Own.ttf", "own");
+  WriteText(second / ".fonts" / "Own.ttf", "own");
+  live(first);
+  TFontAnswers own;
+  own.Located[{"Own", false, false, false}] = TFontFileRef{(first / ".fonts" / "Own.ttf").string(), 0, "Own"};
+  ASSERT_TRUE(WriteFontAnswers(File, own));
+  TFontAnswers read;
+  ASSERT_TRUE(ReadFontAnswers(File, read));
+  EXPECT_EQ(read.Located.at({"Own", false, false, false})->Path, (first / ".fonts" / "Own.ttf").string());
+  live(second);
+  EXPECT_FALSE(ReadFontAnswers(File, read));
+  Restore("HOME", savedHome);
+  Restore("XDG_CONFIG_HOME", savedConfig);
+}
+
 TEST(FontAnswers, KeptInTheUsersCacheFolder) {
   const char* cache = std::getenv("XDG_CACHE_HOME");
   const std::string saved = cache ? cache : "";
   ::setenv("XDG_CACHE_HOME", "/somewhere/cache", 1);
-  EXPECT_EQ(FontAnswersPath(), "/somewhere/cache/velomira/font-answers-2");
+  EXPECT_EQ(FontAnswersPath(), "/somewhere/cache/velomira/font-answers-3");
   ::setenv("XDG_CACHE_HOME", "relative", 1);
   if (const char* home = std::getenv("HOME"); home && home[0] == '/')
-    EXPECT_EQ(FontAnswersPath(), std::string(home) + "/.cache/velomira/font-answers-2");
+    EXPECT_EQ(FontAnswersPath(), std::string(home) + "/.cache/velomira/font-answers-3");
   if (cache)
     ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
   else

@@ -458,7 +458,7 @@ TEST(KestrelCli, KeptFontAnswersDrawTheSamePage) {
     ASSERT_EQ(std::fwrite(pdf.data(), 1, pdf.size(), f), pdf.size());
     std::fclose(f);
   }
-  const std::string answers = d + "/cache/velomira/font-answers-2";
+  const std::string answers = d + "/cache/velomira/font-answers-3";
   auto render = [&](const std::string& out) {
     return RunKestrel("render " + d + "/fonts.pdf --page 1 --dpi 50 --out " + d + "/" + out);
   };
