@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -305,23 +304,50 @@ int Render(const Args& args) {
   if (!OpenWithPage(api, args, "render", page)) return 1;
   // The page goes straight into a new file, not into memory first; a name that
   // is there already (the document itself, an earlier page, a device) is
-  // written only once the page is done, so a page that fails leaves it as it was.
-  std::error_code same;
+  // written only once the page is done, so a page that fails leaves it as it
+  // was. A regular file is replaced by a file written beside it and renamed
+  // over it, with the old one's permissions; anything else there (a link, a
+  // device, a pipe) gets the page from memory.
   struct stat existing;
-  const bool intoMemory = std::filesystem::equivalent(args.file, out, same) || lstat(out.c_str(), &existing) == 0;
+  const bool exists = lstat(out.c_str(), &existing) == 0;
+  std::string beside;
+  if (exists && S_ISREG(existing.st_mode)) {
+    const size_t slash = out.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : out.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? out : out.substr(slash + 1);
+    std::string pattern = folder + "." + name + ".XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd >= 0) {
+      const bool ready = fchmod(fd, existing.st_mode & 07777) == 0;
+      ::close(fd);
+      if (ready) beside = pattern;
+      else ::unlink(pattern.c_str());
+    }
+  }
+  const bool intoMemory = exists && beside.empty();
   TFileOutStream file;
   TMemoryStream memory;
-  if (!intoMemory && !file.Open(out)) {
+  if (!intoMemory && !file.Open(beside.empty() ? out : beside)) {
+    if (!beside.empty()) ::unlink(beside.c_str());
     std::fprintf(stderr, "kestrel render: cannot write %s\n", out.c_str());
     return 1;
   }
+  // The file written beside the old one goes when the page is not written.
+  auto dropPage = [&] {
+    if (beside.empty()) {
+      file.Remove();
+    } else {
+      file.Close();
+      ::unlink(beside.c_str());
+    }
+  };
   TStream& stream = intoMemory ? static_cast<TStream&>(memory) : file;
   const int32_t rendered =
       backEndCode ? api.RenderPageToImageStreamByBackEnd(int32_t(page), code, dpi, stream, backEndCode,
                                                          Wide(library))
                   : api.RenderPageToImageStream(int32_t(page), code, dpi, stream);
   if (rendered != 1) {
-    if (!intoMemory) file.Remove();
+    if (!intoMemory) dropPage();
     if (backEndCode)
       std::fprintf(stderr, "kestrel render: page %ld could not be rendered through %s (%s)\n", page,
                    backEnd.c_str(), library.c_str());
@@ -331,8 +357,9 @@ int Render(const Args& args) {
   }
   bool written = intoMemory ? file.Open(out) && file.WriteString(memory.Bytes()) : file.Good();
   written = file.Close() && written;
+  if (written && !beside.empty()) written = std::rename(beside.c_str(), out.c_str()) == 0;
   if (!written) {
-    file.Remove();
+    dropPage();
     std::fprintf(stderr, "kestrel render: cannot write %s\n", out.c_str());
     return 1;
   }

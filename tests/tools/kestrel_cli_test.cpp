@@ -95,6 +95,15 @@ TEST(KestrelCli, RenderWritesThePage) {
   EXPECT_EQ(RunKestrel("render " + sample + " --page 999 --dpi 72 --out " + out), 1);
   EXPECT_EQ(lstat(out.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 12);
+  // A page that is written replaces the earlier file whole, keeping its
+  // permissions; nothing else is left in the folder, after a failure either.
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + out + " --format png"), 0);
+  EXPECT_EQ(lstat(out.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Output("head -c 4 " + out + " | tail -c 3"), "PNG");
+  EXPECT_EQ(Output("ls -A " + std::string(dir)), "page.png\n");
   std::remove(out.c_str());
   std::remove(dir);
 }
