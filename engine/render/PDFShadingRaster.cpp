@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "render/Pattern.h"
 
@@ -616,10 +617,19 @@ bool RasterizeTilingCell(const TPattern& pattern, const TPDFMatrix& toDevice, co
   argb.resize(size_t(cw) * size_t(chh));
   for (int y = 0; y < chh; ++y) {
     const uint8_t* s = cellBitmap.ScanLine(y);
+    uint32_t* out = argb.data() + size_t(y) * size_t(cw);
     for (int x = 0; x < cw; ++x, s += 4) {
-      const uint32_t a = s[3];
+      // Read as one word, a pixel is the ARGB value: an opaque one is its
+      // own premultiplied form, an empty one is 0.
+      uint32_t px;
+      std::memcpy(&px, s, 4);
+      const uint32_t a = px >> 24;
+      if (a == 255 || a == 0) {
+        out[x] = a == 0 ? 0 : px;
+        continue;
+      }
       auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
-      argb[size_t(y) * size_t(cw) + size_t(x)] = (a << 24) | (pm(s[2]) << 16) | (pm(s[1]) << 8) | pm(s[0]);
+      out[x] = (a << 24) | (pm(s[2]) << 16) | (pm(s[1]) << 8) | pm(s[0]);
     }
   }
   // A cell drawn far finer than the page shows it (small cells are drawn

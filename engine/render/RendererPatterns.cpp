@@ -2,6 +2,7 @@
 // renderer, the sh operator, and the printer boxes of transparent content.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/Objects.h"
@@ -476,10 +477,25 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
       white.Width() != black.Width() || white.Height() != black.Height())
     return false;
   // The cell with its alpha takes the place of the pass on black.
-  for (int y = 0; y < white.Height(); ++y) {
+  const int cellWidth = white.Width(), cellHeight = white.Height();
+  for (int y = 0; y < cellHeight; ++y) {
     const uint8_t* w = white.ScanLine(y);
     uint8_t* b = black.ScanLine(y);
-    for (int x = 0; x < white.Width(); ++x, w += 4, b += 4) {
+    for (int x = 0; x < cellWidth; ++x, w += 4, b += 4) {
+      // Most of a cell is opaque (the same over both) or empty (white over
+      // white, black over black): those pixels need no division. A pixel
+      // read as one word holds blue in its low byte, alpha in its high one.
+      uint32_t wp, bp;
+      std::memcpy(&wp, w, 4);
+      std::memcpy(&bp, b, 4);
+      if (((wp ^ bp) & 0xFFFFFFu) == 0) {
+        b[3] = 255;
+        continue;
+      }
+      if ((wp & 0xFFFFFFu) == 0xFFFFFFu && (bp & 0xFFFFFFu) == 0) {
+        b[3] = 0;
+        continue;
+      }
       // Over black a colour c with alpha a gives a c; over white a c + 255 (1 - a).
       const int a = 255 - std::clamp((int(w[0]) - b[0] + int(w[1]) - b[1] + int(w[2]) - b[2]) / 3, 0, 255);
       b[3] = uint8_t(a);
