@@ -287,7 +287,8 @@ TEST(PatternCells, TransparentWhereNothingIsDrawn) {
   TPDFStructure store;
   TPDFRenderer renderer;
   renderer.FDPI = 72;
-  TPDFStream* cell = store.NewStreamWith("0 0 1 rg 0 0 10 10 re f", Dict(store, "<< >>"));
+  // The fill's right edge halves the pixels of column 9.
+  TPDFStream* cell = store.NewStreamWith("0 0 1 rg 0 0 9.5 10 re f", Dict(store, "<< >>"));
   std::unique_ptr<TBitmap> out;
   double scale = 0;
   TPattern pattern;
@@ -301,6 +302,10 @@ TEST(PatternCells, TransparentWhereNothingIsDrawn) {
   EXPECT_EQ(bmp.GetAlpha(5, 15), 255);  // the box (bottom left of the cell)
   EXPECT_EQ(bmp.GetPixel(5, 15), 0xFF0000u);
   EXPECT_EQ(bmp.GetAlpha(15, 5), 0);  // the gap
+  EXPECT_EQ(bmp.GetPixel(15, 5), 0u);
+  // Half covered: half the alpha, and the colour as drawn.
+  EXPECT_NEAR(bmp.GetAlpha(9, 15), 128, 16);
+  EXPECT_EQ(bmp.GetPixel(9, 15), 0xFF0000u);
 }
 
 TEST(PatternCells, LookupLoadsOncePerPageAndFindsShadings) {
