@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -23,8 +24,26 @@ namespace {
 // Modules and start-up.
 
 struct TModuleRecord {
+  // Each name once: a search may start anywhere in the table.
   TGdipEntryTable entries;
   int loads = 0;
+  // Where the search for the next name starts: a painter binds over a
+  // hundred entries in the table's order each time it starts (once per page
+  // and per pattern cell), and a search from the top cost 0.2 M
+  // instructions. Under gModulesLock.
+  size_t next = 0;
+
+  void* Find(std::string_view name) {
+    const size_t n = entries.size();
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = (next + k) % n;
+      if (entries[i].first == name) {
+        next = i + 1;
+        return entries[i].second;
+      }
+    }
+    return nullptr;
+  }
 };
 
 std::u16string FoldName(const std::u16string& name) {
@@ -297,15 +316,15 @@ void* GetGdipProcAddress(TGdipModule* module, const char* name) {
   std::lock_guard<std::mutex> hold(gModulesLock);
   auto* record = reinterpret_cast<TModuleRecord*>(module);
   if (!record || !name) return nullptr;
-  for (const auto& [n, p] : record->entries)
-    if (n == name) return p;
-  return nullptr;
+  return record->Find(name);
 }
 
 void RegisterGdipModule(const std::u16string& fileName, TGdipEntryTable entries) {
   // A module that is replaced keeps its record (and address) and load count.
   std::lock_guard<std::mutex> hold(gModulesLock);
-  Modules()[FoldName(FileNameOf(fileName))].entries = std::move(entries);
+  TModuleRecord& record = Modules()[FoldName(FileNameOf(fileName))];
+  record.entries = std::move(entries);
+  record.next = 0;
 }
 
 void UnregisterGdipModule(const std::u16string& fileName) {
