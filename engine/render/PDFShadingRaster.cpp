@@ -539,6 +539,11 @@ bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t he
     const uint32_t ag = (((p >> 8) & 0xFF00FFu) * (256 - f) + ((q >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u;
     return rb | ag;
   };
+  // Four pixels mixed across, then down; inside a flat area all four are
+  // the same, and so is their mix.
+  auto bilinear = [&mix](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t fx, uint32_t fy) {
+    return a == b && a == c && a == d ? a : mix(mix(a, b, fx), mix(c, d, fx), fy);
+  };
   // The two cell pixels either side of v (within one period) and the share
   // of the second; -1 stands for the gap between cells.
   auto split = [](double v, int32_t n, double period, int& i0, int& i1, uint32_t& f) {
@@ -551,30 +556,52 @@ bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t he
   auto rowOf = [&](int i) { return i >= 0 ? cell.data() + size_t(i) * size_t(width) : nullptr; };
   if (inv.b == 0 && inv.c == 0) {
     // Unrotated: each column falls at the same place of the cell on every row.
+    // A column in the gap between cells reads the cell's first pixel and
+    // masks it to 0, without a test for each pixel.
     struct TColumn {
       int X0, X1;
-      uint32_t F;
+      uint32_t F, Mask0, Mask1;
     };
     std::vector<TColumn> columns(size_t(area.Width));
     for (int x = 0; x < area.Width; ++x) {
       const double u = wrap(inv.a * (area.Left + x + 0.5) + inv.e - 0.5, periodX);
       if (!std::isfinite(u)) return pixels.clear(), false;
-      split(u, width, periodX, columns[size_t(x)].X0, columns[size_t(x)].X1, columns[size_t(x)].F);
+      TColumn& c = columns[size_t(x)];
+      split(u, width, periodX, c.X0, c.X1, c.F);
+      c.Mask0 = c.X0 >= 0 ? ~0u : 0u, c.Mask1 = c.X1 >= 0 ? ~0u : 0u;
+      c.X0 = std::max(c.X0, 0), c.X1 = std::max(c.X1, 0);
     }
+    const std::vector<uint32_t> gapRow(size_t(width), 0);
+    // A row depends only on the two cell rows it mixes and the share of the
+    // second: rows that fall on the same place of the cell (a whole step
+    // apart, most rows of a fill many cells high) are copies of the first.
+    struct TDoneRow {
+      int Y1 = 0;
+      uint32_t F = 0;
+      int Row = -1;
+    };
+    std::vector<TDoneRow> done(size_t(height) + 1);  // by first cell row + 1 (-1 is the gap)
+    const size_t rowBytes = size_t(area.Width) * sizeof(uint32_t);
     for (int y = 0; y < area.Height; ++y) {
       const double v = wrap(inv.d * (area.Top + y + 0.5) + inv.f - 0.5, periodY);
       if (!std::isfinite(v)) return pixels.clear(), false;
       int y0, y1;
       uint32_t fy;
       split(v, height, periodY, y0, y1, fy);
-      const uint32_t* r0 = rowOf(y0);
-      const uint32_t* r1 = rowOf(y1);
-      if (!r0 && !r1) continue;
+      if (y0 < 0 && y1 < 0) continue;
+      const uint32_t* r0 = y0 >= 0 ? rowOf(y0) : gapRow.data();
+      const uint32_t* r1 = y1 >= 0 ? rowOf(y1) : gapRow.data();
       uint32_t* row = pixels.data() + size_t(y) * size_t(area.Width);
+      TDoneRow& same = done[size_t(y0 + 1)];
+      if (same.Row >= 0 && same.Y1 == y1 && same.F == fy) {
+        std::memcpy(row, pixels.data() + size_t(same.Row) * size_t(area.Width), rowBytes);
+        continue;
+      }
       for (int x = 0; x < area.Width; ++x) {
         const TColumn& c = columns[size_t(x)];
-        row[x] = mix(mix(at(r0, c.X0), at(r0, c.X1), c.F), mix(at(r1, c.X0), at(r1, c.X1), c.F), fy);
+        row[x] = bilinear(r0[c.X0] & c.Mask0, r0[c.X1] & c.Mask1, r1[c.X0] & c.Mask0, r1[c.X1] & c.Mask1, c.F, fy);
       }
+      same = {y1, fy, y};
     }
     return true;
   }
@@ -600,7 +627,7 @@ bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t he
       split(vv, height, periodY, y0, y1, fy);
       const uint32_t* r0 = rowOf(y0);
       const uint32_t* r1 = rowOf(y1);
-      row[x] = mix(mix(at(r0, x0), at(r0, x1), fx), mix(at(r1, x0), at(r1, x1), fx), fy);
+      row[x] = bilinear(at(r0, x0), at(r0, x1), at(r1, x0), at(r1, x1), fx, fy);
     }
   }
   return true;

@@ -244,6 +244,41 @@ TEST(ShadingRaster, ExtendAndBackground) {
   EXPECT_EQ(pixels[0], 0xFF808080u);
 }
 
+TEST(ShadingRaster, TilesRepeatLeaveGapsAndBlend) {
+  // A 2 x 2 cell every 3 pixels, one cell pixel to a device pixel: each cell
+  // pixel lands whole, the third row and column of every step stay empty,
+  // and every step repeats the first.
+  const std::vector<uint32_t> cell = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80404040u};
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(RasterizeTiles(cell, 2, 2, 3, 3, TPDFMatrix::Identity(), {0, 0, 9, 8}, pixels));
+  ASSERT_EQ(pixels.size(), 72u);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 9; ++x) {
+      const uint32_t expected = x % 3 < 2 && y % 3 < 2 ? cell[size_t(y % 3 * 2 + x % 3)] : 0u;
+      EXPECT_EQ(pixels[size_t(y * 9 + x)], expected) << x << "," << y;
+    }
+
+  // Half a pixel off: each device pixel is the mean of two cell pixels, the
+  // last one wrapping round to the first where the cells touch; a flat
+  // cell stays exactly its colour.
+  const std::vector<uint32_t> blackWhite = {0xFF000000u, 0xFFFFFFFFu};
+  ASSERT_TRUE(RasterizeTiles(blackWhite, 2, 1, 2, 1, {1, 0, 0, 1, 0.5, 0}, {0, 0, 4, 2}, pixels));
+  for (uint32_t px : pixels) {
+    EXPECT_EQ(px >> 24, 0xFFu);
+    for (int shift : {0, 8, 16}) EXPECT_NEAR(double((px >> shift) & 0xFF), 127.5, 1) << std::hex << px;
+  }
+  // Cell rows drawn 1.5 pixels high: the same cell row comes back with
+  // other shares (white with five sixths of black, then with a sixth).
+  ASSERT_TRUE(RasterizeTiles(blackWhite, 1, 2, 1, 2, {1, 0, 0, 1.5, 0, 0}, {0, 0, 1, 4}, pixels));
+  ASSERT_EQ(pixels.size(), 4u);
+  EXPECT_NEAR(double(pixels[0] & 0xFF), 255 / 6.0, 2);
+  EXPECT_NEAR(double(pixels[2] & 0xFF), 255 * 5 / 6.0, 2);
+  EXPECT_EQ(pixels[3], pixels[0]);
+  const std::vector<uint32_t> flat(6, 0x80402010u);
+  ASSERT_TRUE(RasterizeTiles(flat, 3, 2, 3, 2, {1.3, 0, 0, 0.7, 0.25, 0.1}, {0, 0, 7, 5}, pixels));
+  for (uint32_t px : pixels) EXPECT_EQ(px, 0x80402010u);
+}
+
 // A page whose resources hold the pattern; the renderer is left inside a
 // run of it so that FindPattern sees the resources.
 std::string CellPage(const std::string& pattern) {
