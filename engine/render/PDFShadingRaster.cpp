@@ -15,7 +15,8 @@ constexpr int kMaxPatchSteps = 32;
 // beyond this are left out rather than painted for ever.
 constexpr int64_t kMeshWorkFactor = 64;
 
-uint32_t Opaque(const TPDFRGBValue& c) {
+// Inlined: a mesh calls it for every pixel it fills.
+[[gnu::always_inline]] inline uint32_t Opaque(const TPDFRGBValue& c) {
   auto byte = [](double v) {
     if (!(v > 0)) return 0u;
     if (v >= 1) return 255u;
@@ -88,16 +89,20 @@ class TRaster {
       double w0 = ((b.X - px) * (c.Y - py) - (b.Y - py) * (c.X - px)) * inv;
       double w1 = ((c.X - px) * (a.Y - py) - (c.Y - py) * (a.X - px)) * inv;
       uint32_t* row = P.data() + size_t(y) * size_t(A.Width);
+      if (Table) {
+        for (int x = x0; x < x1; ++x, w0 += d0x, w1 += d1x) {
+          const double w2 = 1 - w0 - w1;
+          if (w0 < eps || w1 < eps || w2 < eps) continue;
+          row[x] = Table->At(w0 * a.C[0] + w1 * b.C[0] + w2 * c.C[0]);
+        }
+        continue;
+      }
       for (int x = x0; x < x1; ++x, w0 += d0x, w1 += d1x) {
         const double w2 = 1 - w0 - w1;
         if (w0 < eps || w1 < eps || w2 < eps) continue;
-        if (Table) {
-          row[x] = Table->At(w0 * a.C[0] + w1 * b.C[0] + w2 * c.C[0]);
-        } else {
-          TPDFRGBValue rgb{w0 * a.C[0] + w1 * b.C[0] + w2 * c.C[0], w0 * a.C[1] + w1 * b.C[1] + w2 * c.C[1],
-                           w0 * a.C[2] + w1 * b.C[2] + w2 * c.C[2]};
-          row[x] = Opaque(rgb);
-        }
+        const TPDFRGBValue rgb{w0 * a.C[0] + w1 * b.C[0] + w2 * c.C[0], w0 * a.C[1] + w1 * b.C[1] + w2 * c.C[1],
+                               w0 * a.C[2] + w1 * b.C[2] + w2 * c.C[2]};
+        row[x] = Opaque(rgb);
       }
     }
   }
