@@ -884,7 +884,6 @@ bool TPDFImageDecoder::StartAveraging(int32_t width, int32_t height) {
 void TPDFImageDecoder::AverageRows(TBitmap& band, int32_t count) {
   if (!FAveraging) return;
   count = std::min(count, band.Height());
-  if (FAveraging->ICC) FAveraging->ICC(band, count);
   for (int32_t y = 0; y < count; ++y) FAveraging->Shrinker.AddRow(band.ScanLine(y));
 }
 
@@ -892,6 +891,11 @@ bool TPDFImageDecoder::FinishAveraging(bool keep) {
   const std::unique_ptr<TAveraging> averaging = std::move(FAveraging);
   auto shrunk = std::make_unique<TBitmap>();
   if (!keep || !averaging || !averaging->Shrinker.Finish(*shrunk)) return false;
+  // The profile converts the averaged pixels, not the picture's own: a
+  // picture drawn at a fraction of its size converts that fraction of its
+  // pixels, and the colours differ from those of averaging converted pixels
+  // by a rounding step or so.
+  if (averaging->ICC) averaging->ICC(*shrunk, shrunk->Height());
   DropShrunk();
   FShrunk = std::move(shrunk);
   Bitmap.reset();
