@@ -513,6 +513,11 @@ struct TProfileTransform {
   bool Usable = false;  // false: the profile did not open or is of another space
   std::array<uint8_t, 256 * 3> GrayToRGB{};
   cmsHTRANSFORM Transform = nullptr;
+  // RGB: every colour of a 17 x 17 x 17 grid comes out within one step of
+  // itself in each channel (a profile of about sRGB's own colours), so that
+  // converting an average of colours gives the average of their conversions
+  // within a step or two.
+  bool NearlyNeutral = false;
   TProfileTransform() = default;
   TProfileTransform(const TProfileTransform&) = delete;
   TProfileTransform& operator=(const TProfileTransform&) = delete;
@@ -546,6 +551,19 @@ void BuildProfileTransform(TProfileTransform& kept, const std::string& profileBy
     kept.Transform = cmsCreateTransform(in, format, out, format, INTENT_RELATIVE_COLORIMETRIC,
                                         alpha ? cmsFLAGS_COPY_ALPHA : 0);
     kept.Usable = kept.Transform != nullptr;
+    if (kept.Usable) {
+      const size_t step = alpha ? 4 : 3;
+      std::vector<uint8_t> grid(17 * 17 * 17 * step), converted(grid.size());
+      for (size_t i = 0, at = 0; i < 17 * 17 * 17; ++i, at += step) {
+        grid[at] = uint8_t(std::min<size_t>(i % 17 * 16, 255));
+        grid[at + 1] = uint8_t(std::min<size_t>(i / 17 % 17 * 16, 255));
+        grid[at + 2] = uint8_t(std::min<size_t>(i / 289 * 16, 255));
+      }
+      cmsDoTransform(kept.Transform, grid.data(), converted.data(), 17 * 17 * 17);
+      kept.NearlyNeutral = true;
+      for (size_t at = 0; at < grid.size() && kept.NearlyNeutral; at += step)
+        for (size_t c = 0; c < 3; ++c) kept.NearlyNeutral = kept.NearlyNeutral && std::abs(grid[at + c] - converted[at + c]) <= 1;
+    }
   }
   cmsCloseProfile(out);
   cmsCloseProfile(in);
@@ -658,9 +676,9 @@ class TProfileRowConverter {
     const uint8_t* converted = FConverted.data();
     cmsDoTransform(FTransform->Transform, batch, FConverted.data(), cmsUInt32Number(batched));
     for (size_t i = 0; i < batched; ++i) {
-      // A slot that a later colour of the row took keeps that one.
+      // A slot that a later colour of the row took gets that one's result
+      // after this one's.
       const uint32_t slot = batchSlots[i];
-      if (values[slot] != (uint32_t(i) | kPending)) continue;
       const uint8_t* c = converted + i * step;
       values[slot] = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16;
     }
@@ -698,7 +716,8 @@ void TPDFImageDecoder::ApplyICCProfile(TBitmap& bitmap) {
   if (convert) convert(bitmap, bitmap.Height());
 }
 
-std::function<void(TBitmap&, int32_t)> TPDFImageDecoder::ICCConversion(int bytesPerPixel) const {
+std::function<void(TBitmap&, int32_t)> TPDFImageDecoder::ICCConversion(int bytesPerPixel, bool* nearlyNeutral) const {
+  if (nearlyNeutral) *nearlyNeutral = false;
   if (IgnoreICCProfiles || ICCProfile.empty() || (bytesPerPixel != 3 && bytesPerPixel != 4)) return {};
   // The pixels are grey or RGB by the image's own space; a profile of any
   // other space does not describe them.
@@ -725,6 +744,7 @@ std::function<void(TBitmap&, int32_t)> TPDFImageDecoder::ICCConversion(int bytes
         }
       }
     };
+  if (nearlyNeutral) *nearlyNeutral = transform->NearlyNeutral;
   auto converter = std::make_shared<TProfileRowConverter>(std::move(transform), bytesPerPixel);
   return [converter](TBitmap& bitmap, int32_t rows) {
     for (int y = 0; y < rows; ++y) converter->Convert(bitmap.ScanLine(y), bitmap.Width());
