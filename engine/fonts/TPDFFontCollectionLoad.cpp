@@ -182,7 +182,7 @@ class TPDFFontLoader {
   // reader rather than the TrueType rasteriser that fetched the data.
   std::unique_ptr<TPDFType1Decoder> CFFDecoderOf(TPDFTrueTypeRasterizer2& tt) const {
     auto decoder = NewType1Decoder();
-    decoder->LoadOpenTypeCFF(std::string_view(tt.SystemFontData));
+    decoder->LoadCFF(std::move(tt.SystemFontData));
     tt.SystemFontData.clear();
     return decoder;
   }
@@ -525,7 +525,7 @@ void TPDFFontLoader::LoadType1Family() {
         // /FontFile: it is read as if it were under /FontFile3.
         if (IsCFFProgram(data)) {
           auto decoder = NewType1Decoder();
-          if (decoder->LoadCFF(data))
+          if (decoder->LoadCFF(std::move(data)))
             made.Rasterizer = std::move(decoder);
         } else if (auto decoder = ReadType1Program(stream, data)) {
           made.Rasterizer = std::move(decoder);
@@ -546,7 +546,7 @@ void TPDFFontLoader::LoadType1Family() {
       std::string data;
       Decode(FD, "FontFile3", data);
       auto decoder = NewType1Decoder();
-      if (decoder->LoadCFF(data))
+      if (decoder->LoadCFF(std::move(data)))
         made.Rasterizer = std::move(decoder);
       return made;
     }));
@@ -658,10 +658,10 @@ void TPDFFontLoader::LoadTrueTypeFamily() {
       if (tt->TableParser.Unusable) {
         made.Outcome = kUnusable;
       } else if (tt->TableParser.FindTable("CFF ") >= 0) {
-        const std::string cff = tt->TableParser.ReleaseData();
+        std::string font = tt->TableParser.ReleaseData();
         tt.reset();
         auto decoder = NewType1Decoder();
-        if (decoder->LoadOpenTypeCFF(std::string_view(cff)))
+        if (decoder->LoadCFF(std::move(font)))
           made.Rasterizer = std::move(decoder);
         made.Outcome = kOpenTypeCFF;
       } else {
