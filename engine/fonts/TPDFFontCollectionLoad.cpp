@@ -182,8 +182,8 @@ class TPDFFontLoader {
   // reader rather than the TrueType rasteriser that fetched the data.
   std::unique_ptr<TPDFType1Decoder> CFFDecoderOf(TPDFTrueTypeRasterizer2& tt) const {
     auto decoder = NewType1Decoder();
-    decoder->LoadCFF(std::move(tt.SystemFontData));
-    tt.SystemFontData.clear();
+    decoder->LoadSharedCFF(tt.SystemFontData.Holder, tt.SystemFontData.Bytes);
+    tt.SystemFontData = {};
     return decoder;
   }
   // An installed face that is a Type 1 program (a .pfb file) is drawn by the
@@ -192,8 +192,9 @@ class TPDFFontLoader {
   std::shared_ptr<TPDFFontRasterizer> Type1DecoderOf(std::shared_ptr<TPDFTrueTypeRasterizer2> tt) const {
     auto decoder = std::make_shared<TPDFType1Decoder>();
     const bool readable =
-        decoder->LoadFromString(tt->SystemFontData) && decoder->ReadFontInfo() && decoder->ReadCharStrings();
-    tt->SystemFontData.clear();
+        decoder->LoadFromString(std::string(tt->SystemFontData.Bytes)) && decoder->ReadFontInfo() &&
+        decoder->ReadCharStrings();
+    tt->SystemFontData = {};
     if (!readable)
       return tt;
     return decoder;

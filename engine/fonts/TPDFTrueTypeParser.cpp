@@ -160,7 +160,7 @@ void TPDFTrueTypeParser::Clear() {
   Cmap = TPDFTTcmapTable();
   Hhea = TPDFTThheaTable();
   Hmtx = TPDFTThmtxTable();
-  FData.clear();
+  DropData();
   FGlyfOffset = 0;
   FGlyfLength = 0;
   FHasGlyf = false;
@@ -169,11 +169,18 @@ void TPDFTrueTypeParser::Clear() {
   FCodeIndex.clear();
 }
 
+void TPDFTrueTypeParser::DropData() {
+  FData = {};
+  FOwned.clear();
+  FShared.reset();
+}
+
 void TPDFTrueTypeParser::LoadFromString(std::string_view Data) {
   Clear();
   if (Data.empty())
     return;
-  FData.assign(Data.data(), Data.size());
+  FOwned.assign(Data.data(), Data.size());
+  FData = FOwned;
   ParseData();
 }
 
@@ -181,13 +188,23 @@ void TPDFTrueTypeParser::LoadFromOwnedString(std::string&& Data) {
   Clear();
   if (Data.empty())
     return;
-  FData = std::move(Data);
+  FOwned = std::move(Data);
+  FData = FOwned;
+  ParseData();
+}
+
+void TPDFTrueTypeParser::LoadFromShared(std::shared_ptr<const void> Holder, std::string_view Data) {
+  Clear();
+  if (Data.empty())
+    return;
+  FShared = std::move(Holder);
+  FData = Data;
   ParseData();
 }
 
 std::string TPDFTrueTypeParser::ReleaseData() {
-  std::string data = std::move(FData);
-  FData.clear();
+  std::string data = FShared ? std::string(FData) : std::move(FOwned);
+  DropData();
   return data;
 }
 
@@ -210,17 +227,17 @@ void TPDFTrueTypeParser::ParseData() {
   SfntVersion = version / 65536.0;
   if (version != kSfnt10 && version != TagValue("true") && version != TagValue("typ1") &&
       version != TagValue("OTTO")) {
-    FData.clear();
+    DropData();
     return;
   }
   ReadDirectory();
   if (HeaderOnly) {
-    FData.clear();
+    DropData();
     return;
   }
   if (!RelocateShiftedTables()) {
     Unusable = true;
-    FData.clear();
+    DropData();
     return;
   }
   ReadHead();
@@ -234,7 +251,7 @@ void TPDFTrueTypeParser::ParseData() {
   // Only glyf and cmap are read later; drop the data when neither is there
   // (CFF outlines go to the CFF reader, which takes the data from here).
   if (!FHasGlyf && Cmap.EncodingRecords.empty() && FindTable("CFF ") < 0)
-    FData.clear();
+    DropData();
 }
 
 void TPDFTrueTypeParser::LoadFromStream(TStream& Source) {

@@ -128,6 +128,10 @@ public:
 
   TPDFTrueTypeParser();
   ~TPDFTrueTypeParser();
+  // The parsed data is a view of what the parser holds: a copy would point
+  // into the original.
+  TPDFTrueTypeParser(const TPDFTrueTypeParser&) = delete;
+  TPDFTrueTypeParser& operator=(const TPDFTrueTypeParser&) = delete;
 
   // Parses Data. An empty or unknown sfnt parses nothing; damaged tables are
   // read as far as they go. Glyph outlines and cmap subtables are decoded on
@@ -135,9 +139,13 @@ public:
   void LoadFromString(std::string_view Data);
   // The same, keeping Data itself instead of a copy.
   void LoadFromOwnedString(std::string&& Data);
-  // Hands the loaded data back, leaving the parser without it (glyphs and
-  // cmap subtables not decoded yet then read as empty). A program with a
-  // "CFF " table keeps all of its data through the load.
+  // The same over Data where it lies, which Holder keeps alive (the bytes
+  // of an installed font's file, shared with its other readers).
+  void LoadFromShared(std::shared_ptr<const void> Holder, std::string_view Data);
+  // Hands the loaded data back (a copy of shared data), leaving the parser
+  // without it (glyphs and cmap subtables not decoded yet then read as
+  // empty). A program with a "CFF " table keeps all of its data through the
+  // load.
   std::string ReleaseData();
   // The offset of table Tag as the directory of the font in Font gives it
   // (a single font, its directory at the start); -1 when it has no such
@@ -202,7 +210,11 @@ private:
   void DecodeCmapRecord(TPDFTTEncodingRecord& Record) const;
   int32_t ScaleDiv() const;
 
-  std::string FData;
+  // The data parsed: FOwned, or bytes that FShared keeps alive.
+  std::string_view FData;
+  std::string FOwned;
+  std::shared_ptr<const void> FShared;
+  void DropData();
   uint32_t FGlyfOffset = 0;
   uint32_t FGlyfLength = 0;
   bool FHasGlyf = false;

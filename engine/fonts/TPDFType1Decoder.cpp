@@ -642,7 +642,7 @@ bool TPDFType1Decoder::ReadCharStrings() {
 
 // --- charstring lists ---
 
-void TCharStringList::SetIndex(std::shared_ptr<const std::string> program, std::string_view Offsets,
+void TCharStringList::SetIndex(std::shared_ptr<const void> program, std::string_view Offsets,
                                int OffSize, size_t Count, std::string_view Data) {
   clear();
   FProgram = std::move(program);

@@ -102,12 +102,12 @@ class TCharStringList {
     FItems.push_back(bytes);
   }
   // Keeps the program alive while views of it are in the list.
-  void ShareProgram(std::shared_ptr<const std::string> program) { FProgram = std::move(program); }
+  void ShareProgram(std::shared_ptr<const void> program) { FProgram = std::move(program); }
   // Makes the list the Count objects of a CFF INDEX of the program:
   // Offsets holds Count + 1 offsets of OffSize (1 to 4) bytes that never
   // decrease, Data the program from the INDEX's first object on; an object
   // is cut at the end of Data.
-  void SetIndex(std::shared_ptr<const std::string> program, std::string_view Offsets, int OffSize,
+  void SetIndex(std::shared_ptr<const void> program, std::string_view Offsets, int OffSize,
                 size_t Count, std::string_view Data);
 
  private:
@@ -117,7 +117,7 @@ class TCharStringList {
 
   std::vector<std::string_view> FItems;
   std::deque<std::string> FHeld;  // a deque never moves what it holds
-  std::shared_ptr<const std::string> FProgram;
+  std::shared_ptr<const void> FProgram;
   // The INDEX the objects are cut from while FIndexCount is above 0.
   std::string_view FIndexOffsets, FIndexData;
   size_t FIndexCount = 0;
@@ -247,6 +247,8 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // The same over a program held in memory, of which the CFF program is
   // copied.
   bool LoadOpenTypeCFF(std::string_view Font);
+  // The same over a program that Holder keeps alive, read where it lies.
+  bool LoadSharedCFF(std::shared_ptr<const void> Holder, std::string_view Font);
   // Positions the stream at the "CFF " table of an OpenType font; false (and
   // the position unchanged) when the font has none.
   bool SeekCFFTable(TStream& Stream);
@@ -272,9 +274,6 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   int32_t FindName(const std::string& name);
   // The first glyph index of a CID, -1 when no glyph has it.
   int32_t FindCID(int32_t CID);
-  // Reads the CFF program Data, which lies in Program; charstrings and
-  // subroutines are views of Program, kept alive with them.
-  bool ReadCFFProgram(const std::shared_ptr<const std::string>& Program, std::string_view Data);
   void ClearGlyphs();
 
   // Lookup tables over CharStringNames and SubrNumbers, rebuilt when the

@@ -84,7 +84,7 @@ struct TCFFReader {
   // data), read as Index() reads it; the position moves past it. An INDEX
   // whose offsets never decrease is kept as it lies, any other is cut into
   // views here.
-  void IndexInto(TCharStringList& list, const std::shared_ptr<const std::string>& program) {
+  void IndexInto(TCharStringList& list, const std::shared_ptr<const void>& program) {
     const size_t at = pos;
     const bool wasFailed = failed;
     const uint16_t count = Card16();
@@ -118,7 +118,7 @@ struct TCFFReader {
   }
 
   static void SetViewsOf(TCharStringList& list, const std::vector<std::string_view>& items,
-                         const std::shared_ptr<const std::string>& program) {
+                         const std::shared_ptr<const void>& program) {
     list.clear();
     list.ShareProgram(program);
     list.reserve(items.size());
@@ -223,7 +223,7 @@ bool DictNumber(const TCFFDict& d, int op, double& v, size_t index = 0) {
 
 // The local subroutines of a Private DICT given as [size offset] operands;
 // the reader reads the program.
-bool ReadPrivateSubrs(const TCFFDict& top, TCFFReader& r, const std::shared_ptr<const std::string>& program,
+bool ReadPrivateSubrs(const TCFFDict& top, TCFFReader& r, const std::shared_ptr<const void>& program,
                       TCharStringList& subrs) {
   auto it = top.find(18);
   if (it == top.end() || it->second.size() != 2)
@@ -292,7 +292,7 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(TStream& Stream) {
 bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
   // Charstrings and subroutines are views of one copy of the program.
   const auto program = std::make_shared<const std::string>(CFFProgramIn(Font));
-  return ReadCFFProgram(program, *program);
+  return LoadSharedCFF(program, *program);
 }
 
 bool TPDFType1Decoder::LoadCFF(std::string Decoded) {
@@ -300,11 +300,12 @@ bool TPDFType1Decoder::LoadCFF(std::string Decoded) {
   // no more room than its bytes need.
   ReleaseSpareRoom(Decoded);
   const auto font = std::make_shared<const std::string>(std::move(Decoded));
-  return ReadCFFProgram(font, CFFProgramIn(*font));
+  return LoadSharedCFF(font, *font);
 }
 
-bool TPDFType1Decoder::ReadCFFProgram(const std::shared_ptr<const std::string>& program,
-                                      std::string_view data) {
+bool TPDFType1Decoder::LoadSharedCFF(std::shared_ptr<const void> Holder, std::string_view Font) {
+  const std::shared_ptr<const void> program = std::move(Holder);
+  const std::string_view data = CFFProgramIn(Font);
   if (data.size() < 4)
     return false;
   TCFFReader r(data);
