@@ -11,6 +11,7 @@
 #include "core/EmbeddedResources.h"
 #include "core/Utilities.h"
 #include "core/Flate.h"
+#include "core/NameIndex.h"
 #include "platform/FontHost.h"
 #include "resources/GlyphListTable.h"
 #include "resources/StandardFontMetrics.h"
@@ -60,41 +61,6 @@ std::array<uint16_t, 256> MakeZapfDingbatsTable() {
   return t;
 }
 
-// Names found in constant time: an open-addressed table of positions in
-// the order the names were added; of equal names the first is found.
-class TNameIndex {
- public:
-  void Add(std::string_view name) { FNames.push_back(name); }
-  void Build() {
-    size_t size = 16;
-    while (size < 2 * FNames.size()) size *= 2;
-    FSlots.assign(size, 0);
-    for (size_t i = 0; i < FNames.size(); ++i) {
-      size_t at = Slot(FNames[i]);
-      if (FSlots[at] == 0) FSlots[at] = static_cast<uint32_t>(i + 1);
-    }
-  }
-  // The position of the name, -1 when it was not added.
-  int Find(std::string_view name) const {
-    if (FSlots.empty()) return -1;
-    const uint32_t found = FSlots[Slot(name)];
-    return static_cast<int>(found) - 1;
-  }
-
- private:
-  // The slot holding the name, or the empty slot where it would go.
-  size_t Slot(std::string_view name) const {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-    const size_t mask = FSlots.size() - 1;
-    size_t at = static_cast<size_t>(h) & mask;
-    while (FSlots[at] != 0 && FNames[FSlots[at] - 1] != name) at = (at + 1) & mask;
-    return at;
-  }
-  std::vector<std::string_view> FNames;
-  std::vector<uint32_t> FSlots;
-};
-
 // Everything the unit builds at start-up. Built on first use, and forced at
 // start-up by kBuiltAtStartup below, so that a look-up from another unit's
 // initialisation still finds the tables ready.
@@ -130,12 +96,6 @@ struct TInstalledFontCache {
 TInstalledFontCache& InstalledFonts() {
   static TInstalledFontCache cache;
   return cache;
-}
-
-// Unpacked once, by whichever thread asks first.
-const std::string& DingbatsFontBytes() {
-  static const std::string bytes(FindRCData(kDingbatsFontId));
-  return bytes;
 }
 
 }  // namespace
@@ -370,7 +330,7 @@ TKestrelStringList* GetInstalledFontNames(int charSet) {
 }
 
 void LoadDingbatsFontData(std::string& out) {
-  out = DecompressString(DingbatsFontBytes());
+  out.assign(FindRCData(kDingbatsFontId));
 }
 
 std::string_view PackedHeiseiKakuGoW5Widths() {

@@ -589,7 +589,7 @@ void TPDFFontLoader::LoadStandardFont() {
     auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
     std::string font;
     LoadDingbatsFontData(font);
-    tt->TableParser.LoadFromString(font);
+    tt->TableParser.LoadFromOwnedString(std::move(font));
     rasterizer = std::move(tt);
   } else {
     name = row.TableName;

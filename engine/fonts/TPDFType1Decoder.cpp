@@ -741,14 +741,16 @@ int32_t TPDFType1Decoder::FindName(const std::string& name) {
   // A CID-keyed font names every glyph "CID:n", the number written plainly.
   if (GlyphsByCID)
     return FindCID(CanonicalCIDOfKey(name));
-  if (FNameIndexCount != CharStringNames.size()) {
-    FNameIndex.clear();
-    for (size_t i = 0; i < CharStringNames.size(); ++i)
-      FNameIndex.emplace(CharStringNames[i], static_cast<int32_t>(i));
+  if (FNameIndexCount != CharStringNames.size() || FNameIndexNames != CharStringNames.data()) {
+    FNameIndex.Clear();
+    FNameIndex.Reserve(CharStringNames.size());
+    for (const std::string& n : CharStringNames)
+      FNameIndex.Add(n);
+    FNameIndex.Build();
     FNameIndexCount = CharStringNames.size();
+    FNameIndexNames = CharStringNames.data();
   }
-  auto it = FNameIndex.find(name);
-  return it == FNameIndex.end() ? -1 : it->second;
+  return FNameIndex.Find(name);
 }
 
 void TPDFType1Decoder::GetCharString(const std::string& Key, std::string& Data) {

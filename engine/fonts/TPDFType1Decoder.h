@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/NameIndex.h"
 #include "fonts/FontRasterizer.h"
 #include "fonts/GlyphShapeCache.h"
 #include "fonts/PDFGenericCanvas.h"
@@ -153,9 +154,11 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   std::string EncryptedPart;
   std::string TrailerPart;
   std::vector<std::string> GlyphCommands;  // the list translated last
-  // Glyph names by glyph index. A CID-keyed CFF font with a charset of its
-  // own has none: GlyphsByCID is set, and GlyphCIDs holds each glyph's CID
-  // unless every glyph is its own CID (then it is empty).
+  // Glyph names by glyph index (changed only through ClearGlyphs and by
+  // adding names at the end: the look-up table holds views of them). A
+  // CID-keyed CFF font with a charset of its own has none: GlyphsByCID is
+  // set, and GlyphCIDs holds each glyph's CID unless every glyph is its own
+  // CID (then it is empty).
   std::vector<std::string> CharStringNames;
   bool GlyphsByCID = false;
   std::vector<int32_t> GlyphCIDs;
@@ -278,8 +281,9 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
 
   // Lookup tables over CharStringNames and SubrNumbers, rebuilt when the
   // lists have grown or shrunk since they were made.
-  std::unordered_map<std::string, int32_t> FNameIndex;  // name -> first position
+  TNameIndex FNameIndex;  // views of CharStringNames
   size_t FNameIndexCount = SIZE_MAX;
+  const std::string* FNameIndexNames = nullptr;  // CharStringNames.data() it was made over
   // GlyphCIDs' glyph indices ordered by CID (then index), made on the
   // first lookup when GlyphCIDs is not in CID order already.
   std::vector<int32_t> FCIDOrder;

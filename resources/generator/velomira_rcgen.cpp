@@ -334,7 +334,9 @@ int main(int argc, char** argv) {
   std::string dingbats = ReadFile(dingbatsPath, "fonts-urw-base35 and python3-fonttools");
   if (dingbats.size() < 1000 || dingbats.compare(0, 4, std::string("\0\1\0\0", 4)) != 0)
     Fail(dingbatsPath.string() + " is not a TrueType font");
-  resources.push_back({15903, Compress(dingbats)});
+  // The dingbats font is stored as it is too: a page that draws dingbats
+  // copies it, where inflating it cost a million instructions.
+  resources.push_back({15903, dingbats});
   std::sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) { return a.Id < b.Id; });
 
   std::string blob;

@@ -235,7 +235,7 @@ TEST(Encoding, InstalledFontNamesAreCachedAndSorted) {
   EXPECT_EQ(list.GetCount(), 2);
 }
 
-TEST(Encoding, DingbatsFontIsInflatedOnEveryCall) {
+TEST(Encoding, DingbatsFontIsTheSameOnEveryCall) {
   std::string data = "x", again;
   LoadDingbatsFontData(data);
   LoadDingbatsFontData(again);
