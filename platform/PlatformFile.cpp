@@ -230,6 +230,19 @@ bool TPlatformReplacementFile::Write(const void* buffer, size_t count) {
   return true;
 }
 
+int64_t TPlatformReplacementFile::Seek(int64_t offset, int whence) {
+  if (fd_ < 0 || failed_) return -1;
+  const off_t at = ::lseek(fd_, offset, whence);
+  if (at < 0) failed_ = true;
+  return at < 0 ? -1 : at;
+}
+
+int64_t TPlatformReplacementFile::Size() const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return -1;
+  return st.st_size;
+}
+
 bool TPlatformReplacementFile::Commit() {
   if (fd_ < 0 || failed_) {
     Abandon();

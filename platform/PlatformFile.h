@@ -74,6 +74,12 @@ class TPlatformReplacementFile {
   bool Begin(const std::u16string& name);
   // Writes it all, or returns false (the file is then spoiled: Commit fails).
   bool Write(const void* buffer, size_t count);
+  // Moves the write position as lseek does (SEEK_SET, SEEK_CUR, SEEK_END) and
+  // returns it, or -1 (the file is then spoiled). Writers that go back to fill
+  // in a length or an offset need it.
+  int64_t Seek(int64_t offset, int whence);
+  // The bytes written so far, or -1 when it cannot be told.
+  int64_t Size() const;
   // Flushes to the disk and renames over the target; false when any step fails.
   bool Commit();
   // Drops the temporary file; the target stays.

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/PlatformFile.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
@@ -73,26 +74,33 @@ bool ParseArgs(int argc, char** argv, Args& args) {
 std::u16string Wide(const std::string& text) { return AnsiToWide(text); }
 
 // An output file. Small writes gather in a buffer; a large one (a block of
-// page rows) goes to the file at once, without a copy into the buffer.
+// page rows) goes to the file at once, without a copy into the buffer. The
+// file is either made by Open, or, with Replace, written beside an existing
+// file and put in its place only by Close (TPlatformReplacementFile).
 class TFileOutStream : public TStream {
  public:
-  ~TFileOutStream() override { Close(); }
+  ~TFileOutStream() override {
+    if (fd_ >= 0) Close();
+  }
   bool Open(const std::string& name) {
-    Close();
+    Reset();
     name_ = name;
     struct stat st;
     created_ = lstat(name.c_str(), &st) != 0;
     fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0) return false;
-    // Left unfilled: only the part that small writes reach is ever touched.
-    if (!buffer_) buffer_.reset(new char[kBufferSize]);
-    used_ = 0;
-    failed_ = false;
-    return true;
+    return fd_ >= 0 && Ready();
+  }
+  // False when the name is not a regular file (or a link to one) that can be
+  // replaced: a device or a pipe is written in place.
+  bool Replace(const std::string& name) {
+    Reset();
+    if (!replacement_) replacement_ = std::make_unique<TPlatformReplacementFile>();
+    replacing_ = replacement_->Begin(Wide(name));
+    return replacing_ && Ready();
   }
   size_t Read(void*, size_t) override { return 0; }
   size_t Write(const void* buffer, size_t count) override {
-    if (fd_ < 0 || failed_) return 0;
+    if (!Good()) return 0;
     if (count >= kBufferSize / 2) {
       if (!Flush() || !WriteAll(static_cast<const char*>(buffer), count)) return 0;
       return count;
@@ -104,37 +112,75 @@ class TFileOutStream : public TStream {
   }
   int64_t Seek(int64_t offset, TSeekOrigin origin) override {
     const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
-    if (fd_ < 0 || !Flush()) return -1;
+    if (!Good() || !Flush()) return -1;
+    if (replacing_) return replacement_->Seek(offset, whence);
     const off_t at = ::lseek(fd_, offset, whence);
     return at < 0 ? -1 : at;
   }
   int64_t Size() override {
+    if (!Good() || !Flush()) return 0;
+    if (replacing_) return std::max<int64_t>(replacement_->Size(), 0);
     struct stat st;
-    if (fd_ < 0 || !Flush() || ::fstat(fd_, &st) != 0) return 0;
-    return st.st_size;
+    return ::fstat(fd_, &st) == 0 ? st.st_size : 0;
   }
-  bool Good() const { return fd_ >= 0 && !failed_; }
-  // False when the last bytes could not be written.
+  bool Good() const { return (fd_ >= 0 || replacing_) && !failed_; }
+  // Writes out what is left; a replacement file then takes the old file's
+  // place. False when the last bytes could not be written, or the old file
+  // could not be replaced (it then stays as it was).
   bool Close() {
+    if (replacing_) {
+      const bool flushed = Flush();
+      replacing_ = false;
+      if (!flushed) replacement_->Abandon();
+      return flushed && replacement_->Commit();
+    }
     if (fd_ < 0) return false;
     const bool flushed = Flush();
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     return flushed && closed;
   }
-  // Removes the file only when this run made it: a file, link, device or
-  // pipe that was there before stays.
+  // Drops what was written: a replacement file goes and leaves the old file;
+  // a file is removed only when this run made it (a file, link, device or
+  // pipe that was there before stays).
   void Remove() {
-    Close();
+    if (replacing_) {
+      replacing_ = false;
+      replacement_->Abandon();
+      return;
+    }
+    if (fd_ >= 0) Close();
     struct stat st;
     if (created_ && !name_.empty() && lstat(name_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
       std::remove(name_.c_str());
+    created_ = false;
   }
 
  private:
   static constexpr size_t kBufferSize = size_t(1) << 16;
 
+  // Ends what an earlier Open or Replace began, keeping a file it made.
+  void Reset() {
+    if (replacing_) {
+      replacing_ = false;
+      replacement_->Abandon();
+    } else if (fd_ >= 0) {
+      Close();
+    }
+    created_ = false;
+  }
+  bool Ready() {
+    // Left unfilled: only the part that small writes reach is ever touched.
+    if (!buffer_) buffer_.reset(new char[kBufferSize]);
+    used_ = 0;
+    failed_ = false;
+    return true;
+  }
   bool WriteAll(const char* bytes, size_t count) {
+    if (replacing_) {
+      if (!replacement_->Write(bytes, count)) failed_ = true;
+      return !failed_;
+    }
     while (count > 0) {
       const ssize_t wrote = ::write(fd_, bytes, count);
       if (wrote < 0 && errno == EINTR) continue;
@@ -157,6 +203,8 @@ class TFileOutStream : public TStream {
   std::string name_;
   bool created_ = false;
   int fd_ = -1;
+  std::unique_ptr<TPlatformReplacementFile> replacement_;
+  bool replacing_ = false;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
   bool failed_ = false;
@@ -302,52 +350,27 @@ int Render(const Args& args) {
   // glyph runs instead of outlines.
   if (!Option(args, "--glyph-runs").empty()) api.OutputOptions.GlyphFontsGDIPlus = true;
   if (!OpenWithPage(api, args, "render", page)) return 1;
-  // The page goes straight into a new file, not into memory first; a name that
-  // is there already (the document itself, an earlier page, a device) is
-  // written only once the page is done, so a page that fails leaves it as it
-  // was. A regular file is replaced by a file written beside it and renamed
-  // over it, with the old one's permissions; anything else there (a link, a
-  // device, a pipe) gets the page from memory.
+  // The page goes straight into a new file, not into memory first. A regular
+  // file that is there already (the document itself, an earlier page), or a
+  // link to one, is replaced by a file written beside it and renamed over it
+  // once the page is done, so a page that fails leaves it as it was; anything
+  // else there (a device, a pipe) gets the page from memory once it is done.
   struct stat existing;
   const bool exists = lstat(out.c_str(), &existing) == 0;
-  std::string beside;
-  if (exists && S_ISREG(existing.st_mode)) {
-    const size_t slash = out.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : out.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? out : out.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd >= 0) {
-      const bool ready = fchmod(fd, existing.st_mode & 07777) == 0;
-      ::close(fd);
-      if (ready) beside = pattern;
-      else ::unlink(pattern.c_str());
-    }
-  }
-  const bool intoMemory = exists && beside.empty();
   TFileOutStream file;
   TMemoryStream memory;
-  if (!intoMemory && !file.Open(beside.empty() ? out : beside)) {
-    if (!beside.empty()) ::unlink(beside.c_str());
+  const bool intoMemory = exists && !file.Replace(out);
+  if (!exists && !file.Open(out)) {
     std::fprintf(stderr, "kestrel render: cannot write %s\n", out.c_str());
     return 1;
   }
-  // The file written beside the old one goes when the page is not written.
-  auto dropPage = [&] {
-    if (beside.empty()) {
-      file.Remove();
-    } else {
-      file.Close();
-      ::unlink(beside.c_str());
-    }
-  };
   TStream& stream = intoMemory ? static_cast<TStream&>(memory) : file;
   const int32_t rendered =
       backEndCode ? api.RenderPageToImageStreamByBackEnd(int32_t(page), code, dpi, stream, backEndCode,
                                                          Wide(library))
                   : api.RenderPageToImageStream(int32_t(page), code, dpi, stream);
   if (rendered != 1) {
-    if (!intoMemory) dropPage();
+    file.Remove();
     if (backEndCode)
       std::fprintf(stderr, "kestrel render: page %ld could not be rendered through %s (%s)\n", page,
                    backEnd.c_str(), library.c_str());
@@ -357,9 +380,8 @@ int Render(const Args& args) {
   }
   bool written = intoMemory ? file.Open(out) && file.WriteString(memory.Bytes()) : file.Good();
   written = file.Close() && written;
-  if (written && !beside.empty()) written = std::rename(beside.c_str(), out.c_str()) == 0;
   if (!written) {
-    dropPage();
+    file.Remove();
     std::fprintf(stderr, "kestrel render: cannot write %s\n", out.c_str());
     return 1;
   }

@@ -104,6 +104,16 @@ TEST(KestrelCli, RenderWritesThePage) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(Output("head -c 4 " + out + " | tail -c 3"), "PNG");
   EXPECT_EQ(Output("ls -A " + std::string(dir)), "page.png\n");
+  // Through a link, the file it names is replaced and the link stays; a TIFF,
+  // whose writer goes back to fill in offsets, comes out whole.
+  const std::string named = std::string(dir) + "/named.tif";
+  ASSERT_EQ(symlink("page.png", named.c_str()), 0);
+  EXPECT_EQ(RunKestrel("render " + sample + " --page 1 --dpi 72 --out " + named + " --format tiff"), 0);
+  EXPECT_EQ(lstat(named.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(std::system(("tiffinfo " + out + " > /dev/null 2>&1").c_str()), 0);
+  EXPECT_EQ(Output("ls -A " + std::string(dir) + " | sort"), "named.tif\npage.png\n");
+  std::remove(named.c_str());
   std::remove(out.c_str());
   std::remove(dir);
 }
