@@ -27,6 +27,7 @@ struct TPDFImageDecoder::TAveraging {
       : Shrinker(width, height, drawnWidth, drawnHeight) {}
   TRowShrinker Shrinker;
   std::function<void(TBitmap&, int32_t)> ICC;  // empty: none
+  bool ICCAfterAveraging = false;
 };
 
 TPDFImageDecoder::TPDFImageDecoder()
@@ -874,7 +875,7 @@ bool TPDFImageDecoder::StartAveraging(int32_t width, int32_t height) {
     return false;
   auto averaging = std::make_unique<TAveraging>(width, height, drawnWidth, drawnHeight);
   if (!averaging->Shrinker.Ready()) return false;
-  averaging->ICC = ICCConversion(4);
+  averaging->ICC = ICCConversion(4, &averaging->ICCAfterAveraging);
   FAveraging = std::move(averaging);
   FDecodedWidth = width;
   FDecodedHeight = height;
@@ -884,7 +885,7 @@ bool TPDFImageDecoder::StartAveraging(int32_t width, int32_t height) {
 void TPDFImageDecoder::AverageRows(TBitmap& band, int32_t count) {
   if (!FAveraging) return;
   count = std::min(count, band.Height());
-  if (FAveraging->ICC) FAveraging->ICC(band, count);
+  if (FAveraging->ICC && !FAveraging->ICCAfterAveraging) FAveraging->ICC(band, count);
   for (int32_t y = 0; y < count; ++y) FAveraging->Shrinker.AddRow(band.ScanLine(y));
 }
 
@@ -892,6 +893,11 @@ bool TPDFImageDecoder::FinishAveraging(bool keep) {
   const std::unique_ptr<TAveraging> averaging = std::move(FAveraging);
   auto shrunk = std::make_unique<TBitmap>();
   if (!keep || !averaging || !averaging->Shrinker.Finish(*shrunk)) return false;
+  // A profile of about sRGB's colours converts the averaged pixels, not the
+  // picture's own: a picture drawn at a fraction of its size converts that
+  // fraction of its pixels, and the colours differ from those of averaging
+  // converted pixels by a step or two. Others bend colours too far for that.
+  if (averaging->ICC && averaging->ICCAfterAveraging) averaging->ICC(*shrunk, shrunk->Height());
   DropShrunk();
   FShrunk = std::move(shrunk);
   Bitmap.reset();

@@ -217,8 +217,10 @@ class TPDFImageDecoder {
   void ApplyICCProfile(TBitmap& bitmap);
   // What ApplyICCProfile does, to the first rows of a bitmap of pixels of
   // bytesPerPixel bytes (3 or 4), without taking the profile; empty when it
-  // would change nothing.
-  std::function<void(TBitmap& bitmap, int32_t rows)> ICCConversion(int bytesPerPixel) const;
+  // would change nothing. nearlyNeutral, when given, tells whether an RGB
+  // profile leaves every colour within a step of itself (about sRGB).
+  std::function<void(TBitmap& bitmap, int32_t rows)> ICCConversion(int bytesPerPixel,
+                                                                    bool* nearlyNeutral = nullptr) const;
   void ApplyLabToBitmap(TBitmap& bitmap);
   void ApplySeparationToBitmap(TBitmap& bitmap);
   void ApplyDeviceNToBitmap(TBitmap& bitmap);
@@ -320,7 +322,8 @@ class TPDFImageDecoder {
   // band at a time (count rows at the top of band, 32 bits, changed on the
   // way by the ICC conversion), and finishes it, keeping the result when
   // keep is true: FShrunk then holds the averaged raster and Bitmap is
-  // dropped. False, the averaging dropped, when not kept or rows were
+  // dropped. A profile that leaves colours nearly as they are converts the
+  // averaged raster instead of the rows. False, the averaging dropped, when not kept or rows were
   // missing.
   struct TAveraging;
   std::unique_ptr<TAveraging> FAveraging;

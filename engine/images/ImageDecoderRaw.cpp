@@ -513,6 +513,11 @@ struct TProfileTransform {
   bool Usable = false;  // false: the profile did not open or is of another space
   std::array<uint8_t, 256 * 3> GrayToRGB{};
   cmsHTRANSFORM Transform = nullptr;
+  // RGB: every colour of a 17 x 17 x 17 grid comes out within one step of
+  // itself in each channel (a profile of about sRGB's own colours), so that
+  // converting an average of colours gives the average of their conversions
+  // within a step or two.
+  bool NearlyNeutral = false;
   TProfileTransform() = default;
   TProfileTransform(const TProfileTransform&) = delete;
   TProfileTransform& operator=(const TProfileTransform&) = delete;
@@ -546,6 +551,19 @@ void BuildProfileTransform(TProfileTransform& kept, const std::string& profileBy
     kept.Transform = cmsCreateTransform(in, format, out, format, INTENT_RELATIVE_COLORIMETRIC,
                                         alpha ? cmsFLAGS_COPY_ALPHA : 0);
     kept.Usable = kept.Transform != nullptr;
+    if (kept.Usable) {
+      const size_t step = alpha ? 4 : 3;
+      std::vector<uint8_t> grid(17 * 17 * 17 * step), converted(grid.size());
+      for (size_t i = 0, at = 0; i < 17 * 17 * 17; ++i, at += step) {
+        grid[at] = uint8_t(std::min<size_t>(i % 17 * 16, 255));
+        grid[at + 1] = uint8_t(std::min<size_t>(i / 17 % 17 * 16, 255));
+        grid[at + 2] = uint8_t(std::min<size_t>(i / 289 * 16, 255));
+      }
+      cmsDoTransform(kept.Transform, grid.data(), converted.data(), 17 * 17 * 17);
+      kept.NearlyNeutral = true;
+      for (size_t at = 0; at < grid.size() && kept.NearlyNeutral; at += step)
+        for (size_t c = 0; c < 3; ++c) kept.NearlyNeutral = kept.NearlyNeutral && std::abs(grid[at + c] - converted[at + c]) <= 1;
+    }
   }
   cmsCloseProfile(out);
   cmsCloseProfile(in);
@@ -573,6 +591,122 @@ std::shared_ptr<const TProfileTransform> ProfileTransformFor(const std::string& 
   return built->Usable ? built : nullptr;
 }
 
+// Rows of BGR or BGRA pixels through a profile transform in place, each
+// distinct colour converted once. The library unpacks, converts and packs
+// every pixel it is handed (about 120 instructions even for a colour it has
+// just seen); here a pixel like the one before it takes that one's result,
+// the results of colours met earlier are kept by colour in a table, and the
+// colours of a row that the table does not hold go through the library
+// together, in one call. The pixels are the library's own: each is what it
+// makes of that colour. Alpha bytes stay as they are.
+class TProfileRowConverter {
+ public:
+  TProfileRowConverter(std::shared_ptr<const TProfileTransform> transform, int bytesPerPixel)
+      : FTransform(std::move(transform)), FStep(size_t(bytesPerPixel)) {}
+
+  void Convert(uint8_t* row, int32_t width) {
+    if (width <= 0) return;
+    const size_t count = size_t(width), step = FStep;
+    if (FKeys.empty()) {
+      // Four slots for each pixel of a row, between 256 and 16384 (128 KB).
+      size_t slots = 256;
+      while (slots < 16384 && slots < count * 4) slots *= 2;
+      FKeys.assign(slots, kNoColour);
+      FValues.assign(slots, 0);
+    }
+    if (FSource.size() < count) {
+      FSource.resize(count);
+      FBatch.resize(count * step);
+      FConverted.resize(count * step);
+      FBatchSlots.resize(count);
+    }
+    const size_t mask = FKeys.size() - 1;
+    uint32_t* keys = FKeys.data();
+    uint32_t* values = FValues.data();
+    int32_t* sources = FSource.data();
+    uint8_t* batch = FBatch.data();
+    uint32_t* batchSlots = FBatchSlots.data();
+    size_t batched = 0;
+    // The previous pixel's colour, and whether its result is written.
+    uint32_t previous = kNoColour;
+    bool previousDone = false;
+    bool pending = false;
+    uint8_t* p = row;
+    for (size_t x = 0; x < count; ++x, p += step) {
+      const uint32_t key = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+      if (key == previous) {
+        if (previousDone) {
+          p[0] = p[-int(step)];
+          p[1] = p[1 - int(step)];
+          p[2] = p[2 - int(step)];
+          sources[x] = kDone;
+        } else {
+          sources[x] = kCopyPrevious;
+        }
+        continue;
+      }
+      previous = key;
+      const size_t slot = (key * 0x9E3779B1u >> 8) & mask;
+      if (keys[slot] == key) {
+        const uint32_t value = values[slot];
+        if (!(value & kPending)) {
+          p[0] = uint8_t(value);
+          p[1] = uint8_t(value >> 8);
+          p[2] = uint8_t(value >> 16);
+          sources[x] = kDone;
+          previousDone = true;
+          continue;
+        }
+        // Met earlier in this row: it waits in the batch.
+        sources[x] = int32_t(value & ~kPending);
+      } else {
+        keys[slot] = key;
+        values[slot] = uint32_t(batched) | kPending;
+        batchSlots[batched] = uint32_t(slot);
+        uint8_t* b = batch + batched * step;
+        b[0] = p[0];
+        b[1] = p[1];
+        b[2] = p[2];
+        sources[x] = int32_t(batched++);
+      }
+      previousDone = false;
+      pending = true;
+    }
+    if (!pending) return;
+    const uint8_t* converted = FConverted.data();
+    cmsDoTransform(FTransform->Transform, batch, FConverted.data(), cmsUInt32Number(batched));
+    for (size_t i = 0; i < batched; ++i) {
+      // A slot that a later colour of the row took gets that one's result
+      // after this one's.
+      const uint32_t slot = batchSlots[i];
+      const uint8_t* c = converted + i * step;
+      values[slot] = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16;
+    }
+    p = row;
+    for (size_t x = 0; x < count; ++x, p += step) {
+      const int32_t source = sources[x];
+      if (source == kDone) continue;
+      const uint8_t* c = source == kCopyPrevious ? p - step : converted + size_t(source) * step;
+      p[0] = c[0];
+      p[1] = c[1];
+      p[2] = c[2];
+    }
+  }
+
+ private:
+  static constexpr uint32_t kNoColour = 0xFFFFFFFFu;  // no 24-bit colour has it
+  static constexpr uint32_t kPending = 0x80000000u;   // a value that is a batch index
+  static constexpr int32_t kDone = -1, kCopyPrevious = -2;
+  std::shared_ptr<const TProfileTransform> FTransform;
+  size_t FStep;
+  std::vector<uint32_t> FKeys, FValues;
+  // Per row: where each pixel's result comes from (kDone, kCopyPrevious or
+  // its batch index); the batch's pixels, their results and their slots.
+  std::vector<int32_t> FSource;
+  std::vector<uint8_t> FBatch, FConverted;
+  std::vector<uint32_t> FBatchSlots;
+};
+
 }  // namespace
 
 void TPDFImageDecoder::ApplyICCProfile(TBitmap& bitmap) {
@@ -582,7 +716,8 @@ void TPDFImageDecoder::ApplyICCProfile(TBitmap& bitmap) {
   if (convert) convert(bitmap, bitmap.Height());
 }
 
-std::function<void(TBitmap&, int32_t)> TPDFImageDecoder::ICCConversion(int bytesPerPixel) const {
+std::function<void(TBitmap&, int32_t)> TPDFImageDecoder::ICCConversion(int bytesPerPixel, bool* nearlyNeutral) const {
+  if (nearlyNeutral) *nearlyNeutral = false;
   if (IgnoreICCProfiles || ICCProfile.empty() || (bytesPerPixel != 3 && bytesPerPixel != 4)) return {};
   // The pixels are grey or RGB by the image's own space; a profile of any
   // other space does not describe them.
@@ -609,11 +744,10 @@ std::function<void(TBitmap&, int32_t)> TPDFImageDecoder::ICCConversion(int bytes
         }
       }
     };
-  return [transform](TBitmap& bitmap, int32_t rows) {
-    for (int y = 0; y < rows; ++y) {
-      uint8_t* p = bitmap.ScanLine(y);
-      cmsDoTransform(transform->Transform, p, p, cmsUInt32Number(bitmap.Width()));
-    }
+  if (nearlyNeutral) *nearlyNeutral = transform->NearlyNeutral;
+  auto converter = std::make_shared<TProfileRowConverter>(std::move(transform), bytesPerPixel);
+  return [converter](TBitmap& bitmap, int32_t rows) {
+    for (int y = 0; y < rows; ++y) converter->Convert(bitmap.ScanLine(y), bitmap.Width());
   };
 }
 

@@ -7,9 +7,11 @@
 // through it.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/Objects.h"
 #include "render/Renderer.h"
@@ -143,8 +145,10 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TSoft
     ConcatMatrix(shifted, device, {1, 0, 0, 1, -double(x0), -double(y0)});
     // 32-bit rows are the drawing surface's own memory: nothing is copied
     // into a working surface and back.
+    // A bitmap drawn before is drawn over again (the background covers it).
     auto draw = [&](uint32_t background, TBitmap& bitmap) {
-      bitmap = TBitmap(w, h, TPixelFormat::pf32bit);
+      if (bitmap.Width() != w || bitmap.Height() != h || bitmap.PixelFormat() != TPixelFormat::pf32bit)
+        bitmap = TBitmap(w, h, TPixelFormat::pf32bit);
       if (bitmap.Width() != w || bitmap.Height() != h) return false;
       TCanvas canvas(bitmap);
       TCanvasLock lock(canvas);
@@ -190,29 +194,55 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TSoft
       RunContentStream(*FPainter, group, reference, {});
       return true;
     };
-    TBitmap first, second;
+    const size_t pixels = size_t(w) * size_t(h);
+    TBitmap drawn;
     if (mask.MaskKind == 1) {
-      if (!draw(backdrop, first)) return nullptr;
-    } else if (!draw(0xFFFFFF, first) || !draw(0, second)) {
-      return nullptr;
-    }
-    result->Alpha.resize(size_t(w) * size_t(h));
-    // An alpha mask's coverage is how far the group over white and over
-    // black lie apart: 255 - (sum of white's channels - sum of black's) / 3,
-    // through the transfer, for each difference of the sums.
-    uint8_t byDifference[2 * 765 + 1];
-    if (mask.MaskKind != 1)
-      for (int d = -765; d <= 765; ++d) byDifference[d + 765] = level[std::clamp(255 - d / 3, 0, 255)];
-    for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* px = first.ScanLine(y);  // blue, green, red, unused
-      uint8_t* out = &result->Alpha[size_t(y) * size_t(w)];
-      if (mask.MaskKind == 1) {
+      if (!draw(backdrop, drawn)) return nullptr;
+      result->Alpha.resize(pixels);
+      for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* px = drawn.ScanLine(y);  // blue, green, red, unused
+        uint8_t* out = &result->Alpha[size_t(y) * size_t(w)];
         for (int32_t x = 0; x < w; ++x, px += 4) out[x] = level[luminosity(px[2], px[1], px[0])];
-        continue;
       }
-      const uint8_t* k = second.ScanLine(y);
-      for (int32_t x = 0; x < w; ++x, px += 4, k += 4)
-        out[x] = byDifference[int(px[0]) + px[1] + px[2] - k[0] - k[1] - k[2] + 765];
+    } else {
+      // An alpha mask's coverage is how far the group over white and over
+      // black lie apart: 255 - (sum of white's channels - sum of black's) / 3,
+      // through the transfer, for each difference of the sums. The sums over
+      // white wait in the mask's own bytes, two a pixel, while the group is
+      // drawn over black in the same bitmap: one page-sized bitmap is held,
+      // not two.
+      if (!draw(0xFFFFFF, drawn)) return nullptr;
+      std::vector<uint8_t>& alpha = result->Alpha;
+      alpha.resize(2 * pixels);
+      for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* __restrict px = drawn.ScanLine(y);
+        uint8_t* __restrict sums = &alpha[2 * size_t(y) * size_t(w)];
+        for (int32_t x = 0; x < w; ++x) {
+          const uint16_t sum = uint16_t(px[4 * x] + px[4 * x + 1] + px[4 * x + 2]);
+          std::memcpy(sums + 2 * x, &sum, 2);
+        }
+      }
+      if (!draw(0, drawn)) return nullptr;
+      uint8_t byDifference[2 * 765 + 1];
+      for (int d = -765; d <= 765; ++d) byDifference[d + 765] = level[std::clamp(255 - d / 3, 0, 255)];
+      // Row y's coverage goes to the bytes where the sums of the rows above
+      // half of it lay, already read; its own sums are copied aside first
+      // (row 0's coverage lies over them).
+      std::vector<uint8_t> rowSums(2 * size_t(w));
+      for (int32_t y = 0; y < h; ++y) {
+        std::memcpy(rowSums.data(), &alpha[2 * size_t(y) * size_t(w)], rowSums.size());
+        const uint8_t* __restrict white = rowSums.data();
+        const uint8_t* __restrict k = drawn.ScanLine(y);
+        uint8_t* __restrict out = &alpha[size_t(y) * size_t(w)];
+        for (int32_t x = 0; x < w; ++x) {
+          uint16_t sum;
+          std::memcpy(&sum, white + 2 * x, 2);
+          out[x] = byDifference[int(sum) - k[4 * x] - k[4 * x + 1] - k[4 * x + 2] + 765];
+        }
+      }
+      drawn = TBitmap();
+      alpha.resize(pixels);
+      alpha.shrink_to_fit();
     }
   } else if (result->Width > 0 && result->Height > 0) {
     result->Alpha.assign(size_t(result->Width) * size_t(result->Height), outside);

@@ -522,6 +522,7 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedWhileDecoded) {
     std::string dictionary, data;
     std::array<double, 6> matrix;
     bool whole = false;  // decoded whole after all
+    bool profile = false;  // converted through a profile of about sRGB's colours
   };
   const TCase cases[] = {
       {"JPEG RGB", size + "/ColorSpace /DeviceRGB /Filter /DCTDecode", rgbJpeg, {100, 0, 0, -70, 5, 80}},
@@ -535,6 +536,8 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedWhileDecoded) {
        {100, 0, 0, -70, 5, 80}},
       {"JPEG through an ICC profile", size + "/ColorSpace [/ICCBased 42 0 R] /Filter /DCTDecode", rgbJpeg,
        {100, 0, 0, -70, 5, 80}},
+      {"JPEG through an sRGB profile", size + "/ColorSpace [/ICCBased 44 0 R] /Filter /DCTDecode", rgbJpeg,
+       {100, 0, 0, -70, 5, 80}, false, true},
       {"JPEG cut short (the library fills the rest)", size + "/ColorSpace /DeviceRGB /Filter /DCTDecode",
        rgbJpeg.substr(0, rgbJpeg.size() / 2), {100, 0, 0, -70, 5, 80}},
       {"JPEG with a damaged marker", size + "/ColorSpace /DeviceRGB /Filter /DCTDecode", damaged,
@@ -542,6 +545,8 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedWhileDecoded) {
       {"raw RGB, inflated row by row", size + "/ColorSpace /DeviceRGB /Filter /FlateDecode",
        EncodeForFilter(raw, "/FlateDecode"), {100, 0, 0, -70, 5, 80}},
       {"raw RGB through an ICC profile", size + "/ColorSpace [/ICCBased 42 0 R]", raw, {0, 90, 130, 0, 20, 10}},
+      {"raw RGB through an sRGB profile", size + "/ColorSpace [/ICCBased 44 0 R]", raw, {0, 90, 130, 0, 20, 10},
+       false, true},
       {"raw CMYK", "/Width 301 /Height 203 /BitsPerComponent 8 /ColorSpace /DeviceCMYK",
        PackSamples(GradientImage(301, 203, 4, 8)), {100, 0, 0, -70, 5, 80}},
       {"raw Indexed, 4 bits", "/Width 301 /Height 203 /BitsPerComponent 4 /ColorSpace [/Indexed /DeviceRGB 15 <00FF0011EE3222DD6433CC9644BBC855AAFA66992C77885E8877909966C2AA55F4BB4426CC3358DD228AEE11BCFF00EE>]",
@@ -553,6 +558,7 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedWhileDecoded) {
     SCOPED_TRACE(c.name);
     TObjects o;
     o.Stream("<< /N 3 >>", LinearRGBProfile(), 42);
+    o.Stream("<< /N 3 >>", ProfileBytes(cmsCreate_sRGBProfile()), 44);
     TPDFStream* stream = o.Stream("<< /Type /XObject /Subtype /Image " + c.dictionary + " >>", c.data);
     const TPDFMatrix m{c.matrix[0], c.matrix[1], c.matrix[2], c.matrix[3], c.matrix[4], c.matrix[5]};
     const TPDFPoint p1 = TransformByMatrix(m, {0, 1}), p2 = TransformByMatrix(m, {1, 1}), p3 = TransformByMatrix(m, {0, 0});
@@ -576,9 +582,13 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedWhileDecoded) {
       return DrawnOnWhitePage(160, 150, [&](TPagePainter& painter) { d.DrawImage(painter, m, 0); });
     };
     const TBitmap a = page(*averaged), b = page(*whole);
-    int differing = 0;
-    for (int y = 0; y < a.Height(); ++y) differing += std::memcmp(a.ScanLine(y), b.ScanLine(y), size_t(a.Width()) * 3) != 0;
-    EXPECT_EQ(differing, 0);
+    // A profile of about sRGB's colours converts the averaged pixels of the
+    // one and the decoded pixels of the other: the colours differ by a step
+    // or two.
+    int largest = 0;
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width() * 3; ++x) largest = std::max(largest, std::abs(a.ScanLine(y)[x] - b.ScanLine(y)[x]));
+    EXPECT_LE(largest, c.profile ? 2 : 0);
     // Drawn a second time it serves drawings of the same size only.
     EXPECT_TRUE(averaged->LargeEnoughFor(p1, p2, p3));
     if (c.whole) continue;
@@ -722,6 +732,60 @@ TEST(ImageDecoder, IccProfilesApplyOnceAndOnlyToTheirSpace) {
     EXPECT_GT(decode("[/ICCBased 42 0 R]", 3, false), 170) << round;
     EXPECT_EQ(decode("[/ICCBased 43 0 R]", 1, false), 128) << round;
   }
+}
+
+// A profile's conversion of a picture takes each distinct colour of a row to
+// the library once and keeps results by colour: every pixel still comes out
+// as the library makes its colour, whether it repeats the pixel before it,
+// a colour earlier in the row or an earlier row, or is new; for rows of many
+// colours that crowd the kept results, and for 24- and 32-bit pixels (whose
+// fourth byte stays).
+TEST(ImageDecoder, IccConversionGivesTheLibrarysColourForEveryPixel) {
+  const std::string profile = LinearRGBProfile();
+  cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
+  cmsHPROFILE out = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM reference = cmsCreateTransform(in, TYPE_BGR_8, out, TYPE_BGR_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+  cmsCloseProfile(in);
+  cmsCloseProfile(out);
+  ASSERT_NE(reference, nullptr);
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 16); };
+  struct TCase {
+    const char* name;
+    std::function<void(int x, int y, uint8_t* bgr)> colour;
+  } const cases[] = {
+      {"every pixel new", [&](int, int, uint8_t* p) { p[0] = next(), p[1] = next(), p[2] = next(); }},
+      {"runs of a few colours", [](int x, int y, uint8_t* p) { p[0] = uint8_t(x / 7 % 5 * 50), p[1] = uint8_t(y % 3 * 90), p[2] = 30; }},
+      {"colours coming back in the row", [](int x, int y, uint8_t* p) { p[0] = uint8_t(x % 11 * 20), p[1] = uint8_t((x + y) % 4 * 60), p[2] = uint8_t(x % 2 * 200); }},
+      {"noise over a few colours", [&](int x, int, uint8_t* p) { p[0] = uint8_t(x % 3 * 100 + next() % 2), p[1] = 128, p[2] = uint8_t(next() % 4); }},
+  };
+  for (const TCase& c : cases)
+    for (const TPixelFormat format : {TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
+      const int step = format == TPixelFormat::pf32bit ? 4 : 3;
+      SCOPED_TRACE(std::string(c.name) + (step == 4 ? ", 32 bits" : ", 24 bits"));
+      TPDFImageDecoder d;
+      d.ColorSpace = "DeviceRGB";
+      d.ICCProfile = CompressString(profile);
+      TBitmap picture(1500, 9, format), expected(1500, 9, TPixelFormat::pf24bit);
+      for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+          uint8_t* p = picture.ScanLine(y) + step * x;
+          c.colour(x, y, p);
+          if (step == 4) p[3] = uint8_t(x);
+          std::memcpy(expected.ScanLine(y) + 3 * x, p, 3);
+        }
+      for (int y = 0; y < expected.Height(); ++y)
+        cmsDoTransform(reference, expected.ScanLine(y), expected.ScanLine(y), cmsUInt32Number(expected.Width()));
+      d.ApplyICCProfile(picture);
+      int wrong = 0;
+      for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+          const uint8_t* p = picture.ScanLine(y) + step * x;
+          wrong += std::memcmp(p, expected.ScanLine(y) + 3 * x, 3) != 0 || (step == 4 && p[3] != uint8_t(x));
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  cmsDeleteTransform(reference);
 }
 
 TEST(ImageDecoder, RasterBufferMatchesTheBitmap) {
