@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -79,12 +81,21 @@ void Split(std::string_view line, std::vector<std::string_view>& fields) {
   }
 }
 
-// A path's state: time of last change and size, "-" when it cannot be read.
-std::string PathState(const std::string& path) {
+// A path's state: time of last change, size and inode number, "-" when it
+// cannot be read; written into buffer, which it returns a view of.
+std::string_view PathState(const std::string& path, char (&buffer)[96]) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "-";
-  return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
-         std::to_string(st.st_size) + " " + std::to_string(st.st_ino);
+  char* at = buffer;
+  char* const end = buffer + sizeof buffer;
+  at = std::to_chars(at, end, static_cast<long long>(st.st_mtim.tv_sec)).ptr;
+  *at++ = '.';
+  at = std::to_chars(at, end, static_cast<long long>(st.st_mtim.tv_nsec)).ptr;
+  *at++ = ' ';
+  at = std::to_chars(at, end, static_cast<long long>(st.st_size)).ptr;
+  *at++ = ' ';
+  at = std::to_chars(at, end, static_cast<unsigned long long>(st.st_ino)).ptr;
+  return std::string_view(buffer, static_cast<size_t>(at - buffer));
 }
 
 // The user's home folder, without a slash at its end; empty when HOME is unset,
@@ -110,14 +121,37 @@ std::string FromHome(const std::string& path, const std::string& home) {
 
 // The path a written one stands for in this run; false for one from "~"
 // without a home folder.
-bool InHome(const std::string& written, const std::string& home, std::string& path) {
+bool InHome(std::string_view written, const std::string& home, std::string& path) {
   if (written.empty() || written[0] != '~') {
     path = written;
     return true;
   }
   if (home.empty()) return false;
-  path = home + written.substr(1);
+  path = home;
+  path += written.substr(1);
   return true;
+}
+
+// The bytes of a file of at most kMaxFileSize bytes; false when it cannot be
+// read whole or is larger.
+bool ReadSmallFile(const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxFileSize;
+  if (whole) {
+    text.resize(static_cast<size_t>(st.st_size));
+    size_t got = 0;
+    while (got < text.size()) {
+      const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    whole = got == text.size();
+  }
+  ::close(fd);
+  return whole;
 }
 
 std::string EnvironmentValue(const char* name, const std::string& home) {
@@ -191,13 +225,8 @@ std::string FontAnswersPath() {
 
 bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
   Answers = TFontAnswers();
-  std::ifstream in(Path, std::ios::binary | std::ios::ate);
-  if (!in) return false;
-  const std::streamoff size = in.tellg();
-  if (size < 0 || size > kMaxFileSize) return false;
-  std::string text(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(text.data(), size)) return false;
+  std::string text;
+  if (!ReadSmallFile(Path, text)) return false;
   TFontAnswers read;
   std::set<std::string> environment;
   bool header = false, version = false, rules = false;
@@ -206,51 +235,64 @@ bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
     return false;
   };
   const std::string home = HomeFolder();
+  const std::string fontconfigVersion = std::to_string(FcGetVersion()), substitutionRules = FontSubstitutionRules();
   std::string path;
-  std::vector<std::string_view> raw;
-  std::vector<std::string> f;
+  char state[96];
+  // The fields of a line: views of it, or of their unescaped text in
+  // unescaped when they hold an escape.
+  std::vector<std::string_view> raw, f;
+  std::vector<std::string> unescaped;
   for (size_t at = 0; at < text.size();) {
     const size_t end = std::min(text.find('\n', at), text.size());
     const std::string_view line = std::string_view(text).substr(at, end - at);
     at = end + 1;
     Split(line, raw);
+    if (unescaped.size() < raw.size()) unescaped.resize(raw.size());
     f.resize(raw.size());
-    for (size_t i = 0; i < raw.size(); ++i)
-      if (!Unescape(raw[i], f[i])) return fail();
+    for (size_t i = 0; i < raw.size(); ++i) {
+      f[i] = raw[i];
+      if (raw[i].find('%') != std::string_view::npos) {
+        if (!Unescape(raw[i], unescaped[i])) return fail();
+        f[i] = unescaped[i];
+      }
+    }
     if (!header) {
       if (line != kHeader) return fail();
       header = true;
     } else if (f[0] == "version" && f.size() == 2) {
-      if (f[1] != std::to_string(FcGetVersion())) return fail();
+      if (f[1] != fontconfigVersion) return fail();
       version = true;
     } else if (f[0] == "rules" && f.size() == 2) {
-      if (f[1] != FontSubstitutionRules()) return fail();
+      if (f[1] != substitutionRules) return fail();
       rules = true;
     } else if (f[0] == "env" && f.size() == 3) {
-      if (EnvironmentValue(f[1].c_str(), home) != f[2]) return fail();
-      environment.insert(f[1]);
+      const std::string name(f[1]);
+      if (EnvironmentValue(name.c_str(), home) != f[2]) return fail();
+      environment.insert(name);
     } else if (f[0] == "path" && f.size() == 3) {
-      if (!InHome(f[1], home, path) || PathState(path) != f[2]) return fail();
+      if (!InHome(f[1], home, path) || PathState(path, state) != f[2]) return fail();
       read.Watched.push_back(path);
     } else if (f[0] == "list" && f.size() >= 2) {
+      const std::string number(f[1]);
       char* end = nullptr;
-      const long charset = std::strtol(f[1].c_str(), &end, 10);
-      if (end == f[1].c_str() || *end) return fail();
+      const long charset = std::strtol(number.c_str(), &end, 10);
+      if (end == number.c_str() || *end) return fail();
       read.Lists[static_cast<int32_t>(charset)].assign(f.begin() + 2, f.end());
     } else if (f[0] == "font" && (f.size() == 5 || f.size() == 8)) {
-      TFontAnswers::TKey key{f[1], f[2] == "1", f[3] == "1", f[4] == "1"};
+      TFontAnswers::TKey key{std::string(f[1]), f[2] == "1", f[3] == "1", f[4] == "1"};
       std::optional<TFontFileRef> ref;
       if (f.size() == 8) {
         ref.emplace();
         if (!InHome(f[5], home, ref->Path)) return fail();
-        ref->FaceIndex = std::atoi(f[6].c_str());
+        ref->FaceIndex = std::atoi(std::string(f[6]).c_str());
         ref->Family = f[7];
       }
-      read.Located[key] = ref;
+      read.Located[std::move(key)] = std::move(ref);
     } else if (f[0] == "covering" && f.size() == 3) {
+      const std::string number(f[1]);
       char* end = nullptr;
-      const unsigned long code = std::strtoul(f[1].c_str(), &end, 10);
-      if (end == f[1].c_str() || *end || code > 0x10FFFF) return fail();
+      const unsigned long code = std::strtoul(number.c_str(), &end, 10);
+      if (end == number.c_str() || *end || code > 0x10FFFF) return fail();
       read.Covering[static_cast<uint32_t>(code)] = f[2];
     } else {
       return fail();
@@ -261,9 +303,10 @@ bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
     if (!environment.count(name)) return fail();
   // An answered file that is not among the paths checked above: the file was
   // written by another hand.
-  const std::set<std::string> checked(read.Watched.begin(), read.Watched.end());
+  std::vector<std::string_view> checked(read.Watched.begin(), read.Watched.end());
+  std::sort(checked.begin(), checked.end());
   for (const auto& [key, ref] : read.Located)
-    if (ref && !checked.count(ref->Path)) return fail();
+    if (ref && !std::binary_search(checked.begin(), checked.end(), std::string_view(ref->Path))) return fail();
   Answers = std::move(read);
   return true;
 }
@@ -287,8 +330,9 @@ bool WriteFontAnswers(const std::string& Path, const TFontAnswers& Answers) {
   out << kHeader << '\n' << "version\t" << FcGetVersion() << '\n' << "rules\t" << FontSubstitutionRules() << '\n';
   for (const char* name : kEnvironment)
     out << "env\t" << name << '\t' << Escape(EnvironmentValue(name, home)) << '\n';
+  char state[96];
   for (const auto& p : Dependencies(all))
-    out << "path\t" << Escape(FromHome(p, home)) << '\t' << PathState(p) << '\n';
+    out << "path\t" << Escape(FromHome(p, home)) << '\t' << PathState(p, state) << '\n';
   for (const auto& [charset, names] : all.Lists) {
     out << "list\t" << charset;
     for (const auto& n : names) out << '\t' << Escape(n);

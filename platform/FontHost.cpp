@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <ft2build.h>
@@ -502,21 +501,18 @@ std::shared_ptr<const TFontFileBytes> TFontFileBytes::Open(const std::string& Pa
   const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return nullptr;
-  std::shared_ptr<TFontFileBytes> bytes(new TFontFileBytes);
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    void* mapped = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped != MAP_FAILED) {
-      bytes->FMapped = mapped;
-      bytes->FBytes = std::string_view(static_cast<const char*>(mapped), static_cast<size_t>(st.st_size));
-      ::close(fd);
-      return bytes;
-    }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<uint64_t>(st.st_size) > kMaxBytes) {
+    ::close(fd);
+    return nullptr;
   }
-  // Not mappable (a pipe, an empty file): read it.
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  std::shared_ptr<TFontFileBytes> bytes(new TFontFileBytes);
+  // The buffer is not cleared first: every byte kept is one read.
+  bytes->FBuffer = TFilledBuffer(static_cast<size_t>(st.st_size));
+  size_t got = 0;
+  while (got < bytes->FBuffer.Size()) {
+    const ssize_t n = ::read(fd, bytes->FBuffer.Data() + got, bytes->FBuffer.Size() - got);
     if (n < 0 && errno == EINTR)
       continue;
     if (n < 0) {
@@ -524,17 +520,12 @@ std::shared_ptr<const TFontFileBytes> TFontFileBytes::Open(const std::string& Pa
       return nullptr;
     }
     if (n == 0)
-      break;
-    bytes->FRead.append(buffer, static_cast<size_t>(n));
+      break;  // shortened since fstat
+    got += static_cast<size_t>(n);
   }
   ::close(fd);
-  bytes->FBytes = bytes->FRead;
+  bytes->FBytes = std::string_view(bytes->FBuffer.Data(), got);
   return bytes;
-}
-
-TFontFileBytes::~TFontFileBytes() {
-  if (FMapped)
-    ::munmap(FMapped, FBytes.size());
 }
 
 std::shared_ptr<const TFontFileBytes> TFontHost::FileData(const std::string& Path) {
@@ -619,6 +610,10 @@ TSystemFont::~TSystemFont() = default;
 
 bool TSystemFont::Valid() const {
   return Face() != nullptr;
+}
+
+std::string_view TSystemFont::FontData() const {
+  return FFile ? FFile->Bytes().substr(FFaceOffset) : std::string_view();
 }
 
 uint32_t TSystemFont::GetFontData(uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size) const {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PlatformMemory.h"
+
 // Character sets of the Windows font API.
 enum : int32_t {
   ANSI_CHARSET = 0,
@@ -83,13 +85,17 @@ struct TOutlineTextMetrics {
   std::string FamilyName;
 };
 
-// The bytes of an installed font file, mapped read-only (read into memory
-// where mapping fails); the mapping lives as long as the object.
+// The bytes of an installed font file, read into memory. A file is read
+// rather than mapped: a mapped file that another program shortens while it
+// is mapped would stop the process (SIGBUS) at the next read of a page past
+// its new end. Files over kMaxBytes are not read.
 class TFontFileBytes {
 public:
-  // Null when the file cannot be opened or read.
+  static constexpr uint64_t kMaxBytes = uint64_t{256} << 20;
+  // Null when the file cannot be opened or read, or is over kMaxBytes. A
+  // file that changes size while it is read gives the bytes read up to its
+  // end or its size when it was opened, whichever comes first.
   static std::shared_ptr<const TFontFileBytes> Open(const std::string& Path);
-  ~TFontFileBytes();
   TFontFileBytes(const TFontFileBytes&) = delete;
   TFontFileBytes& operator=(const TFontFileBytes&) = delete;
   std::string_view Bytes() const { return FBytes; }
@@ -97,8 +103,7 @@ public:
 private:
   TFontFileBytes() = default;
   std::string_view FBytes;
-  void* FMapped = nullptr;
-  std::string FRead;  // the bytes when the file could not be mapped
+  TFilledBuffer FBuffer;
 };
 
 class TFontHost {
@@ -116,8 +121,8 @@ public:
   // else a substitute of the Windows name, else the closest match that
   // fontconfig offers. False only when no font at all is installed.
   bool Locate(const TFont& Font, TFontFileRef& Ref);
-  // The bytes of a font file, mapped read-only on first use and shared by
-  // every font of the process drawn from that file; null when unreadable.
+  // The bytes of a font file, read on first use and shared by every font of
+  // the process drawn from that file; null when unreadable.
   std::shared_ptr<const TFontFileBytes> FileData(const std::string& Path);
   // An installed family that has the character Code (a Unicode value), the
   // closest fontconfig offers among those that have it; empty when none has.
@@ -159,6 +164,13 @@ public:
   // table. With Buffer null, returns the size from Offset to the end; else
   // copies at most Size bytes and returns how many. GDI_ERROR on failure.
   uint32_t GetFontData(uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size) const;
+  // What GetFontData(0, ...) copies, without the copy: a view of the file's
+  // bytes, which File() keeps alive; empty when the font cannot be read.
+  std::string_view FontData() const;
+  const std::shared_ptr<const TFontFileBytes>& File() const { return FFile; }
+  // Where FontData starts in its collection file; 0 for a font that is no
+  // collection.
+  uint32_t CollectionOffset() const { return FCollection ? FFaceOffset : 0; }
   // The unhinted outline of the character Code (a Unicode value). False
   // when the font has no outline for it (nothing is filled but CellIncX).
   bool GetGlyphOutline(uint32_t Code, TGlyphOutline& Outline) const;

@@ -2,7 +2,8 @@
 // generator/velomira_rcgen.cpp), found by the numeric ids of the engine's
 // resources: 11001-11165 the predefined CMaps, 11932/11936/11949/11950 the
 // CID-to-Unicode tables, 15902 the glyph list, 15903 the dingbats font. Every
-// item is zlib data but the glyph list, which is read in place.
+// item is zlib data but the glyph list and the dingbats font, which are read
+// in place.
 #pragma once
 
 #include <cstddef>

@@ -11,7 +11,9 @@
 #include "core/EmbeddedResources.h"
 #include "core/Utilities.h"
 #include "core/Flate.h"
+#include "core/NameIndex.h"
 #include "platform/FontHost.h"
+#include "resources/GlyphListTable.h"
 #include "resources/StandardFontMetrics.h"
 #include "resources/VelomiraResources.h"
 
@@ -39,7 +41,6 @@ constexpr TExpertGlyph kExpertGlyphs[] = {
 
 constexpr int kGlyphListId = 15902;
 constexpr int kDingbatsFontId = 15903;
-constexpr size_t kGlyphGroupTable = 58 * 3;  // one 3-byte position per first character 'A'..'z'
 
 // ZapfDingbats codes map onto the Unicode Dingbats block in code order, except
 // where Unicode had unified a dingbat with an older character.
@@ -60,47 +61,12 @@ std::array<uint16_t, 256> MakeZapfDingbatsTable() {
   return t;
 }
 
-// Names found in constant time: an open-addressed table of positions in
-// the order the names were added; of equal names the first is found.
-class TNameIndex {
- public:
-  void Add(std::string_view name) { FNames.push_back(name); }
-  void Build() {
-    size_t size = 16;
-    while (size < 2 * FNames.size()) size *= 2;
-    FSlots.assign(size, 0);
-    for (size_t i = 0; i < FNames.size(); ++i) {
-      size_t at = Slot(FNames[i]);
-      if (FSlots[at] == 0) FSlots[at] = static_cast<uint32_t>(i + 1);
-    }
-  }
-  // The position of the name, -1 when it was not added.
-  int Find(std::string_view name) const {
-    if (FSlots.empty()) return -1;
-    const uint32_t found = FSlots[Slot(name)];
-    return static_cast<int>(found) - 1;
-  }
-
- private:
-  // The slot holding the name, or the empty slot where it would go.
-  size_t Slot(std::string_view name) const {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (char c : name) h = (h ^ static_cast<uint8_t>(c)) * 1099511628211ull;
-    const size_t mask = FSlots.size() - 1;
-    size_t at = static_cast<size_t>(h) & mask;
-    while (FSlots[at] != 0 && FNames[FSlots[at] - 1] != name) at = (at + 1) & mask;
-    return at;
-  }
-  std::vector<std::string_view> FNames;
-  std::vector<uint32_t> FSlots;
-};
-
 // Everything the unit builds at start-up. Built on first use, and forced at
 // start-up by kBuiltAtStartup below, so that a look-up from another unit's
 // initialisation still finds the tables ready.
 struct TEncodingTables {
   TNameIndex StandardNames;  // the Latin glyph set's names
-  std::string_view GlyphList;  // the glyph-list resource, in place; empty when missing or damaged
+  std::string_view GlyphList;  // the glyph-list resource, in place (resources/GlyphListTable.h)
   std::array<uint16_t, 256> PDFDoc{};
   std::array<uint16_t, 256> ZapfDingbats{};
 
@@ -108,7 +74,6 @@ struct TEncodingTables {
     for (const auto& g : kLatinGlyphs) StandardNames.Add(g.Name);
     StandardNames.Build();
     GlyphList = FindRCData(kGlyphListId);
-    if (GlyphList.size() < kGlyphGroupTable) GlyphList = {};
     FillUnicodeTables(PDFDoc, ZapfDingbats);
   }
 };
@@ -119,42 +84,6 @@ const TEncodingTables& Tables() {
 }
 
 [[maybe_unused]] const bool kBuiltAtStartup = (Tables(), true);
-
-// The glyph list's names and values, indexed on the first look-up. Each
-// group of names that share a first character 'A'..'z' is walked as far as
-// its names keep that character.
-struct TGlyphListIndex {
-  TNameIndex Names;
-  std::vector<uint16_t> Values;
-
-  TGlyphListIndex() {
-    const std::string_view list = Tables().GlyphList;
-    if (list.empty()) return;
-    for (size_t g = 0; g < kGlyphGroupTable; g += 3) {
-      const char first = static_cast<char>('A' + g / 3);
-      size_t pos = static_cast<uint8_t>(list[g]) | (static_cast<uint8_t>(list[g + 1]) << 8) |
-                   (static_cast<size_t>(static_cast<uint8_t>(list[g + 2])) << 16);
-      // Positions count from 1; entries are: length, name, 16-bit value.
-      if (pos >= 1) --pos;
-      while (pos < list.size()) {
-        const size_t len = static_cast<uint8_t>(list[pos]);
-        if (len == 0 || pos + 1 + len + 2 > list.size()) break;
-        const std::string_view entry(list.data() + pos + 1, len);
-        if (entry[0] != first) break;  // past the group of this first character
-        Names.Add(entry);
-        Values.push_back(static_cast<uint16_t>(static_cast<uint8_t>(list[pos + 1 + len]) |
-                                               (static_cast<uint8_t>(list[pos + 2 + len]) << 8)));
-        pos += len + 3;
-      }
-    }
-    Names.Build();
-  }
-};
-
-const TGlyphListIndex& GlyphListIndex() {
-  static const TGlyphListIndex index;
-  return index;
-}
 
 // Installed font names per character set, filled lazily. Page export draws
 // on several threads: one look-up at a time; a list once made stays as it is.
@@ -167,12 +96,6 @@ struct TInstalledFontCache {
 TInstalledFontCache& InstalledFonts() {
   static TInstalledFontCache cache;
   return cache;
-}
-
-// Unpacked once, by whichever thread asks first.
-const std::string& DingbatsFontBytes() {
-  static const std::string bytes(FindRCData(kDingbatsFontId));
-  return bytes;
 }
 
 }  // namespace
@@ -255,8 +178,7 @@ std::string UnicodeGlyphKey(uint32_t value) {
 
 int GlyphNameToUnicode(std::string_view name) {
   if (name.empty()) return 0;
-  const TGlyphListIndex& index = GlyphListIndex();
-  if (const int found = index.Names.Find(name); found >= 0) return index.Values[static_cast<size_t>(found)];
+  if (const int found = GlyphListValue(Tables().GlyphList, name); found >= 0) return found;
   if (name.size() >= 2 && name[0] == 'C' &&
       std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     int value = 0;
@@ -408,7 +330,7 @@ TKestrelStringList* GetInstalledFontNames(int charSet) {
 }
 
 void LoadDingbatsFontData(std::string& out) {
-  out = DecompressString(DingbatsFontBytes());
+  out.assign(FindRCData(kDingbatsFontId));
 }
 
 std::string_view PackedHeiseiKakuGoW5Widths() {

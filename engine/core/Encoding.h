@@ -116,6 +116,6 @@ void FillUnicodeTables(std::array<uint16_t, 256>& pdfDoc, std::array<uint16_t, 2
 // zlib-compressed (see resources/StandardFontMetrics.h for the layout).
 std::string_view PackedHeiseiKakuGoW5Widths();
 
-// The dingbats substitute font (TrueType), inflated; empty when the program
-// carries none.
+// The dingbats substitute font (TrueType), a copy of the bytes built into
+// the program; empty when the program carries none.
 void LoadDingbatsFontData(std::string& out);

@@ -182,8 +182,8 @@ class TPDFFontLoader {
   // reader rather than the TrueType rasteriser that fetched the data.
   std::unique_ptr<TPDFType1Decoder> CFFDecoderOf(TPDFTrueTypeRasterizer2& tt) const {
     auto decoder = NewType1Decoder();
-    decoder->LoadOpenTypeCFF(std::string_view(tt.SystemFontData));
-    tt.SystemFontData.clear();
+    decoder->LoadSharedCFF(tt.SystemFontData.Holder, tt.SystemFontData.Bytes);
+    tt.SystemFontData = {};
     return decoder;
   }
   // An installed face that is a Type 1 program (a .pfb file) is drawn by the
@@ -192,8 +192,9 @@ class TPDFFontLoader {
   std::shared_ptr<TPDFFontRasterizer> Type1DecoderOf(std::shared_ptr<TPDFTrueTypeRasterizer2> tt) const {
     auto decoder = std::make_shared<TPDFType1Decoder>();
     const bool readable =
-        decoder->LoadFromString(tt->SystemFontData) && decoder->ReadFontInfo() && decoder->ReadCharStrings();
-    tt->SystemFontData.clear();
+        decoder->LoadFromString(std::string(tt->SystemFontData.Bytes)) && decoder->ReadFontInfo() &&
+        decoder->ReadCharStrings();
+    tt->SystemFontData = {};
     if (!readable)
       return tt;
     return decoder;
@@ -525,7 +526,7 @@ void TPDFFontLoader::LoadType1Family() {
         // /FontFile: it is read as if it were under /FontFile3.
         if (IsCFFProgram(data)) {
           auto decoder = NewType1Decoder();
-          if (decoder->LoadCFF(data))
+          if (decoder->LoadCFF(std::move(data)))
             made.Rasterizer = std::move(decoder);
         } else if (auto decoder = ReadType1Program(stream, data)) {
           made.Rasterizer = std::move(decoder);
@@ -546,7 +547,7 @@ void TPDFFontLoader::LoadType1Family() {
       std::string data;
       Decode(FD, "FontFile3", data);
       auto decoder = NewType1Decoder();
-      if (decoder->LoadCFF(data))
+      if (decoder->LoadCFF(std::move(data)))
         made.Rasterizer = std::move(decoder);
       return made;
     }));
@@ -588,7 +589,7 @@ void TPDFFontLoader::LoadStandardFont() {
     auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
     std::string font;
     LoadDingbatsFontData(font);
-    tt->TableParser.LoadFromString(font);
+    tt->TableParser.LoadFromOwnedString(std::move(font));
     rasterizer = std::move(tt);
   } else {
     name = row.TableName;
@@ -658,10 +659,10 @@ void TPDFFontLoader::LoadTrueTypeFamily() {
       if (tt->TableParser.Unusable) {
         made.Outcome = kUnusable;
       } else if (tt->TableParser.FindTable("CFF ") >= 0) {
-        const std::string cff = tt->TableParser.ReleaseData();
+        std::string font = tt->TableParser.ReleaseData();
         tt.reset();
         auto decoder = NewType1Decoder();
-        if (decoder->LoadOpenTypeCFF(std::string_view(cff)))
+        if (decoder->LoadCFF(std::move(font)))
           made.Rasterizer = std::move(decoder);
         made.Outcome = kOpenTypeCFF;
       } else {

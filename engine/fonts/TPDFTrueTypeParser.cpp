@@ -156,11 +156,16 @@ void TPDFTrueTypeParser::Clear() {
   Head = TPDFTTheadTable();
   Loca.clear();
   Post = TPDFTTpostTable();
+  FPostNamesAt = 0;
+  FPostFormat = 0;
+  FPostNameCount = 0;
+  FPostNames.clear();
+  FPostNamesRead = false;
   FGlyphByNameBuilt = false;
   Cmap = TPDFTTcmapTable();
   Hhea = TPDFTThheaTable();
   Hmtx = TPDFTThmtxTable();
-  FData.clear();
+  DropData();
   FGlyfOffset = 0;
   FGlyfLength = 0;
   FHasGlyf = false;
@@ -169,11 +174,18 @@ void TPDFTrueTypeParser::Clear() {
   FCodeIndex.clear();
 }
 
+void TPDFTrueTypeParser::DropData() {
+  FData = {};
+  FOwned.clear();
+  FShared.reset();
+}
+
 void TPDFTrueTypeParser::LoadFromString(std::string_view Data) {
   Clear();
   if (Data.empty())
     return;
-  FData.assign(Data.data(), Data.size());
+  FOwned.assign(Data.data(), Data.size());
+  FData = FOwned;
   ParseData();
 }
 
@@ -181,13 +193,23 @@ void TPDFTrueTypeParser::LoadFromOwnedString(std::string&& Data) {
   Clear();
   if (Data.empty())
     return;
-  FData = std::move(Data);
+  FOwned = std::move(Data);
+  FData = FOwned;
+  ParseData();
+}
+
+void TPDFTrueTypeParser::LoadFromShared(std::shared_ptr<const void> Holder, std::string_view Data) {
+  Clear();
+  if (Data.empty())
+    return;
+  FShared = std::move(Holder);
+  FData = Data;
   ParseData();
 }
 
 std::string TPDFTrueTypeParser::ReleaseData() {
-  std::string data = std::move(FData);
-  FData.clear();
+  std::string data = FShared ? std::string(FData) : std::move(FOwned);
+  DropData();
   return data;
 }
 
@@ -210,17 +232,17 @@ void TPDFTrueTypeParser::ParseData() {
   SfntVersion = version / 65536.0;
   if (version != kSfnt10 && version != TagValue("true") && version != TagValue("typ1") &&
       version != TagValue("OTTO")) {
-    FData.clear();
+    DropData();
     return;
   }
   ReadDirectory();
   if (HeaderOnly) {
-    FData.clear();
+    DropData();
     return;
   }
   if (!RelocateShiftedTables()) {
     Unusable = true;
-    FData.clear();
+    DropData();
     return;
   }
   ReadHead();
@@ -231,10 +253,13 @@ void TPDFTrueTypeParser::ParseData() {
   ReadCmap();
   ReadHhea();
   ReadHmtx();
-  // Only glyf and cmap are read later; drop the data when neither is there
-  // (CFF outlines go to the CFF reader, which takes the data from here).
-  if (!FHasGlyf && Cmap.EncodingRecords.empty() && FindTable("CFF ") < 0)
-    FData.clear();
+  // Only glyf, cmap and post names are read later; drop the data when
+  // neither outlines nor a cmap are there, once the names are read (CFF
+  // outlines go to the CFF reader, which takes the data from here).
+  if (!FHasGlyf && Cmap.EncodingRecords.empty() && FindTable("CFF ") < 0) {
+    GlyphNames();
+    DropData();
+  }
 }
 
 void TPDFTrueTypeParser::LoadFromStream(TStream& Source) {
@@ -525,6 +550,11 @@ void TPDFTrueTypeParser::GetGlyph(int32_t Index, TPDFTTglyfTable& Glyph) const {
 }
 
 void TPDFTrueTypeParser::ReadPost() {
+  FPostNamesAt = 0;
+  FPostNameCount = 0;
+  FPostNames.clear();
+  FPostNamesRead = false;
+  FGlyphByNameBuilt = false;
   int32_t t = FindTable("post");
   if (t < 0)
     return;
@@ -537,11 +567,29 @@ void TPDFTrueTypeParser::ReadPost() {
   Post.UnderlineThickness = r.S16();
   Post.IsFixedPitch = r.U32();
   r.Skip(16);
-  Post.GlyphNames.assign(static_cast<size_t>(GlyphTotal), std::string());
-  FGlyphByNameBuilt = false;
-  auto& names = Post.GlyphNames;
+  FPostFormat = format;
+  FPostNamesAt = r.Pos();
+  FPostNameCount = format == 0x00030000 ? 0 : GlyphTotal;
+}
+
+const std::vector<std::string>& TPDFTrueTypeParser::GlyphNames() const {
+  if (!FPostNamesRead) {
+    FPostNamesRead = true;
+    ReadPostNames();
+  }
+  return FPostNames;
+}
+
+void TPDFTrueTypeParser::ReadPostNames() const {
+  auto& names = FPostNames;
+  names.assign(static_cast<size_t>(FPostNameCount), std::string());
+  if (FPostNamesAt == 0 || FPostNameCount == 0)
+    return;
+  TFontReader r(FData);
+  r.Seek(FPostNamesAt);
+  const uint32_t format = FPostFormat;
   if (format == 0x00010000) {
-    for (int32_t i = 0; i < std::min<int32_t>(GlyphTotal, 258); ++i)
+    for (int32_t i = 0; i < std::min<int32_t>(FPostNameCount, 258); ++i)
       names[i] = kMacGlyphNames[i];
   } else if (format == 0x00020000) {
     uint16_t count = r.U16();
@@ -552,15 +600,14 @@ void TPDFTrueTypeParser::ReadPost() {
       highest = std::max<int32_t>(highest, v);
     }
     int32_t custom = highest - 257;
-    std::vector<std::string> customNames;
-    // Names the data does not hold stay empty.
+    // The names the data holds, where they lie; names it does not hold stay
+    // empty, and one cut at the data's end keeps what is there.
+    std::vector<std::string_view> customNames;
     for (int32_t k = 0; k < custom && !r.AtEnd(); ++k) {
-      uint8_t n = r.U8();
-      std::string s;
-      s.reserve(n);
-      for (uint8_t j = 0; j < n && !r.AtEnd(); ++j)
-        s.push_back(static_cast<char>(r.U8()));
-      customNames.push_back(std::move(s));
+      const size_t n = r.U8();
+      const size_t at = r.Pos();
+      customNames.push_back(FData.substr(at, std::min(n, FData.size() - at)));
+      r.Seek(at + n);
     }
     for (size_t g = 0; g < index.size() && g < names.size(); ++g) {
       uint16_t v = index[g];
@@ -570,14 +617,12 @@ void TPDFTrueTypeParser::ReadPost() {
         names[g] = customNames[v - 258];
     }
   } else if (format == 0x00025000) {
-    uint16_t count = std::min<int32_t>(r.U16(), GlyphTotal);
+    uint16_t count = std::min<int32_t>(r.U16(), FPostNameCount);
     for (uint16_t k = 0; k < count; ++k) {
       int32_t n = k + r.S8();
       if (n >= 1 && n <= 257)
         names[k] = kMacGlyphNames[n];
     }
-  } else if (format == 0x00030000) {
-    names.clear();
   }
 }
 
@@ -585,9 +630,10 @@ int32_t TPDFTrueTypeParser::FindGlyphByName(std::string_view Name) const {
   if (!FGlyphByNameBuilt) {
     FGlyphByNameBuilt = true;
     FGlyphByName.clear();
-    FGlyphByName.reserve(Post.GlyphNames.size());
-    for (size_t i = 0; i < Post.GlyphNames.size(); ++i)
-      FGlyphByName.insert_or_assign(Post.GlyphNames[i], static_cast<int32_t>(i));
+    const std::vector<std::string>& names = GlyphNames();
+    FGlyphByName.reserve(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+      FGlyphByName.insert_or_assign(names[i], static_cast<int32_t>(i));
   }
   const auto found = FGlyphByName.find(Name);
   return found == FGlyphByName.end() ? -1 : found->second;

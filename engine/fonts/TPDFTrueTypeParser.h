@@ -56,7 +56,6 @@ struct TPDFTTpostTable {
   int32_t UnderlinePosition = 0;
   int32_t UnderlineThickness = 0;
   uint32_t IsFixedPitch = 0;
-  std::vector<std::string> GlyphNames;  // one per glyph, empty when unnamed
 };
 
 // One cmap subtable: parallel arrays of character codes and glyph indices in
@@ -128,6 +127,10 @@ public:
 
   TPDFTrueTypeParser();
   ~TPDFTrueTypeParser();
+  // The parsed data is a view of what the parser holds: a copy would point
+  // into the original.
+  TPDFTrueTypeParser(const TPDFTrueTypeParser&) = delete;
+  TPDFTrueTypeParser& operator=(const TPDFTrueTypeParser&) = delete;
 
   // Parses Data. An empty or unknown sfnt parses nothing; damaged tables are
   // read as far as they go. Glyph outlines and cmap subtables are decoded on
@@ -135,9 +138,13 @@ public:
   void LoadFromString(std::string_view Data);
   // The same, keeping Data itself instead of a copy.
   void LoadFromOwnedString(std::string&& Data);
-  // Hands the loaded data back, leaving the parser without it (glyphs and
-  // cmap subtables not decoded yet then read as empty). A program with a
-  // "CFF " table keeps all of its data through the load.
+  // The same over Data where it lies, which Holder keeps alive (the bytes
+  // of an installed font's file, shared with its other readers).
+  void LoadFromShared(std::shared_ptr<const void> Holder, std::string_view Data);
+  // Hands the loaded data back (a copy of shared data), leaving the parser
+  // without it (glyphs, cmap subtables and post names not decoded yet then
+  // read as empty). A program with a "CFF " table keeps all of its data through the
+  // load.
   std::string ReleaseData();
   // The offset of table Tag as the directory of the font in Font gives it
   // (a single font, its directory at the start); -1 when it has no such
@@ -171,7 +178,10 @@ public:
   // The glyph of the first occurrence of Code in a subtable, -1 when the
   // subtable does not hold it (a sorted index is built on first use).
   int32_t GlyphForCode(int32_t Index, uint32_t Code) const;
-  int32_t GlyphNameCount() const { return static_cast<int32_t>(Post.GlyphNames.size()); }
+  // The post table's glyph names, one per glyph (empty when unnamed), read
+  // on first use: most fonts are drawn by their cmap alone.
+  const std::vector<std::string>& GlyphNames() const;
+  int32_t GlyphNameCount() const { return FPostNameCount; }
   // Index of the last post name equal to Name, or -1.
   int32_t FindGlyphByName(std::string_view Name) const;
   // Advance width in 1000 units per em (750 for a negative index or no hmtx;
@@ -202,7 +212,11 @@ private:
   void DecodeCmapRecord(TPDFTTEncodingRecord& Record) const;
   int32_t ScaleDiv() const;
 
-  std::string FData;
+  // The data parsed: FOwned, or bytes that FShared keeps alive.
+  std::string_view FData;
+  std::string FOwned;
+  std::shared_ptr<const void> FShared;
+  void DropData();
   uint32_t FGlyfOffset = 0;
   uint32_t FGlyfLength = 0;
   bool FHasGlyf = false;
@@ -210,6 +224,14 @@ private:
   mutable std::vector<bool> FCmapDecoded;
   // Per subtable: (code, glyph) sorted by code, built on first lookup.
   mutable std::vector<std::vector<std::pair<uint32_t, uint16_t>>> FCodeIndex;
+  // Where the post table's names start (0: no names) and its format; the
+  // names once read.
+  size_t FPostNamesAt = 0;
+  uint32_t FPostFormat = 0;
+  int32_t FPostNameCount = 0;
+  mutable std::vector<std::string> FPostNames;
+  mutable bool FPostNamesRead = false;
+  void ReadPostNames() const;
   // Post name to the last glyph of that name, built on the first lookup by
   // name; emptied whenever the names are read.
   struct TNameHash {

@@ -74,8 +74,6 @@ constexpr int kMaxCompositeDepth = 16;
 constexpr int kMaxComponents = 4096;
 constexpr size_t kMaxOutlinePoints = 1 << 17;
 
-constexpr uint32_t kMaxSystemFontData = 104857600;  // 100 MiB
-
 class TOutlineBuilder {
 public:
   TOutlineBuilder(const TPDFTrueTypeParser& Parser, TPDFGenericShape& Shape) : FParser(Parser), FShape(Shape) {}
@@ -215,16 +213,11 @@ uint32_t DingbatNameToUnicode(std::string_view Name) {
 }
 
 TPDFTrueTypeRasterizer2::TPDFTrueTypeRasterizer2() {
-  // One load asks for the same font several times: realise it once.
-  auto realised = std::make_shared<std::pair<TFont, std::unique_ptr<TSystemFont>>>();
-  FontDataSource = [realised](const TFont& Font, uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size) {
-    auto& [font, system] = *realised;
-    if (!system || font.Name != Font.Name || font.Bold != Font.Bold || font.Italic != Font.Italic ||
-        font.Charset != Font.Charset || font.StandardFont != Font.StandardFont) {
-      font = Font;
-      system = std::make_unique<TSystemFont>(Font);
-    }
-    return system->GetFontData(Table, Offset, Buffer, Size);
+  FontDataSource = [](const TFont& Font) -> TInstalledFontData {
+    const TSystemFont system(Font);
+    if (!system.File())
+      return {};
+    return {system.File(), system.FontData(), system.CollectionOffset()};
   };
 }
 
@@ -243,33 +236,23 @@ bool TPDFTrueTypeRasterizer2::IsType1Program(std::string_view Data) {
 }
 
 void TPDFTrueTypeRasterizer2::LoadSystemFontData() {
-  const uint32_t ttcf = TSystemFont::Tag("ttcf");
-  uint32_t total = FontDataSource(FFontHolder, ttcf, 0, nullptr, 0);
-  uint32_t size = FontDataSource(FFontHolder, 0, 0, nullptr, 0);
-  if (size > kMaxSystemFontData) {
+  TInstalledFontData data = FontDataSource(FFontHolder);
+  if (!data.Holder) {
     FFontHolder.Name = "Arial";
-    size = FontDataSource(FFontHolder, 0, 0, nullptr, 0);
-    total = 0;
+    data = FontDataSource(FFontHolder);
   }
-  std::string data;
-  if (size > 0 && size < kMaxSystemFontData) {
-    TableParser.CollectionOffset =
-        (total == 0 || total == GDI_ERROR) ? 0 : static_cast<int32_t>(total - size);
-    data.resize(size);
-    uint32_t got = FontDataSource(FFontHolder, 0, 0, data.data(), size);
-    data.resize(got == GDI_ERROR ? 0 : std::min(got, size));
-  }
+  TableParser.CollectionOffset = static_cast<int32_t>(data.CollectionOffset);
   // Data with CFF outlines goes to the CFF reader as it is, and a Type 1
   // program to the Type 1 reader; only TrueType outlines are parsed here.
-  SystemDataIsCFF = TPDFTrueTypeParser::TableOffsetIn(data, "CFF ") >= 0;
-  SystemDataIsType1 = !SystemDataIsCFF && IsType1Program(data);
+  SystemDataIsCFF = TPDFTrueTypeParser::TableOffsetIn(data.Bytes, "CFF ") >= 0;
+  SystemDataIsType1 = !SystemDataIsCFF && IsType1Program(data.Bytes);
   if (SystemDataIsCFF || SystemDataIsType1) {
     TableParser.LoadFromString({});
     SystemFontData = std::move(data);
     return;
   }
-  TableParser.LoadFromOwnedString(std::move(data));
-  SystemFontData.clear();
+  TableParser.LoadFromShared(std::move(data.Holder), data.Bytes);
+  SystemFontData = {};
 }
 
 int32_t TPDFTrueTypeRasterizer2::FirstGlyphForCode(int32_t Subtable, uint32_t Code) const {

@@ -31,10 +31,17 @@ uint32_t DingbatNameToUnicode(std::string_view Name);
 
 class TPDFTrueTypeRasterizer2 : public TPDFFontRasterizer {
 public:
-  // Fetches data of an installed font as GetFontData does (table 0 = the
-  // font, "ttcf" = its collection file); replaceable for tests.
-  using TFontDataSource =
-      std::function<uint32_t(const TFont& Font, uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size)>;
+  // An installed font's data as TSystemFont::FontData gives it: Bytes,
+  // which Holder keeps alive, and where they start in the font's collection
+  // file (0 for a font that is no collection). No Holder: the font cannot be
+  // read.
+  struct TInstalledFontData {
+    std::shared_ptr<const void> Holder;
+    std::string_view Bytes;
+    uint32_t CollectionOffset = 0;
+  };
+  // Finds an installed font's data; replaceable for tests.
+  using TFontDataSource = std::function<TInstalledFontData(const TFont& Font)>;
 
   // The font descriptor flags it as symbolic (flag value 4).
   bool SymbolicFont = false;
@@ -45,7 +52,7 @@ public:
   bool SystemDataIsType1 = false;
   // The installed font's data when it has a "CFF " table or is a Type 1
   // program, else empty.
-  std::string SystemFontData;
+  TInstalledFontData SystemFontData;
   // Set by the loader when "ZapfDingbats" falls back to the face "Symbol".
   bool DingbatsFont = false;
   TFontDataSource FontDataSource;
@@ -56,9 +63,10 @@ public:
   // The installed font whose data LoadSystemFontData reads.
   TFont& HolderFont() { return FFontHolder; }
   void SetSymbolic(int32_t DescriptorFlags);
-  // Reads the holder font's data into the parser. Data over 100 MiB (or an
-  // error) switches the face to "Arial"; unreadable data leaves the parser
-  // empty, and every glyph then draws nothing.
+  // Gives the holder font's data to the parser, which reads it where it
+  // lies (shared with every other reader of the font's file). A face that
+  // cannot be read switches to "Arial"; data the parser cannot read leaves
+  // it empty, and every glyph then draws nothing.
   void LoadSystemFontData();
   // Data that holds a Type 1 font program, segmented or plain.
   static bool IsType1Program(std::string_view Data);

@@ -222,8 +222,10 @@ TPDFType1Decoder::~TPDFType1Decoder() = default;
 void TPDFType1Decoder::ClearGlyphs() {
   CharStringNames.clear();
   CharStrings.clear();
+  GlyphsByCID = false;
+  GlyphCIDs.clear();
   FNameIndexCount = SIZE_MAX;
-  FCIDIndexCount = SIZE_MAX;
+  FCIDOrderCount = SIZE_MAX;
 }
 
 // --- file segments ---
@@ -249,10 +251,6 @@ bool TPDFType1Decoder::LoadFontFile(TPDFStream* Stream, const std::string& Decod
     return static_cast<int64_t>(std::clamp(number->Value, -1.0, 9.0e15));
   };
   return LoadFontFileData(Decoded, length("Length1"), length("Length2"), length("Length3"));
-}
-
-bool TPDFType1Decoder::LoadCFF(const std::string& Decoded) {
-  return LoadOpenTypeCFF(std::string_view(Decoded));
 }
 
 bool TPDFType1Decoder::LoadFontFileData(const std::string& Data, int64_t Length1,
@@ -642,6 +640,45 @@ bool TPDFType1Decoder::ReadCharStrings() {
   return true;
 }
 
+// --- charstring lists ---
+
+void TCharStringList::SetIndex(std::shared_ptr<const void> program, std::string_view Offsets,
+                               int OffSize, size_t Count, std::string_view Data) {
+  clear();
+  FProgram = std::move(program);
+  FIndexOffsets = Offsets;
+  FIndexOffSize = OffSize;
+  FIndexData = Data;
+  FIndexCount = Count;
+}
+
+uint32_t TCharStringList::IndexOffset(size_t i) const {
+  const auto* p = reinterpret_cast<const uint8_t*>(FIndexOffsets.data()) + i * FIndexOffSize;
+  uint32_t v = 0;
+  for (int k = 0; k < FIndexOffSize; ++k)
+    v = (v << 8) | p[k];
+  return v;
+}
+
+std::string_view TCharStringList::IndexObject(size_t i) const {
+  // Offsets never decrease, so object i starts as far past the first
+  // object's start as its offset is past the first offset.
+  const uint32_t start = IndexOffset(i), end = IndexOffset(i + 1);
+  const size_t from = start - IndexOffset(0);
+  if (end <= start || from >= FIndexData.size())
+    return {};
+  return FIndexData.substr(from, std::min<size_t>(end - start, FIndexData.size() - from));
+}
+
+void TCharStringList::MakeViews() {
+  if (FIndexCount == 0)
+    return;
+  FItems.reserve(FIndexCount);
+  for (size_t i = 0; i < FIndexCount; ++i)
+    FItems.push_back(IndexObject(i));
+  FIndexCount = 0;
+}
+
 // --- lookup ---
 
 namespace {
@@ -665,46 +702,55 @@ int32_t CanonicalCIDOfKey(std::string_view key) {
 
 }  // namespace
 
-void TPDFType1Decoder::IndexCIDs(const std::vector<int32_t>& CIDs) {
-  FCIDIndex.clear();
-  FCIDIndexCount = CIDs.size();
-  int32_t highest = -1;
-  for (const int32_t cid : CIDs) {
-    if (cid < 0 || cid > 0xFFFF) {
-      FCIDIndexUsable = false;
-      return;
+int32_t TPDFType1Decoder::FindCID(int32_t CID) {
+  if (CID < 0)
+    return -1;
+  if (GlyphCIDs.empty())
+    return static_cast<size_t>(CID) < CharStrings.size() ? CID : -1;
+  if (FCIDOrderCount != GlyphCIDs.size()) {
+    FCIDOrder.clear();
+    FCIDOrderCount = GlyphCIDs.size();
+    if (!std::is_sorted(GlyphCIDs.begin(), GlyphCIDs.end())) {
+      FCIDOrder.resize(GlyphCIDs.size());
+      for (size_t g = 0; g < FCIDOrder.size(); ++g)
+        FCIDOrder[g] = static_cast<int32_t>(g);
+      std::stable_sort(FCIDOrder.begin(), FCIDOrder.end(),
+                       [&](int32_t a, int32_t b) { return GlyphCIDs[a] < GlyphCIDs[b]; });
     }
-    highest = std::max(highest, cid);
   }
-  FCIDIndexUsable = true;
-  FCIDIndex.assign(static_cast<size_t>(highest + 1), -1);
-  for (size_t i = CIDs.size(); i-- > 0;)
-    FCIDIndex[static_cast<size_t>(CIDs[i])] = static_cast<int32_t>(i);
+  // The first glyph of the CID: GlyphCIDs in CID order already, or its
+  // glyph indices sorted by CID.
+  if (FCIDOrder.empty()) {
+    const auto it = std::lower_bound(GlyphCIDs.begin(), GlyphCIDs.end(), CID);
+    return it != GlyphCIDs.end() && *it == CID ? static_cast<int32_t>(it - GlyphCIDs.begin()) : -1;
+  }
+  const auto it = std::lower_bound(FCIDOrder.begin(), FCIDOrder.end(), CID,
+                                   [&](int32_t g, int32_t cid) { return GlyphCIDs[g] < cid; });
+  return it != FCIDOrder.end() && GlyphCIDs[*it] == CID ? *it : -1;
+}
+
+std::string TPDFType1Decoder::GlyphName(size_t Glyph) const {
+  if (!GlyphsByCID)
+    return Glyph < CharStringNames.size() ? CharStringNames[Glyph] : std::string();
+  if (Glyph >= CharStrings.size())
+    return {};
+  return "CID:" + std::to_string(Glyph < GlyphCIDs.size() ? GlyphCIDs[Glyph] : static_cast<int32_t>(Glyph));
 }
 
 int32_t TPDFType1Decoder::FindName(const std::string& name) {
-  // A CID-keyed font names every glyph "CID:n": a table by CID finds them
-  // without a map of tens of thousands of strings.
-  if (IsCIDKeyed) {
-    if (FCIDIndexCount != CharStringNames.size()) {
-      std::vector<int32_t> cids(CharStringNames.size());
-      for (size_t i = 0; i < cids.size(); ++i)
-        cids[i] = CanonicalCIDOfKey(CharStringNames[i]);
-      IndexCIDs(cids);
-    }
-    if (FCIDIndexUsable) {
-      const int32_t cid = CanonicalCIDOfKey(name);
-      return cid >= 0 && static_cast<size_t>(cid) < FCIDIndex.size() ? FCIDIndex[cid] : -1;
-    }
-  }
-  if (FNameIndexCount != CharStringNames.size()) {
-    FNameIndex.clear();
-    for (size_t i = 0; i < CharStringNames.size(); ++i)
-      FNameIndex.emplace(CharStringNames[i], static_cast<int32_t>(i));
+  // A CID-keyed font names every glyph "CID:n", the number written plainly.
+  if (GlyphsByCID)
+    return FindCID(CanonicalCIDOfKey(name));
+  if (FNameIndexCount != CharStringNames.size() || FNameIndexNames != CharStringNames.data()) {
+    FNameIndex.Clear();
+    FNameIndex.Reserve(CharStringNames.size());
+    for (const std::string& n : CharStringNames)
+      FNameIndex.Add(n);
+    FNameIndex.Build();
     FNameIndexCount = CharStringNames.size();
+    FNameIndexNames = CharStringNames.data();
   }
-  auto it = FNameIndex.find(name);
-  return it == FNameIndex.end() ? -1 : it->second;
+  return FNameIndex.Find(name);
 }
 
 void TPDFType1Decoder::GetCharString(const std::string& Key, std::string& Data) {

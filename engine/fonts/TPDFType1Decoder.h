@@ -25,14 +25,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/NameIndex.h"
 #include "fonts/FontRasterizer.h"
 #include "fonts/GlyphShapeCache.h"
 #include "fonts/PDFGenericCanvas.h"
 
 class TStream;
 
-// Font DICT number per glyph index of a CID-keyed CFF font.
-using TFDSelect = std::vector<int32_t>;
+// Font DICT number per glyph index of a CID-keyed CFF font (FDSelect gives
+// one byte per glyph).
+using TFDSelect = std::vector<uint8_t>;
 
 // What a charstring interpreter reads, in order.
 class TCharStringOutput {
@@ -63,33 +65,64 @@ class TCharStringText : public TCharStringOutput {
 
 // Byte strings by position (charstrings, subroutines). Each is either held
 // by the list or a view of a program the list keeps alive with it, so that
-// a CFF program's charstrings are not copied one by one.
+// a CFF program's charstrings are not copied one by one. A CFF INDEX whose
+// offsets never decrease (every well-made one) is kept as it lies in the
+// program and its objects are cut from the offsets when asked for: a font
+// of 65,535 glyphs then costs no table of views. Changing such a list makes
+// the views first.
 class TCharStringList {
  public:
-  size_t size() const { return FItems.size(); }
-  bool empty() const { return FItems.empty(); }
-  std::string_view operator[](size_t i) const { return FItems[i]; }
+  size_t size() const { return FIndexCount > 0 ? FIndexCount : FItems.size(); }
+  bool empty() const { return size() == 0; }
+  std::string_view operator[](size_t i) const { return FIndexCount > 0 ? IndexObject(i) : FItems[i]; }
   void clear() {
     FItems.clear();
     FHeld.clear();
     FProgram.reset();
+    FIndexCount = 0;
   }
   void reserve(size_t n) { FItems.reserve(n); }
   // Appends a copy held by the list.
-  void push_back(std::string bytes) { FItems.push_back(FHeld.emplace_back(std::move(bytes))); }
+  void push_back(std::string bytes) {
+    MakeViews();
+    FItems.push_back(FHeld.emplace_back(std::move(bytes)));
+  }
   // Replaces the string at a position (which must exist) with a held copy.
-  void Set(size_t i, std::string bytes) { FItems[i] = FHeld.emplace_back(std::move(bytes)); }
-  void pop_back() { FItems.pop_back(); }
+  void Set(size_t i, std::string bytes) {
+    MakeViews();
+    FItems[i] = FHeld.emplace_back(std::move(bytes));
+  }
+  void pop_back() {
+    MakeViews();
+    FItems.pop_back();
+  }
   // Appends a view of the program that ShareProgram gave the list; the
   // caller has cut it to lie within that program.
-  void AddView(std::string_view bytes) { FItems.push_back(bytes); }
+  void AddView(std::string_view bytes) {
+    MakeViews();
+    FItems.push_back(bytes);
+  }
   // Keeps the program alive while views of it are in the list.
-  void ShareProgram(std::shared_ptr<const std::string> program) { FProgram = std::move(program); }
+  void ShareProgram(std::shared_ptr<const void> program) { FProgram = std::move(program); }
+  // Makes the list the Count objects of a CFF INDEX of the program:
+  // Offsets holds Count + 1 offsets of OffSize (1 to 4) bytes that never
+  // decrease, Data the program from the INDEX's first object on; an object
+  // is cut at the end of Data.
+  void SetIndex(std::shared_ptr<const void> program, std::string_view Offsets, int OffSize,
+                size_t Count, std::string_view Data);
 
  private:
+  std::string_view IndexObject(size_t i) const;
+  uint32_t IndexOffset(size_t i) const;
+  void MakeViews();
+
   std::vector<std::string_view> FItems;
   std::deque<std::string> FHeld;  // a deque never moves what it holds
-  std::shared_ptr<const std::string> FProgram;
+  std::shared_ptr<const void> FProgram;
+  // The INDEX the objects are cut from while FIndexCount is above 0.
+  std::string_view FIndexOffsets, FIndexData;
+  size_t FIndexCount = 0;
+  int FIndexOffSize = 1;
 };
 
 class TPDFType1Decoder : public TPDFFontRasterizer {
@@ -121,7 +154,14 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   std::string EncryptedPart;
   std::string TrailerPart;
   std::vector<std::string> GlyphCommands;  // the list translated last
+  // Glyph names by glyph index (changed only through ClearGlyphs and by
+  // adding names at the end: the look-up table holds views of them). A
+  // CID-keyed CFF font with a charset of its own has none: GlyphsByCID is
+  // set, and GlyphCIDs holds each glyph's CID unless every glyph is its own
+  // CID (then it is empty).
   std::vector<std::string> CharStringNames;
+  bool GlyphsByCID = false;
+  std::vector<int32_t> GlyphCIDs;
   TCharStringList CharStrings;  // Type 1: still encrypted; CFF: plain
   int32_t CurrentFD = -1;
   std::string ReadStringProcName = "RD";
@@ -162,8 +202,9 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // value that is no number counts 0) cut Decoded, the stream's decoded
   // data, as LoadFontFileData does.
   bool LoadFontFile(TPDFStream* Stream, const std::string& Decoded);
-  // A /FontFile3 stream's decoded data: LoadOpenTypeCFF over it.
-  bool LoadCFF(const std::string& Decoded);
+  // A /FontFile3 stream's decoded data (or any font LoadOpenTypeCFF reads),
+  // taken over: its charstrings stay where they lie in it.
+  bool LoadCFF(std::string Decoded);
   // Splits the decoded data of a /FontFile stream by its Length1, Length2 and
   // Length3 values. True when every part has exactly its declared length; the
   // parts are stored either way (cut short at the end of the data). Nothing
@@ -184,6 +225,9 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // CharStringNames and CharStrings. True when /CharStrings was found.
   bool ReadCharStrings();
   void GetEncoding(std::array<std::string, 256>& Names) const { Names = Encoding; }
+  // The key a glyph index is found by: its name, or "CID:n" when the glyphs
+  // are found by CID; empty past the last glyph.
+  std::string GlyphName(size_t Glyph) const;
   // The charstring of a glyph key (a name, "CID:n", or "GID:n" meaning the
   // glyph index when no name matches); empty when none. Sets CurrentFD.
   void GetCharString(const std::string& Key, std::string& Data);
@@ -203,8 +247,11 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // stream's position. False for data that is neither, or for a CFF whose
   // header, INDEX structures or charstrings are unusable.
   bool LoadOpenTypeCFF(TStream& Stream);
-  // The same over a program held in memory, read where it lies.
+  // The same over a program held in memory, of which the CFF program is
+  // copied.
   bool LoadOpenTypeCFF(std::string_view Font);
+  // The same over a program that Holder keeps alive, read where it lies.
+  bool LoadSharedCFF(std::shared_ptr<const void> Holder, std::string_view Font);
   // Positions the stream at the "CFF " table of an OpenType font; false (and
   // the position unchanged) when the font has none.
   bool SeekCFFTable(TStream& Stream);
@@ -228,19 +275,19 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   void InterpretType2(TType2State& s, const std::string& bytes, bool asGlyph);
   void DecryptCharString(std::string_view data, std::string& plain) const;
   int32_t FindName(const std::string& name);
-  // Makes the table by CID of a CID-keyed font whose glyph i is CIDs[i].
-  void IndexCIDs(const std::vector<int32_t>& CIDs);
+  // The first glyph index of a CID, -1 when no glyph has it.
+  int32_t FindCID(int32_t CID);
   void ClearGlyphs();
 
   // Lookup tables over CharStringNames and SubrNumbers, rebuilt when the
   // lists have grown or shrunk since they were made.
-  std::unordered_map<std::string, int32_t> FNameIndex;  // name -> first position
+  TNameIndex FNameIndex;  // views of CharStringNames
   size_t FNameIndexCount = SIZE_MAX;
-  // CID-keyed fonts: CID -> first position (-1: none), unless a name is not
-  // of the form "CID:n".
-  std::vector<int32_t> FCIDIndex;
-  size_t FCIDIndexCount = SIZE_MAX;
-  bool FCIDIndexUsable = false;
+  const std::string* FNameIndexNames = nullptr;  // CharStringNames.data() it was made over
+  // GlyphCIDs' glyph indices ordered by CID (then index), made on the
+  // first lookup when GlyphCIDs is not in CID order already.
+  std::vector<int32_t> FCIDOrder;
+  size_t FCIDOrderCount = SIZE_MAX;
   mutable std::unordered_map<int32_t, int32_t> FSubrIndex;  // number -> first position
   mutable size_t FSubrIndexCount = SIZE_MAX;
   std::map<std::string, std::vector<std::string>> CommandCache;

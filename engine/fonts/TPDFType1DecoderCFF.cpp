@@ -1,10 +1,10 @@
 // CFF side of the charstring decoder: bare CFF programs (FontFile3), CID-keyed
 // CFF, and the "CFF " table of OpenType fonts.
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <map>
 
+#include "core/Flate.h"
 #include "core/Utilities.h"
 #include "fonts/TPDFTrueTypeParser.h"
 #include "fonts/TPDFType1Decoder.h"
@@ -78,6 +78,52 @@ struct TCFFReader {
       pos += take;
     }
     return items;
+  }
+
+  // The INDEX at the position into a list over the program (which holds
+  // data), read as Index() reads it; the position moves past it. An INDEX
+  // whose offsets never decrease is kept as it lies, any other is cut into
+  // views here.
+  void IndexInto(TCharStringList& list, const std::shared_ptr<const void>& program) {
+    const size_t at = pos;
+    const bool wasFailed = failed;
+    const uint16_t count = Card16();
+    const int offSize = failed || count == 0 ? 0 : Card8();
+    if (!failed && offSize >= 1 && offSize <= 4 &&
+        (static_cast<size_t>(count) + 1) * offSize <= data.size() - pos) {
+      const std::string_view offsets = data.substr(pos, (static_cast<size_t>(count) + 1) * offSize);
+      const uint32_t first = Read(offSize);
+      uint32_t last = first;
+      bool rising = true;
+      for (uint16_t i = 0; i < count && rising; ++i) {
+        const uint32_t next = Read(offSize);
+        rising = next >= last;
+        last = next;
+      }
+      if (rising) {
+        list.SetIndex(program, offsets, offSize, count, data.substr(pos));
+        // Index() fails on an object cut at the end of the data.
+        if (last - first > data.size() - pos) {
+          failed = true;
+          pos = data.size();
+        } else {
+          pos += last - first;
+        }
+        return;
+      }
+    }
+    pos = at;
+    failed = wasFailed;
+    SetViewsOf(list, Index(), program);
+  }
+
+  static void SetViewsOf(TCharStringList& list, const std::vector<std::string_view>& items,
+                         const std::shared_ptr<const void>& program) {
+    list.clear();
+    list.ShareProgram(program);
+    list.reserve(items.size());
+    for (std::string_view item : items)
+      list.AddView(item);
   }
 };
 
@@ -175,19 +221,9 @@ bool DictNumber(const TCFFDict& d, int op, double& v, size_t index = 0) {
   return true;
 }
 
-// Views of the program that the list keeps alive with it.
-void SetViews(TCharStringList& list, const std::vector<std::string_view>& items,
-              const std::shared_ptr<const std::string>& program) {
-  list.clear();
-  list.ShareProgram(program);
-  list.reserve(items.size());
-  for (std::string_view item : items)
-    list.AddView(item);
-}
-
 // The local subroutines of a Private DICT given as [size offset] operands;
 // the reader reads the program.
-bool ReadPrivateSubrs(const TCFFDict& top, TCFFReader& r, const std::shared_ptr<const std::string>& program,
+bool ReadPrivateSubrs(const TCFFDict& top, TCFFReader& r, const std::shared_ptr<const void>& program,
                       TCharStringList& subrs) {
   auto it = top.find(18);
   if (it == top.end() || it->second.size() != 2)
@@ -204,7 +240,7 @@ bool ReadPrivateSubrs(const TCFFDict& top, TCFFReader& r, const std::shared_ptr<
     r.failed = false;
     return true;
   }
-  SetViews(subrs, r.Index(), program);
+  r.IndexInto(subrs, program);
   r.failed = false;
   return true;
 }
@@ -215,6 +251,20 @@ bool ReadPrivateSubrs(const TCFFDict& top, TCFFReader& r, const std::shared_ptr<
 uint32_t CFFTableOffsetIn(std::string_view Font) {
   const int64_t offset = TPDFTrueTypeParser::TableOffsetIn(Font, "CFF ");
   return offset > 0 && static_cast<uint64_t>(offset) < Font.size() ? static_cast<uint32_t>(offset) : 0;
+}
+
+// The CFF program in Font: all of it, or from its "CFF " table on when it is
+// an OpenType font (empty when that has none); empty when it is shorter
+// than a CFF header.
+std::string_view CFFProgramIn(std::string_view Font) {
+  if (Font.size() < 4)
+    return {};
+  const bool sfnt = Font.starts_with("OTTO") || Font.starts_with("true") ||
+                    Font.starts_with(std::string_view("\0\1\0\0", 4));
+  if (!sfnt)
+    return Font;
+  const uint32_t offset = CFFTableOffsetIn(Font);
+  return offset == 0 ? std::string_view() : Font.substr(offset);
 }
 
 }  // namespace
@@ -236,25 +286,29 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(TStream& Stream) {
   const int64_t start = Stream.Position();
   std::string data;
   Stream.ReadString(data, static_cast<size_t>(std::max<int64_t>(0, Stream.Size() - start)));
-  return LoadOpenTypeCFF(std::string_view(data));
+  return LoadCFF(std::move(data));
 }
 
 bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
-  if (Font.size() < 4)
-    return false;
-  const bool sfnt = Font.starts_with("OTTO") || Font.starts_with("true") || Font.starts_with(std::string_view("\0\1\0\0", 4));
-  std::string_view data = Font;
-  if (sfnt) {
-    const uint32_t offset = CFFTableOffsetIn(Font);
-    if (offset == 0)
-      return false;
-    data.remove_prefix(offset);
-  }
+  // Charstrings and subroutines are views of one copy of the program.
+  const auto program = std::make_shared<const std::string>(CFFProgramIn(Font));
+  return LoadSharedCFF(program, *program);
+}
+
+bool TPDFType1Decoder::LoadCFF(std::string Decoded) {
+  // Charstrings and subroutines are views of the font itself, which keeps
+  // no more room than its bytes need.
+  ReleaseSpareRoom(Decoded);
+  const auto font = std::make_shared<const std::string>(std::move(Decoded));
+  return LoadSharedCFF(font, *font);
+}
+
+bool TPDFType1Decoder::LoadSharedCFF(std::shared_ptr<const void> Holder, std::string_view Font) {
+  const std::shared_ptr<const void> program = std::move(Holder);
+  const std::string_view data = CFFProgramIn(Font);
   if (data.size() < 4)
     return false;
-  // Charstrings and subroutines are views of one copy of the program.
-  const auto program = std::make_shared<const std::string>(data);
-  TCFFReader r(*program);
+  TCFFReader r(data);
 
   // Header: major version 1, a header size of at least 4, an offset size
   // of 1 to 4. Anything else is not a CFF program.
@@ -270,7 +324,7 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
   const std::vector<std::string_view> globals = r.Index();
   if (r.failed || topDicts.empty())
     return false;
-  SetViews(GlobalSubrs, globals, program);
+  TCFFReader::SetViewsOf(GlobalSubrs, globals, program);
 
   auto stringOf = [&](int64_t sid) -> std::string {
     if (sid < 0)
@@ -292,30 +346,27 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
       if (GlyphScale == 0 || !std::isfinite(GlyphScale))
         GlyphScale = 1.0;
     }
-    std::vector<std::string_view> charStrings;
+    TCharStringList charStrings;
     if (DictNumber(top, 17, v) && r.Seek(static_cast<int64_t>(v)))
-      charStrings = r.Index();
+      r.IndexInto(charStrings, program);
     r.failed = false;
     const size_t n = charStrings.size();
     if (n > 0) {
       // Charset: glyph names (or CIDs) by glyph index.
       ClearGlyphs();
-      CharStringNames.reserve(n);
-      CharStrings.ShareProgram(program);
-      CharStrings.reserve(n);
+      CharStrings = std::move(charStrings);
       double charset = 0;
       DictNumber(top, 15, charset);
       if (charset < 3) {
         // Glyph 0 keeps its place (and its outline) so that glyph indices
         // stay right.
+        CharStringNames.reserve(n);
         CharStringNames.push_back(".notdef");
-        CharStrings.AddView(charStrings[0]);
-        for (size_t g = 1; g < n; ++g) {
+        for (size_t g = 1; g < n; ++g)
           CharStringNames.push_back(stringOf(CFFPredefinedCharsetSID(
               static_cast<int32_t>(charset), static_cast<int32_t>(std::min<size_t>(g, INT32_MAX)))));
-          CharStrings.AddView(charStrings[g]);
-        }
       } else {
+        // SIDs of names, or CIDs.
         std::vector<int32_t> ids(n, 0);
         if (r.Seek(static_cast<int64_t>(charset))) {
           const uint8_t format = r.Card8();
@@ -335,18 +386,19 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
           }
         }
         r.failed = false;
-        if (IsCIDKeyed)
-          IndexCIDs(ids);
-        for (size_t g = 0; g < n; ++g) {
-          if (IsCIDKeyed) {
-            // "CID:n" is short enough to live inside the string itself.
-            char key[16] = "CID:";
-            const auto end = std::to_chars(key + 4, key + sizeof key, ids[g]).ptr;
-            CharStringNames.emplace_back(key, static_cast<size_t>(end - key));
-          } else {
+        if (IsCIDKeyed) {
+          // Glyphs are found by CID; a font whose every glyph is its own
+          // CID (the usual subset) keeps no table of them.
+          GlyphsByCID = true;
+          bool identity = true;
+          for (size_t g = 0; g < n && identity; ++g)
+            identity = ids[g] == static_cast<int32_t>(g);
+          if (!identity)
+            GlyphCIDs = std::move(ids);
+        } else {
+          CharStringNames.reserve(n);
+          for (size_t g = 0; g < n; ++g)
             CharStringNames.push_back(stringOf(ids[g]));
-          }
-          CharStrings.AddView(charStrings[g]);
         }
       }
       // Built-in encoding.
@@ -364,8 +416,8 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
             const uint8_t codes = r.Card8();
             for (int k = 0; k < codes && !r.failed; ++k, ++glyph) {
               const uint8_t code = r.Card8();
-              if (!r.failed && glyph < CharStringNames.size())
-                Encoding[code] = CharStringNames[glyph];
+              if (!r.failed && glyph < n)
+                Encoding[code] = GlyphName(glyph);
             }
           } else if ((format & 0x7f) == 1) {
             const uint8_t ranges = r.Card8();
@@ -373,8 +425,8 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
               const int first = r.Card8();
               const int left = r.Card8();
               for (int c = first; c <= first + left && !r.failed; ++c, ++glyph)
-                if (c <= 255 && glyph < CharStringNames.size())
-                  Encoding[c] = CharStringNames[glyph];
+                if (c <= 255 && glyph < n)
+                  Encoding[c] = GlyphName(glyph);
             }
           }
           // Supplements give further codes to glyphs by name.
@@ -393,7 +445,7 @@ bool TPDFType1Decoder::LoadOpenTypeCFF(std::string_view Font) {
     }
     FontKind = 2;
     if (IsCIDKeyed) {
-      const size_t glyphs = CharStringNames.size();
+      const size_t glyphs = CharStrings.size();
       FDSelect.assign(glyphs, 0);
       if (DictNumber(top, 1237, v) && r.Seek(static_cast<int64_t>(v))) {
         const uint8_t format = r.Card8();

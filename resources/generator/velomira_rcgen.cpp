@@ -22,7 +22,10 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "resources/GlyphListTable.h"
 
 namespace fs = std::filesystem;
 
@@ -138,38 +141,35 @@ std::map<std::string, unsigned> ParseGlyphList(const std::string& text) {
   return names;
 }
 
-// The packed glyph list: 58 three-byte little-endian group positions (1-based
-// positions of the first entry for each first character 'A'..'z'), then the
-// entries sorted by name: length byte, name, 16-bit little-endian value.
+// The packed glyph list, a hash table laid out as resources/GlyphListTable.h
+// describes.
 std::string PackGlyphList(const std::map<std::string, unsigned>& names) {
-  std::string entries;
-  std::vector<size_t> groupStart(58, 0);
-  std::vector<bool> seen(58, false);
-  const size_t header = 58 * 3;
-  for (const auto& [name, value] : names) {  // std::map keeps byte order
-    if (name.size() > 255) continue;
-    unsigned char first = static_cast<unsigned char>(name[0]);
-    if (first >= 'A' && first <= 'z' && !seen[first - 'A']) {
-      seen[first - 'A'] = true;
-      groupStart[first - 'A'] = header + entries.size() + 1;
-    }
+  std::vector<std::pair<std::string_view, unsigned>> kept;
+  for (const auto& [name, value] : names)
+    if (!name.empty() && name.size() <= 255) kept.emplace_back(name, value & 0xFFFF);
+  size_t slots = 16;
+  while (slots < kept.size() + kept.size() / 2) slots *= 2;
+  if (kept.size() > 0xFFFF || slots > 0x8000) Fail("glyph list too long to pack");
+  std::vector<unsigned> slot(slots, 0);
+  const size_t header = 4 + 2 * slots + 3 * kept.size();
+  std::string positions, entries;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    const auto& [name, value] = kept[i];
+    size_t at = static_cast<size_t>(GlyphListHash(name)) & (slots - 1);
+    while (slot[at] != 0) at = (at + 1) & (slots - 1);
+    slot[at] = static_cast<unsigned>(i + 1);
+    const size_t position = header + entries.size();
+    if (position > 0xFFFFFF) Fail("glyph list too long to pack");
+    for (int k = 0; k < 3; ++k) positions.push_back(static_cast<char>((position >> (8 * k)) & 0xFF));
     entries.push_back(static_cast<char>(name.size()));
     entries += name;
-    PutLE16(entries, value & 0xFFFF);
-  }
-  // A character without names points at the next group (or past the end).
-  size_t next = header + entries.size() + 1;
-  for (int i = 57; i >= 0; --i) {
-    if (seen[i]) next = groupStart[i];
-    else groupStart[i] = next;
+    PutLE16(entries, value);
   }
   std::string out;
-  for (size_t p : groupStart) {
-    out.push_back(static_cast<char>(p & 0xFF));
-    out.push_back(static_cast<char>((p >> 8) & 0xFF));
-    out.push_back(static_cast<char>((p >> 16) & 0xFF));
-  }
-  return out + entries;
+  PutLE16(out, static_cast<unsigned>(kept.size()));
+  PutLE16(out, static_cast<unsigned>(slots));
+  for (unsigned s : slot) PutLE16(out, s);
+  return out + positions + entries;
 }
 
 struct AfmGlyph {
@@ -327,13 +327,16 @@ int main(int argc, char** argv) {
   }
 
   auto glyphList = ParseGlyphList(ReadFile(glyphListPath, "libgs10-common"));
-  // The glyph list stays unpacked: every start looks names up in it, and
-  // reading it in place costs nothing where inflating it cost every start.
+  // The glyph list stays uncompressed: every start looks names up in it,
+  // and reading it in place costs nothing where inflating it cost every
+  // start.
   resources.push_back({15902, PackGlyphList(glyphList)});
   std::string dingbats = ReadFile(dingbatsPath, "fonts-urw-base35 and python3-fonttools");
   if (dingbats.size() < 1000 || dingbats.compare(0, 4, std::string("\0\1\0\0", 4)) != 0)
     Fail(dingbatsPath.string() + " is not a TrueType font");
-  resources.push_back({15903, Compress(dingbats)});
+  // The dingbats font is stored as it is too: a page that draws dingbats
+  // copies it, where inflating it cost a million instructions.
+  resources.push_back({15903, dingbats});
   std::sort(resources.begin(), resources.end(), [](const Resource& a, const Resource& b) { return a.Id < b.Id; });
 
   std::string blob;

@@ -7,6 +7,8 @@
 #include "core/Utilities.h"
 #include "core/Flate.h"
 #include "core/Objects.h"
+#include "resources/GlyphListTable.h"
+#include "resources/VelomiraResources.h"
 
 namespace {
 // A look-up made while the program's units are still being initialised finds
@@ -99,8 +101,27 @@ TEST(Encoding, GlyphNameToUnicode) {
       {"A", 65},       {"C", 67},        {"Euro", 0x20AC}, {"minus", 0x2212}, {"C65", 65},    {"a1", 0},
       {".notdef", 0},  {"", 0},          {"zero", 0x30},   {"zerosuperior", 0x2070}, {"Zeta", 0x396},
       {"afii10017", 0x410}, {"dalethatafpatah", 0x05D3}, {"uni0041", 0}, {"C99999999999", 0}, {"Cx1", 0},
+      // Names one character short of or past a listed one, and names the
+      // list cannot hold.
+      {"AE", 0xC6}, {"AEacute", 0x1FC}, {"AEacut", 0}, {"Eur", 0}, {"Euroo", 0}, {"zeta", 0x3B6},
+      {"\xff", 0}, {"a b", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(GlyphNameToUnicode(c.Name), c.Value) << c.Name;
+  EXPECT_EQ(GlyphNameToUnicode(std::string(300, 'a')), 0);
+}
+
+// The built-in glyph list is read in place: a table cut anywhere finds a
+// name's value or nothing, and reads nothing past its end.
+TEST(Encoding, GlyphListTableCutShort) {
+  const std::string_view table = FindRCData(15902);
+  ASSERT_EQ(GlyphListValue(table, "Euro"), 0x20AC);
+  for (size_t cut = 0; cut < table.size(); cut += cut < 64 ? 1 : 997) {
+    const std::string copy(table.substr(0, cut));  // so that a read past it is caught
+    for (const char* name : {"Euro", "A", "zeta", "nosuchname"}) {
+      const int v = GlyphListValue(copy, name);
+      EXPECT_TRUE(v == -1 || v == GlyphListValue(table, name)) << cut << " " << name;
+    }
+  }
 }
 
 TEST(Encoding, GlyphNameText) {
@@ -214,7 +235,7 @@ TEST(Encoding, InstalledFontNamesAreCachedAndSorted) {
   EXPECT_EQ(list.GetCount(), 2);
 }
 
-TEST(Encoding, DingbatsFontIsInflatedOnEveryCall) {
+TEST(Encoding, DingbatsFontIsTheSameOnEveryCall) {
   std::string data = "x", again;
   LoadDingbatsFontData(data);
   LoadDingbatsFontData(again);

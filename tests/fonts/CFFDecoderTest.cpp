@@ -235,7 +235,9 @@ TEST(CFFReader, CIDKeyedFontDictsSelectLocalSubroutines) {
   ASSERT_EQ(d->FDSelect.size(), 20u);
   EXPECT_EQ(d->FDSelect[9], 1);
   EXPECT_EQ(d->FDSelect[10], 0);
-  EXPECT_EQ(d->CharStringNames[1], "CID:5");
+  EXPECT_EQ(d->GlyphName(1), "CID:5");
+  EXPECT_EQ(d->GlyphName(19), "CID:1242");
+  EXPECT_EQ(d->GlyphName(20), "");
   EXPECT_EQ(Translate(*d, "CID:1234"),
             (Lines{"hsbw(0,0)", "rmoveto(11,0)", "rlineto(1,1)", "endchar"}));
   EXPECT_EQ(d->CurrentFD, 0);
@@ -254,16 +256,10 @@ TEST(CFFReader, CIDKeyedFontDictsSelectLocalSubroutines) {
     d->GetCharString(key, data);
     EXPECT_EQ(data, glyph < 0 ? std::string() : d->CharStrings[glyph]) << key;
   }
-  // Names that are not all "CID:n" are still found by name.
-  d->CharStringNames.push_back("odd");
-  d->CharStrings.push_back(Op(14));
+  // A name that is not a CID finds nothing in a CID-keyed font.
   std::string odd;
   d->GetCharString("odd", odd);
-  EXPECT_EQ(odd, Op(14));
-  d->GetCharString("CID:1225", odd);
-  EXPECT_EQ(odd, d->CharStrings[2]);
-  d->CharStringNames.pop_back();
-  d->CharStrings.pop_back();
+  EXPECT_EQ(odd, "");
   TPDFRecordingCanvas c;
   double x = 0, y = 0;
   EXPECT_EQ(d->DrawGlyph(x, y, &c, TPDFMatrix::Identity(), "CID:1234", false), 1);
@@ -282,6 +278,68 @@ TEST(CFFReader, CIDKeyedFontDictsSelectLocalSubroutines) {
   c.Clear();
   scaled->DrawGlyph(x, y, &c, TPDFMatrix::Identity(), "CID:1234", false);
   EXPECT_EQ(c.Lines()[1], TPDFRecordingCanvas::Line("MoveTo", {11, 0}));
+}
+
+// A CID-keyed font's glyphs are found by CID whatever order its charset
+// gives them in; a CID given twice finds its first glyph.
+TEST(CFFReader, CIDKeyedCharsetsFindTheFirstGlyphOfACID) {
+  struct Case {
+    const char* what;
+    Bytes charset;  // the glyphs after glyph 0 (CID 0)
+    std::vector<std::pair<int, int>> lookups;  // CID, glyph (-1: none)
+  };
+  const std::vector<Case> cases = {
+      {"every glyph its own CID (one range)", Bytes{2, 0, 1, 0, 4},
+       {{0, 0}, {1, 1}, {5, 5}, {6, -1}, {65535, -1}}},
+      {"in CID order, one CID twice", Bytes{0, 0, 2, 0, 4, 0, 4, 0, 8, 0, 9},
+       {{0, 0}, {2, 1}, {4, 2}, {8, 4}, {9, 5}, {3, -1}, {10, -1}}},
+      {"out of CID order, one CID twice", Bytes{0, 0, 7, 0, 3, 0, 7, 0, 2, 0, 9},
+       {{0, 0}, {7, 1}, {3, 2}, {2, 4}, {9, 5}, {1, -1}, {8, -1}}},
+      {"a range past the largest Card16 CID", Bytes{1, '\xff', '\xfe', 4},
+       {{0, 0}, {65534, 1}, {65535, 2}, {65536, 3}, {65538, 5}, {65539, -1}}},
+  };
+  for (const Case& c : cases) {
+    TCFFSpec s;
+    s.cid = true;
+    for (int g = 0; g < 6; ++g)
+      s.charStrings.push_back(Ns({g, 0}) + Op(21) + Op(14));
+    s.charset = c.charset;
+    s.fdSelect = Bytes{0, 0, 0, 0, 0, 0, 0};
+    s.fdSubrs = {{}};
+    auto d = LoadCFF(BuildCFF(s));
+    ASSERT_TRUE(d->IsCIDKeyed) << c.what;
+    for (const auto& [cid, glyph] : c.lookups) {
+      std::string data;
+      d->GetCharString("CID:" + std::to_string(cid), data);
+      EXPECT_EQ(data, glyph < 0 ? std::string() : std::string(d->CharStrings[glyph]))
+          << c.what << " CID " << cid;
+      if (glyph >= 0) {
+        EXPECT_EQ(d->GlyphName(glyph).substr(0, 4), "CID:") << c.what;
+      }
+    }
+  }
+}
+
+// An INDEX whose offsets go back is read as before: the object with a
+// length below 1 is empty and the next starts where the last one ended.
+TEST(CFFReader, IndexOffsetsThatGoBack) {
+  TCFFSpec s;
+  s.charStrings = {Op(14), Ns({1, 1}) + Op(21) + Op(14), Ns({2, 2}) + Op(21) + Op(14), Op(14)};
+  s.charStringOffSize = 1;
+  Bytes font = BuildCFF(s);
+  const Bytes index = Index(s.charStrings, 1);
+  const size_t at = font.find(index);
+  ASSERT_NE(at, Bytes::npos);
+  // Offsets 1 2 6 10 11 become 1 2 1 10 11: object 1 goes back, object 2
+  // runs from where object 0 ended over nine bytes, object 3 one byte on.
+  font[at + 3 + 2] = 1;
+  auto d = LoadCFF(font);
+  ASSERT_EQ(d->CharStrings.size(), 4u);
+  EXPECT_EQ(d->CharStrings[0], Op(14));
+  EXPECT_EQ(d->CharStrings[1], "");
+  EXPECT_EQ(d->CharStrings[2], s.charStrings[1] + s.charStrings[2] + Op(14));
+  // The last object is then the byte after the INDEX.
+  EXPECT_EQ(d->CharStrings[3], font.substr(at + index.size(), 1));
 }
 
 TEST(CFFReader, DataThatIsNoCFFIsRefused) {

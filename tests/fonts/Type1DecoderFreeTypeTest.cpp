@@ -362,7 +362,7 @@ TEST_F(FreeTypeLib, CorpusCFFProgramsMatchFreeType) {
           return "GID:" + std::to_string(g);
         if (bare)
           return "CID:" + std::to_string(g);
-        return g < d.CharStringNames.size() ? d.CharStringNames[g] : std::string();
+        return d.GlyphName(g);
       });
       EXPECT_EQ(r.equal, r.glyphs) << name << " " << e.path().filename()
                                    << " first difference: " << r.firstMismatch;

@@ -189,10 +189,10 @@ TEST(TrueTypeParser, PostNames) {
   TPDFTrueTypeParser p;
   p.LoadFromString(Build({{"maxp", Maxp(4)}, {"post", v2.s}}));
   ASSERT_EQ(p.GlyphNameCount(), 4);
-  EXPECT_EQ(p.Post.GlyphNames[0], ".notdef");
-  EXPECT_EQ(p.Post.GlyphNames[1], "barz");
-  EXPECT_EQ(p.Post.GlyphNames[2], "foo");
-  EXPECT_EQ(p.Post.GlyphNames[3], "A");
+  EXPECT_EQ(p.GlyphNames()[0], ".notdef");
+  EXPECT_EQ(p.GlyphNames()[1], "barz");
+  EXPECT_EQ(p.GlyphNames()[2], "foo");
+  EXPECT_EQ(p.GlyphNames()[3], "A");
   EXPECT_EQ(p.FindGlyphByName("foo"), 2);
   EXPECT_EQ(p.FindGlyphByName("nothere"), -1);
   EXPECT_EQ(p.Post.UnderlinePosition, -100);
@@ -202,19 +202,19 @@ TEST(TrueTypeParser, PostNames) {
   shortNames.u16(2).u16(3).u16(300);
   TPDFTrueTypeParser s;
   s.LoadFromString(Build({{"maxp", Maxp(2)}, {"post", shortNames.s}}));
-  EXPECT_EQ(s.Post.GlyphNames[0], "space");
-  EXPECT_EQ(s.Post.GlyphNames[1], "");
+  EXPECT_EQ(s.GlyphNames()[0], "space");
+  EXPECT_EQ(s.GlyphNames()[1], "");
 
   Bytes v25 = postHeader(0x00025000);
   v25.u16(2).u8(0).u8(2);
   TPDFTrueTypeParser q;
   q.LoadFromString(Build({{"maxp", Maxp(2)}, {"post", v25.s}}));
-  EXPECT_EQ(q.Post.GlyphNames[1], "space");
+  EXPECT_EQ(q.GlyphNames()[1], "space");
 
   TPDFTrueTypeParser v1, v3;
   v1.LoadFromString(Build({{"maxp", Maxp(300)}, {"post", postHeader(0x00010000).s}}));
-  EXPECT_EQ(v1.Post.GlyphNames[257], "dcroat");
-  EXPECT_EQ(v1.Post.GlyphNames[258], "");
+  EXPECT_EQ(v1.GlyphNames()[257], "dcroat");
+  EXPECT_EQ(v1.GlyphNames()[258], "");
   v3.LoadFromString(Build({{"maxp", Maxp(3)}, {"post", postHeader(0x00030000).s}}));
   EXPECT_EQ(v3.GlyphNameCount(), 0);
 
@@ -380,7 +380,7 @@ TEST(TrueTypeParser, AgreesWithFreeTypeOnLiberationSans) {
   for (int g = 0; g < face->num_glyphs; ++g) {
     char name[128];
     if (FT_Get_Glyph_Name(face, g, name, sizeof name) == 0 && name[0]) {
-      EXPECT_EQ(p.Post.GlyphNames[g], name) << g;
+      EXPECT_EQ(p.GlyphNames()[g], name) << g;
       ++named;
     }
     ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE), 0);

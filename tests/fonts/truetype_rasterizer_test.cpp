@@ -223,25 +223,24 @@ TEST(TrueTypeRasterizer, PostNamesAndWidths) {
 }
 
 TEST(TrueTypeRasterizer, SystemFontData) {
-  std::string font = Font({Square()});
+  // A face that cannot be read is drawn with Arial, whose data the parser
+  // reads where the source keeps it.
+  const auto font = std::make_shared<const std::string>(Font({Square()}));
   std::vector<std::string> asked;
   TPDFTrueTypeRasterizer2 r;
-  r.HolderFont().Name = "Huge Face";
-  r.FontDataSource = [&](const TFont& f, uint32_t table, uint32_t offset, void* buf, uint32_t size) -> uint32_t {
+  r.HolderFont().Name = "Unreadable Face";
+  r.FontDataSource = [&](const TFont& f) -> TPDFTrueTypeRasterizer2::TInstalledFontData {
     asked.push_back(f.Name);
-    if (table == TSystemFont::Tag("ttcf"))
-      return GDI_ERROR;
     if (f.Name != "Arial")
-      return 200u << 20;  // 200 MiB
-    if (!buf)
-      return static_cast<uint32_t>(font.size());
-    std::memcpy(buf, font.data(), std::min<size_t>(size, font.size()));
-    return static_cast<uint32_t>(std::min<size_t>(size, font.size()));
+      return {};
+    return {font, *font, 0};
   };
   r.LoadSystemFontData();
+  EXPECT_EQ(asked, (std::vector<std::string>{"Unreadable Face", "Arial"}));
   EXPECT_EQ(r.HolderFont().Name, "Arial");
   EXPECT_EQ(r.TableParser.GlyphCount(), 1);
   EXPECT_FALSE(r.SystemDataIsCFF);
+  EXPECT_EQ(font.use_count(), 2);  // shared with the parser, not copied
 }
 
 TEST(TrueTypeRasterizer, HugeOutlinesStayCorrectPastTheCacheBudget) {
@@ -269,16 +268,17 @@ TEST(TrueTypeRasterizer, InstalledFontWithCFFOutlines) {
   r.HolderFont().Name = face;
   r.LoadSystemFontData();
   EXPECT_TRUE(r.SystemDataIsCFF);
-  ASSERT_GE(r.SystemFontData.size(), 4u);
-  EXPECT_EQ(r.SystemFontData.substr(0, 4), "OTTO");
-  EXPECT_GT(TPDFTrueTypeParser::TableOffsetIn(r.SystemFontData, "CFF "), 0);
-  EXPECT_EQ(TPDFTrueTypeParser::TableOffsetIn(r.SystemFontData, "glyf"), -1);
+  const std::string_view data = r.SystemFontData.Bytes;
+  ASSERT_GE(data.size(), 4u);
+  EXPECT_EQ(data.substr(0, 4), "OTTO");
+  EXPECT_GT(TPDFTrueTypeParser::TableOffsetIn(data, "CFF "), 0);
+  EXPECT_EQ(TPDFTrueTypeParser::TableOffsetIn(data, "glyf"), -1);
 
   TPDFTrueTypeRasterizer2 arial;
   arial.HolderFont().Name = "Arial";
   arial.LoadSystemFontData();
   EXPECT_FALSE(arial.SystemDataIsCFF);
-  EXPECT_TRUE(arial.SystemFontData.empty());
+  EXPECT_TRUE(arial.SystemFontData.Bytes.empty());
   EXPECT_EQ(arial.TableParser.CollectionOffset, 0);
   EXPECT_GT(arial.TableParser.GlyphCount(), 2000);
 }

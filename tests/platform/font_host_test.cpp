@@ -114,6 +114,9 @@ TEST(FontHost, FontDataOfCollectionFaces) {
   std::string data(size, '\0');
   EXPECT_EQ(mono.GetFontData(0, 0, data.data(), size), size);
   EXPECT_EQ(data.substr(0, 4), std::string("\0\1\0\0", 4));
+  // The same bytes without a copy, and where they start in the file.
+  EXPECT_EQ(mono.FontData(), data);
+  EXPECT_EQ(mono.CollectionOffset(), total - size);
   // A single table, and reads clipped at its end.
   uint32_t head = mono.GetFontData(TSystemFont::Tag("head"), 0, nullptr, 0);
   EXPECT_EQ(head, 54u);
@@ -126,9 +129,11 @@ TEST(FontHost, FontDataOfCollectionFaces) {
   ASSERT_TRUE(arial.Valid());
   EXPECT_EQ(arial.GetFontData(TSystemFont::Tag("ttcf"), 0, nullptr, 0), GDI_ERROR);
   EXPECT_EQ(arial.GetFontData(0, 0, nullptr, 0), std::filesystem::file_size(arial.FileRef().Path));
+  EXPECT_EQ(arial.FontData().size(), std::filesystem::file_size(arial.FileRef().Path));
+  EXPECT_EQ(arial.CollectionOffset(), 0u);
 }
 
-// A font file is mapped once for the process: every font drawn from it
+// A font file is read once for the process: every font drawn from it
 // shares the same bytes, which are the file's own.
 TEST(FontHost, FileBytesAreSharedAndExact) {
   const std::filesystem::path dir =
@@ -152,7 +157,7 @@ TEST(FontHost, FileBytesAreSharedAndExact) {
   ASSERT_NE(late, nullptr);
   EXPECT_EQ(late->Bytes(), "late");
   std::filesystem::remove_all(dir);
-  // The mapping outlives the file's name.
+  // The bytes outlive the file's name.
   EXPECT_EQ(first->Bytes(), bytes);
 
   if (HasFile(kLiberationSans)) {
@@ -168,6 +173,46 @@ TEST(FontHost, FileBytesAreSharedAndExact) {
     EXPECT_EQ(viaA, file->Bytes());
     EXPECT_EQ(viaB, viaA);
   }
+}
+
+// Another program may shorten or grow an installed font file while we use
+// it: the bytes read stay as they were (a mapped file shortened under its
+// mapping would stop the process at the next read past its new end), and a
+// file read again gives what it holds now. A file too large to hold is not
+// read at all.
+TEST(FontHost, FileBytesHoldWhileTheFileChangesSize) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("velomira-font-resize-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "face.otf").string();
+  struct Case {
+    const char* what;
+    size_t size;  // small files come from the heap, large ones from a block of their own
+  };
+  for (const Case& c : {Case{"small", 3000}, Case{"large", 600000}}) {
+    std::string bytes(c.size, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<char>(i * 7 + i / 4096);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    const auto before = TFontFileBytes::Open(path);
+    ASSERT_NE(before, nullptr) << c.what;
+    std::filesystem::resize_file(path, 10);
+    EXPECT_EQ(before->Bytes(), bytes) << c.what;
+    const auto shortened = TFontFileBytes::Open(path);
+    ASSERT_NE(shortened, nullptr) << c.what;
+    EXPECT_EQ(shortened->Bytes(), bytes.substr(0, 10)) << c.what;
+    std::filesystem::resize_file(path, c.size * 2);
+    const auto grown = TFontFileBytes::Open(path);
+    ASSERT_NE(grown, nullptr) << c.what;
+    EXPECT_EQ(grown->Bytes(), bytes.substr(0, 10) + std::string(c.size * 2 - 10, '\0')) << c.what;
+    EXPECT_EQ(before->Bytes(), bytes) << c.what;
+  }
+  // Sparse: no disk space is used.
+  std::filesystem::resize_file(path, TFontFileBytes::kMaxBytes + 1);
+  EXPECT_EQ(TFontFileBytes::Open(path), nullptr);
+  EXPECT_EQ(TFontFileBytes::Open((dir / "missing.otf").string()), nullptr);
+  EXPECT_EQ(TFontFileBytes::Open(dir.string()), nullptr);  // a folder
+  std::filesystem::remove_all(dir);
 }
 
 TEST(FontHost, OutlinesMetricsIndicesAndWidths) {
