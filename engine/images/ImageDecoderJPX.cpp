@@ -21,16 +21,15 @@ bool CountsAsCMYK(const TPDFImageDecoder& d) {
   return false;
 }
 
-// Loads the JPEG 2000 bytes; false when they are neither a JP2 file nor a
+// Loads the JPEG 2000 bytes, which the picture takes and lets go of as soon
+// as they are decoded; false when they are neither a JP2 file nor a
 // codestream. Indexed images keep their indices: a palette box in the file
 // is not applied over the PDF's own lookup table.
-bool LoadPicture(std::string_view bytes, bool cmyk, bool indexed, TJpeg2000Bitmap& picture,
-                 bool opacity = false) {
-  TMemoryStream stream{std::string(bytes)};
+bool LoadPicture(std::string bytes, bool cmyk, bool indexed, TJpeg2000Bitmap& picture, bool opacity = false) {
   picture.SetUseCMYK(cmyk);
   picture.KeepIndices = indexed;
   picture.ReadOpacity = opacity;
-  return picture.LoadFromStream(stream);
+  return picture.LoadFromBytes(std::move(bytes));
 }
 
 // Four components that no channel definition names stand in the picture's
@@ -68,8 +67,11 @@ void TPDFImageDecoder::DecodeJPXToBitmap() {
   TJpeg2000Bitmap picture;
   const bool cmyk = CountsAsCMYK(*this);
   const bool maskInData = SMaskInData != 0 && MaskKind == 0;
-  const bool loaded = LoadPicture(RawInput(), cmyk, ColorSpace == "Indexed", picture, maskInData);
+  // The bytes a filter made are handed over; the stream's own are copied
+  // once (the decoder mends cut tile-parts in place).
+  std::string bytes = FHasSource ? std::string(FSource) : std::move(Data);
   ReleaseRawInput();
+  const bool loaded = LoadPicture(std::move(bytes), cmyk, ColorSpace == "Indexed", picture, maskInData);
   if (loaded) {
     if (MaskKind == 4 && !MaskByDecodedKey(picture, cmyk)) return;
     if (maskInData && !picture.Opacity.Empty()) {
@@ -189,9 +191,9 @@ void TPDFImageDecoder::ApplyIndexedPaletteToBitmap() {
 void TPDFImageDecoder::DecodeJPXToImage() {
   TJpeg2000Bitmap picture;
   const bool cmyk = CountsAsCMYK(*this);
-  const std::string bytes(RawSamples.begin(), RawSamples.end());
+  std::string bytes(RawSamples.begin(), RawSamples.end());
   TOvpImageByteArray().swap(RawSamples);
-  if (!LoadPicture(bytes, cmyk, ColorSpace == "Indexed", picture)) return;
+  if (!LoadPicture(std::move(bytes), cmyk, ColorSpace == "Indexed", picture)) return;
   const TPixelFormat format = picture.PixelFormat();
   int32_t components = 0;
   bool reverse = false;

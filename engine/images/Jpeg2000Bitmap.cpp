@@ -479,19 +479,36 @@ float Jpeg2000Rate(int width, int height, int components, int quality) {
 }
 
 bool TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
-  const TJpeg2000Kind kind = DetectJpeg2000Kind(stream);
+  if (DetectJpeg2000Kind(stream) == TJpeg2000Kind::Unknown) {
+    last_error_ = "Unknown JPEG 2000 file type";
+    return false;
+  }
+  std::string bytes;
+  const int64_t start = stream.Position(), size = stream.Size();
+  stream.ReadString(bytes, size_t(size > start ? size - start : 0));
+  size_t consumed = 0;
+  const bool loaded = LoadBytes(std::move(bytes), consumed);
+  stream.Seek(start + int64_t(consumed), TSeekOrigin::soBeginning);
+  return loaded;
+}
+
+bool TJpeg2000Bitmap::LoadFromBytes(std::string bytes) {
+  size_t consumed = 0;
+  return LoadBytes(std::move(bytes), consumed);
+}
+
+bool TJpeg2000Bitmap::LoadBytes(std::string bytes, size_t& consumed) {
+  TMemoryStream head(bytes.substr(0, 8));
+  const TJpeg2000Kind kind = DetectJpeg2000Kind(head);
   if (kind == TJpeg2000Kind::Unknown) {
     last_error_ = "Unknown JPEG 2000 file type";
     return false;
   }
   last_error_.clear();
-  std::string bytes;
-  const int64_t start = stream.Position(), size = stream.Size();
-  stream.ReadString(bytes, size_t(size > start ? size - start : 0));
   CutTileParts(bytes, kind);
   TSource source{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
   TImage image = DecodeImage(source, kind, KeepIndices);
-  stream.Seek(start + int64_t(std::min(source.Furthest, bytes.size())), TSeekOrigin::soBeginning);
+  consumed = std::min(source.Furthest, bytes.size());
   channel_types_.clear();
 
   auto grey1x1 = [this] {
@@ -507,6 +524,8 @@ bool TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
   TJp2HeaderFacts facts;
   if (kind == TJpeg2000Kind::JP2 && !KeepIndices) ReadJp2HeaderFacts(bytes.data(), bytes.size(), facts);
   channel_types_ = ChannelTypesOf(*image, facts);
+  // The coded bytes are not read again: they go before the picture is made.
+  std::string().swap(bytes);
 
   const TPixelFormat format = used == 3 ? TPixelFormat::pf24bit : used == 4 ? TPixelFormat::pf32bit : TPixelFormat::pf8bit;
   TBitmap picture(int(image->x1 - image->x0), int(image->y1 - image->y0), format);

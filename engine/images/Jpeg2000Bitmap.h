@@ -85,6 +85,10 @@ class TJpeg2000Bitmap : public TBitmap {
   // unchanged). Data the codec cannot decode, or whose size is over the
   // sample cap, gives a 1 x 1 grey picture and true.
   bool LoadFromStream(TStream& stream) override;
+  // The same for a whole JPEG 2000 file or codestream held in bytes, which
+  // the picture takes (no copy is made) and lets go of before the picture
+  // is made of the decoded samples.
+  bool LoadFromBytes(std::string bytes);
   // Appends a JP2 file: 24-bit bitmaps as red, green, blue, 32-bit ones with
   // opacity, anything else through 24 bits. False with "Failed to create JPEG
   // 2000 image struct for saving" or "JPEG 2000 image encoding failed".
@@ -98,6 +102,8 @@ class TJpeg2000Bitmap : public TBitmap {
   static constexpr uint64_t kMaxSamples = uint64_t(1) << 28;
 
  private:
+  // LoadFromBytes, telling how many of the bytes the decoder read.
+  bool LoadBytes(std::string bytes, size_t& consumed);
   bool use_cmyk_ = false;
   std::vector<int32_t> channel_types_;
   mutable std::string last_error_;
