@@ -144,16 +144,11 @@ class TFileOutStream : public TStream {
   // a file is removed only when this run made it (a file, link, device or
   // pipe that was there before stays).
   void Remove() {
-    if (replacing_) {
-      replacing_ = false;
-      replacement_->Abandon();
-      return;
-    }
-    if (fd_ >= 0) Close();
+    const bool made = created_ && !replacing_;
+    Reset();
     struct stat st;
-    if (created_ && !name_.empty() && lstat(name_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (made && !name_.empty() && lstat(name_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
       std::remove(name_.c_str());
-    created_ = false;
   }
 
  private:
