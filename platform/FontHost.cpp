@@ -280,9 +280,13 @@ struct TFontHost::TImpl {
     return FcReady;
   }
   std::map<int32_t, std::vector<std::string>> Lists;
-  // Font files, mapped once for the process: the mapping costs address
-  // space, not memory, and a face asked for again is not read again.
+  // Font files read whole, once for the process: a face asked for again is
+  // not read again.
   std::map<std::string, std::shared_ptr<const TFontFileBytes>> Files;
+  // Font files open for reading in parts, while some font holds them: one
+  // descriptor per file however many fonts draw from it, and none left open
+  // once they are gone.
+  std::map<std::string, std::weak_ptr<const TFontFileReader>> Readers;
   // What Locate answered, by name, style and standard-font flag: a document
   // with many font objects for one face asks fontconfig once.
   std::map<TFontAnswers::TKey, std::optional<TFontFileRef>> Located;
@@ -540,11 +544,85 @@ std::shared_ptr<const TFontFileBytes> TFontHost::FileData(const std::string& Pat
   return bytes;
 }
 
+std::shared_ptr<const TFontFileBytes> TFontHost::FileDataIfRead(const std::string& Path) {
+  std::lock_guard<std::recursive_mutex> hold(FImpl->Lock);
+  auto found = FImpl->Files.find(Path);
+  return found != FImpl->Files.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<const TFontFileReader> TFontFileReader::Open(const std::string& Path) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0)
+    return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<uint64_t>(st.st_size) > TFontFileBytes::kMaxBytes) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::shared_ptr<TFontFileReader> reader(new TFontFileReader);
+  reader->FDescriptor = fd;
+  reader->FSize = static_cast<uint64_t>(st.st_size);
+  return reader;
+}
+
+TFontFileReader::~TFontFileReader() {
+  if (FDescriptor >= 0)
+    ::close(FDescriptor);
+}
+
+size_t TFontFileReader::ReadAt(uint64_t Offset, void* Buffer, size_t Count) const {
+  size_t got = 0;
+  while (got < Count) {
+    const ssize_t n = ::pread(FDescriptor, static_cast<char*>(Buffer) + got, Count - got,
+                              static_cast<off_t>(Offset + got));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break;  // unreadable, or shortened since it was opened
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
+std::shared_ptr<const TFontFileReader> TFontHost::FileReader(const std::string& Path) {
+  std::lock_guard<std::recursive_mutex> hold(FImpl->Lock);
+  std::weak_ptr<const TFontFileReader>& held = FImpl->Readers[Path];
+  if (auto reader = held.lock())
+    return reader;
+  auto reader = TFontFileReader::Open(Path);
+  held = reader;
+  // Entries of files no longer held are dropped as others are added.
+  std::erase_if(FImpl->Readers, [](const auto& entry) { return entry.second.expired(); });
+  return reader;
+}
+
 // ---------------------------------------------------------------------------
+
+namespace {
+
+// FreeType's read call for a face read through a TFontFileReader. A call
+// with no bytes asked is a seek, which succeeds (0) inside the file; a read
+// gives how many bytes came, and FreeType fails the table or glyph that
+// came short.
+unsigned long ReadFontStream(FT_Stream Stream, unsigned long Offset, unsigned char* Buffer,
+                             unsigned long Count) {
+  if (Count == 0)
+    return Offset <= Stream->size ? 0 : 1;
+  const auto* reader = static_cast<const TFontFileReader*>(Stream->descriptor.pointer);
+  return reader->ReadAt(Offset, Buffer, Count);
+}
+
+}  // namespace
 
 struct TSystemFont::TFace {
   FT_Library Library = nullptr;
   FT_Face Face = nullptr;
+  // What the face reads: the file's bytes when they were read whole for
+  // this font or another, else the file through a stream.
+  std::shared_ptr<const TFontFileBytes> Bytes;
+  std::shared_ptr<const TFontFileReader> Reader;
+  FT_StreamRec Stream{};
   ~TFace() {
     if (Face)
       FT_Done_Face(Face);
@@ -560,47 +638,86 @@ uint32_t TSystemFont::Tag(std::string_view Text) {
   return v;
 }
 
+// Nothing of the file is read here: the face reads what its outlines,
+// metrics and indices need, and the font data calls read the whole file.
 TSystemFont::TSystemFont(const TFont& Font, int32_t ResolutionDpi) {
   int32_t dpi = ResolutionDpi > 0 ? ResolutionDpi : 96;
   FPixelsPerEm = static_cast<double>(Font.Size) * dpi / 72.0;
-  TFontHost& host = TFontHost::Instance();
-  if (!host.Locate(Font, FRef))
+  FLocated = TFontHost::Instance().Locate(Font, FRef);
+}
+
+TSystemFont::TSystemFont(const TFontFileRef& Ref, int32_t ResolutionDpi) : FRef(Ref), FLocated(true) {
+  TFont font;
+  FPixelsPerEm = static_cast<double>(font.Size) * (ResolutionDpi > 0 ? ResolutionDpi : 96) / 72.0;
+}
+
+void TSystemFont::ReadFile() const {
+  if (FFileTried)
     return;
-  FFile = host.FileData(FRef.Path);
-  if (!FFile || FFile->Bytes().size() < 12)
+  FFileTried = true;
+  if (!FLocated)
     return;
-  const std::string_view file = FFile->Bytes();
+  auto bytes = TFontHost::Instance().FileData(FRef.Path);
+  if (!bytes || bytes->Bytes().size() < 12)
+    return;
+  const std::string_view file = bytes->Bytes();
   if (ReadU32(file, 0) == Tag("ttcf")) {
     uint32_t count = ReadU32(file, 8);
     if (static_cast<uint32_t>(FRef.FaceIndex) >= count ||
-        12 + 4 * static_cast<uint64_t>(FRef.FaceIndex) + 4 > file.size()) {
-      FFile.reset();
+        12 + 4 * static_cast<uint64_t>(FRef.FaceIndex) + 4 > file.size())
       return;
-    }
+    const uint32_t offset = ReadU32(file, 12 + 4 * FRef.FaceIndex);
+    if (offset >= file.size())
+      return;
     FCollection = true;
-    FFaceOffset = ReadU32(file, 12 + 4 * FRef.FaceIndex);
-    if (FFaceOffset >= file.size()) {
-      FFile.reset();
-      return;
-    }
+    FFaceOffset = offset;
   }
+  FFile = std::move(bytes);
+}
+
+const std::shared_ptr<const TFontFileBytes>& TSystemFont::File() const {
+  ReadFile();
+  return FFile;
+}
+
+uint32_t TSystemFont::CollectionOffset() const {
+  ReadFile();
+  return FCollection ? FFaceOffset : 0;
 }
 
 // The FreeType face is opened on the first call that needs outlines or
-// metrics; asking only for font data never opens it.
+// metrics; asking only for font data never opens it. Bytes of the file
+// already read whole are used where they lie; otherwise the face reads the
+// file in parts, which for a large face is a small share of it.
 FT_Face TSystemFont::Face() const {
   if (FFace)
     return FFace->Face;
-  if (!FFile || FFaceTried)
+  if (!FLocated || FFaceTried)
     return nullptr;
   FFaceTried = true;
   auto face = std::make_unique<TFace>();
   if (FT_Init_FreeType(&face->Library) != 0)
     return nullptr;
-  const std::string_view file = FFile->Bytes();
-  if (FT_New_Memory_Face(face->Library, reinterpret_cast<const FT_Byte*>(file.data()),
-                         static_cast<FT_Long>(file.size()), FRef.FaceIndex, &face->Face) != 0)
-    return nullptr;
+  TFontHost& host = TFontHost::Instance();
+  face->Bytes = FFile ? FFile : host.FileDataIfRead(FRef.Path);
+  if (face->Bytes) {
+    const std::string_view file = face->Bytes->Bytes();
+    if (FT_New_Memory_Face(face->Library, reinterpret_cast<const FT_Byte*>(file.data()),
+                           static_cast<FT_Long>(file.size()), FRef.FaceIndex, &face->Face) != 0)
+      return nullptr;
+  } else {
+    face->Reader = host.FileReader(FRef.Path);
+    if (!face->Reader)
+      return nullptr;
+    face->Stream.size = static_cast<unsigned long>(face->Reader->Size());
+    face->Stream.descriptor.pointer = const_cast<TFontFileReader*>(face->Reader.get());
+    face->Stream.read = ReadFontStream;
+    FT_Open_Args args{};
+    args.flags = FT_OPEN_STREAM;
+    args.stream = &face->Stream;
+    if (FT_Open_Face(face->Library, &args, FRef.FaceIndex, &face->Face) != 0)
+      return nullptr;
+  }
   FT_Select_Charmap(face->Face, FT_ENCODING_UNICODE);
   FFace = std::move(face);
   return FFace->Face;
@@ -613,10 +730,12 @@ bool TSystemFont::Valid() const {
 }
 
 std::string_view TSystemFont::FontData() const {
+  ReadFile();
   return FFile ? FFile->Bytes().substr(FFaceOffset) : std::string_view();
 }
 
 uint32_t TSystemFont::GetFontData(uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size) const {
+  ReadFile();
   if (!FFile)
     return GDI_ERROR;
   const std::string_view file = FFile->Bytes();

@@ -106,6 +106,32 @@ private:
   TFilledBuffer FBuffer;
 };
 
+// An installed font file held open, read in parts where they lie (pread)
+// rather than whole: FreeType reads a face's tables and the glyphs it draws
+// through it, so a large face costs the few tables and glyphs a page uses.
+// Reading, like reading whole, keeps the process safe from a file shortened
+// under it: a read past its new end comes back short. Files over
+// TFontFileBytes::kMaxBytes are not opened.
+class TFontFileReader {
+public:
+  // Null when the file cannot be opened, is no regular file or is over
+  // TFontFileBytes::kMaxBytes.
+  static std::shared_ptr<const TFontFileReader> Open(const std::string& Path);
+  ~TFontFileReader();
+  TFontFileReader(const TFontFileReader&) = delete;
+  TFontFileReader& operator=(const TFontFileReader&) = delete;
+  // The file's size when it was opened.
+  uint64_t Size() const { return FSize; }
+  // Copies Count bytes from Offset into Buffer and returns how many came:
+  // fewer when the file now ends earlier or cannot be read.
+  size_t ReadAt(uint64_t Offset, void* Buffer, size_t Count) const;
+
+private:
+  TFontFileReader() = default;
+  int FDescriptor = -1;
+  uint64_t FSize = 0;
+};
+
 class TFontHost {
 public:
   // The process-wide host; its lists are built on first use.
@@ -124,6 +150,12 @@ public:
   // The bytes of a font file, read on first use and shared by every font of
   // the process drawn from that file; null when unreadable.
   std::shared_ptr<const TFontFileBytes> FileData(const std::string& Path);
+  // The bytes of a font file when FileData has read them, null otherwise;
+  // reads nothing.
+  std::shared_ptr<const TFontFileBytes> FileDataIfRead(const std::string& Path);
+  // A font file opened for reading in parts, shared by every font of the
+  // process drawn from it while one holds it; null when it cannot be opened.
+  std::shared_ptr<const TFontFileReader> FileReader(const std::string& Path);
   // An installed family that has the character Code (a Unicode value), the
   // closest fontconfig offers among those that have it; empty when none has.
   std::string FamilyCovering(uint32_t Code);
@@ -146,6 +178,8 @@ private:
 class TSystemFont {
 public:
   explicit TSystemFont(const TFont& Font, int32_t ResolutionDpi = 96);
+  // The face Ref names, realised without asking fontconfig.
+  TSystemFont(const TFontFileRef& Ref, int32_t ResolutionDpi);
   ~TSystemFont();
   TSystemFont(const TSystemFont&) = delete;
   TSystemFont& operator=(const TSystemFont&) = delete;
@@ -166,11 +200,13 @@ public:
   uint32_t GetFontData(uint32_t Table, uint32_t Offset, void* Buffer, uint32_t Size) const;
   // What GetFontData(0, ...) copies, without the copy: a view of the file's
   // bytes, which File() keeps alive; empty when the font cannot be read.
+  // These three read the whole file on the first call; outlines, metrics,
+  // indices and widths read only the parts of it they need.
   std::string_view FontData() const;
-  const std::shared_ptr<const TFontFileBytes>& File() const { return FFile; }
+  const std::shared_ptr<const TFontFileBytes>& File() const;
   // Where FontData starts in its collection file; 0 for a font that is no
   // collection.
-  uint32_t CollectionOffset() const { return FCollection ? FFaceOffset : 0; }
+  uint32_t CollectionOffset() const;
   // The unhinted outline of the character Code (a Unicode value). False
   // when the font has no outline for it (nothing is filled but CellIncX).
   bool GetGlyphOutline(uint32_t Code, TGlyphOutline& Outline) const;
@@ -184,10 +220,15 @@ public:
   static uint32_t Tag(std::string_view Text);
 
 private:
+  // Reads the whole file into FFile on the first call.
+  void ReadFile() const;
+
   TFontFileRef FRef;
-  std::shared_ptr<const TFontFileBytes> FFile;
-  uint32_t FFaceOffset = 0;  // start of the face's table directory
-  bool FCollection = false;
+  bool FLocated = false;
+  mutable std::shared_ptr<const TFontFileBytes> FFile;
+  mutable bool FFileTried = false;
+  mutable uint32_t FFaceOffset = 0;  // start of the face's table directory
+  mutable bool FCollection = false;
   double FPixelsPerEm = 0;
   struct TFace;
   mutable std::unique_ptr<TFace> FFace;
