@@ -501,19 +501,35 @@ std::string TFontHost::FamilyCovering(uint32_t Code) {
   return family;
 }
 
-std::shared_ptr<const TFontFileBytes> TFontFileBytes::Open(const std::string& Path) {
+namespace {
+
+// The descriptor of a font file opened for reading, and its size now; -1
+// when it cannot be opened, is no regular file or is over
+// TFontFileBytes::kMaxBytes.
+int OpenFontFile(const std::string& Path, uint64_t& Size) {
   const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    return nullptr;
+    return -1;
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<uint64_t>(st.st_size) > kMaxBytes) {
+      static_cast<uint64_t>(st.st_size) > TFontFileBytes::kMaxBytes) {
     ::close(fd);
-    return nullptr;
+    return -1;
   }
+  Size = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
+
+}  // namespace
+
+std::shared_ptr<const TFontFileBytes> TFontFileBytes::Open(const std::string& Path) {
+  uint64_t size = 0;
+  const int fd = OpenFontFile(Path, size);
+  if (fd < 0)
+    return nullptr;
   std::shared_ptr<TFontFileBytes> bytes(new TFontFileBytes);
   // The buffer is not cleared first: every byte kept is one read.
-  bytes->FBuffer = TFilledBuffer(static_cast<size_t>(st.st_size));
+  bytes->FBuffer = TFilledBuffer(static_cast<size_t>(size));
   size_t got = 0;
   while (got < bytes->FBuffer.Size()) {
     const ssize_t n = ::read(fd, bytes->FBuffer.Data() + got, bytes->FBuffer.Size() - got);
@@ -534,9 +550,8 @@ std::shared_ptr<const TFontFileBytes> TFontFileBytes::Open(const std::string& Pa
 
 std::shared_ptr<const TFontFileBytes> TFontHost::FileData(const std::string& Path) {
   std::lock_guard<std::recursive_mutex> hold(FImpl->Lock);
-  auto found = FImpl->Files.find(Path);
-  if (found != FImpl->Files.end())
-    return found->second;
+  if (auto known = FileDataIfRead(Path))
+    return known;
   auto bytes = TFontFileBytes::Open(Path);
   // A file that cannot be read now is asked for again next time.
   if (bytes)
@@ -551,18 +566,13 @@ std::shared_ptr<const TFontFileBytes> TFontHost::FileDataIfRead(const std::strin
 }
 
 std::shared_ptr<const TFontFileReader> TFontFileReader::Open(const std::string& Path) {
-  const int fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  uint64_t size = 0;
+  const int fd = OpenFontFile(Path, size);
   if (fd < 0)
     return nullptr;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<uint64_t>(st.st_size) > TFontFileBytes::kMaxBytes) {
-    ::close(fd);
-    return nullptr;
-  }
   std::shared_ptr<TFontFileReader> reader(new TFontFileReader);
   reader->FDescriptor = fd;
-  reader->FSize = static_cast<uint64_t>(st.st_size);
+  reader->FSize = size;
   return reader;
 }
 

@@ -215,6 +215,61 @@ TEST(FontHost, FileBytesHoldWhileTheFileChangesSize) {
   std::filesystem::remove_all(dir);
 }
 
+// A face draws from its file in parts, read as they are needed: it gives
+// the outlines the file's bytes read whole give, and once another program
+// shortens the file, a glyph past its new end fails to load (no outline)
+// instead of stopping the process, while a face over bytes read whole keeps
+// drawing.
+TEST(FontHost, FaceReadInPartsFailsCleanlyOnceItsFileIsShortened) {
+  if (!HasFile(kLiberationSans))
+    GTEST_SKIP() << "fonts-liberation2 is not installed (scripts/setup.sh)";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("velomira-font-parts-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "face.ttf").string();
+  std::filesystem::copy_file(kLiberationSans, path, std::filesystem::copy_options::overwrite_existing);
+  const TFontFileRef ref{path, 0, ""};
+  auto same = [](const TGlyphOutline& a, const TGlyphOutline& b) {
+    if (a.CellIncX != b.CellIncX || a.Polygons.size() != b.Polygons.size())
+      return false;
+    for (size_t i = 0; i < a.Polygons.size(); ++i) {
+      const auto &p = a.Polygons[i], &q = b.Polygons[i];
+      if (p.Start.X != q.Start.X || p.Start.Y != q.Start.Y || p.Curves.size() != q.Curves.size())
+        return false;
+      for (size_t k = 0; k < p.Curves.size(); ++k) {
+        if (p.Curves[k].Type != q.Curves[k].Type || p.Curves[k].Points.size() != q.Curves[k].Points.size())
+          return false;
+        for (size_t j = 0; j < p.Curves[k].Points.size(); ++j)
+          if (p.Curves[k].Points[j].X != q.Curves[k].Points[j].X ||
+              p.Curves[k].Points[j].Y != q.Curves[k].Points[j].Y)
+            return false;
+      }
+    }
+    return true;
+  };
+
+  TSystemFont inParts(ref, 96);
+  TGlyphOutline partsA, partsB;
+  ASSERT_TRUE(inParts.GetGlyphOutline('A', partsA));
+  ASSERT_NE(TFontHost::Instance().FileData(path), nullptr);  // read whole from here on
+  TSystemFont whole(ref, 96);
+  TGlyphOutline wholeA, wholeB;
+  ASSERT_TRUE(whole.GetGlyphOutline('A', wholeA));
+  EXPECT_TRUE(same(partsA, wholeA));
+
+  std::filesystem::resize_file(path, 2000);
+  EXPECT_FALSE(inParts.GetGlyphOutline('B', partsB));
+  EXPECT_TRUE(partsB.Polygons.empty());
+  EXPECT_TRUE(whole.GetGlyphOutline('B', wholeB));
+  // A face first opened now, over the short file, is no face at all.
+  std::filesystem::rename(path, dir / "short.ttf");
+  TSystemFont opened(TFontFileRef{(dir / "short.ttf").string(), 0, ""}, 96);
+  EXPECT_FALSE(opened.Valid());
+  TGlyphOutline none;
+  EXPECT_FALSE(opened.GetGlyphOutline('A', none));
+  std::filesystem::remove_all(dir);
+}
+
 TEST(FontHost, OutlinesMetricsIndicesAndWidths) {
   if (!HasFile(kLiberationSans))
     GTEST_SKIP() << "fonts-liberation2 is not installed (scripts/setup.sh)";
