@@ -42,6 +42,13 @@ struct TJp2HeaderFacts {
   bool HasCdef = false;
   int EnumeratedSpace = -1;
   std::vector<TChannel> Channels;
+  // Whether the header holds a palette, component mapping or channel
+  // definition box (read or not), which the codec applies after decoding.
+  bool Remaps = false;
+  // The enumerated colour space of the colour specification box the codec
+  // takes: the first of method 1 or 2 (-1 when that one holds a profile,
+  // or there is none).
+  int CodecColourSpace = -1;
 };
 
 // Walks the top-level boxes of a JP2 file to its header box. Damaged or cut
