@@ -71,6 +71,10 @@ void TPDFImageDecoder::DecodeJPXToBitmap() {
   // once (the decoder mends cut tile-parts in place).
   std::string bytes = FHasSource ? std::string(FSource) : std::move(Data);
   ReleaseRawInput();
+  // Colour pictures that get no colours of their own afterwards are made
+  // straight as the opaque 32-bit rasters they are drawn as (below), without
+  // a 24-bit copy on the way.
+  picture.OpaqueColour = !cmyk && ColorSpace != "DeviceN" && ColorSpace != "Separation" && ColorSpace != "Indexed";
   const bool loaded = LoadPicture(std::move(bytes), cmyk, ColorSpace == "Indexed", picture, maskInData);
   if (loaded) {
     if (MaskKind == 4 && !MaskByDecodedKey(picture, cmyk)) return;
@@ -83,8 +87,9 @@ void TPDFImageDecoder::DecodeJPXToBitmap() {
     }
     const bool undefined = std::all_of(picture.ChannelTypes().begin(), picture.ChannelTypes().end(),
                                        [](int32_t t) { return t == kChannelUnspecified; });
+    const bool fourComponents = picture.ChannelTypes().size() == 4;
     auto bitmap = std::make_unique<TBitmap>(std::move(static_cast<TBitmap&>(picture)));
-    if (bitmap->PixelFormat() == TPixelFormat::pf32bit) {
+    if (bitmap->PixelFormat() == TPixelFormat::pf32bit && fourComponents) {
       if (cmyk) {
         ConvertReversedCMYK(*bitmap, *ColorManager);
       } else {

@@ -395,10 +395,13 @@ int BytePosition(int32_t type, int used, int i, OPJ_COLOR_SPACE space) {
 struct TSampleToByte {
   int64_t Offset, Maximum;
   bool AsIs;
+  // Unsigned samples that stand as they are: each is its byte, clamped.
+  bool Plain;
   TSampleToByte(const opj_image_comp_t& c, bool keepIndices)
       : Offset(c.sgnd ? int64_t(1) << (c.prec - 1) : 0),
         Maximum((int64_t(1) << c.prec) - 1),
-        AsIs(c.prec == 8 || (keepIndices && c.prec < 8)) {}
+        AsIs(c.prec == 8 || (keepIndices && c.prec < 8)),
+        Plain(AsIs && Offset == 0) {}
   uint8_t operator()(int64_t sample) const {
     const int64_t v = sample + Offset;
     return uint8_t(std::clamp<int64_t>(AsIs ? v : v * 255 / Maximum, 0, 255));
@@ -424,7 +427,9 @@ void CopyComponentToBitmap(const opj_image_t& image, const opj_image_comp_t& c, 
     const int64_t at = (int64_t(image.y0) + y) / c.dy - int64_t(c.y0);
     const OPJ_INT32* row = c.data + size_t(std::clamp<int64_t>(at, 0, int64_t(c.h) - 1)) * c.w;
     uint8_t* out = bitmap.ScanLine(y) + position;
-    if (identity) {
+    if (identity && toByte.Plain) {
+      for (int x = 0; x < width; ++x, out += step) *out = uint8_t(std::clamp<OPJ_INT32>(row[x], 0, 255));
+    } else if (identity) {
       for (int x = 0; x < width; ++x, out += step) *out = toByte(row[x]);
     } else {
       for (int x = 0; x < width; ++x, out += step) *out = toByte(row[column[size_t(x)]]);
@@ -457,10 +462,17 @@ void CopyTileSamples(const uint8_t* samples, int width, int height, const TSampl
   for (int y = 0; y < height; ++y) {
     const uint8_t* in = samples + size_t(y) * size_t(width) * sizeof(TSample);
     uint8_t* out = bitmap.ScanLine(top + y) + size_t(left) * size_t(step) + size_t(position);
-    for (int x = 0; x < width; ++x, in += sizeof(TSample), out += step) {
-      TSample v;
-      std::memcpy(&v, in, sizeof v);
-      *out = toByte(v);
+    TSample v;
+    if (toByte.Plain) {
+      for (int x = 0; x < width; ++x, in += sizeof(TSample), out += step) {
+        std::memcpy(&v, in, sizeof v);
+        *out = uint8_t(std::clamp<int64_t>(v, 0, 255));
+      }
+    } else {
+      for (int x = 0; x < width; ++x, in += sizeof(TSample), out += step) {
+        std::memcpy(&v, in, sizeof v);
+        *out = toByte(v);
+      }
     }
   }
 }
@@ -480,12 +492,45 @@ void CopyTileComponent(const uint8_t* samples, const opj_image_comp_t& c, int wi
   }
 }
 
+// The picture's pixels for the components it uses: grey (or indices), blue
+// green red, or four bytes; opaque colour makes blue green red in 32 bits.
+TPixelFormat PictureFormat(int used, bool opaqueColour) {
+  if (used == 4 || (used == 3 && opaqueColour)) return TPixelFormat::pf32bit;
+  return used == 3 ? TPixelFormat::pf24bit : TPixelFormat::pf8bit;
+}
+
+int BytesPerPixel(TPixelFormat format) {
+  return format == TPixelFormat::pf32bit ? 4 : format == TPixelFormat::pf24bit ? 3 : 1;
+}
+
 // Sets one byte of every pixel to value.
 void FillByte(TBitmap& bitmap, int position, int step, uint8_t value) {
   for (int y = 0; y < bitmap.Height(); ++y) {
     uint8_t* out = bitmap.ScanLine(y) + position;
     for (int x = 0; x < bitmap.Width(); ++x, out += step) *out = value;
   }
+}
+
+// Puts the bytes of count planes into their places of each pixel of the
+// picture: plane i at positions[i]; a fourth byte no plane fills is 255.
+template <int kCount, int kStep>
+void InterleaveRows(const std::vector<TBitmap>& planes, const int* positions, TBitmap& picture) {
+  for (int y = 0; y < picture.Height(); ++y) {
+    const uint8_t* in[kCount];
+    for (int i = 0; i < kCount; ++i) in[i] = planes[size_t(i)].ScanLine(y);
+    uint8_t* out = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x, out += kStep) {
+      for (int i = 0; i < kCount; ++i) out[positions[i]] = in[i][x];
+      if constexpr (kStep > kCount) out[kCount] = 255;
+    }
+  }
+}
+
+void InterleavePlanes(const std::vector<TBitmap>& planes, const int* positions, TBitmap& picture) {
+  const int step = picture.BitsPerPixel() / 8;
+  if (planes.size() == 4) InterleaveRows<4, 4>(planes, positions, picture);
+  else if (step == 4) InterleaveRows<3, 4>(planes, positions, picture);
+  else InterleaveRows<3, 3>(planes, positions, picture);
 }
 
 // A picture decoded tile by tile, with what LoadFromStream keeps of it.
@@ -505,7 +550,7 @@ struct TTiledPicture {
 // False where any of that does not hold or a step fails: the whole decode
 // then decides (a damaged tile fails there as it does here).
 bool DecodeTiles(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool readOpacity, bool useCmyk,
-                 const TJp2HeaderFacts& facts, uint64_t tiles, TTiledPicture& out) {
+                 bool opaqueColour, const TJp2HeaderFacts& facts, uint64_t tiles, TTiledPicture& out) {
   if (kind == TJpeg2000Kind::JP2 && !keepIndices && facts.Remaps) return false;
   TOpenCodec open;
   if (!OpenCodec(source, kind, keepIndices, open)) return false;
@@ -523,10 +568,12 @@ bool DecodeTiles(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool rea
   out.ChannelTypes = ChannelTypesOf(image, facts);
   const int used = int(ComponentsUsed(n));
   const int opacity = readOpacity && !keepIndices ? OpacityComponent(image, useCmyk) : -1;
-  const TPixelFormat format = used == 3 ? TPixelFormat::pf24bit : used == 4 ? TPixelFormat::pf32bit : TPixelFormat::pf8bit;
+  const TPixelFormat format = PictureFormat(used, opaqueColour);
+  const int step = BytesPerPixel(format);
   const int width = int(image.x1 - image.x0), height = int(image.y1 - image.y0);
   out.Picture = TBitmap(width, height, format);
   if (out.Picture.Empty()) return false;
+  if (step > used) FillByte(out.Picture, used, step, 255);
   if (opacity >= 0) out.Opacity = TBitmap(width, height, TPixelFormat::pf8bit);
   // What each component becomes, and where: the picture's bytes, then the
   // opacity's. Parts of the picture that no tile reaches hold sample 0, as
@@ -540,7 +587,7 @@ bool DecodeTiles(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool rea
   std::vector<TTarget> targets;
   for (int i = 0; i < used; ++i)
     targets.push_back({uint32_t(i), TSampleToByte(image.comps[i], keepIndices), &out.Picture,
-                       BytePosition(out.ChannelTypes[size_t(i)], used, i, image.color_space), used});
+                       BytePosition(out.ChannelTypes[size_t(i)], used, i, image.color_space), step});
   if (!out.Opacity.Empty()) targets.push_back({uint32_t(opacity), TSampleToByte(image.comps[opacity], false), &out.Opacity, 0, 1});
   for (const TTarget& t : targets)
     if (const uint8_t zero = t.ToByte(0); zero != 0) FillByte(*t.Bitmap, t.Position, t.Step, zero);
@@ -713,11 +760,11 @@ bool TJpeg2000Bitmap::LoadBytes(std::string bytes, size_t& consumed) {
   if (plan == TDecodePlan::Tiles) {
     TSource source{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
     TTiledPicture tiled;
-    if (DecodeTiles(source, kind, KeepIndices, ReadOpacity, use_cmyk_, facts, tiles, tiled)) {
+    if (DecodeTiles(source, kind, KeepIndices, ReadOpacity, use_cmyk_, OpaqueColour, facts, tiles, tiled)) {
       consumed = std::min(source.Furthest, bytes.size());
       std::string().swap(bytes);
-      const int used = tiled.Picture.BitsPerPixel() / 8;
-      if (tiled.ColourSpace == OPJ_CLRSPC_SYCC && used >= 3) YCbCrToRGB(tiled.Picture, used);
+      const int step = BytesPerPixel(tiled.Picture.PixelFormat());
+      if (tiled.ColourSpace == OPJ_CLRSPC_SYCC && step >= 3) YCbCrToRGB(tiled.Picture, step);
       channel_types_ = std::move(tiled.ChannelTypes);
       Opacity = std::move(tiled.Opacity);
       static_cast<TBitmap&>(*this) = std::move(tiled.Picture);
@@ -764,18 +811,13 @@ bool TJpeg2000Bitmap::LoadBytes(std::string bytes, size_t& consumed) {
   if (used == 1) {
     picture = std::move(planes[0]);
   } else {
-    picture = TBitmap(width, height, used == 3 ? TPixelFormat::pf24bit : TPixelFormat::pf32bit);
+    picture = TBitmap(width, height, PictureFormat(used, OpaqueColour));
     if (picture.Empty()) return grey1x1();
-    for (int i = 0; i < used; ++i) {
-      for (int y = 0; y < height; ++y) {
-        const uint8_t* in = planes[size_t(i)].ScanLine(y);
-        uint8_t* out = picture.ScanLine(y) + positions[i];
-        for (int x = 0; x < width; ++x, out += used) *out = in[x];
-      }
-      planes[size_t(i)] = TBitmap();
-    }
+    InterleavePlanes(planes, positions, picture);
+    planes.clear();
   }
-  if (space == OPJ_CLRSPC_SYCC && used >= 3) YCbCrToRGB(picture, used);
+  const int step = BytesPerPixel(picture.PixelFormat());
+  if (space == OPJ_CLRSPC_SYCC && used >= 3) YCbCrToRGB(picture, step);
   Opacity = std::move(alpha);
   static_cast<TBitmap&>(*this) = std::move(picture);
   return true;

@@ -83,6 +83,10 @@ class TJpeg2000Bitmap : public TBitmap {
   bool ReadOpacity = false;
   TBitmap Opacity;
 
+  // Makes a picture of three components as 32-bit pixels whose fourth byte
+  // is 255, the form colour pictures are drawn in, instead of 24-bit ones.
+  bool OpaqueColour = false;
+
   void SetUseCMYK(bool useCMYK) { use_cmyk_ = useCMYK; }
   bool UseCMYK() const { return use_cmyk_; }
 
