@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <openjpeg.h>
 
@@ -240,17 +241,29 @@ bool ReadCodestreamFacts(const uint8_t* data, size_t size, TJpeg2000Kind kind, T
 // goes, as the codec does with a short one. Every SOT marker (FF90 with its
 // fixed length 10) is taken: the codec looks for the next tile-part past
 // damaged data, and packet data never holds FF followed by a byte over 8F.
-void CutTileParts(std::string& bytes, TJpeg2000Kind kind) {
-  auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+// Bytes that owned does not hold are copied into it at the first cut, and
+// then refer to the copy.
+void CutTileParts(std::string_view& bytes, std::string& owned, TJpeg2000Kind kind) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t size = bytes.size();
   size_t at = 0, end = size;
   if (!CodestreamRange(data, size, kind, at, end)) return;
   for (; at + 12 <= size; ++at) {
-    if (data[at] != 0xFF || data[at + 1] != 0x90 || Get16(data + at + 2) != 10) continue;
+    // Marker bytes are rare in coded data: the search goes from one FF to the next.
+    const void* mark = std::memchr(data + at, 0xFF, size - 11 - at);
+    if (!mark) break;
+    at = size_t(static_cast<const uint8_t*>(mark) - data);
+    if (data[at + 1] != 0x90 || Get16(data + at + 2) != 10) continue;
     const uint64_t length = Get32(data + at + 6), left = size - at;
     if (length <= left) continue;
+    if (bytes.data() != owned.data()) {
+      owned.assign(bytes);
+      bytes = owned;
+      data = reinterpret_cast<const uint8_t*>(owned.data());
+    }
+    auto* writable = reinterpret_cast<uint8_t*>(owned.data());
     const uint32_t cut = uint32_t(std::min<uint64_t>(left, 0xFFFFFFFFu));
-    for (int i = 0; i < 4; ++i) data[at + 6 + size_t(i)] = uint8_t(cut >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) writable[at + 6 + size_t(i)] = uint8_t(cut >> (24 - 8 * i));
   }
 }
 
@@ -411,9 +424,9 @@ struct TSampleToByte {
 // Copies one component into its byte of every pixel. Each component is read
 // by its own size and subsampling: pixel x of the image maps to sample
 // x / dx of the component's grid, clamped to the samples it has.
-void CopyComponentToBitmap(const opj_image_t& image, const opj_image_comp_t& c, TBitmap& bitmap, int position,
-                           int step, bool keepIndices) {
-  const int width = bitmap.Width(), height = bitmap.Height();
+// The rows are width x height pixels from first, stride bytes apart.
+void CopyComponentToBytes(const opj_image_t& image, const opj_image_comp_t& c, uint8_t* first, size_t stride,
+                          int width, int height, int position, int step, bool keepIndices) {
   const TSampleToByte toByte(c, keepIndices);
   std::vector<uint32_t> column{};
   column.resize(size_t(width));
@@ -426,7 +439,7 @@ void CopyComponentToBitmap(const opj_image_t& image, const opj_image_comp_t& c, 
   for (int y = 0; y < height; ++y) {
     const int64_t at = (int64_t(image.y0) + y) / c.dy - int64_t(c.y0);
     const OPJ_INT32* row = c.data + size_t(std::clamp<int64_t>(at, 0, int64_t(c.h) - 1)) * c.w;
-    uint8_t* out = bitmap.ScanLine(y) + position;
+    uint8_t* out = first + size_t(y) * stride + size_t(position);
     if (identity && toByte.Plain) {
       for (int x = 0; x < width; ++x, out += step) *out = uint8_t(std::clamp<OPJ_INT32>(row[x], 0, 255));
     } else if (identity) {
@@ -435,6 +448,12 @@ void CopyComponentToBitmap(const opj_image_t& image, const opj_image_comp_t& c, 
       for (int x = 0; x < width; ++x, out += step) *out = toByte(row[column[size_t(x)]]);
     }
   }
+}
+
+void CopyComponentToBitmap(const opj_image_t& image, const opj_image_comp_t& c, TBitmap& bitmap, int position,
+                           int step, bool keepIndices) {
+  CopyComponentToBytes(image, c, bitmap.ScanLine(0), bitmap.Stride(), bitmap.Width(), bitmap.Height(), position, step,
+                       keepIndices);
 }
 
 // The component the picture's opacity is read from: the one marked as
@@ -511,13 +530,20 @@ void FillByte(TBitmap& bitmap, int position, int step, uint8_t value) {
   }
 }
 
+// From this many bytes of the codec's samples on, a picture is made through
+// planes (see LoadBytes); below, the planes cost more than they save.
+constexpr uint64_t kPlanesFromBytes = uint64_t(1) << 20;
+
+// Planes of a picture's bytes, one a component, rows without padding.
+using TPlanes = std::vector<std::unique_ptr<uint8_t[]>>;
+
 // Puts the bytes of count planes into their places of each pixel of the
 // picture: plane i at positions[i]; a fourth byte no plane fills is 255.
 template <int kCount, int kStep>
-void InterleaveRows(const std::vector<TBitmap>& planes, const int* positions, TBitmap& picture) {
+void InterleaveRows(const TPlanes& planes, const int* positions, TBitmap& picture) {
   for (int y = 0; y < picture.Height(); ++y) {
     const uint8_t* in[kCount];
-    for (int i = 0; i < kCount; ++i) in[i] = planes[size_t(i)].ScanLine(y);
+    for (int i = 0; i < kCount; ++i) in[i] = planes[size_t(i)].get() + size_t(y) * size_t(picture.Width());
     uint8_t* out = picture.ScanLine(y);
     for (int x = 0; x < picture.Width(); ++x, out += kStep) {
       for (int i = 0; i < kCount; ++i) out[positions[i]] = in[i][x];
@@ -526,7 +552,7 @@ void InterleaveRows(const std::vector<TBitmap>& planes, const int* positions, TB
   }
 }
 
-void InterleavePlanes(const std::vector<TBitmap>& planes, const int* positions, TBitmap& picture) {
+void InterleavePlanes(const TPlanes& planes, const int* positions, TBitmap& picture) {
   const int step = picture.BitsPerPixel() / 8;
   if (planes.size() == 4) InterleaveRows<4, 4>(planes, positions, picture);
   else if (step == 4) InterleaveRows<3, 4>(planes, positions, picture);
@@ -640,17 +666,22 @@ void YCbCrToRGB(TBitmap& bitmap, int step) {
   }
 }
 
+// The kind of data whose first n (up to 8) bytes these are.
+TJpeg2000Kind KindOfHead(const uint8_t* head, size_t n) {
+  static const uint8_t kSignature[8] = {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20};
+  if (n == 8 && std::memcmp(head, kSignature, 8) == 0) return TJpeg2000Kind::JP2;
+  if (n >= 4 && head[0] == 0xFF && head[1] == 0x4F && head[2] == 0xFF && head[3] == 0x51)
+    return TJpeg2000Kind::Codestream;
+  return TJpeg2000Kind::Unknown;
+}
+
 }  // namespace
 
 TJpeg2000Kind DetectJpeg2000Kind(TStream& stream) {
   uint8_t head[8];
   const size_t n = stream.Read(head, 8);
   stream.Seek(-int64_t(n), TSeekOrigin::soCurrent);
-  static const uint8_t kSignature[8] = {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20};
-  if (n == 8 && std::memcmp(head, kSignature, 8) == 0) return TJpeg2000Kind::JP2;
-  if (n >= 4 && head[0] == 0xFF && head[1] == 0x4F && head[2] == 0xFF && head[3] == 0x51)
-    return TJpeg2000Kind::Codestream;
-  return TJpeg2000Kind::Unknown;
+  return KindOfHead(head, n);
 }
 
 bool ReadJp2HeaderFacts(const void* bytes, size_t size, TJp2HeaderFacts& facts) {
@@ -724,19 +755,24 @@ bool TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
   const int64_t start = stream.Position(), size = stream.Size();
   stream.ReadString(bytes, size_t(size > start ? size - start : 0));
   size_t consumed = 0;
-  const bool loaded = LoadBytes(std::move(bytes), consumed);
+  const bool loaded = LoadBytes({}, std::move(bytes), consumed);
   stream.Seek(start + int64_t(consumed), TSeekOrigin::soBeginning);
   return loaded;
 }
 
 bool TJpeg2000Bitmap::LoadFromBytes(std::string bytes) {
   size_t consumed = 0;
-  return LoadBytes(std::move(bytes), consumed);
+  return LoadBytes({}, std::move(bytes), consumed);
 }
 
-bool TJpeg2000Bitmap::LoadBytes(std::string bytes, size_t& consumed) {
-  TMemoryStream head(bytes.substr(0, 8));
-  const TJpeg2000Kind kind = DetectJpeg2000Kind(head);
+bool TJpeg2000Bitmap::LoadFromView(std::string_view bytes) {
+  size_t consumed = 0;
+  return LoadBytes(bytes, std::string(), consumed);
+}
+
+bool TJpeg2000Bitmap::LoadBytes(std::string_view bytes, std::string owned, size_t& consumed) {
+  if (!owned.empty()) bytes = owned;
+  const TJpeg2000Kind kind = KindOfHead(reinterpret_cast<const uint8_t*>(bytes.data()), std::min<size_t>(bytes.size(), 8));
   if (kind == TJpeg2000Kind::Unknown) {
     last_error_ = "Unknown JPEG 2000 file type";
     return false;
@@ -744,7 +780,7 @@ bool TJpeg2000Bitmap::LoadBytes(std::string bytes, size_t& consumed) {
   last_error_.clear();
   channel_types_.clear();
   Opacity = TBitmap();
-  CutTileParts(bytes, kind);
+  CutTileParts(bytes, owned, kind);
   TJp2HeaderFacts facts;
   if (kind == TJpeg2000Kind::JP2 && !KeepIndices) ReadJp2HeaderFacts(bytes.data(), bytes.size(), facts);
   uint64_t tiles = 0;
@@ -762,7 +798,7 @@ bool TJpeg2000Bitmap::LoadBytes(std::string bytes, size_t& consumed) {
     TTiledPicture tiled;
     if (DecodeTiles(source, kind, KeepIndices, ReadOpacity, use_cmyk_, OpaqueColour, facts, tiles, tiled)) {
       consumed = std::min(source.Furthest, bytes.size());
-      std::string().swap(bytes);
+      std::string().swap(owned);
       const int step = BytesPerPixel(tiled.Picture.PixelFormat());
       if (tiled.ColourSpace == OPJ_CLRSPC_SYCC && step >= 3) YCbCrToRGB(tiled.Picture, step);
       channel_types_ = std::move(tiled.ChannelTypes);
@@ -780,37 +816,45 @@ bool TJpeg2000Bitmap::LoadBytes(std::string bytes, size_t& consumed) {
   for (int i = 0; i < used; ++i)
     if (!ComponentUsable(image->comps[i])) return grey1x1();
   channel_types_ = ChannelTypesOf(*image, facts);
-  // The coded bytes are not read again: they go before the picture is made.
-  std::string().swap(bytes);
+  // The coded bytes are not read again: those held here go before the
+  // picture is made.
+  std::string().swap(owned);
 
-  // Each component the picture uses becomes a plane of bytes, and its
-  // samples (4 bytes each) are let go of at once: the picture is allocated
-  // only when the codec's samples are gone.
+  // Each colour component of a large picture becomes a plane of bytes, and
+  // its samples (4 bytes each) are let go of at once: the picture is
+  // allocated only when the codec's samples are gone. A small picture, or
+  // one of one byte a pixel (its own plane), is made straight.
   const int width = int(image->x1 - image->x0), height = int(image->y1 - image->y0);
+  const bool inPlanes = used > 1 && uint64_t(width) * uint64_t(height) * uint64_t(used) * 4 >= kPlanesFromBytes;
   const int opacity = ReadOpacity && !KeepIndices ? OpacityComponent(*image, use_cmyk_) : -1;
   TBitmap alpha;
   if (opacity >= 0 && ComponentUsable(image->comps[opacity])) {
     alpha = TBitmap(width, height, TPixelFormat::pf8bit);
     if (!alpha.Empty()) CopyComponentToBitmap(*image, image->comps[opacity], alpha, 0, 1, false);
   }
-  std::vector<TBitmap> planes;
-  for (int i = 0; i < used; ++i) {
-    planes.emplace_back(width, height, TPixelFormat::pf8bit);
-    if (planes.back().Empty()) return grey1x1();
-    opj_image_comp_t& c = image->comps[i];
-    CopyComponentToBitmap(*image, c, planes.back(), 0, 1, KeepIndices);
-    opj_image_data_free(c.data);
-    c.data = nullptr;
-  }
   const OPJ_COLOR_SPACE space = image->color_space;
   int positions[4] = {0, 0, 0, 0};
   for (int i = 0; i < used; ++i) positions[i] = BytePosition(channel_types_[size_t(i)], used, i, space);
-  image.reset();
-
   TBitmap picture;
-  if (used == 1) {
-    picture = std::move(planes[0]);
-  } else {
+  if (!inPlanes) {
+    picture = TBitmap(width, height, PictureFormat(used, OpaqueColour));
+    if (picture.Empty()) return grey1x1();
+    const int step = BytesPerPixel(picture.PixelFormat());
+    for (int i = 0; i < used; ++i)
+      CopyComponentToBitmap(*image, image->comps[i], picture, positions[i], step, KeepIndices);
+    if (step > used) FillByte(picture, used, step, 255);
+  }
+  TPlanes planes;
+  for (int i = 0; i < used && inPlanes; ++i) {
+    planes.emplace_back(new (std::nothrow) uint8_t[size_t(width) * size_t(height)]);
+    if (!planes.back()) return grey1x1();
+    opj_image_comp_t& c = image->comps[i];
+    CopyComponentToBytes(*image, c, planes.back().get(), size_t(width), width, height, 0, 1, KeepIndices);
+    opj_image_data_free(c.data);
+    c.data = nullptr;
+  }
+  image.reset();
+  if (inPlanes) {
     picture = TBitmap(width, height, PictureFormat(used, OpaqueColour));
     if (picture.Empty()) return grey1x1();
     InterleavePlanes(planes, positions, picture);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -100,6 +101,9 @@ class TJpeg2000Bitmap : public TBitmap {
   // the picture takes (no copy is made) and lets go of before the picture
   // is made of the decoded samples.
   bool LoadFromBytes(std::string bytes);
+  // The same for bytes the caller keeps until this returns: they are read
+  // where they are, and copied only where a tile-part length needs mending.
+  bool LoadFromView(std::string_view bytes);
   // Appends a JP2 file: 24-bit bitmaps as red, green, blue, 32-bit ones with
   // opacity, anything else through 24 bits. False with "Failed to create JPEG
   // 2000 image struct for saving" or "JPEG 2000 image encoding failed".
@@ -113,8 +117,9 @@ class TJpeg2000Bitmap : public TBitmap {
   static constexpr uint64_t kMaxSamples = uint64_t(1) << 28;
 
  private:
-  // LoadFromBytes, telling how many of the bytes the decoder read.
-  bool LoadBytes(std::string bytes, size_t& consumed);
+  // Loads bytes, telling how many of them the decoder read: owned, when not
+  // empty (and let go of before the picture is made), else bytes.
+  bool LoadBytes(std::string_view bytes, std::string owned, size_t& consumed);
   bool use_cmyk_ = false;
   std::vector<int32_t> channel_types_;
   mutable std::string last_error_;

@@ -474,8 +474,11 @@ TEST(Jpeg2000Bitmap, TiledPictureDecodesAsOneTile) {
       {"grey and opacity", Fixture({c8, c8}, 2, true)},
   };
   for (TCase& c : cases) {
-    c.Fixture.Width = 300;  // tiles of 64 leave part tiles at the right and bottom
-    c.Fixture.Height = 200;
+    // Tiles of 64 leave part tiles at the right and bottom; the one tile
+    // holds over a megabyte of samples, which the whole decode takes in
+    // planes.
+    c.Fixture.Width = 600;
+    c.Fixture.Height = 400;
     const std::string whole = WriteJp2Fixture(c.Fixture);
     c.Fixture.Tile = 64;
     const std::string tiled = WriteJp2Fixture(c.Fixture);
@@ -484,7 +487,7 @@ TEST(Jpeg2000Bitmap, TiledPictureDecodesAsOneTile) {
       const TJpeg2000Bitmap expected = LoadWith(whole, opaque), ours = LoadWith(tiled, opaque);
       ASSERT_TRUE(expected.LastError().empty()) << c.Name;
       EXPECT_EQ(ours.LastError(), "") << c.Name;
-      EXPECT_EQ(ours.Width(), 300) << c.Name;
+      EXPECT_EQ(ours.Width(), 600) << c.Name;
       EXPECT_TRUE(SamePixels(ours, expected)) << c.Name << (opaque ? ", opaque colour" : "");
       EXPECT_TRUE(SamePixels(ours.Opacity, expected.Opacity)) << c.Name;
       EXPECT_EQ(ours.ChannelTypes(), expected.ChannelTypes()) << c.Name;
@@ -493,8 +496,8 @@ TEST(Jpeg2000Bitmap, TiledPictureDecodesAsOneTile) {
     if (plain.PixelFormat() != TPixelFormat::pf24bit) continue;
     ASSERT_EQ(opaque.PixelFormat(), TPixelFormat::pf32bit) << c.Name;
     bool same = true;
-    for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 300; ++x)
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 600; ++x)
         same = same && std::memcmp(opaque.ScanLine(y) + 4 * x, plain.ScanLine(y) + 3 * x, 3) == 0 &&
                opaque.ScanLine(y)[4 * x + 3] == 255;
     EXPECT_TRUE(same) << c.Name;
