@@ -227,14 +227,16 @@ class TPDFDocument {
 
   // Sorted 0-based positions of the keywords that bound an object's stream data in
   // Data, found in one pass over the file the first time they are asked for: the
-  // searches of the lazy parse then cost a lookup each instead of a rescan of the
-  // rest of the file for every object.
+  // long searches of the lazy parse in a damaged file then cost a lookup each
+  // instead of a rescan of the rest of the file for every object.
   struct TKeywordPositions {
     std::vector<int64_t> Stream;     // "stream", also the one inside "endstream"
     std::vector<int64_t> EndStream;  // "endstream"
     std::vector<int64_t> EndObj;     // "endobj"
   };
   const TKeywordPositions& DataKeywords();
+  // The positions when they have been found for the current Data, else null.
+  const TKeywordPositions* FoundDataKeywords() const;
   // The first header offset of the object table at or after position, when the
   // bytes there read as an object header ("n g obj"); else -1.
   int64_t NextHeaderAt(int64_t position) const;

@@ -2,6 +2,7 @@
 // that survive a wrong Length, and members of object streams.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@
 namespace {
 
 using sv = std::string_view;
+
+// How far a search for a stream keyword reads the bytes themselves before it
+// turns to the positions found over the whole file.
+constexpr int64_t kNearbyKeywordBytes = int64_t{64} << 10;
 
 bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 // NUL, TAB, FF and space: the blanks around stream keywords.
@@ -204,32 +209,43 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
   const int64_t n = static_cast<int64_t>(text.size());
   if (start < 0 || n - start < 13) return false;
 
-  // In the document's own bytes the keywords are looked up in the positions found
-  // once for the whole file; a member text of an object stream is short and
-  // searched as it is.
+  // A keyword is searched for where it lies when the stretch to search is
+  // short, or it is the stream's own data (read in any case). A longer search
+  // in the document's own bytes looks nearby first and then in the positions of
+  // the keywords, found in one pass over the whole file the first time they are
+  // needed (a damaged file: a wrong Length, lost "endobj"s): no object then
+  // reads the rest of the file again. A sound file never needs them.
   const bool inData = text.data() == Document->Data.data() && text.size() == Document->Data.size();
-  const TPDFDocument::TKeywordPositions* keywords = inData ? &Document->DataKeywords() : nullptr;
-  auto next = [&](sv keyword, const std::vector<int64_t> TPDFDocument::TKeywordPositions::*list,
-                  int64_t from) -> int64_t {
+  auto find = [&](sv keyword, int64_t from, int64_t until) -> int64_t {
+    // Occurrences that start before until.
+    const int64_t end = std::min(n, until + static_cast<int64_t>(keyword.size()) - 1);
+    if (end - from < static_cast<int64_t>(keyword.size())) return -1;
+    const void* hit = memmem(text.data() + from, static_cast<size_t>(end - from), keyword.data(), keyword.size());
+    return hit != nullptr ? static_cast<const char*>(hit) - text.data() : -1;
+  };
+  // The first position of keyword in [from, until), or -1.
+  auto next = [&](sv keyword, const std::vector<int64_t> TPDFDocument::TKeywordPositions::*list, int64_t from,
+                  int64_t until, bool streamData = false) -> int64_t {
+    until = std::min(until, n);
+    if (from >= until) return -1;
+    const TPDFDocument::TKeywordPositions* keywords = inData ? Document->FoundDataKeywords() : nullptr;
     if (keywords == nullptr) {
-      const size_t at = text.find(keyword, static_cast<size_t>(from));
-      return at == sv::npos ? -1 : static_cast<int64_t>(at);
+      if (!inData || streamData || until - from <= kNearbyKeywordBytes) return find(keyword, from, until);
+      const int64_t near = find(keyword, from, from + kNearbyKeywordBytes);
+      if (near >= 0) return near;
+      keywords = &Document->DataKeywords();
     }
     const std::vector<int64_t>& positions = keywords->*list;
     const auto it = std::lower_bound(positions.begin(), positions.end(), from);
-    return it == positions.end() ? -1 : *it;
+    return it != positions.end() && *it < until ? *it : -1;
   };
 
   // The keyword "stream" before the end of the object: before its "endobj" and,
   // in a file that lost its "endobj"s, before the next object's header.
-  const int64_t at = next("stream", &TPDFDocument::TKeywordPositions::Stream, start);
+  const int64_t header = inData ? Document->NextHeaderAt(start) : -1;
+  const int64_t at = next("stream", &TPDFDocument::TKeywordPositions::Stream, start, header >= 0 ? header : n);
   if (at < 0) return false;
-  const int64_t endObj = next("endobj", &TPDFDocument::TKeywordPositions::EndObj, start);
-  if (endObj >= 0 && endObj < at) return false;
-  if (inData) {
-    const int64_t header = Document->NextHeaderAt(start);
-    if (header >= 0 && header < at) return false;
-  }
+  if (next("endobj", &TPDFDocument::TKeywordPositions::EndObj, start, at) >= 0) return false;
 
   size_t d = static_cast<size_t>(at) + 6;
   while (d < text.size() && IsBlank(text[d])) ++d;
@@ -261,8 +277,8 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
     const size_t limit = std::min(text.size(), p + 50);
     while (p < limit && IsBlank(text[p])) ++p;
     if (text.substr(p, 9) == "endstream") {
-      const int64_t inside = next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D);
-      if (inside < 0 || inside + 9 > static_cast<int64_t>(p)) {
+      // No "endstream" wholly inside the data.
+      if (next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D, static_cast<int64_t>(p) - 8, true) < 0) {
         dataStart = D;
         length = L;
         return true;
@@ -271,10 +287,9 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
   }
 
   // A wrong or missing Length: the data runs to the first "endstream" of this object.
-  const int64_t e = next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D);
+  const int64_t e = next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D, n);
   if (e < 0) return false;
-  const int64_t o = next("endobj", &TPDFDocument::TKeywordPositions::EndObj, D);
-  if (o >= 0 && o < e) return false;
+  if (next("endobj", &TPDFDocument::TKeywordPositions::EndObj, D, e) >= 0) return false;
   int64_t q = e - 1;
   while (q > D && IsBlank(text[static_cast<size_t>(q)])) --q;
   SkipLineBreakBackward(text, q, D);
@@ -411,6 +426,10 @@ TPDFObjectStream* TPDFDocument::ObjectStreamOf(TPDFIndObj& container) {
   ObjectStreams.push_back(std::move(made));
   stream->AttachedObject = members;
   return members;
+}
+
+const TPDFDocument::TKeywordPositions* TPDFDocument::FoundDataKeywords() const {
+  return KeywordsData == Data.data() && KeywordsSize == Data.size() ? &Keywords : nullptr;
 }
 
 const TPDFDocument::TKeywordPositions& TPDFDocument::DataKeywords() {

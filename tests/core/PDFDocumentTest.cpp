@@ -276,6 +276,23 @@ TEST(PDFDocument, StreamBoundsWithWrongLength) {
   }
 }
 
+TEST(PDFDocument, LargeStreamsBoundedWithoutAPassOverTheFile) {
+  // A stream larger than a nearby search is bounded by its Length and its own
+  // bytes; only a wrong Length sends the search to the keyword positions of the
+  // whole file.
+  const std::string data(300 << 10, 'z');
+  for (const bool rightLength : {true, false}) {
+    SCOPED_TRACE(rightLength ? "Length right" : "Length wrong");
+    std::vector<Body> bodies = kSimple;
+    bodies[3].text = "<< /Length " + std::to_string(rightLength ? data.size() : 12) + " >>\nstream\n" + data +
+                     "\nendstream";
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, BuildPDF(bodies).bytes), 0);
+    EXPECT_EQ(StreamData(doc, 4), data);
+    EXPECT_EQ(doc.FoundDataKeywords() != nullptr, !rightLength);
+  }
+}
+
 TEST(PDFDocument, ObjectHeaders) {
   std::vector<Body> bodies = kSimple;
   bodies.push_back({6, "<68656C6C6F>"});
