@@ -29,6 +29,10 @@ opj_codec_t* OPJ_CALLCONV opj_create_decompress(OPJ_CODEC_FORMAT format) {
 OPJ_BOOL OPJ_CALLCONV opj_decode(opj_codec_t* p_decompressor, opj_stream_t* p_stream, opj_image_t* p_image) {
   VELOMIRA_OPJ_FORWARD(opj_decode, p_decompressor, p_stream, p_image);
 }
+OPJ_BOOL OPJ_CALLCONV opj_decode_tile_data(opj_codec_t* p_codec, OPJ_UINT32 p_tile_index, OPJ_BYTE* p_data,
+                                           OPJ_UINT32 p_data_size, opj_stream_t* p_stream) {
+  VELOMIRA_OPJ_FORWARD(opj_decode_tile_data, p_codec, p_tile_index, p_data, p_data_size, p_stream);
+}
 OPJ_BOOL OPJ_CALLCONV opj_decoder_set_strict_mode(opj_codec_t* p_codec, OPJ_BOOL strict) {
   VELOMIRA_OPJ_FORWARD(opj_decoder_set_strict_mode, p_codec, strict);
 }
@@ -49,9 +53,17 @@ OPJ_BOOL OPJ_CALLCONV opj_end_decompress(opj_codec_t* p_codec, opj_stream_t* p_s
 opj_image_t* OPJ_CALLCONV opj_image_create(OPJ_UINT32 numcmpts, opj_image_cmptparm_t* cmptparms, OPJ_COLOR_SPACE clrspc) {
   VELOMIRA_OPJ_FORWARD(opj_image_create, numcmpts, cmptparms, clrspc);
 }
+void OPJ_CALLCONV opj_image_data_free(void* ptr) { VELOMIRA_OPJ_FORWARD(opj_image_data_free, ptr); }
 void OPJ_CALLCONV opj_image_destroy(opj_image_t* image) { VELOMIRA_OPJ_FORWARD(opj_image_destroy, image); }
 OPJ_BOOL OPJ_CALLCONV opj_read_header(opj_stream_t* p_stream, opj_codec_t* p_codec, opj_image_t** p_image) {
   VELOMIRA_OPJ_FORWARD(opj_read_header, p_stream, p_codec, p_image);
+}
+OPJ_BOOL OPJ_CALLCONV opj_read_tile_header(opj_codec_t* p_codec, opj_stream_t* p_stream, OPJ_UINT32* p_tile_index,
+                                           OPJ_UINT32* p_data_size, OPJ_INT32* p_tile_x0, OPJ_INT32* p_tile_y0,
+                                           OPJ_INT32* p_tile_x1, OPJ_INT32* p_tile_y1, OPJ_UINT32* p_nb_comps,
+                                           OPJ_BOOL* p_should_go_on) {
+  VELOMIRA_OPJ_FORWARD(opj_read_tile_header, p_codec, p_stream, p_tile_index, p_data_size, p_tile_x0, p_tile_y0,
+                       p_tile_x1, p_tile_y1, p_nb_comps, p_should_go_on);
 }
 void OPJ_CALLCONV opj_set_default_decoder_parameters(opj_dparameters_t* parameters) {
   VELOMIRA_OPJ_FORWARD(opj_set_default_decoder_parameters, parameters);

@@ -1,9 +1,9 @@
 // Data built into the binaries by the build step of this folder (see
 // generator/velomira_rcgen.cpp), found by the numeric ids of the engine's
 // resources: 11001-11165 the predefined CMaps, 11932/11936/11949/11950 the
-// CID-to-Unicode tables, 15902 the glyph list, 15903 the dingbats font. Every
-// item is zlib data but the glyph list and the dingbats font, which are read
-// in place.
+// CID-to-Unicode tables (12932/12936/12949/12950 their values beyond the
+// BMP), 15902 the glyph list, 15903 the dingbats font. Every item is stored
+// as the program reads it, in place.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,6 @@ struct TEmbeddedResource {
 extern const TEmbeddedResource kEmbeddedResources[];
 extern const size_t kEmbeddedResourceCount;
 
-// The stored (compressed) bytes of the resource with this id; an empty view
+// The stored bytes of the resource with this id; an empty view
 // when no resource has it.
 std::string_view FindRCData(int id);

@@ -164,7 +164,14 @@ int TCMap::MapCodeByRanges(uint32_t code, uint16_t units[4], uint32_t length) co
   }
   // A CMap that does not say what it maps but has only CID ranges is read as
   // a code-to-CID CMap too.
-  if (MapKind == 2 || (MapKind == 0 && BfRangeList.empty() && !CidRangeList.empty())) {
+  if (MapKind == 2 || (MapKind == 0 && BfRangeList.empty() && CIDRangeCount() > 0)) {
+    if (CompiledCIDRanges.Count > 0) {
+      const int64_t i = CompiledCIDRanges.Find(code);
+      if (i < 0) return -1;
+      const TCMapCIDRange r = CompiledCIDRanges.At(static_cast<size_t>(i));
+      units[0] = static_cast<uint16_t>(r.FirstCID + (code - r.Low));
+      return 1;
+    }
     if (!CidRangeList.empty()) {
       int64_t i = FindRange(CidRangeList, FCidIndex, code, length);
       if (i < 0) return -1;
@@ -538,128 +545,111 @@ std::unique_ptr<TCMap> ParseCMap(std::string_view /*name*/, std::string_view tex
 
 // ---------------------------------------------------------------------------
 // The compiled form
+//
+//   "VCM2", MapKind, IsSingleByte (1 byte each)
+//   the parent's name: its length (1 byte) and its bytes
+//   codespace ranges: their count (1 byte), then Length (1 byte), Low, High
+//   CID ranges: their count, the Low of every range ascending, then for
+//   every range (High - Low) | FirstCID << 16
+// Numbers are 32-bit little-endian. The CID ranges are searched where they
+// lie: a look-up reads only the words it halves through.
 
 namespace {
 
-constexpr std::string_view kCompiledMagic = "VCM1";
+constexpr std::string_view kCompiledMagic = "VCM2";
+constexpr size_t kCompiledCodespaceSize = 9;
 
-void PutNumber(std::string& out, uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<char>(0x80 | (v & 0x7F)));
-    v >>= 7;
-  }
-  out.push_back(static_cast<char>(v));
+uint32_t ReadLE32(const char* p) {
+  return uint32_t(uint8_t(p[0])) | uint32_t(uint8_t(p[1])) << 8 | uint32_t(uint8_t(p[2])) << 16 |
+         uint32_t(uint8_t(p[3])) << 24;
 }
-// Differences as unsigned numbers: 0, -1, 1, -2, ... -> 0, 1, 2, 3, ...
-uint64_t ZigZag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
-int64_t UnZigZag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
 
-// Bounds-checked reads; a read past the end fails the reader and gives 0.
-struct TCompiledReader {
-  std::string_view Data;
-  size_t Pos = 0;
-  bool Failed = false;
-  uint8_t Byte() {
-    if (Pos >= Data.size()) {
-      Failed = true;
-      return 0;
-    }
-    return static_cast<uint8_t>(Data[Pos++]);
-  }
-  uint64_t Number() {
-    uint64_t v = 0;
-    for (int shift = 0; shift < 64; shift += 7) {
-      const uint8_t b = Byte();
-      v |= uint64_t(b & 0x7F) << shift;
-      if (!(b & 0x80)) return v;
-    }
-    Failed = true;
-    return 0;
-  }
-  // A count of entries at least minSize bytes each that fit in what is left.
-  size_t Count(size_t minSize) {
-    const uint64_t n = Number();
-    if (n > (Data.size() - std::min(Pos, Data.size())) / minSize) {
-      Failed = true;
-      return 0;
-    }
-    return static_cast<size_t>(n);
-  }
-  bool U32(uint64_t v, uint32_t& out) {
-    if (v > 0xFFFFFFFFu) Failed = true;
-    out = static_cast<uint32_t>(v);
-    return !Failed;
-  }
-};
+void PutLE32(std::string& out, uint32_t v) {
+  for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>(v >> (8 * k)));
+}
 
 }  // namespace
+
+int64_t TCMap::TCompiledCIDRanges::Find(uint32_t code) const {
+  // The last range starting at or below the code is the only one that can hold it.
+  size_t first = 0, count = Count;
+  while (count > 0) {
+    const size_t half = count / 2;
+    if (ReadLE32(Lows + 4 * (first + half)) <= code) {
+      first += half + 1;
+      count -= half + 1;
+    } else {
+      count = half;
+    }
+  }
+  if (first == 0) return -1;
+  const size_t i = first - 1;
+  return code - ReadLE32(Lows + 4 * i) <= (ReadLE32(Entries + 4 * i) & 0xFFFF) ? static_cast<int64_t>(i) : -1;
+}
+
+TCMapCIDRange TCMap::TCompiledCIDRanges::At(size_t i) const {
+  const uint32_t low = ReadLE32(Lows + 4 * i), entry = ReadLE32(Entries + 4 * i);
+  return {low, low + (entry & 0xFFFF), entry >> 16, 0};
+}
 
 bool WriteCompiledCMap(const TCMap& cmap, std::string& out) {
   out.clear();
   if (!cmap.BfRangeList.empty() || !cmap.LongTargets.empty() || !cmap.SectionList.empty() || cmap.IsIdentity ||
-      cmap.ParentCMapIndex >= 0)
+      cmap.ParentCMapIndex >= 0 || cmap.CompiledCIDRanges.Count > 0 || cmap.ParentCMapName.size() > 0xFF ||
+      cmap.CodeSpaceList.size() > 0xFF || cmap.CidRangeList.size() > 0xFFFFFFFFu)
     return false;
+  // Ordered by Low, ranges must not share a code: the look-up then finds the
+  // one range that holds a code whatever the code's byte length, which is
+  // what the parsed CMap answers too.
+  std::vector<TCMapCIDRange> ranges = cmap.CidRangeList;
+  std::stable_sort(ranges.begin(), ranges.end(),
+                   [](const TCMapCIDRange& a, const TCMapCIDRange& b) { return a.Low < b.Low; });
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const TCMapCIDRange& r = ranges[i];
+    if (r.High < r.Low || r.High - r.Low > 0xFFFF || r.FirstCID > 0xFFFF) return false;
+    if (i + 1 < ranges.size() && r.High >= ranges[i + 1].Low) return false;
+  }
   out += kCompiledMagic;
   out.push_back(static_cast<char>(cmap.MapKind));
   out.push_back(static_cast<char>(cmap.IsSingleByte ? 1 : 0));
-  PutNumber(out, cmap.ParentCMapName.size());
+  out.push_back(static_cast<char>(cmap.ParentCMapName.size()));
   out += cmap.ParentCMapName;
-  PutNumber(out, cmap.CodeSpaceList.size());
+  out.push_back(static_cast<char>(cmap.CodeSpaceList.size()));
   for (const TCMapCodespaceRange& r : cmap.CodeSpaceList) {
     out.push_back(static_cast<char>(r.Length));
-    PutNumber(out, r.Low);
-    PutNumber(out, r.High);
+    PutLE32(out, r.Low);
+    PutLE32(out, r.High);
   }
-  // Ranges mostly follow each other: each is written as its distance from
-  // the one before, which deflates well.
-  PutNumber(out, cmap.CidRangeList.size());
-  int64_t low = 0, cid = 0;
-  for (const TCMapCIDRange& r : cmap.CidRangeList) {
-    if (r.High < r.Low) return false;
-    out.push_back(static_cast<char>(r.Length));
-    PutNumber(out, ZigZag(int64_t(r.Low) - low));
-    PutNumber(out, r.High - r.Low);
-    PutNumber(out, ZigZag(int64_t(r.FirstCID) - cid));
-    low = r.Low;
-    cid = r.FirstCID;
-  }
+  PutLE32(out, static_cast<uint32_t>(ranges.size()));
+  for (const TCMapCIDRange& r : ranges) PutLE32(out, r.Low);
+  for (const TCMapCIDRange& r : ranges) PutLE32(out, (r.High - r.Low) | r.FirstCID << 16);
   return true;
 }
 
 std::unique_ptr<TCMap> ReadCompiledCMap(std::string_view bytes) {
   if (!bytes.starts_with(kCompiledMagic)) return nullptr;
-  TCompiledReader r{bytes, kCompiledMagic.size()};
+  size_t at = kCompiledMagic.size();
+  // Each step checks that what it reads is there.
+  auto has = [&](size_t n) { return bytes.size() - at >= n; };
+  if (!has(3)) return nullptr;
   auto cmap = std::make_unique<TCMap>();
-  cmap->MapKind = r.Byte();
-  cmap->IsSingleByte = r.Byte() != 0;
-  const size_t nameLength = r.Count(1);
-  if (!r.Failed) {
-    cmap->ParentCMapName.assign(bytes.substr(r.Pos, nameLength));
-    r.Pos += nameLength;
-  }
-  const size_t spaces = r.Count(3);
+  cmap->MapKind = static_cast<uint8_t>(bytes[at]);
+  cmap->IsSingleByte = bytes[at + 1] != 0;
+  const size_t nameLength = static_cast<uint8_t>(bytes[at + 2]);
+  at += 3;
+  if (!has(nameLength + 1)) return nullptr;
+  cmap->ParentCMapName.assign(bytes.substr(at, nameLength));
+  at += nameLength;
+  const size_t spaces = static_cast<uint8_t>(bytes[at++]);
+  if (!has(spaces * kCompiledCodespaceSize + 4)) return nullptr;
   cmap->CodeSpaceList.reserve(spaces);
-  for (size_t i = 0; i < spaces && !r.Failed; ++i) {
-    TCMapCodespaceRange c;
-    c.Length = r.Byte();
-    r.U32(r.Number(), c.Low);
-    r.U32(r.Number(), c.High);
-    cmap->CodeSpaceList.push_back(c);
+  for (size_t i = 0; i < spaces; ++i, at += kCompiledCodespaceSize) {
+    const char* p = bytes.data() + at;
+    cmap->CodeSpaceList.push_back({ReadLE32(p + 1), ReadLE32(p + 5), static_cast<uint8_t>(p[0])});
   }
-  const size_t ranges = r.Count(4);
-  cmap->CidRangeList.reserve(ranges);
-  int64_t low = 0, cid = 0;
-  for (size_t i = 0; i < ranges && !r.Failed; ++i) {
-    TCMapCIDRange c;
-    c.Length = r.Byte();
-    low += UnZigZag(r.Number());
-    const uint64_t span = r.Number();
-    cid += UnZigZag(r.Number());
-    if (low < 0 || cid < 0 || !r.U32(uint64_t(low), c.Low) || !r.U32(uint64_t(low) + span, c.High) ||
-        !r.U32(uint64_t(cid), c.FirstCID))
-      break;
-    cmap->CidRangeList.push_back(c);
-  }
-  if (r.Failed || r.Pos != bytes.size()) return nullptr;
+  const size_t ranges = ReadLE32(bytes.data() + at);
+  at += 4;
+  if ((bytes.size() - at) / 8 != ranges || (bytes.size() - at) % 8 != 0) return nullptr;
+  cmap->CompiledCIDRanges = {bytes.data() + at, bytes.data() + at + 4 * ranges, ranges};
   return cmap;
 }

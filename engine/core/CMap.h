@@ -60,6 +60,21 @@ class TCMap {
   std::vector<TCMapSection> SectionList;
   std::vector<TCMapCodespaceRange> CodeSpaceList;
   std::vector<TCMapCIDRange> CidRangeList;
+  // The CID ranges of a compiled CMap (ReadCompiledCMap), read where its
+  // bytes lie: Count ranges ordered by Low, no two holding one code, so the
+  // one range holding a code answers it whatever the code's byte length.
+  // Empty for a parsed CMap, whose ranges are in CidRangeList.
+  struct TCompiledCIDRanges {
+    const char* Lows = nullptr;     // Count little-endian 32-bit first codes, ascending
+    const char* Entries = nullptr;  // Count words: (High - Low) | FirstCID << 16
+    size_t Count = 0;
+    // Position of the range holding the code, or -1.
+    int64_t Find(uint32_t code) const;
+    // The range at a position (Length 0: the form does not keep it).
+    TCMapCIDRange At(size_t i) const;
+  };
+  TCompiledCIDRanges CompiledCIDRanges;
+  size_t CIDRangeCount() const { return CidRangeList.size() + CompiledCIDRanges.Count; }
   std::vector<TCMapBFRange> BfRangeList;
   std::u16string LongTargets;  // units of bf targets beyond their fourth
   std::string CMapName;  // set by whoever keeps the CMap
@@ -108,8 +123,7 @@ class TCMap {
 
   // Position in the list of the range holding the code, or -1, by the rule
   // of MapCodeByRanges. Large tables whose ranges of one length do not
-  // overlap (every predefined CMap) are searched by halving through an index
-  // built on first use.
+  // overlap are searched by halving through an index built on first use.
   struct TRangeIndex {
     size_t Count = SIZE_MAX;  // ranges indexed; another count means stale
     bool Disjoint = false;
@@ -147,13 +161,15 @@ class TCMapParser {
 std::unique_ptr<TCMap> ParseCMap(std::string_view name, std::string_view text);
 
 // A code-to-CID CMap as compact bytes, the form the predefined CMaps are
-// built into the program in: codespace and CID ranges, the kind, the
-// one-byte flag and the parent's name. False (out empty) for a CMap that
-// holds more than that (bf ranges, code sections, identity) or a range whose
-// High is below its Low.
+// built into the program in: codespace and CID ranges (ordered by their first
+// code), the kind, the one-byte flag and the parent's name. False (out empty)
+// for a CMap that holds more than that (bf ranges, code sections, identity),
+// a range whose High is below its Low, ranges that share a code, a range of
+// more than 65536 codes or a CID above 65535.
 bool WriteCompiledCMap(const TCMap& cmap, std::string& out);
-// The CMap of bytes that WriteCompiledCMap gave; nullptr for bytes of
-// another form, cut short or with anything left over.
+// The CMap of bytes that WriteCompiledCMap gave, its CID ranges read in place:
+// the bytes must outlive it. nullptr for bytes of another form, cut short or
+// with anything left over.
 std::unique_ptr<TCMap> ReadCompiledCMap(std::string_view bytes);
 
 // The 165 predefined CMaps; the name at 1-based position k is resource 11000 + k.

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/EmbeddedResources.h"
 #include "core/Utilities.h"
 #include "core/Flate.h"
 #include "core/NameIndex.h"

@@ -268,7 +268,19 @@ void TWordPairList::Sort() {
   }
 }
 
+void TWordPairList::ViewIndexed(std::string_view values) {
+  PairKeys.clear();
+  PairValues.clear();
+  IndexedValues = values.substr(0, std::min<size_t>(values.size(), 0x10000 * 2) & ~size_t{1});
+}
+
 uint16_t TWordPairList::Find(uint16_t key) {
+  if (!IndexedValues.empty()) {
+    Found = size_t(key) * 2 < IndexedValues.size();
+    return Found ? static_cast<uint16_t>(uint8_t(IndexedValues[2 * size_t(key)]) |
+                                         uint8_t(IndexedValues[2 * size_t(key) + 1]) << 8)
+                 : 0;
+  }
   const size_t pos =
       static_cast<size_t>(std::lower_bound(PairKeys.begin(), PairKeys.end(), key) - PairKeys.begin());
   Found = pos < PairKeys.size() && PairKeys[pos] == key;

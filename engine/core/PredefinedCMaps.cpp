@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "core/CMap.h"
-#include "core/EmbeddedResources.h"
 #include "core/Utilities.h"
+#include "resources/VelomiraResources.h"
 
 // ---------------------------------------------------------------------------
 // Predefined CMaps
@@ -24,27 +24,31 @@ int PredefinedCMapIndex(std::string_view name) {
 
 std::unique_ptr<TCMap> ReadPredefinedCMap(std::string_view name) {
   const int k = PredefinedCMapIndex(name);
-  std::string bytes;
-  if (k == 0 || !LoadInflatedResource(11000 + k, bytes)) return nullptr;
-  return ReadCompiledCMap(bytes);
+  if (k == 0) return nullptr;
+  // Stored as it is read: the CMap searches the resource bytes in place.
+  const std::string_view bytes = FindRCData(11000 + k);
+  return bytes.empty() ? nullptr : ReadCompiledCMap(bytes);
 }
 
 // ---------------------------------------------------------------------------
 // CID-to-Unicode tables
+//
+// Resource N (11000 + code page) holds a little-endian 16-bit Unicode value
+// for every CID from 0 on, 0 for none and for values beyond the BMP; resource
+// N + 1000 holds those values as 6-byte entries (CID, low 16 bits, high 16
+// bits), ordered by CID. Both are read where they lie.
 
 namespace {
 
-// Empty until first asked for; freed when the thread ends. The second list of
-// a slot holds the values beyond the BMP: CID -> index into its values. A
-// list's look-up notes whether it found the key, so each thread that draws
-// pages (page export runs several) has lists of its own.
+// Views of the tables, made on first use; each thread that draws pages (page
+// export runs several) has views of its own, since a list's look-up notes
+// whether it found the key. The bytes they view are shared and read-only.
 thread_local std::unique_ptr<TWordPairList> gCIDToUnicodeSlots[4];
-thread_local std::unique_ptr<TWordPairList> gBeyondBMPSlots[4];
-thread_local std::vector<uint32_t> gBeyondBMPValues[4];
+thread_local std::string_view gBeyondBMPSlots[4];
 
-uint16_t LE16(const std::string& data, size_t at) {
-  return static_cast<uint16_t>(static_cast<uint8_t>(data[at]) | (static_cast<uint8_t>(data[at + 1]) << 8));
-}
+uint16_t LE16(const char* p) { return static_cast<uint16_t>(uint8_t(p[0]) | uint8_t(p[1]) << 8); }
+
+constexpr size_t kBeyondBMPEntrySize = 6;
 
 }  // namespace
 
@@ -58,23 +62,11 @@ TWordPairList* GetCIDToUnicodeMap(int codePage) {
     default: return nullptr;
   }
   if (!gCIDToUnicodeSlots[slot]) {
+    // A missing table leaves the list empty: every CID unmapped.
     auto list = std::make_unique<TWordPairList>();
-    std::string data;
-    // A missing or damaged table leaves the list empty: every CID unmapped.
-    if (LoadInflatedResource(11000 + codePage, data)) {
-      list->Reserve(std::min<size_t>(data.size() / 2, 0x10000));
-      for (size_t i = 0; i + 1 < data.size() && i / 2 <= 0xFFFF; i += 2) list->Add(static_cast<uint16_t>(i / 2), LE16(data, i));
-      list->Sort();
-    }
-    auto beyond = std::make_unique<TWordPairList>();
-    if (LoadInflatedResource(12000 + codePage, data)) {
-      for (size_t i = 0; i + 5 < data.size() && gBeyondBMPValues[slot].size() < 0xFFFF; i += 6) {
-        beyond->Add(LE16(data, i), static_cast<uint16_t>(gBeyondBMPValues[slot].size()));
-        gBeyondBMPValues[slot].push_back(LE16(data, i + 2) | uint32_t(LE16(data, i + 4)) << 16);
-      }
-      beyond->Sort();
-    }
-    gBeyondBMPSlots[slot] = std::move(beyond);
+    list->ViewIndexed(FindRCData(11000 + codePage));
+    const std::string_view beyond = FindRCData(12000 + codePage);
+    gBeyondBMPSlots[slot] = beyond.substr(0, beyond.size() - beyond.size() % kBeyondBMPEntrySize);
     gCIDToUnicodeSlots[slot] = std::move(list);
   }
   return gCIDToUnicodeSlots[slot].get();
@@ -86,8 +78,21 @@ uint32_t CIDToUnicodeValue(TWordPairList* table, uint16_t cid) {
   if (u != 0) return u;
   for (int slot = 0; slot < 4; ++slot) {
     if (gCIDToUnicodeSlots[slot].get() != table) continue;
-    const uint16_t k = gBeyondBMPSlots[slot]->Find(cid);
-    return gBeyondBMPSlots[slot]->Found ? gBeyondBMPValues[slot][k] : 0;
+    // Halving through the entries, ordered by CID.
+    const std::string_view beyond = gBeyondBMPSlots[slot];
+    size_t first = 0, count = beyond.size() / kBeyondBMPEntrySize;
+    while (count > 0) {
+      const size_t half = count / 2;
+      if (LE16(beyond.data() + (first + half) * kBeyondBMPEntrySize) < cid) {
+        first += half + 1;
+        count -= half + 1;
+      } else {
+        count = half;
+      }
+    }
+    const char* entry = beyond.data() + first * kBeyondBMPEntrySize;
+    if (first * kBeyondBMPEntrySize >= beyond.size() || LE16(entry) != cid) return 0;
+    return LE16(entry + 2) | uint32_t(LE16(entry + 4)) << 16;
   }
   return 0;
 }

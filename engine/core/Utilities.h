@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/PlatformFile.h"
@@ -164,13 +165,19 @@ class TWordPairList {
   // The value of the first pair with that key, Found set; 0 with Found cleared when
   // absent. The pairs must be sorted, or keys may be missed.
   uint16_t Find(uint16_t key);
-  int Count() const { return static_cast<int>(PairKeys.size()); }
+  int Count() const { return static_cast<int>(PairKeys.size() + IndexedValues.size() / 2); }
+  // Makes the table a view of little-endian 16-bit values where key k has
+  // the k-th value, read in place (the bytes must outlive the table): no
+  // pairs are built or sorted. Pairs added before are dropped; none may be
+  // added after.
+  void ViewIndexed(std::string_view values);
 
   bool Found = false;
 
  private:
   std::vector<uint16_t> PairKeys;
   std::vector<uint16_t> PairValues;
+  std::string_view IndexedValues;
 };
 
 // A set of unsigned 32-bit numbers with constant-time membership, kept as lazily

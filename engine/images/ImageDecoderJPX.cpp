@@ -21,15 +21,17 @@ bool CountsAsCMYK(const TPDFImageDecoder& d) {
   return false;
 }
 
-// Loads the JPEG 2000 bytes, which the picture takes and lets go of as soon
-// as they are decoded; false when they are neither a JP2 file nor a
-// codestream. Indexed images keep their indices: a palette box in the file
-// is not applied over the PDF's own lookup table.
-bool LoadPicture(std::string bytes, bool cmyk, bool indexed, TJpeg2000Bitmap& picture, bool opacity = false) {
+// Loads the JPEG 2000 bytes: made, which the picture takes and lets go of as
+// soon as they are decoded, or else source, read where it is; false when
+// they are neither a JP2 file nor a codestream. Indexed images keep their
+// indices: a palette box in the file is not applied over the PDF's own
+// lookup table.
+bool LoadPicture(std::string_view source, std::string made, bool cmyk, bool indexed, TJpeg2000Bitmap& picture,
+                 bool opacity = false) {
   picture.SetUseCMYK(cmyk);
   picture.KeepIndices = indexed;
   picture.ReadOpacity = opacity;
-  return picture.LoadFromBytes(std::move(bytes));
+  return made.empty() ? picture.LoadFromView(source) : picture.LoadFromBytes(std::move(made));
 }
 
 // Four components that no channel definition names stand in the picture's
@@ -67,11 +69,16 @@ void TPDFImageDecoder::DecodeJPXToBitmap() {
   TJpeg2000Bitmap picture;
   const bool cmyk = CountsAsCMYK(*this);
   const bool maskInData = SMaskInData != 0 && MaskKind == 0;
-  // The bytes a filter made are handed over; the stream's own are copied
-  // once (the decoder mends cut tile-parts in place).
-  std::string bytes = FHasSource ? std::string(FSource) : std::move(Data);
+  // The bytes a filter made are handed over; the stream's own are read where
+  // they are (the decoder copies them only to mend a cut tile-part).
+  const std::string_view source = FHasSource ? FSource : std::string_view();
+  std::string made = FHasSource ? std::string() : std::move(Data);
   ReleaseRawInput();
-  const bool loaded = LoadPicture(std::move(bytes), cmyk, ColorSpace == "Indexed", picture, maskInData);
+  // Colour pictures that get no colours of their own afterwards are made
+  // straight as the opaque 32-bit rasters they are drawn as (below), without
+  // a 24-bit copy on the way.
+  picture.OpaqueColour = !cmyk && ColorSpace != "DeviceN" && ColorSpace != "Separation" && ColorSpace != "Indexed";
+  const bool loaded = LoadPicture(source, std::move(made), cmyk, ColorSpace == "Indexed", picture, maskInData);
   if (loaded) {
     if (MaskKind == 4 && !MaskByDecodedKey(picture, cmyk)) return;
     if (maskInData && !picture.Opacity.Empty()) {
@@ -83,8 +90,9 @@ void TPDFImageDecoder::DecodeJPXToBitmap() {
     }
     const bool undefined = std::all_of(picture.ChannelTypes().begin(), picture.ChannelTypes().end(),
                                        [](int32_t t) { return t == kChannelUnspecified; });
+    const bool fourComponents = picture.ChannelTypes().size() == 4;
     auto bitmap = std::make_unique<TBitmap>(std::move(static_cast<TBitmap&>(picture)));
-    if (bitmap->PixelFormat() == TPixelFormat::pf32bit) {
+    if (bitmap->PixelFormat() == TPixelFormat::pf32bit && fourComponents) {
       if (cmyk) {
         ConvertReversedCMYK(*bitmap, *ColorManager);
       } else {
@@ -193,7 +201,7 @@ void TPDFImageDecoder::DecodeJPXToImage() {
   const bool cmyk = CountsAsCMYK(*this);
   std::string bytes(RawSamples.begin(), RawSamples.end());
   TOvpImageByteArray().swap(RawSamples);
-  if (!LoadPicture(std::move(bytes), cmyk, ColorSpace == "Indexed", picture)) return;
+  if (!LoadPicture({}, std::move(bytes), cmyk, ColorSpace == "Indexed", picture)) return;
   const TPixelFormat format = picture.PixelFormat();
   int32_t components = 0;
   bool reverse = false;

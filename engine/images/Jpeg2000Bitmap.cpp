@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <openjpeg.h>
 
@@ -240,17 +241,29 @@ bool ReadCodestreamFacts(const uint8_t* data, size_t size, TJpeg2000Kind kind, T
 // goes, as the codec does with a short one. Every SOT marker (FF90 with its
 // fixed length 10) is taken: the codec looks for the next tile-part past
 // damaged data, and packet data never holds FF followed by a byte over 8F.
-void CutTileParts(std::string& bytes, TJpeg2000Kind kind) {
-  auto* data = reinterpret_cast<uint8_t*>(bytes.data());
+// Bytes that owned does not hold are copied into it at the first cut, and
+// then refer to the copy.
+void CutTileParts(std::string_view& bytes, std::string& owned, TJpeg2000Kind kind) {
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t size = bytes.size();
   size_t at = 0, end = size;
   if (!CodestreamRange(data, size, kind, at, end)) return;
   for (; at + 12 <= size; ++at) {
-    if (data[at] != 0xFF || data[at + 1] != 0x90 || Get16(data + at + 2) != 10) continue;
+    // Marker bytes are rare in coded data: the search goes from one FF to the next.
+    const void* mark = std::memchr(data + at, 0xFF, size - 11 - at);
+    if (!mark) break;
+    at = size_t(static_cast<const uint8_t*>(mark) - data);
+    if (data[at + 1] != 0x90 || Get16(data + at + 2) != 10) continue;
     const uint64_t length = Get32(data + at + 6), left = size - at;
     if (length <= left) continue;
+    if (bytes.data() != owned.data()) {
+      owned.assign(bytes);
+      bytes = owned;
+      data = reinterpret_cast<const uint8_t*>(owned.data());
+    }
+    auto* writable = reinterpret_cast<uint8_t*>(owned.data());
     const uint32_t cut = uint32_t(std::min<uint64_t>(left, 0xFFFFFFFFu));
-    for (int i = 0; i < 4; ++i) data[at + 6 + size_t(i)] = uint8_t(cut >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i) writable[at + 6 + size_t(i)] = uint8_t(cut >> (24 - 8 * i));
   }
 }
 
@@ -263,60 +276,81 @@ uint64_t DecodeCost(const TCodestreamFacts& facts, uint64_t components) {
          samples * kBytesPerSample + (samples / facts.CodeBlockArea + 1) * kBytesPerCodeBlock;
 }
 
-// How the codestream may be decoded, decided before the codec reads it.
-enum class TDecodePlan { Refuse, Whole, UsedComponents };
+// How the codestream may be decoded, decided before the codec reads it:
+// refused, whole, tile by tile (a whole decode of a picture of several
+// tiles, made one tile at a time where the picture allows it), or only the
+// components the picture uses.
+enum class TDecodePlan { Refuse, Whole, Tiles, UsedComponents };
 
-TDecodePlan PlanDecode(const uint8_t* data, size_t size, TJpeg2000Kind kind) {
+TDecodePlan PlanDecode(const uint8_t* data, size_t size, TJpeg2000Kind kind, uint64_t& tiles) {
   TCodestreamFacts facts;
   bool valid = true;
   if (!ReadCodestreamFacts(data, size, kind, facts, valid)) return TDecodePlan::Whole;
   if (!valid || facts.Width * facts.Height * facts.Components > TJpeg2000Bitmap::kMaxSamples) return TDecodePlan::Refuse;
+  tiles = facts.Tiles;
   if (facts.Tiles > kMaxTiles || facts.Tiles * facts.Components > kMaxTileComponents) return TDecodePlan::Refuse;
   const uint64_t used = ComponentsUsed(facts.Components);
   const uint64_t limit = kCodecBytesFloor + kCodecBytesPerPixel * facts.Width * facts.Height * used;
-  if (DecodeCost(facts, facts.Components) <= limit) return TDecodePlan::Whole;
+  if (DecodeCost(facts, facts.Components) <= limit) return facts.Tiles > 1 ? TDecodePlan::Tiles : TDecodePlan::Whole;
   if (DecodeCost(facts, used) <= limit) return TDecodePlan::UsedComponents;
   return TDecodePlan::Refuse;
 }
 
-// Reads the header, refuses costs over the limit and decodes what it can
-// (past the limit only the components the picture uses, when that brings
-// it within); a cut codestream keeps the parts that decoded.
-TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices) {
-  const TDecodePlan plan = PlanDecode(source.Data, source.Size, kind);
-  if (plan == TDecodePlan::Refuse) return nullptr;
-  TCodec codec(opj_create_decompress(kind == TJpeg2000Kind::JP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
-  if (!codec) return nullptr;
-  SilenceCodec(codec.get());
+// The codec over source with its main header read: the picture's size and
+// components, no samples yet.
+struct TOpenCodec {
+  TCodec Codec;
+  TOpjStream Stream;
+  TImage Image;
+};
+
+// False when the codec refuses the header, or the picture is empty or over
+// the sample cap.
+bool OpenCodec(TSource& source, TJpeg2000Kind kind, bool keepIndices, TOpenCodec& open) {
+  open.Codec.reset(opj_create_decompress(kind == TJpeg2000Kind::JP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+  if (!open.Codec) return false;
+  opj_codec_t* codec = open.Codec.get();
+  SilenceCodec(codec);
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   if (keepIndices) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
-  if (!opj_setup_decoder(codec.get(), &parameters)) return nullptr;
-  opj_decoder_set_strict_mode(codec.get(), OPJ_FALSE);
-  TOpjStream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
-  if (!stream) return nullptr;
-  opj_stream_set_user_data(stream.get(), &source, nullptr);
-  opj_stream_set_user_data_length(stream.get(), source.Size);
-  opj_stream_set_read_function(stream.get(), SourceRead);
-  opj_stream_set_skip_function(stream.get(), SourceSkip);
-  opj_stream_set_seek_function(stream.get(), SourceSeek);
+  if (!opj_setup_decoder(codec, &parameters)) return false;
+  opj_decoder_set_strict_mode(codec, OPJ_FALSE);
+  open.Stream.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+  opj_stream_t* stream = open.Stream.get();
+  if (!stream) return false;
+  opj_stream_set_user_data(stream, &source, nullptr);
+  opj_stream_set_user_data_length(stream, source.Size);
+  opj_stream_set_read_function(stream, SourceRead);
+  opj_stream_set_skip_function(stream, SourceSkip);
+  opj_stream_set_seek_function(stream, SourceSeek);
   opj_image_t* raw = nullptr;
-  if (!opj_read_header(stream.get(), codec.get(), &raw)) {
+  if (!opj_read_header(stream, codec, &raw)) {
     opj_image_destroy(raw);
-    return nullptr;
+    return false;
   }
-  TImage image(raw);
-  if (image->x1 <= image->x0 || image->y1 <= image->y0 || image->numcomps == 0) return nullptr;
-  const uint64_t samples = uint64_t(image->x1 - image->x0) * (image->y1 - image->y0) * image->numcomps;
-  if (samples > TJpeg2000Bitmap::kMaxSamples) return nullptr;
+  open.Image.reset(raw);
+  const opj_image_t& image = *open.Image;
+  if (image.x1 <= image.x0 || image.y1 <= image.y0 || image.numcomps == 0) return false;
+  const uint64_t samples = uint64_t(image.x1 - image.x0) * (image.y1 - image.y0) * image.numcomps;
+  return samples <= TJpeg2000Bitmap::kMaxSamples;
+}
+
+// Reads the header and decodes what it can (with plan UsedComponents only
+// the components the picture uses); a cut codestream keeps the parts that
+// decoded.
+TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices, TDecodePlan plan) {
+  if (plan == TDecodePlan::Refuse) return nullptr;
+  TOpenCodec open;
+  if (!OpenCodec(source, kind, keepIndices, open)) return nullptr;
   if (plan == TDecodePlan::UsedComponents) {
-    const uint32_t used = ComponentsUsed(image->numcomps);
+    const uint32_t used = ComponentsUsed(open.Image->numcomps);
     const OPJ_UINT32 indices[4] = {0, 1, 2, 3};
-    if (!opj_set_decoded_components(codec.get(), used, indices, OPJ_FALSE)) return nullptr;
+    if (!opj_set_decoded_components(open.Codec.get(), used, indices, OPJ_FALSE)) return nullptr;
   }
-  if (!opj_decode(codec.get(), stream.get(), image.get())) return nullptr;
-  opj_end_decompress(codec.get(), stream.get());
-  return image;
+  if (!opj_decode(open.Codec.get(), open.Stream.get(), open.Image.get())) return nullptr;
+  opj_end_decompress(open.Codec.get(), open.Stream.get());
+  return std::move(open.Image);
 }
 
 // A component is usable when its sizes and precision make sense.
@@ -368,30 +402,251 @@ int BytePosition(int32_t type, int used, int i, OPJ_COLOR_SPACE space) {
   }
 }
 
+// One component's samples as bytes of the picture: signed samples are moved
+// up by half their range, then 8-bit samples (and indices of up to 8 bits
+// kept as numbers) stand as they are and others are scaled to 0 .. 255.
+struct TSampleToByte {
+  int64_t Offset, Maximum;
+  bool AsIs;
+  // Unsigned samples that stand as they are: each is its byte, clamped.
+  bool Plain;
+  TSampleToByte(const opj_image_comp_t& c, bool keepIndices)
+      : Offset(c.sgnd ? int64_t(1) << (c.prec - 1) : 0),
+        Maximum((int64_t(1) << c.prec) - 1),
+        AsIs(c.prec == 8 || (keepIndices && c.prec < 8)),
+        Plain(AsIs && Offset == 0) {}
+  uint8_t operator()(int64_t sample) const {
+    const int64_t v = sample + Offset;
+    return uint8_t(std::clamp<int64_t>(AsIs ? v : v * 255 / Maximum, 0, 255));
+  }
+};
+
 // Copies one component into its byte of every pixel. Each component is read
 // by its own size and subsampling: pixel x of the image maps to sample
 // x / dx of the component's grid, clamped to the samples it has.
-void CopyComponentToBitmap(const opj_image_t& image, const opj_image_comp_t& c, TBitmap& bitmap, int position,
-                           int step, bool keepIndices) {
-  const int width = bitmap.Width(), height = bitmap.Height();
-  const int64_t maximum = (int64_t(1) << c.prec) - 1;
-  const int64_t offset = c.sgnd ? int64_t(1) << (c.prec - 1) : 0;
+// The rows are width x height pixels from first, stride bytes apart.
+void CopyComponentToBytes(const opj_image_t& image, const opj_image_comp_t& c, uint8_t* first, size_t stride,
+                          int width, int height, int position, int step, bool keepIndices) {
+  const TSampleToByte toByte(c, keepIndices);
   std::vector<uint32_t> column{};
   column.resize(size_t(width));
+  bool identity = true;
   for (int x = 0; x < width; ++x) {
     const int64_t at = (int64_t(image.x0) + x) / c.dx - int64_t(c.x0);
     column[size_t(x)] = uint32_t(std::clamp<int64_t>(at, 0, int64_t(c.w) - 1));
+    identity = identity && column[size_t(x)] == uint32_t(x);
   }
   for (int y = 0; y < height; ++y) {
     const int64_t at = (int64_t(image.y0) + y) / c.dy - int64_t(c.y0);
     const OPJ_INT32* row = c.data + size_t(std::clamp<int64_t>(at, 0, int64_t(c.h) - 1)) * c.w;
-    uint8_t* out = bitmap.ScanLine(y) + position;
-    for (int x = 0; x < width; ++x, out += step) {
-      const int64_t v = int64_t(row[column[size_t(x)]]) + offset;
-      const int64_t scaled = (c.prec == 8 || (keepIndices && c.prec < 8)) ? v : v * 255 / maximum;
-      *out = uint8_t(std::clamp<int64_t>(scaled, 0, 255));
+    uint8_t* out = first + size_t(y) * stride + size_t(position);
+    if (identity && toByte.Plain) {
+      for (int x = 0; x < width; ++x, out += step) *out = uint8_t(std::clamp<OPJ_INT32>(row[x], 0, 255));
+    } else if (identity) {
+      for (int x = 0; x < width; ++x, out += step) *out = toByte(row[x]);
+    } else {
+      for (int x = 0; x < width; ++x, out += step) *out = toByte(row[column[size_t(x)]]);
     }
   }
+}
+
+void CopyComponentToBitmap(const opj_image_t& image, const opj_image_comp_t& c, TBitmap& bitmap, int position,
+                           int step, bool keepIndices) {
+  CopyComponentToBytes(image, c, bitmap.ScanLine(0), bitmap.Stride(), bitmap.Width(), bitmap.Height(), position, step,
+                       keepIndices);
+}
+
+// The component the picture's opacity is read from: the one marked as
+// opacity, else the second of two or the fourth of four when the data is not
+// CMYK; -1 for none.
+int OpacityComponent(const opj_image_t& image, bool useCmyk) {
+  const uint32_t n = image.numcomps;
+  for (uint32_t i = 0; i < n; ++i)
+    if (image.comps[i].alpha != 0) return int(i);
+  return n == 2 || (n == 4 && !useCmyk) ? int(n) - 1 : -1;
+}
+
+// The bytes a decoded tile holds for each sample of a component of this
+// precision, as the codec packs them: 1, 2 or 4.
+uint32_t TileSampleBytes(uint32_t precision) {
+  const uint32_t bytes = (precision + 7) / 8;
+  return bytes == 3 ? 4 : bytes;
+}
+
+// Copies one component of a decoded tile (rows of width samples of type
+// TSample) into its byte of every pixel of the bitmap from (left, top).
+template <typename TSample>
+void CopyTileSamples(const uint8_t* samples, int width, int height, const TSampleToByte& toByte, TBitmap& bitmap,
+                     int left, int top, int position, int step) {
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* in = samples + size_t(y) * size_t(width) * sizeof(TSample);
+    uint8_t* out = bitmap.ScanLine(top + y) + size_t(left) * size_t(step) + size_t(position);
+    TSample v;
+    if (toByte.Plain) {
+      for (int x = 0; x < width; ++x, in += sizeof(TSample), out += step) {
+        std::memcpy(&v, in, sizeof v);
+        *out = uint8_t(std::clamp<int64_t>(v, 0, 255));
+      }
+    } else {
+      for (int x = 0; x < width; ++x, in += sizeof(TSample), out += step) {
+        std::memcpy(&v, in, sizeof v);
+        *out = toByte(v);
+      }
+    }
+  }
+}
+
+void CopyTileComponent(const uint8_t* samples, const opj_image_comp_t& c, int width, int height,
+                       const TSampleToByte& toByte, TBitmap& bitmap, int left, int top, int position, int step) {
+  switch (TileSampleBytes(c.prec)) {
+    case 1:
+      if (c.sgnd) CopyTileSamples<int8_t>(samples, width, height, toByte, bitmap, left, top, position, step);
+      else CopyTileSamples<uint8_t>(samples, width, height, toByte, bitmap, left, top, position, step);
+      break;
+    case 2:
+      if (c.sgnd) CopyTileSamples<int16_t>(samples, width, height, toByte, bitmap, left, top, position, step);
+      else CopyTileSamples<uint16_t>(samples, width, height, toByte, bitmap, left, top, position, step);
+      break;
+    default: CopyTileSamples<int32_t>(samples, width, height, toByte, bitmap, left, top, position, step); break;
+  }
+}
+
+// The picture's pixels for the components it uses: grey (or indices), blue
+// green red, or four bytes; opaque colour makes blue green red in 32 bits.
+TPixelFormat PictureFormat(int used, bool opaqueColour) {
+  if (used == 4 || (used == 3 && opaqueColour)) return TPixelFormat::pf32bit;
+  return used == 3 ? TPixelFormat::pf24bit : TPixelFormat::pf8bit;
+}
+
+int BytesPerPixel(TPixelFormat format) {
+  return format == TPixelFormat::pf32bit ? 4 : format == TPixelFormat::pf24bit ? 3 : 1;
+}
+
+// Sets one byte of every pixel to value.
+void FillByte(TBitmap& bitmap, int position, int step, uint8_t value) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    uint8_t* out = bitmap.ScanLine(y) + position;
+    for (int x = 0; x < bitmap.Width(); ++x, out += step) *out = value;
+  }
+}
+
+// From this many bytes of the codec's samples on, a picture is made through
+// planes (see LoadBytes); below, the planes cost more than they save.
+constexpr uint64_t kPlanesFromBytes = uint64_t(1) << 20;
+
+// Planes of a picture's bytes, one a component, rows without padding.
+using TPlanes = std::vector<std::unique_ptr<uint8_t[]>>;
+
+// Puts the bytes of count planes into their places of each pixel of the
+// picture: plane i at positions[i]; a fourth byte no plane fills is 255.
+template <int kCount, int kStep>
+void InterleaveRows(const TPlanes& planes, const int* positions, TBitmap& picture) {
+  for (int y = 0; y < picture.Height(); ++y) {
+    const uint8_t* in[kCount];
+    for (int i = 0; i < kCount; ++i) in[i] = planes[size_t(i)].get() + size_t(y) * size_t(picture.Width());
+    uint8_t* out = picture.ScanLine(y);
+    for (int x = 0; x < picture.Width(); ++x, out += kStep) {
+      for (int i = 0; i < kCount; ++i) out[positions[i]] = in[i][x];
+      if constexpr (kStep > kCount) out[kCount] = 255;
+    }
+  }
+}
+
+void InterleavePlanes(const TPlanes& planes, const int* positions, TBitmap& picture) {
+  const int step = picture.BitsPerPixel() / 8;
+  if (planes.size() == 4) InterleaveRows<4, 4>(planes, positions, picture);
+  else if (step == 4) InterleaveRows<3, 4>(planes, positions, picture);
+  else InterleaveRows<3, 3>(planes, positions, picture);
+}
+
+// A picture decoded tile by tile, with what LoadFromStream keeps of it.
+struct TTiledPicture {
+  TBitmap Picture, Opacity;
+  std::vector<int32_t> ChannelTypes;
+  OPJ_COLOR_SPACE ColourSpace = OPJ_CLRSPC_UNKNOWN;
+};
+
+// Decodes a codestream of several tiles one tile at a time, each tile
+// converted straight into the picture's bytes, so that the codec holds one
+// tile's samples instead of the whole picture's at 4 bytes a sample. Only
+// pictures whose pixels come out as the whole decode makes them: every
+// component at full size, and no palette, component mapping or channel
+// definitions for the codec to apply afterwards. Tiles are read as the
+// whole decode reads them, until as many as the picture has are decoded.
+// False where any of that does not hold or a step fails: the whole decode
+// then decides (a damaged tile fails there as it does here).
+bool DecodeTiles(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool readOpacity, bool useCmyk,
+                 bool opaqueColour, const TJp2HeaderFacts& facts, uint64_t tiles, TTiledPicture& out) {
+  if (kind == TJpeg2000Kind::JP2 && !keepIndices && facts.Remaps) return false;
+  TOpenCodec open;
+  if (!OpenCodec(source, kind, keepIndices, open)) return false;
+  opj_image_t& image = *open.Image;
+  const uint32_t n = image.numcomps;
+  for (uint32_t i = 0; i < n; ++i) {
+    const opj_image_comp_t& c = image.comps[i];
+    if (c.dx != 1 || c.dy != 1 || c.prec < 1 || c.prec > 31 || c.factor != 0) return false;
+  }
+  // The colour space the whole decode leaves: a JP2 file's own, as the codec
+  // reads it, unless the codec skips the file's colour boxes.
+  if (kind == TJpeg2000Kind::JP2 && !keepIndices)
+    image.color_space = facts.CodecColourSpace == 18 ? OPJ_CLRSPC_SYCC : OPJ_CLRSPC_UNKNOWN;
+  out.ColourSpace = image.color_space;
+  out.ChannelTypes = ChannelTypesOf(image, facts);
+  const int used = int(ComponentsUsed(n));
+  const int opacity = readOpacity && !keepIndices ? OpacityComponent(image, useCmyk) : -1;
+  const TPixelFormat format = PictureFormat(used, opaqueColour);
+  const int step = BytesPerPixel(format);
+  const int width = int(image.x1 - image.x0), height = int(image.y1 - image.y0);
+  out.Picture = TBitmap(width, height, format);
+  if (out.Picture.Empty()) return false;
+  if (step > used) FillByte(out.Picture, used, step, 255);
+  if (opacity >= 0) out.Opacity = TBitmap(width, height, TPixelFormat::pf8bit);
+  // What each component becomes, and where: the picture's bytes, then the
+  // opacity's. Parts of the picture that no tile reaches hold sample 0, as
+  // the whole decode leaves them.
+  struct TTarget {
+    uint32_t Component;
+    TSampleToByte ToByte;
+    TBitmap* Bitmap;
+    int Position, Step;
+  };
+  std::vector<TTarget> targets;
+  for (int i = 0; i < used; ++i)
+    targets.push_back({uint32_t(i), TSampleToByte(image.comps[i], keepIndices), &out.Picture,
+                       BytePosition(out.ChannelTypes[size_t(i)], used, i, image.color_space), step});
+  if (!out.Opacity.Empty()) targets.push_back({uint32_t(opacity), TSampleToByte(image.comps[opacity], false), &out.Opacity, 0, 1});
+  for (const TTarget& t : targets)
+    if (const uint8_t zero = t.ToByte(0); zero != 0) FillByte(*t.Bitmap, t.Position, t.Step, zero);
+
+  std::vector<uint8_t> buffer;
+  uint64_t decoded = 0;
+  for (; decoded < tiles; ++decoded) {
+    OPJ_UINT32 index = 0, size = 0, components = 0;
+    OPJ_INT32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    OPJ_BOOL more = OPJ_FALSE;
+    if (!opj_read_tile_header(open.Codec.get(), open.Stream.get(), &index, &size, &x0, &y0, &x1, &y1, &components,
+                              &more))
+      return false;
+    if (!more) break;
+    if (components != n || x0 < OPJ_INT32(image.x0) || y0 < OPJ_INT32(image.y0) || x1 > OPJ_INT32(image.x1) ||
+        y1 > OPJ_INT32(image.y1) || x1 <= x0 || y1 <= y0)
+      return false;
+    // The tile holds each component's samples in turn, at full size.
+    const uint64_t area = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+    uint64_t expected = 0;
+    for (uint32_t i = 0; i < n; ++i) expected += area * TileSampleBytes(image.comps[i].prec);
+    if (expected != size) return false;
+    buffer.resize(size);
+    if (!opj_decode_tile_data(open.Codec.get(), index, buffer.data(), size, open.Stream.get())) return false;
+    std::vector<size_t> starts(n, 0);
+    for (uint32_t i = 1; i < n; ++i) starts[i] = starts[i - 1] + area * TileSampleBytes(image.comps[i - 1].prec);
+    for (const TTarget& t : targets)
+      CopyTileComponent(buffer.data() + starts[t.Component], image.comps[t.Component], x1 - x0, y1 - y0, t.ToByte,
+                        *t.Bitmap, x0 - OPJ_INT32(image.x0), y0 - OPJ_INT32(image.y0), t.Position, t.Step);
+  }
+  if (decoded == 0) return false;
+  opj_end_decompress(open.Codec.get(), open.Stream.get());
+  return true;
 }
 
 uint8_t RoundByte(double v) {
@@ -411,17 +666,22 @@ void YCbCrToRGB(TBitmap& bitmap, int step) {
   }
 }
 
+// The kind of data whose first n (up to 8) bytes these are.
+TJpeg2000Kind KindOfHead(const uint8_t* head, size_t n) {
+  static const uint8_t kSignature[8] = {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20};
+  if (n == 8 && std::memcmp(head, kSignature, 8) == 0) return TJpeg2000Kind::JP2;
+  if (n >= 4 && head[0] == 0xFF && head[1] == 0x4F && head[2] == 0xFF && head[3] == 0x51)
+    return TJpeg2000Kind::Codestream;
+  return TJpeg2000Kind::Unknown;
+}
+
 }  // namespace
 
 TJpeg2000Kind DetectJpeg2000Kind(TStream& stream) {
   uint8_t head[8];
   const size_t n = stream.Read(head, 8);
   stream.Seek(-int64_t(n), TSeekOrigin::soCurrent);
-  static const uint8_t kSignature[8] = {0, 0, 0, 0x0C, 0x6A, 0x50, 0x20, 0x20};
-  if (n == 8 && std::memcmp(head, kSignature, 8) == 0) return TJpeg2000Kind::JP2;
-  if (n >= 4 && head[0] == 0xFF && head[1] == 0x4F && head[2] == 0xFF && head[3] == 0x51)
-    return TJpeg2000Kind::Codestream;
-  return TJpeg2000Kind::Unknown;
+  return KindOfHead(head, n);
 }
 
 bool ReadJp2HeaderFacts(const void* bytes, size_t size, TJp2HeaderFacts& facts) {
@@ -434,8 +694,16 @@ bool ReadJp2HeaderFacts(const void* bytes, size_t size, TJp2HeaderFacts& facts) 
     facts.HasHeader = true;
     const uint8_t* header = data + box.Payload;
     TBox sub;
+    bool colourTaken = false;
     for (size_t in = 0; NextBox(header, box.PayloadSize, in, sub); in = sub.Next) {
       const uint8_t* p = header + sub.Payload;
+      if (sub.Type == BoxType("pclr") || sub.Type == BoxType("cmap") || sub.Type == BoxType("cdef")) facts.Remaps = true;
+      // The codec takes the first colour box of method 1 (enumerated) or 2
+      // (a profile) and passes over the others.
+      if (sub.Type == BoxType("colr") && sub.PayloadSize >= 1 && !colourTaken && (p[0] == 1 || p[0] == 2)) {
+        colourTaken = true;
+        if (p[0] == 1 && sub.PayloadSize >= 7) facts.CodecColourSpace = int(Get32(p + 3));
+      }
       if (sub.Type == BoxType("colr") && sub.PayloadSize >= 7 && p[0] == 1 && facts.EnumeratedSpace < 0) {
         facts.EnumeratedSpace = int(Get32(p + 3));
       } else if (sub.Type == BoxType("cdef") && sub.PayloadSize >= 2 && !facts.HasCdef) {
@@ -487,67 +755,114 @@ bool TJpeg2000Bitmap::LoadFromStream(TStream& stream) {
   const int64_t start = stream.Position(), size = stream.Size();
   stream.ReadString(bytes, size_t(size > start ? size - start : 0));
   size_t consumed = 0;
-  const bool loaded = LoadBytes(std::move(bytes), consumed);
+  const bool loaded = LoadBytes({}, std::move(bytes), consumed);
   stream.Seek(start + int64_t(consumed), TSeekOrigin::soBeginning);
   return loaded;
 }
 
 bool TJpeg2000Bitmap::LoadFromBytes(std::string bytes) {
   size_t consumed = 0;
-  return LoadBytes(std::move(bytes), consumed);
+  return LoadBytes({}, std::move(bytes), consumed);
 }
 
-bool TJpeg2000Bitmap::LoadBytes(std::string bytes, size_t& consumed) {
-  TMemoryStream head(bytes.substr(0, 8));
-  const TJpeg2000Kind kind = DetectJpeg2000Kind(head);
+bool TJpeg2000Bitmap::LoadFromView(std::string_view bytes) {
+  size_t consumed = 0;
+  return LoadBytes(bytes, std::string(), consumed);
+}
+
+bool TJpeg2000Bitmap::LoadBytes(std::string_view bytes, std::string owned, size_t& consumed) {
+  if (!owned.empty()) bytes = owned;
+  const TJpeg2000Kind kind = KindOfHead(reinterpret_cast<const uint8_t*>(bytes.data()), std::min<size_t>(bytes.size(), 8));
   if (kind == TJpeg2000Kind::Unknown) {
     last_error_ = "Unknown JPEG 2000 file type";
     return false;
   }
   last_error_.clear();
-  CutTileParts(bytes, kind);
-  TSource source{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-  TImage image = DecodeImage(source, kind, KeepIndices);
-  consumed = std::min(source.Furthest, bytes.size());
   channel_types_.clear();
-
+  Opacity = TBitmap();
+  CutTileParts(bytes, owned, kind);
+  TJp2HeaderFacts facts;
+  if (kind == TJpeg2000Kind::JP2 && !KeepIndices) ReadJp2HeaderFacts(bytes.data(), bytes.size(), facts);
+  uint64_t tiles = 0;
+  const TDecodePlan plan = PlanDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kind, tiles);
   auto grey1x1 = [this] {
     static_cast<TBitmap&>(*this) = TBitmap(1, 1, TPixelFormat::pf8bit);
+    channel_types_.clear();
+    Opacity = TBitmap();
     last_error_ = "JPEG 2000 data cannot be decoded";
     return true;
   };
-  if (!image) return grey1x1();
-  const uint32_t n = image->numcomps;
-  const int used = n == 3 ? 3 : n == 4 ? 4 : 1;
-  for (int i = 0; i < used; ++i)
-    if (!ComponentUsable(image->comps[i])) return grey1x1();
-  TJp2HeaderFacts facts;
-  if (kind == TJpeg2000Kind::JP2 && !KeepIndices) ReadJp2HeaderFacts(bytes.data(), bytes.size(), facts);
-  channel_types_ = ChannelTypesOf(*image, facts);
-  // The coded bytes are not read again: they go before the picture is made.
-  std::string().swap(bytes);
 
-  const TPixelFormat format = used == 3 ? TPixelFormat::pf24bit : used == 4 ? TPixelFormat::pf32bit : TPixelFormat::pf8bit;
-  TBitmap picture(int(image->x1 - image->x0), int(image->y1 - image->y0), format);
-  if (picture.Empty()) return grey1x1();
-  for (int i = 0; i < used; ++i)
-    CopyComponentToBitmap(*image, image->comps[i], picture,
-                          BytePosition(channel_types_[size_t(i)], used, i, image->color_space), used, KeepIndices);
-  if (image->color_space == OPJ_CLRSPC_SYCC && used >= 3) YCbCrToRGB(picture, used);
-  Opacity = TBitmap();
-  if (ReadOpacity && !KeepIndices) {
-    int opacity = -1;
-    for (uint32_t i = 0; i < n && opacity < 0; ++i)
-      if (image->comps[i].alpha != 0) opacity = int(i);
-    if (opacity < 0 && (n == 2 || (n == 4 && !use_cmyk_))) opacity = int(n) - 1;
-    if (opacity >= 0 && ComponentUsable(image->comps[opacity])) {
-      TBitmap alpha(picture.Width(), picture.Height(), TPixelFormat::pf8bit);
-      if (!alpha.Empty()) {
-        CopyComponentToBitmap(*image, image->comps[opacity], alpha, 0, 1, false);
-        Opacity = std::move(alpha);
-      }
+  if (plan == TDecodePlan::Tiles) {
+    TSource source{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+    TTiledPicture tiled;
+    if (DecodeTiles(source, kind, KeepIndices, ReadOpacity, use_cmyk_, OpaqueColour, facts, tiles, tiled)) {
+      consumed = std::min(source.Furthest, bytes.size());
+      std::string().swap(owned);
+      const int step = BytesPerPixel(tiled.Picture.PixelFormat());
+      if (tiled.ColourSpace == OPJ_CLRSPC_SYCC && step >= 3) YCbCrToRGB(tiled.Picture, step);
+      channel_types_ = std::move(tiled.ChannelTypes);
+      Opacity = std::move(tiled.Opacity);
+      static_cast<TBitmap&>(*this) = std::move(tiled.Picture);
+      return true;
     }
   }
+  TSource source{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
+  TImage image = DecodeImage(source, kind, KeepIndices, plan);
+  consumed = std::min(source.Furthest, bytes.size());
+  if (!image) return grey1x1();
+  const uint32_t n = image->numcomps;
+  const int used = int(ComponentsUsed(n));
+  for (int i = 0; i < used; ++i)
+    if (!ComponentUsable(image->comps[i])) return grey1x1();
+  channel_types_ = ChannelTypesOf(*image, facts);
+  // The coded bytes are not read again: those held here go before the
+  // picture is made.
+  std::string().swap(owned);
+
+  // Each colour component of a large picture becomes a plane of bytes, and
+  // its samples (4 bytes each) are let go of at once: the picture is
+  // allocated only when the codec's samples are gone. A small picture, or
+  // one of one byte a pixel (its own plane), is made straight.
+  const int width = int(image->x1 - image->x0), height = int(image->y1 - image->y0);
+  const bool inPlanes = used > 1 && uint64_t(width) * uint64_t(height) * uint64_t(used) * 4 >= kPlanesFromBytes;
+  const int opacity = ReadOpacity && !KeepIndices ? OpacityComponent(*image, use_cmyk_) : -1;
+  TBitmap alpha;
+  if (opacity >= 0 && ComponentUsable(image->comps[opacity])) {
+    alpha = TBitmap(width, height, TPixelFormat::pf8bit);
+    if (!alpha.Empty()) CopyComponentToBitmap(*image, image->comps[opacity], alpha, 0, 1, false);
+  }
+  const OPJ_COLOR_SPACE space = image->color_space;
+  int positions[4] = {0, 0, 0, 0};
+  for (int i = 0; i < used; ++i) positions[i] = BytePosition(channel_types_[size_t(i)], used, i, space);
+  TBitmap picture;
+  if (!inPlanes) {
+    picture = TBitmap(width, height, PictureFormat(used, OpaqueColour));
+    if (picture.Empty()) return grey1x1();
+    const int step = BytesPerPixel(picture.PixelFormat());
+    for (int i = 0; i < used; ++i)
+      CopyComponentToBitmap(*image, image->comps[i], picture, positions[i], step, KeepIndices);
+    if (step > used) FillByte(picture, used, step, 255);
+  }
+  TPlanes planes;
+  for (int i = 0; i < used && inPlanes; ++i) {
+    planes.emplace_back(new (std::nothrow) uint8_t[size_t(width) * size_t(height)]);
+    if (!planes.back()) return grey1x1();
+    opj_image_comp_t& c = image->comps[i];
+    CopyComponentToBytes(*image, c, planes.back().get(), size_t(width), width, height, 0, 1, KeepIndices);
+    opj_image_data_free(c.data);
+    c.data = nullptr;
+  }
+  image.reset();
+  if (inPlanes) {
+    picture = TBitmap(width, height, PictureFormat(used, OpaqueColour));
+    if (picture.Empty()) return grey1x1();
+    InterleavePlanes(planes, positions, picture);
+    planes.clear();
+  }
+  const int step = BytesPerPixel(picture.PixelFormat());
+  if (space == OPJ_CLRSPC_SYCC && used >= 3) YCbCrToRGB(picture, step);
+  Opacity = std::move(alpha);
   static_cast<TBitmap&>(*this) = std::move(picture);
   return true;
 }

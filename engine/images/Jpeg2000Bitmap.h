@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -42,6 +43,13 @@ struct TJp2HeaderFacts {
   bool HasCdef = false;
   int EnumeratedSpace = -1;
   std::vector<TChannel> Channels;
+  // Whether the header holds a palette, component mapping or channel
+  // definition box (read or not), which the codec applies after decoding.
+  bool Remaps = false;
+  // The enumerated colour space of the colour specification box the codec
+  // takes: the first of method 1 or 2 (-1 when that one holds a profile,
+  // or there is none).
+  int CodecColourSpace = -1;
 };
 
 // Walks the top-level boxes of a JP2 file to its header box. Damaged or cut
@@ -76,6 +84,10 @@ class TJpeg2000Bitmap : public TBitmap {
   bool ReadOpacity = false;
   TBitmap Opacity;
 
+  // Makes a picture of three components as 32-bit pixels whose fourth byte
+  // is 255, the form colour pictures are drawn in, instead of 24-bit ones.
+  bool OpaqueColour = false;
+
   void SetUseCMYK(bool useCMYK) { use_cmyk_ = useCMYK; }
   bool UseCMYK() const { return use_cmyk_; }
 
@@ -89,6 +101,9 @@ class TJpeg2000Bitmap : public TBitmap {
   // the picture takes (no copy is made) and lets go of before the picture
   // is made of the decoded samples.
   bool LoadFromBytes(std::string bytes);
+  // The same for bytes the caller keeps until this returns: they are read
+  // where they are, and copied only where a tile-part length needs mending.
+  bool LoadFromView(std::string_view bytes);
   // Appends a JP2 file: 24-bit bitmaps as red, green, blue, 32-bit ones with
   // opacity, anything else through 24 bits. False with "Failed to create JPEG
   // 2000 image struct for saving" or "JPEG 2000 image encoding failed".
@@ -102,8 +117,9 @@ class TJpeg2000Bitmap : public TBitmap {
   static constexpr uint64_t kMaxSamples = uint64_t(1) << 28;
 
  private:
-  // LoadFromBytes, telling how many of the bytes the decoder read.
-  bool LoadBytes(std::string bytes, size_t& consumed);
+  // Loads bytes, telling how many of them the decoder read: owned, when not
+  // empty (and let go of before the picture is made), else bytes.
+  bool LoadBytes(std::string_view bytes, std::string owned, size_t& consumed);
   bool use_cmyk_ = false;
   std::vector<int32_t> channel_types_;
   mutable std::string last_error_;

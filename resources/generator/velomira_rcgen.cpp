@@ -1,6 +1,7 @@
 // Build-time generator of the embedded data. Runs on the build machine, reads
 // the installed data packages and writes, into the build folder:
-//   velomira_resources.bin   every resource, zlib-compressed, back to back
+//   velomira_resources.bin   every resource, back to back, stored as the
+//                            program reads it in place
 //   velomira_resources.cpp   the index of that blob, which it pulls in with .incbin
 //   velomira_font_metrics.cpp  the standard-14 width tables and the Symbol glyph set
 //
@@ -85,8 +86,9 @@ void PutLE16(std::string& s, unsigned v) {
 }
 
 // One hexadecimal Unicode value per line, the line number being the CID. The
-// table holds 16-bit values: a value beyond the BMP is 0 there and goes to
-// `beyond` as (CID, low 16 bits, high 16 bits). CID 0 is .notdef (U+FFFD). A
+// table holds 16-bit little-endian values indexed by CID: a value beyond the
+// BMP is 0 there and goes to `beyond` as (CID, low 16 bits, high 16 bits),
+// in CID order. CID 0 is .notdef (U+FFFD). A
 // no-break space (Adobe-Japan1 lists its space CIDs so) becomes a plain space,
 // which is what text extraction wants.
 std::string BuildCIDToUnicode(const std::string& text, std::string& beyond) {
@@ -294,7 +296,7 @@ std::string BuildPackedCIDWidths(const fs::path& afmDir, const std::map<std::str
 
 struct Resource {
   int Id;
-  std::string Data;  // compressed
+  std::string Data;
 };
 
 }  // namespace
@@ -314,7 +316,7 @@ int main(int argc, char** argv) {
     for (int b = 0; b < 4; ++b) length |= size_t(static_cast<uint8_t>(compiledCMaps[at + b])) << (8 * b);
     at += 4;
     if (compiledCMaps.size() - at < length) Fail(compiledCMapsPath.string() + " is cut short");
-    resources.push_back({11000 + k, Compress(compiledCMaps.substr(at, length))});
+    resources.push_back({11000 + k, compiledCMaps.substr(at, length)});
     at += length;
   }
   static const std::pair<int, const char*> kCollections[] = {
@@ -322,8 +324,8 @@ int main(int argc, char** argv) {
   // The values beyond the BMP of collection table N are resource N + 1000.
   for (const auto& [id, collection] : kCollections) {
     std::string beyond;
-    resources.push_back({id, Compress(BuildCIDToUnicode(ReadFile(cidDir / collection, "poppler-data"), beyond))});
-    resources.push_back({id + 1000, Compress(beyond)});
+    resources.push_back({id, BuildCIDToUnicode(ReadFile(cidDir / collection, "poppler-data"), beyond)});
+    resources.push_back({id + 1000, beyond});
   }
 
   auto glyphList = ParseGlyphList(ReadFile(glyphListPath, "libgs10-common"));

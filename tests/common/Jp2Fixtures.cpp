@@ -83,6 +83,10 @@ std::string WriteJp2Fixture(const TJp2Fixture& f) {
   bool subsampled = false;
   for (const TJp2Component& c : f.Components) subsampled |= c.Dx != 1 || c.Dy != 1;
   p.tcp_mct = (n >= 3 && !subsampled) ? 1 : 0;
+  if (f.Tile > 0) {
+    p.tile_size_on = OPJ_TRUE;
+    p.cp_tdx = p.cp_tdy = f.Tile;
+  }
   opj_codec_t* codec = opj_create_compress(f.Codestream ? OPJ_CODEC_J2K : OPJ_CODEC_JP2);
   TOut out;
   opj_stream_t* stream = opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_FALSE);

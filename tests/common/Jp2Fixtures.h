@@ -21,6 +21,7 @@ struct TJp2Fixture {
   bool Smooth = false;      // gentle gradients (for pages compared with the peers)
   std::vector<int> Flat;    // when given, component c is Flat[c] everywhere
   std::vector<int> Samples; // when given, the samples of component 0, then 1 ..., each row by row
+  int Tile = 0;             // when given, square tiles of this many pixels a side (else one tile)
 };
 
 // The sample of component c at (x, y) of its own grid, in its range.

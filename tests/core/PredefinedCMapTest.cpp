@@ -31,7 +31,7 @@ TEST(PredefinedCMaps, EveryNameLoadsWithItsParent) {
     EXPECT_EQ(cmap->MapKind, 2);
     if (cmap->ParentCMapName.empty()) {
       EXPECT_FALSE(cmap->CodeSpaceList.empty());
-      EXPECT_FALSE(cmap->CidRangeList.empty());
+      EXPECT_GT(cmap->CIDRangeCount(), 0u);
     } else {
       EXPECT_TRUE(ReadPredefinedCMap(cmap->ParentCMapName)) << cmap->ParentCMapName;
     }
@@ -40,9 +40,11 @@ TEST(PredefinedCMaps, EveryNameLoadsWithItsParent) {
   EXPECT_EQ(PredefinedCMapIndex("identity-h"), 0);
 }
 
-// The program keeps the predefined CMaps compiled; each must be what the
-// parser makes of the text they were compiled from.
-TEST(PredefinedCMaps, CompiledFormEqualsTheParsedText) {
+// The program keeps the predefined CMaps compiled and searches them in place;
+// each must answer as the parser's reading of the text they were compiled
+// from: at both ends of every range, just outside them (between ranges) and
+// inside, with and without the code's byte length.
+TEST(PredefinedCMaps, CompiledFormAnswersAsTheParsedText) {
   namespace fs = std::filesystem;
   const fs::path root = VELOMIRA_CMAP_SOURCE_DIR;
   for (int k = 0; k < kPredefinedCMapCount; ++k) {
@@ -66,10 +68,16 @@ TEST(PredefinedCMaps, CompiledFormEqualsTheParsedText) {
       const auto &a = kept->CodeSpaceList[i], &b = parsed->CodeSpaceList[i];
       EXPECT_TRUE(a.Low == b.Low && a.High == b.High && a.Length == b.Length) << i;
     }
-    ASSERT_EQ(kept->CidRangeList.size(), parsed->CidRangeList.size());
-    for (size_t i = 0; i < parsed->CidRangeList.size(); ++i) {
-      const auto &a = kept->CidRangeList[i], &b = parsed->CidRangeList[i];
-      ASSERT_TRUE(a.Low == b.Low && a.High == b.High && a.FirstCID == b.FirstCID && a.Length == b.Length) << i;
+    ASSERT_EQ(kept->CIDRangeCount(), parsed->CidRangeList.size());
+    for (const TCMapCIDRange& r : parsed->CidRangeList) {
+      for (uint32_t code : {r.Low - 1, r.Low, r.Low + (r.High - r.Low) / 2, r.High, r.High + 1}) {
+        for (uint32_t length : {0u, uint32_t(r.Length)}) {
+          uint16_t a[4], b[4];
+          const int n = kept->MapCodeByRanges(code, a, length);
+          ASSERT_EQ(n, parsed->MapCodeByRanges(code, b, length)) << std::hex << code << " " << length;
+          if (n > 0) ASSERT_EQ(a[0], b[0]) << std::hex << code << " " << length;
+        }
+      }
     }
   }
 }
@@ -88,6 +96,10 @@ TEST(PredefinedCMaps, CompiledFormRefusesWhatItCannotHoldAndDamage) {
   // Every cut, and anything after the end, is refused.
   for (size_t n = 0; n < bytes.size(); ++n) EXPECT_FALSE(ReadCompiledCMap(bytes.substr(0, n))) << n;
   EXPECT_FALSE(ReadCompiledCMap(bytes + '\0'));
+  // Ranges that share a code cannot be searched in place.
+  auto overlapping = ParseCMap("t", "/CMapType 1 def begincmap 2 begincidrange <20> <7e> 1 <7e> <80> 200 "
+                                    "endcidrange endcmap");
+  EXPECT_FALSE(WriteCompiledCMap(*overlapping, bytes));
   // A CMap to Unicode is not kept in this form.
   auto bf = ParseCMap("t", "begincmap 1 beginbfchar <01> <0041> endbfchar endcmap");
   EXPECT_FALSE(WriteCompiledCMap(*bf, bytes));
@@ -125,4 +137,57 @@ TEST(CIDToUnicode, TablesLoadOnceByCodePage) {
   EXPECT_EQ(CIDToUnicodeValue(japan, 843), 0x3042u);
   EXPECT_EQ(CIDToUnicodeValue(GetCIDToUnicodeMap(949), 1086), 0xAC00u);
   EXPECT_EQ(CIDToUnicodeValue(nullptr, 843), 0u);
+}
+
+// The built-in tables are read in place; every CID must give what the source
+// table says (the .notdef CID U+FFFD, a no-break space a plain space), values
+// beyond the BMP included, and a CID past the end nothing.
+TEST(CIDToUnicode, TablesAnswerAsTheirSource) {
+  namespace fs = std::filesystem;
+  const std::pair<int, const char*> collections[] = {
+      {932, "Adobe-Japan1"}, {936, "Adobe-GB1"}, {949, "Adobe-Korea1"}, {950, "Adobe-CNS1"}};
+  for (const auto& [codePage, collection] : collections) {
+    SCOPED_TRACE(collection);
+    std::ifstream in(fs::path(VELOMIRA_CID_TO_UNICODE_SOURCE_DIR) / collection);
+    ASSERT_TRUE(in);
+    TWordPairList* table = GetCIDToUnicodeMap(codePage);
+    ASSERT_NE(table, nullptr);
+    std::string line;
+    uint32_t cid = 0, beyond = 0;
+    while (std::getline(in, line)) {
+      if (line.empty() || line == "\r") continue;
+      uint32_t want = static_cast<uint32_t>(std::stoul(line, nullptr, 16));
+      if (cid == 0) want = 0xFFFD;
+      if (want == 0xA0) want = 0x20;
+      if (want > 0x10FFFF) want = 0;
+      beyond += want > 0xFFFF;
+      ASSERT_EQ(CIDToUnicodeValue(table, static_cast<uint16_t>(cid)), want) << cid;
+      ASSERT_EQ(table->Find(static_cast<uint16_t>(cid)), want > 0xFFFF ? 0 : want) << cid;
+      ++cid;
+    }
+    EXPECT_GT(cid, 10000u);
+    EXPECT_EQ(table->Find(static_cast<uint16_t>(cid)), 0);
+    EXPECT_FALSE(table->Found);
+    EXPECT_EQ(CIDToUnicodeValue(table, static_cast<uint16_t>(cid)), 0u);
+    if (codePage == 932) EXPECT_GT(beyond, 0u);
+  }
+}
+
+// A view of an indexed table: a value per key, nothing past the end, and an
+// odd trailing byte or no bytes at all read as no value rather than past the end.
+TEST(CIDToUnicode, IndexedViewStopsAtItsEnd) {
+  TWordPairList list;
+  list.Add(7, 70);
+  const std::string bytes("\x41\x00\x00\x4e\x01", 5);
+  list.ViewIndexed(bytes);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Find(0), 0x41);
+  EXPECT_EQ(list.Find(1), 0x4E00);
+  EXPECT_TRUE(list.Found);
+  EXPECT_EQ(list.Find(2), 0);
+  EXPECT_FALSE(list.Found);
+  EXPECT_EQ(list.Find(7), 0);  // pairs added before the view are gone
+  list.ViewIndexed({});
+  EXPECT_EQ(list.Find(0), 0);
+  EXPECT_FALSE(list.Found);
 }

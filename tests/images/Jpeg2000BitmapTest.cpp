@@ -430,3 +430,144 @@ TEST(Jpeg2000Bitmap, TilePartLengthPastTheEnd) {
     EXPECT_TRUE(takes >= 0 && takes < int64_t(256) << 20) << takes << " bytes";
   }
 }
+
+namespace {
+
+// Whether two bitmaps hold the same pixels, byte for byte.
+bool SamePixels(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat()) return false;
+  const size_t row = size_t(a.Width()) * size_t(a.BitsPerPixel() / 8);
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.ScanLine(y), b.ScanLine(y), row) != 0) return false;
+  return true;
+}
+
+TJpeg2000Bitmap LoadWith(const std::string& bytes, bool opaqueColour) {
+  TJpeg2000Bitmap bitmap;
+  bitmap.ReadOpacity = true;
+  bitmap.OpaqueColour = opaqueColour;
+  TMemoryStream stream(bytes);
+  bitmap.LoadFromStream(stream);
+  return bitmap;
+}
+
+}  // namespace
+
+// A picture of several tiles is decoded tile by tile (or, where the codec
+// applies a file's channel definitions afterwards, whole): either way its
+// pixels, opacity and channel types are those of the same samples coded as
+// one tile, which decode whole. Opaque colour gives the same bytes in 32
+// bits with 255 in the fourth.
+TEST(Jpeg2000Bitmap, TiledPictureDecodesAsOneTile) {
+  const TJp2Component c8, c12{1, 1, 12, false}, s8{1, 1, 8, true}, alpha{1, 1, 8, false, true};
+  struct TCase {
+    const char* Name;
+    TJp2Fixture Fixture;
+  } cases[] = {
+      {"RGB codestream", Fixture({c8, c8, c8}, 1, true)},
+      {"RGB file", Fixture({c8, c8, c8}, 1, false)},
+      {"sYCC file", Fixture({c8, c8, c8}, 3, false)},
+      {"12-bit grey file", Fixture({c12}, 2, false)},
+      {"signed 8-bit grey codestream", Fixture({s8}, 2, true)},
+      {"four components, the fourth as opacity", Fixture({c8, c8, c8, c8}, 0, true)},
+      {"RGBA with channel definitions", Fixture({c8, c8, c8, alpha}, 1, false)},
+      {"grey and opacity", Fixture({c8, c8}, 2, true)},
+  };
+  for (TCase& c : cases) {
+    // Tiles of 64 leave part tiles at the right and bottom; the one tile
+    // holds over a megabyte of samples, which the whole decode takes in
+    // planes.
+    c.Fixture.Width = 600;
+    c.Fixture.Height = 400;
+    const std::string whole = WriteJp2Fixture(c.Fixture);
+    c.Fixture.Tile = 64;
+    const std::string tiled = WriteJp2Fixture(c.Fixture);
+    ASSERT_FALSE(whole.empty() || tiled.empty()) << c.Name;
+    for (bool opaque : {false, true}) {
+      const TJpeg2000Bitmap expected = LoadWith(whole, opaque), ours = LoadWith(tiled, opaque);
+      ASSERT_TRUE(expected.LastError().empty()) << c.Name;
+      EXPECT_EQ(ours.LastError(), "") << c.Name;
+      EXPECT_EQ(ours.Width(), 600) << c.Name;
+      EXPECT_TRUE(SamePixels(ours, expected)) << c.Name << (opaque ? ", opaque colour" : "");
+      EXPECT_TRUE(SamePixels(ours.Opacity, expected.Opacity)) << c.Name;
+      EXPECT_EQ(ours.ChannelTypes(), expected.ChannelTypes()) << c.Name;
+    }
+    const TJpeg2000Bitmap plain = LoadWith(tiled, false), opaque = LoadWith(tiled, true);
+    if (plain.PixelFormat() != TPixelFormat::pf24bit) continue;
+    ASSERT_EQ(opaque.PixelFormat(), TPixelFormat::pf32bit) << c.Name;
+    bool same = true;
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 600; ++x)
+        same = same && std::memcmp(opaque.ScanLine(y) + 4 * x, plain.ScanLine(y) + 3 * x, 3) == 0 &&
+               opaque.ScanLine(y)[4 * x + 3] == 255;
+    EXPECT_TRUE(same) << c.Name;
+  }
+}
+
+// A tiled picture that is cut, or whose tile cannot be decoded, comes out as
+// the codec's whole decode leaves it: what decoded, the rest at sample 0 (as
+// opj_decompress -allow-partial shows it), or the grey stand-in and its
+// error when the codec gives up.
+TEST(Jpeg2000Bitmap, DamagedTiledPicture) {
+  const TJp2Component c8, s8{1, 1, 8, true};
+  const std::string sot("\xFF\x90\x00\x0A", 4);
+  struct TCase {
+    const char* Name;
+    TJp2Fixture Fixture;
+  } cases[] = {
+      {"RGB", Fixture({c8, c8, c8}, 1, true)},
+      {"signed grey", Fixture({s8}, 2, true)},
+  };
+  for (TCase& c : cases) {
+    c.Fixture.Width = 300;
+    c.Fixture.Height = 200;
+    c.Fixture.Tile = 64;
+    const std::string tiled = WriteJp2Fixture(c.Fixture);
+    ASSERT_FALSE(tiled.empty()) << c.Name;
+    size_t fourth = tiled.find(sot);
+    for (int i = 0; i < 3 && fourth != std::string::npos; ++i) fourth = tiled.find(sot, fourth + 1);
+    ASSERT_NE(fourth, std::string::npos) << c.Name;
+    for (size_t keep : {tiled.size() / 2, fourth, fourth + 100}) {
+      const std::string cut = tiled.substr(0, keep);
+      TSamples ref;
+      std::string out;
+      const bool grey = c.Fixture.Components.size() == 1;
+      ASSERT_TRUE(RunReferenceTool({"opj_decompress", "-quiet", "-allow-partial", "-i", "IN", "-o", "OUT"}, cut, out,
+                                   "in.j2k", grey ? "out.pgm" : "out.ppm") &&
+                  ParseSamples(out, ref))
+          << c.Name;
+      const TJpeg2000Bitmap ours = LoadWith(cut, false);
+      ASSERT_EQ(ours.Width(), ref.Width) << c.Name << ", " << keep << " bytes";
+      ASSERT_EQ(ours.Height(), ref.Height) << c.Name << ", " << keep << " bytes";
+      for (int ch = 0; ch < ref.Depth; ++ch)
+        EXPECT_EQ(LargestDifference(ours, ref, ch, grey ? 0 : 2 - ch), 0) << c.Name << ", " << keep << " bytes";
+    }
+
+    // The second tile's marker damaged: the codec stops after the first tile.
+    std::string damaged = tiled;
+    const size_t second = damaged.find(sot, damaged.find(sot) + 1);
+    ASSERT_NE(second, std::string::npos);
+    damaged[second + 1] = '\x00';
+    const TJpeg2000Bitmap broken = LoadWith(damaged, false);
+    EXPECT_EQ(broken.Width(), 1) << c.Name;
+    EXPECT_EQ(broken.PixelFormat(), TPixelFormat::pf8bit) << c.Name;
+    EXPECT_EQ(broken.LastError(), "JPEG 2000 data cannot be decoded") << c.Name;
+  }
+}
+
+// Decoded tile by tile, a picture never holds the codec's 4 bytes a sample
+// for the whole picture at once.
+TEST(Jpeg2000Bitmap, TiledPictureHoldsOneTileOfSamples) {
+  if (kSanitized) GTEST_SKIP() << "a sanitizer build keeps freed memory aside";
+  const TJp2Component c8;
+  TJp2Fixture f = Fixture({c8, c8, c8}, 1, true);
+  f.Width = f.Height = 1024;
+  f.Smooth = true;
+  f.Tile = 128;
+  const std::string tiled = WriteJp2Fixture(f);
+  ASSERT_FALSE(tiled.empty());
+  const int64_t samplesAt4Bytes = int64_t(1024) * 1024 * 3 * 4;
+  const int64_t grows = ChildMemoryGrowth(TMemoryMeasure::Resident, [&] { LoadWith(tiled, false); });
+  ASSERT_GE(grows, 0);
+  EXPECT_LT(grows, samplesAt4Bytes) << grows << " bytes";
+}
