@@ -70,8 +70,6 @@ std::string Read(const std::string& path) {
   return all.str();
 }
 
-bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-
 class PageRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
