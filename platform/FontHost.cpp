@@ -520,6 +520,23 @@ int OpenFontFile(const std::string& Path, uint64_t& Size) {
   return fd;
 }
 
+// Reads up to Count bytes of the file from Offset, over interrupted and
+// short reads, and gives how many came: fewer when the file ends earlier
+// (shortened since it was opened) or a read fails, which sets Failed.
+size_t ReadFontFileAt(int Descriptor, uint64_t Offset, char* Buffer, size_t Count, bool& Failed) {
+  size_t got = 0;
+  while (got < Count) {
+    const ssize_t n = ::pread(Descriptor, Buffer + got, Count - got, static_cast<off_t>(Offset + got));
+    if (n < 0 && errno == EINTR)
+      continue;
+    Failed = n < 0;
+    if (n <= 0)
+      break;
+    got += static_cast<size_t>(n);
+  }
+  return got;
+}
+
 }  // namespace
 
 std::shared_ptr<const TFontFileBytes> TFontFileBytes::Open(const std::string& Path) {
@@ -530,20 +547,11 @@ std::shared_ptr<const TFontFileBytes> TFontFileBytes::Open(const std::string& Pa
   std::shared_ptr<TFontFileBytes> bytes(new TFontFileBytes);
   // The buffer is not cleared first: every byte kept is one read.
   bytes->FBuffer = TFilledBuffer(static_cast<size_t>(size));
-  size_t got = 0;
-  while (got < bytes->FBuffer.Size()) {
-    const ssize_t n = ::read(fd, bytes->FBuffer.Data() + got, bytes->FBuffer.Size() - got);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0) {
-      ::close(fd);
-      return nullptr;
-    }
-    if (n == 0)
-      break;  // shortened since fstat
-    got += static_cast<size_t>(n);
-  }
+  bool failed = false;
+  const size_t got = ReadFontFileAt(fd, 0, bytes->FBuffer.Data(), bytes->FBuffer.Size(), failed);
   ::close(fd);
+  if (failed)
+    return nullptr;
   bytes->FBytes = std::string_view(bytes->FBuffer.Data(), got);
   return bytes;
 }
@@ -582,17 +590,8 @@ TFontFileReader::~TFontFileReader() {
 }
 
 size_t TFontFileReader::ReadAt(uint64_t Offset, void* Buffer, size_t Count) const {
-  size_t got = 0;
-  while (got < Count) {
-    const ssize_t n = ::pread(FDescriptor, static_cast<char*>(Buffer) + got, Count - got,
-                              static_cast<off_t>(Offset + got));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;  // unreadable, or shortened since it was opened
-    got += static_cast<size_t>(n);
-  }
-  return got;
+  bool failed = false;
+  return ReadFontFileAt(FDescriptor, Offset, static_cast<char*>(Buffer), Count, failed);
 }
 
 std::shared_ptr<const TFontFileReader> TFontHost::FileReader(const std::string& Path) {
