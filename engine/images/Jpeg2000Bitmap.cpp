@@ -518,10 +518,6 @@ TPixelFormat PictureFormat(int used, bool opaqueColour) {
   return used == 3 ? TPixelFormat::pf24bit : TPixelFormat::pf8bit;
 }
 
-int BytesPerPixel(TPixelFormat format) {
-  return format == TPixelFormat::pf32bit ? 4 : format == TPixelFormat::pf24bit ? 3 : 1;
-}
-
 // Sets one byte of every pixel to value.
 void FillByte(TBitmap& bitmap, int position, int step, uint8_t value) {
   for (int y = 0; y < bitmap.Height(); ++y) {
@@ -595,7 +591,7 @@ bool DecodeTiles(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool rea
   const int used = int(ComponentsUsed(n));
   const int opacity = readOpacity && !keepIndices ? OpacityComponent(image, useCmyk) : -1;
   const TPixelFormat format = PictureFormat(used, opaqueColour);
-  const int step = BytesPerPixel(format);
+  const int step = TBitmap::BitsPerPixelOf(format) / 8;
   const int width = int(image.x1 - image.x0), height = int(image.y1 - image.y0);
   out.Picture = TBitmap(width, height, format);
   if (out.Picture.Empty()) return false;
@@ -799,7 +795,7 @@ bool TJpeg2000Bitmap::LoadBytes(std::string_view bytes, std::string owned, size_
     if (DecodeTiles(source, kind, KeepIndices, ReadOpacity, use_cmyk_, OpaqueColour, facts, tiles, tiled)) {
       consumed = std::min(source.Furthest, bytes.size());
       std::string().swap(owned);
-      const int step = BytesPerPixel(tiled.Picture.PixelFormat());
+      const int step = tiled.Picture.BitsPerPixel() / 8;
       if (tiled.ColourSpace == OPJ_CLRSPC_SYCC && step >= 3) YCbCrToRGB(tiled.Picture, step);
       channel_types_ = std::move(tiled.ChannelTypes);
       Opacity = std::move(tiled.Opacity);
@@ -839,7 +835,7 @@ bool TJpeg2000Bitmap::LoadBytes(std::string_view bytes, std::string owned, size_
   if (!inPlanes) {
     picture = TBitmap(width, height, PictureFormat(used, OpaqueColour));
     if (picture.Empty()) return grey1x1();
-    const int step = BytesPerPixel(picture.PixelFormat());
+    const int step = picture.BitsPerPixel() / 8;
     for (int i = 0; i < used; ++i)
       CopyComponentToBitmap(*image, image->comps[i], picture, positions[i], step, KeepIndices);
     if (step > used) FillByte(picture, used, step, 255);
@@ -860,7 +856,7 @@ bool TJpeg2000Bitmap::LoadBytes(std::string_view bytes, std::string owned, size_
     InterleavePlanes(planes, positions, picture);
     planes.clear();
   }
-  const int step = BytesPerPixel(picture.PixelFormat());
+  const int step = picture.BitsPerPixel() / 8;
   if (space == OPJ_CLRSPC_SYCC && used >= 3) YCbCrToRGB(picture, step);
   Opacity = std::move(alpha);
   static_cast<TBitmap&>(*this) = std::move(picture);
