@@ -433,7 +433,7 @@ const TPDFDocument::TKeywordPositions* TPDFDocument::FoundDataKeywords() const {
 }
 
 const TPDFDocument::TKeywordPositions& TPDFDocument::DataKeywords() {
-  if (KeywordsData != Data.data() || KeywordsSize != Data.size()) {
+  if (FoundDataKeywords() == nullptr) {
     const sv data = Data;
     auto collect = [&](sv keyword, std::vector<int64_t>& out) {
       out.clear();
