@@ -200,11 +200,93 @@ bool CompressBuffer(const void* data, size_t length, std::string& out, int level
   return writer.Write(data, length) && writer.Finish();
 }
 
+TZlibInflater::TZlibInflater() : FStream(std::make_unique<z_stream>()) {
+  std::memset(FStream.get(), 0, sizeof(z_stream));
+  if (inflateInit2(FStream.get(), -MAX_WBITS) != Z_OK) {
+    FStream.reset();
+    FPhase = TPhase::Failed;
+  }
+}
+
+TZlibInflater::~TZlibInflater() {
+  if (FStream) inflateEnd(FStream.get());
+}
+
+void TZlibInflater::SetInput(const void* data, size_t length) {
+  FIn = static_cast<const uint8_t*>(data);
+  FInLeft = length;
+  if (FStream) FStream->avail_in = 0;
+}
+
+size_t TZlibInflater::InputLeft() const { return FInLeft + (FStream ? FStream->avail_in : 0); }
+
+bool TZlibInflater::TakeInputByte(uint8_t& byte) {
+  z_stream& strm = *FStream;
+  FeedInput(strm, FIn, FInLeft);
+  if (strm.avail_in == 0) return false;
+  byte = *strm.next_in++;
+  --strm.avail_in;
+  return true;
+}
+
+TZlibInflater::TStep TZlibInflater::Inflate(uint8_t* out, size_t space, size_t& written) {
+  written = 0;
+  bool progress = false;
+  if (FPhase == TPhase::Header) {
+    while (FHeaderBytes < 2 && TakeInputByte(FHeader[FHeaderBytes])) {
+      ++FHeaderBytes;
+      progress = true;
+    }
+    if (FHeaderBytes < 2) return progress ? TStep::Progress : TStep::Stalled;
+    const unsigned method = FHeader[0] & 0x0F, window = FHeader[0] >> 4;
+    const bool dictionary = (FHeader[1] & 0x20) != 0;
+    if ((unsigned(FHeader[0]) << 8 | FHeader[1]) % 31 != 0 || method != Z_DEFLATED || window > 7 || dictionary) {
+      FPhase = TPhase::Failed;
+      return TStep::Failed;
+    }
+    FPhase = TPhase::Data;
+  }
+  if (FPhase == TPhase::Data) {
+    z_stream& strm = *FStream;
+    while (true) {
+      FeedInput(strm, FIn, FInLeft);
+      const size_t room = std::min(space - written, kZChunk);
+      strm.next_out = out + written;
+      strm.avail_out = static_cast<uInt>(room);
+      const uInt inBefore = strm.avail_in;
+      const int ret = inflate(&strm, Z_NO_FLUSH);
+      written += room - strm.avail_out;
+      if (strm.avail_out != room || strm.avail_in != inBefore) progress = true;
+      if (ret == Z_STREAM_END) {
+        FPhase = TPhase::Trailer;
+        break;
+      }
+      if (ret != Z_OK && ret != Z_BUF_ERROR) {
+        FPhase = TPhase::Failed;
+        return TStep::Failed;
+      }
+      // Go on while both the output and the input have more.
+      if (ret == Z_BUF_ERROR || written == space || (strm.avail_in == 0 && FInLeft == 0)) break;
+    }
+  }
+  if (FPhase == TPhase::Trailer) {
+    uint8_t byte;
+    while (FTrailerBytes < 4 && TakeInputByte(byte)) {
+      ++FTrailerBytes;
+      progress = true;
+    }
+    if (FTrailerBytes == 4) FPhase = TPhase::Ended;
+  }
+  if (FPhase == TPhase::Ended) return TStep::Ended;
+  if (FPhase == TPhase::Failed) return TStep::Failed;
+  return progress ? TStep::Progress : TStep::Stalled;
+}
+
 bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t sizeHint,
                       size_t maxOut) {
   if (length == 0) return false;
-  z_stream strm{};
-  if (inflateInit(&strm) != Z_OK) return false;
+  TZlibInflater inflater;
+  inflater.SetInput(data, length);
   const size_t base = out.size();
   size_t room = sizeHint ? sizeHint : std::max<size_t>(8192, length * 2);
   room = std::min(room, maxOut);
@@ -212,20 +294,17 @@ bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t 
   // so it grows a step at a time just ahead of zlib, and memory that an
   // over-estimate reserves is never touched.
   out.reserve(base + room);
-  const uint8_t* in = static_cast<const uint8_t*>(data);
-  size_t inLeft = length;
   size_t produced = 0;
   bool ended = false;
   bool checkedRatio = sizeHint != 0;
   // The whole output that the ratio so far predicts (0 before any input is
   // used), and that size kept within maxOut.
   const auto predictedSize = [&]() -> double {
-    const size_t consumed = length - inLeft - strm.avail_in;
+    const size_t consumed = length - inflater.InputLeft();
     return consumed > 0 ? double(produced) / double(consumed) * double(length) * 1.05 + 8192 : 0.0;
   };
   const auto withinLimit = [&](double size) { return size < double(maxOut) ? size_t(size) : maxOut; };
   while (true) {
-    FeedInput(strm, in, inLeft);
     if (!checkedRatio && produced > 0 && produced < room) {
       // After the first step the ratio so far tells whether the room will do:
       // growing it now moves one step of output, not all of it later.
@@ -246,21 +325,20 @@ bool DecompressBuffer(const void* data, size_t length, std::string& out, size_t 
       room = std::min(maxOut, next);
       out.reserve(base + room);
     }
-    size_t space = std::min(room - produced, kOutputStep);
+    const size_t space = std::min(room - produced, kOutputStep);
     out.resize(base + produced + space);
-    strm.next_out = reinterpret_cast<Bytef*>(out.data() + base + produced);
-    strm.avail_out = static_cast<uInt>(space);
-    int ret = inflate(&strm, Z_NO_FLUSH);
-    produced += space - strm.avail_out;
-    if (ret == Z_STREAM_END) {
+    size_t made = 0;
+    const TZlibInflater::TStep step =
+        inflater.Inflate(reinterpret_cast<uint8_t*>(out.data() + base + produced), space, made);
+    produced += made;
+    if (step == TZlibInflater::TStep::Ended) {
       ended = true;
       break;
     }
-    if (ret != Z_OK && ret != Z_BUF_ERROR) break;  // damaged data, a dictionary, no memory
+    if (step == TZlibInflater::TStep::Failed) break;  // damaged data, a dictionary, no memory
     // All input taken and output room left over: the stream was cut short.
-    if (strm.avail_in == 0 && inLeft == 0 && strm.avail_out > 0) break;
+    if (inflater.InputLeft() == 0 && made < space) break;
   }
-  inflateEnd(&strm);
   out.resize(base + produced);
   return ended;
 }

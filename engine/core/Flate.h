@@ -79,6 +79,46 @@ class TFlateWriter {
   bool FFailed = false;
 };
 
+// Inflates a zlib (RFC 1950) stream piece by piece: every inflating reader
+// goes through it. The two-byte header is checked here and the deflate data
+// inflated raw, since zlib would also sum every byte for the Adler-32 value
+// of the trailer, which PDF readers commonly do not enforce: the stream ends
+// once its last block and the four trailer bytes are in, whatever they say.
+// A header that fails the check (not deflate, a window over 32 KB, a check
+// value that is not a multiple of 31) or that asks for a preset dictionary
+// gives nothing, as zlib refuses it.
+class TZlibInflater {
+ public:
+  enum class TStep {
+    Progress,  // input used or output made; more may come
+    Stalled,   // nothing could be done: the input is used up
+    Ended,     // the stream ended (later calls make nothing)
+    Failed,    // damaged data or header, a dictionary, no memory
+  };
+  TZlibInflater();
+  ~TZlibInflater();
+  TZlibInflater(const TZlibInflater&) = delete;
+  TZlibInflater& operator=(const TZlibInflater&) = delete;
+  // The input to go on with, in place of what is left of the last; it must
+  // stay until it is used or the inflater is done with.
+  void SetInput(const void* data, size_t length);
+  // Bytes of the input not yet used.
+  size_t InputLeft() const;
+  // Inflates into out, at most space bytes; written counts what came out
+  // (before a failure too).
+  TStep Inflate(uint8_t* out, size_t space, size_t& written);
+
+ private:
+  bool TakeInputByte(uint8_t& byte);
+  std::unique_ptr<z_stream_s> FStream;
+  const uint8_t* FIn = nullptr;  // input not yet handed to zlib
+  size_t FInLeft = 0;
+  enum class TPhase { Header, Data, Trailer, Ended, Failed } FPhase = TPhase::Header;
+  uint8_t FHeader[2] = {};
+  int FHeaderBytes = 0;
+  int FTrailerBytes = 0;
+};
+
 // Inflates a zlib stream, appending to out. sizeHint (0 for none) presizes the
 // output. True only when the stream ended properly; a cut or damaged stream
 // appends what inflated before the fault, and output stops at maxOut.

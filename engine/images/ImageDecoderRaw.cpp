@@ -2,7 +2,6 @@
 // post-conversions that finish a decoded bitmap: ICC profiles, Lab,
 // Separation and single-colorant DeviceN.
 #include <lcms2.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -61,26 +60,16 @@ inline void PutPacked(uint8_t* p, uint32_t color) {
 class TRowSource {
  public:
   TRowSource(std::string_view data, size_t rowLength, bool inflated)
-      : FData(data), FRowLength(rowLength), FInflate(inflated), FBuffer(rowLength) {
-    if (FInflate) {
-      std::memset(&FStream, 0, sizeof FStream);
-      FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-      FStream.avail_in = uInt(std::min<size_t>(data.size(), UINT32_MAX));
-      FOpen = inflateInit(&FStream) == Z_OK;
-      FLive = FOpen;
+      : FData(data), FRowLength(rowLength), FBuffer(rowLength) {
+    if (inflated) {
+      FInflater = std::make_unique<TZlibInflater>();
+      FInflater->SetInput(data.data(), data.size());
     }
   }
-  // The stream's state is freed whether inflate ran to its end, met damage or
-  // was left part way.
-  ~TRowSource() {
-    if (FOpen) inflateEnd(&FStream);
-  }
-  TRowSource(const TRowSource&) = delete;
-  TRowSource& operator=(const TRowSource&) = delete;
 
   const uint8_t* Next() {
     const size_t at = FRow++ * FRowLength;
-    if (!FInflate) {
+    if (!FInflater) {
       if (at + FRowLength <= FData.size()) return reinterpret_cast<const uint8_t*>(FData.data()) + at;
       std::fill(FBuffer.begin(), FBuffer.end(), 0);
       if (at < FData.size()) std::memcpy(FBuffer.data(), FData.data() + at, FData.size() - at);
@@ -88,11 +77,11 @@ class TRowSource {
     }
     size_t filled = 0;
     while (FLive && filled < FRowLength) {
-      FStream.next_out = FBuffer.data() + filled;
-      FStream.avail_out = uInt(FRowLength - filled);
-      const int rc = inflate(&FStream, Z_SYNC_FLUSH);
-      filled = FRowLength - FStream.avail_out;
-      if (rc != Z_OK) FLive = false;  // the end, or damage: what came out counts
+      size_t made = 0;
+      const TZlibInflater::TStep step = FInflater->Inflate(FBuffer.data() + filled, FRowLength - filled, made);
+      filled += made;
+      // The end, damage or the input used up: what came out counts.
+      if (step != TZlibInflater::TStep::Progress) FLive = false;
     }
     std::fill(FBuffer.begin() + filled, FBuffer.end(), 0);
     return FBuffer.data();
@@ -101,11 +90,9 @@ class TRowSource {
  private:
   std::string_view FData;
   size_t FRowLength;
-  bool FInflate;
   std::vector<uint8_t> FBuffer;
-  z_stream FStream;
-  bool FOpen = false;  // inflateInit succeeded: inflateEnd is owed
-  bool FLive = false;  // more may come out
+  std::unique_ptr<TZlibInflater> FInflater;  // Flate data inflated on the way
+  bool FLive = true;                         // more may come out
   size_t FRow = 0;
 };
 

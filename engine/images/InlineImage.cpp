@@ -1,11 +1,10 @@
 #include "images/InlineImage.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "core/Flate.h"
 #include "core/Objects.h"
 #include "images/ImageDecoder.h"
 
@@ -53,31 +52,20 @@ int64_t ExpectedSize(const TPDFInlineImage& image, bool iccIsRGB) {
 // bytes made is kept, so every EI candidate costs the bytes since the last.
 class TForwardInflater {
  public:
-  TForwardInflater(bool runLength, size_t start) : FRunLength(runLength), FFed(start) {
-    std::memset(&FStream, 0, sizeof FStream);
-    FReady = inflateInit(&FStream) == Z_OK;
-  }
-  ~TForwardInflater() {
-    if (FReady) inflateEnd(&FStream);
-  }
+  TForwardInflater(bool runLength, size_t start) : FRunLength(runLength), FFed(start) {}
   // Feeds the bytes up to (not including) end; the count of bytes that the
   // data gives so far.
   int64_t FeedTo(std::string_view text, size_t end) {
-    if (!FReady || FEnded || end <= FFed) return Count();
-    FStream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data() + FFed));
-    FStream.avail_in = uInt(end - FFed);
+    if (FEnded || end <= FFed) return Count();
+    FInflater.SetInput(text.data() + FFed, end - FFed);
     unsigned char buffer[16384];
-    while (FStream.avail_in > 0 && !FEnded) {
-      FStream.next_out = buffer;
-      FStream.avail_out = sizeof buffer;
-      const int rc = inflate(&FStream, Z_SYNC_FLUSH);
-      const size_t made = sizeof buffer - FStream.avail_out;
+    while (FInflater.InputLeft() > 0 && !FEnded) {
+      size_t made = 0;
+      const TZlibInflater::TStep step = FInflater.Inflate(buffer, sizeof buffer, made);
       if (FRunLength) CountRunLength(buffer, made);
       else FInflated += int64_t(made);
-      if (rc == Z_STREAM_END) FEnded = true;
-      else if (rc != Z_OK) {
-        FEnded = true;  // damaged: what came out so far counts
-      }
+      // The end, or damage: what came out so far counts.
+      if (step != TZlibInflater::TStep::Progress) FEnded = true;
     }
     FFed = end;
     return Count();
@@ -105,8 +93,8 @@ class TForwardInflater {
     }
   }
 
-  z_stream FStream;
-  bool FReady = false, FEnded = false, FRunLength;
+  TZlibInflater FInflater;
+  bool FEnded = false, FRunLength;
   size_t FFed;
   int64_t FInflated = 0, FDecoded = 0;
   int FLiteral = 0, FRepeat = 0;

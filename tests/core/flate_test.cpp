@@ -97,8 +97,41 @@ TEST(Flate, CutStreamKeepsWhatWasDecoded) {
   std::string badSum = z;
   badSum.back() ^= 1;
   out.clear();
-  EXPECT_FALSE(DecompressBuffer(badSum.data(), badSum.size(), out));
+  EXPECT_TRUE(DecompressBuffer(badSum.data(), badSum.size(), out));
   EXPECT_TRUE(out == data);
+}
+
+// The Adler-32 value of the trailer is not checked (nor summed): a stream
+// with a wrong one decodes whole and counts as ended. Its four bytes must be
+// there all the same, and the header is checked as zlib checks it.
+TEST(Flate, TrailerChecksumIsNotEnforcedButHeaderIs) {
+  const std::string data = Noise(100000, 9, 20);
+  const std::string z = CompressString(data);
+  std::string damagedSum = z;
+  for (size_t i = z.size() - 4; i < z.size(); ++i) damagedSum[i] = char(~damagedSum[i]);
+  struct Case {
+    const char* what;
+    std::string stream;
+    bool ended;
+    bool whole;  // all the data, else nothing
+  };
+  auto withHeader = [&](uint8_t cmf, uint8_t flg) { return std::string{char(cmf), char(flg)} + z.substr(2); };
+  const Case cases[] = {
+      {"the stream as written", z, true, true},
+      {"a damaged Adler-32 value", damagedSum, true, true},
+      {"no trailer", z.substr(0, z.size() - 4), false, true},
+      {"half a trailer", z.substr(0, z.size() - 2), false, true},
+      {"a header whose check fails", withHeader(0x78, 0x9D), false, false},
+      {"a method other than deflate", withHeader(0x79, 0x18), false, false},
+      {"a window over 32 KB", withHeader(0x88, 0x1C), false, false},
+      {"a preset dictionary", withHeader(0x78, 0xBB), false, false},
+      {"a gzip header", withHeader(0x1F, 0x8B), false, false},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(DecompressBuffer(c.stream.data(), c.stream.size(), out), c.ended) << c.what;
+    EXPECT_TRUE(out == (c.whole ? data : std::string())) << c.what;
+  }
 }
 
 TEST(Flate, NotZlibGivesNothing) {
