@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -303,10 +304,24 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     Decode = "[ 0 1 ]";
   } else if (ColorSpace == "DeviceRGB" || ColorSpace == "Lab" || ColorSpace == "ICCBased") {
     const auto &t0 = lut[0], &t1 = lut[1], &t2 = lut[2];
+    bool asTheyAre = std::endian::native == std::endian::little;
+    for (size_t v = 0; v < 256 && asTheyAre; ++v) asTheyAre = t0[v] == v && t1[v] == v && t2[v] == v;
     for (int32_t y = 0; y < Height; ++y) {
       const uint8_t* s = samples.Row(y);
       uint8_t* out = rowOut(y);
-      for (size_t x = 0; x < width; ++x, s += 3, out += 4) {
+      size_t x = 0;
+      if (asTheyAre && width > 0) {
+        // Samples as they are: red, green, blue and the next pixel's red read
+        // as one word, byte-swapped and shifted, are blue, green, red (the
+        // last pixel, which has no next one, goes below).
+        for (; x + 1 < width; ++x, s += 3, out += 4) {
+          uint32_t word;
+          std::memcpy(&word, s, 4);
+          word = __builtin_bswap32(word) >> 8 | 0xFF000000u;
+          std::memcpy(out, &word, 4);
+        }
+      }
+      for (; x < width; ++x, s += 3, out += 4) {
         out[0] = t2[s[2]];
         out[1] = t1[s[1]];
         out[2] = t0[s[0]];
@@ -601,8 +616,8 @@ class TProfileRowConverter {
       FKeys.assign(slots, kNoColour);
       FValues.assign(slots, 0);
     }
-    if (FSource.size() < count) {
-      FSource.resize(count);
+    if (FWaiting.size() < count) {
+      FWaiting.resize(count);
       FBatch.resize(count * step);
       FConverted.resize(count * step);
       FBatchSlots.resize(count);
@@ -610,56 +625,54 @@ class TProfileRowConverter {
     const size_t mask = FKeys.size() - 1;
     uint32_t* keys = FKeys.data();
     uint32_t* values = FValues.data();
-    int32_t* sources = FSource.data();
+    TWaiting* waiting = FWaiting.data();
     uint8_t* batch = FBatch.data();
     uint32_t* batchSlots = FBatchSlots.data();
-    size_t batched = 0;
-    // The previous pixel's colour, and whether its result is written.
-    uint32_t previous = kNoColour;
-    bool previousDone = false;
-    bool pending = false;
+    size_t batched = 0, waited = 0;
+    // The previous pixel's colour and its result (kPending and its batch
+    // index while it waits).
+    uint32_t previous = kNoColour, previousValue = 0;
     uint8_t* p = row;
+    const bool whole = step == 4 && std::endian::native == std::endian::little;
     for (size_t x = 0; x < count; ++x, p += step) {
-      const uint32_t key = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-      if (key == previous) {
-        if (previousDone) {
-          p[0] = p[-int(step)];
-          p[1] = p[1 - int(step)];
-          p[2] = p[2 - int(step)];
-          sources[x] = kDone;
-        } else {
-          sources[x] = kCopyPrevious;
-        }
-        continue;
-      }
-      previous = key;
-      const size_t slot = (key * 0x9E3779B1u >> 8) & mask;
-      if (keys[slot] == key) {
-        const uint32_t value = values[slot];
-        if (!(value & kPending)) {
-          p[0] = uint8_t(value);
-          p[1] = uint8_t(value >> 8);
-          p[2] = uint8_t(value >> 16);
-          sources[x] = kDone;
-          previousDone = true;
-          continue;
-        }
-        // Met earlier in this row: it waits in the batch.
-        sources[x] = int32_t(value & ~kPending);
+      uint32_t key;
+      if (whole) {
+        std::memcpy(&key, p, 4);
+        key &= 0xFFFFFFu;
       } else {
-        keys[slot] = key;
-        values[slot] = uint32_t(batched) | kPending;
-        batchSlots[batched] = uint32_t(slot);
-        uint8_t* b = batch + batched * step;
-        b[0] = p[0];
-        b[1] = p[1];
-        b[2] = p[2];
-        sources[x] = int32_t(batched++);
+        key = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
       }
-      previousDone = false;
-      pending = true;
+      if (key != previous) {
+        previous = key;
+        const size_t slot = (key * 0x9E3779B1u >> 8) & mask;
+        if (keys[slot] == key) {
+          previousValue = values[slot];
+        } else {
+          keys[slot] = key;
+          previousValue = values[slot] = uint32_t(batched) | kPending;
+          batchSlots[batched] = uint32_t(slot);
+          uint8_t* b = batch + batched * step;
+          b[0] = p[0];
+          b[1] = p[1];
+          b[2] = p[2];
+          ++batched;
+        }
+      }
+      if (previousValue & kPending) {
+        // Met earlier in this row: it waits for the batch.
+        waiting[waited++] = {uint32_t(x), previousValue & ~kPending};
+      } else if (whole) {
+        uint32_t pixel;
+        std::memcpy(&pixel, p, 4);
+        pixel = (pixel & 0xFF000000u) | previousValue;
+        std::memcpy(p, &pixel, 4);
+      } else {
+        p[0] = uint8_t(previousValue);
+        p[1] = uint8_t(previousValue >> 8);
+        p[2] = uint8_t(previousValue >> 16);
+      }
     }
-    if (!pending) return;
+    if (waited == 0) return;
     const uint8_t* converted = FConverted.data();
     cmsDoTransform(FTransform->Transform, batch, FConverted.data(), cmsUInt32Number(batched));
     for (size_t i = 0; i < batched; ++i) {
@@ -669,27 +682,28 @@ class TProfileRowConverter {
       const uint8_t* c = converted + i * step;
       values[slot] = uint32_t(c[0]) | uint32_t(c[1]) << 8 | uint32_t(c[2]) << 16;
     }
-    p = row;
-    for (size_t x = 0; x < count; ++x, p += step) {
-      const int32_t source = sources[x];
-      if (source == kDone) continue;
-      const uint8_t* c = source == kCopyPrevious ? p - step : converted + size_t(source) * step;
-      p[0] = c[0];
-      p[1] = c[1];
-      p[2] = c[2];
+    for (size_t i = 0; i < waited; ++i) {
+      uint8_t* q = row + size_t(waiting[i].X) * step;
+      const uint8_t* c = converted + size_t(waiting[i].Index) * step;
+      q[0] = c[0];
+      q[1] = c[1];
+      q[2] = c[2];
     }
   }
 
  private:
   static constexpr uint32_t kNoColour = 0xFFFFFFFFu;  // no 24-bit colour has it
   static constexpr uint32_t kPending = 0x80000000u;   // a value that is a batch index
-  static constexpr int32_t kDone = -1, kCopyPrevious = -2;
+  // A pixel of the row whose colour waits in the batch, and its place there.
+  struct TWaiting {
+    uint32_t X, Index;
+  };
   std::shared_ptr<const TProfileTransform> FTransform;
   size_t FStep;
   std::vector<uint32_t> FKeys, FValues;
-  // Per row: where each pixel's result comes from (kDone, kCopyPrevious or
-  // its batch index); the batch's pixels, their results and their slots.
-  std::vector<int32_t> FSource;
+  // Per row: the pixels that wait for the batch; the batch's pixels, their
+  // results and their slots.
+  std::vector<TWaiting> FWaiting;
   std::vector<uint8_t> FBatch, FConverted;
   std::vector<uint32_t> FBatchSlots;
 };

@@ -49,6 +49,17 @@ bool ShrunkPictureSize(int32_t width, int32_t height, const TPDFPoint& upperLeft
 
 namespace {
 
+// A target pixel from the sums of its four channels: their rounded means.
+struct TPutMeans {
+  void operator()(const uint64_t* sums, uint64_t count, uint8_t* out) const {
+    const uint64_t half = count / 2;
+    out[0] = uint8_t((sums[0] + half) / count);
+    out[1] = uint8_t((sums[1] + half) / count);
+    out[2] = uint8_t((sums[2] + half) / count);
+    out[3] = uint8_t((sums[3] + half) / count);
+  }
+};
+
 // The averaging of ShrinkPicture, fed one source row at a time, top to
 // bottom. Each source column keeps kSums sums over the rows of one target
 // row: Next(add) hands them to add(columns, first), which adds the next
@@ -106,10 +117,44 @@ class TShrinkRows {
     const int32_t width = FWidth;
     PutPixel& put = FPut;
     uint8_t* out = FMade.ScanLine(FY);
+#if defined(__SSE2__)
+    // Blocks of at most 4096 pixels, the most common by far, divide by a
+    // multiplication: with m = ceil(2^32 / n), the rounded mean s * m >> 32
+    // (s the sum plus n / 2, below 256 n) is exact since s (m n - 2^32)
+    // < 256 n * n <= 2^32. Blocks differ in width by one at the most, so m
+    // is worked out again only when the width changes.
+    uint64_t lastCount = 0;
+    __m128i multiplier = _mm_setzero_si128(), half = _mm_setzero_si128();
+    const __m128i highHalves = _mm_set_epi32(-1, 0, -1, 0);
+#endif
     for (int32_t x = 0; x < width; ++x, out += 4) {
       const size_t from = size_t(first[x]), to = size_t(first[x + 1]);
       uint64_t sums[kSums] = {};
 #if defined(__SSE2__)
+      if constexpr (kSums == 4 && std::is_same_v<PutPixel, TPutMeans>) {
+        const uint64_t count = rows * (to - from);
+        if (count <= 4096) {
+          __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + from * 4));
+          for (const uint32_t* col = columns + from * 4 + 4; col != columns + to * 4; col += 4)
+            block = _mm_add_epi32(block, _mm_loadu_si128(reinterpret_cast<const __m128i*>(col)));
+          if (count > 1) {
+            if (count != lastCount) {
+              lastCount = count;
+              multiplier = _mm_set1_epi32(int32_t(uint32_t(((uint64_t(1) << 32) + count - 1) / count)));
+              half = _mm_set1_epi32(int32_t(count / 2));
+            }
+            block = _mm_add_epi32(block, half);
+            // Lanes 0 and 2, then 1 and 3, times m; the high halves are the means.
+            const __m128i even = _mm_srli_epi64(_mm_mul_epu32(block, multiplier), 32);
+            const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(block, 32), multiplier);
+            block = _mm_or_si128(even, _mm_and_si128(odd, highHalves));
+          }
+          const __m128i words = _mm_packs_epi32(block, block);
+          const int32_t pixel = _mm_cvtsi128_si32(_mm_packus_epi16(words, words));
+          std::memcpy(out, &pixel, 4);
+          continue;
+        }
+      }
       // Four channels at once while a block's sums stay within 32 bits.
       if constexpr (kSums == 4) {
         if (rows * (to - from) <= (uint64_t(1) << 24)) {
@@ -157,14 +202,7 @@ bool Shrink(int32_t sw, int32_t sh, int32_t width, int32_t height, TBitmap& targ
   return rows.Finish(target);
 }
 
-// A target pixel from the sums of its four channels: their rounded means.
-constexpr auto kPutMeans = [](const uint64_t* sums, uint64_t count, uint8_t* out) {
-  const uint64_t half = count / 2;
-  out[0] = uint8_t((sums[0] + half) / count);
-  out[1] = uint8_t((sums[1] + half) / count);
-  out[2] = uint8_t((sums[2] + half) / count);
-  out[3] = uint8_t((sums[3] + half) / count);
-};
+constexpr TPutMeans kPutMeans;
 
 // Stores or adds one source row's values to the column sums.
 template <typename Value>
@@ -348,7 +386,7 @@ bool ShrinkTwoLevelPicture(const TBitmap& source, const uint8_t (*pixels)[4], in
 struct TRowShrinker::TState {
   TState(int32_t sw, int32_t sh, int32_t width, int32_t height)
       : Rows(sw, sh, width, height, kPutMeans), Channels(size_t(std::max(sw, 0)) * 4) {}
-  TShrinkRows<4, std::remove_const_t<decltype(kPutMeans)>> Rows;
+  TShrinkRows<4, TPutMeans> Rows;
   size_t Channels;
 };
 
