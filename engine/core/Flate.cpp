@@ -11,6 +11,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The process's limit, and the lower one of the scopes open on this thread:
@@ -46,12 +50,50 @@ uint8_t PaethByte(int a, int b, int c) {
   return static_cast<uint8_t>(c);
 }
 
+// The Sub filter over pixels of 3 or 4 bytes, four pixels at a time: sums
+// within a vector of each byte and those one, two and three pixels before
+// it, plus the last pixel before the vector. Returns where a byte-by-byte
+// loop goes on (0 for other pixel sizes).
+size_t UnfilterSubPixels(uint8_t* row, size_t length, size_t bpp) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  __m128i before = _mm_setzero_si128();  // the last pixel done, in every pixel's place
+  if (bpp == 4) {
+    for (; i + 16 <= length; i += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      v = _mm_add_epi8(v, _mm_slli_si128(v, 4));
+      v = _mm_add_epi8(v, _mm_slli_si128(v, 8));
+      v = _mm_add_epi8(v, before);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
+      before = _mm_shuffle_epi32(v, 0xFF);
+    }
+  } else if (bpp == 3) {
+    // Sixteen bytes read, the twelve of four pixels written.
+    const __m128i firstPixel = _mm_setr_epi32(0xFFFFFF, 0, 0, 0);
+    for (; i + 16 <= length; i += 12) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      v = _mm_add_epi8(v, _mm_slli_si128(v, 3));
+      v = _mm_add_epi8(v, _mm_slli_si128(v, 6));
+      v = _mm_add_epi8(v, before);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(row + i), v);
+      const int32_t last4 = _mm_cvtsi128_si32(_mm_srli_si128(v, 8));
+      std::memcpy(row + i + 8, &last4, 4);
+      const __m128i last = _mm_and_si128(_mm_srli_si128(v, 9), firstPixel);
+      const __m128i two = _mm_or_si128(last, _mm_slli_si128(last, 3));
+      before = _mm_or_si128(two, _mm_slli_si128(two, 6));
+    }
+  }
+#endif
+  return i;
+}
+
 }  // namespace
 
 void UnfilterPNGRow(uint8_t tag, uint8_t* row, const uint8_t* prev, size_t length, size_t bpp) {
   switch (tag) {
     case 1:
-      for (size_t i = bpp; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+      for (size_t i = std::max(bpp, UnfilterSubPixels(row, length, bpp)); i < length; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
       break;
     case 2:
       for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);

@@ -193,9 +193,11 @@ std::string PngEncode(const std::string& raw, size_t rowLen, size_t bpp, int tag
 }
 
 TEST(Predictor, PngFiltersUndone) {
-  // Colors x bits -> bytes per pixel 1, 2 (3 x 4 bits), 3, 6.
+  // Colors x bits -> bytes per pixel 1, 2 (3 x 4 bits), 3, 6; rows of 3 and
+  // 4 bytes a pixel long enough for Sub to go several pixels at a time, with
+  // a few bytes left over.
   struct Case { int colors, bits, columns; size_t bpp; } cases[] = {
-      {1, 8, 7, 1}, {3, 4, 5, 2}, {3, 8, 4, 3}, {3, 16, 3, 6}, {1, 1, 20, 1},
+      {1, 8, 7, 1}, {3, 4, 5, 2}, {3, 8, 4, 3}, {3, 16, 3, 6}, {1, 1, 20, 1}, {3, 8, 41, 3}, {4, 8, 37, 4},
   };
   for (const Case& c : cases) {
     size_t rowLen = (size_t(c.colors) * c.bits * c.columns + 7) / 8;
