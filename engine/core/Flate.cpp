@@ -431,20 +431,24 @@ bool UndoPredictor(std::string& data, const TPDFFlateParms& parms) {
   const size_t rows = data.size() / encoded + (data.size() % encoded ? 1 : 0);
   if (rows > limit / row) return false;
   const size_t bpp = std::max<size_t>(1, (size_t(colors) * size_t(bits) + 7) / 8);
-  std::string out(rows * row, '\0');
+  // Undone in place: row r moves down to r * row, before the rows after it,
+  // which start past its end ((r + 1) * (row + 1)).
+  const size_t size = data.size();
+  if (rows * row > size) data.resize(rows * row);
   std::string zeros(row, '\0');
-  const uint8_t* src = reinterpret_cast<const uint8_t*>(data.data());
-  uint8_t* dst = reinterpret_cast<uint8_t*>(out.data());
+  uint8_t* d = reinterpret_cast<uint8_t*>(data.data());
   const uint8_t* prev = reinterpret_cast<const uint8_t*>(zeros.data());
   for (size_t r = 0; r < rows; ++r) {
     const size_t at = r * encoded;
-    const size_t have = std::min(encoded, data.size() - at);  // >= 1
-    uint8_t* cur = dst + r * row;
-    std::memcpy(cur, src + at + 1, have - 1);  // a short last row keeps its zero tail
-    UnfilterPNGRow(src[at], cur, prev, row, bpp);
+    const size_t have = std::min(encoded, size - at);  // >= 1
+    const uint8_t tag = d[at];
+    uint8_t* cur = d + r * row;
+    std::memmove(cur, d + at + 1, have - 1);
+    std::memset(cur + have - 1, 0, row - (have - 1));  // a short last row gets a zero tail
+    UnfilterPNGRow(tag, cur, prev, row, bpp);
     prev = cur;
   }
-  data.swap(out);
+  data.resize(rows * row);
   return true;
 }
 

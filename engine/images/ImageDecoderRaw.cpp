@@ -662,10 +662,19 @@ class TProfileRowConverter {
         // Met earlier in this row: it waits for the batch.
         waiting[waited++] = {uint32_t(x), previousValue & ~kPending};
       } else if (whole) {
+        // This pixel, and those after it that are the same to the last bit,
+        // which is most of a picture of few colours.
         uint32_t pixel;
         std::memcpy(&pixel, p, 4);
-        pixel = (pixel & 0xFF000000u) | previousValue;
-        std::memcpy(p, &pixel, 4);
+        const uint32_t source = pixel, result = (pixel & 0xFF000000u) | previousValue;
+        std::memcpy(p, &result, 4);
+        while (x + 1 < count) {
+          std::memcpy(&pixel, p + 4, 4);
+          if (pixel != source) break;
+          p += 4;
+          ++x;
+          std::memcpy(p, &result, 4);
+        }
       } else {
         p[0] = uint8_t(previousValue);
         p[1] = uint8_t(previousValue >> 8);
