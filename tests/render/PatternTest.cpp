@@ -330,12 +330,6 @@ TEST(ShadingRaster, TilesRepeatLeaveGapsAndBlend) {
   for (uint32_t px : pixels) EXPECT_EQ(px, 0x80402010u);
 }
 
-// A page whose resources hold the pattern; the renderer is left inside a
-// run of it so that FindPattern sees the resources.
-std::string CellPage(const std::string& pattern) {
-  return "<< /Type /Page /MediaBox [0 0 100 100] /Resources << /Pattern << /P0 " + pattern + " >> >> >>";
-}
-
 TEST(PatternCells, ResolutionAndScale) {
   struct Case {
     double width, height, dpi;
