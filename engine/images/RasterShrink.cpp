@@ -118,11 +118,14 @@ class TShrinkRows {
     PutPixel& put = FPut;
     uint8_t* out = FMade.ScanLine(FY);
 #if defined(__SSE2__)
-    // Blocks of at most 4096 pixels, the most common by far, divide by a
-    // multiplication: with m = ceil(2^32 / n), the rounded mean s * m >> 32
-    // (s the sum plus n / 2, below 256 n) is exact since s (m n - 2^32)
-    // < 256 n * n <= 2^32. Blocks differ in width by one at the most, so m
-    // is worked out again only when the width changes.
+    // Means of the four channels at once, where a block holds at most 4096
+    // pixels (nearly always): the division by the count n is a
+    // multiplication. With s the sum plus n / 2 (below 256 n) and
+    // m = ceil(2^32 / n), s * m / 2^32 overshoots s / n by
+    // s (m n - 2^32) / (n 2^32), under 256 n * n / (n 2^32) <= 1 / n for n up
+    // to 4096: never past the next whole number, so s * m >> 32 is s / n
+    // rounded down. Blocks differ in width by one at the most, so m is worked
+    // out again only when the width changes.
     uint64_t lastCount = 0;
     __m128i multiplier = _mm_setzero_si128(), half = _mm_setzero_si128();
     const __m128i highHalves = _mm_set_epi32(-1, 0, -1, 0);

@@ -607,7 +607,10 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedWhileDecoded) {
 TEST(RasterShrink, TwoLevelPicturesCountWhatThePaletteAverages) {
   struct TCase {
     int32_t w, h, sw, sh;
-  } const cases[] = {{803, 797, 250, 200}, {64, 64, 64, 63}, {1000, 1000, 7, 9}, {17, 5, 3, 2}, {9, 1, 1, 1}};
+  } const cases[] = {{803, 797, 250, 200}, {64, 64, 64, 63}, {1000, 1000, 7, 9}, {17, 5, 3, 2}, {9, 1, 1, 1},
+                     // Blocks of 4096 pixels, the largest whose means a multiplication gives, and
+                     // of two sizes near 1300.
+                     {4096, 64, 64, 1}, {2047, 99, 50, 3}};
   uint8_t pixels[256][4] = {};
   for (int a = 0; a < 256; ++a) {
     // Anything for the levels in between: two-level rows never show them.
@@ -771,7 +774,7 @@ TEST(ImageDecoder, IccConversionGivesTheLibrarysColourForEveryPixel) {
         for (int x = 0; x < picture.Width(); ++x) {
           uint8_t* p = picture.ScanLine(y) + step * x;
           c.colour(x, y, p);
-          if (step == 4) p[3] = uint8_t(x);
+          if (step == 4) p[3] = uint8_t(x / 4);  // runs of whole pixels, and of colours across them
           std::memcpy(expected.ScanLine(y) + 3 * x, p, 3);
         }
       for (int y = 0; y < expected.Height(); ++y)
@@ -781,7 +784,7 @@ TEST(ImageDecoder, IccConversionGivesTheLibrarysColourForEveryPixel) {
       for (int y = 0; y < picture.Height(); ++y)
         for (int x = 0; x < picture.Width(); ++x) {
           const uint8_t* p = picture.ScanLine(y) + step * x;
-          wrong += std::memcmp(p, expected.ScanLine(y) + 3 * x, 3) != 0 || (step == 4 && p[3] != uint8_t(x));
+          wrong += std::memcmp(p, expected.ScanLine(y) + 3 * x, 3) != 0 || (step == 4 && p[3] != uint8_t(x / 4));
         }
       EXPECT_EQ(wrong, 0);
     }
