@@ -331,19 +331,21 @@ void TPDFImageDecoder::ApplyFilters() {
         DecodeRunLength(in, out);
       } else if (f == "FlateDecode" || f == "Fl") {
         CollectDecodeParms(*this, parms, codecParms);
-        if (codecParms.GetCount() == 0 && i == count - 1 && codec.empty() && OutputPath != 2 &&
-            MaskKind != 4) {
-          // The raw sample stage inflates it row by row.
+        TPDFFlateParms fp;
+        if (codecParms.GetCount() != 0) FillPredictorParms(codecParms, ColorSpace, fp);
+        if ((codecParms.GetCount() == 0 || fp.Predictor >= 10) && i == count - 1 && codec.empty() &&
+            OutputPath != 2 && MaskKind != 4) {
+          // The raw sample stage inflates it row by row, undoing PNG rows as
+          // they come.
           FDeferredInflate = true;
+          FDeferredPredictor = fp;
           decoded = false;
         } else if (codecParms.GetCount() == 0) {
           DecompressBuffer(in.data(), in.size(), out,
                            codecFollows(i) ? 0 : size_t(std::max<int64_t>(ExpectedRawSize(), 0)));
         } else {
-          TPDFFlateParms fp;
-          FillPredictorParms(codecParms, ColorSpace, fp);
           DecodeFlatePredictor(in, fp, out);
-          }
+        }
       } else if (f == "ASCIIHexDecode" || f == "AHx") {
         out = HexStringToBytes(std::string("<").append(in).append(">"));
       } else if (f == "ASCII85Decode" || f == "A85") {

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Flate.h"
 #include "fonts/PDFMatrix.h"
 #include "images/ImageTransform.h"
 #include "images/PDFColorManager.h"
@@ -269,6 +270,9 @@ class TPDFImageDecoder {
   // The last filter is a plain Flate whose inflating is left to the raw
   // sample stage, row by row: its input is FSource, or Data.
   bool FDeferredInflate = false;
+  // With FDeferredInflate, a PNG predictor (10 and up) that the stage undoes
+  // row by row as well; Predictor 1 when there is none.
+  TPDFFlateParms FDeferredPredictor;
   // What the codec or raw sample stage reads: the stream's own bytes while
   // no filter has produced Data (no copy of them is made), else Data.
   std::string_view RawInput() const;

@@ -57,15 +57,20 @@ inline void PutPacked(uint8_t* p, uint32_t color) {
 
 // The rows of raw sample bytes, one after the other, from decoded data or
 // inflated on the way from Flate data (then the whole decoded image is never
-// held). Rows past the end of the data read as zeros.
+// held), PNG filters undone on the way too when pngBpp (bytes per pixel) is
+// not 0. Rows past the end of the data read as zeros; a short last row is
+// completed with zeros (before its filter is undone).
 class TRowSource {
  public:
-  TRowSource(std::string_view data, size_t rowLength, bool inflated)
-      : FData(data), FRowLength(rowLength), FBuffer(rowLength) {
+  TRowSource(std::string_view data, size_t rowLength, bool inflated, size_t pngBpp = 0)
+      : FData(data), FRowLength(rowLength), FPngBpp(inflated ? pngBpp : 0),
+        FBuffer(rowLength + (FPngBpp ? 1 : 0)) {
     if (inflated) {
       FInflater = std::make_unique<TZlibInflater>();
       FInflater->SetInput(data.data(), data.size());
     }
+    // The row above the first, with its tag: zeros.
+    if (FPngBpp) FAbove.assign(FBuffer.size(), 0);
   }
 
   const uint8_t* Next() {
@@ -76,22 +81,30 @@ class TRowSource {
       if (at < FData.size()) std::memcpy(FBuffer.data(), FData.data() + at, FData.size() - at);
       return FBuffer.data();
     }
+    // With a predictor each row comes after its filter tag.
+    const size_t wanted = FBuffer.size();
     size_t filled = 0;
-    while (FLive && filled < FRowLength) {
+    while (FLive && filled < wanted) {
       size_t made = 0;
-      const TZlibInflater::TStep step = FInflater->Inflate(FBuffer.data() + filled, FRowLength - filled, made);
+      const TZlibInflater::TStep step = FInflater->Inflate(FBuffer.data() + filled, wanted - filled, made);
       filled += made;
       // The end, damage or the input used up: what came out counts.
       if (step != TZlibInflater::TStep::Progress) FLive = false;
     }
     std::fill(FBuffer.begin() + filled, FBuffer.end(), 0);
-    return FBuffer.data();
+    if (!FPngBpp) return FBuffer.data();
+    if (filled == 0) return FBuffer.data() + 1;
+    UnfilterPNGRow(FBuffer[0], FBuffer.data() + 1, FAbove.data() + 1, FRowLength, FPngBpp);
+    FBuffer.swap(FAbove);
+    return FAbove.data() + 1;
   }
 
  private:
   std::string_view FData;
   size_t FRowLength;
+  size_t FPngBpp;
   std::vector<uint8_t> FBuffer;
+  std::vector<uint8_t> FAbove;               // the row last undone, with its tag
   std::unique_ptr<TZlibInflater> FInflater;  // Flate data inflated on the way
   bool FLive = true;                         // more may come out
   size_t FRow = 0;
@@ -147,6 +160,7 @@ void TPDFImageDecoder::ReleaseRawInput() {
   std::string().swap(Data);
   FHasSource = false;
   FDeferredInflate = false;
+  FDeferredPredictor = TPDFFlateParms();
 }
 
 int32_t TPDFImageDecoder::RawComponents() const {
@@ -169,9 +183,30 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     return;
   }
 
+  const bool grayBranch = ColorSpace == "DeviceGray" || ColorSpace == "Separation" || MaskKind == 1;
+  const int32_t comps = grayBranch ? 1 : RawComponents();
+  const int64_t rowLength = DepthOk(bits) ? (w * comps * bits + 7) / 8 : w;
+  // PNG rows whose length is not the samples' row length are undone whole
+  // first, as the stream's filter would undo them.
+  size_t pngBpp = 0;
+  if (FDeferredInflate && FDeferredPredictor.Predictor >= 10) {
+    const TPDFFlateParms& p = FDeferredPredictor;
+    const bool sampleRows = p.Columns >= 1 && p.Colors >= 1 && p.Colors <= 32 && DepthOk(p.BitsPerComponent) &&
+                            (uint64_t(p.Colors) * uint64_t(p.BitsPerComponent) * uint64_t(p.Columns) + 7) / 8 ==
+                                uint64_t(rowLength);
+    if (sampleRows) {
+      pngBpp = std::max<size_t>(1, (size_t(p.Colors) * size_t(p.BitsPerComponent) + 7) / 8);
+    } else {
+      std::string undone;
+      DecodeFlatePredictor(RawInput(), p, undone);
+      Data.swap(undone);
+      FHasSource = false;
+      FDeferredInflate = false;
+    }
+  }
+
   // Plain black and white stays one bit per pixel.
   if (ColorSpace == "DeviceGray" && bits == 1 && MaskKind != 1) {
-    const int64_t rowLength = (w + 7) / 8;
     Bitmap = std::make_unique<TBitmap>();
     if (!MakeStageBitmap(*Bitmap, Width, Height, TPixelFormat::pf1bit)) {
       Bitmap.reset();
@@ -179,7 +214,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
       return;
     }
     // Short data reads as zeros past its end.
-    TRowSource rows(RawInput(), size_t(rowLength), FDeferredInflate);
+    TRowSource rows(RawInput(), size_t(rowLength), FDeferredInflate, pngBpp);
     for (int32_t y = 0; y < Height; ++y) {
       uint8_t* out = Bitmap->ScanLine(y);
       std::memcpy(out, rows.Next(), size_t(rowLength));
@@ -191,9 +226,6 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     return;
   }
 
-  const bool grayBranch = ColorSpace == "DeviceGray" || ColorSpace == "Separation" || MaskKind == 1;
-  const int32_t comps = grayBranch ? 1 : RawComponents();
-  int64_t rowLength = DepthOk(bits) ? (w * comps * bits + 7) / 8 : w;
   const bool known = grayBranch || ColorSpace == "DeviceRGB" || ColorSpace == "Lab" ||
                      ColorSpace == "ICCBased" || ColorSpace == "DeviceCMYK" ||
                      ColorSpace == "DeviceN" || ColorSpace == "Indexed";
@@ -263,7 +295,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
     }
   }
 
-  TRowSource rows(RawInput(), size_t(rowLength), FDeferredInflate);
+  TRowSource rows(RawInput(), size_t(rowLength), FDeferredInflate, pngBpp);
   TRowSamples samples(rows, DepthOk(bits) ? bits : 8, size_t(w) * comps);
   const size_t width = size_t(w);
   if (stencil || levels) {

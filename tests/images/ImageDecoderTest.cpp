@@ -372,6 +372,83 @@ TEST(ImageDecoder, FlatePicturesInflateRowByRow) {
   }
 }
 
+// PNG rows of Flate pictures are undone as they are inflated: the pixels are
+// those of undoing the whole stream first and reading its samples, for rows
+// of every filter, 8-bit RGB and 1-bit grey, rows of predictor parameters
+// that are not the samples' rows (undone whole then), a stream cut short in
+// a row and one whose Adler-32 value is damaged.
+TEST(ImageDecoder, PngRowsAreUndoneAsTheyAreInflated) {
+  TObjects o;
+  // Rows of rowLength bytes with their filter tags (0 to 4 in turn).
+  auto pngRows = [](const std::string& raw, size_t rowLength, size_t bpp) {
+    std::string out, above(rowLength, '\0');
+    for (size_t at = 0, r = 0; at < raw.size(); at += rowLength, ++r) {
+      const std::string row = raw.substr(at, rowLength);
+      const int tag = int(r % 5);
+      out += char(tag);
+      for (size_t i = 0; i < rowLength; ++i) {
+        const uint8_t a = i >= bpp ? uint8_t(row[i - bpp]) : 0, b = uint8_t(above[i]),
+                      c = i >= bpp ? uint8_t(above[i - bpp]) : 0;
+        const int guess = tag == 1 ? a : tag == 2 ? b : tag == 3 ? (a + b) / 2 : tag == 4 ? PaethPredictor(a, b, c) : 0;
+        out += char(uint8_t(row[i]) - guess);
+      }
+      above = row;
+    }
+    return out;
+  };
+  std::string rgb, bits;
+  for (int i = 0; i < 37 * 11 * 3; ++i) rgb += char(i * 7 % 251 + i / 111);
+  for (int i = 0; i < 3 * 11; ++i) bits += char(i * 37);
+  std::string damagedSum = CompressString(pngRows(rgb, 111, 3));
+  damagedSum.back() = char(~damagedSum.back());
+  std::string cut = CompressString(pngRows(rgb, 111, 3));
+  cut.resize(cut.size() / 2);
+  const std::string rgbDict = "/Width 37 /Height 11 /BitsPerComponent 8 /ColorSpace /DeviceRGB";
+  const std::string bitsDict = "/Width 20 /Height 11 /BitsPerComponent 1 /ColorSpace /DeviceGray";
+  auto predictor = [](int32_t tag, int32_t colors, int32_t bits, int32_t columns) {
+    TPDFFlateParms p;
+    p.Predictor = tag;
+    p.Colors = colors;
+    p.BitsPerComponent = bits;
+    p.Columns = columns;
+    return p;
+  };
+  const TPDFFlateParms rgbRows = predictor(15, 3, 8, 37);
+  struct TCase {
+    const char* name;
+    std::string dict;
+    TPDFFlateParms parms;
+    std::string data;
+  };
+  const TCase cases[] = {
+      {"8-bit RGB", rgbDict, rgbRows, CompressString(pngRows(rgb, 111, 3))},
+      {"1-bit grey", bitsDict, predictor(10, 1, 1, 20), CompressString(pngRows(bits, 3, 1))},
+      {"rows of two pixel rows", rgbDict, predictor(12, 3, 8, 74), CompressString(pngRows(rgb, 222, 3))},
+      {"cut short in a row", rgbDict, rgbRows, cut},
+      {"a damaged Adler-32 value", rgbDict, rgbRows, damagedSum},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TPDFFlateParms& p = c.parms;
+    TPDFImageDecoder d;
+    d.LoadFromXObject(o.Stream("<< " + c.dict + " /Filter /FlateDecode /DecodeParms << /Predictor " +
+                                   std::to_string(p.Predictor) + " /Colors " + std::to_string(p.Colors) +
+                                   " /BitsPerComponent " + std::to_string(p.BitsPerComponent) + " /Columns " +
+                                   std::to_string(p.Columns) + " >> >>",
+                               c.data));
+    // The same samples undone whole, without a filter.
+    std::string undone;
+    DecodeFlatePredictor(c.data, p, undone);
+    TPDFImageDecoder whole;
+    whole.LoadFromXObject(o.Stream("<< " + c.dict + " >>", undone));
+    ASSERT_TRUE(d.Bitmap && whole.Bitmap);
+    ASSERT_EQ(d.Bitmap->PixelFormat(), whole.Bitmap->PixelFormat());
+    const size_t rowBytes = size_t(TBitmap::StrideFor(d.Bitmap->Width(), d.Bitmap->PixelFormat()));
+    for (int y = 0; y < 11; ++y)
+      EXPECT_EQ(0, std::memcmp(d.Bitmap->ScanLine(y), whole.Bitmap->ScanLine(y), rowBytes)) << "row " << y;
+  }
+}
+
 // draw(painter) onto a white 24-bit page of width x height through the
 // painter of the drawing library, which averages pictures drawn smaller.
 TBitmap DrawnOnWhitePage(int width, int height, const std::function<void(TPagePainter&)>& draw) {
