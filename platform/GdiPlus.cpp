@@ -1819,11 +1819,9 @@ GpStatus GdipDeleteGlyphMask(GpGlyphMask* mask) {
 namespace {
 
 // The device pixels that both the clip of g (as Begin made it current) and
-// a fill of path cover whole, as x0, y0, x1, y1; an empty rectangle when the
-// path or a clip path is anything but an upright rectangle. cairo keeps
-// coordinates to 1/256 of a pixel: an edge that near a pixel's side may be
-// either side of it, and the pixel is left out.
-void WholePixelsOfFillAndClip(const GpGraphics& g, const TGdipPathData& path, double r[4]) {
+// a fill of path cover whole, as x0, y0, x1, y1 (perhaps none). False when
+// the path or a clip path is anything but an upright rectangle.
+bool WholePixelsOfFillAndClip(const GpGraphics& g, const TGdipPathData& path, double r[4]) {
   double left = -INFINITY, top = -INFINITY, right = INFINITY, bottom = INFINITY;
   bool upright = NarrowToUprightRectangle(path.points, path.types, left, top, right, bottom);
   // Begin moved every path by the same offset.
@@ -1841,27 +1839,48 @@ void WholePixelsOfFillAndClip(const GpGraphics& g, const TGdipPathData& path, do
     left = std::max(left, double(d.Left)), top = std::max(top, double(d.Top));
     right = std::min(right, double(d.Right)), bottom = std::min(bottom, double(d.Bottom));
   }
-  constexpr double kFixedStep = 1.0 / 256;
-  r[0] = std::ceil(left + kFixedStep), r[1] = std::ceil(top + kFixedStep);
-  r[2] = std::floor(right - kFixedStep), r[3] = std::floor(bottom - kFixedStep);
-  if (!upright || !(r[2] > r[0]) || !(r[3] > r[1])) r[0] = r[1] = r[2] = r[3] = 0;
+  // cairo rounds each coordinate to the nearest 1/256 of a pixel; one half-way
+  // between two of those may go either way and is taken on the side that
+  // covers less.
+  auto from = [](double v) { return std::ceil(std::floor(v * 256 + 0.5) / 256); };
+  auto to = [](double v) { return std::floor(std::ceil(v * 256 - 0.5) / 256); };
+  r[0] = from(left), r[1] = from(top), r[2] = to(right), r[3] = to(bottom);
+  return upright;
 }
 
-// A fill through the soft mask of g where it covers whole pixels (inner,
-// within the layer's rectangle): there the layer would hold the brush's own
-// pixels, so the brush goes through the mask straight, and only the strips
-// around (where the path or the clip covers pixels in part) are drawn
-// through layers, each the size of its strip. The same bytes as one layer
-// over the whole fill, without a second page-sized copy of the brush.
-// False (nothing drawn) when the brush gives no source.
-bool FillThroughMaskAround(GpGraphics& g, cairo_t* cr, const GpBrush& brush, const double box[4],
-                           const double outer[4], const double inner[4]) {
+// A fill of path (the current path of cr, reaching box) through the soft
+// mask of g, where it covers whole pixels: there a layer would hold the
+// brush's own pixels, so the brush goes through the mask straight, and only
+// the strips around (where the path or the clip covers pixels in part) are
+// drawn through layers, each the size of its strip. The same bytes as one
+// layer over the whole fill, without a second page-sized copy of the brush.
+// False (nothing drawn) when the fill is not an upright rectangle under
+// upright rectangles of clip, its layer would be small, or the brush gives
+// no source.
+bool FillThroughMaskAround(GpGraphics& g, cairo_t* cr, const GpBrush& brush, const TGdipPathData& fill,
+                           const double box[4]) {
+  // A layer below kSplitLayerPixels weighs little, and the strips' set-up
+  // costs more than copying it does (a fill of 212 x 170 pixels took 85,000
+  // instructions more split, one of 834 x 834 3.8 million fewer).
+  constexpr double kSplitLayerPixels = 1 << 18;
+  // The layer lies within the mask.
+  const double maskPixels =
+      double(cairo_image_surface_get_width(g.softMask)) * cairo_image_surface_get_height(g.softMask);
+  if (maskPixels < kSplitLayerPixels) return false;
+  double outer[4], inner[4];
+  LayerRectangle(g, box, outer);
+  if (!((outer[2] - outer[0]) * (outer[3] - outer[1]) >= kSplitLayerPixels)) return false;
+  if (!WholePixelsOfFillAndClip(g, fill, inner)) return false;
+  inner[0] = std::max(inner[0], outer[0]), inner[1] = std::max(inner[1], outer[1]);
+  inner[2] = std::min(inner[2], outer[2]), inner[3] = std::min(inner[3], outer[3]);
+  if (!(inner[2] > inner[0]) || !(inner[3] > inner[1])) return false;
+  cairo_path_t* path = cairo_copy_path(cr);
   cairo_save(cr);
-  if (!SetBrushSource(cr, brush, g.interpolation)) {
+  if (path->status != CAIRO_STATUS_SUCCESS || !SetBrushSource(cr, brush, g.interpolation)) {
     cairo_restore(cr);
+    cairo_path_destroy(path);
     return false;
   }
-  cairo_path_t* path = cairo_copy_path(cr);
   cairo_matrix_t matrix;
   cairo_get_matrix(cr, &matrix);
   auto clipTo = [&](double x0, double y0, double x1, double y1) {
@@ -1882,7 +1901,7 @@ bool FillThroughMaskAround(GpGraphics& g, cairo_t* cr, const GpBrush& brush, con
     cairo_save(cr);
     clipTo(s[0], s[1], s[2], s[3]);
     cairo_set_matrix(cr, &matrix);
-    if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
+    cairo_append_path(cr, path);
     {
       TGdipLayeredDraw layered(g, cr, box, ConstantOpacity(brush));
       SetBrushSource(cr, brush, g.interpolation);
@@ -1910,15 +1929,7 @@ GpStatus GdipFillPath(GpGraphics* g, GpBrush* brush, GpPath* path) {
   cairo_set_fill_rule(cr, RuleOf(path->fillMode));
   double box[4] = {0, 0, 0, 0};
   if (g->softMask || g->KnockoutBackdrop()) GdipPathDeviceBox(cr, 0, box);
-  if (g->softMask && !g->KnockoutBackdrop()) {
-    double outer[4], inner[4];
-    LayerRectangle(*g, box, outer);
-    WholePixelsOfFillAndClip(*g, *path, inner);
-    inner[0] = std::max(inner[0], outer[0]), inner[1] = std::max(inner[1], outer[1]);
-    inner[2] = std::min(inner[2], outer[2]), inner[3] = std::min(inner[3], outer[3]);
-    if (inner[2] > inner[0] && inner[3] > inner[1] && FillThroughMaskAround(*g, cr, *brush, box, outer, inner))
-      return Ok;
-  }
+  if (g->softMask && !g->KnockoutBackdrop() && FillThroughMaskAround(*g, cr, *brush, *path, box)) return Ok;
   TGdipLayeredDraw layered(*g, cr, box, ConstantOpacity(*brush));
   if (!SetBrushSource(cr, *brush, g->interpolation)) {
     cairo_new_path(cr);
