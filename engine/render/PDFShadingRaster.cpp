@@ -81,30 +81,59 @@ class TRaster {
     Budget -= int64_t(x1 - x0) * (y1 - y0);
     if (Budget < 0) return;
     const double inv = 1.0 / area2;
-    // Barycentric weights are linear in x: step them along each row.
-    const double d0x = -(c.Y - b.Y) * inv, d1x = -(a.Y - c.Y) * inv;
-    const double eps = -1e-9;
+    // The barycentric weights, and so the colour, are linear in x: along a
+    // row each is its value at the row's first pixel centre plus k steps.
+    const double d0x = -(c.Y - b.Y) * inv, d1x = -(a.Y - c.Y) * inv, d2x = -d0x - d1x;
+    const int n = x1 - x0;
+    const int channels = Table ? 1 : 3;
+    double step[3] = {0, 0, 0};
+    for (int i = 0; i < channels; ++i) step[i] = d0x * a.C[i] + d1x * b.C[i] + d2x * c.C[i];
     for (int y = y0; y < y1; ++y) {
       const double py = A.Top + y + 0.5, px = A.Left + x0 + 0.5;
-      double w0 = ((b.X - px) * (c.Y - py) - (b.Y - py) * (c.X - px)) * inv;
-      double w1 = ((c.X - px) * (a.Y - py) - (c.Y - py) * (a.X - px)) * inv;
-      uint32_t* row = P.data() + size_t(y) * size_t(A.Width);
+      const double w0 = ((b.X - px) * (c.Y - py) - (b.Y - py) * (c.X - px)) * inv;
+      const double w1 = ((c.X - px) * (a.Y - py) - (c.Y - py) * (a.X - px)) * inv;
+      const double w2 = 1 - w0 - w1;
+      // Pixels whose centres lie inside: each weight at least kInside over
+      // one interval of k, and the row's span is where the three meet.
+      int lo = 0, hi = n;
+      if (!Within(w0, d0x, n, lo, hi) || !Within(w1, d1x, n, lo, hi) || !Within(w2, d2x, n, lo, hi)) continue;
+      const auto inside = [&](int k) {
+        return w0 + k * d0x >= kInside && w1 + k * d1x >= kInside && w2 + k * d2x >= kInside;
+      };
+      while (lo < hi && !inside(lo)) ++lo;
+      while (hi > lo && !inside(hi - 1)) --hi;
+      if (lo >= hi) continue;
+      double start[3] = {0, 0, 0};
+      for (int i = 0; i < channels; ++i) start[i] = w0 * a.C[i] + w1 * b.C[i] + w2 * c.C[i];
+      uint32_t* row = P.data() + size_t(y) * size_t(A.Width) + size_t(x0);
       if (Table) {
-        for (int x = x0; x < x1; ++x, w0 += d0x, w1 += d1x) {
-          const double w2 = 1 - w0 - w1;
-          if (w0 < eps || w1 < eps || w2 < eps) continue;
-          row[x] = Table->At(w0 * a.C[0] + w1 * b.C[0] + w2 * c.C[0]);
-        }
+        for (int k = lo; k < hi; ++k) row[k] = Table->At(start[0] + k * step[0]);
         continue;
       }
-      for (int x = x0; x < x1; ++x, w0 += d0x, w1 += d1x) {
-        const double w2 = 1 - w0 - w1;
-        if (w0 < eps || w1 < eps || w2 < eps) continue;
-        const TPDFRGBValue rgb{w0 * a.C[0] + w1 * b.C[0] + w2 * c.C[0], w0 * a.C[1] + w1 * b.C[1] + w2 * c.C[1],
-                               w0 * a.C[2] + w1 * b.C[2] + w2 * c.C[2]};
-        row[x] = Opaque(rgb);
-      }
+      for (int k = lo; k < hi; ++k)
+        row[k] = Opaque({start[0] + k * step[0], start[1] + k * step[1], start[2] + k * step[2]});
     }
+  }
+
+ private:
+  // A weight on a pixel centre a hair outside the triangle still counts, so
+  // that triangles sharing an edge leave no gap between them.
+  static constexpr double kInside = -1e-9;
+
+  // Narrows [lo, hi) to the k where w + k * d >= kInside, give or take a pixel
+  // at each end (the caller tests those); false when no k is left.
+  static bool Within(double w, double d, int n, int& lo, int& hi) {
+    const double limit = (kInside - w) / d;  // the k where the weight crosses
+    if (d > 0) {  // rising: inside from limit on
+      if (!(limit <= n)) return false;
+      if (limit > lo) lo = std::max(lo, int(std::floor(limit)) - 1);
+    } else if (d < 0) {  // falling: inside up to limit
+      if (!(limit >= 0)) return false;
+      if (limit < hi) hi = std::min(hi, int(std::floor(limit)) + 2);
+    } else if (!(w >= kInside)) {
+      return false;
+    }
+    return lo < hi;
   }
 };
 

@@ -230,6 +230,57 @@ TEST(ShadingRaster, DamagedMeshes) {
   EXPECT_TRUE(pixels.empty());
 }
 
+// A triangle paints exactly the pixels whose centres it covers, edges
+// included, in the colour interpolated between its corners; triangles of
+// both windings, thin ones and ones reaching past the area.
+TEST(ShadingRaster, TrianglesPaintThePixelCentresTheyCover) {
+  struct Corner {
+    int x, y;
+  };
+  const Corner triangles[][3] = {
+      {{2, 3}, {40, 5}, {12, 33}},   {{12, 33}, {40, 5}, {2, 3}},   {{0, 0}, {10, 10}, {0, 20}},
+      {{2, 2}, {44, 3}, {45, 4}},    {{-15, -10}, {60, 20}, {5, 70}}, {{30, 1}, {31, 38}, {29, 20}},
+      {{5, 5}, {5, 30}, {35, 30}},
+  };
+  const int width = 48, height = 40;
+  for (const auto& t : triangles) {
+    // One triangle of a free-form mesh, coordinates offset by 20 to let them
+    // go below 0; corners red, green and blue.
+    std::string data;
+    for (int i = 0; i < 3; ++i) {
+      data += char(0);
+      data += char(t[i].x + 20);
+      data += char(t[i].y + 20);
+      for (int c = 0; c < 3; ++c) data += char(c == i ? 255 : 0);
+    }
+    Loaded l("<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
+             "/Decode [-20 235 -20 235 0 1 0 1 0 1] >>",
+             false, data);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(RasterizeShading(l.pattern, TPDFMatrix::Identity(), {0, 0, width, height}, false, pixels));
+    // Edge functions of integer corners at half-integer centres are exact
+    // in doubles: a centre on an edge gives exactly 0.
+    const auto edge = [](const Corner& a, const Corner& b, double x, double y) {
+      return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    };
+    const double area = edge(t[0], t[1], t[2].x, t[2].y);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const double cx = x + 0.5, cy = y + 0.5;
+        const double w[3] = {edge(t[1], t[2], cx, cy) / area, edge(t[2], t[0], cx, cy) / area,
+                             edge(t[0], t[1], cx, cy) / area};
+        const uint32_t got = pixels[size_t(y * width + x)];
+        const bool inside = w[0] >= 0 && w[1] >= 0 && w[2] >= 0;
+        ASSERT_EQ(got != 0, inside) << "corner " << t[0].x << "," << t[0].y << " pixel " << x << "," << y;
+        if (!inside) continue;
+        for (int c = 0; c < 3; ++c) {
+          const int channel = int(got >> (16 - 8 * c) & 0xFF);
+          EXPECT_NEAR(channel, w[c] * 255, 1.0) << "pixel " << x << "," << y;
+        }
+      }
+  }
+}
+
 // Extend decides what lies before and after the axis; Background fills what
 // the shading leaves in pattern fills.
 TEST(ShadingRaster, ExtendAndBackground) {
@@ -277,12 +328,6 @@ TEST(ShadingRaster, TilesRepeatLeaveGapsAndBlend) {
   const std::vector<uint32_t> flat(6, 0x80402010u);
   ASSERT_TRUE(RasterizeTiles(flat, 3, 2, 3, 2, {1.3, 0, 0, 0.7, 0.25, 0.1}, {0, 0, 7, 5}, pixels));
   for (uint32_t px : pixels) EXPECT_EQ(px, 0x80402010u);
-}
-
-// A page whose resources hold the pattern; the renderer is left inside a
-// run of it so that FindPattern sees the resources.
-std::string CellPage(const std::string& pattern) {
-  return "<< /Type /Page /MediaBox [0 0 100 100] /Resources << /Pattern << /P0 " + pattern + " >> >> >>";
 }
 
 TEST(PatternCells, ResolutionAndScale) {
