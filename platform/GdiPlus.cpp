@@ -1031,21 +1031,33 @@ bool KnockOut(const GpGraphics& g, cairo_t* cr, cairo_pattern_t* drawn, cairo_su
 
 }  // namespace
 
-TGdipLayeredDraw::TGdipLayeredDraw(const GpGraphics& g, cairo_t* cr, const double* box, double opacity)
-    : G(g), Cr(cr), Backdrop(g.KnockoutBackdrop()), Opacity(std::clamp(opacity, 0.0, 1.0)) {
-  if (!G.softMask && !Backdrop) return;
-  // Outside the mask's rectangle the mask lets nothing through: the layer
-  // needs no pixel there, nor any the call cannot reach.
-  double x0 = -INFINITY, y0 = -INFINITY, x1 = INFINITY, y1 = INFINITY;
-  if (G.softMask) {
-    x0 = G.maskX, y0 = G.maskY;
-    x1 = x0 + cairo_image_surface_get_width(G.softMask), y1 = y0 + cairo_image_surface_get_height(G.softMask);
+namespace {
+
+// The device pixels (x0, y0, x1, y1; infinite where nothing bounds them) that
+// a layer for g needs: outside the mask's rectangle the mask lets nothing
+// through, so no pixel there, nor any that a call reaching box cannot reach.
+void LayerRectangle(const GpGraphics& g, const double* box, double r[4]) {
+  r[0] = r[1] = -INFINITY;
+  r[2] = r[3] = INFINITY;
+  if (g.softMask) {
+    r[0] = g.maskX, r[1] = g.maskY;
+    r[2] = r[0] + cairo_image_surface_get_width(g.softMask), r[3] = r[1] + cairo_image_surface_get_height(g.softMask);
   }
   if (box && std::isfinite(box[0]) && std::isfinite(box[1]) && std::isfinite(box[2]) && std::isfinite(box[3])) {
     // Anti-aliased edges reach the pixel beyond.
-    x0 = std::max(x0, std::floor(box[0]) - 1), y0 = std::max(y0, std::floor(box[1]) - 1);
-    x1 = std::min(x1, std::ceil(box[2]) + 1), y1 = std::min(y1, std::ceil(box[3]) + 1);
+    r[0] = std::max(r[0], std::floor(box[0]) - 1), r[1] = std::max(r[1], std::floor(box[1]) - 1);
+    r[2] = std::min(r[2], std::ceil(box[2]) + 1), r[3] = std::min(r[3], std::ceil(box[3]) + 1);
   }
+}
+
+}  // namespace
+
+TGdipLayeredDraw::TGdipLayeredDraw(const GpGraphics& g, cairo_t* cr, const double* box, double opacity)
+    : G(g), Cr(cr), Backdrop(g.KnockoutBackdrop()), Opacity(std::clamp(opacity, 0.0, 1.0)) {
+  if (!G.softMask && !Backdrop) return;
+  double layer[4];
+  LayerRectangle(G, box, layer);
+  const double x0 = layer[0], y0 = layer[1], x1 = layer[2], y1 = layer[3];
   cairo_path_t* path = cairo_copy_path(Cr);
   cairo_save(Cr);
   if (std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)) {
@@ -1804,6 +1816,106 @@ GpStatus GdipDeleteGlyphMask(GpGlyphMask* mask) {
   return Ok;
 }
 
+namespace {
+
+// The device pixels that both the clip of g (as Begin made it current) and
+// a fill of path cover whole, as x0, y0, x1, y1 (perhaps none). False when
+// the path or a clip path is anything but an upright rectangle.
+bool WholePixelsOfFillAndClip(const GpGraphics& g, const TGdipPathData& path, double r[4]) {
+  double left = -INFINITY, top = -INFINITY, right = INFINITY, bottom = INFINITY;
+  bool upright = NarrowToUprightRectangle(path.points, path.types, left, top, right, bottom);
+  // Begin moved every path by the same offset.
+  const double o = g.appliedOffset;
+  left += o, top += o, right += o, bottom += o;
+  if (upright && g.appliedClip) {
+    double cl = -INFINITY, ct = -INFINITY, cr = INFINITY, cb = INFINITY;
+    for (const TGdipPathData& p : *g.appliedClip)
+      upright = upright && NarrowToUprightRectangle(p.points, p.types, cl, ct, cr, cb);
+    left = std::max(left, cl + o), top = std::max(top, ct + o);
+    right = std::min(right, cr + o), bottom = std::min(bottom, cb + o);
+  }
+  if (upright && g.appliedDCClip) {
+    const TRect& d = g.appliedDCRect;
+    left = std::max(left, double(d.Left)), top = std::max(top, double(d.Top));
+    right = std::min(right, double(d.Right)), bottom = std::min(bottom, double(d.Bottom));
+  }
+  // cairo rounds each coordinate to the nearest 1/256 of a pixel; one half-way
+  // between two of those may go either way and is taken on the side that
+  // covers less.
+  auto from = [](double v) { return std::ceil(std::floor(v * 256 + 0.5) / 256); };
+  auto to = [](double v) { return std::floor(std::ceil(v * 256 - 0.5) / 256); };
+  r[0] = from(left), r[1] = from(top), r[2] = to(right), r[3] = to(bottom);
+  return upright;
+}
+
+// A fill of path (the current path of cr, reaching box) through the soft
+// mask of g, where it covers whole pixels: there a layer would hold the
+// brush's own pixels, so the brush goes through the mask straight, and only
+// the strips around (where the path or the clip covers pixels in part) are
+// drawn through layers, each the size of its strip. The same bytes as one
+// layer over the whole fill, without a second page-sized copy of the brush.
+// False (nothing drawn) when the fill is not an upright rectangle under
+// upright rectangles of clip, its layer would be small, or the brush gives
+// no source.
+bool FillThroughMaskAround(GpGraphics& g, cairo_t* cr, const GpBrush& brush, const TGdipPathData& fill,
+                           const double box[4]) {
+  // A layer below kSplitLayerPixels weighs little, and the strips' set-up
+  // costs more than copying it does (a fill of 212 x 170 pixels took 85,000
+  // instructions more split, one of 834 x 834 3.8 million fewer).
+  constexpr double kSplitLayerPixels = 1 << 18;
+  // The layer lies within the mask.
+  const double maskPixels =
+      double(cairo_image_surface_get_width(g.softMask)) * cairo_image_surface_get_height(g.softMask);
+  if (maskPixels < kSplitLayerPixels) return false;
+  double outer[4], inner[4];
+  LayerRectangle(g, box, outer);
+  if (!((outer[2] - outer[0]) * (outer[3] - outer[1]) >= kSplitLayerPixels)) return false;
+  if (!WholePixelsOfFillAndClip(g, fill, inner)) return false;
+  inner[0] = std::max(inner[0], outer[0]), inner[1] = std::max(inner[1], outer[1]);
+  inner[2] = std::min(inner[2], outer[2]), inner[3] = std::min(inner[3], outer[3]);
+  if (!(inner[2] > inner[0]) || !(inner[3] > inner[1])) return false;
+  cairo_path_t* path = cairo_copy_path(cr);
+  cairo_save(cr);
+  if (path->status != CAIRO_STATUS_SUCCESS || !SetBrushSource(cr, brush, g.interpolation)) {
+    cairo_restore(cr);
+    cairo_path_destroy(path);
+    return false;
+  }
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr, &matrix);
+  auto clipTo = [&](double x0, double y0, double x1, double y1) {
+    cairo_new_path(cr);
+    cairo_identity_matrix(cr);
+    cairo_rectangle(cr, x0, y0, x1 - x0, y1 - y0);
+    cairo_clip(cr);
+  };
+  clipTo(inner[0], inner[1], inner[2], inner[3]);
+  cairo_mask_surface(cr, g.softMask, g.maskX, g.maskY);
+  cairo_restore(cr);
+  const double strips[4][4] = {{outer[0], outer[1], outer[2], inner[1]},
+                               {outer[0], inner[3], outer[2], outer[3]},
+                               {outer[0], inner[1], inner[0], inner[3]},
+                               {inner[2], inner[1], outer[2], inner[3]}};
+  for (const double* s : strips) {
+    if (!(s[2] > s[0]) || !(s[3] > s[1])) continue;
+    cairo_save(cr);
+    clipTo(s[0], s[1], s[2], s[3]);
+    cairo_set_matrix(cr, &matrix);
+    cairo_append_path(cr, path);
+    {
+      TGdipLayeredDraw layered(g, cr, box, ConstantOpacity(brush));
+      SetBrushSource(cr, brush, g.interpolation);
+      cairo_fill(cr);
+    }
+    cairo_restore(cr);
+  }
+  cairo_path_destroy(path);
+  cairo_new_path(cr);
+  return true;
+}
+
+}  // namespace
+
 GpStatus GdipFillPath(GpGraphics* g, GpBrush* brush, GpPath* path) {
   if (!g || !brush || !path) return InvalidParameter;
   if (g->recorder) {
@@ -1817,6 +1929,7 @@ GpStatus GdipFillPath(GpGraphics* g, GpBrush* brush, GpPath* path) {
   cairo_set_fill_rule(cr, RuleOf(path->fillMode));
   double box[4] = {0, 0, 0, 0};
   if (g->softMask || g->KnockoutBackdrop()) GdipPathDeviceBox(cr, 0, box);
+  if (g->softMask && !g->KnockoutBackdrop() && FillThroughMaskAround(*g, cr, *brush, *path, box)) return Ok;
   TGdipLayeredDraw layered(*g, cr, box, ConstantOpacity(*brush));
   if (!SetBrushSource(cr, *brush, g->interpolation)) {
     cairo_new_path(cr);

@@ -694,29 +694,11 @@ class TWMFWriter {
     // goes as a region of scan lines.
     double left = -1e9, top = -1e9, right = 1e9, bottom = 1e9;
     for (const TMetafilePath& p : *clip) {
-      if (!UprightRectangle(p, left, top, right, bottom)) return Region(*clip);
+      if (!NarrowToUprightRectangle(p.Points, p.Types, left, top, right, bottom)) return Region(*clip);
     }
     TBytes b;
     b.I16(X(bottom)), b.I16(X(right)), b.I16(X(top)), b.I16(X(left));
     Record(0x0416, b);  // META_INTERSECTCLIPRECT
-  }
-
-  // A closed figure of four points whose sides are upright; it narrows the
-  // rectangle given.
-  static bool UprightRectangle(const TMetafilePath& p, double& left, double& top, double& right,
-                               double& bottom) {
-    if (p.Points.size() != 4 || p.Types.size() != 4 || (p.Types[0] & 7) != 0) return false;
-    for (size_t i = 1; i < 4; ++i)
-      if ((p.Types[i] & 7) != 1) return false;
-    const TMetafilePoint* q = p.Points.data();
-    const bool across = q[0].Y == q[1].Y && q[1].X == q[2].X && q[2].Y == q[3].Y && q[3].X == q[0].X;
-    const bool down = q[0].X == q[1].X && q[1].Y == q[2].Y && q[2].X == q[3].X && q[3].Y == q[0].Y;
-    if (!across && !down) return false;
-    left = std::max<double>(left, std::min(q[0].X, q[2].X));
-    right = std::min<double>(right, std::max(q[0].X, q[2].X));
-    top = std::max<double>(top, std::min(q[0].Y, q[2].Y));
-    bottom = std::min<double>(bottom, std::max(q[0].Y, q[2].Y));
-    return true;
   }
 
   // The clip paths rasterised together at the metafile's own scale into

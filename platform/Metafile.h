@@ -14,6 +14,7 @@
 // saving fails, as it does for a recording that holds nothing.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,6 +63,26 @@ struct TMetafilePath {
   std::vector<uint8_t> Types;
   bool EvenOdd = true;
 };
+
+// Whether points and types make one closed figure of four points whose sides
+// are upright (TMetafilePath's, or the drawing library's own paths); if so, it
+// narrows the rectangle given to the figure's.
+template <class TPoint>
+bool NarrowToUprightRectangle(const std::vector<TPoint>& points, const std::vector<uint8_t>& types, double& left,
+                              double& top, double& right, double& bottom) {
+  if (points.size() != 4 || types.size() != 4 || (types[0] & 7) != 0) return false;
+  for (size_t i = 1; i < 4; ++i)
+    if ((types[i] & 7) != 1) return false;
+  const TPoint* q = points.data();
+  const bool across = q[0].Y == q[1].Y && q[1].X == q[2].X && q[2].Y == q[3].Y && q[3].X == q[0].X;
+  const bool down = q[0].X == q[1].X && q[1].Y == q[2].Y && q[2].X == q[3].X && q[3].Y == q[0].Y;
+  if (!across && !down) return false;
+  left = std::max<double>(left, std::min(q[0].X, q[2].X));
+  right = std::min<double>(right, std::max(q[0].X, q[2].X));
+  top = std::max<double>(top, std::min(q[0].Y, q[2].Y));
+  bottom = std::min<double>(bottom, std::max(q[0].Y, q[2].Y));
+  return true;
+}
 
 // The clip: the intersection of its paths; nullptr means no clip.
 using TMetafileClip = std::shared_ptr<const std::vector<TMetafilePath>>;

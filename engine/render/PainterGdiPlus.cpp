@@ -706,6 +706,27 @@ class TGDIPlusBackend final : public TPainterBackend {
       if (!visibleBox()) return nullptr;
       TPDFMatrix m;
       ConcatMatrix(m, pattern.Matrix, painterMatrix);
+      if (pattern.HasShadingBBox() && (pattern.ShadingType == 2 || pattern.ShadingType == 3)) {
+        // Outside its BBox an axial or radial shading leaves its pixels 0,
+        // and the texture paints nothing past its edges: the raster ends a
+        // pixel beyond the BBox above, below and on the right, with the same
+        // bytes, instead of covering the whole page. The left edge stays, as
+        // each row is stepped along from it (and other types lay their
+        // function's grid or measure their work from the area's corner).
+        double minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+        for (int i = 0; i < 4; ++i) {
+          const TPDFPoint c = TransformByMatrix(m, {pattern.BBox[(i & 1) ? 2 : 0], pattern.BBox[(i & 2) ? 3 : 1]});
+          minY = std::min(minY, c.y), maxX = std::max(maxX, c.x), maxY = std::max(maxY, c.y);
+        }
+        const double top = std::max(double(box.Top), std::floor(minY) - 1);
+        const double right = std::min(double(box.Left) + box.Width, std::ceil(maxX) + 1);
+        const double bottom = std::min(double(box.Top) + box.Height, std::ceil(maxY) + 1);
+        if (right > box.Left && bottom > top) {
+          box.Width = int32_t(right - box.Left);
+          box.Height = int32_t(bottom - top);
+          box.Top = int32_t(top);
+        }
+      }
       std::vector<uint32_t> pixels;
       if (!RasterizeShading(pattern, m, box, !FShadingOperator, pixels)) return nullptr;
       return deviceTexture(pixels);

@@ -2,6 +2,7 @@
 // later clip change leaves alone, and the lending stream.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -379,6 +380,98 @@ TEST_F(GdiPlusLibrary, TextureFromPixelsPaintsAsTheCopiedTexture) {
   paint(taken, got);
   EXPECT_EQ(got, expected);
   EXPECT_NE(expected[size_t(4 * 20 + 3)], 0xFFFFFFFFu) << "the texture painted";
+}
+
+TEST_F(GdiPlusLibrary, ARectangleFilledThroughASoftMaskInPiecesGivesTheBytesOfOneLayer) {
+  // A large upright rectangle filled through a soft mask is drawn in pieces:
+  // its whole pixels straight through the mask, the pixels its edges or the
+  // clip's cover in part through layers of their own. The bytes must be
+  // those of one layer over the whole fill, which the same rectangle gets as
+  // a path of five points (one in the middle of a side). Edges whole and
+  // fractional, with a clip whose edges cut pixels and without, in both
+  // anti-aliasing and pixel offset modes, for a texture with alpha, a
+  // translucent colour and a blend mode, over a page of many colours.
+  const int32_t w = 600, h = 560;
+  std::vector<uint32_t> page(size_t(w) * h);
+  GpImage* bitmap = nullptr;
+  ASSERT_EQ(GdipCreateBitmapFromScan0(w, h, w * 4, PixelFormat32bppARGB, reinterpret_cast<uint8_t*>(page.data()),
+                                      &bitmap), Ok);
+  GpGraphics* g = nullptr;
+  ASSERT_EQ(GdipGetImageGraphicsContext(bitmap, &g), Ok);
+  std::vector<uint8_t> alpha(size_t(w - 20) * (h - 10));
+  for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(i * 7 + i / (w - 20) * 13);
+  ASSERT_EQ(GdipSetSoftMask(g, alpha.data(), w - 20, h - 10, w - 20, 7, 3), Ok);
+  std::vector<uint32_t> texels;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint32_t a = 0x40 + uint32_t(x + y) % 0xC0, c = a * uint32_t(x % 50) / 50;
+      texels.push_back(a << 24 | c << 16 | (a - c) << 8 | a / 3);  // premultiplied
+    }
+  GpBrush* texture = nullptr;
+  ASSERT_EQ(GdipCreateTextureFromPixels(texels, w, h, &texture), Ok);
+  GpMatrix* shift = nullptr;
+  ASSERT_EQ(GdipCreateMatrix2(1, 0, 0, 1, -2, 1, &shift), Ok);
+  ASSERT_EQ(GdipSetTextureTransform(texture, shift), Ok);
+  GdipDeleteMatrix(shift);
+  GpBrush* translucent = nullptr;
+  ASSERT_EQ(GdipCreateSolidFill(0xA0C04020, &translucent), Ok);
+  struct TBrushCase {
+    GpBrush* brush;
+    int32_t blend;
+  } const brushes[] = {{texture, 0}, {translucent, 0}, {texture, 1}};
+  struct TBox {
+    float x0, y0, x1, y1;
+  } const fills[] = {{10, 10, 590, 550}, {10.3f, 9.6f, 589.25f, 550.7f}, {-5, -5, 700, 700}};
+  auto path = [](const TBox& b, bool fivePoints) {
+    std::vector<GpPointF> points{{b.x0, b.y0}, {b.x1, b.y0}, {b.x1, b.y1}, {b.x0, b.y1}};
+    if (fivePoints) points.insert(points.begin() + 1, {(b.x0 + b.x1) / 2, b.y0});
+    std::vector<uint8_t> types(points.size(), PathPointTypeLine);
+    types.front() = PathPointTypeStart;
+    types.back() |= PathPointTypeCloseSubpath;
+    GpPath* p = nullptr;
+    GdipCreatePath2(points.data(), types.data(), int32_t(points.size()), FillModeAlternate, &p);
+    return p;
+  };
+  GpPath* clip = path({20.5f, 15.25f, 580.75f, 540.5f}, false);
+  GpRegion* all = nullptr;
+  ASSERT_EQ(GdipCreateRegion(&all), Ok);
+  ASSERT_EQ(GdipGetClip(g, all), Ok);
+  auto draw = [&](const TBrushCase& b, const TBox& fill, bool clipped, bool fivePoints) {
+    for (size_t i = 0; i < page.size(); ++i) page[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    GdipSetClipRegion(g, all, CombineModeReplace);
+    if (clipped) GdipSetClipPath(g, clip, CombineModeReplace);
+    GdipSetBlendMode(g, b.blend);
+    GpPath* p = path(fill, fivePoints);
+    EXPECT_EQ(GdipFillPath(g, b.brush, p), Ok);
+    GdipDeletePath(p);
+    return page;
+  };
+  for (const int smoothing : {SmoothingModeAntiAlias, SmoothingModeNone}) {
+    for (const int offset : {PixelOffsetModeHalf, PixelOffsetModeNone}) {
+      GdipSetSmoothingMode(g, smoothing);
+      GdipSetPixelOffsetMode(g, offset);
+      for (const TBrushCase& b : brushes) {
+        for (const TBox& fill : fills) {
+          for (const bool clipped : {false, true}) {
+            const std::vector<uint32_t> pieces = draw(b, fill, clipped, false);
+            const std::vector<uint32_t> layer = draw(b, fill, clipped, true);
+            const auto differ = std::mismatch(pieces.begin(), pieces.end(), layer.begin());
+            ASSERT_TRUE(differ.first == pieces.end())
+                << "pixel " << (differ.first - pieces.begin()) % w << "," << (differ.first - pieces.begin()) / w
+                << " smoothing " << smoothing << " offset " << offset << " blend " << b.blend
+                << (b.brush == texture ? " texture" : " colour") << " fill from " << fill.x0 << ","
+                << fill.y0 << (clipped ? " clipped" : "");
+          }
+        }
+      }
+    }
+  }
+  GdipDeleteRegion(all);
+  GdipDeletePath(clip);
+  GdipDeleteBrush(translucent);
+  GdipDeleteBrush(texture);
+  GdipDeleteGraphics(g);
+  GdipDisposeImage(bitmap);
 }
 
 TEST_F(GdiPlusLibrary, RefusalsAndStatusCodes) {
