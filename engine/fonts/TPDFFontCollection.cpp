@@ -39,8 +39,11 @@ TPDFFontCollectionData::TPDFFontCollectionData() = default;
 TPDFFontCollectionData::~TPDFFontCollectionData() = default;
 
 void TCIDWidthTable::ReserveUpTo(int64_t Last) {
-  if (Last >= 0 && Last <= 0xFFFF && static_cast<size_t>(Last) >= ByCID.size())
-    ByCID.reserve(static_cast<size_t>(Last) + 1);
+  if (Last < 0 || Last > 0xFFFF || static_cast<size_t>(Last) < ByCID.capacity())
+    return;
+  // At least doubled: a /W of many short runs in rising order would
+  // otherwise move the whole table once per run.
+  ByCID.reserve(std::min<size_t>(std::max<size_t>(static_cast<size_t>(Last) + 1, 2 * ByCID.capacity()), 0x10000));
 }
 
 void TCIDWidthTable::Add(int64_t CID, int32_t Width) {
