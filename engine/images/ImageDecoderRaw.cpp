@@ -654,6 +654,19 @@ class TProfileRowConverter {
       FConverted.resize(count * step);
       FBatchSlots.resize(count);
     }
+    if (FDirectRows > 0) {
+      // The rows before were mostly new colours (a photograph): looking
+      // each pixel up only costs, so the whole row goes through the profile.
+      --FDirectRows;
+      cmsDoTransform(FTransform->Transform, row, FConverted.data(), cmsUInt32Number(count));
+      const uint8_t* c = FConverted.data();
+      for (size_t x = 0; x < count; ++x, row += step, c += step) {
+        row[0] = c[0];
+        row[1] = c[1];
+        row[2] = c[2];
+      }
+      return;
+    }
     const size_t mask = FKeys.size() - 1;
     uint32_t* keys = FKeys.data();
     uint32_t* values = FValues.data();
@@ -713,6 +726,9 @@ class TProfileRowConverter {
         p[2] = uint8_t(previousValue >> 16);
       }
     }
+    // Three pixels in four new to the table: the next rows skip it, and
+    // one row in kDirectRows + 1 tries it again.
+    if (batched * 4 > count * 3) FDirectRows = kDirectRows;
     if (waited == 0) return;
     const uint8_t* converted = FConverted.data();
     cmsDoTransform(FTransform->Transform, batch, FConverted.data(), cmsUInt32Number(batched));
@@ -735,6 +751,7 @@ class TProfileRowConverter {
  private:
   static constexpr uint32_t kNoColour = 0xFFFFFFFFu;  // no 24-bit colour has it
   static constexpr uint32_t kPending = 0x80000000u;   // a value that is a batch index
+  static constexpr int kDirectRows = 31;
   // A pixel of the row whose colour waits in the batch, and its place there.
   struct TWaiting {
     uint32_t X, Index;
@@ -747,6 +764,7 @@ class TProfileRowConverter {
   std::vector<TWaiting> FWaiting;
   std::vector<uint8_t> FBatch, FConverted;
   std::vector<uint32_t> FBatchSlots;
+  int FDirectRows = 0;  // rows still to convert whole, without the table
 };
 
 }  // namespace

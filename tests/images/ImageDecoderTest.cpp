@@ -818,8 +818,8 @@ TEST(ImageDecoder, IccProfilesApplyOnceAndOnlyToTheirSpace) {
 // the library once and keeps results by colour: every pixel still comes out
 // as the library makes its colour, whether it repeats the pixel before it,
 // a colour earlier in the row or an earlier row, or is new; for rows of many
-// colours that crowd the kept results, and for 24- and 32-bit pixels (whose
-// fourth byte stays).
+// colours that crowd the kept results or skip them, and for 24- and 32-bit
+// pixels (whose fourth byte stays).
 TEST(ImageDecoder, IccConversionGivesTheLibrarysColourForEveryPixel) {
   const std::string profile = LinearRGBProfile();
   cmsHPROFILE in = cmsOpenProfileFromMem(profile.data(), cmsUInt32Number(profile.size()));
@@ -838,6 +838,12 @@ TEST(ImageDecoder, IccConversionGivesTheLibrarysColourForEveryPixel) {
       {"runs of a few colours", [](int x, int y, uint8_t* p) { p[0] = uint8_t(x / 7 % 5 * 50), p[1] = uint8_t(y % 3 * 90), p[2] = 30; }},
       {"colours coming back in the row", [](int x, int y, uint8_t* p) { p[0] = uint8_t(x % 11 * 20), p[1] = uint8_t((x + y) % 4 * 60), p[2] = uint8_t(x % 2 * 200); }},
       {"noise over a few colours", [&](int x, int, uint8_t* p) { p[0] = uint8_t(x % 3 * 100 + next() % 2), p[1] = 128, p[2] = uint8_t(next() % 4); }},
+      // Rows of new colours go through the library whole, and rows of few
+      // colours after them back through the kept results.
+      {"new colours, then a few", [&](int x, int y, uint8_t* p) {
+         if (y < 20) p[0] = next(), p[1] = next(), p[2] = next();
+         else p[0] = uint8_t(x / 9 % 4 * 60), p[1] = 70, p[2] = uint8_t(y % 2 * 150);
+       }},
   };
   for (const TCase& c : cases)
     for (const TPixelFormat format : {TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
@@ -846,7 +852,7 @@ TEST(ImageDecoder, IccConversionGivesTheLibrarysColourForEveryPixel) {
       TPDFImageDecoder d;
       d.ColorSpace = "DeviceRGB";
       d.ICCProfile = CompressString(profile);
-      TBitmap picture(1500, 9, format), expected(1500, 9, TPixelFormat::pf24bit);
+      TBitmap picture(1500, 72, format), expected(1500, 72, TPixelFormat::pf24bit);
       for (int y = 0; y < picture.Height(); ++y)
         for (int x = 0; x < picture.Width(); ++x) {
           uint8_t* p = picture.ScanLine(y) + step * x;
