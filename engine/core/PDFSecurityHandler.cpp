@@ -41,11 +41,6 @@ std::string XorKey(const std::string& key, int value) {
   return out;
 }
 
-std::string Part(const std::string& bytes, size_t offset, size_t length) {
-  if (offset >= bytes.size()) return {};
-  return bytes.substr(offset, length);
-}
-
 std::string SHA256(const std::string& bytes) {
   std::array<uint8_t, 32> d{};
   SHA256OfBytes(bytes, static_cast<int64_t>(bytes.size()) - 1, d);
