@@ -73,10 +73,12 @@ class TRaster {
     if (!std::isfinite(area2) || std::fabs(area2) < 1e-12) return;
     const double minX = std::min({a.X, b.X, c.X}), maxX = std::max({a.X, b.X, c.X});
     const double minY = std::min({a.Y, b.Y, c.Y}), maxY = std::max({a.Y, b.Y, c.Y});
-    const int x0 = int(std::max(std::floor(minX - A.Left), 0.0));
-    const int x1 = int(std::min(std::ceil(maxX - A.Left), double(A.Width)));
-    const int y0 = int(std::max(std::floor(minY - A.Top), 0.0));
-    const int y1 = int(std::min(std::ceil(maxY - A.Top), double(A.Height)));
+    // Clamped to the area before they become ints: a corner may lie billions
+    // of pixels away.
+    const int x0 = int(std::clamp(std::floor(minX - A.Left), 0.0, double(A.Width)));
+    const int x1 = int(std::clamp(std::ceil(maxX - A.Left), 0.0, double(A.Width)));
+    const int y0 = int(std::clamp(std::floor(minY - A.Top), 0.0, double(A.Height)));
+    const int y1 = int(std::clamp(std::ceil(maxY - A.Top), 0.0, double(A.Height)));
     if (x0 >= x1 || y0 >= y1) return;
     Budget -= int64_t(x1 - x0) * (y1 - y0);
     if (Budget < 0) return;

@@ -1,9 +1,11 @@
 // Patterns and shadings as loaded from their dictionaries, the shading
-// rasteriser's limits on damaged meshes, tiling cells drawn by a cell
-// renderer, and the printer boxes of transparent content.
+// rasteriser's limits on damaged meshes and the shading fuzzer's findings,
+// tiling cells drawn by a cell renderer, and the printer boxes of transparent
+// content.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,9 @@
 #include "render/Pattern.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "tests/common/CorpusRunner.h"
+#include "tests/common/FuzzPages.h"
+#include "tests/render/RenderThroughApi.h"
 
 namespace {
 
@@ -228,6 +233,24 @@ TEST(ShadingRaster, DamagedMeshes) {
   std::vector<uint32_t> pixels;
   EXPECT_FALSE(RasterizeShading(big.pattern, TPDFMatrix::Identity(), {0, 0, 100000, 100000}, false, pixels));
   EXPECT_TRUE(pixels.empty());
+}
+
+// Inputs of the shading fuzzer (laid out as FuzzPages.h says) that once broke
+// a shading's fill, such as a mesh triangle billions of pixels off the page:
+// their pages draw, as the fuzzer draws them.
+TEST(ShadingRaster, FuzzFixturesDraw) {
+  const std::filesystem::path dir = std::filesystem::path(VELOMIRA_FIXTURES) / "fuzz/shading";
+  int seen = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string bytes = ReadWholeFile(entry.path().string());
+    const std::string pdf = ShadingFuzzPDF(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ASSERT_FALSE(pdf.empty()) << entry.path();
+    TRGBImage page;
+    std::string error;
+    EXPECT_TRUE(RenderPageThroughApi(pdf, 36, page, error)) << entry.path();
+    ++seen;
+  }
+  EXPECT_GT(seen, 0);
 }
 
 // A triangle paints exactly the pixels whose centres it covers, edges
