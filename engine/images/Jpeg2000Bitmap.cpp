@@ -304,6 +304,11 @@ struct TOpenCodec {
   TImage Image;
 };
 
+// The codec's read buffer. Its default (1 MB) is filled whole whenever the
+// codec reads a marker, and stays held over the decode; the bytes are in
+// memory already, and larger reads (tile parts) go past the buffer anyway.
+constexpr OPJ_SIZE_T kSourceChunk = OPJ_SIZE_T(64) << 10;
+
 // False when the codec refuses the header, or the picture is empty or over
 // the sample cap.
 bool OpenCodec(TSource& source, TJpeg2000Kind kind, bool keepIndices, TOpenCodec& open) {
@@ -316,7 +321,7 @@ bool OpenCodec(TSource& source, TJpeg2000Kind kind, bool keepIndices, TOpenCodec
   if (keepIndices) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   if (!opj_setup_decoder(codec, &parameters)) return false;
   opj_decoder_set_strict_mode(codec, OPJ_FALSE);
-  open.Stream.reset(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+  open.Stream.reset(opj_stream_create(kSourceChunk, OPJ_TRUE));
   opj_stream_t* stream = open.Stream.get();
   if (!stream) return false;
   opj_stream_set_user_data(stream, &source, nullptr);
