@@ -473,7 +473,7 @@ std::string TPDFSecurityHandler::ObjectKey(uint8_t cipher, int32_t number, int32
 // The keys of one object, made once for each cipher its data need.
 struct TPDFSecurityHandler::TObjectKeys {
   int32_t Number = 0, Generation = 0;
-  std::array<std::string, 3> Keys;  // by cipher (kCipherRC4 .. kCipherAES256)
+  std::array<std::string, 3> Keys{};  // by cipher (kCipherRC4 .. kCipherAES256)
   std::array<bool, 3> Made{};
 };
 

@@ -103,8 +103,8 @@ struct TPDFShownTextWalk {
   double CharSpace = 0, WordSpace = 0;  // glyph units
   double UnitX = 0.001, UnitY = 0.001;  // text space per glyph unit and point of size
   double X = 0, Y = 0;
-  std::function<void(const TPDFShownGlyph& glyph)> OnGlyph;
-  std::function<bool(double adjust)> OnAdjust;
+  std::function<void(const TPDFShownGlyph& glyph)> OnGlyph{};
+  std::function<bool(double adjust)> OnAdjust{};
 
   void Walk(const std::vector<TPDFOperand>& shown);
 };
