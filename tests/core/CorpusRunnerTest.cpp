@@ -19,8 +19,7 @@ TEST(CorpusRunner, ReportsCrashesAndHangsAndGoesOn) {
     if (i == 3)
       for (;;) pause();
     if (i == 5)
-      for (volatile unsigned long spin = 0;; spin = spin + 1) {
-      }
+      for (volatile unsigned long spin = 0;;) spin = spin + 1;
     return "item " + std::to_string(i) + "\nwith a line break";
   };
   std::vector<std::string> answers, deaths;

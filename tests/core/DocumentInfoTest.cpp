@@ -168,7 +168,9 @@ TEST(XMPPacket, BadPacketsLeaveTheStoredOneAlone) {
     xmp.SetTitle(u"T");
     const std::string p = xmp.SavePacket();
     EXPECT_TRUE(p.empty() || p.find("root:") == std::string::npos) << bad;
-    if (std::string(bad).find("DOCTYPE") == std::string::npos) EXPECT_TRUE(p.empty()) << bad;
+    if (std::string(bad).find("DOCTYPE") == std::string::npos) {
+      EXPECT_TRUE(p.empty()) << bad;
+    }
   }
 }
 

@@ -239,7 +239,9 @@ TEST(PDFDocument, ReadsWhatTheFileGaveUpToItsSize) {
     if (c.result != 0) continue;
     EXPECT_EQ(doc.Data, std::string_view(c.bytes).substr(0, c.dataSize));
     EXPECT_EQ(StreamData(doc, 4), "BT /F1 12 Tf (Hi) Tj ET");
-    if (c.bytes.size() >= big.size() - 6) EXPECT_EQ(StreamData(doc, 6), std::string(300 << 10, 'z'));
+    if (c.bytes.size() >= big.size() - 6) {
+      EXPECT_EQ(StreamData(doc, 6), std::string(300 << 10, 'z'));
+    }
   }
 }
 
@@ -578,7 +580,9 @@ TEST(PDFDocument, EncryptionTheDocumentDoesNotNeed) {
     bodies.insert(bodies.end(), c.extra.begin(), c.extra.end());
     TPDFDocument doc;
     ASSERT_EQ(Load(doc, BuildPDF(bodies, "/Root 1 0 R /ID [<00><00>] " + c.trailer).bytes), c.result);
-    if (c.result == 0) EXPECT_EQ(StreamData(doc, 4), "BT /F1 12 Tf (Hi) Tj ET");
+    if (c.result == 0) {
+      EXPECT_EQ(StreamData(doc, 4), "BT /F1 12 Tf (Hi) Tj ET");
+    }
   }
 }
 

@@ -75,7 +75,9 @@ TEST(PredefinedCMaps, CompiledFormAnswersAsTheParsedText) {
           uint16_t a[4], b[4];
           const int n = kept->MapCodeByRanges(code, a, length);
           ASSERT_EQ(n, parsed->MapCodeByRanges(code, b, length)) << std::hex << code << " " << length;
-          if (n > 0) ASSERT_EQ(a[0], b[0]) << std::hex << code << " " << length;
+          if (n > 0) {
+            ASSERT_EQ(a[0], b[0]) << std::hex << code << " " << length;
+          }
         }
       }
     }
@@ -169,7 +171,9 @@ TEST(CIDToUnicode, TablesAnswerAsTheirSource) {
     EXPECT_EQ(table->Find(static_cast<uint16_t>(cid)), 0);
     EXPECT_FALSE(table->Found);
     EXPECT_EQ(CIDToUnicodeValue(table, static_cast<uint16_t>(cid)), 0u);
-    if (codePage == 932) EXPECT_GT(beyond, 0u);
+    if (codePage == 932) {
+      EXPECT_GT(beyond, 0u);
+    }
   }
 }
 

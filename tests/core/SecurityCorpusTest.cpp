@@ -140,8 +140,12 @@ TEST(SecurityCorpus, OpensAndDecryptsLikeQpdf) {
     TPDFDocument doc;
     ASSERT_EQ(Load(doc, path, Wide(c.password)), 0);
     EXPECT_EQ(doc.GetEncryptionState(), 1);
-    if (c.revision != 0) EXPECT_EQ(doc.Security.Revision, c.revision);
-    if (c.keyBits != 0) EXPECT_EQ(doc.GetKeyBits(), c.keyBits);
+    if (c.revision != 0) {
+      EXPECT_EQ(doc.Security.Revision, c.revision);
+    }
+    if (c.keyBits != 0) {
+      EXPECT_EQ(doc.GetKeyBits(), c.keyBits);
+    }
 
     const std::map<int, std::string> expected = QpdfStreams(path, c.password);
     ASSERT_FALSE(expected.empty());

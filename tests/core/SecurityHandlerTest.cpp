@@ -116,7 +116,9 @@ TEST(SecurityHandler, QpdfEncryptedFilesOpenWithEitherPassword) {
     EXPECT_EQ(InfoTitle(user), "Secret title");
     // Metadata is always readable; kept in the clear it was never encrypted.
     EXPECT_EQ(StreamOf(user, "Metadata"), kXmp);
-    if (v.clearMetadata) EXPECT_NE(bytes.find(kXmp), std::string::npos);
+    if (v.clearMetadata) {
+      EXPECT_NE(bytes.find(kXmp), std::string::npos);
+    }
 
     TPDFDocument owner;
     ASSERT_EQ(Load(owner, bytes, u"owner"), 0);
@@ -148,7 +150,9 @@ TEST(SecurityHandler, RemovedEncryptionLeavesEveryObjectPlain) {
     EXPECT_EQ(doc.GetEncryptionState(), 0);
     EXPECT_EQ(doc.Trailer->GetValue("Encrypt"), nullptr);
     for (const auto& ind : doc.IndirectObjects) {
-      if (ind->Parsed && ind->Object != nullptr) EXPECT_TRUE(ind->Plain) << ind->ObjectNumber;
+      if (ind->Parsed && ind->Object != nullptr) {
+        EXPECT_TRUE(ind->Plain) << ind->ObjectNumber;
+      }
     }
     EXPECT_EQ(StreamOf(doc, ""), kContent);
     EXPECT_EQ(InfoTitle(doc), "Secret title");
@@ -371,7 +375,9 @@ TEST(SecurityHandler, ReadsWhatItCanUse) {
       EXPECT_EQ(h.StreamCipher, row.streams);
     }
     h.TryPassword(u"");
-    if (row.state == 2) EXPECT_FALSE(h.UserAccess || h.OwnerAccess);
+    if (row.state == 2) {
+      EXPECT_FALSE(h.UserAccess || h.OwnerAccess);
+    }
   }
 }
 

@@ -181,7 +181,9 @@ TEST(TrueTypeRasterizer, UnicodeSubtablesOtherThanWindowsBMP) {
       TPDFTrueTypeRasterizer2 r;
       r.TableParser.LoadFromString(Font(glyphs, c.cmap));
       r.SetSymbolic(symbolic);
-      if (!symbolic) EXPECT_EQ(r.FindGlyphIndex("A"), c.a) << c.what;
+      if (!symbolic) {
+        EXPECT_EQ(r.FindGlyphIndex("A"), c.a) << c.what;
+      }
       EXPECT_EQ(r.FindGlyphIndex("U+0041"), c.a) << c.what;
       EXPECT_EQ(r.FindGlyphIndex("U+1F601"), c.smiley) << c.what;
       // The group starting past glyph 65535 maps nothing.

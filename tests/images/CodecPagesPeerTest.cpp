@@ -263,7 +263,9 @@ TEST(CodecCorpus, CCITTPagesMatchAPeer) {
       const bool excused = outside.count({rel, page}) != 0;
       std::printf("%-40s page %d pdftoppm %.4f  mutool %.4f%s\n", rel.c_str(), page, a, b,
                   excused ? "  (outside the fax images)" : "");
-      if (!excused) EXPECT_GE(std::max(a, b), kMatchShare) << rel << " page " << page;
+      if (!excused) {
+        EXPECT_GE(std::max(a, b), kMatchShare) << rel << " page " << page;
+      }
     }
   }
   EXPECT_GT(files, 0);

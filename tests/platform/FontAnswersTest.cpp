@@ -281,8 +281,9 @@ TEST(FontAnswers, KeptInTheUsersCacheFolder) {
   ::setenv("XDG_CACHE_HOME", "/somewhere/cache", 1);
   EXPECT_EQ(FontAnswersPath(), "/somewhere/cache/velomira/font-answers-3");
   ::setenv("XDG_CACHE_HOME", "relative", 1);
-  if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/') {
     EXPECT_EQ(FontAnswersPath(), std::string(home) + "/.cache/velomira/font-answers-3");
+  }
   if (cache)
     ::setenv("XDG_CACHE_HOME", saved.c_str(), 1);
   else

@@ -125,8 +125,9 @@ TEST(MetafileOutput, TestPagesReadBackAndMatch) {
 
     // Our playback against the renderer's own bitmap: EMF and EMF+.
     ASSERT_TRUE(PlayEMF(emf, false, image, error)) << error;
-    if (OpaqueScene(s.name))
+    if (OpaqueScene(s.name)) {
       EXPECT_GE(ImageAgreement(image, bitmap), kMatchShare) << s.name << " (EMF played back)";
+    }
     ASSERT_TRUE(PlayEMF(plus, true, image, error)) << error;
     EXPECT_GE(ImageAgreement(image, bitmap), kMatchShare) << s.name << " (EMF+ played back)";
     // emf2svg's EMF+ support is partial: it has to read the file, not draw it.

@@ -196,7 +196,9 @@ TEST_F(PageRunTest, PageThatFailsStopsTheRunAndIsNamed) {
   for (int32_t workers : {1, 3, 8}) {
     for (int failing : {7, 4}) {
       const std::string stem = Folder + "/w" + std::to_string(workers) + "f" + std::to_string(failing) + "-";
-      if (failing == 4) ASSERT_EQ(mkdir((stem + "4.png").c_str(), 0700), 0);
+      if (failing == 4) {
+        ASSERT_EQ(mkdir((stem + "4.png").c_str(), 0700), 0);
+      }
       api.PageWorkers = workers;
       EXPECT_EQ(api.ExportPageRangeImages(1, 12, 600, 5, Wide(stem + ".png")), 0);
       EXPECT_EQ(api.FailedPage, failing) << workers;

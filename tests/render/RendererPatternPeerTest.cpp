@@ -42,7 +42,7 @@ struct Scene {
   const char* name;
   std::string content;
   std::string resources;
-  std::vector<std::string> extra;
+  std::vector<std::string> extra{};
 };
 
 // An RGB ramp of 4,096 samples with a ripple on every sample, as ASCII hex:

@@ -188,7 +188,9 @@ TEST(OptionalContent, DocumentStatesAreReadWithoutChangingIt) {
     const TOptionalContentStates view = doc.Doc.GetViewOCGStates();
     EXPECT_EQ(states(view), c.view) << c.properties;
     EXPECT_EQ(states(doc.Doc.GetPrintOCGStates()), c.print) << c.properties;
-    if (!view.empty()) EXPECT_EQ(view[0].Text, "5 0 R");
+    if (!view.empty()) {
+      EXPECT_EQ(view[0].Text, "5 0 R");
+    }
     EXPECT_EQ(catalog->AsString(), before) << "reading changed the catalog: " << c.properties;
   }
 }

@@ -152,7 +152,9 @@ TEST(KestrelCli, OpensAes256FilesByPassword) {
   for (const Case& c : cases) {
     const std::string args = "pages " + c.file + (c.password.empty() ? "" : " --password " + c.password);
     EXPECT_EQ(RunKestrel(args), c.rc) << args;
-    if (c.rc == 0) EXPECT_EQ(Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel " + args), pages) << args;
+    if (c.rc == 0) {
+      EXPECT_EQ(Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel " + args), pages) << args;
+    }
   }
   std::remove(locked.c_str());
   std::remove(open.c_str());
@@ -168,8 +170,9 @@ TEST(KestrelCli, RenderThroughTheOtherBackEnds) {
   EXPECT_EQ(RunKestrel(render + " --format html"), 0);
   EXPECT_EQ(Output("head -c 15 " + out), "<!DOCTYPE html>");
   const std::string cairo = Output("ldconfig -p | awk '/libcairo\\.so\\.2 \\(/ {print $NF; exit}'");
-  if (!cairo.empty())
+  if (!cairo.empty()) {
     EXPECT_EQ(RunKestrel(render + " --backend cairo --library " + cairo.substr(0, cairo.find('\n'))), 0);
+  }
   EXPECT_EQ(RunKestrel(render + " --backend ovpr --library " + VELOMIRA_BINARY_DIR +
                        "/testlib/libfake_ovpr_whole.so"),
             0);
@@ -209,7 +212,9 @@ TEST(KestrelCli, GlyphRunsDrawTheTextOfStandardFonts) {
   TBitmap bitmap;
   ASSERT_TRUE(bitmap.LoadFromString(ReadWholeFile(out)));
   TRGBImage theirs;
-  if (RenderWithPdftoppm(file, 150, theirs)) EXPECT_GE(ImageAgreement(RGBImageFromBitmap(bitmap), theirs), kMatchShare);
+  if (RenderWithPdftoppm(file, 150, theirs)) {
+    EXPECT_GE(ImageAgreement(RGBImageFromBitmap(bitmap), theirs), kMatchShare);
+  }
   std::remove(out.c_str());
   std::remove(file.c_str());
   std::remove(dir);
@@ -280,7 +285,9 @@ TEST(KestrelCli, ImagesListsThePicturesOfAPageAsPdfimagesDoes) {
   EXPECT_EQ(ours, (std::vector<std::string>{"image 40 30 rgb 3 8", "image 16 8 gray 1 1", "image 24 16 rgb 3 8",
                                             "stencil 20 10 - 1 1", "image 40 30 rgb 3 8", "image 12 6 cmyk 4 8"}));
   const std::string peer = Output("pdfimages -list '" + file + "' 2>/dev/null");
-  if (!peer.empty()) EXPECT_EQ(ours, ImageRows(peer, true));
+  if (!peer.empty()) {
+    EXPECT_EQ(ours, ImageRows(peer, true));
+  }
   EXPECT_EQ(RunKestrel("images " + file + " --page 2"), 1);
   EXPECT_EQ(RunKestrel("images " + file), 64);
   std::remove(file.c_str());
