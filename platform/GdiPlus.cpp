@@ -114,7 +114,25 @@ struct TPolyline {
   bool closed = false;
 };
 
-void Flatten(const TGdipPathData& path, std::vector<TPolyline>& out) {
+// An axis-aligned box in the path's coordinates.
+struct TBox {
+  double x0, y0, x1, y1;
+};
+
+// True when the four points all lie beyond one side of the box: the curve
+// they control, inside their hull, lies there too.
+bool BeyondOneSide(const TPt (&q)[4], const TBox& box) {
+  auto all = [&](auto test) { return test(q[0]) && test(q[1]) && test(q[2]) && test(q[3]); };
+  return all([&](const TPt& p) { return p.x > box.x1; }) || all([&](const TPt& p) { return p.x < box.x0; }) ||
+         all([&](const TPt& p) { return p.y > box.y1; }) || all([&](const TPt& p) { return p.y < box.y0; });
+}
+
+// The path as polylines, curves flattened. A curve wholly beyond one side of
+// the box becomes its chord: the two differ only out there, where the loop
+// they make winds around no point of the box, so neither what a fill covers
+// inside the box nor what a stroke cut to it keeps changes. A far-off outline
+// of many curves then stays as small as its points.
+void Flatten(const TGdipPathData& path, const TBox& box, std::vector<TPolyline>& out) {
   const auto& p = path.points;
   const auto& t = path.types;
   const size_t n = std::min(p.size(), t.size());
@@ -126,13 +144,17 @@ void Flatten(const TGdipPathData& path, std::vector<TPolyline>& out) {
     } else if (kind == PathPointTypeBezier && i + 2 < n) {
       const TPt a = out.back().pts.back();
       const TPt b = q, c{Tame(p[i + 1].X), Tame(p[i + 1].Y)}, d{Tame(p[i + 2].X), Tame(p[i + 2].Y)};
-      const double len = std::hypot(b.x - a.x, b.y - a.y) + std::hypot(c.x - b.x, c.y - b.y) +
-                         std::hypot(d.x - c.x, d.y - c.y);
-      const int steps = int(std::clamp(std::sqrt(len), 8.0, 512.0));
-      for (int k = 1; k <= steps; ++k) {
-        const double s = double(k) / steps, r = 1 - s;
-        out.back().pts.push_back({r * r * r * a.x + 3 * r * r * s * b.x + 3 * r * s * s * c.x + s * s * s * d.x,
-                                  r * r * r * a.y + 3 * r * r * s * b.y + 3 * r * s * s * c.y + s * s * s * d.y});
+      if (BeyondOneSide({a, b, c, d}, box)) {
+        out.back().pts.push_back(d);
+      } else {
+        const double len = std::hypot(b.x - a.x, b.y - a.y) + std::hypot(c.x - b.x, c.y - b.y) +
+                           std::hypot(d.x - c.x, d.y - c.y);
+        const int steps = int(std::clamp(std::sqrt(len), 8.0, 512.0));
+        for (int k = 1; k <= steps; ++k) {
+          const double s = double(k) / steps, r = 1 - s;
+          out.back().pts.push_back({r * r * r * a.x + 3 * r * r * s * b.x + 3 * r * s * s * c.x + s * s * s * d.x,
+                                    r * r * r * a.y + 3 * r * r * s * b.y + 3 * r * s * s * c.y + s * s * s * d.y});
+        }
       }
       i += 2;
     } else {
@@ -142,12 +164,14 @@ void Flatten(const TGdipPathData& path, std::vector<TPolyline>& out) {
   }
 }
 
-// One half-plane cut of a closed polygon (Sutherland-Hodgman): axis 0 is x,
+// Cuts a closed polygon in place to a half-plane (Sutherland-Hodgman): axis 0 is x,
 // 1 is y; keep the side where sign * (coordinate - limit) <= 0.
-std::vector<TPt> CutPolygon(const std::vector<TPt>& in, int axis, double limit, double sign) {
-  std::vector<TPt> out;
-  if (in.empty()) return out;
+void CutPolygon(std::vector<TPt>& polygon, int axis, double limit, double sign) {
   auto inside = [&](const TPt& p) { return sign * ((axis ? p.y : p.x) - limit) <= 0; };
+  // Wholly inside, the cut would give back the same points.
+  if (std::all_of(polygon.begin(), polygon.end(), inside)) return;
+  std::vector<TPt> out;
+  out.reserve(polygon.size() + 2);
   auto cross = [&](const TPt& a, const TPt& b) {
     const double av = axis ? a.y : a.x, bv = axis ? b.y : b.x;
     const double s = (limit - av) / (bv - av);
@@ -155,16 +179,16 @@ std::vector<TPt> CutPolygon(const std::vector<TPt>& in, int axis, double limit, 
     (axis ? r.y : r.x) = limit;
     return r;
   };
-  TPt prev = in.back();
+  TPt prev = polygon.back();
   bool prevIn = inside(prev);
-  for (const TPt& cur : in) {
+  for (const TPt& cur : polygon) {
     const bool curIn = inside(cur);
     if (curIn != prevIn) out.push_back(cross(prev, cur));
     if (curIn) out.push_back(cur);
     prev = cur;
     prevIn = curIn;
   }
-  return out;
+  polygon = std::move(out);
 }
 
 // Cuts segment a-b to the box (Liang-Barsky); false when nothing is left.
@@ -357,6 +381,35 @@ void GdiplusShutdown(uintptr_t token) {
 // ---------------------------------------------------------------------------
 // Geometry into cairo.
 
+namespace {
+
+// What of the context's user space can reach its target: the clip's extents
+// widened by 64 device pixels, as a box in user space.
+TBox VisibleBox(cairo_t* cr) {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+  auto around = [cr](const double (&xs)[4], const double (&ys)[4], bool toDevice) {
+    TBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (int i = 0; i < 4; ++i) {
+      double x = xs[i], y = ys[i];
+      if (toDevice) cairo_user_to_device(cr, &x, &y);
+      else cairo_device_to_user(cr, &x, &y);
+      box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+    }
+    return box;
+  };
+  constexpr double kMargin = 64;
+  const TBox device = around({x0, x1, x0, x1}, {y0, y0, y1, y1}, true);
+  const double dx0 = device.x0 - kMargin, dy0 = device.y0 - kMargin;
+  const double dx1 = device.x1 + kMargin, dy1 = device.y1 + kMargin;
+  const TBox user = around({dx0, dx1, dx0, dx1}, {dy0, dy0, dy1, dy1}, false);
+  // Nothing usable (a context in error): the box that the cut keeps.
+  if (!(user.x0 <= user.x1 && user.y0 <= user.y1)) return {-kBox, -kBox, kBox, kBox};
+  return user;
+}
+
+}  // namespace
+
 void GdipEmitPath(cairo_t* cr, const TGdipPathData& path, double margin) {
   cairo_new_path(cr);
   if (!NeedsCut(path)) {
@@ -378,15 +431,17 @@ void GdipEmitPath(cairo_t* cr, const TGdipPathData& path, double margin) {
     return;
   }
   std::vector<TPolyline> lines;
-  Flatten(path, lines);
   if (margin <= 0) {
-    // Filled or clipped: every figure is a closed polygon.
+    // Filled or clipped: every figure is a closed polygon, and only what
+    // can show counts.
+    Flatten(path, VisibleBox(cr), lines);
     for (TPolyline& l : lines) {
-      std::vector<TPt> poly = l.pts;
-      poly = CutPolygon(poly, 0, kBox, 1);
-      poly = CutPolygon(poly, 0, -kBox, -1);
-      poly = CutPolygon(poly, 1, kBox, 1);
-      poly = CutPolygon(poly, 1, -kBox, -1);
+      std::vector<TPt>& poly = l.pts;
+      if (poly.empty()) continue;
+      CutPolygon(poly, 0, kBox, 1);
+      CutPolygon(poly, 0, -kBox, -1);
+      CutPolygon(poly, 1, kBox, 1);
+      CutPolygon(poly, 1, -kBox, -1);
       if (poly.empty()) continue;
       cairo_move_to(cr, poly[0].x, poly[0].y);
       for (size_t i = 1; i < poly.size(); ++i) cairo_line_to(cr, poly[i].x, poly[i].y);
@@ -396,6 +451,7 @@ void GdipEmitPath(cairo_t* cr, const TGdipPathData& path, double margin) {
   }
   // Stroked: the visible pieces of each segment, joined where they meet.
   const double box = kBox + margin;
+  Flatten(path, {-box, -box, box, box}, lines);
   for (TPolyline& l : lines) {
     std::vector<TPt> pts = l.pts;
     if (l.closed && !pts.empty()) pts.push_back(pts.front());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/GdiPlus.h"
+#include "platform/GdiPlusInternal.h"
 #include "platform/ImageBytesStream.h"
 #include "platform/Stream.h"
 
@@ -498,6 +499,58 @@ TEST_F(GdiPlusLibrary, RefusalsAndStatusCodes) {
   GpPointF p{1, 1};
   GpBrush* brush = nullptr;
   EXPECT_EQ(GdipCreateLineBrush(&p, &p, 0, 0, WrapModeTile, &brush), InvalidParameter);
+}
+
+// A path with points far beyond what cairo's fixed-point numbers hold is
+// flattened and cut by the library. Curves wholly outside what can show go
+// as their chords (a far-off glyph outline of many curves costs one segment
+// each), while a curve that can show keeps its shape.
+TEST(GdiPlusPathCut, FarOffCurvesGoAsChordsAndVisibleCurvesKeepTheirShape) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 20, 20);
+  cairo_t* cr = cairo_create(surface);
+  TGdipPathData path;
+  path.fillMode = FillModeWinding;
+  auto add = [&](float x, float y, uint8_t type) {
+    path.points.push_back({x, y});
+    path.types.push_back(type);
+  };
+  // Bulging up to y = 4 between (2, 10) and (18, 10), closed far to the right.
+  add(2, 10, PathPointTypeStart);
+  for (const GpPointF& q : {GpPointF{2, 2}, GpPointF{18, 2}, GpPointF{18, 10}}) add(q.X, q.Y, PathPointTypeBezier);
+  add(1.5e6f, 10, PathPointTypeLine);
+  add(1.5e6f, 30, PathPointTypeLine);
+  add(2, 30, PathPointTypeLine | PathPointTypeCloseSubpath);
+  // A figure of many curves, all a million pixels to the right.
+  constexpr int kFarCurves = 1000;
+  add(1.2e6f, 0, PathPointTypeStart);
+  for (int i = 0; i < kFarCurves; ++i) {
+    const float y = float(i + 1);
+    add(1.3e6f, y - 0.7f, PathPointTypeBezier);
+    add(1.3e6f, y - 0.3f, PathPointTypeBezier);
+    add(i % 2 ? 1.25e6f : 1.2e6f, y, PathPointTypeBezier);  // a zigzag of chords: cairo joins none
+  }
+  path.types.back() |= PathPointTypeCloseSubpath;
+
+  GdipEmitPath(cr, path, 0);
+  cairo_path_t* emitted = cairo_copy_path(cr);
+  int segments = 0;
+  for (int i = 0; i < emitted->num_data; i += emitted->data[i].header.length) ++segments;
+  cairo_path_destroy(emitted);
+  EXPECT_GT(segments, kFarCurves) << "every far curve is still there";
+  EXPECT_LT(segments, kFarCurves + 600) << "far curves flattened instead of going as chords";
+
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_fill(cr);
+  cairo_surface_flush(surface);
+  const uint8_t* bytes = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  auto alpha = [&](int x, int y) { return bytes[y * stride + x * 4 + 3]; };
+  EXPECT_EQ(alpha(10, 6), 255) << "inside the bulge";
+  EXPECT_EQ(alpha(10, 2), 0) << "above the bulge";
+  EXPECT_EQ(alpha(10, 15), 255);
+  EXPECT_EQ(alpha(1, 15), 0);
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
 }
 
 // Pages drawn on several threads each start and shut the library down and
