@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ++i;
     }
     d.CharStringNames.push_back("acute");
-    d.CharStrings.push_back(d.CharStrings[0]);
+    d.CharStrings.push_back(std::string(d.CharStrings[0]));
   }
   TCountingCanvas canvas;
   double x = 0, y = 0;

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ++i;
       }
       d.CharStringNames.push_back("acute");
-      d.CharStrings.push_back(d.CharStrings[0]);
+      d.CharStrings.push_back(std::string(d.CharStrings[0]));
       DrawSome(d);
       return 0;
     }

@@ -520,11 +520,11 @@ cairo_t* GpGraphics::Begin(bool State) {
     }
     cairo_translate(cr, offset, offset);
     if (clip) {
-      for (const TGdipPathData& p : *clip) {
+      clip->ForEachPath([&](const TGdipPathData& p) {
         GdipEmitPath(cr, p, 0);
         cairo_set_fill_rule(cr, RuleOf(p.fillMode));
         cairo_clip(cr);
-      }
+      });
     }
     clipValid = true;
     appliedClip = clip;
@@ -570,8 +570,7 @@ TMetafileClip GpGraphics::RecordingClip() {
   }
   auto paths = std::make_shared<std::vector<TMetafilePath>>();
   if (dcClipped) paths->push_back(MetafileRectanglePath(dcRect.Left, dcRect.Top, dcRect.Right, dcRect.Bottom));
-  if (clip)
-    for (const TGdipPathData& p : *clip) paths->push_back(GdipMetafilePath(p));
+  if (clip) clip->ForEachPath([&](const TGdipPathData& p) { paths->push_back(GdipMetafilePath(p)); });
   recordedClip = std::move(paths);
   return recordedClip;
 }
@@ -684,7 +683,48 @@ GpStatus GdipGetClip(GpGraphics* g, GpRegion* region) {
   return Ok;
 }
 
+TGdipClip::~TGdipClip() {
+  std::shared_ptr<const TGdipClip> next = std::move(outer);
+  while (next && next.use_count() == 1) {
+    // The last holder of the next record: take what it holds before it goes.
+    std::shared_ptr<const TGdipClip> after = std::move(const_cast<TGdipClip&>(*next).outer);
+    next = std::move(after);
+  }
+}
+
 namespace {
+
+// The clip of outer (nullptr: none) narrowed by paths. Upright rectangles
+// that meet a clip of upright rectangles become one rectangle, their
+// intersection (none when they do not overlap); a single rectangle with no
+// clip outside it, and a clip without paths, are kept as they came.
+TGdipClipRef NarrowClip(const TGdipClipRef& outer, std::vector<TGdipPathData> paths) {
+  auto clip = std::make_shared<TGdipClip>();
+  if (outer) {
+    clip->upright = outer->upright;
+    clip->left = outer->left, clip->top = outer->top, clip->right = outer->right, clip->bottom = outer->bottom;
+  }
+  for (const TGdipPathData& p : paths)
+    clip->upright = clip->upright &&
+                    NarrowToUprightRectangle(p.points, p.types, clip->left, clip->top, clip->right, clip->bottom);
+  const bool bounded = std::isfinite(clip->left) && std::isfinite(clip->top) && std::isfinite(clip->right) &&
+                       std::isfinite(clip->bottom);
+  if (!clip->upright || !bounded || (!outer && paths.size() <= 1)) {
+    clip->outer = outer;
+    clip->paths = std::move(paths);
+    return clip;
+  }
+  // Rectangles that do not overlap leave an empty one, which clips away everything.
+  clip->right = std::max(clip->left, clip->right);
+  clip->bottom = std::max(clip->top, clip->bottom);
+  TGdipPathData box;
+  const float l = float(clip->left), t = float(clip->top), r = float(clip->right), b = float(clip->bottom);
+  box.points = {{l, t}, {r, t}, {r, b}, {l, b}};
+  box.types = {PathPointTypeStart, PathPointTypeLine, PathPointTypeLine,
+               PathPointTypeLine | PathPointTypeCloseSubpath};
+  clip->paths.push_back(std::move(box));
+  return clip;
+}
 
 GpStatus CombineClip(GpGraphics* g, const TGdipClipRef& with, int32_t mode) {
   if (mode == CombineModeReplace) {
@@ -697,9 +737,9 @@ GpStatus CombineClip(GpGraphics* g, const TGdipClipRef& with, int32_t mode) {
     g->clip = with;
     return Ok;
   }
-  auto merged = std::make_shared<TGdipClip>(*g->clip);
-  merged->insert(merged->end(), with->begin(), with->end());
-  g->clip = std::move(merged);
+  std::vector<TGdipPathData> paths;
+  with->ForEachPath([&](const TGdipPathData& p) { paths.push_back(p); });
+  g->clip = NarrowClip(g->clip, std::move(paths));
   return Ok;
 }
 
@@ -712,9 +752,7 @@ GpStatus GdipSetClipRegion(GpGraphics* g, GpRegion* region, int32_t mode) {
 
 GpStatus GdipSetClipPath(GpGraphics* g, GpPath* path, int32_t mode) {
   if (!g || !path) return InvalidParameter;
-  auto one = std::make_shared<TGdipClip>();
-  one->push_back(static_cast<const TGdipPathData&>(*path));
-  return CombineClip(g, one, mode);
+  return CombineClip(g, NarrowClip(nullptr, {static_cast<const TGdipPathData&>(*path)}), mode);
 }
 
 GpStatus GdipGetVisibleClipBounds(GpGraphics* g, GpRectF* rect) {
@@ -1884,11 +1922,10 @@ bool WholePixelsOfFillAndClip(const GpGraphics& g, const TGdipPathData& path, do
   const double o = g.appliedOffset;
   left += o, top += o, right += o, bottom += o;
   if (upright && g.appliedClip) {
-    double cl = -INFINITY, ct = -INFINITY, cr = INFINITY, cb = INFINITY;
-    for (const TGdipPathData& p : *g.appliedClip)
-      upright = upright && NarrowToUprightRectangle(p.points, p.types, cl, ct, cr, cb);
-    left = std::max(left, cl + o), top = std::max(top, ct + o);
-    right = std::min(right, cr + o), bottom = std::min(bottom, cb + o);
+    const TGdipClip& c = *g.appliedClip;
+    upright = c.upright;
+    left = std::max(left, c.left + o), top = std::max(top, c.top + o);
+    right = std::min(right, c.right + o), bottom = std::min(bottom, c.bottom + o);
   }
   if (upright && g.appliedDCClip) {
     const TRect& d = g.appliedDCRect;

@@ -3,6 +3,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -22,7 +23,36 @@ struct GpPath : TGdipPathData {
 };
 
 // A clip: the intersection of its paths; no record at all means no clip.
-using TGdipClip = std::vector<TGdipPathData>;
+// A clip narrowed by more paths is a record of those paths alone that shares
+// the clip it narrows (outer), so each level of nested clips costs its own
+// paths, not a copy of every path outside it. A clip of upright rectangles
+// alone is kept as one rectangle, their intersection, which cairo would make
+// of them anyway: a clip narrowed again and again by rectangles, as content
+// does at every level, stays one path. Records are never changed once made.
+struct TGdipClip {
+  std::shared_ptr<const TGdipClip> outer;  // nullptr: none
+  std::vector<TGdipPathData> paths;
+  // Whether every path here and outward is an upright rectangle; their
+  // intersection is then left, top, right, bottom (unbounded with no path).
+  bool upright = true;
+  double left = -INFINITY, top = -INFINITY, right = INFINITY, bottom = INFINITY;
+
+  TGdipClip() = default;
+  TGdipClip(const TGdipClip&) = delete;
+  TGdipClip& operator=(const TGdipClip&) = delete;
+  // Lets go of the records outward one at a time: a chain of a million
+  // clips would overflow the stack if each record freed the next.
+  ~TGdipClip();
+
+  // Calls f with each path of the clip, the outermost first.
+  template <class F>
+  void ForEachPath(F&& f) const {
+    std::vector<const TGdipClip*> chain;
+    for (const TGdipClip* c = this; c; c = c->outer.get()) chain.push_back(c);
+    for (auto c = chain.rbegin(); c != chain.rend(); ++c)
+      for (const TGdipPathData& p : (*c)->paths) f(p);
+  }
+};
 using TGdipClipRef = std::shared_ptr<const TGdipClip>;
 
 struct GpRegion {

@@ -28,6 +28,13 @@ inline constexpr int32_t kMaxSavedStates = 4096;
 // files nest a few levels, the same cost argument as saved states holds.
 inline constexpr int32_t kMaxMarkedContentDepth = 4096;
 
+// Clip paths in force at once in one content run and the forms it draws
+// (each W, and each text object that clips). Producers narrow the clip a few
+// times between q and Q; the drawing library frees a chain of clip paths one
+// level of recursion per path, so two million W in 146 KB of Flate content
+// overflowed the stack.
+inline constexpr int32_t kMaxClipPaths = 16384;
+
 // Decoded content held at once by the runs of one page (the page and the
 // forms, patterns and glyph procedures it nests). The largest real pages
 // (maps, plans) decode to some tens of megabytes; a stream that inflates to a

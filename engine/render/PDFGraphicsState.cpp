@@ -5,6 +5,13 @@
 
 double TPDFOperand::AsNumber() const { return Kind == kNumber ? Number : ParsePDFDecimal(Text); }
 
+void TPDFGraphicsState::AddClipPath() {
+  if (ClipPaths >= PDFLimits::kMaxClipPaths)
+    throw PDFLimits::TLimitReached("more than " + std::to_string(PDFLimits::kMaxClipPaths) +
+                                   " clip paths in force (their limit)");
+  ++ClipPaths;
+}
+
 void TPDFOperandStack::Push(std::string token) {
   if (token.empty()) return;
   if (OperandCount >= PDFLimits::kMaxOperands)

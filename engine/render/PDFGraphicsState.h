@@ -52,8 +52,13 @@ struct TPDFGraphicsState {
   std::vector<double> DashArray;
   bool Knockout = false;                        // drawing inside a knockout group
   bool SoftMaskActive = false;                  // an ExtGState soft mask is in force
+  int32_t ClipPaths = 0;                        // clip paths in force (W and clipping text)
   // The mask drawn for it on bitmap pages (shared by the saved states).
   std::shared_ptr<const TPDFMaskImage> SoftMask;
+
+  // Counts one more clip path in force; throws PDFLimits::TLimitReached
+  // when PDFLimits::kMaxClipPaths are in force already.
+  void AddClipPath();
 };
 
 // One operand of the content stream: its token and what kind of token it is,

@@ -308,7 +308,8 @@ struct TPDFRenderer::TOperators {
     run.GState.CurrentX = a.x, run.GState.CurrentY = a.y;
   }
   static void ClosePath(R&, Run& run, std::string_view) { run.Canvas->ClosePath(); }
-  static void Clip(R& r, Run&, std::string_view op) {
+  static void Clip(R& r, Run& run, std::string_view op) {
+    run.GState.AddClipPath();
     if (r.FPainter) r.FPainter->SetClip(op == "W" ? 1 : 2);
   }
   static void EndPath(R& r, Run& run, std::string_view) {

@@ -195,6 +195,7 @@ void TPDFRenderer::EndTextObject(TRun& run) {
   TPDFGenericShape shape;
   std::swap(shape, run.TextClip);
   if (shape.GetCount() == 0 || !FPainter || !FPainter->ClipsToText()) return;
+  run.GState.AddClipPath();
   TPDFGenericCanvas& canvas = *run.Canvas;
   canvas.BeginPath();
   DrawShapeToCanvas(canvas, shape, TPDFMatrix::Identity());

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -211,6 +212,71 @@ TEST_F(GdiPlusLibrary, GlyphMasksBlendAsCairoDoes) {
   }
   GdipSetClipRegion(g_, all, CombineModeReplace);
   GdipDeletePath(fractional);
+  GdipDeleteRegion(all);
+}
+
+// Content narrows the clip at every level of q and again and again within
+// one: a clip of upright rectangles stays one rectangle however often it is
+// narrowed, and nested clips of other shapes, each level kept to be restored,
+// hold each path once (a copy of every outer path per level took 1 GB and
+// 14 s for 4,000 levels of 727 bytes of content).
+TEST_F(GdiPlusLibrary, NarrowedClipsHoldEachPathOnce) {
+  auto pathsOf = [](const TGdipClipRef& clip) {
+    size_t n = 0;
+    if (clip) clip->ForEachPath([&](const TGdipPathData&) { ++n; });
+    return n;
+  };
+  GpRegion* all;
+  ASSERT_EQ(GdipCreateRegion(&all), Ok);
+  ASSERT_EQ(GdipGetClip(g_, all), Ok);
+  for (int i = 0; i < 10000; ++i) {
+    GpPath* box = Rectangle(2 + float(i % 3), 3, 17 - float(i % 2), 16);
+    ASSERT_EQ(GdipSetClipPath(g_, box, CombineModeIntersect), Ok);
+    GdipDeletePath(box);
+  }
+  EXPECT_EQ(pathsOf(g_->clip), 1u);
+  FillAll(0xFFFF0000);
+  EXPECT_EQ(Pixel(10, 10), 0xFFFF0000u);
+  for (const auto& [x, y] : {std::pair{3, 10}, std::pair{16, 10}, std::pair{10, 2}, std::pair{10, 16}})
+    EXPECT_EQ(Pixel(x, y), 0xFF000000u) << x << "," << y;
+  // Rectangles that do not meet leave nothing to draw in.
+  GpPath* apart = Rectangle(0, 0, 2, 2);
+  ASSERT_EQ(GdipSetClipPath(g_, apart, CombineModeIntersect), Ok);
+  GdipDeletePath(apart);
+  FillAll(0xFF00FF00);
+  EXPECT_EQ(Pixel(10, 10), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(1, 1), 0xFF000000u);
+
+  // Triangles nested 2,000 deep, the clip of each level kept in a region.
+  ASSERT_EQ(GdipSetClipRegion(g_, all, CombineModeReplace), Ok);
+  constexpr int kLevels = 2000;
+  std::vector<GpRegion*> saved;
+  for (int i = 0; i < kLevels; ++i) {
+    GpPath* wedge;
+    GdipCreatePath(FillModeWinding, &wedge);
+    GdipAddPathLine(wedge, 0, 0, 20, 0);
+    GdipAddPathLine(wedge, 20, 0, 0, 20 + float(i));
+    GdipClosePathFigure(wedge);
+    ASSERT_EQ(GdipSetClipPath(g_, wedge, CombineModeIntersect), Ok);
+    GdipDeletePath(wedge);
+    saved.push_back(nullptr);
+    GdipCreateRegion(&saved.back());
+    GdipGetClip(g_, saved.back());
+  }
+  EXPECT_EQ(pathsOf(g_->clip), size_t(kLevels));
+  std::set<const TGdipClip*> records;
+  size_t held = 0;
+  for (GpRegion* r : saved)
+    for (const TGdipClip* c = r->clip.get(); c && records.insert(c).second; c = c->outer.get()) held += c->paths.size();
+  EXPECT_EQ(held, size_t(kLevels)) << "each level holds its own path alone";
+  ASSERT_EQ(GdipSetClipRegion(g_, saved[0], CombineModeReplace), Ok);
+  FillAll(0xFF0000FF);
+  EXPECT_EQ(Pixel(5, 5), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(18, 18), 0xFF000000u) << "beyond the first wedge";
+  for (GpRegion* r : saved) GdipDeleteRegion(r);
+
+  ASSERT_EQ(GdipSetClipRegion(g_, all, CombineModeReplace), Ok);
+  EXPECT_EQ(g_->clip, nullptr);
   GdipDeleteRegion(all);
 }
 
