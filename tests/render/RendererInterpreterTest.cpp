@@ -288,6 +288,7 @@ TEST_F(Interpreter, BoundsStopTheRunAfterWhatCameBeforeAndNameThemselves) {
       {repeated("q ", PDFLimits::kMaxSavedStates + 1), "graphics states saved by q"},
       {repeated("1 ", PDFLimits::kMaxOperands + 1), "operands on the operand stack"},
       {repeated("/Span BMC ", PDFLimits::kMaxMarkedContentDepth + 1), "marked-content sections open"},
+      {repeated("0 0 m 9 0 l 0 9 l h W n ", PDFLimits::kMaxClipPaths + 1), "clip paths in force"},
   };
   for (const auto& c : cases) {
     Run("0 0 1 1 re f " + c.middle + " 0 0 2 2 re f");
@@ -299,6 +300,10 @@ TEST_F(Interpreter, BoundsStopTheRunAfterWhatCameBeforeAndNameThemselves) {
   // Just under the bounds the whole content runs.
   Run(repeated("q ", PDFLimits::kMaxSavedStates) + repeated("/Span BMC ", PDFLimits::kMaxMarkedContentDepth) +
       repeated("1 ", PDFLimits::kMaxOperands - 8) + " 0 0 2 2 re f");
+  EXPECT_EQ(R.FErrorText, "");
+  // Clip paths count while in force: Q gives back those made since its q.
+  Run(repeated("0 0 9 9 re W n ", PDFLimits::kMaxClipPaths - 1) + repeated("q 0 0 m 9 0 l 0 9 l h W n Q ", 20000) +
+      " 0 0 2 2 re f");
   EXPECT_EQ(R.FErrorText, "");
 }
 
