@@ -1171,8 +1171,22 @@ TGdipLayeredDraw::TGdipLayeredDraw(const GpGraphics& g, cairo_t* cr, const doubl
   cairo_set_operator(Cr, CAIRO_OPERATOR_OVER);
 }
 
+namespace {
+
+// A picture that a drawing set as the source goes once drawn: held as the
+// source it would keep its pixels until the next drawing, after the next
+// picture (a shading laid out in pixels, a few megabytes) has been made.
+void LetGoOfPictureSource(cairo_t* cr) {
+  if (cairo_pattern_get_type(cairo_get_source(cr)) == CAIRO_PATTERN_TYPE_SURFACE) cairo_set_source_rgba(cr, 0, 0, 0, 0);
+}
+
+}  // namespace
+
 TGdipLayeredDraw::~TGdipLayeredDraw() {
-  if (!G.softMask && !Backdrop) return;
+  if (!G.softMask && !Backdrop) {
+    LetGoOfPictureSource(Cr);
+    return;
+  }
   if (Backdrop) {
     cairo_pattern_t* drawn = cairo_pop_group(Cr);
     if (!KnockOut(G, Cr, drawn, Backdrop, Opacity)) {
@@ -1185,6 +1199,7 @@ TGdipLayeredDraw::~TGdipLayeredDraw() {
     }
     cairo_pattern_destroy(drawn);
     cairo_restore(Cr);  // the clip to the layer's rectangle
+    LetGoOfPictureSource(Cr);
     return;
   }
   cairo_pop_group_to_source(Cr);
@@ -1193,6 +1208,7 @@ TGdipLayeredDraw::~TGdipLayeredDraw() {
   cairo_mask_surface(Cr, G.softMask, G.maskX, G.maskY);
   cairo_restore(Cr);
   cairo_restore(Cr);  // the clip to the layer's rectangle
+  LetGoOfPictureSource(Cr);
 }
 
 GpStatus GdipFillImageMask(GpGraphics* g, GpBrush* brush, GpImage* mask, const GpPointF* pts) {
@@ -2140,19 +2156,19 @@ GpStatus GdipCreateTexture2(GpImage* image, int32_t wrap, float x, float y, floa
   return Ok;
 }
 
-GpStatus GdipCreateTextureFromPixels(std::vector<uint32_t>& pixels, int32_t width, int32_t height,
+GpStatus GdipCreateTextureFromPixels(TPixelBuffer& pixels, int32_t width, int32_t height,
                                      GpBrush** brush) {
   if (!brush || width <= 0 || height <= 0 || pixels.size() != size_t(width) * size_t(height) ||
       cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width) != width * 4)
     return InvalidParameter;
   // The surface reads the vector's pixels where they lie and frees them with itself.
   static const cairo_user_data_key_t kOwnedPixels{};
-  auto owned = std::make_unique<std::vector<uint32_t>>(std::move(pixels));
+  auto owned = std::make_unique<TPixelBuffer>(std::move(pixels));
   cairo_surface_t* tile = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(owned->data()),
                                                               CAIRO_FORMAT_ARGB32, width, height, width * 4);
   if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS ||
       cairo_surface_set_user_data(tile, &kOwnedPixels, owned.get(),
-                                  [](void* p) { delete static_cast<std::vector<uint32_t>*>(p); }) !=
+                                  [](void* p) { delete static_cast<TPixelBuffer*>(p); }) !=
           CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(tile);
     pixels = std::move(*owned);

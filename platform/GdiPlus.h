@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PlatformMemory.h"
+
 class TDeviceContext;
 class TStream;
 
@@ -296,7 +298,7 @@ GpStatus GdipCreateTexture2(GpImage* image, int32_t wrapMode, float x, float y, 
 // brush takes over (pixels is left empty) where GdipCreateTexture2 copies its
 // image: a shading as large as the page is then held once, not twice. On
 // failure pixels keeps what it held.
-GpStatus GdipCreateTextureFromPixels(std::vector<uint32_t>& pixels, int32_t width, int32_t height,
+GpStatus GdipCreateTextureFromPixels(TPixelBuffer& pixels, int32_t width, int32_t height,
                                      GpBrush** brush);
 GpStatus GdipSetTextureTransform(GpBrush* brush, const GpMatrix* matrix);
 GpStatus GdipMultiplyTextureTransform(GpBrush* brush, const GpMatrix* matrix, int32_t order);

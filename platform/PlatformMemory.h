@@ -7,6 +7,7 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 // A zeroed block of size bytes; from 2 MB on aligned so that the kernel may
 // back it with huge pages (a growing arena then takes far fewer page
@@ -75,6 +76,16 @@ struct TLargeBlockAllocator {
   template <class U>
   bool operator==(const TLargeBlockAllocator<U>&) const { return true; }
 };
+
+// 32-bit pixels laid out in memory for a texture (a shading or a row of
+// tiling cells over the visible part of a fill): a page may lay out several
+// of a few megabytes each, which then reuse one another's blocks instead of
+// each faulting in fresh pages. Size one with ZeroedPixels, never by growing
+// it again (see TLargeBlockAllocator).
+using TPixelBuffer = std::vector<uint32_t, TLargeBlockAllocator<uint32_t>>;
+
+// count zero pixels in a block of their own, what pixels held before let go.
+inline void ZeroedPixels(TPixelBuffer& pixels, size_t count) { TPixelBuffer(count).swap(pixels); }
 
 // Bytes that their owner writes in full as soon as it has them, such as a
 // file read into memory: large ones are mapped with huge pages where whole

@@ -62,9 +62,9 @@ struct TVertex {
 
 class TRaster {
  public:
-  TRaster(const TPDFShadingArea& area, std::vector<uint32_t>& pixels) : A(area), P(pixels) {}
+  TRaster(const TPDFShadingArea& area, TPixelBuffer& pixels) : A(area), P(pixels) {}
   const TPDFShadingArea& A;
-  std::vector<uint32_t>& P;
+  TPixelBuffer& P;
   const TColorTable* Table = nullptr;  // set: vertices carry a parameter
   int64_t Budget = 0;
 
@@ -397,13 +397,13 @@ bool PaintMesh(TPattern& p, const TPDFMatrix& toDevice, TRaster& r, TColorTable&
 }  // namespace
 
 bool RasterizeShading(TPattern& p, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
-                      bool background, std::vector<uint32_t>& pixels) {
+                      bool background, TPixelBuffer& pixels) {
   pixels.clear();
   if (area.Width <= 0 || area.Height <= 0 || int64_t(area.Width) * area.Height > kMaxShadingPixels) return false;
   if (p.ShadingType < 1 || p.ShadingType > 7 || p.ComponentTotal <= 0) return false;
   TPDFMatrix inv;
   if (!Invert(toDevice, inv)) return false;
-  pixels.assign(size_t(area.Width) * size_t(area.Height), 0);
+  ZeroedPixels(pixels, size_t(area.Width) * size_t(area.Height));
   TRaster raster(area, pixels);
   raster.Budget = kMeshWorkFactor * int64_t(area.Width) * area.Height;
   TColorTable table;
@@ -556,14 +556,14 @@ bool RasterizeShading(TPattern& p, const TPDFMatrix& toDevice, const TPDFShading
 
 bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t height, double periodX,
                     double periodY, const TPDFMatrix& cellToDevice, const TPDFShadingArea& area,
-                    std::vector<uint32_t>& pixels) {
+                    TPixelBuffer& pixels) {
   pixels.clear();
   if (width <= 0 || height <= 0 || cell.size() < size_t(width) * size_t(height)) return false;
   if (!(periodX >= width) || !(periodY >= height) || !std::isfinite(periodX) || !std::isfinite(periodY)) return false;
   if (area.Width <= 0 || area.Height <= 0 || int64_t(area.Width) * area.Height > kMaxShadingPixels) return false;
   TPDFMatrix inv;
   if (!Invert(cellToDevice, inv)) return false;
-  pixels.assign(size_t(area.Width) * size_t(area.Height), 0);
+  ZeroedPixels(pixels, size_t(area.Width) * size_t(area.Height));
   auto wrap = [](double v, double n) {
     v = std::fmod(v, n);
     return v < 0 ? v + n : v;
@@ -670,7 +670,7 @@ bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t he
 }
 
 bool RasterizeTilingCell(const TPattern& pattern, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
-                         std::vector<uint32_t>& pixels) {
+                         TPixelBuffer& pixels) {
   pixels.clear();
   const TBitmap* drawn = pattern.CellPixels.get();
   if (!drawn || drawn->Empty() || drawn->PixelFormat() != TPixelFormat::pf32bit) return false;

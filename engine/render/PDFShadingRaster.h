@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fonts/PDFMatrix.h"
+#include "platform/PlatformMemory.h"
 
 class TPattern;
 
@@ -25,7 +26,7 @@ constexpr int32_t kMaxMeshVertices = 1000000;
 // False, pixels empty, when nothing can be painted: an unknown type, damaged
 // mesh data, a function that fails, an area over the limit.
 bool RasterizeShading(TPattern& pattern, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
-                      bool background, std::vector<uint32_t>& pixels);
+                      bool background, TPixelBuffer& pixels);
 
 // Lays a tiling cell (premultiplied ARGB, width x height) over the area, one
 // every periodX, periodY cell pixels (at least the cell's size; what lies
@@ -36,7 +37,7 @@ bool RasterizeShading(TPattern& pattern, const TPDFMatrix& toDevice, const TPDFS
 // limit.
 bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t height, double periodX,
                     double periodY, const TPDFMatrix& cellToDevice, const TPDFShadingArea& area,
-                    std::vector<uint32_t>& pixels);
+                    TPixelBuffer& pixels);
 
 // Lays the drawn cell of a tiling pattern (CellPixels, 32 bits with straight
 // alpha) over the area; toDevice maps pattern space to device pixels. A cell
@@ -44,4 +45,4 @@ bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t he
 // first, so that each device pixel gets the mean of what it covers. False,
 // pixels empty, without such a cell or when RasterizeTiles refuses.
 bool RasterizeTilingCell(const TPattern& pattern, const TPDFMatrix& toDevice, const TPDFShadingArea& area,
-                         std::vector<uint32_t>& pixels);
+                         TPixelBuffer& pixels);

@@ -408,7 +408,7 @@ class TCairoBackend final : public TPainterBackend {
   bool FShadingOperator = false;
   // The pixels of the shading or tiling source last made; cairo reads them
   // while that source is current.
-  std::vector<uint32_t> FShadingPixels;
+  TPixelBuffer FShadingPixels;
 
   void SetSource(cairo_t* cr, bool stroke) {
     TPattern* pattern = stroke ? FPainter.GetStrokePattern() : FPainter.GetFillPattern();
@@ -433,7 +433,7 @@ class TCairoBackend final : public TPainterBackend {
   void SetDevicePixelsSource(cairo_t* cr, TPattern& pattern, double alpha) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     C.cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-    std::vector<uint32_t> pixels;
+    TPixelBuffer pixels;
     TPDFShadingArea box;
     if (std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2) && x2 > x1 && y2 > y1) {
       box.Left = int32_t(std::floor(x1)) - 1;

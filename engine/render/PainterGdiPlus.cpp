@@ -675,7 +675,7 @@ class TGDIPlusBackend final : public TPainterBackend {
       box.Height = int32_t(std::ceil(y1)) + 1 - box.Top;
       return true;
     };
-    auto deviceTexture = [&](std::vector<uint32_t>& pixels) -> GpBrush* {
+    auto deviceTexture = [&](TPixelBuffer& pixels) -> GpBrush* {
       if (alpha < 1) {
         // The fill's constant alpha, over premultiplied pixels.
         const uint32_t f = uint32_t(PDFRound(std::clamp(alpha, 0.0, 1.0) * 256));
@@ -727,7 +727,7 @@ class TGDIPlusBackend final : public TPainterBackend {
           box.Top = int32_t(top);
         }
       }
-      std::vector<uint32_t> pixels;
+      TPixelBuffer pixels;
       if (!RasterizeShading(pattern, m, box, !FShadingOperator, pixels)) return nullptr;
       return deviceTexture(pixels);
     }
@@ -796,7 +796,7 @@ class TGDIPlusBackend final : public TPainterBackend {
         if (!visibleBox()) return nullptr;
         TPDFMatrix toDevice;
         ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
-        std::vector<uint32_t> pixels;
+        TPixelBuffer pixels;
         if (!RasterizeTilingCell(pattern, toDevice, box, pixels)) return nullptr;
         return deviceTexture(pixels);
       }

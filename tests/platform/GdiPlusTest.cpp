@@ -409,13 +409,13 @@ TEST_F(GdiPlusLibrary, BlendModesAndGroups) {
 // leaves the pixels with the caller.
 TEST_F(GdiPlusLibrary, TextureFromPixelsPaintsAsTheCopiedTexture) {
   const int32_t w = 7, h = 5;
-  std::vector<uint32_t> pixels;
+  TPixelBuffer pixels;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t a = 0x80 + 0x10 * uint32_t(y), c = (a * uint32_t(x)) / uint32_t(w);
       pixels.push_back(a << 24 | c << 16 | (a - c) << 8 | a / 2);  // premultiplied
     }
-  std::vector<uint32_t> copy = pixels;
+  std::vector<uint32_t> copy(pixels.begin(), pixels.end());
   auto paint = [&](GpBrush* brush, std::vector<uint32_t>& out) {
     FillAll(0xFFFFFFFF);
     GpMatrix* m = nullptr;
@@ -468,7 +468,7 @@ TEST_F(GdiPlusLibrary, ARectangleFilledThroughASoftMaskInPiecesGivesTheBytesOfOn
   std::vector<uint8_t> alpha(size_t(w - 20) * (h - 10));
   for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(i * 7 + i / (w - 20) * 13);
   ASSERT_EQ(GdipSetSoftMask(g, alpha.data(), w - 20, h - 10, w - 20, 7, 3), Ok);
-  std::vector<uint32_t> texels;
+  TPixelBuffer texels;
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) {
       const uint32_t a = 0x40 + uint32_t(x + y) % 0xC0, c = a * uint32_t(x % 50) / 50;

@@ -225,12 +225,12 @@ TEST(ShadingRaster, DamagedMeshes) {
     if (!std::string(c.dict).starts_with("/ShadingType 4 /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 /Decode"))
       dict += " /Decode [0 10 0 10 0 1]";
     Loaded l(dict + " >>", false, c.data);
-    std::vector<uint32_t> pixels;
+    TPixelBuffer pixels;
     EXPECT_EQ(RasterizeShading(l.pattern, TPDFMatrix::Identity(), {0, 0, 10, 10}, false, pixels), c.painted) << c.dict;
   }
   // Too large an area is refused before anything is allocated.
   Loaded big("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [0 0 1 0] >>");
-  std::vector<uint32_t> pixels;
+  TPixelBuffer pixels;
   EXPECT_FALSE(RasterizeShading(big.pattern, TPDFMatrix::Identity(), {0, 0, 100000, 100000}, false, pixels));
   EXPECT_TRUE(pixels.empty());
 }
@@ -279,7 +279,7 @@ TEST(ShadingRaster, TrianglesPaintThePixelCentresTheyCover) {
     Loaded l("<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
              "/Decode [-20 235 -20 235 0 1 0 1 0 1] >>",
              false, data);
-    std::vector<uint32_t> pixels;
+    TPixelBuffer pixels;
     ASSERT_TRUE(RasterizeShading(l.pattern, TPDFMatrix::Identity(), {0, 0, width, height}, false, pixels));
     // Edge functions of integer corners at half-integer centres are exact
     // in doubles: a centre on an edge gives exactly 0.
@@ -310,12 +310,23 @@ TEST(ShadingRaster, ExtendAndBackground) {
   Loaded l("<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [4 0 6 0] /Extend [false true] /Background [0.5] "
            "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] >> >>");
   ASSERT_EQ(l.pattern.Kind, TPattern::kKindShading);
-  std::vector<uint32_t> pixels;
+  TPixelBuffer pixels;
   ASSERT_TRUE(RasterizeShading(l.pattern, TPDFMatrix::Identity(), {0, 0, 10, 1}, false, pixels));
   EXPECT_EQ(pixels[0], 0u);
   EXPECT_EQ(pixels[9], 0xFFFFFFFFu);
   ASSERT_TRUE(RasterizeShading(l.pattern, TPDFMatrix::Identity(), {0, 0, 10, 1}, true, pixels));
   EXPECT_EQ(pixels[0], 0xFF808080u);
+  // Large rasters reuse the blocks of those let go before: one laid out
+  // without Background after one with it still leaves its pixels 0.
+  const TPDFShadingArea large{0, 0, 400, 200};
+  {
+    TPixelBuffer before;
+    ASSERT_TRUE(RasterizeShading(l.pattern, TPDFMatrix::Identity(), large, true, before));
+  }
+  TPixelBuffer after;
+  ASSERT_TRUE(RasterizeShading(l.pattern, TPDFMatrix::Identity(), large, false, after));
+  for (int y = 0; y < large.Height; y += 7)
+    for (int x = 0; x < 4; ++x) ASSERT_EQ(after[size_t(y * large.Width + x)], 0u) << x << "," << y;
 }
 
 TEST(ShadingRaster, TilesRepeatLeaveGapsAndBlend) {
@@ -323,7 +334,7 @@ TEST(ShadingRaster, TilesRepeatLeaveGapsAndBlend) {
   // pixel lands whole, the third row and column of every step stay empty,
   // and every step repeats the first.
   const std::vector<uint32_t> cell = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0x80404040u};
-  std::vector<uint32_t> pixels;
+  TPixelBuffer pixels;
   ASSERT_TRUE(RasterizeTiles(cell, 2, 2, 3, 3, TPDFMatrix::Identity(), {0, 0, 9, 8}, pixels));
   ASSERT_EQ(pixels.size(), 72u);
   for (int y = 0; y < 8; ++y)
