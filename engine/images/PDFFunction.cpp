@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "core/Flate.h"
 #include "core/Utilities.h"
 #include "core/Objects.h"
 #include "fonts/PDFMatrix.h"
@@ -77,18 +78,23 @@ std::unique_ptr<TPDFFunction> TPDFFunction::Build(TPDFObject* obj, const TPDFLoo
   }
   f->Dict = dict;
   f->OnLookupObject = resolver;
-  if (stream) {
+  f->Domain = f->ReadNumbers("Domain");
+  f->Range = f->ReadNumbers("Range");
+  f->InputCount = static_cast<int32_t>(f->Domain.size() / 2);
+  f->OutputCount = static_cast<int32_t>(f->Range.size() / 2);
+  // A sampled function knows the size of its table from its entries and
+  // reads its samples later; a calculator compiles its program as it loads.
+  const bool sampled = type->GetInteger() == 0;
+  if (sampled && !f->Load(ctx)) return nullptr;
+  if (stream && f->StreamBytesUsed() > 0) {
+    TDecodedStreamLimitScope limit(f->StreamBytesUsed());
     stream->Decode(f->StreamData, [&resolver](TPDFObject* o) -> TPDFObject* {
       TPDFIndRef* r = PDFObjectAs<TPDFIndRef>(o);
       if (!r) return o;
       return resolver ? resolver(r) : r->Resolve();
     });
   }
-  f->Domain = f->ReadNumbers("Domain");
-  f->Range = f->ReadNumbers("Range");
-  f->InputCount = static_cast<int32_t>(f->Domain.size() / 2);
-  f->OutputCount = static_cast<int32_t>(f->Range.size() / 2);
-  if (!f->Load(ctx)) return nullptr;
+  if (!sampled && !f->Load(ctx)) return nullptr;
   return f;
 }
 
@@ -124,6 +130,13 @@ bool TPDFType0Function::Load(TBuildContext&) {
   Stride.assign(InputCount, 0);
   for (int32_t i = 0; i < InputCount; ++i) Stride[i] = i == 0 ? OutputCount : Stride[i - 1] * SizeInt[i - 1];
   return true;
+}
+
+size_t TPDFType0Function::StreamBytesUsed() const {
+  if (BitsPerSample < 1 || BitsPerSample > 32) return 0;
+  int64_t samples = std::max<int32_t>(OutputCount, 1);
+  for (int32_t s : SizeInt) samples *= s;
+  return size_t((samples * BitsPerSample + 7) / 8);
 }
 
 void TPDFType0Function::UnpackSamples() {

@@ -65,6 +65,11 @@ class TPDFFunction {
   struct TBuildContext;
   // Reads the common entries, then the subclass's own; false rejects the function.
   virtual bool Load(TBuildContext& ctx) = 0;
+  // The decoded stream bytes the function can read (0: it reads none). A
+  // stream is decoded that far and no further: a chain of filters that each
+  // expand a few hundred bytes a thousandfold would otherwise decode up to
+  // the general bound at every stage.
+  virtual size_t StreamBytesUsed() const { return 0; }
   TPDFObject* Resolve(TPDFObject* obj) const;
   TPDFDoubleArray ReadNumbers(const char* key) const;
   static std::unique_ptr<TPDFFunction> Build(TPDFObject* obj, const TPDFLookupObjectEvent& resolver,
@@ -90,6 +95,8 @@ class TPDFType0Function final : public TPDFFunction {
 
  protected:
   bool Load(TBuildContext& ctx) override;
+  // The sample table's bytes; known from the entries once Load has read them.
+  size_t StreamBytesUsed() const override;
 
  private:
   void UnpackSamples();
@@ -152,9 +159,13 @@ class TPDFType4Function final : public TPDFFunction {
   // kMaxBlockDepth end the compilation there.
   static constexpr size_t kMaxStack = 1000;
   static constexpr int kMaxBlockDepth = 64;
+  // Program text read at most; calculator functions of real files take a
+  // few kilobytes.
+  static constexpr size_t kMaxProgramBytes = size_t(1) << 20;
 
  protected:
   bool Load(TBuildContext& ctx) override;
+  size_t StreamBytesUsed() const override { return kMaxProgramBytes; }
 
  private:
   // The operand stack: a fixed block, so that a run allocates nothing (a

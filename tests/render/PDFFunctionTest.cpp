@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Flate.h"
 #include "core/Objects.h"
 #include "images/PDFFunction.h"
 #include "render/PDFSoftmask.h"
@@ -215,6 +216,37 @@ TEST(PDFFunction, SampledTablesOutsideTheLimitsAreRefused) {
       "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [0] /BitsPerSample 8 >>",
   };
   for (const char* d : refused) EXPECT_EQ(FromStream(store, d, "\x01\x02"), nullptr) << d;
+}
+
+// A function's stream is decoded as far as the function can read and no
+// further: 210 bytes of chained LZW filters expanded at every stage took
+// 13 s and 150 MB to build a calculator of a few words.
+TEST(PDFFunction, StreamsAreDecodedOnlyAsFarAsTheFunctionReads) {
+  TPDFStructure store;
+  auto compressed = [](const std::string& text) {
+    std::string out;
+    CompressBuffer(text.data(), text.size(), out);
+    return out;
+  };
+  const std::string blanks(4 << 20, ' ');
+  auto calculator = FromStream(store, "<< /FunctionType 4 /Domain [0 1] /Range [0 1] /Filter /FlateDecode >>",
+                               compressed("{ 0.25 " + blanks + "}"));
+  ASSERT_NE(calculator, nullptr);
+  EXPECT_EQ(calculator->StreamData.size(), TPDFType4Function::kMaxProgramBytes);
+  EXPECT_EQ(Eval(*calculator, {0.5}), TPDFDoubleArray{0.25}) << "the program before the cut runs";
+
+  auto sampled = FromStream(store,
+                            "<< /FunctionType 0 /Domain [0 1] /Range [0 1 0 1] /Size [3] /BitsPerSample 4 "
+                            "/Filter /FlateDecode >>",
+                            compressed(std::string("\x0f\x00\xf0", 3) + std::string(4 << 20, '\x77')));
+  ASSERT_NE(sampled, nullptr);
+  EXPECT_EQ(sampled->StreamData.size(), 3u) << "three samples of two outputs in four bits";
+  EXPECT_EQ(Eval(*sampled, {1}), (TPDFDoubleArray{1, 0}));
+
+  auto exponential = FromStream(store, "<< /FunctionType 2 /Domain [0 1] /N 1 /Filter /FlateDecode >>",
+                                compressed(blanks));
+  ASSERT_NE(exponential, nullptr);
+  EXPECT_TRUE(exponential->StreamData.empty());
 }
 
 TEST(PDFFunction, StitchingChoosesTheLowerPieceAtABound) {
