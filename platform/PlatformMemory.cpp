@@ -113,6 +113,10 @@ void PlatformFreeArenaBlock(void* block, size_t size) {
   for (size_t i = 0; i < n; ++i) munmap(unmap[i], unmapSize[i]);
 }
 
+void PlatformUnmapArenaBlock(void* block, size_t size) {
+  if (block != nullptr) munmap(block, size);
+}
+
 void PlatformReleaseKeptArenaBlocks() {
   void* unmap[kKeptBlocks] = {};
   size_t unmapSize[kKeptBlocks] = {};

@@ -21,6 +21,8 @@
 void* PlatformAllocateArenaBlock(size_t size, bool hugePages = true);
 // Gives back a block of PlatformAllocateArenaBlock with the same size.
 void PlatformFreeArenaBlock(void* block, size_t size);
+// The same, unmapping it at once instead of keeping it for reuse.
+void PlatformUnmapArenaBlock(void* block, size_t size);
 // Makes the pages of a block present in one call (a block of
 // PlatformAllocateArenaBlock or the whole pages inside one from the heap),
 // for a caller about to write all of it (a page it fills with its
@@ -45,12 +47,18 @@ constexpr size_t kPlatformLargeBlock = size_t{256} << 10;
 // made without a value are left as they are instead of being cleared a
 // second time. A vector of it must therefore not grow again after it shrank:
 // the bytes it takes back within its capacity would keep what they held.
-template <class T>
+// Without Keep a large block goes back to the system as soon as it is freed,
+// for buffers that no other of their size follows soon.
+template <class T, bool Keep = true>
 struct TLargeBlockAllocator {
   using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = TLargeBlockAllocator<U, Keep>;
+  };
   TLargeBlockAllocator() = default;
   template <class U>
-  TLargeBlockAllocator(const TLargeBlockAllocator<U>&) {}
+  TLargeBlockAllocator(const TLargeBlockAllocator<U, Keep>&) {}
   T* allocate(size_t n) {
     if (n > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
     const size_t bytes = n * sizeof(T);
@@ -61,8 +69,9 @@ struct TLargeBlockAllocator {
   }
   void deallocate(T* p, size_t n) {
     const size_t bytes = n * sizeof(T);
-    if (bytes >= kPlatformLargeBlock) PlatformFreeArenaBlock(p, bytes);
-    else std::free(p);
+    if (bytes < kPlatformLargeBlock) std::free(p);
+    else if (Keep) PlatformFreeArenaBlock(p, bytes);
+    else PlatformUnmapArenaBlock(p, bytes);
   }
   // Value-initialised elements of a trivial type are the zero bytes already there.
   template <class U>
@@ -74,7 +83,7 @@ struct TLargeBlockAllocator {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
   template <class U>
-  bool operator==(const TLargeBlockAllocator<U>&) const { return true; }
+  bool operator==(const TLargeBlockAllocator<U, Keep>&) const { return true; }
 };
 
 // 32-bit pixels laid out in memory for a texture (a shading or a row of

@@ -29,7 +29,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PlatformMemory.h"
+
 using TJBIG2ByteArray = std::vector<uint8_t>;
+// A bitmap's pixels, one byte each: a page or a region the size of a page
+// is megabytes, whose blocks come zeroed and, where large, in huge pages
+// (see TLargeBlockAllocator), and go back at once when the bitmap goes;
+// they only ever grow.
+using TJBIG2Pixels = std::vector<uint8_t, TLargeBlockAllocator<uint8_t, false>>;
 using TJBIG2IntegerArray = std::vector<int32_t>;
 using TJBIG2SmallintArray = std::vector<int16_t>;
 
@@ -235,7 +242,7 @@ class TJBIG2Bitmap {
   int32_t Width = 0;
   int32_t Height = 0;
   int32_t BitmapNumber = 0;
-  std::vector<uint8_t> Pixels;
+  TJBIG2Pixels Pixels;
   TJBIG2BitmapFactory* Factory = nullptr;
 
   uint8_t* Row(int32_t y) { return Pixels.data() + size_t(y) * size_t(Width); }
@@ -540,5 +547,5 @@ class TJBIG2Decoder {
   std::string Error;
 
  private:
-  std::vector<uint8_t> Pixels;
+  TJBIG2Pixels Pixels;
 };

@@ -32,7 +32,7 @@ TJBIG2Bitmap* TJBIG2BitmapFactory::NewBitmap(int64_t width, int64_t height) {
       width * height <= TJBIG2Limits::MaxPixels && Reserve(width * height)) {
     bitmap->Width = int32_t(width);
     bitmap->Height = int32_t(height);
-    bitmap->Pixels.assign(size_t(width * height), 0);
+    bitmap->Pixels.resize(size_t(width * height));  // zero, as the blocks come
   }
   Bitmaps.push_back(std::move(bitmap));
   return Bitmaps.back().get();

@@ -188,7 +188,7 @@ TEST(JBIG2Bitmaps, ComposeClipsAndAppliesTheOperator) {
   TJBIG2Bitmap* black = factory.NewBitmap(4, 4);
   black->FillWith(1);
   page->Compose(*black, -2, -2, 0);
-  const std::vector<uint8_t> corner = {1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  const TJBIG2Pixels corner = {1, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(page->Pixels, corner);
   TJBIG2Bitmap* white = factory.NewBitmap(2, 2);
   page->Compose(*white, 2, 2, 3);  // XNOR of 0 and 0 is 1
@@ -197,7 +197,7 @@ TEST(JBIG2Bitmaps, ComposeClipsAndAppliesTheOperator) {
   EXPECT_EQ(page->PixelAt(0, 0), 1);
   page->Compose(*black, int64_t(1) << 40, 0, 0);  // far outside, no overflow
   TJBIG2Bitmap* cut = page->ExtractRegion(-1, -1, 3, 3);
-  EXPECT_EQ(cut->Pixels, (std::vector<uint8_t>{0, 0, 0, 0, 1, 1, 0, 1, 1}));
+  EXPECT_EQ(cut->Pixels, (TJBIG2Pixels{0, 0, 0, 0, 1, 1, 0, 1, 1}));
   // Sizes over the caps come out empty instead of being allocated.
   EXPECT_EQ(factory.NewBitmap(1 << 20, 1 << 20)->Width, 0);
   EXPECT_EQ(factory.NewBitmap(-5, 3)->Height, 0);
@@ -214,10 +214,10 @@ TEST(JBIG2Bitmaps, RefinementWithTypicalPredictionInBothTemplates) {
   for (int32_t y = 0; y < H; ++y)
     for (int32_t x = 0; x < W; ++x)
       reference->PutPixel(x, y, ((x / 7 + y / 5) % 3 == 0 || (x * 3 + y * 5) % 17 == 0) ? 1 : 0);
-  std::vector<uint8_t> target = reference->Pixels;
+  TJBIG2Pixels target = reference->Pixels;
   for (int32_t i = 0; i < 60; ++i) target[size_t((i * 131) % (W * H))] ^= 1;  // scattered edits
   for (int32_t x = 10; x < 30; ++x) target[size_t(20 * W + x)] = 1;          // a row left atypical
-  auto at = [](const std::vector<uint8_t>& p, int32_t x, int32_t y) -> uint32_t {
+  auto at = [](const TJBIG2Pixels& p, int32_t x, int32_t y) -> uint32_t {
     return x >= 0 && y >= 0 && x < W && y < H ? p[size_t(y * W + x)] : 0;
   };
   const int32_t atX[2] = {-1, -1}, atY[2] = {-1, -1};
