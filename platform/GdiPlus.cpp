@@ -383,26 +383,29 @@ void GdiplusShutdown(uintptr_t token) {
 
 namespace {
 
+// The upright box around the corners of box, mapped from user space to the
+// device (toDevice) or back.
+TBox MappedBox(cairo_t* cr, const TBox& box, bool toDevice) {
+  const double xs[4] = {box.x0, box.x1, box.x0, box.x1}, ys[4] = {box.y0, box.y0, box.y1, box.y1};
+  TBox mapped{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (int i = 0; i < 4; ++i) {
+    double x = xs[i], y = ys[i];
+    if (toDevice) cairo_user_to_device(cr, &x, &y);
+    else cairo_device_to_user(cr, &x, &y);
+    mapped = {std::min(mapped.x0, x), std::min(mapped.y0, y), std::max(mapped.x1, x), std::max(mapped.y1, y)};
+  }
+  return mapped;
+}
+
 // What of the context's user space can reach its target: the clip's extents
 // widened by 64 device pixels, as a box in user space.
 TBox VisibleBox(cairo_t* cr) {
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
-  auto around = [cr](const double (&xs)[4], const double (&ys)[4], bool toDevice) {
-    TBox box{INFINITY, INFINITY, -INFINITY, -INFINITY};
-    for (int i = 0; i < 4; ++i) {
-      double x = xs[i], y = ys[i];
-      if (toDevice) cairo_user_to_device(cr, &x, &y);
-      else cairo_device_to_user(cr, &x, &y);
-      box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
-    }
-    return box;
-  };
+  TBox clip{};
+  cairo_clip_extents(cr, &clip.x0, &clip.y0, &clip.x1, &clip.y1);
   constexpr double kMargin = 64;
-  const TBox device = around({x0, x1, x0, x1}, {y0, y0, y1, y1}, true);
-  const double dx0 = device.x0 - kMargin, dy0 = device.y0 - kMargin;
-  const double dx1 = device.x1 + kMargin, dy1 = device.y1 + kMargin;
-  const TBox user = around({dx0, dx1, dx0, dx1}, {dy0, dy0, dy1, dy1}, false);
+  const TBox device = MappedBox(cr, clip, true);
+  const TBox user = MappedBox(
+      cr, {device.x0 - kMargin, device.y0 - kMargin, device.x1 + kMargin, device.y1 + kMargin}, false);
   // Nothing usable (a context in error): the box that the cut keeps.
   if (!(user.x0 <= user.x1 && user.y0 <= user.y1)) return {-kBox, -kBox, kBox, kBox};
   return user;
@@ -437,7 +440,6 @@ void GdipEmitPath(cairo_t* cr, const TGdipPathData& path, double margin) {
     Flatten(path, VisibleBox(cr), lines);
     for (TPolyline& l : lines) {
       std::vector<TPt>& poly = l.pts;
-      if (poly.empty()) continue;
       CutPolygon(poly, 0, kBox, 1);
       CutPolygon(poly, 0, -kBox, -1);
       CutPolygon(poly, 1, kBox, 1);
@@ -960,18 +962,11 @@ void SetPen(cairo_t* cr, const GpPen& pen, int32_t interpolation) {
 void GdipPathDeviceBox(cairo_t* cr, double margin, double box[4]) {
   // The path's own extents, widened by what a stroke adds: cheaper than
   // cairo's fill or stroke extents, which tessellate.
-  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  cairo_path_extents(cr, &x0, &y0, &x1, &y1);
-  x0 -= margin, y0 -= margin, x1 += margin, y1 += margin;
-  const double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
-  box[0] = box[1] = INFINITY;
-  box[2] = box[3] = -INFINITY;
-  for (int i = 0; i < 4; ++i) {
-    double x = xs[i], y = ys[i];
-    cairo_user_to_device(cr, &x, &y);
-    box[0] = std::min(box[0], x), box[1] = std::min(box[1], y);
-    box[2] = std::max(box[2], x), box[3] = std::max(box[3], y);
-  }
+  TBox path{};
+  cairo_path_extents(cr, &path.x0, &path.y0, &path.x1, &path.y1);
+  const TBox device =
+      MappedBox(cr, {path.x0 - margin, path.y0 - margin, path.x1 + margin, path.y1 + margin}, true);
+  box[0] = device.x0, box[1] = device.y0, box[2] = device.x1, box[3] = device.y1;
 }
 
 namespace {
@@ -1183,10 +1178,6 @@ void LetGoOfPictureSource(cairo_t* cr) {
 }  // namespace
 
 TGdipLayeredDraw::~TGdipLayeredDraw() {
-  if (!G.softMask && !Backdrop) {
-    LetGoOfPictureSource(Cr);
-    return;
-  }
   if (Backdrop) {
     cairo_pattern_t* drawn = cairo_pop_group(Cr);
     if (!KnockOut(G, Cr, drawn, Backdrop, Opacity)) {
@@ -1199,15 +1190,14 @@ TGdipLayeredDraw::~TGdipLayeredDraw() {
     }
     cairo_pattern_destroy(drawn);
     cairo_restore(Cr);  // the clip to the layer's rectangle
-    LetGoOfPictureSource(Cr);
-    return;
+  } else if (G.softMask) {
+    cairo_pop_group_to_source(Cr);
+    cairo_save(Cr);
+    cairo_identity_matrix(Cr);
+    cairo_mask_surface(Cr, G.softMask, G.maskX, G.maskY);
+    cairo_restore(Cr);
+    cairo_restore(Cr);  // the clip to the layer's rectangle
   }
-  cairo_pop_group_to_source(Cr);
-  cairo_save(Cr);
-  cairo_identity_matrix(Cr);
-  cairo_mask_surface(Cr, G.softMask, G.maskX, G.maskY);
-  cairo_restore(Cr);
-  cairo_restore(Cr);  // the clip to the layer's rectangle
   LetGoOfPictureSource(Cr);
 }
 
