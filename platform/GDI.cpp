@@ -391,8 +391,7 @@ uint32_t ARGBOf(TColor c) {
 
 TMetafileClip RectClip(bool clipped, const TRect& r) {
   if (!clipped) return nullptr;
-  return std::make_shared<const std::vector<TMetafilePath>>(
-      std::vector<TMetafilePath>{MetafileRectanglePath(r.Left, r.Top, r.Right, r.Bottom)});
+  return MetafileClip(nullptr, {MetafileRectanglePath(r.Left, r.Top, r.Right, r.Bottom)});
 }
 
 }  // namespace

@@ -566,14 +566,33 @@ TMetafileClip GpGraphics::RecordingClip() {
   recordedSource = clip;
   recordedDCClip = dcClipped;
   recordedDCRect = dcRect;
-  if (!clip && !dcClipped) {
-    recordedClip = nullptr;
-    return recordedClip;
+  // The records from clip outward that have no level made for this
+  // rectangle yet: only they are converted, each to a level inside the one
+  // of the record outside it. The rectangle goes with the outermost level.
+  auto made = [&](const TGdipClip* c) {
+    return c->recordedMade && c->recordedDCClip == dcClipped && (!dcClipped || c->recordedDCRect == dcRect);
+  };
+  std::vector<const TGdipClip*> make;
+  const TGdipClip* c = clip.get();
+  for (; c && !made(c); c = c->outer.get()) make.push_back(c);
+  TMetafileClip level = c ? c->recorded : nullptr;
+  bool rectangle = !c && dcClipped;
+  for (auto r = make.rbegin(); r != make.rend(); ++r) {
+    const TGdipClip& record = **r;
+    if (!record.paths.empty() || rectangle) {
+      std::vector<TMetafilePath> paths;
+      if (rectangle) paths.push_back(MetafileRectanglePath(dcRect.Left, dcRect.Top, dcRect.Right, dcRect.Bottom));
+      rectangle = false;
+      for (const TGdipPathData& p : record.paths) paths.push_back(GdipMetafilePath(p));
+      level = MetafileClip(std::move(level), std::move(paths));
+    }
+    record.recorded = level;
+    record.recordedMade = true;
+    record.recordedDCClip = dcClipped;
+    record.recordedDCRect = dcRect;
   }
-  auto paths = std::make_shared<std::vector<TMetafilePath>>();
-  if (dcClipped) paths->push_back(MetafileRectanglePath(dcRect.Left, dcRect.Top, dcRect.Right, dcRect.Bottom));
-  if (clip) clip->ForEachPath([&](const TGdipPathData& p) { paths->push_back(GdipMetafilePath(p)); });
-  recordedClip = std::move(paths);
+  if (rectangle) level = MetafileClip(nullptr, {MetafileRectanglePath(dcRect.Left, dcRect.Top, dcRect.Right, dcRect.Bottom)});
+  recordedClip = std::move(level);
   return recordedClip;
 }
 
@@ -763,15 +782,8 @@ GpStatus GdipGetVisibleClipBounds(GpGraphics* g, GpRectF* rect) {
     // The frame, narrowed to the bounds of every clip path.
     double x1 = 0, y1 = 0, x2 = g->recorder->Width, y2 = g->recorder->Height;
     if (const TMetafileClip clip = g->RecordingClip()) {
-      for (const TMetafilePath& p : *clip) {
-        if (p.Points.empty()) continue;
-        double a = p.Points[0].X, b = p.Points[0].Y, c = a, d = b;
-        for (const TMetafilePoint& q : p.Points) {
-          a = std::min<double>(a, q.X), b = std::min<double>(b, q.Y);
-          c = std::max<double>(c, q.X), d = std::max<double>(d, q.Y);
-        }
-        x1 = std::max(x1, a), y1 = std::max(y1, b), x2 = std::min(x2, c), y2 = std::min(y2, d);
-      }
+      x1 = std::max(x1, clip->Left), y1 = std::max(y1, clip->Top);
+      x2 = std::min(x2, clip->Right), y2 = std::min(y2, clip->Bottom);
     }
     *rect = {float(x1), float(y1), float(std::max(0.0, x2 - x1)), float(std::max(0.0, y2 - y1))};
     return Ok;
@@ -1498,9 +1510,13 @@ GpStatus RecordBrushFill(GpGraphics* g, const GpBrush& brush, const GpPath& path
   if (SetBrushSource(cr, brush, g->interpolation)) cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(s);
-  auto clip = std::make_shared<std::vector<TMetafilePath>>();
-  if (const TMetafileClip outer = g->RecordingClip()) *clip = *outer;
-  clip->push_back(GdipMetafilePath(path));
+  // The clip's innermost level with the path added: the levels outside it
+  // are shared, not copied.
+  const TMetafileClip outer = g->RecordingClip();
+  std::vector<TMetafilePath> paths;
+  if (outer) paths = outer->Paths;
+  paths.push_back(GdipMetafilePath(path));
+  const TMetafileClip clip = MetafileClip(outer ? outer->Outer : nullptr, std::move(paths));
   const double matrix[6] = {1, 0, 0, 1, x1, y1};
   m.DrawImage(cairo_image_surface_get_data(s), w, h, cairo_image_surface_get_stride(s), matrix, clip);
   cairo_surface_destroy(s);

@@ -28,10 +28,18 @@ struct GpPath : TGdipPathData {
 // paths, not a copy of every path outside it. A clip of upright rectangles
 // alone is kept as one rectangle, their intersection, which cairo would make
 // of them anyway: a clip narrowed again and again by rectangles, as content
-// does at every level, stays one path. Records are never changed once made.
+// does at every level, stays one path. Records are never changed once made,
+// but for what a recording made of them.
 struct TGdipClip {
   std::shared_ptr<const TGdipClip> outer;  // nullptr: none
   std::vector<TGdipPathData> paths;
+  // The record as a metafile clip (see GpGraphics::RecordingClip), made the
+  // first time a recording uses it, on the device context's clip rectangle
+  // of that time.
+  mutable TMetafileClip recorded;
+  mutable bool recordedMade = false;
+  mutable bool recordedDCClip = false;
+  mutable TRect recordedDCRect;
   // Whether every path here and outward is an upright rectangle; their
   // intersection is then left, top, right, bottom (unbounded with no path).
   bool upright = true;
@@ -138,8 +146,8 @@ struct GpGraphics {
                                                                                      : nullptr;
   }
   // Recording: drawing goes into the metafile (of the device context or of
-  // a metafile image) instead of a surface; the clip as it records it,
-  // converted once per clip.
+  // a metafile image) instead of a surface; the clip as it records it, each
+  // of its records converted once (see TGdipClip::recorded).
   TMetafile* recorder = nullptr;
   TGdipClipRef recordedSource;
   bool recordedDCClip = false;

@@ -24,6 +24,24 @@ namespace {
 
 using TRecord = TMetafile::TRecord;
 
+// The way from one clip to another: how many levels of from to leave
+// (innermost first) and which levels of to to enter then (outermost first,
+// as enter holds them from the last). Only the levels that differ are walked.
+size_t ClipChange(const TMetafileClip& from, const TMetafileClip& to, std::vector<const TMetafileClipLevel*>& enter) {
+  enter.clear();
+  const TMetafileClipLevel* a = from.get();
+  const TMetafileClipLevel* b = to.get();
+  auto depth = [](const TMetafileClipLevel* l) { return l ? l->Depth : 0; };
+  size_t leave = 0;
+  while (depth(b) > depth(a)) enter.push_back(b), b = b->Outer.get();
+  while (depth(a) > depth(b)) ++leave, a = a->Outer.get();
+  while (a != b) {
+    ++leave, a = a->Outer.get();
+    enter.push_back(b), b = b->Outer.get();
+  }
+  return leave;
+}
+
 // ---------------------------------------------------------------------------
 // Little-endian record bytes.
 
@@ -356,21 +374,24 @@ class TEMFWriter {
     b.I32(0), b.I32(0), b.I32(std::max(0, FMeta.Width - 1)), b.I32(std::max(0, FMeta.Height - 1));
   }
 
+  // Each level of the clip inside a SAVEDC of its own; leaving it restores
+  // the state before it.
   void Clip(const TMetafileClip& clip) {
     if (clip == FClip) return;
-    if (FClip) {
+    for (size_t leave = ClipChange(FClip, clip, FEnter); leave > 0; --leave) {
       TBytes b;
       b.I32(-1);
       Record(EMR_RESTOREDC, b);
     }
     FClip = clip;
-    if (!clip) return;
-    Record0(EMR_SAVEDC);
-    for (const TMetafilePath& p : *clip) {
-      Record1(EMR_SETPOLYFILLMODE, p.EvenOdd ? 1 : 2);
-      Path(p);
-      // Intersected with the whole device at first (inside the SAVEDC).
-      Record1(EMR_SELECTCLIPPATH, 1);  // RGN_AND
+    for (auto level = FEnter.rbegin(); level != FEnter.rend(); ++level) {
+      Record0(EMR_SAVEDC);
+      for (const TMetafilePath& p : (*level)->Paths) {
+        Record1(EMR_SETPOLYFILLMODE, p.EvenOdd ? 1 : 2);
+        Path(p);
+        // Intersected with the clip outside the level (the whole device at first).
+        Record1(EMR_SELECTCLIPPATH, 1);  // RGN_AND
+      }
     }
   }
 
@@ -489,6 +510,7 @@ class TEMFWriter {
   TBytes FOut;
   uint32_t FRecords = 0;
   TMetafileClip FClip;
+  std::vector<const TMetafileClipLevel*> FEnter;
 };
 
 // ---------------------------------------------------------------------------
@@ -501,6 +523,8 @@ enum : uint16_t {
   kPlusFillPath = 0x4014,
   kPlusDrawPath = 0x4015,
   kPlusDrawImagePoints = 0x401B,
+  kPlusSave = 0x4025,
+  kPlusRestore = 0x4026,
   kPlusResetClip = 0x4031,
   kPlusSetClipPath = 0x4033,
   kPlusSetPageTransform = 0x4030,
@@ -564,16 +588,34 @@ std::string EMFPlus(const TMetafile& meta, const std::vector<const TRecord*>& re
     emf.PlusComment(plus);
   }
   TMetafileClip current;
+  std::vector<const TMetafileClipLevel*> enter;
   for (const TRecord* r : records) {
     TBytes plus;
     if (r->Clip != current) {
-      PlusRecord(plus, kPlusResetClip, 0, TBytes{});
+      // The outermost level is set on a reset clip; each level inside it is
+      // entered by a save whose stack index is its depth, and a restore of
+      // that index leaves it and every level inside it.
+      const size_t from = current ? current->Depth : 0;
+      const size_t leave = ClipChange(current, r->Clip, enter);
+      const size_t common = from - leave;
+      if (from > std::max<size_t>(common, 1)) {
+        TBytes index;
+        index.U32(uint32_t(std::max<size_t>(common, 1) + 1));
+        PlusRecord(plus, kPlusRestore, 0, index);
+      }
+      if (common == 0) PlusRecord(plus, kPlusResetClip, 0, TBytes{});
       current = r->Clip;
-      if (current)
-        for (const TMetafilePath& p : *current) {
+      for (auto level = enter.rbegin(); level != enter.rend(); ++level) {
+        if ((*level)->Depth > 1) {
+          TBytes index;
+          index.U32(uint32_t((*level)->Depth));
+          PlusRecord(plus, kPlusSave, 0, index);
+        }
+        for (const TMetafilePath& p : (*level)->Paths) {
           PlusPathObject(plus, 1, p);
           PlusRecord(plus, kPlusSetClipPath, uint16_t((1 << 8) | 1), TBytes{});  // intersect
         }
+      }
     }
     if (r->Kind == TRecord::kFill) {
       // EMF+ paths fill by the even-odd rule.
@@ -684,21 +726,51 @@ class TWMFWriter {
     Record(0x0538, b);  // META_POLYPOLYGON
   }
 
+  // Each level of the clip inside a META_SAVEDC of its own; leaving it
+  // restores the state before it.
   void Clip(const TMetafileClip& clip) {
     if (clip == FClip) return;
-    if (FClip) Record1(0x0127, -1);  // META_RESTOREDC
+    for (size_t leave = ClipChange(FClip, clip, FEnter); leave > 0; --leave)
+      Record1(0x0127, -1);  // META_RESTOREDC
     FClip = clip;
-    if (!clip) return;
+    for (auto level = FEnter.rbegin(); level != FEnter.rend(); ++level) Enter(**level);
+  }
+
+  void Enter(const TMetafileClipLevel& level) {
     Record(0x001E, TBytes{});  // META_SAVEDC
-    // A clip of upright rectangles is their intersection; any other clip
-    // goes as a region of scan lines.
+    // Upright rectangles are their intersection, which narrows the clip
+    // outside; any other level goes as a region of scan lines, which
+    // replaces the clip and so holds the levels outside it as well.
     double left = -1e9, top = -1e9, right = 1e9, bottom = 1e9;
-    for (const TMetafilePath& p : *clip) {
-      if (!NarrowToUprightRectangle(p.Points, p.Types, left, top, right, bottom)) return Region(*clip);
+    for (const TMetafilePath& p : level.Paths) {
+      if (NarrowToUprightRectangle(p.Points, p.Types, left, top, right, bottom)) continue;
+      if (level.Depth == 1) return Region(level.Paths);
+      const TClipMask& mask = MaskOf(level);
+      return EncodeRegion(mask.Surface ? cairo_image_surface_get_data(mask.Surface) : nullptr,
+                          mask.Surface ? cairo_image_surface_get_stride(mask.Surface) : 0, mask.X, mask.Y, mask.W,
+                          mask.H);
     }
     TBytes b;
     b.I16(X(bottom)), b.I16(X(right)), b.I16(X(top)), b.I16(X(left));
     Record(0x0416, b);  // META_INTERSECTCLIPRECT
+  }
+
+  // The figures of a clip path in cr, at the metafile's own scale.
+  void AddClipPath(cairo_t* cr, const TMetafilePath& path) const {
+    std::vector<std::vector<TMetafilePoint>> figures;
+    std::vector<bool> closed;
+    FlattenFigures(path, figures, closed);
+    cairo_new_path(cr);
+    for (const auto& f : figures) {
+      for (size_t i = 0; i < f.size(); ++i) {
+        const double x = std::clamp(double(f[i].X) * FScale, -1e6, 1e6);
+        const double y = std::clamp(double(f[i].Y) * FScale, -1e6, 1e6);
+        if (!std::isfinite(x) || !std::isfinite(y)) continue;
+        i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
+      }
+      cairo_close_path(cr);
+    }
+    cairo_set_fill_rule(cr, path.EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   }
 
   // The clip paths rasterised together at the metafile's own scale into
@@ -713,27 +785,19 @@ class TWMFWriter {
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     for (const TMetafilePath& path : paths) {
-      std::vector<std::vector<TMetafilePoint>> figures;
-      std::vector<bool> closed;
-      FlattenFigures(path, figures, closed);
-      cairo_new_path(cr);
-      for (const auto& f : figures) {
-        for (size_t i = 0; i < f.size(); ++i) {
-          const double x = std::clamp(double(f[i].X) * FScale, -1e6, 1e6);
-          const double y = std::clamp(double(f[i].Y) * FScale, -1e6, 1e6);
-          if (!std::isfinite(x) || !std::isfinite(y)) continue;
-          i == 0 ? cairo_move_to(cr, x, y) : cairo_line_to(cr, x, y);
-        }
-        cairo_close_path(cr);
-      }
-      cairo_set_fill_rule(cr, path.EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+      AddClipPath(cr, path);
       cairo_clip(cr);
     }
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(s);
-    const uint8_t* data = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
+    EncodeRegion(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), 0, 0, w, h);
+    cairo_surface_destroy(s);
+  }
+
+  // The region of a mask (A8 rows, w by h, whose top-left pixel is x0, y0;
+  // nothing outside it) selected as the clip.
+  void EncodeRegion(const uint8_t* data, int stride, int x0, int y0, int w, int h) {
     auto runs = [&](int y) {
       std::vector<int32_t> r;
       const uint8_t* row = data + size_t(y) * size_t(stride);
@@ -743,30 +807,29 @@ class TWMFWriter {
         if (x >= w) break;
         const int start = x;
         while (x < w && row[x] >= 128) ++x;
-        r.push_back(start), r.push_back(x);
+        r.push_back(x0 + start), r.push_back(x0 + x);
       }
       return r;
     };
     TBytes scans;
     int scanCount = 0, maxScan = 0;
-    int left = w, top = h, right = 0, bottom = 0;
-    for (int y = 0; y < h;) {
+    int left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;
+    for (int y = 0; data && y < h;) {
       const std::vector<int32_t> r = runs(y);
       int y2 = y + 1;
       while (y2 < h && runs(y2) == r) ++y2;
       if (!r.empty()) {
         scans.U16(uint16_t(r.size()));
-        scans.U16(uint16_t(y)), scans.U16(uint16_t(y2));
+        scans.U16(uint16_t(y0 + y)), scans.U16(uint16_t(y0 + y2));
         for (int32_t v : r) scans.U16(uint16_t(v));
         scans.U16(uint16_t(r.size()));
         ++scanCount;
         maxScan = std::max(maxScan, int(r.size() / 2));
         left = std::min(left, int(r.front())), right = std::max(right, int(r.back()));
-        top = std::min(top, y), bottom = std::max(bottom, y2);
+        top = std::min(top, y0 + y), bottom = std::max(bottom, y0 + y2);
       }
       y = y2;
     }
-    cairo_surface_destroy(s);
     if (scanCount == 0) left = top = right = bottom = 0;
     TBytes b;
     b.U16(0);  // nextInChain
@@ -780,6 +843,91 @@ class TWMFWriter {
     Record(0x06FF, b);   // META_CREATEREGION: slot 2
     Record1(0x012C, 2);  // META_SELECTCLIPREGION
     Record1(0x01F0, 2);  // META_DELETEOBJECT
+  }
+
+  // A level's clip with every level outside it, rasterised within the box
+  // that holds it (metafile pixels; no surface when the box is empty).
+  struct TClipMask {
+    TMetafileClip Level;
+    int X = 0, Y = 0, W = 0, H = 0;
+    cairo_surface_t* Surface = nullptr;
+    TClipMask() = default;
+    TClipMask(const TClipMask&) = delete;
+    TClipMask& operator=(const TClipMask&) = delete;
+    ~TClipMask() {
+      if (Surface) cairo_surface_destroy(Surface);
+    }
+  };
+  // The masks made last, the latest used first. Nested levels of a region
+  // are made from the mask of the level outside them, so that entering a
+  // level costs its own paths over its own box; content that returns to an
+  // outer level and narrows it again (q W n ... Q over and over) finds that
+  // level's mask here. Up to kMasks masks and kMaskBytes bytes are kept
+  // (the latest two whatever their size).
+  static constexpr size_t kMasks = 16;
+  static constexpr size_t kMaskBytes = size_t(64) << 20;
+  std::vector<std::unique_ptr<TClipMask>> FMasks;
+
+  const TClipMask& MaskOf(const TMetafileClipLevel& level) {
+    // The nearest level outward (or this one) with its mask kept, and the
+    // levels inside it to make masks for, innermost first.
+    std::vector<const TMetafileClipLevel*> make;
+    const TClipMask* outer = nullptr;
+    for (const TMetafileClipLevel* l = &level; l && !outer; l = l->Outer.get()) {
+      for (size_t i = 0; i < FMasks.size() && !outer; ++i)
+        if (FMasks[i]->Level.get() == l) {
+          std::rotate(FMasks.begin(), FMasks.begin() + std::ptrdiff_t(i), FMasks.begin() + std::ptrdiff_t(i) + 1);
+          outer = FMasks.front().get();
+        }
+      if (!outer) make.push_back(l);
+    }
+    for (auto l = make.rbegin(); l != make.rend(); ++l) {
+      FMasks.insert(FMasks.begin(), MakeMask(**l, outer));
+      outer = FMasks.front().get();
+      size_t bytes = 0, keep = 0;
+      while (keep < FMasks.size() &&
+             (keep < 2 || (keep < kMasks && bytes + size_t(FMasks[keep]->W) * FMasks[keep]->H <= kMaskBytes)))
+        bytes += size_t(FMasks[keep]->W) * FMasks[keep]->H, ++keep;
+      FMasks.resize(keep);
+    }
+    return *outer;
+  }
+
+  std::unique_ptr<TClipMask> MakeMask(const TMetafileClipLevel& level, const TClipMask* outer) const {
+    auto mask = std::make_unique<TClipMask>();
+    mask->Level = level.shared_from_this();
+    auto edge = [&](double v, int limit, bool up) {
+      const double scaled = v * FScale;
+      if (!(scaled > 0)) return 0;
+      if (!(scaled < limit)) return limit;
+      return int(up ? std::ceil(scaled) : std::floor(scaled));
+    };
+    int x0 = edge(level.Left, FW, false), y0 = edge(level.Top, FH, false);
+    int x1 = edge(level.Right, FW, true), y1 = edge(level.Bottom, FH, true);
+    if (outer) {
+      x0 = std::max(x0, outer->X), y0 = std::max(y0, outer->Y);
+      x1 = std::min(x1, outer->X + outer->W), y1 = std::min(y1, outer->Y + outer->H);
+    }
+    if (x1 <= x0 || y1 <= y0 || (outer && !outer->Surface)) return mask;
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+      cairo_surface_destroy(s);
+      return mask;
+    }
+    cairo_t* cr = cairo_create(s);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, -x0, -y0);
+    for (const TMetafilePath& path : level.Paths) {
+      AddClipPath(cr, path);
+      cairo_clip(cr);
+    }
+    if (outer) cairo_set_source_surface(cr, outer->Surface, outer->X, outer->Y);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s);
+    mask->X = x0, mask->Y = y0, mask->W = x1 - x0, mask->H = y1 - y0;
+    mask->Surface = s;
+    return mask;
   }
 
   void Brush(uint16_t style, uint32_t argb) {
@@ -940,6 +1088,7 @@ class TWMFWriter {
   TBytes FBody;
   size_t FMaxRecord = 3;
   TMetafileClip FClip;
+  std::vector<const TMetafileClipLevel*> FEnter;
 };
 
 uint64_t PathBytes(const TMetafilePath& p) { return 64 + p.Points.size() * 9; }
@@ -954,6 +1103,36 @@ TMetafilePath MetafileRectanglePath(double left, double top, double right, doubl
               {float(left), float(bottom)}};
   p.Types = {0, 1, 1, 0x81};
   return p;
+}
+
+TMetafileClipLevel::~TMetafileClipLevel() {
+  std::shared_ptr<const TMetafileClipLevel> next = std::move(Outer);
+  while (next && next.use_count() == 1) {
+    // The last holder of the next level: take what it holds before it goes.
+    std::shared_ptr<const TMetafileClipLevel> after = std::move(const_cast<TMetafileClipLevel&>(*next).Outer);
+    next = std::move(after);
+  }
+}
+
+TMetafileClip MetafileClip(TMetafileClip outer, std::vector<TMetafilePath> paths) {
+  auto level = std::make_shared<TMetafileClipLevel>();
+  if (outer) {
+    level->Depth = outer->Depth + 1;
+    level->Left = outer->Left, level->Top = outer->Top, level->Right = outer->Right, level->Bottom = outer->Bottom;
+  }
+  for (const TMetafilePath& p : paths) {
+    if (p.Points.empty()) continue;
+    double a = p.Points[0].X, b = p.Points[0].Y, c = a, d = b;
+    for (const TMetafilePoint& q : p.Points) {
+      a = std::min<double>(a, q.X), b = std::min<double>(b, q.Y);
+      c = std::max<double>(c, q.X), d = std::max<double>(d, q.Y);
+    }
+    level->Left = std::max(level->Left, a), level->Top = std::max(level->Top, b);
+    level->Right = std::min(level->Right, c), level->Bottom = std::min(level->Bottom, d);
+  }
+  level->Outer = std::move(outer);
+  level->Paths = std::move(paths);
+  return level;
 }
 
 TMetafile::TMetafile() = default;

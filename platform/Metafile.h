@@ -84,8 +84,31 @@ bool NarrowToUprightRectangle(const std::vector<TPoint>& points, const std::vect
   return true;
 }
 
-// The clip: the intersection of its paths; nullptr means no clip.
-using TMetafileClip = std::shared_ptr<const std::vector<TMetafilePath>>;
+// A clip: the intersection of the paths of its levels; nullptr means no
+// clip. A level narrows the clip outside it (Outer) by its own paths, so
+// nested clips share their outer levels. The writers enter a level once
+// (saving the state, then intersecting its paths) and leave it by restoring
+// that state: a change of clip costs the levels that differ, not every path
+// of the new clip. Levels are never changed once made.
+struct TMetafileClipLevel : std::enable_shared_from_this<TMetafileClipLevel> {
+  std::shared_ptr<const TMetafileClipLevel> Outer;  // nullptr: the outermost
+  std::vector<TMetafilePath> Paths;
+  size_t Depth = 1;  // levels from the outermost to this one
+  // The box (device pixels) that holds every path with points here and
+  // outward: the clip lies inside it.
+  double Left = -1e300, Top = -1e300, Right = 1e300, Bottom = 1e300;
+
+  TMetafileClipLevel() = default;
+  TMetafileClipLevel(const TMetafileClipLevel&) = delete;
+  TMetafileClipLevel& operator=(const TMetafileClipLevel&) = delete;
+  // Lets go of the levels outward one at a time: a chain of many thousands
+  // would overflow the stack if each level freed the next.
+  ~TMetafileClipLevel();
+};
+using TMetafileClip = std::shared_ptr<const TMetafileClipLevel>;
+
+// The clip outer (nullptr: none) narrowed by paths, as a level of its own.
+TMetafileClip MetafileClip(TMetafileClip outer, std::vector<TMetafilePath> paths);
 
 struct TMetafilePen {
   uint32_t ARGB = 0xFF000000;

@@ -4,6 +4,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -228,8 +229,9 @@ struct TPlayer {
   bool nullBrush = false, nullPen = false;
   int fillMode = 1;
   cairo_path_t* path = nullptr;
-  // EMF+ objects by id.
+  // EMF+ objects by id, and the stack indexes of the saves in force.
   std::map<int, std::string> plusObjects;
+  std::vector<uint32_t> plusSaves;
 
   ~TPlayer() {
     if (path) cairo_path_destroy(path);
@@ -351,6 +353,19 @@ struct TPlayer {
         cairo_set_source_rgba(cr, ((argb >> 16) & 0xFF) / 255.0, ((argb >> 8) & 0xFF) / 255.0,
                               (argb & 0xFF) / 255.0, (argb >> 24) / 255.0);
         cairo_stroke(cr);
+        break;
+      }
+      case 0x4025:  // save: the state goes on the stack under its index
+        cairo_save(cr);
+        plusSaves.push_back(U32(data, 0));
+        break;
+      case 0x4026: {  // restore: back to the state of that save, which leaves the stack with every later one
+        const auto at = std::find(plusSaves.rbegin(), plusSaves.rend(), U32(data, 0));
+        if (at == plusSaves.rend()) break;
+        for (size_t n = size_t(at - plusSaves.rbegin()) + 1; n > 0; --n) {
+          cairo_restore(cr);
+          plusSaves.pop_back();
+        }
         break;
       }
       case 0x4031:
