@@ -483,6 +483,18 @@ cairo_filter_t GdipFilterFor(int32_t interpolation) {
   }
 }
 
+void GpGraphics::RestoreClips(size_t count) {
+  while (applied.size() > count) {
+    cairo_restore(cr);
+    applied.pop_back();
+  }
+  const TAppliedClip* top = applied.empty() ? nullptr : &applied.back();
+  appliedClip = top ? top->record : nullptr;
+  appliedOffset = top ? top->offset : 0;
+  appliedDCClip = top && top->dcClipped;
+  appliedDCRect = top ? top->dcRect : TRect();
+}
+
 cairo_t* GpGraphics::Begin(bool State) {
   bool dcClipped = false;
   TRect dcRect;
@@ -494,46 +506,84 @@ cairo_t* GpGraphics::Begin(bool State) {
     if (cr) cairo_destroy(cr);
     surface = target;
     cr = cairo_create(surface);
-    clipValid = false;
+    applied.clear();
   }
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     // Never expected (the library checks what it hands cairo), but a context
     // in an error state would silently drop every later call: start afresh.
     cairo_destroy(cr);
     cr = cairo_create(surface);
-    clipValid = false;
+    applied.clear();
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return nullptr;
   }
   const bool aa = smoothing == SmoothingModeHighQuality || smoothing == SmoothingModeAntiAlias ||
                   smoothing == SmoothingModeAntiAlias8x8;
-  cairo_set_antialias(cr, aa ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+  const cairo_antialias_t antialias = aa ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE;
   // With no pixel offset, pixel (x, y) is centred on the whole coordinate.
   const double offset =
       (pixelOffset == PixelOffsetModeHighQuality || pixelOffset == PixelOffsetModeHalf) ? 0 : 0.5;
-  if (!clipValid || appliedClip != clip || appliedOffset != offset ||
-      appliedDCClip != dcClipped || (dcClipped && !(appliedDCRect == dcRect))) {
-    cairo_identity_matrix(cr);
-    cairo_reset_clip(cr);
-    if (dcClipped) {
-      cairo_new_path(cr);
-      cairo_rectangle(cr, dcRect.Left, dcRect.Top, dcRect.Right - dcRect.Left,
-                      dcRect.Bottom - dcRect.Top);
-      cairo_clip(cr);
+  const size_t floor = groups.empty() ? 0 : groups.back().clipFloor;
+  // The entries to keep: the base in force when it is for this offset,
+  // rectangle and anti-aliasing (cairo clips with the anti-aliasing of the
+  // time), and the records the clip shares with the stack above it. Each
+  // kept record entry was made with the same anti-aliasing.
+  std::vector<const TGdipClip*> enter;
+  size_t keep = 0;
+  if (!applied.empty()) {
+    const size_t b = applied.back().base;
+    const TAppliedClip& base = applied[b];
+    if (base.offset == offset && base.dcClipped == dcClipped && (!dcClipped || base.dcRect == dcRect) &&
+        base.antialias == antialias) {
+      const size_t levels = applied.size() - 1 - b;
+      const TGdipClip* c = clip.get();
+      size_t depth = c ? c->depth : 0;
+      for (; depth > levels; --depth) enter.push_back(c), c = c->outer.get();
+      for (; c && applied[b + depth].record.get() != c; --depth) enter.push_back(c), c = c->outer.get();
+      keep = b + 1 + depth;
     }
-    cairo_translate(cr, offset, offset);
-    if (clip) {
-      clip->ForEachPath([&](const TGdipPathData& p) {
+  }
+  const bool rebase = keep == 0 || keep < floor;
+  if (rebase) {
+    // A new base above the group's floor, and every record of the clip.
+    keep = floor;
+    enter.clear();
+    for (const TGdipClip* c = clip.get(); c; c = c->outer.get()) enter.push_back(c);
+  }
+  if (rebase || keep != applied.size() || !enter.empty()) {
+    RestoreClips(keep);
+    // The saved states hold no picture as their source (it would stay
+    // alive as long as the entry).
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_set_antialias(cr, antialias);
+    if (rebase) {
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_reset_clip(cr);
+      if (dcClipped) {
+        cairo_new_path(cr);
+        cairo_rectangle(cr, dcRect.Left, dcRect.Top, dcRect.Right - dcRect.Left, dcRect.Bottom - dcRect.Top);
+        cairo_clip(cr);
+      }
+      applied.push_back({nullptr, applied.size(), offset, dcClipped, dcRect, antialias});
+    }
+    const size_t base = applied.back().base;
+    for (auto c = enter.rbegin(); c != enter.rend(); ++c) {
+      cairo_save(cr);
+      cairo_identity_matrix(cr);
+      cairo_translate(cr, offset, offset);
+      for (const TGdipPathData& p : (*c)->paths) {
         GdipEmitPath(cr, p, 0);
         cairo_set_fill_rule(cr, RuleOf(p.fillMode));
         cairo_clip(cr);
-      });
+        ++clipPathsGiven;
+      }
+      applied.push_back({(*c)->shared_from_this(), base, offset, dcClipped, dcRect, antialias});
     }
-    clipValid = true;
-    appliedClip = clip;
-    appliedOffset = offset;
-    appliedDCClip = dcClipped;
-    appliedDCRect = dcRect;
+    RestoreClips(applied.size());
+    cairo_identity_matrix(cr);
+    cairo_translate(cr, offset, offset);
   }
+  cairo_set_antialias(cr, antialias);
   if (State) SetDrawingState(cr);
   return cr;
 }
@@ -731,6 +781,7 @@ TGdipClipRef NarrowClip(const TGdipClipRef& outer, std::vector<TGdipPathData> pa
   const bool bounded = std::isfinite(clip->left) && std::isfinite(clip->top) && std::isfinite(clip->right) &&
                        std::isfinite(clip->bottom);
   if (!clip->upright || !bounded || (!outer && paths.size() <= 1)) {
+    clip->depth = outer ? outer->depth + 1 : 1;
     clip->outer = outer;
     clip->paths = std::move(paths);
     return clip;
@@ -1282,7 +1333,7 @@ GpStatus GdipBeginGroup(GpGraphics* g, bool knockout, int32_t start) {
     cairo_paint(cr);
     cairo_restore(cr);
   }
-  g->groups.push_back({knockout, start, std::move(backdrop)});
+  g->groups.push_back({knockout, start, std::move(backdrop), g->applied.size()});
   return Ok;
 }
 
@@ -1394,19 +1445,20 @@ GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
   if (g->groups.empty() || !g->cr) return WrongState;
   cairo_t* cr = g->cr;
   const int32_t start = g->groups.back().start;
+  // The clips made in the group go first (cairo pops a group only from its
+  // own state); the state of the push then comes back with the layer, and
+  // with it the clip of that time.
+  g->RestoreClips(g->groups.back().clipFloor);
   g->groups.pop_back();
   cairo_pattern_t* layer = cairo_pop_group(cr);
   if (start == GroupStartCoverage) {
     if (g->coverage) cairo_pattern_destroy(g->coverage);
     g->coverage = layer;
-    g->clipValid = false;
     return Ok;
   }
   cairo_pattern_t* coverage = start == GroupStartBackdrop ? g->coverage : nullptr;
   if (coverage) g->coverage = nullptr;
-  // The state of the push came back with the layer: the clip made since
-  // then is made again, and the layer is placed in device pixels.
-  g->clipValid = false;
+  // The clip of now is made again, and the layer is placed in device pixels.
   if (g->Begin() != cr) {
     cairo_pattern_destroy(layer);
     return GenericError;

@@ -30,9 +30,10 @@ struct GpPath : TGdipPathData {
 // of them anyway: a clip narrowed again and again by rectangles, as content
 // does at every level, stays one path. Records are never changed once made,
 // but for what a recording made of them.
-struct TGdipClip {
+struct TGdipClip : std::enable_shared_from_this<TGdipClip> {
   std::shared_ptr<const TGdipClip> outer;  // nullptr: none
   std::vector<TGdipPathData> paths;
+  size_t depth = 1;  // records from the outermost to this one
   // The record as a metafile clip (see GpGraphics::RecordingClip), made the
   // first time a recording uses it, on the device context's clip rectangle
   // of that time.
@@ -108,13 +109,33 @@ struct GpGraphics {
   int32_t pixelOffset = PixelOffsetModeDefault;
   int32_t interpolation = InterpolationModeDefault;
   TGdipClipRef clip;
-  // What cairo holds at the moment.
-  bool clipValid = false;
-  // Held, not only compared: a freed clip's address can come back for a new one.
+  // The clip cairo holds, as a stack of cairo_save's, outermost first. A
+  // base entry resets the clip to the device context's rectangle for one
+  // pixel offset and anti-aliasing; each entry after it intersects one
+  // record of the clip, from the outermost record on. A change of clip
+  // restores the entries that differ and intersects the records that are
+  // new, so that narrowing and restoring a deep clip costs the records that
+  // change, not the whole chain each time. Records are held, not only
+  // compared: a freed clip's address can come back for a new one.
+  struct TAppliedClip {
+    TGdipClipRef record;  // nullptr: a base entry
+    size_t base = 0;      // the index of the base entry it stands on
+    double offset = 0;
+    bool dcClipped = false;
+    TRect dcRect;
+    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+  };
+  std::vector<TAppliedClip> applied;
+  // What the stack amounts to (nothing applied: no clip, no rectangle).
   TGdipClipRef appliedClip;
   double appliedOffset = 0;
   bool appliedDCClip = false;
   TRect appliedDCRect;
+  // Restores the entries of the stack past its first count.
+  void RestoreClips(size_t count);
+  // How many clip paths Begin has given cairo: what the changes of clip have
+  // cost so far.
+  size_t clipPathsGiven = 0;
   // A soft mask (alpha only) and where its top-left pixel lies; nullptr when
   // drawing is not masked.
   cairo_surface_t* softMask = nullptr;
@@ -128,6 +149,8 @@ struct GpGraphics {
     bool knockout = false;
     int32_t start = 0;  // GroupStart
     std::shared_ptr<cairo_surface_t> backdrop;
+    // The entries of the clip stack below the group: they stay until it ends.
+    size_t clipFloor = 0;
   };
   std::vector<TGroup> groups;
   // The coverage a GroupStartCoverage layer left for the next backdrop group.

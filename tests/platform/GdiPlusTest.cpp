@@ -280,6 +280,69 @@ TEST_F(GdiPlusLibrary, NarrowedClipsHoldEachPathOnce) {
   GdipDeleteRegion(all);
 }
 
+// Content that narrows a deep clip again and again, each time for one
+// drawing (q W n f Q inside many levels of q W n): cairo is given the records
+// that change, not the whole chain at every change (1,000 nested triangles
+// with 20,000 small clips inside took 8.7 s). A group in between keeps the
+// clip outside it, and finds it again when it ends.
+TEST_F(GdiPlusLibrary, ChangesOfClipGiveCairoOnlyTheRecordsThatDiffer) {
+  GpRegion* all;
+  ASSERT_EQ(GdipCreateRegion(&all), Ok);
+  ASSERT_EQ(GdipGetClip(g_, all), Ok);
+  auto triangle = [](float x0, float y0, float x1, float y1) {
+    GpPath* path;
+    GdipCreatePath(FillModeWinding, &path);
+    GdipAddPathLine(path, x0, y0, x1, y0);
+    GdipAddPathLine(path, x1, y0, (x0 + x1) / 2, y1);
+    GdipClosePathFigure(path);
+    return path;
+  };
+  constexpr int kLevels = 1000, kInner = 2000;
+  for (int i = 0; i < kLevels; ++i) {
+    GpPath* wedge = triangle(0, 0, 20 + float(i % 5), 20);
+    ASSERT_EQ(GdipSetClipPath(g_, wedge, CombineModeIntersect), Ok);
+    GdipDeletePath(wedge);
+  }
+  GpRegion* deep;
+  ASSERT_EQ(GdipCreateRegion(&deep), Ok);
+  ASSERT_EQ(GdipGetClip(g_, deep), Ok);
+  const size_t before = g_->clipPathsGiven;
+  for (int i = 0; i < kInner; ++i) {
+    ASSERT_EQ(GdipSetClipRegion(g_, deep, CombineModeReplace), Ok);
+    GpPath* small = triangle(float(2 + i % 3), 2, float(8 + i % 3), 8);
+    ASSERT_EQ(GdipSetClipPath(g_, small, CombineModeIntersect), Ok);
+    GdipDeletePath(small);
+    FillAll(i % 2 ? 0xFFFF0000 : 0xFF0000FF);
+  }
+  EXPECT_LE(g_->clipPathsGiven - before, size_t(kLevels + kInner));
+  EXPECT_EQ(Pixel(6, 3), 0xFFFF0000u);
+  EXPECT_EQ(Pixel(6, 12), 0xFF000000u) << "outside the small clips";
+  EXPECT_EQ(Pixel(19, 19), 0xFF000000u);
+
+  // A group inside the deep clip, with clips of its own; after it the deep
+  // clip holds again.
+  ASSERT_EQ(GdipSetClipRegion(g_, deep, CombineModeReplace), Ok);
+  ASSERT_EQ(GdipBeginGroup(g_, false), Ok);
+  GpPath* band = Rectangle(0, 10, 20, 14);
+  ASSERT_EQ(GdipSetClipPath(g_, band, CombineModeReplace), Ok);
+  GdipDeletePath(band);
+  FillAll(0xFF00FF00);
+  ASSERT_EQ(GdipSetClipRegion(g_, deep, CombineModeReplace), Ok);
+  ASSERT_EQ(GdipEndGroup(g_, 1), Ok);
+  EXPECT_EQ(Pixel(10, 12), 0xFF00FF00u);
+  EXPECT_EQ(Pixel(1, 12), 0xFF000000u) << "the group goes on through the deep clip";
+  EXPECT_EQ(Pixel(6, 3), 0xFFFF0000u) << "outside the group's band";
+  FillAll(0xFFFFFFFF);
+  EXPECT_EQ(Pixel(10, 4), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(10, 12), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(1, 12), 0xFF000000u) << "outside the deep clip";
+  EXPECT_LE(g_->clipPathsGiven - before, size_t(2 * kLevels + kInner + 4));
+
+  ASSERT_EQ(GdipSetClipRegion(g_, all, CombineModeReplace), Ok);
+  GdipDeleteRegion(deep);
+  GdipDeleteRegion(all);
+}
+
 TEST_F(GdiPlusLibrary, RegionsKeepTheClipTheyWereGiven) {
   GpRegion* all;
   ASSERT_EQ(GdipCreateRegion(&all), Ok);

@@ -136,6 +136,48 @@ TEST(MetafileOutput, TestPagesReadBackAndMatch) {
   }
 }
 
+// Clips of other shapes than upright rectangles nested deep, and small
+// clips made and dropped over and over inside them: each level is written
+// once, when it is entered, where every change of clip wrote the whole chain
+// again (1,000 nested triangles with 20,000 small clips inside took over
+// 100 s and 4 GB as EMF). The page still draws as the bitmap does.
+TEST(MetafileOutput, NestedClipsWriteEachLevelOnce) {
+  constexpr int kLevels = 150, kInner = 300;
+  std::string content;
+  for (int i = 0; i < kLevels; ++i) content += "q 0 0 m 200 " + std::to_string(i % 7) + " l 100 150 l h W n\n";
+  for (int i = 0; i < kInner; ++i) {
+    const int x = 20 + i * 13 % 160, y = 5 + i * 7 % 120;
+    const std::string colour[] = {"1 0 0 rg", "0 0.6 0 rg", "0 0 1 rg"};
+    content += "q " + std::to_string(x) + " " + std::to_string(y) + " m " + std::to_string(x + 14) + " " +
+               std::to_string(y) + " l " + std::to_string(x + 7) + " " + std::to_string(y + 14) + " l h W n " +
+               colour[i % 3] + " 0 0 200 150 re f Q\n";
+  }
+  for (int i = 0; i < kLevels; ++i) content += "Q\n";
+  const std::string pdf = BuildVectorPDF(content);
+  std::string bmp, emf, wmf, plus, error;
+  TRGBImage bitmap, image;
+  ASSERT_TRUE(RenderPage(pdf, kBMP, 72, bmp));
+  ASSERT_TRUE(BitmapOf(bmp, bitmap));
+  ASSERT_TRUE(RenderPage(pdf, kEMF, 72, emf));
+  ASSERT_TRUE(RenderPage(pdf, kEMFPlus, 72, plus));
+  ASSERT_TRUE(RenderPage(pdf, kWMF, 72, wmf));
+  // A clip path for each level and each small clip, and the page's.
+  constexpr int kPaths = kLevels + kInner + 1;
+  TMetafileSummary summary;
+  ASSERT_TRUE(CheckEMF(emf, summary, error)) << error;
+  EXPECT_LE(summary.Types[EMR_SELECTCLIPPATH], kPaths);
+  EXPECT_EQ(summary.Types[EMR_SAVEDC], summary.Types[EMR_RESTOREDC]);
+  ASSERT_TRUE(CheckEMF(plus, summary, error)) << error;
+  EXPECT_LE(summary.PlusTypes[0x4033], kPaths);  // set clip path
+  ASSERT_TRUE(CheckWMF(wmf, summary, error)) << error;
+  EXPECT_LE(summary.Types[0x06FF], kPaths);  // regions
+  EXPECT_EQ(summary.Types[0x001E], summary.Types[0x0127]);  // saves and restores
+  ASSERT_TRUE(PlayEMF(emf, false, image, error)) << error;
+  EXPECT_GE(ImageAgreement(image, bitmap), kMatchShare) << "EMF played back";
+  ASSERT_TRUE(PlayEMF(plus, true, image, error)) << error;
+  EXPECT_GE(ImageAgreement(image, bitmap), kMatchShare) << "EMF+ played back";
+}
+
 TEST(MetafileOutput, EmptyAndOversizedRecordingsFailToSave) {
   TMetafile m;
   m.Width = m.Height = 10;
