@@ -738,18 +738,18 @@ class TWMFWriter {
 
   void Enter(const TMetafileClipLevel& level) {
     Record(0x001E, TBytes{});  // META_SAVEDC
-    // Upright rectangles are their intersection, which narrows the clip
-    // outside; any other level goes as a region of scan lines, which
-    // replaces the clip and so holds the levels outside it as well.
-    double left = -1e9, top = -1e9, right = 1e9, bottom = 1e9;
-    for (const TMetafilePath& p : level.Paths) {
-      if (NarrowToUprightRectangle(p.Points, p.Types, left, top, right, bottom)) continue;
+    // A clip of upright rectangles alone is their intersection, each level
+    // narrowing the one outside; any other clip goes as a region of scan
+    // lines, which replaces the clip and so holds the levels outside as well.
+    if (!level.Upright) {
       if (level.Depth == 1) return Region(level.Paths);
       const TClipMask& mask = MaskOf(level);
       return EncodeRegion(mask.Surface ? cairo_image_surface_get_data(mask.Surface) : nullptr,
                           mask.Surface ? cairo_image_surface_get_stride(mask.Surface) : 0, mask.X, mask.Y, mask.W,
                           mask.H);
     }
+    double left = -1e9, top = -1e9, right = 1e9, bottom = 1e9;
+    for (const TMetafilePath& p : level.Paths) NarrowToUprightRectangle(p.Points, p.Types, left, top, right, bottom);
     TBytes b;
     b.I16(X(bottom)), b.I16(X(right)), b.I16(X(top)), b.I16(X(left));
     Record(0x0416, b);  // META_INTERSECTCLIPRECT
@@ -1118,9 +1118,12 @@ TMetafileClip MetafileClip(TMetafileClip outer, std::vector<TMetafilePath> paths
   auto level = std::make_shared<TMetafileClipLevel>();
   if (outer) {
     level->Depth = outer->Depth + 1;
+    level->Upright = outer->Upright;
     level->Left = outer->Left, level->Top = outer->Top, level->Right = outer->Right, level->Bottom = outer->Bottom;
   }
   for (const TMetafilePath& p : paths) {
+    double l = -1e9, t = -1e9, r = 1e9, u = 1e9;
+    level->Upright = level->Upright && NarrowToUprightRectangle(p.Points, p.Types, l, t, r, u);
     if (p.Points.empty()) continue;
     double a = p.Points[0].X, b = p.Points[0].Y, c = a, d = b;
     for (const TMetafilePoint& q : p.Points) {

@@ -94,6 +94,8 @@ struct TMetafileClipLevel : std::enable_shared_from_this<TMetafileClipLevel> {
   std::shared_ptr<const TMetafileClipLevel> Outer;  // nullptr: the outermost
   std::vector<TMetafilePath> Paths;
   size_t Depth = 1;  // levels from the outermost to this one
+  // Whether every path here and outward is an upright rectangle.
+  bool Upright = true;
   // The box (device pixels) that holds every path with points here and
   // outward: the clip lies inside it.
   double Left = -1e300, Top = -1e300, Right = 1e300, Bottom = 1e300;
