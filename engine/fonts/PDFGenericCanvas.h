@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -87,6 +88,8 @@ class TPDFGenericShape {
   void AddCommand(const TPDFShapeCommand& command);
 
   int32_t GetCount() const { return FCount; }
+  // Drops the commands from index count on (none when count is past the last).
+  void Truncate(int32_t count) { FCount = std::clamp(count, 0, FCount); }
   int32_t GetCapacity() const { return FCapacity; }
   // The command at index 0 .. count - 1.
   const TPDFShapeCommand& GetCommand(int32_t index) const { return FCommands[index]; }

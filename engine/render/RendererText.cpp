@@ -7,6 +7,8 @@
 // the strings end. A rasteriser with its own glyph scale (Type 1 programs
 // with an unusual FontMatrix) gets its positions divided by that scale only
 // where a glyph is placed.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -42,18 +44,22 @@ class TClipCollector : public TPDFGenericCanvas {
   void MoveTo(double x, double y) override {
     FTarget.MoveTo(x, y);
     FShape.MoveTo(x, y);
+    Reach(x, y);
   }
   void LineTo(double x, double y) override {
     FTarget.LineTo(x, y);
     FShape.LineTo(x, y);
+    Reach(x, y);
   }
   void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
     FTarget.CurveTo(x1, y1, x2, y2, x3, y3);
     FShape.CurveTo(x1, y1, x2, y2, x3, y3);
+    Reach(x1, y1), Reach(x2, y2), Reach(x3, y3);
   }
   void QuadCurveTo(double x1, double y1, double x2, double y2) override {
     FTarget.QuadCurveTo(x1, y1, x2, y2);
     FShape.QuadCurveTo(x1, y1, x2, y2);
+    Reach(x1, y1), Reach(x2, y2);
   }
   void ClosePath() override {
     FTarget.ClosePath();
@@ -69,9 +75,36 @@ class TClipCollector : public TPDFGenericCanvas {
   void SetMatrix(const TPDFMatrix& m) override { FTarget.SetMatrix(m); }
   void GetMatrix(TPDFMatrix& m) override { FTarget.GetMatrix(m); }
 
+  // The box (the canvas's coordinates) outside which a glyph cannot change a
+  // pixel: what the clip in force lets through.
+  void SetVisibleBox(double x0, double y0, double x1, double y1) {
+    FVisible = {x0, y0, x1, y1};
+    FCulls = true;
+  }
+  // Ends a glyph: one wholly outside the visible box leaves the text clip.
+  // A glyph's figures are closed when the clip is made, so one apart from
+  // the others changes the clip only within its own box, and there the
+  // clip in force already shuts all out.
+  void EndGlyph() {
+    if (FCulls && (FX1 < FVisible[0] || FX0 > FVisible[2] || FY1 < FVisible[1] || FY0 > FVisible[3]))
+      FShape.Truncate(FStart);
+    FStart = FShape.GetCount();
+    FX0 = FY0 = INFINITY;
+    FX1 = FY1 = -INFINITY;
+  }
+
  private:
+  // A point that is not a number makes the glyph's box one that is kept.
+  void Reach(double x, double y) {
+    FX0 = std::isnan(x) ? -INFINITY : std::min(FX0, x), FX1 = std::isnan(x) ? INFINITY : std::max(FX1, x);
+    FY0 = std::isnan(y) ? -INFINITY : std::min(FY0, y), FY1 = std::isnan(y) ? INFINITY : std::max(FY1, y);
+  }
   TPDFGenericCanvas& FTarget;
   TPDFGenericShape& FShape;
+  bool FCulls = false;
+  std::array<double, 4> FVisible{};
+  int32_t FStart = FShape.GetCount();
+  double FX0 = INFINITY, FY0 = INFINITY, FX1 = -INFINITY, FY1 = -INFINITY;
 };
 
 std::string NumberKey(const char* prefix, int64_t n) { return prefix + std::to_string(n); }
@@ -446,6 +479,16 @@ void TPDFRenderer::ShowText(TRun& run) {
   TClipCollector collector(canvas, run.TextClip);
   TPDFGenericCanvas& target = clips ? static_cast<TPDFGenericCanvas&>(collector) : canvas;
   if (clips) run.TextClipUsed = true;
+  // Glyphs beyond the clip in force (or the page) are left out of the text
+  // clip: 30,000 glyphs shown past the page's edge were each clipped to
+  // and filled through. The clip's box is in the canvas's coordinates where
+  // the painter is the canvas and draws in the device's; a pixel of margin
+  // covers the box's rounding.
+  double cx = 0, cy = 0, cw = 0, ch = 0;
+  if (clips && FPainter && run.Canvas == FPainter.get() && !FPainter->DrawsInUserSpace() &&
+      FPainter->GetClipBounds(cx, cy, cw, ch) && std::isfinite(cx) && std::isfinite(cy) && std::isfinite(cw) &&
+      std::isfinite(ch))
+    collector.SetVisibleBox(cx - 1, cy - 1, cx + cw + 1, cy + ch + 1);
   const bool draws = run.ContentVisible && (font.Rasterizer || font.Type3);
 
   // Plain filled text on a painter that keeps glyph masks: each glyph is
@@ -496,6 +539,7 @@ void TPDFRenderer::ShowText(TRun& run) {
     }
     double x = gx * place, y = gy * place;
     font.Rasterizer->DrawGlyph(x, y, &target, M, key, false);
+    if (clips) collector.EndGlyph();
   };
   walk.OnGlyph = [&](const TPDFShownGlyph& g) {
     // The vertical origin sits half a width right of and vy above the

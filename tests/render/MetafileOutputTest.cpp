@@ -178,6 +178,31 @@ TEST(MetafileOutput, NestedClipsWriteEachLevelOnce) {
   EXPECT_GE(ImageAgreement(image, bitmap), kMatchShare) << "EMF+ played back";
 }
 
+// Text shown as a clip far past the page's edge adds nothing to the clip
+// where it could show: its glyphs are left out of the clip path (30,000 of
+// them were each written into the clip and filled through), and the page
+// draws as it does with the visible text alone.
+TEST(MetafileOutput, TextClipsLeaveOutGlyphsBeyondThePage) {
+  const std::string font = "/Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >>";
+  const std::string visible = "BT 7 Tr /F1 40 Tf 10 60 Td (AB) Tj ";
+  std::string far;
+  for (int i = 0; i < 500; ++i) far += "300 0 Td (AB) Tj ";
+  const std::string fill = "ET 0 0.5 0 rg 0 0 200 150 re f";
+  std::string alone, withFar, bmpAlone, bmpFar;
+  ASSERT_TRUE(RenderPage(BuildVectorPDF(visible + fill, font), kEMF, 72, alone));
+  ASSERT_TRUE(RenderPage(BuildVectorPDF(visible + far + fill, font), kEMF, 72, withFar));
+  TMetafileSummary a, b;
+  std::string error;
+  ASSERT_TRUE(CheckEMF(alone, a, error)) << error;
+  ASSERT_TRUE(CheckEMF(withFar, b, error)) << error;
+  EXPECT_GT(a.Types[EMR_SELECTCLIPPATH], 0);
+  EXPECT_EQ(b.Types[EMR_MOVETOEX], a.Types[EMR_MOVETOEX]) << "figures of the clip and the fill";
+  EXPECT_EQ(withFar.size(), alone.size());
+  ASSERT_TRUE(RenderPage(BuildVectorPDF(visible + fill, font), kBMP, 72, bmpAlone));
+  ASSERT_TRUE(RenderPage(BuildVectorPDF(visible + far + fill, font), kBMP, 72, bmpFar));
+  EXPECT_EQ(bmpFar, bmpAlone);
+}
+
 TEST(MetafileOutput, EmptyAndOversizedRecordingsFailToSave) {
   TMetafile m;
   m.Width = m.Height = 10;
