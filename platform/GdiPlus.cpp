@@ -522,11 +522,20 @@ cairo_t* GpGraphics::Begin(bool State) {
   // With no pixel offset, pixel (x, y) is centred on the whole coordinate.
   const double offset =
       (pixelOffset == PixelOffsetModeHighQuality || pixelOffset == PixelOffsetModeHalf) ? 0 : 0.5;
-  const size_t floor = groups.empty() ? 0 : groups.back().clipFloor;
+  // A clip that has not changed stays as cairo holds it, whatever the
+  // anti-aliasing of now.
+  if (!applied.empty() && !clipStale && appliedClip == clip && appliedOffset == offset &&
+      appliedDCClip == dcClipped && (!dcClipped || appliedDCRect == dcRect)) {
+    cairo_set_antialias(cr, antialias);
+    if (State) SetDrawingState(cr);
+    return cr;
+  }
+  clipStale = false;
   // The entries to keep: the base in force when it is for this offset,
-  // rectangle and anti-aliasing (cairo clips with the anti-aliasing of the
-  // time), and the records the clip shares with the stack above it. Each
-  // kept record entry was made with the same anti-aliasing.
+  // rectangle and anti-aliasing (a changed clip is made with the drawing's
+  // anti-aliasing, and cairo clips with that of the time), and the records
+  // the clip shares with the stack above it, which were made with the same.
+  const size_t floor = groups.empty() ? 0 : groups.back().clipFloor;
   std::vector<const TGdipClip*> enter;
   size_t keep = 0;
   if (!applied.empty()) {
@@ -549,41 +558,38 @@ cairo_t* GpGraphics::Begin(bool State) {
     enter.clear();
     for (const TGdipClip* c = clip.get(); c; c = c->outer.get()) enter.push_back(c);
   }
-  if (rebase || keep != applied.size() || !enter.empty()) {
-    RestoreClips(keep);
-    // The saved states hold no picture as their source (it would stay
-    // alive as long as the entry).
-    cairo_set_source_rgba(cr, 0, 0, 0, 0);
-    cairo_set_antialias(cr, antialias);
-    if (rebase) {
-      cairo_save(cr);
-      cairo_identity_matrix(cr);
-      cairo_reset_clip(cr);
-      if (dcClipped) {
-        cairo_new_path(cr);
-        cairo_rectangle(cr, dcRect.Left, dcRect.Top, dcRect.Right - dcRect.Left, dcRect.Bottom - dcRect.Top);
-        cairo_clip(cr);
-      }
-      applied.push_back({nullptr, applied.size(), offset, dcClipped, dcRect, antialias});
+  RestoreClips(keep);
+  // The saved states hold no picture as their source (it would stay alive
+  // as long as the entry).
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_set_antialias(cr, antialias);
+  if (rebase) {
+    cairo_save(cr);
+    cairo_identity_matrix(cr);
+    cairo_reset_clip(cr);
+    if (dcClipped) {
+      cairo_new_path(cr);
+      cairo_rectangle(cr, dcRect.Left, dcRect.Top, dcRect.Right - dcRect.Left, dcRect.Bottom - dcRect.Top);
+      cairo_clip(cr);
     }
-    const size_t base = applied.back().base;
-    for (auto c = enter.rbegin(); c != enter.rend(); ++c) {
-      cairo_save(cr);
-      cairo_identity_matrix(cr);
-      cairo_translate(cr, offset, offset);
-      for (const TGdipPathData& p : (*c)->paths) {
-        GdipEmitPath(cr, p, 0);
-        cairo_set_fill_rule(cr, RuleOf(p.fillMode));
-        cairo_clip(cr);
-        ++clipPathsGiven;
-      }
-      applied.push_back({(*c)->shared_from_this(), base, offset, dcClipped, dcRect, antialias});
-    }
-    RestoreClips(applied.size());
+    applied.push_back({nullptr, applied.size(), offset, dcClipped, dcRect, antialias});
+  }
+  const size_t base = applied.back().base;
+  for (auto c = enter.rbegin(); c != enter.rend(); ++c) {
+    cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_translate(cr, offset, offset);
+    for (const TGdipPathData& p : (*c)->paths) {
+      GdipEmitPath(cr, p, 0);
+      cairo_set_fill_rule(cr, RuleOf(p.fillMode));
+      cairo_clip(cr);
+      ++clipPathsGiven;
+    }
+    applied.push_back({(*c)->shared_from_this(), base, offset, dcClipped, dcRect, antialias});
   }
-  cairo_set_antialias(cr, antialias);
+  RestoreClips(applied.size());
+  cairo_identity_matrix(cr);
+  cairo_translate(cr, offset, offset);
   if (State) SetDrawingState(cr);
   return cr;
 }
@@ -1447,8 +1453,10 @@ GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
   const int32_t start = g->groups.back().start;
   // The clips made in the group go first (cairo pops a group only from its
   // own state); the state of the push then comes back with the layer, and
-  // with it the clip of that time.
+  // with it the clip of that time, made again at the next drawing with the
+  // anti-aliasing of then.
   g->RestoreClips(g->groups.back().clipFloor);
+  g->clipStale = true;
   g->groups.pop_back();
   cairo_pattern_t* layer = cairo_pop_group(cr);
   if (start == GroupStartCoverage) {

@@ -131,6 +131,10 @@ struct GpGraphics {
   double appliedOffset = 0;
   bool appliedDCClip = false;
   TRect appliedDCRect;
+  // Set when the clip is to be made again even though it has not changed
+  // (a group ended): the entries whose anti-aliasing differs from the
+  // drawing's are.
+  bool clipStale = false;
   // Restores the entries of the stack past its first count.
   void RestoreClips(size_t count);
   // How many clip paths Begin has given cairo: what the changes of clip have
