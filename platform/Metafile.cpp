@@ -921,10 +921,24 @@ class TWMFWriter {
       AddClipPath(cr, path);
       cairo_clip(cr);
     }
-    if (outer) cairo_set_source_surface(cr, outer->Surface, outer->X, outer->Y);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(s);
+    if (outer) {
+      // Cut to the mask outside, pixel by pixel (cairo, painting one A8
+      // surface through a clip onto another, left out parts of the clip).
+      uint8_t* d = cairo_image_surface_get_data(s);
+      const int stride = cairo_image_surface_get_stride(s);
+      const uint8_t* o = cairo_image_surface_get_data(outer->Surface);
+      const int outerStride = cairo_image_surface_get_stride(outer->Surface);
+      for (int y = y0; y < y1; ++y) {
+        uint8_t* row = d + size_t(y - y0) * size_t(stride);
+        const uint8_t* from = o + size_t(y - outer->Y) * size_t(outerStride) + size_t(x0 - outer->X);
+        for (int x = 0; x < x1 - x0; ++x)
+          if (from[x] < 128) row[x] = 0;
+      }
+      cairo_surface_mark_dirty(s);
+    }
     mask->X = x0, mask->Y = y0, mask->W = x1 - x0, mask->H = y1 - y0;
     mask->Surface = s;
     return mask;

@@ -178,6 +178,62 @@ TEST(MetafileOutput, NestedClipsWriteEachLevelOnce) {
   EXPECT_GE(ImageAgreement(image, bitmap), kMatchShare) << "EMF+ played back";
 }
 
+// A WMF region replaces the clip, so the region of a level nested in
+// others holds them all: made from the mask of the level outside it, it is
+// the region that the whole clip made as one level, pixel for pixel.
+TEST(MetafileOutput, NestedWindowsMetafileRegionsHoldTheLevelsOutside) {
+  auto triangle = [](float x0, float y0, float x1, float y1, float x2, float y2) {
+    TMetafilePath p;
+    p.Points = {{x0, y0}, {x1, y1}, {x2, y2}};
+    p.Types = {0, 1, 0x81};
+    return p;
+  };
+  // The regions of a recording, in order.
+  auto regions = [](const std::string& wmf) {
+    std::vector<std::string> out;
+    for (size_t at = 22 + 18; at + 6 <= wmf.size();) {
+      const uint32_t words = uint8_t(wmf[at]) | uint8_t(wmf[at + 1]) << 8 | uint8_t(wmf[at + 2]) << 16;
+      const uint16_t function = uint16_t(uint8_t(wmf[at + 4]) | uint8_t(wmf[at + 5]) << 8);
+      if (words < 3 || function == 0) break;
+      if (function == 0x06FF) out.push_back(wmf.substr(at + 6, size_t(words) * 2 - 6));
+      at += size_t(words) * 2;
+    }
+    return out;
+  };
+  std::vector<TMetafilePath> outside;
+  TMetafileClip nested;
+  for (int i = 0; i < 4; ++i) {
+    outside.push_back(triangle(0, 150, 200, 150 - float(i), 100 - float(i), 0));
+    nested = MetafileClip(nested, {outside.back()});
+  }
+  // The small clips one after another in one recording, where each is
+  // made from the outer level's kept mask; and each alone, as one level.
+  constexpr int kInner = 12;
+  TMetafile many;
+  many.Enhanced = false;
+  many.Width = 200;
+  many.Height = 150;
+  std::vector<std::string> alone;
+  for (int i = 0; i < kInner; ++i) {
+    const float x = 20 + float(i * 13 % 150), y = 140 - float(i * 7 % 100);
+    const TMetafilePath inner = triangle(x, y, x + 30, y, x + 15, y - 30);
+    many.FillPath(MetafileRectanglePath(0, 0, 200, 150), 0xFF000000, MetafileClip(nested, {inner}));
+    TMetafile one;
+    one.Enhanced = false;
+    one.Width = 200;
+    one.Height = 150;
+    std::vector<TMetafilePath> all = outside;
+    all.push_back(inner);
+    one.FillPath(MetafileRectanglePath(0, 0, 200, 150), 0xFF000000, MetafileClip(nullptr, all));
+    const std::vector<std::string> r = regions(one.WMFBytes());
+    ASSERT_EQ(r.size(), 1u);
+    alone.push_back(r[0]);
+  }
+  const std::vector<std::string> r = regions(many.WMFBytes());
+  ASSERT_EQ(r.size(), outside.size() + kInner) << "each outer level once, then the small clips";
+  for (int i = 0; i < kInner; ++i) EXPECT_EQ(r[outside.size() + size_t(i)], alone[size_t(i)]) << i;
+}
+
 // Text shown as a clip far past the page's edge adds nothing to the clip
 // where it could show: its glyphs are left out of the clip path (30,000 of
 // them were each written into the clip and filled through), and the page
