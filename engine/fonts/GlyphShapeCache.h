@@ -13,9 +13,10 @@
 
 // Outlines by glyph key, packed. The budget is 2 MB per font: past it the
 // oldest outlines go, and are made again from the font program when they
-// come back. Fonts of body text stay far below it (the largest font of a
-// 100-page LaTeX book keeps its 91 glyphs in 0.13 MB); a CJK font whose
-// glyphs take about 3 KB each keeps its 600 most recent. The threads of a
+// come back. Fonts of body text stay far below it: over the first pages of
+// 149 corpus files a kept outline took 590 bytes on average (920 when its
+// numbers were all kept as doubles), and a CJK font whose glyphs take about
+// 2 KB each keeps its 1,000 most recent. The threads of a
 // page run share a font program's rasteriser and with it its cache: the
 // 2 MB hold for the whole run, not for each thread.
 class TGlyphShapeCache {

@@ -97,6 +97,12 @@ private:
 
   void Simple(const TPDFTTglyfTable& g, const TPDFMatrix& M) {
     const size_t count = g.Points.size();
+    // Each contour takes a move and a close, each point off the curve a
+    // quadratic and each on it at most a line: room for that is made once,
+    // where growing by doubling would copy a large outline many times.
+    const size_t off = size_t(std::count_if(g.Flags.begin(), g.Flags.end(), [](uint8_t f) { return !(f & 1); }));
+    const size_t contours = g.EndPoints.size();
+    FShape.Reserve(count + 2 * contours, 4 * off + 2 * (count - off) + 2 * contours);
     size_t first = 0;
     std::vector<TPDFPoint> pending;
     pending.reserve(20);

@@ -81,6 +81,8 @@ public:
 
   // The glyph index a key resolves to, -1 when none.
   int32_t FindGlyphIndex(const std::string& Key) const;
+  // The outlines it keeps, for their count and bytes.
+  const TGlyphShapeCache& KeptShapes() const { return FShapeCache; }
 
 private:
   void OutlineKey(const std::string& Key, TPDFGenericShape& Shape) const;

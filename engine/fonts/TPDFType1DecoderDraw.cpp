@@ -156,6 +156,9 @@ int32_t TPDFType1Decoder::DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Can
     if (CurrentFD >= 0 && CurrentFD < static_cast<int32_t>(FDGlyphScale.size()))
       k = FDGlyphScale[CurrentFD] / GlyphScale;
   }
+  // Room for a glyph of body text (most take under 32 commands and 128
+  // numbers) at once, rather than doubling up to it.
+  shape.Reserve(32, 128);
   TGlyphShapeOutput out(shape, k);
   TranslateGlyph(Key, out);
   ShapeCache.Keep(Key, shape);

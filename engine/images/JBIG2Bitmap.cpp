@@ -132,6 +132,56 @@ uint32_t Window(const uint8_t* row, int64_t x, int bits, int lead, int64_t width
   return v;
 }
 
+// The AT pixels where each template puts them unless the stream moves them,
+// as x, y pairs.
+constexpr int32_t kNominalAT[4][8] = {{3, -1, -3, -1, 2, -2, -2, -2}, {3, -1}, {2, -1}, {2, -1}};
+
+bool AtNominalPlaces(int32_t templ, const int32_t* atX, const int32_t* atY) {
+  for (int i = 0; i < kShapes[templ].AtCount; ++i)
+    if (atX[i] != kNominalAT[templ][2 * i] || atY[i] != kNominalAT[templ][2 * i + 1]) return false;
+  return true;
+}
+
+// With its AT pixels at their nominal places, each template's context is
+// three runs of adjacent pixels, each run in adjacent bits: the coded row's
+// last pixels from bit 0 up, the row above's ending Lead1 right of x at
+// Bit1, the row two above's ending Lead2 right of x at Bit2 (template 3 has
+// none). From one pixel to the next every run moves up a bit: Keep drops the
+// bit that leaves each run, and the pixel coded and the two that enter come
+// in at the runs' bottoms.
+struct TNominalRuns {
+  uint32_t Keep;
+  int Lead1, Bit1, Lead2, Bit2;
+};
+
+constexpr TNominalRuns kNominalRuns[4] = {
+    {0x7BF7, 3, 4, 2, 11},
+    {0x0EFB, 3, 3, 2, 9},
+    {0x01BD, 2, 2, 1, 7},
+    {0x01F7, 2, 4, 0, 0},
+};
+
+// Decodes one row of a region of template T whose AT pixels are at their
+// nominal places, with no skip bitmap, as the general loop decodes it: the
+// same contexts in the same order, each made from the last by a shift and
+// two loads. up1 and up2 hold the rows above, zero past their ends (and
+// all zero above the region) for four pixels. cx is the context of the
+// row's first pixel. False when the data ran out within the row.
+template <int T>
+bool DecodeNominalRow(uint8_t* row, int64_t w, const uint8_t* up1, const uint8_t* up2, uint32_t cx,
+                      TArithmeticDecoder& arith, TArithmeticDecoderStats& stats) {
+  constexpr TNominalRuns r = kNominalRuns[T];
+  for (int64_t x = 0; x < w; ++x) {
+    const uint32_t pixel = uint32_t(arith.DecodeDecision(stats, cx));
+    row[x] = uint8_t(pixel);
+    // Long rows look for the end of the data within the row too.
+    if ((x & 1023) == 1023 && arith.Exhausted()) return false;
+    cx = ((cx & r.Keep) << 1) | pixel | uint32_t(up1[x + 1 + r.Lead1]) << r.Bit1;
+    if constexpr (T != 3) cx |= uint32_t(up2[x + 1 + r.Lead2]) << r.Bit2;
+  }
+  return true;
+}
+
 }  // namespace
 
 void TJBIG2Bitmap::DecodeGenericRegion(bool mmr, int32_t templ, bool tpgdon, const TJBIG2Bitmap* skip,
@@ -151,6 +201,16 @@ void TJBIG2Bitmap::DecodeGenericRegion(bool mmr, int32_t templ, bool tpgdon, con
   // own lookup; the windows stay fixed.
   int atDx[4] = {}, atDy[4] = {};
   for (int i = 0; i < shape.AtCount; ++i) atDx[i] = atX[i], atDy[i] = atY[i];
+  // The common case, AT pixels where the template puts them and no skip
+  // bitmap, takes a loop that slides the whole context along the rows above,
+  // copied with four zero pixels past their ends.
+  const bool nominal = !skip && AtNominalPlaces(templ, atX, atY);
+  constexpr int64_t kTail = 4;
+  std::vector<uint8_t> lines(nominal ? size_t(2 * (w + kTail)) : 0, 0);
+  auto lineUp = [&](uint8_t* line, int32_t rowY) {
+    if (rowY >= 0) std::memcpy(line, Row(rowY), size_t(w));
+    else std::memset(line, 0, size_t(w));
+  };
   bool ltp = false;
   for (int32_t y = 0; y < Height && !arith.Exhausted(); ++y) {
     if (tpgdon) {
@@ -163,6 +223,26 @@ void TJBIG2Bitmap::DecodeGenericRegion(bool mmr, int32_t templ, bool tpgdon, con
     uint8_t* row = Row(y);
     const uint8_t* up1 = y >= 1 ? Row(y - 1) : nullptr;
     const uint8_t* up2 = y >= 2 ? Row(y - 2) : nullptr;
+    if (nominal) {
+      uint8_t* line1 = lines.data();
+      uint8_t* line2 = line1 + w + kTail;
+      lineUp(line1, y - 1);
+      lineUp(line2, y - 2);
+      // The first pixel's context as the general loop makes it.
+      uint32_t cx = Window(up1, 0, shape.N1, shape.Lead1, w) << shape.Shift1;
+      if (shape.N2) cx |= Window(up2, 0, shape.N2, shape.Lead2, w) << shape.Shift2;
+      for (int i = 0; i < shape.AtCount; ++i)
+        cx |= RowPixel(y + atDy[i] >= 0 ? Row(y + atDy[i]) : nullptr, atDx[i], w) << shape.AtShift[i];
+      bool whole = true;
+      switch (templ) {
+        case 0: whole = DecodeNominalRow<0>(row, w, line1, line2, cx, arith, stats); break;
+        case 1: whole = DecodeNominalRow<1>(row, w, line1, line2, cx, arith, stats); break;
+        case 2: whole = DecodeNominalRow<2>(row, w, line1, line2, cx, arith, stats); break;
+        default: whole = DecodeNominalRow<3>(row, w, line1, line2, cx, arith, stats); break;
+      }
+      if (!whole) return;
+      continue;
+    }
     const uint8_t* skipRow = skip && y < skip->Height ? skip->Row(y) : nullptr;
     const int64_t skipWidth = skip ? skip->Width : 0;
     uint32_t v0 = 0;

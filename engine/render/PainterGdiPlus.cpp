@@ -436,39 +436,48 @@ class TGDIPlusBackend final : public TPainterBackend {
   bool AddGlyphMask(const TPDFGlyphMaskKey& key, const TPDFGenericShape& shape, int32_t x,
                     int32_t y) override {
     if (!G.GdipCreateGlyphMask) return false;
+    // Every point the path takes, counted first: a glyph of 100,000 points
+    // then takes its arrays once.
+    size_t count = 0;
+    shape.ForEachCommand([&](uint8_t kind, const double*) {
+      count += kind == kShapeCurveTo || kind == kShapeQuadCurveTo ? 3 : kind == kShapeMoveTo || kind == kShapeLineTo;
+    });
     std::vector<GpPointF> points;
     std::vector<uint8_t> types;
+    points.reserve(count);
+    types.reserve(count);
     double cx = 0, cy = 0;
     auto add = [&](uint8_t type, double px, double py) {
       points.push_back({float(px), float(py)});
       types.push_back(type);
       cx = px, cy = py;
     };
-    for (int32_t i = 0; i < shape.GetCount(); ++i) {
-      const TPDFShapeCommand& c = shape.GetCommand(i);
-      switch (c.kind) {
-        case kShapeMoveTo: add(PathPointTypeStart, c.p1, c.p2); break;
-        case kShapeLineTo: if (!points.empty()) add(PathPointTypeLine, c.p1, c.p2); break;
+    bool outline = true;
+    shape.ForEachCommand([&](uint8_t kind, const double* p) {
+      switch (kind) {
+        case kShapeMoveTo: add(PathPointTypeStart, p[0], p[1]); break;
+        case kShapeLineTo: if (!points.empty()) add(PathPointTypeLine, p[0], p[1]); break;
         case kShapeCurveTo:
           if (points.empty()) break;
-          add(PathPointTypeBezier, c.p1, c.p2);
-          add(PathPointTypeBezier, c.p3, c.p4);
-          add(PathPointTypeBezier, c.p5, c.p6);
+          add(PathPointTypeBezier, p[0], p[1]);
+          add(PathPointTypeBezier, p[2], p[3]);
+          add(PathPointTypeBezier, p[4], p[5]);
           break;
         case kShapeQuadCurveTo: {
           if (points.empty()) break;
           const double x0 = cx, y0 = cy;
-          add(PathPointTypeBezier, x0 + 2.0 / 3 * (c.p1 - x0), y0 + 2.0 / 3 * (c.p2 - y0));
-          add(PathPointTypeBezier, c.p3 + 2.0 / 3 * (c.p1 - c.p3), c.p4 + 2.0 / 3 * (c.p2 - c.p4));
-          add(PathPointTypeBezier, c.p3, c.p4);
+          add(PathPointTypeBezier, x0 + 2.0 / 3 * (p[0] - x0), y0 + 2.0 / 3 * (p[1] - y0));
+          add(PathPointTypeBezier, p[2] + 2.0 / 3 * (p[0] - p[2]), p[3] + 2.0 / 3 * (p[1] - p[3]));
+          add(PathPointTypeBezier, p[2], p[3]);
           break;
         }
         case kShapeClosePath:
           if (!types.empty()) types.back() |= PathPointTypeCloseSubpath;
           break;
-        default: return false;  // painting commands: not a plain outline
+        default: outline = false;  // painting commands: not a plain outline
       }
-    }
+    });
+    if (!outline) return false;
     GpPath* path = nullptr;
     const int32_t mode = key.Rule == 1 ? FillModeWinding : FillModeAlternate;
     if (points.empty() ? G.GdipCreatePath(mode, &path) != Ok

@@ -502,6 +502,9 @@ void TPDFRenderer::ShowText(TRun& run) {
     maskKey.A = M.a, maskKey.B = M.b, maskKey.C = M.c, maskKey.D = M.d;
     maskKey.Rule = 1;
   }
+  // One recorder for the glyphs of the show that get a mask made: its room
+  // serves them all.
+  TShapeRecorder recorder;
   auto drawMasked = [&](double gx, double gy, const std::string& key) {
     // The rasteriser puts the glyph origin at M (gx, gy): its positions are
     // scaled by its glyph scale, which place undoes.
@@ -515,7 +518,8 @@ void TPDFRenderer::ShowText(TRun& run) {
     maskKey.SubX = uint8_t(sx);
     maskKey.SubY = uint8_t(sy);
     if (FPainter->FillGlyphMask(maskKey, int32_t(ix), int32_t(iy))) return true;
-    TShapeRecorder recorder;
+    recorder.Shape.Clear();
+    recorder.Painted = false;
     double zx = 0, zy = 0;
     font.Rasterizer->DrawGlyph(zx, zy, &recorder,
                                {M.a, M.b, M.c, M.d, sx / kGlyphSubpixels, sy / kGlyphSubpixels}, key, false);

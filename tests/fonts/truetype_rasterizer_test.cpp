@@ -258,7 +258,12 @@ TEST(TrueTypeRasterizer, HugeOutlinesStayCorrectPastTheCacheBudget) {
     Draw(r, key, cap);
     ASSERT_EQ(cap.Ops.size(), 60001u) << key;
     EXPECT_EQ(cap.Ops.back().Kind, 'Z');
+    // Kept as a kind and two floats a point (plus the close and the key):
+    // 9 bytes a point, where records of six doubles took 56.
+    if (k == 0) EXPECT_LE(r.KeptShapes().Bytes(), 60001 + 60000 * 2 * sizeof(float) + 256);
   }
+  EXPECT_LE(r.KeptShapes().Bytes(), TGlyphShapeCache::kBudget);
+  EXPECT_GE(r.KeptShapes().Count(), 3u);
 }
 
 TEST(TrueTypeRasterizer, InstalledFontWithCFFOutlines) {

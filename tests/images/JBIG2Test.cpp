@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "images/ImageDecoder.h"
@@ -265,6 +266,77 @@ TEST(JBIG2Bitmaps, RefinementWithTypicalPredictionInBothTemplates) {
     TJBIG2Bitmap* region = factory.NewBitmap(W, H);
     region->DecodeRefinementRegion(templ, true, *reference, 0, 0, atX, atY, arith);
     EXPECT_EQ(region->Pixels, target);
+  }
+}
+
+// Generic regions in every template, with typical prediction (TPGDON) and
+// without, the AT pixels where the template puts them and moved, coded by
+// an encoder that numbers its contexts as T.88 lays the pixels out: the
+// decoded bits are the picture's.
+TEST(JBIG2Bitmaps, GenericRegionInEveryTemplate) {
+  constexpr int32_t W = 67, H = 40;
+  TJBIG2Pixels target(size_t(W * H), 0);
+  for (int32_t y = 1; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x)
+      target[size_t(y * W + x)] = ((x / 5 + y / 3) % 4 == 0 || (x * 7 + y * 3) % 23 == 0) ? 1 : 0;
+  for (int32_t y : {5, 6, 7, 20, 33})  // rows that repeat the one above
+    std::copy_n(target.begin() + (y - 1) * W, W, target.begin() + y * W);
+  auto at = [&](int32_t x, int32_t y) -> uint32_t {
+    return x >= 0 && y >= 0 && x < W && y < H ? target[size_t(y * W + x)] : 0;
+  };
+  using TPoints = std::vector<std::pair<int32_t, int32_t>>;
+  // Each template's pixels from the context's top bit down; {99, i} stands
+  // for AT pixel i.
+  const TPoints layout[4] = {
+      {{99, 3}, {-1, -2}, {0, -2}, {1, -2}, {99, 2}, {99, 1}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {99, 0},
+       {-4, 0}, {-3, 0}, {-2, 0}, {-1, 0}},
+      {{-1, -2}, {0, -2}, {1, -2}, {2, -2}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {2, -1}, {99, 0}, {-3, 0}, {-2, 0},
+       {-1, 0}},
+      {{-1, -2}, {0, -2}, {1, -2}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {99, 0}, {-2, 0}, {-1, 0}},
+      {{-3, -1}, {-2, -1}, {-1, -1}, {0, -1}, {1, -1}, {99, 0}, {-4, 0}, {-3, 0}, {-2, 0}, {-1, 0}},
+  };
+  const TPoints nominal[4] = {{{3, -1}, {-3, -1}, {2, -2}, {-2, -2}}, {{3, -1}}, {{2, -1}}, {{2, -1}}};
+  const TPoints moved[4] = {{{1, -3}, {-4, -1}, {5, -2}, {-5, 0}}, {{-5, -2}}, {{-1, -4}}, {{4, -1}}};
+  const uint32_t rowFlagContext[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
+  for (int32_t templ = 0; templ < 4; ++templ) {
+    for (const TPoints* ats : {&nominal[templ], &moved[templ]}) {
+      for (const bool tpgdon : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "template " << templ << (ats == &moved[templ] ? " moved AT" : "")
+                                        << (tpgdon ? " TPGDON" : ""));
+        TMQEncoder encoder;
+        TMQEncoder::TContexts contexts(size_t(1) << layout[templ].size());
+        bool ltp = false;
+        for (int32_t y = 0; y < H; ++y) {
+          if (tpgdon) {
+            bool typical = true;
+            for (int32_t x = 0; x < W; ++x) typical &= at(x, y) == at(x, y - 1);
+            encoder.Encode(contexts, rowFlagContext[templ], typical != ltp);
+            ltp = typical;
+            if (ltp) continue;
+          }
+          for (int32_t x = 0; x < W; ++x) {
+            uint32_t cx = 0;
+            for (auto [dx, dy] : layout[templ]) {
+              if (dx == 99) std::tie(dx, dy) = (*ats)[size_t(dy)];
+              cx = cx << 1 | at(x + dx, y + dy);
+            }
+            encoder.Encode(contexts, cx, int(at(x, y)));
+          }
+        }
+        const TJBIG2Bytes coded = encoder.Finish();
+        int32_t atX[4] = {}, atY[4] = {};
+        for (size_t i = 0; i < ats->size(); ++i) atX[i] = (*ats)[i].first, atY[i] = (*ats)[i].second;
+        TStreamReader reader(coded.data(), coded.size());
+        TArithmeticDecoder arith(reader);
+        TMMRDecoder mmr(reader);
+        arith.ResetGenericContexts(templ, nullptr);
+        arith.StartDecoder();
+        TJBIG2BitmapFactory factory;
+        TJBIG2Bitmap* region = factory.NewBitmap(W, H);
+        region->DecodeGenericRegion(false, templ, tpgdon, nullptr, atX, atY, 0, arith, mmr);
+        EXPECT_EQ(region->Pixels, target);
+      }
+    }
   }
 }
 
