@@ -260,7 +260,9 @@ TEST(TrueTypeRasterizer, HugeOutlinesStayCorrectPastTheCacheBudget) {
     EXPECT_EQ(cap.Ops.back().Kind, 'Z');
     // Kept as a kind and two floats a point (plus the close and the key):
     // 9 bytes a point, where records of six doubles took 56.
-    if (k == 0) EXPECT_LE(r.KeptShapes().Bytes(), 60001 + 60000 * 2 * sizeof(float) + 256);
+    if (k == 0) {
+      EXPECT_LE(r.KeptShapes().Bytes(), 60001 + 60000 * 2 * sizeof(float) + 256);
+    }
   }
   EXPECT_LE(r.KeptShapes().Bytes(), TGlyphShapeCache::kBudget);
   EXPECT_GE(r.KeptShapes().Count(), 3u);
