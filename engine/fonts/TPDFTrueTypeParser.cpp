@@ -452,19 +452,24 @@ void TPDFTrueTypeParser::GetGlyph(int32_t Index, TPDFTTglyfTable& Glyph) const {
   if (!FHasGlyf || Index < 0 || Index >= GlyphTotal || Loca.size() < static_cast<size_t>(Index) + 2)
     return;
   int64_t o = Loca[Index];
-  int64_t len = Loca[Index + 1] - o;
-  if (len < 0)
-    len = -len;
+  const int64_t next = Loca[Index + 1];
   // A glyph that starts at or past the end of glyf has no outline: its bytes
   // would belong to the next table.
   uint64_t start = static_cast<uint64_t>(FGlyfOffset) + static_cast<uint64_t>(o);
-  if (len == 0 || o >= FGlyfLength || start >= FData.size())
+  if (next == o || o >= FGlyfLength || start >= FData.size())
     return;
-  TFontReader r(FData);
-  r.Seek(start);
+  // The glyph is read from its own bytes only: up to the next glyph's
+  // offset, or up to the end of glyf where loca goes backwards and gives no
+  // length (as FreeType reads such fonts), and never past glyf or the data.
+  // A damaged glyph of a few bytes whose flags announce thousands of points
+  // ends there instead of taking the points from the glyphs after it.
+  const uint64_t glyfEnd = std::min<uint64_t>(static_cast<uint64_t>(FGlyfOffset) + FGlyfLength, FData.size());
+  const uint64_t end =
+      std::min<uint64_t>(next > o ? start + static_cast<uint64_t>(next - o) : glyfEnd, std::max(glyfEnd, start));
+  TFontReader r(std::string_view(FData).substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
   int32_t contours = r.S16();
   int32_t xmin = r.S16(), ymin = r.S16(), xmax = r.S16(), ymax = r.S16();
-  if (r.Pos() >= start + static_cast<uint64_t>(len))
+  if (r.AtEnd())
     return;
   Glyph.XMin = xmin;
   Glyph.YMin = ymin;

@@ -124,6 +124,26 @@ TEST(TrueTypeParser, LocaFormatsAndShortGlyphs) {
   EXPECT_EQ(g.NumberOfContours, 0);
 }
 
+TEST(TrueTypeParser, GlyphsAreReadFromTheirOwnBytesOnly) {
+  // Glyph 0 announces four points but loca ends it after its header and end
+  // points: its flags and coordinates are missing, and the bytes after it
+  // are glyph 1's. Read on into glyph 1, a 25-byte glyph of a damaged font
+  // became tens of thousands of points.
+  const std::string square = SquareGlyph();
+  const std::string cut = square.substr(0, 14);
+  for (const bool last : {false, true}) {
+    // Also as the last glyph, where the next table's bytes follow.
+    auto [glyf, loca] = last ? GlyfLoca({square, cut}) : GlyfLoca({cut, square});
+    TPDFTrueTypeParser p;
+    p.LoadFromString(Build({{"head", Head(1000, 1)}, {"maxp", Maxp(2)}, {"loca", loca}, {"glyf", glyf}}));
+    TPDFTTglyfTable g;
+    p.GetGlyph(last ? 1 : 0, g);
+    EXPECT_TRUE(g.Points.empty() && g.Flags.empty()) << last;
+    p.GetGlyph(last ? 0 : 1, g);
+    EXPECT_EQ(g.Points.size(), 4u) << last;
+  }
+}
+
 TEST(TrueTypeParser, GlyphsWithoutContoursOrOutsideGlyfAreEmpty) {
   // Glyph 1 counts no contours but has bytes after its header that would
   // read as a component; glyph 2 starts where glyf ends, and the bytes there
