@@ -488,11 +488,6 @@ void GpGraphics::RestoreClips(size_t count) {
     cairo_restore(cr);
     applied.pop_back();
   }
-  const TAppliedClip* top = applied.empty() ? nullptr : &applied.back();
-  appliedClip = top ? top->record : nullptr;
-  appliedOffset = top ? top->offset : 0;
-  appliedDCClip = top && top->dcClipped;
-  appliedDCRect = top ? top->dcRect : TRect();
 }
 
 cairo_t* GpGraphics::Begin(bool State) {
@@ -524,8 +519,8 @@ cairo_t* GpGraphics::Begin(bool State) {
       (pixelOffset == PixelOffsetModeHighQuality || pixelOffset == PixelOffsetModeHalf) ? 0 : 0.5;
   // A clip that has not changed stays as cairo holds it, whatever the
   // anti-aliasing of now.
-  if (!applied.empty() && !clipStale && appliedClip == clip && appliedOffset == offset &&
-      appliedDCClip == dcClipped && (!dcClipped || appliedDCRect == dcRect)) {
+  if (const TAppliedClip* top = AppliedTop(); top && !clipStale && top->record == clip && top->offset == offset &&
+                                               top->dcClipped == dcClipped && (!dcClipped || top->dcRect == dcRect)) {
     cairo_set_antialias(cr, antialias);
     if (State) SetDrawingState(cr);
     return cr;
@@ -587,7 +582,6 @@ cairo_t* GpGraphics::Begin(bool State) {
     }
     applied.push_back({(*c)->shared_from_this(), base, offset, dcClipped, dcRect, antialias});
   }
-  RestoreClips(applied.size());
   cairo_identity_matrix(cr);
   cairo_translate(cr, offset, offset);
   if (State) SetDrawingState(cr);
@@ -1940,7 +1934,7 @@ bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, co
     }
     cairo_surface_mark_dirty_rectangle(target, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
   };
-  if (!g.appliedClip && !g.appliedDCClip) {
+  if (const GpGraphics::TAppliedClip* top = g.AppliedTop(); !top || (!top->record && !top->dcClipped)) {
     blend(glyph);
     return true;
   }
@@ -2001,16 +1995,17 @@ bool WholePixelsOfFillAndClip(const GpGraphics& g, const TGdipPathData& path, do
   double left = -INFINITY, top = -INFINITY, right = INFINITY, bottom = INFINITY;
   bool upright = NarrowToUprightRectangle(path.points, path.types, left, top, right, bottom);
   // Begin moved every path by the same offset.
-  const double o = g.appliedOffset;
+  const GpGraphics::TAppliedClip* applied = g.AppliedTop();
+  const double o = applied ? applied->offset : 0;
   left += o, top += o, right += o, bottom += o;
-  if (upright && g.appliedClip) {
-    const TGdipClip& c = *g.appliedClip;
+  if (upright && applied && applied->record) {
+    const TGdipClip& c = *applied->record;
     upright = c.upright;
     left = std::max(left, c.left + o), top = std::max(top, c.top + o);
     right = std::min(right, c.right + o), bottom = std::min(bottom, c.bottom + o);
   }
-  if (upright && g.appliedDCClip) {
-    const TRect& d = g.appliedDCRect;
+  if (upright && applied && applied->dcClipped) {
+    const TRect& d = applied->dcRect;
     left = std::max(left, double(d.Left)), top = std::max(top, double(d.Top));
     right = std::min(right, double(d.Right)), bottom = std::min(bottom, double(d.Bottom));
   }

@@ -126,11 +126,10 @@ struct GpGraphics {
     cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
   };
   std::vector<TAppliedClip> applied;
-  // What the stack amounts to (nothing applied: no clip, no rectangle).
-  TGdipClipRef appliedClip;
-  double appliedOffset = 0;
-  bool appliedDCClip = false;
-  TRect appliedDCRect;
+  // The entry on top of the stack, which is what the stack amounts to: its
+  // record is the whole clip in force. nullptr when nothing is applied (no
+  // clip, no rectangle).
+  const TAppliedClip* AppliedTop() const { return applied.empty() ? nullptr : &applied.back(); }
   // Set when the clip is to be made again even though it has not changed
   // (a group ended): the entries whose anti-aliasing differs from the
   // drawing's are.
