@@ -20,6 +20,9 @@ void* OpenJpegSymbol(const char* name) {
 
 extern "C" {
 
+OPJ_BOOL OPJ_CALLCONV opj_codec_set_threads(opj_codec_t* p_codec, int num_threads) {
+  VELOMIRA_OPJ_FORWARD(opj_codec_set_threads, p_codec, num_threads);
+}
 opj_codec_t* OPJ_CALLCONV opj_create_compress(OPJ_CODEC_FORMAT format) {
   VELOMIRA_OPJ_FORWARD(opj_create_compress, format);
 }

@@ -8,6 +8,7 @@
 
 #include <openjpeg.h>
 
+#include "core/SpareCores.h"
 #include "platform/Stream.h"
 
 namespace {
@@ -282,12 +283,13 @@ uint64_t DecodeCost(const TCodestreamFacts& facts, uint64_t components) {
 // components the picture uses.
 enum class TDecodePlan { Refuse, Whole, Tiles, UsedComponents };
 
-TDecodePlan PlanDecode(const uint8_t* data, size_t size, TJpeg2000Kind kind, uint64_t& tiles) {
+TDecodePlan PlanDecode(const uint8_t* data, size_t size, TJpeg2000Kind kind, uint64_t& tiles, uint64_t& samples) {
   TCodestreamFacts facts;
   bool valid = true;
   if (!ReadCodestreamFacts(data, size, kind, facts, valid)) return TDecodePlan::Whole;
   if (!valid || facts.Width * facts.Height * facts.Components > TJpeg2000Bitmap::kMaxSamples) return TDecodePlan::Refuse;
   tiles = facts.Tiles;
+  samples = facts.Width * facts.Height * facts.Components;
   if (facts.Tiles > kMaxTiles || facts.Tiles * facts.Components > kMaxTileComponents) return TDecodePlan::Refuse;
   const uint64_t used = ComponentsUsed(facts.Components);
   const uint64_t limit = kCodecBytesFloor + kCodecBytesPerPixel * facts.Width * facts.Height * used;
@@ -309,9 +311,17 @@ struct TOpenCodec {
 // memory already, and larger reads (tile parts) go past the buffer anyway.
 constexpr OPJ_SIZE_T kSourceChunk = OPJ_SIZE_T(64) << 10;
 
+// A picture of this many samples or more is decoded on the spare cores, up
+// to kMostDecodeThreads threads in all: the codec decodes its code blocks and
+// runs its transforms on threads of its own, with the same samples as one
+// thread makes. A smaller one is decoded sooner than threads are started.
+constexpr uint64_t kSamplesForThreads = uint64_t(1) << 18;
+constexpr uint32_t kMostDecodeThreads = 8;
+
 // False when the codec refuses the header, or the picture is empty or over
-// the sample cap.
-bool OpenCodec(TSource& source, TJpeg2000Kind kind, bool keepIndices, TOpenCodec& open) {
+// the sample cap. With threads above 1 the codec decodes on that many
+// threads of its own while the caller waits.
+bool OpenCodec(TSource& source, TJpeg2000Kind kind, bool keepIndices, uint32_t threads, TOpenCodec& open) {
   open.Codec.reset(opj_create_decompress(kind == TJpeg2000Kind::JP2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
   if (!open.Codec) return false;
   opj_codec_t* codec = open.Codec.get();
@@ -320,6 +330,8 @@ bool OpenCodec(TSource& source, TJpeg2000Kind kind, bool keepIndices, TOpenCodec
   opj_set_default_decoder_parameters(&parameters);
   if (keepIndices) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
   if (!opj_setup_decoder(codec, &parameters)) return false;
+  // A library built without threads says no, and decodes on this one.
+  if (threads > 1) opj_codec_set_threads(codec, int(threads));
   opj_decoder_set_strict_mode(codec, OPJ_FALSE);
   open.Stream.reset(opj_stream_create(kSourceChunk, OPJ_TRUE));
   opj_stream_t* stream = open.Stream.get();
@@ -344,10 +356,10 @@ bool OpenCodec(TSource& source, TJpeg2000Kind kind, bool keepIndices, TOpenCodec
 // Reads the header and decodes what it can (with plan UsedComponents only
 // the components the picture uses); a cut codestream keeps the parts that
 // decoded.
-TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices, TDecodePlan plan) {
+TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices, TDecodePlan plan, uint32_t threads) {
   if (plan == TDecodePlan::Refuse) return nullptr;
   TOpenCodec open;
-  if (!OpenCodec(source, kind, keepIndices, open)) return nullptr;
+  if (!OpenCodec(source, kind, keepIndices, threads, open)) return nullptr;
   if (plan == TDecodePlan::UsedComponents) {
     const uint32_t used = ComponentsUsed(open.Image->numcomps);
     const OPJ_UINT32 indices[4] = {0, 1, 2, 3};
@@ -577,10 +589,11 @@ struct TTiledPicture {
 // False where any of that does not hold or a step fails: the whole decode
 // then decides (a damaged tile fails there as it does here).
 bool DecodeTiles(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool readOpacity, bool useCmyk,
-                 bool opaqueColour, const TJp2HeaderFacts& facts, uint64_t tiles, TTiledPicture& out) {
+                 bool opaqueColour, const TJp2HeaderFacts& facts, uint64_t tiles, uint32_t threads,
+                 TTiledPicture& out) {
   if (kind == TJpeg2000Kind::JP2 && !keepIndices && facts.Remaps) return false;
   TOpenCodec open;
-  if (!OpenCodec(source, kind, keepIndices, open)) return false;
+  if (!OpenCodec(source, kind, keepIndices, threads, open)) return false;
   opj_image_t& image = *open.Image;
   const uint32_t n = image.numcomps;
   for (uint32_t i = 0; i < n; ++i) {
@@ -784,8 +797,11 @@ bool TJpeg2000Bitmap::LoadBytes(std::string_view bytes, std::string owned, size_
   CutTileParts(bytes, owned, kind);
   TJp2HeaderFacts facts;
   if (kind == TJpeg2000Kind::JP2 && !KeepIndices) ReadJp2HeaderFacts(bytes.data(), bytes.size(), facts);
-  uint64_t tiles = 0;
-  const TDecodePlan plan = PlanDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kind, tiles);
+  uint64_t tiles = 0, samples = 0;
+  const TDecodePlan plan =
+      PlanDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kind, tiles, samples);
+  const TSpareCores cores(plan != TDecodePlan::Refuse && samples >= kSamplesForThreads ? kMostDecodeThreads - 1 : 0);
+  const uint32_t threads = cores.Taken() ? cores.Taken() + 1 : 1;
   auto grey1x1 = [this] {
     static_cast<TBitmap&>(*this) = TBitmap(1, 1, TPixelFormat::pf8bit);
     channel_types_.clear();
@@ -797,7 +813,7 @@ bool TJpeg2000Bitmap::LoadBytes(std::string_view bytes, std::string owned, size_
   if (plan == TDecodePlan::Tiles) {
     TSource source{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
     TTiledPicture tiled;
-    if (DecodeTiles(source, kind, KeepIndices, ReadOpacity, use_cmyk_, OpaqueColour, facts, tiles, tiled)) {
+    if (DecodeTiles(source, kind, KeepIndices, ReadOpacity, use_cmyk_, OpaqueColour, facts, tiles, threads, tiled)) {
       consumed = std::min(source.Furthest, bytes.size());
       std::string().swap(owned);
       const int step = tiled.Picture.BitsPerPixel() / 8;
@@ -809,7 +825,7 @@ bool TJpeg2000Bitmap::LoadBytes(std::string_view bytes, std::string owned, size_
     }
   }
   TSource source{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()};
-  TImage image = DecodeImage(source, kind, KeepIndices, plan);
+  TImage image = DecodeImage(source, kind, KeepIndices, plan, threads);
   consumed = std::min(source.Furthest, bytes.size());
   if (!image) return grey1x1();
   const uint32_t n = image->numcomps;

@@ -15,6 +15,7 @@
 #include "core/Objects.h"
 #include "core/Document.h"
 #include "core/PDFPageTree.h"
+#include "core/SpareCores.h"
 #include "fonts/SharedFontPrograms.h"
 #include "fonts/TPDFFontCollection.h"
 #include "images/PDFGIFWriter.h"
@@ -392,6 +393,9 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
     changed.notify_all();
   };
 
+  // The workers take the calling thread's core and as many spare ones as
+  // there are workers beyond the first, for as long as they draw.
+  const TSpareCores workerCores(uint32_t(most - 1));
   std::vector<std::thread> threads;
   threads.reserve(most);
   for (size_t w = 0; w < most; ++w) threads.emplace_back(work);

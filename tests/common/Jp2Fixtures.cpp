@@ -83,6 +83,10 @@ std::string WriteJp2Fixture(const TJp2Fixture& f) {
   bool subsampled = false;
   for (const TJp2Component& c : f.Components) subsampled |= c.Dx != 1 || c.Dy != 1;
   p.tcp_mct = (n >= 3 && !subsampled) ? 1 : 0;
+  if (f.Irreversible) {
+    p.irreversible = 1;
+    p.tcp_rates[0] = 20;
+  }
   if (f.Tile > 0) {
     p.tile_size_on = OPJ_TRUE;
     p.cp_tdx = p.cp_tdy = f.Tile;

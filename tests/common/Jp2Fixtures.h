@@ -22,11 +22,12 @@ struct TJp2Fixture {
   std::vector<int> Flat;    // when given, component c is Flat[c] everywhere
   std::vector<int> Samples; // when given, the samples of component 0, then 1 ..., each row by row
   int Tile = 0;             // when given, square tiles of this many pixels a side (else one tile)
+  bool Irreversible = false; // the 9-7 wavelet, quantised (lossy), instead of lossless
 };
 
 // The sample of component c at (x, y) of its own grid, in its range.
 int Jp2FixtureSample(const TJp2Component& comp, int c, int x, int y, bool smooth = false);
-// Lossless; empty when the library refuses.
+// Lossless unless Irreversible; empty when the library refuses.
 std::string WriteJp2Fixture(const TJp2Fixture& fixture);
 // A JP2 file around a codestream of one index component (indexBits deep):
 // a palette box of 8-bit RGB entries and the component mapping that uses it.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/SpareCores.h"
 #include "images/Jpeg2000Bitmap.h"
 #include "platform/Stream.h"
 #include "tests/common/ChildMemoryGrowth.h"
@@ -501,6 +502,37 @@ TEST(Jpeg2000Bitmap, TiledPictureDecodesAsOneTile) {
         same = same && std::memcmp(opaque.ScanLine(y) + 4 * x, plain.ScanLine(y) + 3 * x, 3) == 0 &&
                opaque.ScanLine(y)[4 * x + 3] == 255;
     EXPECT_TRUE(same) << c.Name;
+  }
+}
+
+// A large picture is decoded on the spare cores where there are any, and its
+// pixels are those that one thread decodes (here with every spare core held
+// elsewhere): lossless and lossy, whole and tile by tile.
+TEST(Jpeg2000Bitmap, LargePictureDecodesTheSameOnSpareCores) {
+  const TJp2Component c8;
+  struct TCase {
+    const char* Name;
+    bool Irreversible;
+    int Tile;
+  } cases[] = {{"lossless", false, 0}, {"lossy", true, 0}, {"lossy in tiles", true, 256}};
+  for (const TCase& c : cases) {
+    TJp2Fixture fixture = Fixture({c8, c8, c8}, 1, true);
+    fixture.Width = 1100;
+    fixture.Height = 700;
+    fixture.Smooth = true;
+    fixture.Irreversible = c.Irreversible;
+    fixture.Tile = c.Tile;
+    const std::string bytes = WriteJp2Fixture(fixture);
+    ASSERT_FALSE(bytes.empty()) << c.Name;
+    TJpeg2000Bitmap oneThread;
+    {
+      const TSpareCores everySpareCore(UINT32_MAX);
+      oneThread = LoadWith(bytes, false);
+    }
+    const TJpeg2000Bitmap spread = LoadWith(bytes, false);
+    ASSERT_EQ(oneThread.LastError(), "") << c.Name;
+    EXPECT_EQ(spread.Width(), 1100) << c.Name;
+    EXPECT_TRUE(SamePixels(spread, oneThread)) << c.Name;
   }
 }
 
