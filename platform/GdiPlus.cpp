@@ -17,6 +17,7 @@
 
 #include "platform/GdiPlusInternal.h"
 #include "platform/ImageBytesStream.h"
+#include "platform/SharedChain.h"
 
 namespace {
 
@@ -754,14 +755,7 @@ GpStatus GdipGetClip(GpGraphics* g, GpRegion* region) {
   return Ok;
 }
 
-TGdipClip::~TGdipClip() {
-  std::shared_ptr<const TGdipClip> next = std::move(outer);
-  while (next && next.use_count() == 1) {
-    // The last holder of the next record: take what it holds before it goes.
-    std::shared_ptr<const TGdipClip> after = std::move(const_cast<TGdipClip&>(*next).outer);
-    next = std::move(after);
-  }
-}
+TGdipClip::~TGdipClip() { ReleaseSharedChain(std::move(outer), &TGdipClip::outer); }
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/SharedChain.h"
 #include "platform/Stream.h"
 
 struct TMetafile::TRecord {
@@ -1119,14 +1120,7 @@ TMetafilePath MetafileRectanglePath(double left, double top, double right, doubl
   return p;
 }
 
-TMetafileClipLevel::~TMetafileClipLevel() {
-  std::shared_ptr<const TMetafileClipLevel> next = std::move(Outer);
-  while (next && next.use_count() == 1) {
-    // The last holder of the next level: take what it holds before it goes.
-    std::shared_ptr<const TMetafileClipLevel> after = std::move(const_cast<TMetafileClipLevel&>(*next).Outer);
-    next = std::move(after);
-  }
-}
+TMetafileClipLevel::~TMetafileClipLevel() { ReleaseSharedChain(std::move(Outer), &TMetafileClipLevel::Outer); }
 
 TMetafileClip MetafileClip(TMetafileClip outer, std::vector<TMetafilePath> paths) {
   auto level = std::make_shared<TMetafileClipLevel>();
