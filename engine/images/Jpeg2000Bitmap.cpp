@@ -1,6 +1,7 @@
 #include "images/Jpeg2000Bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -304,7 +305,12 @@ struct TOpenCodec {
   TCodec Codec;
   TOpjStream Stream;
   TImage Image;
+  // Set by the codec's error and warning messages, from whichever of its
+  // threads meets the trouble.
+  std::atomic<bool> ErrorSeen{false};
 };
+
+void NoteError(const char*, void* seen) { static_cast<std::atomic<bool>*>(seen)->store(true); }
 
 // The codec's read buffer. Its default (1 MB) is filled whole whenever the
 // codec reads a marker, and stays held over the decode; the bytes are in
@@ -315,6 +321,12 @@ constexpr OPJ_SIZE_T kSourceChunk = OPJ_SIZE_T(64) << 10;
 // to kMostDecodeThreads threads in all: the codec decodes its code blocks and
 // runs its transforms on threads of its own, with the same samples as one
 // thread makes. A smaller one is decoded sooner than threads are started.
+// Damaged data is the exception: once a code block fails, the codec's
+// threads skip the blocks they have not started yet, so which blocks a
+// damaged picture keeps depends on their timing (a block that fails may say
+// so only in a warning). A decode on threads that reports an error or a
+// warning is therefore made again on one thread, whose result is always the
+// same; sound pictures report neither.
 constexpr uint64_t kSamplesForThreads = uint64_t(1) << 18;
 constexpr uint32_t kMostDecodeThreads = 8;
 
@@ -326,6 +338,8 @@ bool OpenCodec(TSource& source, TJpeg2000Kind kind, bool keepIndices, uint32_t t
   if (!open.Codec) return false;
   opj_codec_t* codec = open.Codec.get();
   SilenceCodec(codec);
+  opj_set_error_handler(codec, NoteError, &open.ErrorSeen);
+  opj_set_warning_handler(codec, NoteError, &open.ErrorSeen);
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   if (keepIndices) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
@@ -356,9 +370,9 @@ bool OpenCodec(TSource& source, TJpeg2000Kind kind, bool keepIndices, uint32_t t
 // Reads the header and decodes what it can (with plan UsedComponents only
 // the components the picture uses); a cut codestream keeps the parts that
 // decoded.
-TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices, TDecodePlan plan, uint32_t threads) {
+TImage DecodeImageOnce(TSource& source, TJpeg2000Kind kind, bool keepIndices, TDecodePlan plan, uint32_t threads,
+                       TOpenCodec& open) {
   if (plan == TDecodePlan::Refuse) return nullptr;
-  TOpenCodec open;
   if (!OpenCodec(source, kind, keepIndices, threads, open)) return nullptr;
   if (plan == TDecodePlan::UsedComponents) {
     const uint32_t used = ComponentsUsed(open.Image->numcomps);
@@ -368,6 +382,18 @@ TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices, TDecod
   if (!opj_decode(open.Codec.get(), open.Stream.get(), open.Image.get())) return nullptr;
   opj_end_decompress(open.Codec.get(), open.Stream.get());
   return std::move(open.Image);
+}
+
+// The same, made again on one thread where the codec's threads met trouble.
+TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices, TDecodePlan plan, uint32_t threads) {
+  {
+    TOpenCodec open;
+    TImage image = DecodeImageOnce(source, kind, keepIndices, plan, threads, open);
+    if (threads <= 1 || !open.ErrorSeen) return image;
+  }
+  source.Pos = source.Furthest = 0;
+  TOpenCodec open;
+  return DecodeImageOnce(source, kind, keepIndices, plan, 1, open);
 }
 
 // A component is usable when its sizes and precision make sense.
@@ -588,11 +614,10 @@ struct TTiledPicture {
 // whole decode reads them, until as many as the picture has are decoded.
 // False where any of that does not hold or a step fails: the whole decode
 // then decides (a damaged tile fails there as it does here).
-bool DecodeTiles(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool readOpacity, bool useCmyk,
-                 bool opaqueColour, const TJp2HeaderFacts& facts, uint64_t tiles, uint32_t threads,
-                 TTiledPicture& out) {
+bool DecodeTilesOnce(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool readOpacity, bool useCmyk,
+                     bool opaqueColour, const TJp2HeaderFacts& facts, uint64_t tiles, uint32_t threads,
+                     TOpenCodec& open, TTiledPicture& out) {
   if (kind == TJpeg2000Kind::JP2 && !keepIndices && facts.Remaps) return false;
-  TOpenCodec open;
   if (!OpenCodec(source, kind, keepIndices, threads, open)) return false;
   opj_image_t& image = *open.Image;
   const uint32_t n = image.numcomps;
@@ -661,6 +686,22 @@ bool DecodeTiles(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool rea
   if (decoded == 0) return false;
   opj_end_decompress(open.Codec.get(), open.Stream.get());
   return true;
+}
+
+// The same, made again on one thread where the codec's threads met trouble.
+bool DecodeTiles(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool readOpacity, bool useCmyk,
+                 bool opaqueColour, const TJp2HeaderFacts& facts, uint64_t tiles, uint32_t threads,
+                 TTiledPicture& out) {
+  {
+    TOpenCodec open;
+    const bool done =
+        DecodeTilesOnce(source, kind, keepIndices, readOpacity, useCmyk, opaqueColour, facts, tiles, threads, open, out);
+    if (threads <= 1 || !open.ErrorSeen) return done;
+  }
+  source.Pos = source.Furthest = 0;
+  out = TTiledPicture();
+  TOpenCodec open;
+  return DecodeTilesOnce(source, kind, keepIndices, readOpacity, useCmyk, opaqueColour, facts, tiles, 1, open, out);
 }
 
 uint8_t RoundByte(double v) {

@@ -507,7 +507,9 @@ TEST(Jpeg2000Bitmap, TiledPictureDecodesAsOneTile) {
 
 // A large picture is decoded on the spare cores where there are any, and its
 // pixels are those that one thread decodes (here with every spare core held
-// elsewhere): lossless and lossy, whole and tile by tile.
+// elsewhere): lossless and lossy, whole and tile by tile, sound and with
+// damaged code blocks (where the codec's threads give up on blocks as their
+// timing has it).
 TEST(Jpeg2000Bitmap, LargePictureDecodesTheSameOnSpareCores) {
   const TJp2Component c8;
   struct TCase {
@@ -522,17 +524,30 @@ TEST(Jpeg2000Bitmap, LargePictureDecodesTheSameOnSpareCores) {
     fixture.Smooth = true;
     fixture.Irreversible = c.Irreversible;
     fixture.Tile = c.Tile;
-    const std::string bytes = WriteJp2Fixture(fixture);
-    ASSERT_FALSE(bytes.empty()) << c.Name;
-    TJpeg2000Bitmap oneThread;
-    {
-      const TSpareCores everySpareCore(UINT32_MAX);
-      oneThread = LoadWith(bytes, false);
+    const std::string sound = WriteJp2Fixture(fixture);
+    ASSERT_FALSE(sound.empty()) << c.Name;
+    for (uint32_t damage = 0; damage <= 12; ++damage) {
+      // Twenty bytes of the coded data past the main header changed, the
+      // same ones on every run.
+      std::string bytes = sound;
+      uint32_t state = damage * 2654435761u;
+      for (int i = 0; damage && i < 20; ++i) {
+        state = state * 1664525u + 1013904223u;
+        bytes[300 + state % (bytes.size() - 300)] = char(state >> 24);
+      }
+      TJpeg2000Bitmap oneThread;
+      {
+        const TSpareCores everySpareCore(UINT32_MAX);
+        oneThread = LoadWith(bytes, false);
+      }
+      const TJpeg2000Bitmap spread = LoadWith(bytes, false);
+      if (damage == 0) {
+        ASSERT_EQ(oneThread.LastError(), "") << c.Name;
+      }
+      EXPECT_EQ(spread.Width(), oneThread.Width()) << c.Name << ", damage " << damage;
+      EXPECT_EQ(spread.LastError(), oneThread.LastError()) << c.Name << ", damage " << damage;
+      EXPECT_TRUE(SamePixels(spread, oneThread)) << c.Name << ", damage " << damage;
     }
-    const TJpeg2000Bitmap spread = LoadWith(bytes, false);
-    ASSERT_EQ(oneThread.LastError(), "") << c.Name;
-    EXPECT_EQ(spread.Width(), 1100) << c.Name;
-    EXPECT_TRUE(SamePixels(spread, oneThread)) << c.Name;
   }
 }
 
