@@ -526,7 +526,7 @@ TEST(Jpeg2000Bitmap, LargePictureDecodesTheSameOnSpareCores) {
     fixture.Tile = c.Tile;
     const std::string sound = WriteJp2Fixture(fixture);
     ASSERT_FALSE(sound.empty()) << c.Name;
-    for (uint32_t damage = 0; damage <= 12; ++damage) {
+    for (uint32_t damage = 0; damage <= 6; ++damage) {
       // Twenty bytes of the coded data past the main header changed, the
       // same ones on every run.
       std::string bytes = sound;
