@@ -307,10 +307,10 @@ struct TOpenCodec {
   TImage Image;
   // Set by the codec's error and warning messages, from whichever of its
   // threads meets the trouble.
-  std::atomic<bool> ErrorSeen{false};
+  std::atomic<bool> TroubleReported{false};
 };
 
-void NoteError(const char*, void* seen) { static_cast<std::atomic<bool>*>(seen)->store(true); }
+void NoteTrouble(const char*, void* seen) { static_cast<std::atomic<bool>*>(seen)->store(true); }
 
 // The codec's read buffer. Its default (1 MB) is filled whole whenever the
 // codec reads a marker, and stays held over the decode; the bytes are in
@@ -338,8 +338,8 @@ bool OpenCodec(TSource& source, TJpeg2000Kind kind, bool keepIndices, uint32_t t
   if (!open.Codec) return false;
   opj_codec_t* codec = open.Codec.get();
   SilenceCodec(codec);
-  opj_set_error_handler(codec, NoteError, &open.ErrorSeen);
-  opj_set_warning_handler(codec, NoteError, &open.ErrorSeen);
+  opj_set_error_handler(codec, NoteTrouble, &open.TroubleReported);
+  opj_set_warning_handler(codec, NoteTrouble, &open.TroubleReported);
   opj_dparameters_t parameters;
   opj_set_default_decoder_parameters(&parameters);
   if (keepIndices) parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
@@ -389,7 +389,7 @@ TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices, TDecod
   {
     TOpenCodec open;
     TImage image = DecodeImageOnce(source, kind, keepIndices, plan, threads, open);
-    if (threads <= 1 || !open.ErrorSeen) return image;
+    if (threads <= 1 || !open.TroubleReported) return image;
   }
   source.Pos = source.Furthest = 0;
   TOpenCodec open;
@@ -696,7 +696,7 @@ bool DecodeTiles(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool rea
     TOpenCodec open;
     const bool done =
         DecodeTilesOnce(source, kind, keepIndices, readOpacity, useCmyk, opaqueColour, facts, tiles, threads, open, out);
-    if (threads <= 1 || !open.ErrorSeen) return done;
+    if (threads <= 1 || !open.TroubleReported) return done;
   }
   source.Pos = source.Furthest = 0;
   out = TTiledPicture();
