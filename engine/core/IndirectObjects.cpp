@@ -268,7 +268,12 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
   // Without a usable Length the data run to "endstream", as with a wrong one.
   const auto* lengthNumber = PDFObjectAs<TPDFNumeric>(lengthValue);
 
-  // Length taken at its word when "endstream" follows it and the data holds none.
+  // Length taken at its word when "endstream" follows it within the object.
+  // A Length too long that happens to end at a later object's "endstream"
+  // runs past that object's header; where no next header is known, the data
+  // must then hold no "endstream" of their own. Data may hold the word
+  // (text in a content stream's string): the next header settles it without
+  // reading them.
   const double declared = lengthNumber != nullptr ? std::nearbyint(lengthNumber->GetValue()) : -1;
   if (declared >= 0 && declared <= static_cast<double>(n - D)) {
     const int64_t L = static_cast<int64_t>(declared);
@@ -277,8 +282,11 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
     const size_t limit = std::min(text.size(), p + 50);
     while (p < limit && IsBlank(text[p])) ++p;
     if (text.substr(p, 9) == "endstream") {
-      // No "endstream" wholly inside the data.
-      if (next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D, static_cast<int64_t>(p) - 8, true) < 0) {
+      const bool withinObject =
+          header >= 0 ? static_cast<int64_t>(p) < header
+                      : next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D, static_cast<int64_t>(p) - 8,
+                             true) < 0;
+      if (withinObject) {
         dataStart = D;
         length = L;
         return true;

@@ -250,7 +250,13 @@ TEST(PDFDocument, StreamBoundsWithWrongLength) {
     const char* name;
     std::string body;
     std::string data;
+    std::string next = "23";  // object 5
   };
+  // Data that hold the words "endstream" and "endobj" (text in a string).
+  const std::string words = "BT (endstream endobj) Tj ET";
+  // A Length that runs from object 4's data to object 5's "endstream".
+  const std::string streamFive = "<< /Length 3 >>\nstream\nabc\nendstream";
+  const std::string intoFive = "0123456789\nendstream\nendobj\n5 0 obj\n<< /Length 3 >>\nstream\nabc";
   const std::vector<Case> cases = {
       {"Length right", "<< /Length 10 >>\nstream\n0123456789\nendstream", "0123456789"},
       {"Length 10 too long", "<< /Length 20 >>\nstream\n0123456789\nendstream", "0123456789"},
@@ -263,11 +269,17 @@ TEST(PDFDocument, StreamBoundsWithWrongLength) {
       {"no endstream", "<< /Length 99 >>\nstream\n0123456789", "<no stream>"},
       {"no Length, no endstream", "<< >>\nstream\n0123456789", "<no stream>"},
       {"Length naming its own object", "<< /Length 4 0 R >>\nstream\n0123456789\nendstream", "0123456789"},
+      {"Length right, the data hold endstream",
+       "<< /Length " + std::to_string(words.size()) + " >>\nstream\n" + words + "\nendstream", words},
+      {"Length too long, ending at the next object's endstream",
+       "<< /Length " + std::to_string(intoFive.size()) + " >>\nstream\n0123456789\nendstream", "0123456789",
+       streamFive},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Body> bodies = kSimple;
     bodies[3].text = c.body;
+    bodies[4].text = c.next;
     TPDFDocument doc;
     ASSERT_EQ(Load(doc, BuildPDF(bodies).bytes), 0);
     EXPECT_EQ(StreamData(doc, 4), c.data);
