@@ -47,8 +47,24 @@ read -r SCREEN_W SCREEN_H < <(xdpyinfo 2>/dev/null | awk '/dimensions:/ { split(
 
 "$velomira" "$pdf" >"$out/velomira.log" 2>&1 &
 pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --name 'Velomira - \[three-pages\.pdf\]' | head -n 1) ||
-  fail "no window with the document's caption"
+# state: says in $viewer whether the viewer still runs, with the titles of
+# the windows there are, for a failure to tell what the screen held.
+state() {
+  if kill -0 "$pid" 2>/dev/null; then
+    viewer="the viewer runs; windows: $({ xdotool search --name . getwindowname %@ 2>/dev/null || true; } | tr '\n' '|')"
+  else
+    local status=0
+    wait "$pid" || status=$?
+    pid=
+    viewer="the viewer ended with status $status"
+  fi
+}
+# A minute for the first window: a loaded machine starts the viewer and the
+# window manager late.
+if ! wid=$(timeout 60 xdotool search --sync --onlyvisible --name 'Velomira - \[three-pages\.pdf\]' | head -n 1); then
+  state
+  fail "no window with the document's caption ($viewer)"
+fi
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" || true
 sleep 0.5
 grab normal
