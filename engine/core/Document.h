@@ -240,6 +240,8 @@ class TPDFDocument {
   // The first header offset of the object table at or after position, when the
   // bytes there read as an object header ("n g obj"); else -1.
   int64_t NextHeaderAt(int64_t position) const;
+  // Whether the object table places any object at or after position.
+  bool HasObjectsFrom(int64_t position) const;
 
   // Objects parsed for one page, given back once it is drawn: a document
   // that draws each page once (a worker's copy in a run of pages) need not

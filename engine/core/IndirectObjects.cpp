@@ -270,10 +270,10 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
 
   // Length taken at its word when "endstream" follows it within the object.
   // A Length too long that happens to end at a later object's "endstream"
-  // runs past that object's header; where no next header is known, the data
-  // must then hold no "endstream" of their own. Data may hold the word
-  // (text in a content stream's string): the next header settles it without
-  // reading them.
+  // runs past that object's header; the table's last object has none to run
+  // into. Where the next object's header cannot be read, the data must hold
+  // no "endstream" of their own. Data may hold the word (text in a content
+  // stream's string): the next header settles it without reading them.
   const double declared = lengthNumber != nullptr ? std::nearbyint(lengthNumber->GetValue()) : -1;
   if (declared >= 0 && declared <= static_cast<double>(n - D)) {
     const int64_t L = static_cast<int64_t>(declared);
@@ -282,10 +282,12 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
     const size_t limit = std::min(text.size(), p + 50);
     while (p < limit && IsBlank(text[p])) ++p;
     if (text.substr(p, 9) == "endstream") {
-      const bool withinObject =
-          header >= 0 ? static_cast<int64_t>(p) < header
-                      : next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D, static_cast<int64_t>(p) - 8,
-                             true) < 0;
+      bool withinObject = true;  // the table's last object
+      if (header >= 0)
+        withinObject = static_cast<int64_t>(p) < header;
+      else if (!inData || Document->HasObjectsFrom(start))
+        withinObject = next("endstream", &TPDFDocument::TKeywordPositions::EndStream, D, static_cast<int64_t>(p) - 8,
+                            true) < 0;
       if (withinObject) {
         dataStart = D;
         length = L;
@@ -457,6 +459,10 @@ const TPDFDocument::TKeywordPositions& TPDFDocument::DataKeywords() {
     KeywordsSize = Data.size();
   }
   return Keywords;
+}
+
+bool TPDFDocument::HasObjectsFrom(int64_t position) const {
+  return !HeaderOffsets.empty() && HeaderOffsets.back() >= position;
 }
 
 int64_t TPDFDocument::NextHeaderAt(int64_t position) const {

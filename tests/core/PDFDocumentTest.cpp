@@ -251,6 +251,7 @@ TEST(PDFDocument, StreamBoundsWithWrongLength) {
     std::string body;
     std::string data;
     std::string next = "23";  // object 5
+    bool last = false;        // object 4 written last in the file
   };
   // Data that hold the words "endstream" and "endobj" (text in a string).
   const std::string words = "BT (endstream endobj) Tj ET";
@@ -271,6 +272,8 @@ TEST(PDFDocument, StreamBoundsWithWrongLength) {
       {"Length naming its own object", "<< /Length 4 0 R >>\nstream\n0123456789\nendstream", "0123456789"},
       {"Length right, the data hold endstream",
        "<< /Length " + std::to_string(words.size()) + " >>\nstream\n" + words + "\nendstream", words},
+      {"Length right, the data hold endstream, the file's last object",
+       "<< /Length " + std::to_string(words.size()) + " >>\nstream\n" + words + "\nendstream", words, "23", true},
       {"Length too long, ending at the next object's endstream",
        "<< /Length " + std::to_string(intoFive.size()) + " >>\nstream\n0123456789\nendstream", "0123456789",
        streamFive},
@@ -280,6 +283,7 @@ TEST(PDFDocument, StreamBoundsWithWrongLength) {
     std::vector<Body> bodies = kSimple;
     bodies[3].text = c.body;
     bodies[4].text = c.next;
+    if (c.last) std::swap(bodies[3], bodies[4]);
     TPDFDocument doc;
     ASSERT_EQ(Load(doc, BuildPDF(bodies).bytes), 0);
     EXPECT_EQ(StreamData(doc, 4), c.data);
