@@ -777,14 +777,24 @@ class TWMFWriter {
   // The clip paths rasterised together at the metafile's own scale into
   // bands of equal rows: a region object, selected as the clip and deleted.
   void Region(const std::vector<TMetafilePath>& paths) {
-    const int w = FW, h = FH;
+    cairo_surface_t* s = RasteriseClip(paths, 0, 0, FW, FH);
+    if (!s) return;
+    EncodeRegion(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), 0, 0, FW, FH);
+    cairo_surface_destroy(s);
+  }
+
+  // The intersection of the paths at the metafile's own scale, without
+  // anti-aliasing, as an A8 surface of w x h pixels whose top-left pixel is
+  // x0, y0; nullptr when no such surface can be made.
+  cairo_surface_t* RasteriseClip(const std::vector<TMetafilePath>& paths, int x0, int y0, int w, int h) const {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, w, h);
     if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
       cairo_surface_destroy(s);
-      return;
+      return nullptr;
     }
     cairo_t* cr = cairo_create(s);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, -x0, -y0);
     for (const TMetafilePath& path : paths) {
       AddClipPath(cr, path);
       cairo_clip(cr);
@@ -792,8 +802,7 @@ class TWMFWriter {
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(s);
-    EncodeRegion(cairo_image_surface_get_data(s), cairo_image_surface_get_stride(s), 0, 0, w, h);
-    cairo_surface_destroy(s);
+    return s;
   }
 
   // The region of a mask (A8 rows, w by h, whose top-left pixel is x0, y0;
@@ -910,21 +919,8 @@ class TWMFWriter {
       x1 = std::min(x1, outer->X + outer->W), y1 = std::min(y1, outer->Y + outer->H);
     }
     if (x1 <= x0 || y1 <= y0 || (outer && !outer->Surface)) return mask;
-    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_A8, x1 - x0, y1 - y0);
-    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-      cairo_surface_destroy(s);
-      return mask;
-    }
-    cairo_t* cr = cairo_create(s);
-    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-    cairo_translate(cr, -x0, -y0);
-    for (const TMetafilePath& path : level.Paths) {
-      AddClipPath(cr, path);
-      cairo_clip(cr);
-    }
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(s);
+    cairo_surface_t* s = RasteriseClip(level.Paths, x0, y0, x1 - x0, y1 - y0);
+    if (!s) return mask;
     if (outer) {
       // Cut to the mask outside, pixel by pixel (cairo, painting one A8
       // surface through a clip onto another, left out parts of the clip).
