@@ -384,16 +384,25 @@ TImage DecodeImageOnce(TSource& source, TJpeg2000Kind kind, bool keepIndices, TD
   return std::move(open.Image);
 }
 
-// The same, made again on one thread where the codec's threads met trouble.
-TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices, TDecodePlan plan, uint32_t threads) {
+// What decode(threads, open) gives, made again on one thread from the
+// source's start where the codec's threads met trouble. The codec on
+// threads goes before the second one is made.
+template <class TDecode>
+auto DecodeRetriedOnOneThread(TSource& source, uint32_t threads, TDecode decode) {
   {
     TOpenCodec open;
-    TImage image = DecodeImageOnce(source, kind, keepIndices, plan, threads, open);
-    if (threads <= 1 || !open.TroubleReported) return image;
+    auto result = decode(threads, open);
+    if (threads <= 1 || !open.TroubleReported) return result;
   }
   source.Pos = source.Furthest = 0;
   TOpenCodec open;
-  return DecodeImageOnce(source, kind, keepIndices, plan, 1, open);
+  return decode(1u, open);
+}
+
+TImage DecodeImage(TSource& source, TJpeg2000Kind kind, bool keepIndices, TDecodePlan plan, uint32_t threads) {
+  return DecodeRetriedOnOneThread(source, threads, [&](uint32_t n, TOpenCodec& open) {
+    return DecodeImageOnce(source, kind, keepIndices, plan, n, open);
+  });
 }
 
 // A component is usable when its sizes and precision make sense.
@@ -688,20 +697,13 @@ bool DecodeTilesOnce(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool
   return true;
 }
 
-// The same, made again on one thread where the codec's threads met trouble.
 bool DecodeTiles(TSource& source, TJpeg2000Kind kind, bool keepIndices, bool readOpacity, bool useCmyk,
                  bool opaqueColour, const TJp2HeaderFacts& facts, uint64_t tiles, uint32_t threads,
                  TTiledPicture& out) {
-  {
-    TOpenCodec open;
-    const bool done =
-        DecodeTilesOnce(source, kind, keepIndices, readOpacity, useCmyk, opaqueColour, facts, tiles, threads, open, out);
-    if (threads <= 1 || !open.TroubleReported) return done;
-  }
-  source.Pos = source.Furthest = 0;
-  out = TTiledPicture();
-  TOpenCodec open;
-  return DecodeTilesOnce(source, kind, keepIndices, readOpacity, useCmyk, opaqueColour, facts, tiles, 1, open, out);
+  return DecodeRetriedOnOneThread(source, threads, [&](uint32_t n, TOpenCodec& open) {
+    out = TTiledPicture();
+    return DecodeTilesOnce(source, kind, keepIndices, readOpacity, useCmyk, opaqueColour, facts, tiles, n, open, out);
+  });
 }
 
 uint8_t RoundByte(double v) {
