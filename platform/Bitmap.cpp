@@ -486,30 +486,47 @@ bool TBitmap::SaveToString(std::string& out) const {
 bool TBitmap::SaveToStreamAs24Bit(TStream& stream) const {
   if (format_ != TPixelFormat::pf32bit) return SaveToStream(stream);
   if (Empty()) return false;
-  TBitmap shape(0, 0, TPixelFormat::pf24bit);
-  shape.width_ = width_;
-  shape.height_ = height_;
-  shape.stride_ = StrideFor(width_, TPixelFormat::pf24bit);
-  shape.XPelsPerMeter = XPelsPerMeter;
-  shape.YPelsPerMeter = YPelsPerMeter;
-  const size_t imageBytes = shape.stride_ * size_t(height_);
+  TBMPRowWriter writer(stream, width_, height_, XPelsPerMeter, YPelsPerMeter);
+  return writer.WriteHeaders() && writer.WriteRowsUpward(*this, height_);
+}
+
+TBMPRowWriter::TBMPRowWriter(TStream& stream, int width, int height, int32_t xPelsPerMeter,
+                             int32_t yPelsPerMeter)
+    : stream_(stream), shape_(0, 0, TPixelFormat::pf24bit) {
+  shape_.width_ = std::max(width, 0);
+  shape_.height_ = std::max(height, 0);
+  shape_.stride_ = TBitmap::StrideFor(shape_.width_, TPixelFormat::pf24bit);
+  shape_.XPelsPerMeter = xPelsPerMeter;
+  shape_.YPelsPerMeter = yPelsPerMeter;
+}
+
+bool TBMPRowWriter::WriteHeaders() {
+  if (shape_.Empty() || shape_.stride_ > TBitmap::kMaxBytes / size_t(shape_.height_)) return false;
+  const size_t imageBytes = shape_.stride_ * size_t(shape_.height_);
   std::string header;
-  if (!shape.SaveHeaders(header, imageBytes)) return false;
-  stream.ExpectWrite(header.size() + imageBytes);
-  if (!stream.WriteString(header)) return false;
+  if (!shape_.SaveHeaders(header, imageBytes)) return false;
+  stream_.ExpectWrite(header.size() + imageBytes);
+  return stream_.WriteString(header);
+}
+
+bool TBMPRowWriter::WriteRowsUpward(const TBitmap& band, int rows) {
+  const size_t stride = shape_.stride_;
+  const int width = shape_.width_;
+  if (band.format_ != TPixelFormat::pf32bit || band.width_ != width || rows < 0 || rows > band.height_)
+    return false;
   // Rows are packed into blocks of about 64 KB, each handed to the stream at
   // once: a file stream writes a block straight through instead of copying
   // row after row into its buffer.
-  const size_t rowsPerBlock = std::max<size_t>(1, (size_t(1) << 16) / shape.stride_);
-  std::vector<uint8_t> block(shape.stride_ * std::min(rowsPerBlock, size_t(height_)), 0);
-  for (int y = height_ - 1; y >= 0;) {
-    size_t rows = 0;
-    for (; rows < rowsPerBlock && y >= 0; ++rows, --y) {
-      uint8_t* row = block.data() + rows * shape.stride_;
-      PackRow24(ScanLine(y), row, width_);
-      std::fill(row + size_t(width_) * 3, row + shape.stride_, uint8_t(0));
+  const size_t rowsPerBlock = std::max<size_t>(1, (size_t(1) << 16) / stride);
+  if (block_.empty()) block_.assign(stride * std::min(rowsPerBlock, size_t(shape_.height_)), 0);
+  for (int y = rows - 1; y >= 0;) {
+    size_t packed = 0;
+    for (; packed < rowsPerBlock && y >= 0; ++packed, --y) {
+      uint8_t* row = block_.data() + packed * stride;
+      TBitmap::PackRow24(band.ScanLine(y), row, width);
+      std::fill(row + size_t(width) * 3, row + stride, uint8_t(0));
     }
-    if (!stream.WriteBuffer(block.data(), rows * shape.stride_)) return false;
+    if (!stream_.WriteBuffer(block_.data(), packed * stride)) return false;
   }
   return true;
 }

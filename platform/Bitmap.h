@@ -124,6 +124,8 @@ class TBitmap : public TGraphic {
   // CopyAs from 1, 8 or 24 bits to 24 or 32 bits, into a zeroed out.
   static void WidenRows(const TBitmap& in, TBitmap& out);
 
+  friend class TBMPRowWriter;
+
   int width_ = 0;
   int height_ = 0;
   TPixelFormat format_ = TPixelFormat::pf24bit;
@@ -131,6 +133,26 @@ class TBitmap : public TGraphic {
   std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> pixels_;
   std::vector<TRGBQuad> palette_;
   int locks_ = 0;
+};
+
+// A 24-bit BMP file written from 32-bit rows a band at a time, bottom row
+// first as the file holds them: the bytes SaveToStreamAs24Bit writes of the
+// whole page, from a page that is never whole in memory.
+class TBMPRowWriter {
+ public:
+  TBMPRowWriter(TStream& stream, int width, int height, int32_t xPelsPerMeter, int32_t yPelsPerMeter);
+  // The file and info headers; false when the size cannot be written or the
+  // stream refuses bytes.
+  bool WriteHeaders();
+  // Rows 0 to rows - 1 of a 32-bit bitmap of the file's width, the last
+  // first: a band lying above the rows written so far. False when the
+  // stream refuses bytes or the band does not fit.
+  bool WriteRowsUpward(const TBitmap& band, int rows);
+
+ private:
+  TStream& stream_;
+  TBitmap shape_;  // the file's size and resolution, without pixels
+  std::vector<uint8_t> block_;
 };
 
 class TBitmapLock {

@@ -150,6 +150,13 @@ void TDeviceContext::SetVectorTarget(void* cairoSurface, int32_t width, int32_t 
   FPath.clear();
 }
 
+void TDeviceContext::SetFirstRow(int32_t firstRow) {
+  if (firstRow == FFirstRow) return;
+  GdiFlush();
+  FSurface.reset();
+  FFirstRow = firstRow;
+}
+
 TDeviceContext::TSurface* TDeviceContext::Prepare() {
   if (FVector) {
     if (!FSurface) {
@@ -208,6 +215,7 @@ TDeviceContext::TSurface* TDeviceContext::Prepare() {
                                                        b.Height(), static_cast<int>(b.Stride()));
     }
     if (cairo_surface_status(s->surface) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (FFirstRow != 0) cairo_surface_set_device_offset(s->surface, 0, -double(FFirstRow));
     s->cr = cairo_create(s->surface);
     if (cairo_status(s->cr) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_set_antialias(s->cr, CAIRO_ANTIALIAS_NONE);
@@ -511,9 +519,10 @@ void TDeviceContext::FillColorRect(double x, double y, double width, double heig
   // Limited to the surface: cairo's fixed-point coordinates cannot hold the
   // whole 32-bit range.
   const double x1 = std::clamp(x + width, -1.0, FSurface->width + 1.0);
-  const double y1 = std::clamp(y + height, -1.0, FSurface->height + 1.0);
+  const double top = FVector ? 0.0 : double(FFirstRow);
+  const double y1 = std::clamp(y + height, top - 1.0, top + FSurface->height + 1.0);
   x = std::clamp(x, -1.0, FSurface->width + 1.0);
-  y = std::clamp(y, -1.0, FSurface->height + 1.0);
+  y = std::clamp(y, top - 1.0, top + FSurface->height + 1.0);
   cairo_t* cr = FSurface->cr;
   cairo_new_path(cr);
   cairo_rectangle(cr, x, y, x1 - x, y1 - y);
@@ -524,8 +533,8 @@ void TDeviceContext::FillColorRect(double x, double y, double width, double heig
 
 void TDeviceContext::FillBitmapRect(const TRect& r, TColor color) {
   TBitmap& b = *FBitmap;
-  int32_t left = std::max(r.Left, 0), top = std::max(r.Top, 0);
-  int32_t right = std::min(r.Right, b.Width()), bottom = std::min(r.Bottom, b.Height());
+  int32_t left = std::max(r.Left, 0), top = std::max(r.Top, FFirstRow);
+  int32_t right = std::min(r.Right, b.Width()), bottom = std::min(r.Bottom, FFirstRow + b.Height());
   if (FClipped) {
     left = std::max(left, FClip.Left);
     top = std::max(top, FClip.Top);
@@ -538,7 +547,7 @@ void TDeviceContext::FillBitmapRect(const TRect& r, TColor color) {
   const bool grey = bgr[0] == bgr[1] && bgr[1] == bgr[2];
   const size_t bytes = size_t(right - left) * 3;
   for (int32_t y = top; y < bottom; ++y) {
-    uint8_t* d = b.ScanLine(y) + size_t(left) * 3;
+    uint8_t* d = b.ScanLine(y - FFirstRow) + size_t(left) * 3;
     if (grey) {
       std::memset(d, bgr[0], bytes);
     } else {
@@ -608,8 +617,9 @@ int TDeviceContext::IntersectClipRect(int32_t left, int32_t top, int32_t right,
   if (!s) return ERROR_REGION;
   r.Left = std::clamp(r.Left, 0, s->width);
   r.Right = std::clamp(r.Right, 0, s->width);
-  r.Top = std::clamp(r.Top, 0, s->height);
-  r.Bottom = std::clamp(r.Bottom, 0, s->height);
+  const int32_t firstRow = s->vector ? 0 : FFirstRow;
+  r.Top = std::clamp(r.Top, firstRow, firstRow + s->height);
+  r.Bottom = std::clamp(r.Bottom, firstRow, firstRow + s->height);
   if (r.Right < r.Left) r.Right = r.Left;
   if (r.Bottom < r.Top) r.Bottom = r.Top;
   FClip = r;
@@ -650,6 +660,9 @@ bool TDeviceContext::Transfer(int32_t x, int32_t y, int32_t width, int32_t heigh
       // Reading and writing one surface: copy the source first.
       src = cairo_surface_create_similar_image(d->surface, CAIRO_FORMAT_RGB24, d->width,
                                                d->height);
+      double offsetX = 0, offsetY = 0;
+      cairo_surface_get_device_offset(d->surface, &offsetX, &offsetY);
+      cairo_surface_set_device_offset(src, offsetX, offsetY);
       cairo_t* c = cairo_create(src);
       cairo_set_source_surface(c, d->surface, 0, 0);
       cairo_set_operator(c, CAIRO_OPERATOR_SOURCE);

@@ -97,6 +97,11 @@ class TDeviceContext {
   // vector context fail: its pixels cannot be read.
   void SetVectorTarget(void* cairoSurface, int32_t width, int32_t height);
   bool IsVector() const { return FVector != nullptr; }
+  // The bitmap as a band of a taller device: its row 0 is the device's row
+  // firstRow, and drawing calls take the device's coordinates (a page drawn
+  // a band at a time computes every band as the whole page). Set before
+  // drawing; 0 by default.
+  void SetFirstRow(int32_t firstRow);
   // StretchDIBits of a picture whose JPEG file is also known: a vector
   // target keeps those bytes with the picture, so that a document surface
   // can carry the JPEG data as it is. Elsewhere the same as StretchDIBits.
@@ -212,6 +217,7 @@ class TDeviceContext {
   TBitmap* FBitmap;
   void* FVector = nullptr;  // cairo_surface_t* of a vector target
   int32_t FVectorWidth = 0, FVectorHeight = 0;
+  int32_t FFirstRow = 0;
   TMetafile* FRecorder = nullptr;
   std::unique_ptr<TSurface> FSurface;
   TPen FPen;

@@ -1874,9 +1874,16 @@ bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, co
   if (cairo_get_group_target(cr) != target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
   const cairo_format_t format = cairo_image_surface_get_format(target);
   if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+  // A target moved by whole pixels (a band of a page) takes the glyph at
+  // the pixels it moved to.
   double offsetX = 0, offsetY = 0;
   cairo_surface_get_device_offset(target, &offsetX, &offsetY);
-  if (offsetX != 0 || offsetY != 0) return false;
+  if (offsetX != std::trunc(offsetX) || offsetY != std::trunc(offsetY) || std::abs(offsetX) > 1e6 ||
+      std::abs(offsetY) > 1e6)
+    return false;
+  const int32_t moveX = int32_t(offsetX), moveY = int32_t(offsetY);
+  x0 += moveX;
+  y0 += moveY;
   const int32_t width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
   const int32_t maskWidth = mask.width, maskHeight = mask.height;
   // The boxes to draw in: the glyph's cut to the surface and to the clip.
@@ -1926,7 +1933,7 @@ bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, co
         row[x] = AddUn8x4(MulUn8x4(row[x], 0xFF - (in >> 24)), in);
       }
     }
-    cairo_surface_mark_dirty_rectangle(target, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+    cairo_surface_mark_dirty_rectangle(target, box.x0 - moveX, box.y0 - moveY, box.x1 - box.x0, box.y1 - box.y0);
   };
   if (const GpGraphics::TAppliedClip* top = g.AppliedTop(); !top || (!top->record && !top->dcClipped)) {
     blend(glyph);
@@ -1939,8 +1946,8 @@ bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, co
   const bool whole = list->status == CAIRO_STATUS_SUCCESS;
   for (int i = 0; whole && i < list->num_rectangles; ++i) {
     const cairo_rectangle_t& r = list->rectangles[i];
-    blend(TBox{std::max(glyph.x0, int32_t(r.x)), std::max(glyph.y0, int32_t(r.y)),
-               std::min(glyph.x1, int32_t(r.x + r.width)), std::min(glyph.y1, int32_t(r.y + r.height))});
+    blend(TBox{std::max(glyph.x0, int32_t(r.x) + moveX), std::max(glyph.y0, int32_t(r.y) + moveY),
+               std::min(glyph.x1, int32_t(r.x + r.width) + moveX), std::min(glyph.y1, int32_t(r.y + r.height) + moveY)});
   }
   cairo_rectangle_list_destroy(list);
   return whole;

@@ -3,6 +3,7 @@
 #include "render/PDFPageOutput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -149,6 +150,69 @@ void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalConte
   errorText = renderer.FErrorText;
 }
 
+// Uncompressed output draws a large page in bands, so that it never holds the
+// page's pixels whole: from 4 MB of 32-bit pixels, in two bands, or more to
+// keep each band within 16 MB. Every band reads the page's content again: a
+// page whose content streams take more than 1/32 of its pixels' bytes (a page
+// of many paths) is drawn whole, where reading it twice would cost more time
+// than the band saves.
+constexpr double kBandedPageBytes = 4 << 20;
+constexpr double kMostBandBytes = 16 << 20;
+constexpr double kBandedPixelsPerContentByte = 32;
+
+// The rows of each band of the page, or 0 to draw it whole.
+int32_t BMPBandRows(TPDFRenderer& renderer, TPDFDictionary* page, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0) return 0;
+  const double pageBytes = 4.0 * width * height;
+  if (pageBytes < kBandedPageBytes) return 0;
+  double contentBytes = 0;
+  auto add = [&](TPDFObject* part) {
+    if (const TPDFStream* stream = PDFObjectAs<TPDFStream>(renderer.Resolve(part)))
+      contentBytes += double(stream->RawData().size());
+  };
+  TPDFObject* contents = renderer.Resolve(page->GetValue("Contents"));
+  if (const TPDFArray* parts = PDFObjectAs<TPDFArray>(contents)) {
+    for (int32_t i = 0; i < parts->GetCount(); ++i) add(parts->GetItem(i));
+  } else {
+    add(contents);
+  }
+  if (contentBytes * kBandedPixelsPerContentByte > pageBytes) return 0;
+  const double bands = std::max(2.0, std::ceil(pageBytes / kMostBandBytes));
+  const int32_t rows = int32_t(std::ceil(height / bands));
+  return rows < height ? rows : 0;
+}
+
+// A page written as BMP from bands drawn from the bottom up, the file's row
+// order, so that its pixels are never whole in memory: 1 when written, 0
+// when the stream refused bytes, -1 when the page is to be drawn whole (it
+// is small, or a band met an error).
+int32_t WriteBMPInBands(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalContentStates& ocgStates,
+                        int32_t pageBoxCode, const TGDIPlusSettings& options, double resolution,
+                        TStream& stream, std::string& errorText) {
+  renderer.FPage = page;
+  renderer.FPageBoxCode = pageBoxCode;
+  renderer.FDPI = resolution;
+  int32_t width = 0, height = 0;
+  renderer.BitmapPageSize(width, height);
+  const int32_t rows = BMPBandRows(renderer, page, width, height);
+  if (rows <= 0) return -1;
+  const int32_t pelsPerMeter = PDFRound(resolution * 1000 / 25.4);
+  TBMPRowWriter writer(stream, width, height, pelsPerMeter, pelsPerMeter);
+  if (!writer.WriteHeaders()) return -1;
+  bool refused = false;
+  renderer.FBandRows = rows;
+  renderer.FBandsBottomUp = true;
+  renderer.FOnBand = [&](const TBitmap& band, int32_t, int32_t bandRows) {
+    refused = !writer.WriteRowsUpward(band, bandRows);
+    return !refused;
+  };
+  DrawPage(renderer, page, ocgStates, pageBoxCode, options, kFormatBMP, resolution, true, nullptr, errorText);
+  renderer.FOnBand = nullptr;
+  renderer.FBandRows = 0;
+  if (renderer.FBandsDrawn) return 1;
+  return refused ? 0 : -1;
+}
+
 }  // namespace
 
 bool PageFormatWritten(int32_t format) {
@@ -191,6 +255,15 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
 
   TPDFRenderer renderer(&PageFonts(tree).Render);
   const int64_t start = stream.Position();
+  if (format == kFormatBMP && !backEnd) {
+    const int32_t banded =
+        WriteBMPInBands(renderer, page, ocgStates, pageBoxCode, options, resolution, stream, errorText);
+    if (banded >= 0) {
+      if (banded == 0) stream.SetPosition(start);
+      return banded;
+    }
+    stream.SetPosition(start);
+  }
   // EMF+ is recorded into the target stream itself.
   renderer.SetMetafileStream(&stream);
   // The HTML page is written while the page is drawn.

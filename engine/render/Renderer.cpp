@@ -341,6 +341,11 @@ void TPDFRenderer::RenderPage() {
   if (FOutputMode != omBitmap && FOutputMode != omCairoBitmap && FOutputMode != omOvpRBitmap)
     return;  // a mode without a code of its own draws nothing
 
+  FBandsDrawn = false;
+  if (FOutputMode == omBitmap && FOnBand && FBandRows > 0 && pixelWidth > 0 && FBandRows < pixelHeight) {
+    RenderBands(pixelWidth, pixelHeight, pageHeight);
+    return;
+  }
   // An empty or refused size leaves an empty bitmap and nothing is drawn.
   // A 24-bit page is drawn at 32 bits, where the drawing library works in
   // place, and packed to 24 bits in place when the page is done: no working
@@ -385,6 +390,51 @@ void TPDFRenderer::RenderPage() {
   TPainterRelease canvasRelease{FPainter};
   StartPainter(&canvas, pageHeight);
   run(*FPainter);
+}
+
+void TPDFRenderer::RenderBands(int32_t pixelWidth, int32_t pixelHeight, double pageHeight) {
+  TBitmap& band = *FTargetBitmap;
+  band.SetSize(0, 0);
+  if (!band.SetPixelFormat(TPixelFormat::pf32bit)) return;
+  // Every band is drawn in the page's device space, the band's surface
+  // moved under it and ending where the page ends: what is drawn is computed
+  // as for the whole page, so the band's pixels are those rows of the page
+  // drawn whole.
+  struct TPageAfterBands {
+    TPDFRenderer& R;
+    ~TPageAfterBands() { R.FBandTop = R.FBandSurfaceRows = 0; }
+  } after{*this};
+  const TPDFMatrix page = FMatrix;
+  const int32_t count = (pixelHeight - 1) / FBandRows + 1;
+  for (int32_t i = 0; i < count; ++i) {
+    FBandTop = (FBandsBottomUp ? count - 1 - i : i) * FBandRows;
+    const int32_t rows = std::min(FBandRows, pixelHeight - FBandTop);
+    if (!band.SetSizeToBeFilled(pixelWidth, rows)) {
+      band.SetSize(0, 0);
+      return;
+    }
+    FBandSurfaceRows = rows;
+    FMatrix = page;
+    FMaskCache.clear();
+    {
+      TCanvas canvas(band);
+      TCanvasLock canvasLock(canvas);
+      canvas.Handle().SetFirstRow(FBandTop);
+      canvas.Brush.Color = 0xFFFFFF;
+      canvas.Brush.Style = TBrushStyle::bsSolid;
+      canvas.FillRect(TRect{0, FBandTop, pixelWidth, FBandTop + rows});
+      // The painter goes before the canvas it draws on.
+      struct TPainterRelease {
+        std::unique_ptr<TPagePainter>& P;
+        ~TPainterRelease() { P.reset(); }
+      } release{FPainter};
+      StartPainter(&canvas, pageHeight);
+      FPageMatrix = FPatternBaseMatrix = FMatrix;
+      RunContentStream(*FPainter, FPage, nullptr, {});
+    }
+    if (!FErrorText.empty() || !FOnBand(band, FBandTop, rows)) return;
+  }
+  FBandsDrawn = true;
 }
 
 void TPDFRenderer::RenderCairo(TBitmap& target, double pageHeight) {

@@ -186,6 +186,17 @@ class TPDFRenderer {
   // Mode 0 leaves the page at the 32 bits it is drawn at (the fourth byte of
   // each pixel unused) instead of packing it to 24 bits.
   bool FKeep32Bits = false;
+  // Mode 0 in bands, to keep the page's pixels small: with FBandRows > 0 and
+  // FOnBand set, a page taller than FBandRows is drawn that many rows at a
+  // time (the page's last band may have fewer) into FTargetBitmap at 32 bits,
+  // bottom band first with FBandsBottomUp. FOnBand gets each band, the page
+  // row of its top and its rows; false from it stops the page. FBandsDrawn
+  // says whether every band was drawn and taken without an error text; a
+  // page with one is for the caller to draw again whole, as one piece.
+  int32_t FBandRows = 0;
+  bool FBandsBottomUp = false;
+  std::function<bool(const TBitmap& band, int32_t top, int32_t rows)> FOnBand;
+  bool FBandsDrawn = false;
   // The EPS writer of mode 3: the page in user space, read after the render.
   std::unique_ptr<TPDFEPSExport> FEPSExport;
   // The metafile of modes 1 (WMF) and 2 (EMF), read after the render.
@@ -210,6 +221,12 @@ class TPDFRenderer {
   // Results and state of the render.
   TPDFStructure* FObjectStore = nullptr;
   int32_t FPixelWidth = 0, FPixelHeight = 0;
+  // While a page is drawn in bands: the device row of the band's top and the
+  // band surface's rows (0 otherwise). The rows of device space the surface
+  // holds are DeviceTop() to DeviceBottom().
+  int32_t FBandTop = 0, FBandSurfaceRows = 0;
+  int32_t DeviceTop() const { return FBandSurfaceRows > 0 ? FBandTop : 0; }
+  int32_t DeviceBottom() const { return FBandSurfaceRows > 0 ? FBandTop + FBandSurfaceRows : FPixelHeight; }
   TPDFMatrix FMatrix = TPDFMatrix::Identity();
   TPDFMatrix FPageMatrix = TPDFMatrix::Identity();
   std::unique_ptr<TPagePainter> FPainter;
@@ -536,6 +553,8 @@ class TPDFRenderer {
   void PrintTransparentBoxes(TCanvas& canvas, const TPDFMatrix& deviceMatrix, double pageHeight);
   // Modes 10 and 11: the page through the loaded cairo onto the target.
   void RenderCairo(TBitmap& target, double pageHeight);
+  // Mode 0 in bands (FBandRows); sets FBandsDrawn.
+  void RenderBands(int32_t pixelWidth, int32_t pixelHeight, double pageHeight);
   // Mode 8 onto the context, FMatrix the page's transform without the offsets.
   void RenderDeviceContext(TDeviceContext& dc, double pageHeight);
   // Modes 12, 13 and 15: the page through the external renderer onto the

@@ -318,13 +318,22 @@ bool TPDFRenderer::PaintTilingInPlace(TRun& run, uint8_t rule) {
   // The device box the fill can reach: the path's, cut to the clip and the page.
   double x = 0, y = 0, w = 0, h = 0, cx = 0, cy = 0, cw = 0, ch = 0;
   if (!FPainter->GetPathBounds(x, y, w, h)) return false;
-  double x0 = std::max(x, 0.0), y0 = std::max(y, 0.0);
-  double x1 = std::min(x + w, double(FPixelWidth)), y1 = std::min(y + h, double(FPixelHeight));
+  double x0 = std::max(x, 0.0), y0 = std::max(y, double(DeviceTop()));
+  double x1 = std::min(x + w, double(FPixelWidth)), y1 = std::min(y + h, double(DeviceBottom()));
   if (FPainter->GetClipBounds(cx, cy, cw, ch)) {
     x0 = std::max(x0, cx), y0 = std::max(y0, cy);
     x1 = std::min(x1, cx + cw), y1 = std::min(y1, cy + ch);
   }
-  if (!(x1 > x0 && y1 > y0)) return false;
+  if (!std::isfinite(x0 + y0 + x1 + y1)) return false;
+  if (!(x1 > x0 && y1 > y0)) {
+    // Nothing of the fill can show (a band of the page it does not reach):
+    // the path ends as it does below, and no cell is drawn.
+    FPainter->SaveState();
+    FPainter->SetClip(rule);
+    FPainter->EndPath();
+    FPainter->RestoreState();
+    return true;
+  }
 
   // That box in pattern space, and the cells (their boxes a step apart) it meets.
   const TPDFMatrix toDevice = Prepend(pattern->Matrix, FPatternBaseMatrix);

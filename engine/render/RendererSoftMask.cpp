@@ -117,7 +117,7 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TSoft
 
   double box[4];
   const bool hasBox = FiniteNumbers(*this, dict->GetValue("BBox"), 4, box);
-  int32_t x0 = 0, y0 = 0, x1 = FPixelWidth, y1 = FPixelHeight;
+  int32_t x0 = 0, y0 = DeviceTop(), x1 = FPixelWidth, y1 = DeviceBottom();
   if (hasBox && outside == 0) {
     double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
     for (int i = 0; i < 4; ++i) {
@@ -128,9 +128,9 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TSoft
     if (!(std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY)))
       return nullptr;
     x0 = int32_t(std::clamp(std::floor(minX), 0.0, double(FPixelWidth)));
-    y0 = int32_t(std::clamp(std::floor(minY), 0.0, double(FPixelHeight)));
+    y0 = int32_t(std::clamp(std::floor(minY), double(DeviceTop()), double(DeviceBottom())));
     x1 = int32_t(std::clamp(std::ceil(maxX), 0.0, double(FPixelWidth)));
-    y1 = int32_t(std::clamp(std::ceil(maxY), 0.0, double(FPixelHeight)));
+    y1 = int32_t(std::clamp(std::ceil(maxY), double(DeviceTop()), double(DeviceBottom())));
   }
   auto result = std::make_shared<TPDFMaskImage>();
   result->X = x0, result->Y = y0;
