@@ -172,6 +172,17 @@ bool TBitmap::Resize(int width, int height, bool filled) {
   size_t stride = StrideFor(width, format_);
   if (height > 0 && stride > kMaxBytes / size_t(height)) return false;
   if (width == width_ && height == height_) return true;
+  // Another height at the same width stays in the block while it has room:
+  // the shorter last band of a page drawn in bands takes no second block.
+  if (width == width_ && width > 0 && height > 0 && stride * size_t(height) <= pixels_.capacity()) {
+    const size_t kept = pixels_.size();
+    pixels_.resize(stride * size_t(height));
+    // The allocator leaves elements as the block holds them: rows added are
+    // cleared here.
+    if (pixels_.size() > kept) std::memset(pixels_.data() + kept, 0, pixels_.size() - kept);
+    height_ = height;
+    return true;
+  }
   // Made zeroed by the allocator: a page is not cleared twice (its
   // allocation, then a memset over it).
   std::vector<uint8_t, TLargeBlockAllocator<uint8_t>> pixels(stride * size_t(height));

@@ -395,7 +395,11 @@ void TPDFRenderer::RenderPage() {
 void TPDFRenderer::RenderBands(int32_t pixelWidth, int32_t pixelHeight, double pageHeight) {
   TBitmap& band = *FTargetBitmap;
   band.SetSize(0, 0);
-  if (!band.SetPixelFormat(TPixelFormat::pf32bit)) return;
+  // The block of a whole band serves every band, the shorter last one too.
+  if (!band.SetPixelFormat(TPixelFormat::pf32bit) || !band.SetSizeToBeFilled(pixelWidth, FBandRows)) {
+    band.SetSize(0, 0);
+    return;
+  }
   // Every band is drawn in the page's device space, the band's surface
   // moved under it and ending where the page ends: what is drawn is computed
   // as for the whole page, so the band's pixels are those rows of the page
@@ -409,7 +413,7 @@ void TPDFRenderer::RenderBands(int32_t pixelWidth, int32_t pixelHeight, double p
   for (int32_t i = 0; i < count; ++i) {
     FBandTop = (FBandsBottomUp ? count - 1 - i : i) * FBandRows;
     const int32_t rows = std::min(FBandRows, pixelHeight - FBandTop);
-    if (!band.SetSizeToBeFilled(pixelWidth, rows)) {
+    if (!band.SetSize(pixelWidth, rows)) {
       band.SetSize(0, 0);
       return;
     }

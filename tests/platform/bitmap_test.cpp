@@ -90,6 +90,16 @@ TEST(Bitmap, SetSizeKeepsTopLeft) {
   ASSERT_TRUE(b.SetSize(3, 1));
   EXPECT_EQ(b.GetPixel(0, 0), 0xFFu);
   EXPECT_EQ(b.GetPixel(2, 0), 0u);
+  // Fewer rows at the same width keep the block; rows given back are zero,
+  // not what they held before.
+  TBitmap tall(4, 6, TPixelFormat::pf32bit);
+  tall.Fill(0x123456);
+  const uint8_t* block = tall.Bits();
+  ASSERT_TRUE(tall.SetSize(4, 2));
+  ASSERT_TRUE(tall.SetSize(4, 5));
+  EXPECT_EQ(tall.Bits(), block);
+  EXPECT_EQ(tall.GetPixel(3, 1), 0x123456u);
+  for (int y = 2; y < 5; ++y) EXPECT_EQ(tall.GetPixel(0, y), 0u) << y;
 }
 
 TEST(Bitmap, FormatConversions) {
