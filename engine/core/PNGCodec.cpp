@@ -12,6 +12,11 @@
 
 namespace {
 
+// Pages are compressed at zlib's level 3 (its quickest that still searches
+// for longer matches): on pages at 150 dpi it takes half the time of its
+// default level 6 for files 2 to 11% larger.
+constexpr TZlibLevel kPageLevel{3};
+
 const char kSignature[8] = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1A', '\n'};
 // PNG chunk lengths are at most 2^31 - 1.
 constexpr uint32_t kMaxChunk = 0x7FFFFFFF;
@@ -97,6 +102,33 @@ TPNGWriter::TPNGWriter(const TBitmap& bitmap) {
     if (!owned_->SetPixelFormat(TPixelFormat::pf24bit)) *owned_ = TBitmap();
     bitmap_ = owned_.get();
   }
+  width_ = bitmap_->Width();
+  height_ = bitmap_->Height();
+}
+
+TPNGWriter::TPNGWriter(int width, int height)
+    : width_(width > 0 && height > 0 ? width : 0), height_(width > 0 && height > 0 ? height : 0) {
+  if (width_ > 0)
+    bandWriter_ = std::make_unique<TFlateWriter>(bandData_, kPageLevel, (1 + size_t(width_) * 3) * size_t(height_));
+}
+
+TPNGWriter::~TPNGWriter() = default;
+
+bool TPNGWriter::AddRows(const TBitmap& band, int rows) {
+  if (!bandWriter_ || bandFailed_ || band.PixelFormat() != TPixelFormat::pf32bit || band.Width() != width_ ||
+      rows < 0 || rows > band.Height() || rows > height_ - bandRows_)
+    return false;
+  std::vector<uint8_t> row(1 + size_t(width_) * 3, 0);  // filter tag 0 (none) in front
+  for (int y = 0; y < rows; ++y) {
+    TBitmap::PackRowRGB(band.ScanLine(y), row.data() + 1, width_);
+    if (!bandWriter_->Write(row.data(), row.size())) {
+      bandFailed_ = true;
+      return false;
+    }
+  }
+  bandRows_ += rows;
+  if (bandRows_ == height_ && !bandWriter_->Finish()) bandFailed_ = true;
+  return !bandFailed_;
 }
 
 void TPNGWriter::SetMask(const TBitmap* mask, bool invert) {
@@ -126,8 +158,8 @@ bool TPNGWriter::SetColorProfile(const std::string& profile) {
 
 std::string TPNGWriter::BuildHeader() const {
   std::string d;
-  PutBE32(d, uint32_t(bitmap_->Width()));
-  PutBE32(d, uint32_t(bitmap_->Height()));
+  PutBE32(d, uint32_t(width_));
+  PutBE32(d, uint32_t(height_));
   d.push_back(8);
   d.push_back(hasMask_ ? 6 : 2);
   d.append(3, '\0');  // compression, filter, interlace
@@ -161,10 +193,8 @@ bool TPNGWriter::BuildImageData(std::string& out) const {
   const bool wide = bitmap_->PixelFormat() == TPixelFormat::pf32bit;
   const size_t rowBytes = 1 + size_t(w) * px;
   // Rows go to the compressor one at a time: a page never exists a second
-  // time in memory in its filtered form. zlib's level 3 (its quickest that
-  // still searches for longer matches): on pages at 150 dpi it takes half the
-  // time of its default level 6 for files 2 to 11% larger.
-  TFlateWriter writer(out, TZlibLevel{3}, rowBytes * size_t(h));
+  // time in memory in its filtered form.
+  TFlateWriter writer(out, kPageLevel, rowBytes * size_t(h));
   std::vector<uint8_t> row(rowBytes, 0);  // filter tag 0 (none) in front
   const size_t maskH = mask_.size(), maskW = maskH ? mask_[0].size() : 0;
   for (int y = 0; y < h; ++y) {
@@ -229,9 +259,18 @@ void TPNGWriter::WriteChunk(const std::string& type, const std::string& data, st
 }
 
 bool TPNGWriter::SaveToStream(TStream& stream) const {
+  if (bandWriter_) {
+    // The data ended with the page's last row.
+    if (bandFailed_ || bandRows_ != height_ || bandData_.empty()) return false;
+    return WriteFile(stream, bandData_);
+  }
   if (bitmap_ == nullptr || bitmap_->Empty()) return false;
   std::string idat;
   if (!BuildImageData(idat) || idat.empty()) return false;
+  return WriteFile(stream, idat);
+}
+
+bool TPNGWriter::WriteFile(TStream& stream, const std::string& idat) const {
   std::string head(kSignature, 8);
   WriteChunk("IHDR", BuildHeader(), head);
   WriteChunk("pHYs", BuildPhysicalDimensions(), head);

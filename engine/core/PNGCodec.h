@@ -13,6 +13,7 @@
 
 #include "platform/Bitmap.h"
 
+class TFlateWriter;
 class TStream;
 
 class TPNGWriter {
@@ -22,6 +23,16 @@ class TPNGWriter {
   // the writer owns.
   explicit TPNGWriter(const TBitmap& bitmap);
   explicit TPNGWriter(TBitmap&&) = delete;  // the writer may keep a pointer to it
+  // A page of width x height given as bands of 32-bit rows, top band first,
+  // for a page never whole in memory: AddRows for each band, then
+  // SaveToStream, which writes the file the page whole would give (without
+  // a mask). False for a size of no pixels.
+  TPNGWriter(int width, int height);
+  ~TPNGWriter();
+  // Rows 0 to rows - 1 of a 32-bit bitmap of the page's width, compressed as
+  // they come. False when the band does not fit, the page has all its rows
+  // or compression failed.
+  bool AddRows(const TBitmap& band, int rows);
 
   // Takes one alpha byte per pixel from the mask's blue samples (complemented
   // with invert); the mask is scaled onto the image. Ignored for a missing or
@@ -50,8 +61,17 @@ class TPNGWriter {
   int32_t Resolution = 0;  // dots per inch for pHYs; 0 means 96
 
  private:
+  // The signature, the chunks and the image data compressed into idat.
+  bool WriteFile(TStream& stream, const std::string& idat) const;
+
   const TBitmap* bitmap_ = nullptr;
   std::unique_ptr<TBitmap> owned_;
+  int width_ = 0, height_ = 0;
+  // Rows given band by band: compressed so far into bandData_ by bandWriter_.
+  std::string bandData_;
+  std::unique_ptr<TFlateWriter> bandWriter_;
+  int bandRows_ = 0;
+  bool bandFailed_ = false;
   bool hasMask_ = false;
   std::vector<std::vector<uint8_t>> mask_;
   bool hasTransparentColor_ = false;

@@ -126,14 +126,23 @@ void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
 
 // The page drawn into the renderer's bitmap, at 24 bits or left at 32; an
 // HTML page goes to htmlStream as it is drawn.
-void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalContentStates& ocgStates,
-              int32_t pageBoxCode, const TGDIPlusSettings& options, int32_t format, double resolution,
-              bool keep32Bits, TStream* htmlStream, std::string& errorText,
-              const TPageBackEnd* backEnd = nullptr) {
+// The renderer set up to draw the page; the back end is left as it is.
+void SetUpPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalContentStates& ocgStates,
+               int32_t pageBoxCode, const TGDIPlusSettings& options, int32_t format, double resolution,
+               bool keep32Bits) {
   renderer.FSettings = options;
   renderer.FPageBoxCode = pageBoxCode;
   renderer.FOCGStates = ocgStates;
   SetUpRenderer(renderer, format, resolution);
+  renderer.FKeep32Bits = keep32Bits;
+  renderer.FPage = page;
+}
+
+void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalContentStates& ocgStates,
+              int32_t pageBoxCode, const TGDIPlusSettings& options, int32_t format, double resolution,
+              bool keep32Bits, TStream* htmlStream, std::string& errorText,
+              const TPageBackEnd* backEnd = nullptr) {
+  SetUpPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, keep32Bits);
   if (backEnd && backEnd->Kind == TPageBackEnd::kCairo) {
     renderer.FOutputMode = omCairoBitmap;
     renderer.SetCairoTarget(backEnd->Library, nullptr, true);
@@ -141,8 +150,6 @@ void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalConte
     renderer.FOutputMode = omOvpRBitmap;
     renderer.SetExternalRendererTarget(backEnd->Library, nullptr, false, 0, 0);
   }
-  renderer.FKeep32Bits = keep32Bits;
-  renderer.FPage = page;
   if (htmlStream) renderer.SetHTMLStream(htmlStream);
   renderer.RenderPage();
   // What was kept for drawing the page goes before it is written out.
@@ -150,67 +157,79 @@ void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalConte
   errorText = renderer.FErrorText;
 }
 
-// Uncompressed output draws a large page in bands, so that it never holds the
-// page's pixels whole: from 4 MB of 32-bit pixels, in two bands, or more to
-// keep each band within 16 MB. Every band reads the page's content again: a
-// page whose content streams take more than 1/32 of its pixels' bytes (a page
-// of many paths) is drawn whole, where reading it twice would cost more time
-// than the band saves.
-constexpr double kBandedPageBytes = 4 << 20;
+// BMP and PNG output draw a page of 1 MB or more of 32-bit pixels in bands,
+// so that its pixels are never whole in memory: three bands, or more to keep
+// each within 16 MB. A third of a page is what lets eight threads drawing a
+// run of pages hold less than mutool draw holds for the same run on one; a
+// page at 150 dpi takes about the time it takes whole, the fresh memory it
+// spares costing about what reading its content twice more costs. Every band
+// reads the page's content again: a page whose content streams take more
+// than 1/32 of its pixels' bytes (a page of many paths) is drawn whole.
+constexpr double kBandedPageBytes = 1 << 20;
+constexpr double kLeastBands = 3;
 constexpr double kMostBandBytes = 16 << 20;
 constexpr double kBandedPixelsPerContentByte = 32;
 
-// The rows of each band of the page, or 0 to draw it whole.
-int32_t BMPBandRows(TPDFRenderer& renderer, TPDFDictionary* page, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0) return 0;
+// The rows of each band of the renderer's page, or 0 to draw it whole.
+int32_t BandRows(TPDFRenderer& renderer, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0 || !renderer.FPage) return 0;
+  // A page too large to draw whole is not drawn in bands either.
   const double pageBytes = 4.0 * width * height;
-  if (pageBytes < kBandedPageBytes) return 0;
+  if (pageBytes < kBandedPageBytes || pageBytes > double(TBitmap::kMaxBytes)) return 0;
   double contentBytes = 0;
   auto add = [&](TPDFObject* part) {
     if (const TPDFStream* stream = PDFObjectAs<TPDFStream>(renderer.Resolve(part)))
       contentBytes += double(stream->RawData().size());
   };
-  TPDFObject* contents = renderer.Resolve(page->GetValue("Contents"));
+  TPDFObject* contents = renderer.Resolve(renderer.FPage->GetValue("Contents"));
   if (const TPDFArray* parts = PDFObjectAs<TPDFArray>(contents)) {
     for (int32_t i = 0; i < parts->GetCount(); ++i) add(parts->GetItem(i));
   } else {
     add(contents);
   }
   if (contentBytes * kBandedPixelsPerContentByte > pageBytes) return 0;
-  const double bands = std::max(2.0, std::ceil(pageBytes / kMostBandBytes));
+  const double bands = std::max(kLeastBands, std::ceil(pageBytes / kMostBandBytes));
   const int32_t rows = int32_t(std::ceil(height / bands));
   return rows < height ? rows : 0;
 }
 
-// A page written as BMP from bands drawn from the bottom up, the file's row
-// order, so that its pixels are never whole in memory: 1 when written, 0
-// when the stream refused bytes, -1 when the page is to be drawn whole (it
-// is small, or a band met an error).
-int32_t WriteBMPInBands(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalContentStates& ocgStates,
-                        int32_t pageBoxCode, const TGDIPlusSettings& options, double resolution,
-                        TStream& stream, std::string& errorText) {
-  renderer.FPage = page;
-  renderer.FPageBoxCode = pageBoxCode;
-  renderer.FDPI = resolution;
+// The page of a renderer set up for it, drawn in bands and written as BMP
+// (bottom band first, the file's row order, each band's rows written as it
+// comes) or PNG (top band first, each band's rows compressed as it comes):
+// 1 when written, 0 when the stream or the writer failed, -1 when the page is
+// to be drawn whole (another format, a small page, or an error in a band).
+int32_t DrawInBands(TPDFRenderer& renderer, int32_t format, TStream& stream, const uint32_t* transparentColor) {
+  if (format != kFormatBMP && format != kFormatPNG) return -1;
   int32_t width = 0, height = 0;
   renderer.BitmapPageSize(width, height);
-  const int32_t rows = BMPBandRows(renderer, page, width, height);
+  const int32_t rows = BandRows(renderer, width, height);
   if (rows <= 0) return -1;
-  const int32_t pelsPerMeter = PDFRound(resolution * 1000 / 25.4);
-  TBMPRowWriter writer(stream, width, height, pelsPerMeter, pelsPerMeter);
-  if (!writer.WriteHeaders()) return -1;
-  bool refused = false;
+  std::unique_ptr<TBMPRowWriter> bmp;
+  std::unique_ptr<TPNGWriter> png;
+  if (format == kFormatBMP) {
+    const int32_t pelsPerMeter = PDFRound(renderer.FDPI * 1000 / 25.4);
+    bmp = std::make_unique<TBMPRowWriter>(stream, width, height, pelsPerMeter, pelsPerMeter);
+    if (!bmp->WriteHeaders()) return -1;
+  } else {
+    png = std::make_unique<TPNGWriter>(width, height);
+  }
+  bool failed = false;
   renderer.FBandRows = rows;
-  renderer.FBandsBottomUp = true;
+  renderer.FBandsBottomUp = bmp != nullptr;
   renderer.FOnBand = [&](const TBitmap& band, int32_t, int32_t bandRows) {
-    refused = !writer.WriteRowsUpward(band, bandRows);
-    return !refused;
+    failed = bmp ? !bmp->WriteRowsUpward(band, bandRows) : !png->AddRows(band, bandRows);
+    return !failed;
   };
-  DrawPage(renderer, page, ocgStates, pageBoxCode, options, kFormatBMP, resolution, true, nullptr, errorText);
+  renderer.RenderPage();
   renderer.FOnBand = nullptr;
   renderer.FBandRows = 0;
-  if (renderer.FBandsDrawn) return 1;
-  return refused ? 0 : -1;
+  if (!renderer.FBandsDrawn) return failed ? 0 : -1;
+  if (png) {
+    png->SetDPI(PDFRound(renderer.FDPI));
+    if (transparentColor) png->SetTransparentColor(*transparentColor);
+    if (!png->SaveToStream(stream)) return 0;
+  }
+  return 1;
 }
 
 }  // namespace
@@ -255,10 +274,12 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
 
   TPDFRenderer renderer(&PageFonts(tree).Render);
   const int64_t start = stream.Position();
-  if (format == kFormatBMP && !backEnd) {
-    const int32_t banded =
-        WriteBMPInBands(renderer, page, ocgStates, pageBoxCode, options, resolution, stream, errorText);
+  if (!backEnd) {
+    SetUpPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, KeptAt32Bits(format));
+    const int32_t banded = DrawInBands(renderer, format, stream, nullptr);
     if (banded >= 0) {
+      renderer.ReleasePageCaches();
+      errorText = renderer.FErrorText;
       if (banded == 0) stream.SetPosition(start);
       return banded;
     }
@@ -331,13 +352,21 @@ bool DrawPageOfRun(TPDFRenderer& renderer, TPDFDictionary* page, double resoluti
   renderer.FDPI = resolution;
   renderer.FPage = page;
   renderer.ClearColorSpaces();
+  const uint32_t* transparentColor = run.TransparentBackground ? &run.BackgroundColor : nullptr;
+  const int64_t start = out.Position();
+  const int32_t banded = DrawInBands(renderer, run.Format, out, transparentColor);
+  if (banded >= 0) {
+    renderer.ReleasePageCaches();
+    errorText = renderer.FErrorText;
+    return banded == 1;
+  }
+  out.SetPosition(start);
   if (run.Format == kFormatHTML) renderer.SetHTMLStream(&out);
   renderer.SetMetafileStream(&out);
   renderer.RenderPage();
   renderer.ReleasePageCaches();
   errorText = renderer.FErrorText;
-  return WritePage(renderer, run.Format, out, renderer.FDPI, run.JpegQuality,
-                   run.TransparentBackground ? &run.BackgroundColor : nullptr, renderer.FSettings);
+  return WritePage(renderer, run.Format, out, renderer.FDPI, run.JpegQuality, transparentColor, renderer.FSettings);
 }
 
 void SetUpRun(TPDFRenderer& renderer, const TPageRunFormat& run, double resolution) {

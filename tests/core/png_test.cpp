@@ -401,6 +401,43 @@ TEST(PNGWriter, LoadsInLibpngWithPixelsResolutionAndTransparency) {
     }
 }
 
+TEST(PNGWriter, RowsGivenInBandsMakeTheFileOfTheWholeBitmap) {
+  TBitmap whole(37, 23, TPixelFormat::pf32bit);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) whole.SetPixel(x, y, uint32_t(x * 7) | uint32_t(y * 11) << 8 | uint32_t(x ^ y) << 16);
+  TPNGWriter fromWhole(whole);
+  fromWhole.SetDPI(150);
+  fromWhole.SetTransparentColor(0x00FFFFFF);
+  TMemoryStream expected;
+  ASSERT_TRUE(fromWhole.SaveToStream(expected));
+  for (const int rows : {1, 5, 22, 23}) {
+    TPNGWriter banded(37, 23);
+    banded.SetDPI(150);
+    banded.SetTransparentColor(0x00FFFFFF);
+    for (int top = 0; top < 23; top += rows) {
+      const int n = std::min(rows, 23 - top);
+      TBitmap band(37, n, TPixelFormat::pf32bit);
+      for (int y = 0; y < n; ++y) std::memcpy(band.ScanLine(y), whole.ScanLine(top + y), whole.Stride());
+      ASSERT_TRUE(banded.AddRows(band, n)) << rows;
+    }
+    TMemoryStream out;
+    ASSERT_TRUE(banded.SaveToStream(out)) << rows;
+    EXPECT_TRUE(out.Bytes() == expected.Bytes()) << rows;
+  }
+  // Rows short of the page write nothing; rows past it, or of another
+  // width or depth, are refused.
+  TPNGWriter shortOf(37, 23);
+  ASSERT_TRUE(shortOf.AddRows(whole, 22));
+  TMemoryStream none;
+  EXPECT_FALSE(shortOf.SaveToStream(none));
+  EXPECT_EQ(none.Size(), 0);
+  EXPECT_FALSE(shortOf.AddRows(whole, 2));
+  TPNGWriter other(36, 23);
+  EXPECT_FALSE(other.AddRows(whole, 1));
+  TBitmap narrow(37, 1, TPixelFormat::pf24bit);
+  EXPECT_FALSE(TPNGWriter(37, 23).AddRows(narrow, 1));
+}
+
 TEST(PNGWriter, DefaultFileHasExactlyTheBasicChunks) {
   TBitmap b(2, 2);
   TMemoryStream ms;

@@ -1,8 +1,9 @@
 // A page drawn a band at a time: every band is computed in the page's own
 // device space, so the bands put together are the page drawn whole, byte for
 // byte (an axial brush within a level or two), whatever the band height and
-// order; a large page written as BMP is written from bands, the bytes of the
-// page drawn whole; a band that meets an error has the page drawn whole.
+// order; a large page written as BMP or PNG is written from bands, the bytes
+// of the page drawn whole; a band that meets an error has the page drawn
+// whole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "core/Document.h"
+#include "core/PNGCodec.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/GDIPlusSettings.h"
@@ -153,14 +155,19 @@ TEST(BandedPage, BandsPutTogetherAreThePageDrawnWhole) {
   }
 }
 
-// The BMP of the page drawn whole, as RenderPageToStream wrote it before it
-// drew large pages in bands.
-std::string WholeBMP(TPDFDocument& doc, double dpi) {
+// The BMP or PNG of the page drawn whole, as RenderPageToStream wrote it
+// before it drew large pages in bands.
+std::string WholeFile(TPDFDocument& doc, double dpi, bool png) {
   std::string error;
   std::unique_ptr<TBitmap> whole = Whole(doc, dpi, error);
   if (!whole) return {};
-  whole->XPelsPerMeter = whole->YPelsPerMeter = int32_t(dpi * 1000 / 25.4 + 0.5);
   TMemoryStream out;
+  if (png) {
+    TPNGWriter writer(*whole);
+    writer.SetDPI(int32_t(dpi + 0.5));
+    return writer.SaveToStream(out) ? out.Bytes() : std::string();
+  }
+  whole->XPelsPerMeter = whole->YPelsPerMeter = int32_t(dpi * 1000 / 25.4 + 0.5);
   return whole->SaveToStreamAs24Bit(out) ? out.Bytes() : std::string();
 }
 
@@ -176,9 +183,9 @@ class TCountingStream : public TMemoryStream {
   }
 };
 
-TEST(BandedPage, LargePageIsWrittenAsBMPFromBands) {
-  // 900 x 675 pixels (2.4 MB at 32 bits) is written whole; 1500 x 1125
-  // (6.75 MB) in two bands. A picture that cannot be decoded sets the error
+TEST(BandedPage, LargePageIsWrittenFromBands) {
+  // 400 x 300 pixels (0.5 MB at 32 bits) is written whole; 1500 x 1125
+  // (6.75 MB) from bands. A picture that cannot be decoded sets the error
   // text in a band, and that page is drawn again whole.
   struct Case {
     const char* name;
@@ -186,31 +193,37 @@ TEST(BandedPage, LargePageIsWrittenAsBMPFromBands) {
     double dpi;
     bool banded;
   } cases[] = {
-      {"small page", false, 324, false},
+      {"small page", false, 144, false},
       {"large page", false, 540, true},
       {"large page with a broken picture", true, 540, false},
   };
   for (const Case& c : cases) {
-    TLoaded file;
-    const std::string pdf = ScenePDF(c.broken);
-    ASSERT_TRUE(file.Open(pdf)) << c.name;
-    TCountingStream out;
-    std::string error;
-    const TGDIPlusSettings settings = Settings();
-    ASSERT_EQ(RenderPageToStream(*file.Doc.PageTree, 1, 0, {}, 0, error, out, settings, 75, c.dpi), 1) << c.name;
-    // Rows go out in blocks of one size after the headers; a band ends in a
-    // shorter block before the last.
-    ASSERT_GE(out.Writes.size(), 3u) << c.name;
-    const bool shortBlock = std::any_of(out.Writes.begin() + 1, out.Writes.end() - 1,
-                                        [&](size_t n) { return n != out.Writes[1]; });
-    EXPECT_EQ(shortBlock, c.banded) << c.name;
-    EXPECT_EQ(error.empty(), !c.broken) << c.name << ": " << error;
-    TLoaded again;
-    ASSERT_TRUE(again.Open(pdf));
-    const std::string expected = WholeBMP(again.Doc, c.dpi);
-    ASSERT_FALSE(expected.empty()) << c.name;
-    EXPECT_TRUE(out.Bytes() == expected) << c.name << ": " << out.Bytes().size() << " bytes against "
-                                         << expected.size();
+    for (const bool png : {false, true}) {
+      const std::string name = std::string(c.name) + (png ? " as PNG" : " as BMP");
+      TLoaded file;
+      const std::string pdf = ScenePDF(c.broken);
+      ASSERT_TRUE(file.Open(pdf)) << name;
+      TCountingStream out;
+      std::string error;
+      const TGDIPlusSettings settings = Settings();
+      ASSERT_EQ(RenderPageToStream(*file.Doc.PageTree, 1, png ? 5 : 0, {}, 0, error, out, settings, 75, c.dpi), 1)
+          << name;
+      EXPECT_EQ(error.empty(), !c.broken) << name << ": " << error;
+      if (!png) {
+        // Rows go out in blocks of one size after the headers; a band ends
+        // in a shorter block before the last.
+        ASSERT_GE(out.Writes.size(), 3u) << name;
+        const bool shortBlock = std::any_of(out.Writes.begin() + 1, out.Writes.end() - 1,
+                                            [&](size_t n) { return n != out.Writes[1]; });
+        EXPECT_EQ(shortBlock, c.banded) << name;
+      }
+      TLoaded again;
+      ASSERT_TRUE(again.Open(pdf));
+      const std::string expected = WholeFile(again.Doc, c.dpi, png);
+      ASSERT_FALSE(expected.empty()) << name;
+      EXPECT_TRUE(out.Bytes() == expected) << name << ": " << out.Bytes().size() << " bytes against "
+                                           << expected.size();
+    }
   }
 }
 
