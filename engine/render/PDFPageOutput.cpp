@@ -124,8 +124,6 @@ void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
   }
 }
 
-// The page drawn into the renderer's bitmap, at 24 bits or left at 32; an
-// HTML page goes to htmlStream as it is drawn.
 // The renderer set up to draw the page; the back end is left as it is.
 void SetUpPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalContentStates& ocgStates,
                int32_t pageBoxCode, const TGDIPlusSettings& options, int32_t format, double resolution,
@@ -138,6 +136,8 @@ void SetUpPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalCont
   renderer.FPage = page;
 }
 
+// The page drawn into the renderer's bitmap, at 24 bits or left at 32; an
+// HTML page goes to htmlStream as it is drawn.
 void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalContentStates& ocgStates,
               int32_t pageBoxCode, const TGDIPlusSettings& options, int32_t format, double resolution,
               bool keep32Bits, TStream* htmlStream, std::string& errorText,
