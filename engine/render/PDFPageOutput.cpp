@@ -187,6 +187,17 @@ int32_t BandRows(TPDFRenderer& renderer, int32_t width, int32_t height) {
   } else {
     add(contents);
   }
+  // The forms of the page's resources count as content: a page is often one
+  // form drawn whole.
+  const auto* resources =
+      PDFObjectAs<TPDFDictionary>(renderer.Resolve(renderer.GetInheritedEntry(renderer.FPage, "Resources")));
+  const auto* objects = resources ? PDFObjectAs<TPDFDictionary>(renderer.Resolve(resources->GetValue("XObject")))
+                                  : nullptr;
+  for (int32_t i = 0; objects && i < objects->GetCount(); ++i) {
+    const TPDFStream* form = PDFObjectAs<TPDFStream>(renderer.Resolve(objects->GetEntry(i).Value));
+    if (form && form->Dictionary && form->Dictionary->GetText("Subtype") == "Form")
+      contentBytes += double(form->RawData().size());
+  }
   if (contentBytes * kBandedPixelsPerContentByte > pageBytes) return 0;
   const double bands = std::max(kLeastBands, std::ceil(pageBytes / kMostBandBytes));
   const int32_t rows = int32_t(std::ceil(height / bands));

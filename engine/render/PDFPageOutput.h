@@ -41,9 +41,10 @@ bool PageFormatWritten(int32_t format);
 // ocgStates turns off is not drawn. A page of 1 MB or more of pixels written
 // as BMP or PNG (here and in runs of pages) is drawn a band at a time and
 // written band by band, its pixels never whole in memory: the pixels of the
-// page drawn whole, but for pictures and axial brushes, which the drawing
-// library lays out a hair differently in a band (a level or two of a colour,
-// or the neighbouring sample where a pixel lies exactly between two).
+// page drawn whole, but for pictures, pattern cells, axial brushes and
+// sampled shadings, which are laid out a hair differently in a band (a level
+// or two of a colour, or the neighbouring sample where a pixel lies exactly
+// between two).
 //
 // With a back end, a bitmap format is drawn through the cairo library (render
 // mode 11) or the external renderer library (mode 13) at the back end's

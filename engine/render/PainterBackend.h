@@ -5,9 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "fonts/PDFGenericCanvas.h"
@@ -45,6 +49,29 @@ struct TGlyphMaskBytes {
 // 160 masks of the largest size, and stays under half of a 150-dpi A4
 // page's own pixels, so the cache never sets a page's peak memory.
 inline constexpr int64_t kGlyphMaskBudget = int64_t(4) << 20;
+// A page's glyph masks, oldest first in Order, within kGlyphMaskBudget bytes:
+// past it the oldest go and are made again if their glyph comes back. A back
+// end keeps its own, or draws with one it is handed: the bands of a page
+// share one, so that no band makes a glyph's mask again.
+struct GpGlyphMask;
+struct TGlyphMaskStore {
+  std::unordered_map<TPDFGlyphMaskKey, GpGlyphMask*, TPDFGlyphMaskKeyHash> Masks;
+  std::deque<std::pair<const TPDFGlyphMaskKey*, int64_t>> Order;  // a key in Masks, its bytes
+  int64_t Bytes = 0, Peak = 0;
+  // Lets a mask go (set by the back end that makes them).
+  std::function<void(GpGlyphMask*)> Delete;
+  TGlyphMaskStore() = default;
+  TGlyphMaskStore(const TGlyphMaskStore&) = delete;
+  TGlyphMaskStore& operator=(const TGlyphMaskStore&) = delete;
+  ~TGlyphMaskStore() { Clear(); }
+  void Clear() {
+    if (Delete)
+      for (auto& [key, mask] : Masks) Delete(mask);
+    Masks.clear();
+    Order.clear();
+    Bytes = 0;
+  }
+};
 class TStream;
 class TBitmap;
 class TPDFImageDecoder;

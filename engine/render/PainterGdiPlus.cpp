@@ -366,25 +366,31 @@ class TGDIPlusBackend final : public TPainterBackend {
     return brush;
   }
 
-  // Glyph masks of the page, oldest first in FGlyphMaskOrder, within
-  // kGlyphMaskBudget bytes (see PainterBackend.h): past it the oldest go and
-  // are made again if their glyph comes back.
+  // Glyph masks of the page (see PainterBackend.h): the painter's shared
+  // store, else one of this back end's own.
   static constexpr int32_t kGlyphMaskSide = 160;
-  std::unordered_map<TPDFGlyphMaskKey, GpGlyphMask*, TPDFGlyphMaskKeyHash> FGlyphMasks;
-  std::deque<std::pair<const TPDFGlyphMaskKey*, int64_t>> FGlyphMaskOrder;  // a key in FGlyphMasks, its bytes
-  int64_t FGlyphMaskBytes = 0, FGlyphMaskPeak = 0;
+  std::shared_ptr<TGlyphMaskStore> FGlyphs;
   GpBrush* FGlyphBrush = nullptr;
   uint32_t FGlyphBrushARGB = 0;
 
+  TGlyphMaskStore& Glyphs() {
+    if (!FGlyphs) {
+      FGlyphs = FPainter.FSharedGlyphMasks ? FPainter.FSharedGlyphMasks : std::make_shared<TGlyphMaskStore>();
+      // The library's own function, which outlives this back end's binding.
+      if (!FGlyphs->Delete && G.GdipDeleteGlyphMask) FGlyphs->Delete = G.GdipDeleteGlyphMask;
+    }
+    return *FGlyphs;
+  }
   void ClearGlyphMasks() {
-    for (auto& [key, mask] : FGlyphMasks) G.GdipDeleteGlyphMask(mask);
-    FGlyphMasks.clear();
-    FGlyphMaskOrder.clear();
-    FGlyphMaskBytes = 0;
+    // A shared store stays for the page's other bands.
+    if (FGlyphs && FGlyphs != FPainter.FSharedGlyphMasks) FGlyphs->Clear();
+    FGlyphs.reset();
     if (FGlyphBrush) G.GdipDeleteBrush(FGlyphBrush);
     FGlyphBrush = nullptr;
   }
-  TGlyphMaskBytes GlyphMaskBytes() const override { return {FGlyphMaskBytes, FGlyphMaskPeak}; }
+  TGlyphMaskBytes GlyphMaskBytes() const override {
+    return FGlyphs ? TGlyphMaskBytes{FGlyphs->Bytes, FGlyphs->Peak} : TGlyphMaskBytes{};
+  }
   bool DrawsGlyphRuns() const override { return G.GdipCreateFontFromDC && G.GdipDrawDriverString; }
   GpFont* CreateGlyphRunFont(TDeviceContext& dc) override {
     GpFont* font = nullptr;
@@ -428,8 +434,9 @@ class TGDIPlusBackend final : public TPainterBackend {
   }
   bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) override {
     if (!G.GdipCreateGlyphMask) return false;
-    auto it = FGlyphMasks.find(key);
-    if (it == FGlyphMasks.end()) return false;
+    TGlyphMaskStore& glyphs = Glyphs();
+    auto it = glyphs.Masks.find(key);
+    if (it == glyphs.Masks.end()) return false;
     PaintGlyphMask(it->second, x, y);
     return true;
   }
@@ -491,23 +498,24 @@ class TGDIPlusBackend final : public TPainterBackend {
     G.GdipGetGlyphMaskSize(mask, &bytes);
     // The map's node and the glyph's name count too.
     bytes += int64_t(sizeof(TPDFGlyphMaskKey) + 4 * sizeof(void*) + key.Glyph.capacity());
-    if (bytes > kGlyphMaskBudget || FGlyphMasks.count(key)) {
+    TGlyphMaskStore& glyphs = Glyphs();
+    if (bytes > kGlyphMaskBudget || glyphs.Masks.count(key)) {
       PaintGlyphMask(mask, x, y);
       G.GdipDeleteGlyphMask(mask);
       return true;
     }
-    while (FGlyphMaskBytes + bytes > kGlyphMaskBudget && !FGlyphMaskOrder.empty()) {
-      const auto [oldest, oldBytes] = FGlyphMaskOrder.front();
-      FGlyphMaskOrder.pop_front();
-      auto it = FGlyphMasks.find(*oldest);
+    while (glyphs.Bytes + bytes > kGlyphMaskBudget && !glyphs.Order.empty()) {
+      const auto [oldest, oldBytes] = glyphs.Order.front();
+      glyphs.Order.pop_front();
+      auto it = glyphs.Masks.find(*oldest);
       G.GdipDeleteGlyphMask(it->second);
-      FGlyphMasks.erase(it);
-      FGlyphMaskBytes -= oldBytes;
+      glyphs.Masks.erase(it);
+      glyphs.Bytes -= oldBytes;
     }
-    auto placed = FGlyphMasks.emplace(key, mask).first;
-    FGlyphMaskOrder.emplace_back(&placed->first, bytes);
-    FGlyphMaskBytes += bytes;
-    FGlyphMaskPeak = std::max(FGlyphMaskPeak, FGlyphMaskBytes);
+    auto placed = glyphs.Masks.emplace(key, mask).first;
+    glyphs.Order.emplace_back(&placed->first, bytes);
+    glyphs.Bytes += bytes;
+    glyphs.Peak = std::max(glyphs.Peak, glyphs.Bytes);
     PaintGlyphMask(mask, x, y);
     return true;
   }

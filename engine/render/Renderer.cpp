@@ -13,6 +13,7 @@
 #include "render/ExternalRendererTiles.h"
 #include "render/ExternalRendererTarget.h"
 #include "render/Painter.h"
+#include "render/PainterBackend.h"
 #include "render/PDFColorOperators.h"
 #include "render/PDFEPSExport.h"
 #include "render/Pattern.h"
@@ -138,6 +139,7 @@ void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight, TStream* emf
   FPainter->SetPageHeight(pageHeight);
   if (!canvas) return;
   if (emfPlus) FPainter->SetMetafileTarget(FPixelWidth, FPixelHeight, *emfPlus);
+  FPainter->ShareGlyphMasks(FBandGlyphMasks);
   if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(*canvas, FSettings);
   else FPainter->StartGDI(*canvas);
 }
@@ -406,8 +408,13 @@ void TPDFRenderer::RenderBands(int32_t pixelWidth, int32_t pixelHeight, double p
   // drawn whole.
   struct TPageAfterBands {
     TPDFRenderer& R;
-    ~TPageAfterBands() { R.FBandTop = R.FBandSurfaceRows = 0; }
+    ~TPageAfterBands() {
+      R.FBandTop = R.FBandSurfaceRows = 0;
+      R.FBandGlyphMasks.reset();
+    }
   } after{*this};
+  // A glyph's mask made for one band serves the others.
+  FBandGlyphMasks = std::make_shared<TGlyphMaskStore>();
   const TPDFMatrix page = FMatrix;
   const int32_t count = (pixelHeight - 1) / FBandRows + 1;
   for (int32_t i = 0; i < count; ++i) {

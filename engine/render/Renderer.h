@@ -162,6 +162,8 @@ struct TPDFImageCacheEntry {
   std::unique_ptr<TPDFImageDecoder> Decoder;
 };
 
+struct TGlyphMaskStore;
+
 class TPDFRenderer {
  public:
   // Bounds of the image cache: reaching either drops the whole cache.
@@ -225,6 +227,8 @@ class TPDFRenderer {
   // band surface's rows (0 otherwise). The rows of device space the surface
   // holds are DeviceTop() to DeviceBottom().
   int32_t FBandTop = 0, FBandSurfaceRows = 0;
+  // The glyph masks the painters of a page's bands share.
+  std::shared_ptr<TGlyphMaskStore> FBandGlyphMasks;
   int32_t DeviceTop() const { return FBandSurfaceRows > 0 ? FBandTop : 0; }
   int32_t DeviceBottom() const { return FBandSurfaceRows > 0 ? FBandTop + FBandSurfaceRows : FPixelHeight; }
   TPDFMatrix FMatrix = TPDFMatrix::Identity();
