@@ -207,9 +207,11 @@ int32_t BandRows(TPDFRenderer& renderer, int32_t width, int32_t height) {
 // The page of a renderer set up for it, drawn in bands and written as BMP
 // (bottom band first, the file's row order, each band's rows written as it
 // comes) or PNG (top band first, each band's rows compressed as it comes):
-// 1 when written, 0 when the stream or the writer failed, -1 when the page is
-// to be drawn whole (another format, a small page, or an error in a band).
-int32_t DrawInBands(TPDFRenderer& renderer, int32_t format, TStream& stream, const uint32_t* transparentColor) {
+// 1 when written, 0 when the stream or the writer failed (errorText then
+// holds the renderer's error text), -1 when the page is to be drawn whole
+// (another format, a small page, or an error in a band).
+int32_t DrawInBands(TPDFRenderer& renderer, int32_t format, TStream& stream, const uint32_t* transparentColor,
+                    std::string& errorText) {
   if (format != kFormatBMP && format != kFormatPNG) return -1;
   int32_t width = 0, height = 0;
   renderer.BitmapPageSize(width, height);
@@ -234,7 +236,10 @@ int32_t DrawInBands(TPDFRenderer& renderer, int32_t format, TStream& stream, con
   renderer.RenderPage();
   renderer.FOnBand = nullptr;
   renderer.FBandRows = 0;
-  if (!renderer.FBandsDrawn) return failed ? 0 : -1;
+  if (!renderer.FBandsDrawn && !failed) return -1;
+  renderer.ReleasePageCaches();
+  errorText = renderer.FErrorText;
+  if (failed) return 0;
   if (png) {
     png->SetDPI(PDFRound(renderer.FDPI));
     if (transparentColor) png->SetTransparentColor(*transparentColor);
@@ -287,10 +292,8 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   const int64_t start = stream.Position();
   if (!backEnd) {
     SetUpPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, KeptAt32Bits(format));
-    const int32_t banded = DrawInBands(renderer, format, stream, nullptr);
+    const int32_t banded = DrawInBands(renderer, format, stream, nullptr, errorText);
     if (banded >= 0) {
-      renderer.ReleasePageCaches();
-      errorText = renderer.FErrorText;
       if (banded == 0) stream.SetPosition(start);
       return banded;
     }
@@ -365,12 +368,8 @@ bool DrawPageOfRun(TPDFRenderer& renderer, TPDFDictionary* page, double resoluti
   renderer.ClearColorSpaces();
   const uint32_t* transparentColor = run.TransparentBackground ? &run.BackgroundColor : nullptr;
   const int64_t start = out.Position();
-  const int32_t banded = DrawInBands(renderer, run.Format, out, transparentColor);
-  if (banded >= 0) {
-    renderer.ReleasePageCaches();
-    errorText = renderer.FErrorText;
-    return banded == 1;
-  }
+  const int32_t banded = DrawInBands(renderer, run.Format, out, transparentColor, errorText);
+  if (banded >= 0) return banded == 1;
   out.SetPosition(start);
   if (run.Format == kFormatHTML) renderer.SetHTMLStream(&out);
   renderer.SetMetafileStream(&out);

@@ -4,6 +4,7 @@
 // it over by reference; a back end only translates.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -64,6 +65,25 @@ struct TGlyphMaskStore {
   TGlyphMaskStore(const TGlyphMaskStore&) = delete;
   TGlyphMaskStore& operator=(const TGlyphMaskStore&) = delete;
   ~TGlyphMaskStore() { Clear(); }
+  // Keeps the mask of bytes under its key, letting the oldest go to stay
+  // within the budget. False (nothing kept, the mask still the caller's)
+  // when the key is kept already or the mask alone is over the budget.
+  bool Add(const TPDFGlyphMaskKey& key, GpGlyphMask* mask, int64_t bytes) {
+    if (bytes > kGlyphMaskBudget || Masks.count(key)) return false;
+    while (Bytes + bytes > kGlyphMaskBudget && !Order.empty()) {
+      const auto [oldest, oldBytes] = Order.front();
+      Order.pop_front();
+      auto it = Masks.find(*oldest);
+      if (Delete) Delete(it->second);
+      Masks.erase(it);
+      Bytes -= oldBytes;
+    }
+    auto placed = Masks.emplace(key, mask).first;
+    Order.emplace_back(&placed->first, bytes);
+    Bytes += bytes;
+    Peak = std::max(Peak, Bytes);
+    return true;
+  }
   void Clear() {
     if (Delete)
       for (auto& [key, mask] : Masks) Delete(mask);

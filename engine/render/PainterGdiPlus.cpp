@@ -498,25 +498,9 @@ class TGDIPlusBackend final : public TPainterBackend {
     G.GdipGetGlyphMaskSize(mask, &bytes);
     // The map's node and the glyph's name count too.
     bytes += int64_t(sizeof(TPDFGlyphMaskKey) + 4 * sizeof(void*) + key.Glyph.capacity());
-    TGlyphMaskStore& glyphs = Glyphs();
-    if (bytes > kGlyphMaskBudget || glyphs.Masks.count(key)) {
-      PaintGlyphMask(mask, x, y);
-      G.GdipDeleteGlyphMask(mask);
-      return true;
-    }
-    while (glyphs.Bytes + bytes > kGlyphMaskBudget && !glyphs.Order.empty()) {
-      const auto [oldest, oldBytes] = glyphs.Order.front();
-      glyphs.Order.pop_front();
-      auto it = glyphs.Masks.find(*oldest);
-      G.GdipDeleteGlyphMask(it->second);
-      glyphs.Masks.erase(it);
-      glyphs.Bytes -= oldBytes;
-    }
-    auto placed = glyphs.Masks.emplace(key, mask).first;
-    glyphs.Order.emplace_back(&placed->first, bytes);
-    glyphs.Bytes += bytes;
-    glyphs.Peak = std::max(glyphs.Peak, glyphs.Bytes);
+    const bool kept = Glyphs().Add(key, mask, bytes);
     PaintGlyphMask(mask, x, y);
+    if (!kept) G.GdipDeleteGlyphMask(mask);
     return true;
   }
 

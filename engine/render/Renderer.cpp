@@ -32,6 +32,13 @@ TPDFMatrix Prepend(const TPDFMatrix& m, const TPDFMatrix& current) {
   return r;
 }
 
+// Lets the renderer's painter go when the scope ends; declared after the
+// canvas the painter draws on, it lets the painter go first.
+struct TPainterRelease {
+  std::unique_ptr<TPagePainter>& P;
+  ~TPainterRelease() { P.reset(); }
+};
+
 }  // namespace
 
 const char* PageBoxName(int32_t code) {
@@ -243,10 +250,7 @@ void TPDFRenderer::RenderPage() {
     FPixelWidth = PDFRound(urx) + 1;
     FPixelHeight = PDFRound(ury) + 1;
     FPainter = std::make_unique<TPagePainter>();
-    struct TPainterRelease {
-      std::unique_ptr<TPagePainter>& P;
-      ~TPainterRelease() { P.reset(); }
-    } release{FPainter};
+    TPainterRelease release{FPainter};
     if (FOutputMode == omEPS) {
       // The painter writes the page through the EPS writer. An empty box is
       // a point wide, as for the other outputs.
@@ -284,10 +288,7 @@ void TPDFRenderer::RenderPage() {
   FMatrix = Prepend({k, 0, 0, -k, 0, double(FPixelHeight)}, FMatrix);
   PrependPageRotation(llx, lly, width, height, rotate);
   const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
-  struct TPainterRelease {
-    std::unique_ptr<TPagePainter>& P;
-    ~TPainterRelease() { P.reset(); }
-  } release{FPainter};
+  TPainterRelease release{FPainter};
 
   if (FOutputMode == omHTML5) {
     StartPainter(nullptr, pageHeight);
@@ -435,10 +436,7 @@ void TPDFRenderer::RenderBands(int32_t pixelWidth, int32_t pixelHeight, double p
       canvas.Brush.Style = TBrushStyle::bsSolid;
       canvas.FillRect(TRect{0, FBandTop, pixelWidth, FBandTop + rows});
       // The painter goes before the canvas it draws on.
-      struct TPainterRelease {
-        std::unique_ptr<TPagePainter>& P;
-        ~TPainterRelease() { P.reset(); }
-      } release{FPainter};
+      TPainterRelease release{FPainter};
       StartPainter(&canvas, pageHeight);
       FPageMatrix = FPatternBaseMatrix = FMatrix;
       RunContentStream(*FPainter, FPage, nullptr, {});
@@ -483,10 +481,7 @@ void TPDFRenderer::RenderDeviceContext(TDeviceContext& dc, double pageHeight) {
   TCanvas canvas(dc);
   TCanvasLock canvasLock(canvas);
   // The painter goes before the canvas it draws on.
-  struct TPainterRelease {
-    std::unique_ptr<TPagePainter>& P;
-    ~TPainterRelease() { P.reset(); }
-  } release{FPainter};
+  TPainterRelease release{FPainter};
   StartPainter(&canvas, pageHeight);
   if (!FClipRects.empty()) {
     FPainter->BeginPath();
