@@ -160,45 +160,35 @@ void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalConte
 // BMP and PNG output draw a page of 1 MB or more of 32-bit pixels in bands,
 // so that its pixels are never whole in memory: three bands, or more to keep
 // each within 16 MB. A third of a page is what lets eight threads drawing a
-// run of pages hold less than mutool draw holds for the same run on one; a
-// page at 150 dpi takes about the time it takes whole, the fresh memory it
-// spares costing about what reading its content twice more costs. Every band
-// reads the page's content again: a page whose content streams take more
-// than 1/32 of its pixels' bytes (a page of many paths) is drawn whole.
+// run of pages hold less than mutool draw holds for the same run on one; on
+// a page of little content the bands are also quicker than the page drawn
+// whole, the fresh memory they spare costing more than reading the content
+// twice more. The page's content and its forms are decoded once and kept
+// for every band, but each band interprets them again: a page whose decoded
+// content and forms take more than 1/32 of its pixels' bytes, counting each
+// annotation as 64 bytes (each band walks them all), is drawn whole. At 150
+// dpi that is a page of more than 262 KB of content, where the second and
+// third reading cost more than the fresh memory: 0.36 s against 0.22 s
+// whole for a page of 300 KB of text and paths.
 constexpr double kBandedPageBytes = 1 << 20;
 constexpr double kLeastBands = 3;
 constexpr double kMostBandBytes = 16 << 20;
 constexpr double kBandedPixelsPerContentByte = 32;
+constexpr double kAnnotationContentBytes = 64;
 
-// The rows of each band of the renderer's page, or 0 to draw it whole.
+// The rows of each band of the renderer's page, or 0 to draw it whole. The
+// page's content is kept decoded in the renderer either way when it is
+// small enough to be drawn in bands.
 int32_t BandRows(TPDFRenderer& renderer, int32_t width, int32_t height) {
   if (width <= 0 || height <= 0 || !renderer.FPage) return 0;
   // A page too large to draw whole is not drawn in bands either.
   const double pageBytes = 4.0 * width * height;
   if (pageBytes < kBandedPageBytes || pageBytes > double(TBitmap::kMaxBytes)) return 0;
   double contentBytes = 0;
-  auto add = [&](TPDFObject* part) {
-    if (const TPDFStream* stream = PDFObjectAs<TPDFStream>(renderer.Resolve(part)))
-      contentBytes += double(stream->RawData().size());
-  };
-  TPDFObject* contents = renderer.Resolve(renderer.FPage->GetValue("Contents"));
-  if (const TPDFArray* parts = PDFObjectAs<TPDFArray>(contents)) {
-    for (int32_t i = 0; i < parts->GetCount(); ++i) add(parts->GetItem(i));
-  } else {
-    add(contents);
-  }
-  // The forms of the page's resources count as content: a page is often one
-  // form drawn whole.
-  const auto* resources =
-      PDFObjectAs<TPDFDictionary>(renderer.Resolve(renderer.GetInheritedEntry(renderer.FPage, "Resources")));
-  const auto* objects = resources ? PDFObjectAs<TPDFDictionary>(renderer.Resolve(resources->GetValue("XObject")))
-                                  : nullptr;
-  for (int32_t i = 0; objects && i < objects->GetCount(); ++i) {
-    const TPDFStream* form = PDFObjectAs<TPDFStream>(renderer.Resolve(objects->GetEntry(i).Value));
-    if (form && form->Dictionary && form->Dictionary->GetText("Subtype") == "Form")
-      contentBytes += double(form->RawData().size());
-  }
-  if (contentBytes * kBandedPixelsPerContentByte > pageBytes) return 0;
+  if (const TPDFArray* annotations = PDFObjectAs<TPDFArray>(renderer.Resolve(renderer.FPage->GetValue("Annots"))))
+    contentBytes += kAnnotationContentBytes * annotations->GetCount();
+  const double room = pageBytes / kBandedPixelsPerContentByte - contentBytes;
+  if (room < 1 || !renderer.KeepPageContent(size_t(room))) return 0;
   const double bands = std::max(kLeastBands, std::ceil(pageBytes / kMostBandBytes));
   const int32_t rows = int32_t(std::ceil(height / bands));
   return rows < height ? rows : 0;

@@ -333,9 +333,17 @@ class TPDFRenderer {
   // rendering (between pages).
   void ClearColorSpaces();
   // Frees what was kept only for drawing the current page: its decoded
-  // pictures, soft masks and pattern cells, and the pixel blocks kept for
-  // reuse. For callers done with a page before they write it out.
+  // pictures, soft masks and pattern cells, its kept content, and the pixel
+  // blocks kept for reuse. For callers done with a page before they write
+  // it out.
   void ReleasePageCaches();
+  // Decodes the content of FPage and of the forms its resources name, and
+  // keeps what it decoded for the drawing of the page (each band of it, or
+  // the page drawn whole), and from then on every content stream the page's
+  // drawing decodes, while the kept bytes stay within `limit`. False when
+  // the page and its forms do not all fit in it or cannot be read (what
+  // fits stays kept). ReleasePageCaches lets it go.
+  bool KeepPageContent(size_t limit);
   // Recounts the cached bytes; over the byte or entry bound the cache is
   // emptied.
   void TrimImageCache();
@@ -421,7 +429,9 @@ class TPDFRenderer {
   struct TNestedRunLeave;
   void RunLoop(TRun& run);
   void Dispatch(TRun& run, std::string_view token);
-  std::string ReadContent(TRun& run);
+  // Sets run.Content to the decoded content of the run's object: a page's
+  // streams joined, a stream, or a string; kept content when there is some.
+  void ReadContent(TRun& run);
   void CollectArray(TRun& run);
   void SendProgress(TRun& run);
   void ShowText(TRun& run);
@@ -502,6 +512,9 @@ class TPDFRenderer {
     std::shared_ptr<const TPDFMaskImage> Mask;
   };
   std::vector<TMaskCacheEntry> FMaskCache;  // this page's masks, newest last
+  // Decoded content kept by KeepPageContent, by page or stream object.
+  std::unordered_map<const TPDFObject*, std::string> FKeptContent;
+  size_t FKeptContentBytes = 0, FKeptContentLimit = 0;
   // The page's annotations: pass 1 the Highlight annotations before the
   // content (every annotation, after it, in the external-renderer modes),
   // pass 0 the others after it. Filtered by the settings and the flags.

@@ -25,6 +25,8 @@ void TPDFRenderer::ReleasePageCaches() {
   FImageCache.clear();
   FImageCacheBytes = 0;
   FMaskCache.clear();
+  FKeptContent.clear();
+  FKeptContentBytes = FKeptContentLimit = 0;
   ClearPatterns();
   PlatformReleaseKeptArenaBlocks();
 }

@@ -1,5 +1,6 @@
 // The content-stream interpreter: one run reads content, splits it into
 // tokens, keeps operands on a stack and dispatches each operator.
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -108,13 +109,20 @@ std::string_view TPDFContentTokenizer::Next() {
 // ---------------------------------------------------------------------------
 // Runs
 
-std::string TPDFRenderer::ReadContent(TRun& run) {
+void TPDFRenderer::ReadContent(TRun& run) {
   // The content of every run under way (a page and the forms, patterns and
   // glyph procedures it nests) stays within one bound; a stream that would
   // pass it is cut there and the run draws what came before.
   size_t held = 0;
   for (const TRun* r = run.Outer; r; r = r->Outer) held += r->Content.size();
   const size_t room = held < PDFLimits::kMaxContentBytes ? PDFLimits::kMaxContentBytes - held : 0;
+  const TPDFObject* key = run.HasText ? nullptr : run.ContentObject;
+  if (key && FKeptContentLimit > 0) {
+    if (auto kept = FKeptContent.find(key); kept != FKeptContent.end() && kept->second.size() < room) {
+      run.Content = kept->second;
+      return;
+    }
+  }
   auto decoded = [&](TPDFStream* stream, TPDFIndRef* ref, std::string& out) {
     if (out.size() >= room) {
       run.ContentCut = true;
@@ -134,10 +142,15 @@ std::string TPDFRenderer::ReadContent(TRun& run) {
     else out += data;
     if (ref && FOnAfterStreamRead) FOnAfterStreamRead(stream, ref);
   };
-  std::string content;
+  std::string& content = run.OwnContent;
+  content.clear();
+  run.Content = {};
   TPDFObject* obj = run.ContentObject;
   if (TPDFDictionary* dict = PDFObjectAs<TPDFDictionary>(obj)) {
-    if (run.HasText) return std::string(run.ContentText);
+    if (run.HasText) {
+      run.Content = run.ContentText;
+      return;
+    }
     TPDFObject* contents = dict->GetValue("Contents");
     TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(contents);
     contents = Resolve(contents);
@@ -158,7 +171,55 @@ std::string TPDFRenderer::ReadContent(TRun& run) {
   } else if (TPDFString* str = PDFObjectAs<TPDFString>(obj)) {
     content = std::string(str->GetValue());
   }
-  return content;
+  // Content read whole is kept while the page is being kept for and there
+  // is room for it; a cut one is read again, for the room of its run.
+  if (key && FKeptContentLimit > 0 && !run.ContentCut && !content.empty() &&
+      content.size() <= FKeptContentLimit - FKeptContentBytes) {
+    FKeptContentBytes += content.size();
+    std::string& kept = FKeptContent[key];
+    kept.swap(content);
+    run.Content = kept;
+    return;
+  }
+  run.Content = content;
+}
+
+bool TPDFRenderer::KeepPageContent(size_t limit) {
+  FKeptContent.clear();
+  FKeptContentBytes = FKeptContentLimit = 0;
+  if (!FPage || limit == 0) return false;
+  // Each is read as the page's drawing would read it, as an outermost run;
+  // a stream read whole is kept when it fits what is left of the limit.
+  auto keep = [&](TPDFObject* object, TPDFIndRef* reference) {
+    TRun run;
+    run.ContentObject = object;
+    run.ContentReference = reference;
+    try {
+      ReadContent(run);
+    } catch (const std::exception&) {
+      return false;
+    }
+    return run.Content.empty() || FKeptContent.count(object) > 0;
+  };
+  // The page's own content is kept even when it passes the limit: the page
+  // is then drawn whole, from it, and not decoded twice. Nothing else is
+  // kept after that.
+  FKeptContentLimit = SIZE_MAX;
+  const bool pageRead = keep(FPage, nullptr);
+  FKeptContentLimit = FKeptContentBytes > limit ? FKeptContentBytes : limit;
+  if (!pageRead || FKeptContentBytes > limit) return false;
+  const auto* resources = PDFObjectAs<TPDFDictionary>(Resolve(GetInheritedEntry(FPage, "Resources")));
+  const auto* objects =
+      resources ? PDFObjectAs<TPDFDictionary>(Resolve(resources->GetValue("XObject"))) : nullptr;
+  for (int32_t i = 0; objects && i < objects->GetCount(); ++i) {
+    TPDFObject* value = objects->GetEntry(i).Value;
+    TPDFStream* form = PDFObjectAs<TPDFStream>(Resolve(value));
+    if (!form || !form->Dictionary || form->Dictionary->GetText("Subtype") != "Form") continue;
+    // A form whose encoded bytes alone pass what is left is not decoded.
+    if (form->RawData().size() > limit - FKeptContentBytes || !keep(form, PDFObjectAs<TPDFIndRef>(value)))
+      return false;
+  }
+  return true;
 }
 
 void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* contentObject,
@@ -212,7 +273,7 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   } leave{*this, outer, outerPatternBase};
 
   try {
-    run.Content = ReadContent(run);
+    ReadContent(run);
   } catch (const std::exception& e) {
     if (FErrorText.empty())
       FErrorText = std::string("Rendering exception: ") + e.what() + "\r\nToken position 1";

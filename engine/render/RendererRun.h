@@ -16,7 +16,9 @@ struct TPDFRenderer::TRun {
   TPDFIndRef* ContentReference = nullptr;
   std::string_view ContentText;
   bool HasText = false;  // content given as text (not a page)
-  std::string Content;
+  // The decoded content: OwnContent, or content the renderer keeps.
+  std::string_view Content;
+  std::string OwnContent;
   bool ContentCut = false;  // Content stopped at PDFLimits::kMaxContentBytes
   TPDFContentTokenizer Tokens{std::string_view()};
   TPDFOperandStack Operands;

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/Document.h"
+#include "core/Flate.h"
 #include "core/PNGCodec.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
@@ -28,8 +30,9 @@ namespace {
 // transparency group, a tiling pattern, a shading, a dashed stroke and a
 // picture. With `ramp`, a path is filled with an axial shading pattern; with
 // `broken`, a picture whose data cannot be decoded is drawn over the page
-// last.
-std::string ScenePDF(bool broken = false, bool ramp = false) {
+// last; `padding` bytes of paths that paint nothing end the content, which
+// is Flate-compressed.
+std::string ScenePDF(bool broken = false, bool ramp = false, size_t padding = 0) {
   const std::string content =
       "/Sh sh "
       "BT /F1 18 Tf 12 120 Td (Bands of a page) Tj 0 -22 Td /F2 14 Tf (meet without a seam) Tj ET "
@@ -40,7 +43,9 @@ std::string ScenePDF(bool broken = false, bool ramp = false) {
       "q /Half gs /G Do Q "
       "q 0 0.6 0 RG 3 w [6 4] 1 d 5 5 m 195 140 l 10 140 m 190 8 l S Q "
       "q 17 0 0 13 160 100 cm /Im Do Q " +
-      std::string(broken ? "q 200 0 0 150 0 0 cm /Bad Do Q" : "");
+      std::string(broken ? "q 200 0 0 150 0 0 cm /Bad Do Q " : "");
+  std::string padded = content;
+  while (padded.size() < content.size() + padding) padded += "0 0 m n ";
   std::string pixels;
   for (int i = 0; i < 17 * 13; ++i) pixels += char(i * 5), pixels += char(255 - i), pixels += char(i * 11);
   return AssembleTestPDF({
@@ -54,7 +59,7 @@ std::string ScenePDF(bool broken = false, bool ramp = false) {
       "/C1 [1 0.9 0.2] /N 1 >> /Extend [true true] >> >> >> /ColorSpace << /P [/Pattern] >> "
       "/ExtGState << /SM << /SMask << /S /Luminosity /G 7 0 R >> >> /Half << /ca 0.5 /BM /Multiply >> >> "
       "/XObject << /G 8 0 R /Im 9 0 R /Bad 10 0 R >> >> >>",
-      TestStreamObject("", content),
+      TestStreamObject("/Filter /FlateDecode", CompressString(padded)),
       "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 150] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0.6] /C1 [0.6 0.8 1] /N 1 >> /Extend [true true] >>",
       TestStreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
@@ -183,25 +188,87 @@ class TCountingStream : public TMemoryStream {
   }
 };
 
+TEST(BandedPage, ContentIsDecodedOnceForAllBands) {
+  TLoaded file;
+  ASSERT_TRUE(file.Open(ScenePDF()));
+  TPDFDictionary* page = file.Doc.PageTree->GetPageDictionary(1);
+  ASSERT_TRUE(page);
+  auto resolve = [](TPDFObject* o) {
+    TPDFIndRef* reference = PDFObjectAs<TPDFIndRef>(o);
+    return reference ? reference->Resolve() : o;
+  };
+  // The page's own stream comes first in what the page tree holds.
+  TPDFObject* contents = resolve(page->GetValue("Contents"));
+  if (auto* parts = PDFObjectAs<TPDFArray>(contents)) contents = resolve(parts->GetItem(0));
+  auto* content = PDFObjectAs<TPDFStream>(contents);
+  auto* resources = PDFObjectAs<TPDFDictionary>(resolve(page->GetValue("Resources")));
+  ASSERT_TRUE(content && resources);
+  auto* form = PDFObjectAs<TPDFStream>(
+      resolve(PDFObjectAs<TPDFDictionary>(resolve(resources->GetValue("XObject")))->GetValue("G")));
+  auto* states = PDFObjectAs<TPDFDictionary>(resolve(resources->GetValue("ExtGState")));
+  auto* maskGroup = PDFObjectAs<TPDFStream>(resolve(PDFObjectAs<TPDFDictionary>(
+      resolve(PDFObjectAs<TPDFDictionary>(resolve(states->GetValue("SM")))->GetValue("SMask")))->GetValue("G")));
+  ASSERT_TRUE(form && maskGroup);
+  // Without kept content each of the three bands decodes the page's
+  // content, its form and its soft mask's group; with it, they are decoded
+  // once. Kept within too small a limit, the page's content is still kept
+  // for the page drawn whole.
+  struct Case {
+    const char* name;
+    size_t limit;
+    bool fits;
+    int32_t bandRows;
+    int reads;
+  } cases[] = {
+      {"not kept, in bands", 0, false, 100, 3},
+      {"kept, in bands", 1 << 20, true, 100, 1},
+      {"kept beyond the limit, whole", 16, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    TPDFRenderer renderer(&PageFonts(*file.Doc.PageTree).Render);
+    renderer.FSettings = Settings();
+    renderer.FPage = page;
+    renderer.FDPI = 144;
+    std::map<const TPDFStream*, int> reads;
+    renderer.FOnBeforeStreamRead = [&](TPDFStream* stream, TPDFIndRef*) { ++reads[stream]; };
+    if (c.limit > 0) EXPECT_EQ(renderer.KeepPageContent(c.limit), c.fits) << c.name;
+    renderer.FBandRows = c.bandRows;
+    renderer.FOnBand = [](const TBitmap&, int32_t, int32_t) { return true; };
+    renderer.RenderPage();
+    EXPECT_EQ(renderer.FBandsDrawn, c.bandRows > 0) << c.name;
+    EXPECT_EQ(renderer.FErrorText, "") << c.name;
+    EXPECT_EQ(reads[content], c.reads) << c.name;
+    if (c.bandRows > 0) {
+      EXPECT_EQ(reads[form], c.reads) << c.name;
+      EXPECT_EQ(reads[maskGroup], c.reads) << c.name;
+    }
+    renderer.ReleasePageCaches();
+  }
+}
+
 TEST(BandedPage, LargePageIsWrittenFromBands) {
   // 400 x 300 pixels (0.5 MB at 32 bits) is written whole; 1500 x 1125
   // (6.75 MB) from bands. A picture that cannot be decoded sets the error
-  // text in a band, and that page is drawn again whole.
+  // text in a band, and that page is drawn again whole. Every band reads
+  // the content again: a large page of 256 KB of content (a few hundred
+  // bytes compressed) is drawn whole.
   struct Case {
     const char* name;
     bool broken;
     double dpi;
     bool banded;
+    size_t padding = 0;
   } cases[] = {
       {"small page", false, 144, false},
       {"large page", false, 540, true},
       {"large page with a broken picture", true, 540, false},
+      {"large page of much content", false, 540, false, 256 << 10},
   };
   for (const Case& c : cases) {
     for (const bool png : {false, true}) {
       const std::string name = std::string(c.name) + (png ? " as PNG" : " as BMP");
       TLoaded file;
-      const std::string pdf = ScenePDF(c.broken);
+      const std::string pdf = ScenePDF(c.broken, false, c.padding);
       ASSERT_TRUE(file.Open(pdf)) << name;
       TCountingStream out;
       std::string error;
