@@ -6,7 +6,10 @@
 # PAGES=text takes the text-heavy pages: the first five pages of every file
 # in documents/; PAGES=ccitt and PAGES=jbig2 take every page of the files
 # with fax or JBIG2 images; PAGES=every takes every page of the files named
-# in FILES (paths under the corpus, separated by spaces). EVERY=n keeps every n-th page of the set (a
+# in FILES (paths under the corpus, separated by spaces); PAGES=slowest
+# takes every page of the ten files whose first page kestrel drew slowest
+# (uncompressed, 1e27bca, December 2026), named below so that runs compare.
+# EVERY=n keeps every n-th page of the set (a
 # quicker sample). RUNS=n keeps the best time of n runs of each program
 # (peak memory of the last). ROWS=1 prints each page's figures too, ROWS=FILE
 # keeps them in FILE.
@@ -15,7 +18,7 @@
 # PPM, mutool's PNM in RGB). On text pages PNG deflate is most of every
 # program's time, so the PNG ratio mostly compares zlib; the uncompressed one
 # compares the renderers. OUTPUT=png or OUTPUT=raw runs only one of the two.
-# Usage: [PAGES=first|text|ccitt|jbig2|every [FILES=...]] [EVERY=n] [RUNS=n] [ROWS=1|FILE] [OUTPUT=both|png|raw]
+# Usage: [PAGES=first|text|ccitt|jbig2|slowest|every [FILES=...]] [EVERY=n] [RUNS=n] [ROWS=1|FILE] [OUTPUT=both|png|raw]
 #        bench/render_peers.sh [CORPUS_DIR] [KESTREL]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -56,25 +59,40 @@ timed() {
   echo "$best $k"
 }
 
+slowest="render/bug1978317.pdf render/issue12810.pdf render/issue1905.pdf render/issue5567.pdf render/S2.pdf
+  render/issue6961.pdf render/bug1703683_page2_reduced.pdf render/issue5549.pdf structure/inline-images.pdf
+  render/issue12295.pdf"
+
+# The page count pdfinfo reads, else the corpus reference's (qpdf's).
+page_count() {
+  local n
+  n=$(pdfinfo "$1" 2>/dev/null | awk '/^Pages:/ {print $2}')
+  if [ -z "$n" ] && [ -f "$corpus/reference.tsv" ]; then
+    n=$(awk -F'\t' -v p="${1#"$corpus"/}" '$1 == p && $2 ~ /^[0-9]+$/ {print $2}' "$corpus/reference.tsv")
+  fi
+  echo "${n:-0}"
+}
+
 rows="$work/rows.txt"
 : > "$rows"
 list="$work/pages.txt"
+[ "$pages" = slowest ] && pages=every FILES=$slowest
 if [ "$pages" = text ]; then
   find "$corpus/documents" -name '*.pdf' | sort | while IFS= read -r f; do
-    n=$(pdfinfo "$f" 2>/dev/null | awk '/^Pages:/ {print $2}')
-    for ((p = 1; p <= ${n:-0} && p <= 5; p++)); do echo "$p $f"; done
+    n=$(page_count "$f")
+    for ((p = 1; p <= n && p <= 5; p++)); do echo "$p $f"; done
   done > "$list"
 elif [ "$pages" = every ]; then
   for f in ${FILES:-}; do
     case $f in /*) ;; *) f=$corpus/$f ;; esac
-    n=$(pdfinfo "$f" 2>/dev/null | awk '/^Pages:/ {print $2}')
-    for ((p = 1; p <= ${n:-0}; p++)); do echo "$p $f"; done
+    n=$(page_count "$f")
+    for ((p = 1; p <= n; p++)); do echo "$p $f"; done
   done > "$list"
 elif [ "$pages" = ccitt ] || [ "$pages" = jbig2 ]; then
   filter=$([ "$pages" = ccitt ] && echo /CCITTFaxDecode || echo /JBIG2Decode)
   grep -rla --include="*.pdf" -- "$filter" "$corpus" | sort | while IFS= read -r f; do
-    n=$(pdfinfo "$f" 2>/dev/null | awk '/^Pages:/ {print $2}')
-    for ((p = 1; p <= ${n:-0}; p++)); do echo "$p $f"; done
+    n=$(page_count "$f")
+    for ((p = 1; p <= n; p++)); do echo "$p $f"; done
   done > "$list"
 else
   find "$corpus" -name '*.pdf' | sort | sed 's/^/1 /' > "$list"

@@ -169,17 +169,21 @@ void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalConte
 // annotation as 64 bytes (each band walks them all), is drawn whole. At 150
 // dpi that is a page of more than 262 KB of content, where the second and
 // third reading cost more than the fresh memory: 0.36 s against 0.22 s
-// whole for a page of 300 KB of text and paths.
+// whole for a page of 300 KB of text and paths. Where n pages are drawn at
+// once the memory the bands spare counts n times. The pages of a run are
+// drawn as if by the most workers, so that any number of workers writes
+// the same files: a book's pages of 80 KB of text at 72 dpi are drawn in
+// bands (eight workers' peak 30 MB; whole 33 MB; mutool draw 32 MB).
 constexpr double kBandedPageBytes = 1 << 20;
 constexpr double kLeastBands = 3;
 constexpr double kMostBandBytes = 16 << 20;
 constexpr double kBandedPixelsPerContentByte = 32;
 constexpr double kAnnotationContentBytes = 64;
 
-// The rows of each band of the renderer's page, or 0 to draw it whole. The
-// page's content is kept decoded in the renderer either way when it is
-// small enough to be drawn in bands.
-int32_t BandRows(TPDFRenderer& renderer, int32_t width, int32_t height) {
+// The rows of each band of the renderer's page, one of `pagesAtOnce` pages
+// drawn at the same time, or 0 to draw it whole. The page's content is kept
+// decoded in the renderer either way.
+int32_t BandRows(TPDFRenderer& renderer, int32_t width, int32_t height, int32_t pagesAtOnce) {
   if (width <= 0 || height <= 0 || !renderer.FPage) return 0;
   // A page too large to draw whole is not drawn in bands either.
   const double pageBytes = 4.0 * width * height;
@@ -187,7 +191,7 @@ int32_t BandRows(TPDFRenderer& renderer, int32_t width, int32_t height) {
   double contentBytes = 0;
   if (const TPDFArray* annotations = PDFObjectAs<TPDFArray>(renderer.Resolve(renderer.FPage->GetValue("Annots"))))
     contentBytes += kAnnotationContentBytes * annotations->GetCount();
-  const double room = pageBytes / kBandedPixelsPerContentByte - contentBytes;
+  const double room = pageBytes * std::max(pagesAtOnce, 1) / kBandedPixelsPerContentByte - contentBytes;
   if (room < 1 || !renderer.KeepPageContent(size_t(room))) return 0;
   const double bands = std::max(kLeastBands, std::ceil(pageBytes / kMostBandBytes));
   const int32_t rows = int32_t(std::ceil(height / bands));
@@ -201,11 +205,11 @@ int32_t BandRows(TPDFRenderer& renderer, int32_t width, int32_t height) {
 // holds the renderer's error text), -1 when the page is to be drawn whole
 // (another format, a small page, or an error in a band).
 int32_t DrawInBands(TPDFRenderer& renderer, int32_t format, TStream& stream, const uint32_t* transparentColor,
-                    std::string& errorText) {
+                    int32_t pagesAtOnce, std::string& errorText) {
   if (format != kFormatBMP && format != kFormatPNG) return -1;
   int32_t width = 0, height = 0;
   renderer.BitmapPageSize(width, height);
-  const int32_t rows = BandRows(renderer, width, height);
+  const int32_t rows = BandRows(renderer, width, height, pagesAtOnce);
   if (rows <= 0) return -1;
   std::unique_ptr<TBMPRowWriter> bmp;
   std::unique_ptr<TPNGWriter> png;
@@ -282,7 +286,7 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   const int64_t start = stream.Position();
   if (!backEnd) {
     SetUpPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, KeptAt32Bits(format));
-    const int32_t banded = DrawInBands(renderer, format, stream, nullptr, errorText);
+    const int32_t banded = DrawInBands(renderer, format, stream, nullptr, 1, errorText);
     if (banded >= 0) {
       if (banded == 0) stream.SetPosition(start);
       return banded;
@@ -358,7 +362,7 @@ bool DrawPageOfRun(TPDFRenderer& renderer, TPDFDictionary* page, double resoluti
   renderer.ClearColorSpaces();
   const uint32_t* transparentColor = run.TransparentBackground ? &run.BackgroundColor : nullptr;
   const int64_t start = out.Position();
-  const int32_t banded = DrawInBands(renderer, run.Format, out, transparentColor, errorText);
+  const int32_t banded = DrawInBands(renderer, run.Format, out, transparentColor, kMaxPageWorkers, errorText);
   if (banded >= 0) return banded == 1;
   out.SetPosition(start);
   if (run.Format == kFormatHTML) renderer.SetHTMLStream(&out);
