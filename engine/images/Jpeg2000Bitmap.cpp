@@ -317,10 +317,12 @@ void NoteTrouble(const char*, void* seen) { static_cast<std::atomic<bool>*>(seen
 // memory already, and larger reads (tile parts) go past the buffer anyway.
 constexpr OPJ_SIZE_T kSourceChunk = OPJ_SIZE_T(64) << 10;
 
-// A picture of this many samples or more is decoded on the spare cores, up
-// to kMostDecodeThreads threads in all: the codec decodes its code blocks and
-// runs its transforms on threads of its own, with the same samples as one
-// thread makes. A smaller one is decoded sooner than threads are started.
+// A picture whose tiles hold this many samples or more is decoded on the
+// spare cores, up to kMostDecodeThreads threads in all: the codec decodes a
+// tile's code blocks and runs its transforms on threads of its own, with the
+// same samples as one thread makes. Smaller tiles are decoded sooner than
+// the threads are woken for each: a page of nine pictures of four 256 x 256
+// tiles took 0.16 s on eight threads and 0.07 s on one.
 // Damaged data is the exception: once a code block fails, the codec's
 // threads skip the blocks they have not started yet, so which blocks a
 // damaged picture keeps depends on their timing (a block that fails may say
@@ -843,7 +845,8 @@ bool TJpeg2000Bitmap::LoadBytes(std::string_view bytes, std::string owned, size_
   uint64_t tiles = 0, samples = 0;
   const TDecodePlan plan =
       PlanDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), kind, tiles, samples);
-  const TSpareCores cores(plan != TDecodePlan::Refuse && samples >= kSamplesForThreads ? kMostDecodeThreads - 1 : 0);
+  const uint64_t tileSamples = tiles > 1 ? samples / tiles : samples;
+  const TSpareCores cores(plan != TDecodePlan::Refuse && tileSamples >= kSamplesForThreads ? kMostDecodeThreads - 1 : 0);
   const uint32_t threads = cores.Taken() ? cores.Taken() + 1 : 1;
   auto grey1x1 = [this] {
     static_cast<TBitmap&>(*this) = TBitmap(1, 1, TPixelFormat::pf8bit);

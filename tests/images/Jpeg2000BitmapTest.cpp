@@ -505,18 +505,18 @@ TEST(Jpeg2000Bitmap, TiledPictureDecodesAsOneTile) {
   }
 }
 
-// A large picture is decoded on the spare cores where there are any, and its
-// pixels are those that one thread decodes (here with every spare core held
-// elsewhere): lossless and lossy, whole and tile by tile, sound and with
-// damaged code blocks (where the codec's threads give up on blocks as their
-// timing has it).
+// A large picture (of large tiles) is decoded on the spare cores where there
+// are any, and its pixels are those that one thread decodes (here with every
+// spare core held elsewhere): lossless and lossy, whole and tile by tile,
+// sound and with damaged code blocks (where the codec's threads give up on
+// blocks as their timing has it).
 TEST(Jpeg2000Bitmap, LargePictureDecodesTheSameOnSpareCores) {
   const TJp2Component c8;
   struct TCase {
     const char* Name;
     bool Irreversible;
     int Tile;
-  } cases[] = {{"lossless", false, 0}, {"lossy", true, 0}, {"lossy in tiles", true, 256}};
+  } cases[] = {{"lossless", false, 0}, {"lossy", true, 0}, {"lossy in tiles", true, 512}};
   for (const TCase& c : cases) {
     TJp2Fixture fixture = Fixture({c8, c8, c8}, 1, true);
     fixture.Width = 1100;
