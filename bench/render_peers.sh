@@ -9,10 +9,9 @@
 # in FILES (paths under the corpus, separated by spaces); PAGES=slowest
 # takes every page of the ten files whose first page kestrel drew slowest
 # (uncompressed, 1e27bca, December 2026), named below so that runs compare.
-# EVERY=n keeps every n-th page of the set (a
-# quicker sample). RUNS=n keeps the best time of n runs of each program
-# (peak memory of the last). ROWS=1 prints each page's figures too, ROWS=FILE
-# keeps them in FILE.
+# EVERY=n keeps every n-th page of the set (a quicker sample). RUNS=n keeps
+# the best time of n runs of each program (peak memory of the last). ROWS=1
+# prints each page's figures too, ROWS=FILE keeps them in FILE.
 # Every page is written twice by each program: as PNG (kestrel --format png,
 # pdftoppm -png, mutool .png) and uncompressed (kestrel --format bmp, pdftoppm's
 # PPM, mutool's PNM in RGB). On text pages PNG deflate is most of every
