@@ -102,9 +102,8 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   bool EndRecording();
   // Before StartGDIPlus: draw on this device context (borrowed) instead.
   void SetDCTarget(int32_t width, int32_t height, TDeviceContext& dc);
-  // Before StartGDIPlus: keep glyph masks in this store, which the caller
-  // hands to the painters of the page's other bands.
-  void ShareGlyphMasks(std::shared_ptr<TGlyphMaskStore> store) { FSharedGlyphMasks = std::move(store); }
+  // Set before StartGDIPlus: keep glyph masks in this store, which the
+  // caller hands to the painters of the page's other bands.
   std::shared_ptr<TGlyphMaskStore> FSharedGlyphMasks;
   // The quality modes for paths and for images (set again after each image).
   void ApplyPathQuality();

@@ -7,8 +7,6 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <deque>
-#include <unordered_map>
 
 #include "core/PDFTextConvert.h"
 #include "platform/Bitmap.h"

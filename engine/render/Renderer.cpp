@@ -146,7 +146,7 @@ void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight, TStream* emf
   FPainter->SetPageHeight(pageHeight);
   if (!canvas) return;
   if (emfPlus) FPainter->SetMetafileTarget(FPixelWidth, FPixelHeight, *emfPlus);
-  FPainter->ShareGlyphMasks(FBandGlyphMasks);
+  FPainter->FSharedGlyphMasks = FBandGlyphMasks;
   if (FSettings.UseGDIPlus) FPainter->StartGDIPlus(*canvas, FSettings);
   else FPainter->StartGDI(*canvas);
 }
