@@ -3,7 +3,7 @@
 #include <QIODevice>
 #include <cstring>
 
-#include "images/PDFGIFWriter.h"
+#include "images/GifWriter.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "images/CCITTFax.h"
+#include "images/CcittFax.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/Document.h"
+#include "core/TextConversion.h"
 #include "core/Utilities.h"
-#include "core/PDFTextConvert.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/Objects.h"
-#include "images/PDFFunction.h"
+#include "images/Functions.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "images/PDFGIFWriter.h"
+#include "images/GifWriter.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "images/JBIG2.h"
+#include "images/Jbig2Decoder.h"
 
 namespace {
 TJBIG2ByteArray ReadAll(const char* path) {

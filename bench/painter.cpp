@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
-#include "platform/GDI.h"
+#include "platform/Gdi.h"
 #include "render/Painter.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "fonts/PDFMatrix.h"
-#include "fonts/TPDFTrueTypeRasterizer2.h"
+#include "fonts/Matrix.h"
+#include "fonts/TrueTypeRasterizer.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
+#include "core/Digests.h"
+#include "core/TextConversion.h"
 #include "core/Utilities.h"
-#include "core/PDFDigest.h"
-#include "core/PDFTextConvert.h"
 
 namespace {
 

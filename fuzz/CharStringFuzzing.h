@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/PDFGenericCanvas.h"
+#include "fonts/GenericCanvas.h"
 
 // A canvas that only counts calls, so that the targets spend their time in
 // the decoder rather than in formatting.

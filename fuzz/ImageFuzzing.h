@@ -8,8 +8,8 @@
 #include "core/Flate.h"
 #include "images/ImageTransform.h"
 #include "platform/Bitmap.h"
-#include "platform/GDI.h"
-#include "render/GDIPlusSettings.h"
+#include "platform/Gdi.h"
+#include "render/GdiPlusSettings.h"
 #include "render/Painter.h"
 
 inline void SetImageFuzzingLimits() {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "images/CCITTFax.h"
+#include "images/CcittFax.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 5)

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/Objects.h"
-#include "fonts/TPDFFontCollection.h"
+#include "fonts/FontCollection.h"
 #include "platform/Bitmap.h"
 #include "platform/FontHost.h"
 #include "render/Renderer.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/ByteFilters.h"
 #include "core/Flate.h"
-#include "core/LZW.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Keep decompression bombs inside the fuzzer's memory budget.

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "core/Objects.h"
-#include "fonts/PDFMatrix.h"
-#include "fonts/TPDFFontCollection.h"
+#include "fonts/FontCollection.h"
+#include "fonts/Matrix.h"
 #include "fuzz/CharStringFuzzing.h"
 #include "platform/FontHost.h"
 

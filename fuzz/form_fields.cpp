@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/Document.h"
-#include "core/PDFForm.h"
+#include "core/FormFields.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 

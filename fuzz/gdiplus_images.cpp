@@ -8,7 +8,7 @@
 
 #include "platform/ImageBytesStream.h"
 #include "platform/Stream.h"
-#include "render/GDIPlusBinding.h"
+#include "render/GdiPlusBinding.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static TGdiPlusBinding* g = [] {

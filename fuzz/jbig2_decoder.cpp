@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "images/JBIG2.h"
+#include "images/Jbig2Decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 6) return 0;

@@ -9,7 +9,7 @@
 #include "core/Utilities.h"
 #include "images/ImageDecoder.h"
 #include "images/ImageTransform.h"
-#include "images/PDFJPEGImage.h"
+#include "images/JpegImage.h"
 #include "platform/JpegCodec.h"
 #include "platform/Stream.h"
 

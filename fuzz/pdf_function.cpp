@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/Objects.h"
-#include "images/PDFColorSpaces.h"
-#include "images/PDFFunction.h"
+#include "images/ColorSpaces.h"
+#include "images/Functions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

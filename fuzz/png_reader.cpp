@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Flate.h"
-#include "core/PNGCodec.h"
+#include "core/PngCodec.h"
 #include "platform/Stream.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

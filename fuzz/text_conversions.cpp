@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/TextConversion.h"
 #include "core/Utilities.h"
-#include "core/PDFTextConvert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "fonts/TPDFFontCollection.h"
+#include "fonts/FontCollection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool oneByte = false;

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the sfnt reader and the TrueType rasteriser:
 // every glyph outline (simple and composite), the key lookups through the
 // cmap subtables and post names, and the offset rewriting.
-#include "fonts/PDFMatrix.h"
-#include "fonts/TPDFTrueTypeParser.h"
-#include "fonts/TPDFTrueTypeRasterizer2.h"
+#include "fonts/Matrix.h"
+#include "fonts/TrueTypeParser.h"
+#include "fonts/TrueTypeRasterizer.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fonts/TPDFType1Decoder.h"
+#include "fonts/Type1Decoder.h"
 #include "fuzz/CharStringFuzzing.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/XMPMetadata.h"
+#include "core/XmpMetadata.h"
 #include "platform/PlatformText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

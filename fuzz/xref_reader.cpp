@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/PDFXRefReader.h"
 #include "core/DamagedFileScan.h"
+#include "core/XRefReader.h"
 #include "platform/Stream.h"
 
 namespace {

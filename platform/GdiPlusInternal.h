@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/GDI.h"
+#include "platform/Gdi.h"
 #include "platform/GdiPlus.h"
 #include "platform/Metafile.h"
 

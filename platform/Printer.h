@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
-#include "platform/GDI.h"
+#include "platform/Gdi.h"
 
 struct TPrinterOption {
   std::string Name, Value;

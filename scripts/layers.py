@@ -10,9 +10,12 @@ include of our own names its folder: "core/...", "fonts/...", "images/...",
 "tests/...", "tools/..." for the rest. The engine's libraries link the same
 way down, so they never form a cycle.
 
-Names say what a thing is: no engine file carries the old library prefix, and
-no file or identifier in app/, tools/ or tests/app/ is named by where a widget
-sat on a form (TForm1, Unit2, Label3, Image1MouseDown, ...).
+Names say what a thing is: no engine file carries the old library prefix; no
+file under engine/ or platform/ starts with a class prefix (TPDF, PDF) or is
+told from a sibling by a number (Rasterizer2); source files write acronyms as
+words (GifWriter, TiffMaker, Type1DecoderCff, not GIFWriter); and no file or
+identifier in app/, tools/ or tests/app/ is named by where a widget sat on a
+form (TForm1, Unit2, Label3, Image1MouseDown, ...).
 
     scripts/layers.py check [ROOT]     reports every breach; exit 1 when there is one
     scripts/layers.py fix FILE...      rewrites old-style includes ("X.h",
@@ -111,16 +114,41 @@ FORM_POSITION = re.compile(
     r"\b(?:TForm|Unit|Label|Image|Edit|Timer|Button|CheckBox|ScrollBox|PopupMenu|RadioGroup|TrackBar|"
     r"GroupBox)[0-9]+")
 NAMED_BY_JOB = ("app", "tools", "tests/app")
+# Engine and platform files are named by what they hold: not by a class
+# prefix, and not by a number that sets them apart from a sibling.
+NAMED_BY_CONTENT = ("engine", "platform")
+CLASS_PREFIX = re.compile(r"^T?PDF")
+NUMBERED = re.compile(r"[0-9]\.[^.]+$")
+# Acronyms are written as words in file names (Gif, Tiff, Cff, Jbig2): three
+# capitals in a row mean one is spelt in capitals.
+ACRONYM_IN_CAPITALS = re.compile(r"[A-Z]{3}")
+NAMED_FILE_EXTENSIONS = SOURCE_EXTENSIONS + (".py", ".sh")
+
+
+def walk_files(root, folder):
+    for base, dirs, files in os.walk(os.path.join(root, folder)):
+        dirs.sort()
+        for name in sorted(files):
+            yield os.path.relpath(os.path.join(base, name), root), name
 
 
 def check_names(root):
     problems = []
-    for base, dirs, files in os.walk(os.path.join(root, "engine")):
-        dirs.sort()
-        for name in sorted(files):
-            if name.startswith(OLD_ENGINE_PREFIX):
-                problems.append(f"{os.path.relpath(os.path.join(base, name), root)}: "
-                                f"engine file named with the old prefix {OLD_ENGINE_PREFIX}")
+    for path, name in walk_files(root, "engine"):
+        if name.startswith(OLD_ENGINE_PREFIX):
+            problems.append(f"{path}: engine file named with the old prefix {OLD_ENGINE_PREFIX}")
+    for folder in NAMED_BY_CONTENT:
+        for path, name in walk_files(root, folder):
+            if CLASS_PREFIX.match(name):
+                problems.append(f"{path}: file named by a class prefix (TPDF, PDF), not by what it holds")
+            if NUMBERED.search(name):
+                problems.append(f"{path}: file told apart by a number; name what sets it apart")
+    for prefix, (folder, _) in FOLDERS.items():
+        for path, name in walk_files(root, folder):
+            if path.startswith("tests/fixtures/") or not name.endswith(NAMED_FILE_EXTENSIONS):
+                continue
+            if ACRONYM_IN_CAPITALS.search(name):
+                problems.append(f"{path}: acronym in capitals; file names write them as words (Gif, Tiff, Cff)")
     for folder in NAMED_BY_JOB:
         for base, dirs, files in os.walk(os.path.join(root, folder)):
             dirs.sort()

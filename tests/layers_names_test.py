@@ -35,6 +35,15 @@ class NamingRules(unittest.TestCase):
             ("tests/app/test_app_crop.cpp", "f.CheckBox2->click();\n", '"CheckBox2"'),
             ("tests/app/end_to_end.sh", "echo Label1\n", '"Label1"'),
             ("app/EmailSettingsDialog.cpp", "connect(Button1, ...);\n", '"Button1"'),
+            ("engine/fonts/TPDFTrueTypeParser.cpp", "", "class prefix"),
+            ("engine/images/PDFColorSpaces.h", "", "class prefix"),
+            ("platform/PDFFile.h", "", "class prefix"),
+            ("engine/fonts/TrueTypeRasterizer2.h", "", "told apart by a number"),
+            ("platform/Stream2.cpp", "", "told apart by a number"),
+            ("engine/images/GIFWriter.cpp", "", "acronym in capitals"),
+            ("engine/fonts/Type1DecoderCFF.cpp", "", "acronym in capitals"),
+            ("tests/images/TIFFMakerTest.cpp", "", "acronym in capitals"),
+            ("fuzz/JBIG2Fuzzing.h", "", "acronym in capitals"),
         ]
         for path, text, expected in cases:
             with self.subTest(path=path, text=text):
@@ -48,6 +57,15 @@ class NamingRules(unittest.TestCase):
             ("app/PageView.h", "class TPageView { void OnPageMouseDown(); };\n"),
             # Outside app/, tools/ and tests/app/ the rule does not apply.
             ("tests/core/parser_test.cpp", "int Label1 = 0;\n"),
+            # PDF terms spelt with two capitals, digits inside a name, and
+            # numbered fixtures are all fine.
+            ("engine/core/XRefReader.cpp", ""),
+            ("engine/core/CMap.h", ""),
+            ("engine/images/Jbig2Decoder.h", ""),
+            ("engine/fonts/Type1DecoderType2Charstrings.cpp", ""),
+            ("engine/images/Jpeg2000Bitmap.cpp", ""),
+            ("tests/fixtures/fuzz/page_render/PDF-header-2", ""),
+            ("engine/core/Document.cpp", "class TPDFDocument;\n"),
         ]
         for path, text in cases:
             with self.subTest(path=path):

@@ -21,8 +21,8 @@
 #include "platform/PlatformFile.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
+#include "render/ImageList.h"
 #include "render/Kestrel.h"
-#include "render/PDFImageList.h"
 
 namespace {
 

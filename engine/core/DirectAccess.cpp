@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/PDFXRefReader.h"
+#include "core/XRefReader.h"
 #include "platform/Stream.h"
 
 namespace {

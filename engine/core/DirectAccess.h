@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "core/Objects.h"
-#include "core/PDFSecurityHandler.h"
+#include "core/SecurityHandler.h"
 
 class TStream;
 

@@ -8,11 +8,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/PDFForm.h"
-#include "core/PDFWritingFont.h"
-#include "core/PDFDigest.h"
-#include "core/PDFXRefReader.h"
 #include "core/DamagedFileScan.h"
+#include "core/Digests.h"
+#include "core/FormFields.h"
+#include "core/WritingFont.h"
+#include "core/XRefReader.h"
 #include "platform/Stream.h"
 
 namespace {

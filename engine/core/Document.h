@@ -19,12 +19,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/Utilities.h"
 #include "core/Objects.h"
-#include "core/XMPMetadata.h"
-#include "core/PDFPageTree.h"
-#include "core/PDFSecurityHandler.h"
 #include "core/OptionalContentStates.h"
+#include "core/PageTree.h"
+#include "core/SecurityHandler.h"
+#include "core/Utilities.h"
+#include "core/XmpMetadata.h"
 #include "platform/PlatformMemory.h"
 
 class TStream;

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "core/Document.h"
-#include "core/XMPMetadata.h"
-#include "core/PDFTextConvert.h"
+#include "core/TextConversion.h"
+#include "core/XmpMetadata.h"
 
 TPDFDictionary* TPDFDocument::GetInfoDictionary() { return TrailerDictionary("Info"); }
 

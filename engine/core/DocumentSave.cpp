@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/Document.h"
-#include "core/PDFForm.h"
-#include "core/PDFWritingFont.h"
-#include "core/XMPMetadata.h"
+#include "core/FormFields.h"
+#include "core/WritingFont.h"
+#include "core/XmpMetadata.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
 

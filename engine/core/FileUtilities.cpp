@@ -1,8 +1,8 @@
 // Files by UTF-16 name, stream helpers and the other system-facing routines.
 #include <algorithm>
 
+#include "core/Digests.h"
 #include "core/Utilities.h"
-#include "core/PDFDigest.h"
 #include "platform/PlatformRandom.h"
 #include "platform/PlatformText.h"
 

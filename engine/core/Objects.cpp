@@ -8,9 +8,9 @@
 #include <limits>
 #include <new>
 
-#include "core/Utilities.h"
 #include "core/Flate.h"
-#include "core/PDFTextConvert.h"
+#include "core/TextConversion.h"
+#include "core/Utilities.h"
 #include "platform/PlatformMemory.h"
 
 namespace {

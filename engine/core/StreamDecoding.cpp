@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ByteFilters.h"
 #include "core/Flate.h"
-#include "core/LZW.h"
 #include "core/Objects.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/PDFWritingFont.h"
+#include "core/WritingFont.h"
 
 class TPDFDocument;
 class TCMap;

@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "fonts/FontRasterizer.h"
-#include "fonts/PDFGenericCanvas.h"
+#include "fonts/GenericCanvas.h"
 
 // Outlines by glyph key, packed. The budget is 2 MB per font: past it the
 // oldest outlines go, and are made again from the font program when they

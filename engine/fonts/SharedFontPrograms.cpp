@@ -1,7 +1,7 @@
 #include "fonts/SharedFontPrograms.h"
 
 #include "fonts/FontRasterizer.h"
-#include "fonts/TPDFType1Decoder.h"
+#include "fonts/Type1Decoder.h"
 
 TSharedFontProgram TSharedFontPrograms::FindOrMake(const TKey& Key, const std::function<TSharedFontProgram()>& Make) {
   std::unique_lock<std::mutex> hold(FLock);

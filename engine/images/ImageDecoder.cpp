@@ -11,10 +11,10 @@
 #include <functional>
 #include <memory>
 
-#include "core/Utilities.h"
+#include "core/ByteFilters.h"
 #include "core/Flate.h"
-#include "core/LZW.h"
 #include "core/Objects.h"
+#include "core/Utilities.h"
 #include "images/RasterShrink.h"
 
 TPDFImageDecoderCounters& ImageDecoderCounters() {

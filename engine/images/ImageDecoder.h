@@ -29,11 +29,11 @@
 #include <vector>
 
 #include "core/Flate.h"
-#include "fonts/PDFMatrix.h"
+#include "fonts/Matrix.h"
+#include "images/ColorManager.h"
+#include "images/ColorSpaces.h"
+#include "images/ImagePainter.h"
 #include "images/ImageTransform.h"
-#include "images/PDFColorManager.h"
-#include "images/PDFColorSpaces.h"
-#include "images/PDFImagePainter.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "images/PDFFunction.h"
+#include "images/Functions.h"
 
 class TPDFObject;
 class TPDFDictionary;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "fonts/PDFMatrix.h"
+#include "fonts/Matrix.h"
 
 class TBitmap;
 

@@ -8,20 +8,20 @@
 #include <iterator>
 #include <string_view>
 
+#include "core/DirectAccess.h"
 #include "core/Document.h"
+#include "core/TextConversion.h"
 #include "core/Utilities.h"
 #include "fonts/Font.h"
-#include "fonts/TPDFPainter.h"
-#include "core/PDFTextConvert.h"
-#include "core/DirectAccess.h"
+#include "fonts/PageContentWriter.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
-#include "render/PDFPageOutput.h"
-#include "render/PDFPagePrint.h"
-#include "render/PDFPageText.h"
-#include "render/PDFTextFunnel.h"
-#include "render/SmartPDFDocument.h"
+#include "render/DirectAccessText.h"
+#include "render/PageOutput.h"
+#include "render/PagePrint.h"
+#include "render/PageText.h"
+#include "render/TextFunnel.h"
 
 namespace {
 

@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "core/Utilities.h"
-#include "render/GDIPlusSettings.h"
-#include "render/PDFPageOutput.h"
+#include "render/DirectAccessText.h"
+#include "render/GdiPlusSettings.h"
+#include "render/PageOutput.h"
 #include "render/PrintTarget.h"
-#include "render/SmartPDFDocument.h"
 
 class TBitmap;
 class TStream;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "render/CairoBinding.h"
-#include "render/GDIPlusBinding.h"
 #include "render/ExternalRendererBinding.h"
+#include "render/GdiPlusBinding.h"
 #include "render/PainterBackend.h"
 
 uint32_t ColorToARGB(uint32_t color, double alpha) {

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fonts/PDFGenericCanvas.h"
-#include "images/PDFImagePainter.h"
-#include "render/GDIPlusSettings.h"
-#include "render/PDFGraphicsState.h"
+#include "fonts/GenericCanvas.h"
+#include "images/ImagePainter.h"
+#include "render/GdiPlusSettings.h"
+#include "render/GraphicsState.h"
 
 class TCanvas;
 class TDeviceContext;

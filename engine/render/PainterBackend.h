@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "fonts/PDFGenericCanvas.h"
+#include "fonts/GenericCanvas.h"
 
 class TPagePainter;
 class TPDFEPSExport;

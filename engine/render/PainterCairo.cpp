@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/PDFTextConvert.h"
+#include "core/TextConversion.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/CairoBinding.h"
-#include "render/PDFShadingRaster.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
 #include "render/Pattern.h"
+#include "render/ShadingRaster.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // library loaded at run time, which keeps its own graphics state. Each paint
 // starts the library's state afresh (matrix, colours, alpha, operator, line
 // state) before it paints.
-#include "core/PDFTextConvert.h"
+#include "core/TextConversion.h"
 #include "images/ImageDecoder.h"
 #include "render/ExternalRendererBinding.h"
 #include "render/Painter.h"

@@ -8,15 +8,15 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/PDFTextConvert.h"
+#include "core/TextConversion.h"
 #include "platform/Bitmap.h"
-#include "platform/GDI.h"
+#include "platform/Gdi.h"
 #include "platform/ImageBytesStream.h"
-#include "render/GDIPlusBinding.h"
+#include "render/GdiPlusBinding.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
-#include "render/PDFShadingRaster.h"
 #include "render/Pattern.h"
+#include "render/ShadingRaster.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <functional>
 #include <string>
 
-#include "core/PNGCodec.h"
+#include "core/PngCodec.h"
 #include "platform/Bitmap.h"
-#include "platform/GDI.h"
+#include "platform/Gdi.h"
 #include "platform/ImageBytesStream.h"
-#include "render/GDIPlusBinding.h"
+#include "render/GdiPlusBinding.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
 #include "render/Pattern.h"

@@ -5,7 +5,7 @@
 #include "render/CairoBinding.h"
 #include "render/ExternalRendererBinding.h"
 #include "render/Painter.h"
-#include "render/PDFSoftmask.h"
+#include "render/SoftMask.h"
 
 int32_t ExternalRendererSoftMaskTransfer(void* closure, double input, double* output) {
   const TSoftMaskGroup* mask = static_cast<const TSoftMaskGroup*>(closure);

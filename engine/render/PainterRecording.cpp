@@ -8,7 +8,7 @@
 #include "platform/Bitmap.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
-#include "render/PDFRecordingCanvas.h"
+#include "render/RecordingCanvas.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "images/PDFColorManager.h"
-#include "images/PDFColorSpaces.h"
-#include "images/PDFFunction.h"
-#include "fonts/PDFMatrix.h"
+#include "fonts/Matrix.h"
+#include "images/ColorManager.h"
+#include "images/ColorSpaces.h"
+#include "images/Functions.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/TextConversion.h"
 #include "core/Utilities.h"
-#include "core/PDFTextConvert.h"
 #include "platform/JpegCodec.h"
 #include "platform/Stream.h"
 

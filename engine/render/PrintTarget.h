@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/Bitmap.h"
-#include "platform/GDI.h"
+#include "platform/Gdi.h"
 #include "platform/Printer.h"
 
 class TKestrelStringList;

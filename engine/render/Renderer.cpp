@@ -7,19 +7,19 @@
 #include <utility>
 
 #include "core/Objects.h"
-#include "core/PDFPageTree.h"
-#include "fonts/TPDFFontCollection.h"
+#include "core/PageTree.h"
+#include "fonts/FontCollection.h"
+#include "platform/Bitmap.h"
+#include "platform/Gdi.h"
+#include "platform/Metafile.h"
+#include "render/ColorOperators.h"
+#include "render/EpsExport.h"
 #include "render/ExternalRendererBinding.h"
-#include "render/ExternalRendererTiles.h"
 #include "render/ExternalRendererTarget.h"
+#include "render/ExternalRendererTiles.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
-#include "render/PDFColorOperators.h"
-#include "render/PDFEPSExport.h"
 #include "render/Pattern.h"
-#include "platform/Bitmap.h"
-#include "platform/GDI.h"
-#include "platform/Metafile.h"
 
 namespace {
 

@@ -25,13 +25,13 @@
 #include <vector>
 
 #include "core/OptionalContentStates.h"
-#include "fonts/PDFMatrix.h"
-#include "images/PDFColorManager.h"
-#include "render/GDIPlusSettings.h"
-#include "render/PDFColorOperators.h"
-#include "render/PDFGraphicsState.h"
-#include "render/PDFImageList.h"
-#include "render/PDFTextFunnel.h"
+#include "fonts/Matrix.h"
+#include "images/ColorManager.h"
+#include "render/ColorOperators.h"
+#include "render/GdiPlusSettings.h"
+#include "render/GraphicsState.h"
+#include "render/ImageList.h"
+#include "render/TextFunnel.h"
 
 class TBitmap;
 class TCanvas;

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "core/Objects.h"
+#include "render/ColorOperators.h"
+#include "render/Painter.h"
 #include "render/Renderer.h"
 #include "render/RendererRun.h"
-#include "render/Painter.h"
-#include "render/PDFColorOperators.h"
-#include "render/PDFStampAppearances.h"
+#include "render/StampAppearances.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "core/Objects.h"
 #include "images/ImageDecoder.h"
 #include "images/InlineImage.h"
-#include "images/PDFType3GlyphImage.h"
+#include "images/Type3GlyphImage.h"
 #include "platform/PlatformMemory.h"
-#include "render/Renderer.h"
-#include "render/PDFEPSExport.h"
-#include "render/RendererRun.h"
+#include "render/EpsExport.h"
 #include "render/Painter.h"
+#include "render/Renderer.h"
+#include "render/RendererRun.h"
 
 void TPDFRenderer::ClearColorSpaces() {
   FColorSpaces.ClearColorSpaces();

@@ -6,16 +6,16 @@
 #include <limits>
 
 #include "core/Objects.h"
-#include "fonts/TPDFFontCollection.h"
+#include "fonts/FontCollection.h"
+#include "platform/Bitmap.h"
+#include "platform/Gdi.h"
+#include "platform/Stream.h"
+#include "render/ExternalRendererTiles.h"
+#include "render/Painter.h"
+#include "render/Pattern.h"
 #include "render/Renderer.h"
 #include "render/RendererRun.h"
-#include "render/Painter.h"
-#include "render/ExternalRendererTiles.h"
-#include "render/PDFShadingRaster.h"
-#include "render/Pattern.h"
-#include "platform/Bitmap.h"
-#include "platform/GDI.h"
-#include "platform/Stream.h"
+#include "render/ShadingRaster.h"
 
 namespace {
 

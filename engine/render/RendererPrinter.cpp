@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/GDI.h"
+#include "platform/Gdi.h"
 #include "render/Renderer.h"
 
 #include "core/Objects.h"

@@ -5,10 +5,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fonts/PDFGenericCanvas.h"
+#include "fonts/GenericCanvas.h"
+#include "render/ColorOperators.h"
+#include "render/GraphicsState.h"
 #include "render/Renderer.h"
-#include "render/PDFColorOperators.h"
-#include "render/PDFGraphicsState.h"
 
 struct TPDFRenderer::TRun {
   TPDFGenericCanvas* Canvas = nullptr;

@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "core/Objects.h"
-#include "render/Renderer.h"
-#include "render/RendererRun.h"
+#include "platform/Bitmap.h"
+#include "platform/Gdi.h"
 #include "render/ExternalRendererBinding.h"
 #include "render/Painter.h"
-#include "render/PDFSoftmask.h"
-#include "platform/Bitmap.h"
-#include "platform/GDI.h"
+#include "render/Renderer.h"
+#include "render/RendererRun.h"
+#include "render/SoftMask.h"
 
 namespace {
 

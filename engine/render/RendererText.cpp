@@ -15,17 +15,17 @@
 #include <vector>
 
 #include "core/CMap.h"
-#include "core/Utilities.h"
 #include "core/Objects.h"
+#include "core/Utilities.h"
+#include "fonts/FontCollection.h"
 #include "fonts/FontRasterizer.h"
-#include "fonts/TPDFFontCollection.h"
-#include "fonts/TPDFType3Rasterizer.h"
-#include "images/PDFType3GlyphImage.h"
-#include "render/Renderer.h"
-#include "render/RendererRun.h"
+#include "fonts/Type3Rasterizer.h"
+#include "images/Type3GlyphImage.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
-#include "render/PDFTextFont.h"
+#include "render/Renderer.h"
+#include "render/RendererRun.h"
+#include "render/TextFont.h"
 
 namespace {
 

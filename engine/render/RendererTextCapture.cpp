@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "core/CMap.h"
-#include "core/Utilities.h"
 #include "core/Objects.h"
+#include "core/Utilities.h"
 #include "render/Renderer.h"
 #include "render/RendererRun.h"
-#include "render/PDFTextFont.h"
-#include "render/PDFTextFunnel.h"
+#include "render/TextFont.h"
+#include "render/TextFunnel.h"
 #include "render/TextReadingOrder.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/images/JBIG2StreamWriter.h"
+#include "tests/images/Jbig2StreamWriter.h"
 #include "tests/tools/HostileFiles.h"
 
 namespace {

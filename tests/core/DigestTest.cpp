@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/PDFDigest.h"
+#include "core/Digests.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/Document.h"
-#include "core/PDFForm.h"
+#include "core/FormFields.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
 #include "tests/common/CorpusRunner.h"

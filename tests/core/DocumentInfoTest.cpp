@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Document.h"
-#include "core/XMPMetadata.h"
+#include "core/XmpMetadata.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "tests/common/TestPdfWriter.h"

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/Document.h"
-#include "core/PDFForm.h"
+#include "core/FormFields.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "tests/common/TestPdfWriter.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/Document.h"
-#include "core/PDFTextConvert.h"
+#include "core/TextConversion.h"
 #include "platform/Stream.h"
 #include "tests/common/CorpusRunner.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "core/LZW.h"
+#include "core/ByteFilters.h"
 #include "platform/Stream.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/Flate.h"
-#include "core/PNGCodec.h"
+#include "core/PngCodec.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
+#include "core/ByteFilters.h"
 #include "core/Flate.h"
-#include "core/LZW.h"
 #include "core/Objects.h"
 
 namespace {

@@ -14,20 +14,20 @@
 #include <sstream>
 #include <thread>
 
+#include "core/Document.h"
 #include "core/Utilities.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegCodec.h"
 #include "platform/PlatformText.h"
 #include "platform/Printer.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
-#include "render/PDFPagePrint.h"
-#include "render/PrintTarget.h"
-#include "core/Document.h"
 #include "platform/WindowMessages.h"
-#include "tests/common/MaskedPictures.h"
+#include "render/Kestrel.h"
+#include "render/PagePrint.h"
+#include "render/PrintTarget.h"
 #include "tests/common/CorpusRunner.h"
 #include "tests/common/ImageCompare.h"
+#include "tests/common/MaskedPictures.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "fonts/TPDFType1Decoder.h"
+#include "fonts/Type1Decoder.h"
 #include "platform/Stream.h"
 
 namespace fs = std::filesystem;

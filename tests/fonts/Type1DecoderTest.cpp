@@ -4,9 +4,9 @@
 
 
 #include "core/Objects.h"
-#include "fonts/TPDFType1Decoder.h"
+#include "fonts/Type1Decoder.h"
 #include "platform/Stream.h"
-#include "render/PDFRecordingCanvas.h"
+#include "render/RecordingCanvas.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "core/Document.h"
 #include "core/Objects.h"
 #include "fonts/Font.h"
-#include "fonts/TPDFPainter.h"
-#include "render/Kestrel.h"
+#include "fonts/PageContentWriter.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {

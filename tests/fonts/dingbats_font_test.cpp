@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/Encoding.h"
-#include "fonts/PDFMatrix.h"
-#include "fonts/TPDFTrueTypeRasterizer2.h"
+#include "fonts/Matrix.h"
+#include "fonts/TrueTypeRasterizer.h"
 #include "tests/fonts/path_capture.h"
 
 namespace {

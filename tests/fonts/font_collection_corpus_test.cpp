@@ -13,8 +13,8 @@
 
 #include "core/Document.h"
 #include "core/Objects.h"
-#include "core/PDFPageTree.h"
-#include "fonts/TPDFFontCollection.h"
+#include "core/PageTree.h"
+#include "fonts/FontCollection.h"
 #include "platform/Stream.h"
 #include "tests/common/CorpusRunner.h"
 

@@ -6,8 +6,8 @@
 
 #include "core/Encoding.h"
 #include "core/Utilities.h"
-#include "fonts/TPDFFontCollection.h"
-#include "fonts/TPDFSimpleTrueTypeRasterizer.h"
+#include "fonts/FontCollection.h"
+#include "fonts/FontHostRasterizer.h"
 
 TEST(FontSubstitution, StandardFontIndex) {
   const std::pair<const char*, int32_t> cases[] = {

@@ -1,7 +1,7 @@
 // Compares the TrueType rasteriser's outlines with FreeType's unhinted ones.
 #pragma once
 
-#include "fonts/TPDFTrueTypeRasterizer2.h"
+#include "fonts/TrueTypeRasterizer.h"
 #include "tests/fonts/path_capture.h"
 
 #include <ft2build.h>

@@ -10,7 +10,7 @@
 #include "core/Document.h"
 #include "core/Objects.h"
 #include "fonts/Font.h"
-#include "fonts/TPDFTrueTypeParser.h"
+#include "fonts/TrueTypeParser.h"
 #include "platform/FontHost.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/PDFGenericCanvas.h"
+#include "fonts/GenericCanvas.h"
 
 struct TPathOp {
   char Kind;  // M L Q C Z

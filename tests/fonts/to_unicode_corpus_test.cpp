@@ -12,7 +12,7 @@
 
 #include "core/CMap.h"
 #include "core/Document.h"
-#include "fonts/TPDFFontCollection.h"
+#include "fonts/FontCollection.h"
 #include "platform/Stream.h"
 #include "tests/common/CorpusRunner.h"
 

@@ -2,7 +2,7 @@
 // bfchar, cid sections, damaged text.
 #include <gtest/gtest.h>
 
-#include "fonts/TPDFFontCollection.h"
+#include "fonts/FontCollection.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "fonts/TPDFTrueTypeParser.h"
+#include "fonts/TrueTypeParser.h"
 #include "platform/Stream.h"
 #include "tests/fonts/sfnt_builder.h"
 

@@ -1,4 +1,4 @@
-#include "fonts/TPDFTrueTypeRasterizer2.h"
+#include "fonts/TrueTypeRasterizer.h"
 #include "tests/fonts/path_capture.h"
 #include "tests/fonts/sfnt_builder.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 
 #include "core/Utilities.h"
+#include "images/ColorManager.h"
 #include "images/ImageDecoder.h"
-#include "images/PDFColorManager.h"
-#include "images/PDFJPEGImage.h"
+#include "images/JpegImage.h"
 #include "images/RasterShrink.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegCodec.h"

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/ByteFilters.h"
 #include "core/Flate.h"
-#include "core/LZW.h"
-#include "core/PNGCodec.h"
 #include "core/Objects.h"
+#include "core/PngCodec.h"
 #include "images/ImageDecoder.h"
 #include "images/InlineImage.h"
 #include "platform/Bitmap.h"

@@ -1,7 +1,7 @@
 #include "tests/images/ImageTestPdf.h"
 
+#include "core/ByteFilters.h"
 #include "core/Flate.h"
-#include "core/LZW.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"

@@ -16,11 +16,11 @@
 
 #include "core/Document.h"
 #include "core/Flate.h"
-#include "core/PNGCodec.h"
+#include "core/PngCodec.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/GDIPlusSettings.h"
-#include "render/PDFPageOutput.h"
+#include "render/GdiPlusSettings.h"
+#include "render/PageOutput.h"
 #include "render/Renderer.h"
 #include "tests/common/TestPdfWriter.h"
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/Document.h"
-#include "core/PDFTextConvert.h"
+#include "core/TextConversion.h"
 #include "platform/Bitmap.h"
-#include "platform/GDI.h"
+#include "platform/Gdi.h"
 #include "platform/Stream.h"
 #include "render/CairoBinding.h"
 #include "render/Painter.h"

@@ -9,7 +9,7 @@
 
 #include "core/Document.h"
 #include "platform/Bitmap.h"
-#include "platform/GDI.h"
+#include "platform/Gdi.h"
 #include "platform/Stream.h"
 #include "render/Renderer.h"
 #include "tests/common/ImageCompare.h"

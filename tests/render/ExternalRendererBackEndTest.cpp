@@ -13,16 +13,16 @@
 #include <vector>
 
 #include "core/Document.h"
-#include "core/PDFTextConvert.h"
+#include "core/TextConversion.h"
 #include "platform/Bitmap.h"
 #include "platform/Printer.h"
 #include "platform/Stream.h"
-#include "render/Renderer.h"
 #include "render/ExternalRendererBinding.h"
 #include "render/ExternalRendererTarget.h"
 #include "render/Painter.h"
 #include "render/Pattern.h"
 #include "render/PrintTarget.h"
+#include "render/Renderer.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 

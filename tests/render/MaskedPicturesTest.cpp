@@ -9,7 +9,7 @@
 
 #include "tests/common/ImageCompare.h"
 #include "tests/common/MaskedPictures.h"
-#include "tests/render/EPSReadBack.h"
+#include "tests/render/EpsReadBack.h"
 #include "tests/render/RenderThroughApi.h"
 
 namespace {

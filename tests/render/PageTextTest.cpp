@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/Document.h"
-#include "core/PDFPageTree.h"
+#include "core/PageTree.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
-#include "render/PDFPageText.h"
-#include "render/PDFTextFunnel.h"
+#include "render/PageText.h"
+#include "render/TextFunnel.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {

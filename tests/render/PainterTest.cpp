@@ -7,10 +7,10 @@
 #include <set>
 
 #include "platform/Bitmap.h"
-#include "platform/GDI.h"
+#include "platform/Gdi.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
-#include "render/PDFRecordingCanvas.h"
+#include "render/RecordingCanvas.h"
 
 namespace {
 

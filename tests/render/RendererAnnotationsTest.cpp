@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/TestPdfWriter.h"
 #include "core/Document.h"
 #include "core/Objects.h"
-#include "render/Renderer.h"
+#include "platform/Stream.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
-#include "render/PDFStampAppearances.h"
-#include "platform/Stream.h"
+#include "render/Renderer.h"
+#include "render/StampAppearances.h"
+#include "tests/common/TestPdfWriter.h"
 
 namespace {
 

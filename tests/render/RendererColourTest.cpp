@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/ImageCompare.h"
-#include "tests/render/RenderThroughApi.h"
-#include "tests/common/TestPdfWriter.h"
-#include "render/Kestrel.h"
 #include "core/Objects.h"
-#include "render/Renderer.h"
-#include "render/Painter.h"
-#include "render/PainterBackend.h"
-#include "render/PDFRecordingCanvas.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "render/Painter.h"
+#include "render/PainterBackend.h"
+#include "render/RecordingCanvas.h"
+#include "render/Renderer.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/TestPdfWriter.h"
+#include "tests/render/RenderThroughApi.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "core/Limits.h"
 #include "core/Objects.h"
 #include "platform/WindowMessages.h"
-#include "render/Renderer.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
-#include "render/PDFRecordingCanvas.h"
+#include "render/RecordingCanvas.h"
+#include "render/Renderer.h"
 
 namespace {
 

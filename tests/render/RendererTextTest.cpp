@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/Utilities.h"
 #include "core/Objects.h"
+#include "core/Utilities.h"
 #include "fonts/FontRasterizer.h"
-#include "render/Renderer.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
-#include "render/PDFRecordingCanvas.h"
-#include "render/PDFTextFont.h"
+#include "render/RecordingCanvas.h"
+#include "render/Renderer.h"
+#include "render/TextFont.h"
 
 namespace {
 

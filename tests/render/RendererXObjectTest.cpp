@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/TestPdfWriter.h"
 #include "core/Document.h"
 #include "core/Objects.h"
-#include "render/Renderer.h"
+#include "platform/Stream.h"
 #include "render/CairoBinding.h"
 #include "render/ExternalRendererBinding.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
-#include "render/PDFRecordingCanvas.h"
-#include "platform/Stream.h"
+#include "render/RecordingCanvas.h"
+#include "render/Renderer.h"
+#include "tests/common/TestPdfWriter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "core/Flate.h"
 #include "tests/common/TestPdfWriter.h"
-#include "tests/images/JBIG2StreamWriter.h"
+#include "tests/images/Jbig2StreamWriter.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "core/Document.h"
 #include "core/Objects.h"
 #include "fonts/Font.h"
-#include "fonts/TPDFPainter.h"
+#include "fonts/PageContentWriter.h"
 #include "platform/Bitmap.h"
 #include "platform/FontHost.h"
 #include "platform/PlatformText.h"

@@ -1,4 +1,0 @@
-#include "core/PDFWritingFont.h"
-
-TPDFWritingFont::TPDFWritingFont(TPDFStructure* structure, std::string_view resourceName)
-    : Structure(structure), ResourceName(resourceName) {}

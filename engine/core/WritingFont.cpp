@@ -1,0 +1,4 @@
+#include "core/WritingFont.h"
+
+TPDFWritingFont::TPDFWritingFont(TPDFStructure* structure, std::string_view resourceName)
+    : Structure(structure), ResourceName(resourceName) {}

@@ -1,0 +1,6 @@
+#include "render/ImageList.h"
+
+void TPDFImageList::AddItem(const TPDFImageListItem& item) {
+  Items.push_back(item);
+  Items.back().Slot = -1;
+}
