@@ -9,6 +9,19 @@
 #include <mutex>
 #include <new>
 
+// Under AddressSanitizer (the fuzz and sanitizer builds) large blocks come
+// from the heap like any other: the sanitizer then checks every access to
+// them, and a fuzzer's -malloc_limit_mb sees them, so that a block sized by
+// the input is reported as the memory finding it is instead of passing as a
+// mapping nobody counts.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELOMIRA_HEAP_BLOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELOMIRA_HEAP_BLOCKS 1
+#endif
+#endif
+
 namespace {
 
 constexpr size_t kHugePage = size_t{2} << 20;
@@ -53,6 +66,15 @@ void* Reused(size_t size) {
   return block;
 }
 
+#ifdef VELOMIRA_HEAP_BLOCKS
+void* MapBlock(size_t size, bool) {
+  void* p = std::calloc(size ? size : 1, 1);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+void UnmapBlock(void* block, size_t) { std::free(block); }
+#else
+void UnmapBlock(void* block, size_t size) { munmap(block, size); }
 // A fresh mapping of size bytes (zeroed, as every fresh mapping is).
 void* MapBlock(size_t size, bool hugePages) {
   if (size < kHugePage) {
@@ -75,6 +97,7 @@ void* MapBlock(size_t size, bool hugePages) {
   if (hugePages) madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
   return reinterpret_cast<void*>(aligned);
 }
+#endif
 
 }  // namespace
 
@@ -84,6 +107,11 @@ void* PlatformAllocateArenaBlock(size_t size, bool hugePages) {
 }
 
 void PlatformPopulateBlock(void* block, size_t size) {
+#ifdef VELOMIRA_HEAP_BLOCKS
+  // Heap blocks are the sanitizer's to fault in.
+  (void)block;
+  (void)size;
+#else
   // The whole pages inside the block: a small block from the heap may share
   // its first and last page with other blocks, which are present already.
   const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
@@ -91,10 +119,16 @@ void PlatformPopulateBlock(void* block, size_t size) {
   if (block == nullptr || size < page || start > UINTPTR_MAX - size) return;
   const uintptr_t first = (start + page - 1) & ~(page - 1), end = (start + size) & ~(page - 1);
   if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
 }
 
 void PlatformFreeArenaBlock(void* block, size_t size) {
   if (block == nullptr) return;
+#ifdef VELOMIRA_HEAP_BLOCKS
+  // Freed at once, so that a use after the free is found too.
+  UnmapBlock(block, size);
+  return;
+#endif
   void* unmap[kKeptBlocks + 1] = {};
   size_t unmapSize[kKeptBlocks + 1] = {};
   size_t n = 0;
@@ -110,11 +144,11 @@ void PlatformFreeArenaBlock(void* block, size_t size) {
   } else {
     unmap[n] = block, unmapSize[n++] = size;
   }
-  for (size_t i = 0; i < n; ++i) munmap(unmap[i], unmapSize[i]);
+  for (size_t i = 0; i < n; ++i) UnmapBlock(unmap[i], unmapSize[i]);
 }
 
 void PlatformUnmapArenaBlock(void* block, size_t size) {
-  if (block != nullptr) munmap(block, size);
+  if (block != nullptr) UnmapBlock(block, size);
 }
 
 void PlatformReleaseKeptArenaBlocks() {
@@ -129,7 +163,7 @@ void PlatformReleaseKeptArenaBlocks() {
       kept.Remove(0);
     }
   }
-  for (size_t i = 0; i < n; ++i) munmap(unmap[i], unmapSize[i]);
+  for (size_t i = 0; i < n; ++i) UnmapBlock(unmap[i], unmapSize[i]);
 }
 
 TFilledBuffer::TFilledBuffer(size_t size) : size_(size) {
@@ -148,7 +182,7 @@ TFilledBuffer::TFilledBuffer(size_t size) : size_(size) {
 }
 
 void TFilledBuffer::Reset() {
-  if (size_ >= kPlatformLargeBlock) munmap(data_, size_);
+  if (size_ >= kPlatformLargeBlock) UnmapBlock(data_, size_);
   else std::free(data_);
   data_ = nullptr;
   size_ = 0;

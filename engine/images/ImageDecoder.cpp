@@ -520,6 +520,76 @@ class TMaskReader {
 
 inline uint8_t Premultiply(uint8_t c, uint8_t a) { return uint8_t((c * a + 127) / 255); }
 
+// The rows of a picture merged with its mask at width x height: each
+// pixel the picture's (nearest, grey or 32-bit) premultiplied by the mask's
+// level (nearest) as its alpha, the level inverted when invert is set. A
+// row may be written over the picture's own row of the same number when
+// both are 32-bit and of this size.
+class TMaskMerger {
+ public:
+  TMaskMerger(const TBitmap& picture, const TBitmap& mask, bool invert, int width, int height)
+      : FPicture(picture), FMask(mask), FInvert(invert), FWidth(width), FHeight(height),
+        FPictureX(size_t(width)), FMaskX(size_t(width)), FLevels(size_t(width)) {
+    const int bw = picture.Width(), mw = mask.Width();
+    for (int x = 0; x < width; ++x) {
+      FPictureX[size_t(x)] = int(int64_t(x) * bw / width);
+      FMaskX[size_t(x)] = int(int64_t(x) * mw / width);
+    }
+    // Levels of the two values of a 1-bit mask, as TMaskReader gives them.
+    for (int bit = 0; bit < 2; ++bit) {
+      const auto& palette = mask.Palette();
+      uint8_t level = palette.size() > size_t(bit) ? palette[size_t(bit)].Blue : uint8_t(bit * 255);
+      FBitLevels[bit] = invert ? uint8_t(255 - level) : level;
+    }
+  }
+  void Row(int y, uint8_t* out) const {
+    const int by = int(int64_t(y) * FPicture.Height() / FHeight);
+    const int my = int(int64_t(y) * FMask.Height() / FHeight);
+    // The mask's levels along the row first.
+    uint8_t* levels = FLevels.data();
+    const uint8_t* m = FMask.ScanLine(my);
+    const size_t width = size_t(FWidth);
+    if (FMask.PixelFormat() == TPixelFormat::pf1bit && FMask.Width() == FWidth) {
+      for (size_t x = 0; x < width; ++x) levels[x] = FBitLevels[(m[x >> 3] >> (7 - (x & 7))) & 1];
+    } else if (FMask.PixelFormat() == TPixelFormat::pf8bit && FMask.Width() == FWidth && !FInvert) {
+      std::memcpy(levels, m, width);
+    } else {
+      const TMaskReader mask(FMask);
+      for (size_t x = 0; x < width; ++x) {
+        const uint8_t a = mask.At(FMaskX[x], my);
+        levels[x] = FInvert ? uint8_t(255 - a) : a;
+      }
+    }
+    const uint8_t* src = FPicture.ScanLine(by);
+    if (FPicture.PixelFormat() == TPixelFormat::pf32bit) {
+      for (size_t x = 0; x < width; ++x, out += 4) {
+        const uint8_t a = levels[x];
+        const uint8_t* p = src + 4 * size_t(FPictureX[x]);
+        out[0] = Premultiply(p[0], a);
+        out[1] = Premultiply(p[1], a);
+        out[2] = Premultiply(p[2], a);
+        out[3] = a;
+      }
+    } else {
+      const TMaskReader picture(FPicture);
+      for (size_t x = 0; x < width; ++x, out += 4) {
+        const uint8_t a = levels[x];
+        out[0] = out[1] = out[2] = Premultiply(picture.At(FPictureX[x], by), a);
+        out[3] = a;
+      }
+    }
+  }
+
+ private:
+  const TBitmap& FPicture;
+  const TBitmap& FMask;
+  bool FInvert;
+  int FWidth, FHeight;
+  std::vector<int> FPictureX, FMaskX;
+  mutable std::vector<uint8_t> FLevels;
+  uint8_t FBitLevels[2] = {0, 0};
+};
+
 // The premultiplied pixel of each coverage level of a stencil painted in
 // colour (0x00BBGGRR).
 void StencilPixels(uint32_t colour, uint8_t (&level)[256][4]) {
@@ -558,21 +628,15 @@ TBitmap* TPDFImageDecoder::DrawRaster() {
     FStencilPainted = false;
     return FDrawRaster.get();
   }
-  if ((MaskKind == 2 || MaskKind == 3) && MaskBitmap && !MaskBitmap->Empty()) {
+  if (Masked()) {
     // Image and mask are brought to the larger of their sizes (within the
     // image limits, else to the image's own size); the mask becomes the
     // alpha of premultiplied pixels. A 1 x 1 image spreads over its mask.
-    const int bw = Bitmap->Width(), bh = Bitmap->Height();
-    const int mw = MaskBitmap->Width(), mh = MaskBitmap->Height();
-    int w = std::max(bw, mw), h = std::max(bh, mh);
-    const int64_t bytes = int64_t(w) * h * 4;
-    if (int64_t(w) * h > ImageSizeLimitPixels() || bytes > ImageSizeLimitBytes()) {
-      w = bw;
-      h = bh;
-    }
+    int w = 0, h = 0;
+    MergedSize(w, h);
     // Drawn only from now on (path 0, no EPS): a 32-bit picture of the
     // final size takes its alpha in place.
-    const bool inPlace = OutputPath == 0 && !ForEPS && w == bw && h == bh &&
+    const bool inPlace = OutputPath == 0 && !ForEPS && w == Bitmap->Width() && h == Bitmap->Height() &&
                          Bitmap->PixelFormat() == TPixelFormat::pf32bit;
     std::unique_ptr<TBitmap> raster;
     if (inPlace) {
@@ -584,33 +648,9 @@ TBitmap* TPDFImageDecoder::DrawRaster() {
         return nullptr;
       }
     }
-    const TBitmap& source = inPlace ? *raster : *Bitmap;
-    const bool invert = MaskDecode.starts_with("[ 1 0");
-    const TMaskReader mask(*MaskBitmap);
-    TMaskReader base(source);
-    const bool wide = source.PixelFormat() == TPixelFormat::pf32bit;
-    std::vector<int> bx(static_cast<size_t>(w)), mx(static_cast<size_t>(w));
-    for (int x = 0; x < w; ++x) {
-      bx[size_t(x)] = int(int64_t(x) * bw / w);
-      mx[size_t(x)] = int(int64_t(x) * mw / w);
-    }
-    for (int y = 0; y < h; ++y) {
-      const int by = int(int64_t(y) * bh / h), my = int(int64_t(y) * mh / h);
-      const uint8_t* src = source.ScanLine(by);
-      uint8_t* out = raster->ScanLine(y);
-      for (int x = 0; x < w; ++x, out += 4) {
-        uint8_t a = mask.At(mx[size_t(x)], my);
-        if (invert) a = uint8_t(255 - a);
-        if (wide) {
-          const uint8_t* p = src + 4 * bx[size_t(x)];
-          out[0] = Premultiply(p[0], a);
-          out[1] = Premultiply(p[1], a);
-          out[2] = Premultiply(p[2], a);
-        } else {
-          out[0] = out[1] = out[2] = Premultiply(base.At(bx[size_t(x)], by), a);
-        }
-        out[3] = a;
-      }
+    {
+      const TMaskMerger merger(inPlace ? *raster : *Bitmap, *MaskBitmap, MaskDecode.starts_with("[ 1 0"), w, h);
+      for (int y = 0; y < h; ++y) merger.Row(y, raster->ScanLine(y));
     }
     FDrawRaster = std::move(raster);
     if (OutputPath == 0 && !ForEPS) {
@@ -748,6 +788,7 @@ void TPDFImageDecoder::DrawImage(TPDFImagePainter& painter, const TPDFMatrix& ma
       return;
     }
     if (painter.AveragesShrunkRasters() && DrawShrunkFromSamples(painter, p1, p2, p3, fillColor)) return;
+    if (!FDrawRaster && Masked() && DrawMergedShrunk(painter, p1, p2, p3)) return;
     TBitmap* raster = DrawRaster();
     if (!raster) return;
     if (MaskKind == 1 && (!FStencilPainted || FStencilColor != fillColor)) {
@@ -846,6 +887,60 @@ bool TPDFImageDecoder::DrawShrunkFromSamples(TPDFImagePainter& painter, const TP
     painter.FillStencilRaster(*FShrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
   else
     painter.DrawRaster(*FShrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+  if (!had && FShrunkWrapped) ++ImageDecoderCounters().Wraps;
+  return true;
+}
+
+bool TPDFImageDecoder::Masked() const {
+  return (MaskKind == 2 || MaskKind == 3) && Bitmap && !Bitmap->Empty() && MaskBitmap && !MaskBitmap->Empty();
+}
+
+void TPDFImageDecoder::MergedSize(int32_t& width, int32_t& height) const {
+  const int32_t bw = Bitmap->Width(), bh = Bitmap->Height();
+  width = std::max(bw, MaskBitmap->Width());
+  height = std::max(bh, MaskBitmap->Height());
+  const int64_t pixels = int64_t(width) * height;
+  if (pixels > ImageSizeLimitPixels() || pixels * 4 > ImageSizeLimitBytes()) {
+    width = bw;
+    height = bh;
+  }
+}
+
+bool TPDFImageDecoder::DrawMergedShrunk(TPDFImagePainter& painter, const TPDFPoint& p1, const TPDFPoint& p2,
+                                        const TPDFPoint& p3) {
+  int32_t width = 0, height = 0;
+  MergedSize(width, height);
+  const bool averages = painter.AveragesShrunkRasters();
+  int32_t drawnWidth = 0, drawnHeight = 0;
+  if (!averages) {
+    // The picture keeps its own resolution; the mask gives it no more than
+    // the page shows.
+    int32_t shownWidth = 0, shownHeight = 0;
+    ShrunkPictureSize(width, height, p1, p2, p3, shownWidth, shownHeight);
+    drawnWidth = std::min(width, std::max(Bitmap->Width(), shownWidth));
+    drawnHeight = std::min(height, std::max(Bitmap->Height(), shownHeight));
+    drawnWidth = std::min(drawnWidth, kLongestDrawnRasterSide);
+    drawnHeight = std::min(drawnHeight, kLongestDrawnRasterSide);
+    if (drawnWidth == width && drawnHeight == height) return false;
+  } else if (!DrawnRasterSize(true, width, height, p1, p2, p3, drawnWidth, drawnHeight)) {
+    return false;
+  }
+  if (!FShrunk || FShrunk->Width() != drawnWidth || FShrunk->Height() != drawnHeight) {
+    DropShrunk();
+    TRowShrinker shrinker(width, height, drawnWidth, drawnHeight);
+    if (!shrinker.Ready()) return false;
+    std::vector<uint8_t> row(size_t(width) * 4);
+    const TMaskMerger merger(*Bitmap, *MaskBitmap, MaskDecode.starts_with("[ 1 0"), width, height);
+    for (int32_t y = 0; y < height; ++y) {
+      merger.Row(y, row.data());
+      shrinker.AddRow(row.data());
+    }
+    auto shrunk = std::make_unique<TBitmap>();
+    if (!shrinker.Finish(*shrunk)) return false;
+    FShrunk = std::move(shrunk);
+  }
+  const bool had = FShrunkWrapped != nullptr;
+  painter.DrawRaster(*FShrunk, FShrunkWrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
   if (!had && FShrunkWrapped) ++ImageDecoderCounters().Wraps;
   return true;
 }

@@ -311,6 +311,21 @@ class TPDFImageDecoder {
   // averaged raster cannot be made.
   bool DrawShrunkFromSamples(TPDFImagePainter& painter, const TPDFPoint& p1, const TPDFPoint& p2,
                              const TPDFPoint& p3, uint32_t fillColor);
+  // A picture with a mask stream or soft mask (kinds 2 and 3) whose
+  // picture and mask bitmaps are both there, not merged yet.
+  bool Masked() const;
+  // The size a masked picture and its mask are merged at: the larger of the
+  // two on each axis, or the picture's own when that would pass the image
+  // limits.
+  void MergedSize(int32_t& width, int32_t& height) const;
+  // Drawn smaller than its merged size, a masked picture is averaged down
+  // from rows of picture and mask merged one at a time: the merged raster
+  // (4 bytes a pixel of the larger of the two, 600 MB for a wide scan's
+  // one-bit mask) is never made. Painters that keep a picture's resolution
+  // keep the picture's own size, and take a mask finer than it at no more
+  // than the pixels the page shows of it. False when it is not drawn
+  // smaller or the averaged raster cannot be made.
+  bool DrawMergedShrunk(TPDFImagePainter& painter, const TPDFPoint& p1, const TPDFPoint& p2, const TPDFPoint& p3);
   // The raster averaged down to width x height (kept for the next drawing
   // at that size); nullptr when it cannot be made.
   TBitmap* ShrunkRaster(const TBitmap& raster, int32_t width, int32_t height);

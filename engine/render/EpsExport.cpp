@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "core/ByteFilters.h"
 #include "core/Flate.h"
@@ -314,30 +315,54 @@ void TPDFEPSExport::DrawImage(const TBitmap& bitmap, const TBitmap* mask, bool s
   const bool masked = mask && mask->Width() > 0 && mask->Height() > 0 && (maskBits == 8 || maskBits == 1);
   int mw = 0, mh = 0;
   if (masked) {
-    // The mask at twice its size, dithered to black and white.
-    mw = int(std::min<int64_t>(int64_t(mask->Width()) * 2, 1 << 15));
-    mh = int(std::min<int64_t>(int64_t(mask->Height()) * 2, 1 << 15));
+    const int sw = mask->Width(), sh = mask->Height();
     const auto& palette = mask->Palette();
-    auto level = [&](const uint8_t* row, int64_t x) -> uint8_t {
-      if (maskBits == 8) return row[x];
-      const int bit = (row[x >> 3] >> (7 - (x & 7))) & 1;
-      return palette.size() > size_t(bit) ? palette[size_t(bit)].Blue : uint8_t(bit * 255);
-    };
-    TBitmap wide(mw, mh, TPixelFormat::pf24bit);
-    for (int y = 0; y < mh; ++y) {
-      const uint8_t* src = const_cast<TBitmap*>(mask)->ScanLine(int(int64_t(y) * mask->Height() / mh));
-      uint8_t* out = wide.ScanLine(y);
-      for (int x = 0; x < mw; ++x, out += 3)
-        out[0] = out[1] = out[2] = level(src, int64_t(x) * mask->Width() / mw);
-    }
-    TBitmap dithered(mw, mh, TPixelFormat::pf8bit);
-    DitherToMonochrome(wide, dithered);
-    const size_t rowBytes = size_t((mw + 7) / 8);
-    std::string rows(rowBytes * size_t(mh), '\0');
-    for (int y = 0; y < mh; ++y) {
-      const uint8_t* p = dithered.ScanLine(y);
-      for (int x = 0; x < mw; ++x)
-        if (p[x]) rows[size_t(y) * rowBytes + size_t(x / 8)] |= char(0x80 >> (x % 8));
+    std::string rows;
+    if (maskBits == 1) {
+      // Black and white already: the mask's own bits, a set one where its
+      // colour table makes the bit opaque.
+      mw = sw;
+      mh = sh;
+      const size_t rowBytes = size_t((mw + 7) / 8);
+      rows.assign(rowBytes * size_t(mh), '\0');
+      uint8_t flip = 0;
+      const bool set0 = (palette.size() > 0 ? palette[0].Blue : 0) >= 128;
+      const bool set1 = (palette.size() > 1 ? palette[1].Blue : 255) >= 128;
+      if (set0 == set1) {
+        // Every bit alike: all opaque or all clear.
+        if (set0) std::fill(rows.begin(), rows.end(), char(0xFF));
+      } else {
+        if (set0) flip = 0xFF;
+        for (int y = 0; y < mh; ++y) {
+          const uint8_t* src = mask->ScanLine(y);
+          char* out = rows.data() + size_t(y) * rowBytes;
+          for (size_t i = 0; i < rowBytes; ++i) out[i] = char(src[i] ^ flip);
+        }
+      }
+    } else {
+      // Grey levels: at twice the mask's size, dithered to black and white a
+      // row at a time, while that stays within kMaskSamples; a larger mask
+      // is dithered at its own size.
+      constexpr int64_t kMaskSamples = int64_t(1) << 26;
+      const bool doubled = int64_t(sw) * sh * 4 <= kMaskSamples;
+      mw = doubled ? sw * 2 : sw;
+      mh = doubled ? sh * 2 : sh;
+      const size_t rowBytes = size_t((mw + 7) / 8);
+      rows.assign(rowBytes * size_t(mh), '\0');
+      TMonochromeLookup lookup;
+      TStuckiDitherer ditherer(mw, lookup);
+      std::vector<uint8_t> level(static_cast<size_t>(mw));
+      for (int y = 0; y < mh; ++y) {
+        const uint8_t* src = mask->ScanLine(int(int64_t(y) * sh / mh));
+        for (int x = 0; x < mw; ++x) level[size_t(x)] = src[int64_t(x) * sw / mw];
+        char* out = rows.data() + size_t(y) * rowBytes;
+        for (int32_t x = ditherer.Column(); x >= 0 && x < mw; x = ditherer.Column()) {
+          int32_t r, g, b;
+          const uint8_t v = level[size_t(x)];
+          if (ditherer.DitherPixel(v, v, v, r, g, b)) out[x / 8] |= char(0x80 >> (x % 8));
+        }
+        ditherer.NextRow();
+      }
     }
     stream(rows, "maskstreamfor");
   }

@@ -54,6 +54,8 @@ class THTMLBackend final : public TPainterBackend {
   }
   // Only the fill is written for a filled and stroked path.
   void FillAndStroke() override { Fill(); }
+  // Pictures are not written: nothing is made of them for drawing.
+  bool DrawDecodedImage(const TPDFImageDecoder&, const std::string&) override { return true; }
 
  private:
   void Write(const std::string& text) { FPainter.WriteHTML(text); }

@@ -6,22 +6,27 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/ByteFilters.h"
+#include "core/Document.h"
 #include "core/Flate.h"
 #include "core/Objects.h"
 #include "core/PngCodec.h"
 #include "images/ImageDecoder.h"
 #include "images/InlineImage.h"
 #include "platform/Bitmap.h"
+#include "platform/Gdi.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
+#include "render/Renderer.h"
+#include "tests/common/ChildMemoryGrowth.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 #include "tests/images/ImageTestPdf.h"
@@ -383,6 +388,79 @@ TEST(ImageMasks, RowsForTheExternalRenderer) {
   EXPECT_EQ(lines[1], "DrawImageRowsExternalRenderer 4 1 1 0 1 -1 -1 [0A141E80]");    // red, green, blue, alpha
   EXPECT_EQ(lines[2], "DrawImageRowsExternalRenderer 4 1 1 0 1 -1 -1 [FF000080]");    // Separation too
   EXPECT_EQ(lines[3], "DrawPaletteImageExternalRenderer 1 8 1 5 8 1 -1 -1 [0F] palette [0000FFFF0000FF00]");
+}
+
+// A picture of two pixels, red then blue, under a one-bit mask of
+// 16384 x 4096 whose columns alternate between painting and not (a soft
+// mask, or a mask stream of the same bits), drawn over a page of 200 x 50
+// points: half of each half of the page is covered.
+std::string WideMaskPage(bool softMask) {
+  const std::string mask = EncodeForFilter(std::string(size_t(16384 / 8) * 4096, char(0xAA)), "/FlateDecode");
+  const std::string content = "q 200 0 0 50 0 0 cm /Im0 Do Q";
+  const std::string picture("\xFF\x00\x00\x00\x00\xFF", 6);
+  return AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 50] /Contents 4 0 R /Resources << /XObject << /Im0 5 0 R "
+       ">> >> >>",
+       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+       "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8 " +
+           std::string(softMask ? "/SMask" : "/Mask") + " 6 0 R /Length 6 >>\nstream\n" + picture + "\nendstream",
+       "<< /Type /XObject /Subtype /Image /Width 16384 /Height 4096 " +
+           std::string(softMask ? "/ColorSpace /DeviceGray /BitsPerComponent 1" : "/ImageMask true") +
+           " /Filter /FlateDecode /Length " + std::to_string(mask.size()) + " >>\nstream\n" + mask + "\nendstream"});
+}
+
+TEST(ImageMasks, WideMasksDrawnSmallTakeTheMemoryOfWhatThePageShows) {
+  // Merged with its picture at the mask's size, the mask alone would take
+  // 256 MB (4 bytes a pixel), and twice that size dithered for EPS more
+  // than 1 GB. Each output draws it within a fraction of that.
+  constexpr int64_t kBound = int64_t(64) << 20;
+  for (bool softMask : {true, false}) {
+    const std::string pdf = WideMaskPage(softMask);
+    SCOPED_TRACE(softMask ? "soft mask" : "mask stream");
+    // 0 BMP, 3 EMF, 4 EPS, 9 HTML canvas; -1 a device context, as printing
+    // draws on.
+    for (int32_t format : {0, 3, 4, 9, -1}) {
+      SCOPED_TRACE(format);
+      const int64_t growth = ChildMemoryGrowth(TMemoryMeasure::Resident, [&] {
+        if (format < 0) {
+          TPDFDocument doc;
+          TMemoryStream in(pdf);
+          if (doc.LoadFromStream(in, u"") != 0) _exit(1);
+          TBitmap bitmap(200, 50);
+          TDeviceContext dc(bitmap);
+          TPDFRenderer r;
+          r.FPage = doc.PageTree->GetPageDictionary(1);
+          r.FOutputMode = omDeviceContext;
+          r.FTargetDC = &dc;
+          r.FTargetWhiten = true;
+          r.RenderPage();
+          if (!r.FErrorText.empty()) _exit(1);
+          return;
+        }
+        TOrvantaPDFLibrary1111 api;
+        TMemoryStream in(pdf);
+        TMemoryStream out;
+        if (api.OpenDocumentStream(in, u"") != 1 || api.RenderPageToImageStream(1, format, 72, out) != 1 ||
+            out.Size() == 0)
+          _exit(1);
+      });
+      EXPECT_GE(growth, 0);
+      EXPECT_LT(growth, kBound);
+    }
+    // Each half of the page is its pixel's colour at half coverage over white.
+    TRGBImage page;
+    std::string error;
+    ASSERT_TRUE(RenderOurs(pdf, 72, page, &error));
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(page.Width, 200);
+    ASSERT_EQ(page.Height, 50);
+    for (const auto& [x, want] : std::vector<std::pair<int, std::array<int, 3>>>{{10, {255, 128, 128}},
+                                                                                  {90, {255, 128, 128}},
+                                                                                  {110, {128, 128, 255}},
+                                                                                  {190, {128, 128, 255}}})
+      for (int c = 0; c < 3; ++c) EXPECT_NEAR(page.At(x, 25)[c], want[size_t(c)], 4) << "x " << x;
+  }
 }
 
 }  // namespace
