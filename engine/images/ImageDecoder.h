@@ -130,10 +130,11 @@ class TPDFImageDecoder {
   // With MayDecodeSmaller: a picture that is averaged down where it is
   // drawn is averaged down to that size as its rows are decoded, and only
   // the averaged raster is kept (Bitmap stays empty): the whole picture is
-  // never held. Taken by JPEG pictures and raw samples drawn as they are (as
-  // for MayDecodeSmaller) whose colours need no conversion of the whole
-  // picture after decoding (Lab, Separation, DeviceN); the pixels are those
-  // of averaging the whole picture.
+  // never held. Taken by pictures drawn as they are (as for
+  // MayDecodeSmaller): JPEG pictures whose colours need no conversion of the
+  // whole picture after decoding (Lab, Separation, DeviceN), and raw samples,
+  // whose Lab and Separation colours are made a band of rows at a time; the
+  // pixels are those of averaging the whole picture.
   bool AverageWhileDecoding = false;
   // The picture was decoded smaller than its size (see MayDecodeSmaller and
   // AverageWhileDecoding).

@@ -250,9 +250,18 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
   const bool levels = stencil || (IsMask && grayBranch && OutputPath == 0);
   // Drawn smaller than its size, a picture whose colours are done here is
   // averaged down as its rows are made: they go through a band of rows.
-  const bool averaging = !levels && ColorSpace != "Lab" && ColorSpace != "Separation" &&
-                         !(ColorSpace == "Indexed" && IndexedBase == "Lab") &&
+  // Lab and Separation colours are made of the pixels after their rows:
+  // band by band then, before the band is averaged (without a profile,
+  // which would come first).
+  const bool lab = ColorSpace == "Lab" || (ColorSpace == "Indexed" && IndexedBase == "Lab");
+  const bool convertedAfter = lab || ColorSpace == "Separation";
+  const bool averaging = !levels && !(convertedAfter && !ICCProfile.empty()) &&
                          !(ColorSpace == "DeviceN" && !DeviceNSpace) && StartAveraging(Width, Height);
+  auto averageBand = [&](int32_t count) {
+    if (lab) ApplyLabToBitmap(*Bitmap);
+    if (ColorSpace == "Separation") ApplySeparationToBitmap(*Bitmap);
+    AverageRows(*Bitmap, count);
+  };
   const int32_t bandRows = averaging ? std::min(kAveragedBandRows, Height) : Height;
   Bitmap = std::make_unique<TBitmap>();
   if (!MakeStageBitmap(*Bitmap, Width, bandRows, levels ? TPixelFormat::pf8bit : TPixelFormat::pf32bit)) {
@@ -265,7 +274,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
   // averaging once its rows are made, before the next band's first row.
   auto rowOut = [&](int32_t y) {
     if (!averaging) return Bitmap->ScanLine(y);
-    if (y > 0 && y % bandRows == 0) AverageRows(*Bitmap, bandRows);
+    if (y > 0 && y % bandRows == 0) averageBand(bandRows);
     return Bitmap->ScanLine(y % bandRows);
   };
 
@@ -479,7 +488,7 @@ void TPDFImageDecoder::DecodeRawToBitmap() {
   ReleaseRawInput();
   if (levels) return;
   if (averaging) {
-    AverageRows(*Bitmap, (Height - 1) % bandRows + 1);
+    averageBand((Height - 1) % bandRows + 1);
     if (!FinishAveraging(true)) {
       Bitmap.reset();
       Failed = true;

@@ -630,6 +630,14 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedWhileDecoded) {
        PackSamples(GradientImage(301, 203, 1, 4)), {100, 0, 0, -70, 5, 80}},
       {"raw grey, 16 bits", "/Width 301 /Height 203 /BitsPerComponent 16 /ColorSpace /DeviceGray",
        PackSamples(GradientImage(301, 203, 1, 16)), {100, 0, 0, -70, 5, 80}},
+      {"raw Lab, its colours made a band at a time",
+       "/Width 301 /Height 203 /BitsPerComponent 8 /ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] /Range "
+       "[-100 100 -100 100] >>]",
+       PackSamples(GradientImage(301, 203, 3, 8)), {100, 0, 0, -70, 5, 80}},
+      {"raw Separation, its colours made a band at a time",
+       "/Width 301 /Height 203 /BitsPerComponent 8 /ColorSpace [/Separation /Spot /DeviceRGB << /FunctionType 2 "
+       "/Domain [0 1] /C0 [1 1 1] /C1 [0.2 0.5 0.9] /N 1 >>]",
+       PackSamples(GradientImage(301, 203, 1, 8)), {0, 90, 130, 0, 20, 10}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
