@@ -562,9 +562,20 @@ class TMaskMerger {
     }
     const uint8_t* src = FPicture.ScanLine(by);
     if (FPicture.PixelFormat() == TPixelFormat::pf32bit) {
+      // Clear and opaque pixels, all of a one-bit mask's and most of a soft
+      // mask's, need no multiplication: premultiplied by 0 a pixel is 0, by
+      // 255 it is itself.
       for (size_t x = 0; x < width; ++x, out += 4) {
         const uint8_t a = levels[x];
         const uint8_t* p = src + 4 * size_t(FPictureX[x]);
+        if (a == 0 || a == 255) {
+          const uint32_t pixel = a ? (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | 0xFF000000u) : 0;
+          out[0] = uint8_t(pixel);
+          out[1] = uint8_t(pixel >> 8);
+          out[2] = uint8_t(pixel >> 16);
+          out[3] = uint8_t(pixel >> 24);
+          continue;
+        }
         out[0] = Premultiply(p[0], a);
         out[1] = Premultiply(p[1], a);
         out[2] = Premultiply(p[2], a);
