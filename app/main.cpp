@@ -1,6 +1,7 @@
 // Program entry: the application object, the main window, the message loop.
 #include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "app/CommandLine.h"
+#include "app/DesktopIntegration.h"
 #include "app/LazyIconStyle.h"
 #include "app/MainWindow.h"
 #include "app/SessionBus.h"
@@ -60,6 +62,19 @@ const char* const kHelp =
     "      --version  show the version and exit\n"
     "The toolkit's own options are taken as well, such as -platform NAME and -style NAME.\n";
 
+// The application icon, from the icon theme that the program's data folder
+// holds (installed, or mirrored in the build folder); the desktop's theme
+// when neither has it.
+QIcon ApplicationIcon() {
+  QIcon icon;
+  const QString folder = QCoreApplication::applicationDirPath();
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const QString file = DesktopIntegration::IconFile(folder, size);
+    if (!file.isEmpty()) icon.addFile(file, QSize(size, size));
+  }
+  return icon.isNull() ? QIcon::fromTheme(QString::fromLatin1(DesktopIntegration::kAppId)) : icon;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +97,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velomira"));
   QApplication::setOrganizationName(QStringLiteral("Tesselby"));
+  // The desktop matches the windows to the menu entry and its icon by this.
+  QApplication::setDesktopFileName(QString::fromLatin1(DesktopIntegration::kAppId));
+  QApplication::setWindowIcon(ApplicationIcon());
   QApplication::setStyle(new TLazyIconStyle);  // standard icons read when first drawn
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
