@@ -1,6 +1,7 @@
 #include "app/DesktopIntegration.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
@@ -10,8 +11,11 @@ namespace DesktopIntegration {
 
 namespace {
 
-const QString kEntryName = QStringLiteral("velomira.desktop");
+const QString kEntryName = QString::fromLatin1(kAppId) + QStringLiteral(".desktop");
 const QString kPdfType = QStringLiteral("application/pdf");
+// The mark of an entry that AssociatePdf wrote: only such an entry is ever
+// removed, never one that the user made or edited under the same name.
+const QString kWrittenMark = QStringLiteral("X-Velomira-Association=true");
 
 // Our addresses and companions, in one place.
 struct TLauncherRow {
@@ -48,18 +52,10 @@ QString Run(const QString& program, const QStringList& arguments) {
   return {};
 }
 
-}  // namespace
-
-QString ExecArgument(const QString& argument) {
-  static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
-  bool quote = argument.isEmpty();
-  for (QChar c : argument) quote = quote || reserved.contains(c);
+// A value with the string escapes of desktop entries.
+QString EntryValue(const QString& value) {
   QString out;
-  if (quote) out += u'"';
-  for (QChar c : argument) {
-    // Inside quotes ", `, $ and \ take a backslash; then every backslash of the
-    // value is doubled again as a string escape, and % is doubled as a field code.
-    if (quote && (c == u'"' || c == u'`' || c == u'$' || c == u'\\')) out += QStringLiteral("\\\\");
+  for (QChar c : value) {
     if (c == u'\\') {
       out += QStringLiteral("\\\\");
     } else if (c == u'\n') {
@@ -68,44 +64,120 @@ QString ExecArgument(const QString& argument) {
       out += QStringLiteral("\\t");
     } else if (c == u'\r') {
       out += QStringLiteral("\\r");
-    } else if (c == u'%') {
-      out += QStringLiteral("%%");
     } else {
       out += c;
     }
   }
-  if (quote) out += u'"';
   return out;
 }
 
-QString DesktopEntryText(const QString& program) {
+bool WrittenByAssociation(const QString& entry) {
+  QFile file(entry);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QStringList lines = QString::fromUtf8(file.read(1 << 16)).split(u'\n');
+  return lines.contains(kWrittenMark);
+}
+
+QString Canonical(const QString& path) {
+  const QString canonical = QFileInfo(path).canonicalFilePath();
+  return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+}
+
+}  // namespace
+
+QString ShareFolder(const QString& programFolder) {
+  return QDir::cleanPath(programFolder + QStringLiteral("/" VELOMIRA_SHARE_FROM_PROGRAM));
+}
+
+QString IconFile(const QString& programFolder, int size) {
+  const QString theme = ShareFolder(programFolder) + QStringLiteral("/icons/hicolor/");
+  const QString path = size == 0 ? theme + QStringLiteral("scalable/apps/%1.svg").arg(QString::fromLatin1(kAppId))
+                                 : theme + QStringLiteral("%1x%1/apps/%2.png").arg(size).arg(QString::fromLatin1(kAppId));
+  return QFileInfo(path).isFile() ? path : QString();
+}
+
+QString PackageEntry(const QString& program) {
+  const QString share = ShareFolder(QFileInfo(program).absolutePath());
+  const QString entry = share + QStringLiteral("/applications/") + kEntryName;
+  if (!QFileInfo(entry).isFile()) return {};
+  // The entry starts the program by its bare name: it must be found first on
+  // the path.
+  const QString found = QStandardPaths::findExecutable(QFileInfo(program).fileName());
+  if (found.isEmpty() || Canonical(found) != Canonical(program)) return {};
+  const QString canonicalShare = Canonical(share);
+  for (const QString& folder : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+    if (Canonical(folder) == canonicalShare) return entry;
+  }
+  return {};
+}
+
+QString ExecArgument(const QString& argument) {
+  static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+  bool quote = argument.isEmpty();
+  for (QChar c : argument) quote = quote || reserved.contains(c);
+  // Inside quotes ", `, $ and \ take a backslash; then the string escapes of
+  // the value apply to the whole, and % is doubled as a field code.
+  QString quoted;
+  if (quote) quoted += u'"';
+  for (QChar c : argument) {
+    if (quote && (c == u'"' || c == u'`' || c == u'$' || c == u'\\')) quoted += u'\\';
+    quoted += c;
+  }
+  if (quote) quoted += u'"';
+  return EntryValue(quoted).replace(u'%', QStringLiteral("%%"));
+}
+
+QString DesktopEntryText(const QString& program, const QString& icon) {
+  // The package's entry (packaging/) with this program and icon in it.
   return QStringLiteral(
              "[Desktop Entry]\n"
              "Type=Application\n"
              "Name=Velomira\n"
+             "GenericName=PDF Viewer\n"
              "Comment=Crop pictures and text out of PDF pages\n"
              "Exec=%1 %f\n"
+             "Icon=%2\n"
+             "Terminal=false\n"
              "MimeType=application/pdf;\n"
-             "Categories=Office;Viewer;\n"
-             "Terminal=false\n")
-      .arg(ExecArgument(program));
+             "Categories=Graphics;Viewer;\n"
+             "Keywords=PDF;crop;clip;snapshot;picture;image;text;copy;document;\n"
+             "StartupWMClass=Velomira\n")
+             .arg(ExecArgument(program), EntryValue(icon)) +
+         kWrittenMark + u'\n';
 }
 
 QString AssociatePdf(const QString& program, const QString& dataHome) {
   const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
   if (xdgMime.isEmpty()) return QStringLiteral("xdg-mime was not found (install xdg-utils).");
   const QString folder = dataHome + QStringLiteral("/applications");
+  const QString userEntry = folder + u'/' + kEntryName;
+  const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
+  const QString packaged = PackageEntry(program);
+  if (!packaged.isEmpty()) {
+    // Installed: the package's entry is the one to open PDF files with.
+    if (Canonical(userEntry) != Canonical(packaged) && WrittenByAssociation(userEntry)) {
+      if (!QFile::remove(userEntry)) return QStringLiteral("%1 could not be removed.").arg(userEntry);
+      if (!updater.isEmpty()) {
+        if (QString failed = Run(updater, {folder}); !failed.isEmpty()) return failed;
+      }
+    }
+    return Run(xdgMime, {QStringLiteral("default"), kEntryName, kPdfType});
+  }
   if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable()) {
     return QStringLiteral("The folder %1 cannot be written.").arg(folder);
   }
+  const QString programFolder = QFileInfo(program).absolutePath();
+  QString icon = IconFile(programFolder, 0);
+  if (icon.isEmpty()) icon = IconFile(programFolder, 256);
+  if (icon.isEmpty()) icon = QString::fromLatin1(kAppId);
   // Written to a new file beside the old one and renamed over it when complete.
-  QSaveFile entry(folder + u'/' + kEntryName);
-  if (!entry.open(QIODevice::WriteOnly) || entry.write(DesktopEntryText(program).toUtf8()) < 0 || !entry.commit()) {
+  QSaveFile entry(userEntry);
+  if (!entry.open(QIODevice::WriteOnly) || entry.write(DesktopEntryText(program, icon).toUtf8()) < 0 ||
+      !entry.commit()) {
     return QStringLiteral("%1 could not be written: %2").arg(entry.fileName(), entry.errorString());
   }
   QString failed = Run(xdgMime, {QStringLiteral("default"), kEntryName, kPdfType});
   if (!failed.isEmpty()) return failed;
-  const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
   if (!updater.isEmpty()) failed = Run(updater, {folder});
   return failed;
 }
@@ -117,7 +189,10 @@ TLaunchTarget LaunchTarget(TLauncher launcher, const QString& programFolder, con
     if (row.companion) {
       const QString path = programFolder + u'/' + QString::fromLatin1(row.companion);
       if (launcher == TLauncher::UserManual) {
-        if (QFileInfo(path).isFile()) target.url = QUrl::fromLocalFile(path);
+        const QString installed = ShareFolder(programFolder) + QStringLiteral("/velomira/") + QString::fromLatin1(row.companion);
+        for (const QString& manual : {path, installed}) {
+          if (target.url.isEmpty() && QFileInfo(manual).isFile()) target.url = QUrl::fromLocalFile(manual);
+        }
       } else if (QFileInfo(path).isExecutable() && QFileInfo(path).isFile()) {
         target.program = path;
       }

@@ -1,11 +1,18 @@
 // Program entry: the application object, the main window, the message loop.
 #include <QApplication>
+#include <QFile>
+#include <QIcon>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/CommandLine.h"
+#include "app/DesktopIntegration.h"
 #include "app/LazyIconStyle.h"
 #include "app/MainWindow.h"
 #include "app/SessionBus.h"
@@ -40,9 +47,48 @@ void CloseOnTerminationSignals(QWidget& window) {
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
+// Answered before the toolkit starts, so that they need no display.
+const char* const kHelp =
+    "Usage: velomira [OPTION...] [FILE]\n"
+    "Velomira shows the pages of a PDF file and crops them: switch on the crop tool, drag a\n"
+    "rectangle over the page, and copy what is inside to the clipboard as a picture or as text,\n"
+    "save it as a text or picture file, mail it or send it to another program.\n"
+    "\n"
+    "FILE is opened at start-up; further files are ignored. A name without a slash is looked\n"
+    "for in the current folder, then in the program's own folder.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "The toolkit's own options are taken as well, such as -platform NAME and -style NAME.\n";
+
+// The application icon, from the icon theme that the program's data folder
+// holds (installed, or mirrored in the build folder); the desktop's theme
+// when neither has it.
+QIcon ApplicationIcon() {
+  QIcon icon;
+  const QString folder = QCoreApplication::applicationDirPath();
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const QString file = DesktopIntegration::IconFile(folder, size);
+    if (!file.isEmpty()) icon.addFile(file, QSize(size, size));
+  }
+  return icon.isNull() ? QIcon::fromTheme(QString::fromLatin1(DesktopIntegration::kAppId)) : icon;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("velomira (Velomira) %s\n", VELOMIRA_VERSION);
+    return 0;
+  }
+  // A bare name of a file in the current folder is opened from there.
+  std::string localFile = argc == 2 ? CommandLine::PathInCurrentFolder(argv[1]) : std::string();
+  if (!localFile.empty()) argv[1] = localFile.data();
   SessionBus::SkipHopelessLaunch();  // changes the environment: before any thread starts
   // Fonts are set up, and a file named on the command line is opened and its
   // first page drawn, while the toolkit and the window start.
@@ -51,9 +97,17 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velomira"));
   QApplication::setOrganizationName(QStringLiteral("Tesselby"));
+  // The desktop matches the windows to the menu entry and its icon by this.
+  QApplication::setDesktopFileName(QString::fromLatin1(DesktopIntegration::kAppId));
+  QApplication::setWindowIcon(ApplicationIcon());
   QApplication::setStyle(new TLazyIconStyle);  // standard icons read when first drawn
   QStringList arguments = QApplication::arguments();
   arguments.removeFirst();
+  // After the toolkit's own options, such as -style NAME before the file.
+  if (!arguments.isEmpty()) {
+    const std::string local = CommandLine::PathInCurrentFolder(QFile::encodeName(arguments.first()).constData());
+    if (!local.empty()) arguments.first() = QFile::decodeName(local.c_str());
+  }
   TMainWindow form(arguments, nullptr, nullptr, std::move(startup));
   CloseOnTerminationSignals(form);
   form.show();

@@ -46,6 +46,62 @@ const char* const kUsage =
     "  kestrel printers\n"
     "  kestrel print  FILE --printer P [--from N] [--to M] [--file OUT] [--password PW]\n";
 
+// --help: the usage above, what kestrel is, and what the commands do.
+const char* const kHelpText =
+    "\n"
+    "kestrel draws, reads and writes the pages of PDF files with Velomira's PDF engine,\n"
+    "without the viewer's window.\n"
+    "\n"
+    "Commands:\n"
+    "  pages     print the number of pages\n"
+    "  info      print \"Key: value\" lines: pages, page 1's size in points, encryption, document information\n"
+    "  render    draw page N at D dots per inch into the file OUT (BMP unless --format says otherwise)\n"
+    "  export    draw pages A to B, each into a file of its own named after NAME (%p stands for the page number)\n"
+    "  images    list the images that page N paints\n"
+    "  text      print the text of page N, of pages A-B, or of an area of the page (in points)\n"
+    "  save      write the document to OUT as a new PDF file\n"
+    "  write     write a line of text onto a page (of FILE, or of a blank page) and save the result as OUT\n"
+    "  printers  list the printers, the default one first\n"
+    "  print     print pages on printer P, or with --file into the PDF file the printer would get\n"
+    "\n"
+    "Options:\n"
+    "  --password PW  open an encrypted file with the password PW\n"
+    "  -h, --help     show this help and exit\n"
+    "  --version      show the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0 when the command did its work; 1 when the file could not be read or the output not written\n"
+    "  (the engine's error code and a message go to standard error); 64 when the command line is not\n"
+    "  understood.\n";
+
+// The usage above as GNU programs give it in --help, which the manual page is
+// made from: "Usage:" before the first form, "or:" before each other, and a
+// form that goes on over several lines joined into one.
+void PrintHelp() {
+  std::string form;
+  const char* lead = "Usage: ";
+  auto flush = [&] {
+    if (form.empty()) return;
+    std::printf("%s%s\n", lead, form.c_str());
+    lead = "  or:  ";
+    form.clear();
+  };
+  const std::string usage = kUsage;
+  for (size_t at = usage.find('\n') + 1; at < usage.size();) {
+    size_t end = usage.find('\n', at);
+    if (end == std::string::npos) end = usage.size();
+    const size_t text = usage.find_first_not_of(' ', at);
+    if (text < end) {
+      const std::string line = usage.substr(text, end - text);
+      if (line.rfind("kestrel ", 0) == 0) flush();
+      form += (form.empty() ? "" : " ") + line;
+    }
+    at = end + 1;
+  }
+  flush();
+  std::fputs(kHelpText, stdout);
+}
+
 bool ParseArgs(int argc, char** argv, Args& args) {
   if (argc == 2 && std::strcmp(argv[1], "printers") == 0) {
     args.command = argv[1];
@@ -646,6 +702,14 @@ int main(int argc, char** argv) {
       {"printers", Printers}, {"print", Print},
       {"write", Write},
   };
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    PrintHelp();
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("kestrel (Velomira) %s\n", VELOMIRA_VERSION);
+    return 0;
+  }
   Args args;
   if (!ParseArgs(argc, argv, args)) {
     std::fputs(kUsage, stderr);

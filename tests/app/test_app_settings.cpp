@@ -85,6 +85,17 @@ bool Touch(const QString& path) {
   return file.open(QIODevice::WriteOnly) && file.write("x") == 1;
 }
 
+// A home folder of its own for the desktop's files: HOME, XDG_DATA_HOME (made
+// and returned) and XDG_CONFIG_HOME point into it.
+QString UsePrivateHome(const QString& home) {
+  const QString data = home + "/.local/share";
+  QDir().mkpath(data);
+  qputenv("HOME", home.toUtf8());
+  qputenv("XDG_DATA_HOME", data.toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+  return data;
+}
+
 // Runs a program and gives what it printed (empty when it failed).
 QString Output(const QString& program, const QStringList& arguments) {
   QProcess process;
@@ -125,6 +136,7 @@ class SettingsTest : public QObject {
   void aboutBoxPictures();
   // Desktop.
   void associationInAPrivateHome();
+  void associationOfAnInstalledProgram();
   void associationFailuresChangeNothing();
   void launchersOpenTheirTargets();
 
@@ -576,22 +588,35 @@ void SettingsTest::aboutBoxPictures() {
 
 void SettingsTest::associationInAPrivateHome() {
   const QString home = dir_.filePath("home");
-  QDir().mkpath(home);
-  qputenv("HOME", home.toUtf8());
-  qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+  const QString data = UsePrivateHome(home);
   // A program whose path holds spaces, quotes, a dollar and a backslash.
   const QString folder = dir_.filePath("it's a \"$HOME\" folder");
   QDir().mkpath(folder);
   const QString program = folder + "/viewer \\ prog";
   const QString record = dir_.filePath("launched");
   QVERIFY(WriteScript(program, "printf '%s\\n' \"$0\" \"$@\" > '" + record.toUtf8() + "'\n"));
-  const QString data = home + "/.local/share";
   QCOMPARE(DesktopIntegration::AssociatePdf(program, data), QString());
-  const QString entry = data + "/applications/velomira.desktop";
+  const QString entry = data + "/applications/com.tesselby.velomira.desktop";
   const QString first = ReadAll(entry);
   QVERIFY(first.contains(QStringLiteral("MimeType=application/pdf;")));
-  QCOMPARE(Output("xdg-mime", {"query", "default", "application/pdf"}), QStringLiteral("velomira.desktop"));
+  QCOMPARE(Output("xdg-mime", {"query", "default", "application/pdf"}), QStringLiteral("com.tesselby.velomira.desktop"));
+  // The package's entry with this program in it: every other key the same.
+  const auto keys = [](const QString& text) {
+    QMap<QString, QString> values;
+    for (const QString& line : text.split(u'\n', Qt::SkipEmptyParts)) {
+      const qsizetype equals = line.indexOf(u'=');
+      if (equals > 0) values[line.left(equals)] = line.mid(equals + 1);
+    }
+    return values;
+  };
+  QMap<QString, QString> written = keys(first);
+  QMap<QString, QString> packaged = keys(ReadAll(VELOMIRA_SOURCE_DIR "/packaging/com.tesselby.velomira.desktop"));
+  QCOMPARE(written.take("Exec"), DesktopIntegration::ExecArgument(program) + " %f");
+  QCOMPARE(packaged.take("Exec"), QStringLiteral("velomira %f"));
+  QCOMPARE(written.value("Icon"), QStringLiteral("com.tesselby.velomira"));  // no icon beside this program
+  QCOMPARE(written.take("X-Velomira-Association"), QStringLiteral("true"));
+  packaged.remove("TryExec");
+  QCOMPARE(written, packaged);
   if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
     QProcess validate;
     validate.start("desktop-file-validate", {entry});
@@ -611,7 +636,7 @@ void SettingsTest::associationInAPrivateHome() {
   QCOMPARE(ReadAll(entry), first);
   QCOMPARE(ReadAll(home + "/.config/mimeapps.list"), mimeapps);
   QCOMPARE(QDir(data + "/applications").entryList(QDir::Files),
-           QStringList({"mimeinfo.cache", "velomira.desktop"}));
+           QStringList({"com.tesselby.velomira.desktop", "mimeinfo.cache"}));
   // From the menu: the success message, and with no document open a sample
   // document in the temporary folder that carries the sample sentence.
   auto w = MakeWindow();
@@ -621,15 +646,60 @@ void SettingsTest::associationInAPrivateHome() {
   QCOMPARE(dialogs_->messages, QStringList{"Velomira has been associated with .PDF extension now."});
   QVERIFY(QFileInfo::exists(sample));
   QVERIFY(Output("pdftotext", {sample, "-"}).contains(QStringLiteral("This is a sample PDF document.")));
+  // The window's program runs from the build folder: its entry shows the
+  // icon that the build folder holds.
+  QCOMPARE(keys(ReadAll(entry)).value("Icon"),
+           QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           "/../share/icons/hicolor/scalable/apps/com.tesselby.velomira.svg"));
+  QVERIFY(QFileInfo(DesktopIntegration::IconFile(QCoreApplication::applicationDirPath(), 0)).isFile());
+}
+
+void SettingsTest::associationOfAnInstalledProgram() {
+  const QString data = UsePrivateHome(dir_.filePath("installed-home"));
+  // A package installed under prefix: the program and its entry.
+  const QString prefix = dir_.filePath("prefix");
+  QVERIFY(QDir().mkpath(prefix + "/bin") && QDir().mkpath(prefix + "/share/applications"));
+  const QString program = prefix + "/bin/velomira";
+  QVERIFY(WriteScript(program, "true\n"));
+  const QString packaged = prefix + "/share/applications/com.tesselby.velomira.desktop";
+  QVERIFY(QFile::copy(VELOMIRA_SOURCE_DIR "/packaging/com.tesselby.velomira.desktop", packaged));
+  const QString userEntry = data + "/applications/com.tesselby.velomira.desktop";
+  // Where the desktop does not read entries, or the program's name finds
+  // another program, the package's entry is not the program's, and the
+  // program is associated as one run from elsewhere.
+  const QString other = dir_.filePath("other-bin");
+  QVERIFY(QDir().mkpath(other) && WriteScript(other + "/velomira", "true\n"));
+  qputenv("PATH", (prefix + "/bin:").toUtf8() + path_);
+  qputenv("XDG_DATA_DIRS", "/usr/share");
+  QCOMPARE(DesktopIntegration::PackageEntry(program), QString());
+  qputenv("XDG_DATA_DIRS", (prefix + "/share:/usr/share").toUtf8());
+  qputenv("PATH", (other + ":" + prefix + "/bin:").toUtf8() + path_);
+  QCOMPARE(DesktopIntegration::PackageEntry(program), QString());
+  QCOMPARE(DesktopIntegration::AssociatePdf(program, data), QString());
+  QVERIFY(ReadAll(userEntry).contains("Exec=" + program + " %f"));
+  // The package's: the entry written above for the program elsewhere goes,
+  // no entry is written, and the package's is the default.
+  qputenv("PATH", (prefix + "/bin:").toUtf8() + path_);
+  QCOMPARE(DesktopIntegration::PackageEntry(program), packaged);
+  QCOMPARE(DesktopIntegration::AssociatePdf(program, data), QString());
+  QVERIFY(!QFileInfo::exists(userEntry));
+  QCOMPARE(Output("xdg-mime", {"query", "default", "application/pdf"}), QStringLiteral("com.tesselby.velomira.desktop"));
+  QCOMPARE(QDir(data + "/applications").entryList(QDir::Files), QStringList({"mimeinfo.cache"}));
+  QCOMPARE(DesktopIntegration::AssociatePdf(program, data), QString());  // twice: the same
+  QCOMPARE(QDir(data + "/applications").entryList(QDir::Files), QStringList({"mimeinfo.cache"}));
+  // An entry of that name that the user made stays: it is the user's way of
+  // starting the program.
+  QFile own(userEntry);
+  QVERIFY(own.open(QIODevice::WriteOnly) && own.write("[Desktop Entry]\nType=Application\nName=Mine\nExec=velomira %f\n") > 0);
+  own.close();
+  QCOMPARE(DesktopIntegration::AssociatePdf(program, data), QString());
+  QVERIFY(ReadAll(userEntry).contains("Name=Mine"));
+  qunsetenv("XDG_DATA_DIRS");
 }
 
 void SettingsTest::associationFailuresChangeNothing() {
   const QString home = dir_.filePath("locked-home");
-  const QString data = home + "/share";
-  QDir().mkpath(data);
-  qputenv("HOME", home.toUtf8());
-  qputenv("XDG_DATA_HOME", data.toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home + "/config").toUtf8());
+  const QString data = UsePrivateHome(home);
   // No xdg-mime on the path.
   const QString bin = dir_.filePath("empty-bin");
   QDir().mkpath(bin);
@@ -652,7 +722,7 @@ void SettingsTest::associationFailuresChangeNothing() {
   QVERIFY(failed.contains(data + "/applications"));
   QCOMPARE(QDir(data).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"applications"});
   QCOMPARE(ReadAll(data + "/applications"), QStringLiteral("x"));
-  QVERIFY(!QFileInfo::exists(home + "/config/mimeapps.list"));
+  QVERIFY(!QFileInfo::exists(home + "/.config/mimeapps.list"));
 }
 
 void SettingsTest::launchersOpenTheirTargets() {
@@ -679,6 +749,12 @@ void SettingsTest::launchersOpenTheirTargets() {
   QVERIFY(WriteScript(companions + "/Pagemorrow", "true\n"));
   const auto target = DesktopIntegration::LaunchTarget(TLauncher::BatchWizard, companions, "Velomira");
   QCOMPARE(target.program, companions + "/Pagemorrow");
+  // The manual: beside the program, else in its installed data folder.
+  const QString installed = dir_.filePath("share/velomira");
+  QDir().mkpath(installed);
+  QVERIFY(Touch(installed + "/Velomirex.chm"));
+  QCOMPARE(DesktopIntegration::LaunchTarget(TLauncher::UserManual, companions, "Velomira").url,
+           QUrl::fromLocalFile(installed + "/Velomirex.chm"));
   QVERIFY(Touch(companions + "/Velomirex.chm"));
   QCOMPARE(DesktopIntegration::LaunchTarget(TLauncher::UserManual, companions, "Velomira").url,
            QUrl::fromLocalFile(companions + "/Velomirex.chm"));

@@ -21,6 +21,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/CommandLine.h"
 #include "app/LazyIconStyle.h"
 #include "app/SessionBus.h"
 #include "app/StartupWork.h"
@@ -169,6 +170,22 @@ void WindowTest::opensFromTheCommandLine() {
   auto bare = MakeWindow({QStringLiteral("three-pages.pdf")});
   QCOMPARE(bare->PageCount, 0);
   QCOMPARE(dialogs_->messages.size(), 1);
+  // Typed in a terminal, a bare name of a file in the current folder is
+  // handed to the window as that file's whole path.
+  const QString before = QDir::currentPath();
+  QVERIFY(QDir::setCurrent(dir_.path()));
+  QVERIFY(QDir().mkpath(QStringLiteral("folder.pdf")));
+  const auto local = [](const char* argument) {
+    const std::string path = CommandLine::PathInCurrentFolder(argument);
+    return path.empty() ? QString() : QFileInfo(QFile::decodeName(path.c_str())).canonicalFilePath();
+  };
+  QCOMPARE(local("three-pages.pdf"), QFileInfo(three_).canonicalFilePath());
+  for (const char* other : {"missing.pdf", "folder.pdf", "./three-pages.pdf", "-style", ""}) {
+    QVERIFY2(local(other).isEmpty(), other);
+  }
+  auto here = MakeWindow({QFile::decodeName(CommandLine::PathInCurrentFolder("three-pages.pdf").c_str())});
+  QVERIFY(QDir::setCurrent(before));
+  QCOMPARE(here->PageCount, 3);
 }
 
 void WindowTest::startupWorkOpensAsTheWindowWould_data() {

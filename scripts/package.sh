@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and makes the Debian package of the
+# programs in build/ (build/velomira_VERSION_ARCH.deb); prints its path.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/build.sh"
+build="${VELOMIRA_BUILD_DIR:-$root/build}"
+log=$(cd "$build" && cpack -G DEB)
+sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' <<<"$log"
