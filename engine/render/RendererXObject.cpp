@@ -170,7 +170,7 @@ void TPDFRenderer::AddBoxPath(TRun& run, double x1, double y1, double x2, double
   canvas.ClosePath();
 }
 
-bool TPDFRenderer::ResourcesMayBlend(TPDFObject* resources, int depth, int& budget) {
+bool TPDFRenderer::ResourcesMayBlend(TPDFObject* resources, int depth, int& budget, bool multiplyCounts) {
   const TPDFDictionary* res = PDFObjectAs<TPDFDictionary>(Resolve(resources));
   if (!res) return false;
   if (--budget < 0 || depth > 8) return true;
@@ -181,7 +181,8 @@ bool TPDFRenderer::ResourcesMayBlend(TPDFObject* resources, int depth, int& budg
       TPDFObject* bm = Resolve(state->GetValue("BM"));
       if (const TPDFArray* modes = PDFObjectAs<TPDFArray>(bm)) bm = Resolve(modes->GetItem(0));
       const std::string_view mode = NameValue(bm);
-      if (!mode.empty() && mode != "Normal" && mode != "Compatible") return true;
+      if (!mode.empty() && mode != "Normal" && mode != "Compatible" && (multiplyCounts || mode != "Multiply"))
+        return true;
     }
   }
   // Forms and tiling patterns draw with resources of their own.
@@ -192,7 +193,7 @@ bool TPDFRenderer::ResourcesMayBlend(TPDFObject* resources, int depth, int& budg
       const TPDFStream* item = PDFObjectAs<TPDFStream>(Resolve(items->GetEntry(i).Value));
       if (!item || !item->Dictionary) continue;
       TPDFObject* inner = item->Dictionary->GetValue("Resources");
-      if (inner && Resolve(inner) != res && ResourcesMayBlend(inner, depth + 1, budget)) return true;
+      if (inner && Resolve(inner) != res && ResourcesMayBlend(inner, depth + 1, budget, multiplyCounts)) return true;
       if (budget < 0) return true;
     }
   }
