@@ -302,6 +302,10 @@ struct GpPen {
   int32_t join = LineJoinMiter, startCap = LineCapFlat, endCap = LineCapFlat,
           dashCap = DashCapFlat;
   float miterLimit = 10;
+  // The pen's shape: its width (and dashes) mapped through this matrix's
+  // linear part; transformed is false for the identity.
+  GpMatrix transform;
+  bool transformed = false;
 };
 
 namespace {
@@ -2128,12 +2132,25 @@ GpStatus GdipDrawPath(GpGraphics* g, GpPen* pen, GpPath* path) {
   cairo_t* cr = g->Begin();
   if (!cr) return GenericError;
   SetPen(cr, *pen, g->interpolation);
-  const double reach = DrawnWidth(*pen) * std::max(1.0f, pen->miterLimit) + 2;
+  const double* t = pen->transform.m;
+  const double stretch = pen->transformed ? std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2] + t[3] * t[3]) : 1.0;
+  const double reach = DrawnWidth(*pen) * stretch * std::max(1.0f, pen->miterLimit) + 2;
   GdipEmitPath(cr, *path, reach);
   double box[4] = {0, 0, 0, 0};
   if (g->softMask || g->KnockoutBackdrop()) GdipPathDeviceBox(cr, reach, box);
   TGdipLayeredDraw layered(*g, cr, box, pen->brush ? ConstantOpacity(*pen->brush) : (pen->argb >> 24) / 255.0);
-  cairo_stroke(cr);
+  if (pen->transformed) {
+    // The path is kept in device space as it was made; the matrix in force
+    // when it is stroked shapes the pen and measures the dashes.
+    cairo_save(cr);
+    cairo_matrix_t shape;
+    cairo_matrix_init(&shape, t[0], t[1], t[2], t[3], 0, 0);
+    cairo_transform(cr, &shape);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  } else {
+    cairo_stroke(cr);
+  }
   cairo_set_dash(cr, nullptr, 0, 0);
   return Ok;
 }
@@ -2353,7 +2370,16 @@ GpStatus GdipSetPenDashCap197819(GpPen* pen, int32_t cap) {
 }
 
 GpStatus GdipSetPenTransform(GpPen* pen, const GpMatrix* matrix) {
-  return (pen && matrix) ? NotImplemented : InvalidParameter;
+  if (!pen || !matrix) return InvalidParameter;
+  const double* m = matrix->m;
+  for (int i = 0; i < 4; ++i)
+    if (!std::isfinite(m[i])) return InvalidParameter;
+  // Only the linear part shapes a pen; a singular one is refused.
+  if (m[0] * m[3] - m[1] * m[2] == 0) return InvalidParameter;
+  pen->transform = *matrix;
+  pen->transform.m[4] = pen->transform.m[5] = 0;
+  pen->transformed = !(m[0] == 1 && m[1] == 0 && m[2] == 0 && m[3] == 1);
+  return Ok;
 }
 
 // ---------------------------------------------------------------------------

@@ -61,6 +61,13 @@ std::string NextToken(const std::string& text, size_t& pos, const std::string& r
   const unsigned char c = static_cast<unsigned char>(text[pos]);
   if (c == '[' || c == ']' || c == '{' || c == '}')
     return std::string(1, text[pos++]);
+  // Dictionary marks (a FontInfo may hold "<< ... >>"): tokens of their
+  // own, where a hex string would swallow the first and the lone ">" left
+  // would end the text before the entries after it (the FontMatrix).
+  if ((c == '<' || c == '>') && pos + 1 < n && text[pos + 1] == text[pos]) {
+    pos += 2;
+    return text.substr(pos - 2, 2);
+  }
   for (const std::string* name : {&rd, &nd, &np}) {
     if (!name->empty() && (*name)[0] == text[pos] && text.compare(pos, name->size(), *name) == 0) {
       const size_t after = pos + name->size();

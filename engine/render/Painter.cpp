@@ -105,8 +105,15 @@ void TPagePainter::SetStrokeColor(uint32_t color) {
 
 void TPagePainter::SetLineWidth(double width) {
   FLineWidth = width;
+  FPenMatrix = TPDFMatrix::Identity();
+  FPenTransformed = false;
   if (FMode == kPainterGDIPlus && FSettings.MinLineWidth != 0 && width <= 1.0)
     FLineWidth = FSettings.MinLineWidth;
+}
+
+void TPagePainter::SetPenMatrix(const TPDFMatrix& m) {
+  FPenMatrix = {m.a, m.b, m.c, m.d, 0, 0};
+  FPenTransformed = !(m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1);
 }
 
 void TPagePainter::SetDash(const std::vector<double>& dashes, double phase) {

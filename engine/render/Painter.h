@@ -269,7 +269,16 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   void SetFillAlpha(double alpha) { FFillAlpha = alpha; }
   void SetStrokeAlpha(double alpha) { FStrokeAlpha = alpha; }
   // In GDI+ mode with a minimum line width set, widths up to 1 become it.
+  // The pen becomes round in the device again (see SetPenMatrix).
   void SetLineWidth(double width);
+  // The shape of the pen a device-space stroke draws with: a circle of the
+  // line width mapped through the linear part of m (the current matrix
+  // scaled so that its y axis keeps its length), as a line width in user
+  // space under a matrix that stretches one way more than the other is
+  // drawn. The identity (the default) keeps the pen round.
+  void SetPenMatrix(const TPDFMatrix& m);
+  bool PenTransformed() const { return FPenTransformed; }
+  const TPDFMatrix& GetPenMatrix() const { return FPenMatrix; }
   void SetLineCap(int32_t cap) { FLineCap = cap; }
   void SetLineJoin(int32_t join) { FLineJoin = join; }
   void SetMiterLimit(double limit) { FMiterLimit = limit; }
@@ -390,6 +399,8 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   uint32_t FFillColor = 0, FStrokeColor = 0;
   std::string FFillColorCommand, FStrokeColorCommand;
   double FLineWidth = 0;
+  TPDFMatrix FPenMatrix = TPDFMatrix::Identity();
+  bool FPenTransformed = false;
   int32_t FLineCap = 0, FLineJoin = 0;
   double FMiterLimit = 0;
   std::vector<float> FGDIPlusDash;

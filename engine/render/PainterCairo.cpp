@@ -494,7 +494,24 @@ class TCairoBackend final : public TPainterBackend {
       C.cairo_set_dash(cr, dashes.data(), int32_t(dashes.size()), FPainter.GetGDIPlusDashOffset() * width);
     else
       C.cairo_set_dash(cr, nullptr, 0, 0);
-    if (keepPath) {
+    if (FPainter.PenTransformed()) {
+      // The path stays in device space; the matrix in force when it is
+      // stroked shapes the pen and measures the dashes. The clip, made
+      // after, must not be taken back with that matrix.
+      const TPDFMatrix& m = FPainter.GetPenMatrix();
+      const TCairoMatrix shape{m.a, m.b, m.c, m.d, 0, 0};
+      C.cairo_save(cr);
+      C.cairo_transform(cr, &shape);
+      C.cairo_stroke_preserve(cr);
+      C.cairo_restore(cr);
+      if (keepPath) return;
+      if (FPainter.ClipPending()) {
+        C.cairo_clip(cr);
+        FPainter.SetClipPending(false);
+      } else {
+        C.cairo_new_path(cr);
+      }
+    } else if (keepPath) {
       C.cairo_stroke_preserve(cr);
     } else if (FPainter.ClipPending()) {
       C.cairo_stroke_preserve(cr);

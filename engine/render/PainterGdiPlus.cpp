@@ -242,7 +242,9 @@ class TGDIPlusBackend final : public TPainterBackend {
     const bool bounded = FPath && G.GdipGetPathWorldBounds(FPath, &bounds, nullptr, nullptr) == Ok;
     if (bounded && stroke) {
       // A stroke reaches past the path by half its width and its joins.
-      const float grow = float(FPainter.GetLineWidth() * std::max(1.0, FPainter.GetMiterLimit()));
+      const TPDFMatrix& m = FPainter.GetPenMatrix();
+      const double stretch = FPainter.PenTransformed() ? std::sqrt(m.a * m.a + m.b * m.b + m.c * m.c + m.d * m.d) : 1.0;
+      const float grow = float(FPainter.GetLineWidth() * stretch * std::max(1.0, FPainter.GetMiterLimit()));
       bounds = {bounds.X - grow, bounds.Y - grow, bounds.Width + 2 * grow, bounds.Height + 2 * grow};
     }
     return CreateShadingBrush(pattern, bounded ? &bounds : nullptr, alpha);
@@ -282,6 +284,14 @@ class TGDIPlusBackend final : public TPainterBackend {
     }
     G.GdipSetPenDashCap197819(pen, cap == 1 ? DashCapRound : DashCapFlat);
     G.GdipSetPenMiterLimit(pen, float(FPainter.GetMiterLimit()));
+    if (FPainter.PenTransformed() && G.GdipCreateMatrix2 && G.GdipDeleteMatrix && G.GdipSetPenTransform) {
+      const TPDFMatrix& m = FPainter.GetPenMatrix();
+      GpMatrix* shape = nullptr;
+      if (G.GdipCreateMatrix2(float(m.a), float(m.b), float(m.c), float(m.d), 0, 0, &shape) == Ok) {
+        G.GdipSetPenTransform(pen, shape);
+        G.GdipDeleteMatrix(shape);
+      }
+    }
     return pen;
   }
 

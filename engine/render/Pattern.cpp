@@ -194,9 +194,11 @@ void TPattern::Load(TPDFDictionary* dictionary, TPDFStream* stream, TPDFIndRef* 
 }
 
 void TPattern::LoadTiling(TPDFDictionary* d) {
+  // A pattern that leaves out its TilingType (the entry is required, but
+  // writers forget it) tiles as type 1, as other readers take it; one that
+  // gives a type outside 1 to 3 is not usable.
   const TPDFNumeric* tiling = PDFObjectAs<TPDFNumeric>(Resolve(d->GetValue("TilingType")));
-  if (!tiling) return;
-  const int32_t t = tiling->GetInteger();
+  const int32_t t = tiling ? tiling->GetInteger() : 1;
   if (t < 1 || t > 3) return;
   TilingType = t;
   if (const TPDFNumeric* paint = PDFObjectAs<TPDFNumeric>(Resolve(d->GetValue("PaintType"))))

@@ -239,6 +239,10 @@ class TPDFRenderer {
   TPDFGraphicsState FInheritedState;
   bool FUseInheritedState = false;
   bool FInAnnotation = false;
+  // The layer painted into now is a knockout group's (and that group is
+  // isolated): a group drawn inside it needs a layer of its own, or its
+  // objects would knock each other out.
+  bool FInKnockoutLayer = false, FKnockoutLayerIsolated = false;
   TPDFColorSpaceList FColorSpaces;
   TPDFSimpleColorManager FColorConverter;
   TPDFRecursionGuard::TState FRunNesting;
@@ -479,7 +483,9 @@ class TPDFRenderer {
   // than Normal: a graphics-state dictionary that names one, in them or in
   // the resources of the forms and patterns they hold (within budget
   // dictionaries; past it the answer is yes).
-  bool ResourcesMayBlend(TPDFObject* resources, int depth, int& budget);
+  // With multiplyCounts false, Multiply does not count: over an opaque
+  // backdrop it gives what it gives over a clear one put on that backdrop.
+  bool ResourcesMayBlend(TPDFObject* resources, int depth, int& budget, bool multiplyCounts = true);
   // The form's content (content runs it) drawn through the layers of the
   // cairo back end, or of the external renderer, that its group needs.
   void DrawCairoFormGroup(TRun& run, const TGroupAttributes& group, const std::function<void()>& content);

@@ -115,6 +115,61 @@ void AppendPolyline(std::string& text, const std::vector<double>& xy, bool close
   if (close) text += "h\n";
 }
 
+// The ending of a line at (x, y), the line running on from there along the
+// unit vector (ux, uy), as its LE entry names it, for a border width w:
+// arrows with wings 9.9 w long at 27 degrees to the line (R... turned the
+// other way), a square, circle or diamond 6 w across, a butt across the
+// line and a slash at 30 degrees to it. The paint operator follows each:
+// closed shapes are filled with IC too when fill is set. "" for None and
+// names not known.
+std::string LineEnding(std::string_view style, double x, double y, double ux, double uy, double w,
+                       bool fill) {
+  const double r = std::max(1.0, w);
+  const double nx = -uy, ny = ux;  // across the line
+  std::string text;
+  const char* closed = fill ? "b\n" : "s\n";
+  auto arrow = [&](double along, bool close) {
+    const double a = along * 8.8 * r, b = 4.5 * r;
+    AppendPoint(text, x + a * ux + b * nx, y + a * uy + b * ny, "m");
+    AppendPoint(text, x, y, "l");
+    AppendPoint(text, x + a * ux - b * nx, y + a * uy - b * ny, "l");
+    text += close ? closed : "S\n";
+  };
+  const double h = 3 * r;
+  if (style == "OpenArrow" || style == "ClosedArrow") {
+    arrow(1, style == "ClosedArrow");
+  } else if (style == "ROpenArrow" || style == "RClosedArrow") {
+    arrow(-1, style == "RClosedArrow");
+  } else if (style == "Square") {
+    AppendPolyline(text, {x - h, y - h, x + h, y - h, x + h, y + h, x - h, y + h}, true);
+    text += closed;
+  } else if (style == "Diamond") {
+    AppendPolyline(text, {x - h, y, x, y - h, x + h, y, x, y + h}, true);
+    text += closed;
+  } else if (style == "Circle") {
+    const double k = 0.5523 * h;
+    AppendPoint(text, x + h, y, "m");
+    const double quarters[4][6] = {{h, k, k, h, 0, h}, {-k, h, -h, k, -h, 0},
+                                   {-h, -k, -k, -h, 0, -h}, {k, -h, h, -k, h, 0}};
+    for (const auto& q : quarters) {
+      for (int i = 0; i < 4; i += 2) {
+        AppendPostScriptNumber(text, x + q[i]);
+        AppendPostScriptNumber(text, y + q[i + 1]);
+      }
+      AppendPoint(text, x + q[4], y + q[5], "c");
+    }
+    text += closed;
+  } else if (style == "Butt" || style == "Slash") {
+    // The slash leans 30 degrees off the cross line, towards the line.
+    const double s = style == "Slash" ? 0.5 : 0, c = style == "Slash" ? 0.866 : 1;
+    const double dx = (c * nx + s * ux) * h, dy = (c * ny + s * uy) * h;
+    AppendPoint(text, x - dx, y - dy, "m");
+    AppendPoint(text, x + dx, y + dy, "l");
+    text += "S\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 // The drawing of a markup annotation without an appearance, in page space,
@@ -195,9 +250,24 @@ std::string TPDFRenderer::MarkupAppearanceContent(TPDFDictionary* annot, std::st
   bool close = false;
   std::vector<double> points;
   const double width = BorderWidth(*this, annot);
+  std::string endings;
   if (subtype == "Line") {
     if (!FiniteNumbers(*this, annot->GetValue("L"), 4, points)) return "";
     AppendPolyline(paths.emplace_back(), points, false);
+    // The line endings (LE: the start's, then the end's), solid, in the
+    // border's colour and width, closed ones filled with IC.
+    const double length = std::hypot(points[2] - points[0], points[3] - points[1]);
+    const TPDFArray* le = PDFObjectAs<TPDFArray>(Resolve(annot->GetValue("LE")));
+    const std::string inside = annot->GetValue("IC") ? ColorOperator(*this, annot, "IC", false) : "";
+    if (le && length > 0 && std::isfinite(length) && width > 0) {
+      const double ux = (points[2] - points[0]) / length, uy = (points[3] - points[1]) / length;
+      for (int32_t end = 0; end < 2 && end < le->GetCount(); ++end) {
+        const std::string_view style = NameOf(Resolve(le->GetItem(end)));
+        endings += end == 0 ? LineEnding(style, points[0], points[1], ux, uy, width, !inside.empty())
+                            : LineEnding(style, points[2], points[3], -ux, -uy, width, !inside.empty());
+      }
+      if (!endings.empty()) endings = inside + "[] 0 d\n" + endings;
+    }
   } else if (subtype == "PolyLine" || subtype == "Polygon") {
     if (!FiniteNumbers(*this, annot->GetValue("Vertices"), 0, points) || points.size() < 4) return "";
     points.resize(points.size() / 2 * 2);
@@ -259,6 +329,7 @@ std::string TPDFRenderer::MarkupAppearanceContent(TPDFDictionary* annot, std::st
                       : width > 0                                     ? "S\n"
                                                                       : "n\n";
   for (const std::string& path : paths) text += path + paint;
+  if (!stroke.empty()) text += endings;
   return text;
 }
 
@@ -270,6 +341,8 @@ void TPDFRenderer::DrawAnnotations(TRun& run, int pass) {
   // A back end that blends every mode draws them all in page order (see
   // RunContentStream); one in user space takes the page's matrix.
   const bool inOrder = FPainter && FPainter->BlendsAllModes();
+  // A back end that blends the non-separable modes blends Multiply too.
+  const bool multiplies = FPainter && FPainter->BlendsNonSeparableModes();
   const bool user = DrawsInUserSpace();
   // Printing draws what is marked for print; the others what may be viewed.
   const bool printing = FPainter && FPainter->Printing();
@@ -287,7 +360,11 @@ void TPDFRenderer::DrawAnnotations(TRun& run, int pass) {
     if (const TPDFNumeric* f = PDFObjectAs<TPDFNumeric>(Resolve(annot->GetValue("F"))))
       if (std::isfinite(f->GetValue()) && std::fabs(f->GetValue()) < 4294967296.0)
         flags = int64_t(f->GetValue());
-    const bool highlight = NameOf(Resolve(annot->GetValue("Subtype"))) == "Highlight";
+    // A highlight goes under the content; one without an appearance of its
+    // own is drawn over it instead where the back end multiplies, as other
+    // viewers draw it (an opaque fill under it would hide it).
+    const bool highlight = NameOf(Resolve(annot->GetValue("Subtype"))) == "Highlight" &&
+                           !(multiplies && !PDFObjectAs<TPDFDictionary>(Resolve(annot->GetValue("AP"))));
     const bool field = annot->GetValue("FT") != nullptr;
     if (field && !FSettings.DrawFormFields) continue;
     if (!field && (!FSettings.DrawAnnotations || FSettings.FormFieldsOnly)) continue;

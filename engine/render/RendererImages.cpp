@@ -14,6 +14,17 @@
 #include "render/Renderer.h"
 #include "render/RendererRun.h"
 
+namespace {
+
+// A picture with an /SMask of its own: that mask, not the soft mask of the
+// graphics state, is the one it is painted through. (Alpha that a JPEG 2000
+// picture carries in its data leaves the state's mask in force.)
+bool HasOwnSoftMask(const TPDFImageDecoder& decoder) {
+  return decoder.MaskKind == 3 && decoder.SMaskInData == 0;
+}
+
+}  // namespace
+
 void TPDFRenderer::ClearColorSpaces() {
   FColorSpaces.ClearColorSpaces();
   ClearPatterns();
@@ -170,8 +181,8 @@ void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t refe
   if (FOutputMode != omImageList) {
     if (FPainter) {
       // A picture is painted with the fill alpha and blend mode, through the
-      // soft mask.
-      FPainter->SetSoftMask(run.GState.SoftMask);
+      // soft mask; its own /SMask takes the place of the state's soft mask.
+      FPainter->SetSoftMask(HasOwnSoftMask(decoder) ? nullptr : run.GState.SoftMask);
       FPainter->SetFillAlpha(run.GState.FillAlpha);
       FPainter->SetBlendMode(run.GState.BlendMode);
       // A stencil in a pattern colour is filled with the pattern.

@@ -56,6 +56,17 @@ void TPDFRenderer::ApplyStrokeState(TRun& run) {
   } else {
     const TPDFPoint a = TransformPoint(0, 0), b = TransformPoint(0, gs.LineWidth);
     p->SetLineWidth(std::min(std::hypot(b.x - a.x, b.y - a.y), kMaxDeviceLineWidth));
+    // The width is the device length of the user space's y unit; a matrix
+    // that stretches x otherwise (or skews) shapes the pen as well, so that
+    // a vertical line under "4 0 0 1 cm" is four times as wide as a
+    // horizontal one. A matrix that only scales evenly and turns keeps the
+    // round pen.
+    const TPDFMatrix& m = FMatrix;
+    const double y = std::hypot(m.c, m.d), x = std::hypot(m.a, m.b);
+    const double tolerance = 1e-9 * std::max(x, y) * std::max(x, y);
+    if (y > 0 && std::isfinite(x) && std::isfinite(y) &&
+        (std::fabs(x * x - y * y) > tolerance || std::fabs(m.a * m.c + m.b * m.d) > tolerance))
+      p->SetPenMatrix({m.a / y, m.b / y, m.c / y, m.d / y, 0, 0});
     std::vector<float> dash;
     double offset = 0;
     if (!gs.DashArray.empty()) {

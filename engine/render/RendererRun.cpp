@@ -331,7 +331,28 @@ void TPDFRenderer::RunContentStream(TPDFGenericCanvas& canvas, TPDFObject* conte
   // it are not cut by them.
   const bool annotated = page && PDFObjectAs<TPDFArray>(Resolve(PDFObjectAs<TPDFDictionary>(contentObject)->GetValue("Annots")));
   if (annotated && FPainter) FPainter->SaveState();
+  // The page is a group of its own, isolated, put on the paper when it is
+  // done: content that blends with what lies below it finds a clear
+  // backdrop where nothing was painted yet, not the paper's white
+  // (Difference there shows the colour itself, as both peers draw it).
+  // Only a page that may blend otherwise than Multiply gets the layer;
+  // Normal and Multiply over the paper give what they give over clear.
+  bool pageGroup = false;
+  if (page && FPainter && !inOrder && !FPainter->DrawsTransparencyGroups() && run.Resources &&
+      (!FSettings.FormFieldsOnly || FInAnnotation)) {
+    int budget = 200;
+    pageGroup = ResourcesMayBlend(run.Resources, 0, budget, false) && FPainter->BeginGroup(false);
+  }
   if (!FSettings.FormFieldsOnly || FInAnnotation) RunLoop(run);
+  if (pageGroup) {
+    if (run.PathBegun) {
+      FPainter->DropOpenPath();
+      run.PathBegun = false;
+    }
+    FPainter->SetSoftMask(nullptr);
+    FPainter->SetBlendMode(0);
+    FPainter->EndGroup(1.0);
+  }
   if (!annotated) return;
   if (run.PathBegun) {
     if (FPainter) FPainter->DropOpenPath();

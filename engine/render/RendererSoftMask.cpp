@@ -167,13 +167,16 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TSoft
         std::unique_ptr<TPagePainter>& Painter;
         TPDFMatrix Saved;
         TPDFDictionary* Parent;
+        bool InKnockout;
         ~TBack() {
           std::swap(R.FPainter, Painter);
           R.FMatrix = Saved;
           R.FParentResources = Parent;
           R.FUseInheritedState = false;
+          R.FInKnockoutLayer = InKnockout;
         }
-      } back{*this, painter, saved, parentResources};
+      } back{*this, painter, saved, parentResources, FInKnockoutLayer};
+      FInKnockoutLayer = false;  // the mask's own painter has no layer yet
       FMatrix = shifted;
       if (hasBox) {
         TPagePainter& p = *FPainter;

@@ -84,9 +84,13 @@ class TClipCollector : public TPDFGenericCanvas {
   // Ends a glyph: one wholly outside the visible box leaves the text clip.
   // A glyph's figures are closed when the clip is made, so one apart from
   // the others changes the clip only within its own box, and there the
-  // clip in force already shuts all out.
+  // clip in force already shuts all out. The first glyph of the clip stays
+  // all the same: a clip of glyphs that all lie outside lets nothing
+  // through, where no glyph at all would set no clip and let the next
+  // paint cover the whole band or page.
   void EndGlyph() {
-    if (FCulls && (FX1 < FVisible[0] || FX0 > FVisible[2] || FY1 < FVisible[1] || FY0 > FVisible[3]))
+    if (FCulls && FStart > 0 &&
+        (FX1 < FVisible[0] || FX0 > FVisible[2] || FY1 < FVisible[1] || FY0 > FVisible[3]))
       FShape.Truncate(FStart);
     FStart = FShape.GetCount();
     FX0 = FY0 = INFINITY;

@@ -170,7 +170,7 @@ void TPDFRenderer::AddBoxPath(TRun& run, double x1, double y1, double x2, double
   canvas.ClosePath();
 }
 
-bool TPDFRenderer::ResourcesMayBlend(TPDFObject* resources, int depth, int& budget) {
+bool TPDFRenderer::ResourcesMayBlend(TPDFObject* resources, int depth, int& budget, bool multiplyCounts) {
   const TPDFDictionary* res = PDFObjectAs<TPDFDictionary>(Resolve(resources));
   if (!res) return false;
   if (--budget < 0 || depth > 8) return true;
@@ -181,7 +181,8 @@ bool TPDFRenderer::ResourcesMayBlend(TPDFObject* resources, int depth, int& budg
       TPDFObject* bm = Resolve(state->GetValue("BM"));
       if (const TPDFArray* modes = PDFObjectAs<TPDFArray>(bm)) bm = Resolve(modes->GetItem(0));
       const std::string_view mode = NameValue(bm);
-      if (!mode.empty() && mode != "Normal" && mode != "Compatible") return true;
+      if (!mode.empty() && mode != "Normal" && mode != "Compatible" && (multiplyCounts || mode != "Multiply"))
+        return true;
     }
   }
   // Forms and tiling patterns draw with resources of their own.
@@ -192,7 +193,7 @@ bool TPDFRenderer::ResourcesMayBlend(TPDFObject* resources, int depth, int& budg
       const TPDFStream* item = PDFObjectAs<TPDFStream>(Resolve(items->GetEntry(i).Value));
       if (!item || !item->Dictionary) continue;
       TPDFObject* inner = item->Dictionary->GetValue("Resources");
-      if (inner && Resolve(inner) != res && ResourcesMayBlend(inner, depth + 1, budget)) return true;
+      if (inner && Resolve(inner) != res && ResourcesMayBlend(inner, depth + 1, budget, multiplyCounts)) return true;
       if (budget < 0) return true;
     }
   }
@@ -295,12 +296,30 @@ void TPDFRenderer::DrawLayeredFormGroup(TRun& run, const TGroupAttributes& group
   // A knockout group's layer starts clear; on its backdrop (not isolated,
   // content that blends) each paint blends with the page below the group
   // and not with what the group painted before it.
+  // Inside a knockout group every group is one object of it: its objects
+  // are put together on a layer of its own, which then knocks out as one.
+  // (A group that is not isolated and blends, inside a knockout group that
+  // is not isolated either, paints directly: its objects blend with the
+  // knockout group's backdrop only that way.)
   const TPDFGraphicsState& gs = run.GState;
   TPagePainter* p = FPainter.get();
   const bool own = gs.FillAlpha < 1 || gs.StrokeAlpha < 1 || gs.BlendMode != 0 || gs.SoftMask;
-  const bool layered = own || group.Knockout || (group.Isolated && group.Blends);
+  const bool oneKnockoutObject =
+      FInKnockoutLayer && (FKnockoutLayerIsolated || group.Isolated || !group.Blends);
+  const bool layered = own || group.Knockout || (group.Isolated && group.Blends) || oneKnockoutObject;
   if (!p || !layered) return content();
   const bool onBackdrop = !group.Isolated && group.Blends;
+  // The group's content paints into its own layer from here.
+  struct TLayerKind {
+    TPDFRenderer& R;
+    bool InKnockout, Isolated;
+    ~TLayerKind() {
+      R.FInKnockoutLayer = InKnockout;
+      R.FKnockoutLayerIsolated = Isolated;
+    }
+  } layerKind{*this, FInKnockoutLayer, FKnockoutLayerIsolated};
+  FInKnockoutLayer = group.Knockout;
+  FKnockoutLayerIsolated = group.Isolated;
   p->SetSoftMask(nullptr);
   p->SetBlendMode(0);
   const TPDFGraphicsState atDo = FInheritedState;
@@ -323,6 +342,8 @@ void TPDFRenderer::DrawLayeredFormGroup(TRun& run, const TGroupAttributes& group
     FParentResources = parentResources;
   }
   if (!p->BeginGroup(group.Knockout, onBackdrop ? TGroupLayerStart::OnBackdrop : TGroupLayerStart::Clear)) {
+    FInKnockoutLayer = layerKind.InKnockout;
+    FKnockoutLayerIsolated = layerKind.Isolated;
     FInheritedState = atDo;
     FUseInheritedState = true;
     FParentResources = parentResources;

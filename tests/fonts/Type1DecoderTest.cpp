@@ -78,6 +78,7 @@ struct TFontSpec {
   // A second Subrs array after the first, as hybrid fonts carry for their
   // other resolution: the first one is the font's.
   bool secondSubrs = false;
+  std::string fontInfo = "/Notice (a (nested) note) readonly def\n";
 };
 
 std::string CharString(const TFontSpec &s, const std::string &plain) {
@@ -89,8 +90,8 @@ std::string CharString(const TFontSpec &s, const std::string &plain) {
 std::string BuildFont(const TFontSpec &s) {
   std::string clear =
       "%!PS-AdobeFont-1.0: Test 001\n12 dict begin\n/FontInfo 2 dict dup "
-      "begin\n"
-      "/Notice (a (nested) note) readonly def\nend readonly def\n"
+      "begin\n" +
+      s.fontInfo + "end readonly def\n"
       "/FontName /Test def\n" +
       s.encoding + s.matrix + "currentdict end\ncurrentfile eexec\n";
   std::string priv = "dup /Private 8 dict dup begin\n";
@@ -306,6 +307,12 @@ TEST(Type1Program, ClearTextEncodingAndMatrix) {
 
   s.matrix = "/FontMatrix [0 0.001 0.001 0 0 0] readonly def\n";
   EXPECT_EQ(LoadedFont(s)->GlyphScale, 1.0);
+
+  // A dictionary inside FontInfo does not end the clear text: the matrix
+  // after it still counts.
+  s.fontInfo = "/Notice (n) readonly def\n/Extra << /A 1 /B [1 2] /C << >> >> def\n";
+  s.matrix = "/FontMatrix [0.0005 0 0 0.0005 0 0] readonly def\n";
+  EXPECT_EQ(LoadedFont(s)->GlyphScale, 0.5);
 
   TPDFType1Decoder none;
   EXPECT_FALSE(none.ReadFontInfo());

@@ -27,8 +27,8 @@
 namespace {
 
 // A page of what keeps state in device space: text, a clip, a soft mask, a
-// transparency group, a tiling pattern, a shading, a dashed stroke and a
-// picture. With `ramp`, a path is filled with an axial shading pattern; with
+// transparency group, a tiling pattern, a shading, a dashed stroke, a
+// picture and clipping text (which most bands do not meet). With `ramp`, a path is filled with an axial shading pattern; with
 // `broken`, a picture whose data cannot be decoded is drawn over the page
 // last; `padding` bytes of paths that paint nothing end the content, which
 // is Flate-compressed.
@@ -42,7 +42,8 @@ std::string ScenePDF(bool broken = false, bool ramp = false, size_t padding = 0)
       std::string(ramp ? "q /P cs /Ramp scn 8 8 70 130 re f Q " : "") +
       "q /Half gs /G Do Q "
       "q 0 0.6 0 RG 3 w [6 4] 1 d 5 5 m 195 140 l 10 140 m 190 8 l S Q "
-      "q 17 0 0 13 160 100 cm /Im Do Q " +
+      "q 17 0 0 13 160 100 cm /Im Do Q "
+      "q BT /F1 24 Tf 7 Tr 110 40 Td (Clip) Tj ET 0.9 0.1 0.1 rg 0 0 200 150 re f Q " +
       std::string(broken ? "q 200 0 0 150 0 0 cm /Bad Do Q " : "");
   std::string padded = content;
   while (padded.size() < content.size() + padding) padded += "0 0 m n ";

@@ -52,6 +52,8 @@ TEST(Pattern, TilingParameters) {
       {"<< /PatternType 1 /TilingType 1 /PaintType 1 /BBox [10 20 0 0] >>", 3, {0, 0, 10, 20}, 10, 20},
       {"<< /PatternType 1 /TilingType 2 /BBox [0 0 5 5] /XStep 7 /YStep -3 >>", 3, {0, 0, 5, 5}, 7, -3},
       {"<< /PatternType 1 /TilingType 4 /BBox [0 0 5 5] >>", 0, {0, 0, 0, 0}, 0, 0},
+      // Without a TilingType the pattern tiles as type 1.
+      {"<< /PatternType 1 /PaintType 1 /BBox [0 0 5 5] /XStep 6 /YStep 6 >>", 3, {0, 0, 5, 5}, 6, 6},
       {"<< /PatternType 1 /TilingType 1 /BBox [0 0 5] >>", 0, {0, 0, 0, 0}, 0, 0},
       {"<< /PatternType 1 /TilingType 1 /BBox [0 0 5 /x] >>", 0, {0, 0, 0, 0}, 0, 0},
   };
