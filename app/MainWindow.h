@@ -223,6 +223,10 @@ class TMainWindow : public QMainWindow {
   // Save As: the crop area, or the whole page, to a file the user names. From
   // the adjust window the adjust window's rotation applies.
   void SaveAs(bool fromAdjustWindow = false);
+  // The name the save dialog gave, with the extension of format k
+  // (SaveAsFileName); false when that makes it the name of an existing file
+  // that the user does not want replaced.
+  bool TakeSaveAsFileName(const QString& title, int k, QString& name);
   // The output steps; each writes to a new file beside the target and renames
   // it over the target when complete. False with the reason in error.
   bool WriteCropAreaText(const QString& fileName, QString& error);

@@ -66,6 +66,18 @@ QString WithExtension(const QString& fileName, const QString& e) {
   return info.path() + u'/' + info.completeBaseName() + u'.' + e;
 }
 
+QString SaveAsFileName(const QString& fileName, int k) {
+  const QString e = FileTypeExtension(k);
+  if (e.isEmpty()) return fileName;
+  if (k == 1) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    bool picture = suffix == QStringLiteral("jpeg") || suffix == QStringLiteral("tiff");
+    for (int other = 2; other <= 9; ++other) picture = picture || suffix == FileTypeExtension(other);
+    if (!suffix.isEmpty() && !picture) return fileName;
+  }
+  return WithExtension(fileName, e);
+}
+
 int DigitsToInt(const QString& text) {
   qint64 value = 0;
   for (QChar c : text.trimmed()) {

@@ -43,6 +43,11 @@ int PageFormatCode(int index);
 // fileName with the extension e unless its last four characters, in lower
 // case, already are "." and e: scan.txt becomes scan.png, scan scan.png.
 QString WithExtension(const QString& fileName, const QString& e);
+// The name a file of format index k is saved under, so that its extension
+// always says what it holds: a picture takes its format's extension as
+// WithExtension gives it; text takes "txt" when the name has no extension or
+// one of a picture format, and keeps any other (notes.md).
+QString SaveAsFileName(const QString& fileName, int k);
 
 // The trimmed text's digits as one number (0 when there are none); a number
 // too large for an int saturates.
