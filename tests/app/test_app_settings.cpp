@@ -113,6 +113,8 @@ class SettingsTest : public QObject {
   void hotkeyChecks_data();
   void hotkeyChecks();
   void hotkeyDialog();
+  void hotkeyDialogEscAndEnter_data();
+  void hotkeyDialogEscAndEnter();
   void generalSettingsDialog();
   void namingLength_data();
   void namingLength();
@@ -346,6 +348,35 @@ void SettingsTest::hotkeyDialog() {
   w->GeneralSettings();
   w->close();
   QCOMPARE(QSettings(settingsFile_, QSettings::IniFormat).value("Keys").toString(), w->Settings.Keys);
+}
+
+void SettingsTest::hotkeyDialogEscAndEnter_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<int>("result");
+  QTest::addColumn<int>("stored");  // the first operation's shortcut afterwards
+  QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << 0 << int(QDialog::Rejected) << 16451;
+  QTest::newRow("Enter confirms") << int(Qt::Key_Return) << 0 << int(QDialog::Accepted) << 16451;
+  QTest::newRow("keypad Enter confirms") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << int(QDialog::Accepted)
+                                         << 16451;
+  // With a modifier they are hotkeys like any other.
+  QTest::newRow("Ctrl+Enter is a hotkey") << int(Qt::Key_Return) << int(Qt::ControlModifier) << -1 << 0x4000 + 0x0D;
+}
+
+void SettingsTest::hotkeyDialogEscAndEnter() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(int, result);
+  QFETCH(int, stored);
+  auto w = MakeWindow();
+  TShortcutSettingsDialog form(*w);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.HotKeys[0]->setFocus();
+  QTest::keyClick(form.HotKeys[0], Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(form.isVisible(), result == -1);
+  if (result != -1) QCOMPARE(form.result(), result);
+  QCOMPARE(form.Values()[0], stored);
 }
 
 void SettingsTest::generalSettingsDialog() {
