@@ -29,5 +29,7 @@ struct TLaunchTarget {
 };
 // programFolder holds the companions and the local manual when they are installed.
 TLaunchTarget LaunchTarget(TLauncher launcher, const QString& programFolder, const QString& productName);
+// Why the desktop's opener (xdg-open) ended with a status other than 0.
+QString OpenerExitReason(int status);
 
 }  // namespace DesktopIntegration

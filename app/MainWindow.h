@@ -255,7 +255,8 @@ class TMainWindow : public QMainWindow {
   // The e-mail tool button's image for the EmailProgram setting.
   void ShowEmailProgram();
   void EmailSettings();
-  // xdg-email runs started by the e-mail command; their status is read when they end.
+  // xdg-email and xdg-open runs started by the e-mail command and the
+  // launchers; their status is read when they end.
   QList<QPointer<QProcess>> MailProcesses;
   void DetachMailProcesses();
   // The folder of the files made for sending (the private temporary folder,

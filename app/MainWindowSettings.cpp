@@ -113,13 +113,41 @@ void TMainWindow::Launch(DesktopIntegration::TLauncher launcher) {
   const DesktopIntegration::TLaunchTarget target =
       DesktopIntegration::LaunchTarget(launcher, QCoreApplication::applicationDirPath(), ProductName);
   if (!target.program.isEmpty()) {
-    QProcess::startDetached(target.program, {});
+    if (!QProcess::startDetached(target.program, {})) {
+      ShowStatus(QStringLiteral("%1 could not be started.").arg(target.program));
+    }
     return;
   }
   // The desktop's opener, started with the address as its one argument; the
-  // toolkit's own services where there is none.
+  // toolkit's own services where there is none. The opener may wait for the
+  // program it starts: its answer is read when it comes.
+  const QString address = target.url.toString(QUrl::FullyEncoded);
+  const QString nothing = QStringLiteral("Nothing could be started to open %1").arg(address);
   const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (opener.isEmpty() || !QProcess::startDetached(opener, {target.url.toString(QUrl::FullyEncoded)})) {
-    QDesktopServices::openUrl(target.url);
+  if (opener.isEmpty()) {
+    if (!QDesktopServices::openUrl(target.url)) ShowStatus(nothing + u'.');
+    return;
   }
+  auto* process = new QProcess(this);
+  process->setProgram(opener);
+  process->setArguments({address});
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  connect(process, &QProcess::errorOccurred, this, [this, process, nothing](QProcess::ProcessError e) {
+    if (e != QProcess::FailedToStart) return;
+    ShowStatus(QStringLiteral("%1: %2.").arg(nothing, process->errorString()));
+    process->deleteLater();
+  });
+  connect(process, &QProcess::finished, this, [this, process, nothing](int status, QProcess::ExitStatus how) {
+    if (how != QProcess::NormalExit || status != 0) {
+      ShowStatus(QStringLiteral("%1: %2.").arg(nothing, how == QProcess::NormalExit
+                                                            ? DesktopIntegration::OpenerExitReason(status)
+                                                            : QStringLiteral("the opener crashed")));
+    }
+    process->deleteLater();
+  });
+  process->start();
+  // Let go of when the window goes, as the mail program's runs are.
+  MailProcesses.removeIf([](const QPointer<QProcess>& p) { return p.isNull(); });
+  MailProcesses.append(process);
 }
