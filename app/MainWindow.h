@@ -180,6 +180,12 @@ class TMainWindow : public QMainWindow {
   // document's information, file and page facts and permissions in a box.
   void Properties();
 
+  // File > Recent Files: the files last opened, the latest first. A file that
+  // is gone when chosen is taken off the list, and the user told so.
+  QPointer<QMenu> RecentFilesMenu;
+  void ShowRecentFiles();
+  void OpenRecentFile(const QString& fileName);
+
   // Settings, shortcuts, tips, about box, association and launchers.
   void GeneralSettings();
   void HotkeySettings();
@@ -356,6 +362,8 @@ class TMainWindow : public QMainWindow {
   struct TKeptWindowOptions {
     bool toolBar = true, statusBar = true, maximizeMain = false, maximizePreview = false;
   } keptOptions_;
+  // The window's place and size as they stood when the slide show began.
+  QByteArray keptGeometry_;
 
   std::unique_ptr<TStartupWork> startup_;
   std::shared_ptr<TToolbarPictures> toolbarPictures_;  // while the window is being made

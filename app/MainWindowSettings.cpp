@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QPainter>
@@ -65,6 +68,35 @@ void TMainWindow::HotkeySettings() {
 void TMainWindow::About() {
   TAboutBox form(this);
   dialogs_->RunModal(form);
+}
+
+// ---- Recent files ----
+
+void TMainWindow::ShowRecentFiles() {
+  if (!RecentFilesMenu) return;  // gone with the menu bar
+  RecentFilesMenu->clear();
+  const QFontMetrics metrics(RecentFilesMenu->font());
+  for (int i = 0; i < Settings.RecentFiles.size(); ++i) {
+    const QString path = Settings.RecentFiles[i];
+    // "&1" to "&9", then "1&0"; long paths are shortened in their middle.
+    const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
+    const QString shown = metrics.elidedText(QDir::toNativeSeparators(path), Qt::ElideMiddle, 60 * metrics.averageCharWidth());
+    QAction* item = RecentFilesMenu->addAction(number + u' ' + QString(shown).replace(u'&', QStringLiteral("&&")));
+    item->setToolTip(path);
+    connect(item, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+  }
+  RecentFilesMenu->setEnabled(!Settings.RecentFiles.isEmpty());
+}
+
+void TMainWindow::OpenRecentFile(const QString& fileName) {
+  if (!QFileInfo(fileName).isFile()) {
+    Settings.RecentFiles.removeAll(fileName);
+    ShowRecentFiles();
+    Notify(QStringLiteral("The file \"%1\" no longer exists; it is taken off the list of recent files.").arg(fileName));
+    return;
+  }
+  OpenFileName = fileName;
+  Open(false);
 }
 
 // ---- Tips of the day ----

@@ -2,8 +2,10 @@
 // (organisation "Tesselby", application "Velomira"), under their stored names.
 #pragma once
 
+#include <QByteArray>
 #include <QKeySequence>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 class QSettings;
@@ -85,6 +87,15 @@ struct TViewerSettings {
   int EmailProgram = -1;
   int EmailPicture = 0;
   int Tips = 0;
+
+  // Beside the values above: the main window's place, size and maximised
+  // state as the toolkit saves them ("WindowGeometry", empty until the window
+  // first closed), and the files last opened, the latest first ("RecentFiles").
+  QByteArray WindowGeometry;
+  QStringList RecentFiles;
+  static constexpr int kRecentFileCount = 10;
+  // Puts fileName (made absolute) at the head of RecentFiles, once, keeping at most kRecentFileCount.
+  void AddRecentFile(const QString& fileName);
 
   QString OptionsText() const;
   // Applies a stored "Options" text; one of 10 characters or fewer is ignored
