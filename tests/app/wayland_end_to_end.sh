@@ -12,7 +12,7 @@
 # Usage: wayland_end_to_end.sh VELOMIRA WESTON_INPUT_MODULE KESTREL OUTDIR
 set -euo pipefail
 velomira=$1
-module=$2
+module=$(realpath "$2")  # weston looks for a relative name among its own modules
 kestrel=$3
 out=$4
 rm -rf "$out"
@@ -86,12 +86,26 @@ within 60 shown || fail "no window with the document's caption ($(kill -0 "$pid"
   echo "ended: $(tail -n 3 "$out/velomira.log")"))"
 IFS='x+' read -r ww wh wx wy <<<"$geometry"
 echo "window ${ww}x${wh} at $wx,$wy"
-settle opened
 
-# The crop button: the eighth button, after the paging buttons (as under X11).
-click 264 38
+# The first status panel ("Ready.", "Select an area to crop.") in a screenshot.
+panel() { convert "$out/$1.png" -crop "240x16+$((wx + 4))+$((wy + wh - 20))" +repage "$out/$1-panel.png"; }
+# crop_tool NAME BEFORE: the crop tool switched by its key where it has one
+# (Ctrl+K), else by its toolbar button, the eighth, after the paging buttons;
+# the status panel tells which took.
+panel_changed() { shot "$1" && panel "$1" && [ "$(ae "$out/$1-panel.png" "$out/$2-panel.png")" != 0 ]; }
+crop_tool() {
+  panel "$2"
+  send key 29 37
+  if ! within 5 panel_changed "$1" "$2"; then
+    click 264 38
+    park
+    within 15 panel_changed "$1" "$2" || fail "the crop tool did not switch (see $1.png)"
+  fi
+  settle "$1"
+}
 park
-settle tool-on
+settle opened
+crop_tool tool-on opened
 
 x1=120 y1=140 x2=321 y2=241
 send move $((wx + x1)) $((wy + y1))
@@ -116,7 +130,9 @@ identify "$out/copied.png" >/dev/null || fail "the clipboard's picture is not a 
 # The tool off and Ctrl+C: the page's text. wl-paste takes the keyboard for a
 # moment; a click on the status bar gives it back to the viewer.
 click 400 $((wh - 10))
-click 264 38
+park
+settle before-tool-off
+crop_tool tool-off before-tool-off
 first=$("$kestrel" text "$pdf" --page 1 | head -n 1 | tr -d '\r')
 copied() {
   click 400 $((wh - 10))
