@@ -96,7 +96,7 @@ panel_changed() { shot "$1" && panel "$1" && [ "$(ae "$out/$1-panel.png" "$out/$
 crop_tool() {
   panel "$2"
   send key 29 37
-  if ! within 5 panel_changed "$1" "$2"; then
+  if ! within 10 panel_changed "$1" "$2"; then
     click 264 38
     park
     within 15 panel_changed "$1" "$2" || fail "the crop tool did not switch (see $1.png)"
@@ -131,7 +131,7 @@ identify "$out/copied.png" >/dev/null || fail "the clipboard's picture is not a 
 # moment; a click on the status bar gives it back to the viewer.
 click 400 $((wh - 10))
 park
-settle before-tool-off
+shot before-tool-off  # the ants march: the screen never settles
 crop_tool tool-off before-tool-off
 first=$("$kestrel" text "$pdf" --page 1 | head -n 1 | tr -d '\r')
 copied() {
