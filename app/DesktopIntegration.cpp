@@ -206,4 +206,12 @@ TLaunchTarget LaunchTarget(TLauncher launcher, const QString& programFolder, con
   return {};
 }
 
+QString OpenerExitReason(int status) {
+  switch (status) {
+    case 3: return QStringLiteral("no program for it was found");
+    case 4: return QStringLiteral("the program for it failed");
+    default: return QStringLiteral("the opener ended with status %1").arg(status);
+  }
+}
+
 }  // namespace DesktopIntegration

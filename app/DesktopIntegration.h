@@ -55,5 +55,7 @@ struct TLaunchTarget {
 // manual is looked for there, then in the program's data folder
 // (ShareFolder/velomira).
 TLaunchTarget LaunchTarget(TLauncher launcher, const QString& programFolder, const QString& productName);
+// Why the desktop's opener (xdg-open) ended with a status other than 0.
+QString OpenerExitReason(int status);
 
 }  // namespace DesktopIntegration

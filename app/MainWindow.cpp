@@ -168,6 +168,9 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   PageShown = false;
   SlideShowActive = false;
   Settings.Load(*store_);
+  // Where the window was when it last closed (the toolkit keeps it on a screen there is).
+  if (!Settings.WindowGeometry.isEmpty()) restoreGeometry(Settings.WindowGeometry);
+  ShowRecentFiles();
   if (!Settings.ToolBarTicked) {
     Settings.ToolBarTicked = true;
     ToggleToolBar();
@@ -237,6 +240,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     Settings.MaximizeMainWindow = keptOptions_.maximizeMain;
     Settings.MaximizePreviewWindow = keptOptions_.maximizePreview;
   }
+  Settings.WindowGeometry = SlideShowActive ? keptGeometry_ : saveGeometry();
   Sound->Stop();
   DetachMailProcesses();
   if (!Settings.Save(*store_)) {
@@ -265,6 +269,7 @@ void TMainWindow::BuildMenus() {
   QMenuBar* bar = menuBar();
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
   AddCommand(file, QStringLiteral("&Open..."), K(Qt::CTRL | Qt::Key_O), [this] { Open(true); });
+  RecentFilesMenu = file->addMenu(QStringLiteral("Recent &Files"));
   SaveAsItem = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), [this] { SaveAs(); });
   SaveDocumentAsItem = AddCommand(file, QStringLiteral("Save &Document As..."), K(), &TMainWindow::SaveDocumentAs);
   AddCommand(file, QStringLiteral("&Close"), K(), &TMainWindow::CloseDocument);

@@ -180,6 +180,12 @@ class TMainWindow : public QMainWindow {
   // document's information, file and page facts and permissions in a box.
   void Properties();
 
+  // File > Recent Files: the files last opened, the latest first. A file that
+  // is gone when chosen is taken off the list, and the user told so.
+  QPointer<QMenu> RecentFilesMenu;
+  void ShowRecentFiles();
+  void OpenRecentFile(const QString& fileName);
+
   // Settings, shortcuts, tips, about box, association and launchers.
   void GeneralSettings();
   void HotkeySettings();
@@ -223,6 +229,10 @@ class TMainWindow : public QMainWindow {
   // Save As: the crop area, or the whole page, to a file the user names. From
   // the adjust window the adjust window's rotation applies.
   void SaveAs(bool fromAdjustWindow = false);
+  // The name the save dialog gave, with the extension of format k
+  // (SaveAsFileName); false when that makes it the name of an existing file
+  // that the user does not want replaced.
+  bool TakeSaveAsFileName(const QString& title, int k, QString& name);
   // The output steps; each writes to a new file beside the target and renames
   // it over the target when complete. False with the reason in error.
   bool WriteCropAreaText(const QString& fileName, QString& error);
@@ -251,7 +261,8 @@ class TMainWindow : public QMainWindow {
   // The e-mail tool button's image for the EmailProgram setting.
   void ShowEmailProgram();
   void EmailSettings();
-  // xdg-email runs started by the e-mail command; their status is read when they end.
+  // xdg-email and xdg-open runs started by the e-mail command and the
+  // launchers; their status is read when they end.
   QList<QPointer<QProcess>> MailProcesses;
   void DetachMailProcesses();
   // The folder of the files made for sending (the private temporary folder,
@@ -351,6 +362,8 @@ class TMainWindow : public QMainWindow {
   struct TKeptWindowOptions {
     bool toolBar = true, statusBar = true, maximizeMain = false, maximizePreview = false;
   } keptOptions_;
+  // The window's place and size as they stood when the slide show began.
+  QByteArray keptGeometry_;
 
   std::unique_ptr<TStartupWork> startup_;
   std::shared_ptr<TToolbarPictures> toolbarPictures_;  // while the window is being made

@@ -88,6 +88,8 @@ void TMainWindow::Open(bool fromDialog) {
   PageShown = false;
   DocumentFileName = OpenFileName;
   DocumentPassword = openedWith;
+  Settings.AddRecentFile(DocumentFileName);
+  ShowRecentFiles();
   const QString shortName = QFileInfo(DocumentFileName).fileName();
   StatusPanel[1]->setText(QStringLiteral("File: ") + shortName);
   PageCount = PdfApi->GetPageTotal();

@@ -21,6 +21,11 @@ constexpr int32_t kShrinkToFit = 2;
 void TMainWindow::Print() {
   if (DocumentBasePath.isEmpty()) return;
   TPrinter& printer = ::Printer();
+  if (printer.Printers().empty()) printer.Refresh();  // one may have been added since
+  if (printer.Printers().empty()) {
+    Notify(QStringLiteral("No printer is installed."));
+    return;
+  }
   QString chosen = QString::fromStdString(printer.PrinterName());
   int from = 0, to = 0;
   if (!dialogs_->PrintDialog(this, PageCount, chosen, from, to)) return;

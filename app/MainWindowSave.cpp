@@ -128,6 +128,14 @@ bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message,
   return ok;
 }
 
+bool TMainWindow::TakeSaveAsFileName(const QString& title, int k, QString& name) {
+  const QString chosen = name;
+  name = SaveAsFileName(chosen, k);
+  // The dialog asked about replacing the name it gave, not this one.
+  if (name == chosen || !QFileInfo::exists(name)) return true;
+  return dialogs_->Confirm(this, title, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name));
+}
+
 void TMainWindow::SaveAs(bool fromAdjustWindow) {
   if (DocumentBasePath.isEmpty()) return;
   const int angle = fromAdjustWindow && AdjustQuarterTurns != 0 ? AdjustQuarterTurns * 90 : 0;
@@ -142,6 +150,7 @@ void TMainWindow::SaveAs(bool fromAdjustWindow) {
   if (!dialogs_->SaveFileName(this, QStringLiteral("Save As..."), filters, k, SaveDefaultExtension, name)) return;
   if (k < 1 || k > 9 || name.isEmpty()) return;
   SaveFilterIndex = k;
+  if (!TakeSaveAsFileName(QStringLiteral("Save As..."), k, name)) return;
   QString message, error;
   if (WriteOutput(name, k, angle, message, error)) {
     Notify(message);
@@ -177,6 +186,8 @@ void TMainWindow::SaveDocumentAs() {
   }
   if (k < 1 || k > 9 || name.isEmpty()) return;
   SaveFilterIndex = k;
+  // Pages of a longer document go to names of their own, asked about below.
+  if ((k == 1 || PageCount == 1) && !TakeSaveAsFileName(QStringLiteral("Save Document As..."), k, name)) return;
   const int count = PageCount;
   // Between pages the window repaints, but no command may change the document.
   auto nextPage = [this, count](int p) {

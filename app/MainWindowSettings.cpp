@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QPainter>
@@ -67,6 +70,35 @@ void TMainWindow::About() {
   dialogs_->RunModal(form);
 }
 
+// ---- Recent files ----
+
+void TMainWindow::ShowRecentFiles() {
+  if (!RecentFilesMenu) return;  // gone with the menu bar
+  RecentFilesMenu->clear();
+  const QFontMetrics metrics(RecentFilesMenu->font());
+  for (int i = 0; i < Settings.RecentFiles.size(); ++i) {
+    const QString path = Settings.RecentFiles[i];
+    // "&1" to "&9", then "1&0"; long paths are shortened in their middle.
+    const QString number = i < 9 ? QStringLiteral("&%1").arg(i + 1) : QStringLiteral("1&0");
+    const QString shown = metrics.elidedText(QDir::toNativeSeparators(path), Qt::ElideMiddle, 60 * metrics.averageCharWidth());
+    QAction* item = RecentFilesMenu->addAction(number + u' ' + QString(shown).replace(u'&', QStringLiteral("&&")));
+    item->setToolTip(path);
+    connect(item, &QAction::triggered, this, [this, path] { OpenRecentFile(path); });
+  }
+  RecentFilesMenu->setEnabled(!Settings.RecentFiles.isEmpty());
+}
+
+void TMainWindow::OpenRecentFile(const QString& fileName) {
+  if (!QFileInfo(fileName).isFile()) {
+    Settings.RecentFiles.removeAll(fileName);
+    ShowRecentFiles();
+    Notify(QStringLiteral("The file \"%1\" no longer exists; it is taken off the list of recent files.").arg(fileName));
+    return;
+  }
+  OpenFileName = fileName;
+  Open(false);
+}
+
 // ---- Tips of the day ----
 
 void TMainWindow::OnTipTimer() {
@@ -113,13 +145,41 @@ void TMainWindow::Launch(DesktopIntegration::TLauncher launcher) {
   const DesktopIntegration::TLaunchTarget target =
       DesktopIntegration::LaunchTarget(launcher, QCoreApplication::applicationDirPath(), ProductName);
   if (!target.program.isEmpty()) {
-    QProcess::startDetached(target.program, {});
+    if (!QProcess::startDetached(target.program, {})) {
+      ShowStatus(QStringLiteral("%1 could not be started.").arg(target.program));
+    }
     return;
   }
   // The desktop's opener, started with the address as its one argument; the
-  // toolkit's own services where there is none.
+  // toolkit's own services where there is none. The opener may wait for the
+  // program it starts: its answer is read when it comes.
+  const QString address = target.url.toString(QUrl::FullyEncoded);
+  const QString nothing = QStringLiteral("Nothing could be started to open %1").arg(address);
   const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (opener.isEmpty() || !QProcess::startDetached(opener, {target.url.toString(QUrl::FullyEncoded)})) {
-    QDesktopServices::openUrl(target.url);
+  if (opener.isEmpty()) {
+    if (!QDesktopServices::openUrl(target.url)) ShowStatus(nothing + u'.');
+    return;
   }
+  auto* process = new QProcess(this);
+  process->setProgram(opener);
+  process->setArguments({address});
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  connect(process, &QProcess::errorOccurred, this, [this, process, nothing](QProcess::ProcessError e) {
+    if (e != QProcess::FailedToStart) return;
+    ShowStatus(QStringLiteral("%1: %2.").arg(nothing, process->errorString()));
+    process->deleteLater();
+  });
+  connect(process, &QProcess::finished, this, [this, process, nothing](int status, QProcess::ExitStatus how) {
+    if (how != QProcess::NormalExit || status != 0) {
+      ShowStatus(QStringLiteral("%1: %2.").arg(nothing, how == QProcess::NormalExit
+                                                            ? DesktopIntegration::OpenerExitReason(status)
+                                                            : QStringLiteral("the opener crashed")));
+    }
+    process->deleteLater();
+  });
+  process->start();
+  // Let go of when the window goes, as the mail program's runs are.
+  MailProcesses.removeIf([](const QPointer<QProcess>& p) { return p.isNull(); });
+  MailProcesses.append(process);
 }

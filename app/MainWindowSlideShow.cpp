@@ -15,6 +15,7 @@ void TMainWindow::SlideShow() {
   OpenButton->setEnabled(false);
   if (SlideShowLabel->isVisible() || SlideShowActive) return;
   if (DocumentFileName.isEmpty()) Open(true);
+  keptGeometry_ = saveGeometry();
   showMaximized();
   if (FitMode == 3) FitPage();
   keptOptions_ = {Settings.ToolBarTicked, Settings.StatusBarTicked,

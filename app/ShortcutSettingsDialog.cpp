@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -59,6 +60,7 @@ TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&
     HotKeys[i]->setObjectName(QString::fromLatin1(kControlNames[i]));
     grid->addWidget(new QLabel(QString::fromLatin1(kOperations[i]), group), i, 0);
     grid->addWidget(HotKeys[i], i, 1);
+    HotKeys[i]->installEventFilter(this);
   }
   layout->addWidget(group);
   auto* note = new QLabel(
@@ -69,7 +71,8 @@ TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&
   DefaultsButton = new QPushButton(QStringLiteral("Use Default"), this);
   OkButton = new QPushButton(QStringLiteral("OK"), this);
   CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
-  for (QPushButton* b : {DefaultsButton, OkButton, CancelButton}) b->setAutoDefault(false);  // Enter may be a hotkey
+  for (QPushButton* b : {DefaultsButton, OkButton, CancelButton}) b->setAutoDefault(false);
+  OkButton->setDefault(true);
   buttons->addWidget(DefaultsButton);
   buttons->addStretch(1);
   buttons->addWidget(OkButton);
@@ -88,6 +91,25 @@ TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&
 }
 
 TShortcutSettingsDialog::~TShortcutSettingsDialog() = default;
+
+// A hotkey control takes every key typed into it; plain Esc and Enter are
+// left to the dialog, which they cancel and confirm as in any other.
+bool TShortcutSettingsDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+      if (key->key() == Qt::Key_Escape) {
+        reject();
+        return true;
+      }
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        OkButton->click();
+        return true;
+      }
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
 
 TShortcutValues TShortcutSettingsDialog::Values() const {
   TShortcutValues values{};

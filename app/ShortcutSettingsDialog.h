@@ -28,6 +28,9 @@ class TShortcutSettingsDialog : public QDialog {
   void OnDefaults();
   void OnOk();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   TMainWindow& owner_;
 };

@@ -45,7 +45,17 @@ bool TViewerDialogs::SaveFileName(QWidget* parent, const QString& title, const Q
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(filters);
   if (filterIndex >= 1 && filterIndex <= filters.size()) dialog.selectNameFilter(filters.at(filterIndex - 1));
-  dialog.setDefaultSuffix(defaultSuffix);
+  // A name typed without an extension takes that of the chosen file type, as
+  // it is chosen; defaultSuffix only where a type has none of its own.
+  auto suffixFor = [&defaultSuffix](const QString& filter) {
+    const qsizetype start = filter.lastIndexOf(QStringLiteral("(*."));
+    const qsizetype end = filter.indexOf(u')', start);
+    const QString suffix = start < 0 || end < 0 ? QString() : filter.mid(start + 3, end - start - 3);
+    return suffix.isEmpty() || suffix.contains(u'*') || suffix.contains(u' ') ? defaultSuffix : suffix;
+  };
+  dialog.setDefaultSuffix(suffixFor(dialog.selectedNameFilter()));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog, &suffixFor](const QString& filter) { dialog.setDefaultSuffix(suffixFor(filter)); });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   fileName = dialog.selectedFiles().first();

@@ -26,7 +26,8 @@ class TViewerDialogs {
   virtual bool ChooseFolder(QWidget* parent, const QString& title, QString& folder);
   // The save dialog: filters are "description (pattern)" entries, filterIndex
   // (from 1) chooses one and receives the user's, fileName receives the name
-  // (defaultSuffix added when it has none). False when cancelled.
+  // (a name typed without an extension takes the chosen filter's, or
+  // defaultSuffix for a filter without one). False when cancelled.
   virtual bool SaveFileName(QWidget* parent, const QString& title, const QStringList& filters, int& filterIndex,
                             const QString& defaultSuffix, QString& fileName);
   // A question with Yes and No buttons, No the default; true for Yes.

@@ -66,6 +66,18 @@ QString WithExtension(const QString& fileName, const QString& e) {
   return info.path() + u'/' + info.completeBaseName() + u'.' + e;
 }
 
+QString SaveAsFileName(const QString& fileName, int k) {
+  const QString e = FileTypeExtension(k);
+  if (e.isEmpty()) return fileName;
+  if (k == 1) {
+    const QString suffix = QFileInfo(fileName).suffix().toLower();
+    bool picture = suffix == QStringLiteral("jpeg") || suffix == QStringLiteral("tiff");
+    for (int other = 2; other <= 9; ++other) picture = picture || suffix == FileTypeExtension(other);
+    if (!suffix.isEmpty() && !picture) return fileName;
+  }
+  return WithExtension(fileName, e);
+}
+
 int DigitsToInt(const QString& text) {
   qint64 value = 0;
   for (QChar c : text.trimmed()) {
@@ -159,6 +171,19 @@ void TViewerSettings::Load(QSettings& store) {
   readInt("EmailPicture", EmailPicture);
   readInt("Tips", Tips);
   ApplyOptionsText(options);
+  WindowGeometry = store.value(QStringLiteral("WindowGeometry")).toByteArray();
+  const QStringList recent = store.value(QStringLiteral("RecentFiles")).toStringList();
+  RecentFiles.clear();
+  for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+    if (!it->isEmpty()) AddRecentFile(*it);
+  }
+}
+
+void TViewerSettings::AddRecentFile(const QString& fileName) {
+  const QString path = QFileInfo(fileName).absoluteFilePath();
+  RecentFiles.removeAll(path);
+  RecentFiles.prepend(path);
+  while (RecentFiles.size() > kRecentFileCount) RecentFiles.removeLast();
 }
 
 bool TViewerSettings::Save(QSettings& store) const {
@@ -173,6 +198,12 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("EmailProgram"), EmailProgram);
   store.setValue(QStringLiteral("EmailPicture"), EmailPicture);
   store.setValue(QStringLiteral("Tips"), Tips);
+  if (!WindowGeometry.isEmpty()) store.setValue(QStringLiteral("WindowGeometry"), WindowGeometry);
+  if (RecentFiles.isEmpty()) {
+    store.remove(QStringLiteral("RecentFiles"));
+  } else {
+    store.setValue(QStringLiteral("RecentFiles"), RecentFiles);
+  }
   store.sync();
   return store.status() == QSettings::NoError;
 }

@@ -2,8 +2,10 @@
 // (organisation "Tesselby", application "Velomira"), under their stored names.
 #pragma once
 
+#include <QByteArray>
 #include <QKeySequence>
 #include <QString>
+#include <QStringList>
 #include <array>
 
 class QSettings;
@@ -43,6 +45,11 @@ int PageFormatCode(int index);
 // fileName with the extension e unless its last four characters, in lower
 // case, already are "." and e: scan.txt becomes scan.png, scan scan.png.
 QString WithExtension(const QString& fileName, const QString& e);
+// The name a file of format index k is saved under, so that its extension
+// always says what it holds: a picture takes its format's extension as
+// WithExtension gives it; text takes "txt" when the name has no extension or
+// one of a picture format, and keeps any other (notes.md).
+QString SaveAsFileName(const QString& fileName, int k);
 
 // The trimmed text's digits as one number (0 when there are none); a number
 // too large for an int saturates.
@@ -80,6 +87,15 @@ struct TViewerSettings {
   int EmailProgram = -1;
   int EmailPicture = 0;
   int Tips = 0;
+
+  // Beside the values above: the main window's place, size and maximised
+  // state as the toolkit saves them ("WindowGeometry", empty until the window
+  // first closed), and the files last opened, the latest first ("RecentFiles").
+  QByteArray WindowGeometry;
+  QStringList RecentFiles;
+  static constexpr int kRecentFileCount = 10;
+  // Puts fileName (made absolute) at the head of RecentFiles, once, keeping at most kRecentFileCount.
+  void AddRecentFile(const QString& fileName);
 
   QString OptionsText() const;
   // Applies a stored "Options" text; one of 10 characters or fewer is ignored

@@ -10,14 +10,14 @@ PACKAGES=(
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-ipafont-mincho fonts-ipafont-gothic fonts-wqy-microhei
   poppler-data libgs10-common python3-fonttools
   libxml2-dev libssl-dev liblcms2-dev libcups2-dev libpng-dev libfribidi-dev
-  qt6-base-dev
+  qt6-base-dev qt6-wayland
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils mupdf-tools mupdf qpdf xvfb xdotool xclip xauth imagemagick
   libjpeg-turbo-progs libopenjp2-tools time libimage-exiftool-perl
   libcanberra-dev sound-theme-freedesktop xdg-utils desktop-file-utils libtiff-tools giflib-tools file
   ghostscript emf2svg printemf libwmf-bin librsvg2-bin
   help2man appstream lintian
-  openbox x11-utils
+  openbox x11-utils weston wl-clipboard libweston-10-dev
   jbig2dec chromium
   cups-daemon cups-client cups-core-drivers
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui

@@ -49,14 +49,11 @@ grab general-settings-quick-save
 xdotool key --clearmodifiers Return
 within 15 gone "General Settings" || fail "the settings dialog did not close on Enter"
 
-# The hotkey dialog, cancelled.
+# The hotkey dialog, cancelled with Esc while a hotkey control has the focus
+# (it takes other keys as the shortcut being typed).
 menu o h
 dialog "Hotkey Settings" hotkey-settings
-# Keys pressed here are shortcuts being typed: Cancel is clicked, at the
-# bottom right of the dialog.
-hk=$(xdotool search --onlyvisible --name '^Hotkey Settings$' | head -n 1)
-eval "$(xdotool getwindowgeometry --shell "$hk")"
-xdotool mousemove "$((X + WIDTH - 52))" "$((Y + HEIGHT - 23))" click 1
+xdotool key --clearmodifiers Escape
 within 15 gone "Hotkey Settings" || fail "the hotkey dialog did not close on Esc"
 
 # The about box.

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <dlfcn.h>
 
 #include "app/DocumentProperties.h"
 #include "app/MainWindow.h"
@@ -179,6 +180,7 @@ class PrintTest : public QObject {
   void propertiesOfAVanishedFile();
   void commandsNeedADocument();
   void failedPrintIsReported();
+  void noPrinterInstalled();
   void rangeIsOneJobTitledWithTheFileName_data();
   void rangeIsOneJobTitledWithTheFileName();
   void pageLargerThanThePaperPrintsWhole();
@@ -324,6 +326,29 @@ void PrintTest::failedPrintIsReported() {
   dialogs_->printer.clear();
   w->Print();
   QCOMPARE(dialogs_->messages.size(), 1);
+}
+
+void PrintTest::noPrinterInstalled() {
+  const QString pdf = dir_->filePath("three.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(3)));
+  auto w = MakeWindow(pdf);
+  // No scheduler where the viewer looks for one: no printer at all. The
+  // engine named the empty printer name as unknown: "the printer  is not known".
+  // (The viewer loads the printing library when it first prints.)
+  void* cups = dlopen("libcups.so.2", RTLD_LAZY);
+  QVERIFY(cups);
+  const auto setServer = reinterpret_cast<void (*)(const char*)>(dlsym(cups, "cupsSetServer"));
+  QVERIFY(setServer);
+  setServer(QFile::encodeName(dir_->filePath("no-scheduler")).constData());
+  ::Printer().Refresh();
+  dialogs_->printer = QStringLiteral("velomira-test");
+  w->Print();
+  setServer(nullptr);  // the scheduler of CUPS_SERVER again
+  ::Printer().Refresh();
+  dlclose(cups);
+  QCOMPARE(dialogs_->pagesOffered, 0);
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QCOMPARE(dialogs_->messages[0].text, QStringLiteral("No printer is installed."));
 }
 
 void PrintTest::rangeIsOneJobTitledWithTheFileName_data() {

@@ -2,6 +2,8 @@
 // format, the names the files get, and what is refused.
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
@@ -32,6 +34,8 @@ class TScriptedDialogs final : public TViewerDialogs {
   int saveFilter = 1;
   QStringList filtersSeen;
   std::function<void(TAdjustDialog&)> adjust;
+  QStringList questions;
+  bool replace = false;  // the answer to "replace it?"
 
   void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
   bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
@@ -43,6 +47,10 @@ class TScriptedDialogs final : public TViewerDialogs {
     index = saveFilter;
     fileName = saveName;
     return true;
+  }
+  bool Confirm(QWidget*, const QString&, const QString& text) override {
+    questions << text;
+    return replace;
   }
   int RunModal(QDialog& dialog) override {
     if (auto* form = qobject_cast<TAdjustDialog*>(&dialog); form && adjust) adjust(*form);
@@ -93,6 +101,10 @@ class SaveTest : public QObject {
   void cropAreaInEachFormat_data();
   void cropAreaInEachFormat();
   void pageKeepsTheFormatsExtension();
+  void namesTakeTheTypesExtension_data();
+  void namesTakeTheTypesExtension();
+  void changedNameAsksBeforeReplacing();
+  void dialogAddsTheChosenTypesExtension();
   void pagesWrittenByTheEngine();
   void emptySelectionSavesThePage();
   void higherResolutionAndTheAdjustWindowsTurn();
@@ -228,6 +240,102 @@ void SaveTest::pageKeepsTheFormatsExtension() {
   QVERIFY(!QFile::exists(dir_.filePath("scan.txt")));
   QCOMPARE(w->SaveDefaultExtension, QStringLiteral("png"));
   QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void SaveTest::namesTakeTheTypesExtension_data() {
+  QTest::addColumn<int>("filter");
+  QTest::addColumn<bool>("cropArea");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("written");
+  QTest::addColumn<QByteArray>("magic");  // empty: text
+  const QByteArray png("\x89PNG", 4);
+  // The crop area as PNG under the name the dialog made of "crop" with its
+  // default extension: it was written as crop.txt holding PNG data.
+  QTest::newRow("png, txt from the dialog") << 4 << true << "crop.txt" << "crop.png" << png;
+  QTest::newRow("png, no extension") << 4 << true << "crop" << "crop.png" << png;
+  QTest::newRow("jpeg, .jpeg") << 2 << true << "photo.jpeg" << "photo.jpg" << QByteArray("\xFF\xD8\xFF", 3);
+  QTest::newRow("bitmap, no extension") << 5 << true << "crop" << "crop.bmp" << QByteArray("BM");
+  QTest::newRow("tiff, no extension") << 9 << true << "crop" << "crop.tif" << QByteArray("II*\0", 4);
+  QTest::newRow("text, no extension") << 1 << true << "notes" << "notes.txt" << QByteArray();
+  QTest::newRow("text, a picture's extension") << 1 << true << "notes.png" << "notes.txt" << QByteArray();
+  QTest::newRow("text keeps its own extension") << 1 << true << "notes.md" << "notes.md" << QByteArray();
+  QTest::newRow("page text, no extension") << 1 << false << "page" << "page.txt" << QByteArray();
+  QTest::newRow("page png, no extension") << 4 << false << "page" << "page.png" << png;
+}
+
+void SaveTest::namesTakeTheTypesExtension() {
+  QFETCH(int, filter);
+  QFETCH(bool, cropArea);
+  QFETCH(QString, typed);
+  QFETCH(QString, written);
+  QFETCH(QByteArray, magic);
+  QTemporaryDir out;
+  auto w = MakeWindow();
+  if (cropArea) Select(*w, QPoint(20, 20), QPoint(140, 80));
+  dialogs_->saveFilter = filter;
+  dialogs_->saveName = out.filePath(typed);
+  w->SaveAs();
+  QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
+  QCOMPARE(dialogs_->messages.size(), 1);
+  QVERIFY2(dialogs_->messages.first().contains(out.filePath(written)), qPrintable(dialogs_->messages.first()));
+  QVERIFY(dialogs_->questions.isEmpty());
+  QFile file(out.filePath(written));
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  if (magic.isEmpty()) {
+    QVERIFY(QImageReader(out.filePath(written)).format().isEmpty());  // no picture
+  } else {
+    QCOMPARE(bytes.left(magic.size()), magic);
+  }
+}
+
+void SaveTest::changedNameAsksBeforeReplacing() {
+  auto w = MakeWindow();
+  Select(*w, QPoint(20, 20), QPoint(140, 80));
+  const QString existing = dir_.filePath("kept.png");
+  QFile mine(existing);
+  QVERIFY(mine.open(QIODevice::WriteOnly) && mine.write("mine") == 4);
+  mine.close();
+  // "kept" becomes kept.png, which the dialog never asked about.
+  dialogs_->saveFilter = 4;
+  dialogs_->saveName = dir_.filePath("kept");
+  w->SaveAs();
+  QCOMPARE(dialogs_->questions, QStringList{existing + " already exists.\nDo you want to replace it?"});
+  QVERIFY(dialogs_->messages.isEmpty());
+  QVERIFY(mine.open(QIODevice::ReadOnly));
+  QCOMPARE(mine.readAll(), QByteArray("mine"));
+  mine.close();
+  dialogs_->replace = true;
+  w->SaveAs();
+  QCOMPARE(QImageReader(existing).format(), QByteArray("png"));
+  QCOMPARE(dialogs_->messages, QStringList{"Image in crop area is saved to " + existing});
+}
+
+void SaveTest::dialogAddsTheChosenTypesExtension() {
+  // The real dialog: "PNG File" chosen after it opened on "Text File", and a
+  // name typed without an extension.
+  TQtViewerDialogs dialogs;
+  QStringList filters;
+  for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
+  bool driven = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (types && name) {
+      for (int i = 0; i < 3; ++i) QTest::keyClick(types, Qt::Key_Down);  // the user's choice
+      name->setText(QStringLiteral("crop"));
+      driven = true;
+    }
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  QString fileName;
+  int k = 1;
+  QVERIFY(dialogs.SaveFileName(nullptr, QStringLiteral("Save As..."), filters, k, QStringLiteral("txt"), fileName));
+  QVERIFY(driven);
+  QCOMPARE(k, 4);
+  QCOMPARE(QFileInfo(fileName).fileName(), QStringLiteral("crop.png"));
 }
 
 void SaveTest::pagesWrittenByTheEngine() {

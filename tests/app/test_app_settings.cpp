@@ -124,6 +124,8 @@ class SettingsTest : public QObject {
   void hotkeyChecks_data();
   void hotkeyChecks();
   void hotkeyDialog();
+  void hotkeyDialogEscAndEnter_data();
+  void hotkeyDialogEscAndEnter();
   void generalSettingsDialog();
   void namingLength_data();
   void namingLength();
@@ -139,6 +141,8 @@ class SettingsTest : public QObject {
   void associationOfAnInstalledProgram();
   void associationFailuresChangeNothing();
   void launchersOpenTheirTargets();
+  void launchersSayWhenNothingStarted_data();
+  void launchersSayWhenNothingStarted();
 
  private:
   std::unique_ptr<TMainWindow> MakeWindow();
@@ -358,6 +362,35 @@ void SettingsTest::hotkeyDialog() {
   w->GeneralSettings();
   w->close();
   QCOMPARE(QSettings(settingsFile_, QSettings::IniFormat).value("Keys").toString(), w->Settings.Keys);
+}
+
+void SettingsTest::hotkeyDialogEscAndEnter_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<int>("result");
+  QTest::addColumn<int>("stored");  // the first operation's shortcut afterwards
+  QTest::newRow("Esc cancels") << int(Qt::Key_Escape) << 0 << int(QDialog::Rejected) << 16451;
+  QTest::newRow("Enter confirms") << int(Qt::Key_Return) << 0 << int(QDialog::Accepted) << 16451;
+  QTest::newRow("keypad Enter confirms") << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << int(QDialog::Accepted)
+                                         << 16451;
+  // With a modifier they are hotkeys like any other.
+  QTest::newRow("Ctrl+Enter is a hotkey") << int(Qt::Key_Return) << int(Qt::ControlModifier) << -1 << 0x4000 + 0x0D;
+}
+
+void SettingsTest::hotkeyDialogEscAndEnter() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(int, result);
+  QFETCH(int, stored);
+  auto w = MakeWindow();
+  TShortcutSettingsDialog form(*w);
+  form.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&form));
+  form.HotKeys[0]->setFocus();
+  QTest::keyClick(form.HotKeys[0], Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(form.isVisible(), result == -1);
+  if (result != -1) QCOMPARE(form.result(), result);
+  QCOMPARE(form.Values()[0], stored);
 }
 
 void SettingsTest::generalSettingsDialog() {
@@ -740,9 +773,10 @@ void SettingsTest::launchersOpenTheirTargets() {
     w->Launch(l);
   }
   QTRY_COMPARE(ReadAll(record).count(u'\n'), 7);
-  const QStringList opened = ReadAll(record).split(u'\n', Qt::SkipEmptyParts);
-  QCOMPARE(opened.last(), QStringLiteral("mailto:support@tesselby.com?subject=Velomira%203.5%20Support"));
-  for (const QString& url : opened.mid(0, 6)) QVERIFY2(url.startsWith("https://www.tesselby.com/"), qPrintable(url));
+  // The openers run side by side: their lines come in any order.
+  QStringList opened = ReadAll(record).split(u'\n', Qt::SkipEmptyParts);
+  QCOMPARE(opened.removeAll(QStringLiteral("mailto:support@tesselby.com?subject=Velomira%203.5%20Support")), 1);
+  for (const QString& url : opened) QVERIFY2(url.startsWith("https://www.tesselby.com/"), qPrintable(url));
   // A companion beside the program is started instead of its page.
   const QString companions = dir_.filePath("program");
   QDir().mkpath(companions);
@@ -758,6 +792,32 @@ void SettingsTest::launchersOpenTheirTargets() {
   QVERIFY(Touch(companions + "/Velomirex.chm"));
   QCOMPARE(DesktopIntegration::LaunchTarget(TLauncher::UserManual, companions, "Velomira").url,
            QUrl::fromLocalFile(companions + "/Velomirex.chm"));
+}
+
+void SettingsTest::launchersSayWhenNothingStarted_data() {
+  QTest::addColumn<QByteArray>("opener");  // the script of xdg-open; empty: none installed
+  QTest::addColumn<QString>("status");
+  const QString page = QStringLiteral("Nothing could be started to open https://www.tesselby.com/");
+  QTest::newRow("opened") << QByteArray("exit 0\n") << QStringLiteral("Ready.");
+  QTest::newRow("no program for it") << QByteArray("exit 3\n") << page + ": no program for it was found.";
+  QTest::newRow("its program failed") << QByteArray("exit 4\n") << page + ": the program for it failed.";
+  QTest::newRow("no opener") << QByteArray() << page + u'.';
+}
+
+void SettingsTest::launchersSayWhenNothingStarted() {
+  QFETCH(QByteArray, opener);
+  QFETCH(QString, status);
+  const QString bin = dir_.filePath("opener-bin");
+  QDir(bin).removeRecursively();
+  QVERIFY(QDir().mkpath(bin));
+  if (!opener.isEmpty()) QVERIFY(WriteScript(bin + "/xdg-open", opener));
+  qputenv("PATH", bin.toUtf8());  // no desktop to fall back on
+  auto w = MakeWindow();
+  w->Launch(DesktopIntegration::TLauncher::OtherProducts);
+  // Once the opener has ended and its answer is read, the status bar says what came of it.
+  QTRY_VERIFY(std::all_of(w->MailProcesses.begin(), w->MailProcesses.end(),
+                          [](const QPointer<QProcess>& p) { return p.isNull(); }));
+  QCOMPARE(w->StatusPanel[0]->text(), status);
 }
 
 QTEST_MAIN(SettingsTest)

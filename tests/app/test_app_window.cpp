@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStandardPaths>
@@ -90,6 +91,9 @@ class WindowTest : public QObject {
   void rotationAndFit();
   void wheelPagesInFitWidth();
   void closeReturnsToStartAndSavesSettings();
+  void windowPlaceIsKeptAcrossRuns_data();
+  void windowPlaceIsKeptAcrossRuns();
+  void recentFiles();
   void failedRenderIsSaid();
 
  private:
@@ -792,6 +796,100 @@ void WindowTest::closeReturnsToStartAndSavesSettings() {
   auto again = MakeWindow();
   QVERIFY(!again->MainToolBar->isVisible());
   QVERIFY(again->menuWidget() != nullptr);
+}
+
+void WindowTest::windowPlaceIsKeptAcrossRuns_data() {
+  QTest::addColumn<QRect>("placed");       // where the window is put before it closes
+  QTest::addColumn<bool>("maximised");     // and whether it is maximised then
+  QTest::addColumn<QString>("options");    // the stored Options text ("" for none)
+  QTest::addColumn<bool>("startsMaximised");
+  QTest::newRow("moved and resized") << QRect(40, 30, 640, 420) << false << "" << false;
+  QTest::newRow("maximised") << QRect(40, 30, 640, 420) << true << "" << true;
+  // "Maximize Main Window" still maximises at start, wherever the window was.
+  QTest::newRow("maximise at start") << QRect(40, 30, 640, 420) << false << "11100010010" << true;
+  // A place on a screen that is no longer there: back on the screen there is.
+  QTest::newRow("off the screen") << QRect(5000, 4000, 640, 420) << false << "" << false;
+}
+
+void WindowTest::windowPlaceIsKeptAcrossRuns() {
+  QFETCH(QRect, placed);
+  QFETCH(bool, maximised);
+  QFETCH(QString, options);
+  QFETCH(bool, startsMaximised);
+  {
+    auto w = MakeWindow();
+    w->setGeometry(placed);
+    QTRY_COMPARE(w->geometry(), placed);
+    if (maximised) {
+      w->showMaximized();
+      QTRY_VERIFY(w->isMaximized());
+    }
+    w->close();
+  }
+  if (!options.isEmpty()) {
+    QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+    stored.setValue("Options", options);
+  }
+  auto again = MakeWindow();
+  QTRY_COMPARE(again->isMaximized(), startsMaximised);
+  const QRect screen = again->screen()->availableGeometry();
+  if (!screen.intersects(placed)) {
+    QVERIFY2(screen.contains(again->frameGeometry().topLeft()), qPrintable(QString("%1,%2").arg(again->x()).arg(again->y())));
+    QCOMPARE(again->size(), placed.size());
+    return;
+  }
+  QCOMPARE(again->normalGeometry(), placed);
+  if (!startsMaximised) QCOMPARE(again->geometry(), placed);
+}
+
+void WindowTest::recentFiles() {
+  auto listed = [](TMainWindow& w) {
+    QStringList items;
+    for (QAction* a : w.RecentFilesMenu->actions()) items << a->text();
+    return items;
+  };
+  const QString broken = dir_.filePath("broken.pdf");
+  QVERIFY(TestPdf::Write(broken, "not a PDF"));
+  {
+    auto w = MakeWindow({three_});
+    QCOMPARE(listed(*w), QStringList{"&1 " + three_});
+    dialogs_->fileToOpen = one_;
+    w->Open(true);
+    dialogs_->fileToOpen = broken;  // not opened: not listed
+    w->Open(true);
+    QCOMPARE(listed(*w), (QStringList{"&1 " + one_, "&2 " + three_}));
+    w->close();
+  }
+  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QCOMPARE(stored.value("RecentFiles").toStringList(), (QStringList{one_, three_}));
+
+  // The next run lists them; choosing one opens it and puts it first, once.
+  auto w = MakeWindow();
+  QVERIFY(w->RecentFilesMenu->isEnabled());
+  w->RecentFilesMenu->actions().at(1)->trigger();
+  QCOMPARE(w->DocumentFileName, three_);
+  QCOMPARE(listed(*w), (QStringList{"&1 " + three_, "&2 " + one_}));
+  // Ten are kept, the latest first; a name with "&" shows it as it is.
+  QStringList opened;
+  for (int i = 0; i < 11; ++i) {
+    const QString file = dir_.filePath(QStringLiteral("R&D %1.pdf").arg(i));
+    QVERIFY(TestPdf::Write(file, TestPdf::Make(1)));
+    dialogs_->fileToOpen = file;
+    w->Open(true);
+    opened.prepend(file);
+  }
+  QCOMPARE(w->Settings.RecentFiles, opened.mid(0, 10));
+  QCOMPARE(listed(*w).first(), "&1 " + QString(opened.first()).replace("&", "&&"));
+  QCOMPARE(listed(*w).last(), "1&0 " + QString(opened.at(9)).replace("&", "&&"));
+  // A file gone since is taken off the list when chosen, and the user told.
+  QVERIFY(QFile::remove(opened.at(2)));
+  dialogs_->messages.clear();
+  w->RecentFilesMenu->actions().at(2)->trigger();
+  QCOMPARE(dialogs_->messages,
+           QStringList{"The file \"" + opened.at(2) + "\" no longer exists; it is taken off the list of recent files."});
+  QCOMPARE(w->DocumentFileName, opened.first());
+  QCOMPARE(w->RecentFilesMenu->actions().size(), 9);
+  QVERIFY(!w->Settings.RecentFiles.contains(opened.at(2)));
 }
 
 void WindowTest::failedRenderIsSaid() {
