@@ -158,6 +158,7 @@ void TViewerSettings::Load(QSettings& store) {
   readInt("EmailProgram", EmailProgram);
   readInt("EmailPicture", EmailPicture);
   readInt("Tips", Tips);
+  readInt("CropToolKey", CropToolKey);
   ApplyOptionsText(options);
 }
 
@@ -173,6 +174,7 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("EmailProgram"), EmailProgram);
   store.setValue(QStringLiteral("EmailPicture"), EmailPicture);
   store.setValue(QStringLiteral("Tips"), Tips);
+  store.setValue(QStringLiteral("CropToolKey"), CropToolKey);
   store.sync();
   return store.status() == QSettings::NoError;
 }

@@ -15,6 +15,8 @@ constexpr int kShortcutCount = 13;
 using TShortcutValues = std::array<int, kShortcutCount>;
 extern const TShortcutValues kDefaultShortcuts;
 extern const QString kDefaultKeysText;
+// The crop tool's menu item, stored apart as "CropToolKey": Ctrl+K.
+constexpr int kDefaultCropToolKey = 16459;
 // Shortcuts kept for fixed commands: Ctrl+O, Ctrl+T, Ctrl+G.
 constexpr int kShortcutOpen = 16463, kShortcutZoomTo = 16468, kShortcutGoTo = 16455;
 
@@ -80,6 +82,7 @@ struct TViewerSettings {
   int EmailProgram = -1;
   int EmailPicture = 0;
   int Tips = 0;
+  int CropToolKey = kDefaultCropToolKey;
 
   QString OptionsText() const;
   // Applies a stored "Options" text; one of 10 characters or fewer is ignored
