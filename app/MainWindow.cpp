@@ -135,6 +135,12 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   connect(PageView, &TPageView::Pressed, this, &TMainWindow::OnPageMouseDown);
   connect(PageView, &TPageView::Moved, this, &TMainWindow::OnPageMouseMove);
   connect(PageView, &TPageView::Released, this, &TMainWindow::OnPageMouseUp);
+  connect(
+      PageView, &TPageView::RatioChanged, this,
+      [this] {
+        if (PageShown && !qFuzzyCompare(PageView->Ratio(), PixelRatio())) RenderCurrentPage();
+      },
+      Qt::QueuedConnection);
   SelectionTimer = new QTimer(this);
   connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);
   BoxScrollBar = new QScrollBar(Qt::Vertical, PageArea);
@@ -463,6 +469,15 @@ void TMainWindow::BuildToolBar() {
     OnPageNumberEntered();
     if (PageNumberBox->text() == QString::number(CurrentPage)) PageNumberBox->clearFocus();
   });
+  // Esc leaves the box as it was, the keyboard back with the page.
+  auto* leaveBox = new QAction(PageNumberBox);
+  leaveBox->setShortcut(QKeySequence(Qt::Key_Escape));
+  leaveBox->setShortcutContext(Qt::WidgetShortcut);
+  connect(leaveBox, &QAction::triggered, this, [this] {
+    PageNumberBox->setText(CurrentPage > 0 ? QString::number(CurrentPage) : QString());
+    PageNumberBox->clearFocus();
+  });
+  PageNumberBox->addAction(leaveBox);
   MainToolBar->addWidget(PageNumberBox);
   MainToolBar->addSeparator();
   CropButton = button(QStringLiteral("Velomira"), 7, [this] { OnCropButton(); });

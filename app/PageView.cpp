@@ -96,6 +96,9 @@ void TPageView::UpdateOutline(QPoint a, QPoint b) {
 void TPageView::paintEvent(QPaintEvent* event) {
   const QPixmap shown = pixmap();
   if (shown.isNull()) return;
+  // Moved to a screen of another scale: drawn scaled this time, sharp after
+  // the window has drawn the page again.
+  if (!qFuzzyCompare(devicePixelRatioF(), ratio_)) emit RatioChanged();
   QPainter painter(this);
   // From here on in the bitmap's own pixels, which are the screen's when the
   // ratio is the screen's: the page is copied, not scaled.

@@ -57,6 +57,8 @@ class TPageView : public QLabel {
   void Pressed(Qt::MouseButton button, QPointF position);
   void Moved(Qt::MouseButtons buttons, QPointF position);
   void Released(Qt::MouseButton button, QPointF position);
+  // The view is now on a screen of another scale than the bitmap was drawn for.
+  void RatioChanged();
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -34,7 +34,10 @@ int FitDpi(int controlPixels, double pageInches, double widthInches, double heig
            const TBitmapLimits& limits) {
   const bool isWidth = pageInches == widthInches;
   const double side = PageSide(pageInches, isWidth ? kDefaultPageWidthInches : kDefaultPageHeightInches);
-  const int dpi = RoundEven(controlPixels / side);
+  int dpi = RoundEven(controlPixels / side);
+  // Rounded up, the page would be a pixel larger than the control and lose its
+  // last row or column: the page fits, so one less.
+  if (dpi > 1 && std::ceil(side * dpi - 1e-9) > controlPixels) --dpi;
   return std::clamp(dpi, 1, MaxDpi(widthInches, heightInches, limits));
 }
 

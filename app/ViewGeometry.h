@@ -28,7 +28,8 @@ struct TBitmapLimits {
 // Nearest integer, halves to the even neighbour.
 int RoundEven(double value);
 
-// The resolution at which a page of pageInches fills controlPixels, bounded so
+// The resolution at which a page of pageInches fills controlPixels (rounded,
+// but never so that the page comes out larger than the control), bounded so
 // that a page of widthInches x heightInches renders within the limits; at least 1.
 int FitDpi(int controlPixels, double pageInches, double widthInches, double heightInches,
            const TBitmapLimits& limits = {});

@@ -148,6 +148,8 @@ void GeometryTest::fitDpi_data() {
   QTest::addColumn<int>("dpi");
   QTest::newRow("letter page into 792 pixels") << 792 << 11.0 << 8.5 << 11.0 << 72;
   QTest::newRow("halves round to even") << 165 << 2.0 << 2.0 << 2.0 << 82;  // 82.5
+  // 181 would draw a letter page 1539 pixels wide, a column more than the control.
+  QTest::newRow("never wider than the control") << 1538 << 8.5 << 8.5 << 11.0 << 180;
   QTest::newRow("tiny control still renders") << 0 << 11.0 << 8.5 << 11.0 << 1;
   QTest::newRow("zero-height page uses letter") << 1100 << 0.0 << 8.5 << 0.0 << 100;
   // The limits leave a pixel to spare for the renderer's rounding up.

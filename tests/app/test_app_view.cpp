@@ -109,7 +109,9 @@ void ViewTest::drawsInTheScreensPixels() {
   QCOMPARE(w->FitMode, 3);
   QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageView->width() * ratio), 8.5, 8.5, 11.0));
   QCOMPARE(w->Picture.size(), RenderAt(*w, w->DisplayDpi).size());
-  QVERIFY(std::abs(w->Picture.width() - w->PageView->width() * ratio) <= 5);
+  // The whole page within the control, less than an inch's worth of dots narrower.
+  const double deviceWidth = w->PageView->width() * ratio;
+  QVERIFY(w->Picture.width() <= std::lround(deviceWidth) && w->Picture.width() > deviceWidth - 9);
   // The view shows the bitmap pixel for pixel: nothing scaled, nothing blurred.
   QImage shown = Rgb(w->PageView->grab().toImage());
   shown.setDevicePixelRatio(1);
@@ -123,7 +125,8 @@ void ViewTest::drawsInTheScreensPixels() {
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), RenderAt(*w, w->DisplayDpi));
   // Fit Page: the page's height fills the control's device height.
   w->FitPage();
-  QVERIFY(std::abs(w->Picture.height() - w->PageView->height() * ratio) <= ratio * 11 / 2 + 1);
+  const double deviceHeight = w->PageView->height() * ratio;
+  QVERIFY(w->Picture.height() <= std::lround(deviceHeight) && w->Picture.height() > deviceHeight - 12);
   QCOMPARE(w->PageView->PictureSize(), QSize(int(std::ceil(w->Picture.width() / ratio - 1e-9)),
                                              int(std::ceil(w->Picture.height() / ratio - 1e-9))));
 }
@@ -296,6 +299,11 @@ void ViewTest::pageNumberBox() {
     QCOMPARE(w->StatusPanel[0]->text(),
              QStringLiteral("There is no page \"%1\" in this document: type a number from 1 to 3.").arg(wrong));
   }
+  // Esc puts the page shown back and leaves the box.
+  QVERIFY(box->hasFocus());
+  QTest::keyClick(box, Qt::Key_Escape);
+  QCOMPARE(box->text(), QStringLiteral("2"));
+  QVERIFY(!box->hasFocus());
 }
 
 void ViewTest::fitsTheDrawnBoxAndCentres() {
@@ -304,11 +312,11 @@ void ViewTest::fitsTheDrawnBoxAndCentres() {
   const QSize room = w->PageRoom();
   // Fit Width: the drawn box (306 x 264 points) spans the control, not 306/612 of it.
   QCOMPARE(w->FitMode, 3);
-  QVERIFY(std::abs(w->Picture.width() - w->PageView->width() * ratio) <= 5);
+  QVERIFY(w->Picture.width() <= std::lround(w->PageView->width() * ratio));
   QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageView->width() * ratio), 306 / 72.0, 306 / 72.0, 264 / 72.0));
   // Fit Page: its height fills the area, centred across it.
   w->FitPage();
-  QVERIFY(std::abs(w->Picture.height() - w->PageView->height() * ratio) <= 6 * ratio);
+  QVERIFY(w->Picture.height() <= std::lround(w->PageView->height() * ratio));
   const QRect page = w->ShownPageRect();
   QVERIFY2(std::abs(page.center().x() - room.width() / 2) <= 2, qPrintable(QStringLiteral("page at %1").arg(page.x())));
   QVERIFY(std::abs(page.center().y() - room.height() / 2) <= 2);

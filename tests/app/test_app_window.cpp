@@ -653,8 +653,10 @@ void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
   auto fitsHeight = [&] {
     QCoreApplication::processEvents();
     QCOMPARE(w->PageView->height(), w->PageArea->height() - 4);
-    // Whole dots per inch: the page is within half an inch's worth of dots.
-    QVERIFY(qAbs(w->Picture.height() - w->PageView->height()) <= 6);
+    // Whole dots per inch: the page is within an inch's worth of dots, and
+    // never larger than the control, which would cut its last rows off.
+    QVERIFY(w->Picture.height() <= w->PageView->height());
+    QVERIFY(w->PageView->height() - w->Picture.height() <= 11);
   };
   fitsHeight();
   const int before = w->Picture.height();
@@ -676,7 +678,8 @@ void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
   QCoreApplication::processEvents();
   QVERIFY(w->PageView->width() <= w->PageScrollBar->x());
   QVERIFY(w->PageView->width() >= w->PageScrollBar->x() - 16);
-  QVERIFY(qAbs(w->Picture.width() - w->PageView->width()) <= 5);
+  QVERIFY(w->Picture.width() <= w->PageView->width());
+  QVERIFY(w->PageView->width() - w->Picture.width() <= 9);
 
   // Panels 1 and 2 keep their widths; panel 0 takes the rest, and a narrow
   // window cuts the panels off instead of refusing to shrink.
