@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QtMath>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -141,12 +142,14 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
   connect(RotateButton, &QPushButton::clicked, this, &TAdjustDialog::OnRotate);
   connect(OkButton, &QPushButton::clicked, this, &TAdjustDialog::OnOk);
   connect(CancelButton, &QPushButton::clicked, this, &TAdjustDialog::reject);
-  connect(PreviewView, &TPageView::Pressed, this, [this](Qt::MouseButton, QPoint p) {
+  connect(PreviewView, &TPageView::Pressed, this, [this](Qt::MouseButton, QPointF position) {
+    const QPoint p(qFloor(position.x()), qFloor(position.y()));
     PreviewPanStartX = p.x();
     PreviewPanStartY = p.y();
   });
-  connect(PreviewView, &TPageView::Moved, this, [this](Qt::MouseButtons buttons, QPoint p) {
+  connect(PreviewView, &TPageView::Moved, this, [this](Qt::MouseButtons buttons, QPointF position) {
     if (!(buttons & Qt::LeftButton)) return;
+    const QPoint p(qFloor(position.x()), qFloor(position.y()));
     const auto left = CropGeometry::PanStep(p.x(), PreviewView->x(), PreviewPanStartX, PreviewPanMinLeft);
     const auto top = CropGeometry::PanStep(p.y(), PreviewView->y(), PreviewPanStartY, PreviewPanMinTop);
     if (left || top) PreviewView->move(left.value_or(PreviewView->x()), top.value_or(PreviewView->y()));
@@ -164,7 +167,7 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
     SourceHeight = std::abs(owner_.SelY2 - owner_.SelY1);
   } else {
     // The page as displayed: the bitmap, which the image control may exceed.
-    const QSize page = owner_.Picture.isNull() ? owner_.PageView->size() : owner_.Picture.size();
+    const QSize page = owner_.Picture.isNull() ? owner_.PageView->size() * owner_.PixelRatio() : owner_.Picture.size();
     SourceWidth = page.width();
     SourceHeight = page.height();
   }
@@ -399,8 +402,9 @@ void TAdjustDialog::DrawPreview(const TPreviewRequest& request) {
   const int q = QuarterTurns % 4;
   if (q != 0) b = Rotate90(q * 90, b);
   Preview = b;
-  PreviewView->setPixmap(QPixmap::fromImage(Preview));
-  PreviewView->resize(Preview.size());
+  // Pixel for pixel on the screen, as the page is shown.
+  PreviewView->SetPicture(Preview, owner_.PixelRatio());
+  PreviewView->resize(PreviewView->PictureSize());
   PreviewView->move(0, 0);
   StatusLabel->clear();
   PreviewPanMinLeft = PreviewArea->width() - PreviewView->width();
@@ -410,8 +414,8 @@ void TAdjustDialog::DrawPreview(const TPreviewRequest& request) {
 void TAdjustDialog::OnRotate() {
   if (!Preview.isNull()) {
     Preview = Rotate90(90, Preview);
-    PreviewView->setPixmap(QPixmap::fromImage(Preview));
-    PreviewView->resize(Preview.size());
+    PreviewView->SetPicture(Preview, owner_.PixelRatio());
+    PreviewView->resize(PreviewView->PictureSize());
     PreviewPanMinLeft = PreviewArea->width() - PreviewView->width();
     PreviewPanMinTop = PreviewArea->height() - PreviewView->height();
   }

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPaintEvent>
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -133,6 +135,12 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   connect(PageView, &TPageView::Pressed, this, &TMainWindow::OnPageMouseDown);
   connect(PageView, &TPageView::Moved, this, &TMainWindow::OnPageMouseMove);
   connect(PageView, &TPageView::Released, this, &TMainWindow::OnPageMouseUp);
+  connect(
+      PageView, &TPageView::RatioChanged, this,
+      [this] {
+        if (PageShown && !qFuzzyCompare(PageView->Ratio(), PixelRatio())) RenderCurrentPage();
+      },
+      Qt::QueuedConnection);
   SelectionTimer = new QTimer(this);
   connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);
   BoxScrollBar = new QScrollBar(Qt::Vertical, PageArea);
@@ -142,7 +150,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   BoxScrollBar->hide();
   connect(BoxScrollBar.data(), &QScrollBar::valueChanged, this,
           [this](int value) { PageView->move(PageView->x(), -value); });
-  connect(PageArea.data(), &TPageArea::Wheel, this, &TMainWindow::WheelOverPage);
+  connect(PageArea.data(), &TPageArea::Wheel, this, [this](int delta, bool zoom) { WheelOverPage(delta, zoom); });
   // A resize of the page area refits the page; one to the size the page was
   // last fitted to (the window being shown, say) would only draw it again.
   connect(PageArea.data(), &TPageArea::Resized, this, [this] {
@@ -185,6 +193,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   ShowEmailProgram();
   ShowQuickSaveState();
   if (!Settings.Keys.isEmpty() && Settings.Keys != kDefaultKeysText) ApplyShortcutKeys();
+  CropToolItem->setShortcut(ShortcutToKeySequence(Settings.CropToolKey));
   if (Settings.MaximizeMainWindow) setWindowState(windowState() | Qt::WindowMaximized);
   ProductName = QStringLiteral("Velomira");
   PageCount = 0;
@@ -193,6 +202,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   FitMode = 1;
   NextPageItem->setShortcut(QKeySequence(Qt::Key_Space));
   PreviousPageItem->setShortcut(QKeySequence(Qt::Key_Backspace));
+  SyncViewKeys();
   if (startup_) PdfApi = startup_->TakeEngine();
   if (!PdfApi) PdfApi = std::make_unique<TOrvantaPDFLibrary1111>();
   PageArea->hide();
@@ -300,6 +310,14 @@ void TMainWindow::BuildMenus() {
   AddCommand(page, QStringLiteral("&Go to page..."), K(Qt::CTRL | Qt::Key_G), &TMainWindow::GoToPage);
 
   QMenu* copy = bar->addMenu(QStringLiteral("&Copy"));
+  // The crop tool, as its toolbar button, for the keyboard.
+  CropToolItem = copy->addAction(QStringLiteral("Crop &Tool"));
+  CropToolItem->setCheckable(true);
+  connect(CropToolItem, &QAction::triggered, this, [this](bool on) {
+    CropButton->setChecked(on);
+    OnCropButton();
+  });
+  copy->addSeparator();
   CopyAsTextItem = AddCommand(copy, QStringLiteral("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TMainWindow::CopyAsText);
   CopyAsImageItem = copy->addAction(QStringLiteral("Copy as &image"));
   connect(CopyAsImageItem, &QAction::triggered, this, [this] { CopyAsImage(); });
@@ -379,6 +397,50 @@ void TMainWindow::BuildMenus() {
     connect(help->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, [this, t = target] { Launch(t); });
   }
   AddCommand(help, QStringLiteral("&About..."), K(), &TMainWindow::About);
+
+  // The page view's keys. They belong to the window, not to a menu, so they
+  // outlive a destroyed menu bar.
+  const auto viewKey = [this](std::initializer_list<QKeySequence> keys, std::function<void()> handler) {
+    auto* action = new QAction(this);
+    QStringList texts;
+    for (const QKeySequence& key : keys) texts << key.toString(QKeySequence::PortableText);
+    action->setData(texts);
+    connect(action, &QAction::triggered, this, std::move(handler));
+    addAction(action);
+    ViewKeys << action;
+  };
+  const int line = ViewGeometry::kScrollLinePixels;
+  viewKey({K(Qt::Key_PageDown)}, [this] { PageDownKey(); });
+  viewKey({K(Qt::Key_PageUp)}, [this] { PageUpKey(); });
+  viewKey({K(Qt::Key_Home), K(Qt::CTRL | Qt::Key_Home)}, [this] { FirstPage(); });
+  viewKey({K(Qt::Key_End), K(Qt::CTRL | Qt::Key_End)}, [this] { LastPage(); });
+  viewKey({K(Qt::Key_Down)}, [this, line] { ScrollOrTurn(Qt::Vertical, -line); });
+  viewKey({K(Qt::Key_Up)}, [this, line] { ScrollOrTurn(Qt::Vertical, line); });
+  viewKey({K(Qt::Key_Right)}, [this, line] { ScrollOrTurn(Qt::Horizontal, -line); });
+  viewKey({K(Qt::Key_Left)}, [this, line] { ScrollOrTurn(Qt::Horizontal, line); });
+  viewKey({K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)}, [this] { ZoomStep(1); });
+  viewKey({K(Qt::CTRL | Qt::Key_Minus)}, [this] { ZoomStep(-1); });
+  viewKey({K(Qt::CTRL | Qt::Key_0)}, [this] { ZoomToFit(); });
+  viewKey({K(Qt::CTRL | Qt::Key_L)}, [this] {
+    if (!PageNumberBox || !MainToolBar->isVisible()) return;
+    PageNumberBox->setFocus(Qt::ShortcutFocusReason);
+    PageNumberBox->selectAll();
+  });
+}
+
+void TMainWindow::SyncViewKeys() {
+  QSet<QString> taken;
+  for (const QAction* action : findChildren<QAction*>()) {
+    if (ViewKeys.contains(action)) continue;
+    for (const QKeySequence& key : action->shortcuts()) taken << key.toString(QKeySequence::PortableText);
+  }
+  for (QAction* action : ViewKeys) {
+    QList<QKeySequence> keys;
+    for (const QString& text : action->data().toStringList()) {
+      if (!taken.contains(text)) keys << QKeySequence::fromString(text, QKeySequence::PortableText);
+    }
+    action->setShortcuts(keys);
+  }
 }
 
 void TMainWindow::BuildToolBar() {
@@ -400,9 +462,34 @@ void TMainWindow::BuildToolBar() {
   button(QStringLiteral("Previous Page"), 4, [this] { PreviousPage(); });
   button(QStringLiteral("Next Page"), 5, [this] { NextPage(); });
   button(QStringLiteral("Last Page"), 6, [this] { LastPage(); });
+  // The page number: typed, then Enter. It takes the keyboard only when
+  // clicked (or by Ctrl+L), so that the page's keys keep working.
+  PageNumberBox = new QLineEdit(MainToolBar);
+  PageNumberBox->setToolTip(QStringLiteral("Page number"));
+  PageNumberBox->setFocusPolicy(Qt::ClickFocus);
+  PageNumberBox->setAlignment(Qt::AlignRight);
+  PageNumberBox->setMaxLength(9);
+  PageNumberBox->setFixedWidth(PageNumberBox->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
+  connect(PageNumberBox, &QLineEdit::returnPressed, this, [this] {
+    OnPageNumberEntered();
+    if (PageNumberBox->text() == QString::number(CurrentPage)) PageNumberBox->clearFocus();
+  });
+  // Esc leaves the box as it was, the keyboard back with the page.
+  auto* leaveBox = new QAction(PageNumberBox);
+  leaveBox->setShortcut(QKeySequence(Qt::Key_Escape));
+  leaveBox->setShortcutContext(Qt::WidgetShortcut);
+  connect(leaveBox, &QAction::triggered, this, [this] {
+    PageNumberBox->setText(CurrentPage > 0 ? QString::number(CurrentPage) : QString());
+    PageNumberBox->clearFocus();
+  });
+  PageNumberBox->addAction(leaveBox);
+  MainToolBar->addWidget(PageNumberBox);
   MainToolBar->addSeparator();
   CropButton = button(QStringLiteral("Velomira"), 7, [this] { OnCropButton(); });
   CropButton->setCheckable(true);
+  connect(CropButton, &QAction::toggled, this, [this](bool on) {
+    if (CropToolItem) CropToolItem->setChecked(on);
+  });
   button(QStringLiteral("Copy as text"), 8, [this] { CopyAsText(); });
   button(QStringLiteral("Copy as image"), 9, [this] { CopyAsImage(); });
   button(QStringLiteral("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });

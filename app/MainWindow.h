@@ -25,6 +25,7 @@
 #include "app/ViewerSettings.h"
 
 class QAction;
+class QLineEdit;
 class QProcess;
 class QMenu;
 class QScrollBar;
@@ -150,7 +151,37 @@ class TMainWindow : public QMainWindow {
   void LastPage();
   void GoToPage();
   void PageScrollBarScroll(int position);
-  void WheelOverPage(int delta);
+  // A turn of the wheel over the page (120 a notch): scrolls the page and
+  // turns to the next or previous one at its end; with Ctrl it zooms a step.
+  void WheelOverPage(int delta, bool zoom = false);
+
+  // The keys of the page view, besides the menus' own: Page Down / Page Up,
+  // Home / End, Ctrl+Home / Ctrl+End, the arrows, Ctrl+plus / Ctrl+minus and
+  // Ctrl+0. A key the user gave a menu item in the hotkey settings stays
+  // with that item.
+  void PageDownKey();
+  void PageUpKey();
+  // Scrolls the page by pixels along one axis (negative: on down or right),
+  // turning to the next or previous page at its end.
+  void ScrollOrTurn(Qt::Orientation orientation, int pixels);
+  // One step of zoom in (direction 1) or out (-1) from the current size, and
+  // back to the current fit mode's size.
+  void ZoomStep(int direction);
+  void ZoomToFit();
+  // The page number box of the toolbar: the page typed there is shown.
+  void OnPageNumberEntered();
+  // Gives the view keys to their actions, except those the menus now hold.
+  void SyncViewKeys();
+  // Bitmap pixels per layout unit of the page view: the screen's own pixels.
+  qreal PixelRatio() const;
+  // The shown page's rectangle in the page area, and the part of the area it
+  // is shown in (left of the page scroll bar).
+  QRect ShownPageRect() const;
+  QSize PageRoom() const;
+  // Moves the page so that its left and top edges lie at left and top in the
+  // page area, kept within what can be scrolled; a page smaller than the room
+  // on an axis is centred on it.
+  void PlacePage(int left, int top);
   void ToggleMenuBar();
   void ToggleToolBar();
   void ToggleStatusBar();
@@ -202,9 +233,9 @@ class TMainWindow : public QMainWindow {
 
   // The crop tool.
   void OnCropButton();
-  void OnPageMouseDown(Qt::MouseButton button, QPoint position);
-  void OnPageMouseMove(Qt::MouseButtons buttons, QPoint position);
-  void OnPageMouseUp(Qt::MouseButton button, QPoint position);
+  void OnPageMouseDown(Qt::MouseButton button, QPointF position);
+  void OnPageMouseMove(Qt::MouseButtons buttons, QPointF position);
+  void OnPageMouseUp(Qt::MouseButton button, QPointF position);
   void OnSelectionTimer();
   void DropEmptySelection();
   void RestoreCleanPage();
@@ -290,6 +321,13 @@ class TMainWindow : public QMainWindow {
   TPageView* PageView = nullptr;
   QToolBar* MainToolBar = nullptr;
   QAction* CropButton = nullptr;  // the crop button
+  // The crop tool's menu item, checked with the button; its shortcut is the
+  // user's (CropToolKey).
+  QPointer<QAction> CropToolItem;
+  // The page number box on the toolbar.
+  QLineEdit* PageNumberBox = nullptr;
+  // The page view's keys: an action each, window wide.
+  QList<QAction*> ViewKeys;
   QTimer* SelectionTimer = nullptr;
   QMenu* PageMenu = nullptr;
   QAction *PageMenuCopyAsText = nullptr, *PageMenuCopyAsImage = nullptr, *PageMenuCopyAsImageAndAdjust = nullptr;

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QtMath>
 
 #include "app/AdjustDialog.h"
 #include "app/CropGeometry.h"
@@ -44,41 +45,41 @@ void TMainWindow::OnCropButton() {
   SelectionTimer->start(kAntsInterval);
 }
 
-void TMainWindow::OnPageMouseDown(Qt::MouseButton button, QPoint position) {
+void TMainWindow::OnPageMouseDown(Qt::MouseButton button, QPointF position) {
   if (CropToolTag == 1) {
     // A right press opens the popup menu, whose commands act on the rectangle:
     // it must stay as it is.
     if (button == Qt::RightButton) return;
     InvalidateSelectionOutline();
-    const QPoint p = CropGeometry::MouseToBitmap(position, Picture.size());
+    const QPoint p = CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size());
     SelX1 = SelX2 = p.x();
     SelY1 = SelY2 = p.y();
     ShowSelectionOutline();
   } else {
-    PanStartX = position.x();
-    PanStartY = position.y();
+    PanStartX = qFloor(position.x());
+    PanStartY = qFloor(position.y());
   }
 }
 
-void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPoint position) {
+void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPointF position) {
   if (!(buttons & Qt::LeftButton)) return;
   if (CropToolTag == 1) {
     InvalidateSelectionOutline();
-    const QPoint p = CropGeometry::MouseToBitmap(position, Picture.size());
+    const QPoint p = CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size());
     SelX2 = p.x();
     SelY2 = p.y();
     DrawSelectionOutline();
     return;
   }
-  const std::optional<int> left = CropGeometry::PanStep(position.x(), PageView->x(), PanStartX, PanMinLeft);
-  const std::optional<int> top = CropGeometry::PanStep(position.y(), PageView->y(), PanStartY, PanMinTop);
+  const std::optional<int> left = CropGeometry::PanStep(qFloor(position.x()), PageView->x(), PanStartX, PanMinLeft);
+  const std::optional<int> top = CropGeometry::PanStep(qFloor(position.y()), PageView->y(), PanStartY, PanMinTop);
   if (left || top) {
     PageView->move(left.value_or(PageView->x()), top.value_or(PageView->y()));
     SyncBoxScrollBar();
   }
 }
 
-void TMainWindow::OnPageMouseUp(Qt::MouseButton, QPoint) {
+void TMainWindow::OnPageMouseUp(Qt::MouseButton, QPointF) {
   // The pointer is not confined while dragging (positions are kept on the
   // bitmap instead), so there is nothing to release.
 }

@@ -4,8 +4,10 @@
 
 #include "app/MainWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -30,6 +32,9 @@ const QString kPasswordPrompt =
     QStringLiteral("This PDF document is encrypted. Enter the password to open the document: ");
 const QString kInvalidPassword =
     QStringLiteral("Invalid password. Please contact the document owner for the correct password.");
+// The resolution at which the drawn page box is measured: a hundredth of a
+// point.
+constexpr double kBoxProbeDpi = 7200;
 
 }  // namespace
 
@@ -119,6 +124,7 @@ void TMainWindow::Open(bool fromDialog) {
   }
   FitWidth();
   StoreCleanPage();
+  if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
   if (lastRenderOk_) ShowStatus(kReady);
 }
 
@@ -138,25 +144,41 @@ void TMainWindow::CloseDocument() {
   StatusPanel[0]->setText(kReady);
   StatusPanel[1]->setText(QStringLiteral("File: N/A"));
   StatusPanel[2]->clear();
+  if (PageNumberBox) PageNumberBox->clear();
 }
 
 // ---- Rendering and fitting ----
 
+// The page is fitted by the box that is drawn (the crop box, turned as the
+// page asks), not by its media box, which may be larger.
 double TMainWindow::PageWidthInches() {
-  const double w = PdfApi->GetActivePageWidth();
-  return w > 0 ? w : ViewGeometry::kDefaultPageWidthInches;
+  int32_t w = 0, h = 0;
+  if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), kBoxProbeDpi, w, h) == 1 && w > 0 && h > 0)
+    return w / kBoxProbeDpi;
+  const double media = PdfApi->GetActivePageWidth();
+  return media > 0 ? media : ViewGeometry::kDefaultPageWidthInches;
 }
 
 double TMainWindow::PageHeightInches() {
-  const double h = PdfApi->GetActivePageHeight();
-  return h > 0 ? h : ViewGeometry::kDefaultPageHeightInches;
+  int32_t w = 0, h = 0;
+  if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), kBoxProbeDpi, w, h) == 1 && w > 0 && h > 0)
+    return h / kBoxProbeDpi;
+  const double media = PdfApi->GetActivePageHeight();
+  return media > 0 ? media : ViewGeometry::kDefaultPageHeightInches;
+}
+
+qreal TMainWindow::PixelRatio() const {
+  const qreal ratio = PageView->devicePixelRatioF();
+  return ratio > 0 ? ratio : 1;
 }
 
 int TMainWindow::ControlDpi() {
+  // In the screen's own pixels: the control's size in layout units times the ratio.
   const double w = PageWidthInches();
   const double h = PageHeightInches();
-  return FitMode == 3 ? ViewGeometry::FitDpi(PageView->width(), w, w, h, BitmapLimits)
-                      : ViewGeometry::FitDpi(PageView->height(), h, w, h, BitmapLimits);
+  const qreal ratio = PixelRatio();
+  return FitMode == 3 ? ViewGeometry::FitDpi(RoundEven(PageView->width() * ratio), w, w, h, BitmapLimits)
+                      : ViewGeometry::FitDpi(RoundEven(PageView->height() * ratio), h, w, h, BitmapLimits);
 }
 
 QSize TMainWindow::FittedSize() const {
@@ -196,7 +218,7 @@ bool TMainWindow::RenderSelectedPage() {
     return false;
   }
   Picture = image;
-  PageView->setPixmap(QPixmap::fromImage(Picture));
+  PageView->SetPicture(Picture, PixelRatio());
   return true;
 }
 
@@ -219,9 +241,11 @@ void TMainWindow::RenderCurrentPage() {
     const QSignalBlocker block(PageScrollBar);
     PageScrollBar->setValue(CurrentPage);
   }
-  if (FitMode == 3) PageView->move(0, 2);
+  // A new page is shown from its top.
+  if (PageArea && !SlideShowActive) PlacePage(ShownPageRect().x(), 0);
   SyncBoxScrollBar();
   PlaceSlideShow();
+  if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
   if (lastRenderOk_) ShowStatus(kReady);
   StoreCleanPage();
 }
@@ -254,7 +278,9 @@ void TMainWindow::FitPageToWindow() {
     PlaceSlideShow();
     return;
   }
+  // The page's top-left corner at the area's, or centred on a side it leaves room on.
   PageView->move(0, 0);
+  PlacePage(0, 0);
   PanMinLeft = PageArea->width() - PageView->width();
   PanMinTop = PageArea->height() - PageView->height();
   PlacePageScrollBar();
@@ -280,8 +306,8 @@ void TMainWindow::FitWidth() {
 void TMainWindow::ActualSize() {
   FitMode = 2;
   if (Picture.isNull()) return;
-  PageView->resize(Picture.width(), PageView->height());
-  const int room = PageArea ? PageArea->width() : width();
+  PageView->resize(PageView->PictureSize().width(), PageView->height());
+  const int room = PageArea ? PageRoom().width() : width();
   PageView->move((room - PageView->width()) / 2, PageView->y());
 }
 
@@ -334,8 +360,9 @@ void TMainWindow::ZoomTo() {
 void TMainWindow::RotateDisplayedPage(int angle) {
   ShowStatus(QStringLiteral("Rotating ..."));
   if (!Picture.isNull()) {
-    PageView->resize(Picture.width(), PageView->height());
-    QImage canvas(PageView->width(), PageView->height(), QImage::Format_RGB888);
+    // The control's height in the bitmap's pixels.
+    PageView->resize(PageView->PictureSize().width(), PageView->height());
+    QImage canvas(Picture.width(), std::max(1, RoundEven(PageView->height() * PixelRatio())), QImage::Format_RGB888);
     canvas.fill(Qt::white);
     {
       QPainter painter(&canvas);
@@ -349,9 +376,9 @@ void TMainWindow::RotateDisplayedPage(int angle) {
     }
     if (ViewQuarterTurns == 0) viewUnturnedSize_ = canvas.size();
     ViewQuarterTurns = (ViewQuarterTurns + angle / 90) % 4;
-    PageView->resize(rotated.size());
     Picture = rotated;
-    PageView->setPixmap(QPixmap::fromImage(Picture));
+    PageView->SetPicture(Picture, PixelRatio());
+    PageView->resize(PageView->PictureSize());
     // The turned page is what the crop tool now outlines and copies.
     StoreCleanPage();
     SyncBoxScrollBar();
@@ -405,14 +432,139 @@ void TMainWindow::PageScrollBarScroll(int position) {
   RenderCurrentPage();
 }
 
-void TMainWindow::WheelOverPage(int delta) {
-  if (DocumentBasePath.isEmpty() || FitMode != 3) return;
-  const ViewGeometry::TWheelStep step =
-      ViewGeometry::WheelStep(PageView->width(), PageView->height(), PageView->y(), delta);
-  if (step.action == ViewGeometry::TWheelStep::PreviousPage) PreviousPage();
-  if (step.action == ViewGeometry::TWheelStep::NextPage) NextPage();
-  PageView->move(PageView->x(), step.newTop);
+void TMainWindow::WheelOverPage(int delta, bool zoom) {
+  if (DocumentBasePath.isEmpty() || delta == 0) return;
+  if (zoom) {
+    ZoomStep(delta > 0 ? 1 : -1);
+    return;
+  }
+  // The desktop's lines per notch, as in any scrolled view; a touchpad sends
+  // parts of a notch.
+  const int lines = std::max(1, QApplication::wheelScrollLines());
+  const int pixels = static_cast<int>(static_cast<qint64>(delta) * lines * ViewGeometry::kScrollLinePixels / 120);
+  ScrollOrTurn(Qt::Vertical, pixels != 0 ? pixels : (delta > 0 ? 1 : -1));
+}
+
+// ---- Scrolling, keys and the page number box ----
+
+QSize TMainWindow::PageRoom() const {
+  if (!PageArea) return size();
+  int w = PageArea->width();
+  for (const QScrollBar* bar : {PageScrollBar.data(), BoxScrollBar.data()}) {
+    if (bar && !bar->isHidden()) w = std::min(w, bar->x());
+  }
+  return {std::max(1, w), PageArea->height()};
+}
+
+QRect TMainWindow::ShownPageRect() const {
+  const QSize picture = PageView->PictureSize();
+  const QPointF origin = PageView->PictureOrigin();
+  return {PageView->x() + qRound(origin.x()), PageView->y() + qRound(origin.y()),
+          picture.isEmpty() ? PageView->width() : picture.width(),
+          picture.isEmpty() ? PageView->height() : picture.height()};
+}
+
+void TMainWindow::PlacePage(int left, int top) {
+  if (!PageArea || SlideShowActive) return;
+  const QSize room = PageRoom();
+  const QRect page = ShownPageRect();
+  // A side the page overfills stays where it is when asked to.
+  const int x = page.width() > room.width() && left == page.x() ? left
+                                                                 : ViewGeometry::ClampOffset(room.width(), page.width(), left);
+  const int y = page.height() > room.height() && top == page.y() ? top
+                                                                  : ViewGeometry::ClampOffset(room.height(), page.height(), top);
+  PageView->move(PageView->x() + x - page.x(), PageView->y() + y - page.y());
   SyncBoxScrollBar();
+}
+
+void TMainWindow::ScrollOrTurn(Qt::Orientation orientation, int pixels) {
+  if (DocumentBasePath.isEmpty()) return;
+  if (!PageArea || SlideShowActive) {
+    pixels < 0 ? NextPage() : PreviousPage();
+    return;
+  }
+  const bool vertical = orientation == Qt::Vertical;
+  const QSize room = PageRoom();
+  const QRect page = ShownPageRect();
+  const ViewGeometry::TScrollStep step =
+      vertical ? ViewGeometry::ScrollStep(room.height(), page.height(), page.y(), pixels)
+               : ViewGeometry::ScrollStep(room.width(), page.width(), page.x(), pixels);
+  switch (step.action) {
+    case ViewGeometry::TScrollStep::NextPage:
+      // The next page from its start, the previous one up to its end.
+      if (CurrentPage < PageCount) NextPage();
+      break;
+    case ViewGeometry::TScrollStep::PreviousPage:
+      if (CurrentPage > 1) {
+        PreviousPage();
+        const QRect shown = ShownPageRect();
+        if (vertical) {
+          PlacePage(shown.x(), room.height() - shown.height());
+        } else {
+          PlacePage(room.width() - shown.width(), shown.y());
+        }
+      }
+      break;
+    case ViewGeometry::TScrollStep::None:
+      vertical ? PlacePage(page.x(), step.newOffset) : PlacePage(step.newOffset, page.y());
+      break;
+  }
+}
+
+void TMainWindow::PageDownKey() {
+  if (!PageArea) {
+    NextPage();
+    return;
+  }
+  // A screen less a line, so that the line at the bottom is seen again at the top.
+  ScrollOrTurn(Qt::Vertical, -std::max(ViewGeometry::kScrollLinePixels, PageRoom().height() - ViewGeometry::kScrollLinePixels));
+}
+
+void TMainWindow::PageUpKey() {
+  if (!PageArea) {
+    PreviousPage();
+    return;
+  }
+  ScrollOrTurn(Qt::Vertical, std::max(ViewGeometry::kScrollLinePixels, PageRoom().height() - ViewGeometry::kScrollLinePixels));
+}
+
+void TMainWindow::ZoomStep(int direction) {
+  if (DocumentBasePath.isEmpty()) return;
+  const int percent = direction > 0 ? ViewGeometry::kZoomStepInPercent : ViewGeometry::kZoomStepOutPercent;
+  const QSize next = ViewGeometry::ZoomedSize(PageView->size(), percent, BitmapLimits);
+  if (direction < 0 && std::min(next.width(), next.height()) < ViewGeometry::kSmallestZoomedSide) return;
+  ShowStatus(direction > 0 ? QStringLiteral("Zooming in...") : QStringLiteral("Zooming out..."));
+  ZoomPercent = percent;
+  ZoomState = 777;
+  FitPageToWindow();
+  if (lastRenderOk_) ShowStatus(kReady);
+}
+
+void TMainWindow::ZoomToFit() {
+  if (DocumentBasePath.isEmpty()) return;
+  ZoomState = 0;
+  ZoomPercent = 100;
+  FitPageToWindow();
+}
+
+void TMainWindow::OnPageNumberEntered() {
+  if (DocumentBasePath.isEmpty()) {
+    PageNumberBox->clear();
+    return;
+  }
+  int page = 0;
+  if (!ViewGeometry::ParseBoundedDigits(PageNumberBox->text().trimmed(), 1, PageCount, page)) {
+    ShowStatus(QStringLiteral("There is no page \"%1\" in this document: type a number from 1 to %2.")
+                   .arg(PageNumberBox->text().trimmed())
+                   .arg(PageCount));
+    PageNumberBox->selectAll();
+    return;
+  }
+  if (page != CurrentPage) {
+    CurrentPage = page;
+    RenderCurrentPage();
+  }
+  PageNumberBox->setText(QString::number(CurrentPage));
 }
 
 // ---- The page scroll bar ----

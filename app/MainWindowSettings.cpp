@@ -53,6 +53,7 @@ void TMainWindow::ApplyShortcuts(const TShortcutValues& values) {
       if (item) item->setShortcut(ShortcutToKeySequence(values[i]));  // gone with a destroyed menu bar
     }
   }
+  SyncViewKeys();  // the user's keys win over the page view's
 }
 
 void TMainWindow::GeneralSettings() {

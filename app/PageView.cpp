@@ -1,5 +1,6 @@
 // The page area and the page picture: wheel turns and resizes of the area,
-// and the crop outline drawn over the page as it paints.
+// the page drawn pixel for pixel on the screen, and the crop outline drawn
+// over the page as it paints.
 
 #include "app/PageView.h"
 
@@ -8,8 +9,11 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 #include "app/CropGeometry.h"
+#include "app/MainWindow.h"
 
 TPageArea::TPageArea(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -18,8 +22,20 @@ TPageArea::TPageArea(QWidget* parent) : QWidget(parent) {
   setSizePolicy(policy);
 }
 
+void TPageArea::paintEvent(QPaintEvent* event) {
+  // The gradient as the window paints it, in the window background's
+  // coordinates, so that the area does not show as a patch.
+  const QWidget* background = parentWidget();
+  if (!background) return;
+  QPainter painter(this);
+  painter.setClipRect(event->rect());
+  painter.translate(-pos());
+  TGradientBackground::PaintGradient(painter, background->width(), background->height(), painter.device()->depth());
+}
+
 void TPageArea::wheelEvent(QWheelEvent* event) {
-  emit Wheel(event->angleDelta().y());
+  const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+  emit Wheel(delta, event->modifiers() & Qt::ControlModifier);
   event->accept();
 }
 
@@ -29,6 +45,35 @@ void TPageArea::resizeEvent(QResizeEvent* event) {
 }
 
 TPageView::TPageView(QWidget* parent) : QLabel(parent) {}
+
+void TPageView::SetPicture(const QImage& picture, qreal ratio) {
+  ratio_ = ratio > 0 ? ratio : 1;
+  setPixmap(QPixmap::fromImage(picture));
+  update();
+}
+
+QSize TPageView::PictureSize() const {
+  const QPixmap shown = pixmap();
+  if (shown.isNull()) return {};
+  return {static_cast<int>(std::ceil(shown.width() / ratio_ - 1e-9)),
+          static_cast<int>(std::ceil(shown.height() / ratio_ - 1e-9))};
+}
+
+QPoint TPageView::PictureOriginPixels() const {
+  const QPixmap shown = pixmap();
+  if (shown.isNull()) return {};
+  const int w = static_cast<int>(std::lround(width() * ratio_));
+  const int h = static_cast<int>(std::lround(height() * ratio_));
+  return {std::max(0, (w - shown.width()) / 2), std::max(0, (h - shown.height()) / 2)};
+}
+
+QPointF TPageView::PictureOrigin() const { return QPointF(PictureOriginPixels()) / ratio_; }
+
+QPoint TPageView::ToBitmap(QPointF position) const {
+  const QPoint origin = PictureOriginPixels();
+  return {static_cast<int>(std::floor(position.x() * ratio_)) - origin.x(),
+          static_cast<int>(std::floor(position.y() * ratio_)) - origin.y()};
+}
 
 void TPageView::SetOutline(bool on, QPoint a, QPoint b, quint8 phase) {
   if (outlineOn_) UpdateOutline(a_, b_);
@@ -40,30 +85,48 @@ void TPageView::SetOutline(bool on, QPoint a, QPoint b, quint8 phase) {
 }
 
 void TPageView::UpdateOutline(QPoint a, QPoint b) {
-  for (const QRect& r : CropGeometry::OutlineRing(a, b)) update(r);
+  const QPoint origin = PictureOriginPixels();
+  for (const QRect& r : CropGeometry::OutlineRing(a, b)) {
+    const QRectF pixels(r.translated(origin));
+    const QRectF units(pixels.topLeft() / ratio_, pixels.size() / ratio_);
+    update(units.toAlignedRect().adjusted(-1, -1, 1, 1));
+  }
 }
 
 void TPageView::paintEvent(QPaintEvent* event) {
-  QLabel::paintEvent(event);
-  if (!outlineOn_) return;
+  const QPixmap shown = pixmap();
+  if (shown.isNull()) return;
+  // Moved to a screen of another scale: drawn scaled this time, sharp after
+  // the window has drawn the page again.
+  if (!qFuzzyCompare(devicePixelRatioF(), ratio_)) emit RatioChanged();
   QPainter painter(this);
-  const QRect exposed = event->rect();
+  // From here on in the bitmap's own pixels, which are the screen's when the
+  // ratio is the screen's: the page is copied, not scaled.
+  painter.scale(1 / ratio_, 1 / ratio_);
+  const QPoint origin = PictureOriginPixels();
+  const QRectF exposedUnits(event->rect());
+  const QRect exposed =
+      QRectF(exposedUnits.topLeft() * ratio_, exposedUnits.size() * ratio_).toAlignedRect().translated(-origin);
+  painter.translate(origin);
+  const QRect part = exposed.intersected(shown.rect());
+  if (!part.isEmpty()) painter.drawPixmap(part.topLeft(), shown, part);
+  if (!outlineOn_) return;
   for (const CropGeometry::TAntsRun& run : CropGeometry::AntsOutline(a_, b_, phase_)) {
     if (run.pixels.intersects(exposed)) painter.fillRect(run.pixels, run.white ? Qt::white : Qt::black);
   }
 }
 
 void TPageView::mousePressEvent(QMouseEvent* event) {
-  emit Pressed(event->button(), event->position().toPoint());
+  emit Pressed(event->button(), event->position());
   event->accept();
 }
 
 void TPageView::mouseMoveEvent(QMouseEvent* event) {
-  emit Moved(event->buttons(), event->position().toPoint());
+  emit Moved(event->buttons(), event->position());
   event->accept();
 }
 
 void TPageView::mouseReleaseEvent(QMouseEvent* event) {
-  emit Released(event->button(), event->position().toPoint());
+  emit Released(event->button(), event->position());
   event->accept();
 }

@@ -3,38 +3,62 @@
 
 #include <QLabel>
 #include <QPoint>
+#include <QPointF>
 #include <QWidget>
 
 // The area that holds the page. It clips the page bitmap, hands wheel turns to
-// the window and tells it when its size changes.
+// the window and tells it when its size changes. Where the page leaves room it
+// shows the plain window gradient, never what was drawn on the window's
+// background for a while (the tip of the day).
 class TPageArea : public QWidget {
   Q_OBJECT
  public:
   explicit TPageArea(QWidget* parent);
  signals:
-  void Wheel(int delta);
+  // One turn of the wheel: delta in eighths of a degree (120 a notch); zoom
+  // when Ctrl was held.
+  void Wheel(int delta, bool zoom);
   void Resized();
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 };
 
-// The page bitmap at its natural size. While the crop tool is on it draws the
-// selection's marching-ants outline over the page as it paints; the bitmap
-// itself stays clean. Mouse presses, moves and releases go to the window.
+// The page bitmap at its natural size in the screen's own pixels: on a screen
+// scaled by 2 a bitmap of 2000 pixels covers 1000 units of the layout and
+// every pixel of it one pixel of the screen. The bitmap is centred in the
+// widget where the widget is larger. While the crop tool is on the view draws
+// the selection's marching-ants outline over the page as it paints; the
+// bitmap itself stays clean. Mouse presses, moves and releases go to the
+// window in widget units.
 class TPageView : public QLabel {
   Q_OBJECT
  public:
   explicit TPageView(QWidget* parent);
-  // The outline between corners a and b starting from phase; off hides it.
+  // Shows picture with ratio bitmap pixels to a unit of the layout.
+  void SetPicture(const QImage& picture, qreal ratio);
+  // The shown bitmap's size in layout units (rounded up).
+  QSize PictureSize() const;
+  // Where the bitmap's top-left pixel lies in the widget, in bitmap pixels
+  // (widget units times the ratio) and in widget units.
+  QPoint PictureOriginPixels() const;
+  QPointF PictureOrigin() const;
+  // A position in the widget as a pixel of the bitmap (not kept on it).
+  QPoint ToBitmap(QPointF position) const;
+  qreal Ratio() const { return ratio_; }
+  // The outline between corners a and b (bitmap pixels) starting from
+  // phase; off hides it.
   void SetOutline(bool on, QPoint a, QPoint b, quint8 phase);
   // Repaints the pixels an outline between a and b touches.
   void UpdateOutline(QPoint a, QPoint b);
   bool OutlineShown() const { return outlineOn_; }
  signals:
-  void Pressed(Qt::MouseButton button, QPoint position);
-  void Moved(Qt::MouseButtons buttons, QPoint position);
-  void Released(Qt::MouseButton button, QPoint position);
+  void Pressed(Qt::MouseButton button, QPointF position);
+  void Moved(Qt::MouseButtons buttons, QPointF position);
+  void Released(Qt::MouseButton button, QPointF position);
+  // The view is now on a screen of another scale than the bitmap was drawn for.
+  void RatioChanged();
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -44,4 +68,5 @@ class TPageView : public QLabel {
   bool outlineOn_ = false;
   QPoint a_, b_;
   quint8 phase_ = 128;
+  qreal ratio_ = 1;
 };

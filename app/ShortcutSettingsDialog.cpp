@@ -32,15 +32,18 @@ const char* const kControlNames[kShortcutCount] = {"hkCopyText", "hkCopyImage", 
                                                     "hkCorel"};
 }  // namespace
 
-QString CheckShortcuts(const TShortcutValues& values) {
+QString CheckShortcuts(const TShortcutValues& shortcuts, int cropToolKey) {
+  std::vector<int> values(shortcuts.begin(), shortcuts.end());
+  values.push_back(cropToolKey);
   for (int v : values) {
     if (v == kShortcutOpen) return QStringLiteral("Ctrl+O is in use by Open File operation.");
     if (v == kShortcutZoomTo) return QStringLiteral("Ctrl+T is in use by Zoom To Ratio operation.");
     if (v == kShortcutGoTo) return QStringLiteral("Ctrl+G is in use by Go To Page operation.");
   }
   int clash = -1;
-  for (int i = 0; i < kShortcutCount; ++i) {
-    for (int j = i + 1; j < kShortcutCount; ++j) {
+  const int count = static_cast<int>(values.size());
+  for (int i = 0; i < count; ++i) {
+    for (int j = i + 1; j < count; ++j) {
       // Operations without a shortcut do not clash with each other.
       if (values[i] != 0 && values[i] == values[j]) clash = i;
     }
@@ -62,6 +65,11 @@ TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&
     grid->addWidget(HotKeys[i], i, 1);
     HotKeys[i]->installEventFilter(this);
   }
+  CropToolKey = new QKeySequenceEdit(group);
+  CropToolKey->setObjectName(QStringLiteral("hkCropTool"));
+  grid->addWidget(new QLabel(QStringLiteral("Switch the crop tool on or off"), group), kShortcutCount, 0);
+  grid->addWidget(CropToolKey, kShortcutCount, 1);
+  CropToolKey->installEventFilter(this);
   layout->addWidget(group);
   auto* note = new QLabel(
       QStringLiteral("You may change the hotkey for each operation or restore its default key combination."), this);
@@ -88,6 +96,7 @@ TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&
   const TShortcutValues stored = ParseKeys(owner_.Settings.Keys, &read);
   std::copy_n(stored.begin(), read, values.begin());
   SetValues(values);
+  CropToolKey->setKeySequence(ShortcutToKeySequence(owner_.Settings.CropToolKey));
 }
 
 TShortcutSettingsDialog::~TShortcutSettingsDialog() = default;
@@ -121,16 +130,22 @@ void TShortcutSettingsDialog::SetValues(const TShortcutValues& values) {
   for (int i = 0; i < kShortcutCount; ++i) HotKeys[i]->setKeySequence(ShortcutToKeySequence(values[i]));
 }
 
-void TShortcutSettingsDialog::OnDefaults() { SetValues(kDefaultShortcuts); }
+void TShortcutSettingsDialog::OnDefaults() {
+  SetValues(kDefaultShortcuts);
+  CropToolKey->setKeySequence(ShortcutToKeySequence(kDefaultCropToolKey));
+}
 
 void TShortcutSettingsDialog::OnOk() {
   const TShortcutValues values = Values();
-  const QString refusal = CheckShortcuts(values);
+  const int cropToolKey = KeySequenceToShortcut(CropToolKey->keySequence());
+  const QString refusal = CheckShortcuts(values, cropToolKey);
   if (!refusal.isEmpty()) {
     owner_.Dialogs().ShowMessage(this, owner_.ProductName, refusal);
     return;
   }
   owner_.Settings.Keys = KeysText(values);
+  owner_.Settings.CropToolKey = cropToolKey;
+  if (owner_.CropToolItem) owner_.CropToolItem->setShortcut(ShortcutToKeySequence(cropToolKey));
   owner_.ApplyShortcuts(values);
   accept();
 }

@@ -20,6 +20,8 @@ class TShortcutSettingsDialog : public QDialog {
   // hkCopyText, hkCopyImage, hkCopyImageZoom, hkSaveFile, hkEmail, hkWord, hkPPT,
   // hkExcel, hkVisio, hkPublisher, hkPS, hkIllustrator, hkCorel.
   std::array<QKeySequenceEdit*, kShortcutCount> HotKeys{};
+  // The crop tool's shortcut (hkCropTool), kept apart from the Keys text.
+  QKeySequenceEdit* CropToolKey = nullptr;
   QPushButton *DefaultsButton = nullptr, *OkButton = nullptr, *CancelButton = nullptr;
 
   // The controls' values as stored shortcuts, and setting them.
@@ -37,5 +39,6 @@ class TShortcutSettingsDialog : public QDialog {
 
 // What the hotkey dialog's OK says of a set of shortcuts: empty when they can
 // be taken. A fixed command's shortcut is refused, then two operations with
-// one shortcut (the pair with the largest first index is named).
-QString CheckShortcuts(const TShortcutValues& values);
+// one shortcut (the pair with the largest first index is named). The crop
+// tool's shortcut, when given, counts as one more operation after the others.
+QString CheckShortcuts(const TShortcutValues& values, int cropToolKey = 0);

@@ -34,7 +34,10 @@ int FitDpi(int controlPixels, double pageInches, double widthInches, double heig
            const TBitmapLimits& limits) {
   const bool isWidth = pageInches == widthInches;
   const double side = PageSide(pageInches, isWidth ? kDefaultPageWidthInches : kDefaultPageHeightInches);
-  const int dpi = RoundEven(controlPixels / side);
+  int dpi = RoundEven(controlPixels / side);
+  // Rounded up, the page would be a pixel larger than the control and lose its
+  // last row or column: the page fits, so one less.
+  if (dpi > 1 && std::ceil(side * dpi - 1e-9) > controlPixels) --dpi;
   return std::clamp(dpi, 1, MaxDpi(widthInches, heightInches, limits));
 }
 
@@ -68,22 +71,29 @@ bool ParseBoundedDigits(const QString& text, int minimum, int maximum, int& valu
   return true;
 }
 
-TWheelStep WheelStep(int imageWidth, int imageHeight, int imageTop, int wheelDelta) {
-  TWheelStep step;
-  step.newTop = imageTop;
-  if (imageWidth > 0) {
-    const int m = static_cast<int>(static_cast<qint64>(imageHeight) * 30 / imageWidth);
-    const int t = imageTop;
-    if (m < t) {
-      step.action = TWheelStep::PreviousPage;
-      step.newTop = -2;
+int ClampOffset(int viewExtent, int pageExtent, int offset) {
+  if (pageExtent <= viewExtent) return (viewExtent - pageExtent) / 2;
+  return std::clamp(offset, viewExtent - pageExtent, 0);
+}
+
+TScrollStep ScrollStep(int viewExtent, int pageExtent, int offset, int delta) {
+  TScrollStep step;
+  step.newOffset = ClampOffset(viewExtent, pageExtent, offset);
+  if (delta == 0) return step;
+  const int end = std::min(0, viewExtent - pageExtent);  // the offset that shows the page's end
+  if (pageExtent <= viewExtent) {
+    step.action = delta < 0 ? TScrollStep::NextPage : TScrollStep::PreviousPage;
+  } else if (delta < 0) {
+    if (step.newOffset <= end) {
+      step.action = TScrollStep::NextPage;
+    } else {
+      step.newOffset = std::max(end, step.newOffset + delta);
     }
-    if (m + t < -imageWidth) {
-      step.action = TWheelStep::NextPage;
-      step.newTop = 2;
-    }
+  } else if (step.newOffset >= 0) {
+    step.action = TScrollStep::PreviousPage;
+  } else {
+    step.newOffset = std::min(0, step.newOffset + delta);
   }
-  step.newTop += wheelDelta / 10;
   return step;
 }
 

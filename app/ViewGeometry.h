@@ -28,7 +28,8 @@ struct TBitmapLimits {
 // Nearest integer, halves to the even neighbour.
 int RoundEven(double value);
 
-// The resolution at which a page of pageInches fills controlPixels, bounded so
+// The resolution at which a page of pageInches fills controlPixels (rounded,
+// but never so that the page comes out larger than the control), bounded so
 // that a page of widthInches x heightInches renders within the limits; at least 1.
 int FitDpi(int controlPixels, double pageInches, double widthInches, double heightInches,
            const TBitmapLimits& limits = {});
@@ -47,12 +48,26 @@ int ZoomOutPercent(int percent);
 // else (empty, signs, spaces, a percent sign, overflow).
 bool ParseBoundedDigits(const QString& text, int minimum, int maximum, int& value);
 
-// One notch of the wheel over a page shown at fit width.
-struct TWheelStep {
+// Scrolling along one axis of the view. offset is where the page's edge (top
+// or left) lies in the view: 0 or below while the page is larger than the
+// view, and the page is centred while it is not.
+// The offset that keeps a page within what can be scrolled (centred when it fits).
+int ClampOffset(int viewExtent, int pageExtent, int offset);
+// One scroll by delta pixels (negative: on down the page). At the end the page
+// already lies at, or when the page is not larger than the view, the step
+// turns to the next or previous page instead; otherwise it stops at the end.
+struct TScrollStep {
   enum Action { None, PreviousPage, NextPage } action = None;
-  int newTop = 0;  // the image's top after the step
+  int newOffset = 0;
 };
-TWheelStep WheelStep(int imageWidth, int imageHeight, int imageTop, int wheelDelta);
+TScrollStep ScrollStep(int viewExtent, int pageExtent, int offset, int delta);
+// Pixels of one line of scrolling (the arrow keys; the wheel scrolls the
+// desktop's number of lines a notch).
+constexpr int kScrollLinePixels = 20;
+// Zoom steps from the current size: in by a quarter, out by as much.
+constexpr int kZoomStepInPercent = 125, kZoomStepOutPercent = 80;
+// The smallest side a page is zoomed out to, in layout units.
+constexpr int kSmallestZoomedSide = 32;
 
 // The temporary folder followed by the file's name without folder, cut before
 // the first ".pdf" in any letter case (kept whole when it has none).

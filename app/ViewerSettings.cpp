@@ -170,6 +170,7 @@ void TViewerSettings::Load(QSettings& store) {
   readInt("EmailProgram", EmailProgram);
   readInt("EmailPicture", EmailPicture);
   readInt("Tips", Tips);
+  readInt("CropToolKey", CropToolKey);
   ApplyOptionsText(options);
   WindowGeometry = store.value(QStringLiteral("WindowGeometry")).toByteArray();
   const QStringList recent = store.value(QStringLiteral("RecentFiles")).toStringList();
@@ -198,6 +199,7 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("EmailProgram"), EmailProgram);
   store.setValue(QStringLiteral("EmailPicture"), EmailPicture);
   store.setValue(QStringLiteral("Tips"), Tips);
+  store.setValue(QStringLiteral("CropToolKey"), CropToolKey);
   if (!WindowGeometry.isEmpty()) store.setValue(QStringLiteral("WindowGeometry"), WindowGeometry);
   if (RecentFiles.isEmpty()) {
     store.remove(QStringLiteral("RecentFiles"));

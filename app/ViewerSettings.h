@@ -17,6 +17,8 @@ constexpr int kShortcutCount = 13;
 using TShortcutValues = std::array<int, kShortcutCount>;
 extern const TShortcutValues kDefaultShortcuts;
 extern const QString kDefaultKeysText;
+// The crop tool's menu item, stored apart as "CropToolKey": Ctrl+K.
+constexpr int kDefaultCropToolKey = 16459;
 // Shortcuts kept for fixed commands: Ctrl+O, Ctrl+T, Ctrl+G.
 constexpr int kShortcutOpen = 16463, kShortcutZoomTo = 16468, kShortcutGoTo = 16455;
 
@@ -87,6 +89,7 @@ struct TViewerSettings {
   int EmailProgram = -1;
   int EmailPicture = 0;
   int Tips = 0;
+  int CropToolKey = kDefaultCropToolKey;
 
   // Beside the values above: the main window's place, size and maximised
   // state as the toolkit saves them ("WindowGeometry", empty until the window

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The crop tool end to end under a virtual X server: switch the tool on with
-# its toolbar button, drag a rectangle with the mouse, and check what the copy
+# its menu item's key, drag a rectangle with the mouse, and check what the copy
 # commands put on the X clipboard against screenshots of the page.
 # Usage: crop_end_to_end.sh VELOMIRA KESTREL OUTDIR   (DISPLAY set, e.g. by xvfb-run)
 set -euo pipefail
@@ -44,8 +44,8 @@ wx=$X
 wy=$Y
 sleep 0.5
 
-# The crop button: the eighth button, after the paging buttons.
-xdotool mousemove "$((wx + 264))" "$((wy + 38))" click 1
+# The crop tool from the keyboard: its menu item's shortcut.
+xdotool key --clearmodifiers ctrl+k
 settle tool-on
 
 # Drag a rectangle over the page.
@@ -109,7 +109,8 @@ grab after-adjust
 # Ctrl+C with the tool off: the page's text, as the engine's own text command
 # reads it. (The rectangle above starts inside its lines, and a line counts
 # as inside an area only when it starts there.)
-xdotool mousemove "$((wx + 264))" "$((wy + 38))" click 1
+xdotool windowfocus --sync "$wid" || true
+xdotool key --clearmodifiers ctrl+k
 echo before | xclip -selection clipboard
 # Asked again until the tool is off and the copy has arrived.
 copied() {

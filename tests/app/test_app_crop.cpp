@@ -142,7 +142,12 @@ void CropTest::init() {
   QFile::remove(dir_.filePath("settings.ini"));
 }
 
+// from and to are pixels of the page bitmap, which the view centres where it
+// has room to spare.
 void CropTest::Drag(TMainWindow& w, QPoint from, QPoint to) {
+  const QPoint origin = w.PageView->PictureOrigin().toPoint();
+  from += origin;
+  to += origin;
   QTest::mousePress(w.PageView, Qt::LeftButton, {}, from);
   QTest::mouseMove(w.PageView, (from + to) / 2);
   QTest::mouseMove(w.PageView, to);
@@ -425,7 +430,7 @@ void CropTest::outlineIsPaintedOverTheCleanPage() {
         }
       }
     }
-    QCOMPARE(shots[tick].copy(clean.rect()), expected);
+    QCOMPARE(shots[tick].copy(clean.rect().translated(w->PageView->PictureOriginPixels())), expected);
   }
 }
 
@@ -449,14 +454,17 @@ void CropTest::panWithTheToolOff() {
   w->ZoomIn();
   w->ZoomIn();  // the page is now larger than its area
   QVERIFY(w->PanMinLeft < 0);
-  QCOMPARE(w->PageView->pos(), QPoint(0, 0));
+  // The page starts at the area's corner (the control may be a pixel larger than the page).
+  QCOMPARE(w->ShownPageRect().topLeft(), QPoint(0, 0));
+  const QPoint start = w->PageView->pos();
+  QVERIFY(start.x() <= 0 && start.x() > -3 && start.y() <= 0 && start.y() > -3);
   // Dragging right or down from 0 does nothing.
   Drag(*w, QPoint(100, 100), QPoint(150, 150));
-  QCOMPARE(w->PageView->pos(), QPoint(0, 0));
+  QCOMPARE(w->PageView->pos(), start);
   // Dragging left and up moves the page with the mouse.
   QTest::mousePress(w->PageView, Qt::LeftButton, {}, QPoint(200, 200));
   QTest::mouseMove(w->PageView, QPoint(170, 180));
-  QCOMPARE(w->PageView->pos(), QPoint(-30, -20));
+  QCOMPARE(w->PageView->pos(), start + QPoint(-30, -20));
   QTest::mouseRelease(w->PageView, Qt::LeftButton, {}, QPoint(170, 180));
   // Never to the lower limit or beyond.
   QTest::mousePress(w->PageView, Qt::LeftButton, {}, QPoint(300, 300));

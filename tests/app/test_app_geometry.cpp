@@ -1,4 +1,4 @@
-// The page view's arithmetic: rotation, wheel, zoom steps, fit resolutions and
+// The page view's arithmetic: rotation, scrolling, zoom steps, fit resolutions and
 // the bitmap limits, and the stored options text.
 #include <QSettings>
 #include <QTemporaryDir>
@@ -16,8 +16,8 @@ class GeometryTest : public QObject {
   void rotate_data();
   void rotate();
   void rotateRefusesBadAngles();
-  void wheel_data();
-  void wheel();
+  void scroll_data();
+  void scroll();
   void zoomSteps();
   void zoomedSizeStaysBounded_data();
   void zoomedSizeStaysBounded();
@@ -72,34 +72,39 @@ void GeometryTest::rotateRefusesBadAngles() {
   QVERIFY(Rotate90(90, QImage(), &error).isNull());
 }
 
-void GeometryTest::wheel_data() {
-  QTest::addColumn<int>("width");
-  QTest::addColumn<int>("height");
-  QTest::addColumn<int>("top");
+void GeometryTest::scroll_data() {
+  QTest::addColumn<int>("view");
+  QTest::addColumn<int>("page");
+  QTest::addColumn<int>("offset");
   QTest::addColumn<int>("delta");
   QTest::addColumn<int>("action");
-  QTest::addColumn<int>("newTop");
-  // m = height * 30 div width = 38 for a 600 x 776 page.
-  QTest::newRow("notch away moves the page down") << 600 << 776 << 0 << 120 << int(TWheelStep::None) << 12;
-  QTest::newRow("notch toward moves it up") << 600 << 776 << 0 << -120 << int(TWheelStep::None) << -12;
-  QTest::newRow("top below m goes back a page") << 600 << 776 << 39 << 120 << int(TWheelStep::PreviousPage) << 10;
-  QTest::newRow("top at m stays") << 600 << 776 << 38 << 120 << int(TWheelStep::None) << 50;
-  QTest::newRow("scrolled past the width goes on") << 600 << 776 << -639 << -120 << int(TWheelStep::NextPage) << -10;
-  QTest::newRow("just short of it stays") << 600 << 776 << -638 << -120 << int(TWheelStep::None) << -650;
-  QTest::newRow("delta rounds toward zero") << 600 << 776 << 0 << -15 << int(TWheelStep::None) << -1;
-  QTest::newRow("no width, no page change") << 0 << 776 << 500 << 120 << int(TWheelStep::None) << 512;
+  QTest::addColumn<int>("newOffset");
+  using S = TScrollStep;
+  // A page of 1000 in a view of 600 scrolls between offsets 0 and -400.
+  QTest::newRow("on down the page") << 600 << 1000 << 0 << -60 << int(S::None) << -60;
+  QTest::newRow("back up the page") << 600 << 1000 << -100 << 60 << int(S::None) << -40;
+  QTest::newRow("stops at the end") << 600 << 1000 << -380 << -60 << int(S::None) << -400;
+  QTest::newRow("at the end turns the page") << 600 << 1000 << -400 << -60 << int(S::NextPage) << -400;
+  QTest::newRow("stops at the start") << 600 << 1000 << -20 << 60 << int(S::None) << 0;
+  QTest::newRow("at the start turns back") << 600 << 1000 << 0 << 60 << int(S::PreviousPage) << 0;
+  QTest::newRow("beyond the end counts as at it") << 600 << 1000 << -900 << -1 << int(S::NextPage) << -400;
+  // A page that fits is centred and turns at every step either way.
+  QTest::newRow("fitting page, on") << 600 << 500 << 50 << -60 << int(S::NextPage) << 50;
+  QTest::newRow("fitting page, back") << 600 << 500 << 0 << 60 << int(S::PreviousPage) << 50;
+  QTest::newRow("no step") << 600 << 1000 << -100 << 0 << int(S::None) << -100;
 }
 
-void GeometryTest::wheel() {
-  QFETCH(int, width);
-  QFETCH(int, height);
-  QFETCH(int, top);
+void GeometryTest::scroll() {
+  QFETCH(int, view);
+  QFETCH(int, page);
+  QFETCH(int, offset);
   QFETCH(int, delta);
   QFETCH(int, action);
-  QFETCH(int, newTop);
-  const TWheelStep step = WheelStep(width, height, top, delta);
+  QFETCH(int, newOffset);
+  const TScrollStep step = ScrollStep(view, page, offset, delta);
   QCOMPARE(int(step.action), action);
-  QCOMPARE(step.newTop, newTop);
+  QCOMPARE(step.newOffset, newOffset);
+  QCOMPARE(ClampOffset(view, page, offset), page <= view ? (view - page) / 2 : std::clamp(offset, view - page, 0));
 }
 
 void GeometryTest::zoomSteps() {
@@ -143,6 +148,8 @@ void GeometryTest::fitDpi_data() {
   QTest::addColumn<int>("dpi");
   QTest::newRow("letter page into 792 pixels") << 792 << 11.0 << 8.5 << 11.0 << 72;
   QTest::newRow("halves round to even") << 165 << 2.0 << 2.0 << 2.0 << 82;  // 82.5
+  // 181 would draw a letter page 1539 pixels wide, a column more than the control.
+  QTest::newRow("never wider than the control") << 1538 << 8.5 << 8.5 << 11.0 << 180;
   QTest::newRow("tiny control still renders") << 0 << 11.0 << 8.5 << 11.0 << 1;
   QTest::newRow("zero-height page uses letter") << 1100 << 0.0 << 8.5 << 0.0 << 100;
   // The limits leave a pixel to spare for the renderer's rounding up.

@@ -154,8 +154,10 @@ QImage SaveTest::RenderAt(TMainWindow& w, int dpi) {
 
 void SaveTest::Select(TMainWindow& w, QPoint a, QPoint b) {
   if (w.CropToolTag != 1) w.CropButton->trigger();
-  w.OnPageMouseDown(Qt::LeftButton, a);
-  w.OnPageMouseMove(Qt::LeftButton, b);
+  // a and b are pixels of the page bitmap, which the view centres in its room.
+  const QPointF origin = w.PageView->PictureOrigin();
+  w.OnPageMouseDown(Qt::LeftButton, a + origin);
+  w.OnPageMouseMove(Qt::LeftButton, b + origin);
 }
 
 void SaveTest::extensions() {

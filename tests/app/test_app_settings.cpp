@@ -391,6 +391,17 @@ void SettingsTest::hotkeyDialogEscAndEnter() {
   QCOMPARE(form.isVisible(), result == -1);
   if (result != -1) QCOMPARE(form.result(), result);
   QCOMPARE(form.Values()[0], stored);
+  if (result == -1) return;
+  // The crop tool's field, below the operations, acts on the dialog the same way.
+  TShortcutSettingsDialog again(*w);
+  again.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&again));
+  const QKeySequence cropToolKey = again.CropToolKey->keySequence();
+  again.CropToolKey->setFocus();
+  QTest::keyClick(again.CropToolKey, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QVERIFY(!again.isVisible());
+  QCOMPARE(again.result(), result);
+  QCOMPARE(again.CropToolKey->keySequence(), cropToolKey);
 }
 
 void SettingsTest::generalSettingsDialog() {

@@ -214,8 +214,9 @@ void SlideShowTest::keysOutsideTheShowKeepTheirMeaning() {
   QTest::keyClick(w.get(), Qt::Key_Space);  // Next Page, through its menu item
   QCOMPARE(w->CurrentPage, 2);
   QTest::keyClick(w.get(), Qt::Key_Return);
-  QTest::keyClick(w.get(), Qt::Key_End);
   QCOMPARE(w->CurrentPage, 2);
+  QTest::keyClick(w.get(), Qt::Key_End);  // the page view's key for the last page
+  QCOMPARE(w->CurrentPage, 3);
   QVERIFY(!w->SlideShowLabel->isVisible());
   QVERIFY(!w->SlideShowActive);
 }

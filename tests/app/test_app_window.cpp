@@ -2,6 +2,7 @@
 // passwords and failures), the status panels, paging, zoom and rotation.
 #include <QAction>
 #include <QMenuBar>
+#include <QWidgetAction>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
@@ -138,7 +139,8 @@ void WindowTest::startsWithDefaults() {
   QCOMPARE(w->StatusPanel[2]->text(), QString());
   // Every toolbar button shows a picture of its own, whatever the desktop's icon theme.
   for (QAction* button : w->MainToolBar->actions()) {
-    if (!button->isSeparator()) QVERIFY2(!button->icon().isNull(), qPrintable(button->toolTip()));
+    if (!button->isSeparator() && !qobject_cast<QWidgetAction*>(button))
+      QVERIFY2(!button->icon().isNull(), qPrintable(button->toolTip()));
   }
   QCOMPARE(w->NextPageItem->shortcut(), QKeySequence(Qt::Key_Space));
   QCOMPARE(w->PreviousPageItem->shortcut(), QKeySequence(Qt::Key_Backspace));
@@ -672,8 +674,10 @@ void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
   auto fitsHeight = [&] {
     QCoreApplication::processEvents();
     QCOMPARE(w->PageView->height(), w->PageArea->height() - 4);
-    // Whole dots per inch: the page is within half an inch's worth of dots.
-    QVERIFY(qAbs(w->Picture.height() - w->PageView->height()) <= 6);
+    // Whole dots per inch: the page is within an inch's worth of dots, and
+    // never larger than the control, which would cut its last rows off.
+    QVERIFY(w->Picture.height() <= w->PageView->height());
+    QVERIFY(w->PageView->height() - w->Picture.height() <= 11);
   };
   fitsHeight();
   const int before = w->Picture.height();
@@ -695,7 +699,8 @@ void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
   QCoreApplication::processEvents();
   QVERIFY(w->PageView->width() <= w->PageScrollBar->x());
   QVERIFY(w->PageView->width() >= w->PageScrollBar->x() - 16);
-  QVERIFY(qAbs(w->Picture.width() - w->PageView->width()) <= 5);
+  QVERIFY(w->Picture.width() <= w->PageView->width());
+  QVERIFY(w->PageView->width() - w->Picture.width() <= 9);
 
   // Panels 1 and 2 keep their widths; panel 0 takes the rest, and a narrow
   // window cuts the panels off instead of refusing to shrink.
@@ -756,19 +761,54 @@ void WindowTest::rotationAndFit() {
 void WindowTest::wheelPagesInFitWidth() {
   auto w = MakeWindow({three_});
   QCOMPARE(w->FitMode, 3);
-  const int top = w->PageView->y();
-  w->WheelOverPage(-120);
-  QCOMPARE(w->PageView->y(), top - 12);
-  // Far enough down the page, the next notch brings the next page.
-  w->PageView->move(0, -w->PageView->width() - 100);
-  w->WheelOverPage(-120);
+  auto turn = [&](int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF at(w->PageArea->width() / 2, w->PageArea->height() / 2);
+    QWheelEvent event(at, w->PageArea->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(w->PageArea, &event);
+  };
+  const int notch = QApplication::wheelScrollLines() * ViewGeometry::kScrollLinePixels;
+  const int room = w->PageRoom().height();
+  QVERIFY(w->ShownPageRect().height() > room);  // a letter page at fit width is taller than the short window
+  QCOMPARE(w->ShownPageRect().y(), 0);
+  turn(-120);
+  QCOMPARE(w->ShownPageRect().y(), -notch);
+  turn(120);
+  QCOMPARE(w->ShownPageRect().y(), 0);
+  // Down to the page's end, and never past it into the background.
+  while (w->ShownPageRect().bottom() + 1 > room) turn(-120);
+  QCOMPARE(w->ShownPageRect().bottom() + 1, room);
+  QCOMPARE(w->CurrentPage, 1);
+  // The next notch brings the next page, from its top; back up, the previous one up to its end.
+  turn(-120);
   QCOMPARE(w->CurrentPage, 2);
-  QCOMPARE(w->PageView->y(), 2 - 12);
-  // Other fit modes ignore the wheel.
+  QCOMPARE(w->ShownPageRect().y(), 0);
+  turn(120);
+  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->ShownPageRect().bottom() + 1, room);
+  // Fit Page: the page fits, centred, and each notch turns it.
   w->FitPage();
-  const int fittedTop = w->PageView->y();
-  w->WheelOverPage(-1200);
-  QCOMPARE(w->PageView->y(), fittedTop);
+  const QRect fitted = w->ShownPageRect();
+  QVERIFY(qAbs(fitted.center().x() - w->PageRoom().width() / 2) <= 1);
+  turn(-120);
+  QCOMPARE(w->CurrentPage, 2);
+  turn(-120);
+  turn(-120);
+  QCOMPARE(w->CurrentPage, 3);
+  turn(120);
+  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->ShownPageRect(), fitted);
+  // Ctrl+wheel zooms a step each way; Ctrl+0 returns to the fit.
+  const QSize control = w->PageView->size();
+  turn(120, Qt::ControlModifier);
+  QCOMPARE(w->ZoomState, 777);
+  QCOMPARE(w->PageView->size(), ViewGeometry::ZoomedSize(control, 125));
+  turn(-120, Qt::ControlModifier);
+  QCOMPARE(w->PageView->size(), ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(control, 125), 80));
+  QTest::keyClick(w.get(), Qt::Key_0, Qt::ControlModifier);
+  QCOMPARE(w->ZoomState, 0);
+  QCOMPARE(w->FitMode, 1);
+  QCOMPARE(w->PageView->size(), control);
 }
 
 void WindowTest::closeReturnsToStartAndSavesSettings() {

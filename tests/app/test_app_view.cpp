@@ -1,0 +1,362 @@
+// The page view on a scaled screen and from the keyboard, on the offscreen
+// platform. ctest runs this program at the screen scales 1, 1.5 and 2
+// (QT_SCALE_FACTOR): the page is drawn in the screen's own pixels, and the
+// crop area, the copies, Quick Save and the adjust window take those pixels,
+// while positions in page units stay the same at every scale.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <functional>
+
+#include "app/AdjustDialog.h"
+#include "app/CropGeometry.h"
+#include "app/MainWindow.h"
+#include "app/ViewGeometry.h"
+#include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/app/TestPdf.h"
+
+namespace {
+
+class TScriptedDialogs final : public TViewerDialogs {
+ public:
+  QStringList messages;
+  std::function<void(TAdjustDialog&)> adjust;
+  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
+  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
+  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
+  int RunModal(QDialog& dialog) override {
+    if (auto* form = qobject_cast<TAdjustDialog*>(&dialog); form && adjust) adjust(*form);
+    return dialog.result();
+  }
+};
+
+QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
+
+// A page whose crop box (half the media box's width, a third of its height,
+// off its corner) is what the viewer must fit.
+QByteArray CroppedPage() {
+  QByteArray page = TestPdf::Make(2);
+  page.replace("/MediaBox [0 0 612 792]", "/MediaBox [0 0 612 792] /CropBox [100 200 406 464]");
+  return page;
+}
+
+}  // namespace
+
+class ViewTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void drawsInTheScreensPixels();
+  void cropAndQuickSaveTakeTheShownPixels();
+  void adjustWindowCountsTheShownPixels();
+  void keysPageAndScroll();
+  void userShortcutsWinOverTheViewKeys();
+  void pageNumberBox();
+  void fitsTheDrawnBoxAndCentres();
+  void tipDoesNotShowBesideThePage();
+  void cropToolMenuItem();
+
+ private:
+  std::unique_ptr<TMainWindow> MakeWindow(const QString& file, QSize size = QSize(801, 482));
+  QImage RenderAt(TMainWindow& w, int dpi);
+  QTemporaryDir dir_;
+  QString letter_, cropped_;
+  TScriptedDialogs* dialogs_ = nullptr;
+};
+
+std::unique_ptr<TMainWindow> ViewTest::MakeWindow(const QString& file, QSize size) {
+  auto dialogs = std::make_unique<TScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  const QStringList args = file.isEmpty() ? QStringList() : QStringList{file};
+  auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store));
+  window->resize(size);
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+  QCoreApplication::processEvents();
+  return window;
+}
+
+QImage ViewTest::RenderAt(TMainWindow& w, int dpi) {
+  TMemoryStream stream;
+  if (w.PdfApi->RenderPageToImageStream(w.CurrentPage, 0, dpi, stream) != 1) return {};
+  return Rgb(QImage::fromData(QByteArray(reinterpret_cast<const char*>(stream.Memory()), int(stream.Size()))));
+}
+
+void ViewTest::init() {
+  QVERIFY(dir_.isValid());
+  QFile::remove(dir_.filePath("settings.ini"));
+  letter_ = dir_.filePath("letter.pdf");
+  cropped_ = dir_.filePath("cropped.pdf");
+  QVERIFY(TestPdf::Write(letter_, TestPdf::Make(3)));
+  QVERIFY(TestPdf::Write(cropped_, CroppedPage()));
+  QGuiApplication::clipboard()->clear();
+}
+
+void ViewTest::drawsInTheScreensPixels() {
+  auto w = MakeWindow(letter_);
+  const qreal ratio = w->devicePixelRatioF();
+  QCOMPARE(w->PixelRatio(), ratio);
+  qInfo("screen scale %g", ratio);
+  // Fit width in the screen's pixels: the resolution fills the control's device width.
+  QCOMPARE(w->FitMode, 3);
+  QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageView->width() * ratio), 8.5, 8.5, 11.0));
+  QCOMPARE(w->Picture.size(), RenderAt(*w, w->DisplayDpi).size());
+  // The whole page within the control, less than an inch's worth of dots narrower.
+  const double deviceWidth = w->PageView->width() * ratio;
+  QVERIFY(w->Picture.width() <= std::lround(deviceWidth) && w->Picture.width() > deviceWidth - 9);
+  // The view shows the bitmap pixel for pixel: nothing scaled, nothing blurred.
+  QImage shown = Rgb(w->PageView->grab().toImage());
+  shown.setDevicePixelRatio(1);
+  QCOMPARE(shown.size(), (QSizeF(w->PageView->size()) * ratio).toSize());
+  const QRect page(w->PageView->PictureOriginPixels(), w->Picture.size());
+  const QRect visible = page.intersected(shown.rect());
+  QCOMPARE(shown.copy(visible), Rgb(w->Picture).copy(visible.translated(-page.topLeft())));
+  // Copy as image with the tool off: the whole page as shown, in device pixels,
+  // which is the engine's own rendering at the display resolution.
+  w->CopyAsImage();
+  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), RenderAt(*w, w->DisplayDpi));
+  // Fit Page: the page's height fills the control's device height.
+  w->FitPage();
+  const double deviceHeight = w->PageView->height() * ratio;
+  QVERIFY(w->Picture.height() <= std::lround(deviceHeight) && w->Picture.height() > deviceHeight - 12);
+  QCOMPARE(w->PageView->PictureSize(), QSize(int(std::ceil(w->Picture.width() / ratio - 1e-9)),
+                                             int(std::ceil(w->Picture.height() / ratio - 1e-9))));
+}
+
+void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
+  auto w = MakeWindow(letter_);
+  const qreal ratio = w->PixelRatio();
+  const QImage rendered = RenderAt(*w, w->DisplayDpi);
+  w->CropButton->trigger();
+  // A drag of 100 x 50 layout units from (40, 60): ratio times as many pixels.
+  const QPointF origin = w->PageView->PictureOrigin();
+  QTest::mousePress(w->PageView, Qt::LeftButton, {}, (QPointF(40, 60) + origin).toPoint());
+  QTest::mouseMove(w->PageView, (QPointF(140, 110) + origin).toPoint());
+  QTest::mouseRelease(w->PageView, Qt::LeftButton, {}, (QPointF(140, 110) + origin).toPoint());
+  const QRect area = w->CropRect();
+  QVERIFY2(std::abs(area.width() - 100 * ratio) <= 2 && std::abs(area.height() - 50 * ratio) <= 2,
+           qPrintable(QStringLiteral("%1x%2").arg(area.width()).arg(area.height())));
+  QVERIFY(std::abs(area.x() - 40 * ratio) <= 2 && std::abs(area.y() - 60 * ratio) <= 2);
+  // The copy is what lies inside the outline, as the engine draws it.
+  w->CopyAsImage();
+  const QRect inside = area.adjusted(1, 1, 0, 0);
+  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), rendered.copy(inside.x(), inside.y(), area.width() - 1, area.height() - 1));
+  // Positions in page units stay right at every scale: an area round the
+  // page's label (an inch from the left, half way down) holds its text, one
+  // above it holds none.
+  auto selectInches = [&](double left, double top, double right, double bottom) {
+    const double d = w->DisplayDpi / ratio;  // layout units per inch
+    w->OnPageMouseDown(Qt::LeftButton, origin + QPointF(left * d, top * d));
+    w->OnPageMouseMove(Qt::LeftButton, origin + QPointF(right * d, bottom * d));
+    QString text, error;
+    return w->ReadPageText(true, text, error) ? text.trimmed() : error;
+  };
+  QCOMPARE(selectInches(0.5, 4.6, 4.5, 5.8), QStringLiteral("Page 1"));
+  QCOMPARE(selectInches(0.5, 1.0, 4.5, 3.0), QString());
+  w->OnPageMouseDown(Qt::LeftButton, (QPointF(40, 60) + origin).toPoint());
+  w->OnPageMouseMove(Qt::LeftButton, (QPointF(140, 110) + origin).toPoint());
+  QCOMPARE(w->CropRect(), area);
+  // Quick Save writes the crop area in the same pixels.
+  const QString out = dir_.filePath("quick");
+  w->Settings.QuickSaveEnabled = true;
+  w->Settings.AutoSaveFolder = out;
+  w->Settings.FileType = 3;  // PNG
+  w->SaveAs();
+  const QStringList saved = QDir(out).entryList({QStringLiteral("*.png")});
+  QCOMPARE(saved.size(), qsizetype(1));
+  const QImage file = Rgb(QImage(out + u'/' + saved.first()));
+  QCOMPARE(file, rendered.copy(area));
+}
+
+void ViewTest::adjustWindowCountsTheShownPixels() {
+  auto w = MakeWindow(letter_);
+  w->CropButton->trigger();
+  w->OnPageMouseDown(Qt::LeftButton, w->PageView->PictureOrigin() + QPointF(10, 10));
+  w->OnPageMouseMove(Qt::LeftButton, w->PageView->PictureOrigin() + QPointF(110, 60));
+  const QRect area = w->CropRect();
+  int sourceWidth = 0, zoomAtDisplay = 0;
+  dialogs_->adjust = [&](TAdjustDialog& form) {
+    sourceWidth = int(form.SourceWidth);
+    zoomAtDisplay = CropGeometry::ZoomPercentOf(w->DisplayDpi, w->DisplayDpi);
+    form.DpiEdit->setText(QString::number(2 * w->DisplayDpi));
+    form.OnDpiEdited();
+    form.OnOk();
+  };
+  w->CopyAsImageAndAdjust();
+  QCOMPARE(sourceWidth, area.width());
+  QCOMPARE(zoomAtDisplay, 100);
+  // Twice the display's resolution: twice the pixels of the area as shown.
+  const QImage copied = QGuiApplication::clipboard()->image();
+  QVERIFY(std::abs(copied.width() - 2 * area.width()) <= 1 && std::abs(copied.height() - 2 * area.height()) <= 1);
+}
+
+void ViewTest::keysPageAndScroll() {
+  auto w = MakeWindow(letter_);
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(w.get(), k, m); };
+  const int room = w->PageRoom().height();
+  QVERIFY(w->ShownPageRect().height() > room);  // fit width: taller than the view
+  // Page Down scrolls by a screen, then at the page's end turns to the next page.
+  key(Qt::Key_PageDown);
+  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->ShownPageRect().y(), -(room - ViewGeometry::kScrollLinePixels));
+  while (w->ShownPageRect().bottom() + 1 > room) key(Qt::Key_PageDown);
+  key(Qt::Key_PageDown);
+  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->ShownPageRect().y(), 0);
+  // Page Up at the top: the previous page, at its end.
+  key(Qt::Key_PageUp);
+  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->ShownPageRect().bottom() + 1, room);
+  // The arrows scroll a line, then turn at the edge.
+  key(Qt::Key_Up);
+  QCOMPARE(w->ShownPageRect().bottom() + 1, room + ViewGeometry::kScrollLinePixels);
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  QCOMPARE(w->CurrentPage, 2);
+  // End, Home, Ctrl+End, Ctrl+Home: the last and first pages.
+  key(Qt::Key_End);
+  QCOMPARE(w->CurrentPage, 3);
+  key(Qt::Key_Home);
+  QCOMPARE(w->CurrentPage, 1);
+  key(Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(w->CurrentPage, 3);
+  key(Qt::Key_Home, Qt::ControlModifier);
+  QCOMPARE(w->CurrentPage, 1);
+  // Fit Page: the page fits, so Page Down, Down and Right turn it; Left and Up turn back.
+  w->FitPage();
+  for (Qt::Key k : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Right}) {
+    key(Qt::Key_Home);
+    key(k);
+    QCOMPARE(w->CurrentPage, 2);
+  }
+  for (Qt::Key k : {Qt::Key_PageUp, Qt::Key_Up, Qt::Key_Left}) {
+    key(Qt::Key_End);
+    key(k);
+    QCOMPARE(w->CurrentPage, 2);
+  }
+  // Ctrl+plus and Ctrl+minus zoom a step each way; Ctrl+0 fits again.
+  const QSize control = w->PageView->size();
+  key(Qt::Key_Plus, Qt::ControlModifier);
+  QCOMPARE(w->PageView->size(), ViewGeometry::ZoomedSize(control, 125));
+  key(Qt::Key_Minus, Qt::ControlModifier);
+  key(Qt::Key_Minus, Qt::ControlModifier);
+  QCOMPARE(w->PageView->size(),
+           ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(control, 125), 80), 80));
+  key(Qt::Key_0, Qt::ControlModifier);
+  QCOMPARE(w->ZoomState, 0);
+  QCOMPARE(w->PageView->size(), control);
+  // The Parts' own keys keep their meaning.
+  key(Qt::Key_Home);
+  key(Qt::Key_Space);
+  QCOMPARE(w->CurrentPage, 2);
+  key(Qt::Key_Backspace);
+  QCOMPARE(w->CurrentPage, 1);
+  key(Qt::Key_Insert);
+  QCOMPARE(w->ZoomState, 777);
+}
+
+void ViewTest::userShortcutsWinOverTheViewKeys() {
+  {
+    QSettings store(dir_.filePath("settings.ini"), QSettings::IniFormat);
+    // Copy as text on End (35), Copy as image on Ctrl+Right (0x4000 + 39).
+    store.setValue("Keys", "35|16423|16457|16467|16453|49239|49232|49221|49238|49218|49217|49225|49219");
+  }
+  auto w = MakeWindow(letter_);
+  QTest::keyClick(w.get(), Qt::Key_End);
+  QCOMPARE(w->CurrentPage, 1);  // End copied the text instead of paging
+  QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("Page 1")));
+  QTest::keyClick(w.get(), Qt::Key_End, Qt::ControlModifier);
+  QCOMPARE(w->CurrentPage, 3);  // the other key of the last page stays
+}
+
+void ViewTest::pageNumberBox() {
+  auto w = MakeWindow(letter_);
+  QLineEdit* box = w->PageNumberBox;
+  QVERIFY(box);
+  QCOMPARE(box->text(), QStringLiteral("1"));
+  QVERIFY(!box->hasFocus());  // the page's keys work from the start
+  QTest::keyClick(w.get(), Qt::Key_L, Qt::ControlModifier);
+  QVERIFY(box->hasFocus());
+  QTest::keyClicks(box, QStringLiteral("3"));
+  QTest::keyClick(box, Qt::Key_Return);
+  QCOMPARE(w->CurrentPage, 3);
+  QVERIFY(!box->hasFocus());
+  w->PreviousPage();
+  QCOMPARE(box->text(), QStringLiteral("2"));
+  for (const QString& wrong : {QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("x")}) {
+    box->setFocus();
+    box->setText(wrong);
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(w->CurrentPage, 2);
+    QCOMPARE(w->StatusPanel[0]->text(),
+             QStringLiteral("There is no page \"%1\" in this document: type a number from 1 to 3.").arg(wrong));
+  }
+  // Esc puts the page shown back and leaves the box.
+  QVERIFY(box->hasFocus());
+  QTest::keyClick(box, Qt::Key_Escape);
+  QCOMPARE(box->text(), QStringLiteral("2"));
+  QVERIFY(!box->hasFocus());
+}
+
+void ViewTest::fitsTheDrawnBoxAndCentres() {
+  auto w = MakeWindow(cropped_, QSize(900, 700));
+  const qreal ratio = w->PixelRatio();
+  const QSize room = w->PageRoom();
+  // Fit Width: the drawn box (306 x 264 points) spans the control, not 306/612 of it.
+  QCOMPARE(w->FitMode, 3);
+  QVERIFY(w->Picture.width() <= std::lround(w->PageView->width() * ratio));
+  QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageView->width() * ratio), 306 / 72.0, 306 / 72.0, 264 / 72.0));
+  // Fit Page: its height fills the area, centred across it.
+  w->FitPage();
+  QVERIFY(w->Picture.height() <= std::lround(w->PageView->height() * ratio));
+  const QRect page = w->ShownPageRect();
+  QVERIFY2(std::abs(page.center().x() - room.width() / 2) <= 2, qPrintable(QStringLiteral("page at %1").arg(page.x())));
+  QVERIFY(std::abs(page.center().y() - room.height() / 2) <= 2);
+  // Actual Size and zoomed out: centred too.
+  w->ZoomStep(-1);
+  const QRect smaller = w->ShownPageRect();
+  QVERIFY(smaller.width() < page.width());
+  QVERIFY(std::abs(smaller.center().x() - room.width() / 2) <= 2 && std::abs(smaller.center().y() - room.height() / 2) <= 2);
+}
+
+void ViewTest::tipDoesNotShowBesideThePage() {
+  auto w = MakeWindow(cropped_, QSize(900, 700));
+  w->FitPage();  // room on both sides of the page
+  // What the window shows over the page area, its background included.
+  auto area = [&] { return w->Background->grab(w->PageArea->geometry()).toImage(); };
+  const QImage plain = area();
+  w->ShowTipsOfTheDay(1);
+  QVERIFY(!w->Background->Tip.isNull());
+  QCoreApplication::processEvents();
+  // The page area keeps the plain gradient beside and below the page.
+  QCOMPARE(area(), plain);
+  // Without a document the tip is on the background, as before.
+  w->CloseDocument();
+  QVERIFY(!w->PageArea->isVisible());
+}
+
+void ViewTest::cropToolMenuItem() {
+  auto w = MakeWindow(letter_);
+  QVERIFY(w->CropToolItem);
+  QVERIFY(w->CropToolItem->isCheckable());
+  QCOMPARE(w->CropToolItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
+  QCOMPARE(w->CropButton->toolTip(), QStringLiteral("Velomira"));
+  QTest::keyClick(w.get(), Qt::Key_K, Qt::ControlModifier);
+  QCOMPARE(w->CropToolTag, 1);
+  QVERIFY(w->CropButton->isChecked());
+  QVERIFY(w->CropToolItem->isChecked());
+  w->CropButton->trigger();  // the button and the item stay in step
+  QCOMPARE(w->CropToolTag, 0);
+  QVERIFY(!w->CropToolItem->isChecked());
+}
+
+QTEST_MAIN(ViewTest)
+#include "test_app_view.moc"
