@@ -221,6 +221,18 @@ TPDFLinkTarget TPDFLinkResolver::ActionTarget(TPDFObject* action) {
     }
     return target;
   }
+  if (kind == "Named") {
+    // The first and the last page are places in the document; the other
+    // named actions depend on where the reader is and are only named.
+    const auto* name = PDFObjectAs<TPDFName>(Resolve(dict->GetValue("N")));
+    const sv which = name ? name->GetValue() : sv();
+    if ((which == "FirstPage" || which == "LastPage") && FDocument.PageTree) {
+      PageOf(nullptr);
+      target.Page = which == "FirstPage" ? std::min(FPageCount, 1) : FPageCount;
+      if (target.Page > 0) target.Kind = TPDFLinkTarget::kPage;
+      return target;
+    }
+  }
   if (!kind.empty()) {
     target.Kind = TPDFLinkTarget::kOtherAction;
     target.Action.assign(kind);

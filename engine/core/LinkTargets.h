@@ -70,7 +70,8 @@ class TPDFLinkResolver {
   TPDFLinkTarget ItemTarget(TPDFDictionary* item);
   // A destination: an array, a name or a string, or a dictionary with /D.
   TPDFLinkTarget DestinationTarget(TPDFObject* destination);
-  // An action dictionary: GoTo, URI, GoToR, Launch; any other is named only.
+  // An action dictionary: GoTo, URI, GoToR, Launch, and the named actions
+  // FirstPage and LastPage; any other is named only.
   TPDFLinkTarget ActionTarget(TPDFObject* action);
   // 1-based page of a page reference (or of a 0-based page index); 0 when
   // it names no page.

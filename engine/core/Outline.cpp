@@ -29,6 +29,8 @@ struct TOutlineWalk {
       entry.Depth = depth;
       if (const auto* title = PDFObjectAs<TPDFString>(Resolve(item->GetValue("Title"))))
         entry.Title = title->GetText();
+      // A NUL ends the title for the producers that wrote one.
+      if (const size_t end = entry.Title.find(u'\0'); end != std::u16string::npos) entry.Title.resize(end);
       if (const auto* count = PDFObjectAs<TPDFNumeric>(Resolve(item->GetValue("Count"))))
         entry.Count = count->GetInteger();
       entry.Target = Resolver.ItemTarget(item);

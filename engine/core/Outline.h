@@ -3,7 +3,8 @@
 //
 // For callers:
 // - Titles are PDF text strings (PDFDocEncoding, or UTF-16 with its mark),
-//   decoded as they stand; an item without a title keeps an empty one.
+//   decoded as they stand up to a NUL, which some producers end them with;
+//   an item without a title keeps an empty one.
 // - The tree is read without changing the document. An item met a second
 //   time (a loop through /Next or /First) ends the branch that met it; the
 //   walk stops kMaxOutlineDepth levels down and after kMaxOutlineItems items.
