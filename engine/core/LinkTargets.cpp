@@ -275,7 +275,7 @@ std::vector<TPDFPageLink> ReadPageLinks(TPDFLinkResolver& resolver, TPDFDictiona
     link.Bottom = std::min(v[1], v[3]);
     link.Top = std::max(v[1], v[3]);
     link.Target = resolver.ItemTarget(annot);
-    links.push_back(std::move(link));
+    if (link.Target.Kind != TPDFLinkTarget::kNone) links.push_back(std::move(link));
   }
   return links;
 }

@@ -101,5 +101,6 @@ struct TPDFPageLink {
 };
 
 // The /Link annotations of a page, in /Annots order. Annotations without a
-// usable /Rect are left out; a link without a target is kept (kNone).
+// usable /Rect, and links that lead nowhere (no target, or a page that is
+// none), are left out: nothing would happen on a click.
 std::vector<TPDFPageLink> ReadPageLinks(TPDFLinkResolver& resolver, TPDFDictionary* page);
