@@ -7,7 +7,9 @@ to PDF in a temporary folder; nothing is kept). One word stands once, a few
 pages before the end. The script times `kestrel find BOOK WORD --first` (the
 search stops at the first page with a match, as the viewer shows it) and
 `kestrel text BOOK --pages 1-N` (the plain text of every page), --runs times
-each, and reports the medians and their ratio (the goal: at most 1.5). For
+each, and reports the medians of wall and processor time and their ratios
+(the goal: at most 1.5; processor time is the one a busy machine leaves
+alone). For
 comparison it also times `pdftotext` and `mutool draw -F txt` over the book.
 
 Usage: bench/find_peers.py [--kestrel BIN] [--runs N] [--pages N] [--keep DIR]
@@ -15,6 +17,7 @@ Usage: bench/find_peers.py [--kestrel BIN] [--runs N] [--pages N] [--keep DIR]
 import argparse
 import os
 import random
+import resource
 import shutil
 import statistics
 import subprocess
@@ -43,13 +46,18 @@ def make_text(words):
 
 
 def timed(args):
+    """(wall seconds, processor seconds of the program, exit status, output)."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     p = subprocess.run(args, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start, p.returncode, p.stdout
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu, p.returncode, p.stdout
 
 
 def page_count(pdf, kestrel):
-    _, _, out = timed([kestrel, "pages", pdf])
+    _, _, _, out = timed([kestrel, "pages", pdf])
     return int(out.decode().strip() or 0)
 
 
@@ -74,7 +82,7 @@ def main():
         pages = page_count(book, args.kestrel)
         if pages == 0:
             sys.exit("the book could not be made (is LibreOffice installed?)")
-        _, _, out = timed([args.kestrel, "find", book, WORD, "--first"])
+        _, _, _, out = timed([args.kestrel, "find", book, WORD, "--first"])
         where = out.decode().split("\t")[0] if out else "none"
         print(f"book: {pages} pages; '{WORD}' found on page {where}")
         runs = {
@@ -83,15 +91,19 @@ def main():
             "pdftotext (all pages)": ["pdftotext", book, "-"],
             "mutool draw -F txt (all pages)": ["mutool", "draw", "-q", "-F", "txt", "-o", "-", book],
         }
-        medians = {}
+        walls, cpus = {}, {}
         for name, command in runs.items():
             if shutil.which(command[0]) is None and not os.path.exists(command[0]):
                 continue
-            times = [timed(command)[0] for _ in range(args.runs)]
-            medians[name] = statistics.median(times)
-            print(f"{name:32s} {medians[name]:7.3f} s (median of {args.runs})")
-        ratio = medians["kestrel find --first"] / medians["kestrel text (all pages)"]
-        print(f"first match / whole text: {ratio:.2f} (goal: at most 1.5)")
+            results = [timed(command) for _ in range(args.runs)]
+            walls[name] = statistics.median(r[0] for r in results)
+            cpus[name] = statistics.median(r[1] for r in results)
+            print(f"{name:32s} {walls[name]:7.3f} s wall, {cpus[name]:7.3f} s processor (medians of {args.runs})")
+        # Processor time does not change with what else the machine runs;
+        # wall time does, and is shown beside it.
+        find, text = "kestrel find --first", "kestrel text (all pages)"
+        print(f"first match / whole text: {cpus[find] / cpus[text]:.2f} in processor time, "
+              f"{walls[find] / walls[text]:.2f} in wall time (goal: at most 1.5)")
     finally:
         if not args.keep:
             shutil.rmtree(folder, ignore_errors=True)
