@@ -47,6 +47,9 @@ bool IsLetter(char16_t c) { return IsWordUnit(c) && !(c >= u'0' && c <= u'9'); }
 
 std::vector<TUnit> BuildStream(const std::vector<TPDFTextLine>& lines) {
   std::vector<TUnit> units;
+  size_t total = 0;
+  for (const TPDFTextLine& line : lines) total += line.Text.size() + 1;
+  units.reserve(total);
   for (size_t i = 0; i < lines.size(); ++i) {
     const std::u16string& text = lines[i].Text;
     // The line's own units, spaces collapsed; a soft hyphen inside a line
