@@ -4,7 +4,7 @@ book, against reading the whole book's text, in the same run.
 
 A book of about 350 pages is made here (LibreOffice converts a generated text
 to PDF in a temporary folder; nothing is kept). One word stands once, a few
-pages before the end. The script times `kestrel find BOOK WORD --first` (the
+pages before the end. The script times `kestrel find BOOK WORD --first-match` (the
 search stops at the first page with a match, as the viewer shows it) and
 `kestrel text BOOK --pages 1-N` (the plain text of every page), --runs times
 each, and reports the medians of wall and processor time and their ratios
@@ -82,11 +82,11 @@ def main():
         pages = page_count(book, args.kestrel)
         if pages == 0:
             sys.exit("the book could not be made (is LibreOffice installed?)")
-        _, _, _, out = timed([args.kestrel, "find", book, WORD, "--first"])
+        _, _, _, out = timed([args.kestrel, "find", book, WORD, "--first-match"])
         where = out.decode().split("\t")[0] if out else "none"
         print(f"book: {pages} pages; '{WORD}' found on page {where}")
         runs = {
-            "kestrel find --first": [args.kestrel, "find", book, WORD, "--first"],
+            "kestrel find --first-match": [args.kestrel, "find", book, WORD, "--first-match"],
             "kestrel text (all pages)": [args.kestrel, "text", book, "--pages", f"1-{pages}"],
             "pdftotext (all pages)": ["pdftotext", book, "-"],
             "mutool draw -F txt (all pages)": ["mutool", "draw", "-q", "-F", "txt", "-o", "-", book],
@@ -101,7 +101,7 @@ def main():
             print(f"{name:32s} {walls[name]:7.3f} s wall, {cpus[name]:7.3f} s processor (medians of {args.runs})")
         # Processor time does not change with what else the machine runs;
         # wall time does, and is shown beside it.
-        find, text = "kestrel find --first", "kestrel text (all pages)"
+        find, text = "kestrel find --first-match", "kestrel text (all pages)"
         print(f"first match / whole text: {cpus[find] / cpus[text]:.2f} in processor time, "
               f"{walls[find] / walls[text]:.2f} in wall time (goal: at most 1.5)")
     finally:

@@ -42,7 +42,7 @@ const char* const kUsage =
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
     "  kestrel save   FILE --out OUT [--password PW]\n"
-    "  kestrel find   FILE WORDS... [--pages A-B] [--whole-words] [--first] [--password PW]\n"
+    "  kestrel find   FILE WORDS... [--pages A-B] [--whole-words] [--first-match] [--password PW]\n"
     "  kestrel outline FILE [--password PW]\n"
     "  kestrel links  FILE --page N [--password PW]\n"
     "  kestrel write  [FILE] --out OUT --text T [--page N] [--x X] [--y Y] [--font 0..13] [--size S] [--password PW]\n"
@@ -60,7 +60,7 @@ bool ParseArgs(int argc, char** argv, Args& args) {
   const bool fileOptional = args.command == "write";
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--from-file" || a == "--glyph-runs" || a == "--whole-words" || a == "--first") {
+    if (a == "--from-file" || a == "--glyph-runs" || a == "--whole-words" || a == "--first-match") {
       args.options[a] = "yes";  // a switch without a value
     } else if (a.rfind("--", 0) == 0) {
       if (i + 1 >= argc) return false;
@@ -562,7 +562,7 @@ void UsePointsFromTopLeft(TKestrel& api) {
 
 // Each match of the words: the page, a tab and the box around the match
 // (x y width height). --whole-words finds them only as whole words;
-// --first stops at the first page with a match.
+// --first-match stops at the first page with a match.
 int Find(const Args& args) {
   const std::string words = Option(args, "words");
   long first = 1, last = 0;
@@ -588,7 +588,7 @@ int Find(const Args& args) {
       return 64;
     }
     for (const TKestrelTextMatch& match : matches) std::printf("%ld\t%s\n", page, BoxText(match.Box).c_str());
-    if (!matches.empty() && !Option(args, "--first").empty()) break;
+    if (!matches.empty() && !Option(args, "--first-match").empty()) break;
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
