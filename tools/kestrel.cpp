@@ -42,6 +42,9 @@ const char* const kUsage =
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
     "  kestrel save   FILE --out OUT [--password PW]\n"
+    "  kestrel find   FILE WORDS... [--pages A-B] [--whole-words] [--first-match] [--password PW]\n"
+    "  kestrel outline FILE [--password PW]\n"
+    "  kestrel links  FILE --page N [--password PW]\n"
     "  kestrel write  [FILE] --out OUT --text T [--page N] [--x X] [--y Y] [--font 0..13] [--size S] [--password PW]\n"
     "  kestrel printers\n"
     "  kestrel print  FILE --printer P [--from N] [--to M] [--file OUT] [--password PW]\n";
@@ -113,13 +116,17 @@ bool ParseArgs(int argc, char** argv, Args& args) {
   const bool fileOptional = args.command == "write";
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--from-file" || a == "--glyph-runs") {
+    if (a == "--from-file" || a == "--glyph-runs" || a == "--whole-words" || a == "--first-match") {
       args.options[a] = "yes";  // a switch without a value
     } else if (a.rfind("--", 0) == 0) {
       if (i + 1 >= argc) return false;
       args.options[a] = argv[++i];
     } else if (args.file.empty()) {
       args.file = a;
+    } else if (args.command == "find") {
+      // The words to find: the rest of the line, one space between them.
+      std::string& words = args.options["words"];
+      words += words.empty() ? a : " " + a;
     } else {
       return false;
     }
@@ -590,6 +597,115 @@ int Images(const Args& args) {
   return 0;
 }
 
+// Text for a line of tab-separated fields: control characters become spaces.
+std::string FieldText(const std::u16string& text) {
+  std::string out = WideToAnsi(text);
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return out;
+}
+
+std::string BoxText(const TKestrelRect& box) {
+  return Points(box.X) + " " + Points(box.Y) + " " + Points(box.Width) + " " + Points(box.Height);
+}
+
+// Boxes and positions below are in points from the top-left corner of the
+// page as drawn (its crop box, turned by its /Rotate), as peers print them.
+void UsePointsFromTopLeft(TKestrel& api) {
+  api.ChooseUnits(TKestrel::kUnitPoints);
+  api.ChooseOriginCorner(TKestrel::kCornerTopLeft);
+}
+
+// Each match of the words: the page, a tab and the box around the match
+// (x y width height). --whole-words finds them only as whole words;
+// --first-match stops at the first page with a match.
+int Find(const Args& args) {
+  const std::string words = Option(args, "words");
+  long first = 1, last = 0;
+  const std::string range = Option(args, "--pages");
+  if (!range.empty()) {
+    const size_t dash = range.find('-');
+    first = PositiveNumber(range.substr(0, dash));
+    last = dash == std::string::npos ? first : PositiveNumber(range.substr(dash + 1));
+  }
+  if (words.empty() || first == 0 || (!range.empty() && last < first)) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  TOrvantaPDFLibrary1111 api;
+  if (!OpenWithPage(api, args, "find", range.empty() ? 1 : last)) return 1;
+  UsePointsFromTopLeft(api);
+  if (range.empty()) last = api.GetPageTotal();
+  const int32_t options = Option(args, "--whole-words").empty() ? 0 : TKestrel::kFindWholeWords;
+  std::vector<TKestrelTextMatch> matches;
+  for (long page = first; page <= last; ++page) {
+    if (api.FindPageText(int32_t(page), Wide(words), options, matches) != 1) {
+      std::fprintf(stderr, "kestrel find: nothing to find in \"%s\"\n", words.c_str());
+      return 64;
+    }
+    for (const TKestrelTextMatch& match : matches) std::printf("%ld\t%s\n", page, BoxText(match.Box).c_str());
+    if (!matches.empty() && !Option(args, "--first-match").empty()) break;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// One line per outline item: its depth (from 0), a tab, the page it leads to
+// (0 when none in this document), a tab and its title.
+int Outline(const Args& args) {
+  TOrvantaPDFLibrary1111 api;
+  if (!Open(api, args)) return 1;
+  std::vector<TKestrelOutlineItem> items;
+  api.GetOutlineItems(items);
+  for (const TKestrelOutlineItem& item : items)
+    std::printf("%d\t%d\t%s\n", item.Depth, item.Target.Kind == TKestrelTarget::kPage ? item.Target.Page : 0,
+                FieldText(item.Title).c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// What a link target says, as one field.
+std::string TargetText(const TKestrelTarget& target) {
+  auto position = [&]() {
+    std::string text;
+    if (!target.View.empty()) text += " " + target.View;
+    for (double v : {target.X, target.Y})
+      if (std::isfinite(v)) text += " " + Points(v);
+    return text;
+  };
+  switch (target.Kind) {
+    case TKestrelTarget::kPage: return "page " + std::to_string(target.Page) + position();
+    case TKestrelTarget::kUri: return "uri " + FieldText(target.Text);
+    case TKestrelTarget::kOtherFile:
+      return "file " + FieldText(target.Text) +
+             (target.Page > 0 ? " page " + std::to_string(target.Page)
+                              : target.Name.empty() ? std::string() : " name " + FieldText(target.Name));
+    case TKestrelTarget::kLaunch: return "launch " + FieldText(target.Text);
+    case TKestrelTarget::kOtherAction: return "action " + FieldText(target.Text);
+    default: return "none";
+  }
+}
+
+// One line per link of page N: its box (x y width height), a tab and its
+// target ("page N [view x y]", "uri ADDRESS", "file NAME [page N|name D]",
+// "launch NAME", "action KIND" or "none").
+int Links(const Args& args) {
+  const long page = PositiveNumber(Option(args, "--page"));
+  if (page == 0) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  TOrvantaPDFLibrary1111 api;
+  if (!OpenWithPage(api, args, "links", page)) return 1;
+  UsePointsFromTopLeft(api);
+  std::vector<TKestrelLink> links;
+  if (api.GetPageLinks(int32_t(page), links) != 1) {
+    std::fprintf(stderr, "kestrel links: page %ld could not be read\n", page);
+    return 1;
+  }
+  for (const TKestrelLink& link : links)
+    std::printf("%s\t%s\n", BoxText(link.Box).c_str(), TargetText(link.Target).c_str());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 // A number, or fallback when the option is not given; false for a bad number.
 bool NumberOption(const Args& args, const std::string& name, double fallback, double& value) {
   const std::string text = Option(args, name);
@@ -701,6 +817,7 @@ int main(int argc, char** argv) {
       {"images", Images}, {"text", Text},  {"save", Save}, {"export", Export},
       {"printers", Printers}, {"print", Print},
       {"write", Write},
+      {"find", Find},       {"outline", Outline}, {"links", Links},
   };
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     PrintHelp();

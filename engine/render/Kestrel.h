@@ -24,6 +24,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/LinkTargets.h"
 #include "core/Utilities.h"
 #include "render/DirectAccessText.h"
 #include "render/GdiPlusSettings.h"
@@ -32,10 +33,74 @@
 
 class TBitmap;
 class TStream;
+struct TDrawnPageFrame;
 class TPDFImageList;
 class TPDFPageTree;
 class TPDFDocument;
 class TPDFFont;
+
+// A box on a page as drawn (its crop box, turned by its /Rotate), in the
+// document's unit and from its origin corner: X and Y are the smaller
+// coordinates, so that with the top-left corner (X, Y) is the box's top-left.
+struct TKestrelRect {
+  double X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+// One word of a page's plain text and its box; Line counts the text's lines
+// from 0.
+struct TKestrelWord {
+  std::u16string Text;
+  TKestrelRect Box;
+  int32_t Line = 0;
+};
+
+// One match of FindPageText: the box around it and one box for each line it
+// touches (a word hyphenated at a line's end touches two).
+struct TKestrelTextMatch {
+  int32_t Page = 0;
+  TKestrelRect Box;
+  std::vector<TKestrelRect> Parts;
+};
+
+// Where a link or an outline item leads. Nothing is run or opened by the
+// engine: the caller decides what to do with a target.
+struct TKestrelTarget {
+  enum TKind : int32_t {
+    kNone = 0,        // no target, or one that cannot be read
+    kPage = 1,        // Page of this document, at X, Y when given
+    kUri = 2,         // the address Text
+    kOtherFile = 3,   // another PDF file Text, at its page Page (0: none given) or named destination Name
+    kLaunch = 4,      // another file Text
+    kOtherAction = 5  // an action of the kind Text (JavaScript, SubmitForm ...)
+  };
+  TKind Kind = kNone;
+  int32_t Page = 0;
+  // kPage: the point of the target page to show at the top left, in the
+  // document's unit and corner on that page as drawn; NaN where the target
+  // keeps the current position. Zoom is a factor (NaN when kept); View the
+  // destination's kind ("XYZ", "Fit", "FitH", "FitV", "FitR", "FitB",
+  // "FitBH", "FitBV" or empty); Area the rectangle of a "FitR" target.
+  double X = 0, Y = 0, Zoom = 0;
+  std::string View;
+  TKestrelRect Area;
+  std::u16string Text;
+  std::u16string Name;
+};
+
+struct TKestrelLink {
+  TKestrelRect Box;
+  TKestrelTarget Target;
+};
+
+// One outline item, in reading order: Depth counts from 0; Count is the
+// item's /Count (above 0 its children show open, below 0 closed).
+struct TKestrelOutlineItem {
+  int32_t Depth = 0;
+  std::u16string Title;
+  int32_t Count = 0;
+  bool HasChildren = false;
+  TKestrelTarget Target;
+};
 
 class TKestrel {
  public:
@@ -204,6 +269,30 @@ class TKestrel {
   // The text settings of ExtractFilePageText (the funnel's defaults).
   TSmartPDFTextOptions DirectTextOptions;
 
+  // ---- Find, links and outline ----
+
+  // Options of FindPageText.
+  enum : int32_t { kFindWholeWords = 1 };
+  // The words of page (1-based) in the order of its plain text (options 8),
+  // right-to-left words in reading order, each with its box. 1 when the page
+  // exists, else 0 (words empty). The selected page stays.
+  int32_t GetPageWords(int32_t page, std::vector<TKestrelWord>& words);
+  // Every match of what on page, in text order, case ignored (option
+  // kFindWholeWords: only where what stands as whole words). The page's
+  // lines read as one text: line breaks are spaces (none between characters
+  // of Chinese or Japanese), a word hyphenated at a line's end is found
+  // whole, white space matches white space of any width. 1 when the page
+  // exists and what holds something to find (matches may still be empty),
+  // else 0.
+  int32_t FindPageText(int32_t page, const std::u16string& what, int32_t options,
+                       std::vector<TKestrelTextMatch>& matches);
+  // The link annotations of page, in their order, with their boxes and
+  // targets. 1 when the page exists, else 0.
+  int32_t GetPageLinks(int32_t page, std::vector<TKestrelLink>& links);
+  // The selected document's outline in reading order (an item, its
+  // children, its next sibling); the number of items (0 without an outline).
+  int32_t GetOutlineItems(std::vector<TKestrelOutlineItem>& items);
+
   // ---- Writing ----
 
   // Fonts of the selected document. A new standard font (0 Courier,
@@ -281,6 +370,10 @@ class TKestrel {
   std::unique_ptr<TPDFDocument> CopyOfSelectedDocument(std::string_view bytes) const;
   int32_t PageRunWorkers() const;
   int32_t RunOnPage(int32_t page, const std::function<int32_t(TPDFPageTree&, int32_t)>& run);
+  // A box or a target of a page as drawn, in the document's unit and corner.
+  TKestrelRect DrawnBoxToUser(const TDrawnPageFrame& frame, double left, double bottom, double right,
+                              double top) const;
+  TKestrelTarget TargetToUser(const TPDFLinkTarget& target);
   using THandleEntry = std::variant<TPDFDocument*, TPDFFont*>;
   int32_t AddHandle(THandleEntry entry);
   const THandleEntry* HandleEntry(int32_t handle) const;
@@ -290,6 +383,9 @@ class TKestrel {
   // draw on (held in memory only, as the document's key is).
   std::map<const TPDFDocument*, std::u16string> OpenPasswords;
   std::vector<THandleEntry> Handles;  // not owning; never shrinks
+  // Each document's destinations and page numbers, read once.
+  std::map<const TPDFDocument*, std::unique_ptr<TPDFLinkResolver>> LinkResolvers;
+  TPDFLinkResolver& LinkResolverOf(TPDFDocument& document);
 };
 
 // The class the viewer creates; it adds nothing.

@@ -151,15 +151,34 @@ void TPDFRenderer::StartPainter(TCanvas* canvas, double pageHeight, TStream* emf
   else FPainter->StartGDI(*canvas);
 }
 
-void TPDFRenderer::PrependPageRotation(double llx, double lly, double width, double height,
-                                       int32_t rotate) {
+TPDFMatrix DrawnPageMatrix(double llx, double lly, double width, double height, int32_t rotate) {
+  TPDFMatrix m = TPDFMatrix::Identity();
   switch (rotate) {
-    case 90: FMatrix = Prepend({0, -1, 1, 0, 0, height}, FMatrix); break;
-    case 180: FMatrix = Prepend({-1, 0, 0, -1, width, height}, FMatrix); break;
-    case 270: FMatrix = Prepend({0, 1, -1, 0, width, 0}, FMatrix); break;
+    case 90: m = {0, -1, 1, 0, 0, height}; break;
+    case 180: m = {-1, 0, 0, -1, width, height}; break;
+    case 270: m = {0, 1, -1, 0, width, 0}; break;
     default: break;
   }
-  FMatrix = Prepend({1, 0, 0, 1, -llx, -lly}, FMatrix);
+  return Prepend({1, 0, 0, 1, -llx, -lly}, m);
+}
+
+TDrawnPageFrame DrawnPageFrame(TPDFDictionary* page, int32_t pageBoxCode) {
+  TDrawnPageFrame frame;
+  if (!page) return frame;
+  TPDFRenderer renderer;
+  renderer.FPage = page;
+  renderer.FPageBoxCode = pageBoxCode;
+  const auto box = renderer.DrawnPageBox();
+  frame.ToDrawn = DrawnPageMatrix(box.llx, box.lly, box.width, box.height, box.rotate);
+  frame.Width = box.width;
+  frame.Height = box.height;
+  frame.UserUnit = PageUserUnit(renderer.Resolve(page->GetValue("UserUnit")));
+  return frame;
+}
+
+void TPDFRenderer::PrependPageRotation(double llx, double lly, double width, double height,
+                                       int32_t rotate) {
+  FMatrix = Prepend(DrawnPageMatrix(llx, lly, width, height, rotate), FMatrix);
 }
 
 TPDFRenderer::TDrawnPageBox TPDFRenderer::DrawnPageBox() {

@@ -103,6 +103,20 @@ int32_t SizePageSide(double side, double dpi);
 // A page's Rotate value reduced to 0, 90, 180 or 270 (-90 gives 270, 45
 // gives 0, 135 gives 90).
 int32_t NormalizePageRotation(int32_t rotate);
+// Page space to the drawn box, y upward: the box's corner (llx, lly) moved to
+// the origin, then the page turned by rotate (0, 90, 180 or 270) within the
+// drawn width and height (already swapped for a quarter turn).
+TPDFMatrix DrawnPageMatrix(double llx, double lly, double width, double height, int32_t rotate);
+// Where page space lands on the page as drawn with a box code: ToDrawn
+// maps page space to the drawn box in points (y upward, corner at the
+// origin), Width and Height are the drawn box's (quarter turns swapped) and
+// UserUnit the page's /UserUnit, which drawing scales everything by.
+struct TDrawnPageFrame {
+  TPDFMatrix ToDrawn = TPDFMatrix::Identity();
+  double Width = 612, Height = 792;
+  double UserUnit = 1;
+};
+TDrawnPageFrame DrawnPageFrame(TPDFDictionary* page, int32_t pageBoxCode);
 
 // Nested runs: one guard per run entered through a form, pattern or glyph
 // procedure. It records the object (when it has a number) and the depth, and

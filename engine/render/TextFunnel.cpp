@@ -47,20 +47,20 @@ void AppendBlockText(std::u16string& out, const std::u16string& text, bool escap
   }
 }
 
-// Characters of the scripts written without spaces between words: CJK
-// punctuation, kana, ideographs and the full-width forms (not Hangul: Korean
-// puts spaces between words).
-bool IsCJK(char16_t c) {
-  return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3001 && c <= 0x303F) || (c >= 0x3040 && c <= 0x312F) ||
-         (c >= 0x3190 && c <= 0x31FF) || (c >= 0x3200 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
-}
-
 bool IsOnlySpaces(const std::u16string& text) {
   return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == u' '; });
 }
 
 }  // namespace
+
+// Characters of the scripts written without spaces between words: CJK
+// punctuation, kana, ideographs and the full-width forms (not Hangul: Korean
+// puts spaces between words).
+bool IsUnspacedScript(char16_t c) {
+  return (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0x3001 && c <= 0x303F) || (c >= 0x3040 && c <= 0x312F) ||
+         (c >= 0x3190 && c <= 0x31FF) || (c >= 0x3200 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
+         (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF01 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6);
+}
 
 void TPDFTextFunnel::Clear() {
   Blocks.clear();
@@ -208,7 +208,7 @@ int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string
       // CJK text has no spaces between words: a gap between two of its
       // characters is layout (justification, tracking), not a word break,
       // unless it is as wide as a space (a quarter of the em or more).
-      const bool cjk = !b.Text.empty() && IsCJK(b.Text.back()) && IsCJK(first);
+      const bool cjk = !b.Text.empty() && IsUnspacedScript(b.Text.back()) && IsUnspacedScript(first);
       close = d < gapLimit * (cjk ? 0.25 : 0.15);
       return i;
     }

@@ -24,6 +24,11 @@
 
 #include "fonts/Matrix.h"
 
+// Characters of the scripts written without spaces between words: CJK
+// punctuation, kana, ideographs and the full-width forms (not Hangul: Korean
+// puts spaces between words).
+bool IsUnspacedScript(char16_t c);
+
 // The colour of a run: "#RRGGBB" (or eight hex digits of CMYK) and its
 // components from 0 to 1.
 struct TPDFTextColor {

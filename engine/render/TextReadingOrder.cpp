@@ -31,8 +31,9 @@ bool HasRightToLeftText(const std::u16string& text) {
   return std::any_of(text.begin(), text.end(), IsRightToLeftUnit);
 }
 
-void PutLineInReadingOrder(std::u16string& line) {
-  if (!HasRightToLeftText(line)) return;
+bool ReadingOrderOfLine(const std::u16string& line, std::vector<size_t>& order) {
+  order.clear();
+  if (!HasRightToLeftText(line)) return false;
   // Code points, each with the span of units it came from.
   std::vector<FriBidiChar> chars;
   std::vector<size_t> starts;
@@ -50,7 +51,7 @@ void PutLineInReadingOrder(std::u16string& line) {
   }
   starts.push_back(line.size());
   const FriBidiStrIndex n = FriBidiStrIndex(chars.size());
-  if (size_t(n) != chars.size()) return;
+  if (size_t(n) != chars.size()) return false;
 
   std::vector<FriBidiCharType> types(chars.size());
   std::vector<FriBidiBracketType> brackets(chars.size());
@@ -64,21 +65,34 @@ void PutLineInReadingOrder(std::u16string& line) {
   }
   FriBidiParType direction = rightToLeft >= leftToRight ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
   std::vector<FriBidiLevel> levels(chars.size());
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0) return;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0)
+    return false;
   std::vector<FriBidiStrIndex> map(chars.size());
   for (FriBidiStrIndex i = 0; i < n; ++i) map[size_t(i)] = i;
   // A mark is drawn before (left of) its letter in a right-to-left run, so
   // plain reversal puts it after the letter again.
   if (fribidi_reorder_line(0, types.data(), n, 0, direction, levels.data(), nullptr, map.data()) == 0)
-    return;
+    return false;
 
+  order.reserve(line.size());
+  for (FriBidiStrIndex k : map) {
+    if (k < 0 || k >= n) {
+      order.clear();
+      return false;
+    }
+    for (size_t u = starts[size_t(k)]; u < starts[size_t(k) + 1]; ++u) order.push_back(u);
+  }
+  if (order.size() != line.size()) order.clear();
+  return !order.empty();
+}
+
+void PutLineInReadingOrder(std::u16string& line) {
+  std::vector<size_t> order;
+  if (!ReadingOrderOfLine(line, order)) return;
   std::u16string out;
   out.reserve(line.size());
-  for (FriBidiStrIndex k : map) {
-    if (k < 0 || k >= n) return;
-    out.append(line, starts[size_t(k)], starts[size_t(k) + 1] - starts[size_t(k)]);
-  }
-  if (out.size() == line.size()) line.swap(out);
+  for (size_t u : order) out.push_back(line[u]);
+  line.swap(out);
 }
 
 void PutGlyphTextInDrawnOrder(std::u16string& text) {

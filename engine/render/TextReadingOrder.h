@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // True when the text holds a letter of a right-to-left script.
 bool HasRightToLeftText(const std::u16string& text);
@@ -16,6 +17,10 @@ bool HasRightToLeftText(const std::u16string& text);
 // right-to-left letters, or when the bidirectional library cannot be
 // loaded, is left as it is.
 void PutLineInReadingOrder(std::u16string& line);
+// The same order as a map: order[k] is the unit of the drawn line that
+// stands at k in reading order. False (order empty) when the line keeps the
+// order it is drawn in.
+bool ReadingOrderOfLine(const std::u16string& line, std::vector<size_t>& order);
 
 // The text of one glyph as it stands in a line drawn left to right: the
 // letters of a right-to-left ligature (lam and alef) reversed, so that
