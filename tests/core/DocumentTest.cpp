@@ -403,6 +403,27 @@ TEST(PDFDocument, ObjectStreamMembers) {
   EXPECT_EQ(doc.ObjectStreams.size(), 1u);
 }
 
+// A header whose second object number has ten digits or more names no object
+// (the longest once overflowed a 64-bit multiply while its digits were read);
+// the member before it is still read.
+TEST(PDFDocument, ObjectStreamHeaderNumberOfManyDigits) {
+  for (const std::string number : {"1234567890", "99999999999999999999", "123456789012345678901234567890123"}) {
+    SCOPED_TRACE(number);
+    const std::string header = "4 0 " + number + " 7 ";
+    const std::string members = header + "(four) [1 2 3]";
+    const std::string file = BuildXRefStreamPDF(
+        {{10, "<< /Type /ObjStm /N 2 /First " + std::to_string(header.size()) + " /Length " +
+                  std::to_string(members.size()) + " >>\nstream\n" + members + "\nendstream"}},
+        {{4, 10, 0}, {5, 10, 1}}, 12);
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, file), 0);
+    auto* four = PDFObjectAs<TPDFString>(doc.GetObjectByNumber(4));
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(four->Value, "four");
+    EXPECT_NE(PDFObjectAs<TPDFNull>(doc.GetObjectByNumber(5)), nullptr);
+  }
+}
+
 // A big object stream (members 100 up) gives each member's text up once it is
 // parsed; members parsed later, in any order, and a member parsed a second
 // time still read their own text.
