@@ -552,10 +552,12 @@ TEST(PDFDocument, ScannedObjectStreamWhoseNumberLeadsElsewhere) {
   add(1, "<< /Type /Catalog /Pages 2 0 R >>");
   add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Extra [4 0 R 5 0 R] >>");
-  add(10, "(another object 10)");
+  // The other object comes after the stream: of a number found twice by a scan,
+  // the later one is the newest.
   const std::string members = "4 0 5 7 (four) [1 2 3]";
   add(10, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(members.size()) + " >>\nstream\n" + members +
               "\nendstream");
+  add(10, "(another object 10)");
   s += "trailer\n<< /Root 1 0 R /Size 11 >>\n%%EOF\n";
   TPDFDocument doc;
   ASSERT_EQ(Load(doc, s), 0);
