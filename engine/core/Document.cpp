@@ -145,6 +145,7 @@ void TPDFDocument::Clear() {
   EncryptPresent = false;
   Linearized = false;
   Repaired = false;
+  PageListRebuilt = false;
   Security.Reset();
 }
 
@@ -205,7 +206,7 @@ int TPDFDocument::LoadData(std::string_view bytes, const std::u16string& passwor
 }
 
 int TPDFDocument::Open(const std::u16string& password) {
-  Repaired = false;
+  Repaired = PageListRebuilt = false;
   if (!CheckHeader() || !ReadXRef()) return 2;
   // Looking for the catalog puts an empty one in the trailer when the table has
   // none; a scan must look for the catalog the trailer named.

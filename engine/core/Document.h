@@ -176,6 +176,8 @@ class TPDFDocument {
   // broken (the table was rebuilt by a scan of the file), or its page tree was
   // (the page list was rebuilt from the page objects in the file).
   bool Repaired = false;
+  // The page list was rebuilt from the page objects in the file (a part of Repaired).
+  bool PageListRebuilt = false;
   int32_t ParseMode = 2;
 
   // State of the API calls on this document: API units per point (1 points,

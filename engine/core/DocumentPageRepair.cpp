@@ -124,6 +124,6 @@ TPDFDictionary* TPDFDocument::RepairPageList(TPDFDictionary* root) {
   TPDFDictionary* catalog = GetRootDictionary();
   if (catalog->GetTypeName().empty()) catalog->SetValue("Type", s.NewName("Catalog"));
   catalog->SetValue("Pages", s.NewIndRef(pagesRoot->ObjectNumber, pagesRoot->Generation));
-  Repaired = true;
+  Repaired = PageListRebuilt = true;
   return pagesRoot;
 }
