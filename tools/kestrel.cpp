@@ -331,6 +331,7 @@ int Info(const Args& args) {
     }
   }
   std::printf("Linearized: %s\n", api.GetLinearizedFlag() == 1 ? "yes" : "no");
+  std::printf("Repaired: %s\n", api.GetRepairedFlag() == 1 ? "yes" : "no");
   // The information entries present, as pdfinfo names them; dates in their
   // normalised PDF form.
   static const std::pair<const char*, int32_t> kEntries[] = {

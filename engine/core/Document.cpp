@@ -25,6 +25,28 @@ using sv = std::string_view;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
+
+// True when an object header ("12 0 obj") stands after the last "%%EOF" of data.
+// A file whose last bytes hold a marker cut short ("%%EO") ends there.
+bool ObjectsAfterLastEndMarker(sv data) {
+  if (data.substr(data.size() > 10 ? data.size() - 10 : 0).find("%%E") != sv::npos) return false;
+  const size_t marker = data.rfind("%%EOF");
+  if (marker == sv::npos) return false;
+  for (size_t at = data.find("obj", marker + 5); at != sv::npos; at = data.find("obj", at + 3)) {
+    // Back over blanks, the generation, blanks and the object number.
+    size_t p = at;
+    auto back = [&](bool digits) {
+      const size_t from = p;
+      while (p > marker + 5 && (digits ? IsDigit(data[p - 1]) : IsBlank(data[p - 1]))) --p;
+      return p < from;
+    };
+    if (back(false) && back(true) && back(false) && back(true) && (p == marker + 5 || IsBlank(data[p - 1])))
+      return true;
+  }
+  return false;
+}
+
 // Reads a byte string the caller keeps alive, without copying it: the readers of
 // the cross-reference chain and the raw scan work on the document's own bytes.
 class TBorrowedBytesStream final : public TStream {
@@ -122,6 +144,8 @@ void TPDFDocument::Clear() {
   EmptyPasswordOpened = false;
   EncryptPresent = false;
   Linearized = false;
+  Repaired = false;
+  PageListRebuilt = false;
   Security.Reset();
 }
 
@@ -182,6 +206,7 @@ int TPDFDocument::LoadData(std::string_view bytes, const std::u16string& passwor
 }
 
 int TPDFDocument::Open(const std::u16string& password) {
+  Repaired = PageListRebuilt = false;
   if (!CheckHeader() || !ReadXRef()) return 2;
   // Looking for the catalog puts an empty one in the trailer when the table has
   // none; a scan must look for the catalog the trailer named.
@@ -199,6 +224,9 @@ int TPDFDocument::Open(const std::u16string& password) {
 }
 
 int TPDFDocument::OpenTable(const std::u16string& password) {
+  // A file cut short before any trailer (and any catalog) was written may
+  // still hold its pages: the scan's table is searched for them below.
+  if (Trailer == nullptr && ScannedTable) Trailer = Store->NewDictionary();
   if (Trailer == nullptr) return 2;
 
   TPDFObject* encrypt = Trailer->GetValue("Encrypt");
@@ -225,7 +253,9 @@ int TPDFDocument::OpenTable(const std::u16string& password) {
   if (ScannedTable) AddScannedObjectStreamMembers();
 
   TPDFDictionary* pages = GetPagesRoot();
+  if (ScannedTable) pages = RepairPageList(pages);
   if (pages == nullptr) return 2;
+  Repaired = ScannedTable || Repaired;
   PointCatalogAt(pages);
   MakePageTree(pages);
 
@@ -311,6 +341,10 @@ bool TPDFDocument::ReadXRef(bool scanOnly) {
     }
   }
   BuildObjectList();
+
+  // Objects after the file's last end marker: an update whose end was cut off
+  // (an interrupted download), so the chain read describes an older revision.
+  if (ok && ObjectsAfterLastEndMarker(Data)) ok = false;
 
   // Every entry in use at offset 0: the table is worthless, scan instead.
   int32_t zeroOffsets = 0;
@@ -595,11 +629,21 @@ void TPDFDocument::RebuildObjectIndex(bool keepPicks) {
     int32_t j = i + 1;
     while (j < n && IndexNumbers[j] == IndexNumbers[i]) ++j;
     if (j - i > 1) {
+      bool kept = false;
       for (int32_t k = i; keepPicks && k < j; ++k) {
         if (IndirectObjects[IndexPositions[k]]->Picked) {
           std::rotate(IndexPositions.begin() + i, IndexPositions.begin() + k, IndexPositions.begin() + k + 1);
+          kept = true;
           break;
         }
+      }
+      if (!kept && ScannedTable) {
+        // Headers found by a scan: an update's object follows the one it
+        // replaces, so the last in the file is the newest.
+        int32_t newest = i;
+        for (int32_t k = i + 1; k < j; ++k)
+          if (IndirectObjects[IndexPositions[k]]->Offset > IndirectObjects[IndexPositions[newest]]->Offset) newest = k;
+        std::rotate(IndexPositions.begin() + i, IndexPositions.begin() + newest, IndexPositions.begin() + newest + 1);
       }
       for (int32_t k = i; k < j; ++k) IndirectObjects[IndexPositions[k]]->Picked = k == i;
     }

@@ -172,6 +172,12 @@ class TPDFDocument {
   bool PassedBoth = false;
   bool EmptyPasswordOpened = false;
   bool Linearized = false;
+  // The file was damaged and repaired at load: its cross-reference chain was
+  // broken (the table was rebuilt by a scan of the file), or its page tree was
+  // (the page list was rebuilt from the page objects in the file).
+  bool Repaired = false;
+  // The page list was rebuilt from the page objects in the file (a part of Repaired).
+  bool PageListRebuilt = false;
   int32_t ParseMode = 2;
 
   // State of the API calls on this document: API units per point (1 points,
@@ -397,6 +403,15 @@ class TPDFDocument {
   void FindScannedCatalog(TPDFObject* chainRoot);
   // After a scan: the members of the object streams in the file join the table.
   void AddScannedObjectStreamMembers();
+  // After a scan: the Pages root to draw from. root itself (nullptr when the
+  // catalog names none) while its tree is whole or reaches every page object of
+  // the table; else a new root over the table's page objects in file order,
+  // which the catalog then names. nullptr when there is neither.
+  TPDFDictionary* RepairPageList(TPDFDictionary* root);
+  // The page dictionaries of the table (the object a look-up of each number
+  // gives), in file order; the members of object streams after the plain
+  // objects, in the order of their streams.
+  std::vector<TPDFDictionary*> PageObjectsInFile();
 
   bool ScannedTable = false;  // the table came from the raw scan
   std::vector<int64_t> HeaderOffsets;  // offsets of the table's objects in the file, ascending

@@ -326,11 +326,14 @@ std::vector<double> HeaderNumbers(sv header) {
       ++i;
       continue;
     }
+    // Nine digits at most, which no multiply here can overflow: the array reader
+    // takes longer numbers (and anything else) another way.
+    constexpr size_t kMaxDigits = 9;
     const size_t from = i;
     int64_t value = 0;
-    while (i < header.size() && header[i] >= '0' && header[i] <= '9') value = value * 10 + (header[i++] - '0');
-    // Nine digits at most: the array reader takes longer numbers another way.
-    plain = i > from && i - from <= 9 && (i == header.size() || IsWhite(header[i]));
+    while (i < header.size() && i - from < kMaxDigits && header[i] >= '0' && header[i] <= '9')
+      value = value * 10 + (header[i++] - '0');
+    plain = i > from && (i == header.size() || IsWhite(header[i]));
     items.push_back(static_cast<double>(value));
   }
   if (plain) return items;

@@ -229,6 +229,8 @@ class TPDFFontLoader {
   void LoadStandardFont();
   void LoadTrueTypeFamily();
   void LoadType3();
+  bool IsGBKTextFont() const;
+  void LoadGBKTextFont();
   void LoadDescendant();
   void LoadFallback();
   void ApplyStandardWidths();
@@ -269,6 +271,7 @@ class TPDFFontLoader {
   bool embedded = false, subsetName = false, embeddedCMap = false, identityCollection = false;
   bool compositeUnicode = false;
   bool cidFont = false, type0 = false;
+  bool gbkText = false;  // a simple font read as GBK-EUC-H over Adobe-GB1
   // The embedded TrueType program, for widths when /Widths is missing.
   TPDFTrueTypeRasterizer2* embeddedTrueType = nullptr;
   // The Type 1 program (embedded, or the installed face drawn instead), for
@@ -362,7 +365,9 @@ void TPDFFontLoader::Run() {
     ReadCommonKeys();
     if (cidFont)
       ReadCIDKeys();
-    if (subtype == "Type1" || subtype == "MMType1" || subtype == "CIDFontType0") {
+    if (IsGBKTextFont()) {
+      LoadGBKTextFont();
+    } else if (subtype == "Type1" || subtype == "MMType1" || subtype == "CIDFontType0") {
       if (FD != nullptr)
         LoadType1Family();
       else
@@ -379,7 +384,9 @@ void TPDFFontLoader::Run() {
     if (differences != nullptr)
       ApplyDifferences(keys, differences);
     ApplyStandardWidths();
-    if (!cidFont)
+    if (gbkText)
+      ;  // its widths are made with its codes
+    else if (!cidFont)
       ReadSimpleWidths();
     else
       ReadCIDMetrics();
@@ -387,6 +394,10 @@ void TPDFFontLoader::Run() {
   TPDFFontCollectionData* record = StoreRecord(recordsBefore);
   if (D == nullptr)
     return;
+  if (gbkText) {
+    record->Composite = true;
+    record->CollectionUnicode = GetCIDToUnicodeMap(936);
+  }
   ReadUnicodeTexts(*record);
   // Switches for text showing.
   record->SpaceIsWordSpace = record->OneByteCodes;
@@ -715,6 +726,74 @@ void TPDFFontLoader::LoadType3() {
   t3->LoadFromDictionary(D);
   type3 = t3.get();
   rasterizer = std::move(t3);
+}
+
+// A TrueType font that is not embedded, named in GBK bytes after one of the
+// common Chinese faces, with /WinAnsiEncoding, no /ToUnicode and a /FontName
+// given as a string: one producer writes its two-byte GBK text through such
+// fonts, and shows it as such on the systems it was made for. Read as
+// WinAnsi its text and glyphs are Latin mojibake.
+bool TPDFFontLoader::IsGBKTextFont() const {
+  static const char* const kNames[] = {
+      "\xCB\xCE\xCC\xE5",              // Song
+      "\xBA\xDA\xCC\xE5",              // Hei
+      "\xBF\xAC\xCC\xE5_GB2312",       // Kai
+      "\xB7\xC2\xCB\xCE_GB2312",       // FangSong
+      "\xC1\xA5\xCA\xE9",              // Li
+  };
+  if (subtype != "TrueType" || FD == nullptr || Parent != nullptr)
+    return false;
+  if (std::none_of(std::begin(kNames), std::end(kNames), [&](const char* n) { return readName == n; }))
+    return false;
+  return PDFObjectAs<TPDFName>(Value(D, "Encoding")) && baseEncodingName == "WinAnsiEncoding" &&
+         D->GetValue("ToUnicode") == nullptr && PDFEntry<TPDFString>(FD, "FontName", Resolver()) &&
+         !PDFEntry<TPDFStream>(FD, "FontFile2", Resolver());
+}
+
+// Such a font becomes a CID TrueType font without a program: its codes are
+// split and taken to CIDs by GBK-EUC-H, its glyphs are an installed Chinese
+// face's, and its text is the Adobe-GB1 collection's. A code advances by the
+// widths the font gives its bytes, as the file's own layout expects.
+void TPDFFontLoader::LoadGBKTextFont() {
+  gbkText = true;
+  ReadSimpleWidths();
+  cidFont = true;
+  subtype = "CIDFontType2";
+  encodingName = "GBK-EUC-H";
+  collectionName = "Adobe-GB1-2";
+  name = "SimSun";
+  LoadTrueTypeFamily();  // without a program: the substitute face
+  cmapIndex = C.LoadPredefinedCMap(encodingName);
+  // One-byte codes are ASCII, which GBK-EUC-H takes to the collection's
+  // full-width forms: they read and draw as the ASCII characters.
+  if (cidMap != nullptr) {
+    ownedCIDMap = std::make_unique<TWordPairList>();
+    for (uint32_t code = 0x21; code <= 0x7E; ++code)
+      if (const int32_t cid = C.LookupCMapCode(cmapIndex, static_cast<int32_t>(code), 1); cid >= 0 && cid <= 0xFFFF)
+        ownedCIDMap->Add(static_cast<uint16_t>(cid), static_cast<uint16_t>(code));
+    for (uint32_t cid = 0; cid <= 0xFFFF; ++cid)
+      if (const uint16_t u = cidMap->Find(static_cast<uint16_t>(cid)); cidMap->Found)
+        ownedCIDMap->Add(static_cast<uint16_t>(cid), u);
+    ownedCIDMap->Sort();
+    cidMap = ownedCIDMap.get();
+  }
+  cidWidths = std::make_unique<TCIDWidthTable>();
+  cidWidths->SetDefault(1000);
+  if (cmapIndex < 0 || cmapIndex >= static_cast<int32_t>(C.CMaps.size()))
+    return;
+  const TCMap& cmap = *C.CMaps[static_cast<size_t>(cmapIndex)];
+  auto codeWidth = [&](uint32_t code) {
+    const double w = code <= 0xFF ? widths[code] : widths[code >> 8] + widths[code & 0xFF];
+    return static_cast<int32_t>(std::lround(w));
+  };
+  const size_t parsed = cmap.CidRangeList.size();
+  for (size_t i = 0; i < cmap.CIDRangeCount(); ++i) {
+    const TCMapCIDRange r = i < parsed ? cmap.CidRangeList[i] : cmap.CompiledCIDRanges.At(i - parsed);
+    if (r.High < r.Low || r.High > 0xFFFF)
+      continue;
+    for (uint32_t code = r.Low; code <= r.High; ++code)
+      cidWidths->Add(static_cast<int64_t>(r.FirstCID) + (code - r.Low), codeWidth(code));
+  }
 }
 
 // A Type0 font loads its one descendant, whose record becomes its own. A

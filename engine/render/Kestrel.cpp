@@ -237,6 +237,11 @@ int32_t TKestrel::GetLinearizedFlag() {
   return SelectedDocument->Linearized ? 1 : 0;
 }
 
+int32_t TKestrel::GetRepairedFlag() {
+  LastError = 0;
+  return SelectedDocument->Repaired ? 1 : 0;
+}
+
 std::u16string TKestrel::GetDocInfoItem(int32_t item) {
   LastError = 0;
   static const char* const kKeys[] = {"Author", "Title", "Subject", "Keywords", "Creator", "Producer",

@@ -175,6 +175,10 @@ class TKestrel {
   int32_t GetEncryptionKind();
   // 1 when the file was found linearized at load, else 0. Clears the last error.
   int32_t GetLinearizedFlag();
+  // 1 when the file was damaged and repaired at load (its cross-reference chain
+  // or its page tree was broken, and the object table or the page list was
+  // rebuilt from what the file holds), else 0. Clears the last error.
+  int32_t GetRepairedFlag();
   // Item 0 the PDF version, 1 Author, 2 Title, 3 Subject, 4 Keywords,
   // 5 Creator, 6 Producer, 7 CreationDate, 8 ModDate: the Info entry as
   // text, empty when missing; dates normalised to 23 characters, a date

@@ -119,8 +119,20 @@ void TPDFRenderer::CaptureText(TRun& run) {
   TPDFTextFunnel& funnel = *FTextFunnel;
 
   const double O = font.Type3 ? 1.0 : 1000.0;
-  const TPDFMatrix M = GlyphMatrix(gs, font);
   TPDFShownTextWalk walk = StartWalk(gs, font);
+  // Runs are measured along the writing direction. A vertical line goes down
+  // the glyph space's y axis: its runs are given in a frame turned a quarter,
+  // whose x runs down the line (the pen's -Y) and whose y runs across it, so
+  // that they follow one another as the runs of a horizontal line do.
+  const bool vertical = font.Vertical;
+  TPDFMatrix M = GlyphMatrix(gs, font);
+  if (vertical) {
+    const TPDFMatrix down{0, -1, 1, 0, 0, 0};
+    TPDFMatrix turned;
+    ConcatMatrix(turned, down, M);
+    M = turned;
+  }
+  auto pen = [&] { return vertical ? -walk.Y : walk.X; };
 
   // Ascent and descent in glyph units.
   double A = font.Ascent, Dn = -std::fabs(font.Descent);
@@ -167,7 +179,14 @@ void TPDFRenderer::CaptureText(TRun& run) {
   const double h = em;
   const TPDFPoint p0 = TransformByMatrix(M, {0, 0}), p1 = TransformByMatrix(M, {0, h});
   const double m = std::hypot(p1.x - p0.x, p1.y - p0.y);
-  const double baseline = Dn + gs.TextRise / std::fabs(size) / walk.UnitY;
+  double baseline = Dn + gs.TextRise / std::fabs(size) / walk.UnitY;
+  if (vertical) {
+    // Across a vertical line a glyph is centred on the pen: its box is the em
+    // to either side.
+    A = em / 2;
+    Dn = -em / 2;
+    baseline = Dn;
+  }
 
   const bool wideSpacing = std::fabs(gs.CharSpacing) > 1;
   double u = 0, v = 0;
@@ -192,7 +211,10 @@ void TPDFRenderer::CaptureText(TRun& run) {
 
   std::u16string T;
   walk.OnGlyph = [&](const TPDFShownGlyph& g) {
-    const double X = walk.X;
+    const double X = pen();
+    // The advance along the line and the spacing added to it.
+    const double width = vertical ? -font.VerticalAdvance : g.Width;
+    const double spacing = vertical ? -g.Spacing : g.Spacing;
     const bool composite = font.Composite;
     bool hasText = true;
     if (composite) {
@@ -209,21 +231,21 @@ void TPDFRenderer::CaptureText(TRun& run) {
       // A glyph that stands for no text (a ToUnicode target <>) leaves a gap
       // in the run; the funnel decides from its width whether words part
       // there.
-      v = g.Spacing;
+      v = spacing;
       if (!R.empty()) {
         flush(X - u);
         funnel.SetMatch(true);
       }
-      u = X + g.Width + v;
+      u = X + width + v;
       return;
     }
     ExpandLigatures(T);
     ExpandPresentationForms(T);
     PutGlyphTextInDrawnOrder(T);
-    v = g.Spacing;
+    v = spacing;
     // Characters of a composite font share out the spacing too.
-    const double D = composite ? g.Width + v : g.Width;
-    const double next = X + g.Width + v;
+    const double D = composite ? width + v : width;
+    const double next = X + width + v;
     const bool space = T == u" ";
     const bool wideGaps = !composite && (gs.WordSpacing > 1 || gs.CharSpacing > 1);
     if (funnel.BreakAtDoubleBlank && space && !R.empty() && R.back() == u' ') {
@@ -243,7 +265,7 @@ void TPDFRenderer::CaptureText(TRun& run) {
     } else if (wideSpacing) {
       // Every glyph its own run, as wide as the glyph.
       if (composite) funnel.SetMatch(!space || !funnel.BreakAtWordGaps);
-      add(T, std::vector<double>(T.size(), X), X, g.Width);
+      add(T, std::vector<double>(T.size(), X), X, width);
       R.clear();
       P.clear();
       funnel.SetMatch(composite ? !funnel.BreakAtWordGaps : true);
@@ -254,7 +276,7 @@ void TPDFRenderer::CaptureText(TRun& run) {
       // Byte 32 drawn with a glyph that is no space still takes the word
       // spacing: the gap after it parts the words as a space would.
       extend(T, X, D);
-      flush(X + g.Width - u);
+      flush(X + width - u);
       funnel.SetMatch(true);
       u = next;
     } else {
@@ -262,18 +284,19 @@ void TPDFRenderer::CaptureText(TRun& run) {
     }
   };
   walk.OnAdjust = [&](double move) {
-    // A TJ number ends the run before it moves the pen.
-    const double X = walk.X;
+    // A TJ number ends the run before it moves the pen (down a vertical line
+    // for a negative number).
+    const double X = pen();
     if (!R.empty()) {
       flush(X - u - v);
       funnel.SetMatch(true);
     }
-    u = X - move - v;
+    u = (vertical ? X + move : X - move) - v;
     return true;
   };
   walk.Walk(shown);
 
-  const double X = walk.X;
+  const double X = pen();
   if (!R.empty() && (R != u" " || !funnel.BreakAtWordGaps)) flush(X - u - v);
   AdvanceTextMatrix(gs, font, walk.X, walk.Y);
 }

@@ -142,6 +142,15 @@ bool TPDFTextFunnel::Eligible(const TPDFTextFunnelBlock& b, const std::string& f
          (IgnoreMatrixKey || b.MatrixKey == key);
 }
 
+namespace {
+
+// A block of a line written down the page (its baseline runs straight down).
+bool IsVerticalLine(const TPDFTextFunnelBlock& b) {
+  return b.Corner1.x == b.Corner2.x && b.Corner2.y < b.Corner1.y;
+}
+
+}  // namespace
+
 int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string& colorText,
                                   const std::string& key, double fontSize, const TPDFPoint& s, char16_t first,
                                   bool& continuation, bool& close, bool& script) {
@@ -181,6 +190,9 @@ int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string
     if (!Eligible(b, fontName, colorText, key)) continue;
     double d = Distance(b.Corner2, s);
     if (b.Corner1.x < s.x && s.x < b.Corner2.x && b.Corner2.y == s.y) d = 0;
+    // The same down a vertical line, whose glyphs may overlap as closely set
+    // letters of a horizontal one do.
+    if (IsVerticalLine(b) && b.Corner2.x == s.x && s.y < b.Corner1.y && s.y > b.Corner2.y) d = 0;
     if (fontSize / 10 > d) {
       continuation = true;
       return i;
@@ -204,7 +216,8 @@ int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string
     const TPDFTextFunnelBlock& b = Blocks[size_t(i)];
     if (!Eligible(b, fontName, colorText, key)) continue;
     const double d = Distance(b.Corner2, s);
-    if (std::fabs(b.Corner2.y - s.y) < 2 && gapLimit > d) {
+    const double across = IsVerticalLine(b) ? b.Corner2.x - s.x : b.Corner2.y - s.y;
+    if (std::fabs(across) < 2 && gapLimit > d) {
       // CJK text has no spaces between words: a gap between two of its
       // characters is layout (justification, tracking), not a word break,
       // unless it is as wide as a space (a quarter of the em or more).

@@ -111,7 +111,9 @@ std::string LoadOne(const std::string& path, bool compare) {
     const TPDFIndObj* sample = member;
     for (size_t i = doc.IndirectObjects.size() / 2; sample == nullptr && i < doc.IndirectObjects.size(); ++i)
       if (!doc.IndirectObjects[i]->IsChanged()) sample = doc.IndirectObjects[i].get();
-    if (compare && sample != nullptr) {
+    // A file whose pages were found without its page tree is damaged past its
+    // structure: what qpdf makes of its objects is its own repair.
+    if (compare && sample != nullptr && !doc.PageListRebuilt) {
       // The first object of that number is the one a lookup gives.
       TPDFIndObj* ours = doc.FindIndObj(sample->ObjectNumber);
       r.sample = ours->ObjectNumber;

@@ -306,4 +306,129 @@ TEST(PDFDocumentRepair, FileWithoutEndobjIsReadObjectByObject) {
   EXPECT_EQ(streams, kObjects / 2);
 }
 
+// Files written object by object, with or without their cross-reference table:
+// each revision's objects, its table and trailer (Prev naming the revision
+// before) and its end marker.
+class TRevisionWriter {
+ public:
+  TRevisionWriter() { bytes = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"; }
+  void Object(int number, const std::string& text) {
+    offsets.emplace_back(number, bytes.size());
+    bytes += std::to_string(number) + " 0 obj\n" + text + "\nendobj\n";
+  }
+  // A page whose MediaBox is as wide as its number says.
+  void Page(int number, int parent, int width) {
+    Object(number, "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 " +
+                       std::to_string(width) + " 100] >>");
+  }
+  void Table(const std::string& trailer) {
+    const size_t at = bytes.size();
+    bytes += "xref\n";
+    for (const auto& [number, offset] : offsets) {
+      char row[32];
+      std::snprintf(row, sizeof row, "%010zu 00000 n \n", offset);
+      bytes += std::to_string(number) + " 1\n" + row;
+    }
+    bytes += "trailer\n<< " + trailer + (prev ? " /Prev " + std::to_string(prev) : "") + " >>\nstartxref\n" +
+             std::to_string(at) + "\n%%EOF\n";
+    offsets.clear();
+    prev = at;
+  }
+  std::string bytes;
+
+ private:
+  std::vector<std::pair<int, size_t>> offsets;
+  size_t prev = 0;
+};
+
+// The widths of a loaded document's pages, in page order.
+std::vector<int> PageWidths(TPDFDocument& doc) {
+  std::vector<int> widths;
+  for (int32_t n = 1; n <= doc.PageTree->GetPageCount(); ++n) {
+    TPDFDictionary* page = doc.PageTree->GetPageDictionary(n);
+    auto* box = page != nullptr ? PDFEntry<TPDFArray>(page, "MediaBox") : nullptr;
+    auto* w = box != nullptr ? PDFObjectAs<TPDFNumeric>(box->GetItem(2)) : nullptr;
+    widths.push_back(w != nullptr ? w->GetInteger() : 0);
+  }
+  return widths;
+}
+
+// Files cut short, as an interrupted download leaves them, and files whose page
+// tree is gone: the pages are found from the page objects the file still holds.
+TEST(PDFDocumentRepair, PagesOfFilesCutShortOrWithoutPageTree) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<int> widths;
+    bool repaired;
+  };
+  std::vector<Case> cases;
+  {
+    // Pages 3, 5, 4 in the file, the tree giving them as 3, 4, 5.
+    TRevisionWriter w;
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R 4 0 R] /Count 3 >>");
+    w.Page(3, 2, 103);
+    w.Page(4, 2, 105);
+    w.Page(5, 2, 104);
+    std::string whole = w.bytes;
+    w.Table("/Size 6 /Root 1 0 R");
+    cases.push_back({"intact, the tree's order", w.bytes, {103, 104, 105}, false});
+    cases.push_back({"table cut off, the tree whole", whole, {103, 104, 105}, true});
+  }
+  {
+    // An update replaces the one-page tree by one of three pages; the update's
+    // table, trailer and end marker are cut off, the first revision's stay.
+    TRevisionWriter w;
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    w.Page(3, 2, 103);
+    w.Table("/Size 4 /Root 1 0 R");
+    w.Page(4, 2, 104);
+    w.Page(5, 2, 105);
+    w.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    const std::string cut = w.bytes + "6 0 obj\n<< /Length 1000 >>\nstream\nxxxx";
+    w.Table("/Size 6 /Root 1 0 R");
+    cases.push_back({"update whole", w.bytes, {103, 104, 105}, false});
+    cases.push_back({"update cut short", cut, {103, 104, 105}, true});
+  }
+  {
+    // The page tree and the catalog stand at the end, after the pages.
+    TRevisionWriter w;
+    w.Page(3, 2, 103);
+    w.Page(5, 2, 105);
+    w.Page(4, 2, 104);
+    const std::string cut = w.bytes;
+    w.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>");
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Table("/Size 6 /Root 1 0 R");
+    cases.push_back({"tree at the end cut off: pages in file order", cut, {103, 105, 104}, true});
+  }
+  {
+    // A catalog without /Pages, and pages no tree holds; the table is sound.
+    TRevisionWriter w;
+    w.Object(1, "<< /Type /Catalog >>");
+    w.Page(3, 2, 103);
+    w.Page(4, 2, 104);
+    w.Table("/Size 5 /Root 1 0 R");
+    cases.push_back({"no page tree at all", w.bytes, {103, 104}, true});
+  }
+  {
+    // A tree that has lost a node: the page it held is found all the same.
+    TRevisionWriter w;
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>");
+    w.Page(3, 2, 103);
+    w.Page(4, 6, 104);
+    cases.push_back({"a node of the tree cut away", w.bytes, {103, 104}, true});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, c.bytes), 0);
+    EXPECT_EQ(PageWidths(doc), c.widths);
+    EXPECT_EQ(doc.Repaired, c.repaired);
+  }
+}
+
 }  // namespace

@@ -333,17 +333,18 @@ TEST(DocumentSave, NumbersDefinedTwiceKeepWhatReferencesFound) {
        ScannedFile({{1, 0, stale}, {2, 0, stale}, {3, 0, page}, {4, 0, page}, {2, 0, tree}}, "<< /Root 1 0 R >>"), 2},
       {"tree under a number held twice, first",
        ScannedFile({{1, 0, stale}, {3, 0, page}, {4, 0, page}, {2, 0, tree}, {2, 0, stale}}, "<< /Root 1 0 R >>"), 2},
-      // Two generations of the catalog and the tree; the Info dictionary the save adds
-      // must not change which of them lookups find.
+      // Two generations of the catalog and the tree (the later ones, which the
+      // trailer names, are found); the Info dictionary the save adds must not
+      // change which of them lookups find.
       {"generations",
        ScannedFile({{1, 0, stale}, {2, 0, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, 0, page},
                     {1, 1, "<< /Type /Catalog /Pages 2 1 R >>"}, {2, 1, tree}, {4, 0, page}},
                    "<< /Root 1 1 R /Prev 9999 >>"),
-       1},
-      // The object stream's number leads to a string: its members are out of reach,
-      // and the string is written, not left out as a container.
+       2},
+      // The object stream's number leads to a string (written after it, so the
+      // newer): the string is written, not left out as a container.
       {"object stream under a number held twice",
-       ScannedFile({{1, 0, stale}, {5, 0, "(not a stream)"}, {2, 0, tree}, {5, 0, objectStream}}, "<< /Root 1 0 R >>"),
+       ScannedFile({{1, 0, stale}, {5, 0, objectStream}, {2, 0, tree}, {5, 0, "(not a stream)"}}, "<< /Root 1 0 R >>"),
        2},
   };
   for (const Case& c : cases) {

@@ -403,6 +403,27 @@ TEST(PDFDocument, ObjectStreamMembers) {
   EXPECT_EQ(doc.ObjectStreams.size(), 1u);
 }
 
+// A header whose second object number has ten digits or more names no object
+// (the longest once overflowed a 64-bit multiply while its digits were read);
+// the member before it is still read.
+TEST(PDFDocument, ObjectStreamHeaderNumberOfManyDigits) {
+  for (const std::string number : {"1234567890", "99999999999999999999", "123456789012345678901234567890123"}) {
+    SCOPED_TRACE(number);
+    const std::string header = "4 0 " + number + " 7 ";
+    const std::string members = header + "(four) [1 2 3]";
+    const std::string file = BuildXRefStreamPDF(
+        {{10, "<< /Type /ObjStm /N 2 /First " + std::to_string(header.size()) + " /Length " +
+                  std::to_string(members.size()) + " >>\nstream\n" + members + "\nendstream"}},
+        {{4, 10, 0}, {5, 10, 1}}, 12);
+    TPDFDocument doc;
+    ASSERT_EQ(Load(doc, file), 0);
+    auto* four = PDFObjectAs<TPDFString>(doc.GetObjectByNumber(4));
+    ASSERT_NE(four, nullptr);
+    EXPECT_EQ(four->Value, "four");
+    EXPECT_NE(PDFObjectAs<TPDFNull>(doc.GetObjectByNumber(5)), nullptr);
+  }
+}
+
 // A big object stream (members 100 up) gives each member's text up once it is
 // parsed; members parsed later, in any order, and a member parsed a second
 // time still read their own text.
@@ -531,10 +552,12 @@ TEST(PDFDocument, ScannedObjectStreamWhoseNumberLeadsElsewhere) {
   add(1, "<< /Type /Catalog /Pages 2 0 R >>");
   add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Extra [4 0 R 5 0 R] >>");
-  add(10, "(another object 10)");
+  // The other object comes after the stream: of a number found twice by a scan,
+  // the later one is the newest.
   const std::string members = "4 0 5 7 (four) [1 2 3]";
   add(10, "<< /Type /ObjStm /N 2 /First 8 /Length " + std::to_string(members.size()) + " >>\nstream\n" + members +
               "\nendstream");
+  add(10, "(another object 10)");
   s += "trailer\n<< /Root 1 0 R /Size 11 >>\n%%EOF\n";
   TPDFDocument doc;
   ASSERT_EQ(Load(doc, s), 0);

@@ -27,7 +27,8 @@ std::string Stream(const std::string& data, const std::string& extra = "") {
 // (Helvetica with Ascent 1800 and Descent -600), F5 (a Type 3 font in
 // thousandths of an em with the box -200 to 920), F6 (Helvetica drawing
 // byte 32 as "A", byte 49 as "one.oldstyle" and byte 50 as "f_f_i"), F1 again
-// under the name "F 7", and the form Fx, which shows "Inside" in its own F1.
+// under the name "F 7", F8 (F2's codes written down the page, Identity-V),
+// and the form Fx, which shows "Inside" in its own F1.
 std::string PageFile(const std::string& content) {
   const std::string identity =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -41,7 +42,7 @@ std::string PageFile(const std::string& content) {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R "
-      "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R /F4 10 0 R /F5 14 0 R /F6 16 0 R /F#207 5 0 R >> /XObject << /Fx 13 0 R >> >> >>",
+      "/Resources << /Font << /F1 5 0 R /F2 6 0 R /F3 9 0 R /F4 10 0 R /F5 14 0 R /F6 16 0 R /F#207 5 0 R /F8 17 0 R >> /XObject << /Fx 13 0 R >> >> >>",
       Stream(content),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /Type0 /BaseFont /Comp /Encoding /Identity-H /DescendantFonts [7 0 R] "
@@ -64,6 +65,10 @@ std::string PageFile(const std::string& content) {
       Stream("600 0 d0 0 0 600 700 re f"),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [32 /A 49 /one.oldstyle "
       "/f_f_i] >> >>",
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Comp /Encoding /Identity-V /DescendantFonts [18 0 R] "
+      "/ToUnicode 8 0 R >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Comp "
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>",
   });
 }
 
@@ -122,6 +127,13 @@ TEST(PageText, CaptureCutsRunsByTheFunnelsSwitches) {
        false, "BA B\r\n"},
       {"variant and ligature glyph names", "BT /F6 10 Tf 72 700 Td (12) Tj ET", 8, false, "1ffi\r\n"},
       {"escaped font name", "BT /F#207 10 Tf 72 700 Td (Spaced) Tj ET", 8, false, "Spaced\r\n"},
+      // A vertical line is one run down the page, however its glyphs are
+      // spaced: the same letter further down is no overprint.
+      {"vertical line", "BT /F8 10 Tf 300 700 Td <0041004200410042> Tj ET", 8, false, "ABAB\r\n"},
+      {"vertical line set with TJ", "BT /F8 10 Tf 300 700 Td [<0041> 50 <0042> 50 <0041> 50 <0042>] TJ ET", 8,
+       false, "ABAB\r\n"},
+      {"vertical line with character spacing", "BT /F8 10 Tf 2 Tc 300 700 Td <0041004200410042> Tj ET", 8,
+       false, "ABAB\r\n"},
       {"text inside a form", "BT /F1 10 Tf 72 720 Td (Above) Tj ET q 1 0 0 1 72 700 cm /Fx Do Q", 8, false,
        "Above\r\nInside\r\n"},
   };

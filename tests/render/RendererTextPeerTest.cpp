@@ -185,4 +185,75 @@ TEST(RendererTextPeer, ClippingTextClipsToAllItsGlyphsAtTheEnd) {
   }
 }
 
+// A one-page file showing content with font F1 (given whole).
+std::string PageWithFont(const std::string& font, const std::string& content) {
+  return AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 60] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+      Stream("", content),
+      font,
+      "<< /Type /FontDescriptor /FontName (X) /Flags 4 /FontBBox [0 -140 1000 860] /Ascent 860 /Descent -140 "
+      "/CapHeight 860 /ItalicAngle 0 /StemV 80 >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /SimSun /FontDescriptor 6 0 R "
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (GB1) /Supplement 2 >> >>",
+  });
+}
+
+// Simple TrueType fonts that are not embedded, named in GBK bytes after a
+// Chinese face, WinAnsi, without ToUnicode and with a string FontName carry
+// GBK text: each code is read and drawn as that of a GBK-EUC-H font over
+// Adobe-GB1 would be. Byte widths of 500 give two-byte codes the em that a
+// CID font's default width gives them.
+TEST(RendererTextPeer, GBKTextInSimpleChineseFonts) {
+  const std::string widths = "/FirstChar 32 /LastChar 255 /Widths [" + [] {
+    std::string w;
+    for (int i = 32; i <= 255; ++i) w += "500 ";
+    return w;
+  }() + "]";
+  const std::string composite = PageWithFont(
+      "<< /Type /Font /Subtype /Type0 /BaseFont /SimSun /Encoding /GBK-EUC-H /DescendantFonts [7 0 R] >>",
+      "BT /F1 20 Tf 10 20 Td <D6D0CEC4> Tj ET");
+  TRGBImage want;
+  std::string error;
+  ASSERT_TRUE(RenderPageThroughApi(composite, 72, want, error));
+  struct Case {
+    const char* name;
+    std::string baseFont;
+    bool read;  // as GBK
+  };
+  const std::vector<Case> cases = {
+      {"Song", "\xCB\xCE\xCC\xE5", true},
+      {"Hei", "\xBA\xDA\xCC\xE5", true},
+      {"Kai", "\xBF\xAC\xCC\xE5_GB2312", true},
+      {"FangSong", "\xB7\xC2\xCB\xCE_GB2312", true},
+      {"Li", "\xC1\xA5\xCA\xE9", true},
+      {"another name", "Arial", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string name;
+    for (unsigned char b : c.baseFont) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "#%02X", b);
+      name += b >= 0x80 ? std::string(hex) : std::string(1, char(b));
+    }
+    const std::string font = "<< /Type /Font /Subtype /TrueType /BaseFont /" + name +
+                             " /Encoding /WinAnsiEncoding " + widths + " /FontDescriptor 6 0 R >>";
+    TOrvantaPDFLibrary1111 api;
+    TMemoryStream in(PageWithFont(font, "BT /F1 20 Tf 10 20 Td (AB\xD6\xD0\xCE\xC4) Tj ET"));
+    ASSERT_EQ(api.OpenDocumentStream(in, u""), 1);
+    ASSERT_EQ(api.ActivatePage(1), 1);
+    const std::u16string text = api.ExtractActivePageText(8);
+    if (c.read)
+      EXPECT_EQ(text, u"AB\u4E2D\u6587\r\n");
+    else
+      EXPECT_EQ(text, u"AB\u00D6\u00D0\u00CE\u00C4\r\n");
+    TRGBImage got;
+    ASSERT_TRUE(RenderPageThroughApi(PageWithFont(font, "BT /F1 20 Tf 10 20 Td (\xD6\xD0\xCE\xC4) Tj ET"), 72, got,
+                                     error));
+    EXPECT_EQ(got.Pixels == want.Pixels, c.read);
+  }
+}
+
 }  // namespace
