@@ -16,6 +16,7 @@ PACKAGES=(
   libjpeg-turbo-progs libopenjp2-tools time libimage-exiftool-perl
   libcanberra-dev sound-theme-freedesktop xdg-utils desktop-file-utils libtiff-tools giflib-tools file
   ghostscript emf2svg printemf libwmf-bin librsvg2-bin
+  libtesseract-dev tesseract-ocr-eng tesseract-ocr
   openbox x11-utils
   jbig2dec chromium
   cups-daemon cups-client cups-core-drivers
