@@ -110,8 +110,9 @@ int32_t UprightTurns(const std::vector<uint8_t>& grey, int32_t width, int32_t he
   int degrees = 0;
   float confidence = 0, scriptConfidence = 0;
   const char* script = nullptr;
+  // The script's name points into the library's own tables: it is not
+  // ours to free, whatever the interface's header says.
   if (!TessBaseAPIDetectOrientationScript(osd.get(), &degrees, &confidence, &script, &scriptConfidence)) return 0;
-  if (script) TessDeleteText(script);
   // The model names the turn the page is read with, counter-clockwise; a
   // weak verdict (few letters) is not followed.
   if (confidence < 2.0f) return 0;
