@@ -25,6 +25,7 @@ velomira_require_pkg(VCRYPTO libcrypto libssl-dev)
 velomira_require_pkg(VLCMS2 lcms2 liblcms2-dev)
 velomira_require_pkg(VPNG libpng libpng-dev)
 velomira_require_pkg(VFRIBIDI fribidi libfribidi-dev)
+velomira_require_pkg(VTESSERACT tesseract libtesseract-dev)
 
 # A program whose property VELOMIRA_LINK_IN is true (kestrel) takes the
 # drawing libraries from their static archives instead: only the objects it
@@ -64,8 +65,10 @@ if(VELOMIRA_LINK_IN_ARCHIVES)
   set(engineOnlyArchives ${VELOMIRA_ARCHIVE_cairo} ${VELOMIRA_ARCHIVE_pixman-1} ${VELOMIRA_ARCHIVE_jpeg})
   # velomira_platform, the lowest layer, links this: the archives come after
   # every engine library on the link line.
+  # cairo's PNG, PDF and SVG writers (crop areas) call the shared PNG and
+  # compression libraries, which come after its archive.
   target_link_libraries(velomira_link_in_archives INTERFACE "$<${linkIn}:${VELOMIRA_LINK_IN_ARCHIVES};m>"
-                                                            "$<${linkInEngineOnly}:${engineOnlyArchives};m>")
+                                                            "$<${linkInEngineOnly}:${engineOnlyArchives};png16;z;m>")
   # The SHA-2 digests of the crypto library as well (platform/PlatformDigest.cpp
   # refers to them weakly and loads the shared library where they are not
   # linked in): a password check then maps and relocates none of the shared

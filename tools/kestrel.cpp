@@ -41,6 +41,9 @@ const char* const kUsage =
     "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--workers N] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
     "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
+    "  kestrel text   FILE --page N --recognise [--area X,Y,W,H] [--languages L] [--password PW]\n"
+    "  kestrel crop   FILE --page N --area X,Y,W,H --format svg|pdf|png|txt --out F [--dpi D] [--rotate 0|90|180|270]\n"
+    "                [--password PW]   (X,Y,W,H: points from the top-left corner of the page as drawn)\n"
     "  kestrel save   FILE --out OUT [--password PW]\n"
     "  kestrel find   FILE WORDS... [--pages A-B] [--whole-words] [--first-match] [--password PW]\n"
     "  kestrel outline FILE [--password PW]\n"
@@ -116,7 +119,8 @@ bool ParseArgs(int argc, char** argv, Args& args) {
   const bool fileOptional = args.command == "write";
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--from-file" || a == "--glyph-runs" || a == "--whole-words" || a == "--first-match") {
+    if (a == "--from-file" || a == "--glyph-runs" || a == "--whole-words" || a == "--first-match" ||
+        a == "--recognise") {
       args.options[a] = "yes";  // a switch without a value
     } else if (a.rfind("--", 0) == 0) {
       if (i + 1 >= argc) return false;
@@ -489,8 +493,8 @@ int Export(const Args& args) {
   return 0;
 }
 
-// "x0,y0,x1,y1": four numbers, the first corner below and left of the second.
-bool ParseArea(const std::string& text, double (&v)[4]) {
+// Four numbers joined by commas.
+bool ParseFourNumbers(const std::string& text, double (&v)[4]) {
   const char* p = text.c_str();
   for (int i = 0; i < 4; ++i) {
     char* end = nullptr;
@@ -502,7 +506,32 @@ bool ParseArea(const std::string& text, double (&v)[4]) {
       ++p;
     }
   }
-  return *p == 0 && v[2] > v[0] && v[3] > v[1];
+  return *p == 0;
+}
+
+// "x0,y0,x1,y1": the first corner below and left of the second.
+bool ParseArea(const std::string& text, double (&v)[4]) {
+  return ParseFourNumbers(text, v) && v[2] > v[0] && v[3] > v[1];
+}
+
+// "X,Y,W,H": the width and height above 0.
+bool ParseCropArea(const std::string& text, double (&v)[4]) { return ParseFourNumbers(text, v) && v[2] > 0 && v[3] > 0; }
+
+// The text of an area (or of the page) from the page itself, or where it has
+// none recognised in what the page draws there, saying so on stderr.
+int WriteAreaText(TKestrel& api, const char* command, long page, const double (&area)[4], int32_t rotation,
+                  TStream* out) {
+  bool recognised = false;
+  const std::u16string text = api.ExtractOrRecognisePageAreaText(int32_t(page), area[0], area[1], area[2], area[3],
+                                                                 rotation, recognised);
+  if (const int32_t code = api.TakeErrorCode(); code == 501)
+    std::fprintf(stderr, "kestrel %s: no text recognition: install tesseract-ocr-eng (scripts/setup.sh)\n", command);
+  if (recognised) std::fprintf(stderr, "kestrel %s: the text was recognised from the picture\n", command);
+  else if (text.empty()) std::fprintf(stderr, "kestrel %s: no text in the area\n", command);
+  const std::string bytes = WideToAnsi(text);
+  if (out) return out->WriteString(bytes) ? 0 : 1;
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int Text(const Args& args) {
@@ -527,7 +556,8 @@ int Text(const Args& args) {
   }
   double area[4] = {0, 0, 0, 0};
   const std::string areaText = Option(args, "--area");
-  if (first == 0 || last < first || (!areaText.empty() && !ParseArea(areaText, area))) {
+  const bool recognise = !Option(args, "--recognise").empty();
+  if (first == 0 || last < first || (!areaText.empty() && !recognise && !ParseArea(areaText, area))) {
     std::fputs(kUsage, stderr);
     return 64;
   }
@@ -556,6 +586,24 @@ int Text(const Args& args) {
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  if (!Option(args, "--recognise").empty()) {
+    // One page, or an area of it as crop takes it, read from its text or
+    // else from what it draws.
+    double crop[4] = {0, 0, 0, 0};
+    if (!range.empty() || (!areaText.empty() && !ParseCropArea(areaText, crop))) {
+      std::fputs(kUsage, stderr);
+      return 64;
+    }
+    if (!Option(args, "--languages").empty()) api.RecognitionLanguages = Option(args, "--languages");
+    if (!OpenWithPage(api, args, "text", last)) return 1;
+    if (areaText.empty()) {
+      // The whole page as drawn.
+      api.ActivatePage(int32_t(first));
+      crop[2] = api.GetActivePageWidth() + api.GetActivePageHeight();
+      crop[3] = crop[2];
+    }
+    return WriteAreaText(api, "text", first, crop, 0, nullptr);
+  }
   if (!OpenWithPage(api, args, "text", last)) return 1;
   for (long page = first; page <= last; ++page) {
     if (api.ActivatePage(int32_t(page)) != 1) {
@@ -569,6 +617,46 @@ int Text(const Args& args) {
     if (!range.empty()) std::fputc('\f', stdout);
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Crop(const Args& args) {
+  const long page = PositiveNumber(Option(args, "--page"));
+  const std::string out = Option(args, "--out"), format = Option(args, "--format");
+  double area[4] = {0, 0, 0, 0};
+  const std::string rotateText = Option(args, "--rotate");
+  const long rotation = rotateText.empty() ? 0 : std::strtol(rotateText.c_str(), nullptr, 10);
+  const int32_t code = format == "svg" ? TKestrel::kAreaSVG : format == "pdf" ? TKestrel::kAreaPDF
+                       : format == "png" ? TKestrel::kAreaPNG : format == "txt" ? 3 : -1;
+  const std::string dpiText = Option(args, "--dpi");
+  const double dpi = dpiText.empty() ? 144 : std::strtod(dpiText.c_str(), nullptr);
+  if (page == 0 || out.empty() || code < 0 || !ParseCropArea(Option(args, "--area"), area) || rotation % 90 != 0 ||
+      !(dpi > 0 && dpi <= 4800)) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  TOrvantaPDFLibrary1111 api;
+  if (!Option(args, "--languages").empty()) api.RecognitionLanguages = Option(args, "--languages");
+  if (!OpenWithPage(api, args, "crop", page)) return 1;
+  // The crop is made whole in memory and written once it is done: a crop
+  // that fails leaves no file.
+  TMemoryStream memory;
+  if (code == 3) {
+    if (WriteAreaText(api, "crop", page, area, int32_t(rotation), &memory) != 0) return 1;
+  } else if (api.RenderPageAreaToStream(int32_t(page), code, dpi, area[0], area[1], area[2], area[3],
+                                        int32_t(rotation), memory) != 1) {
+    std::fprintf(stderr, "kestrel crop: the area of page %ld could not be written%s%s\n", page,
+                 api.RenderErrorText.empty() ? "" : ": ", api.RenderErrorText.c_str());
+    return 1;
+  }
+  TFileOutStream file;
+  bool written = file.Open(out) && file.WriteString(memory.Bytes());
+  written = file.Close() && written;
+  if (!written) {
+    file.Remove();
+    std::fprintf(stderr, "kestrel crop: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  return 0;
 }
 
 // The images that page N paints, one line each: number, kind (image or
@@ -817,7 +905,7 @@ int main(int argc, char** argv) {
       {"pages", Pages},     {"info", Info}, {"render", Render},
       {"images", Images}, {"text", Text},  {"save", Save}, {"export", Export},
       {"printers", Printers}, {"print", Print},
-      {"write", Write},
+      {"write", Write},       {"crop", Crop},
       {"find", Find},       {"outline", Outline}, {"links", Links},
   };
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

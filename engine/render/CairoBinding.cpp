@@ -1,5 +1,7 @@
 #include "render/CairoBinding.h"
 
+#include <cairo.h>
+
 #include "platform/SharedLibrary.h"
 #include "platform/Stream.h"
 
@@ -34,6 +36,17 @@ bool TCairoDLL::LoadLibrary(const std::string& path) {
     return false;
   }
   return true;
+}
+
+void TCairoDLL::BindLinked() {
+  Unbind();
+  // cairo's own declarations take its enumerations where the entries take
+  // int32_t and cairo_matrix_t where they take TCairoMatrix: the same
+  // representations.
+#define VRN_CAIRO_BIND_LINKED(name, ...) name = reinterpret_cast<decltype(name)>(&::name);
+  VRN_CAIRO_GROUP_ENTRIES(VRN_CAIRO_BIND_LINKED)
+  VRN_CAIRO_DRAWING_ENTRIES(VRN_CAIRO_BIND_LINKED)
+#undef VRN_CAIRO_BIND_LINKED
 }
 
 int32_t CairoReadStream(void* closure, unsigned char* data, unsigned int length) {

@@ -136,7 +136,12 @@ class TCairoDLL {
   // relative path, a file that does not load, a missing name or a cairo
   // older than 1.10.
   bool LoadLibrary(const std::string& path);
+  // Binds every entry to the cairo the engine itself links, for drawing on
+  // surfaces made by that cairo (the vector surfaces of crop areas). Always
+  // succeeds; Loaded() stays false, as no module is held.
+  void BindLinked();
   bool Loaded() const;
+  bool Bound() const { return cairo_create != nullptr; }
 
   // True when every group entry is bound.
   bool HasGroupEntries() const {

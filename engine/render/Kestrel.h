@@ -16,6 +16,7 @@
 //   read the file, 999 a date entry cannot be normalised.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -296,6 +297,51 @@ class TKestrel {
   // The selected document's outline in reading order (an item, its
   // children, its next sibling); the number of items (0 without an outline).
   int32_t GetOutlineItems(std::vector<TKestrelOutlineItem>& items);
+
+  // ---- Crop areas ----
+  // An area of page (left, top, width and height in the selected document's
+  // units, from the top-left corner of the page as drawn: its box, its
+  // /Rotate and viewRotation degrees clockwise, a multiple of 90, applied).
+  // The page is 1-based and clamped as for RenderPageToImageStream; an area
+  // reaching past the page is cut to it.
+
+  // The area written to stream as format 0 SVG or 1 PDF, or 2 PNG drawn at
+  // resolution dots per inch. SVG and PDF keep paths as paths, text as text
+  // where its font allows (else glyph outlines), pictures at their own
+  // resolution cut to the area; resolution does not apply to them. 1 when
+  // written; 0 for an empty area, another format or a failed write
+  // (RenderErrorText says why).
+  enum : int32_t { kAreaSVG = 0, kAreaPDF = 1, kAreaPNG = 2 };
+  int32_t RenderPageAreaToStream(int32_t page, int32_t format, double resolution, double left, double top,
+                                 double width, double height, int32_t viewRotation, TStream& stream);
+  // The area drawn at resolution dots per inch into a 32-bit raster.
+  int32_t RenderPageAreaToBitmap(int32_t page, double resolution, double left, double top, double width,
+                                 double height, int32_t viewRotation, std::unique_ptr<TBitmap>& bitmap);
+  // The text of the area as ExtractActivePageText(8) gives it with the area
+  // as text area, without leading and trailing blanks and control
+  // characters. The selected page, units, corner and text area are kept.
+  std::u16string ExtractPageAreaText(int32_t page, double left, double top, double width, double height,
+                                     int32_t viewRotation);
+  // The text recognised in what is drawn in the area (drawn at
+  // RecognitionResolution), in the languages RecognitionLanguages names, or
+  // those of the document's /Lang that are installed, and English. Pages
+  // drawn on their side or upside down are read the right way up. Empty when
+  // nothing was recognised, the recognition library or its English data is
+  // missing (last error 501), or cancel was set (last error 502). progress,
+  // when given, hears the per cent done.
+  std::u16string RecognisePageAreaText(int32_t page, double left, double top, double width, double height,
+                                       int32_t viewRotation, const std::atomic<bool>* cancel = nullptr,
+                                       const std::function<void(int32_t)>& progress = {});
+  // The area's own text, or where it has none the text recognised in it
+  // (recognised then says so).
+  std::u16string ExtractOrRecognisePageAreaText(int32_t page, double left, double top, double width,
+                                                double height, int32_t viewRotation, bool& recognised,
+                                                const std::atomic<bool>* cancel = nullptr,
+                                                const std::function<void(int32_t)>& progress = {});
+  // Recognition languages as the recognition library names them, joined by
+  // "+" ("deu+eng"); empty takes the document's /Lang and English.
+  std::string RecognitionLanguages;
+  double RecognitionResolution = 300;
 
   // ---- Writing ----
 

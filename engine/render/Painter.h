@@ -28,6 +28,7 @@ class TStream;
 class TMemoryStream;
 class TBitmap;
 class TCairoDLL;
+struct TPDFTextGlyph;
 class TExternalRenderer;
 struct TExternalRendererTarget;
 typedef struct _cairo cairo_t;
@@ -198,6 +199,14 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // nothing. FinishCairo puts the drawn pixels into the target.
   void StartCairo(TBitmap& target, const std::u16string& libraryPath, bool paintWhite);
   void FinishCairo();
+  // The cairo back end on a vector surface (SVG, PDF) of the cairo the engine
+  // links: paths stay paths, pictures are embedded at their own resolution
+  // and cut to what the surface shows, filled text goes through
+  // ShowTextGlyph. The surface is borrowed; the caller finishes it.
+  void StartCairoVector(cairo_surface_t* surface);
+  // A glyph of plainly filled text, for a back end that keeps text as text:
+  // false when it does not, and the glyph is then drawn as a path.
+  bool ShowTextGlyph(const TPDFTextGlyph& glyph);
   // The fill or stroke pattern as the cairo source: axial ramps only, other
   // kinds leave the source as it is.
   void SetCairoPatternSource(TPattern& pattern, double alpha);

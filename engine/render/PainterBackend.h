@@ -21,6 +21,18 @@ class TPagePainter;
 class TPDFEPSExport;
 class TCanvas;
 
+// One glyph of filled text as shown: which font program and glyph, its
+// outline in the rasteriser's units (y up), the matrix taking those units to
+// the device with the glyph's origin, and the text it stands for.
+struct TPDFTextGlyph {
+  const void* Font = nullptr;
+  std::string Key;
+  const TPDFGenericShape* Outline = nullptr;
+  double A = 1, B = 0, C = 0, D = 1, X = 0, Y = 0;
+  std::u16string Text;
+  double Advance = 0;  // rasteriser units along the line
+};
+
 // A glyph as a coverage mask: the rasteriser that draws it, its name, the
 // linear part of its glyph-to-device matrix, the quarter pixels of its origin
 // past the whole pixel, and the fill rule.
@@ -124,6 +136,9 @@ class TPainterBackend {
   // Whether rasters drawn smaller than their size are averaged down first
   // (back ends that draw pixels).
   virtual bool AveragesShrunkRasters() const { return false; }
+  // Filled text kept as text (glyphs in a font of the output); false draws
+  // the glyph as a path.
+  virtual bool ShowTextGlyph(const TPDFTextGlyph& glyph) { return false; }
   // The painter's blend mode changed (back ends that read it at each paint
   // need nothing here).
   virtual void BlendModeChanged() {}

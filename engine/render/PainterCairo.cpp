@@ -4,11 +4,15 @@
 // to the bitmap when the page is finished.
 #include <algorithm>
 #include <cmath>
+#include <utility>
+
+#include <cairo.h>
 
 #include "core/TextConversion.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/CairoBinding.h"
+#include "render/CairoGlyphFonts.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
 #include "render/Pattern.h"
@@ -18,7 +22,8 @@ namespace {
 
 class TCairoBackend final : public TPainterBackend {
  public:
-  TCairoBackend(TPagePainter& painter, TCairoDLL& cairo) : TPainterBackend(painter), C(cairo) {}
+  TCairoBackend(TPagePainter& painter, TCairoDLL& cairo, bool vector = false)
+      : TPainterBackend(painter), C(cairo), FVector(vector) {}
 
   // A form with a group is drawn on a layer of its own.
   bool LayersFormGroups() const override { return true; }
@@ -42,7 +47,43 @@ class TCairoBackend final : public TPainterBackend {
   void ClosePath() override {
     ForEachPathContext([&](cairo_t* cr) { C.cairo_close_path(cr); });
   }
-  bool AveragesShrunkRasters() const override { return true; }
+  // On a vector surface pictures keep their own samples.
+  bool AveragesShrunkRasters() const override { return !FVector; }
+
+  // Plainly filled text on a vector surface: a glyph of a font of the
+  // output, with its text. Under a soft mask or a knockout group, or filled
+  // with a pattern, it is a path as on bitmaps.
+  bool ShowTextGlyph(const TPDFTextGlyph& glyph) override {
+    cairo_t* cr = Context();
+    if (!FVector || !cr || MaskContext() || FMaskSurface) return false;
+    const TPattern* pattern = FPainter.GetFillPattern();
+    if (pattern && pattern->Kind != TPattern::kKindNone) return false;
+    // A glyph wholly outside the clip (the crop area) is left out: the
+    // text of the output is that of the glyphs the area reaches.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    C.cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    glyph.Outline->ForEachCommand([&](uint8_t kind, const double* p) {
+      for (int32_t i = 0; i + 1 < ShapeNumbersOfKind(kind); i += 2) {
+        const double x = glyph.A * p[i] + glyph.C * p[i + 1] + glyph.X;
+        const double y = glyph.B * p[i] + glyph.D * p[i + 1] + glyph.Y;
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+    });
+    if (right < left) return false;  // no outline: nothing to place
+    // The advance counts as the glyph's too, as text is taken from an area
+    // by the glyphs' boxes.
+    for (const double along : {0.0, glyph.Advance}) {
+      const double x = glyph.A * along + glyph.X, y = glyph.B * along + glyph.Y;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+    if (right < x1 || left > x2 || bottom < y1 || top > y2) return true;
+    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    SetSource(cr, false);
+    return FGlyphFonts.Show(cr, glyph);
+  }
   bool BlendsNonSeparableModes() const override { return true; }
   void FillRuleChanged() override {
     cairo_t* cr = Context();
@@ -262,14 +303,15 @@ class TCairoBackend final : public TPainterBackend {
       std::unique_ptr<TRasterHandle> none;
       return DrawRaster(keyed, none, x0, y0, x1, y1, x2, y2, false, 0, 0);
     }
-    DrawRasterSurface(cr, raster, x0, y0, x1, y1, x2, y2, [&](cairo_surface_t* image, const TCairoMatrix& m) {
+    DrawRasterSurface(cr, raster, x0, y0, x1, y1, x2, y2,
+                      [&](cairo_surface_t* image, const TCairoMatrix& m, int32_t width, int32_t height) {
       C.cairo_transform(cr, &m);
       C.cairo_set_source_surface(cr, image, 0, 0);
       // Enlarged pictures keep their pixels square, as on bitmap pages
       // (pictures drawn smaller arrive averaged to about their drawn size).
       C.cairo_pattern_set_filter(C.cairo_get_source(cr), kCairoFilterNearest);
       C.cairo_new_path(cr);
-      C.cairo_rectangle(cr, 0, 0, raster.Width(), raster.Height());
+      C.cairo_rectangle(cr, 0, 0, width, height);
       const double alpha = std::clamp(FPainter.GetFillAlpha(), 0.0, 1.0);
       if (alpha < 1 && C.cairo_paint_with_alpha) {
         // The fill alpha scales the picture's own.
@@ -319,7 +361,8 @@ class TCairoBackend final : public TPainterBackend {
                          double x1, double y1, double x2, double y2) override {
     cairo_t* cr = Context();
     if (!cr || raster.PixelFormat() != TPixelFormat::pf32bit || raster.Empty()) return false;
-    DrawRasterSurface(cr, raster, x0, y0, x1, y1, x2, y2, [&](cairo_surface_t* image, const TCairoMatrix& m) {
+    DrawRasterSurface(cr, raster, x0, y0, x1, y1, x2, y2,
+                      [&](cairo_surface_t* image, const TCairoMatrix& m, int32_t, int32_t) {
       // The source is set in device space, before the raster's matrix.
       SetSource(cr, false);
       C.cairo_transform(cr, &m);
@@ -335,6 +378,9 @@ class TCairoBackend final : public TPainterBackend {
 
  private:
   TCairoDLL& C;
+  // Drawing on a vector surface (StartCairoVector).
+  const bool FVector;
+  TCairoGlyphFonts FGlyphFonts;
 
   cairo_t* Context() const { return FPainter.GetCairoContext(); }
   cairo_t* MaskContext() const { return FPainter.CairoMaskActive() ? FPainter.GetCairoMaskContext() : nullptr; }
@@ -377,21 +423,51 @@ class TCairoBackend final : public TPainterBackend {
   template <typename F>
   void DrawRasterSurface(cairo_t* cr, TBitmap& raster, double x0, double y0, double x1, double y1, double x2,
                          double y2, F draw) {
+    const double w = raster.Width(), h = raster.Height();
+    TCairoMatrix m{(x1 - x0) / w, (y1 - y0) / w, (x2 - x0) / h, (y2 - y0) / h, x0, y0};
+    // On a vector surface only the samples that reach what the surface shows
+    // (its clip) are embedded: a crop holds no more of a picture than it
+    // shows.
+    int32_t left = 0, top = 0, width = raster.Width(), height = raster.Height();
+    if (FVector) VisibleSamples(cr, m, left, top, width, height);
+    if (width <= 0 || height <= 0) return;
+    m.x0 += m.xx * left + m.xy * top;
+    m.y0 += m.yx * left + m.yy * top;
     cairo_surface_t* image = C.cairo_image_surface_create_for_data(
-        raster.Bits(), kCairoFormatARGB32, raster.Width(), raster.Height(), int32_t(raster.Stride()));
+        raster.Bits() + size_t(top) * raster.Stride() + size_t(left) * 4, kCairoFormatARGB32, width, height,
+        int32_t(raster.Stride()));
     if (!image) return;
     if (C.cairo_surface_status(image) == kCairoStatusSuccess) {
-      const double w = raster.Width(), h = raster.Height();
-      const TCairoMatrix m{(x1 - x0) / w, (y1 - y0) / w, (x2 - x0) / h, (y2 - y0) / h, x0, y0};
       const bool masked = FMaskSurface != nullptr;
       if (masked) BeginMasked(cr);
       C.cairo_save(cr);
       if (!masked) C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
-      draw(image, m);
+      draw(image, m, width, height);
       C.cairo_restore(cr);
       if (masked) EndMasked(cr);
     }
     C.cairo_surface_destroy(image);
+  }
+  // The samples of a picture drawn through m that fall inside the clip, with
+  // a sample of margin for the filter: none when it is wholly outside.
+  void VisibleSamples(cairo_t* cr, const TCairoMatrix& m, int32_t& left, int32_t& top, int32_t& width,
+                      int32_t& height) {
+    double cx1 = 0, cy1 = 0, cx2 = 0, cy2 = 0;
+    C.cairo_clip_extents(cr, &cx1, &cy1, &cx2, &cy2);
+    TCairoMatrix back = m;
+    if (C.cairo_matrix_invert(&back) != kCairoStatusSuccess) return;
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (const auto& [x, y] : {std::pair{cx1, cy1}, {cx2, cy1}, {cx1, cy2}, {cx2, cy2}}) {
+      const double u = back.xx * x + back.xy * y + back.x0, v = back.yx * x + back.yy * y + back.y0;
+      minX = std::min(minX, u), maxX = std::max(maxX, u);
+      minY = std::min(minY, v), maxY = std::max(maxY, v);
+    }
+    if (!(std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY))) return;
+    const double l = std::max(0.0, std::floor(minX) - 1), t = std::max(0.0, std::floor(minY) - 1);
+    const double r = std::min(double(width), std::ceil(maxX) + 1), b = std::min(double(height), std::ceil(maxY) + 1);
+    left = int32_t(l), top = int32_t(t);
+    width = r > l ? int32_t(r - l) : 0;
+    height = b > t ? int32_t(b - t) : 0;
   }
 
   // After a masked draw: the path becomes the pending clip, or goes.
@@ -596,6 +672,25 @@ void TPagePainter::StartCairo(TBitmap& target, const std::u16string& libraryPath
   AttachCairo(std::move(binding), surface, context);
   InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound));
 }
+
+void TPagePainter::StartCairoVector(cairo_surface_t* surface) {
+  auto binding = std::make_unique<TCairoDLL>();
+  binding->BindLinked();
+  if (!surface || binding->cairo_surface_status(surface) != kCairoStatusSuccess) return;
+  cairo_t* context = binding->cairo_create(surface);
+  if (!context || binding->cairo_status(context) != kCairoStatusSuccess) {
+    if (context) binding->cairo_destroy(context);
+    return;
+  }
+  // The painter lets go of its start surface with the page: this reference
+  // is the one it lets go of, the caller keeps its own.
+  cairo_surface_reference(surface);
+  TCairoDLL& bound = *binding;
+  AttachCairo(std::move(binding), surface, context);
+  InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound, true));
+}
+
+bool TPagePainter::ShowTextGlyph(const TPDFTextGlyph& glyph) { return FBackend && FBackend->ShowTextGlyph(glyph); }
 
 void TPagePainter::FinishCairo() {
   if (FMode != kPainterCairo || !FCairo || !FCairoStartSurface || !FCairoTarget) return;

@@ -198,6 +198,7 @@ TPDFRenderer::TDrawnPageBox TPDFRenderer::DrawnPageBox() {
   if (const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(GetInheritedEntry(FPage, "Rotate")))
     b.rotate = PDFRound(n->GetValue());
   b.rotate = NormalizePageRotation(b.rotate);
+  if (FViewRotation % 90 == 0) b.rotate = NormalizePageRotation(b.rotate + FViewRotation % 360);
   if (b.rotate == 90 || b.rotate == 270) std::swap(b.width, b.height);
   return b;
 }
@@ -351,6 +352,10 @@ void TPDFRenderer::RenderPage() {
     if (FCairoDC) RenderCairo(FCairoDC->Bitmap(), pageHeight);
     return;
   }
+  if (FOutputMode == omCairoVector) {
+    if (FVectorSurface) RenderCairoVector(pageHeight);
+    return;
+  }
   if (FOutputMode == omDeviceContext) {
     if (FTargetDC) RenderDeviceContext(*FTargetDC, pageHeight);
     return;
@@ -474,6 +479,15 @@ void TPDFRenderer::RenderCairo(TBitmap& target, double pageHeight) {
   FPageMatrix = FPatternBaseMatrix = FMatrix;
   RunContentStream(*FPainter, FPage, nullptr, {});
   FPainter->FinishCairo();
+}
+
+void TPDFRenderer::RenderCairoVector(double pageHeight) {
+  StartPainter(nullptr, pageHeight);
+  FPainter->StartCairoVector(FVectorSurface);
+  FBackEndRefused = FPainter->GetBackendMode() != kPainterCairo;
+  if (FBackEndRefused) return;
+  FPageMatrix = FPatternBaseMatrix = FMatrix;
+  RunContentStream(*FPainter, FPage, nullptr, {});
 }
 
 void TPDFRenderer::RenderDeviceContext(TDeviceContext& dc, double pageHeight) {

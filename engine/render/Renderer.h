@@ -59,6 +59,8 @@ struct TPDFTextFont;
 struct TPDFMaskImage;
 class TSoftMaskGroup;
 struct TPDFShownTextWalk;
+struct TPDFShownGlyph;
+typedef struct _cairo_surface cairo_surface_t;
 
 // A device rectangle of the printer page (left, top, right, bottom).
 struct TPrinterBBox {
@@ -85,6 +87,9 @@ enum TPDFRenderOutputMode : uint8_t {
   omOvpRBitmap = 13,
   omPrinterOvpR = 14,
   omOvpRMemory = 15,
+  // The page drawn through the cairo the engine links onto a vector surface
+  // (SVG, PDF) that the caller made and finishes: FVectorSurface.
+  omCairoVector = 16,
 };
 
 // Page boxes by code; anything outside 1..5 is taken as the crop box.
@@ -314,6 +319,12 @@ class TPDFRenderer {
   std::u16string FCairoLibrary;
   TDeviceContext* FCairoDC = nullptr;
   bool FCairoFlag = false;
+  // Mode 16: the surface (not owned), in the device's pixels at FDPI; the
+  // caller sets its device scale and offset to place them.
+  cairo_surface_t* FVectorSurface = nullptr;
+  // A turn of the page (degrees clockwise, a multiple of 90) on top of its
+  // own /Rotate, as a view turns it.
+  int32_t FViewRotation = 0;
   // Modes 12, 13 and 15: the external renderer library loaded from an
   // absolute path; mode 12 draws onto the caller's target (not owned), 13
   // onto FTargetBitmap, 15 into FExternalRendererBuffer (not owned) of FExternalRendererWidth x
@@ -467,6 +478,9 @@ class TPDFRenderer {
   // the painter's masks; the gathered path filled, stroked or written.
   double PrepareRasterizer(TRun& run, const TPDFTextFont& font);
   bool UsesGlyphMasks(const TRun& run, const TPDFTextFont& font, const TPDFMatrix& M) const;
+  // The text one shown glyph stands for (its font's ToUnicode map or
+  // encoding); empty when it stands for none.
+  std::u16string ShownGlyphText(const TPDFTextFont& font, const TPDFShownGlyph& glyph) const;
   void PaintShownPath(TRun& run, bool fills, bool strokes, bool draws);
   // BT and ET: a text object gathers the glyphs of its clipping shows and
   // clips to all of them together when it ends.
@@ -590,6 +604,8 @@ class TPDFRenderer {
   void PrintTransparentBoxes(TCanvas& canvas, const TPDFMatrix& deviceMatrix, double pageHeight);
   // Modes 10 and 11: the page through the loaded cairo onto the target.
   void RenderCairo(TBitmap& target, double pageHeight);
+  // Mode 16: the page onto FVectorSurface.
+  void RenderCairoVector(double pageHeight);
   // Mode 0 in bands (FBandRows); sets FBandsDrawn.
   void RenderBands(int32_t pixelWidth, int32_t pixelHeight, double pageHeight);
   // Mode 8 onto the context, FMatrix the page's transform without the offsets.

@@ -530,8 +530,34 @@ void TPDFRenderer::ShowText(TRun& run) {
     return !recorder.Painted && FPainter->AddGlyphMask(maskKey, recorder.Shape, int32_t(ix), int32_t(iy));
   };
 
+  // On a vector surface plainly filled text stays text: each glyph goes to
+  // the painter with its outline and the text it stands for.
+  const bool asText = draws && fills && !strokes && !clips && !font.Type3 && U != 0 && font.Rasterizer &&
+                      FOutputMode == omCairoVector && run.Canvas == FPainter.get() && !gs.FillPattern;
+  const TPDFShownGlyph* shownGlyph = nullptr;
+  auto drawText = [&](double gx, double gy, const std::string& key) {
+    recorder.Shape.Clear();
+    recorder.Painted = false;
+    double zx = 0, zy = 0;
+    font.Rasterizer->DrawGlyph(zx, zy, &recorder, {1, 0, 0, 1, 0, 0}, key, false);
+    if (recorder.Painted) return false;
+    TPDFTextGlyph glyph;
+    glyph.Font = font.Rasterizer;
+    glyph.Key = key;
+    glyph.Outline = &recorder.Shape;
+    glyph.A = M.a, glyph.B = M.b, glyph.C = M.c, glyph.D = M.d;
+    const TPDFPoint o = TransformByMatrix(M, TPDFPoint{gx, gy});
+    glyph.X = o.x, glyph.Y = o.y;
+    if (shownGlyph) {
+      glyph.Text = ShownGlyphText(font, *shownGlyph);
+      glyph.Advance = shownGlyph->Width;
+    }
+    return FPainter->ShowTextGlyph(glyph);
+  };
+
   auto drawGlyph = [&](double gx, double gy, const std::string& key) {
     if (!draws) return;
+    if (asText && drawText(gx, gy, key)) return;
     if (masks && drawMasked(gx, gy, key)) return;
     if (font.Type3) {
       // Invisible text stays invisible, whatever its procedures paint.
@@ -550,6 +576,7 @@ void TPDFRenderer::ShowText(TRun& run) {
     if (clips) collector.EndGlyph();
   };
   walk.OnGlyph = [&](const TPDFShownGlyph& g) {
+    shownGlyph = &g;
     // The vertical origin sits half a width right of and vy above the
     // glyph's own origin.
     if (font.Vertical) drawGlyph(walk.X - g.Width / 2, walk.Y - font.VerticalOriginY, g.Key);

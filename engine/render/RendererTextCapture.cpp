@@ -300,3 +300,15 @@ void TPDFRenderer::CaptureText(TRun& run) {
   if (!R.empty() && (R != u" " || !funnel.BreakAtWordGaps)) flush(X - u - v);
   AdvanceTextMatrix(gs, font, walk.X, walk.Y);
 }
+
+std::u16string TPDFRenderer::ShownGlyphText(const TPDFTextFont& font, const TPDFShownGlyph& g) const {
+  std::u16string text;
+  if (font.Composite) {
+    if (!CompositeGlyphText(font, g.Code0, g.CodeLength, text)) text.clear();
+  } else if (!font.ToUnicodeCMap || font.ToUnicodeCMap->MapCodeToText(uint32_t(g.Code0), text, 1) != 0) {
+    if (text.empty() && font.GetUnicode) font.GetUnicode(g.Code0, text);
+  }
+  // Control characters stand for no text a reader could use.
+  if (text.size() == 1 && text[0] < u' ') text.clear();
+  return text;
+}

@@ -514,3 +514,36 @@ TEST(KestrelCli, KeptFontAnswersDrawTheSamePage) {
   unsetenv("XDG_CACHE_HOME");
   std::system(("rm -rf " + d).c_str());
 }
+
+// A crop area in each format, its text as the viewer copies it, and what the
+// driver says of an area without text.
+TEST(KestrelCli, CropWritesTheAreaInEachFormat) {
+  const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
+  char dir[] = "/tmp/kestrel-crop-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d = dir;
+  struct TCase {
+    const char* Format;
+    std::string Start;
+  } cases[] = {{"svg", "<?xml"}, {"pdf", "%PDF-"}, {"png", "\x89PNG"}, {"txt", "Velomira"}};
+  for (const TCase& c : cases) {
+    const std::string out = d + "/area." + c.Format;
+    EXPECT_EQ(RunKestrel("crop " + sample + " --page 1 --area 0,0,612,120 --format " + c.Format + " --out " + out),
+              0)
+        << c.Format;
+    EXPECT_EQ(FileBytes(out).substr(0, c.Start.size()), c.Start) << c.Format;
+  }
+  // A corner of white page: no text of its own and none in its picture.
+  const std::string said = Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel crop " + sample +
+                                  " --page 1 --area 0,830,10,10 --format txt --out " + d + "/empty.txt 2>&1");
+  EXPECT_NE(said.find("no text in the area"), std::string::npos) << said;
+  EXPECT_EQ(FileBytes(d + "/empty.txt"), "");
+  for (const char* refused : {"--area 0,0,0,10 --format pdf", "--area 0,0,10,10 --format gif",
+                              "--area 0,0,10,10 --format pdf --rotate 45"})
+    EXPECT_EQ(RunKestrel("crop " + sample + " --page 1 --out " + d + "/x " + refused), 64) << refused;
+  EXPECT_EQ(RunKestrel("crop " + sample + " --page 2 --area 0,0,10,10 --format pdf --out " + d + "/x"), 1);
+  // Outside the page nothing is written and no file is left.
+  EXPECT_EQ(RunKestrel("crop " + sample + " --page 1 --area 900,0,10,10 --format svg --out " + d + "/x.svg"), 1);
+  EXPECT_EQ(FileBytes(d + "/x.svg"), "");
+  std::system(("rm -rf " + d).c_str());
+}

@@ -1,0 +1,66 @@
+#include "app/TextRecognitionJob.h"
+
+#include <QMetaObject>
+
+#include "render/Kestrel.h"
+
+TextRecognitionJob::TextRecognitionJob(QObject* parent) : QObject(parent) {}
+
+TextRecognitionJob::~TextRecognitionJob() {
+  cancel_ = true;
+  if (thread_) thread_->wait();
+}
+
+bool TextRecognitionJob::IsRunning() const { return thread_ && thread_->isRunning(); }
+
+void TextRecognitionJob::Cancel() { cancel_ = true; }
+
+bool TextRecognitionJob::Start(const TRequest& request) {
+  if (IsRunning()) return false;
+  if (thread_) thread_->wait();
+  cancel_ = false;
+  thread_.reset(QThread::create([this, request] { Run(request); }));
+  thread_->start();
+  return true;
+}
+
+void TextRecognitionJob::Run(TRequest request) {
+  // Signals go to the job's own thread (the window's), queued.
+  auto post = [this](auto&& call) { QMetaObject::invokeMethod(this, std::forward<decltype(call)>(call), Qt::QueuedConnection); };
+  auto progress = [&](int32_t percent) {
+    post([this, percent] { emit Progress(percent, QString::fromLatin1(kRecognitionProgressText).arg(percent)); });
+  };
+  progress(0);
+  // An engine of the job's own: the window's serves the window meanwhile.
+  TKestrel api;
+  if (api.OpenDocumentFile(request.FileName.toStdU16String(), request.Password.toStdU16String()) != 1) {
+    const int32_t code = api.TakeErrorCode();
+    post([this, code] { emit Failed(QStringLiteral("The document could not be opened (error %1).").arg(code)); });
+    return;
+  }
+  api.ChooseUnits(TKestrel::kUnitPoints);
+  api.RecognitionLanguages = request.Languages.toStdString();
+  QRectF r = request.Area.Points;
+  if (r.isEmpty()) {
+    // The whole page as drawn, whichever way it is turned.
+    api.ActivatePage(request.Area.Page);
+    const double side = api.GetActivePageWidth() + api.GetActivePageHeight();
+    r = QRectF(0, 0, side, side);
+  }
+  bool recognised = false;
+  const std::u16string text = api.ExtractOrRecognisePageAreaText(
+      request.Area.Page, r.x(), r.y(), r.width(), r.height(), request.Area.ViewRotation, recognised, &cancel_,
+      progress);
+  const int32_t code = api.TakeErrorCode();
+  if (cancel_ || code == 502) {
+    post([this] { emit Cancelled(QString::fromLatin1(kRecognitionCancelledText)); });
+    return;
+  }
+  const QString result = QString::fromStdU16String(text);
+  QString message;
+  if (result.isEmpty())
+    message = QString::fromLatin1(code == 501 ? kRecognitionMissingText : kNoTextFoundText);
+  else if (recognised)
+    message = QString::fromLatin1(kRecognisedCopiedText);
+  post([this, result, recognised, message] { emit Finished(result, recognised, message); });
+}

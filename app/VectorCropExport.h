@@ -1,0 +1,64 @@
+// Crop areas as vectors: the two save types after the nine picture and text
+// types, "SVG File (*.svg)" (format index 10) and "PDF File (*.pdf)" (11),
+// and the bytes of a crop area in those formats for files and the clipboard.
+#pragma once
+
+#include <QByteArray>
+#include <QRect>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include "app/ViewerSettings.h"
+
+class TKestrel;
+
+inline constexpr int kFormatIndexSVG = 10;
+inline constexpr int kFormatIndexPDF = 11;
+// The save dialog's types after the nine of kFileTypeFilters, in the order
+// of their format indexes.
+inline constexpr TFileTypeFilter kVectorFileTypeFilters[2] = {
+    {"SVG File (*.svg)", "*.svg"},
+    {"PDF File (*.pdf)", "*.pdf"},
+};
+
+// True for format indexes 10 and 11.
+bool IsVectorFormatIndex(int index);
+// "svg" for 10, "pdf" for 11, empty for any other index.
+QString VectorFileTypeExtension(int index);
+// The save dialog's eleven types in the order of the format index: the nine
+// of kFileTypeFilters, then SVG and PDF.
+QStringList SaveFileTypesWithVectors();
+// The format index of a filter the dialog reports (one of the eleven); 0
+// for an unknown filter.
+int FormatIndexOfFilter(const QString& filter);
+
+// A crop area of a page: points from the top-left corner of the page as
+// the view shows it, and the view's turn, degrees clockwise.
+struct TCropArea {
+  int Page = 1;
+  QRectF Points;
+  int ViewRotation = 0;
+};
+
+// The crop area of a view: pixels of the unturned page shown at displayDpi
+// (the view's rectangle turned back), the view's quarter turns
+// counter-clockwise, and the page's size in points unturned.
+TCropArea CropAreaFromView(int page, const QRect& unturnedPixels, double displayDpi, int quarterTurnsCounterClockwise,
+                           const QSizeF& unturnedPagePoints);
+
+class VectorCropExporter {
+ public:
+  explicit VectorCropExporter(TKestrel& api) : api_(api) {}
+
+  // The crop area as SVG (10) or PDF (11); empty when it could not be made
+  // (error then says why).
+  QByteArray CropBytes(int formatIndex, const TCropArea& area, QString* error = nullptr) const;
+  // Writes the crop area to fileName; false with error set when it could not
+  // be made or written. The file is replaced only once the crop is whole.
+  bool WriteCropArea(const QString& fileName, int formatIndex, const TCropArea& area, QString* error = nullptr) const;
+
+ private:
+  TKestrel& api_;
+};

@@ -1,0 +1,30 @@
+// Text kept as text on cairo's vector surfaces: each font program of a page
+// becomes a cairo font whose glyphs are the outlines the engine's rasterisers
+// draw, shown with the text they stand for. cairo writes such a font into a
+// PDF as a font of its own with the text of every glyph (the crop's text can
+// be selected and searched) and into an SVG as glyph outlines.
+#pragma once
+
+#include <map>
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_font_face cairo_font_face_t;
+
+struct TPDFTextGlyph;
+
+// Works on contexts of the cairo the engine links (TCairoDLL::BindLinked).
+class TCairoGlyphFonts {
+ public:
+  TCairoGlyphFonts() = default;
+  ~TCairoGlyphFonts();  // lets go of the fonts; cairo keeps what its surfaces still use
+  TCairoGlyphFonts(const TCairoGlyphFonts&) = delete;
+  TCairoGlyphFonts& operator=(const TCairoGlyphFonts&) = delete;
+
+  // Shows the glyph at its origin with the context's source and operator.
+  // False, with nothing drawn, for a glyph without an outline, a matrix that
+  // cannot be inverted or a context in an error state.
+  bool Show(cairo_t* cr, const TPDFTextGlyph& glyph);
+
+ private:
+  std::map<const void*, cairo_font_face_t*> FFaces;
+};

@@ -1,0 +1,134 @@
+// The API's crop-area calls: an area of a page as SVG, PDF, pixels or text,
+// and the text recognised in what it draws.
+#include <algorithm>
+#include <cmath>
+
+#include "core/Document.h"
+#include "core/Objects.h"
+#include "core/PageTree.h"
+#include "core/PngCodec.h"
+#include "core/TextConversion.h"
+#include "platform/Bitmap.h"
+#include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "render/PageCrop.h"
+#include "render/TextRecognition.h"
+
+namespace {
+
+// Leading and trailing blanks and control characters go, as the viewer
+// trims a crop area's text.
+std::u16string TrimmedText(const std::u16string& text) {
+  size_t start = 0, end = text.size();
+  while (start < end && text[start] <= u' ') ++start;
+  while (end > start && text[end - 1] <= u' ') --end;
+  return text.substr(start, end - start);
+}
+
+}  // namespace
+
+int32_t TKestrel::RenderPageAreaToStream(int32_t page, int32_t format, double resolution, double left, double top,
+                                         double width, double height, int32_t viewRotation, TStream& stream) {
+  if (format == kAreaPNG) {
+    std::unique_ptr<TBitmap> bitmap;
+    if (!RenderPageAreaToBitmap(page, resolution, left, top, width, height, viewRotation, bitmap) || !bitmap)
+      return 0;
+    TPNGWriter png(*bitmap);
+    png.SetDPI(int32_t(std::lround(resolution * RenderScale)));
+    return png.SaveToStream(stream) ? 1 : 0;
+  }
+  if (format != kAreaSVG && format != kAreaPDF) return 0;
+  const TPageArea area{LengthToPoints(left), LengthToPoints(top), LengthToPoints(width), LengthToPoints(height)};
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
+    std::string bytes;
+    const int32_t vectorFormat = format == kAreaSVG ? kVectorCropSVG : kVectorCropPDF;
+    if (!RenderPageAreaToVector(source, area, vectorFormat, OutputOptions, bytes, RenderErrorText)) return 0;
+    return stream.WriteString(bytes) ? 1 : 0;
+  });
+}
+
+int32_t TKestrel::RenderPageAreaToBitmap(int32_t page, double resolution, double left, double top, double width,
+                                         double height, int32_t viewRotation, std::unique_ptr<TBitmap>& bitmap) {
+  const TPageArea area{LengthToPoints(left), LengthToPoints(top), LengthToPoints(width), LengthToPoints(height)};
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
+    return ::RenderPageAreaToBitmap(source, area, resolution * RenderScale, OutputOptions, bitmap,
+                                    RenderErrorText);
+  });
+}
+
+std::u16string TKestrel::ExtractPageAreaText(int32_t page, double left, double top, double width, double height,
+                                             int32_t viewRotation) {
+  TPDFDocument& doc = *SelectedDocument;
+  TPDFPageTree& tree = *doc.PageTree;
+  const int32_t count = tree.GetPageCount();
+  if (count < 1) return {};
+  page = std::clamp(page, 1, count);
+  TPageArea area{LengthToPoints(left), LengthToPoints(top), LengthToPoints(width), LengthToPoints(height)};
+  const TPageCropSource source{&tree, page, doc.GetViewOCGStates(), PageBoxCode, viewRotation};
+  double llx = 0, lly = 0, urx = 0, ury = 0;
+  if (!ClipAreaToPage(source, area) || !AreaInPageSpace(source, area, llx, lly, urx, ury)) return {};
+  // The text area in points from the page's top-left corner, as the text
+  // calls take it; what the caller had chosen is put back.
+  const int32_t selected = tree.SelectedPageNumber;
+  const double unitFactor = doc.UnitFactor;
+  const int32_t corner = doc.OriginCorner;
+  const bool areaOn = doc.TextAreaOn;
+  const double keptLeft = doc.TextAreaLeft, keptTop = doc.TextAreaTop;
+  const double keptWidth = doc.TextAreaWidth, keptHeight = doc.TextAreaHeight;
+  std::u16string text;
+  ActivatePage(page);
+  ChooseUnits(kUnitPoints);
+  ChooseOriginCorner(kCornerTopLeft);
+  LimitTextToArea(llx, tree.GetPageHeight() - ury, urx - llx, ury - lly);
+  text = ExtractActivePageText(8);
+  doc.UnitFactor = unitFactor;
+  doc.OriginCorner = corner;
+  doc.TextAreaOn = areaOn;
+  doc.TextAreaLeft = keptLeft, doc.TextAreaTop = keptTop;
+  doc.TextAreaWidth = keptWidth, doc.TextAreaHeight = keptHeight;
+  ActivatePage(selected);
+  return TrimmedText(text);
+}
+
+std::u16string TKestrel::RecognisePageAreaText(int32_t page, double left, double top, double width, double height,
+                                               int32_t viewRotation, const std::atomic<bool>* cancel,
+                                               const std::function<void(int32_t)>& progress) {
+  LastError = 0;
+  std::unique_ptr<TBitmap> picture;
+  const double resolution = RecognitionResolution > 0 ? RecognitionResolution : 300;
+  if (!RenderPageAreaToBitmap(page, resolution / RenderScale, left, top, width, height, viewRotation, picture) ||
+      !picture)
+    return {};
+  if (cancel && cancel->load()) {
+    LastError = 502;
+    return {};
+  }
+  if (progress) progress(5);
+  std::string language;
+  if (TPDFDictionary* root = SelectedDocument->GetRootDictionary())
+    if (const TPDFString* lang = PDFObjectAs<TPDFString>(root->GetValue("Lang", true)))
+      language = WideToUTF8(lang->GetText());
+  std::u16string text;
+  switch (RecognisePictureText(*picture, resolution, RecognitionLanguagesFor(RecognitionLanguages, language), cancel,
+                               progress, text)) {
+    case TRecognitionResult::kUnavailable: LastError = 501; return {};
+    case TRecognitionResult::kCancelled: LastError = 502; return {};
+    case TRecognitionResult::kRecognised: break;
+  }
+  return TrimmedText(text);
+}
+
+std::u16string TKestrel::ExtractOrRecognisePageAreaText(int32_t page, double left, double top, double width,
+                                                        double height, int32_t viewRotation, bool& recognised,
+                                                        const std::atomic<bool>* cancel,
+                                                        const std::function<void(int32_t)>& progress) {
+  recognised = false;
+  std::u16string text = ExtractPageAreaText(page, left, top, width, height, viewRotation);
+  // Recognition never stands in for text the page has.
+  if (!text.empty()) return text;
+  text = RecognisePageAreaText(page, left, top, width, height, viewRotation, cancel, progress);
+  recognised = !text.empty();
+  return text;
+}

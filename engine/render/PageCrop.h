@@ -1,0 +1,57 @@
+// Crop areas of a page: a rectangle of the page as it is drawn (its box, its
+// /Rotate and a view's turn applied), written as SVG or PDF with paths,
+// pictures and text kept as such, or drawn as pixels.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/OptionalContentStates.h"
+
+class TBitmap;
+class TPDFPageTree;
+struct TGDIPlusSettings;
+
+// Points from the top-left corner of the drawn page.
+struct TPageArea {
+  double Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// What a crop is drawn from: page n of the tree with the document's view of
+// it, turned by ViewRotation degrees clockwise (a multiple of 90) on top of
+// its own /Rotate.
+struct TPageCropSource {
+  TPDFPageTree* Tree = nullptr;
+  int32_t Page = 1;
+  TOptionalContentStates OCGStates;
+  int32_t PageBoxCode = 2;
+  int32_t ViewRotation = 0;
+};
+
+enum TVectorCropFormat : int32_t { kVectorCropSVG = 0, kVectorCropPDF = 1 };
+
+// The drawn page's width and height in points; false when the page does not
+// exist.
+bool DrawnPageSize(const TPageCropSource& source, double& width, double& height);
+
+// The area cut to the drawn page; false when nothing of it is left.
+bool ClipAreaToPage(const TPageCropSource& source, TPageArea& area);
+
+// The area in the page's own space (points, y up, before any turn): the
+// rectangle of the page that it shows.
+bool AreaInPageSpace(const TPageCropSource& source, const TPageArea& area, double& llx, double& lly, double& urx,
+                     double& ury);
+
+// The area as an SVG or a one-page PDF of the area's size, appended to out.
+// 1 when written; 0 when the page does not exist, the area is empty or
+// outside the page, or cairo could not write the file (errorText then says
+// why, or holds the renderer's error text).
+int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& area, int32_t format,
+                               const TGDIPlusSettings& options, std::string& out, std::string& errorText);
+
+// The area drawn at resolution dots per inch: a 32-bit raster of the area's
+// pixels, as the whole page drawn at that resolution has them. 1 when drawn.
+int32_t RenderPageAreaToBitmap(const TPageCropSource& source, const TPageArea& area, double resolution,
+                               const TGDIPlusSettings& options, std::unique_ptr<TBitmap>& bitmap,
+                               std::string& errorText);

@@ -1,0 +1,203 @@
+// The viewer's vector crops and text recognition on the offscreen platform:
+// the two save types after the nine, their files, the clipboard's three
+// types, turned views, encrypted documents, and the recognition job.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "app/CropClipboard.h"
+#include "app/TextRecognitionJob.h"
+#include "app/VectorCropExport.h"
+#include "core/Document.h"
+#include "render/Kestrel.h"
+#include "tests/app/TestPdf.h"
+
+namespace {
+
+QString PdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString PdfPageSize(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdfinfo"), {path});
+  p.waitForFinished(60000);
+  const QString info = QString::fromUtf8(p.readAllStandardOutput());
+  const int at = info.indexOf(QStringLiteral("Page size:"));
+  return at < 0 ? QString() : info.mid(at + 10).section(QLatin1Char('p'), 0, 0).simplified();
+}
+
+}  // namespace
+
+class VectorCropsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    file_ = dir_.filePath(QStringLiteral("two.pdf"));
+    QVERIFY(TestPdf::Write(file_, TestPdf::Make(2, 300, 200)));
+    blank_ = dir_.filePath(QStringLiteral("blank.pdf"));
+    QVERIFY(TestPdf::Write(blank_, QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                              "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                                              "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >> "
+                                              "endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n")));
+    havePoppler_ = QProcess::execute(QStringLiteral("pdftotext"), {QStringLiteral("-v")}) == 0;
+  }
+
+  // Format indexes 10 and 11 after the nine, whose numbers stay.
+  void saveTypesFollowTheNine() {
+    const QStringList types = SaveFileTypesWithVectors();
+    QCOMPARE(types.size(), 11);
+    for (int i = 0; i < 9; ++i) QCOMPARE(types[i], QString::fromLatin1(kFileTypeFilters[i].description));
+    QCOMPARE(types[9], QStringLiteral("SVG File (*.svg)"));
+    QCOMPARE(types[10], QStringLiteral("PDF File (*.pdf)"));
+    QCOMPARE(FormatIndexOfFilter(QStringLiteral("SVG File (*.svg)")), kFormatIndexSVG);
+    QCOMPARE(FormatIndexOfFilter(QStringLiteral("PDF File (*.pdf)")), kFormatIndexPDF);
+    QCOMPARE(FormatIndexOfFilter(QStringLiteral("Text File (*.txt)")), 1);
+    QCOMPARE(FormatIndexOfFilter(QStringLiteral("Nothing (*.x)")), 0);
+    QCOMPARE(VectorFileTypeExtension(10), QStringLiteral("svg"));
+    QCOMPARE(VectorFileTypeExtension(11), QStringLiteral("pdf"));
+    QVERIFY(VectorFileTypeExtension(9).isEmpty());
+    QVERIFY(!IsVectorFormatIndex(4));
+  }
+
+  // Both types written for a crop area of page 2; the viewer's units stay.
+  void exporterWritesBothTypes() {
+    TKestrel api;
+    QCOMPARE(api.OpenDocumentFile(file_.toStdU16String(), u""), 1);
+    api.ChooseUnits(TKestrel::kUnitInches);
+    const double units = api.SelectedDocument->UnitFactor;
+    const VectorCropExporter exporter(api);
+    const TCropArea area{2, QRectF(0, 0, 300, 200), 0};
+    const QString svg = dir_.filePath(QStringLiteral("area.svg")), pdf = dir_.filePath(QStringLiteral("area.pdf"));
+    QString error;
+    QVERIFY2(exporter.WriteCropArea(svg, kFormatIndexSVG, area, &error), qPrintable(error));
+    QVERIFY2(exporter.WriteCropArea(pdf, kFormatIndexPDF, area, &error), qPrintable(error));
+    QCOMPARE(api.SelectedDocument->UnitFactor, units);
+    QFile svgFile(svg);
+    QVERIFY(svgFile.open(QIODevice::ReadOnly));
+    QVERIFY(svgFile.readAll().startsWith("<?xml"));
+    if (havePoppler_) QVERIFY(PdfText(pdf).contains(QStringLiteral("Page 2")));
+    // Not a vector type, or an area off the page: nothing written.
+    QVERIFY(!exporter.WriteCropArea(dir_.filePath(QStringLiteral("x.png")), 4, area, &error));
+    QVERIFY(!exporter.WriteCropArea(dir_.filePath(QStringLiteral("x.pdf")), kFormatIndexPDF,
+                                    {1, QRectF(400, 0, 10, 10), 0}, &error));
+    QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("x.pdf"))));
+  }
+
+  // A view turned by quarter turns: the area of the turned page that the
+  // unturned rectangle shows, and the crop's page turned with it.
+  void turnedViewsCropWhatTheyShow_data() {
+    QTest::addColumn<int>("turns");
+    QTest::addColumn<QRectF>("points");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QString>("size");
+    // 300 x 200 point page shown at 144 dpi; the unturned rectangle 20,40 100x60 pixels.
+    QTest::newRow("none") << 0 << QRectF(10, 20, 50, 30) << 0 << "50 x 30";
+    QTest::newRow("quarter counter-clockwise") << 1 << QRectF(20, 240, 30, 50) << 270 << "30 x 50";
+    QTest::newRow("half") << 2 << QRectF(240, 150, 50, 30) << 180 << "50 x 30";
+    QTest::newRow("quarter clockwise") << 3 << QRectF(150, 10, 30, 50) << 90 << "30 x 50";
+  }
+  void turnedViewsCropWhatTheyShow() {
+    QFETCH(int, turns);
+    QFETCH(QRectF, points);
+    QFETCH(int, rotation);
+    QFETCH(QString, size);
+    const TCropArea area = CropAreaFromView(1, QRect(20, 40, 100, 60), 144, turns, QSizeF(300, 200));
+    QCOMPARE(area.Points, points);
+    QCOMPARE(area.ViewRotation, rotation);
+    if (!havePoppler_) return;
+    TKestrel api;
+    QCOMPARE(api.OpenDocumentFile(file_.toStdU16String(), u""), 1);
+    const QString pdf = dir_.filePath(QStringLiteral("turned.pdf"));
+    QVERIFY(VectorCropExporter(api).WriteCropArea(pdf, kFormatIndexPDF, area));
+    QCOMPARE(PdfPageSize(pdf), size);
+  }
+
+  // Copy as image: the picture and both vector forms in one payload, as the
+  // clipboard hands it to other programs.
+  void clipboardCarriesThreeTypes() {
+    TKestrel api;
+    QCOMPARE(api.OpenDocumentFile(file_.toStdU16String(), u""), 1);
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QGuiApplication::clipboard()->setMimeData(MakeCropMimeData(api, {1, QRectF(0, 0, 150, 100), 0}, picture));
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    for (const char* type : {kMimePng, kMimeSvg, kMimePdf}) QVERIFY2(data->hasFormat(type), type);
+    QVERIFY(data->data(kMimePdf).startsWith("%PDF-"));
+    QVERIFY(data->data(kMimeSvg).startsWith("<?xml"));
+    QImage back;
+    QVERIFY(back.loadFromData(data->data(kMimePng), "PNG"));
+    QCOMPARE(back.size(), QSize(100, 50));
+    // A crop that cannot be made as vectors still gives the picture.
+    std::unique_ptr<QMimeData> only(MakeCropMimeData(picture, {}, {}));
+    QVERIFY(only->hasFormat(kMimePng));
+    QVERIFY(!only->hasFormat(kMimeSvg) && !only->hasFormat(kMimePdf));
+  }
+
+  // The job: the area's own text without recognition, an empty page said so,
+  // an encrypted document through its password, and a cancelled job.
+  void recognitionJobReadsOffTheWindowThread() {
+    struct TCase {
+      QString File, Password;
+      TCropArea Area;
+      QString Text, Message;
+    };
+    QString locked = dir_.filePath(QStringLiteral("locked.pdf"));
+    const bool haveQpdf = QProcess::execute(QStringLiteral("qpdf"), {"--encrypt", "user", "owner", "256", "--",
+                                                                     file_, locked}) == 0;
+    QList<TCase> cases = {
+        {file_, {}, {2, QRectF(), 0}, QStringLiteral("Page 2"), {}},
+        {blank_, {}, {1, QRectF(0, 0, 200, 100), 0}, {}, QString::fromLatin1(kNoTextFoundText)},
+    };
+    if (haveQpdf) cases.append({locked, QStringLiteral("user"), {1, QRectF(), 0}, QStringLiteral("Page 1"), {}});
+    for (const TCase& c : cases) {
+      TextRecognitionJob job;
+      QSignalSpy finished(&job, &TextRecognitionJob::Finished);
+      QSignalSpy progress(&job, &TextRecognitionJob::Progress);
+      QVERIFY(job.Start({c.File, c.Password, c.Area, {}}));
+      QVERIFY(!job.Start({c.File, c.Password, c.Area, {}}));  // one at a time
+      QVERIFY(finished.wait(120000));
+      QCOMPARE(finished[0][0].toString().contains(c.Text), true);
+      if (c.Text.isEmpty()) QVERIFY(finished[0][0].toString().isEmpty());
+      QCOMPARE(finished[0][1].toBool(), false);
+      QCOMPARE(finished[0][2].toString(), c.Message);
+      QVERIFY(!progress.isEmpty());
+      QCOMPARE(progress[0][1].toString(), QStringLiteral("Reading text from the picture ... 0%"));
+    }
+    // Refused without the password.
+    if (haveQpdf) {
+      TextRecognitionJob job;
+      QSignalSpy failed(&job, &TextRecognitionJob::Failed);
+      QVERIFY(job.Start({locked, {}, {1, QRectF(), 0}, {}}));
+      QVERIFY(failed.wait(60000));
+      QVERIFY(failed[0][0].toString().contains(QStringLiteral("404")));
+    }
+    // Cancelled: the blank page has no text, so the job would recognise.
+    TextRecognitionJob job;
+    QSignalSpy cancelled(&job, &TextRecognitionJob::Cancelled);
+    QSignalSpy finished(&job, &TextRecognitionJob::Finished);
+    QVERIFY(job.Start({blank_, {}, {1, QRectF(0, 0, 200, 100), 0}, {}}));
+    job.Cancel();
+    QVERIFY(cancelled.wait(60000) || !cancelled.isEmpty());
+    QCOMPARE(cancelled[0][0].toString(), QStringLiteral("Cancelled by user."));
+    QVERIFY(finished.isEmpty());
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QString file_, blank_;
+  bool havePoppler_ = false;
+};
+
+QTEST_MAIN(VectorCropsTest)
+#include "test_app_vector_crops.moc"

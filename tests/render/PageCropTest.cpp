@@ -1,0 +1,230 @@
+// Crop areas through the API: SVG and PDF that keep text and paths, pictures
+// cut to the area, turned pages and views, encrypted documents, and text
+// read from pictures where a page has none.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/Bitmap.h"
+#include "platform/Stream.h"
+#include "render/Kestrel.h"
+#include "tests/common/TestPdfWriter.h"
+
+namespace {
+
+// A 400 x 200 point page: "LEFT WORDS" in the left half, "RIGHT SIDE" in the
+// right half, a red square at the top-left corner and a 64 x 64 sample
+// picture over the whole bottom half.
+std::string CropPage(const std::string& pageExtras = "") {
+  std::string picture;
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) picture += {char(x * 4), char(y * 4), char(128)};
+  const std::string content =
+      "q 400 0 0 100 0 0 cm /Im Do Q "
+      "1 0 0 rg 0 180 20 20 re f "
+      "BT /F 14 Tf 20 140 Td (LEFT WORDS) Tj 200 0 Td (RIGHT SIDE) Tj ET";
+  return AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] " + pageExtras +
+          " /Resources << /Font << /F 5 0 R >> /XObject << /Im 6 0 R >> >> /Contents 4 0 R >>",
+      TestStreamObject("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      TestStreamObject("/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceRGB "
+                       "/BitsPerComponent 8",
+                       picture),
+  });
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool HavePoppler() {
+  return Output("for t in pdftotext pdfinfo pdfimages; do command -v $t; done | wc -l") == "3\n";
+}
+
+struct TOpened {
+  TOrvantaPDFLibrary1111 Api;
+  bool Open(const std::string& bytes, const std::u16string& password = u"") {
+    TMemoryStream in(bytes);
+    return Api.OpenDocumentStream(in, password) == 1;
+  }
+  std::string Crop(int32_t format, double x, double y, double w, double h, int32_t turn = 0, double dpi = 72) {
+    TMemoryStream out;
+    if (Api.RenderPageAreaToStream(1, format, dpi, x, y, w, h, turn, out) != 1) return {};
+    return out.Bytes();
+  }
+  std::unique_ptr<TBitmap> Pixels(double x, double y, double w, double h, int32_t turn = 0) {
+    std::unique_ptr<TBitmap> bitmap;
+    Api.RenderPageAreaToBitmap(1, 72, x, y, w, h, turn, bitmap);
+    return bitmap;
+  }
+};
+
+TEST(PageCrop, VectorFormatsKeepTheAreasTextAndNothingElse) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler's tools are not installed";
+  struct TCase {
+    int32_t Format;
+    const char* Start;
+  } cases[] = {{TKestrel::kAreaPDF, "%PDF-"}, {TKestrel::kAreaSVG, "<?xml"}};
+  for (const TCase& c : cases) {
+    TOpened doc;
+    ASSERT_TRUE(doc.Open(CropPage()));
+    const std::string crop = doc.Crop(c.Format, 0, 30, 200, 60);
+    ASSERT_EQ(crop.rfind(c.Start, 0), 0u) << c.Format;
+    if (c.Format == TKestrel::kAreaSVG) {
+      // The area's size in points, glyphs as outlines.
+      EXPECT_NE(crop.find("width=\"200pt\""), std::string::npos);
+      EXPECT_NE(crop.find("height=\"60pt\""), std::string::npos);
+      continue;
+    }
+    TestTempFile file(crop);
+    EXPECT_NE(Output("pdfinfo " + file.path).find("200 x 60 pts"), std::string::npos);
+    // Text as text: the left words only, searchable.
+    const std::string text = Output("pdftotext " + file.path + " -");
+    EXPECT_NE(text.find("LEFT WORDS"), std::string::npos) << text;
+    EXPECT_EQ(text.find("RIGHT"), std::string::npos) << text;
+  }
+}
+
+TEST(PageCrop, PicturesAreEmbeddedCutToTheArea) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler's tools are not installed";
+  TOpened doc;
+  ASSERT_TRUE(doc.Open(CropPage()));
+  // The bottom-left quarter of the picture (400 x 100 points over 64 x 64
+  // samples): about 32 x 32 of its samples, at their own resolution.
+  TestTempFile file(doc.Crop(TKestrel::kAreaPDF, 0, 100, 200, 100));
+  const std::string list = Output("pdfimages -list " + file.path + " | tail -n +3");
+  int width = 0, height = 0;
+  ASSERT_EQ(std::sscanf(list.c_str(), "%*d %*d %*s %d %d", &width, &height), 2) << list;
+  EXPECT_GE(width, 32);
+  EXPECT_LE(width, 35);
+  EXPECT_GE(height, 62);
+  EXPECT_LE(height, 64);
+}
+
+// Where the red square of the page's top-left corner lands on the page as
+// drawn, for the page's own /Rotate and the view's turn.
+TEST(PageCrop, TurnedPagesAndViewsAreCroppedAsDrawn) {
+  struct TCase {
+    const char* Rotate;
+    int32_t View;
+    double X, Y;  // the square's middle on the drawn page
+  } cases[] = {
+      {"", 0, 10, 10},          {"/Rotate 90", 0, 190, 10}, {"", 90, 190, 10},
+      {"/Rotate 90", 90, 390, 190}, {"", 180, 390, 190},   {"/Rotate 270", 0, 10, 390},
+  };
+  for (const TCase& c : cases) {
+    TOpened doc;
+    ASSERT_TRUE(doc.Open(CropPage(c.Rotate)));
+    const auto red = doc.Pixels(c.X - 4, c.Y - 4, 8, 8, c.View);
+    ASSERT_TRUE(red && !red->Empty()) << c.Rotate << " " << c.View;
+    const uint8_t* p = red->ScanLine(red->Height() / 2) + 4 * (red->Width() / 2);
+    EXPECT_TRUE(p[2] > 200 && p[1] < 60 && p[0] < 60) << c.Rotate << " " << c.View;
+    // The text of an area follows the same turn: the left half of the
+    // unturned page holds "LEFT WORDS", wherever it is drawn.
+    double width = 400, height = 200;
+    const bool across = (c.View + (c.Rotate[0] ? std::atoi(c.Rotate + 8) : 0)) % 180 == 90;
+    if (across) std::swap(width, height);
+    std::u16string all = doc.Api.ExtractPageAreaText(1, 0, 0, width, height, c.View);
+    EXPECT_NE(all.find(u"LEFT WORDS"), std::u16string::npos);
+    EXPECT_NE(all.find(u"RIGHT SIDE"), std::u16string::npos);
+  }
+}
+
+TEST(PageCrop, EncryptedDocumentsAreCroppedWithTheirPassword) {
+  if (!HavePoppler() || Output("command -v qpdf") .empty()) GTEST_SKIP() << "qpdf or poppler is not installed";
+  TestTempFile plain(CropPage());
+  const std::string locked = plain.path + ".locked.pdf";
+  ASSERT_EQ(std::system(("qpdf --encrypt user owner 256 -- " + plain.path + " " + locked).c_str()), 0);
+  std::string bytes = Output("cat " + locked);
+  std::remove(locked.c_str());
+  TOpened refused;
+  EXPECT_FALSE(refused.Open(bytes, u"wrong"));
+  TOpened doc;
+  ASSERT_TRUE(doc.Open(bytes, u"user"));
+  TestTempFile crop(doc.Crop(TKestrel::kAreaPDF, 0, 30, 200, 60));
+  // The crop is a document of its own, readable without the password.
+  EXPECT_NE(Output("pdftotext " + crop.path + " -").find("LEFT WORDS"), std::string::npos);
+  EXPECT_EQ(doc.Api.ExtractPageAreaText(1, 0, 30, 200, 60, 0), u"LEFT WORDS");
+}
+
+TEST(PageCrop, AreasOutsideThePageAndEmptyPagesGiveNothing) {
+  TOpened doc;
+  ASSERT_TRUE(doc.Open(CropPage()));
+  EXPECT_EQ(doc.Crop(TKestrel::kAreaPDF, 500, 0, 10, 10), "");
+  EXPECT_EQ(doc.Crop(TKestrel::kAreaSVG, 0, 0, 0, 10), "");
+  EXPECT_EQ(doc.Crop(7, 0, 0, 10, 10), "");
+
+  TOpened blank;
+  ASSERT_TRUE(blank.Open(AssembleTestPDF({"<< /Type /Catalog /Pages 2 0 R >>",
+                                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"})));
+  bool recognised = true;
+  EXPECT_EQ(blank.Api.ExtractOrRecognisePageAreaText(1, 0, 0, 200, 100, 0, recognised), u"");
+  EXPECT_FALSE(recognised);
+  // An empty page still crops to an empty picture of the area's size.
+  EXPECT_EQ(blank.Crop(TKestrel::kAreaPDF, 0, 0, 200, 100).rfind("%PDF-", 0), 0u);
+}
+
+// A page holding only a picture of text: the text is recognised from it,
+// also when the picture stands upside down, and never where the page has
+// text of its own.
+TEST(PageCrop, TextIsRecognisedInPicturesOnly) {
+  TOpened source;
+  ASSERT_TRUE(source.Open(CropPage()));
+  if (source.Api.RecognisePageAreaText(1, 0, 0, 10, 10, 0).empty() && source.Api.TakeErrorCode() == 501)
+    GTEST_SKIP() << "text recognition is not installed";
+  // The words drawn at 200 dpi as a picture of their own.
+  std::unique_ptr<TBitmap> words;
+  ASSERT_EQ(source.Api.RenderPageAreaToBitmap(1, 200, 10, 40, 380, 30, 0, words), 1);
+  std::string samples;
+  for (int y = 0; y < words->Height(); ++y)
+    for (int x = 0; x < words->Width(); ++x) {
+      const uint8_t* p = words->ScanLine(y) + 4 * x;
+      samples += {char(p[2]), char(p[1]), char(p[0])};
+    }
+  auto scan = [&](const std::string& matrix) {
+    return AssembleTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 100] /Resources << /XObject << /Im 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        TestStreamObject("", "q " + matrix + " cm /Im Do Q"),
+        TestStreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(words->Width()) + " /Height " +
+                             std::to_string(words->Height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                         samples),
+    });
+  };
+  for (const char* matrix : {"380 0 0 30 10 35", "-380 0 0 -30 390 65"}) {
+    TOpened scanned;
+    ASSERT_TRUE(scanned.Open(scan(matrix)));
+    bool recognised = false;
+    const std::u16string text = scanned.Api.ExtractOrRecognisePageAreaText(1, 0, 0, 400, 100, 0, recognised);
+    EXPECT_TRUE(recognised) << matrix;
+    EXPECT_NE(text.find(u"LEFT WORDS"), std::u16string::npos) << matrix;
+    EXPECT_NE(text.find(u"RIGHT SIDE"), std::u16string::npos) << matrix;
+  }
+  // Cancelled before it starts: nothing, and the API says why.
+  TOpened scanned;
+  ASSERT_TRUE(scanned.Open(scan("380 0 0 30 10 35")));
+  std::atomic<bool> cancel{true};
+  EXPECT_EQ(scanned.Api.RecognisePageAreaText(1, 0, 0, 400, 100, 0, &cancel), u"");
+  EXPECT_EQ(scanned.Api.TakeErrorCode(), 502);
+  // The page's own text wins.
+  bool recognised = true;
+  EXPECT_EQ(source.Api.ExtractOrRecognisePageAreaText(1, 0, 30, 200, 60, 0, recognised), u"LEFT WORDS");
+  EXPECT_FALSE(recognised);
+}
+
+}  // namespace
