@@ -59,10 +59,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version is $(field Version), not $version"
 [ "$(field Section)" = graphics ] || fail "Section is $(field Section)"
 [[ "$(field Maintainer)" =~ ^[^\<]+\ \<[^@\>]+@[^\>]+\>$ ]] || fail "Maintainer is $(field Maintainer)"
-depends=" $(field Depends | tr -d ','), "
+depends=" $(field Depends | tr -d ',') "
 for needed in libc6 libqt6widgets6 libqt6printsupport6 libtiff6 libopenjp2-7 liblcms2-2 libssl3 libcups2 xdg-utils \
   fonts-liberation2 fonts-urw-base35; do
   [[ "$depends" == *" $needed "* ]] || fail "Depends lacks $needed: $(field Depends)"
+done
+recommends=" $(field Recommends | tr -d ',') "
+for wanted in qt6-wayland libtesseract5 tesseract-ocr-eng; do
+  [[ "$recommends" == *" $wanted "* ]] || fail "Recommends lacks $wanted: $(field Recommends)"
 done
 for peer in poppler mupdf qpdf ghostscript; do
   [[ "$depends" != *"$peer"* ]] || fail "Depends names $peer: $(field Depends)"
