@@ -15,7 +15,7 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("FindText"));
   field_->setClearButtonEnabled(true);
-  field_->setMinimumWidth(200);
+  field_->setMinimumWidth(120);
   label->setBuddy(field_);
   auto button = [this](const QString& name, const QString& text, const QString& tip) {
     auto* b = new QToolButton(this);
@@ -36,6 +36,9 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
   close_ = button(QStringLiteral("FindClose"), QStringLiteral("\u00D7"), QStringLiteral("Close the find bar (Esc)"));
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("FindStatus"));
+  // The status gives way in a narrow window: the page area beside the
+  // outline panel is no wider than the window leaves it.
+  status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   layout->addWidget(label);
   layout->addWidget(field_);
   layout->addWidget(previous_);
@@ -67,6 +70,9 @@ void TFindBar::Open() {
 }
 
 void TFindBar::Close() {
+  // The keyboard goes back to the window's own keys, not to the next
+  // widget that takes it.
+  field_->clearFocus();
   hide();
   emit closed();
 }

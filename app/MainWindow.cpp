@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDockWidget>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +24,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/FindBar.h"
+#include "app/OutlinePanel.h"
+#include "app/TextSearcher.h"
 #include "app/DeferredIcon.h"
 #include "app/SendTo.h"
 #include "app/StartupWork.h"
@@ -155,7 +159,13 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   // last fitted to (the window being shown, say) would only draw it again.
   connect(PageArea.data(), &TPageArea::Resized, this, [this] {
     if (PageArea->size() != fittedBoxSize_) FitPageToWindow();
+    // The find bar opened or closed: the match shown stays in view.
+    const TSearchMatch* match = FindMatches.Current();
+    if ((FindBar->isVisible() || RevealMatchAfterResize) && match && match->Page == CurrentPage && PageShown)
+      ScrollIntoView(InchesToShownPixels(match->Box));
+    RevealMatchAfterResize = false;
   });
+  BuildFindAndOutline(layout);
   SlideShowLabel = new QLabel(this);
   QFont labelFont(QStringLiteral("Sans Serif"));
   labelFont.setStyleHint(QFont::SansSerif);
@@ -194,6 +204,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   ShowQuickSaveState();
   if (!Settings.Keys.isEmpty() && Settings.Keys != kDefaultKeysText) ApplyShortcutKeys();
   CropToolItem->setShortcut(ShortcutToKeySequence(Settings.CropToolKey));
+  ApplyFindKey(Settings.Keys.isEmpty() ? kDefaultShortcuts : ParseKeys(Settings.Keys));
+  ShowOutlinePanel();
   if (Settings.MaximizeMainWindow) setWindowState(windowState() | Qt::WindowMaximized);
   ProductName = QStringLiteral("Velomira");
   PageCount = 0;
@@ -251,6 +263,8 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     Settings.MaximizePreviewWindow = keptOptions_.maximizePreview;
   }
   Settings.WindowGeometry = SlideShowActive ? keptGeometry_ : saveGeometry();
+  if (OutlineDock->isVisible()) Settings.OutlinePanelWidth = OutlineDock->width();
+  Searcher->Stop();
   Sound->Stop();
   DetachMailProcesses();
   if (!Settings.Save(*store_)) {
@@ -301,6 +315,11 @@ void TMainWindow::BuildMenus() {
           [this] { RotateDisplayedPage(270); });
   connect(view->addAction(QStringLiteral("Rotate Counterclosewise")), &QAction::triggered, this,
           [this] { RotateDisplayedPage(90); });
+  view->addSeparator();
+  // Its shortcut is the user's (FindKey).
+  FindItem = AddCommand(view, QStringLiteral("F&ind..."), K(), &TMainWindow::Find);
+  OutlineItem = AddCommand(view, QStringLiteral("Outli&ne"), K(), &TMainWindow::ToggleOutlinePanel);
+  OutlineItem->setCheckable(true);
 
   QMenu* page = bar->addMenu(QStringLiteral("&Page"));
   AddCommand(page, QStringLiteral("&First Page"), K(), &TMainWindow::FirstPage);
@@ -421,6 +440,8 @@ void TMainWindow::BuildMenus() {
   viewKey({K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)}, [this] { ZoomStep(1); });
   viewKey({K(Qt::CTRL | Qt::Key_Minus)}, [this] { ZoomStep(-1); });
   viewKey({K(Qt::CTRL | Qt::Key_0)}, [this] { ZoomToFit(); });
+  viewKey({K(Qt::Key_F3)}, [this] { FindNext(); });
+  viewKey({K(Qt::SHIFT | Qt::Key_F3)}, [this] { FindPrevious(); });
   viewKey({K(Qt::CTRL | Qt::Key_L)}, [this] {
     if (!PageNumberBox || !MainToolBar->isVisible()) return;
     PageNumberBox->setFocus(Qt::ShortcutFocusReason);

@@ -17,6 +17,8 @@
 #include <memory>
 
 #include "app/DesktopIntegration.h"
+#include "app/FindResults.h"
+#include "app/LinkHitTester.h"
 #include "app/PageView.h"
 #include "app/SoundPlayer.h"
 #include "app/StartupWork.h"
@@ -25,14 +27,19 @@
 #include "app/ViewerSettings.h"
 
 class QAction;
+class QDockWidget;
 class QLineEdit;
 class QProcess;
 class QMenu;
 class QScrollBar;
 class QSettings;
 class QToolBar;
+class TFindBar;
 class TKestrel;
+class TOutlinePanel;
+class TTextSearcher;
 class TToolbarPictures;
+struct TKestrelTarget;
 
 // The central widget: a vertical gradient behind the page area, and over it
 // the tip of the day until the next resize.
@@ -223,13 +230,91 @@ class TMainWindow : public QMainWindow {
   void About();
   void AssociatePdfExtension();
   void Launch(DesktopIntegration::TLauncher launcher);
+  // Opens an address with the desktop's opener (xdg-open, the address its
+  // one argument; the toolkit's own services where there is none); a
+  // failure is said in the status bar when the opener reports it.
+  void OpenWithDesktop(const QUrl& url);
   // The Keys setting to the menu items, and a set of values to them.
   void ApplyShortcutKeys();
   void ApplyShortcuts(const TShortcutValues& values);
+  // The find item's shortcut: the user's FindKey, unless one of the other
+  // shortcuts the user gave holds that key.
+  void ApplyFindKey(const TShortcutValues& values);
   // The Save button's image and the Save menu item's caption for the Quick Save setting.
   void ShowQuickSaveState();
   void OnTipTimer();
   void ShowTipsOfTheDay(int n);
+
+  // Finding. Find opens the find bar (Ctrl+F, the menu's "Find..."); a
+  // search runs on a thread of its own from the current page on, with its
+  // progress in the status bar. The first match found is shown; next and
+  // previous step through the matches, wrapping at the ends of the
+  // document. Every match of the page shown is highlighted, the current one
+  // marked. Closing the bar stops the search.
+  void Find();
+  void FindNext();
+  void FindPrevious();
+  void FindStep(bool backward);
+  // Shows the match a step went to and says where it went.
+  void StepToMatch(TFindResults::TStep step);
+  void CloseFind();
+  void CropToMatch();
+  // Starts a search for what the find bar holds (stops one under way).
+  void StartSearch();
+  // The matches of the page shown as highlights of the page view.
+  void ShowFindHighlights();
+  // Shows the page of the current match, scrolled so that it is in view.
+  void ShowCurrentMatch();
+  // A rectangle in inches on the current page (from the top-left corner of
+  // the page as drawn) in pixels of the displayed bitmap, turned as the view is.
+  QRect InchesToShownPixels(const QRectF& inches) const;
+  // A point of the displayed bitmap in inches on the current page.
+  QPointF ShownPixelToInches(QPoint pixel) const;
+  // Moves the page so that a rectangle of the displayed bitmap is in view.
+  void ScrollIntoView(const QRect& pixels);
+  TFindBar* FindBar = nullptr;
+  QPointer<QAction> FindItem;
+  std::unique_ptr<TTextSearcher> Searcher;
+  TFindResults FindMatches;
+  // A step asked for before the search had found anything: taken when the
+  // first match arrives.
+  bool FindStepPending = false;
+  bool FindStepBackward = false;
+  // What the search under way (or the last one) looks for.
+  QString SearchedText;
+  bool SearchedWholeWords = false;
+  // The bar was closed on a match: the page fitted again to the larger
+  // area keeps it in view.
+  bool RevealMatchAfterResize = false;
+  // Waits a moment after the last key typed before a new search starts.
+  QTimer* FindTypingTimer = nullptr;
+
+  // Links of the page shown: the pointer is a hand over one while the crop
+  // tool is off; internal links go to their page and position, addresses
+  // open with the desktop's opener, other targets are only named.
+  TLinkHitTester PageLinks;
+  // The link a press with the crop tool off landed on (-1: none) and where
+  // the page stood then; a release on it without panning follows it.
+  int PressedLink = -1;
+  QPoint PressedPagePosition;
+  // What the status bar says of the link under the pointer, while it does.
+  QString LinkStatusShown;
+  const TKestrelLink* LinkAtPosition(QPointF position);
+  void HoverOverPage(QPointF position);
+  // Goes where a link or an outline item leads.
+  void FollowTarget(const TKestrelTarget& target);
+
+  // The outline panel at the side of the page (View > Outline).
+  QDockWidget* OutlineDock = nullptr;
+  TOutlinePanel* Outline = nullptr;
+  QPointer<QAction> OutlineItem;
+  void ToggleOutlinePanel();
+  // The open document's outline into the panel, shown when the user keeps
+  // it shown and the document has one.
+  void LoadOutline();
+  void ShowOutlinePanel();
+  // The panel's close button: the user's choice is kept, and its width.
+  void NoteOutlineDockClosing(QObject* watched, QEvent* event);
 
   // The crop tool.
   void OnCropButton();
@@ -367,6 +452,9 @@ class TMainWindow : public QMainWindow {
   void BuildMenus();
   void BuildToolBar();
   void BuildStatusBar();
+  // The find bar below the page, the outline panel beside it and the
+  // handling of links on the page.
+  void BuildFindAndOutline(class QBoxLayout* pageLayout);
   // Before the window's first text: waits until the start-up work has set up
   // fontconfig, so that Qt does not set it up a second time at the same moment.
   // The toolbar pictures' thread calls it too, before the pictures with text.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
@@ -15,6 +16,9 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/FindBar.h"
+#include "app/OutlinePanel.h"
+#include "app/TextSearcher.h"
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/StartupWork.h"
 #include "app/ViewGeometry.h"
@@ -91,6 +95,13 @@ void TMainWindow::Open(bool fromDialog) {
 
   DestroyPageScrollBar();
   PageShown = false;
+  // The search, the matches and the links were the previous document's.
+  Searcher->Stop();
+  FindTypingTimer->stop();
+  FindMatches.Reset(1);
+  SearchedText.clear();
+  FindBar->SetCanCrop(false);
+  PageLinks.SetLinks(0, {});
   DocumentFileName = OpenFileName;
   DocumentPassword = openedWith;
   Settings.AddRecentFile(DocumentFileName);
@@ -121,11 +132,19 @@ void TMainWindow::Open(bool fromDialog) {
   if (PageArea) {
     const QSignalBlocker fittedNext(PageArea);  // Fit Width below fits the page
     PageArea->show();
+    // The outline panel takes its room first, so that the page is fitted once.
+    LoadOutline();
+    if (layout()) layout()->activate();
   }
   FitWidth();
   StoreCleanPage();
   if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
   if (lastRenderOk_) ShowStatus(kReady);
+  if (PdfApi->GetRepairedFlag() == 1) {
+    ShowStatus(QStringLiteral("The file is damaged and was repaired: what could not be recovered is missing."));
+  }
+  // The find bar searches the new document for what it holds.
+  if (FindBar->isVisible() && !FindBar->Text().trimmed().isEmpty()) StartSearch();
 }
 
 void TMainWindow::CloseDocument() {
@@ -145,6 +164,11 @@ void TMainWindow::CloseDocument() {
   StatusPanel[1]->setText(QStringLiteral("File: N/A"));
   StatusPanel[2]->clear();
   if (PageNumberBox) PageNumberBox->clear();
+  CloseFind();
+  FindMatches.Reset(1);
+  SearchedText.clear();
+  PageLinks.SetLinks(0, {});
+  LoadOutline();
 }
 
 // ---- Rendering and fitting ----
@@ -219,6 +243,7 @@ bool TMainWindow::RenderSelectedPage() {
   }
   Picture = image;
   PageView->SetPicture(Picture, PixelRatio());
+  ShowFindHighlights();
   return true;
 }
 
@@ -378,6 +403,7 @@ void TMainWindow::RotateDisplayedPage(int angle) {
     ViewQuarterTurns = (ViewQuarterTurns + angle / 90) % 4;
     Picture = rotated;
     PageView->SetPicture(Picture, PixelRatio());
+    ShowFindHighlights();
     PageView->resize(PageView->PictureSize());
     // The turned page is what the crop tool now outlines and copies.
     StoreCleanPage();

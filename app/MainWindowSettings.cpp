@@ -53,7 +53,15 @@ void TMainWindow::ApplyShortcuts(const TShortcutValues& values) {
       if (item) item->setShortcut(ShortcutToKeySequence(values[i]));  // gone with a destroyed menu bar
     }
   }
+  ApplyFindKey(values);
   SyncViewKeys();  // the user's keys win over the page view's
+}
+
+void TMainWindow::ApplyFindKey(const TShortcutValues& values) {
+  if (!FindItem) return;  // gone with a destroyed menu bar
+  const int key = Settings.FindKey;
+  const bool taken = key == Settings.CropToolKey || std::find(values.begin(), values.end(), key) != values.end();
+  FindItem->setShortcut(key == 0 || taken ? QKeySequence() : ShortcutToKeySequence(key));
 }
 
 void TMainWindow::GeneralSettings() {
@@ -151,14 +159,18 @@ void TMainWindow::Launch(DesktopIntegration::TLauncher launcher) {
     }
     return;
   }
+  OpenWithDesktop(target.url);
+}
+
+void TMainWindow::OpenWithDesktop(const QUrl& url) {
   // The desktop's opener, started with the address as its one argument; the
   // toolkit's own services where there is none. The opener may wait for the
   // program it starts: its answer is read when it comes.
-  const QString address = target.url.toString(QUrl::FullyEncoded);
+  const QString address = url.toString(QUrl::FullyEncoded);
   const QString nothing = QStringLiteral("Nothing could be started to open %1").arg(address);
   const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
   if (opener.isEmpty()) {
-    if (!QDesktopServices::openUrl(target.url)) ShowStatus(nothing + u'.');
+    if (!QDesktopServices::openUrl(url)) ShowStatus(nothing + u'.');
     return;
   }
   auto* process = new QProcess(this);

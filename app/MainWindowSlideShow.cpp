@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QStatusBar>
 #include <QToolBar>
@@ -32,6 +33,8 @@ void TMainWindow::SlideShow() {
   delete PageArea.data();
   // The status bar goes whatever its state; the menu bar is destroyed.
   statusBar()->hide();
+  CloseFind();
+  OutlineDock->hide();
   ToggleMenuBar();
   // The toolbar leaves its dock and is placed by hand below the page.
   removeToolBar(MainToolBar);
@@ -93,6 +96,7 @@ bool TMainWindow::SlideShowKey(int key) {
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+  NoteOutlineDockClosing(watched, event);
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
     if (SlideShowKey(static_cast<QKeyEvent*>(event)->key())) return true;

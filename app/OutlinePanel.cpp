@@ -20,6 +20,9 @@ TOutlinePanel::TOutlinePanel(QWidget* parent) : QWidget(parent) {
   tree_->setHeaderHidden(true);
   tree_->setColumnCount(1);
   tree_->setUniformRowHeights(true);
+  // A click on an item leaves the keyboard with the page (its arrows, Home,
+  // End and copy keys); Tab still reaches the tree.
+  tree_->setFocusPolicy(Qt::TabFocus);
   tree_->header()->setStretchLastSection(true);
   layout->addWidget(tree_);
   connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { Choose(item); });

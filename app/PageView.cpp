@@ -44,7 +44,10 @@ void TPageArea::resizeEvent(QResizeEvent* event) {
   emit Resized();
 }
 
-TPageView::TPageView(QWidget* parent) : QLabel(parent) {}
+TPageView::TPageView(QWidget* parent) : QLabel(parent) {
+  // Moves without a button tell the window where links are.
+  setMouseTracking(true);
+}
 
 void TPageView::SetPicture(const QImage& picture, qreal ratio) {
   ratio_ = ratio > 0 ? ratio : 1;
@@ -93,6 +96,13 @@ void TPageView::UpdateOutline(QPoint a, QPoint b) {
   }
 }
 
+void TPageView::SetHighlights(const QList<QRect>& others, const QList<QRect>& current) {
+  if (others == highlights_ && current == currentHighlights_) return;
+  highlights_ = others;
+  currentHighlights_ = current;
+  update();
+}
+
 void TPageView::paintEvent(QPaintEvent* event) {
   const QPixmap shown = pixmap();
   if (shown.isNull()) return;
@@ -110,6 +120,18 @@ void TPageView::paintEvent(QPaintEvent* event) {
   painter.translate(origin);
   const QRect part = exposed.intersected(shown.rect());
   if (!part.isEmpty()) painter.drawPixmap(part.topLeft(), shown, part);
+  if (!highlights_.isEmpty() || !currentHighlights_.isEmpty()) {
+    // Multiplied, so that the text under a mark stays as dark as it was.
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+    for (const QRect& r : highlights_) {
+      if (r.intersects(exposed)) painter.fillRect(r, QColor(255, 236, 90));
+    }
+    for (const QRect& r : currentHighlights_) {
+      if (r.intersects(exposed)) painter.fillRect(r, QColor(255, 150, 40));
+    }
+    painter.restore();
+  }
   if (!outlineOn_) return;
   for (const CropGeometry::TAntsRun& run : CropGeometry::AntsOutline(a_, b_, phase_)) {
     if (run.pixels.intersects(exposed)) painter.fillRect(run.pixels, run.white ? Qt::white : Qt::black);

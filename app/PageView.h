@@ -30,8 +30,8 @@ class TPageArea : public QWidget {
 // every pixel of it one pixel of the screen. The bitmap is centred in the
 // widget where the widget is larger. While the crop tool is on the view draws
 // the selection's marching-ants outline over the page as it paints; the
-// bitmap itself stays clean. Mouse presses, moves and releases go to the
-// window in widget units.
+// bitmap itself stays clean. Mouse presses, moves (with or without a button
+// held) and releases go to the window in widget units.
 class TPageView : public QLabel {
   Q_OBJECT
  public:
@@ -53,6 +53,12 @@ class TPageView : public QLabel {
   // Repaints the pixels an outline between a and b touches.
   void UpdateOutline(QPoint a, QPoint b);
   bool OutlineShown() const { return outlineOn_; }
+  // Found text marked over the page: rectangles in bitmap pixels, those of
+  // the current match in a colour of their own. Drawn in the screen's own
+  // pixels as the outline is; empty lists take them away.
+  void SetHighlights(const QList<QRect>& others, const QList<QRect>& current);
+  const QList<QRect>& Highlights() const { return highlights_; }
+  const QList<QRect>& CurrentHighlights() const { return currentHighlights_; }
  signals:
   void Pressed(Qt::MouseButton button, QPointF position);
   void Moved(Qt::MouseButtons buttons, QPointF position);
@@ -69,4 +75,5 @@ class TPageView : public QLabel {
   QPoint a_, b_;
   quint8 phase_ = 128;
   qreal ratio_ = 1;
+  QList<QRect> highlights_, currentHighlights_;
 };

@@ -32,9 +32,10 @@ const char* const kControlNames[kShortcutCount] = {"hkCopyText", "hkCopyImage", 
                                                     "hkCorel"};
 }  // namespace
 
-QString CheckShortcuts(const TShortcutValues& shortcuts, int cropToolKey) {
+QString CheckShortcuts(const TShortcutValues& shortcuts, int cropToolKey, int findKey) {
   std::vector<int> values(shortcuts.begin(), shortcuts.end());
   values.push_back(cropToolKey);
+  values.push_back(findKey);
   for (int v : values) {
     if (v == kShortcutOpen) return QStringLiteral("Ctrl+O is in use by Open File operation.");
     if (v == kShortcutZoomTo) return QStringLiteral("Ctrl+T is in use by Zoom To Ratio operation.");
@@ -70,6 +71,11 @@ TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&
   grid->addWidget(new QLabel(QStringLiteral("Switch the crop tool on or off"), group), kShortcutCount, 0);
   grid->addWidget(CropToolKey, kShortcutCount, 1);
   CropToolKey->installEventFilter(this);
+  FindKey = new QKeySequenceEdit(group);
+  FindKey->setObjectName(QStringLiteral("hkFind"));
+  grid->addWidget(new QLabel(QStringLiteral("Find text in the document"), group), kShortcutCount + 1, 0);
+  grid->addWidget(FindKey, kShortcutCount + 1, 1);
+  FindKey->installEventFilter(this);
   layout->addWidget(group);
   auto* note = new QLabel(
       QStringLiteral("You may change the hotkey for each operation or restore its default key combination."), this);
@@ -97,6 +103,7 @@ TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&
   std::copy_n(stored.begin(), read, values.begin());
   SetValues(values);
   CropToolKey->setKeySequence(ShortcutToKeySequence(owner_.Settings.CropToolKey));
+  FindKey->setKeySequence(ShortcutToKeySequence(owner_.Settings.FindKey));
 }
 
 TShortcutSettingsDialog::~TShortcutSettingsDialog() = default;
@@ -133,18 +140,21 @@ void TShortcutSettingsDialog::SetValues(const TShortcutValues& values) {
 void TShortcutSettingsDialog::OnDefaults() {
   SetValues(kDefaultShortcuts);
   CropToolKey->setKeySequence(ShortcutToKeySequence(kDefaultCropToolKey));
+  FindKey->setKeySequence(ShortcutToKeySequence(kDefaultFindKey));
 }
 
 void TShortcutSettingsDialog::OnOk() {
   const TShortcutValues values = Values();
   const int cropToolKey = KeySequenceToShortcut(CropToolKey->keySequence());
-  const QString refusal = CheckShortcuts(values, cropToolKey);
+  const int findKey = KeySequenceToShortcut(FindKey->keySequence());
+  const QString refusal = CheckShortcuts(values, cropToolKey, findKey);
   if (!refusal.isEmpty()) {
     owner_.Dialogs().ShowMessage(this, owner_.ProductName, refusal);
     return;
   }
   owner_.Settings.Keys = KeysText(values);
   owner_.Settings.CropToolKey = cropToolKey;
+  owner_.Settings.FindKey = findKey;
   if (owner_.CropToolItem) owner_.CropToolItem->setShortcut(ShortcutToKeySequence(cropToolKey));
   owner_.ApplyShortcuts(values);
   accept();

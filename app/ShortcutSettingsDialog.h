@@ -22,6 +22,8 @@ class TShortcutSettingsDialog : public QDialog {
   std::array<QKeySequenceEdit*, kShortcutCount> HotKeys{};
   // The crop tool's shortcut (hkCropTool), kept apart from the Keys text.
   QKeySequenceEdit* CropToolKey = nullptr;
+  // The find bar's shortcut (hkFind), kept apart as well.
+  QKeySequenceEdit* FindKey = nullptr;
   QPushButton *DefaultsButton = nullptr, *OkButton = nullptr, *CancelButton = nullptr;
 
   // The controls' values as stored shortcuts, and setting them.
@@ -40,5 +42,6 @@ class TShortcutSettingsDialog : public QDialog {
 // What the hotkey dialog's OK says of a set of shortcuts: empty when they can
 // be taken. A fixed command's shortcut is refused, then two operations with
 // one shortcut (the pair with the largest first index is named). The crop
-// tool's shortcut, when given, counts as one more operation after the others.
-QString CheckShortcuts(const TShortcutValues& values, int cropToolKey = 0);
+// tool's and the find bar's shortcuts, when given, count as two more
+// operations after the others.
+QString CheckShortcuts(const TShortcutValues& values, int cropToolKey = 0, int findKey = 0);

@@ -171,6 +171,10 @@ void TViewerSettings::Load(QSettings& store) {
   readInt("EmailPicture", EmailPicture);
   readInt("Tips", Tips);
   readInt("CropToolKey", CropToolKey);
+  readInt("FindKey", FindKey);
+  if (store.contains(QStringLiteral("OutlinePanelShown")))
+    OutlinePanelShown = store.value(QStringLiteral("OutlinePanelShown")).toBool();
+  readInt("OutlinePanelWidth", OutlinePanelWidth);
   ApplyOptionsText(options);
   WindowGeometry = store.value(QStringLiteral("WindowGeometry")).toByteArray();
   const QStringList recent = store.value(QStringLiteral("RecentFiles")).toStringList();
@@ -200,6 +204,9 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("EmailPicture"), EmailPicture);
   store.setValue(QStringLiteral("Tips"), Tips);
   store.setValue(QStringLiteral("CropToolKey"), CropToolKey);
+  store.setValue(QStringLiteral("FindKey"), FindKey);
+  store.setValue(QStringLiteral("OutlinePanelShown"), OutlinePanelShown);
+  store.setValue(QStringLiteral("OutlinePanelWidth"), OutlinePanelWidth);
   if (!WindowGeometry.isEmpty()) store.setValue(QStringLiteral("WindowGeometry"), WindowGeometry);
   if (RecentFiles.isEmpty()) {
     store.remove(QStringLiteral("RecentFiles"));

@@ -19,6 +19,8 @@ extern const TShortcutValues kDefaultShortcuts;
 extern const QString kDefaultKeysText;
 // The crop tool's menu item, stored apart as "CropToolKey": Ctrl+K.
 constexpr int kDefaultCropToolKey = 16459;
+// The find bar's menu item, stored apart as "FindKey": Ctrl+F.
+constexpr int kDefaultFindKey = 16454;
 // Shortcuts kept for fixed commands: Ctrl+O, Ctrl+T, Ctrl+G.
 constexpr int kShortcutOpen = 16463, kShortcutZoomTo = 16468, kShortcutGoTo = 16455;
 
@@ -90,6 +92,12 @@ struct TViewerSettings {
   int EmailPicture = 0;
   int Tips = 0;
   int CropToolKey = kDefaultCropToolKey;
+  int FindKey = kDefaultFindKey;
+  // The outline panel beside the page: whether the user keeps it shown (it
+  // is hidden all the same for a document without an outline) and its width
+  // in layout units ("OutlinePanelShown", "OutlinePanelWidth").
+  bool OutlinePanelShown = true;
+  int OutlinePanelWidth = 220;
 
   // Beside the values above: the main window's place, size and maximised
   // state as the toolkit saves them ("WindowGeometry", empty until the window

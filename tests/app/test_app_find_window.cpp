@@ -1,0 +1,382 @@
+// Finding and following in the main window on the offscreen platform (also
+// run at the screen scale 2): the find bar's keys and search, the marks of
+// the matches in the screen's pixels, Crop to match, the find key in the
+// hotkey settings, links under the pointer, the outline panel and the word
+// on a repaired file.
+#include <QAction>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QKeySequenceEdit>
+#include <QLineEdit>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "app/FindBar.h"
+#include "app/MainWindow.h"
+#include "app/OutlinePanel.h"
+#include "app/ShortcutSettingsDialog.h"
+#include "app/TextSearcher.h"
+#include "render/Kestrel.h"
+#include "tests/app/TestPdf.h"
+
+namespace {
+
+class TScriptedDialogs final : public TViewerDialogs {
+ public:
+  QStringList messages;
+  std::function<void(QDialog&)> modal;
+  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
+  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
+  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
+  int RunModal(QDialog& dialog) override {
+    if (modal) modal(dialog);
+    return dialog.result();
+  }
+};
+
+constexpr int kWordPage = 7, kLinkPage = 3;
+
+}  // namespace
+
+class FindWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void init();
+  void findShowsTheMatchAndStepsWrapping();
+  void cropToMatchTakesTheMatch();
+  void longSearchLeavesTheWindowResponsive();
+  void findKeyInTheHotkeySettings();
+  void linksUnderThePointer();
+  void outlinePanelFollowsAndKeepsItsState();
+  void repairedFileIsSaid();
+
+ private:
+  std::unique_ptr<TMainWindow> MakeWindow(const QString& file);
+  // Types text into the find bar and presses Enter; waits for the page of
+  // the match to be shown.
+  void Search(TMainWindow& w, const QString& text);
+  // The centre of a rectangle in inches on the shown page, in page view units.
+  static QPoint ViewPoint(TMainWindow& w, const QRectF& inches);
+  // The pointer moved over the page view with no button held.
+  static void Hover(TMainWindow& w, QPoint at);
+  QTemporaryDir dir_;
+  QString nav_;
+  TScriptedDialogs* dialogs_ = nullptr;
+};
+
+void FindWindowTest::initTestCase() {
+  QVERIFY(dir_.isValid());
+  nav_ = dir_.filePath("nav.pdf");
+  QCOMPARE(QProcess::execute(QStringLiteral("python3"),
+                             {QStringLiteral(VELOMIRA_SOURCE_DIR "/tests/app/navigation_pdf.py"), nav_,
+                              QStringLiteral("8"), QStringLiteral("quetzal"), QString::number(kWordPage),
+                              QString::number(kLinkPage)}),
+           0);
+}
+
+void FindWindowTest::init() { QFile::remove(dir_.filePath("settings.ini")); }
+
+std::unique_ptr<TMainWindow> FindWindowTest::MakeWindow(const QString& file) {
+  auto dialogs = std::make_unique<TScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  const QStringList args = file.isEmpty() ? QStringList() : QStringList{file};
+  auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store));
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+  QCoreApplication::processEvents();
+  return window;
+}
+
+void FindWindowTest::Search(TMainWindow& w, const QString& text) {
+  QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
+  QVERIFY(w.FindBar->isVisible());
+  QVERIFY(w.FindBar->Field()->hasFocus());
+  QTest::keyClicks(w.FindBar->Field(), text);
+  QTest::keyClick(w.FindBar->Field(), Qt::Key_Return);
+  QTRY_VERIFY_WITH_TIMEOUT(w.FindMatches.Current() != nullptr, 60000);
+  QTRY_COMPARE(w.CurrentPage, w.FindMatches.Current()->Page);
+}
+
+QPoint FindWindowTest::ViewPoint(TMainWindow& w, const QRectF& inches) {
+  const QRect pixels = w.InchesToShownPixels(inches);
+  return ((QPointF(pixels.center()) + w.PageView->PictureOriginPixels()) / w.PageView->Ratio()).toPoint();
+}
+
+void FindWindowTest::Hover(TMainWindow& w, QPoint at) {
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), w.PageView->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                   Qt::NoModifier);
+  QApplication::sendEvent(w.PageView, &move);
+}
+
+void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
+  auto w = MakeWindow(nav_);
+  Search(*w, QStringLiteral("quetzal"));
+  QCOMPARE(w->CurrentPage, kWordPage);
+  // The match is marked where the page shows the word: its ink lies inside
+  // the mark, in the screen's own pixels.
+  QCOMPARE(w->PageView->CurrentHighlights().size(), 1);
+  const QRect mark = w->PageView->CurrentHighlights().first();
+  QVERIFY(w->Picture.rect().contains(mark));
+  int dark = 0;
+  for (int y = mark.top(); y <= mark.bottom(); ++y)
+    for (int x = mark.left(); x <= mark.right(); ++x) dark += qGray(w->Picture.pixel(x, y)) < 100;
+  QVERIFY2(dark > mark.width() * mark.height() / 20, qPrintable(QString::number(dark)));
+  QCOMPARE(w->InchesToShownPixels(w->FindMatches.Current()->Box), mark);
+  // Scrolled into view: the mark lies inside the page area.
+  const QRect page = w->ShownPageRect();
+  const QRectF inArea(QPointF(page.topLeft()) + QPointF(mark.topLeft()) / w->PixelRatio(),
+                      QSizeF(mark.size()) / w->PixelRatio());
+  QVERIFY2(inArea.top() >= 0 && inArea.bottom() <= w->PageRoom().height(),
+           qPrintable(QStringLiteral("%1..%2 of %3").arg(inArea.top()).arg(inArea.bottom()).arg(w->PageRoom().height())));
+  // One match only: the next one wraps round to it, and the status bar says so.
+  QTest::keyClick(w->FindBar->Field(), Qt::Key_F3);
+  QVERIFY2(w->StatusPanel[0]->text().startsWith(QStringLiteral("Reached the end of the document")),
+           qPrintable(w->StatusPanel[0]->text()));
+  // Esc closes the bar and takes the marks away; the page stays.
+  QTest::keyClick(w->FindBar->Field(), Qt::Key_Escape);
+  QVERIFY(!w->FindBar->isVisible());
+  QVERIFY(w->PageView->CurrentHighlights().isEmpty());
+  QCOMPARE(w->CurrentPage, kWordPage);
+
+  // A text on every page: every match of the page marked; Shift+F3 from the
+  // first goes back over the beginning to the last page.
+  w->FirstPage();
+  Search(*w, QStringLiteral("chapter text"));
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Searcher->IsRunning(), 60000);
+  QCOMPARE(w->FindMatches.Count(), 8);
+  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->PageView->CurrentHighlights().size(), 1);
+  QTest::keyClick(w->FindBar->Field(), Qt::Key_Return, Qt::ShiftModifier);
+  QCOMPARE(w->CurrentPage, 8);
+  QVERIFY2(w->StatusPanel[0]->text().startsWith(QStringLiteral("Reached the beginning of the document")),
+           qPrintable(w->StatusPanel[0]->text()));
+  QCOMPARE(w->FindBar->Status(), QStringLiteral("Reached the beginning of the document, continued from the end. Match 8 of 8."));
+  // Nothing found: said in the bar and the status bar.
+  w->FindBar->Field()->setText(QStringLiteral("xylophone"));
+  QTest::keyClick(w->FindBar->Field(), Qt::Key_Return);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Searcher->IsRunning(), 60000);
+  QCOMPARE(w->FindBar->Status(), QStringLiteral("No match."));
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("\"xylophone\" is not found in the document."));
+  QVERIFY(w->PageView->CurrentHighlights().isEmpty() && w->PageView->Highlights().isEmpty());
+}
+
+void FindWindowTest::cropToMatchTakesTheMatch() {
+  auto w = MakeWindow(nav_);
+  Search(*w, QStringLiteral("quetzal"));
+  auto* crop = w->FindBar->findChild<QToolButton*>(QStringLiteral("CropToMatch"));
+  QVERIFY(crop && crop->isEnabled());
+  QTest::mouseClick(crop, Qt::LeftButton);
+  QCOMPARE(w->CropToolTag, 1);
+  QVERIFY(w->CropRect().contains(w->InchesToShownPixels(w->FindMatches.Current()->Box)));
+  QGuiApplication::clipboard()->clear();
+  w->CopyAsText();
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));
+  // The view turned: the area is the match as the view now shows it.
+  w->RotateDisplayedPage(90);
+  QTest::mouseClick(crop, Qt::LeftButton);
+  QGuiApplication::clipboard()->clear();
+  w->CopyAsText();
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));
+}
+
+// The search runs beside the window: the window handles what the user does
+// while the search is still under way. A faster machine may finish a
+// search before the next event, so the document grows until one was seen
+// running; a search that held the window would never be.
+void FindWindowTest::longSearchLeavesTheWindowResponsive() {
+  bool seenRunning = false;
+  for (int pages = 500; pages <= 16000 && !seenRunning; pages *= 4) {
+    const QString book = dir_.filePath(QStringLiteral("book%1.pdf").arg(pages));
+    QVERIFY(TestPdf::Write(book, TestPdf::Make(pages)));
+    auto w = MakeWindow(book);
+    QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(w->FindBar->Field(), QStringLiteral("nowhere"));
+    QTest::keyClick(w->FindBar->Field(), Qt::Key_Return);
+    bool handled = false, runningThen = false;
+    QTimer::singleShot(0, w.get(), [&] {
+      runningThen = w->Searcher->IsRunning();
+      w->NextPage();
+      handled = true;
+    });
+    QTRY_VERIFY(handled);
+    QCOMPARE(w->CurrentPage, 2);
+    // A key the window holds, while the search may still run.
+    QTest::keyClick(w.get(), Qt::Key_End);
+    QCOMPARE(w->CurrentPage, pages);
+    seenRunning = runningThen;
+    // Esc stops the search; nothing of it comes after.
+    QTest::keyClick(w->FindBar->Field(), Qt::Key_Escape);
+    QVERIFY(!w->Searcher->IsRunning());
+  }
+  QVERIFY(seenRunning);
+}
+
+void FindWindowTest::findKeyInTheHotkeySettings() {
+  {
+    auto w = MakeWindow(QString());
+    QCOMPARE(w->FindItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    // The dialog lists it after the crop tool's; its value is stored apart.
+    dialogs_->modal = [&](QDialog& dialog) {
+      auto& form = static_cast<TShortcutSettingsDialog&>(dialog);
+      QVERIFY(form.FindKey);
+      QCOMPARE(form.FindKey->objectName(), QStringLiteral("hkFind"));
+      QCOMPARE(form.FindKey->keySequence(), QKeySequence(Qt::CTRL | Qt::Key_F));
+      // Taken by another operation: refused as a duplicate.
+      form.FindKey->setKeySequence(QKeySequence(Qt::CTRL | Qt::Key_C));
+      form.OnOk();
+      QCOMPARE(dialogs_->messages.last(), QStringLiteral("Hotkey Ctrl+C is in use by two differnt operations."));
+      form.FindKey->setKeySequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+      form.OnOk();
+    };
+    w->HotkeySettings();
+    QCOMPARE(w->FindItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    w->close();
+  }
+  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QCOMPARE(stored.value("FindKey").toInt(), 0x6000 | 'F');
+  QCOMPARE(stored.value("Keys").toString(), kDefaultKeysText);
+  // A key the user gave another operation wins over the find key.
+  stored.setValue("FindKey", kDefaultFindKey);
+  stored.setValue("Keys", QStringLiteral("16454|16472|16457|16467|16453|49239|49232|49221|49238|49218|49217|49225|49219"));
+  stored.sync();
+  auto w = MakeWindow(QString());
+  QVERIFY(w->FindItem->shortcut().isEmpty());
+  QCOMPARE(w->CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+}
+
+void FindWindowTest::linksUnderThePointer() {
+  // The desktop's opener is a script that notes what it was given.
+  const QString bin = dir_.filePath("bin"), record = dir_.filePath("opened.txt");
+  QDir().mkpath(bin);
+  QFile opener(bin + "/xdg-open");
+  QVERIFY(opener.open(QIODevice::WriteOnly));
+  opener.write("#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> '" + record.toUtf8() + "'\n");
+  opener.close();
+  opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.toUtf8() + ':' + path);
+  auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+  auto w = MakeWindow(nav_);
+  std::vector<TKestrelLink> links;
+  w->PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  w->PdfApi->ChooseOriginCorner(TKestrel::kCornerTopLeft);
+  QCOMPARE(w->PdfApi->GetPageLinks(1, links), 1);
+  QCOMPARE(links.size(), size_t(2));
+  const TKestrelLink uri = links[0], internal = links[1];
+  QCOMPARE(internal.Target.Kind, TKestrelTarget::kPage);
+  const QRectF uriBox(uri.Box.X, uri.Box.Y, uri.Box.Width, uri.Box.Height);
+  const QRectF internalBox(internal.Box.X, internal.Box.Y, internal.Box.Width, internal.Box.Height);
+
+  // Over a link: a hand, and where it goes in the status bar; off it, neither.
+  Hover(*w, ViewPoint(*w, internalBox));
+  QTRY_COMPARE(w->PageView->cursor().shape(), Qt::PointingHandCursor);
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
+  Hover(*w, ViewPoint(*w, internalBox.translated(0, 3)));
+  QTRY_COMPARE(w->PageView->cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
+
+  // The crop tool on: links are not followed, the press starts an area.
+  w->CropButton->setChecked(true);
+  w->OnCropButton();
+  QTest::mouseClick(w->PageView, Qt::LeftButton, {}, ViewPoint(*w, internalBox));
+  QCOMPARE(w->CurrentPage, 1);
+  QVERIFY(w->PageView->cursor().shape() != Qt::PointingHandCursor);
+  w->CropButton->setChecked(false);
+  w->OnCropButton();
+
+  // A click goes to the target page.
+  QTest::mouseClick(w->PageView, Qt::LeftButton, {}, ViewPoint(*w, internalBox));
+  QCOMPARE(w->CurrentPage, kLinkPage);
+
+  // An address goes to the opener as its one argument.
+  w->FirstPage();
+  Hover(*w, ViewPoint(*w, uriBox));
+  QTRY_COMPARE(w->StatusPanel[0]->text(), QStringLiteral("https://example.org/velomira?find=1"));
+  QTest::mouseClick(w->PageView, Qt::LeftButton, {}, ViewPoint(*w, uriBox));
+  QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 20000);
+  QFile noted(record);
+  QVERIFY(noted.open(QIODevice::ReadOnly));
+  QCOMPARE(noted.readAll(), QByteArray("1|https://example.org/velomira?find=1\n"));
+
+  // Targets that are only named: another file, an address of another scheme.
+  TKestrelTarget other;
+  other.Kind = TKestrelTarget::kOtherFile;
+  other.Text = u"report.pdf";
+  w->FollowTarget(other);
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Link to another file: report.pdf"));
+  TKestrelTarget script;
+  script.Kind = TKestrelTarget::kUri;
+  script.Text = u"file:///bin/sh";
+  w->FollowTarget(script);
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("file:///bin/sh is not opened: only web and mail addresses are."));
+  QCOMPARE(w->CurrentPage, 1);
+}
+
+void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
+  const QString plain = dir_.filePath("plain.pdf");
+  QVERIFY(TestPdf::Write(plain, TestPdf::Make(3)));
+  {
+    auto w = MakeWindow(nav_);
+    QVERIFY(w->OutlineDock->isVisible());
+    QVERIFY(w->OutlineItem->isChecked());
+    QTreeWidget* tree = w->Outline->Tree();
+    QCOMPARE(tree->topLevelItemCount(), 2);
+    // Opened as its /Count asks.
+    QVERIFY(tree->topLevelItem(1)->isExpanded());
+    QTreeWidgetItem* section = tree->topLevelItem(1)->child(0);
+    QCOMPARE(section->text(0), QStringLiteral("Section B.1"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(section).center());
+    QCOMPARE(w->CurrentPage, 5);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
+    QCOMPARE(w->CurrentPage, 2);
+    // A document without an outline: no panel, whatever the choice.
+    w->OpenFileName = plain;
+    w->Open(false);
+    QVERIFY(!w->OutlineDock->isVisible());
+    QVERIFY(w->OutlineItem->isChecked());
+    w->OpenFileName = nav_;
+    w->Open(false);
+    QVERIFY(w->OutlineDock->isVisible());
+    // Turned off from the View menu, and so kept.
+    w->OutlineItem->trigger();
+    QVERIFY(!w->OutlineDock->isVisible());
+    w->close();
+  }
+  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QCOMPARE(stored.value("OutlinePanelShown").toBool(), false);
+  QVERIFY(stored.value("OutlinePanelWidth").toInt() > 40);
+  stored.setValue("OutlinePanelShown", true);
+  stored.setValue("OutlinePanelWidth", 300);
+  stored.sync();
+  auto w = MakeWindow(nav_);
+  QVERIFY(w->OutlineDock->isVisible());
+  QTRY_VERIFY(std::abs(w->OutlineDock->width() - 300) <= 10);
+  // Its close button turns it off as the menu item does.
+  w->OutlineDock->close();
+  QVERIFY(!w->OutlineItem->isChecked());
+  QVERIFY(!w->Settings.OutlinePanelShown);
+}
+
+void FindWindowTest::repairedFileIsSaid() {
+  QByteArray broken = TestPdf::Make(3);
+  broken.replace("startxref\n", "startxref\n9");  // the chain points nowhere
+  const QString file = dir_.filePath("broken.pdf");
+  QVERIFY(TestPdf::Write(file, broken));
+  auto w = MakeWindow(file);
+  QCOMPARE(w->PageCount, 3);
+  QCOMPARE(w->StatusPanel[0]->text(),
+           QStringLiteral("The file is damaged and was repaired: what could not be recovered is missing."));
+  w->OpenFileName = nav_;
+  w->Open(false);
+  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
+}
+
+QTEST_MAIN(FindWindowTest)
+#include "test_app_find_window.moc"
