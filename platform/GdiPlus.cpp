@@ -1307,17 +1307,22 @@ GpStatus GdipBeginGroup(GpGraphics* g, bool knockout, int32_t start) {
   cairo_surface_t* below = cairo_get_group_target(cr);
   // A knockout layer starts clear; on its backdrop it keeps what lies below
   // for its drawings to blend with. Inside a knockout group what lies below
-  // is that group's backdrop, not the drawings before: a group on it starts
-  // clear (its layer replaces as one drawing), a knockout group on it blends
-  // with the outer one's backdrop.
+  // is that group's backdrop, not the drawings before: a knockout group on
+  // it blends with the outer one's backdrop, and another group on it starts
+  // as a copy of that backdrop when the coverage of its drawing was made
+  // just before (its own colour then replaces as one drawing), or clear
+  // (its layer replaces as one drawing).
   const GpGraphics::TGroup* outer = g->groups.empty() ? nullptr : &g->groups.back();
   const bool inKnockout = outer && outer->knockout;
   std::shared_ptr<cairo_surface_t> backdrop;
-  if (knockout && start == GroupStartBackdrop) {
-    if (inKnockout) backdrop = outer->backdrop;
-    else if (GdipPixelSurface(below)) backdrop.reset(cairo_surface_reference(below), cairo_surface_destroy);
+  if (start == GroupStartBackdrop) {
+    if (inKnockout && (knockout || g->coverage)) backdrop = outer->backdrop;
+    else if (knockout && GdipPixelSurface(below))
+      backdrop.reset(cairo_surface_reference(below), cairo_surface_destroy);
   }
-  if (knockout || (inKnockout && start == GroupStartBackdrop) || !GdipPixelSurface(below)) start = GroupStartClear;
+  cairo_surface_t* copied = inKnockout ? backdrop.get() : below;
+  if (knockout || !GdipPixelSurface(below) || (start == GroupStartBackdrop && !GdipPixelSurface(copied)))
+    start = GroupStartClear;
   if (start == GroupStartCoverage) cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
   else cairo_push_group(cr);
   if (start == GroupStartBackdrop) {
@@ -1327,7 +1332,7 @@ GpStatus GdipBeginGroup(GpGraphics* g, bool knockout, int32_t start) {
     cairo_reset_clip(cr);
     cairo_identity_matrix(cr);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_surface(cr, below, 0, 0);
+    cairo_set_source_surface(cr, copied, 0, 0);
     cairo_paint(cr);
     cairo_restore(cr);
   }
@@ -1369,13 +1374,13 @@ bool ReplaceBackdrop(const GpGraphics& g, cairo_t* cr, cairo_pattern_t* layer, d
   return true;
 }
 
-// The group's own colour in a layer that began as a copy of its target, as
-// the layer it would have been on a transparent start: with coverage a the
-// layer holds the group's colour over (1 - a) of the copy, which is taken
-// out. nullptr when the surfaces are not pixels.
-cairo_pattern_t* OwnColourOfBackdropLayer(cairo_t* cr, cairo_pattern_t* layer, cairo_pattern_t* coverage) {
+// The group's own colour in a layer that began as a copy of dst (its target,
+// or a knockout group's backdrop), as the layer it would have been on a
+// transparent start: with coverage a the layer holds the group's colour over
+// (1 - a) of the copy, which is taken out. nullptr when the surfaces are not
+// pixels.
+cairo_pattern_t* OwnColourOfBackdropLayer(cairo_surface_t* dst, cairo_pattern_t* layer, cairo_pattern_t* coverage) {
   cairo_surface_t *src = nullptr, *cov = nullptr;
-  cairo_surface_t* dst = cairo_get_group_target(cr);
   if (cairo_pattern_get_surface(layer, &src) != CAIRO_STATUS_SUCCESS ||
       cairo_pattern_get_surface(coverage, &cov) != CAIRO_STATUS_SUCCESS || !src || !cov || !dst)
     return nullptr;
@@ -1443,6 +1448,9 @@ GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
   if (g->groups.empty() || !g->cr) return WrongState;
   cairo_t* cr = g->cr;
   const int32_t start = g->groups.back().start;
+  // A layer that began as a copy of the enclosing knockout group's backdrop.
+  const std::shared_ptr<cairo_surface_t> knockoutBackdrop =
+      g->groups.back().knockout ? nullptr : g->groups.back().backdrop;
   // The clips made in the group go first (cairo pops a group only from its
   // own state); the state of the push then comes back with the layer, and
   // with it the clip of that time, made again at the next drawing with the
@@ -1474,11 +1482,24 @@ GpStatus GdipEndGroup(GpGraphics* g, float alpha) {
     cairo_pattern_destroy(layer);
     return Ok;
   }
-  if (start == GroupStartBackdrop) {
+  if (start == GroupStartBackdrop && knockoutBackdrop) {
+    // The group's own colour, found through the coverage, is one drawing of
+    // the knockout group.
+    cairo_pattern_t* own = coverage ? OwnColourOfBackdropLayer(knockoutBackdrop.get(), layer, coverage) : nullptr;
+    if (coverage) cairo_pattern_destroy(coverage);
+    if (own) {
+      cairo_pattern_destroy(layer);
+      layer = own;
+    }
+    if (KnockOut(*g, cr, layer, g->KnockoutBackdrop(), a)) {
+      cairo_pattern_destroy(layer);
+      return Ok;
+    }
+  } else if (start == GroupStartBackdrop) {
     // Normal puts the layer in place; another blend mode blends the group's
     // own colour, found through the coverage, as a layer that began clear.
     cairo_pattern_t* own = g->blend != CAIRO_OPERATOR_OVER && coverage
-                               ? OwnColourOfBackdropLayer(cr, layer, coverage)
+                               ? OwnColourOfBackdropLayer(cairo_get_group_target(cr), layer, coverage)
                                : nullptr;
     if (coverage) cairo_pattern_destroy(coverage);
     if (own) {

@@ -448,6 +448,10 @@ GpStatus GdipFillImageMask(GpGraphics* graphics, GpBrush* brush, GpImage* mask, 
 // before in a GroupStartCoverage layer: GdipEndGroup keeps that layer instead
 // of compositing it, and the next backdrop group takes its own colour (the
 // layer less what of the copy shows through that coverage) and blends it.
+// Inside a knockout group that blends with its backdrop, a GroupStartBackdrop
+// layer (not knockout) starts as a copy of that backdrop instead, as each of
+// the group's drawings does, and always needs the coverage: its own colour
+// is then one drawing of the knockout group, replacing what it holds.
 enum GroupStart { GroupStartClear = 0, GroupStartBackdrop = 1, GroupStartCoverage = 2 };
 GpStatus GdipBeginGroup(GpGraphics* graphics, bool knockout, int32_t start = GroupStartClear);
 GpStatus GdipEndGroup(GpGraphics* graphics, float alpha);

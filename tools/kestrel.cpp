@@ -64,7 +64,8 @@ const char* const kHelpText =
     "  render    draw page N at D dots per inch into the file OUT (BMP unless --format says otherwise)\n"
     "  export    draw pages A to B, each into a file of its own named after NAME (%p stands for the page number)\n"
     "  images    list the images that page N paints\n"
-    "  text      print the text of page N, of pages A-B, or of an area of the page (in points)\n"
+    "  text      print the text of page N, of pages A-B, or of an area of the page (in points from the\n"
+    "            bottom-left corner of the page as drawn)\n"
     "  save      write the document to OUT as a new PDF file\n"
     "  write     write a line of text onto a page (of FILE, or of a blank page) and save the result as OUT\n"
     "  printers  list the printers, the default one first\n"
@@ -610,7 +611,8 @@ int Text(const Args& args) {
       std::fprintf(stderr, "kestrel text: page %ld could not be selected\n", page);
       return 1;
     }
-    // Points from the bottom-left corner: the area's left and top edges.
+    // Points from the bottom-left corner of the page as drawn: the area's
+    // left and top edges.
     if (!areaText.empty()) api.LimitTextToArea(area[0], area[3], area[2] - area[0], area[3] - area[1]);
     const std::string text = WideToAnsi(api.ExtractActivePageText(int32_t(type)));
     std::fwrite(text.data(), 1, text.size(), stdout);

@@ -3,6 +3,7 @@
 #include "render/Kestrel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -21,6 +22,7 @@
 #include "render/PageOutput.h"
 #include "render/PagePrint.h"
 #include "render/PageText.h"
+#include "render/Renderer.h"
 #include "render/TextFunnel.h"
 
 namespace {
@@ -541,16 +543,43 @@ int32_t TKestrel::LimitTextToArea(double left, double top, double width, double 
   TPDFDocument& doc = *SelectedDocument;
   doc.TextAreaOn = width != 0 && height != 0;
   if (!doc.TextAreaOn) return 2;
-  doc.TextAreaLeft = UserXToPoints(left);
-  doc.TextAreaTop = UserYToPoints(top);
-  doc.TextAreaWidth = LengthToPoints(width);
-  doc.TextAreaHeight = LengthToPoints(height);
+  // The area is given on the page as drawn, as the viewer shows it and as
+  // the crop and word calls take it; it is kept in points of the drawn page
+  // from its bottom-left corner, y upward (left and top edges).
+  const TDrawnPageFrame frame = DrawnPageFrame(doc.PageTree->SelectedPage, PageBoxCode);
+  const double f = doc.UnitFactor * frame.UserUnit;
+  const int32_t corner = doc.OriginCorner;
+  const bool fromRight = corner == kCornerTopRight || corner == kCornerBottomRight;
+  const bool fromTop = corner == kCornerTopLeft || corner == kCornerTopRight;
+  doc.TextAreaLeft = fromRight ? frame.Width - left / f : left / f;
+  doc.TextAreaTop = fromTop ? frame.Height - top / f : top / f;
+  doc.TextAreaWidth = width / f;
+  doc.TextAreaHeight = height / f;
   return 1;
 }
 
 std::u16string TKestrel::ExtractActivePageText(int32_t options) {
   LastError = 0;
   if (options < 0 || options > 8) return {};
+  TPDFDocument& doc = *SelectedDocument;
+  if (!doc.TextAreaOn || options < 3) return SelectedPageText(options, nullptr);
+  // The kept area turned back into the page's own space, where text is
+  // found: the drawn page's box moved off and its turn undone.
+  const TDrawnPageFrame frame = DrawnPageFrame(doc.PageTree->SelectedPage, PageBoxCode);
+  const TPDFMatrix& m = frame.ToDrawn;
+  const double det = m.a * m.d - m.b * m.c;
+  if (det == 0 || !std::isfinite(det)) return {};
+  auto toPage = [&](double x, double y) {
+    x -= m.e, y -= m.f;
+    return TPDFPoint{(m.d * x - m.c * y) / det, (m.a * y - m.b * x) / det};
+  };
+  const TPDFPoint p = toPage(doc.TextAreaLeft, doc.TextAreaTop);
+  const TPDFPoint q = toPage(doc.TextAreaLeft + doc.TextAreaWidth, doc.TextAreaTop - doc.TextAreaHeight);
+  const double box[4] = {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+  return SelectedPageText(options, box);
+}
+
+std::u16string TKestrel::SelectedPageText(int32_t options, const double* box) {
   TPDFDocument& doc = *SelectedDocument;
   TPDFPageTree& tree = *doc.PageTree;
   try {
@@ -561,7 +590,7 @@ std::u16string TKestrel::ExtractActivePageText(int32_t options) {
     funnel.Scale = doc.UnitFactor;
     funnel.PageExtentX = tree.GetPageWidth();
     funnel.PageExtentY = tree.GetPageHeight();
-    if (doc.TextAreaOn) funnel.SetArea(doc.TextAreaLeft, doc.TextAreaTop, doc.TextAreaWidth, doc.TextAreaHeight);
+    if (box) funnel.SetArea(box[0], box[3], box[2] - box[0], box[3] - box[1]);
     SetFunnelForType(funnel, options);
     return GetPageText(tree, options, &funnel);
   } catch (const std::exception&) {

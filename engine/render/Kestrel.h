@@ -256,8 +256,11 @@ class TKestrel {
 
   // ---- Text ----
 
-  // Keeps a text area (in the current unit and corner) for ExtractActivePageText
-  // with options 3..8: answers 1, or 2 when width or height is 0 (area off).
+  // Keeps a text area for ExtractActivePageText with options 3..8: a
+  // rectangle of the page as drawn (its box and /Rotate applied, as a page
+  // is rendered), in the current unit from the current corner, from (left,
+  // top) spanning width to the right and height away from the corner's top
+  // or bottom edge. Answers 1, or 2 when width or height is 0 (area off).
   int32_t LimitTextToArea(double left, double top, double width, double height);
   // Text of the selected page, lines ended by CR LF. Options 0..2 read the
   // content operators (0 running text, 2 one line per shown string); 3..6
@@ -424,6 +427,9 @@ class TKestrel {
   TKestrelRect DrawnBoxToUser(const TDrawnPageFrame& frame, double left, double bottom, double right,
                               double top) const;
   TKestrelTarget TargetToUser(const TPDFLinkTarget& target);
+  // Text of the selected page (options as ExtractActivePageText) within
+  // box, when given: llx, lly, urx, ury in the page's own space.
+  std::u16string SelectedPageText(int32_t options, const double* box);
   using THandleEntry = std::variant<TPDFDocument*, TPDFFont*>;
   int32_t AddHandle(THandleEntry entry);
   const THandleEntry* HandleEntry(int32_t handle) const;

@@ -69,25 +69,13 @@ std::u16string TKestrel::ExtractPageAreaText(int32_t page, double left, double t
   const TPageCropSource source{&tree, page, doc.GetViewOCGStates(), PageBoxCode, viewRotation};
   double llx = 0, lly = 0, urx = 0, ury = 0;
   if (!ClipAreaToPage(source, area) || !AreaInPageSpace(source, area, llx, lly, urx, ury)) return {};
-  // The text area in points from the page's top-left corner, as the text
-  // calls take it; what the caller had chosen is put back.
+  // The area in the page's own space goes to the text calls as it is; the
+  // caller's page and text area stay as they were.
   const int32_t selected = tree.SelectedPageNumber;
-  const double unitFactor = doc.UnitFactor;
-  const int32_t corner = doc.OriginCorner;
-  const bool areaOn = doc.TextAreaOn;
-  const double keptLeft = doc.TextAreaLeft, keptTop = doc.TextAreaTop;
-  const double keptWidth = doc.TextAreaWidth, keptHeight = doc.TextAreaHeight;
-  std::u16string text;
+  LastError = 0;
   ActivatePage(page);
-  ChooseUnits(kUnitPoints);
-  ChooseOriginCorner(kCornerTopLeft);
-  LimitTextToArea(llx, tree.GetPageHeight() - ury, urx - llx, ury - lly);
-  text = ExtractActivePageText(8);
-  doc.UnitFactor = unitFactor;
-  doc.OriginCorner = corner;
-  doc.TextAreaOn = areaOn;
-  doc.TextAreaLeft = keptLeft, doc.TextAreaTop = keptTop;
-  doc.TextAreaWidth = keptWidth, doc.TextAreaHeight = keptHeight;
+  const double box[4] = {llx, lly, urx, ury};
+  const std::u16string text = SelectedPageText(8, box);
   ActivatePage(selected);
   return TrimmedText(text);
 }

@@ -258,10 +258,10 @@ class TPDFRenderer {
   TPDFGraphicsState FInheritedState;
   bool FUseInheritedState = false;
   bool FInAnnotation = false;
-  // The layer painted into now is a knockout group's (and that group is
-  // isolated): a group drawn inside it needs a layer of its own, or its
-  // objects would knock each other out.
-  bool FInKnockoutLayer = false, FKnockoutLayerIsolated = false;
+  // The layer painted into now is a knockout group's (and that group blends
+  // with the page below it, its backdrop): a group drawn inside it needs a
+  // layer of its own, or its objects would knock each other out.
+  bool FInKnockoutLayer = false, FKnockoutLayerOnBackdrop = false;
   TPDFColorSpaceList FColorSpaces;
   TPDFSimpleColorManager FColorConverter;
   TPDFRecursionGuard::TState FRunNesting;

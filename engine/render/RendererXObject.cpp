@@ -298,28 +298,28 @@ void TPDFRenderer::DrawLayeredFormGroup(TRun& run, const TGroupAttributes& group
   // and not with what the group painted before it.
   // Inside a knockout group every group is one object of it: its objects
   // are put together on a layer of its own, which then knocks out as one.
-  // (A group that is not isolated and blends, inside a knockout group that
-  // is not isolated either, paints directly: its objects blend with the
-  // knockout group's backdrop only that way.)
+  // A group that is not isolated and blends starts there from the knockout
+  // group's backdrop, as each object of the knockout group does; its own
+  // colour, told from that backdrop by its coverage, is the object.
   const TPDFGraphicsState& gs = run.GState;
   TPagePainter* p = FPainter.get();
   const bool own = gs.FillAlpha < 1 || gs.StrokeAlpha < 1 || gs.BlendMode != 0 || gs.SoftMask;
-  const bool oneKnockoutObject =
-      FInKnockoutLayer && (FKnockoutLayerIsolated || group.Isolated || !group.Blends);
-  const bool layered = own || group.Knockout || (group.Isolated && group.Blends) || oneKnockoutObject;
+  const bool layered = own || group.Knockout || (group.Isolated && group.Blends) || FInKnockoutLayer;
   if (!p || !layered) return content();
   const bool onBackdrop = !group.Isolated && group.Blends;
+  const bool onKnockoutBackdrop = onBackdrop && !group.Knockout && FInKnockoutLayer && FKnockoutLayerOnBackdrop;
   // The group's content paints into its own layer from here.
   struct TLayerKind {
     TPDFRenderer& R;
-    bool InKnockout, Isolated;
+    bool InKnockout, OnBackdrop;
     ~TLayerKind() {
       R.FInKnockoutLayer = InKnockout;
-      R.FKnockoutLayerIsolated = Isolated;
+      R.FKnockoutLayerOnBackdrop = OnBackdrop;
     }
-  } layerKind{*this, FInKnockoutLayer, FKnockoutLayerIsolated};
+  } layerKind{*this, FInKnockoutLayer, FKnockoutLayerOnBackdrop};
   FInKnockoutLayer = group.Knockout;
-  FKnockoutLayerIsolated = group.Isolated;
+  // A knockout group inside another keeps the outer one's backdrop.
+  FKnockoutLayerOnBackdrop = group.Knockout && onBackdrop && (!layerKind.InKnockout || layerKind.OnBackdrop);
   p->SetSoftMask(nullptr);
   p->SetBlendMode(0);
   const TPDFGraphicsState atDo = FInheritedState;
@@ -328,7 +328,8 @@ void TPDFRenderer::DrawLayeredFormGroup(TRun& run, const TGroupAttributes& group
   FInheritedState.BlendMode = 0;
   FInheritedState.SoftMask.reset();
   FInheritedState.SoftMaskActive = false;
-  if (onBackdrop && !group.Knockout && gs.BlendMode != 0 && p->BeginGroup(false, TGroupLayerStart::Coverage)) {
+  if (onBackdrop && !group.Knockout && (gs.BlendMode != 0 || onKnockoutBackdrop) &&
+      p->BeginGroup(false, TGroupLayerStart::Coverage)) {
     const TPDFGraphicsState plain = FInheritedState;
     {
       struct TKeepCoverage {
@@ -343,7 +344,7 @@ void TPDFRenderer::DrawLayeredFormGroup(TRun& run, const TGroupAttributes& group
   }
   if (!p->BeginGroup(group.Knockout, onBackdrop ? TGroupLayerStart::OnBackdrop : TGroupLayerStart::Clear)) {
     FInKnockoutLayer = layerKind.InKnockout;
-    FKnockoutLayerIsolated = layerKind.Isolated;
+    FKnockoutLayerOnBackdrop = layerKind.OnBackdrop;
     FInheritedState = atDo;
     FUseInheritedState = true;
     FParentResources = parentResources;

@@ -137,23 +137,16 @@ void TPDFTextFunnel::IndexBlockEnd(int32_t block, bool add) {
 }
 
 bool TPDFTextFunnel::Eligible(const TPDFTextFunnelBlock& b, const std::string& fontName,
-                              const std::string& colorText, const std::string& key) const {
+                              const std::string& colorText, const std::string& key, bool goesDown) const {
+  // Even where matrices do not count, a line down the page and a line across
+  // it never continue each other, however close their ends.
   return (MergeAcrossFonts || b.FontLabel == fontName) && (MergeAcrossColors || b.ColorText == colorText) &&
-         (IgnoreMatrixKey || b.MatrixKey == key);
+         (IgnoreMatrixKey || b.MatrixKey == key) && b.GoesDown == goesDown;
 }
-
-namespace {
-
-// A block of a line written down the page (its baseline runs straight down).
-bool IsVerticalLine(const TPDFTextFunnelBlock& b) {
-  return b.Corner1.x == b.Corner2.x && b.Corner2.y < b.Corner1.y;
-}
-
-}  // namespace
 
 int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string& colorText,
-                                  const std::string& key, double fontSize, const TPDFPoint& s, char16_t first,
-                                  bool& continuation, bool& close, bool& script) {
+                                  const std::string& key, double fontSize, const TPDFPoint& s, bool goesDown,
+                                  char16_t first, bool& continuation, bool& close, bool& script) {
   continuation = close = script = false;
   if (Blocks.empty()) return -1;
   const double gapLimit = WordSpacingFactor != 0 ? fontSize * WordSpacingFactor / 0.7 : 0;
@@ -187,12 +180,12 @@ int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string
   // gap. The first block wins.
   for (int32_t i : candidates) {
     const TPDFTextFunnelBlock& b = Blocks[size_t(i)];
-    if (!Eligible(b, fontName, colorText, key)) continue;
+    if (!Eligible(b, fontName, colorText, key, goesDown)) continue;
     double d = Distance(b.Corner2, s);
     if (b.Corner1.x < s.x && s.x < b.Corner2.x && b.Corner2.y == s.y) d = 0;
     // The same down a vertical line, whose glyphs may overlap as closely set
     // letters of a horizontal one do.
-    if (IsVerticalLine(b) && b.Corner2.x == s.x && s.y < b.Corner1.y && s.y > b.Corner2.y) d = 0;
+    if (b.GoesDown && b.Corner2.x == s.x && s.y < b.Corner1.y && s.y > b.Corner2.y) d = 0;
     if (fontSize / 10 > d) {
       continuation = true;
       return i;
@@ -203,7 +196,9 @@ int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string
   // within half the block's height.
   for (int32_t i : IgnoreMatrixKey ? candidates : std::vector<int32_t>{}) {
     const TPDFTextFunnelBlock& b = Blocks[size_t(i)];
-    if (!Eligible(b, fontName, colorText, key) || b.Corner1.y != b.Corner2.y || b.Corner2.x != b.Corner3.x) continue;
+    if (!Eligible(b, fontName, colorText, key, goesDown) || b.Corner1.y != b.Corner2.y ||
+        b.Corner2.x != b.Corner3.x)
+      continue;
     const double dx = s.x - b.Corner2.x, dy = s.y - b.Corner2.y;
     const double height = std::fabs(b.Corner3.y - b.Corner2.y);
     if (std::fabs(dx) < b.FontSize * 0.15 && std::fabs(dy) < height / 2) {
@@ -214,9 +209,9 @@ int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string
   // Pass 3: a word gap.
   for (int32_t i : candidates) {
     const TPDFTextFunnelBlock& b = Blocks[size_t(i)];
-    if (!Eligible(b, fontName, colorText, key)) continue;
+    if (!Eligible(b, fontName, colorText, key, goesDown)) continue;
     const double d = Distance(b.Corner2, s);
-    const double across = IsVerticalLine(b) ? b.Corner2.x - s.x : b.Corner2.y - s.y;
+    const double across = b.GoesDown ? b.Corner2.x - s.x : b.Corner2.y - s.y;
     if (std::fabs(across) < 2 && gapLimit > d) {
       // CJK text has no spaces between words: a gap between two of its
       // characters is layout (justification, tracking), not a word break,
@@ -337,11 +332,13 @@ void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, const std::u16string& tex
   const TPDFPoint c3 = TransformByMatrix(matrix, {x + width, y + height});
   const TPDFPoint c4 = TransformByMatrix(matrix, {x, y + height});
 
+  // The run's baseline goes straight down the page.
+  const bool goesDown = matrix.a == 0 && matrix.b < 0;
   int32_t matched = -1;
   bool continuation = false, close = false, script = false;
   if (Match)
-    matched = FindMatch(fontName, color.ColorText, key, fontSize, s, text.empty() ? u' ' : text[0], continuation,
-                        close, script);
+    matched = FindMatch(fontName, color.ColorText, key, fontSize, s, goesDown, text.empty() ? u' ' : text[0],
+                        continuation, close, script);
   if (matched >= 0 && !continuation && !close && BreakAtWordGaps) matched = -1;
 
   if (matched >= 0) {
@@ -371,6 +368,7 @@ void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, const std::u16string& tex
     b.MatrixKey = key;
     b.ColorText = color.ColorText;
     b.FontSize = fontSize;
+    b.GoesDown = goesDown;
     b.Components = color.Components;
     b.CharX.reserve(text.size());
     for (size_t j = 0; j < text.size(); ++j) b.CharX.push_back(c1.x + rel[j] * matrix.a);

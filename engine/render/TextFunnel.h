@@ -44,6 +44,9 @@ struct TPDFTextFunnelBlock {
   std::string MatrixKey;
   std::string ColorText;
   double FontSize = 0;
+  // Its text runs straight down the page (a vertical line, or a line turned
+  // a quarter clockwise): only runs going the same way join it.
+  bool GoesDown = false;
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0, Width = 0, Height = 0;
   int32_t Prev = -1, Next = -1;
   bool Written = false;
@@ -130,10 +133,10 @@ class TPDFTextFunnel {
   void TakeLetters(const std::u16string& text, const std::vector<TPDFPoint>& at, double tolerance);
   void IndexBlockEnd(int32_t block, bool add);
   int32_t FindMatch(const std::string& fontName, const std::string& colorText, const std::string& key,
-                    double fontSize, const TPDFPoint& s, char16_t first, bool& continuation, bool& close,
-                    bool& script);
+                    double fontSize, const TPDFPoint& s, bool goesDown, char16_t first, bool& continuation,
+                    bool& close, bool& script);
   bool Eligible(const TPDFTextFunnelBlock& b, const std::string& fontName,
-                const std::string& colorText, const std::string& key) const;
+                const std::string& colorText, const std::string& key, bool goesDown) const;
   double OutX(double v) const;
   double OutY(double v) const;
   void SortOrderByPosition();

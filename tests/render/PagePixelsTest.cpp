@@ -1,7 +1,7 @@
 // Small pages drawn through the API object and read at a few pixels, where
 // both peers agree on the colour: clipping text that lies off the page, a
 // tiling pattern without a TilingType, a picture's own soft mask under the
-// state's, a group inside a knockout group, a blend at page level over the
+// state's, groups inside a knockout group, a blend at page level over the
 // paper, a stroke under a matrix that stretches one way, and annotations
 // without an appearance (a highlight over opaque content, a line's endings).
 #include <gtest/gtest.h>
@@ -87,6 +87,26 @@ TEST(PagePixels, PagesDrawnAsThePeersDrawThem) {
         Form("/Group << /S /Transparency >> /Resources << /ExtGState << /Half << /ca 0.5 >> >> >>",
              "/Half gs 1 0 0 rg 20 20 100 100 re f 0 0 1 rg 80 80 100 100 re f")},
        {{100, 100, 64, 64, 128}, {40, 160, 128, 128, 0}, {160, 40, 0, 128, 128}}},
+      // Two overlapping squares multiplied in a group that is neither
+      // isolated nor knockout, inside a knockout group on the grey page:
+      // the group multiplies its squares with each other and with the grey
+      // before it knocks out, with no blend mode at Do and with Difference.
+      {"a blending group inside a knockout group",
+       "0.8 g 0 0 200 200 re f /Out Do",
+       "/XObject << /Out 5 0 R >>",
+       {Form("/Group << /S /Transparency /K true >> /Resources << /XObject << /In 6 0 R >> >>", "/In Do"),
+        Form("/Group << /S /Transparency >> /Resources << /ExtGState << /Mul << /BM /Multiply >> >> >>",
+             "/Mul gs 1 0.5 0.5 rg 20 20 100 100 re f 0.5 0.5 1 rg 80 80 100 100 re f")},
+       {{100, 100, 102, 51, 102}, {40, 160, 204, 102, 102}, {160, 40, 102, 102, 204}, {10, 10, 204, 204, 204}}},
+      {"a blending group with a blend mode inside a knockout group",
+       "0.8 g 0 0 200 200 re f /Out Do",
+       "/XObject << /Out 5 0 R >>",
+       {Form("/Group << /S /Transparency /K true >> /Resources << /XObject << /In 6 0 R >> /ExtGState << /Dif << "
+             "/BM /Difference >> >> >>",
+             "0 1 0 rg 0 0 60 200 re f /Dif gs /In Do"),
+        Form("/Group << /S /Transparency >> /Resources << /ExtGState << /Mul << /BM /Multiply >> >> >>",
+             "/Mul gs 1 0.5 0.5 rg 20 20 100 100 re f 0.5 0.5 1 rg 80 80 100 100 re f")},
+       {{100, 100, 102, 153, 102}, {160, 40, 102, 102, 0}, {10, 10, 0, 255, 0}, {150, 150, 204, 204, 204}}},
       // Difference over the paper shows the colour itself; over the blue
       // half it is the difference.
       {"a page-level blend over the paper",

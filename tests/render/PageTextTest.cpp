@@ -244,6 +244,45 @@ TEST(PageText, ApiAreaAndUnits) {
   EXPECT_EQ(api.ExtractActivePageText(8), u"Top\r\nBottom\r\n");
 }
 
+// The area is a rectangle of the page as drawn, as the viewer shows it:
+// from the corner of the crop box, with the page's /Rotate applied. "Corner"
+// starts at (100, 700) of the page's own space, "Low" at (100, 100).
+TEST(PageText, ApiAreaIsOnThePageAsDrawn) {
+  struct Case {
+    const char* name;
+    std::string boxes;  // page entries besides MediaBox
+    int32_t corner;
+    double left, top, width, height;  // points
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {"the media box", "", 1, 90, 82, 30, 20, u"Corner\r\n"},
+      {"a crop box off the origin", "/CropBox [50 50 562 742]", 1, 40, 32, 30, 20, u"Corner\r\n"},
+      {"a page turned a quarter", "/Rotate 90", 1, 690, 90, 30, 20, u"Corner\r\n"},
+      {"a page turned a quarter, lower left", "/Rotate 90", 1, 90, 90, 30, 20, u"Low\r\n"},
+      {"a page turned a quarter, from the bottom-left corner", "/Rotate 90", 0, 690, 522, 30, 20,
+       u"Corner\r\n"},
+      {"a page turned three quarters with a crop box", "/Rotate 270 /CropBox [50 50 562 742]", 1, 30, 450, 30,
+       20, u"Corner\r\n"},
+      {"a crop box off the origin, from the top-right corner", "/CropBox [50 50 562 742]", 2, 482, 32, 30, 20,
+       u"Corner\r\n"},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream stream(AssembleTestPDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + c.boxes +
+             " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+         TestStreamObject("", "BT /F1 10 Tf 100 700 Td (Corner) Tj 0 -600 Td (Low) Tj ET"),
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}));
+    TOrvantaPDFLibrary1111 api;
+    ASSERT_EQ(api.OpenDocumentStream(stream, u""), 1) << c.name;
+    ASSERT_EQ(api.ActivatePage(1), 1) << c.name;
+    api.ChooseOriginCorner(c.corner);
+    ASSERT_EQ(api.LimitTextToArea(c.left, c.top, c.width, c.height), 1) << c.name;
+    EXPECT_EQ(api.ExtractActivePageText(8), c.text) << c.name;
+  }
+}
+
 // Plain text shows no font, colour or matrix: a word or a line that changes
 // them stays whole; the detail lines keep one block for each.
 TEST(PageText, ApiPlainTextJoinsAcrossFontsColoursAndSizes) {

@@ -61,6 +61,42 @@ TEST(TextFunnel, MergesRunsIntoBlocks) {
   }
 }
 
+// Lines down the page (a vertical line, or one turned a quarter clockwise)
+// join as lines across it do, and never with a line going the other way,
+// even where matrices are ignored and the ends meet.
+TEST(TextFunnel, LinesJoinOnlyLinesGoingTheirWay) {
+  const TPDFMatrix down{0, -1, 1, 0, 300, 700};  // text x runs down from (300, 700)
+  struct TRun {
+    const TPDFMatrix* matrix;
+    std::u16string text;
+    double x, y, width;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TRun> runs;
+    std::u16string plain;
+  };
+  const std::vector<Case> cases = {
+      {"a word gap down the line", {{&down, u"AB", 0, 0, 20}, {&down, u"CD", 23, 0, 20}}, u"AB CD\r\n"},
+      {"a line across from where a line down ends",
+       {{&down, u"AB", 0, 0, 20}, {&kIdentity, u"CD", 300.5, 678, 20}},
+       u"AB\r\nCD\r\n"},
+      {"a line down from where a line across ends",
+       {{&kIdentity, u"AB", 280, 700, 20}, {&down, u"CD", 0, 1.5, 20}},
+       u"AB\r\nCD\r\n"},
+  };
+  for (const Case& c : cases) {
+    TPDFTextFunnel f;
+    f.MergeAcrossFonts = f.MergeAcrossColors = f.IgnoreMatrixKey = true;
+    for (const TRun& r : c.runs) {
+      std::vector<double> pos;
+      for (size_t i = 0; i < r.text.size(); ++i) pos.push_back(r.x + r.width * double(i) / double(r.text.size()));
+      f.AddText(*r.matrix, r.text, pos, r.x, r.y, r.width, 10, 10, "Helv", {"#000000", {0, 0, 0}});
+    }
+    EXPECT_EQ(Plain(f), c.plain) << c.name;
+  }
+}
+
 TEST(TextFunnel, MatchSwitchAndFirstBlockWins) {
   TPDFTextFunnel f;
   Add(f, {u"Hello", 0, 0, 25});
