@@ -163,6 +163,12 @@ def main():
         for rel, r in sorted(results.items()):
             if (r["ours_pdf"] or 0) < MATCH or (r["ours_svg"] or 0) < MATCH:
                 print("miss", rel, r["ours_pdf"], r["peer_pdf"], r["ours_svg"], r["peer_svg"])
+        for rel, r in sorted(results.items()):
+            if r["f1"] is not None and r["f1"] < 0.9:
+                print("text miss %s F1 %.3f" % (rel, r["f1"]))
+            if r["has_text"] and r["size_png"] and ((r["size_pdf"] or 0) >= r["size_png"] or
+                                                    (r["size_svg"] or 0) >= r["size_png"]):
+                print("size miss %s pdf %s svg %s png %s" % (rel, r["size_pdf"], r["size_svg"], r["size_png"]))
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <unordered_map>
@@ -17,6 +18,7 @@ namespace {
 struct TGlyphOutline {
   TPDFGenericShape Shape;
   double Advance = 0;
+  double Em = 1;  // the shape's units to the font's em
 };
 
 // What a cairo font of ours holds: the outlines by glyph index, and the
@@ -40,6 +42,7 @@ cairo_status_t RenderGlyph(cairo_scaled_font_t* scaledFont, unsigned long index,
   const TGlyphOutline& glyph = glyphs->Outlines[index];
   double cx = 0, cy = 0;  // the current point, for quadratic pieces
   cairo_new_path(cr);
+  cairo_scale(cr, 1 / glyph.Em, 1 / glyph.Em);
   glyph.Shape.ForEachCommand([&](uint8_t kind, const double* p) {
     switch (kind) {
       case kShapeMoveTo: cairo_move_to(cr, cx = p[0], cy = p[1]); break;
@@ -57,15 +60,18 @@ cairo_status_t RenderGlyph(cairo_scaled_font_t* scaledFont, unsigned long index,
   // Outlines are filled with the non-zero rule, as the rasterisers fill them.
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   cairo_fill(cr);
-  extents->x_advance = glyph.Advance;
+  extents->x_advance = glyph.Advance / glyph.Em;
   extents->y_advance = 0;
   return CAIRO_STATUS_SUCCESS;
 }
 
 // The font's extents, which cairo takes for the room a glyph may cover
 // before it has drawn it (and cuts what it shows to that room): generous
-// ones in the rasterisers' units, whose em is 1000 to 2048 of them.
-constexpr double kGlyphRoom = 4096;
+// ones, in ems. The fonts' units are ems, not the rasterisers' units: cairo
+// leaves out a glyph whose origin lies more than ten of them outside the
+// surface, which cut off every glyph reaching into a crop area from its
+// edge.
+constexpr double kGlyphRoom = 4;
 
 cairo_status_t InitFont(cairo_scaled_font_t*, cairo_t*, cairo_font_extents_t* extents) {
   extents->ascent = kGlyphRoom;
@@ -93,51 +99,109 @@ cairo_font_face_t* NewFace() {
   return face;
 }
 
+double EmOf(const TPDFTextGlyph& glyph) {
+  const double em = std::fabs(glyph.Em);
+  return std::isfinite(em) && em > 0 ? em : 1000;
+}
+
+// The fonts of text cells share one face, under a key no font program has.
+const char kTextCellsFont = 0;
+
+// What a text cell is painted with: as faint as cairo still draws (it drops
+// paint at or below 255/65535) and far below what a reader's eye or a
+// renderer's rounding shows on any background.
+constexpr double kTextCellAlpha = 0.005;
+
 }  // namespace
 
 TCairoGlyphFonts::~TCairoGlyphFonts() {
   for (auto& [font, face] : FFaces) cairo_font_face_destroy(face);
 }
 
-bool TCairoGlyphFonts::Show(cairo_t* cr, const TPDFTextGlyph& glyph) {
-  if (!cr || !glyph.Font || !glyph.Outline || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
-  const double det = glyph.A * glyph.D - glyph.B * glyph.C;
-  if (!std::isfinite(det) || std::fabs(det) < 1e-12 || !std::isfinite(glyph.X) || !std::isfinite(glyph.Y))
-    return false;
-  cairo_font_face_t*& face = FFaces[glyph.Font];
+cairo_font_face_t* TCairoGlyphFonts::Face(const void* font) {
+  cairo_font_face_t*& face = FFaces[font];
   if (!face) face = NewFace();
-  if (!face) return false;
-  auto* glyphs = static_cast<TFaceGlyphs*>(cairo_font_face_get_user_data(face, &kFaceGlyphsKey));
+  return face;
+}
+
+bool TCairoGlyphFonts::Show(cairo_t* cr, const TPDFTextGlyph& glyph, bool withText) {
+  if (!cr || !glyph.Font || !glyph.Outline || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+  cairo_font_face_t* face = Face(glyph.Font);
+  auto* glyphs = face ? static_cast<TFaceGlyphs*>(cairo_font_face_get_user_data(face, &kFaceGlyphsKey)) : nullptr;
   if (!glyphs) return false;
   // A font's glyphs are met once a page: the outlines of the first showing
   // serve every later one. The font face is not told of new glyphs, as it
-  // asks for each index when it first draws it.
-  auto [at, added] = glyphs->Index.try_emplace(glyph.Key, glyphs->Outlines.size());
-  if (added) glyphs->Outlines.push_back({*glyph.Outline, glyph.Advance});
+  // asks for each index when it first draws it. A glyph shown without text
+  // has an index of its own: a PDF reader takes a glyph's text from its
+  // index.
+  auto [at, added] = glyphs->Index.try_emplace(withText ? glyph.Key : glyph.Key + '\x01', glyphs->Outlines.size());
+  if (added) glyphs->Outlines.push_back({*glyph.Outline, glyph.Advance, EmOf(glyph)});
+  return ShowIndex(cr, face, at->second, glyph, withText);
+}
 
+bool TCairoGlyphFonts::ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph) {
+  if (!cr || glyph.Text.empty() || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+  if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_SVG) return false;
+  const double em = EmOf(glyph);
+  if (!std::isfinite(glyph.Advance)) return false;
+  cairo_font_face_t* face = Face(&kTextCellsFont);
+  auto* glyphs = face ? static_cast<TFaceGlyphs*>(cairo_font_face_get_user_data(face, &kFaceGlyphsKey)) : nullptr;
+  if (!glyphs) return false;
+  // One glyph for each text and cell size.
+  const double width = std::max(glyph.Advance, em / 10);
+  std::string key = WideToUTF8(glyph.Text);
+  key += '\x02';
+  key += std::to_string(glyph.Advance);
+  key += '/';
+  key += std::to_string(em);
+  auto [at, added] = glyphs->Index.try_emplace(key, glyphs->Outlines.size());
+  if (added) {
+    TGlyphOutline cell;
+    cell.Shape.MoveTo(0, -em / 4);
+    cell.Shape.LineTo(width, -em / 4);
+    cell.Shape.LineTo(width, em / 4);
+    cell.Shape.LineTo(0, em / 4);
+    cell.Shape.ClosePath();
+    cell.Advance = glyph.Advance;
+    cell.Em = em;
+    glyphs->Outlines.push_back(std::move(cell));
+  }
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_source_rgba(cr, 0, 0, 0, kTextCellAlpha);
+  const bool shown = ShowIndex(cr, face, at->second, glyph, true);
+  cairo_restore(cr);
+  return shown;
+}
+
+bool TCairoGlyphFonts::ShowIndex(cairo_t* cr, cairo_font_face_t* face, unsigned long index,
+                                 const TPDFTextGlyph& glyph, bool withText) {
+  const double det = glyph.A * glyph.D - glyph.B * glyph.C;
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12 || !std::isfinite(glyph.X) || !std::isfinite(glyph.Y))
+    return false;
   // Glyph units to the device through the font matrix; cairo's y grows
   // downwards in the font's space as on the device, so the units (y up) are
   // taken through the matrix as they are.
   cairo_save(cr);
   cairo_identity_matrix(cr);
   cairo_set_font_face(cr, face);
-  const cairo_matrix_t m{glyph.A, glyph.B, glyph.C, glyph.D, 0, 0};
+  const double em = EmOf(glyph);
+  const cairo_matrix_t m{glyph.A * em, glyph.B * em, glyph.C * em, glyph.D * em, 0, 0};
   cairo_set_font_matrix(cr, &m);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
-  const cairo_glyph_t shown{at->second, glyph.X, glyph.Y};
-  std::string text = WideToUTF8(glyph.Text);
-  bool drawn = false;
+  const cairo_glyph_t shown{index, glyph.X, glyph.Y};
+  const std::string text = withText ? WideToUTF8(glyph.Text) : std::string();
   if (text.empty()) {
     cairo_show_glyphs(cr, &shown, 1);
   } else {
     const cairo_text_cluster_t cluster{int(text.size()), 1};
     cairo_show_text_glyphs(cr, text.data(), int(text.size()), &shown, 1, &cluster, 1, cairo_text_cluster_flags_t(0));
   }
-  drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+  const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_restore(cr);
   return drawn;
 }

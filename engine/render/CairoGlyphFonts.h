@@ -20,11 +20,22 @@ class TCairoGlyphFonts {
   TCairoGlyphFonts(const TCairoGlyphFonts&) = delete;
   TCairoGlyphFonts& operator=(const TCairoGlyphFonts&) = delete;
 
-  // Shows the glyph at its origin with the context's source and operator.
+  // Shows the glyph at its origin with the context's source and operator,
+  // with its text or (withText false) as a glyph that stands for none.
   // False, with nothing drawn, for a glyph without an outline, a matrix that
   // cannot be inverted or a context in an error state.
-  bool Show(cairo_t* cr, const TPDFTextGlyph& glyph);
+  bool Show(cairo_t* cr, const TPDFTextGlyph& glyph, bool withText = true);
+
+  // The glyph's text alone, where the glyph itself is drawn otherwise or not
+  // at all: a glyph of a font of text cells (its advance by half an em about
+  // the baseline) painted too faintly to be seen, which a PDF reader selects
+  // and searches as text. Nothing on SVG surfaces, which hold no text.
+  bool ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph);
 
  private:
+  cairo_font_face_t* Face(const void* font);
+  bool ShowIndex(cairo_t* cr, cairo_font_face_t* face, unsigned long index, const TPDFTextGlyph& glyph,
+                 bool withText);
+
   std::map<const void*, cairo_font_face_t*> FFaces;
 };

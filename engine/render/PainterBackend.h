@@ -23,7 +23,10 @@ class TCanvas;
 
 // One glyph of filled text as shown: which font program and glyph, its
 // outline in the rasteriser's units (y up), the matrix taking those units to
-// the device with the glyph's origin, and the text it stands for.
+// the device with the glyph's origin, and the text it stands for. A glyph
+// without an outline carries only its text: the glyph is drawn some other
+// way (a Type 3 procedure, a stroke, a pattern) or not at all (invisible
+// text), and a vector surface that keeps text still wants its words.
 struct TPDFTextGlyph {
   const void* Font = nullptr;
   std::string Key;
@@ -31,6 +34,7 @@ struct TPDFTextGlyph {
   double A = 1, B = 0, C = 0, D = 1, X = 0, Y = 0;
   std::u16string Text;
   double Advance = 0;  // rasteriser units along the line
+  double Em = 1000;    // the same units to the text space's unit (the font's em)
 };
 
 // A glyph as a coverage mask: the rasteriser that draws it, its name, the

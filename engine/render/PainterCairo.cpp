@@ -52,16 +52,23 @@ class TCairoBackend final : public TPainterBackend {
 
   // Plainly filled text on a vector surface: a glyph of a font of the
   // output, with its text. Under a soft mask or a knockout group, or filled
-  // with a pattern, it is a path as on bitmaps.
+  // with a pattern, it is a path as on bitmaps. A glyph without an outline
+  // only carries its text.
   bool ShowTextGlyph(const TPDFTextGlyph& glyph) override {
     cairo_t* cr = Context();
     if (!FVector || !cr || MaskContext() || FMaskSurface) return false;
-    const TPattern* pattern = FPainter.GetFillPattern();
-    if (pattern && pattern->Kind != TPattern::kKindNone) return false;
-    // A glyph wholly outside the clip (the crop area) is left out: the
-    // text of the output is that of the glyphs the area reaches.
+    if (glyph.Outline) {
+      const TPattern* pattern = FPainter.GetFillPattern();
+      if (pattern && pattern->Kind != TPattern::kKindNone) return false;
+    }
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     C.cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    // The glyph's text belongs to the area when its cell does: the line from
+    // its origin along its advance, as readers take text from an area.
+    const double ex = glyph.A * glyph.Advance + glyph.X, ey = glyph.B * glyph.Advance + glyph.Y;
+    const bool cellIn = std::max(glyph.X, ex) >= x1 && std::min(glyph.X, ex) <= x2 && std::max(glyph.Y, ey) >= y1 &&
+                        std::min(glyph.Y, ey) <= y2;
+    if (!glyph.Outline) return cellIn && FGlyphFonts.ShowTextOnly(cr, glyph);
     double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
     glyph.Outline->ForEachCommand([&](uint8_t kind, const double* p) {
       for (int32_t i = 0; i + 1 < ShapeNumbersOfKind(kind); i += 2) {
@@ -72,17 +79,16 @@ class TCairoBackend final : public TPainterBackend {
       }
     });
     if (right < left) return false;  // no outline: nothing to place
-    // The advance counts as the glyph's too, as text is taken from an area
-    // by the glyphs' boxes.
-    for (const double along : {0.0, glyph.Advance}) {
-      const double x = glyph.A * along + glyph.X, y = glyph.B * along + glyph.Y;
-      left = std::min(left, x), right = std::max(right, x);
-      top = std::min(top, y), bottom = std::max(bottom, y);
+    const bool inkIn = right > x1 && left < x2 && bottom > y1 && top < y2;
+    // A glyph whose ink the area cuts off wholly may still have its text
+    // there; one whose ink reaches in from a cell outside shows no text.
+    if (!inkIn) {
+      if (cellIn) FGlyphFonts.ShowTextOnly(cr, glyph);
+      return true;
     }
-    if (right < x1 || left > x2 || bottom < y1 || top > y2) return true;
     C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
     SetSource(cr, false);
-    return FGlyphFonts.Show(cr, glyph);
+    return FGlyphFonts.Show(cr, glyph, cellIn);
   }
   bool BlendsNonSeparableModes() const override { return true; }
   void FillRuleChanged() override {

@@ -555,9 +555,31 @@ void TPDFRenderer::ShowText(TRun& run) {
     return FPainter->ShowTextGlyph(glyph);
   };
 
+  // Glyphs drawn some other way there (Type 3 procedures, strokes, patterns,
+  // clips) or not at all (invisible text) still give the surface their text.
+  // Text that a Type 3 glyph shows is part of its picture, not of the page's
+  // text.
+  const bool carriesText = draws && U != 0 && FOutputMode == omCairoVector && run.Canvas == FPainter.get() &&
+                           !FType3Glyph.Key;
+  auto carryText = [&](double gx, double gy) {
+    if (!carriesText || !shownGlyph) return;
+    TPDFTextGlyph glyph;
+    glyph.Font = font.Type3 ? static_cast<const void*>(font.Type3Glyphs) : font.Rasterizer;
+    glyph.Text = ShownGlyphText(font, *shownGlyph);
+    // Readers find words by the gaps between glyphs, not by space glyphs.
+    if (std::all_of(glyph.Text.begin(), glyph.Text.end(), [](char16_t c) { return c <= u' '; })) return;
+    glyph.A = M.a, glyph.B = M.b, glyph.C = M.c, glyph.D = M.d;
+    const TPDFPoint o = TransformByMatrix(M, TPDFPoint{gx, gy});
+    glyph.X = o.x, glyph.Y = o.y;
+    glyph.Advance = shownGlyph->Width;
+    glyph.Em = font.Type3 ? 1.0 / std::fabs(walk.UnitY) : 1000.0;
+    FPainter->ShowTextGlyph(glyph);
+  };
+
   auto drawGlyph = [&](double gx, double gy, const std::string& key) {
     if (!draws) return;
     if (asText && drawText(gx, gy, key)) return;
+    carryText(gx, gy);
     if (masks && drawMasked(gx, gy, key)) return;
     if (font.Type3) {
       // Invisible text stays invisible, whatever its procedures paint.

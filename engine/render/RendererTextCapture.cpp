@@ -310,5 +310,6 @@ std::u16string TPDFRenderer::ShownGlyphText(const TPDFTextFont& font, const TPDF
   }
   // Control characters stand for no text a reader could use.
   if (text.size() == 1 && text[0] < u' ') text.clear();
+  ExpandLigatures(text);
   return text;
 }

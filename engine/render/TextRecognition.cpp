@@ -48,17 +48,21 @@ TApi StartApi(const char* languages, double resolution = 0) {
 }
 
 // The languages whose data are installed; empty when the library is missing.
-std::set<std::string> InstalledLanguages() {
-  std::set<std::string> names;
-  TApi api(TessBaseAPICreate());
-  if (!api) return names;
-  // Listing needs a handle set up with some language's data.
-  if (TessBaseAPIInit3(api.get(), nullptr, "eng") != 0) return names;
-  if (char** list = TessBaseAPIGetAvailableLanguagesAsVector(api.get())) {
-    for (char** p = list; *p; ++p) names.insert(*p);
-    TessDeleteTextArray(list);
-  }
-  return names;
+// Asked once a process: the library reads a language's whole model to say.
+const std::set<std::string>& InstalledLanguages() {
+  static const std::set<std::string> installed = [] {
+    std::set<std::string> names;
+    TApi api(TessBaseAPICreate());
+    if (!api) return names;
+    // Listing needs a handle set up with some language's data.
+    if (TessBaseAPIInit3(api.get(), nullptr, "eng") != 0) return names;
+    if (char** list = TessBaseAPIGetAvailableLanguagesAsVector(api.get())) {
+      for (char** p = list; *p; ++p) names.insert(*p);
+      TessDeleteTextArray(list);
+    }
+    return names;
+  }();
+  return installed;
 }
 
 std::vector<std::string> SplitLanguages(const std::string& joined) {
@@ -119,8 +123,29 @@ int32_t UprightTurns(const std::vector<uint8_t>& grey, int32_t width, int32_t he
   return ((degrees / 90) % 4 + 4) % 4;
 }
 
-// A mean word confidence (per cent) at which a reading is taken as it is.
+// A mean word confidence (per cent) at which a reading is taken as it is,
+// without asking the orientation model.
 constexpr int kSureConfidence = 60;
+
+// Readings of fewer words than this, which the orientation model cannot
+// judge, are tried upside down too.
+constexpr size_t kFewWords = 12;
+
+struct TReading {
+  std::u16string Text;
+  int Confidence = -1;  // -1: nothing read
+};
+
+size_t WordCount(const std::u16string& text) {
+  size_t words = 0;
+  bool inWord = false;
+  for (const char16_t c : text) {
+    const bool blank = c <= u' ';
+    if (!blank && !inWord) ++words;
+    inWord = !blank;
+  }
+  return words;
+}
 
 bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
 
@@ -129,21 +154,24 @@ bool CancelCallback(void* cancel, int) { return Cancelled(static_cast<const std:
 }  // namespace
 
 std::string RecognitionLanguagesFor(const std::string& wanted, const std::string& documentLanguage) {
-  const std::set<std::string> installed = InstalledLanguages();
-  std::vector<std::string> chosen;
-  auto add = [&](const std::string& name) {
-    if (installed.count(name) && std::find(chosen.begin(), chosen.end(), name) == chosen.end())
-      chosen.push_back(name);
-  };
+  std::vector<std::string> asked;
   if (!wanted.empty()) {
-    for (const std::string& name : SplitLanguages(wanted)) add(name);
+    asked = SplitLanguages(wanted);
   } else if (documentLanguage.size() >= 2) {
     std::string tag = documentLanguage.substr(0, 2);
     for (char& c : tag) c = char(std::tolower(static_cast<unsigned char>(c)));
     for (const TLanguageName& entry : kLanguageNames)
-      if (tag == entry.Tag) add(entry.Name);
+      if (tag == entry.Tag) asked.push_back(entry.Name);
   }
-  add("eng");
+  asked.push_back("eng");
+  // English alone needs no list of what is installed (a reading that finds
+  // it missing says so), which would cost a load of its model.
+  if (std::all_of(asked.begin(), asked.end(), [](const std::string& name) { return name == "eng"; })) return "eng";
+  const std::set<std::string>& installed = InstalledLanguages();
+  std::vector<std::string> chosen;
+  for (const std::string& name : asked)
+    if (installed.count(name) && std::find(chosen.begin(), chosen.end(), name) == chosen.end())
+      chosen.push_back(name);
   std::string joined;
   for (const std::string& name : chosen) joined += (joined.empty() ? "" : "+") + name;
   return joined;
@@ -155,13 +183,6 @@ TRecognitionResult RecognisePictureText(const TBitmap& picture, double resolutio
   text.clear();
   if (picture.Empty() || picture.PixelFormat() != TPixelFormat::pf32bit) return TRecognitionResult::kRecognised;
   if (Cancelled(cancel)) return TRecognitionResult::kCancelled;
-  int32_t width = 0, height = 0;
-  std::vector<uint8_t> grey = GreyPicture(picture, 0, width, height);
-  const int32_t turns = UprightTurns(grey, width, height, resolution);
-  if (Cancelled(cancel)) return TRecognitionResult::kCancelled;
-  if (progress) progress(10);
-  if (turns != 0) grey = GreyPicture(picture, turns, width, height);
-
   TApi api = StartApi(languages.empty() ? "eng" : languages.c_str(), resolution);
   if (!api) return TRecognitionResult::kUnavailable;
   std::unique_ptr<ETEXT_DESC, void (*)(ETEXT_DESC*)> monitor(TessMonitorCreate(), TessMonitorDelete);
@@ -169,32 +190,42 @@ TRecognitionResult RecognisePictureText(const TBitmap& picture, double resolutio
     TessMonitorSetCancelFunc(monitor.get(), CancelCallback);
     TessMonitorSetCancelThis(monitor.get(), const_cast<std::atomic<bool>*>(cancel));
   }
-  // Read the way the orientation model says; where it could not tell (a few
-  // words) and the reading is poor, the picture upside down is tried too and
-  // the surer reading kept.
-  std::u16string best;
-  int bestConfidence = -1;
-  for (const int32_t turn : {turns, (turns + 2) % 4}) {
-    if (turn != turns) {
-      if (bestConfidence >= kSureConfidence) break;
-      grey = GreyPicture(picture, turn, width, height);
-    }
+  auto read = [&](const std::vector<uint8_t>& grey, int32_t width, int32_t height) {
+    TReading reading;
     TessBaseAPISetPageSegMode(api.get(), tesseract::PSM_AUTO);
     TessBaseAPISetImage(api.get(), grey.data(), width, height, 1, width);
     TessBaseAPISetSourceResolution(api.get(), int(std::lround(resolution)));
-    const int failed = TessBaseAPIRecognize(api.get(), monitor.get());
-    if (Cancelled(cancel)) return TRecognitionResult::kCancelled;
-    if (failed != 0) continue;
-    const int confidence = TessBaseAPIMeanTextConf(api.get());
-    if (confidence <= bestConfidence) continue;
-    bestConfidence = confidence;
-    best.clear();
+    if (TessBaseAPIRecognize(api.get(), monitor.get()) != 0) return reading;
+    reading.Confidence = TessBaseAPIMeanTextConf(api.get());
     if (char* utf8 = TessBaseAPIGetUTF8Text(api.get())) {
-      best = UTF8ToWide(utf8);
+      reading.Text = UTF8ToWide(utf8);
       TessDeleteText(utf8);
     }
+    return reading;
+  };
+
+  // Most pictures stand upright: they are read as they are, and only a
+  // reading the library is unsure of asks the orientation model, which
+  // costs half a reading on a page. The turned picture's reading is kept
+  // where it is surer; where the model cannot tell (a few words), the
+  // picture upside down is tried.
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> grey = GreyPicture(picture, 0, width, height);
+  TReading best = read(grey, width, height);
+  if (Cancelled(cancel)) return TRecognitionResult::kCancelled;
+  if (progress) progress(50);
+  if (best.Confidence < kSureConfidence) {
+    int32_t turns = UprightTurns(grey, width, height, resolution);
+    if (Cancelled(cancel)) return TRecognitionResult::kCancelled;
+    if (turns == 0 && WordCount(best.Text) < kFewWords) turns = 2;
+    if (turns != 0) {
+      grey = GreyPicture(picture, turns, width, height);
+      TReading turned = read(grey, width, height);
+      if (Cancelled(cancel)) return TRecognitionResult::kCancelled;
+      if (turned.Confidence > best.Confidence) best = std::move(turned);
+    }
   }
-  text = best;
+  text = best.Text;
   if (progress) progress(100);
   return TRecognitionResult::kRecognised;
 }

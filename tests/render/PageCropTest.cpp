@@ -3,6 +3,7 @@
 // read from pictures where a page has none.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -95,6 +96,60 @@ TEST(PageCrop, VectorFormatsKeepTheAreasTextAndNothingElse) {
     EXPECT_NE(text.find("LEFT WORDS"), std::string::npos) << text;
     EXPECT_EQ(text.find("RIGHT"), std::string::npos) << text;
   }
+}
+
+// Text of a PDF crop as a reader takes it: every glyph whose cell (its
+// origin along its advance) the area reaches, also where its ink lies
+// outside the area or is drawn some other way (invisible text, a Type 3
+// procedure), and ligatures as their letters. The SVG holds outlines only.
+TEST(PageCrop, PdfCropsKeepTheTextOfEveryGlyphTheAreaReaches) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler's tools are not installed";
+  const std::string content =
+      "BT /F 14 Tf 20 140 Td (LEFT WORDS) Tj ET "
+      "BT /F 14 Tf 3 Tr 20 100 Td (HIDDEN WORDS) Tj ET "
+      "BT /T3 14 Tf 20 60 Td (TYPE) Tj ET "
+      "BT /F 14 Tf 20 20 Td (\\256le) Tj ET";
+  const std::string page = AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F 5 0 R /T3 6 0 R >> >> "
+      "/Contents 4 0 R >>",
+      TestStreamObject("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 800 800] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /T 7 0 R /Y 7 0 R /P 7 0 R /E 7 0 R >> "
+      "/Encoding << /Type /Encoding /Differences [69 /E 80 /P 84 /T 89 /Y] >> /FirstChar 69 /LastChar 89 "
+      "/Widths [900 0 0 0 0 0 0 0 0 0 0 900 0 0 0 900 0 0 0 0 900] >>",
+      TestStreamObject("", "900 0 0 0 800 800 d1 100 0 700 800 re f"),
+  });
+  // Areas in points from the page's top: "LEFT WORDS" has its baseline 60
+  // down, L's cell spans 20 to 27.8 and E's 27.8 to 37.1 (E's ink ends at
+  // 36.4); the hidden words stand 100 down, the Type 3 ones 140 and the
+  // ligature ("fi" and "le") 180.
+  struct TCase {
+    double X, Y;
+    const char* Text;
+  } cases[] = {
+      {21.5, 45, "LEFT WORDS"},    // L's origin outside, its ink inside
+      {36.8, 45, "EFT WORDS"},     // E's ink outside, its cell inside
+      {10, 85, "HIDDEN WORDS"},    // invisible text
+      {10, 125, "TYPE"},           // a Type 3 font
+      {10, 165, "file"},           // a ligature
+  };
+  TOpened doc;
+  ASSERT_TRUE(doc.Open(page));
+  for (const TCase& c : cases) {
+    TestTempFile file(doc.Crop(TKestrel::kAreaPDF, c.X, c.Y, 150, 20));
+    std::string text = Output("pdftotext " + file.path + " -");
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
+    EXPECT_EQ(text, c.Text) << c.X << "," << c.Y;
+  }
+  // What carries only text is not seen, and the SVG has none of it.
+  TestTempFile hidden(doc.Crop(TKestrel::kAreaPDF, 10, 85, 150, 20));
+  const std::string grey = Output("pdftoppm -r 72 -gray " + hidden.path + " | tail -c 3000");
+  ASSERT_EQ(grey.size(), 3000u);
+  EXPECT_TRUE(std::all_of(grey.begin(), grey.end(), [](char v) { return static_cast<unsigned char>(v) >= 0xFA; }));
+  EXPECT_EQ(doc.Crop(TKestrel::kAreaSVG, 10, 85, 150, 20).find("<use"), std::string::npos);
 }
 
 TEST(PageCrop, PicturesAreEmbeddedCutToTheArea) {
