@@ -303,6 +303,9 @@ class TMainWindow : public QMainWindow {
   QString LinkStatusShown;
   const TKestrelLink* LinkAtPosition(QPointF position);
   void HoverOverPage(QPointF position);
+  // The hand and the target in the status bar for the link under the
+  // pointer; without one (null), the arrow, and the status bar as it was.
+  void ShowLinkHover(const TKestrelLink* link);
   // Goes where a link or an outline item leads.
   void FollowTarget(const TKestrelTarget& target);
 
