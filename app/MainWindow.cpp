@@ -29,6 +29,7 @@
 #include "app/TextSearcher.h"
 #include "app/DeferredIcon.h"
 #include "app/SendTo.h"
+#include "app/TextRecognitionJob.h"
 #include "app/StartupWork.h"
 #include "app/ToolbarImages.h"
 #include "render/Kestrel.h"
@@ -440,6 +441,16 @@ void TMainWindow::BuildMenus() {
   viewKey({K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)}, [this] { ZoomStep(1); });
   viewKey({K(Qt::CTRL | Qt::Key_Minus)}, [this] { ZoomStep(-1); });
   viewKey({K(Qt::CTRL | Qt::Key_0)}, [this] { ZoomToFit(); });
+  // Esc stops a recognition under way; it holds the key only then.
+  CancelRecognitionKey = new QAction(this);
+  CancelRecognitionKey->setShortcut(K(Qt::Key_Escape));
+  CancelRecognitionKey->setEnabled(false);
+  connect(CancelRecognitionKey, &QAction::triggered, this, [this] {
+    if (!RecognitionRunning()) return;
+    CancelRecognition();
+    ShowStatus(QString::fromLatin1(kRecognitionCancelledText));
+  });
+  addAction(CancelRecognitionKey);
   viewKey({K(Qt::Key_F3)}, [this] { FindNext(); });
   viewKey({K(Qt::SHIFT | Qt::Key_F3)}, [this] { FindPrevious(); });
   viewKey({K(Qt::CTRL | Qt::Key_L)}, [this] {

@@ -22,6 +22,7 @@
 #include "app/PageView.h"
 #include "app/SoundPlayer.h"
 #include "app/StartupWork.h"
+#include "app/VectorCropExport.h"
 #include "app/ViewGeometry.h"
 #include "app/ViewerDialogs.h"
 #include "app/ViewerSettings.h"
@@ -37,6 +38,7 @@ class QToolBar;
 class TFindBar;
 class TKestrel;
 class TOutlinePanel;
+class TextRecognitionJob;
 class TTextSearcher;
 class TToolbarPictures;
 struct TKestrelTarget;
@@ -301,6 +303,9 @@ class TMainWindow : public QMainWindow {
   QString LinkStatusShown;
   const TKestrelLink* LinkAtPosition(QPointF position);
   void HoverOverPage(QPointF position);
+  // The hand and the target in the status bar for the link under the
+  // pointer; without one (null), the arrow, and the status bar as it was.
+  void ShowLinkHover(const TKestrelLink* link);
   // Goes where a link or an outline item leads.
   void FollowTarget(const TKestrelTarget& target);
 
@@ -335,6 +340,8 @@ class TMainWindow : public QMainWindow {
   // The text of the crop area or of a whole page (the current one when page
   // is 0); false with the reason when the engine could not read it.
   bool ReadPageText(bool inCropArea, QString& text, QString& error, int page = 0);
+  // Copy as text; an area (or a page) with no text of its own has its text
+  // read from what the page draws there, on a thread of its own.
   void CopyAsText();
   // False when nothing was copied.
   bool CopyAsImage(bool silent = false);
@@ -342,6 +349,26 @@ class TMainWindow : public QMainWindow {
   // The crop area (or, with the tool off, the page) rendered at dpi, turned like
   // the view; false with the reason in error when it cannot be drawn.
   bool RenderSelection(int dpi, QImage& image, QString& error);
+  // The crop area as the engine takes it for vectors and recognition: shown,
+  // a rectangle of the displayed bitmap (empty: the whole page), turned as
+  // the view is and then by extraQuarterTurns counter-clockwise.
+  TCropArea ViewCropArea(const QRect& shown, int extraQuarterTurns = 0);
+  // Text from what the crop area (inCropArea) or the current page draws:
+  // deliver gets the text found (empty when there is none, which is said);
+  // done runs at the end however it ended, cancelled or failed included.
+  // Progress and failures are said in the status bar.
+  // A recognition under way is cancelled first.
+  void RecogniseText(bool inCropArea, std::function<void(const QString& text)> deliver,
+                     std::function<void()> done = {});
+  // Cancels a recognition under way; what it would have done is not done.
+  void CancelRecognition();
+  bool RecognitionRunning() const { return !Recognition.isNull(); }
+  // Whether the text a text output of the crop area (or page) would write
+  // is empty with nothing against reading it, so that it is to be recognised.
+  bool TextToRecognise(bool inCropArea);
+  QPointer<TextRecognitionJob> Recognition;
+  // Esc while a recognition runs.
+  QAction* CancelRecognitionKey = nullptr;
   // Save As: the crop area, or the whole page, to a file the user names. From
   // the adjust window the adjust window's rotation applies.
   void SaveAs(bool fromAdjustWindow = false);
@@ -469,7 +496,9 @@ class TMainWindow : public QMainWindow {
   void StoreCleanPage();
   // The engine's rendering of page at dpi as a bitmap; null when nothing was drawn.
   QImage RenderPageImage(int page, int dpi);
-  void PutImageOnClipboard(const QImage& image);
+  // The picture on the clipboard, with the area it shows (shown, as for
+  // ViewCropArea) as SVG and PDF beside it.
+  void PutCropOnClipboard(const QImage& image, const QRect& shown, int extraQuarterTurns);
   void ShowSelectionOutline();
   // Asks the engine for the selected page's size in inches, or the default size.
   double PageWidthInches();

@@ -11,8 +11,10 @@
 #include <QtMath>
 
 #include "app/AdjustDialog.h"
+#include "app/CropClipboard.h"
 #include "app/CropGeometry.h"
 #include "app/FlipReverseRotateLibrary.h"
+#include "app/TextRecognitionJob.h"
 #include "app/ViewGeometry.h"
 #include "render/Kestrel.h"
 
@@ -117,7 +119,24 @@ void TMainWindow::contextMenuEvent(QContextMenuEvent* event) {
 
 // ---- Copying ----
 
-void TMainWindow::PutImageOnClipboard(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
+TCropArea TMainWindow::ViewCropArea(const QRect& shown, int extraQuarterTurns) {
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  const QSizeF page(PageWidthInches() * 72, PageHeightInches() * 72);
+  const int turns = (((ViewQuarterTurns + extraQuarterTurns) % 4) + 4) % 4;
+  if (shown.isEmpty()) {
+    // The whole page as drawn, turned.
+    return {CurrentPage, turns % 2 ? QRectF(0, 0, page.height(), page.width()) : QRectF(QPointF(0, 0), page),
+            (360 - turns * 90) % 360};
+  }
+  const QRect unturned = ViewQuarterTurns != 0 ? CropGeometry::ToUnturned(shown, ViewQuarterTurns, viewUnturnedSize_) : shown;
+  return CropAreaFromView(CurrentPage, unturned, DisplayDpi, turns, page);
+}
+
+void TMainWindow::PutCropOnClipboard(const QImage& image, const QRect& shown, int extraQuarterTurns) {
+  // Programs that paste pictures take the PNG; drawing and office programs
+  // the vectors, which stay sharp at any size.
+  QGuiApplication::clipboard()->setMimeData(MakeCropMimeData(*PdfApi, ViewCropArea(shown, extraQuarterTurns), image));
+}
 
 int TMainWindow::LargestDpi() {
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
@@ -197,31 +216,106 @@ bool TMainWindow::GetSelectionText(QString& text) {
 
 void TMainWindow::CopyAsText() {
   if (DocumentBasePath.isEmpty()) return;
+  CancelRecognition();
   QString text;
-  if (!GetSelectionText(text)) return;
+  if (!GetSelectionText(text)) {
+    // No text of its own (and nothing against reading it): read from what
+    // the page draws there.
+    const bool inCropArea = CropToolTag == 1 && DisplayDpi > 0;
+    if (!TextToRecognise(inCropArea)) return;
+    RecogniseText(inCropArea, [this](const QString& found) {
+      if (found.isEmpty()) return;  // the clipboard stays as it was
+      QGuiApplication::clipboard()->setText(found);
+      ShowStatus(QString::fromLatin1(kRecognisedCopiedText));
+    });
+    return;
+  }
   QGuiApplication::clipboard()->setText(text);
   ShowStatus(QStringLiteral("Text copied to clipboard."));
 }
 
+bool TMainWindow::TextToRecognise(bool inCropArea) {
+  // A crop tool on without an area has nothing to read.
+  if (inCropArea && CropRect().isEmpty()) return false;
+  QString text, error;
+  return ReadPageText(inCropArea, text, error) && CropGeometry::TrimControls(text).isEmpty();
+}
+
+// ---- Text from pictures ----
+
+void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QString&)> deliver,
+                                std::function<void()> done) {
+  CancelRecognition();
+  TextRecognitionJob::TRequest request;
+  request.FileName = DocumentFileName;
+  request.Password = DocumentPassword;
+  // The whole page is an area without points.
+  request.Area = inCropArea ? ViewCropArea(CropRect()) : TCropArea{CurrentPage, QRectF(), 0};
+  auto* job = new TextRecognitionJob(this);
+  Recognition = job;
+  // Said only while it is the job the window waits for: one cancelled by a
+  // newer command says nothing over that command's words.
+  const auto current = [this, job] { return Recognition.data() == job; };
+  const auto finish = [this, job, done] {
+    if (Recognition.data() == job) Recognition = nullptr;
+    CancelRecognitionKey->setEnabled(!Recognition.isNull());
+    job->deleteLater();
+    if (done) done();
+  };
+  connect(job, &TextRecognitionJob::Progress, this, [this, current](int, const QString& message) {
+    if (current()) ShowStatus(message);
+  });
+  connect(job, &TextRecognitionJob::Finished, this,
+          [this, current, finish, deliver](const QString& text, bool, const QString& message) {
+            if (current()) {
+              const QString found = CropGeometry::TrimControls(text);
+              if (found.isEmpty()) ShowStatus(message);
+              deliver(found);
+            }
+            finish();
+          });
+  for (auto signal : {&TextRecognitionJob::Cancelled, &TextRecognitionJob::Failed}) {
+    connect(job, signal, this, [this, current, finish](const QString& message) {
+      if (current()) ShowStatus(message);
+      finish();
+    });
+  }
+  CancelRecognitionKey->setEnabled(true);
+  ShowStatus(QString::fromLatin1(kRecognitionProgressText).arg(0));
+  job->Start(request);
+}
+
+void TMainWindow::CancelRecognition() {
+  if (!Recognition) return;
+  TextRecognitionJob* job = Recognition;
+  Recognition = nullptr;
+  CancelRecognitionKey->setEnabled(false);
+  job->Cancel();
+}
+
 bool TMainWindow::CopyAsImage(bool silent) {
   if (DocumentBasePath.isEmpty() || Picture.isNull()) return false;
+  CancelRecognition();
   QImage b = Picture;
+  QRect inside;
   if (CropToolTag == 1) {
-    const QRect inside = CropGeometry::InsideOutline(CropRect(), b.size());
+    inside = CropGeometry::InsideOutline(CropRect(), b.size());
     if (inside.isEmpty()) {
       Notify(kNothingInside);
       return false;
     }
     b = b.copy(inside);
   }
-  if (silent && AdjustQuarterTurns != 0) b = Rotate90(AdjustQuarterTurns * 90, b);
-  PutImageOnClipboard(b);
+  const int turns = silent ? AdjustQuarterTurns : 0;
+  if (turns != 0) b = Rotate90(turns * 90, b);
+  PutCropOnClipboard(b, inside, turns);
   if (!silent) ShowStatus(QStringLiteral("Image copied to clipboard."));
   return true;
 }
 
 void TMainWindow::CopyAsImageAndAdjust() {
   if (DocumentBasePath.isEmpty()) return;
+  CancelRecognition();
   ShowStatus(QStringLiteral("Preparing ..."));
   DropEmptySelection();
   ShowStatus(QStringLiteral("Adjust image size and/or DPI"));
@@ -243,7 +337,7 @@ void TMainWindow::CopyAsImageAndAdjust() {
     return;
   }
   if (AdjustQuarterTurns != 0) b = Rotate90(AdjustQuarterTurns * 90, b);
-  PutImageOnClipboard(b);
+  PutCropOnClipboard(b, CropToolTag == 1 ? CropRect() : QRect(), AdjustQuarterTurns);
   ShowStatus(d < DisplayDpi ? QStringLiteral("Reduced image copied to clipboard.")
                             : QStringLiteral("Enlarged image copied to clipboard."));
 }

@@ -90,6 +90,7 @@ void TMainWindow::BuildFindAndOutline(QBoxLayout* pageLayout) {
   connect(PageView, &TPageView::Moved, this, [this](Qt::MouseButtons buttons, QPointF position) {
     if (!(buttons & Qt::LeftButton)) HoverOverPage(position);
   });
+  connect(PageView, &TPageView::Left, this, [this] { ShowLinkHover(nullptr); });
   connect(PageView, &TPageView::Pressed, this, [this](Qt::MouseButton button, QPointF position) {
     const TKestrelLink* link = button == Qt::LeftButton ? LinkAtPosition(position) : nullptr;
     PressedLink = link ? int(link - PageLinks.Links().data()) : -1;
@@ -280,8 +281,9 @@ const TKestrelLink* TMainWindow::LinkAtPosition(QPointF position) {
   return PageLinks.LinkAt(ShownPixelToInches(pixel));
 }
 
-void TMainWindow::HoverOverPage(QPointF position) {
-  const TKestrelLink* link = LinkAtPosition(position);
+void TMainWindow::HoverOverPage(QPointF position) { ShowLinkHover(LinkAtPosition(position)); }
+
+void TMainWindow::ShowLinkHover(const TKestrelLink* link) {
   if (link) {
     PageView->setCursor(Qt::PointingHandCursor);
     LinkStatusShown = TLinkHitTester::StatusText(*link);

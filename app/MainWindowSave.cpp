@@ -18,7 +18,9 @@
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/GifOutput.h"
 #include "app/QuickSaveNames.h"
+#include "app/TextRecognitionJob.h"
 #include "app/TiffWriter.h"
+#include "app/VectorCropExport.h"
 #include "app/ViewGeometry.h"
 #include "render/Kestrel.h"
 
@@ -34,20 +36,33 @@ bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& w
   return true;
 }
 
+bool SaveText(const QString& fileName, const QString& text, QString& error) {
+  const QByteArray bytes = text.toUtf8();
+  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
+}
+
+// What saving recognised text says: that it was recognised, or that none was
+// found and the file is empty.
+QString RecognisedSaveMessage(const QString& text, const QString& name) {
+  if (text.isEmpty()) return QStringLiteral("No text found in the crop area; an empty file is saved to ") + name;
+  return QString::fromLatin1(kRecognisedSavedText) + name;
+}
+
+// The extension of a format index, the vector types after the nine included.
+QString SaveExtension(int k) { return IsVectorFormatIndex(k) ? VectorFileTypeExtension(k) : FileTypeExtension(k); }
+
 }  // namespace
 
 bool TMainWindow::WriteCropAreaText(const QString& fileName, QString& error) {
   QString text;
   if (!ReadPageText(true, text, error)) return false;
-  const QByteArray bytes = CropGeometry::TrimControls(text).toUtf8();
-  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
+  return SaveText(fileName, CropGeometry::TrimControls(text), error);
 }
 
 bool TMainWindow::WritePageText(const QString& fileName, QString& error) {
   QString text;
   if (!ReadPageText(false, text, error)) return false;
-  const QByteArray bytes = text.toUtf8();
-  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
+  return SaveText(fileName, text, error);
 }
 
 bool TMainWindow::WriteCropAreaImage(const QString& fileName, int formatIndex, int angle, QString& error) {
@@ -114,6 +129,14 @@ bool TMainWindow::WritePageImage(QString& fileName, int formatIndex, QString& er
 
 bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message, QString& error) {
   const QRect area = CropRect();
+  if (IsVectorFormatIndex(k)) {
+    // As vectors: the crop area, or the whole page, turned as the view is
+    // (and by the adjust window's angle).
+    const bool inCropArea = CropToolTag == 1 && !area.isEmpty();
+    message = inCropArea ? QStringLiteral("Image in crop area is saved to ") + name : QStringLiteral("Saved to ") + name + u'.';
+    return VectorCropExporter(*PdfApi).WriteCropArea(name, k, ViewCropArea(inCropArea ? area : QRect(), angle / 90),
+                                                     &error);
+  }
   const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
   if (cropArea) {
     if (k == 1) {
@@ -130,7 +153,7 @@ bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message,
 
 bool TMainWindow::TakeSaveAsFileName(const QString& title, int k, QString& name) {
   const QString chosen = name;
-  name = SaveAsFileName(chosen, k);
+  name = IsVectorFormatIndex(k) ? WithExtension(chosen, VectorFileTypeExtension(k)) : SaveAsFileName(chosen, k);
   // The dialog asked about replacing the name it gave, not this one.
   if (name == chosen || !QFileInfo::exists(name)) return true;
   return dialogs_->Confirm(this, title, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name));
@@ -143,15 +166,30 @@ void TMainWindow::SaveAs(bool fromAdjustWindow) {
     QuickSave(angle);
     return;
   }
-  QStringList filters;
-  for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
+  CancelRecognition();
+  // The nine types, then SVG and PDF.
+  const QStringList filters = SaveFileTypesWithVectors();
   QString name;
   int k = SaveFilterIndex;
   if (!dialogs_->SaveFileName(this, QStringLiteral("Save As..."), filters, k, SaveDefaultExtension, name)) return;
-  if (k < 1 || k > 9 || name.isEmpty()) return;
+  if (k < 1 || k > kFormatIndexPDF || name.isEmpty()) return;
   SaveFilterIndex = k;
   if (!TakeSaveAsFileName(QStringLiteral("Save As..."), k, name)) return;
   QString message, error;
+  const bool inCropArea = CropToolTag == 1 && !CropRect().isEmpty();
+  if (k == 1 && TextToRecognise(inCropArea)) {
+    // No text of its own: the text read from what the page draws is saved
+    // once it is read (an empty file when none is found).
+    RecogniseText(inCropArea, [this, name](const QString& text) {
+      QString failure;
+      if (SaveText(name, text, failure)) {
+        Notify(RecognisedSaveMessage(text, name));
+      } else {
+        Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
+      }
+    });
+    return;
+  }
   if (WriteOutput(name, k, angle, message, error)) {
     Notify(message);
   } else {
@@ -181,6 +219,7 @@ void TMainWindow::SaveDocumentAs() {
   for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
   QString name;
   int k = SaveFilterIndex;
+  if (k > 9) k = 1;  // the vector types are for crop areas and pages, not for whole documents
   if (!dialogs_->SaveFileName(this, QStringLiteral("Save Document As..."), filters, k, SaveDefaultExtension, name)) {
     return;
   }
@@ -318,9 +357,10 @@ void TMainWindow::SaveDocumentAs() {
 
 void TMainWindow::QuickSave(int angle) {
   if (QuickSaveBusy) return;
+  CancelRecognition();
   int k = Settings.FileType + 1;
-  if (k < 1 || k > 9) k = 2;  // a stored type the dialog cannot give: JPEG, the default
-  const QString e = FileTypeExtension(k);
+  if (k < 1 || k > kFormatIndexPDF) k = 2;  // a stored type the dialog cannot give: JPEG, the default
+  const QString e = SaveExtension(k);
   const QString folder = Settings.AutoSaveFolder.trimmed();
   if (folder.isEmpty()) {
     Notify(QStringLiteral("Automatic Output is enabled, however, no output folder is specified."));
@@ -386,6 +426,37 @@ void TMainWindow::QuickSave(int angle) {
     return;
   }
   placeholder.close();
+  // Success is said in the status bar (when the settings ask), with the sound.
+  const auto report = [this](const QString& message) {
+    if (Settings.ShowResultOnStatusBar) ShowStatus(message);
+    if (Settings.PlaySoundOnSave) {
+      Sound->Stop();
+      Sound->Play(Settings.SoundFile);
+    }
+  };
+  const bool inCropArea = CropToolTag == 1 && !CropRect().isEmpty();
+  if (k == 1 && TextToRecognise(inCropArea)) {
+    // Read from what the page draws; the name stays taken meanwhile, and is
+    // given back when the reading was cancelled or failed.
+    QuickSaveBusy = true;
+    auto saved = std::make_shared<bool>(false);
+    RecogniseText(
+        inCropArea,
+        [this, name, saved, report](const QString& text) {
+          QString failure;
+          if (!SaveText(name, text, failure)) {
+            Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
+            return;
+          }
+          *saved = true;
+          report(RecognisedSaveMessage(text, name));
+        },
+        [this, name, saved] {
+          QuickSaveBusy = false;
+          if (!*saved) QFile::remove(name);
+        });
+    return;
+  }
   QuickSaveBusy = true;
   const QString keptExtension = SaveDefaultExtension;
   QString message, error;
@@ -397,9 +468,5 @@ void TMainWindow::QuickSave(int angle) {
     Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
     return;
   }
-  if (Settings.ShowResultOnStatusBar) ShowStatus(message);
-  if (Settings.PlaySoundOnSave) {
-    Sound->Stop();
-    Sound->Play(Settings.SoundFile);
-  }
+  report(message);
 }

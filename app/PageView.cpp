@@ -152,3 +152,8 @@ void TPageView::mouseReleaseEvent(QMouseEvent* event) {
   emit Released(event->button(), event->position());
   event->accept();
 }
+
+void TPageView::leaveEvent(QEvent* event) {
+  QLabel::leaveEvent(event);
+  emit Left();
+}

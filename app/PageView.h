@@ -63,6 +63,8 @@ class TPageView : public QLabel {
   void Pressed(Qt::MouseButton button, QPointF position);
   void Moved(Qt::MouseButtons buttons, QPointF position);
   void Released(Qt::MouseButton button, QPointF position);
+  // The pointer left the view.
+  void Left();
   // The view is now on a screen of another scale than the bitmap was drawn for.
   void RatioChanged();
  protected:
@@ -70,6 +72,7 @@ class TPageView : public QLabel {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
  private:
   bool outlineOn_ = false;
   QPoint a_, b_;

@@ -14,6 +14,7 @@
 
 #include "app/MainWindow.h"
 #include "app/SoundPlayer.h"
+#include "app/VectorCropExport.h"
 #include "app/ViewerSettings.h"
 
 namespace {
@@ -69,7 +70,7 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   grid->addWidget(FileNamingLabel, 1, 0);
   grid->addWidget(FileNamingCombo, 1, 1, 1, 2);
   FormatCombo = new QComboBox(QuickSaveGroup);
-  for (const TFileTypeFilter& f : kFileTypeFilters) FormatCombo->addItem(QString::fromLatin1(f.description));
+  FormatCombo->addItems(SaveFileTypesWithVectors());
   grid->addWidget(new QLabel(QStringLiteral("File type"), QuickSaveGroup), 2, 0);
   grid->addWidget(FormatCombo, 2, 1, 1, 2);
   ShowResultOnStatusBarBox = new QCheckBox(QStringLiteral("Show result on status bar when Save operation completes"), QuickSaveGroup);

@@ -9,14 +9,25 @@ QByteArray Make(int pageCount, double widthPoints, double heightPoints) {
   return Make(QList<QSizeF>(pageCount, QSizeF(widthPoints, heightPoints)));
 }
 
-QByteArray Make(const QList<QSizeF>& pageSizes) {
-  const int pageCount = static_cast<int>(pageSizes.size());
+QByteArray Assemble(const QList<QByteArray>& objects) {
   QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   QList<qsizetype> offsets;
-  auto object = [&](const QByteArray& body) {
+  for (const QByteArray& body : objects) {
     offsets.append(out.size());
     out += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
-  };
+  }
+  const qsizetype xref = out.size();
+  out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+  for (qsizetype off : offsets) out += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
+  out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         QByteArray::number(xref) + "\n%%EOF\n";
+  return out;
+}
+
+QByteArray Make(const QList<QSizeF>& pageSizes) {
+  const int pageCount = static_cast<int>(pageSizes.size());
+  QList<QByteArray> objects;
+  auto object = [&](const QByteArray& body) { objects.append(body); };
   // 1 catalog, 2 pages, 3 font, then page and content pairs.
   QByteArray kids;
   for (int i = 0; i < pageCount; ++i) kids += QByteArray::number(4 + 2 * i) + " 0 R ";
@@ -35,12 +46,7 @@ QByteArray Make(const QList<QSizeF>& pageSizes) {
            QByteArray::number(5 + 2 * i) + " 0 R >>");
     object("<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream");
   }
-  const qsizetype xref = out.size();
-  out += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
-  for (qsizetype off : offsets) out += QByteArray::number(off).rightJustified(10, '0') + " 00000 n \n";
-  out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         QByteArray::number(xref) + "\n%%EOF\n";
-  return out;
+  return Assemble(objects);
 }
 
 bool Write(const QString& path, const QByteArray& bytes) {

@@ -12,6 +12,9 @@ namespace TestPdf {
 QByteArray Make(int pageCount, double widthPoints = 612, double heightPoints = 792);
 // The same with one page of each size (in points).
 QByteArray Make(const QList<QSizeF>& pageSizes);
+// A file of these objects, numbered from 1 (the first the catalog), with its
+// cross-reference table and trailer.
+QByteArray Assemble(const QList<QByteArray>& objects);
 // Writes bytes to path; false when it cannot.
 bool Write(const QString& path, const QByteArray& bytes);
 }  // namespace TestPdf

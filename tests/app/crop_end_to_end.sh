@@ -84,6 +84,15 @@ within 15 pasted copied.png || fail "no picture on the clipboard"
 identify "$out/copied.png" >/dev/null || fail "the clipboard's picture is not a PNG"
 [ "$(ae "$out/copied.png" "$out/inside-1.png")" = 0 ] ||
   fail "the copied picture differs from the screen inside the outline ($(identify -format '%wx%h' "$out/copied.png"))"
+# Beside the picture, the area as SVG and PDF for drawing and office programs.
+targets=$(xclip -selection clipboard -t TARGETS -o)
+for type in image/png image/svg+xml application/pdf; do
+  grep -qx "$type" <<<"$targets" || fail "the clipboard offers no $type (it offers: $(echo $targets))"
+done
+xclip -selection clipboard -t image/svg+xml -o >"$out/copied.svg"
+grep -q "<svg" "$out/copied.svg" || fail "the clipboard's image/svg+xml is no SVG"
+xclip -selection clipboard -t application/pdf -o >"$out/copied.pdf"
+[ "$(head -c 5 "$out/copied.pdf")" = "%PDF-" ] || fail "the clipboard's application/pdf is no PDF"
 
 # Ctrl+I, a resolution twice the display's, OK: the area at twice the size.
 xdotool key --clearmodifiers ctrl+i

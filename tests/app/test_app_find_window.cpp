@@ -281,6 +281,13 @@ void FindWindowTest::linksUnderThePointer() {
   Hover(*w, ViewPoint(*w, internalBox.translated(0, 3)));
   QTRY_COMPARE(w->PageView->cursor().shape(), Qt::ArrowCursor);
   QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
+  // Leaving the page from a link takes its words away as well.
+  Hover(*w, ViewPoint(*w, internalBox));
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(w->PageView, &leave);
+  QCOMPARE(w->PageView->cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
 
   // The crop tool on: links are not followed, the press starts an area.
   w->CropButton->setChecked(true);

@@ -186,7 +186,9 @@ void SaveTest::cropAreaInEachFormat() {
   dialogs_->saveFilter = filter;
   dialogs_->saveName = dir_.filePath(name);
   w->SaveAs();
-  QCOMPARE(dialogs_->filtersSeen.size(), 9);
+  // The nine types, then the vector ones.
+  QCOMPARE(dialogs_->filtersSeen.size(), 11);
+  QCOMPARE(dialogs_->filtersSeen.mid(9), (QStringList{"SVG File (*.svg)", "PDF File (*.pdf)"}));
   QCOMPARE(dialogs_->messages, QStringList{"Image in crop area is saved to " + dialogs_->saveName});
   QImageReader reader(dialogs_->saveName);
   QCOMPARE(reader.format(), format);
@@ -277,6 +279,8 @@ void SaveTest::namesTakeTheTypesExtension() {
   dialogs_->saveFilter = filter;
   dialogs_->saveName = out.filePath(typed);
   w->SaveAs();
+  // Text of an area without any is read from the picture first.
+  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY2(dialogs_->messages.first().contains(out.filePath(written)), qPrintable(dialogs_->messages.first()));
@@ -423,6 +427,7 @@ void SaveTest::failuresNameTheFile() {
     dialogs_->saveFilter = k;
     dialogs_->saveName = dir_.filePath("blocked/out." + FileTypeExtension(k));
     w->SaveAs();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
     QCOMPARE(dialogs_->messages.size(), 1);
     QVERIFY2(dialogs_->messages.first().startsWith(dialogs_->saveName + " was not saved: "),
              qPrintable(dialogs_->messages.first()));

@@ -414,9 +414,11 @@ void SettingsTest::generalSettingsDialog() {
     QCOMPARE(f.windowTitle(), QStringLiteral("General Settings"));
     QVERIFY(!f.QuickSaveBox->isChecked());
     QVERIFY(!f.FolderEdit->isEnabled() && !f.SoundCombo->isEnabled() && !f.TestSoundButton->isEnabled());
-    QCOMPARE(f.FormatCombo->count(), 9);
+    QCOMPARE(f.FormatCombo->count(), 11);
     QCOMPARE(f.FormatCombo->currentIndex(), 1);
     QCOMPARE(f.FormatCombo->itemText(8), QStringLiteral("TIFF File (*.tif)"));
+    QCOMPARE(f.FormatCombo->itemText(9), QStringLiteral("SVG File (*.svg)"));
+    QCOMPARE(f.FormatCombo->itemText(10), QStringLiteral("PDF File (*.pdf)"));
     QCOMPARE(f.FileNamingCombo->itemText(3), QStringLiteral("PDF page number followed by sequence number"));
     f.QuickSaveBox->click();
     QVERIFY(f.FolderEdit->isEnabled() && f.SoundCombo->isEnabled() && f.TestSoundButton->isEnabled());

@@ -1,0 +1,326 @@
+// Vector crops and recognised text in the main window on the offscreen
+// platform: Save As and Quick Save with the SVG and PDF types after the nine,
+// the clipboard's three types, a turned view, an encrypted document, and
+// Copy as text, Save As TXT and Quick Save TXT on areas without text of
+// their own.
+#include <QBuffer>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPainter>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <deque>
+
+#include "app/CropClipboard.h"
+#include "app/MainWindow.h"
+#include "app/TextRecognitionJob.h"
+#include "app/VectorCropExport.h"
+#include "tests/app/TestPdf.h"
+
+namespace {
+
+class TScriptedDialogs final : public TViewerDialogs {
+ public:
+  QStringList messages, filtersSeen;
+  std::deque<QString> passwords;
+  int saveFilter = 1;
+  QString saveName;
+  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
+  bool InputText(QWidget*, const QString&, const QString&, QString& value, bool) override {
+    if (passwords.empty()) return false;
+    value = passwords.front();
+    passwords.pop_front();
+    return true;
+  }
+  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
+  bool SaveFileName(QWidget*, const QString&, const QStringList& filters, int& index, const QString&,
+                    QString& fileName) override {
+    filtersSeen = filters;
+    if (saveName.isEmpty()) return false;
+    index = saveFilter;
+    fileName = saveName;
+    return true;
+  }
+  bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
+};
+
+QString Run(const QString& program, const QStringList& arguments) {
+  QProcess p;
+  p.start(program, arguments);
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// "W x H" of a PDF file's first page, in points.
+QString PdfPageSize(const QString& path) {
+  const QString info = Run(QStringLiteral("pdfinfo"), {path});
+  const int at = info.indexOf(QStringLiteral("Page size:"));
+  return at < 0 ? QString() : info.mid(at + 10).section(QLatin1Char('p'), 0, 0).simplified();
+}
+
+// A letter page that is one picture of a line of text, and no text.
+QByteArray PicturePage() {
+  QImage picture(1275, 1650, QImage::Format_Grayscale8);
+  picture.fill(Qt::white);
+  {
+    QPainter painter(&picture);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(90);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(100, 300, 1100, 200), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quarterly results"));
+  }
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "JPG", 90);
+  const QByteArray content = "q 612 0 0 792 0 0 cm /Im1 Do Q";
+  const QList<QByteArray> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 4 0 R >> >> "
+      "/Contents 5 0 R >>",
+      "<< /Type /XObject /Subtype /Image /Width 1275 /Height 1650 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+      "/Filter /DCTDecode /Length " + QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream",
+      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  };
+  return TestPdf::Assemble(objects);
+}
+
+}  // namespace
+
+class VectorWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase();
+  void init();
+  void saveAsVectorTypes_data();
+  void saveAsVectorTypes();
+  void quickSaveVectorTypes();
+  void clipboardCarriesThreeTypesTurnedAsTheView();
+  void encryptedDocument();
+  void recognitionOnlyWhereThereIsNoText();
+  void recognitionSavesAndCancels();
+
+ private:
+  std::unique_ptr<TMainWindow> MakeWindow(const QString& file);
+  // The crop tool on with the area between two corners (displayed-bitmap pixels).
+  static void Select(TMainWindow& w, QPoint a, QPoint b);
+  // Points of a length in displayed-bitmap pixels.
+  static QString Points(TMainWindow& w, int pixels) { return QString::number(pixels * 72.0 / w.DisplayDpi, 'g', 4); }
+  QTemporaryDir dir_;
+  QString letter_, blank_, picture_;
+  TScriptedDialogs* dialogs_ = nullptr;
+};
+
+void VectorWindowTest::initTestCase() {
+  QVERIFY(dir_.isValid());
+  letter_ = dir_.filePath("letter.pdf");
+  blank_ = dir_.filePath("blank.pdf");
+  picture_ = dir_.filePath("scan.pdf");
+  QVERIFY(TestPdf::Write(letter_, TestPdf::Make(2)));
+  QVERIFY(TestPdf::Write(blank_, QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                                            "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                                            "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> "
+                                            "endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n")));
+  QVERIFY(TestPdf::Write(picture_, PicturePage()));
+}
+
+void VectorWindowTest::init() {
+  QFile::remove(dir_.filePath("settings.ini"));
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+}
+
+std::unique_ptr<TMainWindow> VectorWindowTest::MakeWindow(const QString& file) {
+  auto dialogs = std::make_unique<TScriptedDialogs>();
+  dialogs_ = dialogs.get();
+  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  auto window = std::make_unique<TMainWindow>(QStringList{file}, std::move(dialogs), std::move(store));
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+  QCoreApplication::processEvents();
+  return window;
+}
+
+void VectorWindowTest::Select(TMainWindow& w, QPoint a, QPoint b) {
+  w.CropButton->setChecked(true);
+  w.OnCropButton();
+  w.SelX1 = a.x();
+  w.SelY1 = a.y();
+  w.SelX2 = b.x();
+  w.SelY2 = b.y();
+}
+
+void VectorWindowTest::saveAsVectorTypes_data() {
+  QTest::addColumn<int>("filter");
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<bool>("cropArea");
+  QTest::addColumn<QString>("written");
+  // A name without an extension (or with a picture's) takes the type's.
+  QTest::newRow("SVG crop area") << 10 << "figure" << true << "figure.svg";
+  QTest::newRow("PDF crop area") << 11 << "figure.png" << true << "figure.pdf";
+  QTest::newRow("PDF page") << 11 << "page" << false << "page.pdf";
+  QTest::newRow("SVG page") << 10 << "page.svg" << false << "page.svg";
+}
+
+void VectorWindowTest::saveAsVectorTypes() {
+  QFETCH(int, filter);
+  QFETCH(QString, name);
+  QFETCH(bool, cropArea);
+  QFETCH(QString, written);
+  auto w = MakeWindow(letter_);
+  // The area holds the top of "Page 1".
+  const int top = int(w->DisplayDpi * 5.3);
+  if (cropArea) Select(*w, QPoint(40, top), QPoint(40 + w->DisplayDpi * 3, top + w->DisplayDpi));
+  dialogs_->saveFilter = filter;
+  dialogs_->saveName = dir_.filePath(name);
+  w->SaveAs();
+  QCOMPARE(dialogs_->filtersSeen.size(), 11);
+  const QString file = dir_.filePath(written);
+  QCOMPARE(dialogs_->messages, QStringList{cropArea ? "Image in crop area is saved to " + file : "Saved to " + file + "."});
+  QFile saved(file);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  const QByteArray bytes = saved.readAll();
+  QVERIFY(bytes.startsWith(filter == kFormatIndexSVG ? "<?xml" : "%PDF-"));
+  if (filter == kFormatIndexPDF) {
+    QCOMPARE(PdfPageSize(file), cropArea ? QStringLiteral("216 x 72") : QStringLiteral("612 x 792"));
+    QVERIFY(Run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).contains(QStringLiteral("Page 1")));
+  }
+}
+
+void VectorWindowTest::quickSaveVectorTypes() {
+  auto w = MakeWindow(letter_);
+  const QString folder = dir_.filePath("quick");
+  w->Settings.QuickSaveEnabled = true;
+  w->Settings.AutoSaveFolder = folder;
+  Select(*w, QPoint(10, 10), QPoint(110, 60));
+  for (const auto& [fileType, name] : {std::pair{9, "letter001.svg"}, std::pair{10, "letter001.pdf"}}) {
+    w->Settings.FileType = fileType;
+    w->SaveAs();
+    QVERIFY2(QFileInfo(folder + '/' + name).size() > 0, name);
+    QCOMPARE(w->StatusPanel[0]->text(), "Image in crop area is saved to " + folder + '/' + name);
+  }
+  QCOMPARE(PdfPageSize(folder + "/letter001.pdf"), Points(*w, 100) + " x " + Points(*w, 50));
+}
+
+void VectorWindowTest::clipboardCarriesThreeTypesTurnedAsTheView() {
+  auto w = MakeWindow(letter_);
+  Select(*w, QPoint(20, 30), QPoint(121, 81));
+  QVERIFY(w->CopyAsImage());
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  QVERIFY(data);
+  for (const char* type : {kMimePng, kMimeSvg, kMimePdf}) QVERIFY2(data->hasFormat(type), type);
+  QImage png;
+  QVERIFY(png.loadFromData(data->data(kMimePng), "PNG"));
+  QCOMPARE(png.size(), QSize(100, 50));
+  // The vectors cover what the picture shows: inside the outline.
+  const QString pdf = dir_.filePath("clip.pdf");
+  QVERIFY(TestPdf::Write(pdf, data->data(kMimePdf)));
+  QCOMPARE(PdfPageSize(pdf), Points(*w, 100) + " x " + Points(*w, 50));
+  // The view turned a quarter, the tool off: the whole page turned.
+  w->CropButton->setChecked(false);
+  w->OnCropButton();
+  w->RotateDisplayedPage(90);
+  QVERIFY(w->CopyAsImage());
+  QVERIFY(TestPdf::Write(pdf, QGuiApplication::clipboard()->mimeData()->data(kMimePdf)));
+  QCOMPARE(PdfPageSize(pdf), QStringLiteral("792 x 612"));
+  QVERIFY(QGuiApplication::clipboard()->mimeData()->data(kMimeSvg).contains("<svg"));
+}
+
+void VectorWindowTest::encryptedDocument() {
+  const QString locked = dir_.filePath("locked.pdf");
+  QCOMPARE(QProcess::execute(QStringLiteral("qpdf"),
+                             {"--encrypt", "user", "owner", "256", "--", letter_, locked}),
+           0);
+  auto dialogs = std::make_unique<TScriptedDialogs>();
+  dialogs->passwords = {QStringLiteral("user")};
+  dialogs_ = dialogs.get();
+  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  TMainWindow w(QStringList{locked}, std::move(dialogs), std::move(store));
+  QCOMPARE(w.PageCount, 2);
+  const int top = int(w.DisplayDpi * 5.3);
+  Select(w, QPoint(40, top), QPoint(40 + w.DisplayDpi * 3, top + w.DisplayDpi));
+  dialogs_->saveFilter = kFormatIndexPDF;
+  dialogs_->saveName = dir_.filePath("locked-crop.pdf");
+  w.SaveAs();
+  QVERIFY(Run(QStringLiteral("pdftotext"), {dialogs_->saveName, QStringLiteral("-")}).contains(QStringLiteral("Page 1")));
+  // Its own text, read with the password: nothing to recognise.
+  w.CopyAsText();
+  QVERIFY(!w.RecognitionRunning());
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Page 1"));
+}
+
+void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
+  {
+    // A page with text: copied as it stands, never recognised.
+    auto w = MakeWindow(letter_);
+    w->CopyAsText();
+    QVERIFY(!w->RecognitionRunning());
+    QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("Page 1")));
+  }
+  // A page with no text and no picture: an empty result, said so, and the
+  // clipboard as it was.
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  auto w = MakeWindow(blank_);
+  Select(*w, QPoint(10, 10), QPoint(200, 100));
+  w->CopyAsText();
+  QVERIFY(w->RecognitionRunning());
+  QVERIFY(w->StatusPanel[0]->text().startsWith(QStringLiteral("Reading text from the picture ...")));
+  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kNoTextFoundText));
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+  // Save As TXT writes an empty file then, and says why.
+  dialogs_->saveFilter = 1;
+  dialogs_->saveName = dir_.filePath("blank.txt");
+  w->SaveAs();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kNoTextFoundText));
+  QCOMPARE(dialogs_->messages.last(),
+           QStringLiteral("No text found in the crop area; an empty file is saved to ") + dialogs_->saveName);
+  QVERIFY(QFileInfo(dialogs_->saveName).isFile());
+  QCOMPARE(QFileInfo(dialogs_->saveName).size(), 0);
+}
+
+void VectorWindowTest::recognitionSavesAndCancels() {
+  auto w = MakeWindow(picture_);
+  // Copy as text on the page: its picture read, said so.
+  w->CopyAsText();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kRecognisedCopiedText));
+  QVERIFY2(QGuiApplication::clipboard()->text().contains(QStringLiteral("Quarterly results")),
+           qPrintable(QGuiApplication::clipboard()->text()));
+  // Quick Save TXT: the recognised text in the file.
+  const QString folder = dir_.filePath("quick-text");
+  w->Settings.QuickSaveEnabled = true;
+  w->Settings.AutoSaveFolder = folder;
+  w->Settings.FileType = 0;
+  w->SaveAs();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  const QString name = folder + "/scan001.txt";
+  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kRecognisedSavedText) + name);
+  QFile saved(name);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  QVERIFY(saved.readAll().contains("Quarterly results"));
+  QVERIFY(!w->QuickSaveBusy);
+  // Esc stops it: nothing copied, nothing saved, said so.
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  w->CopyAsText();
+  QVERIFY(w->RecognitionRunning());
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  QVERIFY(!w->RecognitionRunning());
+  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kRecognitionCancelledText));
+  QTest::qWait(200);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+  // A new command cancels it as well: the Quick Save's name is given back.
+  w->SaveAs();
+  QVERIFY(w->RecognitionRunning());
+  w->CopyAsImage();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy, 120000);
+  QVERIFY(!QFile::exists(folder + "/scan002.txt"));
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
+}
+
+QTEST_MAIN(VectorWindowTest)
+#include "test_app_vector_window.moc"
