@@ -25,6 +25,10 @@ std::u16string TrimmedText(const std::u16string& text) {
   return text.substr(start, end - start);
 }
 
+// The most pixels a page is drawn with for text recognition: an A2 sheet at
+// 300 dpi.
+constexpr double kMaxRecognitionPixels = 36e6;
+
 }  // namespace
 
 int32_t TKestrel::RenderPageAreaToStream(int32_t page, int32_t format, double resolution, double left, double top,
@@ -85,7 +89,20 @@ std::u16string TKestrel::RecognisePageAreaText(int32_t page, double left, double
                                                const std::function<void(int32_t)>& progress) {
   LastError = 0;
   std::unique_ptr<TBitmap> picture;
-  const double resolution = RecognitionResolution > 0 ? RecognitionResolution : 300;
+  double resolution = RecognitionResolution > 0 ? RecognitionResolution : 300;
+  // The whole page is drawn before the area is cut from it: a poster or a
+  // drawing sheet at 300 dpi would take gigabytes, or more than a picture may
+  // hold. Such a page is read at the resolution that keeps it within
+  // kMaxRecognitionPixels; its text is large enough for that.
+  if (TPDFPageTree* tree = SelectedDocument->PageTree.get(); tree && tree->GetPageCount() > 0) {
+    const TPageCropSource source{tree, std::clamp(page, 1, tree->GetPageCount()), SelectedDocument->GetViewOCGStates(),
+                                 PageBoxCode, viewRotation};
+    TPageArea whole{0, 0, 1e9, 1e9};
+    if (ClipAreaToPage(source, whole)) {
+      const double pixels = whole.Width * whole.Height * (resolution / 72) * (resolution / 72);
+      if (pixels > kMaxRecognitionPixels) resolution *= std::sqrt(kMaxRecognitionPixels / pixels);
+    }
+  }
   if (!RenderPageAreaToBitmap(page, resolution / RenderScale, left, top, width, height, viewRotation, picture) ||
       !picture)
     return {};

@@ -249,11 +249,11 @@ TEST(PageCrop, TextIsRecognisedInPicturesOnly) {
       const uint8_t* p = words->ScanLine(y) + 4 * x;
       samples += {char(p[2]), char(p[1]), char(p[0])};
     }
-  auto scan = [&](const std::string& matrix) {
+  auto scan = [&](const std::string& matrix, const std::string& size = "400 100") {
     return AssembleTestPDF({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 100] /Resources << /XObject << /Im 5 0 R >> >> "
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size + "] /Resources << /XObject << /Im 5 0 R >> >> "
         "/Contents 4 0 R >>",
         TestStreamObject("", "q " + matrix + " cm /Im Do Q"),
         TestStreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(words->Width()) + " /Height " +
@@ -269,6 +269,16 @@ TEST(PageCrop, TextIsRecognisedInPicturesOnly) {
     EXPECT_TRUE(recognised) << matrix;
     EXPECT_NE(text.find(u"LEFT WORDS"), std::u16string::npos) << matrix;
     EXPECT_NE(text.find(u"RIGHT SIDE"), std::u16string::npos) << matrix;
+  }
+  // The words on a sheet of 222 by 56 inches: at 300 dpi the page would be
+  // more than a picture may hold; it is read at a lower resolution.
+  {
+    TOpened sheet;
+    ASSERT_TRUE(sheet.Open(scan("3800 0 0 300 100 3500", "16000 4000")));
+    bool recognised = false;
+    const std::u16string text = sheet.Api.ExtractOrRecognisePageAreaText(1, 0, 0, 16000, 4000, 0, recognised);
+    EXPECT_TRUE(recognised);
+    EXPECT_NE(text.find(u"LEFT WORDS"), std::u16string::npos);
   }
   // Cancelled before it starts: nothing, and the API says why.
   TOpened scanned;
