@@ -69,6 +69,13 @@ class TCairoBackend final : public TPainterBackend {
     const bool cellIn = std::max(glyph.X, ex) >= x1 && std::min(glyph.X, ex) <= x2 && std::max(glyph.Y, ey) >= y1 &&
                         std::min(glyph.Y, ey) <= y2;
     if (!glyph.Outline) return cellIn && FGlyphFonts.ShowTextOnly(cr, glyph);
+    // Text painted fully transparent (a scan's recognised text over its
+    // picture) paints nothing, and the surface leaves such a glyph out with
+    // its text: it keeps only its text.
+    if (!(FPainter.GetFillAlpha() > 0)) {
+      if (cellIn) FGlyphFonts.ShowTextOnly(cr, glyph);
+      return true;
+    }
     double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
     glyph.Outline->ForEachCommand([&](uint8_t kind, const double* p) {
       for (int32_t i = 0; i + 1 < ShapeNumbersOfKind(kind); i += 2) {

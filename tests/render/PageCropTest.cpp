@@ -106,14 +106,15 @@ TEST(PageCrop, PdfCropsKeepTheTextOfEveryGlyphTheAreaReaches) {
   if (!HavePoppler()) GTEST_SKIP() << "poppler's tools are not installed";
   const std::string content =
       "BT /F 14 Tf 20 140 Td (LEFT WORDS) Tj ET "
+      "q /Clear gs BT /F 14 Tf 250 140 Td (CLEAR) Tj ET Q "
       "BT /F 14 Tf 3 Tr 20 100 Td (HIDDEN WORDS) Tj ET "
       "BT /T3 14 Tf 20 60 Td (TYPE) Tj ET "
       "BT /F 14 Tf 20 20 Td (\\256le) Tj ET";
   const std::string page = AssembleTestPDF({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F 5 0 R /T3 6 0 R >> >> "
-      "/Contents 4 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F 5 0 R /T3 6 0 R >> "
+      "/ExtGState << /Clear << /ca 0 >> >> >> /Contents 4 0 R >>",
       TestStreamObject("", content),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 800 800] /FontMatrix [0.001 0 0 0.001 0 0] "
@@ -133,6 +134,7 @@ TEST(PageCrop, PdfCropsKeepTheTextOfEveryGlyphTheAreaReaches) {
       {21.5, 45, "LEFT WORDS"},    // L's origin outside, its ink inside
       {36.8, 45, "EFT WORDS"},     // E's ink outside, its cell inside
       {10, 85, "HIDDEN WORDS"},    // invisible text
+      {240, 45, "CLEAR"},          // text painted fully transparent
       {10, 125, "TYPE"},           // a Type 3 font
       {10, 165, "file"},           // a ligature
   };
