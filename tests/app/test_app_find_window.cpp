@@ -21,22 +21,10 @@
 #include "app/ShortcutSettingsDialog.h"
 #include "app/TextSearcher.h"
 #include "render/Kestrel.h"
+#include "tests/app/RecordingDialogs.h"
 #include "tests/app/TestPdf.h"
 
 namespace {
-
-class TScriptedDialogs final : public TViewerDialogs {
- public:
-  QStringList messages;
-  std::function<void(QDialog&)> modal;
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
-  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
-  int RunModal(QDialog& dialog) override {
-    if (modal) modal(dialog);
-    return dialog.result();
-  }
-};
 
 constexpr int kWordPage = 7, kLinkPage = 3;
 
@@ -66,7 +54,7 @@ class FindWindowTest : public QObject {
   static void Hover(TMainWindow& w, QPoint at);
   QTemporaryDir dir_;
   QString nav_;
-  TScriptedDialogs* dialogs_ = nullptr;
+  TRecordingDialogs* dialogs_ = nullptr;
 };
 
 void FindWindowTest::initTestCase() {
@@ -82,7 +70,7 @@ void FindWindowTest::initTestCase() {
 void FindWindowTest::init() { QFile::remove(dir_.filePath("settings.ini")); }
 
 std::unique_ptr<TMainWindow> FindWindowTest::MakeWindow(const QString& file) {
-  auto dialogs = std::make_unique<TScriptedDialogs>();
+  auto dialogs = std::make_unique<TRecordingDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
   const QStringList args = file.isEmpty() ? QStringList() : QStringList{file};

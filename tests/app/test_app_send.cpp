@@ -20,6 +20,7 @@
 #include "app/EmailSettingsDialog.h"
 #include "app/SendTo.h"
 #include "app/MainWindow.h"
+#include "tests/app/RecordingDialogs.h"
 #include "tests/app/TestPdf.h"
 
 namespace {
@@ -29,19 +30,6 @@ namespace {
 // The test program's per-function limit (QTEST_FUNCTION_TIMEOUT in
 // tests/app/CMakeLists.txt) is above it.
 constexpr int kOfficeLimitMs = 600000;
-
-class TScriptedDialogs final : public TViewerDialogs {
- public:
-  QStringList messages;
-  std::function<void(QDialog&)> modal;
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
-  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
-  int RunModal(QDialog& dialog) override {
-    if (modal) modal(dialog);
-    return dialog.result();
-  }
-};
 
 // A stand-in program: it records its arguments (NUL-separated) under its own
 // name in the log folder and ends with VELOMIRA_FAKE_STATUS.
@@ -144,7 +132,7 @@ class SendTest : public QObject {
   std::unique_ptr<QTemporaryDir> folder_;
   QDir dir_;
   QString pdf_, fakes_, log_, tmp_, realPath_;
-  TScriptedDialogs* dialogs_ = nullptr;
+  TRecordingDialogs* dialogs_ = nullptr;
 };
 
 void SendTest::initTestCase() {
@@ -181,7 +169,7 @@ void SendTest::init() {
 }
 
 std::unique_ptr<TMainWindow> SendTest::MakeWindow() {
-  auto dialogs = std::make_unique<TScriptedDialogs>();
+  auto dialogs = std::make_unique<TRecordingDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
   auto w = std::make_unique<TMainWindow>(QStringList{pdf_}, std::move(dialogs), std::move(store));
