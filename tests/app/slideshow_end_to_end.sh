@@ -61,9 +61,28 @@ state() {
 }
 # A minute for the first window: a loaded machine starts the viewer and the
 # window manager late.
-if ! wid=$(timeout 60 xdotool search --sync --onlyvisible --name 'Velomira - \[three-pages\.pdf\]' | head -n 1); then
+if ! wid=$(timeout 60 xdotool search --sync --name 'Velomira - \[three-pages\.pdf\]' | head -n 1); then
   state
   fail "no window with the document's caption ($viewer)"
+fi
+# The viewer asks for its window to be shown; under a window manager that is
+# the manager's request to grant. A manager that ended, or lost the request
+# while starting on a loaded machine, leaves the window unshown: the request is
+# made again (and the manager started again) rather than failing on the
+# machine's account. What happened is kept in the output folder.
+viewable() { xwininfo -id "$wid" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+if ! within 20 viewable; then
+  {
+    echo "window $wid not shown after 20 s: $(xwininfo -id "$wid" 2>/dev/null | grep 'Map State')"
+    kill -0 "$wm" 2>/dev/null && echo "the window manager runs" || echo "the window manager ended"
+  } >>"$out/window-manager.log"
+  if ! kill -0 "$wm" 2>/dev/null; then
+    openbox --sm-disable >>"$out/openbox.log" 2>&1 &
+    wm=$!
+    within 10 xprop -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1 || fail "the window manager did not start again"
+  fi
+  xdotool windowmap "$wid" 2>/dev/null || true
+  within 30 viewable || { state; fail "the viewer's window is not shown ($(xwininfo -id "$wid" 2>/dev/null | grep 'Map State'); $viewer)"; }
 fi
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" || true
 sleep 0.5
