@@ -232,7 +232,9 @@ TEST(BandedPage, ContentIsDecodedOnceForAllBands) {
     renderer.FDPI = 144;
     std::map<const TPDFStream*, int> reads;
     renderer.FOnBeforeStreamRead = [&](TPDFStream* stream, TPDFIndRef*) { ++reads[stream]; };
-    if (c.limit > 0) EXPECT_EQ(renderer.KeepPageContent(c.limit), c.fits) << c.name;
+    if (c.limit > 0) {
+      EXPECT_EQ(renderer.KeepPageContent(c.limit), c.fits) << c.name;
+    }
     renderer.FBandRows = c.bandRows;
     renderer.FOnBand = [](const TBitmap&, int32_t, int32_t) { return true; };
     renderer.RenderPage();

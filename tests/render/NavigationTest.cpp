@@ -238,7 +238,9 @@ TEST(Navigation, FindFollowsTheTextAsCopyingReadsIt) {
     SCOPED_TRACE(Narrow(c.what));
     ASSERT_EQ(doc.api.FindPageText(1, c.what, c.options, matches), 1);
     ASSERT_EQ(matches.size(), c.matches);
-    if (c.matches > 0) EXPECT_EQ(matches[0].Parts.size(), c.parts);
+    if (c.matches > 0) {
+      EXPECT_EQ(matches[0].Parts.size(), c.parts);
+    }
   }
   // Nothing to find, or no such page.
   EXPECT_EQ(doc.api.FindPageText(1, u"  ", 0, matches), 0);
