@@ -404,6 +404,13 @@ void TPDFDocument::FindScannedCatalog(TPDFObject* chainRoot) {
 
 void TPDFDocument::OnXRefEntry(int32_t number, int32_t generation, char kind, int64_t offset) {
   if (number < 0 || number > kMaxObjectNumber) return;
+  // The newest section that names a number decides: an object freed by a
+  // later update is gone, and an older section's entry for it no longer
+  // counts (a reference to it reads as null).
+  if (kind == 'f') {
+    if (number > 0) UsedNumbers.Add(static_cast<uint32_t>(number));
+    return;
+  }
   if (kind != 'n' && kind != 'c') return;
   if (!UsedNumbers.Add(static_cast<uint32_t>(number))) return;
   TPDFXRefEntry e;

@@ -220,13 +220,25 @@ bool TPDFXRefReader::ReadSection(int64_t offset) {
       ok = ReadXRefTable(start + static_cast<int64_t>(xref) + 4);
     --depth_;
   }
+  if (depth_ == 0) FireDeferredFreeEntries();  // those of a section that failed
   if (!ok && OnXRefSection) OnXRefSection(-offset);
   return ok;
 }
 
 void TPDFXRefReader::FireEntry(int32_t number, int32_t generation, char kind,
                                int64_t offset) {
+  if (kind == 'f') {
+    deferredFree_.push_back({number, generation, offset});
+    return;
+  }
   if (OnEntryFound) OnEntryFound(number, generation, kind, offset);
+}
+
+void TPDFXRefReader::FireDeferredFreeEntries() {
+  std::vector<TFreeEntry> entries;
+  entries.swap(deferredFree_);
+  if (OnEntryFound)
+    for (const TFreeEntry& e : entries) OnEntryFound(e.Number, e.Generation, 'f', e.NextFree);
 }
 
 int64_t TPDFXRefReader::CommentLength(int64_t position) {
@@ -369,12 +381,14 @@ bool TPDFXRefReader::ReadClassicTrailer(int64_t position) {
       IsHybrid = true;
       ReadSection(xrefStm);
     }
+    FireDeferredFreeEntries();
     int64_t prev = 0;
     if (!NumericValue(dict, "Prev", prev)) return true;
     if (prev == LastPrev) continue;  // a section naming itself again
     LastPrev = prev;
     if (ReadSection(prev)) return true;
   }
+  FireDeferredFreeEntries();
   return false;
 }
 
@@ -515,6 +529,7 @@ bool TPDFXRefReader::ReadXRefStream(int64_t position) {
   }
 
   if (OnTrailerFound) OnTrailerFound(dict->AsString());
+  FireDeferredFreeEntries();
   if (prev > 0) return ReadSection(prev);
   return true;
 }

@@ -10,13 +10,15 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 class TStream;
 
 class TPDFXRefReader {
  public:
   // kind 'n': in use, offset is the byte offset, generation the generation;
-  // kind 'f': free, offset is the next free number;
+  // kind 'f': free, offset is the next free number (reported once the section
+  //           and its XRefStm are read, before any older section's entries);
   // kind 'c': compressed, offset is the object stream's number, generation the index
   //           inside it;
   // kind ' ': any other entry type of a cross-reference stream (both values 0).
@@ -69,8 +71,18 @@ class TPDFXRefReader {
   bool ReadClassicTrailer(int64_t position);
   int32_t OwnObjectNumber(int64_t position);
   void FireEntry(int32_t number, int32_t generation, char kind, int64_t offset);
+  // Free entries go out when their section is done, just before the chain
+  // goes on to older sections: a hybrid file's table marks free the objects
+  // that its XRefStm (read after the table) holds compressed, and those
+  // must not be shadowed by the table.
+  void FireDeferredFreeEntries();
 
   // How often each section offset was entered in this chain, and the nesting depth.
   std::unordered_map<int64_t, int> visits_;
   int depth_ = 0;
+  struct TFreeEntry {
+    int32_t Number, Generation;
+    int64_t NextFree;
+  };
+  std::vector<TFreeEntry> deferredFree_;
 };

@@ -172,6 +172,40 @@ TEST(PDFDocumentRepair, ObjectStreamsFoundByTheScan) {
   }
 }
 
+// An update that frees an object: a reference to it reads as null, not as the
+// older revision's object. The update is a hybrid section, whose table marks
+// free what its XRefStm holds compressed (for readers without streams): that
+// object stays readable.
+TEST(PDFDocumentRepair, ObjectsFreedByAnUpdateAreGone) {
+  Built b = BuildObjectStreamFile(false);
+  std::string& s = b.bytes;
+  const size_t eight = s.size();
+  s += "8 0 obj\n(eight)\nendobj\n";
+  const size_t stream = s.size();
+  s += ObjectStreamObject(10, {{11, "(eleven in the stream)"}});
+  const size_t stm = s.size();
+  s += XRefStreamObject(12,
+                        {{10, 1, static_cast<uint32_t>(stream), 0},
+                         {11, 2, 10, 0},
+                         {12, 1, static_cast<uint32_t>(stm), 0}},
+                        "/Size 13");
+  const size_t table = s.size();
+  auto pad = [](size_t v) {
+    std::string digits = std::to_string(v);
+    return std::string(10 - digits.size(), '0') + digits;
+  };
+  s += "xref\n0 1\n0000000000 65535 f \n4 1\n0000000000 00001 f \n8 1\n" + pad(eight) +
+       " 00000 n \n11 1\n0000000000 00000 f \ntrailer\n<< /Size 13 /Root 1 0 R /Prev " + std::to_string(b.xref) +
+       " /XRefStm " + std::to_string(stm) + " >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+  TPDFDocument doc;
+  ASSERT_EQ(Load(doc, s), 0);
+  EXPECT_EQ(PageCount(doc), 1);
+  EXPECT_EQ(StringObject(doc, 4), "<no string>");
+  EXPECT_EQ(StringObject(doc, 5), "five in the stream");
+  EXPECT_EQ(StringObject(doc, 8), "eight");
+  EXPECT_EQ(StringObject(doc, 11), "eleven in the stream");
+}
+
 TEST(PDFDocumentRepair, CatalogFoundWhenNoTrailerNamesOne) {
   // Objects 1 to 3 (a catalog of a one-page tree), then object 9: a second
   // catalog, of a tree of two pages (4, 5 and 6), that no trailer names.

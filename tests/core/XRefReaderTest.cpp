@@ -91,10 +91,14 @@ std::string ClassicTable(const Doc& d, const std::string& eol) {
 
 std::string Ending(int64_t xref) { return "startxref\n" + N(xref) + "\n%%EOF\n"; }
 
-std::vector<std::string> ClassicEvents(const Doc& d, int64_t xref) {
-  std::vector<std::string> e{"S " + N(xref), "f 0 65535 0"};
+// The events of a section read from ClassicTable: entries in use, the
+// trailer, then the free-list head (free entries come when the section is done).
+std::vector<std::string> ClassicEvents(const Doc& d, int64_t xref, const std::string& trailer) {
+  std::vector<std::string> e{"S " + N(xref)};
   for (size_t k = 1; k < d.offsets.size(); ++k)
     e.push_back("n " + N(static_cast<int64_t>(k)) + " 0 " + N(d.offsets[k]));
+  e.push_back("T " + trailer);
+  e.push_back("f 0 65535 0");
   return e;
 }
 
@@ -150,8 +154,7 @@ TEST(PDFXRefReader, ClassicTableWithEveryEntryWidth) {
     const int64_t xref = d.Size();
     d.text += ClassicTable(d, eol) + "trailer\n<< /Size 4 /Root 1 0 R >>\n" + Ending(xref);
     const ChainLog run = Read(d.text);
-    auto expected = ClassicEvents(d, xref);
-    expected.push_back("T << /Size 4 /Root 1 0 R >>");
+    const auto expected = ClassicEvents(d, xref, "<< /Size 4 /Root 1 0 R >>");
     EXPECT_TRUE(run.ok);
     EXPECT_EQ(run.events, expected) << (eol.size() + 18) << " bytes";
     EXPECT_FALSE(run.streamSeen);
@@ -189,9 +192,11 @@ TEST(PDFXRefReader, ClassicTableVariants) {
   for (const auto& c : cases) {
     const std::string pdf = d.text + c.table + "\n<< /Size 4 >>\n" + Ending(xref);
     const ChainLog run = Read(pdf);
-    std::vector<std::string> expected{"S " + N(xref)};
-    expected.insert(expected.end(), c.entries.begin(), c.entries.end());
+    // Entries in use as they stand, then the trailer, then the free ones.
+    std::vector<std::string> expected{"S " + N(xref)}, free;
+    for (const std::string& e : c.entries) (e[0] == 'f' ? free : expected).push_back(e);
     expected.push_back("T << /Size 4 >>");
+    expected.insert(expected.end(), free.begin(), free.end());
     EXPECT_TRUE(run.ok) << c.what;
     EXPECT_EQ(run.events, expected) << c.what;
   }
@@ -225,12 +230,11 @@ TEST(PDFXRefReader, CrossReferenceStreams) {
     const ChainLog run = Read(pdf);
     EXPECT_TRUE(run.ok);
     EXPECT_TRUE(run.streamSeen);
-    ASSERT_EQ(run.events.size(), 7u);
-    EXPECT_EQ(std::vector<std::string>(run.events.begin(), run.events.end() - 1),
-              (std::vector<std::string>{"S " + N(xref), "f 0 255 0", "n 1 0 " + N(d.offsets[1]),
-                                        "c 2 7 4", "  3 0 0", "n 4 0 " + N(xref)}));
-    // The trailer is the whole stream dictionary.
-    EXPECT_EQ(run.events.back(), "T << /Type /XRef /Size 5 /W [ 1 2 1 ] /Root 1 0 R /Length 20 >>");
+    // The trailer is the whole stream dictionary; the free entry comes last.
+    EXPECT_EQ(run.events, (std::vector<std::string>{"S " + N(xref), "n 1 0 " + N(d.offsets[1]), "c 2 7 4", "  3 0 0",
+                                                    "n 4 0 " + N(xref),
+                                                    "T << /Type /XRef /Size 5 /W [ 1 2 1 ] /Root 1 0 R /Length 20 >>",
+                                                    "f 0 255 0"}));
   }
   {
     // W [0 3 0]: every entry in use with generation 0; Index with two runs; an
@@ -294,17 +298,18 @@ TEST(PDFXRefReader, HybridFileOrder) {
   const ChainLog run = Read(d.text);
   EXPECT_TRUE(run.ok);
   EXPECT_TRUE(run.hybrid);
+  // A section's free entries come once it and its XRefStm are read, before
+  // the older sections: the stream's objects are not shadowed by the table.
   std::vector<std::string> expected{
-      "S " + N(second), "f 0 65535 0", "n 4 0 " + N(d.offsets[4]),
+      "S " + N(second), "n 4 0 " + N(d.offsets[4]),
       "T << /Size 7 /Prev " + N(first) + " /XRefStm " + N(stm) + " >>",
       "S " + N(stm), "n 5 0 " + N(stm), "c 6 0 4",
       "T << /Type /XRef /Size 7 /W [ 1 2 1 ] /Index [ 5 2 ] /Length 8 >>",
-      "S " + N(first)};
+      "f 0 65535 0", "S " + N(first)};
   Doc original = d;
   original.offsets.resize(4);
-  auto tail = ClassicEvents(original, first);
+  auto tail = ClassicEvents(original, first, "<< /Size 4 >>");
   expected.insert(expected.end(), tail.begin() + 1, tail.end());
-  expected.push_back("T << /Size 4 >>");
   EXPECT_EQ(run.events, expected);
 }
 
