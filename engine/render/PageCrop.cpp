@@ -5,7 +5,11 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
 
 #include "core/PageTree.h"
 #include "platform/Bitmap.h"
@@ -48,6 +52,117 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
     return CAIRO_STATUS_NO_MEMORY;
   }
   return CAIRO_STATUS_SUCCESS;
+}
+
+// A number of cairo's SVG with at most two decimals, as written in place:
+// the hundredth of a point is far below what any output shows.
+void AppendShortNumber(std::string& out, const char* begin, const char* end) {
+  const char* dot = std::find(begin, end, '.');
+  if (end - dot <= 3) {
+    out.append(begin, end);
+    return;
+  }
+  char* stop = nullptr;
+  const std::string text(begin, end);
+  double value = std::strtod(text.c_str(), &stop);
+  if (stop != text.c_str() + text.size() || !std::isfinite(value)) {
+    out.append(begin, end);
+    return;
+  }
+  value = std::round(value * 100) / 100;
+  if (value == 0) value = 0;  // no "-0"
+  char buffer[40];
+  int n = std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  if (n <= 0 || n >= int(sizeof buffer)) {
+    out.append(begin, end);
+    return;
+  }
+  while (n > 0 && buffer[n - 1] == '0') --n;
+  if (n > 0 && buffer[n - 1] == '.') --n;
+  out.append(buffer, n);
+}
+
+// The numbers of an attribute's value shortened.
+void AppendShortNumbers(std::string& out, std::string_view value) {
+  size_t i = 0;
+  while (i < value.size()) {
+    const char c = value[i];
+    if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
+      size_t j = i + 1;
+      while (j < value.size() && ((value[j] >= '0' && value[j] <= '9') || value[j] == '.')) ++j;
+      // An exponent is left as cairo wrote it.
+      if (j < value.size() && (value[j] == 'e' || value[j] == 'E')) {
+        while (j < value.size() && value[j] != ' ' && value[j] != ',') ++j;
+        out.append(value.substr(i, j - i));
+      } else {
+        AppendShortNumber(out, value.data() + i, value.data() + j);
+      }
+      i = j;
+    } else {
+      out += c;
+      ++i;
+    }
+  }
+}
+
+// cairo's SVG writes coordinates with six decimals. Outlines and places
+// written in points (a path without a transform of its own: glyph outlines,
+// fills and clips; the place of each glyph shown) keep two; numbers under a
+// transform (strokes, pictures, patterns) are left as written.
+std::string ShortenSVGNumbers(const std::string& svg) {
+  std::string out;
+  out.reserve(svg.size());
+  size_t at = 0;
+  while (at < svg.size()) {
+    const size_t open = svg.find('<', at);
+    if (open == std::string::npos) break;
+    const size_t close = svg.find('>', open);
+    if (close == std::string::npos) break;
+    out.append(svg, at, open - at);
+    const std::string_view element(svg.data() + open, close + 1 - open);
+    const bool path = element.substr(0, 6) == "<path ", use = element.substr(0, 5) == "<use ";
+    if ((!path && !use) || element.find(" transform=") != std::string_view::npos) {
+      out.append(element);
+      at = close + 1;
+      continue;
+    }
+    // The attributes whose numbers are shortened: d of a path, x and y of a
+    // use.
+    size_t i = 0;
+    while (i < element.size()) {
+      const size_t eq = element.find("=\"", i);
+      if (eq == std::string_view::npos) break;
+      const size_t end = element.find('"', eq + 2);
+      if (end == std::string_view::npos) break;
+      size_t nameStart = eq;
+      while (nameStart > 0 && element[nameStart - 1] != ' ') --nameStart;
+      const std::string_view name = element.substr(nameStart, eq - nameStart);
+      out.append(element.substr(i, eq + 2 - i));
+      const std::string_view value = element.substr(eq + 2, end - eq - 2);
+      if (path && name == "d") {
+        // Path data without the spaces its syntax does not need: none
+        // beside a command's letter or before a minus sign.
+        std::string numbers;
+        AppendShortNumbers(numbers, value);
+        for (size_t k = 0; k < numbers.size(); ++k) {
+          if (numbers[k] == ' ' && !out.empty() && k + 1 < numbers.size()) {
+            const char before = out.back(), after = numbers[k + 1];
+            if (std::isalpha(uint8_t(before)) || std::isalpha(uint8_t(after)) || after == '-') continue;
+          }
+          out += numbers[k];
+        }
+      } else if (use && (name == "x" || name == "y")) {
+        AppendShortNumbers(out, value);
+      } else {
+        out.append(value);
+      }
+      i = end;
+    }
+    out.append(element.substr(i));
+    at = close + 1;
+  }
+  out.append(svg, std::min(at, svg.size()), std::string::npos);
+  return out;
 }
 
 }  // namespace
@@ -149,7 +264,7 @@ int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& w
     errorText = cairo_status_to_string(status);
     return 0;
   }
-  out += bytes;
+  out += format == kVectorCropSVG ? ShortenSVGNumbers(bytes) : bytes;
   return 1;
 }
 

@@ -55,7 +55,7 @@ class TCairoBackend final : public TPainterBackend {
   // with a pattern, it is a path as on bitmaps. A glyph without an outline
   // only carries its text.
   bool ShowTextGlyph(const TPDFTextGlyph& glyph) override {
-    cairo_t* cr = Context();
+    cairo_t* cr = FPainter.GetCairoContext();
     if (!FVector || !cr || MaskContext() || FMaskSurface) return false;
     if (glyph.Outline) {
       const TPattern* pattern = FPainter.GetFillPattern();
@@ -97,6 +97,7 @@ class TCairoBackend final : public TPainterBackend {
     SetSource(cr, false);
     return FGlyphFonts.Show(cr, glyph, cellIn);
   }
+  void FlushTextGlyphs() override { FGlyphFonts.Flush(); }
   bool BlendsNonSeparableModes() const override { return true; }
   void FillRuleChanged() override {
     cairo_t* cr = Context();
@@ -393,9 +394,14 @@ class TCairoBackend final : public TPainterBackend {
   TCairoDLL& C;
   // Drawing on a vector surface (StartCairoVector).
   const bool FVector;
-  TCairoGlyphFonts FGlyphFonts;
+  // Glyphs of text held until they can be drawn together: whatever else
+  // reaches the context draws them first.
+  mutable TCairoGlyphFonts FGlyphFonts;
 
-  cairo_t* Context() const { return FPainter.GetCairoContext(); }
+  cairo_t* Context() const {
+    FGlyphFonts.Flush();
+    return FPainter.GetCairoContext();
+  }
   cairo_t* MaskContext() const { return FPainter.CairoMaskActive() ? FPainter.GetCairoMaskContext() : nullptr; }
 
   template <typename F>
@@ -704,6 +710,10 @@ void TPagePainter::StartCairoVector(cairo_surface_t* surface) {
 }
 
 bool TPagePainter::ShowTextGlyph(const TPDFTextGlyph& glyph) { return FBackend && FBackend->ShowTextGlyph(glyph); }
+
+void TPagePainter::FlushTextGlyphs() {
+  if (FBackend) FBackend->FlushTextGlyphs();
+}
 
 void TPagePainter::FinishCairo() {
   if (FMode != kPainterCairo || !FCairo || !FCairoStartSurface || !FCairoTarget) return;
