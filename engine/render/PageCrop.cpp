@@ -105,6 +105,87 @@ void AppendShortNumbers(std::string& out, std::string_view value) {
   }
 }
 
+// A number of hundredths as the shortest text SVG reads: "1.5", ".05",
+// "-.5", "12".
+std::string HundredthsText(int64_t v) {
+  std::string text = v < 0 ? "-" : "";
+  const uint64_t a = v < 0 ? uint64_t(-(v + 1)) + 1 : uint64_t(v);
+  if (a / 100 != 0 || a == 0) text += std::to_string(a / 100);
+  if (const uint64_t f = a % 100; f != 0) {
+    text += '.';
+    text += char('0' + f / 10);
+    if (f % 10) text += char('0' + f % 10);
+  }
+  return text;
+}
+
+// Path data of cairo's SVG (absolute M, L, C and Z) written with relative
+// pieces in hundredths of a point, each piece's command letter only where
+// it changes and no separator the syntax does not need. The places are
+// rounded before the differences are taken, so nothing drifts along a path.
+// False, with nothing written, for data of any other form.
+bool AppendRelativePath(std::string& out, std::string_view data) {
+  std::string text;
+  char last = 0;     // the letter of the piece before
+  bool first = true;
+  int64_t cx = 0, cy = 0, sx = 0, sy = 0;  // current point, subpath start
+  auto number = [&](int64_t v) {
+    const std::string n = HundredthsText(v);
+    // A separator where the previous character would run into this number.
+    if (!text.empty()) {
+      const char prev = text.back();
+      const bool prevNumber = std::isdigit(uint8_t(prev)) || prev == '.';
+      bool prevHasDot = false;
+      for (size_t k = text.size(); k-- > 0 && (std::isdigit(uint8_t(text[k])) || text[k] == '.');)
+        if (text[k] == '.') prevHasDot = true;
+      if (prevNumber && n[0] != '-' && !(n[0] == '.' && prevHasDot)) text += ' ';
+    }
+    text += n;
+  };
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < data.size() && (data[i] == ' ' || data[i] == ',')) ++i;
+  };
+  auto read = [&](int64_t& v) {
+    skip();
+    const size_t start = i;
+    while (i < data.size() && (std::isdigit(uint8_t(data[i])) || data[i] == '-' || data[i] == '.')) ++i;
+    if (i == start) return false;
+    const std::string token(data.substr(start, i - start));
+    char* stop = nullptr;
+    const double value = std::strtod(token.c_str(), &stop);
+    if (stop != token.c_str() + token.size() || !std::isfinite(value) || std::fabs(value) > 1e12) return false;
+    v = std::llround(value * 100);
+    return true;
+  };
+  while (true) {
+    skip();
+    if (i >= data.size()) break;
+    const char command = data[i++];
+    int64_t p[6];
+    int count = command == 'M' || command == 'L' ? 2 : command == 'C' ? 6 : command == 'Z' ? 0 : -1;
+    if (count < 0) return false;
+    for (int k = 0; k < count; ++k)
+      if (!read(p[k])) return false;
+    if (command == 'Z') {
+      if (last != 'z') text += 'z';
+      last = 'z';
+      cx = sx, cy = sy;
+      continue;
+    }
+    // A move after a move would be read as a line: its letter stays.
+    const char letter = first ? 'M' : char(command - 'A' + 'a');
+    if (letter != last || letter == 'm') text += letter;
+    last = letter;
+    for (int k = 0; k < count; k += 2) number(first ? p[k] : p[k] - cx), number(first ? p[k + 1] : p[k + 1] - cy);
+    first = false;
+    cx = p[count - 2], cy = p[count - 1];
+    if (command == 'M') sx = cx, sy = cy;
+  }
+  out += text;
+  return true;
+}
+
 // cairo's SVG writes coordinates with six decimals. Outlines and places
 // written in points (a path without a transform of its own: glyph outlines,
 // fills and clips; the place of each glyph shown) keep two; numbers under a
@@ -140,16 +221,18 @@ std::string ShortenSVGNumbers(const std::string& svg) {
       out.append(element.substr(i, eq + 2 - i));
       const std::string_view value = element.substr(eq + 2, end - eq - 2);
       if (path && name == "d") {
-        // Path data without the spaces its syntax does not need: none
-        // beside a command's letter or before a minus sign.
-        std::string numbers;
-        AppendShortNumbers(numbers, value);
-        for (size_t k = 0; k < numbers.size(); ++k) {
-          if (numbers[k] == ' ' && !out.empty() && k + 1 < numbers.size()) {
-            const char before = out.back(), after = numbers[k + 1];
-            if (std::isalpha(uint8_t(before)) || std::isalpha(uint8_t(after)) || after == '-') continue;
+        if (!AppendRelativePath(out, value)) {
+          // Path data without the spaces its syntax does not need: none
+          // beside a command's letter or before a minus sign.
+          std::string numbers;
+          AppendShortNumbers(numbers, value);
+          for (size_t k = 0; k < numbers.size(); ++k) {
+            if (numbers[k] == ' ' && !out.empty() && k + 1 < numbers.size()) {
+              const char before = out.back(), after = numbers[k + 1];
+              if (std::isalpha(uint8_t(before)) || std::isalpha(uint8_t(after)) || after == '-') continue;
+            }
+            out += numbers[k];
           }
-          out += numbers[k];
         }
       } else if (use && (name == "x" || name == "y")) {
         AppendShortNumbers(out, value);
