@@ -28,8 +28,10 @@ class TCairoBackend final : public TPainterBackend {
   // A form with a group is drawn on a layer of its own.
   bool LayersFormGroups() const override { return true; }
 
+  // Building a path and choosing its fill rule leave held glyphs held: they
+  // neither paint nor change how glyphs are drawn.
   void BeginPath() override {
-    if (cairo_t* cr = Context()) {
+    if (cairo_t* cr = FPainter.GetCairoContext()) {
       C.cairo_set_fill_rule(cr, FPainter.GetFillRule() == 1 ? kCairoFillRuleWinding : kCairoFillRuleEvenOdd);
       C.cairo_new_path(cr);
     }
@@ -100,7 +102,7 @@ class TCairoBackend final : public TPainterBackend {
   void FlushTextGlyphs() override { FGlyphFonts.Flush(); }
   bool BlendsNonSeparableModes() const override { return true; }
   void FillRuleChanged() override {
-    cairo_t* cr = Context();
+    cairo_t* cr = FPainter.GetCairoContext();
     const uint8_t rule = FPainter.GetFillRule();
     if (cr && (rule == 1 || rule == 2))
       C.cairo_set_fill_rule(cr, rule == 1 ? kCairoFillRuleWinding : kCairoFillRuleEvenOdd);
@@ -406,7 +408,7 @@ class TCairoBackend final : public TPainterBackend {
 
   template <typename F>
   void ForEachPathContext(F call) {
-    if (cairo_t* cr = Context()) call(cr);
+    if (cairo_t* cr = FPainter.GetCairoContext()) call(cr);
     if (cairo_t* m = MaskContext()) call(m);
   }
 
