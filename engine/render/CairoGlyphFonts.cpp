@@ -40,20 +40,44 @@ cairo_status_t RenderGlyph(cairo_scaled_font_t* scaledFont, unsigned long index,
       cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(scaledFont), &kFaceGlyphsKey));
   if (!glyphs || index >= glyphs->Outlines.size()) return CAIRO_STATUS_SUCCESS;
   const TGlyphOutline& glyph = glyphs->Outlines[index];
+  // A subpath is begun only when something is drawn from its start: a
+  // move with nothing after it, or closed at once, adds nothing to the
+  // fill but bytes to every font a surface writes.
   double cx = 0, cy = 0;  // the current point, for quadratic pieces
+  double sx = 0, sy = 0;  // the start of the subpath
+  bool begun = false;     // the subpath has a piece
+  auto begin = [&] {
+    if (!begun) cairo_move_to(cr, sx, sy);
+    begun = true;
+  };
   cairo_new_path(cr);
   cairo_scale(cr, 1 / glyph.Em, 1 / glyph.Em);
   glyph.Shape.ForEachCommand([&](uint8_t kind, const double* p) {
     switch (kind) {
-      case kShapeMoveTo: cairo_move_to(cr, cx = p[0], cy = p[1]); break;
-      case kShapeLineTo: cairo_line_to(cr, cx = p[0], cy = p[1]); break;
-      case kShapeCurveTo: cairo_curve_to(cr, p[0], p[1], p[2], p[3], cx = p[4], cy = p[5]); break;
+      case kShapeMoveTo:
+        cx = sx = p[0], cy = sy = p[1];
+        begun = false;
+        break;
+      case kShapeLineTo:
+        begin();
+        cairo_line_to(cr, cx = p[0], cy = p[1]);
+        break;
+      case kShapeCurveTo:
+        begin();
+        cairo_curve_to(cr, p[0], p[1], p[2], p[3], cx = p[4], cy = p[5]);
+        break;
       case kShapeQuadCurveTo:
+        begin();
         cairo_curve_to(cr, cx + 2.0 / 3.0 * (p[0] - cx), cy + 2.0 / 3.0 * (p[1] - cy),
                        p[2] + 2.0 / 3.0 * (p[0] - p[2]), p[3] + 2.0 / 3.0 * (p[1] - p[3]), p[2], p[3]);
         cx = p[2], cy = p[3];
         break;
-      case kShapeClosePath: cairo_close_path(cr); break;
+      case kShapeClosePath:
+        // The next piece starts again where this subpath did.
+        if (begun) cairo_close_path(cr);
+        cx = sx, cy = sy;
+        begun = false;
+        break;
       default: break;
     }
   });
@@ -166,10 +190,12 @@ bool TCairoGlyphFonts::ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph) {
     cell.Em = em;
     glyphs->Outlines.push_back(std::move(cell));
   }
+  Flush();
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   cairo_set_source_rgba(cr, 0, 0, 0, kTextCellAlpha);
   const bool shown = ShowIndex(cr, face, at->second, glyph, true);
+  Flush();
   cairo_restore(cr);
   return shown;
 }
@@ -182,26 +208,50 @@ bool TCairoGlyphFonts::ShowIndex(cairo_t* cr, cairo_font_face_t* face, unsigned 
   // Glyph units to the device through the font matrix; cairo's y grows
   // downwards in the font's space as on the device, so the units (y up) are
   // taken through the matrix as they are.
+  const double em = EmOf(glyph);
+  const double matrix[4] = {glyph.A * em, glyph.B * em, glyph.C * em, glyph.D * em};
+  const std::string text = withText ? WideToUTF8(glyph.Text) : std::string();
+  // A run either carries the text of each of its glyphs or none: a glyph
+  // without text among glyphs with theirs would be written as a span of its
+  // own.
+  if (FRun.Context != cr || FRun.Face != face || !std::equal(matrix, matrix + 4, FRun.Matrix) ||
+      (!FRun.Indices.empty() && FRun.Text.empty() != text.empty()))
+    Flush();
+  FRun.Context = cr;
+  FRun.Face = face;
+  std::copy(matrix, matrix + 4, FRun.Matrix);
+  FRun.Indices.push_back(index);
+  FRun.Positions.push_back(glyph.X);
+  FRun.Positions.push_back(glyph.Y);
+  FRun.Text += text;
+  FRun.TextBytes.push_back(int(text.size()));
+  return true;
+}
+
+void TCairoGlyphFonts::Flush() {
+  TRun run;
+  std::swap(run, FRun);
+  cairo_t* cr = run.Context;
+  if (!cr || run.Indices.empty() || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
   cairo_save(cr);
   cairo_identity_matrix(cr);
-  cairo_set_font_face(cr, face);
-  const double em = EmOf(glyph);
-  const cairo_matrix_t m{glyph.A * em, glyph.B * em, glyph.C * em, glyph.D * em, 0, 0};
+  cairo_set_font_face(cr, run.Face);
+  const cairo_matrix_t m{run.Matrix[0], run.Matrix[1], run.Matrix[2], run.Matrix[3], 0, 0};
   cairo_set_font_matrix(cr, &m);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
-  const cairo_glyph_t shown{index, glyph.X, glyph.Y};
-  const std::string text = withText ? WideToUTF8(glyph.Text) : std::string();
-  if (text.empty()) {
-    cairo_show_glyphs(cr, &shown, 1);
+  std::vector<cairo_glyph_t> shown(run.Indices.size());
+  for (size_t i = 0; i < shown.size(); ++i) shown[i] = {run.Indices[i], run.Positions[2 * i], run.Positions[2 * i + 1]};
+  if (run.Text.empty()) {
+    cairo_show_glyphs(cr, shown.data(), int(shown.size()));
   } else {
-    const cairo_text_cluster_t cluster{int(text.size()), 1};
-    cairo_show_text_glyphs(cr, text.data(), int(text.size()), &shown, 1, &cluster, 1, cairo_text_cluster_flags_t(0));
+    std::vector<cairo_text_cluster_t> clusters(shown.size());
+    for (size_t i = 0; i < clusters.size(); ++i) clusters[i] = {run.TextBytes[i], 1};
+    cairo_show_text_glyphs(cr, run.Text.data(), int(run.Text.size()), shown.data(), int(shown.size()),
+                           clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
   }
-  const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
   cairo_restore(cr);
-  return drawn;
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <map>
+#include <string>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_font_face cairo_font_face_t;
@@ -23,8 +25,15 @@ class TCairoGlyphFonts {
   // Shows the glyph at its origin with the context's source and operator,
   // with its text or (withText false) as a glyph that stands for none.
   // False, with nothing drawn, for a glyph without an outline, a matrix that
-  // cannot be inverted or a context in an error state.
+  // cannot be inverted or a context in an error state. Glyphs of one font
+  // and matrix shown one after another are held and drawn together (a
+  // surface then writes them as one run: one text object, one SVG group),
+  // by the next glyph that differs or by Flush; the caller flushes before
+  // the context's state changes or anything else is drawn.
   bool Show(cairo_t* cr, const TPDFTextGlyph& glyph, bool withText = true);
+
+  // Draws the glyphs held.
+  void Flush();
 
   // The glyph's text alone, where the glyph itself is drawn otherwise or not
   // at all: a glyph of a font of text cells (its advance by half an em about
@@ -38,4 +47,15 @@ class TCairoGlyphFonts {
                  bool withText);
 
   std::map<const void*, cairo_font_face_t*> FFaces;
+
+  // The glyphs held: their context, font and matrix, positions and text.
+  struct TRun {
+    cairo_t* Context = nullptr;
+    cairo_font_face_t* Face = nullptr;
+    double Matrix[4] = {0, 0, 0, 0};
+    std::vector<unsigned long> Indices;
+    std::vector<double> Positions;  // x, y of each glyph
+    std::string Text;               // the UTF-8 text of every glyph in turn
+    std::vector<int> TextBytes;     // each glyph's share of it
+  } FRun;
 };

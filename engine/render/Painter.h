@@ -207,6 +207,9 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // A glyph of plainly filled text, for a back end that keeps text as text:
   // false when it does not, and the glyph is then drawn as a path.
   bool ShowTextGlyph(const TPDFTextGlyph& glyph);
+  // Draws the glyphs that a back end holds to draw together: at the end of
+  // each shown string, before the text state or colour changes.
+  void FlushTextGlyphs();
   // The fill or stroke pattern as the cairo source: axial ramps only, other
   // kinds leave the source as it is.
   void SetCairoPatternSource(TPattern& pattern, double alpha);

@@ -143,6 +143,9 @@ class TPainterBackend {
   // Filled text kept as text (glyphs in a font of the output); false draws
   // the glyph as a path.
   virtual bool ShowTextGlyph(const TPDFTextGlyph& glyph) { return false; }
+  // Draws the glyphs ShowTextGlyph still holds, before the state they were
+  // shown in changes.
+  virtual void FlushTextGlyphs() {}
   // The painter's blend mode changed (back ends that read it at each paint
   // need nothing here).
   virtual void BlendModeChanged() {}

@@ -28,8 +28,10 @@ class TCairoBackend final : public TPainterBackend {
   // A form with a group is drawn on a layer of its own.
   bool LayersFormGroups() const override { return true; }
 
+  // Building a path and choosing its fill rule leave held glyphs held: they
+  // neither paint nor change how glyphs are drawn.
   void BeginPath() override {
-    if (cairo_t* cr = Context()) {
+    if (cairo_t* cr = FPainter.GetCairoContext()) {
       C.cairo_set_fill_rule(cr, FPainter.GetFillRule() == 1 ? kCairoFillRuleWinding : kCairoFillRuleEvenOdd);
       C.cairo_new_path(cr);
     }
@@ -55,7 +57,7 @@ class TCairoBackend final : public TPainterBackend {
   // with a pattern, it is a path as on bitmaps. A glyph without an outline
   // only carries its text.
   bool ShowTextGlyph(const TPDFTextGlyph& glyph) override {
-    cairo_t* cr = Context();
+    cairo_t* cr = FPainter.GetCairoContext();
     if (!FVector || !cr || MaskContext() || FMaskSurface) return false;
     if (glyph.Outline) {
       const TPattern* pattern = FPainter.GetFillPattern();
@@ -97,9 +99,10 @@ class TCairoBackend final : public TPainterBackend {
     SetSource(cr, false);
     return FGlyphFonts.Show(cr, glyph, cellIn);
   }
+  void FlushTextGlyphs() override { FGlyphFonts.Flush(); }
   bool BlendsNonSeparableModes() const override { return true; }
   void FillRuleChanged() override {
-    cairo_t* cr = Context();
+    cairo_t* cr = FPainter.GetCairoContext();
     const uint8_t rule = FPainter.GetFillRule();
     if (cr && (rule == 1 || rule == 2))
       C.cairo_set_fill_rule(cr, rule == 1 ? kCairoFillRuleWinding : kCairoFillRuleEvenOdd);
@@ -393,14 +396,19 @@ class TCairoBackend final : public TPainterBackend {
   TCairoDLL& C;
   // Drawing on a vector surface (StartCairoVector).
   const bool FVector;
-  TCairoGlyphFonts FGlyphFonts;
+  // Glyphs of text held until they can be drawn together: whatever else
+  // reaches the context draws them first.
+  mutable TCairoGlyphFonts FGlyphFonts;
 
-  cairo_t* Context() const { return FPainter.GetCairoContext(); }
+  cairo_t* Context() const {
+    FGlyphFonts.Flush();
+    return FPainter.GetCairoContext();
+  }
   cairo_t* MaskContext() const { return FPainter.CairoMaskActive() ? FPainter.GetCairoMaskContext() : nullptr; }
 
   template <typename F>
   void ForEachPathContext(F call) {
-    if (cairo_t* cr = Context()) call(cr);
+    if (cairo_t* cr = FPainter.GetCairoContext()) call(cr);
     if (cairo_t* m = MaskContext()) call(m);
   }
 
@@ -704,6 +712,10 @@ void TPagePainter::StartCairoVector(cairo_surface_t* surface) {
 }
 
 bool TPagePainter::ShowTextGlyph(const TPDFTextGlyph& glyph) { return FBackend && FBackend->ShowTextGlyph(glyph); }
+
+void TPagePainter::FlushTextGlyphs() {
+  if (FBackend) FBackend->FlushTextGlyphs();
+}
 
 void TPagePainter::FinishCairo() {
   if (FMode != kPainterCairo || !FCairo || !FCairoStartSurface || !FCairoTarget) return;

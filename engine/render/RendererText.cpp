@@ -605,7 +605,16 @@ void TPDFRenderer::ShowText(TRun& run) {
     else drawGlyph(walk.X, rise, g.Key);
   };
   walk.OnAdjust = [&](double) { return U != 0; };
-  walk.Walk(shown);
+  {
+    // The glyphs the painter holds are drawn with this string's state.
+    struct TFlushGlyphs {
+      TPagePainter* Painter;
+      ~TFlushGlyphs() {
+        if (Painter) Painter->FlushTextGlyphs();
+      }
+    } flush{asText || carriesText ? FPainter.get() : nullptr};
+    walk.Walk(shown);
+  }
 
   // Move the text matrix past the strings.
   AdvanceTextMatrix(gs, font, walk.X, walk.Y);

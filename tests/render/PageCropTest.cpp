@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
@@ -152,6 +154,62 @@ TEST(PageCrop, PdfCropsKeepTheTextOfEveryGlyphTheAreaReaches) {
   ASSERT_EQ(grey.size(), 3000u);
   EXPECT_TRUE(std::all_of(grey.begin(), grey.end(), [](char v) { return static_cast<unsigned char>(v) >= 0xFA; }));
   EXPECT_EQ(doc.Crop(TKestrel::kAreaSVG, 10, 85, 150, 20).find("<use"), std::string::npos);
+}
+
+// Glyphs shown one after another in one font, size and colour are written
+// as one run (one group of the SVG), in the colour and order they were
+// painted in, around the page's other drawing; the shortened outlines of the
+// SVG draw what the PDF crop draws, and the PDF keeps every string's text.
+TEST(PageCrop, TextIsWrittenInRunsDrawnAsThePage) {
+  if (!HavePoppler() || Output("for t in rsvg-convert compare; do command -v $t; done | wc -l") != "2\n")
+    GTEST_SKIP() << "poppler, rsvg-convert or ImageMagick is not installed";
+  const std::string content =
+      "BT /F 10 Tf 20 160 Td (SMALL WORDS) Tj ET "
+      "BT 1 0 0 rg /F 24 Tf 20 110 Td (LARGE BOARD) Tj 0 0 1 rg (BLUE) Tj ET "
+      "0 1 0 RG 3 w 20 80 m 380 80 l S "
+      "BT 0 g /F 10 Tf 20 40 Td (SMALL AGAIN) Tj ET";
+  const std::string page = AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      TestStreamObject("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  });
+  TOpened doc;
+  ASSERT_TRUE(doc.Open(page));
+  const std::string svg = doc.Crop(TKestrel::kAreaSVG, 0, 0, 400, 200);
+  // The groups of glyphs in turn, by their fill, and where the green stroke
+  // stands among them.
+  std::vector<std::string> runs;
+  const size_t stroke = svg.find("rgb(0%,100%,0%)");
+  size_t runsBeforeStroke = 0;
+  for (size_t at = svg.find("<g style=\"fill:"); at != std::string::npos; at = svg.find("<g style=\"fill:", at + 1)) {
+    runs.push_back(svg.substr(at + 15, svg.find(';', at) - at - 15));
+    if (at < stroke) ++runsBeforeStroke;
+  }
+  // Every glyph shown in a group of its own would be a group each.
+  const std::vector<std::string> expected{"rgb(0%,0%,0%)", "rgb(100%,0%,0%)", "rgb(0%,0%,100%)", "rgb(0%,0%,0%)"};
+  EXPECT_EQ(runs, expected);
+  ASSERT_NE(stroke, std::string::npos);
+  EXPECT_EQ(runsBeforeStroke, 3u);
+  TestTempFile svgFile(svg);
+  TestTempFile pdfFile(doc.Crop(TKestrel::kAreaPDF, 0, 0, 400, 200));
+  const std::string text = Output("pdftotext " + pdfFile.path + " -");
+  for (const char* words : {"SMALL WORDS", "LARGE BOARD", "BLUE", "SMALL AGAIN"})
+    EXPECT_NE(text.find(words), std::string::npos) << words << " in " << text;
+  // The SVG draws what the PDF does: drawn by two libraries at 144 dpi and
+  // averaged over blocks of four by four pixels (their edges' smoothing
+  // differs), hardly a block differs; a hole of a letter out of place
+  // differs in hundreds.
+  const std::string base = pdfFile.path + ".drawn";
+  const std::string differing =
+      Output("rsvg-convert -d 144 -p 144 -b white " + svgFile.path + " | convert - -filter box -resize 25% " + base +
+             "-svg.png && pdftoppm -r 144 -png -singlefile " + pdfFile.path + " " + base + " && convert " + base +
+             ".png -filter box -resize 25% " + base + "-pdf.png && compare -metric AE -fuzz 25% " + base + "-svg.png " +
+             base + "-pdf.png null: 2>&1; rm -f " + base + ".png " + base + "-svg.png " + base + "-pdf.png");
+  ASSERT_FALSE(differing.empty());
+  EXPECT_LT(std::atof(differing.c_str()), 20) << differing;
 }
 
 TEST(PageCrop, PicturesAreEmbeddedCutToTheArea) {
