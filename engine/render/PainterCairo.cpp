@@ -64,10 +64,13 @@ class TCairoBackend final : public TPainterBackend {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     C.cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
     // The glyph's text belongs to the area when its cell does: the line from
-    // its origin along its advance, as readers take text from an area.
+    // its origin along its advance, as readers take text from an area. A
+    // line on the area's edge (text standing on its bottom edge) is in,
+    // whatever the rounding of the matrices that took it there.
     const double ex = glyph.A * glyph.Advance + glyph.X, ey = glyph.B * glyph.Advance + glyph.Y;
-    const bool cellIn = std::max(glyph.X, ex) >= x1 && std::min(glyph.X, ex) <= x2 && std::max(glyph.Y, ey) >= y1 &&
-                        std::min(glyph.Y, ey) <= y2;
+    constexpr double kEdge = 1e-6;
+    const bool cellIn = std::max(glyph.X, ex) >= x1 - kEdge && std::min(glyph.X, ex) <= x2 + kEdge &&
+                        std::max(glyph.Y, ey) >= y1 - kEdge && std::min(glyph.Y, ey) <= y2 + kEdge;
     if (!glyph.Outline) return cellIn && FGlyphFonts.ShowTextOnly(cr, glyph);
     // Text painted fully transparent (a scan's recognised text over its
     // picture) paints nothing, and the surface leaves such a glyph out with

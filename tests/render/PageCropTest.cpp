@@ -133,6 +133,7 @@ TEST(PageCrop, PdfCropsKeepTheTextOfEveryGlyphTheAreaReaches) {
   } cases[] = {
       {21.5, 45, "LEFT WORDS"},    // L's origin outside, its ink inside
       {36.8, 45, "EFT WORDS"},     // E's ink outside, its cell inside
+      {10, 40, "LEFT WORDS"},      // standing on the area's bottom edge
       {10, 85, "HIDDEN WORDS"},    // invisible text
       {240, 45, "CLEAR"},          // text painted fully transparent
       {10, 125, "TYPE"},           // a Type 3 font
