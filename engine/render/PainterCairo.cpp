@@ -88,8 +88,22 @@ class TCairoBackend final : public TPainterBackend {
         top = std::min(top, y), bottom = std::max(bottom, y);
       }
     });
-    if (right < left) return false;  // no outline: nothing to place
-    const bool inkIn = right > x1 && left < x2 && bottom > y1 && top < y2;
+    // An empty outline (a space) has nothing to show but its text. One that
+    // advances and stands for no text or a control character (what a font's
+    // map to text may give its gaps) parts words as a space does.
+    if (right < left) {
+      if (!cellIn) return true;
+      if (glyph.Advance > 0 &&
+          std::all_of(glyph.Text.begin(), glyph.Text.end(), [](char16_t c) { return c < u' '; })) {
+        TPDFTextGlyph space = glyph;
+        space.Text = u" ";
+        return FGlyphFonts.ShowTextOnly(cr, space);
+      }
+      return FGlyphFonts.ShowTextOnly(cr, glyph);
+    }
+    // Ink that only touches the area's edge is not in it (cairo leaves out
+    // such a glyph's text).
+    const bool inkIn = right > x1 + kEdge && left < x2 - kEdge && bottom > y1 + kEdge && top < y2 - kEdge;
     // A glyph whose ink the area cuts off wholly may still have its text
     // there; one whose ink reaches in from a cell outside shows no text.
     if (!inkIn) {
