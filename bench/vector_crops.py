@@ -96,10 +96,11 @@ def one(rel):
     if not size:
         return rel, None
     w, h, dx, dy = size
-    x, y, cw, ch = w / 4, h / 4, w / 2, h / 2
-    area = ",".join("%.3f" % v for v in (x, y, cw, ch))
-    # The peers' area: the same, measured from the media box's corner.
-    x, y = x + dx, y + dy
+    # The area in whole points where the peers measure it (pdftotext and
+    # pdftocairo take whole points), from the media box's corner; ours is
+    # the same area from the drawn box's corner.
+    x, y, cw, ch = round(w / 4 + dx), round(h / 4 + dy), round(w / 2), round(h / 2)
+    area = ",".join("%.3f" % v for v in (x - dx, y - dy, cw, ch))
     px = [str(round(v * DPI / 72)) for v in (x, y, cw, ch)]
     r = {}
     with tempfile.TemporaryDirectory() as tmp:
