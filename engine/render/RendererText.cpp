@@ -170,6 +170,7 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
   f.GlyphMap = d.CIDMap;
   f.GlyphMapEnabled = d.GlyphMapEnabled && d.GlyphMapUsable;
   f.CollectionUnicode = d.CollectionUnicode;
+  f.ToUnicodeCollection = d.ToUnicodeCollection;
   f.CMapIndex = d.CMapIndex;
   f.SpaceFlag = d.SpaceIsWordSpace;
   f.StandardOrdering = d.StandardOrdering;
