@@ -109,7 +109,9 @@ TEST(PageCrop, PdfCropsKeepTheTextOfEveryGlyphTheAreaReaches) {
       "q /Clear gs BT /F 14 Tf 250 140 Td (CLEAR) Tj ET Q "
       "BT /F 14 Tf 3 Tr 20 100 Td (HIDDEN WORDS) Tj ET "
       "BT /T3 14 Tf 20 60 Td (TYPE) Tj ET "
-      "BT /F 14 Tf 20 20 Td (\\256le) Tj ET";
+      "BT /F 14 Tf 20 20 Td (\\256le) Tj ET "
+      "q 0 0 10 10 re W n BT /F 14 Tf 250 100 Td (CLIPPED) Tj ET Q "
+      "q 0 65 400 20 re W n BT /F 14 Tf 250 60 Td (HALF) Tj ET Q";
   const std::string page = AssembleTestPDF({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -139,6 +141,8 @@ TEST(PageCrop, PdfCropsKeepTheTextOfEveryGlyphTheAreaReaches) {
       {240, 45, "CLEAR"},          // text painted fully transparent
       {10, 125, "TYPE"},           // a Type 3 font
       {10, 165, "file"},           // a ligature
+      {240, 85, "CLIPPED"},        // hidden by a clip
+      {240, 125, "HALF"},          // half hidden by a clip
   };
   TOpened doc;
   ASSERT_TRUE(doc.Open(page));
