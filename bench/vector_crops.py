@@ -54,22 +54,35 @@ def agreement(ours, reference):
 
 
 def page_size(pdf, pw):
-    """The drawn page 1's width and height in points, from pdftoppm's page at 72 dpi."""
+    """The drawn page 1's width and height in points, and where its top-left
+    corner lies on the media box as drawn (poppler's text and cairo outputs
+    measure an area from there: pdftotext and pdftocairo -pdf/-svg take no
+    -cropbox with an area)."""
     code, out = run(["pdfinfo", "-f", "1", "-l", "1", "-box"] + pw + [pdf])
     if code != 0:
         return None
+    number = r"\s+([-\d.]+)"
     size = re.search(r"Page\s+1 size:\s+([\d.]+) x ([\d.]+)", out)
-    crop = re.search(r"Page\s+1 CropBox:\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)\s+([-\d.]+)", out)
+    media = re.search(r"Page\s+1 MediaBox:" + number * 4, out)
+    crop = re.search(r"Page\s+1 CropBox:" + number * 4, out)
     rot = re.search(r"Page\s+1 rot:\s+(\d+)", out)
+    turn = int(rot.group(1)) % 360 if rot else 0
+    dx = dy = 0.0
     if crop:
-        w, h = float(crop.group(3)) - float(crop.group(1)), float(crop.group(4)) - float(crop.group(2))
+        c = [float(v) for v in crop.groups()]
+        w, h = c[2] - c[0], c[3] - c[1]
+        if media:
+            m = [float(v) for v in media.groups()]
+            # The crop box's top-left corner as drawn, from the media box's.
+            dx, dy = {0: (c[0] - m[0], m[3] - c[3]), 90: (c[1] - m[1], c[0] - m[0]),
+                      180: (m[2] - c[2], c[1] - m[1]), 270: (m[3] - c[3], m[2] - c[2])}.get(turn, (0.0, 0.0))
     elif size:
         w, h = float(size.group(1)), float(size.group(2))
     else:
         return None
-    if rot and int(rot.group(1)) % 180 == 90:
+    if turn % 180 == 90:
         w, h = h, w
-    return w, h
+    return w, h, dx, dy
 
 
 def one(rel):
@@ -82,10 +95,13 @@ def one(rel):
     size = page_size(pdf, ppw)
     if not size:
         return rel, None
-    w, h = size
-    x, y, cw, ch = w / 4, h / 4, w / 2, h / 2
+    w, h, dx, dy = size
+    # The area in whole points where the peers measure it (pdftotext and
+    # pdftocairo take whole points), from the media box's corner; ours is
+    # the same area from the drawn box's corner.
+    x, y, cw, ch = round(w / 4 + dx), round(h / 4 + dy), round(w / 2), round(h / 2)
+    area = ",".join("%.3f" % v for v in (x - dx, y - dy, cw, ch))
     px = [str(round(v * DPI / 72)) for v in (x, y, cw, ch)]
-    area = ",".join("%.3f" % v for v in (x, y, cw, ch))
     r = {}
     with tempfile.TemporaryDirectory() as tmp:
         ref = os.path.join(tmp, "ref")

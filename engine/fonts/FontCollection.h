@@ -168,6 +168,10 @@ class TPDFFontCollectionData {
   // Composite fonts of a CJK collection: its shared CID -> Unicode table, the
   // text of CIDs that no ToUnicode maps; null for other fonts.
   TWordPairList* CollectionUnicode = nullptr;
+  // A ToUnicode map that builds on a collection's UCS2 map (usecmap
+  // /Adobe-Korea1-UCS2): that collection's table, for the codes it leaves
+  // out; null for other fonts.
+  TWordPairList* ToUnicodeCollection = nullptr;
   bool EmbeddedCMap = false;  // /Encoding was an embedded CMap stream
   // Position of the encoding CMap in the collection's CMaps, -1 when none.
   int32_t CMapIndex = -1;

@@ -1018,6 +1018,13 @@ void TPDFFontLoader::ReadUnicodeTexts(TPDFFontCollectionData& record) const {
         record.ToUnicodeCMap->SetIdentity();
       } else {
         record.ToUnicodeCMap = ParseCMap("", toUnicodeText);
+        // A map that builds on a collection's UCS2 map lists only what it
+        // changes; the collection's table gives the rest.
+        const std::string parent = record.ToUnicodeCMap ? record.ToUnicodeCMap->ParentCMapName : std::string();
+        int32_t codePage = 0;
+        if (parent.size() > 5 && parent.compare(parent.size() - 5, 5, "-UCS2") == 0)
+          TPDFFontCollection::CIDCollectionCharset("Identity-H", parent, codePage);
+        record.ToUnicodeCollection = codePage != 0 ? GetCIDToUnicodeMap(codePage) : nullptr;
       }
       bool oneByte = false;
       record.ToUnicodeRanges = TPDFFontCollection::ReadToUnicodeRanges(toUnicodeText, oneByte);

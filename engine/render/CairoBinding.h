@@ -113,6 +113,7 @@ constexpr int32_t kCairoMinimumVersion = 11000;
   X(cairo_set_fill_rule, void, cairo_t* cr, int32_t rule)                                          \
   X(cairo_stroke_preserve, void, cairo_t* cr)                                                      \
   X(cairo_clip_extents, void, cairo_t* cr, double* x1, double* y1, double* x2, double* y2)         \
+  X(cairo_reset_clip, void, cairo_t* cr)                                                           \
   X(cairo_surface_status, int32_t, cairo_surface_t* surface)                                       \
   X(cairo_get_source, cairo_pattern_t*, cairo_t* cr)                                               \
   X(cairo_pattern_set_filter, void, cairo_pattern_t* pattern, int32_t filter)                      \

@@ -131,6 +131,23 @@ double EmOf(const TPDFTextGlyph& glyph) {
 // The fonts of text cells share one face, under a key no font program has.
 const char kTextCellsFont = 0;
 
+// The key of a face's size glyph, which no glyph name or text cell has.
+const char kSizeGlyph[] = "\x03";
+
+// A text cell's glyph: a box the width given, half an em high about the
+// baseline.
+TGlyphOutline TextCell(double width, double advance, double em) {
+  TGlyphOutline cell;
+  cell.Shape.MoveTo(0, -em / 4);
+  cell.Shape.LineTo(width, -em / 4);
+  cell.Shape.LineTo(width, em / 4);
+  cell.Shape.LineTo(0, em / 4);
+  cell.Shape.ClosePath();
+  cell.Advance = advance;
+  cell.Em = em;
+  return cell;
+}
+
 // What a text cell is painted with: as faint as cairo still draws (it drops
 // paint at or below 255/65535) and far below what a reader's eye or a
 // renderer's rounding shows on any background.
@@ -164,7 +181,10 @@ bool TCairoGlyphFonts::Show(cairo_t* cr, const TPDFTextGlyph& glyph, bool withTe
 }
 
 bool TCairoGlyphFonts::ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph) {
-  if (!cr || glyph.Text.empty() || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+  if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+  // Control characters (what a font without a map to text gives for its
+  // gaps) are no text.
+  if (std::all_of(glyph.Text.begin(), glyph.Text.end(), [](char16_t c) { return c < u' '; })) return false;
   if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_SVG) return false;
   const double em = EmOf(glyph);
   if (!std::isfinite(glyph.Advance)) return false;
@@ -179,17 +199,7 @@ bool TCairoGlyphFonts::ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph) {
   key += '/';
   key += std::to_string(em);
   auto [at, added] = glyphs->Index.try_emplace(key, glyphs->Outlines.size());
-  if (added) {
-    TGlyphOutline cell;
-    cell.Shape.MoveTo(0, -em / 4);
-    cell.Shape.LineTo(width, -em / 4);
-    cell.Shape.LineTo(width, em / 4);
-    cell.Shape.LineTo(0, em / 4);
-    cell.Shape.ClosePath();
-    cell.Advance = glyph.Advance;
-    cell.Em = em;
-    glyphs->Outlines.push_back(std::move(cell));
-  }
+  if (added) glyphs->Outlines.push_back(TextCell(width, glyph.Advance, em));
   Flush();
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
@@ -243,6 +253,9 @@ void TCairoGlyphFonts::Flush() {
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
+  if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF &&
+      FSized.insert({run.Face, {m.xx, m.yx, m.xy, m.yy}}).second)
+    ShowSizeGlyph(cr, run.Face);
   std::vector<cairo_glyph_t> shown(run.Indices.size());
   for (size_t i = 0; i < shown.size(); ++i) shown[i] = {run.Indices[i], run.Positions[2 * i], run.Positions[2 * i + 1]};
   if (run.Text.empty()) {
@@ -253,5 +266,29 @@ void TCairoGlyphFonts::Flush() {
     cairo_show_text_glyphs(cr, run.Text.data(), int(run.Text.size()), shown.data(), int(shown.size()),
                            clusters.data(), int(clusters.size()), cairo_text_cluster_flags_t(0));
   }
+  cairo_restore(cr);
+}
+
+// A PDF reader sizes the text of a font such as cairo writes ours (glyph
+// procedures named by number) by the width of its first glyph, taken for
+// half an em: a first glyph a whole em wide made the text twice its size,
+// and narrow gaps between wide letters, which the reader takes for spaces
+// at the text's own size, no longer parted its words. So every font of
+// ours starts with a space half an em wide, drawn too faintly to be seen
+// in the middle of what the context shows (where cairo cannot leave it out
+// as unseen; a reader takes a space for the end of a word wherever it is).
+void TCairoGlyphFonts::ShowSizeGlyph(cairo_t* cr, cairo_font_face_t* face) {
+  auto* glyphs = static_cast<TFaceGlyphs*>(cairo_font_face_get_user_data(face, &kFaceGlyphsKey));
+  if (!glyphs) return;
+  auto [at, added] = glyphs->Index.try_emplace(kSizeGlyph, glyphs->Outlines.size());
+  if (added) glyphs->Outlines.push_back(TextCell(0.5, 0.5, 1));
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_save(cr);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  cairo_set_source_rgba(cr, 0, 0, 0, kTextCellAlpha);
+  const cairo_glyph_t shown{at->second, (x1 + x2) / 2, (y1 + y2) / 2};
+  const cairo_text_cluster_t cluster{1, 1};
+  cairo_show_text_glyphs(cr, " ", 1, &shown, 1, &cluster, 1, cairo_text_cluster_flags_t(0));
   cairo_restore(cr);
 }

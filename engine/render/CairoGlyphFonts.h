@@ -5,7 +5,9 @@
 // be selected and searched) and into an SVG as glyph outlines.
 #pragma once
 
+#include <array>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@ class TCairoGlyphFonts {
   cairo_font_face_t* Face(const void* font);
   bool ShowIndex(cairo_t* cr, cairo_font_face_t* face, unsigned long index, const TPDFTextGlyph& glyph,
                  bool withText);
+  void ShowSizeGlyph(cairo_t* cr, cairo_font_face_t* face);
 
   std::map<const void*, cairo_font_face_t*> FFaces;
 
@@ -58,4 +61,6 @@ class TCairoGlyphFonts {
     std::string Text;               // the UTF-8 text of every glyph in turn
     std::vector<int> TextBytes;     // each glyph's share of it
   } FRun;
+  // The faces and sizes whose font in the PDF has its size glyph.
+  std::set<std::pair<cairo_font_face_t*, std::array<double, 4>>> FSized;
 };

@@ -63,19 +63,37 @@ class TCairoBackend final : public TPainterBackend {
       const TPattern* pattern = FPainter.GetFillPattern();
       if (pattern && pattern->Kind != TPattern::kKindNone) return false;
     }
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    // What is seen (the clip in force) and the area (the surface's extent).
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0, ax1 = 0, ay1 = 0, ax2 = 0, ay2 = 0;
     C.cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+    C.cairo_save(cr);
+    C.cairo_reset_clip(cr);
+    C.cairo_clip_extents(cr, &ax1, &ay1, &ax2, &ay2);
+    C.cairo_restore(cr);
     // The glyph's text belongs to the area when its cell does: the line from
-    // its origin along its advance, as readers take text from an area.
+    // its origin along its advance, as readers take text from an area, also
+    // where a clip hides the glyph (as it stays in the page's text). A line
+    // on the area's edge (text standing on its bottom edge) is in, whatever
+    // the rounding of the matrices that took it there.
     const double ex = glyph.A * glyph.Advance + glyph.X, ey = glyph.B * glyph.Advance + glyph.Y;
-    const bool cellIn = std::max(glyph.X, ex) >= x1 && std::min(glyph.X, ex) <= x2 && std::max(glyph.Y, ey) >= y1 &&
-                        std::min(glyph.Y, ey) <= y2;
-    if (!glyph.Outline) return cellIn && FGlyphFonts.ShowTextOnly(cr, glyph);
+    constexpr double kEdge = 1e-6;
+    const bool cellIn = std::max(glyph.X, ex) >= ax1 - kEdge && std::min(glyph.X, ex) <= ax2 + kEdge &&
+                        std::max(glyph.Y, ey) >= ay1 - kEdge && std::min(glyph.Y, ey) <= ay2 + kEdge;
+    // Text alone is shown whatever the clip, which would hide it from the
+    // surface too.
+    auto showTextOnly = [&](const TPDFTextGlyph& g) {
+      C.cairo_save(cr);
+      C.cairo_reset_clip(cr);
+      const bool shown = FGlyphFonts.ShowTextOnly(cr, g);
+      C.cairo_restore(cr);
+      return shown;
+    };
+    if (!glyph.Outline) return cellIn && showTextOnly(glyph);
     // Text painted fully transparent (a scan's recognised text over its
     // picture) paints nothing, and the surface leaves such a glyph out with
     // its text: it keeps only its text.
     if (!(FPainter.GetFillAlpha() > 0)) {
-      if (cellIn) FGlyphFonts.ShowTextOnly(cr, glyph);
+      if (cellIn) showTextOnly(glyph);
       return true;
     }
     double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
@@ -87,12 +105,27 @@ class TCairoBackend final : public TPainterBackend {
         top = std::min(top, y), bottom = std::max(bottom, y);
       }
     });
-    if (right < left) return false;  // no outline: nothing to place
-    const bool inkIn = right > x1 && left < x2 && bottom > y1 && top < y2;
-    // A glyph whose ink the area cuts off wholly may still have its text
-    // there; one whose ink reaches in from a cell outside shows no text.
+    // An empty outline (a space) has nothing to show but its text. One that
+    // advances and stands for no text or a control character (what a font's
+    // map to text may give its gaps) parts words as a space does.
+    if (right < left) {
+      if (!cellIn) return true;
+      if (glyph.Advance > 0 &&
+          std::all_of(glyph.Text.begin(), glyph.Text.end(), [](char16_t c) { return c < u' '; })) {
+        TPDFTextGlyph space = glyph;
+        space.Text = u" ";
+        return showTextOnly(space);
+      }
+      return showTextOnly(glyph);
+    }
+    // Ink that only touches the area's edge is not in it (cairo leaves out
+    // such a glyph's text).
+    const bool inkIn = right > x1 + kEdge && left < x2 - kEdge && bottom > y1 + kEdge && top < y2 - kEdge;
+    // A glyph whose ink the area or a clip cuts off wholly may still have
+    // its text there; one whose ink reaches in from a cell outside shows no
+    // text.
     if (!inkIn) {
-      if (cellIn) FGlyphFonts.ShowTextOnly(cr, glyph);
+      if (cellIn) showTextOnly(glyph);
       return true;
     }
     C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));

@@ -305,7 +305,10 @@ void TPDFRenderer::RenderPage() {
   // Page space to pixels: scale with y flipped, the bottom edge on the last
   // row, then the rotation, then the box's corner to the origin.
   const double k = FDPI / 72.0;
-  FMatrix = Prepend({k, 0, 0, -k, 0, double(FPixelHeight)}, FMatrix);
+  // A vector surface has no rows: there the box's top edge is the origin,
+  // as the crop area is measured, not the top of a whole pixel.
+  const double bottom = FOutputMode == omCairoVector ? height * k : double(FPixelHeight);
+  FMatrix = Prepend({k, 0, 0, -k, 0, bottom}, FMatrix);
   PrependPageRotation(llx, lly, width, height, rotate);
   const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
   TPainterRelease release{FPainter};

@@ -170,6 +170,7 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
   f.GlyphMap = d.CIDMap;
   f.GlyphMapEnabled = d.GlyphMapEnabled && d.GlyphMapUsable;
   f.CollectionUnicode = d.CollectionUnicode;
+  f.ToUnicodeCollection = d.ToUnicodeCollection;
   f.CMapIndex = d.CMapIndex;
   f.SpaceFlag = d.SpaceIsWordSpace;
   f.StandardOrdering = d.StandardOrdering;
@@ -566,8 +567,9 @@ void TPDFRenderer::ShowText(TRun& run) {
     TPDFTextGlyph glyph;
     glyph.Font = font.Type3 ? static_cast<const void*>(font.Type3Glyphs) : font.Rasterizer;
     glyph.Text = ShownGlyphText(font, *shownGlyph);
-    // Readers find words by the gaps between glyphs, not by space glyphs.
-    if (std::all_of(glyph.Text.begin(), glyph.Text.end(), [](char16_t c) { return c <= u' '; })) return;
+    // Spaces are kept: a reader joins glyphs standing a narrow gap apart
+    // (wide letters, each a word of its own) unless a space stands between.
+    if (std::all_of(glyph.Text.begin(), glyph.Text.end(), [](char16_t c) { return c < u' '; })) return;
     glyph.A = M.a, glyph.B = M.b, glyph.C = M.c, glyph.D = M.d;
     const TPDFPoint o = TransformByMatrix(M, TPDFPoint{gx, gy});
     glyph.X = o.x, glyph.Y = o.y;

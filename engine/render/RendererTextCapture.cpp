@@ -49,16 +49,38 @@ void AppendHex(std::string& out, int v) {
 
 // The text of one code of a composite font; false when the font's ToUnicode
 // maps the code to no text (<>), which no other look-up overrules.
+// The Unicode value of a CID in a collection's table, as text; nothing for
+// a CID the table does not hold.
+void AppendCollectionUnicode(TWordPairList* table, int32_t cid, std::u16string& text) {
+  if (!table || cid < 0 || cid > 0xFFFF) return;
+  const uint32_t u = CIDToUnicodeValue(table, uint16_t(cid));
+  if (u > 0xFFFF) {
+    text.push_back(char16_t(0xD800 + ((u - 0x10000) >> 10)));
+    text.push_back(char16_t(0xDC00 + ((u - 0x10000) & 0x3FF)));
+  } else if (u != 0) {
+    text.push_back(char16_t(u));
+  }
+}
+
 bool CompositeGlyphText(const TPDFTextFont& font, int32_t c0, int32_t length, std::u16string& text) {
   text.clear();
   int32_t c = c0;
-  if (font.ToUnicodeCMap) {
-    if (font.ToUnicodeCMap->MapCodeToText(uint32_t(c0), text, uint32_t(length)) == 0) return false;
-  } else {
+  auto toCID = [&] {
     if (font.CMapIndex != -1 && font.LookupCMapCode) {
       const int32_t t = font.LookupCMapCode(font.CMapIndex, c, uint32_t(length));
       if (t != -1) c = t;
     }
+  };
+  if (font.ToUnicodeCMap) {
+    if (font.ToUnicodeCMap->MapCodeToText(uint32_t(c0), text, uint32_t(length)) == 0) return false;
+    // A code the map leaves out: the value of its CID in the collection's
+    // UCS2 map the map builds on, else in the font's own collection.
+    if (text.empty()) {
+      toCID();
+      AppendCollectionUnicode(font.ToUnicodeCollection ? font.ToUnicodeCollection : font.CollectionUnicode, c, text);
+    }
+  } else {
+    toCID();
     // A substitute's map takes CIDs to Unicode; a font's own CIDToGIDMap
     // (GlyphMapEnabled) names glyphs, not characters.
     if (font.GlyphMap && !font.GlyphMapEnabled && font.GetUnicode) {
@@ -67,15 +89,7 @@ bool CompositeGlyphText(const TPDFTextFont& font, int32_t c0, int32_t length, st
     }
     // A font of a CJK collection with its own program and no ToUnicode:
     // the collection's Unicode value of the CID.
-    if (text.empty() && font.CollectionUnicode && c >= 0 && c <= 0xFFFF) {
-      const uint32_t u = CIDToUnicodeValue(font.CollectionUnicode, uint16_t(c));
-      if (u > 0xFFFF) {
-        text.push_back(char16_t(0xD800 + ((u - 0x10000) >> 10)));
-        text.push_back(char16_t(0xDC00 + ((u - 0x10000) & 0x3FF)));
-      } else if (u != 0) {
-        text.push_back(char16_t(u));
-      }
-    }
+    if (text.empty()) AppendCollectionUnicode(font.CollectionUnicode, c, text);
   }
   if (text.empty() && font.StandardOrdering && c >= 0 && size_t(c) < font.StandardLatinCIDCount) {
     int32_t u = font.StandardLatinCIDs[c];

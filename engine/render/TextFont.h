@@ -60,6 +60,8 @@ struct TPDFTextFont {
   bool GlyphMapEnabled = false;          // the map is the font's own CIDToGIDMap
   // CID -> Unicode of the font's CJK collection, for CIDs without ToUnicode.
   TWordPairList* CollectionUnicode = nullptr;
+  // CID -> Unicode of the collection a ToUnicode map builds on, for its gaps.
+  TWordPairList* ToUnicodeCollection = nullptr;
   int32_t CMapIndex = -1;                // encoding CMap in the collection, -1 none
   bool SpaceFlag = false;                // code 32 is a word space
   bool StandardOrdering = false;

@@ -111,7 +111,9 @@ TEST(PageCrop, PdfCropsKeepTheTextOfEveryGlyphTheAreaReaches) {
       "q /Clear gs BT /F 14 Tf 250 140 Td (CLEAR) Tj ET Q "
       "BT /F 14 Tf 3 Tr 20 100 Td (HIDDEN WORDS) Tj ET "
       "BT /T3 14 Tf 20 60 Td (TYPE) Tj ET "
-      "BT /F 14 Tf 20 20 Td (\\256le) Tj ET";
+      "BT /F 14 Tf 20 20 Td (\\256le) Tj ET "
+      "q 0 0 10 10 re W n BT /F 14 Tf 250 100 Td (CLIPPED) Tj ET Q "
+      "q 0 65 400 20 re W n BT /F 14 Tf 250 60 Td (HALF) Tj ET Q";
   const std::string page = AssembleTestPDF({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -135,10 +137,14 @@ TEST(PageCrop, PdfCropsKeepTheTextOfEveryGlyphTheAreaReaches) {
   } cases[] = {
       {21.5, 45, "LEFT WORDS"},    // L's origin outside, its ink inside
       {36.8, 45, "EFT WORDS"},     // E's ink outside, its cell inside
+      {10, 40, "LEFT WORDS"},      // standing on the area's bottom edge
+      {10, 60, "LEFT WORDS"},      // on its top edge, the ink all outside
       {10, 85, "HIDDEN WORDS"},    // invisible text
       {240, 45, "CLEAR"},          // text painted fully transparent
       {10, 125, "TYPE"},           // a Type 3 font
       {10, 165, "file"},           // a ligature
+      {240, 85, "CLIPPED"},        // hidden by a clip
+      {240, 125, "HALF"},          // half hidden by a clip
   };
   TOpened doc;
   ASSERT_TRUE(doc.Open(page));
@@ -210,6 +216,32 @@ TEST(PageCrop, TextIsWrittenInRunsDrawnAsThePage) {
              base + "-pdf.png null: 2>&1; rm -f " + base + ".png " + base + "-svg.png " + base + "-pdf.png");
   ASSERT_FALSE(differing.empty());
   EXPECT_LT(std::atof(differing.c_str()), 20) << differing;
+}
+
+// Words of a PDF crop part where they part on the page: a reader sizes the
+// text of the crop's fonts by their first glyph, and one a whole em wide
+// made it take letters half an em apart for one word.
+TEST(PageCrop, PdfCropsPartWordsWhereThePageDoes) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler's tools are not installed";
+  const char* contents[] = {
+      "BT /F 20 Tf 20 140 Td 10 Tc (WIDE) Tj ET",     // letters half an em apart
+      "BT /F 20 Tf 20 140 Td 6 Tc (W I D E) Tj ET",   // and spaces between them
+  };
+  for (const char* content : contents) {
+    TOpened doc;
+    ASSERT_TRUE(doc.Open(AssembleTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        TestStreamObject("", content),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    })));
+    TestTempFile file(doc.Crop(TKestrel::kAreaPDF, 10, 40, 300, 40));
+    std::string text = Output("pdftotext " + file.path + " -");
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
+    EXPECT_EQ(text, "W I D E") << content;
+  }
 }
 
 TEST(PageCrop, PicturesAreEmbeddedCutToTheArea) {

@@ -309,3 +309,32 @@ TEST(PageText, ApiPlainTextKeepsIndexesAndExponentsInTheirWords) {
 }
 
 }  // namespace
+
+// A composite font's ToUnicode map that builds on a collection's UCS2 map
+// (usecmap) lists only what it changes: the other codes take the
+// collection's values of their CIDs (34 and 35 are "A" and "B" in every
+// Adobe collection's table).
+TEST(PageText, ToUnicodeMapsBuildOnTheCollectionTheyUse) {
+  const std::string toUnicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin /Adobe-Korea1-UCS2 usecmap begincmap\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "1 beginbfchar <0001> <0058> endbfchar\nendcmap end end";
+  TMemoryStream stream(AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      Stream("BT /F 20 Tf 20 140 Td <002200230001> Tj ET"),
+      "<< /Type /Font /Subtype /Type0 /BaseFont /K /Encoding /Identity-H /DescendantFonts [6 0 R] "
+      "/ToUnicode 7 0 R >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /K "
+      "/CIDSystemInfo << /Registry (Maker) /Ordering (Korea1) /Supplement 0 >> /DW 500 >>",
+      Stream(toUnicode),
+  }));
+  TPDFDocument doc;
+  ASSERT_EQ(doc.LoadFromStream(stream, u""), 0);
+  TPDFTextFunnel funnel;
+  funnel.PageExtentX = 400;
+  funnel.PageExtentY = 200;
+  EXPECT_EQ(Narrow(GetPageText(*doc.PageTree, 8, &funnel)), "ABX\r\n");
+}
