@@ -42,6 +42,18 @@ std::string CropPage(const std::string& pageExtras = "") {
   });
 }
 
+// A 400 x 200 page of the content given, with Helvetica as /F.
+std::string HelveticaPage(const std::string& content) {
+  return AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      TestStreamObject("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+  });
+}
+
 std::string Output(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
@@ -174,16 +186,8 @@ TEST(PageCrop, TextIsWrittenInRunsDrawnAsThePage) {
       "BT 1 0 0 rg /F 24 Tf 20 110 Td (LARGE BOARD) Tj 0 0 1 rg (BLUE) Tj ET "
       "0 1 0 RG 3 w 20 80 m 380 80 l S "
       "BT 0 g /F 10 Tf 20 40 Td (SMALL AGAIN) Tj ET";
-  const std::string page = AssembleTestPDF({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F 5 0 R >> >> "
-      "/Contents 4 0 R >>",
-      TestStreamObject("", content),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  });
   TOpened doc;
-  ASSERT_TRUE(doc.Open(page));
+  ASSERT_TRUE(doc.Open(HelveticaPage(content)));
   const std::string svg = doc.Crop(TKestrel::kAreaSVG, 0, 0, 400, 200);
   // The groups of glyphs in turn, by their fill, and where the green stroke
   // stands among them.
@@ -229,14 +233,7 @@ TEST(PageCrop, PdfCropsPartWordsWhereThePageDoes) {
   };
   for (const char* content : contents) {
     TOpened doc;
-    ASSERT_TRUE(doc.Open(AssembleTestPDF({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F 5 0 R >> >> "
-        "/Contents 4 0 R >>",
-        TestStreamObject("", content),
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-    })));
+    ASSERT_TRUE(doc.Open(HelveticaPage(content)));
     TestTempFile file(doc.Crop(TKestrel::kAreaPDF, 10, 40, 300, 40));
     std::string text = Output("pdftotext " + file.path + " -");
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
