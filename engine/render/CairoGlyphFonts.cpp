@@ -188,12 +188,15 @@ bool TCairoGlyphFonts::ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph) {
   if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_SVG) return false;
   const double em = EmOf(glyph);
   if (!std::isfinite(glyph.Advance)) return false;
-  cairo_font_face_t* face = Face(&kTextCellsFont);
+  // The cell joins the glyphs of its own font where it has one: a font
+  // written apart for cells costs a crop its whole structure again.
+  cairo_font_face_t* face = Face(glyph.Font ? glyph.Font : &kTextCellsFont);
   auto* glyphs = face ? static_cast<TFaceGlyphs*>(cairo_font_face_get_user_data(face, &kFaceGlyphsKey)) : nullptr;
   if (!glyphs) return false;
   // One glyph for each text and cell size.
   const double width = std::max(glyph.Advance, em / 10);
-  std::string key = WideToUTF8(glyph.Text);
+  std::string key = "\x02";
+  key += WideToUTF8(glyph.Text);
   key += '\x02';
   key += std::to_string(glyph.Advance);
   key += '/';

@@ -238,6 +238,9 @@ TEST(PageCrop, PdfCropsPartWordsWhereThePageDoes) {
     std::string text = Output("pdftotext " + file.path + " -");
     while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
     EXPECT_EQ(text, "W I D E") << content;
+    // The spaces' text cells belong to the font of the letters beside them:
+    // a font of their own would double the crop's fonts.
+    EXPECT_EQ(Output("pdffonts " + file.path + " | tail -n +3 | wc -l"), "1\n") << content;
   }
 }
 
