@@ -47,8 +47,6 @@ void AppendHex(std::string& out, int v) {
   out += kDigits[v & 15];
 }
 
-// The text of one code of a composite font; false when the font's ToUnicode
-// maps the code to no text (<>), which no other look-up overrules.
 // The Unicode value of a CID in a collection's table, as text; nothing for
 // a CID the table does not hold.
 void AppendCollectionUnicode(TWordPairList* table, int32_t cid, std::u16string& text) {
@@ -62,6 +60,8 @@ void AppendCollectionUnicode(TWordPairList* table, int32_t cid, std::u16string& 
   }
 }
 
+// The text of one code of a composite font; false when the font's ToUnicode
+// maps the code to no text (<>), which no other look-up overrules.
 bool CompositeGlyphText(const TPDFTextFont& font, int32_t c0, int32_t length, std::u16string& text) {
   text.clear();
   int32_t c = c0;
