@@ -40,18 +40,29 @@ cairo_status_t RenderGlyph(cairo_scaled_font_t* scaledFont, unsigned long index,
       cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(scaledFont), &kFaceGlyphsKey));
   if (!glyphs || index >= glyphs->Outlines.size()) return CAIRO_STATUS_SUCCESS;
   const TGlyphOutline& glyph = glyphs->Outlines[index];
+  const double scale = 1 / glyph.Em;  // the shape's units to ems
   // A subpath is begun only when something is drawn from its start: a
   // move with nothing after it, or closed at once, adds nothing to the
   // fill but bytes to every font a surface writes.
   double cx = 0, cy = 0;  // the current point, for quadratic pieces
   double sx = 0, sy = 0;  // the start of the subpath
   bool begun = false;     // the subpath has a piece
+  // A fill closes every subpath itself, but a surface writes a closed box
+  // as one rectangle; a subpath closed last leaves a move after it. So a
+  // close is written before the next subpath, and at the end only for a
+  // glyph that is one box (a text cell).
+  bool closing = false;  // the last subpath was closed
+  int subpaths = 0, lines = 0, curves = 0;
   auto begin = [&] {
-    if (!begun) cairo_move_to(cr, sx, sy);
+    if (begun) return;
+    if (closing) cairo_close_path(cr);
+    closing = false;
+    cairo_move_to(cr, sx, sy);
     begun = true;
+    ++subpaths;
   };
   cairo_new_path(cr);
-  cairo_scale(cr, 1 / glyph.Em, 1 / glyph.Em);
+  cairo_scale(cr, scale, scale);
   glyph.Shape.ForEachCommand([&](uint8_t kind, const double* p) {
     switch (kind) {
       case kShapeMoveTo:
@@ -60,31 +71,35 @@ cairo_status_t RenderGlyph(cairo_scaled_font_t* scaledFont, unsigned long index,
         break;
       case kShapeLineTo:
         begin();
+        ++lines;
         cairo_line_to(cr, cx = p[0], cy = p[1]);
         break;
       case kShapeCurveTo:
         begin();
+        ++curves;
         cairo_curve_to(cr, p[0], p[1], p[2], p[3], cx = p[4], cy = p[5]);
         break;
       case kShapeQuadCurveTo:
         begin();
+        ++curves;
         cairo_curve_to(cr, cx + 2.0 / 3.0 * (p[0] - cx), cy + 2.0 / 3.0 * (p[1] - cy),
                        p[2] + 2.0 / 3.0 * (p[0] - p[2]), p[3] + 2.0 / 3.0 * (p[1] - p[3]), p[2], p[3]);
         cx = p[2], cy = p[3];
         break;
       case kShapeClosePath:
         // The next piece starts again where this subpath did.
-        if (begun) cairo_close_path(cr);
+        closing = closing || begun;
         cx = sx, cy = sy;
         begun = false;
         break;
       default: break;
     }
   });
+  if (closing && subpaths == 1 && lines <= 4 && curves == 0) cairo_close_path(cr);
   // Outlines are filled with the non-zero rule, as the rasterisers fill them.
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
   cairo_fill(cr);
-  extents->x_advance = glyph.Advance / glyph.Em;
+  extents->x_advance = glyph.Advance * scale;
   extents->y_advance = 0;
   return CAIRO_STATUS_SUCCESS;
 }
@@ -94,7 +109,8 @@ cairo_status_t RenderGlyph(cairo_scaled_font_t* scaledFont, unsigned long index,
 // ones, in ems. The fonts' units are ems, not the rasterisers' units: cairo
 // leaves out a glyph whose origin lies more than ten of them outside the
 // surface, which cut off every glyph reaching into a crop area from its
-// edge.
+// edge. (In ems cairo also writes an outline's numbers shortest: it keeps
+// three decimals of whatever the unit.)
 constexpr double kGlyphRoom = 4;
 
 cairo_status_t InitFont(cairo_scaled_font_t*, cairo_t*, cairo_font_extents_t* extents) {
@@ -203,18 +219,11 @@ bool TCairoGlyphFonts::ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph) {
   key += std::to_string(em);
   auto [at, added] = glyphs->Index.try_emplace(key, glyphs->Outlines.size());
   if (added) glyphs->Outlines.push_back(TextCell(width, glyph.Advance, em));
-  Flush();
-  cairo_save(cr);
-  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-  cairo_set_source_rgba(cr, 0, 0, 0, kTextCellAlpha);
-  const bool shown = ShowIndex(cr, face, at->second, glyph, true);
-  Flush();
-  cairo_restore(cr);
-  return shown;
+  return ShowIndex(cr, face, at->second, glyph, true, true);
 }
 
 bool TCairoGlyphFonts::ShowIndex(cairo_t* cr, cairo_font_face_t* face, unsigned long index,
-                                 const TPDFTextGlyph& glyph, bool withText) {
+                                 const TPDFTextGlyph& glyph, bool withText, bool cells) {
   const double det = glyph.A * glyph.D - glyph.B * glyph.C;
   if (!std::isfinite(det) || std::fabs(det) < 1e-12 || !std::isfinite(glyph.X) || !std::isfinite(glyph.Y))
     return false;
@@ -228,9 +237,10 @@ bool TCairoGlyphFonts::ShowIndex(cairo_t* cr, cairo_font_face_t* face, unsigned 
   // without text among glyphs with theirs would be written as a span of its
   // own.
   if (FRun.Context != cr || FRun.Face != face || !std::equal(matrix, matrix + 4, FRun.Matrix) ||
-      (!FRun.Indices.empty() && FRun.Text.empty() != text.empty()))
+      FRun.Cells != cells || (!FRun.Indices.empty() && FRun.Text.empty() != text.empty()))
     Flush();
   FRun.Context = cr;
+  FRun.Cells = cells;
   FRun.Face = face;
   std::copy(matrix, matrix + 4, FRun.Matrix);
   FRun.Indices.push_back(index);
@@ -247,6 +257,13 @@ void TCairoGlyphFonts::Flush() {
   cairo_t* cr = run.Context;
   if (!cr || run.Indices.empty() || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
   cairo_save(cr);
+  if (run.Cells) {
+    // Text alone is shown whatever the clip, which would hide it from the
+    // surface too.
+    cairo_reset_clip(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(cr, 0, 0, 0, kTextCellAlpha);
+  }
   cairo_identity_matrix(cr);
   cairo_set_font_face(cr, run.Face);
   const cairo_matrix_t m{run.Matrix[0], run.Matrix[1], run.Matrix[2], run.Matrix[3], 0, 0};

@@ -39,14 +39,16 @@ class TCairoGlyphFonts {
 
   // The glyph's text alone, where the glyph itself is drawn otherwise or not
   // at all: a glyph of a font of text cells (its advance by half an em about
-  // the baseline) painted too faintly to be seen, which a PDF reader selects
-  // and searches as text. Nothing on SVG surfaces, which hold no text.
+  // the baseline) painted too faintly to be seen, whatever the clip, which a
+  // PDF reader selects and searches as text. Nothing on SVG surfaces, which
+  // hold no text. Held in runs as Show's glyphs are.
   bool ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph);
 
  private:
   cairo_font_face_t* Face(const void* font);
+  // cells: a glyph of text alone (ShowTextOnly), painted faintly.
   bool ShowIndex(cairo_t* cr, cairo_font_face_t* face, unsigned long index, const TPDFTextGlyph& glyph,
-                 bool withText);
+                 bool withText, bool cells = false);
   void ShowSizeGlyph(cairo_t* cr, cairo_font_face_t* face);
 
   std::map<const void*, cairo_font_face_t*> FFaces;
@@ -55,6 +57,7 @@ class TCairoGlyphFonts {
   struct TRun {
     cairo_t* Context = nullptr;
     cairo_font_face_t* Face = nullptr;
+    bool Cells = false;  // text alone: painted faintly, whatever the clip
     double Matrix[4] = {0, 0, 0, 0};
     std::vector<unsigned long> Indices;
     std::vector<double> Positions;  // x, y of each glyph

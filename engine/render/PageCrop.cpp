@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/CompactRewrite.h"
 #include "core/PageTree.h"
 #include "platform/Bitmap.h"
 #include "render/GdiPlusSettings.h"
@@ -327,7 +328,10 @@ int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& w
     cairo_surface_destroy(surface);
     return 0;
   }
-  if (format == kVectorCropSVG) cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+  if (format == kVectorCropSVG)
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+  else  // a crop is the same whenever it is made: no date of its making
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
   // The device's pixels to points, the area's corner to the surface's origin;
   // what cairo cannot write as vectors it draws at the device's resolution.
   const double scale = 72.0 / kVectorCropResolution;
@@ -347,7 +351,14 @@ int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& w
     errorText = cairo_status_to_string(status);
     return 0;
   }
-  out += format == kVectorCropSVG ? ShortenSVGNumbers(bytes) : bytes;
+  if (format == kVectorCropSVG) {
+    out += ShortenSVGNumbers(bytes);
+  } else {
+    // cairo writes every object plainly, lengths as objects of their own
+    // and a classic table: a crop of a few words is mostly that structure.
+    std::string compact;
+    out += RewriteCompactPDF(bytes, compact) ? compact : bytes;
+  }
   return 1;
 }
 

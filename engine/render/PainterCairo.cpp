@@ -79,15 +79,7 @@ class TCairoBackend final : public TPainterBackend {
     constexpr double kEdge = 1e-6;
     const bool cellIn = std::max(glyph.X, ex) >= ax1 - kEdge && std::min(glyph.X, ex) <= ax2 + kEdge &&
                         std::max(glyph.Y, ey) >= ay1 - kEdge && std::min(glyph.Y, ey) <= ay2 + kEdge;
-    // Text alone is shown whatever the clip, which would hide it from the
-    // surface too.
-    auto showTextOnly = [&](const TPDFTextGlyph& g) {
-      C.cairo_save(cr);
-      C.cairo_reset_clip(cr);
-      const bool shown = FGlyphFonts.ShowTextOnly(cr, g);
-      C.cairo_restore(cr);
-      return shown;
-    };
+    auto showTextOnly = [&](const TPDFTextGlyph& g) { return FGlyphFonts.ShowTextOnly(cr, g); };
     if (!glyph.Outline) return cellIn && showTextOnly(glyph);
     // Text painted fully transparent (a scan's recognised text over its
     // picture) paints nothing, and the surface leaves such a glyph out with

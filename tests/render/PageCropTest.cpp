@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Document.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
@@ -241,6 +242,51 @@ TEST(PageCrop, PdfCropsPartWordsWhereThePageDoes) {
     // The spaces' text cells belong to the font of the letters beside them:
     // a font of their own would double the crop's fonts.
     EXPECT_EQ(Output("pdffonts " + file.path + " | tail -n +3 | wc -l"), "1\n") << content;
+  }
+}
+
+// The streams of a PDF decoded, each in turn.
+std::vector<std::string> DecodedStreams(const std::string& pdf) {
+  std::vector<std::string> streams;
+  TPDFDocument doc;
+  if (doc.LoadFromBorrowedBytes(pdf, u"") != 0) return streams;
+  std::vector<int32_t> numbers;
+  for (const auto& ind : doc.IndirectObjects) numbers.push_back(ind->ObjectNumber);
+  for (int32_t number : numbers)
+    if (auto* stream = PDFObjectAs<TPDFStream>(doc.GetObjectByNumber(number)))
+      if (!stream->Dictionary->GetValue("Type")) streams.push_back(stream->GetDecodedData());
+  return streams;
+}
+
+// A PDF crop carries a glyph's outline once whatever the sizes it is shown
+// at, and words of text alone (invisible text, as over a scan) as one text
+// object: a crop of a few words was mostly repeated structure.
+TEST(PageCrop, PdfCropsWriteRepeatedGlyphsAndTextOnce) {
+  if (!HavePoppler()) GTEST_SKIP() << "poppler's tools are not installed";
+  const struct {
+    const char* content;
+    const char* text;
+  } cases[] = {
+      {"BT /F 10 Tf 20 150 Td (AXE) Tj /F 14 Tf 0 -30 Td (AXE) Tj /F 18 Tf 0 -30 Td (AXE) Tj ET", "AXE"},
+      {"BT 3 Tr /F 12 Tf 20 120 Td (HIDDEN WORDS HERE) Tj ET", "HIDDEN WORDS HERE"},
+  };
+  for (const auto& c : cases) {
+    TOpened doc;
+    ASSERT_TRUE(doc.Open(HelveticaPage(c.content)));
+    const std::string pdf = doc.Crop(TKestrel::kAreaPDF, 0, 0, 400, 200);
+    TestTempFile file(pdf);
+    EXPECT_NE(Output("pdftotext " + file.path + " -").find(c.text), std::string::npos) << c.content;
+    const std::vector<std::string> streams = DecodedStreams(pdf);
+    ASSERT_FALSE(streams.empty()) << c.content;
+    for (size_t i = 0; i < streams.size(); ++i)
+      for (size_t j = i + 1; j < streams.size(); ++j) EXPECT_NE(streams[i], streams[j]) << c.content;
+    // The page's content: the faint space that sizes the font, then the
+    // text, each a text object.
+    size_t textObjects = 0;
+    for (const std::string& stream : streams)
+      if (stream.find(" Tf") != std::string::npos)
+        for (size_t at = stream.find("BT"); at != std::string::npos; at = stream.find("BT", at + 2)) ++textObjects;
+    if (std::string(c.text) == "HIDDEN WORDS HERE") EXPECT_EQ(textObjects, 2u) << c.content;
   }
 }
 
