@@ -354,11 +354,13 @@ class TMainWindow : public QMainWindow {
   // the view is and then by extraQuarterTurns counter-clockwise.
   TCropArea ViewCropArea(const QRect& shown, int extraQuarterTurns = 0);
   // Text from what the crop area (inCropArea) or the current page draws:
-  // deliver gets the text found (empty when there is none, which is said);
+  // deliver gets the text found (empty when there is none, which is said)
+  // and whether it was recognised (else the words of the page the area cuts
+  // from their lines);
   // done runs at the end however it ended, cancelled or failed included.
   // Progress and failures are said in the status bar.
   // A recognition under way is cancelled first.
-  void RecogniseText(bool inCropArea, std::function<void(const QString& text)> deliver,
+  void RecogniseText(bool inCropArea, std::function<void(const QString& text, bool recognised)> deliver,
                      std::function<void()> done = {});
   // Cancels a recognition under way; what it would have done is not done.
   void CancelRecognition();

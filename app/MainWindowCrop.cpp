@@ -223,10 +223,10 @@ void TMainWindow::CopyAsText() {
     // the page draws there.
     const bool inCropArea = CropToolTag == 1 && DisplayDpi > 0;
     if (!TextToRecognise(inCropArea)) return;
-    RecogniseText(inCropArea, [this](const QString& found) {
+    RecogniseText(inCropArea, [this](const QString& found, bool recognised) {
       if (found.isEmpty()) return;  // the clipboard stays as it was
       QGuiApplication::clipboard()->setText(found);
-      ShowStatus(QString::fromLatin1(kRecognisedCopiedText));
+      ShowStatus(recognised ? QString::fromLatin1(kRecognisedCopiedText) : QStringLiteral("Text copied to clipboard."));
     });
     return;
   }
@@ -243,7 +243,7 @@ bool TMainWindow::TextToRecognise(bool inCropArea) {
 
 // ---- Text from pictures ----
 
-void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QString&)> deliver,
+void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QString&, bool)> deliver,
                                 std::function<void()> done) {
   CancelRecognition();
   TextRecognitionJob::TRequest request;
@@ -266,11 +266,11 @@ void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QStrin
     if (current()) ShowStatus(message);
   });
   connect(job, &TextRecognitionJob::Finished, this,
-          [this, current, finish, deliver](const QString& text, bool, const QString& message) {
+          [this, current, finish, deliver](const QString& text, bool recognised, const QString& message) {
             if (current()) {
               const QString found = CropGeometry::TrimControls(text);
               if (found.isEmpty()) ShowStatus(message);
-              deliver(found);
+              deliver(found, recognised);
             }
             finish();
           });

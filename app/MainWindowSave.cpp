@@ -43,8 +43,9 @@ bool SaveText(const QString& fileName, const QString& text, QString& error) {
 
 // What saving recognised text says: that it was recognised, or that none was
 // found and the file is empty.
-QString RecognisedSaveMessage(const QString& text, const QString& name) {
+QString RecognisedSaveMessage(const QString& text, bool recognised, const QString& name) {
   if (text.isEmpty()) return QStringLiteral("No text found in the crop area; an empty file is saved to ") + name;
+  if (!recognised) return QStringLiteral("Text in crop area is saved to ") + name;
   return QString::fromLatin1(kRecognisedSavedText) + name;
 }
 
@@ -180,10 +181,10 @@ void TMainWindow::SaveAs(bool fromAdjustWindow) {
   if (k == 1 && TextToRecognise(inCropArea)) {
     // No text of its own: the text read from what the page draws is saved
     // once it is read (an empty file when none is found).
-    RecogniseText(inCropArea, [this, name](const QString& text) {
+    RecogniseText(inCropArea, [this, name](const QString& text, bool recognised) {
       QString failure;
       if (SaveText(name, text, failure)) {
-        Notify(RecognisedSaveMessage(text, name));
+        Notify(RecognisedSaveMessage(text, recognised, name));
       } else {
         Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
       }
@@ -442,14 +443,14 @@ void TMainWindow::QuickSave(int angle) {
     auto saved = std::make_shared<bool>(false);
     RecogniseText(
         inCropArea,
-        [this, name, saved, report](const QString& text) {
+        [this, name, saved, report](const QString& text, bool recognised) {
           QString failure;
           if (!SaveText(name, text, failure)) {
             Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
             return;
           }
           *saved = true;
-          report(RecognisedSaveMessage(text, name));
+          report(RecognisedSaveMessage(text, recognised, name));
         },
         [this, name, saved] {
           QuickSaveBusy = false;

@@ -12,6 +12,7 @@
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "render/PageCrop.h"
+#include "render/PageWords.h"
 #include "render/TextRecognition.h"
 
 namespace {
@@ -23,6 +24,31 @@ std::u16string TrimmedText(const std::u16string& text) {
   while (start < end && text[start] <= u' ') ++start;
   while (end > start && text[end - 1] <= u' ') --end;
   return text.substr(start, end - start);
+}
+
+// The words of the page whose middle lies in the area (llx, lly, urx, ury
+// of the page's own space), a line's words parted by spaces and lines by
+// CR LF. Empty when there are none.
+std::u16string WordsInArea(const TPageCropSource& source, const double box[4]) {
+  TPDFPageLines lines;
+  if (!ReadPageLines(*source.Tree, source.Page, source.PageBoxCode, lines)) return {};
+  // The area as drawn: its corners taken as the words' boxes are.
+  double left = 1e300, bottom = 1e300, right = -1e300, top = -1e300;
+  for (const auto& [x, y] : {std::pair{box[0], box[1]}, {box[2], box[1]}, {box[0], box[3]}, {box[2], box[3]}}) {
+    const TPDFPoint p = TransformByMatrix(lines.Frame.ToDrawn, {x, y});
+    left = std::min(left, p.x), right = std::max(right, p.x);
+    bottom = std::min(bottom, p.y), top = std::max(top, p.y);
+  }
+  std::u16string text;
+  int32_t line = -1;
+  for (const TPDFPageWord& word : CutWords(lines.Lines)) {
+    const double x = (word.Box.Left + word.Box.Right) / 2, y = (word.Box.Bottom + word.Box.Top) / 2;
+    if (x < left || x > right || y < bottom || y > top) continue;
+    if (line >= 0) text += word.Line == line ? u" " : u"\r\n";
+    text += word.Text;
+    line = word.Line;
+  }
+  return text;
 }
 
 // The most pixels a page is drawn with for text recognition: an A2 sheet at
@@ -131,8 +157,24 @@ std::u16string TKestrel::ExtractOrRecognisePageAreaText(int32_t page, double lef
                                                         const std::function<void(int32_t)>& progress) {
   recognised = false;
   std::u16string text = ExtractPageAreaText(page, left, top, width, height, viewRotation);
-  // Recognition never stands in for text the page has.
+  // Recognition never stands in for text the page has. The page's text of
+  // an area is the runs that start in it: an area that cuts off the start
+  // of a line has text there still, its words.
   if (!text.empty()) return text;
+  if (TPDFPageTree* tree = SelectedDocument->PageTree.get(); tree && tree->GetPageCount() > 0) {
+    TPageArea area{LengthToPoints(left), LengthToPoints(top), LengthToPoints(width), LengthToPoints(height)};
+    const TPageCropSource source{tree, std::clamp(page, 1, tree->GetPageCount()),
+                                 SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
+    double box[4] = {0, 0, 0, 0};
+    if (ClipAreaToPage(source, area) && AreaInPageSpace(source, area, box[0], box[1], box[2], box[3])) {
+      try {
+        text = TrimmedText(WordsInArea(source, box));
+      } catch (const std::exception&) {
+        text.clear();
+      }
+      if (!text.empty()) return text;
+    }
+  }
   text = RecognisePageAreaText(page, left, top, width, height, viewRotation, cancel, progress);
   recognised = !text.empty();
   return text;

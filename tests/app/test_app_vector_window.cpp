@@ -260,6 +260,17 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
     QVERIFY(!w->RecognitionRunning());
     QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("Page 1")));
   }
+  {
+    // An area that cuts off the start of "Page 1" (its text, the runs that
+    // start in it, is empty): the word it holds, copied as text.
+    auto w = MakeWindow(letter_);
+    const int top = int(w->DisplayDpi * 5.3);
+    Select(*w, QPoint(w->DisplayDpi * 2, top), QPoint(int(w->DisplayDpi * 3.5), top + w->DisplayDpi));
+    w->CopyAsText();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1"));
+    QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Text copied to clipboard."));
+  }
   // A page with no text and no picture: an empty result, said so, and the
   // clipboard as it was.
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));

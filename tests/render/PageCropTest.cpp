@@ -373,6 +373,28 @@ TEST(PageCrop, AreasOutsideThePageAndEmptyPagesGiveNothing) {
 // A page holding only a picture of text: the text is recognised from it,
 // also when the picture stands upside down, and never where the page has
 // text of its own.
+// An area that cuts off the start of a line has the page's text still: the
+// words whose middle it holds, never text recognised in their picture.
+TEST(PageCrop, AreasCuttingOffALinesStartGiveItsWords) {
+  TOpened doc;
+  ASSERT_TRUE(doc.Open(HelveticaPage("BT /F 20 Tf 20 140 Td (LEFT WORDS HERE) Tj 0 -30 Td (NEXT LINE) Tj ET")));
+  const struct {
+    double x, y, w, h;
+    int32_t turn;
+    const char16_t* text;
+  } cases[] = {
+      {60, 40, 340, 40, 0, u"WORDS HERE"},         // "LEFT" cut off, the line's start outside
+      {60, 40, 340, 70, 0, u"WORDS HERE\r\nLINE"},  // and the line below from its second word
+      {120, 60, 40, 340, 90, u"WORDS HERE"},       // the first, on a view turned a quarter
+  };
+  for (const auto& c : cases) {
+    bool recognised = true;
+    EXPECT_EQ(doc.Api.ExtractOrRecognisePageAreaText(1, c.x, c.y, c.w, c.h, c.turn, recognised), c.text)
+        << c.x << "," << c.y << " turned " << c.turn;
+    EXPECT_FALSE(recognised);
+  }
+}
+
 TEST(PageCrop, TextIsRecognisedInPicturesOnly) {
   TOpened source;
   ASSERT_TRUE(source.Open(CropPage()));
