@@ -54,15 +54,7 @@ std::string HelveticaPage(const std::string& content) {
   });
 }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string Output(const std::string& command) { return CommandOutput(command); }
 
 bool HavePoppler() {
   return Output("for t in pdftotext pdfinfo pdfimages; do command -v $t; done | wc -l") == "3\n";
