@@ -24,7 +24,6 @@ struct TSvgToken {
   std::string Raw;  // the text, or a tag kept as written
   std::string Name;
   std::vector<std::pair<std::string, std::string>> Attributes;
-  bool JoinTouching = false;  // path data whose touching subpaths may join
 
   const std::string* Find(std::string_view name) const {
     for (const auto& [n, v] : Attributes)
@@ -234,12 +233,8 @@ std::string ShortNumber(std::string_view text, int decimals) {
 // changes and no separator the syntax does not need; a move that another
 // move or the end follows, which draws nothing, is left out. The places are
 // rounded before the differences are taken, so nothing drifts along a path.
-// With joinTouching (strokes with round caps and joins, where two pieces
-// meeting draw as one bent piece does), a subpath that starts where the one
-// before ended, neither of them closed, carries on from it.
 // False, with nothing written, for data of any other form.
-bool AppendRelativePath(std::string& out, std::string_view data, int decimalsX, int decimalsY,
-                        bool joinTouching = false) {
+bool AppendRelativePath(std::string& out, std::string_view data, int decimalsX, int decimalsY) {
   struct TPiece {
     char Command;
     int64_t P[6];     // rounded
@@ -297,13 +292,6 @@ bool AppendRelativePath(std::string& out, std::string_view data, int decimalsX, 
   }
   if (pieces.empty() || pieces[0].Command != 'M') return false;
 
-  // Whether the subpath that starts at piece k is closed.
-  auto closedFrom = [&](size_t k) {
-    for (++k; k < pieces.size() && pieces[k].Command != 'M'; ++k)
-      if (pieces[k].Command == 'Z') return true;
-    return false;
-  };
-
   std::string text;
   char last = 0;  // the letter that a number written next would belong to
   int64_t cx = 0, cy = 0, sx = 0, sy = 0;  // current point, subpath start
@@ -311,7 +299,6 @@ bool AppendRelativePath(std::string& out, std::string_view data, int decimalsX, 
   int64_t px = 0, py = 0;
   bool haveQuadratic = false;  // a quadratic curve's control point
   int64_t qx = 0, qy = 0;
-  bool openBefore = false;  // the subpath before is open and has drawn
   int axis = 0;  // of the number written next
   auto number = [&](int64_t v) {
     const std::string n = FixedText(v, axis == 0 ? decimalsX : decimalsY);
@@ -338,7 +325,6 @@ bool AppendRelativePath(std::string& out, std::string_view data, int decimalsX, 
       case 'M': {
         const bool next = k + 1 < pieces.size();
         if (k > 0 && (!next || pieces[k + 1].Command == 'M')) break;  // draws nothing
-        if (k > 0 && joinTouching && openBefore && piece.P[0] == cx && piece.P[1] == cy && !closedFrom(k)) break;
         if (k == 0) {
           text += 'M';
           number(piece.P[0]), number(piece.P[1]);
@@ -350,7 +336,7 @@ bool AppendRelativePath(std::string& out, std::string_view data, int decimalsX, 
         // first, absolute ones.
         last = k == 0 ? 0 : 'l';
         cx = sx = piece.P[0], cy = sy = piece.P[1];
-        havePrevious = haveQuadratic = openBefore = false;
+        havePrevious = haveQuadratic = false;
         break;
       }
       case 'L': {
@@ -364,7 +350,7 @@ bool AppendRelativePath(std::string& out, std::string_view data, int decimalsX, 
           letter('l'), number(dx), number(dy);
         }
         cx = piece.P[0], cy = piece.P[1];
-        havePrevious = haveQuadratic = false, openBefore = true;
+        havePrevious = haveQuadratic = false;
         break;
       }
       case 'C': {
@@ -377,7 +363,7 @@ bool AppendRelativePath(std::string& out, std::string_view data, int decimalsX, 
           number(piece.P[4] - cx), number(piece.P[5] - cy);
           qx = piece.Q[0], qy = piece.Q[1];
           cx = piece.P[4], cy = piece.P[5];
-          havePrevious = false, haveQuadratic = openBefore = true;
+          havePrevious = false, haveQuadratic = true;
           break;
         }
         if (havePrevious && piece.P[0] - cx == cx - px && piece.P[1] - cy == cy - py) {
@@ -388,14 +374,14 @@ bool AppendRelativePath(std::string& out, std::string_view data, int decimalsX, 
         number(piece.P[2] - cx), number(piece.P[3] - cy), number(piece.P[4] - cx), number(piece.P[5] - cy);
         px = piece.P[2], py = piece.P[3];
         cx = piece.P[4], cy = piece.P[5];
-        havePrevious = openBefore = true;
+        havePrevious = true;
         haveQuadratic = false;
         break;
       }
       default:  // Z
         if (last != 'z') letter('z');
         cx = sx, cy = sy;
-        havePrevious = haveQuadratic = openBefore = false;
+        havePrevious = haveQuadratic = false;
         break;
     }
   }
@@ -524,7 +510,7 @@ void ShortenElements(std::vector<TSvgToken>& tokens) {
     if (token.Name == "path" && decimalsX >= 0 && decimalsY >= 0) {
       if (std::string* d = token.Find("d")) {
         std::string shorter;
-        if (AppendRelativePath(shorter, *d, decimalsX, decimalsY, token.JoinTouching)) *d = std::move(shorter);
+        if (AppendRelativePath(shorter, *d, decimalsX, decimalsY)) *d = std::move(shorter);
       }
     } else if (token.Name == "use" && !transform) {
       if (std::string* x = token.Find("x")) *x = ShortNumber(*x, decimalsX);
@@ -565,78 +551,6 @@ TSvgToken GroupTag(const char* attribute = nullptr, const std::string& value = {
   group.Closing = !attribute;
   if (attribute) group.Attributes.emplace_back(attribute, value);
   return group;
-}
-
-// Open strokes one after another with one style and transform, in one
-// opaque colour with round caps and joins and no dashes, each starting
-// where the one before ended, as one path whose pieces carry on from each
-// other: the joints draw the same discs the caps drew. (Strokes that only
-// share a style stay apart: drawn as one path, where they overlap would be
-// smoothed once instead of twice.) Works on cairo's data as written, before
-// anything else.
-std::vector<TSvgToken> MergeStrokes(std::vector<TSvgToken>& tokens) {
-  std::vector<TSvgToken> out;
-  out.reserve(tokens.size());
-  std::vector<std::string> names;
-  auto mergeable = [](const TSvgToken& t) {
-    if (!t.Element || !t.SelfClosing || t.Name != "path" || !t.Find("d") || !t.Find("style")) return false;
-    for (const auto& [name, value] : t.Attributes)
-      if (name != "d" && name != "style" && name != "transform") return false;
-    const std::string& d = *t.Find("d");
-    if (!d.starts_with("M ") || d.find_first_of("MZ", 1) != std::string::npos) return false;
-    TStyle items;
-    if (!ReadStyle(*t.Find("style"), items) || !OnlyInherited(items)) return false;
-    int wanted = 0;
-    for (const auto& [name, value] : items) {
-      if (name == "stroke-dasharray" && value != "none") return false;
-      wanted += (name == "fill" && value == "none") + (name == "stroke-opacity" && value == "1") +
-                (name == "stroke" && (value.starts_with("rgb(") || value.starts_with("#"))) +
-                (name == "stroke-linecap" && value == "round") + (name == "stroke-linejoin" && value == "round");
-    }
-    return wanted == 5;
-  };
-  auto same = [](const TSvgToken& a, const TSvgToken& b) {
-    const std::string *ta = a.Find("transform"), *tb = b.Find("transform");
-    return *a.Find("style") == *b.Find("style") && (ta ? tb && *ta == *tb : !tb);
-  };
-  // The first and the last place of cairo's data ("M x y L x y ..."), as
-  // written.
-  auto firstPlace = [](const std::string& d) {
-    const size_t x = d.find_first_not_of(' ', 1), space = d.find(' ', x);
-    const size_t end = space == std::string::npos ? std::string::npos : d.find(' ', space + 1);
-    return x == std::string::npos ? std::string() : d.substr(x, end == std::string::npos ? end : end - x);
-  };
-  auto lastPlace = [](const std::string& d) {
-    const size_t end = d.find_last_not_of(' ');
-    if (end == std::string::npos) return std::string();
-    const size_t space = d.rfind(' ', end);
-    const size_t start = space == std::string::npos ? std::string::npos : d.rfind(' ', space - 1);
-    return start == std::string::npos ? std::string() : d.substr(start + 1, end - start);
-  };
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    TSvgToken& token = tokens[i];
-    if ((names.empty() || names.back() != "clipPath") && mergeable(token)) {
-      size_t end = i;  // the last path merged
-      std::string& d = *token.Find("d");
-      for (size_t k = i + 1; k < tokens.size(); ++k) {
-        if (!tokens[k].Element && tokens[k].Raw.find_first_not_of(" \t\r\n") == std::string::npos) continue;
-        if (!mergeable(tokens[k]) || !same(token, tokens[k])) break;
-        const std::string& next = *tokens[k].Find("d");
-        if (firstPlace(next).empty() || firstPlace(next) != lastPlace(d)) break;
-        d += ' ';
-        d += *tokens[k].Find("d");
-        end = k;
-      }
-      if (end > i) {
-        token.JoinTouching = true;
-        out.push_back(std::move(token));
-        i = end;
-        continue;
-      }
-    }
-    PassOn(token, names, out);
-  }
-  return out;
 }
 
 // Definitions that repeat one before them (the same picture, clip path or
@@ -886,7 +800,6 @@ void DropInheritedValues(std::vector<TSvgToken>& tokens) {
 std::string CompactCairoSVG(const std::string& svg) {
   std::vector<TSvgToken> tokens;
   if (!ReadTokens(svg, tokens)) return svg;
-  tokens = MergeStrokes(tokens);
   ShortenElements(tokens);
   tokens = DropRepeatedDefinitions(tokens);
   tokens = GroupRuns(tokens);

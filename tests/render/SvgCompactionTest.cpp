@@ -177,28 +177,16 @@ TEST(SvgCompaction, StylesMovedOrLeftOutStillApply) {
   EXPECT_EQ(differing, "0") << compact;
 }
 
-// Strokes join into one path only where they touch, with round caps and
-// joins; strokes that overlap stay apart, and so do those with butt caps,
-// whose overlaps a joined path would smooth once instead of twice.
-TEST(SvgCompaction, OnlyTouchingRoundStrokesJoin) {
-  const std::string round = "fill:none;stroke-width:1;stroke-linecap:round;stroke-linejoin:round;stroke:rgb(0%,0%,0%);stroke-opacity:1;stroke-miterlimit:10;";
-  const std::string butt = "fill:none;stroke-width:1;stroke-linecap:butt;stroke-linejoin:miter;stroke:rgb(0%,0%,0%);stroke-opacity:1;stroke-miterlimit:10;";
-  struct TCase {
-    std::string Style;
-    const char* Second;  // the data of the stroke after "M 10 10 L 20 15"
-    size_t Paths;
-  } cases[] = {
-      {round, "M 20 15 L 30 10 ", 1},
-      {round, "M 21 15 L 30 10 ", 2},
-      {butt, "M 20 15 L 30 10 ", 2},
-      {round, "M 20 15 L 30 10 Z ", 2},
-  };
-  for (const TCase& c : cases) {
-    const std::string body = "<path style=\"" + c.Style + "\" d=\"M 10 10 L 20 15 \"/>\n<path style=\"" + c.Style +
-                             "\" d=\"" + c.Second + "\"/>\n";
-    const std::string compact = CompactCairoSVG(Document(body));
-    EXPECT_EQ(TagsWith(compact, "<path").size(), c.Paths) << c.Second << "\n" << compact;
-  }
+// Strokes stay paths of their own, also where one starts where the one
+// before ended with round caps and joins: a browser smooths the edges of a
+// path once, so thin strokes joined into one draw lighter than apart.
+TEST(SvgCompaction, StrokesThatTouchStayApart) {
+  const std::string round = "fill:none;stroke-width:0.1;stroke-linecap:round;stroke-linejoin:round;stroke:rgb(0%,0%,0%);stroke-opacity:1;stroke-miterlimit:10;";
+  const std::string body = "<path style=\"" + round + "\" d=\"M 10 10 L 20 15 \"/>\n<path style=\"" + round +
+                           "\" d=\"M 20 15 L 30 10 \"/>\n";
+  const std::string compact = CompactCairoSVG(Document(body));
+  EXPECT_EQ(TagsWith(compact, "<path").size(), 2u) << compact;
+  EXPECT_EQ(TagsWith(compact, "stroke-width:0.1").size(), 1u) << compact;
 }
 
 // Repeated pictures and clip paths are defined once, and what used the
