@@ -13,9 +13,9 @@
 
 namespace {
 
-// Pixels larger than this are left as cairo wrote them: the search below
-// holds a copy of every row in each form.
-constexpr int64_t kMostPixels = int64_t(1) << 26;
+// Pictures of more pixels than this are left as cairo wrote them: the
+// search below holds a copy of every row.
+constexpr int64_t kMostPixels = int64_t(1) << 24;
 
 uint8_t Paeth(int a, int b, int c) {
   const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -60,7 +60,7 @@ std::string FilteredRows(const std::vector<std::string>& rows, size_t bytesPerPi
 std::string WritePNG(int width, int height, int colourType, int depth, const std::string& palette,
                      const std::string& transparency, const std::string& rows) {
   std::string idat;
-  if (!CompressBuffer(rows.data(), rows.size(), idat, 3)) return {};
+  if (!CompressBuffer(rows.data(), rows.size(), idat, 2)) return {};
   std::string header;
   for (int v : {width, height}) {
     header += char(v >> 24), header += char(v >> 16), header += char(v >> 8), header += char(v);
@@ -140,8 +140,7 @@ std::string SmallestPNG(const std::string& png) {
     });
     consider(WritePNG(width, height, 3, depth, palette, transparency,
                       FilteredRows(depth < 8 ? packed(indices, depth) : indices, 1, false)));
-  }
-  if (grey) {
+  } else if (grey) {
     const auto rows = rowsOf([&](std::string& row, uint8_t r, uint8_t, uint8_t, uint8_t a) {
       row += char(r);
       if (!opaque) row += char(a);
