@@ -17,6 +17,7 @@
 #include "render/GdiPlusSettings.h"
 #include "render/PageOutput.h"
 #include "render/Renderer.h"
+#include "render/SvgCompaction.h"
 
 namespace {
 
@@ -54,204 +55,6 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
   }
   return CAIRO_STATUS_SUCCESS;
 }
-
-// A number of cairo's SVG with at most two decimals, as written in place:
-// the hundredth of a point is far below what any output shows.
-void AppendShortNumber(std::string& out, const char* begin, const char* end) {
-  const char* dot = std::find(begin, end, '.');
-  if (end - dot <= 3) {
-    out.append(begin, end);
-    return;
-  }
-  char* stop = nullptr;
-  const std::string text(begin, end);
-  double value = std::strtod(text.c_str(), &stop);
-  if (stop != text.c_str() + text.size() || !std::isfinite(value)) {
-    out.append(begin, end);
-    return;
-  }
-  value = std::round(value * 100) / 100;
-  if (value == 0) value = 0;  // no "-0"
-  char buffer[40];
-  int n = std::snprintf(buffer, sizeof buffer, "%.2f", value);
-  if (n <= 0 || n >= int(sizeof buffer)) {
-    out.append(begin, end);
-    return;
-  }
-  while (n > 0 && buffer[n - 1] == '0') --n;
-  if (n > 0 && buffer[n - 1] == '.') --n;
-  out.append(buffer, n);
-}
-
-// The numbers of an attribute's value shortened.
-void AppendShortNumbers(std::string& out, std::string_view value) {
-  size_t i = 0;
-  while (i < value.size()) {
-    const char c = value[i];
-    if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
-      size_t j = i + 1;
-      while (j < value.size() && ((value[j] >= '0' && value[j] <= '9') || value[j] == '.')) ++j;
-      // An exponent is left as cairo wrote it.
-      if (j < value.size() && (value[j] == 'e' || value[j] == 'E')) {
-        while (j < value.size() && value[j] != ' ' && value[j] != ',') ++j;
-        out.append(value.substr(i, j - i));
-      } else {
-        AppendShortNumber(out, value.data() + i, value.data() + j);
-      }
-      i = j;
-    } else {
-      out += c;
-      ++i;
-    }
-  }
-}
-
-// A number of hundredths as the shortest text SVG reads: "1.5", ".05",
-// "-.5", "12".
-std::string HundredthsText(int64_t v) {
-  std::string text = v < 0 ? "-" : "";
-  const uint64_t a = v < 0 ? uint64_t(-(v + 1)) + 1 : uint64_t(v);
-  if (a / 100 != 0 || a == 0) text += std::to_string(a / 100);
-  if (const uint64_t f = a % 100; f != 0) {
-    text += '.';
-    text += char('0' + f / 10);
-    if (f % 10) text += char('0' + f % 10);
-  }
-  return text;
-}
-
-// Path data of cairo's SVG (absolute M, L, C and Z) written with relative
-// pieces in hundredths of a point, each piece's command letter only where
-// it changes and no separator the syntax does not need. The places are
-// rounded before the differences are taken, so nothing drifts along a path.
-// False, with nothing written, for data of any other form.
-bool AppendRelativePath(std::string& out, std::string_view data) {
-  std::string text;
-  char last = 0;     // the letter of the piece before
-  bool first = true;
-  int64_t cx = 0, cy = 0, sx = 0, sy = 0;  // current point, subpath start
-  auto number = [&](int64_t v) {
-    const std::string n = HundredthsText(v);
-    // A separator where the previous character would run into this number.
-    if (!text.empty()) {
-      const char prev = text.back();
-      const bool prevNumber = std::isdigit(uint8_t(prev)) || prev == '.';
-      bool prevHasDot = false;
-      for (size_t k = text.size(); k-- > 0 && (std::isdigit(uint8_t(text[k])) || text[k] == '.');)
-        if (text[k] == '.') prevHasDot = true;
-      if (prevNumber && n[0] != '-' && !(n[0] == '.' && prevHasDot)) text += ' ';
-    }
-    text += n;
-  };
-  size_t i = 0;
-  auto skip = [&] {
-    while (i < data.size() && (data[i] == ' ' || data[i] == ',')) ++i;
-  };
-  auto read = [&](int64_t& v) {
-    skip();
-    const size_t start = i;
-    while (i < data.size() && (std::isdigit(uint8_t(data[i])) || data[i] == '-' || data[i] == '.')) ++i;
-    if (i == start) return false;
-    const std::string token(data.substr(start, i - start));
-    char* stop = nullptr;
-    const double value = std::strtod(token.c_str(), &stop);
-    if (stop != token.c_str() + token.size() || !std::isfinite(value) || std::fabs(value) > 1e12) return false;
-    v = std::llround(value * 100);
-    return true;
-  };
-  while (true) {
-    skip();
-    if (i >= data.size()) break;
-    const char command = data[i++];
-    int64_t p[6];
-    int count = command == 'M' || command == 'L' ? 2 : command == 'C' ? 6 : command == 'Z' ? 0 : -1;
-    if (count < 0) return false;
-    for (int k = 0; k < count; ++k)
-      if (!read(p[k])) return false;
-    if (command == 'Z') {
-      if (last != 'z') text += 'z';
-      last = 'z';
-      cx = sx, cy = sy;
-      continue;
-    }
-    // A move after a move would be read as a line: its letter stays.
-    const char letter = first ? 'M' : char(command - 'A' + 'a');
-    if (letter != last || letter == 'm') text += letter;
-    last = letter;
-    for (int k = 0; k < count; k += 2) number(first ? p[k] : p[k] - cx), number(first ? p[k + 1] : p[k + 1] - cy);
-    first = false;
-    cx = p[count - 2], cy = p[count - 1];
-    if (command == 'M') sx = cx, sy = cy;
-  }
-  out += text;
-  return true;
-}
-
-// cairo's SVG writes coordinates with six decimals. Outlines and places
-// written in points (a path without a transform of its own: glyph outlines,
-// fills and clips; the place of each glyph shown) keep two; numbers under a
-// transform (strokes, pictures, patterns) are left as written.
-std::string ShortenSVGNumbers(const std::string& svg) {
-  std::string out;
-  out.reserve(svg.size());
-  size_t at = 0;
-  while (at < svg.size()) {
-    const size_t open = svg.find('<', at);
-    if (open == std::string::npos) break;
-    const size_t close = svg.find('>', open);
-    if (close == std::string::npos) break;
-    out.append(svg, at, open - at);
-    const std::string_view element(svg.data() + open, close + 1 - open);
-    const bool path = element.substr(0, 6) == "<path ", use = element.substr(0, 5) == "<use ";
-    if ((!path && !use) || element.find(" transform=") != std::string_view::npos) {
-      out.append(element);
-      at = close + 1;
-      continue;
-    }
-    // The attributes whose numbers are shortened: d of a path, x and y of a
-    // use.
-    size_t i = 0;
-    while (i < element.size()) {
-      const size_t eq = element.find("=\"", i);
-      if (eq == std::string_view::npos) break;
-      const size_t end = element.find('"', eq + 2);
-      if (end == std::string_view::npos) break;
-      size_t nameStart = eq;
-      while (nameStart > 0 && element[nameStart - 1] != ' ') --nameStart;
-      const std::string_view name = element.substr(nameStart, eq - nameStart);
-      out.append(element.substr(i, eq + 2 - i));
-      const std::string_view value = element.substr(eq + 2, end - eq - 2);
-      if (path && name == "d") {
-        if (!AppendRelativePath(out, value)) {
-          // Path data without the spaces its syntax does not need: none
-          // beside a command's letter or before a minus sign.
-          std::string numbers;
-          AppendShortNumbers(numbers, value);
-          for (size_t k = 0; k < numbers.size(); ++k) {
-            if (numbers[k] == ' ' && !out.empty() && k + 1 < numbers.size()) {
-              const char before = out.back(), after = numbers[k + 1];
-              if (std::isalpha(uint8_t(before)) || std::isalpha(uint8_t(after)) || after == '-') continue;
-            }
-            out += numbers[k];
-          }
-        }
-      } else if (use && (name == "x" || name == "y")) {
-        AppendShortNumbers(out, value);
-      } else {
-        out.append(value);
-      }
-      i = end;
-    }
-    out.append(element.substr(i));
-    at = close + 1;
-  }
-  out.append(svg, std::min(at, svg.size()), std::string::npos);
-  return out;
-}
-
-}  // namespace
-
-namespace {
 
 // The box of the page as drawn, and its turn; false when there is no page.
 bool DrawnBox(const TPageCropSource& source, TPDFRenderer::TDrawnPageBox& box) {
@@ -352,7 +155,7 @@ int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& w
     return 0;
   }
   if (format == kVectorCropSVG) {
-    out += ShortenSVGNumbers(bytes);
+    out += CompactCairoSVG(bytes);
   } else {
     // cairo writes every object plainly, lengths as objects of their own
     // and a classic table: a crop of a few words is mostly that structure.

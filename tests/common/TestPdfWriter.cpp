@@ -20,3 +20,13 @@ std::string AssembleTestPDF(const std::vector<std::string>& objects) {
          std::to_string(xref) + "\n%%EOF\n";
   return pdf;
 }
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    pclose(p);
+  }
+  return out;
+}

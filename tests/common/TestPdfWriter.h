@@ -37,3 +37,6 @@ struct TestTempFile {
   std::u16string Wide() const { return std::u16string(path.begin(), path.end()); }
   std::string path;
 };
+
+// What a shell command writes on its standard output.
+std::string CommandOutput(const std::string& command);

@@ -55,15 +55,7 @@ std::string HelveticaPage(const std::string& content) {
   });
 }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
+std::string Output(const std::string& command) { return CommandOutput(command); }
 
 bool HavePoppler() {
   return Output("for t in pdftotext pdfinfo pdfimages; do command -v $t; done | wc -l") == "3\n";
@@ -192,15 +184,21 @@ TEST(PageCrop, TextIsWrittenInRunsDrawnAsThePage) {
   const std::string svg = doc.Crop(TKestrel::kAreaSVG, 0, 0, 400, 200);
   // The groups of glyphs in turn, by their fill, and where the green stroke
   // stands among them.
+  // A run is a group whose first element uses a glyph; black, the fill
+  // every element starts with, is not written.
   std::vector<std::string> runs;
-  const size_t stroke = svg.find("rgb(0%,100%,0%)");
+  const size_t stroke = svg.find("stroke:#0f0");
   size_t runsBeforeStroke = 0;
-  for (size_t at = svg.find("<g style=\"fill:"); at != std::string::npos; at = svg.find("<g style=\"fill:", at + 1)) {
-    runs.push_back(svg.substr(at + 15, svg.find(';', at) - at - 15));
+  for (size_t at = svg.find("<g"); at != std::string::npos; at = svg.find("<g", at + 1)) {
+    const size_t end = svg.find('>', at);
+    if (svg.find_first_not_of(" \n", end + 1) != svg.find("<use", end)) continue;
+    const std::string tag = svg.substr(at, end - at);
+    const size_t fill = tag.find("fill:");
+    runs.push_back(fill == std::string::npos ? "#000" : tag.substr(fill + 5, tag.find_first_of(";\"", fill) - fill - 5));
     if (at < stroke) ++runsBeforeStroke;
   }
   // Every glyph shown in a group of its own would be a group each.
-  const std::vector<std::string> expected{"rgb(0%,0%,0%)", "rgb(100%,0%,0%)", "rgb(0%,0%,100%)", "rgb(0%,0%,0%)"};
+  const std::vector<std::string> expected{"#000", "#f00", "#00f", "#000"};
   EXPECT_EQ(runs, expected);
   ASSERT_NE(stroke, std::string::npos);
   EXPECT_EQ(runsBeforeStroke, 3u);
