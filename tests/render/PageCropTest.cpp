@@ -284,7 +284,9 @@ TEST(PageCrop, PdfCropsWriteRepeatedGlyphsAndTextOnce) {
     for (const std::string& stream : streams)
       if (stream.find(" Tf") != std::string::npos)
         for (size_t at = stream.find("BT"); at != std::string::npos; at = stream.find("BT", at + 2)) ++textObjects;
-    if (std::string(c.text) == "HIDDEN WORDS HERE") EXPECT_EQ(textObjects, 2u) << c.content;
+    if (std::string(c.text) == "HIDDEN WORDS HERE") {
+      EXPECT_EQ(textObjects, 2u) << c.content;
+    }
   }
 }
 
