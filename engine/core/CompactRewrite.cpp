@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -113,7 +115,9 @@ bool RewriteCompactPDF(std::string_view pdf, std::string& out) {
   // before takes that one's number.
   std::vector<TPDFObject*> kept;
   std::unordered_map<int32_t, int32_t> numberOf;  // old number -> new
-  std::unordered_map<std::string, int32_t> streamNumbers;
+  // The new numbers of the streams kept, by a hash of their dictionary and
+  // data.
+  std::unordered_map<size_t, std::vector<int32_t>> streamsByHash;
   std::vector<TPDFIndRef*> references;
   std::unordered_set<TPDFIndRef*> seen;
   std::vector<int32_t> pending;
@@ -136,14 +140,22 @@ bool RewriteCompactPDF(std::string_view pdf, std::string& out) {
       break;
     }
     if (auto* stream = PDFObjectAs<TPDFStream>(obj)) {
-      // A length given by reference is written into the dictionary.
-      if (PDFObjectAs<TPDFIndRef>(stream->Dictionary->GetValue("Length"))) stream->SetRawData(stream->RawData());
-      std::string key = stream->Dictionary->AsString();
-      key += '\0';
-      key += stream->RawData();
-      auto [at, added] = streamNumbers.try_emplace(std::move(key), int32_t(kept.size()) + 1);
-      numberOf[number] = at->second;
-      if (!added) continue;
+      // The length is written from the data: one given by reference is an
+      // object less.
+      stream->Dictionary->RemoveEntry("Length");
+      const std::string dict = stream->Dictionary->AsString();
+      const size_t hash = std::hash<std::string_view>{}(stream->RawData()) * 31 + std::hash<std::string>{}(dict);
+      std::vector<int32_t>& alike = streamsByHash[hash];
+      const auto same = std::find_if(alike.begin(), alike.end(), [&](int32_t keptNumber) {
+        const auto* other = PDFObjectAs<TPDFStream>(kept[keptNumber - 1]);
+        return other->RawData() == stream->RawData() && other->Dictionary->AsString() == dict;
+      });
+      if (same != alike.end()) {
+        numberOf[number] = *same;
+        continue;
+      }
+      numberOf[number] = int32_t(kept.size()) + 1;
+      alike.push_back(numberOf[number]);
     } else {
       numberOf[number] = int32_t(kept.size()) + 1;
     }
@@ -180,7 +192,6 @@ bool RewriteCompactPDF(std::string_view pdf, std::string& out) {
       stream->Dictionary->RemoveEntry("Filter");
       data = plain;
     }
-    stream->Dictionary->RemoveEntry("Length");
     std::string head;
     AppendTight(head, stream->Dictionary);
     head = head.substr(2, head.size() - 4);
