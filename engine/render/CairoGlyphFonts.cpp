@@ -198,9 +198,7 @@ bool TCairoGlyphFonts::Show(cairo_t* cr, const TPDFTextGlyph& glyph, bool withTe
 
 bool TCairoGlyphFonts::ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph) {
   if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
-  // Control characters (what a font without a map to text gives for its
-  // gaps) are no text.
-  if (std::all_of(glyph.Text.begin(), glyph.Text.end(), [](char16_t c) { return c < u' '; })) return false;
+  if (StandsForNoText(glyph.Text)) return false;
   if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_SVG) return false;
   const double em = EmOf(glyph);
   if (!std::isfinite(glyph.Advance)) return false;

@@ -37,6 +37,12 @@ struct TPDFTextGlyph {
   double Em = 1000;    // the same units to the text space's unit (the font's em)
 };
 
+// True for a glyph's text of control characters only, or none: what a font
+// without a map to text gives for its gaps, which is no text.
+inline bool StandsForNoText(const std::u16string& text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < u' '; });
+}
+
 // A glyph as a coverage mask: the rasteriser that draws it, its name, the
 // linear part of its glyph-to-device matrix, the quarter pixels of its origin
 // past the whole pixel, and the fill rule.

@@ -102,10 +102,9 @@ class TCairoBackend final : public TPainterBackend {
     // map to text may give its gaps) parts words as a space does.
     if (right < left) {
       if (!cellIn) return true;
-      if (glyph.Advance > 0 &&
-          std::all_of(glyph.Text.begin(), glyph.Text.end(), [](char16_t c) { return c < u' '; })) {
+      if (glyph.Advance > 0 && StandsForNoText(glyph.Text)) {
         TPDFTextGlyph space = glyph;
-        space.Text = u" ";
+        space.Text.assign(1, u' ');
         return showTextOnly(space);
       }
       return showTextOnly(glyph);

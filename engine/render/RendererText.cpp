@@ -569,7 +569,7 @@ void TPDFRenderer::ShowText(TRun& run) {
     glyph.Text = ShownGlyphText(font, *shownGlyph);
     // Spaces are kept: a reader joins glyphs standing a narrow gap apart
     // (wide letters, each a word of its own) unless a space stands between.
-    if (std::all_of(glyph.Text.begin(), glyph.Text.end(), [](char16_t c) { return c < u' '; })) return;
+    if (StandsForNoText(glyph.Text)) return;
     glyph.A = M.a, glyph.B = M.b, glyph.C = M.c, glyph.D = M.d;
     const TPDFPoint o = TransformByMatrix(M, TPDFPoint{gx, gy});
     glyph.X = o.x, glyph.Y = o.y;
