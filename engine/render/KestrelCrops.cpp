@@ -51,6 +51,23 @@ std::u16string WordsInArea(const TPageCropSource& source, const double box[4]) {
   return text;
 }
 
+// The area of page (in api's unit, from the top-left corner of the page as
+// drawn, turned by viewRotation) as a rectangle of the page's own space:
+// llx, lly, urx, ury into box, and the page it lies on (a number out of
+// range taken to the nearest page) into source. False without pages or
+// when the area misses the page.
+bool CallerAreaInPageSpace(TKestrel& api, int32_t page, double left, double top, double width, double height,
+                           int32_t viewRotation, TPageCropSource& source, double box[4]) {
+  TPDFDocument& doc = *api.SelectedDocument;
+  TPDFPageTree& tree = *doc.PageTree;
+  const int32_t count = tree.GetPageCount();
+  if (count < 1) return false;
+  source = {&tree, std::clamp(page, 1, count), doc.GetViewOCGStates(), api.PageBoxCode, viewRotation};
+  TPageArea area{api.LengthToPoints(left), api.LengthToPoints(top), api.LengthToPoints(width),
+                 api.LengthToPoints(height)};
+  return ClipAreaToPage(source, area) && AreaInPageSpace(source, area, box[0], box[1], box[2], box[3]);
+}
+
 // The most pixels a page is drawn with for text recognition: an A2 sheet at
 // 300 dpi.
 constexpr double kMaxRecognitionPixels = 36e6;
@@ -90,21 +107,14 @@ int32_t TKestrel::RenderPageAreaToBitmap(int32_t page, double resolution, double
 
 std::u16string TKestrel::ExtractPageAreaText(int32_t page, double left, double top, double width, double height,
                                              int32_t viewRotation) {
-  TPDFDocument& doc = *SelectedDocument;
-  TPDFPageTree& tree = *doc.PageTree;
-  const int32_t count = tree.GetPageCount();
-  if (count < 1) return {};
-  page = std::clamp(page, 1, count);
-  TPageArea area{LengthToPoints(left), LengthToPoints(top), LengthToPoints(width), LengthToPoints(height)};
-  const TPageCropSource source{&tree, page, doc.GetViewOCGStates(), PageBoxCode, viewRotation};
-  double llx = 0, lly = 0, urx = 0, ury = 0;
-  if (!ClipAreaToPage(source, area) || !AreaInPageSpace(source, area, llx, lly, urx, ury)) return {};
+  TPageCropSource source;
+  double box[4] = {0, 0, 0, 0};
+  if (!CallerAreaInPageSpace(*this, page, left, top, width, height, viewRotation, source, box)) return {};
   // The area in the page's own space goes to the text calls as it is; the
   // caller's page and text area stay as they were.
-  const int32_t selected = tree.SelectedPageNumber;
+  const int32_t selected = source.Tree->SelectedPageNumber;
   LastError = 0;
-  ActivatePage(page);
-  const double box[4] = {llx, lly, urx, ury};
+  ActivatePage(source.Page);
   const std::u16string text = SelectedPageText(8, box);
   ActivatePage(selected);
   return TrimmedText(text);
@@ -161,19 +171,15 @@ std::u16string TKestrel::ExtractOrRecognisePageAreaText(int32_t page, double lef
   // an area is the runs that start in it: an area that cuts off the start
   // of a line has text there still, its words.
   if (!text.empty()) return text;
-  if (TPDFPageTree* tree = SelectedDocument->PageTree.get(); tree && tree->GetPageCount() > 0) {
-    TPageArea area{LengthToPoints(left), LengthToPoints(top), LengthToPoints(width), LengthToPoints(height)};
-    const TPageCropSource source{tree, std::clamp(page, 1, tree->GetPageCount()),
-                                 SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
-    double box[4] = {0, 0, 0, 0};
-    if (ClipAreaToPage(source, area) && AreaInPageSpace(source, area, box[0], box[1], box[2], box[3])) {
-      try {
-        text = TrimmedText(WordsInArea(source, box));
-      } catch (const std::exception&) {
-        text.clear();
-      }
-      if (!text.empty()) return text;
+  TPageCropSource source;
+  double box[4] = {0, 0, 0, 0};
+  if (CallerAreaInPageSpace(*this, page, left, top, width, height, viewRotation, source, box)) {
+    try {
+      text = TrimmedText(WordsInArea(source, box));
+    } catch (const std::exception&) {
+      text.clear();
     }
+    if (!text.empty()) return text;
   }
   text = RecognisePageAreaText(page, left, top, width, height, viewRotation, cancel, progress);
   recognised = !text.empty();
