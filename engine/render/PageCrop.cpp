@@ -5,11 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <string_view>
 
 #include "core/CompactRewrite.h"
 #include "core/PageTree.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -16,11 +15,6 @@ namespace {
 // Pictures of more pixels than this are left as cairo wrote them: the
 // search below holds a copy of every row.
 constexpr int64_t kMostPixels = int64_t(1) << 24;
-
-uint8_t Paeth(int a, int b, int c) {
-  const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-  return uint8_t(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
-}
 
 // Rows of packed samples, each given the filter whose output has the least
 // sum of magnitudes (none for palettes and samples under a byte, as the PNG
@@ -41,7 +35,7 @@ std::string FilteredRows(const std::vector<std::string>& rows, size_t bytesPerPi
         for (size_t i = 0; i < row.size(); ++i) {
           const int a = i >= bytesPerPixel ? cur[i - bytesPerPixel] : 0, b = up[i],
                     c = i >= bytesPerPixel ? up[i - bytesPerPixel] : 0;
-          const int predicted = filter == 0 ? 0 : filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : Paeth(a, b, c);
+          const int predicted = filter == 0 ? 0 : filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : PaethPredictor(uint8_t(a), uint8_t(b), uint8_t(c));
           const uint8_t v = uint8_t(cur[i] - predicted);
           trial += char(v);
           cost += v < 128 ? v : 256 - v;
