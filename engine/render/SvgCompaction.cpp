@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <string_view>
@@ -155,13 +155,12 @@ std::string FixedText(int64_t v, int decimals) {
   return text;
 }
 
-// A number read whole from text; false for anything else.
+// A number read whole from text, whatever the locale (the viewer's may
+// write a decimal comma); false for anything else.
 bool ReadNumber(std::string_view text, double& value) {
   if (text.empty() || text.size() > 40) return false;
-  const std::string copy(text);
-  char* stop = nullptr;
-  value = std::strtod(copy.c_str(), &stop);
-  return stop == copy.c_str() + copy.size() && std::isfinite(value);
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && stop == text.data() + text.size() && std::isfinite(value);
 }
 
 // The decimals a place needs so that, drawn through a transform that
