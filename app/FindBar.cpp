@@ -71,6 +71,7 @@ void TFindBar::SetMatchAccents(bool on) {
   const QSignalBlocker quiet(matchAccents_);
   matchAccents_->setChecked(on);
 }
+
 void TFindBar::SetStatus(const QString& text) { status_->setText(text); }
 QString TFindBar::Status() const { return status_->text(); }
 void TFindBar::SetCanCrop(bool can) { crop_->setEnabled(can); }

@@ -1,9 +1,9 @@
 // The find bar: a strip the window shows above or below the page (not a
 // dialog), with the text to find, the whole-words and match-accents options,
 // previous and next, "Crop to match" and a status line. It only emits what
-// the user asks for: a new search as the text or an option changes, next (Enter, F3, the
-// button), previous (Shift+Enter, Shift+F3, the button), crop to the
-// current match, and closed (Esc, the close button).
+// the user asks for: a new search as the text or an option changes, next
+// (Enter, F3, the button), previous (Shift+Enter, Shift+F3, the button), crop
+// to the current match, and closed (Esc, the close button).
 #pragma once
 
 #include <QString>

@@ -102,10 +102,10 @@ int32_t TKestrel::FindPageText(int32_t page, const std::u16string& what, int32_t
   try {
     TPDFPageLines lines;
     if (!ReadPageLines(tree, page, PageBoxCode, lines)) return 0;
-    TPDFFindOptions find;
-    find.WholeWords = (options & kFindWholeWords) != 0;
-    find.MatchAccents = (options & kFindMatchAccents) != 0;
-    for (const TPDFTextHit& hit : FindInLines(lines.Lines, prepared, find)) {
+    TPDFFindOptions findOptions;
+    findOptions.WholeWords = (options & kFindWholeWords) != 0;
+    findOptions.MatchAccents = (options & kFindMatchAccents) != 0;
+    for (const TPDFTextHit& hit : FindInLines(lines.Lines, prepared, findOptions)) {
       if (hit.Boxes.empty()) continue;
       TKestrelTextMatch match;
       match.Page = page;
