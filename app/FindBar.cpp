@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
@@ -30,6 +31,9 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
   next_ = button(QStringLiteral("FindNext"), QStringLiteral("Next"), QStringLiteral("Next match (F3)"));
   wholeWords_ = new QCheckBox(QStringLiteral("&Whole words"), this);
   wholeWords_->setObjectName(QStringLiteral("FindWholeWords"));
+  matchAccents_ = new QCheckBox(QStringLiteral("Match &accents"), this);
+  matchAccents_->setObjectName(QStringLiteral("FindMatchAccents"));
+  matchAccents_->setToolTip(QStringLiteral("Off: \"resume\" also finds \"r\u00E9sum\u00E9\""));
   crop_ = button(QStringLiteral("CropToMatch"), QStringLiteral("Crop to match"),
                  QStringLiteral("Make the current match the crop area"));
   crop_->setEnabled(false);
@@ -44,6 +48,7 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
   layout->addWidget(previous_);
   layout->addWidget(next_);
   layout->addWidget(wholeWords_);
+  layout->addWidget(matchAccents_);
   layout->addWidget(crop_);
   layout->addWidget(status_, 1);
   layout->addWidget(close_);
@@ -51,6 +56,7 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
   field_->installEventFilter(this);
   connect(field_, &QLineEdit::textChanged, this, [this] { emit searchChanged(Text(), WholeWords()); });
   connect(wholeWords_, &QCheckBox::toggled, this, [this] { emit searchChanged(Text(), WholeWords()); });
+  connect(matchAccents_, &QCheckBox::toggled, this, [this] { emit searchChanged(Text(), WholeWords()); });
   connect(next_, &QToolButton::clicked, this, &TFindBar::nextRequested);
   connect(previous_, &QToolButton::clicked, this, &TFindBar::previousRequested);
   connect(crop_, &QToolButton::clicked, this, &TFindBar::cropToMatchRequested);
@@ -59,6 +65,13 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
 
 QString TFindBar::Text() const { return field_->text(); }
 bool TFindBar::WholeWords() const { return wholeWords_->isChecked(); }
+bool TFindBar::MatchAccents() const { return matchAccents_->isChecked(); }
+
+void TFindBar::SetMatchAccents(bool on) {
+  const QSignalBlocker quiet(matchAccents_);
+  matchAccents_->setChecked(on);
+}
+
 void TFindBar::SetStatus(const QString& text) { status_->setText(text); }
 QString TFindBar::Status() const { return status_->text(); }
 void TFindBar::SetCanCrop(bool can) { crop_->setEnabled(can); }

@@ -1,9 +1,9 @@
 // The find bar: a strip the window shows above or below the page (not a
-// dialog), with the text to find, the whole-words option, previous and next,
-// "Crop to match" and a status line. It only emits what the user asks for:
-// a new search as the text or the option changes, next (Enter, F3, the
-// button), previous (Shift+Enter, Shift+F3, the button), crop to the
-// current match, and closed (Esc, the close button).
+// dialog), with the text to find, the whole-words and match-accents options,
+// previous and next, "Crop to match" and a status line. It only emits what
+// the user asks for: a new search as the text or an option changes, next
+// (Enter, F3, the button), previous (Shift+Enter, Shift+F3, the button), crop
+// to the current match, and closed (Esc, the close button).
 #pragma once
 
 #include <QString>
@@ -21,6 +21,11 @@ class TFindBar : public QWidget {
 
   QString Text() const;
   bool WholeWords() const;
+  // Whether accents count ("Match accents"; off: the page's accents are
+  // passed over where the text has none).
+  bool MatchAccents() const;
+  // Sets the option as the settings keep it, without a new search.
+  void SetMatchAccents(bool on);
   // Shows the bar with its text selected and the keyboard in it.
   void Open();
   // The status line (progress, "Match 3 of 17.", wrapping, no match).
@@ -49,6 +54,7 @@ class TFindBar : public QWidget {
 
   QLineEdit* field_;
   QCheckBox* wholeWords_;
+  QCheckBox* matchAccents_;
   QToolButton* previous_;
   QToolButton* next_;
   QToolButton* crop_;

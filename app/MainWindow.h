@@ -285,6 +285,7 @@ class TMainWindow : public QMainWindow {
   // What the search under way (or the last one) looks for.
   QString SearchedText;
   bool SearchedWholeWords = false;
+  bool SearchedMatchAccents = false;
   // The bar was closed on a match: the page fitted again to the larger
   // area keeps it in view.
   bool RevealMatchAfterResize = false;

@@ -38,6 +38,7 @@ void TMainWindow::BuildFindAndOutline(QBoxLayout* pageLayout) {
   FindTypingTimer->setInterval(kTypingPauseMs);
   connect(FindTypingTimer, &QTimer::timeout, this, &TMainWindow::StartSearch);
   connect(FindBar, &TFindBar::searchChanged, this, [this] {
+    Settings.FindMatchAccents = FindBar->MatchAccents();
     Searcher->Stop();
     FindTypingTimer->start();
   });
@@ -124,6 +125,7 @@ void TMainWindow::StartSearch() {
   FindBar->SetCanCrop(false);
   SearchedText = FindBar->Text();
   SearchedWholeWords = FindBar->WholeWords();
+  SearchedMatchAccents = FindBar->MatchAccents();
   ShowFindHighlights();
   if (DocumentBasePath.isEmpty() || SearchedText.trimmed().isEmpty()) {
     SearchedText.clear();
@@ -136,7 +138,8 @@ void TMainWindow::StartSearch() {
   FindStepBackward = false;
   FindBar->SetStatus(QStringLiteral("Searching ..."));
   ShowStatus(QStringLiteral("Searching ..."));
-  Searcher->Start(DocumentFileName, DocumentPassword, SearchedText, SearchedWholeWords, fromPage);
+  Searcher->Start(DocumentFileName, DocumentPassword, SearchedText, SearchedWholeWords, fromPage,
+                  SearchedMatchAccents);
 }
 
 void TMainWindow::FindStep(bool backward) {
@@ -145,6 +148,7 @@ void TMainWindow::FindStep(bool backward) {
   // Text typed since the last search is searched first; its first match is
   // the step.
   if (FindTypingTimer->isActive() || FindBar->Text() != SearchedText || FindBar->WholeWords() != SearchedWholeWords ||
+      FindBar->MatchAccents() != SearchedMatchAccents ||
       (FindMatches.Count() == 0 && !Searcher->IsRunning() && !SearchedText.trimmed().isEmpty())) {
     StartSearch();
     FindStepBackward = backward;

@@ -36,13 +36,15 @@ void TTextSearcher::Stop() {
 }
 
 void TTextSearcher::Start(const QString& fileName, const QString& password, const QString& text, bool wholeWords,
-                          int fromPage) {
+                          int fromPage, bool matchAccents) {
   Stop();
   running_ = true;
   const unsigned generation = generation_.load();
   thread_ = std::thread(&TTextSearcher::Run, this, generation, fileName.toStdU16String(),
                         password.toStdU16String(), text.toStdU16String(),
-                        wholeWords ? int(TKestrel::kFindWholeWords) : 0, fromPage);
+                        (wholeWords ? int(TKestrel::kFindWholeWords) : 0) |
+                            (matchAccents ? int(TKestrel::kFindMatchAccents) : 0),
+                        fromPage);
 }
 
 void TTextSearcher::Run(unsigned generation, std::u16string fileName, std::u16string password,

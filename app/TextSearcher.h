@@ -31,10 +31,10 @@ class TTextSearcher : public QObject {
 
   // Searches fileName (opened with password) for text from page fromPage to
   // the last, then from the first page up to fromPage, so that matches come
-  // in the order a reader meets them going on from fromPage. Ends a search
-  // under way first.
+  // in the order a reader meets them going on from fromPage; matchAccents:
+  // accents count. Ends a search under way first.
   void Start(const QString& fileName, const QString& password, const QString& text, bool wholeWords,
-             int fromPage);
+             int fromPage, bool matchAccents = false);
   // Ends the search under way, if any; waits for its thread.
   void Stop();
   bool IsRunning() const { return running_; }

@@ -98,6 +98,9 @@ struct TViewerSettings {
   // in layout units ("OutlinePanelShown", "OutlinePanelWidth").
   bool OutlinePanelShown = true;
   int OutlinePanelWidth = 220;
+  // The find bar's "Match accents" ("FindMatchAccents"): off, the page's
+  // accents are passed over where the searched text has none.
+  bool FindMatchAccents = false;
 
   // Beside the values above: the main window's place, size and maximised
   // state as the toolkit saves them ("WindowGeometry", empty until the window

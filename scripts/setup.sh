@@ -8,7 +8,7 @@ PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libtiff-dev libopenjp2-7-dev
   libcairo2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-liberation2 fonts-urw-base35 fonts-dejavu-core fonts-ipafont-mincho fonts-ipafont-gothic fonts-wqy-microhei
-  poppler-data libgs10-common python3-fonttools
+  poppler-data libgs10-common python3-fonttools unicode-data
   libxml2-dev libssl-dev liblcms2-dev libcups2-dev libpng-dev libfribidi-dev
   qt6-base-dev qt6-wayland
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -45,7 +45,7 @@ const char* const kUsage =
     "  kestrel crop   FILE --page N --area X,Y,W,H --format svg|pdf|png|txt --out F [--dpi D] [--rotate 0|90|180|270]\n"
     "                [--password PW]   (X,Y,W,H: points from the top-left corner of the page as drawn)\n"
     "  kestrel save   FILE --out OUT [--password PW]\n"
-    "  kestrel find   FILE WORDS... [--pages A-B] [--whole-words] [--first-match] [--password PW]\n"
+    "  kestrel find   FILE WORDS... [--pages A-B] [--whole-words] [--match-accents] [--first-match] [--password PW]\n"
     "  kestrel outline FILE [--password PW]\n"
     "  kestrel links  FILE --page N [--password PW]\n"
     "  kestrel write  [FILE] --out OUT --text T [--page N] [--x X] [--y Y] [--font 0..13] [--size S] [--password PW]\n"
@@ -120,8 +120,8 @@ bool ParseArgs(int argc, char** argv, Args& args) {
   const bool fileOptional = args.command == "write";
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--from-file" || a == "--glyph-runs" || a == "--whole-words" || a == "--first-match" ||
-        a == "--recognise") {
+    if (a == "--from-file" || a == "--glyph-runs" || a == "--whole-words" || a == "--match-accents" ||
+        a == "--first-match" || a == "--recognise") {
       args.options[a] = "yes";  // a switch without a value
     } else if (a.rfind("--", 0) == 0) {
       if (i + 1 >= argc) return false;
@@ -709,7 +709,9 @@ void UsePointsFromTopLeft(TKestrel& api) {
 
 // Each match of the words: the page, a tab and the box around the match
 // (x y width height). --whole-words finds them only as whole words;
-// --first-match stops at the first page with a match.
+// --match-accents makes accents count (by default the page's accents are
+// passed over where the words have none); --first-match stops at the first
+// page with a match.
 int Find(const Args& args) {
   const std::string words = Option(args, "words");
   long first = 1, last = 0;
@@ -727,7 +729,8 @@ int Find(const Args& args) {
   if (!OpenWithPage(api, args, "find", range.empty() ? 1 : last)) return 1;
   UsePointsFromTopLeft(api);
   if (range.empty()) last = api.GetPageTotal();
-  const int32_t options = Option(args, "--whole-words").empty() ? 0 : TKestrel::kFindWholeWords;
+  const int32_t options = (Option(args, "--whole-words").empty() ? 0 : TKestrel::kFindWholeWords) |
+                          (Option(args, "--match-accents").empty() ? 0 : TKestrel::kFindMatchAccents);
   std::vector<TKestrelTextMatch> matches;
   for (long page = first; page <= last; ++page) {
     if (api.FindPageText(int32_t(page), Wide(words), options, matches) != 1) {

@@ -280,13 +280,16 @@ class TKestrel {
   // ---- Find, links and outline ----
 
   // Options of FindPageText.
-  enum : int32_t { kFindWholeWords = 1 };
+  enum : int32_t { kFindWholeWords = 1, kFindMatchAccents = 2 };
   // The words of page (1-based) in the order of its plain text (options 8),
   // right-to-left words in reading order, each with its box. 1 when the page
   // exists, else 0 (words empty). The selected page stays.
   int32_t GetPageWords(int32_t page, std::vector<TKestrelWord>& words);
-  // Every match of what on page, in text order, case ignored (option
-  // kFindWholeWords: only where what stands as whole words). The page's
+  // Every match of what on page, in text order, case ignored, characters
+  // compared as Unicode's compatibility decomposition and case folding make
+  // them (ligatures, full-width forms, "ß" as "ss"), accents of the page
+  // passed over where what has none (option kFindWholeWords: only where what
+  // stands as whole words; kFindMatchAccents: accents count). The page's
   // lines read as one text: line breaks are spaces (none between characters
   // of Chinese or Japanese), a word hyphenated at a line's end is found
   // whole, white space matches white space of any width. 1 when the page

@@ -97,12 +97,15 @@ int32_t TKestrel::FindPageText(int32_t page, const std::u16string& what, int32_t
                                std::vector<TKestrelTextMatch>& matches) {
   matches.clear();
   TPDFPageTree& tree = *SelectedDocument->PageTree;
-  const std::u16string prepared = PrepareSearchText(what);
+  const std::u32string prepared = PrepareSearchText(what);
   if (prepared.empty() || page < 1 || page > tree.GetPageCount()) return 0;
   try {
     TPDFPageLines lines;
     if (!ReadPageLines(tree, page, PageBoxCode, lines)) return 0;
-    for (const TPDFTextHit& hit : FindInLines(lines.Lines, prepared, (options & kFindWholeWords) != 0)) {
+    TPDFFindOptions findOptions;
+    findOptions.WholeWords = (options & kFindWholeWords) != 0;
+    findOptions.MatchAccents = (options & kFindMatchAccents) != 0;
+    for (const TPDFTextHit& hit : FindInLines(lines.Lines, prepared, findOptions)) {
       if (hit.Boxes.empty()) continue;
       TKestrelTextMatch match;
       match.Page = page;

@@ -4,6 +4,7 @@
 // hotkey settings, links under the pointer, the outline panel and the word
 // on a repaired file.
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDockWidget>
 #include <QKeySequenceEdit>
@@ -41,6 +42,7 @@ class FindWindowTest : public QObject {
   void findKeyInTheHotkeySettings();
   void linksUnderThePointer();
   void outlinePanelFollowsAndKeepsItsState();
+  void matchAccentsCountsAndIsKept();
   void repairedFileIsSaid();
 
  private:
@@ -357,6 +359,39 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
   w->OutlineDock->close();
   QVERIFY(!w->OutlineItem->isChecked());
   QVERIFY(!w->Settings.OutlinePanelShown);
+}
+
+void FindWindowTest::matchAccentsCountsAndIsKept() {
+  const QString accented = dir_.filePath("accented.pdf");
+  QCOMPARE(QProcess::execute(QStringLiteral("python3"),
+                             {QStringLiteral(VELOMIRA_SOURCE_DIR "/tests/app/navigation_pdf.py"), accented,
+                              QStringLiteral("3"), QStringLiteral("r\u00E9sum\u00E9"), QStringLiteral("2"),
+                              QStringLiteral("1")}),
+           0);
+  {
+    auto w = MakeWindow(accented);
+    auto* box = w->FindBar->findChild<QCheckBox*>(QStringLiteral("FindMatchAccents"));
+    QVERIFY(box);
+    QVERIFY(!box->isChecked());
+    // Off by default: the page's accents are passed over.
+    Search(*w, QStringLiteral("RESUME"));
+    QCOMPARE(w->CurrentPage, 2);
+    // On: the accents must be typed.
+    box->setChecked(true);
+    QTest::keyClick(w->FindBar->Field(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(w->FindBar->Status(), QStringLiteral("No match."), 60000);
+    w->FindBar->Field()->setText(QStringLiteral("R\u00C9SUM\u00C9"));
+    QTest::keyClick(w->FindBar->Field(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(w->FindMatches.Current() != nullptr, 60000);
+    QCOMPARE(w->FindMatches.Current()->Page, 2);
+    w->close();
+  }
+  // Kept in the settings and given back to the bar, which starts no search for it.
+  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QCOMPARE(stored.value("FindMatchAccents").toBool(), true);
+  auto w = MakeWindow(accented);
+  QVERIFY(w->FindBar->MatchAccents());
+  QVERIFY(!w->Searcher->IsRunning());
 }
 
 void FindWindowTest::repairedFileIsSaid() {

@@ -61,7 +61,7 @@ TEST(FindCorpus, EveryWordOfAPageIsFoundOnIt) {
       ++read;
       for (const std::u16string& word : WordsOf(text)) {
         ++tried;
-        if (FindInLines(lines.Lines, PrepareSearchText(word), false).empty()) {
+        if (FindInLines(lines.Lines, PrepareSearchText(word), {}).empty()) {
           ++lost;
           if (example.empty()) example = " page " + std::to_string(page) + ": " + WideToAnsi(word);
         }

@@ -517,6 +517,24 @@ TEST(KestrelCli, KeptFontAnswersDrawTheSamePage) {
 
 // A crop area in each format, its text as the viewer copies it, and what the
 // driver says of an area without text.
+TEST(KestrelCli, FindPassesAccentsOverUnlessAskedToMatchThem) {
+  const TestTempFile file(AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] /Contents 4 0 R /Resources << /Font << "
+       "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >> >>",
+       TestStreamObject("", "BT /F1 12 Tf 10 50 Td (R\\311sum\\351 and resume) Tj ET")}));
+  ASSERT_FALSE(file.path.empty());
+  const std::string find = std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel find " + file.path + " ";
+  auto matches = [&](const std::string& args) {
+    const std::string out = Output(find + args);
+    return std::count(out.begin(), out.end(), '\n');
+  };
+  EXPECT_EQ(matches("resume"), 2);
+  EXPECT_EQ(matches("resume --match-accents"), 1);
+  EXPECT_EQ(matches("R\xC3\xA9SUM\xC3\xA9 --match-accents"), 1);
+  EXPECT_EQ(matches("r\xC3\xA9sum\xC3\xA9"), 1);
+}
+
 TEST(KestrelCli, CropWritesTheAreaInEachFormat) {
   const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
   char dir[] = "/tmp/kestrel-crop-XXXXXX";
