@@ -304,7 +304,8 @@ class TKestrel {
   // ---- Crop areas ----
   // An area of page (left, top, width and height in the selected document's
   // units, from the top-left corner of the page as drawn: its box, its
-  // /Rotate and viewRotation degrees clockwise, a multiple of 90, applied).
+  // /Rotate and viewRotation degrees clockwise, a multiple of 90, applied;
+  // a /UserUnit page measured at its printed size, as the page calls give it).
   // The page is 1-based and clamped as for RenderPageToImageStream; an area
   // reaching past the page is cut to it.
 
