@@ -291,7 +291,7 @@ class TKestrel {
   // of Chinese or Japanese), a word hyphenated at a line's end is found
   // whole, white space matches white space of any width. 1 when the page
   // exists and what holds something to find (matches may still be empty),
-  // else 0.
+  // else 0; last error 401 when the page could not be read, else 0.
   int32_t FindPageText(int32_t page, const std::u16string& what, int32_t options,
                        std::vector<TKestrelTextMatch>& matches);
   // The link annotations of page, in their order, with their boxes and
