@@ -336,6 +336,9 @@ void TPDFRenderer::RenderPage() {
     StartPainter(nullptr, pageHeight);
     if (FHTMLStream) FPainter->StartHTML(*FHTMLStream);
     run(*FPainter);
+    if (FPainter->HTMLCut() && FErrorText.empty())
+      FErrorText = "Rendering exception: HTML page longer than " +
+                   std::to_string(PDFLimits::kMaxHTMLPageBytes >> 20) + " MB (its limit), drawn up to there";
     FPainter->FinishHTML(pixelWidth, pixelHeight);
     return;
   }
