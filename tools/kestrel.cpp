@@ -564,9 +564,11 @@ int Text(const Args& args) {
   }
   TOrvantaPDFLibrary1111 api;
   if (!Option(args, "--from-file").empty()) {
-    // Straight from the file, page by page, without loading the document.
+    // Straight from the file, page by page, without loading the document;
+    // the area measured on the page as drawn, as below.
     if (!areaText.empty()) {
       api.DirectTextOptions.AreaOn = true;
+      api.DirectTextOptions.AreaOnDrawnPage = true;
       api.DirectTextOptions.AreaLeft = area[0];
       api.DirectTextOptions.AreaTop = area[3];
       api.DirectTextOptions.AreaWidth = area[2] - area[0];
@@ -734,6 +736,10 @@ int Find(const Args& args) {
   std::vector<TKestrelTextMatch> matches;
   for (long page = first; page <= last; ++page) {
     if (api.FindPageText(int32_t(page), Wide(words), options, matches) != 1) {
+      if (const int32_t code = api.TakeErrorCode(); code != 0) {
+        std::fprintf(stderr, "kestrel find: cannot read page %ld of %s: error %d\n", page, args.file.c_str(), code);
+        return 1;
+      }
       std::fprintf(stderr, "kestrel find: nothing to find in \"%s\"\n", words.c_str());
       return 64;
     }

@@ -46,6 +46,14 @@ inline constexpr size_t kMaxContentBytes = size_t(64) << 20;
 // decoder reports damage.
 inline constexpr size_t kMaxDecodedStreamBytes = size_t(1) << 30;
 
+// What one page written as an HTML canvas script may take. The script
+// writes each point of every path it fills as a statement, about twice the
+// bytes the content spends on it, so the largest page of content above fits;
+// a glyph of a hundred thousand points shown over and over, or a form of
+// long paths drawn again and again, would otherwise write gigabytes from a
+// few kilobytes. The page is written up to there, marked where it was cut.
+inline constexpr size_t kMaxHTMLPageBytes = 2 * kMaxContentBytes;
+
 // Thrown where a content run reaches one of the bounds above; the run stops
 // there and its text, which names the bound, becomes the page's error text.
 class TLimitReached : public std::runtime_error {

@@ -236,6 +236,15 @@ std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* pageRef, int32_t t
   funnel.PageExtentX = GetPageWidth(pageRef);
   funnel.PageExtentY = GetPageHeight(pageRef);
   options.ApplyTo(funnel);
+  if (options.AreaOn && options.AreaOnDrawnPage) {
+    const TDrawnPageFrame frame = DrawnPageFrame(page, options.AreaPageBoxCode);
+    const double u = frame.UserUnit;
+    double box[4];
+    if (!DrawnAreaInPageSpace(frame, options.AreaLeft / u, options.AreaTop / u, options.AreaWidth / u,
+                              options.AreaHeight / u, box))
+      return text;
+    funnel.SetArea(box[0], box[3], box[2] - box[0], box[3] - box[1]);
+  }
   SetFunnelForType(funnel, type);
   TPDFRenderer renderer(&fonts);
   renderer.SetTextFunnel(&funnel);

@@ -32,6 +32,13 @@ struct TSmartPDFTextOptions {
   bool TrimSpaces = false, KeepControlChars = false;
   bool AreaOn = false;
   double AreaLeft = 0, AreaTop = 0, AreaWidth = 0, AreaHeight = 0;
+  // The area is in the page's own space as the funnel takes it, or with
+  // AreaOnDrawnPage on, in points of the page as drawn (box AreaPageBoxCode
+  // cut to the media box, turned by /Rotate, at its /UserUnit) from its
+  // bottom-left corner, y up, as the API's other area calls measure it (the
+  // API sets the box code to its own page box).
+  bool AreaOnDrawnPage = false;
+  int32_t AreaPageBoxCode = 2;
   bool ReportCMYK = false, OmitDescent = false, SkipOverlapping = false, SkipOnlyDuplicates = false;
   double ColumnPitch = 5.0, RowPitch = 8.0;
 

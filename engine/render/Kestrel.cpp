@@ -564,18 +564,11 @@ std::u16string TKestrel::ExtractActivePageText(int32_t options) {
   TPDFDocument& doc = *SelectedDocument;
   if (!doc.TextAreaOn || options < 3) return SelectedPageText(options, nullptr);
   // The kept area turned back into the page's own space, where text is
-  // found: the drawn page's box moved off and its turn undone.
+  // found.
   const TDrawnPageFrame frame = DrawnPageFrame(doc.PageTree->SelectedPage, PageBoxCode);
-  const TPDFMatrix& m = frame.ToDrawn;
-  const double det = m.a * m.d - m.b * m.c;
-  if (det == 0 || !std::isfinite(det)) return {};
-  auto toPage = [&](double x, double y) {
-    x -= m.e, y -= m.f;
-    return TPDFPoint{(m.d * x - m.c * y) / det, (m.a * y - m.b * x) / det};
-  };
-  const TPDFPoint p = toPage(doc.TextAreaLeft, doc.TextAreaTop);
-  const TPDFPoint q = toPage(doc.TextAreaLeft + doc.TextAreaWidth, doc.TextAreaTop - doc.TextAreaHeight);
-  const double box[4] = {std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+  double box[4];
+  if (!DrawnAreaInPageSpace(frame, doc.TextAreaLeft, doc.TextAreaTop, doc.TextAreaWidth, doc.TextAreaHeight, box))
+    return {};
   return SelectedPageText(options, box);
 }
 
@@ -618,7 +611,10 @@ std::u16string TKestrel::ExtractFilePageText(const std::u16string& fileName, con
     info.ReadAll();
     TSmartPDFDocument document(reader);
     document.Info = &info;
-    text = document.ExtractPageText(document.GetPageRef(page), options, DirectTextOptions);
+    // An area on the page as drawn is measured on the box the other calls use.
+    TSmartPDFTextOptions textOptions = DirectTextOptions;
+    textOptions.AreaPageBoxCode = PageBoxCode;
+    text = document.ExtractPageText(document.GetPageRef(page), options, textOptions);
   } catch (...) {
     LastError = 401;
   }

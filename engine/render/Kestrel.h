@@ -294,7 +294,7 @@ class TKestrel {
   // of Chinese or Japanese), a word hyphenated at a line's end is found
   // whole, white space matches white space of any width. 1 when the page
   // exists and what holds something to find (matches may still be empty),
-  // else 0.
+  // else 0; last error 401 when the page could not be read, else 0.
   int32_t FindPageText(int32_t page, const std::u16string& what, int32_t options,
                        std::vector<TKestrelTextMatch>& matches);
   // The link annotations of page, in their order, with their boxes and
@@ -307,7 +307,8 @@ class TKestrel {
   // ---- Crop areas ----
   // An area of page (left, top, width and height in the selected document's
   // units, from the top-left corner of the page as drawn: its box, its
-  // /Rotate and viewRotation degrees clockwise, a multiple of 90, applied).
+  // /Rotate and viewRotation degrees clockwise, a multiple of 90, applied;
+  // a /UserUnit page measured at its printed size, as the page calls give it).
   // The page is 1-based and clamped as for RenderPageToImageStream; an area
   // reaching past the page is cut to it.
 

@@ -51,6 +51,15 @@ std::u16string WordsInArea(const TPageCropSource& source, const double box[4]) {
   return text;
 }
 
+// An area in api's unit, from the top-left corner of the page as drawn, in
+// points. The unit measures the page as drawn, and a /UserUnit page is drawn
+// at its printed size: the area is not in the page's own units, and not in
+// the selected page's (the area may lie on another page).
+TPageArea CallerAreaInPoints(const TKestrel& api, double left, double top, double width, double height) {
+  const double f = api.SelectedDocument->UnitFactor;
+  return {left / f, top / f, width / f, height / f};
+}
+
 // The area of page (in api's unit, from the top-left corner of the page as
 // drawn, turned by viewRotation) as a rectangle of the page's own space:
 // llx, lly, urx, ury into box, and the page it lies on (a number out of
@@ -63,8 +72,7 @@ bool CallerAreaInPageSpace(TKestrel& api, int32_t page, double left, double top,
   const int32_t count = tree.GetPageCount();
   if (count < 1) return false;
   source = {&tree, std::clamp(page, 1, count), doc.GetViewOCGStates(), api.PageBoxCode, viewRotation};
-  TPageArea area{api.LengthToPoints(left), api.LengthToPoints(top), api.LengthToPoints(width),
-                 api.LengthToPoints(height)};
+  TPageArea area = CallerAreaInPoints(api, left, top, width, height);
   return ClipAreaToPage(source, area) && AreaInPageSpace(source, area, box[0], box[1], box[2], box[3]);
 }
 
@@ -85,7 +93,7 @@ int32_t TKestrel::RenderPageAreaToStream(int32_t page, int32_t format, double re
     return png.SaveToStream(stream) ? 1 : 0;
   }
   if (format != kAreaSVG && format != kAreaPDF) return 0;
-  const TPageArea area{LengthToPoints(left), LengthToPoints(top), LengthToPoints(width), LengthToPoints(height)};
+  const TPageArea area = CallerAreaInPoints(*this, left, top, width, height);
   return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
     const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
     std::string bytes;
@@ -97,7 +105,7 @@ int32_t TKestrel::RenderPageAreaToStream(int32_t page, int32_t format, double re
 
 int32_t TKestrel::RenderPageAreaToBitmap(int32_t page, double resolution, double left, double top, double width,
                                          double height, int32_t viewRotation, std::unique_ptr<TBitmap>& bitmap) {
-  const TPageArea area{LengthToPoints(left), LengthToPoints(top), LengthToPoints(width), LengthToPoints(height)};
+  const TPageArea area = CallerAreaInPoints(*this, left, top, width, height);
   return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
     const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
     return ::RenderPageAreaToBitmap(source, area, resolution * RenderScale, OutputOptions, bitmap,

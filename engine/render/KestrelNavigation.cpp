@@ -96,12 +96,16 @@ int32_t TKestrel::GetPageWords(int32_t page, std::vector<TKestrelWord>& words) {
 int32_t TKestrel::FindPageText(int32_t page, const std::u16string& what, int32_t options,
                                std::vector<TKestrelTextMatch>& matches) {
   matches.clear();
+  LastError = 0;
   TPDFPageTree& tree = *SelectedDocument->PageTree;
   const std::u32string prepared = PrepareSearchText(what);
   if (prepared.empty() || page < 1 || page > tree.GetPageCount()) return 0;
   try {
     TPDFPageLines lines;
-    if (!ReadPageLines(tree, page, PageBoxCode, lines)) return 0;
+    if (!ReadPageLines(tree, page, PageBoxCode, lines)) {
+      LastError = kErrorLoad;
+      return 0;
+    }
     TPDFFindOptions findOptions;
     findOptions.WholeWords = (options & kFindWholeWords) != 0;
     findOptions.MatchAccents = (options & kFindMatchAccents) != 0;
@@ -120,6 +124,7 @@ int32_t TKestrel::FindPageText(int32_t page, const std::u16string& what, int32_t
     return 1;
   } catch (const std::exception&) {
     matches.clear();
+    LastError = kErrorLoad;
     return 0;
   }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/CompactRewrite.h"
+#include "core/Objects.h"
 #include "core/PageTree.h"
 #include "platform/Bitmap.h"
 #include "render/GdiPlusSettings.h"
@@ -52,8 +53,10 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
   return CAIRO_STATUS_SUCCESS;
 }
 
-// The box of the page as drawn, and its turn; false when there is no page.
-bool DrawnBox(const TPageCropSource& source, TPDFRenderer::TDrawnPageBox& box) {
+// The box of the page as drawn, and its turn, in the page's units; unit is
+// its /UserUnit, the points of one of them as the page is drawn. False when
+// there is no page.
+bool DrawnBox(const TPageCropSource& source, TPDFRenderer::TDrawnPageBox& box, double& unit) {
   TPDFDictionary* page = source.Tree ? source.Tree->PageKeepingSelection(source.Page) : nullptr;
   if (!page) return false;
   TPDFRenderer renderer(nullptr);
@@ -61,6 +64,7 @@ bool DrawnBox(const TPageCropSource& source, TPDFRenderer::TDrawnPageBox& box) {
   renderer.FPage = page;
   renderer.FViewRotation = source.ViewRotation;
   box = renderer.DrawnPageBox();
+  unit = PageUserUnit(renderer.Resolve(page->GetValue("UserUnit")));
   return true;
 }
 
@@ -69,8 +73,11 @@ bool DrawnBox(const TPageCropSource& source, TPDFRenderer::TDrawnPageBox& box) {
 bool DrawnPageSize(const TPageCropSource& source, double& width, double& height) {
   width = height = 0;
   TPDFRenderer::TDrawnPageBox box{};
-  if (!DrawnBox(source, box)) return false;
-  width = box.width, height = box.height;
+  double unit = 1;
+  if (!DrawnBox(source, box, unit)) return false;
+  // A /UserUnit page is drawn at its printed size, as the render and the
+  // viewer show it.
+  width = box.width * unit, height = box.height * unit;
   return true;
 }
 
@@ -90,10 +97,13 @@ bool ClipAreaToPage(const TPageCropSource& source, TPageArea& area) {
 bool AreaInPageSpace(const TPageCropSource& source, const TPageArea& area, double& llx, double& lly, double& urx,
                      double& ury) {
   TPDFRenderer::TDrawnPageBox box{};
-  if (!DrawnBox(source, box)) return false;
-  // A point of the drawn page (x right, y down from its top-left corner) in
-  // the page's space: the page turned back.
+  double unit = 1;
+  if (!DrawnBox(source, box, unit)) return false;
+  // A point of the drawn page (x right, y down from its top-left corner, in
+  // points) in the page's space: taken to the page's units, the page turned
+  // back.
   auto toPage = [&](double x, double y) -> std::pair<double, double> {
+    x /= unit, y /= unit;
     switch (box.rotate) {
       case 90: return {box.llx + y, box.lly + x};
       case 180: return {box.urx - x, box.lly + y};

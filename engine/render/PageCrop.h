@@ -13,7 +13,8 @@ class TBitmap;
 class TPDFPageTree;
 struct TGDIPlusSettings;
 
-// Points from the top-left corner of the drawn page.
+// Points from the top-left corner of the drawn page: a page with a /UserUnit
+// is measured at its printed size, as it is drawn.
 struct TPageArea {
   double Left = 0, Top = 0, Width = 0, Height = 0;
 };
@@ -31,14 +32,14 @@ struct TPageCropSource {
 
 enum TVectorCropFormat : int32_t { kVectorCropSVG = 0, kVectorCropPDF = 1 };
 
-// The drawn page's width and height in points; false when the page does not
-// exist.
+// The drawn page's width and height in points (its units times its
+// /UserUnit); false when the page does not exist.
 bool DrawnPageSize(const TPageCropSource& source, double& width, double& height);
 
 // The area cut to the drawn page; false when nothing of it is left.
 bool ClipAreaToPage(const TPageCropSource& source, TPageArea& area);
 
-// The area in the page's own space (points, y up, before any turn): the
+// The area in the page's own space (its units, y up, before any turn): the
 // rectangle of the page that it shows.
 bool AreaInPageSpace(const TPageCropSource& source, const TPageArea& area, double& llx, double& lly, double& urx,
                      double& ury);

@@ -189,8 +189,12 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // FinishHTML the tail with the canvas's pixel size.
   void StartHTML(TStream& stream);
   void FinishHTML(int32_t width, int32_t height);
-  // Writes the text to the HTML stream when there is one.
+  // Writes the text to the HTML stream when there is one, while the page's
+  // script stays within PDFLimits::kMaxHTMLPageBytes; the statement that
+  // would pass it is not written and the script is marked as cut there.
   void WriteHTML(std::string_view text);
+  // True once the page's script was cut at its limit.
+  bool HTMLCut() const { return FHTMLCut; }
 
   // The cairo back end (mode 4): loads the library at the absolute path and
   // draws on a copy of the target's pixels (borrowed; it must outlive the
@@ -438,6 +442,8 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   bool FDefersTransparency = false;
   bool FPointArrayPaths = false;
   TStream* FHTMLStream = nullptr;
+  size_t FHTMLBytes = 0;  // the page's script written so far
+  bool FHTMLCut = false;
   std::unique_ptr<TCairoDLL> FCairo;
   std::vector<uint8_t> FCairoPixels;  // what the cairo surface made at start draws on
   TBitmap* FCairoTarget = nullptr;

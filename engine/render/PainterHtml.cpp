@@ -4,6 +4,7 @@
 // written; text arrives as its outlines.
 #include <string>
 
+#include "core/Limits.h"
 #include "core/Utilities.h"
 #include "platform/Stream.h"
 #include "render/Painter.h"
@@ -67,6 +68,8 @@ void TPagePainter::StartHTML(TStream& stream) {
   // The back end goes in first: installing it sets the mode.
   InstallBackend(kPainterHTML, std::make_unique<THTMLBackend>(*this));
   FHTMLStream = &stream;
+  FHTMLBytes = 0;
+  FHTMLCut = false;
   WriteHTML(
       "<!DOCTYPE html><html><head><script type=\"text/javascript\">\r\n"
       "function OrvantaPDFLibraryDraw() {\r\n"
@@ -76,11 +79,25 @@ void TPagePainter::StartHTML(TStream& stream) {
 }
 
 void TPagePainter::FinishHTML(int32_t width, int32_t height) {
-  WriteHTML("  }\r\n}\r\n</script>\r\n</head><body onload=\"OrvantaPDFLibraryDraw()\">\r\n"
-            "<canvas id=\"VrnCanvas\" width=\"" + std::to_string(width) + "\" height=\"" +
-            std::to_string(height) + "\"></canvas>\r\n</body></html>");
+  // The tail is written whatever the page's script took: a cut page is
+  // still a whole document, drawing what came before the cut.
+  if (!FHTMLStream) return;
+  const std::string tail = "  }\r\n}\r\n</script>\r\n</head><body onload=\"OrvantaPDFLibraryDraw()\">\r\n"
+                           "<canvas id=\"VrnCanvas\" width=\"" + std::to_string(width) + "\" height=\"" +
+                           std::to_string(height) + "\"></canvas>\r\n</body></html>";
+  FHTMLStream->WriteBuffer(tail.data(), tail.size());
 }
 
 void TPagePainter::WriteHTML(std::string_view text) {
-  if (FHTMLStream && !text.empty()) FHTMLStream->WriteBuffer(text.data(), text.size());
+  if (!FHTMLStream || text.empty() || FHTMLCut) return;
+  if (text.size() > PDFLimits::kMaxHTMLPageBytes - FHTMLBytes) {
+    FHTMLCut = true;
+    const std::string mark = "\r\n    // The page was cut here: its drawing passes the " +
+                             std::to_string(PDFLimits::kMaxHTMLPageBytes >> 20) +
+                             " MB an HTML page may take.\r\n";
+    FHTMLStream->WriteBuffer(mark.data(), mark.size());
+    return;
+  }
+  FHTMLBytes += text.size();
+  FHTMLStream->WriteBuffer(text.data(), text.size());
 }

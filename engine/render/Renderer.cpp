@@ -3,9 +3,11 @@
 
 #include "images/ImageDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "core/Limits.h"
 #include "core/Objects.h"
 #include "core/PageTree.h"
 #include "fonts/FontCollection.h"
@@ -176,6 +178,23 @@ TDrawnPageFrame DrawnPageFrame(TPDFDictionary* page, int32_t pageBoxCode) {
   return frame;
 }
 
+bool DrawnAreaInPageSpace(const TDrawnPageFrame& frame, double left, double top, double width, double height,
+                          double box[4]) {
+  // The drawn page's box moved off and its turn undone.
+  const TPDFMatrix& m = frame.ToDrawn;
+  const double det = m.a * m.d - m.b * m.c;
+  if (det == 0 || !std::isfinite(det)) return false;
+  auto toPage = [&](double x, double y) {
+    x -= m.e, y -= m.f;
+    return TPDFPoint{(m.d * x - m.c * y) / det, (m.a * y - m.b * x) / det};
+  };
+  const TPDFPoint p = toPage(left, top);
+  const TPDFPoint q = toPage(left + width, top - height);
+  box[0] = std::min(p.x, q.x), box[1] = std::min(p.y, q.y);
+  box[2] = std::max(p.x, q.x), box[3] = std::max(p.y, q.y);
+  return true;
+}
+
 void TPDFRenderer::PrependPageRotation(double llx, double lly, double width, double height,
                                        int32_t rotate) {
   FMatrix = Prepend(DrawnPageMatrix(llx, lly, width, height, rotate), FMatrix);
@@ -317,6 +336,9 @@ void TPDFRenderer::RenderPage() {
     StartPainter(nullptr, pageHeight);
     if (FHTMLStream) FPainter->StartHTML(*FHTMLStream);
     run(*FPainter);
+    if (FPainter->HTMLCut() && FErrorText.empty())
+      FErrorText = "Rendering exception: HTML page longer than " +
+                   std::to_string(PDFLimits::kMaxHTMLPageBytes >> 20) + " MB (its limit), drawn up to there";
     FPainter->FinishHTML(pixelWidth, pixelHeight);
     return;
   }

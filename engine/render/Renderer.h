@@ -122,6 +122,12 @@ struct TDrawnPageFrame {
   double UserUnit = 1;
 };
 TDrawnPageFrame DrawnPageFrame(TPDFDictionary* page, int32_t pageBoxCode);
+// A rectangle of the page as drawn (its left and top edges, width and
+// height, in the page's units from the drawn box's bottom-left corner, y up)
+// in page space: llx, lly, urx, ury into box, where the page's text is found.
+// False when the frame cannot be turned back (a box of no size).
+bool DrawnAreaInPageSpace(const TDrawnPageFrame& frame, double left, double top, double width, double height,
+                          double box[4]);
 
 // Nested runs: one guard per run entered through a form, pattern or glyph
 // procedure. It records the object (when it has a number) and the depth, and

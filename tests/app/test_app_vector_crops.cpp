@@ -122,6 +122,33 @@ class VectorCropsTest : public QObject {
     QCOMPARE(PdfPageSize(pdf), size);
   }
 
+  // A page of 3 points a unit is shown at its printed size, 600 x 300
+  // points: the viewer's area of its left half, in points of the page as
+  // shown, is cut from it at that size with the words it holds.
+  void userUnitPagesCropWhatTheyShow() {
+    if (!havePoppler_) QSKIP("poppler's tools are not installed");
+    const QString file = dir_.filePath(QStringLiteral("unit.pdf"));
+    QVERIFY(TestPdf::Write(
+        file, QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                         "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+                         "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /UserUnit 3 "
+                         "/Resources << /Font << /F 5 0 R >> >> /Contents 4 0 R >> endobj\n"
+                         "4 0 obj << /Length 39 >> stream\nBT /F 12 Tf 10 40 Td (UNIT PAGE) Tj ET\n"
+                         "endstream endobj\n5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n"
+                         "trailer << /Root 1 0 R >>\n%%EOF\n")));
+    TKestrel api;
+    QCOMPARE(api.OpenDocumentFile(file.toStdU16String(), u""), 1);
+    api.ChooseUnits(TKestrel::kUnitInches);
+    const QSizeF page(api.GetActivePageWidth() * 72, api.GetActivePageHeight() * 72);
+    QCOMPARE(page, QSizeF(600, 300));
+    // Shown at 72 dpi, the left half of the page.
+    const TCropArea area = CropAreaFromView(1, QRect(0, 0, 300, 300), 72, 0, page);
+    const QString pdf = dir_.filePath(QStringLiteral("unit-area.pdf"));
+    QVERIFY(VectorCropExporter(api).WriteCropArea(pdf, kFormatIndexPDF, area));
+    QCOMPARE(PdfPageSize(pdf), QStringLiteral("300 x 300"));
+    QVERIFY(PdfText(pdf).contains(QStringLiteral("UNIT PAGE")));
+  }
+
   // Copy as image: the picture and both vector forms in one payload, as the
   // clipboard hands it to other programs.
   void clipboardCarriesThreeTypes() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Limits.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "render/Painter.h"
@@ -116,6 +117,42 @@ TEST(HTMLPage, PageInDeviceSpace) {
             std::string::npos)
       << html;
   EXPECT_EQ(html.substr(html.size() - Tail(400, 300).size()), Tail(400, 300));
+}
+
+// A page whose drawing passes what an HTML page may take (a form of 200,000
+// points drawn 200 times, where the glyph of a damaged font can do the same)
+// is written up to the limit, marked where it was cut, and still closed as a
+// whole document; the error text names the limit.
+TEST(HTMLPage, APageDrawingTooMuchIsCutAtItsLimit) {
+  std::string path = "10 10 m ";
+  for (int i = 0; i < 200000; ++i) path += std::to_string(10 + i % 380) + " " + std::to_string(10 + i * 7 % 380) + " l ";
+  path += "f";
+  std::string content;
+  for (int i = 0; i < 200; ++i) content += "q 1 0 0 1 " + std::to_string(i % 5) + " 0 cm /Fm Do Q\n";
+  const std::string pdf = AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /XObject << /Fm 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      TestStreamObject("", content),
+      TestStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 400 400]", path),
+  });
+  TOrvantaPDFLibrary1111 api;
+  TMemoryStream in(pdf);
+  ASSERT_EQ(api.OpenDocumentStream(in, u""), 1);
+  TMemoryStream out;
+  ASSERT_EQ(api.RenderPageToImageStream(1, 9, 72, out), 1);
+  const std::string& html = out.Bytes();
+  EXPECT_LE(html.size(), PDFLimits::kMaxHTMLPageBytes + 1024);
+  EXPECT_GT(html.size(), PDFLimits::kMaxHTMLPageBytes - 1024);
+  EXPECT_EQ(html.rfind(kHead, 0), 0u);
+  EXPECT_EQ(html.substr(html.size() - Tail(400, 400).size()), Tail(400, 400));
+  const std::string cut = html.substr(html.size() - Tail(400, 400).size() - 200, 200);
+  EXPECT_NE(cut.find("ctx.lineTo("), std::string::npos) << cut;
+  EXPECT_NE(cut.find("// The page was cut here: its drawing passes the 128 MB an HTML page may take.\r\n"),
+            std::string::npos)
+      << cut;
+  EXPECT_NE(api.RenderErrorText.find("HTML page longer than 128 MB"), std::string::npos) << api.RenderErrorText;
 }
 
 // The page as a browser draws it, the body's margin cut away.

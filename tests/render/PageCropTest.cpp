@@ -15,6 +15,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
+#include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {
@@ -332,6 +333,54 @@ TEST(PageCrop, TurnedPagesAndViewsAreCroppedAsDrawn) {
     std::u16string all = doc.Api.ExtractPageAreaText(1, 0, 0, width, height, c.View);
     EXPECT_NE(all.find(u"LEFT WORDS"), std::u16string::npos);
     EXPECT_NE(all.find(u"RIGHT SIDE"), std::u16string::npos);
+  }
+}
+
+// A page with a /UserUnit is drawn at its printed size, and a crop area is
+// measured on it in points as the whole page is: at 3 points a unit, the red
+// square of the page's top-left corner (20 units) fills a quarter of an area
+// of 40 units, 120 points, in the picture, the SVG and the PDF, upright and
+// turned; the text of an area is that of the same part of the page.
+TEST(PageCrop, UserUnitPagesAreCroppedAtTheirPrintedSize) {
+  if (!HavePoppler() || Output("for t in rsvg-convert convert; do command -v $t; done | wc -l") != "2\n")
+    GTEST_SKIP() << "poppler, rsvg-convert or ImageMagick is not installed";
+  struct TCase {
+    double Unit;
+    const char* Rotate;
+    double Left;        // the area's left edge on the drawn page, in units
+    bool RedOnTheLeft;  // the square in the area's top-left quarter, else its top-right
+  } cases[] = {{1, "", 0, true}, {3, "", 0, true}, {1, "/Rotate 90", 160, false}, {3, "/Rotate 90", 160, false}};
+  for (const TCase& c : cases) {
+    const std::string label = "UserUnit " + std::to_string(int(c.Unit)) + " " + c.Rotate;
+    TOpened doc;
+    ASSERT_TRUE(doc.Open(CropPage("/UserUnit " + std::to_string(c.Unit) + " " + c.Rotate)));
+    const double u = c.Unit, side = 40 * u;
+    auto check = [&](const TRGBImage& image, const char* format) {
+      ASSERT_NEAR(image.Width, side, 1) << label << " " << format;
+      ASSERT_NEAR(image.Height, side, 1) << label << " " << format;
+      auto red = [&](int x, int y) {
+        const uint8_t* p = image.At(x, y);
+        return p[0] > 200 && p[1] < 60 && p[2] < 60;
+      };
+      const int q = image.Width / 4, red_x = c.RedOnTheLeft ? q : 3 * q, white_x = c.RedOnTheLeft ? 3 * q : q;
+      EXPECT_TRUE(red(red_x, q)) << label << " " << format;
+      EXPECT_FALSE(red(white_x, q)) << label << " " << format;
+      EXPECT_FALSE(red(red_x, 3 * q)) << label << " " << format;
+    };
+    const std::unique_ptr<TBitmap> pixels = doc.Pixels(c.Left * u, 0, side, side);
+    ASSERT_TRUE(pixels) << label;
+    check(RGBImageFromBitmap(*pixels), "pixels");
+    TRGBImage image;
+    ASSERT_TRUE(RenderPDFBytesWithPdftoppm(doc.Crop(TKestrel::kAreaPDF, c.Left * u, 0, side, side), 72, image));
+    check(image, "PDF");
+    TestTempFile svg(doc.Crop(TKestrel::kAreaSVG, c.Left * u, 0, side, side));
+    ASSERT_TRUE(ParsePNM(Output("rsvg-convert -d 72 -p 72 -b white " + svg.path + " | convert png:- ppm:-"), image));
+    check(image, "SVG");
+    // The unturned page's left half is the drawn page's left half, or its
+    // top half when the page is turned: 200 units square either way.
+    const std::u16string text = doc.Api.ExtractPageAreaText(1, 0, 0, 200 * u, 200 * u, 0);
+    EXPECT_NE(text.find(u"LEFT WORDS"), std::u16string::npos) << label;
+    EXPECT_EQ(text.find(u"RIGHT"), std::u16string::npos) << label;
   }
 }
 

@@ -565,3 +565,64 @@ TEST(KestrelCli, CropWritesTheAreaInEachFormat) {
   EXPECT_EQ(FileBytes(d + "/x.svg"), "");
   std::system(("rm -rf " + d).c_str());
 }
+
+namespace {
+
+// What the driver writes to standard error, and its exit code.
+std::string KestrelErrors(const std::string& args, int& code) {
+  const std::string said =
+      Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel " + args + " 2>&1 >/dev/null; echo \"exit $?\"");
+  const size_t at = said.rfind("exit ");
+  code = at == std::string::npos ? -1 : std::atoi(said.c_str() + at + 5);
+  return said.substr(0, at);
+}
+
+}  // namespace
+
+// A page that cannot be read is a failure (the API's error, exit 1), not a
+// mistake in the command line; words that hold nothing to find are one.
+TEST(KestrelCli, FindSaysWhenAPageCannotBeRead) {
+  // The page tree counts a page and holds none.
+  TestTempFile pageless(AssembleTestPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 >>"}));
+  int code = 0;
+  std::string said = KestrelErrors("find " + pageless.path + " hello", code);
+  EXPECT_EQ(code, 1) << said;
+  EXPECT_NE(said.find("cannot read page 1"), std::string::npos) << said;
+  EXPECT_NE(said.find("error 401"), std::string::npos) << said;
+  const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
+  said = KestrelErrors("find " + sample + " ' '", code);
+  EXPECT_EQ(code, 64) << said;
+  EXPECT_NE(said.find("nothing to find"), std::string::npos) << said;
+  EXPECT_EQ(RunKestrel("find " + sample + " Velomira"), 0);
+}
+
+// Text read straight from the file takes its area on the page as drawn, as
+// the loaded page's text does: the crop box's corner, the page's turn and its
+// /UserUnit count. Each area holds NEAR and not FAR, which a measure on the
+// media box would miss.
+TEST(KestrelCli, TextFromTheFileMeasuresItsAreaOnThePageAsDrawn) {
+  struct TCase {
+    const char* PageEntries;
+    const char* Area;  // x0,y0,x1,y1 in points from the drawn page's bottom-left corner
+  } cases[] = {
+      {"", "0,140,200,200"},
+      {"/CropBox [0 100 400 200]", "0,40,200,100"},
+      {"/Rotate 90", "140,300,200,400"},
+      {"/UserUnit 2", "0,280,400,400"},
+  };
+  for (const TCase& c : cases) {
+    TestTempFile file(AssembleTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] ") + c.PageEntries +
+            " /Resources << /Font << /F 5 0 R >> >> /Contents 4 0 R >>",
+        TestStreamObject("", "BT /F 12 Tf 20 160 Td (NEAR) Tj 280 -130 Td (FAR) Tj ET"),
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    }));
+    const std::string loaded = KestrelOutput("text " + file.path + " --page 1 --area " + c.Area);
+    const std::string direct = KestrelOutput("text " + file.path + " --page 1 --from-file --area " + c.Area);
+    EXPECT_NE(direct.find("NEAR"), std::string::npos) << c.PageEntries << ": " << direct;
+    EXPECT_EQ(direct.find("FAR"), std::string::npos) << c.PageEntries << ": " << direct;
+    EXPECT_EQ(direct, loaded) << c.PageEntries;
+  }
+}
