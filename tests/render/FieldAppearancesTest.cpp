@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -217,6 +218,13 @@ std::string ReadFile(const std::string& path) {
   return s.str();
 }
 
+// A saved file with the time of the save (the info dictionary's and the
+// metadata's modification dates) written as zeros.
+std::string WithoutSaveTime(const std::string& file) {
+  static const std::regex kDates("D:[0-9]{14}|[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}");
+  return std::regex_replace(file, kDates, "0");
+}
+
 // The appearances are made for drawing only: a save after the page was
 // drawn writes what a save without drawing writes.
 TEST(FieldAppearances, SaveWritesTheFieldsAsRead) {
@@ -233,25 +241,51 @@ TEST(FieldAppearances, SaveWritesTheFieldsAsRead) {
       TestTempFile out("");
       ASSERT_FALSE(out.path.empty());
       ASSERT_EQ(api.WriteDocumentFile(out.Wide()), 1) << c.Name;
-      saved[drawn] = ReadFile(out.path);
+      saved[drawn] = WithoutSaveTime(ReadFile(out.path));
     }
     EXPECT_EQ(saved[1], saved[0]) << c.Name;
     EXPECT_EQ(saved[1].find("/Tx BMC"), std::string::npos) << c.Name;
   }
 }
 
+// The part of an image that an area of the page covers, in points from the
+// drawn page's top-left corner.
+TRGBImage Cut(const TRGBImage& image, double left, double top, double width, double height, double dpi) {
+  const double s = dpi / 72;
+  TRGBImage part;
+  const int x0 = int(left * s), y0 = int(top * s);
+  part.Width = std::max(0, std::min(int(width * s), image.Width - x0));
+  part.Height = std::max(0, std::min(int(height * s), image.Height - y0));
+  for (int y = 0; y < part.Height; ++y)
+    for (int x = 0; x < part.Width; ++x) {
+      const uint8_t* p = image.At(x0 + x, y0 + y);
+      part.Pixels.insert(part.Pixels.end(), p, p + 3);
+    }
+  return part;
+}
+
 // Corpus files whose fields have values and no (or stale) appearances, on
 // page 1 next to pdftoppm, or mutool draw where pdftoppm disagrees (it draws
-// the stale appearance of the first).
+// the stale appearance of the first): the area of the fields, in points
+// from the top-left corner of the page as drawn.
 TEST(FieldAppearances, CorpusFormsMatchAPeer) {
+  struct TCorpusForm {
+    const char* Name;
+    double Left, Top, Width, Height;
+  };
+  // The first page is its one field; the second page's fields are small
+  // on a large page.
+  const TCorpusForm forms[] = {{"render/bug1844583.pdf", 0, 0, 177.6, 54},
+                               {"structure/form-no-need-appearances-filled.pdf", 139.5, 134.2, 130.6, 19.1},
+                               {"structure/form-no-need-appearances-filled.pdf", 142.9, 231, 145.6, 19.8}};
   const std::string root = CorpusRoot();
-  for (const char* name : {"render/bug1844583.pdf", "structure/form-no-need-appearances-filled.pdf"}) {
-    const std::string path = root + "/" + name;
+  for (const TCorpusForm& form : forms) {
+    const std::string path = root + "/" + form.Name;
     const std::string pdf = ReadFile(path);
     if (pdf.empty()) GTEST_SKIP() << "corpus not found at " << root;
     TRGBImage ours, theirs;
     std::string error;
-    ASSERT_TRUE(RenderPageThroughApi(pdf, 150, ours, error)) << name;
+    ASSERT_TRUE(RenderPageThroughApi(pdf, 150, ours, error)) << form.Name;
     // The page as drawn is its crop box, which pdftoppm draws when asked.
     TestTempFile drawn("");
     ASSERT_FALSE(drawn.path.empty());
@@ -259,11 +293,12 @@ TEST(FieldAppearances, CorpusFormsMatchAPeer) {
     const bool read = LoadPNM(drawn.path + ".ppm", theirs);
     std::remove((drawn.path + ".ppm").c_str());
     if (!read) GTEST_SKIP() << "pdftoppm is not available";
-    double agreement = ImageAgreement(ours, theirs);
+    auto area = [&](const TRGBImage& image) { return Cut(image, form.Left, form.Top, form.Width, form.Height, 150); };
+    double agreement = ImageAgreement(area(ours), area(theirs));
     TRGBImage mutool;
     if (agreement < kMatchShare && RenderWithMutool(path, 150, mutool))
-      agreement = std::max(agreement, ImageAgreement(ours, mutool));
-    EXPECT_GE(agreement, kMatchShare) << name;
+      agreement = std::max(agreement, ImageAgreement(area(ours), area(mutool)));
+    EXPECT_GE(agreement, kMatchShare) << form.Name;
   }
 }
 
