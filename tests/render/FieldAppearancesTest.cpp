@@ -6,10 +6,10 @@
 // peer (skipped without the corpus).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -211,13 +211,6 @@ TEST(FieldAppearances, CropsDrawTheFields) {
   EXPECT_EQ(CheckRegion(drawn, 75, {11, 101 - shift, 100, 129 - shift, TSeen::Blank}, kDpi), "");
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A saved file with the time of the save (the info dictionary's and the
 // metadata's modification dates) written as zeros.
 std::string WithoutSaveTime(const std::string& file) {
@@ -241,7 +234,7 @@ TEST(FieldAppearances, SaveWritesTheFieldsAsRead) {
       TestTempFile out("");
       ASSERT_FALSE(out.path.empty());
       ASSERT_EQ(api.WriteDocumentFile(out.Wide()), 1) << c.Name;
-      saved[drawn] = WithoutSaveTime(ReadFile(out.path));
+      saved[drawn] = WithoutSaveTime(ReadWholeFile(out.path));
     }
     EXPECT_EQ(saved[1], saved[0]) << c.Name;
     EXPECT_EQ(saved[1].find("/Tx BMC"), std::string::npos) << c.Name;
@@ -281,7 +274,7 @@ TEST(FieldAppearances, CorpusFormsMatchAPeer) {
   const std::string root = CorpusRoot();
   for (const TCorpusForm& form : forms) {
     const std::string path = root + "/" + form.Name;
-    const std::string pdf = ReadFile(path);
+    const std::string pdf = ReadWholeFile(path);
     if (pdf.empty()) GTEST_SKIP() << "corpus not found at " << root;
     TRGBImage ours, theirs;
     std::string error;
