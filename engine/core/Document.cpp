@@ -834,6 +834,11 @@ void TPDFDocument::MakePageTree(TPDFDictionary* root) {
   if (root == nullptr) return;
   PageTree->OnGetObjectByNumber = [this](int32_t number) { return GetObjectByNumber(number); };
   PageTree->OnDeleteObject = [this](int32_t number, int32_t generation) { DeleteObject(number, generation); };
+  // Read without TrailerDictionary, which would add a missing catalog.
+  PageTree->OnGetInteractiveForm = [this]() -> TPDFDictionary* {
+    const auto* catalog = Trailer != nullptr ? PDFEntry<TPDFDictionary>(Trailer, "Root") : nullptr;
+    return catalog != nullptr ? PDFEntry<TPDFDictionary>(catalog, "AcroForm") : nullptr;
+  };
 }
 
 int32_t TPDFDocument::PageNumberOfRef(TPDFIndRef* ref) {

@@ -101,6 +101,12 @@ class TPDFPageTree {
   // through the store).
   std::function<TPDFObject*(int32_t)> OnGetObjectByNumber;
   std::function<void(int32_t, int32_t)> OnDeleteObject;
+  // The catalog's /AcroForm as the document finds it (nullptr without one);
+  // looking it up adds nothing to the file.
+  std::function<TPDFDictionary*()> OnGetInteractiveForm;
+
+  // The document's interactive form dictionary, or nullptr.
+  TPDFDictionary* InteractiveForm() const { return OnGetInteractiveForm ? OnGetInteractiveForm() : nullptr; }
 
   // The root's /Count; 0 without a root or for a count that is not a positive number.
   int32_t GetPageCount() const;

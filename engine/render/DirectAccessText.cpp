@@ -250,6 +250,7 @@ std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* pageRef, int32_t t
   renderer.SetTextFunnel(&funnel);
   renderer.FOutputMode = omText;
   renderer.FPage = page;
+  renderer.FAcroForm = AcroForm;
   renderer.RenderPage();
   WriteFunnelText(funnel, type, text);
   return text;

@@ -37,6 +37,7 @@ void DrawCropPage(TPDFRenderer& renderer, TPDFDictionary* page, const TPageCropS
   renderer.FPageBoxCode = source.PageBoxCode;
   renderer.FOCGStates = source.OCGStates;
   renderer.FPage = page;
+  renderer.FAcroForm = source.Tree ? source.Tree->InteractiveForm() : nullptr;
   renderer.FViewRotation = source.ViewRotation;
   renderer.FDPI = resolution;
   renderer.RenderPage();

@@ -283,6 +283,7 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   if (backEnd && (format == kFormatEPS || format == kFormatHTML)) return 0;
 
   TPDFRenderer renderer(&PageFonts(tree).Render);
+  renderer.FAcroForm = tree.InteractiveForm();
   const int64_t start = stream.Position();
   if (!backEnd) {
     SetUpPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, KeptAt32Bits(format));
@@ -313,6 +314,7 @@ int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TOptionalContent
   TPDFDictionary* page = tree.PageKeepingSelection(n);
   if (!page) return 0;
   TPDFRenderer renderer(&PageFonts(tree).Render);
+  renderer.FAcroForm = tree.InteractiveForm();
   DrawPage(renderer, page, ocgStates, pageBoxCode, options, kFormatBMP, resolution, true, nullptr, errorText);
   if (!renderer.FTargetBitmap || renderer.FTargetBitmap->Empty()) return 0;
   // A page too large for 32 bits was drawn at 24: the caller still gets 32.
@@ -411,6 +413,7 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
                         std::string& errorText) {
     TPDFDictionary* page = pageTree.PageKeepingSelection(job.Page);
     if (!page) return false;
+    renderer.FAcroForm = pageTree.InteractiveForm();
     TMemoryStream out;
     bool written = false;
     try {

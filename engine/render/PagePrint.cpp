@@ -57,6 +57,7 @@ int32_t PrintPageSelection(TPDFPageTree& tree, TPrintTarget& printer, const std:
     if (i > 0) printer.NewPage();
     renderer.ClearColorSpaces();
     renderer.FPage = tree.PageKeepingSelection(pages[i]);
+    renderer.FAcroForm = tree.InteractiveForm();
     renderer.RenderPage();
     NotifyPrintProgress(options, int32_t((i + 1) * 100 / pages.size()));
   }

@@ -35,6 +35,7 @@ std::u16string GetPageText(TPDFPageTree& tree, int32_t options, TPDFTextFunnel* 
   if (funnel) renderer.SetTextFunnel(funnel);
   renderer.FOutputMode = omText;
   renderer.FPage = tree.SelectedPage;
+  renderer.FAcroForm = tree.InteractiveForm();
   renderer.RenderPage();
   WriteFunnelText(*renderer.FTextFunnel, options, text);
   return text;

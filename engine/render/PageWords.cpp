@@ -69,6 +69,7 @@ bool ReadPageLines(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, TPDFPageL
   renderer.SetTextFunnel(&funnel);
   renderer.FOutputMode = omText;
   renderer.FPage = dict;
+  renderer.FAcroForm = tree.InteractiveForm();
   renderer.RenderPage();
   // The plain text's writer orders the blocks.
   std::u16string text;

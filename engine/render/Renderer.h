@@ -235,6 +235,9 @@ class TPDFRenderer {
   void SetMetafileStream(TStream* stream) { FEMFPlusStream = stream; }
   double FDPI = 72;
   TPDFDictionary* FPage = nullptr;
+  // The document's /AcroForm (nullptr: none): whether form fields need the
+  // appearances the viewer makes, and their default resources and text.
+  TPDFDictionary* FAcroForm = nullptr;
   uint8_t FOutputMode = omBitmap;
   int32_t FPageBoxCode = pbCropBox;
   TGDIPlusSettings FSettings;
@@ -566,6 +569,29 @@ class TPDFRenderer {
   // The content drawn for a markup annotation of the subtype that has no
   // appearance (see RendererAnnotations.cpp); "" when there is none.
   std::string MarkupAppearanceContent(TPDFDictionary* annotation, std::string_view subtype);
+  // An appearance stream fitted into the rectangle (x1, y1)-(x2, y2) by its
+  // BBox and Matrix; nothing for a damaged box or matrix, or a stream met
+  // again inside itself.
+  void DrawAppearanceStream(TRun& run, TPDFStream* stream, TPDFIndRef* reference, double x1, double y1,
+                            double x2, double y2);
+  // Runs an appearance (a stream, or contentText over resources) whose
+  // space `placement` maps to page space, clipped to the rectangle.
+  void RunPlacedAppearance(TRun& run, const TPDFMatrix& placement, double x1, double y1, double x2, double y2,
+                           TPDFObject* content, TPDFIndRef* reference, std::string_view contentText,
+                           TPDFDictionary* resources);
+  // A form field's widget drawn from its value when the form asks the viewer
+  // to make its appearances (/NeedAppearances) or the widget has none (see
+  // RendererFields.cpp); false when the widget is left to its own appearance.
+  bool DrawFieldAppearance(TRun& run, TPDFDictionary* widget, double x1, double y1, double x2, double y2);
+  // The font named by a resource entry made current in the font collection
+  // (none when it cannot be read).
+  void SelectFontObject(TPDFObject* fontObject);
+  // Resources naming the fonts that field appearances fall back on: /Helv
+  // (Helvetica, WinAnsiEncoding) and /ZaDb (ZapfDingbats). Made once, in a
+  // store of the renderer's own, so that nothing is added to the document.
+  TPDFDictionary* FieldFallbackResources();
+  std::unique_ptr<TPDFStructure> FFieldFontStore;
+  TPDFDictionary* FFieldFallbackResources = nullptr;
   // BI ... ID ... EI: one decoder per image, drawn (or listed) and freed.
   void DoInlineImage(TRun& run);
   // The decoder settings that follow from the render and the run.

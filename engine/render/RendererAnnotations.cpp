@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/Objects.h"
+#include "render/AnnotationDrawing.h"
 #include "render/ColorOperators.h"
 #include "render/Painter.h"
 #include "render/Renderer.h"
@@ -30,81 +31,6 @@ constexpr double kMaxBorderWidth = 1000;
 std::string_view NameOf(const TPDFObject* obj) {
   const TPDFName* n = PDFObjectAs<TPDFName>(obj);
   return n ? n->GetValue() : std::string_view();
-}
-
-// An array of exactly `count` finite numbers (count 0: any length, at least
-// one); false otherwise.
-bool FiniteNumbers(TPDFRenderer& r, TPDFObject* obj, size_t count, std::vector<double>& out) {
-  const TPDFArray* array = PDFObjectAs<TPDFArray>(r.Resolve(obj));
-  if (!array) return false;
-  out.clear();
-  for (int32_t i = 0; i < array->GetCount(); ++i) {
-    const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(r.Resolve(array->GetItem(i)));
-    if (!n || !std::isfinite(n->GetValue())) return false;
-    out.push_back(n->GetValue());
-  }
-  return count ? out.size() == count : !out.empty();
-}
-
-// The annotation's colour entry as a colour operator (stroking or not); ""
-// when it has no colour (an empty array). Without the entry, black.
-std::string ColorOperator(TPDFRenderer& r, TPDFDictionary* annot, const char* key, bool stroke) {
-  std::vector<double> v;
-  TPDFObject* entry = annot->GetValue(key);
-  if (!entry) return stroke ? "0 G\n" : "0 g\n";
-  if (!FiniteNumbers(r, entry, 0, v)) return "";
-  std::string text;
-  for (double c : v) AppendPostScriptNumber(text, std::clamp(c, 0.0, 1.0));
-  switch (v.size()) {
-    case 1: return text + (stroke ? "G\n" : "g\n");
-    case 3: return text + (stroke ? "RG\n" : "rg\n");
-    case 4: return text + (stroke ? "K\n" : "k\n");
-    default: return "";
-  }
-}
-
-// The border width: BS's W, else the third number of Border, else 1.
-double BorderWidth(TPDFRenderer& r, TPDFDictionary* annot) {
-  double width = 1;
-  if (TPDFDictionary* bs = PDFObjectAs<TPDFDictionary>(r.Resolve(annot->GetValue("BS")))) {
-    if (const TPDFNumeric* w = PDFObjectAs<TPDFNumeric>(r.Resolve(bs->GetValue("W")))) width = w->GetValue();
-  } else if (const TPDFArray* border = PDFObjectAs<TPDFArray>(r.Resolve(annot->GetValue("Border")))) {
-    if (border->GetCount() > 2)
-      if (const TPDFNumeric* w = PDFObjectAs<TPDFNumeric>(r.Resolve(border->GetItem(2)))) width = w->GetValue();
-  }
-  return std::isfinite(width) && width >= 0 && width <= kMaxBorderWidth ? width : 1;
-}
-
-// A dashed border's dash operator (BS with style D, or without BS a dash
-// array as Border's fourth entry), else "".
-std::string DashOperator(TPDFRenderer& r, TPDFDictionary* annot) {
-  std::vector<double> dash;
-  if (TPDFDictionary* bs = PDFObjectAs<TPDFDictionary>(r.Resolve(annot->GetValue("BS")))) {
-    if (NameOf(r.Resolve(bs->GetValue("S"))) != "D") return "";
-    if (!bs->GetValue("D")) dash = {3};
-    else if (!FiniteNumbers(r, bs->GetValue("D"), 0, dash)) return "";
-  } else if (const TPDFArray* border = PDFObjectAs<TPDFArray>(r.Resolve(annot->GetValue("Border")))) {
-    if (border->GetCount() < 4 || !FiniteNumbers(r, border->GetItem(3), 0, dash)) return "";
-  } else {
-    return "";
-  }
-  // A pattern with a negative length, or nothing but gaps, is drawn solid.
-  double total = 0;
-  for (double d : dash) {
-    if (d < 0) return "";
-    total += d;
-  }
-  if (!(total > 0)) return "";
-  std::string text = "[";
-  for (double d : dash) AppendPostScriptNumber(text, d);
-  return text + "] 0 d\n";
-}
-
-void AppendPoint(std::string& text, double x, double y, const char* op) {
-  AppendPostScriptNumber(text, x);
-  AppendPostScriptNumber(text, y);
-  text += op;
-  text += '\n';
 }
 
 // Points as a path: moved to the first, lines to the others, closed or not.
@@ -171,6 +97,92 @@ std::string LineEnding(std::string_view style, double x, double y, double ux, do
 }
 
 }  // namespace
+
+bool FiniteNumbers(TPDFRenderer& r, TPDFObject* obj, size_t count, std::vector<double>& out) {
+  const TPDFArray* array = PDFObjectAs<TPDFArray>(r.Resolve(obj));
+  if (!array) return false;
+  out.clear();
+  for (int32_t i = 0; i < array->GetCount(); ++i) {
+    const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(r.Resolve(array->GetItem(i)));
+    if (!n || !std::isfinite(n->GetValue())) return false;
+    out.push_back(n->GetValue());
+  }
+  return count ? out.size() == count : !out.empty();
+}
+
+std::string ColorOperator(TPDFRenderer& r, TPDFDictionary* annot, const char* key, bool stroke) {
+  std::vector<double> v;
+  TPDFObject* entry = annot->GetValue(key);
+  if (!entry) return stroke ? "0 G\n" : "0 g\n";
+  if (!FiniteNumbers(r, entry, 0, v)) return "";
+  std::string text;
+  for (double c : v) AppendPostScriptNumber(text, std::clamp(c, 0.0, 1.0));
+  switch (v.size()) {
+    case 1: return text + (stroke ? "G\n" : "g\n");
+    case 3: return text + (stroke ? "RG\n" : "rg\n");
+    case 4: return text + (stroke ? "K\n" : "k\n");
+    default: return "";
+  }
+}
+
+double BorderWidth(TPDFRenderer& r, TPDFDictionary* annot) {
+  double width = 1;
+  if (TPDFDictionary* bs = PDFObjectAs<TPDFDictionary>(r.Resolve(annot->GetValue("BS")))) {
+    if (const TPDFNumeric* w = PDFObjectAs<TPDFNumeric>(r.Resolve(bs->GetValue("W")))) width = w->GetValue();
+  } else if (const TPDFArray* border = PDFObjectAs<TPDFArray>(r.Resolve(annot->GetValue("Border")))) {
+    if (border->GetCount() > 2)
+      if (const TPDFNumeric* w = PDFObjectAs<TPDFNumeric>(r.Resolve(border->GetItem(2)))) width = w->GetValue();
+  }
+  return std::isfinite(width) && width >= 0 && width <= kMaxBorderWidth ? width : 1;
+}
+
+std::string DashOperator(TPDFRenderer& r, TPDFDictionary* annot) {
+  std::vector<double> dash;
+  if (TPDFDictionary* bs = PDFObjectAs<TPDFDictionary>(r.Resolve(annot->GetValue("BS")))) {
+    if (NameOf(r.Resolve(bs->GetValue("S"))) != "D") return "";
+    if (!bs->GetValue("D")) dash = {3};
+    else if (!FiniteNumbers(r, bs->GetValue("D"), 0, dash)) return "";
+  } else if (const TPDFArray* border = PDFObjectAs<TPDFArray>(r.Resolve(annot->GetValue("Border")))) {
+    if (border->GetCount() < 4 || !FiniteNumbers(r, border->GetItem(3), 0, dash)) return "";
+  } else {
+    return "";
+  }
+  // A pattern with a negative length, or nothing but gaps, is drawn solid.
+  double total = 0;
+  for (double d : dash) {
+    if (d < 0) return "";
+    total += d;
+  }
+  if (!(total > 0)) return "";
+  std::string text = "[";
+  for (double d : dash) AppendPostScriptNumber(text, d);
+  return text + "] 0 d\n";
+}
+
+void AppendPoint(std::string& text, double x, double y, const char* op) {
+  AppendPostScriptNumber(text, x);
+  AppendPostScriptNumber(text, y);
+  text += op;
+  text += '\n';
+}
+
+void AppendEllipse(std::string& text, double cx, double cy, double rx, double ry) {
+  // Control points 0.5523 of the radius from the ends.
+  const double k = 0.5523;
+  AppendPoint(text, cx + rx, cy, "m");
+  const double quarters[4][6] = {{rx, k * ry, k * rx, ry, 0, ry},
+                                 {-k * rx, ry, -rx, k * ry, -rx, 0},
+                                 {-rx, -k * ry, -k * rx, -ry, 0, -ry},
+                                 {k * rx, -ry, rx, -k * ry, rx, 0}};
+  for (const auto& q : quarters) {
+    for (int i = 0; i < 4; i += 2) {
+      AppendPostScriptNumber(text, cx + q[i]);
+      AppendPostScriptNumber(text, cy + q[i + 1]);
+    }
+    AppendPoint(text, cx + q[4], cy + q[5], "c");
+  }
+  text += "h\n";
+}
 
 // The drawing of a markup annotation without an appearance, in page space,
 // from its colours, border and points, as other viewers draw them: Line
@@ -297,23 +309,7 @@ std::string TPDFRenderer::MarkupAppearanceContent(TPDFDictionary* annot, std::st
     if (subtype == "Square") {
       AppendPolyline(path, {x1, y1, x2, y1, x2, y2, x1, y2}, true);
     } else {
-      // Four Bezier quarters, each with its control points 0.5523 of the
-      // radius from the ends.
-      const double cx = (x1 + x2) / 2, cy = (y1 + y2) / 2, rx = (x2 - x1) / 2, ry = (y2 - y1) / 2;
-      const double k = 0.5523;
-      AppendPoint(path, cx + rx, cy, "m");
-      const double quarters[4][6] = {{rx, k * ry, k * rx, ry, 0, ry},
-                                     {-k * rx, ry, -rx, k * ry, -rx, 0},
-                                     {-rx, -k * ry, -k * rx, -ry, 0, -ry},
-                                     {k * rx, -ry, rx, -k * ry, rx, 0}};
-      for (const auto& q : quarters) {
-        for (int i = 0; i < 4; i += 2) {
-          AppendPostScriptNumber(path, cx + q[i]);
-          AppendPostScriptNumber(path, cy + q[i + 1]);
-        }
-        AppendPoint(path, cx + q[4], cy + q[5], "c");
-      }
-      path += "h\n";
+      AppendEllipse(path, (x1 + x2) / 2, (y1 + y2) / 2, (x2 - x1) / 2, (y2 - y1) / 2);
     }
   } else {
     return "";
@@ -386,6 +382,8 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
   if (!(x2 - x1 > 0) || !(y2 - y1 > 0) || !std::isfinite(x2 - x1) || !std::isfinite(y2 - y1)) return;
   const bool user = DrawsInUserSpace();
   TPDFGenericCanvas& canvas = *run.Canvas;
+  // A form field whose appearance the viewer is to make, or that has none.
+  if (DrawFieldAppearance(run, annot, x1, y1, x2, y2)) return;
 
   if (TPDFDictionary* ap = PDFObjectAs<TPDFDictionary>(Resolve(annot->GetValue("AP")))) {
     TPDFObject* n = ap->GetValue("N");
@@ -408,59 +406,7 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
     } else {
       appearance = n;
     }
-    TPDFStream* stream = PDFObjectAs<TPDFStream>(appearance);
-    if (!stream || !reference) return;
-    std::vector<double> bbox, m;
-    if (!FiniteNumbers(*this, stream->Dictionary->GetValue("BBox"), 4, bbox)) return;
-    TPDFMatrix matrix = TPDFMatrix::Identity();
-    if (TPDFObject* mo = stream->Dictionary->GetValue("Matrix")) {
-      if (FiniteNumbers(*this, mo, 0, m)) {
-        if (m.size() < 6) return;
-        matrix = TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
-      } else if (PDFObjectAs<TPDFArray>(Resolve(mo))) {
-        return;  // numbers that are not finite, or not numbers at all
-      }
-    }
-    // The box as the matrix maps it: all four corners, so that a matrix
-    // that turns by other than right angles still fits.
-    double bx1 = INFINITY, by1 = INFINITY, bx2 = -INFINITY, by2 = -INFINITY;
-    for (int c = 0; c < 4; ++c) {
-      const TPDFPoint p = TransformByMatrix(matrix, {bbox[c & 1 ? 2 : 0], bbox[c & 2 ? 3 : 1]});
-      bx1 = std::min(bx1, p.x), bx2 = std::max(bx2, p.x);
-      by1 = std::min(by1, p.y), by2 = std::max(by2, p.y);
-    }
-    if (!(bx2 - bx1 > 0) || !(by2 - by1 > 0) || !std::isfinite(bx2 - bx1) || !std::isfinite(by2 - by1))
-      return;
-    const double sx = (x2 - x1) / (bx2 - bx1), sy = (y2 - y1) / (by2 - by1);
-    TPDFMatrix fit{sx, 0, 0, sy, x1 - bx1 * sx, y1 - by1 * sy}, a, device;
-    ConcatMatrix(a, matrix, fit);
-    ConcatMatrix(device, a, FMatrix);
-    for (double v : {device.a, device.b, device.c, device.d, device.e, device.f})
-      if (!std::isfinite(v)) return;
-
-    TPDFRecursionGuard guard(*FNesting, stream);
-    if (!guard.Entered()) return;
-    SaveGraphicsState(run);
-    BeginPathOnce(run);
-    ClipToBox(run, x1, y1, x2, y2);
-    const TPDFMatrix kept = FMatrix;
-    struct TLeave {
-      TPDFRenderer& R;
-      TRun& Run;
-      TPDFMatrix Kept;
-      bool InAnnotation;
-      ~TLeave() {
-        R.FInAnnotation = InAnnotation;
-        R.FMatrix = Kept;
-        R.RestoreGraphicsState(Run, true);
-      }
-    } leave{*this, run, kept, FInAnnotation};
-    // A painter that keeps the CTM takes the placement; the interpreter
-    // stays in page space.
-    if (!PainterTakesMatrix(a)) FMatrix = device;
-    FParentResources = run.Resources;
-    FInAnnotation = true;
-    RunContentStream(canvas, stream, reference, {});
+    DrawAppearanceStream(run, PDFObjectAs<TPDFStream>(appearance), reference, x1, y1, x2, y2);
     return;
   }
 
@@ -593,4 +539,66 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
     FParentResources = run.Resources;
     RunContentStream(canvas, annot, nullptr, content);
   }
+}
+
+void TPDFRenderer::DrawAppearanceStream(TRun& run, TPDFStream* stream, TPDFIndRef* reference, double x1, double y1,
+                                        double x2, double y2) {
+  if (!stream || !reference) return;
+  std::vector<double> bbox, m;
+  if (!FiniteNumbers(*this, stream->Dictionary->GetValue("BBox"), 4, bbox)) return;
+  TPDFMatrix matrix = TPDFMatrix::Identity();
+  if (TPDFObject* mo = stream->Dictionary->GetValue("Matrix")) {
+    if (FiniteNumbers(*this, mo, 0, m)) {
+      if (m.size() < 6) return;
+      matrix = TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]};
+    } else if (PDFObjectAs<TPDFArray>(Resolve(mo))) {
+      return;  // numbers that are not finite, or not numbers at all
+    }
+  }
+  // The box as the matrix maps it: all four corners, so that a matrix
+  // that turns by other than right angles still fits.
+  double bx1 = INFINITY, by1 = INFINITY, bx2 = -INFINITY, by2 = -INFINITY;
+  for (int c = 0; c < 4; ++c) {
+    const TPDFPoint p = TransformByMatrix(matrix, {bbox[c & 1 ? 2 : 0], bbox[c & 2 ? 3 : 1]});
+    bx1 = std::min(bx1, p.x), bx2 = std::max(bx2, p.x);
+    by1 = std::min(by1, p.y), by2 = std::max(by2, p.y);
+  }
+  if (!(bx2 - bx1 > 0) || !(by2 - by1 > 0) || !std::isfinite(bx2 - bx1) || !std::isfinite(by2 - by1))
+    return;
+  const double sx = (x2 - x1) / (bx2 - bx1), sy = (y2 - y1) / (by2 - by1);
+  TPDFMatrix fit{sx, 0, 0, sy, x1 - bx1 * sx, y1 - by1 * sy}, placement;
+  ConcatMatrix(placement, matrix, fit);
+  TPDFRecursionGuard guard(*FNesting, stream);
+  if (!guard.Entered()) return;
+  RunPlacedAppearance(run, placement, x1, y1, x2, y2, stream, reference, {}, run.Resources);
+}
+
+void TPDFRenderer::RunPlacedAppearance(TRun& run, const TPDFMatrix& placement, double x1, double y1, double x2,
+                                       double y2, TPDFObject* content, TPDFIndRef* reference,
+                                       std::string_view contentText, TPDFDictionary* resources) {
+  TPDFMatrix device;
+  ConcatMatrix(device, placement, FMatrix);
+  for (double v : {device.a, device.b, device.c, device.d, device.e, device.f})
+    if (!std::isfinite(v)) return;
+  SaveGraphicsState(run);
+  BeginPathOnce(run);
+  ClipToBox(run, x1, y1, x2, y2);
+  const TPDFMatrix kept = FMatrix;
+  struct TLeave {
+    TPDFRenderer& R;
+    TRun& Run;
+    TPDFMatrix Kept;
+    bool InAnnotation;
+    ~TLeave() {
+      R.FInAnnotation = InAnnotation;
+      R.FMatrix = Kept;
+      R.RestoreGraphicsState(Run, true);
+    }
+  } leave{*this, run, kept, FInAnnotation};
+  // A painter that keeps the CTM takes the placement; the interpreter
+  // stays in page space.
+  if (!PainterTakesMatrix(placement)) FMatrix = device;
+  FParentResources = resources;
+  FInAnnotation = true;
+  RunContentStream(*run.Canvas, content, reference, contentText);
 }

@@ -193,30 +193,30 @@ bool TPDFRenderer::GetTextFont(TPDFTextFont& f) {
   return true;
 }
 
-void TPDFRenderer::SelectStateFont(TRun& run) {
+void TPDFRenderer::SelectFontObject(TPDFObject* fontObject) {
   if (!FFontCollection) return;
   TPDFFontCollection& fonts = *FFontCollection;
-  const std::string& name = run.GState.FontResource;
   // A font that cannot be read shows nothing; the page goes on.
-  auto select = [&](TPDFObject* fontObject) {
-    try {
-      if (TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(fontObject)) {
-        fonts.SelectFont(ref);
-      } else if (PDFObjectAs<TPDFDictionary>(fontObject)) {
-        fonts.LoadAndSelectFont(fontObject);
-      } else {
-        return;
-      }
-    } catch (const std::exception&) {
-      fonts.CurrentFont = nullptr;
+  try {
+    if (TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(fontObject)) {
+      fonts.SelectFont(ref);
+    } else if (PDFObjectAs<TPDFDictionary>(fontObject)) {
+      fonts.LoadAndSelectFont(fontObject);
     }
-  };
+  } catch (const std::exception&) {
+    fonts.CurrentFont = nullptr;
+  }
+}
+
+void TPDFRenderer::SelectStateFont(TRun& run) {
+  if (!FFontCollection) return;
+  const std::string& name = run.GState.FontResource;
   if (name.size() > 2 && name.compare(name.size() - 2, 2, " R") == 0 && FObjectStore)
-    select(FObjectStore->ParseObject(name));
+    SelectFontObject(FObjectStore->ParseObject(name));
   if (run.Resources && !name.empty() && name[0] == '/') {
     TPDFDictionary* fontDict = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Font")));
     if (!fontDict) return;
-    if (TPDFObject* font = fontDict->GetValue(NameTokenKey(name))) select(font);
+    if (TPDFObject* font = fontDict->GetValue(NameTokenKey(name))) SelectFontObject(font);
   }
 }
 

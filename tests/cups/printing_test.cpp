@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -521,6 +522,31 @@ TEST_F(PrintJobs, PagesStayVectorAndPicturesKeepTheirJPEGData) {
   TRGBImage printed;
   ASSERT_TRUE(RenderPDFBytesWithPdftoppm(pdf, 150, printed, 1));
   EXPECT_TRUE(ImagesMatch(Ours(1), printed));
+}
+
+// A text field without an appearance is drawn from its value in print as
+// on screen: the printed page matches ours and carries the value's ink.
+TEST_F(PrintJobs, FormFieldsArePrintedFromTheirValues) {
+  REQUIRE_SCHEDULER(dir);
+  const std::string source = work + "/form.pdf";
+  std::ofstream(source, std::ios::binary) << AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] /NeedAppearances true "
+       "/DR << /Font << /Helv 5 0 R >> >> >> >>",
+       "<< /Type /Pages /Count 1 /Kids [3 0 R] >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.276 841.89] /Annots [4 0 R] >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /F 4 /Rect [100 600 500 660] "
+       "/DA (/Helv 36 Tf 0 g) /V (Printed value) >>",
+       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"});
+  ASSERT_EQ(api.OpenDocumentFile(AnsiToWide(source), u""), 1);
+  api.PrintToFileName = AnsiToWide(work + "/printed-form.pdf");
+  ASSERT_EQ(api.PrintToPrinter(u"velomira-test", 1, 1, 0), 1) << api.PrintErrorText;
+  TRGBImage printed;
+  ASSERT_TRUE(RenderPDFBytesWithPdftoppm(ReadWholeFile(work + "/printed-form.pdf"), 150, printed, 1));
+  EXPECT_TRUE(ImagesMatch(Ours(1), printed));
+  size_t dark = 0;
+  for (size_t i = 0; i + 2 < printed.Pixels.size(); i += 3)
+    dark += std::max({printed.Pixels[i], printed.Pixels[i + 1], printed.Pixels[i + 2]}) < 100;
+  EXPECT_GT(dark, 500u) << "the value printed";
 }
 
 TEST_F(PrintJobs, ProgressGoesToARegisteredWindow) {

@@ -101,7 +101,8 @@ const TDisputedPage kDisputedPages[] = {
     {"render/bug1669097.pdf", kMutool},
     {"render/bug1671312_reduced.pdf", kMutool},
     {"render/bug1743245.pdf", kMutool},
-    {"render/bug1844583.pdf", kMutool},
+    // render/bug1844583.pdf asks for its field to be drawn from its value, as pdftoppm
+    // draws it (mutool keeps the stale appearance): FieldAppearancesTest compares it.
     {"render/bug1865341.pdf", kMutool},
     {"render/bug1871353.1.pdf", kMutool},
     {"render/bug1872721.pdf", kMutool},
