@@ -8,9 +8,11 @@ within bounds when kestrel's peak is at most twice mutool's plus 32 MB. The
 script reports, for each kestrel given, the pages above that bound and the
 five pages furthest above or nearest to it (kestrel's peak less the bound),
 with their seconds beside mutool's. mutool's figures depend only on the
-corpus and the resolution, so --peer-cache keeps them between runs.
+corpus and the resolution, so --peer-cache keeps them between runs. With --cpu
+the seconds are processor time (user and system), which a machine busy with
+other work leaves nearly alone, instead of wall time.
 
-Usage: bench/page_memory.py [--kestrel BIN ...] [--corpus DIR] [--dpi D]
+Usage: bench/page_memory.py [--kestrel BIN ...] [--corpus DIR] [--dpi D] [--cpu]
                             [--jobs N] [--peer-cache FILE] [--worst N] [--only SUBSTRING]
 """
 import argparse
@@ -31,7 +33,7 @@ SLACK_KB = 32 * 1024
 def measured(measure, args):
     """(seconds, peak KB) of one run, or None when it failed or ran out of time."""
     try:
-        p = subprocess.run([measure, str(TIMEOUT)] + args, stdout=subprocess.PIPE,
+        p = subprocess.run(measure + [str(TIMEOUT)] + args, stdout=subprocess.PIPE,
                            stderr=subprocess.DEVNULL, timeout=TIMEOUT + 30)
     except (subprocess.TimeoutExpired, OSError):
         return None
@@ -61,6 +63,7 @@ def main():
     ap.add_argument("--kestrel", action="append")
     ap.add_argument("--corpus", default=os.environ.get("VELOMIRA_CORPUS", os.path.join(ROOT, "..", "shared", "corpus")))
     ap.add_argument("--dpi", type=int, default=72)
+    ap.add_argument("--cpu", action="store_true", help="time by processor time, not wall time")
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--peer-cache")
     ap.add_argument("--worst", type=int, default=5)
@@ -70,6 +73,9 @@ def main():
     measure = os.path.join(os.path.dirname(kestrels[0]), "run_measured")
     if not os.path.exists(measure):
         measure = os.path.join(ROOT, "build", "bin", "run_measured")
+    measure = [measure, "--cpu"] if a.cpu else [measure]
+    # mutool's figures are kept apart for each clock, as they are for each resolution.
+    cache_key = f"{a.dpi} cpu" if a.cpu else str(a.dpi)
     pw = passwords(a.corpus)
     files = []
     for d, _, names in os.walk(a.corpus):
@@ -82,7 +88,7 @@ def main():
 
     peers = {}
     if a.peer_cache and os.path.exists(a.peer_cache):
-        peers = json.load(open(a.peer_cache)).get(str(a.dpi), {})
+        peers = json.load(open(a.peer_cache)).get(cache_key, {})
     todo = [rel for rel in files if rel not in peers]
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
         for rel, got in pool.map(lambda rel: one_page(measure, "", rel, os.path.join(a.corpus, rel),
@@ -90,7 +96,7 @@ def main():
             peers[rel] = got
     if a.peer_cache:
         cache = json.load(open(a.peer_cache)) if os.path.exists(a.peer_cache) else {}
-        cache[str(a.dpi)] = peers
+        cache[cache_key] = peers
         json.dump(cache, open(a.peer_cache, "w"))
 
     for k in kestrels:
@@ -111,7 +117,7 @@ def main():
         rows.sort(reverse=True)
         above = [r for r in rows if r[0] > 0]
         print(f"{k}: page 1 at {a.dpi} dpi, {len(rows)} pages drawn by both, {len(failed)} failed or ran "
-              f"past {TIMEOUT} s in kestrel")
+              f"past {TIMEOUT} s in kestrel; seconds are {'processor' if a.cpu else 'wall'} time")
         print(f"  above 2 x mutool's peak + 32 MB: {len(above)}")
         for excess, rel, o, m in (above if len(above) > a.worst else rows[:a.worst]):
             print(f"    kestrel {o[1] / 1024:7.1f} MB {o[0]:7.2f} s   mutool {m[1] / 1024:6.1f} MB {m[0]:6.2f} s"

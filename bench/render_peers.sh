@@ -17,7 +17,11 @@
 # PPM, mutool's PNM in RGB). On text pages PNG deflate is most of every
 # program's time, so the PNG ratio mostly compares zlib; the uncompressed one
 # compares the renderers. OUTPUT=png or OUTPUT=raw runs only one of the two.
-# Usage: [PAGES=first|text|ccitt|jbig2|slowest|every [FILES=...]] [EVERY=n] [RUNS=n] [ROWS=1|FILE] [OUTPUT=both|png|raw]
+# CLOCK=cpu times each program by the processor time it spent (user and
+# system) instead of the wall clock: on a machine busy with other work the
+# wall time of one page can stretch several times over, its processor time
+# hardly at all.
+# Usage: [PAGES=first|text|ccitt|jbig2|slowest|every [FILES=...]] [EVERY=n] [RUNS=n] [ROWS=1|FILE] [OUTPUT=both|png|raw] [CLOCK=wall|cpu]
 #        bench/render_peers.sh [CORPUS_DIR] [KESTREL]
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +31,8 @@ pages=${PAGES:-first}
 every=${EVERY:-1}
 runs=${RUNS:-1}
 output=${OUTPUT:-both}
+clock=()
+[ "${CLOCK:-wall}" = cpu ] && clock=(--cpu)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -48,7 +54,7 @@ timed() {
     # Every run writes a new file: kestrel holds the page in memory first
     # when its output name is there already.
     rm -f "$work"/k.* "$work"/p*.p?m "$work"/p*.png "$work"/m.*
-    if ! line=$("$measure" 30 "$@"); then
+    if ! line=$("$measure" "${clock[@]}" 30 "$@"); then
       echo fail fail
       return
     fi
@@ -116,7 +122,7 @@ while read -r n f; do
   echo "$png $raw $n $f" >> "$rows"
 done < "$list.kept"
 
-python3 - "$rows" "$pages" "$corpus" "${ROWS:-0}" <<'PY'
+python3 - "$rows" "$pages" "$corpus" "${ROWS:-0}" "${CLOCK:-wall}" <<'PY'
 import os, statistics, sys
 rows = [l.rstrip("\n").split(' ', 13) for l in open(sys.argv[1]) if l.strip()]
 rowsto = sys.argv[4]
@@ -129,7 +135,7 @@ if rowsto not in ("", "0"):
             mb = "fail" if r[i + 1] == "fail" else "%.0f" % (float(r[i + 1]) / 1024)
             cells.append("%s %s" % (r[i], mb))
         print("  ".join(cells), " p%s %s" % (r[12], os.path.relpath(r[13], sys.argv[3])), file=out)
-print(f"pages ({sys.argv[2]}): {len(rows)}")
+print(f"pages ({sys.argv[2]}): {len(rows)}, timed by {sys.argv[5]} clock")
 for name, first in (("PNG", 0), ("uncompressed (BMP/PPM/PNM)", 6)):
     ok = [tuple(float(v) for v in r[first:first + 6]) + (r[12], os.path.relpath(r[13], sys.argv[3]))
           for r in rows if 'fail' not in r[first:first + 6]]
@@ -148,4 +154,15 @@ for name, first in (("PNG", 0), ("uncompressed (BMP/PPM/PNM)", 6)):
     print(f"  kestrel/mutool time: 90th percentile {p90:.2f}, pages above 1.0x: {above}")
     for q, r in ratios[::-1][:5]:
         print(f"    {q:.2f}x  kestrel {r[0]:.3f} s, mutool {r[4]:.3f} s  p{r[6]} {r[7]}")
+    # The bounds every page is held to, over the pages kestrel and mutool both
+    # drew (pdftoppm may have failed on them).
+    pair = [(float(r[first]), float(r[first + 1]), float(r[first + 4]), float(r[first + 5]), r[12],
+             os.path.relpath(r[13], sys.argv[3]))
+            for r in rows if 'fail' not in (r[first], r[first + 1], r[first + 4], r[first + 5])]
+    slow = [p for p in pair if p[0] > 2 * p[2]]
+    heavy = [p for p in pair if p[1] > 2 * p[3] + 32 * 1024]
+    print(f"  drawn by kestrel and mutool: {len(pair)}; above 2x mutool's time: {len(slow)}, "
+          f"above 2x mutool's peak memory + 32 MB: {len(heavy)}")
+    for k, kk, m, mk, n, f in sorted(set(slow + heavy), key=lambda p: -p[0] / max(p[2], 1e-6)):
+        print(f"    kestrel {k:.3f} s {kk / 1024:.0f} MB, mutool {m:.3f} s {mk / 1024:.0f} MB  p{n} {f}")
 PY

@@ -3,7 +3,10 @@
 // that time peers use it in place of a chain of date, timeout and
 // /usr/bin/time, whose own start-up (about 20 ms on a small machine) was added
 // to every program alike and pulled every ratio towards 1.
-// Usage: run_measured TIMEOUT_SECONDS PROGRAM [ARGUMENTS...]
+// With --cpu the seconds are the processor time the program and the children
+// it waited for spent (user and system), which other work on a busy machine
+// leaves nearly alone where it can stretch the wall time several times over.
+// Usage: run_measured [--cpu] TIMEOUT_SECONDS PROGRAM [ARGUMENTS...]
 // The program's output goes to /dev/null. Exit status: 0 when the program
 // exited with 0 (the line is printed), 1 when it failed, 124 when it ran past
 // the time-out and was killed.
@@ -16,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -27,6 +31,10 @@ void OnAlarm(int) {
   if (child > 0) kill(child, SIGKILL);
 }
 
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+}
+
 double Now() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -35,8 +43,13 @@ double Now() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool processorTime = argc > 1 && std::strcmp(argv[1], "--cpu") == 0;
+  if (processorTime) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: run_measured TIMEOUT_SECONDS PROGRAM [ARGUMENTS...]\n");
+    std::fprintf(stderr, "usage: run_measured [--cpu] TIMEOUT_SECONDS PROGRAM [ARGUMENTS...]\n");
     return 2;
   }
   const unsigned timeout = static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10));
@@ -68,6 +81,7 @@ int main(int argc, char** argv) {
   alarm(0);
   if (timedOut) return 124;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
-  std::printf("%.5f %ld\n", elapsed, usage.ru_maxrss);
+  const double seconds = processorTime ? Seconds(usage.ru_utime) + Seconds(usage.ru_stime) : elapsed;
+  std::printf("%.5f %ld\n", seconds, usage.ru_maxrss);
   return 0;
 }
