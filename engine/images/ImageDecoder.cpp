@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -542,8 +543,33 @@ class TMaskMerger {
       FBitLevels[bit] = invert ? uint8_t(255 - level) : level;
     }
   }
+  // A one-bit mask as wide as the merged rows: a row is then its mask row's
+  // bits (RowBits) and its picture row's pixels under either bit
+  // (PixelPairs), averaged without merged rows being made.
+  bool BitsAtWidth() const { return FMask.PixelFormat() == TPixelFormat::pf1bit && FMask.Width() == FWidth; }
+  const uint8_t* RowBits(int y) const { return FMask.ScanLine(int(int64_t(y) * FMask.Height() / FHeight)); }
+  int PictureRow(int y) const { return int(int64_t(y) * FPicture.Height() / FHeight); }
+  // The picture column of each merged column.
+  const std::vector<int>& PictureColumns() const { return FPictureX; }
+  // For each column c of the picture's row by, its pixel premultiplied by
+  // the level of a clear bit (pairs[2 c]) and of a set bit (pairs[2 c + 1]).
+  void PixelPairs(int by, uint8_t (*pairs)[4]) const {
+    const uint8_t* src = FPicture.ScanLine(by);
+    const TMaskReader picture(FPicture);
+    const bool full = FPicture.PixelFormat() == TPixelFormat::pf32bit;
+    for (int x = 0; x < FPicture.Width(); ++x) {
+      const uint8_t grey = full ? 0 : picture.At(x, by);
+      for (int bit = 0; bit < 2; ++bit) {
+        const uint8_t a = FBitLevels[bit];
+        uint8_t* out = pairs[2 * size_t(x) + size_t(bit)];
+        for (int c = 0; c < 3; ++c) out[c] = Premultiply(full ? src[4 * x + c] : grey, a);
+        out[3] = a;
+      }
+    }
+  }
   void Row(int y, uint8_t* out) const {
-    const int by = int(int64_t(y) * FPicture.Height() / FHeight);
+    ImageDecoderCounters().MergedPixels += uint64_t(FWidth);
+    const int by = PictureRow(y);
     const int my = int(int64_t(y) * FMask.Height() / FHeight);
     // The mask's levels along the row first.
     uint8_t* levels = FLevels.data();
@@ -938,16 +964,34 @@ bool TPDFImageDecoder::DrawMergedShrunk(TPDFImagePainter& painter, const TPDFPoi
   }
   if (!FShrunk || FShrunk->Width() != drawnWidth || FShrunk->Height() != drawnHeight) {
     DropShrunk();
-    TRowShrinker shrinker(width, height, drawnWidth, drawnHeight);
-    if (!shrinker.Ready()) return false;
-    std::vector<uint8_t> row(size_t(width) * 4);
     const TMaskMerger merger(*Bitmap, *MaskBitmap, MaskDecode.starts_with("[ 1 0"), width, height);
-    for (int32_t y = 0; y < height; ++y) {
-      merger.Row(y, row.data());
-      shrinker.AddRow(row.data());
-    }
     auto shrunk = std::make_unique<TBitmap>();
-    if (!shrinker.Finish(*shrunk)) return false;
+    if (merger.BitsAtWidth()) {
+      // A one-bit mask's rows are counted from their bits: each picture row
+      // gives its pixels under either bit once.
+      TMaskedRowShrinker shrinker(width, height, drawnWidth, drawnHeight, merger.PictureColumns());
+      if (!shrinker.Ready()) return false;
+      std::vector<std::array<uint8_t, 4>> pairs(2 * size_t(Bitmap->Width()));
+      auto* pairPixels = reinterpret_cast<const uint8_t(*)[4]>(pairs.data());
+      int lastPictureRow = -1;
+      for (int32_t y = 0; y < height; ++y) {
+        if (const int by = merger.PictureRow(y); by != lastPictureRow) {
+          merger.PixelPairs(by, reinterpret_cast<uint8_t(*)[4]>(pairs.data()));
+          lastPictureRow = by;
+        }
+        shrinker.AddRow(merger.RowBits(y), pairPixels);
+      }
+      if (!shrinker.Finish(*shrunk)) return false;
+    } else {
+      TRowShrinker shrinker(width, height, drawnWidth, drawnHeight);
+      if (!shrinker.Ready()) return false;
+      std::vector<uint8_t> row(size_t(width) * 4);
+      for (int32_t y = 0; y < height; ++y) {
+        merger.Row(y, row.data());
+        shrinker.AddRow(row.data());
+      }
+      if (!shrinker.Finish(*shrunk)) return false;
+    }
     FShrunk = std::move(shrunk);
   }
   const bool had = FShrunkWrapped != nullptr;

@@ -50,6 +50,7 @@ struct TPDFInlineImage;
 struct TPDFImageDecoderCounters {
   uint64_t Decodes = 0;  // codec stages run
   uint64_t Wraps = 0;    // rasters wrapped as the drawing library's image
+  uint64_t MergedPixels = 0;  // pixels of a picture and its mask merged one by one
 };
 TPDFImageDecoderCounters& ImageDecoderCounters();
 

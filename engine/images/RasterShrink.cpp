@@ -71,7 +71,11 @@ template <size_t kSums, typename PutPixel>
   requires(kSums == 1 || kSums == 4)
 class TShrinkRows {
  public:
-  TShrinkRows(int32_t sw, int32_t sh, int32_t width, int32_t height, PutPixel put)
+  // runs, when given, are the sums kept for each row in place of one per
+  // source column: run i sums the source columns [runs[i], runs[i + 1]),
+  // the runs ending where target columns do.
+  TShrinkRows(int32_t sw, int32_t sh, int32_t width, int32_t height, PutPixel put,
+              const std::vector<int32_t>* runs = nullptr)
       : FSourceHeight(sh), FWidth(width), FHeight(height), FPut(std::move(put)) {
     if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0 || width > sw || height > sh) return;
     // Every row of it is written (no larger than the page it is drawn on).
@@ -81,8 +85,20 @@ class TShrinkRows {
     // empty since the target is no wider than the source (rows likewise).
     FFirst.resize(size_t(width) + 1);
     for (int32_t x = 0; x <= width; ++x) FFirst[size_t(x)] = int32_t(int64_t(x) * sw / width);
-    // A column holds at most 2^31 / 255 rows' worth, more than a picture has.
-    FColumns.resize(size_t(sw) * kSums);
+    FSummed = FFirst;
+    if (runs) {
+      // The runs of each target column instead of its source columns.
+      if (runs->size() < 2 || runs->front() != 0 || runs->back() != sw) return;
+      size_t run = 0;
+      for (int32_t x = 0; x <= width; ++x) {
+        while (run < runs->size() && (*runs)[run] < FFirst[size_t(x)]) ++run;
+        if (run == runs->size() || (*runs)[run] != FFirst[size_t(x)]) return;
+        FSummed[size_t(x)] = int32_t(run);
+      }
+    }
+    // A column holds at most 2^31 / 255 rows' worth, more than a picture has
+    // (a run's caller keeps it as short).
+    FColumns.resize(size_t(FSummed.back()) * kSums);
     FBottom = int32_t(int64_t(1) * sh / height);
     FReady = true;
   }
@@ -113,7 +129,8 @@ class TShrinkRows {
     // compiler knows.
     const uint64_t rows = uint64_t(FBottom - FTop);
     const uint32_t* columns = FColumns.data();
-    const int32_t* first = FFirst.data();
+    const int32_t* first = FSummed.data();
+    const int32_t* pixels = FFirst.data();
     const int32_t width = FWidth;
     PutPixel& put = FPut;
     uint8_t* out = FMade.ScanLine(FY);
@@ -132,10 +149,10 @@ class TShrinkRows {
 #endif
     for (int32_t x = 0; x < width; ++x, out += 4) {
       const size_t from = size_t(first[x]), to = size_t(first[x + 1]);
+      const uint64_t count = rows * uint64_t(pixels[x + 1] - pixels[x]);
       uint64_t sums[kSums] = {};
 #if defined(__SSE2__)
       if constexpr (kSums == 4 && std::is_same_v<PutPixel, TPutMeans>) {
-        const uint64_t count = rows * (to - from);
         if (count <= 4096) {
           __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + from * 4));
           for (const uint32_t* col = columns + from * 4 + 4; col != columns + to * 4; col += 4)
@@ -160,14 +177,14 @@ class TShrinkRows {
       }
       // Four channels at once while a block's sums stay within 32 bits.
       if constexpr (kSums == 4) {
-        if (rows * (to - from) <= (uint64_t(1) << 24)) {
+        if (count <= (uint64_t(1) << 24)) {
           __m128i block = _mm_setzero_si128();
           for (const uint32_t* col = columns + from * 4; col != columns + to * 4; col += 4)
             block = _mm_add_epi32(block, _mm_loadu_si128(reinterpret_cast<const __m128i*>(col)));
           uint32_t four[4];
           _mm_storeu_si128(reinterpret_cast<__m128i*>(four), block);
           for (size_t c = 0; c < 4; ++c) sums[c] = four[c];
-          put(sums, rows * (to - from), out);
+          put(sums, count, out);
           continue;
         }
       }
@@ -180,7 +197,7 @@ class TShrinkRows {
           sums[3] += col[3];
         }
       }
-      put(sums, rows * (to - from), out);
+      put(sums, count, out);
     }
   }
 
@@ -188,7 +205,8 @@ class TShrinkRows {
   PutPixel FPut;
   bool FReady = false;
   TBitmap FMade;
-  std::vector<int32_t> FFirst;
+  std::vector<int32_t> FFirst;   // source columns of each target column
+  std::vector<int32_t> FSummed;  // column sums of each target column (FFirst without runs)
   std::vector<uint32_t> FColumns;
   int32_t FRow = 0, FY = 0;        // the next source row, the target row it adds to
   int32_t FTop = 0, FBottom = 0;   // the source rows of target row FY
@@ -405,3 +423,128 @@ void TRowShrinker::AddRow(const uint8_t* row) {
 }
 
 bool TRowShrinker::Finish(TBitmap& target) { return FState->Rows.Finish(target); }
+
+namespace {
+
+// The set bits of a byte, and among its first k bits (the high ones) for k
+// from 0 to 7.
+struct TBitCounts {
+  uint8_t All[256];
+  uint8_t Leading[256][8];
+  TBitCounts() {
+    for (unsigned v = 0; v < 256; ++v) {
+      All[v] = uint8_t(std::popcount(v));
+      for (unsigned k = 0; k < 8; ++k) Leading[v][k] = uint8_t(std::popcount(v >> (8 - k)));
+    }
+  }
+};
+const TBitCounts kBitCounts;
+
+// Two 32-bit sums in one word, as they lie in memory one after the other:
+// multiplied by a number and added to, each stays in its half while it fits.
+uint64_t TwoSums(uint32_t first, uint32_t second) {
+  const uint32_t two[2] = {first, second};
+  uint64_t word;
+  std::memcpy(&word, two, 8);
+  return word;
+}
+
+// Where runs of merged columns start (and the end): a run keeps to one
+// picture column and one target column, and is short enough that its
+// sums over the rows of a target row stay within 32 bits. Empty when the
+// columns do not fit.
+std::vector<int32_t> MaskedRuns(int32_t sw, int32_t sh, int32_t width, int32_t height,
+                                const std::vector<int32_t>& columnOf) {
+  std::vector<int32_t> runs;
+  if (sw <= 0 || sh <= 0 || width <= 0 || height <= 0 || columnOf.size() != size_t(sw)) return runs;
+  const int64_t rowsPerTarget = sh / height + 1;
+  const int64_t longest = std::max<int64_t>(1, int64_t(UINT32_MAX) / (255 * rowsPerTarget));
+  int32_t target = 0, nextTarget = int32_t(int64_t(1) * sw / width), start = 0;
+  for (int32_t x = 0; x < sw; ++x) {
+    bool starts = x == 0 || columnOf[size_t(x)] != columnOf[size_t(x - 1)] || x - start >= longest;
+    while (x == nextTarget && target < width) {
+      starts = true;
+      ++target;
+      nextTarget = int32_t(int64_t(target + 1) * sw / width);
+    }
+    if (starts) runs.push_back(start = x);
+  }
+  runs.push_back(sw);
+  return runs;
+}
+
+}  // namespace
+
+struct TMaskedRowShrinker::TState {
+  TState(int32_t sw, int32_t sh, int32_t width, int32_t height, const std::vector<int32_t>& columnOf)
+      : Runs(MaskedRuns(sw, sh, width, height, columnOf)), Rows(sw, sh, width, height, kPutMeans, &Runs) {
+    RunColumn.reserve(Runs.size());
+    for (size_t r = 0; r + 1 < Runs.size(); ++r) RunColumn.push_back(columnOf[size_t(Runs[r])]);
+    for (int32_t c : columnOf) PictureWidth = std::max(PictureWidth, c + 1);
+  }
+  std::vector<int32_t> Runs;
+  std::vector<int32_t> RunColumn;  // the picture column of each run
+  TShrinkRows<4, TPutMeans> Rows;
+  // Of the row being added: the set bits before each byte, and each picture
+  // column's pixels under a set and a clear bit, two channels to a word (a
+  // run's sums stay below 2^32 in each half).
+  std::vector<uint32_t> SetBefore;
+  std::vector<std::array<uint64_t, 4>> Packed;
+  int32_t PictureWidth = 0;
+};
+
+TMaskedRowShrinker::TMaskedRowShrinker(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height,
+                                       const std::vector<int32_t>& columnOf)
+    : FState(std::make_unique<TState>(sourceWidth, sourceHeight, width, height, columnOf)) {}
+
+TMaskedRowShrinker::~TMaskedRowShrinker() = default;
+
+bool TMaskedRowShrinker::Ready() const { return FState->Rows.Ready(); }
+
+void TMaskedRowShrinker::AddRow(const uint8_t* bits, const uint8_t (*pairs)[4]) {
+  const std::vector<int32_t>& runs = FState->Runs;
+  if (runs.size() < 2) return;
+  // The set bits before each byte, in one pass over the row's bytes; those
+  // of a run are then the difference of the counts before its two ends.
+  std::vector<uint32_t>& before = FState->SetBefore;
+  const size_t bytes = (size_t(runs.back()) + 7) / 8;
+  before.resize(bytes + 1);
+  uint32_t set = 0;
+  for (size_t i = 0; i < bytes; ++i) {
+    before[i] = set;
+    set += kBitCounts.All[bits[i]];
+  }
+  before[bytes] = set;
+  auto setBefore = [&](size_t x) {
+    const size_t k = x & 7;
+    return before[x >> 3] + (k ? kBitCounts.Leading[bits[x >> 3]][k] : 0u);
+  };
+  std::vector<std::array<uint64_t, 4>>& packed = FState->Packed;
+  packed.resize(size_t(FState->PictureWidth));
+  for (size_t c = 0; c < packed.size(); ++c) {
+    const uint8_t* clear = pairs[2 * c];
+    const uint8_t* on = pairs[2 * c + 1];
+    packed[c] = {TwoSums(on[0], on[1]), TwoSums(on[2], on[3]), TwoSums(clear[0], clear[1]),
+                 TwoSums(clear[2], clear[3])};
+  }
+  const int32_t* column = FState->RunColumn.data();
+  FState->Rows.Next([&](uint32_t* sums, bool first) {
+    uint32_t start = 0;
+    for (size_t r = 0; r + 1 < runs.size(); ++r, sums += 4) {
+      const uint32_t end = setBefore(size_t(runs[r + 1]));
+      const uint64_t on = end - start, off = uint64_t(runs[r + 1] - runs[r]) - on;
+      start = end;
+      const std::array<uint64_t, 4>& p = packed[size_t(column[r])];
+      uint64_t v[2] = {on * p[0] + off * p[2], on * p[1] + off * p[3]};
+      if (!first) {
+        uint64_t had[2];
+        std::memcpy(had, sums, 16);
+        v[0] += had[0];
+        v[1] += had[1];
+      }
+      std::memcpy(sums, v, 16);
+    }
+  });
+}
+
+bool TMaskedRowShrinker::Finish(TBitmap& target) { return FState->Rows.Finish(target); }

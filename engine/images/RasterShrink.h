@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "fonts/Matrix.h"
 
@@ -45,6 +46,36 @@ class TRowShrinker {
   // are ignored.
   void AddRow(const uint8_t* row);
   // target := the averaged picture once every source row came; false before.
+  bool Finish(TBitmap& target);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> FState;
+};
+
+// ShrinkPicture of a picture merged with a one-bit mask of the same size,
+// without the merged picture ever being made: merged pixel x of a row is
+// its picture column's pixel (columnOf[x], never decreasing) premultiplied
+// by the mask's level for its bit. The bits of a picture column within one
+// target column are counted a byte or eight at a time, not widened one by
+// one.
+class TMaskedRowShrinker {
+ public:
+  // Averages a sourceWidth x sourceHeight merged picture down to width x
+  // height; Ready() is false when ShrinkPicture would refuse the sizes, the
+  // columns are not sourceWidth of them, or the target cannot be made.
+  TMaskedRowShrinker(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height,
+                     const std::vector<int32_t>& columnOf);
+  ~TMaskedRowShrinker();
+  TMaskedRowShrinker(const TMaskedRowShrinker&) = delete;
+  TMaskedRowShrinker& operator=(const TMaskedRowShrinker&) = delete;
+  bool Ready() const;
+  // The next merged row: sourceWidth bits of the mask, the first in the
+  // high bit of bits[0], and for each picture column c its premultiplied
+  // pixels where the bit is clear (pairs[2 c]) and where it is set
+  // (pairs[2 c + 1]). Rows past the last are ignored.
+  void AddRow(const uint8_t* bits, const uint8_t (*pairs)[4]);
+  // target := the averaged picture once every row came; false before.
   bool Finish(TBitmap& target);
 
  private:

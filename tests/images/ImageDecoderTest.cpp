@@ -550,6 +550,107 @@ TEST(ImageDecoder, PicturesDrawnSmallerAreAveragedFromTheirSamples) {
   }
 }
 
+// Pictures with a soft mask or a mask stream drawn smaller than the two
+// merged are averaged from rows of picture and mask (a one-bit mask's bits
+// counted, not widened): the page gets exactly the pixels of merging the
+// whole picture plainly (nearest picture sample and mask sample at the
+// larger of the two sizes, the mask's level premultiplying the picture) and
+// averaging that. Masks of odd widths, rows that do not end on a byte,
+// inverted by /Decode, one-bit and 8-bit, finer and coarser than the
+// picture, drawn smaller on both sides or on one only.
+TEST(ImageDecoder, MaskedPicturesDrawnSmallerAverageWhatMergingGives) {
+  struct TCase {
+    const char* name;
+    int pw, ph;          // picture
+    int mw, mh, bits;    // mask
+    const char* mask;    // the picture's entry naming the mask
+    const char* extra;   // the mask's dictionary
+    std::array<double, 6> matrix;
+  };
+  const TCase cases[] = {
+      {"one-bit soft mask, 2 x 2 picture", 2, 2, 803, 797, 1, "/SMask", "/ColorSpace /DeviceGray", {300, 0, 0, -250, 10, 260}},
+      {"inverted by Decode", 3, 2, 1001, 13, 1, "/SMask", "/ColorSpace /DeviceGray /Decode [1 0]", {333, 0, 0, -12, 5, 40}},
+      {"mask stream", 5, 3, 517, 203, 1, "/Mask", "/ImageMask true", {200, 0, 0, -180, 0, 190}},
+      {"mask stream inverted", 5, 3, 517, 203, 1, "/Mask", "/ImageMask true /Decode [1 0]", {0, 140, 150, 0, 20, 20}},
+      {"picture as wide as its mask", 131, 40, 131, 77, 1, "/SMask", "/ColorSpace /DeviceGray", {90, 0, 0, -70, 3, 80}},
+      {"taller picture", 7, 300, 250, 100, 1, "/SMask", "/ColorSpace /DeviceGray", {120, 0, 0, -150, 0, 160}},
+      {"eight-bit soft mask", 4, 3, 333, 111, 8, "/SMask", "/ColorSpace /DeviceGray", {101, 0, 0, -77, 9, 90}},
+      {"eight-bit inverted", 4, 3, 333, 111, 8, "/SMask", "/ColorSpace /DeviceGray /Decode [1 0]", {101, 0, 0, -77, 9, 90}},
+      {"finer picture than mask", 400, 300, 41, 29, 1, "/SMask", "/ColorSpace /DeviceGray", {200, 0, 0, -150, 0, 160}},
+      {"long runs of one picture column", 2, 2, 2003, 61, 1, "/SMask", "/ColorSpace /DeviceGray", {40, 0, 0, -10, 7, 30}},
+  };
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Mask samples: runs and noise, and a full row and column of each.
+    const int stride = (c.mw * c.bits + 7) / 8;
+    std::string maskBytes(size_t(stride) * c.mh, '\0');
+    std::vector<uint8_t> maskSamples(size_t(c.mw) * c.mh);
+    for (int y = 0; y < c.mh; ++y)
+      for (int x = 0; x < c.mw; ++x) {
+        uint8_t v = (x / 9 + y / 5) % 3 == 0 || next() % 4 == 0 ? 255 : 0;
+        if (c.bits == 8 && v) v = uint8_t(next());
+        if (y == 0 || x == 0) v = x % 2 ? 255 : 0;
+        maskSamples[size_t(y) * c.mw + x] = v;
+        if (c.bits == 8) maskBytes[size_t(y) * stride + x] = char(v);
+        else if (v) maskBytes[size_t(y) * stride + x / 8] |= char(0x80 >> (x % 8));
+      }
+    std::string picture;
+    for (int y = 0; y < c.ph; ++y)
+      for (int x = 0; x < c.pw; ++x) picture += {char(next()), char(x * 255 / c.pw), char(y * 255 / c.ph)};
+    TObjects o;
+    o.Stream("<< /Type /XObject /Subtype /Image /Width " + std::to_string(c.mw) + " /Height " + std::to_string(c.mh) +
+                 " /BitsPerComponent " + std::to_string(c.bits) + " " + c.extra + " >>",
+             maskBytes, 7);
+    TPDFImageDecoder d;
+    o.Prepare(d);
+    d.LoadFromXObject(o.Stream("<< /Type /XObject /Subtype /Image /Width " + std::to_string(c.pw) + " /Height " +
+                                   std::to_string(c.ph) + " /BitsPerComponent 8 /ColorSpace /DeviceRGB " + c.mask +
+                                   " 7 0 R >>",
+                               picture));
+    ASSERT_TRUE(d.BitmapReady && d.Bitmap && d.MaskBitmap);
+    // The plain merge: the level of a sample is its value, inverted by the
+    // Decode; a mask stream paints where its samples are 0.
+    const bool invert = std::string(c.extra).find("[1 0]") != std::string::npos;
+    const bool stream = std::string(c.mask) == "/Mask";
+    const int w = std::max(c.pw, c.mw), h = std::max(c.ph, c.mh);
+    TBitmap whole(w, h, TPixelFormat::pf32bit);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t a = maskSamples[size_t(y * c.mh / h) * c.mw + size_t(x * c.mw / w)];
+        if (invert != stream) a = uint8_t(255 - a);
+        const size_t at = 3 * (size_t(y * c.ph / h) * c.pw + size_t(x * c.pw / w));
+        uint8_t* out = whole.ScanLine(y) + 4 * x;
+        for (int k = 0; k < 3; ++k) out[k] = uint8_t((uint8_t(picture[at + 2 - k]) * a + 127) / 255);
+        out[3] = a;
+      }
+    const TPDFMatrix m{c.matrix[0], c.matrix[1], c.matrix[2], c.matrix[3], c.matrix[4], c.matrix[5]};
+    const TPDFPoint p1 = TransformByMatrix(m, {0, 1}), p2 = TransformByMatrix(m, {1, 1}), p3 = TransformByMatrix(m, {0, 0});
+    int32_t sw = 0, sh = 0;
+    ASSERT_TRUE(ShrunkPictureSize(w, h, p1, p2, p3, sw, sh));
+    TBitmap averaged;
+    ASSERT_TRUE(ShrinkPicture(whole, sw, sh, averaged));
+    auto page = [&](const std::function<void(TPagePainter&)>& draw) { return DrawnOnWhitePage(360, 300, draw); };
+    std::unique_ptr<TRasterHandle> wrapped;
+    const TBitmap expected = page([&](TPagePainter& painter) {
+      painter.DrawRaster(averaged, wrapped, p1.x, p1.y, p2.x, p2.y, p3.x, p3.y);
+    });
+    wrapped.reset();
+    const uint64_t merged = ImageDecoderCounters().MergedPixels;
+    const TBitmap drawn = page([&](TPagePainter& painter) { d.DrawImage(painter, m, 0); });
+    // A one-bit mask at least as wide as its picture is counted from its
+    // bits: no pixel is merged on its own.
+    if (c.bits == 1 && c.mw >= c.pw) {
+      EXPECT_EQ(ImageDecoderCounters().MergedPixels, merged);
+    }
+    int differing = 0;
+    for (int y = 0; y < drawn.Height(); ++y)
+      for (int x = 0; x < drawn.Width(); ++x) differing += drawn.GetPixel(x, y) != expected.GetPixel(x, y);
+    EXPECT_EQ(differing, 0);
+  }
+}
+
 // The profile's bytes, as an ICC stream holds them; the profile is closed.
 std::string ProfileBytes(cmsHPROFILE profile) {
   cmsUInt32Number size = 0;

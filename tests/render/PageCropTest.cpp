@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -305,6 +306,89 @@ TEST(PageCrop, PicturesAreEmbeddedCutToTheArea) {
   EXPECT_LE(width, 35);
   EXPECT_GE(height, 62);
   EXPECT_LE(height, 64);
+}
+
+// A 400 x 300 point page of five pictures with soft masks of their own at
+// different places and scales, over a yellow page: masks finer and coarser
+// than their pictures, of eight bits and of one, one picture drawn twice,
+// and a sixth picture under the graphics state's luminosity soft mask.
+std::string SoftMaskedPicturesPage() {
+  struct TPlace {
+    int x, y, w, h;
+  } const places[] = {{20, 180, 100, 80}, {150, 200, 60, 60}, {240, 150, 140, 120}, {30, 20, 200, 120}, {280, 30, 50, 90}};
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                      "", ""};
+  std::string content = "0.9 0.9 0.6 rg 0 0 400 300 re f\n", names;
+  for (int i = 0; i < 5; ++i) {
+    const int pw = 16 + 24 * i, ph = 12 + 10 * i;  // the picture
+    const int mw = 90 - 15 * i, mh = 70 - 12 * i;  // its mask, an ellipse filling it
+    const int bits = i == 1 || i == 3 ? 1 : 8;
+    std::string picture, mask;
+    for (int y = 0; y < ph; ++y)
+      for (int x = 0; x < pw; ++x) picture += {char(x * 255 / pw), char(y * 255 / ph), char(i % 2 ? 200 : 40)};
+    const int stride = (mw * bits + 7) / 8;
+    mask.assign(size_t(stride) * mh, '\0');
+    for (int y = 0; y < mh; ++y)
+      for (int x = 0; x < mw; ++x) {
+        const double dx = (x + 0.5) / mw - 0.5, dy = (y + 0.5) / mh - 0.5;
+        if (dx * dx + dy * dy >= 0.25) continue;
+        if (bits == 8) mask[size_t(y * stride + x)] = char(255 - int(600 * (dx * dx + dy * dy)));
+        else mask[size_t(y * stride + x / 8)] |= char(0x80 >> (x % 8));
+      }
+    const size_t number = objects.size() + 1;
+    objects.push_back(TestStreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(pw) + " /Height " +
+                                           std::to_string(ph) + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /SMask " +
+                                           std::to_string(number + 1) + " 0 R",
+                                       picture));
+    objects.push_back(TestStreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(mw) + " /Height " +
+                                           std::to_string(mh) + " /ColorSpace /DeviceGray /BitsPerComponent " +
+                                           std::to_string(bits),
+                                       mask));
+    names += "/Im" + std::to_string(i) + " " + std::to_string(number) + " 0 R ";
+    const TPlace& p = places[i];
+    content += "q " + std::to_string(p.w) + " 0 0 " + std::to_string(p.h) + " " + std::to_string(p.x) + " " +
+               std::to_string(p.y) + " cm /Im" + std::to_string(i) + " Do Q\n";
+  }
+  // The first picture again, smaller, and the third under a diamond of the
+  // state's soft mask.
+  content += "q 40 0 0 30 330 250 cm /Im0 Do Q\nq /Diamond gs 60 0 0 40 160 100 cm /Im2 Do Q\n";
+  const size_t form = objects.size() + 1;
+  objects.push_back(TestStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 400 300] /Group << /S /Transparency "
+                                     "/CS /DeviceGray >>",
+                                     "1 g 190 100 m 220 120 l 190 140 l 160 120 l f"));
+  objects.push_back("<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G " + std::to_string(form) + " 0 R >> >>");
+  objects[2] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Resources << /XObject << " + names +
+               ">> /ExtGState << /Diamond " + std::to_string(form + 1) + " 0 R >> >> /Contents 4 0 R >>";
+  objects[3] = TestStreamObject("", content);
+  return AssembleTestPDF(objects);
+}
+
+// Pictures with soft masks come whole into SVG and PDF crops, where the page
+// and the PNG crop show them: each crop drawn by its peer (rsvg-convert,
+// pdftoppm) at 72 dpi differs from the PNG crop in a few edge pixels, where
+// a picture left out or cut to a corner differs in thousands. The whole page
+// and an area that cuts through pictures.
+TEST(PageCrop, SoftMaskedPicturesComeWholeIntoVectorCrops) {
+  if (Output("for t in pdftoppm rsvg-convert compare; do command -v $t; done | wc -l") != "3\n")
+    GTEST_SKIP() << "pdftoppm, rsvg-convert or ImageMagick is not installed";
+  TOpened doc;
+  ASSERT_TRUE(doc.Open(SoftMaskedPicturesPage()));
+  for (const std::array<int, 4>& area : {std::array<int, 4>{0, 0, 400, 300}, std::array<int, 4>{50, 40, 300, 200}}) {
+    SCOPED_TRACE(std::to_string(area[0]) + "," + std::to_string(area[1]));
+    TestTempFile png(doc.Crop(TKestrel::kAreaPNG, area[0], area[1], area[2], area[3]));
+    TestTempFile svg(doc.Crop(TKestrel::kAreaSVG, area[0], area[1], area[2], area[3]));
+    TestTempFile pdf(doc.Crop(TKestrel::kAreaPDF, area[0], area[1], area[2], area[3]));
+    ASSERT_FALSE(png.path.empty() || svg.path.empty() || pdf.path.empty());
+    const std::string base = pdf.path + ".drawn";
+    const std::string fromSvg = Output("rsvg-convert -d 72 -p 72 -b white " + svg.path + " -o " + base + "-svg.png && compare -metric AE -fuzz 20% " +
+                                       base + "-svg.png " + png.path + " null: 2>&1; rm -f " + base + "-svg.png");
+    const std::string fromPdf = Output("pdftoppm -r 72 -png -singlefile " + pdf.path + " " + base + " && compare -metric AE -fuzz 20% " +
+                                       base + ".png " + png.path + " null: 2>&1; rm -f " + base + ".png");
+    ASSERT_FALSE(fromSvg.empty() || fromPdf.empty());
+    const double pixels = area[2] * area[3];
+    EXPECT_LT(std::atof(fromSvg.c_str()), pixels * 0.015) << fromSvg;
+    EXPECT_LT(std::atof(fromPdf.c_str()), pixels * 0.015) << fromPdf;
+  }
 }
 
 // Where the red square of the page's top-left corner lands on the page as
