@@ -175,6 +175,8 @@ void TViewerSettings::Load(QSettings& store) {
   if (store.contains(QStringLiteral("OutlinePanelShown")))
     OutlinePanelShown = store.value(QStringLiteral("OutlinePanelShown")).toBool();
   readInt("OutlinePanelWidth", OutlinePanelWidth);
+  if (store.contains(QStringLiteral("CRLFLineEnds")))
+    CRLFLineEnds = store.value(QStringLiteral("CRLFLineEnds")).toBool();
   ApplyOptionsText(options);
   WindowGeometry = store.value(QStringLiteral("WindowGeometry")).toByteArray();
   const QStringList recent = store.value(QStringLiteral("RecentFiles")).toStringList();
@@ -207,6 +209,7 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("FindKey"), FindKey);
   store.setValue(QStringLiteral("OutlinePanelShown"), OutlinePanelShown);
   store.setValue(QStringLiteral("OutlinePanelWidth"), OutlinePanelWidth);
+  store.setValue(QStringLiteral("CRLFLineEnds"), CRLFLineEnds);
   if (!WindowGeometry.isEmpty()) store.setValue(QStringLiteral("WindowGeometry"), WindowGeometry);
   if (RecentFiles.isEmpty()) {
     store.remove(QStringLiteral("RecentFiles"));

@@ -98,6 +98,9 @@ struct TViewerSettings {
   // in layout units ("OutlinePanelShown", "OutlinePanelWidth").
   bool OutlinePanelShown = true;
   int OutlinePanelWidth = 220;
+  // Text copied or saved (Copy as text, text files) ends its lines with CR LF
+  // instead of LF, for programs that want Windows line ends ("CRLFLineEnds").
+  bool CRLFLineEnds = false;
 
   // Beside the values above: the main window's place, size and maximised
   // state as the toolkit saves them ("WindowGeometry", empty until the window

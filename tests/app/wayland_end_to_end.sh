@@ -148,13 +148,14 @@ click 400 $((wh - 10))
 park
 shot before-tool-off  # the ants march: the screen never settles
 crop_tool tool-off before-tool-off
-first=$("$kestrel" text "$pdf" --page 1 | head -n 1 | tr -d '\r')
+first=$("$kestrel" text "$pdf" --page 1 | head -n 1)
 copied() {
   click 400 $((wh - 10))
   send key 29 46
   got=$(wl-paste --no-newline --type text/plain 2>/dev/null) && [[ "$got" == *"$first"* ]]
 }
 within 20 copied || fail "Ctrl+C did not put the page's first line \"$first\" on the clipboard (got \"${got:-}\")"
+[[ "$got" == *$'\n'* && "$got" != *$'\r'* ]] || fail "the copied text's lines do not end with LF alone"
 
 close_viewer
 
