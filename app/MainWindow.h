@@ -344,6 +344,13 @@ class TMainWindow : public QMainWindow {
   // Copy as text; an area (or a page) with no text of its own has its text
   // read from what the page draws there, on a thread of its own.
   void CopyAsText();
+  // Text leaves the viewer only through these two: its lines end with LF,
+  // or CR LF when the settings ask (CRLFLineEnds), whatever the engine or
+  // the recognition gave. SaveTextFile writes UTF-8 without a byte-order
+  // mark, to a new file renamed over fileName; false with the reason in error.
+  void PutTextOnClipboard(const QString& text);
+  bool SaveTextFile(const QString& fileName, const QString& text, QString& error);
+  QString WithChosenLineEnds(const QString& text) const;
   // False when nothing was copied.
   bool CopyAsImage(bool silent = false);
   void CopyAsImageAndAdjust();

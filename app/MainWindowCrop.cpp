@@ -16,6 +16,7 @@
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/TextRecognitionJob.h"
 #include "app/ViewGeometry.h"
+#include "platform/PlatformText.h"
 #include "render/Kestrel.h"
 
 namespace {
@@ -225,14 +226,20 @@ void TMainWindow::CopyAsText() {
     if (!TextToRecognise(inCropArea)) return;
     RecogniseText(inCropArea, [this](const QString& found, bool recognised) {
       if (found.isEmpty()) return;  // the clipboard stays as it was
-      QGuiApplication::clipboard()->setText(found);
+      PutTextOnClipboard(found);
       ShowStatus(recognised ? QString::fromLatin1(kRecognisedCopiedText) : QStringLiteral("Text copied to clipboard."));
     });
     return;
   }
-  QGuiApplication::clipboard()->setText(text);
+  PutTextOnClipboard(text);
   ShowStatus(QStringLiteral("Text copied to clipboard."));
 }
+
+QString TMainWindow::WithChosenLineEnds(const QString& text) const {
+  return QString::fromStdU16String(WithLineEnds(text.toStdU16String(), Settings.CRLFLineEnds));
+}
+
+void TMainWindow::PutTextOnClipboard(const QString& text) { QGuiApplication::clipboard()->setText(WithChosenLineEnds(text)); }
 
 bool TMainWindow::TextToRecognise(bool inCropArea) {
   // A crop tool on without an area has nothing to read.

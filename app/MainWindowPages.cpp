@@ -219,8 +219,10 @@ QSize TMainWindow::FittedSize() const {
 }
 
 QImage TMainWindow::RenderPageImage(int page, int dpi) {
-  // The engine's 32-bit raster is laid out as QImage's RGB32: the image takes
-  // the bitmap over and frees it with itself, nothing is copied or encoded.
+  // The engine's 32-bit raster is laid out as QImage's RGB32 (opaque, the
+  // fourth byte 255 as that format requires: a backing store with alpha, as
+  // on Wayland, copies the byte as it stands): the image takes the bitmap
+  // over and frees it with itself, nothing is copied or encoded.
   std::unique_ptr<TBitmap> bitmap = startup_ ? startup_->TakePage(page, dpi) : nullptr;
   if ((!bitmap && PdfApi->RenderPageToBitmap(page, dpi, bitmap) != 1) || !bitmap || bitmap->Empty() ||
       bitmap->PixelFormat() != TPixelFormat::pf32bit ||

@@ -36,11 +36,6 @@ bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& w
   return true;
 }
 
-bool SaveText(const QString& fileName, const QString& text, QString& error) {
-  const QByteArray bytes = text.toUtf8();
-  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
-}
-
 // What saving recognised text says: that it was recognised, or that none was
 // found and the file is empty.
 QString RecognisedSaveMessage(const QString& text, bool recognised, const QString& name) {
@@ -54,16 +49,21 @@ QString SaveExtension(int k) { return IsVectorFormatIndex(k) ? VectorFileTypeExt
 
 }  // namespace
 
+bool TMainWindow::SaveTextFile(const QString& fileName, const QString& text, QString& error) {
+  const QByteArray bytes = WithChosenLineEnds(text).toUtf8();
+  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
+}
+
 bool TMainWindow::WriteCropAreaText(const QString& fileName, QString& error) {
   QString text;
   if (!ReadPageText(true, text, error)) return false;
-  return SaveText(fileName, CropGeometry::TrimControls(text), error);
+  return SaveTextFile(fileName, CropGeometry::TrimControls(text), error);
 }
 
 bool TMainWindow::WritePageText(const QString& fileName, QString& error) {
   QString text;
   if (!ReadPageText(false, text, error)) return false;
-  return SaveText(fileName, text, error);
+  return SaveTextFile(fileName, text, error);
 }
 
 bool TMainWindow::WriteCropAreaImage(const QString& fileName, int formatIndex, int angle, QString& error) {
@@ -183,7 +183,7 @@ void TMainWindow::SaveAs(bool fromAdjustWindow) {
     // once it is read (an empty file when none is found).
     RecogniseText(inCropArea, [this, name](const QString& text, bool recognised) {
       QString failure;
-      if (SaveText(name, text, failure)) {
+      if (SaveTextFile(name, text, failure)) {
         Notify(RecognisedSaveMessage(text, recognised, name));
       } else {
         Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
@@ -249,7 +249,7 @@ void TMainWindow::SaveDocumentAs() {
         unread << p;
         readError = error;
       }
-      text += QStringLiteral("\r\n");
+      text += u'\n';
       nextPage(p);
     }
     if (unread.size() == count) {
@@ -258,8 +258,7 @@ void TMainWindow::SaveDocumentAs() {
       return;
     }
     QString error;
-    const QByteArray bytes = text.toUtf8();
-    if (!SaveWhole(name, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error)) {
+    if (!SaveTextFile(name, text, error)) {
       ShowStatus(kReady);
       Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
       return;
@@ -445,7 +444,7 @@ void TMainWindow::QuickSave(int angle) {
         inCropArea,
         [this, name, saved, report](const QString& text, bool recognised) {
           QString failure;
-          if (!SaveText(name, text, failure)) {
+          if (!SaveTextFile(name, text, failure)) {
             Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
             return;
           }

@@ -55,7 +55,8 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   const QString saveKey = owner_.SaveAsItem ? owner_.SaveAsItem->shortcut().toString(QKeySequence::PortableText) : QString();
   autoSave.replace(QStringLiteral("Ctrl+S"), saveKey, Qt::CaseInsensitive);
   QuickSaveBox = new QCheckBox(autoSave, this);
-  for (QCheckBox* box : {ShowTipsBox, AllowPreviewBox, QuickSaveBox}) layout->addWidget(box);
+  CRLFLineEndsBox = new QCheckBox(QStringLiteral("End lines of copied and saved text with CR LF (Windows line ends)"), this);
+  for (QCheckBox* box : {ShowTipsBox, AllowPreviewBox, QuickSaveBox, CRLFLineEndsBox}) layout->addWidget(box);
 
   QuickSaveGroup = new QGroupBox(QStringLiteral("Quick Save Settings"), this);
   auto* grid = new QGridLayout(QuickSaveGroup);
@@ -107,6 +108,7 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   ShowTipsBox->setChecked(s.ShowTipsAtStartup);
   AllowPreviewBox->setChecked(s.AllowPreviewCopySave);
   QuickSaveBox->setChecked(s.QuickSaveEnabled);
+  CRLFLineEndsBox->setChecked(s.CRLFLineEnds);
   ShowResultOnStatusBarBox->setChecked(s.ShowResultOnStatusBar);
   PlaySoundBox->setChecked(s.PlaySoundOnSave);
   if (s.NamingConvention >= 0 && s.NamingConvention < FileNamingCombo->count()) {
@@ -187,6 +189,7 @@ void TSaveSettingsDialog::OnOk() {
   s.ShowTipsAtStartup = ShowTipsBox->isChecked();
   s.AllowPreviewCopySave = AllowPreviewBox->isChecked();
   s.QuickSaveEnabled = QuickSaveBox->isChecked();
+  s.CRLFLineEnds = CRLFLineEndsBox->isChecked();
   s.ShowResultOnStatusBar = ShowResultOnStatusBarBox->isChecked();
   s.PlaySoundOnSave = PlaySoundBox->isChecked();
   s.NamingConvention = FileNamingCombo->currentIndex();

@@ -19,7 +19,7 @@ class TSaveSettingsDialog : public QDialog {
   ~TSaveSettingsDialog() override;
 
   QCheckBox *ShowTipsBox = nullptr, *AllowPreviewBox = nullptr, *QuickSaveBox = nullptr,
-            *ShowResultOnStatusBarBox = nullptr, *PlaySoundBox = nullptr;
+            *ShowResultOnStatusBarBox = nullptr, *PlaySoundBox = nullptr, *CRLFLineEndsBox = nullptr;
   QGroupBox* QuickSaveGroup = nullptr;
   QLineEdit* FolderEdit = nullptr;
   QPushButton *FolderButton = nullptr, *SoundFileButton = nullptr, *TestSoundButton = nullptr, *OkButton = nullptr,

@@ -101,6 +101,9 @@ struct TViewerSettings {
   // The find bar's "Match accents" ("FindMatchAccents"): off, the page's
   // accents are passed over where the searched text has none.
   bool FindMatchAccents = false;
+  // Text copied or saved (Copy as text, text files) ends its lines with CR LF
+  // instead of LF, for programs that want Windows line ends ("CRLFLineEnds").
+  bool CRLFLineEnds = false;
 
   // Beside the values above: the main window's place, size and maximised
   // state as the toolkit saves them ("WindowGeometry", empty until the window

@@ -287,6 +287,14 @@ void TBitmap::Fill(uint32_t color) {
   }
 }
 
+void TBitmap::MakeOpaque() {
+  if (format_ != TPixelFormat::pf32bit || Empty()) return;
+  for (int y = 0; y < height_; ++y) {
+    uint8_t* row = ScanLine(y);
+    for (int x = 0; x < width_; ++x) row[size_t(x) * 4 + 3] = 0xFF;
+  }
+}
+
 bool TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == format_) return true;
   if (format_ == TPixelFormat::pf32bit && format == TPixelFormat::pf24bit) {

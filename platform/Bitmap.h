@@ -82,6 +82,9 @@ class TBitmap : public TGraphic {
   uint8_t GetAlpha(int x, int y) const;
   // Fills every pixel with one packed colour 0x00BBGGRR (alpha 255 at 32 bits).
   void Fill(uint32_t color);
+  // Sets alpha 255 in every pixel of a 32-bit bitmap, colours kept; other
+  // formats hold no alpha and stay as they are.
+  void MakeOpaque();
 
   // Resolution stored in BMP files (pixels per metre); 0 when unknown.
   int32_t XPelsPerMeter = 0;

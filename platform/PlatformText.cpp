@@ -172,6 +172,22 @@ std::string WideToAnsi(const std::u16string& text) {
   return out;
 }
 
+std::u16string WithLineEnds(const std::u16string& text, bool crlf) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c != u'\r' && c != u'\n') {
+      out.push_back(c);
+      continue;
+    }
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    if (crlf) out.push_back(u'\r');
+    out.push_back(u'\n');
+  }
+  return out;
+}
+
 char16_t WideCharToUpper(char16_t ch) {
   if (ch < 0x80) return (ch >= 'a' && ch <= 'z') ? ch - 32 : ch;
   if ((ch >= 0xD800 && ch <= 0xDFFF) || IsCaseless(ch)) return ch;

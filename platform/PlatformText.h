@@ -32,6 +32,10 @@ int32_t DecodeUtf16Char(const std::u16string& text, size_t& pos);
 std::u16string AnsiToWide(const std::string& text);
 std::string WideToAnsi(const std::u16string& text);
 
+// Text as it leaves the program (the clipboard, text files, standard output):
+// every line end, CR LF, a CR alone or LF, becomes LF, or CR LF with crlf.
+std::u16string WithLineEnds(const std::u16string& text, bool crlf);
+
 // Simple case mappings of the Unicode tables (one unit in, one unit out; surrogate
 // units stay as they are).
 char16_t WideCharToUpper(char16_t ch);

@@ -40,10 +40,10 @@ const char* const kUsage =
     "                [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off] [--glyph-runs]\n"
     "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--workers N] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
-    "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file]\n"
-    "  kestrel text   FILE --page N --recognise [--area X,Y,W,H] [--languages L] [--password PW]\n"
+    "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file] [--crlf]\n"
+    "  kestrel text   FILE --page N --recognise [--area X,Y,W,H] [--languages L] [--password PW] [--crlf]\n"
     "  kestrel crop   FILE --page N --area X,Y,W,H --format svg|pdf|png|txt --out F [--dpi D] [--rotate 0|90|180|270]\n"
-    "                [--password PW]   (X,Y,W,H: points from the top-left corner of the page as drawn)\n"
+    "                [--password PW] [--crlf]   (X,Y,W,H: points from the top-left corner of the page as drawn)\n"
     "  kestrel save   FILE --out OUT [--password PW]\n"
     "  kestrel find   FILE WORDS... [--pages A-B] [--whole-words] [--match-accents] [--first-match] [--password PW]\n"
     "  kestrel outline FILE [--password PW]\n"
@@ -73,6 +73,7 @@ const char* const kHelpText =
     "\n"
     "Options:\n"
     "  --password PW  open an encrypted file with the password PW\n"
+    "  --crlf         end the lines of text (text, crop --format txt) with CR LF instead of LF\n"
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -121,7 +122,7 @@ bool ParseArgs(int argc, char** argv, Args& args) {
   for (int i = 2; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--from-file" || a == "--glyph-runs" || a == "--whole-words" || a == "--match-accents" ||
-        a == "--first-match" || a == "--recognise") {
+        a == "--first-match" || a == "--recognise" || a == "--crlf") {
       args.options[a] = "yes";  // a switch without a value
     } else if (a.rfind("--", 0) == 0) {
       if (i + 1 >= argc) return false;
@@ -518,10 +519,15 @@ bool ParseArea(const std::string& text, double (&v)[4]) {
 // "X,Y,W,H": the width and height above 0.
 bool ParseCropArea(const std::string& text, double (&v)[4]) { return ParseFourNumbers(text, v) && v[2] > 0 && v[3] > 0; }
 
+// Text as the driver writes it out: lines end with LF, or with --crlf CR LF.
+std::string OutputText(const Args& args, const std::u16string& text) {
+  return WideToAnsi(WithLineEnds(text, !Option(args, "--crlf").empty()));
+}
+
 // The text of an area (or of the page) from the page itself, or where it has
 // none recognised in what the page draws there, saying so on stderr.
-int WriteAreaText(TKestrel& api, const char* command, long page, const double (&area)[4], int32_t rotation,
-                  TStream* out) {
+int WriteAreaText(TKestrel& api, const Args& args, const char* command, long page, const double (&area)[4],
+                  int32_t rotation, TStream* out) {
   bool recognised = false;
   const std::u16string text = api.ExtractOrRecognisePageAreaText(int32_t(page), area[0], area[1], area[2], area[3],
                                                                  rotation, recognised);
@@ -529,7 +535,7 @@ int WriteAreaText(TKestrel& api, const char* command, long page, const double (&
     std::fprintf(stderr, "kestrel %s: no text recognition: install tesseract-ocr-eng (scripts/setup.sh)\n", command);
   if (recognised) std::fprintf(stderr, "kestrel %s: the text was recognised from the picture\n", command);
   else if (text.empty()) std::fprintf(stderr, "kestrel %s: no text in the area\n", command);
-  const std::string bytes = WideToAnsi(text);
+  const std::string bytes = OutputText(args, text);
   if (out) return out->WriteString(bytes) ? 0 : 1;
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
@@ -575,8 +581,8 @@ int Text(const Args& args) {
       api.DirectTextOptions.AreaHeight = area[3] - area[1];
     }
     for (long page = first; page <= last; ++page) {
-      const std::string text = WideToAnsi(api.ExtractFilePageText(Wide(args.file), Wide(Option(args, "--password")),
-                                                                  int32_t(page), int32_t(type)));
+      const std::string text = OutputText(args, api.ExtractFilePageText(Wide(args.file), Wide(Option(args, "--password")),
+                                                                        int32_t(page), int32_t(type)));
       if (const int32_t code = api.TakeErrorCode(); code != 0) {
         const char* why = code == 409 ? "not a PDF file, or no cross-reference"
                           : code == 404 ? "the password was refused"
@@ -605,7 +611,7 @@ int Text(const Args& args) {
       crop[2] = api.GetActivePageWidth() + api.GetActivePageHeight();
       crop[3] = crop[2];
     }
-    return WriteAreaText(api, "text", first, crop, 0, nullptr);
+    return WriteAreaText(api, args, "text", first, crop, 0, nullptr);
   }
   if (!OpenWithPage(api, args, "text", last)) return 1;
   for (long page = first; page <= last; ++page) {
@@ -616,7 +622,7 @@ int Text(const Args& args) {
     // Points from the bottom-left corner of the page as drawn: the area's
     // left and top edges.
     if (!areaText.empty()) api.LimitTextToArea(area[0], area[3], area[2] - area[0], area[3] - area[1]);
-    const std::string text = WideToAnsi(api.ExtractActivePageText(int32_t(type)));
+    const std::string text = OutputText(args, api.ExtractActivePageText(int32_t(type)));
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (!range.empty()) std::fputc('\f', stdout);
   }
@@ -645,7 +651,7 @@ int Crop(const Args& args) {
   // that fails leaves no file.
   TMemoryStream memory;
   if (code == 3) {
-    if (WriteAreaText(api, "crop", page, area, int32_t(rotation), &memory) != 0) return 1;
+    if (WriteAreaText(api, args, "crop", page, area, int32_t(rotation), &memory) != 0) return 1;
   } else if (api.RenderPageAreaToStream(int32_t(page), code, dpi, area[0], area[1], area[2], area[3],
                                         int32_t(rotation), memory) != 1) {
     std::fprintf(stderr, "kestrel crop: the area of page %ld could not be written%s%s\n", page,

@@ -213,7 +213,8 @@ class TKestrel {
   int32_t RenderPageToImageStreamByBackEnd(int32_t page, int32_t format, double resolution, TStream& stream,
                                            int32_t backEnd, const std::u16string& library);
   // The same page as drawn, without encoding it: a 32-bit raster (blue,
-  // green, red and an unused byte per pixel). 1 when drawn.
+  // green, red and 255 per pixel: opaque, as toolkits that read the fourth
+  // byte as alpha need it). 1 when drawn.
   int32_t RenderPageToBitmap(int32_t page, double resolution, std::unique_ptr<TBitmap>& bitmap);
   // The width and height of that raster, without drawing the page. 1 when the
   // page exists.

@@ -319,6 +319,12 @@ int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TOptionalContent
   if (!renderer.FTargetBitmap || renderer.FTargetBitmap->Empty()) return 0;
   // A page too large for 32 bits was drawn at 24: the caller still gets 32.
   if (!renderer.FTargetBitmap->SetPixelFormat(TPixelFormat::pf32bit)) return 0;
+  // The page is drawn on a surface without alpha, whose fourth byte the
+  // drawing library leaves as it likes (0 where a blend mode such as a
+  // highlight's Multiply went through its general path). Callers hand the
+  // pixels to toolkits that read that byte as alpha (a window on a
+  // compositor shows such pixels as holes), so the page leaves opaque.
+  renderer.FTargetBitmap->MakeOpaque();
   bitmap = std::move(renderer.FTargetBitmap);
   return 1;
 }

@@ -129,8 +129,15 @@ copied() {
 }
 within 15 copied || fail "Ctrl+C copied no text"
 echo "$got" >"$out/copied.txt"
-first=$("$kestrel" text "$pdf" --page 1 | head -n 1 | tr -d '\r')
+first=$("$kestrel" text "$pdf" --page 1 | head -n 1)
 [[ "$got" == *"$first"* ]] || fail "the copied text lacks the page's first line \"$first\""
+# Lines end as on Linux, in both text targets a paste may ask for.
+for target in UTF8_STRING text/plain; do
+  file="$out/copied-${target//\//-}.txt"
+  xclip -selection clipboard -t "$target" -o >"$file" 2>/dev/null || fail "no $target on the clipboard"
+  [ "$(tr -cd '\n' <"$file" | wc -c)" -gt 0 ] || fail "the copied $target text has one line only"
+  ! grep -q $'\r' "$file" || fail "the copied $target text ends lines with CR LF"
+done
 
 kill -0 "$pid" 2>/dev/null || fail "the viewer ended while cropping"
 kill -TERM "$pid"

@@ -9,6 +9,8 @@ Usage: navigation_pdf.py OUT [PAGES] [WORD] [WORD_PAGE] [LINK_PAGE]
 """
 import sys
 
+import small_pdf
+
 out = sys.argv[1]
 pages = int(sys.argv[2]) if len(sys.argv) > 2 else 8
 word = sys.argv[3] if len(sys.argv) > 3 else "quetzal"
@@ -54,16 +56,4 @@ for n in range(1, pages + 1):
                 f"/Contents {number + 1} 0 R{annots} >>")
     put(number + 1, f"<< /Length {len(text)} >>\nstream\n{text}\nendstream")
 
-data = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-offsets = {}
-for number in sorted(objects):
-    offsets[number] = len(data)
-    data += f"{number} 0 obj\n{objects[number]}\nendobj\n".encode("latin-1")
-size = max(objects) + 1
-xref = len(data)
-data += f"xref\n0 {size}\n0000000000 65535 f \n".encode()
-for number in range(1, size):
-    data += f"{offsets[number]:010d} 00000 n \n".encode()
-data += f"trailer\n<< /Size {size} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
-with open(out, "wb") as f:
-    f.write(data)
+small_pdf.write(out, objects)

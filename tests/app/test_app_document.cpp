@@ -70,14 +70,15 @@ QByteArray Bytes(const QString& path) {
 
 QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
 
-// The text of each page as the engine gives it on its own (what `kestrel text` prints).
+// The text of each page as the engine gives it on its own, lines ending with
+// LF as in a saved text file (what `kestrel text` prints).
 QStringList EnginePageTexts(const QString& pdf, const QString& password = {}) {
   TOrvantaPDFLibrary1111 api;
   QStringList pages;
   if (api.OpenDocumentFile(pdf.toStdU16String(), password.toStdU16String()) != 1) return pages;
   for (int p = 1; p <= api.GetPageTotal(); ++p) {
     api.ActivatePage(p);
-    pages << QString::fromStdU16String(api.ExtractActivePageText(8));
+    pages << QString::fromStdU16String(api.ExtractActivePageText(8)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   }
   return pages;
 }
@@ -150,7 +151,7 @@ void SaveDocumentTest::textOfEveryPage() {
   const QStringList pages = EnginePageTexts(pdf);
   QCOMPARE(pages.size(), 3);
   QVERIFY(pages[1].contains("Page 2"));
-  QCOMPARE(Bytes(dialogs_->saveName), (pages.join("\r\n") + "\r\n").toUtf8());  // no byte-order mark
+  QCOMPARE(Bytes(dialogs_->saveName), (pages.join("\n") + "\n").toUtf8());  // no byte-order mark
   QCOMPARE(status.texts, QStringList({"Processing ...", "Processing Page 1 of 3  ...", "Processing Page 2 of 3  ...",
                                       "Processing Page 3 of 3  ...", "Ready."}));
   QCOMPARE(QDir(dir_->path()).entryList({"*.txt", ".velomira-*"}, QDir::Files | QDir::Hidden), QStringList{"book.txt"});
@@ -339,7 +340,7 @@ void SaveDocumentTest::lockedDocumentText() {
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   const QStringList pages = EnginePageTexts(locked, "user");
   QVERIFY(pages.value(1).contains("Page 2"));
-  QCOMPARE(Bytes(dialogs_->saveName), (pages.join("\r\n") + "\r\n").toUtf8());
+  QCOMPARE(Bytes(dialogs_->saveName), (pages.join("\n") + "\n").toUtf8());
 }
 
 void SaveDocumentTest::hugePageIsScaledDown() {
@@ -380,7 +381,7 @@ void SaveDocumentTest::longDocumentAsText() {
   timer.stop();
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   QVERIFY2(ticks >= 1000, qPrintable(QString::number(ticks)));
-  QCOMPARE(Bytes(dialogs_->saveName), (EnginePageTexts(pdf).join("\r\n") + "\r\n").toUtf8());
+  QCOMPARE(Bytes(dialogs_->saveName), (EnginePageTexts(pdf).join("\n") + "\n").toUtf8());
 }
 
 QTEST_MAIN(SaveDocumentTest)

@@ -2,12 +2,14 @@
 // format, the names the files get, and what is refused.
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,6 +93,17 @@ TTiffFacts ReadTiff(const QString& path) {
   return facts;
 }
 
+// A page of two lines of text, one above the other.
+QByteArray TwoLinePage() {
+  const QByteArray content = "BT /F1 24 Tf 40 140 Td (First line) Tj 0 -60 Td (Second line) Tj ET";
+  return TestPdf::Assemble({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /Font << /F1 4 0 R "
+                            ">> >> /Contents 5 0 R >>",
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                            "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content +
+                                "\nendstream"});
+}
+
 }  // namespace
 
 class SaveTest : public QObject {
@@ -119,6 +132,8 @@ class SaveTest : public QObject {
   void quickSaveNumbersItsFiles();
   void quickSaveConventionsAndRepeats();
   void quickSaveFolderProblems();
+  void textLineEnds_data();
+  void textLineEnds();
 
  private:
   std::unique_ptr<TMainWindow> MakeWindow();
@@ -660,6 +675,54 @@ void SaveTest::quickSaveFolderProblems() {
   QFile metafile(dir_.filePath("wmf/" + metafiles.first()));
   QVERIFY(metafile.open(QIODevice::ReadOnly));
   QCOMPARE(metafile.read(4), QByteArray("\xD7\xCD\xC6\x9A", 4));
+}
+
+void SaveTest::textLineEnds_data() {
+  QTest::addColumn<QString>("output");
+  QTest::addColumn<bool>("crlf");
+  for (const char* output : {"clipboard", "save as, crop area", "save as, page", "quick save"}) {
+    QTest::newRow(qPrintable(QString::fromLatin1(output) + ", LF")) << QString::fromLatin1(output) << false;
+    QTest::newRow(qPrintable(QString::fromLatin1(output) + ", CR LF")) << QString::fromLatin1(output) << true;
+  }
+}
+
+void SaveTest::textLineEnds() {
+  // Text leaves the viewer with LF line ends, as Linux programs write them,
+  // and with CR LF only when the settings ask for it.
+  QFETCH(QString, output);
+  QFETCH(bool, crlf);
+  QVERIFY(TestPdf::Write(pdf_, TwoLinePage()));
+  QVERIFY(QDir(dir_.filePath("quick")).removeRecursively() && (!QFile::exists(dir_.filePath("lines.txt")) ||
+                                                             QFile::remove(dir_.filePath("lines.txt"))));
+  auto w = MakeWindow();
+  w->Settings.CRLFLineEnds = crlf;
+  if (output != "save as, page") Select(*w, QPoint(2, 2), QPoint(w->Picture.width() - 2, w->Picture.height() - 2));
+  QString text;
+  if (output == "clipboard") {
+    QGuiApplication::clipboard()->clear();
+    w->CopyAsText();
+    text = QGuiApplication::clipboard()->mimeData()->text();
+  } else if (output == "quick save") {
+    w->Settings.QuickSaveEnabled = true;
+    w->Settings.AutoSaveFolder = dir_.filePath("quick");
+    w->Settings.FileType = 0;  // text
+    w->SaveAs();
+    QFile file(dir_.filePath("quick/page001.txt"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    text = QString::fromUtf8(file.readAll());
+  } else {
+    dialogs_->saveFilter = 1;
+    dialogs_->saveName = dir_.filePath("lines.txt");
+    w->SaveAs();
+    QFile file(dialogs_->saveName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    text = QString::fromUtf8(file.readAll());
+  }
+  const QString end = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+  QVERIFY2(text.contains("First line" + end + "Second line"), qPrintable(text.toUtf8().toPercentEncoding(" ")));
+  // No line end of the other kind anywhere.
+  QCOMPARE(text.count(u'\r'), crlf ? text.count(u'\n') : 0);
+  QCOMPARE(text.count(QStringLiteral("\r\n")), text.count(u'\r'));
 }
 
 QTEST_MAIN(SaveTest)

@@ -413,6 +413,7 @@ void SettingsTest::generalSettingsDialog() {
     auto& f = dynamic_cast<TSaveSettingsDialog&>(d);
     QCOMPARE(f.windowTitle(), QStringLiteral("General Settings"));
     QVERIFY(!f.QuickSaveBox->isChecked());
+    QVERIFY(!f.CRLFLineEndsBox->isChecked());  // LF unless asked
     QVERIFY(!f.FolderEdit->isEnabled() && !f.SoundCombo->isEnabled() && !f.TestSoundButton->isEnabled());
     QCOMPARE(f.FormatCombo->count(), 11);
     QCOMPARE(f.FormatCombo->currentIndex(), 1);
@@ -428,10 +429,12 @@ void SettingsTest::generalSettingsDialog() {
     f.FileNamingCombo->setCurrentIndex(4);
     f.SoundCombo->setEditText(QStringLiteral("  complete  "));
     f.ShowTipsBox->click();
+    f.CRLFLineEndsBox->click();
     f.OnOk();
   };
   w->GeneralSettings();
   QVERIFY(w->Settings.QuickSaveEnabled);
+  QVERIFY(w->Settings.CRLFLineEnds);
   QCOMPARE(w->SaveAsItem->text(), QStringLiteral("Quick &Save"));
   QCOMPARE(w->SaveButtonImage, 34);
   QCOMPARE(w->Settings.AutoSaveFolder, folder);
@@ -454,6 +457,9 @@ void SettingsTest::generalSettingsDialog() {
   QCOMPARE(stored.value("AutoSaveFolder").toString(), folder);
   QCOMPARE(stored.value("FileType").toInt(), 3);
   QCOMPARE(stored.value("SoundFile").toString(), QStringLiteral("complete"));
+  QCOMPARE(stored.value("CRLFLineEnds").toBool(), true);
+  // Read back by the next window.
+  QVERIFY(MakeWindow()->Settings.CRLFLineEnds);
 }
 
 void SettingsTest::namingLength_data() {

@@ -4,7 +4,9 @@
 # with its toolbar button and a rectangle dragged with the mouse, Ctrl+X puts
 # the area on the Wayland clipboard and Ctrl+C (tool off) the page's text,
 # both read back with wl-paste and checked against a screenshot of the
-# compositor and the engine's own text.
+# compositor and the engine's own text. Then a page under a yellow highlight
+# annotation (multiplied over the page) must show yellow, with the words
+# under it, on the compositor's screen.
 # The headless back end has no seat: weston_input.so (built from
 # weston_input.c) adds one that takes this script's pointer moves, button and
 # key presses through a FIFO, so they reach the viewer the way a real mouse
@@ -74,18 +76,31 @@ diffbox() {
 park() { send move 5 $((wy + wh + 20)); }
 ae() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
 
-QT_QPA_PLATFORM=wayland QT_WAYLAND_DISABLE_WINDOWDECORATION=1 "$velomira" "$pdf" >"$out/velomira.log" 2>&1 &
-pid=$!
-# The window, once it has the keyboard: its size and place on the screen.
-shown() {
-  send state
-  geometry=$(grep -o 'weston-input: window "Velomira - \[sample\.pdf\]" [0-9x+-]*' "$log" | tail -n 1 | awk '{print $NF}')
-  [ -n "$geometry" ]
+# open FILE: the viewer started on FILE; once its window, captioned with the
+# file's name, has the keyboard, its size and place on the screen.
+open_viewer() {
+  local name
+  name=$(basename "$1")
+  QT_QPA_PLATFORM=wayland QT_WAYLAND_DISABLE_WINDOWDECORATION=1 "$velomira" "$1" >"$out/velomira.log" 2>&1 &
+  pid=$!
+  shown() {
+    send state
+    geometry=$(grep -F "weston-input: window \"Velomira - [$name]\" " "$log" | tail -n 1 | awk '{print $NF}')
+    [ -n "$geometry" ]
+  }
+  within 60 shown || fail "no window with the document's caption ($(kill -0 "$pid" 2>/dev/null && echo running ||
+    echo "ended: $(tail -n 3 "$out/velomira.log")"))"
+  IFS='x+' read -r ww wh wx wy <<<"$geometry"
+  echo "window ${ww}x${wh} at $wx,$wy"
 }
-within 60 shown || fail "no window with the document's caption ($(kill -0 "$pid" 2>/dev/null && echo running ||
-  echo "ended: $(tail -n 3 "$out/velomira.log")"))"
-IFS='x+' read -r ww wh wx wy <<<"$geometry"
-echo "window ${ww}x${wh} at $wx,$wy"
+# close: the viewer ended as the desktop ends it.
+close_viewer() {
+  kill -0 "$pid" 2>/dev/null || fail "the viewer ended"
+  kill -TERM "$pid"
+  wait "$pid" || true
+  pid=
+}
+open_viewer "$pdf"
 
 # The first status panel ("Ready.", "Select an area to crop.") in a screenshot.
 panel() { convert "$out/$1.png" -crop "240x16+$((wx + 4))+$((wy + wh - 20))" +repage "$out/$1-panel.png"; }
@@ -133,16 +148,41 @@ click 400 $((wh - 10))
 park
 shot before-tool-off  # the ants march: the screen never settles
 crop_tool tool-off before-tool-off
-first=$("$kestrel" text "$pdf" --page 1 | head -n 1 | tr -d '\r')
+first=$("$kestrel" text "$pdf" --page 1 | head -n 1)
 copied() {
   click 400 $((wh - 10))
   send key 29 46
   got=$(wl-paste --no-newline --type text/plain 2>/dev/null) && [[ "$got" == *"$first"* ]]
 }
 within 20 copied || fail "Ctrl+C did not put the page's first line \"$first\" on the clipboard (got \"${got:-}\")"
+[[ "$got" == *$'\n'* && "$got" != *$'\r'* ]] || fail "the copied text's lines do not end with LF alone"
 
-kill -0 "$pid" 2>/dev/null || fail "the viewer ended"
-kill -TERM "$pid"
-wait "$pid" || true
-pid=
+close_viewer
+
+# A Highlight annotation is drawn multiplied over the page. The page's pixels
+# reach the compositor through a buffer with alpha: the yellow, and the words
+# under it, must be on the screen as the engine draws them, not holes.
+marked="$out/marked.pdf"
+python3 "$(dirname "$0")/highlight_pdf.py" "$marked"
+open_viewer "$marked"
+park
+settle marked
+convert "$out/marked.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage "$out/marked-window.png"
+# share COLOUR FILE: the share of FILE's pixels within 10% of COLOUR.
+share() {
+  convert "$2" -alpha off -fuzz 10% -fill '#ff0000' -opaque "$1" -fill '#000000' +opaque '#ff0000' \
+    -fill '#ffffff' -opaque '#ff0000' -format '%[fx:mean]' info:
+}
+yellow=$(share '#ffff00' "$out/marked-window.png")
+awk -v s="$yellow" 'BEGIN { exit !(s > 0.2) }' ||
+  fail "the highlight is not on the screen: $yellow of the window is yellow (see marked.png)"
+# The words under it: dark pixels inside the yellow's box.
+convert "$out/marked-window.png" -alpha off -fuzz 10% -fill '#000000' +opaque '#ffff00' -trim "$out/yellow-box.png"
+box=$(identify -format '%wx%h%X%Y' "$out/yellow-box.png")
+convert "$out/marked-window.png" -crop "$box" +repage "$out/highlighted.png"
+dark=$(share '#000000' "$out/highlighted.png")
+awk -v s="$dark" 'BEGIN { exit !(s > 0.01) }' ||
+  fail "the words under the highlight are not on the screen ($dark of the yellow's box is dark; see marked.png)"
+echo "highlight: $yellow of the window yellow, $dark of its box dark"
+close_viewer
 echo "wayland end to end passed; screenshots in $out"

@@ -40,6 +40,26 @@ TEST(AnsiText, IsUtf8) {
   EXPECT_EQ(WideCharToLower(u'\u0391'), u'\u03B1');
 }
 
+// Every kind of line end becomes the one asked for; nothing else changes.
+TEST(OutgoingText, LineEndsBecomeLFOrCRLF) {
+  const struct {
+    std::u16string In, Lf, CrLf;
+  } cases[] = {
+      {u"", u"", u""},
+      {u"one line", u"one line", u"one line"},
+      {u"a\r\nb\r\n", u"a\nb\n", u"a\r\nb\r\n"},
+      {u"a\nb", u"a\nb", u"a\r\nb"},
+      {u"a\rb\r", u"a\nb\n", u"a\r\nb\r\n"},            // a CR alone ends a line too
+      {u"a\r\r\nb", u"a\n\nb", u"a\r\n\r\nb"},          // an empty line between
+      {u"\r\n\n\r", u"\n\n\n", u"\r\n\r\n\r\n"},
+      {u"\u00E9\U0001F600\tx\r\n", u"\u00E9\U0001F600\tx\n", u"\u00E9\U0001F600\tx\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithLineEnds(c.In, false), c.Lf) << WideToAnsi(c.In);
+    EXPECT_EQ(WithLineEnds(c.In, true), c.CrLf) << WideToAnsi(c.In);
+  }
+}
+
 // Case mapping answers as the Unicode locale does for every character of the
 // basic plane, those of the caseless scripts answered without the locale
 // included.

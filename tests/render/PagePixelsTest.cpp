@@ -3,10 +3,12 @@
 // tiling pattern without a TilingType, a picture's own soft mask under the
 // state's, groups inside a knockout group, a blend at page level over the
 // paper, a stroke under a matrix that stretches one way, and annotations
-// without an appearance (a highlight over opaque content, a line's endings).
+// without an appearance (a highlight over opaque content, a line's endings);
+// the raster the viewer shows of each is opaque.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -146,5 +148,25 @@ TEST(PagePixels, PagesDrawnAsThePeersDrawThem) {
       EXPECT_NEAR(v[1], p.G, 3) << c.Name << " at " << p.X << "," << p.Y;
       EXPECT_NEAR(v[2], p.B, 3) << c.Name << " at " << p.X << "," << p.Y;
     }
+    // The raster handed to the viewer is the same page, and opaque: a
+    // window with alpha (a Wayland buffer) shows a pixel whose fourth byte
+    // is not 255 as a hole, which the blends left under a highlight.
+    TOrvantaPDFLibrary1111 api;
+    TMemoryStream in(PagePDF(c));
+    ASSERT_EQ(api.OpenDocumentStream(in, u""), 1) << c.Name;
+    std::unique_ptr<TBitmap> raster;
+    ASSERT_EQ(api.RenderPageToBitmap(1, 72, raster), 1) << c.Name;
+    ASSERT_TRUE(raster && raster->PixelFormat() == TPixelFormat::pf32bit && raster->Width() == 200) << c.Name;
+    int holes = 0, differing = 0;
+    for (int y = 0; y < raster->Height(); ++y) {
+      for (int x = 0; x < raster->Width(); ++x) {
+        holes += raster->GetAlpha(x, y) != 255;
+        const uint32_t rgb = raster->GetPixel(x, y);
+        const uint8_t* v = image.At(x, y);
+        differing += v[0] != (rgb & 0xFF) || v[1] != ((rgb >> 8) & 0xFF) || v[2] != ((rgb >> 16) & 0xFF);
+      }
+    }
+    EXPECT_EQ(holes, 0) << c.Name;
+    EXPECT_EQ(differing, 0) << c.Name;
   }
 }

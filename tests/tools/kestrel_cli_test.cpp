@@ -388,7 +388,7 @@ std::string KestrelOutput(const std::string& args) {
 TEST(KestrelCli, TextPrintsThePage) {
   const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
   const std::string page = KestrelOutput("text " + sample + " --page 1");
-  EXPECT_EQ(page.substr(0, 10), "Velomira\r\n");
+  EXPECT_EQ(page.substr(0, 9), "Velomira\n");
   EXPECT_EQ(KestrelOutput("text " + sample + " --page 1 --options 8"), page);
   // A range ends each page with a form feed.
   EXPECT_EQ(KestrelOutput("text " + sample + " --pages 1-1"), page + "\f");
@@ -515,8 +515,6 @@ TEST(KestrelCli, KeptFontAnswersDrawTheSamePage) {
   std::system(("rm -rf " + d).c_str());
 }
 
-// A crop area in each format, its text as the viewer copies it, and what the
-// driver says of an area without text.
 TEST(KestrelCli, FindPassesAccentsOverUnlessAskedToMatchThem) {
   const TestTempFile file(AssembleTestPDF(
       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -535,6 +533,40 @@ TEST(KestrelCli, FindPassesAccentsOverUnlessAskedToMatchThem) {
   EXPECT_EQ(matches("r\xC3\xA9sum\xC3\xA9"), 1);
 }
 
+TEST(KestrelCli, TextEndsLinesWithLFOrWithCRLFWhenAsked) {
+  const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
+  char dir[] = "/tmp/kestrel-lines-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string out = std::string(dir) + "/area.txt";
+  // Each way the driver writes text: standard output or the file it names.
+  const struct {
+    const char* Name;
+    std::string Args;
+    bool ToFile;
+  } outputs[] = {
+      {"text", "text " + sample + " --page 1", false},
+      {"text from the file", "text " + sample + " --page 1 --from-file", false},
+      {"text of an area, recognised where it has none", "text " + sample + " --page 1 --recognise --area 0,0,612,300",
+       false},
+      {"crop as txt", "crop " + sample + " --page 1 --area 0,0,612,300 --format txt --out " + out, true},
+  };
+  for (const auto& o : outputs) {
+    for (const bool crlf : {false, true}) {
+      std::remove(out.c_str());
+      const std::string args = o.Args + (crlf ? " --crlf" : "");
+      std::string text = o.ToFile ? (RunKestrel(args) == 0 ? FileBytes(out) : "") : KestrelOutput(args + " 2>/dev/null");
+      const std::string what = std::string(o.Name) + (crlf ? ", --crlf" : "");
+      EXPECT_NE(text.find(crlf ? "Velomira\r\n" : "Velomira\n"), std::string::npos) << what << ": " << text;
+      const size_t lines = size_t(std::count(text.begin(), text.end(), '\n'));
+      EXPECT_GE(lines, 1u) << what;
+      EXPECT_EQ(size_t(std::count(text.begin(), text.end(), '\r')), crlf ? lines : 0) << what;
+    }
+  }
+  std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
+// A crop area in each format, its text as the viewer copies it, and what the
+// driver says of an area without text.
 TEST(KestrelCli, CropWritesTheAreaInEachFormat) {
   const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
   char dir[] = "/tmp/kestrel-crop-XXXXXX";
