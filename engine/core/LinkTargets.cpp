@@ -97,19 +97,20 @@ int32_t TPDFLinkResolver::PageOf(TPDFObject* pageEntry) {
   return 0;
 }
 
-void TPDFLinkResolver::ReadNameTree(TPDFObject* node, int depth, std::vector<const TPDFObject*>& visiting) {
+void TPDFLinkResolver::ReadNameTree(TPDFObject* node, int depth, std::unordered_set<const TPDFObject*>& read) {
   auto* dict = PDFObjectAs<TPDFDictionary>(Resolve(node));
   if (!dict || depth > kMaxNameTreeDepth || FNames.size() >= size_t(kMaxNames)) return;
-  if (std::find(visiting.begin(), visiting.end(), dict) != visiting.end()) return;
-  visiting.push_back(dict);
+  // A node met again (a loop, or kids that several nodes share) adds
+  // nothing: the first of equal names wins. Read path by path, shared kids
+  // would double the work at every level.
+  if (!read.insert(dict).second) return;
   if (auto* names = PDFObjectAs<TPDFArray>(Resolve(dict->GetValue("Names")))) {
     std::string key;
     for (int32_t i = 0; i + 1 < names->GetCount() && FNames.size() < size_t(kMaxNames); i += 2)
       if (KeyBytes(Resolve(names->GetItem(i)), key)) FNames.emplace(key, names->GetItem(i + 1));
   }
   if (auto* kids = PDFObjectAs<TPDFArray>(Resolve(dict->GetValue("Kids"))))
-    for (int32_t i = 0; i < kids->GetCount(); ++i) ReadNameTree(kids->GetItem(i), depth + 1, visiting);
-  visiting.pop_back();
+    for (int32_t i = 0; i < kids->GetCount(); ++i) ReadNameTree(kids->GetItem(i), depth + 1, read);
 }
 
 TPDFObject* TPDFLinkResolver::NamedDestination(const std::string& name) {
@@ -118,8 +119,8 @@ TPDFObject* TPDFLinkResolver::NamedDestination(const std::string& name) {
   if (!FNamesRead) {
     FNamesRead = true;
     if (auto* names = PDFObjectAs<TPDFDictionary>(Resolve(root->GetValue("Names")))) {
-      std::vector<const TPDFObject*> visiting;
-      ReadNameTree(names->GetValue("Dests"), 0, visiting);
+      std::unordered_set<const TPDFObject*> read;
+      ReadNameTree(names->GetValue("Dests"), 0, read);
     }
   }
   if (auto it = FNames.find(name); it != FNames.end()) return it->second;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class TPDFDocument;
@@ -81,7 +82,7 @@ class TPDFLinkResolver {
   TPDFObject* Resolve(TPDFObject* object);
   // The destination under a name (bytes of a name or a string), or nullptr.
   TPDFObject* NamedDestination(const std::string& name);
-  void ReadNameTree(TPDFObject* node, int depth, std::vector<const TPDFObject*>& visiting);
+  void ReadNameTree(TPDFObject* node, int depth, std::unordered_set<const TPDFObject*>& read);
   void ExplicitDestination(TPDFObject* destination, TPDFLinkTarget& target, bool otherFile);
   std::u16string FileSpecification(TPDFObject* spec);
 

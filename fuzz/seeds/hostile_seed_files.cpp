@@ -3,13 +3,17 @@
 //   fuzz_seed_files jbig2_decoder FOLDER   the hostile JBIG2 streams, in the
 //                                          target's form (their picture's
 //                                          size, no globals)
+//   fuzz_seed_files TARGET FOLDER          the small seeds of a document
+//                                          reader's target (ReaderSeeds.h)
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "fuzz/seeds/ReaderSeeds.h"
 #include "tests/images/Jbig2StreamWriter.h"
 #include "tests/tools/HostileFiles.h"
 
@@ -31,12 +35,22 @@ std::string JBIG2Seed(const TJBIG2Bytes& stream, int32_t width, int32_t height) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 || (std::strcmp(argv[1], "page_render") != 0 && std::strcmp(argv[1], "jbig2_decoder") != 0)) {
-    std::fprintf(stderr, "usage: fuzz_seed_files page_render|jbig2_decoder FOLDER\n");
+  const std::vector<std::pair<std::string, std::string>> readerSeeds =
+      argc == 3 ? ReaderSeeds(argv[1]) : std::vector<std::pair<std::string, std::string>>();
+  if (argc != 3 || (std::strcmp(argv[1], "page_render") != 0 && std::strcmp(argv[1], "jbig2_decoder") != 0 &&
+                    readerSeeds.empty())) {
+    std::fprintf(stderr,
+                 "usage: fuzz_seed_files page_render|jbig2_decoder|outline_links|damaged_files|compact_rewrite|"
+                 "svg_compaction FOLDER\n");
     return 64;
   }
   const std::filesystem::path folder = argv[2];
   std::filesystem::create_directories(folder);
+  if (!readerSeeds.empty()) {
+    for (const auto& [name, bytes] : readerSeeds)
+      if (bytes.empty() || !Write(folder / name, bytes)) return 1;
+    return 0;
+  }
   if (std::strcmp(argv[1], "page_render") == 0) {
     for (const THostileFile& f : HostileFiles())
       if (!Write(folder / f.Name, f.Bytes)) return 1;

@@ -271,4 +271,32 @@ TEST(Navigation, WordsAreThoseOfThePlainText) {
   EXPECT_EQ(doc.api.GetPageWords(0, words), 0);
 }
 
+// A name tree whose nodes each list the next one twice, as deep as a tree
+// may go: every node is read once, so a name in its last leaf is found and
+// a name it lacks is looked for in bounded time (read path by path, the
+// tree would take 2^64 visits).
+TEST(Navigation, NameTreeOfSharedNodesIsReadOnce) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R /Outlines 4 0 R /Names << /Dests 7 0 R >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+      "<< /Type /Outlines /First 5 0 R >>",
+      "<< /Title (Deep) /Parent 4 0 R /Next 6 0 R /Dest (deep) >>",
+      "<< /Title (Absent) /Parent 4 0 R /Prev 5 0 R /Dest (absent) >>",
+  };
+  const int levels = TPDFLinkResolver::kMaxNameTreeDepth;
+  for (int level = 0; level < levels; ++level) {
+    const std::string next = std::to_string(objects.size() + 2) + " 0 R";
+    objects.push_back("<< /Kids [" + next + " " + next + "] >>");
+  }
+  objects.push_back("<< /Names [(deep) [3 0 R /FitH 150]] >>");
+  Loaded doc(AssembleTestPDF(objects));
+  ASSERT_TRUE(doc.ok);
+  std::vector<TKestrelOutlineItem> items;
+  ASSERT_EQ(doc.api.GetOutlineItems(items), 2);
+  EXPECT_EQ(items[0].Target.Kind, TKestrelTarget::kPage);
+  EXPECT_EQ(items[0].Target.View, "FitH");
+  EXPECT_EQ(items[1].Target.Kind, TKestrelTarget::kNone);
+}
+
 }  // namespace
