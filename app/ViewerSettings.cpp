@@ -177,6 +177,8 @@ void TViewerSettings::Load(QSettings& store) {
   readInt("OutlinePanelWidth", OutlinePanelWidth);
   if (store.contains(QStringLiteral("FindMatchAccents")))
     FindMatchAccents = store.value(QStringLiteral("FindMatchAccents")).toBool();
+  if (store.contains(QStringLiteral("EscEndsSlideShowProgram")))
+    EscEndsSlideShowProgram = store.value(QStringLiteral("EscEndsSlideShowProgram")).toBool();
   ApplyOptionsText(options);
   WindowGeometry = store.value(QStringLiteral("WindowGeometry")).toByteArray();
   const QStringList recent = store.value(QStringLiteral("RecentFiles")).toStringList();
@@ -210,6 +212,7 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("OutlinePanelShown"), OutlinePanelShown);
   store.setValue(QStringLiteral("OutlinePanelWidth"), OutlinePanelWidth);
   store.setValue(QStringLiteral("FindMatchAccents"), FindMatchAccents);
+  store.setValue(QStringLiteral("EscEndsSlideShowProgram"), EscEndsSlideShowProgram);
   if (!WindowGeometry.isEmpty()) store.setValue(QStringLiteral("WindowGeometry"), WindowGeometry);
   if (RecentFiles.isEmpty()) {
     store.remove(QStringLiteral("RecentFiles"));

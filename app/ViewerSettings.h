@@ -101,6 +101,9 @@ struct TViewerSettings {
   // The find bar's "Match accents" ("FindMatchAccents"): off, the page's
   // accents are passed over where the searched text has none.
   bool FindMatchAccents = false;
+  // Esc in the slide show closes the window, ending the program, instead of
+  // leaving the show ("EscEndsSlideShowProgram").
+  bool EscEndsSlideShowProgram = false;
 
   // Beside the values above: the main window's place, size and maximised
   // state as the toolkit saves them ("WindowGeometry", empty until the window
