@@ -310,6 +310,10 @@ void TMainWindow::BuildMenuBar() {
   PreviousPageItem = AddCommand(page, QStringLiteral("&Previous Page"), K(), &TMainWindow::PreviousPage);
   NextPageItem = AddCommand(page, QStringLiteral("&Next Page"), K(), &TMainWindow::NextPage);
   AddCommand(page, QStringLiteral("&Go to page..."), K(Qt::CTRL | Qt::Key_G), &TMainWindow::GoToPage);
+  page->addSeparator();
+  BackItem = AddCommand(page, QStringLiteral("&Back"), K(Qt::ALT | Qt::Key_Left), &TMainWindow::GoBack);
+  ForwardItem = AddCommand(page, QStringLiteral("F&orward"), K(Qt::ALT | Qt::Key_Right), &TMainWindow::GoForward);
+  SyncHistoryItems();
 
   QMenu* copy = bar->addMenu(QStringLiteral("&Copy"));
   // The crop tool, as its toolbar button, for the keyboard.
@@ -419,8 +423,14 @@ void TMainWindow::BuildMenus() {
   const int line = ViewGeometry::kScrollLinePixels;
   viewKey({K(Qt::Key_PageDown)}, [this] { PageDownKey(); });
   viewKey({K(Qt::Key_PageUp)}, [this] { PageUpKey(); });
-  viewKey({K(Qt::Key_Home), K(Qt::CTRL | Qt::Key_Home)}, [this] { FirstPage(); });
-  viewKey({K(Qt::Key_End), K(Qt::CTRL | Qt::Key_End)}, [this] { LastPage(); });
+  viewKey({K(Qt::Key_Home), K(Qt::CTRL | Qt::Key_Home)}, [this] {
+    if (CurrentPage != 1) NoteJump();
+    FirstPage();
+  });
+  viewKey({K(Qt::Key_End), K(Qt::CTRL | Qt::Key_End)}, [this] {
+    if (CurrentPage != PageCount) NoteJump();
+    LastPage();
+  });
   viewKey({K(Qt::Key_Down)}, [this, line] { ScrollOrTurn(Qt::Vertical, -line); });
   viewKey({K(Qt::Key_Up)}, [this, line] { ScrollOrTurn(Qt::Vertical, line); });
   viewKey({K(Qt::Key_Right)}, [this, line] { ScrollOrTurn(Qt::Horizontal, -line); });

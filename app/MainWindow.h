@@ -20,6 +20,7 @@
 #include "app/DocumentPlaces.h"
 #include "app/FindResults.h"
 #include "app/LinkHitTester.h"
+#include "app/NavigationHistory.h"
 #include "app/PageView.h"
 #include "app/SoundPlayer.h"
 #include "app/StartupWork.h"
@@ -324,6 +325,21 @@ class TMainWindow : public QMainWindow {
   void ShowLinkHover(const TKestrelLink* link);
   // Goes where a link or an outline item leads.
   void FollowTarget(const TKestrelTarget& target);
+
+  // Back and forward (Alt+Left, Alt+Right, the mouse's back and forward
+  // buttons) through the places that links, outline items, find results,
+  // the page box, Go to page and Home / End jumped from.
+  TNavigationHistory History;
+  QPointer<QAction> BackItem, ForwardItem;
+  TNavigationHistory::TPlace PlaceShown() const;
+  // Before a jump: the place shown goes on the history.
+  void NoteJump();
+  void GoBack();
+  void GoForward();
+  // Shows a place of the history: its page, the page where it stood.
+  void ShowPlace(const TNavigationHistory::TPlace& place);
+  // The Back and Forward items enabled as the history allows.
+  void SyncHistoryItems();
 
   // The outline panel at the side of the page (View > Outline).
   QDockWidget* OutlineDock = nullptr;

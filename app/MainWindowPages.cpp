@@ -103,6 +103,8 @@ void TMainWindow::Open(bool fromDialog) {
   SearchedText.clear();
   FindBar->SetCanCrop(false);
   PageLinks.SetLinks(0, {});
+  History.Clear();
+  SyncHistoryItems();
   DocumentFileName = OpenFileName;
   DocumentPassword = openedWith;
   Settings.AddRecentFile(DocumentFileName);
@@ -501,6 +503,7 @@ void TMainWindow::GoToPage() {
   }
   int page = 0;
   if (!ViewGeometry::ParseBoundedDigits(answer, 1, PageCount, page)) return;
+  NoteJump();
   CurrentPage = page;
   RenderCurrentPage();
 }
@@ -641,6 +644,7 @@ void TMainWindow::OnPageNumberEntered() {
     return;
   }
   if (page != CurrentPage) {
+    NoteJump();
     CurrentPage = page;
     RenderCurrentPage();
   }
