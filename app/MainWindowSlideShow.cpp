@@ -109,8 +109,13 @@ void TMainWindow::EndSlideShow() {
   }
   if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2 && !DocumentBasePath.isEmpty());
   ShowOutlinePanel();
-  setWindowState(keptWindowState_);
   if (!keptGeometry_.isEmpty()) restoreGeometry(keptGeometry_);
+  // The window manager may have forgotten the maximised state with the frame.
+  if (keptWindowState_ & Qt::WindowMaximized) {
+    showMaximized();
+  } else {
+    setWindowState(keptWindowState_);
+  }
   if (layout()) layout()->activate();
   if (centralWidget()->layout()) centralWidget()->layout()->activate();
   // The page the show was on, in the fit mode of before.

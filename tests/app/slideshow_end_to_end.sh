@@ -146,8 +146,9 @@ kill -0 "$pid" 2>/dev/null || fail "the viewer ended while paging"
 
 # Esc leaves the show for the window, its caption bar back, the viewer running.
 xdotool key --clearmodifiers Escape
-framed() { geometry && [ "$Y" -gt 0 ] && [ "$HEIGHT" -lt "$SCREEN_H" ]; }
-within 15 framed || fail "Esc did not give the window back its caption bar (${WIDTH}x$HEIGHT at $X,$Y)"
+# It was maximised (Full Screen) before the show, and is again.
+framed() { geometry && [ "$Y" -gt 0 ] && [ "$HEIGHT" -lt "$SCREEN_H" ] && [ $((WIDTH + 20)) -ge "$SCREEN_W" ]; }
+within 15 framed || fail "Esc did not give the window back maximised with its caption bar (${WIDTH}x$HEIGHT at $X,$Y)"
 shot after-esc after-backspace
 kill -0 "$pid" 2>/dev/null || fail "Esc in the slide show ended the viewer"
 # The menu bar is back: File > Exit ends the program, the settings written as before the show.
