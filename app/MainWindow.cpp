@@ -131,10 +131,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   connect(TipTimer, &QTimer::timeout, this, &TMainWindow::OnTipTimer);
   auto* layout = new QVBoxLayout(background);
   layout->setContentsMargins(kPageAreaMargin, kPageAreaMargin, kPageAreaMargin, kPageAreaMargin);
-  PageArea = new TPageArea(background);
-  layout->addWidget(PageArea);
   setCentralWidget(background);
-  PageView = new TPageView(PageArea);
+  PageView = new TPageView(background);
   PageView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   PageView->setAutoFillBackground(false);
   connect(PageView, &TPageView::Pressed, this, &TMainWindow::OnPageMouseDown);
@@ -148,24 +146,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
       Qt::QueuedConnection);
   SelectionTimer = new QTimer(this);
   connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);
-  BoxScrollBar = new QScrollBar(Qt::Vertical, PageArea);
-  BoxScrollBar->setTracking(true);
-  BoxScrollBar->setSingleStep(12);
-  BoxScrollBar->setFocusPolicy(Qt::NoFocus);
-  BoxScrollBar->hide();
-  connect(BoxScrollBar.data(), &QScrollBar::valueChanged, this,
-          [this](int value) { PageView->move(PageView->x(), -value); });
-  connect(PageArea.data(), &TPageArea::Wheel, this, [this](int delta, bool zoom) { WheelOverPage(delta, zoom); });
-  // A resize of the page area refits the page; one to the size the page was
-  // last fitted to (the window being shown, say) would only draw it again.
-  connect(PageArea.data(), &TPageArea::Resized, this, [this] {
-    if (PageArea->size() != fittedBoxSize_) FitPageToWindow();
-    // The find bar opened or closed: the match shown stays in view.
-    const TSearchMatch* match = FindMatches.Current();
-    if ((FindBar->isVisible() || RevealMatchAfterResize) && match && match->Page == CurrentPage && PageShown)
-      ScrollIntoView(InchesToShownPixels(match->Box));
-    RevealMatchAfterResize = false;
-  });
+  BuildPageArea();
   BuildFindAndOutline(layout);
   SlideShowLabel = new QLabel(this);
   QFont labelFont(QStringLiteral("Sans Serif"));
@@ -181,15 +162,16 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   BuildStatusBar();
   resize(kStartWidth, kStartHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    resize(FirstWindowSize(screen->availableGeometry().size()));
     move(screen->availableGeometry().center() - rect().center());
   }
 
   PageShown = false;
   SlideShowActive = false;
   Settings.Load(*store_);
+  DocumentPlaces.Load(*store_);
   // Where the window was when it last closed (the toolkit keeps it on a screen there is).
   if (!Settings.WindowGeometry.isEmpty()) restoreGeometry(Settings.WindowGeometry);
-  ShowRecentFiles();
   if (!Settings.ToolBarTicked) {
     Settings.ToolBarTicked = true;
     ToggleToolBar();
@@ -198,14 +180,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
     Settings.StatusBarTicked = true;
     ToggleStatusBar();
   }
-  SilentModeItem->setChecked(Settings.SilentMode);
-  MaximizeMainItem->setChecked(Settings.MaximizeMainWindow);
-  MaximizePreviewItem->setChecked(Settings.MaximizePreviewWindow);
   ShowEmailProgram();
-  ShowQuickSaveState();
-  if (!Settings.Keys.isEmpty() && Settings.Keys != kDefaultKeysText) ApplyShortcutKeys();
-  CropToolItem->setShortcut(ShortcutToKeySequence(Settings.CropToolKey));
-  ApplyFindKey(Settings.Keys.isEmpty() ? kDefaultShortcuts : ParseKeys(Settings.Keys));
+  ApplySettingsToMenus();
   ShowOutlinePanel();
   FindBar->SetMatchAccents(Settings.FindMatchAccents);
   if (Settings.MaximizeMainWindow) setWindowState(windowState() | Qt::WindowMaximized);
@@ -214,9 +190,6 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   DocumentFileName.clear();
   DisplayDpi = 96;
   FitMode = 1;
-  NextPageItem->setShortcut(QKeySequence(Qt::Key_Space));
-  PreviousPageItem->setShortcut(QKeySequence(Qt::Key_Backspace));
-  SyncViewKeys();
   if (startup_) PdfApi = startup_->TakeEngine();
   if (!PdfApi) PdfApi = std::make_unique<TOrvantaPDFLibrary1111>();
   PageArea->hide();
@@ -235,6 +208,12 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   // paint: it is waited for when the window goes.
   startupHelper_ = std::move(startup_);
   if (Settings.ShowTipsAtStartup) TipTimer->start();
+}
+
+QSize TMainWindow::FirstWindowSize(QSize available) {
+  const int w = std::max(kStartWidth, available.width() * 2 / 3);
+  const int h = std::max(kStartHeight, available.height() * 2 / 3);
+  return {std::min(w, std::max(available.width(), 1)), std::min(h, std::max(available.height(), 1))};
 }
 
 // Closed or only destroyed, the window lets a mail program that is still
@@ -269,6 +248,8 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   Searcher->Stop();
   Sound->Stop();
   DetachMailProcesses();
+  RememberDocumentPlace();
+  DocumentPlaces.Save(*store_);
   if (!Settings.Save(*store_)) {
     Notify(QStringLiteral("The settings could not be saved to %1.").arg(store_->fileName()));
   }
@@ -290,7 +271,7 @@ QAction* TMainWindow::AddCommand(QMenu* menu, const QString& caption, const QKey
   return AddCommand(menu, caption, shortcut, [this, handler] { (this->*handler)(); });
 }
 
-void TMainWindow::BuildMenus() {
+void TMainWindow::BuildMenuBar() {
   using K = QKeySequence;
   QMenuBar* bar = menuBar();
   QMenu* file = bar->addMenu(QStringLiteral("&File"));
@@ -329,6 +310,10 @@ void TMainWindow::BuildMenus() {
   PreviousPageItem = AddCommand(page, QStringLiteral("&Previous Page"), K(), &TMainWindow::PreviousPage);
   NextPageItem = AddCommand(page, QStringLiteral("&Next Page"), K(), &TMainWindow::NextPage);
   AddCommand(page, QStringLiteral("&Go to page..."), K(Qt::CTRL | Qt::Key_G), &TMainWindow::GoToPage);
+  page->addSeparator();
+  BackItem = AddCommand(page, QStringLiteral("&Back"), K(Qt::ALT | Qt::Key_Left), &TMainWindow::GoBack);
+  ForwardItem = AddCommand(page, QStringLiteral("F&orward"), K(Qt::ALT | Qt::Key_Right), &TMainWindow::GoForward);
+  SyncHistoryItems();
 
   QMenu* copy = bar->addMenu(QStringLiteral("&Copy"));
   // The crop tool, as its toolbar button, for the keyboard.
@@ -345,18 +330,6 @@ void TMainWindow::BuildMenus() {
   CopyAsImageItem->setShortcut(K(Qt::CTRL | Qt::Key_X));
   CopyAsImageAndAdjustItem = AddCommand(copy, QStringLiteral("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I),
                                      &TMainWindow::CopyAsImageAndAdjust);
-
-  // The page's popup menu. Its shortcuts are shown only: the Copy menu's items
-  // carry the same keys.
-  PageMenu = new QMenu(this);
-  PageMenuCopyAsText = PageMenu->addAction(QStringLiteral("&Copy as text"), this, &TMainWindow::CopyAsText);
-  PageMenuCopyAsImage = PageMenu->addAction(QStringLiteral("Copy as &image"), this, [this] { CopyAsImage(); });
-  PageMenuCopyAsImageAndAdjust =
-      PageMenu->addAction(QStringLiteral("Copy as image and adjust size"), this, &TMainWindow::CopyAsImageAndAdjust);
-  PageMenuCopyAsText->setShortcut(K(Qt::CTRL | Qt::Key_C));
-  PageMenuCopyAsImage->setShortcut(K(Qt::CTRL | Qt::Key_X));
-  PageMenuCopyAsImageAndAdjust->setShortcut(K(Qt::CTRL | Qt::Key_I));
-  for (QAction* a : {PageMenuCopyAsText, PageMenuCopyAsImage, PageMenuCopyAsImageAndAdjust}) a->setShortcutContext(Qt::WidgetShortcut);
 
   QMenu* send = bar->addMenu(QStringLiteral("&Send"));
   const std::pair<const char*, Qt::Key> sendItems[] = {
@@ -418,6 +391,23 @@ void TMainWindow::BuildMenus() {
     connect(help->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, [this, t = target] { Launch(t); });
   }
   AddCommand(help, QStringLiteral("&About..."), K(), &TMainWindow::About);
+}
+
+void TMainWindow::BuildMenus() {
+  using K = QKeySequence;
+  BuildMenuBar();
+  // The page's popup menu. Its shortcuts are shown only: the Copy menu's items
+  // carry the same keys.
+  PageMenu = new QMenu(this);
+  PageMenuCopyAsText = PageMenu->addAction(QStringLiteral("&Copy as text"), this, &TMainWindow::CopyAsText);
+  PageMenuCopyAsImage = PageMenu->addAction(QStringLiteral("Copy as &image"), this, [this] { CopyAsImage(); });
+  PageMenuCopyAsImageAndAdjust =
+      PageMenu->addAction(QStringLiteral("Copy as image and adjust size"), this, &TMainWindow::CopyAsImageAndAdjust);
+  PageMenuCopyAsText->setShortcut(K(Qt::CTRL | Qt::Key_C));
+  PageMenuCopyAsImage->setShortcut(K(Qt::CTRL | Qt::Key_X));
+  PageMenuCopyAsImageAndAdjust->setShortcut(K(Qt::CTRL | Qt::Key_I));
+  for (QAction* a : {PageMenuCopyAsText, PageMenuCopyAsImage, PageMenuCopyAsImageAndAdjust}) a->setShortcutContext(Qt::WidgetShortcut);
+
 
   // The page view's keys. They belong to the window, not to a menu, so they
   // outlive a destroyed menu bar.
@@ -433,8 +423,14 @@ void TMainWindow::BuildMenus() {
   const int line = ViewGeometry::kScrollLinePixels;
   viewKey({K(Qt::Key_PageDown)}, [this] { PageDownKey(); });
   viewKey({K(Qt::Key_PageUp)}, [this] { PageUpKey(); });
-  viewKey({K(Qt::Key_Home), K(Qt::CTRL | Qt::Key_Home)}, [this] { FirstPage(); });
-  viewKey({K(Qt::Key_End), K(Qt::CTRL | Qt::Key_End)}, [this] { LastPage(); });
+  viewKey({K(Qt::Key_Home), K(Qt::CTRL | Qt::Key_Home)}, [this] {
+    if (CurrentPage != 1) NoteJump();
+    FirstPage();
+  });
+  viewKey({K(Qt::Key_End), K(Qt::CTRL | Qt::Key_End)}, [this] {
+    if (CurrentPage != PageCount) NoteJump();
+    LastPage();
+  });
   viewKey({K(Qt::Key_Down)}, [this, line] { ScrollOrTurn(Qt::Vertical, -line); });
   viewKey({K(Qt::Key_Up)}, [this, line] { ScrollOrTurn(Qt::Vertical, line); });
   viewKey({K(Qt::Key_Right)}, [this, line] { ScrollOrTurn(Qt::Horizontal, -line); });
@@ -459,6 +455,50 @@ void TMainWindow::BuildMenus() {
     PageNumberBox->setFocus(Qt::ShortcutFocusReason);
     PageNumberBox->selectAll();
   });
+}
+
+void TMainWindow::BuildPageArea() {
+  auto* layout = static_cast<QBoxLayout*>(Background->layout());
+  PageArea = new TPageArea(Background);
+  layout->insertWidget(0, PageArea);
+  PageView->setParent(PageArea);
+  PageView->move(0, 0);
+  PageView->show();
+  BoxScrollBar = new QScrollBar(Qt::Vertical, PageArea);
+  BoxScrollBar->setTracking(true);
+  BoxScrollBar->setSingleStep(12);
+  BoxScrollBar->setFocusPolicy(Qt::NoFocus);
+  BoxScrollBar->hide();
+  connect(BoxScrollBar.data(), &QScrollBar::valueChanged, this,
+          [this](int value) { PageView->move(PageView->x(), -value); });
+  connect(PageArea.data(), &TPageArea::Wheel, this, [this](int delta, bool zoom) { WheelOverPage(delta, zoom); });
+  // A resize of the page area refits the page; one to the size the page was
+  // last fitted to (the window being shown, say) would only draw it again.
+  connect(PageArea.data(), &TPageArea::Resized, this, [this] {
+    if (PageArea->size() != fittedBoxSize_) FitPageToWindow();
+    // The find bar opened or closed: the match shown stays in view.
+    const TSearchMatch* match = FindMatches.Current();
+    if ((FindBar->isVisible() || RevealMatchAfterResize) && match && match->Page == CurrentPage && PageShown)
+      ScrollIntoView(InchesToShownPixels(match->Box));
+    RevealMatchAfterResize = false;
+  });
+}
+
+void TMainWindow::ApplySettingsToMenus() {
+  ShowRecentFiles();
+  if (ToolBarItem) ToolBarItem->setChecked(Settings.ToolBarTicked);
+  if (StatusBarItem) StatusBarItem->setChecked(Settings.StatusBarTicked);
+  SilentModeItem->setChecked(Settings.SilentMode);
+  MaximizeMainItem->setChecked(Settings.MaximizeMainWindow);
+  MaximizePreviewItem->setChecked(Settings.MaximizePreviewWindow);
+  ShowQuickSaveState();
+  if (!Settings.Keys.isEmpty() && Settings.Keys != kDefaultKeysText) ApplyShortcutKeys();
+  CropToolItem->setShortcut(ShortcutToKeySequence(Settings.CropToolKey));
+  ApplyFindKey(Settings.Keys.isEmpty() ? kDefaultShortcuts : ParseKeys(Settings.Keys));
+  if (OutlineItem) OutlineItem->setChecked(Settings.OutlinePanelShown);
+  NextPageItem->setShortcut(QKeySequence(Qt::Key_Space));
+  PreviousPageItem->setShortcut(QKeySequence(Qt::Key_Backspace));
+  SyncViewKeys();
 }
 
 void TMainWindow::SyncViewKeys() {

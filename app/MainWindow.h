@@ -17,8 +17,10 @@
 #include <memory>
 
 #include "app/DesktopIntegration.h"
+#include "app/DocumentPlaces.h"
 #include "app/FindResults.h"
 #include "app/LinkHitTester.h"
+#include "app/NavigationHistory.h"
 #include "app/PageView.h"
 #include "app/SoundPlayer.h"
 #include "app/StartupWork.h"
@@ -132,6 +134,15 @@ class TMainWindow : public QMainWindow {
   QString DocumentPassword;
   bool SlideShowActive = false;
   TViewerSettings Settings;
+  // Where each document was left (the page, the fit or zoom); kept in the
+  // settings file with the settings.
+  TDocumentPlaces DocumentPlaces;
+  // Notes where the open document is, for when it is opened again.
+  void RememberDocumentPlace();
+  // The start size of a window without a kept place: about two thirds of
+  // the room the screen gives windows (never less than kStartWidth x
+  // kStartHeight, never more than the room).
+  static QSize FirstWindowSize(QSize available);
   // How large a page bitmap or the image control may grow.
   ViewGeometry::TBitmapLimits BitmapLimits;
 
@@ -198,9 +209,14 @@ class TMainWindow : public QMainWindow {
   // View > Full Screen: the window maximised, nothing else.
   void FullScreen();
   // Tools > Slide Show: the window becomes a borderless presentation of the
-  // page with its number above and the toolbar below; it lasts until the
-  // window closes.
+  // page with its number above and the toolbar below. Esc leaves it for the
+  // window as it was, at the page shown (with EscEndsSlideShowProgram, Esc
+  // closes the window instead); the toolbar's Exit closes the window.
   void SlideShow();
+  // Back from the presentation: the menu bar (unless the user had destroyed
+  // it), the page area, the bars, the frame, the window's place and the fit
+  // mode as before the show, at the page the show was on.
+  void EndSlideShow();
   // The presentation's layout: the label centred at the top, the page at its
   // natural width centred under the toolbar's height, the toolbar centred
   // below the page.
@@ -309,6 +325,21 @@ class TMainWindow : public QMainWindow {
   void ShowLinkHover(const TKestrelLink* link);
   // Goes where a link or an outline item leads.
   void FollowTarget(const TKestrelTarget& target);
+
+  // Back and forward (Alt+Left, Alt+Right, the mouse's back and forward
+  // buttons) through the places that links, outline items, find results,
+  // the page box, Go to page and Home / End jumped from.
+  TNavigationHistory History;
+  QPointer<QAction> BackItem, ForwardItem;
+  TNavigationHistory::TPlace PlaceShown() const;
+  // Before a jump: the place shown goes on the history.
+  void NoteJump();
+  void GoBack();
+  void GoForward();
+  // Shows a place of the history: its page, the page where it stood.
+  void ShowPlace(const TNavigationHistory::TPlace& place);
+  // The Back and Forward items enabled as the history allows.
+  void SyncHistoryItems();
 
   // The outline panel at the side of the page (View > Outline).
   QDockWidget* OutlineDock = nullptr;
@@ -487,6 +518,13 @@ class TMainWindow : public QMainWindow {
   QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
                       void (TMainWindow::*handler)());
   void BuildMenus();
+  // The menu bar and its items; built again when the slide show ends.
+  void BuildMenuBar();
+  // The settings that the menu items show: ticks, captions and shortcuts.
+  void ApplySettingsToMenus();
+  // The page area at the top of the background's layout, with PageView in it
+  // and its own scroll bar; built again when the slide show ends.
+  void BuildPageArea();
   void BuildToolBar();
   void BuildStatusBar();
   // The find bar below the page, the outline panel beside it and the
@@ -514,6 +552,8 @@ class TMainWindow : public QMainWindow {
   double PageWidthInches();
   double PageHeightInches();
   QSize FittedSize() const;
+  // The just opened document fitted or zoomed as place says (null: fit width).
+  void FitAsPlace(const TDocumentPlaces::TPlace* place);
   // The resolution that fits the page into the image control in the current fit mode.
   int ControlDpi();
   void SyncBoxScrollBar();
@@ -529,6 +569,11 @@ class TMainWindow : public QMainWindow {
   } keptOptions_;
   // The window's place and size as they stood when the slide show began.
   QByteArray keptGeometry_;
+  // The fit mode, the window's state and whether the user had destroyed the
+  // menu bar, when the slide show began.
+  int keptFitMode_ = 1;
+  Qt::WindowStates keptWindowState_;
+  bool keptMenuDestroyed_ = false;
 
   std::unique_ptr<TStartupWork> startup_;
   std::shared_ptr<TToolbarPictures> toolbarPictures_;  // while the window is being made

@@ -49,6 +49,11 @@ void TMainWindow::OnCropButton() {
 }
 
 void TMainWindow::OnPageMouseDown(Qt::MouseButton button, QPointF position) {
+  // The mouse's back and forward buttons walk the history, whatever the tool.
+  if (button == Qt::BackButton || button == Qt::ForwardButton) {
+    if (button == Qt::BackButton) GoBack(); else GoForward();
+    return;
+  }
   if (CropToolTag == 1) {
     // A right press opens the popup menu, whose commands act on the rectangle:
     // it must stay as it is.

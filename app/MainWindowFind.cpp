@@ -181,6 +181,7 @@ void TMainWindow::ShowCurrentMatch() {
   if (!match || DocumentBasePath.isEmpty()) return;
   const TSearchMatch shown = *match;
   if (shown.Page != CurrentPage && shown.Page >= 1 && shown.Page <= PageCount) {
+    NoteJump();
     CurrentPage = shown.Page;
     RenderCurrentPage();
   }
@@ -309,6 +310,7 @@ void TMainWindow::FollowTarget(const TKestrelTarget& target) {
         ShowStatus(QStringLiteral("The link leads to page %1, which the document does not have.").arg(target.Page));
         return;
       }
+      NoteJump();
       if (target.Page != CurrentPage) {
         CurrentPage = target.Page;
         RenderCurrentPage();

@@ -93,6 +93,7 @@ void TMainWindow::Open(bool fromDialog) {
     return;
   }
 
+  RememberDocumentPlace();
   DestroyPageScrollBar();
   PageShown = false;
   // The search, the matches and the links were the previous document's.
@@ -102,6 +103,8 @@ void TMainWindow::Open(bool fromDialog) {
   SearchedText.clear();
   FindBar->SetCanCrop(false);
   PageLinks.SetLinks(0, {});
+  History.Clear();
+  SyncHistoryItems();
   DocumentFileName = OpenFileName;
   DocumentPassword = openedWith;
   Settings.AddRecentFile(DocumentFileName);
@@ -111,7 +114,15 @@ void TMainWindow::Open(bool fromDialog) {
   PageCount = PdfApi->GetPageTotal();
   if (PageCount <= 0) PageCount = 1;
   CurrentPage = 1;
-  if (PageCount >= 2 && PageArea) CreatePageScrollBar();
+  // A document opened before opens where it was left.
+  const TDocumentPlaces::TPlace* place = DocumentPlaces.Find(DocumentFileName);
+  if (place && place->Page > PageCount) place = nullptr;
+  if (place) CurrentPage = place->Page;
+  if (PageCount >= 2 && PageArea) {
+    CreatePageScrollBar();
+    const QSignalBlocker block(PageScrollBar);
+    PageScrollBar->setValue(CurrentPage);
+  }
   if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2);
   DocumentBasePath = ViewGeometry::DocumentBase(QString::fromStdU16String(PlatformTempFolder()), DocumentFileName);
   PageShown = true;
@@ -124,6 +135,7 @@ void TMainWindow::Open(bool fromDialog) {
   int32_t pictureWidth = 0, pictureHeight = 0;
   if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), DisplayDpi, pictureWidth, pictureHeight) != 1)
     pictureWidth = pictureHeight = 0;
+  PdfApi->ActivatePage(CurrentPage);
   ZoomPercent = 100;
   StatusPanel[2]->setText(PageText());
   OpenPictureHeight = pictureHeight;
@@ -136,7 +148,7 @@ void TMainWindow::Open(bool fromDialog) {
     LoadOutline();
     if (layout()) layout()->activate();
   }
-  FitWidth();
+  FitAsPlace(place);
   StoreCleanPage();
   if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
   if (lastRenderOk_) ShowStatus(kReady);
@@ -147,7 +159,51 @@ void TMainWindow::Open(bool fromDialog) {
   if (FindBar->isVisible() && !FindBar->Text().trimmed().isEmpty()) StartSearch();
 }
 
+void TMainWindow::RememberDocumentPlace() {
+  if (DocumentFileName.isEmpty() || DocumentBasePath.isEmpty() || CurrentPage < 1) return;
+  TDocumentPlaces::TPlace place;
+  place.Page = CurrentPage;
+  // The show's own fit is not the document's.
+  place.FitMode = SlideShowActive ? keptFitMode_ : FitMode;
+  place.Zoomed = ZoomState == 777 && !SlideShowActive && DisplayDpi > 0;
+  if (place.Zoomed || (place.FitMode == 2 && !SlideShowActive && DisplayDpi > 0))
+    place.ZoomDpi = DisplayDpi / PixelRatio();
+  DocumentPlaces.Remember(DocumentFileName, place);
+}
+
+void TMainWindow::FitAsPlace(const TDocumentPlaces::TPlace* place) {
+  if (!place || (place->FitMode == 3 && !place->Zoomed)) {
+    FitWidth();
+    return;
+  }
+  if (place->FitMode == 1 && !place->Zoomed) {
+    FitPage();
+    return;
+  }
+  if (!place->Zoomed && place->ZoomDpi <= 0) {
+    FitPage();
+    ActualSize();
+    return;
+  }
+  // Zoomed, or at actual size: the page at the kept resolution.
+  FitMode = place->FitMode;
+  ZoomPercent = 100;
+  const double dpi = place->ZoomDpi;
+  const QSize size(std::max(1, qRound(PageWidthInches() * dpi)), std::max(1, qRound(PageHeightInches() * dpi)));
+  PageView->resize(ViewGeometry::ZoomedSize(size, 100, BitmapLimits));
+  if (place->Zoomed) {
+    ZoomState = 777;
+    FitPageToWindow();
+    return;
+  }
+  ZoomState = 0;
+  DisplayDpi = ControlDpi();
+  RenderSelectedPage();
+  ActualSize();
+}
+
 void TMainWindow::CloseDocument() {
+  RememberDocumentPlace();
   DocumentBasePath.clear();
   PageShown = false;
   PageView->clear();
@@ -449,6 +505,7 @@ void TMainWindow::GoToPage() {
   }
   int page = 0;
   if (!ViewGeometry::ParseBoundedDigits(answer, 1, PageCount, page)) return;
+  NoteJump();
   CurrentPage = page;
   RenderCurrentPage();
 }
@@ -589,6 +646,7 @@ void TMainWindow::OnPageNumberEntered() {
     return;
   }
   if (page != CurrentPage) {
+    NoteJump();
     CurrentPage = page;
     RenderCurrentPage();
   }

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QWindow>
@@ -17,6 +20,9 @@ void TMainWindow::SlideShow() {
   if (SlideShowLabel->isVisible() || SlideShowActive) return;
   if (DocumentFileName.isEmpty()) Open(true);
   keptGeometry_ = saveGeometry();
+  keptWindowState_ = windowState();
+  keptFitMode_ = FitMode;
+  keptMenuDestroyed_ = MenuDestroyed;
   showMaximized();
   if (FitMode == 3) FitPage();
   keptOptions_ = {Settings.ToolBarTicked, Settings.StatusBarTicked,
@@ -70,6 +76,57 @@ void TMainWindow::PlaceSlideShow() {
   MainToolBar->raise();
 }
 
+void TMainWindow::EndSlideShow() {
+  if (!SlideShowActive) return;
+  qApp->removeEventFilter(this);
+  SlideShowActive = false;
+  SlideShowLabel->hide();
+  OpenButton->setEnabled(true);
+  // The frame back, as it went: on the window system's window directly.
+  const Qt::WindowFlags flags = windowFlags() & ~Qt::FramelessWindowHint;
+  overrideWindowFlags(flags);
+  if (QWindow* handle = windowHandle()) handle->setFlags(flags);
+  // The bars as the user had them.
+  Settings.ToolBarTicked = keptOptions_.toolBar;
+  Settings.StatusBarTicked = keptOptions_.statusBar;
+  addToolBar(MainToolBar);
+  MainToolBar->setVisible(keptOptions_.toolBar);
+  statusBar()->setVisible(keptOptions_.statusBar);
+  if (!keptMenuDestroyed_ && MenuDestroyed) {
+    MenuDestroyed = false;
+    BuildMenuBar();
+    menuWidget()->show();
+    ApplySettingsToMenus();
+  }
+  if (MaximizeMainItem) MaximizeMainItem->setChecked(keptOptions_.maximizeMain);
+  if (MaximizePreviewItem) MaximizePreviewItem->setChecked(keptOptions_.maximizePreview);
+  BuildPageArea();
+  PageArea->setVisible(!DocumentBasePath.isEmpty());
+  if (PageCount >= 2 && !DocumentBasePath.isEmpty()) {
+    CreatePageScrollBar();
+    const QSignalBlocker block(PageScrollBar);
+    PageScrollBar->setValue(CurrentPage);
+  }
+  if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2 && !DocumentBasePath.isEmpty());
+  ShowOutlinePanel();
+  if (!keptGeometry_.isEmpty()) restoreGeometry(keptGeometry_);
+  // The window manager may have forgotten the maximised state with the frame.
+  if (keptWindowState_ & Qt::WindowMaximized) {
+    showMaximized();
+  } else {
+    setWindowState(keptWindowState_);
+  }
+  if (layout()) layout()->activate();
+  if (centralWidget()->layout()) centralWidget()->layout()->activate();
+  // The page the show was on, in the fit mode of before.
+  ZoomState = 0;
+  ZoomPercent = 100;
+  FitMode = keptFitMode_ == 2 ? 1 : keptFitMode_;
+  FitPageToWindow();
+  if (keptFitMode_ == 2) ActualSize();
+  activateWindow();
+}
+
 bool TMainWindow::SlideShowKey(int key) {
   if (!SlideShowLabel->isVisible()) return false;
   switch (key) {
@@ -88,7 +145,11 @@ bool TMainWindow::SlideShowKey(int key) {
       LastPage();
       return true;
     case Qt::Key_Escape:
-      close();
+      if (Settings.EscEndsSlideShowProgram) {
+        close();
+      } else {
+        EndSlideShow();
+      }
       return true;
     default:
       return false;

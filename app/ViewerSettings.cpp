@@ -179,6 +179,8 @@ void TViewerSettings::Load(QSettings& store) {
     FindMatchAccents = store.value(QStringLiteral("FindMatchAccents")).toBool();
   if (store.contains(QStringLiteral("CRLFLineEnds")))
     CRLFLineEnds = store.value(QStringLiteral("CRLFLineEnds")).toBool();
+  if (store.contains(QStringLiteral("EscEndsSlideShowProgram")))
+    EscEndsSlideShowProgram = store.value(QStringLiteral("EscEndsSlideShowProgram")).toBool();
   ApplyOptionsText(options);
   WindowGeometry = store.value(QStringLiteral("WindowGeometry")).toByteArray();
   const QStringList recent = store.value(QStringLiteral("RecentFiles")).toStringList();
@@ -213,6 +215,7 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("OutlinePanelWidth"), OutlinePanelWidth);
   store.setValue(QStringLiteral("FindMatchAccents"), FindMatchAccents);
   store.setValue(QStringLiteral("CRLFLineEnds"), CRLFLineEnds);
+  store.setValue(QStringLiteral("EscEndsSlideShowProgram"), EscEndsSlideShowProgram);
   if (!WindowGeometry.isEmpty()) store.setValue(QStringLiteral("WindowGeometry"), WindowGeometry);
   if (RecentFiles.isEmpty()) {
     store.remove(QStringLiteral("RecentFiles"));

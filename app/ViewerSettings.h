@@ -104,6 +104,9 @@ struct TViewerSettings {
   // Text copied or saved (Copy as text, text files) ends its lines with CR LF
   // instead of LF, for programs that want Windows line ends ("CRLFLineEnds").
   bool CRLFLineEnds = false;
+  // Esc in the slide show closes the window, ending the program, instead of
+  // leaving the show ("EscEndsSlideShowProgram").
+  bool EscEndsSlideShowProgram = false;
 
   // Beside the values above: the main window's place, size and maximised
   // state as the toolkit saves them ("WindowGeometry", empty until the window

@@ -2,8 +2,8 @@
 # Full Screen and the slide show under a virtual X server with a window
 # manager (a bare X server ignores maximising): Full Screen covers the screen;
 # the slide show has no caption bar, the page number at the top centre, the
-# page centred and the toolbar below it; the keys page; Esc ends the program
-# with the settings written. Screenshots stay in the output folder.
+# page centred and the toolbar below it; the keys page; Esc gives the window
+# back with its menu, whose Exit ends the program with the settings written. Screenshots stay in the output folder.
 # Usage: slideshow_end_to_end.sh VELOMIRA OUTDIR   (DISPLAY set, e.g. by xvfb-run)
 set -euo pipefail
 velomira=$1
@@ -144,10 +144,20 @@ same after-end after-home && fail "Home did not change the page"
 same after-backspace-end after-backspace && fail "Backspace did not change the page"
 kill -0 "$pid" 2>/dev/null || fail "the viewer ended while paging"
 
-# Esc ends the program, the settings written as before the show.
+# Esc leaves the show for the window, its caption bar back, the viewer running.
 xdotool key --clearmodifiers Escape
+# It was maximised (Full Screen) before the show, and is again.
+framed() { geometry && [ "$Y" -gt 0 ] && [ "$HEIGHT" -lt "$SCREEN_H" ] && [ $((WIDTH + 20)) -ge "$SCREEN_W" ]; }
+within 15 framed || fail "Esc did not give the window back maximised with its caption bar (${WIDTH}x$HEIGHT at $X,$Y)"
+shot after-esc after-backspace
+kill -0 "$pid" 2>/dev/null || fail "Esc in the slide show ended the viewer"
+# The menu bar is back: File > Exit ends the program, the settings written as before the show.
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" || true
+xdotool key --clearmodifiers alt+f
+sleep 0.3
+xdotool key --clearmodifiers x
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-kill -0 "$pid" 2>/dev/null && fail "Esc did not end the slide show"
+kill -0 "$pid" 2>/dev/null && fail "File > Exit after the slide show did not end the viewer"
 status=0
 wait "$pid" || status=$?
 pid=

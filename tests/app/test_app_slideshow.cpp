@@ -1,7 +1,9 @@
 // Full Screen and the slide show on the offscreen platform: how the show
 // starts (with and without a document), the presentation's layout, its keys
-// wherever the focus is, and what the settings keep when it ends.
+// wherever the focus is, Esc back to the window (or ending the program when
+// the settings say so) and what the settings keep when it ends.
 #include <QAction>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QScrollBar>
 #include <QSettings>
@@ -44,8 +46,10 @@ class SlideShowTest : public QObject {
   void keysPageAndTheLabelFollows_data();
   void keysPageAndTheLabelFollows();
   void keysOutsideTheShowKeepTheirMeaning();
-  void escEndsTheShowAndKeepsTheBars_data();
-  void escEndsTheShowAndKeepsTheBars();
+  void escLeavesTheShowAndKeepsTheBars_data();
+  void escLeavesTheShowAndKeepsTheBars();
+  void escOrExitEndsTheProgram_data();
+  void escOrExitEndsTheProgram();
   void hugePageStaysWithinLimits();
 
  private:
@@ -221,7 +225,7 @@ void SlideShowTest::keysOutsideTheShowKeepTheirMeaning() {
   QVERIFY(!w->SlideShowActive);
 }
 
-void SlideShowTest::escEndsTheShowAndKeepsTheBars_data() {
+void SlideShowTest::escLeavesTheShowAndKeepsTheBars_data() {
   QTest::addColumn<QString>("storedOptions");
   QTest::addColumn<QString>("savedOptions");
   QTest::newRow("defaults") << QString() << "11101010000";
@@ -229,7 +233,7 @@ void SlideShowTest::escEndsTheShowAndKeepsTheBars_data() {
   QTest::newRow("toolbar hidden") << "10101010001" << "10101010001";
 }
 
-void SlideShowTest::escEndsTheShowAndKeepsTheBars() {
+void SlideShowTest::escLeavesTheShowAndKeepsTheBars() {
   QFETCH(QString, storedOptions);
   QFETCH(QString, savedOptions);
   if (!storedOptions.isEmpty()) {
@@ -238,22 +242,93 @@ void SlideShowTest::escEndsTheShowAndKeepsTheBars() {
   }
   {
     auto w = MakeWindow({three_});
+    w->FitWidth();
+    const bool maximisedBefore = w->windowState() & Qt::WindowMaximized;
     w->SlideShow();
     QCOMPARE(w->MainToolBar->isVisible(), savedOptions.at(1) == u'1');
+    QTest::keyClick(w.get(), Qt::Key_Space);
+    QCOMPARE(w->CurrentPage, 2);
     QTest::keyClick(w.get(), Qt::Key_Escape);
-    QVERIFY(!w->isVisible());
+    // Back in the window, at the page the show was on, as the window was before.
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->SlideShowActive);
+    QVERIFY(!w->SlideShowLabel->isVisible());
+    QCOMPARE(w->CurrentPage, 2);
+    QVERIFY(w->PageArea && w->PageArea->isVisible());
+    QCOMPARE(w->PageView->parentWidget(), w->PageArea.data());
+    QVERIFY(w->PageScrollBar && w->PageScrollBar->isVisible());
+    QCOMPARE(w->PageScrollBar->value(), 2);
+    QVERIFY(w->menuWidget() != nullptr && w->menuWidget()->isVisible());
+    QVERIFY(!(w->windowFlags() & Qt::FramelessWindowHint));
+    QCOMPARE(bool(w->windowState() & Qt::WindowMaximized), maximisedBefore);
+    QCOMPARE(w->toolBarArea(w->MainToolBar), Qt::TopToolBarArea);
+    QCOMPARE(w->MainToolBar->isVisible(), savedOptions.at(1) == u'1');
+    QCOMPARE(w->statusBar()->isVisible(), savedOptions.at(2) == u'1');
+    QVERIFY(w->OpenButton->isEnabled());
+    QCOMPARE(w->FitMode, 3);
+    QVERIFY(!w->Picture.isNull());
+    QCOMPARE(w->PageNumberBox->text(), QStringLiteral("2"));
+    QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 2 of 3"));
+    // The keys and the rebuilt menu items have their usual meaning again.
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(w->isVisible());
+    QTest::keyClick(w.get(), Qt::Key_Space);  // Next Page, through its new menu item
+    QCOMPARE(w->CurrentPage, 3);
+    QVERIFY(w->SlideShowItem);
+    w->SlideShowItem->trigger();
+    QVERIFY(w->SlideShowActive);
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(!w->SlideShowActive);
+    QCOMPARE(w->CurrentPage, 3);
+    w->close();
   }
   QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("Options").toString(), savedOptions);
 
-  // A cancelled open dialog leaves a show without a page, which Esc still ends.
+  // A cancelled open dialog leaves a show without a page, which Esc still leaves.
   {
     auto w = MakeWindow();
     w->SlideShow();
     QVERIFY(w->SlideShowActive);
     QTest::keyClick(w.get(), Qt::Key_Escape);
+    QVERIFY(w->isVisible());
+    QVERIFY(!w->SlideShowActive);
+    QVERIFY(w->PageArea && !w->PageArea->isVisible());
+  }
+}
+
+void SlideShowTest::escOrExitEndsTheProgram_data() {
+  QTest::addColumn<bool>("escEndsProgram");
+  QTest::addColumn<bool>("exitButton");
+  QTest::newRow("Esc with EscEndsSlideShowProgram") << true << false;
+  QTest::newRow("the toolbar's Exit") << false << true;
+}
+
+void SlideShowTest::escOrExitEndsTheProgram() {
+  QFETCH(bool, escEndsProgram);
+  QFETCH(bool, exitButton);
+  {
+    QSettings stored(SettingsFile(), QSettings::IniFormat);
+    stored.setValue("EscEndsSlideShowProgram", escEndsProgram);
+  }
+  {
+    auto w = MakeWindow({three_});
+    w->SlideShow();
+    if (exitButton) {
+      QAction* exit = nullptr;
+      for (QAction* a : w->MainToolBar->actions())
+        if (a->toolTip() == QStringLiteral("Exit")) exit = a;
+      QVERIFY(exit);
+      exit->trigger();
+    } else {
+      QTest::keyClick(w.get(), Qt::Key_Escape);
+    }
     QVERIFY(!w->isVisible());
   }
+  // The settings are written as before the show, and the setting kept.
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
+  QCOMPARE(stored.value("Options").toString(), QStringLiteral("11101010000"));
+  QCOMPARE(stored.value("EscEndsSlideShowProgram").toBool(), escEndsProgram);
 }
 
 void SlideShowTest::hugePageStaysWithinLimits() {

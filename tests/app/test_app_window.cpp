@@ -591,7 +591,7 @@ void WindowTest::passwordPrompts() {
   w->Open(true);
   QCOMPARE(dialogs_->questions.size(), size_t(1));
   QCOMPARE(w->DocumentFileName, locked);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPage, 2);  // opened again where it was left
 }
 
 void WindowTest::zoomCommandsAndBounds() {

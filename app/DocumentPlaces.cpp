@@ -1,0 +1,62 @@
+#include "app/DocumentPlaces.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+QString AbsolutePath(const QString& fileName) { return QFileInfo(fileName).absoluteFilePath(); }
+
+}  // namespace
+
+const TDocumentPlaces::TPlace* TDocumentPlaces::Find(const QString& fileName) const {
+  const QString path = AbsolutePath(fileName);
+  for (const TEntry& entry : entries_) {
+    if (entry.file == path) return &entry.place;
+  }
+  return nullptr;
+}
+
+void TDocumentPlaces::Remember(const QString& fileName, const TPlace& place) {
+  const QString path = AbsolutePath(fileName);
+  entries_.removeIf([&path](const TEntry& entry) { return entry.file == path; });
+  entries_.prepend({path, place});
+  while (entries_.size() > kFileCount) entries_.removeLast();
+}
+
+void TDocumentPlaces::Load(QSettings& store) {
+  entries_.clear();
+  const int count = store.beginReadArray(QStringLiteral("DocumentPlaces"));
+  for (int i = 0; i < count && entries_.size() < kFileCount; ++i) {
+    store.setArrayIndex(i);
+    TEntry entry;
+    entry.file = store.value(QStringLiteral("File")).toString();
+    bool pageOk = false, fitOk = false, dpiOk = true;
+    entry.place.Page = store.value(QStringLiteral("Page")).toInt(&pageOk);
+    entry.place.FitMode = store.value(QStringLiteral("FitMode")).toInt(&fitOk);
+    entry.place.Zoomed = store.value(QStringLiteral("Zoomed")).toBool();
+    if (store.contains(QStringLiteral("ZoomDpi")))
+      entry.place.ZoomDpi = store.value(QStringLiteral("ZoomDpi")).toDouble(&dpiOk);
+    const bool sane = !entry.file.isEmpty() && pageOk && entry.place.Page >= 1 && fitOk &&
+                      entry.place.FitMode >= 1 && entry.place.FitMode <= 3 && dpiOk &&
+                      entry.place.ZoomDpi >= 0 &&
+                      entry.place.ZoomDpi <= 100000 && (!entry.place.Zoomed || entry.place.ZoomDpi > 0);
+    if (sane && !Find(entry.file)) entries_.append(entry);
+  }
+  store.endArray();
+}
+
+void TDocumentPlaces::Save(QSettings& store) const {
+  store.remove(QStringLiteral("DocumentPlaces"));
+  store.beginWriteArray(QStringLiteral("DocumentPlaces"), static_cast<int>(entries_.size()));
+  for (int i = 0; i < entries_.size(); ++i) {
+    store.setArrayIndex(i);
+    const TEntry& entry = entries_[i];
+    store.setValue(QStringLiteral("File"), entry.file);
+    store.setValue(QStringLiteral("Page"), entry.place.Page);
+    store.setValue(QStringLiteral("FitMode"), entry.place.FitMode);
+    store.setValue(QStringLiteral("Zoomed"), entry.place.Zoomed);
+    if (entry.place.ZoomDpi > 0) store.setValue(QStringLiteral("ZoomDpi"), entry.place.ZoomDpi);
+  }
+  store.endArray();
+}

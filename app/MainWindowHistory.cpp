@@ -1,0 +1,42 @@
+// Back and forward: the places the reader jumped from, and the commands that
+// return to them.
+
+#include "app/MainWindow.h"
+
+#include <QAction>
+
+TNavigationHistory::TPlace TMainWindow::PlaceShown() const {
+  return {CurrentPage, PageArea && !SlideShowActive ? ShownPageRect().topLeft() : QPoint()};
+}
+
+void TMainWindow::NoteJump() {
+  if (DocumentBasePath.isEmpty() || CurrentPage < 1) return;
+  History.NoteJumpFrom(PlaceShown());
+  SyncHistoryItems();
+}
+
+void TMainWindow::GoBack() {
+  if (DocumentBasePath.isEmpty()) return;
+  if (const std::optional<TNavigationHistory::TPlace> place = History.Back(PlaceShown())) ShowPlace(*place);
+  SyncHistoryItems();
+}
+
+void TMainWindow::GoForward() {
+  if (DocumentBasePath.isEmpty()) return;
+  if (const std::optional<TNavigationHistory::TPlace> place = History.Forward(PlaceShown())) ShowPlace(*place);
+  SyncHistoryItems();
+}
+
+void TMainWindow::ShowPlace(const TNavigationHistory::TPlace& place) {
+  if (place.Page < 1 || place.Page > PageCount) return;
+  if (place.Page != CurrentPage) {
+    CurrentPage = place.Page;
+    RenderCurrentPage();
+  }
+  if (PageArea && !SlideShowActive) PlacePage(place.Position.x(), place.Position.y());
+}
+
+void TMainWindow::SyncHistoryItems() {
+  if (BackItem) BackItem->setEnabled(History.CanGoBack());
+  if (ForwardItem) ForwardItem->setEnabled(History.CanGoForward());
+}
