@@ -120,6 +120,7 @@ constexpr int32_t kCairoMinimumVersion = 11000;
   X(cairo_pattern_set_filter, void, cairo_pattern_t* pattern, int32_t filter)                      \
   X(cairo_pattern_create_for_surface, cairo_pattern_t*, cairo_surface_t* surface)                  \
   X(cairo_mask, void, cairo_t* cr, cairo_pattern_t* pattern)                                       \
+  X(cairo_surface_reference, cairo_surface_t*, cairo_surface_t* surface)                           \
   X(cairo_surface_set_user_data, int32_t, cairo_surface_t* surface, const void* key, void* data,   \
     void (*destroy)(void* data))
 

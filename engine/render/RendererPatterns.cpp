@@ -539,9 +539,10 @@ bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIn
   constexpr double kLeastPeriod = 64;
   const double periodX = std::max(std::round(stepX * deviceScale), kLeastPeriod);
   const double periodY = std::max(std::round(stepY * deviceScale), kLeastPeriod);
-  // cairo's coordinates are fixed-point numbers of 24 integer bits: a step
-  // beyond them (or no step at all) is drawn as pixels.
-  constexpr double kMostPeriod = 1 << 22;
+  // A step far larger than any page (readers of the SVG draw a pattern's
+  // tile whole, and refuse one that large), or no step at all, is drawn as
+  // pixels.
+  constexpr double kMostPeriod = 1 << 15;
   if (!std::isfinite(deviceScale) || !(stepX > 0) || !(stepY > 0) || !(width > 0) || !(height > 0) ||
       !(periodX < kMostPeriod) || !(periodY < kMostPeriod) || !std::isfinite(pattern.BBox[0] + pattern.BBox[1]))
     return false;

@@ -28,3 +28,4 @@ STUB(cairo_matrix_invert) STUB(cairo_save) STUB(cairo_restore) STUB(cairo_fill_p
 STUB(cairo_clip) STUB(cairo_clip_preserve) STUB(cairo_set_fill_rule) STUB(cairo_stroke_preserve)
 STUB(cairo_clip_extents) STUB(cairo_surface_status) STUB(cairo_get_source) STUB(cairo_pattern_set_filter)
 STUB(cairo_pattern_create_for_surface) STUB(cairo_mask) STUB(cairo_surface_set_user_data)
+STUB(cairo_surface_reference)
