@@ -600,7 +600,6 @@ class TCairoBackend final : public TPainterBackend {
     }
     C.cairo_pattern_set_matrix(cells, &m);
     C.cairo_pattern_set_extend(cells, kCairoExtendRepeat);
-    FPainter.KeepCairoSourceUntilFinished(pattern.CellRecording.get());
     alpha = std::clamp(alpha, 0.0, 1.0);
     if (alpha < 1) {
       // The constant alpha: the cells painted through it on a group of
