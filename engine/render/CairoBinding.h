@@ -42,6 +42,7 @@ enum : int32_t {
   kCairoFillRuleWinding = 0,
   kCairoFillRuleEvenOdd = 1,
   kCairoExtendNone = 0,
+  kCairoExtendRepeat = 1,
   kCairoExtendPad = 3,
   kCairoFilterNearest = 3,
   kCairoStatusSuccess = 0,
@@ -118,7 +119,10 @@ constexpr int32_t kCairoMinimumVersion = 11000;
   X(cairo_get_source, cairo_pattern_t*, cairo_t* cr)                                               \
   X(cairo_pattern_set_filter, void, cairo_pattern_t* pattern, int32_t filter)                      \
   X(cairo_pattern_create_for_surface, cairo_pattern_t*, cairo_surface_t* surface)                  \
-  X(cairo_mask, void, cairo_t* cr, cairo_pattern_t* pattern)
+  X(cairo_mask, void, cairo_t* cr, cairo_pattern_t* pattern)                                       \
+  X(cairo_surface_reference, cairo_surface_t*, cairo_surface_t* surface)                           \
+  X(cairo_surface_set_user_data, int32_t, cairo_surface_t* surface, const void* key, void* data,   \
+    void (*destroy)(void* data))
 
 class TCairoDLL {
  public:

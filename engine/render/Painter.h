@@ -236,6 +236,9 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
                        cairo_t*& savedContext, cairo_t*& newContext, bool alphaOnly);
   void SetCairoTarget(cairo_surface_t* surface, cairo_t* context);
   void DestroyCairoPair(cairo_surface_t* surface, cairo_t* context);
+  // On a vector surface: the source (a group's layer) is let go only after
+  // the surface is finished, when it has been written.
+  void KeepCairoSourceUntilFinished(cairo_surface_t* source);
   // Knockout groups: fills go to the mask layer as well and the group layer
   // is composited through it; the backdrop context is painted white or with
   // the current surface, and the mask layer cleared.

@@ -4,7 +4,9 @@
 // to the bitmap when the page is finished.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include <cairo.h>
 
@@ -19,6 +21,35 @@
 #include "render/ShadingRaster.h"
 
 namespace {
+
+// The key under which a surface keeps the pixels it was made over.
+const int kOwnedPixelsKey = 0;
+
+template <typename TBuffer>
+void DeleteOwnedPixels(void* buffer) {
+  delete static_cast<TBuffer*>(buffer);
+}
+
+// A cairo image surface over pixels that it takes from the caller: they go
+// with the surface's last reference. A vector surface keeps a reference to
+// every source and mask until it is finished, long after the draw that used
+// them; pixels the back end kept would be gone (or reused) by then.
+template <typename TBuffer>
+cairo_surface_t* SurfaceOwningPixels(const TCairoDLL& c, TBuffer&& pixels, int32_t format, int32_t width,
+                                     int32_t height, int32_t stride) {
+  auto owned = std::make_unique<TBuffer>(std::move(pixels));
+  cairo_surface_t* surface = c.cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(owned->data()),
+                                                                   format, width, height, stride);
+  if (!surface) return nullptr;
+  if (c.cairo_surface_status(surface) != kCairoStatusSuccess ||
+      c.cairo_surface_set_user_data(surface, &kOwnedPixelsKey, owned.get(), DeleteOwnedPixels<TBuffer>) !=
+          kCairoStatusSuccess) {
+    c.cairo_surface_destroy(surface);
+    return nullptr;
+  }
+  owned.release();
+  return surface;
+}
 
 class TCairoBackend final : public TPainterBackend {
  public:
@@ -227,21 +258,16 @@ class TCairoBackend final : public TPainterBackend {
   void SoftMaskChanged() override {
     if (FMaskSurface) C.cairo_surface_destroy(FMaskSurface);
     FMaskSurface = nullptr;
-    FMaskBytes.clear();
     const std::shared_ptr<const TPDFMaskImage>& mask = FPainter.GetSoftMask();
     if (!mask) return;
     // An empty mask hides everything: one pixel of nothing.
     const int32_t w = std::max(mask->Width, 1), h = std::max(mask->Height, 1);
     const int32_t stride = (w + 3) & ~3;  // cairo's rows of 8-bit alpha start on 4-byte boundaries
-    FMaskBytes.assign(size_t(stride) * size_t(h), 0);
+    std::vector<uint8_t> bytes(size_t(stride) * size_t(h), 0);
     if (mask->Width > 0 && mask->Height > 0 && mask->Alpha.size() >= size_t(w) * size_t(h))
       for (int32_t y = 0; y < h; ++y)
-        std::copy_n(&mask->Alpha[size_t(y) * size_t(w)], w, &FMaskBytes[size_t(y) * size_t(stride)]);
-    FMaskSurface = C.cairo_image_surface_create_for_data(FMaskBytes.data(), kCairoFormatA8, w, h, stride);
-    if (FMaskSurface && C.cairo_surface_status(FMaskSurface) != kCairoStatusSuccess) {
-      C.cairo_surface_destroy(FMaskSurface);
-      FMaskSurface = nullptr;
-    }
+        std::copy_n(&mask->Alpha[size_t(y) * size_t(w)], w, &bytes[size_t(y) * size_t(stride)]);
+    FMaskSurface = SurfaceOwningPixels(C, std::move(bytes), kCairoFormatA8, w, h, stride);
     FMaskX = mask->X, FMaskY = mask->Y;
   }
   ~TCairoBackend() override {
@@ -436,10 +462,9 @@ class TCairoBackend final : public TPainterBackend {
     if (cairo_t* m = MaskContext()) call(m);
   }
 
-  // The soft mask in force (SoftMaskChanged), its bytes and its corner in
-  // device pixels.
+  // The soft mask in force (SoftMaskChanged) and its corner in device
+  // pixels.
   cairo_surface_t* FMaskSurface = nullptr;
-  std::vector<uint8_t> FMaskBytes;
   int32_t FMaskX = 0, FMaskY = 0;
 
   // What is drawn between these two goes to a layer of its own, which then
@@ -478,9 +503,19 @@ class TCairoBackend final : public TPainterBackend {
     if (width <= 0 || height <= 0) return;
     m.x0 += m.xx * left + m.xy * top;
     m.y0 += m.yx * left + m.yy * top;
-    cairo_surface_t* image = C.cairo_image_surface_create_for_data(
-        raster.Bits() + size_t(top) * raster.Stride() + size_t(left) * 4, kCairoFormatARGB32, width, height,
-        int32_t(raster.Stride()));
+    const uint8_t* first = raster.Bits() + size_t(top) * raster.Stride() + size_t(left) * 4;
+    cairo_surface_t* image = nullptr;
+    if (FVector) {
+      // The surface reads the samples when it is finished: it gets a copy.
+      std::vector<uint8_t> samples(size_t(width) * 4 * size_t(height));
+      for (int32_t y = 0; y < height; ++y)
+        std::copy_n(first + size_t(y) * raster.Stride(), size_t(width) * 4, &samples[size_t(y) * size_t(width) * 4]);
+      image = SurfaceOwningPixels(C, std::move(samples), kCairoFormatARGB32, width, height, width * 4);
+    } else {
+      // A bitmap draws them at once.
+      image = C.cairo_image_surface_create_for_data(const_cast<uint8_t*>(first), kCairoFormatARGB32, width, height,
+                                                    int32_t(raster.Stride()));
+    }
     if (!image) return;
     if (C.cairo_surface_status(image) == kCairoStatusSuccess) {
       const bool masked = FMaskSurface != nullptr;
@@ -527,12 +562,13 @@ class TCairoBackend final : public TPainterBackend {
 
   // Set while sh paints: a shading's Background is for pattern fills only.
   bool FShadingOperator = false;
-  // The pixels of the shading or tiling source last made; cairo reads them
-  // while that source is current.
-  TPixelBuffer FShadingPixels;
 
   void SetSource(cairo_t* cr, bool stroke) {
     TPattern* pattern = stroke ? FPainter.GetStrokePattern() : FPainter.GetFillPattern();
+    if (pattern && pattern->Kind == TPattern::kKindTiling && pattern->CellRecording) {
+      SetRecordedCellSource(cr, *pattern, stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha());
+      return;
+    }
     if (pattern && (pattern->Kind == TPattern::kKindShading || pattern->Kind == TPattern::kKindTiling)) {
       SetDevicePixelsSource(cr, *pattern, stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha());
       return;
@@ -545,6 +581,37 @@ class TCairoBackend final : public TPainterBackend {
     const uint32_t c = stroke ? FPainter.GetStrokeColor() : FPainter.GetFillColor();
     C.cairo_set_source_rgba(cr, (c & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, ((c >> 16) & 0xFF) / 255.0,
                             std::clamp(stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha(), 0.0, 1.0));
+  }
+
+  // A tiling pattern whose cell was recorded (on vector surfaces): the cell
+  // repeated one step apart by cairo, which writes it once.
+  void SetRecordedCellSource(cairo_t* cr, TPattern& pattern, double alpha) {
+    TPDFMatrix painterMatrix, toDevice, cellToDevice;
+    FPainter.GetMatrix(painterMatrix);
+    ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
+    ConcatMatrix(cellToDevice, pattern.CellRecordingMatrix, toDevice);
+    TCairoMatrix m{cellToDevice.a, cellToDevice.b, cellToDevice.c, cellToDevice.d, cellToDevice.e, cellToDevice.f};
+    cairo_pattern_t* cells =
+        C.cairo_matrix_invert(&m) == kCairoStatusSuccess ? C.cairo_pattern_create_for_surface(pattern.CellRecording.get())
+                                                         : nullptr;
+    if (!cells) {
+      C.cairo_set_source_rgba(cr, 0, 0, 0, 0);
+      return;
+    }
+    C.cairo_pattern_set_matrix(cells, &m);
+    C.cairo_pattern_set_extend(cells, kCairoExtendRepeat);
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    if (alpha < 1) {
+      // The constant alpha: the cells painted through it on a group of
+      // their own, which becomes the source.
+      C.cairo_push_group(cr);
+      C.cairo_set_source(cr, cells);
+      C.cairo_paint_with_alpha(cr, alpha);
+      C.cairo_pop_group_to_source(cr);
+    } else {
+      C.cairo_set_source(cr, cells);
+    }
+    C.cairo_pattern_destroy(cells);
   }
 
   // Shadings described in full (Kind kKindShading) and tiling cells, laid
@@ -577,18 +644,15 @@ class TCairoBackend final : public TPainterBackend {
         for (uint32_t& px : pixels)
           px = ((((px & 0xFF00FFu) * f) >> 8) & 0xFF00FFu) | ((((px >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u);
       }
-      image = C.cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                                    kCairoFormatARGB32, box.Width, box.Height, box.Width * 4);
+      // The source's surface holds its pixels for as long as cairo needs them.
+      image = SurfaceOwningPixels(C, std::move(pixels), kCairoFormatARGB32, box.Width, box.Height, box.Width * 4);
     }
-    if (image && C.cairo_surface_status(image) == kCairoStatusSuccess) {
+    if (image) {
       C.cairo_set_source_surface(cr, image, box.Left, box.Top);
+      C.cairo_surface_destroy(image);
     } else {
       C.cairo_set_source_rgba(cr, 0, 0, 0, 0);
-      pixels.clear();
     }
-    if (image) C.cairo_surface_destroy(image);
-    // The source made before is let go above: its pixels may go now.
-    FShadingPixels.swap(pixels);
   }
 
   // The stroke source, width, caps, joins, miter limit and dashes, then the

@@ -69,9 +69,21 @@ void TPagePainter::SetCairoTarget(cairo_surface_t* surface, cairo_t* context) {
   FCairoContext = context;
 }
 
+void TPagePainter::KeepCairoSourceUntilFinished(cairo_surface_t* source) {
+  // A bitmap target draws its sources at once.
+  if (!FCairo || FCairoTarget || !FCairoStartSurface || !source || !FCairo->cairo_surface_reference) return;
+  // The source is its own key: kept once however often it is drawn.
+  FCairo->cairo_surface_reference(source);
+  if (FCairo->cairo_surface_set_user_data(FCairoStartSurface, source, source,
+                                          reinterpret_cast<void (*)(void*)>(FCairo->cairo_surface_destroy)) !=
+      kCairoStatusSuccess)
+    FCairo->cairo_surface_destroy(source);
+}
+
 void TPagePainter::DestroyCairoPair(cairo_surface_t* surface, cairo_t* context) {
   if (!FCairo || !FCairo->HasGroupEntries()) return;
   if (context) FCairo->cairo_destroy(context);
+  KeepCairoSourceUntilFinished(surface);
   if (surface) FCairo->cairo_surface_destroy(surface);
 }
 

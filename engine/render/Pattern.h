@@ -27,6 +27,7 @@
 class TPDFDictionary;
 class TPDFStream;
 class TPDFIndRef;
+typedef struct _cairo_surface cairo_surface_t;
 
 class TPattern {
  public:
@@ -54,6 +55,11 @@ class TPattern {
   // The drawn tiling cell, 32 bits with alpha (the renderer's cells) or
   // without, covering the box cut to a step each way.
   std::unique_ptr<TBitmap> CellPixels;
+  // On a vector surface the cell is recorded instead (cairo's recording
+  // surface, one step each way, whole units), and CellRecordingMatrix takes
+  // its units to pattern space.
+  std::shared_ptr<cairo_surface_t> CellRecording;
+  TPDFMatrix CellRecordingMatrix = TPDFMatrix::Identity();
   // Where the cell was drawn from, to draw it again once the page's cell
   // budget let it go (CellReleased).
   TPDFStream* CellStream = nullptr;        // not owned

@@ -404,6 +404,20 @@ class TPDFRenderer {
   // On a cell renderer: draws the content into FTargetBitmap.
   void RenderCell(TPDFObject* object, TPDFIndRef* reference, double x0, double y0, double width,
                   double height, const TPattern* pattern = nullptr);
+  // A renderer for a cell of this page: its settings, page, nesting and
+  // picture profile, at the resolution, for the output.
+  void SetUpCellRenderer(TPDFRenderer& child, uint8_t outputMode, double dpi);
+  // On a vector surface: records the pattern's cell (the box cut to a step
+  // each way) into its CellRecording, at the device's resolution, for the
+  // back end to repeat one step apart. False (nothing recorded) when it
+  // cannot be, and the cell is drawn as pixels instead.
+  bool RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIndRef* cellReference, double width,
+                         double height);
+  // The content of a cell (copies one step apart where the box is wider than
+  // a step, each cut to its box; an uncoloured one in its colour), through
+  // base from the cell's space to the painter's.
+  void DrawCellCopies(TPDFObject* object, TPDFIndRef* reference, const TPDFMatrix& base, double x0, double y0,
+                      double width, double height, const TPattern* pattern);
 
   // Printer boxes (mode 14).
   // Sorts, rounds outward and cuts the rectangle to the page; false when

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include <cairo.h>
+
 #include "core/Objects.h"
 #include "fonts/FontCollection.h"
 #include "platform/Bitmap.h"
@@ -134,6 +136,8 @@ void TPDFRenderer::DrawPatternCell(TPattern& pattern, TPDFStream* stream, TPDFIn
   // empty.
   const double width = std::min(pattern.BBox[2] - pattern.BBox[0], std::fabs(pattern.XStep));
   const double height = std::min(pattern.BBox[3] - pattern.BBox[1], std::fabs(pattern.YStep));
+  pattern.CellRecording.reset();
+  if (FOutputMode == omCairoVector && RecordPatternCell(pattern, stream, reference, width, height)) return;
   if (RenderPatternCell(stream, reference, pattern.CellPixels, pattern.BBox[0], pattern.BBox[1], width,
                         height, scale, &pattern))
     pattern.CellScale = scale;
@@ -207,7 +211,8 @@ TPattern* TPDFRenderer::ColouredVariant(TRun& run, TPattern& pattern, const std:
   color = probe->Color;
   for (size_t i = FPatterns.size(); i-- > 0;) {
     TPattern& p = *FPatterns[i];
-    if (p.Source == pattern.Source && p.PaintType == 2 && p.Color == color && CellBytes(p) > 0) return &p;
+    if (p.Source == pattern.Source && p.PaintType == 2 && p.Color == color && (CellBytes(p) > 0 || p.CellRecording))
+      return &p;
   }
   TPDFStream* stream = nullptr;
   TPDFIndRef* reference = nullptr;
@@ -457,18 +462,8 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
   std::unique_ptr<TBitmap> drawn[2];
   for (int pass = 0; pass < 2; ++pass) {
     TPDFRenderer child(FFontCollection);
-    child.FSettings = FSettings;
-    child.FOnResolve = FOnResolve;
-    child.FOnBeforeStreamRead = FOnBeforeStreamRead;
-    child.FOnAfterStreamRead = FOnAfterStreamRead;
-    child.FOutputMode = omBitmap;
-    child.FPage = FPage;
-    child.FDPI = cellDPI;
-    child.FNesting = FNesting;
+    SetUpCellRenderer(child, omBitmap, cellDPI);
     child.FCellBackground = pass == 0 ? 0xFFFFFF : 0;
-    // The cell's pictures share the page's last ICC profile, both ways.
-    child.FICCCache = FICCCache;
-    child.FICCCacheObjectNumber = FICCCacheObjectNumber;
     ++nesting.CellDepth;
     struct TLeave {
       int& Depth;
@@ -516,6 +511,83 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
   return true;
 }
 
+void TPDFRenderer::SetUpCellRenderer(TPDFRenderer& child, uint8_t outputMode, double dpi) {
+  child.FSettings = FSettings;
+  child.FOnResolve = FOnResolve;
+  child.FOnBeforeStreamRead = FOnBeforeStreamRead;
+  child.FOnAfterStreamRead = FOnAfterStreamRead;
+  child.FOutputMode = outputMode;
+  child.FPage = FPage;
+  child.FDPI = dpi;
+  child.FNesting = FNesting;
+  // The cell's pictures share the page's last ICC profile, both ways.
+  child.FICCCache = FICCCache;
+  child.FICCCacheObjectNumber = FICCCacheObjectNumber;
+}
+
+bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIndRef* cellReference, double width,
+                                     double height) {
+  // Recording units: device pixels of the pattern's larger scale, so that
+  // what the cell holds as pixels (pictures, shadings) has the page's
+  // resolution.
+  // cairo keeps a recording's extent in whole units: each step is a whole
+  // number of them, and at least enough for a small cell's detail (as a
+  // small cell is drawn finer on bitmaps).
+  const TPDFMatrix toDevice = Prepend(pattern.Matrix, FPatternBaseMatrix);
+  const double deviceScale = std::max(std::hypot(toDevice.a, toDevice.b), std::hypot(toDevice.c, toDevice.d));
+  const double stepX = std::fabs(pattern.XStep), stepY = std::fabs(pattern.YStep);
+  constexpr double kLeastPeriod = 64;
+  const double periodX = std::max(std::round(stepX * deviceScale), kLeastPeriod);
+  const double periodY = std::max(std::round(stepY * deviceScale), kLeastPeriod);
+  // A step far larger than any page (readers of the SVG draw a pattern's
+  // tile whole, and refuse one that large), or no step at all, is drawn as
+  // pixels.
+  constexpr double kMostPeriod = 1 << 15;
+  if (!std::isfinite(deviceScale) || !(stepX > 0) || !(stepY > 0) || !(width > 0) || !(height > 0) ||
+      !(periodX < kMostPeriod) || !(periodY < kMostPeriod) || !std::isfinite(pattern.BBox[0] + pattern.BBox[1]))
+    return false;
+  const double scaleX = periodX / stepX, scaleY = periodY / stepY;
+  TPDFRecursionGuard::TState& nesting = *FNesting;
+  if (nesting.CellDepth >= kMaxCellDepth) return false;
+  if (nesting.CellDepth > 0 && ++nesting.NestedCells > kMaxNestedCells) return false;
+  TPDFRecursionGuard guard(nesting, cell);
+  if (!guard.Entered()) return false;
+
+  const cairo_rectangle_t extents{0, 0, periodX, periodY};
+  std::shared_ptr<cairo_surface_t> recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents),
+                                             cairo_surface_destroy);
+  if (cairo_surface_status(recording.get()) != CAIRO_STATUS_SUCCESS) return false;
+  TPDFRenderer child(FFontCollection);
+  SetUpCellRenderer(child, omCairoVector, 72 * std::max(scaleX, scaleY));
+  child.FVectorSurface = recording.get();
+  child.FPixelWidth = int32_t(std::ceil(periodX));
+  child.FPixelHeight = int32_t(std::ceil(periodY));
+  ++nesting.CellDepth;
+  {
+    struct TLeave {
+      int& Depth;
+      std::unique_ptr<TPagePainter>& Painter;
+      ~TLeave() {
+        Painter.reset();
+        --Depth;
+      }
+    } leave{nesting.CellDepth, child.FPainter};
+    child.StartPainter(nullptr, height);
+    child.FPainter->StartCairoVector(recording.get());
+    if (child.FPainter->GetBackendMode() != kPainterCairo) return false;
+    // The cell's top left corner at the origin, y down.
+    const double x0 = pattern.BBox[0], y0 = pattern.BBox[1];
+    const TPDFMatrix base = Prepend({1, 0, 0, 1, -x0, -y0}, {scaleX, 0, 0, -scaleY, 0, height * scaleY});
+    child.DrawCellCopies(cell, cellReference, base, x0, y0, width, height, &pattern);
+  }
+  FICCCache = std::move(child.FICCCache);
+  FICCCacheObjectNumber = child.FICCCacheObjectNumber;
+  pattern.CellPixels.reset();
+  pattern.CellRecording = std::move(recording);
+  pattern.CellRecordingMatrix = {1 / scaleX, 0, 0, -1 / scaleY, pattern.BBox[0], pattern.BBox[1] + height};
+  return true;
+}
+
 void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double x0, double y0,
                               double width, double height, const TPattern* pattern) {
   FUseInheritedState = false;
@@ -548,7 +620,11 @@ void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double 
     std::unique_ptr<TPagePainter>& P;
     ~TPainterRelease() { P.reset(); }
   } release{FPainter};
+  DrawCellCopies(object, reference, base, x0, y0, width, height, pattern);
+}
 
+void TPDFRenderer::DrawCellCopies(TPDFObject* object, TPDFIndRef* reference, const TPDFMatrix& base, double x0,
+                                  double y0, double width, double height, const TPattern* pattern) {
   // Copies one step apart cover the cell where the box is wider than a step;
   // each is cut to its box.
   int ilo = 0, ihi = 0, jlo = 0, jhi = 0;

@@ -27,4 +27,5 @@ STUB(cairo_set_source) STUB(cairo_pattern_set_matrix) STUB(cairo_pattern_set_ext
 STUB(cairo_matrix_invert) STUB(cairo_save) STUB(cairo_restore) STUB(cairo_fill_preserve) STUB(cairo_status)
 STUB(cairo_clip) STUB(cairo_clip_preserve) STUB(cairo_set_fill_rule) STUB(cairo_stroke_preserve)
 STUB(cairo_clip_extents) STUB(cairo_surface_status) STUB(cairo_get_source) STUB(cairo_pattern_set_filter)
-STUB(cairo_pattern_create_for_surface) STUB(cairo_mask)
+STUB(cairo_pattern_create_for_surface) STUB(cairo_mask) STUB(cairo_surface_set_user_data)
+STUB(cairo_surface_reference)
