@@ -17,13 +17,31 @@
 #include "render/PainterBackend.h"
 #include "render/Pattern.h"
 #include "render/ShadingRaster.h"
+#include "render/SvgPictures.h"
 
 namespace {
 
+// The picture's PNG, as cairo's SVG surface would write it, with the mark
+// of sharp pixels, given to cairo to write instead. Only SVG surfaces take
+// it, and they link cairo itself.
+void MarkSharpPicture(cairo_surface_t* image) {
+  std::string png;
+  auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  if (cairo_surface_write_to_png_stream(image, append, &png) != CAIRO_STATUS_SUCCESS) return;
+  auto* marked = new std::string(MarkSharpPixels(png));
+  if (cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_PNG, reinterpret_cast<const unsigned char*>(marked->data()),
+                                  marked->size(), [](void* p) { delete static_cast<std::string*>(p); },
+                                  marked) != CAIRO_STATUS_SUCCESS)
+    delete marked;
+}
+
 class TCairoBackend final : public TPainterBackend {
  public:
-  TCairoBackend(TPagePainter& painter, TCairoDLL& cairo, bool vector = false)
-      : TPainterBackend(painter), C(cairo), FVector(vector) {}
+  TCairoBackend(TPagePainter& painter, TCairoDLL& cairo, bool vector = false, bool marksSharpPictures = false)
+      : TPainterBackend(painter), C(cairo), FVector(vector), FMarksSharpPictures(marksSharpPictures) {}
 
   // A form with a group is drawn on a layer of its own.
   bool LayersFormGroups() const override { return true; }
@@ -420,6 +438,10 @@ class TCairoBackend final : public TPainterBackend {
   TCairoDLL& C;
   // Drawing on a vector surface (StartCairoVector).
   const bool FVector;
+  // An SVG surface, which draws every picture smoothed: pictures drawn
+  // with sharp pixels carry a mark that the SVG's compaction turns into a
+  // request for them (MarkSharpPicture).
+  const bool FMarksSharpPictures;
   // Glyphs of text held until they can be drawn together: whatever else
   // reaches the context draws them first.
   mutable TCairoGlyphFonts FGlyphFonts;
@@ -483,6 +505,9 @@ class TCairoBackend final : public TPainterBackend {
         int32_t(raster.Stride()));
     if (!image) return;
     if (C.cairo_surface_status(image) == kCairoStatusSuccess) {
+      // Both callers draw with the nearest filter: an enlarged picture
+      // keeps its pixels sharp.
+      if (FMarksSharpPictures && std::hypot(m.xx, m.yx) > 1 && std::hypot(m.xy, m.yy) > 1) MarkSharpPicture(image);
       const bool masked = FMaskSurface != nullptr;
       if (masked) BeginMasked(cr);
       C.cairo_save(cr);
@@ -732,7 +757,8 @@ void TPagePainter::StartCairoVector(cairo_surface_t* surface) {
   cairo_surface_reference(surface);
   TCairoDLL& bound = *binding;
   AttachCairo(std::move(binding), surface, context);
-  InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound, true));
+  const bool svg = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_SVG;
+  InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound, true, svg));
 }
 
 bool TPagePainter::ShowTextGlyph(const TPDFTextGlyph& glyph) { return FBackend && FBackend->ShowTextGlyph(glyph); }
