@@ -21,6 +21,18 @@
 
 namespace {
 
+// Whether a sample drawn through m is wider and taller than a unit of the
+// surface (a point of an SVG surface).
+bool EnlargedOnSurface(cairo_t* cr, const TCairoMatrix& m) {
+  double ax = m.xx, ay = m.yx, bx = m.xy, by = m.yy;
+  cairo_user_to_device_distance(cr, &ax, &ay);
+  cairo_user_to_device_distance(cr, &bx, &by);
+  // The device's pixels to the surface's units.
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+  return std::hypot(ax * sx, ay * sy) > 1 && std::hypot(bx * sx, by * sy) > 1;
+}
+
 // The picture's PNG, as cairo's SVG surface would write it, with the mark
 // of sharp pixels, given to cairo to write instead. Only SVG surfaces take
 // it, and they link cairo itself.
@@ -505,9 +517,9 @@ class TCairoBackend final : public TPainterBackend {
         int32_t(raster.Stride()));
     if (!image) return;
     if (C.cairo_surface_status(image) == kCairoStatusSuccess) {
-      // Both callers draw with the nearest filter: an enlarged picture
-      // keeps its pixels sharp.
-      if (FMarksSharpPictures && std::hypot(m.xx, m.yx) > 1 && std::hypot(m.xy, m.yy) > 1) MarkSharpPicture(image);
+      // Both callers draw with the nearest filter: a picture enlarged on
+      // the surface keeps its pixels sharp.
+      if (FMarksSharpPictures && EnlargedOnSurface(cr, m)) MarkSharpPicture(image);
       const bool masked = FMaskSurface != nullptr;
       if (masked) BeginMasked(cr);
       C.cairo_save(cr);
