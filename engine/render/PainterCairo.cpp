@@ -19,6 +19,7 @@
 #include "render/PainterBackend.h"
 #include "render/Pattern.h"
 #include "render/ShadingRaster.h"
+#include "render/SvgPictures.h"
 
 namespace {
 
@@ -51,10 +52,39 @@ cairo_surface_t* SurfaceOwningPixels(const TCairoDLL& c, TBuffer&& pixels, int32
   return surface;
 }
 
+// Whether a sample drawn through m is wider and taller than a unit of the
+// surface (a point of an SVG surface).
+bool EnlargedOnSurface(cairo_t* cr, const TCairoMatrix& m) {
+  double ax = m.xx, ay = m.yx, bx = m.xy, by = m.yy;
+  cairo_user_to_device_distance(cr, &ax, &ay);
+  cairo_user_to_device_distance(cr, &bx, &by);
+  // The device's pixels to the surface's units.
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+  return std::hypot(ax * sx, ay * sy) > 1 && std::hypot(bx * sx, by * sy) > 1;
+}
+
+// The picture's PNG, as cairo's SVG surface would write it, with the mark
+// of sharp pixels, given to cairo to write instead. Only SVG surfaces take
+// it, and they link cairo itself.
+void MarkSharpPicture(cairo_surface_t* image) {
+  std::string png;
+  auto append = [](void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+  };
+  if (cairo_surface_write_to_png_stream(image, append, &png) != CAIRO_STATUS_SUCCESS) return;
+  auto* marked = new std::string(MarkSharpPixels(png));
+  if (cairo_surface_set_mime_data(image, CAIRO_MIME_TYPE_PNG, reinterpret_cast<const unsigned char*>(marked->data()),
+                                  marked->size(), [](void* p) { delete static_cast<std::string*>(p); },
+                                  marked) != CAIRO_STATUS_SUCCESS)
+    delete marked;
+}
+
 class TCairoBackend final : public TPainterBackend {
  public:
-  TCairoBackend(TPagePainter& painter, TCairoDLL& cairo, bool vector = false)
-      : TPainterBackend(painter), C(cairo), FVector(vector) {}
+  TCairoBackend(TPagePainter& painter, TCairoDLL& cairo, bool vector = false, bool marksSharpPictures = false)
+      : TPainterBackend(painter), C(cairo), FVector(vector), FMarksSharpPictures(marksSharpPictures) {}
 
   // A form with a group is drawn on a layer of its own.
   bool LayersFormGroups() const override { return true; }
@@ -446,6 +476,10 @@ class TCairoBackend final : public TPainterBackend {
   TCairoDLL& C;
   // Drawing on a vector surface (StartCairoVector).
   const bool FVector;
+  // An SVG surface, which draws every picture smoothed: pictures drawn
+  // with sharp pixels carry a mark that the SVG's compaction turns into a
+  // request for them (MarkSharpPicture).
+  const bool FMarksSharpPictures;
   // Glyphs of text held until they can be drawn together: whatever else
   // reaches the context draws them first.
   mutable TCairoGlyphFonts FGlyphFonts;
@@ -518,6 +552,9 @@ class TCairoBackend final : public TPainterBackend {
     }
     if (!image) return;
     if (C.cairo_surface_status(image) == kCairoStatusSuccess) {
+      // Both callers draw with the nearest filter: a picture enlarged on
+      // the surface keeps its pixels sharp.
+      if (FMarksSharpPictures && EnlargedOnSurface(cr, m)) MarkSharpPicture(image);
       const bool masked = FMaskSurface != nullptr;
       if (masked) BeginMasked(cr);
       C.cairo_save(cr);
@@ -796,7 +833,8 @@ void TPagePainter::StartCairoVector(cairo_surface_t* surface) {
   cairo_surface_reference(surface);
   TCairoDLL& bound = *binding;
   AttachCairo(std::move(binding), surface, context);
-  InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound, true));
+  const bool svg = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_SVG;
+  InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound, true, svg));
 }
 
 bool TPagePainter::ShowTextGlyph(const TPDFTextGlyph& glyph) { return FBackend && FBackend->ShowTextGlyph(glyph); }

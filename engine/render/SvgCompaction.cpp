@@ -468,14 +468,18 @@ bool OnlyInherited(const TStyle& style) {
 // --- The passes --------------------------------------------------------------
 
 // A PNG picture of a link ("data:image/png;base64,...") in its smallest
-// form.
-void ShrinkPicture(std::string& link) {
+// form; true where the picture was marked to be drawn with sharp pixels
+// (the mark is left out).
+bool ShrinkPicture(std::string& link) {
   constexpr std::string_view kPrefix = "data:image/png;base64,";
-  if (!link.starts_with(kPrefix)) return;
+  if (!link.starts_with(kPrefix)) return false;
   std::string png;
-  if (!Base64Decode(std::string_view(link).substr(kPrefix.size()), png)) return;
+  if (!Base64Decode(std::string_view(link).substr(kPrefix.size()), png)) return false;
+  const bool sharp = TakeSharpPixelsMark(png);
   const std::string smaller = SmallestPNG(png);
   if (smaller.size() < png.size()) link = std::string(kPrefix) + Base64Encode(smaller);
+  else if (sharp) link = std::string(kPrefix) + Base64Encode(png);
+  return sharp;
 }
 
 // Each element on its own: numbers of paths and glyph uses to the decimals
@@ -515,8 +519,11 @@ void ShortenElements(std::vector<TSvgToken>& tokens) {
       if (std::string* x = token.Find("x")) *x = ShortNumber(*x, decimalsX);
       if (std::string* y = token.Find("y")) *y = ShortNumber(*y, decimalsY);
     }
+    // Pixels drawn sharp when enlarged are asked for by name: readers
+    // smooth pictures unless told.
     if (token.Name == "image")
-      if (std::string* link = token.Find("xlink:href")) ShrinkPicture(*link);
+      if (std::string* link = token.Find("xlink:href"); link && ShrinkPicture(*link))
+        token.Attributes.emplace_back("image-rendering", "pixelated");
     // A symbol that shows all of itself where it is used draws as a group
     // moved to the use's place does.
     bool symbol = false;

@@ -194,3 +194,33 @@ bool Base64Decode(std::string_view text, std::string& bytes) {
   }
   return true;
 }
+
+namespace {
+// The signature and the header chunk (13 bytes of data) that the mark
+// follows.
+constexpr size_t kPNGHeaderEnd = 8 + 4 + 4 + 13 + 4;
+constexpr std::string_view kSharpPixelsChunk = "shRp";
+
+bool HasHeaderFirst(const std::string& png) {
+  return png.size() >= kPNGHeaderEnd && png.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 &&
+         png.compare(8, 8, std::string("\0\0\0\x0dIHDR", 8)) == 0;
+}
+}  // namespace
+
+std::string MarkSharpPixels(const std::string& png) {
+  if (!HasHeaderFirst(png)) return png;
+  std::string chunk;
+  TPNGWriter::WriteChunk(std::string(kSharpPixelsChunk), {}, chunk);
+  std::string marked = png;
+  marked.insert(kPNGHeaderEnd, chunk);
+  return marked;
+}
+
+bool TakeSharpPixelsMark(std::string& png) {
+  constexpr size_t kChunkSize = 4 + 4 + 4;
+  if (!HasHeaderFirst(png) || png.size() < kPNGHeaderEnd + kChunkSize ||
+      png.compare(kPNGHeaderEnd, 8, std::string("\0\0\0\0", 4) + std::string(kSharpPixelsChunk)) != 0)
+    return false;
+  png.erase(kPNGHeaderEnd, kChunkSize);
+  return true;
+}

@@ -19,3 +19,11 @@ std::string SmallestPNG(const std::string& png);
 // not base64.
 std::string Base64Encode(const std::string& bytes);
 bool Base64Decode(std::string_view text, std::string& bytes);
+
+// A PNG that carries a mark saying its pixels are drawn sharp (each sample a
+// square, no smoothing between them) where it is enlarged: an empty private
+// chunk after the header. MarkSharpPixels returns the PNG as it is when it
+// has no header in front; TakeSharpPixelsMark removes the mark and says
+// whether there was one.
+std::string MarkSharpPixels(const std::string& png);
+bool TakeSharpPixelsMark(std::string& png);

@@ -16,6 +16,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
+#include "render/SvgPictures.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 
@@ -439,6 +440,49 @@ TEST(PageCrop, PatternAndShadingFillsKeepTheirPixelsUntilTheCropIsWritten) {
     }
     EXPECT_GE(ImageAgreement(drawn, expected), kMatchShare) << format;
   }
+}
+
+// An enlarged picture keeps its pixels sharp in an SVG crop, as in the PNG
+// crop: its <image> asks for them by name, and a picture drawn at its own
+// size or smaller is left to the reader. A 4 x 4 checkerboard over 160 x 160
+// points and a 64 x 64 ramp over 32 x 32 points.
+TEST(PageCrop, EnlargedPicturesAskForSharpPixelsInSvgCrops) {
+  std::string board, ramp;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) board += char((x + y) % 2 ? 0 : 255);
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) ramp += char(x * 4);
+  const std::string page = AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Resources << /XObject << /Board 5 0 R /Ramp 6 0 R >> "
+       ">> /Contents 4 0 R >>",
+       TestStreamObject("", "q 160 0 0 160 20 20 cm /Board Do Q q 32 0 0 32 240 20 cm /Ramp Do Q"),
+       TestStreamObject("/Type /XObject /Subtype /Image /Width 4 /Height 4 /ColorSpace /DeviceGray "
+                        "/BitsPerComponent 8",
+                        board),
+       TestStreamObject("/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray "
+                        "/BitsPerComponent 8",
+                        ramp)});
+  TOpened doc;
+  ASSERT_TRUE(doc.Open(page));
+  const std::string svg = doc.Crop(TKestrel::kAreaSVG, 0, 0, 300, 200);
+  std::vector<std::string> images;
+  for (size_t at = svg.find("<image"); at != std::string::npos; at = svg.find("<image", at + 1))
+    images.push_back(svg.substr(at, svg.find('>', at) - at));
+  ASSERT_EQ(images.size(), 2u) << svg;
+  int sharp = 0;
+  for (const std::string& image : images) {
+    const bool board = image.find("width=\"4\"") != std::string::npos;
+    EXPECT_EQ(image.find("image-rendering=\"pixelated\"") != std::string::npos, board) << image.substr(0, 200);
+    sharp += board;
+    // The mark that carried the request through cairo is gone.
+    const size_t link = image.find("base64,");
+    std::string png;
+    ASSERT_NE(link, std::string::npos);
+    ASSERT_TRUE(Base64Decode(image.substr(link + 7, image.find('"', link) - link - 7), png));
+    EXPECT_FALSE(TakeSharpPixelsMark(png));
+  }
+  EXPECT_EQ(sharp, 1);
 }
 
 // Where the red square of the page's top-left corner lands on the page as
