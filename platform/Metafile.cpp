@@ -1160,6 +1160,7 @@ bool TMetafile::Keep(uint64_t bytes) {
     FRecords.clear();
     return false;
   }
+  if (Bound && !Bound(bytes)) return false;
   FBytes += bytes;
   return true;
 }

@@ -11,11 +11,14 @@
 // pictures' premultiplied alpha.
 //
 // A recording is capped (kMaxBytes): past the cap nothing more is kept and
-// saving fails, as it does for a recording that holds nothing.
+// saving fails, as it does for a recording that holds nothing. A caller may
+// bound it lower (Bound): a record the bound refuses is dropped, and the
+// records kept before it are saved as a whole file.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -136,6 +139,9 @@ class TMetafile {
   bool Enhanced = true;           // false: a Windows metafile
   int32_t Width = 0, Height = 0;  // the frame in pixels
   double DPI = 96;
+  // Asked for the bytes of each record before it is kept (as the cap counts
+  // them); false drops the record. Empty: only the cap bounds the recording.
+  std::function<bool(uint64_t bytes)> Bound;
 
   void FillPath(const TMetafilePath& path, uint32_t argb, const TMetafileClip& clip);
   void StrokePath(const TMetafilePath& path, const TMetafilePen& pen, const TMetafileClip& clip);

@@ -46,13 +46,45 @@ inline constexpr size_t kMaxContentBytes = size_t(64) << 20;
 // decoder reports damage.
 inline constexpr size_t kMaxDecodedStreamBytes = size_t(1) << 30;
 
-// What one page written as an HTML canvas script may take. The script
-// writes each point of every path it fills as a statement, about twice the
-// bytes the content spends on it, so the largest page of content above fits;
-// a glyph of a hundred thousand points shown over and over, or a form of
-// long paths drawn again and again, would otherwise write gigabytes from a
-// few kilobytes. The page is written up to there, marked where it was cut.
-inline constexpr size_t kMaxHTMLPageBytes = 2 * kMaxContentBytes;
+// What one page written in a vector format may take: an HTML canvas script,
+// EPS, or an EMF or WMF recording (EPS and the recordings counted as they are
+// held in memory until the page is saved). These
+// write each point of every path they fill, about twice the bytes the
+// content spends on it, so the largest page of content above fits; a glyph
+// of a hundred thousand points shown over and over, or a form of long paths
+// drawn again and again, would otherwise write gigabytes from a few
+// kilobytes. The page is written up to there and reported as cut.
+inline constexpr size_t kMaxPageOutputBytes = 2 * kMaxContentBytes;
+
+// The bytes one page's output has taken against its limit. A piece that
+// does not fit cuts the output: it and every later piece are refused.
+class TPageOutputBound {
+ public:
+  explicit TPageOutputBound(size_t limit = kMaxPageOutputBytes) : FLimit(limit) {}
+  // A fresh page under the limit.
+  void Restart(size_t limit) {
+    FLimit = limit;
+    FTaken = 0;
+    FCut = false;
+  }
+  // True when the piece fits (and is counted); false once the output is cut.
+  bool Take(size_t bytes) {
+    if (FCut) return false;
+    if (bytes > FLimit - FTaken) {
+      FCut = true;
+      return false;
+    }
+    FTaken += bytes;
+    return true;
+  }
+  bool Cut() const { return FCut; }
+  size_t Limit() const { return FLimit; }
+
+ private:
+  size_t FLimit;
+  size_t FTaken = 0;
+  bool FCut = false;
+};
 
 // Thrown where a content run reaches one of the bounds above; the run stops
 // there and its text, which names the bound, becomes the page's error text.

@@ -7,6 +7,7 @@
 
 #include "core/ByteFilters.h"
 #include "core/Flate.h"
+#include "core/Limits.h"
 #include "images/DitherEngine.h"
 #include "platform/Bitmap.h"
 
@@ -71,12 +72,24 @@ void TPDFEPSExport::Number(std::string& line, double value) {
   line += ' ';
 }
 
+bool TPDFEPSExport::Cut() const { return FBound && FBound->Cut(); }
+
 void TPDFEPSExport::AddLine(std::string line) {
+  if (Cut()) return;
   if (!line.empty() && line.back() == ' ') line.pop_back();
+  // A line counts as the list holds it (its item) and as it is written
+  // (its text and line end): the whole file is kept until it is saved.
+  if (FBound && !FBound->Take(sizeof(TKestrelStringItem) + line.size() + 2)) {
+    FLines.Add("% The page was cut here: its drawing passes the " + std::to_string(FBound->Limit() >> 20) +
+               " MB an EPS page may take.");
+    return;
+  }
   FLines.Add(line);
 }
 
-void TPDFEPSExport::WriteHeader(double llx, double lly, double urx, double ury) {
+void TPDFEPSExport::WriteHeader(double llx, double lly, double urx, double ury,
+                                PDFLimits::TPageOutputBound* bound) {
+  FBound = bound;
   FLines.Clear();
   FCustomColors.Clear();
   FColorStack.clear();
@@ -125,7 +138,7 @@ void TPDFEPSExport::WriteTrailer() {
     for (size_t i = 0; i < values.size(); ++i)
       FLines.Insert(insert++, (i == 0 ? "%%CMYKCustomColor: " : "%%+ ") + values[i]);
   }
-  AddLine("%%EOF");
+  FLines.Add("%%EOF");
 }
 
 void TPDFEPSExport::MoveTo(double x, double y) {
@@ -154,6 +167,7 @@ void TPDFEPSExport::FillAndStroke() {
 }
 
 void TPDFEPSExport::WritePoint(double x, double y, const char* op) {
+  if (Cut()) return;
   std::string line;
   Number(line, x);
   Number(line, y);
@@ -169,6 +183,7 @@ void TPDFEPSExport::WriteLineTo(double x, double y) { WritePoint(x, y, "l"); }
 
 void TPDFEPSExport::WriteCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
   if (!FHasPoint) return WritePoint(x3, y3, "m");
+  if (Cut()) return;
   std::string line;
   for (double v : {x1, y1, x2, y2, x3, y3}) Number(line, v);
   AddLine(line + "c");
@@ -177,6 +192,7 @@ void TPDFEPSExport::WriteCurveTo(double x1, double y1, double x2, double y2, dou
 
 void TPDFEPSExport::WriteCurveToV(double x2, double y2, double x3, double y3) {
   if (!FHasPoint) return WritePoint(x3, y3, "m");
+  if (Cut()) return;
   std::string line = "cp ";
   for (double v : {x2, y2, x3, y3}) Number(line, v);
   AddLine(line + "c");
@@ -267,6 +283,7 @@ void TPDFEPSExport::SetColor(const std::string& command) {
 }
 
 void TPDFEPSExport::DrawImage(const TBitmap& bitmap, const TBitmap* mask, bool stencil, const std::string& name) {
+  if (Cut()) return;
   const int w = bitmap.Width(), h = bitmap.Height();
   if (w <= 0 || h <= 0) return;
   const int bpp = bitmap.BitsPerPixel();

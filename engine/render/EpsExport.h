@@ -18,6 +18,9 @@
 
 class TBitmap;
 class TStream;
+namespace PDFLimits {
+class TPageOutputBound;
+}
 
 class TPDFEPSExport : public TPDFGenericCanvas {
  public:
@@ -38,10 +41,13 @@ class TPDFEPSExport : public TPDFGenericCanvas {
   void DrawImageWithMatrix(TGraphic*, double, double, double, double, double, double) override {}
 
   // Starts a new file with the bounding box (rounded, halves to even) and
-  // the procedure set.
-  void WriteHeader(double llx, double lly, double urx, double ury);
+  // the procedure set. With a bound (borrowed), every line (with its line
+  // end) is taken from it: the line that would pass it is dropped with all
+  // after it, and a comment marks where the page was cut.
+  void WriteHeader(double llx, double lly, double urx, double ury,
+                   PDFLimits::TPageOutputBound* bound = nullptr);
   // The custom-colour comments go in front of "%%EndComments"; "%%EOF" ends
-  // the file.
+  // the file, a cut one too.
   void WriteTrailer();
   void SaveToStream(TStream& stream) const { FLines.SaveToStream(stream); }
   std::string GetText() const { return FLines.GetText(); }
@@ -88,6 +94,10 @@ class TPDFEPSExport : public TPDFGenericCanvas {
   void WritePoint(double x, double y, const char* op);
   static void Number(std::string& line, double value);
 
+  // Whether the page was cut at its bound: nothing more is written.
+  bool Cut() const;
+
+  PDFLimits::TPageOutputBound* FBound = nullptr;
   TKestrelStringList FLines;
   TKestrelStringList FCustomColors;
   std::vector<std::string> FColorStack;

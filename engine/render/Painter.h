@@ -24,6 +24,9 @@ struct TGlyphMaskBytes;
 struct TGlyphMaskStore;
 class TGdiPlusBinding;
 class TPDFEPSExport;
+namespace PDFLimits {
+class TPageOutputBound;
+}
 class TStream;
 class TMemoryStream;
 class TBitmap;
@@ -187,14 +190,13 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // The HTML5 canvas page (mode 3) on the stream (borrowed): StartHTML writes
   // the page's head, the canvas operations write script statements, and
   // FinishHTML the tail with the canvas's pixel size.
-  void StartHTML(TStream& stream);
+  // The script takes its bytes from the page's output bound (borrowed).
+  void StartHTML(TStream& stream, PDFLimits::TPageOutputBound& bound);
   void FinishHTML(int32_t width, int32_t height);
-  // Writes the text to the HTML stream when there is one, while the page's
-  // script stays within PDFLimits::kMaxHTMLPageBytes; the statement that
-  // would pass it is not written and the script is marked as cut there.
+  // Writes the text to the HTML stream when there is one, while the bound
+  // takes it; the statement that would pass the bound is not written and
+  // the script is marked as cut there.
   void WriteHTML(std::string_view text);
-  // True once the page's script was cut at its limit.
-  bool HTMLCut() const { return FHTMLCut; }
 
   // The cairo back end (mode 4): loads the library at the absolute path and
   // draws on a copy of the target's pixels (borrowed; it must outlive the
@@ -445,8 +447,7 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   bool FDefersTransparency = false;
   bool FPointArrayPaths = false;
   TStream* FHTMLStream = nullptr;
-  size_t FHTMLBytes = 0;  // the page's script written so far
-  bool FHTMLCut = false;
+  PDFLimits::TPageOutputBound* FHTMLBound = nullptr;
   std::unique_ptr<TCairoDLL> FCairo;
   std::vector<uint8_t> FCairoPixels;  // what the cairo surface made at start draws on
   TBitmap* FCairoTarget = nullptr;

@@ -64,12 +64,11 @@ class THTMLBackend final : public TPainterBackend {
 
 }  // namespace
 
-void TPagePainter::StartHTML(TStream& stream) {
+void TPagePainter::StartHTML(TStream& stream, PDFLimits::TPageOutputBound& bound) {
   // The back end goes in first: installing it sets the mode.
   InstallBackend(kPainterHTML, std::make_unique<THTMLBackend>(*this));
   FHTMLStream = &stream;
-  FHTMLBytes = 0;
-  FHTMLCut = false;
+  FHTMLBound = &bound;
   WriteHTML(
       "<!DOCTYPE html><html><head><script type=\"text/javascript\">\r\n"
       "function OrvantaPDFLibraryDraw() {\r\n"
@@ -89,15 +88,12 @@ void TPagePainter::FinishHTML(int32_t width, int32_t height) {
 }
 
 void TPagePainter::WriteHTML(std::string_view text) {
-  if (!FHTMLStream || text.empty() || FHTMLCut) return;
-  if (text.size() > PDFLimits::kMaxHTMLPageBytes - FHTMLBytes) {
-    FHTMLCut = true;
+  if (!FHTMLStream || text.empty() || FHTMLBound->Cut()) return;
+  if (!FHTMLBound->Take(text.size())) {
     const std::string mark = "\r\n    // The page was cut here: its drawing passes the " +
-                             std::to_string(PDFLimits::kMaxHTMLPageBytes >> 20) +
-                             " MB an HTML page may take.\r\n";
+                             std::to_string(FHTMLBound->Limit() >> 20) + " MB an HTML page may take.\r\n";
     FHTMLStream->WriteBuffer(mark.data(), mark.size());
     return;
   }
-  FHTMLBytes += text.size();
   FHTMLStream->WriteBuffer(text.data(), text.size());
 }

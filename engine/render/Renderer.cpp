@@ -233,7 +233,15 @@ void TPDFRenderer::BitmapPageSize(int32_t& width, int32_t& height) {
   height = SizePageSide(box.height, dpi);
 }
 
+void TPDFRenderer::ReportCutOutput(const char* format) {
+  if (FPageOutputBound.Cut() && FErrorText.empty())
+    FErrorText = std::string("Rendering exception: ") + format + " page longer than " +
+                 std::to_string(FPageOutputBound.Limit() >> 20) + " MB (its limit), drawn up to there";
+}
+
 void TPDFRenderer::RenderPage() {
+  // Each page's output starts under its bound.
+  FPageOutputBound.Restart(FPageOutputLimit);
   // Modes 12 to 15 need the external renderer's library.
   const bool external = FOutputMode == omOvpRDC || FOutputMode == omOvpRBitmap ||
                         FOutputMode == omOvpRMemory || FOutputMode == omPrinterOvpR;
@@ -293,9 +301,11 @@ void TPDFRenderer::RenderPage() {
     if (FOutputMode == omEPS) {
       // The painter writes the page through the EPS writer. An empty box is
       // a point wide, as for the other outputs.
-      FEPSExport->WriteHeader(llx, lly, urx == llx ? llx + 1 : urx, ury == lly ? lly + 1 : ury);
+      FEPSExport->WriteHeader(llx, lly, urx == llx ? llx + 1 : urx, ury == lly ? lly + 1 : ury,
+                              &FPageOutputBound);
       FPainter->StartEPS(*FEPSExport);
       run(*FPainter);
+      ReportCutOutput("EPS");
       FEPSExport->WriteTrailer();
       return;
     }
@@ -334,11 +344,9 @@ void TPDFRenderer::RenderPage() {
 
   if (FOutputMode == omHTML5) {
     StartPainter(nullptr, pageHeight);
-    if (FHTMLStream) FPainter->StartHTML(*FHTMLStream);
+    if (FHTMLStream) FPainter->StartHTML(*FHTMLStream, FPageOutputBound);
     run(*FPainter);
-    if (FPainter->HTMLCut() && FErrorText.empty())
-      FErrorText = "Rendering exception: HTML page longer than " +
-                   std::to_string(PDFLimits::kMaxHTMLPageBytes >> 20) + " MB (its limit), drawn up to there";
+    ReportCutOutput("HTML");
     FPainter->FinishHTML(pixelWidth, pixelHeight);
     return;
   }
@@ -368,7 +376,16 @@ void TPDFRenderer::RenderPage() {
     // The painter goes before the canvas it draws on.
     TPainterRelease canvasRelease{FPainter};
     StartPainter(&canvas, pageHeight, emfPlus ? FEMFPlusStream : nullptr);
+    if (metafile) {
+      // The records take their bytes from the page's bound; the white
+      // page above is the first and always kept.
+      FTargetMetafile->Bound = [this](uint64_t bytes) { return FPageOutputBound.Take(size_t(bytes)); };
+    }
     run(*FPainter);
+    if (metafile) {
+      FTargetMetafile->Bound = nullptr;
+      ReportCutOutput(FOutputMode == omEMF ? "EMF" : "WMF");
+    }
     if (emfPlus) FMetafileWritten = FPainter->EndRecording();
     return;
   }

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Limits.h"
 #include "core/OptionalContentStates.h"
 #include "fonts/Matrix.h"
 #include "images/ColorManager.h"
@@ -356,6 +357,9 @@ class TPDFRenderer {
   // Renders FPage; results stay in the targets and FErrorText. Modes not
   // available here draw nothing.
   void RenderPage();
+  // What an HTML, EPS, EMF or WMF page may take; a page past it is written
+  // up to there, and its error text names the limit.
+  size_t FPageOutputLimit = PDFLimits::kMaxPageOutputBytes;
   // The size in pixels of the bitmap that RenderPage draws FPage into at
   // FDPI; 0 by 0 without a page.
   void BitmapPageSize(int32_t& width, int32_t& height);
@@ -480,6 +484,11 @@ class TPDFRenderer {
   friend struct TRun;
   struct TNestedRunLeave;
   void RunLoop(TRun& run);
+  // The bytes the page's output in a vector format has taken.
+  PDFLimits::TPageOutputBound FPageOutputBound;
+  // The error text of a page whose output was cut at its bound, unless the
+  // page has one already; format names the output ("EPS").
+  void ReportCutOutput(const char* format);
   void Dispatch(TRun& run, std::string_view token);
   // Sets run.Content to the decoded content of the run's object: a page's
   // streams joined, a stream, or a string; kept content when there is some.

@@ -370,7 +370,9 @@ void TPDFRenderer::RunLoop(TRun& run) {
     for (;;) {
       const std::string_view token = run.Tokens.Next();
       SendProgress(run);
-      if (token.empty()) break;
+      // Once the page's output is cut, the rest of its content would only
+      // be read to be dropped.
+      if (token.empty() || FPageOutputBound.Cut()) break;
       Dispatch(run, token);
     }
   } catch (const std::exception& e) {

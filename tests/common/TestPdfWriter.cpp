@@ -30,3 +30,19 @@ std::string CommandOutput(const std::string& command) {
   }
   return out;
 }
+
+std::string LongPathsTestPDF(int points, int draws) {
+  std::string path = "10 10 m ";
+  for (int i = 0; i < points; ++i) path += std::to_string(10 + i % 380) + " " + std::to_string(10 + i * 7 % 380) + " l ";
+  path += "f";
+  std::string content;
+  for (int i = 0; i < draws; ++i) content += "q 1 0 0 1 " + std::to_string(i % 5) + " 0 cm /Fm Do Q\n";
+  return AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /XObject << /Fm 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      TestStreamObject("", content),
+      TestStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 400 400]", path),
+  });
+}

@@ -17,6 +17,11 @@ inline std::string TestStreamObject(const std::string& entries, const std::strin
   return "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
 }
 
+// A page of 400 x 400 points drawing a form (a path of `points` lines,
+// filled) `draws` times: a few kilobytes of file whose drawing takes as long
+// as all the points drawn, as a damaged glyph shown over and over can.
+std::string LongPathsTestPDF(int points, int draws);
+
 // A file in /tmp holding the bytes, removed with the object; path is empty
 // when it could not be written.
 struct TestTempFile {

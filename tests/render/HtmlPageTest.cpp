@@ -81,8 +81,9 @@ TEST(HTMLPage, StatementsOfThePainter) {
   };
   for (const PainterCase& c : cases) {
     TMemoryStream out;
+    PDFLimits::TPageOutputBound bound;
     TPagePainter p;
-    p.StartHTML(out);
+    p.StartHTML(out, bound);
     EXPECT_EQ(p.GetBackendMode(), kPainterHTML);
     c.draw(p);
     p.FinishHTML(200, 150);
@@ -124,27 +125,15 @@ TEST(HTMLPage, PageInDeviceSpace) {
 // is written up to the limit, marked where it was cut, and still closed as a
 // whole document; the error text names the limit.
 TEST(HTMLPage, APageDrawingTooMuchIsCutAtItsLimit) {
-  std::string path = "10 10 m ";
-  for (int i = 0; i < 200000; ++i) path += std::to_string(10 + i % 380) + " " + std::to_string(10 + i * 7 % 380) + " l ";
-  path += "f";
-  std::string content;
-  for (int i = 0; i < 200; ++i) content += "q 1 0 0 1 " + std::to_string(i % 5) + " 0 cm /Fm Do Q\n";
-  const std::string pdf = AssembleTestPDF({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Resources << /XObject << /Fm 5 0 R >> >> "
-      "/Contents 4 0 R >>",
-      TestStreamObject("", content),
-      TestStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 400 400]", path),
-  });
+  const std::string pdf = LongPathsTestPDF(200000, 200);
   TOrvantaPDFLibrary1111 api;
   TMemoryStream in(pdf);
   ASSERT_EQ(api.OpenDocumentStream(in, u""), 1);
   TMemoryStream out;
   ASSERT_EQ(api.RenderPageToImageStream(1, 9, 72, out), 1);
   const std::string& html = out.Bytes();
-  EXPECT_LE(html.size(), PDFLimits::kMaxHTMLPageBytes + 1024);
-  EXPECT_GT(html.size(), PDFLimits::kMaxHTMLPageBytes - 1024);
+  EXPECT_LE(html.size(), PDFLimits::kMaxPageOutputBytes + 1024);
+  EXPECT_GT(html.size(), PDFLimits::kMaxPageOutputBytes - 1024);
   EXPECT_EQ(html.rfind(kHead, 0), 0u);
   EXPECT_EQ(html.substr(html.size() - Tail(400, 400).size()), Tail(400, 400));
   const std::string cut = html.substr(html.size() - Tail(400, 400).size() - 200, 200);
