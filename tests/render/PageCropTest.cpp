@@ -389,6 +389,8 @@ TEST(PageCrop, SoftMaskedPicturesComeWholeIntoVectorCrops) {
     const double pixels = area[2] * area[3];
     EXPECT_LT(std::atof(fromSvg.c_str()), pixels * 0.015) << fromSvg;
     EXPECT_LT(std::atof(fromPdf.c_str()), pixels * 0.015) << fromPdf;
+  }
+}
 
 // Pattern and shading fills on a vector crop: cairo writes a source when the
 // crop is finished, long after the fill that set it, so what a source reads
