@@ -22,8 +22,8 @@
 #include "app/ShortcutSettingsDialog.h"
 #include "app/TextSearcher.h"
 #include "render/Kestrel.h"
-#include "tests/app/RecordingDialogs.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr int kWordPage = 7, kLinkPage = 3;
 
 }  // namespace
 
-class FindWindowTest : public QObject {
+class FindWindowTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void initTestCase();
@@ -46,7 +46,6 @@ class FindWindowTest : public QObject {
   void repairedFileIsSaid();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QString& file);
   // Types text into the find bar and presses Enter; waits for the page of
   // the match to be shown.
   void Search(TMainWindow& w, const QString& text);
@@ -56,7 +55,6 @@ class FindWindowTest : public QObject {
   static void Hover(TMainWindow& w, QPoint at);
   QTemporaryDir dir_;
   QString nav_;
-  TRecordingDialogs* dialogs_ = nullptr;
 };
 
 void FindWindowTest::initTestCase() {
@@ -69,19 +67,7 @@ void FindWindowTest::initTestCase() {
            0);
 }
 
-void FindWindowTest::init() { QFile::remove(dir_.filePath("settings.ini")); }
-
-std::unique_ptr<TMainWindow> FindWindowTest::MakeWindow(const QString& file) {
-  auto dialogs = std::make_unique<TRecordingDialogs>();
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  const QStringList args = file.isEmpty() ? QStringList() : QStringList{file};
-  auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store));
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  QCoreApplication::processEvents();
-  return window;
-}
+void FindWindowTest::init() { QFile::remove(SettingsFile()); }
 
 void FindWindowTest::Search(TMainWindow& w, const QString& text) {
   QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
@@ -228,7 +214,7 @@ void FindWindowTest::findKeyInTheHotkeySettings() {
     QCOMPARE(w->FindItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     w->close();
   }
-  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("FindKey").toInt(), 0x6000 | 'F');
   QCOMPARE(stored.value("Keys").toString(), kDefaultKeysText);
   // A key the user gave another operation wins over the find key.
@@ -346,7 +332,7 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
     QVERIFY(!w->OutlineDock->isVisible());
     w->close();
   }
-  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("OutlinePanelShown").toBool(), false);
   QVERIFY(stored.value("OutlinePanelWidth").toInt() > 40);
   stored.setValue("OutlinePanelShown", true);
@@ -387,7 +373,7 @@ void FindWindowTest::matchAccentsCountsAndIsKept() {
     w->close();
   }
   // Kept in the settings and given back to the bar, which starts no search for it.
-  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("FindMatchAccents").toBool(), true);
   auto w = MakeWindow(accented);
   QVERIFY(w->FindBar->MatchAccents());

@@ -10,10 +10,10 @@
 #include "app/MainWindow.h"
 #include "app/NavigationHistory.h"
 #include "render/Kestrel.h"
-#include "tests/app/RecordingDialogs.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
-class HistoryTest : public QObject {
+class HistoryTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -23,24 +23,15 @@ class HistoryTest : public QObject {
   void jumpsThatNoteThePlace();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QStringList& args = {});
   QTemporaryDir dir_;
   QString five_;
 };
-
-std::unique_ptr<TMainWindow> HistoryTest::MakeWindow(const QStringList& args) {
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  auto window = std::make_unique<TMainWindow>(args, std::make_unique<TRecordingDialogs>(), std::move(store));
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  return window;
-}
 
 void HistoryTest::init() {
   QVERIFY(dir_.isValid());
   five_ = dir_.filePath("five.pdf");
   QVERIFY(TestPdf::Write(five_, TestPdf::Make(5)));
-  QFile::remove(dir_.filePath("settings.ini"));
+  QFile::remove(SettingsFile());
 }
 
 void HistoryTest::historyRules() {

@@ -16,27 +16,9 @@
 #include "app/MainWindow.h"
 #include "app/ViewGeometry.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
-namespace {
-
-class TScriptedDialogs final : public TViewerDialogs {
- public:
-  QString fileToOpen;  // empty cancels the open dialog
-  int openDialogs = 0;
-  QStringList messages;
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
-  bool OpenFileName(QWidget*, const QString&, QString& fileName) override {
-    ++openDialogs;
-    if (fileToOpen.isEmpty()) return false;
-    fileName = fileToOpen;
-    return true;
-  }
-};
-
-}  // namespace
-
-class SlideShowTest : public QObject {
+class SlideShowTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -53,22 +35,9 @@ class SlideShowTest : public QObject {
   void hugePageStaysWithinLimits();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QStringList& args = {});
-  QString SettingsFile() const { return dir_.filePath("settings.ini"); }
   QTemporaryDir dir_;
   QString three_, one_;
-  TScriptedDialogs* dialogs_ = nullptr;
 };
-
-std::unique_ptr<TMainWindow> SlideShowTest::MakeWindow(const QStringList& args) {
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(SettingsFile(), QSettings::IniFormat);
-  auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store));
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  return window;
-}
 
 void SlideShowTest::init() {
   QVERIFY(dir_.isValid());
