@@ -25,8 +25,6 @@
 #include <algorithm>
 
 #include "app/FindBar.h"
-#include "app/OutlinePanel.h"
-#include "app/TextSearcher.h"
 #include "app/DeferredIcon.h"
 #include "app/SendTo.h"
 #include "app/TextRecognitionJob.h"
@@ -182,8 +180,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   }
   ShowEmailProgram();
   ApplySettingsToMenus();
-  ShowOutlinePanel();
-  FindBar->SetMatchAccents(Settings.FindMatchAccents);
+  navigation_->ShowOutlinePanel();
+  navigation_->FindBar()->SetMatchAccents(Settings.FindMatchAccents);
   if (Settings.MaximizeMainWindow) setWindowState(windowState() | Qt::WindowMaximized);
   ProductName = QStringLiteral("Velomira");
   PageCount = 0;
@@ -244,8 +242,8 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     Settings.MaximizePreviewWindow = keptOptions_.maximizePreview;
   }
   Settings.WindowGeometry = SlideShowActive ? keptGeometry_ : saveGeometry();
-  if (OutlineDock->isVisible()) Settings.OutlinePanelWidth = OutlineDock->width();
-  Searcher->Stop();
+  navigation_->NoteOutlineWidth();
+  navigation_->StopSearch();
   Sound->Stop();
   DetachMailProcesses();
   RememberDocumentPlace();
@@ -300,9 +298,10 @@ void TMainWindow::BuildMenuBar() {
           [this] { RotateDisplayedPage(90); });
   view->addSeparator();
   // Its shortcut is the user's (FindKey).
-  FindItem = AddCommand(view, QStringLiteral("F&ind..."), K(), &TMainWindow::Find);
-  OutlineItem = AddCommand(view, QStringLiteral("Outli&ne"), K(), &TMainWindow::ToggleOutlinePanel);
+  FindItem = AddCommand(view, QStringLiteral("F&ind..."), K(), [this] { navigation_->Find(); });
+  OutlineItem = AddCommand(view, QStringLiteral("Outli&ne"), K(), [this] { navigation_->ToggleOutlinePanel(); });
   OutlineItem->setCheckable(true);
+  navigation_->SetOutlineItem(OutlineItem);
 
   QMenu* page = bar->addMenu(QStringLiteral("&Page"));
   AddCommand(page, QStringLiteral("&First Page"), K(), &TMainWindow::FirstPage);
@@ -448,8 +447,8 @@ void TMainWindow::BuildMenus() {
     ShowStatus(QString::fromLatin1(kRecognitionCancelledText));
   });
   addAction(CancelRecognitionKey);
-  viewKey({K(Qt::Key_F3)}, [this] { FindNext(); });
-  viewKey({K(Qt::SHIFT | Qt::Key_F3)}, [this] { FindPrevious(); });
+  viewKey({K(Qt::Key_F3)}, [this] { navigation_->FindNext(); });
+  viewKey({K(Qt::SHIFT | Qt::Key_F3)}, [this] { navigation_->FindPrevious(); });
   viewKey({K(Qt::CTRL | Qt::Key_L)}, [this] {
     if (!PageNumberBox || !MainToolBar->isVisible()) return;
     PageNumberBox->setFocus(Qt::ShortcutFocusReason);
@@ -477,10 +476,7 @@ void TMainWindow::BuildPageArea() {
   connect(PageArea.data(), &TPageArea::Resized, this, [this] {
     if (PageArea->size() != fittedBoxSize_) FitPageToWindow();
     // The find bar opened or closed: the match shown stays in view.
-    const TSearchMatch* match = FindMatches.Current();
-    if ((FindBar->isVisible() || RevealMatchAfterResize) && match && match->Page == CurrentPage && PageShown)
-      ScrollIntoView(InchesToShownPixels(match->Box));
-    RevealMatchAfterResize = false;
+    navigation_->PageAreaResized();
   });
 }
 

@@ -39,8 +39,8 @@ void TMainWindow::SlideShow() {
   delete PageArea.data();
   // The status bar goes whatever its state; the menu bar is destroyed.
   statusBar()->hide();
-  CloseFind();
-  OutlineDock->hide();
+  navigation_->CloseFind();
+  navigation_->HideOutlinePanel();
   ToggleMenuBar();
   // The toolbar leaves its dock and is placed by hand below the page.
   removeToolBar(MainToolBar);
@@ -108,7 +108,7 @@ void TMainWindow::EndSlideShow() {
     PageScrollBar->setValue(CurrentPage);
   }
   if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2 && !DocumentBasePath.isEmpty());
-  ShowOutlinePanel();
+  navigation_->ShowOutlinePanel();
   if (!keptGeometry_.isEmpty()) restoreGeometry(keptGeometry_);
   // The window manager may have forgotten the maximised state with the frame.
   if (keptWindowState_ & Qt::WindowMaximized) {
@@ -157,7 +157,6 @@ bool TMainWindow::SlideShowKey(int key) {
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
-  NoteOutlineDockClosing(watched, event);
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
     if (SlideShowKey(static_cast<QKeyEvent*>(event)->key())) return true;

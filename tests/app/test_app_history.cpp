@@ -73,7 +73,7 @@ void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   TKestrelTarget link;
   link.Kind = TKestrelTarget::kPage;
   link.Page = 4;
-  w->FollowTarget(link);
+  w->Navigation().FollowTarget(link);
   QCOMPARE(w->CurrentPage, 4);
   QVERIFY(w->BackItem->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
