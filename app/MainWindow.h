@@ -272,8 +272,9 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // Back and forward (Alt+Left, Alt+Right, the mouse's back and forward
   // buttons) through the places that links, outline items, find results,
   // the page box, Go to page and Home / End jumped from.
-  TNavigationHistory History;
-  QPointer<QAction> BackItem, ForwardItem;
+  // The Back and Forward menu items.
+  QAction* BackItem() const { return backItem_; }
+  QAction* ForwardItem() const { return forwardItem_; }
   TNavigationHistory::TPlace PlaceShown() const;
   // Before a jump: the place shown goes on the history.
   void NoteJump();
@@ -337,13 +338,10 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
                      std::function<void()> done = {});
   // Cancels a recognition under way; what it would have done is not done.
   void CancelRecognition();
-  bool RecognitionRunning() const { return !Recognition.isNull(); }
+  bool RecognitionRunning() const { return !recognition_.isNull(); }
   // Whether the text a text output of the crop area (or page) would write
   // is empty with nothing against reading it, so that it is to be recognised.
   bool TextToRecognise(bool inCropArea);
-  QPointer<TextRecognitionJob> Recognition;
-  // Esc while a recognition runs.
-  QAction* CancelRecognitionKey = nullptr;
   // Save As: the crop area, or the whole page, to a file the user names. From
   // the adjust window the adjust window's rotation applies.
   void SaveAs(bool fromAdjustWindow = false);
@@ -381,7 +379,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void EmailSettings();
   // xdg-email and xdg-open runs started by the e-mail command and the
   // launchers; their status is read when they end.
-  QList<QPointer<QProcess>> MailProcesses;
+  const QList<QPointer<QProcess>>& MailProcesses() const { return mailProcesses_; }
   void DetachMailProcesses();
   // The folder of the files made for sending (the private temporary folder,
   // with its trailing slash); empty when it could not be made.
@@ -389,12 +387,11 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // Quick Save: the crop area or the page into the output folder under a
   // generated name, never over an existing file.
   void QuickSave(int angle);
-  bool QuickSaveBusy = false;
+  bool QuickSaveBusy() const { return quickSaveBusy_; }
   // The clock of the names with a time stamp.
   std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
   // The save dialog's default extension (kept between uses).
-  QString SaveDefaultExtension = QStringLiteral("txt");
-  int SaveFilterIndex = 1;
+  QString SaveDefaultExtension() const { return saveDefaultExtension_; }
   // The highest resolution at which the current page can be drawn.
   int LargestDpi();
   TViewerDialogs& Dialogs() { return *dialogs_; }
@@ -420,10 +417,12 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QAction *PageMenuCopyAsText = nullptr, *PageMenuCopyAsImage = nullptr, *PageMenuCopyAsImageAndAdjust = nullptr;
   QPointer<QAction> CopyAsTextItem, CopyAsImageItem, CopyAsImageAndAdjustItem, SaveAsItem, SendAsEmailItem, SendToWordItem,
       SendToExcelItem, SendToPowerPointItem, SendToVisioItem, SendToPublisherItem, SendToPhotoshopItem, SendToIllustratorItem, SendToCorelItem;
-  QAction *SaveButton = nullptr, *EmailButton = nullptr;
-  int SaveButtonImage = 11, EmailButtonImage = 33;  // their toolbar image indexes
+  // The toolbar image indexes of the Save and e-mail buttons.
+  int SaveButtonImage() const { return saveButtonImage_; }
+  int EmailButtonImage() const { return emailButtonImage_; }
   QPointer<QAction> SaveDocumentAsItem;
-  QTimer* TipTimer = nullptr;
+  // Shows the tip of the day a moment after the start.
+  QTimer* TipTimer() const { return tipTimer_; }
   TGradientBackground* Background = nullptr;
   // Plays the sounds of the settings dialog and of saving.
   std::unique_ptr<TSoundPlayer> Sound;
@@ -432,12 +431,11 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // moves the page up and down inside the area.
   QPointer<QScrollBar> BoxScrollBar;
   // The page number during the slide show; visible exactly while it runs.
-  QLabel* SlideShowLabel = nullptr;
+  QLabel* SlideShowLabel() const { return slideShowLabel_; }
   QAction* OpenButton = nullptr;
   // Menu items; they go with the menu bar when it is destroyed.
-  QPointer<QAction> MenuBarItem, ToolBarItem, StatusBarItem, MaximizeMainItem, MaximizePreviewItem,
+  QPointer<QAction> ToolBarItem, StatusBarItem, MaximizeMainItem, MaximizePreviewItem,
       SilentModeItem, NextPageItem, PreviousPageItem, FullScreenItem, SlideShowItem;
-  bool MenuDestroyed = false;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -523,6 +521,25 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   int keptFitMode_ = 1;
   Qt::WindowStates keptWindowState_;
   bool keptMenuDestroyed_ = false;
+
+  // Places jumped from, for Back and Forward, and their menu items.
+  TNavigationHistory history_;
+  QPointer<QAction> backItem_, forwardItem_;
+  // The text recognition under way, and Esc while it runs.
+  QPointer<TextRecognitionJob> recognition_;
+  QAction* cancelRecognitionKey_ = nullptr;
+  // Runs of the desktop's mail and opener programs, read when they end.
+  QList<QPointer<QProcess>> mailProcesses_;
+  bool quickSaveBusy_ = false;
+  QString saveDefaultExtension_ = QStringLiteral("txt");
+  int saveFilterIndex_ = 1;
+  QAction *saveButton_ = nullptr, *emailButton_ = nullptr;
+  int saveButtonImage_ = 11, emailButtonImage_ = 33;
+  QTimer* tipTimer_ = nullptr;
+  QLabel* slideShowLabel_ = nullptr;
+  // The Window menu's Menu Bar item, and whether the user destroyed the bar.
+  QPointer<QAction> menuBarItem_;
+  bool menuDestroyed_ = false;
 
   std::unique_ptr<TStartupWork> startup_;
   std::shared_ptr<TToolbarPictures> toolbarPictures_;  // while the window is being made

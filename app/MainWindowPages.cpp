@@ -95,7 +95,7 @@ void TMainWindow::Open(bool fromDialog) {
   PageShown = false;
   // The search, the matches and the links were the previous document's.
   navigation_->ForgetDocument();
-  History.Clear();
+  history_.Clear();
   SyncHistoryItems();
   DocumentFileName = OpenFileName;
   DocumentPassword = openedWith;

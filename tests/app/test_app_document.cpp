@@ -140,7 +140,7 @@ void SaveDocumentTest::picturePerPage() {
   // The view is as it was.
   QCOMPARE(w->CurrentPage, 5);
   QCOMPARE(w->DisplayDpi, dpi);
-  QCOMPARE(w->SaveDefaultExtension, QStringLiteral("png"));
+  QCOMPARE(w->SaveDefaultExtension(), QStringLiteral("png"));
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
 }
 

@@ -69,17 +69,17 @@ void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   auto w = MakeWindow({five_});
   w->NextPage();
   QCOMPARE(w->CurrentPage, 2);
-  QVERIFY(!w->BackItem->isEnabled());
+  QVERIFY(!w->BackItem()->isEnabled());
   TKestrelTarget link;
   link.Kind = TKestrelTarget::kPage;
   link.Page = 4;
   w->Navigation().FollowTarget(link);
   QCOMPARE(w->CurrentPage, 4);
-  QVERIFY(w->BackItem->isEnabled());
+  QVERIFY(w->BackItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
   QCOMPARE(w->CurrentPage, 2);
   QCOMPARE(w->PageNumberBox->text(), QStringLiteral("2"));
-  QVERIFY(w->ForwardItem->isEnabled());
+  QVERIFY(w->ForwardItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
   QCOMPARE(w->CurrentPage, 4);
   // The mouse's back and forward buttons over the page.
@@ -88,12 +88,12 @@ void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   QTest::mouseClick(w->PageView, Qt::ForwardButton);
   QCOMPARE(w->CurrentPage, 4);
   // Back, then a new jump (the page box): forward has nowhere to go.
-  w->BackItem->trigger();
+  w->BackItem()->trigger();
   QCOMPARE(w->CurrentPage, 2);
   w->PageNumberBox->setText(QStringLiteral("5"));
   w->OnPageNumberEntered();
   QCOMPARE(w->CurrentPage, 5);
-  QVERIFY(!w->ForwardItem->isEnabled());
+  QVERIFY(!w->ForwardItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
   QCOMPARE(w->CurrentPage, 5);
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
@@ -101,8 +101,8 @@ void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   // A new document starts with no history.
   w->OpenFileName = five_;
   w->Open(false);
-  QVERIFY(!w->BackItem->isEnabled());
-  QVERIFY(!w->ForwardItem->isEnabled());
+  QVERIFY(!w->BackItem()->isEnabled());
+  QVERIFY(!w->ForwardItem()->isEnabled());
 }
 
 void HistoryTest::jumpsThatNoteThePlace_data() {

@@ -207,7 +207,7 @@ void SaveTest::pageKeepsTheFormatsExtension() {
   QVERIFY(again.open(QIODevice::ReadOnly));
   QCOMPARE(again.readAll(), QByteArray("mine"));
   QVERIFY(!QFile::exists(dir_.filePath("scan.txt")));
-  QCOMPARE(w->SaveDefaultExtension, QStringLiteral("png"));
+  QCOMPARE(w->SaveDefaultExtension(), QStringLiteral("png"));
   QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 

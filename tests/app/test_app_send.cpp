@@ -284,8 +284,8 @@ void SendTest::sendCommands() {
   if (target < 0) {
     QCOMPARE(args, (QStringList{"--subject", "Picture", "--body", "Image", "--attach", file, "recipient@example.com"}));
     QCOMPARE(Identify(file), QStringLiteral("200x100"));
-    QTRY_COMPARE(w->MailProcesses.size(), 1);
-    QTRY_VERIFY(!w->MailProcesses.first());  // ended, and read
+    QTRY_COMPARE(w->MailProcesses().size(), 1);
+    QTRY_VERIFY(!w->MailProcesses().first());  // ended, and read
     QCOMPARE(w->Settings.EmailProgram, 2);   // detected, kept for saving
   } else if (body.isEmpty()) {
     QCOMPARE(args, QStringList{file});
@@ -456,7 +456,7 @@ void SendTest::emailSettings() {
   w->EmailSettings();
   QCOMPARE(w->Settings.EmailProgram, 2);
   QCOMPARE(w->Settings.EmailPicture, 7);
-  QCOMPARE(w->EmailButtonImage, 33);
+  QCOMPARE(w->EmailButtonImage(), 33);
   // Cancel changes nothing.
   dialogs_->modal = [&](QDialog& dialog) {
     auto* form = qobject_cast<TEmailSettingsDialog*>(&dialog);

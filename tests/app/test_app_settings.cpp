@@ -164,10 +164,10 @@ void SettingsTest::optionsText() {
   QVERIFY(!w->Settings.ShowResultOnStatusBar && !w->Settings.PlaySoundOnSave);
   QVERIFY(w->SilentModeItem->isChecked());
   QVERIFY(w->MaximizeMainItem->isChecked() && !w->MaximizePreviewItem->isChecked());
-  QVERIFY(w->TipTimer->isActive());
+  QVERIFY(w->TipTimer()->isActive());
   // Quick Save at start: the menu item and the button say so.
   QCOMPARE(w->SaveAsItem->text(), QStringLiteral("Quick &Save"));
-  QCOMPARE(w->SaveButtonImage, 34);
+  QCOMPARE(w->SaveButtonImage(), 34);
   w->close();
   QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("Options").toString(), QStringLiteral("11011100110"));
@@ -179,7 +179,7 @@ void SettingsTest::wronglyTypedValuesCountAsMissing() {
   QCOMPARE(w->Settings.NamingLength, 20);
   QCOMPARE(w->Settings.FileType, 3);
   QCOMPARE(w->Settings.Tips, 0);
-  QCOMPARE(w->EmailButtonImage, 19);
+  QCOMPARE(w->EmailButtonImage(), 19);
 }
 
 void SettingsTest::keysReader_data() {
@@ -397,7 +397,7 @@ void SettingsTest::generalSettingsDialog() {
   QVERIFY(w->Settings.QuickSaveEnabled);
   QVERIFY(w->Settings.CRLFLineEnds);
   QCOMPARE(w->SaveAsItem->text(), QStringLiteral("Quick &Save"));
-  QCOMPARE(w->SaveButtonImage, 34);
+  QCOMPARE(w->SaveButtonImage(), 34);
   QCOMPARE(w->Settings.AutoSaveFolder, folder);
   QCOMPARE(w->Settings.FileType, 3);
   QCOMPARE(w->Settings.NamingConvention, 4);
@@ -523,9 +523,9 @@ void SettingsTest::tipsAtStartUp() {
   QFETCH(int, next);
   WriteSettings({{"Options", options}, {"Tips", QString::number(stored)}});
   auto w = MakeWindow();
-  QCOMPARE(w->TipTimer->isActive(), shown != 0);
+  QCOMPARE(w->TipTimer()->isActive(), shown != 0);
   if (shown) {
-    QCOMPARE(w->TipTimer->interval(), 600);
+    QCOMPARE(w->TipTimer()->interval(), 600);
     QTRY_VERIFY(!w->Background->Tip.isNull());
     // The tip's own frame: its bottom edge where the tip's table puts it.
     const QImage& tip = w->Background->Tip;
@@ -795,7 +795,7 @@ void SettingsTest::launchersSayWhenNothingStarted() {
   auto w = MakeWindow();
   w->Launch(DesktopIntegration::TLauncher::OtherProducts);
   // Once the opener has ended and its answer is read, the status bar says what came of it.
-  QTRY_VERIFY(std::all_of(w->MailProcesses.begin(), w->MailProcesses.end(),
+  QTRY_VERIFY(std::all_of(w->MailProcesses().begin(), w->MailProcesses().end(),
                           [](const QPointer<QProcess>& p) { return p.isNull(); }));
   QCOMPARE(w->StatusPanel[0]->text(), status);
 }

@@ -57,7 +57,7 @@ void SlideShowTest::fullScreenMaximises() {
   QCOMPARE(w->FitMode, fitMode);
   QVERIFY(w->menuWidget() != nullptr);
   QVERIFY(w->statusBar()->isVisible());
-  QVERIFY(!w->SlideShowLabel->isVisible());
+  QVERIFY(!w->SlideShowLabel()->isVisible());
   QVERIFY(!w->SlideShowActive);
 }
 
@@ -85,12 +85,12 @@ void SlideShowTest::startingTheShow() {
   // Without a document the open dialog came first; cancelled, the show goes on without a page.
   QCOMPARE(dialogs_->openDialogs, withDocument ? 0 : 1);
   QVERIFY(w->SlideShowActive);
-  QVERIFY(w->SlideShowLabel->isVisible());
-  QCOMPARE(w->SlideShowLabel->text(), label);
-  QCOMPARE(w->SlideShowLabel->font().pixelSize(), 15);
-  QVERIFY(w->SlideShowLabel->font().bold());
-  QCOMPARE(w->SlideShowLabel->y(), 8);
-  QVERIFY(qAbs(w->SlideShowLabel->x() + w->SlideShowLabel->width() / 2 - w->width() / 2) <= 1);
+  QVERIFY(w->SlideShowLabel()->isVisible());
+  QCOMPARE(w->SlideShowLabel()->text(), label);
+  QCOMPARE(w->SlideShowLabel()->font().pixelSize(), 15);
+  QVERIFY(w->SlideShowLabel()->font().bold());
+  QCOMPARE(w->SlideShowLabel()->y(), 8);
+  QVERIFY(qAbs(w->SlideShowLabel()->x() + w->SlideShowLabel()->width() / 2 - w->width() / 2) <= 1);
   QVERIFY(!w->OpenButton->isEnabled());
   QVERIFY(w->windowState() & Qt::WindowMaximized);
   QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
@@ -172,7 +172,7 @@ void SlideShowTest::keysPageAndTheLabelFollows() {
   for (int i = 0; i < keys.size(); ++i) {
     QTest::keyClick(target, static_cast<Qt::Key>(keys[i]));
     QVERIFY(w->isVisible());  // Space or Enter on the Exit button did not press it
-    QCOMPARE(w->SlideShowLabel->text(), labels[i]);
+    QCOMPARE(w->SlideShowLabel()->text(), labels[i]);
     QCOMPARE(w->StatusPanel[2]->text(), labels[i]);
     // The page stays centred below the label and above the toolbar.
     QVERIFY(qAbs(w->PageView->x() + w->PageView->width() / 2 - w->width() / 2) <= 1);
@@ -190,7 +190,7 @@ void SlideShowTest::keysOutsideTheShowKeepTheirMeaning() {
   QCOMPARE(w->CurrentPage, 2);
   QTest::keyClick(w.get(), Qt::Key_End);  // the page view's key for the last page
   QCOMPARE(w->CurrentPage, 3);
-  QVERIFY(!w->SlideShowLabel->isVisible());
+  QVERIFY(!w->SlideShowLabel()->isVisible());
   QVERIFY(!w->SlideShowActive);
 }
 
@@ -221,7 +221,7 @@ void SlideShowTest::escLeavesTheShowAndKeepsTheBars() {
     // Back in the window, at the page the show was on, as the window was before.
     QVERIFY(w->isVisible());
     QVERIFY(!w->SlideShowActive);
-    QVERIFY(!w->SlideShowLabel->isVisible());
+    QVERIFY(!w->SlideShowLabel()->isVisible());
     QCOMPARE(w->CurrentPage, 2);
     QVERIFY(w->PageArea && w->PageArea->isVisible());
     QCOMPARE(w->PageView->parentWidget(), w->PageArea.data());
@@ -320,7 +320,7 @@ void SlideShowTest::hugePageStaysWithinLimits() {
       // Centred, also when wider than the window (a negative left).
       QVERIFY(qAbs(w->PageView->x() + w->PageView->width() / 2 - w->width() / 2) <= 1);
     }
-    QCOMPARE(w->SlideShowLabel->text(), file == huge ? QStringLiteral("Page 1 of 3") : QStringLiteral("Page 1 of 2"));
+    QCOMPARE(w->SlideShowLabel()->text(), file == huge ? QStringLiteral("Page 1 of 3") : QStringLiteral("Page 1 of 2"));
     if (file == strip) QVERIFY(w->PageView->x() < 0);
   }
 }

@@ -276,7 +276,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   QFile saved(name);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   QVERIFY(saved.readAll().contains("Quarterly results"));
-  QVERIFY(!w->QuickSaveBusy);
+  QVERIFY(!w->QuickSaveBusy());
   // Esc stops it: nothing copied, nothing saved, said so.
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   w->CopyAsText();
@@ -290,7 +290,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   w->SaveAs();
   QVERIFY(w->RecognitionRunning());
   w->CopyAsImage();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy, 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy(), 120000);
   QVERIFY(!QFile::exists(folder + "/scan002.txt"));
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
 }
