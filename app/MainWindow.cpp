@@ -25,8 +25,6 @@
 #include <algorithm>
 
 #include "app/FindBar.h"
-#include "app/OutlinePanel.h"
-#include "app/TextSearcher.h"
 #include "app/DeferredIcon.h"
 #include "app/SendTo.h"
 #include "app/TextRecognitionJob.h"
@@ -125,10 +123,10 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   setWindowTitle(QStringLiteral("Velomira"));
   auto* background = Background = new TGradientBackground(this);
   Sound = std::make_unique<TSoundPlayer>();
-  TipTimer = new QTimer(this);
-  TipTimer->setSingleShot(true);
-  TipTimer->setInterval(600);
-  connect(TipTimer, &QTimer::timeout, this, &TMainWindow::OnTipTimer);
+  tipTimer_ = new QTimer(this);
+  tipTimer_->setSingleShot(true);
+  tipTimer_->setInterval(600);
+  connect(tipTimer_, &QTimer::timeout, this, &TMainWindow::OnTipTimer);
   auto* layout = new QVBoxLayout(background);
   layout->setContentsMargins(kPageAreaMargin, kPageAreaMargin, kPageAreaMargin, kPageAreaMargin);
   setCentralWidget(background);
@@ -148,14 +146,14 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);
   BuildPageArea();
   BuildFindAndOutline(layout);
-  SlideShowLabel = new QLabel(this);
+  slideShowLabel_ = new QLabel(this);
   QFont labelFont(QStringLiteral("Sans Serif"));
   labelFont.setStyleHint(QFont::SansSerif);
   labelFont.setPixelSize(15);
   labelFont.setBold(true);
-  SlideShowLabel->setFont(labelFont);
-  SlideShowLabel->setAttribute(Qt::WA_TranslucentBackground);
-  SlideShowLabel->hide();
+  slideShowLabel_->setFont(labelFont);
+  slideShowLabel_->setAttribute(Qt::WA_TranslucentBackground);
+  slideShowLabel_->hide();
   BuildMenus();
   BuildToolBar();
   WaitForFonts();
@@ -182,8 +180,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   }
   ShowEmailProgram();
   ApplySettingsToMenus();
-  ShowOutlinePanel();
-  FindBar->SetMatchAccents(Settings.FindMatchAccents);
+  navigation_->ShowOutlinePanel();
+  navigation_->FindBar()->SetMatchAccents(Settings.FindMatchAccents);
   if (Settings.MaximizeMainWindow) setWindowState(windowState() | Qt::WindowMaximized);
   ProductName = QStringLiteral("Velomira");
   PageCount = 0;
@@ -207,7 +205,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   // The start-up work may still be drawing toolbar pictures for the first
   // paint: it is waited for when the window goes.
   startupHelper_ = std::move(startup_);
-  if (Settings.ShowTipsAtStartup) TipTimer->start();
+  if (Settings.ShowTipsAtStartup) tipTimer_->start();
 }
 
 QSize TMainWindow::FirstWindowSize(QSize available) {
@@ -221,7 +219,7 @@ QSize TMainWindow::FirstWindowSize(QSize available) {
 TMainWindow::~TMainWindow() { DetachMailProcesses(); }
 
 void TMainWindow::DetachMailProcesses() {
-  for (const QPointer<QProcess>& process : MailProcesses) {
+  for (const QPointer<QProcess>& process : mailProcesses_) {
     if (process && process->state() != QProcess::NotRunning) {
       process->disconnect(this);
       process->setParent(nullptr);
@@ -230,7 +228,7 @@ void TMainWindow::DetachMailProcesses() {
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
-  Settings.MenuBarTicked = !MenuDestroyed;
+  Settings.MenuBarTicked = !menuDestroyed_;
   Settings.SilentMode = SilentModeItem ? SilentModeItem->isChecked() : Settings.SilentMode;
   Settings.MaximizeMainWindow = MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow;
   Settings.MaximizePreviewWindow =
@@ -244,8 +242,8 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     Settings.MaximizePreviewWindow = keptOptions_.maximizePreview;
   }
   Settings.WindowGeometry = SlideShowActive ? keptGeometry_ : saveGeometry();
-  if (OutlineDock->isVisible()) Settings.OutlinePanelWidth = OutlineDock->width();
-  Searcher->Stop();
+  navigation_->NoteOutlineWidth();
+  navigation_->StopSearch();
   Sound->Stop();
   DetachMailProcesses();
   RememberDocumentPlace();
@@ -300,9 +298,10 @@ void TMainWindow::BuildMenuBar() {
           [this] { RotateDisplayedPage(90); });
   view->addSeparator();
   // Its shortcut is the user's (FindKey).
-  FindItem = AddCommand(view, QStringLiteral("F&ind..."), K(), &TMainWindow::Find);
-  OutlineItem = AddCommand(view, QStringLiteral("Outli&ne"), K(), &TMainWindow::ToggleOutlinePanel);
+  FindItem = AddCommand(view, QStringLiteral("F&ind..."), K(), [this] { navigation_->Find(); });
+  OutlineItem = AddCommand(view, QStringLiteral("Outli&ne"), K(), [this] { navigation_->ToggleOutlinePanel(); });
   OutlineItem->setCheckable(true);
+  navigation_->SetOutlineItem(OutlineItem);
 
   QMenu* page = bar->addMenu(QStringLiteral("&Page"));
   AddCommand(page, QStringLiteral("&First Page"), K(), &TMainWindow::FirstPage);
@@ -311,8 +310,8 @@ void TMainWindow::BuildMenuBar() {
   NextPageItem = AddCommand(page, QStringLiteral("&Next Page"), K(), &TMainWindow::NextPage);
   AddCommand(page, QStringLiteral("&Go to page..."), K(Qt::CTRL | Qt::Key_G), &TMainWindow::GoToPage);
   page->addSeparator();
-  BackItem = AddCommand(page, QStringLiteral("&Back"), K(Qt::ALT | Qt::Key_Left), &TMainWindow::GoBack);
-  ForwardItem = AddCommand(page, QStringLiteral("F&orward"), K(Qt::ALT | Qt::Key_Right), &TMainWindow::GoForward);
+  backItem_ = AddCommand(page, QStringLiteral("&Back"), K(Qt::ALT | Qt::Key_Left), &TMainWindow::GoBack);
+  forwardItem_ = AddCommand(page, QStringLiteral("F&orward"), K(Qt::ALT | Qt::Key_Right), &TMainWindow::GoForward);
   SyncHistoryItems();
 
   QMenu* copy = bar->addMenu(QStringLiteral("&Copy"));
@@ -369,10 +368,10 @@ void TMainWindow::BuildMenuBar() {
   AddCommand(tools, QStringLiteral("&Associate PDF extension"), K(), &TMainWindow::AssociatePdfExtension);
 
   QMenu* window = bar->addMenu(QStringLiteral("&Window"));
-  MenuBarItem = AddCommand(window, QStringLiteral("&Menu Bar"), K(), &TMainWindow::ToggleMenuBar);
+  menuBarItem_ = AddCommand(window, QStringLiteral("&Menu Bar"), K(), &TMainWindow::ToggleMenuBar);
   ToolBarItem = AddCommand(window, QStringLiteral("&Tool Bar"), K(), &TMainWindow::ToggleToolBar);
   StatusBarItem = AddCommand(window, QStringLiteral("&Status Bar"), K(), &TMainWindow::ToggleStatusBar);
-  for (QAction* item : {MenuBarItem.data(), ToolBarItem.data(), StatusBarItem.data()}) {
+  for (QAction* item : {menuBarItem_.data(), ToolBarItem.data(), StatusBarItem.data()}) {
     item->setCheckable(true);
     item->setChecked(true);
   }
@@ -439,17 +438,17 @@ void TMainWindow::BuildMenus() {
   viewKey({K(Qt::CTRL | Qt::Key_Minus)}, [this] { ZoomStep(-1); });
   viewKey({K(Qt::CTRL | Qt::Key_0)}, [this] { ZoomToFit(); });
   // Esc stops a recognition under way; it holds the key only then.
-  CancelRecognitionKey = new QAction(this);
-  CancelRecognitionKey->setShortcut(K(Qt::Key_Escape));
-  CancelRecognitionKey->setEnabled(false);
-  connect(CancelRecognitionKey, &QAction::triggered, this, [this] {
+  cancelRecognitionKey_ = new QAction(this);
+  cancelRecognitionKey_->setShortcut(K(Qt::Key_Escape));
+  cancelRecognitionKey_->setEnabled(false);
+  connect(cancelRecognitionKey_, &QAction::triggered, this, [this] {
     if (!RecognitionRunning()) return;
     CancelRecognition();
     ShowStatus(QString::fromLatin1(kRecognitionCancelledText));
   });
-  addAction(CancelRecognitionKey);
-  viewKey({K(Qt::Key_F3)}, [this] { FindNext(); });
-  viewKey({K(Qt::SHIFT | Qt::Key_F3)}, [this] { FindPrevious(); });
+  addAction(cancelRecognitionKey_);
+  viewKey({K(Qt::Key_F3)}, [this] { navigation_->FindNext(); });
+  viewKey({K(Qt::SHIFT | Qt::Key_F3)}, [this] { navigation_->FindPrevious(); });
   viewKey({K(Qt::CTRL | Qt::Key_L)}, [this] {
     if (!PageNumberBox || !MainToolBar->isVisible()) return;
     PageNumberBox->setFocus(Qt::ShortcutFocusReason);
@@ -477,10 +476,7 @@ void TMainWindow::BuildPageArea() {
   connect(PageArea.data(), &TPageArea::Resized, this, [this] {
     if (PageArea->size() != fittedBoxSize_) FitPageToWindow();
     // The find bar opened or closed: the match shown stays in view.
-    const TSearchMatch* match = FindMatches.Current();
-    if ((FindBar->isVisible() || RevealMatchAfterResize) && match && match->Page == CurrentPage && PageShown)
-      ScrollIntoView(InchesToShownPixels(match->Box));
-    RevealMatchAfterResize = false;
+    navigation_->PageAreaResized();
   });
 }
 
@@ -566,7 +562,7 @@ void TMainWindow::BuildToolBar() {
   button(QStringLiteral("Copy as text"), 8, [this] { CopyAsText(); });
   button(QStringLiteral("Copy as image"), 9, [this] { CopyAsImage(); });
   button(QStringLiteral("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
-  SaveButton = button(QStringLiteral("Save"), 11, [this] { SaveAs(); });
+  saveButton_ = button(QStringLiteral("Save"), 11, [this] { SaveAs(); });
   MainToolBar->addSeparator();
   button(QStringLiteral("Zoom In"), 12, [this] { ZoomIn(); });
   button(QStringLiteral("Zoom Out"), 13, [this] { ZoomOut(); });
@@ -582,7 +578,7 @@ void TMainWindow::BuildToolBar() {
     button(QString::fromLatin1(SendTo::kTargets[target].hint), SendTo::kTargets[target].toolImage,
            [this, target] { SendToProgram(target); });
   }
-  EmailButton = button(QStringLiteral("Send to Email"), 33, [this] { SendAsEmailAttachment(); });
+  emailButton_ = button(QStringLiteral("Send to Email"), 33, [this] { SendAsEmailAttachment(); });
   MainToolBar->addSeparator();
   button(QStringLiteral("General Settings"), 21, [this] { GeneralSettings(); });
   button(QStringLiteral("Exit"), 24, [this] { close(); });
@@ -633,8 +629,8 @@ void TMainWindow::ShowStatus(const QString& text, bool quiet) {
 
 void TMainWindow::ToggleMenuBar() {
   // The menu bar goes for good, and the shortcuts of its items with it.
-  if (MenuDestroyed) return;
-  MenuDestroyed = true;
+  if (menuDestroyed_) return;
+  menuDestroyed_ = true;
   QWidget* bar = menuWidget();
   setMenuWidget(nullptr);
   if (bar) bar->deleteLater();

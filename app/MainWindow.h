@@ -17,9 +17,8 @@
 #include <memory>
 
 #include "app/DesktopIntegration.h"
+#include "app/DocumentNavigation.h"
 #include "app/DocumentPlaces.h"
-#include "app/FindResults.h"
-#include "app/LinkHitTester.h"
 #include "app/NavigationHistory.h"
 #include "app/PageView.h"
 #include "app/SoundPlayer.h"
@@ -30,20 +29,15 @@
 #include "app/ViewerSettings.h"
 
 class QAction;
-class QDockWidget;
 class QLineEdit;
 class QProcess;
 class QMenu;
 class QScrollBar;
 class QSettings;
 class QToolBar;
-class TFindBar;
 class TKestrel;
-class TOutlinePanel;
 class TextRecognitionJob;
-class TTextSearcher;
 class TToolbarPictures;
-struct TKestrelTarget;
 
 // The central widget: a vertical gradient behind the page area, and over it
 // the tip of the day until the next resize.
@@ -74,7 +68,7 @@ class TStatusPanels : public QWidget {
   int widths_[3];
 };
 
-class TMainWindow : public QMainWindow {
+class TMainWindow : public QMainWindow, private TNavigationHost {
   Q_OBJECT
  public:
   // dialogs answers the window's questions (the real dialogs when null); store
@@ -263,26 +257,10 @@ class TMainWindow : public QMainWindow {
   void OnTipTimer();
   void ShowTipsOfTheDay(int n);
 
-  // Finding. Find opens the find bar (Ctrl+F, the menu's "Find..."); a
-  // search runs on a thread of its own from the current page on, with its
-  // progress in the status bar. The first match found is shown; next and
-  // previous step through the matches, wrapping at the ends of the
-  // document. Every match of the page shown is highlighted, the current one
-  // marked. Closing the bar stops the search.
-  void Find();
-  void FindNext();
-  void FindPrevious();
-  void FindStep(bool backward);
-  // Shows the match a step went to and says where it went.
-  void StepToMatch(TFindResults::TStep step);
-  void CloseFind();
-  void CropToMatch();
-  // Starts a search for what the find bar holds (stops one under way).
-  void StartSearch();
-  // The matches of the page shown as highlights of the page view.
-  void ShowFindHighlights();
-  // Shows the page of the current match, scrolled so that it is in view.
-  void ShowCurrentMatch();
+  // Finding, links and the outline panel: their state and commands (Ctrl+F,
+  // F3, View > Outline, a click on a link) are the navigation's.
+  TDocumentNavigation& Navigation() { return *navigation_; }
+  QPointer<QAction> FindItem;
   // A rectangle in inches on the current page (from the top-left corner of
   // the page as drawn) in pixels of the displayed bitmap, turned as the view is.
   QRect InchesToShownPixels(const QRectF& inches) const;
@@ -290,47 +268,13 @@ class TMainWindow : public QMainWindow {
   QPointF ShownPixelToInches(QPoint pixel) const;
   // Moves the page so that a rectangle of the displayed bitmap is in view.
   void ScrollIntoView(const QRect& pixels);
-  TFindBar* FindBar = nullptr;
-  QPointer<QAction> FindItem;
-  std::unique_ptr<TTextSearcher> Searcher;
-  TFindResults FindMatches;
-  // A step asked for before the search had found anything: taken when the
-  // first match arrives.
-  bool FindStepPending = false;
-  bool FindStepBackward = false;
-  // What the search under way (or the last one) looks for.
-  QString SearchedText;
-  bool SearchedWholeWords = false;
-  bool SearchedMatchAccents = false;
-  // The bar was closed on a match: the page fitted again to the larger
-  // area keeps it in view.
-  bool RevealMatchAfterResize = false;
-  // Waits a moment after the last key typed before a new search starts.
-  QTimer* FindTypingTimer = nullptr;
-
-  // Links of the page shown: the pointer is a hand over one while the crop
-  // tool is off; internal links go to their page and position, addresses
-  // open with the desktop's opener, other targets are only named.
-  TLinkHitTester PageLinks;
-  // The link a press with the crop tool off landed on (-1: none) and where
-  // the page stood then; a release on it without panning follows it.
-  int PressedLink = -1;
-  QPoint PressedPagePosition;
-  // What the status bar says of the link under the pointer, while it does.
-  QString LinkStatusShown;
-  const TKestrelLink* LinkAtPosition(QPointF position);
-  void HoverOverPage(QPointF position);
-  // The hand and the target in the status bar for the link under the
-  // pointer; without one (null), the arrow, and the status bar as it was.
-  void ShowLinkHover(const TKestrelLink* link);
-  // Goes where a link or an outline item leads.
-  void FollowTarget(const TKestrelTarget& target);
 
   // Back and forward (Alt+Left, Alt+Right, the mouse's back and forward
   // buttons) through the places that links, outline items, find results,
   // the page box, Go to page and Home / End jumped from.
-  TNavigationHistory History;
-  QPointer<QAction> BackItem, ForwardItem;
+  // The Back and Forward menu items.
+  QAction* BackItem() const { return backItem_; }
+  QAction* ForwardItem() const { return forwardItem_; }
   TNavigationHistory::TPlace PlaceShown() const;
   // Before a jump: the place shown goes on the history.
   void NoteJump();
@@ -341,17 +285,8 @@ class TMainWindow : public QMainWindow {
   // The Back and Forward items enabled as the history allows.
   void SyncHistoryItems();
 
-  // The outline panel at the side of the page (View > Outline).
-  QDockWidget* OutlineDock = nullptr;
-  TOutlinePanel* Outline = nullptr;
+  // The View menu's item that shows the outline panel.
   QPointer<QAction> OutlineItem;
-  void ToggleOutlinePanel();
-  // The open document's outline into the panel, shown when the user keeps
-  // it shown and the document has one.
-  void LoadOutline();
-  void ShowOutlinePanel();
-  // The panel's close button: the user's choice is kept, and its width.
-  void NoteOutlineDockClosing(QObject* watched, QEvent* event);
 
   // The crop tool.
   void OnCropButton();
@@ -403,13 +338,10 @@ class TMainWindow : public QMainWindow {
                      std::function<void()> done = {});
   // Cancels a recognition under way; what it would have done is not done.
   void CancelRecognition();
-  bool RecognitionRunning() const { return !Recognition.isNull(); }
+  bool RecognitionRunning() const { return !recognition_.isNull(); }
   // Whether the text a text output of the crop area (or page) would write
   // is empty with nothing against reading it, so that it is to be recognised.
   bool TextToRecognise(bool inCropArea);
-  QPointer<TextRecognitionJob> Recognition;
-  // Esc while a recognition runs.
-  QAction* CancelRecognitionKey = nullptr;
   // Save As: the crop area, or the whole page, to a file the user names. From
   // the adjust window the adjust window's rotation applies.
   void SaveAs(bool fromAdjustWindow = false);
@@ -447,7 +379,7 @@ class TMainWindow : public QMainWindow {
   void EmailSettings();
   // xdg-email and xdg-open runs started by the e-mail command and the
   // launchers; their status is read when they end.
-  QList<QPointer<QProcess>> MailProcesses;
+  const QList<QPointer<QProcess>>& MailProcesses() const { return mailProcesses_; }
   void DetachMailProcesses();
   // The folder of the files made for sending (the private temporary folder,
   // with its trailing slash); empty when it could not be made.
@@ -455,12 +387,11 @@ class TMainWindow : public QMainWindow {
   // Quick Save: the crop area or the page into the output folder under a
   // generated name, never over an existing file.
   void QuickSave(int angle);
-  bool QuickSaveBusy = false;
+  bool QuickSaveBusy() const { return quickSaveBusy_; }
   // The clock of the names with a time stamp.
   std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
   // The save dialog's default extension (kept between uses).
-  QString SaveDefaultExtension = QStringLiteral("txt");
-  int SaveFilterIndex = 1;
+  QString SaveDefaultExtension() const { return saveDefaultExtension_; }
   // The highest resolution at which the current page can be drawn.
   int LargestDpi();
   TViewerDialogs& Dialogs() { return *dialogs_; }
@@ -486,10 +417,12 @@ class TMainWindow : public QMainWindow {
   QAction *PageMenuCopyAsText = nullptr, *PageMenuCopyAsImage = nullptr, *PageMenuCopyAsImageAndAdjust = nullptr;
   QPointer<QAction> CopyAsTextItem, CopyAsImageItem, CopyAsImageAndAdjustItem, SaveAsItem, SendAsEmailItem, SendToWordItem,
       SendToExcelItem, SendToPowerPointItem, SendToVisioItem, SendToPublisherItem, SendToPhotoshopItem, SendToIllustratorItem, SendToCorelItem;
-  QAction *SaveButton = nullptr, *EmailButton = nullptr;
-  int SaveButtonImage = 11, EmailButtonImage = 33;  // their toolbar image indexes
+  // The toolbar image indexes of the Save and e-mail buttons.
+  int SaveButtonImage() const { return saveButtonImage_; }
+  int EmailButtonImage() const { return emailButtonImage_; }
   QPointer<QAction> SaveDocumentAsItem;
-  QTimer* TipTimer = nullptr;
+  // Shows the tip of the day a moment after the start.
+  QTimer* TipTimer() const { return tipTimer_; }
   TGradientBackground* Background = nullptr;
   // Plays the sounds of the settings dialog and of saving.
   std::unique_ptr<TSoundPlayer> Sound;
@@ -498,12 +431,11 @@ class TMainWindow : public QMainWindow {
   // moves the page up and down inside the area.
   QPointer<QScrollBar> BoxScrollBar;
   // The page number during the slide show; visible exactly while it runs.
-  QLabel* SlideShowLabel = nullptr;
+  QLabel* SlideShowLabel() const { return slideShowLabel_; }
   QAction* OpenButton = nullptr;
   // Menu items; they go with the menu bar when it is destroyed.
-  QPointer<QAction> MenuBarItem, ToolBarItem, StatusBarItem, MaximizeMainItem, MaximizePreviewItem,
+  QPointer<QAction> ToolBarItem, StatusBarItem, MaximizeMainItem, MaximizePreviewItem,
       SilentModeItem, NextPageItem, PreviousPageItem, FullScreenItem, SlideShowItem;
-  bool MenuDestroyed = false;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -530,6 +462,21 @@ class TMainWindow : public QMainWindow {
   // The find bar below the page, the outline panel beside it and the
   // handling of links on the page.
   void BuildFindAndOutline(class QBoxLayout* pageLayout);
+  // What the navigation asks of the window.
+  TShown ShownDocument() const override;
+  void SayStatus(const QString& text) override;
+  QString ReadyStatus() const override;
+  QString PanelStatus() const override;
+  void SetPanelStatus(const QString& text) override;
+  void ShowPageOf(int page) override;
+  void RevealInches(const QRectF& inches) override;
+  void JumpToPlace(int page, double x, double y) override;
+  void SetMatchHighlights(const QList<QRectF>& others, const QList<QRectF>& current) override;
+  bool PagePointAt(QPointF position, int& page, QPointF& inches) const override;
+  void SetLinkPointer(bool hand) override;
+  void OpenAddress(const QUrl& url) override;
+  void CropToInches(const QRectF& inches, int marginPixels) override;
+  TDocumentNavigation* navigation_ = nullptr;  // a child of the window
   // Before the window's first text: waits until the start-up work has set up
   // fontconfig, so that Qt does not set it up a second time at the same moment.
   // The toolbar pictures' thread calls it too, before the pictures with text.
@@ -574,6 +521,25 @@ class TMainWindow : public QMainWindow {
   int keptFitMode_ = 1;
   Qt::WindowStates keptWindowState_;
   bool keptMenuDestroyed_ = false;
+
+  // Places jumped from, for Back and Forward, and their menu items.
+  TNavigationHistory history_;
+  QPointer<QAction> backItem_, forwardItem_;
+  // The text recognition under way, and Esc while it runs.
+  QPointer<TextRecognitionJob> recognition_;
+  QAction* cancelRecognitionKey_ = nullptr;
+  // Runs of the desktop's mail and opener programs, read when they end.
+  QList<QPointer<QProcess>> mailProcesses_;
+  bool quickSaveBusy_ = false;
+  QString saveDefaultExtension_ = QStringLiteral("txt");
+  int saveFilterIndex_ = 1;
+  QAction *saveButton_ = nullptr, *emailButton_ = nullptr;
+  int saveButtonImage_ = 11, emailButtonImage_ = 33;
+  QTimer* tipTimer_ = nullptr;
+  QLabel* slideShowLabel_ = nullptr;
+  // The Window menu's Menu Bar item, and whether the user destroyed the bar.
+  QPointer<QAction> menuBarItem_;
+  bool menuDestroyed_ = false;
 
   std::unique_ptr<TStartupWork> startup_;
   std::shared_ptr<TToolbarPictures> toolbarPictures_;  // while the window is being made

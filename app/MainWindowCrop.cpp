@@ -264,13 +264,13 @@ void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QStrin
   // The whole page is an area without points.
   request.Area = inCropArea ? ViewCropArea(CropRect()) : TCropArea{CurrentPage, QRectF(), 0};
   auto* job = new TextRecognitionJob(this);
-  Recognition = job;
+  recognition_ = job;
   // Said only while it is the job the window waits for: one cancelled by a
   // newer command says nothing over that command's words.
-  const auto current = [this, job] { return Recognition.data() == job; };
+  const auto current = [this, job] { return recognition_.data() == job; };
   const auto finish = [this, job, done] {
-    if (Recognition.data() == job) Recognition = nullptr;
-    CancelRecognitionKey->setEnabled(!Recognition.isNull());
+    if (recognition_.data() == job) recognition_ = nullptr;
+    cancelRecognitionKey_->setEnabled(!recognition_.isNull());
     job->deleteLater();
     if (done) done();
   };
@@ -292,16 +292,16 @@ void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QStrin
       finish();
     });
   }
-  CancelRecognitionKey->setEnabled(true);
+  cancelRecognitionKey_->setEnabled(true);
   ShowStatus(QString::fromLatin1(kRecognitionProgressText).arg(0));
   job->Start(request);
 }
 
 void TMainWindow::CancelRecognition() {
-  if (!Recognition) return;
-  TextRecognitionJob* job = Recognition;
-  Recognition = nullptr;
-  CancelRecognitionKey->setEnabled(false);
+  if (!recognition_) return;
+  TextRecognitionJob* job = recognition_;
+  recognition_ = nullptr;
+  cancelRecognitionKey_->setEnabled(false);
   job->Cancel();
 }
 

@@ -11,19 +11,19 @@ TNavigationHistory::TPlace TMainWindow::PlaceShown() const {
 
 void TMainWindow::NoteJump() {
   if (DocumentBasePath.isEmpty() || CurrentPage < 1) return;
-  History.NoteJumpFrom(PlaceShown());
+  history_.NoteJumpFrom(PlaceShown());
   SyncHistoryItems();
 }
 
 void TMainWindow::GoBack() {
   if (DocumentBasePath.isEmpty()) return;
-  if (const std::optional<TNavigationHistory::TPlace> place = History.Back(PlaceShown())) ShowPlace(*place);
+  if (const std::optional<TNavigationHistory::TPlace> place = history_.Back(PlaceShown())) ShowPlace(*place);
   SyncHistoryItems();
 }
 
 void TMainWindow::GoForward() {
   if (DocumentBasePath.isEmpty()) return;
-  if (const std::optional<TNavigationHistory::TPlace> place = History.Forward(PlaceShown())) ShowPlace(*place);
+  if (const std::optional<TNavigationHistory::TPlace> place = history_.Forward(PlaceShown())) ShowPlace(*place);
   SyncHistoryItems();
 }
 
@@ -37,6 +37,6 @@ void TMainWindow::ShowPlace(const TNavigationHistory::TPlace& place) {
 }
 
 void TMainWindow::SyncHistoryItems() {
-  if (BackItem) BackItem->setEnabled(History.CanGoBack());
-  if (ForwardItem) ForwardItem->setEnabled(History.CanGoForward());
+  if (backItem_) backItem_->setEnabled(history_.CanGoBack());
+  if (forwardItem_) forwardItem_->setEnabled(history_.CanGoForward());
 }

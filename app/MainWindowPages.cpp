@@ -16,9 +16,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "app/FindBar.h"
-#include "app/OutlinePanel.h"
-#include "app/TextSearcher.h"
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/StartupWork.h"
 #include "app/ViewGeometry.h"
@@ -97,13 +94,8 @@ void TMainWindow::Open(bool fromDialog) {
   DestroyPageScrollBar();
   PageShown = false;
   // The search, the matches and the links were the previous document's.
-  Searcher->Stop();
-  FindTypingTimer->stop();
-  FindMatches.Reset(1);
-  SearchedText.clear();
-  FindBar->SetCanCrop(false);
-  PageLinks.SetLinks(0, {});
-  History.Clear();
+  navigation_->ForgetDocument();
+  history_.Clear();
   SyncHistoryItems();
   DocumentFileName = OpenFileName;
   DocumentPassword = openedWith;
@@ -145,7 +137,7 @@ void TMainWindow::Open(bool fromDialog) {
     const QSignalBlocker fittedNext(PageArea);  // Fit Width below fits the page
     PageArea->show();
     // The outline panel takes its room first, so that the page is fitted once.
-    LoadOutline();
+    navigation_->LoadOutline();
     if (layout()) layout()->activate();
   }
   FitAsPlace(place);
@@ -156,7 +148,7 @@ void TMainWindow::Open(bool fromDialog) {
     ShowStatus(QStringLiteral("The file is damaged and was repaired: what could not be recovered is missing."));
   }
   // The find bar searches the new document for what it holds.
-  if (FindBar->isVisible() && !FindBar->Text().trimmed().isEmpty()) StartSearch();
+  navigation_->SearchNewDocument();
 }
 
 void TMainWindow::RememberDocumentPlace() {
@@ -220,11 +212,7 @@ void TMainWindow::CloseDocument() {
   StatusPanel[1]->setText(QStringLiteral("File: N/A"));
   StatusPanel[2]->clear();
   if (PageNumberBox) PageNumberBox->clear();
-  CloseFind();
-  FindMatches.Reset(1);
-  SearchedText.clear();
-  PageLinks.SetLinks(0, {});
-  LoadOutline();
+  navigation_->DocumentClosed();
 }
 
 // ---- Rendering and fitting ----
@@ -301,7 +289,7 @@ bool TMainWindow::RenderSelectedPage() {
   }
   Picture = image;
   PageView->SetPicture(Picture, PixelRatio());
-  ShowFindHighlights();
+  if (navigation_) navigation_->ShowFindHighlights();
   return true;
 }
 
@@ -461,7 +449,7 @@ void TMainWindow::RotateDisplayedPage(int angle) {
     ViewQuarterTurns = (ViewQuarterTurns + angle / 90) % 4;
     Picture = rotated;
     PageView->SetPicture(Picture, PixelRatio());
-    ShowFindHighlights();
+    if (navigation_) navigation_->ShowFindHighlights();
     PageView->resize(PageView->PictureSize());
     // The turned page is what the crop tool now outlines and copies.
     StoreCleanPage();

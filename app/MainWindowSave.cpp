@@ -123,7 +123,7 @@ bool TMainWindow::ExportPageFile(int page, double dpi, int code, const QString& 
 
 bool TMainWindow::WritePageImage(QString& fileName, int formatIndex, QString& error) {
   const QString e = FileTypeExtension(formatIndex);
-  SaveDefaultExtension = e;
+  saveDefaultExtension_ = e;
   fileName = WithExtension(fileName, e);
   return ExportPageFile(CurrentPage, DisplayDpi, PageFormatCode(formatIndex), fileName, error);
 }
@@ -171,10 +171,10 @@ void TMainWindow::SaveAs(bool fromAdjustWindow) {
   // The nine types, then SVG and PDF.
   const QStringList filters = SaveFileTypesWithVectors();
   QString name;
-  int k = SaveFilterIndex;
-  if (!dialogs_->SaveFileName(this, QStringLiteral("Save As..."), filters, k, SaveDefaultExtension, name)) return;
+  int k = saveFilterIndex_;
+  if (!dialogs_->SaveFileName(this, QStringLiteral("Save As..."), filters, k, saveDefaultExtension_, name)) return;
   if (k < 1 || k > kFormatIndexPDF || name.isEmpty()) return;
-  SaveFilterIndex = k;
+  saveFilterIndex_ = k;
   if (!TakeSaveAsFileName(QStringLiteral("Save As..."), k, name)) return;
   QString message, error;
   const bool inCropArea = CropToolTag == 1 && !CropRect().isEmpty();
@@ -219,13 +219,13 @@ void TMainWindow::SaveDocumentAs() {
   QStringList filters;
   for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
   QString name;
-  int k = SaveFilterIndex;
+  int k = saveFilterIndex_;
   if (k > 9) k = 1;  // the vector types are for crop areas and pages, not for whole documents
-  if (!dialogs_->SaveFileName(this, QStringLiteral("Save Document As..."), filters, k, SaveDefaultExtension, name)) {
+  if (!dialogs_->SaveFileName(this, QStringLiteral("Save Document As..."), filters, k, saveDefaultExtension_, name)) {
     return;
   }
   if (k < 1 || k > 9 || name.isEmpty()) return;
-  SaveFilterIndex = k;
+  saveFilterIndex_ = k;
   // Pages of a longer document go to names of their own, asked about below.
   if ((k == 1 || PageCount == 1) && !TakeSaveAsFileName(QStringLiteral("Save Document As..."), k, name)) return;
   const int count = PageCount;
@@ -278,7 +278,7 @@ void TMainWindow::SaveDocumentAs() {
   // Pictures: one file per page, named by the page number in front of the
   // extension; a one-page document is written to the chosen name itself.
   const QString e = FileTypeExtension(k);
-  SaveDefaultExtension = e;
+  saveDefaultExtension_ = e;
   name = WithExtension(name, e);
   const QString stem = name.left(name.size() - 4);
   auto target = [&](int p) { return count == 1 ? name : stem + QString::number(p) + u'.' + e; };
@@ -356,7 +356,7 @@ void TMainWindow::SaveDocumentAs() {
 }
 
 void TMainWindow::QuickSave(int angle) {
-  if (QuickSaveBusy) return;
+  if (quickSaveBusy_) return;
   CancelRecognition();
   int k = Settings.FileType + 1;
   if (k < 1 || k > kFormatIndexPDF) k = 2;  // a stored type the dialog cannot give: JPEG, the default
@@ -438,7 +438,7 @@ void TMainWindow::QuickSave(int angle) {
   if (k == 1 && TextToRecognise(inCropArea)) {
     // Read from what the page draws; the name stays taken meanwhile, and is
     // given back when the reading was cancelled or failed.
-    QuickSaveBusy = true;
+    quickSaveBusy_ = true;
     auto saved = std::make_shared<bool>(false);
     RecogniseText(
         inCropArea,
@@ -452,17 +452,17 @@ void TMainWindow::QuickSave(int angle) {
           report(RecognisedSaveMessage(text, recognised, name));
         },
         [this, name, saved] {
-          QuickSaveBusy = false;
+          quickSaveBusy_ = false;
           if (!*saved) QFile::remove(name);
         });
     return;
   }
-  QuickSaveBusy = true;
-  const QString keptExtension = SaveDefaultExtension;
+  quickSaveBusy_ = true;
+  const QString keptExtension = saveDefaultExtension_;
   QString message, error;
   const bool ok = WriteOutput(name, k, angle, message, error);
-  SaveDefaultExtension = keptExtension;
-  QuickSaveBusy = false;
+  saveDefaultExtension_ = keptExtension;
+  quickSaveBusy_ = false;
   if (!ok) {
     QFile::remove(placeholder.fileName());
     Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));

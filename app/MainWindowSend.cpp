@@ -23,8 +23,8 @@ QString TMainWindow::TempFolder() const { return QString::fromStdU16String(Platf
 void TMainWindow::ShowEmailProgram() {
   const int emailImages[] = {20, 19, 33};
   if (Settings.EmailProgram < 0 || Settings.EmailProgram > 2) return;
-  EmailButtonImage = emailImages[Settings.EmailProgram];
-  EmailButton->setIcon(ToolbarIcon(EmailButtonImage));
+  emailButtonImage_ = emailImages[Settings.EmailProgram];
+  emailButton_->setIcon(ToolbarIcon(emailButtonImage_));
 }
 
 void TMainWindow::EmailSettings() {
@@ -179,8 +179,8 @@ void TMainWindow::SendAsEmailAttachment() {
         process->deleteLater();
       });
       process->start();
-      MailProcesses.removeIf([](const QPointer<QProcess>& p) { return p.isNull(); });
-      MailProcesses.append(process);
+      mailProcesses_.removeIf([](const QPointer<QProcess>& p) { return p.isNull(); });
+      mailProcesses_.append(process);
     }
   }
   ShowStatus(kReady);

@@ -24,8 +24,8 @@
 // ---- Settings and shortcuts ----
 
 void TMainWindow::ShowQuickSaveState() {
-  SaveButtonImage = Settings.QuickSaveEnabled ? 34 : 11;
-  SaveButton->setIcon(ToolbarIcon(SaveButtonImage));
+  saveButtonImage_ = Settings.QuickSaveEnabled ? 34 : 11;
+  saveButton_->setIcon(ToolbarIcon(saveButtonImage_));
   if (SaveAsItem) SaveAsItem->setText(Settings.QuickSaveEnabled ? QStringLiteral("Quick &Save") : QStringLiteral("&Save As..."));
 }
 
@@ -111,7 +111,7 @@ void TMainWindow::OpenRecentFile(const QString& fileName) {
 // ---- Tips of the day ----
 
 void TMainWindow::OnTipTimer() {
-  TipTimer->stop();
+  tipTimer_->stop();
   ShowTipsOfTheDay(Settings.Tips);
 }
 
@@ -193,6 +193,6 @@ void TMainWindow::OpenWithDesktop(const QUrl& url) {
   });
   process->start();
   // Let go of when the window goes, as the mail program's runs are.
-  MailProcesses.removeIf([](const QPointer<QProcess>& p) { return p.isNull(); });
-  MailProcesses.append(process);
+  mailProcesses_.removeIf([](const QPointer<QProcess>& p) { return p.isNull(); });
+  mailProcesses_.append(process);
 }

@@ -17,12 +17,12 @@ void TMainWindow::FullScreen() { showMaximized(); }
 
 void TMainWindow::SlideShow() {
   OpenButton->setEnabled(false);
-  if (SlideShowLabel->isVisible() || SlideShowActive) return;
+  if (slideShowLabel_->isVisible() || SlideShowActive) return;
   if (DocumentFileName.isEmpty()) Open(true);
   keptGeometry_ = saveGeometry();
   keptWindowState_ = windowState();
   keptFitMode_ = FitMode;
-  keptMenuDestroyed_ = MenuDestroyed;
+  keptMenuDestroyed_ = menuDestroyed_;
   showMaximized();
   if (FitMode == 3) FitPage();
   keptOptions_ = {Settings.ToolBarTicked, Settings.StatusBarTicked,
@@ -39,8 +39,8 @@ void TMainWindow::SlideShow() {
   delete PageArea.data();
   // The status bar goes whatever its state; the menu bar is destroyed.
   statusBar()->hide();
-  CloseFind();
-  OutlineDock->hide();
+  navigation_->CloseFind();
+  navigation_->HideOutlinePanel();
   ToggleMenuBar();
   // The toolbar leaves its dock and is placed by hand below the page.
   removeToolBar(MainToolBar);
@@ -53,7 +53,7 @@ void TMainWindow::SlideShow() {
   overrideWindowFlags(flags);
   if (QWindow* handle = windowHandle()) handle->setFlags(flags);
   show();
-  SlideShowLabel->show();
+  slideShowLabel_->show();
   ActualSize();
   FitPageToWindow();
   // The keys reach the show whatever has the focus, or when nothing has.
@@ -63,10 +63,10 @@ void TMainWindow::SlideShow() {
 
 void TMainWindow::PlaceSlideShow() {
   if (!SlideShowActive) return;
-  SlideShowLabel->setText(PageText());
-  SlideShowLabel->adjustSize();
-  SlideShowLabel->move((width() - SlideShowLabel->width()) / 2, 8);
-  SlideShowLabel->raise();
+  slideShowLabel_->setText(PageText());
+  slideShowLabel_->adjustSize();
+  slideShowLabel_->move((width() - slideShowLabel_->width()) / 2, 8);
+  slideShowLabel_->raise();
   const int bar = MainToolBar->isVisible() ? MainToolBar->height() : 0;
   if (!Picture.isNull()) PageView->resize(Picture.width(), PageView->height());
   PageView->move((width() - PageView->width()) / 2, bar + 2);
@@ -80,7 +80,7 @@ void TMainWindow::EndSlideShow() {
   if (!SlideShowActive) return;
   qApp->removeEventFilter(this);
   SlideShowActive = false;
-  SlideShowLabel->hide();
+  slideShowLabel_->hide();
   OpenButton->setEnabled(true);
   // The frame back, as it went: on the window system's window directly.
   const Qt::WindowFlags flags = windowFlags() & ~Qt::FramelessWindowHint;
@@ -92,8 +92,8 @@ void TMainWindow::EndSlideShow() {
   addToolBar(MainToolBar);
   MainToolBar->setVisible(keptOptions_.toolBar);
   statusBar()->setVisible(keptOptions_.statusBar);
-  if (!keptMenuDestroyed_ && MenuDestroyed) {
-    MenuDestroyed = false;
+  if (!keptMenuDestroyed_ && menuDestroyed_) {
+    menuDestroyed_ = false;
     BuildMenuBar();
     menuWidget()->show();
     ApplySettingsToMenus();
@@ -108,7 +108,7 @@ void TMainWindow::EndSlideShow() {
     PageScrollBar->setValue(CurrentPage);
   }
   if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2 && !DocumentBasePath.isEmpty());
-  ShowOutlinePanel();
+  navigation_->ShowOutlinePanel();
   if (!keptGeometry_.isEmpty()) restoreGeometry(keptGeometry_);
   // The window manager may have forgotten the maximised state with the frame.
   if (keptWindowState_ & Qt::WindowMaximized) {
@@ -128,7 +128,7 @@ void TMainWindow::EndSlideShow() {
 }
 
 bool TMainWindow::SlideShowKey(int key) {
-  if (!SlideShowLabel->isVisible()) return false;
+  if (!slideShowLabel_->isVisible()) return false;
   switch (key) {
     case Qt::Key_Space:
     case Qt::Key_Return:
@@ -157,7 +157,6 @@ bool TMainWindow::SlideShowKey(int key) {
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
-  NoteOutlineDockClosing(watched, event);
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
     if (SlideShowKey(static_cast<QKeyEvent*>(event)->key())) return true;

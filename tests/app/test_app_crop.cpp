@@ -24,27 +24,11 @@
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
 using namespace CropGeometry;
 
 namespace {
-
-class TScriptedDialogs final : public TViewerDialogs {
- public:
-  QStringList messages;
-  // Works the adjust window instead of showing it; its result is the window's.
-  std::function<void(TAdjustDialog&)> adjust;
-
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
-  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
-  int RunModal(QDialog& dialog) override {
-    auto* form = qobject_cast<TAdjustDialog*>(&dialog);
-    if (!form || !adjust) return QDialog::Rejected;
-    adjust(*form);
-    return form->result();
-  }
-};
 
 // The outline's colours along its walk, as a string of B and W.
 QString OutlineColours(QPoint a, QPoint b, quint8 phase, int count) {
@@ -65,11 +49,9 @@ QImage Numbered(int w, int h) {
   return image;
 }
 
-QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
-
 }  // namespace
 
-class CropTest : public QObject {
+class CropTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -106,7 +88,6 @@ class CropTest : public QObject {
   void noDocumentNoCopy();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QString& file);
   void Drag(TMainWindow& w, QPoint from, QPoint to);
   void Select(TMainWindow& w, QPoint from, QPoint to);
   QImage ClipboardImage() { return Rgb(QGuiApplication::clipboard()->image()); }
@@ -115,23 +96,10 @@ class CropTest : public QObject {
     return QGuiApplication::clipboard()->text() == QStringLiteral("before") &&
            QGuiApplication::clipboard()->image().isNull();
   }
-  QImage RenderAt(TMainWindow& w, int dpi);
 
   QTemporaryDir dir_;
   QString letter_, wide_;
-  TScriptedDialogs* dialogs_ = nullptr;
 };
-
-std::unique_ptr<TMainWindow> CropTest::MakeWindow(const QString& file) {
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  const QStringList args = file.isEmpty() ? QStringList() : QStringList{file};
-  auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store));
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  return window;
-}
 
 void CropTest::init() {
   QVERIFY(dir_.isValid());
@@ -139,7 +107,7 @@ void CropTest::init() {
   wide_ = dir_.filePath("wide.pdf");
   QVERIFY(TestPdf::Write(letter_, TestPdf::Make(2)));
   QVERIFY(TestPdf::Write(wide_, TestPdf::Make(1, 400, 300)));
-  QFile::remove(dir_.filePath("settings.ini"));
+  QFile::remove(SettingsFile());
 }
 
 // from and to are pixels of the page bitmap, which the view centres where it
@@ -158,13 +126,6 @@ void CropTest::Select(TMainWindow& w, QPoint from, QPoint to) {
   if (w.CropToolTag != 1) w.CropButton->trigger();
   QCOMPARE(w.CropToolTag, 1);
   Drag(w, from, to);
-}
-
-QImage CropTest::RenderAt(TMainWindow& w, int dpi) {
-  TMemoryStream stream;
-  if (w.PdfApi->RenderPageToImageStream(w.CurrentPage, 0, dpi, stream) != 1) return {};
-  const std::string& bytes = stream.Bytes();
-  return Rgb(QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP"));
 }
 
 // ---- Arithmetic ----

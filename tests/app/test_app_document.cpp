@@ -17,35 +17,9 @@
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
 namespace {
-
-class TScriptedDialogs final : public TViewerDialogs {
- public:
-  QStringList messages, questions;
-  QString saveName;  // empty cancels
-  int saveFilter = 1;
-  bool answer = false;
-  QString password;  // the answer to a password prompt; empty cancels
-
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString& value, bool) override {
-    value = password;
-    return !password.isEmpty();
-  }
-  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
-  bool SaveFileName(QWidget*, const QString& title, const QStringList& filters, int& index, const QString&,
-                    QString& fileName) override {
-    if (title != QStringLiteral("Save Document As...") || saveName.isEmpty() || filters.size() != 9) return false;
-    index = saveFilter;
-    fileName = saveName;
-    return true;
-  }
-  bool Confirm(QWidget*, const QString&, const QString& text) override {
-    questions << text;
-    return answer;
-  }
-};
 
 // The texts the status bar's first panel shows, in order, as it paints them.
 class TStatusRecorder final : public QObject {
@@ -67,8 +41,6 @@ QByteArray Bytes(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
-
-QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
 
 // The text of each page as the engine gives it on its own, lines ending with
 // LF as in a saved text file (what `kestrel text` prints).
@@ -92,7 +64,7 @@ QString Run(const QString& program, const QStringList& args) {
 
 }  // namespace
 
-class SaveDocumentTest : public QObject {
+class SaveDocumentTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -109,33 +81,18 @@ class SaveDocumentTest : public QObject {
   void longDocumentAsText();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QString& pdf);
-  QImage RenderAt(TMainWindow& w, int page, int dpi);
   std::unique_ptr<QTemporaryDir> dir_;
-  TScriptedDialogs* dialogs_ = nullptr;
 };
 
 void SaveDocumentTest::init() {
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
-}
-
-std::unique_ptr<TMainWindow> SaveDocumentTest::MakeWindow(const QString& pdf) {
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs->password = QStringLiteral("user");
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(dir_->filePath("settings.ini"), QSettings::IniFormat);
-  auto w = std::make_unique<TMainWindow>(QStringList{pdf}, std::move(dialogs), std::move(store));
-  w->show();
-  if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
-  return w;
-}
-
-QImage SaveDocumentTest::RenderAt(TMainWindow& w, int page, int dpi) {
-  TMemoryStream stream;
-  if (w.PdfApi->RenderPageToImageStream(page, 0, dpi, stream) != 1) return {};
-  const std::string& bytes = stream.Bytes();
-  return Rgb(QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP"));
+  UseSettingsFolder(dir_->path());
+  // The locked documents' password; only Save Document As is answered.
+  prepareDialogs_ = [](TScriptedDialogs& dialogs) {
+    dialogs.answers = {QStringLiteral("user")};
+    dialogs.saveTitle = QStringLiteral("Save Document As...");
+  };
 }
 
 void SaveDocumentTest::textOfEveryPage() {
@@ -147,6 +104,7 @@ void SaveDocumentTest::textOfEveryPage() {
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_->filePath("book.txt");
   w->SaveDocumentAsItem->trigger();
+  QCOMPARE(dialogs_->filtersSeen.size(), 9);
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   const QStringList pages = EnginePageTexts(pdf);
   QCOMPARE(pages.size(), 3);
@@ -178,11 +136,11 @@ void SaveDocumentTest::picturePerPage() {
   expected.sort();
   QCOMPARE(listed, expected);
   QVERIFY(dialogs_->questions.isEmpty());
-  for (int p : {1, 7, 12}) QCOMPARE(Rgb(QImage(dir_->filePath(QStringLiteral("book%1.png").arg(p)))), RenderAt(*w, p, dpi));
+  for (int p : {1, 7, 12}) QCOMPARE(Rgb(QImage(dir_->filePath(QStringLiteral("book%1.png").arg(p)))), RenderAt(*w, dpi, p));
   // The view is as it was.
   QCOMPARE(w->CurrentPage, 5);
   QCOMPARE(w->DisplayDpi, dpi);
-  QCOMPARE(w->SaveDefaultExtension, QStringLiteral("png"));
+  QCOMPARE(w->SaveDefaultExtension(), QStringLiteral("png"));
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
 }
 
@@ -211,7 +169,7 @@ void SaveDocumentTest::pagesInEachFormat() {
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY2(dialogs_->messages.first().startsWith("All pages are saved to files"), qPrintable(dialogs_->messages.first()));
   const QString second = dir_->filePath("page2." + e);
-  const QImage expected = RenderAt(*w, 2, dpi);
+  const QImage expected = RenderAt(*w, dpi, 2);
   if (filter == 4 || filter == 5) QCOMPARE(Rgb(QImage(second)), expected);
   if (QStandardPaths::findExecutable("file").isEmpty() || QStandardPaths::findExecutable("identify").isEmpty()) {
     QSKIP("file or identify is not installed");
@@ -230,7 +188,7 @@ void SaveDocumentTest::askedBeforeReplacing() {
   QVERIFY(TestPdf::Write(mine, "mine"));
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("book.png");
-  dialogs_->answer = false;
+  dialogs_->confirmAnswer = false;
   w->SaveDocumentAs();
   QCOMPARE(dialogs_->questions, QStringList{mine + " already exists.\nDo you want to replace it?"});
   QVERIFY(dialogs_->messages.isEmpty());
@@ -239,7 +197,7 @@ void SaveDocumentTest::askedBeforeReplacing() {
   // Two in the way: one question naming how many and the first; Yes replaces them.
   QVERIFY(TestPdf::Write(dir_->filePath("book4.png"), "mine too"));
   dialogs_->questions.clear();
-  dialogs_->answer = true;
+  dialogs_->confirmAnswer = true;
   w->SaveDocumentAs();
   QCOMPARE(dialogs_->questions,
            QStringList{"2 files of these names already exist, the first " + mine + ".\nDo you want to replace them?"});
@@ -255,7 +213,7 @@ void SaveDocumentTest::onePage() {
   dialogs_->saveName = dir_->filePath("book.png");
   w->SaveDocumentAs();
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
-  QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, 1, w->DisplayDpi));
+  QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, w->DisplayDpi, 1));
   QVERIFY(!QFile::exists(dir_->filePath("book1.png")));
 }
 
@@ -268,7 +226,7 @@ void SaveDocumentTest::pageThatFailsStopsTheRun() {
   QVERIFY(QDir().mkdir(dir_->filePath("book3.png")));
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("book.png");
-  dialogs_->answer = true;
+  dialogs_->confirmAnswer = true;
   TStatusRecorder status(w->StatusPanel[0]);
   w->SaveDocumentAs();
   QCOMPARE(dialogs_->messages.size(), 1);
@@ -361,8 +319,8 @@ void SaveDocumentTest::hugePageIsScaledDown() {
   QCOMPARE(dialogs_->messages.first(),
            "All pages are saved to files [" + dir_->filePath("big1.png") + " ... big3.png].\n" +
                QStringLiteral("Page 2 is too large for %1 dpi and is saved at %2 dpi.").arg(dpi).arg(largest));
-  QCOMPARE(QImageReader(dir_->filePath("big2.png")).size(), RenderAt(*w, 2, largest).size());
-  QCOMPARE(QImageReader(dir_->filePath("big3.png")).size(), RenderAt(*w, 3, dpi).size());
+  QCOMPARE(QImageReader(dir_->filePath("big2.png")).size(), RenderAt(*w, largest, 2).size());
+  QCOMPARE(QImageReader(dir_->filePath("big3.png")).size(), RenderAt(*w, dpi, 3).size());
 }
 
 void SaveDocumentTest::longDocumentAsText() {

@@ -13,10 +13,10 @@
 
 #include "app/DocumentPlaces.h"
 #include "app/MainWindow.h"
-#include "tests/app/RecordingDialogs.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
-class DocumentPlacesTest : public QObject {
+class DocumentPlacesTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -29,19 +29,9 @@ class DocumentPlacesTest : public QObject {
   void keepsTheLastFilesAndSkipsBrokenEntries();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QStringList& args = {});
-  QString SettingsFile() const { return dir_.filePath("settings.ini"); }
   QTemporaryDir dir_;
   QString three_, four_;
 };
-
-std::unique_ptr<TMainWindow> DocumentPlacesTest::MakeWindow(const QStringList& args) {
-  auto store = std::make_unique<QSettings>(SettingsFile(), QSettings::IniFormat);
-  auto window = std::make_unique<TMainWindow>(args, std::make_unique<TRecordingDialogs>(), std::move(store));
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  return window;
-}
 
 void DocumentPlacesTest::init() {
   QVERIFY(dir_.isValid());

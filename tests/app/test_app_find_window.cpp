@@ -22,8 +22,8 @@
 #include "app/ShortcutSettingsDialog.h"
 #include "app/TextSearcher.h"
 #include "render/Kestrel.h"
-#include "tests/app/RecordingDialogs.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ constexpr int kWordPage = 7, kLinkPage = 3;
 
 }  // namespace
 
-class FindWindowTest : public QObject {
+class FindWindowTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void initTestCase();
@@ -46,7 +46,6 @@ class FindWindowTest : public QObject {
   void repairedFileIsSaid();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QString& file);
   // Types text into the find bar and presses Enter; waits for the page of
   // the match to be shown.
   void Search(TMainWindow& w, const QString& text);
@@ -56,7 +55,6 @@ class FindWindowTest : public QObject {
   static void Hover(TMainWindow& w, QPoint at);
   QTemporaryDir dir_;
   QString nav_;
-  TRecordingDialogs* dialogs_ = nullptr;
 };
 
 void FindWindowTest::initTestCase() {
@@ -69,28 +67,16 @@ void FindWindowTest::initTestCase() {
            0);
 }
 
-void FindWindowTest::init() { QFile::remove(dir_.filePath("settings.ini")); }
-
-std::unique_ptr<TMainWindow> FindWindowTest::MakeWindow(const QString& file) {
-  auto dialogs = std::make_unique<TRecordingDialogs>();
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  const QStringList args = file.isEmpty() ? QStringList() : QStringList{file};
-  auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store));
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  QCoreApplication::processEvents();
-  return window;
-}
+void FindWindowTest::init() { QFile::remove(SettingsFile()); }
 
 void FindWindowTest::Search(TMainWindow& w, const QString& text) {
   QTest::keyClick(&w, Qt::Key_F, Qt::ControlModifier);
-  QVERIFY(w.FindBar->isVisible());
-  QVERIFY(w.FindBar->Field()->hasFocus());
-  QTest::keyClicks(w.FindBar->Field(), text);
-  QTest::keyClick(w.FindBar->Field(), Qt::Key_Return);
-  QTRY_VERIFY_WITH_TIMEOUT(w.FindMatches.Current() != nullptr, 60000);
-  QTRY_COMPARE(w.CurrentPage, w.FindMatches.Current()->Page);
+  QVERIFY(w.Navigation().FindBar()->isVisible());
+  QVERIFY(w.Navigation().FindBar()->Field()->hasFocus());
+  QTest::keyClicks(w.Navigation().FindBar()->Field(), text);
+  QTest::keyClick(w.Navigation().FindBar()->Field(), Qt::Key_Return);
+  QTRY_VERIFY_WITH_TIMEOUT(w.Navigation().FindMatches().Current() != nullptr, 60000);
+  QTRY_COMPARE(w.CurrentPage, w.Navigation().FindMatches().Current()->Page);
 }
 
 QPoint FindWindowTest::ViewPoint(TMainWindow& w, const QRectF& inches) {
@@ -117,7 +103,7 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   for (int y = mark.top(); y <= mark.bottom(); ++y)
     for (int x = mark.left(); x <= mark.right(); ++x) dark += qGray(w->Picture.pixel(x, y)) < 100;
   QVERIFY2(dark > mark.width() * mark.height() / 20, qPrintable(QString::number(dark)));
-  QCOMPARE(w->InchesToShownPixels(w->FindMatches.Current()->Box), mark);
+  QCOMPARE(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box), mark);
   // Scrolled into view: the mark lies inside the page area.
   const QRect page = w->ShownPageRect();
   const QRectF inArea(QPointF(page.topLeft()) + QPointF(mark.topLeft()) / w->PixelRatio(),
@@ -125,12 +111,12 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   QVERIFY2(inArea.top() >= 0 && inArea.bottom() <= w->PageRoom().height(),
            qPrintable(QStringLiteral("%1..%2 of %3").arg(inArea.top()).arg(inArea.bottom()).arg(w->PageRoom().height())));
   // One match only: the next one wraps round to it, and the status bar says so.
-  QTest::keyClick(w->FindBar->Field(), Qt::Key_F3);
+  QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_F3);
   QVERIFY2(w->StatusPanel[0]->text().startsWith(QStringLiteral("Reached the end of the document")),
            qPrintable(w->StatusPanel[0]->text()));
   // Esc closes the bar and takes the marks away; the page stays.
-  QTest::keyClick(w->FindBar->Field(), Qt::Key_Escape);
-  QVERIFY(!w->FindBar->isVisible());
+  QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Escape);
+  QVERIFY(!w->Navigation().FindBar()->isVisible());
   QVERIFY(w->PageView->CurrentHighlights().isEmpty());
   QCOMPARE(w->CurrentPage, kWordPage);
 
@@ -138,20 +124,20 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   // first goes back over the beginning to the last page.
   w->FirstPage();
   Search(*w, QStringLiteral("chapter text"));
-  QTRY_VERIFY_WITH_TIMEOUT(!w->Searcher->IsRunning(), 60000);
-  QCOMPARE(w->FindMatches.Count(), 8);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Navigation().Searching(), 60000);
+  QCOMPARE(w->Navigation().FindMatches().Count(), 8);
   QCOMPARE(w->CurrentPage, 1);
   QCOMPARE(w->PageView->CurrentHighlights().size(), 1);
-  QTest::keyClick(w->FindBar->Field(), Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return, Qt::ShiftModifier);
   QCOMPARE(w->CurrentPage, 8);
   QVERIFY2(w->StatusPanel[0]->text().startsWith(QStringLiteral("Reached the beginning of the document")),
            qPrintable(w->StatusPanel[0]->text()));
-  QCOMPARE(w->FindBar->Status(), QStringLiteral("Reached the beginning of the document, continued from the end. Match 8 of 8."));
+  QCOMPARE(w->Navigation().FindBar()->Status(), QStringLiteral("Reached the beginning of the document, continued from the end. Match 8 of 8."));
   // Nothing found: said in the bar and the status bar.
-  w->FindBar->Field()->setText(QStringLiteral("xylophone"));
-  QTest::keyClick(w->FindBar->Field(), Qt::Key_Return);
-  QTRY_VERIFY_WITH_TIMEOUT(!w->Searcher->IsRunning(), 60000);
-  QCOMPARE(w->FindBar->Status(), QStringLiteral("No match."));
+  w->Navigation().FindBar()->Field()->setText(QStringLiteral("xylophone"));
+  QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->Navigation().Searching(), 60000);
+  QCOMPARE(w->Navigation().FindBar()->Status(), QStringLiteral("No match."));
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("\"xylophone\" is not found in the document."));
   QVERIFY(w->PageView->CurrentHighlights().isEmpty() && w->PageView->Highlights().isEmpty());
 }
@@ -159,11 +145,11 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
 void FindWindowTest::cropToMatchTakesTheMatch() {
   auto w = MakeWindow(nav_);
   Search(*w, QStringLiteral("quetzal"));
-  auto* crop = w->FindBar->findChild<QToolButton*>(QStringLiteral("CropToMatch"));
+  auto* crop = w->Navigation().FindBar()->findChild<QToolButton*>(QStringLiteral("CropToMatch"));
   QVERIFY(crop && crop->isEnabled());
   QTest::mouseClick(crop, Qt::LeftButton);
   QCOMPARE(w->CropToolTag, 1);
-  QVERIFY(w->CropRect().contains(w->InchesToShownPixels(w->FindMatches.Current()->Box)));
+  QVERIFY(w->CropRect().contains(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box)));
   QGuiApplication::clipboard()->clear();
   w->CopyAsText();
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));
@@ -186,11 +172,11 @@ void FindWindowTest::longSearchLeavesTheWindowResponsive() {
     QVERIFY(TestPdf::Write(book, TestPdf::Make(pages)));
     auto w = MakeWindow(book);
     QTest::keyClick(w.get(), Qt::Key_F, Qt::ControlModifier);
-    QTest::keyClicks(w->FindBar->Field(), QStringLiteral("nowhere"));
-    QTest::keyClick(w->FindBar->Field(), Qt::Key_Return);
+    QTest::keyClicks(w->Navigation().FindBar()->Field(), QStringLiteral("nowhere"));
+    QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return);
     bool handled = false, runningThen = false;
     QTimer::singleShot(0, w.get(), [&] {
-      runningThen = w->Searcher->IsRunning();
+      runningThen = w->Navigation().Searching();
       w->NextPage();
       handled = true;
     });
@@ -201,8 +187,8 @@ void FindWindowTest::longSearchLeavesTheWindowResponsive() {
     QCOMPARE(w->CurrentPage, pages);
     seenRunning = runningThen;
     // Esc stops the search; nothing of it comes after.
-    QTest::keyClick(w->FindBar->Field(), Qt::Key_Escape);
-    QVERIFY(!w->Searcher->IsRunning());
+    QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Escape);
+    QVERIFY(!w->Navigation().Searching());
   }
   QVERIFY(seenRunning);
 }
@@ -228,7 +214,7 @@ void FindWindowTest::findKeyInTheHotkeySettings() {
     QCOMPARE(w->FindItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     w->close();
   }
-  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("FindKey").toInt(), 0x6000 | 'F');
   QCOMPARE(stored.value("Keys").toString(), kDefaultKeysText);
   // A key the user gave another operation wins over the find key.
@@ -306,12 +292,12 @@ void FindWindowTest::linksUnderThePointer() {
   TKestrelTarget other;
   other.Kind = TKestrelTarget::kOtherFile;
   other.Text = u"report.pdf";
-  w->FollowTarget(other);
+  w->Navigation().FollowTarget(other);
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Link to another file: report.pdf"));
   TKestrelTarget script;
   script.Kind = TKestrelTarget::kUri;
   script.Text = u"file:///bin/sh";
-  w->FollowTarget(script);
+  w->Navigation().FollowTarget(script);
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("file:///bin/sh is not opened: only web and mail addresses are."));
   QCOMPARE(w->CurrentPage, 1);
 }
@@ -321,9 +307,9 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
   QVERIFY(TestPdf::Write(plain, TestPdf::Make(3)));
   {
     auto w = MakeWindow(nav_);
-    QVERIFY(w->OutlineDock->isVisible());
+    QVERIFY(w->Navigation().OutlineDock()->isVisible());
     QVERIFY(w->OutlineItem->isChecked());
-    QTreeWidget* tree = w->Outline->Tree();
+    QTreeWidget* tree = w->Navigation().Outline()->Tree();
     QCOMPARE(tree->topLevelItemCount(), 2);
     // Opened as its /Count asks.
     QVERIFY(tree->topLevelItem(1)->isExpanded());
@@ -336,27 +322,27 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
     // A document without an outline: no panel, whatever the choice.
     w->OpenFileName = plain;
     w->Open(false);
-    QVERIFY(!w->OutlineDock->isVisible());
+    QVERIFY(!w->Navigation().OutlineDock()->isVisible());
     QVERIFY(w->OutlineItem->isChecked());
     w->OpenFileName = nav_;
     w->Open(false);
-    QVERIFY(w->OutlineDock->isVisible());
+    QVERIFY(w->Navigation().OutlineDock()->isVisible());
     // Turned off from the View menu, and so kept.
     w->OutlineItem->trigger();
-    QVERIFY(!w->OutlineDock->isVisible());
+    QVERIFY(!w->Navigation().OutlineDock()->isVisible());
     w->close();
   }
-  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("OutlinePanelShown").toBool(), false);
   QVERIFY(stored.value("OutlinePanelWidth").toInt() > 40);
   stored.setValue("OutlinePanelShown", true);
   stored.setValue("OutlinePanelWidth", 300);
   stored.sync();
   auto w = MakeWindow(nav_);
-  QVERIFY(w->OutlineDock->isVisible());
-  QTRY_VERIFY(std::abs(w->OutlineDock->width() - 300) <= 10);
+  QVERIFY(w->Navigation().OutlineDock()->isVisible());
+  QTRY_VERIFY(std::abs(w->Navigation().OutlineDock()->width() - 300) <= 10);
   // Its close button turns it off as the menu item does.
-  w->OutlineDock->close();
+  w->Navigation().OutlineDock()->close();
   QVERIFY(!w->OutlineItem->isChecked());
   QVERIFY(!w->Settings.OutlinePanelShown);
 }
@@ -370,7 +356,7 @@ void FindWindowTest::matchAccentsCountsAndIsKept() {
            0);
   {
     auto w = MakeWindow(accented);
-    auto* box = w->FindBar->findChild<QCheckBox*>(QStringLiteral("FindMatchAccents"));
+    auto* box = w->Navigation().FindBar()->findChild<QCheckBox*>(QStringLiteral("FindMatchAccents"));
     QVERIFY(box);
     QVERIFY(!box->isChecked());
     // Off by default: the page's accents are passed over.
@@ -378,20 +364,20 @@ void FindWindowTest::matchAccentsCountsAndIsKept() {
     QCOMPARE(w->CurrentPage, 2);
     // On: the accents must be typed.
     box->setChecked(true);
-    QTest::keyClick(w->FindBar->Field(), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(w->FindBar->Status(), QStringLiteral("No match."), 60000);
-    w->FindBar->Field()->setText(QStringLiteral("R\u00C9SUM\u00C9"));
-    QTest::keyClick(w->FindBar->Field(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(w->FindMatches.Current() != nullptr, 60000);
-    QCOMPARE(w->FindMatches.Current()->Page, 2);
+    QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(w->Navigation().FindBar()->Status(), QStringLiteral("No match."), 60000);
+    w->Navigation().FindBar()->Field()->setText(QStringLiteral("R\u00C9SUM\u00C9"));
+    QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(w->Navigation().FindMatches().Current() != nullptr, 60000);
+    QCOMPARE(w->Navigation().FindMatches().Current()->Page, 2);
     w->close();
   }
   // Kept in the settings and given back to the bar, which starts no search for it.
-  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("FindMatchAccents").toBool(), true);
   auto w = MakeWindow(accented);
-  QVERIFY(w->FindBar->MatchAccents());
-  QVERIFY(!w->Searcher->IsRunning());
+  QVERIFY(w->Navigation().FindBar()->MatchAccents());
+  QVERIFY(!w->Navigation().Searching());
 }
 
 void FindWindowTest::repairedFileIsSaid() {

@@ -10,10 +10,10 @@
 #include "app/MainWindow.h"
 #include "app/NavigationHistory.h"
 #include "render/Kestrel.h"
-#include "tests/app/RecordingDialogs.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
-class HistoryTest : public QObject {
+class HistoryTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -23,24 +23,15 @@ class HistoryTest : public QObject {
   void jumpsThatNoteThePlace();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QStringList& args = {});
   QTemporaryDir dir_;
   QString five_;
 };
-
-std::unique_ptr<TMainWindow> HistoryTest::MakeWindow(const QStringList& args) {
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  auto window = std::make_unique<TMainWindow>(args, std::make_unique<TRecordingDialogs>(), std::move(store));
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  return window;
-}
 
 void HistoryTest::init() {
   QVERIFY(dir_.isValid());
   five_ = dir_.filePath("five.pdf");
   QVERIFY(TestPdf::Write(five_, TestPdf::Make(5)));
-  QFile::remove(dir_.filePath("settings.ini"));
+  QFile::remove(SettingsFile());
 }
 
 void HistoryTest::historyRules() {
@@ -78,17 +69,17 @@ void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   auto w = MakeWindow({five_});
   w->NextPage();
   QCOMPARE(w->CurrentPage, 2);
-  QVERIFY(!w->BackItem->isEnabled());
+  QVERIFY(!w->BackItem()->isEnabled());
   TKestrelTarget link;
   link.Kind = TKestrelTarget::kPage;
   link.Page = 4;
-  w->FollowTarget(link);
+  w->Navigation().FollowTarget(link);
   QCOMPARE(w->CurrentPage, 4);
-  QVERIFY(w->BackItem->isEnabled());
+  QVERIFY(w->BackItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
   QCOMPARE(w->CurrentPage, 2);
   QCOMPARE(w->PageNumberBox->text(), QStringLiteral("2"));
-  QVERIFY(w->ForwardItem->isEnabled());
+  QVERIFY(w->ForwardItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
   QCOMPARE(w->CurrentPage, 4);
   // The mouse's back and forward buttons over the page.
@@ -97,12 +88,12 @@ void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   QTest::mouseClick(w->PageView, Qt::ForwardButton);
   QCOMPARE(w->CurrentPage, 4);
   // Back, then a new jump (the page box): forward has nowhere to go.
-  w->BackItem->trigger();
+  w->BackItem()->trigger();
   QCOMPARE(w->CurrentPage, 2);
   w->PageNumberBox->setText(QStringLiteral("5"));
   w->OnPageNumberEntered();
   QCOMPARE(w->CurrentPage, 5);
-  QVERIFY(!w->ForwardItem->isEnabled());
+  QVERIFY(!w->ForwardItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
   QCOMPARE(w->CurrentPage, 5);
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
@@ -110,8 +101,8 @@ void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   // A new document starts with no history.
   w->OpenFileName = five_;
   w->Open(false);
-  QVERIFY(!w->BackItem->isEnabled());
-  QVERIFY(!w->ForwardItem->isEnabled());
+  QVERIFY(!w->BackItem()->isEnabled());
+  QVERIFY(!w->ForwardItem()->isEnabled());
 }
 
 void HistoryTest::jumpsThatNoteThePlace_data() {

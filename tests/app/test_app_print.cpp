@@ -16,44 +16,9 @@
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
 namespace {
-
-class TScriptedDialogs final : public TViewerDialogs {
- public:
-  struct TMessage {
-    QString title, text;
-  };
-  QList<TMessage> messages;
-  // The print dialog's answer; an empty printer cancels.
-  QString printer;
-  int from = 0, to = 0;
-  QString printerOffered;  // the current printer the dialog was given
-  int pagesOffered = 0;
-  // The setup dialog's answer; an empty printer cancels.
-  QString setupPrinter, setupMedia;
-  bool setupLandscape = false;
-
-  void ShowMessage(QWidget*, const QString& title, const QString& text) override { messages.append({title, text}); }
-  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
-  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
-  bool PrintDialog(QWidget*, int pageCount, QString& current, int& fromPage, int& toPage) override {
-    printerOffered = current;
-    pagesOffered = pageCount;
-    if (printer.isEmpty()) return false;
-    current = printer;
-    fromPage = from;
-    toPage = to;
-    return true;
-  }
-  bool PrinterSetup(QWidget*, QString& current, QString& media, bool& landscape) override {
-    if (setupPrinter.isEmpty()) return false;
-    current = setupPrinter;
-    media = setupMedia;
-    landscape = setupLandscape;
-    return true;
-  }
-};
 
 // Adds an information dictionary through an incremental update, and pads the
 // file to exactly size bytes (when size is above 0) inside it.
@@ -169,7 +134,7 @@ double DarknessDifference(const QImage& a, const QImage& b) {
 
 }  // namespace
 
-class PrintTest : public QObject {
+class PrintTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -187,26 +152,14 @@ class PrintTest : public QObject {
   void setupChoosesThePrinterAndPaper();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QString& pdf);
   QString PrintAndTakeJob(TMainWindow& w, const QString& scheduler, QByteArray& printed, QString& title);
   std::unique_ptr<QTemporaryDir> dir_;
-  TScriptedDialogs* dialogs_ = nullptr;
 };
 
 void PrintTest::init() {
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
-}
-
-std::unique_ptr<TMainWindow> PrintTest::MakeWindow(const QString& pdf) {
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(dir_->filePath("settings.ini"), QSettings::IniFormat);
-  auto w = std::make_unique<TMainWindow>(pdf.isEmpty() ? QStringList{} : QStringList{pdf}, std::move(dialogs),
-                                    std::move(store));
-  w->show();
-  if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
-  return w;
+  UseSettingsFolder(dir_->path());
 }
 
 // Prints through the window's Print command and takes the one job that then
@@ -215,7 +168,7 @@ QString PrintTest::PrintAndTakeJob(TMainWindow& w, const QString& scheduler, QBy
                                    QString& title) {
   const QStringList before = Jobs(scheduler);
   w.Print();
-  if (!dialogs_->messages.isEmpty()) return dialogs_->messages.value(0).text;
+  if (!dialogs_->messages.isEmpty()) return dialogs_->messages.value(0);
   if (!NewJob(scheduler, before, printed, title)) return QStringLiteral("no new job reached the scheduler");
   return {};
 }
@@ -247,8 +200,8 @@ void PrintTest::propertiesOfAPlainDocument() {
   auto w = MakeWindow(pdf);
   w->Properties();
   QCOMPARE(dialogs_->messages.size(), 1);
-  QCOMPARE(dialogs_->messages[0].title, QStringLiteral("Document Properties"));
-  const QString text = dialogs_->messages[0].text;
+  QCOMPARE(dialogs_->messageTitles[0], QStringLiteral("Document Properties"));
+  const QString text = dialogs_->messages[0];
   const QStringList lines = text.split(u'\n');
   QCOMPARE(lines.size(), 28);
   QCOMPARE(lines[0], QStringLiteral("File        : plain.pdf"));
@@ -283,7 +236,7 @@ void PrintTest::propertiesOfAnEncryptedDocument() {
   auto w = MakeWindow(locked);
   w->Properties();
   QCOMPARE(dialogs_->messages.size(), 1);
-  const QString text = dialogs_->messages[0].text;
+  const QString text = dialogs_->messages[0];
   QCOMPARE(Line(text, "Encryption  : "), QStringLiteral("128-bit encryption"));
   QCOMPARE(Line(text, "Page Size   : "), QStringLiteral("8.26 x 11.69 in"));
   QCOMPARE(SecurityLine(text, "Security Method"), QStringLiteral("Adobe Standard Security"));
@@ -299,8 +252,8 @@ void PrintTest::propertiesOfAVanishedFile() {
   QVERIFY(QFile::remove(pdf));
   w->Properties();
   QCOMPARE(dialogs_->messages.size(), 1);
-  QVERIFY(dialogs_->messages[0].title != QStringLiteral("Document Properties"));
-  QVERIFY2(dialogs_->messages[0].text.contains("gone.pdf"), qPrintable(dialogs_->messages[0].text));
+  QVERIFY(dialogs_->messageTitles[0] != QStringLiteral("Document Properties"));
+  QVERIFY2(dialogs_->messages[0].contains("gone.pdf"), qPrintable(dialogs_->messages[0]));
 }
 
 void PrintTest::commandsNeedADocument() {
@@ -320,8 +273,8 @@ void PrintTest::failedPrintIsReported() {
   w->Print();
   QCOMPARE(dialogs_->pagesOffered, 3);
   QCOMPARE(dialogs_->messages.size(), 1);
-  QVERIFY2(dialogs_->messages[0].text.startsWith("The document could not be printed"),
-           qPrintable(dialogs_->messages[0].text));
+  QVERIFY2(dialogs_->messages[0].startsWith("The document could not be printed"),
+           qPrintable(dialogs_->messages[0]));
   // A cancelled dialog prints nothing and says nothing.
   dialogs_->printer.clear();
   w->Print();
@@ -348,7 +301,7 @@ void PrintTest::noPrinterInstalled() {
   dlclose(cups);
   QCOMPARE(dialogs_->pagesOffered, 0);
   QCOMPARE(dialogs_->messages.size(), 1);
-  QCOMPARE(dialogs_->messages[0].text, QStringLiteral("No printer is installed."));
+  QCOMPARE(dialogs_->messages[0], QStringLiteral("No printer is installed."));
 }
 
 void PrintTest::rangeIsOneJobTitledWithTheFileName_data() {

@@ -26,41 +26,9 @@
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
 namespace {
-
-class TScriptedDialogs final : public TViewerDialogs {
- public:
-  QStringList messages;
-  QString saveName;  // empty cancels
-  int saveFilter = 1;
-  QStringList filtersSeen;
-  std::function<void(TAdjustDialog&)> adjust;
-  QStringList questions;
-  bool replace = false;  // the answer to "replace it?"
-
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
-  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
-  bool SaveFileName(QWidget*, const QString& title, const QStringList& filters, int& index, const QString&,
-                    QString& fileName) override {
-    filtersSeen = filters;
-    if (title != QStringLiteral("Save As...") || saveName.isEmpty()) return false;
-    index = saveFilter;
-    fileName = saveName;
-    return true;
-  }
-  bool Confirm(QWidget*, const QString&, const QString& text) override {
-    questions << text;
-    return replace;
-  }
-  int RunModal(QDialog& dialog) override {
-    if (auto* form = qobject_cast<TAdjustDialog*>(&dialog); form && adjust) adjust(*form);
-    return dialog.result();
-  }
-};
-
-QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
 
 // What a TIFF file holds, read back through libtiff.
 struct TTiffFacts {
@@ -106,7 +74,7 @@ QByteArray TwoLinePage() {
 
 }  // namespace
 
-class SaveTest : public QObject {
+class SaveTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -136,35 +104,17 @@ class SaveTest : public QObject {
   void textLineEnds();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow();
-  QImage RenderAt(TMainWindow& w, int dpi);
   void Select(TMainWindow& w, QPoint a, QPoint b);
   QTemporaryDir dir_;
   QString pdf_;
-  TScriptedDialogs* dialogs_ = nullptr;
 };
 
 void SaveTest::init() {
   QVERIFY(dir_.isValid());
   pdf_ = dir_.filePath("page.pdf");
   QVERIFY(TestPdf::Write(pdf_, TestPdf::Make(2)));
-}
-
-std::unique_ptr<TMainWindow> SaveTest::MakeWindow() {
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  auto w = std::make_unique<TMainWindow>(QStringList{pdf_}, std::move(dialogs), std::move(store));
-  w->show();
-  if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
-  return w;
-}
-
-QImage SaveTest::RenderAt(TMainWindow& w, int dpi) {
-  TMemoryStream stream;
-  if (w.PdfApi->RenderPageToImageStream(w.CurrentPage, 0, dpi, stream) != 1) return {};
-  const std::string& bytes = stream.Bytes();
-  return Rgb(QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()), "BMP"));
+  // Only the crop's Save As is answered, not Save Document As.
+  prepareDialogs_ = [](TScriptedDialogs& dialogs) { dialogs.saveTitle = QStringLiteral("Save As..."); };
 }
 
 void SaveTest::Select(TMainWindow& w, QPoint a, QPoint b) {
@@ -196,7 +146,7 @@ void SaveTest::cropAreaInEachFormat() {
   QFETCH(QString, name);
   QFETCH(QByteArray, format);
   QFETCH(QString, kind);
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   Select(*w, QPoint(150, 90), QPoint(30, 40));  // dragged up and to the left
   dialogs_->saveFilter = filter;
   dialogs_->saveName = dir_.filePath(name);
@@ -242,7 +192,7 @@ void SaveTest::cropAreaInEachFormat() {
 }
 
 void SaveTest::pageKeepsTheFormatsExtension() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   // scan.txt with the PNG filter is written as scan.png; a scan1.png already
   // there (the name the engine gives page 1) is left alone.
   QFile other(dir_.filePath("scan1.png"));
@@ -257,7 +207,7 @@ void SaveTest::pageKeepsTheFormatsExtension() {
   QVERIFY(again.open(QIODevice::ReadOnly));
   QCOMPARE(again.readAll(), QByteArray("mine"));
   QVERIFY(!QFile::exists(dir_.filePath("scan.txt")));
-  QCOMPARE(w->SaveDefaultExtension, QStringLiteral("png"));
+  QCOMPARE(w->SaveDefaultExtension(), QStringLiteral("png"));
   QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -289,7 +239,7 @@ void SaveTest::namesTakeTheTypesExtension() {
   QFETCH(QString, written);
   QFETCH(QByteArray, magic);
   QTemporaryDir out;
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   if (cropArea) Select(*w, QPoint(20, 20), QPoint(140, 80));
   dialogs_->saveFilter = filter;
   dialogs_->saveName = out.filePath(typed);
@@ -311,7 +261,7 @@ void SaveTest::namesTakeTheTypesExtension() {
 }
 
 void SaveTest::changedNameAsksBeforeReplacing() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   Select(*w, QPoint(20, 20), QPoint(140, 80));
   const QString existing = dir_.filePath("kept.png");
   QFile mine(existing);
@@ -326,7 +276,7 @@ void SaveTest::changedNameAsksBeforeReplacing() {
   QVERIFY(mine.open(QIODevice::ReadOnly));
   QCOMPARE(mine.readAll(), QByteArray("mine"));
   mine.close();
-  dialogs_->replace = true;
+  dialogs_->confirmAnswer = true;
   w->SaveAs();
   QCOMPARE(QImageReader(existing).format(), QByteArray("png"));
   QCOMPARE(dialogs_->messages, QStringList{"Image in crop area is saved to " + existing});
@@ -360,7 +310,7 @@ void SaveTest::dialogAddsTheChosenTypesExtension() {
 }
 
 void SaveTest::pagesWrittenByTheEngine() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   Select(*w, QPoint(10, 10), QPoint(60, 60));
   // Whole pages are written as GIF, TIFF, EPS, WMF and EMF by the engine; the
   // vector formats are always the whole page, crop area or not.
@@ -388,7 +338,7 @@ void SaveTest::pagesWrittenByTheEngine() {
 }
 
 void SaveTest::emptySelectionSavesThePage() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   Select(*w, QPoint(40, 40), QPoint(40, 40));
   dialogs_->saveFilter = 5;
   dialogs_->saveName = dir_.filePath("whole.bmp");
@@ -403,7 +353,7 @@ void SaveTest::emptySelectionSavesThePage() {
 }
 
 void SaveTest::higherResolutionAndTheAdjustWindowsTurn() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   const int D = w->DisplayDpi;
   Select(*w, QPoint(20, 30), QPoint(120, 80));
   w->OutputDpi = 2 * D;
@@ -431,7 +381,7 @@ void SaveTest::higherResolutionAndTheAdjustWindowsTurn() {
 }
 
 void SaveTest::failuresNameTheFile() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   // A folder that cannot hold the file: its place is taken by a file.
   QFile blocker(dir_.filePath("blocked"));
   QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -542,7 +492,7 @@ void SaveTest::tiffColoursAndPixelFormats() {
 }
 
 void SaveTest::tiffCropArea() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   Select(*w, QPoint(30, 40), QPoint(150, 90));
   dialogs_->saveFilter = 9;
   dialogs_->saveName = dir_.filePath("crop.tif");
@@ -592,7 +542,7 @@ void SaveTest::namesFromText() {
 }
 
 void SaveTest::quickSaveNumbersItsFiles() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   const QString out = dir_.filePath("quick");
   w->Settings.QuickSaveEnabled = true;
   w->Settings.AutoSaveFolder = "  " + out + " ";
@@ -618,7 +568,7 @@ void SaveTest::quickSaveNumbersItsFiles() {
 }
 
 void SaveTest::quickSaveConventionsAndRepeats() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   const QString out = dir_.filePath("named");
   w->Settings.QuickSaveEnabled = true;
   w->Settings.AutoSaveFolder = out;
@@ -656,7 +606,7 @@ void SaveTest::quickSaveConventionsAndRepeats() {
 }
 
 void SaveTest::quickSaveFolderProblems() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   w->Settings.QuickSaveEnabled = true;
   w->Settings.AutoSaveFolder = "   ";
   w->SaveAs();
@@ -694,7 +644,7 @@ void SaveTest::textLineEnds() {
   QVERIFY(TestPdf::Write(pdf_, TwoLinePage()));
   QVERIFY(QDir(dir_.filePath("quick")).removeRecursively() && (!QFile::exists(dir_.filePath("lines.txt")) ||
                                                              QFile::remove(dir_.filePath("lines.txt"))));
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   w->Settings.CRLFLineEnds = crlf;
   if (output != "save as, page") Select(*w, QPoint(2, 2), QPoint(w->Picture.width() - 2, w->Picture.height() - 2));
   QString text;

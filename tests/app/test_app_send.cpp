@@ -20,8 +20,8 @@
 #include "app/EmailSettingsDialog.h"
 #include "app/SendTo.h"
 #include "app/MainWindow.h"
-#include "tests/app/RecordingDialogs.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ QByteArray ReadAll(const QString& file) {
 
 }  // namespace
 
-class SendTest : public QObject {
+class SendTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void initTestCase();
@@ -125,14 +125,12 @@ class SendTest : public QObject {
   void officeReadsTheFlatFiles();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow();
   QStringList Recorded(const QString& program);
   void Select(TMainWindow& w, QPoint a, QPoint b);
   // Made under /tmp in the child that runs with an unusable TMPDIR.
   std::unique_ptr<QTemporaryDir> folder_;
   QDir dir_;
   QString pdf_, fakes_, log_, tmp_, realPath_;
-  TRecordingDialogs* dialogs_ = nullptr;
 };
 
 void SendTest::initTestCase() {
@@ -159,6 +157,13 @@ void SendTest::initTestCase() {
   qputenv("VELOMIRA_FAKE_LOG", QFile::encodeName(log_));
   pdf_ = dir_.filePath("page.pdf");
   QVERIFY(TestPdf::Write(pdf_, TestPdf::Make(2)));
+  UseSettingsFolder(dir_.path());
+  // Every window stamps its files with a second of its own.
+  prepareWindow_ = [](TMainWindow& w) {
+    static int second = 0;
+    const QDateTime when = QDateTime(QDate(2026, 12, 12), QTime(22, 0, 0)).addSecs(++second);
+    w.Clock = [when] { return when; };
+  };
 }
 
 void SendTest::init() {
@@ -166,20 +171,6 @@ void SendTest::init() {
   qunsetenv("VELOMIRA_FAKE_STATUS");
   QDir(log_).removeRecursively();
   QDir().mkpath(log_);
-}
-
-std::unique_ptr<TMainWindow> SendTest::MakeWindow() {
-  auto dialogs = std::make_unique<TRecordingDialogs>();
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  auto w = std::make_unique<TMainWindow>(QStringList{pdf_}, std::move(dialogs), std::move(store));
-  w->show();
-  if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
-  // Every window stamps its files with a second of its own.
-  static int second = 0;
-  const QDateTime when = QDateTime(QDate(2026, 12, 12), QTime(22, 0, 0)).addSecs(++second);
-  w->Clock = [when] { return when; };
-  return w;
 }
 
 QStringList SendTest::Recorded(const QString& program) {
@@ -219,7 +210,7 @@ void SendTest::exportSizes() {
   QFETCH(int, quarterTurns);
   QFETCH(int, format);
   QFETCH(QSize, expected);
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   w->DisplayDpi = 96;
   if (crop) Select(*w, QPoint(10, 20), QPoint(210, 120));
   w->OutputDpi = outputDpi;
@@ -274,7 +265,7 @@ void SendTest::sendCommands() {
   QFETCH(QString, program);
   QFETCH(QString, body);
   QFETCH(QString, position);
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   w->DisplayDpi = 96;
   w->Settings.EmailPicture = 2;  // PNG
   Select(*w, QPoint(10, 20), QPoint(210, 120));
@@ -293,8 +284,8 @@ void SendTest::sendCommands() {
   if (target < 0) {
     QCOMPARE(args, (QStringList{"--subject", "Picture", "--body", "Image", "--attach", file, "recipient@example.com"}));
     QCOMPARE(Identify(file), QStringLiteral("200x100"));
-    QTRY_COMPARE(w->MailProcesses.size(), 1);
-    QTRY_VERIFY(!w->MailProcesses.first());  // ended, and read
+    QTRY_COMPARE(w->MailProcesses().size(), 1);
+    QTRY_VERIFY(!w->MailProcesses().first());  // ended, and read
     QCOMPARE(w->Settings.EmailProgram, 2);   // detected, kept for saving
   } else if (body.isEmpty()) {
     QCOMPARE(args, QStringList{file});
@@ -329,7 +320,7 @@ void SendTest::sendCommands() {
 }
 
 void SendTest::emptyCropSendsThePage() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   w->DisplayDpi = 96;
   Select(*w, QPoint(40, 40), QPoint(40, 40));
   w->SendToProgram(SendTo::Photoshop);
@@ -350,7 +341,7 @@ void SendTest::emptyCropSendsThePage() {
 void SendTest::missingPrograms() {
   QTemporaryDir empty;
   qputenv("PATH", QFile::encodeName(empty.path()));
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   const QString folder = w->TempFolder();
   const int before = QDir(folder).entryList(QDir::Files).size();
   const std::pair<int, const char*> targets[] = {{SendTo::Word, "LibreOffice is not installed."},
@@ -375,7 +366,7 @@ void SendTest::missingPrograms() {
 }
 
 void SendTest::failuresAreReported() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   // No mail program: xdg-email ends with 3.
   qputenv("VELOMIRA_FAKE_STATUS", "3");
   w->SendAsEmailAttachment();
@@ -424,7 +415,7 @@ void SendTest::unusableTempFolder() {
     QVERIFY2(child.exitCode() == 0, child.readAllStandardOutput().constData());
     return;
   }
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   QVERIFY(w->TempFolder().isEmpty());
   const QString message = QStringLiteral("No private temporary folder could be made in /proc; nothing was sent.");
   w->SendToProgram(SendTo::Word);
@@ -435,7 +426,7 @@ void SendTest::unusableTempFolder() {
 }
 
 void SendTest::emailSettings() {
-  auto w = MakeWindow();
+  auto w = MakeWindow(pdf_);
   QCOMPARE(w->Settings.EmailProgram, -1);
   // Opened with no choice yet: the desktop's mail program is shown, the setting stays.
   QString shownMessage;
@@ -465,7 +456,7 @@ void SendTest::emailSettings() {
   w->EmailSettings();
   QCOMPARE(w->Settings.EmailProgram, 2);
   QCOMPARE(w->Settings.EmailPicture, 7);
-  QCOMPARE(w->EmailButtonImage, 33);
+  QCOMPARE(w->EmailButtonImage(), 33);
   // Cancel changes nothing.
   dialogs_->modal = [&](QDialog& dialog) {
     auto* form = qobject_cast<TEmailSettingsDialog*>(&dialog);

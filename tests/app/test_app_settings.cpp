@@ -24,37 +24,9 @@
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
 #include "app/ViewerSettings.h"
+#include "tests/app/WindowFixture.h"
 
 namespace {
-
-class TScriptedDialogs final : public TViewerDialogs {
- public:
-  QStringList messages;
-  QStringList answers;  // for input boxes, in order; none left cancels
-  QString fileToOpen, folderToChoose;
-  std::function<void(QDialog&)> modal;  // works a dialog instead of showing it
-
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString& value, bool) override {
-    if (answers.isEmpty()) return false;
-    value = answers.takeFirst();
-    return true;
-  }
-  bool OpenFileName(QWidget*, const QString&, QString& fileName) override {
-    if (fileToOpen.isEmpty()) return false;
-    fileName = fileToOpen;
-    return true;
-  }
-  bool ChooseFolder(QWidget*, const QString&, QString& folder) override {
-    if (folderToChoose.isEmpty()) return false;
-    folder = folderToChoose;
-    return true;
-  }
-  int RunModal(QDialog& dialog) override {
-    if (modal) modal(dialog);
-    return dialog.result();
-  }
-};
 
 // The sound service's calls, recorded instead of played.
 class TRecordingPlayer final : public TSoundPlayer {
@@ -106,7 +78,7 @@ QString Output(const QString& program, const QStringList& arguments) {
 
 }  // namespace
 
-class SettingsTest : public QObject {
+class SettingsTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void initTestCase();
@@ -145,39 +117,28 @@ class SettingsTest : public QObject {
   void launchersSayWhenNothingStarted();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow();
   void WriteSettings(const QMap<QString, QString>& values);
 
   QTemporaryDir dir_;
-  QString settingsFile_;
   QByteArray path_;
-  TScriptedDialogs* dialogs_ = nullptr;
 };
 
-void SettingsTest::initTestCase() { path_ = qgetenv("PATH"); }
+void SettingsTest::initTestCase() {
+  path_ = qgetenv("PATH");
+  prepareWindow_ = [](TMainWindow& w) { w.Sound = std::make_unique<TRecordingPlayer>(); };
+}
 
 void SettingsTest::init() {
   QVERIFY(dir_.isValid());
-  settingsFile_ = dir_.filePath("settings.ini");
-  QFile::remove(settingsFile_);
+  UseSettingsFolder(dir_.path());
+  QFile::remove(SettingsFile());
   qputenv("PATH", path_);
 }
 
 void SettingsTest::cleanup() { qputenv("PATH", path_); }
 
-std::unique_ptr<TMainWindow> SettingsTest::MakeWindow() {
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(settingsFile_, QSettings::IniFormat);
-  auto window = std::make_unique<TMainWindow>(QStringList(), std::move(dialogs), std::move(store));
-  window->Sound = std::make_unique<TRecordingPlayer>();
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  return window;
-}
-
 void SettingsTest::WriteSettings(const QMap<QString, QString>& values) {
-  QSettings store(settingsFile_, QSettings::IniFormat);
+  QSettings store(SettingsFile(), QSettings::IniFormat);
   for (auto it = values.begin(); it != values.end(); ++it) store.setValue(it.key(), it.value());
   store.sync();
 }
@@ -203,12 +164,12 @@ void SettingsTest::optionsText() {
   QVERIFY(!w->Settings.ShowResultOnStatusBar && !w->Settings.PlaySoundOnSave);
   QVERIFY(w->SilentModeItem->isChecked());
   QVERIFY(w->MaximizeMainItem->isChecked() && !w->MaximizePreviewItem->isChecked());
-  QVERIFY(w->TipTimer->isActive());
+  QVERIFY(w->TipTimer()->isActive());
   // Quick Save at start: the menu item and the button say so.
   QCOMPARE(w->SaveAsItem->text(), QStringLiteral("Quick &Save"));
-  QCOMPARE(w->SaveButtonImage, 34);
+  QCOMPARE(w->SaveButtonImage(), 34);
   w->close();
-  QSettings stored(settingsFile_, QSettings::IniFormat);
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("Options").toString(), QStringLiteral("11011100110"));
 }
 
@@ -218,7 +179,7 @@ void SettingsTest::wronglyTypedValuesCountAsMissing() {
   QCOMPARE(w->Settings.NamingLength, 20);
   QCOMPARE(w->Settings.FileType, 3);
   QCOMPARE(w->Settings.Tips, 0);
-  QCOMPARE(w->EmailButtonImage, 19);
+  QCOMPARE(w->EmailButtonImage(), 19);
 }
 
 void SettingsTest::keysReader_data() {
@@ -284,13 +245,13 @@ void SettingsTest::keysAtStartUp() {
   }
   // The Keys text comes back as it was.
   w->close();
-  QCOMPARE(QSettings(settingsFile_, QSettings::IniFormat).value("Keys").toString(), QStringLiteral("16451||16457"));
+  QCOMPARE(QSettings(SettingsFile(), QSettings::IniFormat).value("Keys").toString(), QStringLiteral("16451||16457"));
 }
 
 void SettingsTest::unwritableSettingsAreReported() {
   // The settings file's folder is a file: nothing can be written there.
   QVERIFY(Touch(dir_.filePath("not-a-folder")));
-  settingsFile_ = dir_.filePath("not-a-folder/settings.ini");
+  UseSettingsFolder(dir_.filePath("not-a-folder"));
   auto w = MakeWindow();
   w->close();
   QCOMPARE(dialogs_->messages.size(), 1);
@@ -361,7 +322,7 @@ void SettingsTest::hotkeyDialog() {
   };
   w->GeneralSettings();
   w->close();
-  QCOMPARE(QSettings(settingsFile_, QSettings::IniFormat).value("Keys").toString(), w->Settings.Keys);
+  QCOMPARE(QSettings(SettingsFile(), QSettings::IniFormat).value("Keys").toString(), w->Settings.Keys);
 }
 
 void SettingsTest::hotkeyDialogEscAndEnter_data() {
@@ -436,7 +397,7 @@ void SettingsTest::generalSettingsDialog() {
   QVERIFY(w->Settings.QuickSaveEnabled);
   QVERIFY(w->Settings.CRLFLineEnds);
   QCOMPARE(w->SaveAsItem->text(), QStringLiteral("Quick &Save"));
-  QCOMPARE(w->SaveButtonImage, 34);
+  QCOMPARE(w->SaveButtonImage(), 34);
   QCOMPARE(w->Settings.AutoSaveFolder, folder);
   QCOMPARE(w->Settings.FileType, 3);
   QCOMPARE(w->Settings.NamingConvention, 4);
@@ -452,7 +413,7 @@ void SettingsTest::generalSettingsDialog() {
   w->GeneralSettings();
   QVERIFY(w->Settings.QuickSaveEnabled);
   w->close();
-  QSettings stored(settingsFile_, QSettings::IniFormat);
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("Options").toString(), QStringLiteral("11111110000"));
   QCOMPARE(stored.value("AutoSaveFolder").toString(), folder);
   QCOMPARE(stored.value("FileType").toInt(), 3);
@@ -480,7 +441,7 @@ void SettingsTest::namingLength() {
   dialogs_->modal = [&](QDialog& d) {
     auto& f = dynamic_cast<TSaveSettingsDialog&>(d);
     f.OnFileNamingLabel();  // naming by sequence number: not asked
-    QCOMPARE(dialogs_->answers.size(), 1);
+    QCOMPARE(dialogs_->answers.size(), size_t(1));
     f.FileNamingCombo->setCurrentIndex(2);
     f.OnFileNamingLabel();
     f.reject();  // the length holds all the same
@@ -562,9 +523,9 @@ void SettingsTest::tipsAtStartUp() {
   QFETCH(int, next);
   WriteSettings({{"Options", options}, {"Tips", QString::number(stored)}});
   auto w = MakeWindow();
-  QCOMPARE(w->TipTimer->isActive(), shown != 0);
+  QCOMPARE(w->TipTimer()->isActive(), shown != 0);
   if (shown) {
-    QCOMPARE(w->TipTimer->interval(), 600);
+    QCOMPARE(w->TipTimer()->interval(), 600);
     QTRY_VERIFY(!w->Background->Tip.isNull());
     // The tip's own frame: its bottom edge where the tip's table puts it.
     const QImage& tip = w->Background->Tip;
@@ -834,7 +795,7 @@ void SettingsTest::launchersSayWhenNothingStarted() {
   auto w = MakeWindow();
   w->Launch(DesktopIntegration::TLauncher::OtherProducts);
   // Once the opener has ended and its answer is read, the status bar says what came of it.
-  QTRY_VERIFY(std::all_of(w->MailProcesses.begin(), w->MailProcesses.end(),
+  QTRY_VERIFY(std::all_of(w->MailProcesses().begin(), w->MailProcesses().end(),
                           [](const QPointer<QProcess>& p) { return p.isNull(); }));
   QCOMPARE(w->StatusPanel[0]->text(), status);
 }

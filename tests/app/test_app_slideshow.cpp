@@ -16,27 +16,9 @@
 #include "app/MainWindow.h"
 #include "app/ViewGeometry.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
-namespace {
-
-class TScriptedDialogs final : public TViewerDialogs {
- public:
-  QString fileToOpen;  // empty cancels the open dialog
-  int openDialogs = 0;
-  QStringList messages;
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
-  bool OpenFileName(QWidget*, const QString&, QString& fileName) override {
-    ++openDialogs;
-    if (fileToOpen.isEmpty()) return false;
-    fileName = fileToOpen;
-    return true;
-  }
-};
-
-}  // namespace
-
-class SlideShowTest : public QObject {
+class SlideShowTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -53,22 +35,9 @@ class SlideShowTest : public QObject {
   void hugePageStaysWithinLimits();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QStringList& args = {});
-  QString SettingsFile() const { return dir_.filePath("settings.ini"); }
   QTemporaryDir dir_;
   QString three_, one_;
-  TScriptedDialogs* dialogs_ = nullptr;
 };
-
-std::unique_ptr<TMainWindow> SlideShowTest::MakeWindow(const QStringList& args) {
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(SettingsFile(), QSettings::IniFormat);
-  auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store));
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  return window;
-}
 
 void SlideShowTest::init() {
   QVERIFY(dir_.isValid());
@@ -88,7 +57,7 @@ void SlideShowTest::fullScreenMaximises() {
   QCOMPARE(w->FitMode, fitMode);
   QVERIFY(w->menuWidget() != nullptr);
   QVERIFY(w->statusBar()->isVisible());
-  QVERIFY(!w->SlideShowLabel->isVisible());
+  QVERIFY(!w->SlideShowLabel()->isVisible());
   QVERIFY(!w->SlideShowActive);
 }
 
@@ -116,12 +85,12 @@ void SlideShowTest::startingTheShow() {
   // Without a document the open dialog came first; cancelled, the show goes on without a page.
   QCOMPARE(dialogs_->openDialogs, withDocument ? 0 : 1);
   QVERIFY(w->SlideShowActive);
-  QVERIFY(w->SlideShowLabel->isVisible());
-  QCOMPARE(w->SlideShowLabel->text(), label);
-  QCOMPARE(w->SlideShowLabel->font().pixelSize(), 15);
-  QVERIFY(w->SlideShowLabel->font().bold());
-  QCOMPARE(w->SlideShowLabel->y(), 8);
-  QVERIFY(qAbs(w->SlideShowLabel->x() + w->SlideShowLabel->width() / 2 - w->width() / 2) <= 1);
+  QVERIFY(w->SlideShowLabel()->isVisible());
+  QCOMPARE(w->SlideShowLabel()->text(), label);
+  QCOMPARE(w->SlideShowLabel()->font().pixelSize(), 15);
+  QVERIFY(w->SlideShowLabel()->font().bold());
+  QCOMPARE(w->SlideShowLabel()->y(), 8);
+  QVERIFY(qAbs(w->SlideShowLabel()->x() + w->SlideShowLabel()->width() / 2 - w->width() / 2) <= 1);
   QVERIFY(!w->OpenButton->isEnabled());
   QVERIFY(w->windowState() & Qt::WindowMaximized);
   QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
@@ -203,7 +172,7 @@ void SlideShowTest::keysPageAndTheLabelFollows() {
   for (int i = 0; i < keys.size(); ++i) {
     QTest::keyClick(target, static_cast<Qt::Key>(keys[i]));
     QVERIFY(w->isVisible());  // Space or Enter on the Exit button did not press it
-    QCOMPARE(w->SlideShowLabel->text(), labels[i]);
+    QCOMPARE(w->SlideShowLabel()->text(), labels[i]);
     QCOMPARE(w->StatusPanel[2]->text(), labels[i]);
     // The page stays centred below the label and above the toolbar.
     QVERIFY(qAbs(w->PageView->x() + w->PageView->width() / 2 - w->width() / 2) <= 1);
@@ -221,7 +190,7 @@ void SlideShowTest::keysOutsideTheShowKeepTheirMeaning() {
   QCOMPARE(w->CurrentPage, 2);
   QTest::keyClick(w.get(), Qt::Key_End);  // the page view's key for the last page
   QCOMPARE(w->CurrentPage, 3);
-  QVERIFY(!w->SlideShowLabel->isVisible());
+  QVERIFY(!w->SlideShowLabel()->isVisible());
   QVERIFY(!w->SlideShowActive);
 }
 
@@ -252,7 +221,7 @@ void SlideShowTest::escLeavesTheShowAndKeepsTheBars() {
     // Back in the window, at the page the show was on, as the window was before.
     QVERIFY(w->isVisible());
     QVERIFY(!w->SlideShowActive);
-    QVERIFY(!w->SlideShowLabel->isVisible());
+    QVERIFY(!w->SlideShowLabel()->isVisible());
     QCOMPARE(w->CurrentPage, 2);
     QVERIFY(w->PageArea && w->PageArea->isVisible());
     QCOMPARE(w->PageView->parentWidget(), w->PageArea.data());
@@ -351,7 +320,7 @@ void SlideShowTest::hugePageStaysWithinLimits() {
       // Centred, also when wider than the window (a negative left).
       QVERIFY(qAbs(w->PageView->x() + w->PageView->width() / 2 - w->width() / 2) <= 1);
     }
-    QCOMPARE(w->SlideShowLabel->text(), file == huge ? QStringLiteral("Page 1 of 3") : QStringLiteral("Page 1 of 2"));
+    QCOMPARE(w->SlideShowLabel()->text(), file == huge ? QStringLiteral("Page 1 of 3") : QStringLiteral("Page 1 of 2"));
     if (file == strip) QVERIFY(w->PageView->x() < 0);
   }
 }

@@ -18,33 +18,9 @@
 #include "app/TextRecognitionJob.h"
 #include "app/VectorCropExport.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
 namespace {
-
-class TScriptedDialogs final : public TViewerDialogs {
- public:
-  QStringList messages, filtersSeen;
-  std::deque<QString> passwords;
-  int saveFilter = 1;
-  QString saveName;
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString& value, bool) override {
-    if (passwords.empty()) return false;
-    value = passwords.front();
-    passwords.pop_front();
-    return true;
-  }
-  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
-  bool SaveFileName(QWidget*, const QString&, const QStringList& filters, int& index, const QString&,
-                    QString& fileName) override {
-    filtersSeen = filters;
-    if (saveName.isEmpty()) return false;
-    index = saveFilter;
-    fileName = saveName;
-    return true;
-  }
-  bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
-};
 
 QString Run(const QString& program, const QStringList& arguments) {
   QProcess p;
@@ -91,7 +67,7 @@ QByteArray PicturePage() {
 
 }  // namespace
 
-class VectorWindowTest : public QObject {
+class VectorWindowTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void initTestCase();
@@ -105,14 +81,12 @@ class VectorWindowTest : public QObject {
   void recognitionSavesAndCancels();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QString& file);
   // The crop tool on with the area between two corners (displayed-bitmap pixels).
   static void Select(TMainWindow& w, QPoint a, QPoint b);
   // Points of a length in displayed-bitmap pixels.
   static QString Points(TMainWindow& w, int pixels) { return QString::number(pixels * 72.0 / w.DisplayDpi, 'g', 4); }
   QTemporaryDir dir_;
   QString letter_, blank_, picture_;
-  TScriptedDialogs* dialogs_ = nullptr;
 };
 
 void VectorWindowTest::initTestCase() {
@@ -129,19 +103,10 @@ void VectorWindowTest::initTestCase() {
 }
 
 void VectorWindowTest::init() {
-  QFile::remove(dir_.filePath("settings.ini"));
+  QFile::remove(SettingsFile());
+  // A file saved over is replaced without asking.
+  prepareDialogs_ = [](TScriptedDialogs& dialogs) { dialogs.confirmAnswer = true; };
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-}
-
-std::unique_ptr<TMainWindow> VectorWindowTest::MakeWindow(const QString& file) {
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  auto window = std::make_unique<TMainWindow>(QStringList{file}, std::move(dialogs), std::move(store));
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  QCoreApplication::processEvents();
-  return window;
 }
 
 void VectorWindowTest::Select(TMainWindow& w, QPoint a, QPoint b) {
@@ -234,21 +199,18 @@ void VectorWindowTest::encryptedDocument() {
   QCOMPARE(QProcess::execute(QStringLiteral("qpdf"),
                              {"--encrypt", "user", "owner", "256", "--", letter_, locked}),
            0);
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs->passwords = {QStringLiteral("user")};
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  TMainWindow w(QStringList{locked}, std::move(dialogs), std::move(store));
-  QCOMPARE(w.PageCount, 2);
-  const int top = int(w.DisplayDpi * 5.3);
-  Select(w, QPoint(40, top), QPoint(40 + w.DisplayDpi * 3, top + w.DisplayDpi));
+  NextDialogs().answers = {QStringLiteral("user")};
+  auto w = MakeWindow(locked);
+  QCOMPARE(w->PageCount, 2);
+  const int top = int(w->DisplayDpi * 5.3);
+  Select(*w, QPoint(40, top), QPoint(40 + w->DisplayDpi * 3, top + w->DisplayDpi));
   dialogs_->saveFilter = kFormatIndexPDF;
   dialogs_->saveName = dir_.filePath("locked-crop.pdf");
-  w.SaveAs();
+  w->SaveAs();
   QVERIFY(Run(QStringLiteral("pdftotext"), {dialogs_->saveName, QStringLiteral("-")}).contains(QStringLiteral("Page 1")));
   // Its own text, read with the password: nothing to recognise.
-  w.CopyAsText();
-  QVERIFY(!w.RecognitionRunning());
+  w->CopyAsText();
+  QVERIFY(!w->RecognitionRunning());
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Page 1"));
 }
 
@@ -314,7 +276,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   QFile saved(name);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   QVERIFY(saved.readAll().contains("Quarterly results"));
-  QVERIFY(!w->QuickSaveBusy);
+  QVERIFY(!w->QuickSaveBusy());
   // Esc stops it: nothing copied, nothing saved, said so.
   QGuiApplication::clipboard()->setText(QStringLiteral("before"));
   w->CopyAsText();
@@ -328,7 +290,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   w->SaveAs();
   QVERIFY(w->RecognitionRunning());
   w->CopyAsImage();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy, 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy(), 120000);
   QVERIFY(!QFile::exists(folder + "/scan002.txt"));
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
 }

@@ -21,23 +21,9 @@
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
 namespace {
-
-class TScriptedDialogs final : public TViewerDialogs {
- public:
-  QStringList messages;
-  std::function<void(TAdjustDialog&)> adjust;
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
-  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
-  int RunModal(QDialog& dialog) override {
-    if (auto* form = qobject_cast<TAdjustDialog*>(&dialog); form && adjust) adjust(*form);
-    return dialog.result();
-  }
-};
-
-QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
 
 // A page whose crop box (half the media box's width, a third of its height,
 // off its corner) is what the viewer must fit.
@@ -49,7 +35,7 @@ QByteArray CroppedPage() {
 
 }  // namespace
 
-class ViewTest : public QObject {
+class ViewTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -64,35 +50,17 @@ class ViewTest : public QObject {
   void cropToolMenuItem();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QString& file, QSize size = QSize(801, 482));
-  QImage RenderAt(TMainWindow& w, int dpi);
   QTemporaryDir dir_;
   QString letter_, cropped_;
-  TScriptedDialogs* dialogs_ = nullptr;
+  QSize windowSize_;
 };
-
-std::unique_ptr<TMainWindow> ViewTest::MakeWindow(const QString& file, QSize size) {
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  const QStringList args = file.isEmpty() ? QStringList() : QStringList{file};
-  auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store));
-  window->resize(size);
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  QCoreApplication::processEvents();
-  return window;
-}
-
-QImage ViewTest::RenderAt(TMainWindow& w, int dpi) {
-  TMemoryStream stream;
-  if (w.PdfApi->RenderPageToImageStream(w.CurrentPage, 0, dpi, stream) != 1) return {};
-  return Rgb(QImage::fromData(QByteArray(reinterpret_cast<const char*>(stream.Memory()), int(stream.Size()))));
-}
 
 void ViewTest::init() {
   QVERIFY(dir_.isValid());
-  QFile::remove(dir_.filePath("settings.ini"));
+  QFile::remove(SettingsFile());
+  // The window is given the size it has at start on a small screen.
+  windowSize_ = QSize(801, 482);
+  prepareWindow_ = [this](TMainWindow& w) { w.resize(windowSize_); };
   letter_ = dir_.filePath("letter.pdf");
   cropped_ = dir_.filePath("cropped.pdf");
   QVERIFY(TestPdf::Write(letter_, TestPdf::Make(3)));
@@ -265,7 +233,7 @@ void ViewTest::keysPageAndScroll() {
 
 void ViewTest::userShortcutsWinOverTheViewKeys() {
   {
-    QSettings store(dir_.filePath("settings.ini"), QSettings::IniFormat);
+    QSettings store(SettingsFile(), QSettings::IniFormat);
     // Copy as text on End (35), Copy as image on Ctrl+Right (0x4000 + 39).
     store.setValue("Keys", "35|16423|16457|16467|16453|49239|49232|49221|49238|49218|49217|49225|49219");
   }
@@ -307,7 +275,8 @@ void ViewTest::pageNumberBox() {
 }
 
 void ViewTest::fitsTheDrawnBoxAndCentres() {
-  auto w = MakeWindow(cropped_, QSize(900, 700));
+  windowSize_ = QSize(900, 700);
+  auto w = MakeWindow(cropped_);
   const qreal ratio = w->PixelRatio();
   const QSize room = w->PageRoom();
   // Fit Width: the drawn box (306 x 264 points) spans the control, not 306/612 of it.
@@ -328,7 +297,8 @@ void ViewTest::fitsTheDrawnBoxAndCentres() {
 }
 
 void ViewTest::tipDoesNotShowBesideThePage() {
-  auto w = MakeWindow(cropped_, QSize(900, 700));
+  windowSize_ = QSize(900, 700);
+  auto w = MakeWindow(cropped_);
   w->FitPage();  // room on both sides of the page
   // What the window shows over the page area, its background included.
   auto area = [&] { return w->Background->grab(w->PageArea->geometry()).toImage(); };

@@ -33,41 +33,9 @@
 #include "platform/Stream.h"
 #include "render/Kestrel.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
-namespace {
-
-// Answers the window's questions from a script and records what was asked.
-class TScriptedDialogs final : public TViewerDialogs {
- public:
-  struct TQuestion {
-    QString title, prompt, offered;
-    bool secret;
-  };
-  std::deque<std::optional<QString>> answers;  // nullopt cancels
-  std::vector<TQuestion> questions;
-  QStringList messages;
-  QString fileToOpen;
-
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString& title, const QString& prompt, QString& value, bool secret) override {
-    questions.push_back({title, prompt, value, secret});
-    if (answers.empty()) return false;
-    const std::optional<QString> answer = answers.front();
-    answers.pop_front();
-    if (!answer) return false;
-    value = *answer;
-    return true;
-  }
-  bool OpenFileName(QWidget*, const QString&, QString& fileName) override {
-    if (fileToOpen.isEmpty()) return false;
-    fileName = fileToOpen;
-    return true;
-  }
-};
-
-}  // namespace
-
-class WindowTest : public QObject {
+class WindowTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -96,23 +64,12 @@ class WindowTest : public QObject {
   void windowPlaceIsKeptAcrossRuns();
   void recentFiles();
   void failedRenderIsSaid();
+  void fixtureFailsWhenTheWindowIsNotShown();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QStringList& args = {}, std::unique_ptr<TStartupWork> startup = nullptr);
   QTemporaryDir dir_;
   QString three_, one_;
-  TScriptedDialogs* dialogs_ = nullptr;
 };
-
-std::unique_ptr<TMainWindow> WindowTest::MakeWindow(const QStringList& args, std::unique_ptr<TStartupWork> startup) {
-  auto dialogs = std::make_unique<TScriptedDialogs>();
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store), std::move(startup));
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  return window;
-}
 
 void WindowTest::init() {
   QVERIFY(dir_.isValid());
@@ -120,7 +77,7 @@ void WindowTest::init() {
   one_ = dir_.filePath("Annual.PDF.pdf");
   QVERIFY(TestPdf::Write(three_, TestPdf::Make(3)));
   QVERIFY(TestPdf::Write(one_, TestPdf::Make(1, 400, 300)));
-  QFile::remove(dir_.filePath("settings.ini"));
+  QFile::remove(SettingsFile());
 }
 
 void WindowTest::startsWithDefaults() {
@@ -148,7 +105,7 @@ void WindowTest::startsWithDefaults() {
   w->NextPage();
   w->GoToPage();
   QCOMPARE(w->CurrentPage, 0);
-  QVERIFY(dialogs_->questions.empty());
+  QVERIFY(dialogs_->prompts.empty());
 }
 
 void WindowTest::opensFromTheCommandLine() {
@@ -221,13 +178,10 @@ void WindowTest::startupWorkOpensAsTheWindowWould() {
   const QStringList args{dir_.filePath(argument)};
   // The password prompt comes from the constructor: the answer is given first.
   auto make = [&](std::unique_ptr<TStartupWork> startup, TScriptedDialogs*& asked) {
-    QFile::remove(dir_.filePath("settings.ini"));
-    auto dialogs = std::make_unique<TScriptedDialogs>();
-    dialogs->answers = {QStringLiteral("user")};
-    asked = dialogs.get();
-    auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-    auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store), std::move(startup));
-    window->show();
+    QFile::remove(SettingsFile());
+    NextDialogs().answers = {QStringLiteral("user")};
+    auto window = MakeWindow(args, std::move(startup));
+    asked = dialogs_;
     return window;
   };
   TScriptedDialogs *referenceDialogs = nullptr, *asked = nullptr;
@@ -242,7 +196,7 @@ void WindowTest::startupWorkOpensAsTheWindowWould() {
   QCOMPARE(w->windowTitle(), reference->windowTitle());
   for (int i = 0; i < 3; ++i) QCOMPARE(w->StatusPanel[i]->text(), reference->StatusPanel[i]->text());
   QCOMPARE(asked->messages, referenceDialogs->messages);
-  QCOMPARE(asked->questions.size(), referenceDialogs->questions.size());
+  QCOMPARE(asked->prompts.size(), referenceDialogs->prompts.size());
   QCOMPARE(w->DisplayDpi, reference->DisplayDpi);
   QCOMPARE(w->PageView->size(), reference->PageView->size());
   QCOMPARE(w->Picture.isNull(), reference->Picture.isNull());
@@ -479,12 +433,12 @@ void WindowTest::goToPageAcceptsOnlyPagesOfTheDocument() {
                        QStringLiteral("2 "), std::nullopt};
   QTest::keyClick(w.get(), Qt::Key_G, Qt::ControlModifier);
   QCOMPARE(w->CurrentPage, 3);
-  QCOMPARE(dialogs_->questions.back().title, QStringLiteral("Go To..."));
-  QCOMPARE(dialogs_->questions.back().prompt, QStringLiteral("Page Number (1-3):"));
-  QCOMPARE(dialogs_->questions.back().offered, QStringLiteral("1"));
+  QCOMPARE(dialogs_->prompts.back().title, QStringLiteral("Go To..."));
+  QCOMPARE(dialogs_->prompts.back().prompt, QStringLiteral("Page Number (1-3):"));
+  QCOMPARE(dialogs_->prompts.back().offered, QStringLiteral("1"));
   for (int i = 0; i < 5; ++i) w->GoToPage();
   QCOMPARE(w->CurrentPage, 3);
-  QCOMPARE(dialogs_->questions.back().offered, QStringLiteral("3"));
+  QCOMPARE(dialogs_->prompts.back().offered, QStringLiteral("3"));
 }
 
 void WindowTest::onePageDocumentHasNoPageBar() {
@@ -543,7 +497,7 @@ void WindowTest::passwordPrompts() {
   if (QProcess::execute(QStringLiteral("qpdf"), args) != 0) QSKIP("qpdf is not installed");
   auto w = MakeWindow({three_});
   auto checkQuestions = [this] {
-    for (const auto& q : dialogs_->questions) {
+    for (const auto& q : dialogs_->prompts) {
       QCOMPARE(q.title, QStringLiteral("PDF Password"));
       QCOMPARE(q.prompt,
                QStringLiteral("This PDF document is encrypted. Enter the password to open the document: "));
@@ -556,7 +510,7 @@ void WindowTest::passwordPrompts() {
   dialogs_->answers = {QStringLiteral("a"), std::nullopt, QStringLiteral("c"), password};
   dialogs_->fileToOpen = locked;
   w->Open(true);
-  QCOMPARE(dialogs_->questions.size(), size_t(3));
+  QCOMPARE(dialogs_->prompts.size(), size_t(3));
   checkQuestions();
   QCOMPARE(dialogs_->messages,
            QStringList{QStringLiteral("Invalid password. Please contact the document owner for the correct password.")});
@@ -566,11 +520,11 @@ void WindowTest::passwordPrompts() {
   QVERIFY(!w->PageArea->isVisible());
 
   // Wrong, cancelled (the wrong answer again), then right on the third attempt.
-  dialogs_->questions.clear();
+  dialogs_->prompts.clear();
   dialogs_->messages.clear();
   dialogs_->answers = {QStringLiteral("wrong"), std::nullopt, password};
   w->Open(true);
-  QCOMPARE(dialogs_->questions.size(), size_t(3));
+  QCOMPARE(dialogs_->prompts.size(), size_t(3));
   checkQuestions();
   QVERIFY(dialogs_->messages.isEmpty());
   QCOMPARE(w->PageCount, 3);
@@ -586,10 +540,10 @@ void WindowTest::passwordPrompts() {
   QVERIFY(w->Picture != first);
 
   // The right password at the first prompt.
-  dialogs_->questions.clear();
+  dialogs_->prompts.clear();
   dialogs_->answers = {password};
   w->Open(true);
-  QCOMPARE(dialogs_->questions.size(), size_t(1));
+  QCOMPARE(dialogs_->prompts.size(), size_t(1));
   QCOMPARE(w->DocumentFileName, locked);
   QCOMPARE(w->CurrentPage, 2);  // opened again where it was left
 }
@@ -616,9 +570,9 @@ void WindowTest::zoomCommandsAndBounds() {
     QCOMPARE(w->ZoomState, 0);
     QVERIFY(w->StatusPanel[0]->text().startsWith(QStringLiteral("Zoom rate must be")));
   }
-  QCOMPARE(dialogs_->questions.back().title, QStringLiteral("Zoom To..."));
-  QCOMPARE(dialogs_->questions.back().prompt, QStringLiteral("Zoom Rate (in percentage):"));
-  QCOMPARE(dialogs_->questions.back().offered, QStringLiteral("100"));
+  QCOMPARE(dialogs_->prompts.back().title, QStringLiteral("Zoom To..."));
+  QCOMPARE(dialogs_->prompts.back().prompt, QStringLiteral("Zoom Rate (in percentage):"));
+  QCOMPARE(dialogs_->prompts.back().offered, QStringLiteral("100"));
 
   dialogs_->answers = {QStringLiteral("100")};
   w->ZoomTo();
@@ -829,7 +783,7 @@ void WindowTest::closeReturnsToStartAndSavesSettings() {
     QCOMPARE(w->menuWidget(), nullptr);
     w->close();
   }
-  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("Options").toString(), QStringLiteral("00101010000"));  // menu bar destroyed, toolbar hidden
   QCOMPARE(stored.value("NamingLength").toInt(), 20);
   // The next start reads the toolbar back, but never the menu bar.
@@ -867,7 +821,7 @@ void WindowTest::windowPlaceIsKeptAcrossRuns() {
     w->close();
   }
   if (!options.isEmpty()) {
-    QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+    QSettings stored(SettingsFile(), QSettings::IniFormat);
     stored.setValue("Options", options);
   }
   auto again = MakeWindow();
@@ -900,7 +854,7 @@ void WindowTest::recentFiles() {
     QCOMPARE(listed(*w), (QStringList{"&1 " + one_, "&2 " + three_}));
     w->close();
   }
-  QSettings stored(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("RecentFiles").toStringList(), (QStringList{one_, three_}));
 
   // The next run lists them; choosing one opens it and puts it first, once.
@@ -947,4 +901,26 @@ void WindowTest::failedRenderIsSaid() {
 }
 
 QTEST_MAIN(WindowTest)
+void WindowTest::fixtureFailsWhenTheWindowIsNotShown() {
+  // A window that never reaches the screen fails the test that made it, and
+  // says why. The failure is the child process's, checked from here.
+  if (qEnvironmentVariableIsEmpty("VELOMIRA_FIXTURE_CHILD")) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELOMIRA_FIXTURE_CHILD"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("fixtureFailsWhenTheWindowIsNotShown")});
+    QVERIFY(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() != 0, qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("FAIL!  : WindowTest::fixtureFailsWhenTheWindowIsNotShown() "
+                                            "the test window was not shown")),
+             qPrintable(output));
+    return;
+  }
+  prepareWindow_ = [](TMainWindow& w) { w.setAttribute(Qt::WA_DontShowOnScreen); };
+  auto w = MakeWindow({three_});
+  QVERIFY(w != nullptr);
+}
+
 #include "test_app_window.moc"
