@@ -89,6 +89,18 @@ class Screen:
     def bar_pixels(self):
         return self.grab().count(BAR)
 
+    def wheel_notch(self, down=True):
+        """One notch of the wheel where the pointer is, sent through the XTEST extension and
+        flushed: in the server when this returns."""
+        if not hasattr(self, "xtst"):
+            self.xtst = ctypes.CDLL("libXtst.so.6")
+            self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+            self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        button = 5 if down else 4
+        self.xtst.XTestFakeButtonEvent(self.display, button, 1, 0)
+        self.xtst.XTestFakeButtonEvent(self.display, button, 0, 0)
+        self.x11.XFlush(self.display)
+
 
 def stop_viewer(proc):
     """Ends a viewer's process: asked first, killed after five seconds."""

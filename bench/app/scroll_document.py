@@ -8,10 +8,11 @@ framed box and a curve drawn on each, written here.
 For each viewer:
 - first page shown: from starting its process until the screen holds the
   green bar of page 1 (polled with XGetImage);
-- then the pointer is put on the middle of the screen and wheel notches are
-  sent with xdotool, one at a time. After each notch the screen is polled
-  until it differs from what it showed before the notch: the window has taken
-  the notch and drawn the result. That wait is the notch's answer time; a
+- then the pointer is put on the middle of the viewer's window (xdotool) and
+  wheel notches are sent through the XTEST extension, one at a time. After
+  each notch a strip down the middle of the window is grabbed over and over
+  until it differs from what it showed before the notch: the window has
+  taken the notch and drawn the result. That wait is the notch's answer time; a
   window that is busy (its thread loading, laying out or drawing) answers
   late, whatever the cause. The longest answer over the run is "the longest
   time the window does not answer"; the median and the 99th percentile are
@@ -47,6 +48,7 @@ sys.path.insert(0, os.path.join(ROOT, "bench"))
 from viewer_screen import BAR_PIXELS, Screen, make_pdf, stop_viewer, viewers_to_measure  # noqa: E402
 SCREEN_W, SCREEN_H = 1280, 1024
 NOTCH_WAIT = 10.0
+STRIP = 160  # pixels across the middle of the window that are compared
 
 
 def fingerprint(screen, area):
@@ -106,7 +108,8 @@ def run_viewer(screen, name, argv, work, max_notches):
         if first is None:
             return None
         time.sleep(1)  # what the viewer does right after showing page 1 is not a notch's wait
-        x, y, w, h = area = main_window_area(proc.pid)
+        x, y, w, h = main_window_area(proc.pid)
+        area = (x + w // 2 - STRIP // 2, y, STRIP, h)
         # The pointer on the middle of the window, a little below its tool bars.
         xdotool("mousemove", str(x + w // 2), str(y + h * 3 // 5))
         xdotool("click", "1")  # the page area has the focus, as when a user clicks into it
@@ -115,7 +118,7 @@ def run_viewer(screen, name, argv, work, max_notches):
         while sent < max_notches and unchanged < 3 and proc.poll() is None:
             before = fingerprint(screen, area)
             start = time.perf_counter()
-            xdotool("click", "5")  # one notch of the wheel, down
+            screen.wheel_notch()
             sent += 1
             answered = None
             while time.perf_counter() - start < NOTCH_WAIT:
@@ -153,6 +156,10 @@ def main():
     viewers = viewers_to_measure(args.velomira, pdf, ("evince", "qpdfview", "mupdf"), args.extra)
 
     screen = Screen()
+    start = time.perf_counter()
+    for _ in range(20):
+        fingerprint(screen, (SCREEN_W // 2, 0, STRIP, SCREEN_H))
+    floor = (time.perf_counter() - start) / 20
     results = {}
     for name, argv in viewers:
         result = run_viewer(screen, name, argv, work, args.max_notches)
@@ -162,7 +169,7 @@ def main():
             results[name] = result
     shutil.rmtree(work, ignore_errors=True)
 
-    print(f"{args.pages}-page document scrolled notch by notch:")
+    print(f"{args.pages}-page document scrolled notch by notch (measuring floor: one grab {floor * 1000:.1f} ms):")
     print(f"  {'viewer':10s} {'first page':>10s} {'notches':>7s} {'answer median':>13s} {'p99':>8s}"
           f" {'longest':>8s} {'peak memory':>11s}")
     for name, (first, answers, memory, sent) in results.items():
