@@ -22,94 +22,22 @@ velomira=${2:-$root/build/bin/velomira}
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$runs" "$velomira" "${@:3}"
 fi
-exec python3 - "$runs" "$velomira" "${@:3}" <<'PY'
-import ctypes, os, shlex, shutil, statistics, subprocess, sys, tempfile, time
+VELOMIRA_BENCH="$root/bench" exec python3 - "$runs" "$velomira" "${@:3}" <<'PY'
+import os, shutil, statistics, subprocess, sys, tempfile, time
 
 runs, velomira, extra = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
 
-def make_pdf(path, pages):
-    """Pages of text under a green bar 300 x 100 points near the top."""
-    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-    offsets = []
-    def obj(body):
-        offsets.append(len(out))
-        out.extend(b"%d 0 obj\n" % len(offsets) + body + b"\nendobj\n")
-    kids = b" ".join(b"%d 0 R" % (4 + 2 * i) for i in range(pages))
-    obj(b"<< /Type /Catalog /Pages 2 0 R >>")
-    obj(b"<< /Type /Pages /Kids [" + kids + b"] /Count %d >>" % pages)
-    obj(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
-    for i in range(pages):
-        lines = b"".join(b"(Line %d of page %d: the quick brown fox jumps over the lazy dog.) Tj 0 -14 Td "
-                         % (n, i + 1) for n in range(40))
-        content = (b"0.2 0.6 0.4 rg 72 640 300 100 re f 0 g BT /F1 24 Tf 72 600 Td (Page %d) Tj ET "
-                   b"BT /F1 11 Tf 72 560 Td " % (i + 1) + lines + b"ET")
-        obj(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>"
-            b" /Contents %d 0 R >>" % (5 + 2 * i))
-        obj(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
-    xref = len(out)
-    out.extend(b"xref\n0 %d\n0000000000 65535 f \n" % (len(offsets) + 1))
-    for off in offsets:
-        out.extend(b"%010d 00000 n \n" % off)
-    out.extend(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(offsets) + 1, xref))
-    with open(path, "wb") as f:
-        f.write(out)
+sys.path.insert(0, os.environ["VELOMIRA_BENCH"])
+from viewer_screen import BAR_PIXELS, Screen, make_pdf, stop_viewer, viewers_to_measure
 
-class XImage(ctypes.Structure):
-    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
-                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
-                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
-                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
-
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XDefaultRootWindow.restype = ctypes.c_ulong
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x11.XGetImage.restype = ctypes.POINTER(XImage)
-x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
-x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
-display = x11.XOpenDisplay(None)
-if not display:
-    sys.exit("cannot open the X display")
-root_window = x11.XDefaultRootWindow(display)
-screen_w, screen_h = x11.XDisplayWidth(display, 0), x11.XDisplayHeight(display, 0)
-# The bar's colour (51, 153, 102) as a 32-bit TrueColor pixel stores it: blue, green, red.
-BAR = bytes([102, 153, 51])
-BAR_PIXELS = 5000  # the bar covers 30,000 pixels at 72 dpi; a part of it is enough
-
-def bar_pixels():
-    image = x11.XGetImage(display, root_window, 0, 0, screen_w, screen_h, 0xFFFFFFFF, 2)  # ZPixmap
-    if not image:
-        return 0
-    data = ctypes.string_at(image.contents.data, image.contents.bytes_per_line * image.contents.height)
-    x11.XDestroyImage(image)
-    return data.count(BAR)
+screen = Screen()
+bar_pixels = screen.bar_pixels
 
 work = tempfile.mkdtemp(prefix="velomira-startup-")
 pdf = os.path.join(work, "hundred-pages.pdf")
 make_pdf(pdf, 100)
 
-viewers = []
-if os.access(velomira, os.X_OK):
-    viewers.append(("velomira", [velomira, pdf]))
-else:
-    sys.exit(f"no viewer at {velomira}: build it first")
-chosen = os.environ.get("PEERS")
-for name, argv in (("mupdf", ["mupdf", pdf]), ("qpdfview", ["qpdfview", pdf]), ("zathura", ["zathura", pdf]),
-                   ("evince", ["evince", pdf])):
-    if chosen is not None and name not in chosen.split():
-        continue
-    if shutil.which(argv[0]):
-        viewers.append((name, argv))
-    else:
-        print(f"{name}: not installed, left out")
-for spec in extra:
-    name, sep, command = spec.partition("=")
-    if not sep or not name or not command.strip():
-        sys.exit(f"{spec}: expected NAME=COMMAND")
-    viewers.append((name, shlex.split(command) + [pdf]))
+viewers = viewers_to_measure(velomira, pdf, ("mupdf", "qpdfview", "zathura", "evince"), extra)
 
 TICK = os.sysconf("SC_CLK_TCK")
 
@@ -144,12 +72,7 @@ def run_once(name, argv):
                 break
             time.sleep(0.002)
     finally:
-        proc.terminate()
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        stop_viewer(proc)
     return shown
 
 times = {name: [] for name, _ in viewers}

@@ -208,8 +208,10 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // The cairo back end on a vector surface (SVG, PDF) of the cairo the engine
   // links: paths stay paths, pictures are embedded at their own resolution
   // and cut to what the surface shows, filled text goes through
-  // ShowTextGlyph. The surface is borrowed; the caller finishes it.
-  void StartCairoVector(cairo_surface_t* surface);
+  // ShowTextGlyph. The surface is borrowed; the caller finishes it. output
+  // is the surface the page is written to when surface records for it (a
+  // tiling cell): what it is to write is kept there (KeepUntilOutputFinished).
+  void StartCairoVector(cairo_surface_t* surface, cairo_surface_t* output = nullptr);
   // A glyph of plainly filled text, for a back end that keeps text as text:
   // false when it does not, and the glyph is then drawn as a path.
   bool ShowTextGlyph(const TPDFTextGlyph& glyph);
@@ -239,8 +241,15 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   void SetCairoTarget(cairo_surface_t* surface, cairo_t* context);
   void DestroyCairoPair(cairo_surface_t* surface, cairo_t* context);
   // On a vector surface: the source (a group's layer) is let go only after
-  // the surface is finished, when it has been written.
-  void KeepCairoSourceUntilFinished(cairo_surface_t* source);
+  // the output surface is finished, when it has been written. False when
+  // it cannot be kept.
+  bool KeepCairoSourceUntilFinished(cairo_surface_t* source);
+  // The surface a vector page is written to (nullptr on bitmaps).
+  cairo_surface_t* GetCairoOutputSurface() const { return FCairoOutputSurface; }
+  // Knockout groups on a vector surface: the mask layer, once drawn through,
+  // is kept as it is until the surface is written, and a new clear one takes
+  // its place (on a bitmap the same one is cleared).
+  void RenewCairoMask();
   // Knockout groups: fills go to the mask layer as well and the group layer
   // is composited through it; the backdrop context is painted white or with
   // the current surface, and the mask layer cleared.
@@ -455,6 +464,7 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   cairo_t* FCairoContext = nullptr;
   cairo_surface_t* FCairoStartSurface = nullptr;
   cairo_t* FCairoStartContext = nullptr;
+  cairo_surface_t* FCairoOutputSurface = nullptr;  // borrowed: vector pages only
   bool FCairoMaskActive = false;
   cairo_surface_t* FCairoGroupSurface = nullptr;
   cairo_t* FCairoBackdropContext = nullptr;

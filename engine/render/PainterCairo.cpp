@@ -14,6 +14,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/CairoBinding.h"
+#include "render/CairoWrittenSources.h"
 #include "render/CairoGlyphFonts.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
@@ -217,10 +218,10 @@ class TCairoBackend final : public TPainterBackend {
         C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
         SetSource(cr, false);
         C.cairo_fill_preserve(cr);
-        C.cairo_pop_group_to_source(cr);
+        PopGroupToSource(cr);
         C.cairo_set_operator(cr, kCairoOperatorOver);
         C.cairo_mask_surface(cr, FPainter.GetCairoMaskSurface(), 0, 0);
-        ClearKnockoutMask(m);
+        FPainter.RenewCairoMask();
         ClipOrClearPath(cr);
         return;
       }
@@ -228,7 +229,7 @@ class TCairoBackend final : public TPainterBackend {
       C.cairo_set_operator(cr, kCairoOperatorOver);
       C.cairo_set_source_surface(cr, FPainter.GetCairoGroupSurface(), 0, 0);
       C.cairo_mask_surface(cr, FPainter.GetCairoMaskSurface(), 0, 0);
-      ClearKnockoutMask(m);
+      FPainter.RenewCairoMask();
     }
     if (FMaskSurface) {
       BeginMasked(cr);
@@ -434,13 +435,13 @@ class TCairoBackend final : public TPainterBackend {
     cairo_t* cr = Context();
     if (!cr) return;
     alpha = std::clamp(alpha, 0.0, 1.0);
-    C.cairo_pop_group_to_source(cr);
+    PopGroupToSource(cr);
     if (FMaskSurface) {
       if (alpha < 1) {
         // The opacity first, then the mask.
         C.cairo_push_group(cr);
         C.cairo_paint_with_alpha(cr, alpha);
-        C.cairo_pop_group_to_source(cr);
+        PopGroupToSource(cr);
       }
       EndMasked(cr, false);
       return;
@@ -504,17 +505,21 @@ class TCairoBackend final : public TPainterBackend {
   // What is drawn between these two goes to a layer of its own, which then
   // reaches the page through the soft mask with the blend mode in force.
   // The current path and clip are kept across them.
-  void ClearKnockoutMask(cairo_t* m) {
-    C.cairo_set_source_rgba(m, 0, 0, 0, 0);
-    C.cairo_set_operator(m, kCairoOperatorSource);
-    C.cairo_paint(m);
+  // The group drawn since cairo_push_group as the source. A vector surface
+  // writes it when it is finished: it is kept until then (let go before,
+  // cairo would copy it, and its SVG writer loses such copies).
+  void PopGroupToSource(cairo_t* cr) {
+    C.cairo_pop_group_to_source(cr);
+    cairo_surface_t* group = nullptr;
+    if (FVector && cairo_pattern_get_surface(C.cairo_get_source(cr), &group) == CAIRO_STATUS_SUCCESS)
+      FPainter.KeepCairoSourceUntilFinished(group);
   }
   void BeginMasked(cairo_t* cr) {
     C.cairo_push_group(cr);
     C.cairo_set_operator(cr, kCairoOperatorOver);
   }
   void EndMasked(cairo_t* cr, bool popGroup = true) {
-    if (popGroup) C.cairo_pop_group_to_source(cr);
+    if (popGroup) PopGroupToSource(cr);
     C.cairo_save(cr);
     C.cairo_identity_matrix(cr);
     C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
@@ -628,27 +633,41 @@ class TCairoBackend final : public TPainterBackend {
     ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
     ConcatMatrix(cellToDevice, pattern.CellRecordingMatrix, toDevice);
     TCairoMatrix m{cellToDevice.a, cellToDevice.b, cellToDevice.c, cellToDevice.d, cellToDevice.e, cellToDevice.f};
-    cairo_pattern_t* cells =
-        C.cairo_matrix_invert(&m) == kCairoStatusSuccess ? C.cairo_pattern_create_for_surface(pattern.CellRecording.get())
-                                                         : nullptr;
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    // The constant alpha: a cell of its own, the cell painted through it.
+    const std::shared_ptr<cairo_surface_t> cell =
+        alpha < 1 ? FadedCell(pattern.CellRecording, alpha) : pattern.CellRecording;
+    // The surface writes the cell when it is finished: it stays until then.
+    cairo_pattern_t* cells = cell && C.cairo_matrix_invert(&m) == kCairoStatusSuccess &&
+                                     KeepUntilOutputFinished(FPainter.GetCairoOutputSurface(), cell)
+                                 ? C.cairo_pattern_create_for_surface(cell.get())
+                                 : nullptr;
     if (!cells) {
       C.cairo_set_source_rgba(cr, 0, 0, 0, 0);
       return;
     }
     C.cairo_pattern_set_matrix(cells, &m);
     C.cairo_pattern_set_extend(cells, kCairoExtendRepeat);
-    alpha = std::clamp(alpha, 0.0, 1.0);
-    if (alpha < 1) {
-      // The constant alpha: the cells painted through it on a group of
-      // their own, which becomes the source.
-      C.cairo_push_group(cr);
-      C.cairo_set_source(cr, cells);
-      C.cairo_paint_with_alpha(cr, alpha);
-      C.cairo_pop_group_to_source(cr);
-    } else {
-      C.cairo_set_source(cr, cells);
-    }
+    C.cairo_set_source(cr, cells);
     C.cairo_pattern_destroy(cells);
+  }
+  // A recorded cell painted through a constant alpha, as a recording of the
+  // same extent. (A group of cairo's own would be let go before the surface
+  // is written, and cairo's SVG writer loses the copy it then makes.)
+  static std::shared_ptr<cairo_surface_t> FadedCell(const std::shared_ptr<cairo_surface_t>& cell, double alpha) {
+    cairo_rectangle_t extents{};
+    if (!cairo_recording_surface_get_extents(cell.get(), &extents)) return nullptr;
+    std::shared_ptr<cairo_surface_t> faded(
+        cairo_recording_surface_create(cairo_surface_get_content(cell.get()), &extents), ReleaseWrittenSource);
+    if (cairo_surface_status(faded.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    cairo_t* cr = cairo_create(faded.get());
+    cairo_set_source_surface(cr, cell.get(), 0, 0);
+    cairo_paint_with_alpha(cr, alpha);
+    const bool drawn = cairo_status(cr) == CAIRO_STATUS_SUCCESS;
+    cairo_destroy(cr);
+    // The faded cell holds the cell as a source: it stays with it.
+    if (!drawn || !KeepUntilOutputFinished(faded.get(), cell)) return nullptr;
+    return faded;
   }
 
   // Shadings described in full (Kind kKindShading) and tiling cells, laid
@@ -819,7 +838,7 @@ void TPagePainter::StartCairo(TBitmap& target, const std::u16string& libraryPath
   InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound));
 }
 
-void TPagePainter::StartCairoVector(cairo_surface_t* surface) {
+void TPagePainter::StartCairoVector(cairo_surface_t* surface, cairo_surface_t* output) {
   auto binding = std::make_unique<TCairoDLL>();
   binding->BindLinked();
   if (!surface || binding->cairo_surface_status(surface) != kCairoStatusSuccess) return;
@@ -833,6 +852,7 @@ void TPagePainter::StartCairoVector(cairo_surface_t* surface) {
   cairo_surface_reference(surface);
   TCairoDLL& bound = *binding;
   AttachCairo(std::move(binding), surface, context);
+  FCairoOutputSurface = output ? output : surface;
   const bool svg = cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_SVG;
   InstallBackend(kPainterCairo, std::make_unique<TCairoBackend>(*this, bound, true, svg));
 }

@@ -5,6 +5,7 @@
 #include "render/CairoBinding.h"
 #include "render/ExternalRendererBinding.h"
 #include "render/Painter.h"
+#include "render/CairoWrittenSources.h"
 #include "render/SoftMask.h"
 
 int32_t ExternalRendererSoftMaskTransfer(void* closure, double input, double* output) {
@@ -30,7 +31,7 @@ void TPagePainter::ReleaseLayerLibraries() {
     if (FCairoStartContext && FCairo->cairo_destroy) FCairo->cairo_destroy(FCairoStartContext);
     if (FCairoStartSurface && FCairo->cairo_surface_destroy) FCairo->cairo_surface_destroy(FCairoStartSurface);
   }
-  FCairoSurface = FCairoStartSurface = nullptr;
+  FCairoSurface = FCairoStartSurface = FCairoOutputSurface = nullptr;
   FCairoContext = FCairoStartContext = nullptr;
   FCairo.reset();
   if (FExternalRenderer && FExternalRendererHandle && FExternalRenderer->OvpR_renderer_destroy) FExternalRenderer->OvpR_renderer_destroy(FExternalRendererHandle);
@@ -69,15 +70,38 @@ void TPagePainter::SetCairoTarget(cairo_surface_t* surface, cairo_t* context) {
   FCairoContext = context;
 }
 
-void TPagePainter::KeepCairoSourceUntilFinished(cairo_surface_t* source) {
+bool TPagePainter::KeepCairoSourceUntilFinished(cairo_surface_t* source) {
   // A bitmap target draws its sources at once.
-  if (!FCairo || FCairoTarget || !FCairoStartSurface || !source || !FCairo->cairo_surface_reference) return;
-  // The source is its own key: kept once however often it is drawn.
-  FCairo->cairo_surface_reference(source);
-  if (FCairo->cairo_surface_set_user_data(FCairoStartSurface, source, source,
-                                          reinterpret_cast<void (*)(void*)>(FCairo->cairo_surface_destroy)) !=
-      kCairoStatusSuccess)
-    FCairo->cairo_surface_destroy(source);
+  if (!FCairo || FCairoTarget || !FCairoOutputSurface) return false;
+  return KeepUntilOutputFinished(FCairoOutputSurface, source);
+}
+
+void TPagePainter::RenewCairoMask() {
+  if (!FCairo || !FCairoMaskSurface || !FCairoMaskContext) return;
+  const TCairoDLL& c = *FCairo;
+  if (FCairoTarget || !FCairoOutputSurface) {
+    // A bitmap has read the mask already.
+    c.cairo_set_source_rgba(FCairoMaskContext, 0, 0, 0, 0);
+    c.cairo_set_operator(FCairoMaskContext, kCairoOperatorSource);
+    c.cairo_paint(FCairoMaskContext);
+    return;
+  }
+  // A vector surface reads the mask when it is written: drawing on into
+  // it would make cairo copy what it had (and its SVG writer loses such
+  // copies). A new layer the size of the old one.
+  int32_t width = c.cairo_image_surface_get_width ? c.cairo_image_surface_get_width(FCairoMaskSurface) : 0;
+  int32_t height = c.cairo_image_surface_get_height ? c.cairo_image_surface_get_height(FCairoMaskSurface) : 0;
+  if (width <= 0 || height <= 0) width = height = kCairoLayerSize;
+  cairo_surface_t* surface = c.cairo_surface_create_similar(FCairoMaskSurface, kCairoContentAlpha, width, height);
+  cairo_t* context = surface ? c.cairo_create(surface) : nullptr;
+  if (!context || c.cairo_status(context) != kCairoStatusSuccess) {
+    if (context) c.cairo_destroy(context);
+    if (surface) c.cairo_surface_destroy(surface);
+    return;
+  }
+  DestroyCairoPair(FCairoMaskSurface, FCairoMaskContext);
+  FCairoMaskSurface = surface;
+  FCairoMaskContext = context;
 }
 
 void TPagePainter::DestroyCairoPair(cairo_surface_t* surface, cairo_t* context) {

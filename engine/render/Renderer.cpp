@@ -525,7 +525,7 @@ void TPDFRenderer::RenderCairo(TBitmap& target, double pageHeight) {
 
 void TPDFRenderer::RenderCairoVector(double pageHeight) {
   StartPainter(nullptr, pageHeight);
-  FPainter->StartCairoVector(FVectorSurface);
+  FPainter->StartCairoVector(FVectorSurface, FVectorOutputSurface);
   FBackEndRefused = FPainter->GetBackendMode() != kPainterCairo;
   if (FBackEndRefused) return;
   FPageMatrix = FPatternBaseMatrix = FMatrix;

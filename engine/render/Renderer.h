@@ -332,6 +332,9 @@ class TPDFRenderer {
   // Mode 16: the surface (not owned), in the device's pixels at FDPI; the
   // caller sets its device scale and offset to place them.
   cairo_surface_t* FVectorSurface = nullptr;
+  // The surface the page is written to, when FVectorSurface records a
+  // tiling cell for it (nullptr: FVectorSurface itself). Borrowed.
+  cairo_surface_t* FVectorOutputSurface = nullptr;
   // A turn of the page (degrees clockwise, a multiple of 90) on top of its
   // own /Rotate, as a view turns it.
   int32_t FViewRotation = 0;

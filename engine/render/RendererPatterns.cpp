@@ -12,6 +12,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Gdi.h"
 #include "platform/Stream.h"
+#include "render/CairoWrittenSources.h"
 #include "render/ExternalRendererTiles.h"
 #include "render/Painter.h"
 #include "render/Pattern.h"
@@ -555,11 +556,13 @@ bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIn
 
   const cairo_rectangle_t extents{0, 0, periodX, periodY};
   std::shared_ptr<cairo_surface_t> recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents),
-                                             cairo_surface_destroy);
+                                             ReleaseWrittenSource);
   if (cairo_surface_status(recording.get()) != CAIRO_STATUS_SUCCESS) return false;
   TPDFRenderer child(FFontCollection);
   SetUpCellRenderer(child, omCairoVector, 72 * std::max(scaleX, scaleY));
   child.FVectorSurface = recording.get();
+  // What the cell draws is written with the page's output.
+  child.FVectorOutputSurface = FVectorOutputSurface ? FVectorOutputSurface : FVectorSurface;
   child.FPixelWidth = int32_t(std::ceil(periodX));
   child.FPixelHeight = int32_t(std::ceil(periodY));
   ++nesting.CellDepth;
@@ -573,7 +576,7 @@ bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIn
       }
     } leave{nesting.CellDepth, child.FPainter};
     child.StartPainter(nullptr, height);
-    child.FPainter->StartCairoVector(recording.get());
+    child.FPainter->StartCairoVector(recording.get(), child.FVectorOutputSurface);
     if (child.FPainter->GetBackendMode() != kPainterCairo) return false;
     // The cell's top left corner at the origin, y down.
     const double x0 = pattern.BBox[0], y0 = pattern.BBox[1];

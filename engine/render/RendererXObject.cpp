@@ -380,6 +380,9 @@ void TPDFRenderer::DrawCairoFormGroup(TRun& run, const TGroupAttributes& group,
     p->BeginCairoMask(s2, s1, c2, c1, group.Isolated);
     FInheritedState.Knockout = false;
     content();
+    // On a vector surface each fill left a new mask layer.
+    s2 = p->GetCairoMaskSurface();
+    c2 = p->GetCairoMaskContext();
     p->EndCairoMask(saved, savedContext);
     p->DestroyCairoPair(s2, c2);
     p->DestroyCairoPair(s1, c1);

@@ -392,55 +392,80 @@ TEST(PageCrop, SoftMaskedPicturesComeWholeIntoVectorCrops) {
   }
 }
 
-// Pattern and shading fills on a vector crop: cairo writes a source when the
-// crop is finished, long after the fill that set it, so what a source reads
-// must still be there then. A tiling fill, a radial shading fill, a second
-// tiling fill and an sh, on one page, each over a quarter: the SVG and the
-// PDF drawn by rsvg-convert and mutool look as the picture crop does
-// (pdftoppm draws a pattern whose matrix scales it with seams between its
-// cells, on the page too).
+// Pattern fills and knockout groups on a vector crop: cairo writes a
+// source when the crop is finished, long after the fill that set it, so what
+// a source reads must still be there then, as it was when it was drawn.
+// Pages: a tiling fill, a radial shading fill, a second tiling fill and an
+// sh, each over a quarter, the second tiling fill half transparent; an
+// isolated knockout group whose fills overlap, one of them with a pattern.
+// The SVG and the PDF drawn by rsvg-convert and mutool look as the picture
+// crop does (pdftoppm draws a pattern whose matrix scales it with seams
+// between its cells, on the page too). Under the sanitizers nothing is read
+// after it is freed, nor lost.
 TEST(PageCrop, PatternAndShadingFillsKeepTheirPixelsUntilTheCropIsWritten) {
   if (Output("for t in mutool rsvg-convert convert; do command -v $t; done | wc -l") != "3\n")
     GTEST_SKIP() << "mutool, rsvg-convert or ImageMagick is not installed";
   const std::string radial =
       "/ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 50 0 300 50 90] /Extend [true true] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >>";
-  const std::string page = AssembleTestPDF({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << "
-      "/Pattern << /Dots 5 0 R /Glow 6 0 R /Bars 7 0 R >> /Shading << /Fan 8 0 R >> >> >>",
-      TestStreamObject("", "/Pattern cs /Dots scn 0 0 200 100 re f /Glow scn 200 0 200 100 re f "
-                           "/Bars scn 0 100 200 100 re f q 200 100 200 100 re W n /Fan sh Q"),
-      TestStreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 /YStep 10 "
-                       "/Resources << >>",
-                       "1 0 0 rg 0 0 5 5 re f"),
-      "<< /PatternType 2 /Shading << " + radial + " >> >>",
-      TestStreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 12 20] /XStep 20 /YStep 20 "
-                       "/Resources << >>",
-                       "0 0 1 rg 0 0 12 20 re f"),
-      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [200 0 400 0] "
-      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 1] /C1 [0 1 1] /N 1 >> >>",
-  });
-  TOpened doc;
-  ASSERT_TRUE(doc.Open(page));
-  const auto bitmap = doc.Pixels(0, 0, 400, 200);
-  ASSERT_TRUE(bitmap && !bitmap->Empty());
-  const TRGBImage expected = RGBImageFromBitmap(*bitmap);
-  for (const int32_t format : {TKestrel::kAreaSVG, TKestrel::kAreaPDF}) {
-    const std::string crop = doc.Crop(format, 0, 0, 400, 200);
-    ASSERT_FALSE(crop.empty()) << format;
-    TRGBImage drawn;
-    if (format == TKestrel::kAreaPDF) {
-      ASSERT_TRUE(RenderPDFBytesWithMutool(crop, 72, drawn));
-    } else {
-      std::string png, ppm;
-      ASSERT_TRUE(RunReferenceTool({"rsvg-convert", "-d", "72", "-p", "72", "-b", "white", "IN", "-o", "OUT"}, crop, png, "crop.svg",
-                                   "crop.png"));
-      ASSERT_TRUE(RunReferenceTool({"convert", "IN", "OUT"}, png, ppm, "crop.png", "crop.ppm"));
-      ASSERT_TRUE(ParsePNM(ppm, drawn));
+  const std::string dots = TestStreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
+                                            "/YStep 10 /Resources << >>",
+                                            "1 0 0 rg 0 0 5 5 re f");
+  const std::vector<std::pair<const char*, std::string>> pages = {
+      {"pattern fills",
+       AssembleTestPDF({
+           "<< /Type /Catalog /Pages 2 0 R >>",
+           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << "
+           "/Pattern << /Dots 5 0 R /Glow 6 0 R /Bars 7 0 R >> /Shading << /Fan 8 0 R >> "
+           "/ExtGState << /Half 9 0 R >> >> >>",
+           TestStreamObject("", "/Pattern cs /Dots scn 0 0 200 100 re f /Glow scn 200 0 200 100 re f "
+                                "q /Half gs /Bars scn 0 100 200 100 re f Q q 200 100 200 100 re W n /Fan sh Q"),
+           dots,
+           "<< /PatternType 2 /Shading << " + radial + " >> >>",
+           TestStreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 12 20] /XStep 20 /YStep 20 "
+                            "/Resources << >>",
+                            "0 0 1 rg 0 0 12 20 re f"),
+           "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [200 0 400 0] "
+           "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 1] /C1 [0 1 1] /N 1 >> >>",
+           "<< /Type /ExtGState /ca 0.5 >>",
+       })},
+      {"knockout group",
+       AssembleTestPDF({
+           "<< /Type /Catalog /Pages 2 0 R >>",
+           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << "
+           "/XObject << /Group 5 0 R >> >> >>",
+           TestStreamObject("", "0 0 1 rg 360 0 40 200 re f /Group Do"),
+           TestStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 400 200] /Group << /S /Transparency /K true /I true >> "
+                            "/Resources << /Pattern << /Dots 6 0 R >> >>",
+                            "1 0 0 rg 40 20 200 120 re f 0 0.6 0 rg 140 60 200 120 re f "
+                            "/Pattern cs /Dots scn 90 10 120 60 re f"),
+           dots,
+       })},
+  };
+  for (const auto& [name, page] : pages) {
+    SCOPED_TRACE(name);
+    TOpened doc;
+    ASSERT_TRUE(doc.Open(page));
+    const auto bitmap = doc.Pixels(0, 0, 400, 200);
+    ASSERT_TRUE(bitmap && !bitmap->Empty());
+    const TRGBImage expected = RGBImageFromBitmap(*bitmap);
+    for (const int32_t format : {TKestrel::kAreaSVG, TKestrel::kAreaPDF}) {
+      const std::string crop = doc.Crop(format, 0, 0, 400, 200);
+      ASSERT_FALSE(crop.empty()) << format;
+      TRGBImage drawn;
+      if (format == TKestrel::kAreaPDF) {
+        ASSERT_TRUE(RenderPDFBytesWithMutool(crop, 72, drawn));
+      } else {
+        std::string png, ppm;
+        ASSERT_TRUE(RunReferenceTool({"rsvg-convert", "-d", "72", "-p", "72", "-b", "white", "IN", "-o", "OUT"}, crop,
+                                     png, "crop.svg", "crop.png"));
+        ASSERT_TRUE(RunReferenceTool({"convert", "IN", "OUT"}, png, ppm, "crop.png", "crop.ppm"));
+        ASSERT_TRUE(ParsePNM(ppm, drawn));
+      }
+      EXPECT_GE(ImageAgreement(drawn, expected), kMatchShare) << format;
     }
-    EXPECT_GE(ImageAgreement(drawn, expected), kMatchShare) << format;
   }
 }
 
