@@ -14,7 +14,7 @@
 #include "app/FindBar.h"
 #include "app/OutlinePanel.h"
 #include "app/TextSearcher.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The API object: documents and handles, opening files, the last error, and the
 // page, unit and origin calls on the selected document.
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,15 +15,15 @@
 #include "core/Utilities.h"
 #include "fonts/Font.h"
 #include "fonts/PageContentWriter.h"
+#include "output/PageOutput.h"
+#include "output/PagePrint.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
-#include "render/DirectAccessText.h"
-#include "render/PageOutput.h"
-#include "render/PagePrint.h"
-#include "render/PageText.h"
 #include "render/Renderer.h"
 #include "render/TextFunnel.h"
+#include "text/DirectAccessText.h"
+#include "text/PageText.h"
 
 namespace {
 

@@ -27,10 +27,10 @@
 
 #include "core/LinkTargets.h"
 #include "core/Utilities.h"
-#include "render/DirectAccessText.h"
+#include "output/PageOutput.h"
 #include "render/GdiPlusSettings.h"
-#include "render/PageOutput.h"
 #include "render/PrintTarget.h"
+#include "text/DirectAccessText.h"
 
 class TBitmap;
 class TStream;

@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "core/Objects.h"
 #include "core/PageTree.h"
 #include "core/PngCodec.h"
 #include "core/TextConversion.h"
+#include "output/PageCrop.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
-#include "render/PageCrop.h"
-#include "render/PageWords.h"
-#include "render/TextRecognition.h"
+#include "text/PageWords.h"
+#include "text/TextRecognition.h"
 
 namespace {
 

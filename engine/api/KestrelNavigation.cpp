@@ -5,13 +5,13 @@
 #include <cmath>
 #include <exception>
 
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "core/Outline.h"
 #include "core/PageTree.h"
-#include "render/Kestrel.h"
-#include "render/PageWords.h"
 #include "render/Renderer.h"
-#include "render/TextSearch.h"
+#include "text/PageWords.h"
+#include "text/TextSearch.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/CompactRewrite.h"
+#include "output/CompactRewrite.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "render/PageCrop.h"
+#include "output/PageCrop.h"
 
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
@@ -7,14 +7,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/CompactRewrite.h"
 #include "core/Objects.h"
 #include "core/PageTree.h"
+#include "fonts/PageFonts.h"
+#include "output/CompactRewrite.h"
+#include "output/PageOutput.h"
+#include "output/SvgCompaction.h"
 #include "platform/Bitmap.h"
 #include "render/GdiPlusSettings.h"
-#include "render/PageOutput.h"
 #include "render/Renderer.h"
-#include "render/SvgCompaction.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Page output: a page of the tree rendered into a bitmap and written as BMP,
 // JPEG, PNG, GIF or TIFF, to a stream or to one file per page.
-#include "render/PageOutput.h"
+#include "output/PageOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +18,11 @@
 #include "core/SpareCores.h"
 #include "core/Utilities.h"
 #include "fonts/FontCollection.h"
+#include "fonts/PageFonts.h"
 #include "fonts/SharedFontPrograms.h"
 #include "images/GifWriter.h"
 #include "images/JpegImage.h"
+#include "output/TiffExport.h"
 #include "platform/Bitmap.h"
 #include "platform/Metafile.h"
 #include "platform/PlatformFile.h"
@@ -28,7 +30,6 @@
 #include "render/EpsExport.h"
 #include "render/GdiPlusSettings.h"
 #include "render/Renderer.h"
-#include "render/TiffExport.h"
 
 namespace {
 
@@ -261,17 +262,6 @@ bool PageFormatWritten(int32_t format) {
     default:
       return false;
   }
-}
-
-TPDFPageFonts::TPDFPageFonts() {
-  Render.LoadGlyphs = true;
-  Text.LoadGlyphs = true;
-}
-
-TPDFPageFonts& PageFonts(TPDFPageTree& tree) {
-  // Only this function fills the slot, so what it holds is ours.
-  if (!tree.Cache) tree.Cache = std::make_unique<TPDFPageFonts>();
-  return static_cast<TPDFPageFonts&>(*tree.Cache);
 }
 
 int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,

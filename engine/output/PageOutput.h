@@ -1,5 +1,5 @@
 // Page output: pages of a document's tree rendered and written as BMP, JPEG,
-// PNG, GIF, TIFF or EPS, and the font caches that page output and page text keep per document.
+// PNG, GIF, TIFF or EPS.
 #pragma once
 
 #include <cstdint>
@@ -11,25 +11,12 @@
 
 #include "core/OptionalContentStates.h"
 #include "core/PageTree.h"
-#include "fonts/FontCollection.h"
 
 class TBitmap;
 class TPDFDocument;
 class TPDFImageList;
 class TStream;
 struct TGDIPlusSettings;
-
-// The font caches of one document view: one for page output and printing, one
-// for page text. Both may install substitute fonts.
-class TPDFPageFonts final : public TPDFPageTreeCache {
- public:
-  TPDFPageFonts();
-  TPDFFontCollection Render;
-  TPDFFontCollection Text;
-};
-
-// The tree's font caches, made on first use; they go with the tree.
-TPDFPageFonts& PageFonts(TPDFPageTree& tree);
 
 // Whether page output writes the format: 0 BMP, 1 JPEG, 4 EPS, 5 PNG, 6 GIF,
 // 7 TIFF, 10 black-and-white TIFF.

@@ -1,8 +1,9 @@
-#include "render/PagePrint.h"
+#include "output/PagePrint.h"
 
+#include "fonts/PageFonts.h"
+#include "output/PageOutput.h"
 #include "platform/WindowMessages.h"
 #include "render/GdiPlusSettings.h"
-#include "render/PageOutput.h"
 #include "render/PrintTarget.h"
 #include "render/Renderer.h"
 

@@ -1,4 +1,4 @@
-#include "render/SvgCompaction.h"
+#include "output/SvgCompaction.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "render/TiffExport.h"
+#include "output/TiffExport.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // The direct-access document: page walk, content and page text.
-#include "render/DirectAccessText.h"
+#include "text/DirectAccessText.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -8,10 +8,10 @@
 #include "core/FormFields.h"
 #include "core/PageTree.h"
 #include "fonts/FontCollection.h"
-#include "render/DirectTextExtractor.h"
-#include "render/PageText.h"
 #include "render/Renderer.h"
 #include "render/TextFunnel.h"
+#include "text/DirectTextExtractor.h"
+#include "text/PageText.h"
 
 void TSmartPDFTextOptions::ApplyTo(TPDFTextFunnel& f) const {
   f.WordSpacingFactor = WordSpacingFactor;

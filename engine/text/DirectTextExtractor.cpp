@@ -1,7 +1,7 @@
 // Direct text extraction: the text-positioning and text-showing operators
 // followed with a simple model of the text state; widths come from the
 // current font's table, Unicode text from the font collection.
-#include "render/DirectTextExtractor.h"
+#include "text/DirectTextExtractor.h"
 
 #include <array>
 #include <cmath>

@@ -1,16 +1,16 @@
 // Page text of a page tree: the direct extractor over the joined content
 // streams (types 0 to 2), or the renderer in its text mode feeding a funnel
 // (types 3 to 8).
-#include "render/PageText.h"
+#include "text/PageText.h"
 
 #include <string>
 
 #include "core/Objects.h"
 #include "core/PageTree.h"
-#include "render/DirectTextExtractor.h"
-#include "render/PageOutput.h"
+#include "fonts/PageFonts.h"
 #include "render/Renderer.h"
 #include "render/TextFunnel.h"
+#include "text/DirectTextExtractor.h"
 
 std::u16string GetPageText(TPDFPageTree& tree, int32_t options, TPDFTextFunnel* funnel) {
   std::u16string text;

@@ -1,16 +1,16 @@
 // Page lines with character boxes: the page read in text mode into a funnel
 // set for plain text, each block's characters placed along its baseline,
 // then put into reading order as the plain text puts them.
-#include "render/PageWords.h"
+#include "text/PageWords.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/PageTree.h"
-#include "render/PageOutput.h"
-#include "render/PageText.h"
+#include "fonts/PageFonts.h"
 #include "render/TextFunnel.h"
 #include "render/TextReadingOrder.h"
+#include "text/PageText.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/TextRecognition.h"
+#include "text/TextRecognition.h"
 
 #include <tesseract/capi.h>
 

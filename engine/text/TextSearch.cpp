@@ -3,7 +3,7 @@
 // several, all from it); a unit that a reader may or may not see (the hyphen
 // of a word broken at a line's end, the break between two lines of unspaced
 // script, an accent when accents do not count) can be matched or passed over.
-#include "render/TextSearch.h"
+#include "text/TextSearch.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "render/PageWords.h"
+#include "text/PageWords.h"
 
 // One match: a box for each line it touches, in line order.
 struct TPDFTextHit {

@@ -9,10 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 
 namespace {
 

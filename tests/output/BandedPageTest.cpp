@@ -17,10 +17,11 @@
 #include "core/Document.h"
 #include "core/Flate.h"
 #include "core/PngCodec.h"
+#include "fonts/PageFonts.h"
+#include "output/PageOutput.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/GdiPlusSettings.h"
-#include "render/PageOutput.h"
 #include "render/Renderer.h"
 #include "tests/common/TestPdfWriter.h"
 

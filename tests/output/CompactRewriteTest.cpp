@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/CompactRewrite.h"
 #include "core/Document.h"
+#include "output/CompactRewrite.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {

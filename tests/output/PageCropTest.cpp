@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "render/SvgPictures.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "core/PngCodec.h"
+#include "output/SvgCompaction.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/SvgCompaction.h"
 #include "render/SvgPictures.h"
 #include "tests/common/TestPdfWriter.h"
 

@@ -9,9 +9,9 @@
 #include <unistd.h>
 #include <string>
 
+#include "output/TiffExport.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/TiffExport.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "core/PageTree.h"
 #include "platform/PlatformText.h"
-#include "render/Kestrel.h"
-#include "render/PageWords.h"
-#include "render/TextSearch.h"
 #include "tests/common/CorpusRunner.h"
+#include "text/PageWords.h"
+#include "text/TextSearch.h"
 
 namespace {
 

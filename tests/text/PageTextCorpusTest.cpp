@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "platform/PlatformText.h"
-#include "render/Kestrel.h"
 #include "tests/common/CorpusRunner.h"
 
 namespace {

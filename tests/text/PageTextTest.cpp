@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "core/PageTree.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
-#include "render/PageText.h"
 #include "render/TextFunnel.h"
 #include "tests/common/TestPdfWriter.h"
+#include "text/PageText.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/PlatformText.h"
-#include "render/TextSearch.h"
+#include "text/TextSearch.h"
 
 namespace {
 
