@@ -13,7 +13,7 @@
 #include "app/OutlinePanel.h"
 #include "app/TextSearcher.h"
 #include "app/ViewerSettings.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 namespace {
 

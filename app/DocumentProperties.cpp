@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <cmath>
 
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 namespace DocumentProperties {
 

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 class TLinkHitTester {
  public:

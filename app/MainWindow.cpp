@@ -30,7 +30,7 @@
 #include "app/TextRecognitionJob.h"
 #include "app/StartupWork.h"
 #include "app/ToolbarImages.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 using DesktopIntegration::TLauncher;
 

@@ -17,7 +17,7 @@
 #include "app/TextRecognitionJob.h"
 #include "app/ViewGeometry.h"
 #include "platform/PlatformText.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 namespace {
 

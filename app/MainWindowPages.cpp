@@ -21,7 +21,7 @@
 #include "app/ViewGeometry.h"
 #include "platform/Bitmap.h"
 #include "platform/PlatformFile.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 using ViewGeometry::RoundEven;
 

@@ -8,7 +8,7 @@
 
 #include "app/DocumentProperties.h"
 #include "platform/Printer.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "app/TiffWriter.h"
 #include "app/VectorCropExport.h"
 #include "app/ViewGeometry.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 namespace {
 

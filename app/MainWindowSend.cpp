@@ -14,7 +14,7 @@
 #include "app/ToolbarImages.h"
 #include "app/ViewGeometry.h"
 #include "platform/PlatformFile.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 using ViewGeometry::RoundEven;
 

@@ -19,7 +19,7 @@
 #include "app/ShortcutSettingsDialog.h"
 #include "app/TipsOfTheDay.h"
 #include "app/ToolbarImages.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 // ---- Settings and shortcuts ----
 

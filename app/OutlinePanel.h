@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

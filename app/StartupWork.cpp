@@ -8,7 +8,7 @@
 
 #include "app/ToolbarImages.h"
 #include "platform/Bitmap.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 TStartupWork::TStartupWork(std::u16string fileName, int controlWidth, const ViewGeometry::TBitmapLimits& limits)
     : fileName_(std::move(fileName)),

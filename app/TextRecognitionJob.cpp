@@ -2,7 +2,7 @@
 
 #include <QMetaObject>
 
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 TextRecognitionJob::TextRecognitionJob(QObject* parent) : QObject(parent) {}
 

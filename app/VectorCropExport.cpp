@@ -4,7 +4,7 @@
 
 #include "core/Document.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 bool IsVectorFormatIndex(int index) { return index == kFormatIndexSVG || index == kFormatIndexPDF; }
 

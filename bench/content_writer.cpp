@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "fonts/Font.h"
-#include "render/Kestrel.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "api/Kestrel.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 
 // Each format renders the page again and writes it (0 BMP, 6 GIF, 7 TIFF).
 inline void DrawFuzzPage(const std::string& pdf, double dpi, std::initializer_list<int32_t> formats = {0}) {

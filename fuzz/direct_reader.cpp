@@ -8,7 +8,7 @@
 
 #include "core/DirectAccess.h"
 #include "platform/Stream.h"
-#include "render/DirectAccessText.h"
+#include "text/DirectAccessText.h"
 
 // fontconfig keeps its configuration until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "core/FormFields.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);

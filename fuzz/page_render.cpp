@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "api/Kestrel.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 
 // fontconfig keeps its configuration until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

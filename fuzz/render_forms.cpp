@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "tests/common/FuzzPages.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 #include "platform/Stream.h"
+#include "tests/common/FuzzPages.h"
 
 // fontconfig keeps its configuration until the process ends.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "render/SvgCompaction.h"
+#include "output/SvgCompaction.h"
 
 namespace {
 uint64_t g_sink;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "api/Kestrel.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/FuzzPages.h"
 
 // fontconfig keeps its configuration until the process ends.

@@ -1,12 +1,18 @@
 #!/usr/bin/env python3
 """The layers of the source tree and the includes between them.
 
-    platform, resources  <-  core  <-  fonts  <-  images  <-  render  <-  tools, app
+    platform, resources  <-  core  <-  fonts  <-  images  <-  render  <-  text
+        <-  output  <-  api  <-  tools, app
     (tests, bench and fuzz sit above everything)
+
+render holds the interpreter, its painters and back ends; text what is read
+from pages (page text, words, search, direct extraction, recognition);
+output what pages are written as (page output, printing, TIFF, crops, SVG
+and PDF compaction); api the TKestrel calls, the door tools and app use.
 
 A file includes only from its own layer and the layers below it, and every
 include of our own names its folder: "core/...", "fonts/...", "images/...",
-"render/..." for the engine, "platform/...", "resources/...", "app/...",
+"render/...", "text/...", "output/...", "api/..." for the engine, "platform/...", "resources/...", "app/...",
 "tests/...", "tools/..." for the rest. The engine's libraries link the same
 way down, so they never form a cycle.
 
@@ -36,12 +42,18 @@ FOLDERS = {
     "fonts": ("engine/fonts", 2),
     "images": ("engine/images", 3),
     "render": ("engine/render", 4),
-    "tools": ("tools", 5),
-    "app": ("app", 5),
-    "tests": ("tests", 6),
-    "bench": ("bench", 6),
-    "fuzz": ("fuzz", 6),
+    "text": ("engine/text", 5),
+    "output": ("engine/output", 6),
+    "api": ("engine/api", 7),
+    "tools": ("tools", 8),
+    "app": ("app", 8),
+    "tests": ("tests", 9),
+    "bench": ("bench", 9),
+    "fuzz": ("fuzz", 9),
 }
+# The rank of tests, bench and fuzz: folders of that rank may include one
+# another; below it, a folder reaches only down.
+TOP_RANK = FOLDERS["tests"][1]
 # The engine's libraries and the layer each one builds.
 LIBRARIES = {
     "velomira_platform": 0,
@@ -50,6 +62,9 @@ LIBRARIES = {
     "velomira_fonts": 2,
     "velomira_images": 3,
     "velomira_render": 4,
+    "velomira_text": 5,
+    "velomira_output": 6,
+    "velomira_api": 7,
 }
 SOURCE_EXTENSIONS = (".h", ".hpp", ".c", ".cc", ".cpp", ".inc")
 INCLUDE = re.compile(r'^(\s*#\s*include\s+)"([^"]+)"', re.M)
@@ -99,7 +114,7 @@ def check(root):
                 problems.append(f"{where} names no file of the tree")
                 continue
             rank = FOLDERS[prefix][1]
-            if rank > own_rank or (rank == own_rank and prefix != own and rank < 6):
+            if rank > own_rank or (rank == own_rank and prefix != own and rank < TOP_RANK):
                 problems.append(f"{where} reaches from {own} up or across to {prefix}")
     problems += check_links(root)
     problems += check_names(root)

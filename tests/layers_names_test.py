@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""scripts/layers.py check on small trees: the naming rules report what they
-should and leave ordinary names alone."""
+"""scripts/layers.py check on small trees: the naming rules and the order of
+the engine's layers report what they should and leave ordinary trees alone."""
 import importlib.util
 import os
 import sys
@@ -70,6 +70,62 @@ class NamingRules(unittest.TestCase):
         for path, text in cases:
             with self.subTest(path=path):
                 self.assertEqual(problems_for({path: text}), [])
+
+
+
+# A header of each engine layer, so that includes name files of the tree.
+ENGINE_HEADERS = {
+    "engine/core/Document.h": "",
+    "engine/render/Renderer.h": "",
+    "engine/text/PageText.h": "",
+    "engine/output/PageOutput.h": "",
+    "engine/api/Kestrel.h": "",
+}
+
+
+class LayerOrder(unittest.TestCase):
+    def test_reaching_up_or_across_is_reported(self):
+        # (file, what it includes, the folder it reaches)
+        cases = [
+            ("engine/render/RendererText.cpp", "text/PageText.h", "render up or across to text"),
+            ("engine/render/Renderer.h", "output/PageOutput.h", "render up or across to output"),
+            ("engine/text/PageWords.cpp", "output/PageOutput.h", "text up or across to output"),
+            ("engine/text/PageText.cpp", "api/Kestrel.h", "text up or across to api"),
+            ("engine/output/PageCrop.cpp", "api/Kestrel.h", "output up or across to api"),
+            ("engine/core/Document.cpp", "render/Renderer.h", "core up or across to render"),
+            ("tools/kestrel.cpp", "app/MainWindow.h", "tools up or across to app"),
+        ]
+        for path, include, expected in cases:
+            with self.subTest(path=path, include=include):
+                files = dict(ENGINE_HEADERS, **{"app/MainWindow.h": ""})
+                files[path] = f'#include "{include}"\n'
+                found = problems_for(files)
+                self.assertTrue(any(path in p and expected in p for p in found), found)
+
+    def test_reaching_down_passes(self):
+        cases = [
+            ("engine/api/KestrelCrops.cpp", ["output/PageOutput.h", "text/PageText.h", "render/Renderer.h"]),
+            ("engine/output/PageCrop.cpp", ["text/PageText.h", "render/Renderer.h", "core/Document.h"]),
+            ("engine/text/PageWords.cpp", ["render/Renderer.h", "text/PageText.h"]),
+            ("tools/kestrel.cpp", ["api/Kestrel.h"]),
+            ("tests/output/PageCropTest.cpp", ["api/Kestrel.h", "output/PageOutput.h"]),
+        ]
+        for path, includes in cases:
+            with self.subTest(path=path):
+                files = dict(ENGINE_HEADERS)
+                files[path] = "".join(f'#include "{i}"\n' for i in includes)
+                self.assertEqual(problems_for(files), [])
+
+    def test_libraries_link_only_down(self):
+        cmake = ("target_link_libraries(velomira_api PUBLIC velomira_output velomira_text)\n"
+                 "target_link_libraries(velomira_output PUBLIC velomira_render)\n"
+                 "target_link_libraries(velomira_render PUBLIC velomira_text velomira_images)\n"
+                 "target_link_libraries(velomira_text PUBLIC velomira_api)\n")
+        found = problems_for({"engine/CMakeLists.txt": cmake})
+        self.assertEqual(sorted(found), [
+            "engine/CMakeLists.txt: velomira_render links velomira_text, which is not below it",
+            "engine/CMakeLists.txt: velomira_text links velomira_api, which is not below it",
+        ])
 
 
 if __name__ == "__main__":

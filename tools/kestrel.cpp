@@ -18,11 +18,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "api/Kestrel.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
 #include "render/ImageList.h"
-#include "render/Kestrel.h"
 
 namespace {
 

@@ -172,7 +172,7 @@ class TPDFPageTree {
   TPDFAnnots Annotations;
   std::unique_ptr<TPDFContentWriter> Painter;  // nullptr until attached
   // The font caches of the document view, made by the renderer on first use
-  // (render/PageOutput.h, PageFonts).
+  // (fonts/PageFonts.h, PageFonts).
   std::unique_ptr<TPDFPageTreeCache> Cache;
 
  private:

@@ -1,6 +1,6 @@
 #include "fuzz/seeds/ReaderSeeds.h"
 
-#include "core/CompactRewrite.h"
+#include "output/CompactRewrite.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {

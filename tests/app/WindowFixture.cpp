@@ -5,7 +5,7 @@
 #include <QtTest>
 
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
 

@@ -21,7 +21,7 @@
 #include "app/OutlinePanel.h"
 #include "app/ShortcutSettingsDialog.h"
 #include "app/TextSearcher.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 #include "tests/app/TestPdf.h"
 #include "tests/app/WindowFixture.h"
 

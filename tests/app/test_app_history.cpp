@@ -9,7 +9,7 @@
 
 #include "app/MainWindow.h"
 #include "app/NavigationHistory.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 #include "tests/app/TestPdf.h"
 #include "tests/app/WindowFixture.h"
 

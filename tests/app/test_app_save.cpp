@@ -24,7 +24,7 @@
 #include "app/MainWindow.h"
 #include "app/ViewerSettings.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 #include "tests/app/TestPdf.h"
 #include "tests/app/WindowFixture.h"
 

@@ -13,7 +13,7 @@
 #include "app/TextRecognitionJob.h"
 #include "app/VectorCropExport.h"
 #include "core/Document.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 #include "tests/app/TestPdf.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "app/MainWindow.h"
 #include "app/ViewGeometry.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 #include "tests/app/TestPdf.h"
 #include "tests/app/WindowFixture.h"
 

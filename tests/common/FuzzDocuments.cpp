@@ -4,12 +4,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/CompactRewrite.h"
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "core/LinkTargets.h"
 #include "core/PageTree.h"
+#include "output/CompactRewrite.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 
 namespace {
 

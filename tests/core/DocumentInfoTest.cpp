@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "core/XmpMetadata.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {

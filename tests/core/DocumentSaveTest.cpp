@@ -22,10 +22,10 @@
 #include <tuple>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "core/FormFields.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {

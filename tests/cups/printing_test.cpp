@@ -15,16 +15,16 @@
 #include <sstream>
 #include <thread>
 
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "core/Utilities.h"
+#include "output/PagePrint.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegCodec.h"
 #include "platform/PlatformText.h"
 #include "platform/Printer.h"
 #include "platform/Stream.h"
 #include "platform/WindowMessages.h"
-#include "render/Kestrel.h"
-#include "render/PagePrint.h"
 #include "render/PrintTarget.h"
 #include "tests/common/CorpusRunner.h"
 #include "tests/common/ImageCompare.h"

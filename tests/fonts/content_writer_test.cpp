@@ -5,13 +5,13 @@
 
 #include <string>
 
+#include "api/Kestrel.h"
 #include "core/CMap.h"
 #include "core/Document.h"
 #include "core/Objects.h"
 #include "fonts/Font.h"
 #include "fonts/PageContentWriter.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {

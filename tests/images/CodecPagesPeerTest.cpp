@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "core/Flate.h"
 #include "images/ImageDecoder.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/CorpusRunner.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/Jp2Fixtures.h"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "core/ByteFilters.h"
 #include "core/Document.h"
 #include "core/Flate.h"
@@ -22,7 +23,6 @@
 #include "platform/Bitmap.h"
 #include "platform/Gdi.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
 #include "render/Renderer.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "images/ImageDecoder.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/images/ImageTestPdf.h"
 

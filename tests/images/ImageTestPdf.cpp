@@ -1,10 +1,10 @@
 #include "tests/images/ImageTestPdf.h"
 
+#include "api/Kestrel.h"
 #include "core/ByteFilters.h"
 #include "core/Flate.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 

@@ -18,11 +18,11 @@
 #include <tuple>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "images/ImageDecoder.h"
 #include "images/Jbig2Decoder.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/ChildMemoryGrowth.h"
 #include "tests/common/CorpusRunner.h"
 #include "tests/common/ImageCompare.h"

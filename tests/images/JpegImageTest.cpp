@@ -12,12 +12,12 @@
 
 #include <jpeglib.h>
 
+#include "api/Kestrel.h"
 #include "images/ColorManager.h"
 #include "images/JpegImage.h"
 #include "platform/Bitmap.h"
 #include "platform/JpegCodec.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/JpegFixtures.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "api/Kestrel.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/ImageCompare.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/EpsExport.h"
-#include "render/Kestrel.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 #include "tests/render/EpsReadBack.h"

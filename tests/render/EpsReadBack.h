@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "api/Kestrel.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/ImageCompare.h"
 
 // False when the file does not open or the page is not written; error gets

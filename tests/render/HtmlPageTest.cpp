@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "core/Limits.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "render/Painter.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"

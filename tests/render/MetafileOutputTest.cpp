@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Metafile.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/MetafileReader.h"
 #include "tests/render/VectorScenes.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 #include "render/TextReadingOrder.h"
 #include "tests/common/TestPdfWriter.h"
 

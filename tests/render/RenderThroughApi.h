@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/ImageCompare.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "tests/common/ImageCompare.h"
 
 // False when the file does not open, the render fails or the BMP is
 // unreadable; error gets the render's error text.

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "core/Objects.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
 #include "render/RecordingCanvas.h"

@@ -22,9 +22,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/ImageCompare.h"
 
 namespace {

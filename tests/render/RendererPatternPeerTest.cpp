@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/common/ImageCompare.h"
-#include "tests/render/RenderThroughApi.h"
-#include "tests/common/TestPdfWriter.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/TestPdfWriter.h"
+#include "tests/render/RenderThroughApi.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/ImageCompare.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "api/Kestrel.h"
 #include "core/Encoding.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/Kestrel.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 

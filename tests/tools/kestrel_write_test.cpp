@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "api/Kestrel.h"
 #include "core/Document.h"
 #include "core/Objects.h"
 #include "fonts/Font.h"
@@ -21,7 +22,6 @@
 #include "platform/Bitmap.h"
 #include "platform/FontHost.h"
 #include "platform/PlatformText.h"
-#include "render/Kestrel.h"
 #include "tests/common/CorpusRunner.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"

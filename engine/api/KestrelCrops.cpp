@@ -1,0 +1,195 @@
+// The API's crop-area calls: an area of a page as SVG, PDF, pixels or text,
+// and the text recognised in what it draws.
+#include <algorithm>
+#include <cmath>
+
+#include "api/Kestrel.h"
+#include "core/Document.h"
+#include "core/Objects.h"
+#include "core/PageTree.h"
+#include "core/PngCodec.h"
+#include "core/TextConversion.h"
+#include "output/PageCrop.h"
+#include "platform/Bitmap.h"
+#include "platform/Stream.h"
+#include "text/PageWords.h"
+#include "text/TextRecognition.h"
+
+namespace {
+
+// Leading and trailing blanks and control characters go, as the viewer
+// trims a crop area's text.
+std::u16string TrimmedText(const std::u16string& text) {
+  size_t start = 0, end = text.size();
+  while (start < end && text[start] <= u' ') ++start;
+  while (end > start && text[end - 1] <= u' ') --end;
+  return text.substr(start, end - start);
+}
+
+// The words of the page whose middle lies in the area (llx, lly, urx, ury
+// of the page's own space), a line's words parted by spaces and lines by
+// CR LF. Empty when there are none.
+std::u16string WordsInArea(const TPageCropSource& source, const double box[4]) {
+  TPDFPageLines lines;
+  if (!ReadPageLines(*source.Tree, source.Page, source.PageBoxCode, lines)) return {};
+  // The area as drawn: its corners taken as the words' boxes are.
+  double left = 1e300, bottom = 1e300, right = -1e300, top = -1e300;
+  for (const auto& [x, y] : {std::pair{box[0], box[1]}, {box[2], box[1]}, {box[0], box[3]}, {box[2], box[3]}}) {
+    const TPDFPoint p = TransformByMatrix(lines.Frame.ToDrawn, {x, y});
+    left = std::min(left, p.x), right = std::max(right, p.x);
+    bottom = std::min(bottom, p.y), top = std::max(top, p.y);
+  }
+  std::u16string text;
+  int32_t line = -1;
+  for (const TPDFPageWord& word : CutWords(lines.Lines)) {
+    const double x = (word.Box.Left + word.Box.Right) / 2, y = (word.Box.Bottom + word.Box.Top) / 2;
+    if (x < left || x > right || y < bottom || y > top) continue;
+    if (line >= 0) text += word.Line == line ? u" " : u"\r\n";
+    text += word.Text;
+    line = word.Line;
+  }
+  return text;
+}
+
+// An area in api's unit, from the top-left corner of the page as drawn, in
+// points. The unit measures the page as drawn, and a /UserUnit page is drawn
+// at its printed size: the area is not in the page's own units, and not in
+// the selected page's (the area may lie on another page).
+TPageArea CallerAreaInPoints(const TKestrel& api, double left, double top, double width, double height) {
+  const double f = api.SelectedDocument->UnitFactor;
+  return {left / f, top / f, width / f, height / f};
+}
+
+// The area of page (in api's unit, from the top-left corner of the page as
+// drawn, turned by viewRotation) as a rectangle of the page's own space:
+// llx, lly, urx, ury into box, and the page it lies on (a number out of
+// range taken to the nearest page) into source. False without pages or
+// when the area misses the page.
+bool CallerAreaInPageSpace(TKestrel& api, int32_t page, double left, double top, double width, double height,
+                           int32_t viewRotation, TPageCropSource& source, double box[4]) {
+  TPDFDocument& doc = *api.SelectedDocument;
+  TPDFPageTree& tree = *doc.PageTree;
+  const int32_t count = tree.GetPageCount();
+  if (count < 1) return false;
+  source = {&tree, std::clamp(page, 1, count), doc.GetViewOCGStates(), api.PageBoxCode, viewRotation};
+  TPageArea area = CallerAreaInPoints(api, left, top, width, height);
+  return ClipAreaToPage(source, area) && AreaInPageSpace(source, area, box[0], box[1], box[2], box[3]);
+}
+
+// The most pixels a page is drawn with for text recognition: an A2 sheet at
+// 300 dpi.
+constexpr double kMaxRecognitionPixels = 36e6;
+
+}  // namespace
+
+int32_t TKestrel::RenderPageAreaToStream(int32_t page, int32_t format, double resolution, double left, double top,
+                                         double width, double height, int32_t viewRotation, TStream& stream) {
+  if (format == kAreaPNG) {
+    std::unique_ptr<TBitmap> bitmap;
+    if (!RenderPageAreaToBitmap(page, resolution, left, top, width, height, viewRotation, bitmap) || !bitmap)
+      return 0;
+    TPNGWriter png(*bitmap);
+    png.SetDPI(int32_t(std::lround(resolution * RenderScale)));
+    return png.SaveToStream(stream) ? 1 : 0;
+  }
+  if (format != kAreaSVG && format != kAreaPDF) return 0;
+  const TPageArea area = CallerAreaInPoints(*this, left, top, width, height);
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
+    std::string bytes;
+    const int32_t vectorFormat = format == kAreaSVG ? kVectorCropSVG : kVectorCropPDF;
+    if (!RenderPageAreaToVector(source, area, vectorFormat, OutputOptions, bytes, RenderErrorText)) return 0;
+    return stream.WriteString(bytes) ? 1 : 0;
+  });
+}
+
+int32_t TKestrel::RenderPageAreaToBitmap(int32_t page, double resolution, double left, double top, double width,
+                                         double height, int32_t viewRotation, std::unique_ptr<TBitmap>& bitmap) {
+  const TPageArea area = CallerAreaInPoints(*this, left, top, width, height);
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
+    return ::RenderPageAreaToBitmap(source, area, resolution * RenderScale, OutputOptions, bitmap,
+                                    RenderErrorText);
+  });
+}
+
+std::u16string TKestrel::ExtractPageAreaText(int32_t page, double left, double top, double width, double height,
+                                             int32_t viewRotation) {
+  TPageCropSource source;
+  double box[4] = {0, 0, 0, 0};
+  if (!CallerAreaInPageSpace(*this, page, left, top, width, height, viewRotation, source, box)) return {};
+  // The area in the page's own space goes to the text calls as it is; the
+  // caller's page and text area stay as they were.
+  const int32_t selected = source.Tree->SelectedPageNumber;
+  LastError = 0;
+  ActivatePage(source.Page);
+  const std::u16string text = SelectedPageText(8, box);
+  ActivatePage(selected);
+  return TrimmedText(text);
+}
+
+std::u16string TKestrel::RecognisePageAreaText(int32_t page, double left, double top, double width, double height,
+                                               int32_t viewRotation, const std::atomic<bool>* cancel,
+                                               const std::function<void(int32_t)>& progress) {
+  LastError = 0;
+  std::unique_ptr<TBitmap> picture;
+  double resolution = RecognitionResolution > 0 ? RecognitionResolution : 300;
+  // The whole page is drawn before the area is cut from it: a poster or a
+  // drawing sheet at 300 dpi would take gigabytes, or more than a picture may
+  // hold. Such a page is read at the resolution that keeps it within
+  // kMaxRecognitionPixels; its text is large enough for that.
+  if (TPDFPageTree* tree = SelectedDocument->PageTree.get(); tree && tree->GetPageCount() > 0) {
+    const TPageCropSource source{tree, std::clamp(page, 1, tree->GetPageCount()), SelectedDocument->GetViewOCGStates(),
+                                 PageBoxCode, viewRotation};
+    TPageArea whole{0, 0, 1e9, 1e9};
+    if (ClipAreaToPage(source, whole)) {
+      const double pixels = whole.Width * whole.Height * (resolution / 72) * (resolution / 72);
+      if (pixels > kMaxRecognitionPixels) resolution *= std::sqrt(kMaxRecognitionPixels / pixels);
+    }
+  }
+  if (!RenderPageAreaToBitmap(page, resolution / RenderScale, left, top, width, height, viewRotation, picture) ||
+      !picture)
+    return {};
+  if (cancel && cancel->load()) {
+    LastError = 502;
+    return {};
+  }
+  if (progress) progress(5);
+  std::string language;
+  if (TPDFDictionary* root = SelectedDocument->GetRootDictionary())
+    if (const TPDFString* lang = PDFObjectAs<TPDFString>(root->GetValue("Lang", true)))
+      language = WideToUTF8(lang->GetText());
+  std::u16string text;
+  switch (RecognisePictureText(*picture, resolution, RecognitionLanguagesFor(RecognitionLanguages, language), cancel,
+                               progress, text)) {
+    case TRecognitionResult::kUnavailable: LastError = 501; return {};
+    case TRecognitionResult::kCancelled: LastError = 502; return {};
+    case TRecognitionResult::kRecognised: break;
+  }
+  return TrimmedText(text);
+}
+
+std::u16string TKestrel::ExtractOrRecognisePageAreaText(int32_t page, double left, double top, double width,
+                                                        double height, int32_t viewRotation, bool& recognised,
+                                                        const std::atomic<bool>* cancel,
+                                                        const std::function<void(int32_t)>& progress) {
+  recognised = false;
+  std::u16string text = ExtractPageAreaText(page, left, top, width, height, viewRotation);
+  // Recognition never stands in for text the page has. The page's text of
+  // an area is the runs that start in it: an area that cuts off the start
+  // of a line has text there still, its words.
+  if (!text.empty()) return text;
+  TPageCropSource source;
+  double box[4] = {0, 0, 0, 0};
+  if (CallerAreaInPageSpace(*this, page, left, top, width, height, viewRotation, source, box)) {
+    try {
+      text = TrimmedText(WordsInArea(source, box));
+    } catch (const std::exception&) {
+      text.clear();
+    }
+    if (!text.empty()) return text;
+  }
+  text = RecognisePageAreaText(page, left, top, width, height, viewRotation, cancel, progress);
+  recognised = !text.empty();
+  return text;
+}

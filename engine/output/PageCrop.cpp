@@ -1,0 +1,201 @@
+#include "output/PageCrop.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Objects.h"
+#include "core/PageTree.h"
+#include "fonts/PageFonts.h"
+#include "output/CompactRewrite.h"
+#include "output/PageOutput.h"
+#include "output/SvgCompaction.h"
+#include "platform/Bitmap.h"
+#include "render/GdiPlusSettings.h"
+#include "render/Renderer.h"
+
+namespace {
+
+// Vector crops are drawn in the device pixels of this resolution, which the
+// surface's scale takes back to points. Paths, text and pictures do not
+// depend on it; what the engine lays out as pixels does (shadings other than
+// axial ramps, tiling cells, soft masks), and so does what cairo itself
+// cannot write as vectors (it draws those at the same resolution).
+constexpr double kVectorCropResolution = 300;
+
+// Areas larger than this many points a side are refused: cairo's surfaces
+// hold sizes in points, and no page the renderer draws is larger.
+constexpr double kMostAreaSide = 14400 * 10;
+
+// The page drawn at the resolution in the output mode the caller set up;
+// what was drawn stays in the renderer's targets.
+void DrawCropPage(TPDFRenderer& renderer, TPDFDictionary* page, const TPageCropSource& source,
+                  const TGDIPlusSettings& options, double resolution, std::string& errorText) {
+  renderer.FSettings = options;
+  renderer.FPageBoxCode = source.PageBoxCode;
+  renderer.FOCGStates = source.OCGStates;
+  renderer.FPage = page;
+  renderer.FAcroForm = source.Tree ? source.Tree->InteractiveForm() : nullptr;
+  renderer.FViewRotation = source.ViewRotation;
+  renderer.FDPI = resolution;
+  renderer.RenderPage();
+  renderer.ReleasePageCaches();
+  errorText = renderer.FErrorText;
+}
+
+cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
+  try {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  } catch (...) {
+    return CAIRO_STATUS_NO_MEMORY;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The box of the page as drawn, and its turn, in the page's units; unit is
+// its /UserUnit, the points of one of them as the page is drawn. False when
+// there is no page.
+bool DrawnBox(const TPageCropSource& source, TPDFRenderer::TDrawnPageBox& box, double& unit) {
+  TPDFDictionary* page = source.Tree ? source.Tree->PageKeepingSelection(source.Page) : nullptr;
+  if (!page) return false;
+  TPDFRenderer renderer(nullptr);
+  renderer.FPageBoxCode = source.PageBoxCode;
+  renderer.FPage = page;
+  renderer.FViewRotation = source.ViewRotation;
+  box = renderer.DrawnPageBox();
+  unit = PageUserUnit(renderer.Resolve(page->GetValue("UserUnit")));
+  return true;
+}
+
+}  // namespace
+
+bool DrawnPageSize(const TPageCropSource& source, double& width, double& height) {
+  width = height = 0;
+  TPDFRenderer::TDrawnPageBox box{};
+  double unit = 1;
+  if (!DrawnBox(source, box, unit)) return false;
+  // A /UserUnit page is drawn at its printed size, as the render and the
+  // viewer show it.
+  width = box.width * unit, height = box.height * unit;
+  return true;
+}
+
+bool ClipAreaToPage(const TPageCropSource& source, TPageArea& area) {
+  double width = 0, height = 0;
+  if (!DrawnPageSize(source, width, height)) return false;
+  if (!std::isfinite(area.Left) || !std::isfinite(area.Top) || !std::isfinite(area.Width) ||
+      !std::isfinite(area.Height))
+    return false;
+  const double left = std::max(area.Left, 0.0), top = std::max(area.Top, 0.0);
+  const double right = std::min(area.Left + area.Width, width), bottom = std::min(area.Top + area.Height, height);
+  if (right <= left || bottom <= top) return false;
+  area = {left, top, right - left, bottom - top};
+  return true;
+}
+
+bool AreaInPageSpace(const TPageCropSource& source, const TPageArea& area, double& llx, double& lly, double& urx,
+                     double& ury) {
+  TPDFRenderer::TDrawnPageBox box{};
+  double unit = 1;
+  if (!DrawnBox(source, box, unit)) return false;
+  // A point of the drawn page (x right, y down from its top-left corner, in
+  // points) in the page's space: taken to the page's units, the page turned
+  // back.
+  auto toPage = [&](double x, double y) -> std::pair<double, double> {
+    x /= unit, y /= unit;
+    switch (box.rotate) {
+      case 90: return {box.llx + y, box.lly + x};
+      case 180: return {box.urx - x, box.lly + y};
+      case 270: return {box.urx - y, box.ury - x};
+      default: return {box.llx + x, box.ury - y};
+    }
+  };
+  const auto [x1, y1] = toPage(area.Left, area.Top);
+  const auto [x2, y2] = toPage(area.Left + area.Width, area.Top + area.Height);
+  llx = std::min(x1, x2), urx = std::max(x1, x2);
+  lly = std::min(y1, y2), ury = std::max(y1, y2);
+  return true;
+}
+
+int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& wanted, int32_t format,
+                               const TGDIPlusSettings& options, std::string& out, std::string& errorText) {
+  errorText.clear();
+  if (format != kVectorCropSVG && format != kVectorCropPDF) return 0;
+  TPDFDictionary* page = source.Tree ? source.Tree->PageKeepingSelection(source.Page) : nullptr;
+  TPageArea area = wanted;
+  if (!page || !ClipAreaToPage(source, area)) return 0;
+  if (area.Width > kMostAreaSide || area.Height > kMostAreaSide) return 0;
+
+  std::string bytes;
+  cairo_surface_t* surface =
+      format == kVectorCropSVG
+          ? cairo_svg_surface_create_for_stream(AppendToString, &bytes, area.Width, area.Height)
+          : cairo_pdf_surface_create_for_stream(AppendToString, &bytes, area.Width, area.Height);
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+    errorText = cairo_status_to_string(cairo_surface_status(surface));
+    cairo_surface_destroy(surface);
+    return 0;
+  }
+  if (format == kVectorCropSVG)
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
+  else  // a crop is the same whenever it is made: no date of its making
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, "");
+  // The device's pixels to points, the area's corner to the surface's origin;
+  // what cairo cannot write as vectors it draws at the device's resolution.
+  const double scale = 72.0 / kVectorCropResolution;
+  cairo_surface_set_device_scale(surface, scale, scale);
+  cairo_surface_set_device_offset(surface, -area.Left, -area.Top);
+  cairo_surface_set_fallback_resolution(surface, kVectorCropResolution, kVectorCropResolution);
+  {
+    TPDFRenderer renderer(&PageFonts(*source.Tree).Render);
+    renderer.FOutputMode = omCairoVector;
+    renderer.FVectorSurface = surface;
+    DrawCropPage(renderer, page, source, options, kVectorCropResolution, errorText);
+  }
+  cairo_surface_finish(surface);
+  const cairo_status_t status = cairo_surface_status(surface);
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    errorText = cairo_status_to_string(status);
+    return 0;
+  }
+  if (format == kVectorCropSVG) {
+    out += CompactCairoSVG(bytes);
+  } else {
+    // cairo writes every object plainly, lengths as objects of their own
+    // and a classic table: a crop of a few words is mostly that structure.
+    std::string compact;
+    out += RewriteCompactPDF(bytes, compact) ? compact : bytes;
+  }
+  return 1;
+}
+
+int32_t RenderPageAreaToBitmap(const TPageCropSource& source, const TPageArea& wanted, double resolution,
+                               const TGDIPlusSettings& options, std::unique_ptr<TBitmap>& bitmap,
+                               std::string& errorText) {
+  errorText.clear();
+  TPDFDictionary* page = source.Tree ? source.Tree->PageKeepingSelection(source.Page) : nullptr;
+  TPageArea area = wanted;
+  if (!page || !ClipAreaToPage(source, area) || !(resolution > 0) || !std::isfinite(resolution)) return 0;
+  TPDFRenderer renderer(&PageFonts(*source.Tree).Render);
+  renderer.FOutputMode = omBitmap;
+  renderer.FKeep32Bits = true;
+  DrawCropPage(renderer, page, source, options, resolution, errorText);
+  TBitmap* drawn = renderer.FTargetBitmap.get();
+  if (!drawn || drawn->Empty() || !drawn->SetPixelFormat(TPixelFormat::pf32bit)) return 0;
+  // The area's pixels: those whose centres it holds, at least one.
+  const double k = resolution / 72.0;
+  const int32_t left = std::clamp(int32_t(std::lround(area.Left * k)), 0, drawn->Width() - 1);
+  const int32_t top = std::clamp(int32_t(std::lround(area.Top * k)), 0, drawn->Height() - 1);
+  const int32_t right = std::clamp(int32_t(std::lround((area.Left + area.Width) * k)), left + 1, drawn->Width());
+  const int32_t bottom = std::clamp(int32_t(std::lround((area.Top + area.Height) * k)), top + 1, drawn->Height());
+  auto cut = std::make_unique<TBitmap>(right - left, bottom - top, TPixelFormat::pf32bit);
+  if (cut->Empty()) return 0;
+  for (int32_t y = top; y < bottom; ++y)
+    std::copy_n(drawn->ScanLine(y) + size_t(left) * 4, size_t(right - left) * 4, cut->ScanLine(y - top));
+  bitmap = std::move(cut);
+  return 1;
+}
