@@ -284,7 +284,7 @@ SECTIONS
     *(.text._ZNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEED2Ev)
     *(.text._ZNSt8__detail18__to_chars_10_implImEEvPcjT_)
     *(.text._Z12ConcatMatrixR10TPDFMatrixRKS_S2_)
-    *(.text._Z12PageUserUnitPK10TPDFObject)
+    *(.text._Z12PageUserUnitPK14TPDFDictionary)
     *(.text._Z14FreeGdipModuleP11TGdipModule)
     *(.text._Z14GdiplusStartupPmPK19GdiplusStartupInputP20GdiplusStartupOutput)
     *(.text._Z14LoadGdipModuleRKNSt7__cxx1112basic_stringIDsSt11char_traitsIDsESaIDsEEE)

@@ -26,8 +26,7 @@ struct TOutlineWalk {
         entry.Title = title->GetText();
       // A NUL ends the title for the producers that wrote one.
       if (const size_t end = entry.Title.find(u'\0'); end != std::u16string::npos) entry.Title.resize(end);
-      if (const auto* count = ResolvedAs<TPDFNumeric>(item->GetValue("Count")))
-        entry.Count = count->GetInteger();
+      entry.Count = item->GetInteger("Count", entry.Count);
       entry.Target = Resolver.ItemTarget(item);
       const size_t at = Items.size();
       Items.push_back(std::move(entry));

@@ -428,12 +428,12 @@ double TPDFPageTree::GetPageHeight() {
 }
 
 double TPDFPageTree::GetPageUserUnit() {
-  return SelectedPage != nullptr ? PageUserUnit(SelectedPage->GetValue("UserUnit", true)) : 1.0;
+  return PageUserUnit(SelectedPage);
 }
 
-double PageUserUnit(const TPDFObject* entry) {
-  const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(entry);
-  return n && std::isfinite(n->GetValue()) && n->GetValue() > 0 ? n->GetValue() : 1.0;
+double PageUserUnit(const TPDFDictionary* page) {
+  double unit = 1;
+  return page && page->GetNumber("UserUnit", unit) && unit > 0 ? unit : 1.0;
 }
 
 // ---------------------------------------------------------------------------

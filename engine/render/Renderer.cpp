@@ -225,7 +225,7 @@ TDrawnPage TPDFRenderer::DrawnPage() {
   b.Rotate = NormalizePageRotation(b.Rotate);
   if (FViewRotation % 90 == 0) b.Rotate = NormalizePageRotation(b.Rotate + FViewRotation % 360);
   if (b.Rotate == 90 || b.Rotate == 270) std::swap(b.Width, b.Height);
-  b.UserUnit = FPage ? PageUserUnit(Resolve(FPage->GetValue("UserUnit"))) : 1.0;
+  b.UserUnit = PageUserUnit(FPage);
   b.ToDrawn = DrawnPageMatrix(b.Llx, b.Lly, b.Width, b.Height, b.Rotate);
   return b;
 }
