@@ -546,15 +546,12 @@ int32_t TKestrel::LimitTextToArea(double left, double top, double width, double 
   // The area is given on the page as drawn, as the viewer shows it and as
   // the crop and word calls take it; it is kept in points of the drawn page
   // from its bottom-left corner, y upward (left and top edges).
-  const TDrawnPageFrame frame = DrawnPageFrame(doc.PageTree->SelectedPage, PageBoxCode);
-  const double f = doc.UnitFactor * frame.UserUnit;
-  const int32_t corner = doc.OriginCorner;
-  const bool fromRight = corner == kCornerTopRight || corner == kCornerBottomRight;
-  const bool fromTop = corner == kCornerTopLeft || corner == kCornerTopRight;
-  doc.TextAreaLeft = fromRight ? frame.Width - left / f : left / f;
-  doc.TextAreaTop = fromTop ? frame.Height - top / f : top / f;
-  doc.TextAreaWidth = width / f;
-  doc.TextAreaHeight = height / f;
+  const TDrawnPage drawn = DrawnPageOf(doc.PageTree->SelectedPage, PageBoxCode);
+  TCallerUnits{doc.UnitFactor, doc.OriginCorner}.AreaOnDrawnPage(drawn, left, top, width, height);
+  doc.TextAreaLeft = left;
+  doc.TextAreaTop = top;
+  doc.TextAreaWidth = width;
+  doc.TextAreaHeight = height;
   return 1;
 }
 
@@ -565,10 +562,11 @@ std::u16string TKestrel::ExtractActivePageText(int32_t options) {
   if (!doc.TextAreaOn || options < 3) return SelectedPageText(options, nullptr);
   // The kept area turned back into the page's own space, where text is
   // found.
-  const TDrawnPageFrame frame = DrawnPageFrame(doc.PageTree->SelectedPage, PageBoxCode);
-  double box[4];
-  if (!DrawnAreaInPageSpace(frame, doc.TextAreaLeft, doc.TextAreaTop, doc.TextAreaWidth, doc.TextAreaHeight, box))
-    return {};
+  const TDrawnPage drawn = DrawnPageOf(doc.PageTree->SelectedPage, PageBoxCode);
+  const TPDFBox area =
+      drawn.AreaInPageSpace(doc.TextAreaLeft, doc.TextAreaTop, doc.TextAreaWidth, doc.TextAreaHeight);
+  if (!IsFiniteBox(area)) return {};
+  const double box[4] = {area.X0, area.Y0, area.X1, area.Y1};
   return SelectedPageText(options, box);
 }
 

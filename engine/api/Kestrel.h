@@ -34,7 +34,7 @@
 
 class TBitmap;
 class TStream;
-struct TDrawnPageFrame;
+struct TDrawnPage;
 class TPDFImageList;
 class TPDFPageTree;
 class TPDFDocument;
@@ -429,7 +429,7 @@ class TKestrel {
   int32_t PageRunWorkers() const;
   int32_t RunOnPage(int32_t page, const std::function<int32_t(TPDFPageTree&, int32_t)>& run);
   // A box or a target of a page as drawn, in the document's unit and corner.
-  TKestrelRect DrawnBoxToUser(const TDrawnPageFrame& frame, double left, double bottom, double right,
+  TKestrelRect DrawnBoxToUser(const TDrawnPage& page, double left, double bottom, double right,
                               double top) const;
   TKestrelTarget TargetToUser(const TPDFLinkTarget& target);
   // Text of the selected page (options as ExtractActivePageText) within

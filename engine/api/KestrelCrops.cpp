@@ -12,6 +12,7 @@
 #include "output/PageCrop.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "render/Renderer.h"
 #include "text/PageWords.h"
 #include "text/TextRecognition.h"
 
@@ -33,12 +34,9 @@ std::u16string WordsInArea(const TPageCropSource& source, const double box[4]) {
   TPDFPageLines lines;
   if (!ReadPageLines(*source.Tree, source.Page, source.PageBoxCode, lines)) return {};
   // The area as drawn: its corners taken as the words' boxes are.
-  double left = 1e300, bottom = 1e300, right = -1e300, top = -1e300;
-  for (const auto& [x, y] : {std::pair{box[0], box[1]}, {box[2], box[1]}, {box[0], box[3]}, {box[2], box[3]}}) {
-    const TPDFPoint p = TransformByMatrix(lines.Frame.ToDrawn, {x, y});
-    left = std::min(left, p.x), right = std::max(right, p.x);
-    bottom = std::min(bottom, p.y), top = std::max(top, p.y);
-  }
+  const TPDFBox drawn = TransformBox(lines.Frame.ToDrawn, {box[0], box[1], box[2], box[3]});
+  if (!IsFiniteBox(drawn)) return {};
+  const double left = drawn.X0, bottom = drawn.Y0, right = drawn.X1, top = drawn.Y1;
   std::u16string text;
   int32_t line = -1;
   for (const TPDFPageWord& word : CutWords(lines.Lines)) {
@@ -56,8 +54,8 @@ std::u16string WordsInArea(const TPageCropSource& source, const double box[4]) {
 // at its printed size: the area is not in the page's own units, and not in
 // the selected page's (the area may lie on another page).
 TPageArea CallerAreaInPoints(const TKestrel& api, double left, double top, double width, double height) {
-  const double f = api.SelectedDocument->UnitFactor;
-  return {left / f, top / f, width / f, height / f};
+  const TCallerUnits units{api.SelectedDocument->UnitFactor, TKestrel::kCornerTopLeft};
+  return {units.Points(left), units.Points(top), units.Points(width), units.Points(height)};
 }
 
 // The area of page (in api's unit, from the top-left corner of the page as

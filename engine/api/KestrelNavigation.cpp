@@ -25,15 +25,11 @@ TPDFLinkResolver& TKestrel::LinkResolverOf(TPDFDocument& document) {
   return *resolver;
 }
 
-TKestrelRect TKestrel::DrawnBoxToUser(const TDrawnPageFrame& frame, double left, double bottom, double right,
+TKestrelRect TKestrel::DrawnBoxToUser(const TDrawnPage& page, double left, double bottom, double right,
                                       double top) const {
-  const double f = SelectedDocument->UnitFactor * frame.UserUnit;
-  const int32_t corner = SelectedDocument->OriginCorner;
+  const TCallerUnits units{SelectedDocument->UnitFactor, SelectedDocument->OriginCorner};
   TKestrelRect r;
-  r.X = (corner == kCornerTopRight || corner == kCornerBottomRight ? frame.Width - right : left) * f;
-  r.Y = (corner == kCornerTopLeft || corner == kCornerTopRight ? frame.Height - top : bottom) * f;
-  r.Width = (right - left) * f;
-  r.Height = (top - bottom) * f;
+  units.BoxForCaller(page, {left, bottom, right, top}, r.X, r.Y, r.Width, r.Height);
   return r;
 }
 
@@ -57,7 +53,7 @@ TKestrelTarget TKestrel::TargetToUser(const TPDFLinkTarget& target) {
   if (target.Kind != TPDFLinkTarget::kPage) return out;
   TPDFDictionary* page = SelectedDocument->PageTree->PageKeepingSelection(target.Page);
   if (!page) return out;
-  const TDrawnPageFrame frame = DrawnPageFrame(page, PageBoxCode);
+  const TDrawnPage frame = DrawnPageOf(page, PageBoxCode);
   const TPDFMatrix& m = frame.ToDrawn;
   // The drawn page's x comes from the page's x unless a quarter turn swaps them.
   const bool straight = std::fabs(m.a) >= std::fabs(m.c);
@@ -68,9 +64,8 @@ TKestrelTarget TKestrel::TargetToUser(const TPDFLinkTarget& target) {
   if (straight ? hasTop : hasLeft) out.Y = at.Y;
   if (target.View == "FitR" && std::isfinite(target.Left) && std::isfinite(target.Bottom) &&
       std::isfinite(target.Right) && std::isfinite(target.Top)) {
-    const TPDFPoint a = TransformByMatrix(m, {target.Left, target.Bottom});
-    const TPDFPoint b = TransformByMatrix(m, {target.Right, target.Top});
-    out.Area = DrawnBoxToUser(frame, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+    const TPDFBox area = frame.PageBoxOnDrawnPage({target.Left, target.Bottom, target.Right, target.Top});
+    out.Area = DrawnBoxToUser(frame, area.X0, area.Y0, area.X1, area.Y1);
   }
   return out;
 }
@@ -136,14 +131,10 @@ int32_t TKestrel::GetPageLinks(int32_t page, std::vector<TKestrelLink>& links) {
   try {
     TPDFDictionary* dict = tree.PageKeepingSelection(page);
     if (!dict) return 0;
-    const TDrawnPageFrame frame = DrawnPageFrame(dict, PageBoxCode);
+    const TDrawnPage frame = DrawnPageOf(dict, PageBoxCode);
     for (const TPDFPageLink& link : ReadPageLinks(LinkResolverOf(*SelectedDocument), dict)) {
-      // The rectangle's corners through the page's turn.
-      const TPDFPoint a = TransformByMatrix(frame.ToDrawn, {link.Left, link.Bottom});
-      const TPDFPoint b = TransformByMatrix(frame.ToDrawn, {link.Right, link.Top});
-      links.push_back({DrawnBoxToUser(frame, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
-                                      std::max(a.y, b.y)),
-                       TargetToUser(link.Target)});
+      const TPDFBox box = frame.PageBoxOnDrawnPage({link.Left, link.Bottom, link.Right, link.Top});
+      links.push_back({DrawnBoxToUser(frame, box.X0, box.Y0, box.X1, box.Y1), TargetToUser(link.Target)});
     }
     return 1;
   } catch (const std::exception&) {

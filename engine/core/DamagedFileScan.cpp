@@ -2,17 +2,12 @@
 
 #include <algorithm>
 
+#include "core/CharacterClasses.h"
 #include "platform/Stream.h"
 
 namespace {
 
 constexpr size_t kChunk = 2048;
-
-bool IsWhite(uint8_t c) {
-  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 std::string ReadAt(TStream& stream, int64_t offset, size_t count) {
   std::string out;
@@ -42,19 +37,19 @@ bool CheckCandidate(TStream& stream, int64_t p, int32_t& number, int32_t& genera
   if (b.size() < len || len < 4) return false;
   auto at = [&](int64_t k) { return static_cast<uint8_t>(b[static_cast<size_t>(k)]); };
   const int64_t l = static_cast<int64_t>(len);
-  if (at(l - 2) != 'b' || at(l - 1) != 'j' || !IsWhite(at(l - 4))) return false;
+  if (at(l - 2) != 'b' || at(l - 1) != 'j' || !IsPDFWhiteSpace(at(l - 4))) return false;
   int64_t k = l - 4;
-  while (k > 0 && IsWhite(at(k))) --k;
-  if (k <= 0 || !IsDigit(at(k))) return false;
+  while (k > 0 && IsPDFWhiteSpace(at(k))) --k;
+  if (k <= 0 || !IsPDFDigit(at(k))) return false;
   const int64_t genEnd = k + 1;
-  while (k > 0 && IsDigit(at(k))) --k;
-  if (!IsWhite(at(k))) return false;
+  while (k > 0 && IsPDFDigit(at(k))) --k;
+  if (!IsPDFWhiteSpace(at(k))) return false;
   const int64_t genStart = k + 1;
-  while (k > 0 && IsWhite(at(k))) --k;
-  if (k <= 0 || !IsDigit(at(k))) return false;
+  while (k > 0 && IsPDFWhiteSpace(at(k))) --k;
+  if (k <= 0 || !IsPDFDigit(at(k))) return false;
   const int64_t numEnd = k + 1;
-  while (k > 0 && IsDigit(at(k))) --k;
-  if (!IsWhite(at(k))) return false;
+  while (k > 0 && IsPDFDigit(at(k))) --k;
+  if (!IsPDFWhiteSpace(at(k))) return false;
   const int64_t numStart = k + 1;
   number = DigitRunValue(b, numStart, numEnd);
   generation = DigitRunValue(b, genStart, genEnd);

@@ -8,12 +8,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/CharacterClasses.h"
 #include "core/XRefReader.h"
 #include "platform/Stream.h"
 
 namespace {
-
-bool IsBlank(char c) { return c == 0 || c == '\t' || c == '\f' || c == ' ' || c == '\r' || c == '\n'; }
 
 // The version digits at the start of bytes ("0123456789." only), when they
 // are a number.
@@ -32,7 +31,7 @@ bool ReadObjectHeader(std::string_view text, int64_t& number, size_t& after) {
   size_t p = 0;
   auto skip = [&] {
     for (;;) {
-      while (p < text.size() && IsBlank(text[p])) ++p;
+      while (p < text.size() && IsPDFWhiteSpace(text[p])) ++p;
       if (p < text.size() && text[p] == '%') {
         while (p < text.size() && text[p] != '\r' && text[p] != '\n') ++p;
         continue;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/CharacterClasses.h"
 #include "core/DamagedFileScan.h"
 #include "core/Digests.h"
 #include "core/FormFields.h"
@@ -23,10 +24,6 @@ constexpr size_t kRoomForAddedObjects = 8;
 
 using sv = std::string_view;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
-
 // True when an object header ("12 0 obj") stands after the last "%%EOF" of data.
 // A file whose last bytes hold a marker cut short ("%%EO") ends there.
 bool ObjectsAfterLastEndMarker(sv data) {
@@ -38,10 +35,10 @@ bool ObjectsAfterLastEndMarker(sv data) {
     size_t p = at;
     auto back = [&](bool digits) {
       const size_t from = p;
-      while (p > marker + 5 && (digits ? IsDigit(data[p - 1]) : IsBlank(data[p - 1]))) --p;
+      while (p > marker + 5 && (digits ? IsPDFDigit(data[p - 1]) : IsPDFWhiteSpace(data[p - 1]))) --p;
       return p < from;
     };
-    if (back(false) && back(true) && back(false) && back(true) && (p == marker + 5 || IsBlank(data[p - 1])))
+    if (back(false) && back(true) && back(false) && back(true) && (p == marker + 5 || IsPDFWhiteSpace(data[p - 1])))
       return true;
   }
   return false;
@@ -78,7 +75,7 @@ class TBorrowedBytesStream final : public TStream {
 // The leading run of version characters of at most ten bytes.
 std::string VersionRun(sv bytes) {
   size_t n = 0;
-  while (n < bytes.size() && (IsDigit(bytes[n]) || bytes[n] == '.')) ++n;
+  while (n < bytes.size() && (IsPDFDigit(bytes[n]) || bytes[n] == '.')) ++n;
   return std::string(bytes.substr(0, n));
 }
 
@@ -270,11 +267,11 @@ int TPDFDocument::OpenTable(const std::u16string& password) {
       obj = head.find("obj", obj + 1);
     if (obj != sv::npos && obj > 0) {
       int64_t q = static_cast<int64_t>(obj) - 1;
-      while (q >= 0 && !IsDigit(head[q])) --q;  // to the generation's last digit
-      while (q >= 0 && IsDigit(head[q])) --q;   // over the generation
-      while (q >= 0 && !IsDigit(head[q])) --q;  // over the blanks
+      while (q >= 0 && !IsPDFDigit(head[q])) --q;  // to the generation's last digit
+      while (q >= 0 && IsPDFDigit(head[q])) --q;   // over the generation
+      while (q >= 0 && !IsPDFDigit(head[q])) --q;  // over the blanks
       const int64_t end = q;
-      while (q >= 0 && IsDigit(head[q])) --q;  // over the object number
+      while (q >= 0 && IsPDFDigit(head[q])) --q;  // over the object number
       if (end >= 0) {
         const int32_t number = TextToIntDef(std::string(head.substr(q + 1, end - q)), -1);
         TPDFIndObj* ind = number >= 0 ? FindIndObj(number) : nullptr;

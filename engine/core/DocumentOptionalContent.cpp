@@ -9,25 +9,16 @@
 
 namespace {
 
-TPDFObject* Resolved(TPDFObject* obj) {
-  TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(obj);
-  return ref ? ref->Resolve() : obj;
-}
-
-TPDFDictionary* ResolvedDictionary(TPDFObject* obj) {
-  return PDFObjectAs<TPDFDictionary>(Resolved(obj));
-}
-
 // A group's Name as it is written (text strings compare by their bytes).
 std::string GroupName(TPDFDictionary* group) {
   if (!group) return {};
-  if (const TPDFString* s = PDFObjectAs<TPDFString>(Resolved(group->GetValue("Name"))))
+  if (const TPDFString* s = ResolvedAs<TPDFString>(group->GetValue("Name")))
     return std::string(s->GetValue());
   return {};
 }
 
 bool ListsText(TPDFObject* list, const std::string& text) {
-  const TPDFArray* array = PDFObjectAs<TPDFArray>(Resolved(list));
+  const TPDFArray* array = ResolvedAs<TPDFArray>(list);
   return array && array->ContainsText(text);
 }
 
@@ -35,21 +26,21 @@ bool ListsText(TPDFObject* list, const std::string& text) {
 
 TPDFDictionary* TPDFDocument::GetOCProperties() const {
   if (!Trailer) return nullptr;
-  TPDFDictionary* catalog = ResolvedDictionary(Trailer->GetValue("Root"));
-  return catalog ? ResolvedDictionary(catalog->GetValue("OCProperties")) : nullptr;
+  TPDFDictionary* catalog = Trailer->GetDictionary("Root");
+  return catalog ? catalog->GetDictionary("OCProperties") : nullptr;
 }
 
 int32_t TPDFDocument::GetOCGCount() const {
   TPDFDictionary* properties = GetOCProperties();
   if (!properties) return 0;
-  const TPDFArray* groups = PDFObjectAs<TPDFArray>(Resolved(properties->GetValue("OCGs")));
+  const TPDFArray* groups = properties->GetArray("OCGs");
   return groups ? groups->GetCount() : 0;
 }
 
 TPDFObject* TPDFDocument::GetOCG(int32_t index) const {
   TPDFDictionary* properties = GetOCProperties();
   if (!properties) return nullptr;
-  const TPDFArray* groups = PDFObjectAs<TPDFArray>(Resolved(properties->GetValue("OCGs")));
+  const TPDFArray* groups = properties->GetArray("OCGs");
   if (!groups) return nullptr;
   TPDFObject* item = groups->GetItem(index - 1);
   return PDFObjectAs<TPDFIndRef>(item) ? item : nullptr;
@@ -58,23 +49,23 @@ TPDFObject* TPDFDocument::GetOCG(int32_t index) const {
 int32_t TPDFDocument::GetOCGUsage(TPDFObject* group, std::string_view event) const {
   TPDFDictionary* properties = GetOCProperties();
   if (!properties || !group) return 1;
-  TPDFDictionary* config = ResolvedDictionary(properties->GetValue("D"));
+  TPDFDictionary* config = properties->GetDictionary("D");
   if (!config) return 1;
   const std::string text = group->AsString();
-  const TPDFName* base = PDFObjectAs<TPDFName>(Resolved(config->GetValue("BaseState")));
+  const TPDFName* base = ResolvedAs<TPDFName>(config->GetValue("BaseState"));
   const bool baseOn = !(base && base->GetValue() == "OFF");
   int32_t result = baseOn ? !ListsText(config->GetValue("OFF"), text)
                           : ListsText(config->GetValue("ON"), text);
-  const std::string name = GroupName(ResolvedDictionary(group));
+  const std::string name = GroupName(ResolvedAs<TPDFDictionary>(group));
   // Usage applications can only make a group visible. A configuration
   // without them is read as it stands: reading adds nothing to it.
-  const TPDFArray* applications = PDFObjectAs<TPDFArray>(Resolved(config->GetValue("AS")));
+  const TPDFArray* applications = config->GetArray("AS");
   for (int32_t i = 0; applications && i < applications->GetCount(); ++i) {
-    TPDFDictionary* app = ResolvedDictionary(applications->GetItem(i));
+    TPDFDictionary* app = ResolvedAs<TPDFDictionary>(applications->GetItem(i));
     if (!app || app->GetText("Event") != event) continue;
-    const TPDFArray* members = PDFObjectAs<TPDFArray>(Resolved(app->GetValue("OCGs")));
+    const TPDFArray* members = app->GetArray("OCGs");
     for (int32_t j = 0; members && j < members->GetCount(); ++j) {
-      TPDFDictionary* member = ResolvedDictionary(members->GetItem(j));
+      TPDFDictionary* member = ResolvedAs<TPDFDictionary>(members->GetItem(j));
       if (member && GroupName(member) == name) result = 1;
     }
   }

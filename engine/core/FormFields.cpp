@@ -48,18 +48,11 @@ void TPDFField::ReadRect(TPDFObject* reference) {
   FindWidget();
   Structure = dict->Owner;
   GetFieldKind();
-  if (auto* rect = PDFObjectAs<TPDFArray>(ResolveObject(dict->GetValue("Rect"))); rect && rect->GetCount() >= 4) {
-    double v[4];
-    for (int32_t i = 0; i < 4; ++i) {
-      const auto* n = PDFObjectAs<TPDFNumeric>(ResolveObject(rect->GetItem(i)));
-      v[i] = n && std::isfinite(n->GetValue()) ? n->GetValue() : 0;
-    }
-    const double x1 = std::min(v[0], v[2]), x2 = std::max(v[0], v[2]);
-    const double y1 = std::min(v[1], v[3]), y2 = std::max(v[1], v[3]);
-    Left = x1;
-    Width = x2 - x1;
-    Height = y2 - y1;
-    Top = y1 + Height;
+  if (double rect[4]; dict->GetRectangle("Rect", rect)) {
+    Left = rect[0];
+    Width = rect[2] - rect[0];
+    Height = rect[3] - rect[1];
+    Top = rect[1] + Height;
   }
   if (const auto* t = PDFObjectAs<TPDFString>(ResolveObject(dict->GetValue("T"))))
     Name = PDFTextToWide(std::string(t->GetValue()));

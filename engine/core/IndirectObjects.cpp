@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/CharacterClasses.h"
 #include "core/Document.h"
 #include "core/Utilities.h"
 #include "core/Objects.h"
@@ -20,8 +21,6 @@ constexpr int64_t kNearbyKeywordBytes = int64_t{64} << 10;
 
 bool IsNumberByte(char c) { return (c >= '0' && c <= '9') || c == '.'; }
 // NUL, TAB, FF and space: the blanks around stream keywords.
-bool IsBlank(char c) { return c == 0 || c == 9 || c == 12 || c == 32; }
-bool IsWhite(char c) { return IsBlank(c) || c == 10 || c == 13; }
 
 // Skips to the next run of digits and dots and takes it; the position ends after the
 // run. A run that reaches the last byte of the text counts as no number.
@@ -37,7 +36,7 @@ sv ReadNumberAt(sv text, size_t& pos) {
 // open an object counts as "obj"; else the bytes up to the next white space. The
 // position ends after the keyword and the white space after it.
 sv FindObjKeywordAt(sv text, size_t& pos) {
-  while (pos < text.size() && IsWhite(text[pos])) ++pos;
+  while (pos < text.size() && IsPDFWhiteSpace(text[pos])) ++pos;
   sv rest = text.substr(std::min(pos, text.size()));
   sv keyword;
   if (rest.starts_with("obj(") || rest.starts_with("obj<<") || rest.starts_with("obj[") ||
@@ -46,11 +45,11 @@ sv FindObjKeywordAt(sv text, size_t& pos) {
     pos += 3;
   } else {
     size_t end = pos;
-    while (end < text.size() && !IsWhite(text[end])) ++end;
+    while (end < text.size() && !IsPDFWhiteSpace(text[end])) ++end;
     keyword = text.substr(pos, end - pos);
     pos = end;
   }
-  while (pos < text.size() && IsWhite(text[pos])) ++pos;
+  while (pos < text.size() && IsPDFWhiteSpace(text[pos])) ++pos;
   return keyword;
 }
 
@@ -248,7 +247,7 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
   if (next("endobj", &TPDFDocument::TKeywordPositions::EndObj, start, at) >= 0) return false;
 
   size_t d = static_cast<size_t>(at) + 6;
-  while (d < text.size() && IsBlank(text[d])) ++d;
+  while (d < text.size() && IsPDFSpaceInLine(text[d])) ++d;
   if (d < text.size() && text[d] == '\r') {
     ++d;
     if (d < text.size() && text[d] == '\n') ++d;
@@ -280,7 +279,7 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
     size_t p = static_cast<size_t>(D + L);
     SkipLineBreakForward(text, p);
     const size_t limit = std::min(text.size(), p + 50);
-    while (p < limit && IsBlank(text[p])) ++p;
+    while (p < limit && IsPDFSpaceInLine(text[p])) ++p;
     if (text.substr(p, 9) == "endstream") {
       bool withinObject = true;  // the table's last object
       if (header >= 0)
@@ -301,7 +300,7 @@ bool TPDFIndObj::FindStreamBounds(std::string_view text, int64_t start, const TP
   if (e < 0) return false;
   if (next("endobj", &TPDFDocument::TKeywordPositions::EndObj, D, e) >= 0) return false;
   int64_t q = e - 1;
-  while (q > D && IsBlank(text[static_cast<size_t>(q)])) --q;
+  while (q > D && IsPDFSpaceInLine(text[static_cast<size_t>(q)])) --q;
   SkipLineBreakBackward(text, q, D);
   dataStart = D;
   length = std::max<int64_t>(0, q - D + 1);
@@ -322,7 +321,7 @@ std::vector<double> HeaderNumbers(sv header) {
   std::vector<double> items;
   bool plain = true;
   for (size_t i = 0; i < header.size() && plain;) {
-    if (IsWhite(header[i])) {
+    if (IsPDFWhiteSpace(header[i])) {
       ++i;
       continue;
     }
@@ -333,7 +332,7 @@ std::vector<double> HeaderNumbers(sv header) {
     int64_t value = 0;
     while (i < header.size() && i - from < kMaxDigits && header[i] >= '0' && header[i] <= '9')
       value = value * 10 + (header[i++] - '0');
-    plain = i > from && (i == header.size() || IsWhite(header[i]));
+    plain = i > from && (i == header.size() || IsPDFWhiteSpace(header[i]));
     items.push_back(static_cast<double>(value));
   }
   if (plain) return items;
@@ -482,7 +481,7 @@ int64_t TPDFDocument::NextHeaderAt(int64_t position) const {
   };
   auto blanks = [&]() {
     const size_t from = p;
-    while (p < data.size() && IsWhite(data[p])) ++p;
+    while (p < data.size() && IsPDFWhiteSpace(data[p])) ++p;
     return p > from;
   };
   if (digits() && blanks() && digits() && blanks() && data.substr(p, 3) == "obj") return *it;

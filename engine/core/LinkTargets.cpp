@@ -250,31 +250,19 @@ TPDFLinkTarget TPDFLinkResolver::ItemTarget(TPDFDictionary* item) {
 std::vector<TPDFPageLink> ReadPageLinks(TPDFLinkResolver& resolver, TPDFDictionary* page) {
   std::vector<TPDFPageLink> links;
   if (!page) return links;
-  auto resolve = [](TPDFObject* object) {
-    auto* ref = PDFObjectAs<TPDFIndRef>(object);
-    return ref ? ref->Resolve() : object;
-  };
-  auto* annots = PDFObjectAs<TPDFArray>(resolve(page->GetValue("Annots")));
+  auto* annots = page->GetArray("Annots");
   if (!annots) return links;
   for (int32_t i = 0; i < annots->GetCount(); ++i) {
-    auto* annot = PDFObjectAs<TPDFDictionary>(resolve(annots->GetItem(i)));
-    const auto* subtype = annot ? PDFObjectAs<TPDFName>(resolve(annot->GetValue("Subtype"))) : nullptr;
+    auto* annot = ResolvedAs<TPDFDictionary>(annots->GetItem(i));
+    const auto* subtype = annot ? ResolvedAs<TPDFName>(annot->GetValue("Subtype")) : nullptr;
     if (!subtype || subtype->GetValue() != "Link") continue;
-    auto* rect = PDFObjectAs<TPDFArray>(resolve(annot->GetValue("Rect")));
-    if (!rect || rect->GetCount() < 4) continue;
-    double v[4];
-    bool usable = true;
-    for (int32_t k = 0; k < 4 && usable; ++k) {
-      const auto* n = PDFObjectAs<TPDFNumeric>(resolve(rect->GetItem(k)));
-      usable = n && std::isfinite(n->GetValue());
-      if (usable) v[k] = n->GetValue();
-    }
-    if (!usable) continue;
+    double rect[4];
+    if (!annot->GetRectangle("Rect", rect)) continue;
     TPDFPageLink link;
-    link.Left = std::min(v[0], v[2]);
-    link.Right = std::max(v[0], v[2]);
-    link.Bottom = std::min(v[1], v[3]);
-    link.Top = std::max(v[1], v[3]);
+    link.Left = rect[0];
+    link.Bottom = rect[1];
+    link.Right = rect[2];
+    link.Top = rect[3];
     link.Target = resolver.ItemTarget(annot);
     if (link.Target.Kind != TPDFLinkTarget::kNone) links.push_back(std::move(link));
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "core/CharacterClasses.h"
 #include "core/Utilities.h"
 #include "platform/PlatformTime.h"
 
@@ -17,8 +18,6 @@ double PowerOfTen(int n) {
   if (n >= 0 && n <= 22) return kExact[n];
   return std::pow(10.0, n);
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Doubles in this range convert to int64 without overflow.
 constexpr double kInt64Limit = 9.2e18;
@@ -63,7 +62,7 @@ bool ParseInteger(const std::string& text, int bits, int64_t& out) {
   for (; i < n; ++i) {
     const char c = text[i];
     unsigned d;
-    if (IsDigit(c))
+    if (IsPDFDigit(c))
       d = static_cast<unsigned>(c - '0');
     else if (hex && c >= 'a' && c <= 'f')
       d = static_cast<unsigned>(c - 'a' + 10);
@@ -127,13 +126,13 @@ double ParsePDFDecimal(const std::string& text) {
     }
   }
   double value = 0;
-  while (i < n && IsDigit(text[i])) value = value * 10 + (text[i++] - '0');
+  while (i < n && IsPDFDigit(text[i])) value = value * 10 + (text[i++] - '0');
   if (i < n && text[i] == '.') {
     ++i;
     // Digits beyond 18 are below a double's precision; they are read but not added.
     int64_t fraction = 0;
     int count = 0;
-    while (i < n && IsDigit(text[i])) {
+    while (i < n && IsPDFDigit(text[i])) {
       if (count < 18) {
         fraction = fraction * 10 + (text[i] - '0');
         ++count;
@@ -169,7 +168,7 @@ bool IsNumericText(const std::string& text) {
       dot = true;
     } else if (c == '-') {
       if (t.find('-') != 0) return false;
-    } else if (!IsDigit(c)) {
+    } else if (!IsPDFDigit(c)) {
       return false;
     }
   }

@@ -10,27 +10,12 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/CharacterClasses.h"
 #include "core/Utilities.h"
 #include "core/Objects.h"
 
 namespace {
 
-enum : uint8_t { kWhite = 1, kDelim = 2, kDigit = 4, kHex = 8 };
-
-constexpr auto kCharClass = [] {
-  std::array<uint8_t, 256> t{};
-  for (unsigned char c : {0, 9, 10, 12, 13, 32}) t[c] |= kWhite;
-  for (unsigned char c : std::string_view("()<>[]{}/%")) t[c] |= kDelim;
-  for (int c = '0'; c <= '9'; ++c) t[c] |= kDigit | kHex;
-  for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
-  for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
-  return t;
-}();
-
-inline bool IsWhite(char c) { return kCharClass[static_cast<unsigned char>(c)] & kWhite; }
-inline bool IsTerminator(char c) { return kCharClass[static_cast<unsigned char>(c)] & (kWhite | kDelim); }
-inline bool IsDigit(char c) { return kCharClass[static_cast<unsigned char>(c)] & kDigit; }
-inline bool IsHexDigit(char c) { return kCharClass[static_cast<unsigned char>(c)] & kHex; }
 inline bool IsOctal(char c) { return c >= '0' && c <= '7'; }
 
 inline int HexValue(char c) {
@@ -48,7 +33,7 @@ void AppendNameBytes(Out& out, std::string_view raw) {
   }
   out.reserve(out.size() + raw.size());
   for (size_t i = 0; i < raw.size();) {
-    if (raw[i] == '#' && i + 2 < raw.size() && IsHexDigit(raw[i + 1]) && IsHexDigit(raw[i + 2])) {
+    if (raw[i] == '#' && i + 2 < raw.size() && IsPDFHexDigit(raw[i + 1]) && IsPDFHexDigit(raw[i + 2])) {
       out += static_cast<char>(HexValue(raw[i + 1]) * 16 + HexValue(raw[i + 2]));
       i += 3;
     } else {
@@ -68,7 +53,7 @@ double ParseIntegerToken(std::string_view token) {
   if (i == token.size()) return 0;
   double v = 0;
   for (; i < token.size(); ++i) {
-    if (!IsDigit(token[i])) return 0;
+    if (!IsPDFDigit(token[i])) return 0;
     v = v * 10 + (token[i] - '0');
   }
   return negative ? -v : v;
@@ -162,7 +147,7 @@ class TPDFStructure::Parser {
   void SkipWhitespace() {
     while (P < N) {
       char c = At(P);
-      if (IsWhite(c)) {
+      if (IsPDFWhiteSpace(c)) {
         ++P;
       } else if (c == '%') {
         while (P < N && At(P) != '\n' && At(P) != '\r') ++P;
@@ -201,7 +186,7 @@ class TPDFStructure::Parser {
         if (Keyword("null")) obj = Store->Make<TPDFNull>();
         return obj;
       default:
-        if (c == '-' || c == '.' || IsDigit(c)) return ScanNumberOrReference();
+        if (c == '-' || c == '.' || IsPDFDigit(c)) return ScanNumberOrReference();
         return nullptr;
     }
   }
@@ -210,7 +195,7 @@ class TPDFStructure::Parser {
   bool Keyword(std::string_view word) {
     const int64_t len = static_cast<int64_t>(word.size());
     if (N - P + 1 < len || S.substr(static_cast<size_t>(P - 1), word.size()) != word) return false;
-    if (N - P + 1 > len && !IsTerminator(At(P + len))) return false;
+    if (N - P + 1 > len && IsPDFRegular(At(P + len))) return false;
     P += len;
     return true;
   }
@@ -334,7 +319,7 @@ class TPDFStructure::Parser {
     int64_t q = P + 1;
     for (; q <= N; ++q) {
       const char c = At(q);
-      if (IsDigit(c)) continue;
+      if (IsPDFDigit(c)) continue;
       if (c == 'E') {
         exponent = true;
         continue;
@@ -348,7 +333,7 @@ class TPDFStructure::Parser {
     if (exponent) {
       for (q = P + 1; q <= N; ++q) {
         const char c = At(q);
-        if (!(IsDigit(c) || c == '.' || c == '-' || c == 'E')) break;
+        if (!(IsPDFDigit(c) || c == '.' || c == '-' || c == 'E')) break;
       }
       dot = S.substr(static_cast<size_t>(P - 1), static_cast<size_t>(q - P)).find('.') != std::string_view::npos;
     }
@@ -365,13 +350,13 @@ class TPDFStructure::Parser {
     if (!dot) {
       // "12 0 R": a second whole number and an R make a reference.
       SkipWhitespace();
-      if (P <= N && IsDigit(At(P))) {
+      if (P <= N && IsPDFDigit(At(P))) {
         const int64_t second = P;
         bool dot2 = false;
         int64_t r = P;
         for (; r <= N; ++r) {
           const char c = At(r);
-          if (IsDigit(c)) continue;
+          if (IsPDFDigit(c)) continue;
           if (c == '.' && !dot2) {
             dot2 = true;
             continue;
@@ -451,7 +436,7 @@ class TPDFStructure::Parser {
     out.reserve(text.size() / 2 + 1);
     int high = -1;
     for (char c : text) {
-      if (!IsHexDigit(c)) continue;
+      if (!IsPDFHexDigit(c)) continue;
       if (high < 0) {
         high = HexValue(c);
       } else {
@@ -467,7 +452,7 @@ class TPDFStructure::Parser {
     bool escaped = false;
     for (; q <= N; ++q) {
       const char c = At(q);
-      if (IsTerminator(c)) break;
+      if (!IsPDFRegular(c)) break;
       escaped |= c == '#';
     }
     const std::string_view raw = S.substr(static_cast<size_t>(P), static_cast<size_t>(q - P - 1));
@@ -527,11 +512,11 @@ std::string HexStringToBytes(std::string_view text) {
   out.reserve(text.size() / 2);
   int high = -1;
   // Letters and digits pair up; a pair holding a letter beyond F is worth 0.
-  auto value = [](char c) { return IsHexDigit(c) ? HexValue(c) : -1; };
+  auto value = [](char c) { return IsPDFHexDigit(c) ? HexValue(c) : -1; };
   bool bad = false;
   for (char c : text.substr(1, text.size() - 2)) {
     const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
-    if (!letter && !IsDigit(c)) continue;
+    if (!letter && !IsPDFDigit(c)) continue;
     const int v = value(c);
     if (high < 0) {
       high = v < 0 ? 0 : v;

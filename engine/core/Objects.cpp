@@ -155,6 +155,11 @@ void TPDFName::AppendTo(std::string& out) const {
 // ---------------------------------------------------------------------------
 // TPDFIndRef
 
+TPDFObject* ResolvedObject(TPDFObject* obj) {
+  if (auto* ref = PDFObjectAs<TPDFIndRef>(obj)) return ref->Resolve();
+  return obj;
+}
+
 TPDFObject* TPDFIndRef::Resolve() {
   TPDFObject* result = nullptr;
   if (Owner->OnResolveIndirect) Owner->OnResolveIndirect(this, TargetNumber, TargetGeneration, result);
@@ -360,6 +365,35 @@ std::string_view TPDFDictionary::GetTypeName() const {
 int32_t TPDFDictionary::GetInteger(std::string_view name, int32_t def) const {
   if (auto* n = PDFObjectAs<TPDFNumeric>(GetValue(name, true))) return n->GetInteger();
   return def;
+}
+
+TPDFArray* TPDFDictionary::GetArray(std::string_view name) const {
+  return PDFObjectAs<TPDFArray>(GetValue(name, true));
+}
+
+TPDFDictionary* TPDFDictionary::GetDictionary(std::string_view name) const {
+  return PDFObjectAs<TPDFDictionary>(GetValue(name, true));
+}
+
+bool TPDFDictionary::GetNumber(std::string_view name, double& value) const {
+  const auto* n = PDFObjectAs<TPDFNumeric>(GetValue(name, true));
+  if (!n || !std::isfinite(n->GetValue())) return false;
+  value = n->GetValue();
+  return true;
+}
+
+bool TPDFDictionary::GetRectangle(std::string_view name, double rect[4]) const {
+  const TPDFArray* array = GetArray(name);
+  if (!array || array->GetCount() < 4) return false;
+  double v[4];
+  for (int32_t i = 0; i < 4; ++i) {
+    const auto* n = ResolvedAs<TPDFNumeric>(array->GetItem(i));
+    if (!n || !std::isfinite(n->GetValue())) return false;
+    v[i] = n->GetValue();
+  }
+  rect[0] = std::min(v[0], v[2]), rect[1] = std::min(v[1], v[3]);
+  rect[2] = std::max(v[0], v[2]), rect[3] = std::max(v[1], v[3]);
+  return true;
 }
 
 std::string TPDFDictionary::GetText(std::string_view name) const {

@@ -68,6 +68,10 @@ class TPDFObject {
   friend class TPDFStructure;
 };
 
+// obj with a reference followed through its owner's OnResolveIndirect
+// (nullptr without a handler); anything else as it is.
+TPDFObject* ResolvedObject(TPDFObject* obj);
+
 // Kind-checked downcast: nullptr when obj is nullptr or of another kind.
 template <class T>
 T* PDFObjectAs(TPDFObject* obj) {
@@ -76,6 +80,11 @@ T* PDFObjectAs(TPDFObject* obj) {
 template <class T>
 const T* PDFObjectAs(const TPDFObject* obj) {
   return obj != nullptr && obj->Kind == T::KindLetter ? static_cast<const T*>(obj) : nullptr;
+}
+// ResolvedObject(obj) as kind T: nullptr when absent or of another kind.
+template <class T>
+T* ResolvedAs(TPDFObject* obj) {
+  return PDFObjectAs<T>(ResolvedObject(obj));
 }
 
 class TPDFNull final : public TPDFObject {
@@ -248,6 +257,18 @@ class TPDFDictionary final : public TPDFObject {
   // The value (a reference followed) as text: a name's text, a string's bytes,
   // an array's AsString(); else empty.
   std::string GetText(std::string_view name) const;
+  // The value (a reference followed) as an array or a dictionary; nullptr
+  // when absent or of another kind.
+  TPDFArray* GetArray(std::string_view name) const;
+  TPDFDictionary* GetDictionary(std::string_view name) const;
+  // The value (a reference followed) when it is a finite number; false,
+  // value untouched, otherwise.
+  bool GetNumber(std::string_view name, double& value) const;
+  // A rectangle (/Rect, /BBox): an array (a reference followed) of at least
+  // four items whose first four are finite numbers (each may be a reference),
+  // put into rect as x0, y0, x1, y1 with x0 <= x1 and y0 <= y1. False, rect
+  // untouched, otherwise.
+  bool GetRectangle(std::string_view name, double rect[4]) const;
   // Copies source's entries (same store: the same objects; another store: parsed from its text).
   void Assign(const TPDFDictionary* source);
 

@@ -9,11 +9,6 @@
 
 namespace {
 
-TPDFObject* Resolve(TPDFObject* object) {
-  auto* ref = PDFObjectAs<TPDFIndRef>(object);
-  return ref ? ref->Resolve() : object;
-}
-
 struct TOutlineWalk {
   TPDFLinkResolver& Resolver;
   std::vector<TPDFOutlineItem>& Items;
@@ -22,17 +17,16 @@ struct TOutlineWalk {
   // The items of one level, starting at first.
   void ReadLevel(TPDFObject* first, int depth) {
     if (depth >= kMaxOutlineDepth) return;
-    for (auto* item = PDFObjectAs<TPDFDictionary>(Resolve(first)); item;
-         item = PDFObjectAs<TPDFDictionary>(Resolve(item->GetValue("Next")))) {
+    for (auto* item = ResolvedAs<TPDFDictionary>(first); item;
+         item = item->GetDictionary("Next")) {
       if (Items.size() >= size_t(kMaxOutlineItems) || !Seen.insert(item).second) return;
       TPDFOutlineItem entry;
       entry.Depth = depth;
-      if (const auto* title = PDFObjectAs<TPDFString>(Resolve(item->GetValue("Title"))))
+      if (const auto* title = ResolvedAs<TPDFString>(item->GetValue("Title")))
         entry.Title = title->GetText();
       // A NUL ends the title for the producers that wrote one.
       if (const size_t end = entry.Title.find(u'\0'); end != std::u16string::npos) entry.Title.resize(end);
-      if (const auto* count = PDFObjectAs<TPDFNumeric>(Resolve(item->GetValue("Count"))))
-        entry.Count = count->GetInteger();
+      entry.Count = item->GetInteger("Count", entry.Count);
       entry.Target = Resolver.ItemTarget(item);
       const size_t at = Items.size();
       Items.push_back(std::move(entry));
@@ -47,8 +41,8 @@ struct TOutlineWalk {
 
 std::vector<TPDFOutlineItem> ReadOutline(TPDFDocument& document, TPDFLinkResolver& resolver) {
   std::vector<TPDFOutlineItem> items;
-  auto* root = PDFObjectAs<TPDFDictionary>(Resolve(document.Trailer ? document.Trailer->GetValue("Root") : nullptr));
-  auto* outlines = root ? PDFObjectAs<TPDFDictionary>(Resolve(root->GetValue("Outlines"))) : nullptr;
+  auto* root = ResolvedAs<TPDFDictionary>(document.Trailer ? document.Trailer->GetValue("Root") : nullptr);
+  auto* outlines = root ? root->GetDictionary("Outlines") : nullptr;
   if (!outlines) return items;
   TOutlineWalk walk{resolver, items, {}};
   walk.Seen.insert(outlines);

@@ -16,15 +16,8 @@ using sv = std::string_view;
 
 // A number item of a box array (a reference followed); anything else counts as 0.
 double BoxItem(const TPDFArray* box, int32_t index) {
-  TPDFObject* item = box->GetItem(index);
-  if (auto* ref = PDFObjectAs<TPDFIndRef>(item)) item = ref->Resolve();
-  if (auto* num = PDFObjectAs<TPDFNumeric>(item)) return num->GetValue();
+  if (auto* num = ResolvedAs<TPDFNumeric>(box->GetItem(index))) return num->GetValue();
   return 0;
-}
-
-TPDFObject* Resolved(TPDFObject* obj) {
-  if (auto* ref = PDFObjectAs<TPDFIndRef>(obj)) return ref->Resolve();
-  return obj;
 }
 
 bool Contains(const std::vector<const TPDFDictionary*>& path, const TPDFDictionary* dict) {
@@ -250,7 +243,7 @@ void TPDFPageTree::SelectPage(int32_t n) {
 
   // Drawing goes into a stream of our own at the end: reuse the last one when it
   // is ours and not too big yet.
-  auto* last = PDFObjectAs<TPDFStream>(Resolved(array->GetItem(array->GetCount() - 1)));
+  auto* last = ResolvedAs<TPDFStream>(array->GetItem(array->GetCount() - 1));
   bool reuse = false;
   if (last != nullptr && last->RawData().size() <= kMaxTaggedStreamSize) {
     const auto* tag = PDFObjectAs<TPDFName>(last->Dictionary->GetValue("LC"));
@@ -264,7 +257,7 @@ void TPDFPageTree::SelectPage(int32_t n) {
 
   bool repaired = false;
   for (int32_t i = 0; i < array->GetCount(); ++i) {
-    auto* stream = PDFObjectAs<TPDFStream>(Resolved(array->GetItem(i)));
+    auto* stream = ResolvedAs<TPDFStream>(array->GetItem(i));
     if (stream == nullptr) {
       stream = s.NewStream("", false);
       array->SetItem(i, RegisterNew(stream));
@@ -373,7 +366,7 @@ TPDFObject* TPDFPageTree::FindInheritedValue(TPDFDictionary* page, sv key) {
   std::vector<const TPDFDictionary*> seen;
   TPDFDictionary* node = page;
   for (int depth = 0; node != nullptr && depth <= kMaxTreeDepth; ++depth) {
-    if (TPDFObject* value = Resolved(node->GetValue(key))) return value;
+    if (TPDFObject* value = node->GetValue(key, true)) return value;
     seen.push_back(node);
     node = PDFEntry<TPDFDictionary>(node, "Parent");
     if (node != nullptr && Contains(seen, node)) return nullptr;
@@ -435,12 +428,12 @@ double TPDFPageTree::GetPageHeight() {
 }
 
 double TPDFPageTree::GetPageUserUnit() {
-  return SelectedPage != nullptr ? PageUserUnit(Resolved(SelectedPage->GetValue("UserUnit"))) : 1.0;
+  return PageUserUnit(SelectedPage);
 }
 
-double PageUserUnit(const TPDFObject* entry) {
-  const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(entry);
-  return n && std::isfinite(n->GetValue()) && n->GetValue() > 0 ? n->GetValue() : 1.0;
+double PageUserUnit(const TPDFDictionary* page) {
+  double unit = 1;
+  return page && page->GetNumber("UserUnit", unit) && unit > 0 ? unit : 1.0;
 }
 
 // ---------------------------------------------------------------------------
@@ -456,7 +449,7 @@ TPDFDictionary* TPDFPageTree::FindResources(bool attach) {
     if (CurrentParent != nullptr) value = CurrentParent->GetValue("Resources");
     if (value == nullptr) value = FindInheritedValue(SelectedPage, "Resources");
   }
-  if (auto* dict = PDFObjectAs<TPDFDictionary>(Resolved(value))) return dict;
+  if (auto* dict = ResolvedAs<TPDFDictionary>(value)) return dict;
   // None, or not a dictionary. Only a page that is written to gets the empty
   // dictionary stored; reading a page leaves the document as it was.
   if (!attach) {

@@ -219,6 +219,6 @@ class TPDFPageTree {
 };
 
 // The length of a page's user-space unit in points, from its /UserUnit entry
-// (given resolved; not inherited): the number when it is positive and finite,
-// else 1.
-double PageUserUnit(const TPDFObject* entry);
+// (not inherited): the number when it is positive and finite, else 1 (and 1
+// without a page).
+double PageUserUnit(const TPDFDictionary* page);

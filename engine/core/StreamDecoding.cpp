@@ -18,11 +18,6 @@ TPDFObject* ResolveWith(TPDFObject* obj, const TPDFStream::TLookupObject& resolv
   return resolver ? resolver(obj) : PDFObjectAs<TPDFIndRef>(obj)->Resolve();
 }
 
-TPDFObject* ResolveInStore(TPDFObject* obj) {
-  TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(obj);
-  return ref ? ref->Resolve() : obj;
-}
-
 // A parameter read as a number and rounded; a missing or non-numeric value
 // gives the default.
 int32_t IntegerParm(const TPDFDictionary* parms, std::string_view name, int32_t fallback) {
@@ -72,7 +67,7 @@ bool TPDFStream::Decode(std::string& out, const TLookupObject& resolver) const {
     parms[0] = one;
   } else if (const TPDFArray* list = PDFObjectAs<TPDFArray>(parmsObj)) {
     for (size_t k = 0; k < filters.size() && k < size_t(list->GetCount()); ++k)
-      parms[k] = PDFObjectAs<TPDFDictionary>(ResolveInStore(list->GetItem(int32_t(k))));
+      parms[k] = ResolvedAs<TPDFDictionary>(list->GetItem(int32_t(k)));
   }
 
   // The first filter reads the raw bytes where they lie and each later one

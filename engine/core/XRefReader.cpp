@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/CharacterClasses.h"
 #include "core/Objects.h"
 #include "core/Utilities.h"
 #include "platform/Stream.h"
@@ -12,8 +13,6 @@
 namespace {
 
 constexpr int kMaxVisitsPerSection = 2;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A decimal integer as the file writes it; anything else gives def.
 int64_t ParseInteger(std::string_view s, int64_t def) {
@@ -271,16 +270,16 @@ bool TPDFXRefReader::ParseSubsectionHeader(int64_t& position, int32_t& first,
   if (w.find("trailer") != std::string::npos) return false;
   const size_t n = w.size();
   size_t j = 0;
-  while (j < n && !IsDigit(w[j])) ++j;
+  while (j < n && !IsPDFDigit(w[j])) ++j;
   const size_t a = j;
-  while (j < n && IsDigit(w[j])) ++j;
+  while (j < n && IsPDFDigit(w[j])) ++j;
   const std::string_view firstText = std::string_view(w).substr(a, j - a);
-  while (j < n && !IsDigit(w[j])) ++j;
+  while (j < n && !IsPDFDigit(w[j])) ++j;
   const size_t b = j;
-  while (j < n && IsDigit(w[j])) ++j;
+  while (j < n && IsPDFDigit(w[j])) ++j;
   const std::string_view countText = std::string_view(w).substr(b, j - b);
   ++j;
-  while (j < n && !IsDigit(w[j]) && w[j] != '%') ++j;
+  while (j < n && !IsPDFDigit(w[j]) && w[j] != '%') ++j;
   position += static_cast<int64_t>(j);
   const int64_t f = ParseInteger(firstText, -1);
   const int64_t c = ParseInteger(countText, 0);
@@ -406,7 +405,7 @@ int32_t TPDFXRefReader::OwnObjectNumber(int64_t position) {
   while (!t.empty() && !isBlank(t.back())) t.pop_back();
   while (!t.empty() && isBlank(t.back())) t.pop_back();
   size_t k = t.size();
-  while (k > 1 && IsDigit(t[k - 1])) --k;  // the first byte never belongs to the run
+  while (k > 1 && IsPDFDigit(t[k - 1])) --k;  // the first byte never belongs to the run
   const int64_t v = ParseInteger(std::string_view(t).substr(k), 0);
   return v <= std::numeric_limits<int32_t>::max() ? static_cast<int32_t>(v) : 0;
 }

@@ -76,12 +76,6 @@ TPDFDictionary* IdentitySystemInfo(TPDFStructure& s) {
   return info;
 }
 
-template <class T>
-T* ResolvedAs(TPDFObject* obj) {
-  if (auto* ref = PDFObjectAs<TPDFIndRef>(obj)) obj = ref->Resolve();
-  return PDFObjectAs<T>(obj);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -484,12 +478,12 @@ bool TPDFFont::EmbedTrueTypeFont(std::string_view name, std::u16string_view char
     FontDictionary->SetValue("BaseFont", s.InternName(BaseFont));
   } else {
     toUnicode = ResolvedAs<TPDFStream>(FontDictionary->GetValue("ToUnicode"));
-    auto* descendants = ResolvedAs<TPDFArray>(FontDictionary->GetValue("DescendantFonts"));
+    auto* descendants = FontDictionary->GetArray("DescendantFonts");
     if (descendants != nullptr && descendants->GetCount() == 1)
       descendant = ResolvedAs<TPDFDictionary>(descendants->GetItem(0));
     if (descendant != nullptr) {
       cidToGidMap = ResolvedAs<TPDFStream>(descendant->GetValue("CIDToGIDMap"));
-      descriptor = ResolvedAs<TPDFDictionary>(descendant->GetValue("FontDescriptor"));
+      descriptor = descendant->GetDictionary("FontDescriptor");
     }
     if (descriptor != nullptr && EmbedProgram) fontFile2 = ResolvedAs<TPDFStream>(descriptor->GetValue("FontFile2"));
   }

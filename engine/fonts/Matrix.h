@@ -1,6 +1,7 @@
 // Affine matrices of the renderer, the painter and the glyph rasterisers.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 // Six numbers a b c d e f; a point (x, y) maps to (a*x + c*y + e, b*x + d*y + f),
@@ -20,6 +21,37 @@ struct TPDFPoint {
 // R = M1 x M2: transforming through R equals transforming through M1, then M2.
 // R may be the same record as M1 or M2.
 void ConcatMatrix(TPDFMatrix& R, const TPDFMatrix& M1, const TPDFMatrix& M2);
+
+// M applied first, then current: the matrix of a space that m places inside
+// the space current maps.
+inline TPDFMatrix PrependMatrix(const TPDFMatrix& m, const TPDFMatrix& current) {
+  TPDFMatrix r;
+  ConcatMatrix(r, m, current);
+  return r;
+}
+
+// The matrix that undoes M. False, inverse untouched, when M is singular: a
+// determinant that is not finite, or that is zero up to the rounding of its
+// two products (a*d and b*c equal in all but their last bits, as a flattened
+// matrix computes), or an inverse that does not fit a double. The test is
+// relative, so a matrix that only scales by a tiny or a huge factor is
+// inverted whatever the factor.
+bool InvertMatrix(const TPDFMatrix& M, TPDFMatrix& inverse);
+
+// An upright rectangle: its corners (X0, Y0) and (X1, Y1), X0 <= X1 and
+// Y0 <= Y1 once it is a result of TransformBox.
+struct TPDFBox {
+  double X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+  friend bool operator==(const TPDFBox&, const TPDFBox&) = default;
+};
+
+// The smallest upright box holding the four corners of box mapped through M
+// (its corners may come in either order). Not finite in any member when a
+// corner is not.
+TPDFBox TransformBox(const TPDFMatrix& M, const TPDFBox& box);
+inline bool IsFiniteBox(const TPDFBox& box) {
+  return std::isfinite(box.X0) && std::isfinite(box.Y0) && std::isfinite(box.X1) && std::isfinite(box.Y1);
+}
 
 // Q = P transformed by M. Q may be the same record as P.
 void TransformByMatrix(const TPDFMatrix& M, const TPDFPoint& P, TPDFPoint& Q);

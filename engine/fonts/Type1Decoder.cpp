@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/CharacterClasses.h"
 #include "core/Objects.h"
 #include "core/Utilities.h"
 #include "platform/Stream.h"
@@ -19,14 +20,6 @@ namespace {
 constexpr uint16_t kEExecKey = 55665;
 constexpr uint16_t kCharStringKey = 4330;
 
-bool IsWhite(unsigned char c) {
-  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-bool IsDelimiter(unsigned char c) {
-  return c == '%' || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' || c == '[' ||
-         c == ']' || c == '{' || c == '}';
-}
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 int HexValue(unsigned char c) {
   if (c >= '0' && c <= '9')
     return c - '0';
@@ -43,7 +36,7 @@ std::string NextToken(const std::string& text, size_t& pos, const std::string& r
                       const std::string& nd, const std::string& np) {
   const size_t n = text.size();
   for (;;) {
-    while (pos < n && IsWhite(static_cast<unsigned char>(text[pos])))
+    while (pos < n && IsPDFWhiteSpace(static_cast<unsigned char>(text[pos])))
       ++pos;
     if (pos < n && text[pos] == '%') {
       while (pos < n && text[pos] != '\r' && text[pos] != '\n')
@@ -71,19 +64,19 @@ std::string NextToken(const std::string& text, size_t& pos, const std::string& r
   for (const std::string* name : {&rd, &nd, &np}) {
     if (!name->empty() && (*name)[0] == text[pos] && text.compare(pos, name->size(), *name) == 0) {
       const size_t after = pos + name->size();
-      if (after >= n || IsWhite(static_cast<unsigned char>(text[after])) ||
-          IsDelimiter(static_cast<unsigned char>(text[after]))) {
+      if (after >= n || IsPDFWhiteSpace(static_cast<unsigned char>(text[after])) ||
+          IsPDFDelimiter(static_cast<unsigned char>(text[after]))) {
         pos = after;
         return *name;
       }
     }
   }
-  if (c == '-' || c == '.' || IsDigit(c)) {
+  if (c == '-' || c == '.' || IsPDFDigit(c)) {
     const size_t start = pos++;
     bool dot = c == '.';
     while (pos < n) {
       const unsigned char d = static_cast<unsigned char>(text[pos]);
-      if (IsDigit(d)) {
+      if (IsPDFDigit(d)) {
         ++pos;
       } else if (d == '.' && !dot) {
         dot = true;
@@ -123,15 +116,15 @@ std::string NextToken(const std::string& text, size_t& pos, const std::string& r
   }
   if (c == '/') {
     const size_t start = pos++;
-    while (pos < n && !IsWhite(static_cast<unsigned char>(text[pos])) &&
-           !IsDelimiter(static_cast<unsigned char>(text[pos])))
+    while (pos < n && !IsPDFWhiteSpace(static_cast<unsigned char>(text[pos])) &&
+           !IsPDFDelimiter(static_cast<unsigned char>(text[pos])))
       ++pos;
     return text.substr(start, pos - start);
   }
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
     const size_t start = pos;
-    while (pos < n && !IsWhite(static_cast<unsigned char>(text[pos])) &&
-           !IsDelimiter(static_cast<unsigned char>(text[pos])))
+    while (pos < n && !IsPDFWhiteSpace(static_cast<unsigned char>(text[pos])) &&
+           !IsPDFDelimiter(static_cast<unsigned char>(text[pos])))
       ++pos;
     return "/ps:" + text.substr(start, pos - start);
   }
@@ -151,7 +144,7 @@ bool IsDefToken(const std::string& t, const std::string& learned) {
 // bytes are hexadecimal digits, which binary data almost never starts with.
 bool LooksHex(const std::string& data) {
   size_t i = 0;
-  while (i < data.size() && IsWhite(static_cast<unsigned char>(data[i])))
+  while (i < data.size() && IsPDFWhiteSpace(static_cast<unsigned char>(data[i])))
     ++i;
   if (data.size() - i < 4)
     return false;
@@ -167,7 +160,7 @@ std::string DecodeHex(const std::string& data) {
   for (unsigned char c : data) {
     const int v = HexValue(c);
     if (v < 0) {
-      if (IsWhite(c))
+      if (IsPDFWhiteSpace(c))
         continue;
       break;
     }
@@ -303,7 +296,7 @@ bool TPDFType1Decoder::LoadFromString(const std::string& Data) {
   const size_t mark = Data.rfind("cleartomark");
   if (mark != std::string::npos && mark > start) {
     end = mark;
-    while (end > start && (Data[end - 1] == '0' || IsWhite(static_cast<unsigned char>(Data[end - 1]))))
+    while (end > start && (Data[end - 1] == '0' || IsPDFWhiteSpace(static_cast<unsigned char>(Data[end - 1]))))
       --end;
   }
   ClearText = Data.substr(0, start);
@@ -587,7 +580,7 @@ bool TPDFType1Decoder::ReadFontInfo() {
         const std::string& e = tokens[k];
         if (e == "/ps:def" || e == "/ps:readonly")
           break;
-        if (!e.empty() && (IsDigit(static_cast<unsigned char>(e[0])) || e[0] == '-' || e[0] == '.')) {
+        if (!e.empty() && (IsPDFDigit(static_cast<unsigned char>(e[0])) || e[0] == '-' || e[0] == '.')) {
           code = static_cast<int32_t>(std::nearbyint(std::clamp(ParsePDFDecimal(e), -1.0, 256.0)));
         } else if (e[0] == '/' && e.compare(0, 4, "/ps:") != 0) {
           if (code >= 0 && code <= 255)

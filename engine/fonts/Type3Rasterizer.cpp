@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/CharacterClasses.h"
 #include "core/Objects.h"
 #include "fonts/GenericCanvas.h"
 
@@ -26,8 +27,8 @@ void TPDFType3Rasterizer::LoadFromDictionary(TPDFDictionary* Font) {
   }
   const bool finite = std::isfinite(m.a) && std::isfinite(m.b) && std::isfinite(m.c) &&
                       std::isfinite(m.d) && std::isfinite(m.e) && std::isfinite(m.f);
-  const double det = m.a * m.d - m.b * m.c;
-  MatrixUsable = finite && std::isfinite(det) && det != 0;
+  TPDFMatrix inverse;
+  MatrixUsable = finite && InvertMatrix(m, inverse);
   if (finite) FontMatrix = m;
 
   auto* procs = PDFObjectAs<TPDFDictionary>(ResolveObject(Font->GetValue("CharProcs")));
@@ -91,15 +92,11 @@ TPDFType3Rasterizer::TImageEntry* TPDFType3Rasterizer::AddImage(
 
 namespace {
 
-bool IsBlank(char c) {
-  return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-
 // The next token of a procedure from p on; empty at the end. Strings and hex
 // strings are single tokens; a comment runs to the end of its line.
 std::string_view NextToken(std::string_view text, size_t& p) {
   for (;;) {
-    while (p < text.size() && IsBlank(text[p])) ++p;
+    while (p < text.size() && IsPDFWhiteSpace(text[p])) ++p;
     if (p >= text.size()) return {};
     if (text[p] != '%') break;
     while (p < text.size() && text[p] != '\n' && text[p] != '\r') ++p;
@@ -116,7 +113,7 @@ std::string_view NextToken(std::string_view text, size_t& p) {
   } else if (c == '<') {
     while (p < text.size() && text[p++] != '>') {}
   } else if (c != '\'' && c != '[' && c != ']') {
-    while (p < text.size() && !IsBlank(text[p]) && text[p] != '(' && text[p] != '/' &&
+    while (p < text.size() && !IsPDFWhiteSpace(text[p]) && text[p] != '(' && text[p] != '/' &&
            text[p] != '<' && text[p] != '[' && text[p] != ']' && text[p] != '%')
       ++p;
   }

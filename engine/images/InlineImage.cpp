@@ -4,13 +4,12 @@
 #include <cstring>
 #include <vector>
 
+#include "core/CharacterClasses.h"
 #include "core/Flate.h"
 #include "core/Objects.h"
 #include "images/ImageDecoder.h"
 
 namespace {
-
-bool IsWhite(unsigned char c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
 TPDFObject* ResolveInlineObject(TPDFObject* object, const TPDFLookupObjectEvent& resolver) {
   TPDFIndRef* ref = PDFObjectAs<TPDFIndRef>(object);
@@ -128,7 +127,7 @@ bool SkipUnread(std::string_view text, size_t start, int64_t& position) {
 
 std::string NextInlineToken(std::string_view text, int64_t& position) {
   size_t p = size_t(std::max<int64_t>(position, 1) - 1);
-  while (p < text.size() && IsWhite(static_cast<unsigned char>(text[p]))) ++p;
+  while (p < text.size() && IsPDFWhiteSpace(static_cast<unsigned char>(text[p]))) ++p;
   if (p >= text.size()) {
     position = int64_t(text.size()) + 1;
     return {};
@@ -160,7 +159,7 @@ std::string NextInlineToken(std::string_view text, int64_t& position) {
     ++p;
     while (p < text.size()) {
       const unsigned char d = static_cast<unsigned char>(text[p]);
-      if (IsWhite(d) || d == '(' || d == '/' || d == '<' || d == '[' || d == ']') break;
+      if (IsPDFWhiteSpace(d) || d == '(' || d == '/' || d == '<' || d == '[' || d == ']') break;
       ++p;
     }
   }
@@ -181,11 +180,11 @@ std::string ExpandInlineName(const std::string& token) {
 }
 
 bool IsInlineDataEnd(std::string_view text, size_t p) {
-  if (p >= text.size() || !IsWhite(static_cast<unsigned char>(text[p]))) return false;
+  if (p >= text.size() || !IsPDFWhiteSpace(static_cast<unsigned char>(text[p]))) return false;
   if (p + 10 >= text.size()) return true;
   for (size_t i = p + 1; i <= p + 10; ++i) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!((c >= 32 && c <= 122) || IsWhite(c))) return false;
+    if (!((c >= 32 && c <= 122) || IsPDFWhiteSpace(c))) return false;
   }
   return true;
 }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/CharacterClasses.h"
 #include "core/Document.h"
 #include "core/Flate.h"
 
@@ -35,13 +36,6 @@ void ForEachReference(TPDFObject* obj, std::unordered_set<TPDFIndRef*>& seen, Vi
   }
 }
 
-// A byte that ends or starts a number, keyword or reference: two of them
-// side by side need a space between.
-bool IsRegular(char c) {
-  return !(c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0' || c == '(' || c == ')' ||
-           c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' || c == '%');
-}
-
 // obj as PDF syntax without the blanks the store's writer puts between
 // entries and items for people to read.
 void AppendTight(std::string& out, const TPDFObject* obj, int depth = 0) {
@@ -54,7 +48,7 @@ void AppendTight(std::string& out, const TPDFObject* obj, int depth = 0) {
     } else {
       item->AppendTo(out);
     }
-    if (at > 0 && at < out.size() && IsRegular(out[at - 1]) && IsRegular(out[at])) out.insert(at, 1, ' ');
+    if (at > 0 && at < out.size() && IsPDFRegular(out[at - 1]) && IsPDFRegular(out[at])) out.insert(at, 1, ' ');
   };
   if (auto* dict = PDFObjectAs<TPDFDictionary>(obj)) {
     out += "<<";

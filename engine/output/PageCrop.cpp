@@ -55,18 +55,11 @@ cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned
   return CAIRO_STATUS_SUCCESS;
 }
 
-// The box of the page as drawn, and its turn, in the page's units; unit is
-// its /UserUnit, the points of one of them as the page is drawn. False when
-// there is no page.
-bool DrawnBox(const TPageCropSource& source, TPDFRenderer::TDrawnPageBox& box, double& unit) {
+// The source's page as drawn; false when there is no page.
+bool DrawnPageOfSource(const TPageCropSource& source, TDrawnPage& drawn) {
   TPDFDictionary* page = source.Tree ? source.Tree->PageKeepingSelection(source.Page) : nullptr;
   if (!page) return false;
-  TPDFRenderer renderer(nullptr);
-  renderer.FPageBoxCode = source.PageBoxCode;
-  renderer.FPage = page;
-  renderer.FViewRotation = source.ViewRotation;
-  box = renderer.DrawnPageBox();
-  unit = PageUserUnit(renderer.Resolve(page->GetValue("UserUnit")));
+  drawn = DrawnPageOf(page, source.PageBoxCode, source.ViewRotation);
   return true;
 }
 
@@ -74,12 +67,11 @@ bool DrawnBox(const TPageCropSource& source, TPDFRenderer::TDrawnPageBox& box, d
 
 bool DrawnPageSize(const TPageCropSource& source, double& width, double& height) {
   width = height = 0;
-  TPDFRenderer::TDrawnPageBox box{};
-  double unit = 1;
-  if (!DrawnBox(source, box, unit)) return false;
+  TDrawnPage drawn;
+  if (!DrawnPageOfSource(source, drawn)) return false;
   // A /UserUnit page is drawn at its printed size, as the render and the
   // viewer show it.
-  width = box.width * unit, height = box.height * unit;
+  width = drawn.Width * drawn.UserUnit, height = drawn.Height * drawn.UserUnit;
   return true;
 }
 
@@ -98,25 +90,14 @@ bool ClipAreaToPage(const TPageCropSource& source, TPageArea& area) {
 
 bool AreaInPageSpace(const TPageCropSource& source, const TPageArea& area, double& llx, double& lly, double& urx,
                      double& ury) {
-  TPDFRenderer::TDrawnPageBox box{};
-  double unit = 1;
-  if (!DrawnBox(source, box, unit)) return false;
-  // A point of the drawn page (x right, y down from its top-left corner, in
-  // points) in the page's space: taken to the page's units, the page turned
-  // back.
-  auto toPage = [&](double x, double y) -> std::pair<double, double> {
-    x /= unit, y /= unit;
-    switch (box.rotate) {
-      case 90: return {box.llx + y, box.lly + x};
-      case 180: return {box.urx - x, box.lly + y};
-      case 270: return {box.urx - y, box.ury - x};
-      default: return {box.llx + x, box.ury - y};
-    }
-  };
-  const auto [x1, y1] = toPage(area.Left, area.Top);
-  const auto [x2, y2] = toPage(area.Left + area.Width, area.Top + area.Height);
-  llx = std::min(x1, x2), urx = std::max(x1, x2);
-  lly = std::min(y1, y2), ury = std::max(y1, y2);
+  TDrawnPage drawn;
+  if (!DrawnPageOfSource(source, drawn)) return false;
+  // Points from the top-left corner taken to the page's units from the
+  // bottom-left corner, then back through the page's turn.
+  const double unit = drawn.UserUnit;
+  const TPDFBox box =
+      drawn.AreaInPageSpace(area.Left / unit, drawn.Height - area.Top / unit, area.Width / unit, area.Height / unit);
+  llx = box.X0, lly = box.Y0, urx = box.X1, ury = box.Y1;
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/TextConversion.h"
+#include "fonts/Matrix.h"
 #include "fonts/GenericCanvas.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
@@ -222,8 +223,8 @@ bool TCairoGlyphFonts::ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph) {
 
 bool TCairoGlyphFonts::ShowIndex(cairo_t* cr, cairo_font_face_t* face, unsigned long index,
                                  const TPDFTextGlyph& glyph, bool withText, bool cells) {
-  const double det = glyph.A * glyph.D - glyph.B * glyph.C;
-  if (!std::isfinite(det) || std::fabs(det) < 1e-12 || !std::isfinite(glyph.X) || !std::isfinite(glyph.Y))
+  if (TPDFMatrix inverse; !InvertMatrix({glyph.A, glyph.B, glyph.C, glyph.D, 0, 0}, inverse) ||
+                          !std::isfinite(glyph.X) || !std::isfinite(glyph.Y))
     return false;
   // Glyph units to the device through the font matrix; cairo's y grows
   // downwards in the font's space as on the device, so the units (y up) are

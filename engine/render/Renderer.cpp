@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/Limits.h"
@@ -27,12 +28,6 @@ namespace {
 
 // A "Parent" chain longer than this is taken as a loop.
 constexpr int kMaxInheritDepth = 64;
-
-TPDFMatrix Prepend(const TPDFMatrix& m, const TPDFMatrix& current) {
-  TPDFMatrix r;
-  ConcatMatrix(r, m, current);
-  return r;
-}
 
 // Lets the renderer's painter go when the scope ends; declared after the
 // canvas the painter draws on, it lets the painter go first.
@@ -161,64 +156,77 @@ TPDFMatrix DrawnPageMatrix(double llx, double lly, double width, double height, 
     case 270: m = {0, 1, -1, 0, width, 0}; break;
     default: break;
   }
-  return Prepend({1, 0, 0, 1, -llx, -lly}, m);
+  return PrependMatrix({1, 0, 0, 1, -llx, -lly}, m);
 }
 
-TDrawnPageFrame DrawnPageFrame(TPDFDictionary* page, int32_t pageBoxCode) {
-  TDrawnPageFrame frame;
-  if (!page) return frame;
+TDrawnPage DrawnPageOf(TPDFDictionary* page, int32_t pageBoxCode, int32_t viewRotation) {
+  if (!page) return {};
   TPDFRenderer renderer;
   renderer.FPage = page;
   renderer.FPageBoxCode = pageBoxCode;
-  const auto box = renderer.DrawnPageBox();
-  frame.ToDrawn = DrawnPageMatrix(box.llx, box.lly, box.width, box.height, box.rotate);
-  frame.Width = box.width;
-  frame.Height = box.height;
-  frame.UserUnit = PageUserUnit(renderer.Resolve(page->GetValue("UserUnit")));
-  return frame;
+  renderer.FViewRotation = viewRotation;
+  return renderer.DrawnPage();
 }
 
-bool DrawnAreaInPageSpace(const TDrawnPageFrame& frame, double left, double top, double width, double height,
-                          double box[4]) {
-  // The drawn page's box moved off and its turn undone.
-  const TPDFMatrix& m = frame.ToDrawn;
-  const double det = m.a * m.d - m.b * m.c;
-  if (det == 0 || !std::isfinite(det)) return false;
-  auto toPage = [&](double x, double y) {
-    x -= m.e, y -= m.f;
-    return TPDFPoint{(m.d * x - m.c * y) / det, (m.a * y - m.b * x) / det};
-  };
-  const TPDFPoint p = toPage(left, top);
-  const TPDFPoint q = toPage(left + width, top - height);
-  box[0] = std::min(p.x, q.x), box[1] = std::min(p.y, q.y);
-  box[2] = std::max(p.x, q.x), box[3] = std::max(p.y, q.y);
-  return true;
+TPDFBox TDrawnPage::AreaInPageSpace(double left, double top, double width, double height) const {
+  // The drawn box moved back and its turn undone. Its matrix only turns by
+  // quarters and moves (sides of no length count as 1), so it always has an
+  // inverse, and that inverse is exact.
+  TPDFMatrix toPage;
+  if (!InvertMatrix(ToDrawn, toPage)) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, nan, nan, nan};
+  }
+  return TransformBox(toPage, {left, top, left + width, top - height});
+}
+
+void TCallerUnits::AreaOnDrawnPage(const TDrawnPage& page, double& left, double& top, double& width,
+                                   double& height) const {
+  const double f = PerPoint * page.UserUnit;
+  const bool fromRight = Corner == 2 || Corner == 3;
+  const bool fromTop = Corner == 1 || Corner == 2;
+  left = fromRight ? page.Width - left / f : left / f;
+  top = fromTop ? page.Height - top / f : top / f;
+  width /= f;
+  height /= f;
+}
+
+void TCallerUnits::BoxForCaller(const TDrawnPage& page, const TPDFBox& box, double& x, double& y, double& width,
+                                double& height) const {
+  const double f = PerPoint * page.UserUnit;
+  x = (Corner == 2 || Corner == 3 ? page.Width - box.X1 : box.X0) * f;
+  y = (Corner == 1 || Corner == 2 ? page.Height - box.Y1 : box.Y0) * f;
+  width = (box.X1 - box.X0) * f;
+  height = (box.Y1 - box.Y0) * f;
 }
 
 void TPDFRenderer::PrependPageRotation(double llx, double lly, double width, double height,
                                        int32_t rotate) {
-  FMatrix = Prepend(DrawnPageMatrix(llx, lly, width, height, rotate), FMatrix);
+  FMatrix = PrependMatrix(DrawnPageMatrix(llx, lly, width, height, rotate), FMatrix);
 }
 
-TPDFRenderer::TDrawnPageBox TPDFRenderer::DrawnPageBox() {
+TDrawnPage TPDFRenderer::DrawnPage() {
   // The box: the chosen one cut to the media box.
-  TDrawnPageBox b{0, 0, 612, 792, 0, 0, 0};
+  TDrawnPage b;
   double mllx = 0, mlly = 0, murx = 612, mury = 792;
-  GetPageBox(PageBoxName(FPageBoxCode), b.llx, b.lly, b.urx, b.ury);
+  GetPageBox(PageBoxName(FPageBoxCode), b.Llx, b.Lly, b.Urx, b.Ury);
   GetPageBox("MediaBox", mllx, mlly, murx, mury);
-  b.llx = std::max(b.llx, mllx);
-  b.lly = std::max(b.lly, mlly);
-  b.urx = std::min(b.urx, murx);
-  b.ury = std::min(b.ury, mury);
-  b.width = b.urx - b.llx;
-  b.height = b.ury - b.lly;
-  if (b.width == 0) b.width = 1.0;
-  if (b.height == 0) b.height = 1.0;
+  b.Llx = std::max(b.Llx, mllx);
+  b.Lly = std::max(b.Lly, mlly);
+  b.Urx = std::min(b.Urx, murx);
+  b.Ury = std::min(b.Ury, mury);
+  b.Width = b.Urx - b.Llx;
+  b.Height = b.Ury - b.Lly;
+  if (b.Width == 0) b.Width = 1.0;
+  if (b.Height == 0) b.Height = 1.0;
+  b.Rotate = 0;
   if (const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(GetInheritedEntry(FPage, "Rotate")))
-    b.rotate = PDFRound(n->GetValue());
-  b.rotate = NormalizePageRotation(b.rotate);
-  if (FViewRotation % 90 == 0) b.rotate = NormalizePageRotation(b.rotate + FViewRotation % 360);
-  if (b.rotate == 90 || b.rotate == 270) std::swap(b.width, b.height);
+    b.Rotate = PDFRound(n->GetValue());
+  b.Rotate = NormalizePageRotation(b.Rotate);
+  if (FViewRotation % 90 == 0) b.Rotate = NormalizePageRotation(b.Rotate + FViewRotation % 360);
+  if (b.Rotate == 90 || b.Rotate == 270) std::swap(b.Width, b.Height);
+  b.UserUnit = PageUserUnit(FPage);
+  b.ToDrawn = DrawnPageMatrix(b.Llx, b.Lly, b.Width, b.Height, b.Rotate);
   return b;
 }
 
@@ -226,11 +234,10 @@ void TPDFRenderer::BitmapPageSize(int32_t& width, int32_t& height) {
   width = height = 0;
   if (!FPage) return;
   // At the printed size of a /UserUnit page, as RenderPage draws it.
-  const double dpi =
-      (FDPI == 0 || !std::isfinite(FDPI) ? 1.0 : FDPI) * PageUserUnit(Resolve(FPage->GetValue("UserUnit")));
-  const TDrawnPageBox box = DrawnPageBox();
-  width = SizePageSide(box.width, dpi);
-  height = SizePageSide(box.height, dpi);
+  const TDrawnPage drawn = DrawnPage();
+  const double dpi = (FDPI == 0 || !std::isfinite(FDPI) ? 1.0 : FDPI) * drawn.UserUnit;
+  width = SizePageSide(drawn.Width, dpi);
+  height = SizePageSide(drawn.Height, dpi);
 }
 
 void TPDFRenderer::ReportCutOutput(const char* format) {
@@ -259,13 +266,16 @@ void TPDFRenderer::RenderPage() {
   FMaskCache.clear();
   if (!FPage) return;
 
-  auto [llx, lly, urx, ury, width, height, rotate] = DrawnPageBox();
+  const TDrawnPage drawn = DrawnPage();
+  const double llx = drawn.Llx, lly = drawn.Lly, urx = drawn.Urx, ury = drawn.Ury;
+  const double width = drawn.Width, height = drawn.Height;
+  const int32_t rotate = drawn.Rotate;
   FMatrix = TPDFMatrix::Identity();
 
   const bool userSpace = FOutputMode == omEPS || FOutputMode == omText || FOutputMode == omImageList;
   // A page whose /UserUnit is not 1 is drawn at its printed size: as a page
   // of points at that many times the resolution.
-  const double unit = userSpace ? 1.0 : PageUserUnit(Resolve(FPage->GetValue("UserUnit")));
+  const double unit = userSpace ? 1.0 : drawn.UserUnit;
   struct TKeptDPI {
     double& DPI;
     double Kept;
@@ -337,7 +347,7 @@ void TPDFRenderer::RenderPage() {
   // A vector surface has no rows: there the box's top edge is the origin,
   // as the crop area is measured, not the top of a whole pixel.
   const double bottom = FOutputMode == omCairoVector ? height * k : double(FPixelHeight);
-  FMatrix = Prepend({k, 0, 0, -k, 0, bottom}, FMatrix);
+  FMatrix = PrependMatrix({k, 0, 0, -k, 0, bottom}, FMatrix);
   PrependPageRotation(llx, lly, width, height, rotate);
   const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
   TPainterRelease release{FPainter};

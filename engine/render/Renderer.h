@@ -113,22 +113,55 @@ int32_t NormalizePageRotation(int32_t rotate);
 // the origin, then the page turned by rotate (0, 90, 180 or 270) within the
 // drawn width and height (already swapped for a quarter turn).
 TPDFMatrix DrawnPageMatrix(double llx, double lly, double width, double height, int32_t rotate);
-// Where page space lands on the page as drawn with a box code: ToDrawn
-// maps page space to the drawn box in points (y upward, corner at the
-// origin), Width and Height are the drawn box's (quarter turns swapped) and
-// UserUnit the page's /UserUnit, which drawing scales everything by.
-struct TDrawnPageFrame {
-  TPDFMatrix ToDrawn = TPDFMatrix::Identity();
+// The page as it is drawn with a box code: the part of page space it shows,
+// how it is turned and how large a unit of it is. Everything that places
+// something on the drawn page, or takes a place on it back to the page (the
+// renderer, crops, text areas, words, links), asks this one model.
+struct TDrawnPage {
+  // The chosen box cut to the media box, in page space, corners in order.
+  double Llx = 0, Lly = 0, Urx = 612, Ury = 792;
+  // The page's /Rotate with a view's turn on top: 0, 90, 180 or 270.
+  int32_t Rotate = 0;
+  // The drawn box's width and height in the page's units, swapped for a
+  // quarter turn; a side of no length counts as 1.
   double Width = 612, Height = 792;
+  // The page's /UserUnit: the points of one of its units as it is printed.
   double UserUnit = 1;
+  // Page space to the drawn box: the page's units, y upward, the drawn
+  // box's bottom-left corner at the origin.
+  TPDFMatrix ToDrawn = TPDFMatrix::Identity();
+
+  // A box of page space as it lies on the drawn page (the page's units, y up).
+  TPDFBox PageBoxOnDrawnPage(const TPDFBox& box) const { return TransformBox(ToDrawn, box); }
+  // An area of the drawn page, given by its left and top edges, width and
+  // height in the page's units from the bottom-left corner, y up, as the
+  // box of page space it shows (where the page's text is found). Not finite
+  // when the numbers are not.
+  TPDFBox AreaInPageSpace(double left, double top, double width, double height) const;
 };
-TDrawnPageFrame DrawnPageFrame(TPDFDictionary* page, int32_t pageBoxCode);
-// A rectangle of the page as drawn (its left and top edges, width and
-// height, in the page's units from the drawn box's bottom-left corner, y up)
-// in page space: llx, lly, urx, ury into box, where the page's text is found.
-// False when the frame cannot be turned back (a box of no size).
-bool DrawnAreaInPageSpace(const TDrawnPageFrame& frame, double left, double top, double width, double height,
-                          double box[4]);
+// The drawn page of page with the box code, turned by viewRotation degrees
+// (a multiple of 90) on top of its /Rotate. A null page gives a US Letter
+// page of points.
+TDrawnPage DrawnPageOf(TPDFDictionary* page, int32_t pageBoxCode, int32_t viewRotation = 0);
+
+// How a caller measures the drawn page: PerPoint of its units to a point of
+// the page as printed (a /UserUnit page is larger than its numbers), from
+// the corner Corner (0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right).
+struct TCallerUnits {
+  double PerPoint = 1;
+  int32_t Corner = 0;
+
+  // A caller's length in points of the printed page.
+  double Points(double length) const { return length / PerPoint; }
+  // A caller's area (left, top, width and height from its corner) in place
+  // as the drawn page's left and top edges, width and height in the page's
+  // units from its bottom-left corner, y up.
+  void AreaOnDrawnPage(const TDrawnPage& page, double& left, double& top, double& width, double& height) const;
+  // A box of the drawn page (the page's units, y up) as the caller's x, y,
+  // width and height: x and y are the box's corner nearest the caller's.
+  void BoxForCaller(const TDrawnPage& page, const TPDFBox& box, double& x, double& y, double& width,
+                    double& height) const;
+};
 
 // Nested runs: one guard per run entered through a form, pattern or glyph
 // procedure. It records the object (when it has a number) and the depth, and
@@ -453,13 +486,8 @@ class TPDFRenderer {
   // other boxes to CropBox then MediaBox), corners put in order. False (the
   // outputs unchanged) when missing or not an array of numbers.
   bool GetPageBox(std::string_view name, double& llx, double& lly, double& urx, double& ury);
-  // The part of FPage that is drawn: the chosen box cut to the media box, in
-  // points, and width and height swapped when /Rotate turns the page a quarter.
-  struct TDrawnPageBox {
-    double llx, lly, urx, ury, width, height;
-    int32_t rotate;
-  };
-  TDrawnPageBox DrawnPageBox();
+  // FPage as it is drawn with FPageBoxCode, turned by FViewRotation.
+  TDrawnPage DrawnPage();
   TPDFObject* Resolve(TPDFObject* obj);
 
   // Point through FMatrix.

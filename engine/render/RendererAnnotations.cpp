@@ -298,10 +298,9 @@ std::string TPDFRenderer::MarkupAppearanceContent(TPDFDictionary* annot, std::st
     // The rectangle less half the border, so that the stroke stays inside.
     // RD (the margins of a cloudy border) is left aside, as other viewers
     // leave it.
-    std::vector<double> rect;
-    if (!FiniteNumbers(*this, annot->GetValue("Rect"), 4, rect)) return "";
-    double x1 = std::min(rect[0], rect[2]), x2 = std::max(rect[0], rect[2]);
-    double y1 = std::min(rect[1], rect[3]), y2 = std::max(rect[1], rect[3]);
+    double rect[4];
+    if (!annot->GetRectangle("Rect", rect)) return "";
+    double x1 = rect[0], y1 = rect[1], x2 = rect[2], y2 = rect[3];
     const double inset = std::min({width / 2, (x2 - x1) / 2, (y2 - y1) / 2});
     x1 += inset, y1 += inset, x2 -= inset, y2 -= inset;
     close = true;
@@ -375,10 +374,9 @@ void TPDFRenderer::DrawAnnotations(TRun& run, int pass) {
 }
 
 void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
-  std::vector<double> rect;
-  if (!FiniteNumbers(*this, annot->GetValue("Rect"), 4, rect)) return;
-  const double x1 = std::min(rect[0], rect[2]), x2 = std::max(rect[0], rect[2]);
-  const double y1 = std::min(rect[1], rect[3]), y2 = std::max(rect[1], rect[3]);
+  double rect[4];
+  if (!annot->GetRectangle("Rect", rect)) return;
+  const double x1 = rect[0], y1 = rect[1], x2 = rect[2], y2 = rect[3];
   if (!(x2 - x1 > 0) || !(y2 - y1 > 0) || !std::isfinite(x2 - x1) || !std::isfinite(y2 - y1)) return;
   const bool user = DrawsInUserSpace();
   TPDFGenericCanvas& canvas = *run.Canvas;
@@ -557,12 +555,8 @@ void TPDFRenderer::DrawAppearanceStream(TRun& run, TPDFStream* stream, TPDFIndRe
   }
   // The box as the matrix maps it: all four corners, so that a matrix
   // that turns by other than right angles still fits.
-  double bx1 = INFINITY, by1 = INFINITY, bx2 = -INFINITY, by2 = -INFINITY;
-  for (int c = 0; c < 4; ++c) {
-    const TPDFPoint p = TransformByMatrix(matrix, {bbox[c & 1 ? 2 : 0], bbox[c & 2 ? 3 : 1]});
-    bx1 = std::min(bx1, p.x), bx2 = std::max(bx2, p.x);
-    by1 = std::min(by1, p.y), by2 = std::max(by2, p.y);
-  }
+  const TPDFBox mapped = TransformBox(matrix, {bbox[0], bbox[1], bbox[2], bbox[3]});
+  const double bx1 = mapped.X0, by1 = mapped.Y0, bx2 = mapped.X1, by2 = mapped.Y1;
   if (!(bx2 - bx1 > 0) || !(by2 - by1 > 0) || !std::isfinite(bx2 - bx1) || !std::isfinite(by2 - by1))
     return;
   const double sx = (x2 - x1) / (bx2 - bx1), sy = (y2 - y1) / (by2 - by1);

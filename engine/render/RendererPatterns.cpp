@@ -22,19 +22,6 @@
 
 namespace {
 
-// The box's four corners through m, and the smallest upright box that holds them.
-void TransformedBounds(const TPDFMatrix& m, double x0, double y0, double x1, double y1, double& minX,
-                       double& minY, double& maxX, double& maxY) {
-  const TPDFPoint corners[4] = {TransformByMatrix(m, {x0, y0}), TransformByMatrix(m, {x1, y0}),
-                                TransformByMatrix(m, {x1, y1}), TransformByMatrix(m, {x0, y1})};
-  minX = maxX = corners[0].x;
-  minY = maxY = corners[0].y;
-  for (const TPDFPoint& c : corners) {
-    minX = std::min(minX, c.x), maxX = std::max(maxX, c.x);
-    minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
-  }
-}
-
 // Pattern cells drawn inside pattern cells: deeper ones are not drawn.
 constexpr int kMaxCellDepth = 4;
 // Copies of the content, per direction, that fill a cell narrower than its box.
@@ -53,12 +40,6 @@ constexpr size_t kCellBudget = size_t(32) << 20;
 // The bytes a pattern's drawn cell holds.
 size_t CellBytes(const TPattern& pattern) {
   return pattern.CellPixels ? pattern.CellPixels->Stride() * size_t(pattern.CellPixels->Height()) : 0;
-}
-
-TPDFMatrix Prepend(const TPDFMatrix& m, const TPDFMatrix& current) {
-  TPDFMatrix r;
-  ConcatMatrix(r, m, current);
-  return r;
 }
 
 int64_t Area(const TPrinterBBox& b) { return int64_t(b.Right - b.Left) * int64_t(b.Bottom - b.Top); }
@@ -252,12 +233,11 @@ void TPDFRenderer::RenderPatternTile(TPattern& pattern, const std::string& name)
   // The device box of the cell through the pattern matrix, moved to 0, 0.
   const double x1 = std::min(pattern.BBox[0], pattern.BBox[2]), x2 = std::max(pattern.BBox[0], pattern.BBox[2]);
   const double y1 = std::min(pattern.BBox[1], pattern.BBox[3]), y2 = std::max(pattern.BBox[1], pattern.BBox[3]);
-  TPDFMatrix w = Prepend(pattern.Matrix, FPatternBaseMatrix);
-  double minX, minY, maxX, maxY;
-  TransformedBounds(w, x1, y1, x2, y2, minX, minY, maxX, maxY);
-  w.e -= minX;
-  w.f -= minY;
-  const double width = std::ceil(maxX - minX), height = std::ceil(maxY - minY);
+  TPDFMatrix w = PrependMatrix(pattern.Matrix, FPatternBaseMatrix);
+  const TPDFBox bounds = TransformBox(w, {x1, y1, x2, y2});
+  w.e -= bounds.X0;
+  w.f -= bounds.Y0;
+  const double width = std::ceil(bounds.X1 - bounds.X0), height = std::ceil(bounds.Y1 - bounds.Y0);
 
   // The state is kept on the run's stack while the cell runs.
   SaveGraphicsState(run);
@@ -342,17 +322,11 @@ bool TPDFRenderer::PaintTilingInPlace(TRun& run, uint8_t rule) {
   }
 
   // That box in pattern space, and the cells (their boxes a step apart) it meets.
-  const TPDFMatrix toDevice = Prepend(pattern->Matrix, FPatternBaseMatrix);
-  const double det = toDevice.a * toDevice.d - toDevice.b * toDevice.c;
-  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
-  const TPDFMatrix toPattern{toDevice.d / det,
-                             -toDevice.b / det,
-                             -toDevice.c / det,
-                             toDevice.a / det,
-                             (toDevice.c * toDevice.f - toDevice.d * toDevice.e) / det,
-                             (toDevice.b * toDevice.e - toDevice.a * toDevice.f) / det};
-  double u0, v0, u1, v1;
-  TransformedBounds(toPattern, x0, y0, x1, y1, u0, v0, u1, v1);
+  const TPDFMatrix toDevice = PrependMatrix(pattern->Matrix, FPatternBaseMatrix);
+  TPDFMatrix toPattern;
+  if (!InvertMatrix(toDevice, toPattern)) return false;
+  const TPDFBox reach = TransformBox(toPattern, {x0, y0, x1, y1});
+  const double u0 = reach.X0, v0 = reach.Y0, u1 = reach.X1, v1 = reach.Y1;
   const double bx0 = std::min(pattern->BBox[0], pattern->BBox[2]), bx1 = std::max(pattern->BBox[0], pattern->BBox[2]);
   const double by0 = std::min(pattern->BBox[1], pattern->BBox[3]), by1 = std::max(pattern->BBox[1], pattern->BBox[3]);
   const double sx = std::fabs(pattern->XStep), sy = std::fabs(pattern->YStep);
@@ -390,7 +364,7 @@ bool TPDFRenderer::PaintTilingInPlace(TRun& run, uint8_t rule) {
       P.SetMatrix(Matrix);
     }
   } leave{*this, p, nesting.CellDepth, outerMatrix, outerPatternBase};
-  FMatrix = FPatternBaseMatrix = Prepend({1, 0, 0, 1, i * sx, j * sy}, toDevice);
+  FMatrix = FPatternBaseMatrix = PrependMatrix({1, 0, 0, 1, i * sx, j * sy}, toDevice);
   const TPDFPoint box[4] = {TransformPoint(bx0, by0), TransformPoint(bx1, by0), TransformPoint(bx1, by1),
                             TransformPoint(bx0, by1)};
   p.BeginPath();
@@ -446,7 +420,7 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
   // device size anyway, and drawing it in pattern units could take millions
   // of pixels for a cell a few pixels wide.
   if (pattern) {
-    const TPDFMatrix toDevice = Prepend(pattern->Matrix, FPatternBaseMatrix);
+    const TPDFMatrix toDevice = PrependMatrix(pattern->Matrix, FPatternBaseMatrix);
     const double kx = std::hypot(toDevice.a, toDevice.b), ky = std::hypot(toDevice.c, toDevice.d);
     const double deviceW = width * kx, deviceH = height * ky;
     const double oversample = deviceW < 10 && deviceH < 10 ? 10 : 4;
@@ -534,7 +508,7 @@ bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIn
   // cairo keeps a recording's extent in whole units: each step is a whole
   // number of them, and at least enough for a small cell's detail (as a
   // small cell is drawn finer on bitmaps).
-  const TPDFMatrix toDevice = Prepend(pattern.Matrix, FPatternBaseMatrix);
+  const TPDFMatrix toDevice = PrependMatrix(pattern.Matrix, FPatternBaseMatrix);
   const double deviceScale = std::max(std::hypot(toDevice.a, toDevice.b), std::hypot(toDevice.c, toDevice.d));
   const double stepX = std::fabs(pattern.XStep), stepY = std::fabs(pattern.YStep);
   constexpr double kLeastPeriod = 64;
@@ -580,7 +554,7 @@ bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIn
     if (child.FPainter->GetBackendMode() != kPainterCairo) return false;
     // The cell's top left corner at the origin, y down.
     const double x0 = pattern.BBox[0], y0 = pattern.BBox[1];
-    const TPDFMatrix base = Prepend({1, 0, 0, 1, -x0, -y0}, {scaleX, 0, 0, -scaleY, 0, height * scaleY});
+    const TPDFMatrix base = PrependMatrix({1, 0, 0, 1, -x0, -y0}, {scaleX, 0, 0, -scaleY, 0, height * scaleY});
     child.DrawCellCopies(cell, cellReference, base, x0, y0, width, height, &pattern);
   }
   FICCCache = std::move(child.FICCCache);
@@ -617,7 +591,7 @@ void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double 
   TCanvas canvas(*FTargetBitmap);
   TCanvasLock canvasLock(canvas);
   const TPDFMatrix base =
-      Prepend({1, 0, 0, 1, -x0, -y0}, {double(w) / width, 0, 0, -double(h) / height, 0, double(h)});
+      PrependMatrix({1, 0, 0, 1, -x0, -y0}, {double(w) / width, 0, 0, -double(h) / height, 0, double(h)});
   StartPainter(&canvas, height);
   struct TPainterRelease {
     std::unique_ptr<TPagePainter>& P;
@@ -647,7 +621,7 @@ void TPDFRenderer::DrawCellCopies(TPDFObject* object, TPDFIndRef* reference, con
   const bool uncoloured = pattern && pattern->PaintType == 2;
   for (int j = jlo; j <= jhi; ++j) {
     for (int i = ilo; i <= ihi; ++i) {
-      FMatrix = Prepend({1, 0, 0, 1, i * sx, j * sy}, base);
+      FMatrix = PrependMatrix({1, 0, 0, 1, i * sx, j * sy}, base);
       FPageMatrix = FPatternBaseMatrix = FMatrix;
       if (pattern) {
         FPainter->SaveState();

@@ -15,12 +15,6 @@
 
 namespace {
 
-TPDFMatrix Prepend(const TPDFMatrix& m, const TPDFMatrix& current) {
-  TPDFMatrix r;
-  ConcatMatrix(r, m, current);
-  return r;
-}
-
 }  // namespace
 
 void TPDFRenderer::RenderPrinterPage(double llx, double lly, double width, double height,
@@ -46,7 +40,7 @@ void TPDFRenderer::RenderPrinterPage(double llx, double lly, double width, doubl
 
   FMatrix = TPDFMatrix::Identity();
   // A preview shows the whole sheet, margins included.
-  if (printer->IsPreview()) FMatrix = Prepend({1, 0, 0, 1, offsetX, offsetY}, FMatrix);
+  if (printer->IsPreview()) FMatrix = PrependMatrix({1, 0, 0, 1, offsetX, offsetY}, FMatrix);
   if (FPrintScaling != 0) {
     offsetX = offsetY = 0;
   } else {
@@ -60,21 +54,21 @@ void TPDFRenderer::RenderPrinterPage(double llx, double lly, double width, doubl
     std::swap(width, height);
   }
   const double k = FDPI / 72.0;
-  FMatrix = Prepend({1, 0, 0, 1, -offsetX, -offsetY}, FMatrix);
-  FMatrix = Prepend({k, 0, 0, -k, 0, 0}, FMatrix);
+  FMatrix = PrependMatrix({1, 0, 0, 1, -offsetX, -offsetY}, FMatrix);
+  FMatrix = PrependMatrix({k, 0, 0, -k, 0, 0}, FMatrix);
   // Paper size in points.
   const double paperWidth = pixelWidth * 72.0 / FDPI, paperHeight = pixelHeight * 72.0 / FDPI;
   double s = 1.0;
   if (FPrintScaling == 1 || FPrintScaling == 2) {
     s = std::min(paperWidth / width, paperHeight / height);
     if (FPrintScaling == 2) s = std::min(s, 1.0);
-    if (s != 1.0 && std::isfinite(s) && s > 0) FMatrix = Prepend({s, 0, 0, s, 0, 0}, FMatrix);
+    if (s != 1.0 && std::isfinite(s) && s > 0) FMatrix = PrependMatrix({s, 0, 0, s, 0, 0}, FMatrix);
     else s = 1.0;
   }
-  FMatrix = Prepend({1, 0, 0, 1, 0, -height}, FMatrix);
+  FMatrix = PrependMatrix({1, 0, 0, 1, 0, -height}, FMatrix);
   if (FPrintAutoRotate) {
     const double cx = (width * s - paperWidth) / 2, cy = (height * s - paperHeight) / 2;
-    FMatrix = Prepend({1, 0, 0, 1, -cx / s, cy / s}, FMatrix);
+    FMatrix = PrependMatrix({1, 0, 0, 1, -cx / s, cy / s}, FMatrix);
   }
   PrependPageRotation(llx, lly, width, height, rotate);
   struct TPainterRelease {

@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "core/CharacterClasses.h"
 #include "core/Flate.h"
 #include "core/Limits.h"
 #include "core/Objects.h"
@@ -16,12 +17,10 @@
 
 namespace {
 
-inline bool IsWhite(unsigned char c) {
-  return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
-inline bool IsDelimiter(unsigned char c) {
-  return IsWhite(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']' || c == '%';
+// A regular token of content ends at white space or at a byte that starts
+// another token; ')', '>' and braces start none and stay in the token.
+inline bool EndsContentToken(unsigned char c) {
+  return IsPDFWhiteSpace(c) || c == '(' || c == '/' || c == '<' || c == '[' || c == ']' || c == '%';
 }
 
 }  // namespace
@@ -38,7 +37,7 @@ void TPDFContentTokenizer::SkipSpaceAndComments() {
   const size_t n = FContent.size();
   while (FPos < n) {
     const unsigned char c = FContent[FPos];
-    if (IsWhite(c)) {
+    if (IsPDFWhiteSpace(c)) {
       ++FPos;
     } else if (c == '%') {
       while (FPos < n && FContent[FPos] != '\n' && FContent[FPos] != '\r') ++FPos;
@@ -101,7 +100,7 @@ std::string_view TPDFContentTokenizer::Next() {
     ++FPos;
   } else {
     ++FPos;  // a regular token always holds its first byte
-    while (FPos < n && !IsDelimiter(static_cast<unsigned char>(FContent[FPos]))) ++FPos;
+    while (FPos < n && !EndsContentToken(static_cast<unsigned char>(FContent[FPos]))) ++FPos;
   }
   return FContent.substr(start, FPos - start);
 }

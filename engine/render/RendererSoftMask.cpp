@@ -119,18 +119,12 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TSoft
   const bool hasBox = FiniteNumbers(*this, dict->GetValue("BBox"), 4, box);
   int32_t x0 = 0, y0 = DeviceTop(), x1 = FPixelWidth, y1 = DeviceBottom();
   if (hasBox && outside == 0) {
-    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    for (int i = 0; i < 4; ++i) {
-      const TPDFPoint p = TransformByMatrix(device, {box[(i & 1) ? 2 : 0], box[(i & 2) ? 3 : 1]});
-      minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-      minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-    }
-    if (!(std::isfinite(minX) && std::isfinite(maxX) && std::isfinite(minY) && std::isfinite(maxY)))
-      return nullptr;
-    x0 = int32_t(std::clamp(std::floor(minX), 0.0, double(FPixelWidth)));
-    y0 = int32_t(std::clamp(std::floor(minY), double(DeviceTop()), double(DeviceBottom())));
-    x1 = int32_t(std::clamp(std::ceil(maxX), 0.0, double(FPixelWidth)));
-    y1 = int32_t(std::clamp(std::ceil(maxY), double(DeviceTop()), double(DeviceBottom())));
+    const TPDFBox drawn = TransformBox(device, {box[0], box[1], box[2], box[3]});
+    if (!IsFiniteBox(drawn)) return nullptr;
+    x0 = int32_t(std::clamp(std::floor(drawn.X0), 0.0, double(FPixelWidth)));
+    y0 = int32_t(std::clamp(std::floor(drawn.Y0), double(DeviceTop()), double(DeviceBottom())));
+    x1 = int32_t(std::clamp(std::ceil(drawn.X1), 0.0, double(FPixelWidth)));
+    y1 = int32_t(std::clamp(std::ceil(drawn.Y1), double(DeviceTop()), double(DeviceBottom())));
   }
   auto result = std::make_shared<TPDFMaskImage>();
   result->X = x0, result->Y = y0;

@@ -210,8 +210,7 @@ void TPDFRenderer::DrawFormXObject(TRun& run, TPDFStream* form, TPDFIndRef* refe
     matrix = TPDFMatrix{v[0], v[1], v[2], v[3], v[4], v[5]};
     for (double x : v)
       if (!std::isfinite(x)) return;
-    const double det = matrix.a * matrix.d - matrix.b * matrix.c;
-    if (det == 0 || !std::isfinite(det)) return;
+    if (TPDFMatrix inverse; !InvertMatrix(matrix, inverse)) return;
   }
   bool clip = false;
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;

@@ -25,18 +25,6 @@ constexpr int64_t kMeshWorkFactor = 64;
   return 0xFF000000u | (byte(c.R) << 16) | (byte(c.G) << 8) | byte(c.B);
 }
 
-bool Invert(const TPDFMatrix& m, TPDFMatrix& inv) {
-  const double det = m.a * m.d - m.b * m.c;
-  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
-  inv.a = m.d / det;
-  inv.b = -m.b / det;
-  inv.c = -m.c / det;
-  inv.d = m.a / det;
-  inv.e = -(m.e * inv.a + m.f * inv.c);
-  inv.f = -(m.e * inv.b + m.f * inv.d);
-  return std::isfinite(inv.e) && std::isfinite(inv.f);
-}
-
 // Colours at evenly spaced values of one parameter from lo to hi.
 struct TColorTable {
   double Lo = 0, Hi = 1;
@@ -402,7 +390,7 @@ bool RasterizeShading(TPattern& p, const TPDFMatrix& toDevice, const TPDFShading
   if (area.Width <= 0 || area.Height <= 0 || int64_t(area.Width) * area.Height > kMaxShadingPixels) return false;
   if (p.ShadingType < 1 || p.ShadingType > 7 || p.ComponentTotal <= 0) return false;
   TPDFMatrix inv;
-  if (!Invert(toDevice, inv)) return false;
+  if (!InvertMatrix(toDevice, inv)) return false;
   ZeroedPixels(pixels, size_t(area.Width) * size_t(area.Height));
   TRaster raster(area, pixels);
   raster.Budget = kMeshWorkFactor * int64_t(area.Width) * area.Height;
@@ -422,7 +410,7 @@ bool RasterizeShading(TPattern& p, const TPDFMatrix& toDevice, const TPDFShading
         TPDFMatrix toShading;
         ConcatMatrix(toShading, p.ShadeMatrix, toDevice);
         TPDFMatrix back;
-        if (!Invert(toShading, back)) return pixels.clear(), false;
+        if (!InvertMatrix(toShading, back)) return pixels.clear(), false;
         TPDFDoubleArray in(2);
         const double x0 = std::min(p.Domain[0], p.Domain[1]), x1 = std::max(p.Domain[0], p.Domain[1]);
         const double y0 = std::min(p.Domain[2], p.Domain[3]), y1 = std::max(p.Domain[2], p.Domain[3]);
@@ -562,7 +550,7 @@ bool RasterizeTiles(const std::vector<uint32_t>& cell, int32_t width, int32_t he
   if (!(periodX >= width) || !(periodY >= height) || !std::isfinite(periodX) || !std::isfinite(periodY)) return false;
   if (area.Width <= 0 || area.Height <= 0 || int64_t(area.Width) * area.Height > kMaxShadingPixels) return false;
   TPDFMatrix inv;
-  if (!Invert(cellToDevice, inv)) return false;
+  if (!InvertMatrix(cellToDevice, inv)) return false;
   ZeroedPixels(pixels, size_t(area.Width) * size_t(area.Height));
   auto wrap = [](double v, double n) {
     v = std::fmod(v, n);

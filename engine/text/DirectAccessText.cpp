@@ -163,10 +163,7 @@ std::string TSmartPDFDocument::GetPageContent(TPDFIndRef* pageRef) {
     auto* stream = PDFObjectAs<TPDFStream>(GetObject(number));
     if (!stream) continue;
     std::string data;
-    stream->Decode(data, [](TPDFObject* obj) -> TPDFObject* {
-      auto* ref = PDFObjectAs<TPDFIndRef>(obj);
-      return ref ? ref->Resolve() : obj;
-    });
+    stream->Decode(data);
     // Joined with a blank, so that "ET" and "BT" of two streams stay apart.
     content += ' ';
     content += data;
@@ -237,13 +234,12 @@ std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* pageRef, int32_t t
   funnel.PageExtentY = GetPageHeight(pageRef);
   options.ApplyTo(funnel);
   if (options.AreaOn && options.AreaOnDrawnPage) {
-    const TDrawnPageFrame frame = DrawnPageFrame(page, options.AreaPageBoxCode);
-    const double u = frame.UserUnit;
-    double box[4];
-    if (!DrawnAreaInPageSpace(frame, options.AreaLeft / u, options.AreaTop / u, options.AreaWidth / u,
-                              options.AreaHeight / u, box))
-      return text;
-    funnel.SetArea(box[0], box[3], box[2] - box[0], box[3] - box[1]);
+    const TDrawnPage drawn = DrawnPageOf(page, options.AreaPageBoxCode);
+    const double u = drawn.UserUnit;
+    const TPDFBox box = drawn.AreaInPageSpace(options.AreaLeft / u, options.AreaTop / u, options.AreaWidth / u,
+                                              options.AreaHeight / u);
+    if (!IsFiniteBox(box)) return text;
+    funnel.SetArea(box.X0, box.Y1, box.X1 - box.X0, box.Y1 - box.Y0);
   }
   SetFunnelForType(funnel, type);
   TPDFRenderer renderer(&fonts);

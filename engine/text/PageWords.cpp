@@ -62,7 +62,7 @@ bool ReadPageLines(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, TPDFPageL
   page = {};
   TPDFDictionary* dict = tree.PageKeepingSelection(n);
   if (!dict) return false;
-  page.Frame = DrawnPageFrame(dict, pageBoxCode);
+  page.Frame = DrawnPageOf(dict, pageBoxCode);
   TPDFTextFunnel funnel;
   SetFunnelForType(funnel, 8);
   TPDFRenderer renderer(&PageFonts(tree).Text);

@@ -27,7 +27,7 @@ struct TPDFTextLine {
 
 struct TPDFPageLines {
   std::vector<TPDFTextLine> Lines;
-  TDrawnPageFrame Frame;
+  TDrawnPage Frame;
 };
 
 // The lines of page n (1-based) of the tree, read with its text fonts; false

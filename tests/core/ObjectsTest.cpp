@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/Flate.h"
 #include "core/Objects.h"
@@ -167,6 +168,65 @@ TEST(PDFDictionary, AccessorsAndResolving) {
   };
   EXPECT_EQ(d->GetValue("Ref", true), target);
   EXPECT_EQ(d->GetInteger("Ref", 0), 42);
+}
+
+// The typed getters follow a reference (to the kind asked, or nothing), and a
+// rectangle is four finite numbers, references among them, corners put in
+// order.
+TEST(PDFDictionary, TypedGettersFollowReferences) {
+  TPDFStructure s;
+  std::vector<TPDFObject*> objects = {nullptr, s.ParseObject("[ 1 2 ]"), s.ParseObject("<< /K 1 >>"),
+                                      s.NewNumeric(300), s.ParseObject("[ 10 20 30 40 ]"), s.NewNumeric(1e308 * 10)};
+  s.OnResolveIndirect = [&](TPDFIndRef*, int32_t number, int32_t, TPDFObject*& result) {
+    result = number > 0 && number < int32_t(objects.size()) ? objects[size_t(number)] : nullptr;
+  };
+  auto* d = PDFObjectAs<TPDFDictionary>(s.ParseObject(
+      "<< /A 1 0 R /D 2 0 R /N 3 0 R /Direct 7 /Name /x /Missing 9 0 R /Huge 5 0 R >>"));
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetArray("A"), objects[1]);
+  EXPECT_EQ(d->GetDictionary("D"), objects[2]);
+  EXPECT_EQ(d->GetArray("D"), nullptr);
+  EXPECT_EQ(d->GetDictionary("Missing"), nullptr);
+  EXPECT_EQ(d->GetArray("Absent"), nullptr);
+  double v = -1;
+  EXPECT_TRUE(d->GetNumber("N", v));
+  EXPECT_EQ(v, 300);
+  EXPECT_TRUE(d->GetNumber("Direct", v));
+  EXPECT_EQ(v, 7);
+  for (const char* key : {"Name", "Missing", "Absent", "Huge"}) EXPECT_FALSE(d->GetNumber(key, v)) << key;
+  EXPECT_EQ(v, 7);  // untouched
+
+  struct Case {
+    const char* rect;
+    bool read;
+    double x0, y0, x1, y1;
+  } cases[] = {
+      {"[ 0 0 612 792 ]", true, 0, 0, 612, 792},
+      {"[ 612 792 0 0 ]", true, 0, 0, 612, 792},
+      {"[ 5 40 -5 -40 ]", true, -5, -40, 5, 40},
+      {"[ 3 0 R 1 2 4 ]", true, 2, 1, 300, 4},  // an item through a reference
+      {"4 0 R", true, 10, 20, 30, 40},          // the array through one
+      {"[ 1 2 3 4 5 ]", true, 1, 2, 3, 4},      // items past the fourth are left
+      {"[ 1 2 3 ]", false, 0, 0, 0, 0},
+      {"[ 0 0 /W 5 ]", false, 0, 0, 0, 0},
+      {"[ 0 0 9 0 R 5 ]", false, 0, 0, 0, 0},
+      {"[ 0 0 5 0 R 1 ]", false, 0, 0, 0, 0},  // not finite
+      {"<< /Rect 1 >>", false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    auto* annot = PDFObjectAs<TPDFDictionary>(s.ParseObject(std::string("<< /Rect ") + c.rect + " >>"));
+    ASSERT_NE(annot, nullptr) << c.rect;
+    double r[4] = {-1, -1, -1, -1};
+    ASSERT_EQ(annot->GetRectangle("Rect", r), c.read) << c.rect;
+    if (c.read) {
+      EXPECT_EQ(r[0], c.x0) << c.rect;
+      EXPECT_EQ(r[1], c.y0) << c.rect;
+      EXPECT_EQ(r[2], c.x1) << c.rect;
+      EXPECT_EQ(r[3], c.y1) << c.rect;
+    } else {
+      EXPECT_EQ(r[0], -1) << c.rect;  // untouched
+    }
+  }
 }
 
 TEST(PDFDictionary, AssignAcrossStores) {
