@@ -1,4 +1,4 @@
-// The renderer: page geometry, the output target and the painter of a render.
+// The renderer: page geometry, and the page handed to the device of its output.
 #include "render/Renderer.h"
 
 #include "images/ImageDecoder.h"
@@ -16,9 +16,6 @@
 #include "platform/Metafile.h"
 #include "render/ColorOperators.h"
 #include "render/EpsExport.h"
-#include "render/ExternalRendererBinding.h"
-#include "render/ExternalRendererTarget.h"
-#include "render/ExternalRendererTiles.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
 #include "render/Pattern.h"

@@ -3,8 +3,9 @@
 // One TPDFRenderer serves one request: the caller sets the page dictionary,
 // resolution, output mode and options, calls RenderPage once and reads the
 // result (the bitmap, the pixel size, the error text). RenderPage decides the
-// page box, rotation and pixel size, whitens the target, starts a painter and
-// runs the page's content through RunContentStream.
+// page box, rotation and pixel size and hands the page to the device of the
+// output mode (render/OutputDevice.h), which sets up its target, starts a
+// painter and runs the page's content through RunContentStream.
 //
 // For callers:
 // - Nothing thrown while an operator runs leaves RenderPage: the run stops and
