@@ -3,8 +3,9 @@
 // One TPDFRenderer serves one request: the caller sets the page dictionary,
 // resolution, output mode and options, calls RenderPage once and reads the
 // result (the bitmap, the pixel size, the error text). RenderPage decides the
-// page box, rotation and pixel size, whitens the target, starts a painter and
-// runs the page's content through RunContentStream.
+// page box, rotation and pixel size and hands the page to the device of the
+// output mode (render/OutputDevice.h), which sets up its target, starts a
+// painter and runs the page's content through RunContentStream.
 //
 // For callers:
 // - Nothing thrown while an operator runs leaves RenderPage: the run stops and
@@ -32,6 +33,7 @@
 #include "render/GdiPlusSettings.h"
 #include "render/GraphicsState.h"
 #include "render/ImageList.h"
+#include "render/OutputDevice.h"
 #include "render/TextFunnel.h"
 
 class TBitmap;
@@ -69,29 +71,6 @@ struct TPrinterBBox {
   bool operator==(const TPrinterBBox&) const = default;
 };
 using TPrinterBBoxArray = std::vector<TPrinterBBox>;
-
-// Output modes of the renderer.
-enum TPDFRenderOutputMode : uint8_t {
-  omBitmap = 0,
-  omWMF = 1,
-  omEMF = 2,
-  omEPS = 3,
-  omPrinter = 4,
-  omText = 5,
-  omImageList = 6,
-  omEMFPlusStream = 7,
-  omDeviceContext = 8,
-  omHTML5 = 9,
-  omCairoDC = 10,
-  omCairoBitmap = 11,
-  omOvpRDC = 12,
-  omOvpRBitmap = 13,
-  omPrinterOvpR = 14,
-  omOvpRMemory = 15,
-  // The page drawn through the cairo the engine links onto a vector surface
-  // (SVG, PDF) that the caller made and finishes: FVectorSurface.
-  omCairoVector = 16,
-};
 
 // Page boxes by code; anything outside 1..5 is taken as the crop box.
 enum TPDFPageBoxKind : int32_t {
@@ -223,7 +202,7 @@ struct TPDFImageCacheEntry {
 
 struct TGlyphMaskStore;
 
-class TPDFRenderer {
+class TPDFRenderer : public TOutputDeviceChoice {
  public:
   // Bounds of the image cache: reaching either drops the whole cache.
   static constexpr uint64_t kImageCacheBytes = 100000000;
@@ -272,7 +251,6 @@ class TPDFRenderer {
   // The document's /AcroForm (nullptr: none): whether form fields need the
   // appearances the viewer makes, and their default resources and text.
   TPDFDictionary* FAcroForm = nullptr;
-  uint8_t FOutputMode = omBitmap;
   int32_t FPageBoxCode = pbCropBox;
   TGDIPlusSettings FSettings;
   TPDFLookupObjectEvent FOnResolve;
@@ -393,6 +371,25 @@ class TPDFRenderer {
   // Renders FPage; results stay in the targets and FErrorText. Modes not
   // available here draw nothing.
   void RenderPage();
+
+  // For the output devices that draw the page (render/OutputDevice.h).
+  // A new painter for the page; on the canvas through GDI+ or GDI, or
+  // without a back end when there is no canvas. With a stream, the painter
+  // records EMF+ into it.
+  void StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus = nullptr);
+  // Prepends the page's rotation (width and height after its swap) and the
+  // box's corner to FMatrix.
+  void PrependPageRotation(double llx, double lly, double width, double height, int32_t rotate);
+  // The bytes the page's output in a vector format may still take.
+  PDFLimits::TPageOutputBound& PageOutputBound() { return FPageOutputBound; }
+  // The error text of a page whose output was cut at its bound, unless the
+  // page has one already; format names the output ("EPS").
+  void ReportCutOutput(const char* format);
+  // Forgets the soft masks drawn so far (their pixels belong to the surface
+  // they were drawn for).
+  void ForgetSoftMasks() { FMaskCache.clear(); }
+  // Frees the patterns loaded for the page.
+  void ClearPatterns();
   // What an HTML, EPS, EMF or WMF page may take; a page past it is written
   // up to there, and its error text names the limit.
   size_t FPageOutputLimit = PDFLimits::kMaxPageOutputBytes;
@@ -517,9 +514,6 @@ class TPDFRenderer {
   void RunLoop(TRun& run);
   // The bytes the page's output in a vector format has taken.
   PDFLimits::TPageOutputBound FPageOutputBound;
-  // The error text of a page whose output was cut at its bound, unless the
-  // page has one already; format names the output ("EPS").
-  void ReportCutOutput(const char* format);
   void Dispatch(TRun& run, std::string_view token);
   // Sets run.Content to the decoded content of the run's object: a page's
   // streams joined, a stream, or a string; kept content when there is some.
@@ -669,38 +663,9 @@ class TPDFRenderer {
   // the interpreter stays in user space; FMatrix is then left as it is.
   bool PainterTakesMatrix(const TPDFMatrix& m);
   void SelectStateFont(TRun& run);
-  // A painter on the canvas through the back end the settings choose.
-  // A new painter for the page; on the canvas through GDI+ or GDI, or
-  // without a back end when there is no canvas. With a stream, the painter
-  // records EMF+ into it (mode 7).
-  void StartPainter(TCanvas* canvas, double pageHeight, TStream* emfPlus = nullptr);
-  // Prepends the page's rotation (width and height after its swap) and the
-  // box's corner to FMatrix.
-  void PrependPageRotation(double llx, double lly, double width, double height, int32_t rotate);
-  // Output modes 4 and 14: the page (box from llx, lly, width by height
-  // after the rotation's swap) on the printer's canvas; in mode 14 the
-  // boxes of transparent content are then drawn again through the external
-  // renderer and printed over it.
-  void RenderPrinterPage(double llx, double lly, double width, double height, int32_t rotate);
   // Mode 14's first pass: whether a paint with this state goes straight to
   // the printer (opaque, plain colours, no blend mode or soft mask).
   static bool PrintsDirectly(const TPDFGraphicsState& g, bool fill, bool stroke);
-  // Mode 14's second pass: the union of FPrinterBoxes through the external
-  // renderer into a 24-bit buffer, each box printed from it onto canvas.
-  void PrintTransparentBoxes(TCanvas& canvas, const TPDFMatrix& deviceMatrix, double pageHeight);
-  // Modes 10 and 11: the page through the loaded cairo onto the target.
-  void RenderCairo(TBitmap& target, double pageHeight);
-  // Mode 16: the page onto FVectorSurface.
-  void RenderCairoVector(double pageHeight);
-  // Mode 0 in bands (FBandRows); sets FBandsDrawn.
-  void RenderBands(int32_t pixelWidth, int32_t pixelHeight, double pageHeight);
-  // Mode 8 onto the context, FMatrix the page's transform without the offsets.
-  void RenderDeviceContext(TDeviceContext& dc, double pageHeight);
-  // Modes 12, 13 and 15: the page through the external renderer onto the
-  // target, or into FExternalRendererBuffer when there is none; clipped to the target's
-  // pixels, or to clipBoxes (device pixels) when there are any.
-  void RenderExternalRenderer(TExternalRendererTarget* target, double pageHeight, const TPrinterBBoxArray* clipBoxes = nullptr);
-  void ClearPatterns();
   // The painter's matrix while it paints with a pattern.
   TPDFMatrix PatternMatrix() const;
   // sh: paints the shading over the clip, leaving the colours as they are.

@@ -54,7 +54,7 @@ void TPDFRenderer::TrimImageCache() {
 }
 
 void TPDFRenderer::DoImageXObject(TRun& run, TPDFStream* stream, TPDFIndRef* reference) {
-  if (FOutputMode == omText || !stream) return;
+  if (Device().CapturesText() || !stream) return;
   const int64_t key =
       reference ? int64_t(reference->TargetNumber) * (int64_t(1) << 32) + int64_t(reference->TargetGeneration)
                 : 0;
@@ -124,11 +124,11 @@ bool TPDFRenderer::KeepsPicturesAsJPEG() const {
 bool TPDFRenderer::DecodesPicturesSmaller() const {
   // Pictures averaged down to the pixels they cover anyway; not listed, and
   // not kept as JPEG files for the printer.
-  return FOutputMode != omImageList && FPainter && FPainter->AveragesShrunkRasters() && !KeepsPicturesAsJPEG();
+  return !Device().ListsImages() && FPainter && FPainter->AveragesShrunkRasters() && !KeepsPicturesAsJPEG();
 }
 
 bool TPDFRenderer::TakesPlainPictures() const {
-  if (FOutputMode == omImageList || !FPainter || KeepsPicturesAsJPEG()) return false;
+  if (Device().ListsImages() || !FPainter || KeepsPicturesAsJPEG()) return false;
   TPDFImageDecoder probe;
   return !FPainter->PrepareImageDecoder(probe);
 }
@@ -137,7 +137,7 @@ void TPDFRenderer::PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder) {
   const TPDFPoint p1 = TransformPoint(0, 1), p2 = TransformPoint(1, 1), p4 = TransformPoint(0, 0);
   decoder.HorizontalSizeHint = std::fabs(p1.x - p2.x) / FDPI;
   decoder.VerticalSizeHint = std::fabs(p1.y - p4.y) / FDPI;
-  if (FOutputMode == omImageList) {
+  if (Device().ListsImages()) {
     decoder.OutputPath = 1;
     decoder.KeepOnlyViewable = true;
   } else if (FPainter) {
@@ -157,7 +157,8 @@ void TPDFRenderer::PrepareImageDecoder(TRun& run, TPDFImageDecoder& decoder) {
 void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t reference) {
   const TPDFPoint p1 = TransformPoint(0, 1), p2 = TransformPoint(1, 1);
   const TPDFPoint p3 = TransformPoint(1, 0), p4 = TransformPoint(0, 0);
-  if (FPainter && FOutputMode != omImageList) {
+  const bool lists = Device().ListsImages();
+  if (FPainter && !lists) {
     // A back end that writes pictures its own way names each by its object,
     // an inline one by its place; a stencil paints in the fill colour.
     if (decoder.MaskKind == 1) FPainter->SetFillColorCommand(run.GState.FillColorText);
@@ -178,7 +179,7 @@ void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t refe
       return;
     }
   }
-  if (FOutputMode != omImageList) {
+  if (!lists) {
     if (FPainter) {
       // A picture is painted with the fill alpha and blend mode, through the
       // soft mask; its own /SMask takes the place of the state's soft mask.
@@ -248,7 +249,7 @@ void TPDFRenderer::DoInlineImage(TRun& run) {
   if (font) {
     if (TPDFType3Rasterizer::TImageEntry* e = font->FindImage(*FType3Glyph.Key, start)) {
       run.Tokens.SetPosition(std::max(e->EndPosition, start) + 1);
-      if (FOutputMode == omText || !run.ContentVisible) return;
+      if (Device().CapturesText() || !run.ContentVisible) return;
       if (FPainter) FPainter->SetMatrix(FMatrix);
       PaintImage(run, static_cast<TPDFType3InlineImage&>(*e->Image).Decoder, 0);
       return;
@@ -257,7 +258,7 @@ void TPDFRenderer::DoInlineImage(TRun& run) {
   TPDFInlineImage image;
   const bool found = ReadInlineImage(content, position, image, run.Resources, FOnResolve);
   run.Tokens.SetPosition(position);
-  if (!found || FOutputMode == omText || !run.ContentVisible) return;
+  if (!found || Device().CapturesText() || !run.ContentVisible) return;
   // A colour space named in the resources is taken as the object itself.
   if (run.Resources && image.ColorSpaceName.size() > 1 && image.ColorSpaceName[0] == '/' &&
       image.ColorSpaceName != "/DeviceGray" && image.ColorSpaceName != "/DeviceRGB" &&

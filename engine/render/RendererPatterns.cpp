@@ -119,7 +119,7 @@ void TPDFRenderer::DrawPatternCell(TPattern& pattern, TPDFStream* stream, TPDFIn
   const double width = std::min(pattern.BBox[2] - pattern.BBox[0], std::fabs(pattern.XStep));
   const double height = std::min(pattern.BBox[3] - pattern.BBox[1], std::fabs(pattern.YStep));
   pattern.CellRecording.reset();
-  if (FOutputMode == omCairoVector && RecordPatternCell(pattern, stream, reference, width, height)) return;
+  if (Device().RecordsPatternCells() && RecordPatternCell(pattern, stream, reference, width, height)) return;
   if (RenderPatternCell(stream, reference, pattern.CellPixels, pattern.BBox[0], pattern.BBox[1], width,
                         height, scale, &pattern))
     pattern.CellScale = scale;
@@ -491,7 +491,7 @@ void TPDFRenderer::SetUpCellRenderer(TPDFRenderer& child, uint8_t outputMode, do
   child.FOnResolve = FOnResolve;
   child.FOnBeforeStreamRead = FOnBeforeStreamRead;
   child.FOnAfterStreamRead = FOnAfterStreamRead;
-  child.FOutputMode = outputMode;
+  child.SetOutputMode(outputMode);
   child.FPage = FPage;
   child.FDPI = dpi;
   child.FNesting = FNesting;
@@ -568,17 +568,12 @@ bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIn
 void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double x0, double y0,
                               double width, double height, const TPattern* pattern) {
   FUseInheritedState = false;
-  if (FFontCollection) FFontCollection->TextExtraction = FOutputMode == omText;
+  if (FFontCollection) FFontCollection->TextExtraction = Device().CapturesText();
   if (FDPI == 0 || !std::isfinite(FDPI)) FDPI = 1.0;
   FMatrix = TPDFMatrix::Identity();
-  int32_t w = 10, h = 10;
-  if (FOutputMode == omBitmap || FOutputMode == omEMFPlusStream) {
-    w = SizePageSide(width, FDPI);
-    h = SizePageSide(height, FDPI);
-  }
+  const int32_t w = SizePageSide(width, FDPI), h = SizePageSide(height, FDPI);
   FPixelWidth = w;
   FPixelHeight = h;
-  if (FOutputMode != omBitmap) return;  // metafile cells are not made here
   // At 32 bits the drawing library works on the cell's own memory: a 24-bit
   // cell would be expanded to a working copy and packed back on every flush.
   if (w <= 0 || h <= 0 || !FTargetBitmap->SetPixelFormat(TPixelFormat::pf32bit) ||
@@ -593,10 +588,7 @@ void TPDFRenderer::RenderCell(TPDFObject* object, TPDFIndRef* reference, double 
   const TPDFMatrix base =
       PrependMatrix({1, 0, 0, 1, -x0, -y0}, {double(w) / width, 0, 0, -double(h) / height, 0, double(h)});
   StartPainter(&canvas, height);
-  struct TPainterRelease {
-    std::unique_ptr<TPagePainter>& P;
-    ~TPainterRelease() { P.reset(); }
-  } release{FPainter};
+  TPainterRelease release{FPainter};
   DrawCellCopies(object, reference, base, x0, y0, width, height, pattern);
 }
 

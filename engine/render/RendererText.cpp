@@ -457,7 +457,7 @@ TPDFShownTextWalk TPDFRenderer::StartWalk(const TPDFGraphicsState& gs, const TPD
 }
 
 void TPDFRenderer::ShowText(TRun& run) {
-  if (FOutputMode == omText) return CaptureText(run);
+  if (Device().CapturesText()) return CaptureText(run);
   TPDFGraphicsState& gs = run.GState;
   const std::vector<TPDFOperand> shown = TakeShownOperands(run);
 
@@ -534,7 +534,7 @@ void TPDFRenderer::ShowText(TRun& run) {
   // On a vector surface plainly filled text stays text: each glyph goes to
   // the painter with its outline and the text it stands for.
   const bool asText = draws && fills && !strokes && !clips && !font.Type3 && U != 0 && font.Rasterizer &&
-                      FOutputMode == omCairoVector && run.Canvas == FPainter.get() && !gs.FillPattern;
+                      Device().KeepsTextAsText() && run.Canvas == FPainter.get() && !gs.FillPattern;
   const TPDFShownGlyph* shownGlyph = nullptr;
   auto drawText = [&](double gx, double gy, const std::string& key) {
     recorder.Shape.Clear();
@@ -560,7 +560,7 @@ void TPDFRenderer::ShowText(TRun& run) {
   // clips) or not at all (invisible text) still give the surface their text.
   // Text that a Type 3 glyph shows is part of its picture, not of the page's
   // text.
-  const bool carriesText = draws && U != 0 && FOutputMode == omCairoVector && run.Canvas == FPainter.get() &&
+  const bool carriesText = draws && U != 0 && Device().KeepsTextAsText() && run.Canvas == FPainter.get() &&
                            !FType3Glyph.Key;
   auto carryText = [&](double gx, double gy) {
     if (!carriesText || !shownGlyph) return;

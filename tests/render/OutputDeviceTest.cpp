@@ -1,0 +1,308 @@
+// Every output mode draws through a device of its own: one small page (a
+// red box, a word, a tiny picture) reaches the target of each mode, and a
+// mode whose target is missing draws nothing and goes on.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <dlfcn.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/Document.h"
+#include "core/TextConversion.h"
+#include "fonts/FontCollection.h"
+#include "platform/Bitmap.h"
+#include "platform/Gdi.h"
+#include "platform/Metafile.h"
+#include "platform/Printer.h"
+#include "platform/Stream.h"
+#include "render/EpsExport.h"
+#include "render/ExternalRendererTarget.h"
+#include "render/ImageList.h"
+#include "render/PrintTarget.h"
+#include "render/Renderer.h"
+#include "tests/common/ImageCompare.h"
+#include "tests/common/MetafileReader.h"
+#include "tests/common/TestPdfWriter.h"
+
+namespace {
+
+const std::string kFakeRenderer = std::string(VELOMIRA_BINARY_DIR) + "/testlib/libfake_ovpr_whole.so";
+
+// A page of 200 x 150 points: a red box over its middle, "Hi" in Helvetica
+// and a one-pixel picture in a corner.
+std::string FixturePage() {
+  const std::string content =
+      "1 0 0 rg 50 40 100 70 re f "
+      "0 g BT /F1 12 Tf 10 130 Td (Hi) Tj ET "
+      "q 5 0 0 5 190 0 cm BI /W 1 /H 1 /CS /RGB /BPC 8 ID \x01\x02\x03 EI Q";
+  return AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 150] /Contents 4 0 R"
+      " /Resources << /Font << /F1 5 0 R >> >> >>",
+      TestStreamObject("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+  });
+}
+
+// The absolute path of the cairo library this program links, for the modes
+// that load cairo by path.
+std::string LinkedCairo() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&cairo_create), &info) || !info.dli_fname) return "";
+  return info.dli_fname;
+}
+
+bool RedAt(const TRGBImage& image, int x, int y) {
+  if (x >= image.Width || y >= image.Height) return false;
+  const uint8_t* p = image.At(x, y);
+  return p[0] > 200 && p[1] < 60 && p[2] < 60;
+}
+
+// The share of an image's pixels that are red: where the box lies on a
+// printer's sheet is for the printing tests.
+double RedShare(const TRGBImage& image) {
+  int64_t red = 0;
+  for (int y = 0; y < image.Height; ++y)
+    for (int x = 0; x < image.Width; ++x) red += RedAt(image, x, y);
+  return image.Width > 0 && image.Height > 0 ? double(red) / (double(image.Width) * image.Height) : 0;
+}
+
+// What a mode draws onto, made by the case and read after the render.
+struct Targets {
+  TMemoryStream Stream;
+  TBitmap Pixels{200, 150, TPixelFormat::pf32bit};
+  std::unique_ptr<TDeviceContext> DC;
+  std::vector<uint8_t> Buffer = std::vector<uint8_t>(200 * 150 * 4, 0xFF);
+  TExternalRendererTarget External{nullptr, 200, 150, 200 * 4, 32};
+  TPrinter Printer;
+  std::unique_ptr<TPrintTarget> Job;
+  cairo_surface_t* Surface = nullptr;
+  TPDFImageList Images;
+  ~Targets() {
+    if (Surface) cairo_surface_destroy(Surface);
+  }
+  TRGBImage SurfaceImage() {
+    cairo_surface_flush(Surface);
+    TBitmap bitmap(200, 150, TPixelFormat::pf32bit);
+    for (int y = 0; y < 150; ++y)
+      std::memcpy(bitmap.ScanLine(y), cairo_image_surface_get_data(Surface) + y * cairo_image_surface_get_stride(Surface),
+                  200 * 4);
+    return RGBImageFromBitmap(bitmap);
+  }
+  TRGBImage BufferImage() {
+    TBitmap bitmap(200, 150, TPixelFormat::pf32bit);
+    for (int y = 0; y < 150; ++y) std::memcpy(bitmap.ScanLine(y), Buffer.data() + y * 200 * 4, 200 * 4);
+    return RGBImageFromBitmap(bitmap);
+  }
+};
+
+struct DeviceCase {
+  const char* name;
+  uint8_t mode;
+  // Gives the renderer the mode's target.
+  std::function<void(TPDFRenderer&, Targets&)> target;
+  // Whether the page reached it; an empty string when it did.
+  std::function<std::string(TPDFRenderer&, Targets&)> reached;
+};
+void PrintTo(const DeviceCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Expect(bool ok, const std::string& what) { return ok ? "" : what; }
+
+std::string RedBoxOnBitmap(TPDFRenderer& r, Targets&) {
+  return Expect(RedAt(RGBImageFromBitmap(*r.FTargetBitmap), 100, 75), "no red box on the bitmap");
+}
+std::string RedBoxOnPixels(TPDFRenderer&, Targets& t) {
+  return Expect(RedAt(RGBImageFromBitmap(t.Pixels), 100, 75), "no red box on the context's bitmap");
+}
+std::string Metafile(TPDFRenderer& r, bool enhanced) {
+  TMemoryStream out;
+  if (!r.FTargetMetafile->SaveToStream(out)) return "no metafile written";
+  TMetafileSummary summary;
+  std::string error;
+  if (!enhanced) return Expect(CheckWMF(out.Bytes(), summary, error) && summary.Records > 3, "WMF: " + error);
+  TRGBImage image;
+  if (!PlayEMF(out.Bytes(), false, image, error)) return "EMF: " + error;
+  return Expect(RedAt(image, 100, 75), "no red box in the EMF");
+}
+
+// A print job on a preview of a printer, the page fitted to the sheet.
+void PrintPreview(TPDFRenderer& r, Targets& t) {
+  t.Printer.SetPrinter("velomira-preview");
+  t.Job = std::make_unique<TPrintTarget>(&t.Printer, false, u"");
+  t.Job->SetPreviewSize(600);
+  r.FTargetPrinter = t.Job.get();
+  r.FDPI = t.Job->GetPixelsPerInch();
+  r.FPrintScaling = 1;
+}
+std::string RedBoxOnPreview(TPDFRenderer&, Targets& t) {
+  TBitmap preview;
+  if (!preview.LoadFromString(t.Job->GetPreviewData())) return "no preview";
+  return Expect(RedShare(RGBImageFromBitmap(preview)) > 0.05, "no red box on the preview");
+}
+
+std::vector<DeviceCase> Cases() {
+  auto cairoLibrary = [](TPDFRenderer& r, TDeviceContext* dc) { r.SetCairoTarget(UTF8ToWide(LinkedCairo()), dc, true); };
+  return {
+      {"Bitmap", omBitmap, nullptr, RedBoxOnBitmap},
+      {"WMF", omWMF, nullptr, [](TPDFRenderer& r, Targets&) { return Metafile(r, false); }},
+      {"EMF", omEMF, nullptr, [](TPDFRenderer& r, Targets&) { return Metafile(r, true); }},
+      {"EPS", omEPS, nullptr,
+       [](TPDFRenderer& r, Targets& t) {
+         r.FEPSExport->SaveToStream(t.Stream);
+         const std::string& eps = t.Stream.Bytes();
+         return Expect(eps.find("%%BoundingBox: 0 0 200 150") != std::string::npos &&
+                           eps.find("50 40 m") != std::string::npos,
+                       "EPS without the box: " + eps.substr(0, 400));
+       }},
+      {"Printer", omPrinter,
+       PrintPreview,
+       RedBoxOnPreview},
+      {"Text", omText, nullptr,
+       [](TPDFRenderer& r, Targets&) {
+         std::u16string text;
+         r.FTextFunnel->GetPlainText(text);
+         return Expect(text.find(u"Hi") != std::u16string::npos, "no text captured");
+       }},
+      {"ImageList", omImageList, [](TPDFRenderer& r, Targets& t) { r.FImageList = &t.Images; },
+       [](TPDFRenderer&, Targets& t) {
+         return Expect(t.Images.Items.size() == 1 && t.Images.Items[0].Width == 1, "the picture is not listed");
+       }},
+      {"EMFPlus", omEMFPlusStream, [](TPDFRenderer& r, Targets& t) { r.SetMetafileStream(&t.Stream); },
+       [](TPDFRenderer& r, Targets& t) {
+         TRGBImage image;
+         std::string error;
+         if (!r.FMetafileWritten || !PlayEMF(t.Stream.Bytes(), true, image, error)) return "EMF+: " + error;
+         return Expect(RedAt(image, 100, 75), "no red box in the EMF+");
+       }},
+      {"DeviceContext", omDeviceContext,
+       [](TPDFRenderer& r, Targets& t) {
+         t.DC = std::make_unique<TDeviceContext>(t.Pixels);
+         r.FTargetDC = t.DC.get();
+         r.FTargetWhiten = true;
+       },
+       RedBoxOnPixels},
+      {"HTML", omHTML5, [](TPDFRenderer& r, Targets& t) { r.SetHTMLStream(&t.Stream); },
+       [](TPDFRenderer&, Targets& t) {
+         const std::string& html = t.Stream.Bytes();
+         return Expect(html.find("<canvas") != std::string::npos && html.find("</html>") != std::string::npos &&
+                           html.find("fill()") != std::string::npos,
+                       "no drawing in the HTML page");
+       }},
+      {"CairoDC", omCairoDC,
+       [cairoLibrary](TPDFRenderer& r, Targets& t) {
+         t.DC = std::make_unique<TDeviceContext>(t.Pixels);
+         cairoLibrary(r, t.DC.get());
+       },
+       RedBoxOnPixels},
+      {"CairoBitmap", omCairoBitmap, [cairoLibrary](TPDFRenderer& r, Targets&) { cairoLibrary(r, nullptr); },
+       RedBoxOnBitmap},
+      {"ExternalRendererDC", omOvpRDC,
+       [](TPDFRenderer& r, Targets& t) {
+         t.External.Pixels = t.Buffer.data();
+         r.SetExternalRendererTarget(UTF8ToWide(kFakeRenderer), &t.External, false, 0, 0);
+       },
+       [](TPDFRenderer&, Targets& t) { return Expect(RedAt(t.BufferImage(), 100, 75), "no red box on the target"); }},
+      {"ExternalRendererBitmap", omOvpRBitmap,
+       [](TPDFRenderer& r, Targets&) {
+         r.SetExternalRendererTarget(UTF8ToWide(kFakeRenderer), nullptr, false, 0, 0);
+       },
+       RedBoxOnBitmap},
+      {"PrinterTwoPasses", omPrinterOvpR,
+       [](TPDFRenderer& r, Targets& t) {
+         PrintPreview(r, t);
+         r.SetExternalRendererTarget(UTF8ToWide(kFakeRenderer), nullptr, false, 0, 0);
+       },
+       RedBoxOnPreview},
+      {"ExternalRendererMemory", omOvpRMemory,
+       [](TPDFRenderer& r, Targets& t) {
+         r.SetExternalRendererTarget(UTF8ToWide(kFakeRenderer), nullptr, false, 0, 0);
+         r.FExternalRendererBuffer = t.Buffer.data();
+         r.FExternalRendererWidth = 200;
+         r.FExternalRendererHeight = 150;
+         r.FExternalRendererBitsPerPixel = 32;
+       },
+       [](TPDFRenderer&, Targets& t) { return Expect(RedAt(t.BufferImage(), 100, 75), "no red box in the buffer"); }},
+      {"CairoVector", omCairoVector,
+       [](TPDFRenderer& r, Targets& t) {
+         t.Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 150);
+         cairo_t* white = cairo_create(t.Surface);
+         cairo_set_source_rgb(white, 1, 1, 1);
+         cairo_paint(white);
+         cairo_destroy(white);
+         r.FVectorSurface = t.Surface;
+       },
+       [](TPDFRenderer&, Targets& t) { return Expect(RedAt(t.SurfaceImage(), 100, 75), "no red box on the surface"); }},
+  };
+}
+
+class OutputDevices : public ::testing::TestWithParam<DeviceCase> {
+ protected:
+  void SetUp() override {
+    TMemoryStream in(FixturePage());
+    ASSERT_EQ(Doc.LoadFromStream(in, u""), 0);
+    Fonts.LoadGlyphs = true;
+  }
+  // A renderer of page 1 in the case's mode at 72 dpi.
+  std::unique_ptr<TPDFRenderer> Renderer() {
+    auto r = std::make_unique<TPDFRenderer>(&Fonts);
+    r->FPage = Doc.PageTree->GetPageDictionary(1);
+    r->FOutputMode = GetParam().mode;
+    r->FDPI = 72;
+    return r;
+  }
+  TPDFDocument Doc;
+  TPDFFontCollection Fonts;
+};
+
+TEST_P(OutputDevices, ThePageReachesTheTargetOfItsMode) {
+  const DeviceCase& c = GetParam();
+  Targets targets;
+  std::unique_ptr<TPDFRenderer> r = Renderer();
+  if (c.target) c.target(*r, targets);
+  r->RenderPage();
+  EXPECT_EQ(r->FErrorText, "");
+  EXPECT_FALSE(r->FBackEndRefused);
+  EXPECT_EQ(c.reached(*r, targets), "");
+}
+
+// Without the target a mode draws on (no stream, context, printer, surface,
+// list or library) a render draws nothing and lets its painter go, and the
+// same renderer then draws the page onto the target.
+TEST_P(OutputDevices, WithoutItsTargetTheRenderGoesOnAndTheNextPageIsDrawn) {
+  const DeviceCase& c = GetParam();
+  std::unique_ptr<TPDFRenderer> r = Renderer();
+  r->RenderPage();
+  EXPECT_EQ(r->FPainter, nullptr);
+  Targets targets;
+  if (c.target) c.target(*r, targets);
+  r->RenderPage();
+  EXPECT_EQ(c.reached(*r, targets), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OutputDevices, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<DeviceCase>& info) { return std::string(info.param.name); });
+
+// A mode value with no output measures the page and draws nothing.
+TEST(OutputDeviceChoice, AModeWithoutAnOutputDrawsNothing) {
+  TMemoryStream in(FixturePage());
+  TPDFDocument doc;
+  ASSERT_EQ(doc.LoadFromStream(in, u""), 0);
+  TPDFRenderer r;
+  r.FPage = doc.PageTree->GetPageDictionary(1);
+  r.FOutputMode = 40;
+  r.FDPI = 144;
+  r.RenderPage();
+  EXPECT_EQ(r.FErrorText, "");
+  EXPECT_EQ(r.FPixelWidth, 400);
+  EXPECT_EQ(r.FPixelHeight, 300);
+  EXPECT_TRUE(r.FTargetBitmap->Empty());
+}
+
+}  // namespace
