@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <locale>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -327,6 +328,8 @@ bool WriteFontAnswers(const std::string& Path, const TFontAnswers& Answers) {
   const TFontAnswers all = MergedWith(Answers, written);
   const std::string home = HomeFolder();
   std::ostringstream out;
+  // The file is read back by number, so it is written the same in every locale.
+  out.imbue(std::locale::classic());
   out << kHeader << '\n' << "version\t" << FcGetVersion() << '\n' << "rules\t" << FontSubstitutionRules() << '\n';
   for (const char* name : kEnvironment)
     out << "env\t" << name << '\t' << Escape(EnvironmentValue(name, home)) << '\n';

@@ -153,8 +153,8 @@ double ReadReal(std::string_view d, size_t& i) {
       }
     }
   }
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
+  double v;
+  ReadLeadingNumber(text, v);
   return std::isfinite(v) ? v : 0;
 }
 
