@@ -19,7 +19,7 @@ enum : uint8_t { kWhite = 1, kDelim = 2, kDigit = 4, kHex = 8 };
 
 constexpr auto kCharClass = [] {
   std::array<uint8_t, 256> t{};
-  for (unsigned char c : {0, 9, 10, 12, 13, 32}) t[c] |= kWhite;
+  for (unsigned char c : std::string_view("\0\t\n\f\r ", 6)) t[c] |= kWhite;
   for (unsigned char c : std::string_view("()<>[]{}/%")) t[c] |= kDelim;
   for (int c = '0'; c <= '9'; ++c) t[c] |= kDigit | kHex;
   for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
