@@ -11,7 +11,28 @@ function(velomira_folder_library name folder)
   endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${VELOMIRA_LIBRARY_WARNINGS})
 endfunction()
+
+# The engine's and the platform layer's libraries (the folder libraries) warn
+# beyond -Wall -Wextra of a name that hides another and of a conversion that
+# may change a value (an integer cut to a narrower type, a fraction dropped);
+# not of a conversion between signed and unsigned, which here is mostly an
+# index checked before use (the README says why). VELOMIRA_WERROR makes them
+# errors.
+set(VELOMIRA_LIBRARY_WARNINGS -Wshadow -Wconversion)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  # clang's -Wconversion holds -Wsign-conversion as well.
+  list(APPEND VELOMIRA_LIBRARY_WARNINGS -Wno-sign-conversion)
+endif()
+if(VELOMIRA_WERROR)
+  list(APPEND VELOMIRA_LIBRARY_WARNINGS -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 sees overlapping copies inside std::string's own code where
+    # there are none (its bug 105329): said, but not an error.
+    list(APPEND VELOMIRA_LIBRARY_WARNINGS -Wno-error=restrict)
+  endif()
+endif()
 
 # One test program per folder of tests/, each test registered with CTest.
 function(velomira_test_folder name folder)

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <locale>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -274,9 +275,9 @@ bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
       read.Watched.push_back(path);
     } else if (f[0] == "list" && f.size() >= 2) {
       const std::string number(f[1]);
-      char* end = nullptr;
-      const long charset = std::strtol(number.c_str(), &end, 10);
-      if (end == number.c_str() || *end) return fail();
+      char* stop = nullptr;
+      const long charset = std::strtol(number.c_str(), &stop, 10);
+      if (stop == number.c_str() || *stop) return fail();
       read.Lists[static_cast<int32_t>(charset)].assign(f.begin() + 2, f.end());
     } else if (f[0] == "font" && (f.size() == 5 || f.size() == 8)) {
       TFontAnswers::TKey key{std::string(f[1]), f[2] == "1", f[3] == "1", f[4] == "1"};
@@ -290,9 +291,9 @@ bool ReadFontAnswers(const std::string& Path, TFontAnswers& Answers) {
       read.Located[std::move(key)] = std::move(ref);
     } else if (f[0] == "covering" && f.size() == 3) {
       const std::string number(f[1]);
-      char* end = nullptr;
-      const unsigned long code = std::strtoul(number.c_str(), &end, 10);
-      if (end == number.c_str() || *end || code > 0x10FFFF) return fail();
+      char* stop = nullptr;
+      const unsigned long code = std::strtoul(number.c_str(), &stop, 10);
+      if (stop == number.c_str() || *stop || code > 0x10FFFF) return fail();
       read.Covering[static_cast<uint32_t>(code)] = f[2];
     } else {
       return fail();
@@ -327,6 +328,8 @@ bool WriteFontAnswers(const std::string& Path, const TFontAnswers& Answers) {
   const TFontAnswers all = MergedWith(Answers, written);
   const std::string home = HomeFolder();
   std::ostringstream out;
+  // The file is read back by number, so it is written the same in every locale.
+  out.imbue(std::locale::classic());
   out << kHeader << '\n' << "version\t" << FcGetVersion() << '\n' << "rules\t" << FontSubstitutionRules() << '\n';
   for (const char* name : kEnvironment)
     out << "env\t" << name << '\t' << Escape(EnvironmentValue(name, home)) << '\n';

@@ -797,12 +797,12 @@ bool TSystemFont::GetGlyphOutline(uint32_t Code, TGlyphOutline& Outline) const {
   if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
     return false;
   double scale = face->units_per_EM ? FPixelsPerEm / face->units_per_EM : 0;
-  Outline.CellIncX = static_cast<int32_t>(std::lround(face->glyph->metrics.horiAdvance * scale));
+  Outline.CellIncX = static_cast<int32_t>(std::lround(static_cast<double>(face->glyph->metrics.horiAdvance) * scale));
   if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
     return false;
   const FT_Outline& o = face->glyph->outline;
   auto point = [&](int i) {
-    return TOutlinePoint{ToFixed(o.points[i].x * scale), ToFixed(o.points[i].y * scale)};
+    return TOutlinePoint{ToFixed(static_cast<double>(o.points[i].x) * scale), ToFixed(static_cast<double>(o.points[i].y) * scale)};
   };
   auto mid = [](TOutlinePoint a, TOutlinePoint b) {
     return TOutlinePoint{ToFixed((a.X + b.X) / 2), ToFixed((a.Y + b.Y) / 2)};
@@ -840,7 +840,7 @@ bool TSystemFont::GetGlyphOutline(uint32_t Code, TGlyphOutline& Outline) const {
       poly.Start = pt(startK);
       for (int k = 1; k <= n; ++k) {
         pts.push_back(pt(startK + k));
-        char t = tag(startK + k);
+        const int t = tag(startK + k);
         kinds.push_back(t == FT_CURVE_TAG_ON ? 'n' : t == FT_CURVE_TAG_CONIC ? 'q' : 'c');
       }
     }
@@ -889,7 +889,7 @@ bool TSystemFont::GetOutlineTextMetrics(TOutlineTextMetrics& M) const {
   if (face->units_per_EM == 0)
     return false;
   double s = FPixelsPerEm / face->units_per_EM;
-  auto px = [&](double v) { return static_cast<int32_t>(std::lround(v * s)); };
+  auto px = [&](FT_Pos v) { return static_cast<int32_t>(std::lround(static_cast<double>(v) * s)); };
   M.EmSquare = face->units_per_EM;
   M.Ascent = px(face->ascender);
   M.Descent = px(face->descender);
@@ -909,7 +909,7 @@ bool TSystemFont::GetOutlineTextMetrics(TOutlineTextMetrics& M) const {
     }
   }
   if (auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST)))
-    M.ItalicAngle = static_cast<int32_t>(std::lround(post->italicAngle / 65536.0 * 10));
+    M.ItalicAngle = static_cast<int32_t>(std::lround(static_cast<double>(post->italicAngle) / 65536.0 * 10));
   return true;
 }
 
@@ -931,7 +931,7 @@ bool TSystemFont::GetCharWidth32(uint32_t First, uint32_t Last, int32_t* Widths)
     FT_Fixed advance = 0;
     if (FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
       advance = face->glyph->metrics.horiAdvance;
-    Widths[c - First] = static_cast<int32_t>(std::lround(advance * s));
+    Widths[c - First] = static_cast<int32_t>(std::lround(static_cast<double>(advance) * s));
   }
   return true;
 }

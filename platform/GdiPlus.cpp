@@ -593,12 +593,12 @@ cairo_t* GpGraphics::Begin(bool State) {
   return cr;
 }
 
-void GpGraphics::SetDrawingState(cairo_t* cr) {
+void GpGraphics::SetDrawingState(cairo_t* context) {
   const double offset =
       (pixelOffset == PixelOffsetModeHighQuality || pixelOffset == PixelOffsetModeHalf) ? 0 : 0.5;
-  cairo_identity_matrix(cr);
-  cairo_translate(cr, offset, offset);
-  cairo_set_operator(cr, DrawingOperator());
+  cairo_identity_matrix(context);
+  cairo_translate(context, offset, offset);
+  cairo_set_operator(context, DrawingOperator());
 }
 
 // ---------------------------------------------------------------------------
@@ -1912,17 +1912,17 @@ bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, co
   const int32_t width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
   const int32_t maskWidth = mask.width, maskHeight = mask.height;
   // The boxes to draw in: the glyph's cut to the surface and to the clip.
-  struct TBox {
+  struct TPixelBox {
     int32_t x0, y0, x1, y1;
   };
-  const TBox glyph{std::max(x0, 0), std::max(y0, 0), std::min(x0 + maskWidth, width),
+  const TPixelBox glyph{std::max(x0, 0), std::max(y0, 0), std::min(x0 + maskWidth, width),
                    std::min(y0 + maskHeight, height)};
   if (glyph.x0 >= glyph.x1 || glyph.y0 >= glyph.y1) return true;
   const auto* coverage = static_cast<const uint8_t*>(nullptr);
   uint8_t* pixels = nullptr;
   int32_t stride = 0, maskStride = 0;
   const uint32_t src = brush.argb;
-  auto blend = [&](const TBox& box) {
+  auto blend = [&](const TPixelBox& box) {
     if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
     if (!pixels) {
       cairo_surface_flush(target);
@@ -1971,7 +1971,7 @@ bool BlendGlyphDirect(const GpGraphics& g, cairo_t* cr, const GpBrush& brush, co
   const bool whole = list->status == CAIRO_STATUS_SUCCESS;
   for (int i = 0; whole && i < list->num_rectangles; ++i) {
     const cairo_rectangle_t& r = list->rectangles[i];
-    blend(TBox{std::max(glyph.x0, int32_t(r.x) + moveX), std::max(glyph.y0, int32_t(r.y) + moveY),
+    blend(TPixelBox{std::max(glyph.x0, int32_t(r.x) + moveX), std::max(glyph.y0, int32_t(r.y) + moveY),
                std::min(glyph.x1, int32_t(r.x + r.width) + moveX), std::min(glyph.y1, int32_t(r.y + r.height) + moveY)});
   }
   cairo_rectangle_list_destroy(list);

@@ -118,7 +118,7 @@ std::vector<uint8_t> BGRAOf(cairo_surface_t* s, bool& hasAlpha) {
       d[0] = p & 0xFF;
       d[1] = (p >> 8) & 0xFF;
       d[2] = (p >> 16) & 0xFF;
-      d[3] = p >> 24;
+      d[3] = static_cast<uint8_t>(p >> 24);
       if (d[3] != 255) hasAlpha = true;
     }
   }

@@ -193,7 +193,7 @@ struct GpGraphics {
   // the rest (matrix and operator) only when they draw through cairo after
   // all, with SetDrawingState.
   cairo_t* Begin(bool State = true);
-  void SetDrawingState(cairo_t* cr);
+  void SetDrawingState(cairo_t* context);
 };
 
 // Brackets one drawing call that has to go to a layer of its own first, and

@@ -270,8 +270,8 @@ bool QueryPrinterJob(const std::string& printer, int32_t jobId, TPrinterJobInfo&
   info.SubmittedUnix = integer("time-at-creation");
   if (ipp_attribute_t* a = ippFindAttribute(r, "document-format-supplied", IPP_TAG_ZERO))
     info.DataType = ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
-  else if (ipp_attribute_t* a = ippFindAttribute(r, "document-format", IPP_TAG_ZERO))
-    info.DataType = ippGetString(a, 0, nullptr) ? ippGetString(a, 0, nullptr) : "";
+  else if (ipp_attribute_t* format = ippFindAttribute(r, "document-format", IPP_TAG_ZERO))
+    info.DataType = ippGetString(format, 0, nullptr) ? ippGetString(format, 0, nullptr) : "";
   switch (integer("job-state")) {
     case IPP_JSTATE_HELD: info.Status = 1; break;
     case IPP_JSTATE_PROCESSING: info.Status = 16; break;

@@ -20,9 +20,27 @@ PACKAGES=(
   libtesseract-dev tesseract-ocr-eng tesseract-ocr
   openbox x11-utils weston wl-clipboard libweston-10-dev
   jbig2dec chromium
-  cups-daemon cups-client cups-core-drivers
+  cups-daemon cups-client cups-core-drivers locales
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui
 )
+
+# A locale with a decimal comma, for the tests that check that numbers are
+# read and written the same under it as under C (the viewer takes the
+# desktop's locale).
+DECIMAL_COMMA_LOCALE=de_DE.UTF-8
+
+sudo_if_needed() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; elif command -v sudo >/dev/null 2>&1; then sudo "$@"; else
+    echo "setup: not root, cannot run: $*" >&2
+    return 1
+  fi
+}
+
+decimal_comma_locale() {
+  locale -a 2>/dev/null | grep -qix 'de_DE.utf8' && return 0
+  echo "setup: generating the locale $DECIMAL_COMMA_LOCALE" >&2
+  sudo_if_needed localedef -i de_DE -c -f UTF-8 -A /usr/share/locale/locale.alias "$DECIMAL_COMMA_LOCALE"
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -30,7 +48,10 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  decimal_comma_locale
+  exit 0
+fi
 
 echo "setup: installing ${missing[*]}" >&2
 SUDO=""
@@ -57,3 +78,4 @@ if [ ${#still[@]} -ne 0 ]; then
   echo "setup: still missing after install: ${still[*]}" >&2
   exit 1
 fi
+decimal_comma_locale

@@ -841,8 +841,8 @@ void TPDFDocument::MakePageTree(TPDFDictionary* root) {
 int32_t TPDFDocument::PageNumberOfRef(TPDFIndRef* ref) {
   if (ref == nullptr || PageTree == nullptr) return 0;
   // No numbering can run past the objects the file has, however large its /Count.
-  const int32_t count =
-      std::min<int64_t>(PageTree->GetPageCount(), static_cast<int64_t>(IndirectObjects.size()));
+  const int32_t count = static_cast<int32_t>(
+      std::min<int64_t>(PageTree->GetPageCount(), static_cast<int64_t>(IndirectObjects.size())));
   for (int32_t i = 1; i <= count; ++i) {
     auto* item = PDFObjectAs<TPDFIndRef>(PageTree->GetPageReference(i));
     if (item != nullptr && item->TargetNumber == ref->TargetNumber &&

@@ -1,7 +1,7 @@
 // Number parsing and formatting. Everything written into a PDF goes through
 // FormatDecimalText, so its output is part of the saved file format.
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 #include "core/CharacterClasses.h"
@@ -25,9 +25,7 @@ constexpr double kInt64Limit = 9.2e18;
 // Decimal text of a whole-numbered double.
 std::string WholeNumberText(double whole) {
   if (std::fabs(whole) < kInt64Limit) return std::to_string(static_cast<int64_t>(whole));
-  char buf[400];
-  std::snprintf(buf, sizeof buf, "%.0f", whole);
-  return buf;
+  return PrintfNumberText(whole, std::chars_format::fixed, 0);
 }
 
 // Drops trailing zeros after a ".", then the "." itself when nothing follows it.
@@ -104,6 +102,36 @@ int64_t DaysFromCivil(int y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
+// Whether a number that a double cannot hold (the characters from first to
+// last, without a sign) is too large rather than too small: its decimal
+// magnitude, from the digits before the "." and the exponent, is above 0.
+bool DecimalTextOverflows(const char* first, const char* last) {
+  const char* p = first;
+  while (p < last && *p == '0') ++p;
+  int64_t magnitude = 0;
+  bool integerPart = false;
+  for (; p < last && IsDigit(*p); ++p) {
+    integerPart = true;
+    if (magnitude < 100000) ++magnitude;
+  }
+  if (p < last && *p == '.') ++p;
+  if (!integerPart) {
+    for (; p < last && *p == '0'; ++p)
+      if (magnitude > -100000) --magnitude;
+  }
+  while (p < last && IsDigit(*p)) ++p;
+  if (p < last && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative = p < last && *p == '-';
+    if (p < last && (*p == '-' || *p == '+')) ++p;
+    int64_t exponent = 0;
+    for (; p < last && IsDigit(*p); ++p)
+      if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude > 0;
+}
+
 // Day 0 of the class library's date-time values is 1899-12-30.
 constexpr int64_t kDateTimeEpochDays = -25569;
 
@@ -175,6 +203,34 @@ bool IsNumericText(const std::string& text) {
   return true;
 }
 
+size_t ReadLeadingNumber(std::string_view text, double& value) {
+  value = 0;
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  // from_chars reads a "-" itself; one sign only.
+  if (at >= text.size() || text[at] == '+' || text[at] == '-') return 0;
+  const char* first = text.data() + at;
+  double v = 0;
+  const auto [stop, error] = std::from_chars(first, text.data() + text.size(), v);
+  if (stop == first) return 0;
+  if (error == std::errc::result_out_of_range)
+    v = DecimalTextOverflows(first, stop) ? std::numeric_limits<double>::infinity() : 0.0;
+  value = negative ? -v : v;
+  return static_cast<size_t>(stop - text.data());
+}
+
+std::string PrintfNumberText(double value, std::chars_format format, int precision) {
+  if (precision < 0) precision = 0;
+  // A double has at most 309 digits before the point; the sign, point and
+  // exponent take a few more.
+  std::string s(static_cast<size_t>(precision) + 330, '\0');
+  const auto [end, error] = std::to_chars(s.data(), s.data() + s.size(), value, format, precision);
+  s.resize(error == std::errc() ? static_cast<size_t>(end - s.data()) : 0);
+  return s;
+}
+
 std::string FormatDecimalText(double value, int decimals) {
   if (!std::isfinite(value)) return "0";
   if (decimals < 1) return WholeNumberText(std::nearbyint(value) + 0.0);
@@ -182,9 +238,8 @@ std::string FormatDecimalText(double value, int decimals) {
   const double scaled = std::nearbyint(value * PowerOfTen(decimals));
   if (scaled == 0) return "0";
   if (!(std::fabs(scaled) < kInt64Limit)) {
-    // Too large for the integer route: let the C library round the decimal form.
-    std::string s(400 + static_cast<size_t>(decimals), '\0');
-    s.resize(static_cast<size_t>(std::snprintf(s.data(), s.size(), "%.*f", decimals, value)));
+    // Too large for the integer route: the exact decimal form, rounded.
+    std::string s = PrintfNumberText(value, std::chars_format::fixed, decimals);
     TrimFraction(s);
     return s;
   }
@@ -246,9 +301,7 @@ std::string FloatToText(double value) {
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   if (value == 0) return "0";
   // 15 significant digits: d.dddddddddddddde+XX
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", value);
-  std::string s = buf;
+  std::string s = PrintfNumberText(value, std::chars_format::scientific, 14);
   const bool negative = s[0] == '-';
   if (negative) s.erase(0, 1);
   const size_t ePos = s.find('e');

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -209,6 +210,21 @@ double PDFStrToFloat(const std::string& text);
 double ParsePDFExponentNumber(const std::string& text);
 // After trimming: only digits, "." and "-", at most one ".", a "-" only in front.
 bool IsNumericText(const std::string& text);
+
+// Numbers in the C library's text forms, read and written the same whatever
+// locale the process runs in (the viewer runs in the desktop's, where the
+// decimal separator may be a comma): these take the place of strtod and of
+// printf's %f, %e and %g everywhere in the engine.
+//
+// The number at the start of text as strtod reads it in the "C" locale:
+// white space, a sign, digits with an optional "." and exponent, or "inf" and
+// "nan"; no hexadecimal form. Returns the count of characters read, 0 (and
+// value 0) when none form a number. Too large a number reads as an infinity,
+// too small a one as 0.
+size_t ReadLeadingNumber(std::string_view text, double& value);
+// The number as printf writes "%.*f" (fixed), "%.*e" (scientific) or "%.*g"
+// (general) with this precision in the "C" locale.
+std::string PrintfNumberText(double value, std::chars_format format, int precision);
 
 // The number with at most `decimals` decimals, rounded halves to even, trailing
 // zeros and a trailing "." dropped, "0" for zero (never "-0"). decimals < 1 gives an

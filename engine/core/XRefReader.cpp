@@ -500,14 +500,14 @@ bool TPDFXRefReader::ReadXRefStream(int64_t position) {
             break;
           }
           const int64_t number = firstNumber + e;
-          const uint64_t type = w0 == 0 ? 1 : ReadField(data, cursor, w0);
+          const uint64_t kind = w0 == 0 ? 1 : ReadField(data, cursor, w0);
           const uint64_t f2 = ReadField(data, cursor, w1);
           const uint64_t f3 = ReadField(data, cursor, w2);
           if (number < 0 || number > std::numeric_limits<int32_t>::max()) continue;
           const auto n32 = static_cast<int32_t>(number);
-          if (type == 0) {
+          if (kind == 0) {
             FireEntry(n32, static_cast<int32_t>(f3), 'f', static_cast<int64_t>(f2));
-          } else if (type == 1) {
+          } else if (kind == 1) {
             int64_t offset = static_cast<int64_t>(f2);
             // Some writers put the stream's own object number where its offset belongs.
             if (n32 == ownNumber && offset == number) {
@@ -516,7 +516,7 @@ bool TPDFXRefReader::ReadXRefStream(int64_t position) {
                 offset = dataStart;
             }
             FireEntry(n32, w2 == 0 ? 0 : static_cast<int32_t>(f3), 'n', offset);
-          } else if (type == 2) {
+          } else if (kind == 2) {
             FireEntry(n32, static_cast<int32_t>(f3), 'c', static_cast<int64_t>(f2));
           } else {
             FireEntry(n32, 0, ' ', 0);

@@ -150,8 +150,8 @@ int32_t TPDFFontCollection::ChooseCIDCollection(const std::string& CMapName, con
 // values the record is made of at the end.
 class TPDFFontLoader {
  public:
-  TPDFFontLoader(TPDFFontCollection& Owner, TPDFObject* FontObject, TPDFDictionary* Parent)
-      : C(Owner), FontObject(FontObject), Parent(Parent) {
+  TPDFFontLoader(TPDFFontCollection& Owner, TPDFObject* fontObject, TPDFDictionary* parent)
+      : C(Owner), FontObject(fontObject), Parent(parent) {
     BuildStandardEncoding(kStandardEncoding, keys);
   }
   void Run();
@@ -220,7 +220,7 @@ class TPDFFontLoader {
   TSharedFontProgram SharedProgram(std::string_view key, int32_t variant,
                                    const std::function<TSharedFontProgram()>& make) const;
   void SubstituteCID(bool trueTypeFamily);
-  void SubstituteIdentity(const std::string& readName);
+  void SubstituteIdentity(const std::string& baseFont);
 
   // --- The steps, in the order Run() takes them -----------------------------
   void ReadCommonKeys();
@@ -335,7 +335,7 @@ void TPDFFontLoader::SubstituteCID(bool trueTypeFamily) {
   rasterizer = std::move(substitute);
 }
 
-void TPDFFontLoader::SubstituteIdentity(const std::string& readName) {
+void TPDFFontLoader::SubstituteIdentity(const std::string& baseFont) {
   identityCollection = true;
   if (name == "CourierStd-Bold")
     name = "Courier,Bold";
@@ -345,8 +345,8 @@ void TPDFFontLoader::SubstituteIdentity(const std::string& readName) {
     name = "Courier,Italic";
   else if (name == "CourierStd")
     name = "Courier";
-  if (!readName.empty()) {
-    std::string bare = readName;
+  if (!baseFont.empty()) {
+    std::string bare = baseFont;
     if (bare.size() > 7 && bare[6] == '+')
       bare.erase(0, 7);
     if (StartsWith(bare, "DFKaiShu"))

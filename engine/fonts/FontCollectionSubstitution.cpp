@@ -334,7 +334,7 @@ std::string TPDFFontCollection::ChooseCIDFace(const std::string& BaseFont, bool 
   }
 
   if (!PanoseText.empty()) {
-    auto byteAt = [&](size_t i) { return i < PanoseText.size() ? static_cast<uint8_t>(PanoseText[i]) : 0; };
+    auto byteAt = [&](size_t i) { return i < PanoseText.size() ? static_cast<uint8_t>(PanoseText[i]) : uint8_t{0}; };
     const uint8_t b1 = byteAt(0), b2 = byteAt(1), b4 = byteAt(3);
     if (b1 == 2 && b2 == 11 && b4 == 9) return "MS PGothic";
     if (b1 == 2 && b2 == 11 && b4 == 0) return "MS Gothic";

@@ -622,7 +622,8 @@ void TPDFTrueTypeParser::ReadPostNames() const {
         names[g] = customNames[v - 258];
     }
   } else if (format == 0x00025000) {
-    uint16_t count = std::min<int32_t>(r.U16(), FPostNameCount);
+    // The glyph count is a 16-bit count of its own (never below 0).
+    const auto count = static_cast<uint16_t>(std::min<int32_t>(r.U16(), FPostNameCount));
     for (uint16_t k = 0; k < count; ++k) {
       int32_t n = k + r.S8();
       if (n >= 1 && n <= 257)
@@ -785,7 +786,7 @@ int32_t TPDFTrueTypeParser::GlyphForCode(int32_t Index, uint32_t Code) const {
 }
 
 int32_t TPDFTrueTypeParser::FindUnicodeCmapSubtable() const {
-  for (uint16_t encoding : {10, 1}) {
+  for (const uint16_t encoding : {uint16_t{10}, uint16_t{1}}) {
     const int32_t index = FindCmapSubtable(3, encoding);
     if (index >= 0 && CmapFormatDecoded(Cmap.EncodingRecords[index].Format))
       return index;

@@ -153,8 +153,8 @@ double ReadReal(std::string_view d, size_t& i) {
       }
     }
   }
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
+  double v;
+  ReadLeadingNumber(text, v);
   return std::isfinite(v) ? v : 0;
 }
 
@@ -228,8 +228,8 @@ bool ReadPrivateSubrs(const TCFFDict& top, TCFFReader& r, const std::shared_ptr<
   auto it = top.find(18);
   if (it == top.end() || it->second.size() != 2)
     return false;
-  const double size = it->second[0], offset = it->second[1];
-  if (!(size > 0) || offset < 0 || offset > r.data.size() || size > r.data.size() - offset)
+  const double size = it->second[0], offset = it->second[1], available = static_cast<double>(r.data.size());
+  if (!(size > 0) || offset < 0 || offset > available || size > available - offset)
     return false;
   const std::string_view bytes = r.data.substr(static_cast<size_t>(offset), static_cast<size_t>(size));
   const TCFFDict priv = DecodeDict(bytes);

@@ -246,7 +246,7 @@ void TPDFType1Decoder::InterpretType1(TType1State& s, const std::string& bytes) 
             const int32_t k = TextToIntDef(s.Pop(), 0);
             s.Pop();  // argument count
             if (k == 0) {
-              std::string y = s.Pop(), x = s.Pop();
+              std::string endY = s.Pop(), endX = s.Pop();
               s.Pop();  // flex height
               if (s.flexCount == 7) {
                 const auto& f = s.flexSlots;
@@ -256,8 +256,8 @@ void TPDFType1Decoder::InterpretType1(TType1State& s, const std::string& bytes) 
               s.flex = false;
               s.flexCount = 0;
               s.flexSlots = {};
-              s.othersubrs.push_back(std::move(y));
-              s.othersubrs.push_back(std::move(x));
+              s.othersubrs.push_back(std::move(endY));
+              s.othersubrs.push_back(std::move(endX));
             } else if (k == 1) {
               s.flex = true;
               s.flexCount = 0;
@@ -277,8 +277,8 @@ void TPDFType1Decoder::InterpretType1(TType1State& s, const std::string& bytes) 
             }
             break;
           case 33: {  // setcurrentpoint
-            std::string y = s.Pop(), x = s.Pop();
-            s.Emit("setcurrentpoint", {x, y});
+            std::string pointY = s.Pop(), pointX = s.Pop();
+            s.Emit("setcurrentpoint", {pointX, pointY});
             break;
           }
           default:

@@ -512,8 +512,8 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
           }
           case 34: {  // hflex
             std::string v[7];
-            for (auto& x : v)
-              x = s.PopBottom();
+            for (auto& operand : v)
+              operand = s.PopBottom();
             out.Command("t2flex",
                         {v[0], "0", v[1], v[2], v[3], "0", v[4], "0", v[5], Decimal(-s.Num(v[2])), v[6], "0", "50"},
                         {});
@@ -522,8 +522,8 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
           }
           case 35: {  // flex
             std::string v[13];
-            for (auto& x : v)
-              x = s.PopBottom();
+            for (auto& operand : v)
+              operand = s.PopBottom();
             out.Command("t2flex", {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], v[12]},
                         {});
             s.stack.clear();
@@ -531,8 +531,8 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
           }
           case 36: {  // hflex1
             std::string v[9];
-            for (auto& x : v)
-              x = s.PopBottom();
+            for (auto& operand : v)
+              operand = s.PopBottom();
             const double dy = s.Num(v[1]) + s.Num(v[3]) + s.Num(v[7]);
             out.Command("t2flex", {v[0], v[1], v[2], v[3], v[4], "0", v[5], "0", v[6], v[7], v[8], Decimal(-dy), "50"},
                         {});
@@ -541,8 +541,8 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
           }
           case 37: {  // flex1
             std::string v[11];
-            for (auto& x : v)
-              x = s.PopBottom();
+            for (auto& operand : v)
+              operand = s.PopBottom();
             double dx = 0, dy = 0;
             for (int k = 0; k < 10; k += 2) {
               dx += s.Num(v[k]);

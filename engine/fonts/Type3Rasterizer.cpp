@@ -7,6 +7,7 @@
 
 #include "core/CharacterClasses.h"
 #include "core/Objects.h"
+#include "core/Utilities.h"
 #include "fonts/GenericCanvas.h"
 
 void TPDFType3Rasterizer::LoadFromDictionary(TPDFDictionary* Font) {
@@ -123,10 +124,8 @@ std::string_view NextToken(std::string_view text, size_t& p) {
 // A token's value as a number; 0 for anything that is not one.
 double TokenValue(std::string_view token) {
   if (token.empty() || token.size() > 64) return 0;
-  const std::string s(token);
-  char* end = nullptr;
-  const double v = std::strtod(s.c_str(), &end);
-  return end && *end == '\0' && std::isfinite(v) ? v : 0;
+  double v;
+  return ReadLeadingNumber(token, v) == token.size() && std::isfinite(v) ? v : 0;
 }
 
 }  // namespace

@@ -108,7 +108,7 @@ void TPDFLabColorSpace::LoadFromArray(TPDFArray* array) {
     const TPDFArray* arr = PDFObjectAs<TPDFArray>(Resolve(dict->GetValue(key), OnLookupObject));
     if (!arr || arr->GetCount() != static_cast<int32_t>(count)) return;
     double v[4];
-    for (size_t i = 0; i < count; ++i) {
+    for (int32_t i = 0; i < arr->GetCount(); ++i) {
       const TPDFNumeric* n = PDFObjectAs<TPDFNumeric>(Resolve(arr->GetItem(i), OnLookupObject));
       if (!n) return;
       v[i] = n->GetValue();

@@ -182,11 +182,11 @@ std::string TPDFImageDecoder::ResolveColorSpace(TPDFObject* value) {
     lookup = ResolveObject(lookup);
     if (const TPDFString* s = PDFObjectAs<TPDFString>(lookup)) {
       IndexedLookup.assign(s->GetValue());
-    } else if (TPDFStream* s = PDFObjectAs<TPDFStream>(lookup)) {
-      if (ref && OnBeforeLoad) OnBeforeLoad(s, ref);
+    } else if (TPDFStream* stream = PDFObjectAs<TPDFStream>(lookup)) {
+      if (ref && OnBeforeLoad) OnBeforeLoad(stream, ref);
       IndexedLookup.clear();
-      s->Decode(IndexedLookup, [this](TPDFObject* o) { return ResolveObject(o); });
-      if (ref && OnAfterLoad) OnAfterLoad(s, ref);
+      stream->Decode(IndexedLookup, [this](TPDFObject* o) { return ResolveObject(o); });
+      if (ref && OnAfterLoad) OnAfterLoad(stream, ref);
     }
     return "Indexed";
   }

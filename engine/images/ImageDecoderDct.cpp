@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Utilities.h"
 #include "images/ImageDecoder.h"
 #include "images/JpegImage.h"
 #include "images/RasterShrink.h"
@@ -29,16 +30,15 @@ size_t LeadingLineFeed(const void* bytes, size_t size) {
 // The numbers of a Decode array in its text form.
 std::vector<double> DecodeValues(const std::string& decode) {
   std::vector<double> values;
-  const char* p = decode.c_str();
-  while (*p) {
-    char* end = nullptr;
-    const double v = std::strtod(p, &end);
-    if (end == p) {
+  for (size_t p = 0; p < decode.size();) {
+    double v;
+    const size_t used = ReadLeadingNumber(std::string_view(decode).substr(p), v);
+    if (used == 0) {
       ++p;
       continue;
     }
     values.push_back(v);
-    p = end;
+    p += used;
   }
   return values;
 }

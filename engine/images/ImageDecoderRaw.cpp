@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Flate.h"
+#include "core/Utilities.h"
 #include "images/ImageDecoder.h"
 
 namespace {
@@ -23,17 +24,17 @@ bool DepthOk(int32_t bits) { return bits == 1 || bits == 2 || bits == 4 || bits 
 // The numbers of a Decode array's text, in order.
 std::vector<double> DecodeNumbers(const std::string& text) {
   std::vector<double> numbers;
-  const char* p = text.c_str();
-  while (*p) {
-    if ((*p >= '0' && *p <= '9') || *p == '-' || *p == '+' || *p == '.') {
-      char* end = nullptr;
-      const double v = std::strtod(p, &end);
-      if (end == p) {
+  for (size_t p = 0; p < text.size();) {
+    const char c = text[p];
+    if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+      double v;
+      const size_t used = ReadLeadingNumber(std::string_view(text).substr(p), v);
+      if (used == 0) {
         ++p;
         continue;
       }
       if (std::isfinite(v)) numbers.push_back(v);
-      p = end;
+      p += used;
     } else {
       ++p;
     }

@@ -217,8 +217,8 @@ std::string LookupInlineColorSpace(const std::string& name, TPDFDictionary* reso
   std::string lookup;
   TPDFObject* l = ResolveInlineObject(array->GetItem(3), resolver);
   if (const TPDFString* s = PDFObjectAs<TPDFString>(l)) lookup.assign(s->GetValue());
-  else if (TPDFStream* s = PDFObjectAs<TPDFStream>(l))
-    s->Decode(lookup, [&](TPDFObject* o) { return ResolveInlineObject(o, resolver); });
+  else if (TPDFStream* stream = PDFObjectAs<TPDFStream>(l))
+    stream->Decode(lookup, [&](TPDFObject* o) { return ResolveInlineObject(o, resolver); });
   const size_t entry = (base == "DeviceRGB" || base == "CalRGB") ? 3 : base == "DeviceCMYK" ? 4 : 0;
   if (entry && lookup.size() <= size_t(hival + 1) * entry) lookup.resize(size_t(hival + 1) * entry, '\0');
   static const char* digits = "0123456789ABCDEF";

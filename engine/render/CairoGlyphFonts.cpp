@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "core/TextConversion.h"
-#include "fonts/Matrix.h"
+#include "core/Utilities.h"
 #include "fonts/GenericCanvas.h"
+#include "fonts/Matrix.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
 
@@ -213,9 +214,9 @@ bool TCairoGlyphFonts::ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph) {
   std::string key = "\x02";
   key += WideToUTF8(glyph.Text);
   key += '\x02';
-  key += std::to_string(glyph.Advance);
+  key += PrintfNumberText(glyph.Advance, std::chars_format::fixed, 6);
   key += '/';
-  key += std::to_string(em);
+  key += PrintfNumberText(em, std::chars_format::fixed, 6);
   auto [at, added] = glyphs->Index.try_emplace(key, glyphs->Outlines.size());
   if (added) glyphs->Outlines.push_back(TextCell(width, glyph.Advance, em));
   return ShowIndex(cr, face, at->second, glyph, true, true);

@@ -228,10 +228,9 @@ void ApplyPrinterSettings(const TPrinterSettingsEntry& entry, TPrinter& printer,
     if (const char* paper = PaperName(entry.PaperSize)) set("media", paper);
   if (entry.PaperLength > 0 && entry.PaperWidth > 0) {
     // Tenths of millimetres.
-    char text[64];
-    std::snprintf(text, sizeof text, "custom_%gx%gmm_%gx%gmm", entry.PaperWidth / 10.0,
-                  entry.PaperLength / 10.0, entry.PaperWidth / 10.0, entry.PaperLength / 10.0);
-    set("media", text);
+    const std::string size = PrintfNumberText(entry.PaperWidth / 10.0, std::chars_format::general, 6) + "x" +
+                             PrintfNumberText(entry.PaperLength / 10.0, std::chars_format::general, 6) + "mm";
+    set("media", "custom_" + size + "_" + size);
   }
   if (entry.Copies > 0) set("copies", std::to_string(entry.Copies));
   if (entry.PrintQuality >= 1 && entry.PrintQuality <= 4) {

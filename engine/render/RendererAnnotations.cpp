@@ -427,7 +427,7 @@ void TPDFRenderer::DrawAnnotation(TRun& run, TPDFDictionary* annot) {
       if (set) {
         gs.StrokeRGB = FColorConverter.RGBToColor(rgb);
         gs.StrokeColorText.clear();
-        for (double v : {rgb.R, rgb.G, rgb.B}) AppendPostScriptNumber(gs.StrokeColorText, v);
+        for (double component : {rgb.R, rgb.G, rgb.B}) AppendPostScriptNumber(gs.StrokeColorText, component);
         gs.StrokeColorText += "setrgbcolor";
       }
     } else {

@@ -159,8 +159,8 @@ void TPDFRenderer::ReadContent(TRun& run) {
       for (int32_t i = 0; i < array->GetCount(); ++i) {
         TPDFObject* item = array->GetItem(i);
         TPDFIndRef* itemRef = PDFObjectAs<TPDFIndRef>(item);
-        if (TPDFStream* stream = PDFObjectAs<TPDFStream>(Resolve(item))) {
-          decoded(stream, itemRef, content);
+        if (TPDFStream* part = PDFObjectAs<TPDFStream>(Resolve(item))) {
+          decoded(part, itemRef, content);
           content += ' ';
         }
       }

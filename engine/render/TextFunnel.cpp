@@ -581,10 +581,10 @@ void TPDFTextFunnel::GetLayoutText(std::u16string& text) {
     size_t end = line.size();
     while (end > 0 && line[end - 1] <= u' ') --end;
     if (HasRightToLeftText(line)) {
-      std::u16string row = line.substr(0, end);
-      PutLineInReadingOrder(row);
-      while (!row.empty() && row.back() <= u' ') row.pop_back();
-      text += row;
+      std::u16string ordered = line.substr(0, end);
+      PutLineInReadingOrder(ordered);
+      while (!ordered.empty() && ordered.back() <= u' ') ordered.pop_back();
+      text += ordered;
     } else {
       text.append(line, 0, end);
     }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "core/Utilities.h"
+#include "tests/common/DecimalCommaLocale.h"
 
 namespace {
 
@@ -107,6 +112,58 @@ TEST(FloatText, GeneralForm) {
   EXPECT_EQ(FormatFloatText("0.##", 2.5), "2.5");
   EXPECT_EQ(FormatFloatText("#,##0", 1234567), "1,234,567");
   EXPECT_EQ(FormatFloatText("0", -0.4), "0");
+}
+
+// The C library in the C locale is the reference: the engine's numbers read
+// and write as strtod and printf do there, also while the process runs under
+// a locale with a decimal comma.
+TEST(LocaleFreeNumbers, ReadAndWrittenAsTheCLibraryDoesInTheCLocale) {
+  const char* texts[] = {"0.001", "  -1.5e3x", "+.5", "5.", "1e400", "-1e400", "1e-400", "inf", "-Infinity",
+                         "nan", "abc", "+-1", "", ".", "-", "1e", "2E+", "\t\n 7", "-0", "12.75xyz",
+                         "0.00048828125", "1,5", "123456789012345678901234567890.5"};
+  const double values[] = {0.001, -1.5, 1e21, 123456.789, 1e-7, 2.5, 0.1 + 0.2, -0.0, 9.2e18 + 0.5, 1e300};
+  const struct {
+    std::chars_format format;
+    const char* printf;
+    int precision;
+  } forms[] = {{std::chars_format::fixed, "%.*f", 6}, {std::chars_format::fixed, "%.*f", 0},
+               {std::chars_format::scientific, "%.*e", 14}, {std::chars_format::general, "%.*g", 6}};
+  // The answers in the C locale first.
+  std::vector<std::pair<double, size_t>> read;
+  for (const char* text : texts) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    read.emplace_back(v, size_t(end - text));
+  }
+  std::vector<std::string> written;
+  for (const double v : values)
+    for (const auto& form : forms) {
+      char buffer[400];
+      std::snprintf(buffer, sizeof buffer, form.printf, form.precision, v);
+      written.emplace_back(buffer);
+    }
+  const auto check = [&](const char* where) {
+    for (size_t i = 0; i < std::size(texts); ++i) {
+      double v = -1;
+      const size_t used = ReadLeadingNumber(texts[i], v);
+      EXPECT_EQ(used, read[i].second) << where << ": \"" << texts[i] << '"';
+      if (std::isnan(read[i].first))
+        EXPECT_TRUE(std::isnan(v)) << where << ": " << texts[i];
+      else
+        EXPECT_EQ(v, read[i].first) << where << ": \"" << texts[i] << '"';
+    }
+    size_t k = 0;
+    for (const double v : values)
+      for (const auto& form : forms)
+        EXPECT_EQ(PrintfNumberText(v, form.format, form.precision), written[k++]) << where << ": " << form.printf;
+    EXPECT_EQ(FormatDecimalText(12345678901234.5, 6), "12345678901234.5") << where;
+    EXPECT_EQ(FloatToText(-1.5e-7), "-1.5E-7") << where;
+    EXPECT_EQ(FloatToText(46000.25), "46000.25") << where;
+  };
+  check("C");
+  TDecimalCommaLocale comma;
+  if (!comma.Active()) GTEST_SKIP() << kDecimalCommaLocaleMissing;
+  check(kDecimalCommaLocale);
 }
 
 TEST(DateTimeText, Patterns) {

@@ -5,6 +5,7 @@
 #include "fonts/Type1Decoder.h"
 #include "platform/Stream.h"
 #include "render/RecordingCanvas.h"
+#include "tests/common/DecimalCommaLocale.h"
 
 namespace {
 
@@ -191,6 +192,20 @@ TEST(CFFReader, HeaderIndexDictAndPredefinedCharset) {
   EXPECT_EQ(d->Encoding[65], "A");  // the predefined standard encoding
   EXPECT_EQ(d->Encoding[128], ".notdef");
   EXPECT_EQ(Translate(*d, "space"), (Lines{"hsbw(0,0)", "rmoveto(0,0)"}));
+}
+
+TEST(CFFReader, RealsReadTheSameUnderADecimalComma) {
+  // A FontMatrix of 0.00048828125 (1/2048) and 0.0005 as reals.
+  for (const Bytes& scale : {Bytes{30, 0x0a, 0x00, 0x04, (char)0x88, 0x28, 0x12, 0x5f}, Bytes{30, 0x0a, 0x00, 0x05, '\xff'}}) {
+    TCFFSpec s;
+    s.fontMatrix = scale + DInt(0) + DInt(0) + scale + DInt(0) + DInt(0);
+    s.charStrings = {Op(14), Op(14)};
+    const double plain = LoadCFF(BuildCFF(s))->GlyphScale;
+    EXPECT_GT(plain, 0.48);
+    TDecimalCommaLocale comma;
+    if (!comma.Active()) GTEST_SKIP() << kDecimalCommaLocaleMissing;
+    EXPECT_EQ(LoadCFF(BuildCFF(s))->GlyphScale, plain);
+  }
 }
 
 TEST(CFFReader, ExpertCharsets) {
