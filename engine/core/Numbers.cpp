@@ -110,7 +110,7 @@ bool DecimalTextOverflows(const char* first, const char* last) {
   while (p < last && *p == '0') ++p;
   int64_t magnitude = 0;
   bool integerPart = false;
-  for (; p < last && IsDigit(*p); ++p) {
+  for (; p < last && IsPDFDigit(*p); ++p) {
     integerPart = true;
     if (magnitude < 100000) ++magnitude;
   }
@@ -119,13 +119,13 @@ bool DecimalTextOverflows(const char* first, const char* last) {
     for (; p < last && *p == '0'; ++p)
       if (magnitude > -100000) --magnitude;
   }
-  while (p < last && IsDigit(*p)) ++p;
+  while (p < last && IsPDFDigit(*p)) ++p;
   if (p < last && (*p == 'e' || *p == 'E')) {
     ++p;
     const bool negative = p < last && *p == '-';
     if (p < last && (*p == '-' || *p == '+')) ++p;
     int64_t exponent = 0;
-    for (; p < last && IsDigit(*p); ++p)
+    for (; p < last && IsPDFDigit(*p); ++p)
       if (exponent < 100000) exponent = exponent * 10 + (*p - '0');
     magnitude += negative ? -exponent : exponent;
   }
