@@ -148,6 +148,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);
   BuildPageArea();
   BuildFindAndOutline(layout);
+  BuildDocumentWatcher();
   SlideShowLabel = new QLabel(this);
   QFont labelFont(QStringLiteral("Sans Serif"));
   labelFont.setStyleHint(QFont::SansSerif);
@@ -288,6 +289,7 @@ void TMainWindow::BuildMenuBar() {
 
   QMenu* view = bar->addMenu(QStringLiteral("&View"));
   FullScreenItem = AddCommand(view, QStringLiteral("&Full Screen"), K(), &TMainWindow::FullScreen);
+  ReloadItem = AddCommand(view, QStringLiteral("&Reload"), K(Qt::Key_F5), &TMainWindow::ReloadDocument);
   AddCommand(view, QStringLiteral("Zoom &In"), K(Qt::Key_Insert), &TMainWindow::ZoomIn);
   AddCommand(view, QStringLiteral("Zoom &Out"), K(Qt::Key_Delete), &TMainWindow::ZoomOut);
   AddCommand(view, QStringLiteral("Zoom &To..."), K(Qt::CTRL | Qt::Key_T), &TMainWindow::ZoomTo);

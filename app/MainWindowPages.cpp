@@ -65,25 +65,12 @@ void TMainWindow::Open(bool fromDialog) {
 
   const std::u16string fileName = OpenFileName.toStdU16String();
   const bool openedAlready = !fromDialog && startup_ && startup_->Opened(fileName);
-  int loaded = openedAlready ? 1 : PdfApi->OpenDocumentFile(fileName, std::u16string());
-  int code = openedAlready ? 0 : PdfApi->TakeErrorCode();
   QString openedWith;
-  if (loaded != 1 && code == TKestrel::kErrorPassword) {
-    QString answer;  // a cancelled prompt tries the previous answer again
-    int attempts = 0;
-    while (loaded != 1 && code != 0) {
-      if (attempts == 3) {
-        CloseDocument();
-        Notify(kInvalidPassword);
-        return;
-      }
-      QString typed;  // never pre-filled with the previous answer
-      if (dialogs_->InputText(this, kPasswordTitle, kPasswordPrompt, typed, true)) answer = typed;
-      ++attempts;
-      loaded = PdfApi->OpenDocumentFile(fileName, answer.toStdU16String());
-      code = PdfApi->TakeErrorCode();
-      openedWith = answer;
-    }
+  const int loaded = openedAlready ? 1 : OpenWithPassword(*PdfApi, fileName, openedWith);
+  if (loaded < 0) {
+    CloseDocument();
+    Notify(kInvalidPassword);
+    return;
   }
   if (loaded != 1) {
     // The view keeps the document it showed before, under its own name.
@@ -107,6 +94,7 @@ void TMainWindow::Open(bool fromDialog) {
   SyncHistoryItems();
   DocumentFileName = OpenFileName;
   DocumentPassword = openedWith;
+  DocumentWatcher->Watch(DocumentFileName);
   Settings.AddRecentFile(DocumentFileName);
   ShowRecentFiles();
   const QString shortName = QFileInfo(DocumentFileName).fileName();
@@ -159,8 +147,28 @@ void TMainWindow::Open(bool fromDialog) {
   if (FindBar->isVisible() && !FindBar->Text().trimmed().isEmpty()) StartSearch();
 }
 
+int TMainWindow::OpenWithPassword(TKestrel& engine, const std::u16string& fileName, QString& password) {
+  int loaded = engine.OpenDocumentFile(fileName, password.toStdU16String());
+  int code = engine.TakeErrorCode();
+  if (loaded == 1 || code != TKestrel::kErrorPassword) return loaded == 1 ? 1 : 0;
+  QString answer;  // a cancelled prompt tries the previous answer again
+  for (int attempts = 0; attempts < 3 && loaded != 1 && code != 0; ++attempts) {
+    QString typed;  // never pre-filled with the previous answer
+    if (dialogs_->InputText(this, kPasswordTitle, kPasswordPrompt, typed, true)) answer = typed;
+    loaded = engine.OpenDocumentFile(fileName, answer.toStdU16String());
+    code = engine.TakeErrorCode();
+    password = answer;
+  }
+  if (loaded == 1) return 1;
+  return code == 0 ? 0 : -1;
+}
+
 void TMainWindow::RememberDocumentPlace() {
   if (DocumentFileName.isEmpty() || DocumentBasePath.isEmpty() || CurrentPage < 1) return;
+  DocumentPlaces.Remember(DocumentFileName, PlaceOfView());
+}
+
+TDocumentPlaces::TPlace TMainWindow::PlaceOfView() const {
   TDocumentPlaces::TPlace place;
   place.Page = CurrentPage;
   // The show's own fit is not the document's.
@@ -168,7 +176,7 @@ void TMainWindow::RememberDocumentPlace() {
   place.Zoomed = ZoomState == 777 && !SlideShowActive && DisplayDpi > 0;
   if (place.Zoomed || (place.FitMode == 2 && !SlideShowActive && DisplayDpi > 0))
     place.ZoomDpi = DisplayDpi / PixelRatio();
-  DocumentPlaces.Remember(DocumentFileName, place);
+  return place;
 }
 
 void TMainWindow::FitAsPlace(const TDocumentPlaces::TPlace* place) {
@@ -216,6 +224,7 @@ void TMainWindow::CloseDocument() {
   CurrentPage = 0;
   DocumentFileName.clear();
   DocumentPassword.clear();
+  DocumentWatcher->Stop();
   StatusPanel[0]->setText(kReady);
   StatusPanel[1]->setText(QStringLiteral("File: N/A"));
   StatusPanel[2]->clear();
