@@ -148,6 +148,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);
   BuildPageArea();
   BuildFindAndOutline(layout);
+  BuildThumbnails();
   BuildDocumentWatcher();
   SlideShowLabel = new QLabel(this);
   QFont labelFont(QStringLiteral("Sans Serif"));
@@ -184,6 +185,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   ShowEmailProgram();
   ApplySettingsToMenus();
   ShowOutlinePanel();
+  ShowThumbnailsPanel();
   FindBar->SetMatchAccents(Settings.FindMatchAccents);
   if (Settings.MaximizeMainWindow) setWindowState(windowState() | Qt::WindowMaximized);
   ProductName = QStringLiteral("Velomira");
@@ -305,6 +307,8 @@ void TMainWindow::BuildMenuBar() {
   FindItem = AddCommand(view, QStringLiteral("F&ind..."), K(), &TMainWindow::Find);
   OutlineItem = AddCommand(view, QStringLiteral("Outli&ne"), K(), &TMainWindow::ToggleOutlinePanel);
   OutlineItem->setCheckable(true);
+  ThumbnailsItem = AddCommand(view, QStringLiteral("T&humbnails"), K(), &TMainWindow::ToggleThumbnailsPanel);
+  ThumbnailsItem->setCheckable(true);
 
   QMenu* page = bar->addMenu(QStringLiteral("&Page"));
   AddCommand(page, QStringLiteral("&First Page"), K(), &TMainWindow::FirstPage);
@@ -498,6 +502,7 @@ void TMainWindow::ApplySettingsToMenus() {
   CropToolItem->setShortcut(ShortcutToKeySequence(Settings.CropToolKey));
   ApplyFindKey(Settings.Keys.isEmpty() ? kDefaultShortcuts : ParseKeys(Settings.Keys));
   if (OutlineItem) OutlineItem->setChecked(Settings.OutlinePanelShown);
+  if (ThumbnailsItem) ThumbnailsItem->setChecked(Settings.ThumbnailsShown);
   NextPageItem->setShortcut(QKeySequence(Qt::Key_Space));
   PreviousPageItem->setShortcut(QKeySequence(Qt::Key_Backspace));
   SyncViewKeys();

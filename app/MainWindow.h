@@ -41,6 +41,7 @@ class QToolBar;
 class TFindBar;
 class TKestrel;
 class TOutlinePanel;
+class TThumbnailPanel;
 class TextRecognitionJob;
 class TTextSearcher;
 class TToolbarPictures;
@@ -364,6 +365,19 @@ class TMainWindow : public QMainWindow {
   // The panel's close button: the user's choice is kept, and its width.
   void NoteOutlineDockClosing(QObject* watched, QEvent* event);
 
+  // The thumbnails panel at the side of the page (View > Thumbnails), a tab
+  // beside the outline; shown while the user keeps it shown
+  // ("ThumbnailsShown") and a document is open. A click on a page goes there.
+  QDockWidget* ThumbnailsDock = nullptr;
+  TThumbnailPanel* Thumbnails = nullptr;
+  QPointer<QAction> ThumbnailsItem;
+  void ToggleThumbnailsPanel();
+  void ShowThumbnailsPanel();
+  // The open document (or none) into the panel, at the current page.
+  void LoadThumbnails();
+  // A thumbnail clicked: its page, noted on the history as other jumps are.
+  void GoToThumbnailPage(int page);
+
   // The crop tool.
   void OnCropButton();
   void OnPageMouseDown(Qt::MouseButton button, QPointF position);
@@ -541,6 +555,7 @@ class TMainWindow : public QMainWindow {
   // The find bar below the page, the outline panel beside it and the
   // handling of links on the page.
   void BuildFindAndOutline(class QBoxLayout* pageLayout);
+  void BuildThumbnails();
   // Before the window's first text: waits until the start-up work has set up
   // fontconfig, so that Qt does not set it up a second time at the same moment.
   // The toolbar pictures' thread calls it too, before the pictures with text.

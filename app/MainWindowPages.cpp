@@ -19,6 +19,7 @@
 #include "app/FindBar.h"
 #include "app/OutlinePanel.h"
 #include "app/TextSearcher.h"
+#include "app/ThumbnailPanel.h"
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/StartupWork.h"
 #include "app/ViewGeometry.h"
@@ -134,6 +135,7 @@ void TMainWindow::Open(bool fromDialog) {
     PageArea->show();
     // The outline panel takes its room first, so that the page is fitted once.
     LoadOutline();
+    LoadThumbnails();
     if (layout()) layout()->activate();
   }
   FitAsPlace(place);
@@ -234,6 +236,7 @@ void TMainWindow::CloseDocument() {
   SearchedText.clear();
   PageLinks.SetLinks(0, {});
   LoadOutline();
+  LoadThumbnails();
 }
 
 // ---- Rendering and fitting ----
@@ -329,6 +332,7 @@ void TMainWindow::RenderCurrentPage() {
   ShowStatus(QStringLiteral("Loading page ..."));
   RenderSelectedPage();
   StatusPanel[2]->setText(PageText());
+  Thumbnails->SetCurrentPage(CurrentPage);
   if (PageScrollBar && !SlideShowActive && PageScrollBar->isVisible()) {
     const QSignalBlocker block(PageScrollBar);
     PageScrollBar->setValue(CurrentPage);

@@ -92,6 +92,7 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
   PdfApi->ActivatePage(CurrentPage);
   PageLinks.SetLinks(0, {});
   LoadOutline();
+  LoadThumbnails();
   // The new page is drawn before it takes the old one's place, at the zoom
   // and turn shown and where the page stood.
   if (SlideShowActive || !PageArea) {
