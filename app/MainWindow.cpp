@@ -146,6 +146,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);
   BuildPageArea();
   BuildFindAndOutline(layout);
+  BuildThumbnails();
+  BuildDocumentWatcher();
   slideShowLabel_ = new QLabel(this);
   QFont labelFont(QStringLiteral("Sans Serif"));
   labelFont.setStyleHint(QFont::SansSerif);
@@ -181,6 +183,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   ShowEmailProgram();
   ApplySettingsToMenus();
   navigation_->ShowOutlinePanel();
+  ShowThumbnailsPanel();
   navigation_->FindBar()->SetMatchAccents(Settings.FindMatchAccents);
   if (Settings.MaximizeMainWindow) setWindowState(windowState() | Qt::WindowMaximized);
   ProductName = QStringLiteral("Velomira");
@@ -286,6 +289,7 @@ void TMainWindow::BuildMenuBar() {
 
   QMenu* view = bar->addMenu(QStringLiteral("&View"));
   FullScreenItem = AddCommand(view, QStringLiteral("&Full Screen"), K(), &TMainWindow::FullScreen);
+  ReloadItem = AddCommand(view, QStringLiteral("&Reload"), K(Qt::Key_F5), &TMainWindow::ReloadDocument);
   AddCommand(view, QStringLiteral("Zoom &In"), K(Qt::Key_Insert), &TMainWindow::ZoomIn);
   AddCommand(view, QStringLiteral("Zoom &Out"), K(Qt::Key_Delete), &TMainWindow::ZoomOut);
   AddCommand(view, QStringLiteral("Zoom &To..."), K(Qt::CTRL | Qt::Key_T), &TMainWindow::ZoomTo);
@@ -302,6 +306,8 @@ void TMainWindow::BuildMenuBar() {
   OutlineItem = AddCommand(view, QStringLiteral("Outli&ne"), K(), [this] { navigation_->ToggleOutlinePanel(); });
   OutlineItem->setCheckable(true);
   navigation_->SetOutlineItem(OutlineItem);
+  ThumbnailsItem = AddCommand(view, QStringLiteral("T&humbnails"), K(), &TMainWindow::ToggleThumbnailsPanel);
+  ThumbnailsItem->setCheckable(true);
 
   QMenu* page = bar->addMenu(QStringLiteral("&Page"));
   AddCommand(page, QStringLiteral("&First Page"), K(), &TMainWindow::FirstPage);
@@ -492,6 +498,7 @@ void TMainWindow::ApplySettingsToMenus() {
   CropToolItem->setShortcut(ShortcutToKeySequence(Settings.CropToolKey));
   ApplyFindKey(Settings.Keys.isEmpty() ? kDefaultShortcuts : ParseKeys(Settings.Keys));
   if (OutlineItem) OutlineItem->setChecked(Settings.OutlinePanelShown);
+  if (ThumbnailsItem) ThumbnailsItem->setChecked(Settings.ThumbnailsShown);
   NextPageItem->setShortcut(QKeySequence(Qt::Key_Space));
   PreviousPageItem->setShortcut(QKeySequence(Qt::Key_Backspace));
   SyncViewKeys();

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "app/DesktopIntegration.h"
+#include "app/DocumentFileWatcher.h"
 #include "app/DocumentNavigation.h"
 #include "app/DocumentPlaces.h"
 #include "app/NavigationHistory.h"
@@ -36,6 +37,7 @@ class QScrollBar;
 class QSettings;
 class QToolBar;
 class TKestrel;
+class TThumbnailPanel;
 class TextRecognitionJob;
 class TToolbarPictures;
 
@@ -133,6 +135,8 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   TDocumentPlaces DocumentPlaces;
   // Notes where the open document is, for when it is opened again.
   void RememberDocumentPlace();
+  // The page, fit mode and zoom shown, as a document's place keeps them.
+  TDocumentPlaces::TPlace PlaceOfView() const;
   // The start size of a window without a kept place: about two thirds of
   // the room the screen gives windows (never less than kStartWidth x
   // kStartHeight, never more than the room).
@@ -150,6 +154,14 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // Commands. Open with fromDialog false opens OpenFileName without asking.
   void Open(bool fromDialog);
   void CloseDocument();
+  // Reads the open document again from its file (View > Reload, F5, and by
+  // itself when the file changed on disk and settled) and shows it at the
+  // same page, place, zoom and turn; the password it was opened with is tried
+  // first, the user asked only when that fails. A file that cannot be read
+  // whole (being written, damaged, or the password not given) leaves the
+  // pages shown as they were and says so in the status bar.
+  void ReloadDocument();
+  QPointer<QAction> ReloadItem;
   void RenderCurrentPage();
   void FitPageToWindow();
   void FitPage();
@@ -287,6 +299,19 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
 
   // The View menu's item that shows the outline panel.
   QPointer<QAction> OutlineItem;
+
+  // The thumbnails panel at the side of the page (View > Thumbnails), a tab
+  // beside the outline; shown while the user keeps it shown
+  // ("ThumbnailsShown") and a document is open. A click on a page goes there.
+  QDockWidget* ThumbnailsDock = nullptr;
+  TThumbnailPanel* Thumbnails = nullptr;
+  QPointer<QAction> ThumbnailsItem;
+  void ToggleThumbnailsPanel();
+  void ShowThumbnailsPanel();
+  // The open document (or none) into the panel, at the current page.
+  void LoadThumbnails();
+  // A thumbnail clicked: its page, noted on the history as other jumps are.
+  void GoToThumbnailPage(int page);
 
   // The crop tool.
   void OnCropButton();
@@ -477,6 +502,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void OpenAddress(const QUrl& url) override;
   void CropToInches(const QRectF& inches, int marginPixels) override;
   TDocumentNavigation* navigation_ = nullptr;  // a child of the window
+  void BuildThumbnails();
   // Before the window's first text: waits until the start-up work has set up
   // fontconfig, so that Qt does not set it up a second time at the same moment.
   // The toolbar pictures' thread calls it too, before the pictures with text.
@@ -485,6 +511,15 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // made, one that is drawn when the toolbar is first painted (by the start-up
   // work's thread or this one, whichever takes it first); after, one drawn now.
   QIcon ToolbarIcon(int index);
+  // Opens fileName in engine with password, and while the password is
+  // refused with what the user types at the password prompt (three tries).
+  // 1 opened (password then holds the one that opened it), 0 not opened
+  // (not a PDF file, unreadable), -1 the password refused three times.
+  int OpenWithPassword(TKestrel& engine, const std::u16string& fileName, QString& password);
+  // The watcher of the open document's file, which reloads it when it changes.
+  void BuildDocumentWatcher();
+  // The document read again into engine shown in place of the open one.
+  void ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const QString& password);
   // Renders the engine's selected page at DisplayDpi into PageView; false (and the
   // view emptied, the failure said in panel 0) when the engine drew nothing.
   bool RenderSelectedPage();
@@ -540,6 +575,10 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The Window menu's Menu Bar item, and whether the user destroyed the bar.
   QPointer<QAction> menuBarItem_;
   bool menuDestroyed_ = false;
+  TDocumentFileWatcher* DocumentWatcher = nullptr;
+  // A reload is under way (it may wait for the password prompt); another
+  // change of the file meanwhile is read when it is done.
+  bool reloading_ = false, reloadAgain_ = false;
 
   std::unique_ptr<TStartupWork> startup_;
   std::shared_ptr<TToolbarPictures> toolbarPictures_;  // while the window is being made

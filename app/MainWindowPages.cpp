@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/ThumbnailPanel.h"
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/StartupWork.h"
 #include "app/ViewGeometry.h"
@@ -62,25 +63,12 @@ void TMainWindow::Open(bool fromDialog) {
 
   const std::u16string fileName = OpenFileName.toStdU16String();
   const bool openedAlready = !fromDialog && startup_ && startup_->Opened(fileName);
-  int loaded = openedAlready ? 1 : PdfApi->OpenDocumentFile(fileName, std::u16string());
-  int code = openedAlready ? 0 : PdfApi->TakeErrorCode();
   QString openedWith;
-  if (loaded != 1 && code == TKestrel::kErrorPassword) {
-    QString answer;  // a cancelled prompt tries the previous answer again
-    int attempts = 0;
-    while (loaded != 1 && code != 0) {
-      if (attempts == 3) {
-        CloseDocument();
-        Notify(kInvalidPassword);
-        return;
-      }
-      QString typed;  // never pre-filled with the previous answer
-      if (dialogs_->InputText(this, kPasswordTitle, kPasswordPrompt, typed, true)) answer = typed;
-      ++attempts;
-      loaded = PdfApi->OpenDocumentFile(fileName, answer.toStdU16String());
-      code = PdfApi->TakeErrorCode();
-      openedWith = answer;
-    }
+  const int loaded = openedAlready ? 1 : OpenWithPassword(*PdfApi, fileName, openedWith);
+  if (loaded < 0) {
+    CloseDocument();
+    Notify(kInvalidPassword);
+    return;
   }
   if (loaded != 1) {
     // The view keeps the document it showed before, under its own name.
@@ -99,6 +87,7 @@ void TMainWindow::Open(bool fromDialog) {
   SyncHistoryItems();
   DocumentFileName = OpenFileName;
   DocumentPassword = openedWith;
+  DocumentWatcher->Watch(DocumentFileName);
   Settings.AddRecentFile(DocumentFileName);
   ShowRecentFiles();
   const QString shortName = QFileInfo(DocumentFileName).fileName();
@@ -138,6 +127,7 @@ void TMainWindow::Open(bool fromDialog) {
     PageArea->show();
     // The outline panel takes its room first, so that the page is fitted once.
     navigation_->LoadOutline();
+    LoadThumbnails();
     if (layout()) layout()->activate();
   }
   FitAsPlace(place);
@@ -151,8 +141,28 @@ void TMainWindow::Open(bool fromDialog) {
   navigation_->SearchNewDocument();
 }
 
+int TMainWindow::OpenWithPassword(TKestrel& engine, const std::u16string& fileName, QString& password) {
+  int loaded = engine.OpenDocumentFile(fileName, password.toStdU16String());
+  int code = engine.TakeErrorCode();
+  if (loaded == 1 || code != TKestrel::kErrorPassword) return loaded == 1 ? 1 : 0;
+  QString answer;  // a cancelled prompt tries the previous answer again
+  for (int attempts = 0; attempts < 3 && loaded != 1 && code != 0; ++attempts) {
+    QString typed;  // never pre-filled with the previous answer
+    if (dialogs_->InputText(this, kPasswordTitle, kPasswordPrompt, typed, true)) answer = typed;
+    loaded = engine.OpenDocumentFile(fileName, answer.toStdU16String());
+    code = engine.TakeErrorCode();
+    password = answer;
+  }
+  if (loaded == 1) return 1;
+  return code == 0 ? 0 : -1;
+}
+
 void TMainWindow::RememberDocumentPlace() {
   if (DocumentFileName.isEmpty() || DocumentBasePath.isEmpty() || CurrentPage < 1) return;
+  DocumentPlaces.Remember(DocumentFileName, PlaceOfView());
+}
+
+TDocumentPlaces::TPlace TMainWindow::PlaceOfView() const {
   TDocumentPlaces::TPlace place;
   place.Page = CurrentPage;
   // The show's own fit is not the document's.
@@ -160,7 +170,7 @@ void TMainWindow::RememberDocumentPlace() {
   place.Zoomed = ZoomState == 777 && !SlideShowActive && DisplayDpi > 0;
   if (place.Zoomed || (place.FitMode == 2 && !SlideShowActive && DisplayDpi > 0))
     place.ZoomDpi = DisplayDpi / PixelRatio();
-  DocumentPlaces.Remember(DocumentFileName, place);
+  return place;
 }
 
 void TMainWindow::FitAsPlace(const TDocumentPlaces::TPlace* place) {
@@ -208,11 +218,13 @@ void TMainWindow::CloseDocument() {
   CurrentPage = 0;
   DocumentFileName.clear();
   DocumentPassword.clear();
+  DocumentWatcher->Stop();
   StatusPanel[0]->setText(kReady);
   StatusPanel[1]->setText(QStringLiteral("File: N/A"));
   StatusPanel[2]->clear();
   if (PageNumberBox) PageNumberBox->clear();
   navigation_->DocumentClosed();
+  LoadThumbnails();
 }
 
 // ---- Rendering and fitting ----
@@ -308,6 +320,7 @@ void TMainWindow::RenderCurrentPage() {
   ShowStatus(QStringLiteral("Loading page ..."));
   RenderSelectedPage();
   StatusPanel[2]->setText(PageText());
+  Thumbnails->SetCurrentPage(CurrentPage);
   if (PageScrollBar && !SlideShowActive && PageScrollBar->isVisible()) {
     const QSignalBlocker block(PageScrollBar);
     PageScrollBar->setValue(CurrentPage);

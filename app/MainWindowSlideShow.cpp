@@ -41,6 +41,7 @@ void TMainWindow::SlideShow() {
   statusBar()->hide();
   navigation_->CloseFind();
   navigation_->HideOutlinePanel();
+  ThumbnailsDock->hide();
   ToggleMenuBar();
   // The toolbar leaves its dock and is placed by hand below the page.
   removeToolBar(MainToolBar);
@@ -109,6 +110,7 @@ void TMainWindow::EndSlideShow() {
   }
   if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2 && !DocumentBasePath.isEmpty());
   navigation_->ShowOutlinePanel();
+  ShowThumbnailsPanel();
   if (!keptGeometry_.isEmpty()) restoreGeometry(keptGeometry_);
   // The window manager may have forgotten the maximised state with the frame.
   if (keptWindowState_ & Qt::WindowMaximized) {

@@ -175,6 +175,8 @@ void TViewerSettings::Load(QSettings& store) {
   if (store.contains(QStringLiteral("OutlinePanelShown")))
     OutlinePanelShown = store.value(QStringLiteral("OutlinePanelShown")).toBool();
   readInt("OutlinePanelWidth", OutlinePanelWidth);
+  if (store.contains(QStringLiteral("ThumbnailsShown")))
+    ThumbnailsShown = store.value(QStringLiteral("ThumbnailsShown")).toBool();
   if (store.contains(QStringLiteral("FindMatchAccents")))
     FindMatchAccents = store.value(QStringLiteral("FindMatchAccents")).toBool();
   if (store.contains(QStringLiteral("CRLFLineEnds")))
@@ -213,6 +215,7 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("FindKey"), FindKey);
   store.setValue(QStringLiteral("OutlinePanelShown"), OutlinePanelShown);
   store.setValue(QStringLiteral("OutlinePanelWidth"), OutlinePanelWidth);
+  store.setValue(QStringLiteral("ThumbnailsShown"), ThumbnailsShown);
   store.setValue(QStringLiteral("FindMatchAccents"), FindMatchAccents);
   store.setValue(QStringLiteral("CRLFLineEnds"), CRLFLineEnds);
   store.setValue(QStringLiteral("EscEndsSlideShowProgram"), EscEndsSlideShowProgram);

@@ -98,6 +98,9 @@ struct TViewerSettings {
   // in layout units ("OutlinePanelShown", "OutlinePanelWidth").
   bool OutlinePanelShown = true;
   int OutlinePanelWidth = 220;
+  // The thumbnails panel beside the page: whether the user keeps it shown
+  // ("ThumbnailsShown").
+  bool ThumbnailsShown = false;
   // The find bar's "Match accents" ("FindMatchAccents"): off, the page's
   // accents are passed over where the searched text has none.
   bool FindMatchAccents = false;

@@ -49,6 +49,30 @@ QByteArray Make(const QList<QSizeF>& pageSizes) {
   return Assemble(objects);
 }
 
+QByteArray MakeSlow(int pageCount, int slowPage, int curves) {
+  QByteArray pdf = Make(pageCount);
+  // The page's content is the stream after its page object; it is replaced
+  // by one that ends with the curves, and the file assembled again.
+  QList<QByteArray> objects;
+  const QByteArray marker = " 0 obj\n";
+  for (qsizetype at = pdf.indexOf(marker); at >= 0;) {
+    const qsizetype start = at + marker.size();
+    const qsizetype end = pdf.indexOf("\nendobj\n", start);
+    objects.append(pdf.mid(start, end - start));
+    at = pdf.indexOf(marker, end);
+  }
+  QByteArray content = "BT /F1 36 Tf 72 396 Td (Page " + QByteArray::number(slowPage) + ") Tj ET 0.2 w 0 0 1 RG\n";
+  for (int i = 0; i < curves; ++i) {
+    const int x = 20 + (i * 37) % 570, y = 20 + (i * 91) % 750;
+    content += QByteArray::number(x) + ' ' + QByteArray::number(y) + " m " + QByteArray::number(x + 3) + ' ' +
+               QByteArray::number(y + 5) + ' ' + QByteArray::number(x + 6) + ' ' + QByteArray::number(y - 5) + ' ' +
+               QByteArray::number(x + 9) + ' ' + QByteArray::number(y) + " c S\n";
+  }
+  const int index = 5 + 2 * (slowPage - 1) - 1;  // objects are numbered from 1
+  objects[index] = "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  return Assemble(objects);
+}
+
 bool Write(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();

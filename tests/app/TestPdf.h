@@ -15,6 +15,10 @@ QByteArray Make(const QList<QSizeF>& pageSizes);
 // A file of these objects, numbered from 1 (the first the catalog), with its
 // cross-reference table and trailer.
 QByteArray Assemble(const QList<QByteArray>& objects);
+// A document of pageCount pages as Make gives them, except that page slowPage
+// also draws `curves` tiny stroked curves all over it: a page that takes the
+// engine a long time to draw.
+QByteArray MakeSlow(int pageCount, int slowPage, int curves);
 // Writes bytes to path; false when it cannot.
 bool Write(const QString& path, const QByteArray& bytes);
 }  // namespace TestPdf

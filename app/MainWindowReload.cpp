@@ -1,0 +1,117 @@
+// Reloading: the open document read again when its file changes on disk (a
+// TeX or Typst run, an editor saving it) or when the user asks (View >
+// Reload), and shown where the reader was.
+
+#include "app/MainWindow.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "app/FindBar.h"
+#include "app/TextSearcher.h"
+#include "render/Kestrel.h"
+
+void TMainWindow::BuildDocumentWatcher() {
+  DocumentWatcher = new TDocumentFileWatcher(this);
+  connect(DocumentWatcher, &TDocumentFileWatcher::Settled, this, &TMainWindow::ReloadDocument);
+}
+
+void TMainWindow::ReloadDocument() {
+  if (DocumentBasePath.isEmpty() || DocumentFileName.isEmpty()) return;
+  if (reloading_) {
+    reloadAgain_ = true;
+    return;
+  }
+  reloading_ = true;
+  const QString shortName = QFileInfo(DocumentFileName).fileName();
+  // The new version is read into an engine of its own: the one that drew the
+  // pages shown stays until the new one has the document whole.
+  auto engine = std::make_unique<TOrvantaPDFLibrary1111>();
+  QString password = DocumentPassword;
+  const int loaded = OpenWithPassword(*engine, DocumentFileName.toStdU16String(), password);
+  // What was read (or tried) is the version seen: a later change is read again.
+  DocumentWatcher->NoteCurrentVersion();
+  if (loaded == 1 && engine->GetRepairedFlag() == 1 && PdfApi->GetRepairedFlag() != 1) {
+    // A file being written reads as a damaged one, its end missing: the
+    // document whole is shown when the writer is done.
+    ShowStatus(QStringLiteral("\"%1\" changed on disk and is incomplete or damaged: the last good pages stay shown.")
+                   .arg(shortName));
+  } else if (loaded < 0) {
+    ShowStatus(QStringLiteral("\"%1\" changed on disk and did not open with the password given: the last good "
+                              "pages stay shown.")
+                   .arg(shortName));
+  } else if (loaded != 1) {
+    ShowStatus(QStringLiteral("\"%1\" changed on disk and could not be read: the last good pages stay shown.")
+                   .arg(shortName));
+  } else if (!DocumentBasePath.isEmpty()) {  // not closed while the password was asked for
+    ShowReloadedDocument(std::move(engine), password);
+  }
+  reloading_ = false;
+  if (reloadAgain_) {
+    reloadAgain_ = false;
+    ReloadDocument();
+  }
+}
+
+void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const QString& password) {
+  const TNavigationHistory::TPlace shown = PlaceShown();
+  const TDocumentPlaces::TPlace view = PlaceOfView();
+  const int quarterTurns = ViewQuarterTurns;
+  // Searches and page text read the file by its name with this password.
+  Searcher->Stop();
+  PdfApi = std::move(engine);
+  DocumentPassword = password;
+  PageCount = std::max(1, static_cast<int>(PdfApi->GetPageTotal()));
+  // The page is kept when the new version still has it, else the last page
+  // is shown; a crop area on a page that is gone goes with it.
+  if (CurrentPage > PageCount) {
+    CurrentPage = PageCount;
+    SelX1 = SelY1 = SelX2 = SelY2 = 0;
+    ShowSelectionOutline();
+  }
+  if (PageArea) {
+    if (PageCount < 2) DestroyPageScrollBar();
+    if (PageCount >= 2 && !PageScrollBar) CreatePageScrollBar();
+    if (PageScrollBar) {
+      const QSignalBlocker block(PageScrollBar);
+      PageScrollBar->setRange(1, PageCount);
+      PageScrollBar->setValue(CurrentPage);
+    }
+    if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2);
+  }
+  // Fit Width keeps the first page's aspect, which may have changed.
+  PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  int32_t pictureWidth = 0, pictureHeight = 0;
+  if (PdfApi->GetPageBitmapSize(1, std::max(DisplayDpi, 1), pictureWidth, pictureHeight) == 1) {
+    OpenPictureWidth = pictureWidth;
+    OpenPictureHeight = pictureHeight;
+  }
+  PdfApi->ActivatePage(CurrentPage);
+  PageLinks.SetLinks(0, {});
+  LoadOutline();
+  LoadThumbnails();
+  // The new page is drawn before it takes the old one's place, at the zoom
+  // and turn shown and where the page stood.
+  if (SlideShowActive || !PageArea) {
+    RenderCurrentPage();
+  } else {
+    FitAsPlace(&view);
+    if (quarterTurns != 0) RotateDisplayedPage(90 * quarterTurns);
+    PlacePage(shown.Position.x(), shown.Position.y());
+  }
+  StatusPanel[2]->setText(PageText());
+  if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
+  // The matches of the new text come back; the page stays where it is.
+  FindMatches.Reset(CurrentPage);
+  if (FindBar->isVisible() && !SearchedText.trimmed().isEmpty()) {
+    StartSearch();
+    FindStepPending = false;
+  }
+  ShowFindHighlights();
+  if (lastRenderOk_) ShowStatus(kReady);
+  if (PdfApi->GetRepairedFlag() == 1)
+    ShowStatus(QStringLiteral("The file is damaged and was repaired: what could not be recovered is missing."));
+}

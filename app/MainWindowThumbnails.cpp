@@ -1,0 +1,96 @@
+// The thumbnails panel at the side of the page (View > Thumbnails), a tab
+// beside the outline when both are shown.
+
+#include "app/MainWindow.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QEvent>
+
+#include "app/ThumbnailPanel.h"
+#include "render/Kestrel.h"
+
+namespace {
+
+constexpr int kThumbnailsDockWidth = 170;
+
+// Tells when the user closes a dock with its close button (a hide by the
+// program sends no close event).
+class TDockCloseWatcher final : public QObject {
+ public:
+  TDockCloseWatcher(QObject* parent, std::function<void()> closed) : QObject(parent), closed_(std::move(closed)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Close) closed_();
+    return false;
+  }
+
+ private:
+  std::function<void()> closed_;
+};
+
+}  // namespace
+
+void TMainWindow::BuildThumbnails() {
+  ThumbnailsDock = new QDockWidget(QStringLiteral("Thumbnails"), this);
+  ThumbnailsDock->setObjectName(QStringLiteral("ThumbnailsDock"));
+  ThumbnailsDock->setFeatures(QDockWidget::DockWidgetClosable);
+  ThumbnailsDock->setAllowedAreas(Qt::LeftDockWidgetArea);
+  Thumbnails = new TThumbnailPanel(ThumbnailsDock);
+  ThumbnailsDock->setWidget(Thumbnails);
+  addDockWidget(Qt::LeftDockWidgetArea, ThumbnailsDock);
+  tabifyDockWidget(OutlineDock, ThumbnailsDock);
+  ThumbnailsDock->hide();
+  ThumbnailsDock->installEventFilter(new TDockCloseWatcher(ThumbnailsDock, [this] {
+    if (!ThumbnailsDock->isVisible()) return;
+    Settings.ThumbnailsShown = false;
+    if (ThumbnailsItem) ThumbnailsItem->setChecked(false);
+  }));
+  connect(Thumbnails, &TThumbnailPanel::PageChosen, this, &TMainWindow::GoToThumbnailPage);
+}
+
+void TMainWindow::ToggleThumbnailsPanel() {
+  Settings.ThumbnailsShown = ThumbnailsItem ? ThumbnailsItem->isChecked() : !Settings.ThumbnailsShown;
+  ShowThumbnailsPanel();
+}
+
+void TMainWindow::ShowThumbnailsPanel() {
+  if (ThumbnailsItem) ThumbnailsItem->setChecked(Settings.ThumbnailsShown);
+  const bool show = Settings.ThumbnailsShown && !DocumentBasePath.isEmpty() && !SlideShowActive;
+  if (show == ThumbnailsDock->isVisible()) return;
+  if (!show) {
+    ThumbnailsDock->hide();
+    return;
+  }
+  // The pages' shapes are read when the panel is first shown for the document.
+  if (Thumbnails->PageCount() == 0) LoadThumbnails();
+  ThumbnailsDock->show();
+  ThumbnailsDock->raise();
+  if (!OutlineDock->isVisible()) resizeDocks({ThumbnailsDock}, {kThumbnailsDockWidth}, Qt::Horizontal);
+}
+
+void TMainWindow::LoadThumbnails() {
+  QList<QSizeF> sizes;
+  const bool wanted = Settings.ThumbnailsShown && !DocumentBasePath.isEmpty();
+  if (wanted) {
+    // The shape of every page, from its size in pixels at 72 dpi (the box
+    // drawn, turned as the page asks).
+    sizes.reserve(PageCount);
+    for (int page = 1; page <= PageCount; ++page) {
+      int32_t w = 0, h = 0;
+      if (PdfApi->GetPageBitmapSize(page, 72, w, h) != 1 || w <= 0 || h <= 0) w = h = 0;
+      sizes.append(QSizeF(w, h));
+    }
+  }
+  Thumbnails->SetDocument(wanted ? DocumentFileName : QString(), DocumentPassword, sizes);
+  Thumbnails->SetCurrentPage(CurrentPage);
+  ShowThumbnailsPanel();
+}
+
+void TMainWindow::GoToThumbnailPage(int page) {
+  if (DocumentBasePath.isEmpty() || page < 1 || page > PageCount || page == CurrentPage) return;
+  NoteJump();
+  CurrentPage = page;
+  RenderCurrentPage();
+}

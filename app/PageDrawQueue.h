@@ -1,0 +1,111 @@
+// Pages drawn for the view on worker threads, and the pictures kept of them.
+#pragma once
+
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSize>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// Draws pages of one document on worker threads, each with its own engine
+// object on the file, and keeps the pictures in a cache bounded in bytes.
+// Requests carry a priority: the pages in view first, their neighbours next.
+// Every call is made on the thread that made the queue; the signals arrive
+// there too.
+class TPageDrawQueue : public QObject {
+  Q_OBJECT
+ public:
+  // cacheBytes bounds the pictures kept (the most recently used one stays
+  // even when it alone is larger); workers is the number of threads (at least 1).
+  TPageDrawQueue(QObject* parent, qint64 cacheBytes, int workers);
+  ~TPageDrawQueue() override;
+
+  // Opens path (with password) for the workers; false when the file cannot be
+  // opened with it. What was open before is closed first.
+  bool Open(const QString& path, const QString& password);
+  // Stops the workers (a page being drawn is finished and thrown away) and
+  // empties the queue and the cache.
+  void Close();
+  // Asks for page (1-based) drawn at pixels (device pixels), turned by
+  // rotation degrees clockwise (a multiple of 90). Lower priority numbers are
+  // drawn first; a new request for the same page, size and rotation replaces
+  // the one queued. A picture held already, or one being drawn, is not asked
+  // for again.
+  void Request(int page, QSize pixels, int rotation, int priority);
+  // Drops the queued requests; those being drawn finish and are cached.
+  void CancelAll();
+  // The best picture held for the page: the exact size when drawn, else the
+  // one of the nearest size at the same rotation (to be shown scaled), null
+  // when none. exact, when given, tells which.
+  QImage Cached(int page, QSize pixels, int rotation, bool* exact = nullptr) const;
+  // Bytes of the pictures held, and the bound.
+  qint64 CachedBytes() const { return cachedBytes_; }
+  qint64 CacheLimit() const { return cacheLimit_; }
+  // Requests queued and not yet taken by a worker.
+  int QueuedCount() const;
+  bool IsOpen() const { return open_; }
+  // Pages of the open document (0 when none is open); requests beyond are ignored.
+  int PageCount() const { return pageCount_; }
+
+ signals:
+  void Drawn(int page, QSize pixels, int rotation);
+  // errorCode is the engine's last error (0 when it gave none).
+  void Failed(int page, int errorCode);
+
+ private:
+  struct TKey {
+    int page = 0;
+    int width = 0, height = 0;
+    int rotation = 0;
+    bool operator==(const TKey&) const = default;
+  };
+  friend size_t qHash(const TKey& key, size_t seed) {
+    return qHashMulti(seed, key.page, key.width, key.height, key.rotation);
+  }
+  struct TRequest {
+    TKey key;
+    int priority = 0;
+    quint64 order = 0;
+  };
+  struct TEntry {
+    TKey key;
+    QImage image;
+    mutable quint64 lastUse = 0;
+  };
+
+  class TEngineHolder;
+  void Work(unsigned generation, std::shared_ptr<TEngineHolder> engine);
+  void Store(const TKey& key, const QImage& image);
+  void Evict();
+
+  const qint64 cacheLimit_;
+  const int workerCount_;
+  bool open_ = false;
+  int pageCount_ = 0;
+  std::u16string path_, password_;
+
+  // Shared with the workers, under mutex_.
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::vector<TRequest> queue_;
+  QList<TKey> drawing_;
+  bool stopping_ = false;
+  quint64 nextOrder_ = 0;
+  std::atomic<unsigned> generation_{0};
+  std::vector<std::thread> workers_;
+
+  // The cache, on the owning thread only.
+  QList<TEntry> cache_;
+  qint64 cachedBytes_ = 0;
+  QSet<int> failed_;
+  mutable quint64 useClock_ = 0;
+};
