@@ -12,7 +12,7 @@
 
 #include "app/FindBar.h"
 #include "app/TextSearcher.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 void TMainWindow::BuildDocumentWatcher() {
   DocumentWatcher = new TDocumentFileWatcher(this);

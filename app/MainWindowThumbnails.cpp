@@ -8,7 +8,7 @@
 #include <QEvent>
 
 #include "app/ThumbnailPanel.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "platform/Bitmap.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 
 // An engine object handed from the thread that opened it to the worker that
 // uses it from then on.

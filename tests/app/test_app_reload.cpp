@@ -16,7 +16,7 @@
 #include "app/DocumentFileWatcher.h"
 #include "app/MainWindow.h"
 #include "platform/Bitmap.h"
-#include "render/Kestrel.h"
+#include "api/Kestrel.h"
 #include "tests/app/TestPdf.h"
 
 namespace {
