@@ -363,6 +363,20 @@ void TDocumentNavigation::SearchNewDocument() {
   if (findBar_->isVisible() && !findBar_->Text().trimmed().isEmpty()) StartSearch();
 }
 
+void TDocumentNavigation::DocumentReloaded() {
+  pageLinks_.SetLinks(0, {});
+  LoadOutline();
+}
+
+void TDocumentNavigation::SearchReloadedDocument(int currentPage) {
+  matches_.Reset(currentPage);
+  if (findBar_->isVisible() && !searchedText_.trimmed().isEmpty()) {
+    StartSearch();
+    stepPending_ = false;
+  }
+  ShowFindHighlights();
+}
+
 void TDocumentNavigation::DocumentClosed() {
   CloseFind();
   matches_.Reset(1);

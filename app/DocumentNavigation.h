@@ -144,6 +144,11 @@ class TDocumentNavigation : public QObject {
   void SearchNewDocument();
   // The document was closed: the bar closes, the panel empties.
   void DocumentClosed();
+  // The file was read again: its links and outline are read anew.
+  void DocumentReloaded();
+  // The new version is searched again for what was searched, its matches
+  // shown, and the page stays where it is (currentPage).
+  void SearchReloadedDocument(int currentPage);
 
   // What tests and the window look at.
   TFindBar* FindBar() const { return findBar_; }

@@ -61,7 +61,7 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
   const TDocumentPlaces::TPlace view = PlaceOfView();
   const int quarterTurns = ViewQuarterTurns;
   // Searches and page text read the file by its name with this password.
-  Searcher->Stop();
+  navigation_->StopSearch();
   PdfApi = std::move(engine);
   DocumentPassword = password;
   PageCount = std::max(1, static_cast<int>(PdfApi->GetPageTotal()));
@@ -90,8 +90,7 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
     OpenPictureHeight = pictureHeight;
   }
   PdfApi->ActivatePage(CurrentPage);
-  PageLinks.SetLinks(0, {});
-  LoadOutline();
+  navigation_->DocumentReloaded();
   LoadThumbnails();
   // The new page is drawn before it takes the old one's place, at the zoom
   // and turn shown and where the page stood.
@@ -104,13 +103,7 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
   }
   StatusPanel[2]->setText(PageText());
   if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
-  // The matches of the new text come back; the page stays where it is.
-  FindMatches.Reset(CurrentPage);
-  if (FindBar->isVisible() && !SearchedText.trimmed().isEmpty()) {
-    StartSearch();
-    FindStepPending = false;
-  }
-  ShowFindHighlights();
+  navigation_->SearchReloadedDocument(CurrentPage);
   if (lastRenderOk_) ShowStatus(kReady);
   if (PdfApi->GetRepairedFlag() == 1)
     ShowStatus(QStringLiteral("The file is damaged and was repaired: what could not be recovered is missing."));

@@ -40,7 +40,7 @@ void TMainWindow::BuildThumbnails() {
   Thumbnails = new TThumbnailPanel(ThumbnailsDock);
   ThumbnailsDock->setWidget(Thumbnails);
   addDockWidget(Qt::LeftDockWidgetArea, ThumbnailsDock);
-  tabifyDockWidget(OutlineDock, ThumbnailsDock);
+  tabifyDockWidget(navigation_->OutlineDock(), ThumbnailsDock);
   ThumbnailsDock->hide();
   ThumbnailsDock->installEventFilter(new TDockCloseWatcher(ThumbnailsDock, [this] {
     if (!ThumbnailsDock->isVisible()) return;
@@ -67,7 +67,7 @@ void TMainWindow::ShowThumbnailsPanel() {
   if (Thumbnails->PageCount() == 0) LoadThumbnails();
   ThumbnailsDock->show();
   ThumbnailsDock->raise();
-  if (!OutlineDock->isVisible()) resizeDocks({ThumbnailsDock}, {kThumbnailsDockWidth}, Qt::Horizontal);
+  if (!navigation_->OutlineDock()->isVisible()) resizeDocks({ThumbnailsDock}, {kThumbnailsDockWidth}, Qt::Horizontal);
 }
 
 void TMainWindow::LoadThumbnails() {

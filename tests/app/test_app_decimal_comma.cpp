@@ -10,7 +10,7 @@
 #include <QtTest>
 
 #include "app/MainWindow.h"
-#include "tests/app/RecordingDialogs.h"
+#include "tests/app/ScriptedDialogs.h"
 #include "tests/common/DecimalCommaLocale.h"
 
 namespace {
@@ -84,7 +84,7 @@ void DecimalCommaTest::saveEachType() {
   // The locale as the application took it from the environment.
   QCOMPARE(DecimalCommaInEffect(), qEnvironmentVariable("LC_ALL") == QLatin1String(kDecimalCommaLocale));
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  TMainWindow w(QStringList{qEnvironmentVariable("VELOMIRA_TEST_DOCUMENT")}, std::make_unique<TRecordingDialogs>(),
+  TMainWindow w(QStringList{qEnvironmentVariable("VELOMIRA_TEST_DOCUMENT")}, std::make_unique<TScriptedDialogs>(),
                 std::move(store));
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -93,7 +93,7 @@ void DecimalCommaTest::saveEachType() {
   for (const int type : kSavedTypes) {
     w.Settings.FileType = type;
     w.SaveAs();
-    QTRY_VERIFY_WITH_TIMEOUT(!w.QuickSaveBusy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.QuickSaveBusy(), 60000);
   }
 }
 

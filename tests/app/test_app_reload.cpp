@@ -18,24 +18,9 @@
 #include "platform/Bitmap.h"
 #include "api/Kestrel.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
 namespace {
-
-class TPasswordDialogs final : public TViewerDialogs {
- public:
-  QStringList messages;
-  std::deque<QString> passwords;  // the answers to the password prompts; none left cancels
-  int prompts = 0;
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString& value, bool) override {
-    ++prompts;
-    if (passwords.empty()) return false;
-    value = passwords.front();
-    passwords.pop_front();
-    return true;
-  }
-  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
-};
 
 // A document of pageCount pages whose page `edited` says "Edit n" in place
 // of "Page n" (the same length: the file's offsets stay right).
@@ -59,7 +44,7 @@ bool Encrypt(const QString& from, const QString& to, const QString& password) {
 
 }  // namespace
 
-class ReloadTest : public QObject {
+class ReloadTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -74,9 +59,8 @@ class ReloadTest : public QObject {
 
  private:
   // The window opened on pdf, the password prompts answered from passwords.
-  std::unique_ptr<TMainWindow> MakeWindow(const QString& pdf, std::deque<QString> passwords = {});
+  std::unique_ptr<TMainWindow> OpenWindow(const QString& pdf, std::deque<QString> passwords = {});
   std::unique_ptr<QTemporaryDir> dir_;
-  TPasswordDialogs* dialogs_ = nullptr;
 };
 
 void ReloadTest::init() {
@@ -84,15 +68,9 @@ void ReloadTest::init() {
   QVERIFY(dir_->isValid());
 }
 
-std::unique_ptr<TMainWindow> ReloadTest::MakeWindow(const QString& pdf, std::deque<QString> passwords) {
-  auto dialogs = std::make_unique<TPasswordDialogs>();
-  dialogs->passwords = std::move(passwords);
-  dialogs_ = dialogs.get();
-  auto store = std::make_unique<QSettings>(dir_->filePath("settings.ini"), QSettings::IniFormat);
-  auto w = std::make_unique<TMainWindow>(QStringList{pdf}, std::move(dialogs), std::move(store));
-  w->show();
-  if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");
-  return w;
+std::unique_ptr<TMainWindow> ReloadTest::OpenWindow(const QString& pdf, std::deque<QString> passwords) {
+  for (const QString& password : passwords) NextDialogs().answers.push_back(password);
+  return MakeWindow(pdf);
 }
 
 // ---- The watcher ----
@@ -177,7 +155,7 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   QFETCH(int, page);
   const QString path = dir_->filePath("doc.pdf");
   QVERIFY(TestPdf::Write(path, TestPdf::Make(3)));
-  auto w = MakeWindow(path);
+  auto w = OpenWindow(path);
   w->NextPage();
   w->ZoomIn();
   w->ZoomIn();
@@ -231,7 +209,7 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
 void ReloadTest::halfWrittenFileKeepsTheLastGoodPage() {
   const QString path = dir_->filePath("doc.pdf");
   QVERIFY(TestPdf::Write(path, TestPdf::Make(3)));
-  auto w = MakeWindow(path);
+  auto w = OpenWindow(path);
   w->NextPage();
   const QImage before = w->Picture;
   // The writer stops half way for a while.
@@ -263,7 +241,7 @@ void ReloadTest::halfWrittenFileKeepsTheLastGoodPage() {
 void ReloadTest::f5ReloadsByHand() {
   const QString path = dir_->filePath("doc.pdf");
   QVERIFY(TestPdf::Write(path, TestPdf::Make(3)));
-  auto w = MakeWindow(path);
+  auto w = OpenWindow(path);
   w->LastPage();
   const QImage before = w->Picture;
   QVERIFY(TestPdf::Write(path, Edited(3, 3)));
@@ -285,25 +263,25 @@ void ReloadTest::encryptedFileAsksOnlyWhenThePasswordFails() {
   QVERIFY(TestPdf::Write(plain, TestPdf::Make(3)));
   QVERIFY(TestPdf::Write(edited, Edited(3, 2)));
   if (!Encrypt(plain, path, QStringLiteral("user"))) QSKIP("qpdf is not installed");
-  auto w = MakeWindow(path, {QStringLiteral("user")});
-  TPasswordDialogs* asked = dialogs_;
+  auto w = OpenWindow(path, {QStringLiteral("user")});
+  TScriptedDialogs* asked = dialogs_;
   QCOMPARE(w->PageCount, 3);
-  QCOMPARE(asked->prompts, 1);
+  QCOMPARE(asked->prompts.size(), size_t(1));
   w->NextPage();
   QImage before = w->Picture;
   // The same password: no question.
   QVERIFY(Encrypt(edited, fresh, QStringLiteral("user")));
   QVERIFY(RenameOver(path, [&] { QFile f(fresh); f.open(QIODevice::ReadOnly); return f.readAll(); }()));
   QTRY_VERIFY_WITH_TIMEOUT(w->Picture != before, 10000);
-  QCOMPARE(asked->prompts, 1);
+  QCOMPARE(asked->prompts.size(), size_t(1));
   QCOMPARE(w->CurrentPage, 2);
   // A new password: asked for once.
   before = w->Picture;
-  asked->passwords = {QStringLiteral("other")};
+  asked->answers = {QStringLiteral("other")};
   QVERIFY(Encrypt(plain, fresh, QStringLiteral("other")));
   QVERIFY(RenameOver(path, [&] { QFile f(fresh); f.open(QIODevice::ReadOnly); return f.readAll(); }()));
   QTRY_VERIFY_WITH_TIMEOUT(w->Picture != before, 10000);
-  QCOMPARE(asked->prompts, 2);
+  QCOMPARE(asked->prompts.size(), size_t(2));
   QCOMPARE(w->DocumentPassword, QStringLiteral("other"));
   // A password that is not given: the pages stay, and it is said.
   before = w->Picture;
@@ -311,7 +289,7 @@ void ReloadTest::encryptedFileAsksOnlyWhenThePasswordFails() {
   QVERIFY(RenameOver(path, [&] { QFile f(fresh); f.open(QIODevice::ReadOnly); return f.readAll(); }()));
   QTRY_VERIFY_WITH_TIMEOUT(w->StatusPanel[0]->text().contains(QStringLiteral("password")), 10000);
   QCOMPARE(w->Picture, before);
-  QCOMPARE(asked->prompts, 5);
+  QCOMPARE(asked->prompts.size(), size_t(5));
   QVERIFY(asked->messages.isEmpty());
 }
 

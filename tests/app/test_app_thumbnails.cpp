@@ -11,10 +11,10 @@
 
 #include "app/MainWindow.h"
 #include "app/ThumbnailPanel.h"
-#include "tests/app/RecordingDialogs.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
-class ThumbnailsTest : public QObject {
+class ThumbnailsTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -24,23 +24,14 @@ class ThumbnailsTest : public QObject {
   void followsReloadCloseAndTheMenu();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QString& pdf);
   QTemporaryDir dir_;
 };
 
 void ThumbnailsTest::init() {
   QVERIFY(dir_.isValid());
-  QSettings store(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QSettings store(SettingsFile(), QSettings::IniFormat);
   store.clear();
   store.setValue(QStringLiteral("ThumbnailsShown"), true);
-}
-
-std::unique_ptr<TMainWindow> ThumbnailsTest::MakeWindow(const QString& pdf) {
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  auto window = std::make_unique<TMainWindow>(QStringList{pdf}, std::make_unique<TRecordingDialogs>(), std::move(store));
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  return window;
 }
 
 void ThumbnailsTest::thumbnailClickGoesToItsPage() {
@@ -60,8 +51,8 @@ void ThumbnailsTest::thumbnailClickGoesToItsPage() {
   QCOMPARE(panel->CurrentPage(), 3);
   QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 3 of 5"));
   // A jump like the others: back returns to the page it left.
-  QVERIFY(w->BackItem->isEnabled());
-  w->BackItem->trigger();
+  QVERIFY(w->BackItem()->isEnabled());
+  w->BackItem()->trigger();
   QCOMPARE(w->CurrentPage, 1);
   QCOMPARE(panel->CurrentPage(), 1);
   // Between the thumbnails nothing is chosen.
@@ -152,7 +143,7 @@ void ThumbnailsTest::followsReloadCloseAndTheMenu() {
   QCOMPARE(panel->PageCount(), 2);
   w->ThumbnailsItem->trigger();
   w->close();
-  QSettings store(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QSettings store(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(store.value(QStringLiteral("ThumbnailsShown")).toBool(), false);
 }
 
