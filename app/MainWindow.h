@@ -40,6 +40,8 @@ class QToolBar;
 class TFindBar;
 class TKestrel;
 class TOutlinePanel;
+class TPageDrawQueue;
+class TPageLayoutView;
 class TextRecognitionJob;
 class TTextSearcher;
 class TToolbarPictures;
@@ -341,6 +343,25 @@ class TMainWindow : public QMainWindow {
   // The Back and Forward items enabled as the history allows.
   void SyncHistoryItems();
 
+  // The pages as one scrolled strip (every layout but Single Page), drawn
+  // by the workers of PageQueue; the page view rides on the current page's
+  // place in it, and the current page is the page most in view.
+  TPageDrawQueue* PageQueue = nullptr;
+  QPointer<TPageLayoutView> LayoutView;
+  // View > Page Layout: the four layouts and "first page alone".
+  QPointer<QAction> PageLayoutItems[4];
+  QPointer<QAction> FirstPageAloneItem;
+  // The strip shows the open document (not in the slide show, not in Single Page).
+  bool LayoutShown() const;
+  // The layout chosen in the menu: kept in the settings, the view rebuilt
+  // around the current page.
+  void SetPageLayout(int layout, bool firstAlone);
+  // Scrolling the strip made another page the one most in view.
+  void OnPageMostInView(int page);
+  // Ctrl+wheel or Ctrl+plus and minus: one zoom step about a point of the
+  // page area (the pointer, or the area's centre), which stays where it was.
+  void ZoomStepAbout(int direction, QPoint about);
+
   // The outline panel at the side of the page (View > Outline).
   QDockWidget* OutlineDock = nullptr;
   TOutlinePanel* Outline = nullptr;
@@ -557,6 +578,11 @@ class TMainWindow : public QMainWindow {
   // The resolution that fits the page into the image control in the current fit mode.
   int ControlDpi();
   void SyncBoxScrollBar();
+  // The open document in the strip, or back in the one-page view.
+  void ShowDocumentInLayout();
+  // The current page's picture from the draw queue (a stand-in scaled, or
+  // its blank place, until it is drawn) for the strip.
+  bool ShowPageFromQueue();
   void DestroyPageScrollBar();
   void CreatePageScrollBar();
   void PlacePageScrollBar();

@@ -3,6 +3,7 @@
 // (or the page) as text or as a picture.
 
 #include "app/MainWindow.h"
+#include "app/PageLayoutView.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -77,6 +78,10 @@ void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPointF position) {
     SelX2 = p.x();
     SelY2 = p.y();
     DrawSelectionOutline();
+    return;
+  }
+  if (LayoutShown()) {
+    LayoutView->Pan(PageView->mapToGlobal(position).toPoint());
     return;
   }
   const std::optional<int> left = CropGeometry::PanStep(qFloor(position.x()), PageView->x(), PanStartX, PanMinLeft);

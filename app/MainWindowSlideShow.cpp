@@ -33,6 +33,7 @@ void TMainWindow::SlideShow() {
   // scroll bar in it, go.
   const QPoint at = PageView->pos();
   PageView->setParent(this);
+  PageView->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   PageView->move(at.x(), MainToolBar->height() + 2);
   PageView->show();
   DestroyPageScrollBar();
@@ -108,6 +109,7 @@ void TMainWindow::EndSlideShow() {
     PageScrollBar->setValue(CurrentPage);
   }
   if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2 && !DocumentBasePath.isEmpty());
+  ShowDocumentInLayout();
   ShowOutlinePanel();
   if (!keptGeometry_.isEmpty()) restoreGeometry(keptGeometry_);
   // The window manager may have forgotten the maximised state with the frame.
