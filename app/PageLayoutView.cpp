@@ -38,6 +38,11 @@ TPageLayoutView::TPageLayoutView(QWidget* parent, TPageDrawQueue* queue) : QAbst
 
 void TPageLayoutView::SetPages(const QList<QSizeF>& inches) {
   inches_ = inches;
+  // Another document starts at the strip's start.
+  quiet_ = true;
+  horizontalScrollBar()->setValue(0);
+  verticalScrollBar()->setValue(0);
+  quiet_ = false;
   current_ = inches_.isEmpty() ? 0 : std::clamp(current_, 1, int(inches_.size()));
   mostInView_ = 0;
   Relayout();
@@ -89,6 +94,8 @@ QList<int> TPageLayoutView::Spread(int page) const {
 }
 
 void TPageLayoutView::Relayout() {
+  // The bars' new ranges move the strip; that is no scroll of the user's.
+  quiet_ = true;
   const int count = int(inches_.size());
   places_ = QList<QRect>(count);
   QList<QList<int>> rows;
@@ -124,6 +131,8 @@ void TPageLayoutView::Relayout() {
   }
   stripSize_ = QSize(widest + 2 * kGap, y);
   SyncBars();
+  quiet_ = false;
+  mostInView_ = current_;
   PlacePageWidget();
   viewport()->update();
   RequestPictures();
@@ -161,9 +170,14 @@ QPoint TPageLayoutView::Scroll() const {
 }
 
 void TPageLayoutView::ScrollTo(QPoint strip, QPoint viewport) {
+  // A jump lands on its page: the current page stays current even where
+  // another one shows more of itself.
   const QPoint target = strip - viewport;
+  quiet_ = true;
   horizontalScrollBar()->setValue(target.x());
   verticalScrollBar()->setValue(target.y());
+  quiet_ = false;
+  mostInView_ = current_;
   PlacePageWidget();
 }
 
@@ -260,7 +274,7 @@ void TPageLayoutView::scrollContentsBy(int, int) {
   viewport()->update();
   RequestPictures();
   const int most = PageMostInView();
-  if (most != 0 && most != mostInView_) {
+  if (!quiet_ && most != 0 && most != mostInView_) {
     mostInView_ = most;
     emit PageMostInViewChanged(most);
   }

@@ -113,6 +113,8 @@ class TPageLayoutView : public QAbstractScrollArea {
   int turns_ = 0;
   int current_ = 0;
   int mostInView_ = 0;
+  // Set while the strip moves by the program's hand, not the user's.
+  bool quiet_ = false;
   QPointer<QWidget> pageWidget_;
   // Where the left button went down (global) and the scroll then.
   QPoint panStart_, panScroll_;

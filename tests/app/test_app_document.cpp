@@ -125,6 +125,7 @@ std::unique_ptr<TMainWindow> SaveDocumentTest::MakeWindow(const QString& pdf) {
   dialogs->password = QStringLiteral("user");
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_->filePath("settings.ini"), QSettings::IniFormat);
+  store->setValue(QStringLiteral("PageLayout"), 0);  // the one-page view
   auto w = std::make_unique<TMainWindow>(QStringList{pdf}, std::move(dialogs), std::move(store));
   w->show();
   if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");

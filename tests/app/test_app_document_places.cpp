@@ -37,6 +37,7 @@ class DocumentPlacesTest : public QObject {
 
 std::unique_ptr<TMainWindow> DocumentPlacesTest::MakeWindow(const QStringList& args) {
   auto store = std::make_unique<QSettings>(SettingsFile(), QSettings::IniFormat);
+  store->setValue(QStringLiteral("PageLayout"), 0);  // the one-page view
   auto window = std::make_unique<TMainWindow>(args, std::make_unique<TRecordingDialogs>(), std::move(store));
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");

@@ -202,6 +202,7 @@ std::unique_ptr<TMainWindow> PrintTest::MakeWindow(const QString& pdf) {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_->filePath("settings.ini"), QSettings::IniFormat);
+  store->setValue(QStringLiteral("PageLayout"), 0);  // the one-page view
   auto w = std::make_unique<TMainWindow>(pdf.isEmpty() ? QStringList{} : QStringList{pdf}, std::move(dialogs),
                                     std::move(store));
   w->show();

@@ -172,6 +172,7 @@ std::unique_ptr<TMainWindow> SendTest::MakeWindow() {
   auto dialogs = std::make_unique<TRecordingDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  store->setValue(QStringLiteral("PageLayout"), 0);  // the one-page view
   auto w = std::make_unique<TMainWindow>(QStringList{pdf_}, std::move(dialogs), std::move(store));
   w->show();
   if (!QTest::qWaitForWindowExposed(w.get())) qWarning("window not exposed");

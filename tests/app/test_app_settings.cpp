@@ -169,6 +169,7 @@ std::unique_ptr<TMainWindow> SettingsTest::MakeWindow() {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(settingsFile_, QSettings::IniFormat);
+  store->setValue(QStringLiteral("PageLayout"), 0);  // the one-page view
   auto window = std::make_unique<TMainWindow>(QStringList(), std::move(dialogs), std::move(store));
   window->Sound = std::make_unique<TRecordingPlayer>();
   window->show();

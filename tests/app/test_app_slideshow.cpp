@@ -64,6 +64,7 @@ std::unique_ptr<TMainWindow> SlideShowTest::MakeWindow(const QStringList& args) 
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(SettingsFile(), QSettings::IniFormat);
+  store->setValue(QStringLiteral("PageLayout"), 0);  // the one-page view
   auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store));
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");

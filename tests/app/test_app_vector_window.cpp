@@ -137,6 +137,7 @@ std::unique_ptr<TMainWindow> VectorWindowTest::MakeWindow(const QString& file) {
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  store->setValue(QStringLiteral("PageLayout"), 0);  // the one-page view
   auto window = std::make_unique<TMainWindow>(QStringList{file}, std::move(dialogs), std::move(store));
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
@@ -238,6 +239,7 @@ void VectorWindowTest::encryptedDocument() {
   dialogs->passwords = {QStringLiteral("user")};
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  store->setValue(QStringLiteral("PageLayout"), 0);  // the one-page view
   TMainWindow w(QStringList{locked}, std::move(dialogs), std::move(store));
   QCOMPARE(w.PageCount, 2);
   const int top = int(w.DisplayDpi * 5.3);

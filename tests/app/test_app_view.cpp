@@ -75,6 +75,7 @@ std::unique_ptr<TMainWindow> ViewTest::MakeWindow(const QString& file, QSize siz
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  store->setValue(QStringLiteral("PageLayout"), 0);  // the one-page view
   const QStringList args = file.isEmpty() ? QStringList() : QStringList{file};
   auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store));
   window->resize(size);

@@ -108,6 +108,7 @@ std::unique_ptr<TMainWindow> WindowTest::MakeWindow(const QStringList& args, std
   auto dialogs = std::make_unique<TScriptedDialogs>();
   dialogs_ = dialogs.get();
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  store->setValue(QStringLiteral("PageLayout"), 0);  // the one-page view
   auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store), std::move(startup));
   window->show();
   if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
@@ -226,6 +227,7 @@ void WindowTest::startupWorkOpensAsTheWindowWould() {
     dialogs->answers = {QStringLiteral("user")};
     asked = dialogs.get();
     auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+    store->setValue(QStringLiteral("PageLayout"), 0);  // the one-page view
     auto window = std::make_unique<TMainWindow>(args, std::move(dialogs), std::move(store), std::move(startup));
     window->show();
     return window;
