@@ -500,7 +500,8 @@ void TMainWindow::BuildPageArea() {
   BoxScrollBar->hide();
   connect(BoxScrollBar.data(), &QScrollBar::valueChanged, this,
           [this](int value) { PageView->move(PageView->x(), -value); });
-  connect(PageArea.data(), &TPageArea::Wheel, this, [this](int delta, bool zoom) { WheelOverPage(delta, zoom); });
+  connect(PageArea.data(), &TPageArea::Wheel, this,
+          [this](int delta, bool zoom, QPoint at) { WheelOverPage(delta, zoom, at); });
   LayoutView = new TPageLayoutView(PageArea, PageQueue);
   LayoutView->hide();
   connect(LayoutView.data(), &TPageLayoutView::PageMostInViewChanged, this, &TMainWindow::OnPageMostInView);

@@ -174,8 +174,9 @@ class TMainWindow : public QMainWindow {
   void GoToPage();
   void PageScrollBarScroll(int position);
   // A turn of the wheel over the page (120 a notch): scrolls the page and
-  // turns to the next or previous one at its end; with Ctrl it zooms a step.
-  void WheelOverPage(int delta, bool zoom = false);
+  // turns to the next or previous one at its end; with Ctrl it zooms a step
+  // about the pointer at (in the page area; the area's centre when not over it).
+  void WheelOverPage(int delta, bool zoom = false, QPoint at = QPoint(-1, -1));
 
   // The keys of the page view, besides the menus' own: Page Down / Page Up,
   // Home / End, Ctrl+Home / Ctrl+End, the arrows, Ctrl+plus / Ctrl+minus and
@@ -583,6 +584,10 @@ class TMainWindow : public QMainWindow {
   // The current page's picture from the draw queue (a stand-in scaled, or
   // its blank place, until it is drawn) for the strip.
   bool ShowPageFromQueue();
+  // Whether Picture is the current page drawn at the view's size (not a
+  // stand-in); a copy of the page that needs its pixels draws it now.
+  bool pictureExact_ = true;
+  void DrawCurrentPageNow();
   void DestroyPageScrollBar();
   void CreatePageScrollBar();
   void PlacePageScrollBar();

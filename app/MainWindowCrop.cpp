@@ -311,6 +311,8 @@ void TMainWindow::CancelRecognition() {
 }
 
 bool TMainWindow::CopyAsImage(bool silent) {
+  // The page's own pixels, not its stand-in while it is being drawn.
+  DrawCurrentPageNow();
   if (DocumentBasePath.isEmpty() || Picture.isNull()) return false;
   CancelRecognition();
   QImage b = Picture;

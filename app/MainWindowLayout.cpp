@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/MainWindow.h"
+#include "app/FlipReverseRotateLibrary.h"
 #include "app/PageDrawQueue.h"
 #include "app/PageLayoutView.h"
 #include "render/Kestrel.h"
@@ -84,11 +85,23 @@ bool TMainWindow::ShowPageFromQueue() {
     image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   }
   if (!exact) PageQueue->Request(CurrentPage, pixels, rotation, -1);
+  pictureExact_ = exact;
   lastRenderOk_ = true;
   Picture = image;
   PageView->SetPicture(Picture, PixelRatio());
   ShowFindHighlights();
   return true;
+}
+
+void TMainWindow::DrawCurrentPageNow() {
+  if (!LayoutShown() || pictureExact_) return;
+  QImage image = RenderPageImage(CurrentPage, DisplayDpi);
+  if (image.isNull()) return;
+  if (ViewQuarterTurns != 0) image = Rotate90(ViewQuarterTurns * 90, image);
+  if (image.isNull()) return;
+  PageQueue->Put(CurrentPage, LayoutView->PagePixels(CurrentPage), (4 - ViewQuarterTurns) % 4 * 90, image);
+  ShowPageFromQueue();
+  StoreCleanPage();
 }
 
 void TMainWindow::OnPageMostInView(int page) {

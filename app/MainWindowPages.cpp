@@ -5,7 +5,6 @@
 #include "app/MainWindow.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLayout>
@@ -555,13 +554,12 @@ void TMainWindow::PageScrollBarScroll(int position) {
   RenderCurrentPage();
 }
 
-void TMainWindow::WheelOverPage(int delta, bool zoom) {
+void TMainWindow::WheelOverPage(int delta, bool zoom, QPoint at) {
   if (DocumentBasePath.isEmpty() || delta == 0) return;
   if (zoom) {
     // About the pointer when it is over the page area, else its centre.
-    const QPoint pointer = PageArea ? PageArea->mapFromGlobal(QCursor::pos()) : QPoint();
-    const QSize room = PageRoom();
-    ZoomStepAbout(delta > 0 ? 1 : -1, QRect(QPoint(), room).contains(pointer) ? pointer : QRect(QPoint(), room).center());
+    const QRect room(QPoint(), PageRoom());
+    ZoomStepAbout(delta > 0 ? 1 : -1, room.contains(at) ? at : room.center());
     return;
   }
   // The desktop's lines per notch, as in any scrolled view; a touchpad sends
