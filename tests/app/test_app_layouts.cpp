@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 
 #include "app/MainWindow.h"
@@ -201,7 +202,8 @@ void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
   // A click and keys are handled before the page arrives.
   QTest::keyClick(w.get(), Qt::Key_End);
   QCOMPARE(w->CurrentPage, 3);
-  QTest::mouseClick(w->CropButton->associatedObjects().isEmpty() ? w.get() : w.get(), Qt::LeftButton);
+  QTest::mouseClick(w->MainToolBar->widgetForAction(w->CropButton), Qt::LeftButton);
+  QCOMPARE(w->CropToolTag, 1);
   QTest::keyClick(w.get(), Qt::Key_Home);
   QCOMPARE(w->CurrentPage, 1);
   QVERIFY(w->PageView->isVisible());
