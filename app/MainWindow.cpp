@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -20,11 +21,14 @@
 #include <QSet>
 #include <QSettings>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/FindBar.h"
+#include "app/PageDrawQueue.h"
+#include "app/PageLayoutView.h"
 #include "app/DeferredIcon.h"
 #include "app/SendTo.h"
 #include "app/TextRecognitionJob.h"
@@ -142,6 +146,14 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
         if (PageShown && !qFuzzyCompare(PageView->Ratio(), PixelRatio())) RenderCurrentPage();
       },
       Qt::QueuedConnection);
+  // Pages drawn on up to four threads; pictures kept up to 256 MB.
+  PageQueue = new TPageDrawQueue(this, qint64(256) << 20, std::clamp(QThread::idealThreadCount() - 1, 2, 4));
+  connect(PageQueue, &TPageDrawQueue::Drawn, this, [this](int page, QSize pixels, int) {
+    // The current page's picture arrived: the crop tool and the copies take it.
+    if (!LayoutShown() || page != CurrentPage || pixels != LayoutView->PagePixels(CurrentPage)) return;
+    ShowPageFromQueue();
+    StoreCleanPage();
+  });
   SelectionTimer = new QTimer(this);
   connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);
   BuildPageArea();
@@ -308,6 +320,21 @@ void TMainWindow::BuildMenuBar() {
   navigation_->SetOutlineItem(OutlineItem);
   ThumbnailsItem = AddCommand(view, QStringLiteral("T&humbnails"), K(), &TMainWindow::ToggleThumbnailsPanel);
   ThumbnailsItem->setCheckable(true);
+  QMenu* layouts = view->addMenu(QStringLiteral("Page &Layout"));
+  auto* layoutGroup = new QActionGroup(layouts);
+  const QString layoutNames[4] = {QStringLiteral("&Single Page"), QStringLiteral("&Continuous"),
+                                  QStringLiteral("&Two Pages"), QStringLiteral("Two Pages C&ontinuous")};
+  for (int i = 0; i < 4; ++i) {
+    PageLayoutItems[i] = layouts->addAction(layoutNames[i]);
+    PageLayoutItems[i]->setCheckable(true);
+    layoutGroup->addAction(PageLayoutItems[i]);
+    connect(PageLayoutItems[i].data(), &QAction::triggered, this, [this, i] { SetPageLayout(i, Settings.FirstPageAlone); });
+  }
+  layouts->addSeparator();
+  FirstPageAloneItem = layouts->addAction(QStringLiteral("&First Page Alone"));
+  FirstPageAloneItem->setCheckable(true);
+  connect(FirstPageAloneItem.data(), &QAction::triggered, this,
+          [this](bool checked) { SetPageLayout(Settings.PageLayout, checked); });
 
   QMenu* page = bar->addMenu(QStringLiteral("&Page"));
   AddCommand(page, QStringLiteral("&First Page"), K(), &TMainWindow::FirstPage);
@@ -440,8 +467,10 @@ void TMainWindow::BuildMenus() {
   viewKey({K(Qt::Key_Up)}, [this, line] { ScrollOrTurn(Qt::Vertical, line); });
   viewKey({K(Qt::Key_Right)}, [this, line] { ScrollOrTurn(Qt::Horizontal, -line); });
   viewKey({K(Qt::Key_Left)}, [this, line] { ScrollOrTurn(Qt::Horizontal, line); });
-  viewKey({K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)}, [this] { ZoomStep(1); });
-  viewKey({K(Qt::CTRL | Qt::Key_Minus)}, [this] { ZoomStep(-1); });
+  // From the keyboard the page zooms about the middle of what is shown.
+  viewKey({K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)},
+          [this] { ZoomStepAbout(1, QRect(QPoint(), PageRoom()).center()); });
+  viewKey({K(Qt::CTRL | Qt::Key_Minus)}, [this] { ZoomStepAbout(-1, QRect(QPoint(), PageRoom()).center()); });
   viewKey({K(Qt::CTRL | Qt::Key_0)}, [this] { ZoomToFit(); });
   // Esc stops a recognition under way; it holds the key only then.
   cancelRecognitionKey_ = new QAction(this);
@@ -476,10 +505,28 @@ void TMainWindow::BuildPageArea() {
   BoxScrollBar->hide();
   connect(BoxScrollBar.data(), &QScrollBar::valueChanged, this,
           [this](int value) { PageView->move(PageView->x(), -value); });
-  connect(PageArea.data(), &TPageArea::Wheel, this, [this](int delta, bool zoom) { WheelOverPage(delta, zoom); });
+  connect(PageArea.data(), &TPageArea::Wheel, this,
+          [this](int delta, bool zoom, QPoint at) { WheelOverPage(delta, zoom, at); });
+  LayoutView = new TPageLayoutView(PageArea, PageQueue);
+  LayoutView->hide();
+  connect(LayoutView.data(), &TPageLayoutView::PageMostInViewChanged, this, &TMainWindow::OnPageMostInView);
+  // A press on another page makes it the current one first: a crop drag
+  // selects on the page where it starts.
+  connect(LayoutView.data(), &TPageLayoutView::PagePressed, this, [this](int page) {
+    if (CropToolTag == 1) {
+      InvalidateSelectionOutline();
+      SelX1 = SelX2 = SelY1 = SelY2 = 0;
+      RestoreCleanPage();
+      PageView->SetOutline(false, {}, {}, AntsPhase);
+    }
+    OnPageMostInView(page);
+  });
+  connect(LayoutView.data(), &TPageLayoutView::ZoomWheel, this,
+          [this](int delta, QPoint about) { ZoomStepAbout(delta > 0 ? 1 : -1, about); });
   // A resize of the page area refits the page; one to the size the page was
   // last fitted to (the window being shown, say) would only draw it again.
   connect(PageArea.data(), &TPageArea::Resized, this, [this] {
+    if (LayoutView) LayoutView->setGeometry(PageArea->rect());
     if (PageArea->size() != fittedBoxSize_) FitPageToWindow();
     // The find bar opened or closed: the match shown stays in view.
     navigation_->PageAreaResized();
@@ -499,6 +546,10 @@ void TMainWindow::ApplySettingsToMenus() {
   ApplyFindKey(Settings.Keys.isEmpty() ? kDefaultShortcuts : ParseKeys(Settings.Keys));
   if (OutlineItem) OutlineItem->setChecked(Settings.OutlinePanelShown);
   if (ThumbnailsItem) ThumbnailsItem->setChecked(Settings.ThumbnailsShown);
+  for (int i = 0; i < 4; ++i) {
+    if (PageLayoutItems[i]) PageLayoutItems[i]->setChecked(Settings.PageLayout == i);
+  }
+  if (FirstPageAloneItem) FirstPageAloneItem->setChecked(Settings.FirstPageAlone);
   NextPageItem->setShortcut(QKeySequence(Qt::Key_Space));
   PreviousPageItem->setShortcut(QKeySequence(Qt::Key_Backspace));
   SyncViewKeys();

@@ -37,6 +37,8 @@ class QScrollBar;
 class QSettings;
 class QToolBar;
 class TKestrel;
+class TPageDrawQueue;
+class TPageLayoutView;
 class TThumbnailPanel;
 class TextRecognitionJob;
 class TToolbarPictures;
@@ -178,8 +180,9 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void GoToPage();
   void PageScrollBarScroll(int position);
   // A turn of the wheel over the page (120 a notch): scrolls the page and
-  // turns to the next or previous one at its end; with Ctrl it zooms a step.
-  void WheelOverPage(int delta, bool zoom = false);
+  // turns to the next or previous one at its end; with Ctrl it zooms a step
+  // about the pointer at (in the page area; the area's centre when not over it).
+  void WheelOverPage(int delta, bool zoom = false, QPoint at = QPoint(-1, -1));
 
   // The keys of the page view, besides the menus' own: Page Down / Page Up,
   // Home / End, Ctrl+Home / Ctrl+End, the arrows, Ctrl+plus / Ctrl+minus and
@@ -296,6 +299,25 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void ShowPlace(const TNavigationHistory::TPlace& place);
   // The Back and Forward items enabled as the history allows.
   void SyncHistoryItems();
+
+  // The pages as one scrolled strip (every layout but Single Page), drawn
+  // by the workers of PageQueue; the page view rides on the current page's
+  // place in it, and the current page is the page most in view.
+  TPageDrawQueue* PageQueue = nullptr;
+  QPointer<TPageLayoutView> LayoutView;
+  // View > Page Layout: the four layouts and "first page alone".
+  QPointer<QAction> PageLayoutItems[4];
+  QPointer<QAction> FirstPageAloneItem;
+  // The strip shows the open document (not in the slide show, not in Single Page).
+  bool LayoutShown() const;
+  // The layout chosen in the menu: kept in the settings, the view rebuilt
+  // around the current page.
+  void SetPageLayout(int layout, bool firstAlone);
+  // Scrolling the strip made another page the one most in view.
+  void OnPageMostInView(int page);
+  // Ctrl+wheel or Ctrl+plus and minus: one zoom step about a point of the
+  // page area (the pointer, or the area's centre), which stays where it was.
+  void ZoomStepAbout(int direction, QPoint about);
 
   // The View menu's item that shows the outline panel.
   QPointer<QAction> OutlineItem;
@@ -539,6 +561,15 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The resolution that fits the page into the image control in the current fit mode.
   int ControlDpi();
   void SyncBoxScrollBar();
+  // The open document in the strip, or back in the one-page view.
+  void ShowDocumentInLayout();
+  // The current page's picture from the draw queue (a stand-in scaled, or
+  // its blank place, until it is drawn) for the strip.
+  bool ShowPageFromQueue();
+  // Whether Picture is the current page drawn at the view's size (not a
+  // stand-in); a copy of the page that needs its pixels draws it now.
+  bool pictureExact_ = true;
+  void DrawCurrentPageNow();
   void DestroyPageScrollBar();
   void CreatePageScrollBar();
   void PlacePageScrollBar();

@@ -3,6 +3,7 @@
 // (or the page) as text or as a picture.
 
 #include "app/MainWindow.h"
+#include "app/PageLayoutView.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -77,6 +78,10 @@ void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPointF position) {
     SelX2 = p.x();
     SelY2 = p.y();
     DrawSelectionOutline();
+    return;
+  }
+  if (LayoutShown()) {
+    LayoutView->Pan(PageView->mapToGlobal(position).toPoint());
     return;
   }
   const std::optional<int> left = CropGeometry::PanStep(qFloor(position.x()), PageView->x(), PanStartX, PanMinLeft);
@@ -306,6 +311,8 @@ void TMainWindow::CancelRecognition() {
 }
 
 bool TMainWindow::CopyAsImage(bool silent) {
+  // The page's own pixels, not its stand-in while it is being drawn.
+  DrawCurrentPageNow();
   if (DocumentBasePath.isEmpty() || Picture.isNull()) return false;
   CancelRecognition();
   QImage b = Picture;

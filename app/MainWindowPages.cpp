@@ -18,6 +18,8 @@
 
 #include "app/ThumbnailPanel.h"
 #include "app/FlipReverseRotateLibrary.h"
+#include "app/PageDrawQueue.h"
+#include "app/PageLayoutView.h"
 #include "app/StartupWork.h"
 #include "app/ViewGeometry.h"
 #include "platform/Bitmap.h"
@@ -106,6 +108,9 @@ void TMainWindow::Open(bool fromDialog) {
   }
   if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2);
   DocumentBasePath = ViewGeometry::DocumentBase(QString::fromStdU16String(PlatformTempFolder()), DocumentFileName);
+  PageQueue->Close();
+  ViewQuarterTurns = 0;
+  ShowDocumentInLayout();
   PageShown = true;
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   PdfApi->ActivatePage(1);
@@ -219,6 +224,8 @@ void TMainWindow::CloseDocument() {
   DocumentFileName.clear();
   DocumentPassword.clear();
   DocumentWatcher->Stop();
+  PageQueue->Close();
+  ShowDocumentInLayout();
   StatusPanel[0]->setText(kReady);
   StatusPanel[1]->setText(QStringLiteral("File: N/A"));
   StatusPanel[2]->clear();
@@ -254,9 +261,19 @@ qreal TMainWindow::PixelRatio() const {
 
 int TMainWindow::ControlDpi() {
   // In the screen's own pixels: the control's size in layout units times the ratio.
-  const double w = PageWidthInches();
-  const double h = PageHeightInches();
+  double w = PageWidthInches();
+  double h = PageHeightInches();
   const qreal ratio = PixelRatio();
+  if (LayoutShown()) {
+    // The strip turns its pages, and fits them turned; actual size is the
+    // screen's own resolution.
+    if (ViewQuarterTurns % 2) std::swap(w, h);
+    if (FitMode == 2 && ZoomState != 777) return std::max(1, RoundEven(logicalDpiX() * ratio));
+    // Fit Page: the whole page (or spread) in view, across as well as down.
+    if (FitMode == 1)
+      return std::min(ViewGeometry::FitDpi(RoundEven(PageView->width() * ratio), w, w, h, BitmapLimits),
+                      ViewGeometry::FitDpi(RoundEven(PageView->height() * ratio), h, w, h, BitmapLimits));
+  }
   return FitMode == 3 ? ViewGeometry::FitDpi(RoundEven(PageView->width() * ratio), w, w, h, BitmapLimits)
                       : ViewGeometry::FitDpi(RoundEven(PageView->height() * ratio), h, w, h, BitmapLimits);
 }
@@ -268,6 +285,15 @@ QSize TMainWindow::FittedSize() const {
     const int bar = MainToolBar->isVisible() ? MainToolBar->height() + 2 : 0;
     return {std::max(width() - 30, 1), std::max(height() - 2 * bar - 39, 1)};
   }
+  if (LayoutShown()) {
+    // The strip's room less its vertical scroll bar and the gaps around a page.
+    const int bar = LayoutView->verticalScrollBar()->sizeHint().width();
+    int w = PageArea->width() - bar - 2 * TPageLayoutView::kGap;
+    // Two pages side by side share the width.
+    if (Settings.PageLayout >= 2) w = (w - TPageLayoutView::kGap) / 2;
+    return {std::max(w, 1),
+            std::max(PageArea->height() - 2 * TPageLayoutView::kGap, 1)};
+  }
   // Room for the page scroll bar on the right and a small border.
   const int w = PageArea->width() - kScrollBarRoom;
   const int h = PageArea->height() - 4;
@@ -275,21 +301,14 @@ QSize TMainWindow::FittedSize() const {
 }
 
 QImage TMainWindow::RenderPageImage(int page, int dpi) {
-  // The engine's 32-bit raster is laid out as QImage's RGB32 (opaque, the
-  // fourth byte 255 as that format requires: a backing store with alpha, as
-  // on Wayland, copies the byte as it stands): the image takes the bitmap
-  // over and frees it with itself, nothing is copied or encoded.
+  // The image takes the engine's bitmap over: nothing is copied or encoded.
   std::unique_ptr<TBitmap> bitmap = startup_ ? startup_->TakePage(page, dpi) : nullptr;
-  if ((!bitmap && PdfApi->RenderPageToBitmap(page, dpi, bitmap) != 1) || !bitmap || bitmap->Empty() ||
-      bitmap->PixelFormat() != TPixelFormat::pf32bit ||
-      bitmap->Stride() > static_cast<size_t>(std::numeric_limits<int>::max()))
-    return QImage();
-  TBitmap* raw = bitmap.release();
-  return QImage(raw->Bits(), raw->Width(), raw->Height(), static_cast<qsizetype>(raw->Stride()),
-                QImage::Format_RGB32, [](void* b) { delete static_cast<TBitmap*>(b); }, raw);
+  if (!bitmap && PdfApi->RenderPageToBitmap(page, dpi, bitmap) != 1) return QImage();
+  return ImageFromBitmap(std::move(bitmap));
 }
 
 bool TMainWindow::RenderSelectedPage() {
+  if (LayoutShown()) return ShowPageFromQueue();
   const QImage image = RenderPageImage(PdfApi->GetActivePageNumber(), DisplayDpi);
   ViewQuarterTurns = 0;
   lastRenderOk_ = !image.isNull();
@@ -362,6 +381,11 @@ void TMainWindow::FitPageToWindow() {
     PlaceSlideShow();
     return;
   }
+  if (LayoutShown()) {
+    // The current page from its top, centred across.
+    PlacePage(ShownPageRect().x(), 0);
+    return;
+  }
   // The page's top-left corner at the area's, or centred on a side it leaves room on.
   PageView->move(0, 0);
   PlacePage(0, 0);
@@ -389,6 +413,11 @@ void TMainWindow::FitWidth() {
 
 void TMainWindow::ActualSize() {
   FitMode = 2;
+  if (LayoutShown()) {
+    ZoomState = 0;
+    FitPageToWindow();
+    return;
+  }
   if (Picture.isNull()) return;
   PageView->resize(PageView->PictureSize().width(), PageView->height());
   const int room = PageArea ? PageRoom().width() : width();
@@ -443,6 +472,14 @@ void TMainWindow::ZoomTo() {
 
 void TMainWindow::RotateDisplayedPage(int angle) {
   ShowStatus(QStringLiteral("Rotating ..."));
+  if (LayoutShown()) {
+    // Every page turns; the view refits them and stays centred on the current page.
+    ViewQuarterTurns = (ViewQuarterTurns + angle / 90) % 4;
+    FitPageToWindow();
+    StoreCleanPage();
+    ShowStatus(kReady);
+    return;
+  }
   if (!Picture.isNull()) {
     // The control's height in the bitmap's pixels.
     PageView->resize(PageView->PictureSize().width(), PageView->height());
@@ -518,10 +555,12 @@ void TMainWindow::PageScrollBarScroll(int position) {
   RenderCurrentPage();
 }
 
-void TMainWindow::WheelOverPage(int delta, bool zoom) {
+void TMainWindow::WheelOverPage(int delta, bool zoom, QPoint at) {
   if (DocumentBasePath.isEmpty() || delta == 0) return;
   if (zoom) {
-    ZoomStep(delta > 0 ? 1 : -1);
+    // About the pointer when it is over the page area, else its centre.
+    const QRect room(QPoint(), PageRoom());
+    ZoomStepAbout(delta > 0 ? 1 : -1, room.contains(at) ? at : room.center());
     return;
   }
   // The desktop's lines per notch, as in any scrolled view; a touchpad sends
@@ -535,6 +574,7 @@ void TMainWindow::WheelOverPage(int delta, bool zoom) {
 
 QSize TMainWindow::PageRoom() const {
   if (!PageArea) return size();
+  if (LayoutShown()) return LayoutView->Room();
   int w = PageArea->width();
   for (const QScrollBar* bar : {PageScrollBar.data(), BoxScrollBar.data()}) {
     if (bar && !bar->isHidden()) w = std::min(w, bar->x());
@@ -543,6 +583,8 @@ QSize TMainWindow::PageRoom() const {
 }
 
 QRect TMainWindow::ShownPageRect() const {
+  // The strip's viewport lies at the page area's corner.
+  if (LayoutShown()) return LayoutView->PageInView(CurrentPage);
   const QSize picture = PageView->PictureSize();
   const QPointF origin = PageView->PictureOrigin();
   return {PageView->x() + qRound(origin.x()), PageView->y() + qRound(origin.y()),
@@ -552,6 +594,10 @@ QRect TMainWindow::ShownPageRect() const {
 
 void TMainWindow::PlacePage(int left, int top) {
   if (!PageArea || SlideShowActive) return;
+  if (LayoutShown()) {
+    LayoutView->ScrollTo(LayoutView->PagePlace(CurrentPage).topLeft(), QPoint(left, top));
+    return;
+  }
   const QSize room = PageRoom();
   const QRect page = ShownPageRect();
   // A side the page overfills stays where it is when asked to.
@@ -567,6 +613,10 @@ void TMainWindow::ScrollOrTurn(Qt::Orientation orientation, int pixels) {
   if (DocumentBasePath.isEmpty()) return;
   if (!PageArea || SlideShowActive) {
     pixels < 0 ? NextPage() : PreviousPage();
+    return;
+  }
+  if (LayoutShown()) {
+    LayoutView->ScrollBy(orientation, -pixels);
     return;
   }
   const bool vertical = orientation == Qt::Vertical;
@@ -602,6 +652,10 @@ void TMainWindow::PageDownKey() {
     NextPage();
     return;
   }
+  if (LayoutShown()) {
+    LayoutView->StepScreen(std::max(ViewGeometry::kScrollLinePixels, PageRoom().height() - ViewGeometry::kScrollLinePixels));
+    return;
+  }
   // A screen less a line, so that the line at the bottom is seen again at the top.
   ScrollOrTurn(Qt::Vertical, -std::max(ViewGeometry::kScrollLinePixels, PageRoom().height() - ViewGeometry::kScrollLinePixels));
 }
@@ -609,6 +663,10 @@ void TMainWindow::PageDownKey() {
 void TMainWindow::PageUpKey() {
   if (!PageArea) {
     PreviousPage();
+    return;
+  }
+  if (LayoutShown()) {
+    LayoutView->StepScreen(-std::max(ViewGeometry::kScrollLinePixels, PageRoom().height() - ViewGeometry::kScrollLinePixels));
     return;
   }
   ScrollOrTurn(Qt::Vertical, std::max(ViewGeometry::kScrollLinePixels, PageRoom().height() - ViewGeometry::kScrollLinePixels));

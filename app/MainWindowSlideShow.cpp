@@ -33,6 +33,7 @@ void TMainWindow::SlideShow() {
   // scroll bar in it, go.
   const QPoint at = PageView->pos();
   PageView->setParent(this);
+  PageView->setAttribute(Qt::WA_TransparentForMouseEvents, false);
   PageView->move(at.x(), MainToolBar->height() + 2);
   PageView->show();
   DestroyPageScrollBar();
@@ -109,6 +110,7 @@ void TMainWindow::EndSlideShow() {
     PageScrollBar->setValue(CurrentPage);
   }
   if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2 && !DocumentBasePath.isEmpty());
+  ShowDocumentInLayout();
   navigation_->ShowOutlinePanel();
   ShowThumbnailsPanel();
   if (!keptGeometry_.isEmpty()) restoreGeometry(keptGeometry_);

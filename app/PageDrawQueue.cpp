@@ -18,10 +18,10 @@ class TPageDrawQueue::TEngineHolder {
   std::unique_ptr<TKestrel> engine;
 };
 
-namespace {
-
-// The engine's 32-bit raster as an opaque image that owns the raster: no copy.
-QImage TakeBitmap(std::unique_ptr<TBitmap> bitmap) {
+QImage ImageFromBitmap(std::unique_ptr<TBitmap> bitmap) {
+  // The raster is laid out as QImage's RGB32 (opaque, the fourth byte 255 as
+  // that format requires: a backing store with alpha, as on Wayland, copies
+  // the byte as it stands).
   if (!bitmap || bitmap->Empty() || bitmap->PixelFormat() != TPixelFormat::pf32bit ||
       bitmap->Stride() > static_cast<size_t>(std::numeric_limits<int>::max()))
     return QImage();
@@ -29,6 +29,8 @@ QImage TakeBitmap(std::unique_ptr<TBitmap> bitmap) {
   return QImage(raw->Bits(), raw->Width(), raw->Height(), static_cast<qsizetype>(raw->Stride()),
                 QImage::Format_RGB32, [](void* b) { delete static_cast<TBitmap*>(b); }, raw);
 }
+
+namespace {
 
 int NormalRotation(int degrees) { return ((degrees / 90) % 4 + 4) % 4 * 90; }
 
@@ -117,6 +119,11 @@ void TPageDrawQueue::Request(int page, QSize pixels, int rotation, int priority)
   wake_.notify_one();
 }
 
+void TPageDrawQueue::Put(int page, QSize pixels, int rotation, const QImage& image) {
+  if (!open_ || image.isNull()) return;
+  Store({page, pixels.width(), pixels.height(), NormalRotation(rotation)}, image);
+}
+
 void TPageDrawQueue::CancelAll() {
   const std::lock_guard lock(mutex_);
   queue_.clear();
@@ -181,7 +188,7 @@ void TPageDrawQueue::Work(unsigned generation, std::shared_ptr<TEngineHolder> ho
     if (opened) {
       const double dpi = ResolutionFor(*engine, key.page, width, height);
       std::unique_ptr<TBitmap> bitmap;
-      if (dpi > 0 && engine->RenderPageToBitmap(key.page, dpi, bitmap) == 1) image = TakeBitmap(std::move(bitmap));
+      if (dpi > 0 && engine->RenderPageToBitmap(key.page, dpi, bitmap) == 1) image = ImageFromBitmap(std::move(bitmap));
       code = engine->TakeErrorCode();
       if (!image.isNull() && key.rotation != 0) image = image.transformed(QTransform().rotate(key.rotation));
     }

@@ -21,6 +21,12 @@
 // Requests carry a priority: the pages in view first, their neighbours next.
 // Every call is made on the thread that made the queue; the signals arrive
 // there too.
+class TBitmap;
+
+// The engine's 32-bit raster as an opaque image that owns the raster (no copy);
+// null for an empty raster or one of another format.
+QImage ImageFromBitmap(std::unique_ptr<TBitmap> bitmap);
+
 class TPageDrawQueue : public QObject {
   Q_OBJECT
  public:
@@ -41,6 +47,9 @@ class TPageDrawQueue : public QObject {
   // the one queued. A picture held already, or one being drawn, is not asked
   // for again.
   void Request(int page, QSize pixels, int rotation, int priority);
+  // Keeps a picture drawn elsewhere (the first page drawn while the window
+  // was being made) as if the queue had drawn it.
+  void Put(int page, QSize pixels, int rotation, const QImage& image);
   // Drops the queued requests; those being drawn finish and are cached.
   void CancelAll();
   // The best picture held for the page: the exact size when drawn, else the

@@ -35,7 +35,7 @@ void TPageArea::paintEvent(QPaintEvent* event) {
 
 void TPageArea::wheelEvent(QWheelEvent* event) {
   const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-  emit Wheel(delta, event->modifiers() & Qt::ControlModifier);
+  emit Wheel(delta, event->modifiers() & Qt::ControlModifier, event->position().toPoint());
   event->accept();
 }
 

@@ -16,8 +16,8 @@ class TPageArea : public QWidget {
   explicit TPageArea(QWidget* parent);
  signals:
   // One turn of the wheel: delta in eighths of a degree (120 a notch); zoom
-  // when Ctrl was held.
-  void Wheel(int delta, bool zoom);
+  // when Ctrl was held; at is the pointer in the area.
+  void Wheel(int delta, bool zoom, QPoint at);
   void Resized();
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -183,6 +183,11 @@ void TViewerSettings::Load(QSettings& store) {
     CRLFLineEnds = store.value(QStringLiteral("CRLFLineEnds")).toBool();
   if (store.contains(QStringLiteral("EscEndsSlideShowProgram")))
     EscEndsSlideShowProgram = store.value(QStringLiteral("EscEndsSlideShowProgram")).toBool();
+  // A layout number from a newer or damaged file keeps the default.
+  if (const int layout = store.value(QStringLiteral("PageLayout"), PageLayout).toInt(); layout >= 0 && layout <= 3)
+    PageLayout = layout;
+  if (store.contains(QStringLiteral("FirstPageAlone")))
+    FirstPageAlone = store.value(QStringLiteral("FirstPageAlone")).toBool();
   ApplyOptionsText(options);
   WindowGeometry = store.value(QStringLiteral("WindowGeometry")).toByteArray();
   const QStringList recent = store.value(QStringLiteral("RecentFiles")).toStringList();
@@ -219,6 +224,8 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("FindMatchAccents"), FindMatchAccents);
   store.setValue(QStringLiteral("CRLFLineEnds"), CRLFLineEnds);
   store.setValue(QStringLiteral("EscEndsSlideShowProgram"), EscEndsSlideShowProgram);
+  store.setValue(QStringLiteral("PageLayout"), PageLayout);
+  store.setValue(QStringLiteral("FirstPageAlone"), FirstPageAlone);
   if (!WindowGeometry.isEmpty()) store.setValue(QStringLiteral("WindowGeometry"), WindowGeometry);
   if (RecentFiles.isEmpty()) {
     store.remove(QStringLiteral("RecentFiles"));

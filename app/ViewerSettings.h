@@ -110,6 +110,11 @@ struct TViewerSettings {
   // Esc in the slide show closes the window, ending the program, instead of
   // leaving the show ("EscEndsSlideShowProgram").
   bool EscEndsSlideShowProgram = false;
+  // How the pages stand ("PageLayout"): 0 one page at a time, 1 continuous,
+  // 2 two pages side by side, 3 two pages continuous; with two pages the
+  // first page stands alone, as a book's cover ("FirstPageAlone").
+  int PageLayout = 1;
+  bool FirstPageAlone = true;
 
   // Beside the values above: the main window's place, size and maximised
   // state as the toolkit saves them ("WindowGeometry", empty until the window

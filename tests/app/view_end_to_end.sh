@@ -17,6 +17,9 @@ out=$5
 rm -rf "$out"
 mkdir -p "$out/xdg"
 export XDG_CONFIG_HOME="$out/xdg"
+# These steps page through the one-page view.
+mkdir -p "$out/xdg/Tesselby"
+printf '[General]\nPageLayout=0\n' > "$out/xdg/Tesselby/Velomira.ini"
 pdf="$out/pages.pdf"
 
 source "$(dirname "$0")/x11_helpers.sh"

@@ -1,0 +1,143 @@
+// The page layouts: the open document in the scrolled strip of pages, the
+// current page following the page most in view, zoom about a point, and the
+// View > Page Layout menu.
+
+#include <QAction>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <algorithm>
+
+#include "app/MainWindow.h"
+#include "app/FlipReverseRotateLibrary.h"
+#include "app/PageDrawQueue.h"
+#include "app/PageLayoutView.h"
+#include "api/Kestrel.h"
+
+namespace {
+// The resolution at which a page's drawn box is measured.
+constexpr double kPageProbeDpi = 7200;
+}  // namespace
+
+bool TMainWindow::LayoutShown() const {
+  return LayoutView && PageArea && !SlideShowActive && Settings.PageLayout != 0 && !DocumentBasePath.isEmpty();
+}
+
+void TMainWindow::ShowDocumentInLayout() {
+  if (!LayoutView || !PageArea) return;
+  const bool strip = Settings.PageLayout != 0 && !DocumentBasePath.isEmpty() && !SlideShowActive;
+  if (strip && PageQueue->IsOpen() == false) PageQueue->Open(DocumentFileName, DocumentPassword);
+  if (!strip || !PageQueue->IsOpen()) {
+    // The one-page view: the page view back in the page area.
+    LayoutView->hide();
+    LayoutView->SetCurrentPageWidget(nullptr);
+    if (PageView->parentWidget() != PageArea) {
+      PageView->setParent(PageArea);
+      PageView->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+      PageView->show();
+    }
+    if (PageScrollBar) PageScrollBar->show();
+    return;
+  }
+  // Every page's place at once: their sizes as drawn, not their pictures.
+  QList<QSizeF> inches;
+  inches.reserve(PageCount);
+  for (int page = 1; page <= PageCount; ++page) {
+    int32_t w = 0, h = 0;
+    if (PdfApi->GetPageBitmapSize(page, kPageProbeDpi, w, h) == 1 && w > 0 && h > 0)
+      inches << QSizeF(w / kPageProbeDpi, h / kPageProbeDpi);
+    else
+      inches << QSizeF(ViewGeometry::kDefaultPageWidthInches, ViewGeometry::kDefaultPageHeightInches);
+  }
+  LayoutView->setGeometry(PageArea->rect());
+  LayoutView->SetLayout(TPageLayout(Settings.PageLayout), Settings.FirstPageAlone);
+  LayoutView->SetPages(inches);
+  LayoutView->SetCurrentPage(CurrentPage);
+  if (PageView->parentWidget() != LayoutView->viewport()) {
+    PageView->setParent(LayoutView->viewport());
+    // The strip takes the mouse and hands it on, so that a drag may start on any page.
+    PageView->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+  }
+  LayoutView->SetCurrentPageWidget(PageView);
+  if (PageScrollBar) PageScrollBar->hide();
+  if (BoxScrollBar) BoxScrollBar->hide();
+  LayoutView->show();
+  LayoutView->raise();
+}
+
+bool TMainWindow::ShowPageFromQueue() {
+  const int rotation = (4 - ViewQuarterTurns) % 4 * 90;
+  LayoutView->SetScale(DisplayDpi, PixelRatio(), (4 - ViewQuarterTurns) % 4);
+  LayoutView->SetCurrentPage(CurrentPage);
+  const QSize pixels = LayoutView->PagePixels(CurrentPage);
+  bool exact = false;
+  QImage image = PageQueue->Cached(CurrentPage, pixels, rotation, &exact);
+  if (image.isNull() && startup_ && ViewQuarterTurns == 0) {
+    // The page the start-up work drew before the window was made.
+    image = ImageFromBitmap(startup_->TakePage(CurrentPage, DisplayDpi));
+    exact = !image.isNull() && image.size() == pixels;
+    if (exact) PageQueue->Put(CurrentPage, pixels, rotation, image);
+  }
+  if (image.isNull()) {
+    image = QImage(pixels, QImage::Format_RGB32);
+    image.fill(Qt::white);
+  } else if (!exact) {
+    image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  }
+  if (!exact) PageQueue->Request(CurrentPage, pixels, rotation, -1);
+  pictureExact_ = exact;
+  lastRenderOk_ = true;
+  Picture = image;
+  PageView->SetPicture(Picture, PixelRatio());
+  ShowFindHighlights();
+  return true;
+}
+
+void TMainWindow::DrawCurrentPageNow() {
+  if (!LayoutShown() || pictureExact_) return;
+  QImage image = RenderPageImage(CurrentPage, DisplayDpi);
+  if (image.isNull()) return;
+  if (ViewQuarterTurns != 0) image = Rotate90(ViewQuarterTurns * 90, image);
+  if (image.isNull()) return;
+  PageQueue->Put(CurrentPage, LayoutView->PagePixels(CurrentPage), (4 - ViewQuarterTurns) % 4 * 90, image);
+  ShowPageFromQueue();
+  StoreCleanPage();
+}
+
+void TMainWindow::OnPageMostInView(int page) {
+  if (!LayoutShown() || page < 1 || page > PageCount || page == CurrentPage) return;
+  // A crop area being drawn keeps its page.
+  if (CropToolTag == 1 && PageView->OutlineShown()) return;
+  CurrentPage = page;
+  PdfApi->ActivatePage(CurrentPage);
+  ShowPageFromQueue();
+  StoreCleanPage();
+  StatusPanel[2]->setText(QStringLiteral("Page %1 of %2").arg(CurrentPage).arg(PageCount));
+  if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
+}
+
+void TMainWindow::SetPageLayout(int layout, bool firstAlone) {
+  if (layout < 0 || layout > 3) return;
+  Settings.PageLayout = layout;
+  Settings.FirstPageAlone = firstAlone;
+  for (int i = 0; i < 4; ++i) {
+    if (PageLayoutItems[i]) PageLayoutItems[i]->setChecked(i == layout);
+  }
+  if (FirstPageAloneItem) FirstPageAloneItem->setChecked(firstAlone);
+  if (DocumentBasePath.isEmpty() || SlideShowActive) return;
+  ShowDocumentInLayout();
+  FitPageToWindow();
+  PlacePage(ShownPageRect().x(), 0);
+}
+
+void TMainWindow::ZoomStepAbout(int direction, QPoint about) {
+  if (DocumentBasePath.isEmpty()) return;
+  // The point of the page under about, as a share of the page's size.
+  const QRect before = ShownPageRect();
+  const QPointF share(before.width() > 0 ? double(about.x() - before.x()) / before.width() : 0.5,
+                      before.height() > 0 ? double(about.y() - before.y()) / before.height() : 0.5);
+  ZoomStep(direction);
+  const QRect after = ShownPageRect();
+  if (after == before) return;
+  PlacePage(qRound(about.x() - share.x() * after.width()), qRound(about.y() - share.y() * after.height()));
+}

@@ -1,0 +1,334 @@
+// The page layouts in the window: the continuous strip scrolled by the wheel
+// and the keys, two pages side by side with the cover alone, the current page
+// following the page most in view, zoom about a point, the crop tool and its
+// outputs on a page of the strip, and the window answering while a slow page
+// is drawn. ctest runs it at the screen scales 1 and 2.
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+
+#include "app/MainWindow.h"
+#include "app/PageDrawQueue.h"
+#include "app/PageLayoutView.h"
+#include "platform/Bitmap.h"
+#include "api/Kestrel.h"
+#include "tests/app/RecordingDialogs.h"
+#include "tests/app/TestPdf.h"
+
+namespace {
+
+// Dialogs whose save dialog answers with a chosen file.
+class TSavingDialogs final : public TViewerDialogs {
+ public:
+  QString saveAs;
+  QStringList messages;
+  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
+  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
+  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
+  int RunModal(QDialog& dialog) override { return dialog.result(); }
+  bool SaveFileName(QWidget*, const QString&, const QStringList&, int& filterIndex, const QString&,
+                    QString& fileName) override {
+    filterIndex = 4;  // PNG
+    fileName = saveAs;
+    return !saveAs.isEmpty();
+  }
+  bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
+};
+
+QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
+
+// page of file drawn by the engine at dpi.
+QImage EngineRender(const QString& file, int page, int dpi) {
+  TKestrel engine;
+  std::unique_ptr<TBitmap> bitmap;
+  if (engine.OpenDocumentFile(file.toStdU16String(), u"") != 1 || engine.RenderPageToBitmap(page, dpi, bitmap) != 1)
+    return {};
+  return Rgb(ImageFromBitmap(std::move(bitmap)));
+}
+
+}  // namespace
+
+class LayoutsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void newSettingsStartContinuous();
+  void wheelFromPageOneToThreeShowsTwoPagesMeeting();
+  void pageKeysStopAtPageTops();
+  void twoPagesShowTwoAndThreeBesideTheCover();
+  void windowAnswersWhileASlowPageIsDrawn();
+  void cropCopyAndSavesTakeTheSecondPage();
+  void zoomKeepsThePointUnderThePointer_data();
+  void zoomKeepsThePointUnderThePointer();
+  void zoomedPageScrollsAcrossAndTurnsBackCentred();
+
+ private:
+  std::unique_ptr<TMainWindow> MakeWindow(const QStringList& args, int layout = -1);
+  static void Wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  QTemporaryDir dir_;
+  QString five_;
+};
+
+std::unique_ptr<TMainWindow> LayoutsTest::MakeWindow(const QStringList& args, int layout) {
+  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  if (layout >= 0) store->setValue(QStringLiteral("PageLayout"), layout);
+  auto window = std::make_unique<TMainWindow>(args, std::make_unique<TRecordingDialogs>(), std::move(store));
+  window->resize(800, 600);
+  window->show();
+  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+  return window;
+}
+
+void LayoutsTest::Wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers) {
+  const QPointF at(target->width() / 2.0, target->height() / 2.0);
+  QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(target, &event);
+}
+
+void LayoutsTest::init() {
+  QVERIFY(dir_.isValid());
+  five_ = dir_.filePath("five.pdf");
+  QVERIFY(TestPdf::Write(five_, TestPdf::Make(5)));
+  QFile::remove(dir_.filePath("settings.ini"));
+}
+
+void LayoutsTest::newSettingsStartContinuous() {
+  auto w = MakeWindow({five_});
+  QCOMPARE(w->Settings.PageLayout, 1);
+  QVERIFY(w->LayoutShown());
+  QVERIFY(w->LayoutView->isVisible());
+  QVERIFY(w->PageLayoutItems[1]->isChecked());
+  // Real scroll bars beside the pages, not over them.
+  QVERIFY(w->LayoutView->verticalScrollBar()->isVisible());
+  QVERIFY(w->LayoutView->viewport()->geometry().right() <
+          w->LayoutView->verticalScrollBar()->mapTo(w->LayoutView.data(), QPoint()).x());
+  w->close();
+  QSettings kept(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QCOMPARE(kept.value("PageLayout").toInt(), 1);
+}
+
+void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
+  auto w = MakeWindow({five_});
+  TPageLayoutView* view = w->LayoutView;
+  QCOMPARE(w->CurrentPage, 1);
+  bool meeting = false;
+  for (int notch = 0; notch < 400 && w->CurrentPage < 3; ++notch) {
+    Wheel(view->viewport(), -120);
+    const QRect shown = view->viewport()->rect();
+    for (int page = 1; page < 5; ++page) {
+      if (shown.contains(view->PageInView(page).bottomLeft()) && shown.contains(view->PageInView(page + 1).topLeft()))
+        meeting = true;
+    }
+    // The status bar's page is the page most in view.
+    QCOMPARE(w->CurrentPage, view->PageMostInView());
+    QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page %1 of 5").arg(w->CurrentPage));
+  }
+  QCOMPARE(w->CurrentPage, 3);
+  QVERIFY(meeting);
+  // The page view rides on the current page's place.
+  QCOMPARE(w->PageView->geometry(), view->PageInView(3));
+}
+
+void LayoutsTest::pageKeysStopAtPageTops() {
+  auto w = MakeWindow({five_});
+  w->FitWidth();
+  TPageLayoutView* view = w->LayoutView;
+  // Screens down: each step either moves a screen or stops at a page's top.
+  const int room = view->viewport()->height();
+  int lastTop = -1;
+  for (int step = 0; step < 40 && w->CurrentPage < 3; ++step) {
+    const int before = view->verticalScrollBar()->value();
+    w->PageDownKey();
+    const int moved = view->verticalScrollBar()->value() - before;
+    QVERIFY(moved > 0);
+    QVERIFY(moved <= room);
+    const int top = view->PageInView(w->CurrentPage).top();
+    if (moved < room - ViewGeometry::kScrollLinePixels) {
+      // Stopped short: a page's top is at the top of the view.
+      QVERIFY2(std::abs(top - 0) <= TPageLayoutView::kGap, qPrintable(QString::number(top)));
+      lastTop = w->CurrentPage;
+    }
+  }
+  QVERIFY(lastTop >= 2);
+  // End and Home go to the last and first page.
+  w->LastPage();
+  QCOMPARE(w->CurrentPage, 5);
+  QVERIFY(view->viewport()->rect().intersects(view->PageInView(5)));
+  w->FirstPage();
+  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(view->PageInView(1).top(), 0);
+}
+
+void LayoutsTest::twoPagesShowTwoAndThreeBesideTheCover() {
+  for (int layout : {2, 3}) {
+    auto w = MakeWindow({five_}, layout);
+    w->FitPage();
+    TPageLayoutView* view = w->LayoutView;
+    QVERIFY(w->LayoutShown());
+    // The cover alone, centred.
+    const QRect one = view->PageInView(1);
+    QVERIFY(!one.isEmpty());
+    QVERIFY(std::abs(one.center().x() - view->viewport()->width() / 2) <= 2);
+    w->NextPage();
+    QCOMPARE(w->CurrentPage, 2);
+    const QRect two = view->PageInView(2), three = view->PageInView(3);
+    QVERIFY(view->viewport()->rect().contains(two));
+    QVERIFY(view->viewport()->rect().contains(three));
+    QCOMPARE(two.top(), three.top());
+    QVERIFY(two.right() < three.left());
+    if (layout == 2) QVERIFY(view->PageInView(1).isEmpty());  // a spread at a time
+    w->close();
+    QFile::remove(dir_.filePath("settings.ini"));
+  }
+}
+
+void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
+  const QString slow = dir_.filePath("slow.pdf");
+  QVERIFY(TestPdf::Write(slow, TestPdf::MakeSlow(3, 2, 250000)));
+  auto w = MakeWindow({slow});
+  QSignalSpy drawn(w->PageQueue, &TPageDrawQueue::Drawn);
+  // Page 2 is asked for and being drawn while the window goes on.
+  w->NextPage();
+  QCOMPARE(w->CurrentPage, 2);
+  bool exact = true;
+  QVERIFY(w->PageQueue->Cached(2, w->LayoutView->PagePixels(2), 0, &exact).isNull() || !exact);
+  // A click and keys are handled before the page arrives.
+  QTest::keyClick(w.get(), Qt::Key_End);
+  QCOMPARE(w->CurrentPage, 3);
+  QTest::mouseClick(w->MainToolBar->widgetForAction(w->CropButton), Qt::LeftButton);
+  QCOMPARE(w->CropToolTag, 1);
+  QTest::keyClick(w.get(), Qt::Key_Home);
+  QCOMPARE(w->CurrentPage, 1);
+  QVERIFY(w->PageView->isVisible());
+  // And the page arrives in the end.
+  w->NextPage();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->PageQueue->Cached(2, w->LayoutView->PagePixels(2), 0).isNull(), 120000);
+}
+
+void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
+  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  auto owned = std::make_unique<TSavingDialogs>();
+  TSavingDialogs* dialogs = owned.get();
+  auto w = std::make_unique<TMainWindow>(QStringList{five_}, std::move(owned), std::move(store));
+  w->resize(800, 600);
+  w->show();
+  QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+  w->FitWidth();
+  TPageLayoutView* view = w->LayoutView;
+  // Page 1 current, the top of page 2 in view below it.
+  while (view->PageInView(2).top() > view->viewport()->height() * 2 / 3) Wheel(view->viewport(), -120);
+  QCOMPARE(w->CurrentPage, 1);
+  w->CropButton->trigger();
+  QCOMPARE(w->CropToolTag, 1);
+  // A drag that starts on page 2 and ends beyond its right edge selects on page 2, cut at its edge.
+  const QRect two = view->PageInView(2);
+  const QPoint from = two.topLeft() + QPoint(30, 20), to(two.right() + 40, two.top() + 70);
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(view->viewport(), to);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), view->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                   Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view->viewport(), &move);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 2 of 5"));
+  const QRect crop = w->CropRect();
+  const qreal ratio = w->PixelRatio();
+  QVERIFY(!crop.isEmpty());
+  QVERIFY(crop.right() >= w->Picture.width() - 2 && crop.right() < w->Picture.width());
+  QVERIFY(std::abs(crop.left() - qRound(30 * ratio)) <= 1);
+  // The cut of page 2 as the engine draws it.
+  // The copy takes what lies inside the outline; the files take the whole crop area.
+  const QImage page = EngineRender(five_, 2, w->DisplayDpi);
+  const QImage expected = page.copy(crop.adjusted(1, 1, 0, 0)), saved = page.copy(crop);
+  QVERIFY(!expected.isNull());
+  QVERIFY(w->CopyAsImage());
+  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), expected);
+  // Save As and Quick Save write the crop area of page 2.
+  dialogs->saveAs = dir_.filePath("cut.png");
+  w->SaveAs();
+  QCOMPARE(Rgb(QImage(dialogs->saveAs)), saved);
+  const QString quick = dir_.filePath("quick");
+  w->Settings.QuickSaveEnabled = true;
+  w->Settings.AutoSaveFolder = quick;
+  w->Settings.FileType = 3;  // PNG
+  w->SaveAs();
+  const QStringList written = QDir(quick).entryList(QDir::Files);
+  QVERIFY2(written.size() == 1, qPrintable(written.join(u',') + u' ' + w->StatusPanel[0]->text()));
+  QCOMPARE(Rgb(QImage(quick + u'/' + written.first())), saved);
+  // With the tool off, Copy takes the whole page most in view.
+  w->CropButton->trigger();
+  QCOMPARE(w->CropToolTag, 0);
+  QVERIFY(w->CopyAsImage());
+  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), EngineRender(five_, 2, w->DisplayDpi));
+}
+
+void LayoutsTest::zoomKeepsThePointUnderThePointer_data() {
+  QTest::addColumn<int>("layout");
+  QTest::addColumn<bool>("keys");
+  QTest::newRow("continuous, Ctrl+wheel") << 1 << false;
+  QTest::newRow("continuous, Ctrl+plus") << 1 << true;
+}
+
+void LayoutsTest::zoomKeepsThePointUnderThePointer() {
+  QFETCH(int, layout);
+  QFETCH(bool, keys);
+  auto w = MakeWindow({five_}, layout);
+  w->FitPage();
+  // Wider than the view first: a page that fits is centred, wherever the pointer is.
+  for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
+  QVERIFY(w->ShownPageRect().width() > w->PageRoom().width());
+  QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageArea.data()) : w->LayoutView->viewport();
+  // The pointer (or, from the keys, the middle of the view) over the page's
+  // lower right part: that point of the page stays there.
+  const QRect before = w->ShownPageRect();
+  const QPoint about = keys ? QRect(QPoint(), w->PageRoom()).center()
+                            : before.topLeft() + QPoint(before.width() * 3 / 4, before.height() * 3 / 4);
+  const QPointF share(double(about.x() - before.x()) / before.width(), double(about.y() - before.y()) / before.height());
+  for (int step = 0; step < 2; ++step) {
+    if (keys) {
+      QTest::keyClick(w.get(), Qt::Key_Plus, Qt::ControlModifier);
+    } else {
+      QWheelEvent event(QPointF(about), target->mapToGlobal(QPointF(about)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                        Qt::ControlModifier, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(target, &event);
+    }
+  }
+  const QRect after = w->ShownPageRect();
+  QVERIFY(after.width() > before.width() * 3 / 2);
+  const QPointF now(double(about.x() - after.x()) / after.width(), double(about.y() - after.y()) / after.height());
+  QVERIFY2(std::abs(now.x() - share.x()) * after.width() <= 3 && std::abs(now.y() - share.y()) * after.height() <= 3,
+           qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(share.x()).arg(share.y()).arg(now.x()).arg(now.y())));
+}
+
+void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred() {
+  auto w = MakeWindow({five_});
+  w->FitPage();
+  TPageLayoutView* view = w->LayoutView;
+  const int middle = view->viewport()->width() / 2;
+  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle) <= 1);
+  // Turned a quarter and back: centred as before.
+  w->RotateDisplayedPage(90);
+  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle) <= 1);
+  w->RotateDisplayedPage(270);
+  QCOMPARE(w->ViewQuarterTurns, 0);
+  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle) <= 1);
+  // Zoomed wider than the view: a horizontal scroll bar, which moves the page.
+  for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
+  QVERIFY(w->ShownPageRect().width() > view->viewport()->width());
+  QScrollBar* across = view->horizontalScrollBar();
+  QTRY_VERIFY(across->isVisible());
+  QVERIFY(across->maximum() > 0);
+  const int left = w->ShownPageRect().x();
+  across->setValue(across->value() + 50);
+  QCOMPARE(w->ShownPageRect().x(), left - 50);
+}
+
+QTEST_MAIN(LayoutsTest)
+#include "test_app_layouts.moc"
