@@ -89,7 +89,7 @@ bool TMainWindow::ShowPageFromQueue() {
   lastRenderOk_ = true;
   Picture = image;
   PageView->SetPicture(Picture, PixelRatio());
-  ShowFindHighlights();
+  navigation_->ShowFindHighlights();
   return true;
 }
 

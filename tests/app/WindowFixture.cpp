@@ -26,8 +26,8 @@ std::unique_ptr<TMainWindow> TWindowFixture::MakeWindow(const QStringList& args,
   NextDialogs();
   dialogs_ = nextDialogs_.get();
   auto store = std::make_unique<QSettings>(SettingsFile(), QSettings::IniFormat);
-  // The window tests check the one-page view unless a test chose a layout.
-  if (!store->contains(QStringLiteral("PageLayout"))) store->setValue(QStringLiteral("PageLayout"), 0);
+  if (onePageView_ && !store->contains(QStringLiteral("PageLayout")))
+    store->setValue(QStringLiteral("PageLayout"), 0);
   auto window = std::make_unique<TMainWindow>(args, std::move(nextDialogs_), std::move(store), std::move(startup));
   if (prepareWindow_) prepareWindow_(*window);
   window->show();

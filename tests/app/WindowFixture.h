@@ -47,6 +47,10 @@ class TWindowFixture : public QObject {
 
   // The dialogs of the last window made.
   TScriptedDialogs* dialogs_ = nullptr;
+  // Windows open in the one-page view (Single Page) unless the settings file
+  // names a layout; the tests of the layouts turn this off to see the
+  // default of a new settings file.
+  bool onePageView_ = true;
   // Runs on each window before it is shown (a size, a sound player, a clock).
   std::function<void(TMainWindow&)> prepareWindow_;
   // Runs on each window's dialogs before the window is made (answers every

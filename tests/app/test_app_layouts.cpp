@@ -18,8 +18,8 @@
 #include "app/PageLayoutView.h"
 #include "platform/Bitmap.h"
 #include "api/Kestrel.h"
-#include "tests/app/RecordingDialogs.h"
 #include "tests/app/TestPdf.h"
+#include "tests/app/WindowFixture.h"
 
 namespace {
 
@@ -41,8 +41,6 @@ class TSavingDialogs final : public TViewerDialogs {
   bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
 };
 
-QImage Rgb(const QImage& image) { return image.convertToFormat(QImage::Format_RGB888); }
-
 // page of file drawn by the engine at dpi.
 QImage EngineRender(const QString& file, int page, int dpi) {
   TKestrel engine;
@@ -54,7 +52,7 @@ QImage EngineRender(const QString& file, int page, int dpi) {
 
 }  // namespace
 
-class LayoutsTest : public QObject {
+class LayoutsTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
@@ -69,20 +67,17 @@ class LayoutsTest : public QObject {
   void zoomedPageScrollsAcrossAndTurnsBackCentred();
 
  private:
-  std::unique_ptr<TMainWindow> MakeWindow(const QStringList& args, int layout = -1);
+  // A window of 800 x 600 on args, in layout (-1: as the settings file has it).
+  std::unique_ptr<TMainWindow> OpenWindow(const QStringList& args, int layout = -1);
   static void Wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   QTemporaryDir dir_;
   QString five_;
 };
 
-std::unique_ptr<TMainWindow> LayoutsTest::MakeWindow(const QStringList& args, int layout) {
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  if (layout >= 0) store->setValue(QStringLiteral("PageLayout"), layout);
-  auto window = std::make_unique<TMainWindow>(args, std::make_unique<TRecordingDialogs>(), std::move(store));
-  window->resize(800, 600);
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
-  return window;
+std::unique_ptr<TMainWindow> LayoutsTest::OpenWindow(const QStringList& args, int layout) {
+  if (layout >= 0) QSettings(SettingsFile(), QSettings::IniFormat).setValue(QStringLiteral("PageLayout"), layout);
+  prepareWindow_ = [](TMainWindow& w) { w.resize(800, 600); };
+  return MakeWindow(args);
 }
 
 void LayoutsTest::Wheel(QWidget* target, int delta, Qt::KeyboardModifiers modifiers) {
@@ -96,11 +91,12 @@ void LayoutsTest::init() {
   QVERIFY(dir_.isValid());
   five_ = dir_.filePath("five.pdf");
   QVERIFY(TestPdf::Write(five_, TestPdf::Make(5)));
-  QFile::remove(dir_.filePath("settings.ini"));
+  QFile::remove(SettingsFile());
+  onePageView_ = false;
 }
 
 void LayoutsTest::newSettingsStartContinuous() {
-  auto w = MakeWindow({five_});
+  auto w = OpenWindow({five_});
   QCOMPARE(w->Settings.PageLayout, 1);
   QVERIFY(w->LayoutShown());
   QVERIFY(w->LayoutView->isVisible());
@@ -115,7 +111,7 @@ void LayoutsTest::newSettingsStartContinuous() {
 }
 
 void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
-  auto w = MakeWindow({five_});
+  auto w = OpenWindow({five_});
   TPageLayoutView* view = w->LayoutView;
   QCOMPARE(w->CurrentPage, 1);
   bool meeting = false;
@@ -137,7 +133,7 @@ void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
 }
 
 void LayoutsTest::pageKeysStopAtPageTops() {
-  auto w = MakeWindow({five_});
+  auto w = OpenWindow({five_});
   w->FitWidth();
   TPageLayoutView* view = w->LayoutView;
   // Screens down: each step either moves a screen or stops at a page's top.
@@ -168,7 +164,7 @@ void LayoutsTest::pageKeysStopAtPageTops() {
 
 void LayoutsTest::twoPagesShowTwoAndThreeBesideTheCover() {
   for (int layout : {2, 3}) {
-    auto w = MakeWindow({five_}, layout);
+    auto w = OpenWindow({five_}, layout);
     w->FitPage();
     TPageLayoutView* view = w->LayoutView;
     QVERIFY(w->LayoutShown());
@@ -192,7 +188,7 @@ void LayoutsTest::twoPagesShowTwoAndThreeBesideTheCover() {
 void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
   const QString slow = dir_.filePath("slow.pdf");
   QVERIFY(TestPdf::Write(slow, TestPdf::MakeSlow(3, 2, 250000)));
-  auto w = MakeWindow({slow});
+  auto w = OpenWindow({slow});
   QSignalSpy drawn(w->PageQueue, &TPageDrawQueue::Drawn);
   // Page 2 is asked for and being drawn while the window goes on.
   w->NextPage();
@@ -213,7 +209,7 @@ void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
 }
 
 void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
-  auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  auto store = std::make_unique<QSettings>(SettingsFile(), QSettings::IniFormat);
   auto owned = std::make_unique<TSavingDialogs>();
   TSavingDialogs* dialogs = owned.get();
   auto w = std::make_unique<TMainWindow>(QStringList{five_}, std::move(owned), std::move(store));
@@ -279,7 +275,7 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer_data() {
 void LayoutsTest::zoomKeepsThePointUnderThePointer() {
   QFETCH(int, layout);
   QFETCH(bool, keys);
-  auto w = MakeWindow({five_}, layout);
+  auto w = OpenWindow({five_}, layout);
   w->FitPage();
   // Wider than the view first: a page that fits is centred, wherever the pointer is.
   for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
@@ -308,7 +304,7 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer() {
 }
 
 void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred() {
-  auto w = MakeWindow({five_});
+  auto w = OpenWindow({five_});
   w->FitPage();
   TPageLayoutView* view = w->LayoutView;
   const int middle = view->viewport()->width() / 2;
