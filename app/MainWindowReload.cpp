@@ -3,6 +3,7 @@
 // Reload), and shown where the reader was.
 
 #include "app/MainWindow.h"
+#include "app/PageDrawQueue.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
@@ -90,6 +91,11 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
     OpenPictureHeight = pictureHeight;
   }
   PdfApi->ActivatePage(CurrentPage);
+  // The strip's workers read the new version too.
+  if (PageQueue && PageQueue->IsOpen()) {
+    PageQueue->Close();
+    ShowDocumentInLayout();
+  }
   navigation_->DocumentReloaded();
   LoadThumbnails();
   // The new page is drawn before it takes the old one's place, at the zoom

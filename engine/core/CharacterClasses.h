@@ -18,7 +18,7 @@ enum : uint8_t {
 
 inline constexpr std::array<uint8_t, 256> kTable = [] {
   std::array<uint8_t, 256> t{};
-  for (unsigned char c : {0, 9, 10, 12, 13, 32}) t[c] |= kWhiteSpace;
+  for (unsigned char c : std::string_view("\0\t\n\f\r ", 6)) t[c] |= kWhiteSpace;
   t['\n'] |= kLineEnd;
   t['\r'] |= kLineEnd;
   for (unsigned char c : std::string_view("()<>[]{}/%")) t[c] |= kDelimiter;

@@ -84,6 +84,7 @@ void DecimalCommaTest::saveEachType() {
   // The locale as the application took it from the environment.
   QCOMPARE(DecimalCommaInEffect(), qEnvironmentVariable("LC_ALL") == QLatin1String(kDecimalCommaLocale));
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  store->setValue(QStringLiteral("PageLayout"), 0);  // one page, drawn when shown
   TMainWindow w(QStringList{qEnvironmentVariable("VELOMIRA_TEST_DOCUMENT")}, std::make_unique<TScriptedDialogs>(),
                 std::move(store));
   w.show();

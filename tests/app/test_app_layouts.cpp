@@ -106,7 +106,7 @@ void LayoutsTest::newSettingsStartContinuous() {
   QVERIFY(w->LayoutView->viewport()->geometry().right() <
           w->LayoutView->verticalScrollBar()->mapTo(w->LayoutView.data(), QPoint()).x());
   w->close();
-  QSettings kept(dir_.filePath("settings.ini"), QSettings::IniFormat);
+  QSettings kept(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(kept.value("PageLayout").toInt(), 1);
 }
 
@@ -164,6 +164,9 @@ void LayoutsTest::pageKeysStopAtPageTops() {
 
 void LayoutsTest::twoPagesShowTwoAndThreeBesideTheCover() {
   for (int layout : {2, 3}) {
+    // Each layout from a new settings file: the page the last window was
+    // left at is not where this one opens.
+    QFile::remove(SettingsFile());
     auto w = OpenWindow({five_}, layout);
     w->FitPage();
     TPageLayoutView* view = w->LayoutView;
@@ -172,6 +175,7 @@ void LayoutsTest::twoPagesShowTwoAndThreeBesideTheCover() {
     const QRect one = view->PageInView(1);
     QVERIFY(!one.isEmpty());
     QVERIFY(std::abs(one.center().x() - view->viewport()->width() / 2) <= 2);
+    QCOMPARE(w->CurrentPage, 1);
     w->NextPage();
     QCOMPARE(w->CurrentPage, 2);
     const QRect two = view->PageInView(2), three = view->PageInView(3);
