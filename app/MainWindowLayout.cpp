@@ -73,8 +73,9 @@ bool TMainWindow::ShowPageFromQueue() {
   bool exact = false;
   QImage image = PageQueue->Cached(CurrentPage, pixels, rotation, &exact);
   if (image.isNull() && startup_ && ViewQuarterTurns == 0) {
-    // The page the start-up work drew before the window was made.
-    image = ImageFromBitmap(startup_->TakePage(CurrentPage, DisplayDpi));
+    // The page the start-up work drew before the window was made, fitted to
+    // the one-page view: shown scaled at once while the strip's size is drawn.
+    image = ImageFromBitmap(startup_->TakePage(CurrentPage, 0));
     exact = !image.isNull() && image.size() == pixels;
     if (exact) PageQueue->Put(CurrentPage, pixels, rotation, image);
   }

@@ -113,6 +113,6 @@ bool TStartupWork::Opened(const std::u16string& fileName) const {
 }
 
 std::unique_ptr<TBitmap> TStartupWork::TakePage(int page, int dpi) {
-  if (!handedOver_ || !opened_ || page != page_ || dpi != dpi_) return nullptr;
+  if (!handedOver_ || !opened_ || page != page_ || (dpi != 0 && dpi != dpi_)) return nullptr;
   return std::move(bitmap_);
 }

@@ -53,7 +53,8 @@ class TStartupWork {
   // After TakeEngine: whether the engine holds fileName, opened without a password.
   bool Opened(const std::u16string& fileName) const;
   // After TakeEngine: the drawing of page at dpi, when that is what the thread
-  // drew (once; null otherwise).
+  // drew (once; null otherwise). dpi 0 takes it at whatever resolution it was
+  // drawn, to be shown scaled until the page is drawn at its own.
   std::unique_ptr<TBitmap> TakePage(int page, int dpi);
 
  private:
