@@ -19,10 +19,10 @@
 #include <unistd.h>
 
 #include "api/Kestrel.h"
+#include "output/ImageList.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
-#include "render/ImageList.h"
 
 namespace {
 

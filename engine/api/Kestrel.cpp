@@ -21,9 +21,9 @@
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
 #include "render/Renderer.h"
-#include "render/TextFunnel.h"
 #include "text/DirectAccessText.h"
 #include "text/PageText.h"
+#include "text/TextFunnel.h"
 
 namespace {
 

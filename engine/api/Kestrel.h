@@ -28,8 +28,8 @@
 #include "core/LinkTargets.h"
 #include "core/Utilities.h"
 #include "output/PageOutput.h"
+#include "output/PrintTarget.h"
 #include "render/GdiPlusSettings.h"
-#include "render/PrintTarget.h"
 #include "text/DirectAccessText.h"
 
 class TBitmap;

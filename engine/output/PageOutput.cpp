@@ -22,12 +22,13 @@
 #include "fonts/SharedFontPrograms.h"
 #include "images/GifWriter.h"
 #include "images/JpegImage.h"
+#include "output/EpsExport.h"
+#include "output/ImageList.h"
 #include "output/TiffExport.h"
 #include "platform/Bitmap.h"
 #include "platform/Metafile.h"
 #include "platform/PlatformFile.h"
 #include "platform/Stream.h"
-#include "render/EpsExport.h"
 #include "render/GdiPlusSettings.h"
 #include "render/Renderer.h"
 
@@ -43,6 +44,7 @@ bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double r
   TBitmap& bitmap = *renderer.FTargetBitmap;
   switch (format) {
     case kFormatEPS:
+      if (!renderer.FEPSExport) return false;
       renderer.FEPSExport->SaveToStream(stream);
       return true;
     case kFormatWMF:
@@ -272,7 +274,9 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   if (!page || !PageFormatWritten(format)) return 0;
   if (backEnd && (format == kFormatEPS || format == kFormatHTML)) return 0;
 
+  TPDFEPSExport epsFile;
   TPDFRenderer renderer(&PageFonts(tree).Render);
+  renderer.FEPSExport = &epsFile;
   renderer.FAcroForm = tree.InteractiveForm();
   const int64_t start = stream.Position();
   if (!backEnd) {
@@ -422,7 +426,9 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
   };
 
   if (most <= 1) {
+    TPDFEPSExport epsFile;
     TPDFRenderer renderer(&PageFonts(tree).Render);
+    renderer.FEPSExport = &epsFile;
     SetUpRun(renderer, run, pages.front().Resolution);
     for (const TPageToDraw& job : pages) {
       std::string bytes, errorText;
@@ -468,7 +474,9 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
     if (own && own->PageTree) {
       TPDFPageTree& ownTree = *own->PageTree;
       PageFonts(ownTree).Render.SharedPrograms = programs;
+      TPDFEPSExport epsFile;
       TPDFRenderer renderer(&PageFonts(ownTree).Render);
+      renderer.FEPSExport = &epsFile;
       SetUpRun(renderer, run, pages.front().Resolution);
       for (;;) {
         size_t i;

@@ -2,9 +2,9 @@
 
 #include "fonts/PageFonts.h"
 #include "output/PageOutput.h"
+#include "output/PrintTarget.h"
 #include "platform/WindowMessages.h"
 #include "render/GdiPlusSettings.h"
-#include "render/PrintTarget.h"
 #include "render/Renderer.h"
 
 TKestrelPageList PrintSelectionPages(const std::string& selection, int32_t n) {

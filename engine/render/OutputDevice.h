@@ -72,6 +72,12 @@ class TOutputDevice {
   // Tiling pattern cells are recorded as vectors for the surface to repeat,
   // not drawn as pixels.
   virtual bool RecordsPatternCells() const { return false; }
+  // The device a tiling pattern's cell is drawn with on its own, as the
+  // pixels the pattern is filled with: a bitmap, whatever the output.
+  virtual std::unique_ptr<TOutputDevice> MakePixelCellDevice() const;
+  // The device a cell is recorded with where RecordsPatternCells; none
+  // elsewhere.
+  virtual std::unique_ptr<TOutputDevice> MakeRecordedCellDevice() const { return nullptr; }
 
   // Draws the renderer's page onto the device's target. The renderer has
   // read the page's box, reset its state and set FMatrix to the identity.
@@ -90,6 +96,9 @@ class TOutputDeviceChoice {
   void SetOutputMode(uint8_t mode) { FOutputMode = mode; }
   // The device of FOutputMode, made again whenever the mode has changed.
   TOutputDevice& Device() const;
+  // Draws with the device given (a pattern cell's) until the mode is
+  // changed.
+  void UseDevice(std::unique_ptr<TOutputDevice> device);
 
  private:
   mutable std::unique_ptr<TOutputDevice> FDevice;

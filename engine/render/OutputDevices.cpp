@@ -13,13 +13,11 @@
 #include "platform/Bitmap.h"
 #include "platform/Gdi.h"
 #include "platform/Metafile.h"
-#include "render/EpsExport.h"
 #include "render/ExternalRendererBinding.h"
 #include "render/ExternalRendererTarget.h"
 #include "render/ExternalRendererTiles.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
-#include "render/PrintTarget.h"
 #include "render/Renderer.h"
 
 TOutputDevice& TOutputDeviceChoice::Device() const {
@@ -28,6 +26,11 @@ TOutputDevice& TOutputDeviceChoice::Device() const {
     FDeviceMode = FOutputMode;
   }
   return *FDevice;
+}
+
+void TOutputDeviceChoice::UseDevice(std::unique_ptr<TOutputDevice> device) {
+  FDevice = std::move(device);
+  FDeviceMode = FOutputMode;
 }
 
 namespace {
@@ -64,10 +67,12 @@ class TTextCaptureDevice final : public TOutputDevice {
   bool CapturesText() const override { return true; }
   void DrawPage(TPDFRenderer& r, const TDevicePage& page) override {
     r.FDPI = 72;
-    r.FTextFunnel->Clear();
-    // An empty or inverted box (a damaged MediaBox) hides nothing.
-    if (page.Urx > page.Llx && page.Ury > page.Lly) r.FTextFunnel->SetPageBox(page.Llx, page.Lly, page.Urx, page.Ury);
-    else r.FTextFunnel->HasPageBox = false;
+    if (TTextCaptureSink* sink = r.FTextSink) {
+      sink->Clear();
+      // An empty or inverted box (a damaged MediaBox) hides nothing.
+      if (page.Urx > page.Llx && page.Ury > page.Lly) sink->SetPageBox(page.Llx, page.Lly, page.Urx, page.Ury);
+      else sink->HasPageBox = false;
+    }
     RunPage(r);
   }
 };
@@ -85,6 +90,7 @@ class TEpsDevice final : public TOutputDevice {
  public:
   bool TakesUserSpace() const override { return true; }
   void DrawPage(TPDFRenderer& r, const TDevicePage& page) override {
+    if (!r.FEPSExport) return;  // nowhere to write the page
     // An empty box is a point wide, as for the other outputs.
     r.FEPSExport->WriteHeader(page.Llx, page.Lly, page.Urx == page.Llx ? page.Llx + 1 : page.Urx,
                               page.Ury == page.Lly ? page.Lly + 1 : page.Ury, &r.PageOutputBound());
@@ -230,6 +236,9 @@ class TCairoVectorDevice final : public TOutputDevice {
  public:
   bool KeepsTextAsText() const override { return true; }
   bool RecordsPatternCells() const override { return true; }
+  std::unique_ptr<TOutputDevice> MakeRecordedCellDevice() const override {
+    return std::make_unique<TCairoVectorDevice>();
+  }
   void DrawPage(TPDFRenderer& r, const TDevicePage& page) override {
     r.FPixelWidth = page.PixelWidth;
     r.FPixelHeight = page.PixelHeight;
@@ -512,7 +521,7 @@ class TPrinterDevice final : public TOutputDevice {
   void DrawPage(TPDFRenderer& r, const TDevicePage& page) override {
     r.FPixelWidth = page.PixelWidth;
     r.FPixelHeight = page.PixelHeight;
-    TPrintTarget* printer = r.FTargetPrinter;
+    TPrintSurface* printer = r.FTargetPrinter;
     TCanvas* canvas = printer ? printer->GetCanvas() : nullptr;
     if (!canvas) return;  // no job running: nothing to draw on
     int32_t pixelWidth = printer->GetPageWidth();
@@ -570,10 +579,7 @@ class TPrinterDevice final : public TOutputDevice {
     const double pageHeight = rotate == 90 || rotate == 270 ? width : height;
     r.StartPainter(canvas, pageHeight);
     if (r.FPainter) r.FPainter->SetPrinting(true, FDefersTransparency);
-    if (r.FPainter && !printer->IsPreview()) {
-      TPrinterDC* dc = printer->GetDC();
-      r.FPainter->SetPrinterPassThrough(DriverAcceptsJPEG(dc) || DriverAcceptsPNG(dc));
-    }
+    if (r.FPainter && !printer->IsPreview()) r.FPainter->SetPrinterPassThrough(printer->TakesPicturesAsTheyAre());
     const TPDFMatrix deviceMatrix = r.FMatrix;
     RunPage(r);
     r.FPainter.reset();
@@ -629,9 +635,9 @@ class TPrinterDevice final : public TOutputDevice {
       DrawThroughExternalRenderer(r, nullptr, true, pageHeight, &boxes);
       if (r.FBackEndRefused) return;
     }
-    TPrinterDC* dc = r.FTargetPrinter ? r.FTargetPrinter->GetDC() : nullptr;
+    TPrintSurface& printer = *r.FTargetPrinter;
     for (const TPrinterBBox& b : boxes)
-      PrintPixelBand(dc, canvas.Handle(), buffer.data(), u.Left, u.Top, int32_t(w), int32_t(h), b.Left - u.Left,
+      printer.PrintPixelBand(canvas.Handle(), buffer.data(), u.Left, u.Top, int32_t(w), int32_t(h), b.Left - u.Left,
                      b.Top - u.Top, b.Right - b.Left, b.Bottom - b.Top, r.FSettings.PrinterImageLevel);
   }
 
@@ -645,6 +651,8 @@ class TNoOutputDevice final : public TOutputDevice {
 };
 
 }  // namespace
+
+std::unique_ptr<TOutputDevice> TOutputDevice::MakePixelCellDevice() const { return std::make_unique<TBitmapDevice>(); }
 
 std::unique_ptr<TOutputDevice> MakeOutputDevice(uint8_t outputMode) {
   switch (outputMode) {

@@ -29,7 +29,7 @@ void TPagePainter::StartGDI(TCanvas& canvas) {
   InstallBackend(kPainterGDI, MakeGDIBackend(*this, canvas));
 }
 
-void TPagePainter::StartEPS(TPDFEPSExport& writer) {
+void TPagePainter::StartEPS(TEpsPageWriter& writer) {
   InstallBackend(kPainterEPS, MakeEPSBackend(*this, writer));
 }
 

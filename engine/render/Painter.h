@@ -23,7 +23,7 @@ struct TPDFGlyphMaskKey;
 struct TGlyphMaskBytes;
 struct TGlyphMaskStore;
 class TGdiPlusBinding;
-class TPDFEPSExport;
+class TEpsPageWriter;
 namespace PDFLimits {
 class TPageOutputBound;
 }
@@ -96,7 +96,7 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   void StartGDI(TCanvas& canvas);  // canvas borrowed
   // The page written as PostScript through the writer (borrowed), in user
   // space.
-  void StartEPS(TPDFEPSExport& writer);
+  void StartEPS(TEpsPageWriter& writer);
   // For the start operations of the other back ends: makes the back end
   // current in the given mode; settings, when given, become the painter's copy.
   void InstallBackend(uint8_t mode, std::unique_ptr<TPainterBackend> backend,

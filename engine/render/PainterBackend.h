@@ -18,7 +18,7 @@
 #include "fonts/GenericCanvas.h"
 
 class TPagePainter;
-class TPDFEPSExport;
+class TEpsPageWriter;
 class TCanvas;
 
 // One glyph of filled text as shown: which font program and glyph, its
@@ -322,7 +322,7 @@ class TPainterBackend {
 // The GDI back end on a canvas (borrowed).
 std::unique_ptr<TPainterBackend> MakeGDIBackend(TPagePainter& painter, TCanvas& canvas);
 // The EPS back end: the page as PostScript through the writer (borrowed).
-std::unique_ptr<TPainterBackend> MakeEPSBackend(TPagePainter& painter, TPDFEPSExport& writer);
+std::unique_ptr<TPainterBackend> MakeEPSBackend(TPagePainter& painter, TEpsPageWriter& writer);
 // A back end for tests: appends one line per call to lines (borrowed), paint
 // calls with the state they paint with, e.g.
 // "Fill fill=0000FF alpha 1 rule 2 clip". Install it with

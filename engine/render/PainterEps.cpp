@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "images/ImageDecoder.h"
-#include "render/EpsExport.h"
+#include "render/EpsPageWriter.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 class TEPSBackend final : public TPainterBackend {
  public:
-  TEPSBackend(TPagePainter& painter, TPDFEPSExport& writer) : TPainterBackend(painter), W(writer) {}
+  TEPSBackend(TPagePainter& painter, TEpsPageWriter& writer) : TPainterBackend(painter), W(writer) {}
 
   void BeginPath() override { W.WriteNewPath(); }
   void MoveTo(double x, double y) override { W.WriteMoveTo(x, y); }
@@ -105,11 +105,11 @@ class TEPSBackend final : public TPainterBackend {
   void ColorCommandSet(const std::string& command) override { W.SetColor(command); }
 
  private:
-  TPDFEPSExport& W;
+  TEpsPageWriter& W;
 };
 
 }  // namespace
 
-std::unique_ptr<TPainterBackend> MakeEPSBackend(TPagePainter& painter, TPDFEPSExport& writer) {
+std::unique_ptr<TPainterBackend> MakeEPSBackend(TPagePainter& painter, TEpsPageWriter& writer) {
   return std::make_unique<TEPSBackend>(painter, writer);
 }

@@ -16,7 +16,6 @@
 #include "platform/Gdi.h"
 #include "platform/Metafile.h"
 #include "render/ColorOperators.h"
-#include "render/EpsExport.h"
 #include "render/Painter.h"
 #include "render/PainterBackend.h"
 #include "render/Pattern.h"
@@ -77,11 +76,9 @@ TPDFRecursionGuard::~TPDFRecursionGuard() {
 
 TPDFRenderer::TPDFRenderer(TPDFFontCollection* fonts)
     : FTargetBitmap(std::make_unique<TBitmap>()),
-      FEPSExport(std::make_unique<TPDFEPSExport>()),
       FTargetMetafile(std::make_unique<TMetafile>()),
       FFontCollection(fonts) {
   InitGDIPlusSettings(FSettings);
-  FTextFunnel = &FOwnTextFunnel;
 }
 
 TPDFRenderer::~TPDFRenderer() = default;

@@ -30,19 +30,19 @@
 #include "fonts/Matrix.h"
 #include "images/ColorManager.h"
 #include "render/ColorOperators.h"
+#include "render/EpsPageWriter.h"
 #include "render/GdiPlusSettings.h"
 #include "render/GraphicsState.h"
-#include "render/ImageList.h"
+#include "render/ImageSink.h"
 #include "render/OutputDevice.h"
-#include "render/TextFunnel.h"
+#include "render/PrintSurface.h"
+#include "render/TextCaptureSink.h"
 
 class TBitmap;
 class TCanvas;
-class TPrintTarget;
 class TDeviceContext;
 class TPagePainter;
 class TPDFGenericCanvas;
-class TPDFEPSExport;
 class TMetafile;
 class TPDFObject;
 class TPDFDictionary;
@@ -219,7 +219,7 @@ class TPDFRenderer : public TOutputDeviceChoice {
   // scaling 0 none, 1 fit the page, 2 shrink only; auto-rotate turns a page
   // whose orientation differs from the paper's (by -90 degrees with
   // FPrintRotateReverse) and centres it.
-  TPrintTarget* FTargetPrinter = nullptr;
+  TPrintSurface* FTargetPrinter = nullptr;
   uint8_t FPrintScaling = 0;
   bool FPrintAutoRotate = false;
   bool FPrintRotateReverse = false;
@@ -237,8 +237,9 @@ class TPDFRenderer : public TOutputDeviceChoice {
   bool FBandsBottomUp = false;
   std::function<bool(const TBitmap& band, int32_t top, int32_t rows)> FOnBand;
   bool FBandsDrawn = false;
-  // The EPS writer of mode 3: the page in user space, read after the render.
-  std::unique_ptr<TPDFEPSExport> FEPSExport;
+  // The EPS writer of mode 3 (not owned): the page in user space, read after
+  // the render. Without one the page is not written.
+  TEpsPageWriter* FEPSExport = nullptr;
   // The metafile of modes 1 (WMF) and 2 (EMF), read after the render.
   std::unique_ptr<TMetafile> FTargetMetafile;
   // Mode 7 records EMF+ into this stream (not owned); FMetafileWritten says
@@ -308,10 +309,9 @@ class TPDFRenderer : public TOutputDeviceChoice {
   // Device rectangles with transparent content (printing, mode 14).
   TPrinterBBoxArray FPrinterBoxes;
 
-  // The collector of output mode 5: the renderer's own until a caller
-  // installs one (SetTextFunnel; not owned then). Never null.
-  TPDFTextFunnel* FTextFunnel = nullptr;
-  void SetTextFunnel(TPDFTextFunnel* funnel) { FTextFunnel = funnel ? funnel : &FOwnTextFunnel; }
+  // The collector of output mode 5 (not owned): without one the text is
+  // measured and dropped.
+  TTextCaptureSink* FTextSink = nullptr;
 
   // The HTML5 canvas page of mode 9 is written to this stream (not owned).
   TStream* FHTMLStream = nullptr;
@@ -396,7 +396,7 @@ class TPDFRenderer : public TOutputDeviceChoice {
   // The size in pixels of the bitmap that RenderPage draws FPage into at
   // FDPI; 0 by 0 without a page.
   void BitmapPageSize(int32_t& width, int32_t& height);
-  TPDFImageList* FImageList = nullptr;  // not owned; receives the images in mode 6
+  TImageSink* FImageList = nullptr;  // not owned; receives the images in mode 6
   std::vector<TPDFImageCacheEntry> FImageCache;
   uint64_t FImageCacheBytes = 0;
   // The last ICC profile read (compressed) and its object number, handed to
@@ -442,8 +442,8 @@ class TPDFRenderer : public TOutputDeviceChoice {
   void RenderCell(TPDFObject* object, TPDFIndRef* reference, double x0, double y0, double width,
                   double height, const TPattern* pattern = nullptr);
   // A renderer for a cell of this page: its settings, page, nesting and
-  // picture profile, at the resolution, for the output.
-  void SetUpCellRenderer(TPDFRenderer& child, uint8_t outputMode, double dpi);
+  // picture profile, at the resolution, drawn with the device.
+  void SetUpCellRenderer(TPDFRenderer& child, std::unique_ptr<TOutputDevice> device, double dpi);
   // On a vector surface: records the pattern's cell (the box cut to a step
   // each way) into its CellRecording, at the device's resolution, for the
   // back end to repeat one step apart. False (nothing recorded) when it
@@ -522,7 +522,7 @@ class TPDFRenderer : public TOutputDeviceChoice {
   void SendProgress(TRun& run);
   void ShowText(TRun& run);
   // Output mode 5: the shown strings measured as ShowText places them and
-  // handed to FTextFunnel as runs of text.
+  // handed to FTextSink as runs of text.
   void CaptureText(TRun& run);
   void GetCaptureColor(TRun& run, TPDFTextColor& color) const;
   // Shared by ShowText and CaptureText.
@@ -705,7 +705,6 @@ class TPDFRenderer : public TOutputDeviceChoice {
   bool DecodesPicturesSmaller() const;
 
   TRun* FRun = nullptr;  // the innermost run
-  TPDFTextFunnel FOwnTextFunnel;
   int FRunDepth = 0;
   bool FStartUncoloured = false;  // the next run ignores colour operators
   uint32_t FCellBackground = 0xFFFFFF;  // what a cell is drawn over

@@ -9,7 +9,6 @@
 #include "images/InlineImage.h"
 #include "images/Type3GlyphImage.h"
 #include "platform/PlatformMemory.h"
-#include "render/EpsExport.h"
 #include "render/Painter.h"
 #include "render/Renderer.h"
 #include "render/RendererRun.h"

@@ -437,7 +437,7 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
   std::unique_ptr<TBitmap> drawn[2];
   for (int pass = 0; pass < 2; ++pass) {
     TPDFRenderer child(FFontCollection);
-    SetUpCellRenderer(child, omBitmap, cellDPI);
+    SetUpCellRenderer(child, Device().MakePixelCellDevice(), cellDPI);
     child.FCellBackground = pass == 0 ? 0xFFFFFF : 0;
     ++nesting.CellDepth;
     struct TLeave {
@@ -486,12 +486,12 @@ bool TPDFRenderer::RenderPatternCell(TPDFObject* cell, TPDFIndRef* cellReference
   return true;
 }
 
-void TPDFRenderer::SetUpCellRenderer(TPDFRenderer& child, uint8_t outputMode, double dpi) {
+void TPDFRenderer::SetUpCellRenderer(TPDFRenderer& child, std::unique_ptr<TOutputDevice> device, double dpi) {
   child.FSettings = FSettings;
   child.FOnResolve = FOnResolve;
   child.FOnBeforeStreamRead = FOnBeforeStreamRead;
   child.FOnAfterStreamRead = FOnAfterStreamRead;
-  child.SetOutputMode(outputMode);
+  child.UseDevice(std::move(device));
   child.FPage = FPage;
   child.FDPI = dpi;
   child.FNesting = FNesting;
@@ -522,6 +522,8 @@ bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIn
       !(periodX < kMostPeriod) || !(periodY < kMostPeriod) || !std::isfinite(pattern.BBox[0] + pattern.BBox[1]))
     return false;
   const double scaleX = periodX / stepX, scaleY = periodY / stepY;
+  std::unique_ptr<TOutputDevice> cellDevice = Device().MakeRecordedCellDevice();
+  if (!cellDevice) return false;
   TPDFRecursionGuard::TState& nesting = *FNesting;
   if (nesting.CellDepth >= kMaxCellDepth) return false;
   if (nesting.CellDepth > 0 && ++nesting.NestedCells > kMaxNestedCells) return false;
@@ -533,7 +535,7 @@ bool TPDFRenderer::RecordPatternCell(TPattern& pattern, TPDFObject* cell, TPDFIn
                                              ReleaseWrittenSource);
   if (cairo_surface_status(recording.get()) != CAIRO_STATUS_SUCCESS) return false;
   TPDFRenderer child(FFontCollection);
-  SetUpCellRenderer(child, omCairoVector, 72 * std::max(scaleX, scaleY));
+  SetUpCellRenderer(child, std::move(cellDevice), 72 * std::max(scaleX, scaleY));
   child.FVectorSurface = recording.get();
   // What the cell draws is written with the page's output.
   child.FVectorOutputSurface = FVectorOutputSurface ? FVectorOutputSurface : FVectorSurface;

@@ -16,9 +16,8 @@
 #include "core/Utilities.h"
 #include "render/Renderer.h"
 #include "render/RendererRun.h"
+#include "render/TextCaptureSink.h"
 #include "render/TextFont.h"
-#include "render/TextFunnel.h"
-#include "render/TextReadingOrder.h"
 
 namespace {
 
@@ -108,7 +107,7 @@ void TPDFRenderer::GetCaptureColor(TRun& run, TPDFTextColor& color) const {
   const TPDFGraphicsState& gs = run.GState;
   color.ColorText.clear();
   color.Components.clear();
-  if (FTextFunnel->ReportCMYK && (gs.FillColorSpace == "DeviceCMYK" || gs.FillAlternateSpace == "DeviceCMYK")) {
+  if (FTextSink->ReportCMYK && (gs.FillColorSpace == "DeviceCMYK" || gs.FillAlternateSpace == "DeviceCMYK")) {
     for (double v : {gs.FillCMYK.C, gs.FillCMYK.M, gs.FillCMYK.Y, gs.FillCMYK.K}) {
       AppendHex(color.ColorText, PDFRound(v * 255));
       color.Components.push_back(v);
@@ -130,7 +129,8 @@ void TPDFRenderer::CaptureText(TRun& run) {
   TPDFTextFont font;
   const double size = gs.FontSize;
   if (!GetTextFont(font) || size == 0 || !std::isfinite(size)) return;
-  TPDFTextFunnel& funnel = *FTextFunnel;
+  if (!FTextSink) return;  // nobody to hand the text to
+  TTextCaptureSink& funnel = *FTextSink;
 
   const double O = font.Type3 ? 1.0 : 1000.0;
   TPDFShownTextWalk walk = StartWalk(gs, font);
@@ -254,8 +254,7 @@ void TPDFRenderer::CaptureText(TRun& run) {
       return;
     }
     ExpandLigatures(T);
-    ExpandPresentationForms(T);
-    PutGlyphTextInDrawnOrder(T);
+    funnel.PrepareGlyphText(T);
     v = spacing;
     // Characters of a composite font share out the spacing too.
     const double D = composite ? width + v : width;

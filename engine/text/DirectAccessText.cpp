@@ -9,9 +9,9 @@
 #include "core/PageTree.h"
 #include "fonts/FontCollection.h"
 #include "render/Renderer.h"
-#include "render/TextFunnel.h"
 #include "text/DirectTextExtractor.h"
 #include "text/PageText.h"
+#include "text/TextFunnel.h"
 
 void TSmartPDFTextOptions::ApplyTo(TPDFTextFunnel& f) const {
   f.WordSpacingFactor = WordSpacingFactor;
@@ -243,7 +243,7 @@ std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* pageRef, int32_t t
   }
   SetFunnelForType(funnel, type);
   TPDFRenderer renderer(&fonts);
-  renderer.SetTextFunnel(&funnel);
+  renderer.FTextSink = &funnel;
   renderer.FOutputMode = omText;
   renderer.FPage = page;
   renderer.FAcroForm = AcroForm;

@@ -9,8 +9,8 @@
 #include "core/PageTree.h"
 #include "fonts/PageFonts.h"
 #include "render/Renderer.h"
-#include "render/TextFunnel.h"
 #include "text/DirectTextExtractor.h"
+#include "text/TextFunnel.h"
 
 std::u16string GetPageText(TPDFPageTree& tree, int32_t options, TPDFTextFunnel* funnel) {
   std::u16string text;
@@ -32,12 +32,13 @@ std::u16string GetPageText(TPDFPageTree& tree, int32_t options, TPDFTextFunnel* 
     return text;
   }
   TPDFRenderer renderer(&fonts);
-  if (funnel) renderer.SetTextFunnel(funnel);
+  TPDFTextFunnel ownFunnel;
+  renderer.FTextSink = funnel ? funnel : &ownFunnel;
   renderer.FOutputMode = omText;
   renderer.FPage = tree.SelectedPage;
   renderer.FAcroForm = tree.InteractiveForm();
   renderer.RenderPage();
-  WriteFunnelText(*renderer.FTextFunnel, options, text);
+  WriteFunnelText(funnel ? *funnel : ownFunnel, options, text);
   return text;
 }
 

@@ -8,9 +8,9 @@
 
 #include "core/PageTree.h"
 #include "fonts/PageFonts.h"
-#include "render/TextFunnel.h"
-#include "render/TextReadingOrder.h"
 #include "text/PageText.h"
+#include "text/TextFunnel.h"
+#include "text/TextReadingOrder.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ bool ReadPageLines(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, TPDFPageL
   TPDFTextFunnel funnel;
   SetFunnelForType(funnel, 8);
   TPDFRenderer renderer(&PageFonts(tree).Text);
-  renderer.SetTextFunnel(&funnel);
+  renderer.FTextSink = &funnel;
   renderer.FOutputMode = omText;
   renderer.FPage = dict;
   renderer.FAcroForm = tree.InteractiveForm();

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "platform/PlatformText.h"
-#include "render/TextFunnel.h"
 #include "resources/UnicodeFolding.h"
+#include "text/TextFunnel.h"
 
 namespace {
 

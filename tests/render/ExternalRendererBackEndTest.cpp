@@ -14,6 +14,7 @@
 
 #include "core/Document.h"
 #include "core/TextConversion.h"
+#include "output/PrintTarget.h"
 #include "platform/Bitmap.h"
 #include "platform/Printer.h"
 #include "platform/Stream.h"
@@ -21,7 +22,6 @@
 #include "render/ExternalRendererTarget.h"
 #include "render/Painter.h"
 #include "render/Pattern.h"
-#include "render/PrintTarget.h"
 #include "render/Renderer.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"

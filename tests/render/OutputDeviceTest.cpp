@@ -16,19 +16,20 @@
 #include "core/Document.h"
 #include "core/TextConversion.h"
 #include "fonts/FontCollection.h"
+#include "output/EpsExport.h"
+#include "output/ImageList.h"
+#include "output/PrintTarget.h"
 #include "platform/Bitmap.h"
 #include "platform/Gdi.h"
 #include "platform/Metafile.h"
 #include "platform/Printer.h"
 #include "platform/Stream.h"
-#include "render/EpsExport.h"
 #include "render/ExternalRendererTarget.h"
-#include "render/ImageList.h"
-#include "render/PrintTarget.h"
 #include "render/Renderer.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/MetafileReader.h"
 #include "tests/common/TestPdfWriter.h"
+#include "text/TextFunnel.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ struct Targets {
   std::unique_ptr<TPrintTarget> Job;
   cairo_surface_t* Surface = nullptr;
   TPDFImageList Images;
+  TPDFEPSExport Eps;
+  TPDFTextFunnel Text;
   ~Targets() {
     if (Surface) cairo_surface_destroy(Surface);
   }
@@ -153,9 +156,9 @@ std::vector<DeviceCase> Cases() {
       {"Bitmap", omBitmap, nullptr, RedBoxOnBitmap},
       {"WMF", omWMF, nullptr, [](TPDFRenderer& r, Targets&) { return Metafile(r, false); }},
       {"EMF", omEMF, nullptr, [](TPDFRenderer& r, Targets&) { return Metafile(r, true); }},
-      {"EPS", omEPS, nullptr,
-       [](TPDFRenderer& r, Targets& t) {
-         r.FEPSExport->SaveToStream(t.Stream);
+      {"EPS", omEPS, [](TPDFRenderer& r, Targets& t) { r.FEPSExport = &t.Eps; },
+       [](TPDFRenderer&, Targets& t) {
+         t.Eps.SaveToStream(t.Stream);
          const std::string& eps = t.Stream.Bytes();
          return Expect(eps.find("%%BoundingBox: 0 0 200 150") != std::string::npos &&
                            eps.find("50 40 m") != std::string::npos,
@@ -164,10 +167,10 @@ std::vector<DeviceCase> Cases() {
       {"Printer", omPrinter,
        PrintPreview,
        RedBoxOnPreview},
-      {"Text", omText, nullptr,
-       [](TPDFRenderer& r, Targets&) {
+      {"Text", omText, [](TPDFRenderer& r, Targets& t) { r.FTextSink = &t.Text; },
+       [](TPDFRenderer&, Targets& t) {
          std::u16string text;
-         r.FTextFunnel->GetPlainText(text);
+         t.Text.GetPlainText(text);
          return Expect(text.find(u"Hi") != std::u16string::npos, "no text captured");
        }},
       {"ImageList", omImageList, [](TPDFRenderer& r, Targets& t) { r.FImageList = &t.Images; },

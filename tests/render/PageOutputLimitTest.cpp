@@ -9,9 +9,9 @@
 
 #include "core/Document.h"
 #include "core/Objects.h"
+#include "output/EpsExport.h"
 #include "platform/Metafile.h"
 #include "platform/Stream.h"
-#include "render/EpsExport.h"
 #include "render/Renderer.h"
 #include "tests/common/TestPdfWriter.h"
 
@@ -36,7 +36,9 @@ TEST_P(PageOutputLimit, APageDrawingTooMuchIsCutAtItsLimit) {
   TPDFDocument doc;
   TMemoryStream in(LongPathsTestPDF(20000, 20));
   ASSERT_EQ(doc.LoadFromStream(in, u""), 0);
+  TPDFEPSExport eps;
   TPDFRenderer r;
+  r.FEPSExport = &eps;
   r.FPage = doc.PageTree->GetPageDictionary(1);
   ASSERT_NE(r.FPage, nullptr);
   r.FOutputMode = c.mode;
@@ -45,7 +47,7 @@ TEST_P(PageOutputLimit, APageDrawingTooMuchIsCutAtItsLimit) {
   TMemoryStream out;
   if (c.mode == omHTML5) r.SetHTMLStream(&out);
   r.RenderPage();
-  if (c.mode == omEPS) r.FEPSExport->SaveToStream(out);
+  if (c.mode == omEPS) eps.SaveToStream(out);
   if (c.mode == omEMF || c.mode == omWMF) {
     ASSERT_TRUE(r.FTargetMetafile->SaveToStream(out));
   }

@@ -11,9 +11,9 @@
 #include "core/Document.h"
 #include "core/PageTree.h"
 #include "platform/Stream.h"
-#include "render/TextFunnel.h"
 #include "tests/common/TestPdfWriter.h"
 #include "text/PageText.h"
+#include "text/TextFunnel.h"
 
 namespace {
 

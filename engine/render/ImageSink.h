@@ -1,10 +1,9 @@
-// The images met by the renderer in its image-listing mode, one record per
-// painted image, in content order.
+// Where the renderer's image-listing mode hands every picture it paints,
+// with its own data, in content order. The caller's image list is one.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "fonts/Matrix.h"
 
@@ -24,9 +23,9 @@ struct TPDFImageListItem {
   bool Stencil = false;
 };
 
-class TPDFImageList {
+class TImageSink {
  public:
-  std::vector<TPDFImageListItem> Items;
-  // Appends a copy with Slot -1; the caller's record is left as it is.
-  void AddItem(const TPDFImageListItem& item);
+  virtual ~TImageSink() = default;
+  // One painted picture; the sink keeps a copy.
+  virtual void AddItem(const TPDFImageListItem& item) = 0;
 };

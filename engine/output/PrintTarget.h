@@ -11,6 +11,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Gdi.h"
 #include "platform/Printer.h"
+#include "render/PrintSurface.h"
 
 class TKestrelStringList;
 
@@ -26,7 +27,7 @@ struct TPrinterSettingsEntry {
 // One print job: drawn on the printer object's own job, on a device context
 // of its own (needed to print to a file, to learn the job id and to start
 // the job held), or, in preview mode, into a bitmap.
-class TPrintTarget {
+class TPrintTarget final : public TPrintSurface {
  public:
   TPrintTarget(TPrinter* printer, bool useOwnDeviceContext, const std::u16string& outputFileName);
   ~TPrintTarget();
@@ -38,20 +39,24 @@ class TPrintTarget {
   bool EndDoc();
   void NewPage();
 
-  TCanvas* GetCanvas();
+  TCanvas* GetCanvas() override;
   // The job's device context; nullptr when there is none.
   TPrinterDC* GetDC();
   bool IsPrinting();
   bool IsAborted() const;
-  bool IsPreview() const { return FPreview != nullptr; }
+  bool IsPreview() const override { return FPreview != nullptr; }
+  bool TakesPicturesAsTheyAre() override;
+  void PrintPixelBand(TDeviceContext& target, const uint8_t* buffer, int32_t xOffset, int32_t yOffset,
+                      int32_t bufferWidth, int32_t bufferHeight, int32_t bandLeft, int32_t bandTop, int32_t bandWidth,
+                      int32_t bandHeight, int32_t passThroughLevel) override;
 
   int32_t GetPixelsPerInch();
-  int32_t GetPhysicalWidth();
-  int32_t GetPhysicalHeight();
-  int32_t GetOffsetX();
-  int32_t GetOffsetY();
-  int32_t GetPageWidth();
-  int32_t GetPageHeight();
+  int32_t GetPhysicalWidth() override;
+  int32_t GetPhysicalHeight() override;
+  int32_t GetOffsetX() override;
+  int32_t GetOffsetY() override;
+  int32_t GetPageWidth() override;
+  int32_t GetPageHeight() override;
 
   std::string GetTitle() const;
   void SetTitle(const std::string& title);

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "api/Kestrel.h"
-#include "render/TextReadingOrder.h"
 #include "tests/common/TestPdfWriter.h"
+#include "text/TextReadingOrder.h"
 
 namespace {
 

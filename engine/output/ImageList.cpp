@@ -1,4 +1,4 @@
-#include "render/ImageList.h"
+#include "output/ImageList.h"
 
 void TPDFImageList::AddItem(const TPDFImageListItem& item) {
   Items.push_back(item);

@@ -1,4 +1,4 @@
-#include "render/EpsExport.h"
+#include "output/EpsExport.h"
 
 #include <algorithm>
 #include <cmath>

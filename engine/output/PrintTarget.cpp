@@ -1,4 +1,4 @@
-#include "render/PrintTarget.h"
+#include "output/PrintTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -139,6 +139,18 @@ int32_t TPrintTarget::GetOffsetX() { return Cap(&TPrinterDC::OffsetX, &TPrinter:
 int32_t TPrintTarget::GetOffsetY() { return Cap(&TPrinterDC::OffsetY, &TPrinter::OffsetY); }
 int32_t TPrintTarget::GetPageWidth() { return Cap(&TPrinterDC::PageWidth, &TPrinter::PageWidth); }
 int32_t TPrintTarget::GetPageHeight() { return Cap(&TPrinterDC::PageHeight, &TPrinter::PageHeight); }
+
+bool TPrintTarget::TakesPicturesAsTheyAre() {
+  TPrinterDC* dc = GetDC();
+  return DriverAcceptsJPEG(dc) || DriverAcceptsPNG(dc);
+}
+
+void TPrintTarget::PrintPixelBand(TDeviceContext& target, const uint8_t* buffer, int32_t xOffset, int32_t yOffset,
+                                  int32_t bufferWidth, int32_t bufferHeight, int32_t bandLeft, int32_t bandTop,
+                                  int32_t bandWidth, int32_t bandHeight, int32_t passThroughLevel) {
+  ::PrintPixelBand(GetDC(), target, buffer, xOffset, yOffset, bufferWidth, bufferHeight, bandLeft, bandTop, bandWidth,
+                   bandHeight, passThroughLevel);
+}
 
 std::string TPrintTarget::GetTitle() const { return FPrinter ? FPrinter->Title : std::string(); }
 

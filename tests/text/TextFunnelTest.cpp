@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "render/TextFunnel.h"
+#include "text/TextFunnel.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // Runs become blocks: a run that starts where a block's baseline ends (or on
 // it) continues that block; one that starts a little further on the same
 // baseline follows it after a word gap. The writers then walk the blocks.
-#include "render/TextFunnel.h"
+#include "text/TextFunnel.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
 #include "core/Utilities.h"
-#include "render/TextReadingOrder.h"
+#include "text/TextReadingOrder.h"
 
 namespace {
 
@@ -112,6 +112,11 @@ void TPDFTextFunnel::SetArea(double left, double top, double width, double heigh
   LimitTop = top;
   LimitRight = left + width;
   LimitBottom = top - height;
+}
+
+void TPDFTextFunnel::PrepareGlyphText(std::u16string& text) const {
+  ExpandPresentationForms(text);
+  PutGlyphTextInDrawnOrder(text);
 }
 
 void TPDFTextFunnel::SetPageBox(double left, double bottom, double right, double top) {

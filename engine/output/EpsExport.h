@@ -15,6 +15,7 @@
 
 #include "core/Utilities.h"
 #include "fonts/GenericCanvas.h"
+#include "render/EpsPageWriter.h"
 
 class TBitmap;
 class TStream;
@@ -22,7 +23,7 @@ namespace PDFLimits {
 class TPageOutputBound;
 }
 
-class TPDFEPSExport : public TPDFGenericCanvas {
+class TPDFEPSExport final : public TPDFGenericCanvas, public TEpsPageWriter {
  public:
   TPDFEPSExport() = default;
 
@@ -45,48 +46,48 @@ class TPDFEPSExport : public TPDFGenericCanvas {
   // end) is taken from it: the line that would pass it is dropped with all
   // after it, and a comment marks where the page was cut.
   void WriteHeader(double llx, double lly, double urx, double ury,
-                   PDFLimits::TPageOutputBound* bound = nullptr);
+                   PDFLimits::TPageOutputBound* bound = nullptr) override;
   // The custom-colour comments go in front of "%%EndComments"; "%%EOF" ends
   // the file, a cut one too.
-  void WriteTrailer();
-  void SaveToStream(TStream& stream) const { FLines.SaveToStream(stream); }
+  void WriteTrailer() override;
+  void SaveToStream(TStream& stream) const override { FLines.SaveToStream(stream); }
   std::string GetText() const { return FLines.GetText(); }
   const TKestrelStringList& Lines() const { return FLines; }
 
-  void WriteMoveTo(double x, double y);
-  void WriteLineTo(double x, double y);
-  void WriteCurveTo(double x1, double y1, double x2, double y2, double x3, double y3);
+  void WriteMoveTo(double x, double y) override;
+  void WriteLineTo(double x, double y) override;
+  void WriteCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
   // "v": the current point is the first control point.
   void WriteCurveToV(double x2, double y2, double x3, double y3);
   // "y": the end point is the second control point.
   void WriteCurveToY(double x1, double y1, double x3, double y3);
-  void WriteClosePath();
-  void WriteNewPath();
-  void WriteFill(bool evenOdd);
-  void WriteStroke();
-  void Clip(bool evenOdd);
-  void ConcatMatrix(double a, double b, double c, double d, double e, double f);
-  void SaveState();
-  void RestoreState();
+  void WriteClosePath() override;
+  void WriteNewPath() override;
+  void WriteFill(bool evenOdd) override;
+  void WriteStroke() override;
+  void Clip(bool evenOdd) override;
+  void ConcatMatrix(double a, double b, double c, double d, double e, double f) override;
+  void SaveState() override;
+  void RestoreState() override;
   // Widths above 1000 are taken as damage and written as 1.
-  void SetLineWidth(double width);
-  void SetLineCap(int32_t cap);
-  void SetLineJoin(int32_t join);
-  void SetMiterLimit(double limit);
+  void SetLineWidth(double width) override;
+  void SetLineCap(int32_t cap) override;
+  void SetLineJoin(int32_t join) override;
+  void SetMiterLimit(double limit) override;
   // Dash lengths and phase in user space; an empty array is a solid line.
-  void SetDash(const std::vector<double>& dash, double phase);
+  void SetDash(const std::vector<double>& dash, double phase) override;
 
   // A complete PostScript colour line (made by the colour operators). A
   // command equal to the last one written is dropped; commands that use a
   // custom CMYK colour are listed for the trailer's comments.
-  void SetColor(const std::string& command);
+  void SetColor(const std::string& command) override;
 
   // Defines and draws a picture in the unit square of the current matrix
   // (top row first). Pictures of 1, 8, 24 and 32 bits per pixel; 32-bit
   // pictures are blue-green-red-alpha and are written as RGB. With a mask
   // (grey levels, 255 painting) the picture is a masked image; stencil
   // takes an 8-bit picture as coverage painted in the current colour.
-  void DrawImage(const TBitmap& bitmap, const TBitmap* mask, bool stencil, const std::string& name);
+  void DrawImage(const TBitmap& bitmap, const TBitmap* mask, bool stencil, const std::string& name) override;
 
  private:
   void AddLine(std::string line);

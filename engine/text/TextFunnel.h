@@ -23,18 +23,12 @@
 #include <vector>
 
 #include "fonts/Matrix.h"
+#include "render/TextCaptureSink.h"
 
 // Characters of the scripts written without spaces between words: CJK
 // punctuation, kana, ideographs and the full-width forms (not Hangul: Korean
 // puts spaces between words).
 bool IsUnspacedScript(char16_t c);
-
-// The colour of a run: "#RRGGBB" (or eight hex digits of CMYK) and its
-// components from 0 to 1.
-struct TPDFTextColor {
-  std::string ColorText;
-  std::vector<double> Components;
-};
 
 struct TPDFTextFunnelBlock {
   TPDFPoint Corner1, Corner2, Corner3, Corner4;
@@ -54,7 +48,7 @@ struct TPDFTextFunnelBlock {
   std::vector<double> Components;
 };
 
-class TPDFTextFunnel {
+class TPDFTextFunnel final : public TTextCaptureSink {
  public:
   // The layout grid never grows past these, however large the page.
   static constexpr int32_t kMaxLayoutRows = 10000;
@@ -66,46 +60,43 @@ class TPDFTextFunnel {
   int32_t Origin = 0;  // 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right
   double Scale = 1.0;
   double PageExtentX = 0, PageExtentY = 0;
-  bool BreakAtWordGaps = false;
   bool EmitWidthLines = false;
   bool Match = true;
   double WordSpacingFactor = 0.7;
   bool MergeAcrossFonts = false, MergeAcrossColors = false, IgnoreMatrixKey = false;
   bool OrderByPosition = false;
-  bool OmitDescent = false;
   bool SkipOverlapping = false, SkipOnlyDuplicates = false;
   // Letters drawn twice over themselves (to look bold, or as a shadow) are
   // read once: a run whose every letter repeats one already taken, within
   // a tenth of the em on the page, is dropped.
   bool DropOverprinted = true;
-  bool BreakAtDoubleBlank = false;
   bool TrimToArea = false;
   bool LastBlockOnly = false;
   bool DropRotatedRuns = false;
   bool TrimSpaces = false;
-  bool KeepControlChars = false;
   bool DropUnderscoreLines = false;
   bool HasLimit = false;
   double LimitLeft = 0, LimitTop = 0, LimitRight = 0, LimitBottom = 0;
-  // The page's visible box in the runs' space: characters wholly outside it
-  // are not on the page and are dropped (set by the renderer).
-  bool HasPageBox = false;
+  // The page's visible box in the runs' space (HasPageBox): characters wholly
+  // outside it are not on the page and are dropped (set by the renderer).
   double PageBoxLeft = 0, PageBoxBottom = 0, PageBoxRight = 0, PageBoxTop = 0;
-  bool ReportCMYK = false;
   double RowPitch = 8.0;
   double ColumnPitch = 5.0;
 
-  void Clear();
+  void Clear() override;
   // One run: its text, the start of each character (charPos, text space of
   // the matrix), its box x, y, width, height in text space, the em height on
   // the page, the font's name and the colour.
   void AddText(const TPDFMatrix& matrix, const std::u16string& text, const std::vector<double>& charPos,
                double x, double y, double width, double height, double fontSize,
-               const std::string& fontName, const TPDFTextColor& color);
-  void SetMatch(bool value) { Match = value; }
+               const std::string& fontName, const TPDFTextColor& color) override;
+  void SetMatch(bool value) override { Match = value; }
+  // Ligatures of right-to-left scripts in drawn order, presentation forms
+  // as the letters they show.
+  void PrepareGlyphText(std::u16string& text) const override;
   // The area in page points, y upward: top is its upper edge.
   void SetArea(double left, double top, double width, double height);
-  void SetPageBox(double left, double bottom, double right, double top);
+  void SetPageBox(double left, double bottom, double right, double top) override;
 
   // Writers. Lines end with CR LF.
   // Types 3 to 6: per block a line "font",colour,size,x1,y1,...,x4,y4,"text"

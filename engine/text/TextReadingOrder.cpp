@@ -2,7 +2,7 @@
 // run over a line as it is drawn: for a line of one main direction, with
 // numbers and foreign words inside it, resolving levels on the drawn order and
 // reversing as the algorithm does gives back the order it was written in.
-#include "render/TextReadingOrder.h"
+#include "text/TextReadingOrder.h"
 
 #include <fribidi.h>
 
@@ -17,7 +17,7 @@ struct TPresentationForm {
   uint16_t First, Count;
 };
 
-#include "render/PresentationForms.inc"
+#include "text/PresentationForms.inc"
 
 bool IsRightToLeftUnit(char16_t c) {
   return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFE);

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "api/Kestrel.h"
+#include "output/EpsExport.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
-#include "render/EpsExport.h"
 #include "tests/common/ImageCompare.h"
 #include "tests/common/TestPdfWriter.h"
 #include "tests/render/EpsReadBack.h"
