@@ -718,3 +718,5 @@ void TMainWindow::ToggleMaximizeMainWindow() {
     showNormal();
   }
 }
+
+QScrollBar* TMainWindow::PagesScrollBar() const { return PageScrollBar; }

@@ -91,50 +91,78 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   static constexpr int kStartWidth = 801, kStartHeight = 482, kPageAreaMargin = 4, kScrollBarRoom = 24;
   static constexpr int StartPageWidth() { return kStartWidth - 2 * kPageAreaMargin - kScrollBarRoom; }
 
-  // Window state read and written by the commands.
-  int PageCount = 0;
-  QString DocumentFileName;
-  int ZoomPercent = 100;
-  int FitMode = 1;  // 1 fit page, 2 actual size, 3 fit width
-  int OpenPictureHeight = 0;
-  int OpenPictureWidth = 0;
-  QString DocumentBasePath;
-  bool PageShown = false;
-  int ZoomState = 0;  // 777 while zoomed
-  QString ProductName;
-  QImage CleanPage;
-  // The displayed page bitmap (the picture of PageView).
-  QImage Picture;
-  QPointer<QScrollBar> PageScrollBar;
-  std::unique_ptr<TKestrel> PdfApi;
-  int CurrentPage = 0;
-  int DisplayDpi = 96;
-  // The crop selection: anchor and moving corner in displayed-bitmap pixels.
-  int SelX1 = 0, SelY1 = 0, SelX2 = 0, SelY2 = 0;
-  // Choices of the adjust window (kept until the program ends).
-  int AdjustMode = 0;  // 0 resolution, 1 zoom level, 2 pixel size
-  int OutputDpi = 0;
-  int AdjustZoomPercent = 0;
-  int AdjustPixelHeight = 0;
-  int AdjustPixelWidth = 0;
-  bool AdjustBasedOnHeight = false;
-  int AdjustQuarterTurns = 0;
-  // Marching ants: the pattern value each outline drawing starts from.
-  quint8 AntsPhase = 128;
-  // Panning with the crop tool off.
-  int PanStartX = 0, PanStartY = 0, PanMinLeft = 0, PanMinTop = 0;
-  // The crop tool's state (the crop button's tag): 1 on, 0 off.
-  int CropToolTag = 0;
-  // Quarter turns counter-clockwise of the displayed page against the page as
-  // rendered; 0 after every render.
-  int ViewQuarterTurns = 0;
-  // The password the open document was opened with; its text is read with it.
-  QString DocumentPassword;
-  bool SlideShowActive = false;
-  TViewerSettings Settings;
-  // Where each document was left (the page, the fit or zoom); kept in the
-  // settings file with the settings.
-  TDocumentPlaces DocumentPlaces;
+  // The window's state as the commands left it, read-only: the open
+  // document's file, its folder and name without extension (empty when none
+  // is open), its pages, the current page (from 1) and how it is shown.
+  const QString& DocumentFile() const { return DocumentFileName; }
+  const QString& DocumentFolderAndName() const { return DocumentBasePath; }
+  int DocumentPageCount() const { return PageCount; }
+  int CurrentPageNumber() const { return CurrentPage; }
+  int CurrentFitMode() const { return FitMode; }  // 1 fit page, 2 actual size, 3 fit width
+  int CurrentZoomPercent() const { return ZoomPercent; }
+  int CurrentZoomState() const { return ZoomState; }  // 777 while zoomed
+  // The resolution the page is shown at, the displayed bitmap and the page
+  // as drawn before any selection outline went on it.
+  int DisplayResolution() const { return DisplayDpi; }
+  const QImage& DisplayedPicture() const { return Picture; }
+  const QImage& CleanPagePicture() const { return CleanPage; }
+  // The bitmap size of the page as first drawn when the document was opened.
+  QSize OpenPictureSize() const { return QSize(OpenPictureWidth, OpenPictureHeight); }
+  // Quarter turns counter-clockwise of the displayed page against the page as drawn.
+  int ShownQuarterTurns() const { return ViewQuarterTurns; }
+  bool InSlideShow() const { return SlideShowActive; }
+  // The crop tool's state (1 on, 0 off) and the crop selection's anchor and
+  // moving corner in displayed-bitmap pixels.
+  int CropToolState() const { return CropToolTag; }
+  QPoint SelectionAnchor() const { return QPoint(SelX1, SelY1); }
+  QPoint SelectionCorner() const { return QPoint(SelX2, SelY2); }
+  // The pattern value the next outline of the selection starts from.
+  quint8 MarchingAntsPhase() const { return AntsPhase; }
+  // The leftmost place the page may be panned to (negative when it is wider than the area).
+  int PanLeftLimit() const { return PanMinLeft; }
+  // The password the open document was opened with.
+  const QString& DocumentPasswordInUse() const { return DocumentPassword; }
+  // The program's name, as message boxes title it.
+  const QString& ProgramName() const { return ProductName; }
+  // The scroll bar through the pages beside the page (null when not shown).
+  QScrollBar* PagesScrollBar() const;
+  // The engine of the open document (one is there from the start).
+  TKestrel& Engine() const { return *PdfApi; }
+
+  // The settings: read by all, changed by the settings dialogs (which save
+  // them with the window's store).
+  const TViewerSettings& ViewerSettings() const { return Settings; }
+  TViewerSettings& ViewerSettingsToChange() { return Settings; }
+  // How large a page bitmap or the image control may grow.
+  const ViewGeometry::TBitmapLimits& PageBitmapLimits() const { return BitmapLimits; }
+  void SetPageBitmapLimits(const ViewGeometry::TBitmapLimits& limits) { BitmapLimits = limits; }
+  // Plays the sounds of the settings dialog and of saving; another player
+  // (a quiet one) may take its place.
+  TSoundPlayer& SoundPlayer() const { return *Sound; }
+  void SetSoundPlayer(std::unique_ptr<TSoundPlayer> player) { Sound = std::move(player); }
+  // The clock of the names with a time stamp.
+  QDateTime Now() const { return Clock(); }
+  void SetClock(std::function<QDateTime()> clock) { Clock = std::move(clock); }
+  // The file the next Open without the dialog opens (the open dialog's file name).
+  void SetOpenFileName(const QString& fileName) { OpenFileName = fileName; }
+
+  // The adjust window's choices, kept until the program ends: the mode
+  // (0 resolution, 1 zoom level, 2 pixel size), the output resolution (0
+  // until chosen), the zoom, the pixel size and which side it is based on,
+  // and the quarter turns to apply.
+  struct TAdjustChoices {
+    int mode = 0, outputDpi = 0, zoomPercent = 0, pixelWidth = 0, pixelHeight = 0, quarterTurns = 0;
+    bool basedOnHeight = false;
+  };
+  TAdjustChoices AdjustChoices() const;
+  void KeepAdjustChoices(const TAdjustChoices& choices);
+  // The crop selection set directly (the tool is to be on): the way a test
+  // makes a selection of exact pixels without dragging.
+  void SetSelection(QPoint anchor, QPoint corner);
+  // The resolution of the displayed bitmap taken as given, without drawing
+  // again: the way a test measures crops at a chosen resolution.
+  void SetDisplayResolution(int dpi) { DisplayDpi = dpi; }
+
   // Notes where the open document is, for when it is opened again.
   void RememberDocumentPlace();
   // The page, fit mode and zoom shown, as a document's place keeps them.
@@ -143,8 +171,6 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // the room the screen gives windows (never less than kStartWidth x
   // kStartHeight, never more than the room).
   static QSize FirstWindowSize(QSize available);
-  // How large a page bitmap or the image control may grow.
-  ViewGeometry::TBitmapLimits BitmapLimits;
 
   // What panel 0 says when nothing is going on, and when a page could not be drawn.
   static const QString kReady, kRenderFailed;
@@ -435,16 +461,12 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // generated name, never over an existing file.
   void QuickSave(int angle);
   bool QuickSaveBusy() const { return quickSaveBusy_; }
-  // The clock of the names with a time stamp.
-  std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
   // The save dialog's default extension (kept between uses).
   QString SaveDefaultExtension() const { return saveDefaultExtension_; }
   // The highest resolution at which the current page can be drawn.
   int LargestDpi();
   TViewerDialogs& Dialogs() { return *dialogs_; }
 
-  // The file the next Open without the dialog opens (the open dialog's file name).
-  QString OpenFileName;
 
   // Widgets the commands and tests look at.
   // The page area goes for good when the slide show starts.
@@ -471,8 +493,6 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // Shows the tip of the day a moment after the start.
   QTimer* TipTimer() const { return tipTimer_; }
   TGradientBackground* Background = nullptr;
-  // Plays the sounds of the settings dialog and of saving.
-  std::unique_ptr<TSoundPlayer> Sound;
   QLabel* StatusPanel[3] = {};
   // The page area's own vertical scroll bar, shown for one-page documents: it
   // moves the page up and down inside the area.
@@ -491,6 +511,55 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The window's state, read and written by the commands (MainWindow*.cpp).
+  int PageCount = 0;
+  QString DocumentFileName;
+  int ZoomPercent = 100;
+  int FitMode = 1;  // 1 fit page, 2 actual size, 3 fit width
+  int OpenPictureHeight = 0;
+  int OpenPictureWidth = 0;
+  QString DocumentBasePath;
+  bool PageShown = false;
+  int ZoomState = 0;  // 777 while zoomed
+  QString ProductName;
+  QImage CleanPage;
+  // The displayed page bitmap (the picture of PageView).
+  QImage Picture;
+  QPointer<QScrollBar> PageScrollBar;
+  std::unique_ptr<TKestrel> PdfApi;
+  int CurrentPage = 0;
+  int DisplayDpi = 96;
+  // The crop selection: anchor and moving corner in displayed-bitmap pixels.
+  int SelX1 = 0, SelY1 = 0, SelX2 = 0, SelY2 = 0;
+  // Choices of the adjust window (kept until the program ends).
+  int AdjustMode = 0;  // 0 resolution, 1 zoom level, 2 pixel size
+  int OutputDpi = 0;
+  int AdjustZoomPercent = 0;
+  int AdjustPixelHeight = 0;
+  int AdjustPixelWidth = 0;
+  bool AdjustBasedOnHeight = false;
+  int AdjustQuarterTurns = 0;
+  // Marching ants: the pattern value each outline drawing starts from.
+  quint8 AntsPhase = 128;
+  // Panning with the crop tool off.
+  int PanStartX = 0, PanStartY = 0, PanMinLeft = 0, PanMinTop = 0;
+  // The crop tool's state (the crop button's tag): 1 on, 0 off.
+  int CropToolTag = 0;
+  // Quarter turns counter-clockwise of the displayed page against the page as
+  // rendered; 0 after every render.
+  int ViewQuarterTurns = 0;
+  // The password the open document was opened with; its text is read with it.
+  QString DocumentPassword;
+  bool SlideShowActive = false;
+  TViewerSettings Settings;
+  // Where each document was left (the page, the fit or zoom); kept in the
+  // settings file with the settings.
+  TDocumentPlaces DocumentPlaces;
+  ViewGeometry::TBitmapLimits BitmapLimits;
+  std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+  QString OpenFileName;
+  std::unique_ptr<TSoundPlayer> Sound;
+
   // A menu item that runs handler when chosen.
   QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
                       std::function<void()> handler);

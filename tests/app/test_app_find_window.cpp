@@ -76,7 +76,7 @@ void FindWindowTest::Search(TMainWindow& w, const QString& text) {
   QTest::keyClicks(w.Navigation().FindBar()->Field(), text);
   QTest::keyClick(w.Navigation().FindBar()->Field(), Qt::Key_Return);
   QTRY_VERIFY_WITH_TIMEOUT(w.Navigation().FindMatches().Current() != nullptr, 60000);
-  QTRY_COMPARE(w.CurrentPage, w.Navigation().FindMatches().Current()->Page);
+  QTRY_COMPARE(w.CurrentPageNumber(), w.Navigation().FindMatches().Current()->Page);
 }
 
 QPoint FindWindowTest::ViewPoint(TMainWindow& w, const QRectF& inches) {
@@ -93,15 +93,15 @@ void FindWindowTest::Hover(TMainWindow& w, QPoint at) {
 void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   auto w = MakeWindow(nav_);
   Search(*w, QStringLiteral("quetzal"));
-  QCOMPARE(w->CurrentPage, kWordPage);
+  QCOMPARE(w->CurrentPageNumber(), kWordPage);
   // The match is marked where the page shows the word: its ink lies inside
   // the mark, in the screen's own pixels.
   QCOMPARE(w->PageView->CurrentHighlights().size(), 1);
   const QRect mark = w->PageView->CurrentHighlights().first();
-  QVERIFY(w->Picture.rect().contains(mark));
+  QVERIFY(w->DisplayedPicture().rect().contains(mark));
   int dark = 0;
   for (int y = mark.top(); y <= mark.bottom(); ++y)
-    for (int x = mark.left(); x <= mark.right(); ++x) dark += qGray(w->Picture.pixel(x, y)) < 100;
+    for (int x = mark.left(); x <= mark.right(); ++x) dark += qGray(w->DisplayedPicture().pixel(x, y)) < 100;
   QVERIFY2(dark > mark.width() * mark.height() / 20, qPrintable(QString::number(dark)));
   QCOMPARE(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box), mark);
   // Scrolled into view: the mark lies inside the page area.
@@ -118,7 +118,7 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Escape);
   QVERIFY(!w->Navigation().FindBar()->isVisible());
   QVERIFY(w->PageView->CurrentHighlights().isEmpty());
-  QCOMPARE(w->CurrentPage, kWordPage);
+  QCOMPARE(w->CurrentPageNumber(), kWordPage);
 
   // A text on every page: every match of the page marked; Shift+F3 from the
   // first goes back over the beginning to the last page.
@@ -126,10 +126,10 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   Search(*w, QStringLiteral("chapter text"));
   QTRY_VERIFY_WITH_TIMEOUT(!w->Navigation().Searching(), 60000);
   QCOMPARE(w->Navigation().FindMatches().Count(), 8);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   QCOMPARE(w->PageView->CurrentHighlights().size(), 1);
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return, Qt::ShiftModifier);
-  QCOMPARE(w->CurrentPage, 8);
+  QCOMPARE(w->CurrentPageNumber(), 8);
   QVERIFY2(w->StatusPanel[0]->text().startsWith(QStringLiteral("Reached the beginning of the document")),
            qPrintable(w->StatusPanel[0]->text()));
   QCOMPARE(w->Navigation().FindBar()->Status(), QStringLiteral("Reached the beginning of the document, continued from the end. Match 8 of 8."));
@@ -148,7 +148,7 @@ void FindWindowTest::cropToMatchTakesTheMatch() {
   auto* crop = w->Navigation().FindBar()->findChild<QToolButton*>(QStringLiteral("CropToMatch"));
   QVERIFY(crop && crop->isEnabled());
   QTest::mouseClick(crop, Qt::LeftButton);
-  QCOMPARE(w->CropToolTag, 1);
+  QCOMPARE(w->CropToolState(), 1);
   QVERIFY(w->CropRect().contains(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box)));
   QGuiApplication::clipboard()->clear();
   w->CopyAsText();
@@ -181,10 +181,10 @@ void FindWindowTest::longSearchLeavesTheWindowResponsive() {
       handled = true;
     });
     QTRY_VERIFY(handled);
-    QCOMPARE(w->CurrentPage, 2);
+    QCOMPARE(w->CurrentPageNumber(), 2);
     // A key the window holds, while the search may still run.
     QTest::keyClick(w.get(), Qt::Key_End);
-    QCOMPARE(w->CurrentPage, pages);
+    QCOMPARE(w->CurrentPageNumber(), pages);
     seenRunning = runningThen;
     // Esc stops the search; nothing of it comes after.
     QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Escape);
@@ -241,9 +241,9 @@ void FindWindowTest::linksUnderThePointer() {
 
   auto w = MakeWindow(nav_);
   std::vector<TKestrelLink> links;
-  w->PdfApi->ChooseUnits(TKestrel::kUnitInches);
-  w->PdfApi->ChooseOriginCorner(TKestrel::kCornerTopLeft);
-  QCOMPARE(w->PdfApi->GetPageLinks(1, links), 1);
+  w->Engine().ChooseUnits(TKestrel::kUnitInches);
+  w->Engine().ChooseOriginCorner(TKestrel::kCornerTopLeft);
+  QCOMPARE(w->Engine().GetPageLinks(1, links), 1);
   QCOMPARE(links.size(), size_t(2));
   const TKestrelLink uri = links[0], internal = links[1];
   QCOMPARE(internal.Target.Kind, TKestrelTarget::kPage);
@@ -269,14 +269,14 @@ void FindWindowTest::linksUnderThePointer() {
   w->CropButton->setChecked(true);
   w->OnCropButton();
   QTest::mouseClick(w->PageView, Qt::LeftButton, {}, ViewPoint(*w, internalBox));
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   QVERIFY(w->PageView->cursor().shape() != Qt::PointingHandCursor);
   w->CropButton->setChecked(false);
   w->OnCropButton();
 
   // A click goes to the target page.
   QTest::mouseClick(w->PageView, Qt::LeftButton, {}, ViewPoint(*w, internalBox));
-  QCOMPARE(w->CurrentPage, kLinkPage);
+  QCOMPARE(w->CurrentPageNumber(), kLinkPage);
 
   // An address goes to the opener as its one argument.
   w->FirstPage();
@@ -299,7 +299,7 @@ void FindWindowTest::linksUnderThePointer() {
   script.Text = u"file:///bin/sh";
   w->Navigation().FollowTarget(script);
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("file:///bin/sh is not opened: only web and mail addresses are."));
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
 }
 
 void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
@@ -316,15 +316,15 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
     QTreeWidgetItem* section = tree->topLevelItem(1)->child(0);
     QCOMPARE(section->text(0), QStringLiteral("Section B.1"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(section).center());
-    QCOMPARE(w->CurrentPage, 5);
+    QCOMPARE(w->CurrentPageNumber(), 5);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
-    QCOMPARE(w->CurrentPage, 2);
+    QCOMPARE(w->CurrentPageNumber(), 2);
     // A document without an outline: no panel, whatever the choice.
-    w->OpenFileName = plain;
+    w->SetOpenFileName(plain);
     w->Open(false);
     QVERIFY(!w->Navigation().OutlineDock()->isVisible());
     QVERIFY(w->OutlineItem->isChecked());
-    w->OpenFileName = nav_;
+    w->SetOpenFileName(nav_);
     w->Open(false);
     QVERIFY(w->Navigation().OutlineDock()->isVisible());
     // Turned off from the View menu, and so kept.
@@ -344,7 +344,7 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
   // Its close button turns it off as the menu item does.
   w->Navigation().OutlineDock()->close();
   QVERIFY(!w->OutlineItem->isChecked());
-  QVERIFY(!w->Settings.OutlinePanelShown);
+  QVERIFY(!w->ViewerSettings().OutlinePanelShown);
 }
 
 void FindWindowTest::matchAccentsCountsAndIsKept() {
@@ -361,7 +361,7 @@ void FindWindowTest::matchAccentsCountsAndIsKept() {
     QVERIFY(!box->isChecked());
     // Off by default: the page's accents are passed over.
     Search(*w, QStringLiteral("RESUME"));
-    QCOMPARE(w->CurrentPage, 2);
+    QCOMPARE(w->CurrentPageNumber(), 2);
     // On: the accents must be typed.
     box->setChecked(true);
     QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return);
@@ -386,10 +386,10 @@ void FindWindowTest::repairedFileIsSaid() {
   const QString file = dir_.filePath("broken.pdf");
   QVERIFY(TestPdf::Write(file, broken));
   auto w = MakeWindow(file);
-  QCOMPARE(w->PageCount, 3);
+  QCOMPARE(w->DocumentPageCount(), 3);
   QCOMPARE(w->StatusPanel[0]->text(),
            QStringLiteral("The file is damaged and was repaired: what could not be recovered is missing."));
-  w->OpenFileName = nav_;
+  w->SetOpenFileName(nav_);
   w->Open(false);
   QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
 }

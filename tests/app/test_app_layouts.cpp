@@ -97,7 +97,7 @@ void LayoutsTest::init() {
 
 void LayoutsTest::newSettingsStartContinuous() {
   auto w = OpenWindow({five_});
-  QCOMPARE(w->Settings.PageLayout, 1);
+  QCOMPARE(w->ViewerSettings().PageLayout, 1);
   QVERIFY(w->LayoutShown());
   QVERIFY(w->LayoutView->isVisible());
   QVERIFY(w->PageLayoutItems[1]->isChecked());
@@ -113,9 +113,9 @@ void LayoutsTest::newSettingsStartContinuous() {
 void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
   auto w = OpenWindow({five_});
   TPageLayoutView* view = w->LayoutView;
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   bool meeting = false;
-  for (int notch = 0; notch < 400 && w->CurrentPage < 3; ++notch) {
+  for (int notch = 0; notch < 400 && w->CurrentPageNumber() < 3; ++notch) {
     Wheel(view->viewport(), -120);
     const QRect shown = view->viewport()->rect();
     for (int page = 1; page < 5; ++page) {
@@ -123,10 +123,10 @@ void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
         meeting = true;
     }
     // The status bar's page is the page most in view.
-    QCOMPARE(w->CurrentPage, view->PageMostInView());
-    QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page %1 of 5").arg(w->CurrentPage));
+    QCOMPARE(w->CurrentPageNumber(), view->PageMostInView());
+    QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page %1 of 5").arg(w->CurrentPageNumber()));
   }
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   QVERIFY(meeting);
   // The page view rides on the current page's place.
   QCOMPARE(w->PageView->geometry(), view->PageInView(3));
@@ -139,26 +139,26 @@ void LayoutsTest::pageKeysStopAtPageTops() {
   // Screens down: each step either moves a screen or stops at a page's top.
   const int room = view->viewport()->height();
   int lastTop = -1;
-  for (int step = 0; step < 40 && w->CurrentPage < 3; ++step) {
+  for (int step = 0; step < 40 && w->CurrentPageNumber() < 3; ++step) {
     const int before = view->verticalScrollBar()->value();
     w->PageDownKey();
     const int moved = view->verticalScrollBar()->value() - before;
     QVERIFY(moved > 0);
     QVERIFY(moved <= room);
-    const int top = view->PageInView(w->CurrentPage).top();
+    const int top = view->PageInView(w->CurrentPageNumber()).top();
     if (moved < room - ViewGeometry::kScrollLinePixels) {
       // Stopped short: a page's top is at the top of the view.
       QVERIFY2(std::abs(top - 0) <= TPageLayoutView::kGap, qPrintable(QString::number(top)));
-      lastTop = w->CurrentPage;
+      lastTop = w->CurrentPageNumber();
     }
   }
   QVERIFY(lastTop >= 2);
   // End and Home go to the last and first page.
   w->LastPage();
-  QCOMPARE(w->CurrentPage, 5);
+  QCOMPARE(w->CurrentPageNumber(), 5);
   QVERIFY(view->viewport()->rect().intersects(view->PageInView(5)));
   w->FirstPage();
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   QCOMPARE(view->PageInView(1).top(), 0);
 }
 
@@ -175,9 +175,9 @@ void LayoutsTest::twoPagesShowTwoAndThreeBesideTheCover() {
     const QRect one = view->PageInView(1);
     QVERIFY(!one.isEmpty());
     QVERIFY(std::abs(one.center().x() - view->viewport()->width() / 2) <= 2);
-    QCOMPARE(w->CurrentPage, 1);
+    QCOMPARE(w->CurrentPageNumber(), 1);
     w->NextPage();
-    QCOMPARE(w->CurrentPage, 2);
+    QCOMPARE(w->CurrentPageNumber(), 2);
     const QRect two = view->PageInView(2), three = view->PageInView(3);
     QVERIFY(view->viewport()->rect().contains(two));
     QVERIFY(view->viewport()->rect().contains(three));
@@ -196,16 +196,16 @@ void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
   QSignalSpy drawn(w->PageQueue, &TPageDrawQueue::Drawn);
   // Page 2 is asked for and being drawn while the window goes on.
   w->NextPage();
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   bool exact = true;
   QVERIFY(w->PageQueue->Cached(2, w->LayoutView->PagePixels(2), 0, &exact).isNull() || !exact);
   // A click and keys are handled before the page arrives.
   QTest::keyClick(w.get(), Qt::Key_End);
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   QTest::mouseClick(w->MainToolBar->widgetForAction(w->CropButton), Qt::LeftButton);
-  QCOMPARE(w->CropToolTag, 1);
+  QCOMPARE(w->CropToolState(), 1);
   QTest::keyClick(w.get(), Qt::Key_Home);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   QVERIFY(w->PageView->isVisible());
   // And the page arrives in the end.
   w->NextPage();
@@ -224,9 +224,9 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   TPageLayoutView* view = w->LayoutView;
   // Page 1 current, the top of page 2 in view below it.
   while (view->PageInView(2).top() > view->viewport()->height() * 2 / 3) Wheel(view->viewport(), -120);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   w->CropButton->trigger();
-  QCOMPARE(w->CropToolTag, 1);
+  QCOMPARE(w->CropToolState(), 1);
   // A drag that starts on page 2 and ends beyond its right edge selects on page 2, cut at its edge.
   const QRect two = view->PageInView(2);
   const QPoint from = two.topLeft() + QPoint(30, 20), to(two.right() + 40, two.top() + 70);
@@ -236,16 +236,16 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view->viewport(), &move);
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 2 of 5"));
   const QRect crop = w->CropRect();
   const qreal ratio = w->PixelRatio();
   QVERIFY(!crop.isEmpty());
-  QVERIFY(crop.right() >= w->Picture.width() - 2 && crop.right() < w->Picture.width());
+  QVERIFY(crop.right() >= w->DisplayedPicture().width() - 2 && crop.right() < w->DisplayedPicture().width());
   QVERIFY(std::abs(crop.left() - qRound(30 * ratio)) <= 1);
   // The cut of page 2 as the engine draws it.
   // The copy takes what lies inside the outline; the files take the whole crop area.
-  const QImage page = EngineRender(five_, 2, w->DisplayDpi);
+  const QImage page = EngineRender(five_, 2, w->DisplayResolution());
   const QImage expected = page.copy(crop.adjusted(1, 1, 0, 0)), saved = page.copy(crop);
   QVERIFY(!expected.isNull());
   QVERIFY(w->CopyAsImage());
@@ -255,18 +255,18 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   w->SaveAs();
   QCOMPARE(Rgb(QImage(dialogs->saveAs)), saved);
   const QString quick = dir_.filePath("quick");
-  w->Settings.QuickSaveEnabled = true;
-  w->Settings.AutoSaveFolder = quick;
-  w->Settings.FileType = 3;  // PNG
+  w->ViewerSettingsToChange().QuickSaveEnabled = true;
+  w->ViewerSettingsToChange().AutoSaveFolder = quick;
+  w->ViewerSettingsToChange().FileType = 3;  // PNG
   w->SaveAs();
   const QStringList written = QDir(quick).entryList(QDir::Files);
   QVERIFY2(written.size() == 1, qPrintable(written.join(u',') + u' ' + w->StatusPanel[0]->text()));
   QCOMPARE(Rgb(QImage(quick + u'/' + written.first())), saved);
   // With the tool off, Copy takes the whole page most in view.
   w->CropButton->trigger();
-  QCOMPARE(w->CropToolTag, 0);
+  QCOMPARE(w->CropToolState(), 0);
   QVERIFY(w->CopyAsImage());
-  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), EngineRender(five_, 2, w->DisplayDpi));
+  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), EngineRender(five_, 2, w->DisplayResolution()));
 }
 
 void LayoutsTest::zoomKeepsThePointUnderThePointer_data() {
@@ -317,7 +317,7 @@ void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred() {
   w->RotateDisplayedPage(90);
   QVERIFY(std::abs(w->ShownPageRect().center().x() - middle) <= 1);
   w->RotateDisplayedPage(270);
-  QCOMPARE(w->ViewQuarterTurns, 0);
+  QCOMPARE(w->ShownQuarterTurns(), 0);
   QVERIFY(std::abs(w->ShownPageRect().center().x() - middle) <= 1);
   // Zoomed wider than the view: a horizontal scroll bar, which moves the page.
   for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());

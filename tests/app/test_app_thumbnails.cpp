@@ -47,19 +47,19 @@ void ThumbnailsTest::thumbnailClickGoesToItsPage() {
   const QRect third = panel->ThumbnailRect(3);
   QVERIFY(panel->viewport()->rect().contains(third.center()));
   QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, third.center());
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   QCOMPARE(panel->CurrentPage(), 3);
   QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 3 of 5"));
   // A jump like the others: back returns to the page it left.
   QVERIFY(w->BackItem()->isEnabled());
   w->BackItem()->trigger();
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   QCOMPARE(panel->CurrentPage(), 1);
   // Between the thumbnails nothing is chosen.
   const QPoint gap(panel->ThumbnailRect(1).center().x(), panel->ThumbnailRect(2).top() - 2);
   QVERIFY(panel->viewport()->rect().contains(gap));
   QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, gap);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
 }
 
 void ThumbnailsTest::currentPageIsMarked() {
@@ -134,8 +134,8 @@ void ThumbnailsTest::followsReloadCloseAndTheMenu() {
   QVERIFY(!w->ThumbnailsDock->isVisible());
   // Off by the menu, kept so in the settings file; on again for the next document.
   w->ThumbnailsItem->trigger();
-  QVERIFY(!w->Settings.ThumbnailsShown);
-  w->OpenFileName = path;
+  QVERIFY(!w->ViewerSettings().ThumbnailsShown);
+  w->SetOpenFileName(path);
   w->Open(false);
   QVERIFY(!w->ThumbnailsDock->isVisible());
   w->ThumbnailsItem->trigger();

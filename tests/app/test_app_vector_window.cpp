@@ -84,7 +84,7 @@ class VectorWindowTest : public TWindowFixture {
   // The crop tool on with the area between two corners (displayed-bitmap pixels).
   static void Select(TMainWindow& w, QPoint a, QPoint b);
   // Points of a length in displayed-bitmap pixels.
-  static QString Points(TMainWindow& w, int pixels) { return QString::number(pixels * 72.0 / w.DisplayDpi, 'g', 4); }
+  static QString Points(TMainWindow& w, int pixels) { return QString::number(pixels * 72.0 / w.DisplayResolution(), 'g', 4); }
   QTemporaryDir dir_;
   QString letter_, blank_, picture_;
 };
@@ -112,10 +112,7 @@ void VectorWindowTest::init() {
 void VectorWindowTest::Select(TMainWindow& w, QPoint a, QPoint b) {
   w.CropButton->setChecked(true);
   w.OnCropButton();
-  w.SelX1 = a.x();
-  w.SelY1 = a.y();
-  w.SelX2 = b.x();
-  w.SelY2 = b.y();
+  w.SetSelection(a, b);
 }
 
 void VectorWindowTest::saveAsVectorTypes_data() {
@@ -137,8 +134,8 @@ void VectorWindowTest::saveAsVectorTypes() {
   QFETCH(QString, written);
   auto w = MakeWindow(letter_);
   // The area holds the top of "Page 1".
-  const int top = int(w->DisplayDpi * 5.3);
-  if (cropArea) Select(*w, QPoint(40, top), QPoint(40 + w->DisplayDpi * 3, top + w->DisplayDpi));
+  const int top = int(w->DisplayResolution() * 5.3);
+  if (cropArea) Select(*w, QPoint(40, top), QPoint(40 + w->DisplayResolution() * 3, top + w->DisplayResolution()));
   dialogs_->saveFilter = filter;
   dialogs_->saveName = dir_.filePath(name);
   w->SaveAs();
@@ -158,11 +155,11 @@ void VectorWindowTest::saveAsVectorTypes() {
 void VectorWindowTest::quickSaveVectorTypes() {
   auto w = MakeWindow(letter_);
   const QString folder = dir_.filePath("quick");
-  w->Settings.QuickSaveEnabled = true;
-  w->Settings.AutoSaveFolder = folder;
+  w->ViewerSettingsToChange().QuickSaveEnabled = true;
+  w->ViewerSettingsToChange().AutoSaveFolder = folder;
   Select(*w, QPoint(10, 10), QPoint(110, 60));
   for (const auto& [fileType, name] : {std::pair{9, "letter001.svg"}, std::pair{10, "letter001.pdf"}}) {
-    w->Settings.FileType = fileType;
+    w->ViewerSettingsToChange().FileType = fileType;
     w->SaveAs();
     QVERIFY2(QFileInfo(folder + '/' + name).size() > 0, name);
     QCOMPARE(w->StatusPanel[0]->text(), "Image in crop area is saved to " + folder + '/' + name);
@@ -201,9 +198,9 @@ void VectorWindowTest::encryptedDocument() {
            0);
   NextDialogs().answers = {QStringLiteral("user")};
   auto w = MakeWindow(locked);
-  QCOMPARE(w->PageCount, 2);
-  const int top = int(w->DisplayDpi * 5.3);
-  Select(*w, QPoint(40, top), QPoint(40 + w->DisplayDpi * 3, top + w->DisplayDpi));
+  QCOMPARE(w->DocumentPageCount(), 2);
+  const int top = int(w->DisplayResolution() * 5.3);
+  Select(*w, QPoint(40, top), QPoint(40 + w->DisplayResolution() * 3, top + w->DisplayResolution()));
   dialogs_->saveFilter = kFormatIndexPDF;
   dialogs_->saveName = dir_.filePath("locked-crop.pdf");
   w->SaveAs();
@@ -226,8 +223,8 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
     // An area that cuts off the start of "Page 1" (its text, the runs that
     // start in it, is empty): the word it holds, copied as text.
     auto w = MakeWindow(letter_);
-    const int top = int(w->DisplayDpi * 5.3);
-    Select(*w, QPoint(w->DisplayDpi * 2, top), QPoint(int(w->DisplayDpi * 3.5), top + w->DisplayDpi));
+    const int top = int(w->DisplayResolution() * 5.3);
+    Select(*w, QPoint(w->DisplayResolution() * 2, top), QPoint(int(w->DisplayResolution() * 3.5), top + w->DisplayResolution()));
     w->CopyAsText();
     QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1"));
@@ -266,9 +263,9 @@ void VectorWindowTest::recognitionSavesAndCancels() {
            qPrintable(QGuiApplication::clipboard()->text()));
   // Quick Save TXT: the recognised text in the file.
   const QString folder = dir_.filePath("quick-text");
-  w->Settings.QuickSaveEnabled = true;
-  w->Settings.AutoSaveFolder = folder;
-  w->Settings.FileType = 0;
+  w->ViewerSettingsToChange().QuickSaveEnabled = true;
+  w->ViewerSettingsToChange().AutoSaveFolder = folder;
+  w->ViewerSettingsToChange().FileType = 0;
   w->SaveAs();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   const QString name = folder + "/scan001.txt";
