@@ -169,7 +169,7 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
   } else {
     // The page as displayed: the bitmap, which the image control may exceed.
     const QImage& picture = owner_.DisplayedPicture();
-    const QSize page = picture.isNull() ? owner_.PageView->size() * owner_.PixelRatio() : picture.size();
+    const QSize page = picture.isNull() ? owner_.PageViewWidget()->size() * owner_.PixelRatio() : picture.size();
     SourceWidth = page.width();
     SourceHeight = page.height();
   }
@@ -197,7 +197,7 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
     OnDpiEdited();
   }
   if (owner_.ViewerSettings().QuickSaveEnabled) SaveToFileItem->setText(QStringLiteral("Quick &Save to File"));
-  if (!owner_.InSlideShow() && owner_.MaximizePreviewItem && owner_.MaximizePreviewItem->isChecked()) {
+  if (!owner_.InSlideShow() && owner_.MaximizePreviewMenuItem() && owner_.MaximizePreviewMenuItem()->isChecked()) {
     setWindowState(windowState() | Qt::WindowMaximized);
   }
 }
@@ -492,8 +492,8 @@ bool TAdjustDialog::StoreChoices() {
 }
 
 void TAdjustDialog::reject() {
-  owner_.StatusPanel[0]->setText(QStringLiteral("Cancelled by user."));
-  owner_.StatusPanel[0]->repaint();
+  owner_.StatusLabel(0)->setText(QStringLiteral("Cancelled by user."));
+  owner_.StatusLabel(0)->repaint();
   QDialog::reject();
 }
 

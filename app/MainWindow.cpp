@@ -720,3 +720,6 @@ void TMainWindow::ToggleMaximizeMainWindow() {
 }
 
 QScrollBar* TMainWindow::PagesScrollBar() const { return PageScrollBar; }
+QScrollBar* TMainWindow::PageAreaScrollBar() const { return BoxScrollBar; }
+QMenu* TMainWindow::RecentFilesSubmenu() const { return RecentFilesMenu; }
+TPageLayoutView* TMainWindow::LayoutViewWidget() const { return LayoutView; }

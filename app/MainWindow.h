@@ -189,7 +189,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // whole (being written, damaged, or the password not given) leaves the
   // pages shown as they were and says so in the status bar.
   void ReloadDocument();
-  QPointer<QAction> ReloadItem;
+  QAction* ReloadMenuItem() const { return ReloadItem; }
   void RenderCurrentPage();
   void FitPageToWindow();
   void FitPage();
@@ -273,7 +273,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
 
   // File > Recent Files: the files last opened, the latest first. A file that
   // is gone when chosen is taken off the list, and the user told so.
-  QPointer<QMenu> RecentFilesMenu;
+  QMenu* RecentFilesSubmenu() const;
   void ShowRecentFiles();
   void OpenRecentFile(const QString& fileName);
 
@@ -301,7 +301,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // Finding, links and the outline panel: their state and commands (Ctrl+F,
   // F3, View > Outline, a click on a link) are the navigation's.
   TDocumentNavigation& Navigation() { return *navigation_; }
-  QPointer<QAction> FindItem;
+  QAction* FindMenuItem() const { return FindItem; }
   // A rectangle in inches on the current page (from the top-left corner of
   // the page as drawn) in pixels of the displayed bitmap, turned as the view is.
   QRect InchesToShownPixels(const QRectF& inches) const;
@@ -327,13 +327,13 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void SyncHistoryItems();
 
   // The pages as one scrolled strip (every layout but Single Page), drawn
-  // by the workers of PageQueue; the page view rides on the current page's
-  // place in it, and the current page is the page most in view.
-  TPageDrawQueue* PageQueue = nullptr;
-  QPointer<TPageLayoutView> LayoutView;
-  // View > Page Layout: the four layouts and "first page alone".
-  QPointer<QAction> PageLayoutItems[4];
-  QPointer<QAction> FirstPageAloneItem;
+  // by the workers of the draw queue; the page view rides on the current
+  // page's place in it, and the current page is the page most in view.
+  TPageDrawQueue* PageDrawQueue() const { return PageQueue; }
+  TPageLayoutView* LayoutViewWidget() const;
+  // View > Page Layout: the item of a layout (0 to 3) and "first page alone".
+  QAction* PageLayoutMenuItem(int layout) const { return PageLayoutItems[layout]; }
+  QAction* FirstPageAloneMenuItem() const { return FirstPageAloneItem; }
   // The strip shows the open document (not in the slide show, not in Single Page).
   bool LayoutShown() const;
   // The layout chosen in the menu: kept in the settings, the view rebuilt
@@ -346,14 +346,14 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void ZoomStepAbout(int direction, QPoint about);
 
   // The View menu's item that shows the outline panel.
-  QPointer<QAction> OutlineItem;
+  QAction* OutlineMenuItem() const { return OutlineItem; }
 
   // The thumbnails panel at the side of the page (View > Thumbnails), a tab
   // beside the outline; shown while the user keeps it shown
   // ("ThumbnailsShown") and a document is open. A click on a page goes there.
-  QDockWidget* ThumbnailsDock = nullptr;
-  TThumbnailPanel* Thumbnails = nullptr;
-  QPointer<QAction> ThumbnailsItem;
+  QDockWidget* ThumbnailsDockWidget() const { return ThumbnailsDock; }
+  TThumbnailPanel* ThumbnailsPanel() const { return Thumbnails; }
+  QAction* ThumbnailsMenuItem() const { return ThumbnailsItem; }
   void ToggleThumbnailsPanel();
   void ShowThumbnailsPanel();
   // The open document (or none) into the panel, at the current page.
@@ -469,6 +469,74 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
 
 
   // Widgets the commands and tests look at.
+  // The page area (null once the slide show has started: it goes for good),
+  // the page view in it and the area's own vertical scroll bar, shown for
+  // one-page documents: it moves the page up and down inside the area.
+  TPageArea* PageAreaWidget() const { return PageArea; }
+  TPageView* PageViewWidget() const { return PageView; }
+  QScrollBar* PageAreaScrollBar() const;
+  TGradientBackground* BackgroundWidget() const { return Background; }
+  // The status bar's panels 0 to 2.
+  QLabel* StatusLabel(int panel) const { return StatusPanel[panel]; }
+  QToolBar* MainToolBarWidget() const { return MainToolBar; }
+  // The toolbar's crop and open buttons, and the page number box on it.
+  QAction* CropButtonAction() const { return CropButton; }
+  QAction* OpenButtonAction() const { return OpenButton; }
+  QLineEdit* PageNumberEdit() const { return PageNumberBox; }
+  // The crop tool's menu item, checked with the button; its shortcut is the
+  // user's (CropToolKey).
+  QAction* CropToolMenuItem() const { return CropToolItem; }
+  // Redraws the crop selection's outline (the marching ants) while it runs.
+  QTimer* SelectionOutlineTimer() const { return SelectionTimer; }
+  // The page's context menu's copy items.
+  QAction* PageMenuCopyAsTextItem() const { return PageMenuCopyAsText; }
+  QAction* PageMenuCopyAsImageItem() const { return PageMenuCopyAsImage; }
+  QAction* PageMenuCopyAsImageAndAdjustItem() const { return PageMenuCopyAsImageAndAdjust; }
+  // The toolbar image indexes of the Save and e-mail buttons.
+  int SaveButtonImage() const { return saveButtonImage_; }
+  int EmailButtonImage() const { return emailButtonImage_; }
+  // Shows the tip of the day a moment after the start.
+  QTimer* TipTimer() const { return tipTimer_; }
+  // The page number during the slide show; visible exactly while it runs.
+  QLabel* SlideShowLabel() const { return slideShowLabel_; }
+  // Menu items; they go with the menu bar when it is destroyed (null then).
+  QAction* CopyAsTextMenuItem() const { return CopyAsTextItem; }
+  QAction* CopyAsImageMenuItem() const { return CopyAsImageItem; }
+  QAction* CopyAsImageAndAdjustMenuItem() const { return CopyAsImageAndAdjustItem; }
+  QAction* SaveAsMenuItem() const { return SaveAsItem; }
+  QAction* SaveDocumentAsMenuItem() const { return SaveDocumentAsItem; }
+  QAction* SendAsEmailMenuItem() const { return SendAsEmailItem; }
+  QAction* SendToWordMenuItem() const { return SendToWordItem; }
+  QAction* SendToCorelMenuItem() const { return SendToCorelItem; }
+  QAction* ToolBarMenuItem() const { return ToolBarItem; }
+  QAction* StatusBarMenuItem() const { return StatusBarItem; }
+  QAction* MaximizeMainMenuItem() const { return MaximizeMainItem; }
+  QAction* MaximizePreviewMenuItem() const { return MaximizePreviewItem; }
+  QAction* SilentModeMenuItem() const { return SilentModeItem; }
+  QAction* NextPageMenuItem() const { return NextPageItem; }
+  QAction* PreviousPageMenuItem() const { return PreviousPageItem; }
+  QAction* FullScreenMenuItem() const { return FullScreenItem; }
+  QAction* SlideShowMenuItem() const { return SlideShowItem; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The window's widgets and menu items (see their accessors).
+  QPointer<QAction> ReloadItem;
+  QPointer<QMenu> RecentFilesMenu;
+  QPointer<QAction> FindItem;
+  TPageDrawQueue* PageQueue = nullptr;
+  QPointer<TPageLayoutView> LayoutView;
+  QPointer<QAction> PageLayoutItems[4];
+  QPointer<QAction> FirstPageAloneItem;
+  QPointer<QAction> OutlineItem;
+  QDockWidget* ThumbnailsDock = nullptr;
+  TThumbnailPanel* Thumbnails = nullptr;
+  QPointer<QAction> ThumbnailsItem;
   // The page area goes for good when the slide show starts.
   QPointer<TPageArea> PageArea;
   TPageView* PageView = nullptr;
@@ -486,31 +554,17 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QAction *PageMenuCopyAsText = nullptr, *PageMenuCopyAsImage = nullptr, *PageMenuCopyAsImageAndAdjust = nullptr;
   QPointer<QAction> CopyAsTextItem, CopyAsImageItem, CopyAsImageAndAdjustItem, SaveAsItem, SendAsEmailItem, SendToWordItem,
       SendToExcelItem, SendToPowerPointItem, SendToVisioItem, SendToPublisherItem, SendToPhotoshopItem, SendToIllustratorItem, SendToCorelItem;
-  // The toolbar image indexes of the Save and e-mail buttons.
-  int SaveButtonImage() const { return saveButtonImage_; }
-  int EmailButtonImage() const { return emailButtonImage_; }
   QPointer<QAction> SaveDocumentAsItem;
-  // Shows the tip of the day a moment after the start.
-  QTimer* TipTimer() const { return tipTimer_; }
   TGradientBackground* Background = nullptr;
   QLabel* StatusPanel[3] = {};
   // The page area's own vertical scroll bar, shown for one-page documents: it
   // moves the page up and down inside the area.
   QPointer<QScrollBar> BoxScrollBar;
-  // The page number during the slide show; visible exactly while it runs.
-  QLabel* SlideShowLabel() const { return slideShowLabel_; }
   QAction* OpenButton = nullptr;
   // Menu items; they go with the menu bar when it is destroyed.
   QPointer<QAction> ToolBarItem, StatusBarItem, MaximizeMainItem, MaximizePreviewItem,
       SilentModeItem, NextPageItem, PreviousPageItem, FullScreenItem, SlideShowItem;
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   // The window's state, read and written by the commands (MainWindow*.cpp).
   int PageCount = 0;
   QString DocumentFileName;

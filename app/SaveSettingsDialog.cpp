@@ -52,7 +52,7 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   AllowPreviewBox =
       new QCheckBox(QStringLiteral("Allow copying and saving enlarged or shrinked image in preview window"), this);
   QString autoSave = QStringLiteral("Enable Quick Save (bypassing save-as dialog when Ctrl+S is triggered)");
-  const QString saveKey = owner_.SaveAsItem ? owner_.SaveAsItem->shortcut().toString(QKeySequence::PortableText) : QString();
+  const QString saveKey = owner_.SaveAsMenuItem() ? owner_.SaveAsMenuItem()->shortcut().toString(QKeySequence::PortableText) : QString();
   autoSave.replace(QStringLiteral("Ctrl+S"), saveKey, Qt::CaseInsensitive);
   QuickSaveBox = new QCheckBox(autoSave, this);
   CRLFLineEndsBox = new QCheckBox(QStringLiteral("End lines of copied and saved text with CR LF (Windows line ends)"), this);

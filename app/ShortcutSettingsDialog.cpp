@@ -155,7 +155,7 @@ void TShortcutSettingsDialog::OnOk() {
   owner_.ViewerSettingsToChange().Keys = KeysText(values);
   owner_.ViewerSettingsToChange().CropToolKey = cropToolKey;
   owner_.ViewerSettingsToChange().FindKey = findKey;
-  if (owner_.CropToolItem) owner_.CropToolItem->setShortcut(ShortcutToKeySequence(cropToolKey));
+  if (owner_.CropToolMenuItem()) owner_.CropToolMenuItem()->setShortcut(ShortcutToKeySequence(cropToolKey));
   owner_.ApplyShortcuts(values);
   accept();
 }

@@ -113,17 +113,17 @@ void CropTest::init() {
 // from and to are pixels of the page bitmap, which the view centres where it
 // has room to spare.
 void CropTest::Drag(TMainWindow& w, QPoint from, QPoint to) {
-  const QPoint origin = w.PageView->PictureOrigin().toPoint();
+  const QPoint origin = w.PageViewWidget()->PictureOrigin().toPoint();
   from += origin;
   to += origin;
-  QTest::mousePress(w.PageView, Qt::LeftButton, {}, from);
-  QTest::mouseMove(w.PageView, (from + to) / 2);
-  QTest::mouseMove(w.PageView, to);
-  QTest::mouseRelease(w.PageView, Qt::LeftButton, {}, to);
+  QTest::mousePress(w.PageViewWidget(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(w.PageViewWidget(), (from + to) / 2);
+  QTest::mouseMove(w.PageViewWidget(), to);
+  QTest::mouseRelease(w.PageViewWidget(), Qt::LeftButton, {}, to);
 }
 
 void CropTest::Select(TMainWindow& w, QPoint from, QPoint to) {
-  if (w.CropToolState() != 1) w.CropButton->trigger();
+  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
   QCOMPARE(w.CropToolState(), 1);
   Drag(w, from, to);
 }
@@ -328,12 +328,12 @@ void CropTest::digitsReaders() {
 
 void CropTest::cropButtonAndDrag() {
   auto w = MakeWindow(letter_);
-  QVERIFY(!w->SelectionTimer->isActive());
-  w->CropButton->trigger();
+  QVERIFY(!w->SelectionOutlineTimer()->isActive());
+  w->CropButtonAction()->trigger();
   QCOMPARE(w->CropToolState(), 1);
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Select an area to crop."));
-  QVERIFY(w->SelectionTimer->isActive());
-  QCOMPARE(w->SelectionTimer->interval(), 440);
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Select an area to crop."));
+  QVERIFY(w->SelectionOutlineTimer()->isActive());
+  QCOMPARE(w->SelectionOutlineTimer()->interval(), 440);
   QCOMPARE(int(w->MarchingAntsPhase()), 128);
   Drag(*w, QPoint(110, 60), QPoint(10, 10));
   QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({110, 60, 10, 10}));
@@ -342,13 +342,13 @@ void CropTest::cropButtonAndDrag() {
   Drag(*w, QPoint(20, 20), QPoint(w->DisplayedPicture().width() + 50, -30));
   QCOMPARE(QList<int>({w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({w->DisplayedPicture().width() - 1, 0}));
   // Off: the outline goes, the corners stay; on again starts from nothing.
-  w->CropButton->trigger();
+  w->CropButtonAction()->trigger();
   QCOMPARE(w->CropToolState(), 0);
-  QVERIFY(!w->SelectionTimer->isActive());
-  QVERIFY(!w->PageView->OutlineShown());
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  QVERIFY(!w->SelectionOutlineTimer()->isActive());
+  QVERIFY(!w->PageViewWidget()->OutlineShown());
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
   QCOMPARE(w->SelectionAnchor().x(), 20);
-  w->CropButton->trigger();
+  w->CropButtonAction()->trigger();
   QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({0, 0, 0, 0}));
   // The tool stays on across pages; opening a document switches it off.
   w->NextPage();
@@ -356,19 +356,19 @@ void CropTest::cropButtonAndDrag() {
   w->SetOpenFileName(wide_);
   w->Open(false);
   QCOMPARE(w->CropToolState(), 0);
-  QVERIFY(!w->CropButton->isChecked());
-  QVERIFY(!w->SelectionTimer->isActive());
+  QVERIFY(!w->CropButtonAction()->isChecked());
+  QVERIFY(!w->SelectionOutlineTimer()->isActive());
 }
 
 void CropTest::outlineIsPaintedOverTheCleanPage() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(30, 40), QPoint(130, 90));
-  QVERIFY(w->PageView->OutlineShown());
+  QVERIFY(w->PageViewWidget()->OutlineShown());
   const QImage clean = w->DisplayedPicture().convertToFormat(QImage::Format_RGB32);
   QImage shots[5];
   for (int tick = 0; tick < 5; ++tick) {
     if (tick > 0) w->OnSelectionTimer();
-    shots[tick] = w->PageView->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shots[tick] = w->PageViewWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(w->DisplayedPicture().convertToFormat(QImage::Format_RGB32), clean);  // the bitmap stays clean
   }
   QCOMPARE(int(w->MarchingAntsPhase()), 128);
@@ -391,22 +391,22 @@ void CropTest::outlineIsPaintedOverTheCleanPage() {
         }
       }
     }
-    QCOMPARE(shots[tick].copy(clean.rect().translated(w->PageView->PictureOriginPixels())), expected);
+    QCOMPARE(shots[tick].copy(clean.rect().translated(w->PageViewWidget()->PictureOriginPixels())), expected);
   }
 }
 
 void CropTest::rightPressKeepsTheRectangle() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(10, 10), QPoint(110, 60));
-  QTest::mousePress(w->PageView, Qt::RightButton, {}, QPoint(200, 200));
-  QTest::mouseRelease(w->PageView, Qt::RightButton, {}, QPoint(200, 200));
+  QTest::mousePress(w->PageViewWidget(), Qt::RightButton, {}, QPoint(200, 200));
+  QTest::mouseRelease(w->PageViewWidget(), Qt::RightButton, {}, QPoint(200, 200));
   QCOMPARE(w->CropRect(), QRect(10, 10, 100, 50));
   // The popup's copy commands are the window's.
-  QCOMPARE(w->PageMenuCopyAsText->text(), QStringLiteral("&Copy as text"));
-  QCOMPARE(w->PageMenuCopyAsImage->text(), QStringLiteral("Copy as &image"));
-  QCOMPARE(w->PageMenuCopyAsImageAndAdjust->text(), QStringLiteral("Copy as image and adjust size"));
-  QCOMPARE(w->PageMenuCopyAsImageAndAdjust->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
-  w->PageMenuCopyAsImage->trigger();
+  QCOMPARE(w->PageMenuCopyAsTextItem()->text(), QStringLiteral("&Copy as text"));
+  QCOMPARE(w->PageMenuCopyAsImageItem()->text(), QStringLiteral("Copy as &image"));
+  QCOMPARE(w->PageMenuCopyAsImageAndAdjustItem()->text(), QStringLiteral("Copy as image and adjust size"));
+  QCOMPARE(w->PageMenuCopyAsImageAndAdjustItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+  w->PageMenuCopyAsImageItem()->trigger();
   QCOMPARE(ClipboardImage().size(), QSize(99, 49));
 }
 
@@ -417,21 +417,21 @@ void CropTest::panWithTheToolOff() {
   QVERIFY(w->PanLeftLimit() < 0);
   // The page starts at the area's corner (the control may be a pixel larger than the page).
   QCOMPARE(w->ShownPageRect().topLeft(), QPoint(0, 0));
-  const QPoint start = w->PageView->pos();
+  const QPoint start = w->PageViewWidget()->pos();
   QVERIFY(start.x() <= 0 && start.x() > -3 && start.y() <= 0 && start.y() > -3);
   // Dragging right or down from 0 does nothing.
   Drag(*w, QPoint(100, 100), QPoint(150, 150));
-  QCOMPARE(w->PageView->pos(), start);
+  QCOMPARE(w->PageViewWidget()->pos(), start);
   // Dragging left and up moves the page with the mouse.
-  QTest::mousePress(w->PageView, Qt::LeftButton, {}, QPoint(200, 200));
-  QTest::mouseMove(w->PageView, QPoint(170, 180));
-  QCOMPARE(w->PageView->pos(), start + QPoint(-30, -20));
-  QTest::mouseRelease(w->PageView, Qt::LeftButton, {}, QPoint(170, 180));
+  QTest::mousePress(w->PageViewWidget(), Qt::LeftButton, {}, QPoint(200, 200));
+  QTest::mouseMove(w->PageViewWidget(), QPoint(170, 180));
+  QCOMPARE(w->PageViewWidget()->pos(), start + QPoint(-30, -20));
+  QTest::mouseRelease(w->PageViewWidget(), Qt::LeftButton, {}, QPoint(170, 180));
   // Never to the lower limit or beyond.
-  QTest::mousePress(w->PageView, Qt::LeftButton, {}, QPoint(300, 300));
-  QTest::mouseMove(w->PageView, QPoint(300 + w->PanLeftLimit(), 300));
-  QVERIFY(w->PageView->x() > w->PanLeftLimit());
-  QTest::mouseRelease(w->PageView, Qt::LeftButton);
+  QTest::mousePress(w->PageViewWidget(), Qt::LeftButton, {}, QPoint(300, 300));
+  QTest::mouseMove(w->PageViewWidget(), QPoint(300 + w->PanLeftLimit(), 300));
+  QVERIFY(w->PageViewWidget()->x() > w->PanLeftLimit());
+  QTest::mouseRelease(w->PageViewWidget(), Qt::LeftButton);
 }
 
 void CropTest::copyEqualsTheRenderCut_data() {
@@ -451,7 +451,7 @@ void CropTest::copyEqualsTheRenderCut() {
   QCOMPARE(rendered.size(), w->DisplayedPicture().size());
   Select(*w, QPoint(50, 100), QPoint(151, 151));  // 101 x 51
   w->CopyAsImage();
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
   const QImage copied = ClipboardImage();
   QCOMPARE(copied.size(), QSize(100, 50));
   QCOMPARE(copied, rendered.copy(51, 101, 100, 50));
@@ -468,7 +468,7 @@ void CropTest::clickCopiesTheWholePage() {
   w->CopyAsImage();
   QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
   // With the tool off as well.
-  w->CropButton->trigger();
+  w->CropButtonAction()->trigger();
   QGuiApplication::clipboard()->clear();
   w->CopyAsImage();
   QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
@@ -517,7 +517,7 @@ void CropTest::adjustWindowSizes() {
   };
   w->CopyAsImageAndAdjust();
   QCOMPARE(w->AdjustChoices().outputDpi, 2 * D);
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Enlarged image copied to clipboard."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Enlarged image copied to clipboard."));
   QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(40, 60, 202, 102));
 
   // Pixel size: 300 x 300 for a 200 x 100 area asks for the larger ratio.
@@ -605,7 +605,7 @@ void CropTest::adjustRefusals() {
   };
   w->CopyAsImageAndAdjust();
   QVERIFY(ClipboardUnchanged());
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Adjust image size and/or DPI"));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Adjust image size and/or DPI"));
 }
 
 void CropTest::adjustCancelAndSameResolution() {
@@ -616,7 +616,7 @@ void CropTest::adjustCancelAndSameResolution() {
     f.reject();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Cancelled by user."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Cancelled by user."));
   QVERIFY(ClipboardUnchanged());
   // The display's resolution and a quarter turn: the displayed cut-out turned.
   dialogs_->adjust = [&](TAdjustDialog& f) {
@@ -625,7 +625,7 @@ void CropTest::adjustCancelAndSameResolution() {
     f.OnOk();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
   QCOMPARE(ClipboardImage(), Rotate90(90, Rgb(w->DisplayedPicture()).copy(21, 31, 100, 50)));
   // A click and then adjust: the tool goes off and the page is taken whole.
   Drag(*w, QPoint(60, 60), QPoint(60, 60));
@@ -713,10 +713,10 @@ void CropTest::zoomInSwitchesTheToolOff() {
   Select(*w, QPoint(40, 40), QPoint(80, 60));
   w->ZoomIn();
   QCOMPARE(w->CropToolState(), 0);
-  QVERIFY(!w->CropButton->isChecked());
-  QVERIFY(!w->SelectionTimer->isActive());
+  QVERIFY(!w->CropButtonAction()->isChecked());
+  QVERIFY(!w->SelectionOutlineTimer()->isActive());
   QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({50, 50, 100, 75}));
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
 }
 
 void CropTest::noDocumentNoCopy() {

@@ -100,11 +100,11 @@ void SaveDocumentTest::textOfEveryPage() {
   const QString pdf = dir_->filePath("three.pdf");
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(3)));
   auto w = MakeWindow(pdf);
-  QVERIFY(w->SaveDocumentAsItem->isEnabled());
-  TStatusRecorder status(w->StatusPanel[0]);
+  QVERIFY(w->SaveDocumentAsMenuItem()->isEnabled());
+  TStatusRecorder status(w->StatusLabel(0));
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_->filePath("book.txt");
-  w->SaveDocumentAsItem->trigger();
+  w->SaveDocumentAsMenuItem()->trigger();
   QCOMPARE(dialogs_->filtersSeen.size(), 9);
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   const QStringList pages = EnginePageTexts(pdf);
@@ -120,7 +120,7 @@ void SaveDocumentTest::picturePerPage() {
   const QString pdf = dir_->filePath("twelve.pdf");
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(12)));
   auto w = MakeWindow(pdf);
-  w->PageNumberBox->setText(QStringLiteral("5"));
+  w->PageNumberEdit()->setText(QStringLiteral("5"));
   w->OnPageNumberEntered();
   QCOMPARE(w->CurrentPageNumber(), 5);
   const int dpi = w->DisplayResolution();
@@ -143,7 +143,7 @@ void SaveDocumentTest::picturePerPage() {
   QCOMPARE(w->CurrentPageNumber(), 5);
   QCOMPARE(w->DisplayResolution(), dpi);
   QCOMPARE(w->SaveDefaultExtension(), QStringLiteral("png"));
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
 }
 
 void SaveDocumentTest::pagesInEachFormat_data() {
@@ -229,7 +229,7 @@ void SaveDocumentTest::pageThatFailsStopsTheRun() {
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("book.png");
   dialogs_->confirmAnswer = true;
-  TStatusRecorder status(w->StatusPanel[0]);
+  TStatusRecorder status(w->StatusLabel(0));
   w->SaveDocumentAs();
   QCOMPARE(dialogs_->messages.size(), 1);
   const QString message = dialogs_->messages.first();

@@ -111,8 +111,8 @@ void DocumentPlacesTest::reopenedAtPageAndZoom() {
   QCOMPARE(w->CurrentPageNumber(), page);
   QCOMPARE(w->CurrentFitMode(), fitMode);
   QCOMPARE(w->CurrentZoomState() == 777, zoomSteps > 0);
-  QCOMPARE(w->PageNumberBox->text(), QString::number(page));
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page %1 of 3").arg(page));
+  QCOMPARE(w->PageNumberEdit()->text(), QString::number(page));
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of 3").arg(page));
   QVERIFY(w->PagesScrollBar());
   QCOMPARE(w->PagesScrollBar()->value(), page);
   QVERIFY(qAbs(w->DisplayResolution() - dpi) <= 1);

@@ -81,13 +81,13 @@ void FindWindowTest::Search(TMainWindow& w, const QString& text) {
 
 QPoint FindWindowTest::ViewPoint(TMainWindow& w, const QRectF& inches) {
   const QRect pixels = w.InchesToShownPixels(inches);
-  return ((QPointF(pixels.center()) + w.PageView->PictureOriginPixels()) / w.PageView->Ratio()).toPoint();
+  return ((QPointF(pixels.center()) + w.PageViewWidget()->PictureOriginPixels()) / w.PageViewWidget()->Ratio()).toPoint();
 }
 
 void FindWindowTest::Hover(TMainWindow& w, QPoint at) {
-  QMouseEvent move(QEvent::MouseMove, QPointF(at), w.PageView->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), w.PageViewWidget()->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
-  QApplication::sendEvent(w.PageView, &move);
+  QApplication::sendEvent(w.PageViewWidget(), &move);
 }
 
 void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
@@ -96,8 +96,8 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   QCOMPARE(w->CurrentPageNumber(), kWordPage);
   // The match is marked where the page shows the word: its ink lies inside
   // the mark, in the screen's own pixels.
-  QCOMPARE(w->PageView->CurrentHighlights().size(), 1);
-  const QRect mark = w->PageView->CurrentHighlights().first();
+  QCOMPARE(w->PageViewWidget()->CurrentHighlights().size(), 1);
+  const QRect mark = w->PageViewWidget()->CurrentHighlights().first();
   QVERIFY(w->DisplayedPicture().rect().contains(mark));
   int dark = 0;
   for (int y = mark.top(); y <= mark.bottom(); ++y)
@@ -112,12 +112,12 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
            qPrintable(QStringLiteral("%1..%2 of %3").arg(inArea.top()).arg(inArea.bottom()).arg(w->PageRoom().height())));
   // One match only: the next one wraps round to it, and the status bar says so.
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_F3);
-  QVERIFY2(w->StatusPanel[0]->text().startsWith(QStringLiteral("Reached the end of the document")),
-           qPrintable(w->StatusPanel[0]->text()));
+  QVERIFY2(w->StatusLabel(0)->text().startsWith(QStringLiteral("Reached the end of the document")),
+           qPrintable(w->StatusLabel(0)->text()));
   // Esc closes the bar and takes the marks away; the page stays.
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Escape);
   QVERIFY(!w->Navigation().FindBar()->isVisible());
-  QVERIFY(w->PageView->CurrentHighlights().isEmpty());
+  QVERIFY(w->PageViewWidget()->CurrentHighlights().isEmpty());
   QCOMPARE(w->CurrentPageNumber(), kWordPage);
 
   // A text on every page: every match of the page marked; Shift+F3 from the
@@ -127,19 +127,19 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   QTRY_VERIFY_WITH_TIMEOUT(!w->Navigation().Searching(), 60000);
   QCOMPARE(w->Navigation().FindMatches().Count(), 8);
   QCOMPARE(w->CurrentPageNumber(), 1);
-  QCOMPARE(w->PageView->CurrentHighlights().size(), 1);
+  QCOMPARE(w->PageViewWidget()->CurrentHighlights().size(), 1);
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return, Qt::ShiftModifier);
   QCOMPARE(w->CurrentPageNumber(), 8);
-  QVERIFY2(w->StatusPanel[0]->text().startsWith(QStringLiteral("Reached the beginning of the document")),
-           qPrintable(w->StatusPanel[0]->text()));
+  QVERIFY2(w->StatusLabel(0)->text().startsWith(QStringLiteral("Reached the beginning of the document")),
+           qPrintable(w->StatusLabel(0)->text()));
   QCOMPARE(w->Navigation().FindBar()->Status(), QStringLiteral("Reached the beginning of the document, continued from the end. Match 8 of 8."));
   // Nothing found: said in the bar and the status bar.
   w->Navigation().FindBar()->Field()->setText(QStringLiteral("xylophone"));
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return);
   QTRY_VERIFY_WITH_TIMEOUT(!w->Navigation().Searching(), 60000);
   QCOMPARE(w->Navigation().FindBar()->Status(), QStringLiteral("No match."));
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("\"xylophone\" is not found in the document."));
-  QVERIFY(w->PageView->CurrentHighlights().isEmpty() && w->PageView->Highlights().isEmpty());
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("\"xylophone\" is not found in the document."));
+  QVERIFY(w->PageViewWidget()->CurrentHighlights().isEmpty() && w->PageViewWidget()->Highlights().isEmpty());
 }
 
 void FindWindowTest::cropToMatchTakesTheMatch() {
@@ -196,7 +196,7 @@ void FindWindowTest::longSearchLeavesTheWindowResponsive() {
 void FindWindowTest::findKeyInTheHotkeySettings() {
   {
     auto w = MakeWindow(QString());
-    QCOMPARE(w->FindItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    QCOMPARE(w->FindMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     // The dialog lists it after the crop tool's; its value is stored apart.
     dialogs_->modal = [&](QDialog& dialog) {
       auto& form = static_cast<TShortcutSettingsDialog&>(dialog);
@@ -211,7 +211,7 @@ void FindWindowTest::findKeyInTheHotkeySettings() {
       form.OnOk();
     };
     w->HotkeySettings();
-    QCOMPARE(w->FindItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    QCOMPARE(w->FindMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     w->close();
   }
   QSettings stored(SettingsFile(), QSettings::IniFormat);
@@ -222,8 +222,8 @@ void FindWindowTest::findKeyInTheHotkeySettings() {
   stored.setValue("Keys", QStringLiteral("16454|16472|16457|16467|16453|49239|49232|49221|49238|49218|49217|49225|49219"));
   stored.sync();
   auto w = MakeWindow(QString());
-  QVERIFY(w->FindItem->shortcut().isEmpty());
-  QCOMPARE(w->CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+  QVERIFY(w->FindMenuItem()->shortcut().isEmpty());
+  QCOMPARE(w->CopyAsTextMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
 }
 
 void FindWindowTest::linksUnderThePointer() {
@@ -252,37 +252,37 @@ void FindWindowTest::linksUnderThePointer() {
 
   // Over a link: a hand, and where it goes in the status bar; off it, neither.
   Hover(*w, ViewPoint(*w, internalBox));
-  QTRY_COMPARE(w->PageView->cursor().shape(), Qt::PointingHandCursor);
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
+  QTRY_COMPARE(w->PageViewWidget()->cursor().shape(), Qt::PointingHandCursor);
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
   Hover(*w, ViewPoint(*w, internalBox.translated(0, 3)));
-  QTRY_COMPARE(w->PageView->cursor().shape(), Qt::ArrowCursor);
-  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
+  QTRY_COMPARE(w->PageViewWidget()->cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
   // Leaving the page from a link takes its words away as well.
   Hover(*w, ViewPoint(*w, internalBox));
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
   QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(w->PageView, &leave);
-  QCOMPARE(w->PageView->cursor().shape(), Qt::ArrowCursor);
-  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
+  QApplication::sendEvent(w->PageViewWidget(), &leave);
+  QCOMPARE(w->PageViewWidget()->cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
 
   // The crop tool on: links are not followed, the press starts an area.
-  w->CropButton->setChecked(true);
+  w->CropButtonAction()->setChecked(true);
   w->OnCropButton();
-  QTest::mouseClick(w->PageView, Qt::LeftButton, {}, ViewPoint(*w, internalBox));
+  QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, internalBox));
   QCOMPARE(w->CurrentPageNumber(), 1);
-  QVERIFY(w->PageView->cursor().shape() != Qt::PointingHandCursor);
-  w->CropButton->setChecked(false);
+  QVERIFY(w->PageViewWidget()->cursor().shape() != Qt::PointingHandCursor);
+  w->CropButtonAction()->setChecked(false);
   w->OnCropButton();
 
   // A click goes to the target page.
-  QTest::mouseClick(w->PageView, Qt::LeftButton, {}, ViewPoint(*w, internalBox));
+  QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, internalBox));
   QCOMPARE(w->CurrentPageNumber(), kLinkPage);
 
   // An address goes to the opener as its one argument.
   w->FirstPage();
   Hover(*w, ViewPoint(*w, uriBox));
-  QTRY_COMPARE(w->StatusPanel[0]->text(), QStringLiteral("https://example.org/velomira?find=1"));
-  QTest::mouseClick(w->PageView, Qt::LeftButton, {}, ViewPoint(*w, uriBox));
+  QTRY_COMPARE(w->StatusLabel(0)->text(), QStringLiteral("https://example.org/velomira?find=1"));
+  QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, uriBox));
   QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 20000);
   QFile noted(record);
   QVERIFY(noted.open(QIODevice::ReadOnly));
@@ -293,12 +293,12 @@ void FindWindowTest::linksUnderThePointer() {
   other.Kind = TKestrelTarget::kOtherFile;
   other.Text = u"report.pdf";
   w->Navigation().FollowTarget(other);
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Link to another file: report.pdf"));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Link to another file: report.pdf"));
   TKestrelTarget script;
   script.Kind = TKestrelTarget::kUri;
   script.Text = u"file:///bin/sh";
   w->Navigation().FollowTarget(script);
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("file:///bin/sh is not opened: only web and mail addresses are."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("file:///bin/sh is not opened: only web and mail addresses are."));
   QCOMPARE(w->CurrentPageNumber(), 1);
 }
 
@@ -308,7 +308,7 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
   {
     auto w = MakeWindow(nav_);
     QVERIFY(w->Navigation().OutlineDock()->isVisible());
-    QVERIFY(w->OutlineItem->isChecked());
+    QVERIFY(w->OutlineMenuItem()->isChecked());
     QTreeWidget* tree = w->Navigation().Outline()->Tree();
     QCOMPARE(tree->topLevelItemCount(), 2);
     // Opened as its /Count asks.
@@ -323,12 +323,12 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
     w->SetOpenFileName(plain);
     w->Open(false);
     QVERIFY(!w->Navigation().OutlineDock()->isVisible());
-    QVERIFY(w->OutlineItem->isChecked());
+    QVERIFY(w->OutlineMenuItem()->isChecked());
     w->SetOpenFileName(nav_);
     w->Open(false);
     QVERIFY(w->Navigation().OutlineDock()->isVisible());
     // Turned off from the View menu, and so kept.
-    w->OutlineItem->trigger();
+    w->OutlineMenuItem()->trigger();
     QVERIFY(!w->Navigation().OutlineDock()->isVisible());
     w->close();
   }
@@ -343,7 +343,7 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
   QTRY_VERIFY(std::abs(w->Navigation().OutlineDock()->width() - 300) <= 10);
   // Its close button turns it off as the menu item does.
   w->Navigation().OutlineDock()->close();
-  QVERIFY(!w->OutlineItem->isChecked());
+  QVERIFY(!w->OutlineMenuItem()->isChecked());
   QVERIFY(!w->ViewerSettings().OutlinePanelShown);
 }
 
@@ -387,11 +387,11 @@ void FindWindowTest::repairedFileIsSaid() {
   QVERIFY(TestPdf::Write(file, broken));
   auto w = MakeWindow(file);
   QCOMPARE(w->DocumentPageCount(), 3);
-  QCOMPARE(w->StatusPanel[0]->text(),
+  QCOMPARE(w->StatusLabel(0)->text(),
            QStringLiteral("The file is damaged and was repaired: what could not be recovered is missing."));
   w->SetOpenFileName(nav_);
   w->Open(false);
-  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
 }
 
 QTEST_MAIN(FindWindowTest)

@@ -78,19 +78,19 @@ void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   QVERIFY(w->BackItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
   QCOMPARE(w->CurrentPageNumber(), 2);
-  QCOMPARE(w->PageNumberBox->text(), QStringLiteral("2"));
+  QCOMPARE(w->PageNumberEdit()->text(), QStringLiteral("2"));
   QVERIFY(w->ForwardItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
   QCOMPARE(w->CurrentPageNumber(), 4);
   // The mouse's back and forward buttons over the page.
-  QTest::mouseClick(w->PageView, Qt::BackButton);
+  QTest::mouseClick(w->PageViewWidget(), Qt::BackButton);
   QCOMPARE(w->CurrentPageNumber(), 2);
-  QTest::mouseClick(w->PageView, Qt::ForwardButton);
+  QTest::mouseClick(w->PageViewWidget(), Qt::ForwardButton);
   QCOMPARE(w->CurrentPageNumber(), 4);
   // Back, then a new jump (the page box): forward has nowhere to go.
   w->BackItem()->trigger();
   QCOMPARE(w->CurrentPageNumber(), 2);
-  w->PageNumberBox->setText(QStringLiteral("5"));
+  w->PageNumberEdit()->setText(QStringLiteral("5"));
   w->OnPageNumberEntered();
   QCOMPARE(w->CurrentPageNumber(), 5);
   QVERIFY(!w->ForwardItem()->isEnabled());
@@ -125,7 +125,7 @@ void HistoryTest::jumpsThatNoteThePlace() {
   if (jump == QStringLiteral("Home")) QTest::keyClick(w.get(), Qt::Key_Home);
   if (jump == QStringLiteral("Space")) QTest::keyClick(w.get(), Qt::Key_Space);
   if (jump == QStringLiteral("box")) {
-    w->PageNumberBox->setText(QString::number(to));
+    w->PageNumberEdit()->setText(QString::number(to));
     w->OnPageNumberEntered();
   }
   QCOMPARE(w->CurrentPageNumber(), to);

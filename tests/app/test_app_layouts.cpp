@@ -99,12 +99,12 @@ void LayoutsTest::newSettingsStartContinuous() {
   auto w = OpenWindow({five_});
   QCOMPARE(w->ViewerSettings().PageLayout, 1);
   QVERIFY(w->LayoutShown());
-  QVERIFY(w->LayoutView->isVisible());
-  QVERIFY(w->PageLayoutItems[1]->isChecked());
+  QVERIFY(w->LayoutViewWidget()->isVisible());
+  QVERIFY(w->PageLayoutMenuItem(1)->isChecked());
   // Real scroll bars beside the pages, not over them.
-  QVERIFY(w->LayoutView->verticalScrollBar()->isVisible());
-  QVERIFY(w->LayoutView->viewport()->geometry().right() <
-          w->LayoutView->verticalScrollBar()->mapTo(w->LayoutView.data(), QPoint()).x());
+  QVERIFY(w->LayoutViewWidget()->verticalScrollBar()->isVisible());
+  QVERIFY(w->LayoutViewWidget()->viewport()->geometry().right() <
+          w->LayoutViewWidget()->verticalScrollBar()->mapTo(w->LayoutViewWidget(), QPoint()).x());
   w->close();
   QSettings kept(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(kept.value("PageLayout").toInt(), 1);
@@ -112,7 +112,7 @@ void LayoutsTest::newSettingsStartContinuous() {
 
 void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
   auto w = OpenWindow({five_});
-  TPageLayoutView* view = w->LayoutView;
+  TPageLayoutView* view = w->LayoutViewWidget();
   QCOMPARE(w->CurrentPageNumber(), 1);
   bool meeting = false;
   for (int notch = 0; notch < 400 && w->CurrentPageNumber() < 3; ++notch) {
@@ -124,18 +124,18 @@ void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
     }
     // The status bar's page is the page most in view.
     QCOMPARE(w->CurrentPageNumber(), view->PageMostInView());
-    QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page %1 of 5").arg(w->CurrentPageNumber()));
+    QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of 5").arg(w->CurrentPageNumber()));
   }
   QCOMPARE(w->CurrentPageNumber(), 3);
   QVERIFY(meeting);
   // The page view rides on the current page's place.
-  QCOMPARE(w->PageView->geometry(), view->PageInView(3));
+  QCOMPARE(w->PageViewWidget()->geometry(), view->PageInView(3));
 }
 
 void LayoutsTest::pageKeysStopAtPageTops() {
   auto w = OpenWindow({five_});
   w->FitWidth();
-  TPageLayoutView* view = w->LayoutView;
+  TPageLayoutView* view = w->LayoutViewWidget();
   // Screens down: each step either moves a screen or stops at a page's top.
   const int room = view->viewport()->height();
   int lastTop = -1;
@@ -169,7 +169,7 @@ void LayoutsTest::twoPagesShowTwoAndThreeBesideTheCover() {
     QFile::remove(SettingsFile());
     auto w = OpenWindow({five_}, layout);
     w->FitPage();
-    TPageLayoutView* view = w->LayoutView;
+    TPageLayoutView* view = w->LayoutViewWidget();
     QVERIFY(w->LayoutShown());
     // The cover alone, centred.
     const QRect one = view->PageInView(1);
@@ -193,23 +193,23 @@ void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
   const QString slow = dir_.filePath("slow.pdf");
   QVERIFY(TestPdf::Write(slow, TestPdf::MakeSlow(3, 2, 250000)));
   auto w = OpenWindow({slow});
-  QSignalSpy drawn(w->PageQueue, &TPageDrawQueue::Drawn);
+  QSignalSpy drawn(w->PageDrawQueue(), &TPageDrawQueue::Drawn);
   // Page 2 is asked for and being drawn while the window goes on.
   w->NextPage();
   QCOMPARE(w->CurrentPageNumber(), 2);
   bool exact = true;
-  QVERIFY(w->PageQueue->Cached(2, w->LayoutView->PagePixels(2), 0, &exact).isNull() || !exact);
+  QVERIFY(w->PageDrawQueue()->Cached(2, w->LayoutViewWidget()->PagePixels(2), 0, &exact).isNull() || !exact);
   // A click and keys are handled before the page arrives.
   QTest::keyClick(w.get(), Qt::Key_End);
   QCOMPARE(w->CurrentPageNumber(), 3);
-  QTest::mouseClick(w->MainToolBar->widgetForAction(w->CropButton), Qt::LeftButton);
+  QTest::mouseClick(w->MainToolBarWidget()->widgetForAction(w->CropButtonAction()), Qt::LeftButton);
   QCOMPARE(w->CropToolState(), 1);
   QTest::keyClick(w.get(), Qt::Key_Home);
   QCOMPARE(w->CurrentPageNumber(), 1);
-  QVERIFY(w->PageView->isVisible());
+  QVERIFY(w->PageViewWidget()->isVisible());
   // And the page arrives in the end.
   w->NextPage();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->PageQueue->Cached(2, w->LayoutView->PagePixels(2), 0).isNull(), 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->PageDrawQueue()->Cached(2, w->LayoutViewWidget()->PagePixels(2), 0).isNull(), 120000);
 }
 
 void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
@@ -221,11 +221,11 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   w->show();
   QVERIFY(QTest::qWaitForWindowExposed(w.get()));
   w->FitWidth();
-  TPageLayoutView* view = w->LayoutView;
+  TPageLayoutView* view = w->LayoutViewWidget();
   // Page 1 current, the top of page 2 in view below it.
   while (view->PageInView(2).top() > view->viewport()->height() * 2 / 3) Wheel(view->viewport(), -120);
   QCOMPARE(w->CurrentPageNumber(), 1);
-  w->CropButton->trigger();
+  w->CropButtonAction()->trigger();
   QCOMPARE(w->CropToolState(), 1);
   // A drag that starts on page 2 and ends beyond its right edge selects on page 2, cut at its edge.
   const QRect two = view->PageInView(2);
@@ -237,7 +237,7 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   QApplication::sendEvent(view->viewport(), &move);
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
   QCOMPARE(w->CurrentPageNumber(), 2);
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 2 of 5"));
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 2 of 5"));
   const QRect crop = w->CropRect();
   const qreal ratio = w->PixelRatio();
   QVERIFY(!crop.isEmpty());
@@ -260,10 +260,10 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   w->ViewerSettingsToChange().FileType = 3;  // PNG
   w->SaveAs();
   const QStringList written = QDir(quick).entryList(QDir::Files);
-  QVERIFY2(written.size() == 1, qPrintable(written.join(u',') + u' ' + w->StatusPanel[0]->text()));
+  QVERIFY2(written.size() == 1, qPrintable(written.join(u',') + u' ' + w->StatusLabel(0)->text()));
   QCOMPARE(Rgb(QImage(quick + u'/' + written.first())), saved);
   // With the tool off, Copy takes the whole page most in view.
-  w->CropButton->trigger();
+  w->CropButtonAction()->trigger();
   QCOMPARE(w->CropToolState(), 0);
   QVERIFY(w->CopyAsImage());
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), EngineRender(five_, 2, w->DisplayResolution()));
@@ -284,7 +284,7 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer() {
   // Wider than the view first: a page that fits is centred, wherever the pointer is.
   for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
   QVERIFY(w->ShownPageRect().width() > w->PageRoom().width());
-  QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageArea.data()) : w->LayoutView->viewport();
+  QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageAreaWidget()) : w->LayoutViewWidget()->viewport();
   // The pointer (or, from the keys, the middle of the view) over the page's
   // lower right part: that point of the page stays there.
   const QRect before = w->ShownPageRect();
@@ -310,7 +310,7 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer() {
 void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred() {
   auto w = OpenWindow({five_});
   w->FitPage();
-  TPageLayoutView* view = w->LayoutView;
+  TPageLayoutView* view = w->LayoutViewWidget();
   const int middle = view->viewport()->width() / 2;
   QVERIFY(std::abs(w->ShownPageRect().center().x() - middle) <= 1);
   // Turned a quarter and back: centred as before.

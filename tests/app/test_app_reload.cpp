@@ -160,7 +160,7 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   w->ZoomIn();
   w->ZoomIn();
   w->ScrollOrTurn(Qt::Vertical, -60);
-  w->CropButton->trigger();
+  w->CropButtonAction()->trigger();
   w->SetSelection(QPoint(10, 20), QPoint(110, 90));
   const QImage before = w->DisplayedPicture();
   const int dpi = w->DisplayResolution();
@@ -176,7 +176,7 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
       return false;
     }
   } blankPaintCounter(&blankPaints);
-  w->PageView->installEventFilter(&blankPaintCounter);
+  w->PageViewWidget()->installEventFilter(&blankPaintCounter);
 
   const QByteArray bytes = Edited(newPages, page);
   QElapsedTimer clock;
@@ -187,9 +187,9 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   QCOMPARE(w->CurrentPageNumber(), page);
   QCOMPARE(w->DisplayResolution(), dpi);
   QCOMPARE(w->CurrentZoomState(), 777);
-  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page %1 of %2").arg(page).arg(newPages));
-  QCOMPARE(w->PageNumberBox->text(), QString::number(page));
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of %2").arg(page).arg(newPages));
+  QCOMPARE(w->PageNumberEdit()->text(), QString::number(page));
   if (page == 2) {
     QCOMPARE(w->ShownPageRect().topLeft(), place);
     QCOMPARE(QRect(QPoint(w->SelectionAnchor().x(), w->SelectionAnchor().y()), QPoint(w->SelectionCorner().x(), w->SelectionCorner().y())), QRect(QPoint(10, 20), QPoint(110, 90)));
@@ -203,7 +203,7 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   QCOMPARE(fresh.RenderPageToBitmap(page, dpi, bitmap), 1);
   QCOMPARE(w->DisplayedPicture().size(), QSize(bitmap->Width(), bitmap->Height()));
   QCOMPARE(blankPaints, 0);
-  w->PageView->removeEventFilter(&blankPaintCounter);
+  w->PageViewWidget()->removeEventFilter(&blankPaintCounter);
 }
 
 void ReloadTest::halfWrittenFileKeepsTheLastGoodPage() {
@@ -218,8 +218,8 @@ void ReloadTest::halfWrittenFileKeepsTheLastGoodPage() {
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write(bytes.left(bytes.size() / 2));
   file.flush();
-  QTRY_VERIFY_WITH_TIMEOUT(w->StatusPanel[0]->text().contains(QStringLiteral("incomplete or damaged")), 10000);
-  QCOMPARE(w->StatusPanel[0]->text(),
+  QTRY_VERIFY_WITH_TIMEOUT(w->StatusLabel(0)->text().contains(QStringLiteral("incomplete or damaged")), 10000);
+  QCOMPARE(w->StatusLabel(0)->text(),
            QStringLiteral("\"doc.pdf\" changed on disk and is incomplete or damaged: the last good pages stay shown."));
   QCOMPARE(w->DisplayedPicture(), before);
   QCOMPARE(w->CurrentPageNumber(), 2);
@@ -228,12 +228,12 @@ void ReloadTest::halfWrittenFileKeepsTheLastGoodPage() {
   file.write(bytes.mid(bytes.size() / 2));
   file.close();
   QTRY_VERIFY_WITH_TIMEOUT(w->DisplayedPicture() != before, 10000);
-  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
   QCOMPARE(w->CurrentPageNumber(), 2);
   // A file that is no PDF at all: the same.
   const QImage good = w->DisplayedPicture();
   QVERIFY(TestPdf::Write(path, "not a PDF"));
-  QTRY_VERIFY_WITH_TIMEOUT(w->StatusPanel[0]->text().contains(QStringLiteral("could not be read")), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(w->StatusLabel(0)->text().contains(QStringLiteral("could not be read")), 10000);
   QCOMPARE(w->DisplayedPicture(), good);
   QVERIFY(dialogs_->messages.isEmpty());
 }
@@ -249,10 +249,10 @@ void ReloadTest::f5ReloadsByHand() {
   QTest::keyClick(w.get(), Qt::Key_F5);
   QVERIFY(w->DisplayedPicture() != before);
   QCOMPARE(w->CurrentPageNumber(), 3);
-  QCOMPARE(w->ReloadItem->shortcut(), QKeySequence(Qt::Key_F5));
+  QCOMPARE(w->ReloadMenuItem()->shortcut(), QKeySequence(Qt::Key_F5));
   // Without a document it does nothing.
   w->CloseDocument();
-  w->ReloadItem->trigger();
+  w->ReloadMenuItem()->trigger();
   QCOMPARE(w->DocumentPageCount(), 0);
   QVERIFY(dialogs_->messages.isEmpty());
 }
@@ -287,7 +287,7 @@ void ReloadTest::encryptedFileAsksOnlyWhenThePasswordFails() {
   before = w->DisplayedPicture();
   QVERIFY(Encrypt(edited, fresh, QStringLiteral("third")));
   QVERIFY(RenameOver(path, [&] { QFile f(fresh); f.open(QIODevice::ReadOnly); return f.readAll(); }()));
-  QTRY_VERIFY_WITH_TIMEOUT(w->StatusPanel[0]->text().contains(QStringLiteral("password")), 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(w->StatusLabel(0)->text().contains(QStringLiteral("password")), 10000);
   QCOMPARE(w->DisplayedPicture(), before);
   QCOMPARE(asked->prompts.size(), size_t(5));
   QVERIFY(asked->messages.isEmpty());

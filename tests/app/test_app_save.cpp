@@ -118,9 +118,9 @@ void SaveTest::init() {
 }
 
 void SaveTest::Select(TMainWindow& w, QPoint a, QPoint b) {
-  if (w.CropToolState() != 1) w.CropButton->trigger();
+  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
   // a and b are pixels of the page bitmap, which the view centres in its room.
-  const QPointF origin = w.PageView->PictureOrigin();
+  const QPointF origin = w.PageViewWidget()->PictureOrigin();
   w.OnPageMouseDown(Qt::LeftButton, a + origin);
   w.OnPageMouseMove(Qt::LeftButton, b + origin);
 }
@@ -324,7 +324,7 @@ void SaveTest::pagesWrittenByTheEngine() {
                {3, "page.gif", "GIF87a"},
                {9, "page.tif", QByteArray("II*\0", 4)}};
   for (const auto& page : pages) {
-    if (page.k == 3) w->CropButton->trigger();  // the tool off: GIF and TIFF save the page
+    if (page.k == 3) w->CropButtonAction()->trigger();  // the tool off: GIF and TIFF save the page
     dialogs_->messages.clear();
     dialogs_->saveFilter = page.k;
     dialogs_->saveName = dir_.filePath(page.name);
@@ -398,7 +398,7 @@ void SaveTest::failuresNameTheFile() {
              qPrintable(dialogs_->messages.first()));
   }
   // The page to a missing folder.
-  w->CropButton->trigger();
+  w->CropButtonAction()->trigger();
   dialogs_->messages.clear();
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("missing/page.png");
@@ -549,7 +549,7 @@ void SaveTest::quickSaveNumbersItsFiles() {
   w->ViewerSettingsToChange().FileType = 3;  // PNG
   for (int i = 0; i < 3; ++i) w->SaveAs();
   QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"page001.png", "page002.png", "page003.png"}));
-  QCOMPARE(w->StatusPanel[0]->text(), "Saved to " + out + "/page003.png.");
+  QCOMPARE(w->StatusLabel(0)->text(), "Saved to " + out + "/page003.png.");
   QVERIFY(dialogs_->messages.isEmpty());
   QCOMPARE(Rgb(QImage(out + "/page002.png")), RenderAt(*w, w->DisplayResolution()));
   // A folder made in another order, with 999, 1000 and a name without a number.
@@ -563,7 +563,7 @@ void SaveTest::quickSaveNumbersItsFiles() {
   Select(*w, QPoint(20, 20), QPoint(80, 60));
   w->SaveAs();
   QCOMPARE(QImage(mixed + "/page1001.png").size(), QSize(60, 40));
-  QCOMPARE(w->StatusPanel[0]->text(), "Image in crop area is saved to " + mixed + "/page1001.png");
+  QCOMPARE(w->StatusLabel(0)->text(), "Image in crop area is saved to " + mixed + "/page1001.png");
   QCOMPARE(QFileInfo(mixed + "/page999.png").size(), 0);
 }
 
@@ -574,7 +574,7 @@ void SaveTest::quickSaveConventionsAndRepeats() {
   w->ViewerSettingsToChange().AutoSaveFolder = out;
   w->ViewerSettingsToChange().FileType = 4;  // bitmap
   w->SetClock([] { return QDateTime(QDate(2011, 5, 1), QTime(13, 45, 10)); });
-  w->PageNumberBox->setText(QStringLiteral("2"));
+  w->PageNumberEdit()->setText(QStringLiteral("2"));
   w->OnPageNumberEntered();
   QCOMPARE(w->CurrentPageNumber(), 2);
   w->ViewerSettingsToChange().NamingConvention = 1;

@@ -183,9 +183,9 @@ QStringList SendTest::Recorded(const QString& program) {
 }
 
 void SendTest::Select(TMainWindow& w, QPoint a, QPoint b) {
-  if (w.CropToolState() != 1) w.CropButton->trigger();
+  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
   // a and b are pixels of the page bitmap, which the view centres in its room.
-  const QPointF origin = w.PageView->PictureOrigin();
+  const QPointF origin = w.PageViewWidget()->PictureOrigin();
   w.OnPageMouseDown(Qt::LeftButton, a + origin);
   w.OnPageMouseMove(Qt::LeftButton, b + origin);
 }
@@ -220,15 +220,15 @@ void SendTest::exportSizes() {
   const QString file = dir_.filePath(QStringLiteral("export.") + FileTypeExtension(format));
   int width = -7, height = -9;
   QString error;
-  w->StatusPanel[0]->setText(QStringLiteral("before"));
+  w->StatusLabel(0)->setText(QStringLiteral("before"));
   QVERIFY2(w->ExportToFile(file, format, true, width, height, error), qPrintable(error));
   QCOMPARE(QSize(width, height), expected);
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("before"));  // quiet
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("before"));  // quiet
   if (format != 1) QCOMPARE(Identify(file), QStringLiteral("%1x%2").arg(width).arg(height));
   else QVERIFY(QFileInfo::exists(file));
   // Not quiet: the message goes to the status bar.
   QVERIFY(w->ExportToFile(file, format, false, width, height, error));
-  QVERIFY(w->StatusPanel[0]->text().endsWith(file));
+  QVERIFY(w->StatusLabel(0)->text().endsWith(file));
 }
 
 void SendTest::stampedNamesAreExclusive() {
@@ -318,7 +318,7 @@ void SendTest::sendCommands() {
   // (inside the outline, as Copy as image copies it).
   if (target == SendTo::Visio) QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(199, 99));
   QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.join(u'\n')));
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
 }
 
 void SendTest::emptyCropSendsThePage() {
@@ -372,7 +372,7 @@ void SendTest::failuresAreReported() {
   // No mail program: xdg-email ends with 3.
   qputenv("VELOMIRA_FAKE_STATUS", "3");
   w->SendAsEmailAttachment();
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));  // the window did not wait
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));  // the window did not wait
   QTRY_COMPARE(dialogs_->messages.size(), 1);
   QVERIFY2(dialogs_->messages.first().startsWith(
                QStringLiteral("The mail program could not be opened: no mail program was found; the picture is in ")),

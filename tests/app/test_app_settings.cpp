@@ -158,15 +158,15 @@ void SettingsTest::optionsText() {
   // Save and Silent Mode on, result and sound off, main window maximised.
   WriteSettings({{"Options", "11011100110"}});
   auto w = MakeWindow();
-  QVERIFY(w->MainToolBar->isVisible());
+  QVERIFY(w->MainToolBarWidget()->isVisible());
   QVERIFY(!w->statusBar()->isVisible());
   QVERIFY(w->ViewerSettings().ShowTipsAtStartup && w->ViewerSettings().AllowPreviewCopySave && w->ViewerSettings().QuickSaveEnabled);
   QVERIFY(!w->ViewerSettings().ShowResultOnStatusBar && !w->ViewerSettings().PlaySoundOnSave);
-  QVERIFY(w->SilentModeItem->isChecked());
-  QVERIFY(w->MaximizeMainItem->isChecked() && !w->MaximizePreviewItem->isChecked());
+  QVERIFY(w->SilentModeMenuItem()->isChecked());
+  QVERIFY(w->MaximizeMainMenuItem()->isChecked() && !w->MaximizePreviewMenuItem()->isChecked());
   QVERIFY(w->TipTimer()->isActive());
   // Quick Save at start: the menu item and the button say so.
-  QCOMPARE(w->SaveAsItem->text(), QStringLiteral("Quick &Save"));
+  QCOMPARE(w->SaveAsMenuItem()->text(), QStringLiteral("Quick &Save"));
   QCOMPARE(w->SaveButtonImage(), 34);
   w->close();
   QSettings stored(SettingsFile(), QSettings::IniFormat);
@@ -236,11 +236,11 @@ void SettingsTest::shortcutValuesAndKeys() {
 void SettingsTest::keysAtStartUp() {
   WriteSettings({{"Keys", "16451||16457"}});
   auto w = MakeWindow();
-  QCOMPARE(w->CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-  QCOMPARE(w->PageMenuCopyAsText->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-  for (QAction* item : {w->CopyAsImageItem.data(), w->PageMenuCopyAsImage, w->CopyAsImageAndAdjustItem.data(), w->PageMenuCopyAsImageAndAdjust,
-                        w->SaveAsItem.data(), w->SendAsEmailItem.data(), w->SendToWordItem.data(),
-                        w->SendToCorelItem.data()}) {
+  QCOMPARE(w->CopyAsTextMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  QCOMPARE(w->PageMenuCopyAsTextItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  for (QAction* item : {w->CopyAsImageMenuItem(), w->PageMenuCopyAsImageItem(), w->CopyAsImageAndAdjustMenuItem(), w->PageMenuCopyAsImageAndAdjustItem(),
+                        w->SaveAsMenuItem(), w->SendAsEmailMenuItem(), w->SendToWordMenuItem(),
+                        w->SendToCorelMenuItem()}) {
     QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->text()));
   }
   // The Keys text comes back as it was.
@@ -309,9 +309,9 @@ void SettingsTest::hotkeyDialog() {
     f.OnOk();
   };
   w->HotkeySettings();
-  QCOMPARE(w->SaveAsItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-  QVERIFY(w->SendToCorelItem->shortcut().isEmpty());
-  QCOMPARE(w->CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  QCOMPARE(w->SaveAsMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  QVERIFY(w->SendToCorelMenuItem()->shortcut().isEmpty());
+  QCOMPARE(w->CopyAsTextMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
   QCOMPARE(w->ViewerSettings().Keys,
            QStringLiteral("16451|16472|16457|24659|16453|49239|49232|49221|49238|49218|49217|49225|0"));
   // The general settings dialog names the new Save key.
@@ -396,7 +396,7 @@ void SettingsTest::generalSettingsDialog() {
   w->GeneralSettings();
   QVERIFY(w->ViewerSettings().QuickSaveEnabled);
   QVERIFY(w->ViewerSettings().CRLFLineEnds);
-  QCOMPARE(w->SaveAsItem->text(), QStringLiteral("Quick &Save"));
+  QCOMPARE(w->SaveAsMenuItem()->text(), QStringLiteral("Quick &Save"));
   QCOMPARE(w->SaveButtonImage(), 34);
   QCOMPARE(w->ViewerSettings().AutoSaveFolder, folder);
   QCOMPARE(w->ViewerSettings().FileType, 3);
@@ -526,19 +526,19 @@ void SettingsTest::tipsAtStartUp() {
   QCOMPARE(w->TipTimer()->isActive(), shown != 0);
   if (shown) {
     QCOMPARE(w->TipTimer()->interval(), 600);
-    QTRY_VERIFY(!w->Background->Tip.isNull());
+    QTRY_VERIFY(!w->BackgroundWidget()->Tip.isNull());
     // The tip's own frame: its bottom edge where the tip's table puts it.
-    const QImage& tip = w->Background->Tip;
+    const QImage& tip = w->BackgroundWidget()->Tip;
     const int bottom = TipsOfTheDay::Tip(shown).frameBottom;
-    QCOMPARE(tip.pixelColor(w->Background->width() / 2, bottom - 1), QColor(Qt::black));
+    QCOMPARE(tip.pixelColor(w->BackgroundWidget()->width() / 2, bottom - 1), QColor(Qt::black));
   } else {
     QTest::qWait(700);
-    QVERIFY(w->Background->Tip.isNull());
+    QVERIFY(w->BackgroundWidget()->Tip.isNull());
   }
   QCOMPARE(w->ViewerSettings().Tips, next);
   // A resize takes the tip away.
   w->resize(w->width() + 40, w->height());
-  QTRY_VERIFY(w->Background->Tip.isNull());
+  QTRY_VERIFY(w->BackgroundWidget()->Tip.isNull());
 }
 
 void SettingsTest::tipKeepsTheGradientAroundItsText() {
@@ -797,7 +797,7 @@ void SettingsTest::launchersSayWhenNothingStarted() {
   // Once the opener has ended and its answer is read, the status bar says what came of it.
   QTRY_VERIFY(std::all_of(w->MailProcesses().begin(), w->MailProcesses().end(),
                           [](const QPointer<QProcess>& p) { return p.isNull(); }));
-  QCOMPARE(w->StatusPanel[0]->text(), status);
+  QCOMPARE(w->StatusLabel(0)->text(), status);
 }
 
 QTEST_MAIN(SettingsTest)

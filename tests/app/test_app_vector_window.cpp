@@ -110,7 +110,7 @@ void VectorWindowTest::init() {
 }
 
 void VectorWindowTest::Select(TMainWindow& w, QPoint a, QPoint b) {
-  w.CropButton->setChecked(true);
+  w.CropButtonAction()->setChecked(true);
   w.OnCropButton();
   w.SetSelection(a, b);
 }
@@ -162,7 +162,7 @@ void VectorWindowTest::quickSaveVectorTypes() {
     w->ViewerSettingsToChange().FileType = fileType;
     w->SaveAs();
     QVERIFY2(QFileInfo(folder + '/' + name).size() > 0, name);
-    QCOMPARE(w->StatusPanel[0]->text(), "Image in crop area is saved to " + folder + '/' + name);
+    QCOMPARE(w->StatusLabel(0)->text(), "Image in crop area is saved to " + folder + '/' + name);
   }
   QCOMPARE(PdfPageSize(folder + "/letter001.pdf"), Points(*w, 100) + " x " + Points(*w, 50));
 }
@@ -182,7 +182,7 @@ void VectorWindowTest::clipboardCarriesThreeTypesTurnedAsTheView() {
   QVERIFY(TestPdf::Write(pdf, data->data(kMimePdf)));
   QCOMPARE(PdfPageSize(pdf), Points(*w, 100) + " x " + Points(*w, 50));
   // The view turned a quarter, the tool off: the whole page turned.
-  w->CropButton->setChecked(false);
+  w->CropButtonAction()->setChecked(false);
   w->OnCropButton();
   w->RotateDisplayedPage(90);
   QVERIFY(w->CopyAsImage());
@@ -228,7 +228,7 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
     w->CopyAsText();
     QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1"));
-    QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Text copied to clipboard."));
+    QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Text copied to clipboard."));
   }
   // A page with no text and no picture: an empty result, said so, and the
   // clipboard as it was.
@@ -237,16 +237,16 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
   Select(*w, QPoint(10, 10), QPoint(200, 100));
   w->CopyAsText();
   QVERIFY(w->RecognitionRunning());
-  QVERIFY(w->StatusPanel[0]->text().startsWith(QStringLiteral("Reading text from the picture ...")));
+  QVERIFY(w->StatusLabel(0)->text().startsWith(QStringLiteral("Reading text from the picture ...")));
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
-  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kNoTextFoundText));
+  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kNoTextFoundText));
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
   // Save As TXT writes an empty file then, and says why.
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_.filePath("blank.txt");
   w->SaveAs();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
-  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kNoTextFoundText));
+  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kNoTextFoundText));
   QCOMPARE(dialogs_->messages.last(),
            QStringLiteral("No text found in the crop area; an empty file is saved to ") + dialogs_->saveName);
   QVERIFY(QFileInfo(dialogs_->saveName).isFile());
@@ -258,7 +258,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   // Copy as text on the page: its picture read, said so.
   w->CopyAsText();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
-  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kRecognisedCopiedText));
+  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kRecognisedCopiedText));
   QVERIFY2(QGuiApplication::clipboard()->text().contains(QStringLiteral("Quarterly results")),
            qPrintable(QGuiApplication::clipboard()->text()));
   // Quick Save TXT: the recognised text in the file.
@@ -269,7 +269,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   w->SaveAs();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   const QString name = folder + "/scan001.txt";
-  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kRecognisedSavedText) + name);
+  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kRecognisedSavedText) + name);
   QFile saved(name);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   QVERIFY(saved.readAll().contains("Quarterly results"));
@@ -280,7 +280,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   QVERIFY(w->RecognitionRunning());
   QTest::keyClick(w.get(), Qt::Key_Escape);
   QVERIFY(!w->RecognitionRunning());
-  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kRecognitionCancelledText));
+  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kRecognitionCancelledText));
   QTest::qWait(200);
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
   // A new command cancels it as well: the Quick Save's name is given back.
@@ -289,7 +289,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   w->CopyAsImage();
   QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy(), 120000);
   QVERIFY(!QFile::exists(folder + "/scan002.txt"));
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
 }
 
 QTEST_MAIN(VectorWindowTest)

@@ -75,16 +75,16 @@ void ViewTest::drawsInTheScreensPixels() {
   qInfo("screen scale %g", ratio);
   // Fit width in the screen's pixels: the resolution fills the control's device width.
   QCOMPARE(w->CurrentFitMode(), 3);
-  QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageView->width() * ratio), 8.5, 8.5, 11.0));
+  QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageViewWidget()->width() * ratio), 8.5, 8.5, 11.0));
   QCOMPARE(w->DisplayedPicture().size(), RenderAt(*w, w->DisplayResolution()).size());
   // The whole page within the control, less than an inch's worth of dots narrower.
-  const double deviceWidth = w->PageView->width() * ratio;
+  const double deviceWidth = w->PageViewWidget()->width() * ratio;
   QVERIFY(w->DisplayedPicture().width() <= std::lround(deviceWidth) && w->DisplayedPicture().width() > deviceWidth - 9);
   // The view shows the bitmap pixel for pixel: nothing scaled, nothing blurred.
-  QImage shown = Rgb(w->PageView->grab().toImage());
+  QImage shown = Rgb(w->PageViewWidget()->grab().toImage());
   shown.setDevicePixelRatio(1);
-  QCOMPARE(shown.size(), (QSizeF(w->PageView->size()) * ratio).toSize());
-  const QRect page(w->PageView->PictureOriginPixels(), w->DisplayedPicture().size());
+  QCOMPARE(shown.size(), (QSizeF(w->PageViewWidget()->size()) * ratio).toSize());
+  const QRect page(w->PageViewWidget()->PictureOriginPixels(), w->DisplayedPicture().size());
   const QRect visible = page.intersected(shown.rect());
   QCOMPARE(shown.copy(visible), Rgb(w->DisplayedPicture()).copy(visible.translated(-page.topLeft())));
   // Copy as image with the tool off: the whole page as shown, in device pixels,
@@ -93,9 +93,9 @@ void ViewTest::drawsInTheScreensPixels() {
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), RenderAt(*w, w->DisplayResolution()));
   // Fit Page: the page's height fills the control's device height.
   w->FitPage();
-  const double deviceHeight = w->PageView->height() * ratio;
+  const double deviceHeight = w->PageViewWidget()->height() * ratio;
   QVERIFY(w->DisplayedPicture().height() <= std::lround(deviceHeight) && w->DisplayedPicture().height() > deviceHeight - 12);
-  QCOMPARE(w->PageView->PictureSize(), QSize(int(std::ceil(w->DisplayedPicture().width() / ratio - 1e-9)),
+  QCOMPARE(w->PageViewWidget()->PictureSize(), QSize(int(std::ceil(w->DisplayedPicture().width() / ratio - 1e-9)),
                                              int(std::ceil(w->DisplayedPicture().height() / ratio - 1e-9))));
 }
 
@@ -103,12 +103,12 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   auto w = MakeWindow(letter_);
   const qreal ratio = w->PixelRatio();
   const QImage rendered = RenderAt(*w, w->DisplayResolution());
-  w->CropButton->trigger();
+  w->CropButtonAction()->trigger();
   // A drag of 100 x 50 layout units from (40, 60): ratio times as many pixels.
-  const QPointF origin = w->PageView->PictureOrigin();
-  QTest::mousePress(w->PageView, Qt::LeftButton, {}, (QPointF(40, 60) + origin).toPoint());
-  QTest::mouseMove(w->PageView, (QPointF(140, 110) + origin).toPoint());
-  QTest::mouseRelease(w->PageView, Qt::LeftButton, {}, (QPointF(140, 110) + origin).toPoint());
+  const QPointF origin = w->PageViewWidget()->PictureOrigin();
+  QTest::mousePress(w->PageViewWidget(), Qt::LeftButton, {}, (QPointF(40, 60) + origin).toPoint());
+  QTest::mouseMove(w->PageViewWidget(), (QPointF(140, 110) + origin).toPoint());
+  QTest::mouseRelease(w->PageViewWidget(), Qt::LeftButton, {}, (QPointF(140, 110) + origin).toPoint());
   const QRect area = w->CropRect();
   QVERIFY2(std::abs(area.width() - 100 * ratio) <= 2 && std::abs(area.height() - 50 * ratio) <= 2,
            qPrintable(QStringLiteral("%1x%2").arg(area.width()).arg(area.height())));
@@ -146,9 +146,9 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
 
 void ViewTest::adjustWindowCountsTheShownPixels() {
   auto w = MakeWindow(letter_);
-  w->CropButton->trigger();
-  w->OnPageMouseDown(Qt::LeftButton, w->PageView->PictureOrigin() + QPointF(10, 10));
-  w->OnPageMouseMove(Qt::LeftButton, w->PageView->PictureOrigin() + QPointF(110, 60));
+  w->CropButtonAction()->trigger();
+  w->OnPageMouseDown(Qt::LeftButton, w->PageViewWidget()->PictureOrigin() + QPointF(10, 10));
+  w->OnPageMouseMove(Qt::LeftButton, w->PageViewWidget()->PictureOrigin() + QPointF(110, 60));
   const QRect area = w->CropRect();
   int sourceWidth = 0, zoomAtDisplay = 0;
   dialogs_->adjust = [&](TAdjustDialog& form) {
@@ -211,16 +211,16 @@ void ViewTest::keysPageAndScroll() {
     QCOMPARE(w->CurrentPageNumber(), 2);
   }
   // Ctrl+plus and Ctrl+minus zoom a step each way; Ctrl+0 fits again.
-  const QSize control = w->PageView->size();
+  const QSize control = w->PageViewWidget()->size();
   key(Qt::Key_Plus, Qt::ControlModifier);
-  QCOMPARE(w->PageView->size(), ViewGeometry::ZoomedSize(control, 125));
+  QCOMPARE(w->PageViewWidget()->size(), ViewGeometry::ZoomedSize(control, 125));
   key(Qt::Key_Minus, Qt::ControlModifier);
   key(Qt::Key_Minus, Qt::ControlModifier);
-  QCOMPARE(w->PageView->size(),
+  QCOMPARE(w->PageViewWidget()->size(),
            ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(control, 125), 80), 80));
   key(Qt::Key_0, Qt::ControlModifier);
   QCOMPARE(w->CurrentZoomState(), 0);
-  QCOMPARE(w->PageView->size(), control);
+  QCOMPARE(w->PageViewWidget()->size(), control);
   // The Parts' own keys keep their meaning.
   key(Qt::Key_Home);
   key(Qt::Key_Space);
@@ -247,7 +247,7 @@ void ViewTest::userShortcutsWinOverTheViewKeys() {
 
 void ViewTest::pageNumberBox() {
   auto w = MakeWindow(letter_);
-  QLineEdit* box = w->PageNumberBox;
+  QLineEdit* box = w->PageNumberEdit();
   QVERIFY(box);
   QCOMPARE(box->text(), QStringLiteral("1"));
   QVERIFY(!box->hasFocus());  // the page's keys work from the start
@@ -264,7 +264,7 @@ void ViewTest::pageNumberBox() {
     box->setText(wrong);
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(w->CurrentPageNumber(), 2);
-    QCOMPARE(w->StatusPanel[0]->text(),
+    QCOMPARE(w->StatusLabel(0)->text(),
              QStringLiteral("There is no page \"%1\" in this document: type a number from 1 to 3.").arg(wrong));
   }
   // Esc puts the page shown back and leaves the box.
@@ -281,11 +281,11 @@ void ViewTest::fitsTheDrawnBoxAndCentres() {
   const QSize room = w->PageRoom();
   // Fit Width: the drawn box (306 x 264 points) spans the control, not 306/612 of it.
   QCOMPARE(w->CurrentFitMode(), 3);
-  QVERIFY(w->DisplayedPicture().width() <= std::lround(w->PageView->width() * ratio));
-  QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageView->width() * ratio), 306 / 72.0, 306 / 72.0, 264 / 72.0));
+  QVERIFY(w->DisplayedPicture().width() <= std::lround(w->PageViewWidget()->width() * ratio));
+  QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageViewWidget()->width() * ratio), 306 / 72.0, 306 / 72.0, 264 / 72.0));
   // Fit Page: its height fills the area, centred across it.
   w->FitPage();
-  QVERIFY(w->DisplayedPicture().height() <= std::lround(w->PageView->height() * ratio));
+  QVERIFY(w->DisplayedPicture().height() <= std::lround(w->PageViewWidget()->height() * ratio));
   const QRect page = w->ShownPageRect();
   QVERIFY2(std::abs(page.center().x() - room.width() / 2) <= 2, qPrintable(QStringLiteral("page at %1").arg(page.x())));
   QVERIFY(std::abs(page.center().y() - room.height() / 2) <= 2);
@@ -301,31 +301,31 @@ void ViewTest::tipDoesNotShowBesideThePage() {
   auto w = MakeWindow(cropped_);
   w->FitPage();  // room on both sides of the page
   // What the window shows over the page area, its background included.
-  auto area = [&] { return w->Background->grab(w->PageArea->geometry()).toImage(); };
+  auto area = [&] { return w->BackgroundWidget()->grab(w->PageAreaWidget()->geometry()).toImage(); };
   const QImage plain = area();
   w->ShowTipsOfTheDay(1);
-  QVERIFY(!w->Background->Tip.isNull());
+  QVERIFY(!w->BackgroundWidget()->Tip.isNull());
   QCoreApplication::processEvents();
   // The page area keeps the plain gradient beside and below the page.
   QCOMPARE(area(), plain);
   // Without a document the tip is on the background, as before.
   w->CloseDocument();
-  QVERIFY(!w->PageArea->isVisible());
+  QVERIFY(!w->PageAreaWidget()->isVisible());
 }
 
 void ViewTest::cropToolMenuItem() {
   auto w = MakeWindow(letter_);
-  QVERIFY(w->CropToolItem);
-  QVERIFY(w->CropToolItem->isCheckable());
-  QCOMPARE(w->CropToolItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
-  QCOMPARE(w->CropButton->toolTip(), QStringLiteral("Velomira"));
+  QVERIFY(w->CropToolMenuItem());
+  QVERIFY(w->CropToolMenuItem()->isCheckable());
+  QCOMPARE(w->CropToolMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
+  QCOMPARE(w->CropButtonAction()->toolTip(), QStringLiteral("Velomira"));
   QTest::keyClick(w.get(), Qt::Key_K, Qt::ControlModifier);
   QCOMPARE(w->CropToolState(), 1);
-  QVERIFY(w->CropButton->isChecked());
-  QVERIFY(w->CropToolItem->isChecked());
-  w->CropButton->trigger();  // the button and the item stay in step
+  QVERIFY(w->CropButtonAction()->isChecked());
+  QVERIFY(w->CropToolMenuItem()->isChecked());
+  w->CropButtonAction()->trigger();  // the button and the item stay in step
   QCOMPARE(w->CropToolState(), 0);
-  QVERIFY(!w->CropToolItem->isChecked());
+  QVERIFY(!w->CropToolMenuItem()->isChecked());
 }
 
 QTEST_MAIN(ViewTest)
