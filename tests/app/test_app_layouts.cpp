@@ -24,23 +24,6 @@
 namespace {
 
 // Dialogs whose save dialog answers with a chosen file.
-class TSavingDialogs final : public TViewerDialogs {
- public:
-  QString saveAs;
-  QStringList messages;
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
-  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
-  int RunModal(QDialog& dialog) override { return dialog.result(); }
-  bool SaveFileName(QWidget*, const QString&, const QStringList&, int& filterIndex, const QString&,
-                    QString& fileName) override {
-    filterIndex = 4;  // PNG
-    fileName = saveAs;
-    return !saveAs.isEmpty();
-  }
-  bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
-};
-
 // page of file drawn by the engine at dpi.
 QImage EngineRender(const QString& file, int page, int dpi) {
   TKestrel engine;
@@ -213,13 +196,8 @@ void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
 }
 
 void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
-  auto store = std::make_unique<QSettings>(SettingsFile(), QSettings::IniFormat);
-  auto owned = std::make_unique<TSavingDialogs>();
-  TSavingDialogs* dialogs = owned.get();
-  auto w = std::make_unique<TMainWindow>(QStringList{five_}, std::move(owned), std::move(store));
-  w->resize(800, 600);
-  w->show();
-  QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+  auto w = OpenWindow({five_});
+  dialogs_->confirmAnswer = true;
   w->FitWidth();
   TPageLayoutView* view = w->LayoutViewWidget();
   // Page 1 current, the top of page 2 in view below it.
@@ -251,9 +229,10 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   QVERIFY(w->CopyAsImage());
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), expected);
   // Save As and Quick Save write the crop area of page 2.
-  dialogs->saveAs = dir_.filePath("cut.png");
+  dialogs_->saveFilter = 4;  // PNG
+  dialogs_->saveName = dir_.filePath("cut.png");
   w->SaveAs();
-  QCOMPARE(Rgb(QImage(dialogs->saveAs)), saved);
+  QCOMPARE(Rgb(QImage(dialogs_->saveName)), saved);
   const QString quick = dir_.filePath("quick");
   w->ViewerSettingsToChange().QuickSaveEnabled = true;
   w->ViewerSettingsToChange().AutoSaveFolder = quick;
