@@ -179,7 +179,8 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void Notify(const QString& text);
   void ShowStatus(const QString& text, bool quiet = false);
 
-  // Commands. Open with fromDialog false opens OpenFileName without asking.
+  // Commands. Open with fromDialog false opens the file SetOpenFileName
+  // named without asking.
   void Open(bool fromDialog);
   void CloseDocument();
   // Reads the open document again from its file (View > Reload, F5, and by
