@@ -718,3 +718,8 @@ void TMainWindow::ToggleMaximizeMainWindow() {
     showNormal();
   }
 }
+
+QScrollBar* TMainWindow::PagesScrollBar() const { return PageScrollBar; }
+QScrollBar* TMainWindow::PageAreaScrollBar() const { return BoxScrollBar; }
+QMenu* TMainWindow::RecentFilesSubmenu() const { return RecentFilesMenu; }
+TPageLayoutView* TMainWindow::LayoutViewWidget() const { return LayoutView; }

@@ -89,10 +89,10 @@ void DecimalCommaTest::saveEachType() {
                 std::move(store));
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
-  w.Settings.QuickSaveEnabled = true;
-  w.Settings.AutoSaveFolder = folder;
+  w.ViewerSettingsToChange().QuickSaveEnabled = true;
+  w.ViewerSettingsToChange().AutoSaveFolder = folder;
   for (const int type : kSavedTypes) {
-    w.Settings.FileType = type;
+    w.ViewerSettingsToChange().FileType = type;
     w.SaveAs();
     QTRY_VERIFY_WITH_TIMEOUT(!w.QuickSaveBusy(), 60000);
   }
