@@ -12,6 +12,7 @@
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/PageDrawQueue.h"
 #include "app/PageLayoutView.h"
+#include "app/ThumbnailPanel.h"
 #include "api/Kestrel.h"
 
 namespace {
@@ -115,6 +116,7 @@ void TMainWindow::OnPageMostInView(int page) {
   StoreCleanPage();
   StatusPanel[2]->setText(QStringLiteral("Page %1 of %2").arg(CurrentPage).arg(PageCount));
   if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
+  Thumbnails->SetCurrentPage(CurrentPage);
 }
 
 void TMainWindow::SetPageLayout(int layout, bool firstAlone) {
