@@ -90,6 +90,9 @@ bool TMainWindow::ShowPageFromQueue() {
   pictureExact_ = exact;
   lastRenderOk_ = true;
   Picture = image;
+  // Find marks and crop areas map between the page and the turned view
+  // through the page's upright size: each page of the strip has its own.
+  viewUnturnedSize_ = ViewQuarterTurns % 2 ? Picture.size().transposed() : Picture.size();
   PageView->SetPicture(Picture, PixelRatio());
   navigation_->ShowFindHighlights();
   return true;
