@@ -37,6 +37,7 @@ class FindWindowTest : public TWindowFixture {
   void initTestCase();
   void init();
   void findShowsTheMatchAndStepsWrapping();
+  void cropToMatchTakesTheMatch_data();
   void cropToMatchTakesTheMatch();
   void longSearchLeavesTheWindowResponsive();
   void findKeyInTheHotkeySettings();
@@ -142,7 +143,15 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   QVERIFY(w->PageViewWidget()->CurrentHighlights().isEmpty() && w->PageViewWidget()->Highlights().isEmpty());
 }
 
+void FindWindowTest::cropToMatchTakesTheMatch_data() {
+  QTest::addColumn<int>("layout");
+  QTest::newRow("single page") << 0;
+  QTest::newRow("continuous") << 1;
+}
+
 void FindWindowTest::cropToMatchTakesTheMatch() {
+  QFETCH(int, layout);
+  QSettings(SettingsFile(), QSettings::IniFormat).setValue(QStringLiteral("PageLayout"), layout);
   auto w = MakeWindow(nav_);
   Search(*w, QStringLiteral("quetzal"));
   auto* crop = w->Navigation().FindBar()->findChild<QToolButton*>(QStringLiteral("CropToMatch"));
@@ -153,8 +162,16 @@ void FindWindowTest::cropToMatchTakesTheMatch() {
   QGuiApplication::clipboard()->clear();
   w->CopyAsText();
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));
-  // The view turned: the area is the match as the view now shows it.
+  // The view turned: the mark and the area are the match as the view now shows it.
+  const QRect upright = w->PageView->CurrentHighlights().value(0);
   w->RotateDisplayedPage(90);
+  QCOMPARE(w->PageView->CurrentHighlights().size(), 1);
+  const QRect turned = w->PageView->CurrentHighlights().first();
+  QVERIFY2(w->Picture.rect().contains(turned), qPrintable(QStringLiteral("mark at %1,%2 on a %3x%4 page")
+                                                              .arg(turned.x()).arg(turned.y())
+                                                              .arg(w->Picture.width()).arg(w->Picture.height())));
+  // The word stands on end (the strip refits the turned page, so its size may change).
+  QVERIFY(upright.width() > upright.height() && turned.width() < turned.height());
   QTest::mouseClick(crop, Qt::LeftButton);
   QGuiApplication::clipboard()->clear();
   w->CopyAsText();

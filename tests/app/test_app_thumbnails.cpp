@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "app/MainWindow.h"
+#include "app/PageLayoutView.h"
 #include "app/ThumbnailPanel.h"
 #include "tests/app/TestPdf.h"
 #include "tests/app/WindowFixture.h"
@@ -20,6 +21,7 @@ class ThumbnailsTest : public TWindowFixture {
   void init();
   void thumbnailClickGoesToItsPage();
   void currentPageIsMarked();
+  void markFollowsTheStripsScrolling();
   void onlyPagesInViewAreDrawn();
   void followsReloadCloseAndTheMenu();
 
@@ -88,6 +90,23 @@ void ThumbnailsTest::currentPageIsMarked() {
     for (int x = 0; x < upright.width(); ++x) dark += qGray(pixel(upright.topLeft() + QPoint(x, y)).rgb()) < 128;
   }
   QVERIFY2(dark > 20, "the thumbnail of page 1 shows nothing of it");
+}
+
+void ThumbnailsTest::markFollowsTheStripsScrolling() {
+  // In the continuous strip the current page changes by scrolling alone: the
+  // mark goes with the status bar's page.
+  QSettings(SettingsFile(), QSettings::IniFormat).setValue(QStringLiteral("PageLayout"), 1);
+  const QString path = dir_.filePath("five.pdf");
+  QVERIFY(TestPdf::Write(path, TestPdf::Make(5)));
+  auto w = MakeWindow(path);
+  TPageLayoutView* strip = w->LayoutView;
+  QVERIFY(strip->isVisible());
+  QCOMPARE(w->Thumbnails->CurrentPage(), 1);
+  QScrollBar* bar = strip->verticalScrollBar();
+  bar->setValue(bar->value() + strip->PageInView(3).top());
+  QTRY_COMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 3 of 5"));
+  QCOMPARE(w->Thumbnails->CurrentPage(), 3);
 }
 
 void ThumbnailsTest::onlyPagesInViewAreDrawn() {
