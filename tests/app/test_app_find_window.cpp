@@ -163,13 +163,13 @@ void FindWindowTest::cropToMatchTakesTheMatch() {
   w->CopyAsText();
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));
   // The view turned: the mark and the area are the match as the view now shows it.
-  const QRect upright = w->PageView->CurrentHighlights().value(0);
+  const QRect upright = w->PageViewWidget()->CurrentHighlights().value(0);
   w->RotateDisplayedPage(90);
-  QCOMPARE(w->PageView->CurrentHighlights().size(), 1);
-  const QRect turned = w->PageView->CurrentHighlights().first();
-  QVERIFY2(w->Picture.rect().contains(turned), qPrintable(QStringLiteral("mark at %1,%2 on a %3x%4 page")
+  QCOMPARE(w->PageViewWidget()->CurrentHighlights().size(), 1);
+  const QRect turned = w->PageViewWidget()->CurrentHighlights().first();
+  QVERIFY2(w->DisplayedPicture().rect().contains(turned), qPrintable(QStringLiteral("mark at %1,%2 on a %3x%4 page")
                                                               .arg(turned.x()).arg(turned.y())
-                                                              .arg(w->Picture.width()).arg(w->Picture.height())));
+                                                              .arg(w->DisplayedPicture().width()).arg(w->DisplayedPicture().height())));
   // The word stands on end (the strip refits the turned page, so its size may change).
   QVERIFY(upright.width() > upright.height() && turned.width() < turned.height());
   QTest::mouseClick(crop, Qt::LeftButton);

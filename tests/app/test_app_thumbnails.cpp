@@ -99,14 +99,14 @@ void ThumbnailsTest::markFollowsTheStripsScrolling() {
   const QString path = dir_.filePath("five.pdf");
   QVERIFY(TestPdf::Write(path, TestPdf::Make(5)));
   auto w = MakeWindow(path);
-  TPageLayoutView* strip = w->LayoutView;
+  TPageLayoutView* strip = w->LayoutViewWidget();
   QVERIFY(strip->isVisible());
-  QCOMPARE(w->Thumbnails->CurrentPage(), 1);
+  QCOMPARE(w->ThumbnailsPanel()->CurrentPage(), 1);
   QScrollBar* bar = strip->verticalScrollBar();
   bar->setValue(bar->value() + strip->PageInView(3).top());
-  QTRY_COMPARE(w->CurrentPage, 3);
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 3 of 5"));
-  QCOMPARE(w->Thumbnails->CurrentPage(), 3);
+  QTRY_COMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 3 of 5"));
+  QCOMPARE(w->ThumbnailsPanel()->CurrentPage(), 3);
 }
 
 void ThumbnailsTest::onlyPagesInViewAreDrawn() {
