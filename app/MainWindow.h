@@ -477,6 +477,10 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The page area's own vertical scroll bar, shown for one-page documents: it
   // moves the page up and down inside the area.
   QPointer<QScrollBar> BoxScrollBar;
+  // The page area's horizontal scroll bar, shown while the page is wider than
+  // the room it is seen in: it moves the page across, as the arrows and a
+  // drag do.
+  QScrollBar* AcrossScrollBar() const;
   // The page number during the slide show; visible exactly while it runs.
   QLabel* SlideShowLabel() const { return slideShowLabel_; }
   QAction* OpenButton = nullptr;
@@ -561,6 +565,13 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The resolution that fits the page into the image control in the current fit mode.
   int ControlDpi();
   void SyncBoxScrollBar();
+  // The one-page view's horizontal bar shown while the page is wider than its
+  // room, at the page's place (hidden in the other layouts), and the page
+  // kept out from under the bars.
+  void SyncAcrossScrollBar();
+  QPointer<QScrollBar> acrossScrollBar_;
+  // How far a drag may pan the page in the one-page view, for its size now.
+  void SetPanLimits();
   // The open document in the strip, or back in the one-page view.
   void ShowDocumentInLayout();
   // The current page's picture from the draw queue (a stand-in scaled, or
