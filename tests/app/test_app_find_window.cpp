@@ -19,6 +19,7 @@
 #include "app/FindBar.h"
 #include "app/MainWindow.h"
 #include "app/OutlinePanel.h"
+#include "app/PageLayoutView.h"
 #include "app/ShortcutSettingsDialog.h"
 #include "app/TextSearcher.h"
 #include "api/Kestrel.h"
@@ -41,6 +42,8 @@ class FindWindowTest : public TWindowFixture {
   void longSearchLeavesTheWindowResponsive();
   void findKeyInTheHotkeySettings();
   void linksUnderThePointer();
+  void linkHandOverEveryPageOfTheStrip_data();
+  void linkHandOverEveryPageOfTheStrip();
   void outlinePanelFollowsAndKeepsItsState();
   void matchAccentsCountsAndIsKept();
   void repairedFileIsSaid();
@@ -300,6 +303,73 @@ void FindWindowTest::linksUnderThePointer() {
   w->Navigation().FollowTarget(script);
   QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("file:///bin/sh is not opened: only web and mail addresses are."));
   QCOMPARE(w->CurrentPage, 1);
+}
+
+void FindWindowTest::linkHandOverEveryPageOfTheStrip_data() {
+  QTest::addColumn<int>("layout");
+  QTest::newRow("continuous") << 1;
+  QTest::newRow("two pages") << 2;
+  QTest::newRow("two pages continuous") << 3;
+}
+
+void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
+  QFETCH(int, layout);
+  {
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("PageLayout"), layout);
+    settings.setValue(QStringLiteral("FirstPageAlone"), false);
+  }
+  auto w = MakeWindow(nav_);
+  QVERIFY(w->LayoutShown());
+  w->FitPage();
+  TPageLayoutView* view = w->LayoutView;
+  QWidget* viewport = view->viewport();
+  // Page 2 is the current page; page 1, with the links, is in view beside or above it.
+  w->OnPageMostInView(2);
+  QCOMPARE(w->CurrentPage, 2);
+  QVERIFY(viewport->rect().contains(view->PageInView(1).topLeft()));
+  std::vector<TKestrelLink> links;
+  w->PdfApi->ChooseUnits(TKestrel::kUnitInches);
+  w->PdfApi->ChooseOriginCorner(TKestrel::kCornerTopLeft);
+  QCOMPARE(w->PdfApi->GetPageLinks(1, links), 1);
+  QCOMPARE(links.size(), size_t(2));
+  const QRectF link(links[1].Box.X, links[1].Box.Y, links[1].Box.Width, links[1].Box.Height);
+  // A point of page 1 in the viewport, and the pointer moved there.
+  const auto onPageOne = [&](QPointF inches) {
+    return view->PageInView(1).topLeft() + (inches * w->DisplayDpi / w->PixelRatio()).toPoint();
+  };
+  const auto hover = [&](QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+  };
+  // Over the link the pointer is the hand and the status bar says where it goes.
+  hover(onPageOne(link.center()));
+  QTRY_COMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
+  // Just below it, and on the current page, neither.
+  hover(onPageOne(QPointF(link.center().x(), link.bottom() + 0.1)));
+  QTRY_COMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
+  hover(view->PageInView(2).center());
+  QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+  // Leaving the strip from the link takes the hand away.
+  hover(onPageOne(link.center()));
+  QTRY_COMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view, &leave);
+  QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
+  // With the crop tool on, links are not pointed at.
+  w->CropButton->setChecked(true);
+  w->OnCropButton();
+  hover(onPageOne(link.center()));
+  QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+  w->CropButton->setChecked(false);
+  w->OnCropButton();
+  // A click on the link of the other page follows it.
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, onPageOne(link.center()));
+  QCOMPARE(w->CurrentPage, kLinkPage);
 }
 
 void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
