@@ -476,6 +476,10 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   TPageArea* PageAreaWidget() const { return PageArea; }
   TPageView* PageViewWidget() const { return PageView; }
   QScrollBar* PageAreaScrollBar() const;
+  // The page area's horizontal scroll bar, shown while the page is wider than
+  // the room it is seen in: it moves the page across, as the arrows and a
+  // drag do.
+  QScrollBar* AcrossScrollBar() const;
   TGradientBackground* BackgroundWidget() const { return Background; }
   // The status bar's panels 0 to 2.
   QLabel* StatusLabel(int panel) const { return StatusPanel[panel]; }
@@ -685,6 +689,13 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The resolution that fits the page into the image control in the current fit mode.
   int ControlDpi();
   void SyncBoxScrollBar();
+  // The one-page view's horizontal bar shown while the page is wider than its
+  // room, at the page's place (hidden in the other layouts), and the page
+  // kept out from under the bars.
+  void SyncAcrossScrollBar();
+  QPointer<QScrollBar> acrossScrollBar_;
+  // How far a drag may pan the page in the one-page view, for its size now.
+  void SetPanLimits();
   // The open document in the strip, or back in the one-page view.
   void ShowDocumentInLayout();
   // The current page's picture from the draw queue (a stand-in scaled, or

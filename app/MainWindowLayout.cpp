@@ -62,6 +62,7 @@ void TMainWindow::ShowDocumentInLayout() {
   LayoutView->SetCurrentPageWidget(PageView);
   if (PageScrollBar) PageScrollBar->hide();
   if (BoxScrollBar) BoxScrollBar->hide();
+  if (acrossScrollBar_) acrossScrollBar_->hide();
   LayoutView->show();
   LayoutView->raise();
 }

@@ -19,6 +19,7 @@
 #include "app/FindBar.h"
 #include "app/MainWindow.h"
 #include "app/OutlinePanel.h"
+#include "app/PageLayoutView.h"
 #include "app/ShortcutSettingsDialog.h"
 #include "app/TextSearcher.h"
 #include "api/Kestrel.h"
@@ -42,6 +43,8 @@ class FindWindowTest : public TWindowFixture {
   void longSearchLeavesTheWindowResponsive();
   void findKeyInTheHotkeySettings();
   void linksUnderThePointer();
+  void linkHandOverEveryPageOfTheStrip_data();
+  void linkHandOverEveryPageOfTheStrip();
   void outlinePanelFollowsAndKeepsItsState();
   void matchAccentsCountsAndIsKept();
   void repairedFileIsSaid();
@@ -317,6 +320,73 @@ void FindWindowTest::linksUnderThePointer() {
   w->Navigation().FollowTarget(script);
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("file:///bin/sh is not opened: only web and mail addresses are."));
   QCOMPARE(w->CurrentPageNumber(), 1);
+}
+
+void FindWindowTest::linkHandOverEveryPageOfTheStrip_data() {
+  QTest::addColumn<int>("layout");
+  QTest::newRow("continuous") << 1;
+  QTest::newRow("two pages") << 2;
+  QTest::newRow("two pages continuous") << 3;
+}
+
+void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
+  QFETCH(int, layout);
+  {
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("PageLayout"), layout);
+    settings.setValue(QStringLiteral("FirstPageAlone"), false);
+  }
+  auto w = MakeWindow(nav_);
+  QVERIFY(w->LayoutShown());
+  w->FitPage();
+  TPageLayoutView* view = w->LayoutViewWidget();
+  QWidget* viewport = view->viewport();
+  // Page 2 is the current page; page 1, with the links, is in view beside or above it.
+  w->OnPageMostInView(2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  QVERIFY(viewport->rect().contains(view->PageInView(1).topLeft()));
+  std::vector<TKestrelLink> links;
+  w->Engine().ChooseUnits(TKestrel::kUnitInches);
+  w->Engine().ChooseOriginCorner(TKestrel::kCornerTopLeft);
+  QCOMPARE(w->Engine().GetPageLinks(1, links), 1);
+  QCOMPARE(links.size(), size_t(2));
+  const QRectF link(links[1].Box.X, links[1].Box.Y, links[1].Box.Width, links[1].Box.Height);
+  // A point of page 1 in the viewport, and the pointer moved there.
+  const auto onPageOne = [&](QPointF inches) {
+    return view->PageInView(1).topLeft() + (inches * w->DisplayDpi / w->PixelRatio()).toPoint();
+  };
+  const auto hover = [&](QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+  };
+  // Over the link the pointer is the hand and the status bar says where it goes.
+  hover(onPageOne(link.center()));
+  QTRY_COMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
+  // Just below it, and on the current page, neither.
+  hover(onPageOne(QPointF(link.center().x(), link.bottom() + 0.1)));
+  QTRY_COMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  hover(view->PageInView(2).center());
+  QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+  // Leaving the strip from the link takes the hand away.
+  hover(onPageOne(link.center()));
+  QTRY_COMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view, &leave);
+  QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  // With the crop tool on, links are not pointed at.
+  w->CropButtonAction()->setChecked(true);
+  w->OnCropButton();
+  hover(onPageOne(link.center()));
+  QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+  w->CropButtonAction()->setChecked(false);
+  w->OnCropButton();
+  // A click on the link of the other page follows it.
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, onPageOne(link.center()));
+  QCOMPARE(w->CurrentPageNumber(), kLinkPage);
 }
 
 void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {

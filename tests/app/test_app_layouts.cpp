@@ -47,6 +47,7 @@ class LayoutsTest : public TWindowFixture {
   void cropCopyAndSavesTakeTheSecondPage();
   void zoomKeepsThePointUnderThePointer_data();
   void zoomKeepsThePointUnderThePointer();
+  void zoomedPageScrollsAcrossAndTurnsBackCentred_data();
   void zoomedPageScrollsAcrossAndTurnsBackCentred();
 
  private:
@@ -253,6 +254,8 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer_data() {
   QTest::addColumn<bool>("keys");
   QTest::newRow("continuous, Ctrl+wheel") << 1 << false;
   QTest::newRow("continuous, Ctrl+plus") << 1 << true;
+  QTest::newRow("single page, Ctrl+wheel") << 0 << false;
+  QTest::newRow("single page, Ctrl+plus") << 0 << true;
 }
 
 void LayoutsTest::zoomKeepsThePointUnderThePointer() {
@@ -267,8 +270,8 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer() {
   // The pointer (or, from the keys, the middle of the view) over the page's
   // lower right part: that point of the page stays there.
   const QRect before = w->ShownPageRect();
-  const QPoint about = keys ? QRect(QPoint(), w->PageRoom()).center()
-                            : before.topLeft() + QPoint(before.width() * 3 / 4, before.height() * 3 / 4);
+  const QSize room = w->PageRoom();
+  const QPoint about = keys ? QRect(QPoint(), room).center() : QPoint(room.width() * 3 / 4, room.height() * 3 / 4);
   const QPointF share(double(about.x() - before.x()) / before.width(), double(about.y() - before.y()) / before.height());
   for (int step = 0; step < 2; ++step) {
     if (keys) {
@@ -286,27 +289,63 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer() {
            qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(share.x()).arg(share.y()).arg(now.x()).arg(now.y())));
 }
 
+void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred_data() {
+  QTest::addColumn<int>("layout");
+  QTest::newRow("continuous") << 1;
+  QTest::newRow("single page") << 0;
+}
+
 void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred() {
-  auto w = OpenWindow({five_});
+  QFETCH(int, layout);
+  auto w = OpenWindow({five_}, layout);
   w->FitPage();
-  TPageLayoutView* view = w->LayoutViewWidget();
-  const int middle = view->viewport()->width() / 2;
-  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle) <= 1);
+  QCOMPARE(w->LayoutShown(), layout != 0);
+  const auto middle = [&w] { return w->PageRoom().width() / 2; };
+  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle()) <= 1);
   // Turned a quarter and back: centred as before.
   w->RotateDisplayedPage(90);
-  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle) <= 1);
+  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle()) <= 1);
   w->RotateDisplayedPage(270);
   QCOMPARE(w->ShownQuarterTurns(), 0);
-  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle) <= 1);
+  QVERIFY2(std::abs(w->ShownPageRect().center().x() - middle()) <= 1,
+           qPrintable(QStringLiteral("%1 against %2").arg(w->ShownPageRect().center().x()).arg(middle())));
   // Zoomed wider than the view: a horizontal scroll bar, which moves the page.
   for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
-  QVERIFY(w->ShownPageRect().width() > view->viewport()->width());
-  QScrollBar* across = view->horizontalScrollBar();
+  QVERIFY(w->ShownPageRect().width() > w->PageRoom().width());
+  QScrollBar* across = layout == 0 ? w->AcrossScrollBar() : w->LayoutViewWidget()->horizontalScrollBar();
+  QVERIFY(across);
   QTRY_VERIFY(across->isVisible());
   QVERIFY(across->maximum() > 0);
-  const int left = w->ShownPageRect().x();
+  // The bar lies under the room the page is seen in, not over it.
+  const QRect bar(across->mapTo(w.get(), QPoint()), across->size());
+  const QWidget* pageParent = w->PageViewWidget()->parentWidget();
+  QVERIFY(!bar.intersects(QRect(pageParent->mapTo(w.get(), QPoint()), w->PageRoom())));
+  int left = w->ShownPageRect().x();
   across->setValue(across->value() + 50);
   QCOMPARE(w->ShownPageRect().x(), left - 50);
+  // The arrows and a drag move the page and the bar with it.
+  const int line = ViewGeometry::kScrollLinePixels;
+  int value = across->value();
+  QTest::keyClick(w.get(), Qt::Key_Right);
+  QCOMPARE(w->ShownPageRect().x(), left - 50 - line);
+  QCOMPARE(across->value(), value + line);
+  QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageView) : w->LayoutViewWidget()->viewport();
+  const QPoint from = QRect(QPoint(), w->PageRoom()).center() - target->mapTo(pageParent, QPoint());
+  // Dragged left a little at a time up to where it stops: the bar follows
+  // every step, and the drag brings the page's right edge into view rather
+  // than stopping with it under the bar beside it.
+  for (int step = 0; step < 1000; ++step) {
+    left = w->ShownPageRect().x();
+    value = across->value();
+    QTest::mousePress(target, Qt::LeftButton, {}, from);
+    QTest::mouseMove(target, from - QPoint(7, 0));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, from - QPoint(7, 0));
+    const int moved = left - w->ShownPageRect().x();
+    if (moved == 0) break;
+    QCOMPARE(across->value(), value + moved);
+  }
+  QVERIFY2(across->value() >= across->maximum() - 7,
+           qPrintable(QStringLiteral("%1 of %2").arg(across->value()).arg(across->maximum())));
 }
 
 QTEST_MAIN(LayoutsTest)

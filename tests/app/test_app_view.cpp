@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,6 +48,7 @@ class ViewTest : public TWindowFixture {
   void pageNumberBox();
   void fitsTheDrawnBoxAndCentres();
   void tipDoesNotShowBesideThePage();
+  void pageNeverShowsBesideOrUnderItsScrollBars();
   void cropToolMenuItem();
 
  private:
@@ -311,6 +313,32 @@ void ViewTest::tipDoesNotShowBesideThePage() {
   // Without a document the tip is on the background, as before.
   w->CloseDocument();
   QVERIFY(!w->PageAreaWidget()->isVisible());
+}
+
+void ViewTest::pageNeverShowsBesideOrUnderItsScrollBars() {
+  auto w = MakeWindow(letter_);
+  // Zoomed past the room on both sides: the page reaches under the page
+  // scroll bar on the right and the bar across at the foot.
+  for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
+  const QSize room = w->PageRoom();
+  const QRect page = w->ShownPageRect();
+  QVERIFY(page.right() >= w->PageAreaWidget()->width() && page.bottom() >= w->PageAreaWidget()->height());
+  QVERIFY(w->PagesScrollBar() && w->PagesScrollBar()->isVisible());
+  QVERIFY(w->AcrossScrollBar()->isVisible());
+  QCOMPARE(room, QSize(w->PagesScrollBar()->x(), w->AcrossScrollBar()->y()));
+  // Right of the room and below it the area looks the same with the page as
+  // without it: the bars and the gaps beside them show none of the page.
+  const QImage withPage = Rgb(w->PageAreaWidget()->grab().toImage());
+  w->PageViewWidget()->hide();
+  const QImage without = Rgb(w->PageAreaWidget()->grab().toImage());
+  w->PageViewWidget()->show();
+  const qreal ratio = w->PixelRatio();
+  // From the first whole pixel past the room at this scale.
+  const int right = int(std::ceil((room.width() + 1) * ratio)), foot = int(std::ceil((room.height() + 1) * ratio));
+  const QRect beside(right, 0, withPage.width() - right, withPage.height());
+  const QRect under(0, foot, withPage.width(), withPage.height() - foot);
+  QCOMPARE(withPage.copy(beside), without.copy(beside));
+  QCOMPARE(withPage.copy(under), without.copy(under));
 }
 
 void ViewTest::cropToolMenuItem() {
