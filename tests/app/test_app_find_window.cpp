@@ -353,7 +353,7 @@ void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
   const QRectF link(links[1].Box.X, links[1].Box.Y, links[1].Box.Width, links[1].Box.Height);
   // A point of page 1 in the viewport, and the pointer moved there.
   const auto onPageOne = [&](QPointF inches) {
-    return view->PageInView(1).topLeft() + (inches * w->DisplayDpi / w->PixelRatio()).toPoint();
+    return view->PageInView(1).topLeft() + (inches * w->DisplayResolution() / w->PixelRatio()).toPoint();
   };
   const auto hover = [&](QPoint at) {
     QMouseEvent move(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,

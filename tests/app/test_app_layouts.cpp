@@ -329,7 +329,7 @@ void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred() {
   QTest::keyClick(w.get(), Qt::Key_Right);
   QCOMPARE(w->ShownPageRect().x(), left - 50 - line);
   QCOMPARE(across->value(), value + line);
-  QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageView) : w->LayoutViewWidget()->viewport();
+  QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageViewWidget()) : w->LayoutViewWidget()->viewport();
   const QPoint from = QRect(QPoint(), w->PageRoom()).center() - target->mapTo(pageParent, QPoint());
   // Dragged left a little at a time up to where it stops: the bar follows
   // every step, and the drag brings the page's right edge into view rather
