@@ -46,6 +46,30 @@ def make_pdf(path, pages, drawing=False):
         f.write(out)
 
 
+def under_xvfb(width, height):
+    """Starts this script again under xvfb-run, on a screen of width x height, when
+    there is no DISPLAY; leaves the program when xvfb-run is missing too."""
+    if os.environ.get("DISPLAY"):
+        return
+    if not shutil.which("xvfb-run"):
+        sys.exit("needs xvfb-run or a DISPLAY")
+    os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", f"-screen 0 {width}x{height}x24", sys.executable, *sys.argv])
+
+
+def open_display():
+    """Xlib (ctypes), the X display of DISPLAY and its root window; leaves the program when
+    the display cannot be opened."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        sys.exit("cannot open the X display")
+    return x11, display, x11.XDefaultRootWindow(display)
+
+
 class XImage(ctypes.Structure):
     _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
                 ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
@@ -62,20 +86,13 @@ class Screen:
     """Grabs of the X display's screen."""
 
     def __init__(self):
-        x11 = self.x11 = ctypes.CDLL("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11, self.display, self.root = open_display()
+        x11 = self.x11
         x11.XGetImage.restype = ctypes.POINTER(XImage)
         x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                   ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
         x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.display = x11.XOpenDisplay(None)
-        if not self.display:
-            sys.exit("cannot open the X display")
-        self.root = x11.XDefaultRootWindow(self.display)
         self.width, self.height = x11.XDisplayWidth(self.display, 0), x11.XDisplayHeight(self.display, 0)
 
     def grab(self, x=0, y=0, width=None, height=None):
@@ -128,11 +145,8 @@ class PingProbe:
     the program's window thread takes to get through what it was busy with."""
 
     def __init__(self):
-        x11 = self.x11 = ctypes.CDLL("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11, self.display, self.root = open_display()
+        x11 = self.x11
         x11.XInternAtom.restype = ctypes.c_ulong
         x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
         x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
@@ -143,10 +157,6 @@ class PingProbe:
         x11.XGetWMProtocols.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
                                         ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_int)]
         x11.XFree.argtypes = [ctypes.c_void_p]
-        self.display = x11.XOpenDisplay(None)
-        if not self.display:
-            sys.exit("cannot open the X display")
-        self.root = x11.XDefaultRootWindow(self.display)
         self.protocols = x11.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
         self.ping = x11.XInternAtom(self.display, b"_NET_WM_PING", 0)
         # The answers go to the root window under a mask of SubstructureRedirect (no

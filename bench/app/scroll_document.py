@@ -57,7 +57,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
 from viewer_screen import (BAR_PIXELS, PingProbe, Screen, fresh_home, make_pdf, stop_viewer,  # noqa: E402
-                           tree_memory_kib, viewers_to_measure)
+                           tree_memory_kib, under_xvfb, viewers_to_measure)
 SCREEN_W, SCREEN_H = 1280, 1024
 WIDTH, HEIGHT = 1000, 900  # every viewer's window
 ANSWER_WAIT = 60.0  # a ping not answered by then ends the viewer's run
@@ -155,11 +155,7 @@ def main():
     parser.add_argument("--velomira", default=os.path.join(ROOT, "build", "bin", "velomira"))
     parser.add_argument("extra", nargs="*", help="NAME=COMMAND, measured like the peers")
     args = parser.parse_args()
-    if not os.environ.get("DISPLAY"):
-        if not shutil.which("xvfb-run"):
-            sys.exit("needs xvfb-run or a DISPLAY")
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN_W}x{SCREEN_H}x24",
-                               sys.executable, *sys.argv])
+    under_xvfb(SCREEN_W, SCREEN_H)
     if not shutil.which("xdotool"):
         sys.exit("needs xdotool")
     work = tempfile.mkdtemp(prefix="scroll-document-")
