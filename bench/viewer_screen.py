@@ -245,18 +245,23 @@ def stop_viewer(proc):
         proc.wait()
 
 
-def fresh_home(work, velomira_layout=None):
+def fresh_home(work, settings=None):
     """The environment of a viewer started with settings of its own: a new
-    HOME (and XDG folders) under work; with velomira_layout, a settings file of
-    the viewer that holds that PageLayout (0 single page, 1 continuous, ...)."""
+    HOME (and XDG folders) under work, its config folder holding the files of
+    settings ({path under the config folder: text})."""
     home = tempfile.mkdtemp(dir=work)
     config = os.path.join(home, "config")
-    if velomira_layout is not None:
-        os.makedirs(os.path.join(config, "Tesselby"))
-        with open(os.path.join(config, "Tesselby", "Velomira.ini"), "w") as f:
-            f.write(f"[General]\nPageLayout={velomira_layout}\n")
+    for path, text in (settings or {}).items():
+        os.makedirs(os.path.dirname(os.path.join(config, path)), exist_ok=True)
+        with open(os.path.join(config, path), "w") as f:
+            f.write(text)
     return dict(os.environ, HOME=home, XDG_CONFIG_HOME=config, XDG_DATA_HOME=os.path.join(home, "data"),
                 XDG_CACHE_HOME=os.path.join(home, "cache"))
+
+
+def velomira_layout(layout):
+    """The viewer's settings file holding PageLayout (0 single page, 1 continuous, ...)."""
+    return {"Tesselby/Velomira.ini": f"[General]\nPageLayout={layout}\n"}
 
 
 def viewers_to_measure(velomira, pdf, peers, extra):

@@ -37,7 +37,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
-from viewer_screen import Screen, fresh_home, make_pdf, stop_viewer, under_xvfb  # noqa: E402
+from viewer_screen import Screen, fresh_home, make_pdf, stop_viewer, under_xvfb, velomira_layout  # noqa: E402
 SCREEN_W, SCREEN_H = 1280, 1024
 QUIET = 3.0
 TIMEOUT = 60.0
@@ -105,22 +105,22 @@ def main():
         long_document = os.path.join(work, f"{args.pages}-pages.pdf")
         make_pdf(long_document, args.pages, drawing=True)
         files.append(long_document)
-    # (name, argv before the file, PageLayout of the viewer's settings or None)
-    viewers = [("continuous", [args.velomira], 1), ("single", [args.velomira], 0)]
+    # (name, argv before the file, settings files)
+    viewers = [("continuous", [args.velomira], velomira_layout(1)), ("single", [args.velomira], velomira_layout(0))]
     mupdf = mupdf_viewer()
     if mupdf:
-        viewers.append(("mupdf", mupdf, None))
+        viewers.append(("mupdf", mupdf, {}))
     else:
         print("mupdf: not installed, left out (apt-get install -y mupdf)")
 
     screen = Screen()
-    for name, argv, layout in viewers:  # warm-up
-        shown_after(screen, argv + [files[0]], fresh_home(work, layout))
+    for name, argv, settings in viewers:  # warm-up
+        shown_after(screen, argv + [files[0]], fresh_home(work, settings))
     times = {(name, f): [] for name, _, _ in viewers for f in files}
     for _ in range(args.runs):
         for f in files:
-            for name, argv, layout in viewers:
-                seconds = shown_after(screen, argv + [f], fresh_home(work, layout))
+            for name, argv, settings in viewers:
+                seconds = shown_after(screen, argv + [f], fresh_home(work, settings))
                 if seconds is None:
                     print(f"{name}, {os.path.basename(f)}: the screen did not settle within {TIMEOUT:.0f} s")
                 else:

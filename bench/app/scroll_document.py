@@ -4,7 +4,8 @@ viewer's Continuous layout and in evince and qpdfview, on one virtual X server.
 
 The document: PAGES pages (2,000 by default) of text with a green bar, a
 framed box and a curve drawn on each, written here. Every viewer starts with
-settings of its own (the viewer's hold PageLayout=1, Continuous), and its
+settings of its own that show the pages as one strip (the viewer's hold
+PageLayout=1, Continuous; qpdfview's continuousMode=true), and its
 window is moved to the screen's corner and given the same size (WIDTH x
 HEIGHT) before the first notch.
 
@@ -57,13 +58,14 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
 from viewer_screen import (BAR_PIXELS, PingProbe, Screen, fresh_home, make_pdf, stop_viewer,  # noqa: E402
-                           tree_memory_kib, under_xvfb, viewers_to_measure)
+                           tree_memory_kib, under_xvfb, velomira_layout, viewers_to_measure)
 SCREEN_W, SCREEN_H = 1280, 1024
 WIDTH, HEIGHT = 1000, 900  # every viewer's window
 ANSWER_WAIT = 60.0  # a ping not answered by then ends the viewer's run
 STRIP = 160  # pixels across the middle of the window that the end checks compare
 CHECK_EVERY = 100  # notches between end checks
-CONTINUOUS = 1
+# Settings files that make each viewer show the pages as one strip (evince does by default).
+CONTINUOUS = {"velomira": velomira_layout(1), "qpdfview": {"qpdfview/qpdfview.conf": "[documentView]\ncontinuousMode=true\n"}}
 
 
 def xdotool(*args):
@@ -167,7 +169,7 @@ def main():
     runs = {name: [] for name, _ in viewers}
     for run in range(args.runs):
         for name, argv in viewers:
-            env = fresh_home(work, CONTINUOUS if name == "velomira" else None)
+            env = fresh_home(work, CONTINUOUS.get(name))
             result = run_viewer(screen, probe, argv, env, args.max_notches)
             if isinstance(result, str):
                 print(f"{name}, run {run + 1}: {result}")
