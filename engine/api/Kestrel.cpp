@@ -570,6 +570,19 @@ std::u16string TKestrel::ExtractActivePageText(int32_t options) {
   return SelectedPageText(options, box);
 }
 
+std::vector<std::vector<std::u16string>> TKestrel::ExtractActivePageTable() {
+  std::vector<std::vector<std::u16string>> rows;
+  const std::u16string text = ExtractActivePageText(8);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u"\r\n", start);
+    if (end == std::u16string::npos) end = text.size();
+    if (end > start) rows.push_back({text.substr(start, end - start)});
+    start = end + 2;
+  }
+  return rows;
+}
+
 std::u16string TKestrel::SelectedPageText(int32_t options, const double* box) {
   TPDFDocument& doc = *SelectedDocument;
   TPDFPageTree& tree = *doc.PageTree;
