@@ -31,6 +31,7 @@
 #include "output/PrintTarget.h"
 #include "render/GdiPlusSettings.h"
 #include "text/DirectAccessText.h"
+#include "text/PageWords.h"
 
 class TBitmap;
 class TStream;
@@ -448,6 +449,13 @@ class TKestrel {
   // Text of the selected page (options as ExtractActivePageText) within
   // box, when given: llx, lly, urx, ury in the page's own space.
   std::u16string SelectedPageText(int32_t options, const double* box);
+  // The kept text area in the page's own space (llx, lly, urx, ury); false
+  // when it cannot be turned back there.
+  bool KeptTextArea(double (&box)[4]);
+  // The selected page's lines (with the lines it draws when drawnLines) and
+  // box, when given, as an area of the page as drawn; false when the page
+  // cannot be read.
+  bool SelectedPageLines(const double* box, bool drawnLines, TPDFPageLines& lines, TPDFTextBox& area);
   using THandleEntry = std::variant<TPDFDocument*, TPDFFont*>;
   int32_t AddHandle(THandleEntry entry);
   const THandleEntry* HandleEntry(int32_t handle) const;
