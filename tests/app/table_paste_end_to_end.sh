@@ -34,11 +34,15 @@ fail() {
 }
 
 # The table as a PDF, without the outline the office would add (the viewer
-# would show it in a panel beside the page).
+# would show it in a panel beside the page). The office's first start on a
+# new profile may fail to load the file; a second start has the profile.
 cp "$here/stock_table.fods" "$out/"
-soffice "$profile" --headless --convert-to \
-  'pdf:calc_pdf_Export:{"ExportBookmarks":{"type":"boolean","value":"false"}}' \
-  --outdir "$out" "$out/stock_table.fods" >"$out/convert.log" 2>&1 || true
+for attempt in 1 2; do
+  soffice "$profile" --headless --convert-to \
+    'pdf:calc_pdf_Export:{"ExportBookmarks":{"type":"boolean","value":"false"}}' \
+    --outdir "$out" "$out/stock_table.fods" >"$out/convert.log" 2>&1 || true
+  [ -s "$out/stock_table.pdf" ] && break
+done
 [ -s "$out/stock_table.pdf" ] || fail "LibreOffice made no PDF of the spreadsheet ($(tail -n 1 "$out/convert.log"))"
 
 "$velomira" "$out/stock_table.pdf" >"$out/velomira.log" 2>&1 &
