@@ -439,6 +439,19 @@ void TMainWindow::BuildMenus() {
   PageMenuCopyAsImage->setShortcut(K(Qt::CTRL | Qt::Key_X));
   PageMenuCopyAsImageAndAdjust->setShortcut(K(Qt::CTRL | Qt::Key_I));
   for (QAction* a : {PageMenuCopyAsText, PageMenuCopyAsImage, PageMenuCopyAsImageAndAdjust}) a->setShortcutContext(Qt::WidgetShortcut);
+  // The form of the crop area's text, one of three, ticked as the settings
+  // hold it whenever the menu opens.
+  PageMenu->addSeparator();
+  auto* textForms = new QActionGroup(PageMenu);
+  for (int form = 0; form < 3; ++form) {
+    PageMenuTextForms[form] = PageMenu->addAction(QString::fromLatin1(kCropTextFormCaptions[form]), this,
+                                                  [this, form] { Settings.CropTextForm = form; });
+    PageMenuTextForms[form]->setCheckable(true);
+    textForms->addAction(PageMenuTextForms[form]);
+  }
+  connect(PageMenu, &QMenu::aboutToShow, this, [this] {
+    for (int form = 0; form < 3; ++form) PageMenuTextForms[form]->setChecked(Settings.CropTextForm == form);
+  });
 
 
   // The page view's keys. They belong to the window, not to a menu, so they

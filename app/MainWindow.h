@@ -378,6 +378,9 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // Copying. The silent form of Copy as image applies the adjust window's
   // rotation and reports nothing.
   bool GetSelectionText(QString& text);
+  // The crop area's text without the blank lines and spaces round it; in
+  // table form the tabs of empty cells at its start or end stay.
+  QString TrimCropText(const QString& text) const;
   // The text of the crop area or of a whole page (the current one when page
   // is 0); false with the reason when the engine could not read it.
   bool ReadPageText(bool inCropArea, QString& text, QString& error, int page = 0);
@@ -497,6 +500,9 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QAction* PageMenuCopyAsTextItem() const { return PageMenuCopyAsText; }
   QAction* PageMenuCopyAsImageItem() const { return PageMenuCopyAsImage; }
   QAction* PageMenuCopyAsImageAndAdjustItem() const { return PageMenuCopyAsImageAndAdjust; }
+  // The page menu's text form items (form 0 to 2; null for another), and the menu.
+  QAction* PageMenuTextFormItem(int form) const { return form >= 0 && form < 3 ? PageMenuTextForms[form] : nullptr; }
+  QMenu* PageContextMenu() const { return PageMenu; }
   // The toolbar image indexes of the Save and e-mail buttons.
   int SaveButtonImage() const { return saveButtonImage_; }
   int EmailButtonImage() const { return emailButtonImage_; }
@@ -557,6 +563,8 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QTimer* SelectionTimer = nullptr;
   QMenu* PageMenu = nullptr;
   QAction *PageMenuCopyAsText = nullptr, *PageMenuCopyAsImage = nullptr, *PageMenuCopyAsImageAndAdjust = nullptr;
+  // The crop area's text forms, CropTextForm 0 to 2, one of them ticked.
+  QAction* PageMenuTextForms[3] = {};
   QPointer<QAction> CopyAsTextItem, CopyAsImageItem, CopyAsImageAndAdjustItem, SaveAsItem, SendAsEmailItem, SendToWordItem,
       SendToExcelItem, SendToPowerPointItem, SendToVisioItem, SendToPublisherItem, SendToPhotoshopItem, SendToIllustratorItem, SendToCorelItem;
   QPointer<QAction> SaveDocumentAsItem;

@@ -15,6 +15,7 @@
 #include "app/CropClipboard.h"
 #include "app/CropGeometry.h"
 #include "app/FlipReverseRotateLibrary.h"
+#include "app/TableHtml.h"
 #include "app/TextRecognitionJob.h"
 #include "app/ViewGeometry.h"
 #include "platform/PlatformText.h"
@@ -191,8 +192,12 @@ bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, i
     const double d = DisplayDpi;
     PdfApi->ChooseOriginCorner(1);
     PdfApi->LimitTextToArea(area.x() / d, area.y() / d, area.width() / d, area.height() / d);
+    // The area's text in the form the user chose; every other reader of
+    // text (search, whole pages) keeps the lines as laid out.
+    PdfApi->TextForm = Settings.CropTextForm;
     raw = PdfApi->ExtractActivePageText(8);
     code = PdfApi->TakeErrorCode();
+    PdfApi->TextForm = TKestrel::kTextLayout;
   } else {
     // The page read straight from the file, with the document's own password;
     // the loaded document answers when the file reader has nothing to say.
@@ -221,8 +226,20 @@ bool TMainWindow::GetSelectionText(QString& text) {
     StatusPanel[0]->setText(error);
     return false;
   }
-  text = CropGeometry::TrimControls(text);
+  text = CropToolTag == 1 && DisplayDpi > 0 ? TrimCropText(text) : CropGeometry::TrimControls(text);
   return !text.isEmpty();
+}
+
+QString TMainWindow::TrimCropText(const QString& text) const {
+  if (Settings.CropTextForm != TKestrel::kTextTable) return CropGeometry::TrimControls(text);
+  // Only whole blank lines go: a row may start or end with an empty cell.
+  qsizetype first = 0, last = text.size();
+  for (qsizetype at = 0; at < last; ++at) {
+    if (text.at(at) == u'\n') first = at + 1;
+    else if (text.at(at) != u'\r' && text.at(at) != u'\t' && text.at(at) != u' ') break;
+  }
+  while (last > first && (text.at(last - 1) == u'\n' || text.at(last - 1) == u'\r')) --last;
+  return CropGeometry::TrimControls(text.mid(first, last - first)).isEmpty() ? QString() : text.mid(first, last - first);
 }
 
 void TMainWindow::CopyAsText() {
@@ -241,7 +258,14 @@ void TMainWindow::CopyAsText() {
     });
     return;
   }
-  PutTextOnClipboard(text);
+  // A table goes beside its tab-separated text as HTML, which spreadsheets
+  // and word processors paste as cells.
+  QString html;
+  if (CropToolTag == 1 && DisplayDpi > 0 && Settings.CropTextForm == TKestrel::kTextTable) {
+    html = TableAsHtml(PdfApi->ExtractActivePageTable());
+    PdfApi->TakeErrorCode();
+  }
+  QGuiApplication::clipboard()->setMimeData(MakeTextMimeData(WithChosenLineEnds(text), html));
   ShowStatus(QStringLiteral("Text copied to clipboard."));
 }
 

@@ -57,7 +57,7 @@ bool TMainWindow::SaveTextFile(const QString& fileName, const QString& text, QSt
 bool TMainWindow::WriteCropAreaText(const QString& fileName, QString& error) {
   QString text;
   if (!ReadPageText(true, text, error)) return false;
-  return SaveTextFile(fileName, CropGeometry::TrimControls(text), error);
+  return SaveTextFile(fileName, TrimCropText(text), error);
 }
 
 bool TMainWindow::WritePageText(const QString& fileName, QString& error) {

@@ -57,6 +57,12 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   QuickSaveBox = new QCheckBox(autoSave, this);
   CRLFLineEndsBox = new QCheckBox(QStringLiteral("End lines of copied and saved text with CR LF (Windows line ends)"), this);
   for (QCheckBox* box : {ShowTipsBox, AllowPreviewBox, QuickSaveBox, CRLFLineEndsBox}) layout->addWidget(box);
+  CropTextFormCombo = new QComboBox(this);
+  for (const char* caption : kCropTextFormCaptions) CropTextFormCombo->addItem(QString::fromLatin1(caption).remove(u'&'));
+  auto* textFormRow = new QHBoxLayout;
+  textFormRow->addWidget(new QLabel(QStringLiteral("Copy and save the crop area's text as"), this));
+  textFormRow->addWidget(CropTextFormCombo, 1);
+  layout->addLayout(textFormRow);
 
   QuickSaveGroup = new QGroupBox(QStringLiteral("Quick Save Settings"), this);
   auto* grid = new QGridLayout(QuickSaveGroup);
@@ -109,6 +115,7 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   AllowPreviewBox->setChecked(s.AllowPreviewCopySave);
   QuickSaveBox->setChecked(s.QuickSaveEnabled);
   CRLFLineEndsBox->setChecked(s.CRLFLineEnds);
+  CropTextFormCombo->setCurrentIndex(s.CropTextForm >= 0 && s.CropTextForm <= 2 ? s.CropTextForm : 0);
   ShowResultOnStatusBarBox->setChecked(s.ShowResultOnStatusBar);
   PlaySoundBox->setChecked(s.PlaySoundOnSave);
   if (s.NamingConvention >= 0 && s.NamingConvention < FileNamingCombo->count()) {
@@ -190,6 +197,7 @@ void TSaveSettingsDialog::OnOk() {
   s.AllowPreviewCopySave = AllowPreviewBox->isChecked();
   s.QuickSaveEnabled = QuickSaveBox->isChecked();
   s.CRLFLineEnds = CRLFLineEndsBox->isChecked();
+  s.CropTextForm = CropTextFormCombo->currentIndex();
   s.ShowResultOnStatusBar = ShowResultOnStatusBarBox->isChecked();
   s.PlaySoundOnSave = PlaySoundBox->isChecked();
   s.NamingConvention = FileNamingCombo->currentIndex();

@@ -26,6 +26,8 @@ class TSaveSettingsDialog : public QDialog {
               *CancelButton = nullptr;
   QLabel* FileNamingLabel = nullptr;
   QComboBox *FileNamingCombo = nullptr, *FormatCombo = nullptr, *SoundCombo = nullptr;
+  // The crop area's text form (CropTextForm), in the order of the page menu's items.
+  QComboBox* CropTextFormCombo = nullptr;
 
   void OnQuickSaveBox();
   void OnFolderButton();

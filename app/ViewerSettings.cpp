@@ -181,6 +181,9 @@ void TViewerSettings::Load(QSettings& store) {
     FindMatchAccents = store.value(QStringLiteral("FindMatchAccents")).toBool();
   if (store.contains(QStringLiteral("CRLFLineEnds")))
     CRLFLineEnds = store.value(QStringLiteral("CRLFLineEnds")).toBool();
+  // A form number from a newer or damaged file reads as the lines laid out.
+  const int textForm = store.value(QStringLiteral("CropTextForm"), 0).toInt();
+  CropTextForm = textForm >= 0 && textForm <= 2 ? textForm : 0;
   if (store.contains(QStringLiteral("EscEndsSlideShowProgram")))
     EscEndsSlideShowProgram = store.value(QStringLiteral("EscEndsSlideShowProgram")).toBool();
   // A layout number from a newer or damaged file keeps the default.
@@ -223,6 +226,7 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("ThumbnailsShown"), ThumbnailsShown);
   store.setValue(QStringLiteral("FindMatchAccents"), FindMatchAccents);
   store.setValue(QStringLiteral("CRLFLineEnds"), CRLFLineEnds);
+  store.setValue(QStringLiteral("CropTextForm"), CropTextForm);
   store.setValue(QStringLiteral("EscEndsSlideShowProgram"), EscEndsSlideShowProgram);
   store.setValue(QStringLiteral("PageLayout"), PageLayout);
   store.setValue(QStringLiteral("FirstPageAlone"), FirstPageAlone);

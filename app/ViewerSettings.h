@@ -41,6 +41,9 @@ inline constexpr TFileTypeFilter kFileTypeFilters[9] = {
     {"TIFF File (*.tif)", "*.tif"},
 };
 
+// The crop area's text forms (CropTextForm 0, 1, 2) as the page menu names them.
+inline constexpr const char* kCropTextFormCaptions[3] = {"Text as &laid out", "Text &joined", "Text as &table"};
+
 // The extension of format index 1 to 9 ("txt" ... "tif"); empty for any other.
 QString FileTypeExtension(int index);
 // The engine's page format code of format index 2 to 9 (1 JPEG, 6 GIF, 5 PNG,
@@ -107,6 +110,11 @@ struct TViewerSettings {
   // Text copied or saved (Copy as text, text files) ends its lines with CR LF
   // instead of LF, for programs that want Windows line ends ("CRLFLineEnds").
   bool CRLFLineEnds = false;
+  // The form of the crop area's text for Copy as text and text files
+  // ("CropTextForm"): 0 the lines as the page sets them, 1 a paragraph's
+  // lines joined, 2 a table (cells apart by tabs, and an HTML table beside
+  // the copied text). A file without it, or with another value, reads as 0.
+  int CropTextForm = 0;
   // Esc in the slide show closes the window, ending the program, instead of
   // leaving the show ("EscEndsSlideShowProgram").
   bool EscEndsSlideShowProgram = false;

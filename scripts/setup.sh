@@ -21,7 +21,9 @@ PACKAGES=(
   openbox x11-utils weston wl-clipboard libweston-10-dev
   jbig2dec chromium
   cups-daemon cups-client cups-core-drivers locales
-  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui libreoffice-draw-nogui
+  # With their windows (the -nogui builds lack Calc's and Writer's dialogs):
+  # the paste test runs Calc on the test's X display; python3-uno drives it.
+  libreoffice-writer libreoffice-calc libreoffice-impress libreoffice-draw python3-uno
 )
 
 # A locale with a decimal comma, for the tests that check that numbers are

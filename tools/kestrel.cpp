@@ -40,10 +40,12 @@ const char* const kUsage =
     "                [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off] [--glyph-runs]\n"
     "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--workers N] [--password PW]\n"
     "  kestrel images FILE --page N [--password PW]\n"
-    "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--password PW] [--from-file] [--crlf]\n"
+    "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--text layout|joined|table]\n"
+    "                [--password PW] [--from-file] [--crlf]\n"
     "  kestrel text   FILE --page N --recognise [--area X,Y,W,H] [--languages L] [--password PW] [--crlf]\n"
     "  kestrel crop   FILE --page N --area X,Y,W,H --format svg|pdf|png|txt --out F [--dpi D] [--rotate 0|90|180|270]\n"
-    "                [--password PW] [--crlf]   (X,Y,W,H: points from the top-left corner of the page as drawn)\n"
+    "                [--text layout|joined|table] [--password PW] [--crlf]\n"
+    "                (X,Y,W,H: points from the top-left corner of the page as drawn)\n"
     "  kestrel save   FILE --out OUT [--password PW]\n"
     "  kestrel find   FILE WORDS... [--pages A-B] [--whole-words] [--match-accents] [--first-match] [--password PW]\n"
     "  kestrel outline FILE [--password PW]\n"
@@ -74,6 +76,13 @@ const char* const kHelpText =
     "Options:\n"
     "  --password PW  open an encrypted file with the password PW\n"
     "  --crlf         end the lines of text (text, crop --format txt) with CR LF instead of LF\n"
+    "  --text FORM    the form of the text (text, crop --format txt): layout (the lines as the page\n"
+    "                 sets them, the default), joined (a paragraph's lines joined, words hyphenated\n"
+    "                 at a line's end whole, paragraphs apart by a blank line) or table (cells apart\n"
+    "                 by tabs, rows by line ends)\n"
+    "  --text FORM    the form of the text (text, crop --format txt): layout (the lines as the page sets\n"
+    "                 them, the default), joined (a paragraph's lines joined, hyphenated words whole,\n"
+    "                 paragraphs apart by a blank line) or table (cells apart by tabs, rows by lines)\n"
     "  -h, --help     show this help and exit\n"
     "  --version      show the version and exit\n"
     "\n"
@@ -519,6 +528,20 @@ bool ParseArea(const std::string& text, double (&v)[4]) {
 // "X,Y,W,H": the width and height above 0.
 bool ParseCropArea(const std::string& text, double (&v)[4]) { return ParseFourNumbers(text, v) && v[2] > 0 && v[3] > 0; }
 
+// --text layout|joined|table into the engine's text form; false (with a
+// one-line error) for another value. Without --text the form stays layout.
+bool ParseTextForm(const Args& args, const char* command, TKestrel& api) {
+  const std::string form = Option(args, "--text");
+  if (form.empty() || form == "layout") api.TextForm = TKestrel::kTextLayout;
+  else if (form == "joined") api.TextForm = TKestrel::kTextJoined;
+  else if (form == "table") api.TextForm = TKestrel::kTextTable;
+  else {
+    std::fprintf(stderr, "kestrel %s: --text is layout, joined or table, not \"%s\"\n", command, form.c_str());
+    return false;
+  }
+  return true;
+}
+
 // Text as the driver writes it out: lines end with LF, or with --crlf CR LF.
 std::string OutputText(const Args& args, const std::u16string& text) {
   return WideToAnsi(WithLineEnds(text, !Option(args, "--crlf").empty()));
@@ -569,6 +592,7 @@ int Text(const Args& args) {
     return 64;
   }
   TOrvantaPDFLibrary1111 api;
+  if (!ParseTextForm(args, "text", api)) return 64;
   if (!Option(args, "--from-file").empty()) {
     // Straight from the file, page by page, without loading the document;
     // the area measured on the page as drawn, as below.
@@ -645,6 +669,7 @@ int Crop(const Args& args) {
     return 64;
   }
   TOrvantaPDFLibrary1111 api;
+  if (!ParseTextForm(args, "crop", api)) return 64;
   if (!Option(args, "--languages").empty()) api.RecognitionLanguages = Option(args, "--languages");
   if (!OpenWithPage(api, args, "crop", page)) return 1;
   // The crop is made whole in memory and written once it is done: a crop

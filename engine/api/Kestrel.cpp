@@ -23,6 +23,8 @@
 #include "render/Renderer.h"
 #include "text/DirectAccessText.h"
 #include "text/PageText.h"
+#include "text/PageWords.h"
+#include "text/TextForms.h"
 #include "text/TextFunnel.h"
 
 namespace {
@@ -558,21 +560,61 @@ int32_t TKestrel::LimitTextToArea(double left, double top, double width, double 
 std::u16string TKestrel::ExtractActivePageText(int32_t options) {
   LastError = 0;
   if (options < 0 || options > 8) return {};
-  TPDFDocument& doc = *SelectedDocument;
-  if (!doc.TextAreaOn || options < 3) return SelectedPageText(options, nullptr);
+  if (!SelectedDocument->TextAreaOn || options < 3) return SelectedPageText(options, nullptr);
+  double box[4];
+  return KeptTextArea(box) ? SelectedPageText(options, box) : std::u16string();
+}
+
+std::vector<std::vector<std::u16string>> TKestrel::ExtractActivePageTable() {
+  LastError = 0;
+  double box[4];
+  if (SelectedDocument->TextAreaOn && !KeptTextArea(box)) return {};
+  TPDFPageLines lines;
+  TPDFTextBox area;
+  if (!SelectedPageLines(SelectedDocument->TextAreaOn ? box : nullptr, true, lines, area)) return {};
+  return TableOfWords(lines, SelectedDocument->TextAreaOn ? &area : nullptr);
+}
+
+bool TKestrel::KeptTextArea(double (&box)[4]) {
   // The kept area turned back into the page's own space, where text is
   // found.
+  TPDFDocument& doc = *SelectedDocument;
   const TDrawnPage drawn = DrawnPageOf(doc.PageTree->SelectedPage, PageBoxCode);
   const TPDFBox area =
       drawn.AreaInPageSpace(doc.TextAreaLeft, doc.TextAreaTop, doc.TextAreaWidth, doc.TextAreaHeight);
-  if (!IsFiniteBox(area)) return {};
-  const double box[4] = {area.X0, area.Y0, area.X1, area.Y1};
-  return SelectedPageText(options, box);
+  if (!IsFiniteBox(area)) return false;
+  box[0] = area.X0, box[1] = area.Y0, box[2] = area.X1, box[3] = area.Y1;
+  return true;
+}
+
+bool TKestrel::SelectedPageLines(const double* box, bool drawnLines, TPDFPageLines& lines, TPDFTextBox& area) {
+  TPDFPageTree& tree = *SelectedDocument->PageTree;
+  try {
+    if (!tree.SelectedPage ||
+        !ReadPageLines(tree, tree.SelectedPageNumber, PageBoxCode, lines, drawnLines))
+      return false;
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (box) {
+    // The area as drawn, as the words' boxes are.
+    const TPDFBox drawn = TransformBox(lines.Frame.ToDrawn, {box[0], box[1], box[2], box[3]});
+    if (!IsFiniteBox(drawn)) return false;
+    area = {drawn.X0, drawn.Y0, drawn.X1, drawn.Y1};
+  }
+  return true;
 }
 
 std::u16string TKestrel::SelectedPageText(int32_t options, const double* box) {
   TPDFDocument& doc = *SelectedDocument;
   TPDFPageTree& tree = *doc.PageTree;
+  if ((options == 7 || options == 8) && (TextForm == kTextJoined || TextForm == kTextTable)) {
+    TPDFPageLines lines;
+    TPDFTextBox area;
+    if (!SelectedPageLines(box, TextForm == kTextTable, lines, area)) return {};
+    const TPDFTextBox* within = box ? &area : nullptr;
+    return TextForm == kTextJoined ? JoinedText(lines, within) : TableText(TableOfWords(lines, within));
+  }
   try {
     if (options < 3) return GetPageText(tree, options, nullptr);
     // The document's text settings are the funnel's defaults.

@@ -31,6 +31,7 @@
 #include "output/PrintTarget.h"
 #include "render/GdiPlusSettings.h"
 #include "text/DirectAccessText.h"
+#include "text/PageWords.h"
 
 class TBitmap;
 class TStream;
@@ -269,6 +270,19 @@ class TKestrel {
   // laid out on a grid; 8 plain text, one block per line. Other options
   // give empty text.
   std::u16string ExtractActivePageText(int32_t options);
+  // The form of the plain text (options 7 and 8) of ExtractActivePageText
+  // and of the crop-area text calls: 0 the lines as the page sets them,
+  // 1 joined (a paragraph's lines joined into one, a word hyphenated at a
+  // line's end made whole, paragraphs apart by a blank line, columns in
+  // reading order), 2 a table (cells apart by tabs, rows by line ends).
+  // Another value is taken as 0.
+  enum : int32_t { kTextLayout = 0, kTextJoined = 1, kTextTable = 2 };
+  int32_t TextForm = 0;
+  // The text of the selected page within the kept text area (the whole page
+  // when none is kept) as rows of cells: the rows and columns its words'
+  // boxes and the ruling lines drawn there make, as TextForm 2 writes them.
+  // Empty when the area holds no text.
+  std::vector<std::vector<std::u16string>> ExtractActivePageTable();
   // Text of one page read straight from the file, without loading the
   // document, with DirectTextOptions: last error 409 for a file without a
   // header or cross-reference, 404 for a refused password, 401 when reading
@@ -435,6 +449,13 @@ class TKestrel {
   // Text of the selected page (options as ExtractActivePageText) within
   // box, when given: llx, lly, urx, ury in the page's own space.
   std::u16string SelectedPageText(int32_t options, const double* box);
+  // The kept text area in the page's own space (llx, lly, urx, ury); false
+  // when it cannot be turned back there.
+  bool KeptTextArea(double (&box)[4]);
+  // The selected page's lines (with the lines it draws when drawnLines) and
+  // box, when given, as an area of the page as drawn; false when the page
+  // cannot be read.
+  bool SelectedPageLines(const double* box, bool drawnLines, TPDFPageLines& lines, TPDFTextBox& area);
   using THandleEntry = std::variant<TPDFDocument*, TPDFFont*>;
   int32_t AddHandle(THandleEntry entry);
   const THandleEntry* HandleEntry(int32_t handle) const;

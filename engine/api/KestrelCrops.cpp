@@ -19,11 +19,13 @@
 namespace {
 
 // Leading and trailing blanks and control characters go, as the viewer
-// trims a crop area's text.
-std::u16string TrimmedText(const std::u16string& text) {
+// trims a crop area's text; a table's text loses only the line ends around
+// it, its tabs standing for empty cells.
+std::u16string TrimmedText(const std::u16string& text, bool table = false) {
+  const auto blank = [table](char16_t c) { return table ? c == u'\r' || c == u'\n' : c <= u' '; };
   size_t start = 0, end = text.size();
-  while (start < end && text[start] <= u' ') ++start;
-  while (end > start && text[end - 1] <= u' ') --end;
+  while (start < end && blank(text[start])) ++start;
+  while (end > start && blank(text[end - 1])) --end;
   return text.substr(start, end - start);
 }
 
@@ -123,7 +125,7 @@ std::u16string TKestrel::ExtractPageAreaText(int32_t page, double left, double t
   ActivatePage(source.Page);
   const std::u16string text = SelectedPageText(8, box);
   ActivatePage(selected);
-  return TrimmedText(text);
+  return TrimmedText(text, TextForm == kTextTable);
 }
 
 std::u16string TKestrel::RecognisePageAreaText(int32_t page, double left, double top, double width, double height,

@@ -13,6 +13,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Gdi.h"
 #include "platform/Metafile.h"
+#include "render/DrawnLineCapture.h"
 #include "render/ExternalRendererBinding.h"
 #include "render/ExternalRendererTarget.h"
 #include "render/ExternalRendererTiles.h"
@@ -35,10 +36,11 @@ void TOutputDeviceChoice::UseDevice(std::unique_ptr<TOutputDevice> device) {
 
 namespace {
 
-// The renderer's page run on its painter from the current matrix.
-void RunPage(TPDFRenderer& r) {
+// The renderer's page run on its painter (or on a canvas in front of it)
+// from the current matrix.
+void RunPage(TPDFRenderer& r, TPDFGenericCanvas* canvas = nullptr) {
   r.FPageMatrix = r.FPatternBaseMatrix = r.FMatrix;
-  r.RunContentStream(*r.FPainter, r.FPage, nullptr, {});
+  r.RunContentStream(canvas ? *canvas : *r.FPainter, r.FPage, nullptr, {});
 }
 
 // Page space to pixels: scale with y flipped, the bottom edge at `bottom`,
@@ -72,6 +74,12 @@ class TTextCaptureDevice final : public TOutputDevice {
       // An empty or inverted box (a damaged MediaBox) hides nothing.
       if (page.Urx > page.Llx && page.Ury > page.Lly) sink->SetPageBox(page.Llx, page.Lly, page.Urx, page.Ury);
       else sink->HasPageBox = false;
+      if (sink->WantsDrawnLines) {
+        // The page runs on a canvas that shows the sink the lines it draws.
+        TDrawnLineCapture lines(*r.FPainter, *sink);
+        RunPage(r, &lines);
+        return;
+      }
     }
     RunPage(r);
   }

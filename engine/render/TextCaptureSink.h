@@ -33,6 +33,8 @@ class TTextCaptureSink {
   // The page's visible box in the runs' space (SetPageBox): characters
   // wholly outside it are not on the page.
   bool HasPageBox = false;
+  // The straight lines the page draws are wanted too (AddDrawnLine).
+  bool WantsDrawnLines = false;
 
   // A new page: whatever the sink holds of the last one is dropped.
   virtual void Clear() = 0;
@@ -48,4 +50,10 @@ class TTextCaptureSink {
   // The text one glyph stands for, made the letters a reader reads in the
   // order the line is drawn in.
   virtual void PrepareGlyphText(std::u16string& text) const = 0;
+  // With WantsDrawnLines: one line the page draws, from and to in the runs'
+  // space, running across or down the page: a stroked straight segment, or
+  // the middle of a filled rectangle thinner than kThinFilledLine (a table's
+  // rules, a cell's border). Curves and slanted segments are not handed over.
+  static constexpr double kThinFilledLine = 3.0;
+  virtual void AddDrawnLine(const TPDFPoint& from, const TPDFPoint& to) {}
 };

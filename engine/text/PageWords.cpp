@@ -58,13 +58,14 @@ TPDFTextBox UniteBoxes(const TPDFTextBox& a, const TPDFTextBox& b) {
           std::max(a.Top, b.Top)};
 }
 
-bool ReadPageLines(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, TPDFPageLines& page) {
+bool ReadPageLines(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, TPDFPageLines& page, bool drawnLines) {
   page = {};
   TPDFDictionary* dict = tree.PageKeepingSelection(n);
   if (!dict) return false;
   page.Frame = DrawnPageOf(dict, pageBoxCode);
   TPDFTextFunnel funnel;
   SetFunnelForType(funnel, 8);
+  funnel.WantsDrawnLines = drawnLines;
   TPDFRenderer renderer(&PageFonts(tree).Text);
   renderer.FTextSink = &funnel;
   renderer.FOutputMode = omText;
@@ -88,6 +89,13 @@ bool ReadPageLines(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, TPDFPageL
       line.Boxes.push_back(CharacterBox(b, j, page.Frame.ToDrawn));
     }
     page.Lines.push_back(std::move(line));
+  }
+  page.DrawnLines.reserve(funnel.DrawnLines.size());
+  for (const TPDFTextFunnel::TDrawnLine& drawn : funnel.DrawnLines) {
+    const TPDFPoint a = TransformByMatrix(page.Frame.ToDrawn, drawn.From);
+    const TPDFPoint b = TransformByMatrix(page.Frame.ToDrawn, drawn.To);
+    const TPDFTextBox box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    if (std::isfinite(box.Left + box.Bottom + box.Right + box.Top)) page.DrawnLines.push_back(box);
   }
   return true;
 }

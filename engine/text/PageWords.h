@@ -27,12 +27,17 @@ struct TPDFTextLine {
 
 struct TPDFPageLines {
   std::vector<TPDFTextLine> Lines;
+  // With drawnLines: the straight lines the page draws across or down it
+  // (its rules), each as the box from one end to the other.
+  std::vector<TPDFTextBox> DrawnLines;
   TDrawnPage Frame;
 };
 
-// The lines of page n (1-based) of the tree, read with its text fonts; false
-// when there is no such page. The selected page stays as it was.
-bool ReadPageLines(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, TPDFPageLines& page);
+// The lines of page n (1-based) of the tree, read with its text fonts, and
+// with drawnLines the lines it draws; false when there is no such page. The
+// selected page stays as it was.
+bool ReadPageLines(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, TPDFPageLines& page,
+                   bool drawnLines = false);
 
 struct TPDFPageWord {
   std::u16string Text;

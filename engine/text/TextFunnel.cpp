@@ -65,6 +65,7 @@ bool IsUnspacedScript(char16_t c) {
 void TPDFTextFunnel::Clear() {
   Blocks.clear();
   OrderList.clear();
+  DrawnLines.clear();
   FEndCells.clear();
   FEndLines.clear();
   FLetterCells.clear();

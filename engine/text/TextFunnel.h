@@ -57,6 +57,13 @@ class TPDFTextFunnel final : public TTextCaptureSink {
   std::vector<TPDFTextFunnelBlock> Blocks;
   // The blocks in output order, as indexes into Blocks (set by PrepareBlocks).
   std::vector<int32_t> OrderList;
+  // With WantsDrawnLines: the lines the page draws, in the runs' space, the
+  // first kMaxDrawnLines of them.
+  static constexpr size_t kMaxDrawnLines = 20000;
+  struct TDrawnLine {
+    TPDFPoint From, To;
+  };
+  std::vector<TDrawnLine> DrawnLines;
   int32_t Origin = 0;  // 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right
   double Scale = 1.0;
   double PageExtentX = 0, PageExtentY = 0;
@@ -94,6 +101,9 @@ class TPDFTextFunnel final : public TTextCaptureSink {
   // Ligatures of right-to-left scripts in drawn order, presentation forms
   // as the letters they show.
   void PrepareGlyphText(std::u16string& text) const override;
+  void AddDrawnLine(const TPDFPoint& from, const TPDFPoint& to) override {
+    if (DrawnLines.size() < kMaxDrawnLines) DrawnLines.push_back({from, to});
+  }
   // The area in page points, y upward: top is its upper edge.
   void SetArea(double left, double top, double width, double height);
   void SetPageBox(double left, double bottom, double right, double top) override;

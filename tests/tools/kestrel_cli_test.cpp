@@ -565,6 +565,45 @@ TEST(KestrelCli, TextEndsLinesWithLFOrWithCRLFWhenAsked) {
   std::system(("rm -rf " + std::string(dir)).c_str());
 }
 
+// The crop's text in each form, and text of the page in the table form; an
+// unknown form is refused with one line and nothing is written.
+TEST(KestrelCli, CropTextInEachForm) {
+  const std::string fixtures = std::string(VELOMIRA_FIXTURES) + "/text_forms/";
+  char dir[] = "/tmp/kestrel-forms-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string out = std::string(dir) + "/area.txt";
+  const std::string table =
+      "City\tCountry\tPopulation\tArea km2\nNew York\tUnited States\t8336817\t783.8\n"
+      "S\xC3\xA3o Paulo\tBrazil\t12325232\t1521\nZ\xC3\xBCrich\tSwitzerland\t\t87.88\n"
+      "Cape Town\tSouth Africa\t4005016\t2446";
+  const struct {
+    std::string Args, Text;
+  } cases[] = {
+      {"table_ruled.pdf --page 1 --area 40,70,300,90 --text table", table},
+      {"table_plain.pdf --page 1 --area 40,70,300,90 --text table", table},
+      {"two_columns.pdf --page 1 --area 230,170,223,85 --text joined",
+       "The chair then thanked the Anglo-Dutch delegation and closed the meeting at nine."},
+      {"two_columns.pdf --page 1 --area 230,170,223,85 --text layout",
+       "The chair then thanked the Anglo-\nDutch   delegation   and   closed   the\nmeeting at nine."},
+      {"two_columns.pdf --page 1 --area 230,170,223,85",
+       "The chair then thanked the Anglo-\nDutch   delegation   and   closed   the\nmeeting at nine."},
+  };
+  for (const auto& c : cases) {
+    std::remove(out.c_str());
+    EXPECT_EQ(RunKestrel("crop " + fixtures + c.Args + " --format txt --out " + out), 0) << c.Args;
+    EXPECT_EQ(FileBytes(out), c.Text) << c.Args;
+  }
+  EXPECT_EQ(KestrelOutput("text " + fixtures + "table_ruled.pdf --page 1 --text table").find(table + "\n"), 10u);
+  std::remove(out.c_str());
+  const std::string said = Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel crop " + fixtures +
+                                  "table_ruled.pdf --page 1 --area 40,70,300,90 --format txt --text cells --out " +
+                                  out + " 2>&1; echo \"rc=$?\"");
+  EXPECT_EQ(said, "kestrel crop: --text is layout, joined or table, not \"cells\"\nrc=64\n");
+  EXPECT_EQ(FileBytes(out), "");
+  EXPECT_EQ(RunKestrel("text " + fixtures + "table_ruled.pdf --page 1 --text Table"), 64);
+  std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
 // A crop area in each format, its text as the viewer copies it, and what the
 // driver says of an area without text.
 TEST(KestrelCli, CropWritesTheAreaInEachFormat) {
