@@ -3,9 +3,10 @@
 in the same run, on the first page of a few corpus documents.
 
 For each page the script times (medians of --runs, processor and wall time):
-- `kestrel crop FILE --page 1 --area <whole page> --trim 0 --format txt`: the
-  page's ink box found at 72 dpi and refined in strips to a quarter point,
-  then the area's text written (small beside the trim);
+- `kestrel crop FILE --page 1 --area <whole page> --trim 0 --format png --dpi 1`:
+  the page's ink box found at 72 dpi and refined in strips to a quarter point,
+  then the area written as a picture of a few pixels (small beside the trim;
+  a text crop of a page without text would read it from the picture);
 - a crop of the trimmed area without --trim, whose time is taken off the one
   above to give the trim's own share;
 - `gs -sDEVICE=bbox -r1440` (the resolution the tests compare at) and at its
@@ -77,15 +78,16 @@ def main():
             print(f"{os.path.basename(pdf)[:44]:44s} not readable")
             continue
         area = f"0,0,{size[0]},{size[1]}"
-        crop = [args.kestrel, "crop", pdf, "--page", "1", "--area", area, "--format", "txt", "--out", "/dev/null"]
+        crop = [args.kestrel, "crop", pdf, "--page", "1", "--area", area, "--format", "png", "--dpi", "1",
+                "--out", "/dev/null"]
         gs = ["gs", "-q", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-sDEVICE=bbox", "-dFirstPage=1", "-dLastPage=1"]
-        # The crop without --trim is of the trimmed area: the same text is
+        # The crop without --trim is of the trimmed area: the same picture is
         # written, and the difference is the trim's.
         trimmed = timed(crop + ["--trim", "0"])[3].strip() or area
         runs = {
             "trim": crop + ["--trim", "0"],
-            "crop": [args.kestrel, "crop", pdf, "--page", "1", "--area", trimmed, "--format", "txt", "--out",
-                     "/dev/null"],
+            "crop": [args.kestrel, "crop", pdf, "--page", "1", "--area", trimmed, "--format", "png", "--dpi",
+                     "1", "--out", "/dev/null"],
             "gs1440": gs + ["-r1440", pdf],
             "gs4000": gs + [pdf],
         }
