@@ -19,8 +19,10 @@
 
 namespace {
 
-// The most pixels one drawing of the trim may take (64 MB at 32 bits): the
-// area at the caller's resolution, and each edge's strip.
+// The pixels the area is looked at with first (64 MB at 32 bits): a larger
+// area is looked at more coarsely. No drawing of the trim, the area's or a
+// strip's (their rounding out to whole pixels included), takes more than
+// twice this.
 constexpr double kMostTrimPixels = 16e6;
 // No finer start than this: a display at a higher resolution than this adds
 // nothing the strips do not find anyway.
@@ -144,7 +146,7 @@ class TInkTrimmer {
     if (!(part.Right > part.Left && part.Bottom > part.Top)) return std::nullopt;
     const double left = std::floor(part.Left * k), top = std::floor(part.Top * k);
     const double right = std::ceil(part.Right * k), bottom = std::ceil(part.Bottom * k);
-    if (!(right - left >= 1 && bottom - top >= 1) || (right - left) * (bottom - top) > kMostTrimPixels * 1.01 ||
+    if (!(right - left >= 1 && bottom - top >= 1) || (right - left) * (bottom - top) > 2 * kMostTrimPixels ||
         right > INT32_MAX || bottom > INT32_MAX)
       return std::nullopt;
     const TPixelWindow window{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
