@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -57,6 +58,18 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   QuickSaveBox = new QCheckBox(autoSave, this);
   CRLFLineEndsBox = new QCheckBox(QStringLiteral("End lines of copied and saved text with CR LF (Windows line ends)"), this);
   for (QCheckBox* box : {ShowTipsBox, AllowPreviewBox, QuickSaveBox, CRLFLineEndsBox}) layout->addWidget(box);
+  auto* trimRow = new QHBoxLayout;
+  TrimPaddingBox = new QDoubleSpinBox(this);
+  TrimPaddingBox->setObjectName(QStringLiteral("TrimPaddingBox"));
+  TrimPaddingBox->setRange(0, kMostTrimPadding);
+  TrimPaddingBox->setDecimals(1);
+  TrimPaddingBox->setSuffix(QStringLiteral(" pt"));
+  auto* trimLabel = new QLabel(QStringLiteral("Padding around the ink when the crop area is trimmed"), this);
+  trimLabel->setBuddy(TrimPaddingBox);
+  trimRow->addWidget(trimLabel);
+  trimRow->addWidget(TrimPaddingBox);
+  trimRow->addStretch(1);
+  layout->addLayout(trimRow);
 
   QuickSaveGroup = new QGroupBox(QStringLiteral("Quick Save Settings"), this);
   auto* grid = new QGridLayout(QuickSaveGroup);
@@ -109,6 +122,7 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   AllowPreviewBox->setChecked(s.AllowPreviewCopySave);
   QuickSaveBox->setChecked(s.QuickSaveEnabled);
   CRLFLineEndsBox->setChecked(s.CRLFLineEnds);
+  TrimPaddingBox->setValue(s.TrimPadding);
   ShowResultOnStatusBarBox->setChecked(s.ShowResultOnStatusBar);
   PlaySoundBox->setChecked(s.PlaySoundOnSave);
   if (s.NamingConvention >= 0 && s.NamingConvention < FileNamingCombo->count()) {
@@ -190,6 +204,7 @@ void TSaveSettingsDialog::OnOk() {
   s.AllowPreviewCopySave = AllowPreviewBox->isChecked();
   s.QuickSaveEnabled = QuickSaveBox->isChecked();
   s.CRLFLineEnds = CRLFLineEndsBox->isChecked();
+  s.TrimPadding = TrimPaddingBox->value();
   s.ShowResultOnStatusBar = ShowResultOnStatusBarBox->isChecked();
   s.PlaySoundOnSave = PlaySoundBox->isChecked();
   s.NamingConvention = FileNamingCombo->currentIndex();

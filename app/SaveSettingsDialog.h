@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -26,6 +27,8 @@ class TSaveSettingsDialog : public QDialog {
               *CancelButton = nullptr;
   QLabel* FileNamingLabel = nullptr;
   QComboBox *FileNamingCombo = nullptr, *FormatCombo = nullptr, *SoundCombo = nullptr;
+  // The padding "Trim to ink" leaves around the ink, in points (TrimPadding).
+  QDoubleSpinBox* TrimPaddingBox = nullptr;
 
   void OnQuickSaveBox();
   void OnFolderButton();
