@@ -355,6 +355,7 @@ void TMainWindow::BuildMenuBar() {
     CropButton->setChecked(on);
     OnCropButton();
   });
+  TrimToInkItem = copy->addAction(QStringLiteral("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
   copy->addSeparator();
   CopyAsTextItem = AddCommand(copy, QStringLiteral("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TMainWindow::CopyAsText);
   CopyAsImageItem = copy->addAction(QStringLiteral("Copy as &image"));
@@ -452,6 +453,9 @@ void TMainWindow::BuildMenus() {
   connect(PageMenu, &QMenu::aboutToShow, this, [this] {
     for (int form = 0; form < 3; ++form) PageMenuTextForms[form]->setChecked(Settings.CropTextForm == form);
   });
+  PageMenu->addSeparator();
+  PageMenuTrimToInk = PageMenu->addAction(QStringLiteral("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
+  PageMenuTrimToInk->setShortcutContext(Qt::WidgetShortcut);
 
 
   // The page view's keys. They belong to the window, not to a menu, so they
@@ -562,6 +566,7 @@ void TMainWindow::ApplySettingsToMenus() {
   ShowQuickSaveState();
   if (!Settings.Keys.isEmpty() && Settings.Keys != kDefaultKeysText) ApplyShortcutKeys();
   CropToolItem->setShortcut(ShortcutToKeySequence(Settings.CropToolKey));
+  ApplyTrimToInkKey();
   ApplyFindKey(Settings.Keys.isEmpty() ? kDefaultShortcuts : ParseKeys(Settings.Keys));
   if (OutlineItem) OutlineItem->setChecked(Settings.OutlinePanelShown);
   if (ThumbnailsItem) ThumbnailsItem->setChecked(Settings.ThumbnailsShown);

@@ -294,6 +294,9 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The find item's shortcut: the user's FindKey, unless one of the other
   // shortcuts the user gave holds that key.
   void ApplyFindKey(const TShortcutValues& values);
+  // "Trim to ink"'s items take the user's TrimToInkKey (the context menu's
+  // only shows it).
+  void ApplyTrimToInkKey();
   // The Save button's image and the Save menu item's caption for the Quick Save setting.
   void ShowQuickSaveState();
   void OnTipTimer();
@@ -374,6 +377,11 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void InvalidateSelectionOutline();
   // The normalised crop rectangle in displayed-bitmap pixels.
   QRect CropRect() const;
+  // Trim to ink: the crop area shrinks to the box of what the page draws in
+  // it other than white, plus the TrimPadding setting's points (the box may
+  // reach past the area by the padding, never past the page); an area with
+  // nothing drawn in it stays as it was. The status bar says which.
+  void TrimCropAreaToInk();
 
   // Copying. The silent form of Copy as image applies the adjust window's
   // rotation and reports nothing.
@@ -503,6 +511,10 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The page menu's text form items (form 0 to 2; null for another), and the menu.
   QAction* PageMenuTextFormItem(int form) const { return form >= 0 && form < 3 ? PageMenuTextForms[form] : nullptr; }
   QMenu* PageContextMenu() const { return PageMenu; }
+  // "Trim to ink" in the Copy menu (its shortcut the user's TrimToInkKey)
+  // and in the page's context menu.
+  QAction* TrimToInkMenuItem() const { return TrimToInkItem; }
+  QAction* PageMenuTrimToInkItem() const { return PageMenuTrimToInk; }
   // The toolbar image indexes of the Save and e-mail buttons.
   int SaveButtonImage() const { return saveButtonImage_; }
   int EmailButtonImage() const { return emailButtonImage_; }
@@ -556,6 +568,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The crop tool's menu item, checked with the button; its shortcut is the
   // user's (CropToolKey).
   QPointer<QAction> CropToolItem;
+  QPointer<QAction> TrimToInkItem;
   // The page number box on the toolbar.
   QLineEdit* PageNumberBox = nullptr;
   // The page view's keys: an action each, window wide.
@@ -565,6 +578,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QAction *PageMenuCopyAsText = nullptr, *PageMenuCopyAsImage = nullptr, *PageMenuCopyAsImageAndAdjust = nullptr;
   // The crop area's text forms, CropTextForm 0 to 2, one of them ticked.
   QAction* PageMenuTextForms[3] = {};
+  QAction* PageMenuTrimToInk = nullptr;
   QPointer<QAction> CopyAsTextItem, CopyAsImageItem, CopyAsImageAndAdjustItem, SaveAsItem, SendAsEmailItem, SendToWordItem,
       SendToExcelItem, SendToPowerPointItem, SendToVisioItem, SendToPublisherItem, SendToPhotoshopItem, SendToIllustratorItem, SendToCorelItem;
   QPointer<QAction> SaveDocumentAsItem;

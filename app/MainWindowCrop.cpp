@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QtMath>
+#include <algorithm>
 
 #include "app/AdjustDialog.h"
 #include "app/CropClipboard.h"
@@ -127,6 +128,42 @@ void TMainWindow::contextMenuEvent(QContextMenuEvent* event) {
     return;
   }
   QMainWindow::contextMenuEvent(event);
+}
+
+// ---- Trim to ink ----
+
+void TMainWindow::TrimCropAreaToInk() {
+  if (DocumentBasePath.isEmpty()) return;
+  const QRect shown = CropRect();
+  if (CropToolTag != 1 || DisplayDpi <= 0 || shown.isEmpty()) {
+    ShowStatus(QStringLiteral("Select an area to crop."));
+    return;
+  }
+  // The area in points of the page as shown (turned as the view is); the
+  // trimmed area comes back in the same frame, whose pixels are the view's.
+  const TCropArea area = ViewCropArea(shown);
+  PdfApi->ChooseUnits(TKestrel::kUnitPoints);
+  double left = area.Points.x(), top = area.Points.y(), width = area.Points.width(), height = area.Points.height();
+  const int32_t trimmed = PdfApi->TrimPageAreaToInk(area.Page, DisplayDpi, Settings.TrimPadding, left, top, width,
+                                                    height, area.ViewRotation);
+  if (trimmed == TKestrel::kTrimNoInk) {
+    ShowStatus(QStringLiteral("Nothing is drawn in the crop area; it stays as it was."));
+    return;
+  }
+  if (trimmed != TKestrel::kTrimmed) {
+    ShowStatus(kRenderFailed);
+    return;
+  }
+  // Whole pixels that hold the trimmed area, on the bitmap.
+  const double k = DisplayDpi / 72.0;
+  const int right = std::max(0, Picture.width() - 1), bottom = std::max(0, Picture.height() - 1);
+  InvalidateSelectionOutline();
+  SelX1 = std::clamp(qFloor(left * k), 0, right);
+  SelY1 = std::clamp(qFloor(top * k), 0, bottom);
+  SelX2 = std::clamp(qCeil((left + width) * k), 0, right);
+  SelY2 = std::clamp(qCeil((top + height) * k), 0, bottom);
+  ShowSelectionOutline();
+  ShowStatus(QStringLiteral("Crop area trimmed to its ink."));
 }
 
 // ---- Copying ----

@@ -60,8 +60,16 @@ void TMainWindow::ApplyShortcuts(const TShortcutValues& values) {
 void TMainWindow::ApplyFindKey(const TShortcutValues& values) {
   if (!FindItem) return;  // gone with a destroyed menu bar
   const int key = Settings.FindKey;
-  const bool taken = key == Settings.CropToolKey || std::find(values.begin(), values.end(), key) != values.end();
+  const bool taken = key == Settings.CropToolKey || key == Settings.TrimToInkKey ||
+                     std::find(values.begin(), values.end(), key) != values.end();
   FindItem->setShortcut(key == 0 || taken ? QKeySequence() : ShortcutToKeySequence(key));
+}
+
+void TMainWindow::ApplyTrimToInkKey() {
+  const QKeySequence key = ShortcutToKeySequence(Settings.TrimToInkKey);
+  if (TrimToInkItem) TrimToInkItem->setShortcut(key);  // gone with a destroyed menu bar
+  if (PageMenuTrimToInk) PageMenuTrimToInk->setShortcut(key);
+  SyncViewKeys();
 }
 
 void TMainWindow::GeneralSettings() {

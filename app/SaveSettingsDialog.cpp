@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -63,6 +64,18 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   textFormRow->addWidget(new QLabel(QStringLiteral("Copy and save the crop area's text as"), this));
   textFormRow->addWidget(CropTextFormCombo, 1);
   layout->addLayout(textFormRow);
+  auto* trimRow = new QHBoxLayout;
+  TrimPaddingBox = new QDoubleSpinBox(this);
+  TrimPaddingBox->setObjectName(QStringLiteral("TrimPaddingBox"));
+  TrimPaddingBox->setRange(0, kMostTrimPadding);
+  TrimPaddingBox->setDecimals(1);
+  TrimPaddingBox->setSuffix(QStringLiteral(" pt"));
+  auto* trimLabel = new QLabel(QStringLiteral("Padding around the ink when the crop area is trimmed"), this);
+  trimLabel->setBuddy(TrimPaddingBox);
+  trimRow->addWidget(trimLabel);
+  trimRow->addWidget(TrimPaddingBox);
+  trimRow->addStretch(1);
+  layout->addLayout(trimRow);
 
   QuickSaveGroup = new QGroupBox(QStringLiteral("Quick Save Settings"), this);
   auto* grid = new QGridLayout(QuickSaveGroup);
@@ -116,6 +129,7 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   QuickSaveBox->setChecked(s.QuickSaveEnabled);
   CRLFLineEndsBox->setChecked(s.CRLFLineEnds);
   CropTextFormCombo->setCurrentIndex(s.CropTextForm >= 0 && s.CropTextForm <= 2 ? s.CropTextForm : 0);
+  TrimPaddingBox->setValue(s.TrimPadding);
   ShowResultOnStatusBarBox->setChecked(s.ShowResultOnStatusBar);
   PlaySoundBox->setChecked(s.PlaySoundOnSave);
   if (s.NamingConvention >= 0 && s.NamingConvention < FileNamingCombo->count()) {
@@ -198,6 +212,7 @@ void TSaveSettingsDialog::OnOk() {
   s.QuickSaveEnabled = QuickSaveBox->isChecked();
   s.CRLFLineEnds = CRLFLineEndsBox->isChecked();
   s.CropTextForm = CropTextFormCombo->currentIndex();
+  s.TrimPadding = TrimPaddingBox->value();
   s.ShowResultOnStatusBar = ShowResultOnStatusBarBox->isChecked();
   s.PlaySoundOnSave = PlaySoundBox->isChecked();
   s.NamingConvention = FileNamingCombo->currentIndex();

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -28,6 +29,8 @@ class TSaveSettingsDialog : public QDialog {
   QComboBox *FileNamingCombo = nullptr, *FormatCombo = nullptr, *SoundCombo = nullptr;
   // The crop area's text form (CropTextForm), in the order of the page menu's items.
   QComboBox* CropTextFormCombo = nullptr;
+  // The padding "Trim to ink" leaves around the ink, in points (TrimPadding).
+  QDoubleSpinBox* TrimPaddingBox = nullptr;
 
   void OnQuickSaveBox();
   void OnFolderButton();

@@ -32,10 +32,11 @@ const char* const kControlNames[kShortcutCount] = {"hkCopyText", "hkCopyImage", 
                                                     "hkCorel"};
 }  // namespace
 
-QString CheckShortcuts(const TShortcutValues& shortcuts, int cropToolKey, int findKey) {
+QString CheckShortcuts(const TShortcutValues& shortcuts, int cropToolKey, int findKey, int trimToInkKey) {
   std::vector<int> values(shortcuts.begin(), shortcuts.end());
   values.push_back(cropToolKey);
   values.push_back(findKey);
+  values.push_back(trimToInkKey);
   for (int v : values) {
     if (v == kShortcutOpen) return QStringLiteral("Ctrl+O is in use by Open File operation.");
     if (v == kShortcutZoomTo) return QStringLiteral("Ctrl+T is in use by Zoom To Ratio operation.");
@@ -76,6 +77,11 @@ TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&
   grid->addWidget(new QLabel(QStringLiteral("Find text in the document"), group), kShortcutCount + 1, 0);
   grid->addWidget(FindKey, kShortcutCount + 1, 1);
   FindKey->installEventFilter(this);
+  TrimToInkKey = new QKeySequenceEdit(group);
+  TrimToInkKey->setObjectName(QStringLiteral("hkTrimToInk"));
+  grid->addWidget(new QLabel(QStringLiteral("Trim the crop area to its ink"), group), kShortcutCount + 2, 0);
+  grid->addWidget(TrimToInkKey, kShortcutCount + 2, 1);
+  TrimToInkKey->installEventFilter(this);
   layout->addWidget(group);
   auto* note = new QLabel(
       QStringLiteral("You may change the hotkey for each operation or restore its default key combination."), this);
@@ -104,6 +110,7 @@ TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&
   SetValues(values);
   CropToolKey->setKeySequence(ShortcutToKeySequence(owner_.ViewerSettings().CropToolKey));
   FindKey->setKeySequence(ShortcutToKeySequence(owner_.ViewerSettings().FindKey));
+  TrimToInkKey->setKeySequence(ShortcutToKeySequence(owner_.ViewerSettings().TrimToInkKey));
 }
 
 TShortcutSettingsDialog::~TShortcutSettingsDialog() = default;
@@ -141,13 +148,15 @@ void TShortcutSettingsDialog::OnDefaults() {
   SetValues(kDefaultShortcuts);
   CropToolKey->setKeySequence(ShortcutToKeySequence(kDefaultCropToolKey));
   FindKey->setKeySequence(ShortcutToKeySequence(kDefaultFindKey));
+  TrimToInkKey->setKeySequence(QKeySequence());
 }
 
 void TShortcutSettingsDialog::OnOk() {
   const TShortcutValues values = Values();
   const int cropToolKey = KeySequenceToShortcut(CropToolKey->keySequence());
   const int findKey = KeySequenceToShortcut(FindKey->keySequence());
-  const QString refusal = CheckShortcuts(values, cropToolKey, findKey);
+  const int trimToInkKey = KeySequenceToShortcut(TrimToInkKey->keySequence());
+  const QString refusal = CheckShortcuts(values, cropToolKey, findKey, trimToInkKey);
   if (!refusal.isEmpty()) {
     owner_.Dialogs().ShowMessage(this, owner_.ProgramName(), refusal);
     return;
@@ -155,6 +164,8 @@ void TShortcutSettingsDialog::OnOk() {
   owner_.ViewerSettingsToChange().Keys = KeysText(values);
   owner_.ViewerSettingsToChange().CropToolKey = cropToolKey;
   owner_.ViewerSettingsToChange().FindKey = findKey;
+  owner_.ViewerSettingsToChange().TrimToInkKey = trimToInkKey;
+  owner_.ApplyTrimToInkKey();
   if (owner_.CropToolMenuItem()) owner_.CropToolMenuItem()->setShortcut(ShortcutToKeySequence(cropToolKey));
   owner_.ApplyShortcuts(values);
   accept();

@@ -24,6 +24,8 @@ class TShortcutSettingsDialog : public QDialog {
   QKeySequenceEdit* CropToolKey = nullptr;
   // The find bar's shortcut (hkFind), kept apart as well.
   QKeySequenceEdit* FindKey = nullptr;
+  // "Trim to ink"'s shortcut (hkTrimToInk), kept apart as well.
+  QKeySequenceEdit* TrimToInkKey = nullptr;
   QPushButton *DefaultsButton = nullptr, *OkButton = nullptr, *CancelButton = nullptr;
 
   // The controls' values as stored shortcuts, and setting them.
@@ -43,5 +45,5 @@ class TShortcutSettingsDialog : public QDialog {
 // be taken. A fixed command's shortcut is refused, then two operations with
 // one shortcut (the pair with the largest first index is named). The crop
 // tool's and the find bar's shortcuts, when given, count as two more
-// operations after the others.
-QString CheckShortcuts(const TShortcutValues& values, int cropToolKey = 0, int findKey = 0);
+// operations after the others, and "Trim to ink"'s one more.
+QString CheckShortcuts(const TShortcutValues& values, int cropToolKey = 0, int findKey = 0, int trimToInkKey = 0);

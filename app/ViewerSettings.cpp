@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -172,6 +173,12 @@ void TViewerSettings::Load(QSettings& store) {
   readInt("Tips", Tips);
   readInt("CropToolKey", CropToolKey);
   readInt("FindKey", FindKey);
+  readInt("TrimToInkKey", TrimToInkKey);
+  if (store.contains(QStringLiteral("TrimPadding"))) {
+    bool number = false;
+    const double padding = store.value(QStringLiteral("TrimPadding")).toDouble(&number);
+    if (number && std::isfinite(padding) && padding >= 0) TrimPadding = std::min(padding, kMostTrimPadding);
+  }
   if (store.contains(QStringLiteral("OutlinePanelShown")))
     OutlinePanelShown = store.value(QStringLiteral("OutlinePanelShown")).toBool();
   readInt("OutlinePanelWidth", OutlinePanelWidth);
@@ -221,6 +228,8 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("Tips"), Tips);
   store.setValue(QStringLiteral("CropToolKey"), CropToolKey);
   store.setValue(QStringLiteral("FindKey"), FindKey);
+  store.setValue(QStringLiteral("TrimToInkKey"), TrimToInkKey);
+  store.setValue(QStringLiteral("TrimPadding"), TrimPadding);
   store.setValue(QStringLiteral("OutlinePanelShown"), OutlinePanelShown);
   store.setValue(QStringLiteral("OutlinePanelWidth"), OutlinePanelWidth);
   store.setValue(QStringLiteral("ThumbnailsShown"), ThumbnailsShown);

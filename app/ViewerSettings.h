@@ -21,6 +21,8 @@ extern const QString kDefaultKeysText;
 constexpr int kDefaultCropToolKey = 16459;
 // The find bar's menu item, stored apart as "FindKey": Ctrl+F.
 constexpr int kDefaultFindKey = 16454;
+// The most padding "Trim to ink" leaves around the ink: an inch.
+constexpr double kMostTrimPadding = 72;
 // Shortcuts kept for fixed commands: Ctrl+O, Ctrl+T, Ctrl+G.
 constexpr int kShortcutOpen = 16463, kShortcutZoomTo = 16468, kShortcutGoTo = 16455;
 
@@ -96,6 +98,11 @@ struct TViewerSettings {
   int Tips = 0;
   int CropToolKey = kDefaultCropToolKey;
   int FindKey = kDefaultFindKey;
+  // "Trim to ink"'s shortcut, stored apart as "TrimToInkKey" (none by
+  // default), and the padding in points it leaves around the ink
+  // ("TrimPadding", at least 0; a stored value that is not a number keeps 2).
+  int TrimToInkKey = 0;
+  double TrimPadding = 2;
   // The outline panel beside the page: whether the user keeps it shown (it
   // is hidden all the same for a document without an outline) and its width
   // in layout units ("OutlinePanelShown", "OutlinePanelWidth").

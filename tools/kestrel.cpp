@@ -44,8 +44,9 @@ const char* const kUsage =
     "                [--password PW] [--from-file] [--crlf]\n"
     "  kestrel text   FILE --page N --recognise [--area X,Y,W,H] [--languages L] [--password PW] [--crlf]\n"
     "  kestrel crop   FILE --page N --area X,Y,W,H --format svg|pdf|png|txt --out F [--dpi D] [--rotate 0|90|180|270]\n"
-    "                [--text layout|joined|table] [--password PW] [--crlf]\n"
-    "                (X,Y,W,H: points from the top-left corner of the page as drawn)\n"
+    "                [--text layout|joined|table] [--trim PAD] [--password PW] [--crlf]\n"
+    "                (X,Y,W,H: points from the top-left corner of the page as drawn; --trim: the area\n"
+    "                trimmed to its ink plus PAD points first, printed as X,Y,W,H)\n"
     "  kestrel save   FILE --out OUT [--password PW]\n"
     "  kestrel find   FILE WORDS... [--pages A-B] [--whole-words] [--match-accents] [--first-match] [--password PW]\n"
     "  kestrel outline FILE [--password PW]\n"
@@ -653,6 +654,39 @@ int Text(const Args& args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// --trim PAD: the padding in points kept around the ink when the crop area is
+// trimmed to it; kNoTrim without --trim, kTrimRefused for a value that is not
+// a number of at least 0.
+constexpr double kNoTrim = -1, kTrimRefused = -2;
+double TrimPadding(const Args& args) {
+  if (args.options.find("--trim") == args.options.end()) return kNoTrim;
+  const std::string text = Option(args, "--trim");
+  char* end = nullptr;
+  const double padding = std::strtod(text.c_str(), &end);
+  return !text.empty() && end && *end == 0 && std::isfinite(padding) && padding >= 0 && padding <= 14400
+             ? padding
+             : kTrimRefused;
+}
+
+// Trims the crop area of page to its ink (looked at as drawn at 72 dpi, its
+// edges refined finer) plus the padding, and prints the area then cropped as
+// X,Y,W,H, as --area takes it; an area with nothing drawn in it stays as it
+// was and stderr says so. False, with a message, when it could not be drawn.
+bool TrimCropArea(TKestrel& api, long page, double padding, double (&area)[4], int32_t rotation) {
+  const int32_t trimmed =
+      api.TrimPageAreaToInk(int32_t(page), 72, padding, area[0], area[1], area[2], area[3], rotation);
+  if (trimmed == 0) {
+    std::fprintf(stderr, "kestrel crop: the area of page %ld could not be trimmed%s%s\n", page,
+                 api.RenderErrorText.empty() ? "" : ": ", api.RenderErrorText.c_str());
+    return false;
+  }
+  if (trimmed == TKestrel::kTrimNoInk)
+    std::fprintf(stderr, "kestrel crop: nothing is drawn in the area of page %ld; it is not trimmed\n", page);
+  std::printf("%s,%s,%s,%s\n", Points(area[0]).c_str(), Points(area[1]).c_str(), Points(area[2]).c_str(),
+              Points(area[3]).c_str());
+  return std::fflush(stdout) == 0;
+}
+
 int Crop(const Args& args) {
   const long page = PositiveNumber(Option(args, "--page"));
   const std::string out = Option(args, "--out"), format = Option(args, "--format");
@@ -668,10 +702,16 @@ int Crop(const Args& args) {
     std::fputs(kUsage, stderr);
     return 64;
   }
+  const double trimPadding = TrimPadding(args);
+  if (trimPadding == kTrimRefused) {
+    std::fprintf(stderr, "kestrel crop: --trim takes the padding in points, a number from 0 to 14400\n");
+    return 64;
+  }
   TOrvantaPDFLibrary1111 api;
   if (!ParseTextForm(args, "crop", api)) return 64;
   if (!Option(args, "--languages").empty()) api.RecognitionLanguages = Option(args, "--languages");
   if (!OpenWithPage(api, args, "crop", page)) return 1;
+  if (trimPadding != kNoTrim && !TrimCropArea(api, page, trimPadding, area, int32_t(rotation))) return 1;
   // The crop is made whole in memory and written once it is done: a crop
   // that fails leaves no file.
   TMemoryStream memory;

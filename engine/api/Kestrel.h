@@ -336,6 +336,20 @@ class TKestrel {
   enum : int32_t { kAreaSVG = 0, kAreaPDF = 1, kAreaPNG = 2 };
   int32_t RenderPageAreaToStream(int32_t page, int32_t format, double resolution, double left, double top,
                                  double width, double height, int32_t viewRotation, TStream& stream);
+  // Trims the area to its ink: the smallest box holding everything the page
+  // draws inside it in a colour other than white, widened by padding (the
+  // same unit as the area) on each side and cut to the page, so it may reach
+  // past the area given but never past the page. The area is looked at as
+  // drawn at resolution dots per inch (the display's; times RenderScale) and
+  // each edge refined at finer ones, to within a quarter of a point of the
+  // ink. left, top, width and height are the area on entry and the trimmed
+  // area on return. kTrimmed (1) when trimmed; kTrimNoInk (2) when the area
+  // holds nothing but white (it is left as it was); 0 when the page does not
+  // exist, the area misses it or it could not be drawn (RenderErrorText
+  // may say why).
+  enum : int32_t { kTrimmed = 1, kTrimNoInk = 2 };
+  int32_t TrimPageAreaToInk(int32_t page, double resolution, double padding, double& left, double& top,
+                            double& width, double& height, int32_t viewRotation);
   // The area drawn at resolution dots per inch into a 32-bit raster.
   int32_t RenderPageAreaToBitmap(int32_t page, double resolution, double left, double top, double width,
                                  double height, int32_t viewRotation, std::unique_ptr<TBitmap>& bitmap);

@@ -10,6 +10,7 @@
 #include "core/PngCodec.h"
 #include "core/TextConversion.h"
 #include "output/PageCrop.h"
+#include "output/TrimToInk.h"
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
 #include "render/Renderer.h"
@@ -101,6 +102,24 @@ int32_t TKestrel::RenderPageAreaToStream(int32_t page, int32_t format, double re
     if (!RenderPageAreaToVector(source, area, vectorFormat, OutputOptions, bytes, RenderErrorText)) return 0;
     return stream.WriteString(bytes) ? 1 : 0;
   });
+}
+
+int32_t TKestrel::TrimPageAreaToInk(int32_t page, double resolution, double padding, double& left, double& top,
+                                    double& width, double& height, int32_t viewRotation) {
+  const double perPoint = SelectedDocument->UnitFactor;
+  TPageArea area = CallerAreaInPoints(*this, left, top, width, height);
+  TTrimResult result = TTrimResult::kFailed;
+  RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
+    result = TrimAreaToInk(source, area, padding / perPoint, resolution * RenderScale, OutputOptions,
+                           RenderErrorText);
+    return result == TTrimResult::kFailed ? 0 : 1;
+  });
+  if (result == TTrimResult::kTrimmed) {
+    left = area.Left * perPoint, top = area.Top * perPoint;
+    width = area.Width * perPoint, height = area.Height * perPoint;
+  }
+  return int32_t(result);
 }
 
 int32_t TKestrel::RenderPageAreaToBitmap(int32_t page, double resolution, double left, double top, double width,

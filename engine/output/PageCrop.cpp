@@ -34,12 +34,7 @@ constexpr double kMostAreaSide = 14400 * 10;
 // what was drawn stays in the renderer's targets.
 void DrawCropPage(TPDFRenderer& renderer, TPDFDictionary* page, const TPageCropSource& source,
                   const TGDIPlusSettings& options, double resolution, std::string& errorText) {
-  renderer.FSettings = options;
-  renderer.FPageBoxCode = source.PageBoxCode;
-  renderer.FOCGStates = source.OCGStates;
-  renderer.FPage = page;
-  renderer.FAcroForm = source.Tree ? source.Tree->InteractiveForm() : nullptr;
-  renderer.FViewRotation = source.ViewRotation;
+  SetUpCropRenderer(renderer, page, source, options);
   renderer.FDPI = resolution;
   renderer.RenderPage();
   renderer.ReleasePageCaches();
@@ -64,6 +59,16 @@ bool DrawnPageOfSource(const TPageCropSource& source, TDrawnPage& drawn) {
 }
 
 }  // namespace
+
+void SetUpCropRenderer(TPDFRenderer& renderer, TPDFDictionary* page, const TPageCropSource& source,
+                       const TGDIPlusSettings& options) {
+  renderer.FSettings = options;
+  renderer.FPageBoxCode = source.PageBoxCode;
+  renderer.FOCGStates = source.OCGStates;
+  renderer.FPage = page;
+  renderer.FAcroForm = source.Tree ? source.Tree->InteractiveForm() : nullptr;
+  renderer.FViewRotation = source.ViewRotation;
+}
 
 bool DrawnPageSize(const TPageCropSource& source, double& width, double& height) {
   width = height = 0;
