@@ -381,17 +381,19 @@ std::vector<double> ColumnEdges(const std::vector<TTableRow>& rows, const std::v
   // A narrower gap parts columns where the words on one side of it line up
   // on it and those on the other do not: numbers set flush right beside text
   // set flush left. Words lined up on both sides are a phrase that repeats.
-  const auto linedUp = [&](double x, bool ends) {
-    return size_t(std::count_if(spans.begin(), spans.end(), [&](const std::pair<double, double>& span) {
-      return std::fabs((ends ? span.second : span.first) - x) <= 0.5;
-    }));
+  std::vector<double> starts, ends;
+  for (const auto& span : spans) starts.push_back(span.first), ends.push_back(span.second);
+  std::sort(ends.begin(), ends.end());
+  const auto linedUp = [](const std::vector<double>& sorted, double x) {
+    return size_t(std::upper_bound(sorted.begin(), sorted.end(), x + 0.5) -
+                  std::lower_bound(sorted.begin(), sorted.end(), x - 0.5));
   };
   double reach = spans.empty() ? 0 : spans.front().second;
   for (size_t k = 1; k < spans.size(); ++k) {
     const double gap = spans[k].first - reach;
     bool parts = gap > widest;
     if (!parts && gap > 0.1 * letterHeight) {
-      const size_t before = linedUp(reach, true), after = linedUp(spans[k].first, false);
+      const size_t before = linedUp(ends, reach), after = linedUp(starts, spans[k].first);
       parts = std::max(before, after) >= 3 && 3 * std::min(before, after) <= std::max(before, after);
     }
     if (parts) edges.push_back((spans[k].first + reach) / 2);
