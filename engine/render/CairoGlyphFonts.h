@@ -3,6 +3,15 @@
 // draw, shown with the text they stand for. cairo writes such a font into a
 // PDF as a font of its own with the text of every glyph (the crop's text can
 // be selected and searched) and into an SVG as glyph outlines.
+//
+// On a PDF surface a font program the document embeds is handed to cairo
+// itself, through a FreeType face over a copy of its bytes: cairo then
+// writes the program once (a subset of it) for every size it is shown at,
+// where a font of outlines is written again for each size. A glyph goes
+// that way only when FreeType finds in the program the glyph the engine
+// draws (its outline's box within a few thousandths of an em of the
+// engine's); Type 3 fonts, installed faces and every other glyph keep the
+// fonts of outlines.
 #pragma once
 
 #include <array>
@@ -15,6 +24,7 @@ typedef struct _cairo cairo_t;
 typedef struct _cairo_font_face cairo_font_face_t;
 
 struct TPDFTextGlyph;
+class TPDFFontRasterizer;
 
 // Works on contexts of the cairo the engine links (TCairoDLL::BindLinked).
 class TCairoGlyphFonts {
@@ -47,17 +57,36 @@ class TCairoGlyphFonts {
  private:
   cairo_font_face_t* Face(const void* font);
   // cells: a glyph of text alone (ShowTextOnly), painted faintly.
+  // program: face is a font program's, whose glyphs stand the other way up.
   bool ShowIndex(cairo_t* cr, cairo_font_face_t* face, unsigned long index, const TPDFTextGlyph& glyph,
-                 bool withText, bool cells = false);
+                 bool withText, bool cells = false, bool program = false);
   void ShowSizeGlyph(cairo_t* cr, cairo_font_face_t* face);
 
+  // The program of the glyph's rasteriser as a cairo font, and the index
+  // of the glyph in it; false where the glyph is not handed over.
+  bool ProgramGlyph(cairo_t* cr, const TPDFTextGlyph& glyph, cairo_font_face_t*& face, unsigned long& index);
+
   std::map<const void*, cairo_font_face_t*> FFaces;
+
+  // A rasteriser's program as cairo holds it (Face null: none can be), a
+  // face of its own over the same bytes in which its glyphs are checked
+  // against the engine's outlines (cairo sets the size of the face it
+  // holds as it draws), and each glyph key's index, -1 where the program's
+  // glyph is not the engine's.
+  struct TProgramFace {
+    cairo_font_face_t* Face = nullptr;
+    void* CheckFace = nullptr;  // an FT_Face
+    std::map<std::string, long> Glyphs;
+  };
+  std::map<const TPDFFontRasterizer*, TProgramFace> FProgramFaces;
 
   // The glyphs held: their context, font and matrix, positions and text.
   struct TRun {
     cairo_t* Context = nullptr;
     cairo_font_face_t* Face = nullptr;
     bool Cells = false;  // text alone: painted faintly, whatever the clip
+    bool Program = false;  // a font program's glyphs (a FreeType face)
+    bool Inked = false;    // some glyph of it has an outline
     double Matrix[4] = {0, 0, 0, 0};
     std::vector<unsigned long> Indices;
     std::vector<double> Positions;  // x, y of each glyph

@@ -544,6 +544,7 @@ void TPDFRenderer::ShowText(TRun& run) {
     if (recorder.Painted) return false;
     TPDFTextGlyph glyph;
     glyph.Font = font.Rasterizer;
+    glyph.Rasterizer = font.Rasterizer;
     glyph.Key = key;
     glyph.Outline = &recorder.Shape;
     glyph.A = M.a, glyph.B = M.b, glyph.C = M.c, glyph.D = M.d;
