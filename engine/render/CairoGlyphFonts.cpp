@@ -210,79 +210,99 @@ constexpr FT_F26Dot6 kCheckEm = 1000 * 64;
 // far less.
 constexpr double kGlyphBoxSlack = 4;
 
+// How far the page's advance of a glyph may differ from the program's, in
+// thousandths of an em: a page gives its widths in whole thousandths.
+constexpr double kAdvanceSlack = 1;
+
 }  // namespace
 
 TCairoGlyphFonts::~TCairoGlyphFonts() {
   for (auto& [font, face] : FFaces) cairo_font_face_destroy(face);
   // A check face before the font face that keeps its library and bytes.
-  for (auto& [rasterizer, program] : FProgramFaces) {
-    if (program.CheckFace) FT_Done_Face(static_cast<FT_Face>(program.CheckFace));
-    if (program.Face) cairo_font_face_destroy(program.Face);
+  for (const auto& program : FPrograms) {
+    FT_Done_Face(static_cast<FT_Face>(program->CheckFace));
+    cairo_font_face_destroy(program->Face);
   }
 }
 
-bool TCairoGlyphFonts::ProgramGlyph(cairo_t* cr, const TPDFTextGlyph& glyph, cairo_font_face_t*& face,
-                                    unsigned long& index) {
-  if (!glyph.Rasterizer || cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF) return false;
-  auto [at, added] = FProgramFaces.try_emplace(glyph.Rasterizer);
-  TProgramFace& program = at->second;
-  if (added) {
-    TPDFFontRasterizer::TProgramCopy copy = glyph.Rasterizer->CopyProgram();
-    if (copy.Kind == TPDFFontRasterizer::TProgramKind::None || copy.Bytes.empty()) return false;
-    auto bytes = std::make_unique<TProgramBytes>();
-    bytes->Bytes = std::move(copy.Bytes);
-    const auto* data = reinterpret_cast<const FT_Byte*>(bytes->Bytes.data());
-    const auto size = FT_Long(bytes->Bytes.size());
-    FT_Face check = nullptr;
-    if (FT_Init_FreeType(&bytes->Library) != 0) {
-      bytes->Library = nullptr;
-      return false;
-    }
-    if (FT_New_Memory_Face(bytes->Library, data, size, 0, &bytes->Face) != 0) {
-      bytes->Face = nullptr;
-      return false;
-    }
-    if (!FT_IS_SCALABLE(bytes->Face) || FT_New_Memory_Face(bytes->Library, data, size, 0, &check) != 0) return false;
-    if (FT_Set_Char_Size(check, 0, kCheckEm, 72, 72) != 0) {
-      FT_Done_Face(check);
-      return false;
-    }
-    cairo_font_face_t* created = cairo_ft_font_face_create_for_ft_face(bytes->Face, kProgramLoadFlags);
-    if (cairo_font_face_status(created) != CAIRO_STATUS_SUCCESS ||
-        cairo_font_face_set_user_data(created, &kProgramBytesKey, bytes.get(), FreeProgramBytes) !=
-            CAIRO_STATUS_SUCCESS) {
-      // The face goes before the bytes and library it reads.
-      cairo_font_face_destroy(created);
-      FT_Done_Face(check);
-      return false;
-    }
-    bytes.release();  // the font face's now
-    program.Face = created;
-    program.CheckFace = check;
+TCairoGlyphFonts::TProgramFace* TCairoGlyphFonts::ProgramFace(const TPDFFontRasterizer& rasterizer) {
+  TPDFFontRasterizer::TProgramCopy copy = rasterizer.CopyProgram();
+  if (copy.Kind == TPDFFontRasterizer::TProgramKind::None || copy.Bytes.empty()) return nullptr;
+  // Fonts of a page often embed the same program each: it is one font of
+  // the crop.
+  const size_t hash = std::hash<std::string>()(copy.Bytes);
+  for (const auto& program : FPrograms)
+    if (program->Hash == hash &&
+        static_cast<TProgramBytes*>(cairo_font_face_get_user_data(program->Face, &kProgramBytesKey))->Bytes ==
+            copy.Bytes)
+      return program.get();
+  auto bytes = std::make_unique<TProgramBytes>();
+  bytes->Bytes = std::move(copy.Bytes);
+  const auto* data = reinterpret_cast<const FT_Byte*>(bytes->Bytes.data());
+  const auto size = FT_Long(bytes->Bytes.size());
+  if (FT_Init_FreeType(&bytes->Library) != 0) {
+    bytes->Library = nullptr;
+    return nullptr;
   }
-  if (!program.Face) return false;
-  auto [known, first] = program.Glyphs.try_emplace(glyph.Key, -1);
-  if (first) {
+  if (FT_New_Memory_Face(bytes->Library, data, size, 0, &bytes->Face) != 0) {
+    bytes->Face = nullptr;
+    return nullptr;
+  }
+  FT_Face check = nullptr;
+  if (!FT_IS_SCALABLE(bytes->Face) || FT_New_Memory_Face(bytes->Library, data, size, 0, &check) != 0) return nullptr;
+  if (FT_Set_Char_Size(check, 0, kCheckEm, 72, 72) != 0) {
+    FT_Done_Face(check);
+    return nullptr;
+  }
+  cairo_font_face_t* created = cairo_ft_font_face_create_for_ft_face(bytes->Face, kProgramLoadFlags);
+  if (cairo_font_face_status(created) != CAIRO_STATUS_SUCCESS ||
+      cairo_font_face_set_user_data(created, &kProgramBytesKey, bytes.get(), FreeProgramBytes) !=
+          CAIRO_STATUS_SUCCESS) {
+    // The face goes before the bytes and library it reads.
+    cairo_font_face_destroy(created);
+    FT_Done_Face(check);
+    return nullptr;
+  }
+  bytes.release();  // the font face's now
+  auto program = std::make_unique<TProgramFace>();
+  program->Face = created;
+  program->CheckFace = check;
+  program->Hash = hash;
+  FPrograms.push_back(std::move(program));
+  return FPrograms.back().get();
+}
+
+const TCairoGlyphFonts::TProgramGlyph* TCairoGlyphFonts::ProgramGlyph(cairo_t* cr, const TPDFTextGlyph& glyph) {
+  if (!glyph.Rasterizer || cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF) return nullptr;
+  auto [at, added] = FRasterizerGlyphs.try_emplace(glyph.Rasterizer);
+  TRasterizerGlyphs& glyphs = at->second;
+  if (added) glyphs.Program = ProgramFace(*glyph.Rasterizer);
+  if (!glyphs.Program) return nullptr;
+  auto known = glyphs.Glyphs.find(glyph.Key);
+  if (known == glyphs.Glyphs.end()) {
+    // Only a glyph with the outline the engine draws tells whether the
+    // program's glyph is the same (text alone comes without one).
+    if (!glyph.Outline) return nullptr;
+    known = glyphs.Glyphs.emplace(glyph.Key, TProgramGlyph{}).first;
     // The program's glyph for the key, and whether its outline is the one
     // the engine draws: its control box against the box of the engine's
     // outline, both in thousandths of an em.
-    auto check = static_cast<FT_Face>(program.CheckFace);
+    auto check = static_cast<FT_Face>(glyphs.Program->CheckFace);
     int32_t found = -1;
     std::string name;
-    if (!glyph.Rasterizer->ProgramGlyph(glyph.Key, found, name)) return false;
+    if (!glyph.Rasterizer->ProgramGlyph(glyph.Key, found, name)) return nullptr;
     FT_UInt ftIndex = name.empty() ? FT_UInt(found) : FT_Get_Name_Index(check, name.c_str());
-    if (!name.empty() && ftIndex == 0 && name != ".notdef") return false;
+    if (!name.empty() && ftIndex == 0 && name != ".notdef") return nullptr;
     if (FT_Load_Glyph(check, ftIndex, kProgramLoadFlags) != 0 || check->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
-      return false;
+      return nullptr;
     double left = 1e300, bottom = 1e300, right = -1e300, top = -1e300;
     const double units = 1000 / EmOf(glyph);
-    if (glyph.Outline)
-      glyph.Outline->ForEachCommand([&](uint8_t kind, const double* p) {
-        for (int32_t i = 0; i + 1 < ShapeNumbersOfKind(kind); i += 2) {
-          left = std::min(left, p[i] * units), right = std::max(right, p[i] * units);
-          bottom = std::min(bottom, p[i + 1] * units), top = std::max(top, p[i + 1] * units);
-        }
-      });
+    glyph.Outline->ForEachCommand([&](uint8_t kind, const double* p) {
+      for (int32_t i = 0; i + 1 < ShapeNumbersOfKind(kind); i += 2) {
+        left = std::min(left, p[i] * units), right = std::max(right, p[i] * units);
+        bottom = std::min(bottom, p[i + 1] * units), top = std::max(top, p[i + 1] * units);
+      }
+    });
     const FT_Outline& outline = check->glyph->outline;
     bool same = false;
     if (outline.n_points == 0) {
@@ -293,12 +313,18 @@ bool TCairoGlyphFonts::ProgramGlyph(cairo_t* cr, const TPDFTextGlyph& glyph, cai
       auto near = [](FT_Pos ft, double engine) { return std::fabs(double(ft) / 64 - engine) <= kGlyphBoxSlack; };
       same = near(box.xMin, left) && near(box.xMax, right) && near(box.yMin, bottom) && near(box.yMax, top);
     }
-    if (same) known->second = long(ftIndex);
+    if (same)
+      known->second = {glyphs.Program->Face, long(ftIndex), double(check->glyph->linearHoriAdvance) / 65536,
+                       outline.n_points > 0, {left, bottom, right, top}};
   }
-  if (known->second < 0) return false;
-  face = program.Face;
-  index = static_cast<unsigned long>(known->second);
-  return true;
+  // A reader lays out the text of a font by the advances the font gives
+  // (cairo gives the program's): where the page's differ, the program's
+  // glyph would draw in place but its text would part or run together
+  // words where the page does not.
+  if (known->second.Index < 0 ||
+      !(std::fabs(glyph.Advance * 1000 / EmOf(glyph) - known->second.Advance) <= kAdvanceSlack))
+    return nullptr;
+  return &known->second;
 }
 
 cairo_font_face_t* TCairoGlyphFonts::Face(const void* font) {
@@ -312,10 +338,8 @@ bool TCairoGlyphFonts::Show(cairo_t* cr, const TPDFTextGlyph& glyph, bool withTe
   // A glyph without text keeps the font of outlines, where it has an index
   // of its own; cairo would give the program's glyph the text of the
   // program's own map.
-  cairo_font_face_t* programFace = nullptr;
-  unsigned long programIndex = 0;
-  if (withText && ProgramGlyph(cr, glyph, programFace, programIndex)) {
-    if (!ShowIndex(cr, programFace, programIndex, glyph, true, false, true)) return false;
+  if (const TProgramGlyph* program = withText ? ProgramGlyph(cr, glyph) : nullptr) {
+    if (!ShowIndex(cr, program->Face, program->Index, glyph, true, false, true)) return false;
     FRun.Inked = true;
     return true;
   }
@@ -332,19 +356,46 @@ bool TCairoGlyphFonts::Show(cairo_t* cr, const TPDFTextGlyph& glyph, bool withTe
   return ShowIndex(cr, face, at->second, glyph, withText);
 }
 
+// Whether a glyph's ink (a box in thousandths of an em) reaches into the
+// surface, whatever the clip: a surface leaves out a run of text whose ink
+// lies wholly outside it, text and all.
+static bool InkMeetsSurface(cairo_t* cr, const TPDFTextGlyph& glyph, const double (&box)[4]) {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_save(cr);
+  cairo_reset_clip(cr);
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_restore(cr);
+  const double units = EmOf(glyph) / 1000;
+  double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+  for (double gx : {box[0], box[2]})
+    for (double gy : {box[1], box[3]}) {
+      const double x = glyph.A * gx * units + glyph.C * gy * units + glyph.X;
+      const double y = glyph.B * gx * units + glyph.D * gy * units + glyph.Y;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  constexpr double kInside = 0.01;  // device units
+  return right > x1 + kInside && left < x2 - kInside && bottom > y1 + kInside && top < y2 - kInside;
+}
+
 bool TCairoGlyphFonts::ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph) {
   if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
   if (StandsForNoText(glyph.Text)) return false;
   if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_SVG) return false;
   const double em = EmOf(glyph);
   if (!std::isfinite(glyph.Advance)) return false;
-  // A glyph the program has without ink (a space) joins the program's run
-  // it follows, which holds ink: a surface leaves out a run with none.
-  cairo_font_face_t* programFace = nullptr;
-  unsigned long programIndex = 0;
-  if (FRun.Program && FRun.Inked && FRun.Context == cr && ProgramGlyph(cr, glyph, programFace, programIndex) &&
-      programFace == FRun.Face)
-    return ShowIndex(cr, programFace, programIndex, glyph, true, false, true);
+  // Where the font's program is handed over, its text goes with the
+  // program's glyphs (a reader that meets a glyph's text twice in one
+  // font, as where text is drawn again to look bold, takes it once): a
+  // glyph with ink painted as faintly as a cell; one without (a space)
+  // in the program's run it follows, which holds ink, as a surface leaves
+  // out a run with none.
+  if (const TProgramGlyph* program = ProgramGlyph(cr, glyph)) {
+    if (program->Inked && InkMeetsSurface(cr, glyph, program->Box))
+      return ShowIndex(cr, program->Face, program->Index, glyph, true, true, true);
+    if (FRun.Program && !FRun.Cells && FRun.Inked && FRun.Context == cr && program->Face == FRun.Face)
+      return ShowIndex(cr, program->Face, program->Index, glyph, true, false, true);
+  }
   // The cell joins the glyphs of its own font where it has one: a font
   // written apart for cells costs a crop its whole structure again.
   cairo_font_face_t* face = Face(glyph.Font ? glyph.Font : &kTextCellsFont);

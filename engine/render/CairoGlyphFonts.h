@@ -16,6 +16,7 @@
 
 #include <array>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,23 +63,39 @@ class TCairoGlyphFonts {
                  bool withText, bool cells = false, bool program = false);
   void ShowSizeGlyph(cairo_t* cr, cairo_font_face_t* face);
 
-  // The program of the glyph's rasteriser as a cairo font, and the index
-  // of the glyph in it; false where the glyph is not handed over.
-  bool ProgramGlyph(cairo_t* cr, const TPDFTextGlyph& glyph, cairo_font_face_t*& face, unsigned long& index);
-
   std::map<const void*, cairo_font_face_t*> FFaces;
 
-  // A rasteriser's program as cairo holds it (Face null: none can be), a
-  // face of its own over the same bytes in which its glyphs are checked
-  // against the engine's outlines (cairo sets the size of the face it
-  // holds as it draws), and each glyph key's index, -1 where the program's
-  // glyph is not the engine's.
+  // A font program as cairo holds it, and a face of its own over the same
+  // bytes in which glyphs are checked against the engine's outlines (cairo
+  // sets the size of the face it holds as it draws).
   struct TProgramFace {
     cairo_font_face_t* Face = nullptr;
     void* CheckFace = nullptr;  // an FT_Face
-    std::map<std::string, long> Glyphs;
+    size_t Hash = 0;            // of the program's bytes
   };
-  std::map<const TPDFFontRasterizer*, TProgramFace> FProgramFaces;
+  std::vector<std::unique_ptr<TProgramFace>> FPrograms;
+  // A glyph key of a rasteriser as the program has it: Index -1 where the
+  // program's glyph is not the engine's.
+  struct TProgramGlyph {
+    cairo_font_face_t* Face = nullptr;
+    long Index = -1;
+    double Advance = 0;  // the program's, in thousandths of an em
+    bool Inked = false;  // the glyph has an outline
+    double Box[4] = {0, 0, 0, 0};  // its ink: left, bottom, right, top, in thousandths of an em
+  };
+  struct TRasterizerGlyphs {
+    TProgramFace* Program = nullptr;  // none: the rasteriser's glyphs are not handed over
+    std::map<std::string, TProgramGlyph> Glyphs;
+  };
+  std::map<const TPDFFontRasterizer*, TRasterizerGlyphs> FRasterizerGlyphs;
+
+  // The rasteriser's program as a cairo font (one for every copy of the
+  // same program), null when it has none that FreeType reads.
+  TProgramFace* ProgramFace(const TPDFFontRasterizer& rasterizer);
+  // The glyph as the program of its rasteriser has it, null where it is
+  // not handed over (not a PDF surface, no program, not the engine's
+  // outline or advance).
+  const TProgramGlyph* ProgramGlyph(cairo_t* cr, const TPDFTextGlyph& glyph);
 
   // The glyphs held: their context, font and matrix, positions and text.
   struct TRun {

@@ -567,6 +567,8 @@ void TPDFRenderer::ShowText(TRun& run) {
     if (!carriesText || !shownGlyph) return;
     TPDFTextGlyph glyph;
     glyph.Font = font.Type3 ? static_cast<const void*>(font.Type3Glyphs) : font.Rasterizer;
+    glyph.Rasterizer = font.Type3 ? nullptr : font.Rasterizer;
+    glyph.Key = shownGlyph->Key;
     glyph.Text = ShownGlyphText(font, *shownGlyph);
     // Spaces are kept: a reader joins glyphs standing a narrow gap apart
     // (wide letters, each a word of its own) unless a space stands between.
