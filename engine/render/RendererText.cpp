@@ -544,7 +544,9 @@ void TPDFRenderer::ShowText(TRun& run) {
     if (recorder.Painted) return false;
     TPDFTextGlyph glyph;
     glyph.Font = font.Rasterizer;
-    glyph.Rasterizer = font.Rasterizer;
+    // Text a Type 3 glyph draws is part of its picture: it keeps the fonts
+    // of outlines.
+    glyph.Rasterizer = FType3Glyph.Key ? nullptr : font.Rasterizer;
     glyph.Key = key;
     glyph.Outline = &recorder.Shape;
     glyph.A = M.a, glyph.B = M.b, glyph.C = M.c, glyph.D = M.d;
