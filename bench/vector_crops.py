@@ -14,7 +14,13 @@ Also: the text of our PDF crop against pdftotext's text of that area of the
 original (bag-of-words F1, pages with text only), and, on those pages, our
 PDF and SVG crops' sizes against the PNG of the area at 300 dpi.
 
-Usage: bench/vector_crops.py [CORPUS_DIR] [BUILD_DIR] [--jobs N] [--every K] [--misses]"""
+With --before OTHER_BUILD, the PDF crops of that build's kestrel (an earlier
+version) as well: their bytes per file and summed against ours and the PNG,
+their agreement and text as above, and how far our crops' pixels agree with
+theirs (files whose crop got larger, or whose agreement or text got worse,
+are listed).
+
+Usage: bench/vector_crops.py [CORPUS_DIR] [BUILD_DIR] [--jobs N] [--every K] [--misses] [--before OTHER_BUILD]"""
 import collections
 import concurrent.futures
 import os
@@ -29,12 +35,14 @@ from text_peers import f1, words
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 args = [a for i, a in enumerate(sys.argv[1:]) if not a.startswith("--") and not sys.argv[i].startswith("--j")
-        and not sys.argv[i].startswith("--e")]
+        and not sys.argv[i].startswith("--e") and not sys.argv[i].startswith("--b")]
 CORPUS = args[0] if args else os.environ.get("VELOMIRA_CORPUS", os.path.join(ROOT, "../shared/corpus"))
 BUILD = args[1] if len(args) > 1 else os.path.join(ROOT, "build")
 JOBS = int(sys.argv[sys.argv.index("--jobs") + 1]) if "--jobs" in sys.argv else 3
 EVERY = int(sys.argv[sys.argv.index("--every") + 1]) if "--every" in sys.argv else 1
 KESTREL = os.path.join(BUILD, "bin/kestrel")
+BEFORE = (os.path.join(sys.argv[sys.argv.index("--before") + 1], "bin/kestrel")
+          if "--before" in sys.argv else None)
 AGREE = os.path.join(BUILD, "bin/page_agreement")
 DPI = 144
 MATCH = 0.97
@@ -120,8 +128,20 @@ def one(rel):
                            "-y", "%d" % round(y), "-W", "%d" % round(cw), "-H", "%d" % round(ch), "-paperw",
                            "%d" % round(cw), "-paperh", "%d" % round(ch), "-nocenter"] + ppw + [pdf, peer])
             r["peer_" + fmt] = rasterise(peer, fmt, tmp, "p" + fmt) if code == 0 and os.path.exists(peer) else None
-        for key in ("ours_pdf", "ours_svg", "peer_pdf", "peer_svg"):
-            r[key] = agreement(r[key], ref) if r[key] else None
+        if BEFORE:
+            before = os.path.join(tmp, "before.pdf")
+            code, _ = run([BEFORE, "crop", pdf, "--page", "1", "--area", area, "--format", "pdf", "--out",
+                           before] + pw)
+            r["size_before"] = os.path.getsize(before) if code == 0 else None
+            r["before_pdf"] = rasterise(before, "pdf", tmp, "bpdf") if code == 0 else None
+            _, text = run(["pdftotext", before, "-"]) if code == 0 else (1, "")
+            r["text_before"] = text
+            # Our crop's pixels against the earlier crop's.
+            r["same_as_before"] = (agreement(r["ours_pdf"], r["before_pdf"])
+                                   if r["ours_pdf"] and r["before_pdf"] else None)
+        for key in ("ours_pdf", "ours_svg", "peer_pdf", "peer_svg", "before_pdf"):
+            if key in r:
+                r[key] = agreement(r[key], ref) if r[key] else None
         png = os.path.join(tmp, "area.png")
         code, _ = run([KESTREL, "crop", pdf, "--page", "1", "--area", area, "--format", "png", "--dpi", "300",
                        "--out", png] + pw)
@@ -132,6 +152,8 @@ def one(rel):
         ours_pdf = os.path.join(tmp, "ours.pdf")
         _, ours = run(["pdftotext", ours_pdf, "-"]) if os.path.exists(ours_pdf) else (1, "")
         r["f1"] = f1(ours, theirs) if r["has_text"] else None
+        if BEFORE:
+            r["f1_before"] = f1(r.pop("text_before"), theirs) if r["has_text"] else None
     return rel, r
 
 
@@ -175,6 +197,8 @@ def main():
         total = sum(r["size_" + fmt] for r in sized)
         print("%s crops of text areas smaller than the 300 dpi PNG: %d of %d (total %.1f MB vs %.1f MB)" %
               (fmt.upper(), smaller, len(sized), total / 1e6, sum(r["size_png"] for r in sized) / 1e6))
+    if BEFORE:
+        report_before(results)
     if "--misses" in sys.argv:
         for rel, r in sorted(results.items()):
             if (r["ours_pdf"] or 0) < MATCH or (r["ours_svg"] or 0) < MATCH:
@@ -185,6 +209,40 @@ def main():
             if r["has_text"] and r["size_png"] and ((r["size_pdf"] or 0) >= r["size_png"] or
                                                     (r["size_svg"] or 0) >= r["size_png"]):
                 print("size miss %s pdf %s svg %s png %s" % (rel, r["size_pdf"], r["size_svg"], r["size_png"]))
+
+
+def report_before(results):
+    both = {rel: r for rel, r in results.items() if r["size_pdf"] and r.get("size_before")}
+    ok = sum(1 for r in results.values() if r.get("before_pdf") is not None and r["before_pdf"] >= MATCH)
+    print("earlier kestrel crop PDF agrees on %4d of %d pages" % (ok, len(results)))
+    same = [r["same_as_before"] for r in both.values() if r["same_as_before"] is not None]
+    print("PDF crop pixels vs the earlier crop's: %d of %d pages agree at %.0f%% or more (lowest %.4f)" %
+          (sum(1 for v in same if v >= MATCH), len(same), 100 * MATCH, min(same, default=1)))
+    texts = [(r["f1"], r["f1_before"]) for r in both.values() if r["f1"] is not None and r["f1_before"] is not None]
+    print("text F1 mean %.4f (earlier %.4f) over %d pages with text" %
+          (sum(a for a, _ in texts) / max(len(texts), 1), sum(b for _, b in texts) / max(len(texts), 1), len(texts)))
+    for label, rows in (("all pages", both.values()), ("text areas", [r for r in both.values() if r["has_text"]])):
+        rows = list(rows)
+        after = sum(r["size_pdf"] for r in rows)
+        before = sum(r["size_before"] for r in rows)
+        png = sum(r["size_png"] or 0 for r in rows)
+        smaller = sum(1 for r in rows if r["size_pdf"] < r["size_before"])
+        larger = sum(1 for r in rows if r["size_pdf"] > r["size_before"])
+        print("PDF crop bytes, %s (%d): %.3f MB, earlier %.3f MB (%.3f), 300 dpi PNG %.3f MB; smaller on %d, "
+              "larger on %d; below the PNG %d, earlier %d" %
+              (label, len(rows), after / 1e6, before / 1e6, after / max(before, 1), png / 1e6, smaller, larger,
+               sum(1 for r in rows if r["size_png"] and r["size_pdf"] < r["size_png"]),
+               sum(1 for r in rows if r["size_png"] and r["size_before"] < r["size_png"])))
+    for rel, r in sorted(both.items()):
+        worse = []
+        if r["size_pdf"] > r["size_before"]:
+            worse.append("bytes %d -> %d" % (r["size_before"], r["size_pdf"]))
+        if (r["before_pdf"] or 0) >= MATCH > (r["ours_pdf"] or 0):
+            worse.append("agreement %s -> %s" % (r["before_pdf"], r["ours_pdf"]))
+        if r["f1"] is not None and r["f1_before"] is not None and r["f1"] < r["f1_before"] - 1e-9:
+            worse.append("F1 %.3f -> %.3f" % (r["f1_before"], r["f1"]))
+        if worse:
+            print("worse than earlier:", rel, "; ".join(worse))
 
 
 if __name__ == "__main__":

@@ -543,6 +543,8 @@ void TPDFFontLoader::LoadType1Family() {
           made.Rasterizer = std::move(decoder);
           made.Outcome = 1;
         }
+        if (made.Rasterizer)
+          made.Rasterizer->ProgramFromDocument = true;
         return made;
       });
       take(program);
@@ -558,8 +560,10 @@ void TPDFFontLoader::LoadType1Family() {
       std::string data;
       Decode(FD, "FontFile3", data);
       auto decoder = NewType1Decoder();
-      if (decoder->LoadCFF(std::move(data)))
+      if (decoder->LoadCFF(std::move(data))) {
+        decoder->ProgramFromDocument = true;
         made.Rasterizer = std::move(decoder);
+      }
       return made;
     }));
   }
@@ -682,6 +686,8 @@ void TPDFFontLoader::LoadTrueTypeFamily() {
         made.Outcome = kTrueType;
       }
     }
+    if (made.Rasterizer)
+      made.Rasterizer->ProgramFromDocument = true;
     return made;
   });
   switch (program.Outcome) {

@@ -90,6 +90,27 @@ public:
   // Resolves an indirect reference through OnResolve when it is set, else
   // through the reference's own store; any other object comes back as it is.
   TPDFObject* ResolveObject(TPDFObject* Obj) const;
+
+  // The font program the glyphs come from, for a writer that embeds fonts
+  // of its own (a vector crop hands it to cairo through FreeType). Only a
+  // program the document embeds is given, never an installed face.
+  enum class TProgramKind : uint8_t { None, TrueType, CFF, Type1 };
+  struct TProgramCopy {
+    TProgramKind Kind = TProgramKind::None;
+    std::string Bytes;  // the program as a font file holds it
+  };
+  // Set by the font loader on a rasteriser of a program embedded in the
+  // document, before the rasteriser is shared.
+  bool ProgramFromDocument = false;
+  // A copy of the program (Kind None when there is none to give).
+  virtual TProgramCopy CopyProgram() const { return {}; }
+  // The glyph Key draws, as FreeType finds it in the program: its index
+  // (TrueType, CFF; the CID of a CID-keyed CFF program), or for a Type 1
+  // program its name. False when the key draws no glyph of the program.
+  virtual bool ProgramGlyph(const std::string& Key, int32_t& Index, std::string& Name) {
+    (void)Key, (void)Index, (void)Name;
+    return false;
+  }
 };
 
 // Helpers for the numeric key forms, shared by the rasterisers.

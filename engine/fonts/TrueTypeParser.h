@@ -160,6 +160,8 @@ public:
   void RebaseTableOffsets(std::string& Data, int64_t Delta);
 
   int32_t FindTable(std::string_view Tag) const;
+  // The bytes parsed (as repaired by the load), empty when none.
+  std::string_view Data() const { return FData; }
   uint32_t CFFTableOffset() const;
   TPDFTTheadTable GetHeadInfo() const { return Head; }
   int32_t GlyphCount() const;

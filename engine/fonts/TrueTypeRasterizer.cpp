@@ -356,6 +356,20 @@ void TPDFTrueTypeRasterizer2::OutlineKey(const std::string& Key, TPDFGenericShap
   }
 }
 
+TPDFFontRasterizer::TProgramCopy TPDFTrueTypeRasterizer2::CopyProgram() const {
+  // The program of the document, not an installed face's file.
+  if (!ProgramFromDocument || TableParser.Unusable || TableParser.GlyphCount() < 1) return {};
+  return {TProgramKind::TrueType, std::string(TableParser.Data())};
+}
+
+bool TPDFTrueTypeRasterizer2::ProgramGlyph(const std::string& Key, int32_t& Index, std::string& Name) {
+  // The cmap subtables are decoded on first use.
+  auto hold = Sharing.WriteHold();
+  Index = FindGlyphIndex(Key);
+  Name.clear();
+  return Index >= 0 && Index < TableParser.GlyphCount();
+}
+
 int32_t TPDFTrueTypeRasterizer2::DrawGlyph(double& X, double& Y, TPDFGenericCanvas* Canvas,
                                            const TPDFMatrix& Matrix, const std::string& Key, bool) {
   if (TableParser.GlyphCount() < 1)

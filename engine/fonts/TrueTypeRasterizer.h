@@ -81,6 +81,8 @@ public:
 
   // The glyph index a key resolves to, -1 when none.
   int32_t FindGlyphIndex(const std::string& Key) const;
+  TProgramCopy CopyProgram() const override;
+  bool ProgramGlyph(const std::string& Key, int32_t& Index, std::string& Name) override;
   // The outlines it keeps, for their count and bytes.
   const TGlyphShapeCache& KeptShapes() const { return FShapeCache; }
 

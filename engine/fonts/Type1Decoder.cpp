@@ -753,9 +753,7 @@ int32_t TPDFType1Decoder::FindName(const std::string& name) {
   return FNameIndex.Find(name);
 }
 
-void TPDFType1Decoder::GetCharString(const std::string& Key, std::string& Data) {
-  CurrentFD = -1;
-  Data.clear();
+int32_t TPDFType1Decoder::CharStringIndex(const std::string& Key) {
   int32_t i = FindName(Key);
   if (i < 0 && Key.compare(0, 4, "GID:") == 0) {
     const std::string rest = Key.substr(4);
@@ -763,7 +761,14 @@ void TPDFType1Decoder::GetCharString(const std::string& Key, std::string& Data) 
     if (i < 0)
       i = TextToIntDef(rest, -1);
   }
-  if (i < 0 || i >= static_cast<int32_t>(CharStrings.size()))
+  return i >= 0 && i < static_cast<int32_t>(CharStrings.size()) ? i : -1;
+}
+
+void TPDFType1Decoder::GetCharString(const std::string& Key, std::string& Data) {
+  CurrentFD = -1;
+  Data.clear();
+  const int32_t i = CharStringIndex(Key);
+  if (i < 0)
     return;
   Data.assign(CharStrings[i]);
   if (i < static_cast<int32_t>(FDSelect.size()))
@@ -789,4 +794,43 @@ void TPDFType1Decoder::GetSubr(int32_t Number, std::string& Data) const {
   }
   if (index >= 0 && index < static_cast<int32_t>(Subrs.size()))
     DecryptCharString(Subrs[index], Data);
+}
+
+TPDFFontRasterizer::TProgramCopy TPDFType1Decoder::CopyProgram() const {
+  if (!ProgramFromDocument || CharStrings.size() == 0)
+    return {};
+  if (FontKind == 2)
+    return FFontBytes.empty() ? TProgramCopy{} : TProgramCopy{TProgramKind::CFF, std::string(FFontBytes)};
+  // A Type 1 program in its plain form: the clear text, the encrypted part
+  // as stored (binary or hexadecimal) and the closing zeros.
+  if (ClearText.empty() || EncryptedPart.empty())
+    return {};
+  return {TProgramKind::Type1, ClearText + EncryptedPart + TrailerPart};
+}
+
+bool TPDFType1Decoder::ProgramGlyph(const std::string& Key, int32_t& Index, std::string& Name) {
+  // The look-up tables are built on first use.
+  auto hold = Sharing.WriteHold();
+  Index = CharStringIndex(Key);
+  Name.clear();
+  if (Index < 0)
+    return false;
+  if (FontKind == 1) {
+    // FreeType orders a Type 1 program's glyphs its own way: found by name.
+    if (static_cast<size_t>(Index) >= CharStringNames.size())
+      return false;
+    Name = CharStringNames[static_cast<size_t>(Index)];
+    Index = -1;
+    return !Name.empty();
+  }
+  if (IsCIDKeyed) {
+    // FreeType finds a glyph of a CID-keyed program by its CID, cairo's
+    // font writer by its index: only a glyph whose CID is its index is
+    // the same glyph to both.
+    const int32_t cid = GlyphCIDs.empty() ? Index
+                      : static_cast<size_t>(Index) < GlyphCIDs.size() ? GlyphCIDs[static_cast<size_t>(Index)]
+                                                                       : -1;
+    return GlyphsByCID && static_cast<size_t>(Index) < CharStrings.size() && cid == Index;
+  }
+  return true;
 }

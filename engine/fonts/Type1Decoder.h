@@ -231,6 +231,8 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // The charstring of a glyph key (a name, "CID:n", or "GID:n" meaning the
   // glyph index when no name matches); empty when none. Sets CurrentFD.
   void GetCharString(const std::string& Key, std::string& Data);
+  // The glyph index GetCharString takes a key's charstring from, -1 when none.
+  int32_t CharStringIndex(const std::string& Key);
   // A Type 1 subroutine by number, decrypted; empty when there is none.
   void GetSubr(int32_t Number, std::string& Data) const;
   // Type 1 decryption. Skip leading plaintext bytes are dropped. In eexec
@@ -255,6 +257,9 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   // Positions the stream at the "CFF " table of an OpenType font; false (and
   // the position unchanged) when the font has none.
   bool SeekCFFTable(TStream& Stream);
+
+  TProgramCopy CopyProgram() const override;
+  bool ProgramGlyph(const std::string& Key, int32_t& Index, std::string& Name) override;
 
   // --- Translation ---
 
@@ -291,6 +296,10 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   mutable std::unordered_map<int32_t, int32_t> FSubrIndex;  // number -> first position
   mutable size_t FSubrIndexCount = SIZE_MAX;
   std::map<std::string, std::vector<std::string>> CommandCache;
+  // A CFF program as it was loaded (bare or in an OpenType font), which
+  // FFontHolder keeps alive.
+  std::shared_ptr<const void> FFontHolder;
+  std::string_view FFontBytes;
   TGlyphShapeCache ShapeCache;
 };
 

@@ -308,6 +308,8 @@ bool TPDFType1Decoder::LoadSharedCFF(std::shared_ptr<const void> Holder, std::st
   const std::string_view data = CFFProgramIn(Font);
   if (data.size() < 4)
     return false;
+  FFontHolder = program;
+  FFontBytes = Font;
   TCFFReader r(data);
 
   // Header: major version 1, a header size of at least 4, an offset size

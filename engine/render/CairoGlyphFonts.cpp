@@ -1,6 +1,10 @@
 #include "render/CairoGlyphFonts.h"
 
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +14,7 @@
 
 #include "core/TextConversion.h"
 #include "core/Utilities.h"
+#include "fonts/FontRasterizer.h"
 #include "fonts/GenericCanvas.h"
 #include "fonts/Matrix.h"
 #include "render/Painter.h"
@@ -171,10 +176,155 @@ TGlyphOutline TextCell(double width, double advance, double em) {
 // renderer's rounding shows on any background.
 constexpr double kTextCellAlpha = 0.005;
 
+// A font program as cairo holds it: the bytes, the FreeType face over them
+// and the library the face belongs to (one for each program: a library is
+// not to be used from two threads at once, and cairo lets go of a face
+// whenever the last surface using it does, on whatever thread). It belongs
+// to the cairo font face (its user data), which frees it when cairo no
+// longer needs the face; the font face's own check face, made in the same
+// library over the same bytes, is freed first (FreeProgramFaces).
+struct TProgramBytes {
+  std::string Bytes;
+  FT_Library Library = nullptr;
+  FT_Face Face = nullptr;
+  ~TProgramBytes() {
+    if (Face) FT_Done_Face(Face);
+    if (Library) FT_Done_FreeType(Library);
+  }
+};
+
+const cairo_user_data_key_t kProgramBytesKey{};
+
+void FreeProgramBytes(void* data) { delete static_cast<TProgramBytes*>(data); }
+
+// The program's face as cairo draws it: outlines as the program has them,
+// unhinted, and no bitmaps a program may carry for small sizes.
+constexpr int kProgramLoadFlags = FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+
+// The size of a check face: an em of 1000 pixels, as the engine's outlines
+// are measured.
+constexpr FT_F26Dot6 kCheckEm = 1000 * 64;
+
+// How far the box of a program's glyph may lie from the box of the engine's
+// outline, in thousandths of an em: the two interpreters round apart, by
+// far less.
+constexpr double kGlyphBoxSlack = 4;
+
+// How far the page's advance of a glyph may differ from the program's, in
+// thousandths of an em: a page gives its widths in whole thousandths.
+constexpr double kAdvanceSlack = 1;
+
 }  // namespace
 
 TCairoGlyphFonts::~TCairoGlyphFonts() {
   for (auto& [font, face] : FFaces) cairo_font_face_destroy(face);
+  // A check face before the font face that keeps its library and bytes.
+  for (const auto& program : FPrograms) {
+    FT_Done_Face(static_cast<FT_Face>(program->CheckFace));
+    cairo_font_face_destroy(program->Face);
+  }
+}
+
+TCairoGlyphFonts::TProgramFace* TCairoGlyphFonts::ProgramFace(const TPDFFontRasterizer& rasterizer) {
+  TPDFFontRasterizer::TProgramCopy copy = rasterizer.CopyProgram();
+  if (copy.Kind == TPDFFontRasterizer::TProgramKind::None || copy.Bytes.empty()) return nullptr;
+  // Fonts of a page often embed the same program each: it is one font of
+  // the crop.
+  const size_t hash = std::hash<std::string>()(copy.Bytes);
+  for (const auto& program : FPrograms)
+    if (program->Hash == hash &&
+        static_cast<TProgramBytes*>(cairo_font_face_get_user_data(program->Face, &kProgramBytesKey))->Bytes ==
+            copy.Bytes)
+      return program.get();
+  auto bytes = std::make_unique<TProgramBytes>();
+  bytes->Bytes = std::move(copy.Bytes);
+  const auto* data = reinterpret_cast<const FT_Byte*>(bytes->Bytes.data());
+  const auto size = FT_Long(bytes->Bytes.size());
+  if (FT_Init_FreeType(&bytes->Library) != 0) {
+    bytes->Library = nullptr;
+    return nullptr;
+  }
+  if (FT_New_Memory_Face(bytes->Library, data, size, 0, &bytes->Face) != 0) {
+    bytes->Face = nullptr;
+    return nullptr;
+  }
+  FT_Face check = nullptr;
+  if (!FT_IS_SCALABLE(bytes->Face) || FT_New_Memory_Face(bytes->Library, data, size, 0, &check) != 0) return nullptr;
+  if (FT_Set_Char_Size(check, 0, kCheckEm, 72, 72) != 0) {
+    FT_Done_Face(check);
+    return nullptr;
+  }
+  cairo_font_face_t* created = cairo_ft_font_face_create_for_ft_face(bytes->Face, kProgramLoadFlags);
+  if (cairo_font_face_status(created) != CAIRO_STATUS_SUCCESS ||
+      cairo_font_face_set_user_data(created, &kProgramBytesKey, bytes.get(), FreeProgramBytes) !=
+          CAIRO_STATUS_SUCCESS) {
+    // The face goes before the bytes and library it reads.
+    cairo_font_face_destroy(created);
+    FT_Done_Face(check);
+    return nullptr;
+  }
+  bytes.release();  // the font face's now
+  auto program = std::make_unique<TProgramFace>();
+  program->Face = created;
+  program->CheckFace = check;
+  program->Hash = hash;
+  FPrograms.push_back(std::move(program));
+  return FPrograms.back().get();
+}
+
+const TCairoGlyphFonts::TProgramGlyph* TCairoGlyphFonts::ProgramGlyph(cairo_t* cr, const TPDFTextGlyph& glyph) {
+  if (!glyph.Rasterizer || cairo_surface_get_type(cairo_get_target(cr)) != CAIRO_SURFACE_TYPE_PDF) return nullptr;
+  auto [at, added] = FRasterizerGlyphs.try_emplace(glyph.Rasterizer);
+  TRasterizerGlyphs& glyphs = at->second;
+  if (added) glyphs.Program = ProgramFace(*glyph.Rasterizer);
+  if (!glyphs.Program) return nullptr;
+  auto known = glyphs.Glyphs.find(glyph.Key);
+  if (known == glyphs.Glyphs.end()) {
+    // Only a glyph with the outline the engine draws tells whether the
+    // program's glyph is the same (text alone comes without one).
+    if (!glyph.Outline) return nullptr;
+    known = glyphs.Glyphs.emplace(glyph.Key, TProgramGlyph{}).first;
+    // The program's glyph for the key, and whether its outline is the one
+    // the engine draws: its control box against the box of the engine's
+    // outline, both in thousandths of an em.
+    auto check = static_cast<FT_Face>(glyphs.Program->CheckFace);
+    int32_t found = -1;
+    std::string name;
+    if (!glyph.Rasterizer->ProgramGlyph(glyph.Key, found, name)) return nullptr;
+    FT_UInt ftIndex = name.empty() ? FT_UInt(found) : FT_Get_Name_Index(check, name.c_str());
+    if (!name.empty() && ftIndex == 0 && name != ".notdef") return nullptr;
+    if (FT_Load_Glyph(check, ftIndex, kProgramLoadFlags) != 0 || check->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+      return nullptr;
+    double left = 1e300, bottom = 1e300, right = -1e300, top = -1e300;
+    const double units = 1000 / EmOf(glyph);
+    glyph.Outline->ForEachCommand([&](uint8_t kind, const double* p) {
+      for (int32_t i = 0; i + 1 < ShapeNumbersOfKind(kind); i += 2) {
+        left = std::min(left, p[i] * units), right = std::max(right, p[i] * units);
+        bottom = std::min(bottom, p[i + 1] * units), top = std::max(top, p[i + 1] * units);
+      }
+    });
+    const FT_Outline& outline = check->glyph->outline;
+    bool same = false;
+    if (outline.n_points == 0) {
+      same = right < left;  // both empty
+    } else if (right >= left) {
+      FT_BBox box;
+      FT_Outline_Get_CBox(&outline, &box);
+      auto near = [](FT_Pos ft, double engine) { return std::fabs(double(ft) / 64 - engine) <= kGlyphBoxSlack; };
+      same = near(box.xMin, left) && near(box.xMax, right) && near(box.yMin, bottom) && near(box.yMax, top);
+    }
+    if (same)
+      known->second = {glyphs.Program->Face, long(ftIndex), double(check->glyph->linearHoriAdvance) / 65536,
+                       outline.n_points > 0, {left, bottom, right, top}};
+  }
+  // A reader lays out the text of a font by the advances the font gives
+  // (cairo gives the program's): where the page's differ, the program's
+  // glyph would draw in place but its text would part or run together
+  // words where the page does not.
+  if (known->second.Index < 0 ||
+      !(std::fabs(glyph.Advance * 1000 / EmOf(glyph) - known->second.Advance) <= kAdvanceSlack))
+    return nullptr;
+  return &known->second;
 }
 
 cairo_font_face_t* TCairoGlyphFonts::Face(const void* font) {
@@ -185,6 +335,14 @@ cairo_font_face_t* TCairoGlyphFonts::Face(const void* font) {
 
 bool TCairoGlyphFonts::Show(cairo_t* cr, const TPDFTextGlyph& glyph, bool withText) {
   if (!cr || !glyph.Font || !glyph.Outline || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
+  // A glyph without text keeps the font of outlines, where it has an index
+  // of its own; cairo would give the program's glyph the text of the
+  // program's own map.
+  if (const TProgramGlyph* program = withText ? ProgramGlyph(cr, glyph) : nullptr) {
+    if (!ShowIndex(cr, program->Face, program->Index, glyph, true, false, true)) return false;
+    FRun.Inked = true;
+    return true;
+  }
   cairo_font_face_t* face = Face(glyph.Font);
   auto* glyphs = face ? static_cast<TFaceGlyphs*>(cairo_font_face_get_user_data(face, &kFaceGlyphsKey)) : nullptr;
   if (!glyphs) return false;
@@ -198,12 +356,46 @@ bool TCairoGlyphFonts::Show(cairo_t* cr, const TPDFTextGlyph& glyph, bool withTe
   return ShowIndex(cr, face, at->second, glyph, withText);
 }
 
+// Whether a glyph's ink (a box in thousandths of an em) reaches into the
+// surface, whatever the clip: a surface leaves out a run of text whose ink
+// lies wholly outside it, text and all.
+static bool InkMeetsSurface(cairo_t* cr, const TPDFTextGlyph& glyph, const double (&box)[4]) {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  cairo_save(cr);
+  cairo_reset_clip(cr);
+  cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
+  cairo_restore(cr);
+  const double units = EmOf(glyph) / 1000;
+  double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+  for (double gx : {box[0], box[2]})
+    for (double gy : {box[1], box[3]}) {
+      const double x = glyph.A * gx * units + glyph.C * gy * units + glyph.X;
+      const double y = glyph.B * gx * units + glyph.D * gy * units + glyph.Y;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  constexpr double kInside = 0.01;  // device units
+  return right > x1 + kInside && left < x2 - kInside && bottom > y1 + kInside && top < y2 - kInside;
+}
+
 bool TCairoGlyphFonts::ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph) {
   if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS) return false;
   if (StandsForNoText(glyph.Text)) return false;
   if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_SVG) return false;
   const double em = EmOf(glyph);
   if (!std::isfinite(glyph.Advance)) return false;
+  // Where the font's program is handed over, its text goes with the
+  // program's glyphs (a reader that meets a glyph's text twice in one
+  // font, as where text is drawn again to look bold, takes it once): a
+  // glyph with ink painted as faintly as a cell; one without (a space)
+  // in the program's run it follows, which holds ink, as a surface leaves
+  // out a run with none.
+  if (const TProgramGlyph* program = ProgramGlyph(cr, glyph)) {
+    if (program->Inked && InkMeetsSurface(cr, glyph, program->Box))
+      return ShowIndex(cr, program->Face, program->Index, glyph, true, true, true);
+    if (FRun.Program && !FRun.Cells && FRun.Inked && FRun.Context == cr && program->Face == FRun.Face)
+      return ShowIndex(cr, program->Face, program->Index, glyph, true, false, true);
+  }
   // The cell joins the glyphs of its own font where it has one: a font
   // written apart for cells costs a crop its whole structure again.
   cairo_font_face_t* face = Face(glyph.Font ? glyph.Font : &kTextCellsFont);
@@ -223,7 +415,7 @@ bool TCairoGlyphFonts::ShowTextOnly(cairo_t* cr, const TPDFTextGlyph& glyph) {
 }
 
 bool TCairoGlyphFonts::ShowIndex(cairo_t* cr, cairo_font_face_t* face, unsigned long index,
-                                 const TPDFTextGlyph& glyph, bool withText, bool cells) {
+                                 const TPDFTextGlyph& glyph, bool withText, bool cells, bool program) {
   if (TPDFMatrix inverse; !InvertMatrix({glyph.A, glyph.B, glyph.C, glyph.D, 0, 0}, inverse) ||
                           !std::isfinite(glyph.X) || !std::isfinite(glyph.Y))
     return false;
@@ -231,16 +423,21 @@ bool TCairoGlyphFonts::ShowIndex(cairo_t* cr, cairo_font_face_t* face, unsigned 
   // downwards in the font's space as on the device, so the units (y up) are
   // taken through the matrix as they are.
   const double em = EmOf(glyph);
-  const double matrix[4] = {glyph.A * em, glyph.B * em, glyph.C * em, glyph.D * em};
+  // A program's outlines stand y up, as cairo turns them into the font's
+  // space.
+  const double flip = program ? -1 : 1;
+  const double matrix[4] = {glyph.A * em, glyph.B * em, flip * glyph.C * em, flip * glyph.D * em};
   const std::string text = withText ? WideToUTF8(glyph.Text) : std::string();
   // A run either carries the text of each of its glyphs or none: a glyph
   // without text among glyphs with theirs would be written as a span of its
   // own.
   if (FRun.Context != cr || FRun.Face != face || !std::equal(matrix, matrix + 4, FRun.Matrix) ||
-      FRun.Cells != cells || (!FRun.Indices.empty() && FRun.Text.empty() != text.empty()))
+      FRun.Cells != cells || FRun.Program != program ||
+      (!FRun.Indices.empty() && FRun.Text.empty() != text.empty()))
     Flush();
   FRun.Context = cr;
   FRun.Cells = cells;
+  FRun.Program = program;
   FRun.Face = face;
   std::copy(matrix, matrix + 4, FRun.Matrix);
   FRun.Indices.push_back(index);
@@ -273,7 +470,7 @@ void TCairoGlyphFonts::Flush() {
   cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
   cairo_set_font_options(cr, options);
   cairo_font_options_destroy(options);
-  if (cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF &&
+  if (!run.Program && cairo_surface_get_type(cairo_get_target(cr)) == CAIRO_SURFACE_TYPE_PDF &&
       FSized.insert({run.Face, {m.xx, m.yx, m.xy, m.yy}}).second)
     ShowSizeGlyph(cr, run.Face);
   std::vector<cairo_glyph_t> shown(run.Indices.size());

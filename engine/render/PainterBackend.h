@@ -18,6 +18,7 @@
 #include "fonts/GenericCanvas.h"
 
 class TPagePainter;
+class TPDFFontRasterizer;
 class TEpsPageWriter;
 class TCanvas;
 
@@ -29,6 +30,9 @@ class TCanvas;
 // text), and a vector surface that keeps text still wants its words.
 struct TPDFTextGlyph {
   const void* Font = nullptr;
+  // The rasteriser of an outline font that drew Outline (none for text
+  // alone).
+  TPDFFontRasterizer* Rasterizer = nullptr;
   std::string Key;
   const TPDFGenericShape* Outline = nullptr;
   double A = 1, B = 0, C = 0, D = 1, X = 0, Y = 0;

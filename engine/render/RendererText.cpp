@@ -544,6 +544,9 @@ void TPDFRenderer::ShowText(TRun& run) {
     if (recorder.Painted) return false;
     TPDFTextGlyph glyph;
     glyph.Font = font.Rasterizer;
+    // Text a Type 3 glyph draws is part of its picture: it keeps the fonts
+    // of outlines.
+    glyph.Rasterizer = FType3Glyph.Key ? nullptr : font.Rasterizer;
     glyph.Key = key;
     glyph.Outline = &recorder.Shape;
     glyph.A = M.a, glyph.B = M.b, glyph.C = M.c, glyph.D = M.d;
@@ -566,6 +569,8 @@ void TPDFRenderer::ShowText(TRun& run) {
     if (!carriesText || !shownGlyph) return;
     TPDFTextGlyph glyph;
     glyph.Font = font.Type3 ? static_cast<const void*>(font.Type3Glyphs) : font.Rasterizer;
+    glyph.Rasterizer = font.Type3 ? nullptr : font.Rasterizer;
+    glyph.Key = shownGlyph->Key;
     glyph.Text = ShownGlyphText(font, *shownGlyph);
     // Spaces are kept: a reader joins glyphs standing a narrow gap apart
     // (wide letters, each a word of its own) unless a space stands between.

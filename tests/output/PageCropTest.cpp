@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,96 @@ TEST(PageCrop, PdfCropsWriteRepeatedGlyphsAndTextOnce) {
     if (std::string(c.text) == "HIDDEN WORDS HERE") {
       EXPECT_EQ(textObjects, 2u) << c.content;
     }
+  }
+}
+
+std::string InstalledFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A PDF crop carries an embedded font program once, whatever the sizes its
+// glyphs are shown at, and draws with it the glyphs the page draws: each
+// program type is a page of one font at three sizes, whose crop holds that
+// one font (not a font of outlines for each size), gives the page's text
+// back and looks as the PNG crop of the same area. A Type 3 font stays a
+// font of outlines.
+TEST(PageCrop, PdfCropsEmbedEachFontProgramOnce) {
+  if (!HavePoppler() || Output("command -v convert").empty())
+    GTEST_SKIP() << "poppler or ImageMagick is not installed";
+  const std::string trueType = InstalledFile("/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf");
+  const std::string type1 = InstalledFile("/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1");
+  const std::string openType = InstalledFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+  if (trueType.empty() || type1.empty() || openType.empty()) GTEST_SKIP() << "installed fonts missing";
+  // Codes 32 to 88: a space, then letters.
+  std::string widths = "/FirstChar 32 /LastChar 88 /Widths [278";
+  for (int code = 33; code <= 88; ++code) widths += " 667";
+  widths += "]";
+  struct TCase {
+    const char* Name;
+    std::string Font, Program;
+    const char* FontType;  // as pdffonts names the crop's fonts
+  } cases[] = {
+      {"TrueType", "<< /Type /Font /Subtype /TrueType /BaseFont /Sans /Encoding /WinAnsiEncoding " + widths +
+                       " /FontDescriptor 6 0 R >>",
+       TestStreamObject("", trueType), "TrueType"},
+      {"Type 1", "<< /Type /Font /Subtype /Type1 /BaseFont /Sans " + widths + " /FontDescriptor 6 0 R >>",
+       TestStreamObject("/Length1 " + std::to_string(type1.size()) + " /Length2 0 /Length3 0", type1), "Type 1"},
+      {"OpenType CFF", "<< /Type /Font /Subtype /Type1 /BaseFont /Sans " + widths + " /FontDescriptor 6 0 R >>",
+       TestStreamObject("/Subtype /OpenType", openType), "Type 1C"},
+      // Letters of one triangle, in glyph units of a thousandth.
+      {"Type 3", "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 800 800] /FontMatrix [0.001 0 0 0.001 0 0] "
+                 "/CharProcs << /space 8 0 R /A 7 0 R /X 7 0 R /E 7 0 R >> "
+                 "/Encoding << /Type /Encoding /Differences [32 /space 65 /A 69 /E 88 /X] >> " + widths + " >>",
+       TestStreamObject("", "667 0 0 0 600 700 d1 50 0 m 600 0 l 300 700 l f"), "Type 3"},
+  };
+  for (const TCase& c : cases) {
+    const std::string fileKey = c.Program.find("/Length1") != std::string::npos ? "FontFile"
+                                : c.Program.find("OpenType") != std::string::npos ? "FontFile3"
+                                                                                   : "FontFile2";
+    const std::string page = AssembleTestPDF({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F 5 0 R >> >> "
+        "/Contents 4 0 R >>",
+        TestStreamObject("", "BT /F 12 Tf 20 170 Td (AXE AXE) Tj /F 30 Tf 0 -50 Td (AXE AXE) Tj "
+                             "/F 60 Tf 0 -80 Td (AXE AXE) Tj ET"),
+        c.Font,
+        "<< /Type /FontDescriptor /FontName /Sans /Flags 32 /FontBBox [-200 -250 1200 950] /ItalicAngle 0 "
+        "/Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /" + fileKey + " 7 0 R >>",
+        c.Program,
+        TestStreamObject("", "278 0 d0"),  // the Type 3 font's space
+    });
+    TOpened doc;
+    ASSERT_TRUE(doc.Open(page)) << c.Name;
+    TestTempFile file(doc.Crop(TKestrel::kAreaPDF, 10, 10, 380, 180));
+    // One font of the program's own type; a Type 3 font's glyphs keep a
+    // font of outlines for each size.
+    const std::string fonts = Output("pdffonts " + file.path + " | tail -n +3");
+    const size_t sizes = c.Name == std::string("Type 3") ? 3 : 1;
+    EXPECT_EQ(Output("pdffonts " + file.path + " | tail -n +3 | grep -c ' " + c.FontType + " '"),
+              std::to_string(sizes) + "\n")
+        << c.Name << "\n" << fonts;
+    EXPECT_EQ(Output("pdffonts " + file.path + " | tail -n +3 | wc -l"), std::to_string(sizes) + "\n")
+        << c.Name << "\n" << fonts;
+    // The text of each size, words apart.
+    const std::string text = Output("pdftotext " + file.path + " -");
+    size_t pairs = 0;
+    for (size_t at = text.find("AXE AXE"); at != std::string::npos; at = text.find("AXE AXE", at + 1)) ++pairs;
+    EXPECT_EQ(pairs, 3u) << c.Name << ": " << text;
+    // Drawn as the page draws it: the crop through poppler against our PNG
+    // of the same area at the same resolution.
+    TRGBImage drawn, png;
+    ASSERT_TRUE(RenderWithPdftoppm(file.path, 144, drawn)) << c.Name;
+    TestTempFile pngFile(doc.Crop(TKestrel::kAreaPNG, 10, 10, 380, 180, 0, 144));
+    TestTempFile ppm("");
+    ASSERT_EQ(Output("convert " + pngFile.path + " -background white -flatten ppm:" + ppm.path + " && echo ok"),
+              "ok\n")
+        << c.Name;
+    ASSERT_TRUE(LoadPNM(ppm.path, png)) << c.Name;
+    EXPECT_GE(ImageAgreement(drawn, png), 0.99) << c.Name;
   }
 }
 
