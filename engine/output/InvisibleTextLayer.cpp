@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/Document.h"
+#include "core/Flate.h"
 #include "core/Objects.h"
 #include "core/Utilities.h"
 
@@ -16,6 +17,9 @@ constexpr char kFontKey[] = "InvisibleText";
 // Every code of the font advances this many thousandths of the text size;
 // a word's text is stretched across its box from that width.
 constexpr double kCodeWidth = 500;
+
+// Zlib's best compression: the layer is small and written once.
+constexpr int kBestCompression = 3;
 
 // Codes are two bytes: a crop holds fewer different characters than that.
 constexpr uint32_t kMostCodes = 0xFFFF;
@@ -293,8 +297,15 @@ bool AddInvisibleTextLayer(std::string_view pdf, const std::vector<TInvisibleWor
     offsets[number] = update.size();
     update += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
   };
+  // Streams are compressed where that makes them smaller: the words of a
+  // page of text are kilobytes of much the same operators.
   auto stream = [&](int32_t number, const std::string& head, const std::string& data) {
-    object(number, "<< " + head + "/Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream");
+    std::string packed;
+    const bool pack = CompressBuffer(data.data(), data.size(), packed, kBestCompression) &&
+                      packed.size() + sizeof("/Filter /FlateDecode ") < data.size();
+    const std::string& written = pack ? packed : data;
+    object(number, "<< " + head + (pack ? "/Filter /FlateDecode " : "") + "/Length " +
+                       std::to_string(written.size()) + " >>\nstream\n" + written + "\nendstream");
   };
   object(pageRef->TargetNumber, pageObject);
   stream(saveState, "", "q");
