@@ -9,6 +9,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class TMainWindow;
 
@@ -26,6 +27,9 @@ class TSaveSettingsDialog : public QDialog {
               *CancelButton = nullptr;
   QLabel* FileNamingLabel = nullptr;
   QComboBox *FileNamingCombo = nullptr, *FormatCombo = nullptr, *SoundCombo = nullptr;
+  // The installed recognition languages (and those the settings name that
+  // are not installed), checked where text is read in them.
+  QListWidget* RecognitionLanguagesList = nullptr;
 
   void OnQuickSaveBox();
   void OnFolderButton();

@@ -181,6 +181,7 @@ void TViewerSettings::Load(QSettings& store) {
     FindMatchAccents = store.value(QStringLiteral("FindMatchAccents")).toBool();
   if (store.contains(QStringLiteral("CRLFLineEnds")))
     CRLFLineEnds = store.value(QStringLiteral("CRLFLineEnds")).toBool();
+  RecognitionLanguages = store.value(QStringLiteral("RecognitionLanguages"), RecognitionLanguages).toString();
   if (store.contains(QStringLiteral("EscEndsSlideShowProgram")))
     EscEndsSlideShowProgram = store.value(QStringLiteral("EscEndsSlideShowProgram")).toBool();
   // A layout number from a newer or damaged file keeps the default.
@@ -223,6 +224,7 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("ThumbnailsShown"), ThumbnailsShown);
   store.setValue(QStringLiteral("FindMatchAccents"), FindMatchAccents);
   store.setValue(QStringLiteral("CRLFLineEnds"), CRLFLineEnds);
+  store.setValue(QStringLiteral("RecognitionLanguages"), RecognitionLanguages);
   store.setValue(QStringLiteral("EscEndsSlideShowProgram"), EscEndsSlideShowProgram);
   store.setValue(QStringLiteral("PageLayout"), PageLayout);
   store.setValue(QStringLiteral("FirstPageAlone"), FirstPageAlone);

@@ -107,6 +107,10 @@ struct TViewerSettings {
   // Text copied or saved (Copy as text, text files) ends its lines with CR LF
   // instead of LF, for programs that want Windows line ends ("CRLFLineEnds").
   bool CRLFLineEnds = false;
+  // The languages text is read from pictures in, as the recognition
+  // library names them joined by "+" ("eng+deu"); empty: the document's
+  // /Lang and English ("RecognitionLanguages").
+  QString RecognitionLanguages;
   // Esc in the slide show closes the window, ending the program, instead of
   // leaving the show ("EscEndsSlideShowProgram").
   bool EscEndsSlideShowProgram = false;

@@ -367,7 +367,7 @@ class TKestrel {
   std::string RecognitionNotice;
   // The languages whose recognition data are installed, by the names
   // RecognitionLanguages takes, sorted; empty without the library.
-  std::vector<std::string> InstalledRecognitionLanguages() const;
+  static std::vector<std::string> InstalledRecognitionLanguages();
   double RecognitionResolution = 300;
 
   // ---- Writing ----

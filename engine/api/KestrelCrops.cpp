@@ -233,7 +233,7 @@ int32_t TKestrel::RenderPageAreaToSearchablePDF(int32_t page, double left, doubl
   });
 }
 
-std::vector<std::string> TKestrel::InstalledRecognitionLanguages() const { return ::InstalledRecognitionLanguages(); }
+std::vector<std::string> TKestrel::InstalledRecognitionLanguages() { return ::InstalledRecognitionLanguages(); }
 
 std::u16string TKestrel::ExtractOrRecognisePageAreaText(int32_t page, double left, double top, double width,
                                                         double height, int32_t viewRotation, bool& recognised,
