@@ -343,7 +343,9 @@ void TMainWindow::StartRecognitionJob(
     });
   }
   cancelRecognitionKey_->setEnabled(true);
-  ShowStatus(QString::fromLatin1(kRecognitionProgressText).arg(0));
+  // Reading a PDF's words follows a command that has said what it did
+  // (copied, saved): that stays until the reading reports.
+  if (!request.SearchablePdf) ShowStatus(QString::fromLatin1(kRecognitionProgressText).arg(0));
   job->Start(request);
 }
 
