@@ -24,6 +24,7 @@
 #include "app/PageView.h"
 #include "app/SoundPlayer.h"
 #include "app/StartupWork.h"
+#include "app/TextRecognitionJob.h"
 #include "app/VectorCropExport.h"
 #include "app/ViewGeometry.h"
 #include "app/ViewerDialogs.h"
@@ -40,7 +41,6 @@ class TKestrel;
 class TPageDrawQueue;
 class TPageLayoutView;
 class TThumbnailPanel;
-class TextRecognitionJob;
 class TToolbarPictures;
 
 // The central widget: a vertical gradient behind the page area, and over it
@@ -421,6 +421,22 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // A recognition under way is cancelled first.
   void RecogniseText(bool inCropArea, std::function<void(const QString& text, bool recognised)> deliver,
                      std::function<void()> done = {});
+  // The same for a PDF of area that carries the words read in its picture
+  // as invisible text: deliver gets the PDF (empty when it could not be
+  // made, message then saying why) and whether it carries words read.
+  void RecogniseIntoPdf(const TCropArea& area, std::function<void(const QByteArray& pdf, bool recognised)> deliver,
+                        std::function<void()> done = {});
+  // A recognition job for request, its progress, failures and missing
+  // languages said in the status bar; connectResult connects its result,
+  // given whether the job is still the one the window waits for and the
+  // call that ends it.
+  void StartRecognitionJob(const TextRecognitionJob::TRequest& request, std::function<void()> done,
+                           const std::function<void(TextRecognitionJob* job, std::function<bool()> current,
+                                                    std::function<void()> finish)>& connectResult);
+  // Copy as image of an area without text of its own: the PDF on the
+  // clipboard is made again with the words read in its picture, and put
+  // there as long as the clipboard still holds this copy.
+  void MakeClipboardPdfSearchable(const QRect& shown, int extraQuarterTurns);
   // Cancels a recognition under way; what it would have done is not done.
   void CancelRecognition();
   bool RecognitionRunning() const { return !recognition_.isNull(); }

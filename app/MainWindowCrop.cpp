@@ -9,6 +9,8 @@
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
+#include <QPointer>
 #include <QtMath>
 #include <algorithm>
 
@@ -27,6 +29,14 @@ namespace {
 const QString kNothingInside =
     QStringLiteral("The selected area has nothing inside its outline. Drag a larger area to copy.");
 constexpr int kAntsInterval = 440;  // ms between two steps of the marching ants
+
+// The status bar's text with a note on what recognition lacked: the note
+// alone where the status still shows the reading's progress.
+QString WithRecognitionNote(const QString& status, const QString& note) {
+  const QString reading = QString::fromLatin1(kRecognitionProgressText).section(u'%', 0, 0);
+  if (status.isEmpty() || status.startsWith(reading)) return note;
+  return status + QStringLiteral(" (") + note + u')';
+}
 
 }  // namespace
 
@@ -323,19 +333,62 @@ bool TMainWindow::TextToRecognise(bool inCropArea) {
 
 void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QString&, bool)> deliver,
                                 std::function<void()> done) {
-  CancelRecognition();
   TextRecognitionJob::TRequest request;
-  request.FileName = DocumentFileName;
-  request.Password = DocumentPassword;
   // The whole page is an area without points.
   request.Area = inCropArea ? ViewCropArea(CropRect()) : TCropArea{CurrentPage, QRectF(), 0};
+  StartRecognitionJob(request, done, [this, deliver](TextRecognitionJob* job, auto current, auto finish) {
+    connect(job, &TextRecognitionJob::Finished, this,
+            [this, current, finish, deliver](const QString& text, bool recognised, const QString& message) {
+              if (current()) {
+                const QString found = CropGeometry::TrimControls(text);
+                if (found.isEmpty()) ShowStatus(message);
+                deliver(found, recognised);
+              }
+              finish();
+            });
+  });
+}
+
+void TMainWindow::RecogniseIntoPdf(const TCropArea& area, std::function<void(const QByteArray&, bool)> deliver,
+                                   std::function<void()> done) {
+  TextRecognitionJob::TRequest request;
+  request.Area = area;
+  request.SearchablePdf = true;
+  StartRecognitionJob(request, done, [this, deliver](TextRecognitionJob* job, auto current, auto finish) {
+    connect(job, &TextRecognitionJob::PdfFinished, this,
+            [this, current, finish, deliver](const QByteArray& pdf, bool recognised, const QString& message) {
+              if (current()) {
+                deliver(pdf, recognised);
+                // What recognition lacked, after what was done with the PDF.
+                if (!message.isEmpty()) ShowStatus(WithRecognitionNote(StatusPanel[0]->text(), message));
+              }
+              finish();
+            });
+  });
+}
+
+void TMainWindow::StartRecognitionJob(
+    const TextRecognitionJob::TRequest& wanted, std::function<void()> done,
+    const std::function<void(TextRecognitionJob*, std::function<bool()>, std::function<void()>)>& connectResult) {
+  CancelRecognition();
+  TextRecognitionJob::TRequest request = wanted;
+  request.FileName = DocumentFileName;
+  request.Password = DocumentPassword;
+  request.Languages = Settings.RecognitionLanguages;
   auto* job = new TextRecognitionJob(this);
   recognition_ = job;
   // Said only while it is the job the window waits for: one cancelled by a
   // newer command says nothing over that command's words.
   const auto current = [this, job] { return recognition_.data() == job; };
-  const auto finish = [this, job, done] {
-    if (recognition_.data() == job) recognition_ = nullptr;
+  // The languages asked for that are missing are said after the job's own
+  // words in the status bar.
+  auto missing = std::make_shared<QString>();
+  connect(job, &TextRecognitionJob::LanguagesMissing, this, [missing](const QString& notice) { *missing = notice; });
+  const auto finish = [this, job, done, missing] {
+    if (recognition_.data() == job) {
+      recognition_ = nullptr;
+      if (!missing->isEmpty()) ShowStatus(WithRecognitionNote(StatusPanel[0]->text(), *missing));
+    }
     cancelRecognitionKey_->setEnabled(!recognition_.isNull());
     job->deleteLater();
     if (done) done();
@@ -343,15 +396,7 @@ void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QStrin
   connect(job, &TextRecognitionJob::Progress, this, [this, current](int, const QString& message) {
     if (current()) ShowStatus(message);
   });
-  connect(job, &TextRecognitionJob::Finished, this,
-          [this, current, finish, deliver](const QString& text, bool recognised, const QString& message) {
-            if (current()) {
-              const QString found = CropGeometry::TrimControls(text);
-              if (found.isEmpty()) ShowStatus(message);
-              deliver(found, recognised);
-            }
-            finish();
-          });
+  connectResult(job, current, finish);
   for (auto signal : {&TextRecognitionJob::Cancelled, &TextRecognitionJob::Failed}) {
     connect(job, signal, this, [this, current, finish](const QString& message) {
       if (current()) ShowStatus(message);
@@ -359,7 +404,9 @@ void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QStrin
     });
   }
   cancelRecognitionKey_->setEnabled(true);
-  ShowStatus(QString::fromLatin1(kRecognitionProgressText).arg(0));
+  // Reading a PDF's words follows a command that has said what it did
+  // (copied, saved): that stays until the reading reports.
+  if (!request.SearchablePdf) ShowStatus(QString::fromLatin1(kRecognitionProgressText).arg(0));
   job->Start(request);
 }
 
@@ -390,7 +437,25 @@ bool TMainWindow::CopyAsImage(bool silent) {
   if (turns != 0) b = Rotate90(turns * 90, b);
   PutCropOnClipboard(b, inside, turns);
   if (!silent) ShowStatus(QStringLiteral("Image copied to clipboard."));
+  if (!silent) MakeClipboardPdfSearchable(inside, turns);
   return true;
+}
+
+void TMainWindow::MakeClipboardPdfSearchable(const QRect& shown, int extraQuarterTurns) {
+  if (!TextToRecognise(CropToolTag == 1 && DisplayDpi > 0)) return;
+  // The copy as the clipboard holds it: gone (null) once anything else is
+  // copied, whoever copies it.
+  QPointer<QMimeData> copied = const_cast<QMimeData*>(QGuiApplication::clipboard()->mimeData());
+  RecogniseIntoPdf(ViewCropArea(shown, extraQuarterTurns), [this, copied](const QByteArray& pdf, bool recognised) {
+    ShowStatus(QStringLiteral("Image copied to clipboard."));
+    if (!copied || pdf.isEmpty() || !recognised) return;
+    auto* data = new QMimeData;
+    data->setImageData(copied->imageData());
+    for (const QString& format : copied->formats())
+      if (format != QLatin1String("application/x-qt-image")) data->setData(format, copied->data(format));
+    data->setData(QString::fromLatin1(kMimePdf), pdf);
+    QGuiApplication::clipboard()->setMimeData(data);
+  });
 }
 
 void TMainWindow::CopyAsImageAndAdjust() {

@@ -44,6 +44,22 @@ QString RecognisedSaveMessage(const QString& text, bool recognised, const QStrin
   return QString::fromLatin1(kRecognisedSavedText) + name;
 }
 
+// What saving a crop area (or the page) as vectors says.
+QString VectorSaveMessage(bool inCropArea, const QString& name) {
+  return inCropArea ? QStringLiteral("Image in crop area is saved to ") + name
+                    : QStringLiteral("Saved to ") + name + u'.';
+}
+
+// A PDF made elsewhere written whole to fileName; empty bytes are a crop
+// that could not be made.
+bool SavePdfBytes(const QString& fileName, const QByteArray& pdf, QString& error) {
+  if (pdf.isEmpty()) {
+    error = QStringLiteral("The crop area could not be written as PDF.");
+    return false;
+  }
+  return SaveWhole(fileName, [&](QIODevice& d) { return d.write(pdf) == pdf.size(); }, error);
+}
+
 // The extension of a format index, the vector types after the nine included.
 QString SaveExtension(int k) { return IsVectorFormatIndex(k) ? VectorFileTypeExtension(k) : FileTypeExtension(k); }
 
@@ -134,7 +150,7 @@ bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message,
     // As vectors: the crop area, or the whole page, turned as the view is
     // (and by the adjust window's angle).
     const bool inCropArea = CropToolTag == 1 && !area.isEmpty();
-    message = inCropArea ? QStringLiteral("Image in crop area is saved to ") + name : QStringLiteral("Saved to ") + name + u'.';
+    message = VectorSaveMessage(inCropArea, name);
     return VectorCropExporter(*PdfApi).WriteCropArea(name, k, ViewCropArea(inCropArea ? area : QRect(), angle / 90),
                                                      &error);
   }
@@ -189,6 +205,20 @@ void TMainWindow::SaveAs(bool fromAdjustWindow) {
         Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
       }
     });
+    return;
+  }
+  if (k == kFormatIndexPDF && TextToRecognise(inCropArea)) {
+    // No text of its own: the PDF carries the words read in its picture,
+    // saved once they are read.
+    RecogniseIntoPdf(ViewCropArea(inCropArea ? CropRect() : QRect(), angle / 90),
+                     [this, name, inCropArea](const QByteArray& pdf, bool) {
+                       QString failure;
+                       if (SavePdfBytes(name, pdf, failure)) {
+                         Notify(VectorSaveMessage(inCropArea, name));
+                       } else {
+                         Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
+                       }
+                     });
     return;
   }
   if (WriteOutput(name, k, angle, message, error)) {
@@ -435,11 +465,15 @@ void TMainWindow::QuickSave(int angle) {
     }
   };
   const bool inCropArea = CropToolTag == 1 && !CropRect().isEmpty();
+  // Text read from what the page draws; the name stays taken meanwhile, and
+  // is given back when the reading was cancelled or failed.
+  auto saved = std::make_shared<bool>(false);
+  const auto releaseName = [this, name, saved] {
+    quickSaveBusy_ = false;
+    if (!*saved) QFile::remove(name);
+  };
   if (k == 1 && TextToRecognise(inCropArea)) {
-    // Read from what the page draws; the name stays taken meanwhile, and is
-    // given back when the reading was cancelled or failed.
     quickSaveBusy_ = true;
-    auto saved = std::make_shared<bool>(false);
     RecogniseText(
         inCropArea,
         [this, name, saved, report](const QString& text, bool recognised) {
@@ -451,10 +485,24 @@ void TMainWindow::QuickSave(int angle) {
           *saved = true;
           report(RecognisedSaveMessage(text, recognised, name));
         },
-        [this, name, saved] {
-          quickSaveBusy_ = false;
-          if (!*saved) QFile::remove(name);
-        });
+        releaseName);
+    return;
+  }
+  if (k == kFormatIndexPDF && TextToRecognise(inCropArea)) {
+    // A PDF that carries the words read in its picture.
+    quickSaveBusy_ = true;
+    RecogniseIntoPdf(
+        ViewCropArea(inCropArea ? CropRect() : QRect(), angle / 90),
+        [this, name, saved, report, inCropArea](const QByteArray& pdf, bool) {
+          QString failure;
+          if (!SavePdfBytes(name, pdf, failure)) {
+            Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
+            return;
+          }
+          *saved = true;
+          report(VectorSaveMessage(inCropArea, name));
+        },
+        releaseName);
     return;
   }
   quickSaveBusy_ = true;

@@ -9,10 +9,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "api/Kestrel.h"
 #include "app/MainWindow.h"
 #include "app/SoundPlayer.h"
 #include "app/VectorCropExport.h"
@@ -107,6 +109,13 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   grid->addWidget(TestSoundButton, 6, 2);
   layout->addWidget(QuickSaveGroup);
 
+  auto* languagesGroup = new QGroupBox(QStringLiteral("Text recognition languages"), this);
+  auto* languagesLayout = new QVBoxLayout(languagesGroup);
+  RecognitionLanguagesList = new QListWidget(languagesGroup);
+  RecognitionLanguagesList->setMaximumHeight(RecognitionLanguagesList->fontMetrics().height() * 6);
+  languagesLayout->addWidget(RecognitionLanguagesList);
+  layout->addWidget(languagesGroup);
+
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   OkButton = new QPushButton(QStringLiteral("OK"), this);
@@ -136,6 +145,22 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
     FileNamingCombo->setCurrentIndex(s.NamingConvention);
   }
   FolderEdit->setText(s.AutoSaveFolder.trimmed());
+  // The languages the settings name first, in their order (the first is
+  // read first), then the others installed; one named but not installed is
+  // kept, said so.
+  QStringList installed;
+  for (const std::string& name : TKestrel::InstalledRecognitionLanguages()) installed << QString::fromStdString(name);
+  const QStringList chosen = s.RecognitionLanguages.split(u'+', Qt::SkipEmptyParts);
+  QStringList listed = chosen;
+  for (const QString& name : installed)
+    if (!listed.contains(name)) listed << name;
+  for (const QString& name : listed) {
+    auto* item = new QListWidgetItem(name, RecognitionLanguagesList);
+    item->setData(Qt::UserRole, name);
+    if (!installed.contains(name)) item->setText(name + QStringLiteral(" (not installed)"));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(chosen.contains(name) ? Qt::Checked : Qt::Unchecked);
+  }
   FormatCombo->setCurrentIndex(s.FileType >= 0 && s.FileType < FormatCombo->count() ? s.FileType : 1);
   SoundCombo->addItems(TSoundPlayer::ThemeEventNames());
   if (s.SoundFile.isEmpty()) {
@@ -219,6 +244,11 @@ void TSaveSettingsDialog::OnOk() {
   s.FileType = FormatCombo->currentIndex();
   s.AutoSaveFolder = FolderEdit->text().trimmed();
   s.SoundFile = SoundCombo->currentText().trimmed();
+  QStringList languages;
+  for (int i = 0; i < RecognitionLanguagesList->count(); ++i)
+    if (QListWidgetItem* item = RecognitionLanguagesList->item(i); item->checkState() == Qt::Checked)
+      languages << item->data(Qt::UserRole).toString();
+  s.RecognitionLanguages = languages.join(u'+');
   owner_.ShowQuickSaveState();
   accept();
 }

@@ -10,6 +10,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 class TMainWindow;
 
@@ -31,6 +32,9 @@ class TSaveSettingsDialog : public QDialog {
   QComboBox* CropTextFormCombo = nullptr;
   // The padding "Trim to ink" leaves around the ink, in points (TrimPadding).
   QDoubleSpinBox* TrimPaddingBox = nullptr;
+  // The installed recognition languages (and those the settings name that
+  // are not installed), checked where text is read in them.
+  QListWidget* RecognitionLanguagesList = nullptr;
 
   void OnQuickSaveBox();
   void OnFolderButton();

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "api/Kestrel.h"
+#include "platform/Stream.h"
 
 TextRecognitionJob::TextRecognitionJob(QObject* parent) : QObject(parent) {}
 
@@ -47,15 +48,41 @@ void TextRecognitionJob::Run(TRequest request) {
     const double side = api.GetActivePageWidth() + api.GetActivePageHeight();
     r = QRectF(0, 0, side, side);
   }
+  // After a reading: the engine's error code, the languages missing said;
+  // false, with the job ended, when it was cancelled.
+  const auto afterReading = [&](int32_t& code) {
+    code = api.TakeErrorCode();
+    const QString notice = QString::fromStdString(api.RecognitionNotice);
+    if (!notice.isEmpty()) post([this, notice] { emit LanguagesMissing(notice); });
+    if (!cancel_ && code != 502) return true;
+    post([this] { emit Cancelled(QString::fromLatin1(kRecognitionCancelledText)); });
+    return false;
+  };
   bool recognised = false;
+  if (request.SearchablePdf) {
+    TMemoryStream stream;
+    int32_t written = api.RenderPageAreaToSearchablePDF(request.Area.Page, r.x(), r.y(), r.width(), r.height(),
+                                                        request.Area.ViewRotation, stream, recognised, &cancel_,
+                                                        progress);
+    int32_t code = 0;
+    if (!afterReading(code)) return;
+    QString message;
+    if (written != 1 && code == 501) {
+      // Without recognition the crop is still the picture it always was.
+      message = QString::fromLatin1(kRecognitionMissingText);
+      written = api.RenderPageAreaToStream(request.Area.Page, TKestrel::kAreaPDF, 72, r.x(), r.y(), r.width(),
+                                           r.height(), request.Area.ViewRotation, stream);
+    }
+    const QByteArray pdf = written == 1 ? QByteArray(stream.Bytes().data(), qsizetype(stream.Bytes().size()))
+                                        : QByteArray();
+    post([this, pdf, recognised, message] { emit PdfFinished(pdf, recognised, message); });
+    return;
+  }
   const std::u16string text = api.ExtractOrRecognisePageAreaText(
       request.Area.Page, r.x(), r.y(), r.width(), r.height(), request.Area.ViewRotation, recognised, &cancel_,
       progress);
-  const int32_t code = api.TakeErrorCode();
-  if (cancel_ || code == 502) {
-    post([this] { emit Cancelled(QString::fromLatin1(kRecognitionCancelledText)); });
-    return;
-  }
+  int32_t code = 0;
+  if (!afterReading(code)) return;
   const QString result = QString::fromStdU16String(text);
   QString message;
   if (result.isEmpty())

@@ -30,6 +30,9 @@ class TextRecognitionJob : public QObject {
     QString Password;
     TCropArea Area;       // Points empty: the whole page
     QString Languages;    // the library's names joined by "+"; empty: the document's /Lang and English
+    // A PDF of the area (Points as given) carrying the words read in it as
+    // invisible text, where it has no text of its own: PdfFinished answers.
+    bool SearchablePdf = false;
   };
 
   explicit TextRecognitionJob(QObject* parent = nullptr);
@@ -47,6 +50,13 @@ class TextRecognitionJob : public QObject {
   // The area's own text, or the text recognised in it (recognised true);
   // empty when it has none (message says so).
   void Finished(const QString& text, bool recognised, const QString& message);
+  // The searchable PDF of the area (recognised: it carries words read in
+  // its picture); without recognition installed, the PDF without them and
+  // message saying so. Empty when the area could not be written.
+  void PdfFinished(const QByteArray& pdf, bool recognised, const QString& message);
+  // The languages asked for whose data are not installed ("not installed:
+  // fra"), said before the job finishes.
+  void LanguagesMissing(const QString& notice);
   void Cancelled(const QString& message);
   void Failed(const QString& message);
 

@@ -191,6 +191,7 @@ void TViewerSettings::Load(QSettings& store) {
   // A form number from a newer or damaged file reads as the lines laid out.
   const int textForm = store.value(QStringLiteral("CropTextForm"), 0).toInt();
   CropTextForm = textForm >= 0 && textForm <= 2 ? textForm : 0;
+  RecognitionLanguages = store.value(QStringLiteral("RecognitionLanguages"), RecognitionLanguages).toString();
   if (store.contains(QStringLiteral("EscEndsSlideShowProgram")))
     EscEndsSlideShowProgram = store.value(QStringLiteral("EscEndsSlideShowProgram")).toBool();
   // A layout number from a newer or damaged file keeps the default.
@@ -236,6 +237,7 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("FindMatchAccents"), FindMatchAccents);
   store.setValue(QStringLiteral("CRLFLineEnds"), CRLFLineEnds);
   store.setValue(QStringLiteral("CropTextForm"), CropTextForm);
+  store.setValue(QStringLiteral("RecognitionLanguages"), RecognitionLanguages);
   store.setValue(QStringLiteral("EscEndsSlideShowProgram"), EscEndsSlideShowProgram);
   store.setValue(QStringLiteral("PageLayout"), PageLayout);
   store.setValue(QStringLiteral("FirstPageAlone"), FirstPageAlone);

@@ -122,6 +122,10 @@ struct TViewerSettings {
   // lines joined, 2 a table (cells apart by tabs, and an HTML table beside
   // the copied text). A file without it, or with another value, reads as 0.
   int CropTextForm = 0;
+  // The languages text is read from pictures in, as the recognition
+  // library names them joined by "+" ("eng+deu"); empty: the document's
+  // /Lang and English ("RecognitionLanguages").
+  QString RecognitionLanguages;
   // Esc in the slide show closes the window, ending the program, instead of
   // leaving the show ("EscEndsSlideShowProgram").
   bool EscEndsSlideShowProgram = false;

@@ -73,5 +73,24 @@ void TessMonitorSetCancelThis(ETEXT_DESC* monitor, void* cancelThis) {
   VELOMIRA_TESSERACT_FORWARD(TessMonitorSetCancelThis, monitor, cancelThis);
 }
 int TessMonitorGetProgress(ETEXT_DESC* monitor) { VELOMIRA_TESSERACT_FORWARD(TessMonitorGetProgress, monitor); }
+TessResultIterator* TessBaseAPIGetIterator(TessBaseAPI* handle) {
+  VELOMIRA_TESSERACT_FORWARD(TessBaseAPIGetIterator, handle);
+}
+TessPageIterator* TessResultIteratorGetPageIterator(TessResultIterator* handle) {
+  VELOMIRA_TESSERACT_FORWARD(TessResultIteratorGetPageIterator, handle);
+}
+char* TessResultIteratorGetUTF8Text(const TessResultIterator* handle, TessPageIteratorLevel level) {
+  VELOMIRA_TESSERACT_FORWARD(TessResultIteratorGetUTF8Text, handle, level);
+}
+BOOL TessPageIteratorBoundingBox(const TessPageIterator* handle, TessPageIteratorLevel level, int* left, int* top,
+                                 int* right, int* bottom) {
+  VELOMIRA_TESSERACT_FORWARD(TessPageIteratorBoundingBox, handle, level, left, top, right, bottom);
+}
+BOOL TessPageIteratorNext(TessPageIterator* handle, TessPageIteratorLevel level) {
+  VELOMIRA_TESSERACT_FORWARD(TessPageIteratorNext, handle, level);
+}
+void TessResultIteratorDelete(TessResultIterator* handle) {
+  VELOMIRA_TESSERACT_FORWARD(TessResultIteratorDelete, handle);
+}
 
 }  // extern "C"

@@ -44,9 +44,10 @@ const char* const kUsage =
     "                [--password PW] [--from-file] [--crlf]\n"
     "  kestrel text   FILE --page N --recognise [--area X,Y,W,H] [--languages L] [--password PW] [--crlf]\n"
     "  kestrel crop   FILE --page N --area X,Y,W,H --format svg|pdf|png|txt --out F [--dpi D] [--rotate 0|90|180|270]\n"
-    "                [--text layout|joined|table] [--trim PAD] [--password PW] [--crlf]\n"
+    "                [--text layout|joined|table] [--trim PAD] [--recognise] [--languages L] [--password PW] [--crlf]\n"
     "                (X,Y,W,H: points from the top-left corner of the page as drawn; --trim: the area\n"
-    "                trimmed to its ink plus PAD points first, printed as X,Y,W,H)\n"
+    "                trimmed to its ink plus PAD points first, printed as X,Y,W,H; --recognise, pdf: the\n"
+    "                words read in a scanned area as invisible text)\n"
     "  kestrel save   FILE --out OUT [--password PW]\n"
     "  kestrel find   FILE WORDS... [--pages A-B] [--whole-words] [--match-accents] [--first-match] [--password PW]\n"
     "  kestrel outline FILE [--password PW]\n"
@@ -557,6 +558,7 @@ int WriteAreaText(TKestrel& api, const Args& args, const char* command, long pag
                                                                  rotation, recognised);
   if (const int32_t code = api.TakeErrorCode(); code == 501)
     std::fprintf(stderr, "kestrel %s: no text recognition: install tesseract-ocr-eng (scripts/setup.sh)\n", command);
+  if (!api.RecognitionNotice.empty()) std::fprintf(stderr, "kestrel %s: %s\n", command, api.RecognitionNotice.c_str());
   if (recognised) std::fprintf(stderr, "kestrel %s: the text was recognised from the picture\n", command);
   else if (text.empty()) std::fprintf(stderr, "kestrel %s: no text in the area\n", command);
   const std::string bytes = OutputText(args, text);
@@ -687,6 +689,26 @@ bool TrimCropArea(TKestrel& api, long page, double padding, double (&area)[4], i
   return std::fflush(stdout) == 0;
 }
 
+// A PDF crop that carries, where the area has no text of its own, the words
+// read in its picture as invisible text; what recognition lacked goes to
+// stderr.
+int WriteSearchablePDFCrop(TKestrel& api, long page, const double (&area)[4], int32_t rotation, TStream& out) {
+  bool recognised = false;
+  const int32_t written = api.RenderPageAreaToSearchablePDF(int32_t(page), area[0], area[1], area[2], area[3],
+                                                            rotation, out, recognised);
+  if (!api.RecognitionNotice.empty()) std::fprintf(stderr, "kestrel crop: %s\n", api.RecognitionNotice.c_str());
+  if (written == 1) {
+    if (recognised) std::fprintf(stderr, "kestrel crop: the text was recognised from the picture\n");
+    return 0;
+  }
+  if (api.TakeErrorCode() == 501)
+    std::fprintf(stderr, "kestrel crop: no text recognition: install tesseract-ocr-eng (scripts/setup.sh)\n");
+  else
+    std::fprintf(stderr, "kestrel crop: the area of page %ld could not be written%s%s\n", page,
+                 api.RenderErrorText.empty() ? "" : ": ", api.RenderErrorText.c_str());
+  return 1;
+}
+
 int Crop(const Args& args) {
   const long page = PositiveNumber(Option(args, "--page"));
   const std::string out = Option(args, "--out"), format = Option(args, "--format");
@@ -697,8 +719,9 @@ int Crop(const Args& args) {
                        : format == "png" ? TKestrel::kAreaPNG : format == "txt" ? 3 : -1;
   const std::string dpiText = Option(args, "--dpi");
   const double dpi = dpiText.empty() ? 144 : std::strtod(dpiText.c_str(), nullptr);
+  const bool recognise = !Option(args, "--recognise").empty();
   if (page == 0 || out.empty() || code < 0 || !ParseCropArea(Option(args, "--area"), area) || rotation % 90 != 0 ||
-      !(dpi > 0 && dpi <= 4800)) {
+      !(dpi > 0 && dpi <= 4800) || (recognise && code != TKestrel::kAreaPDF && code != 3)) {
     std::fputs(kUsage, stderr);
     return 64;
   }
@@ -717,6 +740,8 @@ int Crop(const Args& args) {
   TMemoryStream memory;
   if (code == 3) {
     if (WriteAreaText(api, args, "crop", page, area, int32_t(rotation), &memory) != 0) return 1;
+  } else if (recognise) {
+    if (WriteSearchablePDFCrop(api, page, area, int32_t(rotation), memory) != 0) return 1;
   } else if (api.RenderPageAreaToStream(int32_t(page), code, dpi, area[0], area[1], area[2], area[3],
                                         int32_t(rotation), memory) != 1) {
     std::fprintf(stderr, "kestrel crop: the area of page %ld could not be written%s%s\n", page,

@@ -40,6 +40,7 @@ class TPDFImageList;
 class TPDFPageTree;
 class TPDFDocument;
 class TPDFFont;
+struct TInvisibleWord;
 
 // A box on a page as drawn (its crop box, turned by its /Rotate), in the
 // document's unit and from its origin corner: X and Y are the smaller
@@ -374,9 +375,27 @@ class TKestrel {
                                                 double height, int32_t viewRotation, bool& recognised,
                                                 const std::atomic<bool>* cancel = nullptr,
                                                 const std::function<void(int32_t)>& progress = {});
+  // The area as a PDF, as RenderPageAreaToStream writes format 1, that
+  // carries, where the area has no text of its own, the words recognised in
+  // its picture as invisible text over them (recognised then says so), so
+  // that readers search and copy them. 0, with nothing written, when the
+  // area is empty, recognition is missing (last error 501) or cancelled
+  // (502); progress, when given, hears the per cent done.
+  int32_t RenderPageAreaToSearchablePDF(int32_t page, double left, double top, double width, double height,
+                                        int32_t viewRotation, TStream& stream, bool& recognised,
+                                        const std::atomic<bool>* cancel = nullptr,
+                                        const std::function<void(int32_t)>& progress = {});
   // Recognition languages as the recognition library names them, joined by
-  // "+" ("deu+eng"); empty takes the document's /Lang and English.
+  // "+" ("deu+eng"); empty takes the document's /Lang and English. Those not
+  // installed are left out (RecognitionNotice names them); English reads
+  // where none is left.
   std::string RecognitionLanguages;
+  // After a recognition: "not installed: " and the languages asked for
+  // whose data are missing, or empty.
+  std::string RecognitionNotice;
+  // The languages whose recognition data are installed, by the names
+  // RecognitionLanguages takes, sorted; empty without the library.
+  static std::vector<std::string> InstalledRecognitionLanguages();
   double RecognitionResolution = 300;
 
   // ---- Writing ----
@@ -460,6 +479,12 @@ class TKestrel {
   TKestrelRect DrawnBoxToUser(const TDrawnPage& page, double left, double bottom, double right,
                               double top) const;
   TKestrelTarget TargetToUser(const TPDFLinkTarget& target);
+  // The text recognised in the area (as RecognisePageAreaText gives it)
+  // and, when words is given, its words with boxes in points from the area's
+  // top-left corner.
+  std::u16string RecogniseArea(int32_t page, double left, double top, double width, double height,
+                               int32_t viewRotation, const std::atomic<bool>* cancel,
+                               const std::function<void(int32_t)>& progress, std::vector<TInvisibleWord>* words);
   // Text of the selected page (options as ExtractActivePageText) within
   // box, when given: llx, lly, urx, ury in the page's own space.
   std::u16string SelectedPageText(int32_t options, const double* box);

@@ -9,6 +9,7 @@
 #include "core/PageTree.h"
 #include "core/PngCodec.h"
 #include "core/TextConversion.h"
+#include "output/InvisibleTextLayer.h"
 #include "output/PageCrop.h"
 #include "output/TrimToInk.h"
 #include "platform/Bitmap.h"
@@ -81,6 +82,26 @@ bool CallerAreaInPageSpace(TKestrel& api, int32_t page, double left, double top,
 // 300 dpi.
 constexpr double kMaxRecognitionPixels = 36e6;
 
+// The area's own text: the page's text of it, or else the words whose
+// middle it holds. Recognition never stands in for text the page has. The
+// page's text of an area is the runs that start in it: an area that cuts off
+// the start of a line has text there still, its words.
+std::u16string AreaOwnText(TKestrel& api, int32_t page, double left, double top, double width, double height,
+                           int32_t viewRotation) {
+  std::u16string text = api.ExtractPageAreaText(page, left, top, width, height, viewRotation);
+  if (!text.empty()) return text;
+  TPageCropSource source;
+  double box[4] = {0, 0, 0, 0};
+  if (CallerAreaInPageSpace(api, page, left, top, width, height, viewRotation, source, box)) {
+    try {
+      text = TrimmedText(WordsInArea(source, box));
+    } catch (const std::exception&) {
+      text.clear();
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 int32_t TKestrel::RenderPageAreaToStream(int32_t page, int32_t format, double resolution, double left, double top,
@@ -150,13 +171,23 @@ std::u16string TKestrel::ExtractPageAreaText(int32_t page, double left, double t
 std::u16string TKestrel::RecognisePageAreaText(int32_t page, double left, double top, double width, double height,
                                                int32_t viewRotation, const std::atomic<bool>* cancel,
                                                const std::function<void(int32_t)>& progress) {
+  return RecogniseArea(page, left, top, width, height, viewRotation, cancel, progress, nullptr);
+}
+
+std::u16string TKestrel::RecogniseArea(int32_t page, double left, double top, double width, double height,
+                                       int32_t viewRotation, const std::atomic<bool>* cancel,
+                                       const std::function<void(int32_t)>& progress,
+                                       std::vector<TInvisibleWord>* words) {
   LastError = 0;
+  RecognitionNotice.clear();
+  if (words) words->clear();
   std::unique_ptr<TBitmap> picture;
   double resolution = RecognitionResolution > 0 ? RecognitionResolution : 300;
   // The whole page is drawn before the area is cut from it: a poster or a
   // drawing sheet at 300 dpi would take gigabytes, or more than a picture may
   // hold. Such a page is read at the resolution that keeps it within
   // kMaxRecognitionPixels; its text is large enough for that.
+  TPageArea area = CallerAreaInPoints(*this, left, top, width, height);
   if (TPDFPageTree* tree = SelectedDocument->PageTree.get(); tree && tree->GetPageCount() > 0) {
     const TPageCropSource source{tree, std::clamp(page, 1, tree->GetPageCount()), SelectedDocument->GetViewOCGStates(),
                                  PageBoxCode, viewRotation};
@@ -165,6 +196,7 @@ std::u16string TKestrel::RecognisePageAreaText(int32_t page, double left, double
       const double pixels = whole.Width * whole.Height * (resolution / 72) * (resolution / 72);
       if (pixels > kMaxRecognitionPixels) resolution *= std::sqrt(kMaxRecognitionPixels / pixels);
     }
+    if (!ClipAreaToPage(source, area)) area = {};
   }
   if (!RenderPageAreaToBitmap(page, resolution / RenderScale, left, top, width, height, viewRotation, picture) ||
       !picture)
@@ -178,36 +210,59 @@ std::u16string TKestrel::RecognisePageAreaText(int32_t page, double left, double
   if (TPDFDictionary* root = SelectedDocument->GetRootDictionary())
     if (const TPDFString* lang = PDFObjectAs<TPDFString>(root->GetValue("Lang", true)))
       language = WideToUTF8(lang->GetText());
+  std::vector<std::string> missing;
+  const std::string languages = RecognitionLanguagesFor(RecognitionLanguages, language, &missing);
+  for (const std::string& name : missing)
+    RecognitionNotice += (RecognitionNotice.empty() ? "not installed: " : ", ") + name;
   std::u16string text;
-  switch (RecognisePictureText(*picture, resolution, RecognitionLanguagesFor(RecognitionLanguages, language), cancel,
-                               progress, text)) {
+  std::vector<TRecognisedWord> read;
+  switch (RecognisePictureText(*picture, resolution, languages, cancel, progress, text, words ? &read : nullptr)) {
     case TRecognitionResult::kUnavailable: LastError = 501; return {};
     case TRecognitionResult::kCancelled: LastError = 502; return {};
     case TRecognitionResult::kRecognised: break;
   }
+  if (words && picture->Width() > 0 && picture->Height() > 0) {
+    // The picture's pixels span the area.
+    const double kx = area.Width / picture->Width(), ky = area.Height / picture->Height();
+    for (TRecognisedWord& word : read)
+      words->push_back({std::move(word.Text), word.Left * kx, word.Top * ky, word.Right * kx, word.Bottom * ky,
+                        word.Turns});
+  }
   return TrimmedText(text);
 }
+
+int32_t TKestrel::RenderPageAreaToSearchablePDF(int32_t page, double left, double top, double width, double height,
+                                                int32_t viewRotation, TStream& stream, bool& recognised,
+                                                const std::atomic<bool>* cancel,
+                                                const std::function<void(int32_t)>& progress) {
+  recognised = false;
+  LastError = 0;
+  std::vector<TInvisibleWord> words;
+  // An area with text of its own keeps it in the crop: nothing to read.
+  if (AreaOwnText(*this, page, left, top, width, height, viewRotation).empty()) {
+    RecogniseArea(page, left, top, width, height, viewRotation, cancel, progress, &words);
+    if (LastError != 0) return 0;
+    recognised = !words.empty();
+  }
+  const TPageArea area = CallerAreaInPoints(*this, left, top, width, height);
+  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
+    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
+    std::string bytes;
+    if (!RenderPageAreaToVector(source, area, kVectorCropPDF, OutputOptions, bytes, RenderErrorText, &words))
+      return 0;
+    return stream.WriteString(bytes) ? 1 : 0;
+  });
+}
+
+std::vector<std::string> TKestrel::InstalledRecognitionLanguages() { return ::InstalledRecognitionLanguages(); }
 
 std::u16string TKestrel::ExtractOrRecognisePageAreaText(int32_t page, double left, double top, double width,
                                                         double height, int32_t viewRotation, bool& recognised,
                                                         const std::atomic<bool>* cancel,
                                                         const std::function<void(int32_t)>& progress) {
   recognised = false;
-  std::u16string text = ExtractPageAreaText(page, left, top, width, height, viewRotation);
-  // Recognition never stands in for text the page has. The page's text of
-  // an area is the runs that start in it: an area that cuts off the start
-  // of a line has text there still, its words.
+  std::u16string text = AreaOwnText(*this, page, left, top, width, height, viewRotation);
   if (!text.empty()) return text;
-  TPageCropSource source;
-  double box[4] = {0, 0, 0, 0};
-  if (CallerAreaInPageSpace(*this, page, left, top, width, height, viewRotation, source, box)) {
-    try {
-      text = TrimmedText(WordsInArea(source, box));
-    } catch (const std::exception&) {
-      text.clear();
-    }
-    if (!text.empty()) return text;
-  }
   text = RecognisePageAreaText(page, left, top, width, height, viewRotation, cancel, progress);
   recognised = !text.empty();
   return text;

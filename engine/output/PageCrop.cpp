@@ -107,7 +107,8 @@ bool AreaInPageSpace(const TPageCropSource& source, const TPageArea& area, doubl
 }
 
 int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& wanted, int32_t format,
-                               const TGDIPlusSettings& options, std::string& out, std::string& errorText) {
+                               const TGDIPlusSettings& options, std::string& out, std::string& errorText,
+                               const std::vector<TInvisibleWord>* invisibleWords) {
   errorText.clear();
   if (format != kVectorCropSVG && format != kVectorCropPDF) return 0;
   TPDFDictionary* page = source.Tree ? source.Tree->PageKeepingSelection(source.Page) : nullptr;
@@ -151,6 +152,11 @@ int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& w
   if (format == kVectorCropSVG) {
     out += CompactCairoSVG(bytes);
   } else {
+    // The words go on top as an update of cairo's file, which the
+    // compaction below folds into it.
+    std::string layered;
+    if (invisibleWords && !invisibleWords->empty() && AddInvisibleTextLayer(bytes, *invisibleWords, layered))
+      bytes = std::move(layered);
     // cairo writes every object plainly, lengths as objects of their own
     // and a classic table: a crop of a few words is mostly that structure.
     std::string compact;

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/OptionalContentStates.h"
+#include "output/InvisibleTextLayer.h"
 
 class TBitmap;
 class TPDFDictionary;
@@ -54,9 +56,12 @@ bool AreaInPageSpace(const TPageCropSource& source, const TPageArea& area, doubl
 // The area as an SVG or a one-page PDF of the area's size, appended to out.
 // 1 when written; 0 when the page does not exist, the area is empty or
 // outside the page, or cairo could not write the file (errorText then says
-// why, or holds the renderer's error text).
+// why, or holds the renderer's error text). A PDF carries invisibleWords,
+// when given (boxes in points from the area's top-left corner), as text
+// over what is drawn.
 int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& area, int32_t format,
-                               const TGDIPlusSettings& options, std::string& out, std::string& errorText);
+                               const TGDIPlusSettings& options, std::string& out, std::string& errorText,
+                               const std::vector<TInvisibleWord>* invisibleWords = nullptr);
 
 // The area drawn at resolution dots per inch: a 32-bit raster of the area's
 // pixels, as the whole page drawn at that resolution has them. 1 when drawn.

@@ -52,10 +52,16 @@ TApi StartApi(const char* languages, double resolution = 0) {
 const std::set<std::string>& InstalledLanguages() {
   static const std::set<std::string> installed = [] {
     std::set<std::string> names;
-    TApi api(TessBaseAPICreate());
+    // Listing needs a handle set up with some language's data: English's,
+    // or the orientation model's where English is not installed.
+    TApi api;
+    for (const char* some : {"eng", "osd"}) {
+      api.reset(TessBaseAPICreate());
+      if (!api) return names;
+      if (TessBaseAPIInit3(api.get(), nullptr, some) == 0) break;
+      api.reset();
+    }
     if (!api) return names;
-    // Listing needs a handle set up with some language's data.
-    if (TessBaseAPIInit3(api.get(), nullptr, "eng") != 0) return names;
     if (char** list = TessBaseAPIGetAvailableLanguagesAsVector(api.get())) {
       for (char** p = list; *p; ++p) names.insert(*p);
       TessDeleteTextArray(list);
@@ -134,7 +140,41 @@ constexpr size_t kFewWords = 12;
 struct TReading {
   std::u16string Text;
   int Confidence = -1;  // -1: nothing read
+  std::vector<TRecognisedWord> Words;  // boxes in the picture as it was read
 };
+
+// The words of the library's last reading, with their boxes.
+std::vector<TRecognisedWord> ReadWords(TessBaseAPI* api) {
+  std::vector<TRecognisedWord> words;
+  TessResultIterator* it = TessBaseAPIGetIterator(api);
+  if (!it) return words;
+  TessPageIterator* page = TessResultIteratorGetPageIterator(it);
+  do {
+    char* utf8 = TessResultIteratorGetUTF8Text(it, tesseract::RIL_WORD);
+    if (!utf8) continue;
+    TRecognisedWord word;
+    word.Text = UTF8ToWide(utf8);
+    TessDeleteText(utf8);
+    if (!word.Text.empty() &&
+        TessPageIteratorBoundingBox(page, tesseract::RIL_WORD, &word.Left, &word.Top, &word.Right, &word.Bottom) &&
+        word.Right > word.Left && word.Bottom > word.Top)
+      words.push_back(std::move(word));
+  } while (TessPageIteratorNext(page, tesseract::RIL_WORD));
+  TessResultIteratorDelete(it);
+  return words;
+}
+
+// The box in the picture turned by quarterTurns clockwise (width by height
+// as turned) taken back to the picture as it is, and the word's turn noted.
+void TurnBack(TRecognisedWord& word, int32_t quarterTurns, int32_t width, int32_t height) {
+  const int32_t l = word.Left, t = word.Top, r = word.Right, b = word.Bottom;
+  switch (quarterTurns) {
+    case 1: word = {std::move(word.Text), t, width - r, b, width - l, 1}; break;
+    case 2: word = {std::move(word.Text), width - r, height - b, width - l, height - t, 2}; break;
+    case 3: word = {std::move(word.Text), height - b, l, height - t, r, 3}; break;
+    default: break;
+  }
+}
 
 size_t WordCount(const std::u16string& text) {
   size_t words = 0;
@@ -153,34 +193,54 @@ bool CancelCallback(void* cancel, int) { return Cancelled(static_cast<const std:
 
 }  // namespace
 
-std::string RecognitionLanguagesFor(const std::string& wanted, const std::string& documentLanguage) {
+std::string RecognitionLanguagesFor(const std::string& wanted, const std::string& documentLanguage,
+                                    std::vector<std::string>* missing) {
+  if (missing) missing->clear();
   std::vector<std::string> asked;
   if (!wanted.empty()) {
     asked = SplitLanguages(wanted);
-  } else if (documentLanguage.size() >= 2) {
-    std::string tag = documentLanguage.substr(0, 2);
-    for (char& c : tag) c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const TLanguageName& entry : kLanguageNames)
-      if (tag == entry.Tag) asked.push_back(entry.Name);
+  } else {
+    if (documentLanguage.size() >= 2) {
+      std::string tag = documentLanguage.substr(0, 2);
+      for (char& c : tag) c = char(std::tolower(static_cast<unsigned char>(c)));
+      for (const TLanguageName& entry : kLanguageNames)
+        if (tag == entry.Tag) asked.push_back(entry.Name);
+    }
+    asked.push_back("eng");
   }
-  asked.push_back("eng");
   // English alone needs no list of what is installed (a reading that finds
   // it missing says so), which would cost a load of its model.
   if (std::all_of(asked.begin(), asked.end(), [](const std::string& name) { return name == "eng"; })) return "eng";
+  // Only names of installed data reach the library, which makes a file's
+  // path of each: a name from a settings file or a command line never does.
   const std::set<std::string>& installed = InstalledLanguages();
   std::vector<std::string> chosen;
-  for (const std::string& name : asked)
-    if (installed.count(name) && std::find(chosen.begin(), chosen.end(), name) == chosen.end())
-      chosen.push_back(name);
+  for (const std::string& name : asked) {
+    if (installed.count(name) && name != "osd") {
+      if (std::find(chosen.begin(), chosen.end(), name) == chosen.end()) chosen.push_back(name);
+    } else if (missing && !wanted.empty() && std::find(missing->begin(), missing->end(), name) == missing->end()) {
+      missing->push_back(name);
+    }
+  }
+  if (chosen.empty()) return "eng";
   std::string joined;
   for (const std::string& name : chosen) joined += (joined.empty() ? "" : "+") + name;
   return joined;
 }
 
+std::vector<std::string> InstalledRecognitionLanguages() {
+  std::vector<std::string> names;
+  for (const std::string& name : InstalledLanguages())
+    if (name != "osd") names.push_back(name);  // the orientation model reads no text
+  return names;
+}
+
 TRecognitionResult RecognisePictureText(const TBitmap& picture, double resolution, const std::string& languages,
                                         const std::atomic<bool>* cancel,
-                                        const std::function<void(int32_t)>& progress, std::u16string& text) {
+                                        const std::function<void(int32_t)>& progress, std::u16string& text,
+                                        std::vector<TRecognisedWord>* words) {
   text.clear();
+  if (words) words->clear();
   if (picture.Empty() || picture.PixelFormat() != TPixelFormat::pf32bit) return TRecognitionResult::kRecognised;
   if (Cancelled(cancel)) return TRecognitionResult::kCancelled;
   TApi api = StartApi(languages.empty() ? "eng" : languages.c_str(), resolution);
@@ -201,6 +261,7 @@ TRecognitionResult RecognisePictureText(const TBitmap& picture, double resolutio
       reading.Text = UTF8ToWide(utf8);
       TessDeleteText(utf8);
     }
+    if (words) reading.Words = ReadWords(api.get());
     return reading;
   };
 
@@ -222,10 +283,14 @@ TRecognitionResult RecognisePictureText(const TBitmap& picture, double resolutio
       grey = GreyPicture(picture, turns, width, height);
       TReading turned = read(grey, width, height);
       if (Cancelled(cancel)) return TRecognitionResult::kCancelled;
-      if (turned.Confidence > best.Confidence) best = std::move(turned);
+      if (turned.Confidence > best.Confidence) {
+        for (TRecognisedWord& word : turned.Words) TurnBack(word, turns, width, height);
+        best = std::move(turned);
+      }
     }
   }
   text = best.Text;
+  if (words) *words = std::move(best.Words);
   if (progress) progress(100);
   return TRecognitionResult::kRecognised;
 }

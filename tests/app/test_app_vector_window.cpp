@@ -79,6 +79,7 @@ class VectorWindowTest : public TWindowFixture {
   void encryptedDocument();
   void recognitionOnlyWhereThereIsNoText();
   void recognitionSavesAndCancels();
+  void pdfsOfAScanCarryItsWords();
 
  private:
   // The crop tool on with the area between two corners (displayed-bitmap pixels).
@@ -161,6 +162,8 @@ void VectorWindowTest::quickSaveVectorTypes() {
   for (const auto& [fileType, name] : {std::pair{9, "letter001.svg"}, std::pair{10, "letter001.pdf"}}) {
     w->ViewerSettingsToChange().FileType = fileType;
     w->SaveAs();
+    // The corner has no text of its own: the PDF is saved once its picture is read.
+    QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy(), 120000);
     QVERIFY2(QFileInfo(folder + '/' + name).size() > 0, name);
     QCOMPARE(w->StatusLabel(0)->text(), "Image in crop area is saved to " + folder + '/' + name);
   }
@@ -289,7 +292,59 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   w->CopyAsImage();
   QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy(), 120000);
   QVERIFY(!QFile::exists(folder + "/scan002.txt"));
+  // The copy reads the page's words for its PDF meanwhile.
+  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
+}
+
+// PDFs of an area without text of its own carry the words read in its
+// picture, invisible over it, found by another reader: on the clipboard, from
+// Save As and from Quick Save; a language the settings name that is not
+// installed is said and the rest read.
+void VectorWindowTest::pdfsOfAScanCarryItsWords() {
+  const auto pdfText = [this](const QByteArray& pdf) {
+    const QString file = dir_.filePath("words.pdf");
+    return TestPdf::Write(file, pdf) ? Run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}) : QString();
+  };
+  auto w = MakeWindow(picture_);
+  QVERIFY(w->CopyAsImage());
+  QVERIFY(w->RecognitionRunning());
+  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  for (const char* type : {kMimePng, kMimeSvg, kMimePdf}) QVERIFY2(data->hasFormat(type), type);
+  QVERIFY2(pdfText(data->data(kMimePdf)).contains(QStringLiteral("Quarterly results")),
+           qPrintable(pdfText(data->data(kMimePdf))));
+  // Copied over before the words are read: the newer copy stays.
+  QVERIFY(w->CopyAsImage());
+  QGuiApplication::clipboard()->setText(QStringLiteral("newer"));
+  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("newer"));
+
+  w->ViewerSettingsToChange().RecognitionLanguages = QStringLiteral("eng+xyz");
+  w->ViewerSettingsToChange().SilentMode = true;  // what is said stays in the status bar
+  const double dpi = w->DisplayResolution();  // the line of text lies 2 to 3.3 inches down
+  Select(*w, QPoint(0, int(1.5 * dpi)), QPoint(int(6 * dpi), int(3.5 * dpi)));
+  dialogs_->saveFilter = kFormatIndexPDF;
+  dialogs_->saveName = dir_.filePath("scan-area.pdf");
+  w->SaveAs();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
+  QCOMPARE(w->StatusLabel(0)->text(),
+           "Image in crop area is saved to " + dialogs_->saveName + " (not installed: xyz)");
+  QFile saved(dialogs_->saveName);
+  QVERIFY(saved.open(QIODevice::ReadOnly));
+  QVERIFY(pdfText(saved.readAll()).contains(QStringLiteral("Quarterly")));
+
+  const QString folder = dir_.filePath("quick-pdf");
+  w->ViewerSettingsToChange().RecognitionLanguages.clear();
+  w->ViewerSettingsToChange().QuickSaveEnabled = true;
+  w->ViewerSettingsToChange().AutoSaveFolder = folder;
+  w->ViewerSettingsToChange().FileType = kFormatIndexPDF - 1;
+  w->SaveAs();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy(), 120000);
+  QFile quick(folder + "/scan001.pdf");
+  QVERIFY(quick.open(QIODevice::ReadOnly));
+  QVERIFY(pdfText(quick.readAll()).contains(QStringLiteral("Quarterly")));
 }
 
 QTEST_MAIN(VectorWindowTest)

@@ -1,6 +1,9 @@
 #include "tests/common/TestPdfWriter.h"
 
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/Bitmap.h"
 
 std::string AssembleTestPDF(const std::vector<std::string>& objects) {
   std::string pdf = "%PDF-1.4\n";
@@ -44,5 +47,35 @@ std::string LongPathsTestPDF(int points, int draws) {
       "/Contents 4 0 R >>",
       TestStreamObject("", content),
       TestStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 400 400]", path),
+  });
+}
+
+std::string PicturePageTestPDF(const TBitmap& picture, const std::string& size, const std::string& matrix) {
+  std::string samples;
+  for (int y = 0; y < picture.Height(); ++y)
+    for (int x = 0; x < picture.Width(); ++x) {
+      const uint8_t* p = picture.ScanLine(y) + 4 * x;
+      samples += {char(p[2]), char(p[1]), char(p[0])};
+    }
+  return AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size + "] /Resources << /XObject << /Im 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      TestStreamObject("", "q " + matrix + " cm /Im Do Q"),
+      TestStreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(picture.Width()) + " /Height " +
+                           std::to_string(picture.Height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
+                       samples),
+  });
+}
+
+std::string HelveticaPageTestPDF(const std::string& size, const std::string& content) {
+  return AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size + "] /Resources << /Font << /F 5 0 R >> >> "
+      "/Contents 4 0 R >>",
+      TestStreamObject("", content),
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
   });
 }

@@ -45,3 +45,13 @@ struct TestTempFile {
 
 // What a shell command writes on its standard output.
 std::string CommandOutput(const std::string& command);
+
+class TBitmap;
+
+// A scan: a page of size ("400 200") holding only the 32-bit picture, placed
+// by matrix ("400 0 0 200 0 0" fills the page upright); no text of its own.
+std::string PicturePageTestPDF(const TBitmap& picture, const std::string& size, const std::string& matrix);
+
+// A page of size ("400 200") drawing content, with Helvetica in WinAnsi as
+// font /F.
+std::string HelveticaPageTestPDF(const std::string& size, const std::string& content);

@@ -50,16 +50,7 @@ std::string CropPage(const std::string& pageExtras = "") {
 }
 
 // A 400 x 200 page of the content given, with Helvetica as /F.
-std::string HelveticaPage(const std::string& content) {
-  return AssembleTestPDF({
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Resources << /Font << /F 5 0 R >> >> "
-      "/Contents 4 0 R >>",
-      TestStreamObject("", content),
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  });
-}
+std::string HelveticaPage(const std::string& content) { return HelveticaPageTestPDF("400 200", content); }
 
 std::string Output(const std::string& command) { return CommandOutput(command); }
 
@@ -771,23 +762,8 @@ TEST(PageCrop, TextIsRecognisedInPicturesOnly) {
   // The words drawn at 200 dpi as a picture of their own.
   std::unique_ptr<TBitmap> words;
   ASSERT_EQ(source.Api.RenderPageAreaToBitmap(1, 200, 10, 40, 380, 30, 0, words), 1);
-  std::string samples;
-  for (int y = 0; y < words->Height(); ++y)
-    for (int x = 0; x < words->Width(); ++x) {
-      const uint8_t* p = words->ScanLine(y) + 4 * x;
-      samples += {char(p[2]), char(p[1]), char(p[0])};
-    }
   auto scan = [&](const std::string& matrix, const std::string& size = "400 100") {
-    return AssembleTestPDF({
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + size + "] /Resources << /XObject << /Im 5 0 R >> >> "
-        "/Contents 4 0 R >>",
-        TestStreamObject("", "q " + matrix + " cm /Im Do Q"),
-        TestStreamObject("/Type /XObject /Subtype /Image /Width " + std::to_string(words->Width()) + " /Height " +
-                             std::to_string(words->Height()) + " /ColorSpace /DeviceRGB /BitsPerComponent 8",
-                         samples),
-    });
+    return PicturePageTestPDF(*words, size, matrix);
   };
   for (const char* matrix : {"380 0 0 30 10 35", "-380 0 0 -30 390 65"}) {
     TOpened scanned;

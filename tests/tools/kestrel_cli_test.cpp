@@ -602,6 +602,44 @@ TEST(KestrelCli, CropTextInEachForm) {
   EXPECT_EQ(FileBytes(out), "");
   EXPECT_EQ(RunKestrel("text " + fixtures + "table_ruled.pdf --page 1 --text Table"), 64);
   std::system(("rm -rf " + std::string(dir)).c_str());
+// --recognise: a PDF crop of a scan carries the words read in it, which
+// pdftotext finds; a language asked for that is not installed is named and
+// the rest read; only PDF and text crops take it.
+TEST(KestrelCli, CropRecognisesTheWordsOfScannedAreas) {
+  if (Output("command -v pdftotext").empty()) GTEST_SKIP() << "pdftotext is not installed";
+  char dir[] = "/tmp/kestrel-searchable-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d = dir;
+  // The scan: a page of words drawn by the driver, as a picture on a page.
+  const std::string words = HelveticaPageTestPDF("300 100", "BT /F 24 Tf 20 40 Td (SCANNED WORDS) Tj ET");
+  auto write = [](const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    const bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return f && std::fclose(f) == 0 && written;
+  };
+  ASSERT_TRUE(write(d + "/words.pdf", words));
+  ASSERT_EQ(RunKestrel("render " + d + "/words.pdf --page 1 --dpi 200 --out " + d + "/words.bmp"), 0);
+  TBitmap picture;
+  ASSERT_TRUE(picture.LoadFromString(ReadWholeFile(d + "/words.bmp")));
+  ASSERT_TRUE(picture.SetPixelFormat(TPixelFormat::pf32bit));
+  const std::string scan = PicturePageTestPDF(picture, "300 100", "300 0 0 100 0 0");
+  ASSERT_TRUE(write(d + "/scan.pdf", scan));
+  const std::string kestrel = std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel crop " + d + "/scan.pdf --page 1 ";
+  const std::string said = Output(kestrel + "--area 0,0,300,100 --format pdf --recognise --languages eng+xyz --out " +
+                                  d + "/scan-crop.pdf 2>&1");
+  if (said.find("no text recognition") != std::string::npos) GTEST_SKIP() << said;
+  EXPECT_NE(said.find("kestrel crop: not installed: xyz"), std::string::npos) << said;
+  EXPECT_NE(Output("pdftotext " + d + "/scan-crop.pdf -").find("SCANNED WORDS"), std::string::npos);
+  // Without --recognise the crop is the picture alone.
+  EXPECT_EQ(RunKestrel("crop " + d + "/scan.pdf --page 1 --area 0,0,300,100 --format pdf --out " + d + "/plain.pdf"),
+            0);
+  EXPECT_EQ(Output("pdftotext " + d + "/plain.pdf -").find("SCANNED"), std::string::npos);
+  for (const char* format : {"svg", "png"})
+    EXPECT_EQ(RunKestrel("crop " + d + "/scan.pdf --page 1 --area 0,0,300,100 --recognise --format " +
+                         std::string(format) + " --out " + d + "/x"),
+              64)
+        << format;
+  std::system(("rm -rf " + d).c_str());
 }
 
 // A crop area in each format, its text as the viewer copies it, and what the
