@@ -801,6 +801,44 @@ void DropInheritedValues(std::vector<TSvgToken>& tokens) {
   }
 }
 
+// cairo numbers surfaces and pictures with counters of the whole process:
+// the same area written twice, or after other crops, would read
+// "surface118" where it first read "surface1". Such ids, and every reference
+// to them, are numbered again from 1 in the order they first appear, so that
+// an SVG holds the same bytes however many were made before it.
+void NumberIdsInOrder(std::vector<TSvgToken>& tokens) {
+  static const std::string_view kCounted[] = {"surface", "image"};
+  std::map<std::string, std::string, std::less<>> renamed;
+  std::map<std::string_view, int> taken;
+  auto numbered = [&](std::string_view id) -> const std::string* {
+    for (std::string_view prefix : kCounted) {
+      if (!id.starts_with(prefix) || id.size() == prefix.size() ||
+          !std::all_of(id.begin() + prefix.size(), id.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        continue;
+      auto found = renamed.find(id);
+      if (found == renamed.end())
+        found = renamed.emplace(std::string(id), std::string(prefix) + std::to_string(++taken[prefix])).first;
+      return &found->second;
+    }
+    return nullptr;
+  };
+  for (TSvgToken& token : tokens)
+    for (auto& [name, value] : token.Attributes) {
+      if (name == "id") {
+        if (const std::string* now = numbered(value)) value = *now;
+      } else if ((name == "xlink:href" || name == "href") && value.starts_with("#")) {
+        if (const std::string* now = numbered(std::string_view(value).substr(1))) value = "#" + *now;
+      } else {
+        for (size_t at = value.find("url(#"); at != std::string::npos; at = value.find("url(#", at + 1)) {
+          const size_t end = value.find(')', at);
+          if (end == std::string::npos) break;
+          if (const std::string* now = numbered(std::string_view(value).substr(at + 5, end - at - 5)))
+            value.replace(at + 5, end - at - 5, *now);
+        }
+      }
+    }
+}
+
 }  // namespace
 
 std::string CompactCairoSVG(const std::string& svg) {
@@ -812,6 +850,7 @@ std::string CompactCairoSVG(const std::string& svg) {
   // A style sheet would give values that the attributes do not show.
   if (std::none_of(tokens.begin(), tokens.end(), [](const TSvgToken& t) { return t.Element && t.Name == "style"; }))
     DropInheritedValues(tokens);
+  NumberIdsInOrder(tokens);
   std::string out;
   out.reserve(svg.size());
   for (const TSvgToken& token : tokens) WriteToken(out, token);
