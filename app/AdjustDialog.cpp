@@ -156,44 +156,48 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
   });
   PreviewView->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(PreviewView, &QWidget::customContextMenuRequested, this, [this](QPoint p) {
-    if (owner_.Settings.AllowPreviewCopySave) PreviewMenu->exec(PreviewView->mapToGlobal(p));
+    if (owner_.ViewerSettings().AllowPreviewCopySave) PreviewMenu->exec(PreviewView->mapToGlobal(p));
   });
 
   // Creation proper.
   QuarterTurns = 0;
   Creating = true;
-  if (owner_.CropToolTag == 1) {
-    SourceWidth = std::abs(owner_.SelX2 - owner_.SelX1);
-    SourceHeight = std::abs(owner_.SelY2 - owner_.SelY1);
+  if (owner_.CropToolState() == 1) {
+    const QPoint anchor = owner_.SelectionAnchor(), corner = owner_.SelectionCorner();
+    SourceWidth = std::abs(corner.x() - anchor.x());
+    SourceHeight = std::abs(corner.y() - anchor.y());
   } else {
     // The page as displayed: the bitmap, which the image control may exceed.
-    const QSize page = owner_.Picture.isNull() ? owner_.PageView->size() * owner_.PixelRatio() : owner_.Picture.size();
+    const QImage& picture = owner_.DisplayedPicture();
+    const QSize page = picture.isNull() ? owner_.PageViewWidget()->size() * owner_.PixelRatio() : picture.size();
     SourceWidth = page.width();
     SourceHeight = page.height();
   }
   BasedOnHeightBox->setChecked(false);
   BasedOnWidthBox->setChecked(false);
-  (owner_.AdjustBasedOnHeight ? BasedOnHeightBox : BasedOnWidthBox)->setChecked(true);
-  if (owner_.AdjustMode < 0) owner_.AdjustMode = 0;
-  if (owner_.AdjustMode <= 2) {
-    ModeButtons->button(owner_.AdjustMode)->setChecked(true);
-    OnModeChosen(owner_.AdjustMode);
+  TMainWindow::TAdjustChoices choices = owner_.AdjustChoices();
+  (choices.basedOnHeight ? BasedOnHeightBox : BasedOnWidthBox)->setChecked(true);
+  if (choices.mode < 0) choices.mode = 0;
+  if (choices.outputDpi <= 0) choices.outputDpi = owner_.DisplayResolution();
+  if (choices.zoomPercent <= 0) choices.zoomPercent = 100;
+  owner_.KeepAdjustChoices(choices);
+  if (choices.mode <= 2) {
+    ModeButtons->button(choices.mode)->setChecked(true);
+    OnModeChosen(choices.mode);
   }
-  if (owner_.OutputDpi <= 0) owner_.OutputDpi = owner_.DisplayDpi;
-  DpiEdit->setText(QString::number(owner_.OutputDpi));
-  if (owner_.AdjustZoomPercent <= 0) owner_.AdjustZoomPercent = 100;
-  ZoomEdit->setText(QString::number(owner_.AdjustZoomPercent) + u'%');
+  DpiEdit->setText(QString::number(choices.outputDpi));
+  ZoomEdit->setText(QString::number(choices.zoomPercent) + u'%');
   Creating = false;
   if (ModeIndex() == 2) {
     THandlerScope scope(*this);
-    SetWidthText(QString::number(owner_.AdjustPixelWidth));
-    SetHeightText(QString::number(owner_.AdjustPixelHeight));
+    SetWidthText(QString::number(choices.pixelWidth));
+    SetHeightText(QString::number(choices.pixelHeight));
     OnWidthEdited();
   } else {
     OnDpiEdited();
   }
-  if (owner_.Settings.QuickSaveEnabled) SaveToFileItem->setText(QStringLiteral("Quick &Save to File"));
-  if (!owner_.SlideShowActive && owner_.MaximizePreviewItem && owner_.MaximizePreviewItem->isChecked()) {
+  if (owner_.ViewerSettings().QuickSaveEnabled) SaveToFileItem->setText(QStringLiteral("Quick &Save to File"));
+  if (!owner_.InSlideShow() && owner_.MaximizePreviewMenuItem() && owner_.MaximizePreviewMenuItem()->isChecked()) {
     setWindowState(windowState() | Qt::WindowMaximized);
   }
 }
@@ -202,7 +206,7 @@ TAdjustDialog::~TAdjustDialog() = default;
 
 int TAdjustDialog::ModeIndex() const { return ModeButtons->checkedId(); }
 
-void TAdjustDialog::Message(const QString& text) { owner_.Dialogs().ShowMessage(this, owner_.ProductName, text); }
+void TAdjustDialog::Message(const QString& text) { owner_.Dialogs().ShowMessage(this, owner_.ProgramName(), text); }
 
 bool TAdjustDialog::AnyBasedOnTicked() const { return BasedOnHeightBox->isChecked() || BasedOnWidthBox->isChecked(); }
 
@@ -223,8 +227,8 @@ void TAdjustDialog::SetHeightText(const QString& text) {
 }
 
 void TAdjustDialog::SetPixelSizeOf(int d) {
-  SetWidthText(QString::number(CropGeometry::PixelsOf(d, SourceWidth, owner_.DisplayDpi)));
-  SetHeightText(QString::number(CropGeometry::PixelsOf(d, SourceHeight, owner_.DisplayDpi)));
+  SetWidthText(QString::number(CropGeometry::PixelsOf(d, SourceWidth, owner_.DisplayResolution())));
+  SetHeightText(QString::number(CropGeometry::PixelsOf(d, SourceHeight, owner_.DisplayResolution())));
 }
 
 void TAdjustDialog::SetDpiSlider(int position) {
@@ -260,7 +264,7 @@ void TAdjustDialog::OnModeChosen(int item) {
 void TAdjustDialog::OnDpiSlider(int p) {
   if (QGuiApplication::mouseButtons() & Qt::LeftButton) return;
   THandlerScope scope(*this);
-  const int D = owner_.DisplayDpi;
+  const int D = owner_.DisplayResolution();
   DpiEdit->setText(QString::number(p));
   ZoomEdit->setText(QString::number(CropGeometry::ZoomPercentOf(p, D)) + u'%');
   if (AnyBasedOnTicked()) SetPixelSizeOf(p);
@@ -272,7 +276,7 @@ void TAdjustDialog::OnDpiEdited() {
   inExit_ = true;
   THandlerScope scope(*this);
   const QString text = DpiEdit->text();
-  const int D = owner_.DisplayDpi;
+  const int D = owner_.DisplayResolution();
   int v = 0;
   if (!IsAllDigits(text)) {
     Message(QStringLiteral("Enter a valid number please"));
@@ -299,7 +303,7 @@ void TAdjustDialog::OnZoomEdited() {
   inExit_ = true;
   THandlerScope scope(*this);
   const QString text = ZoomEdit->text();
-  const int D = owner_.DisplayDpi;
+  const int D = owner_.DisplayResolution();
   const qsizetype percent = text.indexOf(u'%');
   if (percent >= 1) {
     const QString number = text.left(percent);
@@ -379,7 +383,7 @@ void TAdjustDialog::UpdatePreview(bool bySize, qint64 d, qint64 w, qint64 h) {
 void TAdjustDialog::DrawPreview(const TPreviewRequest& request) {
   qint64 d = request.d;
   if (request.bySize) {
-    d = CropGeometry::DpiForPixelSize(owner_.DisplayDpi, request.w, request.h, SourceWidth, SourceHeight);
+    d = CropGeometry::DpiForPixelSize(owner_.DisplayResolution(), request.w, request.h, SourceWidth, SourceHeight);
   }
   StatusLabel->setText(QStringLiteral("Processing ..."));
   StatusLabel->repaint();
@@ -394,8 +398,8 @@ void TAdjustDialog::DrawPreview(const TPreviewRequest& request) {
     StatusLabel->setText(error);
     return;
   }
-  if (request.bySize && ModeIndex() == 2 && request.w <= owner_.BitmapLimits.maxSide &&
-      request.h <= owner_.BitmapLimits.maxSide && request.w * request.h <= owner_.BitmapLimits.maxPixels) {
+  if (request.bySize && ModeIndex() == 2 && request.w <= owner_.PageBitmapLimits().maxSide &&
+      request.h <= owner_.PageBitmapLimits().maxSide && request.w * request.h <= owner_.PageBitmapLimits().maxPixels) {
     ResizeBitmapBilinear(b, static_cast<int>(request.w), static_cast<int>(request.h));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
@@ -446,7 +450,7 @@ bool TAdjustDialog::StoreChoices() {
       Message(QStringLiteral("The width and the height should be at least 1 pixel."));
       return false;
     }
-    const qint64 d = CropGeometry::DpiForPixelSize(owner_.DisplayDpi, *w, *h, SourceWidth, SourceHeight);
+    const qint64 d = CropGeometry::DpiForPixelSize(owner_.DisplayResolution(), *w, *h, SourceWidth, SourceHeight);
     if (d < 1) {
       Message(QStringLiteral("This size is too small for the selected area."));
       return false;
@@ -475,19 +479,21 @@ bool TAdjustDialog::StoreChoices() {
     Message(CropGeometry::NotAnIntegerMessage(!zoom ? zoomText : !pw ? WidthEdit->text() : HeightEdit->text()));
     return false;
   }
-  owner_.AdjustMode = item;
-  owner_.OutputDpi = dpi;
-  owner_.AdjustZoomPercent = *zoom;
-  owner_.AdjustPixelWidth = *pw;
-  owner_.AdjustPixelHeight = *ph;
-  owner_.AdjustQuarterTurns = QuarterTurns % 4;
-  owner_.AdjustBasedOnHeight = !BasedOnWidthBox->isChecked();
+  TMainWindow::TAdjustChoices choices;
+  choices.mode = item;
+  choices.outputDpi = dpi;
+  choices.zoomPercent = *zoom;
+  choices.pixelWidth = *pw;
+  choices.pixelHeight = *ph;
+  choices.quarterTurns = QuarterTurns % 4;
+  choices.basedOnHeight = !BasedOnWidthBox->isChecked();
+  owner_.KeepAdjustChoices(choices);
   return true;
 }
 
 void TAdjustDialog::reject() {
-  owner_.StatusPanel[0]->setText(QStringLiteral("Cancelled by user."));
-  owner_.StatusPanel[0]->repaint();
+  owner_.StatusLabel(0)->setText(QStringLiteral("Cancelled by user."));
+  owner_.StatusLabel(0)->repaint();
   QDialog::reject();
 }
 

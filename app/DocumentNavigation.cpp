@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QDockWidget>
-#include <QEvent>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QTimer>
@@ -11,6 +10,7 @@
 
 #include "app/FindBar.h"
 #include "app/OutlinePanel.h"
+#include "app/SidePanelDock.h"
 #include "app/TextSearcher.h"
 #include "app/ViewerSettings.h"
 #include "api/Kestrel.h"
@@ -72,16 +72,14 @@ TDocumentNavigation::TDocumentNavigation(TNavigationHost& host, QMainWindow& win
     host_.SayStatus(message);
   });
 
-  outlineDock_ = new QDockWidget(QStringLiteral("Outline"), &window_);
-  outlineDock_->setObjectName(QStringLiteral("OutlineDock"));
-  outlineDock_->setFeatures(QDockWidget::DockWidgetClosable);
-  outlineDock_->setAllowedAreas(Qt::LeftDockWidgetArea);
-  outline_ = new TOutlinePanel(outlineDock_);
-  outlineDock_->setWidget(outline_);
-  window_.addDockWidget(Qt::LeftDockWidgetArea, outlineDock_);
-  outlineDock_->hide();
-  // Its close button is the View menu's item turned off.
-  outlineDock_->installEventFilter(this);
+  outline_ = new TOutlinePanel(&window_);
+  // Its close button is the View menu's item turned off; the user's choice
+  // is kept, and its width.
+  outlineDock_ = AddSidePanelDock(window_, QStringLiteral("Outline"), QStringLiteral("OutlineDock"), outline_, [this] {
+    settings_.OutlinePanelWidth = outlineDock_->width();
+    settings_.OutlinePanelShown = false;
+    if (outlineItem_) outlineItem_->setChecked(false);
+  });
   connect(outline_, &TOutlinePanel::targetChosen, this, &TDocumentNavigation::FollowTarget);
 }
 
@@ -336,16 +334,6 @@ void TDocumentNavigation::HideOutlinePanel() { outlineDock_->hide(); }
 
 void TDocumentNavigation::NoteOutlineWidth() {
   if (outlineDock_->isVisible()) settings_.OutlinePanelWidth = outlineDock_->width();
-}
-
-bool TDocumentNavigation::eventFilter(QObject* watched, QEvent* event) {
-  // The panel's close button: the user's choice is kept, and its width.
-  if (watched == outlineDock_ && event->type() == QEvent::Close && outlineDock_->isVisible()) {
-    settings_.OutlinePanelWidth = outlineDock_->width();
-    settings_.OutlinePanelShown = false;
-    if (outlineItem_) outlineItem_->setChecked(false);
-  }
-  return QObject::eventFilter(watched, event);
 }
 
 // ---- The document ----

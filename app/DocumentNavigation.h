@@ -157,9 +157,6 @@ class TDocumentNavigation : public QObject {
   QDockWidget* OutlineDock() const { return outlineDock_; }
   TOutlinePanel* Outline() const { return outline_; }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
  private:
   void StepToMatch(TFindResults::TStep step);
   const TKestrelLink* LinkAtPosition(QPointF position);

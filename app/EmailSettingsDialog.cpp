@@ -55,18 +55,18 @@ TEmailSettingsDialog::TEmailSettingsDialog(TMainWindow& owner) : QDialog(&owner)
 }
 
 void TEmailSettingsDialog::ShowCurrentSettings() {
-  const int program = owner_.Settings.EmailProgram;
+  const int program = owner_.ViewerSettings().EmailProgram;
   // Notes and Outlook have no counterpart here: a stored choice of either mails
   // through the desktop's mail program, and the dialog says so.
   MailProgramCombo->setCurrentIndex(program < 0 ? owner_.DetectMailClient() : 2);
-  if (owner_.Settings.EmailPicture >= 0 && owner_.Settings.EmailPicture <= 7) {
-    PictureFormatCombo->setCurrentIndex(owner_.Settings.EmailPicture);
+  if (owner_.ViewerSettings().EmailPicture >= 0 && owner_.ViewerSettings().EmailPicture <= 7) {
+    PictureFormatCombo->setCurrentIndex(owner_.ViewerSettings().EmailPicture);
   }
 }
 
 void TEmailSettingsDialog::OnOk() {
-  owner_.Settings.EmailProgram = MailProgramCombo->currentIndex();
-  owner_.Settings.EmailPicture = PictureFormatCombo->currentIndex();
+  owner_.ViewerSettingsToChange().EmailProgram = MailProgramCombo->currentIndex();
+  owner_.ViewerSettingsToChange().EmailPicture = PictureFormatCombo->currentIndex();
   owner_.ShowEmailProgram();
   accept();
 }

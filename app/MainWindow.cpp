@@ -505,6 +505,12 @@ void TMainWindow::BuildPageArea() {
   BoxScrollBar->hide();
   connect(BoxScrollBar.data(), &QScrollBar::valueChanged, this,
           [this](int value) { PageView->move(PageView->x(), -value); });
+  acrossScrollBar_ = new QScrollBar(Qt::Horizontal, PageArea);
+  acrossScrollBar_->setTracking(true);
+  acrossScrollBar_->setFocusPolicy(Qt::NoFocus);
+  acrossScrollBar_->hide();
+  connect(acrossScrollBar_.data(), &QScrollBar::valueChanged, this,
+          [this](int value) { PlacePage(-value, ShownPageRect().y()); });
   connect(PageArea.data(), &TPageArea::Wheel, this,
           [this](int delta, bool zoom, QPoint at) { WheelOverPage(delta, zoom, at); });
   LayoutView = new TPageLayoutView(PageArea, PageQueue);
@@ -718,3 +724,8 @@ void TMainWindow::ToggleMaximizeMainWindow() {
     showNormal();
   }
 }
+
+QScrollBar* TMainWindow::PagesScrollBar() const { return PageScrollBar; }
+QScrollBar* TMainWindow::PageAreaScrollBar() const { return BoxScrollBar; }
+QMenu* TMainWindow::RecentFilesSubmenu() const { return RecentFilesMenu; }
+TPageLayoutView* TMainWindow::LayoutViewWidget() const { return LayoutView; }

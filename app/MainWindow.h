@@ -91,50 +91,78 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   static constexpr int kStartWidth = 801, kStartHeight = 482, kPageAreaMargin = 4, kScrollBarRoom = 24;
   static constexpr int StartPageWidth() { return kStartWidth - 2 * kPageAreaMargin - kScrollBarRoom; }
 
-  // Window state read and written by the commands.
-  int PageCount = 0;
-  QString DocumentFileName;
-  int ZoomPercent = 100;
-  int FitMode = 1;  // 1 fit page, 2 actual size, 3 fit width
-  int OpenPictureHeight = 0;
-  int OpenPictureWidth = 0;
-  QString DocumentBasePath;
-  bool PageShown = false;
-  int ZoomState = 0;  // 777 while zoomed
-  QString ProductName;
-  QImage CleanPage;
-  // The displayed page bitmap (the picture of PageView).
-  QImage Picture;
-  QPointer<QScrollBar> PageScrollBar;
-  std::unique_ptr<TKestrel> PdfApi;
-  int CurrentPage = 0;
-  int DisplayDpi = 96;
-  // The crop selection: anchor and moving corner in displayed-bitmap pixels.
-  int SelX1 = 0, SelY1 = 0, SelX2 = 0, SelY2 = 0;
-  // Choices of the adjust window (kept until the program ends).
-  int AdjustMode = 0;  // 0 resolution, 1 zoom level, 2 pixel size
-  int OutputDpi = 0;
-  int AdjustZoomPercent = 0;
-  int AdjustPixelHeight = 0;
-  int AdjustPixelWidth = 0;
-  bool AdjustBasedOnHeight = false;
-  int AdjustQuarterTurns = 0;
-  // Marching ants: the pattern value each outline drawing starts from.
-  quint8 AntsPhase = 128;
-  // Panning with the crop tool off.
-  int PanStartX = 0, PanStartY = 0, PanMinLeft = 0, PanMinTop = 0;
-  // The crop tool's state (the crop button's tag): 1 on, 0 off.
-  int CropToolTag = 0;
-  // Quarter turns counter-clockwise of the displayed page against the page as
-  // rendered; 0 after every render.
-  int ViewQuarterTurns = 0;
-  // The password the open document was opened with; its text is read with it.
-  QString DocumentPassword;
-  bool SlideShowActive = false;
-  TViewerSettings Settings;
-  // Where each document was left (the page, the fit or zoom); kept in the
-  // settings file with the settings.
-  TDocumentPlaces DocumentPlaces;
+  // The window's state as the commands left it, read-only: the open
+  // document's file, its folder and name without extension (empty when none
+  // is open), its pages, the current page (from 1) and how it is shown.
+  const QString& DocumentFile() const { return DocumentFileName; }
+  const QString& DocumentFolderAndName() const { return DocumentBasePath; }
+  int DocumentPageCount() const { return PageCount; }
+  int CurrentPageNumber() const { return CurrentPage; }
+  int CurrentFitMode() const { return FitMode; }  // 1 fit page, 2 actual size, 3 fit width
+  int CurrentZoomPercent() const { return ZoomPercent; }
+  int CurrentZoomState() const { return ZoomState; }  // 777 while zoomed
+  // The resolution the page is shown at, the displayed bitmap and the page
+  // as drawn before any selection outline went on it.
+  int DisplayResolution() const { return DisplayDpi; }
+  const QImage& DisplayedPicture() const { return Picture; }
+  const QImage& CleanPagePicture() const { return CleanPage; }
+  // The bitmap size of the page as first drawn when the document was opened.
+  QSize OpenPictureSize() const { return QSize(OpenPictureWidth, OpenPictureHeight); }
+  // Quarter turns counter-clockwise of the displayed page against the page as drawn.
+  int ShownQuarterTurns() const { return ViewQuarterTurns; }
+  bool InSlideShow() const { return SlideShowActive; }
+  // The crop tool's state (1 on, 0 off) and the crop selection's anchor and
+  // moving corner in displayed-bitmap pixels.
+  int CropToolState() const { return CropToolTag; }
+  QPoint SelectionAnchor() const { return QPoint(SelX1, SelY1); }
+  QPoint SelectionCorner() const { return QPoint(SelX2, SelY2); }
+  // The pattern value the next outline of the selection starts from.
+  quint8 MarchingAntsPhase() const { return AntsPhase; }
+  // The leftmost place the page may be panned to (negative when it is wider than the area).
+  int PanLeftLimit() const { return PanMinLeft; }
+  // The password the open document was opened with.
+  const QString& DocumentPasswordInUse() const { return DocumentPassword; }
+  // The program's name, as message boxes title it.
+  const QString& ProgramName() const { return ProductName; }
+  // The scroll bar through the pages beside the page (null when not shown).
+  QScrollBar* PagesScrollBar() const;
+  // The engine of the open document (one is there from the start).
+  TKestrel& Engine() const { return *PdfApi; }
+
+  // The settings: read by all, changed by the settings dialogs (which save
+  // them with the window's store).
+  const TViewerSettings& ViewerSettings() const { return Settings; }
+  TViewerSettings& ViewerSettingsToChange() { return Settings; }
+  // How large a page bitmap or the image control may grow.
+  const ViewGeometry::TBitmapLimits& PageBitmapLimits() const { return BitmapLimits; }
+  void SetPageBitmapLimits(const ViewGeometry::TBitmapLimits& limits) { BitmapLimits = limits; }
+  // Plays the sounds of the settings dialog and of saving; another player
+  // (a quiet one) may take its place.
+  TSoundPlayer& SoundPlayer() const { return *Sound; }
+  void SetSoundPlayer(std::unique_ptr<TSoundPlayer> player) { Sound = std::move(player); }
+  // The clock of the names with a time stamp.
+  QDateTime Now() const { return Clock(); }
+  void SetClock(std::function<QDateTime()> clock) { Clock = std::move(clock); }
+  // The file the next Open without the dialog opens (the open dialog's file name).
+  void SetOpenFileName(const QString& fileName) { OpenFileName = fileName; }
+
+  // The adjust window's choices, kept until the program ends: the mode
+  // (0 resolution, 1 zoom level, 2 pixel size), the output resolution (0
+  // until chosen), the zoom, the pixel size and which side it is based on,
+  // and the quarter turns to apply.
+  struct TAdjustChoices {
+    int mode = 0, outputDpi = 0, zoomPercent = 0, pixelWidth = 0, pixelHeight = 0, quarterTurns = 0;
+    bool basedOnHeight = false;
+  };
+  TAdjustChoices AdjustChoices() const;
+  void KeepAdjustChoices(const TAdjustChoices& choices);
+  // The crop selection set directly (the tool is to be on): the way a test
+  // makes a selection of exact pixels without dragging.
+  void SetSelection(QPoint anchor, QPoint corner);
+  // The resolution of the displayed bitmap taken as given, without drawing
+  // again: the way a test measures crops at a chosen resolution.
+  void SetDisplayResolution(int dpi) { DisplayDpi = dpi; }
+
   // Notes where the open document is, for when it is opened again.
   void RememberDocumentPlace();
   // The page, fit mode and zoom shown, as a document's place keeps them.
@@ -143,8 +171,6 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // the room the screen gives windows (never less than kStartWidth x
   // kStartHeight, never more than the room).
   static QSize FirstWindowSize(QSize available);
-  // How large a page bitmap or the image control may grow.
-  ViewGeometry::TBitmapLimits BitmapLimits;
 
   // What panel 0 says when nothing is going on, and when a page could not be drawn.
   static const QString kReady, kRenderFailed;
@@ -153,7 +179,8 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void Notify(const QString& text);
   void ShowStatus(const QString& text, bool quiet = false);
 
-  // Commands. Open with fromDialog false opens OpenFileName without asking.
+  // Commands. Open with fromDialog false opens the file SetOpenFileName
+  // named without asking.
   void Open(bool fromDialog);
   void CloseDocument();
   // Reads the open document again from its file (View > Reload, F5, and by
@@ -163,7 +190,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // whole (being written, damaged, or the password not given) leaves the
   // pages shown as they were and says so in the status bar.
   void ReloadDocument();
-  QPointer<QAction> ReloadItem;
+  QAction* ReloadMenuItem() const { return ReloadItem; }
   void RenderCurrentPage();
   void FitPageToWindow();
   void FitPage();
@@ -247,7 +274,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
 
   // File > Recent Files: the files last opened, the latest first. A file that
   // is gone when chosen is taken off the list, and the user told so.
-  QPointer<QMenu> RecentFilesMenu;
+  QMenu* RecentFilesSubmenu() const;
   void ShowRecentFiles();
   void OpenRecentFile(const QString& fileName);
 
@@ -275,7 +302,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // Finding, links and the outline panel: their state and commands (Ctrl+F,
   // F3, View > Outline, a click on a link) are the navigation's.
   TDocumentNavigation& Navigation() { return *navigation_; }
-  QPointer<QAction> FindItem;
+  QAction* FindMenuItem() const { return FindItem; }
   // A rectangle in inches on the current page (from the top-left corner of
   // the page as drawn) in pixels of the displayed bitmap, turned as the view is.
   QRect InchesToShownPixels(const QRectF& inches) const;
@@ -301,13 +328,13 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void SyncHistoryItems();
 
   // The pages as one scrolled strip (every layout but Single Page), drawn
-  // by the workers of PageQueue; the page view rides on the current page's
-  // place in it, and the current page is the page most in view.
-  TPageDrawQueue* PageQueue = nullptr;
-  QPointer<TPageLayoutView> LayoutView;
-  // View > Page Layout: the four layouts and "first page alone".
-  QPointer<QAction> PageLayoutItems[4];
-  QPointer<QAction> FirstPageAloneItem;
+  // by the workers of the draw queue; the page view rides on the current
+  // page's place in it, and the current page is the page most in view.
+  TPageDrawQueue* PageDrawQueue() const { return PageQueue; }
+  TPageLayoutView* LayoutViewWidget() const;
+  // View > Page Layout: the item of a layout (0 to 3) and "first page alone".
+  QAction* PageLayoutMenuItem(int layout) const { return PageLayoutItems[layout]; }
+  QAction* FirstPageAloneMenuItem() const { return FirstPageAloneItem; }
   // The strip shows the open document (not in the slide show, not in Single Page).
   bool LayoutShown() const;
   // The layout chosen in the menu: kept in the settings, the view rebuilt
@@ -320,14 +347,14 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void ZoomStepAbout(int direction, QPoint about);
 
   // The View menu's item that shows the outline panel.
-  QPointer<QAction> OutlineItem;
+  QAction* OutlineMenuItem() const { return OutlineItem; }
 
   // The thumbnails panel at the side of the page (View > Thumbnails), a tab
   // beside the outline; shown while the user keeps it shown
   // ("ThumbnailsShown") and a document is open. A click on a page goes there.
-  QDockWidget* ThumbnailsDock = nullptr;
-  TThumbnailPanel* Thumbnails = nullptr;
-  QPointer<QAction> ThumbnailsItem;
+  QDockWidget* ThumbnailsDockWidget() const { return ThumbnailsDock; }
+  TThumbnailPanel* ThumbnailsPanel() const { return Thumbnails; }
+  QAction* ThumbnailsMenuItem() const { return ThumbnailsItem; }
   void ToggleThumbnailsPanel();
   void ShowThumbnailsPanel();
   // The open document (or none) into the panel, at the current page.
@@ -435,18 +462,86 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // generated name, never over an existing file.
   void QuickSave(int angle);
   bool QuickSaveBusy() const { return quickSaveBusy_; }
-  // The clock of the names with a time stamp.
-  std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
   // The save dialog's default extension (kept between uses).
   QString SaveDefaultExtension() const { return saveDefaultExtension_; }
   // The highest resolution at which the current page can be drawn.
   int LargestDpi();
   TViewerDialogs& Dialogs() { return *dialogs_; }
 
-  // The file the next Open without the dialog opens (the open dialog's file name).
-  QString OpenFileName;
 
   // Widgets the commands and tests look at.
+  // The page area (null once the slide show has started: it goes for good),
+  // the page view in it and the area's own vertical scroll bar, shown for
+  // one-page documents: it moves the page up and down inside the area.
+  TPageArea* PageAreaWidget() const { return PageArea; }
+  TPageView* PageViewWidget() const { return PageView; }
+  QScrollBar* PageAreaScrollBar() const;
+  // The page area's horizontal scroll bar, shown while the page is wider than
+  // the room it is seen in: it moves the page across, as the arrows and a
+  // drag do.
+  QScrollBar* AcrossScrollBar() const;
+  TGradientBackground* BackgroundWidget() const { return Background; }
+  // The status bar's panels 0 to 2.
+  QLabel* StatusLabel(int panel) const { return StatusPanel[panel]; }
+  QToolBar* MainToolBarWidget() const { return MainToolBar; }
+  // The toolbar's crop and open buttons, and the page number box on it.
+  QAction* CropButtonAction() const { return CropButton; }
+  QAction* OpenButtonAction() const { return OpenButton; }
+  QLineEdit* PageNumberEdit() const { return PageNumberBox; }
+  // The crop tool's menu item, checked with the button; its shortcut is the
+  // user's (CropToolKey).
+  QAction* CropToolMenuItem() const { return CropToolItem; }
+  // Redraws the crop selection's outline (the marching ants) while it runs.
+  QTimer* SelectionOutlineTimer() const { return SelectionTimer; }
+  // The page's context menu's copy items.
+  QAction* PageMenuCopyAsTextItem() const { return PageMenuCopyAsText; }
+  QAction* PageMenuCopyAsImageItem() const { return PageMenuCopyAsImage; }
+  QAction* PageMenuCopyAsImageAndAdjustItem() const { return PageMenuCopyAsImageAndAdjust; }
+  // The toolbar image indexes of the Save and e-mail buttons.
+  int SaveButtonImage() const { return saveButtonImage_; }
+  int EmailButtonImage() const { return emailButtonImage_; }
+  // Shows the tip of the day a moment after the start.
+  QTimer* TipTimer() const { return tipTimer_; }
+  // The page number during the slide show; visible exactly while it runs.
+  QLabel* SlideShowLabel() const { return slideShowLabel_; }
+  // Menu items; they go with the menu bar when it is destroyed (null then).
+  QAction* CopyAsTextMenuItem() const { return CopyAsTextItem; }
+  QAction* CopyAsImageMenuItem() const { return CopyAsImageItem; }
+  QAction* CopyAsImageAndAdjustMenuItem() const { return CopyAsImageAndAdjustItem; }
+  QAction* SaveAsMenuItem() const { return SaveAsItem; }
+  QAction* SaveDocumentAsMenuItem() const { return SaveDocumentAsItem; }
+  QAction* SendAsEmailMenuItem() const { return SendAsEmailItem; }
+  QAction* SendToWordMenuItem() const { return SendToWordItem; }
+  QAction* SendToCorelMenuItem() const { return SendToCorelItem; }
+  QAction* ToolBarMenuItem() const { return ToolBarItem; }
+  QAction* StatusBarMenuItem() const { return StatusBarItem; }
+  QAction* MaximizeMainMenuItem() const { return MaximizeMainItem; }
+  QAction* MaximizePreviewMenuItem() const { return MaximizePreviewItem; }
+  QAction* SilentModeMenuItem() const { return SilentModeItem; }
+  QAction* NextPageMenuItem() const { return NextPageItem; }
+  QAction* PreviousPageMenuItem() const { return PreviousPageItem; }
+  QAction* FullScreenMenuItem() const { return FullScreenItem; }
+  QAction* SlideShowMenuItem() const { return SlideShowItem; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The window's widgets and menu items (see their accessors).
+  QPointer<QAction> ReloadItem;
+  QPointer<QMenu> RecentFilesMenu;
+  QPointer<QAction> FindItem;
+  TPageDrawQueue* PageQueue = nullptr;
+  QPointer<TPageLayoutView> LayoutView;
+  QPointer<QAction> PageLayoutItems[4];
+  QPointer<QAction> FirstPageAloneItem;
+  QPointer<QAction> OutlineItem;
+  QDockWidget* ThumbnailsDock = nullptr;
+  TThumbnailPanel* Thumbnails = nullptr;
+  QPointer<QAction> ThumbnailsItem;
   // The page area goes for good when the slide show starts.
   QPointer<TPageArea> PageArea;
   TPageView* PageView = nullptr;
@@ -464,33 +559,66 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QAction *PageMenuCopyAsText = nullptr, *PageMenuCopyAsImage = nullptr, *PageMenuCopyAsImageAndAdjust = nullptr;
   QPointer<QAction> CopyAsTextItem, CopyAsImageItem, CopyAsImageAndAdjustItem, SaveAsItem, SendAsEmailItem, SendToWordItem,
       SendToExcelItem, SendToPowerPointItem, SendToVisioItem, SendToPublisherItem, SendToPhotoshopItem, SendToIllustratorItem, SendToCorelItem;
-  // The toolbar image indexes of the Save and e-mail buttons.
-  int SaveButtonImage() const { return saveButtonImage_; }
-  int EmailButtonImage() const { return emailButtonImage_; }
   QPointer<QAction> SaveDocumentAsItem;
-  // Shows the tip of the day a moment after the start.
-  QTimer* TipTimer() const { return tipTimer_; }
   TGradientBackground* Background = nullptr;
-  // Plays the sounds of the settings dialog and of saving.
-  std::unique_ptr<TSoundPlayer> Sound;
   QLabel* StatusPanel[3] = {};
   // The page area's own vertical scroll bar, shown for one-page documents: it
   // moves the page up and down inside the area.
   QPointer<QScrollBar> BoxScrollBar;
-  // The page number during the slide show; visible exactly while it runs.
-  QLabel* SlideShowLabel() const { return slideShowLabel_; }
   QAction* OpenButton = nullptr;
   // Menu items; they go with the menu bar when it is destroyed.
   QPointer<QAction> ToolBarItem, StatusBarItem, MaximizeMainItem, MaximizePreviewItem,
       SilentModeItem, NextPageItem, PreviousPageItem, FullScreenItem, SlideShowItem;
 
- protected:
-  void closeEvent(QCloseEvent* event) override;
-  void contextMenuEvent(QContextMenuEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The window's state, read and written by the commands (MainWindow*.cpp).
+  int PageCount = 0;
+  QString DocumentFileName;
+  int ZoomPercent = 100;
+  int FitMode = 1;  // 1 fit page, 2 actual size, 3 fit width
+  int OpenPictureHeight = 0;
+  int OpenPictureWidth = 0;
+  QString DocumentBasePath;
+  bool PageShown = false;
+  int ZoomState = 0;  // 777 while zoomed
+  QString ProductName;
+  QImage CleanPage;
+  // The displayed page bitmap (the picture of PageView).
+  QImage Picture;
+  QPointer<QScrollBar> PageScrollBar;
+  std::unique_ptr<TKestrel> PdfApi;
+  int CurrentPage = 0;
+  int DisplayDpi = 96;
+  // The crop selection: anchor and moving corner in displayed-bitmap pixels.
+  int SelX1 = 0, SelY1 = 0, SelX2 = 0, SelY2 = 0;
+  // Choices of the adjust window (kept until the program ends).
+  int AdjustMode = 0;  // 0 resolution, 1 zoom level, 2 pixel size
+  int OutputDpi = 0;
+  int AdjustZoomPercent = 0;
+  int AdjustPixelHeight = 0;
+  int AdjustPixelWidth = 0;
+  bool AdjustBasedOnHeight = false;
+  int AdjustQuarterTurns = 0;
+  // Marching ants: the pattern value each outline drawing starts from.
+  quint8 AntsPhase = 128;
+  // Panning with the crop tool off.
+  int PanStartX = 0, PanStartY = 0, PanMinLeft = 0, PanMinTop = 0;
+  // The crop tool's state (the crop button's tag): 1 on, 0 off.
+  int CropToolTag = 0;
+  // Quarter turns counter-clockwise of the displayed page against the page as
+  // rendered; 0 after every render.
+  int ViewQuarterTurns = 0;
+  // The password the open document was opened with; its text is read with it.
+  QString DocumentPassword;
+  bool SlideShowActive = false;
+  TViewerSettings Settings;
+  // Where each document was left (the page, the fit or zoom); kept in the
+  // settings file with the settings.
+  TDocumentPlaces DocumentPlaces;
+  ViewGeometry::TBitmapLimits BitmapLimits;
+  std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+  QString OpenFileName;
+  std::unique_ptr<TSoundPlayer> Sound;
 
- private:
   // A menu item that runs handler when chosen.
   QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut,
                       std::function<void()> handler);
@@ -561,6 +689,13 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The resolution that fits the page into the image control in the current fit mode.
   int ControlDpi();
   void SyncBoxScrollBar();
+  // The one-page view's horizontal bar shown while the page is wider than its
+  // room, at the page's place (hidden in the other layouts), and the page
+  // kept out from under the bars.
+  void SyncAcrossScrollBar();
+  QPointer<QScrollBar> acrossScrollBar_;
+  // How far a drag may pan the page in the one-page view, for its size now.
+  void SetPanLimits();
   // The open document in the strip, or back in the one-page view.
   void ShowDocumentInLayout();
   // The current page's picture from the draw queue (a stand-in scaled, or

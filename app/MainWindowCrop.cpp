@@ -360,3 +360,32 @@ void TMainWindow::CopyAsImageAndAdjust() {
   ShowStatus(d < DisplayDpi ? QStringLiteral("Reduced image copied to clipboard.")
                             : QStringLiteral("Enlarged image copied to clipboard."));
 }
+
+TMainWindow::TAdjustChoices TMainWindow::AdjustChoices() const {
+  TAdjustChoices choices;
+  choices.mode = AdjustMode;
+  choices.outputDpi = OutputDpi;
+  choices.zoomPercent = AdjustZoomPercent;
+  choices.pixelWidth = AdjustPixelWidth;
+  choices.pixelHeight = AdjustPixelHeight;
+  choices.quarterTurns = AdjustQuarterTurns;
+  choices.basedOnHeight = AdjustBasedOnHeight;
+  return choices;
+}
+
+void TMainWindow::KeepAdjustChoices(const TAdjustChoices& choices) {
+  AdjustMode = choices.mode;
+  OutputDpi = choices.outputDpi;
+  AdjustZoomPercent = choices.zoomPercent;
+  AdjustPixelWidth = choices.pixelWidth;
+  AdjustPixelHeight = choices.pixelHeight;
+  AdjustQuarterTurns = choices.quarterTurns;
+  AdjustBasedOnHeight = choices.basedOnHeight;
+}
+
+void TMainWindow::SetSelection(QPoint anchor, QPoint corner) {
+  SelX1 = anchor.x();
+  SelY1 = anchor.y();
+  SelX2 = corner.x();
+  SelY2 = corner.y();
+}

@@ -10,6 +10,20 @@
 
 #include "app/CropGeometry.h"
 #include "app/FindBar.h"
+#include "app/PageLayoutView.h"
+
+namespace {
+
+// A pixel of a page's picture, turned quarterTurns as the view turns pages
+// (unturned: the picture's size before the turn), in inches on the page as
+// drawn at dpi: the middle of the pixel.
+QPointF PixelToInches(QPoint pixel, int quarterTurns, QSize unturned, double dpi) {
+  if (quarterTurns != 0) pixel = CropGeometry::ToUnturned(QRect(pixel, QSize(1, 1)), quarterTurns, unturned).topLeft();
+  const double d = dpi > 0 ? dpi : 96;
+  return {(pixel.x() + 0.5) / d, (pixel.y() + 0.5) / d};
+}
+
+}  // namespace
 
 // ---- The parts, made with the window ----
 
@@ -84,6 +98,21 @@ void TMainWindow::SetMatchHighlights(const QList<QRectF>& others, const QList<QR
 }
 
 bool TMainWindow::PagePointAt(QPointF position, int& page, QPointF& inches) const {
+  if (LayoutShown()) {
+    // The strip hands the pointer on in the current page's coordinates; it
+    // may be over any page of the strip, each drawn at the view's resolution
+    // and turn.
+    const QPointF inView = position + QPointF(PageView->pos());
+    const int under = LayoutView->PageAt(QPoint(int(std::floor(inView.x())), int(std::floor(inView.y()))));
+    if (under == 0) return false;
+    const QPointF offset = (inView - QPointF(LayoutView->PageInView(under).topLeft())) * PixelRatio();
+    const QPoint pixel(int(std::floor(offset.x())), int(std::floor(offset.y())));
+    const QSize turned = LayoutView->PagePixels(under);
+    if (!QRect(QPoint(), turned).contains(pixel)) return false;
+    page = under;
+    inches = PixelToInches(pixel, ViewQuarterTurns, ViewQuarterTurns % 2 ? turned.transposed() : turned, DisplayDpi);
+    return true;
+  }
   const QPoint pixel = PageView->ToBitmap(position);
   if (!Picture.rect().contains(pixel)) return false;
   page = CurrentPage;
@@ -92,10 +121,14 @@ bool TMainWindow::PagePointAt(QPointF position, int& page, QPointF& inches) cons
 }
 
 void TMainWindow::SetLinkPointer(bool hand) {
-  if (hand)
-    PageView->setCursor(Qt::PointingHandCursor);
-  else
-    PageView->unsetCursor();
+  // In the strip the pages' viewport takes the mouse, and so shows the pointer.
+  QWidget* under = LayoutShown() ? LayoutView->viewport() : PageView;
+  if (hand) {
+    under->setCursor(Qt::PointingHandCursor);
+    return;
+  }
+  PageView->unsetCursor();
+  if (LayoutView) LayoutView->viewport()->unsetCursor();
 }
 
 void TMainWindow::OpenAddress(const QUrl& url) { OpenWithDesktop(url); }
@@ -128,10 +161,7 @@ QRect TMainWindow::InchesToShownPixels(const QRectF& inches) const {
 }
 
 QPointF TMainWindow::ShownPixelToInches(QPoint pixel) const {
-  if (ViewQuarterTurns != 0)
-    pixel = CropGeometry::ToUnturned(QRect(pixel, QSize(1, 1)), ViewQuarterTurns, viewUnturnedSize_).topLeft();
-  const double d = DisplayDpi > 0 ? DisplayDpi : 96;
-  return {(pixel.x() + 0.5) / d, (pixel.y() + 0.5) / d};
+  return PixelToInches(pixel, ViewQuarterTurns, viewUnturnedSize_, DisplayDpi);
 }
 
 void TMainWindow::ScrollIntoView(const QRect& pixels) {

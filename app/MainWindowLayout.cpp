@@ -12,6 +12,7 @@
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/PageDrawQueue.h"
 #include "app/PageLayoutView.h"
+#include "app/ThumbnailPanel.h"
 #include "api/Kestrel.h"
 
 namespace {
@@ -61,6 +62,7 @@ void TMainWindow::ShowDocumentInLayout() {
   LayoutView->SetCurrentPageWidget(PageView);
   if (PageScrollBar) PageScrollBar->hide();
   if (BoxScrollBar) BoxScrollBar->hide();
+  if (acrossScrollBar_) acrossScrollBar_->hide();
   LayoutView->show();
   LayoutView->raise();
 }
@@ -89,6 +91,9 @@ bool TMainWindow::ShowPageFromQueue() {
   pictureExact_ = exact;
   lastRenderOk_ = true;
   Picture = image;
+  // Find marks and crop areas map between the page and the turned view
+  // through the page's upright size: each page of the strip has its own.
+  viewUnturnedSize_ = ViewQuarterTurns % 2 ? Picture.size().transposed() : Picture.size();
   PageView->SetPicture(Picture, PixelRatio());
   navigation_->ShowFindHighlights();
   return true;
@@ -115,6 +120,7 @@ void TMainWindow::OnPageMostInView(int page) {
   StoreCleanPage();
   StatusPanel[2]->setText(QStringLiteral("Page %1 of %2").arg(CurrentPage).arg(PageCount));
   if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
+  Thumbnails->SetCurrentPage(CurrentPage);
 }
 
 void TMainWindow::SetPageLayout(int layout, bool firstAlone) {

@@ -219,6 +219,7 @@ void TMainWindow::CloseDocument() {
   if (PageArea) PageArea->hide();
   DestroyPageScrollBar();
   if (BoxScrollBar) BoxScrollBar->hide();
+  if (acrossScrollBar_) acrossScrollBar_->hide();
   PageCount = 0;
   CurrentPage = 0;
   DocumentFileName.clear();
@@ -389,10 +390,9 @@ void TMainWindow::FitPageToWindow() {
   // The page's top-left corner at the area's, or centred on a side it leaves room on.
   PageView->move(0, 0);
   PlacePage(0, 0);
-  PanMinLeft = PageArea->width() - PageView->width();
-  PanMinTop = PageArea->height() - PageView->height();
   PlacePageScrollBar();
   SyncBoxScrollBar();
+  SetPanLimits();
 }
 
 // ---- Fit, zoom and rotation ----
@@ -422,6 +422,8 @@ void TMainWindow::ActualSize() {
   PageView->resize(PageView->PictureSize().width(), PageView->height());
   const int room = PageArea ? PageRoom().width() : width();
   PageView->move((room - PageView->width()) / 2, PageView->y());
+  SyncBoxScrollBar();
+  SetPanLimits();
 }
 
 void TMainWindow::ZoomIn() {
@@ -481,6 +483,8 @@ void TMainWindow::RotateDisplayedPage(int angle) {
     return;
   }
   if (!Picture.isNull()) {
+    // The turned page is centred across where the page was, from the same top.
+    const QRect unturned = ShownPageRect();
     // The control's height in the bitmap's pixels.
     PageView->resize(PageView->PictureSize().width(), PageView->height());
     QImage canvas(Picture.width(), std::max(1, RoundEven(PageView->height() * PixelRatio())), QImage::Format_RGB888);
@@ -501,6 +505,12 @@ void TMainWindow::RotateDisplayedPage(int angle) {
     PageView->SetPicture(Picture, PixelRatio());
     if (navigation_) navigation_->ShowFindHighlights();
     PageView->resize(PageView->PictureSize());
+    if (PageArea) {
+      const QRect turned = ShownPageRect();
+      PlacePage(unturned.center().x() - turned.width() / 2,
+                ViewGeometry::ClampOffset(PageRoom().height(), turned.height(), unturned.y()));
+      SetPanLimits();
+    }
     // The turned page is what the crop tool now outlines and copies.
     StoreCleanPage();
     SyncBoxScrollBar();
@@ -579,7 +589,9 @@ QSize TMainWindow::PageRoom() const {
   for (const QScrollBar* bar : {PageScrollBar.data(), BoxScrollBar.data()}) {
     if (bar && !bar->isHidden()) w = std::min(w, bar->x());
   }
-  return {std::max(1, w), PageArea->height()};
+  int h = PageArea->height();
+  if (acrossScrollBar_ && !acrossScrollBar_->isHidden()) h = std::min(h, acrossScrollBar_->y());
+  return {std::max(1, w), std::max(1, h)};
 }
 
 QRect TMainWindow::ShownPageRect() const {
@@ -733,14 +745,56 @@ void TMainWindow::DestroyPageScrollBar() {
 }
 
 void TMainWindow::SyncBoxScrollBar() {
+  SyncAcrossScrollBar();
   if (!BoxScrollBar || !PageArea || BoxScrollBar->isHidden()) return;
   const int w = BoxScrollBar->sizeHint().width();
   BoxScrollBar->setGeometry(PageArea->width() - w - 1, 0, w, PageArea->height());
   BoxScrollBar->raise();
   const QSignalBlocker block(BoxScrollBar);
-  BoxScrollBar->setRange(0, std::max(0, PageView->height() - PageArea->height()));
-  BoxScrollBar->setPageStep(std::max(1, PageArea->height()));
+  const int roomHeight = PageRoom().height();
+  BoxScrollBar->setRange(0, std::max(0, PageView->height() - roomHeight));
+  BoxScrollBar->setPageStep(std::max(1, roomHeight));
   BoxScrollBar->setValue(-PageView->y());
+}
+
+QScrollBar* TMainWindow::AcrossScrollBar() const { return acrossScrollBar_; }
+
+void TMainWindow::SyncAcrossScrollBar() {
+  const bool onePage = PageArea && !SlideShowActive && !LayoutShown() && PageView->parentWidget() == PageArea;
+  if (acrossScrollBar_) {
+    const QRect page = ShownPageRect();
+    const QSize room = PageRoom();
+    const bool wanted = onePage && PageShown && !DocumentBasePath.isEmpty() && page.width() > room.width();
+    if (wanted == acrossScrollBar_->isHidden()) {
+      acrossScrollBar_->setVisible(wanted);
+      if (onePage) {
+        // The room's height changed with the bar: the page placed again in it
+        // (which comes back here with the bar as it now is).
+        PlacePage(page.x(), ViewGeometry::ClampOffset(PageRoom().height(), page.height(), page.y()));
+        return;
+      }
+    }
+    if (wanted) {
+      // Along the area's foot, under the room only, a pixel off the edge as the bars beside it are.
+      const int h = acrossScrollBar_->sizeHint().height();
+      acrossScrollBar_->setGeometry(0, PageArea->height() - h - 1, room.width(), h);
+      acrossScrollBar_->raise();
+      const QSignalBlocker block(acrossScrollBar_);
+      acrossScrollBar_->setRange(0, page.width() - room.width());
+      acrossScrollBar_->setPageStep(room.width());
+      acrossScrollBar_->setSingleStep(ViewGeometry::kScrollLinePixels);
+      acrossScrollBar_->setValue(-page.x());
+    }
+  }
+  PageView->SetRoomInArea(onePage ? QRect(QPoint(), PageRoom()) : QRect());
+}
+
+void TMainWindow::SetPanLimits() {
+  if (!PageArea) return;
+  // Never past the room's edges, where the page would slip under a bar.
+  const QSize room = PageRoom();
+  PanMinLeft = room.width() - PageView->width();
+  PanMinTop = room.height() - PageView->height();
 }
 
 void TMainWindow::PlacePageScrollBar() {

@@ -67,10 +67,10 @@ namespace {
 QString StampedFileOrSay(TMainWindow& form, TViewerDialogs& dialogs, const QString& extension) {
   const QString folder = form.TempFolder();
   QString error;
-  const QString name = folder.isEmpty() ? QString() : SendTo::CreateStampedFile(folder, form.Clock(), extension, error);
+  const QString name = folder.isEmpty() ? QString() : SendTo::CreateStampedFile(folder, form.Now(), extension, error);
   if (name.isEmpty()) {
     const QByteArray base = qgetenv("TMPDIR");
-    dialogs.ShowMessage(&form, form.ProductName,
+    dialogs.ShowMessage(&form, form.ProgramName(),
                         folder.isEmpty()
                             ? QStringLiteral("No private temporary folder could be made in %1; nothing was sent.")
                                   .arg(base.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(base))

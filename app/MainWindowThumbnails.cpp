@@ -5,8 +5,8 @@
 
 #include <QAction>
 #include <QDockWidget>
-#include <QEvent>
 
+#include "app/SidePanelDock.h"
 #include "app/ThumbnailPanel.h"
 #include "api/Kestrel.h"
 
@@ -14,39 +14,15 @@ namespace {
 
 constexpr int kThumbnailsDockWidth = 170;
 
-// Tells when the user closes a dock with its close button (a hide by the
-// program sends no close event).
-class TDockCloseWatcher final : public QObject {
- public:
-  TDockCloseWatcher(QObject* parent, std::function<void()> closed) : QObject(parent), closed_(std::move(closed)) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Close) closed_();
-    return false;
-  }
-
- private:
-  std::function<void()> closed_;
-};
-
 }  // namespace
 
 void TMainWindow::BuildThumbnails() {
-  ThumbnailsDock = new QDockWidget(QStringLiteral("Thumbnails"), this);
-  ThumbnailsDock->setObjectName(QStringLiteral("ThumbnailsDock"));
-  ThumbnailsDock->setFeatures(QDockWidget::DockWidgetClosable);
-  ThumbnailsDock->setAllowedAreas(Qt::LeftDockWidgetArea);
-  Thumbnails = new TThumbnailPanel(ThumbnailsDock);
-  ThumbnailsDock->setWidget(Thumbnails);
-  addDockWidget(Qt::LeftDockWidgetArea, ThumbnailsDock);
-  tabifyDockWidget(navigation_->OutlineDock(), ThumbnailsDock);
-  ThumbnailsDock->hide();
-  ThumbnailsDock->installEventFilter(new TDockCloseWatcher(ThumbnailsDock, [this] {
-    if (!ThumbnailsDock->isVisible()) return;
+  Thumbnails = new TThumbnailPanel(this);
+  ThumbnailsDock = AddSidePanelDock(*this, QStringLiteral("Thumbnails"), QStringLiteral("ThumbnailsDock"), Thumbnails, [this] {
     Settings.ThumbnailsShown = false;
     if (ThumbnailsItem) ThumbnailsItem->setChecked(false);
-  }));
+  });
+  tabifyDockWidget(navigation_->OutlineDock(), ThumbnailsDock);
   connect(Thumbnails, &TThumbnailPanel::PageChosen, this, &TMainWindow::GoToThumbnailPage);
 }
 

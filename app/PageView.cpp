@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -103,6 +104,12 @@ void TPageView::SetHighlights(const QList<QRect>& others, const QList<QRect>& cu
   update();
 }
 
+void TPageView::SetRoomInArea(const QRect& room) {
+  if (room == roomInArea_) return;
+  roomInArea_ = room;
+  update();
+}
+
 void TPageView::paintEvent(QPaintEvent* event) {
   const QPixmap shown = pixmap();
   if (shown.isNull()) return;
@@ -110,6 +117,12 @@ void TPageView::paintEvent(QPaintEvent* event) {
   // the window has drawn the page again.
   if (!qFuzzyCompare(devicePixelRatioF(), ratio_)) emit RatioChanged();
   QPainter painter(this);
+  if (!roomInArea_.isEmpty() && qobject_cast<const TPageArea*>(parentWidget())) {
+    // Only the area's part outside the room is left out: what lies beyond
+    // the area is cut by the area itself, and stays whole in a grab.
+    const QRegion barsAndGaps = QRegion(parentWidget()->rect()) - QRegion(roomInArea_);
+    painter.setClipRegion(QRegion(rect()) - barsAndGaps.translated(-pos()));
+  }
   // From here on in the bitmap's own pixels, which are the screen's when the
   // ratio is the screen's: the page is copied, not scaled.
   painter.scale(1 / ratio_, 1 / ratio_);

@@ -59,6 +59,11 @@ class TPageView : public QLabel {
   void SetHighlights(const QList<QRect>& others, const QList<QRect>& current);
   const QList<QRect>& Highlights() const { return highlights_; }
   const QList<QRect>& CurrentHighlights() const { return currentHighlights_; }
+  // The part of the page area the page is seen in (the area less its scroll
+  // bars), in the area's coordinates: while the view lies in the page area
+  // nothing of the page is painted on the rest of the area, so that no page
+  // shows under or beside a bar. Empty: no limit.
+  void SetRoomInArea(const QRect& room);
  signals:
   void Pressed(Qt::MouseButton button, QPointF position);
   void Moved(Qt::MouseButtons buttons, QPointF position);
@@ -79,4 +84,5 @@ class TPageView : public QLabel {
   quint8 phase_ = 128;
   qreal ratio_ = 1;
   QList<QRect> highlights_, currentHighlights_;
+  QRect roomInArea_;
 };

@@ -52,7 +52,7 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   AllowPreviewBox =
       new QCheckBox(QStringLiteral("Allow copying and saving enlarged or shrinked image in preview window"), this);
   QString autoSave = QStringLiteral("Enable Quick Save (bypassing save-as dialog when Ctrl+S is triggered)");
-  const QString saveKey = owner_.SaveAsItem ? owner_.SaveAsItem->shortcut().toString(QKeySequence::PortableText) : QString();
+  const QString saveKey = owner_.SaveAsMenuItem() ? owner_.SaveAsMenuItem()->shortcut().toString(QKeySequence::PortableText) : QString();
   autoSave.replace(QStringLiteral("Ctrl+S"), saveKey, Qt::CaseInsensitive);
   QuickSaveBox = new QCheckBox(autoSave, this);
   CRLFLineEndsBox = new QCheckBox(QStringLiteral("End lines of copied and saved text with CR LF (Windows line ends)"), this);
@@ -104,7 +104,7 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   connect(OkButton, &QPushButton::clicked, this, &TSaveSettingsDialog::OnOk);
   connect(CancelButton, &QPushButton::clicked, this, &TSaveSettingsDialog::reject);
 
-  const TViewerSettings& s = owner_.Settings;
+  const TViewerSettings& s = owner_.ViewerSettings();
   ShowTipsBox->setChecked(s.ShowTipsAtStartup);
   AllowPreviewBox->setChecked(s.AllowPreviewCopySave);
   QuickSaveBox->setChecked(s.QuickSaveEnabled);
@@ -164,15 +164,15 @@ void TSaveSettingsDialog::OnSoundFileButton() {
 void TSaveSettingsDialog::OnTestSoundButton() {
   const QString name = SoundCombo->currentText().trimmed();
   if (name.isEmpty()) {
-    owner_.Dialogs().ShowMessage(this, owner_.ProductName, QStringLiteral("Please select a sound alias from the list."));
+    owner_.Dialogs().ShowMessage(this, owner_.ProgramName(), QStringLiteral("Please select a sound alias from the list."));
     return;
   }
-  owner_.Sound->Play(name);
+  owner_.SoundPlayer().Play(name);
 }
 
 void TSaveSettingsDialog::OnFileNamingLabel() {
   if (FileNamingCombo->currentIndex() != kNamingByText) return;
-  int& length = owner_.Settings.NamingLength;
+  int& length = owner_.ViewerSettingsToChange().NamingLength;
   if (length < kMinNamingLength) length = kMinNamingLength;
   QString answer = QString::number(length);
   if (!owner_.Dialogs().InputText(this, QStringLiteral("Set length"), QStringLiteral("Length of filename: "), answer,
@@ -185,7 +185,7 @@ void TSaveSettingsDialog::OnFileNamingLabel() {
 }
 
 void TSaveSettingsDialog::OnOk() {
-  TViewerSettings& s = owner_.Settings;
+  TViewerSettings& s = owner_.ViewerSettingsToChange();
   s.ShowTipsAtStartup = ShowTipsBox->isChecked();
   s.AllowPreviewCopySave = AllowPreviewBox->isChecked();
   s.QuickSaveEnabled = QuickSaveBox->isChecked();
@@ -202,6 +202,6 @@ void TSaveSettingsDialog::OnOk() {
 
 void TSaveSettingsDialog::done(int result) {
   // Whichever way the dialog closes, a sound it started stops.
-  owner_.Sound->Stop();
+  owner_.SoundPlayer().Stop();
   QDialog::done(result);
 }

@@ -99,11 +99,11 @@ TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&
   // The defaults, then each value the Keys text holds in its place.
   TShortcutValues values = kDefaultShortcuts;
   int read = 0;
-  const TShortcutValues stored = ParseKeys(owner_.Settings.Keys, &read);
+  const TShortcutValues stored = ParseKeys(owner_.ViewerSettings().Keys, &read);
   std::copy_n(stored.begin(), read, values.begin());
   SetValues(values);
-  CropToolKey->setKeySequence(ShortcutToKeySequence(owner_.Settings.CropToolKey));
-  FindKey->setKeySequence(ShortcutToKeySequence(owner_.Settings.FindKey));
+  CropToolKey->setKeySequence(ShortcutToKeySequence(owner_.ViewerSettings().CropToolKey));
+  FindKey->setKeySequence(ShortcutToKeySequence(owner_.ViewerSettings().FindKey));
 }
 
 TShortcutSettingsDialog::~TShortcutSettingsDialog() = default;
@@ -149,13 +149,13 @@ void TShortcutSettingsDialog::OnOk() {
   const int findKey = KeySequenceToShortcut(FindKey->keySequence());
   const QString refusal = CheckShortcuts(values, cropToolKey, findKey);
   if (!refusal.isEmpty()) {
-    owner_.Dialogs().ShowMessage(this, owner_.ProductName, refusal);
+    owner_.Dialogs().ShowMessage(this, owner_.ProgramName(), refusal);
     return;
   }
-  owner_.Settings.Keys = KeysText(values);
-  owner_.Settings.CropToolKey = cropToolKey;
-  owner_.Settings.FindKey = findKey;
-  if (owner_.CropToolItem) owner_.CropToolItem->setShortcut(ShortcutToKeySequence(cropToolKey));
+  owner_.ViewerSettingsToChange().Keys = KeysText(values);
+  owner_.ViewerSettingsToChange().CropToolKey = cropToolKey;
+  owner_.ViewerSettingsToChange().FindKey = findKey;
+  if (owner_.CropToolMenuItem()) owner_.CropToolMenuItem()->setShortcut(ShortcutToKeySequence(cropToolKey));
   owner_.ApplyShortcuts(values);
   accept();
 }

@@ -3,10 +3,13 @@ near the top of each, and grabs of the virtual X screen that find the bar.
 """
 import ctypes
 import os
+import select
 import shlex
 import shutil
 import subprocess
 import sys
+import tempfile
+import time
 
 
 def make_pdf(path, pages, drawing=False):
@@ -43,6 +46,30 @@ def make_pdf(path, pages, drawing=False):
         f.write(out)
 
 
+def under_xvfb(width, height):
+    """Starts this script again under xvfb-run, on a screen of width x height, when
+    there is no DISPLAY; leaves the program when xvfb-run is missing too."""
+    if os.environ.get("DISPLAY"):
+        return
+    if not shutil.which("xvfb-run"):
+        sys.exit("needs xvfb-run or a DISPLAY")
+    os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", f"-screen 0 {width}x{height}x24", sys.executable, *sys.argv])
+
+
+def open_display():
+    """Xlib (ctypes), the X display of DISPLAY and its root window; leaves the program when
+    the display cannot be opened."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        sys.exit("cannot open the X display")
+    return x11, display, x11.XDefaultRootWindow(display)
+
+
 class XImage(ctypes.Structure):
     _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
                 ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)), ("byte_order", ctypes.c_int),
@@ -59,20 +86,13 @@ class Screen:
     """Grabs of the X display's screen."""
 
     def __init__(self):
-        x11 = self.x11 = ctypes.CDLL("libX11.so.6")
-        x11.XOpenDisplay.restype = ctypes.c_void_p
-        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x11.XDefaultRootWindow.restype = ctypes.c_ulong
-        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x11, self.display, self.root = open_display()
+        x11 = self.x11
         x11.XGetImage.restype = ctypes.POINTER(XImage)
         x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
                                   ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
         x11.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
         x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        self.display = x11.XOpenDisplay(None)
-        if not self.display:
-            sys.exit("cannot open the X display")
-        self.root = x11.XDefaultRootWindow(self.display)
         self.width, self.height = x11.XDisplayWidth(self.display, 0), x11.XDisplayHeight(self.display, 0)
 
     def grab(self, x=0, y=0, width=None, height=None):
@@ -102,6 +122,119 @@ class Screen:
         self.x11.XFlush(self.display)
 
 
+class XClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("client", XClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+CLIENT_MESSAGE = 33
+STRUCTURE_NOTIFY_MASK = 1 << 17
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+
+class PingProbe:
+    """Whether a window's program answers, asked as a window manager asks: a
+    _NET_WM_PING client message sent to the window, which the toolkit (Qt and
+    GTK alike) sends back to the root window from its event loop once it has
+    handled every event queued before it. The time to the answer is the time
+    the program's window thread takes to get through what it was busy with."""
+
+    def __init__(self):
+        self.x11, self.display, self.root = open_display()
+        x11 = self.x11
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                   ctypes.POINTER(XEvent)]
+        x11.XFlush.argtypes = x11.XPending.argtypes = x11.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+        x11.XGetWMProtocols.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
+                                        ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)), ctypes.POINTER(ctypes.c_int)]
+        x11.XFree.argtypes = [ctypes.c_void_p]
+        self.protocols = x11.XInternAtom(self.display, b"WM_PROTOCOLS", 0)
+        self.ping = x11.XInternAtom(self.display, b"_NET_WM_PING", 0)
+        # The answers go to the root window under a mask of SubstructureRedirect (no
+        # one else may take that) and StructureNotify (Qt) or SubstructureNotify (GTK).
+        x11.XSelectInput(self.display, self.root, STRUCTURE_NOTIFY_MASK | SUBSTRUCTURE_NOTIFY_MASK)
+        self.fd = x11.XConnectionNumber(self.display)
+        self.sequence = 1000
+
+    def answers_pings(self, window):
+        """True when the window lists _NET_WM_PING among its WM_PROTOCOLS."""
+        atoms, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_int()
+        if not self.x11.XGetWMProtocols(self.display, window, ctypes.byref(atoms), ctypes.byref(count)):
+            return False
+        found = any(atoms[i] == self.ping for i in range(count.value))
+        self.x11.XFree(atoms)
+        return found
+
+    def round_trip(self, window, timeout):
+        """Seconds until the window's program answers a ping; None after timeout seconds."""
+        self.sequence += 1
+        event = XEvent()
+        event.client.type = CLIENT_MESSAGE
+        event.client.window = window
+        event.client.message_type = self.protocols
+        event.client.format = 32
+        event.client.data[0] = self.ping
+        event.client.data[1] = self.sequence  # the timestamp field, sent back as it is
+        event.client.data[2] = window
+        start = time.perf_counter()
+        self.x11.XSendEvent(self.display, window, 0, 0, ctypes.byref(event))
+        self.x11.XFlush(self.display)
+        while True:
+            while self.x11.XPending(self.display):
+                self.x11.XNextEvent(self.display, ctypes.byref(event))
+                if (event.type == CLIENT_MESSAGE and event.client.data[0] == self.ping
+                        and event.client.data[1] == self.sequence):
+                    return time.perf_counter() - start
+            left = timeout - (time.perf_counter() - start)
+            if left <= 0:
+                return None
+            select.select([self.fd], [], [], left)
+
+
+def process_tree(pid):
+    """pid and the ids of all its descendants that are running."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parent = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(parent, []).append(int(entry))
+    tree, todo = [], [pid]
+    while todo:
+        current = todo.pop()
+        tree.append(current)
+        todo.extend(children.get(current, []))
+    return tree
+
+
+def tree_memory_kib(pid, field):
+    """The sum of a /proc/PID/status field (VmRSS, VmHWM) over pid and its descendants,
+    KiB, all their threads included; None when pid has gone."""
+    total, found = 0, False
+    for member in process_tree(pid):
+        try:
+            with open(f"/proc/{member}/status") as f:
+                for line in f:
+                    if line.startswith(field + ":"):
+                        total += int(line.split()[1])
+                        found = True
+        except OSError:
+            pass
+    return total if found else None
+
+
 def stop_viewer(proc):
     """Ends a viewer's process: asked first, killed after five seconds."""
     proc.terminate()
@@ -110,6 +243,25 @@ def stop_viewer(proc):
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
+
+
+def fresh_home(work, settings=None):
+    """The environment of a viewer started with settings of its own: a new
+    HOME (and XDG folders) under work, its config folder holding the files of
+    settings ({path under the config folder: text})."""
+    home = tempfile.mkdtemp(dir=work)
+    config = os.path.join(home, "config")
+    for path, text in (settings or {}).items():
+        os.makedirs(os.path.dirname(os.path.join(config, path)), exist_ok=True)
+        with open(os.path.join(config, path), "w") as f:
+            f.write(text)
+    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=config, XDG_DATA_HOME=os.path.join(home, "data"),
+                XDG_CACHE_HOME=os.path.join(home, "cache"))
+
+
+def velomira_layout(layout):
+    """The viewer's settings file holding PageLayout (0 single page, 1 continuous, ...)."""
+    return {"Tesselby/Velomira.ini": f"[General]\nPageLayout={layout}\n"}
 
 
 def viewers_to_measure(velomira, pdf, peers, extra):

@@ -1,37 +1,49 @@
 #!/usr/bin/env python3
 """A long document scrolled from end to end, wheel notch by notch, in the
-viewer and in the desktop viewers that are installed, on one virtual X server.
+viewer's Continuous layout and in evince and qpdfview, on one virtual X server.
 
 The document: PAGES pages (2,000 by default) of text with a green bar, a
-framed box and a curve drawn on each, written here.
+framed box and a curve drawn on each, written here. Every viewer starts with
+settings of its own that show the pages as one strip (the viewer's hold
+PageLayout=1, Continuous; qpdfview's continuousMode=true), and its
+window is moved to the screen's corner and given the same size (WIDTH x
+HEIGHT) before the first notch.
 
 For each viewer:
 - first page shown: from starting its process until the screen holds the
   green bar of page 1 (polled with XGetImage);
-- then the pointer is put on the middle of the viewer's window (xdotool) and
-  wheel notches are sent through the XTEST extension, one at a time. After
-  each notch a strip down the middle of the window is grabbed over and over
-  until it differs from what it showed before the notch: the window has
-  taken the notch and drawn the result. That wait is the notch's answer time; a
-  window that is busy (its thread loading, laying out or drawing) answers
-  late, whatever the cause. The longest answer over the run is "the longest
-  time the window does not answer"; the median and the 99th percentile are
-  printed beside it. A notch that changes nothing within NOTCH_WAIT seconds
-  (the end of the document) counts as the end once three in a row do; its
-  wait is not counted. A window that answers by showing nothing new (a blank
-  page drawn later off its thread) counts as answering: what is measured is
-  the window taking the notch, not the page being finished.
-- peak memory: VmHWM of the viewer's process (/proc/PID/status) at the end.
+- answer time of each notch: the pointer is put on the middle of the window,
+  a wheel notch is sent through the XTEST extension, and right after it a
+  _NET_WM_PING client message goes to the window, as a window manager sends
+  it to find windows that do not answer. Qt and GTK answer it from their
+  event loop once they have handled the events queued before it, so the time
+  to the answer is how long the window thread was busy: taking the notch, and
+  whatever it was still doing (drawing a page on its own thread, for one).
+  The next notch goes as soon as the answer comes, as a reader who spins the
+  wheel without pause. The longest answer is "the longest time the window does
+  not answer"; the median and the 99th percentile are printed beside it.
+- total: the time from the first notch to the last page, end checks left out.
+- the end: every 100 notches the bench waits a moment and compares a strip
+  down the middle of the window with the one of the previous check; when they
+  are the same, the document has ended.
+- peak memory: the largest of the sums of VmRSS over the process and its
+  children, sampled at each end check, and the sum of their VmHWM at the end
+  (/proc/PID/status; both count every thread).
 
-Ratios of the viewer against each peer are printed: longest answer and peak
-memory against evince and qpdfview, first page shown against mupdf (and any
-NAME=COMMAND given, such as a build of the viewer from before a change).
-Peers that are not installed are left out with a line saying so.
+Each viewer is measured RUNS times (3 by default), the runs of the viewers
+interleaved; the medians are printed, then ratios of the viewer against each
+peer (below 1: the viewer answers sooner, ends sooner, holds less). Peers that
+are not installed are left out with a line saying so; they are Debian's
+evince and qpdfview (apt-get install -y evince qpdfview).
 
-Usage: bench/app/scroll_document.py [--pages N] [--max-notches N]
+The viewers' own defaults stay: zoom and how far a notch scrolls differ, so
+the number of notches to the end differs too; it is printed.
+
+Usage: bench/app/scroll_document.py [--pages N] [--runs N] [--max-notches N]
            [--velomira PATH] [NAME=COMMAND ...]
-PEERS="evince qpdfview" limits the peers to those named. Needs xvfb-run (or
-a DISPLAY) and xdotool; run by hand, never by ctest.
+PEERS="evince qpdfview" limits the peers to those named; NAME=COMMAND adds a
+program measured like the peers (the document's path appended). Needs
+xvfb-run (or a DISPLAY) and xdotool; run by hand, never by ctest.
 """
 import argparse
 import hashlib
@@ -45,53 +57,38 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
-from viewer_screen import BAR_PIXELS, Screen, make_pdf, stop_viewer, viewers_to_measure  # noqa: E402
+from viewer_screen import (BAR_PIXELS, PingProbe, Screen, fresh_home, make_pdf, stop_viewer,  # noqa: E402
+                           tree_memory_kib, under_xvfb, velomira_layout, viewers_to_measure)
 SCREEN_W, SCREEN_H = 1280, 1024
-NOTCH_WAIT = 10.0
-STRIP = 160  # pixels across the middle of the window that are compared
-
-
-def fingerprint(screen, area):
-    return hashlib.blake2b(screen.grab(*area), digest_size=16).digest()
-
-
-def peak_memory_kib(pid):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return None
+WIDTH, HEIGHT = 1000, 900  # every viewer's window
+ANSWER_WAIT = 60.0  # a ping not answered by then ends the viewer's run
+STRIP = 160  # pixels across the middle of the window that the end checks compare
+CHECK_EVERY = 100  # notches between end checks
+# Settings files that make each viewer show the pages as one strip (evince does by default).
+CONTINUOUS = {"velomira": velomira_layout(1), "qpdfview": {"qpdfview/qpdfview.conf": "[documentView]\ncontinuousMode=true\n"}}
 
 
 def xdotool(*args):
     return subprocess.run(["xdotool", *args], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout
 
 
-def main_window_area(pid):
-    """(x, y, width, height) of the largest visible window of the process, on the screen; the
-    whole screen when none is found."""
-    best = (0, 0, 0, SCREEN_W, SCREEN_H)
+def main_window(pid, probe):
+    """The largest visible window of the process that answers pings; None when there is none."""
+    best, best_area = None, 0
     for window in xdotool("search", "--onlyvisible", "--pid", str(pid)).split():
-        geometry = {}
-        for line in xdotool("getwindowgeometry", "--shell", window).splitlines():
-            key, _, value = line.partition("=")
-            geometry[key] = int(value) if value.lstrip("-").isdigit() else 0
-        x, y = max(geometry.get("X", 0), 0), max(geometry.get("Y", 0), 0)
-        w, h = min(geometry.get("WIDTH", 0), SCREEN_W - x), min(geometry.get("HEIGHT", 0), SCREEN_H - y)
-        if w * h > best[0] and w > 50 and h > 50:
-            best = (w * h, x, y, w, h)
-    return best[1:]
+        geometry = dict(line.partition("=")[::2] for line in xdotool("getwindowgeometry", "--shell", window).splitlines())
+        area = int(geometry.get("WIDTH", 0)) * int(geometry.get("HEIGHT", 0))
+        if area > best_area and probe.answers_pings(int(window)):
+            best, best_area = int(window), area
+    return best
 
 
-def run_viewer(screen, name, argv, work, max_notches):
-    """First page shown (s), notch answer times (s), peak memory (KiB), notches sent; None when
-    page 1 never showed."""
-    home = tempfile.mkdtemp(dir=work)
-    env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=os.path.join(home, "config"),
-               XDG_DATA_HOME=os.path.join(home, "data"), XDG_CACHE_HOME=os.path.join(home, "cache"))
+def fingerprint(screen, area):
+    return hashlib.blake2b(screen.grab(*area), digest_size=16).digest()
+
+
+def run_viewer(screen, probe, argv, env, max_notches):
+    """{first, answers, total, memory, notches}, or a text saying why it could not be measured."""
     deadline = time.perf_counter() + 5
     while screen.bar_pixels() and time.perf_counter() < deadline:  # the previous window is gone
         time.sleep(0.05)
@@ -106,91 +103,99 @@ def run_viewer(screen, name, argv, work, max_notches):
                 break
             time.sleep(0.005)
         if first is None:
-            return None
-        time.sleep(1)  # what the viewer does right after showing page 1 is not a notch's wait
-        x, y, w, h = main_window_area(proc.pid)
-        area = (x + w // 2 - STRIP // 2, y, STRIP, h)
-        # The pointer on the middle of the window, a little below its tool bars.
-        xdotool("mousemove", str(x + w // 2), str(y + h * 3 // 5))
+            return "no page 1 on the screen within 60 s"
+        window = main_window(proc.pid, probe)
+        if window is None:
+            return "no window that answers _NET_WM_PING"
+        xdotool("windowmove", str(window), "0", "0")
+        xdotool("windowsize", str(window), str(WIDTH), str(HEIGHT))
+        time.sleep(1.5)  # the new size laid out and drawn before the first notch
+        strip = (WIDTH // 2 - STRIP // 2, HEIGHT // 8, STRIP, HEIGHT * 3 // 4)
+        xdotool("mousemove", str(WIDTH // 2), str(HEIGHT * 3 // 5))
         xdotool("click", "1")  # the page area has the focus, as when a user clicks into it
         time.sleep(0.5)
-        answers, unchanged, sent = [], 0, 0
-        while sent < max_notches and unchanged < 3 and proc.poll() is None:
-            before = fingerprint(screen, area)
-            start = time.perf_counter()
+        if probe.round_trip(window, ANSWER_WAIT) is None:
+            return "no answer to a ping before the first notch"
+        answers, checks, peak = [], 0.0, 0
+        last = fingerprint(screen, strip)
+        start = time.perf_counter()
+        while len(answers) < max_notches and proc.poll() is None:
             screen.wheel_notch()
-            sent += 1
-            answered = None
-            while time.perf_counter() - start < NOTCH_WAIT:
-                if fingerprint(screen, area) != before:
-                    answered = time.perf_counter() - start
+            answer = probe.round_trip(window, ANSWER_WAIT)
+            if answer is None:
+                return f"no answer within {ANSWER_WAIT:.0f} s after notch {len(answers) + 1}"
+            answers.append(answer)
+            if len(answers) % CHECK_EVERY == 0:
+                check = time.perf_counter()
+                time.sleep(0.3)  # the last notch's drawing on the screen
+                peak = max(peak, tree_memory_kib(proc.pid, "VmRSS") or 0)
+                now = fingerprint(screen, strip)
+                checks += time.perf_counter() - check
+                if now == last:
                     break
-            if answered is None:
-                unchanged += 1
-            else:
-                unchanged = 0
-                answers.append(answered)
-        return first, answers, peak_memory_kib(proc.pid), sent
+                last = now
+        total = time.perf_counter() - start - checks
+        peak = max(peak, tree_memory_kib(proc.pid, "VmHWM") or 0)
+        return {"first": first, "answers": answers, "total": total, "memory": peak, "notches": len(answers)}
     finally:
         stop_viewer(proc)
+
+
+def summary(result):
+    answers = sorted(result["answers"])
+    return {"first": result["first"] * 1000, "notches": result["notches"],
+            "median": statistics.median(answers) * 1000, "p99": answers[int(len(answers) * 0.99)] * 1000,
+            "longest": answers[-1] * 1000, "total": result["total"], "memory": result["memory"] / 1024}
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--pages", type=int, default=2000)
-    parser.add_argument("--max-notches", type=int, default=100000,
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--max-notches", type=int, default=200000,
                         help="stop a viewer after this many notches (the end of the document stops it before)")
     parser.add_argument("--velomira", default=os.path.join(ROOT, "build", "bin", "velomira"))
     parser.add_argument("extra", nargs="*", help="NAME=COMMAND, measured like the peers")
     args = parser.parse_args()
-    if not os.environ.get("DISPLAY"):
-        if not shutil.which("xvfb-run"):
-            sys.exit("needs xvfb-run or a DISPLAY")
-        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN_W}x{SCREEN_H}x24",
-                               sys.executable, *sys.argv])
+    under_xvfb(SCREEN_W, SCREEN_H)
     if not shutil.which("xdotool"):
         sys.exit("needs xdotool")
     work = tempfile.mkdtemp(prefix="scroll-document-")
     pdf = os.path.join(work, "long.pdf")
     make_pdf(pdf, args.pages, drawing=True)
-    viewers = viewers_to_measure(args.velomira, pdf, ("evince", "qpdfview", "mupdf"), args.extra)
+    viewers = viewers_to_measure(args.velomira, pdf, ("evince", "qpdfview"), args.extra)
 
-    screen = Screen()
-    start = time.perf_counter()
-    for _ in range(20):
-        fingerprint(screen, (SCREEN_W // 2, 0, STRIP, SCREEN_H))
-    floor = (time.perf_counter() - start) / 20
-    results = {}
-    for name, argv in viewers:
-        result = run_viewer(screen, name, argv, work, args.max_notches)
-        if result is None:
-            print(f"{name}: no page 1 on the screen within 60 s")
-        else:
-            results[name] = result
+    screen, probe = Screen(), PingProbe()
+    runs = {name: [] for name, _ in viewers}
+    for run in range(args.runs):
+        for name, argv in viewers:
+            env = fresh_home(work, CONTINUOUS.get(name))
+            result = run_viewer(screen, probe, argv, env, args.max_notches)
+            if isinstance(result, str):
+                print(f"{name}, run {run + 1}: {result}")
+            else:
+                runs[name].append(summary(result))
     shutil.rmtree(work, ignore_errors=True)
 
-    print(f"{args.pages}-page document scrolled notch by notch (measuring floor: one grab {floor * 1000:.1f} ms):")
+    keys = ("first", "notches", "median", "p99", "longest", "total", "memory")
+    medians = {name: {key: statistics.median(r[key] for r in rs) for key in keys} for name, rs in runs.items() if rs}
+    print(f"{args.pages}-page document scrolled notch by notch in a {WIDTH}x{HEIGHT} window, "
+          f"median of {args.runs} runs (the answer: a _NET_WM_PING round trip after each notch):")
     print(f"  {'viewer':10s} {'first page':>10s} {'notches':>7s} {'answer median':>13s} {'p99':>8s}"
-          f" {'longest':>8s} {'peak memory':>11s}")
-    for name, (first, answers, memory, sent) in results.items():
-        median = statistics.median(answers) * 1000 if answers else float("nan")
-        p99 = sorted(answers)[int(len(answers) * 0.99)] * 1000 if answers else float("nan")
-        longest = max(answers) * 1000 if answers else float("nan")
-        memory_text = f"{memory / 1024:8.0f} MB" if memory else "       n/a"
-        print(f"  {name:10s} {first * 1000:7.0f} ms {sent:7d} {median:10.1f} ms {p99:5.0f} ms {longest:5.0f} ms"
-              f" {memory_text}")
-    if "velomira" not in results:
+          f" {'longest':>8s} {'total':>7s} {'peak memory':>11s}")
+    for name, m in medians.items():
+        print(f"  {name:10s} {m['first']:7.0f} ms {m['notches']:7.0f} {m['median']:10.2f} ms {m['p99']:5.1f} ms"
+              f" {m['longest']:5.0f} ms {m['total']:5.1f} s {m['memory']:8.0f} MB")
+    for name, rs in runs.items():
+        print(f"  {name}: longest answer per run " + ", ".join(f"{r['longest']:.0f} ms" for r in rs))
+    ours = medians.get("velomira")
+    if not ours:
         return
-    ours = results["velomira"]
-    for name, theirs in results.items():
-        if name == "velomira":
-            continue
-        parts = [f"first page {ours[0] / theirs[0]:.2f}"]
-        if ours[1] and theirs[1]:
-            parts.append(f"longest answer {max(ours[1]) / max(theirs[1]):.2f}")
-        if ours[2] and theirs[2]:
-            parts.append(f"peak memory {ours[2] / theirs[2]:.2f}")
-        print(f"  velomira/{name}: " + ", ".join(parts))
+    for name, theirs in medians.items():
+        if name != "velomira":
+            print(f"  velomira/{name}: longest answer {ours['longest'] / theirs['longest']:.2f}, "
+                  f"total {ours['total'] / theirs['total']:.2f}, peak memory {ours['memory'] / theirs['memory']:.2f}, "
+                  f"first page {ours['first'] / theirs['first']:.2f}")
 
 
 if __name__ == "__main__":

@@ -45,9 +45,15 @@ std::unique_ptr<TMainWindow> TWindowFixture::MakeWindow(const QString& file) {
   return MakeWindow(file.isEmpty() ? QStringList() : QStringList{file});
 }
 
+void TWindowFixture::ChooseOutputDpi(TMainWindow& w, int dpi) {
+  TMainWindow::TAdjustChoices choices = w.AdjustChoices();
+  choices.outputDpi = dpi;
+  w.KeepAdjustChoices(choices);
+}
+
 QImage TWindowFixture::RenderAt(TMainWindow& w, int dpi, int page) {
   TMemoryStream stream;
-  if (w.PdfApi->RenderPageToImageStream(page ? page : w.CurrentPage, 0, dpi, stream) != 1) return {};
+  if (w.Engine().RenderPageToImageStream(page ? page : w.CurrentPageNumber(), 0, dpi, stream) != 1) return {};
   const std::string& bytes = stream.Bytes();
   return Rgb(QImage::fromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())));
 }

@@ -44,6 +44,8 @@ class TWindowFixture : public QObject {
   // the window's document at dpi, as the tests compare it; null when the
   // engine drew nothing.
   static QImage RenderAt(TMainWindow& w, int dpi, int page = 0);
+  // The adjust window's output resolution set as if chosen there, its other choices kept.
+  static void ChooseOutputDpi(TMainWindow& w, int dpi);
 
   // The dialogs of the last window made.
   TScriptedDialogs* dialogs_ = nullptr;

@@ -50,12 +50,7 @@ settle tool-on
 
 # Drag a rectangle over the page.
 x1=$((wx + 120)) y1=$((wy + 140)) x2=$((wx + 321)) y2=$((wy + 241))
-xdotool mousemove "$x1" "$y1" mousedown 1
-for step in 1 2 3 4; do
-  xdotool mousemove "$((x1 + (x2 - x1) * step / 4))" "$((y1 + (y2 - y1) * step / 4))"
-  sleep 0.05
-done
-xdotool mouseup 1
+drag "$x1" "$y1" "$x2" "$y2"
 outline() { grab ants-1 && box=$(diffbox tool-on ants-1) && [ "${box%%+*}" = 202x102 ]; }
 within 15 outline || true
 [ -n "$box" ] || fail "no outline appeared after the drag (is the crop button where expected?)"

@@ -113,18 +113,18 @@ void CropTest::init() {
 // from and to are pixels of the page bitmap, which the view centres where it
 // has room to spare.
 void CropTest::Drag(TMainWindow& w, QPoint from, QPoint to) {
-  const QPoint origin = w.PageView->PictureOrigin().toPoint();
+  const QPoint origin = w.PageViewWidget()->PictureOrigin().toPoint();
   from += origin;
   to += origin;
-  QTest::mousePress(w.PageView, Qt::LeftButton, {}, from);
-  QTest::mouseMove(w.PageView, (from + to) / 2);
-  QTest::mouseMove(w.PageView, to);
-  QTest::mouseRelease(w.PageView, Qt::LeftButton, {}, to);
+  QTest::mousePress(w.PageViewWidget(), Qt::LeftButton, {}, from);
+  QTest::mouseMove(w.PageViewWidget(), (from + to) / 2);
+  QTest::mouseMove(w.PageViewWidget(), to);
+  QTest::mouseRelease(w.PageViewWidget(), Qt::LeftButton, {}, to);
 }
 
 void CropTest::Select(TMainWindow& w, QPoint from, QPoint to) {
-  if (w.CropToolTag != 1) w.CropButton->trigger();
-  QCOMPARE(w.CropToolTag, 1);
+  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
+  QCOMPARE(w.CropToolState(), 1);
   Drag(w, from, to);
 }
 
@@ -328,50 +328,50 @@ void CropTest::digitsReaders() {
 
 void CropTest::cropButtonAndDrag() {
   auto w = MakeWindow(letter_);
-  QVERIFY(!w->SelectionTimer->isActive());
-  w->CropButton->trigger();
-  QCOMPARE(w->CropToolTag, 1);
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Select an area to crop."));
-  QVERIFY(w->SelectionTimer->isActive());
-  QCOMPARE(w->SelectionTimer->interval(), 440);
-  QCOMPARE(int(w->AntsPhase), 128);
+  QVERIFY(!w->SelectionOutlineTimer()->isActive());
+  w->CropButtonAction()->trigger();
+  QCOMPARE(w->CropToolState(), 1);
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Select an area to crop."));
+  QVERIFY(w->SelectionOutlineTimer()->isActive());
+  QCOMPARE(w->SelectionOutlineTimer()->interval(), 440);
+  QCOMPARE(int(w->MarchingAntsPhase()), 128);
   Drag(*w, QPoint(110, 60), QPoint(10, 10));
-  QCOMPARE(QList<int>({w->SelX1, w->SelY1, w->SelX2, w->SelY2}), QList<int>({110, 60, 10, 10}));
+  QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({110, 60, 10, 10}));
   QCOMPARE(w->CropRect(), QRect(10, 10, 100, 50));
   // A drag beyond the page is kept on the bitmap.
-  Drag(*w, QPoint(20, 20), QPoint(w->Picture.width() + 50, -30));
-  QCOMPARE(QList<int>({w->SelX2, w->SelY2}), QList<int>({w->Picture.width() - 1, 0}));
+  Drag(*w, QPoint(20, 20), QPoint(w->DisplayedPicture().width() + 50, -30));
+  QCOMPARE(QList<int>({w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({w->DisplayedPicture().width() - 1, 0}));
   // Off: the outline goes, the corners stay; on again starts from nothing.
-  w->CropButton->trigger();
-  QCOMPARE(w->CropToolTag, 0);
-  QVERIFY(!w->SelectionTimer->isActive());
-  QVERIFY(!w->PageView->OutlineShown());
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
-  QCOMPARE(w->SelX1, 20);
-  w->CropButton->trigger();
-  QCOMPARE(QList<int>({w->SelX1, w->SelY1, w->SelX2, w->SelY2}), QList<int>({0, 0, 0, 0}));
+  w->CropButtonAction()->trigger();
+  QCOMPARE(w->CropToolState(), 0);
+  QVERIFY(!w->SelectionOutlineTimer()->isActive());
+  QVERIFY(!w->PageViewWidget()->OutlineShown());
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->SelectionAnchor().x(), 20);
+  w->CropButtonAction()->trigger();
+  QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({0, 0, 0, 0}));
   // The tool stays on across pages; opening a document switches it off.
   w->NextPage();
-  QCOMPARE(w->CropToolTag, 1);
-  w->OpenFileName = wide_;
+  QCOMPARE(w->CropToolState(), 1);
+  w->SetOpenFileName(wide_);
   w->Open(false);
-  QCOMPARE(w->CropToolTag, 0);
-  QVERIFY(!w->CropButton->isChecked());
-  QVERIFY(!w->SelectionTimer->isActive());
+  QCOMPARE(w->CropToolState(), 0);
+  QVERIFY(!w->CropButtonAction()->isChecked());
+  QVERIFY(!w->SelectionOutlineTimer()->isActive());
 }
 
 void CropTest::outlineIsPaintedOverTheCleanPage() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(30, 40), QPoint(130, 90));
-  QVERIFY(w->PageView->OutlineShown());
-  const QImage clean = w->Picture.convertToFormat(QImage::Format_RGB32);
+  QVERIFY(w->PageViewWidget()->OutlineShown());
+  const QImage clean = w->DisplayedPicture().convertToFormat(QImage::Format_RGB32);
   QImage shots[5];
   for (int tick = 0; tick < 5; ++tick) {
     if (tick > 0) w->OnSelectionTimer();
-    shots[tick] = w->PageView->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(w->Picture.convertToFormat(QImage::Format_RGB32), clean);  // the bitmap stays clean
+    shots[tick] = w->PageViewWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(w->DisplayedPicture().convertToFormat(QImage::Format_RGB32), clean);  // the bitmap stays clean
   }
-  QCOMPARE(int(w->AntsPhase), 128);
+  QCOMPARE(int(w->MarchingAntsPhase()), 128);
   QCOMPARE(shots[4], shots[0]);  // four ticks later the outline looks the same
   QVERIFY(shots[1] != shots[0]);
   const QRect r = w->CropRect();
@@ -391,22 +391,22 @@ void CropTest::outlineIsPaintedOverTheCleanPage() {
         }
       }
     }
-    QCOMPARE(shots[tick].copy(clean.rect().translated(w->PageView->PictureOriginPixels())), expected);
+    QCOMPARE(shots[tick].copy(clean.rect().translated(w->PageViewWidget()->PictureOriginPixels())), expected);
   }
 }
 
 void CropTest::rightPressKeepsTheRectangle() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(10, 10), QPoint(110, 60));
-  QTest::mousePress(w->PageView, Qt::RightButton, {}, QPoint(200, 200));
-  QTest::mouseRelease(w->PageView, Qt::RightButton, {}, QPoint(200, 200));
+  QTest::mousePress(w->PageViewWidget(), Qt::RightButton, {}, QPoint(200, 200));
+  QTest::mouseRelease(w->PageViewWidget(), Qt::RightButton, {}, QPoint(200, 200));
   QCOMPARE(w->CropRect(), QRect(10, 10, 100, 50));
   // The popup's copy commands are the window's.
-  QCOMPARE(w->PageMenuCopyAsText->text(), QStringLiteral("&Copy as text"));
-  QCOMPARE(w->PageMenuCopyAsImage->text(), QStringLiteral("Copy as &image"));
-  QCOMPARE(w->PageMenuCopyAsImageAndAdjust->text(), QStringLiteral("Copy as image and adjust size"));
-  QCOMPARE(w->PageMenuCopyAsImageAndAdjust->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
-  w->PageMenuCopyAsImage->trigger();
+  QCOMPARE(w->PageMenuCopyAsTextItem()->text(), QStringLiteral("&Copy as text"));
+  QCOMPARE(w->PageMenuCopyAsImageItem()->text(), QStringLiteral("Copy as &image"));
+  QCOMPARE(w->PageMenuCopyAsImageAndAdjustItem()->text(), QStringLiteral("Copy as image and adjust size"));
+  QCOMPARE(w->PageMenuCopyAsImageAndAdjustItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+  w->PageMenuCopyAsImageItem()->trigger();
   QCOMPARE(ClipboardImage().size(), QSize(99, 49));
 }
 
@@ -414,24 +414,24 @@ void CropTest::panWithTheToolOff() {
   auto w = MakeWindow(letter_);
   w->ZoomIn();
   w->ZoomIn();  // the page is now larger than its area
-  QVERIFY(w->PanMinLeft < 0);
+  QVERIFY(w->PanLeftLimit() < 0);
   // The page starts at the area's corner (the control may be a pixel larger than the page).
   QCOMPARE(w->ShownPageRect().topLeft(), QPoint(0, 0));
-  const QPoint start = w->PageView->pos();
+  const QPoint start = w->PageViewWidget()->pos();
   QVERIFY(start.x() <= 0 && start.x() > -3 && start.y() <= 0 && start.y() > -3);
   // Dragging right or down from 0 does nothing.
   Drag(*w, QPoint(100, 100), QPoint(150, 150));
-  QCOMPARE(w->PageView->pos(), start);
+  QCOMPARE(w->PageViewWidget()->pos(), start);
   // Dragging left and up moves the page with the mouse.
-  QTest::mousePress(w->PageView, Qt::LeftButton, {}, QPoint(200, 200));
-  QTest::mouseMove(w->PageView, QPoint(170, 180));
-  QCOMPARE(w->PageView->pos(), start + QPoint(-30, -20));
-  QTest::mouseRelease(w->PageView, Qt::LeftButton, {}, QPoint(170, 180));
+  QTest::mousePress(w->PageViewWidget(), Qt::LeftButton, {}, QPoint(200, 200));
+  QTest::mouseMove(w->PageViewWidget(), QPoint(170, 180));
+  QCOMPARE(w->PageViewWidget()->pos(), start + QPoint(-30, -20));
+  QTest::mouseRelease(w->PageViewWidget(), Qt::LeftButton, {}, QPoint(170, 180));
   // Never to the lower limit or beyond.
-  QTest::mousePress(w->PageView, Qt::LeftButton, {}, QPoint(300, 300));
-  QTest::mouseMove(w->PageView, QPoint(300 + w->PanMinLeft, 300));
-  QVERIFY(w->PageView->x() > w->PanMinLeft);
-  QTest::mouseRelease(w->PageView, Qt::LeftButton);
+  QTest::mousePress(w->PageViewWidget(), Qt::LeftButton, {}, QPoint(300, 300));
+  QTest::mouseMove(w->PageViewWidget(), QPoint(300 + w->PanLeftLimit(), 300));
+  QVERIFY(w->PageViewWidget()->x() > w->PanLeftLimit());
+  QTest::mouseRelease(w->PageViewWidget(), Qt::LeftButton);
 }
 
 void CropTest::copyEqualsTheRenderCut_data() {
@@ -446,12 +446,12 @@ void CropTest::copyEqualsTheRenderCut() {
   auto w = MakeWindow(letter_);
   if (fitMode == 1) w->FitPage();
   if (fitMode == 2) w->ActualSize();
-  QCOMPARE(w->FitMode, fitMode);
-  const QImage rendered = RenderAt(*w, w->DisplayDpi);
-  QCOMPARE(rendered.size(), w->Picture.size());
+  QCOMPARE(w->CurrentFitMode(), fitMode);
+  const QImage rendered = RenderAt(*w, w->DisplayResolution());
+  QCOMPARE(rendered.size(), w->DisplayedPicture().size());
   Select(*w, QPoint(50, 100), QPoint(151, 151));  // 101 x 51
   w->CopyAsImage();
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
   const QImage copied = ClipboardImage();
   QCOMPARE(copied.size(), QSize(100, 50));
   QCOMPARE(copied, rendered.copy(51, 101, 100, 50));
@@ -466,12 +466,12 @@ void CropTest::clickCopiesTheWholePage() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(40, 40), QPoint(40, 40));
   w->CopyAsImage();
-  QCOMPARE(ClipboardImage(), Rgb(w->Picture));
+  QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
   // With the tool off as well.
-  w->CropButton->trigger();
+  w->CropButtonAction()->trigger();
   QGuiApplication::clipboard()->clear();
   w->CopyAsImage();
-  QCOMPARE(ClipboardImage(), Rgb(w->Picture));
+  QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
 }
 
 void CropTest::onePixelSelectionCopiesNothing() {
@@ -496,7 +496,7 @@ void CropTest::copyAsTextLeavesTheClipboardWhenThereIsNoText() {
 
 void CropTest::adjustWindowSizes() {
   auto w = MakeWindow(letter_);
-  const int D = w->DisplayDpi;
+  const int D = w->DisplayResolution();
   Select(*w, QPoint(20, 30), QPoint(121, 81));  // 101 x 51
   // Twice the display resolution: the render cut at twice the rectangle.
   dialogs_->adjust = [&](TAdjustDialog& f) {
@@ -516,8 +516,8 @@ void CropTest::adjustWindowSizes() {
     f.OnOk();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->OutputDpi, 2 * D);
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Enlarged image copied to clipboard."));
+  QCOMPARE(w->AdjustChoices().outputDpi, 2 * D);
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Enlarged image copied to clipboard."));
   QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(40, 60, 202, 102));
 
   // Pixel size: 300 x 300 for a 200 x 100 area asks for the larger ratio.
@@ -536,14 +536,14 @@ void CropTest::adjustWindowSizes() {
     f.OnOk();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->AdjustMode, 2);
-  QCOMPARE(w->OutputDpi, CropGeometry::DpiForPixelSize(D, 300, 300, 200, 100));
-  QCOMPARE(w->AdjustQuarterTurns, 1);
-  QCOMPARE(w->AdjustPixelWidth, 300);
-  QVERIFY(w->AdjustBasedOnHeight);
+  QCOMPARE(w->AdjustChoices().mode, 2);
+  QCOMPARE(w->AdjustChoices().outputDpi, CropGeometry::DpiForPixelSize(D, 300, 300, 200, 100));
+  QCOMPARE(w->AdjustChoices().quarterTurns, 1);
+  QCOMPARE(w->AdjustChoices().pixelWidth, 300);
+  QVERIFY(w->AdjustChoices().basedOnHeight);
   const QImage turned = ClipboardImage();
-  const QRect cut = ScaledRect(QRect(20, 30, 200, 100), static_cast<double>(w->OutputDpi) / D);
-  QCOMPARE(turned, Rotate90(90, RenderAt(*w, w->OutputDpi).copy(cut)));
+  const QRect cut = ScaledRect(QRect(20, 30, 200, 100), static_cast<double>(w->AdjustChoices().outputDpi) / D);
+  QCOMPARE(turned, Rotate90(90, RenderAt(*w, w->AdjustChoices().outputDpi).copy(cut)));
 
   // "Based on Width": typing a width sets the height in the area's proportion.
   dialogs_->adjust = [&](TAdjustDialog& f) {
@@ -569,7 +569,7 @@ void CropTest::adjustRefusals() {
       f.DpiEdit->setText(QString::fromLatin1(bad));
       f.OnDpiEdited();
       QCOMPARE(dialogs_->messages.last(), QStringLiteral("This value should between 2 and 720"));
-      QCOMPARE(f.DpiEdit->text(), QString::number(w->DisplayDpi));
+      QCOMPARE(f.DpiEdit->text(), QString::number(w->DisplayResolution()));
     }
     f.DpiEdit->setText(QStringLiteral("12x"));
     f.OnDpiEdited();
@@ -580,7 +580,7 @@ void CropTest::adjustRefusals() {
     f.OnOk();
     QCOMPARE(dialogs_->messages, QStringList{QStringLiteral("This value should between 2 and 720")});
     QCOMPARE(f.result(), int(QDialog::Rejected));
-    QCOMPARE(w->OutputDpi, w->DisplayDpi);  // corrected when the window opened, not chosen
+    QCOMPARE(w->AdjustChoices().outputDpi, w->DisplayResolution());  // corrected when the window opened, not chosen
     // A zoom without a percent sign.
     f.ModeButtons->button(1)->click();
     f.ZoomEdit->setText(QStringLiteral("150"));
@@ -605,7 +605,7 @@ void CropTest::adjustRefusals() {
   };
   w->CopyAsImageAndAdjust();
   QVERIFY(ClipboardUnchanged());
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Adjust image size and/or DPI"));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Adjust image size and/or DPI"));
 }
 
 void CropTest::adjustCancelAndSameResolution() {
@@ -616,7 +616,7 @@ void CropTest::adjustCancelAndSameResolution() {
     f.reject();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Cancelled by user."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Cancelled by user."));
   QVERIFY(ClipboardUnchanged());
   // The display's resolution and a quarter turn: the displayed cut-out turned.
   dialogs_->adjust = [&](TAdjustDialog& f) {
@@ -625,24 +625,24 @@ void CropTest::adjustCancelAndSameResolution() {
     f.OnOk();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
-  QCOMPARE(ClipboardImage(), Rotate90(90, Rgb(w->Picture).copy(21, 31, 100, 50)));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(ClipboardImage(), Rotate90(90, Rgb(w->DisplayedPicture()).copy(21, 31, 100, 50)));
   // A click and then adjust: the tool goes off and the page is taken whole.
   Drag(*w, QPoint(60, 60), QPoint(60, 60));
   dialogs_->adjust = [&](TAdjustDialog& f) {
-    QCOMPARE(f.SourceWidth, double(w->Picture.width()));
+    QCOMPARE(f.SourceWidth, double(w->DisplayedPicture().width()));
     f.OnOk();
   };
   w->CopyAsImageAndAdjust();
-  QCOMPARE(w->CropToolTag, 0);
-  QCOMPARE(ClipboardImage(), Rgb(w->Picture));
+  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
 }
 
 void CropTest::adjustWithinBitmapLimits() {
   auto w = MakeWindow(letter_);
   // A page at the limit for this window: no more than 2000 pixels a side.
-  w->BitmapLimits = {2000, 4'000'000};
-  const int largest = ViewGeometry::MaxDpi(8.5, 11, w->BitmapLimits);
+  w->SetPageBitmapLimits({2000, 4'000'000});
+  const int largest = ViewGeometry::MaxDpi(8.5, 11, w->PageBitmapLimits());
   QCOMPARE(w->LargestDpi(), largest);
   Select(*w, QPoint(20, 30), QPoint(220, 130));
   MarkClipboard();
@@ -671,7 +671,7 @@ void CropTest::adjustWithinBitmapLimits() {
   w->CopyAsImageAndAdjust();
   QVERIFY(ClipboardUnchanged());
   // Asked directly, the copy says so and keeps the clipboard too.
-  w->OutputDpi = 720;
+  ChooseOutputDpi(*w, 720);
   QImage image;
   QString error;
   QVERIFY(!w->RenderSelection(720, image, error));
@@ -681,16 +681,16 @@ void CropTest::adjustWithinBitmapLimits() {
 void CropTest::turnedViewCopiesTurned() {
   auto w = MakeWindow(wide_);
   w->FitPage();
-  const QImage upright = Rgb(w->Picture);
+  const QImage upright = Rgb(w->DisplayedPicture());
   w->RotateDisplayedPage(90);
-  QCOMPARE(w->ViewQuarterTurns, 1);
-  QCOMPARE(Rgb(w->CleanPage), Rgb(w->Picture));  // the turned page is the clean page
+  QCOMPARE(w->ShownQuarterTurns(), 1);
+  QCOMPARE(Rgb(w->CleanPagePicture()), Rgb(w->DisplayedPicture()));  // the turned page is the clean page
   Select(*w, QPoint(10, 20), QPoint(71, 61));
   w->CopyAsImage();
-  QCOMPARE(ClipboardImage(), Rgb(w->Picture).copy(11, 21, 60, 40));
+  QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()).copy(11, 21, 60, 40));
   // At twice the resolution: the page rendered upright, cut where the
   // rectangle lies on it, and turned like the view.
-  const int D = w->DisplayDpi;
+  const int D = w->DisplayResolution();
   dialogs_->adjust = [&](TAdjustDialog& f) {
     f.ModeButtons->button(0)->click();
     f.DpiEdit->setText(QString::number(2 * D));
@@ -705,18 +705,18 @@ void CropTest::turnedViewCopiesTurned() {
   QCOMPARE(ClipboardImage(), expected);
   // A render brings the page upright again.
   w->FitPage();
-  QCOMPARE(w->ViewQuarterTurns, 0);
+  QCOMPARE(w->ShownQuarterTurns(), 0);
 }
 
 void CropTest::zoomInSwitchesTheToolOff() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(40, 40), QPoint(80, 60));
   w->ZoomIn();
-  QCOMPARE(w->CropToolTag, 0);
-  QVERIFY(!w->CropButton->isChecked());
-  QVERIFY(!w->SelectionTimer->isActive());
-  QCOMPARE(QList<int>({w->SelX1, w->SelY1, w->SelX2, w->SelY2}), QList<int>({50, 50, 100, 75}));
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->CropToolState(), 0);
+  QVERIFY(!w->CropButtonAction()->isChecked());
+  QVERIFY(!w->SelectionOutlineTimer()->isActive());
+  QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({50, 50, 100, 75}));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
 }
 
 void CropTest::noDocumentNoCopy() {

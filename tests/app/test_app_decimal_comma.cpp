@@ -84,15 +84,19 @@ void DecimalCommaTest::saveEachType() {
   // The locale as the application took it from the environment.
   QCOMPARE(DecimalCommaInEffect(), qEnvironmentVariable("LC_ALL") == QLatin1String(kDecimalCommaLocale));
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  store->setValue(QStringLiteral("PageLayout"), 0);  // one page, drawn when shown
+  // One page, drawn when shown. In the strip, worker threads draw pages with
+  // cairo while the window saves, and cairo numbers the pictures and groups of
+  // an SVG from its count of surfaces made in the whole process: the SVG's ids
+  // would depend on how far the workers had got.
+  store->setValue(QStringLiteral("PageLayout"), 0);
   TMainWindow w(QStringList{qEnvironmentVariable("VELOMIRA_TEST_DOCUMENT")}, std::make_unique<TScriptedDialogs>(),
                 std::move(store));
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
-  w.Settings.QuickSaveEnabled = true;
-  w.Settings.AutoSaveFolder = folder;
+  w.ViewerSettingsToChange().QuickSaveEnabled = true;
+  w.ViewerSettingsToChange().AutoSaveFolder = folder;
   for (const int type : kSavedTypes) {
-    w.Settings.FileType = type;
+    w.ViewerSettingsToChange().FileType = type;
     w.SaveAs();
     QTRY_VERIFY_WITH_TIMEOUT(!w.QuickSaveBusy(), 60000);
   }

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -99,11 +100,11 @@ void SaveDocumentTest::textOfEveryPage() {
   const QString pdf = dir_->filePath("three.pdf");
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(3)));
   auto w = MakeWindow(pdf);
-  QVERIFY(w->SaveDocumentAsItem->isEnabled());
-  TStatusRecorder status(w->StatusPanel[0]);
+  QVERIFY(w->SaveDocumentAsMenuItem()->isEnabled());
+  TStatusRecorder status(w->StatusLabel(0));
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_->filePath("book.txt");
-  w->SaveDocumentAsItem->trigger();
+  w->SaveDocumentAsMenuItem()->trigger();
   QCOMPARE(dialogs_->filtersSeen.size(), 9);
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
   const QStringList pages = EnginePageTexts(pdf);
@@ -119,9 +120,10 @@ void SaveDocumentTest::picturePerPage() {
   const QString pdf = dir_->filePath("twelve.pdf");
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(12)));
   auto w = MakeWindow(pdf);
-  w->CurrentPage = 5;
-  w->RenderCurrentPage();
-  const int dpi = w->DisplayDpi;
+  w->PageNumberEdit()->setText(QStringLiteral("5"));
+  w->OnPageNumberEntered();
+  QCOMPARE(w->CurrentPageNumber(), 5);
+  const int dpi = w->DisplayResolution();
   // The chosen name's extension gives way to the format's.
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("book.txt");
@@ -138,10 +140,10 @@ void SaveDocumentTest::picturePerPage() {
   QVERIFY(dialogs_->questions.isEmpty());
   for (int p : {1, 7, 12}) QCOMPARE(Rgb(QImage(dir_->filePath(QStringLiteral("book%1.png").arg(p)))), RenderAt(*w, dpi, p));
   // The view is as it was.
-  QCOMPARE(w->CurrentPage, 5);
-  QCOMPARE(w->DisplayDpi, dpi);
+  QCOMPARE(w->CurrentPageNumber(), 5);
+  QCOMPARE(w->DisplayResolution(), dpi);
   QCOMPARE(w->SaveDefaultExtension(), QStringLiteral("png"));
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
 }
 
 void SaveDocumentTest::pagesInEachFormat_data() {
@@ -161,7 +163,7 @@ void SaveDocumentTest::pagesInEachFormat() {
   const QString pdf = dir_->filePath("two.pdf");
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(2, 300, 200)));
   auto w = MakeWindow(pdf);
-  const int dpi = w->DisplayDpi;
+  const int dpi = w->DisplayResolution();
   const QString e = FileTypeExtension(filter);
   dialogs_->saveFilter = filter;
   dialogs_->saveName = dir_->filePath("page." + e);
@@ -213,7 +215,7 @@ void SaveDocumentTest::onePage() {
   dialogs_->saveName = dir_->filePath("book.png");
   w->SaveDocumentAs();
   QCOMPARE(dialogs_->messages, QStringList{"PDF document is saved to " + dialogs_->saveName});
-  QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, w->DisplayDpi, 1));
+  QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, w->DisplayResolution(), 1));
   QVERIFY(!QFile::exists(dir_->filePath("book1.png")));
 }
 
@@ -227,7 +229,7 @@ void SaveDocumentTest::pageThatFailsStopsTheRun() {
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("book.png");
   dialogs_->confirmAnswer = true;
-  TStatusRecorder status(w->StatusPanel[0]);
+  TStatusRecorder status(w->StatusLabel(0));
   w->SaveDocumentAs();
   QCOMPARE(dialogs_->messages.size(), 1);
   const QString message = dialogs_->messages.first();
@@ -291,7 +293,7 @@ void SaveDocumentTest::lockedDocumentText() {
     QSKIP("qpdf is not installed");
   }
   auto w = MakeWindow(locked);
-  QCOMPARE(w->PageCount, 2);
+  QCOMPARE(w->DocumentPageCount(), 2);
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_->filePath("locked.txt");
   w->SaveDocumentAs();
@@ -307,10 +309,10 @@ void SaveDocumentTest::hugePageIsScaledDown() {
   const QString pdf = dir_->filePath("huge.pdf");
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make({QSizeF(612, 792), QSizeF(14400, 14400), QSizeF(612, 792)})));
   auto w = MakeWindow(pdf);
-  w->BitmapLimits = {2000, 2000000};  // small limits keep the pictures small
+  w->SetPageBitmapLimits({2000, 2000000});  // small limits keep the pictures small
   w->RenderCurrentPage();
-  const int dpi = w->DisplayDpi;
-  const int largest = ViewGeometry::MaxDpi(200, 200, w->BitmapLimits);
+  const int dpi = w->DisplayResolution();
+  const int largest = ViewGeometry::MaxDpi(200, 200, w->PageBitmapLimits());
   QVERIFY(largest < dpi);
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_->filePath("big.png");

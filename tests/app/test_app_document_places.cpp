@@ -93,7 +93,7 @@ void DocumentPlacesTest::reopenedAtPageAndZoom() {
   QSize pictureSize;
   {
     auto w = MakeWindow({three_});
-    QCOMPARE(w->CurrentPage, 1);
+    QCOMPARE(w->CurrentPageNumber(), 1);
     if (fitMode == 1) w->FitPage();
     if (fitMode == 2) {
       w->FitPage();
@@ -101,53 +101,53 @@ void DocumentPlacesTest::reopenedAtPageAndZoom() {
     }
     if (fitMode == 3) w->FitWidth();
     for (int i = 0; i < zoomSteps; ++i) w->ZoomIn();
-    while (w->CurrentPage < page) w->NextPage();
-    dpi = w->DisplayDpi;
-    pictureSize = w->Picture.size();
+    while (w->CurrentPageNumber() < page) w->NextPage();
+    dpi = w->DisplayResolution();
+    pictureSize = w->DisplayedPicture().size();
     w->close();
   }
   // A new window, as at the next start: the file opens where it was left.
   auto w = MakeWindow({three_});
-  QCOMPARE(w->CurrentPage, page);
-  QCOMPARE(w->FitMode, fitMode);
-  QCOMPARE(w->ZoomState == 777, zoomSteps > 0);
-  QCOMPARE(w->PageNumberBox->text(), QString::number(page));
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page %1 of 3").arg(page));
-  QVERIFY(w->PageScrollBar);
-  QCOMPARE(w->PageScrollBar->value(), page);
-  QVERIFY(qAbs(w->DisplayDpi - dpi) <= 1);
-  QVERIFY(qAbs(w->Picture.width() - pictureSize.width()) <= 2);
-  QVERIFY(qAbs(w->Picture.height() - pictureSize.height()) <= 2);
-  QVERIFY(!w->Picture.isNull());
+  QCOMPARE(w->CurrentPageNumber(), page);
+  QCOMPARE(w->CurrentFitMode(), fitMode);
+  QCOMPARE(w->CurrentZoomState() == 777, zoomSteps > 0);
+  QCOMPARE(w->PageNumberEdit()->text(), QString::number(page));
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of 3").arg(page));
+  QVERIFY(w->PagesScrollBar());
+  QCOMPARE(w->PagesScrollBar()->value(), page);
+  QVERIFY(qAbs(w->DisplayResolution() - dpi) <= 1);
+  QVERIFY(qAbs(w->DisplayedPicture().width() - pictureSize.width()) <= 2);
+  QVERIFY(qAbs(w->DisplayedPicture().height() - pictureSize.height()) <= 2);
+  QVERIFY(!w->DisplayedPicture().isNull());
 }
 
 void DocumentPlacesTest::reopenedInTheSameWindow() {
   auto w = MakeWindow({three_});
   w->LastPage();
-  w->OpenFileName = four_;
+  w->SetOpenFileName(four_);
   w->Open(false);
-  QCOMPARE(w->CurrentPage, 1);  // never opened before
+  QCOMPARE(w->CurrentPageNumber(), 1);  // never opened before
   w->NextPage();
-  w->OpenFileName = three_;
+  w->SetOpenFileName(three_);
   w->Open(false);
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   // Closed, then opened: where it was when closed.
   w->PreviousPage();
   w->CloseDocument();
-  w->OpenFileName = three_;
+  w->SetOpenFileName(three_);
   w->Open(false);
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   // A file that has fewer pages now than the kept page opens at its first.
   QVERIFY(TestPdf::Write(four_, TestPdf::Make(4, 400, 300)));
-  w->OpenFileName = four_;
+  w->SetOpenFileName(four_);
   w->Open(false);
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   w->LastPage();
   w->CloseDocument();
   QVERIFY(TestPdf::Write(four_, TestPdf::Make(2, 400, 300)));
-  w->OpenFileName = four_;
+  w->SetOpenFileName(four_);
   w->Open(false);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
 }
 
 void DocumentPlacesTest::keepsTheLastFilesAndSkipsBrokenEntries() {

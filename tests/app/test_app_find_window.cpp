@@ -19,6 +19,7 @@
 #include "app/FindBar.h"
 #include "app/MainWindow.h"
 #include "app/OutlinePanel.h"
+#include "app/PageLayoutView.h"
 #include "app/ShortcutSettingsDialog.h"
 #include "app/TextSearcher.h"
 #include "api/Kestrel.h"
@@ -37,10 +38,13 @@ class FindWindowTest : public TWindowFixture {
   void initTestCase();
   void init();
   void findShowsTheMatchAndStepsWrapping();
+  void cropToMatchTakesTheMatch_data();
   void cropToMatchTakesTheMatch();
   void longSearchLeavesTheWindowResponsive();
   void findKeyInTheHotkeySettings();
   void linksUnderThePointer();
+  void linkHandOverEveryPageOfTheStrip_data();
+  void linkHandOverEveryPageOfTheStrip();
   void outlinePanelFollowsAndKeepsItsState();
   void matchAccentsCountsAndIsKept();
   void repairedFileIsSaid();
@@ -76,32 +80,32 @@ void FindWindowTest::Search(TMainWindow& w, const QString& text) {
   QTest::keyClicks(w.Navigation().FindBar()->Field(), text);
   QTest::keyClick(w.Navigation().FindBar()->Field(), Qt::Key_Return);
   QTRY_VERIFY_WITH_TIMEOUT(w.Navigation().FindMatches().Current() != nullptr, 60000);
-  QTRY_COMPARE(w.CurrentPage, w.Navigation().FindMatches().Current()->Page);
+  QTRY_COMPARE(w.CurrentPageNumber(), w.Navigation().FindMatches().Current()->Page);
 }
 
 QPoint FindWindowTest::ViewPoint(TMainWindow& w, const QRectF& inches) {
   const QRect pixels = w.InchesToShownPixels(inches);
-  return ((QPointF(pixels.center()) + w.PageView->PictureOriginPixels()) / w.PageView->Ratio()).toPoint();
+  return ((QPointF(pixels.center()) + w.PageViewWidget()->PictureOriginPixels()) / w.PageViewWidget()->Ratio()).toPoint();
 }
 
 void FindWindowTest::Hover(TMainWindow& w, QPoint at) {
-  QMouseEvent move(QEvent::MouseMove, QPointF(at), w.PageView->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+  QMouseEvent move(QEvent::MouseMove, QPointF(at), w.PageViewWidget()->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
                    Qt::NoModifier);
-  QApplication::sendEvent(w.PageView, &move);
+  QApplication::sendEvent(w.PageViewWidget(), &move);
 }
 
 void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   auto w = MakeWindow(nav_);
   Search(*w, QStringLiteral("quetzal"));
-  QCOMPARE(w->CurrentPage, kWordPage);
+  QCOMPARE(w->CurrentPageNumber(), kWordPage);
   // The match is marked where the page shows the word: its ink lies inside
   // the mark, in the screen's own pixels.
-  QCOMPARE(w->PageView->CurrentHighlights().size(), 1);
-  const QRect mark = w->PageView->CurrentHighlights().first();
-  QVERIFY(w->Picture.rect().contains(mark));
+  QCOMPARE(w->PageViewWidget()->CurrentHighlights().size(), 1);
+  const QRect mark = w->PageViewWidget()->CurrentHighlights().first();
+  QVERIFY(w->DisplayedPicture().rect().contains(mark));
   int dark = 0;
   for (int y = mark.top(); y <= mark.bottom(); ++y)
-    for (int x = mark.left(); x <= mark.right(); ++x) dark += qGray(w->Picture.pixel(x, y)) < 100;
+    for (int x = mark.left(); x <= mark.right(); ++x) dark += qGray(w->DisplayedPicture().pixel(x, y)) < 100;
   QVERIFY2(dark > mark.width() * mark.height() / 20, qPrintable(QString::number(dark)));
   QCOMPARE(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box), mark);
   // Scrolled into view: the mark lies inside the page area.
@@ -112,13 +116,13 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
            qPrintable(QStringLiteral("%1..%2 of %3").arg(inArea.top()).arg(inArea.bottom()).arg(w->PageRoom().height())));
   // One match only: the next one wraps round to it, and the status bar says so.
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_F3);
-  QVERIFY2(w->StatusPanel[0]->text().startsWith(QStringLiteral("Reached the end of the document")),
-           qPrintable(w->StatusPanel[0]->text()));
+  QVERIFY2(w->StatusLabel(0)->text().startsWith(QStringLiteral("Reached the end of the document")),
+           qPrintable(w->StatusLabel(0)->text()));
   // Esc closes the bar and takes the marks away; the page stays.
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Escape);
   QVERIFY(!w->Navigation().FindBar()->isVisible());
-  QVERIFY(w->PageView->CurrentHighlights().isEmpty());
-  QCOMPARE(w->CurrentPage, kWordPage);
+  QVERIFY(w->PageViewWidget()->CurrentHighlights().isEmpty());
+  QCOMPARE(w->CurrentPageNumber(), kWordPage);
 
   // A text on every page: every match of the page marked; Shift+F3 from the
   // first goes back over the beginning to the last page.
@@ -126,35 +130,51 @@ void FindWindowTest::findShowsTheMatchAndStepsWrapping() {
   Search(*w, QStringLiteral("chapter text"));
   QTRY_VERIFY_WITH_TIMEOUT(!w->Navigation().Searching(), 60000);
   QCOMPARE(w->Navigation().FindMatches().Count(), 8);
-  QCOMPARE(w->CurrentPage, 1);
-  QCOMPARE(w->PageView->CurrentHighlights().size(), 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->PageViewWidget()->CurrentHighlights().size(), 1);
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return, Qt::ShiftModifier);
-  QCOMPARE(w->CurrentPage, 8);
-  QVERIFY2(w->StatusPanel[0]->text().startsWith(QStringLiteral("Reached the beginning of the document")),
-           qPrintable(w->StatusPanel[0]->text()));
+  QCOMPARE(w->CurrentPageNumber(), 8);
+  QVERIFY2(w->StatusLabel(0)->text().startsWith(QStringLiteral("Reached the beginning of the document")),
+           qPrintable(w->StatusLabel(0)->text()));
   QCOMPARE(w->Navigation().FindBar()->Status(), QStringLiteral("Reached the beginning of the document, continued from the end. Match 8 of 8."));
   // Nothing found: said in the bar and the status bar.
   w->Navigation().FindBar()->Field()->setText(QStringLiteral("xylophone"));
   QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return);
   QTRY_VERIFY_WITH_TIMEOUT(!w->Navigation().Searching(), 60000);
   QCOMPARE(w->Navigation().FindBar()->Status(), QStringLiteral("No match."));
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("\"xylophone\" is not found in the document."));
-  QVERIFY(w->PageView->CurrentHighlights().isEmpty() && w->PageView->Highlights().isEmpty());
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("\"xylophone\" is not found in the document."));
+  QVERIFY(w->PageViewWidget()->CurrentHighlights().isEmpty() && w->PageViewWidget()->Highlights().isEmpty());
+}
+
+void FindWindowTest::cropToMatchTakesTheMatch_data() {
+  QTest::addColumn<int>("layout");
+  QTest::newRow("single page") << 0;
+  QTest::newRow("continuous") << 1;
 }
 
 void FindWindowTest::cropToMatchTakesTheMatch() {
+  QFETCH(int, layout);
+  QSettings(SettingsFile(), QSettings::IniFormat).setValue(QStringLiteral("PageLayout"), layout);
   auto w = MakeWindow(nav_);
   Search(*w, QStringLiteral("quetzal"));
   auto* crop = w->Navigation().FindBar()->findChild<QToolButton*>(QStringLiteral("CropToMatch"));
   QVERIFY(crop && crop->isEnabled());
   QTest::mouseClick(crop, Qt::LeftButton);
-  QCOMPARE(w->CropToolTag, 1);
+  QCOMPARE(w->CropToolState(), 1);
   QVERIFY(w->CropRect().contains(w->InchesToShownPixels(w->Navigation().FindMatches().Current()->Box)));
   QGuiApplication::clipboard()->clear();
   w->CopyAsText();
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("quetzal"));
-  // The view turned: the area is the match as the view now shows it.
+  // The view turned: the mark and the area are the match as the view now shows it.
+  const QRect upright = w->PageViewWidget()->CurrentHighlights().value(0);
   w->RotateDisplayedPage(90);
+  QCOMPARE(w->PageViewWidget()->CurrentHighlights().size(), 1);
+  const QRect turned = w->PageViewWidget()->CurrentHighlights().first();
+  QVERIFY2(w->DisplayedPicture().rect().contains(turned), qPrintable(QStringLiteral("mark at %1,%2 on a %3x%4 page")
+                                                              .arg(turned.x()).arg(turned.y())
+                                                              .arg(w->DisplayedPicture().width()).arg(w->DisplayedPicture().height())));
+  // The word stands on end (the strip refits the turned page, so its size may change).
+  QVERIFY(upright.width() > upright.height() && turned.width() < turned.height());
   QTest::mouseClick(crop, Qt::LeftButton);
   QGuiApplication::clipboard()->clear();
   w->CopyAsText();
@@ -181,10 +201,10 @@ void FindWindowTest::longSearchLeavesTheWindowResponsive() {
       handled = true;
     });
     QTRY_VERIFY(handled);
-    QCOMPARE(w->CurrentPage, 2);
+    QCOMPARE(w->CurrentPageNumber(), 2);
     // A key the window holds, while the search may still run.
     QTest::keyClick(w.get(), Qt::Key_End);
-    QCOMPARE(w->CurrentPage, pages);
+    QCOMPARE(w->CurrentPageNumber(), pages);
     seenRunning = runningThen;
     // Esc stops the search; nothing of it comes after.
     QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Escape);
@@ -196,7 +216,7 @@ void FindWindowTest::longSearchLeavesTheWindowResponsive() {
 void FindWindowTest::findKeyInTheHotkeySettings() {
   {
     auto w = MakeWindow(QString());
-    QCOMPARE(w->FindItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    QCOMPARE(w->FindMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
     // The dialog lists it after the crop tool's; its value is stored apart.
     dialogs_->modal = [&](QDialog& dialog) {
       auto& form = static_cast<TShortcutSettingsDialog&>(dialog);
@@ -211,7 +231,7 @@ void FindWindowTest::findKeyInTheHotkeySettings() {
       form.OnOk();
     };
     w->HotkeySettings();
-    QCOMPARE(w->FindItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    QCOMPARE(w->FindMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     w->close();
   }
   QSettings stored(SettingsFile(), QSettings::IniFormat);
@@ -222,8 +242,8 @@ void FindWindowTest::findKeyInTheHotkeySettings() {
   stored.setValue("Keys", QStringLiteral("16454|16472|16457|16467|16453|49239|49232|49221|49238|49218|49217|49225|49219"));
   stored.sync();
   auto w = MakeWindow(QString());
-  QVERIFY(w->FindItem->shortcut().isEmpty());
-  QCOMPARE(w->CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+  QVERIFY(w->FindMenuItem()->shortcut().isEmpty());
+  QCOMPARE(w->CopyAsTextMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
 }
 
 void FindWindowTest::linksUnderThePointer() {
@@ -241,9 +261,9 @@ void FindWindowTest::linksUnderThePointer() {
 
   auto w = MakeWindow(nav_);
   std::vector<TKestrelLink> links;
-  w->PdfApi->ChooseUnits(TKestrel::kUnitInches);
-  w->PdfApi->ChooseOriginCorner(TKestrel::kCornerTopLeft);
-  QCOMPARE(w->PdfApi->GetPageLinks(1, links), 1);
+  w->Engine().ChooseUnits(TKestrel::kUnitInches);
+  w->Engine().ChooseOriginCorner(TKestrel::kCornerTopLeft);
+  QCOMPARE(w->Engine().GetPageLinks(1, links), 1);
   QCOMPARE(links.size(), size_t(2));
   const TKestrelLink uri = links[0], internal = links[1];
   QCOMPARE(internal.Target.Kind, TKestrelTarget::kPage);
@@ -252,37 +272,37 @@ void FindWindowTest::linksUnderThePointer() {
 
   // Over a link: a hand, and where it goes in the status bar; off it, neither.
   Hover(*w, ViewPoint(*w, internalBox));
-  QTRY_COMPARE(w->PageView->cursor().shape(), Qt::PointingHandCursor);
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
+  QTRY_COMPARE(w->PageViewWidget()->cursor().shape(), Qt::PointingHandCursor);
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
   Hover(*w, ViewPoint(*w, internalBox.translated(0, 3)));
-  QTRY_COMPARE(w->PageView->cursor().shape(), Qt::ArrowCursor);
-  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
+  QTRY_COMPARE(w->PageViewWidget()->cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
   // Leaving the page from a link takes its words away as well.
   Hover(*w, ViewPoint(*w, internalBox));
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
   QEvent leave(QEvent::Leave);
-  QApplication::sendEvent(w->PageView, &leave);
-  QCOMPARE(w->PageView->cursor().shape(), Qt::ArrowCursor);
-  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
+  QApplication::sendEvent(w->PageViewWidget(), &leave);
+  QCOMPARE(w->PageViewWidget()->cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
 
   // The crop tool on: links are not followed, the press starts an area.
-  w->CropButton->setChecked(true);
+  w->CropButtonAction()->setChecked(true);
   w->OnCropButton();
-  QTest::mouseClick(w->PageView, Qt::LeftButton, {}, ViewPoint(*w, internalBox));
-  QCOMPARE(w->CurrentPage, 1);
-  QVERIFY(w->PageView->cursor().shape() != Qt::PointingHandCursor);
-  w->CropButton->setChecked(false);
+  QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, internalBox));
+  QCOMPARE(w->CurrentPageNumber(), 1);
+  QVERIFY(w->PageViewWidget()->cursor().shape() != Qt::PointingHandCursor);
+  w->CropButtonAction()->setChecked(false);
   w->OnCropButton();
 
   // A click goes to the target page.
-  QTest::mouseClick(w->PageView, Qt::LeftButton, {}, ViewPoint(*w, internalBox));
-  QCOMPARE(w->CurrentPage, kLinkPage);
+  QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, internalBox));
+  QCOMPARE(w->CurrentPageNumber(), kLinkPage);
 
   // An address goes to the opener as its one argument.
   w->FirstPage();
   Hover(*w, ViewPoint(*w, uriBox));
-  QTRY_COMPARE(w->StatusPanel[0]->text(), QStringLiteral("https://example.org/velomira?find=1"));
-  QTest::mouseClick(w->PageView, Qt::LeftButton, {}, ViewPoint(*w, uriBox));
+  QTRY_COMPARE(w->StatusLabel(0)->text(), QStringLiteral("https://example.org/velomira?find=1"));
+  QTest::mouseClick(w->PageViewWidget(), Qt::LeftButton, {}, ViewPoint(*w, uriBox));
   QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(record).size() > 0, 20000);
   QFile noted(record);
   QVERIFY(noted.open(QIODevice::ReadOnly));
@@ -293,13 +313,80 @@ void FindWindowTest::linksUnderThePointer() {
   other.Kind = TKestrelTarget::kOtherFile;
   other.Text = u"report.pdf";
   w->Navigation().FollowTarget(other);
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Link to another file: report.pdf"));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Link to another file: report.pdf"));
   TKestrelTarget script;
   script.Kind = TKestrelTarget::kUri;
   script.Text = u"file:///bin/sh";
   w->Navigation().FollowTarget(script);
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("file:///bin/sh is not opened: only web and mail addresses are."));
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("file:///bin/sh is not opened: only web and mail addresses are."));
+  QCOMPARE(w->CurrentPageNumber(), 1);
+}
+
+void FindWindowTest::linkHandOverEveryPageOfTheStrip_data() {
+  QTest::addColumn<int>("layout");
+  QTest::newRow("continuous") << 1;
+  QTest::newRow("two pages") << 2;
+  QTest::newRow("two pages continuous") << 3;
+}
+
+void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
+  QFETCH(int, layout);
+  {
+    QSettings settings(SettingsFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("PageLayout"), layout);
+    settings.setValue(QStringLiteral("FirstPageAlone"), false);
+  }
+  auto w = MakeWindow(nav_);
+  QVERIFY(w->LayoutShown());
+  w->FitPage();
+  TPageLayoutView* view = w->LayoutViewWidget();
+  QWidget* viewport = view->viewport();
+  // Page 2 is the current page; page 1, with the links, is in view beside or above it.
+  w->OnPageMostInView(2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  QVERIFY(viewport->rect().contains(view->PageInView(1).topLeft()));
+  std::vector<TKestrelLink> links;
+  w->Engine().ChooseUnits(TKestrel::kUnitInches);
+  w->Engine().ChooseOriginCorner(TKestrel::kCornerTopLeft);
+  QCOMPARE(w->Engine().GetPageLinks(1, links), 1);
+  QCOMPARE(links.size(), size_t(2));
+  const QRectF link(links[1].Box.X, links[1].Box.Y, links[1].Box.Width, links[1].Box.Height);
+  // A point of page 1 in the viewport, and the pointer moved there.
+  const auto onPageOne = [&](QPointF inches) {
+    return view->PageInView(1).topLeft() + (inches * w->DisplayResolution() / w->PixelRatio()).toPoint();
+  };
+  const auto hover = [&](QPoint at) {
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), viewport->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+  };
+  // Over the link the pointer is the hand and the status bar says where it goes.
+  hover(onPageOne(link.center()));
+  QTRY_COMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Go to page %1").arg(kLinkPage));
+  // Just below it, and on the current page, neither.
+  hover(onPageOne(QPointF(link.center().x(), link.bottom() + 0.1)));
+  QTRY_COMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  hover(view->PageInView(2).center());
+  QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+  // Leaving the strip from the link takes the hand away.
+  hover(onPageOne(link.center()));
+  QTRY_COMPARE(viewport->cursor().shape(), Qt::PointingHandCursor);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(view, &leave);
+  QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  // With the crop tool on, links are not pointed at.
+  w->CropButtonAction()->setChecked(true);
+  w->OnCropButton();
+  hover(onPageOne(link.center()));
+  QCOMPARE(viewport->cursor().shape(), Qt::ArrowCursor);
+  w->CropButtonAction()->setChecked(false);
+  w->OnCropButton();
+  // A click on the link of the other page follows it.
+  QTest::mouseClick(viewport, Qt::LeftButton, {}, onPageOne(link.center()));
+  QCOMPARE(w->CurrentPageNumber(), kLinkPage);
 }
 
 void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
@@ -308,7 +395,7 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
   {
     auto w = MakeWindow(nav_);
     QVERIFY(w->Navigation().OutlineDock()->isVisible());
-    QVERIFY(w->OutlineItem->isChecked());
+    QVERIFY(w->OutlineMenuItem()->isChecked());
     QTreeWidget* tree = w->Navigation().Outline()->Tree();
     QCOMPARE(tree->topLevelItemCount(), 2);
     // Opened as its /Count asks.
@@ -316,19 +403,19 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
     QTreeWidgetItem* section = tree->topLevelItem(1)->child(0);
     QCOMPARE(section->text(0), QStringLiteral("Section B.1"));
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(section).center());
-    QCOMPARE(w->CurrentPage, 5);
+    QCOMPARE(w->CurrentPageNumber(), 5);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(tree->topLevelItem(0)).center());
-    QCOMPARE(w->CurrentPage, 2);
+    QCOMPARE(w->CurrentPageNumber(), 2);
     // A document without an outline: no panel, whatever the choice.
-    w->OpenFileName = plain;
+    w->SetOpenFileName(plain);
     w->Open(false);
     QVERIFY(!w->Navigation().OutlineDock()->isVisible());
-    QVERIFY(w->OutlineItem->isChecked());
-    w->OpenFileName = nav_;
+    QVERIFY(w->OutlineMenuItem()->isChecked());
+    w->SetOpenFileName(nav_);
     w->Open(false);
     QVERIFY(w->Navigation().OutlineDock()->isVisible());
     // Turned off from the View menu, and so kept.
-    w->OutlineItem->trigger();
+    w->OutlineMenuItem()->trigger();
     QVERIFY(!w->Navigation().OutlineDock()->isVisible());
     w->close();
   }
@@ -343,8 +430,8 @@ void FindWindowTest::outlinePanelFollowsAndKeepsItsState() {
   QTRY_VERIFY(std::abs(w->Navigation().OutlineDock()->width() - 300) <= 10);
   // Its close button turns it off as the menu item does.
   w->Navigation().OutlineDock()->close();
-  QVERIFY(!w->OutlineItem->isChecked());
-  QVERIFY(!w->Settings.OutlinePanelShown);
+  QVERIFY(!w->OutlineMenuItem()->isChecked());
+  QVERIFY(!w->ViewerSettings().OutlinePanelShown);
 }
 
 void FindWindowTest::matchAccentsCountsAndIsKept() {
@@ -361,7 +448,7 @@ void FindWindowTest::matchAccentsCountsAndIsKept() {
     QVERIFY(!box->isChecked());
     // Off by default: the page's accents are passed over.
     Search(*w, QStringLiteral("RESUME"));
-    QCOMPARE(w->CurrentPage, 2);
+    QCOMPARE(w->CurrentPageNumber(), 2);
     // On: the accents must be typed.
     box->setChecked(true);
     QTest::keyClick(w->Navigation().FindBar()->Field(), Qt::Key_Return);
@@ -386,12 +473,12 @@ void FindWindowTest::repairedFileIsSaid() {
   const QString file = dir_.filePath("broken.pdf");
   QVERIFY(TestPdf::Write(file, broken));
   auto w = MakeWindow(file);
-  QCOMPARE(w->PageCount, 3);
-  QCOMPARE(w->StatusPanel[0]->text(),
+  QCOMPARE(w->DocumentPageCount(), 3);
+  QCOMPARE(w->StatusLabel(0)->text(),
            QStringLiteral("The file is damaged and was repaired: what could not be recovered is missing."));
-  w->OpenFileName = nav_;
+  w->SetOpenFileName(nav_);
   w->Open(false);
-  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
 }
 
 QTEST_MAIN(FindWindowTest)

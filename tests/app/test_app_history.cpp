@@ -68,38 +68,38 @@ void HistoryTest::historyRules() {
 void HistoryTest::altLeftReturnsToThePageALinkWasFollowedFrom() {
   auto w = MakeWindow({five_});
   w->NextPage();
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   QVERIFY(!w->BackItem()->isEnabled());
   TKestrelTarget link;
   link.Kind = TKestrelTarget::kPage;
   link.Page = 4;
   w->Navigation().FollowTarget(link);
-  QCOMPARE(w->CurrentPage, 4);
+  QCOMPARE(w->CurrentPageNumber(), 4);
   QVERIFY(w->BackItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
-  QCOMPARE(w->CurrentPage, 2);
-  QCOMPARE(w->PageNumberBox->text(), QStringLiteral("2"));
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->PageNumberEdit()->text(), QStringLiteral("2"));
   QVERIFY(w->ForwardItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
-  QCOMPARE(w->CurrentPage, 4);
+  QCOMPARE(w->CurrentPageNumber(), 4);
   // The mouse's back and forward buttons over the page.
-  QTest::mouseClick(w->PageView, Qt::BackButton);
-  QCOMPARE(w->CurrentPage, 2);
-  QTest::mouseClick(w->PageView, Qt::ForwardButton);
-  QCOMPARE(w->CurrentPage, 4);
+  QTest::mouseClick(w->PageViewWidget(), Qt::BackButton);
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  QTest::mouseClick(w->PageViewWidget(), Qt::ForwardButton);
+  QCOMPARE(w->CurrentPageNumber(), 4);
   // Back, then a new jump (the page box): forward has nowhere to go.
   w->BackItem()->trigger();
-  QCOMPARE(w->CurrentPage, 2);
-  w->PageNumberBox->setText(QStringLiteral("5"));
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  w->PageNumberEdit()->setText(QStringLiteral("5"));
   w->OnPageNumberEntered();
-  QCOMPARE(w->CurrentPage, 5);
+  QCOMPARE(w->CurrentPageNumber(), 5);
   QVERIFY(!w->ForwardItem()->isEnabled());
   QTest::keyClick(w.get(), Qt::Key_Right, Qt::AltModifier);
-  QCOMPARE(w->CurrentPage, 5);
+  QCOMPARE(w->CurrentPageNumber(), 5);
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   // A new document starts with no history.
-  w->OpenFileName = five_;
+  w->SetOpenFileName(five_);
   w->Open(false);
   QVERIFY(!w->BackItem()->isEnabled());
   QVERIFY(!w->ForwardItem()->isEnabled());
@@ -120,17 +120,17 @@ void HistoryTest::jumpsThatNoteThePlace() {
   auto w = MakeWindow({five_});
   w->NextPage();
   w->NextPage();
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   if (jump == QStringLiteral("End")) QTest::keyClick(w.get(), Qt::Key_End);
   if (jump == QStringLiteral("Home")) QTest::keyClick(w.get(), Qt::Key_Home);
   if (jump == QStringLiteral("Space")) QTest::keyClick(w.get(), Qt::Key_Space);
   if (jump == QStringLiteral("box")) {
-    w->PageNumberBox->setText(QString::number(to));
+    w->PageNumberEdit()->setText(QString::number(to));
     w->OnPageNumberEntered();
   }
-  QCOMPARE(w->CurrentPage, to);
+  QCOMPARE(w->CurrentPageNumber(), to);
   QTest::keyClick(w.get(), Qt::Key_Left, Qt::AltModifier);
-  QCOMPARE(w->CurrentPage, jump == QStringLiteral("Space") ? 4 : 3);
+  QCOMPARE(w->CurrentPageNumber(), jump == QStringLiteral("Space") ? 4 : 3);
 }
 
 QTEST_MAIN(HistoryTest)

@@ -24,23 +24,6 @@
 namespace {
 
 // Dialogs whose save dialog answers with a chosen file.
-class TSavingDialogs final : public TViewerDialogs {
- public:
-  QString saveAs;
-  QStringList messages;
-  void ShowMessage(QWidget*, const QString&, const QString& text) override { messages << text; }
-  bool InputText(QWidget*, const QString&, const QString&, QString&, bool) override { return false; }
-  bool OpenFileName(QWidget*, const QString&, QString&) override { return false; }
-  int RunModal(QDialog& dialog) override { return dialog.result(); }
-  bool SaveFileName(QWidget*, const QString&, const QStringList&, int& filterIndex, const QString&,
-                    QString& fileName) override {
-    filterIndex = 4;  // PNG
-    fileName = saveAs;
-    return !saveAs.isEmpty();
-  }
-  bool Confirm(QWidget*, const QString&, const QString&) override { return true; }
-};
-
 // page of file drawn by the engine at dpi.
 QImage EngineRender(const QString& file, int page, int dpi) {
   TKestrel engine;
@@ -64,6 +47,7 @@ class LayoutsTest : public TWindowFixture {
   void cropCopyAndSavesTakeTheSecondPage();
   void zoomKeepsThePointUnderThePointer_data();
   void zoomKeepsThePointUnderThePointer();
+  void zoomedPageScrollsAcrossAndTurnsBackCentred_data();
   void zoomedPageScrollsAcrossAndTurnsBackCentred();
 
  private:
@@ -97,14 +81,14 @@ void LayoutsTest::init() {
 
 void LayoutsTest::newSettingsStartContinuous() {
   auto w = OpenWindow({five_});
-  QCOMPARE(w->Settings.PageLayout, 1);
+  QCOMPARE(w->ViewerSettings().PageLayout, 1);
   QVERIFY(w->LayoutShown());
-  QVERIFY(w->LayoutView->isVisible());
-  QVERIFY(w->PageLayoutItems[1]->isChecked());
+  QVERIFY(w->LayoutViewWidget()->isVisible());
+  QVERIFY(w->PageLayoutMenuItem(1)->isChecked());
   // Real scroll bars beside the pages, not over them.
-  QVERIFY(w->LayoutView->verticalScrollBar()->isVisible());
-  QVERIFY(w->LayoutView->viewport()->geometry().right() <
-          w->LayoutView->verticalScrollBar()->mapTo(w->LayoutView.data(), QPoint()).x());
+  QVERIFY(w->LayoutViewWidget()->verticalScrollBar()->isVisible());
+  QVERIFY(w->LayoutViewWidget()->viewport()->geometry().right() <
+          w->LayoutViewWidget()->verticalScrollBar()->mapTo(w->LayoutViewWidget(), QPoint()).x());
   w->close();
   QSettings kept(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(kept.value("PageLayout").toInt(), 1);
@@ -112,10 +96,10 @@ void LayoutsTest::newSettingsStartContinuous() {
 
 void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
   auto w = OpenWindow({five_});
-  TPageLayoutView* view = w->LayoutView;
-  QCOMPARE(w->CurrentPage, 1);
+  TPageLayoutView* view = w->LayoutViewWidget();
+  QCOMPARE(w->CurrentPageNumber(), 1);
   bool meeting = false;
-  for (int notch = 0; notch < 400 && w->CurrentPage < 3; ++notch) {
+  for (int notch = 0; notch < 400 && w->CurrentPageNumber() < 3; ++notch) {
     Wheel(view->viewport(), -120);
     const QRect shown = view->viewport()->rect();
     for (int page = 1; page < 5; ++page) {
@@ -123,42 +107,42 @@ void LayoutsTest::wheelFromPageOneToThreeShowsTwoPagesMeeting() {
         meeting = true;
     }
     // The status bar's page is the page most in view.
-    QCOMPARE(w->CurrentPage, view->PageMostInView());
-    QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page %1 of 5").arg(w->CurrentPage));
+    QCOMPARE(w->CurrentPageNumber(), view->PageMostInView());
+    QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of 5").arg(w->CurrentPageNumber()));
   }
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   QVERIFY(meeting);
   // The page view rides on the current page's place.
-  QCOMPARE(w->PageView->geometry(), view->PageInView(3));
+  QCOMPARE(w->PageViewWidget()->geometry(), view->PageInView(3));
 }
 
 void LayoutsTest::pageKeysStopAtPageTops() {
   auto w = OpenWindow({five_});
   w->FitWidth();
-  TPageLayoutView* view = w->LayoutView;
+  TPageLayoutView* view = w->LayoutViewWidget();
   // Screens down: each step either moves a screen or stops at a page's top.
   const int room = view->viewport()->height();
   int lastTop = -1;
-  for (int step = 0; step < 40 && w->CurrentPage < 3; ++step) {
+  for (int step = 0; step < 40 && w->CurrentPageNumber() < 3; ++step) {
     const int before = view->verticalScrollBar()->value();
     w->PageDownKey();
     const int moved = view->verticalScrollBar()->value() - before;
     QVERIFY(moved > 0);
     QVERIFY(moved <= room);
-    const int top = view->PageInView(w->CurrentPage).top();
+    const int top = view->PageInView(w->CurrentPageNumber()).top();
     if (moved < room - ViewGeometry::kScrollLinePixels) {
       // Stopped short: a page's top is at the top of the view.
       QVERIFY2(std::abs(top - 0) <= TPageLayoutView::kGap, qPrintable(QString::number(top)));
-      lastTop = w->CurrentPage;
+      lastTop = w->CurrentPageNumber();
     }
   }
   QVERIFY(lastTop >= 2);
   // End and Home go to the last and first page.
   w->LastPage();
-  QCOMPARE(w->CurrentPage, 5);
+  QCOMPARE(w->CurrentPageNumber(), 5);
   QVERIFY(view->viewport()->rect().intersects(view->PageInView(5)));
   w->FirstPage();
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   QCOMPARE(view->PageInView(1).top(), 0);
 }
 
@@ -169,15 +153,15 @@ void LayoutsTest::twoPagesShowTwoAndThreeBesideTheCover() {
     QFile::remove(SettingsFile());
     auto w = OpenWindow({five_}, layout);
     w->FitPage();
-    TPageLayoutView* view = w->LayoutView;
+    TPageLayoutView* view = w->LayoutViewWidget();
     QVERIFY(w->LayoutShown());
     // The cover alone, centred.
     const QRect one = view->PageInView(1);
     QVERIFY(!one.isEmpty());
     QVERIFY(std::abs(one.center().x() - view->viewport()->width() / 2) <= 2);
-    QCOMPARE(w->CurrentPage, 1);
+    QCOMPARE(w->CurrentPageNumber(), 1);
     w->NextPage();
-    QCOMPARE(w->CurrentPage, 2);
+    QCOMPARE(w->CurrentPageNumber(), 2);
     const QRect two = view->PageInView(2), three = view->PageInView(3);
     QVERIFY(view->viewport()->rect().contains(two));
     QVERIFY(view->viewport()->rect().contains(three));
@@ -193,40 +177,35 @@ void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
   const QString slow = dir_.filePath("slow.pdf");
   QVERIFY(TestPdf::Write(slow, TestPdf::MakeSlow(3, 2, 250000)));
   auto w = OpenWindow({slow});
-  QSignalSpy drawn(w->PageQueue, &TPageDrawQueue::Drawn);
+  QSignalSpy drawn(w->PageDrawQueue(), &TPageDrawQueue::Drawn);
   // Page 2 is asked for and being drawn while the window goes on.
   w->NextPage();
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   bool exact = true;
-  QVERIFY(w->PageQueue->Cached(2, w->LayoutView->PagePixels(2), 0, &exact).isNull() || !exact);
+  QVERIFY(w->PageDrawQueue()->Cached(2, w->LayoutViewWidget()->PagePixels(2), 0, &exact).isNull() || !exact);
   // A click and keys are handled before the page arrives.
   QTest::keyClick(w.get(), Qt::Key_End);
-  QCOMPARE(w->CurrentPage, 3);
-  QTest::mouseClick(w->MainToolBar->widgetForAction(w->CropButton), Qt::LeftButton);
-  QCOMPARE(w->CropToolTag, 1);
+  QCOMPARE(w->CurrentPageNumber(), 3);
+  QTest::mouseClick(w->MainToolBarWidget()->widgetForAction(w->CropButtonAction()), Qt::LeftButton);
+  QCOMPARE(w->CropToolState(), 1);
   QTest::keyClick(w.get(), Qt::Key_Home);
-  QCOMPARE(w->CurrentPage, 1);
-  QVERIFY(w->PageView->isVisible());
+  QCOMPARE(w->CurrentPageNumber(), 1);
+  QVERIFY(w->PageViewWidget()->isVisible());
   // And the page arrives in the end.
   w->NextPage();
-  QTRY_VERIFY_WITH_TIMEOUT(!w->PageQueue->Cached(2, w->LayoutView->PagePixels(2), 0).isNull(), 120000);
+  QTRY_VERIFY_WITH_TIMEOUT(!w->PageDrawQueue()->Cached(2, w->LayoutViewWidget()->PagePixels(2), 0).isNull(), 120000);
 }
 
 void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
-  auto store = std::make_unique<QSettings>(SettingsFile(), QSettings::IniFormat);
-  auto owned = std::make_unique<TSavingDialogs>();
-  TSavingDialogs* dialogs = owned.get();
-  auto w = std::make_unique<TMainWindow>(QStringList{five_}, std::move(owned), std::move(store));
-  w->resize(800, 600);
-  w->show();
-  QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+  auto w = OpenWindow({five_});
+  dialogs_->confirmAnswer = true;
   w->FitWidth();
-  TPageLayoutView* view = w->LayoutView;
+  TPageLayoutView* view = w->LayoutViewWidget();
   // Page 1 current, the top of page 2 in view below it.
   while (view->PageInView(2).top() > view->viewport()->height() * 2 / 3) Wheel(view->viewport(), -120);
-  QCOMPARE(w->CurrentPage, 1);
-  w->CropButton->trigger();
-  QCOMPARE(w->CropToolTag, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
+  w->CropButtonAction()->trigger();
+  QCOMPARE(w->CropToolState(), 1);
   // A drag that starts on page 2 and ends beyond its right edge selects on page 2, cut at its edge.
   const QRect two = view->PageInView(2);
   const QPoint from = two.topLeft() + QPoint(30, 20), to(two.right() + 40, two.top() + 70);
@@ -236,37 +215,38 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view->viewport(), &move);
   QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
-  QCOMPARE(w->CurrentPage, 2);
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 2 of 5"));
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 2 of 5"));
   const QRect crop = w->CropRect();
   const qreal ratio = w->PixelRatio();
   QVERIFY(!crop.isEmpty());
-  QVERIFY(crop.right() >= w->Picture.width() - 2 && crop.right() < w->Picture.width());
+  QVERIFY(crop.right() >= w->DisplayedPicture().width() - 2 && crop.right() < w->DisplayedPicture().width());
   QVERIFY(std::abs(crop.left() - qRound(30 * ratio)) <= 1);
   // The cut of page 2 as the engine draws it.
   // The copy takes what lies inside the outline; the files take the whole crop area.
-  const QImage page = EngineRender(five_, 2, w->DisplayDpi);
+  const QImage page = EngineRender(five_, 2, w->DisplayResolution());
   const QImage expected = page.copy(crop.adjusted(1, 1, 0, 0)), saved = page.copy(crop);
   QVERIFY(!expected.isNull());
   QVERIFY(w->CopyAsImage());
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), expected);
   // Save As and Quick Save write the crop area of page 2.
-  dialogs->saveAs = dir_.filePath("cut.png");
+  dialogs_->saveFilter = 4;  // PNG
+  dialogs_->saveName = dir_.filePath("cut.png");
   w->SaveAs();
-  QCOMPARE(Rgb(QImage(dialogs->saveAs)), saved);
+  QCOMPARE(Rgb(QImage(dialogs_->saveName)), saved);
   const QString quick = dir_.filePath("quick");
-  w->Settings.QuickSaveEnabled = true;
-  w->Settings.AutoSaveFolder = quick;
-  w->Settings.FileType = 3;  // PNG
+  w->ViewerSettingsToChange().QuickSaveEnabled = true;
+  w->ViewerSettingsToChange().AutoSaveFolder = quick;
+  w->ViewerSettingsToChange().FileType = 3;  // PNG
   w->SaveAs();
   const QStringList written = QDir(quick).entryList(QDir::Files);
-  QVERIFY2(written.size() == 1, qPrintable(written.join(u',') + u' ' + w->StatusPanel[0]->text()));
+  QVERIFY2(written.size() == 1, qPrintable(written.join(u',') + u' ' + w->StatusLabel(0)->text()));
   QCOMPARE(Rgb(QImage(quick + u'/' + written.first())), saved);
   // With the tool off, Copy takes the whole page most in view.
-  w->CropButton->trigger();
-  QCOMPARE(w->CropToolTag, 0);
+  w->CropButtonAction()->trigger();
+  QCOMPARE(w->CropToolState(), 0);
   QVERIFY(w->CopyAsImage());
-  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), EngineRender(five_, 2, w->DisplayDpi));
+  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), EngineRender(five_, 2, w->DisplayResolution()));
 }
 
 void LayoutsTest::zoomKeepsThePointUnderThePointer_data() {
@@ -274,6 +254,8 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer_data() {
   QTest::addColumn<bool>("keys");
   QTest::newRow("continuous, Ctrl+wheel") << 1 << false;
   QTest::newRow("continuous, Ctrl+plus") << 1 << true;
+  QTest::newRow("single page, Ctrl+wheel") << 0 << false;
+  QTest::newRow("single page, Ctrl+plus") << 0 << true;
 }
 
 void LayoutsTest::zoomKeepsThePointUnderThePointer() {
@@ -284,12 +266,12 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer() {
   // Wider than the view first: a page that fits is centred, wherever the pointer is.
   for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
   QVERIFY(w->ShownPageRect().width() > w->PageRoom().width());
-  QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageArea.data()) : w->LayoutView->viewport();
+  QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageAreaWidget()) : w->LayoutViewWidget()->viewport();
   // The pointer (or, from the keys, the middle of the view) over the page's
   // lower right part: that point of the page stays there.
   const QRect before = w->ShownPageRect();
-  const QPoint about = keys ? QRect(QPoint(), w->PageRoom()).center()
-                            : before.topLeft() + QPoint(before.width() * 3 / 4, before.height() * 3 / 4);
+  const QSize room = w->PageRoom();
+  const QPoint about = keys ? QRect(QPoint(), room).center() : QPoint(room.width() * 3 / 4, room.height() * 3 / 4);
   const QPointF share(double(about.x() - before.x()) / before.width(), double(about.y() - before.y()) / before.height());
   for (int step = 0; step < 2; ++step) {
     if (keys) {
@@ -307,27 +289,63 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer() {
            qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(share.x()).arg(share.y()).arg(now.x()).arg(now.y())));
 }
 
+void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred_data() {
+  QTest::addColumn<int>("layout");
+  QTest::newRow("continuous") << 1;
+  QTest::newRow("single page") << 0;
+}
+
 void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred() {
-  auto w = OpenWindow({five_});
+  QFETCH(int, layout);
+  auto w = OpenWindow({five_}, layout);
   w->FitPage();
-  TPageLayoutView* view = w->LayoutView;
-  const int middle = view->viewport()->width() / 2;
-  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle) <= 1);
+  QCOMPARE(w->LayoutShown(), layout != 0);
+  const auto middle = [&w] { return w->PageRoom().width() / 2; };
+  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle()) <= 1);
   // Turned a quarter and back: centred as before.
   w->RotateDisplayedPage(90);
-  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle) <= 1);
+  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle()) <= 1);
   w->RotateDisplayedPage(270);
-  QCOMPARE(w->ViewQuarterTurns, 0);
-  QVERIFY(std::abs(w->ShownPageRect().center().x() - middle) <= 1);
+  QCOMPARE(w->ShownQuarterTurns(), 0);
+  QVERIFY2(std::abs(w->ShownPageRect().center().x() - middle()) <= 1,
+           qPrintable(QStringLiteral("%1 against %2").arg(w->ShownPageRect().center().x()).arg(middle())));
   // Zoomed wider than the view: a horizontal scroll bar, which moves the page.
   for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
-  QVERIFY(w->ShownPageRect().width() > view->viewport()->width());
-  QScrollBar* across = view->horizontalScrollBar();
+  QVERIFY(w->ShownPageRect().width() > w->PageRoom().width());
+  QScrollBar* across = layout == 0 ? w->AcrossScrollBar() : w->LayoutViewWidget()->horizontalScrollBar();
+  QVERIFY(across);
   QTRY_VERIFY(across->isVisible());
   QVERIFY(across->maximum() > 0);
-  const int left = w->ShownPageRect().x();
+  // The bar lies under the room the page is seen in, not over it.
+  const QRect bar(across->mapTo(w.get(), QPoint()), across->size());
+  const QWidget* pageParent = w->PageViewWidget()->parentWidget();
+  QVERIFY(!bar.intersects(QRect(pageParent->mapTo(w.get(), QPoint()), w->PageRoom())));
+  int left = w->ShownPageRect().x();
   across->setValue(across->value() + 50);
   QCOMPARE(w->ShownPageRect().x(), left - 50);
+  // The arrows and a drag move the page and the bar with it.
+  const int line = ViewGeometry::kScrollLinePixels;
+  int value = across->value();
+  QTest::keyClick(w.get(), Qt::Key_Right);
+  QCOMPARE(w->ShownPageRect().x(), left - 50 - line);
+  QCOMPARE(across->value(), value + line);
+  QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageViewWidget()) : w->LayoutViewWidget()->viewport();
+  const QPoint from = QRect(QPoint(), w->PageRoom()).center() - target->mapTo(pageParent, QPoint());
+  // Dragged left a little at a time up to where it stops: the bar follows
+  // every step, and the drag brings the page's right edge into view rather
+  // than stopping with it under the bar beside it.
+  for (int step = 0; step < 1000; ++step) {
+    left = w->ShownPageRect().x();
+    value = across->value();
+    QTest::mousePress(target, Qt::LeftButton, {}, from);
+    QTest::mouseMove(target, from - QPoint(7, 0));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, from - QPoint(7, 0));
+    const int moved = left - w->ShownPageRect().x();
+    if (moved == 0) break;
+    QCOMPARE(across->value(), value + moved);
+  }
+  QVERIFY2(across->value() >= across->maximum() - 7,
+           qPrintable(QStringLiteral("%1 of %2").arg(across->value()).arg(across->maximum())));
 }
 
 QTEST_MAIN(LayoutsTest)

@@ -160,10 +160,10 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   w->ZoomIn();
   w->ZoomIn();
   w->ScrollOrTurn(Qt::Vertical, -60);
-  w->CropButton->trigger();
-  w->SelX1 = 10, w->SelY1 = 20, w->SelX2 = 110, w->SelY2 = 90;
-  const QImage before = w->Picture;
-  const int dpi = w->DisplayDpi;
+  w->CropButtonAction()->trigger();
+  w->SetSelection(QPoint(10, 20), QPoint(110, 90));
+  const QImage before = w->DisplayedPicture();
+  const int dpi = w->DisplayResolution();
   const QPoint place = w->ShownPageRect().topLeft();
   QVERIFY(place.y() < 0);
   // No paint of the page view without a page in it.
@@ -176,23 +176,23 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
       return false;
     }
   } blankPaintCounter(&blankPaints);
-  w->PageView->installEventFilter(&blankPaintCounter);
+  w->PageViewWidget()->installEventFilter(&blankPaintCounter);
 
   const QByteArray bytes = Edited(newPages, page);
   QElapsedTimer clock;
   clock.start();
   QVERIFY(how == "write" ? TestPdf::Write(path, bytes) : RenameOver(path, bytes));
-  QTRY_VERIFY_WITH_TIMEOUT(w->PageCount == newPages && w->Picture != before, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(w->DocumentPageCount() == newPages && w->DisplayedPicture() != before, 10000);
   qInfo("the new version was shown %lld ms after it was written", static_cast<long long>(clock.elapsed()));
-  QCOMPARE(w->CurrentPage, page);
-  QCOMPARE(w->DisplayDpi, dpi);
-  QCOMPARE(w->ZoomState, 777);
-  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page %1 of %2").arg(page).arg(newPages));
-  QCOMPARE(w->PageNumberBox->text(), QString::number(page));
+  QCOMPARE(w->CurrentPageNumber(), page);
+  QCOMPARE(w->DisplayResolution(), dpi);
+  QCOMPARE(w->CurrentZoomState(), 777);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of %2").arg(page).arg(newPages));
+  QCOMPARE(w->PageNumberEdit()->text(), QString::number(page));
   if (page == 2) {
     QCOMPARE(w->ShownPageRect().topLeft(), place);
-    QCOMPARE(QRect(QPoint(w->SelX1, w->SelY1), QPoint(w->SelX2, w->SelY2)), QRect(QPoint(10, 20), QPoint(110, 90)));
+    QCOMPARE(QRect(QPoint(w->SelectionAnchor().x(), w->SelectionAnchor().y()), QPoint(w->SelectionCorner().x(), w->SelectionCorner().y())), QRect(QPoint(10, 20), QPoint(110, 90)));
   } else {
     QCOMPARE(w->CropRect().width() * w->CropRect().height(), 0);
   }
@@ -201,9 +201,9 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   QCOMPARE(fresh.OpenDocumentFile(path.toStdU16String(), u""), 1);
   std::unique_ptr<TBitmap> bitmap;
   QCOMPARE(fresh.RenderPageToBitmap(page, dpi, bitmap), 1);
-  QCOMPARE(w->Picture.size(), QSize(bitmap->Width(), bitmap->Height()));
+  QCOMPARE(w->DisplayedPicture().size(), QSize(bitmap->Width(), bitmap->Height()));
   QCOMPARE(blankPaints, 0);
-  w->PageView->removeEventFilter(&blankPaintCounter);
+  w->PageViewWidget()->removeEventFilter(&blankPaintCounter);
 }
 
 void ReloadTest::halfWrittenFileKeepsTheLastGoodPage() {
@@ -211,30 +211,30 @@ void ReloadTest::halfWrittenFileKeepsTheLastGoodPage() {
   QVERIFY(TestPdf::Write(path, TestPdf::Make(3)));
   auto w = OpenWindow(path);
   w->NextPage();
-  const QImage before = w->Picture;
+  const QImage before = w->DisplayedPicture();
   // The writer stops half way for a while.
   const QByteArray bytes = Edited(3, 2);
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly));
   file.write(bytes.left(bytes.size() / 2));
   file.flush();
-  QTRY_VERIFY_WITH_TIMEOUT(w->StatusPanel[0]->text().contains(QStringLiteral("incomplete or damaged")), 10000);
-  QCOMPARE(w->StatusPanel[0]->text(),
+  QTRY_VERIFY_WITH_TIMEOUT(w->StatusLabel(0)->text().contains(QStringLiteral("incomplete or damaged")), 10000);
+  QCOMPARE(w->StatusLabel(0)->text(),
            QStringLiteral("\"doc.pdf\" changed on disk and is incomplete or damaged: the last good pages stay shown."));
-  QCOMPARE(w->Picture, before);
-  QCOMPARE(w->CurrentPage, 2);
-  QCOMPARE(w->PageCount, 3);
+  QCOMPARE(w->DisplayedPicture(), before);
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->DocumentPageCount(), 3);
   // The writer is done: the new version is shown.
   file.write(bytes.mid(bytes.size() / 2));
   file.close();
-  QTRY_VERIFY_WITH_TIMEOUT(w->Picture != before, 10000);
-  QCOMPARE(w->StatusPanel[0]->text(), TMainWindow::kReady);
-  QCOMPARE(w->CurrentPage, 2);
+  QTRY_VERIFY_WITH_TIMEOUT(w->DisplayedPicture() != before, 10000);
+  QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   // A file that is no PDF at all: the same.
-  const QImage good = w->Picture;
+  const QImage good = w->DisplayedPicture();
   QVERIFY(TestPdf::Write(path, "not a PDF"));
-  QTRY_VERIFY_WITH_TIMEOUT(w->StatusPanel[0]->text().contains(QStringLiteral("could not be read")), 10000);
-  QCOMPARE(w->Picture, good);
+  QTRY_VERIFY_WITH_TIMEOUT(w->StatusLabel(0)->text().contains(QStringLiteral("could not be read")), 10000);
+  QCOMPARE(w->DisplayedPicture(), good);
   QVERIFY(dialogs_->messages.isEmpty());
 }
 
@@ -243,17 +243,17 @@ void ReloadTest::f5ReloadsByHand() {
   QVERIFY(TestPdf::Write(path, TestPdf::Make(3)));
   auto w = OpenWindow(path);
   w->LastPage();
-  const QImage before = w->Picture;
+  const QImage before = w->DisplayedPicture();
   QVERIFY(TestPdf::Write(path, Edited(3, 3)));
   // At once, before the change on disk could have been seen.
   QTest::keyClick(w.get(), Qt::Key_F5);
-  QVERIFY(w->Picture != before);
-  QCOMPARE(w->CurrentPage, 3);
-  QCOMPARE(w->ReloadItem->shortcut(), QKeySequence(Qt::Key_F5));
+  QVERIFY(w->DisplayedPicture() != before);
+  QCOMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->ReloadMenuItem()->shortcut(), QKeySequence(Qt::Key_F5));
   // Without a document it does nothing.
   w->CloseDocument();
-  w->ReloadItem->trigger();
-  QCOMPARE(w->PageCount, 0);
+  w->ReloadMenuItem()->trigger();
+  QCOMPARE(w->DocumentPageCount(), 0);
   QVERIFY(dialogs_->messages.isEmpty());
 }
 
@@ -265,30 +265,30 @@ void ReloadTest::encryptedFileAsksOnlyWhenThePasswordFails() {
   if (!Encrypt(plain, path, QStringLiteral("user"))) QSKIP("qpdf is not installed");
   auto w = OpenWindow(path, {QStringLiteral("user")});
   TScriptedDialogs* asked = dialogs_;
-  QCOMPARE(w->PageCount, 3);
+  QCOMPARE(w->DocumentPageCount(), 3);
   QCOMPARE(asked->prompts.size(), size_t(1));
   w->NextPage();
-  QImage before = w->Picture;
+  QImage before = w->DisplayedPicture();
   // The same password: no question.
   QVERIFY(Encrypt(edited, fresh, QStringLiteral("user")));
   QVERIFY(RenameOver(path, [&] { QFile f(fresh); f.open(QIODevice::ReadOnly); return f.readAll(); }()));
-  QTRY_VERIFY_WITH_TIMEOUT(w->Picture != before, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(w->DisplayedPicture() != before, 10000);
   QCOMPARE(asked->prompts.size(), size_t(1));
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   // A new password: asked for once.
-  before = w->Picture;
+  before = w->DisplayedPicture();
   asked->answers = {QStringLiteral("other")};
   QVERIFY(Encrypt(plain, fresh, QStringLiteral("other")));
   QVERIFY(RenameOver(path, [&] { QFile f(fresh); f.open(QIODevice::ReadOnly); return f.readAll(); }()));
-  QTRY_VERIFY_WITH_TIMEOUT(w->Picture != before, 10000);
+  QTRY_VERIFY_WITH_TIMEOUT(w->DisplayedPicture() != before, 10000);
   QCOMPARE(asked->prompts.size(), size_t(2));
-  QCOMPARE(w->DocumentPassword, QStringLiteral("other"));
+  QCOMPARE(w->DocumentPasswordInUse(), QStringLiteral("other"));
   // A password that is not given: the pages stay, and it is said.
-  before = w->Picture;
+  before = w->DisplayedPicture();
   QVERIFY(Encrypt(edited, fresh, QStringLiteral("third")));
   QVERIFY(RenameOver(path, [&] { QFile f(fresh); f.open(QIODevice::ReadOnly); return f.readAll(); }()));
-  QTRY_VERIFY_WITH_TIMEOUT(w->StatusPanel[0]->text().contains(QStringLiteral("password")), 10000);
-  QCOMPARE(w->Picture, before);
+  QTRY_VERIFY_WITH_TIMEOUT(w->StatusLabel(0)->text().contains(QStringLiteral("password")), 10000);
+  QCOMPARE(w->DisplayedPicture(), before);
   QCOMPARE(asked->prompts.size(), size_t(5));
   QVERIFY(asked->messages.isEmpty());
 }

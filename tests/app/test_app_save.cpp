@@ -118,9 +118,9 @@ void SaveTest::init() {
 }
 
 void SaveTest::Select(TMainWindow& w, QPoint a, QPoint b) {
-  if (w.CropToolTag != 1) w.CropButton->trigger();
+  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
   // a and b are pixels of the page bitmap, which the view centres in its room.
-  const QPointF origin = w.PageView->PictureOrigin();
+  const QPointF origin = w.PageViewWidget()->PictureOrigin();
   w.OnPageMouseDown(Qt::LeftButton, a + origin);
   w.OnPageMouseMove(Qt::LeftButton, b + origin);
 }
@@ -159,7 +159,7 @@ void SaveTest::cropAreaInEachFormat() {
   QCOMPARE(reader.format(), format);
   const QImage saved = Rgb(reader.read());
   QCOMPARE(saved.size(), QSize(120, 50));
-  const QImage expected = RenderAt(*w, w->DisplayDpi).copy(30, 40, 120, 50);
+  const QImage expected = RenderAt(*w, w->DisplayResolution()).copy(30, 40, 120, 50);
   if (format == "jpeg") {
     QCOMPARE(QImageReader(dialogs_->saveName).size(), expected.size());
   } else if (format == "gif") {
@@ -202,7 +202,7 @@ void SaveTest::pageKeepsTheFormatsExtension() {
   dialogs_->saveName = dir_.filePath("scan.txt");
   w->SaveAs();
   QCOMPARE(dialogs_->messages, QStringList{"Saved to " + dir_.filePath("scan.png") + "."});
-  QCOMPARE(Rgb(QImage(dir_.filePath("scan.png"))), RenderAt(*w, w->DisplayDpi));
+  QCOMPARE(Rgb(QImage(dir_.filePath("scan.png"))), RenderAt(*w, w->DisplayResolution()));
   QFile again(dir_.filePath("scan1.png"));
   QVERIFY(again.open(QIODevice::ReadOnly));
   QCOMPARE(again.readAll(), QByteArray("mine"));
@@ -324,7 +324,7 @@ void SaveTest::pagesWrittenByTheEngine() {
                {3, "page.gif", "GIF87a"},
                {9, "page.tif", QByteArray("II*\0", 4)}};
   for (const auto& page : pages) {
-    if (page.k == 3) w->CropButton->trigger();  // the tool off: GIF and TIFF save the page
+    if (page.k == 3) w->CropButtonAction()->trigger();  // the tool off: GIF and TIFF save the page
     dialogs_->messages.clear();
     dialogs_->saveFilter = page.k;
     dialogs_->saveName = dir_.filePath(page.name);
@@ -344,7 +344,7 @@ void SaveTest::emptySelectionSavesThePage() {
   dialogs_->saveName = dir_.filePath("whole.bmp");
   w->SaveAs();
   QCOMPARE(dialogs_->messages, QStringList{"Saved to " + dialogs_->saveName + "."});
-  QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, w->DisplayDpi));
+  QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, w->DisplayResolution()));
   // Cancelled: nothing at all.
   dialogs_->messages.clear();
   dialogs_->saveName.clear();
@@ -354,15 +354,15 @@ void SaveTest::emptySelectionSavesThePage() {
 
 void SaveTest::higherResolutionAndTheAdjustWindowsTurn() {
   auto w = MakeWindow(pdf_);
-  const int D = w->DisplayDpi;
+  const int D = w->DisplayResolution();
   Select(*w, QPoint(20, 30), QPoint(120, 80));
-  w->OutputDpi = 2 * D;
+  ChooseOutputDpi(*w, 2 * D);
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("big.png");
   w->SaveAs();
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, 2 * D).copy(40, 60, 200, 100));
   // Below the display's resolution the display's is used.
-  w->OutputDpi = D / 2;
+  ChooseOutputDpi(*w, D / 2);
   dialogs_->saveName = dir_.filePath("same.png");
   w->SaveAs();
   QCOMPARE(QImage(dialogs_->saveName).size(), QSize(100, 50));
@@ -398,7 +398,7 @@ void SaveTest::failuresNameTheFile() {
              qPrintable(dialogs_->messages.first()));
   }
   // The page to a missing folder.
-  w->CropButton->trigger();
+  w->CropButtonAction()->trigger();
   dialogs_->messages.clear();
   dialogs_->saveFilter = 4;
   dialogs_->saveName = dir_.filePath("missing/page.png");
@@ -498,7 +498,7 @@ void SaveTest::tiffCropArea() {
   dialogs_->saveName = dir_.filePath("crop.tif");
   w->SaveAs();
   QCOMPARE(dialogs_->messages, QStringList{"Image in crop area is saved to " + dialogs_->saveName});
-  QCOMPARE(ReadTiff(dialogs_->saveName).image, RenderAt(*w, w->DisplayDpi).copy(30, 40, 120, 50));
+  QCOMPARE(ReadTiff(dialogs_->saveName).image, RenderAt(*w, w->DisplayResolution()).copy(30, 40, 120, 50));
   QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -544,14 +544,14 @@ void SaveTest::namesFromText() {
 void SaveTest::quickSaveNumbersItsFiles() {
   auto w = MakeWindow(pdf_);
   const QString out = dir_.filePath("quick");
-  w->Settings.QuickSaveEnabled = true;
-  w->Settings.AutoSaveFolder = "  " + out + " ";
-  w->Settings.FileType = 3;  // PNG
+  w->ViewerSettingsToChange().QuickSaveEnabled = true;
+  w->ViewerSettingsToChange().AutoSaveFolder = "  " + out + " ";
+  w->ViewerSettingsToChange().FileType = 3;  // PNG
   for (int i = 0; i < 3; ++i) w->SaveAs();
   QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList({"page001.png", "page002.png", "page003.png"}));
-  QCOMPARE(w->StatusPanel[0]->text(), "Saved to " + out + "/page003.png.");
+  QCOMPARE(w->StatusLabel(0)->text(), "Saved to " + out + "/page003.png.");
   QVERIFY(dialogs_->messages.isEmpty());
-  QCOMPARE(Rgb(QImage(out + "/page002.png")), RenderAt(*w, w->DisplayDpi));
+  QCOMPARE(Rgb(QImage(out + "/page002.png")), RenderAt(*w, w->DisplayResolution()));
   // A folder made in another order, with 999, 1000 and a name without a number.
   const QString mixed = dir_.filePath("mixed");
   QDir().mkpath(mixed);
@@ -559,65 +559,66 @@ void SaveTest::quickSaveNumbersItsFiles() {
     QFile f(mixed + "/" + name);
     QVERIFY(f.open(QIODevice::WriteOnly));
   }
-  w->Settings.AutoSaveFolder = mixed;
+  w->ViewerSettingsToChange().AutoSaveFolder = mixed;
   Select(*w, QPoint(20, 20), QPoint(80, 60));
   w->SaveAs();
   QCOMPARE(QImage(mixed + "/page1001.png").size(), QSize(60, 40));
-  QCOMPARE(w->StatusPanel[0]->text(), "Image in crop area is saved to " + mixed + "/page1001.png");
+  QCOMPARE(w->StatusLabel(0)->text(), "Image in crop area is saved to " + mixed + "/page1001.png");
   QCOMPARE(QFileInfo(mixed + "/page999.png").size(), 0);
 }
 
 void SaveTest::quickSaveConventionsAndRepeats() {
   auto w = MakeWindow(pdf_);
   const QString out = dir_.filePath("named");
-  w->Settings.QuickSaveEnabled = true;
-  w->Settings.AutoSaveFolder = out;
-  w->Settings.FileType = 4;  // bitmap
-  w->Clock = [] { return QDateTime(QDate(2011, 5, 1), QTime(13, 45, 10)); };
-  w->CurrentPage = 2;
-  w->RenderCurrentPage();
-  w->Settings.NamingConvention = 1;
+  w->ViewerSettingsToChange().QuickSaveEnabled = true;
+  w->ViewerSettingsToChange().AutoSaveFolder = out;
+  w->ViewerSettingsToChange().FileType = 4;  // bitmap
+  w->SetClock([] { return QDateTime(QDate(2011, 5, 1), QTime(13, 45, 10)); });
+  w->PageNumberEdit()->setText(QStringLiteral("2"));
+  w->OnPageNumberEntered();
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  w->ViewerSettingsToChange().NamingConvention = 1;
   w->SaveAs();
-  const QString dpi = QString::number(w->DisplayDpi);
+  const QString dpi = QString::number(w->DisplayResolution());
   QVERIFY(QFile::exists(out + "/page___2___FullPage__DPI_" + dpi + ".bmp"));
   Select(*w, QPoint(50, 40), QPoint(10, 20));
   w->SaveAs();
   QVERIFY(QFile::exists(out + "/page___2___(50,40)-(10,20)__DPI_" + dpi + ".bmp"));
-  w->Settings.NamingConvention = 3;
+  w->ViewerSettingsToChange().NamingConvention = 3;
   w->SaveAs();
   w->SaveAs();
   QVERIFY(QFile::exists(out + "/page___2___001.bmp") && QFile::exists(out + "/page___2___002.bmp"));
-  w->Settings.NamingConvention = 5;
+  w->ViewerSettingsToChange().NamingConvention = 5;
   w->SaveAs();
   QVERIFY(QFile::exists(out + "/page__2__2011_05_01-13_45_10.bmp"));
   // The same second again: the first file stays, the second gets a free name.
-  w->Settings.NamingConvention = 4;
+  w->ViewerSettingsToChange().NamingConvention = 4;
   w->SaveAs();
   const QDateTime first = QFileInfo(out + "/page__2011_05_01-13_45_10.bmp").lastModified();
   w->SaveAs();
   QVERIFY(QFile::exists(out + "/page__2011_05_01-13_45_10___1___.bmp"));
   QCOMPARE(QFileInfo(out + "/page__2011_05_01-13_45_10.bmp").lastModified(), first);
   // Text naming without text: the fallback with the time.
-  w->Settings.NamingConvention = 2;
-  w->Settings.NamingLength = 5;
+  w->ViewerSettingsToChange().NamingConvention = 2;
+  w->ViewerSettingsToChange().NamingLength = 5;
   w->SaveAs();
   QVERIFY(QFile::exists(out + "/UnRecognizedText__2011_05_01-13_45_10.bmp"));
-  QCOMPARE(w->Settings.NamingLength, 20);
+  QCOMPARE(w->ViewerSettings().NamingLength, 20);
 }
 
 void SaveTest::quickSaveFolderProblems() {
   auto w = MakeWindow(pdf_);
-  w->Settings.QuickSaveEnabled = true;
-  w->Settings.AutoSaveFolder = "   ";
+  w->ViewerSettingsToChange().QuickSaveEnabled = true;
+  w->ViewerSettingsToChange().AutoSaveFolder = "   ";
   w->SaveAs();
   QCOMPARE(dialogs_->messages.last(), QStringLiteral("Automatic Output is enabled, however, no output folder is specified."));
-  w->Settings.AutoSaveFolder = dir_.filePath("no-parent/out");
+  w->ViewerSettingsToChange().AutoSaveFolder = dir_.filePath("no-parent/out");
   w->SaveAs();
   QCOMPARE(dialogs_->messages.last(), QStringLiteral("Folder creation failed with error code 2."));
   QVERIFY(!QFileInfo::exists(dir_.filePath("no-parent")));
   // A metafile is saved as the whole page under the next free name.
-  w->Settings.AutoSaveFolder = dir_.filePath("wmf");
-  w->Settings.FileType = 6;
+  w->ViewerSettingsToChange().AutoSaveFolder = dir_.filePath("wmf");
+  w->ViewerSettingsToChange().FileType = 6;
   w->SaveAs();
   const QStringList metafiles = QDir(dir_.filePath("wmf")).entryList(QDir::Files | QDir::Hidden);
   QCOMPARE(metafiles.size(), 1);
@@ -645,17 +646,17 @@ void SaveTest::textLineEnds() {
   QVERIFY(QDir(dir_.filePath("quick")).removeRecursively() && (!QFile::exists(dir_.filePath("lines.txt")) ||
                                                              QFile::remove(dir_.filePath("lines.txt"))));
   auto w = MakeWindow(pdf_);
-  w->Settings.CRLFLineEnds = crlf;
-  if (output != "save as, page") Select(*w, QPoint(2, 2), QPoint(w->Picture.width() - 2, w->Picture.height() - 2));
+  w->ViewerSettingsToChange().CRLFLineEnds = crlf;
+  if (output != "save as, page") Select(*w, QPoint(2, 2), QPoint(w->DisplayedPicture().width() - 2, w->DisplayedPicture().height() - 2));
   QString text;
   if (output == "clipboard") {
     QGuiApplication::clipboard()->clear();
     w->CopyAsText();
     text = QGuiApplication::clipboard()->mimeData()->text();
   } else if (output == "quick save") {
-    w->Settings.QuickSaveEnabled = true;
-    w->Settings.AutoSaveFolder = dir_.filePath("quick");
-    w->Settings.FileType = 0;  // text
+    w->ViewerSettingsToChange().QuickSaveEnabled = true;
+    w->ViewerSettingsToChange().AutoSaveFolder = dir_.filePath("quick");
+    w->ViewerSettingsToChange().FileType = 0;  // text
     w->SaveAs();
     QFile file(dir_.filePath("quick/page001.txt"));
     QVERIFY(file.open(QIODevice::ReadOnly));

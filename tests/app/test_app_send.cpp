@@ -162,7 +162,7 @@ void SendTest::initTestCase() {
   prepareWindow_ = [](TMainWindow& w) {
     static int second = 0;
     const QDateTime when = QDateTime(QDate(2026, 12, 12), QTime(22, 0, 0)).addSecs(++second);
-    w.Clock = [when] { return when; };
+    w.SetClock([when] { return when; });
   };
 }
 
@@ -183,9 +183,9 @@ QStringList SendTest::Recorded(const QString& program) {
 }
 
 void SendTest::Select(TMainWindow& w, QPoint a, QPoint b) {
-  if (w.CropToolTag != 1) w.CropButton->trigger();
+  if (w.CropToolState() != 1) w.CropButtonAction()->trigger();
   // a and b are pixels of the page bitmap, which the view centres in its room.
-  const QPointF origin = w.PageView->PictureOrigin();
+  const QPointF origin = w.PageViewWidget()->PictureOrigin();
   w.OnPageMouseDown(Qt::LeftButton, a + origin);
   w.OnPageMouseMove(Qt::LeftButton, b + origin);
 }
@@ -211,22 +211,24 @@ void SendTest::exportSizes() {
   QFETCH(int, format);
   QFETCH(QSize, expected);
   auto w = MakeWindow(pdf_);
-  w->DisplayDpi = 96;
+  w->SetDisplayResolution(96);
   if (crop) Select(*w, QPoint(10, 20), QPoint(210, 120));
-  w->OutputDpi = outputDpi;
-  w->AdjustQuarterTurns = quarterTurns;
+  TMainWindow::TAdjustChoices choices = w->AdjustChoices();
+  choices.outputDpi = outputDpi;
+  choices.quarterTurns = quarterTurns;
+  w->KeepAdjustChoices(choices);
   const QString file = dir_.filePath(QStringLiteral("export.") + FileTypeExtension(format));
   int width = -7, height = -9;
   QString error;
-  w->StatusPanel[0]->setText(QStringLiteral("before"));
+  w->StatusLabel(0)->setText(QStringLiteral("before"));
   QVERIFY2(w->ExportToFile(file, format, true, width, height, error), qPrintable(error));
   QCOMPARE(QSize(width, height), expected);
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("before"));  // quiet
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("before"));  // quiet
   if (format != 1) QCOMPARE(Identify(file), QStringLiteral("%1x%2").arg(width).arg(height));
   else QVERIFY(QFileInfo::exists(file));
   // Not quiet: the message goes to the status bar.
   QVERIFY(w->ExportToFile(file, format, false, width, height, error));
-  QVERIFY(w->StatusPanel[0]->text().endsWith(file));
+  QVERIFY(w->StatusLabel(0)->text().endsWith(file));
 }
 
 void SendTest::stampedNamesAreExclusive() {
@@ -266,8 +268,8 @@ void SendTest::sendCommands() {
   QFETCH(QString, body);
   QFETCH(QString, position);
   auto w = MakeWindow(pdf_);
-  w->DisplayDpi = 96;
-  w->Settings.EmailPicture = 2;  // PNG
+  w->SetDisplayResolution(96);
+  w->ViewerSettingsToChange().EmailPicture = 2;  // PNG
   Select(*w, QPoint(10, 20), QPoint(210, 120));
   QGuiApplication::clipboard()->clear();
   if (target < 0) {
@@ -286,7 +288,7 @@ void SendTest::sendCommands() {
     QCOMPARE(Identify(file), QStringLiteral("200x100"));
     QTRY_COMPARE(w->MailProcesses().size(), 1);
     QTRY_VERIFY(!w->MailProcesses().first());  // ended, and read
-    QCOMPARE(w->Settings.EmailProgram, 2);   // detected, kept for saving
+    QCOMPARE(w->ViewerSettings().EmailProgram, 2);   // detected, kept for saving
   } else if (body.isEmpty()) {
     QCOMPARE(args, QStringList{file});
     QVERIFY(file.endsWith(QStringLiteral(".png")));
@@ -316,17 +318,17 @@ void SendTest::sendCommands() {
   // (inside the outline, as Copy as image copies it).
   if (target == SendTo::Visio) QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(199, 99));
   QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.join(u'\n')));
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
 }
 
 void SendTest::emptyCropSendsThePage() {
   auto w = MakeWindow(pdf_);
-  w->DisplayDpi = 96;
+  w->SetDisplayResolution(96);
   Select(*w, QPoint(40, 40), QPoint(40, 40));
   w->SendToProgram(SendTo::Photoshop);
   QTRY_VERIFY(!Recorded("gimp").isEmpty());
   QCOMPARE(Identify(Recorded("gimp").first()), QStringLiteral("816x1056"));
-  QCOMPARE(w->CropToolTag, 0);
+  QCOMPARE(w->CropToolState(), 0);
   // Without a document nothing happens.
   w->CloseDocument();
   QDir(log_).removeRecursively();
@@ -370,7 +372,7 @@ void SendTest::failuresAreReported() {
   // No mail program: xdg-email ends with 3.
   qputenv("VELOMIRA_FAKE_STATUS", "3");
   w->SendAsEmailAttachment();
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));  // the window did not wait
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));  // the window did not wait
   QTRY_COMPARE(dialogs_->messages.size(), 1);
   QVERIFY2(dialogs_->messages.first().startsWith(
                QStringLiteral("The mail program could not be opened: no mail program was found; the picture is in ")),
@@ -391,7 +393,7 @@ void SendTest::failuresAreReported() {
            qPrintable(dialogs_->messages.first()));
   // A metafile attachment: the whole page as WMF goes to the mail program.
   qputenv("PATH", QFile::encodeName(fakes_ + u':' + realPath_));
-  w->Settings.EmailPicture = 5;  // WMF
+  w->ViewerSettingsToChange().EmailPicture = 5;  // WMF
   dialogs_->messages.clear();
   w->SendAsEmailAttachment();
   QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.join('\n')));
@@ -427,7 +429,7 @@ void SendTest::unusableTempFolder() {
 
 void SendTest::emailSettings() {
   auto w = MakeWindow(pdf_);
-  QCOMPARE(w->Settings.EmailProgram, -1);
+  QCOMPARE(w->ViewerSettings().EmailProgram, -1);
   // Opened with no choice yet: the desktop's mail program is shown, the setting stays.
   QString shownMessage;
   int shownProgram = -1;
@@ -446,7 +448,7 @@ void SendTest::emailSettings() {
   QCOMPARE(shownProgram, 2);
   QVERIFY(!notesEnabled);
   QVERIFY(shownMessage.startsWith(QStringLiteral("When you click Send as Email Attachment, Velomira will launch")));
-  QCOMPARE(w->Settings.EmailProgram, -1);
+  QCOMPARE(w->ViewerSettings().EmailProgram, -1);
   // OK keeps the choices and sets the tool button's image.
   dialogs_->modal = [&](QDialog& dialog) {
     auto* form = qobject_cast<TEmailSettingsDialog*>(&dialog);
@@ -454,8 +456,8 @@ void SendTest::emailSettings() {
     form->OkButton->click();
   };
   w->EmailSettings();
-  QCOMPARE(w->Settings.EmailProgram, 2);
-  QCOMPARE(w->Settings.EmailPicture, 7);
+  QCOMPARE(w->ViewerSettings().EmailProgram, 2);
+  QCOMPARE(w->ViewerSettings().EmailPicture, 7);
   QCOMPARE(w->EmailButtonImage(), 33);
   // Cancel changes nothing.
   dialogs_->modal = [&](QDialog& dialog) {
@@ -464,13 +466,13 @@ void SendTest::emailSettings() {
     form->CancelButton->click();
   };
   w->EmailSettings();
-  QCOMPARE(w->Settings.EmailPicture, 7);
+  QCOMPARE(w->ViewerSettings().EmailPicture, 7);
   // A stored Notes or Outlook choice mails through the desktop's program, as TIFF here.
-  w->Settings.EmailProgram = 1;
+  w->ViewerSettingsToChange().EmailProgram = 1;
   w->SendAsEmailAttachment();
   QTRY_VERIFY(!Recorded("xdg-email").isEmpty());
   QVERIFY(Recorded("xdg-email").value(5).endsWith(QStringLiteral(".tif")));
-  QCOMPARE(w->Settings.EmailProgram, 1);
+  QCOMPARE(w->ViewerSettings().EmailProgram, 1);
 }
 
 void SendTest::officeReadsTheFlatFiles() {

@@ -125,7 +125,7 @@ class SettingsTest : public TWindowFixture {
 
 void SettingsTest::initTestCase() {
   path_ = qgetenv("PATH");
-  prepareWindow_ = [](TMainWindow& w) { w.Sound = std::make_unique<TRecordingPlayer>(); };
+  prepareWindow_ = [](TMainWindow& w) { w.SetSoundPlayer(std::make_unique<TRecordingPlayer>()); };
 }
 
 void SettingsTest::init() {
@@ -151,22 +151,22 @@ void SettingsTest::optionsText() {
   {
     auto w = MakeWindow();
     QVERIFY(w->statusBar()->isVisible());
-    QVERIFY(!w->Settings.ShowTipsAtStartup);
-    QVERIFY(!w->Settings.SilentMode);
+    QVERIFY(!w->ViewerSettings().ShowTipsAtStartup);
+    QVERIFY(!w->ViewerSettings().SilentMode);
   }
   // Eleven: keep the toolbar, hide the status bar, tips, preview copying, Quick
   // Save and Silent Mode on, result and sound off, main window maximised.
   WriteSettings({{"Options", "11011100110"}});
   auto w = MakeWindow();
-  QVERIFY(w->MainToolBar->isVisible());
+  QVERIFY(w->MainToolBarWidget()->isVisible());
   QVERIFY(!w->statusBar()->isVisible());
-  QVERIFY(w->Settings.ShowTipsAtStartup && w->Settings.AllowPreviewCopySave && w->Settings.QuickSaveEnabled);
-  QVERIFY(!w->Settings.ShowResultOnStatusBar && !w->Settings.PlaySoundOnSave);
-  QVERIFY(w->SilentModeItem->isChecked());
-  QVERIFY(w->MaximizeMainItem->isChecked() && !w->MaximizePreviewItem->isChecked());
+  QVERIFY(w->ViewerSettings().ShowTipsAtStartup && w->ViewerSettings().AllowPreviewCopySave && w->ViewerSettings().QuickSaveEnabled);
+  QVERIFY(!w->ViewerSettings().ShowResultOnStatusBar && !w->ViewerSettings().PlaySoundOnSave);
+  QVERIFY(w->SilentModeMenuItem()->isChecked());
+  QVERIFY(w->MaximizeMainMenuItem()->isChecked() && !w->MaximizePreviewMenuItem()->isChecked());
   QVERIFY(w->TipTimer()->isActive());
   // Quick Save at start: the menu item and the button say so.
-  QCOMPARE(w->SaveAsItem->text(), QStringLiteral("Quick &Save"));
+  QCOMPARE(w->SaveAsMenuItem()->text(), QStringLiteral("Quick &Save"));
   QCOMPARE(w->SaveButtonImage(), 34);
   w->close();
   QSettings stored(SettingsFile(), QSettings::IniFormat);
@@ -176,9 +176,9 @@ void SettingsTest::optionsText() {
 void SettingsTest::wronglyTypedValuesCountAsMissing() {
   WriteSettings({{"NamingLength", "twenty"}, {"FileType", "3"}, {"Tips", "1e3"}, {"EmailProgram", "1"}});
   auto w = MakeWindow();
-  QCOMPARE(w->Settings.NamingLength, 20);
-  QCOMPARE(w->Settings.FileType, 3);
-  QCOMPARE(w->Settings.Tips, 0);
+  QCOMPARE(w->ViewerSettings().NamingLength, 20);
+  QCOMPARE(w->ViewerSettings().FileType, 3);
+  QCOMPARE(w->ViewerSettings().Tips, 0);
   QCOMPARE(w->EmailButtonImage(), 19);
 }
 
@@ -236,11 +236,11 @@ void SettingsTest::shortcutValuesAndKeys() {
 void SettingsTest::keysAtStartUp() {
   WriteSettings({{"Keys", "16451||16457"}});
   auto w = MakeWindow();
-  QCOMPARE(w->CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-  QCOMPARE(w->PageMenuCopyAsText->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-  for (QAction* item : {w->CopyAsImageItem.data(), w->PageMenuCopyAsImage, w->CopyAsImageAndAdjustItem.data(), w->PageMenuCopyAsImageAndAdjust,
-                        w->SaveAsItem.data(), w->SendAsEmailItem.data(), w->SendToWordItem.data(),
-                        w->SendToCorelItem.data()}) {
+  QCOMPARE(w->CopyAsTextMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  QCOMPARE(w->PageMenuCopyAsTextItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  for (QAction* item : {w->CopyAsImageMenuItem(), w->PageMenuCopyAsImageItem(), w->CopyAsImageAndAdjustMenuItem(), w->PageMenuCopyAsImageAndAdjustItem(),
+                        w->SaveAsMenuItem(), w->SendAsEmailMenuItem(), w->SendToWordMenuItem(),
+                        w->SendToCorelMenuItem()}) {
     QVERIFY2(item->shortcut().isEmpty(), qPrintable(item->text()));
   }
   // The Keys text comes back as it was.
@@ -309,10 +309,10 @@ void SettingsTest::hotkeyDialog() {
     f.OnOk();
   };
   w->HotkeySettings();
-  QCOMPARE(w->SaveAsItem->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-  QVERIFY(w->SendToCorelItem->shortcut().isEmpty());
-  QCOMPARE(w->CopyAsTextItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
-  QCOMPARE(w->Settings.Keys,
+  QCOMPARE(w->SaveAsMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+  QVERIFY(w->SendToCorelMenuItem()->shortcut().isEmpty());
+  QCOMPARE(w->CopyAsTextMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+  QCOMPARE(w->ViewerSettings().Keys,
            QStringLiteral("16451|16472|16457|24659|16453|49239|49232|49221|49238|49218|49217|49225|0"));
   // The general settings dialog names the new Save key.
   dialogs_->modal = [&](QDialog& d) {
@@ -322,7 +322,7 @@ void SettingsTest::hotkeyDialog() {
   };
   w->GeneralSettings();
   w->close();
-  QCOMPARE(QSettings(SettingsFile(), QSettings::IniFormat).value("Keys").toString(), w->Settings.Keys);
+  QCOMPARE(QSettings(SettingsFile(), QSettings::IniFormat).value("Keys").toString(), w->ViewerSettings().Keys);
 }
 
 void SettingsTest::hotkeyDialogEscAndEnter_data() {
@@ -394,14 +394,14 @@ void SettingsTest::generalSettingsDialog() {
     f.OnOk();
   };
   w->GeneralSettings();
-  QVERIFY(w->Settings.QuickSaveEnabled);
-  QVERIFY(w->Settings.CRLFLineEnds);
-  QCOMPARE(w->SaveAsItem->text(), QStringLiteral("Quick &Save"));
+  QVERIFY(w->ViewerSettings().QuickSaveEnabled);
+  QVERIFY(w->ViewerSettings().CRLFLineEnds);
+  QCOMPARE(w->SaveAsMenuItem()->text(), QStringLiteral("Quick &Save"));
   QCOMPARE(w->SaveButtonImage(), 34);
-  QCOMPARE(w->Settings.AutoSaveFolder, folder);
-  QCOMPARE(w->Settings.FileType, 3);
-  QCOMPARE(w->Settings.NamingConvention, 4);
-  QCOMPARE(w->Settings.SoundFile, QStringLiteral("complete"));
+  QCOMPARE(w->ViewerSettings().AutoSaveFolder, folder);
+  QCOMPARE(w->ViewerSettings().FileType, 3);
+  QCOMPARE(w->ViewerSettings().NamingConvention, 4);
+  QCOMPARE(w->ViewerSettings().SoundFile, QStringLiteral("complete"));
   // Cancel keeps everything.
   dialogs_->modal = [&](QDialog& d) {
     auto& f = dynamic_cast<TSaveSettingsDialog&>(d);
@@ -411,7 +411,7 @@ void SettingsTest::generalSettingsDialog() {
     f.reject();
   };
   w->GeneralSettings();
-  QVERIFY(w->Settings.QuickSaveEnabled);
+  QVERIFY(w->ViewerSettings().QuickSaveEnabled);
   w->close();
   QSettings stored(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(stored.value("Options").toString(), QStringLiteral("11111110000"));
@@ -420,7 +420,7 @@ void SettingsTest::generalSettingsDialog() {
   QCOMPARE(stored.value("SoundFile").toString(), QStringLiteral("complete"));
   QCOMPARE(stored.value("CRLFLineEnds").toBool(), true);
   // Read back by the next window.
-  QVERIFY(MakeWindow()->Settings.CRLFLineEnds);
+  QVERIFY(MakeWindow()->ViewerSettings().CRLFLineEnds);
 }
 
 void SettingsTest::namingLength_data() {
@@ -436,7 +436,7 @@ void SettingsTest::namingLength() {
   QFETCH(QString, answer);
   QFETCH(int, length);
   auto w = MakeWindow();
-  w->Settings.NamingLength = 7;
+  w->ViewerSettingsToChange().NamingLength = 7;
   dialogs_->answers = {answer};
   dialogs_->modal = [&](QDialog& d) {
     auto& f = dynamic_cast<TSaveSettingsDialog&>(d);
@@ -447,12 +447,12 @@ void SettingsTest::namingLength() {
     f.reject();  // the length holds all the same
   };
   w->GeneralSettings();
-  QCOMPARE(w->Settings.NamingLength, length);
+  QCOMPARE(w->ViewerSettings().NamingLength, length);
 }
 
 void SettingsTest::testSound() {
   auto w = MakeWindow();
-  auto* player = static_cast<TRecordingPlayer*>(w->Sound.get());
+  auto* player = static_cast<TRecordingPlayer*>(&w->SoundPlayer());
   // A fake MIDI player on the path: it records its arguments and waits.
   const QString bin = dir_.filePath("bin");
   QDir().mkpath(bin);
@@ -526,19 +526,19 @@ void SettingsTest::tipsAtStartUp() {
   QCOMPARE(w->TipTimer()->isActive(), shown != 0);
   if (shown) {
     QCOMPARE(w->TipTimer()->interval(), 600);
-    QTRY_VERIFY(!w->Background->Tip.isNull());
+    QTRY_VERIFY(!w->BackgroundWidget()->Tip.isNull());
     // The tip's own frame: its bottom edge where the tip's table puts it.
-    const QImage& tip = w->Background->Tip;
+    const QImage& tip = w->BackgroundWidget()->Tip;
     const int bottom = TipsOfTheDay::Tip(shown).frameBottom;
-    QCOMPARE(tip.pixelColor(w->Background->width() / 2, bottom - 1), QColor(Qt::black));
+    QCOMPARE(tip.pixelColor(w->BackgroundWidget()->width() / 2, bottom - 1), QColor(Qt::black));
   } else {
     QTest::qWait(700);
-    QVERIFY(w->Background->Tip.isNull());
+    QVERIFY(w->BackgroundWidget()->Tip.isNull());
   }
-  QCOMPARE(w->Settings.Tips, next);
+  QCOMPARE(w->ViewerSettings().Tips, next);
   // A resize takes the tip away.
   w->resize(w->width() + 40, w->height());
-  QTRY_VERIFY(w->Background->Tip.isNull());
+  QTRY_VERIFY(w->BackgroundWidget()->Tip.isNull());
 }
 
 void SettingsTest::tipKeepsTheGradientAroundItsText() {
@@ -797,7 +797,7 @@ void SettingsTest::launchersSayWhenNothingStarted() {
   // Once the opener has ended and its answer is read, the status bar says what came of it.
   QTRY_VERIFY(std::all_of(w->MailProcesses().begin(), w->MailProcesses().end(),
                           [](const QPointer<QProcess>& p) { return p.isNull(); }));
-  QCOMPARE(w->StatusPanel[0]->text(), status);
+  QCOMPARE(w->StatusLabel(0)->text(), status);
 }
 
 QTEST_MAIN(SettingsTest)

@@ -50,15 +50,15 @@ void SlideShowTest::init() {
 
 void SlideShowTest::fullScreenMaximises() {
   auto w = MakeWindow({three_});
-  const int fitMode = w->FitMode;
-  w->FullScreenItem->trigger();
+  const int fitMode = w->CurrentFitMode();
+  w->FullScreenMenuItem()->trigger();
   QTRY_VERIFY(w->windowState() & Qt::WindowMaximized);
   // Nothing else changes.
-  QCOMPARE(w->FitMode, fitMode);
+  QCOMPARE(w->CurrentFitMode(), fitMode);
   QVERIFY(w->menuWidget() != nullptr);
   QVERIFY(w->statusBar()->isVisible());
   QVERIFY(!w->SlideShowLabel()->isVisible());
-  QVERIFY(!w->SlideShowActive);
+  QVERIFY(!w->InSlideShow());
 }
 
 void SlideShowTest::startingTheShow_data() {
@@ -77,59 +77,59 @@ void SlideShowTest::startingTheShow() {
   QFETCH(bool, fitWidthBefore);
   QFETCH(QString, label);
   auto w = MakeWindow(withDocument ? QStringList{three_} : QStringList{});
-  if (!statusBarBefore) w->StatusBarItem->trigger();
+  if (!statusBarBefore) w->StatusBarMenuItem()->trigger();
   if (withDocument && !fitWidthBefore) w->FitPage();
-  QCOMPARE(w->FitMode, withDocument && fitWidthBefore ? 3 : 1);
-  w->SlideShowItem->trigger();
+  QCOMPARE(w->CurrentFitMode(), withDocument && fitWidthBefore ? 3 : 1);
+  w->SlideShowMenuItem()->trigger();
 
   // Without a document the open dialog came first; cancelled, the show goes on without a page.
   QCOMPARE(dialogs_->openDialogs, withDocument ? 0 : 1);
-  QVERIFY(w->SlideShowActive);
+  QVERIFY(w->InSlideShow());
   QVERIFY(w->SlideShowLabel()->isVisible());
   QCOMPARE(w->SlideShowLabel()->text(), label);
   QCOMPARE(w->SlideShowLabel()->font().pixelSize(), 15);
   QVERIFY(w->SlideShowLabel()->font().bold());
   QCOMPARE(w->SlideShowLabel()->y(), 8);
   QVERIFY(qAbs(w->SlideShowLabel()->x() + w->SlideShowLabel()->width() / 2 - w->width() / 2) <= 1);
-  QVERIFY(!w->OpenButton->isEnabled());
+  QVERIFY(!w->OpenButtonAction()->isEnabled());
   QVERIFY(w->windowState() & Qt::WindowMaximized);
   QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
   QVERIFY(w->isVisible());
   // The page area and the page scroll bar are gone, so are the menu and the status bar.
-  QVERIFY(!w->PageArea);
-  QVERIFY(!w->PageScrollBar);
+  QVERIFY(!w->PageAreaWidget());
+  QVERIFY(!w->PagesScrollBar());
   QCOMPARE(w->menuWidget(), nullptr);
   QVERIFY(!w->statusBar()->isVisible());
-  QCOMPARE(w->PageView->parentWidget(), static_cast<QWidget*>(w.get()));
+  QCOMPARE(w->PageViewWidget()->parentWidget(), static_cast<QWidget*>(w.get()));
   // Fit width went to fit page, then to Actual Size.
-  QCOMPARE(w->FitMode, 2);
-  const int bar = w->MainToolBar->height();
-  QCOMPARE(w->PageView->y(), bar + 2);
-  QVERIFY(w->MainToolBar->isVisible());
-  QCOMPARE(w->MainToolBar->y(), w->PageView->y() + w->PageView->height() + 1);
-  QVERIFY(qAbs(w->MainToolBar->x() + w->MainToolBar->width() / 2 - w->width() / 2) <= 1);
-  QVERIFY(w->MainToolBar->y() + w->MainToolBar->height() <= w->height());
+  QCOMPARE(w->CurrentFitMode(), 2);
+  const int bar = w->MainToolBarWidget()->height();
+  QCOMPARE(w->PageViewWidget()->y(), bar + 2);
+  QVERIFY(w->MainToolBarWidget()->isVisible());
+  QCOMPARE(w->MainToolBarWidget()->y(), w->PageViewWidget()->y() + w->PageViewWidget()->height() + 1);
+  QVERIFY(qAbs(w->MainToolBarWidget()->x() + w->MainToolBarWidget()->width() / 2 - w->width() / 2) <= 1);
+  QVERIFY(w->MainToolBarWidget()->y() + w->MainToolBarWidget()->height() <= w->height());
   if (withDocument) {
     // The page at its natural width, centred, as tall as the room between the bars.
-    QCOMPARE(w->PageView->width(), w->Picture.width());
+    QCOMPARE(w->PageViewWidget()->width(), w->DisplayedPicture().width());
     // (the resolution is a whole number of dots per inch: within half an inch's worth)
-    QVERIFY(qAbs(w->Picture.height() - w->PageView->height()) <= w->DisplayDpi / 2 + 1);
-    QVERIFY(qAbs(w->PageView->x() + w->PageView->width() / 2 - w->width() / 2) <= 1);
+    QVERIFY(qAbs(w->DisplayedPicture().height() - w->PageViewWidget()->height()) <= w->DisplayResolution() / 2 + 1);
+    QVERIFY(qAbs(w->PageViewWidget()->x() + w->PageViewWidget()->width() / 2 - w->width() / 2) <= 1);
   } else {
-    QVERIFY(w->Picture.isNull());
+    QVERIFY(w->DisplayedPicture().isNull());
   }
 
   // A second Slide Show does nothing.
-  const QRect image = w->PageView->geometry();
+  const QRect image = w->PageViewWidget()->geometry();
   w->SlideShow();
-  QCOMPARE(w->PageView->geometry(), image);
+  QCOMPARE(w->PageViewWidget()->geometry(), image);
   QCOMPARE(dialogs_->openDialogs, withDocument ? 0 : 1);
   QVERIFY(!w->statusBar()->isVisible());
   // The toolbar's fit and zoom buttons lay the presentation out again around the page.
   for (void (TMainWindow::*command)() : {&TMainWindow::FitWidth, &TMainWindow::ZoomIn, &TMainWindow::FitPage}) {
     (w.get()->*command)();
-    QCOMPARE(w->MainToolBar->y(), w->PageView->y() + w->PageView->height() + 1);
-    QVERIFY(qAbs(w->PageView->x() + w->PageView->width() / 2 - w->width() / 2) <= 1);
+    QCOMPARE(w->MainToolBarWidget()->y(), w->PageViewWidget()->y() + w->PageViewWidget()->height() + 1);
+    QVERIFY(qAbs(w->PageViewWidget()->x() + w->PageViewWidget()->width() / 2 - w->width() / 2) <= 1);
   }
 }
 
@@ -161,9 +161,9 @@ void SlideShowTest::keysPageAndTheLabelFollows() {
   QWidget* target = w.get();
   if (focus == QStringLiteral("toolbar")) {
     // The first enabled button of the toolbar, which Space would otherwise press.
-    for (QAction* a : w->MainToolBar->actions()) {
+    for (QAction* a : w->MainToolBarWidget()->actions()) {
       if (a->isEnabled() && !a->isSeparator() && a->toolTip() == QStringLiteral("Exit")) {
-        target = w->MainToolBar->widgetForAction(a);
+        target = w->MainToolBarWidget()->widgetForAction(a);
       }
     }
     QVERIFY(target != w.get());
@@ -173,10 +173,10 @@ void SlideShowTest::keysPageAndTheLabelFollows() {
     QTest::keyClick(target, static_cast<Qt::Key>(keys[i]));
     QVERIFY(w->isVisible());  // Space or Enter on the Exit button did not press it
     QCOMPARE(w->SlideShowLabel()->text(), labels[i]);
-    QCOMPARE(w->StatusPanel[2]->text(), labels[i]);
+    QCOMPARE(w->StatusLabel(2)->text(), labels[i]);
     // The page stays centred below the label and above the toolbar.
-    QVERIFY(qAbs(w->PageView->x() + w->PageView->width() / 2 - w->width() / 2) <= 1);
-    QCOMPARE(w->MainToolBar->y(), w->PageView->y() + w->PageView->height() + 1);
+    QVERIFY(qAbs(w->PageViewWidget()->x() + w->PageViewWidget()->width() / 2 - w->width() / 2) <= 1);
+    QCOMPARE(w->MainToolBarWidget()->y(), w->PageViewWidget()->y() + w->PageViewWidget()->height() + 1);
   }
 }
 
@@ -185,13 +185,13 @@ void SlideShowTest::keysOutsideTheShowKeepTheirMeaning() {
   QTest::keyClick(w.get(), Qt::Key_Escape);
   QVERIFY(w->isVisible());
   QTest::keyClick(w.get(), Qt::Key_Space);  // Next Page, through its menu item
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   QTest::keyClick(w.get(), Qt::Key_Return);
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   QTest::keyClick(w.get(), Qt::Key_End);  // the page view's key for the last page
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   QVERIFY(!w->SlideShowLabel()->isVisible());
-  QVERIFY(!w->SlideShowActive);
+  QVERIFY(!w->InSlideShow());
 }
 
 void SlideShowTest::escLeavesTheShowAndKeepsTheBars_data() {
@@ -214,41 +214,41 @@ void SlideShowTest::escLeavesTheShowAndKeepsTheBars() {
     w->FitWidth();
     const bool maximisedBefore = w->windowState() & Qt::WindowMaximized;
     w->SlideShow();
-    QCOMPARE(w->MainToolBar->isVisible(), savedOptions.at(1) == u'1');
+    QCOMPARE(w->MainToolBarWidget()->isVisible(), savedOptions.at(1) == u'1');
     QTest::keyClick(w.get(), Qt::Key_Space);
-    QCOMPARE(w->CurrentPage, 2);
+    QCOMPARE(w->CurrentPageNumber(), 2);
     QTest::keyClick(w.get(), Qt::Key_Escape);
     // Back in the window, at the page the show was on, as the window was before.
     QVERIFY(w->isVisible());
-    QVERIFY(!w->SlideShowActive);
+    QVERIFY(!w->InSlideShow());
     QVERIFY(!w->SlideShowLabel()->isVisible());
-    QCOMPARE(w->CurrentPage, 2);
-    QVERIFY(w->PageArea && w->PageArea->isVisible());
-    QCOMPARE(w->PageView->parentWidget(), w->PageArea.data());
-    QVERIFY(w->PageScrollBar && w->PageScrollBar->isVisible());
-    QCOMPARE(w->PageScrollBar->value(), 2);
+    QCOMPARE(w->CurrentPageNumber(), 2);
+    QVERIFY(w->PageAreaWidget() && w->PageAreaWidget()->isVisible());
+    QCOMPARE(w->PageViewWidget()->parentWidget(), w->PageAreaWidget());
+    QVERIFY(w->PagesScrollBar() && w->PagesScrollBar()->isVisible());
+    QCOMPARE(w->PagesScrollBar()->value(), 2);
     QVERIFY(w->menuWidget() != nullptr && w->menuWidget()->isVisible());
     QVERIFY(!(w->windowFlags() & Qt::FramelessWindowHint));
     QCOMPARE(bool(w->windowState() & Qt::WindowMaximized), maximisedBefore);
-    QCOMPARE(w->toolBarArea(w->MainToolBar), Qt::TopToolBarArea);
-    QCOMPARE(w->MainToolBar->isVisible(), savedOptions.at(1) == u'1');
+    QCOMPARE(w->toolBarArea(w->MainToolBarWidget()), Qt::TopToolBarArea);
+    QCOMPARE(w->MainToolBarWidget()->isVisible(), savedOptions.at(1) == u'1');
     QCOMPARE(w->statusBar()->isVisible(), savedOptions.at(2) == u'1');
-    QVERIFY(w->OpenButton->isEnabled());
-    QCOMPARE(w->FitMode, 3);
-    QVERIFY(!w->Picture.isNull());
-    QCOMPARE(w->PageNumberBox->text(), QStringLiteral("2"));
-    QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 2 of 3"));
+    QVERIFY(w->OpenButtonAction()->isEnabled());
+    QCOMPARE(w->CurrentFitMode(), 3);
+    QVERIFY(!w->DisplayedPicture().isNull());
+    QCOMPARE(w->PageNumberEdit()->text(), QStringLiteral("2"));
+    QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 2 of 3"));
     // The keys and the rebuilt menu items have their usual meaning again.
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(w->isVisible());
     QTest::keyClick(w.get(), Qt::Key_Space);  // Next Page, through its new menu item
-    QCOMPARE(w->CurrentPage, 3);
-    QVERIFY(w->SlideShowItem);
-    w->SlideShowItem->trigger();
-    QVERIFY(w->SlideShowActive);
+    QCOMPARE(w->CurrentPageNumber(), 3);
+    QVERIFY(w->SlideShowMenuItem());
+    w->SlideShowMenuItem()->trigger();
+    QVERIFY(w->InSlideShow());
     QTest::keyClick(w.get(), Qt::Key_Escape);
-    QVERIFY(!w->SlideShowActive);
-    QCOMPARE(w->CurrentPage, 3);
+    QVERIFY(!w->InSlideShow());
+    QCOMPARE(w->CurrentPageNumber(), 3);
     w->close();
   }
   QSettings stored(SettingsFile(), QSettings::IniFormat);
@@ -258,11 +258,11 @@ void SlideShowTest::escLeavesTheShowAndKeepsTheBars() {
   {
     auto w = MakeWindow();
     w->SlideShow();
-    QVERIFY(w->SlideShowActive);
+    QVERIFY(w->InSlideShow());
     QTest::keyClick(w.get(), Qt::Key_Escape);
     QVERIFY(w->isVisible());
-    QVERIFY(!w->SlideShowActive);
-    QVERIFY(w->PageArea && !w->PageArea->isVisible());
+    QVERIFY(!w->InSlideShow());
+    QVERIFY(w->PageAreaWidget() && !w->PageAreaWidget()->isVisible());
   }
 }
 
@@ -285,7 +285,7 @@ void SlideShowTest::escOrExitEndsTheProgram() {
     w->SlideShow();
     if (exitButton) {
       QAction* exit = nullptr;
-      for (QAction* a : w->MainToolBar->actions())
+      for (QAction* a : w->MainToolBarWidget()->actions())
         if (a->toolTip() == QStringLiteral("Exit")) exit = a;
       QVERIFY(exit);
       exit->trigger();
@@ -309,19 +309,19 @@ void SlideShowTest::hugePageStaysWithinLimits() {
   const ViewGeometry::TBitmapLimits limits{3000, 4'000'000};
   for (const QString& file : {huge, strip}) {
     auto w = MakeWindow({file});
-    w->BitmapLimits = limits;
+    w->SetPageBitmapLimits(limits);
     w->SlideShow();
     for (int key : {Qt::Key_Space, Qt::Key_End, Qt::Key_Home}) {
       QTest::keyClick(w.get(), static_cast<Qt::Key>(key));
-      QVERIFY(!w->Picture.isNull());
-      QVERIFY(w->Picture.width() <= limits.maxSide && w->Picture.height() <= limits.maxSide);
-      QVERIFY(qint64(w->Picture.width()) * w->Picture.height() <= limits.maxPixels);
-      QVERIFY(w->PageView->width() <= limits.maxSide && w->PageView->height() <= limits.maxSide);
+      QVERIFY(!w->DisplayedPicture().isNull());
+      QVERIFY(w->DisplayedPicture().width() <= limits.maxSide && w->DisplayedPicture().height() <= limits.maxSide);
+      QVERIFY(qint64(w->DisplayedPicture().width()) * w->DisplayedPicture().height() <= limits.maxPixels);
+      QVERIFY(w->PageViewWidget()->width() <= limits.maxSide && w->PageViewWidget()->height() <= limits.maxSide);
       // Centred, also when wider than the window (a negative left).
-      QVERIFY(qAbs(w->PageView->x() + w->PageView->width() / 2 - w->width() / 2) <= 1);
+      QVERIFY(qAbs(w->PageViewWidget()->x() + w->PageViewWidget()->width() / 2 - w->width() / 2) <= 1);
     }
     QCOMPARE(w->SlideShowLabel()->text(), file == huge ? QStringLiteral("Page 1 of 3") : QStringLiteral("Page 1 of 2"));
-    if (file == strip) QVERIFY(w->PageView->x() < 0);
+    if (file == strip) QVERIFY(w->PageViewWidget()->x() < 0);
   }
 }
 

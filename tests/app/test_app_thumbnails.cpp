@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "app/MainWindow.h"
+#include "app/PageLayoutView.h"
 #include "app/ThumbnailPanel.h"
 #include "tests/app/TestPdf.h"
 #include "tests/app/WindowFixture.h"
@@ -20,6 +21,7 @@ class ThumbnailsTest : public TWindowFixture {
   void init();
   void thumbnailClickGoesToItsPage();
   void currentPageIsMarked();
+  void markFollowsTheStripsScrolling();
   void onlyPagesInViewAreDrawn();
   void followsReloadCloseAndTheMenu();
 
@@ -38,8 +40,8 @@ void ThumbnailsTest::thumbnailClickGoesToItsPage() {
   const QString path = dir_.filePath("five.pdf");
   QVERIFY(TestPdf::Write(path, TestPdf::Make(5)));
   auto w = MakeWindow(path);
-  QVERIFY(w->ThumbnailsDock->isVisible());
-  TThumbnailPanel* panel = w->Thumbnails;
+  QVERIFY(w->ThumbnailsDockWidget()->isVisible());
+  TThumbnailPanel* panel = w->ThumbnailsPanel();
   QCOMPARE(panel->PageCount(), 5);
   // Scrolled down to page 3's thumbnail.
   QScrollBar* bar = panel->verticalScrollBar();
@@ -47,19 +49,19 @@ void ThumbnailsTest::thumbnailClickGoesToItsPage() {
   const QRect third = panel->ThumbnailRect(3);
   QVERIFY(panel->viewport()->rect().contains(third.center()));
   QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, third.center());
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   QCOMPARE(panel->CurrentPage(), 3);
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 3 of 5"));
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 3 of 5"));
   // A jump like the others: back returns to the page it left.
   QVERIFY(w->BackItem()->isEnabled());
   w->BackItem()->trigger();
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   QCOMPARE(panel->CurrentPage(), 1);
   // Between the thumbnails nothing is chosen.
   const QPoint gap(panel->ThumbnailRect(1).center().x(), panel->ThumbnailRect(2).top() - 2);
   QVERIFY(panel->viewport()->rect().contains(gap));
   QTest::mouseClick(panel->viewport(), Qt::LeftButton, {}, gap);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
 }
 
 void ThumbnailsTest::currentPageIsMarked() {
@@ -67,7 +69,7 @@ void ThumbnailsTest::currentPageIsMarked() {
   const QString path = dir_.filePath("mixed.pdf");
   QVERIFY(TestPdf::Write(path, TestPdf::Make({QSizeF(612, 792), QSizeF(792, 612), QSizeF(612, 792)})));
   auto w = MakeWindow(path);
-  TThumbnailPanel* panel = w->Thumbnails;
+  TThumbnailPanel* panel = w->ThumbnailsPanel();
   const QRect upright = panel->ThumbnailRect(1), sideways = panel->ThumbnailRect(2);
   QCOMPARE(upright.width(), sideways.width());
   QVERIFY(qAbs(upright.height() * 612.0 / 792 - upright.width()) <= 1);
@@ -90,11 +92,28 @@ void ThumbnailsTest::currentPageIsMarked() {
   QVERIFY2(dark > 20, "the thumbnail of page 1 shows nothing of it");
 }
 
+void ThumbnailsTest::markFollowsTheStripsScrolling() {
+  // In the continuous strip the current page changes by scrolling alone: the
+  // mark goes with the status bar's page.
+  QSettings(SettingsFile(), QSettings::IniFormat).setValue(QStringLiteral("PageLayout"), 1);
+  const QString path = dir_.filePath("five.pdf");
+  QVERIFY(TestPdf::Write(path, TestPdf::Make(5)));
+  auto w = MakeWindow(path);
+  TPageLayoutView* strip = w->LayoutViewWidget();
+  QVERIFY(strip->isVisible());
+  QCOMPARE(w->ThumbnailsPanel()->CurrentPage(), 1);
+  QScrollBar* bar = strip->verticalScrollBar();
+  bar->setValue(bar->value() + strip->PageInView(3).top());
+  QTRY_COMPARE(w->CurrentPageNumber(), 3);
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 3 of 5"));
+  QCOMPARE(w->ThumbnailsPanel()->CurrentPage(), 3);
+}
+
 void ThumbnailsTest::onlyPagesInViewAreDrawn() {
   const QString path = dir_.filePath("long.pdf");
   QVERIFY(TestPdf::Write(path, TestPdf::Make(200)));
   auto w = MakeWindow(path);
-  TThumbnailPanel* panel = w->Thumbnails;
+  TThumbnailPanel* panel = w->ThumbnailsPanel();
   QCOMPARE(panel->PageCount(), 200);
   QTRY_VERIFY_WITH_TIMEOUT(panel->PageDrawn(1), 10000);
   const int inView = panel->viewport()->height() / panel->ThumbnailRect(1).height() + 2;
@@ -119,29 +138,29 @@ void ThumbnailsTest::followsReloadCloseAndTheMenu() {
   const QString path = dir_.filePath("doc.pdf");
   QVERIFY(TestPdf::Write(path, TestPdf::Make(4)));
   auto w = MakeWindow(path);
-  TThumbnailPanel* panel = w->Thumbnails;
+  TThumbnailPanel* panel = w->ThumbnailsPanel();
   w->LastPage();
   QTRY_VERIFY_WITH_TIMEOUT(panel->PageDrawn(4), 10000);
   // A new version with fewer pages.
   QVERIFY(TestPdf::Write(path, TestPdf::Make(2)));
-  w->ReloadItem->trigger();
+  w->ReloadMenuItem()->trigger();
   QCOMPARE(panel->PageCount(), 2);
   QCOMPARE(panel->CurrentPage(), 2);
   QTRY_VERIFY_WITH_TIMEOUT(panel->PageDrawn(2), 10000);
   // Closed: the panel empties and goes.
   w->CloseDocument();
   QCOMPARE(panel->PageCount(), 0);
-  QVERIFY(!w->ThumbnailsDock->isVisible());
+  QVERIFY(!w->ThumbnailsDockWidget()->isVisible());
   // Off by the menu, kept so in the settings file; on again for the next document.
-  w->ThumbnailsItem->trigger();
-  QVERIFY(!w->Settings.ThumbnailsShown);
-  w->OpenFileName = path;
+  w->ThumbnailsMenuItem()->trigger();
+  QVERIFY(!w->ViewerSettings().ThumbnailsShown);
+  w->SetOpenFileName(path);
   w->Open(false);
-  QVERIFY(!w->ThumbnailsDock->isVisible());
-  w->ThumbnailsItem->trigger();
-  QVERIFY(w->ThumbnailsDock->isVisible());
+  QVERIFY(!w->ThumbnailsDockWidget()->isVisible());
+  w->ThumbnailsMenuItem()->trigger();
+  QVERIFY(w->ThumbnailsDockWidget()->isVisible());
   QCOMPARE(panel->PageCount(), 2);
-  w->ThumbnailsItem->trigger();
+  w->ThumbnailsMenuItem()->trigger();
   w->close();
   QSettings store(SettingsFile(), QSettings::IniFormat);
   QCOMPARE(store.value(QStringLiteral("ThumbnailsShown")).toBool(), false);

@@ -84,7 +84,7 @@ class VectorWindowTest : public TWindowFixture {
   // The crop tool on with the area between two corners (displayed-bitmap pixels).
   static void Select(TMainWindow& w, QPoint a, QPoint b);
   // Points of a length in displayed-bitmap pixels.
-  static QString Points(TMainWindow& w, int pixels) { return QString::number(pixels * 72.0 / w.DisplayDpi, 'g', 4); }
+  static QString Points(TMainWindow& w, int pixels) { return QString::number(pixels * 72.0 / w.DisplayResolution(), 'g', 4); }
   QTemporaryDir dir_;
   QString letter_, blank_, picture_;
 };
@@ -110,12 +110,9 @@ void VectorWindowTest::init() {
 }
 
 void VectorWindowTest::Select(TMainWindow& w, QPoint a, QPoint b) {
-  w.CropButton->setChecked(true);
+  w.CropButtonAction()->setChecked(true);
   w.OnCropButton();
-  w.SelX1 = a.x();
-  w.SelY1 = a.y();
-  w.SelX2 = b.x();
-  w.SelY2 = b.y();
+  w.SetSelection(a, b);
 }
 
 void VectorWindowTest::saveAsVectorTypes_data() {
@@ -137,8 +134,8 @@ void VectorWindowTest::saveAsVectorTypes() {
   QFETCH(QString, written);
   auto w = MakeWindow(letter_);
   // The area holds the top of "Page 1".
-  const int top = int(w->DisplayDpi * 5.3);
-  if (cropArea) Select(*w, QPoint(40, top), QPoint(40 + w->DisplayDpi * 3, top + w->DisplayDpi));
+  const int top = int(w->DisplayResolution() * 5.3);
+  if (cropArea) Select(*w, QPoint(40, top), QPoint(40 + w->DisplayResolution() * 3, top + w->DisplayResolution()));
   dialogs_->saveFilter = filter;
   dialogs_->saveName = dir_.filePath(name);
   w->SaveAs();
@@ -158,14 +155,14 @@ void VectorWindowTest::saveAsVectorTypes() {
 void VectorWindowTest::quickSaveVectorTypes() {
   auto w = MakeWindow(letter_);
   const QString folder = dir_.filePath("quick");
-  w->Settings.QuickSaveEnabled = true;
-  w->Settings.AutoSaveFolder = folder;
+  w->ViewerSettingsToChange().QuickSaveEnabled = true;
+  w->ViewerSettingsToChange().AutoSaveFolder = folder;
   Select(*w, QPoint(10, 10), QPoint(110, 60));
   for (const auto& [fileType, name] : {std::pair{9, "letter001.svg"}, std::pair{10, "letter001.pdf"}}) {
-    w->Settings.FileType = fileType;
+    w->ViewerSettingsToChange().FileType = fileType;
     w->SaveAs();
     QVERIFY2(QFileInfo(folder + '/' + name).size() > 0, name);
-    QCOMPARE(w->StatusPanel[0]->text(), "Image in crop area is saved to " + folder + '/' + name);
+    QCOMPARE(w->StatusLabel(0)->text(), "Image in crop area is saved to " + folder + '/' + name);
   }
   QCOMPARE(PdfPageSize(folder + "/letter001.pdf"), Points(*w, 100) + " x " + Points(*w, 50));
 }
@@ -185,7 +182,7 @@ void VectorWindowTest::clipboardCarriesThreeTypesTurnedAsTheView() {
   QVERIFY(TestPdf::Write(pdf, data->data(kMimePdf)));
   QCOMPARE(PdfPageSize(pdf), Points(*w, 100) + " x " + Points(*w, 50));
   // The view turned a quarter, the tool off: the whole page turned.
-  w->CropButton->setChecked(false);
+  w->CropButtonAction()->setChecked(false);
   w->OnCropButton();
   w->RotateDisplayedPage(90);
   QVERIFY(w->CopyAsImage());
@@ -201,9 +198,9 @@ void VectorWindowTest::encryptedDocument() {
            0);
   NextDialogs().answers = {QStringLiteral("user")};
   auto w = MakeWindow(locked);
-  QCOMPARE(w->PageCount, 2);
-  const int top = int(w->DisplayDpi * 5.3);
-  Select(*w, QPoint(40, top), QPoint(40 + w->DisplayDpi * 3, top + w->DisplayDpi));
+  QCOMPARE(w->DocumentPageCount(), 2);
+  const int top = int(w->DisplayResolution() * 5.3);
+  Select(*w, QPoint(40, top), QPoint(40 + w->DisplayResolution() * 3, top + w->DisplayResolution()));
   dialogs_->saveFilter = kFormatIndexPDF;
   dialogs_->saveName = dir_.filePath("locked-crop.pdf");
   w->SaveAs();
@@ -226,12 +223,12 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
     // An area that cuts off the start of "Page 1" (its text, the runs that
     // start in it, is empty): the word it holds, copied as text.
     auto w = MakeWindow(letter_);
-    const int top = int(w->DisplayDpi * 5.3);
-    Select(*w, QPoint(w->DisplayDpi * 2, top), QPoint(int(w->DisplayDpi * 3.5), top + w->DisplayDpi));
+    const int top = int(w->DisplayResolution() * 5.3);
+    Select(*w, QPoint(w->DisplayResolution() * 2, top), QPoint(int(w->DisplayResolution() * 3.5), top + w->DisplayResolution()));
     w->CopyAsText();
     QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("1"));
-    QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Text copied to clipboard."));
+    QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Text copied to clipboard."));
   }
   // A page with no text and no picture: an empty result, said so, and the
   // clipboard as it was.
@@ -240,16 +237,16 @@ void VectorWindowTest::recognitionOnlyWhereThereIsNoText() {
   Select(*w, QPoint(10, 10), QPoint(200, 100));
   w->CopyAsText();
   QVERIFY(w->RecognitionRunning());
-  QVERIFY(w->StatusPanel[0]->text().startsWith(QStringLiteral("Reading text from the picture ...")));
+  QVERIFY(w->StatusLabel(0)->text().startsWith(QStringLiteral("Reading text from the picture ...")));
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
-  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kNoTextFoundText));
+  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kNoTextFoundText));
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
   // Save As TXT writes an empty file then, and says why.
   dialogs_->saveFilter = 1;
   dialogs_->saveName = dir_.filePath("blank.txt");
   w->SaveAs();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
-  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kNoTextFoundText));
+  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kNoTextFoundText));
   QCOMPARE(dialogs_->messages.last(),
            QStringLiteral("No text found in the crop area; an empty file is saved to ") + dialogs_->saveName);
   QVERIFY(QFileInfo(dialogs_->saveName).isFile());
@@ -261,18 +258,18 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   // Copy as text on the page: its picture read, said so.
   w->CopyAsText();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
-  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kRecognisedCopiedText));
+  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kRecognisedCopiedText));
   QVERIFY2(QGuiApplication::clipboard()->text().contains(QStringLiteral("Quarterly results")),
            qPrintable(QGuiApplication::clipboard()->text()));
   // Quick Save TXT: the recognised text in the file.
   const QString folder = dir_.filePath("quick-text");
-  w->Settings.QuickSaveEnabled = true;
-  w->Settings.AutoSaveFolder = folder;
-  w->Settings.FileType = 0;
+  w->ViewerSettingsToChange().QuickSaveEnabled = true;
+  w->ViewerSettingsToChange().AutoSaveFolder = folder;
+  w->ViewerSettingsToChange().FileType = 0;
   w->SaveAs();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   const QString name = folder + "/scan001.txt";
-  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kRecognisedSavedText) + name);
+  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kRecognisedSavedText) + name);
   QFile saved(name);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   QVERIFY(saved.readAll().contains("Quarterly results"));
@@ -283,7 +280,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   QVERIFY(w->RecognitionRunning());
   QTest::keyClick(w.get(), Qt::Key_Escape);
   QVERIFY(!w->RecognitionRunning());
-  QCOMPARE(w->StatusPanel[0]->text(), QString::fromLatin1(kRecognitionCancelledText));
+  QCOMPARE(w->StatusLabel(0)->text(), QString::fromLatin1(kRecognitionCancelledText));
   QTest::qWait(200);
   QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
   // A new command cancels it as well: the Quick Save's name is given back.
@@ -292,7 +289,7 @@ void VectorWindowTest::recognitionSavesAndCancels() {
   w->CopyAsImage();
   QTRY_VERIFY_WITH_TIMEOUT(!w->QuickSaveBusy(), 120000);
   QVERIFY(!QFile::exists(folder + "/scan002.txt"));
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
 }
 
 QTEST_MAIN(VectorWindowTest)

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -47,6 +48,7 @@ class ViewTest : public TWindowFixture {
   void pageNumberBox();
   void fitsTheDrawnBoxAndCentres();
   void tipDoesNotShowBesideThePage();
+  void pageNeverShowsBesideOrUnderItsScrollBars();
   void cropToolMenuItem();
 
  private:
@@ -74,41 +76,41 @@ void ViewTest::drawsInTheScreensPixels() {
   QCOMPARE(w->PixelRatio(), ratio);
   qInfo("screen scale %g", ratio);
   // Fit width in the screen's pixels: the resolution fills the control's device width.
-  QCOMPARE(w->FitMode, 3);
-  QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageView->width() * ratio), 8.5, 8.5, 11.0));
-  QCOMPARE(w->Picture.size(), RenderAt(*w, w->DisplayDpi).size());
+  QCOMPARE(w->CurrentFitMode(), 3);
+  QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageViewWidget()->width() * ratio), 8.5, 8.5, 11.0));
+  QCOMPARE(w->DisplayedPicture().size(), RenderAt(*w, w->DisplayResolution()).size());
   // The whole page within the control, less than an inch's worth of dots narrower.
-  const double deviceWidth = w->PageView->width() * ratio;
-  QVERIFY(w->Picture.width() <= std::lround(deviceWidth) && w->Picture.width() > deviceWidth - 9);
+  const double deviceWidth = w->PageViewWidget()->width() * ratio;
+  QVERIFY(w->DisplayedPicture().width() <= std::lround(deviceWidth) && w->DisplayedPicture().width() > deviceWidth - 9);
   // The view shows the bitmap pixel for pixel: nothing scaled, nothing blurred.
-  QImage shown = Rgb(w->PageView->grab().toImage());
+  QImage shown = Rgb(w->PageViewWidget()->grab().toImage());
   shown.setDevicePixelRatio(1);
-  QCOMPARE(shown.size(), (QSizeF(w->PageView->size()) * ratio).toSize());
-  const QRect page(w->PageView->PictureOriginPixels(), w->Picture.size());
+  QCOMPARE(shown.size(), (QSizeF(w->PageViewWidget()->size()) * ratio).toSize());
+  const QRect page(w->PageViewWidget()->PictureOriginPixels(), w->DisplayedPicture().size());
   const QRect visible = page.intersected(shown.rect());
-  QCOMPARE(shown.copy(visible), Rgb(w->Picture).copy(visible.translated(-page.topLeft())));
+  QCOMPARE(shown.copy(visible), Rgb(w->DisplayedPicture()).copy(visible.translated(-page.topLeft())));
   // Copy as image with the tool off: the whole page as shown, in device pixels,
   // which is the engine's own rendering at the display resolution.
   w->CopyAsImage();
-  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), RenderAt(*w, w->DisplayDpi));
+  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), RenderAt(*w, w->DisplayResolution()));
   // Fit Page: the page's height fills the control's device height.
   w->FitPage();
-  const double deviceHeight = w->PageView->height() * ratio;
-  QVERIFY(w->Picture.height() <= std::lround(deviceHeight) && w->Picture.height() > deviceHeight - 12);
-  QCOMPARE(w->PageView->PictureSize(), QSize(int(std::ceil(w->Picture.width() / ratio - 1e-9)),
-                                             int(std::ceil(w->Picture.height() / ratio - 1e-9))));
+  const double deviceHeight = w->PageViewWidget()->height() * ratio;
+  QVERIFY(w->DisplayedPicture().height() <= std::lround(deviceHeight) && w->DisplayedPicture().height() > deviceHeight - 12);
+  QCOMPARE(w->PageViewWidget()->PictureSize(), QSize(int(std::ceil(w->DisplayedPicture().width() / ratio - 1e-9)),
+                                             int(std::ceil(w->DisplayedPicture().height() / ratio - 1e-9))));
 }
 
 void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   auto w = MakeWindow(letter_);
   const qreal ratio = w->PixelRatio();
-  const QImage rendered = RenderAt(*w, w->DisplayDpi);
-  w->CropButton->trigger();
+  const QImage rendered = RenderAt(*w, w->DisplayResolution());
+  w->CropButtonAction()->trigger();
   // A drag of 100 x 50 layout units from (40, 60): ratio times as many pixels.
-  const QPointF origin = w->PageView->PictureOrigin();
-  QTest::mousePress(w->PageView, Qt::LeftButton, {}, (QPointF(40, 60) + origin).toPoint());
-  QTest::mouseMove(w->PageView, (QPointF(140, 110) + origin).toPoint());
-  QTest::mouseRelease(w->PageView, Qt::LeftButton, {}, (QPointF(140, 110) + origin).toPoint());
+  const QPointF origin = w->PageViewWidget()->PictureOrigin();
+  QTest::mousePress(w->PageViewWidget(), Qt::LeftButton, {}, (QPointF(40, 60) + origin).toPoint());
+  QTest::mouseMove(w->PageViewWidget(), (QPointF(140, 110) + origin).toPoint());
+  QTest::mouseRelease(w->PageViewWidget(), Qt::LeftButton, {}, (QPointF(140, 110) + origin).toPoint());
   const QRect area = w->CropRect();
   QVERIFY2(std::abs(area.width() - 100 * ratio) <= 2 && std::abs(area.height() - 50 * ratio) <= 2,
            qPrintable(QStringLiteral("%1x%2").arg(area.width()).arg(area.height())));
@@ -121,7 +123,7 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   // page's label (an inch from the left, half way down) holds its text, one
   // above it holds none.
   auto selectInches = [&](double left, double top, double right, double bottom) {
-    const double d = w->DisplayDpi / ratio;  // layout units per inch
+    const double d = w->DisplayResolution() / ratio;  // layout units per inch
     w->OnPageMouseDown(Qt::LeftButton, origin + QPointF(left * d, top * d));
     w->OnPageMouseMove(Qt::LeftButton, origin + QPointF(right * d, bottom * d));
     QString text, error;
@@ -134,9 +136,9 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   QCOMPARE(w->CropRect(), area);
   // Quick Save writes the crop area in the same pixels.
   const QString out = dir_.filePath("quick");
-  w->Settings.QuickSaveEnabled = true;
-  w->Settings.AutoSaveFolder = out;
-  w->Settings.FileType = 3;  // PNG
+  w->ViewerSettingsToChange().QuickSaveEnabled = true;
+  w->ViewerSettingsToChange().AutoSaveFolder = out;
+  w->ViewerSettingsToChange().FileType = 3;  // PNG
   w->SaveAs();
   const QStringList saved = QDir(out).entryList({QStringLiteral("*.png")});
   QCOMPARE(saved.size(), qsizetype(1));
@@ -146,15 +148,15 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
 
 void ViewTest::adjustWindowCountsTheShownPixels() {
   auto w = MakeWindow(letter_);
-  w->CropButton->trigger();
-  w->OnPageMouseDown(Qt::LeftButton, w->PageView->PictureOrigin() + QPointF(10, 10));
-  w->OnPageMouseMove(Qt::LeftButton, w->PageView->PictureOrigin() + QPointF(110, 60));
+  w->CropButtonAction()->trigger();
+  w->OnPageMouseDown(Qt::LeftButton, w->PageViewWidget()->PictureOrigin() + QPointF(10, 10));
+  w->OnPageMouseMove(Qt::LeftButton, w->PageViewWidget()->PictureOrigin() + QPointF(110, 60));
   const QRect area = w->CropRect();
   int sourceWidth = 0, zoomAtDisplay = 0;
   dialogs_->adjust = [&](TAdjustDialog& form) {
     sourceWidth = int(form.SourceWidth);
-    zoomAtDisplay = CropGeometry::ZoomPercentOf(w->DisplayDpi, w->DisplayDpi);
-    form.DpiEdit->setText(QString::number(2 * w->DisplayDpi));
+    zoomAtDisplay = CropGeometry::ZoomPercentOf(w->DisplayResolution(), w->DisplayResolution());
+    form.DpiEdit->setText(QString::number(2 * w->DisplayResolution()));
     form.OnDpiEdited();
     form.OnOk();
   };
@@ -173,62 +175,62 @@ void ViewTest::keysPageAndScroll() {
   QVERIFY(w->ShownPageRect().height() > room);  // fit width: taller than the view
   // Page Down scrolls by a screen, then at the page's end turns to the next page.
   key(Qt::Key_PageDown);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   QCOMPARE(w->ShownPageRect().y(), -(room - ViewGeometry::kScrollLinePixels));
   while (w->ShownPageRect().bottom() + 1 > room) key(Qt::Key_PageDown);
   key(Qt::Key_PageDown);
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   QCOMPARE(w->ShownPageRect().y(), 0);
   // Page Up at the top: the previous page, at its end.
   key(Qt::Key_PageUp);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   QCOMPARE(w->ShownPageRect().bottom() + 1, room);
   // The arrows scroll a line, then turn at the edge.
   key(Qt::Key_Up);
   QCOMPARE(w->ShownPageRect().bottom() + 1, room + ViewGeometry::kScrollLinePixels);
   key(Qt::Key_Down);
   key(Qt::Key_Down);
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   // End, Home, Ctrl+End, Ctrl+Home: the last and first pages.
   key(Qt::Key_End);
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   key(Qt::Key_Home);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   key(Qt::Key_End, Qt::ControlModifier);
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   key(Qt::Key_Home, Qt::ControlModifier);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   // Fit Page: the page fits, so Page Down, Down and Right turn it; Left and Up turn back.
   w->FitPage();
   for (Qt::Key k : {Qt::Key_PageDown, Qt::Key_Down, Qt::Key_Right}) {
     key(Qt::Key_Home);
     key(k);
-    QCOMPARE(w->CurrentPage, 2);
+    QCOMPARE(w->CurrentPageNumber(), 2);
   }
   for (Qt::Key k : {Qt::Key_PageUp, Qt::Key_Up, Qt::Key_Left}) {
     key(Qt::Key_End);
     key(k);
-    QCOMPARE(w->CurrentPage, 2);
+    QCOMPARE(w->CurrentPageNumber(), 2);
   }
   // Ctrl+plus and Ctrl+minus zoom a step each way; Ctrl+0 fits again.
-  const QSize control = w->PageView->size();
+  const QSize control = w->PageViewWidget()->size();
   key(Qt::Key_Plus, Qt::ControlModifier);
-  QCOMPARE(w->PageView->size(), ViewGeometry::ZoomedSize(control, 125));
+  QCOMPARE(w->PageViewWidget()->size(), ViewGeometry::ZoomedSize(control, 125));
   key(Qt::Key_Minus, Qt::ControlModifier);
   key(Qt::Key_Minus, Qt::ControlModifier);
-  QCOMPARE(w->PageView->size(),
+  QCOMPARE(w->PageViewWidget()->size(),
            ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(control, 125), 80), 80));
   key(Qt::Key_0, Qt::ControlModifier);
-  QCOMPARE(w->ZoomState, 0);
-  QCOMPARE(w->PageView->size(), control);
+  QCOMPARE(w->CurrentZoomState(), 0);
+  QCOMPARE(w->PageViewWidget()->size(), control);
   // The Parts' own keys keep their meaning.
   key(Qt::Key_Home);
   key(Qt::Key_Space);
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   key(Qt::Key_Backspace);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   key(Qt::Key_Insert);
-  QCOMPARE(w->ZoomState, 777);
+  QCOMPARE(w->CurrentZoomState(), 777);
 }
 
 void ViewTest::userShortcutsWinOverTheViewKeys() {
@@ -239,15 +241,15 @@ void ViewTest::userShortcutsWinOverTheViewKeys() {
   }
   auto w = MakeWindow(letter_);
   QTest::keyClick(w.get(), Qt::Key_End);
-  QCOMPARE(w->CurrentPage, 1);  // End copied the text instead of paging
+  QCOMPARE(w->CurrentPageNumber(), 1);  // End copied the text instead of paging
   QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("Page 1")));
   QTest::keyClick(w.get(), Qt::Key_End, Qt::ControlModifier);
-  QCOMPARE(w->CurrentPage, 3);  // the other key of the last page stays
+  QCOMPARE(w->CurrentPageNumber(), 3);  // the other key of the last page stays
 }
 
 void ViewTest::pageNumberBox() {
   auto w = MakeWindow(letter_);
-  QLineEdit* box = w->PageNumberBox;
+  QLineEdit* box = w->PageNumberEdit();
   QVERIFY(box);
   QCOMPARE(box->text(), QStringLiteral("1"));
   QVERIFY(!box->hasFocus());  // the page's keys work from the start
@@ -255,7 +257,7 @@ void ViewTest::pageNumberBox() {
   QVERIFY(box->hasFocus());
   QTest::keyClicks(box, QStringLiteral("3"));
   QTest::keyClick(box, Qt::Key_Return);
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   QVERIFY(!box->hasFocus());
   w->PreviousPage();
   QCOMPARE(box->text(), QStringLiteral("2"));
@@ -263,8 +265,8 @@ void ViewTest::pageNumberBox() {
     box->setFocus();
     box->setText(wrong);
     QTest::keyClick(box, Qt::Key_Return);
-    QCOMPARE(w->CurrentPage, 2);
-    QCOMPARE(w->StatusPanel[0]->text(),
+    QCOMPARE(w->CurrentPageNumber(), 2);
+    QCOMPARE(w->StatusLabel(0)->text(),
              QStringLiteral("There is no page \"%1\" in this document: type a number from 1 to 3.").arg(wrong));
   }
   // Esc puts the page shown back and leaves the box.
@@ -280,12 +282,12 @@ void ViewTest::fitsTheDrawnBoxAndCentres() {
   const qreal ratio = w->PixelRatio();
   const QSize room = w->PageRoom();
   // Fit Width: the drawn box (306 x 264 points) spans the control, not 306/612 of it.
-  QCOMPARE(w->FitMode, 3);
-  QVERIFY(w->Picture.width() <= std::lround(w->PageView->width() * ratio));
-  QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageView->width() * ratio), 306 / 72.0, 306 / 72.0, 264 / 72.0));
+  QCOMPARE(w->CurrentFitMode(), 3);
+  QVERIFY(w->DisplayedPicture().width() <= std::lround(w->PageViewWidget()->width() * ratio));
+  QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageViewWidget()->width() * ratio), 306 / 72.0, 306 / 72.0, 264 / 72.0));
   // Fit Page: its height fills the area, centred across it.
   w->FitPage();
-  QVERIFY(w->Picture.height() <= std::lround(w->PageView->height() * ratio));
+  QVERIFY(w->DisplayedPicture().height() <= std::lround(w->PageViewWidget()->height() * ratio));
   const QRect page = w->ShownPageRect();
   QVERIFY2(std::abs(page.center().x() - room.width() / 2) <= 2, qPrintable(QStringLiteral("page at %1").arg(page.x())));
   QVERIFY(std::abs(page.center().y() - room.height() / 2) <= 2);
@@ -301,31 +303,57 @@ void ViewTest::tipDoesNotShowBesideThePage() {
   auto w = MakeWindow(cropped_);
   w->FitPage();  // room on both sides of the page
   // What the window shows over the page area, its background included.
-  auto area = [&] { return w->Background->grab(w->PageArea->geometry()).toImage(); };
+  auto area = [&] { return w->BackgroundWidget()->grab(w->PageAreaWidget()->geometry()).toImage(); };
   const QImage plain = area();
   w->ShowTipsOfTheDay(1);
-  QVERIFY(!w->Background->Tip.isNull());
+  QVERIFY(!w->BackgroundWidget()->Tip.isNull());
   QCoreApplication::processEvents();
   // The page area keeps the plain gradient beside and below the page.
   QCOMPARE(area(), plain);
   // Without a document the tip is on the background, as before.
   w->CloseDocument();
-  QVERIFY(!w->PageArea->isVisible());
+  QVERIFY(!w->PageAreaWidget()->isVisible());
+}
+
+void ViewTest::pageNeverShowsBesideOrUnderItsScrollBars() {
+  auto w = MakeWindow(letter_);
+  // Zoomed past the room on both sides: the page reaches under the page
+  // scroll bar on the right and the bar across at the foot.
+  for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
+  const QSize room = w->PageRoom();
+  const QRect page = w->ShownPageRect();
+  QVERIFY(page.right() >= w->PageAreaWidget()->width() && page.bottom() >= w->PageAreaWidget()->height());
+  QVERIFY(w->PagesScrollBar() && w->PagesScrollBar()->isVisible());
+  QVERIFY(w->AcrossScrollBar()->isVisible());
+  QCOMPARE(room, QSize(w->PagesScrollBar()->x(), w->AcrossScrollBar()->y()));
+  // Right of the room and below it the area looks the same with the page as
+  // without it: the bars and the gaps beside them show none of the page.
+  const QImage withPage = Rgb(w->PageAreaWidget()->grab().toImage());
+  w->PageViewWidget()->hide();
+  const QImage without = Rgb(w->PageAreaWidget()->grab().toImage());
+  w->PageViewWidget()->show();
+  const qreal ratio = w->PixelRatio();
+  // From the first whole pixel past the room at this scale.
+  const int right = int(std::ceil((room.width() + 1) * ratio)), foot = int(std::ceil((room.height() + 1) * ratio));
+  const QRect beside(right, 0, withPage.width() - right, withPage.height());
+  const QRect under(0, foot, withPage.width(), withPage.height() - foot);
+  QCOMPARE(withPage.copy(beside), without.copy(beside));
+  QCOMPARE(withPage.copy(under), without.copy(under));
 }
 
 void ViewTest::cropToolMenuItem() {
   auto w = MakeWindow(letter_);
-  QVERIFY(w->CropToolItem);
-  QVERIFY(w->CropToolItem->isCheckable());
-  QCOMPARE(w->CropToolItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
-  QCOMPARE(w->CropButton->toolTip(), QStringLiteral("Velomira"));
+  QVERIFY(w->CropToolMenuItem());
+  QVERIFY(w->CropToolMenuItem()->isCheckable());
+  QCOMPARE(w->CropToolMenuItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_K));
+  QCOMPARE(w->CropButtonAction()->toolTip(), QStringLiteral("Velomira"));
   QTest::keyClick(w.get(), Qt::Key_K, Qt::ControlModifier);
-  QCOMPARE(w->CropToolTag, 1);
-  QVERIFY(w->CropButton->isChecked());
-  QVERIFY(w->CropToolItem->isChecked());
-  w->CropButton->trigger();  // the button and the item stay in step
-  QCOMPARE(w->CropToolTag, 0);
-  QVERIFY(!w->CropToolItem->isChecked());
+  QCOMPARE(w->CropToolState(), 1);
+  QVERIFY(w->CropButtonAction()->isChecked());
+  QVERIFY(w->CropToolMenuItem()->isChecked());
+  w->CropButtonAction()->trigger();  // the button and the item stay in step
+  QCOMPARE(w->CropToolState(), 0);
+  QVERIFY(!w->CropToolMenuItem()->isChecked());
 }
 
 QTEST_MAIN(ViewTest)

@@ -83,55 +83,55 @@ void WindowTest::init() {
 void WindowTest::startsWithDefaults() {
   auto w = MakeWindow();
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
-  QCOMPARE(w->FitMode, 1);
-  QCOMPARE(w->DisplayDpi, 96);
-  QCOMPARE(w->PageCount, 0);
-  QVERIFY(w->DocumentBasePath.isEmpty());
-  QVERIFY(!w->PageArea->isVisible());
-  QVERIFY(w->MainToolBar->isVisible());
+  QCOMPARE(w->CurrentFitMode(), 1);
+  QCOMPARE(w->DisplayResolution(), 96);
+  QCOMPARE(w->DocumentPageCount(), 0);
+  QVERIFY(w->DocumentFolderAndName().isEmpty());
+  QVERIFY(!w->PageAreaWidget()->isVisible());
+  QVERIFY(w->MainToolBarWidget()->isVisible());
   QVERIFY(w->statusBar()->isVisible());
   QVERIFY(!w->isMaximized());
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
-  QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: N/A"));
-  QCOMPARE(w->StatusPanel[2]->text(), QString());
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: N/A"));
+  QCOMPARE(w->StatusLabel(2)->text(), QString());
   // Every toolbar button shows a picture of its own, whatever the desktop's icon theme.
-  for (QAction* button : w->MainToolBar->actions()) {
+  for (QAction* button : w->MainToolBarWidget()->actions()) {
     if (!button->isSeparator() && !qobject_cast<QWidgetAction*>(button))
       QVERIFY2(!button->icon().isNull(), qPrintable(button->toolTip()));
   }
-  QCOMPARE(w->NextPageItem->shortcut(), QKeySequence(Qt::Key_Space));
-  QCOMPARE(w->PreviousPageItem->shortcut(), QKeySequence(Qt::Key_Backspace));
+  QCOMPARE(w->NextPageMenuItem()->shortcut(), QKeySequence(Qt::Key_Space));
+  QCOMPARE(w->PreviousPageMenuItem()->shortcut(), QKeySequence(Qt::Key_Backspace));
   // Paging without a document does nothing.
   w->NextPage();
   w->GoToPage();
-  QCOMPARE(w->CurrentPage, 0);
+  QCOMPARE(w->CurrentPageNumber(), 0);
   QVERIFY(dialogs_->prompts.empty());
 }
 
 void WindowTest::opensFromTheCommandLine() {
   auto w = MakeWindow({three_, QStringLiteral("ignored-second.pdf")});
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [three-pages.pdf]"));
-  QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: three-pages.pdf"));
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 1 of 3"));
-  QCOMPARE(w->PageCount, 3);
-  QCOMPARE(w->CurrentPage, 1);
-  QCOMPARE(w->FitMode, 3);  // opening ends in fit width
-  QCOMPARE(w->ZoomPercent, 100);
-  QCOMPARE(w->DocumentFileName, three_);
-  QVERIFY(w->DocumentBasePath.endsWith(QStringLiteral("/three-pages")));
-  QVERIFY(w->PageArea->isVisible());
+  QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: three-pages.pdf"));
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 3"));
+  QCOMPARE(w->DocumentPageCount(), 3);
+  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->CurrentFitMode(), 3);  // opening ends in fit width
+  QCOMPARE(w->CurrentZoomPercent(), 100);
+  QCOMPARE(w->DocumentFile(), three_);
+  QVERIFY(w->DocumentFolderAndName().endsWith(QStringLiteral("/three-pages")));
+  QVERIFY(w->PageAreaWidget()->isVisible());
   // Fit width: the page's 8.5 inches fill the image control.
-  QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(w->PageView->width(), 8.5, 8.5, 11.0));
+  QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(w->PageViewWidget()->width(), 8.5, 8.5, 11.0));
   // The first picture is drawn at the window's real size, so fit width keeps
   // the page's own aspect (an A4 page here).
   const QString a4 = dir_.filePath("a4.pdf");
   QVERIFY(TestPdf::Write(a4, TestPdf::Make(1, 595, 842)));
   auto tall = MakeWindow({a4});
-  QVERIFY(tall->OpenPictureWidth > 100);
-  QVERIFY(qAbs(tall->PageView->height() - tall->PageView->width() * 842.0 / 595) <= 2);
+  QVERIFY(tall->OpenPictureSize().width() > 100);
+  QVERIFY(qAbs(tall->PageViewWidget()->height() - tall->PageViewWidget()->width() * 842.0 / 595) <= 2);
   // A bare name is looked up in the program's own folder.
   auto bare = MakeWindow({QStringLiteral("three-pages.pdf")});
-  QCOMPARE(bare->PageCount, 0);
+  QCOMPARE(bare->DocumentPageCount(), 0);
   QCOMPARE(dialogs_->messages.size(), 1);
   // Typed in a terminal, a bare name of a file in the current folder is
   // handed to the window as that file's whole path.
@@ -148,7 +148,7 @@ void WindowTest::opensFromTheCommandLine() {
   }
   auto here = MakeWindow({QFile::decodeName(CommandLine::PathInCurrentFolder("three-pages.pdf").c_str())});
   QVERIFY(QDir::setCurrent(before));
-  QCOMPARE(here->PageCount, 3);
+  QCOMPARE(here->DocumentPageCount(), 3);
 }
 
 void WindowTest::startupWorkOpensAsTheWindowWould_data() {
@@ -190,22 +190,22 @@ void WindowTest::startupWorkOpensAsTheWindowWould() {
                     opened.isEmpty() ? std::u16string() : dir_.filePath(opened).toStdU16String(),
                     TMainWindow::StartPageWidth()),
                 asked);
-  QVERIFY(!w->Picture.isNull() || argument == "notes.pdf");
-  QCOMPARE(w->PageCount, reference->PageCount);
-  QCOMPARE(w->DocumentFileName, reference->DocumentFileName);
+  QVERIFY(!w->DisplayedPicture().isNull() || argument == "notes.pdf");
+  QCOMPARE(w->DocumentPageCount(), reference->DocumentPageCount());
+  QCOMPARE(w->DocumentFile(), reference->DocumentFile());
   QCOMPARE(w->windowTitle(), reference->windowTitle());
-  for (int i = 0; i < 3; ++i) QCOMPARE(w->StatusPanel[i]->text(), reference->StatusPanel[i]->text());
+  for (int i = 0; i < 3; ++i) QCOMPARE(w->StatusLabel(i)->text(), reference->StatusLabel(i)->text());
   QCOMPARE(asked->messages, referenceDialogs->messages);
   QCOMPARE(asked->prompts.size(), referenceDialogs->prompts.size());
-  QCOMPARE(w->DisplayDpi, reference->DisplayDpi);
-  QCOMPARE(w->PageView->size(), reference->PageView->size());
-  QCOMPARE(w->Picture.isNull(), reference->Picture.isNull());
-  QVERIFY(w->Picture == reference->Picture);
+  QCOMPARE(w->DisplayResolution(), reference->DisplayResolution());
+  QCOMPARE(w->PageViewWidget()->size(), reference->PageViewWidget()->size());
+  QCOMPARE(w->DisplayedPicture().isNull(), reference->DisplayedPicture().isNull());
+  QVERIFY(w->DisplayedPicture() == reference->DisplayedPicture());
   if (drawnAhead) {
     // The page area has the width the start-up work fitted the page to.
-    QCOMPARE(w->DisplayDpi, ViewGeometry::FitDpi(TMainWindow::StartPageWidth(), w->PdfApi->GetActivePageWidth(),
-                                                  w->PdfApi->GetActivePageWidth(),
-                                                  w->PdfApi->GetActivePageHeight()));
+    QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(TMainWindow::StartPageWidth(), w->Engine().GetActivePageWidth(),
+                                                  w->Engine().GetActivePageWidth(),
+                                                  w->Engine().GetActivePageHeight()));
   }
 }
 
@@ -405,26 +405,26 @@ void WindowTest::sessionBusUnreachable() {
 
 void WindowTest::pagesWithKeysMenuAndScrollBar() {
   auto w = MakeWindow({three_});
-  QVERIFY(w->PageScrollBar);
-  QCOMPARE(w->PageScrollBar->minimum(), 1);
-  QCOMPARE(w->PageScrollBar->maximum(), 3);
+  QVERIFY(w->PagesScrollBar());
+  QCOMPARE(w->PagesScrollBar()->minimum(), 1);
+  QCOMPARE(w->PagesScrollBar()->maximum(), 3);
   QTest::keyClick(w.get(), Qt::Key_Space);
-  QCOMPARE(w->CurrentPage, 2);
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 2 of 3"));
-  QCOMPARE(w->PageScrollBar->value(), 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 2 of 3"));
+  QCOMPARE(w->PagesScrollBar()->value(), 2);
   QTest::keyClick(w.get(), Qt::Key_Space);
   QTest::keyClick(w.get(), Qt::Key_Space);  // on the last page: nothing
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   QTest::keyClick(w.get(), Qt::Key_Backspace);
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   w->FirstPage();
   w->PreviousPage();  // on the first page: nothing
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   w->LastPage();
-  QCOMPARE(w->CurrentPage, 3);
-  w->PageScrollBar->setValue(1);
-  QCOMPARE(w->CurrentPage, 1);
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 1 of 3"));
+  QCOMPARE(w->CurrentPageNumber(), 3);
+  w->PagesScrollBar()->setValue(1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 3"));
 }
 
 void WindowTest::goToPageAcceptsOnlyPagesOfTheDocument() {
@@ -432,28 +432,28 @@ void WindowTest::goToPageAcceptsOnlyPagesOfTheDocument() {
   dialogs_->answers = {QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("4"), QStringLiteral("two"),
                        QStringLiteral("2 "), std::nullopt};
   QTest::keyClick(w.get(), Qt::Key_G, Qt::ControlModifier);
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   QCOMPARE(dialogs_->prompts.back().title, QStringLiteral("Go To..."));
   QCOMPARE(dialogs_->prompts.back().prompt, QStringLiteral("Page Number (1-3):"));
   QCOMPARE(dialogs_->prompts.back().offered, QStringLiteral("1"));
   for (int i = 0; i < 5; ++i) w->GoToPage();
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   QCOMPARE(dialogs_->prompts.back().offered, QStringLiteral("3"));
 }
 
 void WindowTest::onePageDocumentHasNoPageBar() {
   auto w = MakeWindow({three_});
-  QVERIFY(w->PageScrollBar);
+  QVERIFY(w->PagesScrollBar());
   dialogs_->fileToOpen = one_;
   w->Open(true);
-  QVERIFY(!w->PageScrollBar);
-  QCOMPARE(w->PageCount, 1);
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 1 of 1"));
-  QVERIFY(w->DocumentBasePath.endsWith(QStringLiteral("/Annual")));
+  QVERIFY(!w->PagesScrollBar());
+  QCOMPARE(w->DocumentPageCount(), 1);
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 1"));
+  QVERIFY(w->DocumentFolderAndName().endsWith(QStringLiteral("/Annual")));
   // A cancelled open dialog changes nothing.
   dialogs_->fileToOpen.clear();
   w->Open(true);
-  QCOMPARE(w->DocumentFileName, one_);
+  QCOMPARE(w->DocumentFile(), one_);
 }
 
 void WindowTest::failedOpenKeepsThePreviousDocument() {
@@ -464,19 +464,19 @@ void WindowTest::failedOpenKeepsThePreviousDocument() {
   for (const QString& bad : {junk, dir_.filePath("missing.pdf")}) {
     dialogs_->fileToOpen = bad;
     w->Open(true);
-    QCOMPARE(w->DocumentFileName, three_);
+    QCOMPARE(w->DocumentFile(), three_);
     QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [three-pages.pdf]"));
-    QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: three-pages.pdf"));
-    QCOMPARE(w->CurrentPage, 2);
-    QVERIFY(w->PageScrollBar);
+    QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: three-pages.pdf"));
+    QCOMPARE(w->CurrentPageNumber(), 2);
+    QVERIFY(w->PagesScrollBar());
   }
   QCOMPARE(dialogs_->messages.size(), 2);
   QVERIFY(dialogs_->messages.first().contains(QStringLiteral("junk.pdf")));
   // In Silent Mode the report goes to the status bar instead.
-  w->SilentModeItem->trigger();
+  w->SilentModeMenuItem()->trigger();
   w->Open(true);
   QCOMPARE(dialogs_->messages.size(), 2);
-  QVERIFY(w->StatusPanel[0]->text().contains(QStringLiteral("missing.pdf")));
+  QVERIFY(w->StatusLabel(0)->text().contains(QStringLiteral("missing.pdf")));
 }
 
 void WindowTest::passwordPrompts_data() {
@@ -514,10 +514,10 @@ void WindowTest::passwordPrompts() {
   checkQuestions();
   QCOMPARE(dialogs_->messages,
            QStringList{QStringLiteral("Invalid password. Please contact the document owner for the correct password.")});
-  QVERIFY(w->DocumentBasePath.isEmpty());
+  QVERIFY(w->DocumentFolderAndName().isEmpty());
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
-  QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: N/A"));
-  QVERIFY(!w->PageArea->isVisible());
+  QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: N/A"));
+  QVERIFY(!w->PageAreaWidget()->isVisible());
 
   // Wrong, cancelled (the wrong answer again), then right on the third attempt.
   dialogs_->prompts.clear();
@@ -527,48 +527,48 @@ void WindowTest::passwordPrompts() {
   QCOMPARE(dialogs_->prompts.size(), size_t(3));
   checkQuestions();
   QVERIFY(dialogs_->messages.isEmpty());
-  QCOMPARE(w->PageCount, 3);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->DocumentPageCount(), 3);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira - [locked.pdf]"));
-  QCOMPARE(w->StatusPanel[2]->text(), QStringLiteral("Page 1 of 3"));
-  QVERIFY(!w->Picture.isNull());
-  QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 3"));
+  QVERIFY(!w->DisplayedPicture().isNull());
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
   // Paging in the decrypted document draws its other pages.
-  const QImage first = w->Picture;
+  const QImage first = w->DisplayedPicture();
   w->NextPage();
-  QCOMPARE(w->CurrentPage, 2);
-  QVERIFY(w->Picture != first);
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  QVERIFY(w->DisplayedPicture() != first);
 
   // The right password at the first prompt.
   dialogs_->prompts.clear();
   dialogs_->answers = {password};
   w->Open(true);
   QCOMPARE(dialogs_->prompts.size(), size_t(1));
-  QCOMPARE(w->DocumentFileName, locked);
-  QCOMPARE(w->CurrentPage, 2);  // opened again where it was left
+  QCOMPARE(w->DocumentFile(), locked);
+  QCOMPARE(w->CurrentPageNumber(), 2);  // opened again where it was left
 }
 
 void WindowTest::zoomCommandsAndBounds() {
   auto w = MakeWindow({three_});
   w->FitPage();
-  const QSize fitted = w->PageView->size();
+  const QSize fitted = w->PageViewWidget()->size();
   QTest::keyClick(w.get(), Qt::Key_Insert);
-  QCOMPARE(w->ZoomState, 777);
-  QCOMPARE(w->ZoomPercent, 125);
+  QCOMPARE(w->CurrentZoomState(), 777);
+  QCOMPARE(w->CurrentZoomPercent(), 125);
   w->ZoomIn();
-  QCOMPARE(w->PageView->size(), ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(fitted, 125), 125));
+  QCOMPARE(w->PageViewWidget()->size(), ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(fitted, 125), 125));
   QTest::keyClick(w.get(), Qt::Key_Delete);
-  QCOMPARE(w->ZoomState, 0);
-  QCOMPARE(w->PageView->size(), fitted);
+  QCOMPARE(w->CurrentZoomState(), 0);
+  QCOMPARE(w->PageViewWidget()->size(), fitted);
 
   // Zoom To: junk and 0 are refused with a status text and change nothing.
   for (const QString& junk : {QStringLiteral("150%"), QStringLiteral("0"), QStringLiteral(""),
                               QStringLiteral("99999999999999999999")}) {
     dialogs_->answers = {junk};
     w->ZoomTo();
-    QCOMPARE(w->ZoomPercent, 100);
-    QCOMPARE(w->ZoomState, 0);
-    QVERIFY(w->StatusPanel[0]->text().startsWith(QStringLiteral("Zoom rate must be")));
+    QCOMPARE(w->CurrentZoomPercent(), 100);
+    QCOMPARE(w->CurrentZoomState(), 0);
+    QVERIFY(w->StatusLabel(0)->text().startsWith(QStringLiteral("Zoom rate must be")));
   }
   QCOMPARE(dialogs_->prompts.back().title, QStringLiteral("Zoom To..."));
   QCOMPARE(dialogs_->prompts.back().prompt, QStringLiteral("Zoom Rate (in percentage):"));
@@ -576,32 +576,32 @@ void WindowTest::zoomCommandsAndBounds() {
 
   dialogs_->answers = {QStringLiteral("100")};
   w->ZoomTo();
-  QCOMPARE(w->ZoomState, 0);
-  QCOMPARE(w->PageView->size(), fitted);
+  QCOMPARE(w->CurrentZoomState(), 0);
+  QCOMPARE(w->PageViewWidget()->size(), fitted);
 }
 
 void WindowTest::zoomStaysWithinBitmapLimits() {
   // Small limits keep the renders fast; the arithmetic is the same at the real ones.
   const ViewGeometry::TBitmapLimits limits{1000, 400'000};
   auto w = MakeWindow();
-  w->BitmapLimits = limits;
+  w->SetPageBitmapLimits(limits);
   dialogs_->fileToOpen = three_;
   w->Open(true);
   auto within = [&](const char* step) {
-    const QSize picture = w->Picture.size();
-    const QSize control = w->PageView->size();
+    const QSize picture = w->DisplayedPicture().size();
+    const QSize control = w->PageViewWidget()->size();
     if (picture.isEmpty()) QFAIL(qPrintable(QStringLiteral("no page drawn after ") + step));
     QVERIFY2(picture.width() <= limits.maxSide && picture.height() <= limits.maxSide, step);
     QVERIFY2(qint64(picture.width()) * picture.height() <= limits.maxPixels, step);
     QVERIFY2(control.width() <= limits.maxSide && control.height() <= limits.maxSide, step);
-    QVERIFY2(w->DisplayDpi <= ViewGeometry::MaxDpi(8.5, 11.0, limits), step);
+    QVERIFY2(w->DisplayResolution() <= ViewGeometry::MaxDpi(8.5, 11.0, limits), step);
   };
   for (int fitMode : {3, 1}) {
     fitMode == 3 ? w->FitWidth() : w->FitPage();
     for (int i = 0; i < 8; ++i) w->ZoomIn();
     within("repeated Zoom In");
     // At fit width the page itself reaches the limit; at fit page the control does first.
-    if (fitMode == 3) QCOMPARE(w->DisplayDpi, ViewGeometry::MaxDpi(8.5, 11.0, limits));
+    if (fitMode == 3) QCOMPARE(w->DisplayResolution(), ViewGeometry::MaxDpi(8.5, 11.0, limits));
     // Every resize while zoomed applies the rate again.
     for (int i = 0; i < 3; ++i) {
       w->resize(w->width() + (i % 2 ? -37 : 53), w->height() + 11);
@@ -617,7 +617,7 @@ void WindowTest::zoomStaysWithinBitmapLimits() {
     within("paging while zoomed");
     w->ZoomOut();
     w->FitPage();
-    QVERIFY(w->Picture.height() <= w->PageArea->height());
+    QVERIFY(w->DisplayedPicture().height() <= w->PageAreaWidget()->height());
   }
 }
 
@@ -627,99 +627,99 @@ void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
   // Fit page: the whole page height fits the page area, whatever takes room around it.
   auto fitsHeight = [&] {
     QCoreApplication::processEvents();
-    QCOMPARE(w->PageView->height(), w->PageArea->height() - 4);
+    QCOMPARE(w->PageViewWidget()->height(), w->PageAreaWidget()->height() - 4);
     // Whole dots per inch: the page is within an inch's worth of dots, and
     // never larger than the control, which would cut its last rows off.
-    QVERIFY(w->Picture.height() <= w->PageView->height());
-    QVERIFY(w->PageView->height() - w->Picture.height() <= 11);
+    QVERIFY(w->DisplayedPicture().height() <= w->PageViewWidget()->height());
+    QVERIFY(w->PageViewWidget()->height() - w->DisplayedPicture().height() <= 11);
   };
   fitsHeight();
-  const int before = w->Picture.height();
-  w->ToolBarItem->trigger();
+  const int before = w->DisplayedPicture().height();
+  w->ToolBarMenuItem()->trigger();
   fitsHeight();
-  QVERIFY(w->Picture.height() > before);
-  w->StatusBarItem->trigger();
+  QVERIFY(w->DisplayedPicture().height() > before);
+  w->StatusBarMenuItem()->trigger();
   fitsHeight();
   w->ToggleMenuBar();
   fitsHeight();
-  w->StatusBarItem->trigger();
-  w->ToolBarItem->trigger();
+  w->StatusBarMenuItem()->trigger();
+  w->ToolBarMenuItem()->trigger();
   fitsHeight();
-  QVERIFY(w->Picture.height() > before);  // the menu bar's room stays with the page
+  QVERIFY(w->DisplayedPicture().height() > before);  // the menu bar's room stays with the page
 
   // Fit width: the page spans the area left of the page scroll bar.
   w->FitWidth();
   w->resize(1000, 700);
   QCoreApplication::processEvents();
-  QVERIFY(w->PageView->width() <= w->PageScrollBar->x());
-  QVERIFY(w->PageView->width() >= w->PageScrollBar->x() - 16);
-  QVERIFY(w->Picture.width() <= w->PageView->width());
-  QVERIFY(w->PageView->width() - w->Picture.width() <= 9);
+  QVERIFY(w->PageViewWidget()->width() <= w->PagesScrollBar()->x());
+  QVERIFY(w->PageViewWidget()->width() >= w->PagesScrollBar()->x() - 16);
+  QVERIFY(w->DisplayedPicture().width() <= w->PageViewWidget()->width());
+  QVERIFY(w->PageViewWidget()->width() - w->DisplayedPicture().width() <= 9);
 
   // Panels 1 and 2 keep their widths; panel 0 takes the rest, and a narrow
   // window cuts the panels off instead of refusing to shrink.
-  QCOMPARE(w->StatusPanel[1]->width(), 350);
-  QCOMPARE(w->StatusPanel[2]->width(), 200);
-  QCOMPARE(w->StatusPanel[0]->width() + 550, w->StatusPanel[0]->parentWidget()->width());
-  QVERIFY(w->StatusPanel[0]->parentWidget()->width() > 1000 - 40);
+  QCOMPARE(w->StatusLabel(1)->width(), 350);
+  QCOMPARE(w->StatusLabel(2)->width(), 200);
+  QCOMPARE(w->StatusLabel(0)->width() + 550, w->StatusLabel(0)->parentWidget()->width());
+  QVERIFY(w->StatusLabel(0)->parentWidget()->width() > 1000 - 40);
   w->resize(420, 300);
   QCoreApplication::processEvents();
   QCOMPARE(w->width(), 420);
-  QCOMPARE(w->StatusPanel[1]->width(), 350);
-  QCOMPARE(w->StatusPanel[0]->width(), 0);
+  QCOMPARE(w->StatusLabel(1)->width(), 350);
+  QCOMPARE(w->StatusLabel(0)->width(), 0);
 }
 
 void WindowTest::onePageScrollsWithTheBoxBar() {
   auto w = MakeWindow({one_});
-  QVERIFY(!w->PageScrollBar);
-  QVERIFY(w->BoxScrollBar->isVisible());
-  QCOMPARE(w->FitMode, 3);
-  const int overhang = w->PageView->height() - w->PageArea->height();
+  QVERIFY(!w->PagesScrollBar());
+  QVERIFY(w->PageAreaScrollBar()->isVisible());
+  QCOMPARE(w->CurrentFitMode(), 3);
+  const int overhang = w->PageViewWidget()->height() - w->PageAreaWidget()->height();
   QVERIFY(overhang > 0);  // a landscape page at fit width is taller than the short window
-  QCOMPARE(w->BoxScrollBar->maximum(), overhang);
-  w->BoxScrollBar->setValue(overhang);
-  QCOMPARE(w->PageView->y(), -overhang);
+  QCOMPARE(w->PageAreaScrollBar()->maximum(), overhang);
+  w->PageAreaScrollBar()->setValue(overhang);
+  QCOMPARE(w->PageViewWidget()->y(), -overhang);
   // The wheel moves the page and the bar follows.
-  w->BoxScrollBar->setValue(0);
+  w->PageAreaScrollBar()->setValue(0);
   w->WheelOverPage(-120);
-  QCOMPARE(w->BoxScrollBar->value(), -w->PageView->y());
+  QCOMPARE(w->PageAreaScrollBar()->value(), -w->PageViewWidget()->y());
   // A document of several pages has the page bar instead.
   dialogs_->fileToOpen = three_;
   w->Open(true);
-  QVERIFY(!w->BoxScrollBar->isVisible());
+  QVERIFY(!w->PageAreaScrollBar()->isVisible());
   w->CloseDocument();
-  QVERIFY(!w->BoxScrollBar->isVisible());
+  QVERIFY(!w->PageAreaScrollBar()->isVisible());
 }
 
 void WindowTest::rotationAndFit() {
   auto w = MakeWindow({three_});
   w->FitPage();
-  if (w->Picture.isNull()) {
+  if (w->DisplayedPicture().isNull()) {
     // Without a page bitmap a rotation has nothing to turn.
     w->RotateDisplayedPage(270);
-    QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+    QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
     return;
   }
-  const QImage upright = w->Picture;
+  const QImage upright = w->DisplayedPicture();
   // The turned bitmap is the page within the image control's height.
-  const int controlHeight = w->PageView->height();
+  const int controlHeight = w->PageViewWidget()->height();
   w->RotateDisplayedPage(270);
-  QCOMPARE(w->Picture.size(), QSize(controlHeight, upright.width()));
-  QCOMPARE(w->PageView->size(), w->Picture.size());
+  QCOMPARE(w->DisplayedPicture().size(), QSize(controlHeight, upright.width()));
+  QCOMPARE(w->PageViewWidget()->size(), w->DisplayedPicture().size());
   w->RotateDisplayedPage(270);
-  QCOMPARE(w->Picture.size(), QSize(upright.width(), controlHeight));
+  QCOMPARE(w->DisplayedPicture().size(), QSize(upright.width(), controlHeight));
   w->FitPage();
-  QCOMPARE(w->Picture, upright);
+  QCOMPARE(w->DisplayedPicture(), upright);
 }
 
 void WindowTest::wheelPagesInFitWidth() {
   auto w = MakeWindow({three_});
-  QCOMPARE(w->FitMode, 3);
+  QCOMPARE(w->CurrentFitMode(), 3);
   auto turn = [&](int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-    const QPointF at(w->PageArea->width() / 2, w->PageArea->height() / 2);
-    QWheelEvent event(at, w->PageArea->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+    const QPointF at(w->PageAreaWidget()->width() / 2, w->PageAreaWidget()->height() / 2);
+    QWheelEvent event(at, w->PageAreaWidget()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
                       Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(w->PageArea, &event);
+    QCoreApplication::sendEvent(w->PageAreaWidget(), &event);
   };
   const int notch = QApplication::wheelScrollLines() * ViewGeometry::kScrollLinePixels;
   const int room = w->PageRoom().height();
@@ -732,37 +732,37 @@ void WindowTest::wheelPagesInFitWidth() {
   // Down to the page's end, and never past it into the background.
   while (w->ShownPageRect().bottom() + 1 > room) turn(-120);
   QCOMPARE(w->ShownPageRect().bottom() + 1, room);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   // The next notch brings the next page, from its top; back up, the previous one up to its end.
   turn(-120);
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   QCOMPARE(w->ShownPageRect().y(), 0);
   turn(120);
-  QCOMPARE(w->CurrentPage, 1);
+  QCOMPARE(w->CurrentPageNumber(), 1);
   QCOMPARE(w->ShownPageRect().bottom() + 1, room);
   // Fit Page: the page fits, centred, and each notch turns it.
   w->FitPage();
   const QRect fitted = w->ShownPageRect();
   QVERIFY(qAbs(fitted.center().x() - w->PageRoom().width() / 2) <= 1);
   turn(-120);
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   turn(-120);
   turn(-120);
-  QCOMPARE(w->CurrentPage, 3);
+  QCOMPARE(w->CurrentPageNumber(), 3);
   turn(120);
-  QCOMPARE(w->CurrentPage, 2);
+  QCOMPARE(w->CurrentPageNumber(), 2);
   QCOMPARE(w->ShownPageRect(), fitted);
   // Ctrl+wheel zooms a step each way; Ctrl+0 returns to the fit.
-  const QSize control = w->PageView->size();
+  const QSize control = w->PageViewWidget()->size();
   turn(120, Qt::ControlModifier);
-  QCOMPARE(w->ZoomState, 777);
-  QCOMPARE(w->PageView->size(), ViewGeometry::ZoomedSize(control, 125));
+  QCOMPARE(w->CurrentZoomState(), 777);
+  QCOMPARE(w->PageViewWidget()->size(), ViewGeometry::ZoomedSize(control, 125));
   turn(-120, Qt::ControlModifier);
-  QCOMPARE(w->PageView->size(), ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(control, 125), 80));
+  QCOMPARE(w->PageViewWidget()->size(), ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(control, 125), 80));
   QTest::keyClick(w.get(), Qt::Key_0, Qt::ControlModifier);
-  QCOMPARE(w->ZoomState, 0);
-  QCOMPARE(w->FitMode, 1);
-  QCOMPARE(w->PageView->size(), control);
+  QCOMPARE(w->CurrentZoomState(), 0);
+  QCOMPARE(w->CurrentFitMode(), 1);
+  QCOMPARE(w->PageViewWidget()->size(), control);
 }
 
 void WindowTest::closeReturnsToStartAndSavesSettings() {
@@ -770,15 +770,15 @@ void WindowTest::closeReturnsToStartAndSavesSettings() {
     auto w = MakeWindow({three_});
     w->CloseDocument();
     QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
-    QCOMPARE(w->PageCount, 0);
-    QCOMPARE(w->CurrentPage, 0);
-    QVERIFY(w->DocumentBasePath.isEmpty());
-    QVERIFY(!w->PageArea->isVisible());
-    QCOMPARE(w->StatusPanel[1]->text(), QStringLiteral("File: N/A"));
-    QCOMPARE(w->StatusPanel[2]->text(), QString());
-    w->ToolBarItem->trigger();
-    QVERIFY(!w->MainToolBar->isVisible());
-    QVERIFY(!w->ToolBarItem->isChecked());
+    QCOMPARE(w->DocumentPageCount(), 0);
+    QCOMPARE(w->CurrentPageNumber(), 0);
+    QVERIFY(w->DocumentFolderAndName().isEmpty());
+    QVERIFY(!w->PageAreaWidget()->isVisible());
+    QCOMPARE(w->StatusLabel(1)->text(), QStringLiteral("File: N/A"));
+    QCOMPARE(w->StatusLabel(2)->text(), QString());
+    w->ToolBarMenuItem()->trigger();
+    QVERIFY(!w->MainToolBarWidget()->isVisible());
+    QVERIFY(!w->ToolBarMenuItem()->isChecked());
     w->ToggleMenuBar();
     QCOMPARE(w->menuWidget(), nullptr);
     w->close();
@@ -788,7 +788,7 @@ void WindowTest::closeReturnsToStartAndSavesSettings() {
   QCOMPARE(stored.value("NamingLength").toInt(), 20);
   // The next start reads the toolbar back, but never the menu bar.
   auto again = MakeWindow();
-  QVERIFY(!again->MainToolBar->isVisible());
+  QVERIFY(!again->MainToolBarWidget()->isVisible());
   QVERIFY(again->menuWidget() != nullptr);
 }
 
@@ -839,7 +839,7 @@ void WindowTest::windowPlaceIsKeptAcrossRuns() {
 void WindowTest::recentFiles() {
   auto listed = [](TMainWindow& w) {
     QStringList items;
-    for (QAction* a : w.RecentFilesMenu->actions()) items << a->text();
+    for (QAction* a : w.RecentFilesSubmenu()->actions()) items << a->text();
     return items;
   };
   const QString broken = dir_.filePath("broken.pdf");
@@ -859,9 +859,9 @@ void WindowTest::recentFiles() {
 
   // The next run lists them; choosing one opens it and puts it first, once.
   auto w = MakeWindow();
-  QVERIFY(w->RecentFilesMenu->isEnabled());
-  w->RecentFilesMenu->actions().at(1)->trigger();
-  QCOMPARE(w->DocumentFileName, three_);
+  QVERIFY(w->RecentFilesSubmenu()->isEnabled());
+  w->RecentFilesSubmenu()->actions().at(1)->trigger();
+  QCOMPARE(w->DocumentFile(), three_);
   QCOMPARE(listed(*w), (QStringList{"&1 " + three_, "&2 " + one_}));
   // Ten are kept, the latest first; a name with "&" shows it as it is.
   QStringList opened;
@@ -872,31 +872,31 @@ void WindowTest::recentFiles() {
     w->Open(true);
     opened.prepend(file);
   }
-  QCOMPARE(w->Settings.RecentFiles, opened.mid(0, 10));
+  QCOMPARE(w->ViewerSettings().RecentFiles, opened.mid(0, 10));
   QCOMPARE(listed(*w).first(), "&1 " + QString(opened.first()).replace("&", "&&"));
   QCOMPARE(listed(*w).last(), "1&0 " + QString(opened.at(9)).replace("&", "&&"));
   // A file gone since is taken off the list when chosen, and the user told.
   QVERIFY(QFile::remove(opened.at(2)));
   dialogs_->messages.clear();
-  w->RecentFilesMenu->actions().at(2)->trigger();
+  w->RecentFilesSubmenu()->actions().at(2)->trigger();
   QCOMPARE(dialogs_->messages,
            QStringList{"The file \"" + opened.at(2) + "\" no longer exists; it is taken off the list of recent files."});
-  QCOMPARE(w->DocumentFileName, opened.first());
-  QCOMPARE(w->RecentFilesMenu->actions().size(), 9);
-  QVERIFY(!w->Settings.RecentFiles.contains(opened.at(2)));
+  QCOMPARE(w->DocumentFile(), opened.first());
+  QCOMPARE(w->RecentFilesSubmenu()->actions().size(), 9);
+  QVERIFY(!w->ViewerSettings().RecentFiles.contains(opened.at(2)));
 }
 
 void WindowTest::failedRenderIsSaid() {
   auto w = MakeWindow({three_});
   TMemoryStream probe;
-  w->PdfApi->ActivatePage(1);
-  if (w->PdfApi->RenderPageToImageStream(1, 0, 72, probe) == 1) {
-    QVERIFY(!w->Picture.isNull());
-    QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("Ready."));
+  w->Engine().ActivatePage(1);
+  if (w->Engine().RenderPageToImageStream(1, 0, 72, probe) == 1) {
+    QVERIFY(!w->DisplayedPicture().isNull());
+    QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
   } else {
-    QVERIFY(w->Picture.isNull());
-    QVERIFY(w->PageView->pixmap().isNull());
-    QCOMPARE(w->StatusPanel[0]->text(), QStringLiteral("The page could not be drawn."));
+    QVERIFY(w->DisplayedPicture().isNull());
+    QVERIFY(w->PageViewWidget()->pixmap().isNull());
+    QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("The page could not be drawn."));
   }
 }
 

@@ -26,3 +26,15 @@ window() {
   sleep 0.5
   echo "$id"
 }
+
+# drag X1 Y1 X2 Y2: the left button pressed at the first point, moved in four
+# steps to the second and released there.
+drag() {
+  local step
+  xdotool mousemove "$1" "$2" mousedown 1
+  for step in 1 2 3 4; do
+    xdotool mousemove "$(($1 + ($3 - $1) * step / 4))" "$(($2 + ($4 - $2) * step / 4))"
+    sleep 0.05
+  done
+  xdotool mouseup 1
+}
