@@ -50,6 +50,11 @@ void TMainWindow::SaveCropAreaOfPages() {
                .arg(FileTypeExtension(k).toUpper()));
     return;
   }
+  // The files go where Quick Save puts its own, whether or not it is on.
+  if (Settings.AutoSaveFolder.trimmed().isEmpty()) {
+    Notify(QStringLiteral("No output folder is specified: choose one in Options > General Settings..."));
+    return;
+  }
   QString folder;
   if (!QuickSaveFolderReady(folder)) return;
   CropPageRangeDialog range(this, PageCount, CurrentPage);
