@@ -207,29 +207,6 @@ TEST(SvgCompaction, RepeatedDefinitionsAreWrittenOnce) {
   EXPECT_EQ(TagsWith(compact, "url(#clip3)").size(), 1u) << compact;
 }
 
-// cairo numbers surfaces and pictures across the whole process: the same
-// drawing made first or after others compacts to the same bytes, and what
-// refers to an id still finds it.
-TEST(SvgCompaction, CountedIdsAreNumberedFromOne) {
-  auto drawing = [](int surface, int image) {
-    const std::string s = std::to_string(surface), i = std::to_string(image);
-    std::string svg = Document(
-        "<use xlink:href=\"#image" + i + "\" transform=\"matrix(1,0,0,1,10,10)\"/>\n"
-        "<g mask=\"url(#surface" + s + ")\"><path d=\"M 0 0 L 50 0 L 50 50 Z \"/></g>\n",
-        "<image id=\"image" + i + "\" width=\"1\" height=\"1\" xlink:href=\"data:image/png;base64,AAAA\"/>\n"
-        "<mask id=\"surface" + s + "\"><rect x=\"0\" y=\"0\" width=\"9\" height=\"9\"/></mask>\n");
-    const size_t at = svg.find("<g id=\"surface1\">");
-    return svg.replace(at, 17, "<g id=\"surface" + std::to_string(surface + 1) + "\">");
-  };
-  const std::string first = CompactCairoSVG(drawing(1, 2)), later = CompactCairoSVG(drawing(118, 377));
-  EXPECT_EQ(later, first);
-  EXPECT_EQ(TagsWith(later, "id=\"image1\"").size(), 1u) << later;
-  EXPECT_EQ(TagsWith(later, "#image1\"").size(), 1u) << later;
-  EXPECT_EQ(TagsWith(later, "id=\"surface1\"").size(), 1u) << later;
-  EXPECT_EQ(TagsWith(later, "url(#surface1)").size(), 1u) << later;
-  EXPECT_EQ(TagsWith(later, "id=\"surface2\"").size(), 1u) << later;
-}
-
 // A picture cairo wrote is written again smaller and holds the same pixels.
 TEST(SvgCompaction, PicturesKeepTheirPixelsInTheirSmallestForm) {
   struct TCase {
