@@ -291,6 +291,8 @@ void TMainWindow::BuildMenuBar() {
   AddCommand(file, QStringLiteral("&Open..."), K(Qt::CTRL | Qt::Key_O), [this] { Open(true); });
   RecentFilesMenu = file->addMenu(QStringLiteral("Recent &Files"));
   SaveAsItem = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), [this] { SaveAs(); });
+  SaveCropAreaOfPagesItem =
+      AddCommand(file, QStringLiteral("Save crop area of pages..."), K(), &TMainWindow::SaveCropAreaOfPages);
   SaveDocumentAsItem = AddCommand(file, QStringLiteral("Save &Document As..."), K(), &TMainWindow::SaveDocumentAs);
   AddCommand(file, QStringLiteral("&Close"), K(), &TMainWindow::CloseDocument);
   AddCommand(file, QStringLiteral("&Print"), K(), &TMainWindow::Print);
@@ -456,6 +458,8 @@ void TMainWindow::BuildMenus() {
   PageMenu->addSeparator();
   PageMenuTrimToInk = PageMenu->addAction(QStringLiteral("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
   PageMenuTrimToInk->setShortcutContext(Qt::WidgetShortcut);
+  PageMenuSaveCropAreaOfPages =
+      PageMenu->addAction(QStringLiteral("Save crop area of pages..."), this, &TMainWindow::SaveCropAreaOfPages);
 
 
   // The page view's keys. They belong to the window, not to a menu, so they

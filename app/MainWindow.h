@@ -41,6 +41,8 @@ class TKestrel;
 class TPageDrawQueue;
 class TPageLayoutView;
 class TThumbnailPanel;
+class TextRecognitionJob;
+class CropPagesJob;
 class TToolbarPictures;
 
 // The central widget: a vertical gradient behind the page area, and over it
@@ -489,6 +491,13 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // generated name, never over an existing file.
   void QuickSave(int angle);
   bool QuickSaveBusy() const { return quickSaveBusy_; }
+  // Save crop area of pages...: the crop area's place (in points) saved
+  // from each page of a range the user chooses, one file per page in the
+  // Quick Save folder and type, named as Quick Save names them; drawn on a
+  // thread of its own behind a progress dialog whose Cancel keeps the files
+  // written. A page the area misses is skipped and counted.
+  void SaveCropAreaOfPages();
+  bool CropPagesRunning() const { return !cropPagesJob_.isNull(); }
   // The save dialog's default extension (kept between uses).
   QString SaveDefaultExtension() const { return saveDefaultExtension_; }
   // The highest resolution at which the current page can be drawn.
@@ -544,6 +553,8 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QAction* CopyAsImageAndAdjustMenuItem() const { return CopyAsImageAndAdjustItem; }
   QAction* SaveAsMenuItem() const { return SaveAsItem; }
   QAction* SaveDocumentAsMenuItem() const { return SaveDocumentAsItem; }
+  QAction* SaveCropAreaOfPagesMenuItem() const { return SaveCropAreaOfPagesItem; }
+  QAction* PageMenuSaveCropAreaOfPagesItem() const { return PageMenuSaveCropAreaOfPages; }
   QAction* SendAsEmailMenuItem() const { return SendAsEmailItem; }
   QAction* SendToWordMenuItem() const { return SendToWordItem; }
   QAction* SendToCorelMenuItem() const { return SendToCorelItem; }
@@ -766,6 +777,21 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QPointer<QAction> backItem_, forwardItem_;
   // The text recognition under way, and Esc while it runs.
   QPointer<TextRecognitionJob> recognition_;
+  QPointer<CropPagesJob> cropPagesJob_;
+  QPointer<QAction> SaveCropAreaOfPagesItem;
+  QAction* PageMenuSaveCropAreaOfPages = nullptr;
+  // Quick Save's steps, which Save crop area of pages... takes as well: the
+  // output folder (made when missing; false after saying why), the name of
+  // a file of format k from page pageNumber (areaText gives the area's text
+  // for names made from it), and that name, or a free one beside it, taken
+  // at once (false with the reason in error).
+  bool QuickSaveFolderReady(QString& folder);
+  QString QuickSaveFileName(const QString& folder, int k, int pageNumber, const std::function<QString()>& areaText);
+  bool TakeFreeFileName(QString& name, QString& error);
+  // A picture in format index k (2 JPEG, 3 GIF, 4 PNG, 5 BMP, 9 TIFF), and
+  // bytes as they are, to a new file renamed over fileName when complete.
+  bool WriteImageFile(const QImage& image, int k, const QString& fileName, QString& error);
+  bool SaveBytesFile(const QString& fileName, const QByteArray& bytes, QString& error);
   QAction* cancelRecognitionKey_ = nullptr;
   // Runs of the desktop's mail and opener programs, read when they end.
   QList<QPointer<QProcess>> mailProcesses_;

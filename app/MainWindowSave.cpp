@@ -66,7 +66,10 @@ QString SaveExtension(int k) { return IsVectorFormatIndex(k) ? VectorFileTypeExt
 }  // namespace
 
 bool TMainWindow::SaveTextFile(const QString& fileName, const QString& text, QString& error) {
-  const QByteArray bytes = WithChosenLineEnds(text).toUtf8();
+  return SaveBytesFile(fileName, WithChosenLineEnds(text).toUtf8(), error);
+}
+
+bool TMainWindow::SaveBytesFile(const QString& fileName, const QByteArray& bytes, QString& error) {
   return SaveWhole(fileName, [&](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
 }
 
@@ -86,6 +89,10 @@ bool TMainWindow::WriteCropAreaImage(const QString& fileName, int formatIndex, i
   QImage image;
   if (!RenderSelection(std::max(OutputDpi, DisplayDpi), image, error)) return false;
   if (angle == 90 || angle == 180 || angle == 270) image = Rotate90(angle, image);
+  return WriteImageFile(image, formatIndex, fileName, error);
+}
+
+bool TMainWindow::WriteImageFile(const QImage& image, int formatIndex, const QString& fileName, QString& error) {
   if (formatIndex == 9) return SaveBitmapAsTiff(image.convertToFormat(QImage::Format_RGB888), fileName, error);
   if (formatIndex == 3) {
     return SaveWhole(fileName, [&](QIODevice& d) {
@@ -385,29 +392,29 @@ void TMainWindow::SaveDocumentAs() {
   ShowStatus(kReady);
 }
 
-void TMainWindow::QuickSave(int angle) {
-  if (quickSaveBusy_) return;
-  CancelRecognition();
-  int k = Settings.FileType + 1;
-  if (k < 1 || k > kFormatIndexPDF) k = 2;  // a stored type the dialog cannot give: JPEG, the default
-  const QString e = SaveExtension(k);
-  const QString folder = Settings.AutoSaveFolder.trimmed();
+bool TMainWindow::QuickSaveFolderReady(QString& folder) {
+  folder = Settings.AutoSaveFolder.trimmed();
   if (folder.isEmpty()) {
     Notify(QStringLiteral("Automatic Output is enabled, however, no output folder is specified."));
-    return;
+    return false;
   }
   if (!QFileInfo(folder).isDir()) {
     // One level only: the parent must exist.
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
       Notify(QStringLiteral("Folder creation failed with error code %1.").arg(errno));
-      return;
+      return false;
     }
   }
-  DropEmptySelection();
+  return true;
+}
+
+QString TMainWindow::QuickSaveFileName(const QString& folder, int k, int pageNumber,
+                                       const std::function<QString()>& areaText) {
+  const QString e = SaveExtension(k);
   const QString D = QFileInfo(DocumentFileName).fileName();
   const QString base = QFileInfo(D).completeBaseName();
   const QString stamp = Clock().toString(QStringLiteral("yyyy_MM_dd-hh_mm_ss"));
-  const QString page = QString::number(CurrentPage);
+  const QString page = QString::number(pageNumber);
   QString name;
   switch (Settings.NamingConvention) {
     case 1: {
@@ -419,8 +426,7 @@ void TMainWindow::QuickSave(int angle) {
     }
     case 2: {
       if (Settings.NamingLength < 20) Settings.NamingLength = 20;
-      QString text;
-      GetSelectionText(text);
+      const QString text = areaText();
       const int room = 255 - static_cast<int>(e.toUtf8().size()) - 1;
       name = folder + u'/' +
              QuickSaveNames::FileNameFromText(text, Settings.NamingLength,
@@ -443,7 +449,10 @@ void TMainWindow::QuickSave(int angle) {
       name = QuickSaveNames::NextSequenceFileName(folder, D.left(D.size() - 4), e, 3);
       break;
   }
-  if (!Settings.QuickSaveEnabled) return;
+  return name;
+}
+
+bool TMainWindow::TakeFreeFileName(QString& name, QString& error) {
   // Never over an earlier output: a free name, taken at once.
   QFile placeholder;
   for (int tries = 0; tries < 100; ++tries) {
@@ -452,10 +461,32 @@ void TMainWindow::QuickSave(int angle) {
     if (placeholder.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
   }
   if (!placeholder.isOpen()) {
-    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, placeholder.errorString()));
-    return;
+    error = placeholder.errorString();
+    return false;
   }
   placeholder.close();
+  return true;
+}
+
+void TMainWindow::QuickSave(int angle) {
+  if (quickSaveBusy_) return;
+  CancelRecognition();
+  int k = Settings.FileType + 1;
+  if (k < 1 || k > kFormatIndexPDF) k = 2;  // a stored type the dialog cannot give: JPEG, the default
+  QString folder;
+  if (!QuickSaveFolderReady(folder)) return;
+  DropEmptySelection();
+  QString name = QuickSaveFileName(folder, k, CurrentPage, [this] {
+    QString text;
+    GetSelectionText(text);
+    return text;
+  });
+  if (!Settings.QuickSaveEnabled) return;
+  QString failure;
+  if (!TakeFreeFileName(name, failure)) {
+    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
+    return;
+  }
   // Success is said in the status bar (when the settings ask), with the sound.
   const auto report = [this](const QString& message) {
     if (Settings.ShowResultOnStatusBar) ShowStatus(message);
@@ -512,7 +543,7 @@ void TMainWindow::QuickSave(int angle) {
   saveDefaultExtension_ = keptExtension;
   quickSaveBusy_ = false;
   if (!ok) {
-    QFile::remove(placeholder.fileName());
+    QFile::remove(name);
     Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
     return;
   }

@@ -4,6 +4,7 @@
 
 #include "api/Kestrel.h"
 #include "platform/Stream.h"
+#include "app/JobEngine.h"
 
 TextRecognitionJob::TextRecognitionJob(QObject* parent) : QObject(parent) {}
 
@@ -32,14 +33,11 @@ void TextRecognitionJob::Run(TRequest request) {
     post([this, percent] { emit Progress(percent, QString::fromLatin1(kRecognitionProgressText).arg(percent)); });
   };
   progress(0);
-  // An engine of the job's own: the window's serves the window meanwhile.
   TKestrel api;
-  if (api.OpenDocumentFile(request.FileName.toStdU16String(), request.Password.toStdU16String()) != 1) {
-    const int32_t code = api.TakeErrorCode();
-    post([this, code] { emit Failed(QStringLiteral("The document could not be opened (error %1).").arg(code)); });
+  if (const QString failure = OpenDocumentForJob(api, request.FileName, request.Password); !failure.isEmpty()) {
+    post([this, failure] { emit Failed(failure); });
     return;
   }
-  api.ChooseUnits(TKestrel::kUnitPoints);
   api.RecognitionLanguages = request.Languages.toStdString();
   QRectF r = request.Area.Points;
   if (r.isEmpty()) {

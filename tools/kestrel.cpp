@@ -48,6 +48,8 @@ const char* const kUsage =
     "                (X,Y,W,H: points from the top-left corner of the page as drawn; --trim: the area\n"
     "                trimmed to its ink plus PAD points first, printed as X,Y,W,H; --recognise, pdf: the\n"
     "                words read in a scanned area as invisible text)\n"
+    "  kestrel crop   FILE --pages A-B --area X,Y,W,H --format svg|pdf|png|txt --out NAME [--dpi D] [--rotate 0|90|180|270]\n"
+    "                [the options of crop above]   (NAME: %p the page number, %% a percent sign)\n"
     "  kestrel save   FILE --out OUT [--password PW]\n"
     "  kestrel find   FILE WORDS... [--pages A-B] [--whole-words] [--match-accents] [--first-match] [--password PW]\n"
     "  kestrel outline FILE [--password PW]\n"
@@ -70,6 +72,7 @@ const char* const kHelpText =
     "  images    list the images that page N paints\n"
     "  text      print the text of page N, of pages A-B, or of an area of the page (in points from the\n"
     "            bottom-left corner of the page as drawn)\n"
+    "  crop      write an area of page N, or the same area of each of pages A-B, as SVG, PDF, PNG or text\n"
     "  save      write the document to OUT as a new PDF file\n"
     "  write     write a line of text onto a page (of FILE, or of a blank page) and save the result as OUT\n"
     "  printers  list the printers, the default one first\n"
@@ -544,6 +547,22 @@ bool ParseTextForm(const Args& args, const char* command, TKestrel& api) {
   return true;
 }
 
+// The file name of page n of a crop over pages: "%p" in the pattern becomes
+// the page number and "%%" a percent sign. False for any other "%".
+bool CropFileName(const std::string& pattern, long page, std::string& name) {
+  name.clear();
+  for (size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != '%') {
+      name += pattern[i];
+    } else if (i + 1 < pattern.size() && (pattern[i + 1] == 'p' || pattern[i + 1] == '%')) {
+      name += pattern[++i] == 'p' ? std::to_string(page) : "%";
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Text as the driver writes it out: lines end with LF, or with --crlf CR LF.
 std::string OutputText(const Args& args, const std::u16string& text) {
   return WideToAnsi(WithLineEnds(text, !Option(args, "--crlf").empty()));
@@ -709,41 +728,57 @@ int WriteSearchablePDFCrop(TKestrel& api, long page, const double (&area)[4], in
   return 1;
 }
 
-int Crop(const Args& args) {
-  const long page = PositiveNumber(Option(args, "--page"));
-  const std::string out = Option(args, "--out"), format = Option(args, "--format");
-  double area[4] = {0, 0, 0, 0};
-  const std::string rotateText = Option(args, "--rotate");
-  const long rotation = rotateText.empty() ? 0 : std::strtol(rotateText.c_str(), nullptr, 10);
-  const int32_t code = format == "svg" ? TKestrel::kAreaSVG : format == "pdf" ? TKestrel::kAreaPDF
-                       : format == "png" ? TKestrel::kAreaPNG : format == "txt" ? 3 : -1;
-  const std::string dpiText = Option(args, "--dpi");
-  const double dpi = dpiText.empty() ? 144 : std::strtod(dpiText.c_str(), nullptr);
-  const bool recognise = !Option(args, "--recognise").empty();
-  if (page == 0 || out.empty() || code < 0 || !ParseCropArea(Option(args, "--area"), area) || rotation % 90 != 0 ||
-      !(dpi > 0 && dpi <= 4800) || (recognise && code != TKestrel::kAreaPDF && code != 3)) {
-    std::fputs(kUsage, stderr);
+// --pages A-B of crop: the first and last page into first and last, and
+// NAME checked for the page numbers it needs. 0 when they are fine, else the
+// exit code after saying why.
+int CropPageRange(const Args& args, long& first, long& last) {
+  const std::string range = Option(args, "--pages");
+  const size_t dash = range.find('-');
+  first = PositiveNumber(range.substr(0, dash));
+  last = dash == std::string::npos ? first : PositiveNumber(range.substr(dash + 1));
+  if (!Option(args, "--page").empty() || first == 0 || last < first) {
+    std::fprintf(stderr, "kestrel crop: --pages takes A-B, pages A to B counted from 1 (and no --page beside it)\n");
     return 64;
   }
-  const double trimPadding = TrimPadding(args);
-  if (trimPadding == kTrimRefused) {
-    std::fprintf(stderr, "kestrel crop: --trim takes the padding in points, a number from 0 to 14400\n");
+  std::string name, next;
+  if (!CropFileName(Option(args, "--out"), first, name) || !CropFileName(Option(args, "--out"), first + 1, next)) {
+    std::fprintf(stderr, "kestrel crop: a %% in NAME is %%p (the page number) or %%%% (a percent sign)\n");
     return 64;
   }
-  TOrvantaPDFLibrary1111 api;
-  if (!ParseTextForm(args, "crop", api)) return 64;
-  if (!Option(args, "--languages").empty()) api.RecognitionLanguages = Option(args, "--languages");
-  if (!OpenWithPage(api, args, "crop", page)) return 1;
-  if (trimPadding != kNoTrim && !TrimCropArea(api, page, trimPadding, area, int32_t(rotation))) return 1;
-  // The crop is made whole in memory and written once it is done: a crop
-  // that fails leaves no file.
+  // Without a page number in it, every page's file would have one name.
+  if (last > first && name == next) {
+    std::fprintf(stderr, "kestrel crop: NAME needs %%p for the page number when --pages holds more than one page\n");
+    return 64;
+  }
+  return 0;
+}
+
+// How each page's area is cropped: its format, resolution, turn, the padding
+// of --trim (kNoTrim without it) and whether a PDF's scanned words are read.
+struct TCropChoices {
+  int32_t Code = -1;
+  double Dpi = 144;
+  int32_t Rotation = 0;
+  double TrimPadding = kNoTrim;
+  bool Recognise = false;
+};
+
+// The area of one page (trimmed to its ink first with --trim) made whole in
+// memory and written once it is done: a crop that fails leaves no file. 0
+// when written; 1 when the area could not be made, 2 when the file could not
+// be written (each said on stderr).
+int WriteCrop(TKestrel& api, const Args& args, long page, const TCropChoices& choices, const double (&asked)[4],
+              const std::string& out, const char* command) {
+  double area[4] = {asked[0], asked[1], asked[2], asked[3]};
+  if (choices.TrimPadding != kNoTrim && !TrimCropArea(api, page, choices.TrimPadding, area, choices.Rotation))
+    return 1;
   TMemoryStream memory;
-  if (code == 3) {
-    if (WriteAreaText(api, args, "crop", page, area, int32_t(rotation), &memory) != 0) return 1;
-  } else if (recognise) {
-    if (WriteSearchablePDFCrop(api, page, area, int32_t(rotation), memory) != 0) return 1;
-  } else if (api.RenderPageAreaToStream(int32_t(page), code, dpi, area[0], area[1], area[2], area[3],
-                                        int32_t(rotation), memory) != 1) {
+  if (choices.Code == 3) {
+    if (WriteAreaText(api, args, command, page, area, choices.Rotation, &memory) != 0) return 1;
+  } else if (choices.Recognise) {
+    if (WriteSearchablePDFCrop(api, page, area, choices.Rotation, memory) != 0) return 1;
+  } else if (api.RenderPageAreaToStream(int32_t(page), choices.Code, choices.Dpi, area[0], area[1], area[2], area[3],
+                                        choices.Rotation, memory) != 1) {
     std::fprintf(stderr, "kestrel crop: the area of page %ld could not be written%s%s\n", page,
                  api.RenderErrorText.empty() ? "" : ": ", api.RenderErrorText.c_str());
     return 1;
@@ -754,9 +789,78 @@ int Crop(const Args& args) {
   if (!written) {
     file.Remove();
     std::fprintf(stderr, "kestrel crop: cannot write %s\n", out.c_str());
-    return 1;
+    return 2;
   }
   return 0;
+}
+
+// The same area of pages first..last, each to its own file. A page that the
+// area misses, or whose area cannot be made, gets no file and is named; the
+// others are written, and the run then fails. A file that cannot be written
+// stops the run: the files before it stay.
+int CropPages(TKestrel& api, const Args& args, long first, long last, const TCropChoices& choices,
+              const double (&area)[4]) {
+  std::string missed;
+  long written = 0;
+  for (long page = first; page <= last; ++page) {
+    std::string out;
+    CropFileName(Option(args, "--out"), page, out);
+    int result = 1;
+    if (api.AreaMeetsPage(int32_t(page), area[0], area[1], area[2], area[3], choices.Rotation) != 1) {
+      std::fprintf(stderr, "kestrel crop: the area lies outside page %ld\n", page);
+    } else {
+      const std::string command = "crop: page " + std::to_string(page);
+      result = WriteCrop(api, args, page, choices, area, out, command.c_str());
+    }
+    if (result == 2) {
+      std::fprintf(stderr, "kestrel crop: %ld of pages %ld-%ld written; the pages from %ld on were not\n", written,
+                   first, last, page);
+      return 1;
+    }
+    if (result == 0) ++written;
+    else missed += (missed.empty() ? "" : ", ") + std::to_string(page);
+  }
+  if (missed.empty()) return 0;
+  std::fprintf(stderr, "kestrel crop: %ld of pages %ld-%ld written; no file for page%s %s\n", written, first, last,
+               missed.find(',') == std::string::npos ? "" : "s", missed.c_str());
+  return 1;
+}
+
+int Crop(const Args& args) {
+  const long page = PositiveNumber(Option(args, "--page"));
+  long first = page, last = page;
+  const bool ranged = !Option(args, "--pages").empty();
+  if (ranged)
+    if (const int refused = CropPageRange(args, first, last)) return refused;
+  const std::string out = Option(args, "--out"), format = Option(args, "--format");
+  double area[4] = {0, 0, 0, 0};
+  const std::string rotateText = Option(args, "--rotate");
+  const long rotation = rotateText.empty() ? 0 : std::strtol(rotateText.c_str(), nullptr, 10);
+  TCropChoices choices;
+  choices.Code = format == "svg" ? TKestrel::kAreaSVG : format == "pdf" ? TKestrel::kAreaPDF
+                 : format == "png" ? TKestrel::kAreaPNG : format == "txt" ? 3 : -1;
+  const std::string dpiText = Option(args, "--dpi");
+  choices.Dpi = dpiText.empty() ? 144 : std::strtod(dpiText.c_str(), nullptr);
+  choices.Recognise = !Option(args, "--recognise").empty();
+  if (first == 0 || out.empty() || choices.Code < 0 || !ParseCropArea(Option(args, "--area"), area) ||
+      rotation % 90 != 0 || !(choices.Dpi > 0 && choices.Dpi <= 4800) ||
+      (choices.Recognise && choices.Code != TKestrel::kAreaPDF && choices.Code != 3)) {
+    std::fputs(kUsage, stderr);
+    return 64;
+  }
+  choices.Rotation = int32_t(rotation);
+  choices.TrimPadding = TrimPadding(args);
+  if (choices.TrimPadding == kTrimRefused) {
+    std::fprintf(stderr, "kestrel crop: --trim takes the padding in points, a number from 0 to 14400\n");
+    return 64;
+  }
+  TOrvantaPDFLibrary1111 api;
+  if (!ParseTextForm(args, "crop", api)) return 64;
+  if (!Option(args, "--languages").empty()) api.RecognitionLanguages = Option(args, "--languages");
+  // Every page of a range is there before any file is written.
+  if (!OpenWithPage(api, args, "crop", last)) return 1;
+  if (ranged) return CropPages(api, args, first, last, choices, area);
+  return WriteCrop(api, args, page, choices, area, out, "crop") == 0 ? 0 : 1;
 }
 
 // The images that page N paints, one line each: number, kind (image or

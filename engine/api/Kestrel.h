@@ -354,6 +354,10 @@ class TKestrel {
   // The area drawn at resolution dots per inch into a 32-bit raster.
   int32_t RenderPageAreaToBitmap(int32_t page, double resolution, double left, double top, double width,
                                  double height, int32_t viewRotation, std::unique_ptr<TBitmap>& bitmap);
+  // 1 when some of the area lies on page (which is not clamped here: 0 for a
+  // page the document does not have), else 0. One area taken over pages of
+  // several sizes is cut to each; a page it misses has nothing to write.
+  int32_t AreaMeetsPage(int32_t page, double left, double top, double width, double height, int32_t viewRotation);
   // The text of the area as ExtractActivePageText(8) gives it with the area
   // as text area, without leading and trailing blanks and control
   // characters. The selected page, units, corner and text area are kept.

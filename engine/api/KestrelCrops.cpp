@@ -153,6 +153,15 @@ int32_t TKestrel::RenderPageAreaToBitmap(int32_t page, double resolution, double
   });
 }
 
+int32_t TKestrel::AreaMeetsPage(int32_t page, double left, double top, double width, double height,
+                                int32_t viewRotation) {
+  TPDFPageTree* tree = SelectedDocument->PageTree.get();
+  if (!tree || page < 1 || page > tree->GetPageCount()) return 0;
+  TPageCropSource source;
+  double box[4] = {0, 0, 0, 0};
+  return CallerAreaInPageSpace(*this, page, left, top, width, height, viewRotation, source, box) ? 1 : 0;
+}
+
 std::u16string TKestrel::ExtractPageAreaText(int32_t page, double left, double top, double width, double height,
                                              int32_t viewRotation) {
   TPageCropSource source;

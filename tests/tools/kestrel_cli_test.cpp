@@ -735,3 +735,84 @@ TEST(KestrelCli, TextFromTheFileMeasuresItsAreaOnThePageAsDrawn) {
     EXPECT_EQ(direct, loaded) << c.PageEntries;
   }
 }
+
+// One area over a run of pages: each page's file holds the bytes that the
+// crop of that page alone writes, named with its number. Page 4 is smaller
+// than the area's place: it is named, gets no file, and the run fails after
+// writing the others.
+TEST(KestrelCli, CropOverPagesWritesEachPageAsItsOwnCropWould) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>"};
+  for (int page = 1; page <= 4; ++page)
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::string(page == 4 ? "40 40" : "300 300") +
+                      "] /Resources << /Font << /F 11 0 R >> >> /Contents " + std::to_string(6 + page) + " 0 R >>");
+  for (int page = 1; page <= 4; ++page)
+    objects.push_back(TestStreamObject("", "0 0 1 rg 60 " + std::to_string(100 + page * 20) +
+                                               " 80 40 re f BT /F 14 Tf 70 200 Td (Page " + std::to_string(page) +
+                                               ") Tj ET"));
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  TestTempFile file(AssembleTestPDF(objects));
+  char dir[] = "/tmp/kestrel-crop-pages-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d = dir, crop = "crop " + file.path + " --area 50,50,200,200 ";
+  for (const char* format : {"svg", "pdf", "png", "txt"}) {
+    const std::string fmt = std::string("--format ") + format;
+    ASSERT_EQ(RunKestrel(crop + fmt + " --pages 1-3 --out " + d + "/crop-%p." + format), 0) << format;
+    for (int page = 1; page <= 3; ++page) {
+      const std::string alone = d + "/alone." + format;
+      ASSERT_EQ(RunKestrel(crop + fmt + " --page " + std::to_string(page) + " --out " + alone), 0) << format;
+      const std::string ranged = FileBytes(d + "/crop-" + std::to_string(page) + "." + format);
+      EXPECT_FALSE(ranged.empty()) << format << " page " << page;
+      EXPECT_EQ(ranged, FileBytes(alone)) << format << " page " << page;
+    }
+  }
+  // A page the area misses: the others are written, the run fails.
+  int code = 0;
+  std::string said = KestrelErrors(crop + "--format png --pages 2-4 --out " + d + "/miss-%p.png", code);
+  EXPECT_EQ(code, 1) << said;
+  EXPECT_NE(said.find("outside page 4"), std::string::npos) << said;
+  EXPECT_NE(said.find("2 of pages 2-4 written; no file for page 4"), std::string::npos) << said;
+  EXPECT_FALSE(FileBytes(d + "/miss-3.png").empty());
+  EXPECT_EQ(access((d + "/miss-4.png").c_str(), F_OK), -1);
+  // "%%" is a percent sign; a range of one page needs no %p.
+  EXPECT_EQ(RunKestrel(crop + "--format txt --pages 2-3 --out " + d + "/100%%-%p.txt"), 0);
+  EXPECT_EQ(FileBytes(d + "/100%-3.txt"), FileBytes(d + "/crop-3.txt"));
+  EXPECT_EQ(RunKestrel(crop + "--format txt --pages 2-2 --out " + d + "/only.txt"), 0);
+  EXPECT_EQ(FileBytes(d + "/only.txt"), FileBytes(d + "/crop-2.txt"));
+  std::system(("rm -rf " + d).c_str());
+}
+
+// Ranges and names that cannot be taken are refused before any file is
+// written, each with one line that says why.
+TEST(KestrelCli, CropOverPagesRefusesBadRangesBeforeWriting) {
+  const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
+  char dir[] = "/tmp/kestrel-crop-ranges-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d = dir;
+  const struct {
+    std::string Args;
+    int Code;
+    const char* Says;
+  } cases[] = {
+      {"--pages 0-1 --out " + d + "/c%p.png", 64, "--pages takes A-B"},
+      {"--pages 2-1 --out " + d + "/c%p.png", 64, "--pages takes A-B"},
+      {"--pages 1- --out " + d + "/c%p.png", 64, "--pages takes A-B"},
+      {"--pages x-2 --out " + d + "/c%p.png", 64, "--pages takes A-B"},
+      {"--pages 1-1 --page 1 --out " + d + "/c%p.png", 64, "no --page beside it"},
+      {"--pages 1-2 --out " + d + "/c.png", 64, "needs %p"},
+      {"--pages 1-2 --out " + d + "/c%%p.png", 64, "needs %p"},
+      {"--pages 1-2 --out " + d + "/c%d%p.png", 64, "a % in NAME"},
+      {"--pages 1-2 --out " + d + "/c%p%.png", 64, "a % in NAME"},
+      {"--pages 1-3 --out " + d + "/c%p.png", 1, "has no page 3 (it has 1)"},
+  };
+  for (const auto& c : cases) {
+    int code = 0;
+    const std::string said =
+        KestrelErrors("crop " + sample + " --area 0,0,100,100 --format png " + c.Args, code);
+    EXPECT_EQ(code, c.Code) << c.Args << ": " << said;
+    EXPECT_NE(said.find(c.Says), std::string::npos) << c.Args << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.Args << ": " << said;
+  }
+  EXPECT_EQ(CommandOutput("ls -A " + d), "");
+  std::system(("rm -rf " + d).c_str());
+}

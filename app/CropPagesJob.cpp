@@ -1,0 +1,86 @@
+#include "app/CropPagesJob.h"
+
+#include <QMetaObject>
+
+#include "api/Kestrel.h"
+#include "app/JobEngine.h"
+#include "app/PageDrawQueue.h"
+#include "platform/Bitmap.h"
+#include "platform/Stream.h"
+
+CropPagesJob::CropPagesJob(QObject* parent) : QObject(parent) {}
+
+CropPagesJob::~CropPagesJob() {
+  Cancel();
+  if (thread_) thread_->wait();
+}
+
+bool CropPagesJob::IsRunning() const { return thread_ && thread_->isRunning(); }
+
+bool CropPagesJob::Start(const TRequest& request) {
+  if (IsRunning()) return false;
+  if (thread_) thread_->wait();
+  cancel_ = false;
+  goOn_ = false;
+  thread_.reset(QThread::create([this, request] { Run(request); }));
+  thread_->start();
+  return true;
+}
+
+void CropPagesJob::Continue() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  goOn_ = true;
+  wake_.notify_all();
+}
+
+void CropPagesJob::Cancel() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  cancel_ = true;
+  wake_.notify_all();
+}
+
+bool CropPagesJob::WaitToGoOn() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  wake_.wait(lock, [this] { return goOn_ || cancel_; });
+  goOn_ = false;
+  return !cancel_;
+}
+
+void CropPagesJob::Run(TRequest request) {
+  // Signals go to the job's own thread (the window's), queued.
+  auto post = [this](auto&& call) { QMetaObject::invokeMethod(this, std::forward<decltype(call)>(call), Qt::QueuedConnection); };
+  TKestrel api;
+  if (const QString failure = OpenDocumentForJob(api, request.FileName, request.Password); !failure.isEmpty()) {
+    post([this, failure] { emit Failed(failure); });
+    return;
+  }
+  const QRectF r = request.Area.Points;
+  const int32_t turn = request.Area.ViewRotation;
+  for (int n : request.Pages) {
+    if (cancel_) break;
+    TPage page;
+    page.Page = n;
+    if (api.AreaMeetsPage(n, r.x(), r.y(), r.width(), r.height(), turn) != 1) {
+      page.Outside = true;
+    } else if (request.FormatIndex == 1) {
+      bool recognised = false;
+      page.Text = QString::fromStdU16String(
+          api.ExtractOrRecognisePageAreaText(n, r.x(), r.y(), r.width(), r.height(), turn, recognised));
+    } else if (IsVectorFormatIndex(request.FormatIndex)) {
+      page.Bytes = VectorCropExporter(api).CropBytes(request.FormatIndex, {n, r, turn}, &page.Error);
+    } else {
+      std::unique_ptr<TBitmap> bitmap;
+      if (api.RenderPageAreaToBitmap(n, request.Dpi, r.x(), r.y(), r.width(), r.height(), turn, bitmap) == 1)
+        page.Image = ImageFromBitmap(std::move(bitmap));
+      if (page.Image.isNull())
+        page.Error = api.RenderErrorText.empty() ? QStringLiteral("the area could not be drawn")
+                                                 : QString::fromStdString(api.RenderErrorText);
+    }
+    if (request.WantText && !page.Outside && request.FormatIndex != 1)
+      page.Text = QString::fromStdU16String(api.ExtractPageAreaText(n, r.x(), r.y(), r.width(), r.height(), turn));
+    post([this, page] { emit PageDone(page); });
+    if (!WaitToGoOn()) break;
+  }
+  const bool cancelled = cancel_;
+  post([this, cancelled] { emit Finished(cancelled); });
+}

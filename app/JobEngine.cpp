@@ -1,0 +1,10 @@
+#include "app/JobEngine.h"
+
+#include "api/Kestrel.h"
+
+QString OpenDocumentForJob(TKestrel& api, const QString& fileName, const QString& password) {
+  if (api.OpenDocumentFile(fileName.toStdU16String(), password.toStdU16String()) != 1)
+    return QStringLiteral("The document could not be opened (error %1).").arg(api.TakeErrorCode());
+  api.ChooseUnits(TKestrel::kUnitPoints);
+  return {};
+}

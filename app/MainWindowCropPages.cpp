@@ -1,0 +1,147 @@
+// Save crop area of pages...: the crop area, in points, written for each page
+// of a range chosen in a small dialog, one file per page in the Quick Save
+// folder and type and named as Quick Save names its files. The pages are
+// drawn by a job on a thread of its own; a progress dialog shows them and its
+// Cancel stops after the page being drawn, keeping the files written.
+
+#include <QFile>
+#include <QProgressDialog>
+#include <algorithm>
+#include <memory>
+
+#include "app/CropGeometry.h"
+#include "app/CropPageRangeDialog.h"
+#include "app/CropPagesJob.h"
+#include "app/MainWindow.h"
+
+namespace {
+
+// What the status bar says at the end of a run.
+QString CropPagesReport(int saved, const QString& folder, const QList<int>& outside, const QStringList& failures,
+                        bool cancelled) {
+  QStringList parts;
+  parts << (saved == 1 ? QStringLiteral("1 file saved to %1.").arg(folder)
+                       : QStringLiteral("%1 files saved to %2.").arg(saved).arg(folder));
+  if (cancelled) parts.prepend(QStringLiteral("Cancelled; the files written so far are kept:"));
+  if (!outside.isEmpty()) {
+    QStringList numbers;
+    for (int p : outside) numbers << QString::number(p);
+    parts << QStringLiteral("%1 skipped (the crop area lies outside): %2.")
+                 .arg(outside.size() == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(outside.size()),
+                      numbers.join(QStringLiteral(", ")));
+  }
+  parts << failures;
+  return parts.join(u' ');
+}
+
+}  // namespace
+
+void TMainWindow::SaveCropAreaOfPages() {
+  if (DocumentBasePath.isEmpty() || (cropPagesJob_ && cropPagesJob_->IsRunning())) return;
+  const QRect shown = CropRect();
+  if (CropToolTag != 1 || shown.isEmpty()) {
+    Notify(QStringLiteral("Draw a crop area first: the same area is saved from each page."));
+    return;
+  }
+  int k = Settings.FileType + 1;
+  if (k < 1 || k > kFormatIndexPDF) k = 2;  // as Quick Save takes it
+  if (k >= 6 && k <= 8) {
+    Notify(QStringLiteral("%1 files hold whole pages: choose another type for crop areas in the Quick Save settings.")
+               .arg(FileTypeExtension(k).toUpper()));
+    return;
+  }
+  // The files go where Quick Save puts its own, whether or not it is on.
+  if (Settings.AutoSaveFolder.trimmed().isEmpty()) {
+    Notify(QStringLiteral("No output folder is specified: choose one in Options > General Settings..."));
+    return;
+  }
+  QString folder;
+  if (!QuickSaveFolderReady(folder)) return;
+  CropPageRangeDialog range(this, PageCount, CurrentPage);
+  if (dialogs_->RunModal(range) != QDialog::Accepted) return;
+  const QList<int> pages = range.Pages();
+  if (pages.isEmpty()) {
+    Notify(QStringLiteral("There is no page in that range."));
+    return;
+  }
+  CancelRecognition();
+  CropPagesJob::TRequest request;
+  request.FileName = DocumentFileName;
+  request.Password = DocumentPassword;
+  request.Area = ViewCropArea(shown);
+  request.Pages = pages;
+  request.FormatIndex = k;
+  request.Dpi = std::max(OutputDpi, DisplayDpi);
+  request.WantText = Settings.NamingConvention == 2;
+
+  auto* job = new CropPagesJob(this);
+  cropPagesJob_ = job;
+  auto* progress = new QProgressDialog(QStringLiteral("Saving the crop area of %1 pages ...").arg(pages.size()),
+                                       QStringLiteral("Cancel"), 0, int(pages.size()), this);
+  progress->setWindowTitle(QStringLiteral("Save crop area of pages"));
+  progress->setWindowModality(Qt::WindowModal);
+  progress->setMinimumDuration(0);
+  progress->setAutoClose(false);
+  progress->setAutoReset(false);
+  progress->setValue(0);
+  progress->show();
+  connect(progress, &QProgressDialog::canceled, job, &CropPagesJob::Cancel);
+
+  struct TTally {
+    int Done = 0, Saved = 0;
+    QList<int> Outside;
+    QStringList Failures;
+  };
+  auto tally = std::make_shared<TTally>();
+  connect(job, &CropPagesJob::PageDone, this, [this, job, progress, tally, folder, k](const CropPagesJob::TPage& page) {
+    QString error;
+    if (page.Outside) {
+      tally->Outside << page.Page;
+    } else if (!page.Error.isEmpty()) {
+      tally->Failures << QStringLiteral("Page %1 was not saved: %2.").arg(page.Page).arg(page.Error);
+    } else {
+      QString name = QuickSaveFileName(folder, k, page.Page, [&] { return page.Text; });
+      bool written = TakeFreeFileName(name, error);
+      if (written) {
+        if (k == 1)
+          written = SaveTextFile(name, CropGeometry::TrimControls(page.Text), error);
+        else if (IsVectorFormatIndex(k))
+          written = SaveBytesFile(name, page.Bytes, error);
+        else
+          written = WriteImageFile(page.Image, k, name, error);
+        if (!written) QFile::remove(name);
+      }
+      if (written)
+        ++tally->Saved;
+      else
+        tally->Failures << QStringLiteral("Page %1 was not saved: %2.").arg(page.Page).arg(error);
+    }
+    progress->setValue(++tally->Done);
+    ShowStatus(QStringLiteral("Saving the crop area of page %1 ...").arg(page.Page), true);
+    // On from the event loop: a Cancel given meanwhile (the page's file
+    // written) is seen before the next page is begun.
+    QMetaObject::invokeMethod(
+        job,
+        [job, progress] {
+          if (progress->wasCanceled())
+            job->Cancel();
+          else
+            job->Continue();
+        },
+        Qt::QueuedConnection);
+  });
+  const auto finish = [this, job, progress] {
+    if (cropPagesJob_.data() == job) cropPagesJob_ = nullptr;
+    progress->deleteLater();
+    job->deleteLater();
+  };
+  connect(job, &CropPagesJob::Finished, this, [this, tally, folder, finish](bool cancelled) {
+    finish();
+    ShowStatus(CropPagesReport(tally->Saved, folder, tally->Outside, tally->Failures, cancelled));
+  });
+  connect(job, &CropPagesJob::Failed, this, [this, finish](const QString& message) {
+    finish();
+    Notify(message);
+  });
+  job->Start(request);
+}
