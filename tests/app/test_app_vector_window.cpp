@@ -141,7 +141,7 @@ void VectorWindowTest::saveAsVectorTypes() {
   w->SaveAs();
   QCOMPARE(dialogs_->filtersSeen.size(), 11);
   const QString file = dir_.filePath(written);
-  QCOMPARE(dialogs_->messages, QStringList{cropArea ? "Image in crop area is saved to " + file : "Saved to " + file + "."});
+  QCOMPARE(w->StatusLabel(0)->text(), "Saved " + QFileInfo(file).fileName() + ".");
   QFile saved(file);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   const QByteArray bytes = saved.readAll();
