@@ -84,6 +84,7 @@ class SaveTest : public TWindowFixture {
   void pageKeepsTheFormatsExtension();
   void namesTakeTheTypesExtension_data();
   void namesTakeTheTypesExtension();
+  void saveAsOffersTheLastTypeAndStaysBesideQuickSave();
   void changedNameAsksBeforeReplacing();
   void dialogAddsTheChosenTypesExtension();
   void pagesWrittenByTheEngine();
@@ -264,6 +265,38 @@ void SaveTest::namesTakeTheTypesExtension() {
   } else {
     QCOMPARE(bytes.left(magic.size()), magic);
   }
+}
+
+void SaveTest::saveAsOffersTheLastTypeAndStaysBesideQuickSave() {
+  auto w = MakeWindow(pdf_);
+  Select(*w, QPoint(20, 20), QPoint(140, 80));
+  // Text File chosen, a PNG's name typed: a PNG, said in the status bar.
+  dialogs_->saveFilter = 1;
+  dialogs_->saveName = dir_.filePath("title.png");
+  w->SaveAs();
+  QCOMPARE(dialogs_->saveFilterOffered, 1);  // a new settings file offers Text File
+  QCOMPARE(QImageReader(dialogs_->saveName).format(), QByteArray("png"));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Saved title.png."));
+  QVERIFY(dialogs_->messages.isEmpty());
+  // The type saved with comes first next time, and after a new start.
+  dialogs_->saveName.clear();
+  w->SaveAs();
+  QCOMPARE(dialogs_->saveFilterOffered, 4);
+  w->close();
+  w.reset();
+  auto again = MakeWindow(pdf_);
+  Select(*again, QPoint(20, 20), QPoint(140, 80));
+  // With Quick Save on the main item quick-saves; Save As beside it still asks.
+  QVERIFY(!again->SaveAsAskingMenuItem()->isVisible());
+  again->ViewerSettingsToChange().QuickSaveEnabled = true;
+  again->ShowQuickSaveState();
+  QCOMPARE(again->SaveAsMenuItem()->text(), QStringLiteral("Quick &Save"));
+  QVERIFY(again->SaveAsAskingMenuItem()->isVisible());
+  dialogs_->saveName = dir_.filePath("asked");
+  dialogs_->saveFilter = 4;
+  again->SaveAsAskingMenuItem()->trigger();
+  QCOMPARE(dialogs_->saveFilterOffered, 4);
+  QCOMPARE(QImage(dir_.filePath("asked.png")).size(), QSize(120, 60));
 }
 
 void SaveTest::changedNameAsksBeforeReplacing() {

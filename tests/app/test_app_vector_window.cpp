@@ -120,9 +120,9 @@ void VectorWindowTest::saveAsVectorTypes_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<bool>("cropArea");
   QTest::addColumn<QString>("written");
-  // A name without an extension (or with a picture's) takes the type's.
+  // A name without an extension, or with one no type has, takes the type's.
   QTest::newRow("SVG crop area") << 10 << "figure" << true << "figure.svg";
-  QTest::newRow("PDF crop area") << 11 << "figure.png" << true << "figure.pdf";
+  QTest::newRow("PDF crop area") << 11 << "figure.v2" << true << "figure.v2.pdf";
   QTest::newRow("PDF page") << 11 << "page" << false << "page.pdf";
   QTest::newRow("SVG page") << 10 << "page.svg" << false << "page.svg";
 }
