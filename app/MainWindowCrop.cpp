@@ -87,8 +87,13 @@ void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPointF position) {
   if (CropToolTag == 1 && !(buttons & Qt::LeftButton)) {
     // The pointer says what a press there would do.
     const QPoint p = PageView->ToBitmap(position);
-    (LayoutShown() ? static_cast<QWidget*>(LayoutView->viewport()) : static_cast<QWidget*>(PageView))->setCursor(CropHoldCursor(
-        CropGeometry::CropHoldAt(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), p, PageView->HandleReach())));
+    const int hold = CropGeometry::CropHoldAt(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), p, PageView->HandleReach());
+    QWidget* under = LayoutShown() ? static_cast<QWidget*>(LayoutView->viewport()) : static_cast<QWidget*>(PageView);
+    if (hold == CropGeometry::kHoldNothing) {
+      under->unsetCursor();  // a new area is drawn from here
+    } else {
+      under->setCursor(CropHoldCursor(hold));
+    }
     return;
   }
   if (!(buttons & Qt::LeftButton)) return;
@@ -136,7 +141,7 @@ Qt::CursorShape TMainWindow::CropHoldCursor(int hold) {
     case kHoldTop:
     case kHoldBottom: return Qt::SizeVerCursor;
     case kHoldMove: return Qt::SizeAllCursor;
-    default: return Qt::CrossCursor;
+    default: return Qt::ArrowCursor;
   }
 }
 

@@ -748,7 +748,7 @@ void CropTest::handlesResizeAndTheInsideMoves() {
     Qt::CursorShape shape;
   } pointers[] = {{{40, 40}, Qt::SizeFDiagCursor},  {{140, 100}, Qt::SizeFDiagCursor}, {{140, 40}, Qt::SizeBDiagCursor},
                   {{90, 100}, Qt::SizeVerCursor},   {{40, 70}, Qt::SizeHorCursor},     {{90, 70}, Qt::SizeAllCursor},
-                  {{300, 300}, Qt::CrossCursor}};
+                  {{300, 300}, Qt::ArrowCursor}};
   for (const auto& pointer : pointers) {
     QTest::mouseMove(view, pointer.at + origin);
     QCOMPARE(view->cursor().shape(), pointer.shape);
