@@ -146,7 +146,8 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The file the next Open without the dialog opens (the open dialog's file name).
   void SetOpenFileName(const QString& fileName) { OpenFileName = fileName; }
 
-  // The adjust window's choices, kept until the program ends: the mode
+  // The adjust window's choices, kept until the program ends (the output
+  // resolution in the settings file as well, for Copy as image): the mode
   // (0 resolution, 1 zoom level, 2 pixel size), the output resolution (0
   // until chosen), the zoom, the pixel size and which side it is based on,
   // and the quarter turns to apply.
