@@ -801,6 +801,48 @@ void DropInheritedValues(std::vector<TSvgToken>& tokens) {
   }
 }
 
+// cairo names the pictures and recorded surfaces of an SVG after counters
+// that run over the whole process (image<N>, surface<N>): the same crop made
+// after other drawing, or beside drawing on another thread, would carry other
+// names. Numbered again in the order they first appear, a crop's bytes depend
+// on the crop alone.
+void RenumberProcessWideIds(std::vector<TSvgToken>& tokens) {
+  static constexpr std::string_view kFamilies[] = {"image", "surface"};
+  std::map<std::string, std::string, std::less<>> renamed;
+  std::map<std::string_view, int> counts;
+  const auto rename = [&](std::string_view id) -> const std::string* {
+    for (const std::string_view family : kFamilies) {
+      if (!id.starts_with(family) || id.size() == family.size()) continue;
+      const std::string_view digits = id.substr(family.size());
+      if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+      auto found = renamed.find(id);
+      if (found == renamed.end())
+        found = renamed.emplace(std::string(id), std::string(family) + std::to_string(++counts[family])).first;
+      return &found->second;
+    }
+    return nullptr;
+  };
+  for (TSvgToken& token : tokens) {
+    if (!token.Element || token.Closing) continue;
+    for (auto& [name, value] : token.Attributes) {
+      if (name == "id") {
+        if (const std::string* now = rename(value)) value = *now;
+        continue;
+      }
+      if ((name == "xlink:href" || name == "href") && value.starts_with("#")) {
+        if (const std::string* now = rename(std::string_view(value).substr(1))) value = "#" + *now;
+        continue;
+      }
+      for (size_t at = value.find("url(#"); at != std::string::npos; at = value.find("url(#", at + 1)) {
+        const size_t end = value.find(')', at);
+        if (end == std::string::npos) break;
+        if (const std::string* now = rename(std::string_view(value).substr(at + 5, end - at - 5)))
+          value.replace(at + 5, end - at - 5, *now);
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::string CompactCairoSVG(const std::string& svg) {
@@ -812,6 +854,7 @@ std::string CompactCairoSVG(const std::string& svg) {
   // A style sheet would give values that the attributes do not show.
   if (std::none_of(tokens.begin(), tokens.end(), [](const TSvgToken& t) { return t.Element && t.Name == "style"; }))
     DropInheritedValues(tokens);
+  RenumberProcessWideIds(tokens);
   std::string out;
   out.reserve(svg.size());
   for (const TSvgToken& token : tokens) WriteToken(out, token);

@@ -84,11 +84,8 @@ void DecimalCommaTest::saveEachType() {
   // The locale as the application took it from the environment.
   QCOMPARE(DecimalCommaInEffect(), qEnvironmentVariable("LC_ALL") == QLatin1String(kDecimalCommaLocale));
   auto store = std::make_unique<QSettings>(dir_.filePath("settings.ini"), QSettings::IniFormat);
-  // One page, drawn when shown. In the strip, worker threads draw pages with
-  // cairo while the window saves, and cairo numbers the pictures and groups of
-  // an SVG from its count of surfaces made in the whole process: the SVG's ids
-  // would depend on how far the workers had got.
-  store->setValue(QStringLiteral("PageLayout"), 0);
+  // The default layout: worker threads draw the strip's pages with cairo while
+  // the window saves, and the saved files must not depend on how far they got.
   TMainWindow w(QStringList{qEnvironmentVariable("VELOMIRA_TEST_DOCUMENT")}, std::make_unique<TScriptedDialogs>(),
                 std::move(store));
   w.show();

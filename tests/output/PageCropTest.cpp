@@ -1,6 +1,7 @@
 // Crop areas through the API: SVG and PDF that keep text and paths, pictures
 // cut to the area, turned pages and views, encrypted documents, and text
 // read from pictures where a page has none.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -510,6 +511,27 @@ TEST(PageCrop, EnlargedPicturesAskForSharpPixelsInSvgCrops) {
     EXPECT_FALSE(TakeSharpPixelsMark(png));
   }
   EXPECT_EQ(sharp, 1);
+}
+
+// cairo numbers the pictures of an SVG by a count that runs over the whole
+// process: a crop made after other drawing (the viewer's pages drawn on other
+// threads) must still come out with the same bytes.
+TEST(PageCrop, SvgCropsAreTheSameWhateverWasDrawnBefore) {
+  const std::string page = AssembleTestPDF(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Pic 5 0 R >> >> "
+       "/Contents 4 0 R >>",
+       TestStreamObject("", "q 100 0 0 100 50 50 cm /Pic Do Q q 40 0 0 40 10 10 cm /Pic Do Q"),
+       TestStreamObject("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                        "/BitsPerComponent 8",
+                        std::string("\x00\xff\xff\x00", 4))});
+  TOpened doc;
+  ASSERT_TRUE(doc.Open(page));
+  const std::string first = doc.Crop(TKestrel::kAreaSVG, 0, 0, 200, 200);
+  ASSERT_NE(first.find("<image"), std::string::npos);
+  for (int i = 0; i < 5; ++i) cairo_surface_destroy(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4));
+  EXPECT_EQ(doc.Crop(TKestrel::kAreaSVG, 0, 0, 200, 200), first);
+  EXPECT_NE(first.find("id=\"image1\""), std::string::npos) << first.substr(0, 2000);
 }
 
 // Where the red square of the page's top-left corner lands on the page as
