@@ -109,6 +109,11 @@ QRect ToUnturned(const QRect& turned, int quarterTurns, QSize unturned) {
   }
 }
 
+QRect ToTurned(const QRect& rect, int quarterTurns, QSize unturned) {
+  const int q = ((quarterTurns % 4) + 4) % 4;
+  return ToUnturned(rect, 4 - q, q % 2 ? unturned.transposed() : unturned);
+}
+
 int ZoomPercentOf(int d, int displayDpi) {
   return displayDpi > 0 ? ViewGeometry::RoundEven(d * 100.0 / displayDpi) : 0;
 }
@@ -138,6 +143,50 @@ std::optional<int> DigitsOr100(const QString& text) {
   const int v = trimmed.toInt(&ok);
   if (!ok) return std::nullopt;
   return v;
+}
+
+int CropHoldAt(QPoint a, QPoint b, QPoint press, int reach) {
+  const QRect area = NormalizeRect(a, b);
+  if (area.width() == 0 || area.height() == 0) return kHoldNothing;
+  const int left = area.x(), right = area.x() + area.width();
+  const int top = area.y(), bottom = area.y() + area.height();
+  const int x = press.x(), y = press.y();
+  if (x < left - reach || x > right + reach || y < top - reach || y > bottom + reach) return kHoldNothing;
+  // An area narrower than two reaches gives each edge the half on its side.
+  const int across = std::min(reach, area.width() / 2), down = std::min(reach, area.height() / 2);
+  int hold = kHoldNothing;
+  if (x <= left + across) hold |= kHoldLeft;
+  else if (x >= right - across) hold |= kHoldRight;
+  if (y <= top + down) hold |= kHoldTop;
+  else if (y >= bottom - down) hold |= kHoldBottom;
+  if (hold != kHoldNothing) return hold;
+  return area.contains(press) ? kHoldMove : kHoldNothing;
+}
+
+std::pair<QPoint, QPoint> HeldAreaMoved(QPoint a, QPoint b, int hold, QPoint delta, QSize bitmap) {
+  const QRect area = NormalizeRect(a, b);
+  const int maxX = std::max(0, bitmap.width() - 1), maxY = std::max(0, bitmap.height() - 1);
+  int left = area.x(), right = area.x() + area.width();
+  int top = area.y(), bottom = area.y() + area.height();
+  if (hold & kHoldMove) {
+    const int dx = std::clamp(delta.x(), -left, maxX - right);
+    const int dy = std::clamp(delta.y(), -top, maxY - bottom);
+    return {QPoint(left + dx, top + dy), QPoint(right + dx, bottom + dy)};
+  }
+  if (hold & kHoldLeft) left = std::clamp(left + delta.x(), 0, maxX);
+  if (hold & kHoldRight) right = std::clamp(right + delta.x(), 0, maxX);
+  if (hold & kHoldTop) top = std::clamp(top + delta.y(), 0, maxY);
+  if (hold & kHoldBottom) bottom = std::clamp(bottom + delta.y(), 0, maxY);
+  const QRect turned = NormalizeRect(QPoint(left, top), QPoint(right, bottom));
+  return {turned.topLeft(), QPoint(turned.x() + turned.width(), turned.y() + turned.height())};
+}
+
+std::vector<QPoint> HandleCentres(QPoint a, QPoint b) {
+  const QRect area = NormalizeRect(a, b);
+  const int left = area.x(), right = area.x() + area.width(), midX = area.x() + area.width() / 2;
+  const int top = area.y(), bottom = area.y() + area.height(), midY = area.y() + area.height() / 2;
+  return {{left, top}, {right, top}, {right, bottom}, {left, bottom},
+          {midX, top}, {right, midY}, {midX, bottom}, {left, midY}};
 }
 
 QString NotAnIntegerMessage(const QString& text) {

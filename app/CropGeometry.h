@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace CropGeometry {
@@ -55,6 +56,26 @@ QRect ScaledRect(const QRect& selection, double s);
 // A rectangle on a view turned by quarterTurns counter-clockwise (as Rotate90
 // turns) mapped back onto the unturned bitmap of size unturned.
 QRect ToUnturned(const QRect& turned, int quarterTurns, QSize unturned);
+// The other way: a rectangle on the unturned bitmap of size unturned as it
+// lies on the view turned by quarterTurns.
+QRect ToTurned(const QRect& rect, int quarterTurns, QSize unturned);
+
+// What a press takes hold of on a crop area (corners a and b, bitmap
+// pixels): its edges (a corner is two), the whole area to move it, or nothing
+// (a new area is drawn). An edge takes the press within reach pixels of it,
+// inside or outside the area; the area's inside beyond that moves it. An
+// empty area has nothing to hold.
+enum TCropHold : int { kHoldNothing = 0, kHoldLeft = 1, kHoldRight = 2, kHoldTop = 4, kHoldBottom = 8, kHoldMove = 16 };
+int CropHoldAt(QPoint a, QPoint b, QPoint press, int reach);
+// The area of corners a and b after the held edges (or, with kHoldMove, the
+// whole area) went by delta, as new corners (anchor top-left, corner
+// bottom-right), kept on a bitmap of size bitmap (0..size-1 a side); a
+// moved area keeps its size, an edge dragged past the opposite one turns
+// the area over.
+std::pair<QPoint, QPoint> HeldAreaMoved(QPoint a, QPoint b, int hold, QPoint delta, QSize bitmap);
+// The positions of the eight handles drawn on the area's corners and edges
+// (the centres; corners first).
+std::vector<QPoint> HandleCentres(QPoint a, QPoint b);
 
 // The adjust window's quantities (d a resolution, D the display's).
 int ZoomPercentOf(int d, int displayDpi);

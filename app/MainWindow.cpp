@@ -34,6 +34,7 @@
 #include "app/TextRecognitionJob.h"
 #include "app/StartupWork.h"
 #include "app/ToolbarImages.h"
+#include "app/VectorCropExport.h"
 #include "api/Kestrel.h"
 
 using DesktopIntegration::TLauncher;
@@ -182,6 +183,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   SlideShowActive = false;
   Settings.Load(*store_);
   DocumentPlaces.Load(*store_);
+  OutputDpi = std::max(Settings.OutputDpi, 0);
+  if (Settings.SaveAsFileType >= 1 && Settings.SaveAsFileType <= kFormatIndexPDF) saveFilterIndex_ = Settings.SaveAsFileType;
   // Where the window was when it last closed (the toolkit keeps it on a screen there is).
   if (!Settings.WindowGeometry.isEmpty()) restoreGeometry(Settings.WindowGeometry);
   if (!Settings.ToolBarTicked) {
@@ -291,6 +294,10 @@ void TMainWindow::BuildMenuBar() {
   AddCommand(file, QStringLiteral("&Open..."), K(Qt::CTRL | Qt::Key_O), [this] { Open(true); });
   RecentFilesMenu = file->addMenu(QStringLiteral("Recent &Files"));
   SaveAsItem = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), [this] { SaveAs(); });
+  // While the item above quick-saves, Save As stays beside it.
+  saveAsAskingItem_ = AddCommand(file, QStringLiteral("Save &As..."), K(),
+                                 [this] { SaveAs(false, true); });
+  saveAsAskingItem_->setVisible(false);
   SaveCropAreaOfPagesItem =
       AddCommand(file, QStringLiteral("Save crop area of pages..."), K(), &TMainWindow::SaveCropAreaOfPages);
   SaveDocumentAsItem = AddCommand(file, QStringLiteral("Save &Document As..."), K(), &TMainWindow::SaveDocumentAs);
@@ -484,10 +491,25 @@ void TMainWindow::BuildMenus() {
     if (CurrentPage != PageCount) NoteJump();
     LastPage();
   });
-  viewKey({K(Qt::Key_Down)}, [this, line] { ScrollOrTurn(Qt::Vertical, -line); });
-  viewKey({K(Qt::Key_Up)}, [this, line] { ScrollOrTurn(Qt::Vertical, line); });
-  viewKey({K(Qt::Key_Right)}, [this, line] { ScrollOrTurn(Qt::Horizontal, -line); });
-  viewKey({K(Qt::Key_Left)}, [this, line] { ScrollOrTurn(Qt::Horizontal, line); });
+  // On a crop area the arrows move it a screen pixel (Shift: ten) and with
+  // Ctrl size it by its right or bottom edge; without one they scroll.
+  struct TArrowKey {
+    Qt::Key key;
+    Qt::Orientation along;
+    int scroll;
+    QPoint step;
+  };
+  for (const TArrowKey& arrow : {TArrowKey{Qt::Key_Down, Qt::Vertical, -line, {0, 1}},
+                                 TArrowKey{Qt::Key_Up, Qt::Vertical, line, {0, -1}},
+                                 TArrowKey{Qt::Key_Right, Qt::Horizontal, -line, {1, 0}},
+                                 TArrowKey{Qt::Key_Left, Qt::Horizontal, line, {-1, 0}}}) {
+    viewKey({K(arrow.key)}, [this, arrow] {
+      if (!NudgeCropArea(arrow.step, false)) ScrollOrTurn(arrow.along, arrow.scroll);
+    });
+    viewKey({K(Qt::SHIFT | arrow.key)}, [this, arrow] { NudgeCropArea(arrow.step * 10, false); });
+    viewKey({K(Qt::CTRL | arrow.key)}, [this, arrow] { NudgeCropArea(arrow.step, true); });
+    viewKey({K(Qt::CTRL | Qt::SHIFT | arrow.key)}, [this, arrow] { NudgeCropArea(arrow.step * 10, true); });
+  }
   // From the keyboard the page zooms about the middle of what is shown.
   viewKey({K(Qt::CTRL | Qt::Key_Plus), K(Qt::CTRL | Qt::Key_Equal)},
           [this] { ZoomStepAbout(1, QRect(QPoint(), PageRoom()).center()); });

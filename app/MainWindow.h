@@ -148,7 +148,8 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The file the next Open without the dialog opens (the open dialog's file name).
   void SetOpenFileName(const QString& fileName) { OpenFileName = fileName; }
 
-  // The adjust window's choices, kept until the program ends: the mode
+  // The adjust window's choices, kept until the program ends (the output
+  // resolution in the settings file as well, for Copy as image): the mode
   // (0 resolution, 1 zoom level, 2 pixel size), the output resolution (0
   // until chosen), the zoom, the pixel size and which side it is based on,
   // and the quarter turns to apply.
@@ -384,6 +385,16 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // reach past the area by the padding, never past the page); an area with
   // nothing drawn in it stays as it was. The status bar says which.
   void TrimCropAreaToInk();
+  // The pointer over the crop area for what a press would take hold of (CropGeometry::TCropHold).
+  static Qt::CursorShape CropHoldCursor(int hold);
+  // The arrow keys on a crop area: moved by step (bitmap pixels), or with
+  // resize its right or bottom edge; false when there is no area to move.
+  bool NudgeCropArea(QPoint step, bool resize);
+  // The crop area is kept in inches on its page, so that it stays with the
+  // page as the view zooms, scrolls or shows other pages: noted after every
+  // change, put back on the view whenever the page is drawn anew.
+  void KeepCropAreaOnItsPage();
+  void PlaceCropAreaOnPage();
 
   // Copying. The silent form of Copy as image applies the adjust window's
   // rotation and reports nothing.
@@ -447,7 +458,8 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   bool TextToRecognise(bool inCropArea);
   // Save As: the crop area, or the whole page, to a file the user names. From
   // the adjust window the adjust window's rotation applies.
-  void SaveAs(bool fromAdjustWindow = false);
+  // askForName: the dialog even while Quick Save is on.
+  void SaveAs(bool fromAdjustWindow = false, bool askForName = false);
   // The name the save dialog gave, with the extension of format k
   // (SaveAsFileName); false when that makes it the name of an existing file
   // that the user does not want replaced.
@@ -552,6 +564,8 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QAction* CopyAsImageMenuItem() const { return CopyAsImageItem; }
   QAction* CopyAsImageAndAdjustMenuItem() const { return CopyAsImageAndAdjustItem; }
   QAction* SaveAsMenuItem() const { return SaveAsItem; }
+  // The File menu's Save As that asks for a name while Quick Save is on (hidden otherwise).
+  QAction* SaveAsAskingMenuItem() const { return saveAsAskingItem_; }
   QAction* SaveDocumentAsMenuItem() const { return SaveDocumentAsItem; }
   QAction* SaveCropAreaOfPagesMenuItem() const { return SaveCropAreaOfPagesItem; }
   QAction* PageMenuSaveCropAreaOfPagesItem() const { return PageMenuSaveCropAreaOfPages; }
@@ -798,6 +812,15 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   bool quickSaveBusy_ = false;
   QString saveDefaultExtension_ = QStringLiteral("txt");
   int saveFilterIndex_ = 1;
+  QPointer<QAction> saveAsAskingItem_;
+  // The crop area being dragged: what the press took hold of, where, and the
+  // area's corners then; the page the area belongs to (0: none) and its place
+  // there in inches, unturned.
+  int cropHold_ = 0;
+  QPoint cropPress_;
+  std::pair<QPoint, QPoint> cropAtPress_;
+  int cropAreaPage_ = 0;
+  QRectF cropAreaInches_;
   QAction *saveButton_ = nullptr, *emailButton_ = nullptr;
   int saveButtonImage_ = 11, emailButtonImage_ = 33;
   QTimer* tipTimer_ = nullptr;

@@ -49,6 +49,9 @@ QRect TMainWindow::CropRect() const {
 void TMainWindow::OnCropButton() {
   CropToolTag = CropButton->isChecked() ? 1 : 0;
   if (CropToolTag == 0) {
+    cropAreaPage_ = 0;
+    PageView->unsetCursor();
+    if (LayoutView) LayoutView->viewport()->unsetCursor();
     SelectionTimer->stop();
     RestoreCleanPage();
     StatusPanel[0]->setText(kReady);
@@ -56,6 +59,7 @@ void TMainWindow::OnCropButton() {
   }
   StatusPanel[0]->setText(QStringLiteral("Select an area to crop."));
   SelX1 = SelY1 = SelX2 = SelY2 = 0;
+  cropAreaPage_ = 0;
   AntsPhase = 128;
   ShowSelectionOutline();
   SelectionTimer->start(kAntsInterval);
@@ -73,8 +77,17 @@ void TMainWindow::OnPageMouseDown(Qt::MouseButton button, QPointF position) {
     if (button == Qt::RightButton) return;
     InvalidateSelectionOutline();
     const QPoint p = CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size());
-    SelX1 = SelX2 = p.x();
-    SelY1 = SelY2 = p.y();
+    // A handle resizes the area, its inside moves it, elsewhere a new one is drawn.
+    cropHold_ = button == Qt::LeftButton
+                    ? CropGeometry::CropHoldAt(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), p, PageView->HandleReach())
+                    : int(CropGeometry::kHoldNothing);
+    cropPress_ = p;
+    cropAtPress_ = {QPoint(SelX1, SelY1), QPoint(SelX2, SelY2)};
+    if (cropHold_ == CropGeometry::kHoldNothing) {
+      SelX1 = SelX2 = p.x();
+      SelY1 = SelY2 = p.y();
+    }
+    KeepCropAreaOnItsPage();
     ShowSelectionOutline();
   } else {
     PanStartX = qFloor(position.x());
@@ -83,12 +96,31 @@ void TMainWindow::OnPageMouseDown(Qt::MouseButton button, QPointF position) {
 }
 
 void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPointF position) {
+  if (CropToolTag == 1 && !(buttons & Qt::LeftButton)) {
+    // The pointer says what a press there would do.
+    const QPoint p = PageView->ToBitmap(position);
+    const int hold = CropGeometry::CropHoldAt(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), p, PageView->HandleReach());
+    QWidget* under = LayoutShown() ? static_cast<QWidget*>(LayoutView->viewport()) : static_cast<QWidget*>(PageView);
+    if (hold == CropGeometry::kHoldNothing) {
+      under->unsetCursor();  // a new area is drawn from here
+    } else {
+      under->setCursor(CropHoldCursor(hold));
+    }
+    return;
+  }
   if (!(buttons & Qt::LeftButton)) return;
   if (CropToolTag == 1) {
     InvalidateSelectionOutline();
     const QPoint p = CropGeometry::MouseToBitmap(PageView->ToBitmap(position), Picture.size());
-    SelX2 = p.x();
-    SelY2 = p.y();
+    if (cropHold_ == CropGeometry::kHoldNothing) {
+      SelX2 = p.x();
+      SelY2 = p.y();
+    } else {
+      const auto [anchor, corner] = CropGeometry::HeldAreaMoved(cropAtPress_.first, cropAtPress_.second, cropHold_,
+                                                                p - cropPress_, Picture.size());
+      SetSelection(anchor, corner);
+    }
+    KeepCropAreaOnItsPage();
     DrawSelectionOutline();
     return;
   }
@@ -107,6 +139,74 @@ void TMainWindow::OnPageMouseMove(Qt::MouseButtons buttons, QPointF position) {
 void TMainWindow::OnPageMouseUp(Qt::MouseButton, QPointF) {
   // The pointer is not confined while dragging (positions are kept on the
   // bitmap instead), so there is nothing to release.
+}
+
+Qt::CursorShape TMainWindow::CropHoldCursor(int hold) {
+  using namespace CropGeometry;
+  switch (hold) {
+    case kHoldLeft | kHoldTop:
+    case kHoldRight | kHoldBottom: return Qt::SizeFDiagCursor;
+    case kHoldRight | kHoldTop:
+    case kHoldLeft | kHoldBottom: return Qt::SizeBDiagCursor;
+    case kHoldLeft:
+    case kHoldRight: return Qt::SizeHorCursor;
+    case kHoldTop:
+    case kHoldBottom: return Qt::SizeVerCursor;
+    case kHoldMove: return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+bool TMainWindow::NudgeCropArea(QPoint step, bool resize) {
+  if (CropToolTag != 1 || CropRect().width() == 0 || CropRect().height() == 0 || Picture.isNull()) return false;
+  InvalidateSelectionOutline();
+  // Resizing moves the right or bottom edge; the top-left corner stays.
+  const int hold = !resize ? int(CropGeometry::kHoldMove) : step.x() != 0 ? int(CropGeometry::kHoldRight)
+                                                                          : int(CropGeometry::kHoldBottom);
+  const auto [anchor, corner] =
+      CropGeometry::HeldAreaMoved(QPoint(SelX1, SelY1), QPoint(SelX2, SelY2), hold, step, Picture.size());
+  // An area is never sized away to nothing by the keys.
+  if (anchor.x() == corner.x() || anchor.y() == corner.y()) {
+    ShowSelectionOutline();
+    return true;
+  }
+  SetSelection(anchor, corner);
+  KeepCropAreaOnItsPage();
+  ShowSelectionOutline();
+  return true;
+}
+
+void TMainWindow::KeepCropAreaOnItsPage() {
+  const QRect area = CropRect();
+  if (CropToolTag != 1 || area.width() == 0 || area.height() == 0 || DisplayDpi <= 0) {
+    cropAreaPage_ = 0;
+    return;
+  }
+  const QRect unturned = ViewQuarterTurns != 0 ? CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_) : area;
+  const double d = DisplayDpi;
+  cropAreaPage_ = CurrentPage;
+  cropAreaInches_ = QRectF(unturned.x() / d, unturned.y() / d, unturned.width() / d, unturned.height() / d);
+}
+
+void TMainWindow::PlaceCropAreaOnPage() {
+  if (CropToolTag != 1 || cropAreaPage_ < 1 || DisplayDpi <= 0 || !PageView) return;
+  InvalidateSelectionOutline();
+  if (cropAreaPage_ != CurrentPage) {
+    // Another page: no area on it; the kept one comes back with its page.
+    SelX1 = SelX2 = SelY1 = SelY2 = 0;
+  } else {
+    const double d = DisplayDpi;
+    const QRect unturned(qRound(cropAreaInches_.x() * d), qRound(cropAreaInches_.y() * d),
+                         qRound(cropAreaInches_.width() * d), qRound(cropAreaInches_.height() * d));
+    const QRect shown = ViewQuarterTurns != 0 ? CropGeometry::ToTurned(unturned, ViewQuarterTurns, viewUnturnedSize_)
+                                              : unturned;
+    const int maxX = std::max(0, Picture.width() - 1), maxY = std::max(0, Picture.height() - 1);
+    SelX1 = std::clamp(shown.x(), 0, maxX);
+    SelY1 = std::clamp(shown.y(), 0, maxY);
+    SelX2 = std::clamp(shown.x() + shown.width(), 0, maxX);
+    SelY2 = std::clamp(shown.y() + shown.height(), 0, maxY);
+  }
+  ShowSelectionOutline();
 }
 
 void TMainWindow::OnSelectionTimer() {
@@ -423,6 +523,23 @@ bool TMainWindow::CopyAsImage(bool silent) {
   DrawCurrentPageNow();
   if (DocumentBasePath.isEmpty() || Picture.isNull()) return false;
   CancelRecognition();
+  if (!silent && OutputDpi > DisplayDpi) {
+    // The resolution chosen for pictures serves the copy as it serves Save
+    // As and Quick Save; the screen's pixels until one is chosen.
+    if (CropToolTag == 1 && CropGeometry::InsideOutline(CropRect(), Picture.size()).isEmpty()) {
+      Notify(kNothingInside);
+      return false;
+    }
+    QImage b;
+    QString error;
+    if (!RenderSelection(OutputDpi, b, error)) {
+      Notify(error);
+      return false;
+    }
+    PutCropOnClipboard(b, CropToolTag == 1 ? CropRect() : QRect(), 0);
+    ShowStatus(QStringLiteral("Image copied to clipboard."));
+    return true;
+  }
   QImage b = Picture;
   QRect inside;
   if (CropToolTag == 1) {
@@ -502,6 +619,7 @@ TMainWindow::TAdjustChoices TMainWindow::AdjustChoices() const {
 void TMainWindow::KeepAdjustChoices(const TAdjustChoices& choices) {
   AdjustMode = choices.mode;
   OutputDpi = choices.outputDpi;
+  Settings.OutputDpi = std::max(OutputDpi, 0);
   AdjustZoomPercent = choices.zoomPercent;
   AdjustPixelWidth = choices.pixelWidth;
   AdjustPixelHeight = choices.pixelHeight;
@@ -514,4 +632,5 @@ void TMainWindow::SetSelection(QPoint anchor, QPoint corner) {
   SelY1 = anchor.y();
   SelX2 = corner.x();
   SelY2 = corner.y();
+  KeepCropAreaOnItsPage();
 }

@@ -127,6 +127,8 @@ void TMainWindow::SetLinkPointer(bool hand) {
     under->setCursor(Qt::PointingHandCursor);
     return;
   }
+  // The crop tool's pointer, set as the pointer moved, stays.
+  if (CropToolTag == 1) return;
   PageView->unsetCursor();
   if (LayoutView) LayoutView->viewport()->unsetCursor();
 }
@@ -147,6 +149,7 @@ void TMainWindow::CropToInches(const QRectF& inches, int marginPixels) {
   SelY1 = area.top();
   SelX2 = area.right() + 1;
   SelY2 = area.bottom() + 1;
+  KeepCropAreaOnItsPage();
   ShowSelectionOutline();
   ShowStatus(QStringLiteral("The match is the crop area."));
 }

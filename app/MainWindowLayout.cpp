@@ -96,6 +96,7 @@ bool TMainWindow::ShowPageFromQueue() {
   viewUnturnedSize_ = ViewQuarterTurns % 2 ? Picture.size().transposed() : Picture.size();
   PageView->SetPicture(Picture, PixelRatio());
   navigation_->ShowFindHighlights();
+  PlaceCropAreaOnPage();
   return true;
 }
 

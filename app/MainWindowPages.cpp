@@ -322,6 +322,7 @@ bool TMainWindow::RenderSelectedPage() {
   Picture = image;
   PageView->SetPicture(Picture, PixelRatio());
   if (navigation_) navigation_->ShowFindHighlights();
+  PlaceCropAreaOnPage();
   return true;
 }
 
@@ -430,6 +431,8 @@ void TMainWindow::ZoomIn() {
   ShowStatus(QStringLiteral("Zooming in..."));
   ZoomState = 777;
   ZoomPercent = ViewGeometry::ZoomInPercent(ZoomPercent);
+  // The tool goes off below, taking its area along in its own steps.
+  if (CropToolTag == 1) cropAreaPage_ = 0;
   FitPageToWindow();
   if (CropToolTag == 1) {
     // The tool goes off and the enlarged rectangle's corners drive the image's

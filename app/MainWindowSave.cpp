@@ -59,9 +59,34 @@ bool SavePdfBytes(const QString& fileName, const QByteArray& pdf, QString& error
   }
   return SaveWhole(fileName, [&](QIODevice& d) { return d.write(pdf) == pdf.size(); }, error);
 }
+// What a Save As that wrote name says in the status bar.
+QString SavedMessage(const QString& name) { return QStringLiteral("Saved %1.").arg(QFileInfo(name).fileName()); }
 
 // The extension of a format index, the vector types after the nine included.
 QString SaveExtension(int k) { return IsVectorFormatIndex(k) ? VectorFileTypeExtension(k) : FileTypeExtension(k); }
+
+// Save As by what the name says: an extension of one of the types (jpeg and
+// tiff too) picks that type, whatever type the dialog shows; an extension no
+// type has keeps the type chosen and takes its extension after its own
+// (report.v2 saved as PNG is report.v2.png), except that text keeps it as the
+// name's own (notes.md).
+void TakeTypeFromTypedExtension(int& k, QString& name) {
+  const QString suffix = QFileInfo(name).suffix().toLower();
+  if (suffix.isEmpty()) return;
+  for (int type = 1; type <= kFormatIndexPDF; ++type) {
+    if (SaveExtension(type) == suffix) {
+      k = type;
+      return;
+    }
+  }
+  if (suffix == QStringLiteral("jpeg")) {
+    k = 2;
+  } else if (suffix == QStringLiteral("tiff")) {
+    k = 9;
+  } else if (k != 1) {
+    name += u'.' + SaveExtension(k);
+  }
+}
 
 }  // namespace
 
@@ -183,10 +208,10 @@ bool TMainWindow::TakeSaveAsFileName(const QString& title, int k, QString& name)
   return dialogs_->Confirm(this, title, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name));
 }
 
-void TMainWindow::SaveAs(bool fromAdjustWindow) {
+void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
   if (DocumentBasePath.isEmpty()) return;
   const int angle = fromAdjustWindow && AdjustQuarterTurns != 0 ? AdjustQuarterTurns * 90 : 0;
-  if (Settings.QuickSaveEnabled) {
+  if (Settings.QuickSaveEnabled && !askForName) {
     QuickSave(angle);
     return;
   }
@@ -197,7 +222,10 @@ void TMainWindow::SaveAs(bool fromAdjustWindow) {
   int k = saveFilterIndex_;
   if (!dialogs_->SaveFileName(this, QStringLiteral("Save As..."), filters, k, saveDefaultExtension_, name)) return;
   if (k < 1 || k > kFormatIndexPDF || name.isEmpty()) return;
+  TakeTypeFromTypedExtension(k, name);
+  // The type saved with is the one offered first next time, in this run and the next.
   saveFilterIndex_ = k;
+  Settings.SaveAsFileType = k;
   if (!TakeSaveAsFileName(QStringLiteral("Save As..."), k, name)) return;
   QString message, error;
   const bool inCropArea = CropToolTag == 1 && !CropRect().isEmpty();
@@ -207,7 +235,12 @@ void TMainWindow::SaveAs(bool fromAdjustWindow) {
     RecogniseText(inCropArea, [this, name](const QString& text, bool recognised) {
       QString failure;
       if (SaveTextFile(name, text, failure)) {
-        Notify(RecognisedSaveMessage(text, recognised, name));
+        // An empty file is worth a word the user sees; the rest goes to the status bar.
+        if (text.isEmpty()) {
+          Notify(RecognisedSaveMessage(text, recognised, name));
+        } else {
+          ShowStatus(recognised ? RecognisedSaveMessage(text, recognised, name) : SavedMessage(name));
+        }
       } else {
         Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
       }
@@ -221,7 +254,7 @@ void TMainWindow::SaveAs(bool fromAdjustWindow) {
                      [this, name, inCropArea](const QByteArray& pdf, bool) {
                        QString failure;
                        if (SavePdfBytes(name, pdf, failure)) {
-                         Notify(VectorSaveMessage(inCropArea, name));
+                         ShowStatus(SavedMessage(name));
                        } else {
                          Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
                        }
@@ -229,7 +262,8 @@ void TMainWindow::SaveAs(bool fromAdjustWindow) {
     return;
   }
   if (WriteOutput(name, k, angle, message, error)) {
-    Notify(message);
+    // Said where it does not have to be clicked away.
+    ShowStatus(SavedMessage(name));
   } else {
     Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
   }

@@ -27,6 +27,7 @@ void TMainWindow::ShowQuickSaveState() {
   saveButtonImage_ = Settings.QuickSaveEnabled ? 34 : 11;
   saveButton_->setIcon(ToolbarIcon(saveButtonImage_));
   if (SaveAsItem) SaveAsItem->setText(Settings.QuickSaveEnabled ? QStringLiteral("Quick &Save") : QStringLiteral("&Save As..."));
+  if (saveAsAskingItem_) saveAsAskingItem_->setVisible(Settings.QuickSaveEnabled);
 }
 
 void TMainWindow::ApplyShortcutKeys() { ApplyShortcuts(ParseKeys(Settings.Keys)); }

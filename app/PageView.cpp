@@ -88,9 +88,27 @@ void TPageView::SetOutline(bool on, QPoint a, QPoint b, quint8 phase) {
   if (outlineOn_) UpdateOutline(a_, b_);
 }
 
+int TPageView::HandleReach() const { return std::max(2, static_cast<int>(std::lround(3 * ratio_))); }
+
+namespace {
+
+// The squares of the handles of the area between a and b (none for an empty area).
+std::vector<QRect> HandleSquares(QPoint a, QPoint b, int reach) {
+  std::vector<QRect> squares;
+  const QRect area = CropGeometry::NormalizeRect(a, b);
+  if (area.width() == 0 || area.height() == 0) return squares;
+  for (const QPoint& c : CropGeometry::HandleCentres(a, b))
+    squares.emplace_back(c.x() - reach, c.y() - reach, 2 * reach + 1, 2 * reach + 1);
+  return squares;
+}
+
+}  // namespace
+
 void TPageView::UpdateOutline(QPoint a, QPoint b) {
   const QPoint origin = PictureOriginPixels();
-  for (const QRect& r : CropGeometry::OutlineRing(a, b)) {
+  std::vector<QRect> touched = CropGeometry::OutlineRing(a, b);
+  for (const QRect& r : HandleSquares(a, b, HandleReach())) touched.push_back(r);
+  for (const QRect& r : touched) {
     const QRectF pixels(r.translated(origin));
     const QRectF units(pixels.topLeft() / ratio_, pixels.size() / ratio_);
     update(units.toAlignedRect().adjusted(-1, -1, 1, 1));
@@ -148,6 +166,12 @@ void TPageView::paintEvent(QPaintEvent* event) {
   if (!outlineOn_) return;
   for (const CropGeometry::TAntsRun& run : CropGeometry::AntsOutline(a_, b_, phase_)) {
     if (run.pixels.intersects(exposed)) painter.fillRect(run.pixels, run.white ? Qt::white : Qt::black);
+  }
+  // The handles over the ants: white squares in a black frame one screen pixel wide.
+  for (const QRect& square : HandleSquares(a_, b_, HandleReach())) {
+    if (!square.intersects(exposed)) continue;
+    painter.fillRect(square, Qt::black);
+    painter.fillRect(square.adjusted(1, 1, -1, -1), Qt::white);
   }
 }
 

@@ -30,7 +30,8 @@ class TPageArea : public QWidget {
 // every pixel of it one pixel of the screen. The bitmap is centred in the
 // widget where the widget is larger. While the crop tool is on the view draws
 // the selection's marching-ants outline over the page as it paints; the
-// bitmap itself stays clean. Mouse presses, moves (with or without a button
+// bitmap itself stays clean; an outline around an area has square handles on
+// its corners and edges. Mouse presses, moves (with or without a button
 // held) and releases go to the window in widget units.
 class TPageView : public QLabel {
   Q_OBJECT
@@ -53,6 +54,10 @@ class TPageView : public QLabel {
   // Repaints the pixels an outline between a and b touches.
   void UpdateOutline(QPoint a, QPoint b);
   bool OutlineShown() const { return outlineOn_; }
+  // Half the side of the square handles drawn on the outline's corners and
+  // edges, in bitmap pixels: a few of the layout's units, so that they are as
+  // large to the eye on a screen of any scale.
+  int HandleReach() const;
   // Found text marked over the page: rectangles in bitmap pixels, those of
   // the current match in a colour of their own. Drawn in the screen's own
   // pixels as the outline is; empty lists take them away.

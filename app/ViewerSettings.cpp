@@ -199,6 +199,8 @@ void TViewerSettings::Load(QSettings& store) {
     PageLayout = layout;
   if (store.contains(QStringLiteral("FirstPageAlone")))
     FirstPageAlone = store.value(QStringLiteral("FirstPageAlone")).toBool();
+  readInt("OutputDpi", OutputDpi);
+  readInt("SaveAsFileType", SaveAsFileType);
   ApplyOptionsText(options);
   WindowGeometry = store.value(QStringLiteral("WindowGeometry")).toByteArray();
   const QStringList recent = store.value(QStringLiteral("RecentFiles")).toStringList();
@@ -241,6 +243,8 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("EscEndsSlideShowProgram"), EscEndsSlideShowProgram);
   store.setValue(QStringLiteral("PageLayout"), PageLayout);
   store.setValue(QStringLiteral("FirstPageAlone"), FirstPageAlone);
+  store.setValue(QStringLiteral("OutputDpi"), OutputDpi);
+  store.setValue(QStringLiteral("SaveAsFileType"), SaveAsFileType);
   if (!WindowGeometry.isEmpty()) store.setValue(QStringLiteral("WindowGeometry"), WindowGeometry);
   if (RecentFiles.isEmpty()) {
     store.remove(QStringLiteral("RecentFiles"));

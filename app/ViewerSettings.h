@@ -134,6 +134,12 @@ struct TViewerSettings {
   // first page stands alone, as a book's cover ("FirstPageAlone").
   int PageLayout = 1;
   bool FirstPageAlone = true;
+  // The resolution pictures are copied and saved at ("OutputDpi"), as the
+  // adjust window last chose it; 0 takes the screen's pixels.
+  int OutputDpi = 0;
+  // The type Save As offers first: the one last saved with ("SaveAsFileType",
+  // the dialog's type number, 1 Text File).
+  int SaveAsFileType = 1;
 
   // Beside the values above: the main window's place, size and maximised
   // state as the toolkit saves them ("WindowGeometry", empty until the window

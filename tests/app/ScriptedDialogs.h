@@ -61,9 +61,11 @@ class TScriptedDialogs final : public TViewerDialogs {
   QString saveName, saveTitle;
   int saveFilter = 1;
   QStringList filtersSeen;
+  int saveFilterOffered = 0;  // the type the dialog was opened with
   bool SaveFileName(QWidget*, const QString& title, const QStringList& filters, int& index, const QString&,
                     QString& fileName) override {
     filtersSeen = filters;
+    saveFilterOffered = index;
     if (saveName.isEmpty() || (!saveTitle.isEmpty() && title != saveTitle)) return false;
     index = saveFilter;
     fileName = saveName;

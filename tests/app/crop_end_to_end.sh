@@ -51,11 +51,15 @@ settle tool-on
 # Drag a rectangle over the page.
 x1=$((wx + 120)) y1=$((wy + 140)) x2=$((wx + 321)) y2=$((wy + 241))
 drag "$x1" "$y1" "$x2" "$y2"
-outline() { grab ants-1 && box=$(diffbox tool-on ants-1) && [ "${box%%+*}" = 202x102 ]; }
+# The handles on the outline's corners stand out from it by their reach.
+reach=3
+outline() { grab ants-1 && box=$(diffbox tool-on ants-1) && [ "${box%%+*}" = $((202 + 2 * reach))x$((102 + 2 * reach)) ]; }
 within 15 outline || true
 [ -n "$box" ] || fail "no outline appeared after the drag (is the crop button where expected?)"
 IFS='x+' read -r bw bh bx by <<<"$box"
-echo "outline at $box"
+echo "outline and handles at $box"
+bw=$((bw - 2 * reach)) bh=$((bh - 2 * reach)) bx=$((bx + reach)) by=$((by + reach))
+box="${bw}x${bh}+${bx}+${by}"
 # The outline spans the drag (the page holds both corners).
 [ "$bw" -eq 202 ] && [ "$bh" -eq 102 ] || fail "outline is $box, expected 202x102"
 [ "$bx" -eq "$x1" ] && [ "$by" -eq "$y1" ] || fail "outline at $box, expected at $x1,$y1"
@@ -70,6 +74,8 @@ inside="$((bw - 2))x$((bh - 2))+$((bx + 1))+$((by + 1))"
 convert "$out/ants-1.png" -crop "$inside" +repage "$out/inside-1.png"
 convert "$out/ants-2.png" -crop "$inside" +repage "$out/inside-2.png"
 [ "$(ae "$out/inside-1.png" "$out/inside-2.png")" = 0 ] || fail "the ants changed pixels inside the outline"
+# The page there without the handles, as it was before the drag.
+convert "$out/tool-on.png" -crop "$inside" +repage "$out/inside-clean.png"
 
 # Ctrl+X: the clipboard holds what the screen shows inside the outline.
 echo -n empty | xclip -selection clipboard
@@ -77,7 +83,7 @@ xdotool key --clearmodifiers ctrl+x
 pasted() { xclip -selection clipboard -t image/png -o >"$out/$1" 2>/dev/null && [ -s "$out/$1" ]; }
 within 15 pasted copied.png || fail "no picture on the clipboard"
 identify "$out/copied.png" >/dev/null || fail "the clipboard's picture is not a PNG"
-[ "$(ae "$out/copied.png" "$out/inside-1.png")" = 0 ] ||
+[ "$(ae "$out/copied.png" "$out/inside-clean.png")" = 0 ] ||
   fail "the copied picture differs from the screen inside the outline ($(identify -format '%wx%h' "$out/copied.png"))"
 # Beside the picture, the area as SVG and PDF for drawing and office programs.
 targets=$(xclip -selection clipboard -t TARGETS -o)

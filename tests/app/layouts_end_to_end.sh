@@ -210,9 +210,10 @@ window 'Save As...' >/dev/null
 xdotool type --delay 20 "$out/saved/area.txt"
 xdotool key --clearmodifiers Return
 within 15 gone 'Save As...' || fail "the save dialog did not close"
-window Velomira >/dev/null
-xdotool key --clearmodifiers Return
-within 15 gone Velomira || fail "the message box did not close"
+# Said in the status bar, with no box to click away.
+area_saved() { [ -s "$out/saved/area.txt" ]; }
+within 15 area_saved || fail "Save As wrote nothing"
+gone Velomira || fail "Save As put up a box"
 grep -q "Page 2" "$out/saved/area.txt" || fail "Save As did not save page 2's text ($(cat "$out/saved/area.txt"))"
 echo "ok: the crop area on page 2 copied and saved"
 quit

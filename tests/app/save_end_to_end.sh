@@ -59,8 +59,12 @@ grab save-as-dialog
 xdotool type --delay 20 "$out/saved/page1.txt"
 xdotool key --clearmodifiers Return
 within 15 gone 'Save As...' || fail "the save dialog did not close"
-report save-as-report
-[ -s "$out/saved/page1.txt" ] || fail "Save As wrote no text"
+# Said in the status bar: no box to click away.
+saved() { [ -s "$out/saved/page1.txt" ]; }
+within 15 saved || fail "Save As wrote no text"
+sleep 0.5
+gone Velomira || fail "Save As put up a box instead of saying it in the status bar"
+grab save-as-saved
 "$kestrel" text "$pdf" --page 1 >"$out/kestrel-page1.txt" || fail "kestrel text failed"
 cmp -s "$out/saved/page1.txt" "$out/kestrel-page1.txt" || fail "the saved text differs from the page's"
 

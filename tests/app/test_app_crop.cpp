@@ -85,6 +85,11 @@ class CropTest : public TWindowFixture {
   void adjustWithinBitmapLimits();
   void turnedViewCopiesTurned();
   void zoomInSwitchesTheToolOff();
+  void handlesResizeAndTheInsideMoves();
+  void arrowKeysNudgeTheArea_data();
+  void arrowKeysNudgeTheArea();
+  void copyTakesTheChosenResolution();
+  void areaStaysWithItsPage();
   void noDocumentNoCopy();
 
  private:
@@ -339,7 +344,7 @@ void CropTest::cropButtonAndDrag() {
   QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({110, 60, 10, 10}));
   QCOMPARE(w->CropRect(), QRect(10, 10, 100, 50));
   // A drag beyond the page is kept on the bitmap.
-  Drag(*w, QPoint(20, 20), QPoint(w->DisplayedPicture().width() + 50, -30));
+  Drag(*w, QPoint(130, 70), QPoint(w->DisplayedPicture().width() + 50, -30));
   QCOMPARE(QList<int>({w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({w->DisplayedPicture().width() - 1, 0}));
   // Off: the outline goes, the corners stay; on again starts from nothing.
   w->CropButtonAction()->trigger();
@@ -347,7 +352,7 @@ void CropTest::cropButtonAndDrag() {
   QVERIFY(!w->SelectionOutlineTimer()->isActive());
   QVERIFY(!w->PageViewWidget()->OutlineShown());
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
-  QCOMPARE(w->SelectionAnchor().x(), 20);
+  QCOMPARE(w->SelectionAnchor().x(), 130);
   w->CropButtonAction()->trigger();
   QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({0, 0, 0, 0}));
   // The tool stays on across pages; opening a document switches it off.
@@ -379,7 +384,9 @@ void CropTest::outlineIsPaintedOverTheCleanPage() {
     return x >= r.left() && x <= r.x() + r.width() && y >= r.top() && y <= r.y() + r.height() &&
            (x == r.x() || x == r.x() + r.width() || y == r.y() || y == r.y() + r.height());
   };
-  // Each shot is the page with the outline's colours on the outline, nothing else.
+  // Each shot is the page with the outline's colours on the outline and the
+  // handles over them, nothing else.
+  const int reach = w->PageViewWidget()->HandleReach();
   const quint8 phases[4] = {128, 32, 8, 2};
   for (int tick = 0; tick < 4; ++tick) {
     QImage expected = clean;
@@ -388,6 +395,14 @@ void CropTest::outlineIsPaintedOverTheCleanPage() {
         for (int x = run.pixels.left(); x <= run.pixels.right(); ++x) {
           QVERIFY(onOutline(x, y));
           expected.setPixel(x, y, run.white ? 0xFFFFFFFF : 0xFF000000);
+        }
+      }
+    }
+    for (const QPoint& c : HandleCentres(QPoint(30, 40), QPoint(130, 90))) {
+      for (int y = c.y() - reach; y <= c.y() + reach; ++y) {
+        for (int x = c.x() - reach; x <= c.x() + reach; ++x) {
+          const bool frame = std::abs(x - c.x()) == reach || std::abs(y - c.y()) == reach;
+          expected.setPixel(x, y, frame ? 0xFF000000 : 0xFFFFFFFF);
         }
       }
     }
@@ -455,8 +470,9 @@ void CropTest::copyEqualsTheRenderCut() {
   const QImage copied = ClipboardImage();
   QCOMPARE(copied.size(), QSize(100, 50));
   QCOMPARE(copied, rendered.copy(51, 101, 100, 50));
-  // The reverse drag copies the same.
+  // The reverse drag copies the same (drawn anew: from the old area's corner it would resize it).
   QGuiApplication::clipboard()->clear();
+  w->SetSelection({}, {});
   Drag(*w, QPoint(151, 151), QPoint(50, 100));
   w->CopyAsImage();
   QCOMPARE(ClipboardImage(), copied);
@@ -521,6 +537,7 @@ void CropTest::adjustWindowSizes() {
   QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(40, 60, 202, 102));
 
   // Pixel size: 300 x 300 for a 200 x 100 area asks for the larger ratio.
+  w->SetSelection({}, {});
   Drag(*w, QPoint(20, 30), QPoint(220, 130));
   dialogs_->adjust = [&](TAdjustDialog& f) {
     QCOMPARE(f.DpiEdit->text(), QString::number(2 * D));  // the last choice is offered again
@@ -627,8 +644,9 @@ void CropTest::adjustCancelAndSameResolution() {
   w->CopyAsImageAndAdjust();
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
   QCOMPARE(ClipboardImage(), Rotate90(90, Rgb(w->DisplayedPicture()).copy(21, 31, 100, 50)));
-  // A click and then adjust: the tool goes off and the page is taken whole.
-  Drag(*w, QPoint(60, 60), QPoint(60, 60));
+  // A click (away from the area, which it would move) and then adjust: the
+  // tool goes off and the page is taken whole.
+  Drag(*w, QPoint(300, 300), QPoint(300, 300));
   dialogs_->adjust = [&](TAdjustDialog& f) {
     QCOMPARE(f.SourceWidth, double(w->DisplayedPicture().width()));
     f.OnOk();
@@ -717,6 +735,121 @@ void CropTest::zoomInSwitchesTheToolOff() {
   QVERIFY(!w->SelectionOutlineTimer()->isActive());
   QCOMPARE(QList<int>({w->SelectionAnchor().x(), w->SelectionAnchor().y(), w->SelectionCorner().x(), w->SelectionCorner().y()}), QList<int>({50, 50, 100, 75}));
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
+}
+
+void CropTest::handlesResizeAndTheInsideMoves() {
+  auto w = MakeWindow(letter_);
+  Select(*w, QPoint(40, 40), QPoint(140, 100));
+  TPageView* view = w->PageViewWidget();
+  const QPoint origin = view->PictureOrigin().toPoint();
+  // The pointer over the area says what a press would do.
+  const struct {
+    QPoint at;
+    Qt::CursorShape shape;
+  } pointers[] = {{{40, 40}, Qt::SizeFDiagCursor},  {{140, 100}, Qt::SizeFDiagCursor}, {{140, 40}, Qt::SizeBDiagCursor},
+                  {{90, 100}, Qt::SizeVerCursor},   {{40, 70}, Qt::SizeHorCursor},     {{90, 70}, Qt::SizeAllCursor},
+                  {{300, 300}, Qt::ArrowCursor}};
+  for (const auto& pointer : pointers) {
+    QTest::mouseMove(view, pointer.at + origin);
+    QCOMPARE(view->cursor().shape(), pointer.shape);
+  }
+  // A corner takes two edges, an edge one, the inside the whole area.
+  Drag(*w, QPoint(140, 100), QPoint(170, 130));
+  QCOMPARE(w->CropRect(), QRect(40, 40, 130, 90));
+  Drag(*w, QPoint(40, 70), QPoint(20, 75));
+  QCOMPARE(w->CropRect(), QRect(20, 40, 150, 90));
+  Drag(*w, QPoint(90, 80), QPoint(120, 90));
+  QCOMPARE(w->CropRect(), QRect(50, 50, 150, 90));
+  // A move stops at the page's edge with its size kept; an edge dragged past
+  // the opposite one turns the area over.
+  Drag(*w, QPoint(100, 100), QPoint(-500, 100));
+  QCOMPARE(w->CropRect(), QRect(0, 50, 150, 90));
+  w->SetSelection(QPoint(100, 50), QPoint(200, 140));
+  Drag(*w, QPoint(100, 100), QPoint(250, 100));
+  QCOMPARE(w->CropRect(), QRect(200, 50, 50, 90));
+  // A drag outside draws a new area.
+  w->SetSelection(QPoint(40, 40), QPoint(140, 100));
+  Drag(*w, QPoint(200, 200), QPoint(260, 240));
+  QCOMPARE(w->CropRect(), QRect(200, 200, 60, 40));
+  // What is copied is what the moved area holds.
+  const QImage rendered = RenderAt(*w, w->DisplayResolution());
+  Drag(*w, QPoint(230, 220), QPoint(250, 250));
+  QVERIFY(w->CopyAsImage());
+  QCOMPARE(ClipboardImage(), rendered.copy(221, 231, 59, 39));
+}
+
+void CropTest::arrowKeysNudgeTheArea_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::addColumn<QRect>("area");  // after one press on (40, 40) 100 x 60
+  QTest::newRow("right") << int(Qt::Key_Right) << 0 << QRect(41, 40, 100, 60);
+  QTest::newRow("up") << int(Qt::Key_Up) << 0 << QRect(40, 39, 100, 60);
+  QTest::newRow("shift+down") << int(Qt::Key_Down) << int(Qt::ShiftModifier) << QRect(40, 50, 100, 60);
+  QTest::newRow("shift+left") << int(Qt::Key_Left) << int(Qt::ShiftModifier) << QRect(30, 40, 100, 60);
+  QTest::newRow("ctrl+right widens") << int(Qt::Key_Right) << int(Qt::ControlModifier) << QRect(40, 40, 101, 60);
+  QTest::newRow("ctrl+up lowers the height") << int(Qt::Key_Up) << int(Qt::ControlModifier) << QRect(40, 40, 100, 59);
+  QTest::newRow("ctrl+shift+left narrows by ten")
+      << int(Qt::Key_Left) << int(Qt::ControlModifier | Qt::ShiftModifier) << QRect(40, 40, 90, 60);
+}
+
+void CropTest::arrowKeysNudgeTheArea() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QFETCH(QRect, area);
+  auto w = MakeWindow(letter_);
+  Select(*w, QPoint(40, 40), QPoint(140, 100));
+  QTest::keyClick(w.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+  QCOMPARE(w->CropRect(), area);
+  // At the page's edge the area stops, its size kept.
+  for (int i = 0; i < 10; ++i) QTest::keyClick(w.get(), Qt::Key_Left, Qt::ShiftModifier);
+  QCOMPARE(w->CropRect(), QRect(0, area.y(), area.width(), area.height()));
+}
+
+void CropTest::copyTakesTheChosenResolution() {
+  auto w = MakeWindow(letter_);
+  const int D = w->DisplayResolution();
+  Select(*w, QPoint(50, 100), QPoint(151, 151));
+  // The resolution chosen for pictures serves Copy as image as it serves Save As.
+  ChooseOutputDpi(*w, 2 * D);
+  QVERIFY(w->CopyAsImage());
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
+  QCOMPARE(ClipboardImage(), RenderAt(*w, 2 * D).copy(100, 200, 202, 102));
+  dialogs_->saveFilter = 4;
+  dialogs_->saveName = dir_.filePath("same.png");
+  w->SaveAs();
+  QCOMPARE(Rgb(QImage(dialogs_->saveName)), ClipboardImage());
+  // The settings file keeps it for the next start.
+  w->close();
+  w.reset();
+  QCOMPARE(QSettings(SettingsFile(), QSettings::IniFormat).value("OutputDpi").toInt(), 2 * D);
+  auto again = MakeWindow(letter_);
+  QCOMPARE(again->DisplayResolution(), D);
+  Select(*again, QPoint(50, 100), QPoint(151, 151));
+  QVERIFY(again->CopyAsImage());
+  QCOMPARE(ClipboardImage().size(), QSize(202, 102));
+}
+
+void CropTest::areaStaysWithItsPage() {
+  auto w = MakeWindow(letter_);
+  w->FitWidth();
+  const int D = w->DisplayResolution();
+  Select(*w, QPoint(60, 80), QPoint(260, 180));
+  // Zoomed out (Fit Page): the same place of the page, in the new pixels.
+  w->FitPage();
+  const double s = double(w->DisplayResolution()) / D;
+  QVERIFY(s < 0.9);
+  const QRect fitted = w->CropRect();
+  QVERIFY2(std::abs(fitted.x() - qRound(60 * s)) <= 1 && std::abs(fitted.y() - qRound(80 * s)) <= 1 &&
+               std::abs(fitted.width() - qRound(200 * s)) <= 1 && std::abs(fitted.height() - qRound(100 * s)) <= 1,
+           qPrintable(QStringLiteral("%1 %2 %3 %4 at %5").arg(fitted.x()).arg(fitted.y()).arg(fitted.width()).arg(fitted.height()).arg(s)));
+  // The next page has no area; back on the first the area is there again.
+  w->NextPage();
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  QVERIFY(w->CropRect().isEmpty());
+  w->PreviousPage();
+  QCOMPARE(w->CropRect(), fitted);
+  w->FitWidth();
+  QCOMPARE(w->CropRect(), QRect(60, 80, 200, 100));
 }
 
 void CropTest::noDocumentNoCopy() {

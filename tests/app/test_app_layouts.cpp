@@ -45,6 +45,7 @@ class LayoutsTest : public TWindowFixture {
   void twoPagesShowTwoAndThreeBesideTheCover();
   void windowAnswersWhileASlowPageIsDrawn();
   void cropCopyAndSavesTakeTheSecondPage();
+  void cropAreaOnPageTwoMovesResizesAndStaysWithIt();
   void zoomKeepsThePointUnderThePointer_data();
   void zoomKeepsThePointUnderThePointer();
   void zoomedPageScrollsAcrossAndTurnsBackCentred_data();
@@ -247,6 +248,52 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   QCOMPARE(w->CropToolState(), 0);
   QVERIFY(w->CopyAsImage());
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), EngineRender(five_, 2, w->DisplayResolution()));
+}
+
+void LayoutsTest::cropAreaOnPageTwoMovesResizesAndStaysWithIt() {
+  auto w = OpenWindow({five_});
+  w->FitWidth();
+  TPageLayoutView* view = w->LayoutViewWidget();
+  while (view->PageInView(2).top() > view->viewport()->height() / 3) Wheel(view->viewport(), -120);
+  w->CropButtonAction()->trigger();
+  // Drags of the left button over the strip's viewport, in its units.
+  const auto drag = [view](QPoint from, QPoint to) {
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), view->viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &move);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+  };
+  const int r = qRound(w->PixelRatio());
+  const QPoint two = view->PageInView(2).topLeft();
+  drag(two + QPoint(40, 40), two + QPoint(140, 100));
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  const QRect drawn = w->CropRect();
+  QCOMPARE(drawn.size(), QSize(100 * r, 60 * r));
+  // Inside: moved; on the bottom-right handle: resized.
+  drag(two + QPoint(90, 70), two + QPoint(110, 80));
+  QCOMPARE(w->CropRect(), drawn.translated(20 * r, 10 * r));
+  const QPoint corner = two + QPoint(160, 110);
+  drag(corner, corner + QPoint(30, 20));
+  QCOMPARE(w->CropRect(), QRect(drawn.topLeft() + QPoint(20 * r, 10 * r), QSize(130 * r, 80 * r)));
+  // Shift+Down: ten of the screen's pixels down.
+  QTest::keyClick(w.get(), Qt::Key_Down, Qt::ShiftModifier);
+  const QRect kept = w->CropRect();
+  QCOMPARE(kept, QRect(drawn.topLeft() + QPoint(20 * r, 10 * r + 10), QSize(130 * r, 80 * r)));
+  // Zoomed, the area stays on page 2 where it was on the page.
+  const double before = w->DisplayResolution();
+  Wheel(view->viewport(), 120, Qt::ControlModifier);
+  QCOMPARE(w->CurrentPageNumber(), 2);
+  const double s = w->DisplayResolution() / before;
+  QVERIFY(s > 1.05);
+  const QRect zoomed = w->CropRect();
+  QVERIFY2(std::abs(zoomed.x() - kept.x() * s) <= 1 && std::abs(zoomed.y() - kept.y() * s) <= 1 &&
+               std::abs(zoomed.width() - kept.width() * s) <= 1 && std::abs(zoomed.height() - kept.height() * s) <= 1,
+           qPrintable(QStringLiteral("%1,%2 %3x%4 at %5").arg(zoomed.x()).arg(zoomed.y()).arg(zoomed.width()).arg(zoomed.height()).arg(s)));
+  // What is copied is page 2's part under the area.
+  QVERIFY(w->CopyAsImage());
+  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()),
+           EngineRender(five_, 2, w->DisplayResolution()).copy(zoomed.adjusted(1, 1, 0, 0)));
 }
 
 void LayoutsTest::zoomKeepsThePointUnderThePointer_data() {

@@ -84,6 +84,7 @@ class SaveTest : public TWindowFixture {
   void pageKeepsTheFormatsExtension();
   void namesTakeTheTypesExtension_data();
   void namesTakeTheTypesExtension();
+  void saveAsOffersTheLastTypeAndStaysBesideQuickSave();
   void changedNameAsksBeforeReplacing();
   void dialogAddsTheChosenTypesExtension();
   void pagesWrittenByTheEngine();
@@ -154,7 +155,8 @@ void SaveTest::cropAreaInEachFormat() {
   // The nine types, then the vector ones.
   QCOMPARE(dialogs_->filtersSeen.size(), 11);
   QCOMPARE(dialogs_->filtersSeen.mid(9), (QStringList{"SVG File (*.svg)", "PDF File (*.pdf)"}));
-  QCOMPARE(dialogs_->messages, QStringList{"Image in crop area is saved to " + dialogs_->saveName});
+  QVERIFY(dialogs_->messages.isEmpty());
+  QCOMPARE(w->StatusLabel(0)->text(), "Saved " + QFileInfo(dialogs_->saveName).fileName() + ".");
   QImageReader reader(dialogs_->saveName);
   QCOMPARE(reader.format(), format);
   const QImage saved = Rgb(reader.read());
@@ -193,15 +195,15 @@ void SaveTest::cropAreaInEachFormat() {
 
 void SaveTest::pageKeepsTheFormatsExtension() {
   auto w = MakeWindow(pdf_);
-  // scan.txt with the PNG filter is written as scan.png; a scan1.png already
+  // scan with the PNG filter is written as scan.png; a scan1.png already
   // there (the name the engine gives page 1) is left alone.
   QFile other(dir_.filePath("scan1.png"));
   QVERIFY(other.open(QIODevice::WriteOnly) && other.write("mine") == 4);
   other.close();
   dialogs_->saveFilter = 4;
-  dialogs_->saveName = dir_.filePath("scan.txt");
+  dialogs_->saveName = dir_.filePath("scan");
   w->SaveAs();
-  QCOMPARE(dialogs_->messages, QStringList{"Saved to " + dir_.filePath("scan.png") + "."});
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Saved scan.png."));
   QCOMPARE(Rgb(QImage(dir_.filePath("scan.png"))), RenderAt(*w, w->DisplayResolution()));
   QFile again(dir_.filePath("scan1.png"));
   QVERIFY(again.open(QIODevice::ReadOnly));
@@ -218,15 +220,19 @@ void SaveTest::namesTakeTheTypesExtension_data() {
   QTest::addColumn<QString>("written");
   QTest::addColumn<QByteArray>("magic");  // empty: text
   const QByteArray png("\x89PNG", 4);
-  // The crop area as PNG under the name the dialog made of "crop" with its
-  // default extension: it was written as crop.txt holding PNG data.
-  QTest::newRow("png, txt from the dialog") << 4 << true << "crop.txt" << "crop.png" << png;
+  // An extension typed picks the type, whatever type the dialog shows: a
+  // name ending in .png never holds text, nor one ending in .txt a picture.
+  QTest::newRow("png chosen, .txt typed") << 4 << true << "crop.txt" << "crop.txt" << QByteArray();
+  QTest::newRow("text chosen, .png typed") << 1 << true << "title.png" << "title.png" << png;
+  QTest::newRow("png chosen, .pdf typed") << 4 << true << "crop.pdf" << "crop.pdf" << QByteArray("%PDF");
+  QTest::newRow("png chosen, .jpeg typed") << 4 << true << "photo.jpeg" << "photo.jpg" << QByteArray("\xFF\xD8\xFF", 3);
+  // An extension no type has keeps the chosen type and takes its extension.
+  QTest::newRow("png chosen, unknown extension") << 4 << true << "report.v2" << "report.v2.png" << png;
   QTest::newRow("png, no extension") << 4 << true << "crop" << "crop.png" << png;
   QTest::newRow("jpeg, .jpeg") << 2 << true << "photo.jpeg" << "photo.jpg" << QByteArray("\xFF\xD8\xFF", 3);
   QTest::newRow("bitmap, no extension") << 5 << true << "crop" << "crop.bmp" << QByteArray("BM");
   QTest::newRow("tiff, no extension") << 9 << true << "crop" << "crop.tif" << QByteArray("II*\0", 4);
   QTest::newRow("text, no extension") << 1 << true << "notes" << "notes.txt" << QByteArray();
-  QTest::newRow("text, a picture's extension") << 1 << true << "notes.png" << "notes.txt" << QByteArray();
   QTest::newRow("text keeps its own extension") << 1 << true << "notes.md" << "notes.md" << QByteArray();
   QTest::newRow("page text, no extension") << 1 << false << "page" << "page.txt" << QByteArray();
   QTest::newRow("page png, no extension") << 4 << false << "page" << "page.png" << png;
@@ -247,8 +253,9 @@ void SaveTest::namesTakeTheTypesExtension() {
   // Text of an area without any is read from the picture first.
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
-  QCOMPARE(dialogs_->messages.size(), 1);
-  QVERIFY2(dialogs_->messages.first().contains(out.filePath(written)), qPrintable(dialogs_->messages.first()));
+  // Said in the status bar; only an empty text file is worth a box.
+  const QString said = dialogs_->messages.isEmpty() ? w->StatusLabel(0)->text() : dialogs_->messages.first();
+  QVERIFY2(dialogs_->messages.size() <= 1 && said.contains(written), qPrintable(said));
   QVERIFY(dialogs_->questions.isEmpty());
   QFile file(out.filePath(written));
   QVERIFY(file.open(QIODevice::ReadOnly));
@@ -258,6 +265,38 @@ void SaveTest::namesTakeTheTypesExtension() {
   } else {
     QCOMPARE(bytes.left(magic.size()), magic);
   }
+}
+
+void SaveTest::saveAsOffersTheLastTypeAndStaysBesideQuickSave() {
+  auto w = MakeWindow(pdf_);
+  Select(*w, QPoint(20, 20), QPoint(140, 80));
+  // Text File chosen, a PNG's name typed: a PNG, said in the status bar.
+  dialogs_->saveFilter = 1;
+  dialogs_->saveName = dir_.filePath("title.png");
+  w->SaveAs();
+  QCOMPARE(dialogs_->saveFilterOffered, 1);  // a new settings file offers Text File
+  QCOMPARE(QImageReader(dialogs_->saveName).format(), QByteArray("png"));
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Saved title.png."));
+  QVERIFY(dialogs_->messages.isEmpty());
+  // The type saved with comes first next time, and after a new start.
+  dialogs_->saveName.clear();
+  w->SaveAs();
+  QCOMPARE(dialogs_->saveFilterOffered, 4);
+  w->close();
+  w.reset();
+  auto again = MakeWindow(pdf_);
+  Select(*again, QPoint(20, 20), QPoint(140, 80));
+  // With Quick Save on the main item quick-saves; Save As beside it still asks.
+  QVERIFY(!again->SaveAsAskingMenuItem()->isVisible());
+  again->ViewerSettingsToChange().QuickSaveEnabled = true;
+  again->ShowQuickSaveState();
+  QCOMPARE(again->SaveAsMenuItem()->text(), QStringLiteral("Quick &Save"));
+  QVERIFY(again->SaveAsAskingMenuItem()->isVisible());
+  dialogs_->saveName = dir_.filePath("asked");
+  dialogs_->saveFilter = 4;
+  again->SaveAsAskingMenuItem()->trigger();
+  QCOMPARE(dialogs_->saveFilterOffered, 4);
+  QCOMPARE(QImage(dir_.filePath("asked.png")).size(), QSize(120, 60));
 }
 
 void SaveTest::changedNameAsksBeforeReplacing() {
@@ -279,7 +318,7 @@ void SaveTest::changedNameAsksBeforeReplacing() {
   dialogs_->confirmAnswer = true;
   w->SaveAs();
   QCOMPARE(QImageReader(existing).format(), QByteArray("png"));
-  QCOMPARE(dialogs_->messages, QStringList{"Image in crop area is saved to " + existing});
+  QCOMPARE(w->StatusLabel(0)->text(), "Saved " + QFileInfo(existing).fileName() + ".");
 }
 
 void SaveTest::dialogAddsTheChosenTypesExtension() {
@@ -329,7 +368,7 @@ void SaveTest::pagesWrittenByTheEngine() {
     dialogs_->saveFilter = page.k;
     dialogs_->saveName = dir_.filePath(page.name);
     w->SaveAs();
-    QCOMPARE(dialogs_->messages, QStringList{"Saved to " + dialogs_->saveName + "."});
+    QCOMPARE(w->StatusLabel(0)->text(), "Saved " + QFileInfo(dialogs_->saveName).fileName() + ".");
     QFile written(dialogs_->saveName);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.read(page.magic.size()), page.magic);
@@ -343,7 +382,7 @@ void SaveTest::emptySelectionSavesThePage() {
   dialogs_->saveFilter = 5;
   dialogs_->saveName = dir_.filePath("whole.bmp");
   w->SaveAs();
-  QCOMPARE(dialogs_->messages, QStringList{"Saved to " + dialogs_->saveName + "."});
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Saved whole.bmp."));
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), RenderAt(*w, w->DisplayResolution()));
   // Cancelled: nothing at all.
   dialogs_->messages.clear();
@@ -497,7 +536,7 @@ void SaveTest::tiffCropArea() {
   dialogs_->saveFilter = 9;
   dialogs_->saveName = dir_.filePath("crop.tif");
   w->SaveAs();
-  QCOMPARE(dialogs_->messages, QStringList{"Image in crop area is saved to " + dialogs_->saveName});
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Saved crop.tif."));
   QCOMPARE(ReadTiff(dialogs_->saveName).image, RenderAt(*w, w->DisplayResolution()).copy(30, 40, 120, 50));
   QVERIFY(QDir(dir_.path()).entryList({".velomira-*"}, QDir::Files | QDir::Hidden).isEmpty());
 }

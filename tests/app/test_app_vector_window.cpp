@@ -121,9 +121,9 @@ void VectorWindowTest::saveAsVectorTypes_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<bool>("cropArea");
   QTest::addColumn<QString>("written");
-  // A name without an extension (or with a picture's) takes the type's.
+  // A name without an extension, or with one no type has, takes the type's.
   QTest::newRow("SVG crop area") << 10 << "figure" << true << "figure.svg";
-  QTest::newRow("PDF crop area") << 11 << "figure.png" << true << "figure.pdf";
+  QTest::newRow("PDF crop area") << 11 << "figure.v2" << true << "figure.v2.pdf";
   QTest::newRow("PDF page") << 11 << "page" << false << "page.pdf";
   QTest::newRow("SVG page") << 10 << "page.svg" << false << "page.svg";
 }
@@ -142,7 +142,7 @@ void VectorWindowTest::saveAsVectorTypes() {
   w->SaveAs();
   QCOMPARE(dialogs_->filtersSeen.size(), 11);
   const QString file = dir_.filePath(written);
-  QCOMPARE(dialogs_->messages, QStringList{cropArea ? "Image in crop area is saved to " + file : "Saved to " + file + "."});
+  QCOMPARE(w->StatusLabel(0)->text(), "Saved " + QFileInfo(file).fileName() + ".");
   QFile saved(file);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   const QByteArray bytes = saved.readAll();

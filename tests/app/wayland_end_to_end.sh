@@ -128,11 +128,16 @@ send down
 for step in 1 2 3 4; do send move $((wx + x1 + (x2 - x1) * step / 4)) $((wy + y1 + (y2 - y1) * step / 4)); done
 send up
 park
-outline() { shot ants-1 && box=$(diffbox tool-on ants-1) && [ "${box%%+*}" = 202x102 ]; }
+# The handles on the outline's corners stand out from it by their reach.
+reach=3
+outline() { shot ants-1 && box=$(diffbox tool-on ants-1) && [ "${box%%+*}" = $((202 + 2 * reach))x$((102 + 2 * reach)) ]; }
 within 15 outline || fail "no 202x102 outline after the drag (${box:-none}; is the crop button where expected?)"
 IFS='x+' read -r bw bh bx by <<<"$box"
+bw=$((bw - 2 * reach)) bh=$((bh - 2 * reach)) bx=$((bx + reach)) by=$((by + reach))
+box="${bw}x${bh}+${bx}+${by}"
 [ "$bx" -eq "$x1" ] && [ "$by" -eq "$y1" ] || fail "outline at $box in the window, expected at $x1,$y1"
-convert "$out/ants-1.png" -crop "$((bw - 2))x$((bh - 2))+$((wx + bx + 1))+$((wy + by + 1))" +repage "$out/inside.png"
+# The page there as it was before the drag, without the handles.
+convert "$out/tool-on.png" -crop "$((bw - 2))x$((bh - 2))+$((wx + bx + 1))+$((wy + by + 1))" +repage "$out/inside.png"
 
 # Ctrl+X: the Wayland clipboard holds what the screen shows inside the outline.
 send key 29 45
