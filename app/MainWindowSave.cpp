@@ -251,7 +251,7 @@ void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
     // No text of its own: the PDF carries the words read in its picture,
     // saved once they are read.
     RecogniseIntoPdf(ViewCropArea(inCropArea ? CropRect() : QRect(), angle / 90),
-                     [this, name, inCropArea](const QByteArray& pdf, bool) {
+                     [this, name](const QByteArray& pdf, bool) {
                        QString failure;
                        if (SavePdfBytes(name, pdf, failure)) {
                          ShowStatus(SavedMessage(name));

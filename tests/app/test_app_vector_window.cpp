@@ -330,7 +330,7 @@ void VectorWindowTest::pdfsOfAScanCarryItsWords() {
   w->SaveAs();
   QTRY_VERIFY_WITH_TIMEOUT(!w->RecognitionRunning(), 120000);
   QCOMPARE(w->StatusLabel(0)->text(),
-           "Image in crop area is saved to " + dialogs_->saveName + " (not installed: xyz)");
+           QStringLiteral("Saved scan-area.pdf. (not installed: xyz)"));
   QFile saved(dialogs_->saveName);
   QVERIFY(saved.open(QIODevice::ReadOnly));
   QVERIFY(pdfText(saved.readAll()).contains(QStringLiteral("Quarterly")));
