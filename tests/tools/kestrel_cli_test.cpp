@@ -602,6 +602,8 @@ TEST(KestrelCli, CropTextInEachForm) {
   EXPECT_EQ(FileBytes(out), "");
   EXPECT_EQ(RunKestrel("text " + fixtures + "table_ruled.pdf --page 1 --text Table"), 64);
   std::system(("rm -rf " + std::string(dir)).c_str());
+}
+
 // --recognise: a PDF crop of a scan carries the words read in it, which
 // pdftotext finds; a language asked for that is not installed is named and
 // the rest read; only PDF and text crops take it.
