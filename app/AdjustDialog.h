@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The adjust window: the resolution at which the crop area (or the page) is
 // produced, chosen as a resolution, a zoom level or a size in pixels, with a
 // live preview that can be turned in quarter turns.

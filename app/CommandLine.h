@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the viewer makes of its command line before the window reads it.
 #pragma once
 

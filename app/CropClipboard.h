@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What Copy as image puts on the clipboard for a crop area: the picture as
 // image/png (and the toolkit's own image type), and beside it the same area
 // as vectors, image/svg+xml and application/pdf, so that a paste into a

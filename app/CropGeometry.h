@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The arithmetic of the crop tool and the adjust window: the selection
 // rectangle, the marching-ants outline, panning, the cut-outs the copy commands
 // take, and the sizes the adjust window offers. Pure functions, no widgets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pages that Save crop area of pages... writes: all, the odd or the even
 // ones, or those from one page to another.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Save crop area of pages...: one crop area drawn on each page of a list, on
 // a thread of its own with its own engine so that the window stays live. The
 // job draws one page, hands it to the window and waits: the window names and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An icon made when something first needs its pixels, sizes or name, not when
 // it is handed to a widget: a toolbar or menu bar asks for its icons as it is
 // made, long before the window is first drawn.

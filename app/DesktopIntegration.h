@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's place on the desktop: the association of PDF files with it
 // (a desktop entry and the user's default application for PDF), and the
 // launchers of the Help and Tools menus.

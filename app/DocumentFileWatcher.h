@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Watches the open document's file on disk and says when a new version of it
 // is ready to be read: after the file changed and then stayed as it was (its
 // size, its times and the file behind the name) for a moment. Programs that

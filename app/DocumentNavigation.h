@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding, links and the outline of the open document: the find bar and the
 // search behind it, the matches highlighted on the page, the link under the
 // pointer and the outline panel. The controller keeps their state; the

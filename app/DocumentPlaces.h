@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where each document was left: its page and how it was fitted or zoomed,
 // for the files last closed, kept in the settings file under the file's
 // absolute path, so that a document opened again opens where it was left.

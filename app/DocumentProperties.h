@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The document properties box: information entries, file and page facts,
 // encryption and permissions of the open document as one text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The e-mail settings dialog: the mail program and the picture format of the
 // pictures that "Send as Email attachment" attaches.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The find bar: a strip the window shows above or below the page (not a
 // dialog), with the text to find, the whole-words and match-accents options,
 // previous and next, "Crop to match" and a status line. It only emits what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The matches of the search under way, in the order the searcher reports
 // them (pages from where the search began, wrapping), and the current one:
 // next and previous step through them, wrapping at the ends of the

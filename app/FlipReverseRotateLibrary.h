@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Quarter-turn rotation of page bitmaps.
 #pragma once
 

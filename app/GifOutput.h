@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Crop areas saved as GIF go through the engine's GIF writer, the one that
 // writes whole pages, so both come out alike.
 #pragma once

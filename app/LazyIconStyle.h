@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The desktop's widget style, except that its standard icons are read from
 // their files when first drawn or measured instead of when asked for. A menu
 // bar and a toolbar each ask for the icon of their overflow button as they are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The links of the page shown: which one is under a point of the page and
 // what following it does. Internal links go to their page and position;
 // an address is shown in the status bar while the pointer is over it and

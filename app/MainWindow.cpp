@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window itself: its widgets, menus, toolbar and status bar, the
 // settings it loads at start and saves when it closes, and the window menu's
 // toggles. The commands are in the MainWindow*.cpp files beside this one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window: the page view, its commands, the status bar and the
 // settings it loads at start and saves when it closes. This class holds the
 // state the commands share; the commands themselves are in MainWindow*.cpp,

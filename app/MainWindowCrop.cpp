@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The crop tool and the clipboard: dragging the crop area over the page with
 // its marching-ants outline, panning with the tool off, and copying the area
 // (or the page) as text or as a picture.

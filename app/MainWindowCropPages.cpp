@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Save crop area of pages...: the crop area, in points, written for each page
 // of a range chosen in a small dialog, one file per page in the Quick Save
 // folder and type and named as Quick Save names its files. The pages are

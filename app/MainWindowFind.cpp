@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window's side of finding and following: the find bar and the outline
 // panel made with the window, the pointer over the page handed to the
 // navigation, and what the navigation asks of the page shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Back and forward: the places the reader jumped from, and the commands that
 // return to them.
 

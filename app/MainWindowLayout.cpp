@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page layouts: the open document in the scrolled strip of pages, the
 // current page following the page most in view, zoom about a point, and the
 // View > Page Layout menu.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening and showing pages: opening and closing a document, drawing the
 // current page fitted to the window, zoom, rotation of the view, moving
 // between pages and the page scroll bar.

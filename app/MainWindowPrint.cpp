@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Printing and the document's properties: the print dialog and the print
 // job, printer setup, and the document's facts in a box.
 

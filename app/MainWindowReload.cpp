@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reloading: the open document read again when its file changes on disk (a
 // TeX or Typst run, an editor saving it) or when the user asks (View >
 // Reload), and shown where the reader was.

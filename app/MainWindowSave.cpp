@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Saving: Save As (the crop area or the page to a file the user names), the
 // output steps that write each format, Save Document As (every page) and
 // Quick Save (a generated name in the output folder).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sending: the crop area or the page handed to another program as a file it
 // opens, or attached to a new e-mail, and the e-mail settings.
 

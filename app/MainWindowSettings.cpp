@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Settings and desktop integration: the settings and shortcut dialogs, the
 // about box, tips of the day, the .pdf file association and the launchers.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Full screen and the slide show: the window as a borderless presentation of
 // the page, and the keys that move through it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The thumbnails panel at the side of the page (View > Thumbnails), a tab
 // beside the outline when both are shown.
 

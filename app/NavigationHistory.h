@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Back and forward through the places a reader jumped from: a jump (a link,
 // an outline item, a find result, a page typed or asked for, the first or
 // last page) notes the place it leaves; back returns there, forward undoes

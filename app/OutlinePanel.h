@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The outline panel: the document's outline as a tree at the side of the
 // page, each item opened as its /Count asks (above 0 open, else closed). A
 // click on an item (or Enter on it) emits its target; the window goes there.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page drawing workers and the picture cache of the page view.
 
 #include "app/PageDrawQueue.h"

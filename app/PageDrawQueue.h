@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pages drawn for the view on worker threads, and the pictures kept of them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pages laid out in a scrolled strip: their places, the pictures the draw
 // queue gives for them, scrolling by screens that stop at page tops, and the
 // mouse over the pages handed to the window.

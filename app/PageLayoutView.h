@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pages of a document laid out as one scrolled strip: one page under the
 // other, or two side by side.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page area and the page picture: wheel turns and resizes of the area,
 // the page drawn pixel for pixel on the screen, and the crop outline drawn
 // over the page as it paints.

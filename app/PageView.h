@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page area and the page picture in it.
 #pragma once
 

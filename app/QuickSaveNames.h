@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The names Quick Save gives its files: sequence numbers found in the output
 // folder, and names made from the crop area's text.
 #pragma once

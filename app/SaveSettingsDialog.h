@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The general settings dialog: tips at start-up, copying from the preview,
 // and Quick Save (folder, file naming, file type, result and sound).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sending a picture to other programs and to the mail program: the targets,
 // the flat OpenDocument files that carry the picture to the office programs,
 // the private temporary names, and the argument vectors of the programs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The desktop's message bus at start-up. With no bus address in the
 // environment and no per-user bus, the bus library starts dbus-launch to make
 // one: it forks the viewer and tries the program in every folder of PATH while

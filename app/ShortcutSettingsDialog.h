@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The hotkey dialog: one shortcut per operation, checked against the fixed
 // shortcuts and against each other before the menus take them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The side panels of the main window (the outline, the thumbnails): each in a
 // dock of its own on the window's left, closed by the user with the dock's
 // close button or by the program.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sounds the viewer plays after a save and in the settings dialog's test:
 // a sound theme's event name or a .wav file through the desktop's sound
 // service, and a .mid file through a MIDI player program. Without a sound

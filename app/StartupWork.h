@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Work the viewer starts on a thread of its own before the toolkit, so that it
 // overlaps the toolkit's and the main window's start: fontconfig reads its
 // configuration (the toolkit's font database needs it for the first text the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A table of text as HTML, for the clipboard beside its tab-separated plain
 // text: spreadsheets and word processors paste the HTML table as cells.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Copy as text, Save As TXT and Quick Save TXT on an area with no text of its
 // own: the text is recognised in what the page draws there, on a thread of
 // its own with its own engine, so that the window stays live; the status bar

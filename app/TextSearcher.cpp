@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The searcher's thread opens the document in its own engine and asks it for
 // the matches of one page after another; every report is posted back to the
 // searcher's thread and dropped there when a newer search has begun.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The search behind the find bar: a document searched page by page on a
 // thread of its own, with an engine of its own (an engine is used by one
 // thread at a time), so that the window stays responsive however long the

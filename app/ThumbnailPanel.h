@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The thumbnails panel: every page of the document small, one under the
 // other, in the screen's own pixels. Only the pages scrolled into view are
 // drawn, on a worker thread of the panel's own drawing queue; a page not drawn

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Crop areas saved as TIFF: an LZW-compressed RGB image, 8 bits a sample,
 // with the horizontal predictor, in strips of at most 256 KiB of pixels.
 #pragma once

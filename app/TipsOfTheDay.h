@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Tips of the day: thirty short how-tos drawn over the window's background,
 // the text smoothed by drawing it at twice the size and averaging.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The toolbar's pictures, looked up by their index in the toolbar's image list
 // (0 Open ... 34 Quick Save). Drawn by the program, so nothing depends on the
 // icon theme of the desktop it runs on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Crop areas as vectors: the two save types after the nine picture and text
 // types, "SVG File (*.svg)" (format index 10) and "PDF File (*.pdf)" (11),
 // and the bytes of a crop area in those formats for files and the clipboard.

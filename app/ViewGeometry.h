@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The arithmetic of the page view: fit resolutions, zoom steps, the wheel and
 // the limits that keep a page bitmap to a sane size. Pure functions, no widgets.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The modal questions the viewer asks (message boxes, input boxes, the open
 // dialog), behind one interface so that tests can answer them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The viewer's stored settings: the values kept in the user's settings file
 // (organisation "Tesselby", application "Velomira"), under their stored names.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Program entry: the application object, the main window, the message loop.
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Annotations drawn by kestrel, pdftoppm and mutool draw in the same run.
 
 Two pages written here: one with 1,000 widget annotations (check boxes and

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The other painter back ends next to the bitmap renderer and the peers, in
 one run over the corpus's vector and text pages (the pages the renderer's
 corpus tests list):

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fax decoding, rows per second: our decoder next to libtiff's on the same
 // strips (a 1728 x 2200 page of shapes and noise in G3 1-D, G3 2-D and G4).
 // Compare the rows_per_second counters of the Ours and Libtiff pairs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CMaps: reading a large predefined CMap and mapping codes through it, the two
 // costs text drawing and extraction of CJK pages pay.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared set-up of the shell benchmarks; sourced, not run. Callers set
 # `set -euo pipefail` themselves and pass their own "$@":
 #   source "$(dirname "$0")/common.sh" "$@"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writing page content: lines of text per second through the API's
 // WriteTextAt on the blank document, and the time to embed an installed
 // TrueType face with 100 characters (the subset program, its widths, maps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opening a large generated file (100,000 objects, 10,000 pages in a two-level
 // page tree) against `qpdf --show-npages` on the same file in the same run. Ours is
 // measured twice: the load alone (objects stay unparsed until asked for) and the

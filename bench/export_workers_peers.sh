@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A 100-page export on 1, 2, 4 and 8 threads beside mutool draw of the same
 # pages, all as PNG at one resolution. The book is a corpus document repeated
 # (qpdf) up to BOOK_PAGES pages, as bench/text_peers.sh builds it. Each program

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Corpus pages that use a feature, drawn by kestrel next to pdftoppm and mutool.
 
 Reads each corpus file through `qpdf --qdf` and picks the pages whose

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Time to the first match of a word that stands only near the end of a long
 book, against reading the whole book's text, in the same run.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Page 1 of every corpus file, drawn by kestrel next to pdftoppm and mutool.
 
 Each first page is rendered at 72 dpi by one or more kestrel builds, by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Flate decoding through the engine's wrapper against plain zlib (one
 // uncompress call into a buffer of the known size) on the same data, and the
 // PNG predictor on top. Inputs: page-content-like text and image-like rows,

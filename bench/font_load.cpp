@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fonts loaded per second: every font of the pages of the corpus files with
 // the most fonts, each round into a fresh collection (so every font is loaded,
 // none is found in the cache). Needs VELOMIRA_CORPUS.

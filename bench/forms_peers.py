@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Form XObjects drawn by kestrel, pdftoppm and mutool draw in the same run.
 
 Two pages written here: one form drawn 2,000 times (a grid of small copies),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Evaluates a calculator (type 4) function and a sampled (type 0) function a
 // million times each, as a tint transform or shading does across a page, and
 // reports evaluations per second. The calculator is a typical

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # PDF function evaluation against a peer. pdftoppm paints a function-based
 # (type 1) shading by evaluating its function once per pixel, so a page
 # covered by such a shading at 1000 x 1000 pixels costs a million

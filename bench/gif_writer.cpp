@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The GIF writer on a page bitmap read from a binary PPM.
 //   bench_gif_writer PAGE.ppm OUT.gif   writes the GIF once (for time and
 //                                       peak memory beside the peers)

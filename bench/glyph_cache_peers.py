@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The glyph cache on whole pages, drawn by kestrel, pdftoppm and mutool draw
 in one run: 10,000 glyphs of one font, and a page of text in 50 fonts (the
 standard fonts under 50 resource names, each its own font object, at a few

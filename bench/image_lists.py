@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The images that `kestrel images` lists next to `pdfimages -list`, page by page.
 
 For the first page of every corpus file, compares the image and stencil rows

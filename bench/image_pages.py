@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Image pages drawn by kestrel next to pdftoppm and mutool draw, in one run.
 
 Writes test pages into a private temporary folder and renders each at 150 dpi

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Document information against pdfinfo over the corpus in one run: every
 # file's `kestrel info` and `pdfinfo` timed one after the other; reports the
 # median time and peak memory of each and their ratios (peer / ours), and how

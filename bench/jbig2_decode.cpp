@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decodes one embedded JBIG2 stream (and its globals) with the engine's
 // JBIG2 decoder into a PBM file, for bench/jbig2_streams.py and the corpus
 // checks: bench_jbig2_decode STREAM [--globals FILE] [--repeat N] [OUT.pbm]

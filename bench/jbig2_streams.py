@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The corpus's JBIG2 image streams decoded by bench_jbig2_decode and by
 jbig2dec: pixels compared, segment types listed, decode time and peak memory
 (GNU time) side by side.

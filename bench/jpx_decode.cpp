@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decodes one JPEG 2000 file (a JP2 file or a codestream) with the engine's
 // JPEG 2000 graphic, for bench/jpx_streams.py: bench_jpx_decode FILE [OUT.bmp]
 #include <cstdio>

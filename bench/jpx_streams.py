@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """JPEG 2000 streams of the corpus decoded by the engine next to opj_decompress,
 and their pages drawn by kestrel next to pdftoppm and mutool draw.
 

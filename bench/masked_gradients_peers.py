@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Many-stop axial shadings under luminosity soft masks, in nested forms, drawn
 by kestrel, pdftoppm and mutool draw in one run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Object syntax parsing speed over ~100 MB of generated objects of the kinds
 // real files are made of (page, font and image dictionaries, number arrays,
 // reference arrays, literal and hex strings), read one object after another as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Object parsing against peers on the same ~100 MB of object text: the
 # generated objects are written as a PDF of indirect objects, which mutool
 # ("show" of every object) and qpdf (JSON of every object) must parse whole.

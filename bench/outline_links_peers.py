@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The outline and the link targets of every corpus file, kestrel beside mutool.
 
 Outline: `kestrel outline FILE` against the (title, page) pairs of `mutool show

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Pages written to files by the engine's page export beside pdftoppm, both as
 # PNG, in one run:
 #  - page 1 of the first N render-corpus files (default 20) at 300 dpi:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Peak memory of page 1 of every corpus file, kestrel next to mutool draw.
 
 Each first page is drawn at one resolution (72 dpi unless told) by one or more

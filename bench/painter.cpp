@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fills and strokes 100,000 small paths into a 2000 x 2000 bitmap through the
 // painter's GDI back end, the same paths through its anti-aliased back end,
 // and with plain cairo (aliased, one context, no painter or device-context

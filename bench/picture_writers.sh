@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The page picture writers beside the peers, on page 1 of the first N corpus
 # files (default 30) at 150 dpi:
 #  - kestrel render --format tiff next to pdftoppm -tiff -tiffcompression lzw

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """A long document printed by kestrel next to pdftocairo -pdf, in one run.
 
 kestrel prints every page of the document as one job in print-to-file mode

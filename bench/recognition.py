@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Text read from pictures: page 1 of corpus files that have text, drawn by
 pdftoppm at 300 dpi in grey and stored as a PDF holding only that picture,
 then read back by

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Renders pages of the corpus at 150 dpi with kestrel, pdftoppm and mutool
 # draw in the same run, and reports the median ratios kestrel/pdftoppm and
 # kestrel/mutool of the time and of the peak memory, over the pages all three

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Outputs of two kestrel builds compared byte for byte over the corpus.
 
 For page 1 of every corpus file: `render` at 72 dpi as PNG, EPS and HTML, `crop`

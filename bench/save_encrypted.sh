@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Encrypted corpus files through `kestrel save`: every file with a known password
 # (reference.tsv) is saved, and the copy must show the same encryption in
 # `qpdf --show-encryption`, open in kestrel with the same password and the same

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Whole-document save against the peers in one run: `kestrel save IN --out OUT`,
 # `qpdf IN OUT` and `mutool clean IN OUT` on the GeoTopo document (five times
 # each, in turn) and then once each on every corpus file all three save

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Corpus round trip of `kestrel save`: every corpus file kestrel opens is saved,
 # and the copy is checked against the input: `qpdf --check` (the copy must pass
 # wherever the input does), kestrel's and qpdf's page counts, page 1 drawn by

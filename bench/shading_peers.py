@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Shadings and patterns drawn by kestrel, pdftoppm and mutool draw in one run.
 
 Writes three pages: a letter page filled by one radial shading, a mesh of

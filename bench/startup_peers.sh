@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Start-up to first page shown, for a 100-page document, next to the desktop
 # viewers that are installed (mupdf's X11 viewer from the Debian package mupdf,
 # qpdfview, zathura with its poppler plug-in, evince). Every viewer is timed the same way: from starting its process

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Text pages of the corpus drawn by kestrel next to pdftoppm and mutool draw.
 
 Picks the pages (every page, up to --pages-per-file, of documents/, and the

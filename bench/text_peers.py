@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Page text of kestrel next to mutool, both scored against pdftotext.
 
 Score: bag-of-words F1 of the lower-cased \\w+ words of a page (as multisets)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Page text of a whole document against peers in one run: every page of a
 # 117-page LaTeX book extracted by kestrel (plain text, type 8, through the
 # renderer's text capture; running text, type 0, through the direct

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Trimming a crop area to its ink, against Ghostscript's bounding box device,
 in the same run, on the first page of a few corpus documents.
 

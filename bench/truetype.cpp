@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Cost of a CJK TrueType face: loading it, outlining the glyphs of a page,
 // and what decoding every outline at load would cost, beside FreeType doing
 // the same work on the same bytes.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Pages found in files cut short, as an interrupted download leaves them.
 
 Every corpus file of 4 pages or more (qpdf's count in reference.tsv, or

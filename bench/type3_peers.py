@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """A page of 3,000 glyphs of a bitmap Type 3 font (1-bit image masks inline,
 as TeX's bitmap fonts write them) drawn by kestrel, pdftoppm and mutool draw
 in one run; the seconds, the peak memory and the ratios kestrel/pdftoppm and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's MD5 against the system crypto library's, and FormatDecimalText (the
 // writer's number formatter) against the C library's printf; the ratios are what
 // to read.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """How often the page outputs match pdftoppm on the corpus's vector and text
 pages (the pages that the renderer's corpus tests list), by the project's
 rule (page_agreement), at 150 dpi:

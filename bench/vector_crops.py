@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Crop areas written as vectors, against poppler on page 1 of every corpus
 file: the middle of the page (a quarter in from each side) cropped by
 

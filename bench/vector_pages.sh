@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Vector page outputs in one run, on page 1 of the first N render-corpus
 # files (default 20):
 #  - EPS: kestrel render --format eps next to pdftops -eps (median time and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """What the viewer benchmarks share: a document of many pages with a green bar
 near the top of each, and grabs of the virtual X screen that find the bar.
 """

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Every dependency comes from a Debian package that scripts/setup.sh installs.
 # A missing one stops the build with the package's name.
 find_package(PkgConfig QUIET)

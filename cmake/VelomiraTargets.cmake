@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Each source folder is one static library made of every .cpp in it, so a new unit
 # only needs its files. Includes name their folder from the top of the tree
 # ("platform/...", "resources/..."; the engine's "core/...", "render/..." from

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page 1 of a PDF held in memory through the real document load and the
 // renderer, for the page-drawing fuzz targets.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the image fuzz targets share: limits that fit the fuzzer's memory
 // budget, and a small page with the anti-aliased painter to draw on.
 #pragma once

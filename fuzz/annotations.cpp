@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A page with annotations drawn from the input (see FuzzPages.h for its
 // layout): appearances with states, borders, colours and stamps, through the
 // real document load and the renderer at a small resolution.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CCITT fax data from untrusted bytes: the first bytes pick K, the size and
 // the flags, the rest is the encoded data.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CFF programs, OpenType CFF fonts and Type 2 charstrings from untrusted
 // bytes: loading, translation and drawing of the glyphs found.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CMap text from a file: parsing and looking codes up must not crash, hang or
 // allocate without bound.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The compact rewrite of a whole file over arbitrary bytes: where it
 // succeeds, the pages of what it wrote must hold what the file's held.
 // Seeds: PDF crops of corpus pages, as cairo wrote them and as rewritten

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Untrusted content run by the renderer on a small page whose resources hold
 // a standard font, a composite font with a vertical CMap and a Type 3 font:
 // text operators with any operands must not crash, hang or allocate without

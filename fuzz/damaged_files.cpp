@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The loader's repair of damaged files: a file cut short and with bytes
 // flipped where the input's first bytes say (tests/common/FuzzDocuments.h),
 // loaded and read as a viewer reads it. Seeds: small corpus files behind

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The input as a whole file read through the direct-access path: every
 // object (object-stream members too), the encryption with two passwords,
 // and the text of the first pages in types 2 and 8.

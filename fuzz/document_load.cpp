@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Document load over arbitrary bytes, then every object of the table fetched and
 // the catalog and page-tree root asked for, as the page tree will.
 #include <cstddef>

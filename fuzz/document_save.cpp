@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Document save over arbitrary bytes: a document that loads is written to memory
 // (an information entry changed first, so the metadata packet is stored too) and
 // the copy must load again with the same page count.

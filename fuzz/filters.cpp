@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the stream filters: the first byte picks the codec (and, for the
 // predictors, the next bytes give the parameters); the rest is the data.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One font loaded from untrusted objects and programs, then asked every
 // question text showing asks: must not crash, hang or allocate without bound.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A file from the input: its form fields and their kinds, its XFA packets
 // stored back, its optional-content groups and states, its information
 // entries and their dates through the API.

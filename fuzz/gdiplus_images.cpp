@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Encoded images (BMP, PNG, JPEG, TIFF and anything else) read by the
 // anti-aliased drawing library from untrusted bytes, then drawn turned and
 // colour-keyed and saved again: nothing may crash, hang or allocate without

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the image decoder: the input is an image dictionary, the dictionary
 // of a mask image (SMask, /Mask stream or none, as the first dictionary's
 // keys say: "2 0 R" names it) and the sample data, split by NUL bytes. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes inline images: the input is content text with BI ... ID ... EI,
 // read against a resources dictionary with an Indexed colour space (CS0)
 // and a Separation (CS1); every image found is loaded and drawn onto a small

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JBIG2 data from untrusted bytes, as an image shows it: the first four
 // bytes give the picture's width and height less one (two bytes each, as the
 // image dictionary gives them: they bound the page and size the budget), the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes JPEG decoding: the input as JPEG bytes through the JPEG graphic
 // (both senses of CMYK samples, a reduced scale, grey and quantised output),
 // then as the data of a DCT image through the image decoder's stage in each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the JPEG 2000 graphic and the JP2 box walker: the input as a JP2
 // file or a codestream (given the signature it lacks), with and without the
 // palette applied.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Makes the seeds of the document readers' fuzz targets from the corpus.
 
   fuzz/make_seeds.py FUZZ_BUILD_DIR [--corpus DIR] [--kestrel PATH] [--most N]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The tests' metafile reader on arbitrary bytes: structure checks of EMF
 // (with EMF+ comments) and WMF, and EMF playback.
 #include <cstddef>

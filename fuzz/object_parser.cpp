@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the object syntax parser the way the document loader drives it: one
 // object after another through a text, then each result written and parsed
 // again. The string decoders of content streams get the same bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The outline, link and name-tree readers over arbitrary bytes: a document
 // loaded from them, its outline and the links of its first pages read as the
 // viewer reads them, and its named destinations resolved (see

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page 1 of arbitrary bytes, loaded as a document and drawn at a small
 // resolution through the API, as the viewer would, then written as one of
 // the vector formats, as an HTML5 canvas page, or drawn through the system's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the function factory and evaluation: the input's first line is the
 // function dictionary (PDF syntax, any type, with references resolving to its
 // own entries), the rest is the stream data (calculator text or samples).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the PNG reader: chunks, planes and the bitmap it builds.
 #include <cstddef>
 #include <cstdint>

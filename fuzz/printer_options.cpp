@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the printer options text (the saved device mode): a text that reads
 // gives options within the limits that format back to a text reading the same
 // options; one that does not read leaves the options as they were. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the names Quick Save makes: from the crop area's text, and the
 // sequence number among a folder's names. A name never holds "/" and never is
 // "." or "..", stays within its byte budget, and the next number is larger

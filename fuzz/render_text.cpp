@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small page drawn from the input (see FuzzPages.h for its layout) through
 // the real document load and the renderer at a small resolution.
 #include <cstddef>

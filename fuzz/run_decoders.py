@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Runs the decoder fuzz targets from seeds taken out of real files and reports
 what each did.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the readers of the viewer's stored settings, which anyone can edit in
 // the settings file: the Keys text with its shortcut values, and the Options
 // flags. Each value read must give a shortcut that reads back the same.

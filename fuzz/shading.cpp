@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shadings, mesh data and tiling-pattern content from the input (see
 // FuzzPages.h for the layout), painted by sh and as fills through the real
 // document load and the renderer at a small resolution.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fuzzes the stream decoding chain: the input's first line is the stream
 // dictionary (PDF syntax, so Filter and DecodeParms vary freely), the rest is
 // the stream data.

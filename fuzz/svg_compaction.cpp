@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The compaction of cairo's SVG over arbitrary text. Seeds: SVG crops of
 // corpus pages, as cairo wrote them (fuzz/make_seeds.py).
 #include <cstddef>

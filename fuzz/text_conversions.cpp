@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Untrusted text that the engine reads: PDF text strings, UTF-8 from XMP and form
 // data, numbers and page-range texts. Checks the round trips that must hold.
 #include <cstddef>

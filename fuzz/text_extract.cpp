@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small page built from the input (content stream and font program, see
 // FuzzPages.h) whose text is extracted in every type: the direct extractor,
 // text capture into the funnel and each of its writers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ToUnicode text from a file through the light scanner and the 256-entry
 // table: must not crash, hang or allocate without bound.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Feeds arbitrary bytes to the sfnt reader and the TrueType rasteriser:
 // every glyph outline (simple and composite), the key lookups through the
 // cmap subtables and post names, and the offset rewriting.

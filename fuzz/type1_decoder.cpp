@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Type 1 programs and Type 1 charstrings from untrusted bytes: loading in
 // every form, translation and drawing of the glyphs found.
 #include <cstddef>

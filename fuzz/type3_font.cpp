@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Type 3 fonts from the input (see FuzzPages.h for the page's layout): font
 // matrix, widths and glyph procedures, inline images included, drawn through
 // the real document load and the renderer at a small resolution.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An XMP packet from the input: loaded, every mirrored property set (the
 // first bytes give the values' length), and written back.
 #include <cstddef>

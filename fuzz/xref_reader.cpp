@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The cross-reference reader and the damaged-file scan over arbitrary bytes: the chain
 // from the file's own startxref, one section read from an offset the input picks, and
 // the raw header scan.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's raster exchange type: a device-independent bitmap of 1, 8, 24
 // or 32 bits per pixel, held top row first, each row padded to 4 bytes, with
 // pixels in Windows DIB order (blue, green, red[, alpha]) and a colour table

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The printing system's client library is loaded the first time printing asks
 // for it, not with the program: it brings some twenty libraries of its own
 // (encryption, Kerberos, service discovery) whose loading and relocation every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Answers about installed fonts kept between runs. Reading fontconfig's
 // configuration costs more than drawing a small page, so what earlier runs
 // learnt (the faces installed for a character set, the file that realises a

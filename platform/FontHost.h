@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Installed fonts: the stand-in for the font services of the Windows GDI
 // (installed face lists per character set, font data, glyph outlines, text
 // metrics, glyph indices and advance widths), over fontconfig and FreeType.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Font subsetting: the stand-in for the font-package service of Windows,
 // over HarfBuzz's subsetter. Only subsetting a whole TrueType font by a list
 // of characters is offered.

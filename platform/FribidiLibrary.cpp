@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bidirectional-text library is loaded the first time a line of
 // right-to-left text is put into reading order, not with the program: most
 // documents hold none. The functions below stand in for the library's own,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small stand-in for the GDI drawing that the painter, the renderer and the
 // printer use: a device context over a bitmap of 24 or 32 bits per pixel, with
 // a path bracket, one pen and one brush, the polygon fill mode, rectangle

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The drawing library over cairo: modules, start-up, graphics, paths, pens,
 // brushes and clips. Images and encoders are in GdiPlusImage.cpp.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The 2-D drawing library that the painter's anti-aliased back end and the
 // image conversions call, as a flat C-style API with numeric status codes:
 // graphics on a device context or an image, paths, pens, brushes (solid,

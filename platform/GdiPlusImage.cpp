@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The drawing library's images: reading BMP, PNG, JPEG and TIFF, drawing
 // through three points with colour keys, bitmaps, frames and the encoders.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Objects of the drawing library shared by its source files (not for callers).
 #pragma once
 

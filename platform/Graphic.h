@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A picture that can be stored to and read from a stream in its own format
 // (a bitmap as BMP, a JPEG image as JPEG). The painter draws any graphic by
 // saving it and reading it back as an image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/ImageBytesStream.h"
 
 const uint8_t* TImageBytesStreamAdapter::LockBytes(size_t count, uint64_t offset) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stream that the drawing library reads images from and writes them to:
 // it works on a stream it borrows (never owns) and also lends blocks of that
 // stream's bytes, which the borrower hands back by their address.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JPEG coding over libjpeg (the version 62 interface): header reading,
 // decoding straight into bitmap rows and compressing a bitmap. Shared by the
 // engine's JPEG graphic and the drawing library's image reader and encoder.

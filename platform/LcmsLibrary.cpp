@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The colour management library is loaded the first time a picture's ICC
 // profile is applied, not with the program: most pages carry none, and every
 // start of kestrel and the viewer would otherwise pay for its loading and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Metafiles written by our own record writers: a recording of what a device
 // context (or a drawing-library graphics on one) painted, in device pixels,
 // saved as an enhanced metafile (EMF), a Windows metafile (WMF, with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // System libraries that only some documents or commands need (TIFF pictures,
 // font subsetting, printing, sounds, digests) are loaded the first time one
 // of their functions is called, not with the program: each brings libraries

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JPEG 2000 library is loaded the first time a JPEG 2000 picture is read
 // or written, not with the program: few pages hold one, and every start of
 // kestrel and the viewer would otherwise map and relocate it. The functions

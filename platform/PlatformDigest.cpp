@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "platform/PlatformDigest.h"
 
 // The library's own SHA-2 functions (Init, Update, Final) are used where it

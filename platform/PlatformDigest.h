@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // SHA-2 digests through the system's crypto library.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files by UTF-16 name, and the program's private temporary folder.
 //
 // Names are converted to UTF-8 for the system; a name holding a NUL character is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Large memory blocks for arenas that fill them front to back.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Random bytes from the kernel's generator, and GUIDs made from them.
 #pragma once
 

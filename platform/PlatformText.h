@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text services of the operating system that the engine and the viewer lean on:
 // locale-free case folding and collation of byte strings, single UTF-8 characters,
 // and the conversions for the "ANSI" text of the system interfaces, which is UTF-8

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Printing over the CUPS scheduler.
 //
 // A printer device context (TPrinterDC) is one job's drawing target: a PDF

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Chains of shared records, each holding the one outside it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Optional libraries loaded at run time: by absolute path only, every symbol
 // resolved at once, nothing made visible to libraries loaded later.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Byte streams: the seekable stream interface the engine's readers and writers
 // take (BMP and PNG files, page output), and a stream held in memory.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text recognition library is loaded the first time text is read from a
 // picture, not with the program: it brings the image library and the
 // language models' machinery, which no other command needs. The functions

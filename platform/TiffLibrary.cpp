@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The TIFF library is loaded the first time a TIFF picture is read or
 // written: it brings its own compression libraries (Lerc, WebP, JBIG,
 // libdeflate, zstd). The functions below stand in for the library's own, with

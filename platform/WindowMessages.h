@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Window messages: the engine reports progress by sending a message to a
 // window the caller names by a handle. Here a "window" is a handler the
 // caller registers; the handle it gets back goes into the output options.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The XML library is loaded the first time an XMP packet or an XFA form is
 // read or written, not with the program: it brings ICU and LZMA along, whose
 // loading and relocation every page rendered by kestrel and every start of the

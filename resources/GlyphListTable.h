@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glyph list (glyph names to Unicode values) as the resource generator
 // packs it and the engine reads it in place: a hash table made at build
 // time, so that no run spends time building an index of 4,000 names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Widths of the 14 standard fonts (1/1000 em), generated at build time from
 // the installed metrics of their metric-compatible URW counterparts.
 #pragma once

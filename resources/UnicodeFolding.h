@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What text search compares each character as, made at build time by
 // generator/make_unicode_folding.py from the Unicode character database:
 // its compatibility decomposition and full case folding applied until they

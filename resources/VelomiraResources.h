@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Data built into the binaries by the build step of this folder (see
 // generator/velomira_rcgen.cpp), found by the numeric ids of the engine's
 // resources: 11001-11165 the predefined CMaps, 11932/11936/11949/11950 the

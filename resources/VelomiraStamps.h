@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fourteen standard stamp drawings, made at build time by
 // generator/make_stamps.py from the outlines of a free sans-serif font: for
 // each stamp name, its content (an identity cm line, then only rg, m, l, c,

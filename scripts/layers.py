@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """The layers of the source tree and the includes between them.
 
     platform, resources  <-  core  <-  fonts  <-  images  <-  render  <-  text

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes tools/kestrel_hot_code.ld: the functions kestrel runs on common
 pages, placed side by side at the front of its code.
 

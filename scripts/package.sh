@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds, and makes the Debian package of the
 # programs in build/ (build/velomira_VERSION_ARCH.deb); prints its path.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs, builds and starts Velomira on FILE, or on our sample PDF when none is given.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages that the build and the tests need.
 # Idempotent: when everything is present it does nothing and prints nothing.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """scripts/layers.py check on small trees: the naming rules and the order of
 the engine's layers report what they should and leave ordinary trees alone."""
 import importlib.util

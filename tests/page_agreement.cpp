@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // page_agreement OURS PEER [PEER...]
 //
 // Compares one rendering (BMP, or binary PPM/PGM) with the renderings of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Build-time compiler of the predefined CMaps: reads their text as
 // poppler-data installs it and writes the compact form the program keeps them
 // in (WriteCompiledCMap), so that a page never parses CMap text it did not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kestrel: a thin command-line driver over the engine's API object, for tests
 // and benchmarks. Each subcommand maps to API calls.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The crop tool at the bitmap limit: one tick of the marching ants and one
 // step of a drag, each as the page widget repaints it (the outline's ring
 // only, drawn over the clean page), on a page of 20000 x 1250 pixels.

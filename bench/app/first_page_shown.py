@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """First page shown: the viewer in its Continuous and Single Page layouts
 next to mupdf's viewer, on a few corpus files and a long written document,
 on one virtual X server.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """A long document scrolled from end to end, wheel notch by notch, in the
 viewer's Continuous layout and in evince and qpdfview, on one virtual X server.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The toolkit's own start, for bench/startup_peers.sh: the smallest widgets
 // program that shows a window with the bench's green bar, linked like the
 // viewer. Timed beside the viewers it shows how much of the viewer's start

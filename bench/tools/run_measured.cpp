@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs one program and prints "SECONDS KILOBYTES": its wall time from fork to
 // exit, with nanosecond resolution, and its peak resident memory. The scripts
 // that time peers use it in place of a chain of date, timeout and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The API object: documents and handles, opening files, the last error, and the
 // page, unit and origin calls on the selected document.
 #include "api/Kestrel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // TKestrel: the engine's API object and the viewer's only door into the engine.
 //
 // It owns every document it loaded (plus the blank document it makes at start),

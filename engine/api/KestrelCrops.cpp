@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The API's crop-area calls: an area of a page as SVG, PDF, pixels or text,
 // and the text recognised in what it draws.
 #include <algorithm>

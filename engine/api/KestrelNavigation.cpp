@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The API object's calls for finding and following: a page's words, text
 // found on a page, a page's links and the document's outline, with their
 // boxes and positions given on the page as drawn, in the document's unit and

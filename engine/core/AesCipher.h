@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The AES block cipher (128-, 192- and 256-bit keys) and its block modes: ECB, CBC,
 // CFB (128-bit segments), OFB and CTR.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A read cursor over a block of bytes, with short-range byte searches. The
 // CMap parser reads CMap text through it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The byte-oriented PDF filters besides Flate: LZW, ASCII85 (both ways) and
 // RunLength. Decoders append to the caller's string and return false for
 // damaged data, keeping what they decoded before the damage; output stops at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CMaps of composite fonts: character codes to CIDs and to Unicode, the parser
 // of CMap text, the predefined CMaps built into the program and the
 // CID-to-Unicode tables of the four CJK character collections.

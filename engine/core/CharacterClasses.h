@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The classes of bytes in PDF syntax (and in the PostScript of Type 1 fonts,
 // which shares them): one table that every reader of such bytes asks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The damaged-file scan: rebuilds an object table for a file whose cross-reference
 // chain is unusable by finding every "n g obj" header and the last trailer, without
 // parsing any object.

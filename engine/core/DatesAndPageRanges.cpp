@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF dates and page ranges.
 #include "core/Utilities.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Digests: MD5 (our own) for the security handlers, document IDs and unique names,
 // and SHA-256/384/512 for the AES-256 handlers.
 #pragma once

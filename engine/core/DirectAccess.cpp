@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Direct access to the objects of a PDF file: header, cross-reference table,
 // object texts bounded by the next object's offset, object streams, stream
 // data found by Length or by "endstream", a small object cache, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Direct access: single objects of a PDF file read straight from its open
 // stream, without loading the document. The reader checks the header, takes
 // the cross-reference chain into a table of entries, keeps the trailers and

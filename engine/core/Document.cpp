@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Document load: header, cross-reference chain with its repairs, raw-scan fallback,
 // the object table and its index, new objects, catalog and page-tree root.
 #include "core/Document.h"

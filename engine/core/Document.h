@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One PDF document in memory: the whole file as one byte string, its table of
 // indirect objects (parsed the first time they are asked for) and its trailer.
 //

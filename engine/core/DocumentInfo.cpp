@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The information dictionary read and written as bytes or as text, every
 // text change mirrored into the metadata packet; the catalog's packet.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Optional content of a document: the groups of the catalog's list and
 // whether each is seen on screen or in print, as the default configuration
 // and its usage applications decide. Reading never changes the document.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page list of a damaged file: when the page tree is gone or broken, the
 // pages are the page objects the file still holds, in file order.
 #include <algorithm>

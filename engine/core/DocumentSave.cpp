@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writing a whole document: every object produced again from its parsed form
 // (members of object streams as plain objects, their containers left free), an
 // encrypted document's objects encrypted with its own key, one classic

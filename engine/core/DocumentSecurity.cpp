@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Security entry points of a document: the trailer's Encrypt dictionary goes to the
 // standard security handler, which decrypts each object the first time it is read.
 #include "core/Document.h"

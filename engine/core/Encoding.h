@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fixed knowledge about simple-font encodings: the Latin, expert and Symbol
 // glyph sets with their codes, the widths of the 14 standard fonts, the glyph
 // name to Unicode list, the PDFDocEncoding and ZapfDingbats code to Unicode

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Differences arrays of simple-font encodings.
 #include "core/Encoding.h"
 #include "core/Objects.h"

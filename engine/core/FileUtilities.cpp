@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files by UTF-16 name, stream helpers and the other system-facing routines.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Flate compression and decompression over zlib, and the PNG and TIFF
 // predictors that PDF streams and images put in front of Flate and LZW data.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Form fields read from the AcroForm tree, and the XFA packets.
 #include "core/FormFields.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An interactive form read into a flat list of fields (parents before their
 // kids), each with its name, rectangle, kind and widget; and the form's XFA
 // packets, read into XML trees and written back into their streams.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Indirect objects parsed on demand: the tolerant header test, stream boundaries
 // that survive a wrong Length, and members of object streams.
 #include <algorithm>

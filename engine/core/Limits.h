@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bounds on what a file can make the engine hold or do, one constant per
 // bound with the reason for its value. Real files stay far below each of
 // them; hostile ones reach them in a few kilobytes. Where a bound is reached

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Link targets: destinations and the navigating actions, read from the
 // document's objects without changing them.
 #include "core/LinkTargets.h"

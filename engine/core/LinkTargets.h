@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where links and outline items lead: destinations (explicit, or named
 // through the catalog's /Dests and the /Names tree) and the actions that
 // move within the document, to an address or to another file, read from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's lists.
 #include <algorithm>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Names found in constant time: an open-addressed table of the positions of
 // names kept as views, in the order they were added; of equal names the
 // first is found. The names' bytes must stay where they are while the index

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Number parsing and formatting. Everything written into a PDF goes through
 // FormatDecimalText, so its output is part of the saved file format.
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The object syntax parser and the two string decoders of content streams.
 //
 // The parser is tolerant: whatever it cannot read ends the object (or the

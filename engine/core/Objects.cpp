@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF objects, their writers, and the store that owns them.
 #include "core/Objects.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF objects and the store that owns them.
 //
 // Every PDF value the engine reads, builds or writes is a TPDFObject made by a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Optional-content visibility that a document hands to the renderer: one
 // entry for each group of the catalog's group list, named by the text of its
 // reference, which is how content refers to it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The outline tree walked sibling by sibling, one level of recursion per
 // level of the tree.
 #include "core/Outline.h"

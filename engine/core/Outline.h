@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The document outline (bookmarks): the catalog's /Outlines tree read in
 // the order a reader shows it, each item with its depth, title and target.
 //

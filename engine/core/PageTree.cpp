@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page lookup in the /Pages tree, the selected page and its content streams,
 // inherited page attributes.
 #include "core/PageTree.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pages of one document: page n found in the /Pages tree, a selected page
 // whose content streams end in one that new drawing goes into, page sizes from
 // the inherited MediaBox, and the page's resources.

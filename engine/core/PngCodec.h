@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's PNG encoder and decoder.
 //
 // TPNGWriter turns a bitmap into a PNG stream (24-bit colour, optional alpha

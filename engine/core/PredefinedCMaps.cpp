@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The predefined CMaps built into the program and the CID-to-Unicode tables
 // of the four CJK character collections.
 #include <algorithm>

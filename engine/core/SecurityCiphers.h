@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RC4 and AES-CBC over byte strings, in the forms PDF security handlers use for strings
 // and streams. Byte strings are std::string; every result is a new string of its own.
 // Nothing here throws on bad data.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The standard security handler: reads an Encrypt dictionary, tests passwords as user
 // and as owner password (revisions 2 to 6), derives the file key and the per-object
 // keys, and decrypts or encrypts strings and streams of an object in place.

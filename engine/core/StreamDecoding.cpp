@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The stream decoding chain: a stream's Filter entry applied in order with the
 // matching DecodeParms.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Conversions between UTF-16 text, UTF-8 and PDF text strings (PDFDocEncoding, or
 // UTF-16 big-endian behind a byte-order mark).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small text routines for byte strings and UTF-16 text.
 #include "core/Utilities.h"
 #include "platform/PlatformText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's small shared pieces: its own lists, number parsing and formatting for
 // PDF syntax, text helpers, files by UTF-16 name, PDF dates and page ranges.
 //

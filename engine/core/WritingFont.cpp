@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "core/WritingFont.h"
 
 TPDFWritingFont::TPDFWritingFont(TPDFStructure* structure, std::string_view resourceName)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the document and its pages know of a font the library writes text
 // with (the fonts themselves are fonts/Font.h). The document
 // keeps the fonts added to it in an owning list and hands them out as

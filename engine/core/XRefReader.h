@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads the cross-reference chain of a PDF file from its end: the last startxref,
 // classic tables, cross-reference streams, hybrid files (XRefStm) and the Prev chain.
 // It keeps no table of its own: entries, trailers and section offsets go out through

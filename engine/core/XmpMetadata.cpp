@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // XMP packets over libxml2: the tree, XPath queries with the packet's
 // namespaces registered, and serialising without an XML declaration.
 #include "core/XmpMetadata.h"

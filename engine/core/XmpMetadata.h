@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A document's XMP metadata packet held as an XML tree: loaded from the
 // catalog's Metadata stream, changed one mirrored information entry at a
 // time, and written back as packet text.

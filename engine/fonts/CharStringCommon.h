@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pieces shared by the Type 1 and Type 2 charstring translations.
 #pragma once
 

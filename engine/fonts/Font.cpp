@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Library fonts: the standard fonts' codes and widths, the used-character set
 // of embedded fonts, and TrueType embedding with subsetting.
 #include "fonts/Font.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fonts the library writes text with: the 14 standard fonts, and installed
 // TrueType faces embedded as Type0 fonts (Identity-H, a CIDFontType2
 // descendant whose CIDs are the UTF-16 code units) with a subset of their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The font cache: records by object number, the current font, code splitting,
 // Unicode text of codes and the CMaps that the fonts share.
 #include "fonts/FontCollection.h"

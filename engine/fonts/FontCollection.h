@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The font collection: the font cache of one document view. It loads every
 // font that a page selects once, keeps one record per font, and answers for
 // the current font: code splitting, Unicode text, CMap lookups, widths, glyph

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Loading one font: a PDF font dictionary becomes one record with its widths,
 // glyph keys, Unicode texts, CMap references and glyph rasteriser (the
 // embedded program, an installed font, a substitute, or none).

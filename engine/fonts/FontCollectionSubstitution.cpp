@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Substitution of installed faces for fonts that bring no usable program:
 // the standard-font names, the style rules for any other name, and the CJK
 // faces for CID fonts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The light ToUnicode scanner: finds the codespace, bfrange and bfchar
 // sections by keyword and reads their hexadecimal tokens, without tokenising
 // the PostScript around them.

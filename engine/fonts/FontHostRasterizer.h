@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Glyph rasteriser that draws with an installed font through the system's
 // glyph outlines, without reading the font's data itself: the outline of a
 // character comes from the font host as lines and quadratic splines, is

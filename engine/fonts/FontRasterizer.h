@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glyph rasteriser interface: every font that the font collection loads
 // for drawing gets one object derived from TPDFFontRasterizer, which turns a
 // glyph named by a text key into path operations on a canvas.

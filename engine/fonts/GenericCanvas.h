@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The drawing interface that everything the renderer paints goes through, and
 // recorded paths (glyph outlines) that can be replayed into it.
 #pragma once

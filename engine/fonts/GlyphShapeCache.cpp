@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/GlyphShapeCache.h"
 
 const TPDFPackedShape* TGlyphShapeCache::Find(const std::string& key) const {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glyph outlines a font keeps once it has made them, within a budget.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Affine matrices of the renderer, the painter and the glyph rasterisers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page content writer: lazily written text and graphics state, text objects
 // that continue one another, lines and rectangles.
 #include "fonts/PageContentWriter.h"

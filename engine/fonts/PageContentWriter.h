@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The writer of new page content: text objects, lines and rectangles
 // appended to the operators of the page that is selected for writing.
 //

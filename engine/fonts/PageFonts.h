@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The font caches that page output and page text keep per document view.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Font programs that the threads of one page run share. Each thread draws on
 // a document of its own, read from the same file, so a font program stream
 // has the same object number in every copy: the first thread that needs the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reader of sfnt fonts (TrueType, and OpenType with CFF outlines): the table
 // directory, head, maxp, loca, glyf, post, cmap (formats 0, 4, 6), hhea and
 // hmtx. Every offset and length read from the data is checked against it; a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Glyph rasteriser for TrueType outlines: embedded TrueType programs, the
 // built-in dingbats font and the TrueType data of installed fonts. A glyph key
 // is resolved through the cmap subtables, the post names and the usual name

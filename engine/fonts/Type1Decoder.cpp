@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Type 1 side of the charstring decoder: file segments, eexec decryption,
 // the clear-text dictionary, Subrs and CharStrings, glyph lookup.
 #include "fonts/Type1Decoder.h"

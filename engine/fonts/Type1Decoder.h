@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The glyph rasteriser for fonts whose outlines are PostScript charstrings:
 // embedded Type 1 programs, bare and CID-keyed CFF programs, and OpenType
 // fonts with a "CFF " table.

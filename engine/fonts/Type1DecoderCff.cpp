@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CFF side of the charstring decoder: bare CFF programs (FontFile3), CID-keyed
 // CFF, and the "CFF " table of OpenType fonts.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drawing a glyph: its charstring is run once into a recorded shape, which is
 // cached per key and replayed through the glyph's matrix.
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Translation of Type 1 charstrings into the glyph command list, and the
 // per-key cache of command lists.
 #include <array>

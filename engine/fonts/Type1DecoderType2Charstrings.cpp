@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Translation of Type 2 (CFF) charstrings into the glyph command list.
 #include <cmath>
 #include <deque>

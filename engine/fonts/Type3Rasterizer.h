@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Type 3 fonts: glyphs are content-stream procedures of the font's own
 // (CharProcs), placed in text space through the font matrix. The renderer runs
 // a procedure through its full interpreter (GetCharProc gives its text);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decoder of CCITT fax data (ITU-T T.4 Group 3 one- and two-dimensional,
 // T.6 Group 4) into a packed one-bit raster: row r starts at byte
 // r * RowBytes, RowBytes = (Columns + 7) / 8, first pixel in bit 7, 1 = black.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's colour converter: CMYK to RGB, Lab to RGB, and RGB to the
 // packed colour value (R + 256 G + 65536 B) that every painter takes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The PDF colour spaces that are not plain device spaces, as the interpreter,
 // the patterns and the image decoder need them: Lab, Separation, DeviceN and
 // Indexed. ICC profiles are not interpreted: an ICCBased space stands for its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Error-diffusion dithering of a 24-bit picture to black and white: rows are
 // walked in serpentine order and the error spreads with the Stucki kernel.
 #pragma once

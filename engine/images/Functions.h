@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF function objects: sampled (type 0), exponential (2), stitching (3) and
 // calculator (4) functions mapping input numbers to output numbers. They are
 // the tint transforms of colour spaces, shading functions and soft-mask

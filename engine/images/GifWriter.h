@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // GIF output of a rendered page: an octree quantiser reduces the bitmap to at
 // most 256 colours, a cached nearest-colour lookup maps the pixels to the
 // palette, and the indices are LZW-compressed into a GIF87a file.

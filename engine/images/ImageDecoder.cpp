@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The image decoder's life cycle, the image dictionary with its mask
 // children, the colour-space resolution, the filter chain, the accessors and
 // the drawing of a decoded image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One PDF image (an image XObject or an inline image) decoded for the page
 // renderer: the dictionary with its SMask / Mask children, a filter chain of
 // its own, the colour space, and one codec stage per codec filter and output

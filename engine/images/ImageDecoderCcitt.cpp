@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The CCITT fax stage of the image decoder: the fax data becomes one-bit
 // samples (1 = white unless BlackIs1), which the raw sample stage then turns
 // into the picture with the image's Decode array, colour space or stencil.

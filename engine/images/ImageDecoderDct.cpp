@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The DCT (JPEG) stage of the image decoder. The JPEG bytes are decoded by
 // libjpeg once, straight into the decoder's 32-bit raster (path 0; at a
 // fraction of the picture's size when it is drawn far smaller), kept as

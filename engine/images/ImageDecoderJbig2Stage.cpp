@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JBIG2 stage of the image decoder: the JBIG2 decoder gives page 1 of
 // the stream (with the JBIG2Globals stream's segments before it), one byte
 // per pixel with 1 for black; the stage turns it into one-bit samples in

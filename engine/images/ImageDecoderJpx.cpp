@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JPX (JPEG 2000) stage of the image decoder: the JPEG 2000 graphic
 // decodes the data; four-channel data in a CMYK-like space is converted by the
 // decoder's colour manager, and Indexed, Separation and DeviceN images get

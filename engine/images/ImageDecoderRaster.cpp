@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Output path 2: raw samples into the raster buffer, and the conversions that
 // bring a stage's raster into the forms the external renderer takes (device
 // colour in blue-green-red order, indices with a palette, stencils with a

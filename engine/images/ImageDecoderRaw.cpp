@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Raw samples (no codec filter) to the decoder's bitmap, and the colour
 // post-conversions that finish a decoded bitmap: ICC profiles, Lab,
 // Separation and single-colorant DeviceN.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the image decoder needs of a painter to draw a decoded image. The
 // painter of the renderer fills it; the decoder sits below the renderer and
 // reaches it only through this interface.

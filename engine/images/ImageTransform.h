@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The raster buffer of decoded image samples handed to the external renderer:
 // packed samples of 1, 2, 4, 8 or 16 bits with any number of components, rows
 // padded to whole bytes, and the whole-image transformations that the decoder

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Inline images: BI, keys and values (often abbreviated), ID, the image
 // bytes, EI. Content streams carry no length for the bytes, so the end of the
 // data is found by the filter: JPEG segments, the ASCII85 end mark, inflating

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JBIG2 bitmaps and their factory, and the two decoding procedures that the
 // region types rest on: generic regions (arithmetic templates 0 to 3 with
 // typical prediction and a skip bitmap, or MMR) and refinement regions.

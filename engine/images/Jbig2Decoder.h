@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Our JBIG2 decoder (ITU-T T.88): the embedded form that PDF streams use
 // (segments only, optional global segments from a JBIG2Globals stream) and
 // the stand-alone file form (file header, sequential or random access).

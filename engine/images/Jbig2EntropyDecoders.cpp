@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The byte reader and the three entropy decoders of the JBIG2 decoder: the
 // MQ arithmetic decoder with its integer procedures, Huffman tables (the
 // fifteen standard ones and tables built at run time) and MMR.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JBIG2 pattern dictionaries and halftone regions: a gray-scale image on a
 // grid, each cell drawn with the pattern its gray value selects.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JBIG2 stream decoder: file header, segment headers, the page, generic
 // and refinement region segments, and the bridge that hands page 1 to the
 // image decoder.

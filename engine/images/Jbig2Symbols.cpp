@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JBIG2 symbol dictionaries and text regions: how scanned text is coded.
 // Dictionaries decode symbol bitmaps (height classes, refinement and
 // aggregate symbols, collective bitmaps) and export some; text regions draw

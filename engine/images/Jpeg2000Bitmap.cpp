@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "images/Jpeg2000Bitmap.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JPEG 2000 graphic: a JP2 file or a raw codestream decoded by openjpeg
 // into an ordinary bitmap, and a bitmap saved as JP2 with a channel
 // definition box. Each decoded component carries its channel type, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The engine's JPEG picture: compressed JPEG bytes decoded on demand into a
 // bitmap, or a bitmap compressed into JPEG bytes. Four-component (CMYK) data
 // goes to RGB through a PDF colour manager, with a switch for the sense of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pictures drawn smaller than their resolution: the size they take on the
 // device and the picture averaged down to it, so that thin lines, letters
 // of scanned text and halftone dots survive instead of whichever source

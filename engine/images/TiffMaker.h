@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A minimal little-endian TIFF around one already encoded strip (CCITT fax or
 // LZW data), built in memory so that a TIFF decoder can read the strip.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "images/Type3GlyphImage.h"
 
 #include "core/Objects.h"

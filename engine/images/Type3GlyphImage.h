@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Inline images of Type 3 glyph procedures: decoded once per font and kept in
 // the font's rasteriser, drawn at every use of the glyph.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small whole documents written again in fewer bytes: what a crop or an
 // export made through another library's writer carries in structure that a
 // reader does not need.

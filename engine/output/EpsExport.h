@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A rendered page as Encapsulated PostScript (EPSF 3.0 with DSC comments).
 //
 // The interpreter writes the page's painting through the line writers in

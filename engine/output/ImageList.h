@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The images met by the renderer in its image-listing mode, one record per
 // painted image, in content order.
 #pragma once

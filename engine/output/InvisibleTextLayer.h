@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text laid invisibly over a one-page PDF (the words read from a scan's
 // picture), so that readers search, select and copy it where it stands.
 #pragma once

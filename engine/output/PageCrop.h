@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Crop areas of a page: a rectangle of the page as it is drawn (its box, its
 // /Rotate and a view's turn applied), written as SVG or PDF with paths,
 // pictures and text kept as such, or drawn as pixels.

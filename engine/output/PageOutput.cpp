@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page output: a page of the tree rendered into a bitmap and written as BMP,
 // JPEG, PNG, GIF or TIFF, to a stream or to one file per page.
 #include "output/PageOutput.h"

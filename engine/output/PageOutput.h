@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page output: pages of a document's tree rendered and written as BMP, JPEG,
 // PNG, GIF, TIFF or EPS.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Printing a document's pages through the renderer's printer mode.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The print target the renderer draws pages on, and the printing helpers
 // around it: the abort procedure over the live-printer list, printer
 // settings applied to a device mode, spooled-job queries and control, the

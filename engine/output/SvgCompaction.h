@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // cairo's SVG made smaller without changing what it draws: numbers to the
 // precision the output needs, colours and styles written once, glyph
 // definitions without what they do not need.

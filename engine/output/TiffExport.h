@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A rendered page bitmap written as TIFF through the painter's image
 // encoders: 8-bit RGB with LZW, or black and white with CCITT Group 4.
 #pragma once

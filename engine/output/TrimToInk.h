@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Trimming a crop area to its ink: the smallest box that holds everything
 // the page draws inside the area that is not the page's white.
 #pragma once

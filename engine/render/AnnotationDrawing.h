@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pieces of the drawings the renderer makes for annotations that have no
 // appearance of their own (RendererAnnotations.cpp, RendererFields.cpp):
 // each reads an annotation's entries and writes content-stream operators.

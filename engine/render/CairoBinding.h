@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The binding of the optional cairo library that the painter's cairo back end
 // draws through: one entry point per export the engine calls, bound by name
 // when the library is loaded. The library is the caller's: it is loaded only

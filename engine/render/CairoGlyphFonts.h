@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text kept as text on cairo's vector surfaces: each font program of a page
 // becomes a cairo font whose glyphs are the outlines the engine's rasterisers
 // draw, shown with the text they stand for. cairo writes such a font into a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sources drawn onto a vector surface (SVG, PDF) that the surface writes
 // only when it is finished: recorded tiling cells and the layers of
 // knockout groups. They are kept on the output surface until it is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Colour operators (cs CS sc scn SC SCN g G rg RG k K), colour-space
 // selection, and the ExtGState operator gs with its blend modes: what they do
 // to the run's graphics state, given the run's resources and the renderer's

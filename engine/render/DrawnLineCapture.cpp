@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lines of a painted path for the text sink: every straight segment of a
 // stroke that runs across or down the page, and every filled rectangle thin
 // enough to be a rule, as the line through its middle.

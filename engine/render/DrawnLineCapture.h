@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The canvas text capture runs a page on: it passes every call on to the
 // painter and hands the straight lines a paint draws to the text sink, so
 // that the page's text can be read together with the rules around it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the EPS device and its painter back end write a page through: a
 // header and trailer around PostScript lines that read like the page's own
 // content operators, in user space. The EPS file writer is one.

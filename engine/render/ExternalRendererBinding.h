@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The binding of the optional external renderer library: one entry point per
 // export the engine calls, bound by name (C calling convention) when the
 // library is loaded from an absolute path; a library that lacks any name is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* The drawing target handed to the external renderer library where a
    device context would go: pixel memory of ours that the library draws onto
    when the page is finished. Plain C, as the library sees it. */

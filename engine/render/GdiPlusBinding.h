@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The binding of the anti-aliased drawing library: loads the module by name,
 // looks up the entry points the engine uses and reports how far that got.
 #pragma once

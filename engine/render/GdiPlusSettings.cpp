@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "render/GdiPlusSettings.h"
 
 const char16_t kDefaultGDIPlusLibrary[] = u"gdiplus.dll";

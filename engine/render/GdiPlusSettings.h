@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The record of output options that travels with every page that is drawn.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The content-stream interpreter's graphics-state record and operand stack:
 // what every operator routine works on. The current state belongs to a run;
 // copies go onto the run's q/Q stack and into the state a nested run inherits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the renderer's image-listing mode hands every picture it paints,
 // with its own data, in content order. The caller's image list is one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Outputs as devices. Every output the renderer draws a page for (a bitmap,
 // cairo on a bitmap or a vector surface, metafiles, EPS, the HTML canvas, a
 // printer, the external renderer, text capture, the image list) is a device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The renderer's outputs, one device each, and the factory that maps an
 // output mode to its device.
 #include "render/OutputDevice.h"

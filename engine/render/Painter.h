@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The painter: the canvas that produces pixels or drawing commands, through
 // one of several back ends chosen once per render.
 #pragma once

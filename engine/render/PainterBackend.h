@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The back-end side of the painter: each back end turns the painter's
 // operations into calls of one drawing target. The painter owns the back end,
 // keeps the state (colours, widths, dashes, alpha, patterns, matrix) and hands

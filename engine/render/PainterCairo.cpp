@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The painter's cairo back end: paths, fills, strokes, clips, blend modes,
 // axial ramps, shadings and images through a cairo library loaded at run
 // time, drawn into a 32-bit copy of the target bitmap's pixels that goes back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The EPS back end: the page written as PostScript through the EPS writer,
 // in user space. The content's own state operators (q, Q, cm, w, J, j, M, d,
 // W) are written as the interpreter meets them; paths are painted in the

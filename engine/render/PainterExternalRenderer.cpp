@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The painter's external-renderer back end: every operation handed to the
 // library loaded at run time, which keeps its own graphics state. Each paint
 // starts the library's state afresh (matrix, colours, alpha, operator, line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The painter's GDI back end: whole-pixel paths on a canvas's device context,
 // painted in solid pen and brush colours. It draws no dashes, caps, joins,
 // alpha, blend modes, patterns or clips, and leaves the fill mode to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The painter's anti-aliased back end: start-up with its fall-back to GDI,
 // paths, pens, brushes, clips kept as regions across q and Q, quality modes,
 // images through three points and the shading and tiling brushes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The painter's HTML5 canvas back end: a self-contained page whose script
 // draws the page's path geometry in flat fill and stroke colours onto a
 // canvas element. Images, line widths, dashes, alpha and clips are not

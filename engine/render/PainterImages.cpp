@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Painter images outside the back ends: dispatch by mode, bitmaps read from
 // encoded streams, and the conversions that go through the drawing library.
 #include <functional>

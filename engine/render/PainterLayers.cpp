@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The painter's layers for transparency groups on the two optional
 // libraries: cairo layers (mode 4) and the external renderer's handle and
 // page matrix (mode 5). The back ends that load the libraries attach their

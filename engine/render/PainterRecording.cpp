@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A painter back end that writes every call as a line of text, with the
 // painter state that the call paints with, for exact traces of what the
 // interpreter asks of a painter.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A pattern or shading as the painter's back ends read it.
 //
 // Two models describe a shading:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the printer device draws a page on: the running job's canvas and
 // the paper's measures in the printer's pixels. The print job is one.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A canvas that writes every call as one line of text, for exact traces in
 // tests of the code that drives a canvas (interpreter, glyphs, painter).
 #pragma once

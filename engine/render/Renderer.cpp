@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The renderer: page geometry, and the page handed to the device of its output.
 #include "render/Renderer.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page renderer and its content-stream interpreter.
 //
 // One TPDFRenderer serves one request: the caller sets the page dictionary,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Annotations drawn over (and Highlight annotations under) the page content.
 //
 // Each annotation draws its normal appearance, fitted into its rectangle and

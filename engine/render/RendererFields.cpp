@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Form fields drawn from their values, when the form leaves their
 // appearances to the viewer (/NeedAppearances true) or a widget has none.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image XObjects: the decoder per image, the cache of decoded images, the
 // painting of an image and its record in the image-listing mode.
 #include <algorithm>

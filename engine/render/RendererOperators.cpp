@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Operators of the graphics state, paths, clipping, painting and the text
 // state, and the hand-over of the painting state to the painter.
 #include <algorithm>

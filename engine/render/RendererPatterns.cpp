@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Patterns of a render: looking them up, drawing tiling cells with a cell
 // renderer, the sh operator, and the printer boxes of transparent content.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Printing in two passes: which paints the first pass sends straight to the
 // printer.
 #include "render/Renderer.h"

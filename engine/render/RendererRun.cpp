@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The content-stream interpreter: one run reads content, splits it into
 // tokens, keeps operands on a stack and dispatches each operator.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state of one interpreter run; private to the renderer's units.
 #pragma once
 

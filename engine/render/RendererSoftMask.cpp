@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Soft masks of the graphics state on bitmap pages. The mask's group is drawn
 // into a bitmap of its own at the page's resolution (over its backdrop colour
 // for a luminosity mask; over white and over black for an alpha mask, whose

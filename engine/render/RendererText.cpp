@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text showing: the strings of Tj, TJ, ' and " turned into glyph outlines
 // through the current font, the text matrix moved past them, and the glyphs
 // painted, stroked or kept as clip by the text render mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // XObjects (the Do operator), marked content and optional content.
 //
 // A form runs its content in a nested run: under its Matrix, clipped to its

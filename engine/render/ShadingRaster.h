@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Our own rasteriser of shadings described in full (types 1 to 7): it paints
 // a device rectangle into premultiplied ARGB pixels that a texture brush then
 // lays under the path being filled.

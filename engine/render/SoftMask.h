@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The parsed form of a soft-mask dictionary: its kind, backdrop colour and
 // transfer function.
 #pragma once

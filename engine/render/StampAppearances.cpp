@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The standard stamp drawings: hexadecimal text of zlib data, built into the
 // binary, inflated on use.
 #include "render/StampAppearances.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The built-in drawings of stamp annotations that carry no appearance.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pictures that cairo's SVG surface embeds, written again in the smallest
 // PNG form that holds the same pixels.
 #pragma once

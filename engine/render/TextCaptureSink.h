@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where text capture hands what it measures: the renderer in its text mode
 // draws nothing and gives every run of shown text, with its place on the
 // page, to a sink the caller installs. The page text's funnel is one.

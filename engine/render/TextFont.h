@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What text showing (and text capture) read of the current font: the fields
 // of the font collection's current record under the names the text routines
 // use, with the two lookups of the collection they need. The renderer fills

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The direct-access document: page walk, content and page text.
 #include "text/DirectAccessText.h"
 

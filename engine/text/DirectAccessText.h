@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One page of a PDF file found and read as text through the direct-access
 // reader, reading only the objects it needs: the page tree is walked by its
 // Count values (the next page by its parent's Kids), the content streams are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Direct text extraction: the text-positioning and text-showing operators
 // followed with a simple model of the text state; widths come from the
 // current font's table, Unicode text from the font collection.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The direct text extractor: text read straight from a page's content
 // operators, without running the renderer. Type 0 (and 1) writes running
 // text with line breaks guessed from the moves; type 2 one line per shown

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page text of a page tree: the direct extractor over the joined content
 // streams (types 0 to 2), or the renderer in its text mode feeding a funnel
 // (types 3 to 8).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page text: the selected page of a document's tree read as text, through the
 // direct extractor (types 0 to 2) or the renderer's text capture into a
 // funnel (types 3 to 8), with the tree's text font cache.

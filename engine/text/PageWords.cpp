@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page lines with character boxes: the page read in text mode into a funnel
 // set for plain text, each block's characters placed along its baseline,
 // then put into reading order as the plain text puts them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plain text of a page as copying it gives it (one line per block of
 // the text funnel, right-to-left lines in reading order), with the box of
 // every character on the page as drawn, and the page's words cut from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Joined and table text from the page's words. Both work on the words whose
 // middle lies in the area, in the order of the page's plain text, with their
 // boxes on the page as drawn (points, y upward).

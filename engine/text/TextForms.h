@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text of a page, or of an area of it, in two forms besides its lines as
 // the page sets them: joined into paragraphs, and as a table of cells. Both
 // are made from the page's words and their boxes (PageWords.h); the area is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs become blocks: a run that starts where a block's baseline ends (or on
 // it) continues that block; one that starts a little further on the same
 // baseline follows it after a word gap. The writers then walk the blocks.

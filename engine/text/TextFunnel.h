@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text funnel: the positioned runs that text capture meets on a page are
 // filtered, merged into blocks by distance (a run that continues a block, or
 // follows it after a word gap) and written as plain text, as one detail line

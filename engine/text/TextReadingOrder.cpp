@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading order by FriBidi's implementation of the bidirectional algorithm,
 // run over a line as it is drawn: for a line of one main direction, with
 // numbers and foreign words inside it, resolving levels on the drawn order and

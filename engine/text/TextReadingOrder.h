@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text as a reader reads it: lines that hold right-to-left script (Hebrew,
 // Arabic) put from the order they are drawn in, left to right on the page,
 // into reading order, and the presentation forms of those scripts (the

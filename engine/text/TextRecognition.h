@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text read from what a page draws: a picture of the page (or of an area of
 // it) handed to the recognition library, turned the right way up first.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The lines become one stream of folded characters, each knowing the
 // character of the page it came from (a character folded to several gives
 // several, all from it); a unit that a reader may or may not see (the hyphen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding text in a page's lines as a reader would: case ignored, characters
 // compared as Unicode's compatibility decomposition and case folding make
 // them (ligatures as their letters, "ß" as "ss", full-width forms as the

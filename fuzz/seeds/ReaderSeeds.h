@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small seeds of the document readers' fuzz targets, written by the build
 // beside those made from the corpus (fuzz/make_seeds.py), so that a run
 // starts from every kind of outline item, destination and action, a name

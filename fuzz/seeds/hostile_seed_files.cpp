@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the tests' hostile inputs into a folder as seeds of a fuzz target:
 //   fuzz_seed_files page_render FOLDER     the hostile files
 //   fuzz_seed_files jbig2_decoder FOLDER   the hostile JBIG2 streams, in the

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Build-time maker of the built-in dingbats font.
 
 Reads the dingbats face of the URW base 35 fonts (Debian package

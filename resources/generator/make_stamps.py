@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Build-time maker of the fourteen standard stamp drawings.
 
 Each drawing is PDF content of one fixed form, in a box of about 120 x 32

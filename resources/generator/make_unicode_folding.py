@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Build-time maker of the folding table of text search.
 
 For every code point it works out what search compares it as: its full

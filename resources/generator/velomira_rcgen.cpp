@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Build-time generator of the embedded data. Runs on the build machine, reads
 // the installed data packages and writes, into the build folder:
 //   velomira_resources.bin   every resource, back to back, stored as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Opens every corpus file through the API object and compares the page count and
 // page 1's size with the peers' answers in reference.tsv. Each file is opened in a
 // child process with a time limit, so a crash or hang shows as that file's failure.

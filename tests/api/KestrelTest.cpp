@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The API object: the blank document, handles, opening files and the error
 // mailbox, units and origin corners.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding and following through the API object: a page's words and the
 // text found on it (as copying reads it), a page's links with their targets,
 // and the outline with its titles, counts, loops and broken items.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A stand-in for the viewer's dialogs in tests. Every question is recorded
 // and answered from what the test scripted beforehand; a question with no
 // answer scripted is cancelled, and no real dialog is ever shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small PDF files written by the tests themselves, with a correct
 // cross-reference table.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every test of the main window starts from: a test class derives from
 // TWindowFixture and makes its windows with MakeWindow. Each window has
 // scripted dialogs and its settings in a file of a private folder, and is

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: Apache-2.0
 """Pastes the X clipboard into a new sheet of a running LibreOffice Calc and
 compares the pasted cells with the cells of a spreadsheet file.
 

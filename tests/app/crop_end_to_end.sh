@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The crop tool end to end under a virtual X server: switch the tool on with
 # its menu item's key, drag a rectangle with the mouse, and check what the copy
 # commands put on the X clipboard against screenshots of the page.

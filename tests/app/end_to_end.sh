@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The viewer end to end under a virtual X server: start it on a three-page
 # document, look at the caption, page with the keyboard, go to a page, resize
 # the window, turn the wheel, take screenshots into the output folder and quit

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Finding and following end to end under a virtual X server: Ctrl+F, a word
 # that stands on one page only, Enter and Esc show that page; a click on an
 # internal link shows its target page; a click on an outline item likewise.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes a letter page with two words in large type under a yellow
 Highlight annotation (no appearance stream: the viewer's engine draws it
 multiplied over the page) that reaches well beyond them, and nothing else

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The page layouts end to end under a virtual X server, on a document of five
 # pages each filled with its own colour, so that a screenshot of the window
 # tells which pages are shown and how much of each:

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: Apache-2.0
 """Writes a small PDF to find and follow in: PAGES letter pages, page n
 showing "Page n" in the middle, one word WORD low on page WORD_PAGE only, on
 page 1 a link to page LINK_PAGE ("Go to page") and a web link ("Web link"),

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Reloading end to end under a virtual X server: the viewer shows page 2 of a
 # three-page document zoomed in and scrolled down; the file is then rewritten
 # in place, renamed over, written in two halves with a pause between them,

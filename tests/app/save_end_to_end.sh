@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Saving end to end under a virtual X server: Save As through the real save
 # dialog (the page's text), Save Document As of twelve pages as PNG through the
 # same dialog with its file type changed, and Quick Save on: Ctrl+S three times

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Sending end to end under a virtual X server: the Send menu, a Send shortcut
 # and Ctrl+E start stand-ins for LibreOffice, GIMP, Inkscape and xdg-email
 # (first on PATH; they record their arguments), and the Email Settings dialog

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Settings end to end under a virtual X server: a tip of the day at start-up,
 # the general settings and hotkey dialogs and the about box from the menus
 # (screenshots of each in the output folder), and the dialog's change in the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Full Screen and the slide show under a virtual X server with a window
 # manager (a bare X server ignores maximising): Full Screen covers the screen;
 # the slide show has no caption bar, the page number at the top centre, the

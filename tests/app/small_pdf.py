@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Writes the small PDF files of the viewer's end-to-end tests: numbered
 objects put together with a correct cross-reference table."""
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A table pasted into a spreadsheet as cells: LibreOffice prints a small ruled
 # spreadsheet to PDF, the viewer opens it under a virtual X server, the crop
 # area is dragged around the table, the text form set to table in the area's

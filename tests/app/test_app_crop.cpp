@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The crop tool on the offscreen platform: the selection and its outline,
 // panning, the three copy commands and the adjust window, and the arithmetic
 // beneath them.

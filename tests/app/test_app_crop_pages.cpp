@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Save crop area of pages...: the page range dialog's choices, one file per
 // page named as Quick Save names them, pages the area misses, and Cancel.
 #include <QDir>

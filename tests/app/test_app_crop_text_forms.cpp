@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The crop area's text in its three forms: the form kept in the settings file
 // and chosen in the page menu or the settings dialog, and what Copy as text
 // and the area's text file hold in each (with an HTML table beside the

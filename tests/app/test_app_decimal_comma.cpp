@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The viewer under a desktop locale that writes a decimal comma (the test is
 // started with LANG and LC_ALL set to it, and the application takes it over
 // as on a German desktop): the page, its text and the files it saves are the

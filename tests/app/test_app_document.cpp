@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Save Document As on the offscreen platform: the whole document as one text
 // file or as one picture file per page, the names, the question before files
 // are replaced, and what is reported.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the window starts and where a document opens again: the first
 // window's size on a screen (VELOMIRA_TEST_SCREEN=WxH names the screen the
 // platform was given), and each document reopened at the page and the fit or

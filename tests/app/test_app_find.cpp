@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The viewer's parts for finding and following, each on its own: the
 // searcher on its thread, the matches and their stepping, the find bar's
 // keys, the outline panel and the link hit-tester.

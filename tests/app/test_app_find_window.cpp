@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding and following in the main window on the offscreen platform (also
 // run at the screen scale 2): the find bar's keys and search, the marks of
 // the matches in the screen's pixels, Crop to match, the find key in the

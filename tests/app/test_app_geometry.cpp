@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page view's arithmetic: rotation, scrolling, zoom steps, fit resolutions and
 // the bitmap limits, and the stored options text.
 #include <QSettings>

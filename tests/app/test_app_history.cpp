@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Back and forward: the history's own rules, and in the window the jumps that
 // note a place (a link, the page box, Home / End, a find result) and the keys,
 // menu items and mouse buttons that walk back and forward.

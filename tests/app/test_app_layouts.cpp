@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page layouts in the window: the continuous strip scrolled by the wheel
 // and the keys, two pages side by side with the cover alone, the current page
 // following the page most in view, zoom about a point, the crop tool and its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page drawing queue: pages drawn on worker threads and handed back to
 // the thread that asked, the cache of pictures bounded in bytes, and a picture
 // of another size standing in until the right one is drawn.

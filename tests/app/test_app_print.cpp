@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Print, Printer Setup and Properties on the offscreen platform. The jobs go
 // to the private print scheduler that ctest's "cups" fixture starts
 // (VELOMIRA_CUPS_DIR names its folder; its capture backend writes each job's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reloading a document whose file changes on disk: the watcher's reports
 // (a rewrite in place, a rename over the file, a file deleted and made
 // again, a burst of writes, a change beside the file), and in the window the

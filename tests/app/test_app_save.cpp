@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Save As on the offscreen platform: the crop area and the whole page in each
 // format, the names the files get, and what is refused.
 #include <QAbstractButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Export for sending, Send to other programs and e-mail on the offscreen
 // platform. The programs are stand-ins on PATH that record their arguments;
 // the files they are handed are checked as the real programs would read them.

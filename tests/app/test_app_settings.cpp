@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Settings and the dialogs around them on the offscreen platform: the stored
 // values and their readers, the shortcut keys, the general settings and
 // hotkey dialogs, the sound player, tips of the day, the about box, the PDF

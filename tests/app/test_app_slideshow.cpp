@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Full Screen and the slide show on the offscreen platform: how the show
 // starts (with and without a document), the presentation's layout, its keys
 // wherever the focus is, Esc back to the window (or ending the program when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The thumbnails panel in the window on the offscreen platform: a click goes
 // to its page (and back returns), the current page is marked, places of the
 // pages' shapes at once, pages drawn only when scrolled into view, and the

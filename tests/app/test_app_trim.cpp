@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "Trim to ink" in the window: the crop area shrinks to the box of what the
 // page draws in it, plus the TrimPadding setting's points, from the Copy
 // menu and the page's context menu; an area with nothing drawn in it stays;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The viewer's vector crops and text recognition on the offscreen platform:
 // the two save types after the nine, their files, the clipboard's three
 // types, turned views, encrypted documents, and the recognition job.

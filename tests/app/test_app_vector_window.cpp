@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Vector crops and recognised text in the main window on the offscreen
 // platform: Save As and Quick Save with the SVG and PDF types after the nine,
 // the clipboard's three types, a turned view, an encrypted document, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page view on a scaled screen and from the keyboard, on the offscreen
 // platform. ctest runs this program at the screen scales 1, 1.5 and 2
 // (QT_SCALE_FACTOR): the page is drawn in the screen's own pixels, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window on the offscreen platform: start-up state, opening (with
 // passwords and failures), the status panels, paging, zoom and rotation.
 #include <QAction>

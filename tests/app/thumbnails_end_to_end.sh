@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The thumbnails panel end to end under a virtual X server: a document of
 # three pages, each one colour, opened with the panel shown. Page 2's
 # thumbnail is found on the screen by its colour and clicked: the page view

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The page view end to end under a virtual X server on a scaled screen
 # (QT_SCALE_FACTOR), worked from the keyboard and the wheel alone:
 # - the whole page copied with Ctrl+X is as wide as the page on the screen in

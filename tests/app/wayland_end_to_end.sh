@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The viewer on the Wayland platform end to end, under weston's headless back
 # end (no X server at all): it opens a document, the crop tool is switched on
 # with its toolbar button and a rectangle dragged with the mouse, Ctrl+X puts

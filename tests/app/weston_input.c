@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /*
  * A seat for weston's headless back end, driven through a FIFO, so that the
  * viewer's Wayland test can press keys and drag the mouse the way a user

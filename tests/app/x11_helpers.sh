@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared by the viewer's end-to-end scripts (sourced; $out is the output folder).
 
 # grab NAME: a screenshot of the whole screen into the output folder.

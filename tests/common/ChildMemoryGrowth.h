@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How much memory a piece of work adds, measured in a child process so that
 // nothing the test process holds counts and a failure there cannot harm it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Checks over the shared corpus that must survive a crash or a hang of the code
 // under test: the files are checked in a child process, which answers with one
 // line per file, each file under a fresh time limit. When the child dies, the file

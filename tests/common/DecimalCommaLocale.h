@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A locale whose decimal separator is a comma, as on a German desktop, for
 // the tests that check that the engine reads and writes numbers the same
 // under it as under C. scripts/setup.sh generates it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the fuzz targets of the document readers do with their input, shared
 // with the tests that replay the inputs they found: the outline, links and
 // named destinations read as the viewer reads them, a damaged file made from

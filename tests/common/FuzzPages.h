@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one-page files that the page-drawing fuzz target builds from its input,
 // shared with the test that replays the inputs it found.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Comparing a rendering with a peer's rendering of the same page, by the
 // project's rule: a pixel of one image agrees when some pixel of the other
 // within one pixel of it (its 3 x 3 neighbourhood) is within 32/255 on every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JPEG 2000 files written by the tests through libopenjp2: components of any
 // precision, sign and subsampling, as a JP2 file or a raw codestream.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JPEG files written by the tests through libjpeg, in the forms met in PDF
 // files: baseline or progressive, grey, YCbCr with chroma at full or half
 // resolution, restart markers, CMYK or YCCK with or without the Adobe marker.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pages with one masked picture: a 64 x 48 picture, red on its left half and
 // green on its right, coded as Flate samples, a JPEG or a JPEG 2000 file,
 // masked by a colour key that keys the red out, by a stencil mask (an image

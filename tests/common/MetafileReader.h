@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A reader of the metafiles that the engine writes (EMF, EMF+ in EMF
 // comments, WMF with the placeable header), for tests: it checks the
 // structure (sizes, counts, handles, object ids) and plays the drawing back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small PDF files for tests: numbered objects with a classic cross-reference
 // table and a trailer whose Root is object 1.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 """Writes a one-page PDF whose drawing depends on decimal numbers that the
 engine reads itself rather than through its PDF parser: a CFF font program
 with a FontMatrix of 1/2048 (CFF reals), a Type 3 font whose glyphs are

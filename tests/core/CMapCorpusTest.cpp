@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CMaps of real files: every ToUnicode (or other embedded) CMap in the corpus
 // parses, and for a few CJK files the codes of their text map to the Unicode
 // text that pdftotext finds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The runner that keeps corpus checks alive: an item that crashes or hangs is
 // reported by its index and the items after it are still checked.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every corpus file is loaded and every one of its objects fetched, in a child
 // process with a time limit, so a crash or hang names its file. Every object must
 // come out as an object (a null at worst). For files of the

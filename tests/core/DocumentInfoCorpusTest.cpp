@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Information, metadata, form fields, XFA and optional content of the plain
 // corpus files against the peers: the Metadata packet against `pdfinfo -meta`;
 // each packet given new information values, saved and read back by exiftool

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Information entries, the metadata packet and the API's dates: entries read
 // and written as bytes and text, every text change mirrored into an XMP
 // packet that keeps one value per property, and partial dates completed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Repair of damaged files whose objects live in object streams, and of files that
 // lost their "endobj"s: files built in memory with their offsets computed, each
 // damaged in one way.

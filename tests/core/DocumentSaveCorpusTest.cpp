@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every corpus file we open is saved to memory and loaded again: the copy opens
 // with the same password and has the same page count. Saving is a fixed point
 // for files that are not AES-encrypted: the copy, saved again, gives its own

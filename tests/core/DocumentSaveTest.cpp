@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Saving a whole document: what the written file holds (objects from their parsed
 // form, object streams unpacked, one classic table over every number), encrypted
 // documents saved with their own key, the metadata packet stored, and a save that

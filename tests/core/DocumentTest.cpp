@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Document load and the lazy object table, on small files built in memory with
 // their offsets computed, so each case shows exactly the damage it is about.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Form fields and XFA packets of small written files: field kinds from the
 // field tree, rectangles, the entries loading adds, bounded walks over
 // looping trees, and XFA packets read and stored.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Objects of real files: qpdf rewrites a few corpus files in its plain QDF form
 // (no object streams, one object per "N G obj"), and every object of the result
 // must parse completely, write, and parse back to an equivalent object.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The object syntax parser and the string decoders.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF objects: writers, container operations and the store's ownership rules.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page tree over small files built in memory: lookups in flat, nested and
 // damaged trees, page sizes, resources and the content streams of a selected page.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Encrypted files of the corpus: each opens with its password, a wrong one is refused,
 // and every stream decrypts to the bytes qpdf gives for it (qpdf's JSON output keeps
 // the file's object numbers and, with no decoding, carries the decrypted raw data).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The security handler on files that qpdf encrypts in the test, one per cipher and
 // revision: user and owner passwords open them, the decrypted content equals the
 // original, clear-text metadata stays as stored; and the dictionary rules on small

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The direct reader on the corpus: every object of each file that qpdf checks
 // without a warning (object-stream members too, encrypted files with their
 // password) writes as the loaded document's parse of it does, and no such

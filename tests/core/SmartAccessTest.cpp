@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The direct-access reader on small hand-made files: junk before the header,
 // a table that starts one number late, stream lengths that are wrong or
 // refer to their own stream, entries that name another object, the cache,

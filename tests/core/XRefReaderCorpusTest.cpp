@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Over the shared corpus the cross-reference reader and the damaged-file scan must
 // never crash or hang. The files are read in a child process with a time limit per
 // file, so a crash or a hang names its file instead of taking the test run down.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Files written by qpdf in the test (object streams, linearized, incremental updates
 // appended here) are read, and the table the reader's events give (the first entry
 // for a number wins, as the document keeps it) matches qpdf's own view.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Flate over zlib and the PNG/TIFF predictors.
 #include <gtest/gtest.h>
 

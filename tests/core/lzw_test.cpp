@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // LZW, ASCII85 and RunLength.
 #include <gtest/gtest.h>
 

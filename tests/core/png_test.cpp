@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The PNG writer and reader, checked against libpng in both directions.
 #include <gtest/gtest.h>
 #include <png.h>

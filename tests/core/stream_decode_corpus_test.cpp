@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Decodes the streams of the corpus's structure files and compares them with
 // what qpdf decodes from the same raw bytes. qpdf hands us, per file, every
 // stream's dictionary and raw (decrypted) data as JSON plus files, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Filter chain of stream objects.
 #include <gtest/gtest.h>
 

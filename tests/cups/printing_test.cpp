@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Printing: options texts, printer settings, the preview, page selections, and
 // jobs on a private scheduler (tests/cups/scheduler.sh, started by ctest's
 // fixture; VELOMIRA_CUPS_DIR names its folder). Without the scheduler the job

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # A private print scheduler for the printing tests.
 #   scheduler.sh start DIR   starts cupsd with its socket at DIR/sock and two
 #                            queues whose "capture" backend writes each job's

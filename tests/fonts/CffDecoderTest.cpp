@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CFF programs: header, INDEX and DICT reading, charsets, encodings,
 // CID-keyed fonts with Font DICTs, and the Type 2 charstring translation.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every glyph of the installed URW base fonts (Type 1 files and OpenType CFF
 // files) and of CFF programs taken out of corpus PDFs is compared with
 // FreeType's unhinted outline of the same glyph.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Type 1 programs: segments, decryption, the clear text, Subrs and
 // CharStrings, the Type 1 charstring translation and glyph drawing.
 #include <gtest/gtest.h>

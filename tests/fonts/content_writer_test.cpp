@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page content writer: the operators it writes, the text objects it
 // continues, the spaced and kerned forms of text, and how pages take what it
 // writes (the API's font and text calls included).

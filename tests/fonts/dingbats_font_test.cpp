@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The built-in dingbats font: it parses, and every way a ZapfDingbats code
 // reaches the TrueType rasteriser (the StandardEncoding name of a font without
 // an /Encoding, a dingbat name "aN" from /Differences, a "U+" or "uni" key from

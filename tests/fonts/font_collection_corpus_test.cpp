@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every font of the first pages of the corpus loads without a crash, with
 // glyphs, and with a rasteriser wherever the font is not a Type 3 font.
 #include <gtest/gtest.h>

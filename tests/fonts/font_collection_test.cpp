@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The font cache and font loading, over fonts in small files written here and
 // programs of the installed fonts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Installed faces for fonts without a program: standard names, style rules,
 // the fallbacks by descriptor flags, and the CJK faces of CID fonts.
 #include <gtest/gtest.h>

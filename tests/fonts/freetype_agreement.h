@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Compares the TrueType rasteriser's outlines with FreeType's unhinted ones.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Library fonts: the standard fonts' codes and widths, and installed
 // TrueType faces embedded as subset Type0 fonts.
 #include <gtest/gtest.h>

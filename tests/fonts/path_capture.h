@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A canvas that keeps the path operations it receives, for outline tests.
 #pragma once
 

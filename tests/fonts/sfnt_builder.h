@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Builds small sfnt fonts in memory for the font tests.
 #pragma once
 

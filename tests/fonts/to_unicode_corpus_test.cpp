@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // ToUnicode CMaps of the corpus: the light scanner must never fail on them
 // and must map what it reads as the full CMap parser does.
 #include <gtest/gtest.h>

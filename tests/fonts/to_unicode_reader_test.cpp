@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The light ToUnicode scanner: codespace, bfrange (plain and array form),
 // bfchar, cid sections, damaged text.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Embedded TrueType programs of the corpus: taken out of the PDFs by a peer
 // (mutool extract), loaded, and every glyph compared with FreeType.
 #include "tests/common/CorpusRunner.h"

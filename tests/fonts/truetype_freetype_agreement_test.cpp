@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every glyph drawn through the TrueType rasteriser must equal FreeType's
 // unhinted outline of the same glyph, scaled to 1000 units per em.
 #include "tests/fonts/freetype_agreement.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/TrueTypeParser.h"
 #include "platform/Stream.h"
 #include "tests/fonts/sfnt_builder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "fonts/TrueTypeRasterizer.h"
 #include "tests/fonts/path_capture.h"
 #include "tests/fonts/sfnt_builder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fax decoder against libtiff: strips that tiffcp writes in every
 // coding are decoded by both, row for row; then the fax stage of the image
 // decoder (BlackIs1, Decode, widths), hand-made Group 4 rows, damage and caps,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pages with DCT (JPEG) and JPX (JPEG 2000) images in each colour space,
 // drawn whole and compared with the peers by the project's rule at 150 dpi.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The DCT and JPX stages of the image decoder on their own: what each output
 // path leaves behind, the CMYK senses, palettes and damaged data.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Stucki dithering to black and white: flat areas, the threshold, a single
 // column and the serpentine second row.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The GIF writer: exact bitstreams of the smallest pictures, the quantiser's
 // palette, the string table's slot-0 keys, and pictures read back by giflib's
 // own tools.

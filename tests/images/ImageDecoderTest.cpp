@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The image decoder on image streams made here: the raster buffer, the
 // dictionary and its mask children, the filter chain, colour spaces, the raw
 // sample stage of both output paths, and the faults they must not have.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Masked images and inline images: soft masks, mask streams, colour keys and
 // stencils on pages compared with the peers; the end-of-data search of
 // inline images; the stencil PNG palette; the rows for the external

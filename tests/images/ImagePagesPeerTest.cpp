@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image XObjects of every colour space, depth and byte filter on pages written
 // here, rendered whole and compared with the peers: exactly at 72 dpi where
 // image pixels fall on device pixels, by the project's rule at 150 dpi.

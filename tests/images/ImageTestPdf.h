@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image samples, filters and one-page PDF files for the image tests.
 #pragma once
 

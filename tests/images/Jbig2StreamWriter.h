@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // JBIG2 data written for the tests: the MQ coder as T.88 Annex E writes it,
 // the integer and symbol ID codes of Annex A, segment headers, and the
 // hostile streams that ask the decoder for far more than the page they

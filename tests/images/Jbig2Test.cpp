@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JBIG2 decoder: the MQ decoder on the standard's test sequence, the
 // Huffman tables, hand-made streams for the segment rules (data ends, file
 // header, striped pages, caps, damage), the bitmap operations, the bridge

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JPEG 2000 graphic against opj_decompress on files written through
 // libopenjp2, and its own JP2 writer read back by opj_decompress.
 #include <gtest/gtest.h>

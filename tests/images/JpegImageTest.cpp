@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The JPEG graphic against djpeg: the same library decodes the same bytes,
 // so colour and grey pictures must come out byte for byte as djpeg writes
 // them; CMYK goes through the colour manager and is checked against djpeg's

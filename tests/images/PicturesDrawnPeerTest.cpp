@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How pictures are drawn, next to the peers: averaged down when drawn
 // smaller than their resolution, wider than the drawing library takes, with
 // the graphics state's fill alpha, and with the soft mask inside JPEG 2000

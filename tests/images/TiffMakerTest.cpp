@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The in-memory TIFF builder: its layout, and fax and LZW strips made by
 // libtiff, wrapped again, read back by tiffinfo and libtiff.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A page drawn a band at a time: every band is computed in the page's own
 // device space, so the bands put together are the page drawn whole, byte for
 // byte (an axial brush within a level or two), whatever the band height and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small documents written again in fewer bytes: what is reached is kept and
 // reads back the same, repeated streams are written once, and what cannot be
 // rewritten safely is left alone.

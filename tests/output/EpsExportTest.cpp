@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // EPS output: the writer's lines, and whole pages written as EPS through the
 // API, read back by ghostscript and compared with pdftoppm.
 #include <gtest/gtest.h>

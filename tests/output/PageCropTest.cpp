@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Crop areas through the API: SVG and PDF that keep text and paths, pictures
 // cut to the area, turned pages and views, encrypted documents, and text
 // read from pictures where a page has none.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs of pages drawn on several threads: the files are those one thread
 // writes, byte for byte, in every format; a page that cannot be drawn or
 // written stops the run and is named; the caller can stop a run; pages arrive

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF crops of scanned areas: the words recognition reads in the picture
 // laid over it as invisible text, which other readers find and copy; the
 // languages read in, and those asked for that are not installed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // cairo's SVG made compact: places stay within a fiftieth of a pixel at
 // 300 dpi under any transform, styles moved to groups still apply, values
 // left out are only those an element inherits anyway, and the compact SVG

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page bitmaps written as TIFF: the resolution reaches the file, the
 // monochrome threshold darkens the bitmap first, and the pixels survive.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Crop areas trimmed to their ink: the box of what is drawn in a colour other
 // than white, within a quarter of a point of it, plus the padding, never
 // past the page; an area with nothing drawn in it stays as it was.

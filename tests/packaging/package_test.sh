@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The Debian package made from this build, as a user gets it: its files and
 # control fields, the desktop entry, the AppStream metadata and lintian on
 # it, and its programs run from where it is unpacked, drawing the sample page

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The drawing library on its own: modules by file name, clip regions that a
 // later clip change leaves alone, and the lending stream.
 #include <gtest/gtest.h>

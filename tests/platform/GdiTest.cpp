@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The device-context stand-in: path bracket, fill modes, aliased painting,
 // rectangles, clipping, block transfers, DIB-section flushing, and BMP output
 // read back by an independent reader and by ImageMagick.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Large blocks in sanitizer builds: they come from the sanitizer's heap, so
 // that it checks their accesses and a fuzzer's malloc limit counts them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Letting go of long chains of shared records.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bitmap type: layout, format conversion, BMP writing and reading.
 #include <gtest/gtest.h>
 

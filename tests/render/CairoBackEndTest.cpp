@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The cairo back end with Debian's libcairo loaded at run time: which
 // libraries are refused, pages next to pdftoppm, strokes with their caps and
 // dashes, blend modes, the white page, and groups on pages larger than a

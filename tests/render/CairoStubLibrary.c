@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* A stand-in for a cairo build that the back end must refuse: it exports the
    names the back end binds, either without cairo_surface_flush
    (VRN_STUB_MISSING) or claiming version 1.8 (VRN_STUB_OLD). Nothing in it is

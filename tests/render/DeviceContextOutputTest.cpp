@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Output mode 8: a page drawn onto a caller's device context, beside the
 // same page drawn to a BMP file through the API.
 #include <gtest/gtest.h>

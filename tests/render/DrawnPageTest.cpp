@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The drawn page: a page's box, /Rotate and /UserUnit, and a caller's unit
 // and corner, taken from the caller's area to page space and back.
 #include <gtest/gtest.h>

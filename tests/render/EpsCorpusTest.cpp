@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // First pages of the corpus written as EPS, read back by ghostscript at 150
 // dpi and compared with pdftoppm. The pages are listed by name (unrotated
 // vector, text and picture pages whose EPS matched when they were chosen);

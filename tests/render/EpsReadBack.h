@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page 1 of a PDF held in memory, written as EPS through the API and read
 // back by ghostscript.
 #pragma once

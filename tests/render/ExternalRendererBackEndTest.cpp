@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The external renderer back end with the test stand-in of the library: which
 // libraries are refused, the orders of the calls it receives, and pages it
 // draws next to our own bitmap renderer, and printing through it.

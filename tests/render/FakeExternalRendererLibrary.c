@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 /* A stand-in for the external renderer library, for tests: it exports the
    names the back end binds, logs every call (FakeOvpR_Log), and draws paths
    in flat colours with cairo, composited onto the target when the page is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Form fields drawn from their values when the form asks the viewer to make
 // their appearances (/NeedAppearances) or a widget has none: pages written
 // here are drawn through the API object and checked for ink where the value

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Drawings through the anti-aliased back end against the same drawings
 // written as a PDF page and rendered by pdftoppm, at 72 and 144 dpi. Each
 // scene is page content; a small driver here plays it into the painter the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The anti-aliased back end's own rules: dash patterns it cannot draw, clip
 // regions across q and Q, bad coordinates, and the image conversions.
 #include <gtest/gtest.h>

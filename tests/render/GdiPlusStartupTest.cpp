@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Starting the anti-aliased back end: library names, start-up policies,
 // notification hooks and the fall-back to GDI.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The HTML5 canvas page: its exact text for the painter's operations, the
 // page through the API object, and the page drawn by a browser next to
 // pdftoppm.

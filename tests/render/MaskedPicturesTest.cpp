@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Masked pictures of every codec (Flate, DCT, JPX) with every mask kind
 // (colour key, stencil mask, soft mask) on bitmap pages and in EPS, against
 // the peers.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pages written as EMF, WMF and EMF+ through the API: their structure, what
 // printemf, emf2svg and libwmf make of them against pdftoppm, and our own
 // playback against the bitmap of the same renderer; and the record writers'

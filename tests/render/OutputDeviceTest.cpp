@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every output mode draws through a device of its own: one small page (a
 // red box, a word, a tiny picture) reaches the target of each mode, and a
 // mode whose target is missing draws nothing and goes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bound on what one page may write in a vector format (HTML canvas
 // script, EPS, EMF, WMF): a page drawing past it is written up to there as a
 // whole file, and its error text names the limit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small pages drawn through the API object and read at a few pixels, where
 // both peers agree on the colour: clipping text that lies off the page, a
 // tiling pattern without a TilingType, a picture's own soft mask under the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The painter: dispatch by back end, the current point, quadratic curves,
 // state setters, and its GDI back end drawing on a bitmap.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Patterns and shadings as loaded from their dictionaries, the shading
 // rasteriser's limits on damaged meshes and the shading fuzzer's findings,
 // tiling cells drawn by a cell renderer, and the printer boxes of transparent

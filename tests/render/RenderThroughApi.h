@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page 1 of a PDF held in memory, rendered through the API object into a BMP
 // stream and read back as RGB.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Annotations on whole pages through the API object, next to pdftoppm (or
 // mutool draw when pdftoppm disagrees) at 72 and 150 dpi by the tolerance
 // rule of ImageCompare.h.

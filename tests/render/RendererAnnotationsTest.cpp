@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Annotations over the page through the interpreter with a recording
 // painter: which annotations are drawn (flags, switches, passes), how
 // appearances are picked and fitted, Link borders, and the standard stamps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Colours on rendered pages: small PDF files written here fill and stroke in
 // every colour space (device, calibrated, Lab, ICC-based, Indexed over several
 // bases, Separation and DeviceN with sampled, exponential and calculator tint

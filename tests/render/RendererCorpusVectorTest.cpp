@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pages of the corpus rendered through the API next to the peers, each page
 // listed by name, so that a page that stops matching fails:
 // - pages that draw nothing but paths (no text, images, shadings, patterns,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The content interpreter driven with a recording painter: tokens, operands,
 // the path, state and painting operators, errors, progress and nesting.
 #include <gtest/gtest.h>

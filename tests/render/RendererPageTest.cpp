@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page geometry of a render: boxes, rotation, pixel sizes and the white page.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shadings and patterns on whole pages, compared with pdftoppm and mutool
 // draw at 72 and 150 dpi: shading types 1 to 7 painted by sh and as fill
 // patterns, many-stop shadings under soft masks, and tiling patterns, coloured

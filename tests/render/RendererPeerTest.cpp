@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole pages through the API object: vector drawings written here as PDF
 // files, rendered to BMP streams and compared with pdftoppm at 72 and 150
 // dpi; and the page output formats.

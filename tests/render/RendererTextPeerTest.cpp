@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text pages through the API object, compared with pdftoppm at 150 dpi:
 // standard fonts and a Chinese font without a program, an embedded TrueType
 // and an embedded Type 1 program, with character and word spacing, scaling, TJ adjustments,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text showing through a font given to the renderer directly: where glyphs
 // land for character and word spacing, horizontal scaling, TJ adjustments,
 // rise and vertical writing; how the text matrix moves; what each render

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Form XObjects, marked content and optional content through the
 // interpreter with a recording painter, on small documents loaded from
 // memory; and the document's optional-content states.

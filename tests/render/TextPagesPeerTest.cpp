@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text pages drawn through the API object next to pdftoppm at 150 dpi, by the
 // tolerance rule of ImageCompare.h: pages written here with the standard fonts
 // that come without a program (the dingbats font is built in), and a sample of

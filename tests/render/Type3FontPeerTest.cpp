@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Type 3 fonts drawn through their glyph procedures, compared with pdftoppm
 // (or mutool where the two part) at 72 and 150 dpi: path glyphs with d0 and
 // with d1 in several fill colours, coloured glyphs, 1-bit inline-image glyphs

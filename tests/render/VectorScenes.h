@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small pages of vector drawing, text and pictures that the vector page
 // outputs (EPS, metafiles) are tested with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page text straight from the file against the loaded document's, types 0,
 // 2 and 3 to 8, on every page of documents/ and page 1 of the other corpus files
 // that qpdf checks without a warning (files that need repair are read by

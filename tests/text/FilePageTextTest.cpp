@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page text read straight from a file: the same text as the loaded
 // document's for every type, pages found through a nested tree and the
 // sibling shortcut, a catalog whose Pages is a page, the error codes, and

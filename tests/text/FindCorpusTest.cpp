@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Find over the corpus: every word of a page's plain text, as copying gives
 // it, is found on that page. Up to three pages of every file, each file in a
 // child process with a time limit, so that a crash or a hang names its file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page text of page 1 of every corpus file in every type, each file in a
 // child process with a time limit, so that a crash or a hang names its file.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page text of small written pages: text capture into the funnel (runs,
 // spacing, scaling, colour, metrics), the direct extractor's running text
 // and detail lines, and the API's page text with its area.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page text as a reader copies it, one small page for each way text used to
 // come out wrong: right-to-left lines in reading order, presentation forms
 // as letters, letters drawn twice over themselves read once, lines set with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The joined and table forms of a page's text: pages made by LibreOffice (a
 // two-column page whose lines end in hyphens, a spreadsheet with and without
 // cell borders), a small written table of rules, and the hyphen rule's cases.

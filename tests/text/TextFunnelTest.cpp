@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text funnel on runs given directly: how runs merge into blocks (word
 // gaps, continuations, baselines, colours, the match switch, the area), what
 // each writer makes of the blocks, and that damaged input stays bounded.

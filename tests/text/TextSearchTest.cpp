@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Search over lines made here: each character's box is its place in units
 // along its line (a surrogate pair two units wide), so that a match reads
 // back as "line:first-last" units of the page's text.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small PDF files that ask for unbounded work or memory: each is a few
 // kilobytes to a megabyte and names one way a file can try to exhaust the
 // engine. The hostile-file test renders page 1 of each and measures the

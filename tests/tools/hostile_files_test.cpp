@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Hostile files: page 1 of each renders with bounded memory, and where a
 // bound stopped the page its error text says which. The memory is the peak
 // resident size of the kestrel process that renders the page, compared with

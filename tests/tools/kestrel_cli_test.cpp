@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs the built kestrel driver as a user would and checks its exit codes.
 #include <gtest/gtest.h>
 

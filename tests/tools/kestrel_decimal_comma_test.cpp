@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The kestrel driver run under a locale that writes a decimal comma gives
 // the same pages, crops and text as under C, on a document whose fonts and
 // pictures hold decimal numbers that the engine reads itself.

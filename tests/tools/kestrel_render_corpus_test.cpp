@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kestrel render of page 1 at 72 dpi over the corpus: no file may crash or
 // hang the driver, and a file it cannot render must end with exit status 1
 // and a message, never a silent failure.

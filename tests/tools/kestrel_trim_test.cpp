@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // kestrel crop --trim PAD: the area trimmed to the box of its ink plus the
 // padding before it is written, printed as X,Y,W,H. Checked against
 // Ghostscript's bounding box device, which takes what a page paints other

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text written onto pages and saved, as the peers read the files back:
 // qpdf checks them, pdftotext finds the text where it was asked for,
 // pdffonts lists the fonts, and the pages render as pdftoppm draws them.
