@@ -167,9 +167,13 @@ def split_arguments(tokens, open_index, close_index):
     return arguments
 
 
-def shown_literals(tokens, start, end):
+CONSTANT = re.compile(r"k[A-Z]\w*")
+
+
+def shown_literals(tokens, start, end, constants=None):
     """The literals in tokens[start:end] that are shown as they stand:
-    neither marked for translation nor the argument of some other call."""
+    neither marked for translation nor the argument of some other call.
+    The names of constants (kReady) shown the same way go to constants."""
     found = []
     stack = [True]  # is the innermost bracket's content shown as it stands?
     j = start
@@ -197,6 +201,9 @@ def shown_literals(tokens, start, end):
                 j += 1
                 text += tokens[j].text
             found.append((t.line, text))
+        elif (t.kind == "ident" and stack[-1] and constants is not None and CONSTANT.fullmatch(t.text)
+              and not (j + 1 < end and tokens[j + 1].text == "(")):
+            constants.add(t.text)
         j += 1
     return found
 
@@ -255,8 +262,36 @@ def shown_call_at(tokens, i):
     return None, None
 
 
-def unmarked_texts(path):
-    """(line, text) of each literal shown without translation in the file."""
+def constant_definitions(tokens):
+    """{name: [(line, text)]}: the literals that constants such as
+    "const QString kReady = QStringLiteral(...);" (or a class's
+    "const QString T::kReady = ...") are made of."""
+    definitions = {}
+    for i in range(1, len(tokens) - 1):
+        t = tokens[i]
+        if t.kind != "ident" or not CONSTANT.fullmatch(t.text) or tokens[i + 1].text != "=":
+            continue
+        j = i - 1
+        while j >= 1 and tokens[j].text == "::":
+            j -= 2
+        if tokens[j].text not in ("QString", "*", "QLatin1String", "QStringView", "char"):
+            continue
+        end = i + 2
+        depth = 0
+        while end < len(tokens) and not (depth == 0 and tokens[end].text in (";", ",")):
+            if tokens[end].text in "({[":
+                depth += 1
+            elif tokens[end].text in ")}]":
+                depth -= 1
+            end += 1
+        definitions.setdefault(t.text, []).extend(shown_literals(tokens, i + 2, end))
+    return definitions
+
+
+def unmarked_texts(path, definitions):
+    """(line, text) of each literal shown without translation in the file;
+    definitions gives the literals of the constants of every file and
+    receives those of this file's shown constants as (name, line, text)."""
     with open(path, encoding="utf-8", errors="replace") as f:
         tokens = tokenize(f.read())
     found = []
@@ -268,10 +303,12 @@ def unmarked_texts(path):
         close_index = matching_close(tokens, open_index)
         arguments = split_arguments(tokens, open_index, close_index)
         for start, end in selected_arguments(name, arguments, tokens):
-            for line, text in shown_literals(tokens, start, end):
+            constants = set()
+            for line, text in shown_literals(tokens, start, end, constants):
                 if needs_translation(text) and (line, text) not in seen:
                     seen.add((line, text))
                     found.append((line, text))
+            definitions["shown"] |= constants
     return found
 
 
@@ -300,13 +337,27 @@ def source_files(folder):
 
 def check_unmarked(folder, root, allowed):
     findings = []
-    for path in source_files(folder):
+    files = source_files(folder)
+    # The constants of every file, as a header's constant is shown elsewhere.
+    defined = {}
+    for path in files:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for constant, literals in constant_definitions(tokenize(f.read())).items():
+                defined.setdefault(constant, []).extend(
+                    (os.path.relpath(path, root), line, text) for line, text in literals)
+    shown = {"shown": set()}
+    for path in files:
         name = os.path.relpath(path, root)
-        for line, text in unmarked_texts(path):
-            if (name, text) in allowed or ("*", text) in allowed:
-                continue
-            findings.append(f"{name}:{line}: {text}  (shown but not marked for translation)")
-    return findings
+        for line, text in unmarked_texts(path, shown):
+            findings.append((name, line, text))
+    for constant in sorted(shown["shown"]):
+        findings += [literal for literal in defined.get(constant, []) if needs_translation(literal[2])]
+    report = []
+    for name, line, text in sorted(set(findings), key=lambda f: (f[0], f[1], f[2])):
+        if (name, text) in allowed or ("*", text) in allowed:
+            continue
+        report.append(f"{name}:{line}: {text}  (shown but not marked for translation)")
+    return report
 
 
 def placeholders(text):

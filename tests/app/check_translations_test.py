@@ -30,17 +30,18 @@ class TranslationCheck(unittest.TestCase):
                                         os.path.join(FIXTURE, "not_shown.txt"))
         expected = [
             # Unmarked texts given to calls that show them.
-            ("Panel.cpp:20: Unmarked label", "not marked"),            # a widget's constructor
-            ("Panel.cpp:28: Unmarked item", "not marked"),             # an initializer list
-            ("Panel.cpp:31: Wide unmarked", "not marked"),             # one branch of ?:
-            ("Panel.cpp:35: Unmarked title", "not marked"),            # QMessageBox::warning
-            ("Panel.cpp:37: Unmarked button", "not marked"),           # adjacent literals joined
-            ("Panel.cpp:38: Unmarked \\u00e4", "not marked"),          # QString::fromUtf8
+            ("Panel.cpp:15: Busy unmarked", "not marked"),             # a constant, where it is made
+            ("Panel.cpp:22: Unmarked label", "not marked"),            # a widget's constructor
+            ("Panel.cpp:30: Unmarked item", "not marked"),             # an initializer list
+            ("Panel.cpp:33: Wide unmarked", "not marked"),             # one branch of ?:
+            ("Panel.cpp:37: Unmarked title", "not marked"),            # QMessageBox::warning
+            ("Panel.cpp:39: Unmarked button", "not marked"),           # adjacent literals joined
+            ("Panel.cpp:40: Unmarked \\u00e4", "not marked"),          # QString::fromUtf8
             # Marked texts that the German file does not finish.
             ("Panel.cpp:14: Untranslated mode", "unfinished"),         # QT_TRANSLATE_NOOP, unfinished
-            ("Panel.cpp:21: Marked but missing", "has no translation"),
-            ("Panel.cpp:33: %n page(s)", "plural forms (1 of 2)"),
-            ("Panel.cpp:34: Page %1 of %2", "placeholders %1 where the English has %1, %2"),
+            ("Panel.cpp:23: Marked but missing", "has no translation"),
+            ("Panel.cpp:35: %n page(s)", "plural forms (1 of 2)"),
+            ("Panel.cpp:36: Page %1 of %2", "placeholders %1 where the English has %1, %2"),
         ]
         self.assertEqual(len(findings), len(expected), "\n".join(findings))
         for (start, reason), finding in zip(expected, findings):
@@ -48,7 +49,8 @@ class TranslationCheck(unittest.TestCase):
             self.assertIn(reason, finding)
         # Texts marked and translated, names, icon names, item data and
         # literals inside a lambda's body are not reported.
-        for quiet in ("Open", "Fit Width", "PNG", "NotShownAtAll", "document-open", "open-data", "yes", "%1 / %2"):
+        for quiet in ("Open", "Fit Width", "PNG", "NotShownAtAll", "document-open", "open-data", "yes", "%1 / %2",
+                      "Panel/Mode"):
             self.assertFalse([f for f in findings if f.split(": ", 1)[1].startswith(quiet + "  (")], quiet)
         self.assertEqual(status, 1)
 

@@ -12,6 +12,8 @@ namespace {
 
 // Shown where the table is used, translated there.
 const char* const kModes[] = {QT_TRANSLATE_NOOP("TPanel", "Fit Width"), QT_TRANSLATE_NOOP("TPanel", "Untranslated mode")};
+const QString kBusy = QStringLiteral("Busy unmarked");          // caught where it is made
+const QString kSettingsKey = QStringLiteral("Panel/Mode");      // never shown
 
 }  // namespace
 
@@ -36,6 +38,8 @@ TPanel::TPanel(QWidget* parent) : QWidget(parent) {
                        tr("Open"));
   auto* button = new QPushButton(QStringLiteral("Unmarked " "button"), this);  // caught, joined
   button->setText(QString::fromUtf8(u8"Unmarked \u00e4"));       // caught
+  ShowStatus(kBusy);
+  setProperty("key", kSettingsKey);
 }
 
 void TPanel::ShowStatus(const QString& text) { setToolTip(text); }
