@@ -423,7 +423,9 @@ def check_translation_files(folder, root, ts_files, lupdate):
             location = message.find("location")
             where = "?:0"
             if location is not None:
-                where = f"{os.path.relpath(location.get('filename'), root)}:{location.get('line')}"
+                # lupdate names the file relative to the .ts file.
+                source_file = os.path.normpath(os.path.join(scratch, location.get("filename")))
+                where = f"{os.path.relpath(source_file, root)}:{location.get('line')}"
             findings.append(f"{where}: {source}  ({context}: {fault} in {ts_name})")
     return findings
 
