@@ -431,8 +431,11 @@ def check_translation_files(folder, root, ts_files, lupdate):
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    project = os.path.dirname(here)
+    # The project this script is in, or, for a copy kept elsewhere, the
+    # current folder.
+    project = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    if not os.path.isdir(os.path.join(project, "app")):
+        project = os.getcwd()
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--root", default=project, help="paths are printed relative to it")
     parser.add_argument("--sources", default=os.path.join(project, "app"))
