@@ -34,6 +34,12 @@ constexpr int kMaxDpi = 720;
 const char* const kDpiRange = QT_TRANSLATE_NOOP("TAdjustDialog", "This value should between 2 and 720");
 }  // namespace
 
+// What choosing each way of giving the resolution does.
+const char* const kModeDescriptions[] = {
+    QT_TRANSLATE_NOOP("TAdjustDialog", "The picture is made at the resolution given in dots per inch"),
+    QT_TRANSLATE_NOOP("TAdjustDialog", "The picture is made at a percentage of its size on the screen"),
+    QT_TRANSLATE_NOOP("TAdjustDialog", "The picture is made at the width and height given in pixels")};
+
 class TAdjustDialog::THandlerScope {
  public:
   explicit THandlerScope(TAdjustDialog& form) : form_(form) { ++form_.depth_; }
@@ -67,6 +73,7 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
   const char* items[] = {QT_TR_NOOP("DPI"), QT_TR_NOOP("Zoom Level"), QT_TR_NOOP("Dimension In Pixel")};
   for (int i = 0; i < 3; ++i) {
     auto* radio = new QRadioButton(tr(items[i]), ModeGroup);
+    radio->setAccessibleDescription(tr(kModeDescriptions[i]));
     ModeButtons->addButton(radio, i);
     grid->addWidget(radio, i, 0);
   }

@@ -33,6 +33,10 @@ CropPageRangeDialog::CropPageRangeDialog(QWidget* parent, int pageCount, int cur
   odd_ = new QRadioButton(tr("&Odd pages"), this);
   even_ = new QRadioButton(tr("&Even pages"), this);
   fromTo_ = new QRadioButton(tr("&Pages from"), this);
+  all_->setAccessibleDescription(tr("Every page of the document"));
+  odd_->setAccessibleDescription(tr("Pages 1, 3, 5 and so on"));
+  even_->setAccessibleDescription(tr("Pages 2, 4, 6 and so on"));
+  fromTo_->setAccessibleDescription(tr("The pages from the first to the last page given"));
   from_ = new QSpinBox(this);
   to_ = new QSpinBox(this);
   for (QSpinBox* box : {from_, to_}) box->setRange(1, std::max(pageCount, 1));

@@ -63,6 +63,12 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   QuickSaveBox = new QCheckBox(autoSave, this);
   CRLFLineEndsBox = new QCheckBox(tr("End lines of copied and saved text with CR LF (Windows line ends)"), this);
   for (QCheckBox* box : {ShowTipsBox, AllowPreviewBox, QuickSaveBox, CRLFLineEndsBox}) layout->addWidget(box);
+  ShowTipsBox->setAccessibleDescription(tr("A tip on using the program is shown each time it starts"));
+  AllowPreviewBox->setAccessibleDescription(
+      tr("The preview of the adjust window offers to copy or save the picture at its new size"));
+  QuickSaveBox->setAccessibleDescription(
+      tr("Save writes the crop area straight into the output folder, without asking for a name"));
+  CRLFLineEndsBox->setAccessibleDescription(tr("Text for Windows programs ends its lines with CR LF instead of LF"));
   CropTextFormCombo = new QComboBox(this);
   for (const char* caption : kCropTextFormCaptions)
     CropTextFormCombo->addItem(QCoreApplication::translate("TMainWindow", caption).remove(u'&'));
@@ -119,6 +125,8 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   grid->addWidget(FormatCombo, 2, 1, 1, 2);
   ShowResultOnStatusBarBox = new QCheckBox(tr("Show result on status bar when Save operation completes"), QuickSaveGroup);
   PlaySoundBox = new QCheckBox(tr("Play a sound when Save operation completes"), QuickSaveGroup);
+  ShowResultOnStatusBarBox->setAccessibleDescription(tr("The status bar says where Quick Save wrote the file"));
+  PlaySoundBox->setAccessibleDescription(tr("A sound tells that Quick Save has written the file"));
   grid->addWidget(ShowResultOnStatusBarBox, 3, 0, 1, 3);
   grid->addWidget(PlaySoundBox, 4, 0, 1, 3);
   SoundCombo = new QComboBox(QuickSaveGroup);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -40,8 +41,12 @@ void TShortcutSettingsDialog::AddLabelledKeyRow(QGridLayout* grid, int row, cons
                                                 QKeySequenceEdit* key) {
   auto* label = new QLabel(operation, grid->parentWidget());
   label->setBuddy(key);
-  key->setAccessibleName(operation);
-  key->setAccessibleDescription(tr("The shortcut of this operation: press the keys to change it"));
+  // The field the keys are typed into, inside the shortcut box, is named as the box.
+  for (QWidget* field : {static_cast<QWidget*>(key), static_cast<QWidget*>(key->findChild<QLineEdit*>())}) {
+    if (!field) continue;
+    field->setAccessibleName(operation);
+    field->setAccessibleDescription(tr("The shortcut of this operation: press the keys to change it"));
+  }
   grid->addWidget(label, row, 0);
   grid->addWidget(key, row, 1);
 }

@@ -48,6 +48,22 @@
         <extracomment>Between the first and the last page of a range: &quot;Pages from [1] to [9]&quot;</extracomment>
         <translation>bis</translation>
     </message>
+    <message>
+        <source>Every page of the document</source>
+        <translation>Jede Seite des Dokuments</translation>
+    </message>
+    <message>
+        <source>Pages 1, 3, 5 and so on</source>
+        <translation>Die Seiten 1, 3, 5 und so weiter</translation>
+    </message>
+    <message>
+        <source>Pages 2, 4, 6 and so on</source>
+        <translation>Die Seiten 2, 4, 6 und so weiter</translation>
+    </message>
+    <message>
+        <source>The pages from the first to the last page given</source>
+        <translation>Die Seiten von der ersten bis zur letzten angegebenen Seite</translation>
+    </message>
 </context>
 <context>
     <name>DesktopIntegration</name>
@@ -517,6 +533,18 @@
         <source>Cancelled by user.</source>
         <translation>Vom Benutzer abgebrochen.</translation>
     </message>
+    <message>
+        <source>The picture is made at the resolution given in dots per inch</source>
+        <translation>Das Bild wird mit der angegebenen Auflösung in Punkten pro Zoll erzeugt</translation>
+    </message>
+    <message>
+        <source>The picture is made at a percentage of its size on the screen</source>
+        <translation>Das Bild wird in einem Prozentsatz seiner Größe auf dem Bildschirm erzeugt</translation>
+    </message>
+    <message>
+        <source>The picture is made at the width and height given in pixels</source>
+        <translation>Das Bild wird mit der angegebenen Breite und Höhe in Pixeln erzeugt</translation>
+    </message>
 </context>
 <context>
     <name>TMainWindow</name>
@@ -705,6 +733,30 @@
     <message>
         <source>Length of filename: </source>
         <translation>Länge des Dateinamens: </translation>
+    </message>
+    <message>
+        <source>A tip on using the program is shown each time it starts</source>
+        <translation>Bei jedem Start wird ein Tipp zur Bedienung des Programms angezeigt</translation>
+    </message>
+    <message>
+        <source>The preview of the adjust window offers to copy or save the picture at its new size</source>
+        <translation>Die Vorschau im Anpassungsfenster bietet an, das Bild in seiner neuen Größe zu kopieren oder zu speichern</translation>
+    </message>
+    <message>
+        <source>Save writes the crop area straight into the output folder, without asking for a name</source>
+        <translation>Speichern schreibt den Zuschnittbereich direkt in den Ausgabeordner, ohne nach einem Namen zu fragen</translation>
+    </message>
+    <message>
+        <source>Text for Windows programs ends its lines with CR LF instead of LF</source>
+        <translation>Text für Windows-Programme beendet seine Zeilen mit CR LF statt LF</translation>
+    </message>
+    <message>
+        <source>The status bar says where Quick Save wrote the file</source>
+        <translation>Die Statusleiste zeigt, wohin Schnellspeichern die Datei geschrieben hat</translation>
+    </message>
+    <message>
+        <source>A sound tells that Quick Save has written the file</source>
+        <translation>Ein Klang meldet, dass Schnellspeichern die Datei geschrieben hat</translation>
     </message>
 </context>
 <context>
