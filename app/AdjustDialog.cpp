@@ -152,7 +152,7 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
   // Tab follows the rows: each mode with its fields, then the buttons.
   QWidget* const tabOrder[] = {ModeButtons->button(0), DpiEdit, DpiSlider, ModeButtons->button(1), ZoomEdit,
                                      ModeButtons->button(2), WidthEdit, HeightEdit, BasedOnWidthBox, BasedOnHeightBox,
-                                     RotateButton, OkButton, CancelButton};
+                                     PreviewView, RotateButton, OkButton, CancelButton};
   for (size_t i = 1; i < std::size(tabOrder); ++i)
     setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
