@@ -58,7 +58,7 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
       new QCheckBox(tr("Allow copying and saving enlarged or shrinked image in preview window"), this);
   //: Keep "Ctrl+S": it is replaced by the shortcut of Save As
   QString autoSave = tr("Enable Quick Save (bypassing save-as dialog when Ctrl+S is triggered)");
-  const QString saveKey = owner_.SaveAsMenuItem() ? owner_.SaveAsMenuItem()->shortcut().toString(QKeySequence::PortableText) : QString();
+  const QString saveKey = owner_.SaveAsMenuItem() ? owner_.SaveAsMenuItem()->shortcut().toString(QKeySequence::NativeText) : QString();
   autoSave.replace(QStringLiteral("Ctrl+S"), saveKey, Qt::CaseInsensitive);
   QuickSaveBox = new QCheckBox(autoSave, this);
   CRLFLineEndsBox = new QCheckBox(tr("End lines of copied and saved text with CR LF (Windows line ends)"), this);

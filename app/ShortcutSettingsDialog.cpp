@@ -71,7 +71,7 @@ QString CheckShortcuts(const TShortcutValues& shortcuts, int cropToolKey, int fi
   }
   if (clash < 0) return {};
   return QCoreApplication::translate("TShortcutSettingsDialog", "Hotkey %1 is in use by two differnt operations.")
-      .arg(ShortcutToKeySequence(values[clash]).toString(QKeySequence::PortableText));
+      .arg(ShortcutToKeySequence(values[clash]).toString(QKeySequence::NativeText));
 }
 
 TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner) {
