@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/AboutBox.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QUrl>
 
 #include "app/ToolbarImages.h"
 
@@ -15,7 +17,11 @@ namespace {
 // The product's name with a silver copy behind it, shifted as a shadow.
 class TProductName : public QWidget {
  public:
-  explicit TProductName(QWidget* parent) : QWidget(parent) { setFixedSize(200, 30); }
+  explicit TProductName(QWidget* parent) : QWidget(parent) {
+    setFixedSize(200, 30);
+    setAccessibleName(QStringLiteral("Velomira"));
+    setAccessibleDescription(QCoreApplication::translate("TAboutBox", "The program's name"));
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
@@ -34,13 +40,23 @@ class TProductName : public QWidget {
 }  // namespace
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
-  setWindowTitle(QStringLiteral("About"));
+  setWindowTitle(tr("About"));
   setFixedSize(310, 251);
   auto* name = new TProductName(this);
   name->move(100, 20);
-  VersionLabel = new QLabel(QStringLiteral("Version: 3.5"), this);
+  VersionLabel = new QLabel(tr("Version: 3.5"), this);
   VersionLabel->move(100, 60);
-  CopyrightLabel = new QLabel(QStringLiteral("Copyright (C) 2008-%1 Tesselby. All rights reserved.").arg(QDate::currentDate().year()),
+  LicenceLabel = new QLabel(tr("Licensed under the <a href=\"%1\">Apache License, Version 2.0</a>")
+                                .arg(QString::fromLatin1(kLicenceAddress)),
+                            this);
+  LicenceLabel->setGeometry(100, 92, 190, 54);
+  LicenceLabel->setWordWrap(true);
+  LicenceLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  LicenceLabel->setTextFormat(Qt::RichText);
+  LicenceLabel->setOpenExternalLinks(true);
+  LicenceLabel->setTextInteractionFlags(Qt::TextBrowserInteraction);
+  LicenceLabel->setAccessibleDescription(tr("Opens the text of the licence in the web browser"));
+  CopyrightLabel = new QLabel(tr("Copyright (C) 2008-%1 Tesselby. All rights reserved.").arg(QDate::currentDate().year()),
                       this);
   CopyrightLabel->setGeometry(20, 150, 270, 40);
   CopyrightLabel->setWordWrap(true);
@@ -48,7 +64,9 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner) {
   ProductPicture->setGeometry(20, 20, 64, 64);
   ProductPicture->setPixmap(ToolbarImage(7).pixmap(48, 48));
   ProductPicture->installEventFilter(this);
-  OkButton = new QPushButton(QStringLiteral("OK"), this);
+  ProductPicture->setAccessibleName(tr("Program icon"));
+  ProductPicture->setAccessibleDescription(tr("Click it to see the toolbar's pictures"));
+  OkButton = new QPushButton(tr("OK"), this);
   OkButton->setGeometry(118, 205, 75, 27);
   OkButton->setDefault(true);
   connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);

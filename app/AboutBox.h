@@ -8,6 +8,9 @@ class QLabel;
 class QPushButton;
 class QStyle;
 
+// Where the licence's text is read.
+inline constexpr char kLicenceAddress[] = "https://www.apache.org/licenses/LICENSE-2.0";
+
 class TAboutBox : public QDialog {
   Q_OBJECT
  public:
@@ -15,6 +18,8 @@ class TAboutBox : public QDialog {
   ~TAboutBox() override;
 
   QLabel *VersionLabel = nullptr, *CopyrightLabel = nullptr, *ProductPicture = nullptr;
+  // The licence, with a link to its text.
+  QLabel* LicenceLabel = nullptr;
   QPushButton* OkButton = nullptr;
   // Clicks on the picture since the box opened.
   int Clicks = 0;

@@ -31,8 +31,14 @@ using ViewGeometry::RoundEven;
 namespace {
 constexpr int kMinDpi = 2;
 constexpr int kMaxDpi = 720;
-const QString kDpiRange = QStringLiteral("This value should between 2 and 720");
+const char* const kDpiRange = QT_TRANSLATE_NOOP("TAdjustDialog", "This value should between 2 and 720");
 }  // namespace
+
+// What choosing each way of giving the resolution does.
+const char* const kModeDescriptions[] = {
+    QT_TRANSLATE_NOOP("TAdjustDialog", "The picture is made at the resolution given in dots per inch"),
+    QT_TRANSLATE_NOOP("TAdjustDialog", "The picture is made at a percentage of its size on the screen"),
+    QT_TRANSLATE_NOOP("TAdjustDialog", "The picture is made at the width and height given in pixels")};
 
 class TAdjustDialog::THandlerScope {
  public:
@@ -50,23 +56,24 @@ class TAdjustDialog::THandlerScope {
 };
 
 TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner) {
-  setWindowTitle(QStringLiteral("Settings"));
+  setWindowTitle(tr("Settings"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
-  TitleLabel = new QLabel(QStringLiteral("Cropping Options"), this);
+  TitleLabel = new QLabel(tr("Cropping Options"), this);
   QFont bold = TitleLabel->font();
   bold.setBold(true);
   TitleLabel->setFont(bold);
-  SubtitleLabel = new QLabel(QStringLiteral("Select the options for your cropping area"), this);
+  SubtitleLabel = new QLabel(tr("Select the options for your cropping area"), this);
   layout->addWidget(TitleLabel);
   layout->addWidget(SubtitleLabel);
 
-  ModeGroup = new QGroupBox(QStringLiteral("Resolution"), this);
+  ModeGroup = new QGroupBox(tr("Resolution"), this);
   ModeButtons = new QButtonGroup(this);
   auto* grid = new QGridLayout(ModeGroup);
-  const char* items[] = {"DPI", "Zoom Level", "Dimension In Pixel"};
+  const char* items[] = {QT_TR_NOOP("DPI"), QT_TR_NOOP("Zoom Level"), QT_TR_NOOP("Dimension In Pixel")};
   for (int i = 0; i < 3; ++i) {
-    auto* radio = new QRadioButton(QString::fromLatin1(items[i]), ModeGroup);
+    auto* radio = new QRadioButton(tr(items[i]), ModeGroup);
+    radio->setAccessibleDescription(tr(kModeDescriptions[i]));
     ModeButtons->addButton(radio, i);
     grid->addWidget(radio, i, 0);
   }
@@ -77,13 +84,30 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
   DpiSlider->setTracking(false);  // the value counts once the thumb is let go
   ZoomEdit = new QLineEdit(QStringLiteral("100%"), ModeGroup);
   WidthEdit = new QLineEdit(QStringLiteral("1024"), ModeGroup);
-  SizeSeparator = new QLineEdit(QStringLiteral("x"), ModeGroup);
+  //: Between the width and the height in pixels: 1024 x 768
+  SizeSeparator = new QLineEdit(tr("x"), ModeGroup);
   SizeSeparator->setReadOnly(true);
+  SizeSeparator->setFocusPolicy(Qt::NoFocus);
   SizeSeparator->setMaximumWidth(24);
   HeightEdit = new QLineEdit(QStringLiteral("768"), ModeGroup);
-  BasedOnWidthBox = new QCheckBox(QStringLiteral("Based on Width"), ModeGroup);
-  BasedOnHeightBox = new QCheckBox(QStringLiteral("Based on Height"), ModeGroup);
+  BasedOnWidthBox = new QCheckBox(tr("Based on Width"), ModeGroup);
+  BasedOnHeightBox = new QCheckBox(tr("Based on Height"), ModeGroup);
   BasedOnWidthBox->setChecked(true);
+  DpiEdit->setAccessibleName(tr("Resolution in DPI"));
+  DpiEdit->setAccessibleDescription(tr("The resolution of the picture, from 2 to 720 dots per inch"));
+  DpiSlider->setAccessibleName(tr("Resolution slider"));
+  DpiSlider->setAccessibleDescription(tr("Sets the resolution of the picture in dots per inch"));
+  ZoomEdit->setAccessibleName(tr("Zoom level in percent"));
+  ZoomEdit->setAccessibleDescription(tr("The size of the picture as a percentage of the page on the screen"));
+  WidthEdit->setAccessibleName(tr("Width in pixels"));
+  WidthEdit->setAccessibleDescription(tr("The width of the picture in pixels"));
+  HeightEdit->setAccessibleName(tr("Height in pixels"));
+  HeightEdit->setAccessibleDescription(tr("The height of the picture in pixels"));
+  //: Read between the width and the height in pixels
+  SizeSeparator->setAccessibleName(tr("by"));
+  SizeSeparator->setAccessibleDescription(tr("Separates the width from the height"));
+  BasedOnWidthBox->setAccessibleDescription(tr("The height follows the width, keeping the area's proportions"));
+  BasedOnHeightBox->setAccessibleDescription(tr("The width follows the height, keeping the area's proportions"));
   auto* dpiRow = new QHBoxLayout;
   dpiRow->addWidget(DpiEdit);
   dpiRow->addWidget(DpiSlider, 1);
@@ -101,32 +125,41 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
   }
   layout->addWidget(ModeGroup);
 
-  PreviewGroup = new QGroupBox(QStringLiteral("Preview"), this);
+  PreviewGroup = new QGroupBox(tr("Preview"), this);
   auto* previewLayout = new QVBoxLayout(PreviewGroup);
   PreviewArea = new QWidget(PreviewGroup);
   PreviewArea->setMinimumSize(400, 240);
   PreviewArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   PreviewView = new TPageView(PreviewArea);
   PreviewView->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  PreviewView->setAccessibleName(tr("Preview"));
+  PreviewView->setAccessibleDescription(tr("The picture as it will be copied or saved; drag it to see its other parts"));
   previewLayout->addWidget(PreviewArea);
   layout->addWidget(PreviewGroup, 1);
 
   auto* buttons = new QHBoxLayout;
   StatusLabel = new QLabel(this);
-  RotateButton = new QPushButton(QStringLiteral("Rotate"), this);
-  OkButton = new QPushButton(QStringLiteral("OK"), this);
-  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  RotateButton = new QPushButton(tr("Rotate"), this);
+  OkButton = new QPushButton(tr("OK"), this);
+  CancelButton = new QPushButton(tr("Cancel"), this);
   for (QPushButton* b : {RotateButton, OkButton, CancelButton}) b->setAutoDefault(false);  // Enter confirms an edit only
   buttons->addWidget(StatusLabel, 1);
   buttons->addWidget(RotateButton);
   buttons->addWidget(OkButton);
   buttons->addWidget(CancelButton);
   layout->addLayout(buttons);
+  RotateButton->setToolTip(tr("Turns the picture a quarter turn"));
+  // Tab follows the rows: each mode with its fields, then the buttons.
+  QWidget* const tabOrder[] = {ModeButtons->button(0), DpiEdit, DpiSlider, ModeButtons->button(1), ZoomEdit,
+                                     ModeButtons->button(2), WidthEdit, HeightEdit, BasedOnWidthBox, BasedOnHeightBox,
+                                     PreviewView, RotateButton, OkButton, CancelButton};
+  for (size_t i = 1; i < std::size(tabOrder); ++i)
+    setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
   PreviewMenu = new QMenu(this);
-  CopyToClipboardItem = PreviewMenu->addAction(QStringLiteral("&Copy to Clipboard"), this, &TAdjustDialog::OnCopyToClipboard);
+  CopyToClipboardItem = PreviewMenu->addAction(tr("&Copy to Clipboard"), this, &TAdjustDialog::OnCopyToClipboard);
   CopyToClipboardItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
-  SaveToFileItem = PreviewMenu->addAction(QStringLiteral("&Save to File"));
+  SaveToFileItem = PreviewMenu->addAction(tr("&Save to File"));
   SaveToFileItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
   connect(SaveToFileItem, &QAction::triggered, this, &TAdjustDialog::OnSaveToFile);
 
@@ -197,7 +230,7 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
   } else {
     OnDpiEdited();
   }
-  if (owner_.ViewerSettings().QuickSaveEnabled) SaveToFileItem->setText(QStringLiteral("Quick &Save to File"));
+  if (owner_.ViewerSettings().QuickSaveEnabled) SaveToFileItem->setText(tr("Quick &Save to File"));
   if (!owner_.InSlideShow() && owner_.MaximizePreviewMenuItem() && owner_.MaximizePreviewMenuItem()->isChecked()) {
     setWindowState(windowState() | Qt::WindowMaximized);
   }
@@ -280,9 +313,9 @@ void TAdjustDialog::OnDpiEdited() {
   const int D = owner_.DisplayResolution();
   int v = 0;
   if (!IsAllDigits(text)) {
-    Message(QStringLiteral("Enter a valid number please"));
+    Message(tr("Enter a valid number please"));
   } else if (!ViewGeometry::ParseBoundedDigits(text, kMinDpi, kMaxDpi, v)) {
-    Message(kDpiRange);
+    Message(tr(kDpiRange));
     DpiEdit->setText(D >= kMinDpi && D <= kMaxDpi ? QString::number(D) : QStringLiteral("72"));
   } else {
     SetDpiSlider(v);
@@ -319,7 +352,7 @@ void TAdjustDialog::OnZoomEdited() {
       }
     }
   } else {
-    Message(QStringLiteral("This value should in percentage like 100% or 52% or 147%"));
+    Message(tr("This value should in percentage like 100% or 52% or 147%"));
     ZoomEdit->setText(QStringLiteral("100%"));
     DpiEdit->setText(QStringLiteral("72"));
   }
@@ -338,9 +371,7 @@ void TAdjustDialog::SizeEditChange(bool width) {
   bool ok = IsAllDigits(text);
   const int value = ok ? text.toInt(&ok) : 0;
   if (!ok) {
-    Message((width ? QStringLiteral("A valid value for width is needed\r\n")
-                   : QStringLiteral("A valid value for height is needed\r\n")) +
-            text);
+    Message((width ? tr("A valid value for width is needed\r\n") : tr("A valid value for height is needed\r\n")) + text);
     const QSignalBlocker block(edit);
     edit->clear();
     return;
@@ -386,7 +417,7 @@ void TAdjustDialog::DrawPreview(const TPreviewRequest& request) {
   if (request.bySize) {
     d = CropGeometry::DpiForPixelSize(owner_.DisplayResolution(), request.w, request.h, SourceWidth, SourceHeight);
   }
-  StatusLabel->setText(QStringLiteral("Processing ..."));
+  StatusLabel->setText(tr("Processing ..."));
   StatusLabel->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   QImage b;
@@ -448,12 +479,12 @@ bool TAdjustDialog::StoreChoices() {
       return false;
     }
     if (*w < 1 || *h < 1) {
-      Message(QStringLiteral("The width and the height should be at least 1 pixel."));
+      Message(tr("The width and the height should be at least 1 pixel."));
       return false;
     }
     const qint64 d = CropGeometry::DpiForPixelSize(owner_.DisplayResolution(), *w, *h, SourceWidth, SourceHeight);
     if (d < 1) {
-      Message(QStringLiteral("This size is too small for the selected area."));
+      Message(tr("This size is too small for the selected area."));
       return false;
     }
     dpi = static_cast<int>(std::min<qint64>(d, std::numeric_limits<int>::max()));
@@ -461,14 +492,14 @@ bool TAdjustDialog::StoreChoices() {
     const std::optional<int> v = DpiValue();
     if (!v) return false;
     if (*v < kMinDpi || *v > kMaxDpi) {
-      Message(kDpiRange);
+      Message(tr(kDpiRange));
       return false;
     }
     dpi = *v;
   }
   const int largest = owner_.LargestDpi();
   if (dpi > largest) {
-    Message(QStringLiteral("The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.").arg(dpi).arg(largest));
+    Message(tr("The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.").arg(dpi).arg(largest));
     return false;
   }
   QString zoomText = ZoomEdit->text();
@@ -493,7 +524,7 @@ bool TAdjustDialog::StoreChoices() {
 }
 
 void TAdjustDialog::reject() {
-  owner_.StatusLabel(0)->setText(QStringLiteral("Cancelled by user."));
+  owner_.StatusLabel(0)->setText(tr("Cancelled by user."));
   owner_.StatusLabel(0)->repaint();
   QDialog::reject();
 }

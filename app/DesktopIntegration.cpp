@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/DesktopIntegration.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -39,16 +40,21 @@ QString Run(const QString& program, const QStringList& arguments) {
   QProcess process;
   process.setProcessChannelMode(QProcess::MergedChannels);
   process.start(program, arguments);
-  if (!process.waitForStarted(10000)) return QStringLiteral("%1 could not be started.").arg(program);
+  if (!process.waitForStarted(10000)) return QCoreApplication::translate("DesktopIntegration", "%1 could not be started.").arg(program);
   if (!process.waitForFinished(60000)) {
     process.kill();
     process.waitForFinished(1000);
-    return QStringLiteral("%1 did not finish.").arg(program);
+    return QCoreApplication::translate("DesktopIntegration", "%1 did not finish.").arg(program);
   }
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
     const QString output = QString::fromLocal8Bit(process.readAll()).trimmed();
-    return QStringLiteral("%1 ended with code %2%3").arg(QFileInfo(program).fileName()).arg(process.exitCode())
-        .arg(output.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + output);
+    //: A program (%1) ended with an exit code (%2)
+    if (output.isEmpty()) return QCoreApplication::translate("DesktopIntegration", "%1 ended with code %2.").arg(QFileInfo(program).fileName()).arg(process.exitCode());
+    //: A program (%1) ended with an exit code (%2) and said why (%3)
+    return QCoreApplication::translate("DesktopIntegration", "%1 ended with code %2: %3")
+        .arg(QFileInfo(program).fileName())
+        .arg(process.exitCode())
+        .arg(output);
   }
   return {};
 }
@@ -149,7 +155,7 @@ QString DesktopEntryText(const QString& program, const QString& icon) {
 
 QString AssociatePdf(const QString& program, const QString& dataHome) {
   const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-  if (xdgMime.isEmpty()) return QStringLiteral("xdg-mime was not found (install xdg-utils).");
+  if (xdgMime.isEmpty()) return QCoreApplication::translate("DesktopIntegration", "xdg-mime was not found (install xdg-utils).");
   const QString folder = dataHome + QStringLiteral("/applications");
   const QString userEntry = folder + u'/' + kEntryName;
   const QString updater = QStandardPaths::findExecutable(QStringLiteral("update-desktop-database"));
@@ -157,7 +163,7 @@ QString AssociatePdf(const QString& program, const QString& dataHome) {
   if (!packaged.isEmpty()) {
     // Installed: the package's entry is the one to open PDF files with.
     if (Canonical(userEntry) != Canonical(packaged) && WrittenByAssociation(userEntry)) {
-      if (!QFile::remove(userEntry)) return QStringLiteral("%1 could not be removed.").arg(userEntry);
+      if (!QFile::remove(userEntry)) return QCoreApplication::translate("DesktopIntegration", "%1 could not be removed.").arg(userEntry);
       if (!updater.isEmpty()) {
         if (QString failed = Run(updater, {folder}); !failed.isEmpty()) return failed;
       }
@@ -165,7 +171,7 @@ QString AssociatePdf(const QString& program, const QString& dataHome) {
     return Run(xdgMime, {QStringLiteral("default"), kEntryName, kPdfType});
   }
   if (!QDir().mkpath(folder) || !QFileInfo(folder).isWritable()) {
-    return QStringLiteral("The folder %1 cannot be written.").arg(folder);
+    return QCoreApplication::translate("DesktopIntegration", "The folder %1 cannot be written.").arg(folder);
   }
   const QString programFolder = QFileInfo(program).absolutePath();
   QString icon = IconFile(programFolder, 0);
@@ -175,7 +181,7 @@ QString AssociatePdf(const QString& program, const QString& dataHome) {
   QSaveFile entry(userEntry);
   if (!entry.open(QIODevice::WriteOnly) || entry.write(DesktopEntryText(program, icon).toUtf8()) < 0 ||
       !entry.commit()) {
-    return QStringLiteral("%1 could not be written: %2").arg(entry.fileName(), entry.errorString());
+    return QCoreApplication::translate("DesktopIntegration", "%1 could not be written: %2").arg(entry.fileName(), entry.errorString());
   }
   QString failed = Run(xdgMime, {QStringLiteral("default"), kEntryName, kPdfType});
   if (!failed.isEmpty()) return failed;
@@ -209,9 +215,9 @@ TLaunchTarget LaunchTarget(TLauncher launcher, const QString& programFolder, con
 
 QString OpenerExitReason(int status) {
   switch (status) {
-    case 3: return QStringLiteral("no program for it was found");
-    case 4: return QStringLiteral("the program for it failed");
-    default: return QStringLiteral("the opener ended with status %1").arg(status);
+    case 3: return QCoreApplication::translate("DesktopIntegration", "no program for it was found");
+    case 4: return QCoreApplication::translate("DesktopIntegration", "the program for it failed");
+    default: return QCoreApplication::translate("DesktopIntegration", "the opener ended with status %1").arg(status);
   }
 }
 

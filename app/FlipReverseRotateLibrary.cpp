@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/FlipReverseRotateLibrary.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cmath>
 
@@ -28,11 +30,11 @@ void CopyPixels(const QImage& src, QImage& dst, Map map) {
 QImage Rotate90(int angle, const QImage& source, QString* error) {
   if (angle < 0) return {};
   if (angle % 90 != 0) {
-    if (error) *error = QStringLiteral("Rotate90:  Angle not positive multiple of 90 degrees");
+    if (error) *error = QCoreApplication::translate("FlipReverseRotateLibrary", "Rotate90:  Angle not positive multiple of 90 degrees");
     return {};
   }
   if (source.isNull()) {
-    if (error) *error = QStringLiteral("Can Rotate90 only 24-bit bitmap");
+    if (error) *error = QCoreApplication::translate("FlipReverseRotateLibrary", "Can Rotate90 only 24-bit bitmap");
     return {};
   }
   const QImage src = source.convertToFormat(QImage::Format_RGB888);
@@ -41,7 +43,7 @@ QImage Rotate90(int angle, const QImage& source, QString* error) {
   const int q = (angle / 90) % 4;
   QImage dst(q % 2 == 0 ? QSize(w, h) : QSize(h, w), QImage::Format_RGB888);
   if (dst.isNull()) {
-    if (error) *error = QStringLiteral("Not enough memory to rotate the page");
+    if (error) *error = QCoreApplication::translate("FlipReverseRotateLibrary", "Not enough memory to rotate the page");
     return {};
   }
   switch (q) {

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
@@ -23,12 +24,12 @@
 
 namespace {
 
-const char* const kNamingEntries[] = {"Sequence number",
-                                      "Crop area coordinates",
-                                      "Text content in crop area",
-                                      "PDF page number followed by sequence number",
-                                      "Date and time",
-                                      "PDF page number followed by date and time"};
+const char* const kNamingEntries[] = {QT_TRANSLATE_NOOP("TSaveSettingsDialog", "Sequence number"),
+                                      QT_TRANSLATE_NOOP("TSaveSettingsDialog", "Crop area coordinates"),
+                                      QT_TRANSLATE_NOOP("TSaveSettingsDialog", "Text content in crop area"),
+                                      QT_TRANSLATE_NOOP("TSaveSettingsDialog", "PDF page number followed by sequence number"),
+                                      QT_TRANSLATE_NOOP("TSaveSettingsDialog", "Date and time"),
+                                      QT_TRANSLATE_NOOP("TSaveSettingsDialog", "PDF page number followed by date and time")};
 constexpr int kNamingByText = 2;
 constexpr int kMinNamingLength = 20;
 
@@ -50,21 +51,33 @@ class TClickLabel : public QLabel {
 }  // namespace
 
 TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner) {
-  setWindowTitle(QStringLiteral("General Settings"));
+  setWindowTitle(tr("General Settings"));
   auto* layout = new QVBoxLayout(this);
-  ShowTipsBox = new QCheckBox(QStringLiteral("Show Tips of the Day on program startup"), this);
+  ShowTipsBox = new QCheckBox(tr("Show Tips of the Day on program startup"), this);
   AllowPreviewBox =
-      new QCheckBox(QStringLiteral("Allow copying and saving enlarged or shrinked image in preview window"), this);
-  QString autoSave = QStringLiteral("Enable Quick Save (bypassing save-as dialog when Ctrl+S is triggered)");
-  const QString saveKey = owner_.SaveAsMenuItem() ? owner_.SaveAsMenuItem()->shortcut().toString(QKeySequence::PortableText) : QString();
+      new QCheckBox(tr("Allow copying and saving enlarged or shrinked image in preview window"), this);
+  //: Keep "Ctrl+S": it is replaced by the shortcut of Save As
+  QString autoSave = tr("Enable Quick Save (bypassing save-as dialog when Ctrl+S is triggered)");
+  const QString saveKey = owner_.SaveAsMenuItem() ? owner_.SaveAsMenuItem()->shortcut().toString(QKeySequence::NativeText) : QString();
   autoSave.replace(QStringLiteral("Ctrl+S"), saveKey, Qt::CaseInsensitive);
   QuickSaveBox = new QCheckBox(autoSave, this);
-  CRLFLineEndsBox = new QCheckBox(QStringLiteral("End lines of copied and saved text with CR LF (Windows line ends)"), this);
+  CRLFLineEndsBox = new QCheckBox(tr("End lines of copied and saved text with CR LF (Windows line ends)"), this);
   for (QCheckBox* box : {ShowTipsBox, AllowPreviewBox, QuickSaveBox, CRLFLineEndsBox}) layout->addWidget(box);
+  ShowTipsBox->setAccessibleDescription(tr("A tip on using the program is shown each time it starts"));
+  AllowPreviewBox->setAccessibleDescription(
+      tr("The preview of the adjust window offers to copy or save the picture at its new size"));
+  QuickSaveBox->setAccessibleDescription(
+      tr("Save writes the crop area straight into the output folder, without asking for a name"));
+  CRLFLineEndsBox->setAccessibleDescription(tr("Text for Windows programs ends its lines with CR LF instead of LF"));
   CropTextFormCombo = new QComboBox(this);
-  for (const char* caption : kCropTextFormCaptions) CropTextFormCombo->addItem(QString::fromLatin1(caption).remove(u'&'));
+  for (const char* caption : kCropTextFormCaptions)
+    CropTextFormCombo->addItem(QCoreApplication::translate("TMainWindow", caption).remove(u'&'));
+  CropTextFormCombo->setAccessibleDescription(tr("How the text of the crop area is laid out when it is copied or saved"));
   auto* textFormRow = new QHBoxLayout;
-  textFormRow->addWidget(new QLabel(QStringLiteral("Copy and save the crop area's text as"), this));
+  auto* textFormLabel = new QLabel(tr("Copy and save the crop area's text as"), this);
+  textFormLabel->setBuddy(CropTextFormCombo);
+  CropTextFormCombo->setAccessibleName(textFormLabel->text());
+  textFormRow->addWidget(textFormLabel);
   textFormRow->addWidget(CropTextFormCombo, 1);
   layout->addLayout(textFormRow);
   auto* trimRow = new QHBoxLayout;
@@ -72,55 +85,78 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   TrimPaddingBox->setObjectName(QStringLiteral("TrimPaddingBox"));
   TrimPaddingBox->setRange(0, kMostTrimPadding);
   TrimPaddingBox->setDecimals(1);
-  TrimPaddingBox->setSuffix(QStringLiteral(" pt"));
-  auto* trimLabel = new QLabel(QStringLiteral("Padding around the ink when the crop area is trimmed"), this);
+  //: The unit of the padding: points
+  TrimPaddingBox->setSuffix(tr(" pt"));
+  TrimPaddingBox->setAccessibleDescription(tr("The margin, in points, that trimming leaves around the ink"));
+  auto* trimLabel = new QLabel(tr("Padding around the ink when the crop area is trimmed"), this);
   trimLabel->setBuddy(TrimPaddingBox);
   trimRow->addWidget(trimLabel);
   trimRow->addWidget(TrimPaddingBox);
   trimRow->addStretch(1);
   layout->addLayout(trimRow);
 
-  QuickSaveGroup = new QGroupBox(QStringLiteral("Quick Save Settings"), this);
+  QuickSaveGroup = new QGroupBox(tr("Quick Save Settings"), this);
   auto* grid = new QGridLayout(QuickSaveGroup);
   FolderEdit = new QLineEdit(QuickSaveGroup);
   FolderButton = new QPushButton(QStringLiteral("..."), QuickSaveGroup);
-  grid->addWidget(new QLabel(QStringLiteral("Output folder"), QuickSaveGroup), 0, 0);
+  FolderEdit->setAccessibleDescription(tr("The folder where Quick Save writes its files"));
+  FolderButton->setAccessibleName(tr("Choose output folder"));
+  FolderButton->setToolTip(tr("Chooses the folder where Quick Save writes its files"));
+  auto* folderLabel = new QLabel(tr("Output folder"), QuickSaveGroup);
+  folderLabel->setBuddy(FolderEdit);
+  grid->addWidget(folderLabel, 0, 0);
   grid->addWidget(FolderEdit, 0, 1);
   grid->addWidget(FolderButton, 0, 2);
-  FileNamingLabel = new TClickLabel(QStringLiteral("File naming using"), QuickSaveGroup, [this] { OnFileNamingLabel(); });
+  FileNamingLabel = new TClickLabel(tr("File naming using"), QuickSaveGroup, [this] { OnFileNamingLabel(); });
   FileNamingCombo = new QComboBox(QuickSaveGroup);
-  for (const char* entry : kNamingEntries) FileNamingCombo->addItem(QString::fromLatin1(entry));
+  for (const char* entry : kNamingEntries) FileNamingCombo->addItem(tr(entry));
+  FileNamingLabel->setBuddy(FileNamingCombo);
+  FileNamingCombo->setAccessibleName(FileNamingLabel->text());
+  FileNamingCombo->setAccessibleDescription(tr("How Quick Save names its files"));
   grid->addWidget(FileNamingLabel, 1, 0);
   grid->addWidget(FileNamingCombo, 1, 1, 1, 2);
   FormatCombo = new QComboBox(QuickSaveGroup);
   FormatCombo->addItems(SaveFileTypesWithVectors());
-  grid->addWidget(new QLabel(QStringLiteral("File type"), QuickSaveGroup), 2, 0);
+  FormatCombo->setAccessibleDescription(tr("The type of the files Quick Save writes"));
+  auto* formatLabel = new QLabel(tr("File type"), QuickSaveGroup);
+  formatLabel->setBuddy(FormatCombo);
+  FormatCombo->setAccessibleName(formatLabel->text());
+  grid->addWidget(formatLabel, 2, 0);
   grid->addWidget(FormatCombo, 2, 1, 1, 2);
-  ShowResultOnStatusBarBox = new QCheckBox(QStringLiteral("Show result on status bar when Save operation completes"), QuickSaveGroup);
-  PlaySoundBox = new QCheckBox(QStringLiteral("Play a sound when Save operation completes"), QuickSaveGroup);
+  ShowResultOnStatusBarBox = new QCheckBox(tr("Show result on status bar when Save operation completes"), QuickSaveGroup);
+  PlaySoundBox = new QCheckBox(tr("Play a sound when Save operation completes"), QuickSaveGroup);
+  ShowResultOnStatusBarBox->setAccessibleDescription(tr("The status bar says where Quick Save wrote the file"));
+  PlaySoundBox->setAccessibleDescription(tr("A sound tells that Quick Save has written the file"));
   grid->addWidget(ShowResultOnStatusBarBox, 3, 0, 1, 3);
   grid->addWidget(PlaySoundBox, 4, 0, 1, 3);
   SoundCombo = new QComboBox(QuickSaveGroup);
   SoundCombo->setEditable(true);
   SoundCombo->setInsertPolicy(QComboBox::NoInsert);
+  SoundCombo->setAccessibleName(tr("Sound"));
+  SoundCombo->setAccessibleDescription(tr("The sound played when Quick Save completes: a sound of the desktop or a file"));
   SoundFileButton = new QPushButton(QStringLiteral("..."), QuickSaveGroup);
-  TestSoundButton = new QPushButton(QStringLiteral("Test Sound"), QuickSaveGroup);
+  SoundFileButton->setAccessibleName(tr("Choose sound file"));
+  SoundFileButton->setToolTip(tr("Chooses a sound file to play when Quick Save completes"));
+  TestSoundButton = new QPushButton(tr("Test Sound"), QuickSaveGroup);
   grid->addWidget(SoundCombo, 5, 0, 1, 2);
   grid->addWidget(SoundFileButton, 5, 2);
   grid->addWidget(TestSoundButton, 6, 2);
   layout->addWidget(QuickSaveGroup);
 
-  auto* languagesGroup = new QGroupBox(QStringLiteral("Text recognition languages"), this);
+  auto* languagesGroup = new QGroupBox(tr("Text recognition languages"), this);
   auto* languagesLayout = new QVBoxLayout(languagesGroup);
   RecognitionLanguagesList = new QListWidget(languagesGroup);
+  RecognitionLanguagesList->setAccessibleName(languagesGroup->title());
+  RecognitionLanguagesList->setAccessibleDescription(
+      tr("The languages in which text is read from scanned pages; tick each one to use"));
   RecognitionLanguagesList->setMaximumHeight(RecognitionLanguagesList->fontMetrics().height() * 6);
   languagesLayout->addWidget(RecognitionLanguagesList);
   layout->addWidget(languagesGroup);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  OkButton = new QPushButton(QStringLiteral("OK"), this);
-  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  OkButton = new QPushButton(tr("OK"), this);
+  CancelButton = new QPushButton(tr("Cancel"), this);
   OkButton->setDefault(true);
   buttons->addWidget(OkButton);
   buttons->addWidget(CancelButton);
@@ -158,7 +194,8 @@ TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), 
   for (const QString& name : listed) {
     auto* item = new QListWidgetItem(name, RecognitionLanguagesList);
     item->setData(Qt::UserRole, name);
-    if (!installed.contains(name)) item->setText(name + QStringLiteral(" (not installed)"));
+    //: A recognition language (%1) that the settings name but the system lacks
+    if (!installed.contains(name)) item->setText(tr("%1 (not installed)").arg(name));
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(chosen.contains(name) ? Qt::Checked : Qt::Unchecked);
   }
@@ -191,7 +228,7 @@ void TSaveSettingsDialog::OnQuickSaveBox() {
 void TSaveSettingsDialog::OnFolderButton() {
   QString folder = FolderEdit->text().trimmed();
   if (!QFileInfo(folder).isDir()) folder.clear();
-  if (owner_.Dialogs().ChooseFolder(this, QStringLiteral("Choose a folder to save selected crop area as image"),
+  if (owner_.Dialogs().ChooseFolder(this, tr("Choose a folder to save selected crop area as image"),
                                     folder)) {
     FolderEdit->setText(folder);
   }
@@ -199,7 +236,7 @@ void TSaveSettingsDialog::OnFolderButton() {
 
 void TSaveSettingsDialog::OnSoundFileButton() {
   QString file;
-  if (!owner_.Dialogs().OpenFileName(this, QStringLiteral("Wave File (*.wav);;MIDI File (*.mid)"), file)) return;
+  if (!owner_.Dialogs().OpenFileName(this, tr("Wave File (*.wav);;MIDI File (*.mid)"), file)) return;
   int found = SoundCombo->findText(file);
   if (found < 0) {
     SoundCombo->addItem(file);
@@ -211,7 +248,7 @@ void TSaveSettingsDialog::OnSoundFileButton() {
 void TSaveSettingsDialog::OnTestSoundButton() {
   const QString name = SoundCombo->currentText().trimmed();
   if (name.isEmpty()) {
-    owner_.Dialogs().ShowMessage(this, owner_.ProgramName(), QStringLiteral("Please select a sound alias from the list."));
+    owner_.Dialogs().ShowMessage(this, owner_.ProgramName(), tr("Please select a sound alias from the list."));
     return;
   }
   owner_.SoundPlayer().Play(name);
@@ -222,7 +259,7 @@ void TSaveSettingsDialog::OnFileNamingLabel() {
   int& length = owner_.ViewerSettingsToChange().NamingLength;
   if (length < kMinNamingLength) length = kMinNamingLength;
   QString answer = QString::number(length);
-  if (!owner_.Dialogs().InputText(this, QStringLiteral("Set length"), QStringLiteral("Length of filename: "), answer,
+  if (!owner_.Dialogs().InputText(this, tr("Set length"), tr("Length of filename: "), answer,
                                   false)) {
     return;
   }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/ShortcutSettingsDialog.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -14,24 +16,40 @@
 #include "app/MainWindow.h"
 
 namespace {
-const char* const kOperations[kShortcutCount] = {"Copy as text to clipboard",
-                                                  "Copy as image to clipboard",
-                                                  "Copy image and adjust image size in preview window",
-                                                  "Save as image or text file",
-                                                  "Send image as email attachment",
-                                                  "Send as image to Microsoft Word",
-                                                  "Send as image to Microsoft PowerPoint",
-                                                  "Send as image to Microsoft Excel",
-                                                  "Send as image to Microsoft Visio",
-                                                  "Send as image to Microsoft Publisher",
-                                                  "Send as image to Adobe Photoshop",
-                                                  "Send as image to Adobe Illustrator",
-                                                  "Send as image to CorelDRAW"};
+const char* const kOperations[kShortcutCount] = {
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Copy as text to clipboard"),
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Copy as image to clipboard"),
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Copy image and adjust image size in preview window"),
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Save as image or text file"),
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Send image as email attachment"),
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Send as image to Microsoft Word"),
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Send as image to Microsoft PowerPoint"),
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Send as image to Microsoft Excel"),
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Send as image to Microsoft Visio"),
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Send as image to Microsoft Publisher"),
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Send as image to Adobe Photoshop"),
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Send as image to Adobe Illustrator"),
+    QT_TRANSLATE_NOOP("TShortcutSettingsDialog", "Send as image to CorelDRAW")};
 const char* const kControlNames[kShortcutCount] = {"hkCopyText", "hkCopyImage", "hkCopyImageZoom", "hkSaveFile",
                                                     "hkEmail",    "hkWord",      "hkPPT",           "hkExcel",
                                                     "hkVisio",    "hkPublisher", "hkPS",            "hkIllustrator",
                                                     "hkCorel"};
 }  // namespace
+
+// One row of the grid: the operation's name as the label of its shortcut field.
+void TShortcutSettingsDialog::AddLabelledKeyRow(QGridLayout* grid, int row, const QString& operation,
+                                                QKeySequenceEdit* key) {
+  auto* label = new QLabel(operation, grid->parentWidget());
+  label->setBuddy(key);
+  // The field the keys are typed into, inside the shortcut box, is named as the box.
+  for (QWidget* field : {static_cast<QWidget*>(key), static_cast<QWidget*>(key->findChild<QLineEdit*>())}) {
+    if (!field) continue;
+    field->setAccessibleName(operation);
+    field->setAccessibleDescription(tr("The shortcut of this operation: press the keys to change it"));
+  }
+  grid->addWidget(label, row, 0);
+  grid->addWidget(key, row, 1);
+}
 
 QString CheckShortcuts(const TShortcutValues& shortcuts, int cropToolKey, int findKey, int trimToInkKey) {
   std::vector<int> values(shortcuts.begin(), shortcuts.end());
@@ -39,9 +57,9 @@ QString CheckShortcuts(const TShortcutValues& shortcuts, int cropToolKey, int fi
   values.push_back(findKey);
   values.push_back(trimToInkKey);
   for (int v : values) {
-    if (v == kShortcutOpen) return QStringLiteral("Ctrl+O is in use by Open File operation.");
-    if (v == kShortcutZoomTo) return QStringLiteral("Ctrl+T is in use by Zoom To Ratio operation.");
-    if (v == kShortcutGoTo) return QStringLiteral("Ctrl+G is in use by Go To Page operation.");
+    if (v == kShortcutOpen) return QCoreApplication::translate("TShortcutSettingsDialog", "Ctrl+O is in use by Open File operation.");
+    if (v == kShortcutZoomTo) return QCoreApplication::translate("TShortcutSettingsDialog", "Ctrl+T is in use by Zoom To Ratio operation.");
+    if (v == kShortcutGoTo) return QCoreApplication::translate("TShortcutSettingsDialog", "Ctrl+G is in use by Go To Page operation.");
   }
   int clash = -1;
   const int count = static_cast<int>(values.size());
@@ -52,46 +70,43 @@ QString CheckShortcuts(const TShortcutValues& shortcuts, int cropToolKey, int fi
     }
   }
   if (clash < 0) return {};
-  return QStringLiteral("Hotkey ") + ShortcutToKeySequence(values[clash]).toString(QKeySequence::PortableText) +
-         QStringLiteral(" is in use by two differnt operations.");
+  return QCoreApplication::translate("TShortcutSettingsDialog", "Hotkey %1 is in use by two differnt operations.")
+      .arg(ShortcutToKeySequence(values[clash]).toString(QKeySequence::NativeText));
 }
 
 TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner) {
-  setWindowTitle(QStringLiteral("Hotkey Settings"));
+  setWindowTitle(tr("Hotkey Settings"));
   auto* layout = new QVBoxLayout(this);
-  auto* group = new QGroupBox(QStringLiteral("Define Hotkeys"), this);
+  auto* group = new QGroupBox(tr("Define Hotkeys"), this);
   auto* grid = new QGridLayout(group);
   for (int i = 0; i < kShortcutCount; ++i) {
     HotKeys[i] = new QKeySequenceEdit(group);
     HotKeys[i]->setObjectName(QString::fromLatin1(kControlNames[i]));
-    grid->addWidget(new QLabel(QString::fromLatin1(kOperations[i]), group), i, 0);
+    AddLabelledKeyRow(grid, i, tr(kOperations[i]), HotKeys[i]);
     grid->addWidget(HotKeys[i], i, 1);
     HotKeys[i]->installEventFilter(this);
   }
   CropToolKey = new QKeySequenceEdit(group);
   CropToolKey->setObjectName(QStringLiteral("hkCropTool"));
-  grid->addWidget(new QLabel(QStringLiteral("Switch the crop tool on or off"), group), kShortcutCount, 0);
-  grid->addWidget(CropToolKey, kShortcutCount, 1);
+  AddLabelledKeyRow(grid, kShortcutCount, tr("Switch the crop tool on or off"), CropToolKey);
   CropToolKey->installEventFilter(this);
   FindKey = new QKeySequenceEdit(group);
   FindKey->setObjectName(QStringLiteral("hkFind"));
-  grid->addWidget(new QLabel(QStringLiteral("Find text in the document"), group), kShortcutCount + 1, 0);
-  grid->addWidget(FindKey, kShortcutCount + 1, 1);
+  AddLabelledKeyRow(grid, kShortcutCount + 1, tr("Find text in the document"), FindKey);
   FindKey->installEventFilter(this);
   TrimToInkKey = new QKeySequenceEdit(group);
   TrimToInkKey->setObjectName(QStringLiteral("hkTrimToInk"));
-  grid->addWidget(new QLabel(QStringLiteral("Trim the crop area to its ink"), group), kShortcutCount + 2, 0);
-  grid->addWidget(TrimToInkKey, kShortcutCount + 2, 1);
+  AddLabelledKeyRow(grid, kShortcutCount + 2, tr("Trim the crop area to its ink"), TrimToInkKey);
   TrimToInkKey->installEventFilter(this);
   layout->addWidget(group);
   auto* note = new QLabel(
-      QStringLiteral("You may change the hotkey for each operation or restore its default key combination."), this);
+      tr("You may change the hotkey for each operation or restore its default key combination."), this);
   note->setWordWrap(true);
   layout->addWidget(note);
   auto* buttons = new QHBoxLayout;
-  DefaultsButton = new QPushButton(QStringLiteral("Use Default"), this);
-  OkButton = new QPushButton(QStringLiteral("OK"), this);
-  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  DefaultsButton = new QPushButton(tr("Use Default"), this);
+  OkButton = new QPushButton(tr("OK"), this);
+  CancelButton = new QPushButton(tr("Cancel"), this);
   for (QPushButton* b : {DefaultsButton, OkButton, CancelButton}) b->setAutoDefault(false);
   OkButton->setDefault(true);
   buttons->addWidget(DefaultsButton);

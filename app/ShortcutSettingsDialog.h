@@ -8,6 +8,7 @@
 
 #include "app/ViewerSettings.h"
 
+class QGridLayout;
 class QKeySequenceEdit;
 class QPushButton;
 class TMainWindow;
@@ -39,6 +40,8 @@ class TShortcutSettingsDialog : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void AddLabelledKeyRow(QGridLayout* grid, int row, const QString& operation, QKeySequenceEdit* key);
+
   TMainWindow& owner_;
 };
 

@@ -24,7 +24,8 @@ struct TTip {
   std::vector<TTipLine> lines;
 };
 
-// Tip n (1 to 30).
+// Tip n (1 to 30), its texts the English sources; DrawTip shows them in the
+// user's language (context "TipsOfTheDay").
 const TTip& Tip(int n);
 // The tip shown for a stored counter: below 1 the first; beyond 30 counted
 // round again (60, 90, ... show the thirtieth).

@@ -44,8 +44,11 @@ inline constexpr TFileTypeFilter kFileTypeFilters[9] = {
     {"TIFF File (*.tif)", "*.tif"},
 };
 
-// The crop area's text forms (CropTextForm 0, 1, 2) as the page menu names them.
-inline constexpr const char* kCropTextFormCaptions[3] = {"Text as &laid out", "Text &joined", "Text as &table"};
+// The crop area's text forms (CropTextForm 0, 1, 2) as the page menu names them
+// (translated in the main window's context).
+inline constexpr const char* kCropTextFormCaptions[3] = {QT_TRANSLATE_NOOP("TMainWindow", "Text as &laid out"),
+                                                         QT_TRANSLATE_NOOP("TMainWindow", "Text &joined"),
+                                                         QT_TRANSLATE_NOOP("TMainWindow", "Text as &table")};
 
 // The extension of format index 1 to 9 ("txt" ... "tif"); empty for any other.
 QString FileTypeExtension(int index);

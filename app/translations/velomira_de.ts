@@ -1,4 +1,1588 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>CropPageRangeDialog</name>
+    <message>
+        <source>Save crop area of pages</source>
+        <translation>Zuschnittbereich mehrerer Seiten speichern</translation>
+    </message>
+    <message>
+        <source>Save the crop area of these pages, one file each:</source>
+        <translation>Den Zuschnittbereich dieser Seiten speichern, je Seite eine Datei:</translation>
+    </message>
+    <message>
+        <source>&amp;All pages</source>
+        <translation>&amp;Alle Seiten</translation>
+    </message>
+    <message>
+        <source>&amp;Odd pages</source>
+        <translation>&amp;Ungerade Seiten</translation>
+    </message>
+    <message>
+        <source>&amp;Even pages</source>
+        <translation>&amp;Gerade Seiten</translation>
+    </message>
+    <message>
+        <source>&amp;Pages from</source>
+        <translation>&amp;Seiten von</translation>
+    </message>
+    <message>
+        <source>First page</source>
+        <translation>Erste Seite</translation>
+    </message>
+    <message>
+        <source>The first page of the range</source>
+        <translation>Die erste Seite des Bereichs</translation>
+    </message>
+    <message>
+        <source>Last page</source>
+        <translation>Letzte Seite</translation>
+    </message>
+    <message>
+        <source>The last page of the range</source>
+        <translation>Die letzte Seite des Bereichs</translation>
+    </message>
+    <message>
+        <source>to</source>
+        <extracomment>Between the first and the last page of a range: &quot;Pages from [1] to [9]&quot;</extracomment>
+        <translation>bis</translation>
+    </message>
+    <message>
+        <source>Every page of the document</source>
+        <translation>Jede Seite des Dokuments</translation>
+    </message>
+    <message>
+        <source>Pages 1, 3, 5 and so on</source>
+        <translation>Die Seiten 1, 3, 5 und so weiter</translation>
+    </message>
+    <message>
+        <source>Pages 2, 4, 6 and so on</source>
+        <translation>Die Seiten 2, 4, 6 und so weiter</translation>
+    </message>
+    <message>
+        <source>The pages from the first to the last page given</source>
+        <translation>Die Seiten von der ersten bis zur letzten angegebenen Seite</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopIntegration</name>
+    <message>
+        <source>%1 could not be started.</source>
+        <translation>%1 konnte nicht gestartet werden.</translation>
+    </message>
+    <message>
+        <source>%1 did not finish.</source>
+        <translation>%1 wurde nicht beendet.</translation>
+    </message>
+    <message>
+        <source>%1 ended with code %2.</source>
+        <extracomment>A program (%1) ended with an exit code (%2)</extracomment>
+        <translation>%1 wurde mit Code %2 beendet.</translation>
+    </message>
+    <message>
+        <source>%1 ended with code %2: %3</source>
+        <extracomment>A program (%1) ended with an exit code (%2) and said why (%3)</extracomment>
+        <translation>%1 wurde mit Code %2 beendet: %3</translation>
+    </message>
+    <message>
+        <source>xdg-mime was not found (install xdg-utils).</source>
+        <translation>xdg-mime wurde nicht gefunden (installieren Sie xdg-utils).</translation>
+    </message>
+    <message>
+        <source>%1 could not be removed.</source>
+        <translation>%1 konnte nicht entfernt werden.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be written.</source>
+        <translation>In den Ordner %1 kann nicht geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>%1 could not be written: %2</source>
+        <translation>%1 konnte nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>no program for it was found</source>
+        <translation>es wurde kein Programm dafür gefunden</translation>
+    </message>
+    <message>
+        <source>the program for it failed</source>
+        <translation>das Programm dafür ist gescheitert</translation>
+    </message>
+    <message>
+        <source>the opener ended with status %1</source>
+        <translation>das Öffnen endete mit Status %1</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentProperties</name>
+    <message>
+        <source>Security Method</source>
+        <translation>Sicherheitsmethode</translation>
+    </message>
+    <message>
+        <source>User Password</source>
+        <translation>Benutzerpasswort</translation>
+    </message>
+    <message>
+        <source>Master Password</source>
+        <translation>Besitzerpasswort</translation>
+    </message>
+    <message>
+        <source>Printing</source>
+        <translation>Drucken</translation>
+    </message>
+    <message>
+        <source>Changing the Document</source>
+        <translation>Ändern des Dokuments</translation>
+    </message>
+    <message>
+        <source>Content Copying or Extraction</source>
+        <translation>Kopieren oder Entnehmen von Inhalt</translation>
+    </message>
+    <message>
+        <source>Authoring Comments and Form Fields</source>
+        <translation>Kommentieren und Formularfelder erstellen</translation>
+    </message>
+    <message>
+        <source>Form Field Fill-in or Signing</source>
+        <translation>Formularfelder ausfüllen oder signieren</translation>
+    </message>
+    <message>
+        <source>Content Accessibility</source>
+        <translation>Inhaltszugriff für Barrierefreiheit</translation>
+    </message>
+    <message>
+        <source>Document Assembly</source>
+        <translation>Zusammenstellen des Dokuments</translation>
+    </message>
+    <message>
+        <source>Encryption Level</source>
+        <translation>Verschlüsselungsstufe</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Adobe Standard Security</source>
+        <translation>Adobe-Standardsicherheit</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation>Nein</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation>Ja</translation>
+    </message>
+    <message>
+        <source>Fully Allowed</source>
+        <translation>Uneingeschränkt erlaubt</translation>
+    </message>
+    <message>
+        <source>Not Allowed</source>
+        <translation>Nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>Allowed</source>
+        <translation>Erlaubt</translation>
+    </message>
+    <message>
+        <source>40-bit RC4 (Acrobat 3.x, 4.x)</source>
+        <translation>40-Bit RC4 (Acrobat 3.x, 4.x)</translation>
+    </message>
+    <message>
+        <source>128-bit RC4 (Acrobat 5.x)</source>
+        <translation>128-Bit RC4 (Acrobat 5.x)</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Low Resolution</source>
+        <translation>Niedrige Auflösung</translation>
+    </message>
+    <message>
+        <source>Not Available</source>
+        <translation>Nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>128-bit AES (Acrobat 7.x)</source>
+        <translation>128-Bit AES (Acrobat 7.x)</translation>
+    </message>
+    <message>
+        <source>256-bit AES (Acrobat 9.x)</source>
+        <translation>256-Bit AES (Acrobat 9.x)</translation>
+    </message>
+    <message>
+        <source>Cannot open file &quot;%1&quot;. %2</source>
+        <translation>Die Datei „%1“ kann nicht geöffnet werden. %2</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Autor</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Subject</source>
+        <translation>Thema</translation>
+    </message>
+    <message>
+        <source>Keyword</source>
+        <translation>Stichwörter</translation>
+    </message>
+    <message>
+        <source>Creator</source>
+        <translation>Erstellt mit</translation>
+    </message>
+    <message>
+        <source>Producer</source>
+        <translation>Erzeugt von</translation>
+    </message>
+    <message>
+        <source>Created on</source>
+        <translation>Erstellt am</translation>
+    </message>
+    <message>
+        <source>Modified on</source>
+        <translation>Geändert am</translation>
+    </message>
+    <message>
+        <source>PDF Version</source>
+        <translation>PDF-Version</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Speicherort</translation>
+    </message>
+    <message>
+        <source>File Size</source>
+        <translation>Dateigröße</translation>
+    </message>
+    <message>
+        <source>%1KB(%2 Bytes)</source>
+        <extracomment>The file&apos;s size in kilobytes (%1) and in bytes (%2)</extracomment>
+        <translation>%1 KB (%2 Byte)</translation>
+    </message>
+    <message>
+        <source>Page Size</source>
+        <translation>Seitengröße</translation>
+    </message>
+    <message>
+        <source>%1 x %2 in</source>
+        <extracomment>The page&apos;s width and height in inches</extracomment>
+        <translation>%1 × %2 Zoll</translation>
+    </message>
+    <message>
+        <source>Total Page</source>
+        <translation>Seitenzahl</translation>
+    </message>
+    <message>
+        <source>Fast View</source>
+        <translation>Schnelle Webanzeige</translation>
+    </message>
+    <message>
+        <source>Encryption</source>
+        <translation>Verschlüsselung</translation>
+    </message>
+    <message>
+        <source>%1-bit encryption</source>
+        <translation>%1-Bit-Verschlüsselung</translation>
+    </message>
+</context>
+<context>
+    <name>FlipReverseRotateLibrary</name>
+    <message>
+        <source>Rotate90:  Angle not positive multiple of 90 degrees</source>
+        <translation>Drehen: Der Winkel ist kein positives Vielfaches von 90 Grad</translation>
+    </message>
+    <message>
+        <source>Can Rotate90 only 24-bit bitmap</source>
+        <translation>Drehen ist nur bei 24-Bit-Bildern möglich</translation>
+    </message>
+    <message>
+        <source>Not enough memory to rotate the page</source>
+        <translation>Nicht genügend Speicher, um die Seite zu drehen</translation>
+    </message>
+</context>
+<context>
+    <name>TAboutBox</name>
+    <message>
+        <source>The program&apos;s name</source>
+        <translation>Der Name des Programms</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über</translation>
+    </message>
+    <message>
+        <source>Version: 3.5</source>
+        <translation>Version: 3.5</translation>
+    </message>
+    <message>
+        <source>Licensed under the &lt;a href=&quot;%1&quot;&gt;Apache License, Version 2.0&lt;/a&gt;</source>
+        <translation>Lizenziert unter der &lt;a href=&quot;%1&quot;&gt;Apache-Lizenz, Version 2.0&lt;/a&gt;</translation>
+    </message>
+    <message>
+        <source>Opens the text of the licence in the web browser</source>
+        <translation>Öffnet den Lizenztext im Webbrowser</translation>
+    </message>
+    <message>
+        <source>Copyright (C) 2008-%1 Tesselby. All rights reserved.</source>
+        <translation>Copyright (C) 2008–%1 Tesselby. Alle Rechte vorbehalten.</translation>
+    </message>
+    <message>
+        <source>Program icon</source>
+        <translation>Programmsymbol</translation>
+    </message>
+    <message>
+        <source>Click it to see the toolbar&apos;s pictures</source>
+        <translation>Klicken Sie darauf, um die Bilder der Werkzeugleiste zu sehen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>TAdjustDialog</name>
+    <message>
+        <source>This value should between 2 and 720</source>
+        <translation>Dieser Wert muss zwischen 2 und 720 liegen</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Cropping Options</source>
+        <translation>Zuschnittoptionen</translation>
+    </message>
+    <message>
+        <source>Select the options for your cropping area</source>
+        <translation>Wählen Sie die Optionen für Ihren Zuschnittbereich</translation>
+    </message>
+    <message>
+        <source>Resolution</source>
+        <translation>Auflösung</translation>
+    </message>
+    <message>
+        <source>DPI</source>
+        <translation>DPI</translation>
+    </message>
+    <message>
+        <source>Zoom Level</source>
+        <translation>Zoomstufe</translation>
+    </message>
+    <message>
+        <source>Dimension In Pixel</source>
+        <translation>Größe in Pixeln</translation>
+    </message>
+    <message>
+        <source>x</source>
+        <extracomment>Between the width and the height in pixels: 1024 x 768</extracomment>
+        <translation>×</translation>
+    </message>
+    <message>
+        <source>Based on Width</source>
+        <translation>Nach Breite</translation>
+    </message>
+    <message>
+        <source>Based on Height</source>
+        <translation>Nach Höhe</translation>
+    </message>
+    <message>
+        <source>Resolution in DPI</source>
+        <translation>Auflösung in DPI</translation>
+    </message>
+    <message>
+        <source>The resolution of the picture, from 2 to 720 dots per inch</source>
+        <translation>Die Auflösung des Bildes, von 2 bis 720 Punkten pro Zoll</translation>
+    </message>
+    <message>
+        <source>Resolution slider</source>
+        <translation>Auflösungsregler</translation>
+    </message>
+    <message>
+        <source>Sets the resolution of the picture in dots per inch</source>
+        <translation>Stellt die Auflösung des Bildes in Punkten pro Zoll ein</translation>
+    </message>
+    <message>
+        <source>Zoom level in percent</source>
+        <translation>Zoomstufe in Prozent</translation>
+    </message>
+    <message>
+        <source>The size of the picture as a percentage of the page on the screen</source>
+        <translation>Die Größe des Bildes in Prozent der Seite auf dem Bildschirm</translation>
+    </message>
+    <message>
+        <source>Width in pixels</source>
+        <translation>Breite in Pixeln</translation>
+    </message>
+    <message>
+        <source>The width of the picture in pixels</source>
+        <translation>Die Breite des Bildes in Pixeln</translation>
+    </message>
+    <message>
+        <source>Height in pixels</source>
+        <translation>Höhe in Pixeln</translation>
+    </message>
+    <message>
+        <source>The height of the picture in pixels</source>
+        <translation>Die Höhe des Bildes in Pixeln</translation>
+    </message>
+    <message>
+        <source>by</source>
+        <extracomment>Read between the width and the height in pixels</extracomment>
+        <translation>mal</translation>
+    </message>
+    <message>
+        <source>Separates the width from the height</source>
+        <translation>Trennt die Breite von der Höhe</translation>
+    </message>
+    <message>
+        <source>The height follows the width, keeping the area&apos;s proportions</source>
+        <translation>Die Höhe folgt der Breite, die Proportionen des Bereichs bleiben erhalten</translation>
+    </message>
+    <message>
+        <source>The width follows the height, keeping the area&apos;s proportions</source>
+        <translation>Die Breite folgt der Höhe, die Proportionen des Bereichs bleiben erhalten</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>The picture as it will be copied or saved; drag it to see its other parts</source>
+        <translation>Das Bild, wie es kopiert oder gespeichert wird; ziehen Sie es, um seine übrigen Teile zu sehen</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Drehen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Turns the picture a quarter turn</source>
+        <translation>Dreht das Bild um eine Vierteldrehung</translation>
+    </message>
+    <message>
+        <source>&amp;Copy to Clipboard</source>
+        <translation>In die &amp;Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>&amp;Save to File</source>
+        <translation>In Datei &amp;speichern</translation>
+    </message>
+    <message>
+        <source>Quick &amp;Save to File</source>
+        <translation>&amp;Schnellspeichern in Datei</translation>
+    </message>
+    <message>
+        <source>Enter a valid number please</source>
+        <translation>Bitte geben Sie eine gültige Zahl ein</translation>
+    </message>
+    <message>
+        <source>This value should in percentage like 100% or 52% or 147%</source>
+        <translation>Dieser Wert muss in Prozent angegeben werden, etwa 100% oder 52% oder 147%</translation>
+    </message>
+    <message>
+        <source>A valid value for width is needed<byte value="xd"/>
+</source>
+        <translation>Für die Breite wird ein gültiger Wert benötigt<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>A valid value for height is needed<byte value="xd"/>
+</source>
+        <translation>Für die Höhe wird ein gültiger Wert benötigt<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>Processing ...</source>
+        <translation>Wird verarbeitet …</translation>
+    </message>
+    <message>
+        <source>The width and the height should be at least 1 pixel.</source>
+        <translation>Breite und Höhe müssen mindestens 1 Pixel betragen.</translation>
+    </message>
+    <message>
+        <source>This size is too small for the selected area.</source>
+        <translation>Diese Größe ist für den gewählten Bereich zu klein.</translation>
+    </message>
+    <message>
+        <source>The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.</source>
+        <translation>Die Seite kann nicht mit %1 DPI gezeichnet werden; höchstens möglich sind %2 DPI.</translation>
+    </message>
+    <message>
+        <source>Cancelled by user.</source>
+        <translation>Vom Benutzer abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The picture is made at the resolution given in dots per inch</source>
+        <translation>Das Bild wird mit der angegebenen Auflösung in Punkten pro Zoll erzeugt</translation>
+    </message>
+    <message>
+        <source>The picture is made at a percentage of its size on the screen</source>
+        <translation>Das Bild wird in einem Prozentsatz seiner Größe auf dem Bildschirm erzeugt</translation>
+    </message>
+    <message>
+        <source>The picture is made at the width and height given in pixels</source>
+        <translation>Das Bild wird mit der angegebenen Breite und Höhe in Pixeln erzeugt</translation>
+    </message>
+</context>
+<context>
+    <name>TMainWindow</name>
+    <message>
+        <source>Text as &amp;laid out</source>
+        <translation>Text wie &amp;angeordnet</translation>
+    </message>
+    <message>
+        <source>Text &amp;joined</source>
+        <translation>Text &amp;zusammengefügt</translation>
+    </message>
+    <message>
+        <source>Text as &amp;table</source>
+        <translation>Text als &amp;Tabelle</translation>
+    </message>
+</context>
+<context>
+    <name>TSaveSettingsDialog</name>
+    <message>
+        <source>Sequence number</source>
+        <translation>Laufende Nummer</translation>
+    </message>
+    <message>
+        <source>Crop area coordinates</source>
+        <translation>Koordinaten des Zuschnittbereichs</translation>
+    </message>
+    <message>
+        <source>Text content in crop area</source>
+        <translation>Textinhalt im Zuschnittbereich</translation>
+    </message>
+    <message>
+        <source>PDF page number followed by sequence number</source>
+        <translation>PDF-Seitenzahl, gefolgt von laufender Nummer</translation>
+    </message>
+    <message>
+        <source>Date and time</source>
+        <translation>Datum und Uhrzeit</translation>
+    </message>
+    <message>
+        <source>PDF page number followed by date and time</source>
+        <translation>PDF-Seitenzahl, gefolgt von Datum und Uhrzeit</translation>
+    </message>
+    <message>
+        <source>General Settings</source>
+        <translation>Allgemeine Einstellungen</translation>
+    </message>
+    <message>
+        <source>Show Tips of the Day on program startup</source>
+        <translation>Tipps des Tages beim Programmstart anzeigen</translation>
+    </message>
+    <message>
+        <source>Allow copying and saving enlarged or shrinked image in preview window</source>
+        <translation>Kopieren und Speichern des vergrößerten oder verkleinerten Bildes im Vorschaufenster erlauben</translation>
+    </message>
+    <message>
+        <source>Enable Quick Save (bypassing save-as dialog when Ctrl+S is triggered)</source>
+        <extracomment>Keep &quot;Ctrl+S&quot;: it is replaced by the shortcut of Save As</extracomment>
+        <translation>Schnellspeichern aktivieren (Ctrl+S speichert ohne den Dialog „Speichern unter“)</translation>
+    </message>
+    <message>
+        <source>End lines of copied and saved text with CR LF (Windows line ends)</source>
+        <translation>Zeilen kopierten und gespeicherten Textes mit CR LF beenden (Windows-Zeilenenden)</translation>
+    </message>
+    <message>
+        <source>How the text of the crop area is laid out when it is copied or saved</source>
+        <translation>Wie der Text des Zuschnittbereichs beim Kopieren oder Speichern angeordnet wird</translation>
+    </message>
+    <message>
+        <source>Copy and save the crop area&apos;s text as</source>
+        <translation>Text des Zuschnittbereichs kopieren und speichern als</translation>
+    </message>
+    <message>
+        <source> pt</source>
+        <extracomment>The unit of the padding: points</extracomment>
+        <translation> pt</translation>
+    </message>
+    <message>
+        <source>The margin, in points, that trimming leaves around the ink</source>
+        <translation>Der Rand in Punkt, den das Beschneiden um die Druckfarbe lässt</translation>
+    </message>
+    <message>
+        <source>Padding around the ink when the crop area is trimmed</source>
+        <translation>Abstand um die Druckfarbe beim Beschneiden des Zuschnittbereichs</translation>
+    </message>
+    <message>
+        <source>Quick Save Settings</source>
+        <translation>Einstellungen für Schnellspeichern</translation>
+    </message>
+    <message>
+        <source>The folder where Quick Save writes its files</source>
+        <translation>Der Ordner, in den Schnellspeichern seine Dateien schreibt</translation>
+    </message>
+    <message>
+        <source>Choose output folder</source>
+        <translation>Ausgabeordner wählen</translation>
+    </message>
+    <message>
+        <source>Chooses the folder where Quick Save writes its files</source>
+        <translation>Wählt den Ordner, in den Schnellspeichern seine Dateien schreibt</translation>
+    </message>
+    <message>
+        <source>Output folder</source>
+        <translation>Ausgabeordner</translation>
+    </message>
+    <message>
+        <source>File naming using</source>
+        <translation>Dateibenennung nach</translation>
+    </message>
+    <message>
+        <source>How Quick Save names its files</source>
+        <translation>Wie Schnellspeichern seine Dateien benennt</translation>
+    </message>
+    <message>
+        <source>The type of the files Quick Save writes</source>
+        <translation>Der Typ der Dateien, die Schnellspeichern schreibt</translation>
+    </message>
+    <message>
+        <source>File type</source>
+        <translation>Dateityp</translation>
+    </message>
+    <message>
+        <source>Show result on status bar when Save operation completes</source>
+        <translation>Ergebnis in der Statusleiste anzeigen, wenn das Speichern abgeschlossen ist</translation>
+    </message>
+    <message>
+        <source>Play a sound when Save operation completes</source>
+        <translation>Einen Klang abspielen, wenn das Speichern abgeschlossen ist</translation>
+    </message>
+    <message>
+        <source>Sound</source>
+        <translation>Klang</translation>
+    </message>
+    <message>
+        <source>The sound played when Quick Save completes: a sound of the desktop or a file</source>
+        <translation>Der Klang nach dem Schnellspeichern: ein Klang der Arbeitsumgebung oder eine Datei</translation>
+    </message>
+    <message>
+        <source>Choose sound file</source>
+        <translation>Klangdatei wählen</translation>
+    </message>
+    <message>
+        <source>Chooses a sound file to play when Quick Save completes</source>
+        <translation>Wählt eine Klangdatei, die nach dem Schnellspeichern abgespielt wird</translation>
+    </message>
+    <message>
+        <source>Test Sound</source>
+        <translation>Klang testen</translation>
+    </message>
+    <message>
+        <source>Text recognition languages</source>
+        <translation>Sprachen der Texterkennung</translation>
+    </message>
+    <message>
+        <source>The languages in which text is read from scanned pages; tick each one to use</source>
+        <translation>Die Sprachen, in denen Text auf gescannten Seiten gelesen wird; haken Sie jede zu verwendende an</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>%1 (not installed)</source>
+        <extracomment>A recognition language (%1) that the settings name but the system lacks</extracomment>
+        <translation>%1 (nicht installiert)</translation>
+    </message>
+    <message>
+        <source>Choose a folder to save selected crop area as image</source>
+        <translation>Wählen Sie einen Ordner, um den gewählten Zuschnittbereich als Bild zu speichern</translation>
+    </message>
+    <message>
+        <source>Wave File (*.wav);;MIDI File (*.mid)</source>
+        <translation>Wave-Datei (*.wav);;MIDI-Datei (*.mid)</translation>
+    </message>
+    <message>
+        <source>Please select a sound alias from the list.</source>
+        <translation>Bitte wählen Sie einen Klang aus der Liste.</translation>
+    </message>
+    <message>
+        <source>Set length</source>
+        <translation>Länge festlegen</translation>
+    </message>
+    <message>
+        <source>Length of filename: </source>
+        <translation>Länge des Dateinamens: </translation>
+    </message>
+    <message>
+        <source>A tip on using the program is shown each time it starts</source>
+        <translation>Bei jedem Start wird ein Tipp zur Bedienung des Programms angezeigt</translation>
+    </message>
+    <message>
+        <source>The preview of the adjust window offers to copy or save the picture at its new size</source>
+        <translation>Die Vorschau im Anpassungsfenster bietet an, das Bild in seiner neuen Größe zu kopieren oder zu speichern</translation>
+    </message>
+    <message>
+        <source>Save writes the crop area straight into the output folder, without asking for a name</source>
+        <translation>Speichern schreibt den Zuschnittbereich direkt in den Ausgabeordner, ohne nach einem Namen zu fragen</translation>
+    </message>
+    <message>
+        <source>Text for Windows programs ends its lines with CR LF instead of LF</source>
+        <translation>Text für Windows-Programme beendet seine Zeilen mit CR LF statt LF</translation>
+    </message>
+    <message>
+        <source>The status bar says where Quick Save wrote the file</source>
+        <translation>Die Statusleiste zeigt, wohin Schnellspeichern die Datei geschrieben hat</translation>
+    </message>
+    <message>
+        <source>A sound tells that Quick Save has written the file</source>
+        <translation>Ein Klang meldet, dass Schnellspeichern die Datei geschrieben hat</translation>
+    </message>
+</context>
+<context>
+    <name>TShortcutSettingsDialog</name>
+    <message>
+        <source>Copy as text to clipboard</source>
+        <translation>Als Text in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Copy as image to clipboard</source>
+        <translation>Als Bild in die Zwischenablage kopieren</translation>
+    </message>
+    <message>
+        <source>Copy image and adjust image size in preview window</source>
+        <translation>Bild kopieren und Bildgröße im Vorschaufenster anpassen</translation>
+    </message>
+    <message>
+        <source>Save as image or text file</source>
+        <translation>Als Bild- oder Textdatei speichern</translation>
+    </message>
+    <message>
+        <source>Send image as email attachment</source>
+        <translation>Bild als E-Mail-Anhang senden</translation>
+    </message>
+    <message>
+        <source>Send as image to Microsoft Word</source>
+        <translation>Als Bild an Microsoft Word senden</translation>
+    </message>
+    <message>
+        <source>Send as image to Microsoft PowerPoint</source>
+        <translation>Als Bild an Microsoft PowerPoint senden</translation>
+    </message>
+    <message>
+        <source>Send as image to Microsoft Excel</source>
+        <translation>Als Bild an Microsoft Excel senden</translation>
+    </message>
+    <message>
+        <source>Send as image to Microsoft Visio</source>
+        <translation>Als Bild an Microsoft Visio senden</translation>
+    </message>
+    <message>
+        <source>Send as image to Microsoft Publisher</source>
+        <translation>Als Bild an Microsoft Publisher senden</translation>
+    </message>
+    <message>
+        <source>Send as image to Adobe Photoshop</source>
+        <translation>Als Bild an Adobe Photoshop senden</translation>
+    </message>
+    <message>
+        <source>Send as image to Adobe Illustrator</source>
+        <translation>Als Bild an Adobe Illustrator senden</translation>
+    </message>
+    <message>
+        <source>Send as image to CorelDRAW</source>
+        <translation>Als Bild an CorelDRAW senden</translation>
+    </message>
+    <message>
+        <source>The shortcut of this operation: press the keys to change it</source>
+        <translation>Das Tastenkürzel dieser Aktion: Drücken Sie die Tasten, um es zu ändern</translation>
+    </message>
+    <message>
+        <source>Ctrl+O is in use by Open File operation.</source>
+        <translation>Strg+O ist bereits der Aktion „Datei öffnen“ zugeordnet.</translation>
+    </message>
+    <message>
+        <source>Ctrl+T is in use by Zoom To Ratio operation.</source>
+        <translation>Strg+T ist bereits der Aktion „Zoomfaktor“ zugeordnet.</translation>
+    </message>
+    <message>
+        <source>Ctrl+G is in use by Go To Page operation.</source>
+        <translation>Strg+G ist bereits der Aktion „Gehe zu Seite“ zugeordnet.</translation>
+    </message>
+    <message>
+        <source>Hotkey %1 is in use by two differnt operations.</source>
+        <translation>Das Tastenkürzel %1 ist zwei verschiedenen Aktionen zugeordnet.</translation>
+    </message>
+    <message>
+        <source>Hotkey Settings</source>
+        <translation>Tastenkürzel</translation>
+    </message>
+    <message>
+        <source>Define Hotkeys</source>
+        <translation>Tastenkürzel festlegen</translation>
+    </message>
+    <message>
+        <source>Switch the crop tool on or off</source>
+        <translation>Zuschneidewerkzeug ein- oder ausschalten</translation>
+    </message>
+    <message>
+        <source>Find text in the document</source>
+        <translation>Text im Dokument suchen</translation>
+    </message>
+    <message>
+        <source>Trim the crop area to its ink</source>
+        <translation>Zuschnittbereich auf die Druckfarbe beschneiden</translation>
+    </message>
+    <message>
+        <source>You may change the hotkey for each operation or restore its default key combination.</source>
+        <translation>Sie können das Tastenkürzel jeder Aktion ändern oder ihre voreingestellte Tastenkombination wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>Use Default</source>
+        <translation>Voreinstellungen</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>TipsOfTheDay</name>
+    <message>
+        <source>How to open a PDF document for velomiring?</source>
+        <translation>Wie öffne ich ein PDF-Dokument zum Zuschneiden?</translation>
+    </message>
+    <message>
+        <source>1) Click File-&gt;Open... to open a PDF file</source>
+        <translation>1) Klicken Sie auf Datei-&gt;Öffnen …, um eine PDF-Datei zu öffnen</translation>
+    </message>
+    <message>
+        <source>2) Click the Velomira icon (scissors)</source>
+        <translation>2) Klicken Sie auf das Velomira-Symbol (Schere)</translation>
+    </message>
+    <message>
+        <source>3) Hold down your left mouse button, and draw a rectangle area</source>
+        <translation>3) Ziehen Sie mit gedrückter linker Maustaste ein Rechteck auf</translation>
+    </message>
+    <message>
+        <source>4) Make sure that the crop area is drawn from its top-left corner</source>
+        <translation>4) Achten Sie darauf, den Zuschnittbereich von der oberen linken Ecke</translation>
+    </message>
+    <message>
+        <source>    to bottom-right corner.</source>
+        <translation>    zur unteren rechten Ecke aufzuziehen.</translation>
+    </message>
+    <message>
+        <source>How to copy all text content from a PDF document?</source>
+        <translation>Wie kopiere ich den gesamten Text aus einem PDF-Dokument?</translation>
+    </message>
+    <message>
+        <source>1) Open your PDF file</source>
+        <translation>1) Öffnen Sie Ihre PDF-Datei</translation>
+    </message>
+    <message>
+        <source>2) Go to the page with your desired content</source>
+        <translation>2) Gehen Sie zu der Seite mit dem gewünschten Inhalt</translation>
+    </message>
+    <message>
+        <source>3) Click the Velomira icon to draw a rectangle area</source>
+        <translation>3) Klicken Sie auf das Velomira-Symbol und ziehen Sie ein Rechteck auf,</translation>
+    </message>
+    <message>
+        <source>    to include your desired text</source>
+        <translation>    das den gewünschten Text umschließt</translation>
+    </message>
+    <message>
+        <source>4) Ctrl+C to copy text in the area to clipboard</source>
+        <translation>4) Strg+C kopiert den Text im Bereich in die Zwischenablage</translation>
+    </message>
+    <message>
+        <source>How to crop a picture, photo, or graphics from a PDF page?</source>
+        <translation>Wie schneide ich Bilder, Fotos oder Grafiken aus einer PDF-Seite aus?</translation>
+    </message>
+    <message>
+        <source>2) Navigate to your desired graphics or image</source>
+        <translation>2) Gehen Sie zu der gewünschten Grafik oder dem gewünschten Bild</translation>
+    </message>
+    <message>
+        <source>    to include the graphical content</source>
+        <translation>    das den grafischen Inhalt umschließt</translation>
+    </message>
+    <message>
+        <source>4) Ctrl+X to copy the area as image to clipboard</source>
+        <translation>4) Strg+X kopiert den Bereich als Bild in die Zwischenablage</translation>
+    </message>
+    <message>
+        <source>How to crop out my desired photo and adjust its size?</source>
+        <translation>Wie schneide ich ein Foto aus und passe seine Größe an?</translation>
+    </message>
+    <message>
+        <source>2) Go to your desired photo, chart or other graphical element</source>
+        <translation>2) Gehen Sie zu dem gewünschten Foto, Diagramm oder Grafikelement</translation>
+    </message>
+    <message>
+        <source>    to include your desired photo</source>
+        <translation>    das das gewünschte Foto umschließt</translation>
+    </message>
+    <message>
+        <source>4) Ctrl+I</source>
+        <translation>4) Strg+I</translation>
+    </message>
+    <message>
+        <source>5) A preview window appears, you can enlarge or reduce the</source>
+        <translation>5) Ein Vorschaufenster erscheint; darin können Sie die Größe</translation>
+    </message>
+    <message>
+        <source>    photo by height, width, DPI, or zoom ratio</source>
+        <translation>    des Fotos über Höhe, Breite, DPI oder Zoomfaktor ändern</translation>
+    </message>
+    <message>
+        <source>6) Right-click on the preview area, and you can now copy the</source>
+        <translation>6) Mit einem Rechtsklick in die Vorschau können Sie nun das</translation>
+    </message>
+    <message>
+        <source>    photo to your clipboard or save it to a graphics file</source>
+        <translation>    Foto in die Zwischenablage kopieren oder als Grafikdatei speichern</translation>
+    </message>
+    <message>
+        <source>How can I rotate a full-page image or crop area?</source>
+        <translation>Wie drehe ich ein ganzseitiges Bild oder einen Zuschnittbereich?</translation>
+    </message>
+    <message>
+        <source>2) Navigate to your desired graphical element</source>
+        <translation>2) Gehen Sie zu dem gewünschten Grafikelement</translation>
+    </message>
+    <message>
+        <source>3) Click the Velomira icon, use your cursor to draw out</source>
+        <translation>3) Klicken Sie auf das Velomira-Symbol und ziehen Sie mit dem Mauszeiger</translation>
+    </message>
+    <message>
+        <source>    a rectangle around the area you want to crop</source>
+        <translation>    ein Rechteck um den Bereich auf, den Sie ausschneiden möchten</translation>
+    </message>
+    <message>
+        <source>5) A preview window appears, you can rotate the cropped image</source>
+        <translation>5) Ein Vorschaufenster erscheint; darin können Sie das ausgeschnittene</translation>
+    </message>
+    <message>
+        <source>    clockwise or counterclockwise</source>
+        <translation>    Bild im oder gegen den Uhrzeigersinn drehen</translation>
+    </message>
+    <message>
+        <source>    picture to your clipboard or save it to an image file</source>
+        <translation>    Bild in die Zwischenablage kopieren oder als Bilddatei speichern</translation>
+    </message>
+    <message>
+        <source>How to copy graphics from a PDF file more quickly?</source>
+        <translation>Wie kopiere ich Grafiken schneller aus einer PDF-Datei?</translation>
+    </message>
+    <message>
+        <source>    graphics by height, width, DPI, or zoom ratio</source>
+        <translation>    der Grafik über Höhe, Breite, DPI oder Zoomfaktor ändern</translation>
+    </message>
+    <message>
+        <source>6) Click OK to close the window, and return to the main menu.</source>
+        <translation>6) Klicken Sie auf OK, um das Fenster zu schließen und zurückzukehren.</translation>
+    </message>
+    <message>
+        <source>7) Switch to other Windows applications such as Microsoft Word,</source>
+        <translation>7) Wechseln Sie zu einer anderen Windows-Anwendung wie Microsoft Word,</translation>
+    </message>
+    <message>
+        <source>    PowerPoint, or Adobe Photoshop, and paste with Ctrl+V</source>
+        <translation>    PowerPoint oder Adobe Photoshop und fügen Sie mit Strg+V ein</translation>
+    </message>
+    <message>
+        <source>8) You will see the enlarged or reduced graphics are copied</source>
+        <translation>8) Sie sehen, dass die vergrößerte oder verkleinerte Grafik aus Ihrer</translation>
+    </message>
+    <message>
+        <source>    from your PDF file and pasted into your Windows application.</source>
+        <translation>    PDF-Datei kopiert und in Ihre Windows-Anwendung eingefügt wurde.</translation>
+    </message>
+    <message>
+        <source>How to crop or save bypassing the Save-As dialog?</source>
+        <translation>Wie schneide ich aus oder speichere ohne den Dialog „Speichern unter“?</translation>
+    </message>
+    <message>
+        <source>1) Enable the Quick Save option in Options-&gt;General Settings...</source>
+        <translation>1) Aktivieren Sie Schnellspeichern in Optionen-&gt;Allgemeine Einstellungen</translation>
+    </message>
+    <message>
+        <source>2) Specify a folder to save cropped images or full-page images</source>
+        <translation>2) Wählen Sie einen Ordner für ausgeschnittene oder ganzseitige Bilder</translation>
+    </message>
+    <message>
+        <source>3) Specify an image format for output; it can be JPG, BMP, PNG,</source>
+        <translation>3) Legen Sie ein Bildformat für die Ausgabe fest, etwa JPG, BMP, PNG,</translation>
+    </message>
+    <message>
+        <source>    GIF, TIFF, EMF, WMF, EPS etc.</source>
+        <translation>    GIF, TIFF, EMF, WMF, EPS usw.</translation>
+    </message>
+    <message>
+        <source>4) Specify the file naming rule.</source>
+        <translation>4) Legen Sie die Regel für die Dateinamen fest.</translation>
+    </message>
+    <message>
+        <source>5) Choose how you will be notified when the Quick Save operation</source>
+        <translation>5) Wählen Sie, wie Sie benachrichtigt werden, wenn das Schnellspeichern</translation>
+    </message>
+    <message>
+        <source>    completes. Play a sound or notify you a line of text.</source>
+        <translation>    abgeschlossen ist: mit einem Klang oder einer Textzeile.</translation>
+    </message>
+    <message>
+        <source>7) You will notice that the menu item Save As... is now changed to</source>
+        <translation>7) Sie werden bemerken, dass der Menüeintrag Speichern unter … nun</translation>
+    </message>
+    <message>
+        <source>    Quick Save, and its button icon is tinted with two red lines.</source>
+        <translation>    Schnellspeichern heißt und sein Knopf zwei rote Linien trägt.</translation>
+    </message>
+    <message>
+        <source>8) Save your selection or full-page by Ctrl+S or pressing button.</source>
+        <translation>8) Speichern Sie Auswahl oder ganze Seite mit Strg+S oder dem Knopf.</translation>
+    </message>
+    <message>
+        <source>9) Find your Quick Save result in your specified folder.</source>
+        <translation>9) Das Ergebnis des Schnellspeicherns finden Sie im festgelegten Ordner.</translation>
+    </message>
+    <message>
+        <source>10) You can also choose to save yout PDF page as text file.</source>
+        <translation>10) Sie können Ihre PDF-Seite auch als Textdatei speichern.</translation>
+    </message>
+    <message>
+        <source>How to save the entire PDF document as full-page JPG images?</source>
+        <translation>Wie speichere ich das ganze PDF-Dokument als ganzseitige JPG-Bilder?</translation>
+    </message>
+    <message>
+        <source>1) Open a PDF document</source>
+        <translation>1) Öffnen Sie ein PDF-Dokument</translation>
+    </message>
+    <message>
+        <source>2) Go to File-&gt;Save Document As...</source>
+        <translation>2) Wählen Sie Datei-&gt;Dokument speichern unter …</translation>
+    </message>
+    <message>
+        <source>3) Choose JPG as the target file type</source>
+        <translation>3) Wählen Sie JPG als Zieldateityp</translation>
+    </message>
+    <message>
+        <source>4) Click Save button to confirm</source>
+        <translation>4) Bestätigen Sie mit dem Knopf Speichern</translation>
+    </message>
+    <message>
+        <source>You can also choose to save your PDF document as text file.</source>
+        <translation>Sie können Ihr PDF-Dokument auch als Textdatei speichern.</translation>
+    </message>
+    <message>
+        <source>How to change default hotkey definitions?</source>
+        <translation>Wie ändere ich die voreingestellten Tastenkürzel?</translation>
+    </message>
+    <message>
+        <source>1) Start Velomira software</source>
+        <translation>1) Starten Sie Velomira</translation>
+    </message>
+    <message>
+        <source>2) Go to the menu Options-&gt;Hotkey Settings...</source>
+        <translation>2) Wählen Sie im Menü Optionen-&gt;Tastenkürzel …</translation>
+    </message>
+    <message>
+        <source>3) Change the hotkey to the one of your preference</source>
+        <translation>3) Ändern Sie das Tastenkürzel nach Ihren Wünschen</translation>
+    </message>
+    <message>
+        <source>4) Click OK button to confirm</source>
+        <translation>4) Bestätigen Sie mit dem Knopf OK</translation>
+    </message>
+    <message>
+        <source>You can restore the default hotkeys at any time.</source>
+        <translation>Sie können die voreingestellten Tastenkürzel jederzeit wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>How to send PDF page to a Microsoft Word window?</source>
+        <translation>Wie sende ich eine PDF-Seite an ein Microsoft-Word-Fenster?</translation>
+    </message>
+    <message>
+        <source>2) Go to the page that contains your desired content</source>
+        <translation>2) Gehen Sie zu der Seite mit dem gewünschten Inhalt</translation>
+    </message>
+    <message>
+        <source>3) Click the Send To Microsoft Word icon on the toolbar or</source>
+        <translation>3) Klicken Sie in der Werkzeugleiste auf „An Microsoft Word senden“ oder</translation>
+    </message>
+    <message>
+        <source>    click </source>
+        <translation>    drücken Sie </translation>
+    </message>
+    <message>
+        <source>4) You will see that your PDF page is transferred to Microsoft Word</source>
+        <translation>4) Sie sehen, dass Ihre PDF-Seite als ganzseitiges Bild an Microsoft Word</translation>
+    </message>
+    <message>
+        <source>    as a full-page image.</source>
+        <translation>    übertragen wird.</translation>
+    </message>
+    <message>
+        <source>The above operations apply to velomiring an area and sending only</source>
+        <translation>Dasselbe gilt, wenn Sie mit Velomira einen Bereich ausschneiden und nur</translation>
+    </message>
+    <message>
+        <source>this area to Microsoft Word.</source>
+        <translation>diesen Bereich an Microsoft Word senden.</translation>
+    </message>
+    <message>
+        <source>How to crop out a picture and use it in PowerPoint?</source>
+        <translation>Wie schneide ich ein Bild aus und verwende es in PowerPoint?</translation>
+    </message>
+    <message>
+        <source>2) Go to the page that contains your desired picture</source>
+        <translation>2) Gehen Sie zu der Seite mit dem gewünschten Bild</translation>
+    </message>
+    <message>
+        <source>3) Click the Velomira icon (scissors) on the toolbar</source>
+        <translation>3) Klicken Sie in der Werkzeugleiste auf das Velomira-Symbol (Schere)</translation>
+    </message>
+    <message>
+        <source>4) Click the Send To Microsoft PowerPoint icon on the toolbar or</source>
+        <translation>4) Klicken Sie in der Werkzeugleiste auf „An PowerPoint senden“ oder</translation>
+    </message>
+    <message>
+        <source>5) You will see that your picture is transferred to PowerPoint</source>
+        <translation>5) Sie sehen, dass Ihr Bild an PowerPoint übertragen wird,</translation>
+    </message>
+    <message>
+        <source>    as a new element on a new slide</source>
+        <translation>    als neues Element auf einer neuen Folie</translation>
+    </message>
+    <message>
+        <source>How to crop out a chart from PDF and send it as email attachment?</source>
+        <translation>Wie schneide ich ein Diagramm aus und sende es als E-Mail-Anhang?</translation>
+    </message>
+    <message>
+        <source>2) Navigate to your desired chart</source>
+        <translation>2) Gehen Sie zu dem gewünschten Diagramm</translation>
+    </message>
+    <message>
+        <source>4) Click the Send To Email icon on the toolbar or press </source>
+        <translation>4) Klicken Sie in der Werkzeugleiste auf „E-Mail“ oder drücken Sie </translation>
+    </message>
+    <message>
+        <source>    if you have not changed this key combination</source>
+        <translation>    (sofern Sie diese Tastenkombination nicht geändert haben)</translation>
+    </message>
+    <message>
+        <source>5) You will see that your email client software starts, and the</source>
+        <translation>5) Sie sehen, dass Ihr E-Mail-Programm startet und das ausgeschnittene</translation>
+    </message>
+    <message>
+        <source>    cropped-out chart is attached to a new email message.</source>
+        <translation>    Diagramm an eine neue E-Mail angehängt ist.</translation>
+    </message>
+    <message>
+        <source>How to designate my email client software and attachment type?</source>
+        <translation>Wie lege ich mein E-Mail-Programm und den Typ des Anhangs fest?</translation>
+    </message>
+    <message>
+        <source>1) Go to File-&gt;Email Settings...</source>
+        <translation>1) Wählen Sie Datei-&gt;E-Mail-Einstellungen …</translation>
+    </message>
+    <message>
+        <source>2) Choose your email client software</source>
+        <translation>2) Wählen Sie Ihr E-Mail-Programm</translation>
+    </message>
+    <message>
+        <source>3) Specify the file type for your attachment, PNG, JPG, GIF, TIF,</source>
+        <translation>3) Legen Sie den Dateityp des Anhangs fest: PNG, JPG, GIF, TIF,</translation>
+    </message>
+    <message>
+        <source>     EPS, EMF, WMF, or BMP</source>
+        <translation>     EPS, EMF, WMF oder BMP</translation>
+    </message>
+    <message>
+        <source>4) Click OK button to confirm your changes</source>
+        <translation>4) Bestätigen Sie Ihre Änderungen mit dem Knopf OK</translation>
+    </message>
+    <message>
+        <source>Question: Why TXT is not a supported attachment type?</source>
+        <translation>Frage: Warum wird TXT als Anhang nicht unterstützt?</translation>
+    </message>
+    <message>
+        <source>Answer: You can copy and paste your text. It&apos;s more flexible.</source>
+        <translation>Antwort: Sie können Ihren Text kopieren und einfügen. Das ist flexibler.</translation>
+    </message>
+    <message>
+        <source>How to avoid pop-up message after Save operation completes?</source>
+        <translation>Wie vermeide ich die Meldung nach dem Speichern?</translation>
+    </message>
+    <message>
+        <source>1) Go to the menu Options</source>
+        <translation>1) Öffnen Sie das Menü Optionen</translation>
+    </message>
+    <message>
+        <source>2) Enable the checkable option Silent Mode</source>
+        <translation>2) Schalten Sie die Option Stiller Modus ein</translation>
+    </message>
+    <message>
+        <source>Click it again so that the tick before Silent Mode will be removed,</source>
+        <translation>Ein erneuter Klick entfernt den Haken vor Stiller Modus wieder,</translation>
+    </message>
+    <message>
+        <source>and you will receive the pop-up message again whenever you Save.</source>
+        <translation>und Sie erhalten die Meldung wieder bei jedem Speichern.</translation>
+    </message>
+    <message>
+        <source>How to maximum the preview window each time it opens up?</source>
+        <translation>Wie öffne ich das Vorschaufenster jedes Mal maximiert?</translation>
+    </message>
+    <message>
+        <source>1) Go to the menu Window</source>
+        <translation>1) Öffnen Sie das Menü Fenster</translation>
+    </message>
+    <message>
+        <source>2) Enable the checkable option &apos;Maximize Preview Window&apos;</source>
+        <translation>2) Schalten Sie die Option „Vorschaufenster maximieren“ ein</translation>
+    </message>
+    <message>
+        <source>Click it again to revert the change.</source>
+        <translation>Klicken Sie erneut darauf, um die Änderung rückgängig zu machen.</translation>
+    </message>
+    <message>
+        <source>How to set Velomira as the default PDF reader?</source>
+        <translation>Wie mache ich Velomira zum Standardprogramm für PDF-Dateien?</translation>
+    </message>
+    <message>
+        <source>1) Go to the menu Tools-&gt;Associate PDF extension</source>
+        <translation>1) Wählen Sie im Menü Extras-&gt;PDF-Dateien zuordnen</translation>
+    </message>
+    <message>
+        <source>2) You will be notified of the result of the association</source>
+        <translation>2) Sie erhalten eine Meldung über das Ergebnis der Zuordnung</translation>
+    </message>
+    <message>
+        <source>3) If fail, you need to launch the program again but with elevated</source>
+        <translation>3) Schlägt sie fehl, starten Sie das Programm erneut, aber mit erhöhten</translation>
+    </message>
+    <message>
+        <source>    privilege (Right-click, and choose &apos;Run As Administrator&apos;)</source>
+        <translation>    Rechten (Rechtsklick und „Als Administrator ausführen“ wählen)</translation>
+    </message>
+    <message>
+        <source>How to maximum the Velomira window on program startup?</source>
+        <translation>Wie starte ich das Velomira-Fenster maximiert?</translation>
+    </message>
+    <message>
+        <source>2) Enable the checkable option &apos;Maximize Main Window&apos;</source>
+        <translation>2) Schalten Sie die Option „Hauptfenster maximieren“ ein</translation>
+    </message>
+    <message>
+        <source>How to set other program as default PDF reader?</source>
+        <translation>Wie mache ich ein anderes Programm zum Standard für PDF-Dateien?</translation>
+    </message>
+    <message>
+        <source>1) Right-click on any PDF file, and choose &apos;Open with...&apos;</source>
+        <translation>1) Wählen Sie im Kontextmenü einer PDF-Datei „Öffnen mit …“</translation>
+    </message>
+    <message>
+        <source>2) Click &apos;Choose default program...&apos;</source>
+        <translation>2) Klicken Sie auf „Standardprogramm auswählen …“</translation>
+    </message>
+    <message>
+        <source>3) Make sure that you have enabled the &apos;always&apos; option</source>
+        <translation>3) Achten Sie darauf, dass die Option „immer“ eingeschaltet ist</translation>
+    </message>
+    <message>
+        <source>4) Choose a program from the list</source>
+        <translation>4) Wählen Sie ein Programm aus der Liste</translation>
+    </message>
+    <message>
+        <source>5) Click OK to confirm</source>
+        <translation>5) Bestätigen Sie mit OK</translation>
+    </message>
+    <message>
+        <source>How to slide show a PDF document for my presentation?</source>
+        <translation>Wie zeige ich ein PDF-Dokument als Diaschau für einen Vortrag?</translation>
+    </message>
+    <message>
+        <source>1) Open a PDF file</source>
+        <translation>1) Öffnen Sie eine PDF-Datei</translation>
+    </message>
+    <message>
+        <source>2) Click Tools-&gt;Slide Show</source>
+        <translation>2) Klicken Sie auf Extras-&gt;Diaschau</translation>
+    </message>
+    <message>
+        <source>3) Press SPACE key on your keyboard to go to the next page</source>
+        <translation>3) Drücken Sie die LEERTASTE, um zur nächsten Seite zu gehen</translation>
+    </message>
+    <message>
+        <source>4) Press BACKSPACE key to go to the previous page</source>
+        <translation>4) Drücken Sie die RÜCKTASTE, um zur vorigen Seite zu gehen</translation>
+    </message>
+    <message>
+        <source>5) Click the last button on the toolbar to quit the show.</source>
+        <translation>5) Der letzte Knopf der Werkzeugleiste beendet die Diaschau.</translation>
+    </message>
+    <message>
+        <source>Keys for PDF page by page navigation</source>
+        <translation>Tasten zum seitenweisen Blättern im PDF-Dokument</translation>
+    </message>
+    <message>
+        <source>SPACE: Go to next page</source>
+        <translation>LEERTASTE: Zur nächsten Seite</translation>
+    </message>
+    <message>
+        <source>BACKSPACE: Go to previous page</source>
+        <translation>RÜCKTASTE: Zur vorigen Seite</translation>
+    </message>
+    <message>
+        <source>HOME: Go to first page</source>
+        <translation>POS1: Zur ersten Seite</translation>
+    </message>
+    <message>
+        <source>END: Go to last page</source>
+        <translation>ENDE: Zur letzten Seite</translation>
+    </message>
+    <message>
+        <source>ESC: Close window</source>
+        <translation>ESC: Fenster schließen</translation>
+    </message>
+    <message>
+        <source>INSERT: Zoom in</source>
+        <translation>EINFG: Vergrößern</translation>
+    </message>
+    <message>
+        <source>DELETE: Zoom out</source>
+        <translation>ENTF: Verkleinern</translation>
+    </message>
+    <message>
+        <source>Mouse scrolling for better page navigation</source>
+        <translation>Mit dem Mausrad bequemer blättern</translation>
+    </message>
+    <message>
+        <source>1) Open a multi-page PDF document</source>
+        <translation>1) Öffnen Sie ein mehrseitiges PDF-Dokument</translation>
+    </message>
+    <message>
+        <source>2) Click the scrollbar on the right side of the window</source>
+        <translation>2) Klicken Sie auf die Bildlaufleiste am rechten Fensterrand</translation>
+    </message>
+    <message>
+        <source>3) Use the scroll wheel on your mouse to navigate between pages</source>
+        <translation>3) Blättern Sie mit dem Mausrad zwischen den Seiten</translation>
+    </message>
+    <message>
+        <source>4) Page up and page down now become easy with your scroll wheel</source>
+        <translation>4) Mit dem Mausrad geht es nun leicht seitenweise vor und zurück</translation>
+    </message>
+    <message>
+        <source>Mouse Panning</source>
+        <translation>Verschieben mit der Maus</translation>
+    </message>
+    <message>
+        <source>2) Move your mouse cursor to the center point on your PDF page</source>
+        <translation>2) Bewegen Sie den Mauszeiger in die Mitte Ihrer PDF-Seite</translation>
+    </message>
+    <message>
+        <source>3) Press down your mouse&apos;s left button</source>
+        <translation>3) Drücken Sie die linke Maustaste</translation>
+    </message>
+    <message>
+        <source>4) Move your mouse up or down</source>
+        <translation>4) Bewegen Sie die Maus nach oben oder unten</translation>
+    </message>
+    <message>
+        <source>5) Release your mouse&apos;s left button</source>
+        <translation>5) Lassen Sie die linke Maustaste los</translation>
+    </message>
+    <message>
+        <source>6) In this way you pan across your current PDF page</source>
+        <translation>6) So verschieben Sie die Ansicht der aktuellen PDF-Seite</translation>
+    </message>
+    <message>
+        <source>7) Use the scroll wheel (the middle button) on your mouse if you</source>
+        <translation>7) Verwenden Sie das Mausrad (die mittlere Taste), wenn Sie</translation>
+    </message>
+    <message>
+        <source>    don&apos;t feel like to stay on the page any more.</source>
+        <translation>    nicht mehr auf dieser Seite bleiben möchten.</translation>
+    </message>
+    <message>
+        <source>How to hide status bar and tool bar?</source>
+        <translation>Wie blende ich Statusleiste und Werkzeugleiste aus?</translation>
+    </message>
+    <message>
+        <source>2) Select the bar that you want to hide</source>
+        <translation>2) Wählen Sie die Leiste, die Sie ausblenden möchten</translation>
+    </message>
+    <message>
+        <source>If you hide menu bar, next time you launch the software, menus</source>
+        <translation>Wenn Sie die Menüleiste ausblenden, erscheinen die Menüs beim nächsten</translation>
+    </message>
+    <message>
+        <source>still appear. You cannot hide it forever.</source>
+        <translation>Start trotzdem wieder. Sie lässt sich nicht dauerhaft ausblenden.</translation>
+    </message>
+    <message>
+        <source>How to send my cropped content to Adobe Illustrator</source>
+        <translation>Wie sende ich ausgeschnittene Inhalte an Adobe Illustrator?</translation>
+    </message>
+    <message>
+        <source>1) Crop out your desired graphical element</source>
+        <translation>1) Schneiden Sie das gewünschte Grafikelement aus</translation>
+    </message>
+    <message>
+        <source>2) Click the Send to Illustrator button or press </source>
+        <translation>2) Klicken Sie auf „An Illustrator senden“ oder drücken Sie </translation>
+    </message>
+    <message>
+        <source>If you do not see your cropped content in Adobe Illustrator,</source>
+        <translation>Wenn Sie den ausgeschnittenen Inhalt in Adobe Illustrator nicht sehen,</translation>
+    </message>
+    <message>
+        <source>you may launch Adobe Illustrator before launching Velomira.</source>
+        <translation>starten Sie Adobe Illustrator vor Velomira.</translation>
+    </message>
+    <message>
+        <source>Alternatively, you can upgrade your Adobe Illustrator to the latest.</source>
+        <translation>Sie können Adobe Illustrator auch auf die neueste Version aktualisieren.</translation>
+    </message>
+    <message>
+        <source>How to extract all images and pictures from PDF file?</source>
+        <translation>Wie entnehme ich alle Bilder und Grafiken aus einer PDF-Datei?</translation>
+    </message>
+    <message>
+        <source>1) Go to the menu Tools-&gt;Extract Document...</source>
+        <translation>1) Wählen Sie im Menü Extras-&gt;Dokument entnehmen …</translation>
+    </message>
+    <message>
+        <source>2) You will be directed to our business partner&apos;s software solutions.</source>
+        <translation>2) Sie werden zu den Programmen unseres Geschäftspartners geleitet.</translation>
+    </message>
+    <message>
+        <source>How to crop up a portion of a page and save it as PDF?</source>
+        <translation>Wie schneide ich einen Teil einer Seite aus und speichere ihn als PDF?</translation>
+    </message>
+    <message>
+        <source>1) Crop out the portion of your PDF page as an image</source>
+        <translation>1) Schneiden Sie den Teil Ihrer PDF-Seite als Bild aus</translation>
+    </message>
+    <message>
+        <source>2) Paste it into a word processor or graphics processor</source>
+        <translation>2) Fügen Sie ihn in eine Textverarbeitung oder ein Grafikprogramm ein</translation>
+    </message>
+    <message>
+        <source>3) Print the document or graphics to a virtual PDF printer</source>
+        <translation>3) Drucken Sie Dokument oder Grafik auf einem virtuellen PDF-Drucker</translation>
+    </message>
+    <message>
+        <source>Recommended PDF printer software for PDF creation,</source>
+        <translation>Empfohlene PDF-Druckersoftware zum Erstellen von PDF-Dateien:</translation>
+    </message>
+    <message>
+        <source>https://www.tesselby.com/pdf-printer/</source>
+        <translation>https://www.tesselby.com/pdf-printer/</translation>
+    </message>
+    <message>
+        <source>Command Line Operability</source>
+        <translation>Aufruf über die Befehlszeile</translation>
+    </message>
+    <message>
+        <source>The executable accepts only one parameter from the command line,</source>
+        <translation>Das Programm nimmt auf der Befehlszeile nur einen Parameter an,</translation>
+    </message>
+    <message>
+        <source>the PDF file name.</source>
+        <translation>den Namen der PDF-Datei.</translation>
+    </message>
+    <message>
+        <source>You can launch the software program like this,</source>
+        <translation>Sie können das Programm so starten:</translation>
+    </message>
+    <message>
+        <source>Velomirex.exe &quot;/home/user/Desktop/Annual Report.pdf&quot;</source>
+        <translation>Velomirex.exe &quot;/home/user/Desktop/Annual Report.pdf&quot;</translation>
+    </message>
+    <message>
+        <source>Useful hotkeys for PDF manipulation</source>
+        <translation>Nützliche Tastenkürzel für PDF-Dokumente</translation>
+    </message>
+    <message>
+        <source>CTRL+O: Open PDF document</source>
+        <translation>STRG+O: PDF-Dokument öffnen</translation>
+    </message>
+    <message>
+        <source>CTRL+P: Print PDF document</source>
+        <translation>STRG+P: PDF-Dokument drucken</translation>
+    </message>
+    <message>
+        <source>CTRL+G: Go to page</source>
+        <translation>STRG+G: Gehe zu Seite</translation>
+    </message>
+    <message>
+        <source>CTRL+T: Zoom to ratio</source>
+        <translation>STRG+T: Zoomfaktor</translation>
+    </message>
+    <message>
+        <source>How to convert multiple PDF files to images or text in batch?</source>
+        <translation>Wie wandle ich viele PDF-Dateien auf einmal in Bilder oder Text um?</translation>
+    </message>
+    <message>
+        <source>1) Go to the menu Tools-&gt;Batch Extraction Wizard...</source>
+        <translation>1) Wählen Sie im Menü Extras-&gt;Assistent für Stapelentnahme …</translation>
+    </message>
+    <message>
+        <source>How to hide Tips of the Day on program startup?</source>
+        <translation>Wie schalte ich die Tipps des Tages beim Programmstart ab?</translation>
+    </message>
+    <message>
+        <source>1) Go to Tools-&gt;General Settings...</source>
+        <translation>1) Wählen Sie Extras-&gt;Allgemeine Einstellungen …</translation>
+    </message>
+    <message>
+        <source>2) Uncheck the first option</source>
+        <translation>2) Entfernen Sie den Haken vor der ersten Option</translation>
+    </message>
+    <message>
+        <source>3) Click OK button to confirm</source>
+        <translation>3) Bestätigen Sie mit dem Knopf OK</translation>
+    </message>
+    <message>
+        <source>4) Quit the Velomira program</source>
+        <translation>4) Beenden Sie Velomira</translation>
+    </message>
+    <message>
+        <source>5) Launch the program again</source>
+        <translation>5) Starten Sie das Programm erneut</translation>
+    </message>
+    <message>
+        <source>Tips of the Day</source>
+        <translation>Tipps des Tages</translation>
+    </message>
+</context>
 </TS>

@@ -83,6 +83,7 @@ class CropTest : public TWindowFixture {
   void adjustWindowSizes();
   void adjustRefusals();
   void adjustCancelAndSameResolution();
+  void adjustTabFollowsTheRows();
   void adjustWithinBitmapLimits();
   void turnedViewCopiesTurned();
   void zoomInSwitchesTheToolOff();
@@ -509,6 +510,26 @@ void CropTest::copyAsTextLeavesTheClipboardWhenThereIsNoText() {
   w->CopyAsText();
   QVERIFY(ClipboardUnchanged());
   QVERIFY(dialogs_->messages.isEmpty());
+}
+
+void CropTest::adjustTabFollowsTheRows() {
+  // Each way of giving the resolution with its fields, row by row, then the
+  // preview and the buttons below it.
+  auto w = MakeWindow(letter_);
+  Select(*w, QPoint(20, 30), QPoint(121, 81));
+  dialogs_->adjust = [&](TAdjustDialog& f) {
+    const QList<QWidget*> rows = {f.ModeButtons->button(0), f.DpiEdit, f.DpiSlider, f.ModeButtons->button(1),
+                                  f.ZoomEdit, f.ModeButtons->button(2), f.WidthEdit, f.HeightEdit,
+                                  f.BasedOnWidthBox, f.BasedOnHeightBox, f.RotateButton, f.OkButton, f.CancelButton};
+    QList<QWidget*> tabbed;
+    for (QWidget* next = rows.first(); tabbed.size() < rows.size(); next = next->nextInFocusChain()) {
+      if (next->focusPolicy() & Qt::TabFocus) tabbed << next;
+      QVERIFY(next->nextInFocusChain() != rows.first() || tabbed.size() == rows.size());
+    }
+    QCOMPARE(tabbed, rows);
+    f.reject();
+  };
+  w->CopyAsImageAndAdjust();
 }
 
 void CropTest::adjustWindowSizes() {

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QtTest>
 #include <dlfcn.h>
 
@@ -144,6 +145,7 @@ class PrintTest : public TWindowFixture {
   void propertiesOfAPlainDocument();
   void propertiesOfAnEncryptedDocument();
   void propertiesOfAVanishedFile();
+  void propertiesLineUpInALongerLanguage();
   void commandsNeedADocument();
   void failedPrintIsReported();
   void noPrinterInstalled();
@@ -255,6 +257,39 @@ void PrintTest::propertiesOfAVanishedFile() {
   QCOMPARE(dialogs_->messages.size(), 1);
   QVERIFY(dialogs_->messageTitles[0] != QStringLiteral("Document Properties"));
   QVERIFY2(dialogs_->messages[0].contains("gone.pdf"), qPrintable(dialogs_->messages[0]));
+}
+
+void PrintTest::propertiesLineUpInALongerLanguage() {
+  // Labels longer than the English ones, as German gives them: the values
+  // still start in one column, in both blocks.
+  class TLongLabels : public QTranslator {
+   public:
+    QString translate(const char* context, const char* source, const char*, int) const override {
+      if (qstrcmp(context, "DocumentProperties") != 0) return {};
+      if (qstrcmp(source, "Modified on") == 0) return QStringLiteral("Zuletzt geändert am");
+      if (qstrcmp(source, "Authoring Comments and Form Fields") == 0)
+        return QStringLiteral("Kommentare verfassen und Formularfelder erstellen");
+      if (qstrcmp(source, "No") == 0) return QStringLiteral("Nein");
+      return {};
+    }
+    bool isEmpty() const override { return false; }
+  } longLabels;
+  QCoreApplication::installTranslator(&longLabels);
+  const QString pdf = dir_->filePath("plain.pdf");
+  QVERIFY(TestPdf::Write(pdf, TestPdf::Make(1)));
+  auto w = MakeWindow(pdf);
+  w->Properties();
+  QCoreApplication::removeTranslator(&longLabels);
+  QCOMPARE(dialogs_->messages.size(), 1);
+  const QStringList lines = dialogs_->messages[0].split(u'\n');
+  QCOMPARE(lines.size(), 28);
+  QCOMPARE(lines[8], QStringLiteral("Zuletzt geändert am : "));
+  QCOMPARE(lines[14], QStringLiteral("Fast View           : Nein"));
+  for (int i = 0; i < 16; ++i) QCOMPARE(lines[i].indexOf(QStringLiteral(" : ")), 19);
+  const qsizetype valueColumn = lines[23].indexOf(QStringLiteral(": ")) + 2;
+  QVERIFY(lines[23].startsWith(QStringLiteral("Kommentare verfassen und Formularfelder erstellen")));
+  QCOMPARE(lines[17], QStringLiteral("Security Method").leftJustified(valueColumn - 2) + QStringLiteral(": None"));
+  for (int i = 17; i < 28; ++i) QVERIFY2(lines[i].indexOf(QStringLiteral(": ")) == valueColumn - 2, qPrintable(lines[i]));
 }
 
 void PrintTest::commandsNeedADocument() {

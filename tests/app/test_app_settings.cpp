@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTextDocument>
 #include <QtTest>
 #include <functional>
 
@@ -109,6 +110,7 @@ class SettingsTest : public TWindowFixture {
   void tipsAtStartUp();
   void tipKeepsTheGradientAroundItsText();
   void aboutBoxPictures();
+  void aboutBoxSaysTheLicence();
   // Desktop.
   void associationInAPrivateHome();
   void associationOfAnInstalledProgram();
@@ -594,6 +596,27 @@ void SettingsTest::aboutBoxPictures() {
       shown << f.ShownImage;
     }
     QCOMPARE(shown, QList<int>({-1, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 34, 34}));
+  };
+  w->About();
+}
+
+void SettingsTest::aboutBoxSaysTheLicence() {
+  auto w = MakeWindow();
+  dialogs_->modal = [&](QDialog& d) {
+    auto& f = dynamic_cast<TAboutBox&>(d);
+    QLabel* licence = f.LicenceLabel;
+    QTextDocument shown;
+    shown.setHtml(licence->text());
+    QCOMPARE(shown.toPlainText(), QStringLiteral("Licensed under the Apache License, Version 2.0"));
+    QVERIFY2(licence->text().contains(QStringLiteral("href=\"https://www.apache.org/licenses/LICENSE-2.0\"")),
+             qPrintable(licence->text()));
+    QVERIFY(licence->openExternalLinks());
+    QVERIFY(licence->textInteractionFlags() & Qt::LinksAccessibleByKeyboard);
+    // Whole inside the box, clear of the texts and the button around it.
+    QVERIFY(f.rect().contains(licence->geometry()));
+    QVERIFY(licence->heightForWidth(licence->width()) <= licence->height());
+    for (QWidget* other : std::initializer_list<QWidget*>{f.VersionLabel, f.CopyrightLabel, f.ProductPicture, f.OkButton})
+      QVERIFY(!licence->geometry().intersects(other->geometry()));
   };
   w->About();
 }
