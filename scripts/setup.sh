@@ -18,7 +18,7 @@ PACKAGES=(
   libjpeg-turbo-progs libopenjp2-tools time libimage-exiftool-perl
   libcanberra-dev sound-theme-freedesktop xdg-utils desktop-file-utils libtiff-tools giflib-tools file
   ghostscript emf2svg printemf libwmf-bin librsvg2-bin
-  help2man appstream lintian
+  help2man appstream lintian rpm rpm2cpio cpio rpmlint pngquant optipng
   libtesseract-dev tesseract-ocr-eng tesseract-ocr-deu tesseract-ocr
   openbox x11-utils weston wl-clipboard libweston-10-dev
   jbig2dec chromium

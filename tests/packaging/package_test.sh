@@ -3,7 +3,9 @@
 # The Debian package made from this build, as a user gets it: its files and
 # control fields, the desktop entry, the AppStream metadata and lintian on
 # it, and its programs run from where it is unpacked, drawing the sample page
-# they carry as the build draws it.
+# they carry as the build draws it. Then the RPM made from the same
+# configuration: the same files with the same bytes, its fields, its
+# dependencies by their Fedora names, and rpmlint on it.
 #
 # package_test.sh BUILD-FOLDER SOURCE-FOLDER SCRATCH-FOLDER VERSION
 set -euo pipefail
@@ -12,7 +14,7 @@ fail() {
   echo "package test: $*" >&2
   exit 1
 }
-for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli file; do
+for tool in cpack dpkg-deb lintian desktop-file-validate appstreamcli file rpm rpmbuild rpmlint rpm2cpio cpio readelf; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup.sh installs it)"
 done
 rm -rf "$scratch"
@@ -41,6 +43,7 @@ usr/share/icons/hicolor/32x32/apps/com.tesselby.velomira.png
 usr/share/icons/hicolor/48x48/apps/com.tesselby.velomira.png
 usr/share/icons/hicolor/64x64/apps/com.tesselby.velomira.png
 usr/share/icons/hicolor/scalable/apps/com.tesselby.velomira.svg
+usr/share/licenses/velomira/LICENSE
 usr/share/lintian/overrides/velomira
 usr/share/man/man1/kestrel.1.gz
 usr/share/man/man1/velomira.1.gz
@@ -88,6 +91,20 @@ share="$root/usr/share"
 entry="$share/applications/com.tesselby.velomira.desktop"
 out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
 [ -z "$out" ] || fail "desktop-file-validate: $out"
+# The licence is one a distribution can carry, said the same way everywhere,
+# and no override hides what lintian thinks of it.
+if grep -iE 'licen[cs]e|copyright' "$share/lintian/overrides/velomira" >&2; then
+  fail "the package overrides lintian on its licence"
+fi
+copyright="$share/doc/velomira/copyright"
+[ "$(awk '/^Files: \*$/ { ours = 1 } ours && /^License:/ { print $2; exit }' "$copyright")" = Apache-2.0 ] ||
+  fail "the copyright file does not give our files the Apache-2.0 licence"
+grep -qx 'License: Apache-2.0' "$copyright" || fail "the copyright file lacks the Apache-2.0 licence's paragraph"
+cmp -s "$share/licenses/velomira/LICENSE" "$source/LICENSE" || fail "the package's LICENSE is not the source's"
+grep -q '^ *Apache License$' "$source/LICENSE" && grep -q '^ *Version 2.0, January 2004$' "$source/LICENSE" ||
+  fail "LICENSE is not the text of the Apache License 2.0"
+grep -q '<project_license>Apache-2.0</project_license>' "$share/metainfo/com.tesselby.velomira.metainfo.xml" ||
+  fail "the metainfo's project_license is not Apache-2.0"
 grep -qx 'MimeType=application/pdf;' "$entry" || fail "the desktop entry does not open PDF files"
 grep -qx 'Exec=velomira %f' "$entry" || fail "the desktop entry does not start velomira with a file"
 icon=$(sed -n 's/^Icon=//p' "$entry")
@@ -96,10 +113,23 @@ for size in 16 24 32 48 64 128 256; do
   file "$share/icons/hicolor/${size}x${size}/apps/$icon.png" | grep -q "PNG image data, $size x $size," ||
     fail "the ${size}x${size} icon is not a picture of that size"
 done
-if ! appstreamcli validate --no-net "$share/metainfo/com.tesselby.velomira.metainfo.xml" >"$scratch/appstream.log" 2>&1; then
+if ! appstreamcli validate --no-net --pedantic "$share/metainfo/com.tesselby.velomira.metainfo.xml" >"$scratch/appstream.log" 2>&1; then
   cat "$scratch/appstream.log" >&2
   fail "appstreamcli refuses the metainfo"
 fi
+# Without a warning or a remark either (it passes them with exit status 0).
+if grep -E '^[IWE]: ' "$scratch/appstream.log" >&2; then
+  fail "appstreamcli has remarks on the metainfo"
+fi
+# Each screenshot it names is a picture in the tree of the size it gives.
+grep -o '<image type="source" width="[0-9]*" height="[0-9]*">[^<]*' "$share/metainfo/com.tesselby.velomira.metainfo.xml" |
+  sed 's/.*width="\([0-9]*\)" height="\([0-9]*\)">\(.*\)/\1 \2 \3/' >"$scratch/screenshots"
+[ -s "$scratch/screenshots" ] || fail "the metainfo names no screenshot"
+while read -r width height url; do
+  [[ "$url" == https://* ]] || fail "the screenshot $url is not at an https address"
+  picture="$source/packaging/screenshots/${url##*/}"
+  file "$picture" | grep -q "PNG image data, $width x $height," || fail "$picture is not a $width x $height picture"
+done <"$scratch/screenshots"
 for program in kestrel velomira; do
   zcat "$share/man/man1/$program.1.gz" | grep -q "^\.TH ${program^^} \"1\"" || fail "$program.1.gz is no manual page of $program"
   [ "$("$root/usr/bin/$program" --version)" = "$program (Velomira) $version" ] ||
@@ -115,4 +145,80 @@ done
 cmp -s "$scratch/unpacked.bmp" "$scratch/built.bmp" || fail "the unpacked kestrel draws the sample differently"
 "$root/usr/bin/kestrel" text "$share/velomira/sample.pdf" --page 1 | grep -q "A sample page" ||
   fail "the unpacked kestrel reads no text from its sample"
-echo "package test: $deb is sound"
+
+# ---- The RPM ----
+if ! (cd "$scratch" && cpack -G RPM -B "$scratch" --config "$build/CPackConfig.cmake") >"$scratch/cpack-rpm.log" 2>&1; then
+  cat "$scratch/cpack-rpm.log" >&2
+  fail "cpack -G RPM failed"
+fi
+rpmFile="$scratch/velomira-$version-1.$(uname -m).rpm"
+[ -f "$rpmFile" ] || fail "cpack made no $rpmFile"
+query() { rpm -qp --nosignature --qf "$1" "$rpmFile"; }
+
+# The same files as the Debian package, with the same bytes, but the
+# override of Debian's package checker; no folder of another package.
+rpmFiles=$(query '[%{FILEMODES:perms} %{FILENAMES}\n]' | awk '$1 !~ /^d/ { sub(/^\//, "", $2); print $2 }' | LC_ALL=C sort)
+debFiles=$(grep -vx 'usr/share/lintian/overrides/velomira' <<<"$files")
+if [ "$rpmFiles" != "$debFiles" ]; then
+  diff <(echo "$debFiles") <(echo "$rpmFiles") >&2 || true
+  fail "the RPM's files are not the Debian package's (< .deb, > .rpm)"
+fi
+rpmFolders=$(query '[%{FILEMODES:perms} %{FILENAMES}\n]' | awk '$1 ~ /^d/ { print $2 }' | LC_ALL=C sort | tr '\n' ' ')
+[ "$rpmFolders" = "/usr/share/doc/velomira /usr/share/licenses/velomira /usr/share/velomira " ] ||
+  fail "the RPM owns the folders $rpmFolders"
+rpmRoot="$scratch/rpm-root"
+mkdir -p "$rpmRoot"
+(cd "$rpmRoot" && rpm2cpio "$rpmFile" | cpio -idm --quiet)
+diff -r --exclude=lintian "$root" "$rpmRoot" >&2 || fail "the RPM's files differ from the Debian package's"
+
+# Its fields.
+[ "$(query '%{NAME} %{VERSION} %{RELEASE}')" = "velomira $version 1" ] || fail "the RPM is $(query '%{NAME} %{VERSION} %{RELEASE}')"
+[ "$(query '%{LICENSE}')" = Apache-2.0 ] || fail "the RPM's License is $(query '%{LICENSE}')"
+[ "$(query '%{URL}')" = "$(field Homepage)" ] || fail "the RPM's URL is $(query '%{URL}')"
+[ "$(query '%{SUMMARY}')" = "$(field Description | head -n 1)" ] || fail "the RPM's Summary is $(query '%{SUMMARY}')"
+query '%{DESCRIPTION}' | grep -q '^The package also holds kestrel' || fail "the RPM's description is $(query '%{DESCRIPTION}')"
+query '%{CHANGELOGTEXT}' | grep -q '^- ' || fail "the RPM has no changelog"
+
+# Its dependencies, by Fedora's names: the package of each library the
+# programs link, then what is loaded when first used, and nothing named as
+# Debian names it or by a soname of the machine that built it.
+requires=" $(query '[%{REQUIRENAME} ]')"
+declare -A fedoraPackage=(
+  [libc.so.6]=glibc [libm.so.6]=glibc [ld-linux-x86-64.so.2]=glibc [ld-linux-aarch64.so.1]=glibc
+  [libstdc++.so.6]=libstdc++ [libgcc_s.so.1]=libgcc [libz.so.1]=zlib
+  [libfontconfig.so.1]=fontconfig [libfreetype.so.6]=freetype [libpng16.so.16]=libpng
+  [libQt6Core.so.6]=qt6-qtbase [libQt6Gui.so.6]=qt6-qtbase-gui [libQt6Widgets.so.6]=qt6-qtbase-gui
+  [libQt6PrintSupport.so.6]=qt6-qtbase-gui [libQt6DBus.so.6]=qt6-qtbase
+)
+for program in kestrel velomira; do
+  for library in $(readelf -d "$rpmRoot/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    needed=${fedoraPackage[$library]:-}
+    [ -n "$needed" ] || fail "$program links $library: name its Fedora package here and in the RPM's Requires"
+    [[ "$requires" == *" $needed "* ]] || fail "$program links $library but the RPM does not require $needed:$requires"
+  done
+done
+for needed in libtiff openjpeg2 lcms2 libxml2 openssl-libs fribidi harfbuzz cups-libs xdg-utils urw-base35-fonts \
+  liberation-sans-fonts; do
+  [[ "$requires" == *" $needed "* ]] || fail "the RPM does not require $needed:$requires"
+done
+[[ "$requires" != *".so"* && "$requires" != *"libqt6"* && "$requires" != *"fonts-"* ]] ||
+  fail "the RPM requires names of another distribution:$requires"
+recommends=" $(query '[%{RECOMMENDNAME} ]')"
+for wanted in qt6-qtwayland qt6-qttranslations tesseract-libs tesseract-langpack-eng; do
+  [[ "$recommends" == *" $wanted "* ]] || fail "the RPM does not recommend $wanted:$recommends"
+done
+suggests=" $(query '[%{SUGGESTNAME} ]')"
+for offered in libreoffice-writer gimp inkscape; do
+  [[ "$suggests" == *" $offered "* ]] || fail "the RPM does not suggest $offered:$suggests"
+done
+
+# rpmlint finds no error; its warnings that come only from building on Debian
+# are filtered, each with its reason, in the rpmlintrc; Fedora's settings
+# that rpmlint on Debian lacks are in fedora.toml.
+if ! rpmlint --config "$source/packaging/rpm/fedora.toml" --rpmlintrc "$source/packaging/rpm/velomira.rpmlintrc" \
+  "$rpmFile" >"$scratch/rpmlint.log" 2>&1 ||
+  ! grep -q ' 0 errors, 0 warnings' "$scratch/rpmlint.log"; then
+  cat "$scratch/rpmlint.log" >&2
+  fail "rpmlint finds errors or warnings"
+fi
+echo "package test: $deb and $rpmFile are sound"
