@@ -20,12 +20,12 @@
 #include <unistd.h>
 
 #include "api/Kestrel.h"
-#include "tools/kestrel_command_line.h"
-#include "output/PageOutput.h"
 #include "output/ImageList.h"
+#include "output/PageOutput.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
+#include "tools/kestrel_command_line.h"
 
 namespace {
 
