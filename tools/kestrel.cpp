@@ -1148,6 +1148,9 @@ int main(int argc, char** argv) {
     case TKestrelRequest::kRun: break;
   }
   const auto it = commands.find(args.command);
-  if (it == commands.end()) return UsageError(args.command, "is not built into this kestrel");
+  if (it == commands.end()) {
+    std::fprintf(stderr, "kestrel %s: not built yet\n", args.command.c_str());
+    return 2;
+  }
   return it->second(args);
 }
