@@ -335,7 +335,8 @@ TKestrelRequest ParseKestrelArgs(int argc, char** argv, TKestrelArgs& args) {
         UsageError(args.command, a + " needs a value (" + option->Value + ")");
         return TKestrelRequest::kRefused;
       }
-    } else if (a.rfind("--", 0) == 0) {
+    } else if (a.rfind("--", 0) == 0 ||
+               (a.size() > 1 && a[0] == '-' && !args.file.empty() && !command->TakesWords)) {
       UsageError(args.command, a + " is not an option of " + args.command);
       return TKestrelRequest::kRefused;
     } else if (args.file.empty() && command->File != TKestrelCommand::kNoFile) {

@@ -97,6 +97,7 @@ TEST(KestrelCommandLine, EachCaseExitsWithItsCodeAndSaysWhy) {
       {"frobnicate x.pdf", 64, "kestrel: unknown command \"frobnicate\"", "usage: kestrel COMMAND"},
       {"render", 64, "kestrel render: FILE is missing", "usage: kestrel render FILE --page N --dpi D"},
       {render + " --colour red", 64, "kestrel render: --colour is not an option of render", "usage: kestrel render "},
+      {render + " -r 72", 64, "kestrel render: -r is not an option of render", "usage: kestrel render "},
       {render + " --format", 64, "kestrel render: --format needs a value (F)", "usage: kestrel render "},
       {render + " " + s, 64, "kestrel render: \"" + s + "\" is one argument too many", "usage: kestrel render "},
       {"render " + s + " --dpi 72 --out x", 64, "kestrel render: --page is missing", "usage: kestrel render "},
