@@ -21,139 +21,13 @@
 
 #include "api/Kestrel.h"
 #include "output/ImageList.h"
+#include "output/PageOutput.h"
 #include "platform/PlatformFile.h"
 #include "platform/PlatformText.h"
 #include "platform/Stream.h"
+#include "tools/kestrel_command_line.h"
 
 namespace {
-
-struct Args {
-  std::string command;
-  std::string file;
-  std::map<std::string, std::string> options;  // "--page" -> "3"
-};
-
-const char* const kUsage =
-    "usage:\n"
-    "  kestrel pages  FILE [--password PW]\n"
-    "  kestrel info   FILE [--password PW]\n"
-    "  kestrel render FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--password PW]\n"
-    "                [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off] [--glyph-runs]\n"
-    "  kestrel export FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] [--workers N] [--password PW]\n"
-    "  kestrel images FILE --page N [--password PW]\n"
-    "  kestrel text   FILE --page N | --pages A-B [--type T] [--area x0,y0,x1,y1] [--text layout|joined|table]\n"
-    "                [--password PW] [--from-file] [--crlf]\n"
-    "  kestrel text   FILE --page N --recognise [--area X,Y,W,H] [--languages L] [--password PW] [--crlf]\n"
-    "  kestrel crop   FILE --page N --area X,Y,W,H --format svg|pdf|png|txt --out F [--dpi D] [--rotate 0|90|180|270]\n"
-    "                [--text layout|joined|table] [--trim PAD] [--recognise] [--languages L] [--password PW] [--crlf]\n"
-    "                (X,Y,W,H: points from the top-left corner of the page as drawn; --trim: the area\n"
-    "                trimmed to its ink plus PAD points first, printed as X,Y,W,H; --recognise, pdf: the\n"
-    "                words read in a scanned area as invisible text)\n"
-    "  kestrel crop   FILE --pages A-B --area X,Y,W,H --format svg|pdf|png|txt --out NAME [--dpi D] [--rotate 0|90|180|270]\n"
-    "                [the options of crop above]   (NAME: %p the page number, %% a percent sign)\n"
-    "  kestrel save   FILE --out OUT [--password PW]\n"
-    "  kestrel find   FILE WORDS... [--pages A-B] [--whole-words] [--match-accents] [--first-match] [--password PW]\n"
-    "  kestrel outline FILE [--password PW]\n"
-    "  kestrel links  FILE --page N [--password PW]\n"
-    "  kestrel write  [FILE] --out OUT --text T [--page N] [--x X] [--y Y] [--font 0..13] [--size S] [--password PW]\n"
-    "  kestrel printers\n"
-    "  kestrel print  FILE --printer P [--from N] [--to M] [--file OUT] [--password PW]\n";
-
-// --help: the usage above, what kestrel is, and what the commands do.
-const char* const kHelpText =
-    "\n"
-    "kestrel draws, reads and writes the pages of PDF files with Velomira's PDF engine,\n"
-    "without the viewer's window.\n"
-    "\n"
-    "Commands:\n"
-    "  pages     print the number of pages\n"
-    "  info      print \"Key: value\" lines: pages, page 1's size in points, encryption, document information\n"
-    "  render    draw page N at D dots per inch into the file OUT (BMP unless --format says otherwise)\n"
-    "  export    draw pages A to B, each into a file of its own named after NAME (%p stands for the page number)\n"
-    "  images    list the images that page N paints\n"
-    "  text      print the text of page N, of pages A-B, or of an area of the page (in points from the\n"
-    "            bottom-left corner of the page as drawn)\n"
-    "  crop      write an area of page N, or the same area of each of pages A-B, as SVG, PDF, PNG or text\n"
-    "  save      write the document to OUT as a new PDF file\n"
-    "  write     write a line of text onto a page (of FILE, or of a blank page) and save the result as OUT\n"
-    "  printers  list the printers, the default one first\n"
-    "  print     print pages on printer P, or with --file into the PDF file the printer would get\n"
-    "\n"
-    "Options:\n"
-    "  --password PW  open an encrypted file with the password PW\n"
-    "  --crlf         end the lines of text (text, crop --format txt) with CR LF instead of LF\n"
-    "  --text FORM    the form of the text (text, crop --format txt): layout (the lines as the page\n"
-    "                 sets them, the default), joined (a paragraph's lines joined, words hyphenated\n"
-    "                 at a line's end whole, paragraphs apart by a blank line) or table (cells apart\n"
-    "                 by tabs, rows by line ends)\n"
-    "  --text FORM    the form of the text (text, crop --format txt): layout (the lines as the page sets\n"
-    "                 them, the default), joined (a paragraph's lines joined, hyphenated words whole,\n"
-    "                 paragraphs apart by a blank line) or table (cells apart by tabs, rows by lines)\n"
-    "  -h, --help     show this help and exit\n"
-    "  --version      show the version and exit\n"
-    "\n"
-    "Exit status:\n"
-    "  0 when the command did its work; 1 when the file could not be read or the output not written\n"
-    "  (the engine's error code and a message go to standard error); 64 when the command line is not\n"
-    "  understood.\n";
-
-// The usage above as GNU programs give it in --help, which the manual page is
-// made from: "Usage:" before the first form, "or:" before each other, and a
-// form that goes on over several lines joined into one.
-void PrintHelp() {
-  std::string form;
-  const char* lead = "Usage: ";
-  auto flush = [&] {
-    if (form.empty()) return;
-    std::printf("%s%s\n", lead, form.c_str());
-    lead = "  or:  ";
-    form.clear();
-  };
-  const std::string usage = kUsage;
-  for (size_t at = usage.find('\n') + 1; at < usage.size();) {
-    size_t end = usage.find('\n', at);
-    if (end == std::string::npos) end = usage.size();
-    const size_t text = usage.find_first_not_of(' ', at);
-    if (text < end) {
-      const std::string line = usage.substr(text, end - text);
-      if (line.rfind("kestrel ", 0) == 0) flush();
-      form += (form.empty() ? "" : " ") + line;
-    }
-    at = end + 1;
-  }
-  flush();
-  std::fputs(kHelpText, stdout);
-}
-
-bool ParseArgs(int argc, char** argv, Args& args) {
-  if (argc == 2 && std::strcmp(argv[1], "printers") == 0) {
-    args.command = argv[1];
-    return true;
-  }
-  if (argc < 3) return false;
-  args.command = argv[1];
-  // write works on the blank document when no file is named.
-  const bool fileOptional = args.command == "write";
-  for (int i = 2; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--from-file" || a == "--glyph-runs" || a == "--whole-words" || a == "--match-accents" ||
-        a == "--first-match" || a == "--recognise" || a == "--crlf") {
-      args.options[a] = "yes";  // a switch without a value
-    } else if (a.rfind("--", 0) == 0) {
-      if (i + 1 >= argc) return false;
-      args.options[a] = argv[++i];
-    } else if (args.file.empty()) {
-      args.file = a;
-    } else if (args.command == "find") {
-      // The words to find: the rest of the line, one space between them.
-      std::string& words = args.options["words"];
-      words += words.empty() ? a : " " + a;
-    } else {
-      return false;
-    }
-  }
-  return fileOptional || !args.file.empty();
-}
 
 std::u16string Wide(const std::string& text) { return AnsiToWide(text); }
 
@@ -289,11 +163,6 @@ class TFileOutStream : public TStream {
   bool failed_ = false;
 };
 
-std::string Option(const Args& args, const std::string& name) {
-  auto it = args.options.find(name);
-  return it != args.options.end() ? it->second : std::string();
-}
-
 // A number with up to four decimals, trailing zeros dropped.
 std::string Points(double value) {
   char text[64];
@@ -305,7 +174,7 @@ std::string Points(double value) {
 }
 
 // Opens the file named on the command line; on failure reports the API's error.
-bool Open(TKestrel& api, const Args& args) {
+bool Open(TKestrel& api, const TKestrelArgs& args) {
   if (api.OpenDocumentFile(Wide(args.file), Wide(Option(args, "--password"))) == 1) return true;
   const int32_t code = api.TakeErrorCode();
   const char* why = code == TKestrel::kErrorPassword ? "the password was refused"
@@ -315,7 +184,7 @@ bool Open(TKestrel& api, const Args& args) {
 }
 
 // Opens the file and checks that it has page lastPage; false after saying why not.
-bool OpenWithPage(TKestrel& api, const Args& args, const char* command, long lastPage) {
+bool OpenWithPage(TKestrel& api, const TKestrelArgs& args, const char* command, long lastPage) {
   if (!Open(api, args)) return false;
   if (lastPage <= api.GetPageTotal()) return true;
   std::fprintf(stderr, "kestrel %s: %s has no page %ld (it has %d)\n", command, args.file.c_str(), lastPage,
@@ -323,14 +192,14 @@ bool OpenWithPage(TKestrel& api, const Args& args, const char* command, long las
   return false;
 }
 
-int Pages(const Args& args) {
+int Pages(const TKestrelArgs& args) {
   TOrvantaPDFLibrary1111 api;
   if (!Open(api, args)) return 1;
   std::printf("%d\n", api.GetPageTotal());
   return 0;
 }
 
-int Info(const Args& args) {
+int Info(const TKestrelArgs& args) {
   TOrvantaPDFLibrary1111 api;
   if (!Open(api, args)) return 1;
   const int32_t pages = api.GetPageTotal();
@@ -373,57 +242,161 @@ long PositiveNumber(const std::string& text) {
   return !text.empty() && end && *end == 0 && v > 0 ? v : 0;
 }
 
-// The page format code of a --format name (bmp when none is given); an exit
-// code when the name is refused.
-int PageFormat(const Args& args, const char* command, int32_t& code) {
-  const std::string format = Option(args, "--format").empty() ? "bmp" : Option(args, "--format");
-  const std::map<std::string, int32_t> formats = {{"bmp", 0},  {"jpeg", 1},   {"jpg", 1}, {"png", 5}, {"gif", 6},
-                                                  {"tiff", 7}, {"tiffbw", 10}, {"wmf", 2}, {"emf", 3}, {"eps", 4},
-                                                  {"emfplus", 8}, {"html", 9}};
-  auto it = formats.find(format);
-  if (it != formats.end()) {
-    code = it->second;
-    return 0;
+// "A-B" (or "A") into first and last; false unless both are pages counted
+// from 1, B not before A.
+bool ParsePageRange(const std::string& range, long& first, long& last) {
+  const size_t dash = range.find('-');
+  first = PositiveNumber(range.substr(0, dash));
+  last = dash == std::string::npos ? first : PositiveNumber(range.substr(dash + 1));
+  return first != 0 && last >= first;
+}
+
+// --pages A-B, when given, into first and last; false after saying why not.
+bool PageRangeOption(const TKestrelArgs& args, long& first, long& last) {
+  if (!HasOption(args, "--pages") || ParsePageRange(Option(args, "--pages"), first, last)) return true;
+  ValueError(args.command, "--pages", Option(args, "--pages"), "is not A-B, pages A to B counted from 1");
+  return false;
+}
+
+// A page option that must be given: a whole number from 1.
+bool NeededPageOption(const TKestrelArgs& args, const char* name, long& page) {
+  return NeededOption(args, name) && WholeNumberOption(args, name, 1, kNoUpperLimit, page);
+}
+
+// --dpi: above 0 and at most 4800; fallback when it is not given (0: it must be).
+bool ResolutionOption(const TKestrelArgs& args, double fallback, double& dpi) {
+  dpi = fallback;
+  if (fallback == 0 && !NeededOption(args, "--dpi")) return false;
+  return NumberOption(args, "--dpi", 0, false, 4800, dpi);
+}
+
+// How messages name an output: its file name, or standard output for "-".
+std::string OutputName(const std::string& out) { return IsStandardOutput(out) ? "standard output" : out; }
+
+// Bytes to standard output, flushed; false when they could not all be written.
+bool WriteStandardOutput(const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
+}
+
+// For outputs that the engine writes by name only (a saved document, a print
+// job's file) sent to standard output: a file of our own in the program's
+// private temporary folder, whose bytes are copied out and which then goes.
+class TStandardOutputByFile {
+ public:
+  TStandardOutputByFile() {
+    const std::string folder = WideToAnsi(PlatformTempFolder());
+    if (folder.empty()) return;
+    std::string pattern = folder + "output-XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) return;
+    ::close(fd);
+    name_ = pattern;
   }
-  std::fprintf(stderr, "kestrel %s: unknown format \"%s\"\n", command, format.c_str());
-  return 64;
+  ~TStandardOutputByFile() {
+    if (!name_.empty()) std::remove(name_.c_str());
+  }
+  TStandardOutputByFile(const TStandardOutputByFile&) = delete;
+  TStandardOutputByFile& operator=(const TStandardOutputByFile&) = delete;
+
+  // Empty when no file could be made.
+  const std::string& Name() const { return name_; }
+  bool CopyToStandardOutput() const {
+    std::FILE* in = name_.empty() ? nullptr : std::fopen(name_.c_str(), "rb");
+    if (!in) return false;
+    char buffer[1 << 16];
+    bool copied = true;
+    for (size_t n; copied && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+      copied = std::fwrite(buffer, 1, n, stdout) == n;
+    copied = copied && !std::ferror(in);
+    std::fclose(in);
+    return std::fflush(stdout) == 0 && copied;
+  }
+
+ private:
+  std::string name_;
+};
+
+// Runs write(name) into OUT, or with OUT "-" into a file of our own whose bytes
+// then go to standard output; false when either step failed.
+bool WriteByName(const std::string& out, const std::function<bool(const std::string&)>& write) {
+  if (!IsStandardOutput(out)) return write(out);
+  const TStandardOutputByFile file;
+  return !file.Name().empty() && write(file.Name()) && file.CopyToStandardOutput();
 }
 
-// --dpi: a number above 0 and at most 4800, else 0.
-double Resolution(const Args& args) {
-  char* end = nullptr;
-  const std::string dpiText = Option(args, "--dpi");
-  const double dpi = std::strtod(dpiText.c_str(), &end);
-  return !dpiText.empty() && end && *end == 0 && dpi > 0 && dpi <= 4800 ? dpi : 0;
+// The page formats by their --format names, with the extension each writes
+// its files with first and any others it is known by after it.
+struct TPageFormatName {
+  const char* Name;
+  int32_t Code;
+  std::vector<const char*> Extensions;
+};
+const std::vector<TPageFormatName>& PageFormats() {
+  static const std::vector<TPageFormatName> formats = {
+      {"bmp", 0, {"bmp"}},      {"jpeg", 1, {"jpg", "jpeg"}}, {"jpg", 1, {"jpg", "jpeg"}},
+      {"png", 5, {"png"}},      {"gif", 6, {"gif"}},          {"tiff", 7, {"tif", "tiff"}},
+      {"tiffbw", 10, {"tif", "tiff"}}, {"wmf", 2, {"wmf"}},   {"emf", 3, {"emf"}},
+      {"eps", 4, {"eps"}},      {"emfplus", 8, {"emf"}},      {"html", 9, {"html", "htm"}}};
+  return formats;
 }
 
-int Render(const Args& args) {
-  const long page = PositiveNumber(Option(args, "--page"));
-  const double dpi = Resolution(args);
+// The page format of --format (bmp when none is given); false after saying
+// why a name is refused.
+bool PageFormatOption(const TKestrelArgs& args, const TPageFormatName*& format) {
+  const std::string name = Option(args, "--format").empty() ? "bmp" : Option(args, "--format");
+  for (const TPageFormatName& known : PageFormats())
+    if (name == known.Name) {
+      format = &known;
+      return true;
+    }
+  UsageError(args.command, "unknown format \"" + name + "\"");
+  return false;
+}
+
+// NAME as the files of a page format are named: with the format's extension
+// when it has it already (any the format is known by), with the format's in
+// place of another format's, else with the format's added.
+std::string NameWithExtension(const std::string& name, const TPageFormatName& format) {
+  const size_t slash = name.find_last_of('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = name.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && dot > start;
+  std::string extension = hasExtension ? name.substr(dot + 1) : std::string();
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* own : format.Extensions)
+    if (extension == own) return name;
+  bool another = false;
+  for (const char* written : {"svg", "pdf", "txt"})
+    another = another || extension == written;
+  for (const TPageFormatName& known : PageFormats()) {
+    another = another || extension == known.Name;
+    for (const char* other : known.Extensions) another = another || extension == other;
+  }
+  return (another ? name.substr(0, dot) : name) + "." + format.Extensions.front();
+}
+
+int Render(const TKestrelArgs& args) {
+  long page = 0;
+  double dpi = 0;
+  const TPageFormatName* format = nullptr;
+  if (!NeededPageOption(args, "--page", page) || !ResolutionOption(args, 0, dpi) || !NeededOption(args, "--out") ||
+      !PageFormatOption(args, format))
+    return kExitUsage;
+  const int32_t code = format->Code;
   const std::string out = Option(args, "--out");
-  if (page == 0 || dpi == 0 || out.empty()) {
-    std::fputs(kUsage, stderr);
-    return 64;
-  }
-  int32_t code = 0;
-  if (const int refused = PageFormat(args, "render", code)) return refused;
   // --backend cairo|ovpr draws through that library, loaded from --library
   // (an absolute path).
   const std::string backEnd = Option(args, "--backend"), library = Option(args, "--library");
   int32_t backEndCode = 0;
-  if (!backEnd.empty()) {
+  if (HasOption(args, "--backend")) {
     backEndCode = backEnd == "cairo" ? 1 : backEnd == "ovpr" ? 2 : 0;
-    if (backEndCode == 0 || library.empty()) {
-      std::fputs(kUsage, stderr);
-      return 64;
-    }
+    if (backEndCode == 0) return ValueError("render", "--backend", backEnd, "is not cairo or ovpr");
+    if (library.empty()) return UsageError("render", "--backend needs --library ABSOLUTE-PATH");
   }
   // --annotations off draws the page without its annotations and form fields.
   const std::string annotations = Option(args, "--annotations");
-  if (!annotations.empty() && annotations != "on" && annotations != "off") {
-    std::fputs(kUsage, stderr);
-    return 64;
-  }
+  if (HasOption(args, "--annotations") && annotations != "on" && annotations != "off")
+    return ValueError("render", "--annotations", annotations, "is not on or off");
   TOrvantaPDFLibrary1111 api;
   if (annotations == "off") api.OutputOptions.DrawAnnotations = api.OutputOptions.DrawFormFields = false;
   // --glyph-runs draws the text of installed fonts as the drawing library's
@@ -435,12 +408,15 @@ int Render(const Args& args) {
   // link to one, is replaced by a file written beside it and renamed over it
   // once the page is done, so a page that fails leaves it as it was; anything
   // else there (a device, a pipe) gets the page from memory once it is done.
+  // Standard output gets the page from memory too: some writers go back to
+  // fill in what they wrote, which a pipe cannot do.
+  const bool toStandardOutput = IsStandardOutput(out);
   struct stat existing;
-  const bool exists = lstat(out.c_str(), &existing) == 0;
+  const bool exists = !toStandardOutput && lstat(out.c_str(), &existing) == 0;
   TFileOutStream file;
   TMemoryStream memory;
-  const bool intoMemory = exists && !file.Replace(out);
-  if (!exists && !file.Open(out)) {
+  const bool intoMemory = toStandardOutput || (exists && !file.Replace(out));
+  if (!toStandardOutput && !exists && !file.Open(out)) {
     std::fprintf(stderr, "kestrel render: cannot write %s\n", out.c_str());
     return 1;
   }
@@ -458,11 +434,13 @@ int Render(const Args& args) {
       std::fprintf(stderr, "kestrel render: page %ld could not be rendered\n", page);
     return 1;
   }
-  bool written = intoMemory ? file.Open(out) && file.WriteString(memory.Bytes()) : file.Good();
-  written = file.Close() && written;
+  bool written = toStandardOutput ? WriteStandardOutput(memory.Bytes())
+                 : intoMemory     ? file.Open(out) && file.WriteString(memory.Bytes())
+                                  : file.Good();
+  if (!toStandardOutput) written = file.Close() && written;
   if (!written) {
     file.Remove();
-    std::fprintf(stderr, "kestrel render: cannot write %s\n", out.c_str());
+    std::fprintf(stderr, "kestrel render: cannot write %s\n", OutputName(out).c_str());
     return 1;
   }
   if (!api.RenderErrorText.empty()) {
@@ -482,29 +460,47 @@ int Render(const Args& args) {
 
 // Pages A..B, each to its own file through the engine's page export: "%p" in
 // the name becomes the page number, else the number goes in front of the
-// extension. --workers N draws on N threads (the machine's cores by default).
-int Export(const Args& args) {
-  const long first = PositiveNumber(Option(args, "--first"));
-  const long last = PositiveNumber(Option(args, "--last"));
-  const double dpi = Resolution(args);
+// extension, which is the format's. --workers N draws on N threads (the
+// machine's cores by default). With --out - the pages go to standard output
+// one after the other, in their order.
+int Export(const TKestrelArgs& args) {
+  long first = 0, last = 0, workers = 0;
+  double dpi = 0;
+  const TPageFormatName* format = nullptr;
+  if (!NeededPageOption(args, "--first", first) || !NeededPageOption(args, "--last", last) ||
+      !ResolutionOption(args, 0, dpi) || !NeededOption(args, "--out") ||
+      !WholeNumberOption(args, "--workers", 1, kNoUpperLimit, workers) || !PageFormatOption(args, format))
+    return kExitUsage;
+  if (last < first)
+    return ValueError("export", "--last", Option(args, "--last"), "is before --first " + Option(args, "--first"));
   const std::string out = Option(args, "--out");
-  const std::string workersText = Option(args, "--workers");
-  const long workers = workersText.empty() ? 0 : PositiveNumber(workersText);
-  if (first == 0 || last < first || dpi == 0 || out.empty() || (!workersText.empty() && workers == 0)) {
-    std::fputs(kUsage, stderr);
-    return 64;
-  }
-  int32_t code = 0;
-  if (const int refused = PageFormat(args, "export", code)) return refused;
   TOrvantaPDFLibrary1111 api;
   if (!OpenWithPage(api, args, "export", last)) return 1;
   api.PageWorkers = int32_t(std::min<long>(workers, 1024));
-  if (api.ExportPageRangeImages(int32_t(first), int32_t(last), dpi, code, Wide(out)) != 1) {
+  if (IsStandardOutput(out)) {
+    std::vector<TPageToDraw> pages;
+    for (long page = first; page <= last; ++page) pages.push_back({int32_t(page), dpi});
+    bool written = true;
+    const int32_t drawn = api.ExportPagesInOrder(pages, format->Code, [&](int32_t, const std::string& bytes,
+                                                                          const std::string&) {
+      written = WriteStandardOutput(bytes);
+      return written;
+    });
+    if (drawn == 1) return 0;
+    if (!written)
+      std::fprintf(stderr, "kestrel export: cannot write standard output\n");
+    else
+      std::fprintf(stderr, "kestrel export: page %d could not be drawn; the pages after it were not written\n",
+                   api.FailedPage);
+    return 1;
+  }
+  const std::string name = NameWithExtension(out, *format);
+  if (api.ExportPageRangeImages(int32_t(first), int32_t(last), dpi, format->Code, Wide(name)) != 1) {
     if (api.FailedPage > 0)
       std::fprintf(stderr, "kestrel export: page %d could not be written to %s; the pages after it were not written\n",
-                   api.FailedPage, out.c_str());
+                   api.FailedPage, name.c_str());
     else
-      std::fprintf(stderr, "kestrel export: pages %ld-%ld could not all be written to %s\n", first, last, out.c_str());
+      std::fprintf(stderr, "kestrel export: pages %ld-%ld could not all be written to %s\n", first, last, name.c_str());
     return 1;
   }
   return 0;
@@ -526,23 +522,57 @@ bool ParseFourNumbers(const std::string& text, double (&v)[4]) {
   return *p == 0;
 }
 
-// "x0,y0,x1,y1": the first corner below and left of the second.
-bool ParseArea(const std::string& text, double (&v)[4]) {
-  return ParseFourNumbers(text, v) && v[2] > v[0] && v[3] > v[1];
-}
+// An area of a page as the commands take it: X,Y,W,H in points from the
+// top-left corner of the page as drawn, or, read from the older form of text
+// --area, the corners x0,y0,x1,y1 in points from its bottom-left corner.
+struct TPageArea {
+  bool Given = false;
+  bool Corners = false;
+  double V[4] = {0, 0, 0, 0};
+};
 
-// "X,Y,W,H": the width and height above 0.
-bool ParseCropArea(const std::string& text, double (&v)[4]) { return ParseFourNumbers(text, v) && v[2] > 0 && v[3] > 0; }
+// The area of -x X -y Y -W W -H H (X and Y 0 when not given) or of --area
+// (X,Y,W,H, or with cornersForm x0,y0,x1,y1); false after saying what is wrong.
+bool AreaOption(const TKestrelArgs& args, bool cornersForm, TPageArea& area) {
+  const bool parts = HasOption(args, "-x") || HasOption(args, "-y") || HasOption(args, "-W") || HasOption(args, "-H");
+  if (parts) {
+    if (HasOption(args, "--area")) {
+      UsageError(args.command, "the area is --area or -x -y -W -H, not both");
+      return false;
+    }
+    area.Given = true;
+    return NumberOption(args, "-x", -HUGE_VAL, true, HUGE_VAL, area.V[0]) &&
+           NumberOption(args, "-y", -HUGE_VAL, true, HUGE_VAL, area.V[1]) && NeededOption(args, "-W") &&
+           NumberOption(args, "-W", 0, false, HUGE_VAL, area.V[2]) && NeededOption(args, "-H") &&
+           NumberOption(args, "-H", 0, false, HUGE_VAL, area.V[3]);
+  }
+  if (!HasOption(args, "--area")) return true;
+  area.Given = true;
+  area.Corners = cornersForm;
+  const std::string text = Option(args, "--area");
+  double (&v)[4] = area.V;
+  if (!ParseFourNumbers(text, v)) {
+    ValueError(args.command, "--area", text,
+               cornersForm ? "is not x0,y0,x1,y1 (four numbers)" : "is not X,Y,W,H (four numbers)");
+    return false;
+  }
+  if (cornersForm ? !(v[2] > v[0] && v[3] > v[1]) : !(v[2] > 0 && v[3] > 0)) {
+    ValueError(args.command, "--area", text,
+               cornersForm ? "has x1 or y1 not above x0 or y0" : "has a width or height not above 0");
+    return false;
+  }
+  return true;
+}
 
 // --text layout|joined|table into the engine's text form; false (with a
 // one-line error) for another value. Without --text the form stays layout.
-bool ParseTextForm(const Args& args, const char* command, TKestrel& api) {
+bool ParseTextForm(const TKestrelArgs& args, const char* command, TKestrel& api) {
   const std::string form = Option(args, "--text");
   if (form.empty() || form == "layout") api.TextForm = TKestrel::kTextLayout;
   else if (form == "joined") api.TextForm = TKestrel::kTextJoined;
   else if (form == "table") api.TextForm = TKestrel::kTextTable;
   else {
-    std::fprintf(stderr, "kestrel %s: --text is layout, joined or table, not \"%s\"\n", command, form.c_str());
+    UsageError(command, "--text is layout, joined or table, not \"" + form + "\"");
     return false;
   }
   return true;
@@ -565,13 +595,13 @@ bool CropFileName(const std::string& pattern, long page, std::string& name) {
 }
 
 // Text as the driver writes it out: lines end with LF, or with --crlf CR LF.
-std::string OutputText(const Args& args, const std::u16string& text) {
+std::string OutputText(const TKestrelArgs& args, const std::u16string& text) {
   return WideToAnsi(WithLineEnds(text, !Option(args, "--crlf").empty()));
 }
 
 // The text of an area (or of the page) from the page itself, or where it has
 // none recognised in what the page draws there, saying so on stderr.
-int WriteAreaText(TKestrel& api, const Args& args, const char* command, long page, const double (&area)[4],
+int WriteAreaText(TKestrel& api, const TKestrelArgs& args, const char* command, long page, const double (&area)[4],
                   int32_t rotation, TStream* out) {
   bool recognised = false;
   const std::u16string text = api.ExtractOrRecognisePageAreaText(int32_t(page), area[0], area[1], area[2], area[3],
@@ -587,7 +617,7 @@ int WriteAreaText(TKestrel& api, const Args& args, const char* command, long pag
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int Text(const Args& args) {
+int Text(const TKestrelArgs& args) {
   // --options is the older name of --type.
   std::string typeText = Option(args, "--type");
   if (typeText.empty()) typeText = Option(args, "--options");
@@ -595,37 +625,34 @@ int Text(const Args& args) {
   if (!typeText.empty()) {
     char* end = nullptr;
     type = std::strtol(typeText.c_str(), &end, 10);
-    if (!end || *end != 0 || type < 0 || type > 8) {
-      std::fprintf(stderr, "kestrel text: the type is a number from 0 to 8\n");
-      return 64;
-    }
+    if (!end || *end != 0 || type < 0 || type > 8) return UsageError("text", "the type is a number from 0 to 8");
   }
-  long first = PositiveNumber(Option(args, "--page")), last = first;
+  long first = 0, last = 0;
   const std::string range = Option(args, "--pages");
-  if (!range.empty()) {
-    const size_t dash = range.find('-');
-    first = PositiveNumber(range.substr(0, dash));
-    last = dash == std::string::npos ? first : PositiveNumber(range.substr(dash + 1));
-  }
-  double area[4] = {0, 0, 0, 0};
-  const std::string areaText = Option(args, "--area");
-  const bool recognise = !Option(args, "--recognise").empty();
-  if (first == 0 || last < first || (!areaText.empty() && !recognise && !ParseArea(areaText, area))) {
-    std::fputs(kUsage, stderr);
-    return 64;
-  }
+  if (!HasOption(args, "--pages") && !HasOption(args, "--page"))
+    return UsageError("text", "--page N or --pages A-B is missing");
+  if (!WholeNumberOption(args, "--page", 1, kNoUpperLimit, first)) return kExitUsage;
+  last = first;
+  if (!PageRangeOption(args, first, last)) return kExitUsage;
+  const bool recognise = HasOption(args, "--recognise");
+  // Without --recognise, --area is read in its older form.
+  TPageArea area;
+  if (!AreaOption(args, !recognise, area)) return kExitUsage;
   TOrvantaPDFLibrary1111 api;
-  if (!ParseTextForm(args, "text", api)) return 64;
-  if (!Option(args, "--from-file").empty()) {
+  if (!ParseTextForm(args, "text", api)) return kExitUsage;
+  if (HasOption(args, "--from-file")) {
     // Straight from the file, page by page, without loading the document;
     // the area measured on the page as drawn, as below.
-    if (!areaText.empty()) {
-      api.DirectTextOptions.AreaOn = true;
-      api.DirectTextOptions.AreaOnDrawnPage = true;
-      api.DirectTextOptions.AreaLeft = area[0];
-      api.DirectTextOptions.AreaTop = area[3];
-      api.DirectTextOptions.AreaWidth = area[2] - area[0];
-      api.DirectTextOptions.AreaHeight = area[3] - area[1];
+    if (area.Given) {
+      const double (&v)[4] = area.V;
+      TSmartPDFTextOptions& options = api.DirectTextOptions;
+      options.AreaOn = true;
+      options.AreaOnDrawnPage = true;
+      options.AreaFromTop = !area.Corners;
+      options.AreaLeft = v[0];
+      options.AreaTop = area.Corners ? v[3] : v[1];
+      options.AreaWidth = area.Corners ? v[2] - v[0] : v[2];
+      options.AreaHeight = area.Corners ? v[3] - v[1] : v[3];
     }
     for (long page = first; page <= last; ++page) {
       const std::string text = OutputText(args, api.ExtractFilePageText(Wide(args.file), Wide(Option(args, "--password")),
@@ -642,17 +669,14 @@ int Text(const Args& args) {
     }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
-  if (!Option(args, "--recognise").empty()) {
+  if (recognise) {
     // One page, or an area of it as crop takes it, read from its text or
     // else from what it draws.
-    double crop[4] = {0, 0, 0, 0};
-    if (!range.empty() || (!areaText.empty() && !ParseCropArea(areaText, crop))) {
-      std::fputs(kUsage, stderr);
-      return 64;
-    }
+    if (!range.empty()) return UsageError("text", "--recognise reads one page: --page N, not --pages");
+    double (&crop)[4] = area.V;
     if (!Option(args, "--languages").empty()) api.RecognitionLanguages = Option(args, "--languages");
     if (!OpenWithPage(api, args, "text", last)) return 1;
-    if (areaText.empty()) {
+    if (!area.Given) {
       // The whole page as drawn.
       api.ActivatePage(int32_t(first));
       crop[2] = api.GetActivePageWidth() + api.GetActivePageHeight();
@@ -666,9 +690,16 @@ int Text(const Args& args) {
       std::fprintf(stderr, "kestrel text: page %ld could not be selected\n", page);
       return 1;
     }
-    // Points from the bottom-left corner of the page as drawn: the area's
-    // left and top edges.
-    if (!areaText.empty()) api.LimitTextToArea(area[0], area[3], area[2] - area[0], area[3] - area[1]);
+    // The older form's corners count from the bottom-left corner of the page
+    // as drawn, the area's from its top-left corner.
+    if (area.Corners) {
+      const double (&v)[4] = area.V;
+      api.LimitTextToArea(v[0], v[3], v[2] - v[0], v[3] - v[1]);
+    } else if (area.Given) {
+      api.ChooseOriginCorner(TKestrel::kCornerTopLeft);
+      api.LimitTextToArea(area.V[0], area.V[1], area.V[2], area.V[3]);
+      api.ChooseOriginCorner(TKestrel::kCornerBottomLeft);
+    }
     const std::string text = OutputText(args, api.ExtractActivePageText(int32_t(type)));
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (!range.empty()) std::fputc('\f', stdout);
@@ -680,7 +711,7 @@ int Text(const Args& args) {
 // trimmed to it; kNoTrim without --trim, kTrimRefused for a value that is not
 // a number of at least 0.
 constexpr double kNoTrim = -1, kTrimRefused = -2;
-double TrimPadding(const Args& args) {
+double TrimPadding(const TKestrelArgs& args) {
   if (args.options.find("--trim") == args.options.end()) return kNoTrim;
   const std::string text = Option(args, "--trim");
   char* end = nullptr;
@@ -692,9 +723,10 @@ double TrimPadding(const Args& args) {
 
 // Trims the crop area of page to its ink (looked at as drawn at 72 dpi, its
 // edges refined finer) plus the padding, and prints the area then cropped as
-// X,Y,W,H, as --area takes it; an area with nothing drawn in it stays as it
-// was and stderr says so. False, with a message, when it could not be drawn.
-bool TrimCropArea(TKestrel& api, long page, double padding, double (&area)[4], int32_t rotation) {
+// X,Y,W,H, as --area takes it, to `said` (stdout, or stderr when the crop
+// itself goes to stdout); an area with nothing drawn in it stays as it was
+// and stderr says so. False, with a message, when it could not be drawn.
+bool TrimCropArea(TKestrel& api, long page, double padding, double (&area)[4], int32_t rotation, std::FILE* said) {
   const int32_t trimmed =
       api.TrimPageAreaToInk(int32_t(page), 72, padding, area[0], area[1], area[2], area[3], rotation);
   if (trimmed == 0) {
@@ -704,9 +736,9 @@ bool TrimCropArea(TKestrel& api, long page, double padding, double (&area)[4], i
   }
   if (trimmed == TKestrel::kTrimNoInk)
     std::fprintf(stderr, "kestrel crop: nothing is drawn in the area of page %ld; it is not trimmed\n", page);
-  std::printf("%s,%s,%s,%s\n", Points(area[0]).c_str(), Points(area[1]).c_str(), Points(area[2]).c_str(),
-              Points(area[3]).c_str());
-  return std::fflush(stdout) == 0;
+  std::fprintf(said, "%s,%s,%s,%s\n", Points(area[0]).c_str(), Points(area[1]).c_str(), Points(area[2]).c_str(),
+               Points(area[3]).c_str());
+  return std::fflush(said) == 0;
 }
 
 // A PDF crop that carries, where the area has no text of its own, the words
@@ -732,25 +764,17 @@ int WriteSearchablePDFCrop(TKestrel& api, long page, const double (&area)[4], in
 // --pages A-B of crop: the first and last page into first and last, and
 // NAME checked for the page numbers it needs. 0 when they are fine, else the
 // exit code after saying why.
-int CropPageRange(const Args& args, long& first, long& last) {
-  const std::string range = Option(args, "--pages");
-  const size_t dash = range.find('-');
-  first = PositiveNumber(range.substr(0, dash));
-  last = dash == std::string::npos ? first : PositiveNumber(range.substr(dash + 1));
-  if (!Option(args, "--page").empty() || first == 0 || last < first) {
-    std::fprintf(stderr, "kestrel crop: --pages takes A-B, pages A to B counted from 1 (and no --page beside it)\n");
-    return 64;
-  }
+int CropPageRange(const TKestrelArgs& args, long& first, long& last) {
+  if (HasOption(args, "--page") || !ParsePageRange(Option(args, "--pages"), first, last))
+    return UsageError("crop", "--pages takes A-B, pages A to B counted from 1 (and no --page beside it)");
+  // Standard output takes the pages one after the other.
+  if (IsStandardOutput(Option(args, "--out"))) return 0;
   std::string name, next;
-  if (!CropFileName(Option(args, "--out"), first, name) || !CropFileName(Option(args, "--out"), first + 1, next)) {
-    std::fprintf(stderr, "kestrel crop: a %% in NAME is %%p (the page number) or %%%% (a percent sign)\n");
-    return 64;
-  }
+  if (!CropFileName(Option(args, "--out"), first, name) || !CropFileName(Option(args, "--out"), first + 1, next))
+    return UsageError("crop", "a % in NAME is %p (the page number) or %% (a percent sign)");
   // Without a page number in it, every page's file would have one name.
-  if (last > first && name == next) {
-    std::fprintf(stderr, "kestrel crop: NAME needs %%p for the page number when --pages holds more than one page\n");
-    return 64;
-  }
+  if (last > first && name == next)
+    return UsageError("crop", "NAME needs %p for the page number when --pages holds more than one page");
   return 0;
 }
 
@@ -762,16 +786,21 @@ struct TCropChoices {
   int32_t Rotation = 0;
   double TrimPadding = kNoTrim;
   bool Recognise = false;
+  // Text of a range of pages going to standard output: each page ends with
+  // a form feed, as text --pages ends them.
+  bool EndPagesWithFormFeed = false;
 };
 
 // The area of one page (trimmed to its ink first with --trim) made whole in
 // memory and written once it is done: a crop that fails leaves no file. 0
 // when written; 1 when the area could not be made, 2 when the file could not
 // be written (each said on stderr).
-int WriteCrop(TKestrel& api, const Args& args, long page, const TCropChoices& choices, const double (&asked)[4],
+int WriteCrop(TKestrel& api, const TKestrelArgs& args, long page, const TCropChoices& choices, const double (&asked)[4],
               const std::string& out, const char* command) {
   double area[4] = {asked[0], asked[1], asked[2], asked[3]};
-  if (choices.TrimPadding != kNoTrim && !TrimCropArea(api, page, choices.TrimPadding, area, choices.Rotation))
+  const bool toStandardOutput = IsStandardOutput(out);
+  if (choices.TrimPadding != kNoTrim &&
+      !TrimCropArea(api, page, choices.TrimPadding, area, choices.Rotation, toStandardOutput ? stderr : stdout))
     return 1;
   TMemoryStream memory;
   if (choices.Code == 3) {
@@ -783,6 +812,12 @@ int WriteCrop(TKestrel& api, const Args& args, long page, const TCropChoices& ch
     std::fprintf(stderr, "kestrel crop: the area of page %ld could not be written%s%s\n", page,
                  api.RenderErrorText.empty() ? "" : ": ", api.RenderErrorText.c_str());
     return 1;
+  }
+  if (toStandardOutput) {
+    if (choices.EndPagesWithFormFeed) memory.WriteString("\f");
+    if (WriteStandardOutput(memory.Bytes())) return 0;
+    std::fprintf(stderr, "kestrel crop: cannot write standard output\n");
+    return 2;
   }
   TFileOutStream file;
   bool written = file.Open(out) && file.WriteString(memory.Bytes());
@@ -799,7 +834,7 @@ int WriteCrop(TKestrel& api, const Args& args, long page, const TCropChoices& ch
 // area misses, or whose area cannot be made, gets no file and is named; the
 // others are written, and the run then fails. A file that cannot be written
 // stops the run: the files before it stay.
-int CropPages(TKestrel& api, const Args& args, long first, long last, const TCropChoices& choices,
+int CropPages(TKestrel& api, const TKestrelArgs& args, long first, long last, const TCropChoices& choices,
               const double (&area)[4]) {
   std::string missed;
   long written = 0;
@@ -827,52 +862,53 @@ int CropPages(TKestrel& api, const Args& args, long first, long last, const TCro
   return 1;
 }
 
-int Crop(const Args& args) {
-  const long page = PositiveNumber(Option(args, "--page"));
-  long first = page, last = page;
-  const bool ranged = !Option(args, "--pages").empty();
-  if (ranged)
+int Crop(const TKestrelArgs& args) {
+  long page = 0, first = 0, last = 0;
+  const bool ranged = HasOption(args, "--pages");
+  if (ranged) {
     if (const int refused = CropPageRange(args, first, last)) return refused;
+  } else if (!NeededPageOption(args, "--page", page)) {
+    return kExitUsage;
+  } else {
+    first = last = page;
+  }
+  TPageArea area;
+  if (!AreaOption(args, false, area)) return kExitUsage;
+  if (!area.Given) return UsageError("crop", "--area X,Y,W,H (or -x X -y Y -W W -H H) is missing");
+  if (!NeededOption(args, "--format") || !NeededOption(args, "--out")) return kExitUsage;
   const std::string out = Option(args, "--out"), format = Option(args, "--format");
-  double area[4] = {0, 0, 0, 0};
-  const std::string rotateText = Option(args, "--rotate");
-  const long rotation = rotateText.empty() ? 0 : std::strtol(rotateText.c_str(), nullptr, 10);
   TCropChoices choices;
   choices.Code = format == "svg" ? TKestrel::kAreaSVG : format == "pdf" ? TKestrel::kAreaPDF
                  : format == "png" ? TKestrel::kAreaPNG : format == "txt" ? 3 : -1;
-  const std::string dpiText = Option(args, "--dpi");
-  choices.Dpi = dpiText.empty() ? 144 : std::strtod(dpiText.c_str(), nullptr);
-  choices.Recognise = !Option(args, "--recognise").empty();
-  if (first == 0 || out.empty() || choices.Code < 0 || !ParseCropArea(Option(args, "--area"), area) ||
-      rotation % 90 != 0 || !(choices.Dpi > 0 && choices.Dpi <= 4800) ||
-      (choices.Recognise && choices.Code != TKestrel::kAreaPDF && choices.Code != 3)) {
-    std::fputs(kUsage, stderr);
-    return 64;
-  }
-  choices.Rotation = int32_t(rotation);
+  if (choices.Code < 0) return ValueError("crop", "--format", format, "is not svg, pdf, png or txt");
+  long rotation = 0;
+  if (!ResolutionOption(args, 144, choices.Dpi) ||
+      !WholeNumberOption(args, "--rotate", -kNoUpperLimit, kNoUpperLimit, rotation))
+    return kExitUsage;
+  if (rotation % 90 != 0) return ValueError("crop", "--rotate", Option(args, "--rotate"), "is not 0, 90, 180 or 270");
+  choices.Recognise = HasOption(args, "--recognise");
+  if (choices.Recognise && choices.Code != TKestrel::kAreaPDF && choices.Code != 3)
+    return UsageError("crop", "--recognise takes --format pdf or txt");
+  choices.Rotation = int32_t(rotation % 360);
   choices.TrimPadding = TrimPadding(args);
-  if (choices.TrimPadding == kTrimRefused) {
-    std::fprintf(stderr, "kestrel crop: --trim takes the padding in points, a number from 0 to 14400\n");
-    return 64;
-  }
+  if (choices.TrimPadding == kTrimRefused)
+    return UsageError("crop", "--trim takes the padding in points, a number from 0 to 14400");
+  choices.EndPagesWithFormFeed = ranged && choices.Code == 3 && IsStandardOutput(out);
   TOrvantaPDFLibrary1111 api;
-  if (!ParseTextForm(args, "crop", api)) return 64;
+  if (!ParseTextForm(args, "crop", api)) return kExitUsage;
   if (!Option(args, "--languages").empty()) api.RecognitionLanguages = Option(args, "--languages");
   // Every page of a range is there before any file is written.
   if (!OpenWithPage(api, args, "crop", last)) return 1;
-  if (ranged) return CropPages(api, args, first, last, choices, area);
-  return WriteCrop(api, args, page, choices, area, out, "crop") == 0 ? 0 : 1;
+  if (ranged) return CropPages(api, args, first, last, choices, area.V);
+  return WriteCrop(api, args, page, choices, area.V, out, "crop") == 0 ? 0 : 1;
 }
 
 // The images that page N paints, one line each: number, kind (image or
 // stencil), width, height, colour (gray, rgb, cmyk), components and bits per
 // component.
-int Images(const Args& args) {
-  const long page = PositiveNumber(Option(args, "--page"));
-  if (page == 0) {
-    std::fputs(kUsage, stderr);
-    return 64;
-  }
+int Images(const TKestrelArgs& args) {
+  long page = 0;
+  if (!NeededPageOption(args, "--page", page)) return kExitUsage;
   TOrvantaPDFLibrary1111 api;
   if (!OpenWithPage(api, args, "images", page)) return 1;
   TPDFImageList list;
@@ -913,46 +949,46 @@ void UsePointsFromTopLeft(TKestrel& api) {
 // Each match of the words: the page, a tab and the box around the match
 // (x y width height). --whole-words finds them only as whole words;
 // --match-accents makes accents count (by default the page's accents are
-// passed over where the words have none); --first-match stops at the first
-// page with a match.
-int Find(const Args& args) {
+// passed over where the words have none); --first-match prints the first
+// match only.
+int Find(const TKestrelArgs& args) {
   const std::string words = Option(args, "words");
   long first = 1, last = 0;
   const std::string range = Option(args, "--pages");
-  if (!range.empty()) {
-    const size_t dash = range.find('-');
-    first = PositiveNumber(range.substr(0, dash));
-    last = dash == std::string::npos ? first : PositiveNumber(range.substr(dash + 1));
-  }
-  if (words.empty() || first == 0 || (!range.empty() && last < first)) {
-    std::fputs(kUsage, stderr);
-    return 64;
-  }
+  if (!PageRangeOption(args, first, last)) return kExitUsage;
+  // 1 is kept for "nothing found", as grep keeps it; a file or page that
+  // cannot be read is 2.
+  constexpr int kFound = 0, kNotFound = 1, kUnreadable = 2;
   TOrvantaPDFLibrary1111 api;
-  if (!OpenWithPage(api, args, "find", range.empty() ? 1 : last)) return 1;
+  if (!OpenWithPage(api, args, "find", range.empty() ? 1 : last)) return kUnreadable;
   UsePointsFromTopLeft(api);
   if (range.empty()) last = api.GetPageTotal();
   const int32_t options = (Option(args, "--whole-words").empty() ? 0 : TKestrel::kFindWholeWords) |
                           (Option(args, "--match-accents").empty() ? 0 : TKestrel::kFindMatchAccents);
+  const bool firstOnly = HasOption(args, "--first-match");
   std::vector<TKestrelTextMatch> matches;
-  for (long page = first; page <= last; ++page) {
+  bool found = false;
+  for (long page = first; page <= last && !(found && firstOnly); ++page) {
     if (api.FindPageText(int32_t(page), Wide(words), options, matches) != 1) {
       if (const int32_t code = api.TakeErrorCode(); code != 0) {
         std::fprintf(stderr, "kestrel find: cannot read page %ld of %s: error %d\n", page, args.file.c_str(), code);
-        return 1;
+        return kUnreadable;
       }
-      std::fprintf(stderr, "kestrel find: nothing to find in \"%s\"\n", words.c_str());
-      return 64;
+      return UsageError("find", "nothing to find in \"" + words + "\"");
     }
-    for (const TKestrelTextMatch& match : matches) std::printf("%ld\t%s\n", page, BoxText(match.Box).c_str());
-    if (!matches.empty() && !Option(args, "--first-match").empty()) break;
+    for (const TKestrelTextMatch& match : matches) {
+      std::printf("%ld\t%s\n", page, BoxText(match.Box).c_str());
+      found = true;
+      if (firstOnly) break;
+    }
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  if (std::fflush(stdout) != 0) return kUnreadable;
+  return found ? kFound : kNotFound;
 }
 
 // One line per outline item: its depth (from 0), a tab, the page it leads to
 // (0 when none in this document), a tab and its title.
-int Outline(const Args& args) {
+int Outline(const TKestrelArgs& args) {
   TOrvantaPDFLibrary1111 api;
   if (!Open(api, args)) return 1;
   std::vector<TKestrelOutlineItem> items;
@@ -988,12 +1024,9 @@ std::string TargetText(const TKestrelTarget& target) {
 // One line per link of page N: its box (x y width height), a tab and its
 // target ("page N [view x y]", "uri ADDRESS", "file NAME [page N|name D]",
 // "launch NAME", "action KIND" or "none").
-int Links(const Args& args) {
-  const long page = PositiveNumber(Option(args, "--page"));
-  if (page == 0) {
-    std::fputs(kUsage, stderr);
-    return 64;
-  }
+int Links(const TKestrelArgs& args) {
+  long page = 0;
+  if (!NeededPageOption(args, "--page", page)) return kExitUsage;
   TOrvantaPDFLibrary1111 api;
   if (!OpenWithPage(api, args, "links", page)) return 1;
   UsePointsFromTopLeft(api);
@@ -1007,32 +1040,20 @@ int Links(const Args& args) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-// A number, or fallback when the option is not given; false for a bad number.
-bool NumberOption(const Args& args, const std::string& name, double fallback, double& value) {
-  const std::string text = Option(args, name);
-  if (text.empty()) {
-    value = fallback;
-    return true;
-  }
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end && *end == 0 && std::isfinite(value);
-}
-
 // One line of text written onto page N (1 by default) of FILE, or of the
 // blank document, at (X, Y) points from the bottom-left corner with a
 // standard font (4, Helvetica, by default) at size S (12), then saved as OUT.
-int Write(const Args& args) {
+int Write(const TKestrelArgs& args) {
+  long page = 1, font = 4;
+  double x = 72, y = 720, size = 12;
+  if (!NeededOption(args, "--out") || !NeededOption(args, "--text") ||
+      !WholeNumberOption(args, "--page", 1, kNoUpperLimit, page) ||
+      !NumberOption(args, "--x", -HUGE_VAL, true, HUGE_VAL, x) ||
+      !NumberOption(args, "--y", -HUGE_VAL, true, HUGE_VAL, y) ||
+      !NumberOption(args, "--size", -HUGE_VAL, true, HUGE_VAL, size) || !WholeNumberOption(args, "--font", 0, 13, font))
+    return kExitUsage;
   const std::string out = Option(args, "--out"), text = Option(args, "--text");
-  const std::string pageText = Option(args, "--page"), fontText = Option(args, "--font");
-  const long page = pageText.empty() ? 1 : PositiveNumber(pageText);
-  double x = 0, y = 0, size = 0, font = 0;
-  const bool numbers = NumberOption(args, "--x", 72, x) && NumberOption(args, "--y", 720, y) &&
-                       NumberOption(args, "--size", 12, size) && NumberOption(args, "--font", 4, font);
-  if (out.empty() || text.empty() || page == 0 || !numbers || font < 0 || font > 13 || font != std::floor(font)) {
-    std::fputs(kUsage, stderr);
-    return 64;
-  }
+  if (text.empty()) return UsageError("write", "--text is empty: there is nothing to write");
   TOrvantaPDFLibrary1111 api;
   if (!args.file.empty() && !OpenWithPage(api, args, "write", page)) return 1;
   if (page > api.GetPageTotal() || api.ActivatePage(int32_t(page)) != 1) {
@@ -1044,15 +1065,15 @@ int Write(const Args& args) {
     return 1;
   }
   api.WriteTextAt(x, y, Wide(text));
-  if (api.WriteDocumentFile(Wide(out)) != 1) {
-    std::fprintf(stderr, "kestrel write: cannot write %s: error %d\n", out.c_str(), api.TakeErrorCode());
+  if (!WriteByName(out, [&](const std::string& name) { return api.WriteDocumentFile(Wide(name)) == 1; })) {
+    std::fprintf(stderr, "kestrel write: cannot write %s: error %d\n", OutputName(out).c_str(), api.TakeErrorCode());
     return 1;
   }
   return 0;
 }
 
 // The scheduler's printers, one a line, the default one first.
-int Printers(const Args&) {
+int Printers(const TKestrelArgs&) {
   TKestrelStringList names;
   ListPrinterNames(names);
   for (int i = 0; i < names.GetCount(); ++i) std::printf("%s\n", names.GetString(i).c_str());
@@ -1062,16 +1083,15 @@ int Printers(const Args&) {
 // Pages N..M (all by default) as one job titled with the file's name, on the
 // printer or, with --file, into a PDF file as the printer would get it. A page
 // larger than the paper is shrunk to fit it; a page that fits keeps its size.
-int Print(const Args& args) {
+int Print(const TKestrelArgs& args) {
   constexpr int32_t kShrinkToFit = 2;
-  const std::string printer = Option(args, "--printer");
-  const std::string from = Option(args, "--from"), to = Option(args, "--to");
-  const long first = from.empty() ? 1 : PositiveNumber(from);
-  const long last = to.empty() ? 0 : PositiveNumber(to);
-  if (printer.empty() || first == 0 || (!to.empty() && last < first)) {
-    std::fputs(kUsage, stderr);
-    return 64;
-  }
+  long first = 1, last = 0;
+  if (!NeededOption(args, "--printer") || !WholeNumberOption(args, "--from", 1, kNoUpperLimit, first) ||
+      !WholeNumberOption(args, "--to", 1, kNoUpperLimit, last))
+    return kExitUsage;
+  const std::string printer = Option(args, "--printer"), to = Option(args, "--to");
+  if (!to.empty() && last < first)
+    return ValueError("print", "--to", to, "is before --from " + std::to_string(first));
   TOrvantaPDFLibrary1111 api;
   if (!Open(api, args)) return 1;
   const int32_t pages = api.GetPageTotal();
@@ -1080,26 +1100,27 @@ int Print(const Args& args) {
                  std::max(first, last), pages);
     return 1;
   }
-  api.PrintToFileName = Wide(Option(args, "--file"));
   const size_t slash = args.file.find_last_of('/');
   const int32_t options = api.BuildPrintOptionWord(kShrinkToFit, 1, Wide(args.file.substr(slash == std::string::npos ? 0 : slash + 1)));
-  if (api.PrintToPrinter(Wide(printer), int32_t(first), int32_t(to.empty() ? pages : last), options) != 1) {
-    std::fprintf(stderr, "kestrel print: %s\n", api.PrintErrorText.empty() ? "printing failed" : api.PrintErrorText.c_str());
-    return 1;
-  }
-  return 0;
+  const auto print = [&](const std::string& file) {
+    api.PrintToFileName = Wide(file);
+    return api.PrintToPrinter(Wide(printer), int32_t(first), int32_t(to.empty() ? pages : last), options) == 1;
+  };
+  const std::string file = Option(args, "--file");
+  if (file.empty() ? print(file) : WriteByName(file, print)) return 0;
+  std::fprintf(stderr, "kestrel print: %s\n", !api.PrintErrorText.empty() ? api.PrintErrorText.c_str()
+                                              : IsStandardOutput(file)   ? "cannot write standard output"
+                                                                         : "printing failed");
+  return 1;
 }
 
-int Save(const Args& args) {
+int Save(const TKestrelArgs& args) {
+  if (!NeededOption(args, "--out")) return kExitUsage;
   const std::string out = Option(args, "--out");
-  if (out.empty()) {
-    std::fputs(kUsage, stderr);
-    return 64;
-  }
   TOrvantaPDFLibrary1111 api;
   if (!Open(api, args)) return 1;
-  if (api.WriteDocumentFile(Wide(out)) != 1) {
-    std::fprintf(stderr, "kestrel save: cannot write %s\n", out.c_str());
+  if (!WriteByName(out, [&](const std::string& name) { return api.WriteDocumentFile(Wide(name)) == 1; })) {
+    std::fprintf(stderr, "kestrel save: cannot write %s\n", OutputName(out).c_str());
     return 1;
   }
   return 0;
@@ -1113,30 +1134,23 @@ int main(int argc, char** argv) {
   // of each being mapped afresh, faulted in page by page and unmapped again.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 16 << 20);
-  const std::map<std::string, std::function<int(const Args&)>> commands = {
+  const std::map<std::string, std::function<int(const TKestrelArgs&)>> commands = {
       {"pages", Pages},     {"info", Info}, {"render", Render},
       {"images", Images}, {"text", Text},  {"save", Save}, {"export", Export},
       {"printers", Printers}, {"print", Print},
       {"write", Write},       {"crop", Crop},
       {"find", Find},       {"outline", Outline}, {"links", Links},
   };
-  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    PrintHelp();
-    return 0;
+  TKestrelArgs args;
+  switch (ParseKestrelArgs(argc, argv, args)) {
+    case TKestrelRequest::kDone: return std::fflush(stdout) == 0 ? 0 : 1;
+    case TKestrelRequest::kRefused: return kExitUsage;
+    case TKestrelRequest::kRun: break;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("kestrel (Velomira) %s\n", VELOMIRA_VERSION);
-    return 0;
-  }
-  Args args;
-  if (!ParseArgs(argc, argv, args)) {
-    std::fputs(kUsage, stderr);
-    return 64;
-  }
-  auto it = commands.find(args.command);
+  const auto it = commands.find(args.command);
   if (it == commands.end()) {
-    std::fprintf(stderr, "kestrel: unknown command \"%s\"\n%s", args.command.c_str(), kUsage);
-    return 64;
+    std::fprintf(stderr, "kestrel %s: not built yet\n", args.command.c_str());
+    return 2;
   }
   return it->second(args);
 }

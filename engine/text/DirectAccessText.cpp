@@ -237,8 +237,9 @@ std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* pageRef, int32_t t
   if (options.AreaOn && options.AreaOnDrawnPage) {
     const TDrawnPage drawn = DrawnPageOf(page, options.AreaPageBoxCode);
     const double u = drawn.UserUnit;
-    const TPDFBox box = drawn.AreaInPageSpace(options.AreaLeft / u, options.AreaTop / u, options.AreaWidth / u,
-                                              options.AreaHeight / u);
+    const double top = options.AreaFromTop ? drawn.Height - options.AreaTop / u : options.AreaTop / u;
+    const TPDFBox box =
+        drawn.AreaInPageSpace(options.AreaLeft / u, top, options.AreaWidth / u, options.AreaHeight / u);
     if (!IsFiniteBox(box)) return text;
     funnel.SetArea(box.X0, box.Y1, box.X1 - box.X0, box.Y1 - box.Y0);
   }

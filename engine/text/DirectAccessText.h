@@ -39,6 +39,10 @@ struct TSmartPDFTextOptions {
   // bottom-left corner, y up, as the API's other area calls measure it (the
   // API sets the box code to its own page box).
   bool AreaOnDrawnPage = false;
+  // With AreaOnDrawnPage: AreaTop measured down from the drawn page's top
+  // edge instead (the area spanning downward), as callers that count from
+  // the top-left corner give it.
+  bool AreaFromTop = false;
   int32_t AreaPageBoxCode = 2;
   bool ReportCMYK = false, OmitDescent = false, SkipOverlapping = false, SkipOnlyDuplicates = false;
   double ColumnPitch = 5.0, RowPitch = 8.0;

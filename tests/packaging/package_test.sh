@@ -132,7 +132,7 @@ while read -r width height url; do
 done <"$scratch/screenshots"
 for program in kestrel velomira; do
   zcat "$share/man/man1/$program.1.gz" | grep -q "^\.TH ${program^^} \"1\"" || fail "$program.1.gz is no manual page of $program"
-  [ "$("$root/usr/bin/$program" --version)" = "$program (Velomira) $version" ] ||
+  [ "$("$root/usr/bin/$program" --version | head -n 1)" = "$program (Velomira) $version" ] ||
     fail "the unpacked $program answers --version with: $("$root/usr/bin/$program" --version 2>&1)"
   "$root/usr/bin/$program" --help | grep -q "^Usage: $program" || fail "the unpacked $program gives no usage for --help"
 done

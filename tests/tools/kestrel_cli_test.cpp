@@ -331,7 +331,8 @@ TEST(KestrelCli, ExportWritesAFilePerPage) {
   EXPECT_EQ(RunKestrel("export " + sample + " --first 2 --last 1 --dpi 50 --out " + d + "/x.png"), 64);
   EXPECT_EQ(RunKestrel("export " + sample + " --first 1 --last 1 --dpi 50 --format xps --out " + d + "/x.xps"), 64);
   for (const char* format : {"wmf", "emf", "emfplus", "eps"}) {
-    const std::string name = d + "/v1." + format;
+    // EMF+ is written in an EMF file.
+    const std::string name = d + "/v1." + (std::string(format) == "emfplus" ? "emf" : format);
     EXPECT_EQ(RunKestrel("export " + sample + " --first 1 --last 1 --dpi 50 --format " + format + " --out " + d +
                          "/v." + format),
               0)
@@ -599,7 +600,9 @@ TEST(KestrelCli, CropTextInEachForm) {
   const std::string said = Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel crop " + fixtures +
                                   "table_ruled.pdf --page 1 --area 40,70,300,90 --format txt --text cells --out " +
                                   out + " 2>&1; echo \"rc=$?\"");
-  EXPECT_EQ(said, "kestrel crop: --text is layout, joined or table, not \"cells\"\nrc=64\n");
+  EXPECT_EQ(said.substr(0, said.find("\nusage: kestrel crop FILE --page N ")),
+            "kestrel crop: --text is layout, joined or table, not \"cells\"");
+  EXPECT_EQ(said.substr(said.size() - 7), "\nrc=64\n");
   EXPECT_EQ(FileBytes(out), "");
   EXPECT_EQ(RunKestrel("text " + fixtures + "table_ruled.pdf --page 1 --text Table"), 64);
   std::system(("rm -rf " + std::string(dir)).c_str());
@@ -691,14 +694,15 @@ std::string KestrelErrors(const std::string& args, int& code) {
 
 }  // namespace
 
-// A page that cannot be read is a failure (the API's error, exit 1), not a
-// mistake in the command line; words that hold nothing to find are one.
+// A page that cannot be read is a failure (the API's error, exit 2: 1 is
+// "nothing found"), not a mistake in the command line; words that hold
+// nothing to find are one.
 TEST(KestrelCli, FindSaysWhenAPageCannotBeRead) {
   // The page tree counts a page and holds none.
   TestTempFile pageless(AssembleTestPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 >>"}));
   int code = 0;
   std::string said = KestrelErrors("find " + pageless.path + " hello", code);
-  EXPECT_EQ(code, 1) << said;
+  EXPECT_EQ(code, 2) << said;
   EXPECT_NE(said.find("cannot read page 1"), std::string::npos) << said;
   EXPECT_NE(said.find("error 401"), std::string::npos) << said;
   const std::string sample = std::string(VELOMIRA_SOURCE_DIR) + "/resources/sample.pdf";
@@ -814,7 +818,8 @@ TEST(KestrelCli, CropOverPagesRefusesBadRangesBeforeWriting) {
         KestrelErrors("crop " + sample + " --area 0,0,100,100 --format png " + c.Args, code);
     EXPECT_EQ(code, c.Code) << c.Args << ": " << said;
     EXPECT_NE(said.find(c.Says), std::string::npos) << c.Args << ": " << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.Args << ": " << said;
+    // A refused line is said in one line, then the usage's first line follows.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), c.Code == 64 ? 2 : 1) << c.Args << ": " << said;
   }
   EXPECT_EQ(CommandOutput("ls -A " + d), "");
   std::system(("rm -rf " + d).c_str());

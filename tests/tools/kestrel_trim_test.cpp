@@ -183,7 +183,8 @@ TEST(KestrelTrim, CorpusFirstPagesWithinHalfAPointOfGhostscript) {
 }
 
 // An area with nothing drawn in it is written as it was and stderr says so;
-// a padding that is not a number of at least 0 is refused in one line.
+// a padding that is not a number of at least 0 is refused in one line, the
+// usage's first line after it.
 TEST(KestrelTrim, BlankAreasAndRefusedPaddings) {
   TestTempFile pdf(ShapesFixture());
   ASSERT_FALSE(pdf.path.empty());
@@ -200,7 +201,8 @@ TEST(KestrelTrim, BlankAreasAndRefusedPaddings) {
                                      refused + "' --format txt --out /dev/null 2>&1",
                                  status);
     EXPECT_EQ(status, 64);
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_NE(said.find("\nusage: kestrel crop "), std::string::npos) << said;
   }
 }
 
