@@ -26,7 +26,7 @@ QString TElidedStatusLabel::OneLine() const {
 }
 
 QString TElidedStatusLabel::ShownText() const {
-  return fontMetrics().elidedText(OneLine(), Qt::ElideMiddle, TextRect().width());
+  return fontMetrics().elidedText(OneLine(), Qt::ElideRight, TextRect().width());
 }
 
 bool TElidedStatusLabel::event(QEvent* event) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // A panel of the status bar whose text may be longer than the panel (a long
-// file name, a message in a wordier language): it shows what fits with the
-// middle left out ("…"), so that both what the message is about and how it
-// ends stay readable, and the whole text in its tool tip. text() and what
-// assistive technology reads stay the whole text.
+// file name, a message in a wordier language): it shows the beginning that
+// fits, where a message says what happened, ended by "…", and the whole
+// text in its tool tip. text() and what assistive technology reads stay the
+// whole text.
 #pragma once
 
 #include <QLabel>
@@ -15,7 +15,7 @@ class TElidedStatusLabel : public QLabel {
   explicit TElidedStatusLabel(const QString& text, QWidget* parent = nullptr);
 
   // The text as the panel shows it at its present width: on one line, whole
-  // when it fits, elided in the middle otherwise.
+  // when it fits, cut with "…" at its end otherwise.
   QString ShownText() const;
 
  protected:

@@ -117,7 +117,7 @@
     </message>
     <message>
         <source>Crop to match</source>
-        <translation>Auf Treffer zuschneiden</translation>
+        <translation>Zuschneiden</translation>
     </message>
     <message>
         <source>Make the current match the crop area</source>
@@ -371,19 +371,19 @@
     </message>
     <message>
         <source>There is no page &quot;%1&quot; in this document: type a number from 1 to %2.</source>
-        <translation>Dieses Dokument hat keine Seite „%1“: Geben Sie eine Zahl von 1 bis %2 ein.</translation>
+        <translation>Seite „%1“ gibt es in diesem Dokument nicht: Geben Sie eine Zahl von 1 bis %2 ein.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; changed on disk and is incomplete or damaged: the last good pages stay shown.</source>
-        <translation>„%1“ wurde auf dem Datenträger geändert und ist unvollständig oder beschädigt: Die zuletzt fehlerfreien Seiten bleiben angezeigt.</translation>
+        <translation>„%1“ ist jetzt unvollständig oder beschädigt: Die zuletzt fehlerfreien Seiten bleiben angezeigt.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; changed on disk and did not open with the password given: the last good pages stay shown.</source>
-        <translation>„%1“ wurde auf dem Datenträger geändert und ließ sich mit dem angegebenen Passwort nicht öffnen: Die zuletzt fehlerfreien Seiten bleiben angezeigt.</translation>
+        <translation>„%1“ lässt sich jetzt mit dem angegebenen Passwort nicht öffnen: Die zuletzt fehlerfreien Seiten bleiben angezeigt.</translation>
     </message>
     <message>
         <source>&quot;%1&quot; changed on disk and could not be read: the last good pages stay shown.</source>
-        <translation>„%1“ wurde auf dem Datenträger geändert und konnte nicht gelesen werden: Die zuletzt fehlerfreien Seiten bleiben angezeigt.</translation>
+        <translation>„%1“ ist jetzt nicht lesbar: Die zuletzt fehlerfreien Seiten bleiben angezeigt.</translation>
     </message>
     <message>
         <source>Quick &amp;Save</source>

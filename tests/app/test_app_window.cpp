@@ -686,7 +686,7 @@ void WindowTest::statusTextLongerThanItsPanel_data() {
 }
 
 // A message longer than panel 0 (the window at its usual size, a wordier
-// language) shows its beginning and its end, and whole in the tool tip;
+// language) shows its beginning, ended by "…", and whole in the tool tip;
 // what the panel holds, and what a screen reader reads, stays whole.
 void WindowTest::statusTextLongerThanItsPanel() {
   QFETCH(QString, text);
@@ -707,9 +707,9 @@ void WindowTest::statusTextLongerThanItsPanel() {
     QVERIFY(!QToolTip::isVisible());
     return;
   }
-  QVERIFY(painted.contains(QChar(0x2026)));
-  QVERIFY(painted.startsWith(QStringLiteral("\"three-pages")));
-  QVERIFY(painted.endsWith(QStringLiteral("stay shown.")));
+  QVERIFY(painted.endsWith(QChar(0x2026)));
+  QVERIFY(painted.size() > 20);
+  QVERIFY(text.startsWith(painted.chopped(1)));
   QTRY_VERIFY(QToolTip::isVisible());
   QCOMPARE(QToolTip::text(), text);
   QToolTip::hideText();
