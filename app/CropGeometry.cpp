@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/CropGeometry.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -191,7 +192,7 @@ std::vector<QPoint> HandleCentres(QPoint a, QPoint b) {
 }
 
 QString NotAnIntegerMessage(const QString& text) {
-  return QStringLiteral("'%1' is not a valid integer value").arg(text);
+  return QCoreApplication::translate("CropGeometry", "'%1' is not a valid integer value").arg(text);
 }
 
 QString TrimControls(const QString& text) {

@@ -74,7 +74,7 @@ void CropPagesJob::Run(TRequest request) {
       if (api.RenderPageAreaToBitmap(n, request.Dpi, r.x(), r.y(), r.width(), r.height(), turn, bitmap) == 1)
         page.Image = ImageFromBitmap(std::move(bitmap));
       if (page.Image.isNull())
-        page.Error = api.RenderErrorText.empty() ? QStringLiteral("the area could not be drawn")
+        page.Error = api.RenderErrorText.empty() ? tr("the area could not be drawn")
                                                  : QString::fromStdString(api.RenderErrorText);
     }
     if (request.WantText && !page.Outside && request.FormatIndex != 1)

@@ -56,16 +56,16 @@ TDocumentNavigation::TDocumentNavigation(TNavigationHost& host, QMainWindow& win
     if (page == host_.ShownDocument().currentPage) ShowFindHighlights();
   });
   connect(searcher_.get(), &TTextSearcher::progress, this, [this](int done, int count) {
-    host_.SayStatus(QStringLiteral("Searching ... page %1 of %2").arg(done).arg(count));
+    host_.SayStatus(tr("Searching ... page %1 of %2").arg(done).arg(count));
   });
   connect(searcher_.get(), &TTextSearcher::finished, this, [this](int count) {
     stepPending_ = false;
     if (count == 0) {
       findBar_->SetStatus(matches_.StatusText(TFindResults::TStep::None));
-      host_.SayStatus(QStringLiteral("\"%1\" is not found in the document.").arg(searchedText_));
+      host_.SayStatus(tr("\"%1\" is not found in the document.").arg(searchedText_));
       return;
     }
-    host_.SayStatus(count == 1 ? QStringLiteral("1 match found.") : QStringLiteral("%1 matches found.").arg(count));
+    host_.SayStatus(count == 1 ? tr("1 match found.") : tr("%n matches found.", nullptr, count));
   });
   connect(searcher_.get(), &TTextSearcher::failed, this, [this](const QString& message) {
     stepPending_ = false;
@@ -76,7 +76,7 @@ TDocumentNavigation::TDocumentNavigation(TNavigationHost& host, QMainWindow& win
   outline_ = new TOutlinePanel(&window_);
   // Its close button is the View menu's item turned off; the user's choice
   // is kept, and its width.
-  outlineDock_ = AddSidePanelDock(window_, QStringLiteral("Outline"), QStringLiteral("OutlineDock"), outline_, [this] {
+  outlineDock_ = AddSidePanelDock(window_, tr("Outline"), QStringLiteral("OutlineDock"), outline_, [this] {
     settings_.OutlinePanelWidth = outlineDock_->width();
     settings_.OutlinePanelShown = false;
     if (outlineItem_) outlineItem_->setChecked(false);
@@ -122,8 +122,8 @@ void TDocumentNavigation::StartSearch() {
   // The first match found is shown as soon as it is found.
   stepPending_ = true;
   stepBackward_ = false;
-  findBar_->SetStatus(QStringLiteral("Searching ..."));
-  host_.SayStatus(QStringLiteral("Searching ..."));
+  findBar_->SetStatus(tr("Searching ..."));
+  host_.SayStatus(tr("Searching ..."));
   searcher_->Start(shown.file, shown.password, searchedText_, searchedWholeWords_, fromPage, searchedMatchAccents_);
 }
 
@@ -273,20 +273,20 @@ void TDocumentNavigation::FollowTarget(const TKestrelTarget& target) {
   switch (TLinkHitTester::ActionFor(described)) {
     case TLinkHitTester::TAction::GoToPage:
       if (target.Page < 1 || target.Page > shown.pageCount) {
-        host_.SayStatus(QStringLiteral("The link leads to page %1, which the document does not have.").arg(target.Page));
+        host_.SayStatus(tr("The link leads to page %1, which the document does not have.").arg(target.Page));
         return;
       }
       host_.JumpToPlace(target.Page, target.X, target.Y);
       return;
     case TLinkHitTester::TAction::OpenAddress: {
       const QString address = QString::fromStdU16String(target.Text);
-      host_.SayStatus(QStringLiteral("Opening %1 ...").arg(address));
+      host_.SayStatus(tr("Opening %1 ...").arg(address));
       host_.OpenAddress(QUrl(address, QUrl::TolerantMode));
       return;
     }
     case TLinkHitTester::TAction::ShowOnly:
       if (target.Kind == TKestrelTarget::kUri) {
-        host_.SayStatus(QStringLiteral("%1 is not opened: only web and mail addresses are.")
+        host_.SayStatus(tr("%1 is not opened: only web and mail addresses are.")
                             .arg(QString::fromStdU16String(target.Text)));
       } else {
         host_.SayStatus(TLinkHitTester::StatusText(described));
@@ -328,7 +328,7 @@ void TDocumentNavigation::ToggleOutlinePanel() {
   settings_.OutlinePanelShown = outlineItem_ ? outlineItem_->isChecked() : !settings_.OutlinePanelShown;
   ShowOutlinePanel();
   if (settings_.OutlinePanelShown && !host_.ShownDocument().file.isEmpty() && outline_->IsEmpty())
-    host_.SayStatus(QStringLiteral("This document has no outline."));
+    host_.SayStatus(tr("This document has no outline."));
 }
 
 void TDocumentNavigation::HideOutlinePanel() { outlineDock_->hide(); }

@@ -13,11 +13,14 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("FindBar"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 2, 4, 2);
-  auto* label = new QLabel(QStringLiteral("Find:"), this);
+  auto* label = new QLabel(tr("Find:"), this);
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("FindText"));
   field_->setClearButtonEnabled(true);
   field_->setMinimumWidth(120);
+  field_->setAccessibleName(tr("Text to find"));
+  field_->setAccessibleDescription(
+      tr("The document is searched as you type. Enter goes to the next match, Shift+Enter to the previous one."));
   label->setBuddy(field_);
   auto button = [this](const QString& name, const QString& text, const QString& tip) {
     auto* b = new QToolButton(this);
@@ -27,20 +30,23 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
     b->setAutoRaise(true);
     return b;
   };
-  previous_ = button(QStringLiteral("FindPrevious"), QStringLiteral("Previous"),
-                     QStringLiteral("Previous match (Shift+F3)"));
-  next_ = button(QStringLiteral("FindNext"), QStringLiteral("Next"), QStringLiteral("Next match (F3)"));
-  wholeWords_ = new QCheckBox(QStringLiteral("&Whole words"), this);
+  previous_ = button(QStringLiteral("FindPrevious"), tr("Previous"), tr("Previous match (Shift+F3)"));
+  next_ = button(QStringLiteral("FindNext"), tr("Next"), tr("Next match (F3)"));
+  wholeWords_ = new QCheckBox(tr("&Whole words"), this);
+  wholeWords_->setAccessibleDescription(tr("Finds the text only where it stands as whole words"));
   wholeWords_->setObjectName(QStringLiteral("FindWholeWords"));
-  matchAccents_ = new QCheckBox(QStringLiteral("Match &accents"), this);
+  matchAccents_ = new QCheckBox(tr("Match &accents"), this);
   matchAccents_->setObjectName(QStringLiteral("FindMatchAccents"));
-  matchAccents_->setToolTip(QStringLiteral("Off: \"resume\" also finds \"r\u00E9sum\u00E9\""));
-  crop_ = button(QStringLiteral("CropToMatch"), QStringLiteral("Crop to match"),
-                 QStringLiteral("Make the current match the crop area"));
+  //: The example shows a word found with and without its accents.
+  matchAccents_->setToolTip(tr("Off: \"resume\" also finds \"r\u00E9sum\u00E9\""));
+  crop_ = button(QStringLiteral("CropToMatch"), tr("Crop to match"), tr("Make the current match the crop area"));
   crop_->setEnabled(false);
-  close_ = button(QStringLiteral("FindClose"), QStringLiteral("\u00D7"), QStringLiteral("Close the find bar (Esc)"));
+  close_ = button(QStringLiteral("FindClose"), QStringLiteral("\u00D7"), tr("Close the find bar (Esc)"));
+  // The button shows only a cross: a screen reader says what it does.
+  close_->setAccessibleName(tr("Close find bar"));
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("FindStatus"));
+  status_->setAccessibleDescription(tr("How the search is going and which match is shown"));
   // The status gives way in a narrow window: the page area beside the
   // outline panel is no wider than the window leaves it.
   status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -53,6 +59,13 @@ TFindBar::TFindBar(QWidget* parent) : QWidget(parent) {
   layout->addWidget(crop_);
   layout->addWidget(status_, 1);
   layout->addWidget(close_);
+  // Tab goes through the bar as it is laid out, the status line left out.
+  setTabOrder(field_, previous_);
+  setTabOrder(previous_, next_);
+  setTabOrder(next_, wholeWords_);
+  setTabOrder(wholeWords_, matchAccents_);
+  setTabOrder(matchAccents_, crop_);
+  setTabOrder(crop_, close_);
 
   field_->installEventFilter(this);
   connect(field_, &QLineEdit::textChanged, this, [this] { emit searchChanged(Text(), WholeWords()); });

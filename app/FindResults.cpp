@@ -66,9 +66,11 @@ QList<TSearchMatch> TFindResults::OnPage(int page) const {
 }
 
 QString TFindResults::StatusText(TStep step) const {
-  if (step == TStep::None) return QStringLiteral("No match.");
-  const QString place = QStringLiteral("Match %1 of %2").arg(CurrentNumber()).arg(Count());
-  if (step == TStep::WrappedToStart) return QStringLiteral("Reached the end of the document, continued from the beginning. ") + place + ".";
-  if (step == TStep::WrappedToEnd) return QStringLiteral("Reached the beginning of the document, continued from the end. ") + place + ".";
-  return place + ".";
+  if (step == TStep::None) return tr("No match.");
+  const int number = CurrentNumber(), count = Count();
+  if (step == TStep::WrappedToStart)
+    return tr("Reached the end of the document, continued from the beginning. Match %1 of %2.").arg(number).arg(count);
+  if (step == TStep::WrappedToEnd)
+    return tr("Reached the beginning of the document, continued from the end. Match %1 of %2.").arg(number).arg(count);
+  return tr("Match %1 of %2.").arg(number).arg(count);
 }

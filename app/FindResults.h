@@ -5,12 +5,15 @@
 // document, and say when they wrapped so that the window can tell the user.
 #pragma once
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 
 #include "app/TextSearcher.h"
 
 class TFindResults {
+  Q_DECLARE_TR_FUNCTIONS(TFindResults)
+
  public:
   // Forgets every match; the next search reports from page fromPage on.
   void Reset(int fromPage);

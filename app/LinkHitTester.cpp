@@ -33,13 +33,13 @@ QString TLinkHitTester::StatusText(const TKestrelLink& link) {
   const TKestrelTarget& t = link.Target;
   const QString text = QString::fromStdU16String(t.Text);
   switch (t.Kind) {
-    case TKestrelTarget::kPage: return QStringLiteral("Go to page %1").arg(t.Page);
+    case TKestrelTarget::kPage: return tr("Go to page %1").arg(t.Page);
     case TKestrelTarget::kUri: return text;
     case TKestrelTarget::kOtherFile:
-      if (t.Page > 0) return QStringLiteral("Link to page %1 of another file: %2").arg(t.Page).arg(text);
-      return QStringLiteral("Link to another file: %1").arg(text);
-    case TKestrelTarget::kLaunch: return QStringLiteral("Link to a file, not opened: %1").arg(text);
-    case TKestrelTarget::kOtherAction: return QStringLiteral("Link action not followed: %1").arg(text);
+      if (t.Page > 0) return tr("Link to page %1 of another file: %2").arg(QString::number(t.Page), text);
+      return tr("Link to another file: %1").arg(text);
+    case TKestrelTarget::kLaunch: return tr("Link to a file, not opened: %1").arg(text);
+    case TKestrelTarget::kOtherAction: return tr("Link action not followed: %1").arg(text);
     default: return QString();
   }
 }

@@ -8,6 +8,7 @@
 // is. Nothing else runs.
 #pragma once
 
+#include <QCoreApplication>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,8 @@
 #include "api/Kestrel.h"
 
 class TLinkHitTester {
+  Q_DECLARE_TR_FUNCTIONS(TLinkHitTester)
+
  public:
   // The page's links, with boxes in the unit the points will be given in
   // (the viewer: inches from the top-left corner of the page as drawn).

@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/ElidedStatusLabel.h"
 #include "app/FindBar.h"
 #include "app/PageDrawQueue.h"
 #include "app/PageLayoutView.h"
@@ -92,7 +93,7 @@ TStatusPanels::TStatusPanels(QWidget* parent, const int (&widths)[3], const QStr
     : QWidget(parent) {
   for (int i = 0; i < 3; ++i) {
     widths_[i] = widths[i];
-    Panel[i] = new QLabel(texts[i], this);
+    Panel[i] = new TElidedStatusLabel(texts[i], this);
     Panel[i]->setFrameShape(QFrame::StyledPanel);
     Panel[i]->setFrameShadow(QFrame::Sunken);
     Panel[i]->setIndent(3);
@@ -523,7 +524,7 @@ void TMainWindow::BuildMenus() {
   connect(cancelRecognitionKey_, &QAction::triggered, this, [this] {
     if (!RecognitionRunning()) return;
     CancelRecognition();
-    ShowStatus(QString::fromLatin1(kRecognitionCancelledText));
+    ShowStatus(TextRecognitionJob::tr(kRecognitionCancelledText));
   });
   addAction(cancelRecognitionKey_);
   viewKey({K(Qt::Key_F3)}, [this] { navigation_->FindNext(); });

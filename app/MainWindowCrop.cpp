@@ -27,14 +27,14 @@
 
 namespace {
 
-const QString kNothingInside =
-    QStringLiteral("The selected area has nothing inside its outline. Drag a larger area to copy.");
+const char* const kNothingInside =
+    QT_TRANSLATE_NOOP("TMainWindow", "The selected area has nothing inside its outline. Drag a larger area to copy.");
 constexpr int kAntsInterval = 440;  // ms between two steps of the marching ants
 
 // The status bar's text with a note on what recognition lacked: the note
 // alone where the status still shows the reading's progress.
 QString WithRecognitionNote(const QString& status, const QString& note) {
-  const QString reading = QString::fromLatin1(kRecognitionProgressText).section(u'%', 0, 0);
+  const QString reading = TextRecognitionJob::tr(kRecognitionProgressText).section(u'%', 0, 0);
   if (status.isEmpty() || status.startsWith(reading)) return note;
   return status + QStringLiteral(" (") + note + u')';
 }
@@ -58,7 +58,7 @@ void TMainWindow::OnCropButton() {
     StatusPanel[0]->setText(kReady);
     return;
   }
-  StatusPanel[0]->setText(QStringLiteral("Select an area to crop."));
+  StatusPanel[0]->setText(tr("Select an area to crop."));
   SelX1 = SelY1 = SelX2 = SelY2 = 0;
   cropAreaPage_ = 0;
   AntsPhase = 128;
@@ -247,7 +247,7 @@ void TMainWindow::TrimCropAreaToInk() {
   if (DocumentBasePath.isEmpty()) return;
   const QRect shown = CropRect();
   if (CropToolTag != 1 || DisplayDpi <= 0 || shown.isEmpty()) {
-    ShowStatus(QStringLiteral("Select an area to crop."));
+    ShowStatus(tr("Select an area to crop."));
     return;
   }
   // The area in points of the page as shown (turned as the view is); the
@@ -258,7 +258,7 @@ void TMainWindow::TrimCropAreaToInk() {
   const int32_t trimmed = PdfApi->TrimPageAreaToInk(area.Page, DisplayDpi, Settings.TrimPadding, left, top, width,
                                                     height, area.ViewRotation);
   if (trimmed == TKestrel::kTrimNoInk) {
-    ShowStatus(QStringLiteral("Nothing is drawn in the crop area; it stays as it was."));
+    ShowStatus(tr("Nothing is drawn in the crop area; it stays as it was."));
     return;
   }
   if (trimmed != TKestrel::kTrimmed) {
@@ -274,7 +274,7 @@ void TMainWindow::TrimCropAreaToInk() {
   SelX2 = std::clamp(qCeil((left + width) * k), 0, right);
   SelY2 = std::clamp(qCeil((top + height) * k), 0, bottom);
   ShowSelectionOutline();
-  ShowStatus(QStringLiteral("Crop area trimmed to its ink."));
+  ShowStatus(tr("Crop area trimmed to its ink."));
 }
 
 // ---- Copying ----
@@ -306,7 +306,7 @@ int TMainWindow::LargestDpi() {
 bool TMainWindow::RenderSelection(int dpi, QImage& image, QString& error) {
   const int largest = LargestDpi();
   if (dpi < 1 || dpi > largest) {
-    error = QStringLiteral("The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.").arg(dpi).arg(largest);
+    error = tr("The page cannot be drawn at %1 DPI; the largest possible is %2 DPI.").arg(dpi).arg(largest);
     return false;
   }
   QImage page = RenderPageImage(CurrentPage, dpi);
@@ -319,7 +319,7 @@ bool TMainWindow::RenderSelection(int dpi, QImage& image, QString& error) {
     if (ViewQuarterTurns != 0) area = CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_);
     const QRect cut = CropGeometry::ScaledRect(area, static_cast<double>(dpi) / DisplayDpi).intersected(page.rect());
     if (cut.isEmpty()) {
-      error = kNothingInside;
+      error = tr(kNothingInside);
       return false;
     }
     page = page.copy(cut);
@@ -361,7 +361,7 @@ bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, i
     }
   }
   if (code == TKestrel::kErrorLoad || code == TKestrel::kErrorPassword || code == TKestrel::kErrorDirectRead) {
-    error = QStringLiteral("The text of the page could not be read (error %1).").arg(code);
+    error = tr("The text of the page could not be read (error %1).").arg(code);
     return false;
   }
   text = QString::fromStdU16String(raw);
@@ -402,7 +402,10 @@ void TMainWindow::CopyAsText() {
     RecogniseText(inCropArea, [this](const QString& found, bool recognised) {
       if (found.isEmpty()) return;  // the clipboard stays as it was
       PutTextOnClipboard(found);
-      ShowStatus(recognised ? QString::fromLatin1(kRecognisedCopiedText) : QStringLiteral("Text copied to clipboard."));
+      if (recognised)
+        ShowStatus(TextRecognitionJob::tr(kRecognisedCopiedText));
+      else
+        ShowStatus(tr("Text copied to clipboard."));
     });
     return;
   }
@@ -414,7 +417,7 @@ void TMainWindow::CopyAsText() {
     PdfApi->TakeErrorCode();
   }
   QGuiApplication::clipboard()->setMimeData(MakeTextMimeData(WithChosenLineEnds(text), html));
-  ShowStatus(QStringLiteral("Text copied to clipboard."));
+  ShowStatus(tr("Text copied to clipboard."));
 }
 
 QString TMainWindow::WithChosenLineEnds(const QString& text) const {
@@ -507,7 +510,7 @@ void TMainWindow::StartRecognitionJob(
   cancelRecognitionKey_->setEnabled(true);
   // Reading a PDF's words follows a command that has said what it did
   // (copied, saved): that stays until the reading reports.
-  if (!request.SearchablePdf) ShowStatus(QString::fromLatin1(kRecognitionProgressText).arg(0));
+  if (!request.SearchablePdf) ShowStatus(TextRecognitionJob::tr(kRecognitionProgressText).arg(0));
   job->Start(request);
 }
 
@@ -528,7 +531,7 @@ bool TMainWindow::CopyAsImage(bool silent) {
     // The resolution chosen for pictures serves the copy as it serves Save
     // As and Quick Save; the screen's pixels until one is chosen.
     if (CropToolTag == 1 && CropGeometry::InsideOutline(CropRect(), Picture.size()).isEmpty()) {
-      Notify(kNothingInside);
+      Notify(tr(kNothingInside));
       return false;
     }
     QImage b;
@@ -538,7 +541,7 @@ bool TMainWindow::CopyAsImage(bool silent) {
       return false;
     }
     PutCropOnClipboard(b, CropToolTag == 1 ? CropRect() : QRect(), 0);
-    ShowStatus(QStringLiteral("Image copied to clipboard."));
+    ShowStatus(tr("Image copied to clipboard."));
     return true;
   }
   QImage b = Picture;
@@ -546,7 +549,7 @@ bool TMainWindow::CopyAsImage(bool silent) {
   if (CropToolTag == 1) {
     inside = CropGeometry::InsideOutline(CropRect(), b.size());
     if (inside.isEmpty()) {
-      Notify(kNothingInside);
+      Notify(tr(kNothingInside));
       return false;
     }
     b = b.copy(inside);
@@ -554,7 +557,7 @@ bool TMainWindow::CopyAsImage(bool silent) {
   const int turns = silent ? AdjustQuarterTurns : 0;
   if (turns != 0) b = Rotate90(turns * 90, b);
   PutCropOnClipboard(b, inside, turns);
-  if (!silent) ShowStatus(QStringLiteral("Image copied to clipboard."));
+  if (!silent) ShowStatus(tr("Image copied to clipboard."));
   if (!silent) MakeClipboardPdfSearchable(inside, turns);
   return true;
 }
@@ -565,7 +568,7 @@ void TMainWindow::MakeClipboardPdfSearchable(const QRect& shown, int extraQuarte
   // copied, whoever copies it.
   QPointer<QMimeData> copied = const_cast<QMimeData*>(QGuiApplication::clipboard()->mimeData());
   RecogniseIntoPdf(ViewCropArea(shown, extraQuarterTurns), [this, copied](const QByteArray& pdf, bool recognised) {
-    ShowStatus(QStringLiteral("Image copied to clipboard."));
+    ShowStatus(tr("Image copied to clipboard."));
     if (!copied || pdf.isEmpty() || !recognised) return;
     auto* data = new QMimeData;
     data->setImageData(copied->imageData());
@@ -579,9 +582,9 @@ void TMainWindow::MakeClipboardPdfSearchable(const QRect& shown, int extraQuarte
 void TMainWindow::CopyAsImageAndAdjust() {
   if (DocumentBasePath.isEmpty()) return;
   CancelRecognition();
-  ShowStatus(QStringLiteral("Preparing ..."));
+  ShowStatus(tr("Preparing ..."));
   DropEmptySelection();
-  ShowStatus(QStringLiteral("Adjust image size and/or DPI"));
+  ShowStatus(tr("Adjust image size and/or DPI"));
   AdjustQuarterTurns = 0;
   {
     TAdjustDialog adjust(*this);
@@ -590,7 +593,7 @@ void TMainWindow::CopyAsImageAndAdjust() {
   const int d = OutputDpi;
   if (d <= 0) return;
   if (d == DisplayDpi) {
-    if (CopyAsImage(true)) ShowStatus(QStringLiteral("Image copied to clipboard."));
+    if (CopyAsImage(true)) ShowStatus(tr("Image copied to clipboard."));
     return;
   }
   QImage b;
@@ -601,8 +604,7 @@ void TMainWindow::CopyAsImageAndAdjust() {
   }
   if (AdjustQuarterTurns != 0) b = Rotate90(AdjustQuarterTurns * 90, b);
   PutCropOnClipboard(b, CropToolTag == 1 ? CropRect() : QRect(), AdjustQuarterTurns);
-  ShowStatus(d < DisplayDpi ? QStringLiteral("Reduced image copied to clipboard.")
-                            : QStringLiteral("Enlarged image copied to clipboard."));
+  ShowStatus(d < DisplayDpi ? tr("Reduced image copied to clipboard.") : tr("Enlarged image copied to clipboard."));
 }
 
 TMainWindow::TAdjustChoices TMainWindow::AdjustChoices() const {

@@ -21,15 +21,17 @@ namespace {
 QString CropPagesReport(int saved, const QString& folder, const QList<int>& outside, const QStringList& failures,
                         bool cancelled) {
   QStringList parts;
-  parts << (saved == 1 ? QStringLiteral("1 file saved to %1.").arg(folder)
-                       : QStringLiteral("%1 files saved to %2.").arg(saved).arg(folder));
-  if (cancelled) parts.prepend(QStringLiteral("Cancelled; the files written so far are kept:"));
+  parts << (saved == 1 ? TMainWindow::tr("1 file saved to %1.").arg(folder)
+                       : TMainWindow::tr("%n files saved to %1.", nullptr, saved).arg(folder));
+  if (cancelled) parts.prepend(TMainWindow::tr("Cancelled; the files written so far are kept:"));
   if (!outside.isEmpty()) {
     QStringList numbers;
     for (int p : outside) numbers << QString::number(p);
-    parts << QStringLiteral("%1 skipped (the crop area lies outside): %2.")
-                 .arg(outside.size() == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(outside.size()),
-                      numbers.join(QStringLiteral(", ")));
+    const QString list = numbers.join(QStringLiteral(", "));
+    parts << (outside.size() == 1
+                  ? TMainWindow::tr("1 page skipped (the crop area lies outside): %1.").arg(list)
+                  : TMainWindow::tr("%n pages skipped (the crop area lies outside): %1.", nullptr, int(outside.size()))
+                        .arg(list));
   }
   parts << failures;
   return parts.join(u' ');
@@ -41,19 +43,19 @@ void TMainWindow::SaveCropAreaOfPages() {
   if (DocumentBasePath.isEmpty() || (cropPagesJob_ && cropPagesJob_->IsRunning())) return;
   const QRect shown = CropRect();
   if (CropToolTag != 1 || shown.isEmpty()) {
-    Notify(QStringLiteral("Draw a crop area first: the same area is saved from each page."));
+    Notify(tr("Draw a crop area first: the same area is saved from each page."));
     return;
   }
   int k = Settings.FileType + 1;
   if (k < 1 || k > kFormatIndexPDF) k = 2;  // as Quick Save takes it
   if (k >= 6 && k <= 8) {
-    Notify(QStringLiteral("%1 files hold whole pages: choose another type for crop areas in the Quick Save settings.")
+    Notify(tr("%1 files hold whole pages: choose another type for crop areas in the Quick Save settings.")
                .arg(FileTypeExtension(k).toUpper()));
     return;
   }
   // The files go where Quick Save puts its own, whether or not it is on.
   if (Settings.AutoSaveFolder.trimmed().isEmpty()) {
-    Notify(QStringLiteral("No output folder is specified: choose one in Options > General Settings..."));
+    Notify(tr("No output folder is specified: choose one in Options > General Settings..."));
     return;
   }
   QString folder;
@@ -62,7 +64,7 @@ void TMainWindow::SaveCropAreaOfPages() {
   if (dialogs_->RunModal(range) != QDialog::Accepted) return;
   const QList<int> pages = range.Pages();
   if (pages.isEmpty()) {
-    Notify(QStringLiteral("There is no page in that range."));
+    Notify(tr("There is no page in that range."));
     return;
   }
   CancelRecognition();
@@ -77,9 +79,9 @@ void TMainWindow::SaveCropAreaOfPages() {
 
   auto* job = new CropPagesJob(this);
   cropPagesJob_ = job;
-  auto* progress = new QProgressDialog(QStringLiteral("Saving the crop area of %1 pages ...").arg(pages.size()),
-                                       QStringLiteral("Cancel"), 0, int(pages.size()), this);
-  progress->setWindowTitle(QStringLiteral("Save crop area of pages"));
+  auto* progress = new QProgressDialog(tr("Saving the crop area of %n pages ...", nullptr, int(pages.size())), tr("Cancel"),
+                                       0, int(pages.size()), this);
+  progress->setWindowTitle(tr("Save crop area of pages"));
   progress->setWindowModality(Qt::WindowModal);
   progress->setMinimumDuration(0);
   progress->setAutoClose(false);
@@ -99,7 +101,7 @@ void TMainWindow::SaveCropAreaOfPages() {
     if (page.Outside) {
       tally->Outside << page.Page;
     } else if (!page.Error.isEmpty()) {
-      tally->Failures << QStringLiteral("Page %1 was not saved: %2.").arg(page.Page).arg(page.Error);
+      tally->Failures << tr("Page %1 was not saved: %2.").arg(QString::number(page.Page), page.Error);
     } else {
       QString name = QuickSaveFileName(folder, k, page.Page, [&] { return page.Text; });
       bool written = TakeFreeFileName(name, error);
@@ -115,10 +117,10 @@ void TMainWindow::SaveCropAreaOfPages() {
       if (written)
         ++tally->Saved;
       else
-        tally->Failures << QStringLiteral("Page %1 was not saved: %2.").arg(page.Page).arg(error);
+        tally->Failures << tr("Page %1 was not saved: %2.").arg(QString::number(page.Page), error);
     }
     progress->setValue(++tally->Done);
-    ShowStatus(QStringLiteral("Saving the crop area of page %1 ...").arg(page.Page), true);
+    ShowStatus(tr("Saving the crop area of page %1 ...").arg(page.Page), true);
     // On from the event loop: a Cancel given meanwhile (the page's file
     // written) is seen before the next page is begun.
     QMetaObject::invokeMethod(

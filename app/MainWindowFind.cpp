@@ -152,7 +152,7 @@ void TMainWindow::CropToInches(const QRectF& inches, int marginPixels) {
   SelY2 = area.bottom() + 1;
   KeepCropAreaOnItsPage();
   ShowSelectionOutline();
-  ShowStatus(QStringLiteral("The match is the crop area."));
+  ShowStatus(tr("The match is the crop area."));
 }
 
 QRect TMainWindow::InchesToShownPixels(const QRectF& inches) const {

@@ -120,7 +120,7 @@ void TMainWindow::OnPageMostInView(int page) {
   PdfApi->ActivatePage(CurrentPage);
   ShowPageFromQueue();
   StoreCleanPage();
-  StatusPanel[2]->setText(QStringLiteral("Page %1 of %2").arg(CurrentPage).arg(PageCount));
+  StatusPanel[2]->setText(PageText());
   if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
   Thumbnails->SetCurrentPage(CurrentPage);
 }

@@ -32,11 +32,11 @@ using ViewGeometry::RoundEven;
 namespace {
 
 const QString kOpenFilter = QStringLiteral("Adobe PDF File (*.pdf)");
-const QString kPasswordTitle = QStringLiteral("PDF Password");
-const QString kPasswordPrompt =
-    QStringLiteral("This PDF document is encrypted. Enter the password to open the document: ");
-const QString kInvalidPassword =
-    QStringLiteral("Invalid password. Please contact the document owner for the correct password.");
+const char* const kPasswordTitle = QT_TRANSLATE_NOOP("TMainWindow", "PDF Password");
+const char* const kPasswordPrompt =
+    QT_TRANSLATE_NOOP("TMainWindow", "This PDF document is encrypted. Enter the password to open the document: ");
+const char* const kInvalidPassword =
+    QT_TRANSLATE_NOOP("TMainWindow", "Invalid password. Please contact the document owner for the correct password.");
 // The resolution at which the drawn page box is measured: a hundredth of a
 // point.
 constexpr double kBoxProbeDpi = 7200;
@@ -51,7 +51,7 @@ void TMainWindow::Open(bool fromDialog) {
     if (!dialogs_->OpenFileName(this, kOpenFilter, name)) return;
     OpenFileName = name;
   }
-  ShowStatus(QStringLiteral("Opening PDF document ..."));
+  ShowStatus(tr("Opening PDF document ..."));
   AdjustQuarterTurns = 0;
   if (!Background->Tip.isNull()) {
     Background->Tip = QImage();  // the page goes over the tip
@@ -70,13 +70,13 @@ void TMainWindow::Open(bool fromDialog) {
   const int loaded = openedAlready ? 1 : OpenWithPassword(*PdfApi, fileName, openedWith);
   if (loaded < 0) {
     CloseDocument();
-    Notify(kInvalidPassword);
+    Notify(tr(kInvalidPassword));
     return;
   }
   if (loaded != 1) {
     // The view keeps the document it showed before, under its own name.
     ShowStatus(kReady);
-    Notify(QStringLiteral("The file \"%1\" could not be opened as a PDF document.")
+    Notify(tr("The file \"%1\" could not be opened as a PDF document.")
                .arg(QFileInfo(OpenFileName).fileName()));
     return;
   }
@@ -94,7 +94,7 @@ void TMainWindow::Open(bool fromDialog) {
   Settings.AddRecentFile(DocumentFileName);
   ShowRecentFiles();
   const QString shortName = QFileInfo(DocumentFileName).fileName();
-  StatusPanel[1]->setText(QStringLiteral("File: ") + shortName);
+  StatusPanel[1]->setText(tr("File: %1").arg(shortName));
   PageCount = PdfApi->GetPageTotal();
   if (PageCount <= 0) PageCount = 1;
   CurrentPage = 1;
@@ -141,7 +141,7 @@ void TMainWindow::Open(bool fromDialog) {
   if (PageNumberBox) PageNumberBox->setText(QString::number(CurrentPage));
   if (lastRenderOk_) ShowStatus(kReady);
   if (PdfApi->GetRepairedFlag() == 1) {
-    ShowStatus(QStringLiteral("The file is damaged and was repaired: what could not be recovered is missing."));
+    ShowStatus(tr("The file is damaged and was repaired: what could not be recovered is missing."));
   }
   // The find bar searches the new document for what it holds.
   navigation_->SearchNewDocument();
@@ -154,7 +154,7 @@ int TMainWindow::OpenWithPassword(TKestrel& engine, const std::u16string& fileNa
   QString answer;  // a cancelled prompt tries the previous answer again
   for (int attempts = 0; attempts < 3 && loaded != 1 && code != 0; ++attempts) {
     QString typed;  // never pre-filled with the previous answer
-    if (dialogs_->InputText(this, kPasswordTitle, kPasswordPrompt, typed, true)) answer = typed;
+    if (dialogs_->InputText(this, tr(kPasswordTitle), tr(kPasswordPrompt), typed, true)) answer = typed;
     loaded = engine.OpenDocumentFile(fileName, answer.toStdU16String());
     code = engine.TakeErrorCode();
     password = answer;
@@ -229,7 +229,7 @@ void TMainWindow::CloseDocument() {
   PageQueue->Close();
   ShowDocumentInLayout();
   StatusPanel[0]->setText(kReady);
-  StatusPanel[1]->setText(QStringLiteral("File: N/A"));
+  StatusPanel[1]->setText(tr("File: N/A"));
   StatusPanel[2]->clear();
   if (PageNumberBox) PageNumberBox->clear();
   navigation_->DocumentClosed();
@@ -330,7 +330,7 @@ bool TMainWindow::RenderSelectedPage() {
 void TMainWindow::StoreCleanPage() { CleanPage = Picture; }
 
 QString TMainWindow::PageText() const {
-  return QStringLiteral("Page %1 of %2").arg(CurrentPage).arg(PageCount);
+  return tr("Page %1 of %2").arg(CurrentPage).arg(PageCount);
 }
 
 void TMainWindow::RenderCurrentPage() {
@@ -339,7 +339,7 @@ void TMainWindow::RenderCurrentPage() {
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   PdfApi->ActivatePage(CurrentPage);
   DisplayDpi = ControlDpi();
-  ShowStatus(QStringLiteral("Loading page ..."));
+  ShowStatus(tr("Loading page ..."));
   RenderSelectedPage();
   StatusPanel[2]->setText(PageText());
   Thumbnails->SetCurrentPage(CurrentPage);
@@ -429,7 +429,7 @@ void TMainWindow::ActualSize() {
 }
 
 void TMainWindow::ZoomIn() {
-  ShowStatus(QStringLiteral("Zooming in..."));
+  ShowStatus(tr("Zooming in..."));
   ZoomState = 777;
   ZoomPercent = ViewGeometry::ZoomInPercent(ZoomPercent);
   // The tool goes off below, taking its area along in its own steps.
@@ -453,7 +453,7 @@ void TMainWindow::ZoomIn() {
 }
 
 void TMainWindow::ZoomOut() {
-  ShowStatus(QStringLiteral("Zooming out..."));
+  ShowStatus(tr("Zooming out..."));
   ZoomState = 0;
   ZoomPercent = ViewGeometry::ZoomOutPercent(ZoomPercent);
   FitPageToWindow();
@@ -462,13 +462,13 @@ void TMainWindow::ZoomOut() {
 
 void TMainWindow::ZoomTo() {
   QString answer = QString::number(ZoomPercent);
-  if (!dialogs_->InputText(this, QStringLiteral("Zoom To..."), QStringLiteral("Zoom Rate (in percentage):"), answer,
+  if (!dialogs_->InputText(this, tr("Zoom To..."), tr("Zoom Rate (in percentage):"), answer,
                            false)) {
     return;
   }
   int percent = 0;
   if (!ViewGeometry::ParseBoundedDigits(answer, 1, ViewGeometry::kMaxZoomPercent, percent)) {
-    ShowStatus(QStringLiteral("Zoom rate must be a whole number from 1 to %1.").arg(ViewGeometry::kMaxZoomPercent));
+    ShowStatus(tr("Zoom rate must be a whole number from 1 to %1.").arg(ViewGeometry::kMaxZoomPercent));
     return;
   }
   ZoomPercent = percent;
@@ -477,7 +477,7 @@ void TMainWindow::ZoomTo() {
 }
 
 void TMainWindow::RotateDisplayedPage(int angle) {
-  ShowStatus(QStringLiteral("Rotating ..."));
+  ShowStatus(tr("Rotating ..."));
   if (LayoutShown()) {
     // Every page turns; the view refits them and stays centred on the current page.
     ViewQuarterTurns = (ViewQuarterTurns + angle / 90) % 4;
@@ -551,7 +551,7 @@ void TMainWindow::PreviousPage() {
 void TMainWindow::GoToPage() {
   if (DocumentBasePath.isEmpty()) return;
   QString answer = QString::number(CurrentPage);
-  if (!dialogs_->InputText(this, QStringLiteral("Go To..."), QStringLiteral("Page Number (1-%1):").arg(PageCount),
+  if (!dialogs_->InputText(this, tr("Go To..."), tr("Page Number (1-%1):").arg(PageCount),
                            answer, false)) {
     return;
   }
@@ -693,7 +693,7 @@ void TMainWindow::ZoomStep(int direction) {
   const int percent = direction > 0 ? ViewGeometry::kZoomStepInPercent : ViewGeometry::kZoomStepOutPercent;
   const QSize next = ViewGeometry::ZoomedSize(PageView->size(), percent, BitmapLimits);
   if (direction < 0 && std::min(next.width(), next.height()) < ViewGeometry::kSmallestZoomedSide) return;
-  ShowStatus(direction > 0 ? QStringLiteral("Zooming in...") : QStringLiteral("Zooming out..."));
+  ShowStatus(direction > 0 ? tr("Zooming in...") : tr("Zooming out..."));
   ZoomPercent = percent;
   ZoomState = 777;
   FitPageToWindow();
@@ -714,9 +714,9 @@ void TMainWindow::OnPageNumberEntered() {
   }
   int page = 0;
   if (!ViewGeometry::ParseBoundedDigits(PageNumberBox->text().trimmed(), 1, PageCount, page)) {
-    ShowStatus(QStringLiteral("There is no page \"%1\" in this document: type a number from 1 to %2.")
-                   .arg(PageNumberBox->text().trimmed())
-                   .arg(PageCount));
+    // One pass over both: what was typed may itself hold a "%2".
+    ShowStatus(tr("There is no page \"%1\" in this document: type a number from 1 to %2.")
+                   .arg(PageNumberBox->text().trimmed(), QString::number(PageCount)));
     PageNumberBox->selectAll();
     return;
   }

@@ -39,14 +39,14 @@ void TMainWindow::ReloadDocument() {
   if (loaded == 1 && engine->GetRepairedFlag() == 1 && PdfApi->GetRepairedFlag() != 1) {
     // A file being written reads as a damaged one, its end missing: the
     // document whole is shown when the writer is done.
-    ShowStatus(QStringLiteral("\"%1\" changed on disk and is incomplete or damaged: the last good pages stay shown.")
+    ShowStatus(tr("\"%1\" changed on disk and is incomplete or damaged: the last good pages stay shown.")
                    .arg(shortName));
   } else if (loaded < 0) {
-    ShowStatus(QStringLiteral("\"%1\" changed on disk and did not open with the password given: the last good "
-                              "pages stay shown.")
+    ShowStatus(tr("\"%1\" changed on disk and did not open with the password given: the last good "
+                  "pages stay shown.")
                    .arg(shortName));
   } else if (loaded != 1) {
-    ShowStatus(QStringLiteral("\"%1\" changed on disk and could not be read: the last good pages stay shown.")
+    ShowStatus(tr("\"%1\" changed on disk and could not be read: the last good pages stay shown.")
                    .arg(shortName));
   } else if (!DocumentBasePath.isEmpty()) {  // not closed while the password was asked for
     ShowReloadedDocument(std::move(engine), password);
@@ -113,5 +113,5 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
   navigation_->SearchReloadedDocument(CurrentPage);
   if (lastRenderOk_) ShowStatus(kReady);
   if (PdfApi->GetRepairedFlag() == 1)
-    ShowStatus(QStringLiteral("The file is damaged and was repaired: what could not be recovered is missing."));
+    ShowStatus(tr("The file is damaged and was repaired: what could not be recovered is missing."));
 }

@@ -42,7 +42,7 @@ bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& w
 QString RecognisedSaveMessage(const QString& text, bool recognised, const QString& name) {
   if (text.isEmpty()) return QStringLiteral("No text found in the crop area; an empty file is saved to ") + name;
   if (!recognised) return QStringLiteral("Text in crop area is saved to ") + name;
-  return QString::fromLatin1(kRecognisedSavedText) + name;
+  return TextRecognitionJob::tr(kRecognisedSavedText) + name;
 }
 
 // What saving a crop area (or the page) as vectors says.

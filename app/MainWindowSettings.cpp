@@ -27,7 +27,7 @@
 void TMainWindow::ShowQuickSaveState() {
   saveButtonImage_ = Settings.QuickSaveEnabled ? 34 : 11;
   saveButton_->setIcon(ToolbarIcon(saveButtonImage_));
-  if (SaveAsItem) SaveAsItem->setText(Settings.QuickSaveEnabled ? QStringLiteral("Quick &Save") : QStringLiteral("&Save As..."));
+  if (SaveAsItem) SaveAsItem->setText(Settings.QuickSaveEnabled ? tr("Quick &Save") : tr("&Save As..."));
   if (saveAsAskingItem_) saveAsAskingItem_->setVisible(Settings.QuickSaveEnabled);
 }
 
@@ -111,7 +111,7 @@ void TMainWindow::OpenRecentFile(const QString& fileName) {
   if (!QFileInfo(fileName).isFile()) {
     Settings.RecentFiles.removeAll(fileName);
     ShowRecentFiles();
-    Notify(QStringLiteral("The file \"%1\" no longer exists; it is taken off the list of recent files.").arg(fileName));
+    Notify(tr("The file \"%1\" no longer exists; it is taken off the list of recent files.").arg(fileName));
     return;
   }
   OpenFileName = fileName;
@@ -150,14 +150,14 @@ void TMainWindow::AssociatePdfExtension() {
   const QString failed = DesktopIntegration::AssociatePdf(
       QCoreApplication::applicationFilePath(), QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
   if (!failed.isEmpty()) {
-    dialogs_->ShowMessage(this, ProductName, QStringLiteral("Not enough privilege to complete this operation.\n") + failed);
+    dialogs_->ShowMessage(this, ProductName, tr("Not enough privilege to complete this operation.") + u'\n' + failed);
     return;
   }
   // A sample document in the private temporary folder: the open document, or
   // the engine's own with a sentence written on it.
   if (DocumentFileName.isEmpty()) PdfApi->WriteTextAt(200, 660, u"This is a sample PDF document.");
   PdfApi->WriteDocumentFile(QDir(TempFolder()).filePath(QStringLiteral("sample.pdf")).toStdU16String());
-  dialogs_->ShowMessage(this, ProductName, ProductName + QStringLiteral(" has been associated with .PDF extension now."));
+  dialogs_->ShowMessage(this, ProductName, tr("%1 has been associated with .PDF extension now.").arg(ProductName));
 }
 
 void TMainWindow::Launch(DesktopIntegration::TLauncher launcher) {
@@ -165,7 +165,7 @@ void TMainWindow::Launch(DesktopIntegration::TLauncher launcher) {
       DesktopIntegration::LaunchTarget(launcher, QCoreApplication::applicationDirPath(), ProductName);
   if (!target.program.isEmpty()) {
     if (!QProcess::startDetached(target.program, {})) {
-      ShowStatus(QStringLiteral("%1 could not be started.").arg(target.program));
+      ShowStatus(tr("%1 could not be started.").arg(target.program));
     }
     return;
   }
@@ -177,10 +177,10 @@ void TMainWindow::OpenWithDesktop(const QUrl& url) {
   // toolkit's own services where there is none. The opener may wait for the
   // program it starts: its answer is read when it comes.
   const QString address = url.toString(QUrl::FullyEncoded);
-  const QString nothing = QStringLiteral("Nothing could be started to open %1").arg(address);
+
   const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
   if (opener.isEmpty()) {
-    if (!QDesktopServices::openUrl(url)) ShowStatus(nothing + u'.');
+    if (!QDesktopServices::openUrl(url)) ShowStatus(tr("Nothing could be started to open %1.").arg(address));
     return;
   }
   auto* process = new QProcess(this);
@@ -188,16 +188,16 @@ void TMainWindow::OpenWithDesktop(const QUrl& url) {
   process->setArguments({address});
   process->setStandardInputFile(QProcess::nullDevice());
   process->setStandardOutputFile(QProcess::nullDevice());
-  connect(process, &QProcess::errorOccurred, this, [this, process, nothing](QProcess::ProcessError e) {
+  connect(process, &QProcess::errorOccurred, this, [this, process, address](QProcess::ProcessError e) {
     if (e != QProcess::FailedToStart) return;
-    ShowStatus(QStringLiteral("%1: %2.").arg(nothing, process->errorString()));
+    ShowStatus(tr("Nothing could be started to open %1: %2.").arg(address, process->errorString()));
     process->deleteLater();
   });
-  connect(process, &QProcess::finished, this, [this, process, nothing](int status, QProcess::ExitStatus how) {
+  connect(process, &QProcess::finished, this, [this, process, address](int status, QProcess::ExitStatus how) {
     if (how != QProcess::NormalExit || status != 0) {
-      ShowStatus(QStringLiteral("%1: %2.").arg(nothing, how == QProcess::NormalExit
-                                                            ? DesktopIntegration::OpenerExitReason(status)
-                                                            : QStringLiteral("the opener crashed")));
+      ShowStatus(tr("Nothing could be started to open %1: %2.")
+                     .arg(address, how == QProcess::NormalExit ? DesktopIntegration::OpenerExitReason(status)
+                                                               : tr("the opener crashed")));
     }
     process->deleteLater();
   });

@@ -19,7 +19,7 @@ constexpr int kThumbnailsDockWidth = 170;
 
 void TMainWindow::BuildThumbnails() {
   Thumbnails = new TThumbnailPanel(this);
-  ThumbnailsDock = AddSidePanelDock(*this, QStringLiteral("Thumbnails"), QStringLiteral("ThumbnailsDock"), Thumbnails, [this] {
+  ThumbnailsDock = AddSidePanelDock(*this, tr("Thumbnails"), QStringLiteral("ThumbnailsDock"), Thumbnails, [this] {
     Settings.ThumbnailsShown = false;
     if (ThumbnailsItem) ThumbnailsItem->setChecked(false);
   });

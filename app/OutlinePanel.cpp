@@ -18,6 +18,8 @@ TOutlinePanel::TOutlinePanel(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   tree_ = new QTreeWidget(this);
   tree_->setObjectName(QStringLiteral("OutlineTree"));
+  tree_->setAccessibleName(tr("Outline"));
+  tree_->setAccessibleDescription(tr("The document's bookmarks: choosing one goes to its place"));
   tree_->setHeaderHidden(true);
   tree_->setColumnCount(1);
   tree_->setUniformRowHeights(true);

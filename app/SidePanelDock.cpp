@@ -30,6 +30,9 @@ QDockWidget* AddSidePanelDock(QMainWindow& window, const QString& title, const Q
                               std::function<void()> closedByUser) {
   auto* dock = new QDockWidget(title, &window);
   dock->setObjectName(objectName);
+  // A screen reader names the dock by its title and describes it as its panel.
+  dock->setAccessibleName(title);
+  dock->setAccessibleDescription(panel->accessibleDescription());
   dock->setFeatures(QDockWidget::DockWidgetClosable);
   dock->setAllowedAreas(Qt::LeftDockWidgetArea);
   dock->setWidget(panel);

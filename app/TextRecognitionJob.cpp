@@ -31,7 +31,7 @@ void TextRecognitionJob::Run(TRequest request) {
   // Signals go to the job's own thread (the window's), queued.
   auto post = [this](auto&& call) { QMetaObject::invokeMethod(this, std::forward<decltype(call)>(call), Qt::QueuedConnection); };
   auto progress = [&](int32_t percent) {
-    post([this, percent] { emit Progress(percent, QString::fromLatin1(kRecognitionProgressText).arg(percent)); });
+    post([this, percent] { emit Progress(percent, tr(kRecognitionProgressText).arg(percent)); });
   };
   progress(0);
   TKestrel api;
@@ -54,7 +54,7 @@ void TextRecognitionJob::Run(TRequest request) {
     const QString notice = QString::fromStdString(api.RecognitionNotice);
     if (!notice.isEmpty()) post([this, notice] { emit LanguagesMissing(notice); });
     if (!cancel_ && code != 502) return true;
-    post([this] { emit Cancelled(QString::fromLatin1(kRecognitionCancelledText)); });
+    post([this] { emit Cancelled(tr(kRecognitionCancelledText)); });
     return false;
   };
   bool recognised = false;
@@ -68,7 +68,7 @@ void TextRecognitionJob::Run(TRequest request) {
     QString message;
     if (written != 1 && code == 501) {
       // Without recognition the crop is still the picture it always was.
-      message = QString::fromLatin1(kRecognitionMissingText);
+      message = tr(kRecognitionMissingText);
       written = api.RenderPageAreaToStream(request.Area.Page, TKestrel::kAreaPDF, 72, r.x(), r.y(), r.width(),
                                            r.height(), request.Area.ViewRotation, stream);
     }
@@ -85,8 +85,8 @@ void TextRecognitionJob::Run(TRequest request) {
   const QString result = QString::fromStdU16String(text);
   QString message;
   if (result.isEmpty())
-    message = QString::fromLatin1(code == 501 ? kRecognitionMissingText : kNoTextFoundText);
+    message = tr(code == 501 ? kRecognitionMissingText : kNoTextFoundText);
   else if (recognised)
-    message = QString::fromLatin1(kRecognisedCopiedText);
+    message = tr(kRecognisedCopiedText);
   post([this, result, recognised, message] { emit Finished(result, recognised, message); });
 }

@@ -13,14 +13,18 @@
 
 #include "app/VectorCropExport.h"
 
-// Status texts of the job.
-inline constexpr char kRecognitionProgressText[] = "Reading text from the picture ... %1%";
-inline constexpr char kRecognisedCopiedText[] = "Text recognised from the picture and copied to clipboard.";
-inline constexpr char kRecognisedSavedText[] = "Text recognised from the picture is saved to ";
-inline constexpr char kNoTextFoundText[] = "No text found in the crop area.";
+// Status texts of the job, shown through TextRecognitionJob::tr.
+inline constexpr char kRecognitionProgressText[] =
+    QT_TRANSLATE_NOOP("TextRecognitionJob", "Reading text from the picture ... %1%");
+inline constexpr char kRecognisedCopiedText[] =
+    QT_TRANSLATE_NOOP("TextRecognitionJob", "Text recognised from the picture and copied to clipboard.");
+// Followed by the file's name.
+inline constexpr char kRecognisedSavedText[] =
+    QT_TRANSLATE_NOOP("TextRecognitionJob", "Text recognised from the picture is saved to ");
+inline constexpr char kNoTextFoundText[] = QT_TRANSLATE_NOOP("TextRecognitionJob", "No text found in the crop area.");
 inline constexpr char kRecognitionMissingText[] =
-    "Text recognition is not installed (tesseract-ocr-eng).";
-inline constexpr char kRecognitionCancelledText[] = "Cancelled by user.";
+    QT_TRANSLATE_NOOP("TextRecognitionJob", "Text recognition is not installed (tesseract-ocr-eng).");
+inline constexpr char kRecognitionCancelledText[] = QT_TRANSLATE_NOOP("TextRecognitionJob", "Cancelled by user.");
 
 class TextRecognitionJob : public QObject {
   Q_OBJECT

@@ -55,7 +55,7 @@ void TTextSearcher::Run(unsigned generation, std::u16string fileName, std::u16st
   if (engine->OpenDocumentFile(fileName, password) != 1) {
     Post(generation, [this] {
       running_ = false;
-      emit failed(QStringLiteral("The document could not be opened for the search."));
+      emit failed(tr("The document could not be opened for the search."));
     });
     return;
   }

@@ -27,6 +27,8 @@ TThumbnailPanel::TThumbnailPanel(QWidget* parent)
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFocusPolicy(Qt::NoFocus);
+  setAccessibleName(tr("Page thumbnails"));
+  setAccessibleDescription(tr("A small picture of each page: clicking one goes to its page"));
   viewport()->setBackgroundRole(QPalette::Mid);
   viewport()->setAutoFillBackground(true);
   connect(queue_, &TPageDrawQueue::Drawn, this, [this](int page, QSize pixels) {

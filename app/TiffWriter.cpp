@@ -3,6 +3,7 @@
 
 #include <tiffio.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -26,7 +27,7 @@ bool SaveBitmapAsTiff(const QImage& bitmap, const QString& fileName, QString& er
   const bool bits24 = f == QImage::Format_RGB888 || f == QImage::Format_BGR888;
   const bool bits32 = f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
   if (bitmap.isNull() || (!bits24 && !bits32)) {
-    error = QStringLiteral("Not implemented");
+    error = QCoreApplication::translate("TiffWriter", "Not implemented");
     return false;
   }
   const QImage rgb = bitmap.convertToFormat(QImage::Format_RGB888);
@@ -38,7 +39,7 @@ bool SaveBitmapAsTiff(const QImage& bitmap, const QString& fileName, QString& er
   // libtiff's own messages are not shown; the result says what went wrong.
   TIFFSetErrorHandler(nullptr);
   TIFFSetWarningHandler(nullptr);
-  const QString failed = QStringLiteral("Error creating '%1'").arg(fileName);
+  const QString failed = QCoreApplication::translate("TiffWriter", "Error creating '%1'").arg(fileName);
   // Written under a name of its own beside the target, renamed when complete.
   const QString temporary = QFileInfo(fileName).path() + QStringLiteral("/.velomira-") +
                             QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".tif");

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/VectorCropExport.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
 
 #include "core/Document.h"
@@ -45,7 +46,7 @@ TCropArea CropAreaFromView(int page, const QRect& unturnedPixels, double display
 
 QByteArray VectorCropExporter::CropBytes(int formatIndex, const TCropArea& area, QString* error) const {
   if (!IsVectorFormatIndex(formatIndex)) {
-    if (error) *error = QStringLiteral("Not implemented");
+    if (error) *error = QCoreApplication::translate("VectorCropExport", "Not implemented");
     return {};
   }
   // The engine's area is in the document's units: points for the call, the
@@ -60,7 +61,7 @@ QByteArray VectorCropExporter::CropBytes(int formatIndex, const TCropArea& area,
   api_.SelectedDocument->UnitFactor = units;
   if (written != 1) {
     if (error)
-      *error = QStringLiteral("The crop area could not be written as %1.")
+      *error = QCoreApplication::translate("VectorCropExport", "The crop area could not be written as %1.")
                    .arg(VectorFileTypeExtension(formatIndex).toUpper());
     return {};
   }
@@ -74,7 +75,7 @@ bool VectorCropExporter::WriteCropArea(const QString& fileName, int formatIndex,
   if (bytes.isEmpty()) return false;
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    if (error) *error = QStringLiteral("Error creating '%1'").arg(fileName);
+    if (error) *error = QCoreApplication::translate("VectorCropExport", "Error creating '%1'").arg(fileName);
     return false;
   }
   return true;

@@ -262,7 +262,8 @@ void ViewTest::pageNumberBox() {
   QVERIFY(!box->hasFocus());
   w->PreviousPage();
   QCOMPARE(box->text(), QStringLiteral("2"));
-  for (const QString& wrong : {QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("x")}) {
+  // What was typed is said as typed, even where it looks like a placeholder.
+  for (const QString& wrong : {QStringLiteral("4"), QStringLiteral("0"), QStringLiteral("x"), QStringLiteral("%2")}) {
     box->setFocus();
     box->setText(wrong);
     QTest::keyClick(box, Qt::Key_Return);

@@ -14,6 +14,7 @@
 #include <QStyleOption>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QToolTip>
 #include <QtTest>
 #include <cstring>
 #include <deque>
@@ -25,6 +26,7 @@
 #include <unistd.h>
 
 #include "app/CommandLine.h"
+#include "app/ElidedStatusLabel.h"
 #include "app/LazyIconStyle.h"
 #include "app/SessionBus.h"
 #include "app/StartupWork.h"
@@ -57,6 +59,8 @@ class WindowTest : public TWindowFixture {
   void zoomCommandsAndBounds();
   void zoomStaysWithinBitmapLimits();
   void fitsThePageAreaAndKeepsPanelWidths();
+  void statusTextLongerThanItsPanel_data();
+  void statusTextLongerThanItsPanel();
   void onePageScrollsWithTheBoxBar();
   void rotationAndFit();
   void wheelPagesInFitWidth();
@@ -668,6 +672,47 @@ void WindowTest::fitsThePageAreaAndKeepsPanelWidths() {
   QCOMPARE(w->width(), 420);
   QCOMPARE(w->StatusLabel(1)->width(), 350);
   QCOMPARE(w->StatusLabel(0)->width(), 0);
+}
+
+void WindowTest::statusTextLongerThanItsPanel_data() {
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<QString>("shown");  // empty: elided
+  const QString reload = QStringLiteral("\"three-pages.pdf\" changed on disk and is incomplete or damaged: the last "
+                                        "good pages stay shown.");
+  QTest::newRow("fits") << QStringLiteral("Ready.") << QStringLiteral("Ready.");
+  QTest::newRow("markup is text") << QStringLiteral("<b>x</b>") << QStringLiteral("<b>x</b>");
+  QTest::newRow("lines joined") << QStringLiteral("One.\nTwo.") << QStringLiteral("One. Two.");
+  QTest::newRow("too long") << reload << QString();
+}
+
+// A message longer than panel 0 (the window at its usual size, a wordier
+// language) shows its beginning, ended by "…", and whole in the tool tip;
+// what the panel holds, and what a screen reader reads, stays whole.
+void WindowTest::statusTextLongerThanItsPanel() {
+  QFETCH(QString, text);
+  QFETCH(QString, shown);
+  auto w = MakeWindow(three_);
+  w->resize(800, 600);
+  QCoreApplication::processEvents();
+  auto* panel = qobject_cast<TElidedStatusLabel*>(w->StatusLabel(0));
+  QVERIFY(panel);
+  w->ShowStatus(text);
+  QCOMPARE(panel->text(), text);
+  const QString painted = panel->ShownText();
+  QVERIFY(panel->fontMetrics().horizontalAdvance(painted) <= panel->contentsRect().width());
+  QHelpEvent help(QEvent::ToolTip, QPoint(4, 4), panel->mapToGlobal(QPoint(4, 4)));
+  QCoreApplication::sendEvent(panel, &help);
+  if (!shown.isEmpty()) {
+    QCOMPARE(painted, shown);
+    QVERIFY(!QToolTip::isVisible());
+    return;
+  }
+  QVERIFY(painted.endsWith(QChar(0x2026)));
+  QVERIFY(painted.size() > 20);
+  QVERIFY(text.startsWith(painted.chopped(1)));
+  QTRY_VERIFY(QToolTip::isVisible());
+  QCOMPARE(QToolTip::text(), text);
+  QToolTip::hideText();
 }
 
 void WindowTest::onePageScrollsWithTheBoxBar() {
