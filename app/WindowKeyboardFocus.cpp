@@ -32,9 +32,9 @@ class TPageAreaFocusRing final : public QWidget {
 };
 
 // Shows the ring while the area has the keyboard, and gives the area the
-// keyboard when it comes up with a document, unless the user is typing
-// elsewhere: only the page number box may have had it then, for want of a
-// page.
+// keyboard when it comes up with a document, unless the user is typing in
+// a field (the page number box aside, which had nothing to say without a
+// page).
 class TPageAreaFocus final : public QObject {
  public:
   TPageAreaFocus(TPageArea* area, QLineEdit* pageNumberBox)
@@ -60,7 +60,8 @@ class TPageAreaFocus final : public QObject {
         break;
       case QEvent::Show: {
         const QWidget* focus = area_->window()->focusWidget();
-        if (!focus || !focus->isVisible() || focus == pageNumberBox_) area_->setFocus(Qt::OtherFocusReason);
+        if (!qobject_cast<const QLineEdit*>(focus) || focus == pageNumberBox_ || !focus->isVisible())
+          area_->setFocus(Qt::OtherFocusReason);
         break;
       }
       default:

@@ -71,6 +71,7 @@ class AccessibilityTest : public TWindowFixture {
   void pageAreaSaysItsPageAndText_data();
   void pageAreaSaysItsPageAndText();
   void tabGoesThroughTheWindowInOrder();
+  void pageAreaTakesTheKeyboardWhenADocumentOpens();
 
  private:
   // A window on the navigation document with the find bar, the outline
@@ -293,6 +294,18 @@ void AccessibilityTest::tabGoesThroughTheWindowInOrder() {
   QTest::keyClick(area, Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(), outline);
   QCOMPARE(area->grab().toImage(), unfocused);
+}
+
+void AccessibilityTest::pageAreaTakesTheKeyboardWhenADocumentOpens() {
+  // Without a page the keyboard is elsewhere; the page's keys belong to the
+  // page once it is there.
+  auto w = MakeWindow(QString());
+  w->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(w.get()));
+  w->SetOpenFileName(nav_);
+  w->Open(false);
+  QCOMPARE(w->DocumentPageCount(), 8);
+  QTRY_VERIFY(w->PageAreaWidget()->hasFocus());
 }
 
 QTEST_MAIN(AccessibilityTest)
