@@ -5,29 +5,37 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 
 #include "app/PageView.h"
 
 namespace {
 
-// The ring drawn over the page area's edge (over the pages too) while the
-// area has the keyboard; the mouse goes through it.
+// How far the ring reaches out from the page area: it lies in the margin
+// round the area, so that it never covers a pixel of the page.
+constexpr int kRingWidth = 2;
+
+// The ring round the page area while the area has the keyboard; the mouse
+// goes through it.
 class TPageAreaFocusRing final : public QWidget {
  public:
-  explicit TPageAreaFocusRing(QWidget* area) : QWidget(area) {
+  explicit TPageAreaFocusRing(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("PageAreaFocusRing"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     hide();
   }
+  // Round area (in the parent's coordinates).
+  void Surround(const QRect& area) {
+    const QRect outer = area.adjusted(-kRingWidth, -kRingWidth, kRingWidth, kRingWidth);
+    setGeometry(outer);
+    setMask(QRegion(rect()) - QRegion(rect().adjusted(kRingWidth, kRingWidth, -kRingWidth, -kRingWidth)));
+  }
 
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
-    QPen pen(palette().color(QPalette::Active, QPalette::Highlight), 2);
-    pen.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(pen);
-    painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    painter.fillRect(rect(), palette().color(QPalette::Active, QPalette::Highlight));
   }
 };
 
@@ -38,25 +46,29 @@ class TPageAreaFocusRing final : public QWidget {
 class TPageAreaFocus final : public QObject {
  public:
   TPageAreaFocus(TPageArea* area, QLineEdit* pageNumberBox)
-      : QObject(area), area_(area), ring_(new TPageAreaFocusRing(area)), pageNumberBox_(pageNumberBox) {
+      : QObject(area), area_(area), ring_(new TPageAreaFocusRing(area->parentWidget())), pageNumberBox_(pageNumberBox) {
     setObjectName(QStringLiteral("PageAreaFocus"));
     area->installEventFilter(this);
   }
+  // The ring lives beside the area, in its margin, and goes with it.
+  ~TPageAreaFocus() override { delete ring_.data(); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != area_) return false;
+    if (watched != area_ || !ring_) return false;
     switch (event->type()) {
       case QEvent::FocusIn:
-        ring_->setGeometry(area_->rect());
+        ring_->Surround(area_->geometry());
         ring_->raise();
         ring_->show();
         break;
       case QEvent::FocusOut:
+      case QEvent::Hide:
         ring_->hide();
         break;
+      case QEvent::Move:
       case QEvent::Resize:
-        ring_->setGeometry(area_->rect());
+        ring_->Surround(area_->geometry());
         break;
       case QEvent::Show: {
         const QWidget* focus = area_->window()->focusWidget();
@@ -72,7 +84,7 @@ class TPageAreaFocus final : public QObject {
 
  private:
   TPageArea* area_;
-  TPageAreaFocusRing* ring_;
+  QPointer<TPageAreaFocusRing> ring_;
   QPointer<QLineEdit> pageNumberBox_;
 };
 

@@ -265,7 +265,11 @@ void AccessibilityTest::tabGoesThroughTheWindowInOrder() {
   QWidget* pageBox = w->PageNumberEdit();
   QWidget* findField = w->Navigation().FindBar()->Field();
   QWidget* outline = w->Navigation().Outline()->Tree();
-  const QImage unfocused = area->grab().toImage();
+  // The area with the margin round it, where the focus ring goes.
+  const QRect withMargin = area->geometry().adjusted(-4, -4, 4, 4);
+  const QImage unfocused = area->parentWidget()->grab(withMargin).toImage();
+  const QRect areaInWindow(area->mapTo(w.get(), QPoint()), area->size());
+  const QImage page = w->grab(areaInWindow).toImage();
   pageBox->setFocus(Qt::TabFocusReason);
   QCOMPARE(QApplication::focusWidget(), pageBox);
   QList<QWidget*> order{pageBox};
@@ -290,10 +294,11 @@ void AccessibilityTest::tabGoesThroughTheWindowInOrder() {
   area->setFocus(Qt::TabFocusReason);
   QCoreApplication::processEvents();
   QVERIFY(area->hasFocus());
-  QVERIFY(area->grab().toImage() != unfocused);
+  QVERIFY(area->parentWidget()->grab(withMargin).toImage() != unfocused);
+  QCOMPARE(w->grab(areaInWindow).toImage(), page);  // the ring covers nothing of the page
   QTest::keyClick(area, Qt::Key_Tab);
   QCOMPARE(QApplication::focusWidget(), outline);
-  QCOMPARE(area->grab().toImage(), unfocused);
+  QCOMPARE(area->parentWidget()->grab(withMargin).toImage(), unfocused);
 }
 
 void AccessibilityTest::pageAreaTakesTheKeyboardWhenADocumentOpens() {
