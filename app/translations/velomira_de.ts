@@ -336,6 +336,13 @@
     </message>
 </context>
 <context>
+    <name>PageAreaAccessibility</name>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
+    </message>
+</context>
+<context>
     <name>TAboutBox</name>
     <message>
         <source>The program&apos;s name</source>
