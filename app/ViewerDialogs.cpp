@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/ViewerDialogs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -68,16 +69,20 @@ bool TViewerDialogs::Confirm(QWidget* parent, const QString& title, const QStrin
          QMessageBox::Yes;
 }
 
-bool TViewerDialogs::PrintDialog(QWidget* parent, int pageCount, QString& printer, int& fromPage, int& toPage) {
+bool TViewerDialogs::PrintDialog(QWidget* parent, int pageCount, QString& printer, QString& pdfFile, int& fromPage,
+                                 int& toPage) {
   QPrinter device(QPrinter::HighResolution);
   if (!printer.isEmpty()) device.setPrinterName(printer);
   QPrintDialog dialog(&device, parent);
-  // Only the scheduler's printers: the job itself is made by the engine.
-  dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection);
+  // The scheduler's printers and a PDF file: the job itself is made by the engine.
+  dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection |
+                    QAbstractPrintDialog::PrintToFile);
   dialog.setMinMax(1, pageCount);
   dialog.setFromTo(1, pageCount);
   if (dialog.exec() != QDialog::Accepted) return false;
-  printer = device.printerName();
+  const bool toFile = device.outputFormat() == QPrinter::PdfFormat && !device.outputFileName().isEmpty();
+  printer = toFile ? QString() : device.printerName();
+  pdfFile = toFile ? device.outputFileName() : QString();
   fromPage = dialog.fromPage();
   toPage = dialog.toPage();
   return true;
@@ -87,7 +92,7 @@ bool TViewerDialogs::PrinterSetup(QWidget* parent, QString& printer, QString& me
   QPrinter device(QPrinter::HighResolution);
   if (!printer.isEmpty()) device.setPrinterName(printer);
   QPrintDialog dialog(&device, parent);
-  dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+  dialog.setWindowTitle(QCoreApplication::translate("TViewerDialogs", "Printer Setup"));
   dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
   if (dialog.exec() != QDialog::Accepted) return false;
   printer = device.printerName();

@@ -498,10 +498,13 @@ void WindowTest::passwordPrompts() {
   if (QProcess::execute(QStringLiteral("qpdf"), args) != 0) QSKIP("qpdf is not installed");
   auto w = MakeWindow({three_});
   auto checkQuestions = [this] {
+    const QString prompt = QStringLiteral("This PDF document is encrypted. Enter the password to open the document: ");
     for (const auto& q : dialogs_->prompts) {
       QCOMPARE(q.title, QStringLiteral("PDF Password"));
-      QCOMPARE(q.prompt,
-               QStringLiteral("This PDF document is encrypted. Enter the password to open the document: "));
+      // Asked again after a wrong answer, it says so above the question.
+      QCOMPARE(q.prompt, &q == &dialogs_->prompts.front()
+                             ? prompt
+                             : QStringLiteral("The password was wrong. Try again.\n") + prompt);
       QVERIFY(q.secret);             // typed characters are masked
       QVERIFY(q.offered.isEmpty());  // the previous answer is never shown again
     }
