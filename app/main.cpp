@@ -17,6 +17,7 @@
 #include "app/LazyIconStyle.h"
 #include "app/MainWindow.h"
 #include "app/SessionBus.h"
+#include "app/Translations.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velomira"));
   QApplication::setOrganizationName(QStringLiteral("Tesselby"));
+  Translations::InstallForDesktop(app);
   // The desktop matches the windows to the menu entry and its icon by this.
   QApplication::setDesktopFileName(QString::fromLatin1(DesktopIntegration::kAppId));
   QApplication::setWindowIcon(ApplicationIcon());

@@ -12,6 +12,7 @@ PACKAGES=(
   poppler-data libgs10-common python3-fonttools unicode-data
   libxml2-dev libssl-dev liblcms2-dev libcups2-dev libpng-dev libfribidi-dev
   qt6-base-dev qt6-wayland
+  qt6-l10n-tools qt6-tools-dev qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   poppler-utils mupdf-tools mupdf qpdf xvfb xdotool xclip xauth imagemagick
   libjpeg-turbo-progs libopenjp2-tools time libimage-exiftool-perl
@@ -29,7 +30,7 @@ PACKAGES=(
 
 # A locale with a decimal comma, for the tests that check that numbers are
 # read and written the same under it as under C (the viewer takes the
-# desktop's locale).
+# desktop's locale), and that the viewer speaks German under it.
 DECIMAL_COMMA_LOCALE=de_DE.UTF-8
 
 sudo_if_needed() {
