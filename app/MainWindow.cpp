@@ -54,9 +54,9 @@ int Channel(int top, int bottom, int p) {
 
 }  // namespace
 
-// In English until the first window is made, which has the translator loaded.
-QString TMainWindow::kReady = QStringLiteral("Ready.");
-QString TMainWindow::kRenderFailed = QStringLiteral("The page could not be drawn.");
+// Set when a window is made, in the language of the translator loaded then.
+QString TMainWindow::kReady;
+QString TMainWindow::kRenderFailed;
 
 // ---- Background and status bar panels ----
 
