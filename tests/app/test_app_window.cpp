@@ -14,6 +14,7 @@
 #include <QStyleOption>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QTranslator>
 #include <QtTest>
 #include <cstring>
 #include <deque>
@@ -30,6 +31,7 @@
 #include "app/StartupWork.h"
 #include "app/ToolbarImages.h"
 #include "app/MainWindow.h"
+#include "app/SendTo.h"
 #include "app/ViewGeometry.h"
 #include "platform/Stream.h"
 #include "api/Kestrel.h"
@@ -54,6 +56,7 @@ class WindowTest : public TWindowFixture {
   void failedOpenKeepsThePreviousDocument();
   void passwordPrompts_data();
   void passwordPrompts();
+  void germanMenusKeepTheirLettersApart();
   void zoomCommandsAndBounds();
   void zoomStaysWithinBitmapLimits();
   void fitsThePageAreaAndKeepsPanelWidths();
@@ -478,6 +481,28 @@ void WindowTest::failedOpenKeepsThePreviousDocument() {
   w->Open(true);
   QCOMPARE(dialogs_->messages.size(), 2);
   QVERIFY(w->StatusLabel(0)->text().contains(QStringLiteral("missing.pdf")));
+}
+
+void WindowTest::germanMenusKeepTheirLettersApart() {
+  QTranslator german;
+  QVERIFY(german.load(QStringLiteral(":/i18n/velomira_de.qm")));
+  QCoreApplication::installTranslator(&german);
+  auto w = MakeWindow({three_});
+  QCoreApplication::removeTranslator(&german);
+  QStringList titles;
+  for (QAction* menu : w->menuBar()->actions()) titles << menu->text();
+  QCOMPARE(titles, (QStringList{"&Datei", "&Ansicht", "&Seite", "&Kopieren", "Se&nden", "&Optionen", "E&xtras",
+                                "&Fenster", "&Hilfe"}));
+  // In every menu, its submenus and the page's own, a letter leads to one item.
+  for (const QMenu* menu : w->findChildren<QMenu*>()) {
+    QMap<QChar, QString> taken;
+    for (const QAction* item : menu->actions()) {
+      const QChar letter = SendTo::ShortcutLetter(item->text());
+      if (letter.isNull()) continue;
+      QVERIFY2(!taken.contains(letter), qPrintable(menu->title() + ": " + taken[letter] + " / " + item->text()));
+      taken[letter] = item->text();
+    }
+  }
 }
 
 void WindowTest::passwordPrompts_data() {
