@@ -28,8 +28,12 @@
 #include <algorithm>
 
 #include "app/FindBar.h"
+#include "app/OutlinePanel.h"
+#include "app/PageAreaAccessibility.h"
 #include "app/PageDrawQueue.h"
 #include "app/PageLayoutView.h"
+#include "app/ThumbnailPanel.h"
+#include "app/WindowKeyboardFocus.h"
 #include "app/DeferredIcon.h"
 #include "app/SendTo.h"
 #include "app/TextRecognitionJob.h"
@@ -178,6 +182,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   NameSendTargets();
   WaitForFonts();
   BuildStatusBar();
+  WindowKeyboardFocus::Arrange(PageNumberBox, navigation_->FindBar(), PageArea, {navigation_->Outline(), Thumbnails});
   resize(kStartWidth, kStartHeight);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     resize(FirstWindowSize(screen->availableGeometry().size()));
@@ -591,6 +596,7 @@ void TMainWindow::BuildPageArea() {
     // The find bar opened or closed: the match shown stays in view.
     navigation_->PageAreaResized();
   });
+  PageAreaAccessibility::Attach(*PageArea, *this, *PageView);
 }
 
 void TMainWindow::ApplySettingsToMenus() {

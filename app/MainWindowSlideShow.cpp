@@ -14,6 +14,11 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include "app/FindBar.h"
+#include "app/OutlinePanel.h"
+#include "app/ThumbnailPanel.h"
+#include "app/WindowKeyboardFocus.h"
+
 void TMainWindow::FullScreen() { showMaximized(); }
 
 void TMainWindow::SlideShow() {
@@ -104,6 +109,7 @@ void TMainWindow::EndSlideShow() {
   if (MaximizeMainItem) MaximizeMainItem->setChecked(keptOptions_.maximizeMain);
   if (MaximizePreviewItem) MaximizePreviewItem->setChecked(keptOptions_.maximizePreview);
   BuildPageArea();
+  WindowKeyboardFocus::Arrange(PageNumberBox, navigation_->FindBar(), PageArea, {navigation_->Outline(), Thumbnails});
   PageArea->setVisible(!DocumentBasePath.isEmpty());
   if (PageCount >= 2 && !DocumentBasePath.isEmpty()) {
     CreatePageScrollBar();

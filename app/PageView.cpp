@@ -55,6 +55,7 @@ void TPageView::SetPicture(const QImage& picture, qreal ratio) {
   ratio_ = ratio > 0 ? ratio : 1;
   setPixmap(QPixmap::fromImage(picture));
   update();
+  emit PictureSet();
 }
 
 QSize TPageView::PictureSize() const {

@@ -78,6 +78,8 @@ class TPageView : public QLabel {
   void Left();
   // The view is now on a screen of another scale than the bitmap was drawn for.
   void RatioChanged();
+  // A new picture is shown (SetPicture).
+  void PictureSet();
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -49,6 +49,13 @@
     </message>
 </context>
 <context>
+    <name>PageAreaAccessibility</name>
+    <message>
+        <source>Page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
+    </message>
+</context>
+<context>
     <name>SendTo</name>
     <message>
         <source>Send to Microsoft &amp;Word</source>
