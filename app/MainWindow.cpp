@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -709,6 +710,11 @@ void TMainWindow::BuildToolBar() {
   MainToolBar->addSeparator();
   button(tr("General Settings"), 21, [this] { GeneralSettings(); });
   button(tr("Exit"), 24, [this] { close(); });
+  // The toolkit's button for the buttons that do not fit has no name of its own.
+  if (auto* more = MainToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+    more->setAccessibleName(tr("More buttons"));
+    more->setAccessibleDescription(tr("Shows the toolbar's buttons that do not fit in the window"));
+  }
 }
 
 void TMainWindow::WaitForFonts() {

@@ -18,11 +18,16 @@ void TQtViewerDialogs::ShowMessage(QWidget* parent, const QString& title, const 
 
 bool TQtViewerDialogs::InputText(QWidget* parent, const QString& title, const QString& prompt, QString& value,
                                  bool secret) {
-  bool ok = false;
-  const QString answer = QInputDialog::getText(parent, title, prompt,
-                                               secret ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
-  if (ok) value = answer;
-  return ok;
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(prompt);
+  dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+  dialog.setTextValue(value);
+  // A screen reader tells what the field asks for, as the label shows it.
+  if (auto* field = dialog.findChild<QLineEdit*>()) field->setAccessibleDescription(prompt);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  value = dialog.textValue();
+  return true;
 }
 
 bool TQtViewerDialogs::OpenFileName(QWidget* parent, const QString& filter, QString& fileName) {

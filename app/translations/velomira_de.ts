@@ -818,6 +818,14 @@ Möchten Sie sie ersetzen?</numerusform>
         <source>Text as &amp;table</source>
         <translation>Text als T&amp;abelle</translation>
     </message>
+    <message>
+        <source>More buttons</source>
+        <translation>Weitere Knöpfe</translation>
+    </message>
+    <message>
+        <source>Shows the toolbar&apos;s buttons that do not fit in the window</source>
+        <translation>Zeigt die Knöpfe der Werkzeugleiste, die nicht in das Fenster passen</translation>
+    </message>
 </context>
 <context>
     <name>TViewerDialogs</name>
