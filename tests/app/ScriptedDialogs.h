@@ -43,10 +43,11 @@ class TScriptedDialogs final : public TViewerDialogs {
   }
 
   // The open dialog and the folder picker; empty cancels.
-  QString fileToOpen, folderToChoose;
+  QString fileToOpen, folderToChoose, openFilter;
   int openDialogs = 0;
-  bool OpenFileName(QWidget*, const QString&, QString& fileName) override {
+  bool OpenFileName(QWidget*, const QString& filter, QString& fileName) override {
     ++openDialogs;
+    openFilter = filter;
     if (fileToOpen.isEmpty()) return false;
     fileName = fileToOpen;
     return true;
