@@ -13,13 +13,12 @@
 #include "app/MainWindow.h"
 
 TEmailSettingsDialog::TEmailSettingsDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner) {
-  setWindowTitle(QStringLiteral("Email Settings"));
+  setWindowTitle(tr("Email Settings"));
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("Choose your email client software"), this));
+  layout->addWidget(new QLabel(tr("Choose your email client software"), this));
   auto* grid = new QGridLayout;
   MailProgramCombo = new QComboBox(this);
-  MailProgramCombo->addItems({QStringLiteral("IBM Lotus Notes"), QStringLiteral("Microsoft Outlook"),
-                      QStringLiteral("Other Email Client Software")});
+  MailProgramCombo->addItems({tr("IBM Lotus Notes"), tr("Microsoft Outlook"), tr("Other Email Client Software")});
   // Only the desktop's own mail program can be driven here.
   if (auto* model = qobject_cast<QStandardItemModel*>(MailProgramCombo->model())) {
     for (int i = 0; i < 2; ++i) model->item(i)->setEnabled(false);
@@ -28,23 +27,33 @@ TEmailSettingsDialog::TEmailSettingsDialog(TMainWindow& owner) : QDialog(&owner)
   PictureFormatCombo->addItems({QStringLiteral("JPG"), QStringLiteral("GIF"), QStringLiteral("PNG"), QStringLiteral("BMP"),
                        QStringLiteral("EPS"), QStringLiteral("WMF"), QStringLiteral("EMF"), QStringLiteral("TIF")});
   PictureFormatCombo->setCurrentIndex(0);
-  grid->addWidget(new QLabel(QStringLiteral("Email Client: "), this), 0, 0);
+  auto* clientLabel = new QLabel(tr("Email Client: "), this);
+  auto* formatLabel = new QLabel(tr("Picture Format:"), this);
+  clientLabel->setBuddy(MailProgramCombo);
+  formatLabel->setBuddy(PictureFormatCombo);
+  MailProgramCombo->setAccessibleName(tr("Email client"));
+  MailProgramCombo->setAccessibleDescription(tr("The program that opens a new message with the picture attached"));
+  PictureFormatCombo->setAccessibleName(tr("Picture format"));
+  PictureFormatCombo->setAccessibleDescription(tr("The file format of the attached picture"));
+  grid->addWidget(clientLabel, 0, 0);
   grid->addWidget(MailProgramCombo, 0, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Picture Format:"), this), 1, 0);
+  grid->addWidget(formatLabel, 1, 0);
   grid->addWidget(PictureFormatCombo, 1, 1);
   layout->addLayout(grid);
   MessageLabel = new QLabel(
-      QStringLiteral("When you click Send as Email Attachment, <%APPNAME%> will launch your email client software, "
-                     "and a new email message with your cropped image or full-page image as the attachment will be "
-                     "created. "),
+      tr("When you click Send as Email Attachment, <%APPNAME%> will launch your email client software, "
+         "and a new email message with your cropped image or full-page image as the attachment will be "
+         "created. "),
       this);
   MessageLabel->setTextFormat(Qt::PlainText);
   MessageLabel->setWordWrap(true);
   layout->addWidget(MessageLabel);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
-  OkButton = new QPushButton(QStringLiteral("OK"), this);
-  CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+  OkButton = new QPushButton(tr("OK"), this);
+  CancelButton = new QPushButton(tr("Cancel"), this);
+  OkButton->setAccessibleDescription(tr("Keeps the email settings"));
+  CancelButton->setAccessibleDescription(tr("Closes the window without changing the email settings"));
   OkButton->setDefault(true);
   buttons->addWidget(OkButton);
   buttons->addWidget(CancelButton);

@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QThread>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -59,8 +60,9 @@ int Channel(int top, int bottom, int p) {
 
 }  // namespace
 
-const QString TMainWindow::kReady = QStringLiteral("Ready.");
-const QString TMainWindow::kRenderFailed = QStringLiteral("The page could not be drawn.");
+// Set when a window is made, in the language of the translator loaded then.
+QString TMainWindow::kReady;
+QString TMainWindow::kRenderFailed;
 
 // ---- Background and status bar panels ----
 
@@ -132,6 +134,8 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   toolbarPictures_ = std::make_shared<TToolbarPictures>(std::move(waitForFonts));
   if (startup_) startup_->HelpWith(toolbarPictures_);
   setWindowTitle(QStringLiteral("Velomira"));
+  kReady = tr("Ready.");
+  kRenderFailed = tr("The page could not be drawn.");
   auto* background = Background = new TGradientBackground(this);
   Sound = std::make_unique<TSoundPlayer>();
   tipTimer_ = new QTimer(this);
@@ -177,6 +181,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   slideShowLabel_->hide();
   BuildMenus();
   BuildToolBar();
+  NameSendTargets();
   WaitForFonts();
   BuildStatusBar();
   WindowKeyboardFocus::Arrange(PageNumberBox, navigation_->FindBar(), PageArea, {navigation_->Outline(), Thumbnails});
@@ -274,7 +279,7 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
   RememberDocumentPlace();
   DocumentPlaces.Save(*store_);
   if (!Settings.Save(*store_)) {
-    Notify(QStringLiteral("The settings could not be saved to %1.").arg(store_->fileName()));
+    Notify(tr("The settings could not be saved to %1.").arg(store_->fileName()));
   }
   event->accept();
 }
@@ -297,49 +302,49 @@ QAction* TMainWindow::AddCommand(QMenu* menu, const QString& caption, const QKey
 void TMainWindow::BuildMenuBar() {
   using K = QKeySequence;
   QMenuBar* bar = menuBar();
-  QMenu* file = bar->addMenu(QStringLiteral("&File"));
-  AddCommand(file, QStringLiteral("&Open..."), K(Qt::CTRL | Qt::Key_O), [this] { Open(true); });
-  RecentFilesMenu = file->addMenu(QStringLiteral("Recent &Files"));
-  SaveAsItem = AddCommand(file, QStringLiteral("&Save As..."), K(Qt::CTRL | Qt::Key_S), [this] { SaveAs(); });
+  QMenu* file = bar->addMenu(tr("&File"));
+  AddCommand(file, tr("&Open..."), K(Qt::CTRL | Qt::Key_O), [this] { Open(true); });
+  RecentFilesMenu = file->addMenu(tr("Recent &Files"));
+  SaveAsItem = AddCommand(file, tr("&Save As..."), K(Qt::CTRL | Qt::Key_S), [this] { SaveAs(); });
   // While the item above quick-saves, Save As stays beside it.
-  saveAsAskingItem_ = AddCommand(file, QStringLiteral("Save &As..."), K(),
+  saveAsAskingItem_ = AddCommand(file, tr("Save &As..."), K(),
                                  [this] { SaveAs(false, true); });
   saveAsAskingItem_->setVisible(false);
   SaveCropAreaOfPagesItem =
-      AddCommand(file, QStringLiteral("Save crop area of pages..."), K(), &TMainWindow::SaveCropAreaOfPages);
-  SaveDocumentAsItem = AddCommand(file, QStringLiteral("Save &Document As..."), K(), &TMainWindow::SaveDocumentAs);
-  AddCommand(file, QStringLiteral("&Close"), K(), &TMainWindow::CloseDocument);
-  AddCommand(file, QStringLiteral("&Print"), K(), &TMainWindow::Print);
-  AddCommand(file, QStringLiteral("P&rinter Setup..."), K(), &TMainWindow::PrinterSetup);
-  AddCommand(file, QStringLiteral("Properties..."), K(), &TMainWindow::Properties);
+      AddCommand(file, tr("Save crop area of pages..."), K(), &TMainWindow::SaveCropAreaOfPages);
+  SaveDocumentAsItem = AddCommand(file, tr("Save &Document As..."), K(), &TMainWindow::SaveDocumentAs);
+  AddCommand(file, tr("&Close"), K(), &TMainWindow::CloseDocument);
+  AddCommand(file, tr("&Print"), K(), &TMainWindow::Print);
+  AddCommand(file, tr("P&rinter Setup..."), K(), &TMainWindow::PrinterSetup);
+  AddCommand(file, tr("Properties..."), K(), &TMainWindow::Properties);
   file->addSeparator();
-  connect(file->addAction(QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
+  connect(file->addAction(tr("E&xit")), &QAction::triggered, this, &QWidget::close);
 
-  QMenu* view = bar->addMenu(QStringLiteral("&View"));
-  FullScreenItem = AddCommand(view, QStringLiteral("&Full Screen"), K(), &TMainWindow::FullScreen);
-  ReloadItem = AddCommand(view, QStringLiteral("&Reload"), K(Qt::Key_F5), &TMainWindow::ReloadDocument);
-  AddCommand(view, QStringLiteral("Zoom &In"), K(Qt::Key_Insert), &TMainWindow::ZoomIn);
-  AddCommand(view, QStringLiteral("Zoom &Out"), K(Qt::Key_Delete), &TMainWindow::ZoomOut);
-  AddCommand(view, QStringLiteral("Zoom &To..."), K(Qt::CTRL | Qt::Key_T), &TMainWindow::ZoomTo);
-  AddCommand(view, QStringLiteral("&Actual Size"), K(), &TMainWindow::ActualSize);
-  AddCommand(view, QStringLiteral("Fit &Page"), K(), &TMainWindow::FitPage);
-  AddCommand(view, QStringLiteral("Fit &Width"), K(), &TMainWindow::FitWidth);
-  connect(view->addAction(QStringLiteral("Rotate &Clockwise")), &QAction::triggered, this,
+  QMenu* view = bar->addMenu(tr("&View"));
+  FullScreenItem = AddCommand(view, tr("&Full Screen"), K(), &TMainWindow::FullScreen);
+  ReloadItem = AddCommand(view, tr("&Reload"), K(Qt::Key_F5), &TMainWindow::ReloadDocument);
+  AddCommand(view, tr("Zoom &In"), K(Qt::Key_Insert), &TMainWindow::ZoomIn);
+  AddCommand(view, tr("Zoom &Out"), K(Qt::Key_Delete), &TMainWindow::ZoomOut);
+  AddCommand(view, tr("Zoom &To..."), K(Qt::CTRL | Qt::Key_T), &TMainWindow::ZoomTo);
+  AddCommand(view, tr("&Actual Size"), K(), &TMainWindow::ActualSize);
+  AddCommand(view, tr("Fit &Page"), K(), &TMainWindow::FitPage);
+  AddCommand(view, tr("Fit &Width"), K(), &TMainWindow::FitWidth);
+  connect(view->addAction(tr("Rotate &Clockwise")), &QAction::triggered, this,
           [this] { RotateDisplayedPage(270); });
-  connect(view->addAction(QStringLiteral("Rotate Counterclosewise")), &QAction::triggered, this,
+  connect(view->addAction(tr("Rotate Counterclosewise")), &QAction::triggered, this,
           [this] { RotateDisplayedPage(90); });
   view->addSeparator();
   // Its shortcut is the user's (FindKey).
-  FindItem = AddCommand(view, QStringLiteral("F&ind..."), K(), [this] { navigation_->Find(); });
-  OutlineItem = AddCommand(view, QStringLiteral("Outli&ne"), K(), [this] { navigation_->ToggleOutlinePanel(); });
+  FindItem = AddCommand(view, tr("F&ind..."), K(), [this] { navigation_->Find(); });
+  OutlineItem = AddCommand(view, tr("Outli&ne"), K(), [this] { navigation_->ToggleOutlinePanel(); });
   OutlineItem->setCheckable(true);
   navigation_->SetOutlineItem(OutlineItem);
-  ThumbnailsItem = AddCommand(view, QStringLiteral("T&humbnails"), K(), &TMainWindow::ToggleThumbnailsPanel);
+  ThumbnailsItem = AddCommand(view, tr("T&humbnails"), K(), &TMainWindow::ToggleThumbnailsPanel);
   ThumbnailsItem->setCheckable(true);
-  QMenu* layouts = view->addMenu(QStringLiteral("Page &Layout"));
+  QMenu* layouts = view->addMenu(tr("Page &Layout"));
   auto* layoutGroup = new QActionGroup(layouts);
-  const QString layoutNames[4] = {QStringLiteral("&Single Page"), QStringLiteral("&Continuous"),
-                                  QStringLiteral("&Two Pages"), QStringLiteral("Two Pages C&ontinuous")};
+  const QString layoutNames[4] = {tr("&Single Page"), tr("&Continuous"),
+                                  tr("&Two Pages"), tr("Two Pages C&ontinuous")};
   for (int i = 0; i < 4; ++i) {
     PageLayoutItems[i] = layouts->addAction(layoutNames[i]);
     PageLayoutItems[i]->setCheckable(true);
@@ -347,99 +352,105 @@ void TMainWindow::BuildMenuBar() {
     connect(PageLayoutItems[i].data(), &QAction::triggered, this, [this, i] { SetPageLayout(i, Settings.FirstPageAlone); });
   }
   layouts->addSeparator();
-  FirstPageAloneItem = layouts->addAction(QStringLiteral("&First Page Alone"));
+  FirstPageAloneItem = layouts->addAction(tr("&First Page Alone"));
   FirstPageAloneItem->setCheckable(true);
   connect(FirstPageAloneItem.data(), &QAction::triggered, this,
           [this](bool checked) { SetPageLayout(Settings.PageLayout, checked); });
 
-  QMenu* page = bar->addMenu(QStringLiteral("&Page"));
-  AddCommand(page, QStringLiteral("&First Page"), K(), &TMainWindow::FirstPage);
-  AddCommand(page, QStringLiteral("&Last Page"), K(), &TMainWindow::LastPage);
-  PreviousPageItem = AddCommand(page, QStringLiteral("&Previous Page"), K(), &TMainWindow::PreviousPage);
-  NextPageItem = AddCommand(page, QStringLiteral("&Next Page"), K(), &TMainWindow::NextPage);
-  AddCommand(page, QStringLiteral("&Go to page..."), K(Qt::CTRL | Qt::Key_G), &TMainWindow::GoToPage);
+  QMenu* page = bar->addMenu(tr("&Page"));
+  AddCommand(page, tr("&First Page"), K(), &TMainWindow::FirstPage);
+  AddCommand(page, tr("&Last Page"), K(), &TMainWindow::LastPage);
+  PreviousPageItem = AddCommand(page, tr("&Previous Page"), K(), &TMainWindow::PreviousPage);
+  NextPageItem = AddCommand(page, tr("&Next Page"), K(), &TMainWindow::NextPage);
+  AddCommand(page, tr("&Go to page..."), K(Qt::CTRL | Qt::Key_G), &TMainWindow::GoToPage);
   page->addSeparator();
-  backItem_ = AddCommand(page, QStringLiteral("&Back"), K(Qt::ALT | Qt::Key_Left), &TMainWindow::GoBack);
-  forwardItem_ = AddCommand(page, QStringLiteral("F&orward"), K(Qt::ALT | Qt::Key_Right), &TMainWindow::GoForward);
+  backItem_ = AddCommand(page, tr("&Back"), K(Qt::ALT | Qt::Key_Left), &TMainWindow::GoBack);
+  forwardItem_ = AddCommand(page, tr("F&orward"), K(Qt::ALT | Qt::Key_Right), &TMainWindow::GoForward);
   SyncHistoryItems();
 
-  QMenu* copy = bar->addMenu(QStringLiteral("&Copy"));
+  QMenu* copy = bar->addMenu(tr("&Copy"));
   // The crop tool, as its toolbar button, for the keyboard.
-  CropToolItem = copy->addAction(QStringLiteral("Crop &Tool"));
+  CropToolItem = copy->addAction(tr("Crop &Tool"));
   CropToolItem->setCheckable(true);
   connect(CropToolItem, &QAction::triggered, this, [this](bool on) {
     CropButton->setChecked(on);
     OnCropButton();
   });
-  TrimToInkItem = copy->addAction(QStringLiteral("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
+  TrimToInkItem = copy->addAction(tr("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
   copy->addSeparator();
-  CopyAsTextItem = AddCommand(copy, QStringLiteral("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TMainWindow::CopyAsText);
-  CopyAsImageItem = copy->addAction(QStringLiteral("Copy as &image"));
+  CopyAsTextItem = AddCommand(copy, tr("&Copy as text"), K(Qt::CTRL | Qt::Key_C), &TMainWindow::CopyAsText);
+  CopyAsImageItem = copy->addAction(tr("Copy as &image"));
   connect(CopyAsImageItem, &QAction::triggered, this, [this] { CopyAsImage(); });
   CopyAsImageItem->setShortcut(K(Qt::CTRL | Qt::Key_X));
-  CopyAsImageAndAdjustItem = AddCommand(copy, QStringLiteral("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I),
+  CopyAsImageAndAdjustItem = AddCommand(copy, tr("Copy as image and &adjust"), K(Qt::CTRL | Qt::Key_I),
                                      &TMainWindow::CopyAsImageAndAdjust);
 
-  QMenu* send = bar->addMenu(QStringLiteral("&Send"));
-  const std::pair<const char*, Qt::Key> sendItems[] = {
-      {"Send to Microsoft &Word", Qt::Key_W},      {"Send to Microsoft &Excel", Qt::Key_E},
-      {"Send to Microsoft &PowerPoint", Qt::Key_P}, {"Send to Microsoft &Visio", Qt::Key_V},
-      {"Send to Microsoft Pu&blisher", Qt::Key_B},  {"Send to &Adobe Photoshop", Qt::Key_A},
-      {"Send to Adobe &Illustrator", Qt::Key_I},    {"Send to &CorelDRAW", Qt::Key_C}};
+  QMenu* send = bar->addMenu(tr("&Send"));
+  // Each item's key is Ctrl+Alt and the letter of the product it stood for.
+  const Qt::Key sendKeys[SendTo::kTargetCount] = {Qt::Key_W, Qt::Key_E, Qt::Key_P, Qt::Key_V,
+                                                  Qt::Key_B, Qt::Key_A, Qt::Key_I, Qt::Key_C};
   QPointer<QAction>* sendSlots[] = {&SendToWordItem,      &SendToExcelItem,       &SendToPowerPointItem,
                                     &SendToVisioItem,     &SendToPublisherItem,   &SendToPhotoshopItem,
                                     &SendToIllustratorItem, &SendToCorelItem};
-  int slot = 0;
-  for (const auto& [caption, key] : sendItems) {
-    QAction* item = send->addAction(QString::fromLatin1(caption));
-    item->setShortcut(K(Qt::CTRL | Qt::ALT | key));
-    connect(item, &QAction::triggered, this, [this, target = slot] { SendToProgram(target); });
-    *sendSlots[slot++] = item;
+  for (int target = 0; target < SendTo::kTargetCount; ++target) {
+    QAction* item = send->addAction(QCoreApplication::translate("SendTo", SendTo::kTargets[target].caption));
+    item->setShortcut(K(Qt::CTRL | Qt::ALT | sendKeys[target]));
+    connect(item, &QAction::triggered, this, [this, target] { SendToProgram(target); });
+    *sendSlots[target] = item;
   }
-  SendAsEmailItem = AddCommand(send, QStringLiteral("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E),
+  // Named for the programs found on this machine each time it opens.
+  connect(send, &QMenu::aboutToShow, this, &TMainWindow::NameSendTargets);
+  SendAsEmailItem = AddCommand(send, tr("Send as &Email attachment"), K(Qt::CTRL | Qt::Key_E),
                                       &TMainWindow::SendAsEmailAttachment);
 
-  QMenu* options = bar->addMenu(QStringLiteral("&Options"));
-  AddCommand(options, QStringLiteral("&General Settings..."), K(), &TMainWindow::GeneralSettings);
-  AddCommand(options, QStringLiteral("&Hotkey Settings..."), K(), &TMainWindow::HotkeySettings);
-  AddCommand(options, QStringLiteral("Email Settings..."), K(), &TMainWindow::EmailSettings);
-  SilentModeItem = options->addAction(QStringLiteral("Silent Mode"));
+  QMenu* options = bar->addMenu(tr("&Options"));
+  AddCommand(options, tr("&General Settings..."), K(), &TMainWindow::GeneralSettings);
+  AddCommand(options, tr("&Hotkey Settings..."), K(), &TMainWindow::HotkeySettings);
+  AddCommand(options, tr("Email Settings..."), K(), &TMainWindow::EmailSettings);
+  SilentModeItem = options->addAction(tr("Silent Mode"));
   SilentModeItem->setCheckable(true);
   connect(SilentModeItem, &QAction::toggled, this, [this](bool on) { Settings.SilentMode = on; });
 
-  QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
-  connect(tools->addAction(QStringLiteral("&Extract Document...")), &QAction::triggered, this,
-          [this] { Launch(TLauncher::ExtractDocument); });
-  connect(tools->addAction(QStringLiteral("Batch Extraction &Wizard...")), &QAction::triggered, this,
-          [this] { Launch(TLauncher::BatchWizard); });
-  connect(tools->addAction(QStringLiteral("Split && &Merge PDF...")), &QAction::triggered, this,
-          [this] { Launch(TLauncher::SplitMerge); });
-  SlideShowItem = AddCommand(tools, QStringLiteral("&Slide Show"), K(), &TMainWindow::SlideShow);
-  AddCommand(tools, QStringLiteral("&Associate PDF extension"), K(), &TMainWindow::AssociatePdfExtension);
+  QMenu* tools = bar->addMenu(tr("&Tools"));
+  SlideShowItem = AddCommand(tools, tr("&Slide Show"), K(), &TMainWindow::SlideShow);
+  AddCommand(tools, tr("&Associate PDF extension"), K(), &TMainWindow::AssociatePdfExtension);
 
-  QMenu* window = bar->addMenu(QStringLiteral("&Window"));
-  menuBarItem_ = AddCommand(window, QStringLiteral("&Menu Bar"), K(), &TMainWindow::ToggleMenuBar);
-  ToolBarItem = AddCommand(window, QStringLiteral("&Tool Bar"), K(), &TMainWindow::ToggleToolBar);
-  StatusBarItem = AddCommand(window, QStringLiteral("&Status Bar"), K(), &TMainWindow::ToggleStatusBar);
+  QMenu* window = bar->addMenu(tr("&Window"));
+  menuBarItem_ = AddCommand(window, tr("&Menu Bar"), K(), &TMainWindow::ToggleMenuBar);
+  ToolBarItem = AddCommand(window, tr("&Tool Bar"), K(), &TMainWindow::ToggleToolBar);
+  StatusBarItem = AddCommand(window, tr("&Status Bar"), K(), &TMainWindow::ToggleStatusBar);
   for (QAction* item : {menuBarItem_.data(), ToolBarItem.data(), StatusBarItem.data()}) {
     item->setCheckable(true);
     item->setChecked(true);
   }
-  MaximizeMainItem = AddCommand(window, QStringLiteral("Maximize Main Window"), K(),
+  MaximizeMainItem = AddCommand(window, tr("Maximize Main Window"), K(),
                                 &TMainWindow::ToggleMaximizeMainWindow);
   MaximizeMainItem->setCheckable(true);
-  MaximizePreviewItem = window->addAction(QStringLiteral("Maximize Preview Window"));
+  MaximizePreviewItem = window->addAction(tr("Maximize Preview Window"));
   MaximizePreviewItem->setCheckable(true);
 
-  QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-  const std::pair<const char*, TLauncher> helpItems[] = {{"&User Manual", TLauncher::UserManual},
-                                                         {"Other &Products", TLauncher::OtherProducts},
-                                                         {"&Company Web Site", TLauncher::CompanySite},
-                                                         {"Contact &Support", TLauncher::Support}};
+  QMenu* help = bar->addMenu(tr("&Help"));
+  // The companion programs are not part of this program: without one beside
+  // it their items only open the maker's web pages, so they are here and not
+  // under Tools. A null caption is a separator.
+  const std::pair<const char*, TLauncher> helpItems[] = {
+      {QT_TR_NOOP("&User Manual"), TLauncher::UserManual},
+      {QT_TR_NOOP("Other &Products"), TLauncher::OtherProducts},
+      {QT_TR_NOOP("&Company Web Site"), TLauncher::CompanySite},
+      {QT_TR_NOOP("Contact &Support"), TLauncher::Support},
+      {nullptr, TLauncher::Support},
+      {QT_TR_NOOP("&Extract Document..."), TLauncher::ExtractDocument},
+      {QT_TR_NOOP("Batch Extraction &Wizard..."), TLauncher::BatchWizard},
+      {QT_TR_NOOP("Split && &Merge PDF..."), TLauncher::SplitMerge},
+      {nullptr, TLauncher::Support}};
   for (const auto& [caption, target] : helpItems) {
-    connect(help->addAction(QString::fromLatin1(caption)), &QAction::triggered, this, [this, t = target] { Launch(t); });
+    if (!caption) {
+      help->addSeparator();
+      continue;
+    }
+    connect(help->addAction(tr(caption)), &QAction::triggered, this, [this, t = target] { Launch(t); });
   }
-  AddCommand(help, QStringLiteral("&About..."), K(), &TMainWindow::About);
+  AddCommand(help, tr("&About..."), K(), &TMainWindow::About);
 }
 
 void TMainWindow::BuildMenus() {
@@ -448,10 +459,10 @@ void TMainWindow::BuildMenus() {
   // The page's popup menu. Its shortcuts are shown only: the Copy menu's items
   // carry the same keys.
   PageMenu = new QMenu(this);
-  PageMenuCopyAsText = PageMenu->addAction(QStringLiteral("&Copy as text"), this, &TMainWindow::CopyAsText);
-  PageMenuCopyAsImage = PageMenu->addAction(QStringLiteral("Copy as &image"), this, [this] { CopyAsImage(); });
+  PageMenuCopyAsText = PageMenu->addAction(tr("&Copy as text"), this, &TMainWindow::CopyAsText);
+  PageMenuCopyAsImage = PageMenu->addAction(tr("Copy as &image"), this, [this] { CopyAsImage(); });
   PageMenuCopyAsImageAndAdjust =
-      PageMenu->addAction(QStringLiteral("Copy as image and adjust size"), this, &TMainWindow::CopyAsImageAndAdjust);
+      PageMenu->addAction(tr("Copy as image and adjust size"), this, &TMainWindow::CopyAsImageAndAdjust);
   PageMenuCopyAsText->setShortcut(K(Qt::CTRL | Qt::Key_C));
   PageMenuCopyAsImage->setShortcut(K(Qt::CTRL | Qt::Key_X));
   PageMenuCopyAsImageAndAdjust->setShortcut(K(Qt::CTRL | Qt::Key_I));
@@ -461,7 +472,7 @@ void TMainWindow::BuildMenus() {
   PageMenu->addSeparator();
   auto* textForms = new QActionGroup(PageMenu);
   for (int form = 0; form < 3; ++form) {
-    PageMenuTextForms[form] = PageMenu->addAction(QString::fromLatin1(kCropTextFormCaptions[form]), this,
+    PageMenuTextForms[form] = PageMenu->addAction(tr(kCropTextFormCaptions[form]), this,
                                                   [this, form] { Settings.CropTextForm = form; });
     PageMenuTextForms[form]->setCheckable(true);
     textForms->addAction(PageMenuTextForms[form]);
@@ -470,10 +481,10 @@ void TMainWindow::BuildMenus() {
     for (int form = 0; form < 3; ++form) PageMenuTextForms[form]->setChecked(Settings.CropTextForm == form);
   });
   PageMenu->addSeparator();
-  PageMenuTrimToInk = PageMenu->addAction(QStringLiteral("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
+  PageMenuTrimToInk = PageMenu->addAction(tr("Trim to ink"), this, &TMainWindow::TrimCropAreaToInk);
   PageMenuTrimToInk->setShortcutContext(Qt::WidgetShortcut);
   PageMenuSaveCropAreaOfPages =
-      PageMenu->addAction(QStringLiteral("Save crop area of pages..."), this, &TMainWindow::SaveCropAreaOfPages);
+      PageMenu->addAction(tr("Save crop area of pages..."), this, &TMainWindow::SaveCropAreaOfPages);
 
 
   // The page view's keys. They belong to the window, not to a menu, so they
@@ -629,7 +640,7 @@ void TMainWindow::SyncViewKeys() {
 }
 
 void TMainWindow::BuildToolBar() {
-  MainToolBar = addToolBar(QStringLiteral("Toolbar"));
+  MainToolBar = addToolBar(tr("Toolbar"));
   MainToolBar->setMovable(false);
   MainToolBar->setIconSize(QSize(24, 24));
   MainToolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -639,18 +650,20 @@ void TMainWindow::BuildToolBar() {
     connect(a, &QAction::triggered, this, std::move(handler));
     return a;
   };
-  OpenButton = button(QStringLiteral("Open"), 0, [this] { Open(true); });
-  button(QStringLiteral("Print"), 1, [this] { Print(); });
-  button(QStringLiteral("Document Properties"), 2, [this] { Properties(); });
+  OpenButton = button(tr("Open"), 0, [this] { Open(true); });
+  button(tr("Print"), 1, [this] { Print(); });
+  button(tr("Document Properties"), 2, [this] { Properties(); });
   MainToolBar->addSeparator();
-  button(QStringLiteral("First Page"), 3, [this] { FirstPage(); });
-  button(QStringLiteral("Previous Page"), 4, [this] { PreviousPage(); });
-  button(QStringLiteral("Next Page"), 5, [this] { NextPage(); });
-  button(QStringLiteral("Last Page"), 6, [this] { LastPage(); });
+  button(tr("First Page"), 3, [this] { FirstPage(); });
+  button(tr("Previous Page"), 4, [this] { PreviousPage(); });
+  button(tr("Next Page"), 5, [this] { NextPage(); });
+  button(tr("Last Page"), 6, [this] { LastPage(); });
   // The page number: typed, then Enter. It takes the keyboard only when
   // clicked (or by Ctrl+L), so that the page's keys keep working.
   PageNumberBox = new QLineEdit(MainToolBar);
-  PageNumberBox->setToolTip(QStringLiteral("Page number"));
+  PageNumberBox->setToolTip(tr("Page number"));
+  PageNumberBox->setAccessibleName(tr("Page number"));
+  PageNumberBox->setAccessibleDescription(tr("Type a page number and press Enter to go to that page"));
   PageNumberBox->setFocusPolicy(Qt::ClickFocus);
   PageNumberBox->setAlignment(Qt::AlignRight);
   PageNumberBox->setMaxLength(9);
@@ -675,29 +688,34 @@ void TMainWindow::BuildToolBar() {
   connect(CropButton, &QAction::toggled, this, [this](bool on) {
     if (CropToolItem) CropToolItem->setChecked(on);
   });
-  button(QStringLiteral("Copy as text"), 8, [this] { CopyAsText(); });
-  button(QStringLiteral("Copy as image"), 9, [this] { CopyAsImage(); });
-  button(QStringLiteral("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
-  saveButton_ = button(QStringLiteral("Save"), 11, [this] { SaveAs(); });
+  button(tr("Copy as text"), 8, [this] { CopyAsText(); });
+  button(tr("Copy as image"), 9, [this] { CopyAsImage(); });
+  button(tr("Copy as image and adjust size"), 10, [this] { CopyAsImageAndAdjust(); });
+  saveButton_ = button(tr("Save"), 11, [this] { SaveAs(); });
   MainToolBar->addSeparator();
-  button(QStringLiteral("Zoom In"), 12, [this] { ZoomIn(); });
-  button(QStringLiteral("Zoom Out"), 13, [this] { ZoomOut(); });
+  button(tr("Zoom In"), 12, [this] { ZoomIn(); });
+  button(tr("Zoom Out"), 13, [this] { ZoomOut(); });
   MainToolBar->addSeparator();
-  button(QStringLiteral("Rotate Counterclockwise"), 14, [this] { RotateDisplayedPage(90); });
-  button(QStringLiteral("Rotate Clockwise"), 15, [this] { RotateDisplayedPage(270); });
+  button(tr("Rotate Counterclockwise"), 14, [this] { RotateDisplayedPage(90); });
+  button(tr("Rotate Clockwise"), 15, [this] { RotateDisplayedPage(270); });
   MainToolBar->addSeparator();
-  button(QStringLiteral("Actual Size"), 16, [this] { ActualSize(); });
-  button(QStringLiteral("Fit Page"), 17, [this] { FitPage(); });
-  button(QStringLiteral("Fit Width"), 18, [this] { FitWidth(); });
+  button(tr("Actual Size"), 16, [this] { ActualSize(); });
+  button(tr("Fit Page"), 17, [this] { FitPage(); });
+  button(tr("Fit Width"), 18, [this] { FitWidth(); });
   MainToolBar->addSeparator();
   for (int target = 0; target < SendTo::kTargetCount; ++target) {
-    button(QString::fromLatin1(SendTo::kTargets[target].hint), SendTo::kTargets[target].toolImage,
-           [this, target] { SendToProgram(target); });
+    sendButtons_[target] = button(QCoreApplication::translate("SendTo", SendTo::kTargets[target].hint),
+                                  SendTo::kTargets[target].toolImage, [this, target] { SendToProgram(target); });
   }
-  emailButton_ = button(QStringLiteral("Send to Email"), 33, [this] { SendAsEmailAttachment(); });
+  emailButton_ = button(tr("Send to Email"), 33, [this] { SendAsEmailAttachment(); });
   MainToolBar->addSeparator();
-  button(QStringLiteral("General Settings"), 21, [this] { GeneralSettings(); });
-  button(QStringLiteral("Exit"), 24, [this] { close(); });
+  button(tr("General Settings"), 21, [this] { GeneralSettings(); });
+  button(tr("Exit"), 24, [this] { close(); });
+  // The toolkit's button for the buttons that do not fit has no name of its own.
+  if (auto* more = MainToolBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+    more->setAccessibleName(tr("More buttons"));
+    more->setAccessibleDescription(tr("Shows the toolbar's buttons that do not fit in the window"));
+  }
 }
 
 void TMainWindow::WaitForFonts() {
@@ -718,7 +736,7 @@ void TMainWindow::BuildStatusBar() {
   bar->setAutoFillBackground(true);
   bar->setSizeGripEnabled(true);
   const int widths[3] = {250, kPanel1Width, kPanel2Width};
-  const QString texts[3] = {kReady, QStringLiteral("File: N/A"), QString()};
+  const QString texts[3] = {kReady, tr("File: N/A"), QString()};
   auto* panels = new TStatusPanels(bar, widths, texts);
   for (int i = 0; i < 3; ++i) StatusPanel[i] = panels->Panel[i];
   bar->addWidget(panels, 1);

@@ -14,6 +14,7 @@
 #include <QSettings>
 #include <QStringList>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -177,7 +178,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   static QSize FirstWindowSize(QSize available);
 
   // What panel 0 says when nothing is going on, and when a page could not be drawn.
-  static const QString kReady, kRenderFailed;
+  static QString kReady, kRenderFailed;  // in the user's language once a window is made
 
   // Reporting: a message box (the status bar in Silent Mode), and panel 0.
   void Notify(const QString& text);
@@ -488,6 +489,10 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // Send to a program (an index of SendTo::kTargets) and Send as Email attachment.
   void SendToProgram(int target);
   void SendAsEmailAttachment();
+  // The Send menu's items and the send buttons name the program each opens
+  // where the desktop knows it ("Send to LibreOffice Writer"); the others
+  // keep their own captions.
+  void NameSendTargets();
   // The mail program the settings choose when none was chosen: the desktop's own.
   int DetectMailClient() const { return 2; }
   // The e-mail tool button's image for the EmailProgram setting.
@@ -623,6 +628,8 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QAction* PageMenuTrimToInk = nullptr;
   QPointer<QAction> CopyAsTextItem, CopyAsImageItem, CopyAsImageAndAdjustItem, SaveAsItem, SendAsEmailItem, SendToWordItem,
       SendToExcelItem, SendToPowerPointItem, SendToVisioItem, SendToPublisherItem, SendToPhotoshopItem, SendToIllustratorItem, SendToCorelItem;
+  // The toolbar's send buttons, in the order of SendTo::kTargets.
+  std::array<QPointer<QAction>, 8> sendButtons_;
   QPointer<QAction> SaveDocumentAsItem;
   TGradientBackground* Background = nullptr;
   QLabel* StatusPanel[3] = {};

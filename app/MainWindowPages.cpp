@@ -31,7 +31,7 @@ using ViewGeometry::RoundEven;
 
 namespace {
 
-const QString kOpenFilter = QStringLiteral("Adobe PDF File (*.pdf)");
+const char* const kOpenFilter = QT_TRANSLATE_NOOP("FileTypes", "PDF File (*.pdf)");
 const char* const kPasswordTitle = QT_TRANSLATE_NOOP("TMainWindow", "PDF Password");
 const char* const kPasswordPrompt =
     QT_TRANSLATE_NOOP("TMainWindow", "This PDF document is encrypted. Enter the password to open the document: ");
@@ -48,7 +48,7 @@ constexpr double kBoxProbeDpi = 7200;
 void TMainWindow::Open(bool fromDialog) {
   if (fromDialog) {
     QString name = OpenFileName;
-    if (!dialogs_->OpenFileName(this, kOpenFilter, name)) return;
+    if (!dialogs_->OpenFileName(this, QCoreApplication::translate("FileTypes", kOpenFilter), name)) return;
     OpenFileName = name;
   }
   ShowStatus(tr("Opening PDF document ..."));
@@ -154,7 +154,10 @@ int TMainWindow::OpenWithPassword(TKestrel& engine, const std::u16string& fileNa
   QString answer;  // a cancelled prompt tries the previous answer again
   for (int attempts = 0; attempts < 3 && loaded != 1 && code != 0; ++attempts) {
     QString typed;  // never pre-filled with the previous answer
-    if (dialogs_->InputText(this, tr(kPasswordTitle), tr(kPasswordPrompt), typed, true)) answer = typed;
+    // Asked again, the prompt says why.
+    const QString prompt = attempts == 0 ? tr(kPasswordPrompt)
+                                         : tr("The password was wrong. Try again.") + u'\n' + tr(kPasswordPrompt);
+    if (dialogs_->InputText(this, tr(kPasswordTitle), prompt, typed, true)) answer = typed;
     loaded = engine.OpenDocumentFile(fileName, answer.toStdU16String());
     code = engine.TakeErrorCode();
     password = answer;

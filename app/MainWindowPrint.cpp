@@ -23,14 +23,17 @@ void TMainWindow::Print() {
   if (DocumentBasePath.isEmpty()) return;
   TPrinter& printer = ::Printer();
   if (printer.Printers().empty()) printer.Refresh();  // one may have been added since
-  if (printer.Printers().empty()) {
-    Notify(QStringLiteral("No printer is installed."));
+  // Without a printer the dialog still offers printing to a PDF file.
+  const bool noPrinter = printer.Printers().empty();
+  QString chosen = noPrinter ? QString() : QString::fromStdString(printer.PrinterName());
+  QString pdfFile;
+  int from = 0, to = 0;
+  if (!dialogs_->PrintDialog(this, PageCount, chosen, pdfFile, from, to)) return;
+  if (pdfFile.isEmpty() && noPrinter) {
+    Notify(tr("No printer is installed."));
     return;
   }
-  QString chosen = QString::fromStdString(printer.PrinterName());
-  int from = 0, to = 0;
-  if (!dialogs_->PrintDialog(this, PageCount, chosen, from, to)) return;
-  if (!chosen.isEmpty()) printer.SetPrinter(chosen.toStdString());
+  if (pdfFile.isEmpty() && !chosen.isEmpty()) printer.SetPrinter(chosen.toStdString());
   // The dialog gives 0 to 0 for all pages (and for the selection).
   if (from <= 0 || to <= 0) {
     from = 1;
@@ -39,13 +42,22 @@ void TMainWindow::Print() {
   const int32_t options =
       PdfApi->BuildPrintOptionWord(kShrinkToFit, 1, QFileInfo(DocumentFileName).fileName().toStdU16String());
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  const int32_t done =
-      PdfApi->PrintToPrinter(QString::fromStdString(printer.PrinterName()).toStdU16String(), from, to, options);
+  int32_t done = 0;
+  if (pdfFile.isEmpty()) {
+    done = PdfApi->PrintToPrinter(QString::fromStdString(printer.PrinterName()).toStdU16String(), from, to, options);
+  } else {
+    // The same job, written to the file on the paper of the chosen (or no) printer.
+    PdfApi->PrintToFileName = pdfFile.toStdU16String();
+    done = PdfApi->RunPrintJob(PdfApi->GetPrinterObject(), from, to, options);
+    PdfApi->PrintToFileName.clear();
+  }
   QGuiApplication::restoreOverrideCursor();
   if (done != 1) {
     const QString why = QString::fromStdString(PdfApi->PrintErrorText);
-    Notify(QStringLiteral("The document could not be printed") +
-           (why.isEmpty() ? QStringLiteral(".") : QStringLiteral(": ") + why + u'.'));
+    Notify(why.isEmpty() ? tr("The document could not be printed.")
+                         : tr("The document could not be printed: %1.").arg(why));
+  } else if (!pdfFile.isEmpty()) {
+    ShowStatus(tr("Printed to %1.").arg(pdfFile));
   }
 }
 
@@ -68,5 +80,5 @@ void TMainWindow::Properties() {
     dialogs_->ShowMessage(this, ProductName, error);
     return;
   }
-  dialogs_->ShowMessage(this, QStringLiteral("Document Properties"), text);
+  dialogs_->ShowMessage(this, tr("Document Properties"), text);
 }

@@ -31,7 +31,7 @@ bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& w
   QSaveFile file(fileName);
   if (!file.open(QIODevice::WriteOnly) || !write(file) || !file.commit()) {
     error = file.errorString();
-    if (error.isEmpty() || error == QStringLiteral("Unknown error")) error = QStringLiteral("it could not be written");
+    if (error.isEmpty() || error == QStringLiteral("Unknown error")) error = TMainWindow::tr("it could not be written");
     return false;
   }
   return true;
@@ -40,28 +40,28 @@ bool SaveWhole(const QString& fileName, const std::function<bool(QIODevice&)>& w
 // What saving recognised text says: that it was recognised, or that none was
 // found and the file is empty.
 QString RecognisedSaveMessage(const QString& text, bool recognised, const QString& name) {
-  if (text.isEmpty()) return QStringLiteral("No text found in the crop area; an empty file is saved to ") + name;
-  if (!recognised) return QStringLiteral("Text in crop area is saved to ") + name;
+  if (text.isEmpty()) return TMainWindow::tr("No text found in the crop area; an empty file is saved to %1").arg(name);
+  if (!recognised) return TMainWindow::tr("Text in crop area is saved to %1").arg(name);
   return TextRecognitionJob::tr(kRecognisedSavedText) + name;
 }
 
 // What saving a crop area (or the page) as vectors says.
 QString VectorSaveMessage(bool inCropArea, const QString& name) {
-  return inCropArea ? QStringLiteral("Image in crop area is saved to ") + name
-                    : QStringLiteral("Saved to ") + name + u'.';
+  return inCropArea ? TMainWindow::tr("Image in crop area is saved to %1").arg(name)
+                    : TMainWindow::tr("Saved to %1.").arg(name);
 }
 
 // A PDF made elsewhere written whole to fileName; empty bytes are a crop
 // that could not be made.
 bool SavePdfBytes(const QString& fileName, const QByteArray& pdf, QString& error) {
   if (pdf.isEmpty()) {
-    error = QStringLiteral("The crop area could not be written as PDF.");
+    error = TMainWindow::tr("The crop area could not be written as PDF.");
     return false;
   }
   return SaveWhole(fileName, [&](QIODevice& d) { return d.write(pdf) == pdf.size(); }, error);
 }
 // What a Save As that wrote name says in the status bar.
-QString SavedMessage(const QString& name) { return QStringLiteral("Saved %1.").arg(QFileInfo(name).fileName()); }
+QString SavedMessage(const QString& name) { return TMainWindow::tr("Saved %1.").arg(QFileInfo(name).fileName()); }
 
 // The extension of a format index, the vector types after the nine included.
 QString SaveExtension(int k) { return IsVectorFormatIndex(k) ? VectorFileTypeExtension(k) : FileTypeExtension(k); }
@@ -123,7 +123,7 @@ bool TMainWindow::WriteImageFile(const QImage& image, int formatIndex, const QSt
   if (formatIndex == 3) {
     return SaveWhole(fileName, [&](QIODevice& d) {
       if (WriteGif(image, d)) return true;
-      error = QStringLiteral("the picture could not be written as GIF");
+      error = tr("the picture could not be written as GIF");
       return false;
     }, error);
   }
@@ -157,7 +157,7 @@ bool TMainWindow::ExportPageFile(int page, double dpi, int code, const QString& 
       PdfApi->ExportPageRangeImages(page, page, dpi, code, (stem + QStringLiteral("%p.") + info.suffix()).toStdU16String());
   if (done != 1 || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0) {
     QFile::remove(written);
-    error = QStringLiteral("the page could not be drawn");
+    error = tr("the page could not be drawn");
     return false;
   }
   std::error_code failed;
@@ -190,14 +190,14 @@ bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message,
   const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
   if (cropArea) {
     if (k == 1) {
-      message = QStringLiteral("Text in crop area is saved to ") + name;
+      message = tr("Text in crop area is saved to %1").arg(name);
       return WriteCropAreaText(name, error);
     }
-    message = QStringLiteral("Image in crop area is saved to ") + name;
+    message = tr("Image in crop area is saved to %1").arg(name);
     return WriteCropAreaImage(name, k, angle, error);
   }
   const bool ok = k == 1 ? WritePageText(name, error) : WritePageImage(name, k, error);
-  message = QStringLiteral("Saved to ") + name + u'.';
+  message = tr("Saved to %1.").arg(name);
   return ok;
 }
 
@@ -206,7 +206,7 @@ bool TMainWindow::TakeSaveAsFileName(const QString& title, int k, QString& name)
   name = IsVectorFormatIndex(k) ? WithExtension(chosen, VectorFileTypeExtension(k)) : SaveAsFileName(chosen, k);
   // The dialog asked about replacing the name it gave, not this one.
   if (name == chosen || !QFileInfo::exists(name)) return true;
-  return dialogs_->Confirm(this, title, QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(name));
+  return dialogs_->Confirm(this, title, tr("%1 already exists.\nDo you want to replace it?").arg(name));
 }
 
 void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
@@ -221,13 +221,13 @@ void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
   const QStringList filters = SaveFileTypesWithVectors();
   QString name;
   int k = saveFilterIndex_;
-  if (!dialogs_->SaveFileName(this, QStringLiteral("Save As..."), filters, k, saveDefaultExtension_, name)) return;
+  if (!dialogs_->SaveFileName(this, tr("Save As..."), filters, k, saveDefaultExtension_, name)) return;
   if (k < 1 || k > kFormatIndexPDF || name.isEmpty()) return;
   TakeTypeFromTypedExtension(k, name);
   // The type saved with is the one offered first next time, in this run and the next.
   saveFilterIndex_ = k;
   Settings.SaveAsFileType = k;
-  if (!TakeSaveAsFileName(QStringLiteral("Save As..."), k, name)) return;
+  if (!TakeSaveAsFileName(tr("Save As..."), k, name)) return;
   QString message, error;
   const bool inCropArea = CropToolTag == 1 && !CropRect().isEmpty();
   if (k == 1 && TextToRecognise(inCropArea)) {
@@ -243,7 +243,7 @@ void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
           ShowStatus(recognised ? RecognisedSaveMessage(text, recognised, name) : SavedMessage(name));
         }
       } else {
-        Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
+        Notify(tr("%1 was not saved: %2.").arg(name, failure));
       }
     });
     return;
@@ -257,7 +257,7 @@ void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
                        if (SavePdfBytes(name, pdf, failure)) {
                          ShowStatus(SavedMessage(name));
                        } else {
-                         Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
+                         Notify(tr("%1 was not saved: %2.").arg(name, failure));
                        }
                      });
     return;
@@ -266,7 +266,7 @@ void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
     // Said where it does not have to be clicked away.
     ShowStatus(SavedMessage(name));
   } else {
-    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
+    Notify(tr("%1 was not saved: %2.").arg(name, error));
   }
 }
 
@@ -277,39 +277,37 @@ QString PageList(const QList<int>& pages) {
   QStringList numbers;
   for (int p : pages) numbers << QString::number(p);
   const QString last = numbers.takeLast();
-  return numbers.isEmpty() ? last : numbers.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+  //: a list of page numbers: "3, 5 and 8"
+  return numbers.isEmpty() ? last : TMainWindow::tr("%1 and %2").arg(numbers.join(QStringLiteral(", ")), last);
 }
 
-QString PagesWord(const QList<int>& pages) {
-  return pages.size() == 1 ? QStringLiteral("Page ") : QStringLiteral("Pages ");
-}
 
 }  // namespace
 
 void TMainWindow::SaveDocumentAs() {
   if (DocumentBasePath.isEmpty()) return;
   QStringList filters;
-  for (const TFileTypeFilter& f : kFileTypeFilters) filters << QString::fromLatin1(f.description);
+  for (const TFileTypeFilter& f : kFileTypeFilters) filters << FileTypeDescription(f);
   QString name;
   int k = saveFilterIndex_;
   if (k > 9) k = 1;  // the vector types are for crop areas and pages, not for whole documents
-  if (!dialogs_->SaveFileName(this, QStringLiteral("Save Document As..."), filters, k, saveDefaultExtension_, name)) {
+  if (!dialogs_->SaveFileName(this, tr("Save Document As..."), filters, k, saveDefaultExtension_, name)) {
     return;
   }
   if (k < 1 || k > 9 || name.isEmpty()) return;
   saveFilterIndex_ = k;
   // Pages of a longer document go to names of their own, asked about below.
-  if ((k == 1 || PageCount == 1) && !TakeSaveAsFileName(QStringLiteral("Save Document As..."), k, name)) return;
+  if ((k == 1 || PageCount == 1) && !TakeSaveAsFileName(tr("Save Document As..."), k, name)) return;
   const int count = PageCount;
   // Between pages the window repaints, but no command may change the document.
   auto nextPage = [this, count](int p) {
-    ShowStatus(QStringLiteral("Processing Page %1 of %2  ...").arg(p).arg(count));
+    ShowStatus(tr("Processing Page %1 of %2  ...").arg(p).arg(count));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   };
   QStringList notes;
 
   if (k == 1) {
-    ShowStatus(QStringLiteral("Processing ..."));
+    ShowStatus(tr("Processing ..."));
     QString text;
     QList<int> unread;
     QString readError;
@@ -326,21 +324,20 @@ void TMainWindow::SaveDocumentAs() {
     }
     if (unread.size() == count) {
       ShowStatus(kReady);
-      Notify(QStringLiteral("%1 was not saved: %2").arg(name, readError));
+      Notify(tr("%1 was not saved: %2").arg(name, readError));
       return;
     }
     QString error;
     if (!SaveTextFile(name, text, error)) {
       ShowStatus(kReady);
-      Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
+      Notify(tr("%1 was not saved: %2.").arg(name, error));
       return;
     }
-    notes << QStringLiteral("PDF document is saved to ") + name;
+    notes << tr("PDF document is saved to %1").arg(name);
     if (!unread.isEmpty()) {
-      notes << PagesWord(unread) + PageList(unread) +
-                   (unread.size() == 1 ? QStringLiteral(" could not be read and is left empty: ")
-                                       : QStringLiteral(" could not be read and are left empty: ")) +
-                   readError;
+      notes << (unread.size() == 1 ? tr("Page %1 could not be read and is left empty: %2")
+                                   : tr("Pages %1 could not be read and are left empty: %2"))
+                   .arg(PageList(unread), readError);
     }
     Notify(notes.join(u'\n'));
     ShowStatus(kReady);
@@ -362,14 +359,14 @@ void TMainWindow::SaveDocumentAs() {
     if (!existing.isEmpty()) {
       const QString question =
           existing.size() == 1
-              ? QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(existing.first())
-              : QStringLiteral("%1 files of these names already exist, the first %2.\nDo you want to replace them?")
-                    .arg(existing.size())
+              ? tr("%1 already exists.\nDo you want to replace it?").arg(existing.first())
+              : tr("%n files of these names already exist, the first %1.\nDo you want to replace them?", nullptr,
+                   int(existing.size()))
                     .arg(existing.first());
-      if (!dialogs_->Confirm(this, QStringLiteral("Save Document As..."), question)) return;
+      if (!dialogs_->Confirm(this, tr("Save Document As..."), question)) return;
     }
   }
-  ShowStatus(QStringLiteral("Processing ..."));
+  ShowStatus(tr("Processing ..."));
   // The resolution of the page on screen, kept in a local: the view's own
   // stays as it is.
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
@@ -402,25 +399,25 @@ void TMainWindow::SaveDocumentAs() {
     ++saved;
     const int pageDpi = int(pages[size_t(p - 1)].Resolution);
     if (pageDpi < dpi) {
-      reducedNotes << QStringLiteral("Page %1 is too large for %2 dpi and is saved at %3 dpi.").arg(p).arg(dpi).arg(pageDpi);
+      reducedNotes << tr("Page %1 is too large for %2 dpi and is saved at %3 dpi.").arg(p).arg(dpi).arg(pageDpi);
     }
     nextPage(p);
     return true;
   });
   if (!failed && saved < count) {
     failed = PdfApi->FailedPage > 0 ? PdfApi->FailedPage : saved + 1;
-    failError = QStringLiteral("the page could not be drawn");
+    failError = tr("the page could not be drawn");
   }
   if (saved == 0) {
-    notes << QStringLiteral("%1 was not saved: %2.").arg(count == 1 ? name : stem + QStringLiteral("%p.") + e, failError);
+    notes << tr("%1 was not saved: %2.").arg(count == 1 ? name : stem + QStringLiteral("%p.") + e, failError);
   } else if (count == 1) {
-    notes << QStringLiteral("PDF document is saved to ") + name;
+    notes << tr("PDF document is saved to %1").arg(name);
   } else if (failed) {
-    notes << QStringLiteral("Page %1 could not be saved: %2. The pages before it are saved to files [%3 ... %4].")
+    notes << tr("Page %1 could not be saved: %2. The pages before it are saved to files [%3 ... %4].")
                  .arg(failed)
                  .arg(failError, target(1), QFileInfo(target(saved)).fileName());
   } else {
-    notes << QStringLiteral("All pages are saved to files [%1 ... %2].").arg(target(1), QFileInfo(target(count)).fileName());
+    notes << tr("All pages are saved to files [%1 ... %2].").arg(target(1), QFileInfo(target(count)).fileName());
   }
   notes << reducedNotes;
   Notify(notes.join(u'\n'));
@@ -430,13 +427,13 @@ void TMainWindow::SaveDocumentAs() {
 bool TMainWindow::QuickSaveFolderReady(QString& folder) {
   folder = Settings.AutoSaveFolder.trimmed();
   if (folder.isEmpty()) {
-    Notify(QStringLiteral("Automatic Output is enabled, however, no output folder is specified."));
+    Notify(tr("Automatic Output is enabled, however, no output folder is specified."));
     return false;
   }
   if (!QFileInfo(folder).isDir()) {
     // One level only: the parent must exist.
     if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
-      Notify(QStringLiteral("Folder creation failed with error code %1.").arg(errno));
+      Notify(tr("Folder creation failed with error code %1.").arg(errno));
       return false;
     }
   }
@@ -519,7 +516,7 @@ void TMainWindow::QuickSave(int angle) {
   if (!Settings.QuickSaveEnabled) return;
   QString failure;
   if (!TakeFreeFileName(name, failure)) {
-    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
+    Notify(tr("%1 was not saved: %2.").arg(name, failure));
     return;
   }
   // Success is said in the status bar (when the settings ask), with the sound.
@@ -545,7 +542,7 @@ void TMainWindow::QuickSave(int angle) {
         [this, name, saved, report](const QString& text, bool recognised) {
           QString failure;
           if (!SaveTextFile(name, text, failure)) {
-            Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
+            Notify(tr("%1 was not saved: %2.").arg(name, failure));
             return;
           }
           *saved = true;
@@ -562,7 +559,7 @@ void TMainWindow::QuickSave(int angle) {
         [this, name, saved, report, inCropArea](const QByteArray& pdf, bool) {
           QString failure;
           if (!SavePdfBytes(name, pdf, failure)) {
-            Notify(QStringLiteral("%1 was not saved: %2.").arg(name, failure));
+            Notify(tr("%1 was not saved: %2.").arg(name, failure));
             return;
           }
           *saved = true;
@@ -579,7 +576,7 @@ void TMainWindow::QuickSave(int angle) {
   quickSaveBusy_ = false;
   if (!ok) {
     QFile::remove(name);
-    Notify(QStringLiteral("%1 was not saved: %2.").arg(name, error));
+    Notify(tr("%1 was not saved: %2.").arg(name, error));
     return;
   }
   report(message);

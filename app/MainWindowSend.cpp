@@ -6,6 +6,9 @@
 
 #include <QFile>
 #include <QImageReader>
+#include <QLocale>
+#include <QSet>
+#include <algorithm>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -37,7 +40,7 @@ void TMainWindow::EmailSettings() {
 
 bool TMainWindow::ExportToFile(const QString& fileName, int k, bool quiet, int& width, int& height, QString& error) {
   if (DocumentBasePath.isEmpty() || fileName.isEmpty()) {
-    error = QStringLiteral("no document is open");
+    error = tr("no document is open");
     return false;
   }
   const QRect area = CropRect();
@@ -55,7 +58,7 @@ bool TMainWindow::ExportToFile(const QString& fileName, int k, bool quiet, int& 
     PdfApi->ChooseUnits(TKestrel::kUnitInches);
     width = RoundEven(PageWidthInches() * DisplayDpi);
     height = RoundEven(PageHeightInches() * DisplayDpi);
-    message = QStringLiteral("Created file ") + name;
+    message = tr("Created file %1").arg(name);
   }
   ShowStatus(message, quiet);
   return true;
@@ -73,9 +76,9 @@ QString StampedFileOrSay(TMainWindow& form, TViewerDialogs& dialogs, const QStri
     const QByteArray base = qgetenv("TMPDIR");
     dialogs.ShowMessage(&form, form.ProgramName(),
                         folder.isEmpty()
-                            ? QStringLiteral("No private temporary folder could be made in %1; nothing was sent.")
+                            ? TMainWindow::tr("No private temporary folder could be made in %1; nothing was sent.")
                                   .arg(base.isEmpty() ? QStringLiteral("/tmp") : QString::fromLocal8Bit(base))
-                            : QStringLiteral("No file could be made in %1 (%2); nothing was sent.").arg(folder, error));
+                            : TMainWindow::tr("No file could be made in %1 (%2); nothing was sent.").arg(folder, error));
   }
   return name;
 }
@@ -89,10 +92,10 @@ void TMainWindow::SendToProgram(int index) {
   if (index == SendTo::Publisher) DropEmptySelection();
   const QString program = QStandardPaths::findExecutable(QString::fromLatin1(target.program));
   if (program.isEmpty()) {
-    dialogs_->ShowMessage(this, ProductName, programName + u' ' + QStringLiteral("is not installed."));
+    dialogs_->ShowMessage(this, ProductName, tr("%1 is not installed.").arg(programName));
     return;
   }
-  ShowStatus(QStringLiteral("Connecting to ") + programName + u' ' + QStringLiteral("..."));
+  ShowStatus(tr("Connecting to %1 ...").arg(programName));
   DropEmptySelection();
   if (index == SendTo::Visio) CopyAsImage(true);
   const QString png = StampedFileOrSay(*this, *dialogs_, QStringLiteral("png"));
@@ -101,7 +104,7 @@ void TMainWindow::SendToProgram(int index) {
   QString error;
   if (!ExportToFile(png, 4, true, w, h, error)) {
     QFile::remove(png);
-    dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.").arg(png, error));
+    dialogs_->ShowMessage(this, ProductName, tr("%1 was not written: %2.").arg(png, error));
     return;
   }
   QString file = png;
@@ -116,7 +119,7 @@ void TMainWindow::SendToProgram(int index) {
     if (bytes.isEmpty() || !flat.open(QIODevice::WriteOnly) || flat.write(document) != document.size() ||
         !flat.commit()) {
       QFile::remove(file);
-      dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.")
+      dialogs_->ShowMessage(this, ProductName, tr("%1 was not written: %2.")
                                                    .arg(file, bytes.isEmpty() ? picture.errorString() : flat.errorString()));
       return;
     }
@@ -124,7 +127,7 @@ void TMainWindow::SendToProgram(int index) {
   // Started on its own, with its arguments as they are: no shell sees the names.
   if (!QProcess::startDetached(program, SendTo::ProgramArguments(target, file))) {
     dialogs_->ShowMessage(this, ProductName,
-                          QStringLiteral("%1 could not be started (%2); the picture is in %3.").arg(programName, program, file));
+                          tr("%1 could not be started (%2); the picture is in %3.").arg(programName, program, file));
     return;
   }
   ShowStatus(kReady);
@@ -133,7 +136,7 @@ void TMainWindow::SendToProgram(int index) {
 void TMainWindow::SendAsEmailAttachment() {
   if (DocumentBasePath.isEmpty()) return;
   DropEmptySelection();
-  ShowStatus(QStringLiteral("Connecting to email client software ..."));
+  ShowStatus(tr("Connecting to email client software ..."));
   int k = Settings.EmailPicture + 2;
   if (FileTypeExtension(k).isEmpty()) k = 2;
   const QString file = StampedFileOrSay(*this, *dialogs_, FileTypeExtension(k));
@@ -145,7 +148,7 @@ void TMainWindow::SendAsEmailAttachment() {
   QString error;
   if (!ExportToFile(file, k, true, w, h, error)) {
     QFile::remove(file);
-    dialogs_->ShowMessage(this, ProductName, QStringLiteral("%1 was not written: %2.").arg(file, error));
+    dialogs_->ShowMessage(this, ProductName, tr("%1 was not written: %2.").arg(file, error));
     ShowStatus(kReady);
     return;
   }
@@ -155,7 +158,7 @@ void TMainWindow::SendAsEmailAttachment() {
     const QString mailer = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
     if (mailer.isEmpty()) {
       dialogs_->ShowMessage(this, ProductName,
-                            QStringLiteral("xdg-email is not installed (package xdg-utils); the picture is in %1.").arg(file));
+                            tr("xdg-email is not installed (package xdg-utils); the picture is in %1.").arg(file));
     } else {
       // The mail program may take its time: its answer is read when it comes.
       auto* process = new QProcess(this);
@@ -165,16 +168,16 @@ void TMainWindow::SendAsEmailAttachment() {
       connect(process, &QProcess::errorOccurred, this, [this, process, file](QProcess::ProcessError e) {
         if (e != QProcess::FailedToStart) return;
         dialogs_->ShowMessage(this, ProductName,
-                              QStringLiteral("xdg-email could not be started (%1); the picture is in %2.")
+                              tr("xdg-email could not be started (%1); the picture is in %2.")
                                   .arg(process->errorString(), file));
         process->deleteLater();
       });
       connect(process, &QProcess::finished, this, [this, process, file](int status, QProcess::ExitStatus how) {
         if (how != QProcess::NormalExit || status != 0) {
           dialogs_->ShowMessage(this, ProductName,
-                                QStringLiteral("The mail program could not be opened: %1; the picture is in %2.")
+                                tr("The mail program could not be opened: %1; the picture is in %2.")
                                     .arg(how == QProcess::NormalExit ? SendTo::MailExitReason(status)
-                                                                     : QStringLiteral("xdg-email crashed"),
+                                                                     : tr("xdg-email crashed"),
                                          file));
         }
         process->deleteLater();
@@ -185,4 +188,51 @@ void TMainWindow::SendAsEmailAttachment() {
     }
   }
   ShowStatus(kReady);
+}
+
+void TMainWindow::NameSendTargets() {
+  const QPointer<QAction> items[SendTo::kTargetCount] = {SendToWordItem,      SendToExcelItem,     SendToPowerPointItem,
+                                                         SendToVisioItem,     SendToPublisherItem, SendToPhotoshopItem,
+                                                         SendToIllustratorItem, SendToCorelItem};
+  const QString locale = QLocale().name();
+  QString found[SendTo::kTargetCount];
+  // The letters of the items that keep their captions are theirs; the
+  // programs' names take letters still free.
+  QSet<QChar> taken;
+  if (SendAsEmailItem) taken.insert(SendTo::ShortcutLetter(SendAsEmailItem->text()));
+  for (int target = 0; target < SendTo::kTargetCount; ++target) {
+    const SendTo::TTarget& t = SendTo::kTargets[target];
+    if (!QStandardPaths::findExecutable(QString::fromLatin1(t.program)).isEmpty()) {
+      found[target] = SendTo::DesktopProgramName(t, locale);
+    }
+    if (found[target].isEmpty()) taken.insert(SendTo::ShortcutLetter(QCoreApplication::translate("SendTo", t.caption)));
+  }
+  taken.remove(QChar());
+  for (int target = 0; target < SendTo::kTargetCount; ++target) {
+    const SendTo::TTarget& t = SendTo::kTargets[target];
+    QString caption, hint;
+    if (found[target].isEmpty()) {
+      caption = QCoreApplication::translate("SendTo", t.caption);
+      hint = QCoreApplication::translate("SendTo", t.hint);
+    } else {
+      // Two commands that open one program (Visio and Publisher open Draw)
+      // tell themselves apart by the one each stood for.
+      const bool shownBefore = std::find(found, found + target, found[target]) != found + target;
+      const QString name = SendTo::WithShortcutLetter(found[target], taken);
+      if (shownBefore) {
+        //: %1 is a program on this machine, %2 the program the command stands in for
+        caption = tr("Send to %1 (%2)").arg(name, QString::fromLatin1(t.name));
+        hint = tr("Send to %1 (%2)").arg(found[target], QString::fromLatin1(t.name));
+      } else {
+        //: %1 is a program on this machine, named as the desktop names it
+        caption = tr("Send to %1").arg(name);
+        hint = tr("Send to %1").arg(found[target]);
+      }
+    }
+    if (items[target]) items[target]->setText(caption);
+    if (sendButtons_[target]) {
+      sendButtons_[target]->setText(hint);
+      sendButtons_[target]->setToolTip(hint);
+    }
+  }
 }

@@ -1,30 +1,36 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/SendTo.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QStandardPaths>
 #include <QXmlStreamWriter>
+#include <vector>
 
 namespace SendTo {
 
+// The captions and hints are translated where they are shown ("SendTo").
 const TTarget kTargets[kTargetCount] = {
-    {"Send to Microsoft &Word", "Send to Word", "Word", "soffice", "LibreOffice", TFlatKind::Text, 30, 30, 25},
-    {"Send to Microsoft &Excel", "Send to Excel", "Excel", "soffice", "LibreOffice", TFlatKind::Spreadsheet, 30, 30,
-     26},
-    {"Send to Microsoft &PowerPoint", "Send to PowerPoint", "PowerPoint", "soffice", "LibreOffice",
-     TFlatKind::Presentation, 30, 30, 27},
-    {"Send to Microsoft &Visio", "Send to Visio", "Visio", "soffice", "LibreOffice", TFlatKind::Drawing, 30, 30, 28},
-    {"Send to Microsoft Pu&blisher", "Send to Publisher", "Publisher", "soffice", "LibreOffice", TFlatKind::Drawing,
-     72, 72, 29},
-    {"Send to &Adobe Photoshop", "Send to Photoshop", "Photoshop", "gimp", "GIMP", TFlatKind::None, 0, 0, 30},
-    {"Send to Adobe &Illustrator", "Send to Illustrator", "Illustrator", "inkscape", "Inkscape", TFlatKind::None, 0, 0,
-     31},
-    {"Send to &CorelDRAW", "Send to CorelDRAW", "CorelDRAW", "inkscape", "Inkscape", TFlatKind::None, 0, 0, 32},
+    {QT_TRANSLATE_NOOP("SendTo", "Send to Microsoft &Word"), QT_TRANSLATE_NOOP("SendTo", "Send to Word"), "Word",
+     "soffice", "LibreOffice", TFlatKind::Text, 30, 30, 25},
+    {QT_TRANSLATE_NOOP("SendTo", "Send to Microsoft &Excel"), QT_TRANSLATE_NOOP("SendTo", "Send to Excel"), "Excel",
+     "soffice", "LibreOffice", TFlatKind::Spreadsheet, 30, 30, 26},
+    {QT_TRANSLATE_NOOP("SendTo", "Send to Microsoft &PowerPoint"), QT_TRANSLATE_NOOP("SendTo", "Send to PowerPoint"),
+     "PowerPoint", "soffice", "LibreOffice", TFlatKind::Presentation, 30, 30, 27},
+    {QT_TRANSLATE_NOOP("SendTo", "Send to Microsoft &Visio"), QT_TRANSLATE_NOOP("SendTo", "Send to Visio"), "Visio",
+     "soffice", "LibreOffice", TFlatKind::Drawing, 30, 30, 28},
+    {QT_TRANSLATE_NOOP("SendTo", "Send to Microsoft Pu&blisher"), QT_TRANSLATE_NOOP("SendTo", "Send to Publisher"),
+     "Publisher", "soffice", "LibreOffice", TFlatKind::Drawing, 72, 72, 29},
+    {QT_TRANSLATE_NOOP("SendTo", "Send to &Adobe Photoshop"), QT_TRANSLATE_NOOP("SendTo", "Send to Photoshop"),
+     "Photoshop", "gimp", "GIMP", TFlatKind::None, 0, 0, 30},
+    {QT_TRANSLATE_NOOP("SendTo", "Send to Adobe &Illustrator"), QT_TRANSLATE_NOOP("SendTo", "Send to Illustrator"),
+     "Illustrator", "inkscape", "Inkscape", TFlatKind::None, 0, 0, 31},
+    {QT_TRANSLATE_NOOP("SendTo", "Send to &CorelDRAW"), QT_TRANSLATE_NOOP("SendTo", "Send to CorelDRAW"), "CorelDRAW",
+     "inkscape", "Inkscape", TFlatKind::None, 0, 0, 32},
 };
 
 const char* const kMailSubject = "Picture";
 const char* const kMailBody = "Image";
-// A reserved example domain: the user types the real address in the mail program.
-const char* const kMailRecipient = "recipient@example.com";
 
 QString FlatExtension(TFlatKind kind) {
   switch (kind) {
@@ -173,6 +179,141 @@ QString CreateStampedFile(const QString& folder, const QDateTime& when, const QS
   return QString();
 }
 
+QStringList DesktopEntryIds(const TTarget& target) {
+  switch (target.kind) {
+    case TFlatKind::Text: return {QStringLiteral("libreoffice-writer.desktop")};
+    case TFlatKind::Spreadsheet: return {QStringLiteral("libreoffice-calc.desktop")};
+    case TFlatKind::Presentation: return {QStringLiteral("libreoffice-impress.desktop")};
+    case TFlatKind::Drawing: return {QStringLiteral("libreoffice-draw.desktop")};
+    case TFlatKind::None: break;
+  }
+  if (QLatin1String(target.program) == QLatin1String("gimp")) return {QStringLiteral("gimp.desktop")};
+  if (QLatin1String(target.program) == QLatin1String("inkscape")) {
+    return {QStringLiteral("org.inkscape.Inkscape.desktop"), QStringLiteral("inkscape.desktop")};
+  }
+  return {};
+}
+
+namespace {
+
+// An entry is a few kilobytes; anything far larger is not one.
+constexpr qint64 kMostDesktopEntryBytes = 1 << 20;
+
+// A value of a desktop entry with its escapes (\s \n \t \r \\) undone.
+QString EntryValue(const QString& raw) {
+  QString value;
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    if (raw[i] != u'\\' || i + 1 == raw.size()) {
+      value += raw[i];
+      continue;
+    }
+    const QChar next = raw[++i];
+    value += next == u's' ? QChar(u' ') : next == u'n' ? QChar(u'\n') : next == u't' ? QChar(u'\t')
+           : next == u'r' ? QChar(u'\r') : next;
+  }
+  return value;
+}
+
+// The keys Name[...] of a locale, best match first: lang_COUNTRY@MODIFIER,
+// lang_COUNTRY, lang@MODIFIER, lang.
+QStringList LocalisedNameKeys(const QString& locale) {
+  QString rest = locale.section(u'.', 0, 0);  // the encoding plays no part
+  const QString modifier = locale.contains(u'@') ? locale.section(u'@', 1) : QString();
+  rest = rest.section(u'@', 0, 0);
+  const QString language = rest.section(u'_', 0, 0);
+  const QString country = rest.contains(u'_') ? rest.section(u'_', 1) : QString();
+  QStringList keys;
+  auto add = [&keys](const QString& tag) {
+    const QString key = QStringLiteral("Name[%1]").arg(tag);
+    if (!keys.contains(key)) keys << key;
+  };
+  if (language.isEmpty()) return keys;
+  if (!country.isEmpty() && !modifier.isEmpty()) add(language + u'_' + country + u'@' + modifier);
+  if (!country.isEmpty()) add(language + u'_' + country);
+  if (!modifier.isEmpty()) add(language + u'@' + modifier);
+  add(language);
+  return keys;
+}
+
+}  // namespace
+
+QString DesktopEntryName(const QString& file, const QString& locale) {
+  QFile entry(file);
+  if (!entry.open(QIODevice::ReadOnly) || entry.size() > kMostDesktopEntryBytes) return {};
+  const QStringList wanted = LocalisedNameKeys(locale);
+  QString name, type;
+  int bestLocalised = int(wanted.size());
+  QString localised;
+  bool inMainGroup = false, hidden = false;
+  for (const QString& line : QString::fromUtf8(entry.read(kMostDesktopEntryBytes)).split(u'\n')) {
+    const QString text = line.trimmed();
+    if (text.isEmpty() || text.startsWith(u'#')) continue;
+    if (text.startsWith(u'[')) {
+      inMainGroup = text == QStringLiteral("[Desktop Entry]");
+      continue;
+    }
+    const qsizetype equals = text.indexOf(u'=');
+    if (!inMainGroup || equals <= 0) continue;
+    const QString key = text.left(equals).trimmed();
+    const QString value = EntryValue(text.mid(equals + 1).trimmed());
+    if (key == QStringLiteral("Name")) {
+      name = value;
+    } else if (key == QStringLiteral("Type")) {
+      type = value;
+    } else if (key == QStringLiteral("Hidden")) {
+      hidden = value == QStringLiteral("true");
+    } else if (const qsizetype rank = wanted.indexOf(key); rank >= 0 && rank < bestLocalised && !value.isEmpty()) {
+      bestLocalised = int(rank);
+      localised = value;
+    }
+  }
+  if (hidden || type != QStringLiteral("Application") || name.isEmpty()) return {};
+  return localised.isEmpty() ? name : localised;
+}
+
+QString DesktopProgramName(const TTarget& target, const QString& locale) {
+  for (const QString& id : DesktopEntryIds(target)) {
+    // The first folder that holds the id decides, as on the desktop: a user's
+    // own entry hides the system's.
+    const QString file = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, id);
+    if (!file.isEmpty()) return DesktopEntryName(file, locale);
+  }
+  return {};
+}
+
+QString WithShortcutLetter(const QString& text, QSet<QChar>& taken) {
+  QString escaped = text;
+  escaped.replace(u'&', QStringLiteral("&&"));
+  // The words, the last first (it tells "LibreOffice Writer" from
+  // "LibreOffice Calc"), each from its start.
+  std::vector<std::pair<qsizetype, qsizetype>> words;
+  for (qsizetype i = 0; i < escaped.size(); ++i) {
+    if (!escaped[i].isLetter()) continue;
+    qsizetype end = i;
+    while (end < escaped.size() && escaped[end].isLetter()) ++end;
+    words.emplace_back(i, end);
+    i = end;
+  }
+  for (auto word = words.rbegin(); word != words.rend(); ++word) {
+    for (qsizetype i = word->first; i < word->second; ++i) {
+      const QChar letter = escaped[i].toLower();
+      if (taken.contains(letter)) continue;
+      taken.insert(letter);
+      return escaped.insert(i, u'&');
+    }
+  }
+  return escaped;
+}
+
+QChar ShortcutLetter(const QString& caption) {
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != u'&') continue;
+    if (caption[i + 1] != u'&') return caption[i + 1].toLower();
+    ++i;  // "&&" is an ampersand shown
+  }
+  return {};
+}
+
 QStringList ProgramArguments(const TTarget& target, const QString& file) {
   // LibreOffice opens the flat file as a template: a new, untitled document.
   if (target.kind != TFlatKind::None) return {QStringLiteral("-n"), file};
@@ -182,18 +323,17 @@ QStringList ProgramArguments(const TTarget& target, const QString& file) {
 QStringList MailArguments(const QString& file) {
   return {QStringLiteral("--subject"), QString::fromLatin1(kMailSubject),
           QStringLiteral("--body"),    QString::fromLatin1(kMailBody),
-          QStringLiteral("--attach"),  file,
-          QString::fromLatin1(kMailRecipient)};
+          QStringLiteral("--attach"),  file};
 }
 
 QString MailExitReason(int status) {
   switch (status) {
-    case 1: return QStringLiteral("it did not understand its arguments");
-    case 2: return QStringLiteral("the picture was not found");
-    case 3: return QStringLiteral("no mail program was found");
-    case 4: return QStringLiteral("the mail program could not be started");
-    case 5: return QStringLiteral("the picture could not be read");
-    default: return QStringLiteral("it ended with status %1").arg(status);
+    case 1: return QCoreApplication::translate("SendTo", "it did not understand its arguments");
+    case 2: return QCoreApplication::translate("SendTo", "the picture was not found");
+    case 3: return QCoreApplication::translate("SendTo", "no mail program was found");
+    case 4: return QCoreApplication::translate("SendTo", "the mail program could not be started");
+    case 5: return QCoreApplication::translate("SendTo", "the picture could not be read");
+    default: return QCoreApplication::translate("SendTo", "it ended with status %1").arg(status);
   }
 }
 

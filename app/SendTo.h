@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -46,14 +47,34 @@ QByteArray FlatDocument(TFlatKind kind, const QByteArray& png, QSize pixels, dou
 // extension. Empty, with the reason in error, when none could be made.
 QString CreateStampedFile(const QString& folder, const QDateTime& when, const QString& extension, QString& error);
 
+// The desktop entries (applications/<id>) that describe the program a target
+// opens, the usual id first: "libreoffice-writer.desktop" for the text kind ...
+QStringList DesktopEntryIds(const TTarget& target);
+// The name the desktop shows for the program a target opens: the Name of its
+// first desktop entry found in the applications folders of XDG_DATA_HOME and
+// XDG_DATA_DIRS, in the language of locale ("de_DE", "pt_BR@latin" ...) where
+// the entry has one. Empty when no entry is found, or the one found is hidden,
+// not an application or unreadable.
+QString DesktopProgramName(const TTarget& target, const QString& locale);
+// The Name of one desktop entry file as DesktopProgramName reads it.
+QString DesktopEntryName(const QString& file, const QString& locale);
+
+// text with "&" before its first letter not yet in taken, looked for in the
+// last word first, each word from its start; the letter then joins taken (in
+// lower case). An "&" of the text itself is doubled.
+// Without a free letter, text with no shortcut letter.
+QString WithShortcutLetter(const QString& text, QSet<QChar>& taken);
+// The shortcut letter of a caption ("&Word": 'w'), in lower case; null when none.
+QChar ShortcutLetter(const QString& caption);
+
 // The arguments that open file in a target's program as a new document.
 QStringList ProgramArguments(const TTarget& target, const QString& file);
 
-// The mail message: subject, body and recipient.
+// The mail message: subject and body.
 extern const char* const kMailSubject;
 extern const char* const kMailBody;
-extern const char* const kMailRecipient;
-// xdg-email's arguments for a new message with file attached.
+// xdg-email's arguments for a new message with file attached; no recipient:
+// the user fills in To: in the mail program.
 QStringList MailArguments(const QString& file);
 // What xdg-email's exit status means, for a message.
 QString MailExitReason(int status);

@@ -17,8 +17,8 @@ QString VectorFileTypeExtension(int index) {
 
 QStringList SaveFileTypesWithVectors() {
   QStringList types;
-  for (const TFileTypeFilter& type : kFileTypeFilters) types << QString::fromLatin1(type.description);
-  for (const TFileTypeFilter& type : kVectorFileTypeFilters) types << QString::fromLatin1(type.description);
+  for (const TFileTypeFilter& type : kFileTypeFilters) types << FileTypeDescription(type);
+  for (const TFileTypeFilter& type : kVectorFileTypeFilters) types << FileTypeDescription(type);
   return types;
 }
 

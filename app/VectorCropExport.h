@@ -20,8 +20,8 @@ inline constexpr int kFormatIndexPDF = 11;
 // The save dialog's types after the nine of kFileTypeFilters, in the order
 // of their format indexes.
 inline constexpr TFileTypeFilter kVectorFileTypeFilters[2] = {
-    {"SVG File (*.svg)", "*.svg"},
-    {"PDF File (*.pdf)", "*.pdf"},
+    {QT_TRANSLATE_NOOP("FileTypes", "SVG File (*.svg)"), "*.svg"},
+    {QT_TRANSLATE_NOOP("FileTypes", "PDF File (*.pdf)"), "*.pdf"},
 };
 
 // True for format indexes 10 and 11.

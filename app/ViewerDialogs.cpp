@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/ViewerDialogs.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -17,11 +18,16 @@ void TQtViewerDialogs::ShowMessage(QWidget* parent, const QString& title, const 
 
 bool TQtViewerDialogs::InputText(QWidget* parent, const QString& title, const QString& prompt, QString& value,
                                  bool secret) {
-  bool ok = false;
-  const QString answer = QInputDialog::getText(parent, title, prompt,
-                                               secret ? QLineEdit::Password : QLineEdit::Normal, value, &ok);
-  if (ok) value = answer;
-  return ok;
+  QInputDialog dialog(parent);
+  dialog.setWindowTitle(title);
+  dialog.setLabelText(prompt);
+  dialog.setTextEchoMode(secret ? QLineEdit::Password : QLineEdit::Normal);
+  dialog.setTextValue(value);
+  // A screen reader tells what the field asks for, as the label shows it.
+  if (auto* field = dialog.findChild<QLineEdit*>()) field->setAccessibleDescription(prompt);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  value = dialog.textValue();
+  return true;
 }
 
 bool TQtViewerDialogs::OpenFileName(QWidget* parent, const QString& filter, QString& fileName) {
@@ -68,16 +74,20 @@ bool TViewerDialogs::Confirm(QWidget* parent, const QString& title, const QStrin
          QMessageBox::Yes;
 }
 
-bool TViewerDialogs::PrintDialog(QWidget* parent, int pageCount, QString& printer, int& fromPage, int& toPage) {
+bool TViewerDialogs::PrintDialog(QWidget* parent, int pageCount, QString& printer, QString& pdfFile, int& fromPage,
+                                 int& toPage) {
   QPrinter device(QPrinter::HighResolution);
   if (!printer.isEmpty()) device.setPrinterName(printer);
   QPrintDialog dialog(&device, parent);
-  // Only the scheduler's printers: the job itself is made by the engine.
-  dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection);
+  // The scheduler's printers and a PDF file: the job itself is made by the engine.
+  dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection |
+                    QAbstractPrintDialog::PrintToFile);
   dialog.setMinMax(1, pageCount);
   dialog.setFromTo(1, pageCount);
   if (dialog.exec() != QDialog::Accepted) return false;
-  printer = device.printerName();
+  const bool toFile = device.outputFormat() == QPrinter::PdfFormat && !device.outputFileName().isEmpty();
+  printer = toFile ? QString() : device.printerName();
+  pdfFile = toFile ? device.outputFileName() : QString();
   fromPage = dialog.fromPage();
   toPage = dialog.toPage();
   return true;
@@ -87,7 +97,7 @@ bool TViewerDialogs::PrinterSetup(QWidget* parent, QString& printer, QString& me
   QPrinter device(QPrinter::HighResolution);
   if (!printer.isEmpty()) device.setPrinterName(printer);
   QPrintDialog dialog(&device, parent);
-  dialog.setWindowTitle(QStringLiteral("Printer Setup"));
+  dialog.setWindowTitle(QCoreApplication::translate("TViewerDialogs", "Printer Setup"));
   dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
   if (dialog.exec() != QDialog::Accepted) return false;
   printer = device.printerName();

@@ -34,10 +34,13 @@ class TViewerDialogs {
   // A question with Yes and No buttons, No the default; true for Yes.
   virtual bool Confirm(QWidget* parent, const QString& title, const QString& text);
   // The print dialog offering pages 1 to pageCount, the range and selection
-  // choices enabled. printer holds the current printer and receives the
-  // chosen one; fromPage and toPage receive the dialog's range, 0 and 0 when
-  // it prints all pages. False when cancelled.
-  virtual bool PrintDialog(QWidget* parent, int pageCount, QString& printer, int& fromPage, int& toPage);
+  // choices enabled, and printing to a PDF file beside the printers (the only
+  // choice when there is no printer). printer holds the current printer and
+  // receives the chosen one; pdfFile receives the file chosen instead of a
+  // printer (empty for a printer); fromPage and toPage receive the dialog's
+  // range, 0 and 0 when it prints all pages. False when cancelled.
+  virtual bool PrintDialog(QWidget* parent, int pageCount, QString& printer, QString& pdfFile, int& fromPage,
+                           int& toPage);
   // The printer setup dialog. printer holds the current printer and receives
   // the chosen one; media receives its paper (a PWG or PPD media name, empty
   // when none was chosen) and landscape its orientation. False when cancelled.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/ViewerSettings.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSettings>
 #include <algorithm>
@@ -51,6 +52,10 @@ const TShortcutValues kDefaultShortcuts = {16451, 16472, 16457, 16467, 16453, 49
                                            49221, 49238, 49218, 49217, 49225, 49219};
 const QString kDefaultKeysText =
     QStringLiteral("16451|16472|16457|16467|16453|49239|49232|49221|49238|49218|49217|49225|49219");
+
+QString FileTypeDescription(const TFileTypeFilter& type) {
+  return QCoreApplication::translate("FileTypes", type.description);
+}
 
 QString FileTypeExtension(int index) {
   if (index < 1 || index > 9) return {};

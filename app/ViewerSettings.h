@@ -32,20 +32,23 @@ struct TFileTypeFilter {
   const char* description;
   const char* pattern;
 };
+// The descriptions are translated where they are shown (FileTypeDescription).
 inline constexpr TFileTypeFilter kFileTypeFilters[9] = {
-    {"Text File (*.txt)", "*.txt"},
-    {"JPEG File (*.jpg)", "*.jpg"},
-    {"GIF File (*.gif)", "*.gif"},
-    {"PNG File (*.png)", "*.png"},
-    {"Bitmap File (*.bmp)", "*.bmp"},
-    {"Encapsulated PostScript File (*.eps)", "*.eps"},
-    {"Windows Meta File (*.wmf)", "*.wmf"},
-    {"Enhanced Windows Meta File (*.emf)", "*.emf"},
-    {"TIFF File (*.tif)", "*.tif"},
+    {QT_TRANSLATE_NOOP("FileTypes", "Text File (*.txt)"), "*.txt"},
+    {QT_TRANSLATE_NOOP("FileTypes", "JPEG File (*.jpg)"), "*.jpg"},
+    {QT_TRANSLATE_NOOP("FileTypes", "GIF File (*.gif)"), "*.gif"},
+    {QT_TRANSLATE_NOOP("FileTypes", "PNG File (*.png)"), "*.png"},
+    {QT_TRANSLATE_NOOP("FileTypes", "Bitmap File (*.bmp)"), "*.bmp"},
+    {QT_TRANSLATE_NOOP("FileTypes", "Encapsulated PostScript File (*.eps)"), "*.eps"},
+    {QT_TRANSLATE_NOOP("FileTypes", "Windows Metafile (WMF) (*.wmf)"), "*.wmf"},
+    {QT_TRANSLATE_NOOP("FileTypes", "Enhanced Metafile (EMF) (*.emf)"), "*.emf"},
+    {QT_TRANSLATE_NOOP("FileTypes", "TIFF File (*.tif)"), "*.tif"},
 };
+// A file type's description as the save dialog shows it, in the user's language.
+QString FileTypeDescription(const TFileTypeFilter& type);
 
-// The crop area's text forms (CropTextForm 0, 1, 2) as the page menu names them
-// (translated in the main window's context).
+// The crop area's text forms (CropTextForm 0, 1, 2) as the page menu names them.
+// Translated where shown, in the context "TMainWindow".
 inline constexpr const char* kCropTextFormCaptions[3] = {QT_TRANSLATE_NOOP("TMainWindow", "Text as &laid out"),
                                                          QT_TRANSLATE_NOOP("TMainWindow", "Text &joined"),
                                                          QT_TRANSLATE_NOOP("TMainWindow", "Text as &table")};

@@ -43,10 +43,11 @@ class TScriptedDialogs final : public TViewerDialogs {
   }
 
   // The open dialog and the folder picker; empty cancels.
-  QString fileToOpen, folderToChoose;
+  QString fileToOpen, folderToChoose, openFilter;
   int openDialogs = 0;
-  bool OpenFileName(QWidget*, const QString&, QString& fileName) override {
+  bool OpenFileName(QWidget*, const QString& filter, QString& fileName) override {
     ++openDialogs;
+    openFilter = filter;
     if (fileToOpen.isEmpty()) return false;
     fileName = fileToOpen;
     return true;
@@ -81,15 +82,16 @@ class TScriptedDialogs final : public TViewerDialogs {
     return confirmAnswer;
   }
 
-  // The print dialog answers printer (empty cancels) with the range from..to;
-  // what it was offered is kept.
-  QString printer, printerOffered;
+  // The print dialog answers printer, or printFile to print to a PDF file
+  // (both empty cancel), with the range from..to; what it was offered is kept.
+  QString printer, printFile, printerOffered;
   int from = 0, to = 0, pagesOffered = 0;
-  bool PrintDialog(QWidget*, int pageCount, QString& current, int& fromPage, int& toPage) override {
+  bool PrintDialog(QWidget*, int pageCount, QString& current, QString& pdfFile, int& fromPage, int& toPage) override {
     printerOffered = current;
     pagesOffered = pageCount;
-    if (printer.isEmpty()) return false;
-    current = printer;
+    if (printer.isEmpty() && printFile.isEmpty()) return false;
+    current = printFile.isEmpty() ? printer : QString();
+    pdfFile = printFile;
     fromPage = from;
     toPage = to;
     return true;

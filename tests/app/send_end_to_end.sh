@@ -70,7 +70,7 @@ sent inkscape "$file" png
 focus
 xdotool key --clearmodifiers ctrl+e
 within 15 recorded xdg-email || fail "xdg-email was not started"
-expected=$(printf '%s\n' --subject Picture --body Image --attach "$(sed -n 6p "$out/log/xdg-email")" recipient@example.com)
+expected=$(printf '%s\n' --subject Picture --body Image --attach "$(sed -n 6p "$out/log/xdg-email")")
 [ "$(cat "$out/log/xdg-email")" = "$expected" ] || fail "xdg-email got: $(cat "$out/log/xdg-email")"
 sent xdg-email --subject jpg 6
 kill -0 "$pid" 2>/dev/null || fail "the viewer ended while sending"

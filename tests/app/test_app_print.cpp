@@ -148,6 +148,7 @@ class PrintTest : public TWindowFixture {
   void propertiesLineUpInALongerLanguage();
   void commandsNeedADocument();
   void failedPrintIsReported();
+  void noPrinterInstalled_data();
   void noPrinterInstalled();
   void rangeIsOneJobTitledWithTheFileName_data();
   void rangeIsOneJobTitledWithTheFileName();
@@ -317,27 +318,59 @@ void PrintTest::failedPrintIsReported() {
   QCOMPARE(dialogs_->messages.size(), 1);
 }
 
+void PrintTest::noPrinterInstalled_data() {
+  QTest::addColumn<QString>("server");
+  QTest::addColumn<QString>("printTo");
+  QTest::addColumn<int>("pages");
+  QTest::addColumn<QString>("message");
+  const QString empty = qEnvironmentVariable("VELOMIRA_EMPTY_CUPS_DIR");
+  const bool emptyRuns = !empty.isEmpty() && !QFile::exists(empty + QStringLiteral("/skip"));
+  QTest::newRow("no scheduler, pages 2-3 to a file") << "no-scheduler" << "printed.pdf" << 2 << "";
+  if (emptyRuns) {
+    QTest::newRow("scheduler without printers, to a file") << empty + QStringLiteral("/sock") << "printed.pdf" << 2 << "";
+  }
+  // A dialog that comes back with a printer that is not there prints nothing.
+  QTest::newRow("no scheduler, a printer chosen") << "no-scheduler" << "" << 0 << "No printer is installed.";
+}
+
 void PrintTest::noPrinterInstalled() {
+  QFETCH(QString, server);
+  QFETCH(QString, printTo);
+  QFETCH(int, pages);
+  QFETCH(QString, message);
   const QString pdf = dir_->filePath("three.pdf");
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(3)));
   auto w = MakeWindow(pdf);
-  // No scheduler where the viewer looks for one: no printer at all. The
-  // engine named the empty printer name as unknown: "the printer  is not known".
-  // (The viewer loads the printing library when it first prints.)
+  // The viewer asks the scheduler of the test row (it loads the printing
+  // library when it first prints).
   void* cups = dlopen("libcups.so.2", RTLD_LAZY);
   QVERIFY(cups);
   const auto setServer = reinterpret_cast<void (*)(const char*)>(dlsym(cups, "cupsSetServer"));
   QVERIFY(setServer);
-  setServer(QFile::encodeName(dir_->filePath("no-scheduler")).constData());
+  setServer(QFile::encodeName(server.startsWith(u'/') ? server : dir_->filePath(server)).constData());
   ::Printer().Refresh();
-  dialogs_->printer = QStringLiteral("velomira-test");
+  const bool none = ::Printer().Printers().empty();
+  const QString file = printTo.isEmpty() ? QString() : dir_->filePath(printTo);
+  if (!file.isEmpty()) QFile::remove(file);
+  dialogs_->printer = file.isEmpty() ? QStringLiteral("velomira-test") : QString();
+  dialogs_->printFile = file;
+  dialogs_->from = 2;
+  dialogs_->to = 3;
   w->Print();
   setServer(nullptr);  // the scheduler of CUPS_SERVER again
   ::Printer().Refresh();
   dlclose(cups);
-  QCOMPARE(dialogs_->pagesOffered, 0);
-  QCOMPARE(dialogs_->messages.size(), 1);
-  QCOMPARE(dialogs_->messages[0], QStringLiteral("No printer is installed."));
+  QVERIFY(none);
+  // The dialog is offered all the same: printing to a PDF file needs no printer.
+  QCOMPARE(dialogs_->pagesOffered, 3);
+  QCOMPARE(dialogs_->printerOffered, QString());
+  QCOMPARE(dialogs_->messages, message.isEmpty() ? QStringList() : QStringList{message});
+  if (file.isEmpty()) return;
+  QFile printed(file);
+  QVERIFY(printed.open(QIODevice::ReadOnly));
+  QSizeF firstPage;
+  QCOMPARE(PrintedPages(printed.readAll(), dir_->filePath("printed-copy.pdf"), firstPage), pages);
+  QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Printed to %1.").arg(file));
 }
 
 void PrintTest::rangeIsOneJobTitledWithTheFileName_data() {

@@ -153,9 +153,15 @@ void SaveTest::cropAreaInEachFormat() {
   dialogs_->saveFilter = filter;
   dialogs_->saveName = dir_.filePath(name);
   w->SaveAs();
-  // The nine types, then the vector ones.
-  QCOMPARE(dialogs_->filtersSeen.size(), 11);
-  QCOMPARE(dialogs_->filtersSeen.mid(9), (QStringList{"SVG File (*.svg)", "PDF File (*.pdf)"}));
+  // The nine types, then the vector ones, named as a Linux desktop names them.
+  QCOMPARE(dialogs_->filtersSeen,
+           (QStringList{"Text File (*.txt)", "JPEG File (*.jpg)", "GIF File (*.gif)", "PNG File (*.png)",
+                        "Bitmap File (*.bmp)", "Encapsulated PostScript File (*.eps)",
+                        "Windows Metafile (WMF) (*.wmf)", "Enhanced Metafile (EMF) (*.emf)", "TIFF File (*.tif)",
+                        "SVG File (*.svg)", "PDF File (*.pdf)"}));
+  // The open dialog's one type.
+  w->Open(true);
+  QCOMPARE(dialogs_->openFilter, QStringLiteral("PDF File (*.pdf)"));
   QVERIFY(dialogs_->messages.isEmpty());
   QCOMPARE(w->StatusLabel(0)->text(), "Saved " + QFileInfo(dialogs_->saveName).fileName() + ".");
   QImageReader reader(dialogs_->saveName);

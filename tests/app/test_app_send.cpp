@@ -5,6 +5,9 @@
 #include <QAbstractItemModel>
 #include <QClipboard>
 #include <QComboBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -123,6 +126,9 @@ class SendTest : public TWindowFixture {
   void failuresAreReported();
   void unusableTempFolder();
   void emailSettings();
+  void sendItemsNameThePrograms_data();
+  void sendItemsNameThePrograms();
+  void desktopEntryNames();
   void officeReadsTheFlatFiles();
 
  private:
@@ -285,7 +291,8 @@ void SendTest::sendCommands() {
   QVERIFY(QFileInfo::exists(file));
   QVERIFY(QFileInfo(file).fileName().startsWith(QStringLiteral("PDF202612122200")));
   if (target < 0) {
-    QCOMPARE(args, (QStringList{"--subject", "Picture", "--body", "Image", "--attach", file, "recipient@example.com"}));
+    // No recipient: the message opens with To: empty.
+    QCOMPARE(args, (QStringList{"--subject", "Picture", "--body", "Image", "--attach", file}));
     QCOMPARE(Identify(file), QStringLiteral("200x100"));
     QTRY_COMPARE(w->MailProcesses().size(), 1);
     QTRY_VERIFY(!w->MailProcesses().first());  // ended, and read
@@ -474,6 +481,113 @@ void SendTest::emailSettings() {
   QTRY_VERIFY(!Recorded("xdg-email").isEmpty());
   QVERIFY(Recorded("xdg-email").value(5).endsWith(QStringLiteral(".tif")));
   QCOMPARE(w->ViewerSettings().EmailProgram, 1);
+}
+
+void SendTest::sendItemsNameThePrograms_data() {
+  QTest::addColumn<QStringList>("programs");  // on PATH
+  QTest::addColumn<bool>("systemEntries");    // the system's applications folder (LibreOffice's entries)
+  QTest::addColumn<QStringList>("userEntries");  // "id" then its text, in the user's applications folder
+  QTest::addColumn<QString>("locale");
+  QTest::addColumn<QStringList>("captions");
+  const QStringList programs = {"soffice", "gimp", "inkscape"};
+  const QStringList alone = {"Send to Microsoft &Word",  "Send to Microsoft &Excel", "Send to Microsoft &PowerPoint",
+                             "Send to Microsoft &Visio", "Send to Microsoft Pu&blisher", "Send to &Adobe Photoshop",
+                             "Send to Adobe &Illustrator", "Send to &CorelDRAW"};
+  // The letters of the items that keep theirs (and of the e-mail item) are
+  // not given again.
+  QTest::newRow("LibreOffice installed, GIMP and Inkscape not")
+      << programs << true << QStringList() << "en_US"
+      << QStringList{"Send to LibreOffice &Writer", "Send to LibreOffice Ca&lc", "Send to LibreOffice I&mpress",
+                     "Send to LibreOffice &Draw", "Send to LibreOffice D&raw (Publisher)", alone[5], alone[6], alone[7]};
+  const QString gimp = "[Desktop Entry]\nType=Application\nName=GNU Image Manipulation Program\n"
+                       "Name[de]=GNU-Bildbearbeitungsprogramm\nExec=gimp %U\n";
+  const QString inkscape = "[Desktop Entry]\nName=Inkscape\nType=Application\nExec=inkscape %F\n"
+                           "[Desktop Action window]\nName=New Window\n";
+  QTest::newRow("GIMP and Inkscape of the user's own, in German")
+      << QStringList{"gimp", "inkscape"} << false
+      << QStringList{"gimp.desktop", gimp, "org.inkscape.Inkscape.desktop", inkscape} << "de_DE"
+      << (alone.mid(0, 5) + QStringList{"Send to GNU-B&ildbearbeitungsprogramm", "Send to I&nkscape",
+                                        "Send to In&kscape (CorelDRAW)"});
+  // A hidden entry hides the program; an entry without its program names nothing.
+  QTest::newRow("hidden entry, program missing")
+      << QStringList{"soffice", "gimp"} << false
+      << QStringList{"gimp.desktop", gimp + "Hidden=true\n", "org.inkscape.Inkscape.desktop", inkscape} << "en_US"
+      << alone;
+}
+
+void SendTest::sendItemsNameThePrograms() {
+  QFETCH(QStringList, programs);
+  QFETCH(bool, systemEntries);
+  QFETCH(QStringList, userEntries);
+  QFETCH(QString, locale);
+  QFETCH(QStringList, captions);
+  if (systemEntries && !QFileInfo::exists(QStringLiteral("/usr/share/applications/libreoffice-writer.desktop"))) {
+    QSKIP("LibreOffice is not installed");
+  }
+  QTemporaryDir bin, home, system;
+  for (const QString& program : programs) QVERIFY(QFile::link(fakes_ + u'/' + program, bin.filePath(program)));
+  QDir().mkpath(home.filePath(QStringLiteral("applications")));
+  for (qsizetype i = 0; i + 1 < userEntries.size(); i += 2) {
+    QFile entry(home.filePath(QStringLiteral("applications/") + userEntries[i]));
+    QVERIFY(entry.open(QIODevice::WriteOnly));
+    entry.write(userEntries[i + 1].toUtf8());
+  }
+  qputenv("PATH", QFile::encodeName(bin.path()));
+  qputenv("XDG_DATA_HOME", QFile::encodeName(home.path()));
+  qputenv("XDG_DATA_DIRS", systemEntries ? QByteArray("/usr/share") : QFile::encodeName(system.path()));
+  QLocale::setDefault(QLocale(locale));
+  auto w = MakeWindow(pdf_);
+  QLocale::setDefault(QLocale::system());
+  qunsetenv("XDG_DATA_HOME");
+  qunsetenv("XDG_DATA_DIRS");
+  QMenu* send = nullptr;
+  for (QAction* menu : w->menuBar()->actions()) {
+    if (menu->text() == QStringLiteral("&Send")) send = menu->menu();
+  }
+  QVERIFY(send);
+  QStringList shown;
+  for (QAction* item : send->actions()) {
+    if (!item->text().startsWith(QStringLiteral("Send as"))) shown << item->text();
+  }
+  QCOMPARE(shown, captions);
+  // The shortcuts stay, whatever the items are called.
+  QCOMPARE(send->actions().first()->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W));
+  QCOMPARE(send->actions().at(5)->shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_A));
+  // The toolbar's buttons say the same, without the letters.
+  QStringList tips;
+  for (QAction* button : w->findChild<QToolBar*>()->actions()) tips << button->toolTip();
+  for (int target = 0; target < SendTo::kTargetCount; ++target) {
+    // A caption of its own keeps its own short hint ("Send to Word").
+    if (captions[target] == QLatin1String(SendTo::kTargets[target].caption)) continue;
+    const QString tip = QString(captions[target]).remove(u'&');
+    QVERIFY2(tips.contains(tip), qPrintable(tip));
+  }
+}
+
+void SendTest::desktopEntryNames() {
+  QTemporaryDir folder;
+  const auto write = [&](const QString& name, const QByteArray& text) {
+    QFile entry(folder.filePath(name));
+    return entry.open(QIODevice::WriteOnly) && entry.write(text) == text.size() ? entry.fileName() : QString();
+  };
+  const QString inkscape = write("inkscape.desktop",
+                                 "# comment\n[Desktop Entry]\nName[de]=Inkscape\\sDE\nName=Inkscape\nName[fr]=\n"
+                                 "Name[pt_BR]=Inkscape BR\nName[sr@latin]=Inkscape Latin\nType=Application\n"
+                                 "[Desktop Action new]\nName[de]=Neues Fenster\n");
+  const std::pair<const char*, const char*> rows[] = {
+      {"de_DE", "Inkscape DE"},        {"de", "Inkscape DE"},   {"pt_BR", "Inkscape BR"},
+      {"pt_PT", "Inkscape"},           {"sr_RS@latin", "Inkscape Latin"},
+      {"fr_FR", "Inkscape"},  // an empty translation is none
+      {"C", "Inkscape"}};
+  for (const auto& [locale, name] : rows) {
+    QCOMPARE(SendTo::DesktopEntryName(inkscape, QString::fromLatin1(locale)), QString::fromUtf8(name));
+  }
+  // Not an application, hidden, or no entry: no name.
+  QCOMPARE(SendTo::DesktopEntryName(write("link.desktop", "[Desktop Entry]\nType=Link\nName=Site\n"), "C"), QString());
+  QCOMPARE(SendTo::DesktopEntryName(write("hidden.desktop", "[Desktop Entry]\nType=Application\nName=A\nHidden=true\n"),
+                                    "C"),
+           QString());
+  QCOMPARE(SendTo::DesktopEntryName(folder.filePath("missing.desktop"), "C"), QString());
 }
 
 void SendTest::officeReadsTheFlatFiles() {

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QTextDocument>
+#include <QMenu>
+#include <QMenuBar>
 #include <QtTest>
 #include <functional>
 
@@ -772,10 +774,24 @@ void SettingsTest::launchersOpenTheirTargets() {
   qunsetenv("DEFAULT_BROWSER");
   auto w = MakeWindow();
   using DesktopIntegration::TLauncher;
-  for (TLauncher l : {TLauncher::ExtractDocument, TLauncher::BatchWizard, TLauncher::SplitMerge, TLauncher::UserManual,
-                      TLauncher::OtherProducts, TLauncher::CompanySite, TLauncher::Support}) {
-    w->Launch(l);
+  // What only opens a web page is under Help; Tools keeps what works here.
+  QMenu *help = nullptr, *tools = nullptr;
+  for (QAction* menu : w->menuBar()->actions()) {
+    if (menu->text() == QStringLiteral("&Help")) help = menu->menu();
+    if (menu->text() == QStringLiteral("&Tools")) tools = menu->menu();
   }
+  QVERIFY(help && tools);
+  QStringList toolItems;
+  for (QAction* item : tools->actions()) toolItems << item->text();
+  QCOMPARE(toolItems, (QStringList{"&Slide Show", "&Associate PDF extension"}));
+  QStringList helpItems;
+  for (QAction* item : help->actions()) {
+    if (item->isSeparator() || item->text() == QStringLiteral("&About...")) continue;
+    helpItems << item->text();
+    item->trigger();
+  }
+  QCOMPARE(helpItems, (QStringList{"&User Manual", "Other &Products", "&Company Web Site", "Contact &Support",
+                                   "&Extract Document...", "Batch Extraction &Wizard...", "Split && &Merge PDF..."}));
   QTRY_COMPARE(ReadAll(record).count(u'\n'), 7);
   // The openers run side by side: their lines come in any order.
   QStringList opened = ReadAll(record).split(u'\n', Qt::SkipEmptyParts);

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolTip>
+#include <QTranslator>
 #include <QtTest>
 #include <cstring>
 #include <deque>
@@ -32,6 +33,7 @@
 #include "app/StartupWork.h"
 #include "app/ToolbarImages.h"
 #include "app/MainWindow.h"
+#include "app/SendTo.h"
 #include "app/ViewGeometry.h"
 #include "platform/Stream.h"
 #include "api/Kestrel.h"
@@ -56,6 +58,7 @@ class WindowTest : public TWindowFixture {
   void failedOpenKeepsThePreviousDocument();
   void passwordPrompts_data();
   void passwordPrompts();
+  void germanMenusKeepTheirLettersApart();
   void zoomCommandsAndBounds();
   void zoomStaysWithinBitmapLimits();
   void fitsThePageAreaAndKeepsPanelWidths();
@@ -484,6 +487,28 @@ void WindowTest::failedOpenKeepsThePreviousDocument() {
   QVERIFY(w->StatusLabel(0)->text().contains(QStringLiteral("missing.pdf")));
 }
 
+void WindowTest::germanMenusKeepTheirLettersApart() {
+  QTranslator german;
+  QVERIFY(german.load(QStringLiteral(":/i18n/velomira_de.qm")));
+  QCoreApplication::installTranslator(&german);
+  auto w = MakeWindow({three_});
+  QCoreApplication::removeTranslator(&german);
+  QStringList titles;
+  for (QAction* menu : w->menuBar()->actions()) titles << menu->text();
+  QCOMPARE(titles, (QStringList{"&Datei", "&Ansicht", "&Seite", "&Kopieren", "Se&nden", "&Optionen", "E&xtras",
+                                "&Fenster", "&Hilfe"}));
+  // In every menu, its submenus and the page's own, a letter leads to one item.
+  for (const QMenu* menu : w->findChildren<QMenu*>()) {
+    QMap<QChar, QString> taken;
+    for (const QAction* item : menu->actions()) {
+      const QChar letter = SendTo::ShortcutLetter(item->text());
+      if (letter.isNull()) continue;
+      QVERIFY2(!taken.contains(letter), qPrintable(menu->title() + ": " + taken[letter] + " / " + item->text()));
+      taken[letter] = item->text();
+    }
+  }
+}
+
 void WindowTest::passwordPrompts_data() {
   QTest::addColumn<QStringList>("cipher");
   QTest::addColumn<QString>("password");
@@ -502,10 +527,13 @@ void WindowTest::passwordPrompts() {
   if (QProcess::execute(QStringLiteral("qpdf"), args) != 0) QSKIP("qpdf is not installed");
   auto w = MakeWindow({three_});
   auto checkQuestions = [this] {
+    const QString prompt = QStringLiteral("This PDF document is encrypted. Enter the password to open the document: ");
     for (const auto& q : dialogs_->prompts) {
       QCOMPARE(q.title, QStringLiteral("PDF Password"));
-      QCOMPARE(q.prompt,
-               QStringLiteral("This PDF document is encrypted. Enter the password to open the document: "));
+      // Asked again after a wrong answer, it says so above the question.
+      QCOMPARE(q.prompt, &q == &dialogs_->prompts.front()
+                             ? prompt
+                             : QStringLiteral("The password was wrong. Try again.\n") + prompt);
       QVERIFY(q.secret);             // typed characters are masked
       QVERIFY(q.offered.isEmpty());  // the previous answer is never shown again
     }

@@ -6,12 +6,14 @@
 #                            data and title into DIR/out: velomira-test
 #                            (accepting and printing) and velomira-held
 #                            (accepting, not printing: jobs wait there)
+#   scheduler.sh start DIR empty
+#                            starts one without any queue: no printer installed
 #   scheduler.sh stop DIR    stops it
 # Without cupsd, start leaves DIR/skip with the reason and succeeds, and the
 # tests skip.
 set -u
-cmd=${1:-}; dir=${2:-}
-[ -n "$dir" ] || { echo "usage: $0 start|stop DIR" >&2; exit 2; }
+cmd=${1:-}; dir=${2:-}; queues=${3:-}
+[ -n "$dir" ] || { echo "usage: $0 start|stop DIR [empty]" >&2; exit 2; }
 
 stop() {
   if [ -f "$dir/cupsd.pid" ]; then
@@ -98,6 +100,7 @@ if ! lpstat -r 2>/dev/null | grep -q 'is running'; then
   stop
   exit 0
 fi
+[ "$queues" = empty ] && exit 0
 lpadmin -p velomira-test -E -v "capture:$dir/out" 2>>"$dir/log/lpadmin.out" &&
   lpadmin -p velomira-held -E -v "capture:$dir/out" 2>>"$dir/log/lpadmin.out" &&
   cupsdisable velomira-held &&
