@@ -335,7 +335,7 @@ void TMainWindow::BuildMenuBar() {
           [this] { RotateDisplayedPage(90); });
   view->addSeparator();
   // Its shortcut is the user's (FindKey).
-  FindItem = AddCommand(view, tr("F&ind..."), K(), [this] { navigation_->Find(); });
+  FindItem = AddCommand(view, tr("Fin&d..."), K(), [this] { navigation_->Find(); });
   OutlineItem = AddCommand(view, tr("Outli&ne"), K(), [this] { navigation_->ToggleOutlinePanel(); });
   OutlineItem->setCheckable(true);
   navigation_->SetOutlineItem(OutlineItem);

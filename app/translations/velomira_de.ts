@@ -1295,7 +1295,7 @@
         <translation>Gegen den Uhrzeigersinn drehen</translation>
     </message>
     <message>
-        <source>F&amp;ind...</source>
+        <source>Fin&amp;d...</source>
         <translation>Su&amp;chen ...</translation>
     </message>
     <message>
