@@ -110,7 +110,7 @@ grep -qx 'Exec=velomira %f' "$entry" || fail "the desktop entry does not start v
 icon=$(sed -n 's/^Icon=//p' "$entry")
 [ -f "$share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon for Icon=$icon"
 for size in 16 24 32 48 64 128 256; do
-  file "$share/icons/hicolor/${size}x${size}/apps/$icon.png" | grep -q "PNG image data, $size x $size," ||
+  file "$share/icons/hicolor/${size}x${size}/apps/$icon.png" | grep "PNG image data, $size x $size," >/dev/null ||
     fail "the ${size}x${size} icon is not a picture of that size"
 done
 if ! appstreamcli validate --no-net --pedantic "$share/metainfo/com.tesselby.velomira.metainfo.xml" >"$scratch/appstream.log" 2>&1; then
@@ -128,13 +128,13 @@ grep -o '<image type="source" width="[0-9]*" height="[0-9]*">[^<]*' "$share/meta
 while read -r width height url; do
   [[ "$url" == https://* ]] || fail "the screenshot $url is not at an https address"
   picture="$source/packaging/screenshots/${url##*/}"
-  file "$picture" | grep -q "PNG image data, $width x $height," || fail "$picture is not a $width x $height picture"
+  file "$picture" | grep "PNG image data, $width x $height," >/dev/null || fail "$picture is not a $width x $height picture"
 done <"$scratch/screenshots"
 for program in kestrel velomira; do
-  zcat "$share/man/man1/$program.1.gz" | grep -q "^\.TH ${program^^} \"1\"" || fail "$program.1.gz is no manual page of $program"
+  zcat "$share/man/man1/$program.1.gz" | grep "^\.TH ${program^^} \"1\"" >/dev/null || fail "$program.1.gz is no manual page of $program"
   [ "$("$root/usr/bin/$program" --version | head -n 1)" = "$program (Velomira) $version" ] ||
     fail "the unpacked $program answers --version with: $("$root/usr/bin/$program" --version 2>&1)"
-  "$root/usr/bin/$program" --help | grep -q "^Usage: $program" || fail "the unpacked $program gives no usage for --help"
+  "$root/usr/bin/$program" --help | grep "^Usage: $program" >/dev/null || fail "the unpacked $program gives no usage for --help"
 done
 
 # The unpacked kestrel draws the sample it carries as the build's kestrel
@@ -143,7 +143,7 @@ done
   fail "the unpacked kestrel cannot draw its sample"
 "$build/bin/kestrel" render "$source/resources/sample.pdf" --page 1 --dpi 72 --out "$scratch/built.bmp"
 cmp -s "$scratch/unpacked.bmp" "$scratch/built.bmp" || fail "the unpacked kestrel draws the sample differently"
-"$root/usr/bin/kestrel" text "$share/velomira/sample.pdf" --page 1 | grep -q "A sample page" ||
+"$root/usr/bin/kestrel" text "$share/velomira/sample.pdf" --page 1 | grep "A sample page" >/dev/null ||
   fail "the unpacked kestrel reads no text from its sample"
 
 # ---- The RPM ----
@@ -176,8 +176,8 @@ diff -r --exclude=lintian "$root" "$rpmRoot" >&2 || fail "the RPM's files differ
 [ "$(query '%{LICENSE}')" = Apache-2.0 ] || fail "the RPM's License is $(query '%{LICENSE}')"
 [ "$(query '%{URL}')" = "$(field Homepage)" ] || fail "the RPM's URL is $(query '%{URL}')"
 [ "$(query '%{SUMMARY}')" = "$(field Description | head -n 1)" ] || fail "the RPM's Summary is $(query '%{SUMMARY}')"
-query '%{DESCRIPTION}' | grep -q '^The package also holds kestrel' || fail "the RPM's description is $(query '%{DESCRIPTION}')"
-query '%{CHANGELOGTEXT}' | grep -q '^- ' || fail "the RPM has no changelog"
+query '%{DESCRIPTION}' | grep '^The package also holds kestrel' >/dev/null || fail "the RPM's description is $(query '%{DESCRIPTION}')"
+query '%{CHANGELOGTEXT}' | grep '^- ' >/dev/null || fail "the RPM has no changelog"
 
 # Its dependencies, by Fedora's names: the package of each library the
 # programs link, then what is loaded when first used, and nothing named as
