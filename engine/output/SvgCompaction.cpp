@@ -560,6 +560,36 @@ TSvgToken GroupTag(const char* attribute = nullptr, const std::string& value = {
   return group;
 }
 
+// Where a value names ids: the "#id" of a link attribute and every "url(#id)"
+// (only the latter with urlsOnly), each as its offset and length in the value,
+// in order.
+std::vector<std::pair<size_t, size_t>> ReferenceSpans(std::string_view name, std::string_view value,
+                                                      bool urlsOnly = false) {
+  std::vector<std::pair<size_t, size_t>> spans;
+  if (!urlsOnly && (name == "xlink:href" || name == "href") && value.starts_with("#")) {
+    spans.emplace_back(1, value.size() - 1);
+    return spans;
+  }
+  for (size_t at = value.find("url(#"); at != std::string_view::npos; at = value.find("url(#", at + 1)) {
+    const size_t end = value.find(')', at);
+    if (end == std::string_view::npos) break;
+    spans.emplace_back(at + 5, end - at - 5);
+  }
+  return spans;
+}
+
+// Each id the value refers to given to rename, in order; where it answers with
+// a name, the reference points at that name instead.
+template <typename Rename>  // const std::string* (std::string_view id)
+void RenameReferences(std::string_view name, std::string& value, Rename&& rename) {
+  const auto spans = ReferenceSpans(name, value);
+  std::vector<const std::string*> names;
+  names.reserve(spans.size());
+  for (const auto& [at, length] : spans) names.push_back(rename(std::string_view(value).substr(at, length)));
+  for (size_t i = spans.size(); i-- > 0;)
+    if (names[i]) value.replace(spans[i].first, spans[i].second, *names[i]);
+}
+
 // Definitions that repeat one before them (the same picture, clip path or
 // outline under another id) left out, and what referred to them pointed at
 // the first. Only what stands in the definitions, where nothing is drawn in
@@ -569,17 +599,11 @@ std::vector<TSvgToken> DropRepeatedDefinitions(std::vector<TSvgToken>& tokens) {
   std::map<std::string, std::string> first;    // definition's text -> its id
   auto rename = [&](TSvgToken& token) {
     if (renamed.empty()) return;
-    for (auto& [name, value] : token.Attributes) {
-      if ((name == "xlink:href" || name == "href") && value.starts_with("#")) {
-        if (const auto found = renamed.find(value.substr(1)); found != renamed.end()) value = "#" + found->second;
-      }
-      for (size_t at = value.find("url(#"); at != std::string::npos; at = value.find("url(#", at + 1)) {
-        const size_t end = value.find(')', at);
-        if (end == std::string::npos) break;
-        if (const auto found = renamed.find(value.substr(at + 5, end - at - 5)); found != renamed.end())
-          value.replace(at + 5, end - at - 5, found->second);
-      }
-    }
+    for (auto& [name, value] : token.Attributes)
+      RenameReferences(name, value, [&](std::string_view id) -> const std::string* {
+        const auto found = renamed.find(std::string(id));
+        return found != renamed.end() ? &found->second : nullptr;
+      });
   };
   std::vector<TSvgToken> out;
   out.reserve(tokens.size());
@@ -699,13 +723,8 @@ std::vector<TSvgToken> GroupRuns(std::vector<TSvgToken>& tokens) {
 std::set<std::string> ReferencedIds(const std::vector<TSvgToken>& tokens) {
   std::set<std::string> ids;
   for (const TSvgToken& token : tokens)
-    for (const auto& [name, value] : token.Attributes) {
-      if ((name == "xlink:href" || name == "href") && value.starts_with("#")) ids.insert(value.substr(1));
-      for (size_t at = value.find("url(#"); at != std::string::npos; at = value.find("url(#", at + 1)) {
-        const size_t end = value.find(')', at);
-        if (end != std::string::npos) ids.insert(value.substr(at + 5, end - at - 5));
-      }
-    }
+    for (const auto& [name, value] : token.Attributes)
+      for (const auto& [at, length] : ReferenceSpans(name, value)) ids.insert(value.substr(at, length));
   return ids;
 }
 
@@ -771,10 +790,7 @@ void DropInheritedValues(std::vector<TSvgToken>& tokens) {
   // elsewhere.
   for (const TSvgToken& token : tokens)
     for (const auto& [name, value] : token.Attributes)
-      for (size_t at = value.find("url(#"); at != std::string::npos; at = value.find("url(#", at + 1)) {
-        const size_t end = value.find(')', at);
-        if (end != std::string::npos) strokeless[value.substr(at + 5, end - at - 5)] = false;
-      }
+      for (const auto& [at, length] : ReferenceSpans(name, value, true)) strokeless[value.substr(at, length)] = false;
   // The outlines of glyph groups all of whose uses draw without a stroke.
   for (size_t i = 0; i + 2 < tokens.size(); ++i) {
     const TSvgToken& group = tokens[i];
@@ -830,16 +846,7 @@ void RenumberProcessWideIds(std::vector<TSvgToken>& tokens) {
         if (const std::string* now = rename(value)) value = *now;
         continue;
       }
-      if ((name == "xlink:href" || name == "href") && value.starts_with("#")) {
-        if (const std::string* now = rename(std::string_view(value).substr(1))) value = "#" + *now;
-        continue;
-      }
-      for (size_t at = value.find("url(#"); at != std::string::npos; at = value.find("url(#", at + 1)) {
-        const size_t end = value.find(')', at);
-        if (end == std::string::npos) break;
-        if (const std::string* now = rename(std::string_view(value).substr(at + 5, end - at - 5)))
-          value.replace(at + 5, end - at - 5, *now);
-      }
+      RenameReferences(name, value, rename);
     }
   }
 }
