@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The jobs that run on threads of their own (text recognition, crops of many
-// pages) each open the window's document in an engine of their own: the
+// pages, the page text read for screen readers) each open the window's document in an engine of their own: the
 // window's engine serves the window meanwhile.
 #pragma once
 

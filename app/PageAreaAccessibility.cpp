@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include "app/JobEngine.h"
 #include "app/MainWindow.h"
 #include "app/PageView.h"
 #include "api/Kestrel.h"
@@ -188,7 +189,7 @@ void TPageTextForAccessibility::StartReading(const TPageKey& key) {
     if (!engine_ || !(engineOf_ == document)) {
       engine_ = std::make_unique<TKestrel>();
       engineOf_ = document;
-      if (engine_->OpenDocumentFile(key.file.toStdU16String(), key.password.toStdU16String()) != 1) engine_.reset();
+      if (!OpenDocumentForJob(*engine_, key.file, key.password).isEmpty()) engine_.reset();
     }
     const QString text = engine_ ? ReadPage(*engine_, key.page) : QString();
     QMetaObject::invokeMethod(this, [this, key, text] { Delivered(key, text); }, Qt::QueuedConnection);

@@ -16,26 +16,13 @@
 #include "app/AdjustDialog.h"
 #include "app/MainWindow.h"
 #include "app/Translations.h"
+#include "app/SendTo.h"
 #include "app/ViewGeometry.h"
 #include "app/ViewerDialogs.h"
 #include "tests/app/TestPdf.h"
 #include "tests/app/WindowFixture.h"
 
 namespace {
-
-// The shortcut letter of a menu item's text ("Save &As..." -> 'a'), or a
-// null character; "&&" is a literal ampersand.
-QChar ShortcutLetter(const QString& text) {
-  for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != QLatin1Char('&')) continue;
-    if (text[i + 1] == QLatin1Char('&')) {
-      ++i;
-      continue;
-    }
-    return text[i + 1].toCaseFolded();
-  }
-  return {};
-}
 
 // "where: letter x of "A" and "B"" for every two visible entries of texts
 // (titles of one menu, or of the menu bar) that share a shortcut letter.
@@ -44,7 +31,7 @@ QStringList SharedLetters(const QString& where, const QList<QAction*>& actions) 
   QHash<QChar, QString> taken;
   for (QAction* action : actions) {
     if (action->isSeparator() || !action->isVisible()) continue;
-    const QChar letter = ShortcutLetter(action->text());
+    const QChar letter = SendTo::ShortcutLetter(action->text());
     if (letter.isNull()) continue;
     if (taken.contains(letter))
       clashes << QStringLiteral("%1: letter %2 of \"%3\" and \"%4\"").arg(where, letter, taken[letter], action->text());
