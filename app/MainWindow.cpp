@@ -154,16 +154,36 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   connect(
       PageView, &TPageView::RatioChanged, this,
       [this] {
-        if (PageShown && !qFuzzyCompare(PageView->Ratio(), PixelRatio())) RenderCurrentPage();
+        if (PageShown && !qFuzzyCompare(PageView->Ratio(), PixelRatio())) {
+          FitPageBudgetToScreen();
+          RenderCurrentPage();
+        }
       },
       Qt::QueuedConnection);
-  // Pages drawn on up to four threads; pictures kept up to 256 MB.
-  PageQueue = new TPageDrawQueue(this, qint64(256) << 20, std::clamp(QThread::idealThreadCount() - 1, 2, 4));
-  connect(PageQueue, &TPageDrawQueue::Drawn, this, [this](int page, QSize pixels, int) {
+  // Pages drawn on up to four threads; pictures kept up to a few screens' worth.
+  PageQueue = new TPageDrawQueue(this, 0, std::clamp(QThread::idealThreadCount() - 1, 2, 4));
+  FitPageBudgetToScreen();
+  connect(PageQueue, &TPageDrawQueue::Drawn, this, [this](int page, QSize pixels, int rotation) {
     // The current page's picture arrived: the crop tool and the copies take it.
-    if (!LayoutShown() || page != CurrentPage || pixels != LayoutView->PagePixels(CurrentPage)) return;
-    ShowPageFromQueue();
+    if (page != CurrentPage || pictureExact_) return;
+    if (OnePageFromQueue()) {
+      if (pixels != onePagePixels_ || rotation != 0 || ViewQuarterTurns != 0) return;
+      ShowOnePageFromQueue();
+    } else {
+      if (!LayoutShown() || pixels != LayoutView->PagePixels(CurrentPage)) return;
+      ShowPageFromQueue();
+    }
     StoreCleanPage();
+  });
+  connect(PageQueue, &TPageDrawQueue::Failed, this, [this](int page) {
+    if (page != CurrentPage || pictureExact_ || !OnePageFromQueue()) return;
+    pictureExact_ = true;
+    lastRenderOk_ = false;
+    onePageShown_ = 0;
+    Picture = QImage();
+    PageView->clear();
+    StoreCleanPage();
+    ShowStatus(kRenderFailed);
   });
   SelectionTimer = new QTimer(this);
   connect(SelectionTimer, &QTimer::timeout, this, &TMainWindow::OnSelectionTimer);

@@ -106,10 +106,19 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   int CurrentZoomPercent() const { return ZoomPercent; }
   int CurrentZoomState() const { return ZoomState; }  // 777 while zoomed
   // The resolution the page is shown at, the displayed bitmap and the page
-  // as drawn before any selection outline went on it.
+  // as drawn before any selection outline went on it: the page's own pixels,
+  // drawn now when a stand-in is shown while the page is being drawn.
   int DisplayResolution() const { return DisplayDpi; }
-  const QImage& DisplayedPicture() const { return Picture; }
-  const QImage& CleanPagePicture() const { return CleanPage; }
+  const QImage& DisplayedPicture() {
+    DrawCurrentPageNow();
+    return Picture;
+  }
+  const QImage& CleanPagePicture() {
+    DrawCurrentPageNow();
+    return CleanPage;
+  }
+  // The current page is shown drawn at the view's size, not a stand-in.
+  bool CurrentPageDrawn() const { return pictureExact_; }
   // The bitmap size of the page as first drawn when the document was opened.
   QSize OpenPictureSize() const { return QSize(OpenPictureWidth, OpenPictureHeight); }
   // Quarter turns counter-clockwise of the displayed page against the page as drawn.
@@ -772,6 +781,16 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The current page's picture from the draw queue (a stand-in scaled, or
   // its blank place, until it is drawn) for the strip.
   bool ShowPageFromQueue();
+  // The same for the one-page view (Single Page) with the page area: the
+  // page at DisplayDpi, its neighbours drawn ahead.
+  bool OnePageFromQueue() const;
+  bool ShowOnePageFromQueue();
+  // The size of the page drawn at DisplayDpi in the one-page view, and the
+  // page the picture shown there is of.
+  QSize onePagePixels_;
+  int onePageShown_ = 0;
+  // The draw queue's bound set from the screen the window is on.
+  void FitPageBudgetToScreen();
   // Whether Picture is the current page drawn at the view's size (not a
   // stand-in); a copy of the page that needs its pixels draws it now.
   bool pictureExact_ = true;

@@ -102,7 +102,16 @@ bool TMainWindow::ShowPageFromQueue() {
 }
 
 void TMainWindow::DrawCurrentPageNow() {
-  if (!LayoutShown() || pictureExact_) return;
+  if (pictureExact_) return;
+  if (OnePageFromQueue()) {
+    const QImage image = RenderPageImage(CurrentPage, DisplayDpi);
+    if (image.isNull() || image.size() != onePagePixels_) return;
+    PageQueue->Put(CurrentPage, onePagePixels_, 0, image);
+    ShowOnePageFromQueue();
+    StoreCleanPage();
+    return;
+  }
+  if (!LayoutShown()) return;
   QImage image = RenderPageImage(CurrentPage, DisplayDpi);
   if (image.isNull()) return;
   if (ViewQuarterTurns != 0) image = Rotate90(ViewQuarterTurns * 90, image);

@@ -11,6 +11,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QToolBar>
@@ -314,8 +315,11 @@ QImage TMainWindow::RenderPageImage(int page, int dpi) {
 
 bool TMainWindow::RenderSelectedPage() {
   if (LayoutShown()) return ShowPageFromQueue();
-  const QImage image = RenderPageImage(PdfApi->GetActivePageNumber(), DisplayDpi);
   ViewQuarterTurns = 0;
+  if (OnePageFromQueue()) return ShowOnePageFromQueue();
+  // The slide show draws its page here.
+  const QImage image = RenderPageImage(PdfApi->GetActivePageNumber(), DisplayDpi);
+  pictureExact_ = true;
   lastRenderOk_ = !image.isNull();
   if (!lastRenderOk_) {
     Picture = QImage();
@@ -330,7 +334,74 @@ bool TMainWindow::RenderSelectedPage() {
   return true;
 }
 
+bool TMainWindow::OnePageFromQueue() const {
+  return PageArea && !SlideShowActive && !LayoutShown() && !DocumentBasePath.isEmpty();
+}
+
+bool TMainWindow::ShowOnePageFromQueue() {
+  if (!PageQueue->IsOpen()) PageQueue->Open(DocumentFileName, DocumentPassword);
+  const int page = PdfApi->GetActivePageNumber();
+  int32_t w = 0, h = 0;
+  if (!PageQueue->IsOpen() || PdfApi->GetPageBitmapSize(page, DisplayDpi, w, h) != 1 || w <= 0 || h <= 0) {
+    pictureExact_ = true;
+    lastRenderOk_ = false;
+    onePageShown_ = 0;
+    Picture = QImage();
+    PageView->clear();
+    ShowStatus(kRenderFailed);
+    return false;
+  }
+  const QSize pixels(w, h);
+  onePagePixels_ = pixels;
+  // The page and its neighbours, the page first; the pages farther away
+  // leave the cache first.
+  PageQueue->CancelAll();
+  PageQueue->SetView(page, page, 1);
+  bool exact = false;
+  QImage image = PageQueue->Cached(page, pixels, 0, &exact);
+  if (!exact && startup_) {
+    // The page the start-up work drew before the window was made.
+    const QImage first = ImageFromBitmap(startup_->TakePage(page, DisplayDpi));
+    if (first.size() == pixels) {
+      PageQueue->Put(page, pixels, 0, first);
+      image = first;
+      exact = true;
+    }
+  }
+  if (!exact) {
+    PageQueue->Request(page, pixels, 0, -1, DisplayDpi);
+    // Until it is drawn: the page at another size, else the page as shown
+    // now (a reload keeps the old version in view), scaled, else its blank place.
+    if (image.isNull() && onePageShown_ == page && Picture.size() == pixels) image = Picture;
+    if (image.isNull()) {
+      image = QImage(pixels, QImage::Format_RGB32);
+      image.fill(Qt::white);
+    } else if (image.size() != pixels) {
+      image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+  }
+  for (int next : {page + 1, page - 1}) {
+    int32_t nw = 0, nh = 0;
+    if (next >= 1 && next <= PageCount && PdfApi->GetPageBitmapSize(next, DisplayDpi, nw, nh) == 1 && nw > 0 && nh > 0)
+      PageQueue->Request(next, QSize(nw, nh), 0, next > page ? 1 : 2, DisplayDpi);
+  }
+  pictureExact_ = exact;
+  lastRenderOk_ = true;
+  onePageShown_ = page;
+  Picture = image;
+  PageView->SetPicture(Picture, PixelRatio());
+  if (navigation_) navigation_->ShowFindHighlights();
+  PlaceCropAreaOnPage();
+  return true;
+}
+
 void TMainWindow::StoreCleanPage() { CleanPage = Picture; }
+
+void TMainWindow::FitPageBudgetToScreen() {
+  const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+  const QSize pixels = shown ? (QSizeF(shown->size()) * shown->devicePixelRatio()).toSize() : QSize();
+  PageQueue->SetCacheLimit(TPageDrawQueue::BudgetForScreen(pixels));
+}
 
 QString TMainWindow::PageText() const {
   return tr("Page %1 of %2").arg(CurrentPage).arg(PageCount);
@@ -489,6 +560,8 @@ void TMainWindow::RotateDisplayedPage(int angle) {
     ShowStatus(kReady);
     return;
   }
+  // The page's own pixels are turned, not its stand-in.
+  DrawCurrentPageNow();
   if (!Picture.isNull()) {
     // The turned page is centred across where the page was, from the same top.
     const QRect unturned = ShownPageRect();

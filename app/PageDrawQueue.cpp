@@ -60,6 +60,26 @@ TPageDrawQueue::TPageDrawQueue(QObject* parent, qint64 cacheBytes, int workers)
 
 TPageDrawQueue::~TPageDrawQueue() { Close(); }
 
+qint64 TPageDrawQueue::BudgetForScreen(QSize screenPixels) {
+  // Six screens: the pages in view and those drawn ahead of them at a zoom
+  // that fits a page's width to a full-screen window, with room for the
+  // pages just left behind. A floor for tiny or unknown screens.
+  constexpr qint64 kScreens = 6, kBytesPerPixel = 4, kFloor = qint64(16) << 20;
+  const qint64 screen = qint64(std::max(screenPixels.width(), 0)) * std::max(screenPixels.height(), 0);
+  return std::max(kFloor, kScreens * kBytesPerPixel * screen);
+}
+
+void TPageDrawQueue::SetCacheLimit(qint64 cacheBytes) {
+  cacheLimit_ = std::max<qint64>(cacheBytes, 0);
+  Evict();
+}
+
+void TPageDrawQueue::SetView(int first, int last, int ahead) {
+  viewFirst_ = std::max(first, 0);
+  viewLast_ = std::max(last, viewFirst_);
+  viewAhead_ = std::max(ahead, 0);
+}
+
 bool TPageDrawQueue::Open(const QString& path, const QString& password) {
   Close();
   // The first worker's engine is opened here, so that a file that does not
@@ -95,11 +115,12 @@ void TPageDrawQueue::Close() {
   cache_.clear();
   cachedBytes_ = 0;
   failed_.clear();
+  viewFirst_ = viewLast_ = viewAhead_ = 0;
   open_ = false;
   pageCount_ = 0;
 }
 
-void TPageDrawQueue::Request(int page, QSize pixels, int rotation, int priority) {
+void TPageDrawQueue::Request(int page, QSize pixels, int rotation, int priority, double dpi) {
   // A page that could not be drawn is not tried again until the file is opened again.
   if (!open_ || page < 1 || page > pageCount_ || pixels.isEmpty() || failed_.contains(page)) return;
   const TKey key{page, pixels.width(), pixels.height(), NormalRotation(rotation)};
@@ -113,8 +134,9 @@ void TPageDrawQueue::Request(int page, QSize pixels, int rotation, int priority)
     if (queued != queue_.end()) {
       queued->priority = priority;
       queued->order = nextOrder_++;
+      queued->dpi = dpi;
     } else {
-      queue_.push_back({key, priority, nextOrder_++});
+      queue_.push_back({key, priority, nextOrder_++, dpi});
     }
   }
   wake_.notify_one();
@@ -187,7 +209,7 @@ void TPageDrawQueue::Work(unsigned generation, std::shared_ptr<TEngineHolder> ho
     QImage image;
     int code = 0;
     if (opened) {
-      const double dpi = ResolutionFor(*engine, key.page, width, height);
+      const double dpi = request.dpi > 0 ? request.dpi : ResolutionFor(*engine, key.page, width, height);
       std::unique_ptr<TBitmap> bitmap;
       if (dpi > 0 && engine->RenderPageToBitmap(key.page, dpi, bitmap) == 1) image = ImageFromBitmap(std::move(bitmap));
       code = engine->TakeErrorCode();
@@ -229,12 +251,42 @@ void TPageDrawQueue::Store(const TKey& key, const QImage& image) {
   Evict();
 }
 
+bool TPageDrawQueue::Kept(const TEntry& entry) const {
+  const int page = entry.key.page;
+  if (viewFirst_ < 1 || page < viewFirst_ - viewAhead_ || page > viewLast_ + viewAhead_) return false;
+  // Of the page's pictures (other sizes, other turns) only the one used last.
+  for (const TEntry& e : cache_) {
+    if (e.key.page == page && e.lastUse > entry.lastUse) return false;
+  }
+  return true;
+}
+
 void TPageDrawQueue::Evict() {
-  // The least recently used go first; the one used last stays whatever its size.
+  auto distance = [this](const TEntry& e) {
+    if (viewFirst_ < 1) return 0;
+    return e.key.page < viewFirst_ ? viewFirst_ - e.key.page : e.key.page > viewLast_ ? e.key.page - viewLast_ : 0;
+  };
   while (cachedBytes_ > cacheLimit_ && cache_.size() > 1) {
-    auto oldest = std::min_element(cache_.begin(), cache_.end(),
-                                   [](const TEntry& a, const TEntry& b) { return a.lastUse < b.lastUse; });
-    cachedBytes_ -= oldest->image.sizeInBytes();
-    cache_.erase(oldest);
+    // The farthest from the view first, of equal distance the least recently
+    // used; without a view the one used last stays.
+    const TEntry* newest =
+        viewFirst_ >= 1 ? nullptr
+                        : &*std::max_element(cache_.begin(), cache_.end(),
+                                             [](const TEntry& a, const TEntry& b) { return a.lastUse < b.lastUse; });
+    qsizetype victim = -1;
+    for (qsizetype i = 0; i < cache_.size(); ++i) {
+      const TEntry& e = cache_[i];
+      if (&e == newest || Kept(e)) continue;
+      if (victim < 0) {
+        victim = i;
+        continue;
+      }
+      const TEntry& v = cache_[victim];
+      const int d = distance(e), dv = distance(v);
+      if (d > dv || (d == dv && e.lastUse < v.lastUse)) victim = i;
+    }
+    if (victim < 0) return;
+    cachedBytes_ -= cache_[victim].image.sizeInBytes();
+    cache_.removeAt(victim);
   }
 }

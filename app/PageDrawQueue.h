@@ -31,10 +31,25 @@ QImage ImageFromBitmap(std::unique_ptr<TBitmap> bitmap);
 class TPageDrawQueue : public QObject {
   Q_OBJECT
  public:
-  // cacheBytes bounds the pictures kept (the most recently used one stays
-  // even when it alone is larger); workers is the number of threads (at least 1).
+  // cacheBytes bounds the pictures kept (see SetView for what stays over it);
+  // workers is the number of threads (at least 1).
   TPageDrawQueue(QObject* parent, qint64 cacheBytes, int workers);
   ~TPageDrawQueue() override;
+
+  // The bytes of page pictures worth keeping for a screen of the given size
+  // in device pixels: a few screens' worth, never less than a floor that
+  // holds a handful of small pages.
+  static qint64 BudgetForScreen(QSize screenPixels);
+  // A new bound; what lies beyond it goes at once.
+  void SetCacheLimit(qint64 cacheBytes);
+  // The pages the view shows (first to last) and how many beyond them it
+  // draws ahead on each side. Over the bound the pictures of the pages
+  // farthest from the view go first (of equal distance the least recently
+  // used); the latest picture of each page within reach stays whatever the
+  // bound, so that what is in view or about to be is never dropped. Without
+  // a view (first 0) the least recently used go first and only the one used
+  // last stays.
+  void SetView(int first, int last, int ahead);
 
   // Opens path (with password) for the workers; false when the file cannot be
   // opened with it. What was open before is closed first.
@@ -46,8 +61,9 @@ class TPageDrawQueue : public QObject {
   // rotation degrees clockwise (a multiple of 90). Lower priority numbers are
   // drawn first; a new request for the same page, size and rotation replaces
   // the one queued. A picture held already, or one being drawn, is not asked
-  // for again.
-  void Request(int page, QSize pixels, int rotation, int priority);
+  // for again. dpi, when given, is the resolution that gives pixels, drawn at
+  // as it stands (else one is found for the size).
+  void Request(int page, QSize pixels, int rotation, int priority, double dpi = 0);
   // Keeps a picture drawn elsewhere (the first page drawn while the window
   // was being made) as if the queue had drawn it.
   void Put(int page, QSize pixels, int rotation, const QImage& image);
@@ -85,6 +101,7 @@ class TPageDrawQueue : public QObject {
     TKey key;
     int priority = 0;
     quint64 order = 0;
+    double dpi = 0;
   };
   struct TEntry {
     TKey key;
@@ -97,8 +114,12 @@ class TPageDrawQueue : public QObject {
   void Store(const TKey& key, const QImage& image);
   void Evict();
 
-  const qint64 cacheLimit_;
+  // Whether an entry is the latest picture of a page within the view's reach.
+  bool Kept(const TEntry& entry) const;
+
+  qint64 cacheLimit_;
   const int workerCount_;
+  int viewFirst_ = 0, viewLast_ = 0, viewAhead_ = 0;
   bool open_ = false;
   int pageCount_ = 0;
   std::u16string path_, password_;

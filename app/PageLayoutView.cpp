@@ -56,9 +56,15 @@ void TPageLayoutView::SetLayout(TPageLayout layout, bool firstAlone) {
 }
 
 void TPageLayoutView::SetScale(double dpi, qreal ratio, int quarterTurns) {
-  dpi_ = dpi > 0 ? dpi : 96;
-  ratio_ = ratio > 0 ? ratio : 1;
-  turns_ = ((quarterTurns % 4) + 4) % 4;
+  const double newDpi = dpi > 0 ? dpi : 96;
+  const qreal newRatio = ratio > 0 ? ratio : 1;
+  const int newTurns = ((quarterTurns % 4) + 4) % 4;
+  // Set again as it stands each time the current page changes while
+  // scrolling: nothing to lay out again then.
+  if (newDpi == dpi_ && newRatio == ratio_ && newTurns == turns_ && places_.size() == inches_.size()) return;
+  dpi_ = newDpi;
+  ratio_ = newRatio;
+  turns_ = newTurns;
   Relayout();
 }
 
@@ -227,6 +233,8 @@ void TPageLayoutView::RequestPictures() {
     last = page;
   }
   if (!first) return;
+  // Over its bound the cache lets the pages farthest from these go first.
+  queue_->SetView(first, last, kPagesAhead);
   const int rotation = turns_ * 90;
   for (int page = first; page <= last; ++page) queue_->Request(page, PagePixels(page), rotation, 0);
   for (int step = 1; step <= kPagesAhead; ++step) {

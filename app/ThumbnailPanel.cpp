@@ -145,6 +145,7 @@ void TThumbnailPanel::RequestVisible() {
   // current one first.
   queue_->CancelAll();
   const auto [first, last] = VisiblePages();
+  queue_->SetView(first, last, 0);
   for (int page = first; page <= last; ++page) {
     bool exact = false;
     const QSize pixels = ThumbnailPixels(page);

@@ -21,7 +21,7 @@ class TThumbnailPanel : public QAbstractScrollArea {
  public:
   // The bytes of pictures the panel keeps, and the room around and between
   // the thumbnails in layout units.
-  static constexpr qint64 kCacheBytes = 24 * 1024 * 1024;
+  static constexpr qint64 kCacheBytes = 8 * 1024 * 1024;
   static constexpr int kMargin = 8, kSpacing = 6;
 
   explicit TThumbnailPanel(QWidget* parent = nullptr);

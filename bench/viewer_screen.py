@@ -122,6 +122,20 @@ class Screen:
         self.xtst.XTestFakeButtonEvent(self.display, button, 0, 0)
         self.x11.XFlush(self.display)
 
+    def key_press(self, keysym):
+        """One press and release of the key of keysym (0xff56: Page Down) to the window with
+        the focus, sent through the XTEST extension and flushed."""
+        if not hasattr(self, "xtst_keys"):
+            self.xtst_keys = ctypes.CDLL("libXtst.so.6")
+            self.xtst_keys.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+            self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+            self.x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+            self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        code = self.x11.XKeysymToKeycode(self.display, keysym)
+        self.xtst_keys.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.xtst_keys.XTestFakeKeyEvent(self.display, code, 0, 0)
+        self.x11.XFlush(self.display)
+
 
 class XClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolBar>
 #include <QtTest>
 
@@ -44,6 +45,7 @@ class LayoutsTest : public TWindowFixture {
   void wheelFromPageOneToThreeShowsTwoPagesMeeting();
   void pageKeysStopAtPageTops();
   void twoPagesShowTwoAndThreeBesideTheCover();
+  void windowAnswersWhileASlowPageIsDrawn_data();
   void windowAnswersWhileASlowPageIsDrawn();
   void cropCopyAndSavesTakeTheSecondPage();
   void cropAreaOnPageTwoMovesResizesAndStaysWithIt();
@@ -175,10 +177,41 @@ void LayoutsTest::twoPagesShowTwoAndThreeBesideTheCover() {
   }
 }
 
+void LayoutsTest::windowAnswersWhileASlowPageIsDrawn_data() {
+  QTest::addColumn<int>("layout");
+  QTest::newRow("continuous") << 1;
+  QTest::newRow("single page") << 0;
+}
+
 void LayoutsTest::windowAnswersWhileASlowPageIsDrawn() {
+  QFETCH(int, layout);
   const QString slow = dir_.filePath("slow.pdf");
+  if (layout == 0) {
+    // The last page is slow; from page 1 only page 2 is drawn ahead.
+    QVERIFY(TestPdf::Write(slow, TestPdf::MakeSlow(3, 3, 250000)));
+    auto w = OpenWindow({slow}, layout);
+    w->LastPage();
+    // Not drawn on the window's thread: a stand-in holds its place, and the
+    // window goes on taking events while the page is drawn.
+    QCOMPARE(w->CurrentPageNumber(), 3);
+    QVERIFY(!w->CurrentPageDrawn());
+    QVERIFY(!w->PageViewWidget()->PictureSize().isEmpty());
+    bool ticked = false;
+    QTimer::singleShot(0, w.get(), [&] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    // Shown when it arrives, the pixels the engine draws.
+    QTRY_VERIFY_WITH_TIMEOUT(w->CurrentPageDrawn(), 120000);
+    QCOMPARE(Rgb(w->DisplayedPicture()), EngineRender(slow, 3, w->DisplayResolution()));
+    // The page before it was drawn ahead: shown at once.
+    const QSize two = w->DisplayedPicture().size();
+    QTRY_VERIFY_WITH_TIMEOUT(!w->PageDrawQueue()->Cached(2, two, 0).isNull(), 120000);
+    w->PreviousPage();
+    QVERIFY(w->CurrentPageDrawn());
+    QCOMPARE(Rgb(w->DisplayedPicture()), EngineRender(slow, 2, w->DisplayResolution()));
+    return;
+  }
   QVERIFY(TestPdf::Write(slow, TestPdf::MakeSlow(3, 2, 250000)));
-  auto w = OpenWindow({slow});
+  auto w = OpenWindow({slow}, layout);
   QSignalSpy drawn(w->PageDrawQueue(), &TPageDrawQueue::Drawn);
   // Page 2 is asked for and being drawn while the window goes on.
   w->NextPage();

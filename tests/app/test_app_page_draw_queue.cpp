@@ -17,6 +17,8 @@ class PageDrawQueueTest : public QObject {
   void drawsOffTheThreadThatAsks();
   void drawsByPriorityAndTurnsThePage();
   void boundsTheCacheInBytes();
+  void dropsThePagesFarthestFromTheViewFirst();
+  void budgetFollowsTheScreen();
   void standsInWithTheNearestSize();
   void refusesWhatItCannotOpenOrAskFor();
 
@@ -115,6 +117,59 @@ void PageDrawQueueTest::boundsTheCacheInBytes() {
   queue.Request(2, QSize(200, 300), 0, 0);
   QTRY_COMPARE_WITH_TIMEOUT(drawn.size(), 7, 60000);
   QVERIFY(!queue.Cached(2, QSize(200, 300), 0).isNull());
+}
+
+void PageDrawQueueTest::dropsThePagesFarthestFromTheViewFirst() {
+  const qint64 picture = 200 * 300 * 4;
+  TPageDrawQueue queue(nullptr, 64 << 20, 2);
+  QVERIFY(queue.Open(pages_, QString()));
+  QSignalSpy drawn(&queue, &TPageDrawQueue::Drawn);
+  for (int page = 1; page <= 6; ++page) queue.Request(page, QSize(200, 300), 0, 0);
+  QTRY_COMPARE_WITH_TIMEOUT(drawn.size(), 6, 60000);
+  auto held = [&] {
+    QList<int> pages;
+    for (int page = 1; page <= 6; ++page)
+      if (!queue.Cached(page, QSize(200, 300), 0).isNull()) pages << page;
+    return pages;
+  };
+  // Page 1 used last of all: of pages 1 and 5, two pages from the view, 5 goes.
+  queue.Cached(1, QSize(200, 300), 0);
+  queue.SetView(3, 3, 1);
+  queue.SetCacheLimit(4 * picture + picture / 2);
+  QCOMPARE(held(), (QList<int>{1, 2, 3, 4}));
+  QCOMPARE(queue.CachedBytes(), 4 * picture);
+  // What the view shows and draws ahead stays whatever the bound.
+  queue.SetCacheLimit(0);
+  QCOMPARE(held(), (QList<int>{2, 3, 4}));
+  // Of a page's pictures only the one shown last: after a zoom the old size goes.
+  queue.Request(3, QSize(100, 150), 0, 0);
+  QTRY_COMPARE_WITH_TIMEOUT(drawn.size(), 7, 60000);
+  bool exact = false;
+  QCOMPARE(queue.Cached(3, QSize(100, 150), 0, &exact).size(), QSize(100, 150));
+  QVERIFY(exact);
+  queue.SetCacheLimit(0);
+  QCOMPARE(queue.CachedBytes(), 2 * picture + 100 * 150 * 4);
+  QCOMPARE(queue.Cached(3, QSize(200, 300), 0, &exact).size(), QSize(100, 150));
+  // A view moved on lets the pages it left go, the farthest first.
+  queue.SetView(6, 6, 0);
+  queue.SetCacheLimit(picture);
+  QCOMPARE(held(), (QList<int>{4}));
+}
+
+void PageDrawQueueTest::budgetFollowsTheScreen() {
+  const struct {
+    QSize screen;
+    qint64 bytes;
+  } cases[] = {
+      {{1280, 1024}, 6 * 4 * 1280 * 1024},
+      {{1920, 1080}, 6 * 4 * 1920 * 1080},
+      {{3840, 2160}, 6 * 4 * 3840 * 2160},  // a 4K screen, or a 1920 x 1080 one at a scale of 2
+      {{640, 480}, 16 << 20},               // never less than a few small pages
+      {{}, 16 << 20},
+  };
+  for (const auto& c : cases) QCOMPARE(TPageDrawQueue::BudgetForScreen(c.screen), c.bytes);
+  // Far below the fixed quarter of a gigabyte it used to hold on an ordinary screen.
+  QVERIFY(TPageDrawQueue::BudgetForScreen({1920, 1080}) < qint64(64) << 20);
 }
 
 void PageDrawQueueTest::standsInWithTheNearestSize() {

@@ -304,6 +304,7 @@ void ViewTest::tipDoesNotShowBesideThePage() {
   windowSize_ = QSize(900, 700);
   auto w = MakeWindow(cropped_);
   w->FitPage();  // room on both sides of the page
+  QTRY_VERIFY_WITH_TIMEOUT(w->CurrentPageDrawn(), 60000);  // drawn at the new size off the window's thread
   // What the window shows over the page area, its background included.
   auto area = [&] { return w->BackgroundWidget()->grab(w->PageAreaWidget()->geometry()).toImage(); };
   const QImage plain = area();
