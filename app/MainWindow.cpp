@@ -160,8 +160,10 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
         }
       },
       Qt::QueuedConnection);
-  // Pages drawn on up to four threads; pictures kept up to a few screens' worth.
-  PageQueue = new TPageDrawQueue(this, 0, std::clamp(QThread::idealThreadCount() - 1, 2, 4));
+  // Pages drawn on up to two threads (each holds an engine of its own on the
+  // file: more cost memory and take cores from the window for little a
+  // reader sees); pictures kept up to a few screens' worth.
+  PageQueue = new TPageDrawQueue(this, 0, std::clamp(QThread::idealThreadCount() - 1, 1, 2));
   FitPageBudgetToScreen();
   connect(PageQueue, &TPageDrawQueue::Drawn, this, [this](int page, QSize pixels, int rotation) {
     // The current page's picture arrived: the crop tool and the copies take it.

@@ -5,7 +5,11 @@
 
 #include <QMetaObject>
 #include <QTransform>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -61,10 +65,10 @@ TPageDrawQueue::TPageDrawQueue(QObject* parent, qint64 cacheBytes, int workers)
 TPageDrawQueue::~TPageDrawQueue() { Close(); }
 
 qint64 TPageDrawQueue::BudgetForScreen(QSize screenPixels) {
-  // Six screens: the pages in view and those drawn ahead of them at a zoom
-  // that fits a page's width to a full-screen window, with room for the
-  // pages just left behind. A floor for tiny or unknown screens.
-  constexpr qint64 kScreens = 6, kBytesPerPixel = 4, kFloor = qint64(16) << 20;
+  // Four screens: the pages in view and those drawn ahead of them stay
+  // whatever the bound, so this is the room for the pages just left behind.
+  // A floor for tiny or unknown screens.
+  constexpr qint64 kScreens = 4, kBytesPerPixel = 4, kFloor = qint64(16) << 20;
   const qint64 screen = qint64(std::max(screenPixels.width(), 0)) * std::max(screenPixels.height(), 0);
   return std::max(kFloor, kScreens * kBytesPerPixel * screen);
 }
@@ -181,6 +185,13 @@ QImage TPageDrawQueue::Cached(int page, QSize pixels, int rotation, bool* exact)
 }
 
 void TPageDrawQueue::Work(unsigned generation, std::shared_ptr<TEngineHolder> holder) {
+  // Below the window's thread: on a busy machine the window answers input
+  // and paints first, and the pages come a moment later.
+  constexpr int kNicer = 5;
+  const id_t thread = static_cast<id_t>(gettid());
+  errno = 0;
+  const int nice = getpriority(PRIO_PROCESS, thread);
+  if (errno == 0) setpriority(PRIO_PROCESS, thread, std::min(nice + kNicer, 19));
   std::unique_ptr<TKestrel> engine = holder ? std::move(holder->engine) : nullptr;
   holder.reset();
   bool opened = engine != nullptr;

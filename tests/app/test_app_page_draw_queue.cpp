@@ -161,9 +161,9 @@ void PageDrawQueueTest::budgetFollowsTheScreen() {
     QSize screen;
     qint64 bytes;
   } cases[] = {
-      {{1280, 1024}, 6 * 4 * 1280 * 1024},
-      {{1920, 1080}, 6 * 4 * 1920 * 1080},
-      {{3840, 2160}, 6 * 4 * 3840 * 2160},  // a 4K screen, or a 1920 x 1080 one at a scale of 2
+      {{1280, 1024}, 4 * 4 * 1280 * 1024},
+      {{1920, 1080}, 4 * 4 * 1920 * 1080},
+      {{3840, 2160}, 4 * 4 * 3840 * 2160},  // a 4K screen, or a 1920 x 1080 one at a scale of 2
       {{640, 480}, 16 << 20},               // never less than a few small pages
       {{}, 16 << 20},
   };
