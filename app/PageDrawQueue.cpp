@@ -5,11 +5,7 @@
 
 #include <QMetaObject>
 #include <QTransform>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -185,13 +181,6 @@ QImage TPageDrawQueue::Cached(int page, QSize pixels, int rotation, bool* exact)
 }
 
 void TPageDrawQueue::Work(unsigned generation, std::shared_ptr<TEngineHolder> holder) {
-  // Below the window's thread: on a busy machine the window answers input
-  // and paints first, and the pages come a moment later.
-  constexpr int kNicer = 5;
-  const id_t thread = static_cast<id_t>(gettid());
-  errno = 0;
-  const int nice = getpriority(PRIO_PROCESS, thread);
-  if (errno == 0) setpriority(PRIO_PROCESS, thread, std::min(nice + kNicer, 19));
   std::unique_ptr<TKestrel> engine = holder ? std::move(holder->engine) : nullptr;
   holder.reset();
   bool opened = engine != nullptr;
