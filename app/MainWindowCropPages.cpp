@@ -73,7 +73,7 @@ void TMainWindow::SaveCropAreaOfPages() {
     Notify(tr("There is no page in that range."));
     return;
   }
-  folder = range.Folder();
+  folder = QDir::cleanPath(QFileInfo(range.Folder()).absoluteFilePath());
   if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
     Notify(tr("The folder %1 could not be made.").arg(folder));
     return;
