@@ -82,18 +82,16 @@ std::optional<int> PanStep(int mouse, int imageOffset, int panStart, int panMin)
   return std::nullopt;
 }
 
-QRect InsideOutline(const QRect& selection, QSize bitmap) {
-  const QRect whole(QPoint(0, 0), bitmap);
-  if (selection.width() == 0 || selection.height() == 0) return whole;
-  const QRect inside(selection.x() + 1, selection.y() + 1, std::abs(selection.width() - 1),
-                     std::abs(selection.height() - 1));
-  return inside.intersected(whole);
-}
-
 QRect ScaledRect(const QRect& selection, double s) {
   using ViewGeometry::RoundEven;
   return QRect(RoundEven(selection.x() * s), RoundEven(selection.y() * s), RoundEven(selection.width() * s),
                RoundEven(selection.height() * s));
+}
+
+QRect CropCut(const QRect& selection, double s, QSize bitmap) {
+  const QRect whole(QPoint(0, 0), bitmap);
+  if (selection.width() == 0 || selection.height() == 0) return whole;
+  return ScaledRect(selection, s).intersected(whole);
 }
 
 QRect ToUnturned(const QRect& turned, int quarterTurns, QSize unturned) {

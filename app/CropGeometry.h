@@ -47,13 +47,15 @@ std::vector<QRect> OutlineRing(QPoint a, QPoint b);
 // offset would not lie strictly between panMin and 0.
 std::optional<int> PanStep(int mouse, int imageOffset, int panStart, int panMin);
 
-// What "Copy as image" cuts from the displayed bitmap: the whole bitmap for a
-// rectangle of width or height 0; otherwise what lies inside the outline (one
-// pixel in from every side), kept within the bitmap. An empty rectangle means
-// nothing lies inside.
-QRect InsideOutline(const QRect& selection, QSize bitmap);
 // The selection at a resolution s times the display's: each value rounded.
 QRect ScaledRect(const QRect& selection, double s);
+// What the picture commands (copy, save, send) cut from the page drawn at s
+// times the display's resolution, a bitmap of size bitmap: the selection
+// scaled as ScaledRect scales it, kept within the bitmap, so that one area
+// gives one size whichever command takes it; the whole bitmap for a
+// selection of width or height 0. An empty rectangle: nothing of the page
+// lies in the selection.
+QRect CropCut(const QRect& selection, double s, QSize bitmap);
 // A rectangle on a view turned by quarterTurns counter-clockwise (as Rotate90
 // turns) mapped back onto the unturned bitmap of size unturned.
 QRect ToUnturned(const QRect& turned, int quarterTurns, QSize unturned);

@@ -3,7 +3,10 @@
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -24,7 +27,22 @@ QList<int> PagesInRange(TPageRangeKind kind, int from, int to, int pageCount) {
   return pages;
 }
 
-CropPageRangeDialog::CropPageRangeDialog(QWidget* parent, int pageCount, int currentPage)
+bool PageFileName(const QString& pattern, int page, QString& name) {
+  name.clear();
+  for (qsizetype i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] != u'%') {
+      name += pattern[i];
+    } else if (i + 1 < pattern.size() && (pattern[i + 1] == u'p' || pattern[i + 1] == u'%')) {
+      name += pattern[++i] == u'p' ? QString::number(page) : QStringLiteral("%");
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+CropPageRangeDialog::CropPageRangeDialog(QWidget* parent, int pageCount, int currentPage, const QString& folder,
+                                         const QString& names, std::function<bool(QString&)> chooseFolder)
     : QDialog(parent), pageCount_(pageCount) {
   setWindowTitle(tr("Save crop area of pages"));
   auto* layout = new QVBoxLayout(this);
@@ -62,6 +80,39 @@ CropPageRangeDialog::CropPageRangeDialog(QWidget* parent, int pageCount, int cur
   for (QSpinBox* box : {from_, to_})
     connect(box, &QSpinBox::valueChanged, this, [this] { fromTo_->setChecked(true); });
   all_->setChecked(true);
+
+  // Where the files go, and what they are called.
+  auto* places = new QGridLayout;
+  folder_ = new QLineEdit(folder, this);
+  folder_->setAccessibleDescription(tr("The folder the files are saved in"));
+  auto* folderLabel = new QLabel(tr("&Folder:"), this);
+  folderLabel->setBuddy(folder_);
+  auto* browse = new QPushButton(tr("&Browse..."), this);
+  browse->setAccessibleDescription(tr("Choose the folder the files are saved in"));
+  browse->setEnabled(static_cast<bool>(chooseFolder));
+  browse->setAutoDefault(false);  // Enter in the boxes is OK
+  connect(browse, &QPushButton::clicked, this, [this, chooseFolder] {
+    QString chosen = folder_->text().trimmed();
+    if (chooseFolder && chooseFolder(chosen)) folder_->setText(chosen);
+  });
+  names_ = new QLineEdit(names, this);
+  names_->setAccessibleDescription(tr("The name of each file; %p stands for its page number"));
+  auto* namesLabel = new QLabel(tr("File &names:"), this);
+  namesLabel->setBuddy(names_);
+  //: after the file names box: what %p in it means
+  auto* namesHint = new QLabel(tr("%p: the page number"), this);
+  places->addWidget(folderLabel, 0, 0);
+  places->addWidget(folder_, 0, 1);
+  places->addWidget(browse, 0, 2);
+  places->addWidget(namesLabel, 1, 0);
+  places->addWidget(names_, 1, 1);
+  places->addWidget(namesHint, 1, 2);
+  layout->addLayout(places);
+  problem_ = new QLabel(this);
+  problem_->setWordWrap(true);
+  problem_->setVisible(false);
+  layout->addWidget(problem_);
+
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -84,4 +135,31 @@ void CropPageRangeDialog::Choose(TPageRangeKind kind, int from, int to) {
   }
   (kind == TPageRangeKind::kOdd ? odd_ : kind == TPageRangeKind::kEven ? even_ : kind == TPageRangeKind::kFromTo ? fromTo_ : all_)
       ->setChecked(true);
+}
+
+QString CropPageRangeDialog::Folder() const { return folder_->text().trimmed(); }
+
+QString CropPageRangeDialog::Names() const { return names_->text().trimmed(); }
+
+void CropPageRangeDialog::SetFolder(const QString& folder) { folder_->setText(folder); }
+
+void CropPageRangeDialog::SetNames(const QString& names) { names_->setText(names); }
+
+QString CropPageRangeDialog::Problem() const {
+  if (Folder().isEmpty()) return tr("Choose the folder the files are saved in.");
+  QString first, second;
+  if (!PageFileName(Names(), 1, first) || !PageFileName(Names(), 2, second))
+    return tr("A % in the file names is %p (the page number) or %% (a percent sign).");
+  if (first.isEmpty() || first == QStringLiteral(".") || first == QStringLiteral("..") || first.contains(u'/'))
+    return tr("The file names are names of files in the folder: no / in them.");
+  // Without the page number, every page would take one name.
+  if (Pages().size() > 1 && first == second) return tr("The file names need %p for the page number.");
+  return {};
+}
+
+void CropPageRangeDialog::accept() {
+  const QString problem = Problem();
+  problem_->setText(problem);
+  problem_->setVisible(!problem.isEmpty());
+  if (problem.isEmpty()) QDialog::accept();
 }

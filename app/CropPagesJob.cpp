@@ -77,8 +77,6 @@ void CropPagesJob::Run(TRequest request) {
         page.Error = api.RenderErrorText.empty() ? tr("the area could not be drawn")
                                                  : QString::fromStdString(api.RenderErrorText);
     }
-    if (request.WantText && !page.Outside && request.FormatIndex != 1)
-      page.Text = QString::fromStdU16String(api.ExtractPageAreaText(n, r.x(), r.y(), r.width(), r.height(), turn));
     post([this, page] { emit PageDone(page); });
     if (!WaitToGoOn()) break;
   }

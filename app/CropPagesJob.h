@@ -30,7 +30,6 @@ class CropPagesJob : public QObject {
     QList<int> Pages;
     int FormatIndex = 4;  // the save types: 1 TXT, 2 JPEG, 3 GIF, 4 PNG, 5 BMP, 9 TIFF, 10 SVG, 11 PDF
     double Dpi = 96;      // for the picture types
-    bool WantText = false;  // the area's text as well, for names made from it
   };
   // What one page gave: the area's picture, bytes (SVG, PDF) or text, or
   // why there is none. Outside: the area misses the page (a smaller page).

@@ -265,14 +265,14 @@ void TMainWindow::TrimCropAreaToInk() {
     ShowStatus(kRenderFailed);
     return;
   }
-  // Whole pixels that hold the trimmed area, on the bitmap.
+  // Whole pixels that hold the trimmed area, within the area as it was:
+  // rounding out to whole pixels never grows it.
   const double k = DisplayDpi / 72.0;
-  const int right = std::max(0, Picture.width() - 1), bottom = std::max(0, Picture.height() - 1);
   InvalidateSelectionOutline();
-  SelX1 = std::clamp(qFloor(left * k), 0, right);
-  SelY1 = std::clamp(qFloor(top * k), 0, bottom);
-  SelX2 = std::clamp(qCeil((left + width) * k), 0, right);
-  SelY2 = std::clamp(qCeil((top + height) * k), 0, bottom);
+  SelX1 = std::clamp(qFloor(left * k), shown.left(), shown.x() + shown.width());
+  SelY1 = std::clamp(qFloor(top * k), shown.top(), shown.y() + shown.height());
+  SelX2 = std::clamp(qCeil((left + width) * k), SelX1, shown.x() + shown.width());
+  SelY2 = std::clamp(qCeil((top + height) * k), SelY1, shown.y() + shown.height());
   ShowSelectionOutline();
   ShowStatus(tr("Crop area trimmed to its ink."));
 }
@@ -317,7 +317,7 @@ bool TMainWindow::RenderSelection(int dpi, QImage& image, QString& error) {
   if (CropToolTag == 1 && DisplayDpi > 0) {
     QRect area = CropRect();
     if (ViewQuarterTurns != 0) area = CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_);
-    const QRect cut = CropGeometry::ScaledRect(area, static_cast<double>(dpi) / DisplayDpi).intersected(page.rect());
+    const QRect cut = CropGeometry::CropCut(area, static_cast<double>(dpi) / DisplayDpi, page.size());
     if (cut.isEmpty()) {
       error = tr(kNothingInside);
       return false;
@@ -530,7 +530,7 @@ bool TMainWindow::CopyAsImage(bool silent) {
   if (!silent && OutputDpi > DisplayDpi) {
     // The resolution chosen for pictures serves the copy as it serves Save
     // As and Quick Save; the screen's pixels until one is chosen.
-    if (CropToolTag == 1 && CropGeometry::InsideOutline(CropRect(), Picture.size()).isEmpty()) {
+    if (CropToolTag == 1 && CropGeometry::CropCut(CropRect(), 1, Picture.size()).isEmpty()) {
       Notify(tr(kNothingInside));
       return false;
     }
@@ -544,10 +544,12 @@ bool TMainWindow::CopyAsImage(bool silent) {
     ShowStatus(tr("Image copied to clipboard."));
     return true;
   }
+  // The outline is drawn over the page, not into it: the area's pixels are
+  // the page's, cut as Save As cuts its own drawing of the page.
   QImage b = Picture;
   QRect inside;
   if (CropToolTag == 1) {
-    inside = CropGeometry::InsideOutline(CropRect(), b.size());
+    inside = CropGeometry::CropCut(CropRect(), 1, b.size());
     if (inside.isEmpty()) {
       Notify(tr(kNothingInside));
       return false;

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 // Save crop area of pages...: the crop area, in points, written for each page
 // of a range chosen in a small dialog, one file per page in the Quick Save
-// folder and type and named as Quick Save names its files. The pages are
-// drawn by a job on a thread of its own; a progress dialog shows them and its
-// Cancel stops after the page being drawn, keeping the files written.
+// type, into a folder of its own (asked in the dialog and remembered) under
+// names that hold each page's number. The pages are drawn by a job on a
+// thread of its own; a progress dialog shows them and its Cancel stops after
+// the page being drawn, keeping the files written.
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QProgressDialog>
 #include <algorithm>
 #include <memory>
@@ -53,20 +57,29 @@ void TMainWindow::SaveCropAreaOfPages() {
                .arg(FileTypeExtension(k).toUpper()));
     return;
   }
-  // The files go where Quick Save puts its own, whether or not it is on.
-  if (Settings.AutoSaveFolder.trimmed().isEmpty()) {
-    Notify(tr("No output folder is specified: choose one in Options > General Settings..."));
-    return;
-  }
-  QString folder;
-  if (!QuickSaveFolderReady(folder)) return;
-  CropPageRangeDialog range(this, PageCount, CurrentPage);
+  // The folder last used; the first time Quick Save's, else the pictures folder.
+  QString folder = Settings.CropPagesFolder.trimmed();
+  if (folder.isEmpty()) folder = Settings.AutoSaveFolder.trimmed();
+  if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  // The document's name with the page number after it; a % of its own is doubled.
+  const QString document = QFileInfo(DocumentFileName).completeBaseName().replace(u'%', QStringLiteral("%%"));
+  CropPageRangeDialog range(this, PageCount, CurrentPage, folder, document + QStringLiteral("-%p"),
+                            [this](QString& chosen) {
+                              return dialogs_->ChooseFolder(this, tr("Choose a folder for the crop areas"), chosen);
+                            });
   if (dialogs_->RunModal(range) != QDialog::Accepted) return;
   const QList<int> pages = range.Pages();
   if (pages.isEmpty()) {
     Notify(tr("There is no page in that range."));
     return;
   }
+  folder = QDir::cleanPath(QFileInfo(range.Folder()).absoluteFilePath());
+  if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
+    Notify(tr("The folder %1 could not be made.").arg(folder));
+    return;
+  }
+  Settings.CropPagesFolder = folder;
+  const QString names = range.Names();
   CancelRecognition();
   CropPagesJob::TRequest request;
   request.FileName = DocumentFileName;
@@ -75,7 +88,6 @@ void TMainWindow::SaveCropAreaOfPages() {
   request.Pages = pages;
   request.FormatIndex = k;
   request.Dpi = std::max(OutputDpi, DisplayDpi);
-  request.WantText = Settings.NamingConvention == 2;
 
   auto* job = new CropPagesJob(this);
   cropPagesJob_ = job;
@@ -96,14 +108,16 @@ void TMainWindow::SaveCropAreaOfPages() {
     QStringList Failures;
   };
   auto tally = std::make_shared<TTally>();
-  connect(job, &CropPagesJob::PageDone, this, [this, job, progress, tally, folder, k](const CropPagesJob::TPage& page) {
+  connect(job, &CropPagesJob::PageDone, this, [this, job, progress, tally, folder, names, k](const CropPagesJob::TPage& page) {
     QString error;
     if (page.Outside) {
       tally->Outside << page.Page;
     } else if (!page.Error.isEmpty()) {
       tally->Failures << tr("Page %1 was not saved: %2.").arg(QString::number(page.Page), page.Error);
     } else {
-      QString name = QuickSaveFileName(folder, k, page.Page, [&] { return page.Text; });
+      QString base;
+      PageFileName(names, page.Page, base);  // checked by the dialog
+      QString name = folder + u'/' + base + u'.' + SaveFileTypeExtension(k);
       bool written = TakeFreeFileName(name, error);
       if (written) {
         if (k == 1)

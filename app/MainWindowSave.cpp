@@ -63,9 +63,6 @@ bool SavePdfBytes(const QString& fileName, const QByteArray& pdf, QString& error
 // What a Save As that wrote name says in the status bar.
 QString SavedMessage(const QString& name) { return TMainWindow::tr("Saved %1.").arg(QFileInfo(name).fileName()); }
 
-// The extension of a format index, the vector types after the nine included.
-QString SaveExtension(int k) { return IsVectorFormatIndex(k) ? VectorFileTypeExtension(k) : FileTypeExtension(k); }
-
 // Save As by what the name says: an extension of one of the types (jpeg and
 // tiff too) picks that type, whatever type the dialog shows; an extension no
 // type has keeps the type chosen and takes its extension after its own
@@ -74,18 +71,16 @@ QString SaveExtension(int k) { return IsVectorFormatIndex(k) ? VectorFileTypeExt
 void TakeTypeFromTypedExtension(int& k, QString& name) {
   const QString suffix = QFileInfo(name).suffix().toLower();
   if (suffix.isEmpty()) return;
-  for (int type = 1; type <= kFormatIndexPDF; ++type) {
-    if (SaveExtension(type) == suffix) {
+  for (int type = kFormatIndexSVG; type <= kFormatIndexPDF; ++type) {
+    if (SaveFileTypeExtension(type) == suffix) {
       k = type;
       return;
     }
   }
-  if (suffix == QStringLiteral("jpeg")) {
-    k = 2;
-  } else if (suffix == QStringLiteral("tiff")) {
-    k = 9;
+  if (const int type = FormatIndexOfExtension(suffix); type != 0) {
+    k = type;
   } else if (k != 1) {
-    name += u'.' + SaveExtension(k);
+    name += u'.' + SaveFileTypeExtension(k);
   }
 }
 
@@ -171,9 +166,8 @@ bool TMainWindow::ExportPageFile(int page, double dpi, int code, const QString& 
 }
 
 bool TMainWindow::WritePageImage(QString& fileName, int formatIndex, QString& error) {
-  const QString e = FileTypeExtension(formatIndex);
-  saveDefaultExtension_ = e;
-  fileName = WithExtension(fileName, e);
+  saveDefaultExtension_ = FileTypeExtension(formatIndex);
+  fileName = SaveAsFileName(fileName, formatIndex);
   return ExportPageFile(CurrentPage, DisplayDpi, PageFormatCode(formatIndex), fileName, error);
 }
 
@@ -346,10 +340,11 @@ void TMainWindow::SaveDocumentAs() {
 
   // Pictures: one file per page, named by the page number in front of the
   // extension; a one-page document is written to the chosen name itself.
-  const QString e = FileTypeExtension(k);
-  saveDefaultExtension_ = e;
-  name = WithExtension(name, e);
-  const QString stem = name.left(name.size() - 4);
+  saveDefaultExtension_ = FileTypeExtension(k);
+  name = SaveAsFileName(name, k);
+  // The extension as typed (book.jpeg stays .jpeg), the page number before it.
+  const QString e = QFileInfo(name).suffix();
+  const QString stem = name.left(name.size() - e.size() - 1);
   auto target = [&](int p) { return count == 1 ? name : stem + QString::number(p) + u'.' + e; };
   if (count > 1) {
     QStringList existing;
@@ -442,7 +437,7 @@ bool TMainWindow::QuickSaveFolderReady(QString& folder) {
 
 QString TMainWindow::QuickSaveFileName(const QString& folder, int k, int pageNumber,
                                        const std::function<QString()>& areaText) {
-  const QString e = SaveExtension(k);
+  const QString e = SaveFileTypeExtension(k);
   const QString D = QFileInfo(DocumentFileName).fileName();
   const QString base = QFileInfo(D).completeBaseName();
   const QString stamp = Clock().toString(QStringLiteral("yyyy_MM_dd-hh_mm_ss"));

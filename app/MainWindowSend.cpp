@@ -112,20 +112,28 @@ void TMainWindow::SendToProgram(int index) {
     QFile picture(png);
     const QByteArray bytes = picture.open(QIODevice::ReadOnly) ? picture.readAll() : QByteArray();
     file = StampedFileOrSay(*this, *dialogs_, SendTo::FlatExtension(target.kind));
-    if (file.isEmpty()) return;
+    if (file.isEmpty()) {
+      QFile::remove(png);
+      return;
+    }
     QSaveFile flat(file);
     const QByteArray document =
         SendTo::FlatDocument(target.kind, bytes, QSize(w, h), target.leftPoints, target.topPoints);
-    if (bytes.isEmpty() || !flat.open(QIODevice::WriteOnly) || flat.write(document) != document.size() ||
-        !flat.commit()) {
+    const bool written = !bytes.isEmpty() && flat.open(QIODevice::WriteOnly) &&
+                         flat.write(document) == document.size() && flat.commit();
+    const QString failure = bytes.isEmpty() ? picture.errorString() : flat.errorString();
+    // The picture is inside the document now (or no use without it).
+    picture.close();
+    QFile::remove(png);
+    if (!written) {
       QFile::remove(file);
-      dialogs_->ShowMessage(this, ProductName, tr("%1 was not written: %2.")
-                                                   .arg(file, bytes.isEmpty() ? picture.errorString() : flat.errorString()));
+      dialogs_->ShowMessage(this, ProductName, tr("%1 was not written: %2.").arg(file, failure));
       return;
     }
   }
   // Started on its own, with its arguments as they are: no shell sees the names.
   if (!QProcess::startDetached(program, SendTo::ProgramArguments(target, file))) {
+    PlatformKeepTempFile(file.toStdU16String());  // the message sends the user there
     dialogs_->ShowMessage(this, ProductName,
                           tr("%1 could not be started (%2); the picture is in %3.").arg(programName, program, file));
     return;
@@ -152,6 +160,10 @@ void TMainWindow::SendAsEmailAttachment() {
     ShowStatus(kReady);
     return;
   }
+  // The mail program may read its attachment only when the message is sent,
+  // after this program has ended: the file stays when the rest of the
+  // temporary folder goes.
+  PlatformKeepTempFile(file.toStdU16String());
   if (Settings.EmailProgram < 0) Settings.EmailProgram = DetectMailClient();
   // Notes and Outlook have no counterpart here: their choice mails like the other.
   if (Settings.EmailProgram >= 0 && Settings.EmailProgram <= 2) {
@@ -195,39 +207,35 @@ void TMainWindow::NameSendTargets() {
                                                          SendToVisioItem,     SendToPublisherItem, SendToPhotoshopItem,
                                                          SendToIllustratorItem, SendToCorelItem};
   const QString locale = QLocale().name();
+  // Each item names the program it opens: as the desktop names it where its
+  // entry is found, else by the program's own name.
   QString found[SendTo::kTargetCount];
-  // The letters of the items that keep their captions are theirs; the
-  // programs' names take letters still free.
-  QSet<QChar> taken;
-  if (SendAsEmailItem) taken.insert(SendTo::ShortcutLetter(SendAsEmailItem->text()));
   for (int target = 0; target < SendTo::kTargetCount; ++target) {
     const SendTo::TTarget& t = SendTo::kTargets[target];
     if (!QStandardPaths::findExecutable(QString::fromLatin1(t.program)).isEmpty()) {
       found[target] = SendTo::DesktopProgramName(t, locale);
     }
-    if (found[target].isEmpty()) taken.insert(SendTo::ShortcutLetter(QCoreApplication::translate("SendTo", t.caption)));
+    if (found[target].isEmpty()) found[target] = QString::fromLatin1(t.programName);
   }
+  // The e-mail item keeps its letter; the programs' names take letters still free.
+  QSet<QChar> taken;
+  if (SendAsEmailItem) taken.insert(SendTo::ShortcutLetter(SendAsEmailItem->text()));
   taken.remove(QChar());
   for (int target = 0; target < SendTo::kTargetCount; ++target) {
     const SendTo::TTarget& t = SendTo::kTargets[target];
     QString caption, hint;
-    if (found[target].isEmpty()) {
-      caption = QCoreApplication::translate("SendTo", t.caption);
-      hint = QCoreApplication::translate("SendTo", t.hint);
+    // Two commands that open one program (Visio and Publisher open Draw)
+    // tell themselves apart by the one each stood for.
+    const bool shownBefore = std::find(found, found + target, found[target]) != found + target;
+    const QString name = SendTo::WithShortcutLetter(found[target], taken);
+    if (shownBefore) {
+      //: %1 is a program on this machine, %2 the program the command stands in for
+      caption = tr("Send to %1 (%2)").arg(name, QString::fromLatin1(t.name));
+      hint = tr("Send to %1 (%2)").arg(found[target], QString::fromLatin1(t.name));
     } else {
-      // Two commands that open one program (Visio and Publisher open Draw)
-      // tell themselves apart by the one each stood for.
-      const bool shownBefore = std::find(found, found + target, found[target]) != found + target;
-      const QString name = SendTo::WithShortcutLetter(found[target], taken);
-      if (shownBefore) {
-        //: %1 is a program on this machine, %2 the program the command stands in for
-        caption = tr("Send to %1 (%2)").arg(name, QString::fromLatin1(t.name));
-        hint = tr("Send to %1 (%2)").arg(found[target], QString::fromLatin1(t.name));
-      } else {
-        //: %1 is a program on this machine, named as the desktop names it
-        caption = tr("Send to %1").arg(name);
-        hint = tr("Send to %1").arg(found[target]);
-      }
+      //: %1 is a program on this machine, named as the desktop names it
+      caption = tr("Send to %1").arg(name);
+      hint = tr("Send to %1").arg(found[target]);
     }
     if (items[target]) items[target]->setText(caption);
     if (sendButtons_[target]) {

@@ -22,7 +22,7 @@ struct TTarget {
   const char* hint;        // the tool button's hint
   const char* name;        // the program the commands name ("Word" ...)
   const char* program;     // the executable looked for on PATH
-  const char* programName; // how messages name it
+  const char* programName; // how items and messages name it where the desktop does not
   TFlatKind kind;
   double leftPoints, topPoints;  // where the picture goes on the page
   int toolImage;           // the tool button's image index

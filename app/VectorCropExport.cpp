@@ -15,6 +15,10 @@ QString VectorFileTypeExtension(int index) {
   return QString::fromLatin1(kVectorFileTypeFilters[index - kFormatIndexSVG].pattern + 2);
 }
 
+QString SaveFileTypeExtension(int index) {
+  return IsVectorFormatIndex(index) ? VectorFileTypeExtension(index) : FileTypeExtension(index);
+}
+
 QStringList SaveFileTypesWithVectors() {
   QStringList types;
   for (const TFileTypeFilter& type : kFileTypeFilters) types << FileTypeDescription(type);

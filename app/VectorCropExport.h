@@ -28,6 +28,9 @@ inline constexpr TFileTypeFilter kVectorFileTypeFilters[2] = {
 bool IsVectorFormatIndex(int index);
 // "svg" for 10, "pdf" for 11, empty for any other index.
 QString VectorFileTypeExtension(int index);
+// The extension of any of the eleven types ("txt" ... "tif", "svg", "pdf");
+// empty for any other index.
+QString SaveFileTypeExtension(int index);
 // The save dialog's eleven types in the order of the format index: the nine
 // of kFileTypeFilters, then SVG and PDF.
 QStringList SaveFileTypesWithVectors();

@@ -73,15 +73,23 @@ QString WithExtension(const QString& fileName, const QString& e) {
   return info.path() + u'/' + info.completeBaseName() + u'.' + e;
 }
 
+int FormatIndexOfExtension(const QString& extension) {
+  const QString e = extension.toLower();
+  if (e == QStringLiteral("jpeg")) return 2;
+  if (e == QStringLiteral("tiff")) return 9;
+  for (int k = 1; k <= 9; ++k) {
+    if (!e.isEmpty() && e == FileTypeExtension(k)) return k;
+  }
+  return 0;
+}
+
 QString SaveAsFileName(const QString& fileName, int k) {
   const QString e = FileTypeExtension(k);
   if (e.isEmpty()) return fileName;
-  if (k == 1) {
-    const QString suffix = QFileInfo(fileName).suffix().toLower();
-    bool picture = suffix == QStringLiteral("jpeg") || suffix == QStringLiteral("tiff");
-    for (int other = 2; other <= 9; ++other) picture = picture || suffix == FileTypeExtension(other);
-    if (!suffix.isEmpty() && !picture) return fileName;
-  }
+  const QString suffix = QFileInfo(fileName).suffix();
+  if (k == 1 && !suffix.isEmpty() && FormatIndexOfExtension(suffix) < 2) return fileName;
+  // The type's extension as the user spelt it stays (photo.jpeg, scan.TIFF).
+  if (k > 1 && FormatIndexOfExtension(suffix) == k) return fileName;
   return WithExtension(fileName, e);
 }
 
@@ -207,6 +215,7 @@ void TViewerSettings::Load(QSettings& store) {
     FirstPageAlone = store.value(QStringLiteral("FirstPageAlone")).toBool();
   readInt("OutputDpi", OutputDpi);
   readInt("SaveAsFileType", SaveAsFileType);
+  readText("CropPagesFolder", CropPagesFolder);
   ApplyOptionsText(options);
   WindowGeometry = store.value(QStringLiteral("WindowGeometry")).toByteArray();
   const QStringList recent = store.value(QStringLiteral("RecentFiles")).toStringList();
@@ -251,6 +260,7 @@ bool TViewerSettings::Save(QSettings& store) const {
   store.setValue(QStringLiteral("FirstPageAlone"), FirstPageAlone);
   store.setValue(QStringLiteral("OutputDpi"), OutputDpi);
   store.setValue(QStringLiteral("SaveAsFileType"), SaveAsFileType);
+  store.setValue(QStringLiteral("CropPagesFolder"), CropPagesFolder);
   if (!WindowGeometry.isEmpty()) store.setValue(QStringLiteral("WindowGeometry"), WindowGeometry);
   if (RecentFiles.isEmpty()) {
     store.remove(QStringLiteral("RecentFiles"));

@@ -61,10 +61,14 @@ int PageFormatCode(int index);
 // fileName with the extension e unless its last four characters, in lower
 // case, already are "." and e: scan.txt becomes scan.png, scan scan.png.
 QString WithExtension(const QString& fileName, const QString& e);
+// The format index 1 to 9 an extension names, in any case: "txt" ... "tif",
+// and "jpeg" and "tiff" beside "jpg" and "tif"; 0 for any other.
+int FormatIndexOfExtension(const QString& extension);
 // The name a file of format index k is saved under, so that its extension
-// always says what it holds: a picture takes its format's extension as
-// WithExtension gives it; text takes "txt" when the name has no extension or
-// one of a picture format, and keeps any other (notes.md).
+// always says what it holds: a picture keeps an extension that names its
+// format (photo.jpeg) and otherwise takes its format's as WithExtension gives
+// it; text takes "txt" when the name has no extension or one of a picture
+// format, and keeps any other (notes.md).
 QString SaveAsFileName(const QString& fileName, int k);
 
 // The trimmed text's digits as one number (0 when there are none); a number
@@ -147,6 +151,9 @@ struct TViewerSettings {
   // The type Save As offers first: the one last saved with ("SaveAsFileType",
   // the dialog's type number, 1 Text File).
   int SaveAsFileType = 1;
+  // The folder Save crop area of pages... last saved to ("CropPagesFolder");
+  // empty until then.
+  QString CropPagesFolder;
 
   // Beside the values above: the main window's place, size and maximised
   // state as the toolkit saves them ("WindowGeometry", empty until the window

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "platform/PlatformFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
+#include <vector>
 
 #include "platform/PlatformRandom.h"
 #include "platform/PlatformText.h"
@@ -137,9 +140,42 @@ std::string& TempFolderPath() {
   return path;
 }
 
+// The names, within the folder, of the files that stay after the program.
+// Never destroyed: the folder is removed at exit, after the statics made
+// since it was (these among them) are gone.
+std::mutex& KeptTempFilesLock() {
+  static std::mutex* const lock = new std::mutex;
+  return *lock;
+}
+std::set<std::string>& KeptTempFiles() {
+  static std::set<std::string>* const names = new std::set<std::string>;
+  return *names;
+}
+
 void RemoveTempFolder() {
-  // Only an empty folder goes: files handed to other programs must outlive us.
-  if (!TempFolderPath().empty()) ::rmdir(TempFolderPath().c_str());
+  const std::string& folder = TempFolderPath();
+  if (folder.empty()) return;
+  // Everything the program put there goes with it, but for the files kept
+  // for others to read later; a folder that still holds those stays.
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  {
+    std::lock_guard<std::mutex> hold(KeptTempFilesLock());
+    for (const std::string& name : names) {
+      if (KeptTempFiles().count(name) != 0) continue;
+      const std::string path = folder + "/" + name;
+      struct stat st;
+      // Files and links themselves, never what a link points to; folders stay.
+      if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+    }
+  }
+  ::rmdir(folder.c_str());
 }
 
 }  // namespace
@@ -159,6 +195,18 @@ std::u16string PlatformTempFolder() {
   });
   const std::string& path = TempFolderPath();
   return path.empty() ? std::u16string() : AnsiToWide(path + "/");
+}
+
+bool PlatformKeepTempFile(const std::u16string& name) {
+  const std::string& folder = TempFolderPath();
+  const std::string path = PlatformFileName(name);
+  if (folder.empty() || path.size() <= folder.size() + 1 || path.compare(0, folder.size() + 1, folder + "/") != 0)
+    return false;
+  const std::string leaf = path.substr(folder.size() + 1);
+  if (leaf.find('/') != std::string::npos) return false;
+  std::lock_guard<std::mutex> hold(KeptTempFilesLock());
+  KeptTempFiles().insert(leaf);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -99,6 +99,11 @@ bool PlatformDeleteFile(const std::u16string& name);
 bool PlatformDeleteRegularFile(const std::u16string& name);
 
 // The program's own temporary folder, ending in "/": made on first use with owner-
-// only rights under $TMPDIR (when absolute) or /tmp, and removed at exit when empty.
-// Empty when it cannot be made.
+// only rights under $TMPDIR (when absolute) or /tmp, and removed at exit with
+// the files in it, but for those kept (PlatformKeepTempFile): a folder that
+// holds them stays. Empty when it cannot be made.
 std::u16string PlatformTempFolder();
+// Keeps a file of the temporary folder (a full name in it) after the program
+// ends, for another program that may read it later. False for a name
+// elsewhere.
+bool PlatformKeepTempFile(const std::u16string& name);

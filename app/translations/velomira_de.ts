@@ -71,6 +71,51 @@
         <source>The pages from the first to the last page given</source>
         <translation>Die Seiten von der ersten bis zur letzten angegebenen Seite</translation>
     </message>
+    <message>
+        <source>The folder the files are saved in</source>
+        <translation>Der Ordner, in dem die Dateien gespeichert werden</translation>
+    </message>
+    <message>
+        <source>&amp;Folder:</source>
+        <translation>&amp;Ordner:</translation>
+    </message>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation>&amp;Durchsuchen ...</translation>
+    </message>
+    <message>
+        <source>Choose the folder the files are saved in</source>
+        <translation>Den Ordner wählen, in dem die Dateien gespeichert werden</translation>
+    </message>
+    <message>
+        <source>The name of each file; %p stands for its page number</source>
+        <translation>Der Name jeder Datei; %p steht für ihre Seitenzahl</translation>
+    </message>
+    <message>
+        <source>File &amp;names:</source>
+        <translation>Datei&amp;namen:</translation>
+    </message>
+    <message>
+        <source>%p: the page number</source>
+        <extracomment>after the file names box: what %p in it means</extracomment>
+        <translation>%p: die Seitenzahl</translation>
+    </message>
+    <message>
+        <source>Choose the folder the files are saved in.</source>
+        <translation>Wählen Sie den Ordner, in dem die Dateien gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>A % in the file names is %p (the page number) or %% (a percent sign).</source>
+        <translation>Ein % in den Dateinamen ist %p (die Seitenzahl) oder %% (ein Prozentzeichen).</translation>
+    </message>
+    <message>
+        <source>The file names are names of files in the folder: no / in them.</source>
+        <translation>Die Dateinamen sind Namen von Dateien im Ordner: kein / darin.</translation>
+    </message>
+    <message>
+        <source>The file names need %p for the page number.</source>
+        <translation>Die Dateinamen brauchen %p für die Seitenzahl.</translation>
+    </message>
 </context>
 <context>
     <name>CropPagesJob</name>
@@ -1032,12 +1077,16 @@
         <translation>%1-Dateien enthalten ganze Seiten: Wählen Sie in den Schnellspeichern-Einstellungen einen anderen Dateityp für Zuschneidebereiche.</translation>
     </message>
     <message>
-        <source>No output folder is specified: choose one in Options &gt; General Settings...</source>
-        <translation>Es ist kein Ausgabeordner festgelegt: Wählen Sie einen unter Optionen &gt; Allgemeine Einstellungen ...</translation>
-    </message>
-    <message>
         <source>There is no page in that range.</source>
         <translation>In diesem Bereich gibt es keine Seite.</translation>
+    </message>
+    <message>
+        <source>Choose a folder for the crop areas</source>
+        <translation>Einen Ordner für die Zuschnittbereiche wählen</translation>
+    </message>
+    <message>
+        <source>The folder %1 could not be made.</source>
+        <translation>Der Ordner %1 konnte nicht angelegt werden.</translation>
     </message>
     <message numerus="yes">
         <source>Saving the crop area of %n pages ...</source>

@@ -340,8 +340,8 @@ class TKestrel {
                                  double width, double height, int32_t viewRotation, TStream& stream);
   // Trims the area to its ink: the smallest box holding everything the page
   // draws inside it in a colour other than white, widened by padding (the
-  // same unit as the area) on each side and cut to the page, so it may reach
-  // past the area given but never past the page. The area is looked at as
+  // same unit as the area) on each side and cut to the area and the page: it
+  // only shrinks, and an edge that cuts through ink stays. The area is looked at as
   // drawn at resolution dots per inch (the display's; times RenderScale) and
   // each edge refined at finer ones, to within a quarter of a point of the
   // ink. left, top, width and height are the area on entry and the trimmed

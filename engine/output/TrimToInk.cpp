@@ -230,8 +230,12 @@ TTrimResult TrimAreaToInk(const TPageCropSource& source, TPageArea& area, double
   if (trimmer.DrawingFailed()) return TTrimResult::kFailed;
   if (!ink) return TTrimResult::kNoInk;
   if (!(padding > 0) || !std::isfinite(padding)) padding = 0;
-  const double left = std::max(ink->Left - padding, 0.0), top = std::max(ink->Top - padding, 0.0);
-  const double right = std::min(ink->Right + padding, pageWidth), bottom = std::min(ink->Bottom + padding, pageHeight);
+  // Trimming only shrinks: the padding stays within the area (and the page),
+  // and an edge that cuts through ink stays where it is.
+  const double left = std::max({ink->Left - padding, clipped.Left, 0.0});
+  const double top = std::max({ink->Top - padding, clipped.Top, 0.0});
+  const double right = std::min({ink->Right + padding, clipped.Left + clipped.Width, pageWidth});
+  const double bottom = std::min({ink->Bottom + padding, clipped.Top + clipped.Height, pageHeight});
   area = {left, top, right - left, bottom - top};
   return TTrimResult::kTrimmed;
 }

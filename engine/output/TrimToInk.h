@@ -22,8 +22,9 @@ enum class TTrimResult : int32_t {
 
 // Shrinks area (points from the top-left corner of the page as drawn) to
 // the box of what the page draws inside it in a colour other than white,
-// then widens that box by padding points on each side, cut to the page (it
-// may reach past the area the caller gave, never past the page). The area is
+// then widens that box by padding points on each side, cut to the area and
+// the page: the result never reaches past the area the caller gave, so an
+// edge that cuts through ink stays where it was. The area is
 // drawn at resolution dots per inch (the display's; areas too large for it
 // at a lower one) and each edge found there is refined in a thin strip drawn
 // at four times that resolution, again until a pixel is at most

@@ -75,17 +75,20 @@ inside="$((bw - 2))x$((bh - 2))+$((bx + 1))+$((by + 1))"
 convert "$out/ants-1.png" -crop "$inside" +repage "$out/inside-1.png"
 convert "$out/ants-2.png" -crop "$inside" +repage "$out/inside-2.png"
 [ "$(ae "$out/inside-1.png" "$out/inside-2.png")" = 0 ] || fail "the ants changed pixels inside the outline"
-# The page there without the handles, as it was before the drag.
-convert "$out/tool-on.png" -crop "$inside" +repage "$out/inside-clean.png"
+# The page under the area as dragged (the outline's left and top column and
+# row to the right and bottom one, which it leaves out), as it was before the
+# drag: what every picture command takes, at one size.
+area="$((bw - 1))x$((bh - 1))+${bx}+${by}"
+convert "$out/tool-on.png" -crop "$area" +repage "$out/area-clean.png"
 
-# Ctrl+X: the clipboard holds what the screen shows inside the outline.
+# Ctrl+X: the clipboard holds what the screen shows under the area.
 echo -n empty | xclip -selection clipboard
 xdotool key --clearmodifiers ctrl+x
 pasted() { xclip -selection clipboard -t image/png -o >"$out/$1" 2>/dev/null && [ -s "$out/$1" ]; }
 within 15 pasted copied.png || fail "no picture on the clipboard"
 identify "$out/copied.png" >/dev/null || fail "the clipboard's picture is not a PNG"
-[ "$(ae "$out/copied.png" "$out/inside-clean.png")" = 0 ] ||
-  fail "the copied picture differs from the screen inside the outline ($(identify -format '%wx%h' "$out/copied.png"))"
+[ "$(ae "$out/copied.png" "$out/area-clean.png")" = 0 ] ||
+  fail "the copied picture differs from the screen under the area ($(identify -format '%wx%h' "$out/copied.png"))"
 # Beside the picture, the area as SVG and PDF for drawing and office programs.
 targets=$(xclip -selection clipboard -t TARGETS -o)
 for type in image/png image/svg+xml application/pdf; do

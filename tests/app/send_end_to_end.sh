@@ -3,7 +3,8 @@
 # Sending end to end under a virtual X server: the Send menu, a Send shortcut
 # and Ctrl+E start stand-ins for LibreOffice, GIMP, Inkscape and xdg-email
 # (first on PATH; they record their arguments), and the Email Settings dialog
-# opens from the Options menu (its screenshot stays in the output folder).
+# opens from the Options menu (its screenshot stays in the output folder); at
+# exit the private temporary folder keeps only the mail attachment.
 # Usage: send_end_to_end.sh VELOMIRA OUTDIR   (DISPLAY set, e.g. by xvfb-run)
 set -euo pipefail
 velomira=$1
@@ -59,7 +60,7 @@ sleep 0.5
 
 menu s w
 sent soffice -n fodt
-menu s a
+menu s g  # "Send to &GIMP"
 file=$(within 15 recorded gimp && tail -n 1 "$out/log/gimp")
 sent gimp "$file" png
 [ "$(identify -format %wx%h "$file")" != "" ] || fail "GIMP's picture is not a picture"
@@ -72,6 +73,7 @@ xdotool key --clearmodifiers ctrl+e
 within 15 recorded xdg-email || fail "xdg-email was not started"
 expected=$(printf '%s\n' --subject Picture --body Image --attach "$(sed -n 6p "$out/log/xdg-email")")
 [ "$(cat "$out/log/xdg-email")" = "$expected" ] || fail "xdg-email got: $(cat "$out/log/xdg-email")"
+attachment=$(sed -n 6p "$out/log/xdg-email")
 sent xdg-email --subject jpg 6
 kill -0 "$pid" 2>/dev/null || fail "the viewer ended while sending"
 
@@ -92,4 +94,8 @@ kill -0 "$pid" 2>/dev/null && fail "the viewer did not quit from the File menu"
 wait "$pid" || fail "the viewer exited with an error"
 pid=
 grep -q '^EmailProgram=2' "$XDG_CONFIG_HOME/Tesselby/Velomira.ini" || fail "the mail program was not kept"
+# What was sent went with the program, but for the mail attachment, which the
+# mail program may read only when the message is sent.
+left=$(cd "$out/tmp" && ls -A velomira-*/ 2>/dev/null || true)
+[ "$left" = "$(basename "$attachment")" ] || fail "left in the temporary folder: $left"
 echo "send end to end passed; screenshots in $out"

@@ -63,8 +63,8 @@ class CropTest : public TWindowFixture {
   void outlineCoversTheBorderOnce();
   void panBounds_data();
   void panBounds();
-  void cutsInsideTheOutline_data();
-  void cutsInsideTheOutline();
+  void cropCutsOneSizeForEveryCommand_data();
+  void cropCutsOneSizeForEveryCommand();
   void adjustQuantities();
   void turnedRectanglesMapBack();
   void bilinearResize();
@@ -78,7 +78,7 @@ class CropTest : public TWindowFixture {
   void copyEqualsTheRenderCut_data();
   void copyEqualsTheRenderCut();
   void clickCopiesTheWholePage();
-  void onePixelSelectionCopiesNothing();
+  void onePixelSelectionCopiesItsColumn();
   void copyAsTextLeavesTheClipboardWhenThereIsNoText();
   void adjustWindowSizes();
   void adjustRefusals();
@@ -224,24 +224,27 @@ void CropTest::panBounds() {
   QCOMPARE(PanStep(mouse, offset, start, minimum).value_or(-1), expected);
 }
 
-void CropTest::cutsInsideTheOutline_data() {
+void CropTest::cropCutsOneSizeForEveryCommand_data() {
   QTest::addColumn<QRect>("selection");
+  QTest::addColumn<double>("scale");
   QTest::addColumn<QRect>("cut");
   const QSize bitmap(300, 200);
-  QTest::newRow("101x51 gives 100x50") << QRect(10, 20, 101, 51) << QRect(11, 21, 100, 50);
-  QTest::newRow("click: whole page") << QRect(10, 20, 0, 0) << QRect(QPoint(0, 0), bitmap);
-  QTest::newRow("zero wide: whole page") << QRect(10, 20, 0, 40) << QRect(QPoint(0, 0), bitmap);
-  QTest::newRow("one wide: nothing") << QRect(10, 20, 1, 40) << QRect();
-  QTest::newRow("one high: nothing") << QRect(10, 20, 40, 1) << QRect();
-  QTest::newRow("two wide: one column") << QRect(10, 20, 2, 40) << QRect(11, 21, 1, 39);
-  QTest::newRow("past a smaller page") << QRect(250, 150, 100, 100) << QRect(251, 151, 49, 49);
-  QTest::newRow("off the page") << QRect(400, 300, 10, 10) << QRect();
+  // The area as dragged: the outline is drawn over the page, not into it.
+  QTest::newRow("101x51") << QRect(10, 20, 101, 51) << 1.0 << QRect(10, 20, 101, 51);
+  QTest::newRow("101x51 at twice") << QRect(10, 20, 101, 51) << 2.0 << QRect(20, 40, 202, 102);
+  QTest::newRow("halves to even") << QRect(1, 1, 3, 5) << 1.5 << QRect(2, 2, 4, 8);
+  QTest::newRow("click: whole page") << QRect(10, 20, 0, 0) << 1.0 << QRect(QPoint(0, 0), bitmap);
+  QTest::newRow("zero wide: whole page") << QRect(10, 20, 0, 40) << 2.0 << QRect(QPoint(0, 0), bitmap);
+  QTest::newRow("one wide: one column") << QRect(10, 20, 1, 40) << 1.0 << QRect(10, 20, 1, 40);
+  QTest::newRow("past a smaller page") << QRect(250, 150, 100, 100) << 1.0 << QRect(250, 150, 50, 50);
+  QTest::newRow("off the page") << QRect(400, 300, 10, 10) << 1.0 << QRect();
 }
 
-void CropTest::cutsInsideTheOutline() {
+void CropTest::cropCutsOneSizeForEveryCommand() {
   QFETCH(QRect, selection);
+  QFETCH(double, scale);
   QFETCH(QRect, cut);
-  const QRect got = InsideOutline(selection, QSize(300, 200));
+  const QRect got = CropCut(selection, scale, QSize(300, 200));
   if (cut.isEmpty()) {
     QVERIFY(got.isEmpty());
   } else {
@@ -424,7 +427,7 @@ void CropTest::rightPressKeepsTheRectangle() {
   QCOMPARE(w->PageMenuCopyAsImageAndAdjustItem()->text(), QStringLiteral("Copy as image and adjust size"));
   QCOMPARE(w->PageMenuCopyAsImageAndAdjustItem()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
   w->PageMenuCopyAsImageItem()->trigger();
-  QCOMPARE(ClipboardImage().size(), QSize(99, 49));
+  QCOMPARE(ClipboardImage().size(), QSize(100, 50));
 }
 
 void CropTest::panWithTheToolOff() {
@@ -470,8 +473,13 @@ void CropTest::copyEqualsTheRenderCut() {
   w->CopyAsImage();
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
   const QImage copied = ClipboardImage();
-  QCOMPARE(copied.size(), QSize(100, 50));
-  QCOMPARE(copied, rendered.copy(51, 101, 100, 50));
+  QCOMPARE(copied.size(), QSize(101, 51));
+  QCOMPARE(copied, rendered.copy(50, 100, 101, 51));
+  // Save As of the same area: the same picture, pixel for pixel.
+  dialogs_->saveFilter = 4;
+  dialogs_->saveName = dir_.filePath(QStringLiteral("same-%1.png").arg(fitMode));
+  w->SaveAs();
+  QCOMPARE(Rgb(QImage(dialogs_->saveName)), copied);
   // The reverse drag copies the same (drawn anew: from the old area's corner it would resize it).
   QGuiApplication::clipboard()->clear();
   w->SetSelection({}, {});
@@ -492,14 +500,12 @@ void CropTest::clickCopiesTheWholePage() {
   QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()));
 }
 
-void CropTest::onePixelSelectionCopiesNothing() {
+void CropTest::onePixelSelectionCopiesItsColumn() {
   auto w = MakeWindow(letter_);
   Select(*w, QPoint(40, 40), QPoint(41, 140));
-  MarkClipboard();
   w->CopyAsImage();
-  QVERIFY(ClipboardUnchanged());
-  QCOMPARE(dialogs_->messages.size(), 1);
-  QVERIFY(dialogs_->messages.first().contains(QStringLiteral("nothing inside")));
+  QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()).copy(40, 40, 1, 100));
+  QVERIFY(dialogs_->messages.isEmpty());
 }
 
 void CropTest::copyAsTextLeavesTheClipboardWhenThereIsNoText() {
@@ -665,7 +671,7 @@ void CropTest::adjustCancelAndSameResolution() {
   };
   w->CopyAsImageAndAdjust();
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Image copied to clipboard."));
-  QCOMPARE(ClipboardImage(), Rotate90(90, Rgb(w->DisplayedPicture()).copy(21, 31, 100, 50)));
+  QCOMPARE(ClipboardImage(), Rotate90(90, Rgb(w->DisplayedPicture()).copy(20, 30, 101, 51)));
   // A click (away from the area, which it would move) and then adjust: the
   // tool goes off and the page is taken whole.
   Drag(*w, QPoint(300, 300), QPoint(300, 300));
@@ -727,7 +733,7 @@ void CropTest::turnedViewCopiesTurned() {
   QCOMPARE(Rgb(w->CleanPagePicture()), Rgb(w->DisplayedPicture()));  // the turned page is the clean page
   Select(*w, QPoint(10, 20), QPoint(71, 61));
   w->CopyAsImage();
-  QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()).copy(11, 21, 60, 40));
+  QCOMPARE(ClipboardImage(), Rgb(w->DisplayedPicture()).copy(10, 20, 61, 41));
   // At twice the resolution: the page rendered upright, cut where the
   // rectangle lies on it, and turned like the view.
   const int D = w->DisplayResolution();
@@ -797,7 +803,7 @@ void CropTest::handlesResizeAndTheInsideMoves() {
   const QImage rendered = RenderAt(*w, w->DisplayResolution());
   Drag(*w, QPoint(230, 220), QPoint(250, 250));
   QVERIFY(w->CopyAsImage());
-  QCOMPARE(ClipboardImage(), rendered.copy(221, 231, 59, 39));
+  QCOMPARE(ClipboardImage(), rendered.copy(220, 230, 60, 40));
 }
 
 void CropTest::arrowKeysNudgeTheArea_data() {

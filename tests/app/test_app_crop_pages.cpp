@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
-// Save crop area of pages...: the page range dialog's choices, one file per
-// page named as Quick Save names them, pages the area misses, and Cancel.
+// Save crop area of pages...: the page range dialog's choices, the folder it
+// asks for and remembers, one file per page named by its page number, pages
+// the area misses, and Cancel.
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRandomGenerator>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,15 +27,19 @@ class CropPagesTest : public TWindowFixture {
   void init();
   void rangesOfPages_data();
   void rangesOfPages();
+  void pageFileNames_data();
+  void pageFileNames();
   void oddPagesOneFileEach();
+  void folderOfItsOwnRemembered();
   void pagesTheAreaMissesAreSkippedAndCounted();
   void cancelKeepsTheFilesWritten();
 
  private:
   // A window on pdf with the crop area over points (from the page's top-left
-  // corner) and Quick Save into out_ as PNG, names holding the page number.
+  // corner) and the Quick Save type PNG.
   std::unique_ptr<TMainWindow> WindowWithArea(const QString& pdf, const QRectF& points);
-  // Answers the range dialog with kind (and from..to).
+  // Answers the range dialog with kind (and from..to), the folder out_ and
+  // the names it offers.
   void AnswerRange(TPageRangeKind kind, int from = 0, int to = 0);
   QStringList Written() const { return QDir(out_).entryList(QDir::Files | QDir::Hidden); }
   QTemporaryDir dir_;
@@ -48,9 +56,7 @@ void CropPagesTest::init() {
 std::unique_ptr<TMainWindow> CropPagesTest::WindowWithArea(const QString& pdf, const QRectF& points) {
   auto w = MakeWindow(pdf);
   TViewerSettings& settings = w->ViewerSettingsToChange();
-  settings.AutoSaveFolder = out_;
-  settings.FileType = 3;          // PNG
-  settings.NamingConvention = 3;  // page___N___001.png
+  settings.FileType = 3;  // PNG
   if (w->CropToolState() != 1) w->CropButtonAction()->trigger();
   // Pixels of the page bitmap, which the view centres in its room.
   const double scale = w->DisplayResolution() / 72.0;
@@ -61,10 +67,11 @@ std::unique_ptr<TMainWindow> CropPagesTest::WindowWithArea(const QString& pdf, c
 }
 
 void CropPagesTest::AnswerRange(TPageRangeKind kind, int from, int to) {
-  dialogs_->modal = [kind, from, to](QDialog& dialog) {
+  dialogs_->modal = [this, kind, from, to](QDialog& dialog) {
     auto* range = qobject_cast<CropPageRangeDialog*>(&dialog);
     if (!range) return;
     range->Choose(kind, from, to);
+    range->SetFolder(out_);
     dialog.accept();
   };
 }
@@ -99,18 +106,89 @@ void CropPagesTest::rangesOfPages() {
   QCOMPARE(dialog.Pages(), pages);
 }
 
+void CropPagesTest::pageFileNames_data() {
+  QTest::addColumn<QString>("pattern");
+  QTest::addColumn<bool>("valid");
+  QTest::addColumn<QString>("page12");
+  QTest::newRow("page number") << "report-%p" << true << "report-12";
+  QTest::newRow("twice") << "%p of %p" << true << "12 of 12";
+  QTest::newRow("percent sign") << "100%%-%p" << true << "100%-12";
+  QTest::newRow("no number") << "report" << true << "report";
+  QTest::newRow("another %") << "report-%d" << false << "";
+  QTest::newRow("% at the end") << "report%" << false << "";
+}
+
+void CropPagesTest::pageFileNames() {
+  QFETCH(QString, pattern);
+  QFETCH(bool, valid);
+  QFETCH(QString, page12);
+  QString name;
+  QCOMPARE(PageFileName(pattern, 12, name), valid);
+  if (valid) QCOMPARE(name, page12);
+}
+
 void CropPagesTest::oddPagesOneFileEach() {
-  // Around the words "Page n" in the middle of each page.
+  // Around the words "Page n" in the middle of each page of five.
+  QVERIFY(TestPdf::Write(pdf_, TestPdf::Make(5, 300, 300)));
   auto w = WindowWithArea(pdf_, QRectF(60, 100, 200, 60));
   AnswerRange(TPageRangeKind::kOdd);
   w->SaveCropAreaOfPages();
   QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
-  QCOMPARE(Written(), QStringList({"page___1___001.png", "page___3___001.png"}));
+  // Each file is named by its page, not by its place in the run.
+  QCOMPARE(Written(), QStringList({"page-1.png", "page-3.png", "page-5.png"}));
   // Each holds the area of its own page.
-  const QImage first(out_ + "/page___1___001.png"), third(out_ + "/page___3___001.png");
+  const QImage first(out_ + "/page-1.png"), third(out_ + "/page-3.png");
   QCOMPARE(first.size(), third.size());
   QVERIFY(first != third);
-  QVERIFY(w->StatusLabel(0)->text().contains("2 files saved to " + out_));
+  QVERIFY(w->StatusLabel(0)->text().contains("3 files saved to " + out_));
+  // Again: the files already there stay, the new ones take names beside them.
+  w->SaveCropAreaOfPages();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
+  QCOMPARE(Written().size(), 6);
+  QVERIFY(Written().contains("page-3___1___.png"));
+}
+
+void CropPagesTest::folderOfItsOwnRemembered() {
+  auto w = WindowWithArea(pdf_, QRectF(60, 100, 200, 60));
+  // Quick Save is off and has no folder: the dialog asks for one all the same.
+  QVERIFY(!w->ViewerSettings().QuickSaveEnabled);
+  QVERIFY(w->ViewerSettings().AutoSaveFolder.isEmpty());
+  QString offered, problem;
+  dialogs_->folderToChoose = out_;
+  dialogs_->modal = [&](QDialog& dialog) {
+    auto* range = qobject_cast<CropPageRangeDialog*>(&dialog);
+    if (!range) return;
+    offered = range->Folder();
+    // Browse... picks the folder; names without the page number are refused
+    // in the dialog, which stays open.
+    for (QPushButton* button : range->findChildren<QPushButton*>()) {
+      if (button->text() == QStringLiteral("&Browse...")) button->click();
+    }
+    range->SetNames("crop");
+    range->accept();
+    problem = range->ProblemLabel()->text();
+    if (dialog.result() == QDialog::Accepted) return;
+    range->SetNames("crop-%p");
+    range->accept();
+  };
+  w->SaveCropAreaOfPages();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
+  QCOMPARE(problem, QStringLiteral("The file names need %p for the page number."));
+  QCOMPARE(offered, QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+  QCOMPARE(Written(), QStringList({"crop-1.png", "crop-2.png", "crop-3.png"}));
+  // The folder is offered next time, and after a new start.
+  w->SaveCropAreaOfPages();
+  QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
+  QCOMPARE(offered, out_);
+  w->close();
+  QSettings stored(SettingsFile(), QSettings::IniFormat);
+  QCOMPARE(stored.value("CropPagesFolder").toString(), out_);
+  // An empty folder is refused in the dialog.
+  CropPageRangeDialog dialog(nullptr, 3, 1, QString(), "x-%p");
+  QCOMPARE(dialog.Problem(), QStringLiteral("Choose the folder the files are saved in."));
+  dialog.SetFolder(out_);
+  dialog.SetNames("a/b-%p");
+  QCOMPARE(dialog.Problem(), QStringLiteral("The file names are names of files in the folder: no / in them."));
 }
 
 void CropPagesTest::pagesTheAreaMissesAreSkippedAndCounted() {
@@ -120,7 +198,7 @@ void CropPagesTest::pagesTheAreaMissesAreSkippedAndCounted() {
   AnswerRange(TPageRangeKind::kAll);
   w->SaveCropAreaOfPages();
   QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
-  QCOMPARE(Written(), QStringList({"page___1___001.png", "page___3___001.png"}));
+  QCOMPARE(Written(), QStringList({"page-1.png", "page-3.png"}));
   QVERIFY2(w->StatusLabel(0)->text().contains("1 page skipped"), qPrintable(w->StatusLabel(0)->text()));
 }
 
@@ -137,7 +215,7 @@ void CropPagesTest::cancelKeepsTheFilesWritten() {
   QVERIFY(cancel);
   connect(job, &CropPagesJob::PageDone, cancel, [cancel] { cancel->click(); });
   QTRY_VERIFY_WITH_TIMEOUT(!w->CropPagesRunning(), 60000);
-  QCOMPARE(Written(), QStringList({"page___1___001.png"}));
+  QCOMPARE(Written(), QStringList({"page-1.png"}));
   QVERIFY2(w->StatusLabel(0)->text().startsWith("Cancelled"), qPrintable(w->StatusLabel(0)->text()));
   QVERIFY(w->StatusLabel(0)->text().contains("1 file saved to " + out_));
 }

@@ -150,22 +150,27 @@ void SaveDocumentTest::picturePerPage() {
 void SaveDocumentTest::pagesInEachFormat_data() {
   QTest::addColumn<int>("filter");
   QTest::addColumn<QString>("kind");  // what `file` says
-  QTest::newRow("jpg") << 2 << "JPEG image data";
-  QTest::newRow("gif") << 3 << "GIF image data";
-  QTest::newRow("png") << 4 << "PNG image data";
-  QTest::newRow("bmp") << 5 << "PC bitmap";
-  QTest::newRow("tif") << 9 << "TIFF image data";
-  QTest::newRow("eps") << 6 << "PostScript document";
+  QTest::addColumn<QString>("typed");  // the extension typed; empty: the format's
+  QTest::newRow("jpg") << 2 << "JPEG image data" << "";
+  QTest::newRow("gif") << 3 << "GIF image data" << "";
+  QTest::newRow("png") << 4 << "PNG image data" << "";
+  QTest::newRow("bmp") << 5 << "PC bitmap" << "";
+  QTest::newRow("tif") << 9 << "TIFF image data" << "";
+  QTest::newRow("eps") << 6 << "PostScript document" << "";
+  // The other spelling of the extension stays as typed.
+  QTest::newRow("jpeg typed") << 2 << "JPEG image data" << "jpeg";
+  QTest::newRow("tiff typed") << 9 << "TIFF image data" << "tiff";
 }
 
 void SaveDocumentTest::pagesInEachFormat() {
   QFETCH(int, filter);
   QFETCH(QString, kind);
+  QFETCH(QString, typed);
   const QString pdf = dir_->filePath("two.pdf");
   QVERIFY(TestPdf::Write(pdf, TestPdf::Make(2, 300, 200)));
   auto w = MakeWindow(pdf);
   const int dpi = w->DisplayResolution();
-  const QString e = FileTypeExtension(filter);
+  const QString e = typed.isEmpty() ? FileTypeExtension(filter) : typed;
   dialogs_->saveFilter = filter;
   dialogs_->saveName = dir_->filePath("page." + e);
   w->SaveDocumentAs();

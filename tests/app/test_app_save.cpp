@@ -232,11 +232,15 @@ void SaveTest::namesTakeTheTypesExtension_data() {
   QTest::newRow("png chosen, .txt typed") << 4 << true << "crop.txt" << "crop.txt" << QByteArray();
   QTest::newRow("text chosen, .png typed") << 1 << true << "title.png" << "title.png" << png;
   QTest::newRow("png chosen, .pdf typed") << 4 << true << "crop.pdf" << "crop.pdf" << QByteArray("%PDF");
-  QTest::newRow("png chosen, .jpeg typed") << 4 << true << "photo.jpeg" << "photo.jpg" << QByteArray("\xFF\xD8\xFF", 3);
+  // The type's extension stays as typed, whichever spelling.
+  QTest::newRow("png chosen, .jpeg typed") << 4 << true << "photo.jpeg" << "photo.jpeg" << QByteArray("\xFF\xD8\xFF", 3);
+  QTest::newRow("png chosen, .TIFF typed") << 4 << true << "scan.TIFF" << "scan.TIFF" << QByteArray("II*\0", 4);
+  QTest::newRow("page, .jpeg typed") << 4 << false << "page.jpeg" << "page.jpeg" << QByteArray("\xFF\xD8\xFF", 3);
   // An extension no type has keeps the chosen type and takes its extension.
   QTest::newRow("png chosen, unknown extension") << 4 << true << "report.v2" << "report.v2.png" << png;
   QTest::newRow("png, no extension") << 4 << true << "crop" << "crop.png" << png;
-  QTest::newRow("jpeg, .jpeg") << 2 << true << "photo.jpeg" << "photo.jpg" << QByteArray("\xFF\xD8\xFF", 3);
+  QTest::newRow("jpeg, .jpeg") << 2 << true << "photo.jpeg" << "photo.jpeg" << QByteArray("\xFF\xD8\xFF", 3);
+  QTest::newRow("jpeg, .JPG") << 2 << true << "photo.JPG" << "photo.JPG" << QByteArray("\xFF\xD8\xFF", 3);
   QTest::newRow("bitmap, no extension") << 5 << true << "crop" << "crop.bmp" << QByteArray("BM");
   QTest::newRow("tiff, no extension") << 9 << true << "crop" << "crop.tif" << QByteArray("II*\0", 4);
   QTest::newRow("text, no extension") << 1 << true << "notes" << "notes.txt" << QByteArray();

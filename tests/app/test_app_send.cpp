@@ -279,6 +279,8 @@ void SendTest::sendCommands() {
   w->ViewerSettingsToChange().EmailPicture = 2;  // PNG
   Select(*w, QPoint(10, 20), QPoint(210, 120));
   QGuiApplication::clipboard()->clear();
+  const auto pictures = [&w] { return QDir(w->TempFolder()).entryList({"*.png"}, QDir::Files); };
+  const QStringList picturesBefore = pictures();
   if (target < 0) {
     w->SendAsEmailAttachment();
   } else {
@@ -317,14 +319,12 @@ void SendTest::sendCommands() {
       QCOMPARE(flat.pages, 1);
       QCOMPARE(flat.frameParent, QStringLiteral("draw:page"));
     }
-    // The picture inside is the exported PNG, byte for byte.
-    const QString png = file.left(file.lastIndexOf(u'.')) + QStringLiteral(".png");
-    QCOMPARE(Identify(png), QStringLiteral("200x100"));
-    QCOMPARE(flat.binary, ReadAll(png));
+    // The picture is inside; the PNG it was made from is not needed and gone.
+    QCOMPARE(QImage::fromData(flat.binary, "PNG").size(), QSize(200, 100));
+    QCOMPARE(pictures(), picturesBefore);
   }
-  // Visio also gets the area on the clipboard, as shown.
-  // (inside the outline, as Copy as image copies it).
-  if (target == SendTo::Visio) QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(199, 99));
+  // Visio also gets the area on the clipboard, as shown, the size it is sent.
+  if (target == SendTo::Visio) QCOMPARE(QGuiApplication::clipboard()->image().size(), QSize(200, 100));
   QVERIFY2(dialogs_->messages.isEmpty(), qPrintable(dialogs_->messages.join(u'\n')));
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Ready."));
 }
@@ -354,8 +354,9 @@ void SendTest::missingPrograms() {
   auto w = MakeWindow(pdf_);
   const QString folder = w->TempFolder();
   const int before = QDir(folder).entryList(QDir::Files).size();
-  const std::pair<int, const char*> targets[] = {{SendTo::Word, "LibreOffice is not installed."},
-                                                 {SendTo::Publisher, "LibreOffice is not installed."},
+  // Each names the program it opens, as its item does.
+  const std::pair<int, const char*> targets[] = {{SendTo::Word, "LibreOffice Writer is not installed."},
+                                                 {SendTo::Publisher, "LibreOffice Draw is not installed."},
                                                  {SendTo::Photoshop, "GIMP is not installed."},
                                                  {SendTo::CorelDRAW, "Inkscape is not installed."}};
   for (const auto& [target, message] : targets) {
@@ -397,7 +398,7 @@ void SendTest::failuresAreReported() {
   dialogs_->messages.clear();
   w->SendToProgram(SendTo::Word);
   QCOMPARE(dialogs_->messages.size(), 1);
-  QVERIFY2(dialogs_->messages.first().startsWith(QStringLiteral("LibreOffice could not be started")),
+  QVERIFY2(dialogs_->messages.first().startsWith(QStringLiteral("LibreOffice Writer could not be started")),
            qPrintable(dialogs_->messages.first()));
   // A metafile attachment: the whole page as WMF goes to the mail program.
   qputenv("PATH", QFile::encodeName(fakes_ + u':' + realPath_));
@@ -490,29 +491,29 @@ void SendTest::sendItemsNameThePrograms_data() {
   QTest::addColumn<QString>("locale");
   QTest::addColumn<QStringList>("captions");
   const QStringList programs = {"soffice", "gimp", "inkscape"};
-  const QStringList alone = {"Send to Microsoft &Word",  "Send to Microsoft &Excel", "Send to Microsoft &PowerPoint",
-                             "Send to Microsoft &Visio", "Send to Microsoft Pu&blisher", "Send to &Adobe Photoshop",
-                             "Send to Adobe &Illustrator", "Send to &CorelDRAW"};
-  // The letters of the items that keep theirs (and of the e-mail item) are
-  // not given again.
-  QTest::newRow("LibreOffice installed, GIMP and Inkscape not")
-      << programs << true << QStringList() << "en_US"
-      << QStringList{"Send to LibreOffice &Writer", "Send to LibreOffice Ca&lc", "Send to LibreOffice I&mpress",
-                     "Send to LibreOffice &Draw", "Send to LibreOffice D&raw (Publisher)", alone[5], alone[6], alone[7]};
+  // Each item names the program it opens: as its desktop entry names it,
+  // else by the program's own name, installed or not; the e-mail item keeps
+  // its letter.
+  const QStringList office = {"Send to LibreOffice &Writer", "Send to LibreOffice &Calc",
+                              "Send to LibreOffice &Impress", "Send to LibreOffice &Draw",
+                              "Send to LibreOffice D&raw (Publisher)"};
+  const QStringList drawing = {"Send to &GIMP", "Send to I&nkscape", "Send to In&kscape (CorelDRAW)"};
+  QTest::newRow("LibreOffice installed, GIMP and Inkscape without entries")
+      << programs << true << QStringList() << "en_US" << office + drawing;
   const QString gimp = "[Desktop Entry]\nType=Application\nName=GNU Image Manipulation Program\n"
                        "Name[de]=GNU-Bildbearbeitungsprogramm\nExec=gimp %U\n";
   const QString inkscape = "[Desktop Entry]\nName=Inkscape\nType=Application\nExec=inkscape %F\n"
                            "[Desktop Action window]\nName=New Window\n";
-  QTest::newRow("GIMP and Inkscape of the user's own, in German")
+  QTest::newRow("GIMP and Inkscape of the user's own, in German, LibreOffice missing")
       << QStringList{"gimp", "inkscape"} << false
       << QStringList{"gimp.desktop", gimp, "org.inkscape.Inkscape.desktop", inkscape} << "de_DE"
-      << (alone.mid(0, 5) + QStringList{"Send to GNU-B&ildbearbeitungsprogramm", "Send to I&nkscape",
-                                        "Send to In&kscape (CorelDRAW)"});
-  // A hidden entry hides the program; an entry without its program names nothing.
+      << office + QStringList{"Send to GNU-&Bildbearbeitungsprogramm", "Send to I&nkscape",
+                              "Send to In&kscape (CorelDRAW)"};
+  // A hidden entry hides the desktop's name, not the program.
   QTest::newRow("hidden entry, program missing")
       << QStringList{"soffice", "gimp"} << false
       << QStringList{"gimp.desktop", gimp + "Hidden=true\n", "org.inkscape.Inkscape.desktop", inkscape} << "en_US"
-      << alone;
+      << office + drawing;
 }
 
 void SendTest::sendItemsNameThePrograms() {

@@ -31,8 +31,9 @@ class TrimTest : public TWindowFixture {
   // The area in points of the page (from its top-left corner) as the
   // window's bitmap pixels, selected with the crop tool on.
   void SelectPoints(TMainWindow& w, QRectF points);
-  // The selection in points of the page.
-  QRectF SelectedPoints(const TMainWindow& w) const;
+  // The selection (or a rectangle of the bitmap) in points of the page.
+  QRectF SelectedPoints(const TMainWindow& w) const { return SelectedPointsOf(w, w.CropRect()); }
+  QRectF SelectedPointsOf(const TMainWindow& w, const QRect& r) const;
 
   QTemporaryDir dir_;
   QString boxPage_;
@@ -60,9 +61,8 @@ void TrimTest::SelectPoints(TMainWindow& w, QRectF points) {
                  QPoint(qRound(points.right() * k), qRound(points.bottom() * k)));
 }
 
-QRectF TrimTest::SelectedPoints(const TMainWindow& w) const {
+QRectF TrimTest::SelectedPointsOf(const TMainWindow& w, const QRect& r) const {
   const double k = 72.0 / w.DisplayResolution();
-  const QRect r = w.CropRect();
   return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
 }
 
@@ -88,8 +88,16 @@ void TrimTest::trimsTheAreaToTheInkPlusThePadding() {
   COMPARE_EDGES(*w, SelectedPoints(*w), QRectF(QPointF(98, 148), QPointF(202, 202)));
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Crop area trimmed to its ink."));
   QVERIFY(w->SelectionOutlineTimer()->isActive());
-  // An area cutting the box keeps the cut edge; the padding reaches past the
-  // area (from the context menu, with no padding).
+  // An area cutting the box keeps its cut edges: the padding never reaches
+  // past the area, nor do whole pixels (from the context menu).
+  for (const QRectF& cutting : {QRectF(150, 20, 200, 160), QRectF(20, 170.3, 150.7, 100)}) {
+    SelectPoints(*w, cutting);
+    const QRect before = w->CropRect();
+    w->PageMenuTrimToInkItem()->trigger();
+    QVERIFY2(before.contains(w->CropRect()), "grown");
+    const QRectF inked = QRectF(QPointF(98, 148), QPointF(202, 202)).intersected(SelectedPointsOf(*w, before));
+    COMPARE_EDGES(*w, SelectedPoints(*w), inked);
+  }
   w->ViewerSettingsToChange().TrimPadding = 0;
   SelectPoints(*w, QRectF(150, 20, 200, 160));
   w->PageMenuTrimToInkItem()->trigger();

@@ -180,11 +180,11 @@ void VectorWindowTest::clipboardCarriesThreeTypesTurnedAsTheView() {
   for (const char* type : {kMimePng, kMimeSvg, kMimePdf}) QVERIFY2(data->hasFormat(type), type);
   QImage png;
   QVERIFY(png.loadFromData(data->data(kMimePng), "PNG"));
-  QCOMPARE(png.size(), QSize(100, 50));
-  // The vectors cover what the picture shows: inside the outline.
+  QCOMPARE(png.size(), QSize(101, 51));
+  // The vectors cover what the picture shows: the area as dragged.
   const QString pdf = dir_.filePath("clip.pdf");
   QVERIFY(TestPdf::Write(pdf, data->data(kMimePdf)));
-  QCOMPARE(PdfPageSize(pdf), Points(*w, 100) + " x " + Points(*w, 50));
+  QCOMPARE(PdfPageSize(pdf), Points(*w, 101) + " x " + Points(*w, 51));
   // The view turned a quarter, the tool off: the whole page turned.
   w->CropButtonAction()->setChecked(false);
   w->OnCropButton();

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // kestrel crop --trim PAD: the area trimmed to the box of its ink plus the
-// padding before it is written, printed as X,Y,W,H. Checked against
+// padding (never past the area) before it is written, printed as X,Y,W,H. Checked against
 // Ghostscript's bounding box device, which takes what a page paints other
 // than white, on a fixture of our own and on the first pages of a few
 // corpus documents; bad padding values are refused in one line.
@@ -182,6 +182,29 @@ TEST(KestrelTrim, CorpusFirstPagesWithinHalfAPointOfGhostscript) {
   }
 }
 
+// kestrel crop of page 1 of pdf with options (redirections included): what
+// it printed and its exit status.
+std::string CropPage1(const TestTempFile& pdf, const std::string& options, int& status) {
+  return RunShell(kKestrel + " crop " + pdf.path + " --page 1 " + options, status);
+}
+
+// Trimming only shrinks: where the area cuts through ink its edge stays,
+// and the padding never reaches past it. The area holds part of the blue
+// box (40.4 to 90.4 across, 149.8 to 169.8 down), cut on the left and below.
+TEST(KestrelTrim, AreaCuttingInkOnlyShrinks) {
+  TestTempFile pdf(ShapesFixture());
+  ASSERT_FALSE(pdf.path.empty());
+  int status = 0;
+  const std::string said = CropPage1(pdf, "--area 60,100,100,60 --trim 2 --format png --out /dev/null 2>/dev/null", status);
+  ASSERT_EQ(status, 0);
+  double x = 0, y = 0, w = 0, h = 0;
+  ASSERT_EQ(std::sscanf(said.c_str(), "%lf,%lf,%lf,%lf", &x, &y, &w, &h), 4) << said;
+  EXPECT_NEAR(x, 60, 0.01);
+  EXPECT_NEAR(y, 149.8 - kPadding, 0.3);
+  EXPECT_NEAR(x + w, 90.4 + kPadding, 0.3);
+  EXPECT_NEAR(y + h, 160, 0.01);
+}
+
 // An area with nothing drawn in it is written as it was and stderr says so;
 // a padding that is not a number of at least 0 is refused in one line, the
 // usage's first line after it.
@@ -189,17 +212,14 @@ TEST(KestrelTrim, BlankAreasAndRefusedPaddings) {
   TestTempFile pdf(ShapesFixture());
   ASSERT_FALSE(pdf.path.empty());
   int status = 0;
-  const std::string blank = RunShell(kKestrel + " crop " + pdf.path +
-                                    " --page 1 --area 240,140,60,60 --trim 2 --format txt --out /dev/null 2>&1",
-                                status);
+  const std::string blank = CropPage1(pdf, "--area 240,140,60,60 --trim 2 --format txt --out /dev/null 2>&1", status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(blank.find("nothing is drawn in the area"), std::string::npos) << blank;
   EXPECT_NE(blank.find("240,140,60,60\n"), std::string::npos) << blank;
   for (const char* refused : {"-1", "abc", "2pt", "nan", "inf", "1e9", ""}) {
     SCOPED_TRACE(refused);
-    const std::string said = RunShell(kKestrel + " crop " + pdf.path + " --page 1 --area 0,0,300,200 --trim '" +
-                                     refused + "' --format txt --out /dev/null 2>&1",
-                                 status);
+    const std::string said =
+        CropPage1(pdf, "--area 0,0,300,200 --trim '" + std::string(refused) + "' --format txt --out /dev/null 2>&1", status);
     EXPECT_EQ(status, 64);
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
     EXPECT_NE(said.find("\nusage: kestrel crop "), std::string::npos) << said;
