@@ -122,6 +122,10 @@ class TCairoBackend final : public TPainterBackend {
   bool ShowTextGlyph(const TPDFTextGlyph& glyph) override {
     cairo_t* cr = FPainter.GetCairoContext();
     if (!FVector || !cr || MaskContext() || FMaskSurface) return false;
+    // In a knockout group's layer a glyph that does not cover what the group
+    // drew under it is a path, which takes that out.
+    if (FPainter.CairoKnockoutLayerPainted() && !CoversItsShape(TDrawing::Fill)) return false;
+    FPainter.MarkCairoKnockoutLayerPainted();
     if (glyph.Outline) {
       const TPattern* pattern = FPainter.GetFillPattern();
       if (pattern && pattern->Kind != TPattern::kKindNone) return false;
@@ -182,7 +186,7 @@ class TCairoBackend final : public TPainterBackend {
       if (cellIn) showTextOnly(glyph);
       return true;
     }
-    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_set_operator(cr, BlendOperator());
     SetSource(cr, false);
     return FGlyphFonts.Show(cr, glyph, cellIn);
   }
@@ -198,6 +202,7 @@ class TCairoBackend final : public TPainterBackend {
   void Fill() override {
     cairo_t* cr = Context();
     if (!cr) return;
+    KnockOutUnder(cr, TDrawing::Fill);
     if (cairo_t* m = MaskContext()) {
       // Knockout: the shape's coverage goes to the mask, and what the group
       // drew so far reaches the page through it before the shape is filled.
@@ -216,7 +221,7 @@ class TCairoBackend final : public TPainterBackend {
         C.cairo_set_operator(cr, kCairoOperatorSource);
         C.cairo_set_source_surface(cr, FPainter.GetCairoGroupSurface(), 0, 0);
         C.cairo_paint(cr);
-        C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+        C.cairo_set_operator(cr, BlendOperator());
         SetSource(cr, false);
         C.cairo_fill_preserve(cr);
         PopGroupToSource(cr);
@@ -240,7 +245,7 @@ class TCairoBackend final : public TPainterBackend {
       ClipOrClearPath(cr);
       return;
     }
-    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_set_operator(cr, BlendOperator());
     SetSource(cr, false);
     if (FPainter.ClipPending()) {
       C.cairo_fill_preserve(cr);
@@ -254,6 +259,7 @@ class TCairoBackend final : public TPainterBackend {
   void Stroke() override {
     cairo_t* cr = Context();
     if (!cr) return;
+    KnockOutUnder(cr, TDrawing::Stroke);
     if (FMaskSurface) {
       BeginMasked(cr);
       StrokeCurrentPath(cr, true);
@@ -262,13 +268,14 @@ class TCairoBackend final : public TPainterBackend {
       return;
     }
     // A stroke after a blended fill must not keep the fill's operator.
-    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_set_operator(cr, BlendOperator());
     StrokeCurrentPath(cr);
   }
 
   void FillAndStroke() override {
     cairo_t* cr = Context();
     if (!cr) return;
+    KnockOutUnder(cr, TDrawing::FillAndStroke);
     if (FMaskSurface) {
       // Fill and stroke reach the page as one shape through the mask.
       BeginMasked(cr);
@@ -279,7 +286,7 @@ class TCairoBackend final : public TPainterBackend {
       ClipOrClearPath(cr);
       return;
     }
-    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_set_operator(cr, BlendOperator());
     SetSource(cr, false);
     C.cairo_fill_preserve(cr);
     StrokeCurrentPath(cr);
@@ -448,7 +455,7 @@ class TCairoBackend final : public TPainterBackend {
       return;
     }
     C.cairo_save(cr);
-    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_set_operator(cr, BlendOperator());
     C.cairo_paint_with_alpha(cr, alpha);
     C.cairo_restore(cr);
   }
@@ -515,6 +522,58 @@ class TCairoBackend final : public TPainterBackend {
     if (FVector && cairo_pattern_get_surface(C.cairo_get_source(cr), &group) == CAIRO_STATUS_SUCCESS)
       FPainter.KeepCairoSourceUntilFinished(group);
   }
+  // The operator of the blend mode in force. In a knockout group's layer
+  // on a vector surface a drawing meets nothing of its group where it blends
+  // (KnockOutUnder cleared it, or it covers what is there): it is drawn
+  // plainly.
+  int32_t BlendOperator() const {
+    if (FVector && FPainter.InCairoKnockoutLayer()) return kCairoOperatorOver;
+    return TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode());
+  }
+
+  enum class TDrawing { Fill, Stroke, FillAndStroke };
+  // Whether a drawing of plain colour at full opacity, which covers what
+  // lies under its shape as a knockout does.
+  bool CoversItsShape(TDrawing drawing) const {
+    if (FMaskSurface) return false;
+    auto opaque = [&](bool stroke) {
+      const TPattern* pattern = stroke ? FPainter.GetStrokePattern() : FPainter.GetFillPattern();
+      // A shading painted by sh covers the area it paints.
+      if (pattern && pattern->Kind != TPattern::kKindNone && !(FShadingOperator && !stroke)) return false;
+      return (stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha()) >= 1;
+    };
+    return (drawing == TDrawing::Stroke || opaque(false)) && (drawing == TDrawing::Fill || opaque(true));
+  }
+  // In a knockout group's layer on a vector surface: what the group drew
+  // before goes where the drawing about to be made on the current path
+  // reaches (as far as the soft mask lets it show), unless the drawing
+  // covers it anyway. The path stays.
+  void KnockOutUnder(cairo_t* cr, TDrawing drawing) {
+    if (!FVector || !FPainter.InCairoKnockoutLayer()) return;
+    const bool painted = FPainter.CairoKnockoutLayerPainted();
+    FPainter.MarkCairoKnockoutLayerPainted();
+    if (!painted || CoversItsShape(drawing)) return;
+    C.cairo_save(cr);
+    if (FMaskSurface) C.cairo_push_group(cr);
+    C.cairo_set_operator(cr, FMaskSurface ? kCairoOperatorOver : kCairoOperatorDestOut);
+    FShapeOnly = true;
+    if (drawing != TDrawing::Stroke) {
+      C.cairo_set_source_rgba(cr, 0, 0, 0, 1);
+      C.cairo_fill_preserve(cr);
+    }
+    if (drawing != TDrawing::Fill) StrokeCurrentPath(cr, true);
+    FShapeOnly = false;
+    if (FMaskSurface) {
+      PopGroupToSource(cr);
+      C.cairo_identity_matrix(cr);
+      C.cairo_set_operator(cr, kCairoOperatorDestOut);
+      C.cairo_mask_surface(cr, FMaskSurface, FMaskX, FMaskY);
+    }
+    C.cairo_restore(cr);
+  }
+  // Set while KnockOutUnder strokes a shape: the source is opaque black.
+  bool FShapeOnly = false;
+
   void BeginMasked(cairo_t* cr) {
     C.cairo_push_group(cr);
     C.cairo_set_operator(cr, kCairoOperatorOver);
@@ -523,7 +582,7 @@ class TCairoBackend final : public TPainterBackend {
     if (popGroup) PopGroupToSource(cr);
     C.cairo_save(cr);
     C.cairo_identity_matrix(cr);
-    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_set_operator(cr, BlendOperator());
     C.cairo_mask_surface(cr, FMaskSurface, FMaskX, FMaskY);
     C.cairo_restore(cr);
   }
@@ -539,6 +598,7 @@ class TCairoBackend final : public TPainterBackend {
     // (its clip) are embedded: a crop holds no more of a picture than it
     // shows.
     int32_t left = 0, top = 0, width = raster.Width(), height = raster.Height();
+    FPainter.MarkCairoKnockoutLayerPainted();
     if (FVector) VisibleSamples(cr, m, left, top, width, height);
     if (width <= 0 || height <= 0) return;
     m.x0 += m.xx * left + m.xy * top;
@@ -564,7 +624,7 @@ class TCairoBackend final : public TPainterBackend {
       const bool masked = FMaskSurface != nullptr;
       if (masked) BeginMasked(cr);
       C.cairo_save(cr);
-      if (!masked) C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+      if (!masked) C.cairo_set_operator(cr, BlendOperator());
       draw(image, m, width, height);
       C.cairo_restore(cr);
       if (masked) EndMasked(cr);
@@ -607,6 +667,7 @@ class TCairoBackend final : public TPainterBackend {
   bool FShadingOperator = false;
 
   void SetSource(cairo_t* cr, bool stroke) {
+    if (FShapeOnly) return C.cairo_set_source_rgba(cr, 0, 0, 0, 1);
     TPattern* pattern = stroke ? FPainter.GetStrokePattern() : FPainter.GetFillPattern();
     if (pattern && pattern->Kind == TPattern::kKindTiling && pattern->CellRecording) {
       SetRecordedCellSource(cr, *pattern, stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha());
