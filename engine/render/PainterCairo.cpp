@@ -673,6 +673,9 @@ class TCairoBackend final : public TPainterBackend {
       SetRecordedCellSource(cr, *pattern, stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha());
       return;
     }
+    if (pattern && (pattern->Kind == TPattern::kKindShading || pattern->Kind == TPattern::kKindAxialRamp) && FVector &&
+        SetGradientSource(cr, *pattern, stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha()))
+      return;
     if (pattern && (pattern->Kind == TPattern::kKindShading || pattern->Kind == TPattern::kKindTiling)) {
       SetDevicePixelsSource(cr, *pattern, stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha());
       return;
@@ -736,6 +739,104 @@ class TCairoBackend final : public TPainterBackend {
   // out by our own rasteriser over the clip's extent in device pixels and set
   // there as the source; where they cannot be laid out, nothing is painted (a
   // transparent source).
+  // An axial or radial shading on a vector surface as a gradient of the
+  // surface, which writes it as one: its colours sampled along the axis as
+  // finely as the pixels of its own drawing would be, and no more stops
+  // than it takes to follow them within half a level. False for what a
+  // gradient does not say (a background for a pattern fill, a bounding box,
+  // one end extended and not the other, a function that fails).
+  bool SetGradientSource(cairo_t* cr, TPattern& pattern, double alpha) {
+    // An axial shading may come as its ramp of samples already.
+    const bool ramp = pattern.Kind == TPattern::kKindAxialRamp;
+    const int32_t type = ramp ? 2 : pattern.ShadingType;
+    if (type != 2 && type != 3) return false;
+    if (ramp ? pattern.Ramp.empty() : !pattern.Function) return false;
+    if (pattern.Extend[0] != pattern.Extend[1] || (!ramp && pattern.HasShadingBBox())) return false;
+    if (!FShadingOperator && !ramp && pattern.HasBackground()) return false;
+    const double* k = pattern.Coords;
+    for (int i = 0; i < (type == 2 ? 4 : 6); ++i)
+      if (!std::isfinite(k[i])) return false;
+    if (type == 3 && (k[2] < 0 || k[5] < 0)) return false;
+    if (type == 2 && k[0] == k[2] && k[1] == k[3]) return false;
+    std::vector<TPDFRGBValue> colours;
+    if (ramp) {
+      colours = pattern.Ramp;
+      if (colours.size() == 1) colours.push_back(colours[0]);
+    } else {
+      colours.resize(1024);
+      const double t0 = pattern.Domain[0], t1 = pattern.Domain[1];
+      try {
+        for (size_t i = 0; i < colours.size(); ++i)
+          pattern.EvaluateColor({t0 + (t1 - t0) * double(i) / double(colours.size() - 1)}, colours[i]);
+      } catch (const EPDFFunctionError&) {
+        return false;
+      }
+    }
+    const int kSamples = int(colours.size());
+    TPDFMatrix painterMatrix, toDevice;
+    FPainter.GetMatrix(painterMatrix);
+    ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
+    TCairoMatrix m{toDevice.a, toDevice.b, toDevice.c, toDevice.d, toDevice.e, toDevice.f};
+    if (cairo_matrix_invert(reinterpret_cast<cairo_matrix_t*>(&m)) != CAIRO_STATUS_SUCCESS) return false;
+    // An SVG reader extends every gradient past its ends: one that stops
+    // there runs on over an axis three times as long (a radial one over
+    // circles twice as far), clear beyond the shading's own.
+    const bool stopsAtEnds = !pattern.Extend[0] && FMarksSharpPictures;
+    double c[6] = {k[0], k[1], k[2], k[3], k[4], k[5]};
+    double first = 0, span = 1;  // where the shading's own stops lie on the gradient
+    if (stopsAtEnds && type == 2) {
+      const double dx = k[2] - k[0], dy = k[3] - k[1];
+      c[0] -= dx, c[1] -= dy, c[2] += dx, c[3] += dy;
+      first = span = 1.0 / 3;
+    } else if (stopsAtEnds) {
+      c[3] = 2 * k[3] - k[0], c[4] = 2 * k[4] - k[1], c[5] = 2 * k[5] - k[2];
+      if (c[5] < 0) return false;
+      span = 0.5;
+    }
+    cairo_pattern_t* gradient = type == 2 ? cairo_pattern_create_linear(c[0], c[1], c[2], c[3])
+                                                         : cairo_pattern_create_radial(c[0], c[1], c[2], c[3], c[4], c[5]);
+    if (cairo_pattern_status(gradient) != CAIRO_STATUS_SUCCESS) {
+      cairo_pattern_destroy(gradient);
+      return false;
+    }
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    auto clamped = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
+    auto addStop = [&](int i, double stopAlpha) {
+      const TPDFRGBValue& rgb = colours[i];
+      cairo_pattern_add_color_stop_rgba(gradient, first + span * double(i) / (kSamples - 1), clamped(rgb.R),
+                                        clamped(rgb.G), clamped(rgb.B), stopAlpha);
+    };
+    // Each stop as far from the last as the samples between them lie on
+    // the line between the two.
+    constexpr double kLevel = 0.5 / 255;
+    if (stopsAtEnds) addStop(0, 0);
+    addStop(0, alpha);
+    for (int from = 0; from < kSamples - 1;) {
+      int to = from + 1;
+      while (to + 1 < kSamples) {
+        const int next = to + 1;
+        bool straight = true;
+        for (int j = from + 1; j < next && straight; ++j) {
+          const double f = double(j - from) / (next - from);
+          const TPDFRGBValue &a = colours[from], &b = colours[next], &v = colours[j];
+          straight = std::fabs(a.R + (b.R - a.R) * f - v.R) <= kLevel &&
+                     std::fabs(a.G + (b.G - a.G) * f - v.G) <= kLevel &&
+                     std::fabs(a.B + (b.B - a.B) * f - v.B) <= kLevel;
+        }
+        if (!straight) break;
+        to = next;
+      }
+      addStop(to, alpha);
+      from = to;
+    }
+    if (stopsAtEnds) addStop(kSamples - 1, 0);
+    cairo_pattern_set_matrix(gradient, reinterpret_cast<const cairo_matrix_t*>(&m));
+    cairo_pattern_set_extend(gradient, pattern.Extend[0] || stopsAtEnds ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    cairo_set_source(cr, gradient);
+    cairo_pattern_destroy(gradient);
+    return true;
+  }
+
   void SetDevicePixelsSource(cairo_t* cr, TPattern& pattern, double alpha) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     C.cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
