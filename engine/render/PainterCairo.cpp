@@ -751,7 +751,7 @@ class TCairoBackend final : public TPainterBackend {
     const int32_t type = ramp ? 2 : pattern.ShadingType;
     if (type != 2 && type != 3) return false;
     if (ramp ? pattern.Ramp.empty() : !pattern.Function) return false;
-    if (pattern.Extend[0] != pattern.Extend[1] || (!ramp && pattern.HasShadingBBox())) return false;
+    if (!ramp && pattern.HasShadingBBox()) return false;
     if (!FShadingOperator && !ramp && pattern.HasBackground()) return false;
     const double* k = pattern.Coords;
     for (int i = 0; i < (type == 2 ? 4 : 6); ++i)
@@ -778,10 +778,13 @@ class TCairoBackend final : public TPainterBackend {
     ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
     TCairoMatrix m{toDevice.a, toDevice.b, toDevice.c, toDevice.d, toDevice.e, toDevice.f};
     if (cairo_matrix_invert(reinterpret_cast<cairo_matrix_t*>(&m)) != CAIRO_STATUS_SUCCESS) return false;
-    // An SVG reader extends every gradient past its ends: one that stops
-    // there runs on over an axis three times as long (a radial one over
-    // circles twice as far), clear beyond the shading's own.
-    const bool stopsAtEnds = !pattern.Extend[0] && FMarksSharpPictures;
+    // A gradient of the surface extends both ends or neither, and an SVG
+    // reader extends every gradient: in an SVG one that stops at an end
+    // runs on over an axis three times as long (a radial one over circles
+    // twice as far), clear beyond that end. (cairo's PDF loses such clear
+    // stops: there one end extended and not the other stays a picture.)
+    if (pattern.Extend[0] != pattern.Extend[1] && !FMarksSharpPictures) return false;
+    const bool stopsAtEnds = FMarksSharpPictures && !(pattern.Extend[0] && pattern.Extend[1]);
     double c[6] = {k[0], k[1], k[2], k[3], k[4], k[5]};
     double first = 0, span = 1;  // where the shading's own stops lie on the gradient
     if (stopsAtEnds && type == 2) {
@@ -809,7 +812,7 @@ class TCairoBackend final : public TPainterBackend {
     // Each stop as far from the last as the samples between them lie on
     // the line between the two.
     constexpr double kLevel = 0.5 / 255;
-    if (stopsAtEnds) addStop(0, 0);
+    if (stopsAtEnds && !pattern.Extend[0]) addStop(0, 0);
     addStop(0, alpha);
     for (int from = 0; from < kSamples - 1;) {
       int to = from + 1;
@@ -829,7 +832,7 @@ class TCairoBackend final : public TPainterBackend {
       addStop(to, alpha);
       from = to;
     }
-    if (stopsAtEnds) addStop(kSamples - 1, 0);
+    if (stopsAtEnds && !pattern.Extend[1]) addStop(kSamples - 1, 0);
     cairo_pattern_set_matrix(gradient, reinterpret_cast<const cairo_matrix_t*>(&m));
     cairo_pattern_set_extend(gradient, pattern.Extend[0] || stopsAtEnds ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
     cairo_set_source(cr, gradient);
