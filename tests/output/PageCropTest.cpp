@@ -596,6 +596,40 @@ TEST(PageCrop, PatternAndShadingFillsKeepTheirPixelsUntilTheCropIsWritten) {
   }
 }
 
+// Axial and radial shadings come into SVG crops as gradients, not pictures,
+// also where one end is extended and the other not, and rsvg-convert draws
+// them as the picture crop shows them.
+TEST(PageCrop, AxialAndRadialShadingsAreGradientsOfSvgCrops) {
+  if (Output("for t in rsvg-convert convert; do command -v $t; done | wc -l") != "2\n")
+    GTEST_SKIP() << "rsvg-convert or ImageMagick is not installed";
+  const std::string page = AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << "
+      "/Pattern << /Glow 5 0 R >> /Shading << /Fan 6 0 R >> >> >>",
+      TestStreamObject("", "/Pattern cs /Glow scn 0 0 400 100 re f q 0 100 400 100 re W n /Fan sh Q"),
+      "<< /PatternType 2 /Shading << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 50 20 300 50 60] "
+      "/Extend [false true] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> >>",
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [250 0 350 0] /Extend [true false] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 1] /C1 [0 1 1] /N 1.7 >> >>",
+  });
+  TOpened doc;
+  ASSERT_TRUE(doc.Open(page));
+  const std::string svg = doc.Crop(TKestrel::kAreaSVG, 0, 0, 400, 200);
+  EXPECT_NE(svg.find("<radialGradient"), std::string::npos);
+  EXPECT_NE(svg.find("<linearGradient"), std::string::npos);
+  EXPECT_EQ(svg.find("<image"), std::string::npos);
+  const auto bitmap = doc.Pixels(0, 0, 400, 200);
+  ASSERT_TRUE(bitmap && !bitmap->Empty());
+  std::string png, ppm;
+  TRGBImage drawn;
+  ASSERT_TRUE(RunReferenceTool({"rsvg-convert", "-d", "72", "-p", "72", "-b", "white", "IN", "-o", "OUT"}, svg, png,
+                               "crop.svg", "crop.png"));
+  ASSERT_TRUE(RunReferenceTool({"convert", "IN", "OUT"}, png, ppm, "crop.png", "crop.ppm"));
+  ASSERT_TRUE(ParsePNM(ppm, drawn));
+  EXPECT_GE(ImageAgreement(drawn, RGBImageFromBitmap(*bitmap)), kMatchShare);
+}
+
 // An enlarged picture keeps its pixels sharp in an SVG crop, as in the PNG
 // crop: its <image> asks for them by name, and a picture drawn at its own
 // size or smaller is left to the reader. A 4 x 4 checkerboard over 160 x 160
