@@ -39,6 +39,7 @@ enum : int32_t {
   kCairoOperatorClear = 0,
   kCairoOperatorSource = 1,
   kCairoOperatorOver = 2,
+  kCairoOperatorDestOut = 9,
   kCairoOperatorMultiply = 14,
   kCairoFillRuleWinding = 0,
   kCairoFillRuleEvenOdd = 1,

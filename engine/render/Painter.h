@@ -268,6 +268,22 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // On the current context: white through the mask, then the source
   // surface through the mask.
   void CompositeCairoMask(cairo_surface_t* maskSurface, cairo_surface_t* sourceSurface);
+  // Knockout groups on a vector surface, which cannot copy what lies below a
+  // group: the group is drawn on a layer of its own that starts clear, and
+  // each drawing in it takes out first what the group drew before under its
+  // shape (the back end does that where a drawing would not cover it
+  // anyway). The layer then goes onto what is below; inside another
+  // knockout group it takes out that group's drawings under it first.
+  // Groups nest: each has its own layer.
+  void BeginCairoKnockoutLayer();
+  void EndCairoKnockoutLayer();
+  bool InCairoKnockoutLayer() const { return !FCairoKnockoutLayers.empty(); }
+  // Whether the innermost knockout layer holds drawings yet; a drawing in it
+  // marks it.
+  bool CairoKnockoutLayerPainted() const { return InCairoKnockoutLayer() && FCairoKnockoutLayers.back(); }
+  void MarkCairoKnockoutLayerPainted() {
+    if (InCairoKnockoutLayer()) FCairoKnockoutLayers.back() = true;
+  }
 
   // The external renderer back end (mode 5): loads the library at the
   // absolute path and makes a renderer on the target (borrowed) or in
@@ -479,6 +495,19 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   cairo_t* FCairoBackdropContext = nullptr;
   cairo_surface_t* FCairoMaskSurface = nullptr;
   cairo_t* FCairoMaskContext = nullptr;
+  // The mask state of the knockout groups around the current one, which
+  // BeginCairoMask replaces and EndCairoMask puts back.
+  struct TCairoMaskState {
+    bool Active;
+    cairo_surface_t* GroupSurface;
+    cairo_t* BackdropContext;
+    cairo_surface_t* MaskSurface;
+    cairo_t* MaskContext;
+  };
+  std::vector<TCairoMaskState> FCairoMaskStack;
+  // The knockout layers open on a vector surface, innermost last: whether
+  // each holds drawings yet.
+  std::vector<bool> FCairoKnockoutLayers;
   std::unique_ptr<TExternalRenderer> FExternalRenderer;
   void* FExternalRendererHandle = nullptr;
   // The library binding and its start-up, which outlive the back end.

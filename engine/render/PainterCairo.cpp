@@ -122,6 +122,10 @@ class TCairoBackend final : public TPainterBackend {
   bool ShowTextGlyph(const TPDFTextGlyph& glyph) override {
     cairo_t* cr = FPainter.GetCairoContext();
     if (!FVector || !cr || MaskContext() || FMaskSurface) return false;
+    // In a knockout group's layer a glyph that does not cover what the group
+    // drew under it is a path, which takes that out.
+    if (FPainter.CairoKnockoutLayerPainted() && !CoversItsShape(TDrawing::Fill)) return false;
+    FPainter.MarkCairoKnockoutLayerPainted();
     if (glyph.Outline) {
       const TPattern* pattern = FPainter.GetFillPattern();
       if (pattern && pattern->Kind != TPattern::kKindNone) return false;
@@ -182,7 +186,7 @@ class TCairoBackend final : public TPainterBackend {
       if (cellIn) showTextOnly(glyph);
       return true;
     }
-    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_set_operator(cr, BlendOperator());
     SetSource(cr, false);
     return FGlyphFonts.Show(cr, glyph, cellIn);
   }
@@ -198,6 +202,7 @@ class TCairoBackend final : public TPainterBackend {
   void Fill() override {
     cairo_t* cr = Context();
     if (!cr) return;
+    KnockOutUnder(cr, TDrawing::Fill);
     if (cairo_t* m = MaskContext()) {
       // Knockout: the shape's coverage goes to the mask, and what the group
       // drew so far reaches the page through it before the shape is filled.
@@ -216,7 +221,7 @@ class TCairoBackend final : public TPainterBackend {
         C.cairo_set_operator(cr, kCairoOperatorSource);
         C.cairo_set_source_surface(cr, FPainter.GetCairoGroupSurface(), 0, 0);
         C.cairo_paint(cr);
-        C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+        C.cairo_set_operator(cr, BlendOperator());
         SetSource(cr, false);
         C.cairo_fill_preserve(cr);
         PopGroupToSource(cr);
@@ -240,7 +245,7 @@ class TCairoBackend final : public TPainterBackend {
       ClipOrClearPath(cr);
       return;
     }
-    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_set_operator(cr, BlendOperator());
     SetSource(cr, false);
     if (FPainter.ClipPending()) {
       C.cairo_fill_preserve(cr);
@@ -254,6 +259,7 @@ class TCairoBackend final : public TPainterBackend {
   void Stroke() override {
     cairo_t* cr = Context();
     if (!cr) return;
+    KnockOutUnder(cr, TDrawing::Stroke);
     if (FMaskSurface) {
       BeginMasked(cr);
       StrokeCurrentPath(cr, true);
@@ -262,13 +268,14 @@ class TCairoBackend final : public TPainterBackend {
       return;
     }
     // A stroke after a blended fill must not keep the fill's operator.
-    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_set_operator(cr, BlendOperator());
     StrokeCurrentPath(cr);
   }
 
   void FillAndStroke() override {
     cairo_t* cr = Context();
     if (!cr) return;
+    KnockOutUnder(cr, TDrawing::FillAndStroke);
     if (FMaskSurface) {
       // Fill and stroke reach the page as one shape through the mask.
       BeginMasked(cr);
@@ -279,7 +286,7 @@ class TCairoBackend final : public TPainterBackend {
       ClipOrClearPath(cr);
       return;
     }
-    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_set_operator(cr, BlendOperator());
     SetSource(cr, false);
     C.cairo_fill_preserve(cr);
     StrokeCurrentPath(cr);
@@ -448,7 +455,7 @@ class TCairoBackend final : public TPainterBackend {
       return;
     }
     C.cairo_save(cr);
-    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_set_operator(cr, BlendOperator());
     C.cairo_paint_with_alpha(cr, alpha);
     C.cairo_restore(cr);
   }
@@ -515,6 +522,58 @@ class TCairoBackend final : public TPainterBackend {
     if (FVector && cairo_pattern_get_surface(C.cairo_get_source(cr), &group) == CAIRO_STATUS_SUCCESS)
       FPainter.KeepCairoSourceUntilFinished(group);
   }
+  // The operator of the blend mode in force. In a knockout group's layer
+  // on a vector surface a drawing meets nothing of its group where it blends
+  // (KnockOutUnder cleared it, or it covers what is there): it is drawn
+  // plainly.
+  int32_t BlendOperator() const {
+    if (FVector && FPainter.InCairoKnockoutLayer()) return kCairoOperatorOver;
+    return TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode());
+  }
+
+  enum class TDrawing { Fill, Stroke, FillAndStroke };
+  // Whether a drawing of plain colour at full opacity, which covers what
+  // lies under its shape as a knockout does.
+  bool CoversItsShape(TDrawing drawing) const {
+    if (FMaskSurface) return false;
+    auto opaque = [&](bool stroke) {
+      const TPattern* pattern = stroke ? FPainter.GetStrokePattern() : FPainter.GetFillPattern();
+      // A shading painted by sh covers the area it paints.
+      if (pattern && pattern->Kind != TPattern::kKindNone && !(FShadingOperator && !stroke)) return false;
+      return (stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha()) >= 1;
+    };
+    return (drawing == TDrawing::Stroke || opaque(false)) && (drawing == TDrawing::Fill || opaque(true));
+  }
+  // In a knockout group's layer on a vector surface: what the group drew
+  // before goes where the drawing about to be made on the current path
+  // reaches (as far as the soft mask lets it show), unless the drawing
+  // covers it anyway. The path stays.
+  void KnockOutUnder(cairo_t* cr, TDrawing drawing) {
+    if (!FVector || !FPainter.InCairoKnockoutLayer()) return;
+    const bool painted = FPainter.CairoKnockoutLayerPainted();
+    FPainter.MarkCairoKnockoutLayerPainted();
+    if (!painted || CoversItsShape(drawing)) return;
+    C.cairo_save(cr);
+    if (FMaskSurface) C.cairo_push_group(cr);
+    C.cairo_set_operator(cr, FMaskSurface ? kCairoOperatorOver : kCairoOperatorDestOut);
+    FShapeOnly = true;
+    if (drawing != TDrawing::Stroke) {
+      C.cairo_set_source_rgba(cr, 0, 0, 0, 1);
+      C.cairo_fill_preserve(cr);
+    }
+    if (drawing != TDrawing::Fill) StrokeCurrentPath(cr, true);
+    FShapeOnly = false;
+    if (FMaskSurface) {
+      PopGroupToSource(cr);
+      C.cairo_identity_matrix(cr);
+      C.cairo_set_operator(cr, kCairoOperatorDestOut);
+      C.cairo_mask_surface(cr, FMaskSurface, FMaskX, FMaskY);
+    }
+    C.cairo_restore(cr);
+  }
+  // Set while KnockOutUnder strokes a shape: the source is opaque black.
+  bool FShapeOnly = false;
+
   void BeginMasked(cairo_t* cr) {
     C.cairo_push_group(cr);
     C.cairo_set_operator(cr, kCairoOperatorOver);
@@ -523,7 +582,7 @@ class TCairoBackend final : public TPainterBackend {
     if (popGroup) PopGroupToSource(cr);
     C.cairo_save(cr);
     C.cairo_identity_matrix(cr);
-    C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+    C.cairo_set_operator(cr, BlendOperator());
     C.cairo_mask_surface(cr, FMaskSurface, FMaskX, FMaskY);
     C.cairo_restore(cr);
   }
@@ -539,6 +598,7 @@ class TCairoBackend final : public TPainterBackend {
     // (its clip) are embedded: a crop holds no more of a picture than it
     // shows.
     int32_t left = 0, top = 0, width = raster.Width(), height = raster.Height();
+    FPainter.MarkCairoKnockoutLayerPainted();
     if (FVector) VisibleSamples(cr, m, left, top, width, height);
     if (width <= 0 || height <= 0) return;
     m.x0 += m.xx * left + m.xy * top;
@@ -564,7 +624,7 @@ class TCairoBackend final : public TPainterBackend {
       const bool masked = FMaskSurface != nullptr;
       if (masked) BeginMasked(cr);
       C.cairo_save(cr);
-      if (!masked) C.cairo_set_operator(cr, TCairoDLL::BlendModeToOperator(FPainter.GetBlendMode()));
+      if (!masked) C.cairo_set_operator(cr, BlendOperator());
       draw(image, m, width, height);
       C.cairo_restore(cr);
       if (masked) EndMasked(cr);
@@ -607,11 +667,15 @@ class TCairoBackend final : public TPainterBackend {
   bool FShadingOperator = false;
 
   void SetSource(cairo_t* cr, bool stroke) {
+    if (FShapeOnly) return C.cairo_set_source_rgba(cr, 0, 0, 0, 1);
     TPattern* pattern = stroke ? FPainter.GetStrokePattern() : FPainter.GetFillPattern();
     if (pattern && pattern->Kind == TPattern::kKindTiling && pattern->CellRecording) {
       SetRecordedCellSource(cr, *pattern, stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha());
       return;
     }
+    if (pattern && (pattern->Kind == TPattern::kKindShading || pattern->Kind == TPattern::kKindAxialRamp) && FVector &&
+        SetGradientSource(cr, *pattern, stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha()))
+      return;
     if (pattern && (pattern->Kind == TPattern::kKindShading || pattern->Kind == TPattern::kKindTiling)) {
       SetDevicePixelsSource(cr, *pattern, stroke ? FPainter.GetStrokeAlpha() : FPainter.GetFillAlpha());
       return;
@@ -675,6 +739,107 @@ class TCairoBackend final : public TPainterBackend {
   // out by our own rasteriser over the clip's extent in device pixels and set
   // there as the source; where they cannot be laid out, nothing is painted (a
   // transparent source).
+  // An axial or radial shading on a vector surface as a gradient of the
+  // surface, which writes it as one: its colours sampled along the axis as
+  // finely as the pixels of its own drawing would be, and no more stops
+  // than it takes to follow them within half a level. False for what a
+  // gradient does not say (a background for a pattern fill, a bounding box,
+  // one end extended and not the other, a function that fails).
+  bool SetGradientSource(cairo_t* cr, TPattern& pattern, double alpha) {
+    // An axial shading may come as its ramp of samples already.
+    const bool ramp = pattern.Kind == TPattern::kKindAxialRamp;
+    const int32_t type = ramp ? 2 : pattern.ShadingType;
+    if (type != 2 && type != 3) return false;
+    if (ramp ? pattern.Ramp.empty() : !pattern.Function) return false;
+    if (!ramp && pattern.HasShadingBBox()) return false;
+    if (!FShadingOperator && !ramp && pattern.HasBackground()) return false;
+    const double* k = pattern.Coords;
+    for (int i = 0; i < (type == 2 ? 4 : 6); ++i)
+      if (!std::isfinite(k[i])) return false;
+    if (type == 3 && (k[2] < 0 || k[5] < 0)) return false;
+    if (type == 2 && k[0] == k[2] && k[1] == k[3]) return false;
+    std::vector<TPDFRGBValue> colours;
+    if (ramp) {
+      colours = pattern.Ramp;
+      if (colours.size() == 1) colours.push_back(colours[0]);
+    } else {
+      colours.resize(1024);
+      const double t0 = pattern.Domain[0], t1 = pattern.Domain[1];
+      try {
+        for (size_t i = 0; i < colours.size(); ++i)
+          pattern.EvaluateColor({t0 + (t1 - t0) * double(i) / double(colours.size() - 1)}, colours[i]);
+      } catch (const EPDFFunctionError&) {
+        return false;
+      }
+    }
+    const int kSamples = int(colours.size());
+    TPDFMatrix painterMatrix, toDevice;
+    FPainter.GetMatrix(painterMatrix);
+    ConcatMatrix(toDevice, pattern.Matrix, painterMatrix);
+    TCairoMatrix m{toDevice.a, toDevice.b, toDevice.c, toDevice.d, toDevice.e, toDevice.f};
+    if (cairo_matrix_invert(reinterpret_cast<cairo_matrix_t*>(&m)) != CAIRO_STATUS_SUCCESS) return false;
+    // A gradient of the surface extends both ends or neither, and an SVG
+    // reader extends every gradient: in an SVG one that stops at an end
+    // runs on over an axis three times as long (a radial one over circles
+    // twice as far), clear beyond that end. (cairo's PDF loses such clear
+    // stops: there one end extended and not the other stays a picture.)
+    if (pattern.Extend[0] != pattern.Extend[1] && !FMarksSharpPictures) return false;
+    const bool stopsAtEnds = FMarksSharpPictures && !(pattern.Extend[0] && pattern.Extend[1]);
+    double c[6] = {k[0], k[1], k[2], k[3], k[4], k[5]};
+    double first = 0, span = 1;  // where the shading's own stops lie on the gradient
+    if (stopsAtEnds && type == 2) {
+      const double dx = k[2] - k[0], dy = k[3] - k[1];
+      c[0] -= dx, c[1] -= dy, c[2] += dx, c[3] += dy;
+      first = span = 1.0 / 3;
+    } else if (stopsAtEnds) {
+      c[3] = 2 * k[3] - k[0], c[4] = 2 * k[4] - k[1], c[5] = 2 * k[5] - k[2];
+      if (c[5] < 0) return false;
+      span = 0.5;
+    }
+    cairo_pattern_t* gradient = type == 2 ? cairo_pattern_create_linear(c[0], c[1], c[2], c[3])
+                                                         : cairo_pattern_create_radial(c[0], c[1], c[2], c[3], c[4], c[5]);
+    if (cairo_pattern_status(gradient) != CAIRO_STATUS_SUCCESS) {
+      cairo_pattern_destroy(gradient);
+      return false;
+    }
+    alpha = std::clamp(alpha, 0.0, 1.0);
+    auto clamped = [](double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 0.0; };
+    auto addStop = [&](int i, double stopAlpha) {
+      const TPDFRGBValue& rgb = colours[i];
+      cairo_pattern_add_color_stop_rgba(gradient, first + span * double(i) / (kSamples - 1), clamped(rgb.R),
+                                        clamped(rgb.G), clamped(rgb.B), stopAlpha);
+    };
+    // Each stop as far from the last as the samples between them lie on
+    // the line between the two.
+    constexpr double kLevel = 0.5 / 255;
+    if (stopsAtEnds && !pattern.Extend[0]) addStop(0, 0);
+    addStop(0, alpha);
+    for (int from = 0; from < kSamples - 1;) {
+      int to = from + 1;
+      while (to + 1 < kSamples) {
+        const int next = to + 1;
+        bool straight = true;
+        for (int j = from + 1; j < next && straight; ++j) {
+          const double f = double(j - from) / (next - from);
+          const TPDFRGBValue &a = colours[from], &b = colours[next], &v = colours[j];
+          straight = std::fabs(a.R + (b.R - a.R) * f - v.R) <= kLevel &&
+                     std::fabs(a.G + (b.G - a.G) * f - v.G) <= kLevel &&
+                     std::fabs(a.B + (b.B - a.B) * f - v.B) <= kLevel;
+        }
+        if (!straight) break;
+        to = next;
+      }
+      addStop(to, alpha);
+      from = to;
+    }
+    if (stopsAtEnds && !pattern.Extend[1]) addStop(kSamples - 1, 0);
+    cairo_pattern_set_matrix(gradient, reinterpret_cast<const cairo_matrix_t*>(&m));
+    cairo_pattern_set_extend(gradient, pattern.Extend[0] || stopsAtEnds ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+    cairo_set_source(cr, gradient);
+    cairo_pattern_destroy(gradient);
+    return true;
+  }
+
   void SetDevicePixelsSource(cairo_t* cr, TPattern& pattern, double alpha) {
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     C.cairo_clip_extents(cr, &x1, &y1, &x2, &y2);

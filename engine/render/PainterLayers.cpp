@@ -3,6 +3,8 @@
 // libraries: cairo layers (mode 4) and the external renderer's handle and
 // page matrix (mode 5). The back ends that load the libraries attach their
 // bindings here; every operation does nothing without a complete binding.
+#include <cairo.h>
+
 #include "render/CairoBinding.h"
 #include "render/ExternalRendererBinding.h"
 #include "render/Painter.h"
@@ -116,6 +118,10 @@ void TPagePainter::BeginCairoMask(cairo_surface_t* maskSurface, cairo_surface_t*
                                   cairo_t* maskContext, cairo_t* backdropContext, bool whiteBackdrop) {
   if (!FCairo || !FCairo->HasGroupEntries()) return;
   const TCairoDLL& c = *FCairo;
+  // A group inside another knockout group has its own mask; the outer one's
+  // comes back at its end.
+  FCairoMaskStack.push_back(
+      {FCairoMaskActive, FCairoGroupSurface, FCairoBackdropContext, FCairoMaskSurface, FCairoMaskContext});
   FCairoMaskActive = true;
   if (backdropContext) {
     if (whiteBackdrop) c.cairo_set_source_rgba(backdropContext, 1, 1, 1, 1);
@@ -134,12 +140,49 @@ void TPagePainter::BeginCairoMask(cairo_surface_t* maskSurface, cairo_surface_t*
 }
 
 void TPagePainter::EndCairoMask(cairo_surface_t* surface, cairo_t* context) {
-  FCairoMaskActive = false;
-  FCairoGroupSurface = nullptr;
-  FCairoBackdropContext = nullptr;
-  FCairoMaskSurface = nullptr;
-  FCairoMaskContext = nullptr;
+  TCairoMaskState outer{false, nullptr, nullptr, nullptr, nullptr};
+  if (!FCairoMaskStack.empty()) {
+    outer = FCairoMaskStack.back();
+    FCairoMaskStack.pop_back();
+  }
+  FCairoMaskActive = outer.Active;
+  FCairoGroupSurface = outer.GroupSurface;
+  FCairoBackdropContext = outer.BackdropContext;
+  FCairoMaskSurface = outer.MaskSurface;
+  FCairoMaskContext = outer.MaskContext;
   SetCairoTarget(surface, context);
+}
+
+void TPagePainter::BeginCairoKnockoutLayer() {
+  if (!FCairo || !FCairoContext || !FCairoOutputSurface || !FCairo->cairo_push_group) return;
+  FCairo->cairo_push_group(FCairoContext);
+  FCairo->cairo_set_operator(FCairoContext, kCairoOperatorOver);
+  FCairoKnockoutLayers.push_back(false);
+}
+
+void TPagePainter::EndCairoKnockoutLayer() {
+  if (FCairoKnockoutLayers.empty()) return;
+  FCairoKnockoutLayers.pop_back();
+  const TCairoDLL& c = *FCairo;
+  cairo_t* cr = FCairoContext;
+  c.cairo_pop_group_to_source(cr);
+  // The surface writes the layer when it is finished.
+  cairo_surface_t* layer = nullptr;
+  if (cairo_pattern_get_surface(c.cairo_get_source(cr), &layer) == CAIRO_STATUS_SUCCESS)
+    KeepCairoSourceUntilFinished(layer);
+  c.cairo_save(cr);
+  c.cairo_identity_matrix(cr);
+  // The group is one drawing of a knockout group around it: what that group
+  // drew before goes where this one reaches.
+  if (CairoKnockoutLayerPainted()) {
+    c.cairo_set_operator(cr, kCairoOperatorDestOut);
+    c.cairo_paint(cr);
+  }
+  MarkCairoKnockoutLayerPainted();
+  c.cairo_set_operator(cr, kCairoOperatorOver);
+  c.cairo_paint(cr);
+  c.cairo_restore(cr);
+  c.cairo_set_source_rgba(cr, 0, 0, 0, 1);
 }
 
 void TPagePainter::CompositeCairoMask(cairo_surface_t* maskSurface, cairo_surface_t* sourceSurface) {

@@ -370,7 +370,20 @@ void TPDFRenderer::DrawCairoFormGroup(TRun& run, const TGroupAttributes& group,
   if (!p || !p->GetCairo() || !p->GetCairo()->HasGroupEntries()) return content();
   cairo_surface_t *saved = nullptr, *s1 = nullptr, *s2 = nullptr;
   cairo_t *savedContext = nullptr, *c1 = nullptr, *c2 = nullptr;
-  if (group.Knockout) {
+  if (group.Knockout && p->GetCairoOutputSurface()) {
+    // A vector surface has no pixels to copy as the group's backdrop: the
+    // group goes on a clear layer of its own, where each drawing takes out
+    // what the group drew before under it. A drawing there meets a clear
+    // layer, and its blend mode blends with nothing: in a group that is not
+    // isolated it does not blend with the page either.
+    p->BeginCairoKnockoutLayer();
+    FInheritedState.Knockout = false;
+    struct TEndLayer {
+      TPagePainter& P;
+      ~TEndLayer() { P.EndCairoKnockoutLayer(); }
+    } endLayer{*p};
+    content();
+  } else if (group.Knockout) {
     // Fills knock out what the group drew before them: the group's colour
     // goes to one layer, its coverage to another that masks it.
     p->BeginCairoGroup(saved, s1, savedContext, c1, false);

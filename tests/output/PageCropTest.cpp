@@ -482,10 +482,12 @@ TEST(PageCrop, SoftMaskedPicturesComeWholeIntoVectorCrops) {
 // a source reads must still be there then, as it was when it was drawn.
 // Pages: a tiling fill, a radial shading fill, a second tiling fill and an
 // sh, each over a quarter, the second tiling fill half transparent; an
-// isolated knockout group whose fills overlap, one of them with a pattern.
-// The SVG and the PDF drawn by rsvg-convert and mutool look as the picture
-// crop does (pdftoppm draws a pattern whose matrix scales it with seams
-// between its cells, on the page too). Under the sanitizers nothing is read
+// isolated knockout group whose fills overlap, one of them with a pattern;
+// knockout groups nested in knockout groups, isolated and not, with half
+// transparent fills. The picture crop of those looks as mutool draws the
+// page, and the SVG and the PDF drawn by rsvg-convert and mutool look as
+// the picture crop does (pdftoppm draws a pattern whose matrix scales it
+// with seams between its cells, on the page too). Under the sanitizers nothing is read
 // after it is freed, nor lost.
 TEST(PageCrop, PatternAndShadingFillsKeepTheirPixelsUntilTheCropIsWritten) {
   if (Output("for t in mutool rsvg-convert convert; do command -v $t; done | wc -l") != "3\n")
@@ -496,7 +498,12 @@ TEST(PageCrop, PatternAndShadingFillsKeepTheirPixelsUntilTheCropIsWritten) {
   const std::string dots = TestStreamObject("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 10 "
                                             "/YStep 10 /Resources << >>",
                                             "1 0 0 rg 0 0 5 5 re f");
-  const std::vector<std::pair<const char*, std::string>> pages = {
+  struct TPage {
+    const char* Name;
+    std::string Bytes;
+    bool AsMutoolDraws;  // the picture crop looks as mutool draws the page
+  };
+  std::vector<TPage> pages = {
       {"pattern fills",
        AssembleTestPDF({
            "<< /Type /Catalog /Pages 2 0 R >>",
@@ -514,7 +521,10 @@ TEST(PageCrop, PatternAndShadingFillsKeepTheirPixelsUntilTheCropIsWritten) {
            "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [200 0 400 0] "
            "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 1] /C1 [0 1 1] /N 1 >> >>",
            "<< /Type /ExtGState /ca 0.5 >>",
-       })},
+       }),
+       false},
+      // mutool and pdftoppm let the group's drawings show through the gaps
+      // of the pattern's cells.
       {"knockout group",
        AssembleTestPDF({
            "<< /Type /Catalog /Pages 2 0 R >>",
@@ -527,15 +537,47 @@ TEST(PageCrop, PatternAndShadingFillsKeepTheirPixelsUntilTheCropIsWritten) {
                             "1 0 0 rg 40 20 200 120 re f 0 0.6 0 rg 140 60 200 120 re f "
                             "/Pattern cs /Dots scn 90 10 120 60 re f"),
            dots,
-       })},
+       }),
+       false},
   };
-  for (const auto& [name, page] : pages) {
+  // Knockout groups nested, isolated or not, on a light blue page: in each
+  // the half transparent fills show the page through them and nothing of the
+  // drawings of their group that they overlap (a half black square on the
+  // inner group's yellow, a half green rectangle on the outer one's red,
+  // and after the inner group, a half blue square on the green).
+  for (const char* isolated : {"true", "false"}) {
+    const std::string group = std::string("/Group << /S /Transparency /K true /I ") + isolated + " >> ";
+    pages.push_back(TPage{
+        isolated[0] == 't' ? "nested isolated knockout groups" : "nested knockout groups",
+        AssembleTestPDF({
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << "
+            "/XObject << /Outer 5 0 R >> >> >>",
+            TestStreamObject("", "0.6 0.8 1 rg 0 0 400 200 re f /Outer Do"),
+            TestStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 400 200] " + group +
+                                 "/Resources << /XObject << /Inner 6 0 R >> /ExtGState << /Half 7 0 R >> >>",
+                             "1 0 0 rg 20 20 160 100 re f q /Half gs 0 0.6 0 rg 120 60 160 100 re f Q "
+                             "/Inner Do /Half gs 0 0 1 rg 240 100 80 80 re f"),
+            TestStreamObject("/Type /XObject /Subtype /Form /BBox [0 0 400 200] " + group +
+                                 "/Resources << /ExtGState << /Half 7 0 R >> >>",
+                             "1 1 0 rg 300 10 90 80 re f /Half gs 0 0 0 rg 330 30 40 40 re f"),
+            "<< /Type /ExtGState /ca 0.5 >>",
+        }),
+        true});
+  }
+  for (const auto& [name, page, asMutoolDraws] : pages) {
     SCOPED_TRACE(name);
     TOpened doc;
     ASSERT_TRUE(doc.Open(page));
     const auto bitmap = doc.Pixels(0, 0, 400, 200);
     ASSERT_TRUE(bitmap && !bitmap->Empty());
     const TRGBImage expected = RGBImageFromBitmap(*bitmap);
+    if (asMutoolDraws) {
+      TRGBImage peer;
+      ASSERT_TRUE(RenderPDFBytesWithMutool(page, 72, peer));
+      EXPECT_GE(ImageAgreement(peer, expected), kMatchShare);
+    }
     for (const int32_t format : {TKestrel::kAreaSVG, TKestrel::kAreaPDF}) {
       const std::string crop = doc.Crop(format, 0, 0, 400, 200);
       ASSERT_FALSE(crop.empty()) << format;
@@ -552,6 +594,40 @@ TEST(PageCrop, PatternAndShadingFillsKeepTheirPixelsUntilTheCropIsWritten) {
       EXPECT_GE(ImageAgreement(drawn, expected), kMatchShare) << format;
     }
   }
+}
+
+// Axial and radial shadings come into SVG crops as gradients, not pictures,
+// also where one end is extended and the other not, and rsvg-convert draws
+// them as the picture crop shows them.
+TEST(PageCrop, AxialAndRadialShadingsAreGradientsOfSvgCrops) {
+  if (Output("for t in rsvg-convert convert; do command -v $t; done | wc -l") != "2\n")
+    GTEST_SKIP() << "rsvg-convert or ImageMagick is not installed";
+  const std::string page = AssembleTestPDF({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 200] /Contents 4 0 R /Resources << "
+      "/Pattern << /Glow 5 0 R >> /Shading << /Fan 6 0 R >> >> >>",
+      TestStreamObject("", "/Pattern cs /Glow scn 0 0 400 100 re f q 0 100 400 100 re W n /Fan sh Q"),
+      "<< /PatternType 2 /Shading << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [300 50 20 300 50 60] "
+      "/Extend [false true] /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 0] /C1 [0 0.5 0] /N 1 >> >> >>",
+      "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [250 0 350 0] /Extend [true false] "
+      "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 1] /C1 [0 1 1] /N 1.7 >> >>",
+  });
+  TOpened doc;
+  ASSERT_TRUE(doc.Open(page));
+  const std::string svg = doc.Crop(TKestrel::kAreaSVG, 0, 0, 400, 200);
+  EXPECT_NE(svg.find("<radialGradient"), std::string::npos);
+  EXPECT_NE(svg.find("<linearGradient"), std::string::npos);
+  EXPECT_EQ(svg.find("<image"), std::string::npos);
+  const auto bitmap = doc.Pixels(0, 0, 400, 200);
+  ASSERT_TRUE(bitmap && !bitmap->Empty());
+  std::string png, ppm;
+  TRGBImage drawn;
+  ASSERT_TRUE(RunReferenceTool({"rsvg-convert", "-d", "72", "-p", "72", "-b", "white", "IN", "-o", "OUT"}, svg, png,
+                               "crop.svg", "crop.png"));
+  ASSERT_TRUE(RunReferenceTool({"convert", "IN", "OUT"}, png, ppm, "crop.png", "crop.ppm"));
+  ASSERT_TRUE(ParsePNM(ppm, drawn));
+  EXPECT_GE(ImageAgreement(drawn, RGBImageFromBitmap(*bitmap)), kMatchShare);
 }
 
 // An enlarged picture keeps its pixels sharp in an SVG crop, as in the PNG

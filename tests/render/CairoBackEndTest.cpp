@@ -321,19 +321,25 @@ namespace {
 // a group's opacity taken once by the whole group, a stencil filled with a
 // tiling pattern, a small picture enlarged with square pixels, and in a
 // knockout group a shape under a soft mask of one half over an earlier one,
-// which shows half of the earlier shape through it (not half of the page).
+// which shows half of the earlier shape through it (not half of the page);
+// knockout groups nested.
 TEST_F(CairoBackEnd, TransparencyAndPicturesAsTheBitmapPathDraws) {
   const std::string maskGroup = "1 g 0 0 100 150 re f";
   const std::string groupForm = "/Opaque gs 1 0 0 rg 20 20 100 80 re f 0 0 1 rg 60 50 100 80 re f";
   const std::string cell = "0 0 1 rg 0 0 10 10 re f";
   const std::string knockoutForm = "1 0 0 rg 20 30 100 80 re f /HalfMask gs 0 0 1 rg 70 30 100 80 re f";
   const std::string halfMaskGroup = "0.5 g 0 0 200 150 re f";
+  // Knockout groups nested: the half transparent fills show the page and
+  // nothing of their group's drawings they overlap, also after the inner group.
+  const std::string outerKnockoutForm =
+      "1 0 0 rg 10 10 80 60 re f q /H gs 0 0.6 0 rg 50 30 80 60 re f Q /Inner Do /H gs 0 0 1 rg 90 50 70 70 re f";
+  const std::string innerKnockoutForm = "1 1 0 rg 140 2 55 43 re f /H gs 0 0 0 rg 155 10 25 25 re f";
   const std::string resources =
       "/ExtGState << /Masked << /SMask << /Type /Mask /S /Luminosity /BC [0] /G 5 0 R >> >> "
       "/Half << /ca 0.5 /CA 0.5 >> >> "
       "/Shading << /Ax << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 200 0] "
       "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >> >> "
-      "/XObject << /G 6 0 R /Stencil 8 0 R /Small 9 0 R /Knockout 10 0 R >> /Pattern << /P 7 0 R >>";
+      "/XObject << /G 6 0 R /Stencil 8 0 R /Small 9 0 R /Knockout 10 0 R /Nested 12 0 R >> /Pattern << /P 7 0 R >>";
   const std::vector<std::string> extras = {
       "<< /Type /XObject /Subtype /Form /BBox [0 0 200 150] /Group << /S /Transparency /CS /DeviceGray >> "
       "/Length " + std::to_string(maskGroup.size()) + " >>\nstream\n" + maskGroup + "\nendstream",
@@ -352,7 +358,13 @@ TEST_F(CairoBackEnd, TransparencyAndPicturesAsTheBitmapPathDraws) {
       "/Resources << /ExtGState << /HalfMask << /SMask << /Type /Mask /S /Luminosity /BC [0] /G 11 0 R >> >> >> >> "
       "/Length " + std::to_string(knockoutForm.size()) + " >>\nstream\n" + knockoutForm + "\nendstream",
       "<< /Type /XObject /Subtype /Form /BBox [0 0 200 150] /Group << /S /Transparency /CS /DeviceGray >> "
-      "/Length " + std::to_string(halfMaskGroup.size()) + " >>\nstream\n" + halfMaskGroup + "\nendstream"};
+      "/Length " + std::to_string(halfMaskGroup.size()) + " >>\nstream\n" + halfMaskGroup + "\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 150] /Group << /S /Transparency /K true >> "
+      "/Resources << /XObject << /Inner 13 0 R >> /ExtGState << /H << /ca 0.5 >> >> >> "
+      "/Length " + std::to_string(outerKnockoutForm.size()) + " >>\nstream\n" + outerKnockoutForm + "\nendstream",
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 150] /Group << /S /Transparency /K true >> "
+      "/Resources << /ExtGState << /H << /ca 0.5 >> >> >> "
+      "/Length " + std::to_string(innerKnockoutForm.size()) + " >>\nstream\n" + innerKnockoutForm + "\nendstream"};
   const char* pages[] = {
       "/Masked gs 1 0 0 rg 20 20 160 110 re f",
       "/Half gs /Ax sh",
@@ -363,6 +375,14 @@ TEST_F(CairoBackEnd, TransparencyAndPicturesAsTheBitmapPathDraws) {
   };
   for (const char* content : pages)
     ExpectAsTheBitmapPathAndPdftoppm(PagePDF(content, "0 0 200 150", resources, extras), Cairo, content);
+  // pdftoppm knocks nothing out: the nested groups as mutool draws them.
+  const std::string nested = PagePDF("/Nested Do", "0 0 200 150", resources, extras);
+  const TRendered ours = Render(nested, omCairoBitmap, Cairo), bitmap = Render(nested, omBitmap, "");
+  TRGBImage peer;
+  ASSERT_TRUE(ours.Loaded);
+  ASSERT_TRUE(RenderPDFBytesWithMutool(nested, 72, peer));
+  EXPECT_GE(ImageAgreement(ours.Image, peer), kMatchShare);
+  EXPECT_GE(ImageAgreement(ours.Image, bitmap.Image), kMatchShare);
 }
 
 }  // namespace
