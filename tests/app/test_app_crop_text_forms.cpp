@@ -48,7 +48,7 @@ QByteArray TablePdf() {
 // The cells of every <td> of an HTML table, row by row, unescaped.
 QList<QStringList> HtmlCells(const QString& html) {
   QList<QStringList> rows;
-  static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>")), cell(QStringLiteral("<td>(.*?)</td>"));
+  static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>")), cell(QStringLiteral("<td[^>]*>(.*?)</td>"));
   for (auto r = row.globalMatch(html); r.hasNext();) {
     QStringList cells;
     for (auto c = cell.globalMatch(r.next().captured(1)); c.hasNext();) {
