@@ -439,13 +439,16 @@ bool PartsLine(const TColumnEdge& edge, const TTableLine& line) {
 }
 
 // The column of each word of each line: after the last edge left of the
-// word's middle that parts the line.
+// word's middle that parts the line (every edge, where none does).
 std::vector<std::vector<size_t>> WordColumns(const std::vector<TTableLine>& lines,
                                              const std::vector<TColumnEdge>& edges) {
   std::vector<std::vector<size_t>> columns(lines.size());
   std::vector<bool> parts(edges.size());
   for (size_t i = 0; i < lines.size(); ++i) {
     for (size_t e = 0; e < edges.size(); ++e) parts[e] = PartsLine(edges[e], lines[i]);
+    // A line beside none of the rules (a title above a ruled table, a page's
+    // header) has its words where they stand.
+    if (std::none_of(parts.begin(), parts.end(), [](bool p) { return p; })) parts.assign(edges.size(), true);
     for (const TPDFPageWord* word : lines[i].Words) {
       const double x = (word->Box.Left + word->Box.Right) / 2;
       size_t column = 0;
