@@ -23,18 +23,37 @@
 // word.
 std::u16string JoinedText(const TPDFPageLines& page, const TPDFTextBox* area);
 
-// Rows of cells: the words' rows (words side by side on the page), their
-// columns parted by the upright lines the page draws among them or, where it
-// draws none, by the gaps that run down the whole height of the rows. Rows
-// that horizontal lines part are kept apart; where such lines part most rows,
-// the lines of text between two of them (a cell's text that wraps) are one
-// row. Every row has as many cells as the table has columns. Empty when the
-// area holds no words.
+// Rows of cells. Columns are parted by the upright lines the page draws
+// among the words or, where it draws none, by the gaps that run down the
+// whole height of the rows: wider than a space, or as narrow as one where
+// the words on one side line up on it (numbers set flush right, text set
+// flush left). A phrase that crosses a column's edge (a heading over several
+// columns) stays in the first; a currency sign or a per cent sign stays with
+// its number. A row is one line of words, or several where a cell's text
+// wraps: the lines between two horizontal lines where such lines part most
+// rows or the page draws a grid, else lines closer together than the rows
+// are. A cell's lines are joined by spaces. Every row has as many cells as
+// the table has columns. Empty when the area holds no words.
 using TTextTable = std::vector<std::vector<std::u16string>>;
 TTextTable TableOfWords(const TPDFPageLines& page, const TPDFTextBox* area);
 
 // The table as text: cells apart by tabs, rows ended by CR LF.
 std::u16string TableText(const TTextTable& table);
+
+// The number a table's cell shows, as a spreadsheet takes it.
+struct TCellNumber {
+  double Value = 0;      // a per cent as its fraction: "12.5%" is 0.125
+  int32_t Decimals = 0;  // digits after the decimal point
+  bool Grouped = false;  // thousands set apart
+  bool Percent = false;
+};
+
+// Whether the cell is one number: digits with "," or "." between groups of
+// three and a decimal point or comma (both in a number: the last is the
+// decimal one; one comma before three digits groups them), a minus sign or
+// brackets for a negative amount, a currency sign before or after it and a
+// per cent sign after, spaces between them.
+bool ReadCellNumber(const std::u16string& cell, TCellNumber& number);
 
 // The words of the lines as JoinHyphenatedWord looks them up: case and
 // accents folded, the punctuation around them cut off, a hyphen inside a

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: Apache-2.0
 """Pastes the X clipboard into a new sheet of a running LibreOffice Calc and
-compares the pasted cells with the cells of a spreadsheet file.
+compares the pasted cells with the cells of a spreadsheet file: text as
+text, and numbers (amounts of money too) as numbers of the same value.
 
 Usage: calc_paste_cells.py PIPE SPREADSHEET OUT
   PIPE         the pipe name Calc accepts connections on (soffice --accept=pipe,name=PIPE;urp;)
@@ -47,12 +48,21 @@ def load(desktop, url, *properties):
         time.sleep(1)
 
 
+def cell_content(cell):
+    """A number as its value (however it is formatted: a pasted number need
+    not show the source's currency format), anything else as its text."""
+    if cell.getType().value == "VALUE":
+        return cell.getValue()
+    return cell.getString()
+
+
 def used_cells(sheet):
-    """The sheet's cells from A1 to the end of its used area, as strings."""
+    """The sheet's cells from A1 to the end of its used area: numbers as
+    values, the rest as strings."""
     cursor = sheet.createCursor()
     cursor.gotoEndOfUsedArea(False)
     end = cursor.getRangeAddress()
-    return [[sheet.getCellByPosition(c, r).getString() for c in range(end.EndColumn + 1)]
+    return [[cell_content(sheet.getCellByPosition(c, r)) for c in range(end.EndColumn + 1)]
             for r in range(end.EndRow + 1)]
 
 
@@ -87,7 +97,7 @@ def main():
 
     with open(out, "w", encoding="utf-8") as f:
         for row in pasted:
-            f.write("\t".join(row) + "\n")
+            f.write("\t".join(str(cell) for cell in row) + "\n")
     if pasted != expected:
         print(f"calc_paste_cells: pasted {pasted}\n  expected {expected}", file=sys.stderr)
         return 1

@@ -48,7 +48,7 @@ QByteArray TablePdf() {
 // The cells of every <td> of an HTML table, row by row, unescaped.
 QList<QStringList> HtmlCells(const QString& html) {
   QList<QStringList> rows;
-  static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>")), cell(QStringLiteral("<td>(.*?)</td>"));
+  static const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>")), cell(QStringLiteral("<td[^>]*>(.*?)</td>"));
   for (auto r = row.globalMatch(html); r.hasNext();) {
     QStringList cells;
     for (auto c = cell.globalMatch(r.next().captured(1)); c.hasNext();) {
@@ -92,7 +92,7 @@ class CropTextFormsTest : public TWindowFixture {
   void init();
   void settingsFileKeepsTheForm_data();
   void settingsFileKeepsTheForm();
-  void tableHtmlEscapesItsCells();
+  void tableHtmlEscapesItsCellsAndMarksNumbers();
   void menuAndSettingsDialogChooseTheForm();
   void copyAndSaveInEachForm_data();
   void copyAndSaveInEachForm();
@@ -168,7 +168,7 @@ void CropTextFormsTest::settingsFileKeepsTheForm() {
   QCOMPARE(again.CropTextForm, 2);
 }
 
-void CropTextFormsTest::tableHtmlEscapesItsCells() {
+void CropTextFormsTest::tableHtmlEscapesItsCellsAndMarksNumbers() {
   const QString html = TableAsHtml({{u"a & b", u"<x>"}, {u"\"q\"", u"two\nlines"}, {}});
   QVERIFY(html.contains(QStringLiteral("<meta charset=\"utf-8\">")));
   QVERIFY(html.contains(QStringLiteral("<tr><td>a &amp; b</td><td>&lt;x&gt;</td></tr>")));
@@ -176,6 +176,16 @@ void CropTextFormsTest::tableHtmlEscapesItsCells() {
   QVERIFY(html.contains(QStringLiteral("<tr></tr>")));
   QCOMPARE(html.count(QStringLiteral("<table>")), 1);
   QVERIFY(TableAsHtml({}).contains(QStringLiteral("<table>\n</table>")));
+  // A cell that shows a number carries its value and a format that groups
+  // and rounds it as shown; text that only holds digits stays text.
+  const QString numbers = TableAsHtml({{u"¥ 175,820", u"-12.50", u"(1,234.5)", u"7.5%", u"12", u"Room 12"}});
+  QVERIFY2(numbers.contains(QStringLiteral("<td sdval=\"175820\" sdnum=\"1033;1033;#,##0\">¥ 175,820</td>")),
+           qPrintable(numbers));
+  QVERIFY(numbers.contains(QStringLiteral("<td sdval=\"-12.5\" sdnum=\"1033;1033;0.00\">-12.50</td>")));
+  QVERIFY(numbers.contains(QStringLiteral("<td sdval=\"-1234.5\" sdnum=\"1033;1033;#,##0.00\">(1,234.5)</td>")));
+  QVERIFY(numbers.contains(QStringLiteral("<td sdval=\"0.075\" sdnum=\"1033;1033;0.00%\">7.5%</td>")));
+  QVERIFY(numbers.contains(QStringLiteral("<td sdval=\"12\" sdnum=\"1033;1033;General\">12</td>")));
+  QVERIFY(numbers.contains(QStringLiteral("<td>Room 12</td>")));
 }
 
 void CropTextFormsTest::menuAndSettingsDialogChooseTheForm() {

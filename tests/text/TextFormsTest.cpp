@@ -87,25 +87,122 @@ TEST(TextForms, SpreadsheetAreaGivesItsCells) {
   }
 }
 
+// Tables as LibreOffice prints them, each page a table and nothing else:
+// columns as close as a space where one side is set flush against the gap,
+// cells whose text wraps over several lines, headings over several lines
+// and amounts whose currency sign is set apart from the number.
+TEST(TextForms, PrintedTablesGiveTheirCells) {
+  struct Case {
+    const char* name;
+    TTextTable cells;
+  };
+  const Case cases[] = {
+      // Numbers flush right a space from text flush left.
+      {"calc_prices.pdf",
+       {{u"Item", u"Price", u"Origin", u"Stock"},
+        {u"Coffee", u"12.5", u"Brazil", u"140"},
+        {u"Tea", u"8.25", u"India", u"75"},
+        {u"Cocoa", u"15", u"Ghana", u"32"},
+        {u"Sugar", u"2.1", u"Cuba", u"980"}}},
+      // Ruled both ways; the first column's cells wrap over two and three
+      // lines.
+      {"writer_wrapped.pdf",
+       {{u"Component", u"Supplier", u"Lead time"},
+        {u"Stainless steel hinge with spring return", u"Nordic Metals", u"6 weeks"},
+        {u"Tempered glass panel", u"Clearview", u"3 weeks"},
+        {u"Oak frame, oiled, with brass corner fittings and screws", u"Wood & Co", u"9 weeks"}}},
+      // No rules; the middle column set left, centred and right.
+      {"writer_plain.pdf",
+       {{u"Station", u"Line", u"Platforms"},
+        {u"North Gate", u"Red", u"4"},
+        {u"Harbour", u"Blue", u"12"},
+        {u"Old Market", u"Green", u"7"},
+        {u"University", u"Yellow", u"2"}}},
+      // Headings wrapped over up to four lines and set on one baseline; the
+      // yen sign flush left in two columns and beside the number in two.
+      {"calc_statement.pdf",
+       {{u"", u"Share capital", u"Changes in fair value through other comprehensive income",
+         u"Changes in fair value through profit or loss", u"Total equity"},
+        {u"Balance at 1 April", u"¥ 175,820", u"¥ 12,400", u"¥ 3,150", u"¥ 191,370"},
+        {u"Profit for the year", u"¥ 0", u"-¥ 2,315", u"¥ 880", u"-¥ 1,435"},
+        {u"Dividends paid", u"-¥ 9,500", u"¥ 0", u"¥ 0", u"-¥ 9,500"},
+        {u"Balance at 31 March", u"¥ 166,320", u"¥ 10,085", u"¥ 4,030", u"¥ 180,435"}}},
+  };
+  for (const Case& c : cases) {
+    TMemoryStream stream(FixtureBytes(c.name));
+    TOrvantaPDFLibrary1111 api;
+    ASSERT_EQ(api.OpenDocumentStream(stream, u""), 1) << c.name;
+    ASSERT_EQ(api.ActivatePage(1), 1) << c.name;
+    EXPECT_EQ(api.ExtractActivePageTable(), c.cells) << c.name;
+  }
+}
+
+TEST(TextForms, CellNumbers) {
+  struct Case {
+    std::u16string cell;
+    bool number;
+    double value;
+    int32_t decimals;
+    bool grouped, percent;
+  };
+  const Case cases[] = {
+      {u"¥ 175,820", true, 175820, 0, true, false},
+      {u"-¥ 2,315", true, -2315, 0, true, false},
+      {u"¥-2,315", true, -2315, 0, true, false},
+      {u"(1,234.50)", true, -1234.5, 2, true, false},
+      {u"1.234.567,89 €", true, 1234567.89, 2, true, false},
+      {u"12.5%", true, 0.125, 1, false, true},
+      {u"−3.25", true, -3.25, 2, false, false},
+      {u"12,5", true, 12.5, 1, false, false},
+      {u"0.5", true, 0.5, 1, false, false},
+      {u"2024", true, 2024, 0, false, false},
+      {u"12 15", false},
+      {u"1,23,456", false},
+      {u"12.5.3", false},
+      {u"12,", false},
+      {u"Area km2", false},
+      {u"--5", false},
+      {u"(5", false},
+      {u"¥", false},
+      {u"", false},
+  };
+  for (const Case& c : cases) {
+    TCellNumber number;
+    const std::string name(c.cell.begin(), c.cell.end());
+    ASSERT_EQ(ReadCellNumber(c.cell, number), c.number) << name;
+    if (!c.number) continue;
+    EXPECT_DOUBLE_EQ(number.Value, c.value) << name;
+    EXPECT_EQ(number.Decimals, c.decimals) << name;
+    EXPECT_EQ(number.Grouped, c.grouped) << name;
+    EXPECT_EQ(number.Percent, c.percent) << name;
+  }
+}
+
 // Rules the page draws as thin filled rectangles part the columns, and
 // where rules part most rows, a cell's text that wraps onto a second line
-// stays in its row. Without the rules the wrapped line is a row of its own.
+// stays in its row. Without the rules a line of one column runs on from the
+// cell above when that cell's line is full; after a short one it is a row of
+// its own (a row whose other cells are empty).
 TEST(TextForms, DrawnRulesPartCellsAndKeepWrappedText) {
   const std::string rules =
       "0 g 49.75 600 0.5 100 re 149.75 600 0.5 100 re 249.75 600 0.5 100 re f "
       "0.5 w 50 700 m 250 700 l 50 675 m 250 675 l S 50 600 m 250 600 l S ";
-  const std::string text =
-      "BT /F1 10 Tf 55 684 Td (Name) Tj 100 0 Td (Note) Tj ET "
-      "BT /F1 10 Tf 55 660 Td (first line) Tj 100 0 Td (x) Tj ET "
-      "BT /F1 10 Tf 55 647 Td (second line) Tj ET";
+  const auto text = [](const char* first) {
+    return std::string("BT /F1 10 Tf 55 684 Td (Name) Tj 100 0 Td (Note) Tj ET "
+                       "BT /F1 10 Tf 55 660 Td (") +
+           first + ") Tj 100 0 Td (x) Tj ET BT /F1 10 Tf 55 647 Td (wrapped cell) Tj ET";
+  };
   struct Case {
     const char* name;
     std::string content;
     TTextTable cells;
   };
   const Case cases[] = {
-      {"ruled", rules + text, {{u"Name", u"Note"}, {u"first line second line", u"x"}}},
-      {"unruled", text, {{u"Name", u"Note"}, {u"first line", u"x"}, {u"second line", u""}}},
+      {"ruled", rules + text("first line of a"), {{u"Name", u"Note"}, {u"first line of a wrapped cell", u"x"}}},
+      {"unruled", text("first line of a"), {{u"Name", u"Note"}, {u"first line of a wrapped cell", u"x"}}},
+      {"unruled after a short line",
+       text("short"),
+       {{u"Name", u"Note"}, {u"short", u"x"}, {u"wrapped cell", u""}}},
   };
   for (const Case& c : cases) {
     TMemoryStream stream(AssembleTestPDF(
