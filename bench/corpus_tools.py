@@ -1,9 +1,10 @@
 """What the corpus benchmarks and scripts share: running a tool with a time
-limit, the passwords of the corpus's reference table, and the stream objects
-of a file as qpdf reads them."""
+limit, the passwords of the corpus's reference table, the stream objects
+of a file as qpdf reads them, and a scan made of a drawn page."""
 import json
 import os
 import subprocess
+import zlib
 
 TIMEOUT = 60
 
@@ -65,3 +66,34 @@ def stream_data(pdf, number, raw=True, password=""):
     if password:
         args.append("--password=" + password)
     return run(args + [pdf], text=False)[1]
+
+
+def picture_pdf(pnm, out):
+    """A one-page PDF holding only the picture of a binary PGM (grey) or PPM
+    (colour) file, at 300 dpi: a page as a scanner gives it, without text."""
+    data = open(pnm, "rb").read()
+    parts = data.split(None, 4)
+    colour = parts[0] == b"P6"
+    w, h, samples = int(parts[1]), int(parts[2]), parts[4]
+    pw, ph = w * 72 / 300, h * 72 / 300
+    image = zlib.compress(samples[: w * h * (3 if colour else 1)])
+    content = b"q %.3f 0 0 %.3f 0 0 cm /Im Do Q" % (pw, ph)
+    space = b"/DeviceRGB" if colour else b"/DeviceGray"
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %.3f %.3f] /Resources << /XObject << /Im 5 0 R >> >> "
+        b"/Contents 4 0 R >>" % (pw, ph),
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace %s /BitsPerComponent 8 "
+        b"/Filter /FlateDecode /Length %d >>\nstream\n" % (w, h, space, len(image)) + image + b"\nendstream",
+    ]
+    body, offsets = b"%PDF-1.4\n", []
+    for n, o in enumerate(objects, 1):
+        offsets.append(len(body))
+        body += b"%d 0 obj\n" % n + o + b"\nendobj\n"
+    xref = len(body)
+    body += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    body += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    body += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    open(out, "wb").write(body)

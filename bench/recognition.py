@@ -14,13 +14,11 @@ run on one thread (OMP_THREAD_LIMIT=1), the engine's default.
 Usage: bench/recognition.py [CORPUS_DIR] [BUILD_DIR] [--jobs N] [--limit N] [--times]"""
 import concurrent.futures
 import os
-import struct
 import sys
 import tempfile
 import time
-import zlib
 
-from corpus_tools import passwords, run
+from corpus_tools import passwords, picture_pdf, run
 from text_peers import f1, words
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -42,34 +40,6 @@ KESTREL = os.path.join(BUILD, "bin/kestrel")
 GOOD = 0.85
 MIN_WORDS = 20
 os.environ["OMP_THREAD_LIMIT"] = "1"
-
-
-def picture_pdf(pgm, out):
-    """A one-page PDF holding only the grey picture (binary PGM) at 300 dpi."""
-    data = open(pgm, "rb").read()
-    parts = data.split(None, 4)
-    w, h, samples = int(parts[1]), int(parts[2]), parts[4]
-    pw, ph = w * 72 / 300, h * 72 / 300
-    image = zlib.compress(samples[: w * h])
-    content = b"q %.3f 0 0 %.3f 0 0 cm /Im Do Q" % (pw, ph)
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %.3f %.3f] /Resources << /XObject << /Im 5 0 R >> >> "
-        b"/Contents 4 0 R >>" % (pw, ph),
-        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
-        b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray /BitsPerComponent 8 "
-        b"/Filter /FlateDecode /Length %d >>\nstream\n" % (w, h, len(image)) + image + b"\nendstream",
-    ]
-    body, offsets = b"%PDF-1.4\n", []
-    for n, o in enumerate(objects, 1):
-        offsets.append(len(body))
-        body += b"%d 0 obj\n" % n + o + b"\nendobj\n"
-    xref = len(body)
-    body += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    body += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    body += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    open(out, "wb").write(body)
 
 
 def timed(cmd):

@@ -14,19 +14,51 @@
 
 namespace {
 
-void* TesseractSymbol(const char* name) {
-  // The library's parallel loops spin on every core while they wait for
-  // each other: on a busy machine one page took minutes. A page is read on
-  // one thread (the viewer reads on a worker of its own), unless the user
-  // asked for more; set before the library and its thread runtime load.
-  static const bool oneThread = setenv("OMP_THREAD_LIMIT", "1", 0) == 0;
-  (void)oneThread;
+void* LibrarySymbol(const char* name) {
   return OnDemandSymbol({"libtesseract.so.5", "libtesseract.so"}, name, "no text is recognised in pictures");
+}
+
+void DiscardMessage(const char*) {}
+
+// The image library under it reports what it finds odd in a picture
+// ("Error in boxClipToRectangle") on standard error, where the viewer's and
+// the driver's users read only what the program says: its messages go
+// nowhere, at every severity.
+void QuietImageLibrary() {
+  if (const auto setSeverity = reinterpret_cast<int (*)(int)>(LibrarySymbol("setMsgSeverity")))
+    setSeverity(6);  // none
+  if (const auto setHandler = reinterpret_cast<void (*)(void (*)(const char*))>(LibrarySymbol("leptSetStderrHandler")))
+    setHandler(DiscardMessage);
+}
+
+// The library's parallel loops ask for four threads each, whatever the
+// machine has to spare, and those threads spin while they wait for each
+// other: on a busy machine one area took minutes where one thread takes
+// seconds. A picture is read on the thread that asks (the viewer reads on a
+// worker of its own, the driver on its main thread), unless the user gave
+// the thread runtime a limit of their own (OMP_THREAD_LIMIT), which it
+// keeps. The runtime may have been loaded, and read its environment, long
+// before recognition starts (the toolkit's libraries bring it into the
+// viewer), so the limit is the runtime's own setting for the calling
+// thread: no parallel level is active on it, and its loops run on it alone.
+void OneThreadHere() {
+  thread_local bool limited = false;
+  if (limited) return;
+  limited = true;
+  static const auto setLevels = [] {
+    QuietImageLibrary();
+    return std::getenv("OMP_THREAD_LIMIT") ? nullptr
+                                           : reinterpret_cast<void (*)(int)>(LibrarySymbol("omp_set_max_active_levels"));
+  }();
+  if (setLevels) setLevels(0);
 }
 
 }  // namespace
 
-#define VELOMIRA_TESSERACT_FORWARD(...) VELOMIRA_ON_DEMAND_FORWARD(TesseractSymbol, __VA_ARGS__)
+// Every call sets the calling thread's limit first (once a thread).
+#define VELOMIRA_TESSERACT_FORWARD(...) \
+  OneThreadHere();                      \
+  VELOMIRA_ON_DEMAND_FORWARD(LibrarySymbol, __VA_ARGS__)
 
 extern "C" {
 
@@ -72,6 +104,10 @@ void TessMonitorSetCancelFunc(ETEXT_DESC* monitor, TessCancelFunc cancelFunc) {
 }
 void TessMonitorSetCancelThis(ETEXT_DESC* monitor, void* cancelThis) {
   VELOMIRA_TESSERACT_FORWARD(TessMonitorSetCancelThis, monitor, cancelThis);
+}
+void* TessMonitorGetCancelThis(ETEXT_DESC* monitor) { VELOMIRA_TESSERACT_FORWARD(TessMonitorGetCancelThis, monitor); }
+void TessMonitorSetProgressFunc(ETEXT_DESC* monitor, TessProgressFunc progressFunc) {
+  VELOMIRA_TESSERACT_FORWARD(TessMonitorSetProgressFunc, monitor, progressFunc);
 }
 int TessMonitorGetProgress(ETEXT_DESC* monitor) { VELOMIRA_TESSERACT_FORWARD(TessMonitorGetProgress, monitor); }
 TessResultIterator* TessBaseAPIGetIterator(TessBaseAPI* handle) {

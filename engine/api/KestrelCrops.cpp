@@ -226,7 +226,11 @@ std::u16string TKestrel::RecogniseArea(int32_t page, double left, double top, do
     RecognitionNotice += (RecognitionNotice.empty() ? "not installed: " : ", ") + name;
   std::u16string text;
   std::vector<TRecognisedWord> read;
-  switch (RecognisePictureText(*picture, resolution, languages, cancel, progress, text, words ? &read : nullptr)) {
+  // The reading's per cents follow the drawing's five.
+  std::function<void(int32_t)> readingProgress;
+  if (progress) readingProgress = [&progress](int32_t percent) { progress(5 + percent * 95 / 100); };
+  switch (RecognisePictureText(*picture, resolution, languages, cancel, readingProgress, text,
+                               words ? &read : nullptr)) {
     case TRecognitionResult::kUnavailable: LastError = 501; return {};
     case TRecognitionResult::kCancelled: LastError = 502; return {};
     case TRecognitionResult::kRecognised: break;

@@ -39,10 +39,10 @@ using TApi = std::unique_ptr<TessBaseAPI, TApiRelease>;
 TApi StartApi(const char* languages, double resolution = 0) {
   TApi api(TessBaseAPICreate());
   if (!api) return nullptr;
-  if (TessBaseAPIInit3(api.get(), nullptr, languages) != 0) return nullptr;
-  // The library's notes about the pictures it reads go nowhere: the caller
-  // hears the outcome.
+  // The library's notes about the pictures it reads, and about data it
+  // cannot load, go nowhere: the caller hears the outcome.
   TessBaseAPISetVariable(api.get(), "debug_file", "/dev/null");
+  if (TessBaseAPIInit3(api.get(), nullptr, languages) != 0) return nullptr;
   if (resolution > 0)
     TessBaseAPISetVariable(api.get(), "user_defined_dpi", std::to_string(int(std::lround(resolution))).c_str());
   return api;
@@ -190,7 +190,32 @@ size_t WordCount(const std::u16string& text) {
 
 bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(); }
 
-bool CancelCallback(void* cancel, int) { return Cancelled(static_cast<const std::atomic<bool>*>(cancel)); }
+// What the library's monitor reports to while it reads: the cancel flag,
+// and the share of the whole job (From to To per cent) that the reading
+// under way takes, reported as it moves on, never backwards.
+struct TReadingMonitor {
+  const std::atomic<bool>* Cancel = nullptr;
+  const std::function<void(int32_t)>* Progress = nullptr;
+  int32_t From = 0, To = 100;
+  int32_t Reported = 0;  // the job says its start itself
+
+  void Report(int32_t percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (!Progress || !*Progress || percent <= Reported) return;
+    Reported = percent;
+    (*Progress)(percent);
+  }
+  // A reading's own per cents (the library's words read) as the job's.
+  void ReportReading(int32_t percent) { Report(From + (To - From) * std::clamp(percent, 0, 100) / 100); }
+};
+
+bool CancelCallback(void* monitor, int) { return Cancelled(static_cast<TReadingMonitor*>(monitor)->Cancel); }
+
+bool ProgressCallback(ETEXT_DESC* libraryMonitor, int, int, int, int) {
+  if (auto* monitor = static_cast<TReadingMonitor*>(TessMonitorGetCancelThis(libraryMonitor)))
+    monitor->ReportReading(TessMonitorGetProgress(libraryMonitor));
+  return true;
+}
 
 }  // namespace
 
@@ -246,12 +271,17 @@ TRecognitionResult RecognisePictureText(const TBitmap& picture, double resolutio
   if (Cancelled(cancel)) return TRecognitionResult::kCancelled;
   TApi api = StartApi(languages.empty() ? "eng" : languages.c_str(), resolution);
   if (!api) return TRecognitionResult::kUnavailable;
+  TReadingMonitor reporter{cancel, &progress};
   std::unique_ptr<ETEXT_DESC, void (*)(ETEXT_DESC*)> monitor(TessMonitorCreate(), TessMonitorDelete);
   if (monitor) {
     TessMonitorSetCancelFunc(monitor.get(), CancelCallback);
-    TessMonitorSetCancelThis(monitor.get(), const_cast<std::atomic<bool>*>(cancel));
+    TessMonitorSetCancelThis(monitor.get(), &reporter);
+    TessMonitorSetProgressFunc(monitor.get(), ProgressCallback);
   }
-  auto read = [&](const std::vector<uint8_t>& grey, int32_t width, int32_t height) {
+  // A reading that takes the job from `from` to `to` per cent.
+  auto read = [&](const std::vector<uint8_t>& grey, int32_t width, int32_t height, int32_t from, int32_t to) {
+    reporter.From = from;
+    reporter.To = to;
     TReading reading;
     TessBaseAPISetPageSegMode(api.get(), tesseract::PSM_AUTO);
     TessBaseAPISetImage(api.get(), grey.data(), width, height, 1, width);
@@ -273,16 +303,17 @@ TRecognitionResult RecognisePictureText(const TBitmap& picture, double resolutio
   // picture upside down is tried.
   int32_t width = 0, height = 0;
   std::vector<uint8_t> grey = GreyPicture(picture, 0, width, height);
-  TReading best = read(grey, width, height);
+  TReading best = read(grey, width, height, 0, 50);
   if (Cancelled(cancel)) return TRecognitionResult::kCancelled;
-  if (progress) progress(50);
+  reporter.Report(50);
   if (best.Confidence < kSureConfidence) {
     int32_t turns = UprightTurns(grey, width, height, resolution);
     if (Cancelled(cancel)) return TRecognitionResult::kCancelled;
+    reporter.Report(60);
     if (turns == 0 && WordCount(best.Text) < kFewWords) turns = 2;
     if (turns != 0) {
       grey = GreyPicture(picture, turns, width, height);
-      TReading turned = read(grey, width, height);
+      TReading turned = read(grey, width, height, 60, 100);
       if (Cancelled(cancel)) return TRecognitionResult::kCancelled;
       if (turned.Confidence > best.Confidence) {
         for (TRecognisedWord& word : turned.Words) TurnBack(word, turns, width, height);
@@ -292,6 +323,6 @@ TRecognitionResult RecognisePictureText(const TBitmap& picture, double resolutio
   }
   text = best.Text;
   if (words) *words = std::move(best.Words);
-  if (progress) progress(100);
+  reporter.Report(100);
   return TRecognitionResult::kRecognised;
 }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/app/TestPdf.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QList>
+#include <QPainter>
 
 namespace TestPdf {
 
@@ -23,6 +26,35 @@ QByteArray Assemble(const QList<QByteArray>& objects) {
   out += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
          QByteArray::number(xref) + "\n%%EOF\n";
   return out;
+}
+
+QByteArray ScannedLetter(const QStringList& lines, int pixelSize, int top, int lineHeight) {
+  QImage picture(1275, 1650, QImage::Format_Grayscale8);
+  picture.fill(Qt::white);
+  {
+    QPainter painter(&picture);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(pixelSize);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+      painter.drawText(QRect(100, top + lineHeight * int(i), 1100, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                       lines[i]);
+  }
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  picture.save(&buffer, "JPG", 90);
+  const QByteArray content = "q 612 0 0 792 0 0 cm /Im1 Do Q";
+  return Assemble({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 4 0 R >> >> "
+      "/Contents 5 0 R >>",
+      "<< /Type /XObject /Subtype /Image /Width 1275 /Height 1650 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+      "/Filter /DCTDecode /Length " + QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream",
+      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
+  });
 }
 
 QByteArray Make(const QList<QSizeF>& pageSizes) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 namespace TestPdf {
 // A document of pageCount pages, each widthPoints x heightPoints, page n showing "Page n"
@@ -20,6 +21,10 @@ QByteArray Assemble(const QList<QByteArray>& objects);
 // also draws `curves` tiny stroked curves all over it: a page that takes the
 // engine a long time to draw.
 QByteArray MakeSlow(int pageCount, int slowPage, int curves);
+// A letter page that is one picture (150 dpi, grey, JPEG) of lines of text
+// and has no text: each line in Liberation Sans of pixelSize pixels, centred
+// in a band lineHeight pixels high, the first band top pixels down.
+QByteArray ScannedLetter(const QStringList& lines, int pixelSize, int top, int lineHeight);
 // Writes bytes to path; false when it cannot.
 bool Write(const QString& path, const QByteArray& bytes);
 }  // namespace TestPdf

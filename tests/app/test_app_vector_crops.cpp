@@ -3,12 +3,22 @@
 // the two save types after the nine, their files, the clipboard's three
 // types, turned views, encrypted documents, and the recognition job.
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 #include "app/CropClipboard.h"
 #include "app/TextRecognitionJob.h"
@@ -34,6 +44,39 @@ QString PdfPageSize(const QString& path) {
   const int at = info.indexOf(QStringLiteral("Page size:"));
   return at < 0 ? QString() : info.mid(at + 10).section(QLatin1Char('p'), 0, 0).simplified();
 }
+
+// Threads of this process that bear a name (threads a thread starts bear its
+// name until they take one of their own).
+int ThreadsNamed(const QByteArray& name) {
+  int count = 0;
+  for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) ++count;
+  }
+  return count;
+}
+
+// What this process writes on standard error while one lives.
+class StandardErrorCapture {
+ public:
+  explicit StandardErrorCapture(const QString& path) {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int file = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file >= 0) {
+      ::dup2(file, 2);
+      ::close(file);
+    }
+  }
+  ~StandardErrorCapture() {
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+  }
+
+ private:
+  int saved_ = -1;
+};
 
 }  // namespace
 
@@ -219,6 +262,66 @@ class VectorCropsTest : public QObject {
     QVERIFY(cancelled.wait(60000) || !cancelled.isEmpty());
     QCOMPARE(cancelled[0][0].toString(), QStringLiteral("Cancelled by user."));
     QVERIFY(finished.isEmpty());
+  }
+
+  // Recognition in a process like the viewer's, whose toolkit brings in the
+  // thread runtime (and so has it read its environment) before any text is
+  // read: the words are read on the thread that asks alone, the progress
+  // moves while the library reads, and neither the library nor the image
+  // library under it writes on standard error, also where the image library
+  // meets a box outside its picture.
+  void recognitionReadsOnItsOwnThreadQuietly() {
+    if (!::dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD)) ::dlopen("libgomp.so.1", RTLD_NOW | RTLD_GLOBAL);
+    qunsetenv("OMP_THREAD_LIMIT");
+    const QString scan = dir_.filePath(QStringLiteral("letter-scan.pdf"));
+    QVERIFY(TestPdf::Write(scan, TestPdf::ScannedLetter({QStringLiteral("Quarterly results of the northern region"),
+                                                         QStringLiteral("Sales rose by twelve per cent this year"),
+                                                         QStringLiteral("while costs fell in every month but May")},
+                                                        60, 200, 100)));
+    const QString said = dir_.filePath(QStringLiteral("stderr.txt"));
+    std::u16string text;
+    std::vector<int32_t> percents;
+    int mostThreads = 0;
+    int32_t code = -1;
+    {
+      const StandardErrorCapture capture(said);
+      std::thread reader([&] {
+        pthread_setname_np(pthread_self(), "vlm-reader");
+        TOrvantaPDFLibrary1111 api;
+        if (api.OpenDocumentFile(scan.toStdU16String(), u"") != 1) return;
+        text = api.RecognisePageAreaText(1, 0, 0, 612, 400, 0, nullptr, [&](int32_t percent) {
+          percents.push_back(percent);
+          mostThreads = std::max(mostThreads, ThreadsNamed("vlm-reader"));
+        });
+        code = api.TakeErrorCode();
+      });
+      reader.join();
+      if (void* images = ::dlopen("liblept.so.5", RTLD_NOW | RTLD_NOLOAD)) {
+        const auto create = reinterpret_cast<void* (*)(int, int, int, int)>(::dlsym(images, "boxCreate"));
+        const auto clip = reinterpret_cast<void* (*)(void*, int, int)>(::dlsym(images, "boxClipToRectangle"));
+        const auto destroy = reinterpret_cast<void (*)(void**)>(::dlsym(images, "boxDestroy"));
+        if (create && clip && destroy) {
+          void* box = create(500, 500, 10, 10);
+          QVERIFY(!clip(box, 100, 100));
+          destroy(&box);
+        }
+        ::dlclose(images);
+      }
+    }
+    if (code == 501) QSKIP("text recognition is not installed");
+    QCOMPARE(code, 0);
+    QVERIFY2(QString::fromStdU16String(text).contains(QStringLiteral("twelve per cent")),
+             qPrintable(QString::fromStdU16String(text)));
+    QCOMPARE(mostThreads, 1);
+    QVERIFY(std::is_sorted(percents.begin(), percents.end()));
+    QVERIFY(std::adjacent_find(percents.begin(), percents.end()) == percents.end());
+    QCOMPARE(percents.front(), 5);
+    QCOMPARE(percents.back(), 100);
+    // Per cents from within the first reading, as the library moves on.
+    QVERIFY(std::count_if(percents.begin(), percents.end(), [](int32_t p) { return p > 5 && p < 52; }) >= 2);
+    QFile errors(said);
+    QVERIFY(errors.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(errors.readAll()), QString());
   }
 
  private:

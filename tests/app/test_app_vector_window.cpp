@@ -4,10 +4,8 @@
 // the clipboard's three types, a turned view, an encrypted document, and
 // Copy as text, Save As TXT and Quick Save TXT on areas without text of
 // their own.
-#include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
-#include <QPainter>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -35,35 +33,6 @@ QString PdfPageSize(const QString& path) {
   const QString info = Run(QStringLiteral("pdfinfo"), {path});
   const int at = info.indexOf(QStringLiteral("Page size:"));
   return at < 0 ? QString() : info.mid(at + 10).section(QLatin1Char('p'), 0, 0).simplified();
-}
-
-// A letter page that is one picture of a line of text, and no text.
-QByteArray PicturePage() {
-  QImage picture(1275, 1650, QImage::Format_Grayscale8);
-  picture.fill(Qt::white);
-  {
-    QPainter painter(&picture);
-    QFont font(QStringLiteral("Liberation Sans"));
-    font.setPixelSize(90);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(100, 300, 1100, 200), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Quarterly results"));
-  }
-  QByteArray jpeg;
-  QBuffer buffer(&jpeg);
-  buffer.open(QIODevice::WriteOnly);
-  picture.save(&buffer, "JPG", 90);
-  const QByteArray content = "q 612 0 0 792 0 0 cm /Im1 Do Q";
-  const QList<QByteArray> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject << /Im1 4 0 R >> >> "
-      "/Contents 5 0 R >>",
-      "<< /Type /XObject /Subtype /Image /Width 1275 /Height 1650 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-      "/Filter /DCTDecode /Length " + QByteArray::number(jpeg.size()) + " >>\nstream\n" + jpeg + "\nendstream",
-      "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream",
-  };
-  return TestPdf::Assemble(objects);
 }
 
 }  // namespace
@@ -101,7 +70,7 @@ void VectorWindowTest::initTestCase() {
                                             "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
                                             "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> "
                                             "endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n")));
-  QVERIFY(TestPdf::Write(picture_, PicturePage()));
+  QVERIFY(TestPdf::Write(picture_, TestPdf::ScannedLetter({QStringLiteral("Quarterly results")}, 90, 300, 200)));
 }
 
 void VectorWindowTest::init() {
