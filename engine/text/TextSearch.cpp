@@ -109,6 +109,12 @@ std::vector<TUnit> BuildStream(const std::vector<TPDFTextLine>& lines, bool matc
       });
     }
     while (units.size() > lineStart && units.back().Folded == u' ') units.pop_back();
+    // A space between two characters of the scripts written without spaces
+    // is the text layer's (justification, a gap between glyphs drawn apart),
+    // not the writer's: a search need not have it.
+    for (size_t k = lineStart + 1; k + 1 < units.size(); ++k)
+      if (units[k].Folded == u' ' && IsUnspaced(units[k - 1].Folded) && IsUnspaced(units[k + 1].Folded))
+        units[k].Optional = true;
     if (units.size() == lineStart || i + 1 >= lines.size()) continue;
     // The break to the next line.
     const std::u16string& next = lines[i + 1].Text;
@@ -176,6 +182,9 @@ std::u32string PrepareSearchText(const std::u16string& what) {
     });
   }
   while (!out.empty() && out.back() == u' ') out.pop_back();
+  // Spaces typed between ideographs or kana are not needed on the page.
+  for (size_t k = 1; k + 1 < out.size(); ++k)
+    if (out[k] == u' ' && IsUnspaced(out[k - 1]) && IsUnspaced(out[k + 1])) out.erase(k, 1);
   return out;
 }
 

@@ -165,6 +165,23 @@ TEST(TextSearch, FoldedTextAcrossLines) {
   });
 }
 
+TEST(TextSearch, SpacesBetweenIdeographsAreNotNeeded) {
+  Check({
+      // A space of the text layer between ideographs or kana, typed or not.
+      {u"\u5927\u5B66\u56F3\u66F8", {u"\u306E \u5927 \u5B66 \u56F3 \u66F8 \u9928"}, "0:2-8"},
+      {u"\u5927 \u5B66", {u"\u306E \u5927 \u5B66 \u9928"}, "0:2-4"},
+      {u"\u5927 \u5B66", {u"\u5927\u5B66"}, "0:0-1"},
+      {u"\u306E\u5927", {u"\u306E\u3000\u5927"}, "0:0-2"},
+      // Beside other scripts a space still counts, and a match does not
+      // begin or end on the space it may pass over.
+      {u"\u5927b", {u"\u5927 b"}, ""},
+      {u"\u5927 b", {u"\u5927 b"}, "0:0-2"},
+      {u"\u5927", {u"\u5927 \u5B66"}, "0:0-0"},
+      {u"\u5B66", {u"\u5927 \u5B66"}, "0:2-2"},
+      {u"\u5927\u5B66", {u"\u5927 \u5B66 \u5927\u5B66"}, "0:0-2|0:4-5", true},
+  });
+}
+
 TEST(TextSearch, PreparedTextIsFoldedAndBounded) {
   EXPECT_EQ(PrepareSearchText(u"  \uFB01ND  Stra\u00DFe  "), U"find strasse");
   EXPECT_EQ(PrepareSearchText(u"\u200B\u00AD "), U"");
