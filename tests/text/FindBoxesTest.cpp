@@ -137,6 +137,9 @@ TEST(FindBoxes, RightToLeftWordsWithTheirMarks) {
       {"arabic_word.pdf", u"\u0643\u064E\u062A\u064E\u0628\u064E", 1},
       {"arabic_word.pdf", u"\u0643\u062A\u0628", 1},
       {"arabic_latin.pdf", u"kataba", 1},
+      // A shadda and a fatha on one letter, searched in the other order.
+      {"arabic_shadda.pdf", u"\u0645\u064F\u062D\u064E\u0645\u064E\u0651\u062F", 1},
+      {"arabic_shadda.pdf", u"\u0645\u062D\u0645\u062F", 1},
       // Lam and alef drawn as one glyph.
       {"arabic_ligature.pdf", u"\u0633\u0644\u0627\u0645", 1},
       // Hebrew with its points, searched without them.

@@ -125,6 +125,9 @@ TEST(TextSearch, AccentsCountOnlyWhenAsked) {
       {u"caf\u00E9", {u"cafe\u0301"}, "0:0-4"},
       {u"cafe\u0301", {u"caf\u00E9"}, "0:0-3"},
       {u"\u0301", {u"cafe\u0301"}, "0:4-4"},
+      // Marks on one letter in either order: shadda and fatha.
+      {u"\u0645\u064E\u0651", {u"\u0645\u0651\u064E\u062F"}, "0:0-2"},
+      {u"\u0645\u0651\u064E\u062F", {u"\u0645\u064E\u0651\u062F"}, "0:0-3"},
       // When accents count, they must agree, and a match does not stop
       // short of the accents of its last letter.
       {u"cafe", {u"caf\u00E9"}, "", false, true},
