@@ -174,6 +174,9 @@ TEST(FindBoxes, TextGivenForGlyphs) {
   // A section left open stands for its text to the end of the page.
   const std::string open = WrittenPage("BT /F1 24 Tf 10 30 Td (An ) Tj ET 1 0 0 rg /Span /P0 BDC BT /F1 24 Tf "
                                        "60 30 Td (XYZW) Tj ET");
+  // An empty /ActualText: the glyphs stand for no text.
+  const std::string hidden = WrittenPage("BT /F1 24 Tf 10 30 Td (exam) Tj /Span << /ActualText () >> BDC (-) Tj EMC "
+                                         "(ple) Tj ET");
   const std::string severalCharacters =
       WrittenPage("BT /F2 24 Tf 10 30 Td (ab ) Tj 1 0 0 rg (Q) Tj 0 g ( bc) Tj ET");
   Check({
@@ -181,6 +184,7 @@ TEST(FindBoxes, TextGivenForGlyphs) {
       {inPlace, u"XYZW", 0},
       {named, u"find", 1},
       {open, u"find", 1},
+      {hidden, u"-", 0},
       {severalCharacters, u"abc", 1},
   });
 }
