@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CMap.h"
@@ -273,6 +274,10 @@ void TPDFRenderer::CaptureText(TRun& run) {
   while (spanRun && !spanRun->ActualText) spanRun = spanRun->Outer;
   TRun::TActualText* span = spanRun ? &*spanRun->ActualText : nullptr;
 
+  // Glyphs in a row that stand for no text: where the first starts, and how
+  // many.
+  double clusterStart = 0;
+  size_t clusterGlyphs = 0;
   std::u16string T;
   walk.OnGlyph = [&](const TPDFShownGlyph& g) {
     const double X = pen();
@@ -323,6 +328,7 @@ void TPDFRenderer::CaptureText(TRun& run) {
         funnel.SetMatch(true);
       }
       u = X + width + v;
+      if (clusterGlyphs++ == 0) clusterStart = X;
       return;
     }
     ExpandLigatures(T);
@@ -330,6 +336,15 @@ void TPDFRenderer::CaptureText(TRun& run) {
     v = spacing;
     // Characters of a composite font share out the spacing too.
     const double D = composite ? width + v : width;
+    // A shaped right-to-left word whose map gives the whole word to one
+    // glyph and no text to the glyphs drawn before it: its characters stand
+    // over them all, at least one glyph for each.
+    const size_t before = std::exchange(clusterGlyphs, 0);
+    if (before > 0 && R.empty() && T.size() > before && !wideSpacing && funnel.HasRightToLeftLetters(T)) {
+      u = clusterStart;
+      extend(T, clusterStart, X + D - clusterStart);
+      return;
+    }
     const double next = X + width + v;
     const bool space = T == u" ";
     const bool wideGaps = !composite && (gs.WordSpacing > 1 || gs.CharSpacing > 1);

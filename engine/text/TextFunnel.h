@@ -28,6 +28,7 @@
 
 #include "fonts/Matrix.h"
 #include "render/TextCaptureSink.h"
+#include "text/TextReadingOrder.h"
 
 // Characters of the scripts written without spaces between words: CJK
 // punctuation, kana, ideographs and the full-width forms (not Hangul: Korean
@@ -105,6 +106,7 @@ class TPDFTextFunnel final : public TTextCaptureSink {
   // Ligatures of right-to-left scripts in drawn order, presentation forms
   // as the letters they show.
   void PrepareGlyphText(std::u16string& text) const override;
+  bool HasRightToLeftLetters(const std::u16string& text) const override { return HasRightToLeftText(text); }
   void AddDrawnLine(const TPDFPoint& from, const TPDFPoint& to) override {
     if (DrawnLines.size() < kMaxDrawnLines) DrawnLines.push_back({from, to});
   }

@@ -34,9 +34,11 @@ std::string Fixture(const std::string& name) {
   return bytes.str();
 }
 
-// A 300 x 80 page drawing content with F1 (Helvetica, WinAnsi) and F2
-// (Helvetica whose ToUnicode maps the code of "Q" to "abc"), and the marked
-// content properties /P0 (ActualText "find" in UTF-16) in its resources.
+// A 300 x 80 page drawing content with F1 (Helvetica, WinAnsi), F2
+// (Helvetica whose ToUnicode maps the code of "Q" to "abc") and F3 (a
+// composite font, every glyph 500 wide, whose ToUnicode gives codes 1 to 3
+// no text and code 4 an Arabic word of four letters), and the marked content
+// properties /P0 (ActualText "find" in UTF-16) in its resources.
 std::string WrittenPage(const std::string& content) {
   const std::string toUnicode =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
@@ -47,11 +49,19 @@ std::string WrittenPage(const std::string& content) {
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 80] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
-      "/F2 6 0 R >> /Properties << /P0 << /ActualText <FEFF00660069006E0064> >> >> >> >>",
+      "/F2 6 0 R /F3 8 0 R >> /Properties << /P0 << /ActualText <FEFF00660069006E0064> >> >> >> >>",
       TestStreamObject("", content),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 7 0 R >>",
       TestStreamObject("", toUnicode),
+      "<< /Type /Font /Subtype /Type0 /BaseFont /Shaped /Encoding /Identity-H /DescendantFonts [9 0 R] "
+      "/ToUnicode 10 0 R >>",
+      "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Shaped "
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 >>",
+      TestStreamObject("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                           "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                           "4 beginbfchar <0001> <> <0002> <> <0003> <> <0004> <0645062D0645062F> endbfchar\n"
+                           "endcmap end end"),
   });
 }
 
@@ -187,6 +197,21 @@ TEST(FindBoxes, TextGivenForGlyphs) {
       {hidden, u"-", 0},
       {severalCharacters, u"abc", 1},
   });
+}
+
+TEST(FindBoxes, AWordGivenToOneOfItsGlyphsStandsOverThemAll) {
+  // A shaped word whose map gives its text to the last glyph drawn and none
+  // to the three before: the match covers all four (10 to 50 points), not
+  // the last alone.
+  TKestrel api;
+  TMemoryStream stream(WrittenPage("BT /F3 20 Tf 10 30 Td <0001000200030004> Tj ET"));
+  ASSERT_EQ(api.OpenDocumentStream(stream, u""), 1);
+  api.ChooseUnits(TKestrel::kUnitPoints);
+  std::vector<TKestrelTextMatch> matches;
+  ASSERT_EQ(api.FindPageText(1, u"\u0645\u062D\u0645\u062F", 0, matches), 1);
+  ASSERT_EQ(matches.size(), 1u);
+  EXPECT_NEAR(matches[0].Box.X, 10, 0.5);
+  EXPECT_NEAR(matches[0].Box.Width, 40, 0.5);
 }
 
 }  // namespace
