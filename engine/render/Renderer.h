@@ -585,6 +585,12 @@ class TPDFRenderer : public TOutputDeviceChoice {
   // what it holds while its group or membership dictionary is off.
   void BeginMarkedContent(TRun& run, const std::string& tag, const std::string& properties);
   void EndMarkedContent(TRun& run);
+  // Text capture: a section whose properties (a name in the resources'
+  // Properties, or a dictionary given in place) hold /ActualText begins
+  // standing for that text; its end hands the text to FTextSink over the
+  // glyphs shown inside it.
+  void BeginActualText(TRun& run, const std::string& properties);
+  void FinishActualText(TRun& run);
   // Soft masks on bitmap pages: the mask's group drawn at the page's
   // resolution into coverage bytes; nullptr (draw unmasked) when the mask
   // has no usable group or the painter cannot draw one.

@@ -381,6 +381,8 @@ void TPDFRenderer::RunLoop(TRun& run) {
       FErrorText = std::string("Rendering exception: ") + e.what() + "\r\nToken position " +
                    std::to_string(run.Tokens.Position());
   }
+  // A section left open at the end still stands for its text.
+  if (run.ActualText) FinishActualText(run);
   if (run.ContentCut && FErrorText.empty())
     FErrorText = "Rendering exception: content longer than " +
                  std::to_string(PDFLimits::kMaxContentBytes >> 20) +

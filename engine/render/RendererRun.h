@@ -2,6 +2,7 @@
 // The state of one interpreter run; private to the renderer's units.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "render/ColorOperators.h"
 #include "render/GraphicsState.h"
 #include "render/Renderer.h"
+#include "render/TextCaptureSink.h"
 
 struct TPDFRenderer::TRun {
   TPDFGenericCanvas* Canvas = nullptr;
@@ -33,6 +35,23 @@ struct TPDFRenderer::TRun {
   bool ContentVisible = true;
   // For each open BDC or BMC, whether content was visible before it.
   std::vector<bool> MarkedContentStack;
+  // While text is captured, a marked-content section with /ActualText: the
+  // glyphs shown inside it stand for its text, which goes to the text sink
+  // as one run over them when the section ends.
+  struct TActualText {
+    size_t Depth = 0;  // MarkedContentStack's size inside the section
+    std::u16string Text;
+    bool HasGlyphs = false;
+    // Of the first glyph: its glyph matrix, where it starts along its line,
+    // its baseline, box height and em; its font and colour.
+    TPDFMatrix M;
+    double Start = 0, Baseline = 0, Height = 0, Em = 0;
+    std::string FontName;
+    TPDFTextColor Color;
+    // Where the last glyph on the first glyph's line ends, along that line.
+    double End = 0;
+  };
+  std::optional<TActualText> ActualText;
   bool PathBegun = false;
   bool Uncoloured = false;
   bool Failed = false;

@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/CMap.h"
 #include "core/Objects.h"
+#include "core/TextConversion.h"
 #include "core/Utilities.h"
 #include "render/Renderer.h"
 #include "render/RendererRun.h"
@@ -124,6 +126,48 @@ void TPDFRenderer::GetCaptureColor(TRun& run, TPDFTextColor& color) const {
   }
 }
 
+void TPDFRenderer::BeginActualText(TRun& run, const std::string& properties) {
+  // The section's properties: a dictionary written in place, parsed here and
+  // freed again, or one named in the resources.
+  TPDFDictionary* dict = nullptr;
+  TPDFObject* parsed = nullptr;
+  if (properties[0] == '/') {
+    if (!run.Resources) return;
+    TPDFDictionary* list = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Properties")));
+    if (list) dict = PDFObjectAs<TPDFDictionary>(Resolve(list->GetValue(NameTokenKey(properties))));
+  } else if (properties.compare(0, 2, "<<") == 0 && FObjectStore) {
+    parsed = FObjectStore->ParseObject(properties);
+    dict = PDFObjectAs<TPDFDictionary>(parsed);
+  }
+  if (dict) {
+    if (const TPDFString* text = PDFObjectAs<TPDFString>(Resolve(dict->GetValue("ActualText")))) {
+      run.ActualText.emplace();
+      run.ActualText->Depth = run.MarkedContentStack.size();
+      run.ActualText->Text = text->GetText();
+    }
+  }
+  if (parsed) FObjectStore->FreeTrees({parsed});
+}
+
+void TPDFRenderer::FinishActualText(TRun& run) {
+  const std::optional<TRun::TActualText> span = std::move(run.ActualText);
+  run.ActualText.reset();
+  if (!span || !span->HasGlyphs || !FTextSink) return;
+  // Line breaks and other control characters of the text read as spaces.
+  std::u16string text = span->Text;
+  for (char16_t& c : text)
+    if (c < u' ') c = u' ';
+  if (text.find_first_not_of(u' ') == std::u16string::npos) return;
+  ExpandLigatures(text);
+  FTextSink->PrepareGlyphText(text);
+  // The characters share the stretch of the line the glyphs cover.
+  const double start = span->Start, width = span->End - span->Start;
+  std::vector<double> positions(text.size());
+  for (size_t k = 0; k < text.size(); ++k) positions[k] = start + width / double(text.size()) * double(k);
+  FTextSink->AddText(span->M, text, positions, start, span->Baseline, width, span->Height, span->Em,
+                     span->FontName, span->Color);
+}
+
 void TPDFRenderer::CaptureText(TRun& run) {
   TPDFGraphicsState& gs = run.GState;
   const std::vector<TPDFOperand> shown = TakeShownOperands(run);
@@ -224,12 +268,44 @@ void TPDFRenderer::CaptureText(TRun& run) {
     for (size_t k = 0; k < L; ++k) P.push_back(X + D / double(L) * double(k));
   };
 
+  // Inside a section with /ActualText (of this run or of one that drew it)
+  // the glyphs only mark where its text stands.
+  TRun* spanRun = &run;
+  while (spanRun && !spanRun->ActualText) spanRun = spanRun->Outer;
+  TRun::TActualText* span = spanRun ? &*spanRun->ActualText : nullptr;
+
+  // Glyphs in a row that stand for no text: where the first starts, and how
+  // many.
+  double clusterStart = 0;
+  size_t clusterGlyphs = 0;
   std::u16string T;
   walk.OnGlyph = [&](const TPDFShownGlyph& g) {
     const double X = pen();
     // The advance along the line and the spacing added to it.
     const double width = vertical ? -font.VerticalAdvance : g.Width;
     const double spacing = vertical ? -g.Spacing : g.Spacing;
+    if (span) {
+      if (!span->HasGlyphs) {
+        span->HasGlyphs = true;
+        span->M = M;
+        span->Start = span->End = X;
+        span->Baseline = baseline;
+        span->Height = A - Dn;
+        span->Em = m;
+        span->FontName = font.Name;
+        GetCaptureColor(run, span->Color);
+      }
+      // Only glyphs on the first glyph's line stretch it.
+      TPDFMatrix inverse;
+      if (!InvertMatrix(span->M, inverse)) return;
+      const TPDFPoint from = TransformByMatrix(inverse, TransformByMatrix(M, {X, baseline}));
+      const TPDFPoint to = TransformByMatrix(inverse, TransformByMatrix(M, {X + width, baseline}));
+      if (!std::isfinite(from.x) || !std::isfinite(to.x) || std::fabs(from.y - span->Baseline) > span->Height / 2)
+        return;
+      span->Start = std::min({span->Start, from.x, to.x});
+      span->End = std::max({span->End, from.x, to.x});
+      return;
+    }
     const bool composite = font.Composite;
     bool hasText = true;
     if (composite) {
@@ -252,6 +328,7 @@ void TPDFRenderer::CaptureText(TRun& run) {
         funnel.SetMatch(true);
       }
       u = X + width + v;
+      if (clusterGlyphs++ == 0) clusterStart = X;
       return;
     }
     ExpandLigatures(T);
@@ -259,6 +336,15 @@ void TPDFRenderer::CaptureText(TRun& run) {
     v = spacing;
     // Characters of a composite font share out the spacing too.
     const double D = composite ? width + v : width;
+    // A shaped right-to-left word whose map gives the whole word to one
+    // glyph and no text to the glyphs drawn before it: its characters stand
+    // over them all, at least one glyph for each.
+    const size_t before = std::exchange(clusterGlyphs, 0);
+    if (before > 0 && R.empty() && T.size() > before && !wideSpacing && funnel.HasRightToLeftLetters(T)) {
+      u = clusterStart;
+      extend(T, clusterStart, X + D - clusterStart);
+      return;
+    }
     const double next = X + width + v;
     const bool space = T == u" ";
     const bool wideGaps = !composite && (gs.WordSpacing > 1 || gs.CharSpacing > 1);
@@ -298,6 +384,7 @@ void TPDFRenderer::CaptureText(TRun& run) {
     }
   };
   walk.OnAdjust = [&](double move) {
+    if (span) return true;
     // A TJ number ends the run before it moves the pen (down a vertical line
     // for a negative number).
     const double X = pen();

@@ -51,6 +51,8 @@ class TTextCaptureSink {
   // The text one glyph stands for, made the letters a reader reads in the
   // order the line is drawn in.
   virtual void PrepareGlyphText(std::u16string& text) const = 0;
+  // Whether the text holds a letter of a right-to-left script.
+  virtual bool HasRightToLeftLetters(const std::u16string& text) const { return false; }
   // With WantsDrawnLines: one line the page draws, from and to in the runs'
   // space, running across or down the page: a stroked straight segment, or
   // the middle of a filled rectangle thinner than kThinFilledLine (a table's

@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "core/Utilities.h"
+#include "resources/UnicodeFolding.h"
 #include "text/TextReadingOrder.h"
 
 namespace {
@@ -153,7 +154,7 @@ bool TPDFTextFunnel::Eligible(const TPDFTextFunnelBlock& b, const std::string& f
 
 int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string& colorText,
                                   const std::string& key, double fontSize, const TPDFPoint& s, bool goesDown,
-                                  char16_t first, bool& continuation, bool& close, bool& script) {
+                                  char16_t first, bool marks, bool& continuation, bool& close, bool& script) {
   continuation = close = script = false;
   if (Blocks.empty()) return -1;
   const double gapLimit = WordSpacingFactor != 0 ? fontSize * WordSpacingFactor / 0.7 : 0;
@@ -183,6 +184,27 @@ int32_t TPDFTextFunnel::FindMatch(const std::string& fontName, const std::string
     }
   }
 
+  // Pass 0: combining marks that the font places on their own (raised,
+  // lowered, moved onto their letter) join the upright block whose line
+  // they sit on, in the order they are drawn in, beside the letter drawn
+  // next to them; the block whose end is nearest wins.
+  int32_t nearest = -1;
+  double nearestDistance = INFINITY;
+  for (int32_t i : marks ? candidates : std::vector<int32_t>{}) {
+    const TPDFTextFunnelBlock& b = Blocks[size_t(i)];
+    if (!Eligible(b, fontName, colorText, key, goesDown) || b.GoesDown || b.Corner1.y != b.Corner2.y) continue;
+    const double height = std::fabs(b.Corner4.y - b.Corner1.y), reach = b.FontSize / 2;
+    const double d = Distance(b.Corner2, s);
+    if (s.x > b.Corner1.x - reach && s.x < b.Corner2.x + reach && std::fabs(s.y - b.Corner1.y) < height / 2 &&
+        d < nearestDistance) {
+      nearest = i;
+      nearestDistance = d;
+    }
+  }
+  if (nearest >= 0) {
+    continuation = script = true;
+    return nearest;
+  }
   // Pass 1: a continuation; pass 2: an index or exponent; pass 3: a word
   // gap. The first block wins.
   for (int32_t i : candidates) {
@@ -343,9 +365,12 @@ void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, const std::u16string& tex
   const bool goesDown = matrix.a == 0 && matrix.b < 0;
   int32_t matched = -1;
   bool continuation = false, close = false, script = false;
+  const bool marks = !text.empty() && std::all_of(text.begin(), text.end(), [](char16_t c) {
+    return c >= 0x0300 && (FoldCharacter(c).Classes & kCharMark) != 0;
+  });
   if (Match)
     matched = FindMatch(fontName, color.ColorText, key, fontSize, s, goesDown, text.empty() ? u' ' : text[0],
-                        continuation, close, script);
+                        marks, continuation, close, script);
   if (matched >= 0 && !continuation && !close && BreakAtWordGaps) matched = -1;
 
   if (matched >= 0) {
@@ -360,9 +385,11 @@ void TPDFTextFunnel::AddText(const TPDFMatrix& matrix, const std::u16string& tex
     for (size_t j = 0; j < text.size(); ++j) b.CharX.push_back(c1.x + rel[j] * matrix.a);
     if (!continuation && close && BreakAtWordGaps && b.CharX.size() > from) b.CharX[from] = b.Corner2.x;
     if (continuation && b.CharX.size() > from) b.CharX[from] = c1.x;
-    // An index or exponent moves the block's end along its own line.
-    b.Corner2 = script ? TPDFPoint{c2.x, b.Corner2.y} : c2;
-    b.Corner3 = script ? TPDFPoint{c3.x, b.Corner3.y} : c3;
+    // An index or exponent moves the block's end along its own line; a mark
+    // drawn over a letter before the end leaves it.
+    const double endX = marks ? std::max(b.Corner2.x, c2.x) : c2.x, topX = marks ? std::max(b.Corner3.x, c3.x) : c3.x;
+    b.Corner2 = script ? TPDFPoint{endX, b.Corner2.y} : c2;
+    b.Corner3 = script ? TPDFPoint{topX, b.Corner3.y} : c3;
     IndexBlockEnd(matched, true);
   } else {
     TPDFTextFunnelBlock b;

@@ -13,6 +13,9 @@
 //   and a chain of blocks that leads back to itself ends where it loops.
 // - Matching finds its candidates through an index on the blocks' baseline
 //   ends; the first block (in creation order) that matches wins.
+// - A run of combining marks that the font draws apart from their letters
+//   (raised, lowered, moved over them) joins the upright block whose line it
+//   sits on, in the order it is drawn in, without a space.
 // - When matrices are ignored (layout and plain text), a run raised or
 //   lowered within a block's height right where its text ends (an index or
 //   an exponent) joins it without a space, and the block keeps its line.
@@ -25,6 +28,7 @@
 
 #include "fonts/Matrix.h"
 #include "render/TextCaptureSink.h"
+#include "text/TextReadingOrder.h"
 
 // Characters of the scripts written without spaces between words: CJK
 // punctuation, kana, ideographs and the full-width forms (not Hangul: Korean
@@ -102,6 +106,7 @@ class TPDFTextFunnel final : public TTextCaptureSink {
   // Ligatures of right-to-left scripts in drawn order, presentation forms
   // as the letters they show.
   void PrepareGlyphText(std::u16string& text) const override;
+  bool HasRightToLeftLetters(const std::u16string& text) const override { return HasRightToLeftText(text); }
   void AddDrawnLine(const TPDFPoint& from, const TPDFPoint& to) override {
     if (DrawnLines.size() < kMaxDrawnLines) DrawnLines.push_back({from, to});
   }
@@ -135,8 +140,8 @@ class TPDFTextFunnel final : public TTextCaptureSink {
   void TakeLetters(const std::u16string& text, const std::vector<TPDFPoint>& at, double tolerance);
   void IndexBlockEnd(int32_t block, bool add);
   int32_t FindMatch(const std::string& fontName, const std::string& colorText, const std::string& key,
-                    double fontSize, const TPDFPoint& s, bool goesDown, char16_t first, bool& continuation,
-                    bool& close, bool& script);
+                    double fontSize, const TPDFPoint& s, bool goesDown, char16_t first, bool marks,
+                    bool& continuation, bool& close, bool& script);
   bool Eligible(const TPDFTextFunnelBlock& b, const std::string& fontName,
                 const std::string& colorText, const std::string& key, bool goesDown) const;
   double OutX(double v) const;

@@ -65,6 +65,22 @@ bool ReadingOrderOfLine(const std::u16string& line, std::vector<size_t>& order) 
     else ++leftToRight;
   }
   FriBidiParType direction = rightToLeft >= leftToRight ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+  // The line is drawn from the left, so a right-to-left word's marks come
+  // before their letters: marks followed by a right-to-left letter belong to
+  // it, unless a left-to-right letter stands right before them (whose marks
+  // they then are), and not to what precedes them (a space, a number).
+  for (size_t i = 0; i < types.size();) {
+    if (types[i] != FRIBIDI_TYPE_NSM) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < types.size() && types[end] == FRIBIDI_TYPE_NSM) ++end;
+    const bool afterLeftToRight = i > 0 && types[i - 1] == FRIBIDI_TYPE_LTR;
+    if (end < types.size() && FRIBIDI_IS_LETTER(types[end]) && FRIBIDI_IS_RTL(types[end]) && !afterLeftToRight)
+      std::fill(types.begin() + std::ptrdiff_t(i), types.begin() + std::ptrdiff_t(end), types[end]);
+    i = end;
+  }
   std::vector<FriBidiLevel> levels(chars.size());
   if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction, levels.data()) == 0)
     return false;

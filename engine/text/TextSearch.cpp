@@ -88,6 +88,26 @@ bool IsWordUnit(const TUnit& unit) {
   return (unit.Classes & (kCharLetter | kCharDigit | kCharMark)) != 0 && !IsUnspaced(unit.Folded);
 }
 
+// Marks on one letter compare in one order (of their code points), whichever
+// order the page or the search writes them in: a shadda before or after a
+// fatha is the same mark pair. code gives the character of an element.
+template <class C, class Code>
+void OrderMarks(C& text, size_t from, Code code) {
+  auto isMark = [&](size_t k) { return (ClassesOf(code(text[k])) & kCharMark) != 0; };
+  for (size_t i = from; i < text.size();) {
+    if (!isMark(i)) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < text.size() && isMark(end)) ++end;
+    if (end - i > 1)
+      std::stable_sort(text.begin() + std::ptrdiff_t(i), text.begin() + std::ptrdiff_t(end),
+                       [&](const auto& a, const auto& b) { return code(a) < code(b); });
+    i = end;
+  }
+}
+
 std::vector<TUnit> BuildStream(const std::vector<TPDFTextLine>& lines, bool matchAccents) {
   std::vector<TUnit> units;
   size_t total = 0;
@@ -109,6 +129,13 @@ std::vector<TUnit> BuildStream(const std::vector<TPDFTextLine>& lines, bool matc
       });
     }
     while (units.size() > lineStart && units.back().Folded == u' ') units.pop_back();
+    OrderMarks(units, lineStart, [](const TUnit& unit) { return unit.Folded; });
+    // A space between two characters of the scripts written without spaces
+    // is the text layer's (justification, a gap between glyphs drawn apart),
+    // not the writer's: a search need not have it.
+    for (size_t k = lineStart + 1; k + 1 < units.size(); ++k)
+      if (units[k].Folded == u' ' && IsUnspaced(units[k - 1].Folded) && IsUnspaced(units[k + 1].Folded))
+        units[k].Optional = true;
     if (units.size() == lineStart || i + 1 >= lines.size()) continue;
     // The break to the next line.
     const std::u16string& next = lines[i + 1].Text;
@@ -176,6 +203,10 @@ std::u32string PrepareSearchText(const std::u16string& what) {
     });
   }
   while (!out.empty() && out.back() == u' ') out.pop_back();
+  OrderMarks(out, 0, [](char32_t c) { return c; });
+  // Spaces typed between ideographs or kana are not needed on the page.
+  for (size_t k = 1; k + 1 < out.size(); ++k)
+    if (out[k] == u' ' && IsUnspaced(out[k - 1]) && IsUnspaced(out[k + 1])) out.erase(k, 1);
   return out;
 }
 

@@ -125,6 +125,9 @@ TEST(TextSearch, AccentsCountOnlyWhenAsked) {
       {u"caf\u00E9", {u"cafe\u0301"}, "0:0-4"},
       {u"cafe\u0301", {u"caf\u00E9"}, "0:0-3"},
       {u"\u0301", {u"cafe\u0301"}, "0:4-4"},
+      // Marks on one letter in either order: shadda and fatha.
+      {u"\u0645\u064E\u0651", {u"\u0645\u0651\u064E\u062F"}, "0:0-2"},
+      {u"\u0645\u0651\u064E\u062F", {u"\u0645\u064E\u0651\u062F"}, "0:0-3"},
       // When accents count, they must agree, and a match does not stop
       // short of the accents of its last letter.
       {u"cafe", {u"caf\u00E9"}, "", false, true},
@@ -162,6 +165,23 @@ TEST(TextSearch, FoldedTextAcrossLines) {
       {u"office work", {u"o\uFB03ce", u"work"}, "0:0-3 1:0-3"},
       // Ideographs beyond the basic plane run on across a line break.
       {u"\U00020000\U00020001", {u"\U00020000", u"\U00020001"}, "0:0-1 1:0-1"},
+  });
+}
+
+TEST(TextSearch, SpacesBetweenIdeographsAreNotNeeded) {
+  Check({
+      // A space of the text layer between ideographs or kana, typed or not.
+      {u"\u5927\u5B66\u56F3\u66F8", {u"\u306E \u5927 \u5B66 \u56F3 \u66F8 \u9928"}, "0:2-8"},
+      {u"\u5927 \u5B66", {u"\u306E \u5927 \u5B66 \u9928"}, "0:2-4"},
+      {u"\u5927 \u5B66", {u"\u5927\u5B66"}, "0:0-1"},
+      {u"\u306E\u5927", {u"\u306E\u3000\u5927"}, "0:0-2"},
+      // Beside other scripts a space still counts, and a match does not
+      // begin or end on the space it may pass over.
+      {u"\u5927b", {u"\u5927 b"}, ""},
+      {u"\u5927 b", {u"\u5927 b"}, "0:0-2"},
+      {u"\u5927", {u"\u5927 \u5B66"}, "0:0-0"},
+      {u"\u5B66", {u"\u5927 \u5B66"}, "0:2-2"},
+      {u"\u5927\u5B66", {u"\u5927 \u5B66 \u5927\u5B66"}, "0:0-2|0:4-5", true},
   });
 }
 
