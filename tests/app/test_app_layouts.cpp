@@ -51,6 +51,7 @@ class LayoutsTest : public TWindowFixture {
   void zoomKeepsThePointUnderThePointer();
   void zoomedPageScrollsAcrossAndTurnsBackCentred_data();
   void zoomedPageScrollsAcrossAndTurnsBackCentred();
+  void linkClickedFirstThingIsFollowed();
   void fitShowsEveryPageWholeBesideAWiderCover_data();
   void fitShowsEveryPageWholeBesideAWiderCover();
 
@@ -424,6 +425,33 @@ void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred() {
   }
   QVERIFY2(across->value() >= across->maximum() - 7,
            qPrintable(QStringLiteral("%1 of %2").arg(across->value()).arg(across->maximum())));
+}
+
+void LayoutsTest::linkClickedFirstThingIsFollowed() {
+  // Five pages; on page 1 a link to page 4 over 72..272 x 82..142 points
+  // from the page's top left.
+  QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R 12 0 R] /Count 5 >>",
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  for (int page = 1; page <= 5; ++page) {
+    const QByteArray content = "BT /F1 48 Tf 72 600 Td (Page " + QByteArray::number(page) + ") Tj ET";
+    objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                   QByteArray::number(3 + 2 * page) + " 0 R" + (page == 1 ? " /Annots [14 0 R]" : "") + " >>"
+            << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  }
+  objects << "<< /Type /Annot /Subtype /Link /Rect [72 650 272 710] /Dest [10 0 R /XYZ null null null] >>";
+  const QString file = dir_.filePath("link.pdf");
+  QVERIFY(TestPdf::Write(file, TestPdf::Assemble(objects)));
+  auto w = OpenWindow({file});
+  TPageLayoutView* view = w->LayoutViewWidget();
+  QVERIFY(w->LayoutShown());
+  // A press and release on the link with nothing before them over the page:
+  // its links are read then, and the click is followed.
+  const QRect page = view->PageInView(1);
+  const double unitsPerPoint = page.width() / 612.0;
+  const QPoint link = page.topLeft() + QPoint(qRound(172 * unitsPerPoint), qRound(112 * unitsPerPoint));
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, link);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, link);
+  QCOMPARE(w->CurrentPageNumber(), 4);
 }
 
 void LayoutsTest::fitShowsEveryPageWholeBesideAWiderCover_data() {
