@@ -33,7 +33,12 @@ bool TMainWindow::LeaveFullScreen() {
   if (stateBeforeFullScreen_ & Qt::WindowMaximized) {
     showMaximized();
   } else {
+    // Maximised, then not: a window manager that still holds the slide
+    // show's maximised state is told to drop it as well.
+    showMaximized();
     showNormal();
+    // Its place and size as before.
+    if (!geometryBeforeFullScreen_.isEmpty()) restoreGeometry(geometryBeforeFullScreen_);
   }
   if (fullScreenAction_) fullScreenAction_->setChecked(isFullScreen());
   return true;
