@@ -294,6 +294,9 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     Settings.MaximizePreviewWindow = keptOptions_.maximizePreview;
   }
   Settings.WindowGeometry = SlideShowActive ? keptGeometry_ : saveGeometry();
+  // Full screen is not kept for the next start: the window as it was before.
+  const bool fullScreen = SlideShowActive ? bool(keptWindowState_ & Qt::WindowFullScreen) : isFullScreen();
+  if (fullScreen && !geometryBeforeFullScreen_.isEmpty()) Settings.WindowGeometry = geometryBeforeFullScreen_;
   navigation_->NoteOutlineWidth();
   navigation_->StopSearch();
   Sound->Stop();
@@ -343,7 +346,20 @@ void TMainWindow::BuildMenuBar() {
   connect(file->addAction(tr("E&xit")), &QAction::triggered, this, &QWidget::close);
 
   QMenu* view = bar->addMenu(tr("&View"));
-  FullScreenItem = AddCommand(view, tr("&Full Screen"), K(), &TMainWindow::FullScreen);
+  if (!fullScreenAction_) {
+    // One of the view's keys: a key the user gave another command wins.
+    fullScreenAction_ = new QAction(this);
+    fullScreenAction_->setCheckable(true);
+    fullScreenAction_->setData(QStringList{K(Qt::Key_F11).toString(K::PortableText)});
+    fullScreenAction_->setShortcut(K(Qt::Key_F11));
+    connect(fullScreenAction_, &QAction::triggered, this, &TMainWindow::FullScreen);
+    addAction(fullScreenAction_);
+    ViewKeys << fullScreenAction_;
+  }
+  fullScreenAction_->setText(tr("&Full Screen"));
+  fullScreenAction_->setChecked(isFullScreen());
+  view->addAction(fullScreenAction_);
+  FullScreenItem = fullScreenAction_;
   ReloadItem = AddCommand(view, tr("&Reload"), K(Qt::Key_F5), &TMainWindow::ReloadDocument);
   AddCommand(view, tr("Zoom &In"), K(Qt::Key_Insert), &TMainWindow::ZoomIn);
   AddCommand(view, tr("Zoom &Out"), K(Qt::Key_Delete), &TMainWindow::ZoomOut);

@@ -256,8 +256,13 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void ToggleToolBar();
   void ToggleStatusBar();
   void ToggleMaximizeMainWindow();
-  // View > Full Screen: the window maximised, nothing else.
+  // View > Full Screen (F11): the window over the whole screen, without its
+  // frame, the bars as they are; again, F11 or Esc put the window back as it
+  // was (maximised or not). The item is ticked while it is on. Nothing
+  // during the slide show, which has a presentation of its own.
   void FullScreen();
+  // Back from full screen; false when the window was not in it.
+  bool LeaveFullScreen();
   // Tools > Slide Show: the window becomes a borderless presentation of the
   // page with its number above and the toolbar below. Esc leaves it for the
   // window as it was, at the page shown (with EscEndsSlideShowProgram, Esc
@@ -599,6 +604,8 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -764,6 +771,9 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   double PageWidthInches();
   double PageHeightInches();
   QSize FittedSize() const;
+  // The room the strip fits its pages to: the page area less the strip's
+  // vertical bar and the gaps around the pages (layout units).
+  QSize LayoutRoom() const;
   // The just opened document fitted or zoomed as place says (null: fit width).
   void FitAsPlace(const TDocumentPlaces::TPlace* place);
   // The resolution that fits the page into the image control in the current fit mode.
@@ -812,6 +822,12 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   int keptFitMode_ = 1;
   Qt::WindowStates keptWindowState_;
   bool keptMenuDestroyed_ = false;
+  // Full screen: its command (window wide, so that F11 outlives a destroyed
+  // menu bar; in the View menu while there is one), and the window's state
+  // and place before it, to go back to and to be kept when the window closes.
+  QAction* fullScreenAction_ = nullptr;
+  Qt::WindowStates stateBeforeFullScreen_;
+  QByteArray geometryBeforeFullScreen_;
 
   // Places jumped from, for Back and Forward, and their menu items.
   TNavigationHistory history_;

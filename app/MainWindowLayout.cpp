@@ -150,12 +150,21 @@ void TMainWindow::SetPageLayout(int layout, bool firstAlone) {
 
 void TMainWindow::ZoomStepAbout(int direction, QPoint about) {
   if (DocumentBasePath.isEmpty()) return;
-  // The point of the page under about, as a share of the page's size.
-  const QRect before = ShownPageRect();
+  // The page under about (in the strip, any page: the gaps between pages do
+  // not grow with them), and the point of it there as a share of its size.
+  const int under = LayoutShown() ? LayoutView->PageAt(about) : 0;
+  const int page = under != 0 ? under : CurrentPage;
+  const auto pageRect = [&] { return LayoutShown() ? LayoutView->PageInView(page) : ShownPageRect(); };
+  const QRect before = pageRect();
   const QPointF share(before.width() > 0 ? double(about.x() - before.x()) / before.width() : 0.5,
                       before.height() > 0 ? double(about.y() - before.y()) / before.height() : 0.5);
   ZoomStep(direction);
-  const QRect after = ShownPageRect();
+  const QRect after = pageRect();
   if (after == before) return;
-  PlacePage(qRound(about.x() - share.x() * after.width()), qRound(about.y() - share.y() * after.height()));
+  const QPoint corner(qRound(about.x() - share.x() * after.width()), qRound(about.y() - share.y() * after.height()));
+  if (LayoutShown()) {
+    LayoutView->ScrollTo(LayoutView->PagePlace(page).topLeft(), corner);
+    return;
+  }
+  PlacePage(corner.x(), corner.y());
 }

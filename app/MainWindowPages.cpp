@@ -275,13 +275,24 @@ int TMainWindow::ControlDpi() {
     // screen's own resolution.
     if (ViewQuarterTurns % 2) std::swap(w, h);
     if (FitMode == 2 && ZoomState != 777) return std::max(1, RoundEven(logicalDpiX() * ratio));
-    // Fit Page: the whole page (or spread) in view, across as well as down.
-    if (FitMode == 1)
-      return std::min(ViewGeometry::FitDpi(RoundEven(PageView->width() * ratio), w, w, h, BitmapLimits),
-                      ViewGeometry::FitDpi(RoundEven(PageView->height() * ratio), h, w, h, BitmapLimits));
+    // Fitted, every page of the strip fits across (the widest sets the
+    // resolution, so that no page is cut and there is no bar across), Fit
+    // Page down as well; in Two Pages the spread shown.
+    if (ZoomState != 777 && (FitMode == 1 || FitMode == 3))
+      return LayoutView->FitDpi(LayoutRoom(), FitMode == 1, CurrentPage, ratio, ViewQuarterTurns, BitmapLimits);
   }
-  return FitMode == 3 ? ViewGeometry::FitDpi(RoundEven(PageView->width() * ratio), w, w, h, BitmapLimits)
-                      : ViewGeometry::FitDpi(RoundEven(PageView->height() * ratio), h, w, h, BitmapLimits);
+  const int acrossDpi = ViewGeometry::FitDpi(RoundEven(PageView->width() * ratio), w, w, h, BitmapLimits);
+  if (FitMode == 3) return acrossDpi;
+  const int downDpi = ViewGeometry::FitDpi(RoundEven(PageView->height() * ratio), h, w, h, BitmapLimits);
+  // Fit Page: the whole page in view, across as well as down.
+  return FitMode == 1 ? std::min(acrossDpi, downDpi) : downDpi;
+}
+
+QSize TMainWindow::LayoutRoom() const {
+  // The strip's room less its vertical scroll bar and the gaps around the pages.
+  const int bar = LayoutView->verticalScrollBar()->sizeHint().width();
+  return {std::max(PageArea->width() - bar - 2 * TPageLayoutView::kGap, 1),
+          std::max(PageArea->height() - 2 * TPageLayoutView::kGap, 1)};
 }
 
 QSize TMainWindow::FittedSize() const {
@@ -292,13 +303,10 @@ QSize TMainWindow::FittedSize() const {
     return {std::max(width() - 30, 1), std::max(height() - 2 * bar - 39, 1)};
   }
   if (LayoutShown()) {
-    // The strip's room less its vertical scroll bar and the gaps around a page.
-    const int bar = LayoutView->verticalScrollBar()->sizeHint().width();
-    int w = PageArea->width() - bar - 2 * TPageLayoutView::kGap;
+    const QSize room = LayoutRoom();
     // Two pages side by side share the width.
-    if (Settings.PageLayout >= 2) w = (w - TPageLayoutView::kGap) / 2;
-    return {std::max(w, 1),
-            std::max(PageArea->height() - 2 * TPageLayoutView::kGap, 1)};
+    if (Settings.PageLayout >= 2) return {std::max((room.width() - TPageLayoutView::kGap) / 2, 1), room.height()};
+    return room;
   }
   // Room for the page scroll bar on the right and a small border.
   const int w = PageArea->width() - kScrollBarRoom;

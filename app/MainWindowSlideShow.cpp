@@ -19,7 +19,47 @@
 #include "app/ThumbnailPanel.h"
 #include "app/WindowKeyboardFocus.h"
 
-void TMainWindow::FullScreen() { showMaximized(); }
+void TMainWindow::FullScreen() {
+  if (SlideShowActive) return;
+  if (LeaveFullScreen()) return;
+  stateBeforeFullScreen_ = windowState() & ~(Qt::WindowFullScreen | Qt::WindowMinimized);
+  geometryBeforeFullScreen_ = saveGeometry();
+  showFullScreen();
+  if (fullScreenAction_) fullScreenAction_->setChecked(isFullScreen());
+}
+
+bool TMainWindow::LeaveFullScreen() {
+  if (SlideShowActive || !isFullScreen()) return false;
+  if (stateBeforeFullScreen_ & Qt::WindowMaximized) {
+    showMaximized();
+  } else {
+    // Maximised, then not: a window manager that still holds the slide
+    // show's maximised state is told to drop it as well.
+    showMaximized();
+    showNormal();
+    // Its place and size as before.
+    if (!geometryBeforeFullScreen_.isEmpty()) restoreGeometry(geometryBeforeFullScreen_);
+  }
+  if (fullScreenAction_) fullScreenAction_->setChecked(isFullScreen());
+  return true;
+}
+
+void TMainWindow::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  // The window manager may end full screen by its own keys: the tick follows.
+  if (event->type() == QEvent::WindowStateChange && fullScreenAction_)
+    fullScreenAction_->setChecked(isFullScreen());
+}
+
+void TMainWindow::keyPressEvent(QKeyEvent* event) {
+  // Esc that nothing else took (a recognition under way, the find bar, the
+  // page number box) leaves full screen.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && LeaveFullScreen()) {
+    event->accept();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
+}
 
 void TMainWindow::SlideShow() {
   OpenButton->setEnabled(false);

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "app/MainWindow.h"
 #include "app/PageDrawQueue.h"
@@ -105,15 +106,7 @@ void TPageLayoutView::Relayout() {
   quiet_ = true;
   const int count = int(inches_.size());
   places_ = QList<QRect>(count);
-  QList<QList<int>> rows;
-  if (layout_ == TPageLayout::TwoPages) {
-    rows << Spread(std::max(1, current_));
-  } else {
-    for (int page = 1; page <= count;) {
-      rows << Spread(page);
-      page = rows.last().last() + 1;
-    }
-  }
+  const QList<QList<int>> rows = Rows(current_);
   int widest = 0;
   for (const QList<int>& row : rows) {
     int w = 0;
@@ -143,6 +136,62 @@ void TPageLayoutView::Relayout() {
   PlacePageWidget();
   viewport()->update();
   RequestPictures();
+}
+
+QList<QList<int>> TPageLayoutView::Rows(int page) const {
+  QList<QList<int>> rows;
+  if (inches_.isEmpty()) return rows;
+  if (layout_ == TPageLayout::TwoPages) {
+    rows << Spread(std::clamp(page, 1, int(inches_.size())));
+    return rows;
+  }
+  for (int first = 1; first <= inches_.size();) {
+    rows << Spread(first);
+    first = rows.last().last() + 1;
+  }
+  return rows;
+}
+
+int TPageLayoutView::FitDpi(QSize room, bool wholePage, int page, qreal ratio, int quarterTurns,
+                            const ViewGeometry::TBitmapLimits& limits) const {
+  const QList<QList<int>> rows = Rows(page);
+  if (rows.isEmpty() || room.isEmpty()) return 1;
+  if (ratio <= 0) ratio = 1;
+  const bool turned = quarterTurns % 2 != 0;
+  int highest = std::numeric_limits<int>::max();
+  for (const QList<int>& row : rows) {
+    for (int p : row) {
+      const QSizeF in = inches_[p - 1];
+      highest = std::min(highest, ViewGeometry::MaxDpi(in.width(), in.height(), limits));
+    }
+  }
+  // A row's size in layout units at a resolution, as Relayout places it.
+  const auto fits = [&](int dpi) {
+    for (const QList<int>& row : rows) {
+      qint64 across = qint64(kGap) * (row.size() - 1);
+      qint64 down = 0;
+      for (int p : row) {
+        QSizeF in = inches_[p - 1];
+        if (turned) in.transpose();
+        across += qint64(std::ceil(std::max(1L, std::lround(in.width() * dpi)) / ratio - 1e-9));
+        down = std::max(down, qint64(std::ceil(std::max(1L, std::lround(in.height() * dpi)) / ratio - 1e-9)));
+      }
+      if (across > room.width() || (wholePage && down > room.height())) return false;
+    }
+    return true;
+  };
+  // The sizes grow with the resolution: the last that fits, by halving.
+  int low = 1, high = std::max(1, highest);
+  if (!fits(low)) return 1;
+  while (low < high) {
+    const int mid = low + (high - low + 1) / 2;
+    if (fits(mid)) {
+      low = mid;
+    } else {
+      high = mid - 1;
+    }
+  }
+  return low;
 }
 
 QRect TPageLayoutView::PagePlace(int page) const {

@@ -10,6 +10,8 @@
 #include <QRect>
 #include <QSizeF>
 
+#include "app/ViewGeometry.h"
+
 class TPageDrawQueue;
 
 // How the pages stand (the PageLayout setting).
@@ -52,6 +54,15 @@ class TPageLayoutView : public QAbstractScrollArea {
   QRect PageInView(int page) const { return PagePlace(page).translated(-Scroll()); }
   // A page's size in device pixels at the scale set.
   QSize PagePixels(int page) const;
+  // The highest resolution at which the pages fit a room (layout units,
+  // without the gaps around the strip) at ratio device pixels per unit,
+  // turned quarterTurns: every row across (a page, or a spread with the gap
+  // inside it), and with wholePage down as well. The rows are all the
+  // strip's, but in Two Pages the one spread of page that is shown, so that
+  // no page of the strip is ever wider than the room. At least 1, and never
+  // above what keeps each page within the bitmap limits.
+  int FitDpi(QSize room, bool wholePage, int page, qreal ratio, int quarterTurns,
+             const ViewGeometry::TBitmapLimits& limits = {}) const;
   // The page whose place shows the most of itself in the viewport (0: none).
   int PageMostInView() const;
   // The page at a viewport position (0: none).
@@ -100,6 +111,8 @@ class TPageLayoutView : public QAbstractScrollArea {
   void PlacePageWidget();
   void RequestPictures();
   QSize PageUnits(int page) const;
+  // The rows of pages side by side: all of them, or in Two Pages the spread of page.
+  QList<QList<int>> Rows(int page) const;
   // A mouse event over the viewport handed to the current page's widget.
   void Forward(QMouseEvent* event);
 

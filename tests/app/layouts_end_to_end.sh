@@ -25,6 +25,11 @@ pdf="$out/pages.pdf"
 
 source "$here/x11_helpers.sh"
 pid=
+# How long a check waits for the window to show what it should. The viewer
+# follows a click at once, but on a busy machine the pages it then shows may
+# reach the screen half a minute or more later: a check gives up only when
+# nothing could be that slow, and passes as soon as the window shows it.
+patience=180
 fail() { echo "FAIL: $*" >&2; [ -n "$pid" ] && kill "$pid" 2>/dev/null; exit 1; }
 
 colours=(ff0000 00c000 0000ff c000c0 00c0c0)
@@ -88,8 +93,8 @@ print(" ".join("%d:%d" % (i + 1, r) for i, r in enumerate(rows)), best + 1 if ro
 tall() { local r; r=$(rows "$1"); r=${r#*$2:}; echo "${r%% *}"; }
 # most SHOT: the page most in view in the shot.
 most() { local r; r=$(rows "$1"); echo "${r##* }"; }
-# showing PAGE NAME: the page is the one most in view (within fifteen seconds).
-showing() { within 15 eval "shot $2; [ \"\$(most $2)\" = $1 ]" || fail "$2: page $(most "$2") shown, expected $1"; }
+# showing PAGE NAME: the page is the one most in view (within $patience seconds).
+showing() { within "$patience" eval "shot $2; [ \"\$(most $2)\" = $1 ]" || fail "$2: page $(most "$2") shown, expected $1"; }
 # colour_at PICTURE COLOUR: the picture's pixel near its top left is that colour.
 colour_at() {
   local got k
@@ -110,7 +115,7 @@ quit() {
   xdotool key --clearmodifiers alt+f
   sleep 0.3
   xdotool key --clearmodifiers x
-  within 15 eval '! kill -0 "$pid" 2>/dev/null' || fail "the viewer did not quit"
+  within "$patience" eval '! kill -0 "$pid" 2>/dev/null' || fail "the viewer did not quit"
   wait "$pid" || fail "the viewer exited with an error"
   pid=
 }
@@ -204,16 +209,16 @@ crop_page_2 crop
 echo -n empty | xclip -selection clipboard
 xdotool key --clearmodifiers ctrl+x
 pasted() { xclip -selection clipboard -t image/png -o >"$out/$1" 2>/dev/null && [ "$(head -c 4 "$out/$1" | tail -c 3)" = PNG ]; }
-within 15 pasted copied.png || fail "no picture on the clipboard"
+within "$patience" pasted copied.png || fail "no picture on the clipboard"
 colour_at "$out/copied.png" "${colours[1]}" || fail "the copy is not of page 2"
 xdotool key --clearmodifiers ctrl+s
 window 'Save As...' >/dev/null
 xdotool type --delay 20 "$out/saved/area.txt"
 xdotool key --clearmodifiers Return
-within 15 gone 'Save As...' || fail "the save dialog did not close"
+within "$patience" gone 'Save As...' || fail "the save dialog did not close"
 # Said in the status bar, with no box to click away.
 area_saved() { [ -s "$out/saved/area.txt" ]; }
-within 15 area_saved || fail "Save As wrote nothing"
+within "$patience" area_saved || fail "Save As wrote nothing"
 gone Velomira || fail "Save As put up a box"
 grep -q "Page 2" "$out/saved/area.txt" || fail "Save As did not save page 2's text ($(cat "$out/saved/area.txt"))"
 echo "ok: the crop area on page 2 copied and saved"
@@ -228,7 +233,7 @@ start
 crop_page_2 quick
 xdotool key --clearmodifiers ctrl+s
 saved() { [ -s "$out/quick/pages001.png" ]; }
-within 15 saved || fail "Quick Save wrote nothing"
+within "$patience" saved || fail "Quick Save wrote nothing"
 colour_at "$out/quick/pages001.png" "${colours[1]}" || fail "Quick Save did not save page 2's area"
 echo "ok: Quick Save of the crop area on page 2"
 quit

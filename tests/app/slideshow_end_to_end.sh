@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Full Screen and the slide show under a virtual X server with a window
-# manager (a bare X server ignores maximising): Full Screen covers the screen;
+# manager (a bare X server ignores maximising): Full Screen covers the screen
+# without a caption bar, and F11 gives the window back;
 # the slide show has no caption bar, the page number at the top centre, the
 # page centred and the toolbar below it; the keys page; Esc gives the window
 # back with its menu, whose Exit ends the program with the settings written. Screenshots stay in the output folder.
@@ -91,19 +92,18 @@ grab normal
 geometry
 [ "$WIDTH" -lt "$SCREEN_W" ] || fail "the window starts as wide as the screen ($WIDTH)"
 
-# View > Full Screen: maximised, the caption bar still there.
+# View > Full Screen: the whole screen, without the caption bar.
 xdotool key --clearmodifiers alt+v
 sleep 0.3
 xdotool key --clearmodifiers f
-covers() { geometry && [ "$WIDTH" -ge "$SCREEN_W" ] && [ $((HEIGHT + 60)) -ge "$SCREEN_H" ]; }
-within 15 covers || fail "Full Screen did not cover the screen (${WIDTH}x$HEIGHT)"
+whole() { geometry && [ "$X" -eq 0 ] && [ "$Y" -eq 0 ] && [ "$WIDTH" -eq "$SCREEN_W" ] && [ "$HEIGHT" -eq "$SCREEN_H" ]; }
+within 15 whole || fail "Full Screen did not cover the screen (${WIDTH}x$HEIGHT at $X,$Y)"
 shot full-screen normal
 
 # Tools > Slide Show: no caption bar, so the window's client area is the whole screen.
 xdotool key --clearmodifiers alt+t
 sleep 0.3
 xdotool key --clearmodifiers s
-whole() { geometry && [ "$X" -eq 0 ] && [ "$Y" -eq 0 ] && [ "$WIDTH" -eq "$SCREEN_W" ] && [ "$HEIGHT" -eq "$SCREEN_H" ]; }
 within 15 whole || fail "the slide show keeps a caption bar or does not cover the screen (${WIDTH}x$HEIGHT at $X,$Y)"
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" || true
 shot slide1 full-screen
@@ -147,11 +147,15 @@ kill -0 "$pid" 2>/dev/null || fail "the viewer ended while paging"
 
 # Esc leaves the show for the window, its caption bar back, the viewer running.
 xdotool key --clearmodifiers Escape
-# It was maximised (Full Screen) before the show, and is again.
-framed() { geometry && [ "$Y" -gt 0 ] && [ "$HEIGHT" -lt "$SCREEN_H" ] && [ $((WIDTH + 20)) -ge "$SCREEN_W" ]; }
-within 15 framed || fail "Esc did not give the window back maximised with its caption bar (${WIDTH}x$HEIGHT at $X,$Y)"
+# It was in full screen before the show, and is again.
+within 15 whole || fail "Esc did not give the window back in full screen (${WIDTH}x$HEIGHT at $X,$Y)"
 shot after-esc after-backspace
 kill -0 "$pid" 2>/dev/null || fail "Esc in the slide show ended the viewer"
+# F11 leaves full screen: the window as it was before, with its caption bar.
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" || true
+xdotool key --clearmodifiers F11
+framed() { geometry && [ "$Y" -gt 0 ] && [ "$WIDTH" -lt "$SCREEN_W" ] && [ "$HEIGHT" -lt "$SCREEN_H" ]; }
+within 15 framed || fail "F11 did not give the window back with its caption bar (${WIDTH}x$HEIGHT at $X,$Y)"
 # The menu bar is back: File > Exit ends the program, the settings written as before the show.
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" || true
 xdotool key --clearmodifiers alt+f

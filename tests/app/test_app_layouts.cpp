@@ -53,6 +53,9 @@ class LayoutsTest : public TWindowFixture {
   void zoomKeepsThePointUnderThePointer();
   void zoomedPageScrollsAcrossAndTurnsBackCentred_data();
   void zoomedPageScrollsAcrossAndTurnsBackCentred();
+  void linkClickedFirstThingIsFollowed();
+  void fitShowsEveryPageWholeBesideAWiderCover_data();
+  void fitShowsEveryPageWholeBesideAWiderCover();
 
  private:
   // A window of 800 x 600 on args, in layout (-1: as the settings file has it).
@@ -333,28 +336,55 @@ void LayoutsTest::cropAreaOnPageTwoMovesResizesAndStaysWithIt() {
 void LayoutsTest::zoomKeepsThePointUnderThePointer_data() {
   QTest::addColumn<int>("layout");
   QTest::addColumn<bool>("keys");
-  QTest::newRow("continuous, Ctrl+wheel") << 1 << false;
-  QTest::newRow("continuous, Ctrl+plus") << 1 << true;
-  QTest::newRow("single page, Ctrl+wheel") << 0 << false;
-  QTest::newRow("single page, Ctrl+plus") << 0 << true;
+  // How the view stands first: zoomed wider than the view, fitted to its
+  // width, or fitted with the pointer over the page below the current one.
+  QTest::addColumn<QString>("start");
+  QTest::newRow("continuous, Ctrl+wheel") << 1 << false << "zoomed";
+  QTest::newRow("continuous, Ctrl+plus") << 1 << true << "zoomed";
+  QTest::newRow("single page, Ctrl+wheel") << 0 << false << "zoomed";
+  QTest::newRow("single page, Ctrl+plus") << 0 << true << "zoomed";
+  QTest::newRow("continuous, Ctrl+wheel from fit width") << 1 << false << "fit width";
+  QTest::newRow("single page, Ctrl+wheel from fit width") << 0 << false << "fit width";
+  QTest::newRow("continuous, Ctrl+wheel over the next page") << 1 << false << "next page";
+  QTest::newRow("two pages continuous, Ctrl+wheel over the next page") << 3 << false << "next page";
 }
 
 void LayoutsTest::zoomKeepsThePointUnderThePointer() {
   QFETCH(int, layout);
   QFETCH(bool, keys);
+  QFETCH(QString, start);
   auto w = OpenWindow({five_}, layout);
-  w->FitPage();
-  // Wider than the view first: a page that fits is centred, wherever the pointer is.
-  for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
-  QVERIFY(w->ShownPageRect().width() > w->PageRoom().width());
-  QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageAreaWidget()) : w->LayoutViewWidget()->viewport();
-  // The pointer (or, from the keys, the middle of the view) over the page's
-  // lower right part: that point of the page stays there.
-  const QRect before = w->ShownPageRect();
+  TPageLayoutView* view = w->LayoutShown() ? w->LayoutViewWidget() : nullptr;
+  if (start == "zoomed") {
+    w->FitPage();
+    // Wider than the view first: a page that fits is centred, wherever the pointer is.
+    for (int step = 0; step < 4; ++step) w->ZoomStepAbout(1, QRect(QPoint(), w->PageRoom()).center());
+    QVERIFY(w->ShownPageRect().width() > w->PageRoom().width());
+  } else {
+    w->FitWidth();
+  }
+  // The room less the bars the page now has.
   const QSize room = w->PageRoom();
-  const QPoint about = keys ? QRect(QPoint(), room).center() : QPoint(room.width() * 3 / 4, room.height() * 3 / 4);
+  QPoint about = keys ? QRect(QPoint(), room).center() : QPoint(room.width() * 3 / 4, room.height() * 3 / 4);
+  if (start == "next page") {
+    // The top of the page below in the lower third of the view, its page
+    // above still the current one; the pointer over the page below.
+    QVERIFY(view);
+    const QList<int> below = view->Spread(view->Spread(1).last() + 1);
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + view->PageInView(below.first()).top() -
+                                        room.height() * 2 / 3);
+    QCOMPARE(w->CurrentPageNumber(), 1);
+    about = QPoint(view->PageInView(below.last()).center().x(), room.height() * 7 / 8);
+  }
+  QWidget* target = layout == 0 ? static_cast<QWidget*>(w->PageAreaWidget()) : w->LayoutViewWidget()->viewport();
+  // The page under the pointer and the point of it there, as a share of its
+  // size: that point stays under the pointer.
+  const int page = view ? view->PageAt(about) : w->CurrentPageNumber();
+  QVERIFY(page > 0);
+  const auto pageRect = [&] { return view ? view->PageInView(page) : w->ShownPageRect(); };
+  const QRect before = pageRect();
   const QPointF share(double(about.x() - before.x()) / before.width(), double(about.y() - before.y()) / before.height());
-  for (int step = 0; step < 2; ++step) {
+  for (int step = 0; step < 3; ++step) {
     if (keys) {
       QTest::keyClick(w.get(), Qt::Key_Plus, Qt::ControlModifier);
     } else {
@@ -362,12 +392,13 @@ void LayoutsTest::zoomKeepsThePointUnderThePointer() {
                         Qt::ControlModifier, Qt::NoScrollPhase, false);
       QApplication::sendEvent(target, &event);
     }
+    const QRect after = pageRect();
+    const QPointF drift((double(about.x() - after.x()) / after.width() - share.x()) * after.width(),
+                        (double(about.y() - after.y()) / after.height() - share.y()) * after.height());
+    QVERIFY2(std::abs(drift.x()) <= 2 && std::abs(drift.y()) <= 2,
+             qPrintable(QStringLiteral("step %1: %2, %3 pixels off").arg(step + 1).arg(drift.x()).arg(drift.y())));
   }
-  const QRect after = w->ShownPageRect();
-  QVERIFY(after.width() > before.width() * 3 / 2);
-  const QPointF now(double(about.x() - after.x()) / after.width(), double(about.y() - after.y()) / after.height());
-  QVERIFY2(std::abs(now.x() - share.x()) * after.width() <= 3 && std::abs(now.y() - share.y()) * after.height() <= 3,
-           qPrintable(QStringLiteral("%1,%2 -> %3,%4").arg(share.x()).arg(share.y()).arg(now.x()).arg(now.y())));
+  QVERIFY(pageRect().width() > before.width() * 9 / 5);
 }
 
 void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred_data() {
@@ -427,6 +458,100 @@ void LayoutsTest::zoomedPageScrollsAcrossAndTurnsBackCentred() {
   }
   QVERIFY2(across->value() >= across->maximum() - 7,
            qPrintable(QStringLiteral("%1 of %2").arg(across->value()).arg(across->maximum())));
+}
+
+void LayoutsTest::linkClickedFirstThingIsFollowed() {
+  // Five pages; on page 1 a link to page 4 over 72..272 x 82..142 points
+  // from the page's top left.
+  QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [4 0 R 6 0 R 8 0 R 10 0 R 12 0 R] /Count 5 >>",
+                            "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  for (int page = 1; page <= 5; ++page) {
+    const QByteArray content = "BT /F1 48 Tf 72 600 Td (Page " + QByteArray::number(page) + ") Tj ET";
+    objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                   QByteArray::number(3 + 2 * page) + " 0 R" + (page == 1 ? " /Annots [14 0 R]" : "") + " >>"
+            << "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "\nendstream";
+  }
+  objects << "<< /Type /Annot /Subtype /Link /Rect [72 650 272 710] /Dest [10 0 R /XYZ null null null] >>";
+  const QString file = dir_.filePath("link.pdf");
+  QVERIFY(TestPdf::Write(file, TestPdf::Assemble(objects)));
+  auto w = OpenWindow({file});
+  TPageLayoutView* view = w->LayoutViewWidget();
+  QVERIFY(w->LayoutShown());
+  // A press and release on the link with nothing before them over the page:
+  // its links are read then, and the click is followed.
+  const QRect page = view->PageInView(1);
+  const double unitsPerPoint = page.width() / 612.0;
+  const QPoint link = page.topLeft() + QPoint(qRound(172 * unitsPerPoint), qRound(112 * unitsPerPoint));
+  QTest::mousePress(view->viewport(), Qt::LeftButton, {}, link);
+  QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, link);
+  QCOMPARE(w->CurrentPageNumber(), 4);
+}
+
+void LayoutsTest::fitShowsEveryPageWholeBesideAWiderCover_data() {
+  QTest::addColumn<int>("layout");
+  QTest::addColumn<bool>("fitPage");
+  QTest::addColumn<int>("windowWidth");
+  QTest::newRow("continuous, fit width") << 1 << false << 800;
+  QTest::newRow("continuous, fit page") << 1 << true << 800;
+  QTest::newRow("continuous, fit page, narrow window") << 1 << true << 420;
+  QTest::newRow("two pages, fit width") << 2 << false << 800;
+  QTest::newRow("two pages continuous, fit width") << 3 << false << 800;
+  QTest::newRow("single page, fit width") << 0 << false << 800;
+  QTest::newRow("single page, fit page, narrow window") << 0 << true << 420;
+}
+
+void LayoutsTest::fitShowsEveryPageWholeBesideAWiderCover() {
+  QFETCH(int, layout);
+  QFETCH(bool, fitPage);
+  QFETCH(int, windowWidth);
+  // A book whose cover is wider than its pages (489.6 against 396.5 points).
+  const QString book = dir_.filePath("book.pdf");
+  QList<QSizeF> sizes{QSizeF(489.6, 612)};
+  for (int page = 2; page <= 8; ++page) sizes << QSizeF(396.5, 612);
+  QVERIFY(TestPdf::Write(book, TestPdf::Make(sizes)));
+  const auto fitted = [&](TMainWindow& w, const char* when) {
+    const QSize room = w.PageRoom();
+    // A page of the strip other than the current one must fit as well.
+    QList<QRect> pages{w.ShownPageRect()};
+    if (w.LayoutShown()) {
+      for (int page : {1, w.CurrentPageNumber()}) pages << w.LayoutViewWidget()->PageInView(page);
+    }
+    for (const QRect& page : pages) {
+      const QString where = QStringLiteral("%1: page at %2..%3 across, room %4 wide")
+                                .arg(when).arg(page.left()).arg(page.right()).arg(room.width());
+      if (page.isEmpty()) continue;  // Two Pages: the cover is not in the spread shown
+      QVERIFY2(page.left() >= 0 && page.right() < room.width(), qPrintable(where));
+      if (fitPage) QVERIFY2(page.height() <= room.height(), qPrintable(where));
+    }
+    QScrollBar* across = w.LayoutShown() ? w.LayoutViewWidget()->horizontalScrollBar() : w.AcrossScrollBar();
+    QVERIFY2(!across || across->maximum() == 0 || across->isHidden(), when);
+  };
+  {
+    auto w = OpenWindow({book}, layout);
+    w->resize(windowWidth, 600);
+    QTRY_COMPARE(w->width(), windowWidth);
+    fitPage ? w->FitPage() : w->FitWidth();
+    fitted(*w, "page 1");
+    if (!fitPage && layout == 1) {
+      // The widest page fills the width: a larger resolution would not fit it.
+      const QRect cover = w->LayoutViewWidget()->PageInView(1);
+      QVERIFY2(cover.width() + cover.width() / w->DisplayResolution() + 2 * TPageLayoutView::kGap >=
+                   w->PageRoom().width() - 1,
+               qPrintable(QStringLiteral("%1 of %2").arg(cover.width()).arg(w->PageRoom().width())));
+    }
+    dialogs_->answers.push_back(QStringLiteral("6"));
+    w->GoToPage();
+    QCOMPARE(w->CurrentPageNumber(), 6);
+    fitted(*w, "page 6");
+    w->close();
+  }
+  // Opened again at page 6, as fitted as before.
+  auto w = OpenWindow({book}, layout);
+  w->resize(windowWidth, 600);
+  QTRY_COMPARE(w->width(), windowWidth);
+  QCOMPARE(w->CurrentPageNumber(), 6);
+  QCOMPARE(w->CurrentFitMode(), fitPage ? 1 : 3);
+  fitted(*w, "page 6 again");
 }
 
 QTEST_MAIN(LayoutsTest)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// Full Screen and the slide show on the offscreen platform: how the show
+// Full Screen and the slide show on the offscreen platform: full screen on
+// and off by its item, F11 and Esc; how the show
 // starts (with and without a document), the presentation's layout, its keys
 // wherever the focus is, Esc back to the window (or ending the program when
 // the settings say so) and what the settings keep when it ends.
@@ -13,6 +14,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
 
 #include "app/MainWindow.h"
 #include "app/ViewGeometry.h"
@@ -23,7 +25,7 @@ class SlideShowTest : public TWindowFixture {
   Q_OBJECT
  private slots:
   void init();
-  void fullScreenMaximises();
+  void fullScreenToggles();
   void startingTheShow_data();
   void startingTheShow();
   void keysPageAndTheLabelFollows_data();
@@ -49,17 +51,58 @@ void SlideShowTest::init() {
   QFile::remove(SettingsFile());
 }
 
-void SlideShowTest::fullScreenMaximises() {
+void SlideShowTest::fullScreenToggles() {
   auto w = MakeWindow({three_});
   const int fitMode = w->CurrentFitMode();
-  w->FullScreenMenuItem()->trigger();
-  QTRY_VERIFY(w->windowState() & Qt::WindowMaximized);
-  // Nothing else changes.
-  QCOMPARE(w->CurrentFitMode(), fitMode);
-  QVERIFY(w->menuWidget() != nullptr);
-  QVERIFY(w->statusBar()->isVisible());
-  QVERIFY(!w->SlideShowLabel()->isVisible());
-  QVERIFY(!w->InSlideShow());
+  QAction* item = w->FullScreenMenuItem();
+  QVERIFY(item->isCheckable());
+  QVERIFY(!item->isChecked());
+  QCOMPARE(item->shortcut(), QKeySequence(Qt::Key_F11));
+  // The item, F11 and Esc, each way; the window back as it was each time.
+  struct TWay {
+    std::function<void()> on, off;
+    const char* name;
+  };
+  const TWay ways[] = {{[&] { item->trigger(); }, [&] { item->trigger(); }, "the item twice"},
+                       {[&] { QTest::keyClick(w.get(), Qt::Key_F11); }, [&] { QTest::keyClick(w.get(), Qt::Key_F11); },
+                        "F11 twice"},
+                       {[&] { QTest::keyClick(w.get(), Qt::Key_F11); }, [&] { QTest::keyClick(w.get(), Qt::Key_Escape); },
+                        "F11, then Esc"}};
+  for (const TWay& way : ways) {
+    way.on();
+    QTRY_VERIFY2(w->isFullScreen(), way.name);
+    QVERIFY2(item->isChecked(), way.name);
+    // Nothing else changes.
+    QCOMPARE(w->CurrentFitMode(), fitMode);
+    QVERIFY(w->menuWidget() != nullptr);
+    QVERIFY(w->statusBar()->isVisible());
+    QVERIFY(!w->InSlideShow());
+    way.off();
+    QTRY_VERIFY2(!w->isFullScreen(), way.name);
+    QVERIFY2(!item->isChecked(), way.name);
+    QVERIFY2(!w->isMaximized(), way.name);
+    QVERIFY(w->isVisible());
+  }
+  // A maximised window comes back maximised.
+  w->showMaximized();
+  QTRY_VERIFY(w->isMaximized());
+  QTest::keyClick(w.get(), Qt::Key_F11);
+  QTRY_VERIFY(w->isFullScreen());
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  QTRY_VERIFY(!w->isFullScreen());
+  QVERIFY(w->isMaximized());
+  w->showNormal();
+  QTRY_VERIFY(!w->isMaximized());
+  // Without the menu bar F11 still works; closed in full screen, the window
+  // starts again as it was before it.
+  w->ToggleMenuBar();
+  QTest::keyClick(w.get(), Qt::Key_F11);
+  QTRY_VERIFY(w->isFullScreen());
+  w->close();
+  w.reset();
+  auto again = MakeWindow({three_});
+  QVERIFY(!again->isFullScreen());
+  QVERIFY(!again->FullScreenMenuItem()->isChecked());
 }
 
 void SlideShowTest::startingTheShow_data() {
