@@ -268,7 +268,9 @@ TEST(KestrelCommandLine, EachCaseExitsWithItsCodeAndSaysWhy) {
       EXPECT_EQ(run.Err, "");
       continue;
     }
-    ASSERT_EQ(said.size(), c.Usage.empty() ? 1u : 2u) << run.Err;
+    // A case whose lines are not there is told and the others still run.
+    EXPECT_EQ(said.size(), c.Usage.empty() ? 1u : 2u) << run.Err;
+    if (said.size() != (c.Usage.empty() ? 1u : 2u)) continue;
     EXPECT_EQ(said[0], c.Says);
     if (!c.Usage.empty()) {
       EXPECT_EQ(said[1].rfind(c.Usage, 0), 0u) << said[1];
