@@ -173,23 +173,71 @@ std::string Points(double value) {
   return s == "-0" ? "0" : s;
 }
 
+// What an error of the engine on opening the file means for this file: the
+// engine's 401 covers a missing file, a folder, a file that is no PDF and
+// one too damaged to repair, so the file itself is looked at to say which;
+// 404 says whether a password was given.
+std::string OpenFailure(const TKestrelArgs& args, int32_t code) {
+  if (code == TKestrel::kErrorPassword)
+    return HasOption(args, "--password") ? "the password was refused"
+                                         : "the file is encrypted: give its password with --password PW";
+  const auto systemError = [](int error) {
+    std::string text = std::strerror(error);
+    if (!text.empty()) text[0] = char(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+  };
+  struct stat st;
+  if (::stat(args.file.c_str(), &st) != 0)
+    return errno == ENOENT ? "no such file" : "the file cannot be reached: " + systemError(errno);
+  if (S_ISDIR(st.st_mode)) return "a directory, not a PDF file";
+  const int fd = ::open(args.file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "the file cannot be read: " + systemError(errno);
+  // The header stands within the first 1024 bytes, as readers look for it.
+  std::string head(1024, '\0');
+  ssize_t got = 0;
+  while (got < ssize_t(head.size())) {
+    const ssize_t n = ::read(fd, head.data() + got, head.size() - size_t(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += n;
+  }
+  ::close(fd);
+  head.resize(size_t(std::max<ssize_t>(got, 0)));
+  if (head.empty()) return "the file is empty, not a PDF file";
+  if (head.find("%PDF-") == std::string::npos && head.find("%!PS-Adobe-") == std::string::npos)
+    return "not a PDF file (it has no %PDF- header)";
+  return code == TKestrel::kErrorDirectRead ? "its cross-reference cannot be read straight from the file"
+                                            : "the file is damaged beyond repair";
+}
+
+// Says that the file could not be opened: the engine's error code first,
+// then what it means for this file.
+void SayCannotOpen(const TKestrelArgs& args, int32_t code) {
+  std::fprintf(stderr, "kestrel: cannot open %s: error %d: %s\n", args.file.c_str(), code,
+               OpenFailure(args, code).c_str());
+}
+
 // Opens the file named on the command line; on failure reports the API's error.
 bool Open(TKestrel& api, const TKestrelArgs& args) {
   if (api.OpenDocumentFile(Wide(args.file), Wide(Option(args, "--password"))) == 1) return true;
-  const int32_t code = api.TakeErrorCode();
-  const char* why = code == TKestrel::kErrorPassword ? "the password was refused"
-                                                     : "the file is missing, unreadable or not a PDF file";
-  std::fprintf(stderr, "kestrel: cannot open %s: error %d: %s\n", args.file.c_str(), code, why);
+  SayCannotOpen(args, api.TakeErrorCode());
+  return false;
+}
+
+// Whether a document of `total` pages has page lastPage, the last one the
+// command asks for; false after saying it has not, and how the pages were
+// counted when not in the loaded document (counted). Every command's pages
+// pass here before the engine is asked for any of them.
+bool HasPage(const TKestrelArgs& args, long lastPage, long total, const char* counted = "") {
+  if (lastPage <= total) return true;
+  std::fprintf(stderr, "kestrel %s: %s has no page %ld (it has %ld%s)\n", args.command.c_str(), args.file.c_str(),
+               lastPage, total, counted);
   return false;
 }
 
 // Opens the file and checks that it has page lastPage; false after saying why not.
-bool OpenWithPage(TKestrel& api, const TKestrelArgs& args, const char* command, long lastPage) {
-  if (!Open(api, args)) return false;
-  if (lastPage <= api.GetPageTotal()) return true;
-  std::fprintf(stderr, "kestrel %s: %s has no page %ld (it has %d)\n", command, args.file.c_str(), lastPage,
-               api.GetPageTotal());
-  return false;
+bool OpenWithPage(TKestrel& api, const TKestrelArgs& args, long lastPage) {
+  return Open(api, args) && HasPage(args, lastPage, api.GetPageTotal());
 }
 
 int Pages(const TKestrelArgs& args) {
@@ -235,11 +283,12 @@ int Info(const TKestrelArgs& args) {
   return 0;
 }
 
-// A whole positive number, or 0.
+// A whole positive number, or 0 (for one too large to hold, too).
 long PositiveNumber(const std::string& text) {
   char* end = nullptr;
+  errno = 0;
   const long v = std::strtol(text.c_str(), &end, 10);
-  return !text.empty() && end && *end == 0 && v > 0 ? v : 0;
+  return !text.empty() && end && *end == 0 && errno != ERANGE && v > 0 ? v : 0;
 }
 
 // "A-B" (or "A") into first and last; false unless both are pages counted
@@ -340,10 +389,41 @@ const std::vector<TPageFormatName>& PageFormats() {
   return formats;
 }
 
-// The page format of --format (bmp when none is given); false after saying
-// why a name is refused.
-bool PageFormatOption(const TKestrelArgs& args, const TPageFormatName*& format) {
-  const std::string name = Option(args, "--format").empty() ? "bmp" : Option(args, "--format");
+// The extension of a file name's last part, in lower case, without its dot;
+// empty when it has none (a dot that starts the name does not count).
+std::string FileExtension(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = name.find_last_of('.');
+  std::string extension = dot != std::string::npos && dot > start ? name.substr(dot + 1) : std::string();
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+// The page format of --format; without it the one that --out's extension
+// names, as the viewer's Save As takes it from the name, and bmp for a name
+// without an extension or for standard output. An extension that names no
+// format is refused when the file would be written under it (render), and
+// left to be added to (export names its files with the format's own). False
+// after saying why a name is refused.
+bool PageFormatOption(const TKestrelArgs& args, const TPageFormatName*& format, bool refuseOtherExtensions) {
+  const std::string out = Option(args, "--out");
+  if (!HasOption(args, "--format")) {
+    const std::string extension = IsStandardOutput(out) ? std::string() : FileExtension(out);
+    for (const TPageFormatName& known : PageFormats())
+      for (const char* named : known.Extensions)
+        if (extension == named) {
+          format = &known;
+          return true;
+        }
+    if (!extension.empty() && refuseOtherExtensions) {
+      ValueError(args.command, "--out", out, "ends in ." + extension + ", which names no format: give --format F");
+      return false;
+    }
+    format = &PageFormats().front();
+    return true;
+  }
+  const std::string name = Option(args, "--format");
   for (const TPageFormatName& known : PageFormats())
     if (name == known.Name) {
       format = &known;
@@ -357,12 +437,8 @@ bool PageFormatOption(const TKestrelArgs& args, const TPageFormatName*& format) 
 // when it has it already (any the format is known by), with the format's in
 // place of another format's, else with the format's added.
 std::string NameWithExtension(const std::string& name, const TPageFormatName& format) {
-  const size_t slash = name.find_last_of('/');
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string extension = FileExtension(name);
   const size_t dot = name.find_last_of('.');
-  const bool hasExtension = dot != std::string::npos && dot > start;
-  std::string extension = hasExtension ? name.substr(dot + 1) : std::string();
-  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
   for (const char* own : format.Extensions)
     if (extension == own) return name;
   bool another = false;
@@ -380,7 +456,7 @@ int Render(const TKestrelArgs& args) {
   double dpi = 0;
   const TPageFormatName* format = nullptr;
   if (!NeededPageOption(args, "--page", page) || !ResolutionOption(args, 0, dpi) || !NeededOption(args, "--out") ||
-      !PageFormatOption(args, format))
+      !PageFormatOption(args, format, true))
     return kExitUsage;
   const int32_t code = format->Code;
   const std::string out = Option(args, "--out");
@@ -402,7 +478,7 @@ int Render(const TKestrelArgs& args) {
   // --glyph-runs draws the text of installed fonts as the drawing library's
   // glyph runs instead of outlines.
   if (!Option(args, "--glyph-runs").empty()) api.OutputOptions.GlyphFontsGDIPlus = true;
-  if (!OpenWithPage(api, args, "render", page)) return 1;
+  if (!OpenWithPage(api, args, page)) return 1;
   // The page goes straight into a new file, not into memory first. A regular
   // file that is there already (the document itself, an earlier page), or a
   // link to one, is replaced by a file written beside it and renamed over it
@@ -469,13 +545,14 @@ int Export(const TKestrelArgs& args) {
   const TPageFormatName* format = nullptr;
   if (!NeededPageOption(args, "--first", first) || !NeededPageOption(args, "--last", last) ||
       !ResolutionOption(args, 0, dpi) || !NeededOption(args, "--out") ||
-      !WholeNumberOption(args, "--workers", 1, kNoUpperLimit, workers) || !PageFormatOption(args, format))
+      !WholeNumberOption(args, "--workers", 1, kNoUpperLimit, workers) ||
+      !PageFormatOption(args, format, false))
     return kExitUsage;
   if (last < first)
     return ValueError("export", "--last", Option(args, "--last"), "is before --first " + Option(args, "--first"));
   const std::string out = Option(args, "--out");
   TOrvantaPDFLibrary1111 api;
-  if (!OpenWithPage(api, args, "export", last)) return 1;
+  if (!OpenWithPage(api, args, last)) return 1;
   api.PageWorkers = int32_t(std::min<long>(workers, 1024));
   if (IsStandardOutput(out)) {
     std::vector<TPageToDraw> pages;
@@ -599,18 +676,39 @@ std::string OutputText(const TKestrelArgs& args, const std::u16string& text) {
   return WideToAnsi(WithLineEnds(text, !Option(args, "--crlf").empty()));
 }
 
-// The text of an area (or of the page) from the page itself, or where it has
-// none recognised in what the page draws there, saying so on stderr.
+// Whether some of the area (X,Y,W,H as the commands take it) lies on the
+// page turned by rotation; false after saying it does not and how large the
+// page is as drawn, so that the area can be put right.
+bool AreaOnPage(TKestrel& api, const TKestrelArgs& args, long page, const double (&area)[4], int32_t rotation) {
+  if (api.AreaMeetsPage(int32_t(page), area[0], area[1], area[2], area[3], rotation) == 1) return true;
+  // The size of the page drawn at 7200 dpi is its size in points to the
+  // hundredth.
+  int32_t width = 0, height = 0;
+  api.GetPageBitmapSize(int32_t(page), 7200, width, height);
+  if ((rotation / 90) % 2 != 0) std::swap(width, height);
+  std::fprintf(stderr, "kestrel %s: the area %s,%s,%s,%s lies outside page %ld, which is %s x %s points\n",
+               args.command.c_str(), Points(area[0]).c_str(), Points(area[1]).c_str(), Points(area[2]).c_str(),
+               Points(area[3]).c_str(), page, Points(width / 100.0).c_str(), Points(height / 100.0).c_str());
+  return false;
+}
+
+// The text of an area (or of the page) from the page itself, or with
+// recognise, where it has none, recognised in what the page draws there;
+// stderr says which, and when there is none.
 int WriteAreaText(TKestrel& api, const TKestrelArgs& args, const char* command, long page, const double (&area)[4],
-                  int32_t rotation, TStream* out) {
+                  int32_t rotation, bool recognise, TStream* out) {
   bool recognised = false;
-  const std::u16string text = api.ExtractOrRecognisePageAreaText(int32_t(page), area[0], area[1], area[2], area[3],
-                                                                 rotation, recognised);
+  const std::u16string text =
+      recognise ? api.ExtractOrRecognisePageAreaText(int32_t(page), area[0], area[1], area[2], area[3], rotation,
+                                                     recognised)
+                : api.ExtractPageAreaOwnText(int32_t(page), area[0], area[1], area[2], area[3], rotation);
   if (const int32_t code = api.TakeErrorCode(); code == 501)
     std::fprintf(stderr, "kestrel %s: no text recognition: install tesseract-ocr-eng (scripts/setup.sh)\n", command);
   if (!api.RecognitionNotice.empty()) std::fprintf(stderr, "kestrel %s: %s\n", command, api.RecognitionNotice.c_str());
   if (recognised) std::fprintf(stderr, "kestrel %s: the text was recognised from the picture\n", command);
-  else if (text.empty()) std::fprintf(stderr, "kestrel %s: no text in the area\n", command);
+  else if (text.empty() && recognise) std::fprintf(stderr, "kestrel %s: no text in the area\n", command);
+  else if (text.empty())
+    std::fprintf(stderr, "kestrel %s: no text in the area (--recognise reads it from what the area draws)\n", command);
   const std::string bytes = OutputText(args, text);
   if (out) return out->WriteString(bytes) ? 0 : 1;
   std::fwrite(bytes.data(), 1, bytes.size(), stdout);
@@ -654,14 +752,20 @@ int Text(const TKestrelArgs& args) {
       options.AreaWidth = area.Corners ? v[2] - v[0] : v[2];
       options.AreaHeight = area.Corners ? v[3] - v[1] : v[3];
     }
+    // The pages are counted the way they are read, from the file: a file
+    // that only loading repairs may have fewer there.
+    const std::u16string file = Wide(args.file), password = Wide(Option(args, "--password"));
+    const int32_t total = api.GetFilePageTotal(file, password);
+    if (const int32_t code = api.TakeErrorCode(); code != 0) {
+      SayCannotOpen(args, code);
+      return 1;
+    }
+    if (!HasPage(args, last, total, " as read straight from the file")) return 1;
     for (long page = first; page <= last; ++page) {
-      const std::string text = OutputText(args, api.ExtractFilePageText(Wide(args.file), Wide(Option(args, "--password")),
-                                                                        int32_t(page), int32_t(type)));
+      const std::string text = OutputText(args, api.ExtractFilePageText(file, password, int32_t(page), int32_t(type)));
       if (const int32_t code = api.TakeErrorCode(); code != 0) {
-        const char* why = code == 409 ? "not a PDF file, or no cross-reference"
-                          : code == 404 ? "the password was refused"
-                                        : "the file could not be read";
-        std::fprintf(stderr, "kestrel text: cannot read %s: error %d: %s\n", args.file.c_str(), code, why);
+        std::fprintf(stderr, "kestrel text: cannot read page %ld of %s: error %d: %s\n", page, args.file.c_str(), code,
+                     OpenFailure(args, code).c_str());
         return 1;
       }
       std::fwrite(text.data(), 1, text.size(), stdout);
@@ -675,16 +779,17 @@ int Text(const TKestrelArgs& args) {
     if (!range.empty()) return UsageError("text", "--recognise reads one page: --page N, not --pages");
     double (&crop)[4] = area.V;
     if (!Option(args, "--languages").empty()) api.RecognitionLanguages = Option(args, "--languages");
-    if (!OpenWithPage(api, args, "text", last)) return 1;
+    if (!OpenWithPage(api, args, last)) return 1;
     if (!area.Given) {
       // The whole page as drawn.
       api.ActivatePage(int32_t(first));
       crop[2] = api.GetActivePageWidth() + api.GetActivePageHeight();
       crop[3] = crop[2];
     }
-    return WriteAreaText(api, args, "text", first, crop, 0, nullptr);
+    if (area.Given && !AreaOnPage(api, args, first, crop, 0)) return 1;
+    return WriteAreaText(api, args, "text", first, crop, 0, true, nullptr);
   }
-  if (!OpenWithPage(api, args, "text", last)) return 1;
+  if (!OpenWithPage(api, args, last)) return 1;
   for (long page = first; page <= last; ++page) {
     if (api.ActivatePage(int32_t(page)) != 1) {
       std::fprintf(stderr, "kestrel text: page %ld could not be selected\n", page);
@@ -804,7 +909,7 @@ int WriteCrop(TKestrel& api, const TKestrelArgs& args, long page, const TCropCho
     return 1;
   TMemoryStream memory;
   if (choices.Code == 3) {
-    if (WriteAreaText(api, args, command, page, area, choices.Rotation, &memory) != 0) return 1;
+    if (WriteAreaText(api, args, command, page, area, choices.Rotation, choices.Recognise, &memory) != 0) return 1;
   } else if (choices.Recognise) {
     if (WriteSearchablePDFCrop(api, page, area, choices.Rotation, memory) != 0) return 1;
   } else if (api.RenderPageAreaToStream(int32_t(page), choices.Code, choices.Dpi, area[0], area[1], area[2], area[3],
@@ -842,9 +947,7 @@ int CropPages(TKestrel& api, const TKestrelArgs& args, long first, long last, co
     std::string out;
     CropFileName(Option(args, "--out"), page, out);
     int result = 1;
-    if (api.AreaMeetsPage(int32_t(page), area[0], area[1], area[2], area[3], choices.Rotation) != 1) {
-      std::fprintf(stderr, "kestrel crop: the area lies outside page %ld\n", page);
-    } else {
+    if (AreaOnPage(api, args, page, area, choices.Rotation)) {
       const std::string command = "crop: page " + std::to_string(page);
       result = WriteCrop(api, args, page, choices, area, out, command.c_str());
     }
@@ -875,8 +978,16 @@ int Crop(const TKestrelArgs& args) {
   TPageArea area;
   if (!AreaOption(args, false, area)) return kExitUsage;
   if (!area.Given) return UsageError("crop", "--area X,Y,W,H (or -x X -y Y -W W -H H) is missing");
-  if (!NeededOption(args, "--format") || !NeededOption(args, "--out")) return kExitUsage;
-  const std::string out = Option(args, "--out"), format = Option(args, "--format");
+  if (!NeededOption(args, "--out")) return kExitUsage;
+  // Without --format the type is the one the name's extension says.
+  const std::string out = Option(args, "--out"), extension = FileExtension(out);
+  std::string format = Option(args, "--format");
+  if (!HasOption(args, "--format")) {
+    if (IsStandardOutput(out) || extension.empty()) return UsageError("crop", "--format is missing");
+    if (extension != "svg" && extension != "pdf" && extension != "png" && extension != "txt")
+      return ValueError("crop", "--out", out, "ends in ." + extension + ", which names no format: give --format F");
+    format = extension;
+  }
   TCropChoices choices;
   choices.Code = format == "svg" ? TKestrel::kAreaSVG : format == "pdf" ? TKestrel::kAreaPDF
                  : format == "png" ? TKestrel::kAreaPNG : format == "txt" ? 3 : -1;
@@ -898,8 +1009,9 @@ int Crop(const TKestrelArgs& args) {
   if (!ParseTextForm(args, "crop", api)) return kExitUsage;
   if (!Option(args, "--languages").empty()) api.RecognitionLanguages = Option(args, "--languages");
   // Every page of a range is there before any file is written.
-  if (!OpenWithPage(api, args, "crop", last)) return 1;
+  if (!OpenWithPage(api, args, last)) return 1;
   if (ranged) return CropPages(api, args, first, last, choices, area.V);
+  if (!AreaOnPage(api, args, page, area.V, choices.Rotation)) return 1;
   return WriteCrop(api, args, page, choices, area.V, out, "crop") == 0 ? 0 : 1;
 }
 
@@ -910,7 +1022,7 @@ int Images(const TKestrelArgs& args) {
   long page = 0;
   if (!NeededPageOption(args, "--page", page)) return kExitUsage;
   TOrvantaPDFLibrary1111 api;
-  if (!OpenWithPage(api, args, "images", page)) return 1;
+  if (!OpenWithPage(api, args, page)) return 1;
   TPDFImageList list;
   if (api.ListPageImages(int32_t(page), list) != 1) {
     std::fprintf(stderr, "kestrel images: page %ld could not be read\n", page);
@@ -960,7 +1072,7 @@ int Find(const TKestrelArgs& args) {
   // cannot be read is 2.
   constexpr int kFound = 0, kNotFound = 1, kUnreadable = 2;
   TOrvantaPDFLibrary1111 api;
-  if (!OpenWithPage(api, args, "find", range.empty() ? 1 : last)) return kUnreadable;
+  if (!OpenWithPage(api, args, range.empty() ? 1 : last)) return kUnreadable;
   UsePointsFromTopLeft(api);
   if (range.empty()) last = api.GetPageTotal();
   const int32_t options = (Option(args, "--whole-words").empty() ? 0 : TKestrel::kFindWholeWords) |
@@ -1028,7 +1140,7 @@ int Links(const TKestrelArgs& args) {
   long page = 0;
   if (!NeededPageOption(args, "--page", page)) return kExitUsage;
   TOrvantaPDFLibrary1111 api;
-  if (!OpenWithPage(api, args, "links", page)) return 1;
+  if (!OpenWithPage(api, args, page)) return 1;
   UsePointsFromTopLeft(api);
   std::vector<TKestrelLink> links;
   if (api.GetPageLinks(int32_t(page), links) != 1) {
@@ -1055,7 +1167,7 @@ int Write(const TKestrelArgs& args) {
   const std::string out = Option(args, "--out"), text = Option(args, "--text");
   if (text.empty()) return UsageError("write", "--text is empty: there is nothing to write");
   TOrvantaPDFLibrary1111 api;
-  if (!args.file.empty() && !OpenWithPage(api, args, "write", page)) return 1;
+  if (!args.file.empty() && !OpenWithPage(api, args, page)) return 1;
   if (page > api.GetPageTotal() || api.ActivatePage(int32_t(page)) != 1) {
     std::fprintf(stderr, "kestrel write: page %ld could not be selected\n", page);
     return 1;
@@ -1093,13 +1205,8 @@ int Print(const TKestrelArgs& args) {
   if (!to.empty() && last < first)
     return ValueError("print", "--to", to, "is before --from " + std::to_string(first));
   TOrvantaPDFLibrary1111 api;
-  if (!Open(api, args)) return 1;
+  if (!OpenWithPage(api, args, std::max(first, last))) return 1;
   const int32_t pages = api.GetPageTotal();
-  if (first > pages || last > pages) {
-    std::fprintf(stderr, "kestrel print: %s has no page %ld (it has %d)\n", args.file.c_str(),
-                 std::max(first, last), pages);
-    return 1;
-  }
   const size_t slash = args.file.find_last_of('/');
   const int32_t options = api.BuildPrintOptionWord(kShrinkToFit, 1, Wide(args.file.substr(slash == std::string::npos ? 0 : slash + 1)));
   const auto print = [&](const std::string& file) {

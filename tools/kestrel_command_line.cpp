@@ -17,7 +17,8 @@ const TKestrelOption kPage = {"--page", "N", "the page, counted from 1"};
 const TKestrelOption kOut = {"--out", "OUT", "the file to write; - writes to standard output"};
 const TKestrelOption kPageDpi = {"--dpi", "D", "dots per inch, above 0 and at most 4800"};
 const TKestrelOption kPageFormat = {"--format", "F",
-                                    "bmp (the default), png, jpeg, gif, tiff, tiffbw, emf, wmf, eps, emfplus or html"};
+                                    "bmp, png, jpeg, gif, tiff, tiffbw, emf, wmf, eps, emfplus or html; without it the "
+                                    "type OUT's extension names, bmp for a name without one"};
 const TKestrelOption kCrlf = {"--crlf", nullptr, "end the lines of text with CR LF instead of LF"};
 const TKestrelOption kTextForm = {
     "--text", "FORM",
@@ -45,6 +46,26 @@ const char* const kStandardOutputText =
     "  instead of a file; messages then go to standard error only. export and crop --pages write\n"
     "  their pages one after the other (a text crop ends each page with a form feed).\n";
 
+const char* const kOutputTypeText =
+    "Output type:\n"
+    "  render, export and crop write the type --format names; without --format, the type the\n"
+    "  extension of OUT names: .bmp, .png, .jpg or .jpeg, .gif, .tif or .tiff, .wmf, .emf, .eps, .html\n"
+    "  or .htm (render, export), .svg, .pdf, .png or .txt (crop). render and crop refuse an extension\n"
+    "  that names no type; render writes BMP to a name without an extension and to standard output,\n"
+    "  and export adds the type's extension to its names. crop --format txt writes the area's own\n"
+    "  text: only with --recognise is text read from what the area draws.\n";
+
+const char* const kErrorsText =
+    "Errors:\n"
+    "  A file that cannot be opened is said in one line, the engine's error code first, then why:\n"
+    "    kestrel: cannot open FILE: error 401: no such file\n"
+    "  401: no such file, a directory, not a PDF file (no %PDF- header), an empty file, a file that\n"
+    "  cannot be read, or one damaged beyond repair; 404: the file is encrypted and no --password was\n"
+    "  given, or the password was refused; 409 (text --from-file): its cross-reference cannot be read\n"
+    "  straight from the file. A page the file lacks is \"FILE has no page N (it has M)\", in every\n"
+    "  command; an area that misses the page says the page's size: \"the area X,Y,W,H lies outside\n"
+    "  page N, which is W x H points\".\n";
+
 const char* const kExitStatusText =
     "Exit status:\n"
     "  0   the command did its work; find: the words were found\n"
@@ -66,7 +87,7 @@ const std::vector<TKestrelCommand> kCommands = {
     {"render",
      {"FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] "
       "[--password PW] [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off] [--glyph-runs]"},
-     "draw page N at D dots per inch into the file OUT (BMP unless --format says otherwise)",
+     "draw page N at D dots per inch into the file OUT, of the type --format or OUT's extension names",
      nullptr,
      TKestrelCommand::kFileNeeded,
      false,
@@ -126,7 +147,7 @@ const std::vector<TKestrelCommand> kCommands = {
       {"--pages", "A-B", "the same area of pages A to B, each into a file of its own"},
       {"--area", "X,Y,W,H", "the area (or -x X -y Y -W W -H H)"},
       kAreaX, kAreaY, kAreaW, kAreaH,
-      {"--format", "F", "svg, pdf, png or txt"},
+      {"--format", "F", "svg, pdf, png or txt; without it the type OUT's extension names"},
       {"--out", "F",
        "the file to write; with --pages NAME, %p standing for the page number and %% for a percent sign; "
        "- writes to standard output"},
@@ -136,7 +157,7 @@ const std::vector<TKestrelCommand> kCommands = {
       {"--trim", "PAD", "trim the area to its ink plus PAD points first and print the area then cropped as X,Y,W,H"},
       {"--recognise", nullptr,
        "pdf: the words read in a scanned area as invisible text; txt: the text read from what the area draws "
-       "where it has none of its own"},
+       "where it has none of its own (without --recognise such an area gives an empty text)"},
       kLanguages, kPassword, kCrlf}},
     {"save", {"FILE --out OUT [--password PW]"}, "write the document to OUT as a new PDF file", nullptr,
      TKestrelCommand::kFileNeeded, false, {kOut, kPassword}},
@@ -221,7 +242,7 @@ void PrintHelp() {
       "Commands:\n");
   for (const TKestrelCommand& command : kCommands) std::printf("  %-9s %s\n", command.Name, command.Summary);
   std::printf(
-      "\n%s\n%s\n"
+      "\n%s\n%s\n%s\n%s\n"
       "Options:\n"
       "  --password PW  open an encrypted file with the password PW\n"
       "  --crlf         end the lines of text (text, crop --format txt) with CR LF instead of LF\n"
@@ -231,7 +252,7 @@ void PrintHelp() {
       "  -h, --help     show this help and exit\n"
       "  --version      show the version and exit\n"
       "\n%s",
-      kAreasText, kStandardOutputText, kExitStatusText);
+      kAreasText, kStandardOutputText, kOutputTypeText, kErrorsText, kExitStatusText);
 }
 
 void PrintCommandHelp(const TKestrelCommand& command) {

@@ -4,9 +4,11 @@
 #include "api/Kestrel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <iterator>
 #include <string_view>
 
@@ -632,34 +634,74 @@ std::u16string TKestrel::SelectedPageText(int32_t options, const double* box) {
   }
 }
 
-std::u16string TKestrel::ExtractFilePageText(const std::u16string& fileName, const std::u16string& password,
-                                             int32_t page, int32_t options) {
-  LastError = 0;
-  std::u16string text;
+namespace {
+
+// Opens the file for the direct-access reader and hands its document to read;
+// last error 409 when its structure cannot be read, 404 when the password is
+// refused, 401 when reading failed.
+void ReadFileDirectly(const std::u16string& fileName, const std::u16string& password, int32_t& lastError,
+                      const std::function<void(TSmartPDFDocument&)>& read) {
+  lastError = 0;
   try {
     TKestrelWideFileStream file(fileName, fmOpenRead | fmShareDenyWrite);
     TSmartPDFReader reader(&file);
     if (reader.Status != 0) {
-      LastError = 409;
-      return text;
+      lastError = TKestrel::kErrorDirectRead;
+      return;
     }
     TSmartPDFInfo info(reader, false, u"");
     if (info.EncryptionState != 0 && !(info.EncryptionState == 1 && info.CheckPassword(password))) {
-      LastError = 404;
-      return text;
+      lastError = TKestrel::kErrorPassword;
+      return;
     }
     info.SetPassword(password);
     info.ReadAll();
     TSmartPDFDocument document(reader);
     document.Info = &info;
+    read(document);
+  } catch (...) {
+    lastError = TKestrel::kErrorLoad;
+  }
+}
+
+}  // namespace
+
+std::u16string TKestrel::ExtractFilePageText(const std::u16string& fileName, const std::u16string& password,
+                                             int32_t page, int32_t options) {
+  std::u16string text;
+  ReadFileDirectly(fileName, password, LastError, [&](TSmartPDFDocument& document) {
     // An area on the page as drawn is measured on the box the other calls use.
     TSmartPDFTextOptions textOptions = DirectTextOptions;
     textOptions.AreaPageBoxCode = PageBoxCode;
     text = document.ExtractPageText(document.GetPageRef(page), options, textOptions);
-  } catch (...) {
-    LastError = 401;
-  }
+  });
   return text;
+}
+
+int32_t TKestrel::GetFilePageTotal(const std::u16string& fileName, const std::u16string& password) {
+  int32_t total = 0;
+  ReadFileDirectly(fileName, password, LastError, [&](TSmartPDFDocument& document) {
+    // The last page the walk finds: the tree's /Count is where to look
+    // first, and a damaged count is searched past, up or down.
+    const auto has = [&](int64_t n) { return n >= 1 && n <= INT32_MAX && document.GetPageRef(int32_t(n)); };
+    const auto* count = document.Pages ? PDFEntry<TPDFNumeric>(document.Pages, "Count") : nullptr;
+    int64_t found = 0, missing = 0;
+    const int64_t hint = count && count->GetValue() >= 1 ? int64_t(std::min(count->GetValue(), 2.0e9)) : 1;
+    if (has(hint)) {
+      found = hint;
+      for (int64_t step = 1; missing == 0; step *= 2)
+        if (has(found + step)) found += step;
+        else missing = found + step;
+    } else {
+      missing = hint;
+    }
+    while (missing - found > 1) {
+      const int64_t middle = found + (missing - found) / 2;
+      (has(middle) ? found : missing) = middle;
+    }
+    total = int32_t(found);
+  });
+  return total;
 }
 
 // ---------------------------------------------------------------------------

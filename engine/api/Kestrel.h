@@ -291,6 +291,10 @@ class TKestrel {
   // failed (the text read so far is kept).
   std::u16string ExtractFilePageText(const std::u16string& fileName, const std::u16string& password,
                                      int32_t page, int32_t options);
+  // The number of pages of a file as ExtractFilePageText finds them, read
+  // straight from the file the same way; 0 with ExtractFilePageText's last
+  // error when the file cannot be read.
+  int32_t GetFilePageTotal(const std::u16string& fileName, const std::u16string& password);
   // The text settings of ExtractFilePageText (the funnel's defaults).
   TSmartPDFTextOptions DirectTextOptions;
 
@@ -374,6 +378,10 @@ class TKestrel {
   std::u16string RecognisePageAreaText(int32_t page, double left, double top, double width, double height,
                                        int32_t viewRotation, const std::atomic<bool>* cancel = nullptr,
                                        const std::function<void(int32_t)>& progress = {});
+  // The area's own text: ExtractPageAreaText's, or where that is empty the
+  // words whose middle the area holds. Never recognised.
+  std::u16string ExtractPageAreaOwnText(int32_t page, double left, double top, double width, double height,
+                                        int32_t viewRotation);
   // The area's own text, or where it has none the text recognised in it
   // (recognised then says so).
   std::u16string ExtractOrRecognisePageAreaText(int32_t page, double left, double top, double width,

@@ -268,6 +268,11 @@ int32_t TKestrel::RenderPageAreaToSearchablePDF(int32_t page, double left, doubl
   });
 }
 
+std::u16string TKestrel::ExtractPageAreaOwnText(int32_t page, double left, double top, double width,
+                                                double height, int32_t viewRotation) {
+  return AreaOwnText(*this, page, left, top, width, height, viewRotation);
+}
+
 std::vector<std::string> TKestrel::InstalledRecognitionLanguages() { return ::InstalledRecognitionLanguages(); }
 
 std::u16string TKestrel::ExtractOrRecognisePageAreaText(int32_t page, double left, double top, double width,

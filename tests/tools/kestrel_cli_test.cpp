@@ -668,7 +668,7 @@ TEST(KestrelCli, CropWritesTheAreaInEachFormat) {
   }
   // A corner of white page: no text of its own and none in its picture.
   const std::string said = Output(std::string(VELOMIRA_BINARY_DIR) + "/bin/kestrel crop " + sample +
-                                  " --page 1 --area 0,830,10,10 --format txt --out " + d + "/empty.txt 2>&1");
+                                  " --page 1 --area 0,780,10,10 --format txt --out " + d + "/empty.txt 2>&1");
   EXPECT_NE(said.find("no text in the area"), std::string::npos) << said;
   EXPECT_EQ(FileBytes(d + "/empty.txt"), "");
   for (const char* refused : {"--area 0,0,0,10 --format pdf", "--area 0,0,10,10 --format gif",

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "api/Kestrel.h"
+#include "platform/Bitmap.h"
 #include "tests/common/TestPdfWriter.h"
 
 namespace {
@@ -37,14 +39,14 @@ std::string ReadFile(const std::string& path) {
 }
 
 // kestrel with the arguments (a shell line), its standard output and error
-// kept apart.
+// kept apart. A run that has not ended after ten minutes is stopped.
 TRun Kestrel(const std::string& args) {
   char dir[] = "/tmp/kestrel-run-XXXXXX";
   TRun run;
   if (!mkdtemp(dir)) return run;
   const std::string d = dir;
   const int status =
-      std::system((kKestrel + " " + args + " >" + d + "/out 2>" + d + "/err").c_str());
+      std::system(("timeout 600 " + kKestrel + " " + args + " >" + d + "/out 2>" + d + "/err").c_str());
   run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.Out = ReadFile(d + "/out");
   run.Err = ReadFile(d + "/err");
@@ -75,6 +77,44 @@ std::string WordsFixture(const std::string& pageEntries = "") {
   });
 }
 
+// A scan: a 300 x 100 page whose words are a picture, with no text of its own.
+std::string ScanFixture() {
+  TestTempFile words(HelveticaPageTestPDF("300 100", "BT /F 24 Tf 20 40 Td (SCANNED WORDS) Tj ET"));
+  TOrvantaPDFLibrary1111 api;
+  std::unique_ptr<TBitmap> picture;
+  if (api.OpenDocumentFile(words.Wide(), u"") != 1 ||
+      api.RenderPageAreaToBitmap(1, 200, 0, 0, 300, 100, 0, picture) != 1 || !picture)
+    return {};
+  return PicturePageTestPDF(*picture, "300 100", "300 0 0 100 0 0");
+}
+
+// A folder of files that are no PDF files, each by a name that says it is
+// one, and encrypted copies of a document (qpdf's, when it is installed).
+struct TFilesThatDoNotOpen {
+  std::string Folder, Text, Empty, Damaged, Locked;
+  explicit TFilesThatDoNotOpen(const std::string& document) {
+    char dir[] = "/tmp/kestrel-files-XXXXXX";
+    if (!mkdtemp(dir)) return;
+    Folder = dir;
+    Text = Folder + "/notes.pdf", Empty = Folder + "/empty.pdf", Damaged = Folder + "/damaged.pdf";
+    const auto write = [](const std::string& path, const std::string& bytes) {
+      if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+      }
+    };
+    write(Text, "Shopping list: milk, bread, eggs.\n");
+    write(Empty, "");
+    write(Damaged, "%PDF-1.7\n%\xE2\xE3\xCF\xD3\nnothing of a document follows\n");
+    if (std::system("qpdf --version >/dev/null 2>&1") == 0 &&
+        std::system(("qpdf --encrypt user owner 256 -- " + document + " " + Folder + "/locked.pdf").c_str()) == 0)
+      Locked = Folder + "/locked.pdf";
+  }
+  ~TFilesThatDoNotOpen() {
+    if (!Folder.empty()) std::system(("rm -rf " + Folder).c_str());
+  }
+};
+
 }  // namespace
 
 // Each refused line says in its first line which option or value is wrong
@@ -84,15 +124,19 @@ std::string WordsFixture(const std::string& pageEntries = "") {
 TEST(KestrelCommandLine, EachCaseExitsWithItsCodeAndSaysWhy) {
   TestTempFile words(WordsFixture());
   TestTempFile pageless(AssembleTestPDF({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Count 1 >>"}));
-  const std::string s = kSample, w = words.path;
+  TestTempFile scan(ScanFixture());
+  const TFilesThatDoNotOpen files(kSample);
+  const std::string s = kSample, w = words.path, f = files.Folder;
   const std::string render = "render " + s + " --page 1 --dpi 72 --out /dev/null";
   const std::string crop = "crop " + s + " --page 1 --out /dev/null";
-  const struct {
+  struct TCase {
     std::string Args;
     int Status;
     std::string Says;   // the first line on stderr, whole
     std::string Usage;  // how the second line starts; "" when there is none
-  } cases[] = {
+    const char* Prints = nullptr;  // standard output, whole, when it is checked
+  };
+  std::vector<TCase> cases = {
       {"", 64, "kestrel: no command given", "usage: kestrel COMMAND"},
       {"frobnicate x.pdf", 64, "kestrel: unknown command \"frobnicate\"", "usage: kestrel COMMAND"},
       {"render", 64, "kestrel render: FILE is missing", "usage: kestrel render FILE --page N --dpi D"},
@@ -152,32 +196,129 @@ TEST(KestrelCommandLine, EachCaseExitsWithItsCodeAndSaysWhy) {
       {"print " + s + " --printer p --from 3 --to 2", 64, "kestrel print: --to: \"2\" is before --from 3",
        "usage: kestrel print "},
       {"printers extra", 64, "kestrel printers: \"extra\" is one argument too many", "usage: kestrel printers"},
+      // An output type from the name: one that names none is refused.
+      {"render " + s + " --page 1 --dpi 72 --out " + f + "/page.xyz", 64,
+       "kestrel render: --out: \"" + f + "/page.xyz\" ends in .xyz, which names no format: give --format F",
+       "usage: kestrel render "},
+      {"render " + s + " --page 1 --dpi 72 --out " + f + "/page.svg", 64,
+       "kestrel render: --out: \"" + f + "/page.svg\" ends in .svg, which names no format: give --format F",
+       "usage: kestrel render "},
+      {"crop " + s + " --page 1 --area 0,0,9,9 --out " + f + "/area.gif", 64,
+       "kestrel crop: --out: \"" + f + "/area.gif\" ends in .gif, which names no format: give --format F",
+       "usage: kestrel crop "},
+      {"text " + w + " --pages 2-99999999999999999999 --from-file", 64,
+       "kestrel text: --pages: \"2-99999999999999999999\" is not A-B, pages A to B counted from 1",
+       "usage: kestrel text "},
       // The work itself failing.
       {"render /nonexistent.pdf --page 1 --dpi 72 --out /dev/null", 1,
-       "kestrel: cannot open /nonexistent.pdf: error 401: the file is missing, unreadable or not a PDF file", ""},
+       "kestrel: cannot open /nonexistent.pdf: error 401: no such file", ""},
+      {"pages " + f, 1, "kestrel: cannot open " + f + ": error 401: a directory, not a PDF file", ""},
+      {"info " + files.Text, 1,
+       "kestrel: cannot open " + files.Text + ": error 401: not a PDF file (it has no %PDF- header)", ""},
+      {"pages " + files.Empty, 1,
+       "kestrel: cannot open " + files.Empty + ": error 401: the file is empty, not a PDF file", ""},
+      {"pages " + files.Damaged, 1,
+       "kestrel: cannot open " + files.Damaged + ": error 401: the file is damaged beyond repair", ""},
+      {"text /nonexistent.pdf --page 1 --from-file", 1,
+       "kestrel: cannot open /nonexistent.pdf: error 401: no such file", ""},
+      {"text " + files.Text + " --page 1 --from-file", 1,
+       "kestrel: cannot open " + files.Text + ": error 409: not a PDF file (it has no %PDF- header)", ""},
       {"render " + s + " --page 9 --dpi 72 --out /dev/null", 1, "kestrel render: " + s + " has no page 9 (it has 1)", ""},
+      // Every command checks its pages the one way, text from the file too.
+      {"text " + w + " --page 9 --from-file", 1,
+       "kestrel text: " + w + " has no page 9 (it has 2 as read straight from the file)", ""},
+      {"text " + w + " --page 4294967297 --from-file", 1,
+       "kestrel text: " + w + " has no page 4294967297 (it has 2 as read straight from the file)", ""},
+      {"text " + w + " --pages 2-3 --from-file", 1,
+       "kestrel text: " + w + " has no page 3 (it has 2 as read straight from the file)", "", ""},
+      // An area that misses the page, with the page's size as drawn.
+      {crop + " --area 900,0,10,10 --format png", 1,
+       "kestrel crop: the area 900,0,10,10 lies outside page 1, which is 612 x 792 points", ""},
+      {"crop " + w + " --page 1 --area 250,0,10,10 --rotate 90 --format svg --out /dev/null", 1,
+       "kestrel crop: the area 250,0,10,10 lies outside page 1, which is 200 x 400 points", ""},
+      {"text " + w + " --page 2 --recognise --area 0,300.5,10,10", 1,
+       "kestrel text: the area 0,300.5,10,10 lies outside page 2, which is 400 x 200 points", "", ""},
+      // A text crop reads text from the picture only when asked to.
+      {"crop " + scan.path + " --page 1 --area 0,0,300,100 --format txt --out -", 0,
+       "kestrel crop: no text in the area (--recognise reads it from what the area draws)", "", ""},
       {"find " + w + " absent", 1, "", ""},
       {"find " + w + " near", 0, "", ""},
-      {"find /nonexistent.pdf near", 2,
-       "kestrel: cannot open /nonexistent.pdf: error 401: the file is missing, unreadable or not a PDF file", ""},
+      {"find /nonexistent.pdf near", 2, "kestrel: cannot open /nonexistent.pdf: error 401: no such file", ""},
       {"find " + pageless.path + " near", 2, "kestrel find: cannot read page 1 of " + pageless.path + ": error 401", ""},
   };
+  if (!files.Locked.empty()) {
+    const std::string l = files.Locked, needed = "the file is encrypted: give its password with --password PW";
+    cases.push_back({"pages " + l, 1, "kestrel: cannot open " + l + ": error 404: " + needed, ""});
+    cases.push_back({"pages " + l + " --password wrong", 1,
+                     "kestrel: cannot open " + l + ": error 404: the password was refused", ""});
+    cases.push_back(
+        {"text " + l + " --page 1 --from-file", 1, "kestrel: cannot open " + l + ": error 404: " + needed, ""});
+    cases.push_back({"text " + l + " --page 1 --from-file --password wrong", 1,
+                     "kestrel: cannot open " + l + ": error 404: the password was refused", ""});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Args);
     const TRun run = Kestrel(c.Args);
     EXPECT_EQ(run.Status, c.Status) << run.Err;
+    if (c.Prints) {
+      EXPECT_EQ(run.Out, c.Prints);
+    }
     const std::vector<std::string> said = Lines(run.Err);
     if (c.Says.empty()) {
       EXPECT_EQ(run.Err, "");
       continue;
     }
-    ASSERT_EQ(said.size(), c.Usage.empty() ? 1u : 2u) << run.Err;
+    // A case whose lines are not there is told and the others still run.
+    EXPECT_EQ(said.size(), c.Usage.empty() ? 1u : 2u) << run.Err;
+    if (said.size() != (c.Usage.empty() ? 1u : 2u)) continue;
     EXPECT_EQ(said[0], c.Says);
     if (!c.Usage.empty()) {
       EXPECT_EQ(said[1].rfind(c.Usage, 0), 0u) << said[1];
       EXPECT_EQ(run.Out, "");
     }
   }
+}
+
+// Without --format the type is the one the output's name says, as the
+// viewer's Save As takes it; a name without an extension is a BMP page.
+TEST(KestrelCommandLine, OutputTypeFollowsTheNamesExtension) {
+  TestTempFile words(WordsFixture());
+  char dir[] = "/tmp/kestrel-types-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d = dir, render = "render " + words.path + " --page 1 --dpi 30 --out ",
+                    crop = "crop " + words.path + " --page 1 --area 0,0,200,60 --out ";
+  const struct {
+    std::string Args;     // OUT stands for the file's path
+    const char* Name;     // the name of OUT in the folder
+    const char* Written;  // the file then written, when another
+    std::string Start;    // how the file starts
+  } cases[] = {
+      {render + "OUT", "page.png", nullptr, "\x89PNG"},
+      {render + "OUT", "page.JPG", nullptr, "\xFF\xD8\xFF"},
+      {render + "OUT", "page.jpeg", nullptr, "\xFF\xD8\xFF"},
+      {render + "OUT", "page.tif", nullptr, "II*"},
+      {render + "OUT", "page.gif", nullptr, "GIF8"},
+      {render + "OUT", "page.eps", nullptr, "%!PS-Adobe"},
+      {render + "OUT", "page.html", nullptr, "<!DOCTYPE html>"},
+      {render + "OUT", "page", nullptr, "BM"},
+      {render + "OUT --format bmp", "page.png", nullptr, "BM"},
+      {crop + "OUT", "area.svg", nullptr, "<?xml"},
+      {crop + "OUT", "area.pdf", nullptr, "%PDF-"},
+      {crop + "OUT", "area.png", nullptr, "\x89PNG"},
+      {crop + "OUT", "area.txt", nullptr, "NEAR"},
+      {"export " + words.path + " --first 1 --last 1 --dpi 30 --out OUT", "page.png", "page1.png", "\x89PNG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args + " " + c.Name);
+    std::string args = c.Args;
+    args.replace(args.find("OUT"), 3, d + "/" + c.Name);
+    const TRun run = Kestrel(args);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    const std::string written = d + "/" + (c.Written ? c.Written : c.Name);
+    EXPECT_EQ(ReadFile(written).substr(0, c.Start.size()), c.Start);
+    std::remove(written.c_str());
+  }
+  std::system(("rm -rf " + d).c_str());
 }
 
 // --help names every command; each command's --help gives its forms and
