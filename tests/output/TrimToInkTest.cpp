@@ -43,9 +43,9 @@ TEST(TrimToInk, BoxOfTheInkWithinAQuarterPointPlusPadding) {
   const TTrimCase cases[] = {
       {"whole page, no padding", kBox, 0, 0, {0, 0, 400, 200}, 0, 1, {100.3, 79.8, 180.7, 149.4}},
       {"padding widens it", kBox, 0, 0, {0, 0, 400, 200}, 2, 1, {98.3, 77.8, 182.7, 151.4}},
-      // Ink cut off by the area's edge ends there; the padding may reach past
-      // the area.
-      {"area cuts the box", kBox, 0, 0, {120, 0, 280, 100}, 3, 1, {117, 76.8, 183.7, 103}},
+      // Ink cut off by the area's edge ends there, and so does the padding:
+      // trimming never grows the area.
+      {"area cuts the box", kBox, 0, 0, {120, 0, 280, 100}, 3, 1, {120, 76.8, 183.7, 100}},
       {"padding stops at the page", "0 g 0.5 0.5 10 10 re f 390 190 9.5 9.5 re f", 0, 0, {0, 0, 400, 200}, 5, 1,
        {0, 0, 400, 200}},
       // A hairline a tenth of a point wide, and a stroke with round caps.
