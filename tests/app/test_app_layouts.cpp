@@ -261,12 +261,12 @@ void LayoutsTest::cropCopyAndSavesTakeTheSecondPage() {
   QVERIFY(crop.right() >= w->DisplayedPicture().width() - 2 && crop.right() < w->DisplayedPicture().width());
   QVERIFY(std::abs(crop.left() - qRound(30 * ratio)) <= 1);
   // The cut of page 2 as the engine draws it.
-  // The copy takes what lies inside the outline; the files take the whole crop area.
+  // The copy and the files take the whole crop area.
   const QImage page = EngineRender(five_, 2, w->DisplayResolution());
-  const QImage expected = page.copy(crop.adjusted(1, 1, 0, 0)), saved = page.copy(crop);
-  QVERIFY(!expected.isNull());
+  const QImage saved = page.copy(crop);
+  QVERIFY(!saved.isNull());
   QVERIFY(w->CopyAsImage());
-  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), expected);
+  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), saved);
   // Save As and Quick Save write the crop area of page 2.
   dialogs_->saveFilter = 4;  // PNG
   dialogs_->saveName = dir_.filePath("cut.png");
@@ -330,7 +330,7 @@ void LayoutsTest::cropAreaOnPageTwoMovesResizesAndStaysWithIt() {
   // What is copied is page 2's part under the area.
   QVERIFY(w->CopyAsImage());
   QCOMPARE(Rgb(QGuiApplication::clipboard()->image()),
-           EngineRender(five_, 2, w->DisplayResolution()).copy(zoomed.adjusted(1, 1, 0, 0)));
+           EngineRender(five_, 2, w->DisplayResolution()).copy(zoomed));
 }
 
 void LayoutsTest::zoomKeepsThePointUnderThePointer_data() {

@@ -116,10 +116,10 @@ void ViewTest::cropAndQuickSaveTakeTheShownPixels() {
   QVERIFY2(std::abs(area.width() - 100 * ratio) <= 2 && std::abs(area.height() - 50 * ratio) <= 2,
            qPrintable(QStringLiteral("%1x%2").arg(area.width()).arg(area.height())));
   QVERIFY(std::abs(area.x() - 40 * ratio) <= 2 && std::abs(area.y() - 60 * ratio) <= 2);
-  // The copy is what lies inside the outline, as the engine draws it.
+  // The copy is the whole area, as the engine draws it (the outline is drawn
+  // over the page, not into it).
   w->CopyAsImage();
-  const QRect inside = area.adjusted(1, 1, 0, 0);
-  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), rendered.copy(inside.x(), inside.y(), area.width() - 1, area.height() - 1));
+  QCOMPARE(Rgb(QGuiApplication::clipboard()->image()), rendered.copy(area));
   // Positions in page units stay right at every scale: an area round the
   // page's label (an inch from the left, half way down) holds its text, one
   // above it holds none.

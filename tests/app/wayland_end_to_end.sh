@@ -137,16 +137,18 @@ IFS='x+' read -r bw bh bx by <<<"$box"
 bw=$((bw - 2 * reach)) bh=$((bh - 2 * reach)) bx=$((bx + reach)) by=$((by + reach))
 box="${bw}x${bh}+${bx}+${by}"
 [ "$bx" -eq "$x1" ] && [ "$by" -eq "$y1" ] || fail "outline at $box in the window, expected at $x1,$y1"
-# The page there as it was before the drag, without the handles.
-convert "$out/tool-on.png" -crop "$((bw - 2))x$((bh - 2))+$((wx + bx + 1))+$((wy + by + 1))" +repage "$out/inside.png"
+# The page under the area as dragged (the outline's left and top column and
+# row to the right and bottom one, which it leaves out), as it was before the
+# drag, without the handles.
+convert "$out/tool-on.png" -crop "$((bw - 1))x$((bh - 1))+$((wx + bx))+$((wy + by))" +repage "$out/area.png"
 
-# Ctrl+X: the Wayland clipboard holds what the screen shows inside the outline.
+# Ctrl+X: the Wayland clipboard holds what the screen shows under the area.
 send key 29 45
 pasted() { wl-paste --no-newline --type image/png >"$out/copied.png" 2>/dev/null && [ -s "$out/copied.png" ]; }
 within 15 pasted || fail "no picture on the Wayland clipboard"
 identify "$out/copied.png" >/dev/null || fail "the clipboard's picture is not a PNG"
-[ "$(ae "$out/copied.png" "$out/inside.png")" = 0 ] ||
-  fail "the copied picture differs from the screen inside the outline ($(identify -format '%wx%h' "$out/copied.png"))"
+[ "$(ae "$out/copied.png" "$out/area.png")" = 0 ] ||
+  fail "the copied picture differs from the screen under the area ($(identify -format '%wx%h' "$out/copied.png"))"
 
 # The tool off and Ctrl+C: the page's text. wl-paste takes the keyboard for a
 # moment; a click on the status bar gives it back to the viewer.
