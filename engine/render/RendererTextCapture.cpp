@@ -141,9 +141,12 @@ void TPDFRenderer::BeginActualText(TRun& run, const std::string& properties) {
   }
   if (dict) {
     if (const TPDFString* text = PDFObjectAs<TPDFString>(Resolve(dict->GetValue("ActualText")))) {
-      run.ActualText.emplace();
-      run.ActualText->Depth = run.MarkedContentStack.size();
-      run.ActualText->Text = text->GetText();
+      // Made whole and then moved in: the section's default member values
+      // keep clang from taking it as default-constructible inside the run.
+      TRun::TActualText section;
+      section.Depth = run.MarkedContentStack.size();
+      section.Text = text->GetText();
+      run.ActualText = std::move(section);
     }
   }
   if (parsed) FObjectStore->FreeTrees({parsed});
