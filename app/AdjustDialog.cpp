@@ -181,8 +181,8 @@ TAdjustDialog::TAdjustDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner
     PreviewPanStartX = p.x();
     PreviewPanStartY = p.y();
   });
-  connect(PreviewView, &TPageView::Moved, this, [this](Qt::MouseButtons buttons, QPointF position) {
-    if (!(buttons & Qt::LeftButton)) return;
+  connect(PreviewView, &TPageView::Moved, this, [this](Qt::MouseButtons held, QPointF position) {
+    if (!(held & Qt::LeftButton)) return;
     const QPoint p(qFloor(position.x()), qFloor(position.y()));
     const auto left = CropGeometry::PanStep(p.x(), PreviewView->x(), PreviewPanStartX, PreviewPanMinLeft);
     const auto top = CropGeometry::PanStep(p.y(), PreviewView->y(), PreviewPanStartY, PreviewPanMinTop);

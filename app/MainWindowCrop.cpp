@@ -572,12 +572,12 @@ void TMainWindow::MakeClipboardPdfSearchable(const QRect& shown, int extraQuarte
   RecogniseIntoPdf(ViewCropArea(shown, extraQuarterTurns), [this, copied](const QByteArray& pdf, bool recognised) {
     ShowStatus(tr("Image copied to clipboard."));
     if (!copied || pdf.isEmpty() || !recognised) return;
-    auto* data = new QMimeData;
-    data->setImageData(copied->imageData());
+    auto* withPdf = new QMimeData;
+    withPdf->setImageData(copied->imageData());
     for (const QString& format : copied->formats())
-      if (format != QLatin1String("application/x-qt-image")) data->setData(format, copied->data(format));
-    data->setData(QString::fromLatin1(kMimePdf), pdf);
-    QGuiApplication::clipboard()->setMimeData(data);
+      if (format != QLatin1String("application/x-qt-image")) withPdf->setData(format, copied->data(format));
+    withPdf->setData(QString::fromLatin1(kMimePdf), pdf);
+    QGuiApplication::clipboard()->setMimeData(withPdf);
   });
 }
 

@@ -509,9 +509,9 @@ void TMainWindow::QuickSave(int angle) {
     return text;
   });
   if (!Settings.QuickSaveEnabled) return;
-  QString failure;
-  if (!TakeFreeFileName(name, failure)) {
-    Notify(tr("%1 was not saved: %2.").arg(name, failure));
+  QString nameFailure;
+  if (!TakeFreeFileName(name, nameFailure)) {
+    Notify(tr("%1 was not saved: %2.").arg(name, nameFailure));
     return;
   }
   // Success is said in the status bar (when the settings ask), with the sound.

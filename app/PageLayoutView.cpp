@@ -173,8 +173,8 @@ int TPageLayoutView::FitDpi(QSize room, bool wholePage, int page, qreal ratio, i
       for (int p : row) {
         QSizeF in = inches_[p - 1];
         if (turned) in.transpose();
-        across += qint64(std::ceil(std::max(1L, std::lround(in.width() * dpi)) / ratio - 1e-9));
-        down = std::max(down, qint64(std::ceil(std::max(1L, std::lround(in.height() * dpi)) / ratio - 1e-9)));
+        across += qint64(std::ceil(std::max(1.0, std::round(in.width() * dpi)) / ratio - 1e-9));
+        down = std::max(down, qint64(std::ceil(std::max(1.0, std::round(in.height() * dpi)) / ratio - 1e-9)));
       }
       if (across > room.width() || (wholePage && down > room.height())) return false;
     }

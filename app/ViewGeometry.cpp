@@ -100,7 +100,7 @@ TScrollStep ScrollStep(int viewExtent, int pageExtent, int offset, int delta) {
 
 QString DocumentBase(const QString& tempFolder, const QString& fileName) {
   QString name = QFileInfo(fileName).fileName();
-  const int cut = name.indexOf(QStringLiteral(".pdf"), 0, Qt::CaseInsensitive);
+  const qsizetype cut = name.indexOf(QStringLiteral(".pdf"), 0, Qt::CaseInsensitive);
   if (cut >= 0) name.truncate(cut);
   return tempFolder + name;
 }

@@ -15,12 +15,12 @@ function(velomira_folder_library name folder)
   target_compile_options(${name} PRIVATE ${VELOMIRA_LIBRARY_WARNINGS})
 endfunction()
 
-# The engine's and the platform layer's libraries (the folder libraries) warn
-# beyond -Wall -Wextra of a name that hides another and of a conversion that
-# may change a value (an integer cut to a narrower type, a fraction dropped);
-# not of a conversion between signed and unsigned, which here is mostly an
-# index checked before use (the README says why). VELOMIRA_WERROR makes them
-# errors.
+# The engine's and the platform layer's libraries (the folder libraries), the
+# viewer and the programs of tools/ warn beyond -Wall -Wextra of a name that
+# hides another and of a conversion that may change a value (an integer cut to
+# a narrower type, a fraction dropped); not of a conversion between signed and
+# unsigned, which here is mostly an index checked before use (the README says
+# why). VELOMIRA_WERROR makes them errors.
 set(VELOMIRA_LIBRARY_WARNINGS -Wshadow -Wconversion)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   # clang's -Wconversion holds -Wsign-conversion as well.

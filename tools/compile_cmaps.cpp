@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   for (const char* name : kCMapNames) {
     const auto cmap = ParseCMap(name, ReadFile(FindCMap(cmapDir, name)));
     std::string bytes;
-    if (!cmap || cmap->CidRangeList.empty() && cmap->ParentCMapName.empty() || !WriteCompiledCMap(*cmap, bytes))
+    if (!cmap || (cmap->CidRangeList.empty() && cmap->ParentCMapName.empty()) || !WriteCompiledCMap(*cmap, bytes))
       Fail(std::string("predefined CMap ") + name + " is not a code-to-CID CMap this program can keep");
     for (int k = 0; k < 4; ++k) out.push_back(static_cast<char>(bytes.size() >> (8 * k)));
     out += bytes;

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: Apache-2.0
 // kestrel: a thin command-line driver over the engine's API object, for tests
-// and benchmarks. Each subcommand maps to API calls.
+// and benchmarks. Each subcommand maps to API calls; the table of commands at
+// the end gives each one's usage, help and options beside its function, for
+// the dispatch and the help (and the manual page made of it) alike.
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 #include "api/Kestrel.h"
+#include "core/Utilities.h"
 #include "output/ImageList.h"
 #include "output/PageOutput.h"
 #include "platform/PlatformFile.h"
@@ -165,9 +169,7 @@ class TFileOutStream : public TStream {
 
 // A number with up to four decimals, trailing zeros dropped.
 std::string Points(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.4f", value);
-  std::string s = text;
+  std::string s = PrintfNumberText(value, std::chars_format::fixed, 4);
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s == "-0" ? "0" : s;
@@ -285,10 +287,8 @@ int Info(const TKestrelArgs& args) {
 
 // A whole positive number, or 0 (for one too large to hold, too).
 long PositiveNumber(const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  return !text.empty() && end && *end == 0 && errno != ERANGE && v > 0 ? v : 0;
+  long v = 0;
+  return ReadWholeNumber(text, v) == std::errc() && v > 0 ? v : 0;
 }
 
 // "A-B" (or "A") into first and last; false unless both are pages counted
@@ -303,7 +303,7 @@ bool ParsePageRange(const std::string& range, long& first, long& last) {
 // --pages A-B, when given, into first and last; false after saying why not.
 bool PageRangeOption(const TKestrelArgs& args, long& first, long& last) {
   if (!HasOption(args, "--pages") || ParsePageRange(Option(args, "--pages"), first, last)) return true;
-  ValueError(args.command, "--pages", Option(args, "--pages"), "is not A-B, pages A to B counted from 1");
+  ValueError(args, "--pages", Option(args, "--pages"), "is not A-B, pages A to B counted from 1");
   return false;
 }
 
@@ -417,7 +417,7 @@ bool PageFormatOption(const TKestrelArgs& args, const TPageFormatName*& format, 
           return true;
         }
     if (!extension.empty() && refuseOtherExtensions) {
-      ValueError(args.command, "--out", out, "ends in ." + extension + ", which names no format: give --format F");
+      ValueError(args, "--out", out, "ends in ." + extension + ", which names no format: give --format F");
       return false;
     }
     format = &PageFormats().front();
@@ -429,7 +429,7 @@ bool PageFormatOption(const TKestrelArgs& args, const TPageFormatName*& format, 
       format = &known;
       return true;
     }
-  UsageError(args.command, "unknown format \"" + name + "\"");
+  UsageError(args, "unknown format \"" + name + "\"");
   return false;
 }
 
@@ -466,13 +466,13 @@ int Render(const TKestrelArgs& args) {
   int32_t backEndCode = 0;
   if (HasOption(args, "--backend")) {
     backEndCode = backEnd == "cairo" ? 1 : backEnd == "ovpr" ? 2 : 0;
-    if (backEndCode == 0) return ValueError("render", "--backend", backEnd, "is not cairo or ovpr");
-    if (library.empty()) return UsageError("render", "--backend needs --library ABSOLUTE-PATH");
+    if (backEndCode == 0) return ValueError(args, "--backend", backEnd, "is not cairo or ovpr");
+    if (library.empty()) return UsageError(args, "--backend needs --library ABSOLUTE-PATH");
   }
   // --annotations off draws the page without its annotations and form fields.
   const std::string annotations = Option(args, "--annotations");
   if (HasOption(args, "--annotations") && annotations != "on" && annotations != "off")
-    return ValueError("render", "--annotations", annotations, "is not on or off");
+    return ValueError(args, "--annotations", annotations, "is not on or off");
   TOrvantaPDFLibrary1111 api;
   if (annotations == "off") api.OutputOptions.DrawAnnotations = api.OutputOptions.DrawFormFields = false;
   // --glyph-runs draws the text of installed fonts as the drawing library's
@@ -549,7 +549,7 @@ int Export(const TKestrelArgs& args) {
       !PageFormatOption(args, format, false))
     return kExitUsage;
   if (last < first)
-    return ValueError("export", "--last", Option(args, "--last"), "is before --first " + Option(args, "--first"));
+    return ValueError(args, "--last", Option(args, "--last"), "is before --first " + Option(args, "--first"));
   const std::string out = Option(args, "--out");
   TOrvantaPDFLibrary1111 api;
   if (!OpenWithPage(api, args, last)) return 1;
@@ -583,22 +583,6 @@ int Export(const TKestrelArgs& args) {
   return 0;
 }
 
-// Four numbers joined by commas.
-bool ParseFourNumbers(const std::string& text, double (&v)[4]) {
-  const char* p = text.c_str();
-  for (int i = 0; i < 4; ++i) {
-    char* end = nullptr;
-    v[i] = std::strtod(p, &end);
-    if (end == p || !std::isfinite(v[i])) return false;
-    p = end;
-    if (i < 3) {
-      if (*p != ',') return false;
-      ++p;
-    }
-  }
-  return *p == 0;
-}
-
 // An area of a page as the commands take it: X,Y,W,H in points from the
 // top-left corner of the page as drawn, or, read from the older form of text
 // --area, the corners x0,y0,x1,y1 in points from its bottom-left corner.
@@ -614,7 +598,7 @@ bool AreaOption(const TKestrelArgs& args, bool cornersForm, TPageArea& area) {
   const bool parts = HasOption(args, "-x") || HasOption(args, "-y") || HasOption(args, "-W") || HasOption(args, "-H");
   if (parts) {
     if (HasOption(args, "--area")) {
-      UsageError(args.command, "the area is --area or -x -y -W -H, not both");
+      UsageError(args, "the area is --area or -x -y -W -H, not both");
       return false;
     }
     area.Given = true;
@@ -629,12 +613,12 @@ bool AreaOption(const TKestrelArgs& args, bool cornersForm, TPageArea& area) {
   const std::string text = Option(args, "--area");
   double (&v)[4] = area.V;
   if (!ParseFourNumbers(text, v)) {
-    ValueError(args.command, "--area", text,
+    ValueError(args, "--area", text,
                cornersForm ? "is not x0,y0,x1,y1 (four numbers)" : "is not X,Y,W,H (four numbers)");
     return false;
   }
   if (cornersForm ? !(v[2] > v[0] && v[3] > v[1]) : !(v[2] > 0 && v[3] > 0)) {
-    ValueError(args.command, "--area", text,
+    ValueError(args, "--area", text,
                cornersForm ? "has x1 or y1 not above x0 or y0" : "has a width or height not above 0");
     return false;
   }
@@ -643,13 +627,13 @@ bool AreaOption(const TKestrelArgs& args, bool cornersForm, TPageArea& area) {
 
 // --text layout|joined|table into the engine's text form; false (with a
 // one-line error) for another value. Without --text the form stays layout.
-bool ParseTextForm(const TKestrelArgs& args, const char* command, TKestrel& api) {
+bool ParseTextForm(const TKestrelArgs& args, TKestrel& api) {
   const std::string form = Option(args, "--text");
   if (form.empty() || form == "layout") api.TextForm = TKestrel::kTextLayout;
   else if (form == "joined") api.TextForm = TKestrel::kTextJoined;
   else if (form == "table") api.TextForm = TKestrel::kTextTable;
   else {
-    UsageError(command, "--text is layout, joined or table, not \"" + form + "\"");
+    UsageError(args, "--text is layout, joined or table, not \"" + form + "\"");
     return false;
   }
   return true;
@@ -721,14 +705,13 @@ int Text(const TKestrelArgs& args) {
   if (typeText.empty()) typeText = Option(args, "--options");
   long type = 8;
   if (!typeText.empty()) {
-    char* end = nullptr;
-    type = std::strtol(typeText.c_str(), &end, 10);
-    if (!end || *end != 0 || type < 0 || type > 8) return UsageError("text", "the type is a number from 0 to 8");
+    if (ReadWholeNumber(typeText, type) != std::errc() || type < 0 || type > 8)
+      return UsageError(args, "the type is a number from 0 to 8");
   }
   long first = 0, last = 0;
   const std::string range = Option(args, "--pages");
   if (!HasOption(args, "--pages") && !HasOption(args, "--page"))
-    return UsageError("text", "--page N or --pages A-B is missing");
+    return UsageError(args, "--page N or --pages A-B is missing");
   if (!WholeNumberOption(args, "--page", 1, kNoUpperLimit, first)) return kExitUsage;
   last = first;
   if (!PageRangeOption(args, first, last)) return kExitUsage;
@@ -737,7 +720,7 @@ int Text(const TKestrelArgs& args) {
   TPageArea area;
   if (!AreaOption(args, !recognise, area)) return kExitUsage;
   TOrvantaPDFLibrary1111 api;
-  if (!ParseTextForm(args, "text", api)) return kExitUsage;
+  if (!ParseTextForm(args, api)) return kExitUsage;
   if (HasOption(args, "--from-file")) {
     // Straight from the file, page by page, without loading the document;
     // the area measured on the page as drawn, as below.
@@ -776,7 +759,7 @@ int Text(const TKestrelArgs& args) {
   if (recognise) {
     // One page, or an area of it as crop takes it, read from its text or
     // else from what it draws.
-    if (!range.empty()) return UsageError("text", "--recognise reads one page: --page N, not --pages");
+    if (!range.empty()) return UsageError(args, "--recognise reads one page: --page N, not --pages");
     double (&crop)[4] = area.V;
     if (!Option(args, "--languages").empty()) api.RecognitionLanguages = Option(args, "--languages");
     if (!OpenWithPage(api, args, last)) return 1;
@@ -818,10 +801,8 @@ int Text(const TKestrelArgs& args) {
 constexpr double kNoTrim = -1, kTrimRefused = -2;
 double TrimPadding(const TKestrelArgs& args) {
   if (args.options.find("--trim") == args.options.end()) return kNoTrim;
-  const std::string text = Option(args, "--trim");
-  char* end = nullptr;
-  const double padding = std::strtod(text.c_str(), &end);
-  return !text.empty() && end && *end == 0 && std::isfinite(padding) && padding >= 0 && padding <= 14400
+  double padding = 0;
+  return ReadNumber(Option(args, "--trim"), padding) && std::isfinite(padding) && padding >= 0 && padding <= 14400
              ? padding
              : kTrimRefused;
 }
@@ -871,15 +852,15 @@ int WriteSearchablePDFCrop(TKestrel& api, long page, const double (&area)[4], in
 // exit code after saying why.
 int CropPageRange(const TKestrelArgs& args, long& first, long& last) {
   if (HasOption(args, "--page") || !ParsePageRange(Option(args, "--pages"), first, last))
-    return UsageError("crop", "--pages takes A-B, pages A to B counted from 1 (and no --page beside it)");
+    return UsageError(args, "--pages takes A-B, pages A to B counted from 1 (and no --page beside it)");
   // Standard output takes the pages one after the other.
   if (IsStandardOutput(Option(args, "--out"))) return 0;
   std::string name, next;
   if (!CropFileName(Option(args, "--out"), first, name) || !CropFileName(Option(args, "--out"), first + 1, next))
-    return UsageError("crop", "a % in NAME is %p (the page number) or %% (a percent sign)");
+    return UsageError(args, "a % in NAME is %p (the page number) or %% (a percent sign)");
   // Without a page number in it, every page's file would have one name.
   if (last > first && name == next)
-    return UsageError("crop", "NAME needs %p for the page number when --pages holds more than one page");
+    return UsageError(args, "NAME needs %p for the page number when --pages holds more than one page");
   return 0;
 }
 
@@ -977,36 +958,36 @@ int Crop(const TKestrelArgs& args) {
   }
   TPageArea area;
   if (!AreaOption(args, false, area)) return kExitUsage;
-  if (!area.Given) return UsageError("crop", "--area X,Y,W,H (or -x X -y Y -W W -H H) is missing");
+  if (!area.Given) return UsageError(args, "--area X,Y,W,H (or -x X -y Y -W W -H H) is missing");
   if (!NeededOption(args, "--out")) return kExitUsage;
   // Without --format the type is the one the name's extension says.
   const std::string out = Option(args, "--out"), extension = FileExtension(out);
   std::string format = Option(args, "--format");
   if (!HasOption(args, "--format")) {
-    if (IsStandardOutput(out) || extension.empty()) return UsageError("crop", "--format is missing");
+    if (IsStandardOutput(out) || extension.empty()) return UsageError(args, "--format is missing");
     if (extension != "svg" && extension != "pdf" && extension != "png" && extension != "txt")
-      return ValueError("crop", "--out", out, "ends in ." + extension + ", which names no format: give --format F");
+      return ValueError(args, "--out", out, "ends in ." + extension + ", which names no format: give --format F");
     format = extension;
   }
   TCropChoices choices;
   choices.Code = format == "svg" ? TKestrel::kAreaSVG : format == "pdf" ? TKestrel::kAreaPDF
                  : format == "png" ? TKestrel::kAreaPNG : format == "txt" ? 3 : -1;
-  if (choices.Code < 0) return ValueError("crop", "--format", format, "is not svg, pdf, png or txt");
+  if (choices.Code < 0) return ValueError(args, "--format", format, "is not svg, pdf, png or txt");
   long rotation = 0;
   if (!ResolutionOption(args, 144, choices.Dpi) ||
       !WholeNumberOption(args, "--rotate", -kNoUpperLimit, kNoUpperLimit, rotation))
     return kExitUsage;
-  if (rotation % 90 != 0) return ValueError("crop", "--rotate", Option(args, "--rotate"), "is not 0, 90, 180 or 270");
+  if (rotation % 90 != 0) return ValueError(args, "--rotate", Option(args, "--rotate"), "is not 0, 90, 180 or 270");
   choices.Recognise = HasOption(args, "--recognise");
   if (choices.Recognise && choices.Code != TKestrel::kAreaPDF && choices.Code != 3)
-    return UsageError("crop", "--recognise takes --format pdf or txt");
+    return UsageError(args, "--recognise takes --format pdf or txt");
   choices.Rotation = int32_t(rotation % 360);
   choices.TrimPadding = TrimPadding(args);
   if (choices.TrimPadding == kTrimRefused)
-    return UsageError("crop", "--trim takes the padding in points, a number from 0 to 14400");
+    return UsageError(args, "--trim takes the padding in points, a number from 0 to 14400");
   choices.EndPagesWithFormFeed = ranged && choices.Code == 3 && IsStandardOutput(out);
   TOrvantaPDFLibrary1111 api;
-  if (!ParseTextForm(args, "crop", api)) return kExitUsage;
+  if (!ParseTextForm(args, api)) return kExitUsage;
   if (!Option(args, "--languages").empty()) api.RecognitionLanguages = Option(args, "--languages");
   // Every page of a range is there before any file is written.
   if (!OpenWithPage(api, args, last)) return 1;
@@ -1086,7 +1067,7 @@ int Find(const TKestrelArgs& args) {
         std::fprintf(stderr, "kestrel find: cannot read page %ld of %s: error %d\n", page, args.file.c_str(), code);
         return kUnreadable;
       }
-      return UsageError("find", "nothing to find in \"" + words + "\"");
+      return UsageError(args, "nothing to find in \"" + words + "\"");
     }
     for (const TKestrelTextMatch& match : matches) {
       std::printf("%ld\t%s\n", page, BoxText(match.Box).c_str());
@@ -1165,7 +1146,7 @@ int Write(const TKestrelArgs& args) {
       !NumberOption(args, "--size", -HUGE_VAL, true, HUGE_VAL, size) || !WholeNumberOption(args, "--font", 0, 13, font))
     return kExitUsage;
   const std::string out = Option(args, "--out"), text = Option(args, "--text");
-  if (text.empty()) return UsageError("write", "--text is empty: there is nothing to write");
+  if (text.empty()) return UsageError(args, "--text is empty: there is nothing to write");
   TOrvantaPDFLibrary1111 api;
   if (!args.file.empty() && !OpenWithPage(api, args, page)) return 1;
   if (page > api.GetPageTotal() || api.ActivatePage(int32_t(page)) != 1) {
@@ -1203,7 +1184,7 @@ int Print(const TKestrelArgs& args) {
     return kExitUsage;
   const std::string printer = Option(args, "--printer"), to = Option(args, "--to");
   if (!to.empty() && last < first)
-    return ValueError("print", "--to", to, "is before --from " + std::to_string(first));
+    return ValueError(args, "--to", to, "is before --from " + std::to_string(first));
   TOrvantaPDFLibrary1111 api;
   if (!OpenWithPage(api, args, std::max(first, last))) return 1;
   const int32_t pages = api.GetPageTotal();
@@ -1233,6 +1214,158 @@ int Save(const TKestrelArgs& args) {
   return 0;
 }
 
+// Options that several commands share.
+const TKestrelOption kPassword = {"--password", "PW", "open an encrypted file with the password PW"};
+const TKestrelOption kPage = {"--page", "N", "the page, counted from 1"};
+const TKestrelOption kOut = {"--out", "OUT", "the file to write; - writes to standard output"};
+const TKestrelOption kPageDpi = {"--dpi", "D", "dots per inch, above 0 and at most 4800"};
+const TKestrelOption kPageFormat = {"--format", "F",
+                                    "bmp, png, jpeg, gif, tiff, tiffbw, emf, wmf, eps, emfplus or html; without it the "
+                                    "type OUT's extension names, bmp for a name without one"};
+const TKestrelOption kCrlf = {"--crlf", nullptr, "end the lines of text with CR LF instead of LF"};
+const TKestrelOption kTextForm = {
+    "--text", "FORM",
+    "the form of the text: layout (the lines as the page sets them, the default), joined (a paragraph's lines "
+    "joined, hyphenated words whole, paragraphs apart by a blank line) or table (cells apart by tabs, rows by lines)"};
+const TKestrelOption kLanguages = {"--languages", "L",
+                                   "the languages to recognise, as tesseract names them, joined by + (eng+deu)"};
+const TKestrelOption kAreaX = {"-x", "X", "the area's left edge in points from the left of the page as drawn (0 by default)"};
+const TKestrelOption kAreaY = {"-y", "Y", "the area's top edge in points from the top of the page as drawn (0 by default)"};
+const TKestrelOption kAreaW = {"-W", "W", "the area's width in points"};
+const TKestrelOption kAreaH = {"-H", "H", "the area's height in points"};
+
+// Every command, in the order --help lists them: its forms, what its help
+// says, what it takes, and the function that does its work.
+const std::vector<TKestrelCommand> kCommands = {
+    {"pages", {"FILE [--password PW]"}, "print the number of pages", nullptr, TKestrelCommand::kFileNeeded, false,
+     {kPassword}, Pages},
+    {"info",
+     {"FILE [--password PW]"},
+     "print \"Key: value\" lines: pages, page 1's size in points, encryption, document information",
+     nullptr,
+     TKestrelCommand::kFileNeeded,
+     false,
+     {kPassword}, Info},
+    {"render",
+     {"FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] "
+      "[--password PW] [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off] [--glyph-runs]"},
+     "draw page N at D dots per inch into the file OUT, of the type --format or OUT's extension names",
+     nullptr,
+     TKestrelCommand::kFileNeeded,
+     false,
+     {kPage, kPageDpi, kOut, kPageFormat, kPassword,
+      {"--backend", "B", "cairo or ovpr: draw through that library, loaded from --library"},
+      {"--library", "ABSOLUTE-PATH", "the library of --backend"},
+      {"--annotations", "on|off", "off draws the page without its annotations and form fields"},
+      {"--glyph-runs", nullptr, "draw the text of installed fonts as glyph runs instead of outlines"}}, Render},
+    {"export",
+     {"FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] "
+      "[--workers N] [--password PW]"},
+     "draw pages A to B, each into a file of its own named after NAME (%p stands for the page number)",
+     "Each file is named after NAME with the format's extension (.bmp, .png, .jpg, .gif, .tif, .emf,\n"
+     "  .wmf, .eps, .html): NAME's own extension is replaced when it is another format's, else the\n"
+     "  format's is added. %p in NAME stands for the page number; without it the number goes in front\n"
+     "  of the extension.\n",
+     TKestrelCommand::kFileNeeded,
+     false,
+     {{"--first", "A", "the first page"},
+      {"--last", "B", "the last page"},
+      kPageDpi,
+      {"--out", "NAME", "the files' name; - writes the pages to standard output, one after the other"},
+      kPageFormat,
+      {"--workers", "N", "draw on N threads (as many as the machine has cores by default)"},
+      kPassword}, Export},
+    {"images", {"FILE --page N [--password PW]"}, "list the images that page N paints", nullptr,
+     TKestrelCommand::kFileNeeded, false, {kPage, kPassword}, Images},
+    {"text",
+     {"FILE --page N | --pages A-B [--type T] [-x X -y Y -W W -H H | --area x0,y0,x1,y1] "
+      "[--text layout|joined|table] [--password PW] [--from-file] [--crlf]",
+      "FILE --page N --recognise [--area X,Y,W,H | -x X -y Y -W W -H H] [--languages L] [--password PW] [--crlf]"},
+     "print the text of page N, of pages A-B, or of an area of the page",
+     nullptr,
+     TKestrelCommand::kFileNeeded,
+     false,
+     {kPage,
+      {"--pages", "A-B", "pages A to B, each ended by a form feed"},
+      {"--type", "T", "the kind of text, 0 to 8 (8 by default)"},
+      {"--options", "K", "the older name of --type"},
+      kAreaX, kAreaY, kAreaW, kAreaH,
+      {"--area", "AREA",
+       "with --recognise X,Y,W,H; else x0,y0,x1,y1, the older form: the corners in points from the bottom-left "
+       "corner of the page as drawn"},
+      kTextForm,
+      {"--from-file", nullptr, "read the text straight from the file, page by page, without loading the document"},
+      {"--recognise", nullptr, "read the text from what the page draws where it has none of its own"},
+      kLanguages, kPassword, kCrlf}, Text},
+    {"crop",
+     {"FILE --page N --area X,Y,W,H --format svg|pdf|png|txt --out F [--dpi D] [--rotate 0|90|180|270] "
+      "[--text layout|joined|table] [--trim PAD] [--recognise] [--languages L] [--password PW] [--crlf]",
+      "FILE --pages A-B --area X,Y,W,H --format svg|pdf|png|txt --out NAME [the options of crop above]"},
+     "write an area of page N, or the same area of each of pages A-B, as SVG, PDF, PNG or text",
+     nullptr,
+     TKestrelCommand::kFileNeeded,
+     false,
+     {kPage,
+      {"--pages", "A-B", "the same area of pages A to B, each into a file of its own"},
+      {"--area", "X,Y,W,H", "the area (or -x X -y Y -W W -H H)"},
+      kAreaX, kAreaY, kAreaW, kAreaH,
+      {"--format", "F", "svg, pdf, png or txt; without it the type OUT's extension names"},
+      {"--out", "F",
+       "the file to write; with --pages NAME, %p standing for the page number and %% for a percent sign; "
+       "- writes to standard output"},
+      {"--dpi", "D", "dots per inch of a PNG crop, above 0 and at most 4800 (144 by default)"},
+      {"--rotate", "DEGREES", "turn the area by 0, 90, 180 or 270 degrees"},
+      kTextForm,
+      {"--trim", "PAD", "trim the area to its ink plus PAD points first and print the area then cropped as X,Y,W,H"},
+      {"--recognise", nullptr,
+       "pdf: the words read in a scanned area as invisible text; txt: the text read from what the area draws "
+       "where it has none of its own (without --recognise such an area gives an empty text)"},
+      kLanguages, kPassword, kCrlf}, Crop},
+    {"save", {"FILE --out OUT [--password PW]"}, "write the document to OUT as a new PDF file", nullptr,
+     TKestrelCommand::kFileNeeded, false, {kOut, kPassword}, Save},
+    {"find",
+     {"FILE WORDS... [--pages A-B] [--whole-words] [--match-accents] [--first-match] [--password PW]"},
+     "print the page and the box (X Y W H) of each match of WORDS",
+     nullptr,
+     TKestrelCommand::kFileNeeded,
+     true,
+     {{"--pages", "A-B", "search pages A to B only"},
+      {"--whole-words", nullptr, "find the words only as whole words"},
+      {"--match-accents", nullptr, "make accents count (by default the page's accents are passed over)"},
+      {"--first-match", nullptr, "print the first match only"},
+      kPassword}, Find},
+    {"outline", {"FILE [--password PW]"}, "print the outline: each item's depth, page (0: none) and title", nullptr,
+     TKestrelCommand::kFileNeeded, false, {kPassword}, Outline},
+    {"links", {"FILE --page N [--password PW]"}, "print the links of page N: each one's box (X Y W H) and target",
+     nullptr, TKestrelCommand::kFileNeeded, false, {kPage, kPassword}, Links},
+    {"write",
+     {"[FILE] --out OUT --text T [--page N] [--x X] [--y Y] [--font 0..13] [--size S] [--password PW]"},
+     "write a line of text onto a page (of FILE, or of a blank page) and save the result as OUT",
+     nullptr,
+     TKestrelCommand::kFileOptional,
+     false,
+     {kOut,
+      {"--text", "T", "the line of text to write"},
+      {"--page", "N", "the page to write on (1 by default)"},
+      {"--x", "X", "the text's start in points from the page's left edge (72 by default)"},
+      {"--y", "Y", "the text's baseline in points from the page's bottom edge (720 by default)"},
+      {"--font", "F", "a standard font, 0 to 13 (4, Helvetica, by default)"},
+      {"--size", "S", "the font size in points (12 by default)"},
+      kPassword}, Write},
+    {"printers", {""}, "list the printers, the default one first", nullptr, TKestrelCommand::kNoFile, false, {}, Printers},
+    {"print",
+     {"FILE --printer P [--from N] [--to M] [--file OUT] [--password PW]"},
+     "print pages on printer P, or with --file into the PDF file the printer would get",
+     nullptr,
+     TKestrelCommand::kFileNeeded,
+     false,
+     {{"--printer", "P", "the printer"},
+      {"--from", "N", "the first page (1 by default)"},
+      {"--to", "M", "the last page (the document's last by default)"},
+      {"--file", "OUT", "write the PDF file the printer would get to OUT; - writes it to standard output"},
+      kPassword}, Print},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1241,23 +1374,15 @@ int main(int argc, char** argv) {
   // of each being mapped afresh, faulted in page by page and unmapped again.
   mallopt(M_MMAP_THRESHOLD, 4 << 20);
   mallopt(M_TRIM_THRESHOLD, 16 << 20);
-  const std::map<std::string, std::function<int(const TKestrelArgs&)>> commands = {
-      {"pages", Pages},     {"info", Info}, {"render", Render},
-      {"images", Images}, {"text", Text},  {"save", Save}, {"export", Export},
-      {"printers", Printers}, {"print", Print},
-      {"write", Write},       {"crop", Crop},
-      {"find", Find},       {"outline", Outline}, {"links", Links},
-  };
   TKestrelArgs args;
-  switch (ParseKestrelArgs(argc, argv, args)) {
+  switch (ParseKestrelArgs(argc, argv, kCommands, args)) {
     case TKestrelRequest::kDone: return std::fflush(stdout) == 0 ? 0 : 1;
     case TKestrelRequest::kRefused: return kExitUsage;
     case TKestrelRequest::kRun: break;
   }
-  const auto it = commands.find(args.command);
-  if (it == commands.end()) {
+  if (!args.Command->Run) {
     std::fprintf(stderr, "kestrel %s: not built yet\n", args.command.c_str());
     return 2;
   }
-  return it->second(args);
+  return args.Command->Run(args);
 }

@@ -3,33 +3,14 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "core/Utilities.h"
 
-// Options that several commands share.
-const TKestrelOption kPassword = {"--password", "PW", "open an encrypted file with the password PW"};
-const TKestrelOption kPage = {"--page", "N", "the page, counted from 1"};
-const TKestrelOption kOut = {"--out", "OUT", "the file to write; - writes to standard output"};
-const TKestrelOption kPageDpi = {"--dpi", "D", "dots per inch, above 0 and at most 4800"};
-const TKestrelOption kPageFormat = {"--format", "F",
-                                    "bmp, png, jpeg, gif, tiff, tiffbw, emf, wmf, eps, emfplus or html; without it the "
-                                    "type OUT's extension names, bmp for a name without one"};
-const TKestrelOption kCrlf = {"--crlf", nullptr, "end the lines of text with CR LF instead of LF"};
-const TKestrelOption kTextForm = {
-    "--text", "FORM",
-    "the form of the text: layout (the lines as the page sets them, the default), joined (a paragraph's lines "
-    "joined, hyphenated words whole, paragraphs apart by a blank line) or table (cells apart by tabs, rows by lines)"};
-const TKestrelOption kLanguages = {"--languages", "L",
-                                   "the languages to recognise, as tesseract names them, joined by + (eng+deu)"};
-const TKestrelOption kAreaX = {"-x", "X", "the area's left edge in points from the left of the page as drawn (0 by default)"};
-const TKestrelOption kAreaY = {"-y", "Y", "the area's top edge in points from the top of the page as drawn (0 by default)"};
-const TKestrelOption kAreaW = {"-W", "W", "the area's width in points"};
-const TKestrelOption kAreaH = {"-H", "H", "the area's height in points"};
+namespace {
 
 const char* const kAreasText =
     "Areas:\n"
@@ -74,138 +55,8 @@ const char* const kExitStatusText =
     "  2   find: the file or a page could not be read\n"
     "  64  the command line is not understood: one line says what, then the command's usage\n";
 
-const std::vector<TKestrelCommand> kCommands = {
-    {"pages", {"FILE [--password PW]"}, "print the number of pages", nullptr, TKestrelCommand::kFileNeeded, false,
-     {kPassword}},
-    {"info",
-     {"FILE [--password PW]"},
-     "print \"Key: value\" lines: pages, page 1's size in points, encryption, document information",
-     nullptr,
-     TKestrelCommand::kFileNeeded,
-     false,
-     {kPassword}},
-    {"render",
-     {"FILE --page N --dpi D --out OUT [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] "
-      "[--password PW] [--backend cairo|ovpr --library ABSOLUTE-PATH] [--annotations on|off] [--glyph-runs]"},
-     "draw page N at D dots per inch into the file OUT, of the type --format or OUT's extension names",
-     nullptr,
-     TKestrelCommand::kFileNeeded,
-     false,
-     {kPage, kPageDpi, kOut, kPageFormat, kPassword,
-      {"--backend", "B", "cairo or ovpr: draw through that library, loaded from --library"},
-      {"--library", "ABSOLUTE-PATH", "the library of --backend"},
-      {"--annotations", "on|off", "off draws the page without its annotations and form fields"},
-      {"--glyph-runs", nullptr, "draw the text of installed fonts as glyph runs instead of outlines"}}},
-    {"export",
-     {"FILE --first A --last B --dpi D --out NAME [--format bmp|png|jpeg|gif|tiff|tiffbw|emf|wmf|eps|emfplus|html] "
-      "[--workers N] [--password PW]"},
-     "draw pages A to B, each into a file of its own named after NAME (%p stands for the page number)",
-     "Each file is named after NAME with the format's extension (.bmp, .png, .jpg, .gif, .tif, .emf,\n"
-     "  .wmf, .eps, .html): NAME's own extension is replaced when it is another format's, else the\n"
-     "  format's is added. %p in NAME stands for the page number; without it the number goes in front\n"
-     "  of the extension.\n",
-     TKestrelCommand::kFileNeeded,
-     false,
-     {{"--first", "A", "the first page"},
-      {"--last", "B", "the last page"},
-      kPageDpi,
-      {"--out", "NAME", "the files' name; - writes the pages to standard output, one after the other"},
-      kPageFormat,
-      {"--workers", "N", "draw on N threads (as many as the machine has cores by default)"},
-      kPassword}},
-    {"images", {"FILE --page N [--password PW]"}, "list the images that page N paints", nullptr,
-     TKestrelCommand::kFileNeeded, false, {kPage, kPassword}},
-    {"text",
-     {"FILE --page N | --pages A-B [--type T] [-x X -y Y -W W -H H | --area x0,y0,x1,y1] "
-      "[--text layout|joined|table] [--password PW] [--from-file] [--crlf]",
-      "FILE --page N --recognise [--area X,Y,W,H | -x X -y Y -W W -H H] [--languages L] [--password PW] [--crlf]"},
-     "print the text of page N, of pages A-B, or of an area of the page",
-     nullptr,
-     TKestrelCommand::kFileNeeded,
-     false,
-     {kPage,
-      {"--pages", "A-B", "pages A to B, each ended by a form feed"},
-      {"--type", "T", "the kind of text, 0 to 8 (8 by default)"},
-      {"--options", "K", "the older name of --type"},
-      kAreaX, kAreaY, kAreaW, kAreaH,
-      {"--area", "AREA",
-       "with --recognise X,Y,W,H; else x0,y0,x1,y1, the older form: the corners in points from the bottom-left "
-       "corner of the page as drawn"},
-      kTextForm,
-      {"--from-file", nullptr, "read the text straight from the file, page by page, without loading the document"},
-      {"--recognise", nullptr, "read the text from what the page draws where it has none of its own"},
-      kLanguages, kPassword, kCrlf}},
-    {"crop",
-     {"FILE --page N --area X,Y,W,H --format svg|pdf|png|txt --out F [--dpi D] [--rotate 0|90|180|270] "
-      "[--text layout|joined|table] [--trim PAD] [--recognise] [--languages L] [--password PW] [--crlf]",
-      "FILE --pages A-B --area X,Y,W,H --format svg|pdf|png|txt --out NAME [the options of crop above]"},
-     "write an area of page N, or the same area of each of pages A-B, as SVG, PDF, PNG or text",
-     nullptr,
-     TKestrelCommand::kFileNeeded,
-     false,
-     {kPage,
-      {"--pages", "A-B", "the same area of pages A to B, each into a file of its own"},
-      {"--area", "X,Y,W,H", "the area (or -x X -y Y -W W -H H)"},
-      kAreaX, kAreaY, kAreaW, kAreaH,
-      {"--format", "F", "svg, pdf, png or txt; without it the type OUT's extension names"},
-      {"--out", "F",
-       "the file to write; with --pages NAME, %p standing for the page number and %% for a percent sign; "
-       "- writes to standard output"},
-      {"--dpi", "D", "dots per inch of a PNG crop, above 0 and at most 4800 (144 by default)"},
-      {"--rotate", "DEGREES", "turn the area by 0, 90, 180 or 270 degrees"},
-      kTextForm,
-      {"--trim", "PAD", "trim the area to its ink plus PAD points first and print the area then cropped as X,Y,W,H"},
-      {"--recognise", nullptr,
-       "pdf: the words read in a scanned area as invisible text; txt: the text read from what the area draws "
-       "where it has none of its own (without --recognise such an area gives an empty text)"},
-      kLanguages, kPassword, kCrlf}},
-    {"save", {"FILE --out OUT [--password PW]"}, "write the document to OUT as a new PDF file", nullptr,
-     TKestrelCommand::kFileNeeded, false, {kOut, kPassword}},
-    {"find",
-     {"FILE WORDS... [--pages A-B] [--whole-words] [--match-accents] [--first-match] [--password PW]"},
-     "print the page and the box (X Y W H) of each match of WORDS",
-     nullptr,
-     TKestrelCommand::kFileNeeded,
-     true,
-     {{"--pages", "A-B", "search pages A to B only"},
-      {"--whole-words", nullptr, "find the words only as whole words"},
-      {"--match-accents", nullptr, "make accents count (by default the page's accents are passed over)"},
-      {"--first-match", nullptr, "print the first match only"},
-      kPassword}},
-    {"outline", {"FILE [--password PW]"}, "print the outline: each item's depth, page (0: none) and title", nullptr,
-     TKestrelCommand::kFileNeeded, false, {kPassword}},
-    {"links", {"FILE --page N [--password PW]"}, "print the links of page N: each one's box (X Y W H) and target",
-     nullptr, TKestrelCommand::kFileNeeded, false, {kPage, kPassword}},
-    {"write",
-     {"[FILE] --out OUT --text T [--page N] [--x X] [--y Y] [--font 0..13] [--size S] [--password PW]"},
-     "write a line of text onto a page (of FILE, or of a blank page) and save the result as OUT",
-     nullptr,
-     TKestrelCommand::kFileOptional,
-     false,
-     {kOut,
-      {"--text", "T", "the line of text to write"},
-      {"--page", "N", "the page to write on (1 by default)"},
-      {"--x", "X", "the text's start in points from the page's left edge (72 by default)"},
-      {"--y", "Y", "the text's baseline in points from the page's bottom edge (720 by default)"},
-      {"--font", "F", "a standard font, 0 to 13 (4, Helvetica, by default)"},
-      {"--size", "S", "the font size in points (12 by default)"},
-      kPassword}},
-    {"printers", {""}, "list the printers, the default one first", nullptr, TKestrelCommand::kNoFile, false, {}},
-    {"print",
-     {"FILE --printer P [--from N] [--to M] [--file OUT] [--password PW]"},
-     "print pages on printer P, or with --file into the PDF file the printer would get",
-     nullptr,
-     TKestrelCommand::kFileNeeded,
-     false,
-     {{"--printer", "P", "the printer"},
-      {"--from", "N", "the first page (1 by default)"},
-      {"--to", "M", "the last page (the document's last by default)"},
-      {"--file", "OUT", "write the PDF file the printer would get to OUT; - writes it to standard output"},
-      kPassword}},
-};
-
-const TKestrelCommand* FindCommand(const std::string& name) {
-  for (const TKestrelCommand& command : kCommands)
+const TKestrelCommand* FindCommand(const std::vector<TKestrelCommand>& commands, const std::string& name) {
+  for (const TKestrelCommand& command : commands)
     if (name == command.Name) return &command;
   return nullptr;
 }
@@ -230,9 +81,9 @@ void PrintForms(const std::vector<const TKestrelCommand*>& commands) {
     }
 }
 
-void PrintHelp() {
+void PrintHelp(const std::vector<TKestrelCommand>& commands) {
   std::vector<const TKestrelCommand*> all;
-  for (const TKestrelCommand& command : kCommands) all.push_back(&command);
+  for (const TKestrelCommand& command : commands) all.push_back(&command);
   PrintForms(all);
   std::printf(
       "\n"
@@ -240,7 +91,7 @@ void PrintHelp() {
       "without the viewer's window. \"kestrel COMMAND --help\" lists the options of a command.\n"
       "\n"
       "Commands:\n");
-  for (const TKestrelCommand& command : kCommands) std::printf("  %-9s %s\n", command.Name, command.Summary);
+  for (const TKestrelCommand& command : commands) std::printf("  %-9s %s\n", command.Name, command.Summary);
   std::printf(
       "\n%s\n%s\n%s\n%s\n"
       "Options:\n"
@@ -301,40 +152,39 @@ bool IsHelp(const std::string& a) { return a == "--help"; }
 
 }  // namespace
 
-const std::vector<TKestrelCommand>& KestrelCommands() { return kCommands; }
-
-int UsageError(const std::string& command, const std::string& why) {
-  const TKestrelCommand* known = FindCommand(command);
+int UsageError(const TKestrelArgs& args, const std::string& why) {
+  const TKestrelCommand* known = args.Command;
   if (!known) return GeneralUsageError(why);
-  std::fprintf(stderr, "kestrel %s: %s\nusage: %s\n", command.c_str(), why.c_str(),
+  std::fprintf(stderr, "kestrel %s: %s\nusage: %s\n", known->Name, why.c_str(),
                FormLine(*known, known->Forms.front()).c_str());
   return kExitUsage;
 }
 
-int ValueError(const std::string& command, const std::string& option, const std::string& value,
-               const std::string& why) {
-  return UsageError(command, option + ": \"" + value + "\" " + why);
+int ValueError(const TKestrelArgs& args, const std::string& option, const std::string& value, const std::string& why) {
+  return UsageError(args, option + ": \"" + value + "\" " + why);
 }
 
-TKestrelRequest ParseKestrelArgs(int argc, char** argv, TKestrelArgs& args) {
+TKestrelRequest ParseKestrelArgs(int argc, char** argv, const std::vector<TKestrelCommand>& commands,
+                                 TKestrelArgs& args) {
   if (argc < 2) {
     GeneralUsageError("no command given");
     return TKestrelRequest::kRefused;
   }
   const std::string first = argv[1];
   if (first == "--help" || first == "-h") {
-    PrintHelp();
+    PrintHelp(commands);
     return TKestrelRequest::kDone;
   }
   if (first == "--version") {
     PrintVersion();
     return TKestrelRequest::kDone;
   }
-  const TKestrelCommand* command = FindCommand(first);
+  const TKestrelCommand* command = FindCommand(commands, first);
   if (!command) {
     GeneralUsageError("unknown command \"" + first + "\"");
     return TKestrelRequest::kRefused;
   }
+  args.Command = command;
   args.command = first;
   // -h only right after the command: a word to find may be "-h".
   if (argc >= 3 && std::strcmp(argv[2], "-h") == 0) {
@@ -353,12 +203,12 @@ TKestrelRequest ParseKestrelArgs(int argc, char** argv, TKestrelArgs& args) {
       } else if (i + 1 < argc) {
         args.options[a] = argv[++i];
       } else {
-        UsageError(args.command, a + " needs a value (" + option->Value + ")");
+        UsageError(args, a + " needs a value (" + option->Value + ")");
         return TKestrelRequest::kRefused;
       }
     } else if (a.rfind("--", 0) == 0 ||
                (a.size() > 1 && a[0] == '-' && !args.file.empty() && !command->TakesWords)) {
-      UsageError(args.command, a + " is not an option of " + args.command);
+      UsageError(args, a + " is not an option of " + args.command);
       return TKestrelRequest::kRefused;
     } else if (args.file.empty() && command->File != TKestrelCommand::kNoFile) {
       args.file = a;
@@ -367,16 +217,16 @@ TKestrelRequest ParseKestrelArgs(int argc, char** argv, TKestrelArgs& args) {
       std::string& words = args.options["words"];
       words += words.empty() ? a : " " + a;
     } else {
-      UsageError(args.command, "\"" + a + "\" is one argument too many");
+      UsageError(args, "\"" + a + "\" is one argument too many");
       return TKestrelRequest::kRefused;
     }
   }
   if (command->File == TKestrelCommand::kFileNeeded && args.file.empty()) {
-    UsageError(args.command, "FILE is missing");
+    UsageError(args, "FILE is missing");
     return TKestrelRequest::kRefused;
   }
   if (command->TakesWords && Option(args, "words").empty()) {
-    UsageError(args.command, "WORDS are missing");
+    UsageError(args, "WORDS are missing");
     return TKestrelRequest::kRefused;
   }
   return TKestrelRequest::kRun;
@@ -392,18 +242,15 @@ bool HasOption(const TKestrelArgs& args, const std::string& name) { return args.
 bool WholeNumberOption(const TKestrelArgs& args, const char* name, long least, long most, long& value) {
   if (!HasOption(args, name)) return true;
   const std::string text = Option(args, name);
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || !end || *end != 0) {
-    char* numberEnd = nullptr;
-    std::strtod(text.c_str(), &numberEnd);
-    const bool number = !text.empty() && numberEnd && *numberEnd == 0;
-    ValueError(args.command, name, text, number ? "is not a whole number" : "is not a number");
+  long v = 0;
+  const std::errc read = ReadWholeNumber(text, v);
+  if (read == std::errc::invalid_argument) {
+    double number = 0;
+    ValueError(args, name, text, ReadNumber(text, number) ? "is not a whole number" : "is not a number");
     return false;
   }
-  if (errno == ERANGE || v < least || v > most) {
-    ValueError(args.command, name, text,
+  if (read != std::errc() || v < least || v > most) {
+    ValueError(args, name, text,
                "is not from " + std::to_string(least) + (most == kNoUpperLimit ? " up" : " to " + std::to_string(most)));
     return false;
   }
@@ -415,22 +262,17 @@ bool NumberOption(const TKestrelArgs& args, const char* name, double above, bool
                   double& value) {
   if (!HasOption(args, name)) return true;
   const std::string text = Option(args, name);
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (text.empty() || !end || *end != 0 || !std::isfinite(v)) {
-    ValueError(args.command, name, text, "is not a number");
+  double v = 0;
+  if (!ReadNumber(text, v) || !std::isfinite(v)) {
+    ValueError(args, name, text, "is not a number");
     return false;
   }
   if (inclusive ? v < above : v <= above) {
-    char bound[64];
-    std::snprintf(bound, sizeof bound, "%g", above);
-    ValueError(args.command, name, text, std::string(inclusive ? "is below " : "is not above ") + bound);
+    ValueError(args, name, text, (inclusive ? "is below " : "is not above ") + NumberText(above));
     return false;
   }
   if (v > most) {
-    char bound[64];
-    std::snprintf(bound, sizeof bound, "%g", most);
-    ValueError(args.command, name, text, std::string("is above ") + bound);
+    ValueError(args, name, text, "is above " + NumberText(most));
     return false;
   }
   value = v;
@@ -439,6 +281,48 @@ bool NumberOption(const TKestrelArgs& args, const char* name, double above, bool
 
 bool NeededOption(const TKestrelArgs& args, const char* name) {
   if (HasOption(args, name)) return true;
-  UsageError(args.command, std::string(name) + " is missing");
+  UsageError(args, std::string(name) + " is missing");
   return false;
+}
+
+bool ReadNumber(std::string_view text, double& value) {
+  return !text.empty() && ReadLeadingNumber(text, value) == text.size();
+}
+
+bool ParseFourNumbers(const std::string& text, double (&v)[4]) {
+  std::string_view rest = text;
+  for (int i = 0; i < 4; ++i) {
+    const size_t read = ReadLeadingNumber(rest, v[i]);
+    if (read == 0 || !std::isfinite(v[i])) return false;
+    rest.remove_prefix(read);
+    if (i < 3) {
+      if (rest.empty() || rest.front() != ',') return false;
+      rest.remove_prefix(1);
+    }
+  }
+  return rest.empty();
+}
+
+std::errc ReadWholeNumber(std::string_view text, long& value) {
+  size_t at = 0;
+  while (at < text.size() && (text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'))) ++at;
+  // from_chars reads a "-" itself but no "+": one sign, right before the digits.
+  if (at < text.size() && text[at] == '+') {
+    ++at;
+    if (at == text.size() || text[at] < '0' || text[at] > '9') return std::errc::invalid_argument;
+  }
+  const char* end = text.data() + text.size();
+  long v = 0;
+  const auto [stop, error] = std::from_chars(text.data() + at, end, v, 10);
+  if (error == std::errc::invalid_argument || stop != end) return std::errc::invalid_argument;
+  if (error != std::errc()) return error;
+  value = v;
+  return std::errc();
+}
+
+std::string NumberText(double value) {
+  // The largest double has 309 digits before the point.
+  char text[400];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return error == std::errc() ? std::string(text, end) : std::string();
 }

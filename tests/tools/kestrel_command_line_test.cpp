@@ -1,22 +1,29 @@
 // SPDX-License-Identifier: Apache-2.0
 // kestrel's command line as scripts meet it: what a refused line says and
 // its exit code, the help, standard output as an output, one form of area
-// in every command, find's exit codes and the names export gives its files.
+// in every command, find's exit codes and the names export gives its files;
+// and its numbers, read and printed the same under a decimal comma.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
+#include <tuple>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "api/Kestrel.h"
 #include "platform/Bitmap.h"
+#include "tests/common/DecimalCommaLocale.h"
 #include "tests/common/TestPdfWriter.h"
+#include "tools/kestrel_command_line.h"
 
 namespace {
 
@@ -510,4 +517,122 @@ TEST(KestrelCommandLine, ExportNamesFilesWithTheFormatsExtension) {
     EXPECT_EQ(std::remove((d + "/" + c.Written).c_str()), 0);
   }
   std::system(("rm -rf " + d).c_str());
+}
+
+namespace {
+
+// The process's numbers under a locale whose decimal point is a comma while
+// this lives: the installed one of the other tests, else one that localedef
+// makes of a decimal comma alone (a few milliseconds), found through LOCPATH.
+class TCommaNumbers {
+ public:
+  TCommaNumbers() {
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    Previous = current ? current : "C";
+    if (std::setlocale(LC_NUMERIC, kDecimalCommaLocale)) return;
+    char dir[] = "/tmp/kestrel-locale-XXXXXX";
+    if (!mkdtemp(dir)) return;
+    Folder = dir;
+    if (std::FILE* f = std::fopen((Folder + "/comma").c_str(), "wb")) {
+      std::fputs("LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n", f);
+      std::fclose(f);
+    }
+    // -c: the categories it leaves out are only warned about.
+    std::system(("localedef -c -i " + Folder + "/comma " + Folder + "/xx_XX >/dev/null 2>&1").c_str());
+    if (const char* path = std::getenv("LOCPATH")) PreviousPath = path;
+    setenv("LOCPATH", Folder.c_str(), 1);
+    std::setlocale(LC_NUMERIC, "xx_XX");
+  }
+  ~TCommaNumbers() {
+    std::setlocale(LC_NUMERIC, Previous.c_str());
+    if (Folder.empty()) return;
+    if (PreviousPath.empty()) unsetenv("LOCPATH");
+    else setenv("LOCPATH", PreviousPath.c_str(), 1);
+    std::system(("rm -rf " + Folder).c_str());
+  }
+  TCommaNumbers(const TCommaNumbers&) = delete;
+  TCommaNumbers& operator=(const TCommaNumbers&) = delete;
+  bool Active() const { return DecimalCommaInEffect(); }
+
+ private:
+  std::string Previous, Folder, PreviousPath;
+};
+
+}  // namespace
+
+// Options read "." as the decimal point and refuse ",", areas split at their
+// commas, and bounds print whole, whatever the locale's decimal point.
+TEST(KestrelCommandLine, NumbersReadAndPrintTheSameUnderADecimalComma) {
+  const TCommaNumbers comma;
+  if (!comma.Active()) GTEST_SKIP() << "no locale with a decimal comma could be had (localedef)";
+  const struct {
+    const char* Text;
+    bool Read;
+    double Value;
+  } numbers[] = {
+      {"1.5", true, 1.5},   {" +22.5e-1", true, 2.25}, {"-0.125", true, -0.125}, {"4800", true, 4800},
+      {"1,5", false, 0},    {"1.5x", false, 0},        {"", false, 0},           {"--1", false, 0},
+  };
+  for (const auto& n : numbers) {
+    SCOPED_TRACE(n.Text);
+    double value = -7;
+    EXPECT_EQ(ReadNumber(n.Text, value), n.Read);
+    if (n.Read) {
+      EXPECT_EQ(value, n.Value);
+    }
+  }
+  const struct {
+    const char* Text;
+    std::errc Read;
+    long Value;
+  } wholes[] = {
+      {"42", std::errc(), 42},
+      {" +7", std::errc(), 7},
+      {"-3", std::errc(), -3},
+      {"1.0", std::errc::invalid_argument, 0},
+      {"1,0", std::errc::invalid_argument, 0},
+      {"+-1", std::errc::invalid_argument, 0},
+      {"7 ", std::errc::invalid_argument, 0},
+      {"99999999999999999999", std::errc::result_out_of_range, 0},
+  };
+  for (const auto& w : wholes) {
+    SCOPED_TRACE(w.Text);
+    long value = -7;
+    EXPECT_EQ(ReadWholeNumber(w.Text, value), w.Read);
+    EXPECT_EQ(value, w.Read == std::errc() ? w.Value : -7);
+  }
+  // An area's commas part its numbers; "." stays their decimal point.
+  double area[4] = {};
+  ASSERT_TRUE(ParseFourNumbers("0.5,1,2.25,3e1", area));
+  EXPECT_EQ(std::vector<double>(area, area + 4), (std::vector<double>{0.5, 1, 2.25, 30}));
+  ASSERT_TRUE(ParseFourNumbers("0,5,1,2", area));
+  EXPECT_EQ(std::vector<double>(area, area + 4), (std::vector<double>{0, 5, 1, 2}));
+  EXPECT_FALSE(ParseFourNumbers("0,5,1,2,5", area));
+  EXPECT_FALSE(ParseFourNumbers("0;5,1,2", area));
+  EXPECT_FALSE(ParseFourNumbers("0,5,1,inf", area));
+  // Bounds print with every digit they have, and a "." in them.
+  for (const auto& [value, text] : std::vector<std::pair<double, std::string>>{
+           {4800, "4800"}, {0.5, "0.5"}, {14400.25, "14400.25"}, {1234567.125, "1234567.125"}, {-0.1, "-0.1"}})
+    EXPECT_EQ(NumberText(value), text);
+  // As an option's value, with its bound in the error.
+  const TKestrelCommand command = {"measure", {"--size S"}, "measure", nullptr, TKestrelCommand::kNoFile, false,
+                                   {{"--size", "S", "the size"}}, nullptr};
+  TKestrelArgs args;
+  args.Command = &command;
+  args.command = command.Name;
+  for (const auto& [given, read, says] : std::vector<std::tuple<std::string, double, std::string>>{
+           {"1234.5", 1234.5, ""},
+           {"1,5", 0, "kestrel measure: --size: \"1,5\" is not a number\n"},
+           {"1234567.5", 0, "kestrel measure: --size: \"1234567.5\" is above 1234567.125\n"},
+           {"0.25", 0, "kestrel measure: --size: \"0.25\" is not above 0.5\n"}}) {
+    SCOPED_TRACE(given);
+    args.options["--size"] = given;
+    double size = 0;
+    testing::internal::CaptureStderr();
+    const bool taken = NumberOption(args, "--size", 0.5, false, 1234567.125, size);
+    const std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(taken, says.empty());
+    EXPECT_EQ(size, read);
+    EXPECT_EQ(error.substr(0, error.find("usage:")), says);
+  }
 }
