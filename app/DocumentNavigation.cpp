@@ -93,7 +93,7 @@ bool TDocumentNavigation::Searching() const { return searcher_->IsRunning(); }
 void TDocumentNavigation::StopSearch() { searcher_->Stop(); }
 
 void TDocumentNavigation::Find() {
-  const TNavigationHost::TShown shown = host_.ShownDocument();
+  const TShownDocument shown = host_.ShownDocument();
   if (shown.file.isEmpty() || shown.slideShow) return;
   findBar_->Open();
   // Opened again on the text it kept: its matches come back.
@@ -105,7 +105,7 @@ void TDocumentNavigation::StartSearch() {
   typingTimer_->stop();
   searcher_->Stop();
   stepPending_ = false;
-  const TNavigationHost::TShown shown = host_.ShownDocument();
+  const TShownDocument shown = host_.ShownDocument();
   const int fromPage = std::max(shown.currentPage, 1);
   matches_.Reset(fromPage);
   findBar_->SetCanCrop(false);
@@ -128,7 +128,7 @@ void TDocumentNavigation::StartSearch() {
 }
 
 void TDocumentNavigation::FindStep(bool backward) {
-  const TNavigationHost::TShown shown = host_.ShownDocument();
+  const TShownDocument shown = host_.ShownDocument();
   if (shown.file.isEmpty() || shown.slideShow) return;
   if (!findBar_->isVisible()) findBar_->Open();
   // Text typed since the last search is searched first; its first match is
@@ -160,7 +160,7 @@ void TDocumentNavigation::StepToMatch(TFindResults::TStep step) {
 
 void TDocumentNavigation::ShowCurrentMatch() {
   const TSearchMatch* match = matches_.Current();
-  const TNavigationHost::TShown shown = host_.ShownDocument();
+  const TShownDocument shown = host_.ShownDocument();
   if (!match || shown.file.isEmpty()) return;
   const TSearchMatch kept = *match;
   if (kept.Page != shown.currentPage && kept.Page >= 1 && kept.Page <= shown.pageCount) host_.ShowPageOf(kept.Page);
@@ -185,7 +185,7 @@ void TDocumentNavigation::CloseFind() {
 }
 
 void TDocumentNavigation::CropToMatch() {
-  const TNavigationHost::TShown shown = host_.ShownDocument();
+  const TShownDocument shown = host_.ShownDocument();
   if (!matches_.Current() || shown.file.isEmpty() || !shown.pageDrawn) return;
   ShowCurrentMatch();
   host_.CropToInches(matches_.Current()->Box, kCropToMatchMargin);
@@ -193,7 +193,7 @@ void TDocumentNavigation::CropToMatch() {
 
 void TDocumentNavigation::ShowFindHighlights() {
   QList<QRectF> others, current;
-  const TNavigationHost::TShown shown = host_.ShownDocument();
+  const TShownDocument shown = host_.ShownDocument();
   if (findBar_->isVisible() && shown.pageDrawn && !shown.file.isEmpty()) {
     const TSearchMatch* now = matches_.Current();
     for (const TSearchMatch& m : matches_.OnPage(shown.currentPage)) {
@@ -206,7 +206,7 @@ void TDocumentNavigation::ShowFindHighlights() {
 
 void TDocumentNavigation::PageAreaResized() {
   const TSearchMatch* match = matches_.Current();
-  const TNavigationHost::TShown shown = host_.ShownDocument();
+  const TShownDocument shown = host_.ShownDocument();
   if ((findBar_->isVisible() || revealMatchAfterResize_) && match && match->Page == shown.currentPage && shown.pageShown)
     host_.RevealInches(match->Box);
   revealMatchAfterResize_ = false;
@@ -215,7 +215,7 @@ void TDocumentNavigation::PageAreaResized() {
 // ---- Links ----
 
 const TKestrelLink* TDocumentNavigation::LinkAtPosition(QPointF position) {
-  const TNavigationHost::TShown shown = host_.ShownDocument();
+  const TShownDocument shown = host_.ShownDocument();
   if (shown.cropToolOn || shown.file.isEmpty() || !shown.pageDrawn || shown.slideShow || !shown.engine) return nullptr;
   int page = 0;
   QPointF inches;
@@ -266,7 +266,7 @@ void TDocumentNavigation::ShowLinkHover(const TKestrelLink* link) {
 }
 
 void TDocumentNavigation::FollowTarget(const TKestrelTarget& target) {
-  const TNavigationHost::TShown shown = host_.ShownDocument();
+  const TShownDocument shown = host_.ShownDocument();
   if (shown.file.isEmpty()) return;
   TKestrelLink described;
   described.Target = target;
@@ -300,7 +300,7 @@ void TDocumentNavigation::FollowTarget(const TKestrelTarget& target) {
 
 void TDocumentNavigation::LoadOutline() {
   std::vector<TKestrelOutlineItem> items;
-  const TNavigationHost::TShown shown = host_.ShownDocument();
+  const TShownDocument shown = host_.ShownDocument();
   if (!shown.file.isEmpty() && shown.engine) {
     shown.engine->ChooseUnits(TKestrel::kUnitInches);
     shown.engine->ChooseOriginCorner(TKestrel::kCornerTopLeft);
@@ -312,7 +312,7 @@ void TDocumentNavigation::LoadOutline() {
 
 void TDocumentNavigation::ShowOutlinePanel() {
   if (outlineItem_) outlineItem_->setChecked(settings_.OutlinePanelShown);
-  const TNavigationHost::TShown shown = host_.ShownDocument();
+  const TShownDocument shown = host_.ShownDocument();
   const bool show = settings_.OutlinePanelShown && !outline_->IsEmpty() && !shown.file.isEmpty() && !shown.slideShow;
   if (show == outlineDock_->isVisible()) return;
   if (!show) {

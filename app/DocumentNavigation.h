@@ -18,6 +18,7 @@
 
 #include "app/FindResults.h"
 #include "app/LinkHitTester.h"
+#include "app/ShownDocument.h"
 
 class QAction;
 class QDockWidget;
@@ -33,20 +34,10 @@ class TTextSearcher;
 struct TKestrelTarget;
 struct TViewerSettings;
 
-// What finding and following need of the window.
-class TNavigationHost {
+// What finding and following need of the window: the document shown, and
+// the following.
+class TNavigationHost : public TShownDocumentSource {
  public:
-  // The open document as the window shows it (file empty: none open).
-  struct TShown {
-    QString file, password;
-    int pageCount = 0, currentPage = 0;
-    TKestrel* engine = nullptr;
-    bool pageDrawn = false;   // the current page has pixels on screen
-    bool pageShown = false;   // the page area shows the document
-    bool cropToolOn = false;  // a click on the page selects, never follows
-    bool slideShow = false;
-  };
-  virtual TShown ShownDocument() const = 0;
   // Status bar panel 0: a report (as any command's), its text as it stands,
   // and what it says when nothing is going on.
   virtual void SayStatus(const QString& text) = 0;

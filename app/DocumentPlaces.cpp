@@ -8,6 +8,28 @@ namespace {
 
 QString AbsolutePath(const QString& fileName) { return QFileInfo(fileName).absoluteFilePath(); }
 
+// The fit modes as the settings file has always kept them.
+constexpr int kStoredFitPage = 1, kStoredActualSize = 2, kStoredFitWidth = 3;
+
+int StoredFitMode(TFitMode mode) {
+  switch (mode) {
+    case TFitMode::FitPage: return kStoredFitPage;
+    case TFitMode::ActualSize: return kStoredActualSize;
+    case TFitMode::FitWidth: break;
+  }
+  return kStoredFitWidth;
+}
+
+// False for a number that names no fit mode.
+bool FitModeFromStored(int stored, TFitMode& mode) {
+  switch (stored) {
+    case kStoredFitPage: mode = TFitMode::FitPage; return true;
+    case kStoredActualSize: mode = TFitMode::ActualSize; return true;
+    case kStoredFitWidth: mode = TFitMode::FitWidth; return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 const TDocumentPlaces::TPlace* TDocumentPlaces::Find(const QString& fileName) const {
@@ -32,16 +54,15 @@ void TDocumentPlaces::Load(QSettings& store) {
     store.setArrayIndex(i);
     TEntry entry;
     entry.file = store.value(QStringLiteral("File")).toString();
-    bool pageOk = false, fitOk = false, dpiOk = true;
+    bool pageOk = false, fitNumberOk = false, dpiOk = true;
     entry.place.Page = store.value(QStringLiteral("Page")).toInt(&pageOk);
-    entry.place.FitMode = store.value(QStringLiteral("FitMode")).toInt(&fitOk);
+    const int storedFit = store.value(QStringLiteral("FitMode")).toInt(&fitNumberOk);
+    const bool fitOk = fitNumberOk && FitModeFromStored(storedFit, entry.place.FitMode);
     entry.place.Zoomed = store.value(QStringLiteral("Zoomed")).toBool();
     if (store.contains(QStringLiteral("ZoomDpi")))
       entry.place.ZoomDpi = store.value(QStringLiteral("ZoomDpi")).toDouble(&dpiOk);
-    const bool sane = !entry.file.isEmpty() && pageOk && entry.place.Page >= 1 && fitOk &&
-                      entry.place.FitMode >= 1 && entry.place.FitMode <= 3 && dpiOk &&
-                      entry.place.ZoomDpi >= 0 &&
-                      entry.place.ZoomDpi <= 100000 && (!entry.place.Zoomed || entry.place.ZoomDpi > 0);
+    const bool sane = !entry.file.isEmpty() && pageOk && entry.place.Page >= 1 && fitOk && dpiOk &&
+                      entry.place.ZoomDpi >= 0 && entry.place.ZoomDpi <= 100000 && (!entry.place.Zoomed || entry.place.ZoomDpi > 0);
     if (sane && !Find(entry.file)) entries_.append(entry);
   }
   store.endArray();
@@ -55,7 +76,7 @@ void TDocumentPlaces::Save(QSettings& store) const {
     const TEntry& entry = entries_[i];
     store.setValue(QStringLiteral("File"), entry.file);
     store.setValue(QStringLiteral("Page"), entry.place.Page);
-    store.setValue(QStringLiteral("FitMode"), entry.place.FitMode);
+    store.setValue(QStringLiteral("FitMode"), StoredFitMode(entry.place.FitMode));
     store.setValue(QStringLiteral("Zoomed"), entry.place.Zoomed);
     if (entry.place.ZoomDpi > 0) store.setValue(QStringLiteral("ZoomDpi"), entry.place.ZoomDpi);
   }

@@ -7,13 +7,15 @@
 #include <QList>
 #include <QString>
 
+#include "app/ViewZoom.h"
+
 class QSettings;
 
 class TDocumentPlaces {
  public:
   struct TPlace {
     int Page = 1;
-    int FitMode = 3;  // as the window's FitMode: 1 fit page, 2 actual size, 3 fit width
+    TFitMode FitMode = TFitMode::FitWidth;
     bool Zoomed = false;
     // The page's resolution in dots per inch of layout units, while zoomed
     // or at actual size (0: none kept).

@@ -10,9 +10,9 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
-#include "app/MainWindow.h"
+#include "app/SettingsDialogHost.h"
 
-TEmailSettingsDialog::TEmailSettingsDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner) {
+TEmailSettingsDialog::TEmailSettingsDialog(TSettingsDialogHost& owner) : QDialog(&owner.DialogParent()), owner_(owner) {
   setWindowTitle(tr("Email Settings"));
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(tr("Choose your email client software"), this));

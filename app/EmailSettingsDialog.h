@@ -8,12 +8,12 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class TMainWindow;
+class TSettingsDialogHost;
 
 class TEmailSettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TEmailSettingsDialog(TMainWindow& owner);
+  explicit TEmailSettingsDialog(TSettingsDialogHost& owner);
 
   QComboBox *MailProgramCombo = nullptr, *PictureFormatCombo = nullptr;
   QLabel* MessageLabel = nullptr;
@@ -27,5 +27,5 @@ class TEmailSettingsDialog : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  TMainWindow& owner_;
+  TSettingsDialogHost& owner_;
 };

@@ -28,12 +28,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/ElidedStatusLabel.h"
 #include "app/FindBar.h"
 #include "app/OutlinePanel.h"
 #include "app/PageAreaAccessibility.h"
 #include "app/PageDrawQueue.h"
 #include "app/PageLayoutView.h"
+#include "app/StatusPanels.h"
 #include "app/ThumbnailPanel.h"
 #include "app/WindowKeyboardFocus.h"
 #include "app/DeferredIcon.h"
@@ -50,77 +50,12 @@ namespace {
 
 constexpr int kPanel1Width = 350;
 constexpr int kPanel2Width = 200;
-// Gradient colours, red-green-blue.
-constexpr QRgb kGradientTop = 0xDAEAFD;
-constexpr QRgb kGradientBottom = 0x88AEE4;
-
-int Channel(int top, int bottom, int p) {
-  return top > bottom ? top - (top - bottom) * p / 100 : top + (bottom - top) * p / 100;
-}
 
 }  // namespace
 
 // Set when a window is made, in the language of the translator loaded then.
 QString TMainWindow::kReady;
 QString TMainWindow::kRenderFailed;
-
-// ---- Background and status bar panels ----
-
-void TGradientBackground::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  Tip = QImage();  // a tip lasts until the window changes size
-}
-
-void TGradientBackground::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  if (!Tip.isNull()) {
-    painter.drawImage(0, 0, Tip);
-    return;
-  }
-  PaintGradient(painter, width(), height(), painter.device()->depth());
-}
-
-void TGradientBackground::PaintGradient(QPainter& painter, int w, int H, int depth) {
-  if (H <= 0) return;
-  int n = H < 250 ? H : 250;
-  if (depth == 8 && n > 50) n = 50;
-  if (depth < 8) n = 4;
-  const int band = H / n + 1;
-  for (int e = 0; e <= n; ++e) {
-    const int p = e * 100 / n;
-    const QColor colour(Channel(qRed(kGradientTop), qRed(kGradientBottom), p),
-                        Channel(qGreen(kGradientTop), qGreen(kGradientBottom), p),
-                        Channel(qBlue(kGradientTop), qBlue(kGradientBottom), p));
-    painter.fillRect(0, e * band, w, band, colour);
-  }
-}
-
-TStatusPanels::TStatusPanels(QWidget* parent, const int (&widths)[3], const QString (&texts)[3])
-    : QWidget(parent) {
-  for (int i = 0; i < 3; ++i) {
-    widths_[i] = widths[i];
-    Panel[i] = new TElidedStatusLabel(texts[i], this);
-    Panel[i]->setFrameShape(QFrame::StyledPanel);
-    Panel[i]->setFrameShadow(QFrame::Sunken);
-    Panel[i]->setIndent(3);
-  }
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QSize TStatusPanels::sizeHint() const {
-  return {widths_[0] + widths_[1] + widths_[2], Panel[0]->sizeHint().height()};
-}
-
-QSize TStatusPanels::minimumSizeHint() const { return {0, Panel[0]->sizeHint().height()}; }
-
-void TStatusPanels::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  const int h = height();
-  const int first = std::max(0, width() - widths_[1] - widths_[2]);
-  Panel[0]->setGeometry(0, 0, first, h);
-  Panel[1]->setGeometry(first, 0, widths_[1], h);
-  Panel[2]->setGeometry(first + widths_[1], 0, widths_[2], h);
-}
 
 // ---- Creation and shut-down ----
 
@@ -239,7 +174,7 @@ TMainWindow::TMainWindow(const QStringList& arguments, std::unique_ptr<TViewerDi
   PageCount = 0;
   DocumentFileName.clear();
   DisplayDpi = 96;
-  FitMode = 1;
+  zoom_.SetFitMode(TFitMode::FitPage);
   if (startup_) PdfApi = startup_->TakeEngine();
   if (!PdfApi) PdfApi = std::make_unique<TOrvantaPDFLibrary1111>();
   PageArea->hide();
@@ -636,7 +571,7 @@ void TMainWindow::BuildPageArea() {
     // The find bar opened or closed: the match shown stays in view.
     navigation_->PageAreaResized();
   });
-  PageAreaAccessibility::Attach(*PageArea, *this, *PageView);
+  PageAreaAccessibility::Attach(*PageArea, static_cast<const TShownDocumentSource&>(*this), *PageView);
 }
 
 void TMainWindow::ApplySettingsToMenus() {

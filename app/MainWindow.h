@@ -22,13 +22,16 @@
 #include "app/DocumentFileWatcher.h"
 #include "app/DocumentNavigation.h"
 #include "app/DocumentPlaces.h"
+#include "app/GradientBackground.h"
 #include "app/NavigationHistory.h"
 #include "app/PageView.h"
+#include "app/SettingsDialogHost.h"
 #include "app/SoundPlayer.h"
 #include "app/StartupWork.h"
 #include "app/TextRecognitionJob.h"
 #include "app/VectorCropExport.h"
 #include "app/ViewGeometry.h"
+#include "app/ViewZoom.h"
 #include "app/ViewerDialogs.h"
 #include "app/ViewerSettings.h"
 
@@ -47,36 +50,7 @@ class TextRecognitionJob;
 class CropPagesJob;
 class TToolbarPictures;
 
-// The central widget: a vertical gradient behind the page area, and over it
-// the tip of the day until the next resize.
-class TGradientBackground : public QWidget {
- public:
-  using QWidget::QWidget;
-  // The gradient for an area of w x h pixels at the given colour depth.
-  static void PaintGradient(QPainter& painter, int w, int h, int depth);
-  // The background with the tip drawn on it; null when none is shown.
-  QImage Tip;
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
-};
-
-// The status bar's three panels. Panels 1 and 2 keep their widths and panel 0
-// takes what is left; a narrow window cuts the panels off on the right instead
-// of refusing to shrink.
-class TStatusPanels : public QWidget {
- public:
-  TStatusPanels(QWidget* parent, const int (&widths)[3], const QString (&texts)[3]);
-  QLabel* Panel[3] = {};
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
- protected:
-  void resizeEvent(QResizeEvent* event) override;
- private:
-  int widths_[3];
-};
-
-class TMainWindow : public QMainWindow, private TNavigationHost {
+class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNavigationHost {
   Q_OBJECT
  public:
   // dialogs answers the window's questions (the real dialogs when null); store
@@ -102,9 +76,9 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   const QString& DocumentFolderAndName() const { return DocumentBasePath; }
   int DocumentPageCount() const { return PageCount; }
   int CurrentPageNumber() const { return CurrentPage; }
-  int CurrentFitMode() const { return FitMode; }  // 1 fit page, 2 actual size, 3 fit width
-  int CurrentZoomPercent() const { return ZoomPercent; }
-  int CurrentZoomState() const { return ZoomState; }  // 777 while zoomed
+  TFitMode CurrentFitMode() const { return zoom_.FitMode(); }
+  int CurrentZoomPercent() const { return zoom_.Percent(); }
+  TZoomState CurrentZoomState() const { return zoom_.State(); }
   // The resolution the page is shown at, the displayed bitmap and the page
   // as drawn before any selection outline went on it: the page's own pixels,
   // drawn now when a stand-in is shown while the page is being drawn.
@@ -136,7 +110,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The password the open document was opened with.
   const QString& DocumentPasswordInUse() const { return DocumentPassword; }
   // The program's name, as message boxes title it.
-  const QString& ProgramName() const { return ProductName; }
+  const QString& ProgramName() const override { return ProductName; }
   // The scroll bar through the pages beside the page (null when not shown).
   QScrollBar* PagesScrollBar() const;
   // The engine of the open document (one is there from the start).
@@ -144,14 +118,14 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
 
   // The settings: read by all, changed by the settings dialogs (which save
   // them with the window's store).
-  const TViewerSettings& ViewerSettings() const { return Settings; }
-  TViewerSettings& ViewerSettingsToChange() { return Settings; }
+  const TViewerSettings& ViewerSettings() const override { return Settings; }
+  TViewerSettings& ViewerSettingsToChange() override { return Settings; }
   // How large a page bitmap or the image control may grow.
   const ViewGeometry::TBitmapLimits& PageBitmapLimits() const { return BitmapLimits; }
   void SetPageBitmapLimits(const ViewGeometry::TBitmapLimits& limits) { BitmapLimits = limits; }
   // Plays the sounds of the settings dialog and of saving; another player
   // (a quiet one) may take its place.
-  TSoundPlayer& SoundPlayer() const { return *Sound; }
+  TSoundPlayer& SoundPlayer() const override { return *Sound; }
   void SetSoundPlayer(std::unique_ptr<TSoundPlayer> player) { Sound = std::move(player); }
   // The clock of the names with a time stamp.
   QDateTime Now() const { return Clock(); }
@@ -309,15 +283,15 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   void OpenWithDesktop(const QUrl& url);
   // The Keys setting to the menu items, and a set of values to them.
   void ApplyShortcutKeys();
-  void ApplyShortcuts(const TShortcutValues& values);
+  void ApplyShortcuts(const TShortcutValues& values) override;
   // The find item's shortcut: the user's FindKey, unless one of the other
   // shortcuts the user gave holds that key.
   void ApplyFindKey(const TShortcutValues& values);
   // "Trim to ink"'s items take the user's TrimToInkKey (the context menu's
   // only shows it).
-  void ApplyTrimToInkKey();
+  void ApplyTrimToInkKey() override;
   // The Save button's image and the Save menu item's caption for the Quick Save setting.
-  void ShowQuickSaveState();
+  void ShowQuickSaveState() override;
   void OnTipTimer();
   void ShowTipsOfTheDay(int n);
 
@@ -508,9 +482,9 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // keep their own captions.
   void NameSendTargets();
   // The mail program the settings choose when none was chosen: the desktop's own.
-  int DetectMailClient() const { return 2; }
+  int DetectMailClient() const override { return 2; }
   // The e-mail tool button's image for the EmailProgram setting.
-  void ShowEmailProgram();
+  void ShowEmailProgram() override;
   void EmailSettings();
   // xdg-email and xdg-open runs started by the e-mail command and the
   // launchers; their status is read when they end.
@@ -534,7 +508,8 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QString SaveDefaultExtension() const { return saveDefaultExtension_; }
   // The highest resolution at which the current page can be drawn.
   int LargestDpi();
-  TViewerDialogs& Dialogs() { return *dialogs_; }
+  TViewerDialogs& Dialogs() override { return *dialogs_; }
+  QWidget& DialogParent() override { return *this; }
 
 
   // Widgets the commands and tests look at.
@@ -558,7 +533,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QLineEdit* PageNumberEdit() const { return PageNumberBox; }
   // The crop tool's menu item, checked with the button; its shortcut is the
   // user's (CropToolKey).
-  QAction* CropToolMenuItem() const { return CropToolItem; }
+  QAction* CropToolMenuItem() const override { return CropToolItem; }
   // Redraws the crop selection's outline (the marching ants) while it runs.
   QTimer* SelectionOutlineTimer() const { return SelectionTimer; }
   // The page's context menu's copy items.
@@ -583,7 +558,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QAction* CopyAsTextMenuItem() const { return CopyAsTextItem; }
   QAction* CopyAsImageMenuItem() const { return CopyAsImageItem; }
   QAction* CopyAsImageAndAdjustMenuItem() const { return CopyAsImageAndAdjustItem; }
-  QAction* SaveAsMenuItem() const { return SaveAsItem; }
+  QAction* SaveAsMenuItem() const override { return SaveAsItem; }
   // The File menu's Save As that asks for a name while Quick Save is on (hidden otherwise).
   QAction* SaveAsAskingMenuItem() const { return saveAsAskingItem_; }
   QAction* SaveDocumentAsMenuItem() const { return SaveDocumentAsItem; }
@@ -660,13 +635,12 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // The window's state, read and written by the commands (MainWindow*.cpp).
   int PageCount = 0;
   QString DocumentFileName;
-  int ZoomPercent = 100;
-  int FitMode = 1;  // 1 fit page, 2 actual size, 3 fit width
+  // The fit mode and the zoom of the page shown.
+  TViewZoom zoom_;
   int OpenPictureHeight = 0;
   int OpenPictureWidth = 0;
   QString DocumentBasePath;
   bool PageShown = false;
-  int ZoomState = 0;  // 777 while zoomed
   QString ProductName;
   QImage CleanPage;
   // The displayed page bitmap (the picture of PageView).
@@ -725,7 +699,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   // handling of links on the page.
   void BuildFindAndOutline(class QBoxLayout* pageLayout);
   // What the navigation asks of the window.
-  TShown ShownDocument() const override;
+  TShownDocument ShownDocument() const override;
   void SayStatus(const QString& text) override;
   QString ReadyStatus() const override;
   QString PanelStatus() const override;
@@ -786,6 +760,9 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QPointer<QScrollBar> acrossScrollBar_;
   // How far a drag may pan the page in the one-page view, for its size now.
   void SetPanLimits();
+  // Pans the page as a drag with the crop tool off from one point of the
+  // page view to another does.
+  void PanPage(QPoint from, QPoint to);
   // The open document in the strip, or back in the one-page view.
   void ShowDocumentInLayout();
   // The current page's picture from the draw queue (a stand-in scaled, or
@@ -819,7 +796,7 @@ class TMainWindow : public QMainWindow, private TNavigationHost {
   QByteArray keptGeometry_;
   // The fit mode, the window's state and whether the user had destroyed the
   // menu bar, when the slide show began.
-  int keptFitMode_ = 1;
+  TFitMode keptFitMode_ = TFitMode::FitPage;
   Qt::WindowStates keptWindowState_;
   bool keptMenuDestroyed_ = false;
   // Full screen: its command (window wide, so that F11 outlives a destroyed

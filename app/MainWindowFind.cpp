@@ -43,8 +43,8 @@ void TMainWindow::BuildFindAndOutline(QBoxLayout* pageLayout) {
 
 // ---- The page shown, for the navigation ----
 
-TNavigationHost::TShown TMainWindow::ShownDocument() const {
-  TShown shown;
+TShownDocument TMainWindow::ShownDocument() const {
+  TShownDocument shown;
   if (DocumentBasePath.isEmpty()) return shown;
   shown.file = DocumentFileName;
   shown.password = DocumentPassword;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/CropGeometry.h"
 #include "app/ThumbnailPanel.h"
 #include "app/FlipReverseRotateLibrary.h"
 #include "app/PageDrawQueue.h"
@@ -116,7 +117,7 @@ void TMainWindow::Open(bool fromDialog) {
   PageShown = true;
   PdfApi->ChooseUnits(TKestrel::kUnitInches);
   PdfApi->ActivatePage(1);
-  if (ZoomState != 777) PageView->resize(FittedSize());
+  if (!zoom_.Zoomed()) PageView->resize(FittedSize());
   DisplayDpi = ControlDpi();
   // The page's picture at this resolution gives the aspect that Fit Width
   // keeps; its size is all that is needed of it, Fit Width draws the page.
@@ -124,7 +125,7 @@ void TMainWindow::Open(bool fromDialog) {
   if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), DisplayDpi, pictureWidth, pictureHeight) != 1)
     pictureWidth = pictureHeight = 0;
   PdfApi->ActivatePage(CurrentPage);
-  ZoomPercent = 100;
+  zoom_.SetPercent(100);
   StatusPanel[2]->setText(PageText());
   OpenPictureHeight = pictureHeight;
   OpenPictureWidth = pictureWidth;
@@ -176,19 +177,19 @@ TDocumentPlaces::TPlace TMainWindow::PlaceOfView() const {
   TDocumentPlaces::TPlace place;
   place.Page = CurrentPage;
   // The show's own fit is not the document's.
-  place.FitMode = SlideShowActive ? keptFitMode_ : FitMode;
-  place.Zoomed = ZoomState == 777 && !SlideShowActive && DisplayDpi > 0;
-  if (place.Zoomed || (place.FitMode == 2 && !SlideShowActive && DisplayDpi > 0))
+  place.FitMode = SlideShowActive ? keptFitMode_ : zoom_.FitMode();
+  place.Zoomed = zoom_.Zoomed() && !SlideShowActive && DisplayDpi > 0;
+  if (place.Zoomed || (place.FitMode == TFitMode::ActualSize && !SlideShowActive && DisplayDpi > 0))
     place.ZoomDpi = DisplayDpi / PixelRatio();
   return place;
 }
 
 void TMainWindow::FitAsPlace(const TDocumentPlaces::TPlace* place) {
-  if (!place || (place->FitMode == 3 && !place->Zoomed)) {
+  if (!place || (place->FitMode == TFitMode::FitWidth && !place->Zoomed)) {
     FitWidth();
     return;
   }
-  if (place->FitMode == 1 && !place->Zoomed) {
+  if (place->FitMode == TFitMode::FitPage && !place->Zoomed) {
     FitPage();
     return;
   }
@@ -198,17 +199,17 @@ void TMainWindow::FitAsPlace(const TDocumentPlaces::TPlace* place) {
     return;
   }
   // Zoomed, or at actual size: the page at the kept resolution.
-  FitMode = place->FitMode;
-  ZoomPercent = 100;
+  zoom_.SetFitMode(place->FitMode);
+  zoom_.SetPercent(100);
   const double dpi = place->ZoomDpi;
   const QSize size(std::max(1, qRound(PageWidthInches() * dpi)), std::max(1, qRound(PageHeightInches() * dpi)));
   PageView->resize(ViewGeometry::ZoomedSize(size, 100, BitmapLimits));
   if (place->Zoomed) {
-    ZoomState = 777;
+    zoom_.SetState(TZoomState::Zoomed);
     FitPageToWindow();
     return;
   }
-  ZoomState = 0;
+  zoom_.SetState(TZoomState::Fitted);
   DisplayDpi = ControlDpi();
   RenderSelectedPage();
   ActualSize();
@@ -274,18 +275,19 @@ int TMainWindow::ControlDpi() {
     // The strip turns its pages, and fits them turned; actual size is the
     // screen's own resolution.
     if (ViewQuarterTurns % 2) std::swap(w, h);
-    if (FitMode == 2 && ZoomState != 777) return std::max(1, RoundEven(logicalDpiX() * ratio));
+    if (zoom_.FitMode() == TFitMode::ActualSize && !zoom_.Zoomed()) return std::max(1, RoundEven(logicalDpiX() * ratio));
     // Fitted, every page of the strip fits across (the widest sets the
     // resolution, so that no page is cut and there is no bar across), Fit
     // Page down as well; in Two Pages the spread shown.
-    if (ZoomState != 777 && (FitMode == 1 || FitMode == 3))
-      return LayoutView->FitDpi(LayoutRoom(), FitMode == 1, CurrentPage, ratio, ViewQuarterTurns, BitmapLimits);
+    if (!zoom_.Zoomed() && zoom_.FitMode() != TFitMode::ActualSize)
+      return LayoutView->FitDpi(LayoutRoom(), zoom_.FitMode() == TFitMode::FitPage, CurrentPage, ratio, ViewQuarterTurns,
+                                BitmapLimits);
   }
   const int acrossDpi = ViewGeometry::FitDpi(RoundEven(PageView->width() * ratio), w, w, h, BitmapLimits);
-  if (FitMode == 3) return acrossDpi;
+  if (zoom_.FitMode() == TFitMode::FitWidth) return acrossDpi;
   const int downDpi = ViewGeometry::FitDpi(RoundEven(PageView->height() * ratio), h, w, h, BitmapLimits);
   // Fit Page: the whole page in view, across as well as down.
-  return FitMode == 1 ? std::min(acrossDpi, downDpi) : downDpi;
+  return zoom_.FitMode() == TFitMode::FitPage ? std::min(acrossDpi, downDpi) : downDpi;
 }
 
 QSize TMainWindow::LayoutRoom() const {
@@ -442,8 +444,8 @@ void TMainWindow::FitPageToWindow() {
   if (!PdfApi) return;
   if (PageArea) fittedBoxSize_ = PageArea->size();
   centralWidget()->update();
-  if (ZoomState == 777) {
-    PageView->resize(ViewGeometry::ZoomedSize(PageView->size(), ZoomPercent, BitmapLimits));
+  if (zoom_.Zoomed()) {
+    PageView->resize(ViewGeometry::ZoomedSize(PageView->size(), zoom_.Percent(), BitmapLimits));
   } else {
     PageView->resize(FittedSize());
   }
@@ -452,7 +454,7 @@ void TMainWindow::FitPageToWindow() {
     return;
   }
   DisplayDpi = ControlDpi();
-  if (FitMode == 3) {
+  if (zoom_.FitMode() == TFitMode::FitWidth) {
     // Keep the aspect of the first picture (of the page itself when none was drawn).
     const double aspect = OpenPictureWidth > 0 && OpenPictureHeight > 0
                               ? static_cast<double>(OpenPictureHeight) / OpenPictureWidth
@@ -482,23 +484,19 @@ void TMainWindow::FitPageToWindow() {
 // ---- Fit, zoom and rotation ----
 
 void TMainWindow::FitPage() {
-  ZoomState = 0;
-  ZoomPercent = 100;
-  FitMode = 1;
+  zoom_.Fit(TFitMode::FitPage);
   FitPageToWindow();
 }
 
 void TMainWindow::FitWidth() {
-  ZoomState = 0;
-  ZoomPercent = 100;
-  FitMode = 3;
+  zoom_.Fit(TFitMode::FitWidth);
   FitPageToWindow();
 }
 
 void TMainWindow::ActualSize() {
-  FitMode = 2;
+  zoom_.SetFitMode(TFitMode::ActualSize);
   if (LayoutShown()) {
-    ZoomState = 0;
+    zoom_.SetState(TZoomState::Fitted);
     FitPageToWindow();
     return;
   }
@@ -512,38 +510,46 @@ void TMainWindow::ActualSize() {
 
 void TMainWindow::ZoomIn() {
   ShowStatus(tr("Zooming in..."));
-  ZoomState = 777;
-  ZoomPercent = ViewGeometry::ZoomInPercent(ZoomPercent);
+  zoom_.ZoomIn();
   // The tool goes off below, taking its area along in its own steps.
   if (CropToolTag == 1) cropAreaPage_ = 0;
   FitPageToWindow();
   if (CropToolTag == 1) {
-    // The tool goes off and the enlarged rectangle's corners drive the image's
-    // mouse handlers, which now pan the page towards it.
+    // The tool goes off, and the page pans towards the enlarged rectangle
+    // as a drag from its moving corner to its anchor at the old size would.
     CropButton->setChecked(false);
     OnCropButton();
     SelX1 = RoundEven(SelX1 * 1.25);
     SelX2 = RoundEven(SelX2 * 1.25);
     SelY1 = RoundEven(SelY1 * 1.25);
     SelY2 = RoundEven(SelY2 * 1.25);
-    const QPoint to(RoundEven(SelX1 / 1.25), RoundEven(SelY1 / 1.25));
-    OnPageMouseDown(Qt::LeftButton, QPoint(SelX2, SelY2));
-    OnPageMouseMove(Qt::LeftButton, to);
-    OnPageMouseUp(Qt::LeftButton, to);
+    PanPage(QPoint(SelX2, SelY2), QPoint(RoundEven(SelX1 / 1.25), RoundEven(SelY1 / 1.25)));
   }
   if (lastRenderOk_ || !PageShown) ShowStatus(kReady);
 }
 
+void TMainWindow::PanPage(QPoint from, QPoint to) {
+  if (LayoutShown()) {
+    LayoutView->PanBy(to - from);
+    return;
+  }
+  const std::optional<int> left = CropGeometry::PanStep(to.x(), PageView->x(), from.x(), PanMinLeft);
+  const std::optional<int> top = CropGeometry::PanStep(to.y(), PageView->y(), from.y(), PanMinTop);
+  if (left || top) {
+    PageView->move(left.value_or(PageView->x()), top.value_or(PageView->y()));
+    SyncBoxScrollBar();
+  }
+}
+
 void TMainWindow::ZoomOut() {
   ShowStatus(tr("Zooming out..."));
-  ZoomState = 0;
-  ZoomPercent = ViewGeometry::ZoomOutPercent(ZoomPercent);
+  zoom_.ZoomOut();
   FitPageToWindow();
   if (lastRenderOk_ || !PageShown) ShowStatus(kReady);
 }
 
 void TMainWindow::ZoomTo() {
-  QString answer = QString::number(ZoomPercent);
+  QString answer = QString::number(zoom_.Percent());
   if (!dialogs_->InputText(this, tr("Zoom To..."), tr("Zoom Rate (in percentage):"), answer,
                            false)) {
     return;
@@ -553,8 +559,7 @@ void TMainWindow::ZoomTo() {
     ShowStatus(tr("Zoom rate must be a whole number from 1 to %1.").arg(ViewGeometry::kMaxZoomPercent));
     return;
   }
-  ZoomPercent = percent;
-  ZoomState = percent == 100 ? 0 : 777;
+  zoom_.ZoomTo(percent);
   FitPageToWindow();
 }
 
@@ -778,16 +783,14 @@ void TMainWindow::ZoomStep(int direction) {
   const QSize next = ViewGeometry::ZoomedSize(PageView->size(), percent, BitmapLimits);
   if (direction < 0 && std::min(next.width(), next.height()) < ViewGeometry::kSmallestZoomedSide) return;
   ShowStatus(direction > 0 ? tr("Zooming in...") : tr("Zooming out..."));
-  ZoomPercent = percent;
-  ZoomState = 777;
+  zoom_.ZoomBy(percent);
   FitPageToWindow();
   if (lastRenderOk_) ShowStatus(kReady);
 }
 
 void TMainWindow::ZoomToFit() {
   if (DocumentBasePath.isEmpty()) return;
-  ZoomState = 0;
-  ZoomPercent = 100;
+  zoom_.Unzoom();
   FitPageToWindow();
 }
 

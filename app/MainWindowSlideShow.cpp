@@ -67,10 +67,10 @@ void TMainWindow::SlideShow() {
   if (DocumentFileName.isEmpty()) Open(true);
   keptGeometry_ = saveGeometry();
   keptWindowState_ = windowState();
-  keptFitMode_ = FitMode;
+  keptFitMode_ = zoom_.FitMode();
   keptMenuDestroyed_ = menuDestroyed_;
   showMaximized();
-  if (FitMode == 3) FitPage();
+  if (zoom_.FitMode() == TFitMode::FitWidth) FitPage();
   keptOptions_ = {Settings.ToolBarTicked, Settings.StatusBarTicked,
                   MaximizeMainItem ? MaximizeMainItem->isChecked() : Settings.MaximizeMainWindow,
                   MaximizePreviewItem ? MaximizePreviewItem->isChecked() : Settings.MaximizePreviewWindow};
@@ -170,11 +170,9 @@ void TMainWindow::EndSlideShow() {
   if (layout()) layout()->activate();
   if (centralWidget()->layout()) centralWidget()->layout()->activate();
   // The page the show was on, in the fit mode of before.
-  ZoomState = 0;
-  ZoomPercent = 100;
-  FitMode = keptFitMode_ == 2 ? 1 : keptFitMode_;
+  zoom_.Fit(keptFitMode_ == TFitMode::ActualSize ? TFitMode::FitPage : keptFitMode_);
   FitPageToWindow();
-  if (keptFitMode_ == 2) ActualSize();
+  if (keptFitMode_ == TFitMode::ActualSize) ActualSize();
   activateWindow();
 }
 

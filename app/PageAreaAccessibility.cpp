@@ -8,8 +8,8 @@
 #include <QMetaObject>
 
 #include "app/JobEngine.h"
-#include "app/MainWindow.h"
 #include "app/PageView.h"
+#include "app/ShownDocument.h"
 #include "api/Kestrel.h"
 
 namespace {
@@ -108,8 +108,8 @@ QString ReadPage(TKestrel& engine, int page) {
 
 }  // namespace
 
-TPageTextForAccessibility::TPageTextForAccessibility(TPageArea& area, const TMainWindow& window)
-    : QObject(&area), area_(area), window_(window) {
+TPageTextForAccessibility::TPageTextForAccessibility(TPageArea& area, const TShownDocumentSource& document)
+    : QObject(&area), area_(area), document_(document) {
   setObjectName(QStringLiteral("PageTextForAccessibility"));
 }
 
@@ -118,19 +118,19 @@ TPageTextForAccessibility::~TPageTextForAccessibility() {
 }
 
 QString TPageTextForAccessibility::Name() const {
-  if (window_.DocumentPageCount() <= 0 || window_.CurrentPageNumber() <= 0) return {};
-  return QCoreApplication::translate("PageAreaAccessibility", "Page %1 of %2")
-      .arg(window_.CurrentPageNumber())
-      .arg(window_.DocumentPageCount());
+  const TShownDocument shown = document_.ShownDocument();
+  if (shown.pageCount <= 0 || shown.currentPage <= 0) return {};
+  return QCoreApplication::translate("PageAreaAccessibility", "Page %1 of %2").arg(shown.currentPage).arg(shown.pageCount);
 }
 
 TPageTextForAccessibility::TPageKey TPageTextForAccessibility::KeyShown() const {
+  const TShownDocument shown = document_.ShownDocument();
   TPageKey key;
-  key.file = window_.DocumentFile();
+  key.file = shown.file;
   if (key.file.isEmpty()) return key;
-  key.password = window_.DocumentPasswordInUse();
+  key.password = shown.password;
   key.stamp = QFileInfo(key.file).lastModified().toMSecsSinceEpoch();
-  key.page = window_.CurrentPageNumber();
+  key.page = shown.currentPage;
   return key;
 }
 
@@ -218,13 +218,13 @@ void TPageTextForAccessibility::Delivered(const TPageKey& key, const QString& te
 
 namespace PageAreaAccessibility {
 
-void Attach(TPageArea& area, const TMainWindow& window, TPageView& view) {
+void Attach(TPageArea& area, const TShownDocumentSource& document, TPageView& view) {
   static const bool installed = [] {
     QAccessible::installFactory(PageAreaInterface);
     return true;
   }();
   (void)installed;
-  auto* pages = new TPageTextForAccessibility(area, window);
+  auto* pages = new TPageTextForAccessibility(area, document);
   QObject::connect(&view, &TPageView::PictureSet, pages, &TPageTextForAccessibility::PageShown);
 }
 

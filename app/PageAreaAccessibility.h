@@ -13,9 +13,9 @@
 #include <thread>
 
 class TKestrel;
-class TMainWindow;
 class TPageArea;
 class TPageView;
+class TShownDocumentSource;
 
 // The text of the pages of the window's document, for the page area's
 // accessible interface. Nothing is read until assistive technology asks
@@ -24,7 +24,7 @@ class TPageView;
 class TPageTextForAccessibility : public QObject {
   Q_OBJECT
  public:
-  TPageTextForAccessibility(TPageArea& area, const TMainWindow& window);
+  TPageTextForAccessibility(TPageArea& area, const TShownDocumentSource& document);
   // Waits for a page being read.
   ~TPageTextForAccessibility() override;
 
@@ -56,7 +56,7 @@ class TPageTextForAccessibility : public QObject {
   void Delivered(const TPageKey& key, const QString& text);
 
   TPageArea& area_;
-  const TMainWindow& window_;
+  const TShownDocumentSource& document_;
   TPageKey shown_;
   // What was last told as the area's text, for the next text event.
   QString told_;
@@ -77,7 +77,7 @@ class TPageTextForAccessibility : public QObject {
 namespace PageAreaAccessibility {
 
 // Gives the page area its accessible interface (installed for every page
-// area once), fed by the pages window shows in view.
-void Attach(TPageArea& area, const TMainWindow& window, TPageView& view);
+// area once), fed by the pages of document shown in view.
+void Attach(TPageArea& area, const TShownDocumentSource& document, TPageView& view);
 
 }  // namespace PageAreaAccessibility

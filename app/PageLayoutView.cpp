@@ -15,8 +15,9 @@
 #include <cmath>
 #include <limits>
 
-#include "app/MainWindow.h"
+#include "app/GradientBackground.h"
 #include "app/PageDrawQueue.h"
+#include "app/PageView.h"
 
 namespace {
 // Pages beyond those in view drawn ahead, on each side.
@@ -297,9 +298,7 @@ void TPageLayoutView::RequestPictures() {
 void TPageLayoutView::paintEvent(QPaintEvent* event) {
   QPainter painter(viewport());
   const QRect exposed = event->rect();
-  const QWidget* background = window();
   TGradientBackground::PaintGradient(painter, viewport()->width(), viewport()->height(), painter.device()->depth());
-  Q_UNUSED(background);
   const int rotation = turns_ * 90;
   for (int page = 1; page <= places_.size(); ++page) {
     const QRect place = PageInView(page);
@@ -400,12 +399,23 @@ void TPageLayoutView::Pan(QPoint global) {
   verticalScrollBar()->setValue(to.y());
 }
 
+void TPageLayoutView::PanBy(QPoint step) {
+  horizontalScrollBar()->setValue(horizontalScrollBar()->value() - step.x());
+  verticalScrollBar()->setValue(verticalScrollBar()->value() - step.y());
+}
+
+void TPageLayoutView::SetCurrentPageWidget(TPageView* view) { pageWidget_ = view; }
+
 void TPageLayoutView::Forward(QMouseEvent* event) {
   if (!pageWidget_) return;
   const QPointF local = event->position() - QPointF(PageInView(current_).topLeft());
-  QMouseEvent forwarded(event->type(), local, local, event->globalPosition(), event->button(), event->buttons(),
-                        event->modifiers());
-  QCoreApplication::sendEvent(pageWidget_, &forwarded);
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: pageWidget_->Press(event->button(), local); break;
+    case QEvent::MouseMove: pageWidget_->Move(event->buttons(), local); break;
+    case QEvent::MouseButtonRelease: pageWidget_->Release(event->button(), local); break;
+    default: break;
+  }
 }
 
 void TPageLayoutView::mousePressEvent(QMouseEvent* event) {
@@ -432,6 +442,5 @@ void TPageLayoutView::mouseReleaseEvent(QMouseEvent* event) {
 
 void TPageLayoutView::leaveEvent(QEvent* event) {
   QAbstractScrollArea::leaveEvent(event);
-  QEvent left(QEvent::Leave);
-  if (pageWidget_) QCoreApplication::sendEvent(pageWidget_, &left);
+  if (pageWidget_) pageWidget_->Leave();
 }

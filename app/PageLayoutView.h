@@ -13,6 +13,7 @@
 #include "app/ViewGeometry.h"
 
 class TPageDrawQueue;
+class TPageView;
 
 // How the pages stand (the PageLayout setting).
 enum class TPageLayout { SinglePage = 0, Continuous = 1, TwoPages = 2, TwoPagesContinuous = 3 };
@@ -24,7 +25,7 @@ enum class TPageLayout { SinglePage = 0, Continuous = 1, TwoPages = 2, TwoPagesC
 // stands in, scaled. One widget, the view of the current page, is kept over
 // that page's place: the window draws the crop outline and the found text on
 // it as it does in the one-page view. Mouse input over the pages goes to the
-// widget as its own, in its coordinates, so that the window handles a press
+// view as its own, in its coordinates, so that the window handles a press
 // on any page as one on the current page.
 class TPageLayoutView : public QAbstractScrollArea {
   Q_OBJECT
@@ -44,8 +45,8 @@ class TPageLayoutView : public QAbstractScrollArea {
   // unit, and the view's turn in quarter turns clockwise.
   void SetScale(double dpi, qreal ratio, int quarterTurns);
   double Dpi() const { return dpi_; }
-  // The widget kept over the current page.
-  void SetCurrentPageWidget(QWidget* widget) { pageWidget_ = widget; }
+  // The view kept over the current page.
+  void SetCurrentPageWidget(TPageView* view);
   void SetCurrentPage(int page);
   int CurrentPage() const { return current_; }
 
@@ -85,6 +86,8 @@ class TPageLayoutView : public QAbstractScrollArea {
   // A drag that pans with the crop tool off: the strip follows the pointer
   // (global position) from where the left button went down.
   void Pan(QPoint global);
+  // The strip moved as a drag of step (layout units) would move it.
+  void PanBy(QPoint step);
 
  signals:
   // The page most in view changed while scrolling.
@@ -113,7 +116,7 @@ class TPageLayoutView : public QAbstractScrollArea {
   QSize PageUnits(int page) const;
   // The rows of pages side by side: all of them, or in Two Pages the spread of page.
   QList<QList<int>> Rows(int page) const;
-  // A mouse event over the viewport handed to the current page's widget.
+  // A mouse event over the viewport handed to the current page's view, in its units.
   void Forward(QMouseEvent* event);
 
   TPageDrawQueue* queue_;
@@ -129,7 +132,7 @@ class TPageLayoutView : public QAbstractScrollArea {
   int mostInView_ = 0;
   // Set while the strip moves by the program's hand, not the user's.
   bool quiet_ = false;
-  QPointer<QWidget> pageWidget_;
+  QPointer<TPageView> pageWidget_;
   // Where the left button went down (global) and the scroll then.
   QPoint panStart_, panScroll_;
 };

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "app/CropGeometry.h"
-#include "app/MainWindow.h"
+#include "app/GradientBackground.h"
 
 TPageArea::TPageArea(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -178,21 +178,21 @@ void TPageView::paintEvent(QPaintEvent* event) {
 }
 
 void TPageView::mousePressEvent(QMouseEvent* event) {
-  emit Pressed(event->button(), event->position());
+  Press(event->button(), event->position());
   event->accept();
 }
 
 void TPageView::mouseMoveEvent(QMouseEvent* event) {
-  emit Moved(event->buttons(), event->position());
+  Move(event->buttons(), event->position());
   event->accept();
 }
 
 void TPageView::mouseReleaseEvent(QMouseEvent* event) {
-  emit Released(event->button(), event->position());
+  Release(event->button(), event->position());
   event->accept();
 }
 
 void TPageView::leaveEvent(QEvent* event) {
   QLabel::leaveEvent(event);
-  emit Left();
+  Leave();
 }

@@ -33,7 +33,8 @@ class TPageArea : public QWidget {
 // the selection's marching-ants outline over the page as it paints; the
 // bitmap itself stays clean; an outline around an area has square handles on
 // its corners and edges. Mouse presses, moves (with or without a button
-// held) and releases go to the window in widget units.
+// held) and releases go to the window in widget units: the view's own, and
+// those the strip it rides in hands on.
 class TPageView : public QLabel {
   Q_OBJECT
  public:
@@ -70,6 +71,13 @@ class TPageView : public QLabel {
   // nothing of the page is painted on the rest of the area, so that no page
   // shows under or beside a bar. Empty: no limit.
   void SetRoomInArea(const QRect& room);
+  // Pointer input in the view's units, said on by the signals below: from
+  // the view's own mouse events, and from the strip of pages, which takes
+  // the mouse over every page for the view of the current one.
+  void Press(Qt::MouseButton button, QPointF position) { emit Pressed(button, position); }
+  void Move(Qt::MouseButtons buttons, QPointF position) { emit Moved(buttons, position); }
+  void Release(Qt::MouseButton button, QPointF position) { emit Released(button, position); }
+  void Leave() { emit Left(); }
  signals:
   void Pressed(Qt::MouseButton button, QPointF position);
   void Moved(Qt::MouseButtons buttons, QPointF position);

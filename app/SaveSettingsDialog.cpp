@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -17,7 +18,8 @@
 #include <QVBoxLayout>
 
 #include "api/Kestrel.h"
-#include "app/MainWindow.h"
+#include "app/SettingsDialogHost.h"
+#include "app/ViewerDialogs.h"
 #include "app/SoundPlayer.h"
 #include "app/VectorCropExport.h"
 #include "app/ViewerSettings.h"
@@ -50,7 +52,7 @@ class TClickLabel : public QLabel {
 
 }  // namespace
 
-TSaveSettingsDialog::TSaveSettingsDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner) {
+TSaveSettingsDialog::TSaveSettingsDialog(TSettingsDialogHost& owner) : QDialog(&owner.DialogParent()), owner_(owner) {
   setWindowTitle(tr("General Settings"));
   auto* layout = new QVBoxLayout(this);
   ShowTipsBox = new QCheckBox(tr("Show Tips of the Day on program startup"), this);

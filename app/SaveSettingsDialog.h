@@ -13,12 +13,12 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
-class TMainWindow;
+class TSettingsDialogHost;
 
 class TSaveSettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TSaveSettingsDialog(TMainWindow& owner);
+  explicit TSaveSettingsDialog(TSettingsDialogHost& owner);
   ~TSaveSettingsDialog() override;
 
   QCheckBox *ShowTipsBox = nullptr, *AllowPreviewBox = nullptr, *QuickSaveBox = nullptr,
@@ -47,5 +47,5 @@ class TSaveSettingsDialog : public QDialog {
   void done(int result) override;
 
  private:
-  TMainWindow& owner_;
+  TSettingsDialogHost& owner_;
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/ShortcutSettingsDialog.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,7 +14,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/MainWindow.h"
+#include "app/SettingsDialogHost.h"
+#include "app/ViewerDialogs.h"
 
 namespace {
 const char* const kOperations[kShortcutCount] = {
@@ -74,7 +76,7 @@ QString CheckShortcuts(const TShortcutValues& shortcuts, int cropToolKey, int fi
       .arg(ShortcutToKeySequence(values[clash]).toString(QKeySequence::NativeText));
 }
 
-TShortcutSettingsDialog::TShortcutSettingsDialog(TMainWindow& owner) : QDialog(&owner), owner_(owner) {
+TShortcutSettingsDialog::TShortcutSettingsDialog(TSettingsDialogHost& owner) : QDialog(&owner.DialogParent()), owner_(owner) {
   setWindowTitle(tr("Hotkey Settings"));
   auto* layout = new QVBoxLayout(this);
   auto* group = new QGroupBox(tr("Define Hotkeys"), this);

@@ -11,12 +11,12 @@
 class QGridLayout;
 class QKeySequenceEdit;
 class QPushButton;
-class TMainWindow;
+class TSettingsDialogHost;
 
 class TShortcutSettingsDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TShortcutSettingsDialog(TMainWindow& owner);
+  explicit TShortcutSettingsDialog(TSettingsDialogHost& owner);
   ~TShortcutSettingsDialog() override;
 
   // hkCopyText, hkCopyImage, hkCopyImageZoom, hkSaveFile, hkEmail, hkWord, hkPPT,
@@ -42,7 +42,7 @@ class TShortcutSettingsDialog : public QDialog {
  private:
   void AddLabelledKeyRow(QGridLayout* grid, int row, const QString& operation, QKeySequenceEdit* key);
 
-  TMainWindow& owner_;
+  TSettingsDialogHost& owner_;
 };
 
 // What the hotkey dialog's OK says of a set of shortcuts: empty when they can

@@ -455,17 +455,17 @@ void CropTest::panWithTheToolOff() {
 }
 
 void CropTest::copyEqualsTheRenderCut_data() {
-  QTest::addColumn<int>("fitMode");
-  QTest::newRow("fit width") << 3;
-  QTest::newRow("actual size") << 2;
-  QTest::newRow("fit page") << 1;
+  QTest::addColumn<TFitMode>("fitMode");
+  QTest::newRow("fit width") << TFitMode::FitWidth;
+  QTest::newRow("actual size") << TFitMode::ActualSize;
+  QTest::newRow("fit page") << TFitMode::FitPage;
 }
 
 void CropTest::copyEqualsTheRenderCut() {
-  QFETCH(int, fitMode);
+  QFETCH(TFitMode, fitMode);
   auto w = MakeWindow(letter_);
-  if (fitMode == 1) w->FitPage();
-  if (fitMode == 2) w->ActualSize();
+  if (fitMode == TFitMode::FitPage) w->FitPage();
+  if (fitMode == TFitMode::ActualSize) w->ActualSize();
   QCOMPARE(w->CurrentFitMode(), fitMode);
   const QImage rendered = RenderAt(*w, w->DisplayResolution());
   QCOMPARE(rendered.size(), w->DisplayedPicture().size());
@@ -477,7 +477,7 @@ void CropTest::copyEqualsTheRenderCut() {
   QCOMPARE(copied, rendered.copy(50, 100, 101, 51));
   // Save As of the same area: the same picture, pixel for pixel.
   dialogs_->saveFilter = 4;
-  dialogs_->saveName = dir_.filePath(QStringLiteral("same-%1.png").arg(fitMode));
+  dialogs_->saveName = dir_.filePath(QStringLiteral("same-%1.png").arg(QTest::currentDataTag()));
   w->SaveAs();
   QCOMPARE(Rgb(QImage(dialogs_->saveName)), copied);
   // The reverse drag copies the same (drawn anew: from the old area's corner it would resize it).

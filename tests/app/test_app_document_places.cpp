@@ -28,6 +28,7 @@ class DocumentPlacesTest : public TWindowFixture {
   void reopenedAtPageAndZoom();
   void reopenedInTheSameWindow();
   void keepsTheLastFilesAndSkipsBrokenEntries();
+  void keepsFitModesAsTheirNumbers();
 
  private:
   QTemporaryDir dir_;
@@ -77,30 +78,30 @@ void DocumentPlacesTest::firstWindowSizeOnScreens() {
 
 void DocumentPlacesTest::reopenedAtPageAndZoom_data() {
   QTest::addColumn<int>("page");
-  QTest::addColumn<int>("fitMode");
+  QTest::addColumn<TFitMode>("fitMode");
   QTest::addColumn<int>("zoomSteps");
-  QTest::newRow("fit page, page 2") << 2 << 1 << 0;
-  QTest::newRow("fit width, last page") << 3 << 3 << 0;
-  QTest::newRow("actual size, page 2") << 2 << 2 << 0;
-  QTest::newRow("fit page zoomed in twice, page 3") << 3 << 1 << 2;
-  QTest::newRow("fit width zoomed in, page 2") << 2 << 3 << 1;
+  QTest::newRow("fit page, page 2") << 2 << TFitMode::FitPage << 0;
+  QTest::newRow("fit width, last page") << 3 << TFitMode::FitWidth << 0;
+  QTest::newRow("actual size, page 2") << 2 << TFitMode::ActualSize << 0;
+  QTest::newRow("fit page zoomed in twice, page 3") << 3 << TFitMode::FitPage << 2;
+  QTest::newRow("fit width zoomed in, page 2") << 2 << TFitMode::FitWidth << 1;
 }
 
 void DocumentPlacesTest::reopenedAtPageAndZoom() {
   QFETCH(int, page);
-  QFETCH(int, fitMode);
+  QFETCH(TFitMode, fitMode);
   QFETCH(int, zoomSteps);
   int dpi = 0;
   QSize pictureSize;
   {
     auto w = MakeWindow({three_});
     QCOMPARE(w->CurrentPageNumber(), 1);
-    if (fitMode == 1) w->FitPage();
-    if (fitMode == 2) {
+    if (fitMode == TFitMode::FitPage) w->FitPage();
+    if (fitMode == TFitMode::ActualSize) {
       w->FitPage();
       w->ActualSize();
     }
-    if (fitMode == 3) w->FitWidth();
+    if (fitMode == TFitMode::FitWidth) w->FitWidth();
     for (int i = 0; i < zoomSteps; ++i) w->ZoomIn();
     while (w->CurrentPageNumber() < page) w->NextPage();
     dpi = w->DisplayResolution();
@@ -111,7 +112,7 @@ void DocumentPlacesTest::reopenedAtPageAndZoom() {
   auto w = MakeWindow({three_});
   QCOMPARE(w->CurrentPageNumber(), page);
   QCOMPARE(w->CurrentFitMode(), fitMode);
-  QCOMPARE(w->CurrentZoomState() == 777, zoomSteps > 0);
+  QCOMPARE(w->CurrentZoomState() == TZoomState::Zoomed, zoomSteps > 0);
   QCOMPARE(w->PageNumberEdit()->text(), QString::number(page));
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of 3").arg(page));
   QVERIFY(w->PagesScrollBar());
@@ -153,8 +154,8 @@ void DocumentPlacesTest::reopenedInTheSameWindow() {
 
 void DocumentPlacesTest::keepsTheLastFilesAndSkipsBrokenEntries() {
   TDocumentPlaces places;
-  for (int i = 0; i <= TDocumentPlaces::kFileCount; ++i) places.Remember(dir_.filePath(QStringLiteral("f%1.pdf").arg(i)), {i + 1, 1, false, 0});
-  places.Remember(dir_.filePath("f5.pdf"), {7, 3, true, 150});  // again: the latest, once
+  for (int i = 0; i <= TDocumentPlaces::kFileCount; ++i) places.Remember(dir_.filePath(QStringLiteral("f%1.pdf").arg(i)), {i + 1, TFitMode::FitPage, false, 0});
+  places.Remember(dir_.filePath("f5.pdf"), {7, TFitMode::FitWidth, true, 150});  // again: the latest, once
   {
     QSettings store(SettingsFile(), QSettings::IniFormat);
     places.Save(store);
@@ -175,7 +176,7 @@ void DocumentPlacesTest::keepsTheLastFilesAndSkipsBrokenEntries() {
   const TDocumentPlaces::TPlace* again = loaded.Find(dir_.filePath("f5.pdf"));
   QVERIFY(again);
   QCOMPARE(again->Page, 7);
-  QCOMPARE(again->FitMode, 3);
+  QCOMPARE(again->FitMode, TFitMode::FitWidth);
   QVERIFY(again->Zoomed);
   QCOMPARE(again->ZoomDpi, 150.0);
   // Found by its absolute path from a relative name as well.
@@ -185,6 +186,29 @@ void DocumentPlacesTest::keepsTheLastFilesAndSkipsBrokenEntries() {
   for (int i = 0; i <= TDocumentPlaces::kFileCount; ++i)
     if (!loaded.Find(dir_.filePath(QStringLiteral("f%1.pdf").arg(i)))) ++broken;
   QCOMPARE(broken, 1 + 3);  // the oldest and the three broken ones
+}
+
+void DocumentPlacesTest::keepsFitModesAsTheirNumbers() {
+  // The numbers the settings file has always held for the fit modes.
+  const QList<std::pair<TFitMode, int>> modes = {
+      {TFitMode::FitPage, 1}, {TFitMode::ActualSize, 2}, {TFitMode::FitWidth, 3}};
+  TDocumentPlaces places;
+  for (const auto& [mode, number] : modes) places.Remember(dir_.filePath(QStringLiteral("m%1.pdf").arg(number)), {1, mode, false, 96});
+  {
+    QSettings store(SettingsFile(), QSettings::IniFormat);
+    places.Save(store);
+  }
+  QSettings store(SettingsFile(), QSettings::IniFormat);
+  TDocumentPlaces loaded;
+  loaded.Load(store);
+  for (int i = 0; i < modes.size(); ++i) {
+    // The latest first: the store's entry 1 is the last remembered.
+    const auto& [mode, number] = modes[modes.size() - 1 - i];
+    QCOMPARE(store.value(QStringLiteral("DocumentPlaces/%1/FitMode").arg(i + 1)).toInt(), number);
+    const TDocumentPlaces::TPlace* place = loaded.Find(dir_.filePath(QStringLiteral("m%1.pdf").arg(number)));
+    QVERIFY(place);
+    QCOMPARE(place->FitMode, mode);
+  }
 }
 
 QTEST_MAIN(DocumentPlacesTest)

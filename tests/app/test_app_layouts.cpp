@@ -550,7 +550,7 @@ void LayoutsTest::fitShowsEveryPageWholeBesideAWiderCover() {
   w->resize(windowWidth, 600);
   QTRY_COMPARE(w->width(), windowWidth);
   QCOMPARE(w->CurrentPageNumber(), 6);
-  QCOMPARE(w->CurrentFitMode(), fitPage ? 1 : 3);
+  QCOMPARE(w->CurrentFitMode(), fitPage ? TFitMode::FitPage : TFitMode::FitWidth);
   fitted(*w, "page 6 again");
 }
 

@@ -187,7 +187,7 @@ void ReloadTest::reloadKeepsPageZoomAndPlace() {
   qInfo("the new version was shown %lld ms after it was written", static_cast<long long>(clock.elapsed()));
   QCOMPARE(w->CurrentPageNumber(), page);
   QCOMPARE(w->DisplayResolution(), dpi);
-  QCOMPARE(w->CurrentZoomState(), 777);
+  QCOMPARE(w->CurrentZoomState(), TZoomState::Zoomed);
   QCOMPARE(w->StatusLabel(0)->text(), TMainWindow::kReady);
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page %1 of %2").arg(page).arg(newPages));
   QCOMPARE(w->PageNumberEdit()->text(), QString::number(page));

@@ -53,7 +53,7 @@ void SlideShowTest::init() {
 
 void SlideShowTest::fullScreenToggles() {
   auto w = MakeWindow({three_});
-  const int fitMode = w->CurrentFitMode();
+  const TFitMode fitMode = w->CurrentFitMode();
   QAction* item = w->FullScreenMenuItem();
   QVERIFY(item->isCheckable());
   QVERIFY(!item->isChecked());
@@ -123,7 +123,7 @@ void SlideShowTest::startingTheShow() {
   auto w = MakeWindow(withDocument ? QStringList{three_} : QStringList{});
   if (!statusBarBefore) w->StatusBarMenuItem()->trigger();
   if (withDocument && !fitWidthBefore) w->FitPage();
-  QCOMPARE(w->CurrentFitMode(), withDocument && fitWidthBefore ? 3 : 1);
+  QCOMPARE(w->CurrentFitMode(), withDocument && fitWidthBefore ? TFitMode::FitWidth : TFitMode::FitPage);
   w->SlideShowMenuItem()->trigger();
 
   // Without a document the open dialog came first; cancelled, the show goes on without a page.
@@ -146,7 +146,7 @@ void SlideShowTest::startingTheShow() {
   QVERIFY(!w->statusBar()->isVisible());
   QCOMPARE(w->PageViewWidget()->parentWidget(), static_cast<QWidget*>(w.get()));
   // Fit width went to fit page, then to Actual Size.
-  QCOMPARE(w->CurrentFitMode(), 2);
+  QCOMPARE(w->CurrentFitMode(), TFitMode::ActualSize);
   const int bar = w->MainToolBarWidget()->height();
   QCOMPARE(w->PageViewWidget()->y(), bar + 2);
   QVERIFY(w->MainToolBarWidget()->isVisible());
@@ -278,7 +278,7 @@ void SlideShowTest::escLeavesTheShowAndKeepsTheBars() {
     QCOMPARE(w->MainToolBarWidget()->isVisible(), savedOptions.at(1) == u'1');
     QCOMPARE(w->statusBar()->isVisible(), savedOptions.at(2) == u'1');
     QVERIFY(w->OpenButtonAction()->isEnabled());
-    QCOMPARE(w->CurrentFitMode(), 3);
+    QCOMPARE(w->CurrentFitMode(), TFitMode::FitWidth);
     QVERIFY(!w->DisplayedPicture().isNull());
     QCOMPARE(w->PageNumberEdit()->text(), QStringLiteral("2"));
     QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 2 of 3"));

@@ -77,7 +77,7 @@ void ViewTest::drawsInTheScreensPixels() {
   QCOMPARE(w->PixelRatio(), ratio);
   qInfo("screen scale %g", ratio);
   // Fit width in the screen's pixels: the resolution fills the control's device width.
-  QCOMPARE(w->CurrentFitMode(), 3);
+  QCOMPARE(w->CurrentFitMode(), TFitMode::FitWidth);
   QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageViewWidget()->width() * ratio), 8.5, 8.5, 11.0));
   QCOMPARE(w->DisplayedPicture().size(), RenderAt(*w, w->DisplayResolution()).size());
   // The whole page within the control, less than an inch's worth of dots narrower.
@@ -222,7 +222,7 @@ void ViewTest::keysPageAndScroll() {
   QCOMPARE(w->PageViewWidget()->size(),
            ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(control, 125), 80), 80));
   key(Qt::Key_0, Qt::ControlModifier);
-  QCOMPARE(w->CurrentZoomState(), 0);
+  QCOMPARE(w->CurrentZoomState(), TZoomState::Fitted);
   QCOMPARE(w->PageViewWidget()->size(), control);
   // The Parts' own keys keep their meaning.
   key(Qt::Key_Home);
@@ -231,7 +231,7 @@ void ViewTest::keysPageAndScroll() {
   key(Qt::Key_Backspace);
   QCOMPARE(w->CurrentPageNumber(), 1);
   key(Qt::Key_Insert);
-  QCOMPARE(w->CurrentZoomState(), 777);
+  QCOMPARE(w->CurrentZoomState(), TZoomState::Zoomed);
 }
 
 void ViewTest::userShortcutsWinOverTheViewKeys() {
@@ -284,7 +284,7 @@ void ViewTest::fitsTheDrawnBoxAndCentres() {
   const qreal ratio = w->PixelRatio();
   const QSize room = w->PageRoom();
   // Fit Width: the drawn box (306 x 264 points) spans the control, not 306/612 of it.
-  QCOMPARE(w->CurrentFitMode(), 3);
+  QCOMPARE(w->CurrentFitMode(), TFitMode::FitWidth);
   QVERIFY(w->DisplayedPicture().width() <= std::lround(w->PageViewWidget()->width() * ratio));
   QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(ViewGeometry::RoundEven(w->PageViewWidget()->width() * ratio), 306 / 72.0, 306 / 72.0, 264 / 72.0));
   // Fit Page: its height fills the area, centred across it.

@@ -29,6 +29,7 @@
 #include "app/CommandLine.h"
 #include "app/ElidedStatusLabel.h"
 #include "app/LazyIconStyle.h"
+#include "app/PageLayoutView.h"
 #include "app/SessionBus.h"
 #include "app/StartupWork.h"
 #include "app/ToolbarImages.h"
@@ -60,6 +61,8 @@ class WindowTest : public TWindowFixture {
   void passwordPrompts();
   void germanMenusKeepTheirLettersApart();
   void zoomCommandsAndBounds();
+  void zoomInPansTowardsTheCropArea_data();
+  void zoomInPansTowardsTheCropArea();
   void zoomStaysWithinBitmapLimits();
   void fitsThePageAreaAndKeepsPanelWidths();
   void statusTextLongerThanItsPanel_data();
@@ -91,7 +94,7 @@ void WindowTest::init() {
 void WindowTest::startsWithDefaults() {
   auto w = MakeWindow();
   QCOMPARE(w->windowTitle(), QStringLiteral("Velomira"));
-  QCOMPARE(w->CurrentFitMode(), 1);
+  QCOMPARE(w->CurrentFitMode(), TFitMode::FitPage);
   QCOMPARE(w->DisplayResolution(), 96);
   QCOMPARE(w->DocumentPageCount(), 0);
   QVERIFY(w->DocumentFolderAndName().isEmpty());
@@ -123,7 +126,7 @@ void WindowTest::opensFromTheCommandLine() {
   QCOMPARE(w->StatusLabel(2)->text(), QStringLiteral("Page 1 of 3"));
   QCOMPARE(w->DocumentPageCount(), 3);
   QCOMPARE(w->CurrentPageNumber(), 1);
-  QCOMPARE(w->CurrentFitMode(), 3);  // opening ends in fit width
+  QCOMPARE(w->CurrentFitMode(), TFitMode::FitWidth);  // opening ends in fit width
   QCOMPARE(w->CurrentZoomPercent(), 100);
   QCOMPARE(w->DocumentFile(), three_);
   QVERIFY(w->DocumentFolderAndName().endsWith(QStringLiteral("/three-pages")));
@@ -581,17 +584,52 @@ void WindowTest::passwordPrompts() {
   QCOMPARE(w->CurrentPageNumber(), 2);  // opened again where it was left
 }
 
+void WindowTest::zoomInPansTowardsTheCropArea_data() {
+  QTest::addColumn<int>("layout");
+  QTest::newRow("single page") << 0;
+  QTest::newRow("continuous") << 1;
+}
+
+void WindowTest::zoomInPansTowardsTheCropArea() {
+  QFETCH(int, layout);
+  // The same zoom without a crop area, for where the page comes to.
+  auto plain = MakeWindow({three_});
+  plain->SetPageLayout(layout, true);
+  plain->ZoomIn();
+  auto w = MakeWindow({three_});
+  w->SetPageLayout(layout, true);
+  w->CropButtonAction()->trigger();
+  w->SetSelection(QPoint(40, 40), QPoint(80, 60));
+  w->ZoomIn();
+  QCOMPARE(w->CropToolState(), 0);
+  QCOMPARE(w->PageViewWidget()->size(), plain->PageViewWidget()->size());
+  // The area grew by a quarter, to (50, 50)-(100, 75); the page moves as a
+  // drag from its moving corner to its anchor at the old size does.
+  const QPoint step = QPoint(40, 40) - QPoint(100, 75);
+  if (layout == 0) {
+    QCOMPARE(w->PageViewWidget()->pos(), plain->PageViewWidget()->pos() + step);
+    return;
+  }
+  for (auto bar : {&QAbstractScrollArea::horizontalScrollBar, &QAbstractScrollArea::verticalScrollBar}) {
+    const QScrollBar* moved = (w->LayoutViewWidget()->*bar)();
+    const QScrollBar* still = (plain->LayoutViewWidget()->*bar)();
+    const int along = bar == &QAbstractScrollArea::horizontalScrollBar ? step.x() : step.y();
+    QCOMPARE(moved->value(), std::clamp(still->value() - along, moved->minimum(), moved->maximum()));
+  }
+  QVERIFY(w->LayoutViewWidget()->verticalScrollBar()->value() != plain->LayoutViewWidget()->verticalScrollBar()->value());
+}
+
 void WindowTest::zoomCommandsAndBounds() {
   auto w = MakeWindow({three_});
   w->FitPage();
   const QSize fitted = w->PageViewWidget()->size();
   QTest::keyClick(w.get(), Qt::Key_Insert);
-  QCOMPARE(w->CurrentZoomState(), 777);
+  QCOMPARE(w->CurrentZoomState(), TZoomState::Zoomed);
   QCOMPARE(w->CurrentZoomPercent(), 125);
   w->ZoomIn();
   QCOMPARE(w->PageViewWidget()->size(), ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(fitted, 125), 125));
   QTest::keyClick(w.get(), Qt::Key_Delete);
-  QCOMPARE(w->CurrentZoomState(), 0);
+  QCOMPARE(w->CurrentZoomState(), TZoomState::Fitted);
   QCOMPARE(w->PageViewWidget()->size(), fitted);
 
   // Zoom To: junk and 0 are refused with a status text and change nothing.
@@ -600,7 +638,7 @@ void WindowTest::zoomCommandsAndBounds() {
     dialogs_->answers = {junk};
     w->ZoomTo();
     QCOMPARE(w->CurrentZoomPercent(), 100);
-    QCOMPARE(w->CurrentZoomState(), 0);
+    QCOMPARE(w->CurrentZoomState(), TZoomState::Fitted);
     QVERIFY(w->StatusLabel(0)->text().startsWith(QStringLiteral("Zoom rate must be")));
   }
   QCOMPARE(dialogs_->prompts.back().title, QStringLiteral("Zoom To..."));
@@ -609,7 +647,7 @@ void WindowTest::zoomCommandsAndBounds() {
 
   dialogs_->answers = {QStringLiteral("100")};
   w->ZoomTo();
-  QCOMPARE(w->CurrentZoomState(), 0);
+  QCOMPARE(w->CurrentZoomState(), TZoomState::Fitted);
   QCOMPARE(w->PageViewWidget()->size(), fitted);
 }
 
@@ -747,7 +785,7 @@ void WindowTest::onePageScrollsWithTheBoxBar() {
   auto w = MakeWindow({one_});
   QVERIFY(!w->PagesScrollBar());
   QVERIFY(w->PageAreaScrollBar()->isVisible());
-  QCOMPARE(w->CurrentFitMode(), 3);
+  QCOMPARE(w->CurrentFitMode(), TFitMode::FitWidth);
   const int overhang = w->PageViewWidget()->height() - w->PageAreaWidget()->height();
   QVERIFY(overhang > 0);  // a landscape page at fit width is taller than the short window
   QCOMPARE(w->PageAreaScrollBar()->maximum(), overhang);
@@ -788,7 +826,7 @@ void WindowTest::rotationAndFit() {
 
 void WindowTest::wheelPagesInFitWidth() {
   auto w = MakeWindow({three_});
-  QCOMPARE(w->CurrentFitMode(), 3);
+  QCOMPARE(w->CurrentFitMode(), TFitMode::FitWidth);
   auto turn = [&](int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QPointF at(w->PageAreaWidget()->width() / 2, w->PageAreaWidget()->height() / 2);
     QWheelEvent event(at, w->PageAreaWidget()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
@@ -829,13 +867,13 @@ void WindowTest::wheelPagesInFitWidth() {
   // Ctrl+wheel zooms a step each way; Ctrl+0 returns to the fit.
   const QSize control = w->PageViewWidget()->size();
   turn(120, Qt::ControlModifier);
-  QCOMPARE(w->CurrentZoomState(), 777);
+  QCOMPARE(w->CurrentZoomState(), TZoomState::Zoomed);
   QCOMPARE(w->PageViewWidget()->size(), ViewGeometry::ZoomedSize(control, 125));
   turn(-120, Qt::ControlModifier);
   QCOMPARE(w->PageViewWidget()->size(), ViewGeometry::ZoomedSize(ViewGeometry::ZoomedSize(control, 125), 80));
   QTest::keyClick(w.get(), Qt::Key_0, Qt::ControlModifier);
-  QCOMPARE(w->CurrentZoomState(), 0);
-  QCOMPARE(w->CurrentFitMode(), 1);
+  QCOMPARE(w->CurrentZoomState(), TZoomState::Fitted);
+  QCOMPARE(w->CurrentFitMode(), TFitMode::FitPage);
   QCOMPARE(w->PageViewWidget()->size(), control);
 }
 
