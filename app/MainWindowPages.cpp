@@ -38,9 +38,6 @@ const char* const kPasswordPrompt =
     QT_TRANSLATE_NOOP("TMainWindow", "This PDF document is encrypted. Enter the password to open the document: ");
 const char* const kInvalidPassword =
     QT_TRANSLATE_NOOP("TMainWindow", "Invalid password. Please contact the document owner for the correct password.");
-// The resolution at which the drawn page box is measured: a hundredth of a
-// point.
-constexpr double kBoxProbeDpi = 7200;
 
 }  // namespace
 
@@ -114,7 +111,6 @@ void TMainWindow::Open(bool fromDialog) {
   ViewQuarterTurns = 0;
   ShowDocumentInLayout();
   PageShown = true;
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
   PdfApi->ActivatePage(1);
   if (ZoomState != 777) PageView->resize(FittedSize());
   DisplayDpi = ControlDpi();
@@ -244,21 +240,9 @@ void TMainWindow::CloseDocument() {
 
 // The page is fitted by the box that is drawn (the crop box, turned as the
 // page asks), not by its media box, which may be larger.
-double TMainWindow::PageWidthInches() {
-  int32_t w = 0, h = 0;
-  if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), kBoxProbeDpi, w, h) == 1 && w > 0 && h > 0)
-    return w / kBoxProbeDpi;
-  const double media = PdfApi->GetActivePageWidth();
-  return media > 0 ? media : ViewGeometry::kDefaultPageWidthInches;
-}
+double TMainWindow::PageWidthInches() { return ViewGeometry::DrawnPageInches(*PdfApi, PdfApi->GetActivePageNumber()).width(); }
 
-double TMainWindow::PageHeightInches() {
-  int32_t w = 0, h = 0;
-  if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), kBoxProbeDpi, w, h) == 1 && w > 0 && h > 0)
-    return h / kBoxProbeDpi;
-  const double media = PdfApi->GetActivePageHeight();
-  return media > 0 ? media : ViewGeometry::kDefaultPageHeightInches;
-}
+double TMainWindow::PageHeightInches() { return ViewGeometry::DrawnPageInches(*PdfApi, PdfApi->GetActivePageNumber()).height(); }
 
 qreal TMainWindow::PixelRatio() const {
   const qreal ratio = PageView->devicePixelRatioF();
@@ -418,7 +402,6 @@ QString TMainWindow::PageText() const {
 void TMainWindow::RenderCurrentPage() {
   if (DocumentBasePath.isEmpty()) return;
   PageShown = true;
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
   PdfApi->ActivatePage(CurrentPage);
   DisplayDpi = ControlDpi();
   ShowStatus(tr("Loading page ..."));
@@ -515,7 +498,7 @@ void TMainWindow::ZoomIn() {
   ZoomState = 777;
   ZoomPercent = ViewGeometry::ZoomInPercent(ZoomPercent);
   // The tool goes off below, taking its area along in its own steps.
-  if (CropToolTag == 1) cropAreaPage_ = 0;
+  if (CropToolTag == 1) cropArea_.Page = 0;
   FitPageToWindow();
   if (CropToolTag == 1) {
     // The tool goes off and the enlarged rectangle's corners drive the image's
