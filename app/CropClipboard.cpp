@@ -23,7 +23,7 @@ QMimeData* MakeCropMimeData(const QImage& picture, const QByteArray& svg, const 
   return data;
 }
 
-QMimeData* MakeCropMimeData(TKestrel& api, const TCropArea& area, const QImage& picture) {
+QMimeData* MakeCropMimeData(TKestrel& api, const TKestrelCropArea& area, const QImage& picture) {
   const VectorCropExporter exporter(api);
   return MakeCropMimeData(picture, exporter.CropBytes(kFormatIndexSVG, area),
                           exporter.CropBytes(kFormatIndexPDF, area));

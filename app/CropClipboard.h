@@ -10,7 +10,7 @@
 
 class QMimeData;
 class TKestrel;
-struct TCropArea;
+struct TKestrelCropArea;
 
 inline constexpr char kMimePng[] = "image/png";
 inline constexpr char kMimeSvg[] = "image/svg+xml";
@@ -22,4 +22,4 @@ QMimeData* MakeCropMimeData(const QImage& picture, const QByteArray& svg, const 
 
 // The payload for a crop area of the engine's selected document: the picture
 // as shown, and the area as SVG and PDF made by the engine.
-QMimeData* MakeCropMimeData(TKestrel& api, const TCropArea& area, const QImage& picture);
+QMimeData* MakeCropMimeData(TKestrel& api, const TKestrelCropArea& area, const QImage& picture);

@@ -114,6 +114,8 @@ QRect ToTurned(const QRect& rect, int quarterTurns, QSize unturned) {
   return ToUnturned(rect, 4 - q, q % 2 ? unturned.transposed() : unturned);
 }
 
+int ViewRotationOf(int quarterTurns) { return (4 - ((quarterTurns % 4) + 4) % 4) % 4 * 90; }
+
 int ZoomPercentOf(int d, int displayDpi) {
   return displayDpi > 0 ? ViewGeometry::RoundEven(d * 100.0 / displayDpi) : 0;
 }

@@ -62,6 +62,9 @@ QRect ToUnturned(const QRect& turned, int quarterTurns, QSize unturned);
 // The other way: a rectangle on the unturned bitmap of size unturned as it
 // lies on the view turned by quarterTurns.
 QRect ToTurned(const QRect& rect, int quarterTurns, QSize unturned);
+// The engine's turn of a view turned by quarterTurns counter-clockwise:
+// degrees clockwise, 0, 90, 180 or 270.
+int ViewRotationOf(int quarterTurns);
 
 // What a press takes hold of on a crop area (corners a and b, bitmap
 // pixels): its edges (a corner is two), the whole area to move it, or nothing

@@ -55,23 +55,23 @@ void CropPagesJob::Run(TRequest request) {
     post([this, failure] { emit Failed(failure); });
     return;
   }
-  const QRectF r = request.Area.Points;
-  const int32_t turn = request.Area.ViewRotation;
   for (int n : request.Pages) {
     if (cancel_) break;
     TPage page;
     page.Page = n;
-    if (api.AreaMeetsPage(n, r.x(), r.y(), r.width(), r.height(), turn) != 1) {
+    TKestrelCropArea area = request.Area;
+    area.Page = n;
+    if (api.AreaMeetsPage(area) != 1) {
       page.Outside = true;
     } else if (request.FormatIndex == 1) {
       bool recognised = false;
       page.Text = QString::fromStdU16String(
-          api.ExtractOrRecognisePageAreaText(n, r.x(), r.y(), r.width(), r.height(), turn, recognised));
+          api.ExtractOrRecognisePageAreaText(area, recognised));
     } else if (IsVectorFormatIndex(request.FormatIndex)) {
-      page.Bytes = VectorCropExporter(api).CropBytes(request.FormatIndex, {n, r, turn}, &page.Error);
+      page.Bytes = VectorCropExporter(api).CropBytes(request.FormatIndex, area, &page.Error);
     } else {
       std::unique_ptr<TBitmap> bitmap;
-      if (api.RenderPageAreaToBitmap(n, request.Dpi, r.x(), r.y(), r.width(), r.height(), turn, bitmap) == 1)
+      if (api.RenderPageAreaToBitmap(area, request.Dpi, bitmap) == 1)
         page.Image = ImageFromBitmap(std::move(bitmap));
       if (page.Image.isNull())
         page.Error = api.RenderErrorText.empty() ? tr("the area could not be drawn")

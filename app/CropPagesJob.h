@@ -26,7 +26,7 @@ class CropPagesJob : public QObject {
   struct TRequest {
     QString FileName;
     QString Password;
-    TCropArea Area;       // points and turn; the pages come from Pages
+    TKestrelCropArea Area;  // its page is each of Pages in turn
     QList<int> Pages;
     int FormatIndex = 4;  // the save types: 1 TXT, 2 JPEG, 3 GIF, 4 PNG, 5 BMP, 9 TIFF, 10 SVG, 11 PDF
     double Dpi = 96;      // for the picture types

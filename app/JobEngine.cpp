@@ -9,6 +9,5 @@ QString OpenDocumentForJob(TKestrel& api, const QString& fileName, const QString
   if (api.OpenDocumentFile(fileName.toStdU16String(), password.toStdU16String()) != 1)
     return QCoreApplication::translate("JobEngine", "The document could not be opened (error %1).")
         .arg(api.TakeErrorCode());
-  api.ChooseUnits(TKestrel::kUnitPoints);
   return {};
 }

@@ -8,6 +8,6 @@
 
 class TKestrel;
 
-// Opens fileName with password in api, units points. Empty when open, else
+// Opens fileName with password in api. Empty when open, else
 // what the status bar says of the failure.
 QString OpenDocumentForJob(TKestrel& api, const QString& fileName, const QString& password);

@@ -380,9 +380,10 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The arrow keys on a crop area: moved by step (bitmap pixels), or with
   // resize its right or bottom edge; false when there is no area to move.
   bool NudgeCropArea(QPoint step, bool resize);
-  // The crop area is kept in inches on its page, so that it stays with the
-  // page as the view zooms, scrolls or shows other pages: noted after every
-  // change, put back on the view whenever the page is drawn anew.
+  // The crop area is kept as one value on its page (cropArea_), so that it
+  // stays with the page as the view zooms, turns, scrolls or shows other
+  // pages: made from the outline after every change, put back on the view
+  // whenever the page is drawn anew.
   void KeepCropAreaOnItsPage();
   void PlaceCropAreaOnPage();
 
@@ -411,10 +412,15 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The crop area (or, with the tool off, the page) rendered at dpi, turned like
   // the view; false with the reason in error when it cannot be drawn.
   bool RenderSelection(int dpi, QImage& image, QString& error);
-  // The crop area as the engine takes it for vectors and recognition: shown,
-  // a rectangle of the displayed bitmap (empty: the whole page), turned as
-  // the view is and then by extraQuarterTurns counter-clockwise.
-  TCropArea ViewCropArea(const QRect& shown, int extraQuarterTurns = 0);
+  // The crop area (inCropArea) or else the whole page as drawn, turned as
+  // the view is and then by extraQuarterTurns counter-clockwise: the value
+  // the engine's crop, text and trim calls take.
+  TKestrelCropArea ViewCropArea(bool inCropArea, int extraQuarterTurns = 0);
+  // The area a rectangle of the displayed bitmap shows, turned as the view is.
+  TKestrelCropArea AreaOfShownPixels(const QRect& shown);
+  // The other way: the pixels of the displayed bitmap that show area, each
+  // edge rounded to the nearest pixel, or outward to whole pixels.
+  QRect ShownPixelsOfArea(const TKestrelCropArea& area, bool outward);
   // Text from what the crop area (inCropArea) or the current page draws:
   // deliver gets the text found (empty when there is none, which is said)
   // and whether it was recognised (else the words of the page the area cuts
@@ -427,7 +433,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // The same for a PDF of area that carries the words read in its picture
   // as invisible text: deliver gets the PDF (empty when it could not be
   // made, message then saying why) and whether it carries words read.
-  void RecogniseIntoPdf(const TCropArea& area, std::function<void(const QByteArray& pdf, bool recognised)> deliver,
+  void RecogniseIntoPdf(const TKestrelCropArea& area, std::function<void(const QByteArray& pdf, bool recognised)> deliver,
                         std::function<void()> done = {});
   // A recognition job for request, its progress, failures and missing
   // languages said in the status bar; connectResult connects its result,
@@ -439,7 +445,7 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   // Copy as image of an area without text of its own: the PDF on the
   // clipboard is made again with the words read in its picture, and put
   // there as long as the clipboard still holds this copy.
-  void MakeClipboardPdfSearchable(const QRect& shown, int extraQuarterTurns);
+  void MakeClipboardPdfSearchable(bool inCropArea, int extraQuarterTurns);
   // Cancels a recognition under way; what it would have done is not done.
   void CancelRecognition();
   bool RecognitionRunning() const { return !recognition_.isNull(); }
@@ -737,9 +743,9 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   void StoreCleanPage();
   // The engine's rendering of page at dpi as a bitmap; null when nothing was drawn.
   QImage RenderPageImage(int page, int dpi);
-  // The picture on the clipboard, with the area it shows (shown, as for
-  // ViewCropArea) as SVG and PDF beside it.
-  void PutCropOnClipboard(const QImage& image, const QRect& shown, int extraQuarterTurns);
+  // The picture on the clipboard, with the area it shows (as ViewCropArea
+  // gives it) as SVG and PDF beside it.
+  void PutCropOnClipboard(const QImage& image, bool inCropArea, int extraQuarterTurns);
   void ShowSelectionOutline();
   // Asks the engine for the selected page's size in inches, or the default size.
   double PageWidthInches();
@@ -834,13 +840,11 @@ class TMainWindow : public QMainWindow, public TSettingsDialogHost, private TNav
   int saveFilterIndex_ = 1;
   QPointer<QAction> saveAsAskingItem_;
   // The crop area being dragged: what the press took hold of, where, and the
-  // area's corners then; the page the area belongs to (0: none) and its place
-  // there in inches, unturned.
+  // area's corners then; the crop area itself (on page 0: none).
   int cropHold_ = 0;
   QPoint cropPress_;
   std::pair<QPoint, QPoint> cropAtPress_;
-  int cropAreaPage_ = 0;
-  QRectF cropAreaInches_;
+  TKestrelCropArea cropArea_{.Page = 0};
   QAction *saveButton_ = nullptr, *emailButton_ = nullptr;
   int saveButtonImage_ = 11, emailButtonImage_ = 33;
   QTimer* tipTimer_ = nullptr;

@@ -50,7 +50,7 @@ QRect TMainWindow::CropRect() const {
 void TMainWindow::OnCropButton() {
   CropToolTag = CropButton->isChecked() ? 1 : 0;
   if (CropToolTag == 0) {
-    cropAreaPage_ = 0;
+    cropArea_.Page = 0;
     PageView->unsetCursor();
     if (LayoutView) LayoutView->viewport()->unsetCursor();
     SelectionTimer->stop();
@@ -60,7 +60,7 @@ void TMainWindow::OnCropButton() {
   }
   StatusPanel[0]->setText(tr("Select an area to crop."));
   SelX1 = SelY1 = SelX2 = SelY2 = 0;
-  cropAreaPage_ = 0;
+  cropArea_.Page = 0;
   AntsPhase = 128;
   ShowSelectionOutline();
   SelectionTimer->start(kAntsInterval);
@@ -180,27 +180,20 @@ bool TMainWindow::NudgeCropArea(QPoint step, bool resize) {
 void TMainWindow::KeepCropAreaOnItsPage() {
   const QRect area = CropRect();
   if (CropToolTag != 1 || area.width() == 0 || area.height() == 0 || DisplayDpi <= 0) {
-    cropAreaPage_ = 0;
+    cropArea_.Page = 0;
     return;
   }
-  const QRect unturned = ViewQuarterTurns != 0 ? CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_) : area;
-  const double d = DisplayDpi;
-  cropAreaPage_ = CurrentPage;
-  cropAreaInches_ = QRectF(unturned.x() / d, unturned.y() / d, unturned.width() / d, unturned.height() / d);
+  cropArea_ = AreaOfShownPixels(area);
 }
 
 void TMainWindow::PlaceCropAreaOnPage() {
-  if (CropToolTag != 1 || cropAreaPage_ < 1 || DisplayDpi <= 0 || !PageView) return;
+  if (CropToolTag != 1 || cropArea_.Page < 1 || DisplayDpi <= 0 || !PageView) return;
   InvalidateSelectionOutline();
-  if (cropAreaPage_ != CurrentPage) {
+  if (cropArea_.Page != CurrentPage) {
     // Another page: no area on it; the kept one comes back with its page.
     SelX1 = SelX2 = SelY1 = SelY2 = 0;
   } else {
-    const double d = DisplayDpi;
-    const QRect unturned(qRound(cropAreaInches_.x() * d), qRound(cropAreaInches_.y() * d),
-                         qRound(cropAreaInches_.width() * d), qRound(cropAreaInches_.height() * d));
-    const QRect shown = ViewQuarterTurns != 0 ? CropGeometry::ToTurned(unturned, ViewQuarterTurns, viewUnturnedSize_)
-                                              : unturned;
+    const QRect shown = ShownPixelsOfArea(cropArea_, false);
     const int maxX = std::max(0, Picture.width() - 1), maxY = std::max(0, Picture.height() - 1);
     SelX1 = std::clamp(shown.x(), 0, maxX);
     SelY1 = std::clamp(shown.y(), 0, maxY);
@@ -208,6 +201,28 @@ void TMainWindow::PlaceCropAreaOnPage() {
     SelY2 = std::clamp(shown.y() + shown.height(), 0, maxY);
   }
   ShowSelectionOutline();
+}
+
+TKestrelCropArea TMainWindow::AreaOfShownPixels(const QRect& shown) {
+  // The displayed bitmap is the page drawn upright and then turned whole:
+  // its pixels go back onto the upright page, whose points the engine turns
+  // as the view is.
+  const QRect upright = ViewQuarterTurns != 0 ? CropGeometry::ToUnturned(shown, ViewQuarterTurns, viewUnturnedSize_)
+                                              : shown;
+  const double k = DisplayDpi > 0 ? 72.0 / DisplayDpi : 0;
+  const TKestrelCropArea area{CurrentPage,           upright.x() * k, upright.y() * k, upright.width() * k,
+                              upright.height() * k, 0};
+  return PdfApi->TurnCropArea(area, CropGeometry::ViewRotationOf(ViewQuarterTurns));
+}
+
+QRect TMainWindow::ShownPixelsOfArea(const TKestrelCropArea& area, bool outward) {
+  const TKestrelCropArea upright = PdfApi->TurnCropArea(area, 0);
+  const double k = DisplayDpi / 72.0;
+  const double left = upright.Left * k, top = upright.Top * k;
+  const double right = (upright.Left + upright.Width) * k, bottom = (upright.Top + upright.Height) * k;
+  const QRect pixels = outward ? QRect(QPoint(qFloor(left), qFloor(top)), QPoint(qCeil(right) - 1, qCeil(bottom) - 1))
+                               : QRect(qRound(left), qRound(top), qRound(upright.Width * k), qRound(upright.Height * k));
+  return ViewQuarterTurns != 0 ? CropGeometry::ToTurned(pixels, ViewQuarterTurns, viewUnturnedSize_) : pixels;
 }
 
 void TMainWindow::OnSelectionTimer() {
@@ -250,13 +265,8 @@ void TMainWindow::TrimCropAreaToInk() {
     ShowStatus(tr("Select an area to crop."));
     return;
   }
-  // The area in points of the page as shown (turned as the view is); the
-  // trimmed area comes back in the same frame, whose pixels are the view's.
-  const TCropArea area = ViewCropArea(shown);
-  PdfApi->ChooseUnits(TKestrel::kUnitPoints);
-  double left = area.Points.x(), top = area.Points.y(), width = area.Points.width(), height = area.Points.height();
-  const int32_t trimmed = PdfApi->TrimPageAreaToInk(area.Page, DisplayDpi, Settings.TrimPadding, left, top, width,
-                                                    height, area.ViewRotation);
+  TKestrelCropArea area = ViewCropArea(true);
+  const int32_t trimmed = PdfApi->TrimPageAreaToInk(area, DisplayDpi, Settings.TrimPadding);
   if (trimmed == TKestrel::kTrimNoInk) {
     ShowStatus(tr("Nothing is drawn in the crop area; it stays as it was."));
     return;
@@ -265,41 +275,42 @@ void TMainWindow::TrimCropAreaToInk() {
     ShowStatus(kRenderFailed);
     return;
   }
-  // Whole pixels that hold the trimmed area, within the area as it was:
-  // rounding out to whole pixels never grows it.
-  const double k = DisplayDpi / 72.0;
+  // The trimmed area is the crop area; the outline shows the whole pixels
+  // that hold it, within the outline as it was: rounding out to whole
+  // pixels never grows it.
+  const QRect pixels = ShownPixelsOfArea(area, true);
   InvalidateSelectionOutline();
-  SelX1 = std::clamp(qFloor(left * k), shown.left(), shown.x() + shown.width());
-  SelY1 = std::clamp(qFloor(top * k), shown.top(), shown.y() + shown.height());
-  SelX2 = std::clamp(qCeil((left + width) * k), SelX1, shown.x() + shown.width());
-  SelY2 = std::clamp(qCeil((top + height) * k), SelY1, shown.y() + shown.height());
+  SelX1 = std::clamp(pixels.x(), shown.left(), shown.x() + shown.width());
+  SelY1 = std::clamp(pixels.y(), shown.top(), shown.y() + shown.height());
+  SelX2 = std::clamp(pixels.x() + pixels.width(), SelX1, shown.x() + shown.width());
+  SelY2 = std::clamp(pixels.y() + pixels.height(), SelY1, shown.y() + shown.height());
+  cropArea_ = area;
   ShowSelectionOutline();
   ShowStatus(tr("Crop area trimmed to its ink."));
 }
 
 // ---- Copying ----
 
-TCropArea TMainWindow::ViewCropArea(const QRect& shown, int extraQuarterTurns) {
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
-  const QSizeF page(PageWidthInches() * 72, PageHeightInches() * 72);
-  const int turns = (((ViewQuarterTurns + extraQuarterTurns) % 4) + 4) % 4;
-  if (shown.isEmpty()) {
-    // The whole page as drawn, turned.
-    return {CurrentPage, turns % 2 ? QRectF(0, 0, page.height(), page.width()) : QRectF(QPointF(0, 0), page),
-            (360 - turns * 90) % 360};
+TKestrelCropArea TMainWindow::ViewCropArea(bool inCropArea, int extraQuarterTurns) {
+  const int32_t rotation = CropGeometry::ViewRotationOf(ViewQuarterTurns + extraQuarterTurns);
+  if (inCropArea && cropArea_.Page == CurrentPage) return PdfApi->TurnCropArea(cropArea_, rotation);
+  // The whole page as drawn, turned.
+  TKestrelCropArea page{CurrentPage, 0, 0, 0, 0, rotation};
+  if (PdfApi->GetDrawnPageSize(CurrentPage, rotation, page.Width, page.Height) != 1) {
+    const double w = ViewGeometry::kDefaultPageWidthInches * 72, h = ViewGeometry::kDefaultPageHeightInches * 72;
+    page.Width = rotation % 180 ? h : w;
+    page.Height = rotation % 180 ? w : h;
   }
-  const QRect unturned = ViewQuarterTurns != 0 ? CropGeometry::ToUnturned(shown, ViewQuarterTurns, viewUnturnedSize_) : shown;
-  return CropAreaFromView(CurrentPage, unturned, DisplayDpi, turns, page);
+  return page;
 }
 
-void TMainWindow::PutCropOnClipboard(const QImage& image, const QRect& shown, int extraQuarterTurns) {
+void TMainWindow::PutCropOnClipboard(const QImage& image, bool inCropArea, int extraQuarterTurns) {
   // Programs that paste pictures take the PNG; drawing and office programs
   // the vectors, which stay sharp at any size.
-  QGuiApplication::clipboard()->setMimeData(MakeCropMimeData(*PdfApi, ViewCropArea(shown, extraQuarterTurns), image));
+  QGuiApplication::clipboard()->setMimeData(MakeCropMimeData(*PdfApi, ViewCropArea(inCropArea, extraQuarterTurns), image));
 }
 
 int TMainWindow::LargestDpi() {
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
   return ViewGeometry::MaxDpi(PageWidthInches(), PageHeightInches(), BitmapLimits);
 }
 
@@ -331,15 +342,11 @@ bool TMainWindow::RenderSelection(int dpi, QImage& image, QString& error) {
 
 bool TMainWindow::ReadPageText(bool inCropArea, QString& text, QString& error, int page) {
   text.clear();
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
   std::u16string raw;
   int code = 0;
   if (inCropArea) {
-    QRect area = CropRect();
-    if (ViewQuarterTurns != 0) area = CropGeometry::ToUnturned(area, ViewQuarterTurns, viewUnturnedSize_);
-    const double d = DisplayDpi;
-    PdfApi->ChooseOriginCorner(1);
-    PdfApi->LimitTextToArea(area.x() / d, area.y() / d, area.width() / d, area.height() / d);
+    // A tool without an area reads the whole page.
+    PdfApi->LimitTextToArea(CropRect().isEmpty() ? TKestrelCropArea{.Page = CurrentPage} : ViewCropArea(true));
     // The area's text in the form the user chose; every other reader of
     // text (search, whole pages) keeps the lines as laid out.
     PdfApi->TextForm = Settings.CropTextForm;
@@ -439,7 +446,7 @@ void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QStrin
                                 std::function<void()> done) {
   TextRecognitionJob::TRequest request;
   // The whole page is an area without points.
-  request.Area = inCropArea ? ViewCropArea(CropRect()) : TCropArea{CurrentPage, QRectF(), 0};
+  request.Area = inCropArea ? ViewCropArea(true) : TKestrelCropArea{CurrentPage, 0, 0, 0, 0, 0};
   StartRecognitionJob(request, done, [this, deliver](TextRecognitionJob* job, auto current, auto finish) {
     connect(job, &TextRecognitionJob::Finished, this,
             [this, current, finish, deliver](const QString& text, bool recognised, const QString& message) {
@@ -453,7 +460,7 @@ void TMainWindow::RecogniseText(bool inCropArea, std::function<void(const QStrin
   });
 }
 
-void TMainWindow::RecogniseIntoPdf(const TCropArea& area, std::function<void(const QByteArray&, bool)> deliver,
+void TMainWindow::RecogniseIntoPdf(const TKestrelCropArea& area, std::function<void(const QByteArray&, bool)> deliver,
                                    std::function<void()> done) {
   TextRecognitionJob::TRequest request;
   request.Area = area;
@@ -540,7 +547,7 @@ bool TMainWindow::CopyAsImage(bool silent) {
       Notify(error);
       return false;
     }
-    PutCropOnClipboard(b, CropToolTag == 1 ? CropRect() : QRect(), 0);
+    PutCropOnClipboard(b, CropToolTag == 1, 0);
     ShowStatus(tr("Image copied to clipboard."));
     return true;
   }
@@ -558,18 +565,18 @@ bool TMainWindow::CopyAsImage(bool silent) {
   }
   const int turns = silent ? AdjustQuarterTurns : 0;
   if (turns != 0) b = Rotate90(turns * 90, b);
-  PutCropOnClipboard(b, inside, turns);
+  PutCropOnClipboard(b, CropToolTag == 1, turns);
   if (!silent) ShowStatus(tr("Image copied to clipboard."));
-  if (!silent) MakeClipboardPdfSearchable(inside, turns);
+  if (!silent) MakeClipboardPdfSearchable(CropToolTag == 1, turns);
   return true;
 }
 
-void TMainWindow::MakeClipboardPdfSearchable(const QRect& shown, int extraQuarterTurns) {
+void TMainWindow::MakeClipboardPdfSearchable(bool inCropArea, int extraQuarterTurns) {
   if (!TextToRecognise(CropToolTag == 1 && DisplayDpi > 0)) return;
   // The copy as the clipboard holds it: gone (null) once anything else is
   // copied, whoever copies it.
   QPointer<QMimeData> copied = const_cast<QMimeData*>(QGuiApplication::clipboard()->mimeData());
-  RecogniseIntoPdf(ViewCropArea(shown, extraQuarterTurns), [this, copied](const QByteArray& pdf, bool recognised) {
+  RecogniseIntoPdf(ViewCropArea(inCropArea, extraQuarterTurns), [this, copied](const QByteArray& pdf, bool recognised) {
     ShowStatus(tr("Image copied to clipboard."));
     if (!copied || pdf.isEmpty() || !recognised) return;
     auto* withPdf = new QMimeData;
@@ -605,7 +612,7 @@ void TMainWindow::CopyAsImageAndAdjust() {
     return;
   }
   if (AdjustQuarterTurns != 0) b = Rotate90(AdjustQuarterTurns * 90, b);
-  PutCropOnClipboard(b, CropToolTag == 1 ? CropRect() : QRect(), AdjustQuarterTurns);
+  PutCropOnClipboard(b, CropToolTag == 1, AdjustQuarterTurns);
   ShowStatus(d < DisplayDpi ? tr("Reduced image copied to clipboard.") : tr("Enlarged image copied to clipboard."));
 }
 

@@ -84,7 +84,7 @@ void TMainWindow::SaveCropAreaOfPages() {
   CropPagesJob::TRequest request;
   request.FileName = DocumentFileName;
   request.Password = DocumentPassword;
-  request.Area = ViewCropArea(shown);
+  request.Area = ViewCropArea(true);
   request.Pages = pages;
   request.FormatIndex = k;
   request.Dpi = std::max(OutputDpi, DisplayDpi);

@@ -16,11 +16,6 @@
 #include "app/ThumbnailPanel.h"
 #include "api/Kestrel.h"
 
-namespace {
-// The resolution at which a page's drawn box is measured.
-constexpr double kPageProbeDpi = 7200;
-}  // namespace
-
 bool TMainWindow::LayoutShown() const {
   return LayoutView && PageArea && !SlideShowActive && Settings.PageLayout != 0 && !DocumentBasePath.isEmpty();
 }
@@ -44,13 +39,7 @@ void TMainWindow::ShowDocumentInLayout() {
   // Every page's place at once: their sizes as drawn, not their pictures.
   QList<QSizeF> inches;
   inches.reserve(PageCount);
-  for (int page = 1; page <= PageCount; ++page) {
-    int32_t w = 0, h = 0;
-    if (PdfApi->GetPageBitmapSize(page, kPageProbeDpi, w, h) == 1 && w > 0 && h > 0)
-      inches << QSizeF(w / kPageProbeDpi, h / kPageProbeDpi);
-    else
-      inches << QSizeF(ViewGeometry::kDefaultPageWidthInches, ViewGeometry::kDefaultPageHeightInches);
-  }
+  for (int page = 1; page <= PageCount; ++page) inches << ViewGeometry::DrawnPageInches(*PdfApi, page);
   LayoutView->setGeometry(PageArea->rect());
   LayoutView->SetLayout(TPageLayout(Settings.PageLayout), Settings.FirstPageAlone);
   LayoutView->SetPages(inches);

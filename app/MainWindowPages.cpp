@@ -39,9 +39,6 @@ const char* const kPasswordPrompt =
     QT_TRANSLATE_NOOP("TMainWindow", "This PDF document is encrypted. Enter the password to open the document: ");
 const char* const kInvalidPassword =
     QT_TRANSLATE_NOOP("TMainWindow", "Invalid password. Please contact the document owner for the correct password.");
-// The resolution at which the drawn page box is measured: a hundredth of a
-// point.
-constexpr double kBoxProbeDpi = 7200;
 
 }  // namespace
 
@@ -115,7 +112,6 @@ void TMainWindow::Open(bool fromDialog) {
   ViewQuarterTurns = 0;
   ShowDocumentInLayout();
   PageShown = true;
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
   PdfApi->ActivatePage(1);
   if (!zoom_.Zoomed()) PageView->resize(FittedSize());
   DisplayDpi = ControlDpi();
@@ -245,21 +241,9 @@ void TMainWindow::CloseDocument() {
 
 // The page is fitted by the box that is drawn (the crop box, turned as the
 // page asks), not by its media box, which may be larger.
-double TMainWindow::PageWidthInches() {
-  int32_t w = 0, h = 0;
-  if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), kBoxProbeDpi, w, h) == 1 && w > 0 && h > 0)
-    return w / kBoxProbeDpi;
-  const double media = PdfApi->GetActivePageWidth();
-  return media > 0 ? media : ViewGeometry::kDefaultPageWidthInches;
-}
+double TMainWindow::PageWidthInches() { return ViewGeometry::DrawnPageInches(*PdfApi, PdfApi->GetActivePageNumber()).width(); }
 
-double TMainWindow::PageHeightInches() {
-  int32_t w = 0, h = 0;
-  if (PdfApi->GetPageBitmapSize(PdfApi->GetActivePageNumber(), kBoxProbeDpi, w, h) == 1 && w > 0 && h > 0)
-    return h / kBoxProbeDpi;
-  const double media = PdfApi->GetActivePageHeight();
-  return media > 0 ? media : ViewGeometry::kDefaultPageHeightInches;
-}
+double TMainWindow::PageHeightInches() { return ViewGeometry::DrawnPageInches(*PdfApi, PdfApi->GetActivePageNumber()).height(); }
 
 qreal TMainWindow::PixelRatio() const {
   const qreal ratio = PageView->devicePixelRatioF();
@@ -420,7 +404,6 @@ QString TMainWindow::PageText() const {
 void TMainWindow::RenderCurrentPage() {
   if (DocumentBasePath.isEmpty()) return;
   PageShown = true;
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
   PdfApi->ActivatePage(CurrentPage);
   DisplayDpi = ControlDpi();
   ShowStatus(tr("Loading page ..."));
@@ -512,7 +495,7 @@ void TMainWindow::ZoomIn() {
   ShowStatus(tr("Zooming in..."));
   zoom_.ZoomIn();
   // The tool goes off below, taking its area along in its own steps.
-  if (CropToolTag == 1) cropAreaPage_ = 0;
+  if (CropToolTag == 1) cropArea_.Page = 0;
   FitPageToWindow();
   if (CropToolTag == 1) {
     // The tool goes off, and the page pans towards the enlarged rectangle

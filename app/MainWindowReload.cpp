@@ -85,7 +85,6 @@ void TMainWindow::ShowReloadedDocument(std::unique_ptr<TKestrel> engine, const Q
     if (BoxScrollBar) BoxScrollBar->setVisible(PageCount < 2);
   }
   // Fit Width keeps the first page's aspect, which may have changed.
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
   int32_t pictureWidth = 0, pictureHeight = 0;
   if (PdfApi->GetPageBitmapSize(1, std::max(DisplayDpi, 1), pictureWidth, pictureHeight) == 1) {
     OpenPictureWidth = pictureWidth;

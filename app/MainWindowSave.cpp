@@ -147,7 +147,6 @@ bool TMainWindow::ExportPageFile(int page, double dpi, int code, const QString& 
       return false;
     }
   }
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
   const int done =
       PdfApi->ExportPageRangeImages(page, page, dpi, code, (stem + QStringLiteral("%p.") + info.suffix()).toStdU16String());
   if (done != 1 || !QFileInfo(written).isFile() || QFileInfo(written).size() == 0) {
@@ -178,7 +177,7 @@ bool TMainWindow::WriteOutput(QString& name, int k, int angle, QString& message,
     // (and by the adjust window's angle).
     const bool inCropArea = CropToolTag == 1 && !area.isEmpty();
     message = VectorSaveMessage(inCropArea, name);
-    return VectorCropExporter(*PdfApi).WriteCropArea(name, k, ViewCropArea(inCropArea ? area : QRect(), angle / 90),
+    return VectorCropExporter(*PdfApi).WriteCropArea(name, k, ViewCropArea(inCropArea, angle / 90),
                                                      &error);
   }
   const bool cropArea = CropToolTag == 1 && area.width() != 0 && area.height() != 0 && (k < 6 || k > 8);
@@ -245,7 +244,7 @@ void TMainWindow::SaveAs(bool fromAdjustWindow, bool askForName) {
   if (k == kFormatIndexPDF && TextToRecognise(inCropArea)) {
     // No text of its own: the PDF carries the words read in its picture,
     // saved once they are read.
-    RecogniseIntoPdf(ViewCropArea(inCropArea ? CropRect() : QRect(), angle / 90),
+    RecogniseIntoPdf(ViewCropArea(inCropArea, angle / 90),
                      [this, name](const QByteArray& pdf, bool) {
                        QString failure;
                        if (SavePdfBytes(name, pdf, failure)) {
@@ -364,7 +363,6 @@ void TMainWindow::SaveDocumentAs() {
   ShowStatus(tr("Processing ..."));
   // The resolution of the page on screen, kept in a local: the view's own
   // stays as it is.
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
   const int dpi = ControlDpi();
   const int code = PageFormatCode(k);
   // One resolution for every page, unless a page would be larger than a
@@ -372,7 +370,8 @@ void TMainWindow::SaveDocumentAs() {
   std::vector<TPageToDraw> pages;
   for (int p = 1; p <= count; ++p) {
     PdfApi->ActivatePage(p);
-    const int largest = ViewGeometry::MaxDpi(PdfApi->GetActivePageWidth(), PdfApi->GetActivePageHeight(), BitmapLimits);
+    const QSizeF inches = ViewGeometry::DrawnPageInches(*PdfApi, p);
+    const int largest = ViewGeometry::MaxDpi(inches.width(), inches.height(), BitmapLimits);
     pages.push_back({p, double(std::min(dpi, largest))});
   }
   PdfApi->ActivatePage(CurrentPage);
@@ -550,7 +549,7 @@ void TMainWindow::QuickSave(int angle) {
     // A PDF that carries the words read in its picture.
     quickSaveBusy_ = true;
     RecogniseIntoPdf(
-        ViewCropArea(inCropArea ? CropRect() : QRect(), angle / 90),
+        ViewCropArea(inCropArea, angle / 90),
         [this, name, saved, report, inCropArea](const QByteArray& pdf, bool) {
           QString failure;
           if (!SavePdfBytes(name, pdf, failure)) {

@@ -55,7 +55,6 @@ bool TMainWindow::ExportToFile(const QString& fileName, int k, bool quiet, int& 
       height = written.height();
     }
   } else if (k >= 2) {
-    PdfApi->ChooseUnits(TKestrel::kUnitInches);
     width = RoundEven(PageWidthInches() * DisplayDpi);
     height = RoundEven(PageHeightInches() * DisplayDpi);
     message = tr("Created file %1").arg(name);

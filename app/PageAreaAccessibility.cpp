@@ -95,7 +95,6 @@ QAccessibleInterface* PageAreaInterface(const QString& key, QObject* object) {
 // What the engine gives for a whole page, as a screen reader reads it: the
 // columns in reading order, a paragraph's lines joined, lines ended by LF.
 QString ReadPage(TKestrel& engine, int page) {
-  engine.ChooseUnits(TKestrel::kUnitInches);
   engine.ActivatePage(page);
   engine.LimitTextToArea(0, 0, 0, 0);
   engine.TextForm = TKestrel::kTextJoined;

@@ -79,12 +79,9 @@ void TStartupWork::OpenAndDraw(const ViewGeometry::TBitmapLimits& limits) {
     const int code = engine_->TakeErrorCode();
     if (loaded != 1 || code != 0) return;
     opened_ = true;
-    engine_->ChooseUnits(TKestrel::kUnitInches);
     engine_->ActivatePage(1);
-    double w = engine_->GetActivePageWidth();
-    double h = engine_->GetActivePageHeight();
-    if (w <= 0) w = ViewGeometry::kDefaultPageWidthInches;
-    if (h <= 0) h = ViewGeometry::kDefaultPageHeightInches;
+    const QSizeF inches = ViewGeometry::DrawnPageInches(*engine_, 1);
+    const double w = inches.width(), h = inches.height();
     page_ = engine_->GetActivePageNumber();
     dpi_ = ViewGeometry::FitDpi(controlWidth_, w, w, h, limits);
     if (engine_->RenderPageToBitmap(page_, dpi_, bitmap_) != 1) bitmap_.reset();

@@ -40,12 +40,11 @@ void TextRecognitionJob::Run(TRequest request) {
     return;
   }
   api.RecognitionLanguages = request.Languages.toStdString();
-  QRectF r = request.Area.Points;
-  if (r.isEmpty()) {
-    // The whole page as drawn, whichever way it is turned.
-    api.ActivatePage(request.Area.Page);
-    const double side = api.GetActivePageWidth() + api.GetActivePageHeight();
-    r = QRectF(0, 0, side, side);
+  TKestrelCropArea area = request.Area;
+  if (area.Width <= 0 || area.Height <= 0) {
+    // The whole page as drawn, turned as the area is.
+    area.Left = area.Top = 0;
+    api.GetDrawnPageSize(area.Page, area.ViewRotation, area.Width, area.Height);
   }
   // After a reading: the engine's error code, the languages missing said;
   // false, with the job ended, when it was cancelled.
@@ -60,26 +59,21 @@ void TextRecognitionJob::Run(TRequest request) {
   bool recognised = false;
   if (request.SearchablePdf) {
     TMemoryStream stream;
-    int32_t written = api.RenderPageAreaToSearchablePDF(request.Area.Page, r.x(), r.y(), r.width(), r.height(),
-                                                        request.Area.ViewRotation, stream, recognised, &cancel_,
-                                                        progress);
+    int32_t written = api.RenderPageAreaToSearchablePDF(area, stream, recognised, &cancel_, progress);
     int32_t code = 0;
     if (!afterReading(code)) return;
     QString message;
     if (written != 1 && code == 501) {
       // Without recognition the crop is still the picture it always was.
       message = tr(kRecognitionMissingText);
-      written = api.RenderPageAreaToStream(request.Area.Page, TKestrel::kAreaPDF, 72, r.x(), r.y(), r.width(),
-                                           r.height(), request.Area.ViewRotation, stream);
+      written = api.RenderPageAreaToStream(area, TKestrel::kAreaPDF, 72, stream);
     }
     const QByteArray pdf = written == 1 ? QByteArray(stream.Bytes().data(), qsizetype(stream.Bytes().size()))
                                         : QByteArray();
     post([this, pdf, recognised, message] { emit PdfFinished(pdf, recognised, message); });
     return;
   }
-  const std::u16string text = api.ExtractOrRecognisePageAreaText(
-      request.Area.Page, r.x(), r.y(), r.width(), r.height(), request.Area.ViewRotation, recognised, &cancel_,
-      progress);
+  const std::u16string text = api.ExtractOrRecognisePageAreaText(area, recognised, &cancel_, progress);
   int32_t code = 0;
   if (!afterReading(code)) return;
   const QString result = QString::fromStdU16String(text);

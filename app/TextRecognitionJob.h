@@ -33,7 +33,7 @@ class TextRecognitionJob : public QObject {
   struct TRequest {
     QString FileName;
     QString Password;
-    TCropArea Area;       // Points empty: the whole page
+    TKestrelCropArea Area;  // of no width or height: the whole page
     QString Languages;    // the library's names joined by "+"; empty: the document's /Lang and English
     // A PDF of the area (Points as given) carrying the words read in it as
     // invisible text, where it has no text of its own: PdfFinished answers.

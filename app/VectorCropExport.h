@@ -5,12 +5,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QRect>
-#include <QRectF>
-#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
+#include "api/KestrelCropArea.h"
 #include "app/ViewerSettings.h"
 
 class TKestrel;
@@ -38,30 +36,16 @@ QStringList SaveFileTypesWithVectors();
 // for an unknown filter.
 int FormatIndexOfFilter(const QString& filter);
 
-// A crop area of a page: points from the top-left corner of the page as
-// the view shows it, and the view's turn, degrees clockwise.
-struct TCropArea {
-  int Page = 1;
-  QRectF Points;
-  int ViewRotation = 0;
-};
-
-// The crop area of a view: pixels of the unturned page shown at displayDpi
-// (the view's rectangle turned back), the view's quarter turns
-// counter-clockwise, and the page's size in points unturned.
-TCropArea CropAreaFromView(int page, const QRect& unturnedPixels, double displayDpi, int quarterTurnsCounterClockwise,
-                           const QSizeF& unturnedPagePoints);
-
 class VectorCropExporter {
  public:
   explicit VectorCropExporter(TKestrel& api) : api_(api) {}
 
   // The crop area as SVG (10) or PDF (11); empty when it could not be made
   // (error then says why).
-  QByteArray CropBytes(int formatIndex, const TCropArea& area, QString* error = nullptr) const;
+  QByteArray CropBytes(int formatIndex, const TKestrelCropArea& area, QString* error = nullptr) const;
   // Writes the crop area to fileName; false with error set when it could not
   // be made or written. The file is replaced only once the crop is whole.
-  bool WriteCropArea(const QString& fileName, int formatIndex, const TCropArea& area, QString* error = nullptr) const;
+  bool WriteCropArea(const QString& fileName, int formatIndex, const TKestrelCropArea& area, QString* error = nullptr) const;
 
  private:
   TKestrel& api_;

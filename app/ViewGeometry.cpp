@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "api/Kestrel.h"
+
 namespace ViewGeometry {
 
 int RoundEven(double value) {
@@ -20,6 +22,13 @@ double PageSide(double inches, double fallback) {
   return std::isfinite(inches) && inches > 0 ? inches : fallback;
 }
 }  // namespace
+
+QSizeF DrawnPageInches(TKestrel& engine, int page) {
+  double w = 0, h = 0;
+  if (engine.GetDrawnPageSize(page, 0, w, h) == 1 && std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0)
+    return {w / 72, h / 72};
+  return {kDefaultPageWidthInches, kDefaultPageHeightInches};
+}
 
 int MaxDpi(double widthInches, double heightInches, const TBitmapLimits& limits) {
   const double w = PageSide(widthInches, kDefaultPageWidthInches);

@@ -4,7 +4,10 @@
 #pragma once
 
 #include <QSize>
+#include <QSizeF>
 #include <QString>
+
+class TKestrel;
 
 namespace ViewGeometry {
 
@@ -19,6 +22,11 @@ constexpr int kMaxZoomPercent = 6400;
 // Page size assumed when a page reports a width or height of 0 (US Letter).
 constexpr double kDefaultPageWidthInches = 8.5;
 constexpr double kDefaultPageHeightInches = 11.0;
+
+// The page (1-based) of the engine's selected document as it is drawn (its
+// box, its /Rotate, a /UserUnit page at its printed size): width and height
+// in inches; US Letter for a page the engine cannot measure.
+QSizeF DrawnPageInches(TKestrel& engine, int page);
 
 // The limits one view applies; tests lower them to keep their renders small.
 struct TBitmapLimits {

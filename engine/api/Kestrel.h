@@ -26,6 +26,7 @@
 #include <variant>
 #include <vector>
 
+#include "api/KestrelCropArea.h"
 #include "core/LinkTargets.h"
 #include "core/Utilities.h"
 #include "output/PageOutput.h"
@@ -163,6 +164,11 @@ class TKestrel {
   // without any gets the default box written into it) in the current unit.
   double GetActivePageWidth();
   double GetActivePageHeight();
+  // The page (1-based; not clamped) as drawn, turned by viewRotation degrees
+  // clockwise: its width and height in points, a /UserUnit page at its
+  // printed size, whatever the chosen unit. 0 (sizes 0) for a page the
+  // document does not have.
+  int32_t GetDrawnPageSize(int32_t page, int32_t viewRotation, double& width, double& height);
   // 0 points, 1 millimetres, 2 inches; any other value means points. Answers 1.
   int32_t ChooseUnits(int32_t units);
   // 0 bottom-left, 1 top-left, 2 top-right, 3 bottom-right; other values mean 0. Answers 1.
@@ -266,6 +272,9 @@ class TKestrel {
   // top) spanning width to the right and height away from the corner's top
   // or bottom edge. Answers 1, or 2 when width or height is 0 (area off).
   int32_t LimitTextToArea(double left, double top, double width, double height);
+  // The same with the text area given as a crop area; its page must be the
+  // selected page.
+  int32_t LimitTextToArea(const TKestrelCropArea& area);
   // Text of the selected page, lines ended by CR LF. Options 0..2 read the
   // content operators (0 running text, 2 one line per shown string); 3..6
   // detail lines per block (4 and 6 words apart, 5 and 6 with widths); 7
@@ -398,6 +407,35 @@ class TKestrel {
                                         int32_t viewRotation, TStream& stream, bool& recognised,
                                         const std::atomic<bool>* cancel = nullptr,
                                         const std::function<void(int32_t)>& progress = {});
+  // The crop-area calls above with the area as one value (points, see
+  // TKestrelCropArea), unaffected by the chosen unit and corner; the page
+  // is the area's. TrimPageAreaToInk takes padding in points and gives the
+  // trimmed area back in area.
+  int32_t RenderPageAreaToStream(const TKestrelCropArea& area, int32_t format, double resolution, TStream& stream);
+  int32_t TrimPageAreaToInk(TKestrelCropArea& area, double resolution, double padding);
+  int32_t RenderPageAreaToBitmap(const TKestrelCropArea& area, double resolution, std::unique_ptr<TBitmap>& bitmap);
+  int32_t AreaMeetsPage(const TKestrelCropArea& area);
+  std::u16string ExtractPageAreaText(const TKestrelCropArea& area);
+  std::u16string RecognisePageAreaText(const TKestrelCropArea& area, const std::atomic<bool>* cancel = nullptr,
+                                       const std::function<void(int32_t)>& progress = {});
+  std::u16string ExtractPageAreaOwnText(const TKestrelCropArea& area);
+  std::u16string ExtractOrRecognisePageAreaText(const TKestrelCropArea& area, bool& recognised,
+                                                const std::atomic<bool>* cancel = nullptr,
+                                                const std::function<void(int32_t)>& progress = {});
+  int32_t RenderPageAreaToSearchablePDF(const TKestrelCropArea& area, TStream& stream, bool& recognised,
+                                        const std::atomic<bool>* cancel = nullptr,
+                                        const std::function<void(int32_t)>& progress = {});
+  // The same part of the page as area, as it lies on the page turned by
+  // viewRotation instead of the area's turn (the page is clamped as for
+  // RenderPageToImageStream). The area as it was when the document has no
+  // pages.
+  TKestrelCropArea TurnCropArea(const TKestrelCropArea& area, int32_t viewRotation);
+  // A crop area of page and viewRotation from the caller's
+  // numbers: left, top, width and height in the selected document's units,
+  // from the top-left corner of the page as drawn and turned.
+  TKestrelCropArea CropAreaFromUnits(int32_t page, double left, double top, double width, double height,
+                                     int32_t viewRotation) const;
+
   // Recognition languages as the recognition library names them, joined by
   // "+" ("deu+eng"); empty takes the document's /Lang and English. Those not
   // installed are left out (RecognitionNotice names them); English reads
@@ -495,8 +533,7 @@ class TKestrel {
   // The text recognised in the area (as RecognisePageAreaText gives it)
   // and, when words is given, its words with boxes in points from the area's
   // top-left corner.
-  std::u16string RecogniseArea(int32_t page, double left, double top, double width, double height,
-                               int32_t viewRotation, const std::atomic<bool>* cancel,
+  std::u16string RecogniseArea(const TKestrelCropArea& area, const std::atomic<bool>* cancel,
                                const std::function<void(int32_t)>& progress, std::vector<TInvisibleWord>* words);
   // Text of the selected page (options as ExtractActivePageText) within
   // box, when given: llx, lly, urx, ury in the page's own space.

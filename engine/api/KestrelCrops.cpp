@@ -54,29 +54,20 @@ std::u16string WordsInArea(const TPageCropSource& source, const double box[4]) {
   return text;
 }
 
-// An area in api's unit, from the top-left corner of the page as drawn, in
-// points. The unit measures the page as drawn, and a /UserUnit page is drawn
-// at its printed size: the area is not in the page's own units, and not in
-// the selected page's (the area may lie on another page).
-TPageArea CallerAreaInPoints(const TKestrel& api, double left, double top, double width, double height) {
-  const TCallerUnits units{api.SelectedDocument->UnitFactor, TKestrel::kCornerTopLeft};
-  return {units.Points(left), units.Points(top), units.Points(width), units.Points(height)};
-}
+TPageArea PointsOf(const TKestrelCropArea& area) { return {area.Left, area.Top, area.Width, area.Height}; }
 
-// The area of page (in api's unit, from the top-left corner of the page as
-// drawn, turned by viewRotation) as a rectangle of the page's own space:
-// llx, lly, urx, ury into box, and the page it lies on (a number out of
-// range taken to the nearest page) into source. False without pages or
-// when the area misses the page.
-bool CallerAreaInPageSpace(TKestrel& api, int32_t page, double left, double top, double width, double height,
-                           int32_t viewRotation, TPageCropSource& source, double box[4]) {
+// The crop area as a rectangle of the page's own space: llx, lly, urx, ury
+// into box, and the page it lies on (a number out of range taken to the
+// nearest page) into source. False without pages or when the area misses
+// the page.
+bool CropAreaInPageSpace(TKestrel& api, const TKestrelCropArea& area, TPageCropSource& source, double box[4]) {
   TPDFDocument& doc = *api.SelectedDocument;
   TPDFPageTree& tree = *doc.PageTree;
   const int32_t count = tree.GetPageCount();
   if (count < 1) return false;
-  source = {&tree, std::clamp(page, 1, count), doc.GetViewOCGStates(), api.PageBoxCode, viewRotation};
-  TPageArea area = CallerAreaInPoints(api, left, top, width, height);
-  return ClipAreaToPage(source, area) && AreaInPageSpace(source, area, box[0], box[1], box[2], box[3]);
+  source = {&tree, std::clamp(area.Page, 1, count), doc.GetViewOCGStates(), api.PageBoxCode, area.ViewRotation};
+  TPageArea points = PointsOf(area);
+  return ClipAreaToPage(source, points) && AreaInPageSpace(source, points, box[0], box[1], box[2], box[3]);
 }
 
 // The most pixels a page is drawn with for text recognition: an A2 sheet at
@@ -87,13 +78,12 @@ constexpr double kMaxRecognitionPixels = 36e6;
 // middle it holds. Recognition never stands in for text the page has. The
 // page's text of an area is the runs that start in it: an area that cuts off
 // the start of a line has text there still, its words.
-std::u16string AreaOwnText(TKestrel& api, int32_t page, double left, double top, double width, double height,
-                           int32_t viewRotation) {
-  std::u16string text = api.ExtractPageAreaText(page, left, top, width, height, viewRotation);
+std::u16string AreaOwnText(TKestrel& api, const TKestrelCropArea& area) {
+  std::u16string text = api.ExtractPageAreaText(area);
   if (!text.empty()) return text;
   TPageCropSource source;
   double box[4] = {0, 0, 0, 0};
-  if (CallerAreaInPageSpace(api, page, left, top, width, height, viewRotation, source, box)) {
+  if (CropAreaInPageSpace(api, area, source, box)) {
     try {
       text = TrimmedText(WordsInArea(source, box));
     } catch (const std::exception&) {
@@ -105,23 +95,83 @@ std::u16string AreaOwnText(TKestrel& api, int32_t page, double left, double top,
 
 }  // namespace
 
+int32_t TKestrel::GetDrawnPageSize(int32_t page, int32_t viewRotation, double& width, double& height) {
+  width = height = 0;
+  TPDFPageTree* tree = SelectedDocument->PageTree.get();
+  if (!tree || page < 1 || page > tree->GetPageCount()) return 0;
+  const TPageCropSource source{tree, page, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
+  try {
+    return DrawnPageSize(source, width, height) ? 1 : 0;
+  } catch (const std::exception&) {
+    width = height = 0;
+    return 0;
+  }
+}
+
+int32_t TKestrel::LimitTextToArea(const TKestrelCropArea& area) {
+  TPDFDocument& doc = *SelectedDocument;
+  doc.TextAreaOn = area.Width != 0 && area.Height != 0;
+  if (!doc.TextAreaOn) return 2;
+  // Kept as the other form keeps it: on the page as drawn without a view's
+  // turn, in its units from the bottom-left corner, y upward.
+  TPDFPageTree& tree = *doc.PageTree;
+  TPageArea unturned = PointsOf(area);
+  if (area.ViewRotation % 360 != 0) {
+    const TPageCropSource source{&tree, tree.SelectedPageNumber, doc.GetViewOCGStates(), PageBoxCode,
+                                 area.ViewRotation};
+    if (!TurnArea(source, PointsOf(area), 0, unturned)) unturned = PointsOf(area);
+  }
+  const TDrawnPage drawn = DrawnPageOf(tree.SelectedPage, PageBoxCode);
+  doc.TextAreaLeft = unturned.Left / drawn.UserUnit;
+  doc.TextAreaTop = drawn.Height - unturned.Top / drawn.UserUnit;
+  doc.TextAreaWidth = unturned.Width / drawn.UserUnit;
+  doc.TextAreaHeight = unturned.Height / drawn.UserUnit;
+  return 1;
+}
+
+TKestrelCropArea TKestrel::CropAreaFromUnits(int32_t page, double left, double top, double width, double height,
+                                             int32_t viewRotation) const {
+  // The unit measures the page as drawn, and a /UserUnit page is drawn at
+  // its printed size: the area is not in the page's own units, and not in
+  // the selected page's (the area may lie on another page).
+  const TCallerUnits units{SelectedDocument->UnitFactor, kCornerTopLeft};
+  return {page, units.Points(left), units.Points(top), units.Points(width), units.Points(height), viewRotation};
+}
+
+TKestrelCropArea TKestrel::TurnCropArea(const TKestrelCropArea& area, int32_t viewRotation) {
+  TKestrelCropArea turned = area;
+  TPDFPageTree* tree = SelectedDocument->PageTree.get();
+  if (!tree || tree->GetPageCount() < 1 || area.ViewRotation == viewRotation) return turned;
+  const TPageCropSource source{tree, std::clamp(area.Page, 1, tree->GetPageCount()),
+                               SelectedDocument->GetViewOCGStates(), PageBoxCode, area.ViewRotation};
+  TPageArea points;
+  if (!TurnArea(source, PointsOf(area), viewRotation, points)) return turned;
+  turned = {area.Page, points.Left, points.Top, points.Width, points.Height, viewRotation};
+  return turned;
+}
+
 int32_t TKestrel::RenderPageAreaToStream(int32_t page, int32_t format, double resolution, double left, double top,
                                          double width, double height, int32_t viewRotation, TStream& stream) {
+  return RenderPageAreaToStream(CropAreaFromUnits(page, left, top, width, height, viewRotation), format, resolution,
+                                stream);
+}
+
+int32_t TKestrel::RenderPageAreaToStream(const TKestrelCropArea& area, int32_t format, double resolution,
+                                         TStream& stream) {
   if (format == kAreaPNG) {
     std::unique_ptr<TBitmap> bitmap;
-    if (!RenderPageAreaToBitmap(page, resolution, left, top, width, height, viewRotation, bitmap) || !bitmap)
-      return 0;
+    if (!RenderPageAreaToBitmap(area, resolution, bitmap) || !bitmap) return 0;
     TPNGWriter png(*bitmap);
     png.SetDPI(int32_t(std::lround(resolution * RenderScale)));
     return png.SaveToStream(stream) ? 1 : 0;
   }
   if (format != kAreaSVG && format != kAreaPDF) return 0;
-  const TPageArea area = CallerAreaInPoints(*this, left, top, width, height);
-  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
-    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
+  const TPageArea points = PointsOf(area);
+  return RunOnPage(area.Page, [&](TPDFPageTree& tree, int32_t n) {
+    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, area.ViewRotation};
     std::string bytes;
     const int32_t vectorFormat = format == kAreaSVG ? kVectorCropSVG : kVectorCropPDF;
-    if (!RenderPageAreaToVector(source, area, vectorFormat, OutputOptions, bytes, RenderErrorText)) return 0;
+    if (!RenderPageAreaToVector(source, points, vectorFormat, OutputOptions, bytes, RenderErrorText)) return 0;
     return stream.WriteString(bytes) ? 1 : 0;
   });
 }
@@ -129,45 +179,65 @@ int32_t TKestrel::RenderPageAreaToStream(int32_t page, int32_t format, double re
 int32_t TKestrel::TrimPageAreaToInk(int32_t page, double resolution, double padding, double& left, double& top,
                                     double& width, double& height, int32_t viewRotation) {
   const double perPoint = SelectedDocument->UnitFactor;
-  TPageArea area = CallerAreaInPoints(*this, left, top, width, height);
-  TTrimResult result = TTrimResult::kFailed;
-  RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
-    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
-    result = TrimAreaToInk(source, area, padding / perPoint, resolution * RenderScale, OutputOptions,
-                           RenderErrorText);
-    return result == TTrimResult::kFailed ? 0 : 1;
-  });
-  if (result == TTrimResult::kTrimmed) {
+  TKestrelCropArea area = CropAreaFromUnits(page, left, top, width, height, viewRotation);
+  const int32_t result = TrimPageAreaToInk(area, resolution, padding / perPoint);
+  if (result == kTrimmed) {
     left = area.Left * perPoint, top = area.Top * perPoint;
     width = area.Width * perPoint, height = area.Height * perPoint;
   }
+  return result;
+}
+
+int32_t TKestrel::TrimPageAreaToInk(TKestrelCropArea& area, double resolution, double padding) {
+  TPageArea points = PointsOf(area);
+  TTrimResult result = TTrimResult::kFailed;
+  RunOnPage(area.Page, [&](TPDFPageTree& tree, int32_t n) {
+    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, area.ViewRotation};
+    result = TrimAreaToInk(source, points, padding, resolution * RenderScale, OutputOptions, RenderErrorText);
+    return result == TTrimResult::kFailed ? 0 : 1;
+  });
+  if (result == TTrimResult::kTrimmed)
+    area.Left = points.Left, area.Top = points.Top, area.Width = points.Width, area.Height = points.Height;
   return int32_t(result);
 }
 
 int32_t TKestrel::RenderPageAreaToBitmap(int32_t page, double resolution, double left, double top, double width,
                                          double height, int32_t viewRotation, std::unique_ptr<TBitmap>& bitmap) {
-  const TPageArea area = CallerAreaInPoints(*this, left, top, width, height);
-  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
-    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
-    return ::RenderPageAreaToBitmap(source, area, resolution * RenderScale, OutputOptions, bitmap,
+  return RenderPageAreaToBitmap(CropAreaFromUnits(page, left, top, width, height, viewRotation), resolution, bitmap);
+}
+
+int32_t TKestrel::RenderPageAreaToBitmap(const TKestrelCropArea& area, double resolution,
+                                         std::unique_ptr<TBitmap>& bitmap) {
+  const TPageArea points = PointsOf(area);
+  return RunOnPage(area.Page, [&](TPDFPageTree& tree, int32_t n) {
+    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, area.ViewRotation};
+    return ::RenderPageAreaToBitmap(source, points, resolution * RenderScale, OutputOptions, bitmap,
                                     RenderErrorText);
   });
 }
 
 int32_t TKestrel::AreaMeetsPage(int32_t page, double left, double top, double width, double height,
                                 int32_t viewRotation) {
+  return AreaMeetsPage(CropAreaFromUnits(page, left, top, width, height, viewRotation));
+}
+
+int32_t TKestrel::AreaMeetsPage(const TKestrelCropArea& area) {
   TPDFPageTree* tree = SelectedDocument->PageTree.get();
-  if (!tree || page < 1 || page > tree->GetPageCount()) return 0;
+  if (!tree || area.Page < 1 || area.Page > tree->GetPageCount()) return 0;
   TPageCropSource source;
   double box[4] = {0, 0, 0, 0};
-  return CallerAreaInPageSpace(*this, page, left, top, width, height, viewRotation, source, box) ? 1 : 0;
+  return CropAreaInPageSpace(*this, area, source, box) ? 1 : 0;
 }
 
 std::u16string TKestrel::ExtractPageAreaText(int32_t page, double left, double top, double width, double height,
                                              int32_t viewRotation) {
+  return ExtractPageAreaText(CropAreaFromUnits(page, left, top, width, height, viewRotation));
+}
+
+std::u16string TKestrel::ExtractPageAreaText(const TKestrelCropArea& area) {
   TPageCropSource source;
   double box[4] = {0, 0, 0, 0};
-  if (!CallerAreaInPageSpace(*this, page, left, top, width, height, viewRotation, source, box)) return {};
+  if (!CropAreaInPageSpace(*this, area, source, box)) return {};
   // The area in the page's own space goes to the text calls as it is; the
   // caller's page and text area stay as they were.
   const int32_t selected = source.Tree->SelectedPageNumber;
@@ -181,11 +251,15 @@ std::u16string TKestrel::ExtractPageAreaText(int32_t page, double left, double t
 std::u16string TKestrel::RecognisePageAreaText(int32_t page, double left, double top, double width, double height,
                                                int32_t viewRotation, const std::atomic<bool>* cancel,
                                                const std::function<void(int32_t)>& progress) {
-  return RecogniseArea(page, left, top, width, height, viewRotation, cancel, progress, nullptr);
+  return RecogniseArea(CropAreaFromUnits(page, left, top, width, height, viewRotation), cancel, progress, nullptr);
 }
 
-std::u16string TKestrel::RecogniseArea(int32_t page, double left, double top, double width, double height,
-                                       int32_t viewRotation, const std::atomic<bool>* cancel,
+std::u16string TKestrel::RecognisePageAreaText(const TKestrelCropArea& area, const std::atomic<bool>* cancel,
+                                               const std::function<void(int32_t)>& progress) {
+  return RecogniseArea(area, cancel, progress, nullptr);
+}
+
+std::u16string TKestrel::RecogniseArea(const TKestrelCropArea& wanted, const std::atomic<bool>* cancel,
                                        const std::function<void(int32_t)>& progress,
                                        std::vector<TInvisibleWord>* words) {
   LastError = 0;
@@ -197,10 +271,10 @@ std::u16string TKestrel::RecogniseArea(int32_t page, double left, double top, do
   // drawing sheet at 300 dpi would take gigabytes, or more than a picture may
   // hold. Such a page is read at the resolution that keeps it within
   // kMaxRecognitionPixels; its text is large enough for that.
-  TPageArea area = CallerAreaInPoints(*this, left, top, width, height);
+  TPageArea area = PointsOf(wanted);
   if (TPDFPageTree* tree = SelectedDocument->PageTree.get(); tree && tree->GetPageCount() > 0) {
-    const TPageCropSource source{tree, std::clamp(page, 1, tree->GetPageCount()), SelectedDocument->GetViewOCGStates(),
-                                 PageBoxCode, viewRotation};
+    const TPageCropSource source{tree, std::clamp(wanted.Page, 1, tree->GetPageCount()),
+                                 SelectedDocument->GetViewOCGStates(), PageBoxCode, wanted.ViewRotation};
     TPageArea whole{0, 0, 1e9, 1e9};
     if (ClipAreaToPage(source, whole)) {
       const double pixels = whole.Width * whole.Height * (resolution / 72) * (resolution / 72);
@@ -208,9 +282,7 @@ std::u16string TKestrel::RecogniseArea(int32_t page, double left, double top, do
     }
     if (!ClipAreaToPage(source, area)) area = {};
   }
-  if (!RenderPageAreaToBitmap(page, resolution / RenderScale, left, top, width, height, viewRotation, picture) ||
-      !picture)
-    return {};
+  if (!RenderPageAreaToBitmap(wanted, resolution / RenderScale, picture) || !picture) return {};
   if (cancel && cancel->load()) {
     LastError = 502;
     return {};
@@ -249,20 +321,27 @@ int32_t TKestrel::RenderPageAreaToSearchablePDF(int32_t page, double left, doubl
                                                 int32_t viewRotation, TStream& stream, bool& recognised,
                                                 const std::atomic<bool>* cancel,
                                                 const std::function<void(int32_t)>& progress) {
+  return RenderPageAreaToSearchablePDF(CropAreaFromUnits(page, left, top, width, height, viewRotation), stream,
+                                       recognised, cancel, progress);
+}
+
+int32_t TKestrel::RenderPageAreaToSearchablePDF(const TKestrelCropArea& area, TStream& stream, bool& recognised,
+                                                const std::atomic<bool>* cancel,
+                                                const std::function<void(int32_t)>& progress) {
   recognised = false;
   LastError = 0;
   std::vector<TInvisibleWord> words;
   // An area with text of its own keeps it in the crop: nothing to read.
-  if (AreaOwnText(*this, page, left, top, width, height, viewRotation).empty()) {
-    RecogniseArea(page, left, top, width, height, viewRotation, cancel, progress, &words);
+  if (AreaOwnText(*this, area).empty()) {
+    RecogniseArea(area, cancel, progress, &words);
     if (LastError != 0) return 0;
     recognised = !words.empty();
   }
-  const TPageArea area = CallerAreaInPoints(*this, left, top, width, height);
-  return RunOnPage(page, [&](TPDFPageTree& tree, int32_t n) {
-    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, viewRotation};
+  const TPageArea points = PointsOf(area);
+  return RunOnPage(area.Page, [&](TPDFPageTree& tree, int32_t n) {
+    const TPageCropSource source{&tree, n, SelectedDocument->GetViewOCGStates(), PageBoxCode, area.ViewRotation};
     std::string bytes;
-    if (!RenderPageAreaToVector(source, area, kVectorCropPDF, OutputOptions, bytes, RenderErrorText, &words))
+    if (!RenderPageAreaToVector(source, points, kVectorCropPDF, OutputOptions, bytes, RenderErrorText, &words))
       return 0;
     return stream.WriteString(bytes) ? 1 : 0;
   });
@@ -270,8 +349,10 @@ int32_t TKestrel::RenderPageAreaToSearchablePDF(int32_t page, double left, doubl
 
 std::u16string TKestrel::ExtractPageAreaOwnText(int32_t page, double left, double top, double width,
                                                 double height, int32_t viewRotation) {
-  return AreaOwnText(*this, page, left, top, width, height, viewRotation);
+  return AreaOwnText(*this, CropAreaFromUnits(page, left, top, width, height, viewRotation));
 }
+
+std::u16string TKestrel::ExtractPageAreaOwnText(const TKestrelCropArea& area) { return AreaOwnText(*this, area); }
 
 std::vector<std::string> TKestrel::InstalledRecognitionLanguages() { return ::InstalledRecognitionLanguages(); }
 
@@ -279,10 +360,17 @@ std::u16string TKestrel::ExtractOrRecognisePageAreaText(int32_t page, double lef
                                                         double height, int32_t viewRotation, bool& recognised,
                                                         const std::atomic<bool>* cancel,
                                                         const std::function<void(int32_t)>& progress) {
+  return ExtractOrRecognisePageAreaText(CropAreaFromUnits(page, left, top, width, height, viewRotation), recognised,
+                                        cancel, progress);
+}
+
+std::u16string TKestrel::ExtractOrRecognisePageAreaText(const TKestrelCropArea& area, bool& recognised,
+                                                        const std::atomic<bool>* cancel,
+                                                        const std::function<void(int32_t)>& progress) {
   recognised = false;
-  std::u16string text = AreaOwnText(*this, page, left, top, width, height, viewRotation);
+  std::u16string text = AreaOwnText(*this, area);
   if (!text.empty()) return text;
-  text = RecognisePageAreaText(page, left, top, width, height, viewRotation, cancel, progress);
+  text = RecognisePageAreaText(area, cancel, progress);
   recognised = !text.empty();
   return text;
 }

@@ -107,6 +107,21 @@ bool AreaInPageSpace(const TPageCropSource& source, const TPageArea& area, doubl
   return true;
 }
 
+bool TurnArea(const TPageCropSource& source, const TPageArea& area, int32_t viewRotation, TPageArea& turned) {
+  double llx = 0, lly = 0, urx = 0, ury = 0;
+  if (!AreaInPageSpace(source, area, llx, lly, urx, ury)) return false;
+  TPageCropSource other = source;
+  other.ViewRotation = viewRotation;
+  TDrawnPage drawn;
+  if (!DrawnPageOfSource(other, drawn)) return false;
+  // The page's rectangle placed on the other drawn page, back to points from
+  // its top-left corner.
+  const TPDFBox box = drawn.PageBoxOnDrawnPage({llx, lly, urx, ury});
+  const double unit = drawn.UserUnit;
+  turned = {box.X0 * unit, (drawn.Height - box.Y1) * unit, (box.X1 - box.X0) * unit, (box.Y1 - box.Y0) * unit};
+  return true;
+}
+
 int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& wanted, int32_t format,
                                const TGDIPlusSettings& options, std::string& out, std::string& errorText,
                                const std::vector<TInvisibleWord>* invisibleWords) {

@@ -49,6 +49,11 @@ bool DrawnPageSize(const TPageCropSource& source, double& width, double& height)
 // The area cut to the drawn page; false when nothing of it is left.
 bool ClipAreaToPage(const TPageCropSource& source, TPageArea& area);
 
+// The same part of the page as area (on the source's page, turned by the
+// source's view turn) as it lies on the page turned by viewRotation instead;
+// false when the page does not exist.
+bool TurnArea(const TPageCropSource& source, const TPageArea& area, int32_t viewRotation, TPageArea& turned);
+
 // The area in the page's own space (its units, y up, before any turn): the
 // rectangle of the page that it shows.
 bool AreaInPageSpace(const TPageCropSource& source, const TPageArea& area, double& llx, double& lly, double& urx,

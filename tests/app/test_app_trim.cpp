@@ -88,6 +88,13 @@ void TrimTest::trimsTheAreaToTheInkPlusThePadding() {
   COMPARE_EDGES(*w, SelectedPoints(*w), QRectF(QPointF(98, 148), QPointF(202, 202)));
   QCOMPARE(w->StatusLabel(0)->text(), QStringLiteral("Crop area trimmed to its ink."));
   QVERIFY(w->SelectionOutlineTimer()->isActive());
+  // The trimmed area is the crop area itself, as the engine gave it back,
+  // not the whole pixels that show it; the page drawn again shows it still.
+  const TKestrelCropArea area = w->ViewCropArea(true);
+  QVERIFY(std::abs(area.Left - 98) <= 0.3 && std::abs(area.Top - 148) <= 0.3);
+  QVERIFY(std::abs(area.Left + area.Width - 202) <= 0.3 && std::abs(area.Top + area.Height - 202) <= 0.3);
+  w->FitPage();
+  COMPARE_EDGES(*w, SelectedPoints(*w), QRectF(QPointF(98, 148), QPointF(202, 202)));
   // An area cutting the box keeps its cut edges: the padding never reaches
   // past the area, nor do whole pixels (from the context menu).
   for (const QRectF& cutting : {QRectF(150, 20, 200, 160), QRectF(20, 170.3, 150.7, 100)}) {

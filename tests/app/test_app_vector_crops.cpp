@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/CropClipboard.h"
+#include "app/CropGeometry.h"
 #include "app/TextRecognitionJob.h"
 #include "app/VectorCropExport.h"
 #include "core/Document.h"
@@ -113,14 +114,15 @@ class VectorCropsTest : public QObject {
     QVERIFY(!IsVectorFormatIndex(4));
   }
 
-  // Both types written for a crop area of page 2; the viewer's units stay.
+  // Both types written for a crop area of page 2, in points whatever unit
+  // the engine's other calls take; that unit stays.
   void exporterWritesBothTypes() {
     TKestrel api;
     QCOMPARE(api.OpenDocumentFile(file_.toStdU16String(), u""), 1);
     api.ChooseUnits(TKestrel::kUnitInches);
     const double units = api.SelectedDocument->UnitFactor;
     const VectorCropExporter exporter(api);
-    const TCropArea area{2, QRectF(0, 0, 300, 200), 0};
+    const TKestrelCropArea area{2, 0, 0, 300, 200, 0};
     const QString svg = dir_.filePath(QStringLiteral("area.svg")), pdf = dir_.filePath(QStringLiteral("area.pdf"));
     QString error;
     QVERIFY2(exporter.WriteCropArea(svg, kFormatIndexSVG, area, &error), qPrintable(error));
@@ -133,18 +135,19 @@ class VectorCropsTest : public QObject {
     // Not a vector type, or an area off the page: nothing written.
     QVERIFY(!exporter.WriteCropArea(dir_.filePath(QStringLiteral("x.png")), 4, area, &error));
     QVERIFY(!exporter.WriteCropArea(dir_.filePath(QStringLiteral("x.pdf")), kFormatIndexPDF,
-                                    {1, QRectF(400, 0, 10, 10), 0}, &error));
+                                    {1, 400, 0, 10, 10, 0}, &error));
     QVERIFY(!QFile::exists(dir_.filePath(QStringLiteral("x.pdf"))));
   }
 
-  // A view turned by quarter turns: the area of the turned page that the
-  // unturned rectangle shows, and the crop's page turned with it.
+  // A view turned by quarter turns: the engine turns the area of the
+  // upright page to the part of the turned page it shows, and the crop's
+  // page turns with it.
   void turnedViewsCropWhatTheyShow_data() {
     QTest::addColumn<int>("turns");
     QTest::addColumn<QRectF>("points");
     QTest::addColumn<int>("rotation");
     QTest::addColumn<QString>("size");
-    // 300 x 200 point page shown at 144 dpi; the unturned rectangle 20,40 100x60 pixels.
+    // A 300 x 200 point page; the area 10,20 50 x 30 points of it upright.
     QTest::newRow("none") << 0 << QRectF(10, 20, 50, 30) << 0 << "50 x 30";
     QTest::newRow("quarter counter-clockwise") << 1 << QRectF(20, 240, 30, 50) << 270 << "30 x 50";
     QTest::newRow("half") << 2 << QRectF(240, 150, 50, 30) << 180 << "50 x 30";
@@ -155,12 +158,16 @@ class VectorCropsTest : public QObject {
     QFETCH(QRectF, points);
     QFETCH(int, rotation);
     QFETCH(QString, size);
-    const TCropArea area = CropAreaFromView(1, QRect(20, 40, 100, 60), 144, turns, QSizeF(300, 200));
-    QCOMPARE(area.Points, points);
-    QCOMPARE(area.ViewRotation, rotation);
-    if (!havePoppler_) return;
     TKestrel api;
     QCOMPARE(api.OpenDocumentFile(file_.toStdU16String(), u""), 1);
+    const TKestrelCropArea upright{1, 10, 20, 50, 30, 0};
+    const TKestrelCropArea area = api.TurnCropArea(upright, CropGeometry::ViewRotationOf(turns));
+    QCOMPARE(QRectF(area.Left, area.Top, area.Width, area.Height), points);
+    QCOMPARE(area.ViewRotation, rotation);
+    // And back.
+    const TKestrelCropArea back = api.TurnCropArea(area, 0);
+    QCOMPARE(QRectF(back.Left, back.Top, back.Width, back.Height), QRectF(10, 20, 50, 30));
+    if (!havePoppler_) return;
     const QString pdf = dir_.filePath(QStringLiteral("turned.pdf"));
     QVERIFY(VectorCropExporter(api).WriteCropArea(pdf, kFormatIndexPDF, area));
     QCOMPARE(PdfPageSize(pdf), size);
@@ -182,11 +189,14 @@ class VectorCropsTest : public QObject {
                          "trailer << /Root 1 0 R >>\n%%EOF\n")));
     TKestrel api;
     QCOMPARE(api.OpenDocumentFile(file.toStdU16String(), u""), 1);
-    api.ChooseUnits(TKestrel::kUnitInches);
-    const QSizeF page(api.GetActivePageWidth() * 72, api.GetActivePageHeight() * 72);
-    QCOMPARE(page, QSizeF(600, 300));
-    // Shown at 72 dpi, the left half of the page.
-    const TCropArea area = CropAreaFromView(1, QRect(0, 0, 300, 300), 72, 0, page);
+    double width = 0, height = 0;
+    QCOMPARE(api.GetDrawnPageSize(1, 0, width, height), 1);
+    QCOMPARE(QSizeF(width, height), QSizeF(600, 300));
+    QCOMPARE(api.GetDrawnPageSize(1, 90, width, height), 1);
+    QCOMPARE(QSizeF(width, height), QSizeF(300, 600));
+    QCOMPARE(api.GetDrawnPageSize(2, 0, width, height), 0);
+    // The left half of the page.
+    const TKestrelCropArea area{1, 0, 0, 300, 300, 0};
     const QString pdf = dir_.filePath(QStringLiteral("unit-area.pdf"));
     QVERIFY(VectorCropExporter(api).WriteCropArea(pdf, kFormatIndexPDF, area));
     QCOMPARE(PdfPageSize(pdf), QStringLiteral("300 x 300"));
@@ -200,7 +210,7 @@ class VectorCropsTest : public QObject {
     QCOMPARE(api.OpenDocumentFile(file_.toStdU16String(), u""), 1);
     QImage picture(100, 50, QImage::Format_RGB32);
     picture.fill(Qt::red);
-    QGuiApplication::clipboard()->setMimeData(MakeCropMimeData(api, {1, QRectF(0, 0, 150, 100), 0}, picture));
+    QGuiApplication::clipboard()->setMimeData(MakeCropMimeData(api, {1, 0, 0, 150, 100, 0}, picture));
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     QVERIFY(data);
     for (const char* type : {kMimePng, kMimeSvg, kMimePdf}) QVERIFY2(data->hasFormat(type), type);
@@ -220,17 +230,17 @@ class VectorCropsTest : public QObject {
   void recognitionJobReadsOffTheWindowThread() {
     struct TCase {
       QString File, Password;
-      TCropArea Area;
+      TKestrelCropArea Area;
       QString Text, Message;
     };
     QString locked = dir_.filePath(QStringLiteral("locked.pdf"));
     const bool haveQpdf = QProcess::execute(QStringLiteral("qpdf"), {"--encrypt", "user", "owner", "256", "--",
                                                                      file_, locked}) == 0;
     QList<TCase> cases = {
-        {file_, {}, {2, QRectF(), 0}, QStringLiteral("Page 2"), {}},
-        {blank_, {}, {1, QRectF(0, 0, 200, 100), 0}, {}, QString::fromLatin1(kNoTextFoundText)},
+        {file_, {}, {2, 0, 0, 0, 0, 0}, QStringLiteral("Page 2"), {}},
+        {blank_, {}, {1, 0, 0, 200, 100, 0}, {}, QString::fromLatin1(kNoTextFoundText)},
     };
-    if (haveQpdf) cases.append({locked, QStringLiteral("user"), {1, QRectF(), 0}, QStringLiteral("Page 1"), {}});
+    if (haveQpdf) cases.append({locked, QStringLiteral("user"), {1, 0, 0, 0, 0, 0}, QStringLiteral("Page 1"), {}});
     for (const TCase& c : cases) {
       TextRecognitionJob job;
       QSignalSpy finished(&job, &TextRecognitionJob::Finished);
@@ -249,7 +259,7 @@ class VectorCropsTest : public QObject {
     if (haveQpdf) {
       TextRecognitionJob job;
       QSignalSpy failed(&job, &TextRecognitionJob::Failed);
-      QVERIFY(job.Start({locked, {}, {1, QRectF(), 0}, {}}));
+      QVERIFY(job.Start({locked, {}, {1, 0, 0, 0, 0, 0}, {}}));
       QVERIFY(failed.wait(60000));
       QVERIFY(failed[0][0].toString().contains(QStringLiteral("404")));
     }
@@ -257,7 +267,7 @@ class VectorCropsTest : public QObject {
     TextRecognitionJob job;
     QSignalSpy cancelled(&job, &TextRecognitionJob::Cancelled);
     QSignalSpy finished(&job, &TextRecognitionJob::Finished);
-    QVERIFY(job.Start({blank_, {}, {1, QRectF(0, 0, 200, 100), 0}, {}}));
+    QVERIFY(job.Start({blank_, {}, {1, 0, 0, 200, 100, 0}, {}}));
     job.Cancel();
     QVERIFY(cancelled.wait(60000) || !cancelled.isEmpty());
     QCOMPARE(cancelled[0][0].toString(), QStringLiteral("Cancelled by user."));

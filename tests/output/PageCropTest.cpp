@@ -771,6 +771,64 @@ TEST(PageCrop, UserUnitPagesAreCroppedAtTheirPrintedSize) {
   }
 }
 
+// A crop area is one value, in points of the page as drawn: it needs no
+// unit or corner of the caller's, turns with the view onto the same part of the page (boxes,
+// /Rotate and /UserUnit taken into account), and reads the same text however
+// it is turned.
+TEST(PageCrop, CropAreasAreOneValueTurnedWithTheView) {
+  struct TCase {
+    const char* Extras;
+    double Width, Height;  // the page as drawn upright, in points
+  } cases[] = {{"", 400, 200},
+               {"/Rotate 90", 200, 400},
+               {"/UserUnit 3", 1200, 600},
+               {"/CropBox [50 20 350 180] /Rotate 270", 160, 300}};
+  for (const TCase& c : cases) {
+    TOpened doc;
+    ASSERT_TRUE(doc.Open(CropPage(c.Extras)));
+    double width = 0, height = 0;
+    ASSERT_EQ(doc.Api.GetDrawnPageSize(1, 0, width, height), 1) << c.Extras;
+    EXPECT_DOUBLE_EQ(width, c.Width) << c.Extras;
+    EXPECT_DOUBLE_EQ(height, c.Height) << c.Extras;
+    ASSERT_EQ(doc.Api.GetDrawnPageSize(1, 270, width, height), 1) << c.Extras;
+    EXPECT_DOUBLE_EQ(width, c.Height) << c.Extras;
+    EXPECT_EQ(doc.Api.GetDrawnPageSize(2, 0, width, height), 0) << c.Extras;
+    // The top half of the page as drawn upright.
+    const TKestrelCropArea upright{1, 0, 0, c.Width, c.Height / 2, 0};
+    const std::string svg = doc.Crop(TKestrel::kAreaSVG, 0, 0, c.Width, c.Height / 2);
+    ASSERT_FALSE(svg.empty()) << c.Extras;
+    doc.Api.ChooseUnits(TKestrel::kUnitInches);
+    doc.Api.ChooseOriginCorner(TKestrel::kCornerBottomRight);
+    TMemoryStream out;
+    ASSERT_EQ(doc.Api.RenderPageAreaToStream(upright, TKestrel::kAreaSVG, 72, out), 1) << c.Extras;
+    EXPECT_EQ(out.Bytes(), svg) << c.Extras;
+    const std::u16string text = doc.Api.ExtractPageAreaText(upright);
+    ASSERT_FALSE(text.empty()) << c.Extras;
+    ASSERT_EQ(doc.Api.LimitTextToArea(upright), 1);
+    const std::u16string kept = doc.Api.ExtractActivePageText(8);
+    for (int32_t view : {90, 180, 270}) {
+      const std::string label = std::string(c.Extras) + " view " + std::to_string(view);
+      const TKestrelCropArea turned = doc.Api.TurnCropArea(upright, view);
+      EXPECT_EQ(turned.ViewRotation, view) << label;
+      // The top half of the upright page: at the bottom of the page turned
+      // upside down, on the right of the page turned a quarter clockwise,
+      // on the left of the page turned a quarter the other way.
+      EXPECT_DOUBLE_EQ(turned.Width, view == 180 ? c.Width : c.Height / 2) << label;
+      EXPECT_DOUBLE_EQ(turned.Height, view == 180 ? c.Height / 2 : c.Width) << label;
+      EXPECT_DOUBLE_EQ(turned.Left, view == 90 ? c.Height / 2 : 0) << label;
+      EXPECT_DOUBLE_EQ(turned.Top, view == 180 ? c.Height / 2 : 0) << label;
+      const TKestrelCropArea back = doc.Api.TurnCropArea(turned, 0);
+      EXPECT_NEAR(back.Left, 0, 1e-9) << label;
+      EXPECT_NEAR(back.Top, 0, 1e-9) << label;
+      EXPECT_NEAR(back.Width, upright.Width, 1e-9) << label;
+      EXPECT_NEAR(back.Height, upright.Height, 1e-9) << label;
+      EXPECT_EQ(doc.Api.ExtractPageAreaText(turned), text) << label;
+      ASSERT_EQ(doc.Api.LimitTextToArea(turned), 1);
+      EXPECT_EQ(doc.Api.ExtractActivePageText(8), kept) << label;
+    }
+  }
+}
+
 TEST(PageCrop, EncryptedDocumentsAreCroppedWithTheirPassword) {
   if (!HavePoppler() || Output("command -v qpdf") .empty()) GTEST_SKIP() << "qpdf or poppler is not installed";
   TestTempFile plain(CropPage());
