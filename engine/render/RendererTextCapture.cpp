@@ -141,7 +141,7 @@ void TPDFRenderer::BeginActualText(TRun& run, const std::string& properties) {
   }
   if (dict) {
     if (const TPDFString* text = PDFObjectAs<TPDFString>(Resolve(dict->GetValue("ActualText")))) {
-      run.ActualText.emplace();
+      run.ActualText = TRun::TActualText{};
       run.ActualText->Depth = run.MarkedContentStack.size();
       run.ActualText->Text = text->GetText();
     }
