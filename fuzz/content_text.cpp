@@ -49,8 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TPDFFontCollection fonts;
   fonts.LoadGlyphs = true;
   TPDFRenderer renderer(&fonts);
-  renderer.FPage = page;
-  renderer.FDPI = 72;
-  renderer.RenderPage();
+  TBitmap target;
+  TBitmapDevice device(target);
+  TRenderOptions options;
+  options.Page = page;
+  renderer.RenderPage(device, options);
   return 0;
 }

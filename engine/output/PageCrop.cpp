@@ -31,13 +31,12 @@ constexpr double kVectorCropResolution = 300;
 // hold sizes in points, and no page the renderer draws is larger.
 constexpr double kMostAreaSide = 14400 * 10;
 
-// The page drawn at the resolution in the output mode the caller set up;
-// what was drawn stays in the renderer's targets.
-void DrawCropPage(TPDFRenderer& renderer, TPDFDictionary* page, const TPageCropSource& source,
+// The page drawn at the resolution onto the device; what was drawn stays in
+// the device's target.
+void DrawCropPage(TOutputDevice& device, TPDFDictionary* page, const TPageCropSource& source,
                   const TGDIPlusSettings& options, double resolution, std::string& errorText) {
-  SetUpCropRenderer(renderer, page, source, options);
-  renderer.FDPI = resolution;
-  renderer.RenderPage();
+  TPDFRenderer renderer(&PageFonts(*source.Tree).Render);
+  renderer.RenderPage(device, CropRenderOptions(page, source, options, resolution));
   renderer.ReleasePageCaches();
   errorText = renderer.FErrorText;
 }
@@ -61,14 +60,17 @@ bool DrawnPageOfSource(const TPageCropSource& source, TDrawnPage& drawn) {
 
 }  // namespace
 
-void SetUpCropRenderer(TPDFRenderer& renderer, TPDFDictionary* page, const TPageCropSource& source,
-                       const TGDIPlusSettings& options) {
-  renderer.FSettings = options;
-  renderer.FPageBoxCode = source.PageBoxCode;
-  renderer.FOCGStates = source.OCGStates;
-  renderer.FPage = page;
-  renderer.FAcroForm = source.Tree ? source.Tree->InteractiveForm() : nullptr;
-  renderer.FViewRotation = source.ViewRotation;
+TRenderOptions CropRenderOptions(TPDFDictionary* page, const TPageCropSource& source, const TGDIPlusSettings& options,
+                                 double resolution) {
+  TRenderOptions render;
+  render.Settings = options;
+  render.PageBoxCode = source.PageBoxCode;
+  render.OCGStates = source.OCGStates;
+  render.Page = page;
+  render.AcroForm = source.Tree ? source.Tree->InteractiveForm() : nullptr;
+  render.ViewRotation = source.ViewRotation;
+  render.DPI = resolution;
+  return render;
 }
 
 bool DrawnPageSize(const TPageCropSource& source, double& width, double& height) {
@@ -153,10 +155,8 @@ int32_t RenderPageAreaToVector(const TPageCropSource& source, const TPageArea& w
   cairo_surface_set_device_offset(surface, -area.Left, -area.Top);
   cairo_surface_set_fallback_resolution(surface, kVectorCropResolution, kVectorCropResolution);
   {
-    TPDFRenderer renderer(&PageFonts(*source.Tree).Render);
-    renderer.FOutputMode = omCairoVector;
-    renderer.FVectorSurface = surface;
-    DrawCropPage(renderer, page, source, options, kVectorCropResolution, errorText);
+    TCairoVectorDevice device(surface);
+    DrawCropPage(device, page, source, options, kVectorCropResolution, errorText);
   }
   cairo_surface_finish(surface);
   const cairo_status_t status = cairo_surface_status(surface);
@@ -188,12 +188,13 @@ int32_t RenderPageAreaToBitmap(const TPageCropSource& source, const TPageArea& w
   TPDFDictionary* page = source.Tree ? source.Tree->PageKeepingSelection(source.Page) : nullptr;
   TPageArea area = wanted;
   if (!page || !ClipAreaToPage(source, area) || !(resolution > 0) || !std::isfinite(resolution)) return 0;
-  TPDFRenderer renderer(&PageFonts(*source.Tree).Render);
-  renderer.FOutputMode = omBitmap;
-  renderer.FKeep32Bits = true;
-  DrawCropPage(renderer, page, source, options, resolution, errorText);
-  TBitmap* drawn = renderer.FTargetBitmap.get();
-  if (!drawn || drawn->Empty() || !drawn->SetPixelFormat(TPixelFormat::pf32bit)) return 0;
+  TBitmap page32;
+  TBitmap* drawn = &page32;
+  {
+    TBitmapDevice device(page32, true);
+    DrawCropPage(device, page, source, options, resolution, errorText);
+  }
+  if (drawn->Empty() || !drawn->SetPixelFormat(TPixelFormat::pf32bit)) return 0;
   // The area's pixels: those whose centres it holds, at least one.
   const double k = resolution / 72.0;
   const int32_t left = std::clamp(int32_t(std::lround(area.Left * k)), 0, drawn->Width() - 1);

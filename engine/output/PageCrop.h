@@ -15,7 +15,7 @@
 class TBitmap;
 class TPDFDictionary;
 class TPDFPageTree;
-class TPDFRenderer;
+struct TRenderOptions;
 struct TGDIPlusSettings;
 
 // Points from the top-left corner of the drawn page: a page with a /UserUnit
@@ -37,10 +37,11 @@ struct TPageCropSource {
 
 enum TVectorCropFormat : int32_t { kVectorCropSVG = 0, kVectorCropPDF = 1 };
 
-// Sets renderer up to draw page (the source's page) as crops draw it: with
-// the options, the source's box, optional content, form fields and turn.
-void SetUpCropRenderer(TPDFRenderer& renderer, TPDFDictionary* page, const TPageCropSource& source,
-                       const TGDIPlusSettings& options);
+// The options that draw page (the source's page) as crops draw it, at the
+// resolution: with the settings, the source's box, optional content, form
+// fields and turn.
+TRenderOptions CropRenderOptions(TPDFDictionary* page, const TPageCropSource& source, const TGDIPlusSettings& options,
+                                 double resolution);
 
 // The drawn page's width and height in points (its units times its
 // /UserUnit); false when the page does not exist.

@@ -38,20 +38,52 @@ namespace {
 enum : int32_t { kFormatBMP = 0, kFormatJPEG = 1, kFormatWMF = 2, kFormatEMF = 3, kFormatEPS = 4,
                   kFormatPNG = 5, kFormatGIF = 6, kFormatTIFF = 7, kFormatEMFPlus = 8, kFormatHTML = 9, kFormatTIFFBW = 10 };
 
-// Writes the rendered page in the format; true when the writer succeeded.
-bool WritePage(TPDFRenderer& renderer, int32_t format, TStream& stream, double resolution,
-               int32_t jpegQuality, const uint32_t* transparentColor, const TGDIPlusSettings& settings) {
+// What the pages of a format are drawn into, kept from page to page.
+struct TPageTargets {
+  std::unique_ptr<TBitmap> Bitmap = std::make_unique<TBitmap>();
+  TMetafile Metafile;
+  TPDFEPSExport Eps;
+};
+
+// The formats whose writers read a 32-bit page as it was drawn and write it at
+// 24 bits row by row, saving the pass that packs the whole page first.
+bool KeptAt32Bits(int32_t format) { return format == kFormatBMP || format == kFormatPNG; }
+
+// The device that draws a page of the format into the targets; EMF+ is
+// recorded into out, and the HTML page written to it as it is drawn. With a
+// back end the page is a bitmap drawn through it.
+std::unique_ptr<TOutputDevice> MakePageDevice(int32_t format, TPageTargets& targets, TStream& out,
+                                              const TPageBackEnd* backEnd = nullptr) {
+  const bool keep32Bits = KeptAt32Bits(format);
+  if (backEnd && backEnd->Kind == TPageBackEnd::kCairo)
+    return std::make_unique<TCairoBitmapDevice>(*targets.Bitmap, backEnd->Library, true, keep32Bits);
+  if (backEnd) return std::make_unique<TExternalRendererBitmapDevice>(*targets.Bitmap, backEnd->Library, keep32Bits);
+  switch (format) {
+    case kFormatWMF: return std::make_unique<TMetafileDevice>(targets.Metafile, false);
+    case kFormatEMF: return std::make_unique<TMetafileDevice>(targets.Metafile, true);
+    case kFormatEPS: return std::make_unique<TEpsDevice>(&targets.Eps);
+    case kFormatEMFPlus: return std::make_unique<TMetafileDevice>(&out);
+    case kFormatHTML: return std::make_unique<THtmlCanvasDevice>(&out);
+    default: return std::make_unique<TBitmapDevice>(*targets.Bitmap, keep32Bits);
+  }
+}
+
+// Writes the page drawn into the targets in the format; true when the
+// writer succeeded (for EMF+, when the renderer's recording reached the
+// stream).
+bool WritePage(const TPDFRenderer& renderer, TPageTargets& targets, int32_t format, TStream& stream,
+               double resolution, int32_t jpegQuality, const uint32_t* transparentColor,
+               const TGDIPlusSettings& settings) {
   const int32_t dpi = PDFRound(resolution);
-  TBitmap& bitmap = *renderer.FTargetBitmap;
+  TBitmap& bitmap = *targets.Bitmap;
   switch (format) {
     case kFormatEPS:
-      if (!renderer.FEPSExport) return false;
-      renderer.FEPSExport->SaveToStream(stream);
+      targets.Eps.SaveToStream(stream);
       return true;
     case kFormatWMF:
     case kFormatEMF:
       // An empty recording, or one over the metafile cap, fails the call.
-      return renderer.FTargetMetafile->SaveToStream(stream);
+      return targets.Metafile.SaveToStream(stream);
     case kFormatEMFPlus:
       return renderer.FMetafileWritten;
     case kFormatHTML:  // written while the page was drawn
@@ -112,51 +144,23 @@ std::u16string PageFileName(const std::u16string& pattern, int32_t n) {
   return name.insert(dot, number);
 }
 
-// The formats whose writers read a 32-bit page as it was drawn and write it at
-// 24 bits row by row, saving the pass that packs the whole page first.
-bool KeptAt32Bits(int32_t format) { return format == kFormatBMP || format == kFormatPNG; }
-
-void SetUpRenderer(TPDFRenderer& renderer, int32_t format, double resolution) {
-  renderer.FDPI = resolution;
-  switch (format) {
-    case kFormatWMF: renderer.FOutputMode = omWMF; break;
-    case kFormatEMF: renderer.FOutputMode = omEMF; break;
-    case kFormatEPS: renderer.FOutputMode = omEPS; break;
-    case kFormatEMFPlus: renderer.FOutputMode = omEMFPlusStream; break;
-    case kFormatHTML: renderer.FOutputMode = omHTML5; break;
-    default: renderer.FOutputMode = omBitmap; break;
-  }
+// The options of a page of the tree drawn at the resolution.
+TRenderOptions PageOptions(TPDFPageTree& tree, TPDFDictionary* page, const TOptionalContentStates& ocgStates,
+                           int32_t pageBoxCode, const TGDIPlusSettings& settings, double resolution) {
+  TRenderOptions options;
+  options.Page = page;
+  options.AcroForm = tree.InteractiveForm();
+  options.PageBoxCode = pageBoxCode;
+  options.DPI = resolution;
+  options.Settings = settings;
+  options.OCGStates = ocgStates;
+  return options;
 }
 
-// The renderer set up to draw the page; the back end is left as it is.
-void SetUpPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalContentStates& ocgStates,
-               int32_t pageBoxCode, const TGDIPlusSettings& options, int32_t format, double resolution,
-               bool keep32Bits) {
-  renderer.FSettings = options;
-  renderer.FPageBoxCode = pageBoxCode;
-  renderer.FOCGStates = ocgStates;
-  SetUpRenderer(renderer, format, resolution);
-  renderer.FKeep32Bits = keep32Bits;
-  renderer.FPage = page;
-}
-
-// The page drawn into the renderer's bitmap, at 24 bits or left at 32; an
-// HTML page goes to htmlStream as it is drawn.
-void DrawPage(TPDFRenderer& renderer, TPDFDictionary* page, const TOptionalContentStates& ocgStates,
-              int32_t pageBoxCode, const TGDIPlusSettings& options, int32_t format, double resolution,
-              bool keep32Bits, TStream* htmlStream, std::string& errorText,
-              const TPageBackEnd* backEnd = nullptr) {
-  SetUpPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, keep32Bits);
-  if (backEnd && backEnd->Kind == TPageBackEnd::kCairo) {
-    renderer.FOutputMode = omCairoBitmap;
-    renderer.SetCairoTarget(backEnd->Library, nullptr, true);
-  } else if (backEnd) {
-    renderer.FOutputMode = omOvpRBitmap;
-    renderer.SetExternalRendererTarget(backEnd->Library, nullptr, false, 0, 0);
-  }
-  if (htmlStream) renderer.SetHTMLStream(htmlStream);
-  renderer.RenderPage();
-  // What was kept for drawing the page goes before it is written out.
+// The page drawn onto the device; what was kept for drawing it goes before
+// it is written out.
+void DrawPage(TPDFRenderer& renderer, TOutputDevice& device, const TRenderOptions& options, std::string& errorText) {
+  renderer.RenderPage(device, options);
   renderer.ReleasePageCaches();
   errorText = renderer.FErrorText;
 }
@@ -202,15 +206,16 @@ int32_t BandRows(TPDFRenderer& renderer, int32_t width, int32_t height, int32_t 
   return rows < height ? rows : 0;
 }
 
-// The page of a renderer set up for it, drawn in bands and written as BMP
-// (bottom band first, the file's row order, each band's rows written as it
-// comes) or PNG (top band first, each band's rows compressed as it comes):
-// 1 when written, 0 when the stream or the writer failed (errorText then
-// holds the renderer's error text), -1 when the page is to be drawn whole
-// (another format, a small page, or an error in a band).
-int32_t DrawInBands(TPDFRenderer& renderer, int32_t format, TStream& stream, const uint32_t* transparentColor,
-                    int32_t pagesAtOnce, std::string& errorText) {
+// The page of the options drawn into the target bitmap in bands and written
+// as BMP (bottom band first, the file's row order, each band's rows written
+// as it comes) or PNG (top band first, each band's rows compressed as it
+// comes): 1 when written, 0 when the stream or the writer failed (errorText
+// then holds the renderer's error text), -1 when the page is to be drawn
+// whole (another format, a small page, or an error in a band).
+int32_t DrawInBands(TPDFRenderer& renderer, const TRenderOptions& options, TBitmap& target, int32_t format,
+                    TStream& stream, const uint32_t* transparentColor, int32_t pagesAtOnce, std::string& errorText) {
   if (format != kFormatBMP && format != kFormatPNG) return -1;
+  renderer.UseOptions(options);
   int32_t width = 0, height = 0;
   renderer.BitmapPageSize(width, height);
   const int32_t rows = BandRows(renderer, width, height, pagesAtOnce);
@@ -225,16 +230,13 @@ int32_t DrawInBands(TPDFRenderer& renderer, int32_t format, TStream& stream, con
     png = std::make_unique<TPNGWriter>(width, height);
   }
   bool failed = false;
-  renderer.FBandRows = rows;
-  renderer.FBandsBottomUp = bmp != nullptr;
-  renderer.FOnBand = [&](const TBitmap& band, int32_t, int32_t bandRows) {
+  TBitmapDevice device(target, KeptAt32Bits(format));
+  device.DrawInBands(rows, bmp != nullptr, [&](const TBitmap& band, int32_t, int32_t bandRows) {
     failed = bmp ? !bmp->WriteRowsUpward(band, bandRows) : !png->AddRows(band, bandRows);
     return !failed;
-  };
-  renderer.RenderPage();
-  renderer.FOnBand = nullptr;
-  renderer.FBandRows = 0;
-  if (!renderer.FBandsDrawn && !failed) return -1;
+  });
+  renderer.RenderPage(device, options);
+  if (!device.BandsDrawn() && !failed) return -1;
   renderer.ReleasePageCaches();
   errorText = renderer.FErrorText;
   if (failed) return 0;
@@ -275,28 +277,24 @@ int32_t RenderPageToStream(TPDFPageTree& tree, int32_t n, int32_t format,
   if (!page || !PageFormatWritten(format)) return 0;
   if (backEnd && (format == kFormatEPS || format == kFormatHTML)) return 0;
 
-  TPDFEPSExport epsFile;
+  TPageTargets targets;
   TPDFRenderer renderer(&PageFonts(tree).Render);
-  renderer.FEPSExport = &epsFile;
-  renderer.FAcroForm = tree.InteractiveForm();
+  const TRenderOptions pageOptions = PageOptions(tree, page, ocgStates, pageBoxCode, options, resolution);
   const int64_t start = stream.Position();
   if (!backEnd) {
-    SetUpPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, KeptAt32Bits(format));
-    const int32_t banded = DrawInBands(renderer, format, stream, nullptr, 1, errorText);
+    const int32_t banded = DrawInBands(renderer, pageOptions, *targets.Bitmap, format, stream, nullptr, 1, errorText);
     if (banded >= 0) {
       if (banded == 0) stream.SetPosition(start);
       return banded;
     }
     stream.SetPosition(start);
   }
-  // EMF+ is recorded into the target stream itself.
-  renderer.SetMetafileStream(&stream);
-  // The HTML page is written while the page is drawn.
-  DrawPage(renderer, page, ocgStates, pageBoxCode, options, format, resolution, KeptAt32Bits(format),
-           format == kFormatHTML ? &stream : nullptr, errorText, backEnd);
+  // EMF+ is recorded into the target stream itself, and the HTML page
+  // written to it while the page is drawn.
+  const std::unique_ptr<TOutputDevice> device = MakePageDevice(format, targets, stream, backEnd);
+  DrawPage(renderer, *device, pageOptions, errorText);
   if (renderer.FBackEndRefused) return 0;
-  if (!WritePage(renderer, format, stream, renderer.FDPI, jpegQuality, nullptr,
-                 renderer.FSettings)) {
+  if (!WritePage(renderer, targets, format, stream, renderer.FDPI, jpegQuality, nullptr, renderer.FSettings)) {
     stream.SetPosition(start);
     return 0;
   }
@@ -309,18 +307,19 @@ int32_t RenderPageToBitmap(TPDFPageTree& tree, int32_t n, const TOptionalContent
   TPDFDictionary* page = tree.PageKeepingSelection(n);
   if (!page) return 0;
   TPDFRenderer renderer(&PageFonts(tree).Render);
-  renderer.FAcroForm = tree.InteractiveForm();
-  DrawPage(renderer, page, ocgStates, pageBoxCode, options, kFormatBMP, resolution, true, nullptr, errorText);
-  if (!renderer.FTargetBitmap || renderer.FTargetBitmap->Empty()) return 0;
+  auto target = std::make_unique<TBitmap>();
+  TBitmapDevice device(*target, true);
+  DrawPage(renderer, device, PageOptions(tree, page, ocgStates, pageBoxCode, options, resolution), errorText);
+  if (target->Empty()) return 0;
   // A page too large for 32 bits was drawn at 24: the caller still gets 32.
-  if (!renderer.FTargetBitmap->SetPixelFormat(TPixelFormat::pf32bit)) return 0;
+  if (!target->SetPixelFormat(TPixelFormat::pf32bit)) return 0;
   // The page is drawn on a surface without alpha, whose fourth byte the
   // drawing library leaves as it likes (0 where a blend mode such as a
   // highlight's Multiply went through its general path). Callers hand the
   // pixels to toolkits that read that byte as alpha (a window on a
   // compositor shows such pixels as holes), so the page leaves opaque.
-  renderer.FTargetBitmap->MakeOpaque();
-  bitmap = std::move(renderer.FTargetBitmap);
+  target->MakeOpaque();
+  bitmap = std::move(target);
   return 1;
 }
 
@@ -330,9 +329,11 @@ int32_t PageBitmapSize(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, doubl
   TPDFDictionary* page = tree.PageKeepingSelection(n);
   if (!page) return 0;
   TPDFRenderer renderer(&PageFonts(tree).Render);
-  renderer.FPageBoxCode = pageBoxCode;
-  renderer.FDPI = resolution;
-  renderer.FPage = page;
+  TRenderOptions options;
+  options.Page = page;
+  options.PageBoxCode = pageBoxCode;
+  options.DPI = resolution;
+  renderer.UseOptions(options);
   renderer.BitmapPageSize(width, height);
   return 1;
 }
@@ -343,43 +344,34 @@ int32_t ListPageImages(TPDFPageTree& tree, int32_t n, const TOptionalContentStat
   TPDFDictionary* page = tree.PageKeepingSelection(n);
   if (!page) return 0;
   TPDFRenderer renderer(&PageFonts(tree).Render);
-  renderer.FSettings = options;
-  renderer.FPageBoxCode = pageBoxCode;
-  renderer.FOutputMode = omImageList;
-  renderer.FOCGStates = ocgStates;
-  renderer.FImageList = &list;
-  renderer.FPage = page;
-  renderer.RenderPage();
+  TRenderOptions listOptions;
+  listOptions.Page = page;
+  listOptions.PageBoxCode = pageBoxCode;
+  listOptions.Settings = options;
+  listOptions.OCGStates = ocgStates;
+  TImageListDevice device(&list);
+  renderer.RenderPage(device, listOptions);
   errorText = renderer.FErrorText;
   return 1;
 }
 
 namespace {
 
-// One page drawn by a renderer set up for a run of pages and written to out
-// in the run's format; true when the writer succeeded.
-bool DrawPageOfRun(TPDFRenderer& renderer, TPDFDictionary* page, double resolution, TStream& out,
+// One page of a run drawn by the run's renderer into its targets and
+// written to out in the run's format; true when the writer succeeded.
+bool DrawPageOfRun(TPDFRenderer& renderer, TPageTargets& targets, const TRenderOptions& options, TStream& out,
                    const TPageRunFormat& run, std::string& errorText) {
-  renderer.FDPI = resolution;
-  renderer.FPage = page;
   renderer.ClearColorSpaces();
   const uint32_t* transparentColor = run.TransparentBackground ? &run.BackgroundColor : nullptr;
   const int64_t start = out.Position();
-  const int32_t banded = DrawInBands(renderer, run.Format, out, transparentColor, kMaxPageWorkers, errorText);
+  const int32_t banded =
+      DrawInBands(renderer, options, *targets.Bitmap, run.Format, out, transparentColor, kMaxPageWorkers, errorText);
   if (banded >= 0) return banded == 1;
   out.SetPosition(start);
-  if (run.Format == kFormatHTML) renderer.SetHTMLStream(&out);
-  renderer.SetMetafileStream(&out);
-  renderer.RenderPage();
-  renderer.ReleasePageCaches();
-  errorText = renderer.FErrorText;
-  return WritePage(renderer, run.Format, out, renderer.FDPI, run.JpegQuality, transparentColor, renderer.FSettings);
-}
-
-void SetUpRun(TPDFRenderer& renderer, const TPageRunFormat& run, double resolution) {
-  SetUpRenderer(renderer, run.Format, resolution);
-  renderer.FKeep32Bits = KeptAt32Bits(run.Format);
-  renderer.FOCGStates = run.OCGStates;
+  const std::unique_ptr<TOutputDevice> device = MakePageDevice(run.Format, targets, out);
+  DrawPage(renderer, *device, options, errorText);
+  return WritePage(renderer, targets, run.Format, out, renderer.FDPI, run.JpegQuality, transparentColor,
+                   renderer.FSettings);
 }
 
 }  // namespace
@@ -410,15 +402,19 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
   if (!copy || fileBytes.empty()) most = 1;
 
   // One page drawn into memory; false when it could not be drawn or written.
-  auto drawOne = [&run](TPDFPageTree& pageTree, TPDFRenderer& renderer, const TPageToDraw& job, std::string& bytes,
-                        std::string& errorText) {
+  auto drawOne = [&run](TPDFPageTree& pageTree, TPDFRenderer& renderer, TPageTargets& targets, const TPageToDraw& job,
+                        std::string& bytes, std::string& errorText) {
     TPDFDictionary* page = pageTree.PageKeepingSelection(job.Page);
     if (!page) return false;
-    renderer.FAcroForm = pageTree.InteractiveForm();
+    TRenderOptions options;
+    options.Page = page;
+    options.AcroForm = pageTree.InteractiveForm();
+    options.DPI = job.Resolution;
+    options.OCGStates = run.OCGStates;
     TMemoryStream out;
     bool written = false;
     try {
-      written = DrawPageOfRun(renderer, page, job.Resolution, out, run, errorText);
+      written = DrawPageOfRun(renderer, targets, options, out, run, errorText);
     } catch (...) {
       written = false;
     }
@@ -427,13 +423,11 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
   };
 
   if (most <= 1) {
-    TPDFEPSExport epsFile;
+    TPageTargets targets;
     TPDFRenderer renderer(&PageFonts(tree).Render);
-    renderer.FEPSExport = &epsFile;
-    SetUpRun(renderer, run, pages.front().Resolution);
     for (const TPageToDraw& job : pages) {
       std::string bytes, errorText;
-      if (!drawOne(tree, renderer, job, bytes, errorText)) {
+      if (!drawOne(tree, renderer, targets, job, bytes, errorText)) {
         failedPage = job.Page;
         return 0;
       }
@@ -475,10 +469,8 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
     if (own && own->PageTree) {
       TPDFPageTree& ownTree = *own->PageTree;
       PageFonts(ownTree).Render.SharedPrograms = programs;
-      TPDFEPSExport epsFile;
+      TPageTargets targets;
       TPDFRenderer renderer(&PageFonts(ownTree).Render);
-      renderer.FEPSExport = &epsFile;
-      SetUpRun(renderer, run, pages.front().Resolution);
       for (;;) {
         size_t i;
         {
@@ -491,7 +483,7 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
         // The worker draws each page once: what the page alone read goes once
         // it is drawn, so the copy does not grow with every page it draws.
         own->NoteParsesForPage();
-        const bool drawn = drawOne(ownTree, renderer, pages[i], bytes, errorText);
+        const bool drawn = drawOne(ownTree, renderer, targets, pages[i], bytes, errorText);
         own->ForgetPageObjects();
         std::lock_guard<std::mutex> hold(lock);
         slots[i].Done = true;
@@ -518,6 +510,7 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
   // Pages left undrawn because no worker could open its copy are drawn here,
   // on the caller's document.
   std::unique_ptr<TPDFRenderer> fallback;
+  std::unique_ptr<TPageTargets> fallbackTargets;
   for (size_t i = 0; i < count; ++i) {
     TSlot slot;
     bool drawHere = false;
@@ -534,9 +527,9 @@ int32_t DrawPagesInOrder(TPDFPageTree& tree, const std::vector<TPageToDraw>& pag
     if (drawHere) {
       if (!fallback) {
         fallback = std::make_unique<TPDFRenderer>(&PageFonts(tree).Render);
-        SetUpRun(*fallback, run, pages.front().Resolution);
+        fallbackTargets = std::make_unique<TPageTargets>();
       }
-      slot.Drawn = drawOne(tree, *fallback, pages[i], slot.Bytes, slot.ErrorText);
+      slot.Drawn = drawOne(tree, *fallback, *fallbackTargets, pages[i], slot.Bytes, slot.ErrorText);
     }
     if (!slot.Drawn) {
       failedPage = pages[i].Page;

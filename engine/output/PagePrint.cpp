@@ -45,22 +45,23 @@ int32_t PrintPageSelection(TPDFPageTree& tree, TPrintTarget& printer, const std:
   const TKestrelPageList pages = PrintSelectionPages(selection, tree.GetPageCount());
   const int32_t dpi = printer.GetPixelsPerInch();
   TPDFRenderer renderer(&PageFonts(tree).Render);
-  renderer.FSettings = options;
+  TRenderOptions render;
+  render.Settings = options;
+  render.DPI = dpi > 0 ? dpi : 72;
+  render.OCGStates = ocgStates;
+  TPrintPlacement placement;
   const int32_t scaling = optionBits & 0x0F;
-  renderer.FPrintScaling = uint8_t(scaling == 1 || scaling == 2 ? scaling : 0);
-  renderer.FPrintAutoRotate = (optionBits & 0x10) != 0;
-  renderer.FPrintRotateReverse = (optionBits & 0x20) != 0;
-  renderer.FDPI = dpi > 0 ? dpi : 72;
-  renderer.FOutputMode = omPrinter;
-  renderer.FTargetPrinter = &printer;
-  renderer.FOCGStates = ocgStates;
+  placement.Scaling = uint8_t(scaling == 1 || scaling == 2 ? scaling : 0);
+  placement.AutoRotate = (optionBits & 0x10) != 0;
+  placement.RotateReverse = (optionBits & 0x20) != 0;
+  TPrinterDevice device(&printer, placement);
   NotifyPrintProgress(options, 1050);
   for (size_t i = 0; i < pages.size(); ++i) {
     if (i > 0) printer.NewPage();
     renderer.ClearColorSpaces();
-    renderer.FPage = tree.PageKeepingSelection(pages[i]);
-    renderer.FAcroForm = tree.InteractiveForm();
-    renderer.RenderPage();
+    render.Page = tree.PageKeepingSelection(pages[i]);
+    render.AcroForm = tree.InteractiveForm();
+    renderer.RenderPage(device, render);
     NotifyPrintProgress(options, int32_t((i + 1) * 100 / pages.size()));
   }
   return 1;

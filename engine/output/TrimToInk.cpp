@@ -36,18 +36,20 @@ struct TPixelWindow {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
-// Draws one window of the page's device pixels into the renderer's target
-// bitmap (32 bits, white first), the page placed as for the whole page drawn
+// Draws one window of the page's device pixels into the target bitmap (32
+// bits, white first), the page placed as for the whole page drawn
 // at the renderer's resolution and moved by whole pixels, so that the
 // window's pixels are those of the whole page. Everything is clipped to the
 // crop area (device pixels of the whole page): ink outside it never shows.
 class TPageWindowDevice final : public TOutputDevice {
  public:
-  TPageWindowDevice(TPixelWindow window, double clipLeft, double clipTop, double clipRight, double clipBottom)
-      : FWindow(window), FClip{clipLeft, clipTop, clipRight, clipBottom} {}
+  TPageWindowDevice(TBitmap& target, TPixelWindow window, double clipLeft, double clipTop, double clipRight,
+                    double clipBottom)
+      : FTarget(target), FWindow(window), FClip{clipLeft, clipTop, clipRight, clipBottom} {}
 
   void DrawPage(TPDFRenderer& r, const TDevicePage& page) override {
-    TBitmap& bitmap = *r.FTargetBitmap;
+    TBitmap& bitmap = FTarget;
+    TBitmapLock bitmapLock(bitmap);
     bitmap.SetSize(0, 0);
     if (!bitmap.SetPixelFormat(TPixelFormat::pf32bit) || !bitmap.SetSizeToBeFilled(FWindow.Width, FWindow.Height)) {
       bitmap.SetSize(0, 0);
@@ -85,6 +87,7 @@ class TPageWindowDevice final : public TOutputDevice {
   }
 
  private:
+  TBitmap& FTarget;
   TPixelWindow FWindow;
   double FClip[4];
 };
@@ -129,10 +132,8 @@ class TInkTrimmer {
   TInkTrimmer(const TPageCropSource& source, TPDFDictionary* page, const TPageArea& area,
               const TGDIPlusSettings& options)
       : FArea{area.Left, area.Top, area.Left + area.Width, area.Top + area.Height},
-        FRenderer(&PageFonts(*source.Tree).Render) {
-    SetUpCropRenderer(FRenderer, page, source, options);
-    FRenderer.FOutputMode = omBitmap;
-  }
+        FRenderer(&PageFonts(*source.Tree).Render),
+        FOptions(CropRenderOptions(page, source, options, 72)) {}
   ~TInkTrimmer() { FRenderer.ReleasePageCaches(); }
   TInkTrimmer(const TInkTrimmer&) = delete;
   TInkTrimmer& operator=(const TInkTrimmer&) = delete;
@@ -151,12 +152,11 @@ class TInkTrimmer {
         right > INT32_MAX || bottom > INT32_MAX)
       return std::nullopt;
     const TPixelWindow window{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
-    FRenderer.UseDevice(std::make_unique<TPageWindowDevice>(window, FArea.Left * k, FArea.Top * k, FArea.Right * k,
-                                                            FArea.Bottom * k));
-    FRenderer.FDPI = resolution;
-    FRenderer.RenderPage();
+    TPageWindowDevice device(FDrawn, window, FArea.Left * k, FArea.Top * k, FArea.Right * k, FArea.Bottom * k);
+    FOptions.DPI = resolution;
+    FRenderer.RenderPage(device, FOptions);
     if (!FRenderer.FErrorText.empty()) FErrorText = FRenderer.FErrorText;
-    const TBitmap& drawn = *FRenderer.FTargetBitmap;
+    const TBitmap& drawn = FDrawn;
     if (drawn.Width() != window.Width || drawn.Height() != window.Height) {
       FDrawingFailed = true;
       return std::nullopt;
@@ -203,6 +203,9 @@ class TInkTrimmer {
  private:
   TEdges FArea;
   TPDFRenderer FRenderer;
+  TRenderOptions FOptions;
+  // What each drawing draws into.
+  TBitmap FDrawn;
   std::string FErrorText;
   bool FDrawingFailed = false;
 };

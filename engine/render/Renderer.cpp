@@ -235,13 +235,53 @@ void TPDFRenderer::ReportCutOutput(const char* format) {
                  std::to_string(FPageOutputBound.Limit() >> 20) + " MB (its limit), drawn up to there";
 }
 
+TOutputDevice& TPDFRenderer::Device() const {
+  if (FDrawingDevice) return *FDrawingDevice;
+  if (!FOwnDevice || FOwnDeviceMode != FOutputMode) {
+    FOwnDevice = MakeOutputDevice(FOutputMode, *this);
+    FOwnDeviceMode = FOutputMode;
+  }
+  return *FOwnDevice;
+}
+
+void TPDFRenderer::UseDevice(std::unique_ptr<TOutputDevice> device) {
+  FOwnDevice = std::move(device);
+  FOwnDeviceMode = FOutputMode;
+}
+
+void TPDFRenderer::UseOptions(const TRenderOptions& options) {
+  FPage = options.Page;
+  FAcroForm = options.AcroForm;
+  FPageBoxCode = options.PageBoxCode;
+  FDPI = options.DPI;
+  FViewRotation = options.ViewRotation;
+  FSettings = options.Settings;
+  FOCGStates = options.OCGStates;
+  FPageOutputLimit = options.PageOutputLimit;
+}
+
+void TPDFRenderer::RenderPage(TOutputDevice& device, const TRenderOptions& options) {
+  UseOptions(options);
+  DrawPageWith(device);
+}
+
 void TPDFRenderer::RenderPage() {
+  // The device is made from the target fields as they stand now.
+  const std::unique_ptr<TOutputDevice> device = MakeOutputDevice(FOutputMode, *this);
+  DrawPageWith(*device);
+}
+
+void TPDFRenderer::DrawPageWith(TOutputDevice& device) {
+  struct TDrawing {
+    TOutputDevice*& Slot;
+    TOutputDevice* Kept;
+    ~TDrawing() { Slot = Kept; }
+  } drawing{FDrawingDevice, FDrawingDevice};
+  FDrawingDevice = &device;
   // Each page's output starts under its bound.
   FPageOutputBound.Restart(FPageOutputLimit);
-  TOutputDevice& device = Device();
-  FBackEndRefused = device.Refuses(*this);
+  FBackEndRefused = device.Refuses();
   if (FBackEndRefused) return;
-  TBitmapLock bitmapLock(*FTargetBitmap);
   FUseInheritedState = false;
   FColorConverter.FixedGammaCMYK = FSettings.FixedGammaCMYK;
   if (FDPI == 0 || !std::isfinite(FDPI)) FDPI = 1.0;

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // The page renderer and its content-stream interpreter.
 //
-// One TPDFRenderer serves one request: the caller sets the page dictionary,
-// resolution, output mode and options, calls RenderPage once and reads the
-// result (the bitmap, the pixel size, the error text). RenderPage decides the
-// page box, rotation and pixel size and hands the page to the device of the
-// output mode (render/OutputDevice.h), which sets up its target, starts a
-// painter and runs the page's content through RunContentStream.
+// A caller makes the device of its output with the target it draws into
+// (render/OutputDevice.h) and the render's options (TRenderOptions), calls
+// RenderPage(device, options) and reads the result from the target, and the
+// error text from the renderer. RenderPage decides the page box, rotation and
+// pixel size and hands the page to the device, which sets up its target,
+// starts a painter and runs the page's content through RunContentStream. One
+// renderer may draw page after page (its decoded colour spaces, pictures and
+// fonts kept between them).
 //
 // For callers:
 // - Nothing thrown while an operator runs leaves RenderPage: the run stops and
@@ -65,13 +67,6 @@ class TSoftMaskGroup;
 struct TPDFShownTextWalk;
 struct TPDFShownGlyph;
 typedef struct _cairo_surface cairo_surface_t;
-
-// A device rectangle of the printer page (left, top, right, bottom).
-struct TPrinterBBox {
-  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-  bool operator==(const TPrinterBBox&) const = default;
-};
-using TPrinterBBoxArray = std::vector<TPrinterBBox>;
 
 // Page boxes by code; anything outside 1..5 is taken as the crop box.
 enum TPDFPageBoxKind : int32_t {
@@ -203,7 +198,31 @@ struct TPDFImageCacheEntry {
 
 struct TGlyphMaskStore;
 
-class TPDFRenderer : public TOutputDeviceChoice {
+// What a render draws and how, set on the renderer once by RenderPage.
+struct TRenderOptions {
+  TRenderOptions() { InitGDIPlusSettings(Settings); }
+  TPDFDictionary* Page = nullptr;
+  // The document's /AcroForm (nullptr: none): whether form fields need the
+  // appearances the viewer makes, and their default resources and text.
+  TPDFDictionary* AcroForm = nullptr;
+  // The area of the page drawn: a box by its code (TPDFPageBoxKind).
+  int32_t PageBoxCode = pbCropBox;
+  // The scale: pixels per inch (a page's /UserUnit on top).
+  double DPI = 72;
+  // A turn of the page (degrees clockwise, a multiple of 90) on top of its
+  // own /Rotate, as a view turns it.
+  int32_t ViewRotation = 0;
+  // Annotations and form fields, quality, progress messages and the rest.
+  TGDIPlusSettings Settings;
+  // Optional-content groups by the text of their reference; content of a
+  // group whose state is 0 is not drawn, a group not listed is on.
+  TOptionalContentStates OCGStates;
+  // What an HTML, EPS, EMF or WMF page may take; a page past it is written
+  // up to there, and its error text names the limit.
+  size_t PageOutputLimit = PDFLimits::kMaxPageOutputBytes;
+};
+
+class TPDFRenderer {
  public:
   // Bounds of the image cache: reaching either drops the whole cache.
   static constexpr uint64_t kImageCacheBytes = 100000000;
@@ -214,8 +233,29 @@ class TPDFRenderer : public TOutputDeviceChoice {
   TPDFRenderer(const TPDFRenderer&) = delete;
   TPDFRenderer& operator=(const TPDFRenderer&) = delete;
 
-  // Set by the caller before RenderPage.
-  std::unique_ptr<TBitmap> FTargetBitmap;  // 24 bits; target of mode 0
+  // Draws the page of the options onto the device's target. Results stay in
+  // the target, FErrorText and FBackEndRefused.
+  void RenderPage(TOutputDevice& device, const TRenderOptions& options);
+  // Sets the renderer up from the options without drawing (for what is
+  // asked of the page before it is drawn: BitmapPageSize, KeepPageContent).
+  void UseOptions(const TRenderOptions& options);
+
+  // The device that draws now: the one RenderPage was given, a pattern
+  // cell's, or else the one of FOutputMode.
+  TOutputDevice& Device() const;
+  // Draws with the device given (a pattern cell's) until FOutputMode is
+  // changed.
+  void UseDevice(std::unique_ptr<TOutputDevice> device);
+
+  // The renderer's tests choose an output by number and name its target in
+  // the fields below, then call RenderPage(): the device of FOutputMode is
+  // made from them (MakeOutputDevice).
+  uint8_t FOutputMode = omBitmap;
+  void SetOutputMode(uint8_t mode) { FOutputMode = mode; }
+  void RenderPage();
+  // The renderer's own bitmap: target of mode 0, and of a pattern cell's
+  // renderer (RenderCell).
+  std::unique_ptr<TBitmap> FTargetBitmap;
   // Printer mode: the target (not owned) and how a page goes onto the paper:
   // scaling 0 none, 1 fit the page, 2 shrink only; auto-rotate turns a page
   // whose orientation differs from the paper's (by -90 degrees with
@@ -224,27 +264,13 @@ class TPDFRenderer : public TOutputDeviceChoice {
   uint8_t FPrintScaling = 0;
   bool FPrintAutoRotate = false;
   bool FPrintRotateReverse = false;
-  // Mode 0 leaves the page at the 32 bits it is drawn at (the fourth byte of
-  // each pixel unused) instead of packing it to 24 bits.
-  bool FKeep32Bits = false;
-  // Mode 0 in bands, to keep the page's pixels small: with FBandRows > 0 and
-  // FOnBand set, a page taller than FBandRows is drawn that many rows at a
-  // time (the page's last band may have fewer) into FTargetBitmap at 32 bits,
-  // bottom band first with FBandsBottomUp. FOnBand gets each band, the page
-  // row of its top and its rows; false from it stops the page. FBandsDrawn
-  // says whether every band was drawn and taken without an error text; a
-  // page with one is for the caller to draw again whole, as one piece.
-  int32_t FBandRows = 0;
-  bool FBandsBottomUp = false;
-  std::function<bool(const TBitmap& band, int32_t top, int32_t rows)> FOnBand;
-  bool FBandsDrawn = false;
   // The EPS writer of mode 3 (not owned): the page in user space, read after
   // the render. Without one the page is not written.
   TEpsPageWriter* FEPSExport = nullptr;
   // The metafile of modes 1 (WMF) and 2 (EMF), read after the render.
   std::unique_ptr<TMetafile> FTargetMetafile;
-  // Mode 7 records EMF+ into this stream (not owned); FMetafileWritten says
-  // whether the recording reached it.
+  // Mode 7 records EMF+ into this stream (not owned). FMetafileWritten says
+  // whether the last EMF+ recording reached its stream.
   TStream* FEMFPlusStream = nullptr;
   bool FMetafileWritten = false;
   void SetMetafileStream(TStream* stream) { FEMFPlusStream = stream; }
@@ -342,7 +368,9 @@ class TPDFRenderer : public TOutputDeviceChoice {
   TDeviceContext* FCairoDC = nullptr;
   bool FCairoFlag = false;
   // Mode 16: the surface (not owned), in the device's pixels at FDPI; the
-  // caller sets its device scale and offset to place them.
+  // caller sets its device scale and offset to place them. While a vector
+  // device draws, the surface it draws on (its tiling cells are recorded
+  // for it).
   cairo_surface_t* FVectorSurface = nullptr;
   // The surface the page is written to, when FVectorSurface records a
   // tiling cell for it (nullptr: FVectorSurface itself). Borrowed.
@@ -369,10 +397,6 @@ class TPDFRenderer : public TOutputDeviceChoice {
   uint8_t* FExternalRendererBuffer = nullptr;
   int32_t FExternalRendererWidth = 0, FExternalRendererHeight = 0, FExternalRendererBitsPerPixel = 32;
 
-  // Renders FPage; results stay in the targets and FErrorText. Modes not
-  // available here draw nothing.
-  void RenderPage();
-
   // For the output devices that draw the page (render/OutputDevice.h).
   // A new painter for the page; on the canvas through GDI+ or GDI, or
   // without a back end when there is no canvas. With a stream, the painter
@@ -398,6 +422,9 @@ class TPDFRenderer : public TOutputDeviceChoice {
   // FDPI; 0 by 0 without a page.
   void BitmapPageSize(int32_t& width, int32_t& height);
   TImageSink* FImageList = nullptr;  // not owned; receives the images in mode 6
+  // The sinks of the device that draws now.
+  TTextCaptureSink* TextSink() const { return Device().TextSink(); }
+  TImageSink* ImageSink() const { return Device().ImageSink(); }
   std::vector<TPDFImageCacheEntry> FImageCache;
   uint64_t FImageCacheBytes = 0;
   // The last ICC profile read (compressed) and its object number, handed to
@@ -710,6 +737,12 @@ class TPDFRenderer : public TOutputDeviceChoice {
   // JPEG pictures drawn far smaller than their size may be decoded at a
   // fraction of it (the painter averages them down to their pixels anyway).
   bool DecodesPicturesSmaller() const;
+
+  // The page drawn onto the device, the options set.
+  void DrawPageWith(TOutputDevice& device);
+  TOutputDevice* FDrawingDevice = nullptr;  // while RenderPage draws
+  mutable std::unique_ptr<TOutputDevice> FOwnDevice;
+  mutable uint8_t FOwnDeviceMode = 0;
 
   TRun* FRun = nullptr;  // the innermost run
   int FRunDepth = 0;

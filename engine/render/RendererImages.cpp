@@ -201,7 +201,7 @@ void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t refe
     }
     return;
   }
-  if (!FImageList) return;
+  if (!ImageSink()) return;
   TPDFImageListItem item;
   item.DataKind = decoder.DataKind == 3 ? 3 : decoder.DataKind == 1 ? 1 : 2;
   decoder.GetImageFileData(item.Data);
@@ -231,7 +231,7 @@ void TPDFRenderer::PaintImage(TRun& run, TPDFImageDecoder& decoder, int32_t refe
   item.Reference = reference;
   item.BitsPerComponent = bpc;
   item.Stencil = decoder.MaskKind == 1;
-  FImageList->AddItem(item);
+  ImageSink()->AddItem(item);
 }
 
 void TPDFRenderer::DoInlineImage(TRun& run) {

@@ -86,7 +86,7 @@ void TPDFRenderer::BeginMarkedContent(TRun& run, const std::string& tag,
     throw PDFLimits::TLimitReached("more than " + std::to_string(PDFLimits::kMaxMarkedContentDepth) +
                                    " marked-content sections open (their limit)");
   run.MarkedContentStack.push_back(run.ContentVisible);
-  if (FTextSink && !run.ActualText && properties.size() >= 2 && Device().CapturesText())
+  if (TextSink() && !run.ActualText && properties.size() >= 2 && Device().CapturesText())
     BeginActualText(run, properties);
   if (tag != "/OC" || !run.Resources || properties.size() < 2) return;
   TPDFDictionary* list = PDFObjectAs<TPDFDictionary>(Resolve(run.Resources->GetValue("Properties")));

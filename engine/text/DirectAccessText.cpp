@@ -245,11 +245,11 @@ std::u16string TSmartPDFDocument::ExtractPageText(TPDFIndRef* pageRef, int32_t t
   }
   SetFunnelForType(funnel, type);
   TPDFRenderer renderer(&fonts);
-  renderer.FTextSink = &funnel;
-  renderer.FOutputMode = omText;
-  renderer.FPage = page;
-  renderer.FAcroForm = AcroForm;
-  renderer.RenderPage();
+  TTextCaptureDevice device(&funnel);
+  TRenderOptions render;
+  render.Page = page;
+  render.AcroForm = AcroForm;
+  renderer.RenderPage(device, render);
   WriteFunnelText(funnel, type, text);
   return text;
 }

@@ -34,11 +34,11 @@ std::u16string GetPageText(TPDFPageTree& tree, int32_t options, TPDFTextFunnel* 
   }
   TPDFRenderer renderer(&fonts);
   TPDFTextFunnel ownFunnel;
-  renderer.FTextSink = funnel ? funnel : &ownFunnel;
-  renderer.FOutputMode = omText;
-  renderer.FPage = tree.SelectedPage;
-  renderer.FAcroForm = tree.InteractiveForm();
-  renderer.RenderPage();
+  TTextCaptureDevice device(funnel ? funnel : &ownFunnel);
+  TRenderOptions render;
+  render.Page = tree.SelectedPage;
+  render.AcroForm = tree.InteractiveForm();
+  renderer.RenderPage(device, render);
   WriteFunnelText(funnel ? *funnel : ownFunnel, options, text);
   return text;
 }

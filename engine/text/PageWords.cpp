@@ -68,11 +68,11 @@ bool ReadPageLines(TPDFPageTree& tree, int32_t n, int32_t pageBoxCode, TPDFPageL
   SetFunnelForType(funnel, 8);
   funnel.WantsDrawnLines = drawnLines;
   TPDFRenderer renderer(&PageFonts(tree).Text);
-  renderer.FTextSink = &funnel;
-  renderer.FOutputMode = omText;
-  renderer.FPage = dict;
-  renderer.FAcroForm = tree.InteractiveForm();
-  renderer.RenderPage();
+  TTextCaptureDevice device(&funnel);
+  TRenderOptions render;
+  render.Page = dict;
+  render.AcroForm = tree.InteractiveForm();
+  renderer.RenderPage(device, render);
   // The plain text's writer orders the blocks.
   std::u16string text;
   funnel.GetPlainText(text);

@@ -124,25 +124,26 @@ TEST(BandedPage, BandsPutTogetherAreThePageDrawnWhole) {
     for (const int rows : {1, 2, 3, 37, 100, 299}) {
       for (const bool bottomUp : {false, true}) {
         TPDFRenderer renderer(&PageFonts(*file.Doc.PageTree).Render);
-        renderer.FSettings = Settings();
-        renderer.FPage = file.Doc.PageTree->GetPageDictionary(1);
-        renderer.FDPI = dpi;
-        renderer.FBandRows = rows;
-        renderer.FBandsBottomUp = bottomUp;
+        TRenderOptions options;
+        options.Settings = Settings();
+        options.Page = file.Doc.PageTree->GetPageDictionary(1);
+        options.DPI = dpi;
+        TBitmap target;
+        TBitmapDevice device(target);
         TBitmap joined(whole->Width(), whole->Height(), TPixelFormat::pf32bit);
         std::vector<int> tops;
-        renderer.FOnBand = [&](const TBitmap& band, int32_t top, int32_t bandRows) {
+        device.DrawInBands(rows, bottomUp, [&](const TBitmap& band, int32_t top, int32_t bandRows) {
           EXPECT_EQ(band.Height(), bandRows);
           EXPECT_EQ(bandRows, std::min(rows, 300 - top));
           tops.push_back(top);
           for (int y = 0; y < bandRows; ++y)
             std::memcpy(joined.ScanLine(top + y), band.ScanLine(y), band.Stride());
           return true;
-        };
-        renderer.RenderPage();
+        });
+        renderer.RenderPage(device, options);
         const std::string what = std::string(ramp ? "with" : "without") + " the axial brush, " +
                                  std::to_string(rows) + (bottomUp ? " rows, bottom up" : " rows, top down");
-        EXPECT_TRUE(renderer.FBandsDrawn) << what;
+        EXPECT_TRUE(device.BandsDrawn()) << what;
         EXPECT_EQ(renderer.FErrorText, "") << what;
         const size_t bands = size_t((300 + rows - 1) / rows);
         ASSERT_EQ(tops.size(), bands) << what;
@@ -229,18 +230,21 @@ TEST(BandedPage, ContentIsDecodedOnceForAllBands) {
   };
   for (const Case& c : cases) {
     TPDFRenderer renderer(&PageFonts(*file.Doc.PageTree).Render);
-    renderer.FSettings = Settings();
-    renderer.FPage = page;
-    renderer.FDPI = 144;
+    TRenderOptions options;
+    options.Settings = Settings();
+    options.Page = page;
+    options.DPI = 144;
+    renderer.UseOptions(options);
     std::map<const TPDFStream*, int> reads;
     renderer.FOnBeforeStreamRead = [&](TPDFStream* stream, TPDFIndRef*) { ++reads[stream]; };
     if (c.limit > 0) {
       EXPECT_EQ(renderer.KeepPageContent(c.limit), c.fits) << c.name;
     }
-    renderer.FBandRows = c.bandRows;
-    renderer.FOnBand = [](const TBitmap&, int32_t, int32_t) { return true; };
-    renderer.RenderPage();
-    EXPECT_EQ(renderer.FBandsDrawn, c.bandRows > 0) << c.name;
+    TBitmap target;
+    TBitmapDevice device(target);
+    device.DrawInBands(c.bandRows, false, [](const TBitmap&, int32_t, int32_t) { return true; });
+    renderer.RenderPage(device, options);
+    EXPECT_EQ(device.BandsDrawn(), c.bandRows > 0) << c.name;
     EXPECT_EQ(renderer.FErrorText, "") << c.name;
     EXPECT_EQ(reads[content], c.reads) << c.name;
     if (c.bandRows > 0) {

@@ -309,4 +309,45 @@ TEST(OutputDeviceChoice, AModeWithoutAnOutputDrawsNothing) {
   EXPECT_TRUE(r.FTargetBitmap->Empty());
 }
 
+// A caller makes the device with its target and hands it to RenderPage with
+// the options: one renderer draws page after page, each onto its own
+// device, at the options' scale and turn, and the renderer's own bitmap is
+// left alone.
+TEST(OutputDevice, EachPageGoesToTheTargetOfTheDeviceItIsDrawnWith) {
+  TMemoryStream in(FixturePage());
+  TPDFDocument doc;
+  ASSERT_EQ(doc.LoadFromStream(in, u""), 0);
+  TPDFFontCollection fonts;
+  TPDFRenderer r(&fonts);
+  TRenderOptions options;
+  options.Page = doc.PageTree->GetPageDictionary(1);
+  options.DPI = 144;
+  TBitmap first;
+  TBitmapDevice firstDevice(first);
+  r.RenderPage(firstDevice, options);
+  EXPECT_EQ(r.FErrorText, "");
+  options.DPI = 72;
+  options.ViewRotation = 90;
+  TBitmap turned;
+  TBitmapDevice turnedDevice(turned, true);
+  r.RenderPage(turnedDevice, options);
+  TPDFTextFunnel text;
+  TTextCaptureDevice textDevice(&text);
+  r.RenderPage(textDevice, options);
+
+  EXPECT_EQ(first.Width(), 400);
+  EXPECT_EQ(first.Height(), 300);
+  EXPECT_EQ(first.PixelFormat(), TPixelFormat::pf24bit);
+  EXPECT_TRUE(RedAt(RGBImageFromBitmap(first), 200, 150));
+  // A quarter turn clockwise: the page's top edge is the bitmap's right.
+  EXPECT_EQ(turned.Width(), 150);
+  EXPECT_EQ(turned.Height(), 200);
+  EXPECT_EQ(turned.PixelFormat(), TPixelFormat::pf32bit);
+  EXPECT_TRUE(RedAt(RGBImageFromBitmap(turned), 75, 100));
+  std::u16string words;
+  text.GetPlainText(words);
+  EXPECT_NE(words.find(u"Hi"), std::u16string::npos);
+  EXPECT_TRUE(r.FTargetBitmap->Empty());
+}
+
 }  // namespace
