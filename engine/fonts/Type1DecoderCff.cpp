@@ -7,6 +7,7 @@
 
 #include "core/Flate.h"
 #include "core/Utilities.h"
+#include "fonts/CharStringCommon.h"
 #include "fonts/TrueTypeParser.h"
 #include "fonts/Type1Decoder.h"
 #include "platform/Stream.h"
@@ -177,30 +178,20 @@ TCFFDict DecodeDict(std::string_view d) {
       operands.clear();
       continue;
     }
-    if (b0 == 28) {
-      if (i + 2 >= d.size())
+    if (b0 == 28 || b0 == 29) {
+      const size_t size = b0 == 28 ? 3 : 5;
+      if (i + size > d.size())
         break;
-      operands.push_back(static_cast<int16_t>((uint8_t(d[i + 1]) << 8) | uint8_t(d[i + 2])));
-      i += 3;
-    } else if (b0 == 29) {
-      if (i + 4 >= d.size())
-        break;
-      const uint32_t u = (uint32_t(uint8_t(d[i + 1])) << 24) | (uint32_t(uint8_t(d[i + 2])) << 16) |
-                         (uint32_t(uint8_t(d[i + 3])) << 8) | uint8_t(d[i + 4]);
-      operands.push_back(static_cast<int32_t>(u));
-      i += 5;
+      operands.push_back(b0 == 28 ? charstring::ReadInt16At(d, i + 1) : charstring::ReadInt32At(d, i + 1));
+      i += size;
     } else if (b0 == 30) {
       ++i;
       operands.push_back(ReadReal(d, i));
-    } else if (b0 >= 32 && b0 <= 246) {
-      operands.push_back(int(b0) - 139);
-      ++i;
-    } else if (b0 >= 247 && b0 <= 254) {
-      if (i + 1 >= d.size())
+    } else if (b0 >= 32 && b0 <= 254) {
+      int32_t v = 0;
+      if (!charstring::ReadShortNumber(d, i, v))
         break;
-      const int w = static_cast<uint8_t>(d[i + 1]);
-      operands.push_back(b0 <= 250 ? (b0 - 247) * 256 + w + 108 : -(b0 - 251) * 256 - w - 108);
-      i += 2;
+      operands.push_back(v);
     } else {
       ++i;  // 22..27 and 255 are reserved
     }

@@ -52,20 +52,7 @@ using charstring::CommandLine;
 
 void TCharStringText::Command(std::string_view Word, std::initializer_list<std::string_view> Operands,
                               std::string_view Tag) {
-  std::string line(Word);
-  if (Operands.size() > 0) {
-    line += '(';
-    bool first = true;
-    for (std::string_view a : Operands) {
-      if (!first)
-        line += ',';
-      line += a;
-      first = false;
-    }
-    line += ')';
-  }
-  line += Tag;
-  FLines.push_back(std::move(line));
+  FLines.push_back(CommandLine(Word, Operands, Tag));
 }
 
 bool TPDFType1Decoder::GetGlyphCommands(const std::string& Key) {
@@ -105,29 +92,8 @@ void TPDFType1Decoder::InterpretType1(TType1State& s, const std::string& bytes) 
   }
   const size_t n = bytes.size();
   size_t i = 0;
-  while (i < n) {
-    if (--s.budget < 0)
-      break;
-    const uint8_t b = static_cast<uint8_t>(bytes[i]);
-    if (b >= 32 && b != 255) {
-      int32_t v = 0;
-      if (charstring::ReadShortNumber(bytes, i, v))
-        s.Push(IntToText(v));
-      continue;
-    }
-    if (b == 255) {
-      if (i + 4 < n) {
-        const uint32_t u = (uint32_t(uint8_t(bytes[i + 1])) << 24) |
-                           (uint32_t(uint8_t(bytes[i + 2])) << 16) |
-                           (uint32_t(uint8_t(bytes[i + 3])) << 8) | uint8_t(bytes[i + 4]);
-        s.Push(IntToText(static_cast<int32_t>(u)));
-        i += 5;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    ++i;
+  uint8_t b = 0;
+  while (charstring::NextOperator(bytes, i, charstring::TCharStringFormat::Type1, s, b)) {
     switch (b) {
       case 1: {  // hstem
         std::string dy = s.Pop(), y = s.Pop();

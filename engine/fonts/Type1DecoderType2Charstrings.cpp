@@ -137,41 +137,8 @@ void TPDFType1Decoder::InterpretType2(TType2State& s, const std::string& bytes, 
 
   const size_t n = bytes.size();
   size_t i = 0;
-  while (i < n) {
-    if (--s.budget < 0)
-      break;
-    const uint8_t b = static_cast<uint8_t>(bytes[i]);
-    if (b >= 32 && b != 255) {
-      int32_t v = 0;
-      if (charstring::ReadShortNumber(bytes, i, v))
-        s.Push(IntToText(v));
-      continue;
-    }
-    if (b == 28) {
-      if (i + 2 < n) {
-        const int16_t v =
-            static_cast<int16_t>((uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]));
-        s.Push(IntToText(v));
-        i += 3;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    if (b == 255) {
-      if (i + 4 < n) {
-        const int16_t whole =
-            static_cast<int16_t>((uint8_t(bytes[i + 1]) << 8) | uint8_t(bytes[i + 2]));
-        const uint16_t frac =
-            static_cast<uint16_t>((uint8_t(bytes[i + 3]) << 8) | uint8_t(bytes[i + 4]));
-        s.Push(Decimal(whole + frac / 65536.0));
-        i += 5;
-      } else {
-        ++i;
-      }
-      continue;
-    }
-    ++i;
+  uint8_t b = 0;
+  while (charstring::NextOperator(bytes, i, charstring::TCharStringFormat::Type2, s, b)) {
     switch (b) {
       case 1:
       case 18:

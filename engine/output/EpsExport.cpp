@@ -142,21 +142,9 @@ void TPDFEPSExport::WriteTrailer() {
   FLines.Add("%%EOF");
 }
 
-void TPDFEPSExport::MoveTo(double x, double y) {
-  WriteMoveTo(x, y);
-}
-
-void TPDFEPSExport::LineTo(double x, double y) {
-  WriteLineTo(x, y);
-}
-
-void TPDFEPSExport::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
-  WriteCurveTo(x1, y1, x2, y2, x3, y3);
-}
-
 void TPDFEPSExport::QuadCurveTo(double x1, double y1, double x2, double y2) {
   const double cx = FCurrentX, cy = FCurrentY;
-  WriteCurveTo(cx + (x1 - cx) * 2 / 3, cy + (y1 - cy) * 2 / 3, x1 + (x2 - x1) / 3, y1 + (y2 - y1) / 3,
+  CurveTo(cx + (x1 - cx) * 2 / 3, cy + (y1 - cy) * 2 / 3, x1 + (x2 - x1) / 3, y1 + (y2 - y1) / 3,
                x2, y2);
 }
 
@@ -164,7 +152,7 @@ void TPDFEPSExport::FillAndStroke() {
   AddLine("q");
   AddLine("f");
   AddLine("Q");
-  WriteStroke();
+  Stroke();
 }
 
 void TPDFEPSExport::WritePoint(double x, double y, const char* op) {
@@ -179,10 +167,10 @@ void TPDFEPSExport::WritePoint(double x, double y, const char* op) {
   FHasPoint = true;
 }
 
-void TPDFEPSExport::WriteMoveTo(double x, double y) { WritePoint(x, y, "m"); }
-void TPDFEPSExport::WriteLineTo(double x, double y) { WritePoint(x, y, "l"); }
+void TPDFEPSExport::MoveTo(double x, double y) { WritePoint(x, y, "m"); }
+void TPDFEPSExport::LineTo(double x, double y) { WritePoint(x, y, "l"); }
 
-void TPDFEPSExport::WriteCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+void TPDFEPSExport::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
   if (!FHasPoint) return WritePoint(x3, y3, "m");
   if (Cut()) return;
   std::string line;
@@ -201,11 +189,11 @@ void TPDFEPSExport::WriteCurveToV(double x2, double y2, double x3, double y3) {
 }
 
 void TPDFEPSExport::WriteCurveToY(double x1, double y1, double x3, double y3) {
-  WriteCurveTo(x1, y1, x3, y3, x3, y3);
+  CurveTo(x1, y1, x3, y3, x3, y3);
 }
 
-void TPDFEPSExport::WriteClosePath() { AddLine("h"); }
-void TPDFEPSExport::WriteNewPath() {
+void TPDFEPSExport::ClosePath() { AddLine("h"); }
+void TPDFEPSExport::BeginPath() {
   AddLine("n");
   FHasPoint = false;
 }
@@ -215,7 +203,7 @@ void TPDFEPSExport::WriteFill(bool evenOdd) {
   FHasPoint = false;
 }
 
-void TPDFEPSExport::WriteStroke() {
+void TPDFEPSExport::Stroke() {
   AddLine("s");
   FHasPoint = false;
 }

@@ -24,18 +24,19 @@ namespace PDFLimits {
 class TPageOutputBound;
 }
 
-class TPDFEPSExport final : public TPDFGenericCanvas, public TEpsPageWriter {
+class TPDFEPSExport final : public TEpsPageWriter {
  public:
   TPDFEPSExport() = default;
 
-  // Canvas operations (shape replay).
-  void BeginPath() override { WriteNewPath(); }
+  // Canvas operations: the path operators m, l, c, h, n, s and f. A line or
+  // curve without a current point starts a figure at its end instead.
+  void BeginPath() override;
   void MoveTo(double x, double y) override;
   void LineTo(double x, double y) override;
   void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
   void QuadCurveTo(double x1, double y1, double x2, double y2) override;
-  void ClosePath() override { WriteClosePath(); }
-  void Stroke() override { WriteStroke(); }
+  void ClosePath() override;
+  void Stroke() override;
   void Fill() override { WriteFill(false); }
   // PostScript's fill consumes the path: the fill runs on a saved copy so
   // the stroke still has it.
@@ -55,17 +56,11 @@ class TPDFEPSExport final : public TPDFGenericCanvas, public TEpsPageWriter {
   std::string GetText() const { return FLines.GetText(); }
   const TKestrelStringList& Lines() const { return FLines; }
 
-  void WriteMoveTo(double x, double y) override;
-  void WriteLineTo(double x, double y) override;
-  void WriteCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
   // "v": the current point is the first control point.
   void WriteCurveToV(double x2, double y2, double x3, double y3);
   // "y": the end point is the second control point.
   void WriteCurveToY(double x1, double y1, double x3, double y3);
-  void WriteClosePath() override;
-  void WriteNewPath() override;
   void WriteFill(bool evenOdd) override;
-  void WriteStroke() override;
   void Clip(bool evenOdd) override;
   void ConcatMatrix(double a, double b, double c, double d, double e, double f) override;
   void SaveState() override;

@@ -74,14 +74,9 @@ class TPageWindowDevice final : public TOutputDevice {
     TPainterRelease release{r.FPainter};
     r.StartPainter(&canvas, page.PainterHeight());
     TPagePainter& p = *r.FPainter;
-    p.BeginPath();
-    p.MoveTo(FClip[0] - FWindow.Left, FClip[1] - FWindow.Top);
-    p.LineTo(FClip[0] - FWindow.Left, FClip[3] - FWindow.Top);
-    p.LineTo(FClip[2] - FWindow.Left, FClip[3] - FWindow.Top);
-    p.LineTo(FClip[2] - FWindow.Left, FClip[1] - FWindow.Top);
-    p.ClosePath();
-    p.SetClip(1);
-    p.EndPath();
+    const double left = FClip[0] - FWindow.Left, top = FClip[1] - FWindow.Top;
+    const double right = FClip[2] - FWindow.Left, bottom = FClip[3] - FWindow.Top;
+    p.ClipToQuadrilateral({{{left, top}, {left, bottom}, {right, bottom}, {right, top}}});
     r.FPageMatrix = r.FPatternBaseMatrix = r.FMatrix;
     r.RunContentStream(p, r.FPage, nullptr, {});
   }

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the EPS device and its painter back end write a page through: a
 // header and trailer around PostScript lines that read like the page's own
-// content operators, in user space. The EPS file writer is one.
+// content operators, in user space. The EPS file writer is one. Paths are
+// written through its canvas calls: BeginPath starts a new path ("n"), Fill
+// fills nonzero, a quadratic is written as a cubic from the current point.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "fonts/GenericCanvas.h"
 
 class TBitmap;
 class TStream;
@@ -14,10 +18,8 @@ namespace PDFLimits {
 class TPageOutputBound;
 }
 
-class TEpsPageWriter {
+class TEpsPageWriter : public TPDFGenericCanvas {
  public:
-  virtual ~TEpsPageWriter() = default;
-
   // Starts a new file with the bounding box. With a bound (borrowed), every
   // line is taken from it and the page is cut where it runs out.
   virtual void WriteHeader(double llx, double lly, double urx, double ury,
@@ -26,15 +28,7 @@ class TEpsPageWriter {
   // The file as written, lines ended with CR LF.
   virtual void SaveToStream(TStream& stream) const = 0;
 
-  virtual void WriteMoveTo(double x, double y) = 0;
-  virtual void WriteLineTo(double x, double y) = 0;
-  virtual void WriteCurveTo(double x1, double y1, double x2, double y2, double x3, double y3) = 0;
-  // A quadratic curve from the current point, written as a cubic.
-  virtual void QuadCurveTo(double x1, double y1, double x2, double y2) = 0;
-  virtual void WriteClosePath() = 0;
-  virtual void WriteNewPath() = 0;
   virtual void WriteFill(bool evenOdd) = 0;
-  virtual void WriteStroke() = 0;
   virtual void Clip(bool evenOdd) = 0;
   virtual void ConcatMatrix(double a, double b, double c, double d, double e, double f) = 0;
   virtual void SaveState() = 0;

@@ -190,17 +190,12 @@ class TDeviceContextDevice final : public TOutputDevice {
     TPainterRelease release{r.FPainter};
     r.StartPainter(&canvas, pageHeight);
     if (!FClipRects.empty()) {
-      TPagePainter& p = *r.FPainter;
-      p.BeginPath();
+      std::vector<TPDFQuadrilateral> quads;
       for (const TPrinterBBox& b : FClipRects) {
-        p.MoveTo(b.Left, b.Top);
-        p.LineTo(b.Left, b.Bottom);
-        p.LineTo(b.Right, b.Bottom);
-        p.LineTo(b.Right, b.Top);
-        p.ClosePath();
+        const double left = b.Left, top = b.Top, right = b.Right, bottom = b.Bottom;
+        quads.push_back({{{left, top}, {left, bottom}, {right, bottom}, {right, top}}});
       }
-      p.SetClip(1);
-      p.EndPath();
+      r.FPainter->ClipToQuadrilaterals(quads);
     }
     RunPage(r);
   }
@@ -290,14 +285,7 @@ void DrawThroughExternalRenderer(TPDFRenderer& r, const TExternalRendererOutput&
   } else {
     painter.SetMatrix(TPDFMatrix::Identity());
     const double w = r.FPixelWidth, h = r.FPixelHeight;
-    painter.BeginPath();
-    painter.MoveTo(0, 0);
-    painter.LineTo(0, h);
-    painter.LineTo(w, h);
-    painter.LineTo(w, 0);
-    painter.ClosePath();
-    painter.SetClip(1);
-    painter.EndPath();
+    painter.ClipToQuadrilateral({{{0, 0}, {0, h}, {w, h}, {w, 0}}});
   }
   r.FMatrix.e -= out.OffsetX;
   r.FMatrix.f -= out.OffsetY;

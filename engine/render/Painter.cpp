@@ -61,7 +61,9 @@ void TPagePainter::CurveTo(double x1, double y1, double x2, double y2, double x3
 }
 
 void TPagePainter::QuadCurveTo(double x1, double y1, double x2, double y2) {
-  if (FBackend && !FBackend->QuadCurveTo(FCurrentX, FCurrentY, x1, y1, x2, y2)) {
+  if (FBackend && FBackend->TakesQuadCurves()) {
+    FBackend->QuadCurveTo(x1, y1, x2, y2);
+  } else if (FBackend) {
     // Written as 2*(Q - P0)/3 rather than 2/3*(Q - P0) so that whole numbers
     // stay whole where they can.
     const double c1x = FCurrentX + 2 * (x1 - FCurrentX) / 3;
@@ -166,6 +168,17 @@ void TPagePainter::SetClip(uint8_t rule) {
 
 void TPagePainter::EndPath() {
   if (FBackend) FBackend->EndPath();
+}
+
+void TPagePainter::ClipToQuadrilaterals(std::span<const TPDFQuadrilateral> quads) {
+  BeginPath();
+  for (const TPDFQuadrilateral& q : quads) {
+    MoveTo(q[0].x, q[0].y);
+    for (size_t k = 1; k < q.size(); ++k) LineTo(q[k].x, q[k].y);
+    ClosePath();
+  }
+  SetClip(1);
+  EndPath();
 }
 
 void TPagePainter::SaveState() {

@@ -3,9 +3,11 @@
 // one of several back ends chosen once per render.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,9 @@ typedef struct _cairo_surface cairo_surface_t;
 // transparent; as a copy of what lies below it; or transparent and taking
 // only coverage.
 enum class TGroupLayerStart : uint8_t { Clear, OnBackdrop, Coverage };
+
+// The corners of a quadrilateral in the order its outline goes through them.
+using TPDFQuadrilateral = std::array<TPDFPoint, 4>;
 
 // Back-end modes.
 enum : uint8_t {
@@ -355,6 +360,10 @@ class TPagePainter : public TPDFGenericCanvas, public TPDFImagePainter {
   // clip at once).
   void SetClip(uint8_t rule);
   void EndPath();
+  // A new path of the quadrilaterals, each closed, becomes the clip
+  // (nonzero) and is ended.
+  void ClipToQuadrilaterals(std::span<const TPDFQuadrilateral> quads);
+  void ClipToQuadrilateral(const TPDFQuadrilateral& quad) { ClipToQuadrilaterals({&quad, 1}); }
   // A paint of hidden content: nothing is painted, the path ends.
   void DiscardPaint(bool fill, bool stroke);
   // A content run ended with a path neither painted nor ended.

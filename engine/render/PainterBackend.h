@@ -123,27 +123,21 @@ class TStream;
 class TBitmap;
 class TPDFImageDecoder;
 
-class TPainterBackend {
+// A back end is the canvas the painter draws on: the painter's canvas calls
+// (path, paint, glyph runs) reach it as they are, path coordinates as the
+// caller gave them. The painter keeps the matrix (a back end reads it with
+// TPagePainter::GetMatrix).
+class TPainterBackend : public TPDFGenericCanvas {
  public:
   explicit TPainterBackend(TPagePainter& painter) : FPainter(painter) {}
-  virtual ~TPainterBackend() = default;
 
-  // Path coordinates arrive as the caller gave them; quadratics arrive as the
-  // cubic the painter computed, unless QuadCurveTo takes them as they are.
-  virtual void BeginPath() {}
-  virtual void MoveTo(double x, double y) {}
-  virtual void LineTo(double x, double y) {}
-  virtual void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {}
-  // Return true to take the quadratic unconverted (p0 is the current point).
-  virtual bool QuadCurveTo(double x0, double y0, double qx, double qy, double x2, double y2) {
-    return false;
-  }
-  virtual void ClosePath() {}
-  virtual void Stroke() {}
-  virtual void Fill() {}
-  virtual void FillAndStroke() {}
-  virtual void DrawImageWithMatrix(TGraphic* graphic, double x0, double y0, double x1, double y1,
-                                   double x2, double y2) {}
+  // Quadratics arrive as the cubic the painter computed, unless the back end
+  // takes them as they are: then through QuadCurveTo.
+  virtual bool TakesQuadCurves() const { return false; }
+  void QuadCurveTo(double x1, double y1, double x2, double y2) override {}
+  // Back ends that draw no graphic this way ignore it.
+  void DrawImageWithMatrix(TGraphic* graphic, double x0, double y0, double x1, double y1, double x2,
+                           double y2) override {}
   // The painter's fill rule changed.
   virtual void FillRuleChanged() {}
   // The painter's soft mask changed.
@@ -307,11 +301,7 @@ class TPainterBackend {
   // when there is none. AddGlyphMask makes it from shape (device pixels about
   // that origin, the glyph's quarter pixels included) and paints it; false
   // when the back end keeps no masks or the glyph is too large for one.
-  // Glyph runs (see TPDFGenericCanvas); only the anti-aliased back end has
-  // them.
-  virtual bool DrawsGlyphRuns() const { return false; }
-  virtual GpFont* CreateGlyphRunFont(TDeviceContext& dc) { return nullptr; }
-  virtual bool DrawGlyphRun(GpFont* font, uint16_t character, const TPDFMatrix& matrix) { return false; }
+  // Glyph runs (the canvas calls) only the anti-aliased back end has.
   virtual bool HasGlyphMasks() const { return false; }
   virtual TGlyphMaskBytes GlyphMaskBytes() const { return {}; }
   virtual bool FillGlyphMask(const TPDFGlyphMaskKey& key, int32_t x, int32_t y) { return false; }

@@ -17,18 +17,16 @@ class TEPSBackend final : public TPainterBackend {
  public:
   TEPSBackend(TPagePainter& painter, TEpsPageWriter& writer) : TPainterBackend(painter), W(writer) {}
 
-  void BeginPath() override { W.WriteNewPath(); }
-  void MoveTo(double x, double y) override { W.WriteMoveTo(x, y); }
-  void LineTo(double x, double y) override { W.WriteLineTo(x, y); }
+  void BeginPath() override { W.BeginPath(); }
+  void MoveTo(double x, double y) override { W.MoveTo(x, y); }
+  void LineTo(double x, double y) override { W.LineTo(x, y); }
   void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
-    W.WriteCurveTo(x1, y1, x2, y2, x3, y3);
+    W.CurveTo(x1, y1, x2, y2, x3, y3);
   }
   // The writer makes the cubic from its own current point.
-  bool QuadCurveTo(double, double, double qx, double qy, double x2, double y2) override {
-    W.QuadCurveTo(qx, qy, x2, y2);
-    return true;
-  }
-  void ClosePath() override { W.WriteClosePath(); }
+  bool TakesQuadCurves() const override { return true; }
+  void QuadCurveTo(double qx, double qy, double x2, double y2) override { W.QuadCurveTo(qx, qy, x2, y2); }
+  void ClosePath() override { W.ClosePath(); }
 
   void Fill() override {
     W.SetColor(FPainter.GetFillColorCommand());
@@ -36,7 +34,7 @@ class TEPSBackend final : public TPainterBackend {
   }
   void Stroke() override {
     W.SetColor(FPainter.GetStrokeColorCommand());
-    W.WriteStroke();
+    W.Stroke();
   }
   // PostScript's fill consumes the path: the fill runs on a saved copy so
   // the stroke still has it.
@@ -46,7 +44,7 @@ class TEPSBackend final : public TPainterBackend {
     W.WriteFill(FPainter.GetFillRule() == 2);
     W.RestoreState();
     W.SetColor(FPainter.GetStrokeColorCommand());
-    W.WriteStroke();
+    W.Stroke();
   }
   // Hidden content keeps the colour bookkeeping only.
   void DiscardPaint(bool fill, bool stroke) override {
@@ -59,7 +57,7 @@ class TEPSBackend final : public TPainterBackend {
   void FillShading() override {}
   // The next path starts with its own newpath.
   void EndPath() override {}
-  void DropOpenPath() override { W.WriteNewPath(); }
+  void DropOpenPath() override { W.BeginPath(); }
 
   void SaveState() override { W.SaveState(); }
   void RestoreState() override { W.RestoreState(); }
@@ -69,7 +67,7 @@ class TEPSBackend final : public TPainterBackend {
     return true;
   }
   bool PaintBorder(bool stroke) override {
-    if (stroke) W.WriteStroke();
+    if (stroke) W.Stroke();
     else W.Clip(false);
     return true;
   }

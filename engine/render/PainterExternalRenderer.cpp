@@ -75,7 +75,7 @@ class TExternalRendererBackend final : public TPainterBackend {
   }
   void EndPath() override {
     if (FPainter.ClipPending()) {
-      SetMatrix();
+      ApplyMatrix();
       O.OvpR_set_clip(R());
       FPainter.SetClipPending(false);
       O.OvpR_clear_path(R());
@@ -131,14 +131,14 @@ class TExternalRendererBackend final : public TPainterBackend {
 
   void* R() const { return FPainter.GetExternalRendererHandle(); }
   int32_t Operator() const { return TExternalRenderer::BlendModeToOperator(FPainter.GetBlendMode()); }
-  void SetMatrix() {
+  void ApplyMatrix() {
     TPDFMatrix m;
     FPainter.GetMatrix(m);
     O.OvpR_set_matrix(R(), m.a, m.b, m.c, m.d, m.e, m.f);
   }
   void Begin() {
     O.OvpR_gState_init(R());
-    SetMatrix();
+    ApplyMatrix();
   }
   void ImageState() {
     Begin();

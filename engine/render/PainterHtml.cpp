@@ -42,10 +42,10 @@ class THTMLBackend final : public TPainterBackend {
           Number(y2) + "," + Number(x3) + "," + Number(y3) + ");");
   }
   // The canvas has quadratics of its own: written as they are.
-  bool QuadCurveTo(double, double, double qx, double qy, double x2, double y2) override {
+  bool TakesQuadCurves() const override { return true; }
+  void QuadCurveTo(double qx, double qy, double x2, double y2) override {
     Write("ctx.quadraticCurveTo(" + Number(qx) + "," + Number(qy) + "," + Number(x2) + "," +
           Number(y2) + ");");
-    return true;
   }
   void ClosePath() override { Write("ctx.closePath();"); }
   void Fill() override {

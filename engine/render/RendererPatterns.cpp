@@ -366,14 +366,8 @@ bool TPDFRenderer::PaintTilingInPlace(TRun& run, uint8_t rule) {
     }
   } leave{*this, p, nesting.CellDepth, outerMatrix, outerPatternBase};
   FMatrix = FPatternBaseMatrix = PrependMatrix({1, 0, 0, 1, i * sx, j * sy}, toDevice);
-  const TPDFPoint box[4] = {TransformPoint(bx0, by0), TransformPoint(bx1, by0), TransformPoint(bx1, by1),
-                            TransformPoint(bx0, by1)};
-  p.BeginPath();
-  p.MoveTo(box[0].x, box[0].y);
-  for (int k = 1; k < 4; ++k) p.LineTo(box[k].x, box[k].y);
-  p.ClosePath();
-  p.SetClip(1);
-  p.EndPath();
+  p.ClipToQuadrilateral({TransformPoint(bx0, by0), TransformPoint(bx1, by0), TransformPoint(bx1, by1),
+                         TransformPoint(bx0, by1)});
   FInheritedState = TPDFGraphicsState{};
   FUseInheritedState = true;
   RunContentStream(*run.Canvas, stream, pattern->CellReference, {});
@@ -620,16 +614,10 @@ void TPDFRenderer::DrawCellCopies(TPDFObject* object, TPDFIndRef* reference, con
       FPageMatrix = FPatternBaseMatrix = FMatrix;
       if (pattern) {
         FPainter->SaveState();
-        const TPDFPoint c[4] = {TransformPoint(pattern->BBox[0], pattern->BBox[1]),
-                                TransformPoint(pattern->BBox[2], pattern->BBox[1]),
-                                TransformPoint(pattern->BBox[2], pattern->BBox[3]),
-                                TransformPoint(pattern->BBox[0], pattern->BBox[3])};
-        FPainter->BeginPath();
-        FPainter->MoveTo(c[0].x, c[0].y);
-        for (int k = 1; k < 4; ++k) FPainter->LineTo(c[k].x, c[k].y);
-        FPainter->ClosePath();
-        FPainter->SetClip(1);
-        FPainter->EndPath();
+        FPainter->ClipToQuadrilateral({TransformPoint(pattern->BBox[0], pattern->BBox[1]),
+                                       TransformPoint(pattern->BBox[2], pattern->BBox[1]),
+                                       TransformPoint(pattern->BBox[2], pattern->BBox[3]),
+                                       TransformPoint(pattern->BBox[0], pattern->BBox[3])});
       }
       if (uncoloured) {
         // Uncoloured content paints in the pattern's colour, whatever

@@ -173,19 +173,9 @@ std::shared_ptr<const TPDFMaskImage> TPDFRenderer::DrawSoftMask(TRun& run, TSoft
       } back{*this, painter, saved, parentResources, FInKnockoutLayer};
       FInKnockoutLayer = false;  // the mask's own painter has no layer yet
       FMatrix = shifted;
-      if (hasBox) {
-        TPagePainter& p = *FPainter;
-        const TPDFPoint a = TransformPoint(box[0], box[1]), b = TransformPoint(box[0], box[3]);
-        const TPDFPoint c = TransformPoint(box[2], box[3]), d = TransformPoint(box[2], box[1]);
-        p.BeginPath();
-        p.MoveTo(a.x, a.y);
-        p.LineTo(b.x, b.y);
-        p.LineTo(c.x, c.y);
-        p.LineTo(d.x, d.y);
-        p.ClosePath();
-        p.SetClip(1);
-        p.EndPath();
-      }
+      if (hasBox)
+        FPainter->ClipToQuadrilateral({TransformPoint(box[0], box[1]), TransformPoint(box[0], box[3]),
+                                       TransformPoint(box[2], box[3]), TransformPoint(box[2], box[1])});
       // The group starts from the default graphics state.
       FUseInheritedState = false;
       FParentResources = run.Resources;

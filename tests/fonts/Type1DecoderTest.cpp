@@ -5,6 +5,7 @@
 
 
 #include "core/Objects.h"
+#include "fonts/CharStringCommon.h"
 #include "fonts/Type1Decoder.h"
 #include "platform/Stream.h"
 #include "render/RecordingCanvas.h"
@@ -384,6 +385,45 @@ TEST(Type1Translation, OperatorCases) {
     auto &d = *dHolder;
     EXPECT_TRUE(d.GetGlyphCommands("g"));
     EXPECT_EQ(d.GlyphCommands, c.expected);
+  }
+}
+
+// The number reader both charstring translations share: the forms they have
+// in common, and the two where they part.
+TEST(CharStringNumbers, TheFormsOfBothFormats) {
+  using charstring::TCharStringFormat;
+  using charstring::TOperandRead;
+  constexpr TCharStringFormat t1 = TCharStringFormat::Type1, t2 = TCharStringFormat::Type2;
+  struct Case {
+    const char *what;
+    std::string bytes;
+    TCharStringFormat format;
+    TOperandRead read;
+    std::string text;
+    size_t end;  // where the reader leaves i
+  };
+  const std::vector<Case> cases = {
+      {"one byte", "\x8b", t1, TOperandRead::Number, "0", 1},
+      {"two bytes, positive", std::string("\xf7\x00", 2), t2, TOperandRead::Number, "108", 2},
+      {"two bytes, negative", "\xfe\xff", t1, TOperandRead::Number, "-1131", 2},
+      {"two bytes, the second missing", "\xfb", t2, TOperandRead::Cut, "", 1},
+      {"255 and a 32-bit integer in Type 1", "\xff\xff\xff\xff\x9c", t1, TOperandRead::Number, "-100", 5},
+      {"255 and a 16.16 fixed number in Type 2", std::string("\xff\xff\xff\x80\x00", 5), t2,
+       TOperandRead::Number, "-0.5", 5},
+      {"255 with three bytes", std::string("\xff\x00\x00\x01", 4), t1, TOperandRead::Cut, "", 1},
+      {"255 with three bytes in Type 2", std::string("\xff\x00\x00\x01", 4), t2, TOperandRead::Cut, "", 1},
+      {"28 and a 16-bit integer in Type 2", std::string("\x1c\x80\x00", 3), t2, TOperandRead::Number, "-32768", 3},
+      {"28 with one byte in Type 2", "\x1c\x01", t2, TOperandRead::Cut, "", 1},
+      {"28 is an operator in Type 1", "\x1c\x01\x02", t1, TOperandRead::Operator, "", 0},
+      {"an operator", "\x15", t2, TOperandRead::Operator, "", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t i = 0;
+    std::string text;
+    EXPECT_EQ(charstring::ReadOperand(c.bytes, i, c.format, text), c.read);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(i, c.end);
   }
 }
 

@@ -87,7 +87,7 @@ TEST(EPSExport, LineStateAndPathNumbers) {
   eps.SetDash({3, 1.5}, 0.75);
   eps.SetDash({}, 0);
   eps.SetDash({0, 0}, 0);
-  eps.WriteMoveTo(1.23456, -0.5);
+  eps.MoveTo(1.23456, -0.5);
   eps.WriteCurveToV(1, 2, 3, 4);
   eps.QuadCurveTo(6, 0, 9, 3);  // from (3, 4)
   eps.ConcatMatrix(1, 0, 0, 1, 10, 20.5);
@@ -101,11 +101,11 @@ TEST(EPSExport, SegmentsWithoutAStartBeginAFigure) {
   // content gets a moveto there instead.
   TPDFEPSExport eps;
   eps.WriteHeader(0, 0, 100, 100);
-  eps.WriteLineTo(5, 5);
-  eps.WriteLineTo(6, 5);
-  eps.WriteStroke();
-  eps.WriteCurveTo(1, 1, 2, 2, 3, 3);
-  eps.WriteNewPath();
+  eps.LineTo(5, 5);
+  eps.LineTo(6, 5);
+  eps.Stroke();
+  eps.CurveTo(1, 1, 2, 2, 3, 3);
+  eps.BeginPath();
   eps.WriteCurveToV(1, 1, 4, 4);
   EXPECT_EQ(Body(eps), (std::vector<std::string>{"5 5 m", "6 5 l", "s", "3 3 m", "n", "4 4 m"}));
 }

@@ -13,10 +13,18 @@
 namespace {
 
 // A back end that blends every mode and composes groups itself, in user
-// space, as the external renderer does.
+// space, as the external renderer does; it draws nothing.
 class TComposingBackend : public TPainterBackend {
  public:
   using TPainterBackend::TPainterBackend;
+  void BeginPath() override {}
+  void MoveTo(double, double) override {}
+  void LineTo(double, double) override {}
+  void CurveTo(double, double, double, double, double, double) override {}
+  void ClosePath() override {}
+  void Stroke() override {}
+  void Fill() override {}
+  void FillAndStroke() override {}
   bool DrawsInUserSpace() const override { return true; }
   bool BlendsAllModes() const override { return true; }
   bool DrawsTransparencyGroups() const override { return true; }
