@@ -110,7 +110,7 @@ void TPDFRenderer::GetCaptureColor(TRun& run, TPDFTextColor& color) const {
   const TPDFGraphicsState& gs = run.GState;
   color.ColorText.clear();
   color.Components.clear();
-  if (FTextSink->ReportCMYK && (gs.FillColorSpace == "DeviceCMYK" || gs.FillAlternateSpace == "DeviceCMYK")) {
+  if (TextSink()->ReportCMYK && (gs.FillColorSpace == "DeviceCMYK" || gs.FillAlternateSpace == "DeviceCMYK")) {
     for (double v : {gs.FillCMYK.C, gs.FillCMYK.M, gs.FillCMYK.Y, gs.FillCMYK.K}) {
       AppendHex(color.ColorText, PDFRound(v * 255));
       color.Components.push_back(v);
@@ -141,12 +141,9 @@ void TPDFRenderer::BeginActualText(TRun& run, const std::string& properties) {
   }
   if (dict) {
     if (const TPDFString* text = PDFObjectAs<TPDFString>(Resolve(dict->GetValue("ActualText")))) {
-      // Made whole and then moved in: the section's default member values
-      // keep clang from taking it as default-constructible inside the run.
-      TRun::TActualText section;
-      section.Depth = run.MarkedContentStack.size();
-      section.Text = text->GetText();
-      run.ActualText = std::move(section);
+      run.ActualText = TRun::TActualText{};
+      run.ActualText->Depth = run.MarkedContentStack.size();
+      run.ActualText->Text = text->GetText();
     }
   }
   if (parsed) FObjectStore->FreeTrees({parsed});
@@ -155,19 +152,19 @@ void TPDFRenderer::BeginActualText(TRun& run, const std::string& properties) {
 void TPDFRenderer::FinishActualText(TRun& run) {
   const std::optional<TRun::TActualText> span = std::move(run.ActualText);
   run.ActualText.reset();
-  if (!span || !span->HasGlyphs || !FTextSink) return;
+  if (!span || !span->HasGlyphs || !TextSink()) return;
   // Line breaks and other control characters of the text read as spaces.
   std::u16string text = span->Text;
   for (char16_t& c : text)
     if (c < u' ') c = u' ';
   if (text.find_first_not_of(u' ') == std::u16string::npos) return;
   ExpandLigatures(text);
-  FTextSink->PrepareGlyphText(text);
+  TextSink()->PrepareGlyphText(text);
   // The characters share the stretch of the line the glyphs cover.
   const double start = span->Start, width = span->End - span->Start;
   std::vector<double> positions(text.size());
   for (size_t k = 0; k < text.size(); ++k) positions[k] = start + width / double(text.size()) * double(k);
-  FTextSink->AddText(span->M, text, positions, start, span->Baseline, width, span->Height, span->Em,
+  TextSink()->AddText(span->M, text, positions, start, span->Baseline, width, span->Height, span->Em,
                      span->FontName, span->Color);
 }
 
@@ -177,8 +174,8 @@ void TPDFRenderer::CaptureText(TRun& run) {
   TPDFTextFont font;
   const double size = gs.FontSize;
   if (!GetTextFont(font) || size == 0 || !std::isfinite(size)) return;
-  if (!FTextSink) return;  // nobody to hand the text to
-  TTextCaptureSink& funnel = *FTextSink;
+  if (!TextSink()) return;  // nobody to hand the text to
+  TTextCaptureSink& funnel = *TextSink();
 
   const double O = font.Type3 ? 1.0 : 1000.0;
   TPDFShownTextWalk walk = StartWalk(gs, font);
