@@ -22,6 +22,8 @@
 #include "app/FindBar.h"
 #include "app/MainWindow.h"
 #include "app/OutlinePanel.h"
+#include "app/PageDrawQueue.h"
+#include "app/PageLayoutView.h"
 #include "app/ThumbnailPanel.h"
 #include "tests/app/AccessibleNames.h"
 #include "tests/app/TestPdf.h"
@@ -51,6 +53,23 @@ QStringList WalkModalDialog(const std::function<void()>& open) {
   open();
   delete poll;
   return found;
+}
+
+// Whether every page in view has its picture at the size shown, so that two
+// grabs of the page area differ only by what the window draws over it.
+bool PagesInViewDrawn(TMainWindow* w) {
+  if (!w->CurrentPageDrawn()) return false;
+  const TPageLayoutView* view = w->LayoutViewWidget();
+  if (!view || !view->isVisible()) return true;
+  const QRect room = view->viewport()->rect();
+  for (int page = 1; page <= w->PageDrawQueue()->PageCount(); ++page) {
+    if (!view->PageInView(page).intersects(room)) continue;
+    bool exact = false;
+    if (w->PageDrawQueue()->Cached(page, view->PagePixels(page), w->ShownQuarterTurns() * 90, &exact).isNull() ||
+        !exact)
+      return false;
+  }
+  return true;
 }
 
 // Each control found, on a line of its own (a failure's message is cut short).
@@ -265,6 +284,10 @@ void AccessibilityTest::tabGoesThroughTheWindowInOrder() {
   QWidget* pageBox = w->PageNumberEdit();
   QWidget* findField = w->Navigation().FindBar()->Field();
   QWidget* outline = w->Navigation().Outline()->Tree();
+  // The pages are drawn off the window's thread: the grabs below compare
+  // once they are all there.
+  QTRY_VERIFY_WITH_TIMEOUT(PagesInViewDrawn(w.get()), 120000);
+  QCoreApplication::processEvents();
   // The area with the margin round it, where the focus ring goes.
   const QRect withMargin = area->geometry().adjusted(-4, -4, 4, 4);
   const QImage unfocused = area->parentWidget()->grab(withMargin).toImage();
