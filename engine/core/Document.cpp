@@ -253,6 +253,10 @@ int TPDFDocument::OpenTable(const std::u16string& password) {
   TPDFDictionary* pages = GetPagesRoot();
   if (ScannedTable) pages = RepairPageList(pages);
   if (pages == nullptr) return 2;
+  // Each page is an object of its own: a count above the objects the file
+  // holds is damage, and the tree is counted again (as look-ups find it).
+  if (!ScannedTable && pages->GetInteger("Count", 0) > static_cast<int64_t>(IndirectObjects.size()))
+    RecountPageTree(pages);
   Repaired = ScannedTable || Repaired;
   PointCatalogAt(pages);
   MakePageTree(pages);

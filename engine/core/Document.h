@@ -409,6 +409,10 @@ class TPDFDocument {
   // the table; else a new root over the table's page objects in file order,
   // which the catalog then names. nullptr when there is neither.
   TPDFDictionary* RepairPageList(TPDFDictionary* root);
+  // Sets each node's /Count under root to the pages a look-up can reach
+  // there (a kid whose object is missing counts: a blank page takes its
+  // place); a node met again on its own path counts nothing.
+  void RecountPageTree(TPDFDictionary* root);
   // The page dictionaries of the table (the object a look-up of each number
   // gives), in file order; the members of object streams after the plain
   // objects, in the order of their streams.

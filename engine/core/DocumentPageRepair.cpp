@@ -3,6 +3,7 @@
 // pages are the page objects the file still holds, in file order.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -52,6 +53,33 @@ void WalkNode(TPDFDictionary* node, int depth, std::unordered_set<const TPDFDict
   path.erase(node);
 }
 
+// The pages under node as look-ups find them, its /Count set to that.
+int64_t RecountNode(TPDFStructure& store, TPDFDictionary* node, int depth,
+                    std::unordered_set<const TPDFDictionary*>& path,
+                    std::unordered_map<const TPDFDictionary*, int64_t>& counted) {
+  if (auto it = counted.find(node); it != counted.end()) return it->second;
+  auto* kids = PDFEntry<TPDFArray>(node, "Kids");
+  if (kids == nullptr || depth > kMaxTreeDepth || !path.insert(node).second) return 0;
+  int64_t pages = 0;
+  for (int32_t i = 0; i < kids->GetCount(); ++i) {
+    auto* ref = PDFObjectAs<TPDFIndRef>(kids->GetItem(i));
+    if (ref == nullptr) continue;  // a direct kid is no page
+    auto* dict = PDFObjectAs<TPDFDictionary>(ref->Resolve());
+    if (dict == nullptr) {
+      ++pages;
+      continue;
+    }
+    const sv type = MemberType(dict);
+    if (type == "Pages") pages += RecountNode(store, dict, depth + 1, path, counted);
+    else if (type == "Page") ++pages;
+  }
+  path.erase(node);
+  pages = std::min<int64_t>(pages, INT32_MAX);
+  if (node->GetInteger("Count", -1) != pages) node->SetValue("Count", store.NewNumeric(static_cast<double>(pages)));
+  counted.emplace(node, pages);
+  return pages;
+}
+
 // Every place in data where the name /Page stands whole (not /Pages, /PageMode ...).
 std::vector<int64_t> PageNamePositions(sv data) {
   std::vector<int64_t> out;
@@ -95,6 +123,12 @@ std::vector<TPDFDictionary*> TPDFDocument::PageObjectsInFile() {
   return pages;
 }
 
+void TPDFDocument::RecountPageTree(TPDFDictionary* root) {
+  std::unordered_set<const TPDFDictionary*> path;
+  std::unordered_map<const TPDFDictionary*, int64_t> counted;
+  RecountNode(*Store, root, 0, path, counted);
+}
+
 TPDFDictionary* TPDFDocument::RepairPageList(TPDFDictionary* root) {
   TTreeWalk walk;
   if (root != nullptr) {
@@ -106,7 +140,11 @@ TPDFDictionary* TPDFDocument::RepairPageList(TPDFDictionary* root) {
   const bool treeMissesPages = std::any_of(pages.begin(), pages.end(), [&](const TPDFDictionary* page) {
     return walk.Pages.count(page) == 0;
   });
-  if (pages.empty() || (root != nullptr && !walk.Pages.empty() && !treeMissesPages)) return root;
+  if (pages.empty() || (root != nullptr && !walk.Pages.empty() && !treeMissesPages)) {
+    // The tree holds every page there is: only its counts may be wrong.
+    if (root != nullptr) RecountPageTree(root);
+    return root;
+  }
 
   // A flat tree over the pages found; a page whose parent is lost is given the
   // new root (one whose parent node is still there keeps what it inherits).

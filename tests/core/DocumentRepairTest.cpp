@@ -457,10 +457,22 @@ TEST(PDFDocumentRepair, PagesOfFilesCutShortOrWithoutPageTree) {
     w.Page(4, 6, 104);
     cases.push_back({"a node of the tree cut away", w.bytes, {103, 104}, true});
   }
+  {
+    // A count of millions over one page: the pages are those of the tree.
+    TRevisionWriter w;
+    w.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    w.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 213804087 >>");
+    w.Page(3, 2, 103);
+    const std::string cut = w.bytes;
+    w.Table("/Size 4 /Root 1 0 R");
+    cases.push_back({"a count no file holds, intact", w.bytes, {103}, false});
+    cases.push_back({"a count no file holds, table cut off", cut, {103}, true});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPDFDocument doc;
     ASSERT_EQ(Load(doc, c.bytes), 0);
+    ASSERT_EQ(doc.PageTree->GetPageCount(), static_cast<int32_t>(c.widths.size()));
     EXPECT_EQ(PageWidths(doc), c.widths);
     EXPECT_EQ(doc.Repaired, c.repaired);
   }

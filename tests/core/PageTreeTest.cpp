@@ -132,13 +132,14 @@ TEST(PDFPageTree, DamagedTreesGiveNoPageWithoutHanging) {
     int firstPage;  // object number of page 1, 0 for none
   };
   const Case cases[] = {
-      {"node lists itself", {{2, "<< /Type /Pages /Kids [2 0 R] /Count 5 >>"}}, 5, 0},
+      // A count above the objects of the file is counted again from the tree.
+      {"node lists itself", {{2, "<< /Type /Pages /Kids [2 0 R] /Count 5 >>"}}, 0, 0},
       {"two nodes in a loop",
        {{2, "<< /Type /Pages /Kids [6 0 R] /Count 3 >>"}, {6, "<< /Type /Pages /Kids [7 0 R] /Count 3 >>"},
         {7, "<< /Type /Pages /Kids [6 0 R] /Count 3 >>"}},
        3, 0},
-      {"absurd count", {{2, "<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>"}, {3, Page()}}, 2147483647, 3},
-      {"count too big to hold", {{2, "<< /Type /Pages /Kids [3 0 R] /Count 99999999999 >>"}, {3, Page()}}, 2147483647, 3},
+      {"absurd count", {{2, "<< /Type /Pages /Kids [3 0 R] /Count 2147483647 >>"}, {3, Page()}}, 1, 3},
+      {"count too big to hold", {{2, "<< /Type /Pages /Kids [3 0 R] /Count 99999999999 >>"}, {3, Page()}}, 1, 3},
       {"negative count", {{2, "<< /Type /Pages /Kids [3 0 R] /Count -5 >>"}, {3, Page()}}, 0, 0},
       {"Kids not an array", {{2, "<< /Type /Pages /Kids 3 0 R /Count 1 >>"}, {3, Page()}}, 1, 0},
       {"direct kids", {{2, "<< /Type /Pages /Kids [<< /Type /Page >>] /Count 1 >>"}}, 1, 0},
@@ -148,13 +149,14 @@ TEST(PDFPageTree, DamagedTreesGiveNoPageWithoutHanging) {
     ASSERT_EQ(doc.result, 0) << c.name;
     EXPECT_EQ(doc.tree().GetPageCount(), c.count) << c.name;
     EXPECT_EQ(doc.PageNumber(1), c.firstPage) << c.name;
-    for (int n : {2, 3, c.count}) EXPECT_EQ(doc.tree().GetPageDictionary(n), nullptr) << c.name << " " << n;
+    for (int n : {2, 3, c.count + 1}) EXPECT_EQ(doc.tree().GetPageDictionary(n), nullptr) << c.name << " " << n;
     doc.tree().SelectPage(1);
     EXPECT_EQ(doc.tree().PageReady, c.firstPage != 0) << c.name;
     EXPECT_EQ(doc.tree().GetPageWidth(), c.firstPage != 0 ? 612 : 0) << c.name;
   }
-  // The absurd count still finds the one real page.
+  // The absurd count gives way to the two real pages.
   Loaded big({{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2147483647 >>"}, {3, Page()}, {4, Page()}});
+  EXPECT_EQ(big.tree().GetPageCount(), 2);
   EXPECT_EQ(big.PageNumber(2), 4);
   EXPECT_EQ(big.doc.PageNumberOfRef(big.doc.Store->NewIndRef(4, 0)), 2);
 }
