@@ -964,7 +964,8 @@ int Crop(const TKestrelArgs& args) {
   const std::string out = Option(args, "--out"), extension = FileExtension(out);
   std::string format = Option(args, "--format");
   if (!HasOption(args, "--format")) {
-    if (IsStandardOutput(out) || extension.empty()) return UsageError(args, "--format is missing");
+    if (IsStandardOutput(out) || extension.empty())
+      return UsageError(args, "--format is missing (or an --out name ending in .svg, .pdf, .png or .txt)");
     if (extension != "svg" && extension != "pdf" && extension != "png" && extension != "txt")
       return ValueError(args, "--out", out, "ends in ." + extension + ", which names no format: give --format F");
     format = extension;
@@ -1298,9 +1299,9 @@ const std::vector<TKestrelCommand> kCommands = {
       {"--recognise", nullptr, "read the text from what the page draws where it has none of its own"},
       kLanguages, kPassword, kCrlf}, Text},
     {"crop",
-     {"FILE --page N --area X,Y,W,H --format svg|pdf|png|txt --out F [--dpi D] [--rotate 0|90|180|270] "
+     {"FILE --page N --area X,Y,W,H --out F [--format svg|pdf|png|txt] [--dpi D] [--rotate 0|90|180|270] "
       "[--text layout|joined|table] [--trim PAD] [--recognise] [--languages L] [--password PW] [--crlf]",
-      "FILE --pages A-B --area X,Y,W,H --format svg|pdf|png|txt --out NAME [the options of crop above]"},
+      "FILE --pages A-B --area X,Y,W,H --out NAME [the options of crop above]"},
      "write an area of page N, or the same area of each of pages A-B, as SVG, PDF, PNG or text",
      nullptr,
      TKestrelCommand::kFileNeeded,
