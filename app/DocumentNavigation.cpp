@@ -13,6 +13,7 @@
 #include "app/OutlinePanel.h"
 #include "app/SidePanelDock.h"
 #include "app/TextSearcher.h"
+#include "app/ViewGeometry.h"
 #include "app/ViewerSettings.h"
 #include "api/Kestrel.h"
 
@@ -222,9 +223,7 @@ const TKestrelLink* TDocumentNavigation::LinkAtPosition(QPointF position) {
   if (!host_.PagePointAt(position, page, inches)) return nullptr;
   if (pageLinks_.Page() != page) {
     std::vector<TKestrelLink> links;
-    shown.engine->ChooseUnits(TKestrel::kUnitInches);
-    shown.engine->ChooseOriginCorner(TKestrel::kCornerTopLeft);
-    shown.engine->GetPageLinks(page, links);
+    shown.engine->GetPageLinks(page, links, ViewGeometry::kPageUnits, ViewGeometry::kPageCorner);
     pageLinks_.SetLinks(page, std::move(links));
   }
   return pageLinks_.LinkAt(inches);
@@ -302,9 +301,7 @@ void TDocumentNavigation::LoadOutline() {
   std::vector<TKestrelOutlineItem> items;
   const TShownDocument shown = host_.ShownDocument();
   if (!shown.file.isEmpty() && shown.engine) {
-    shown.engine->ChooseUnits(TKestrel::kUnitInches);
-    shown.engine->ChooseOriginCorner(TKestrel::kCornerTopLeft);
-    shown.engine->GetOutlineItems(items);
+    shown.engine->GetOutlineItems(items, ViewGeometry::kPageUnits, ViewGeometry::kPageCorner);
   }
   outline_->SetItems(items);
   ShowOutlinePanel();

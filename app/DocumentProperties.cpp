@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "api/Kestrel.h"
+#include "app/ViewGeometry.h"
 
 namespace DocumentProperties {
 
@@ -104,7 +105,8 @@ bool Text(TKestrel& api, const QString& fileName, int pageCount, QString& text, 
       {QCoreApplication::translate("DocumentProperties", "Page Size"),
        //: The page's width and height in inches
        QCoreApplication::translate("DocumentProperties", "%1 x %2 in")
-           .arg(Decimal(Hundredths(api.GetActivePageWidth())), Decimal(Hundredths(api.GetActivePageHeight())))},
+           .arg(Decimal(Hundredths(api.GetActivePageWidth(ViewGeometry::kPageUnits))),
+                Decimal(Hundredths(api.GetActivePageHeight(ViewGeometry::kPageUnits))))},
       {QCoreApplication::translate("DocumentProperties", "Total Page"), QString::number(pageCount)},
       {QCoreApplication::translate("DocumentProperties", "Fast View"),
        api.GetLinearizedFlag() == 1 ? QCoreApplication::translate("DocumentProperties", "Yes")

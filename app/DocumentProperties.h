@@ -14,8 +14,8 @@ namespace DocumentProperties {
 QString FormatPdfDate(const QString& date);
 
 // The box's text for the selected document of api, opened from fileName, with
-// pageCount pages; its page size is read in the units the page view set
-// (inches). False, with the reason in error, when the file cannot be opened
+// pageCount pages; its selected page's size is shown in inches, whatever
+// unit the engine has chosen. False, with the reason in error, when the file cannot be opened
 // to learn its size.
 bool Text(TKestrel& api, const QString& fileName, int pageCount, QString& text, QString& error);
 

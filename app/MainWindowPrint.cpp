@@ -75,7 +75,6 @@ void TMainWindow::PrinterSetup() {
 void TMainWindow::Properties() {
   if (DocumentBasePath.isEmpty()) return;
   QString text, error;
-  PdfApi->ChooseUnits(TKestrel::kUnitInches);
   if (!DocumentProperties::Text(*PdfApi, DocumentFileName, PageCount, text, error)) {
     dialogs_->ShowMessage(this, ProductName, error);
     return;

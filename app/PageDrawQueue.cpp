@@ -39,18 +39,28 @@ int NormalRotation(int degrees) { return ((degrees / 90) % 4 + 4) % 4 * 90; }
 // pixels (its upright size), or the nearest it comes to it; 0 when the page
 // has no size.
 double ResolutionFor(TKestrel& engine, int page, int width, int height) {
-  constexpr double kProbe = 7200;
-  int32_t w = 0, h = 0;
-  if (engine.GetPageBitmapSize(page, kProbe, w, h) != 1 || w <= 0 || h <= 0) return 0;
-  // The side with more pixels gives the finer resolution; the engine rounds
-  // each side, so a candidate is checked and nudged by half a pixel.
+  double pointsWide = 0, pointsHigh = 0;
+  if (engine.GetDrawnPageSize(page, 0, pointsWide, pointsHigh) != 1 || !std::isfinite(pointsWide) ||
+      !std::isfinite(pointsHigh) || pointsWide <= 0 || pointsHigh <= 0)
+    return 0;
+  // Each side gives a resolution, the side with more pixels the finer one,
+  // which is tried first. The engine rounds each side up, so a candidate is
+  // checked and nudged by a quarter pixel; where the finer one makes the
+  // other side a pixel too long, that side's own resolution fits both.
   const bool byWidth = width >= height;
-  const double base = byWidth ? kProbe * width / w : kProbe * height / h;
-  const double step = byWidth ? kProbe * 0.5 / w : kProbe * 0.5 / h;
-  for (double dpi : {base, base + step * 0.5, base - step * 0.5}) {
-    if (engine.GetPageBitmapSize(page, dpi, w, h) == 1 && w == width && h == height) return dpi;
+  const struct {
+    int pixels;
+    double points;
+  } sides[] = {{byWidth ? width : height, byWidth ? pointsWide : pointsHigh},
+               {byWidth ? height : width, byWidth ? pointsHigh : pointsWide}};
+  for (const auto& side : sides) {
+    const double exact = 72.0 * side.pixels / side.points, step = 72.0 * 0.25 / side.points;
+    for (double dpi : {exact, exact + step, exact - step}) {
+      int32_t w = 0, h = 0;
+      if (engine.GetPageBitmapSize(page, dpi, w, h) == 1 && w == width && h == height) return dpi;
+    }
   }
-  return base;
+  return 72.0 * sides[0].pixels / sides[0].points;
 }
 
 }  // namespace

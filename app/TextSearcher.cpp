@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/Kestrel.h"
+#include "app/ViewGeometry.h"
 
 namespace {
 
@@ -59,15 +60,13 @@ void TTextSearcher::Run(unsigned generation, std::u16string fileName, std::u16st
     });
     return;
   }
-  engine->ChooseUnits(TKestrel::kUnitInches);
-  engine->ChooseOriginCorner(TKestrel::kCornerTopLeft);
   const int count = engine->GetPageTotal();
   if (fromPage < 1 || fromPage > count) fromPage = 1;
   int found = 0;
   std::vector<TKestrelTextMatch> matches;
   for (int done = 0; done < count && current(); ++done) {
     const int page = (fromPage - 1 + done) % count + 1;
-    engine->FindPageText(page, text, options, matches);
+    engine->FindPageText(page, text, options, matches, ViewGeometry::kPageUnits, ViewGeometry::kPageCorner);
     if (!matches.empty()) {
       QList<TSearchMatch> list;
       for (const TKestrelTextMatch& m : matches) {

@@ -7,7 +7,7 @@
 #include <QSizeF>
 #include <QString>
 
-class TKestrel;
+#include "api/Kestrel.h"
 
 namespace ViewGeometry {
 
@@ -22,6 +22,12 @@ constexpr int kMaxZoomPercent = 6400;
 // Page size assumed when a page reports a width or height of 0 (US Letter).
 constexpr double kDefaultPageWidthInches = 8.5;
 constexpr double kDefaultPageHeightInches = 11.0;
+
+// The page view measures a page as drawn in inches from its top-left corner:
+// the engine's find, link and outline answers are asked for in that unit and
+// corner, and the page size the properties show in that unit.
+constexpr int32_t kPageUnits = TKestrel::kUnitInches;
+constexpr int32_t kPageCorner = TKestrel::kCornerTopLeft;
 
 // The page (1-based) of the engine's selected document as it is drawn (its
 // box, its /Rotate, a /UserUnit page at its printed size): width and height

@@ -54,7 +54,16 @@ std::u16string NormaliseDate(std::u16string date) {
 // The chosen unit per unit of the selected page's user space: the unit
 // measures the page as it is printed, a /UserUnit page being larger (or
 // smaller) than its numbers in points.
-double PageUnitFactor(TPDFDocument& doc) { return doc.UnitFactor * doc.PageTree->GetPageUserUnit(); }
+double PageUnitFactor(TPDFDocument& doc, double perPoint) { return perPoint * doc.PageTree->GetPageUserUnit(); }
+double PageUnitFactor(TPDFDocument& doc) { return PageUnitFactor(doc, doc.UnitFactor); }
+
+// The selected page's MediaBox size in a unit of perPoint units per point.
+double PageWidthIn(TPDFDocument& doc, double perPoint) {
+  return doc.PageTree->GetPageWidth() * PageUnitFactor(doc, perPoint);
+}
+double PageHeightIn(TPDFDocument& doc, double perPoint) {
+  return doc.PageTree->GetPageHeight() * PageUnitFactor(doc, perPoint);
+}
 
 }  // namespace
 
@@ -195,24 +204,34 @@ int32_t TKestrel::ActivatePage(int32_t page) {
   return page >= 1 && tree.SelectedPageNumber == page ? 1 : 0;
 }
 
-double TKestrel::GetActivePageWidth() {
-  return SelectedDocument->PageTree->GetPageWidth() * PageUnitFactor(*SelectedDocument);
+double TKestrel::GetActivePageWidth() { return PageWidthIn(*SelectedDocument, ChosenUnits().PerPoint); }
+
+double TKestrel::GetActivePageHeight() { return PageHeightIn(*SelectedDocument, ChosenUnits().PerPoint); }
+
+double TKestrel::GetActivePageWidth(int32_t units) {
+  return PageWidthIn(*SelectedDocument, CallerUnits(units, kCornerBottomLeft).PerPoint);
 }
 
-double TKestrel::GetActivePageHeight() {
-  return SelectedDocument->PageTree->GetPageHeight() * PageUnitFactor(*SelectedDocument);
+double TKestrel::GetActivePageHeight(int32_t units) {
+  return PageHeightIn(*SelectedDocument, CallerUnits(units, kCornerBottomLeft).PerPoint);
 }
+
+TCallerUnits TKestrel::CallerUnits(int32_t units, int32_t corner) {
+  double perPoint = 1.0;
+  if (units == kUnitMillimetres) perPoint = 25.4 / 72;
+  if (units == kUnitInches) perPoint = 1.0 / 72;
+  return {perPoint, corner >= 0 && corner <= 3 ? corner : int32_t(kCornerBottomLeft)};
+}
+
+TCallerUnits TKestrel::ChosenUnits() const { return {SelectedDocument->UnitFactor, SelectedDocument->OriginCorner}; }
 
 int32_t TKestrel::ChooseUnits(int32_t units) {
-  double factor = 1.0;
-  if (units == kUnitMillimetres) factor = 25.4 / 72;
-  if (units == kUnitInches) factor = 1.0 / 72;
-  SelectedDocument->UnitFactor = factor;
+  SelectedDocument->UnitFactor = CallerUnits(units, kCornerBottomLeft).PerPoint;
   return 1;
 }
 
 int32_t TKestrel::ChooseOriginCorner(int32_t corner) {
-  SelectedDocument->OriginCorner = corner >= 0 && corner <= 3 ? corner : kCornerBottomLeft;
+  SelectedDocument->OriginCorner = CallerUnits(kUnitPoints, corner).Corner;
   return 1;
 }
 
@@ -552,7 +571,7 @@ int32_t TKestrel::LimitTextToArea(double left, double top, double width, double 
   // the crop and word calls take it; it is kept in points of the drawn page
   // from its bottom-left corner, y upward (left and top edges).
   const TDrawnPage drawn = DrawnPageOf(doc.PageTree->SelectedPage, PageBoxCode);
-  TCallerUnits{doc.UnitFactor, doc.OriginCorner}.AreaOnDrawnPage(drawn, left, top, width, height);
+  ChosenUnits().AreaOnDrawnPage(drawn, left, top, width, height);
   doc.TextAreaLeft = left;
   doc.TextAreaTop = top;
   doc.TextAreaWidth = width;

@@ -37,6 +37,7 @@
 
 class TBitmap;
 class TStream;
+struct TCallerUnits;
 struct TDrawnPage;
 class TPDFImageList;
 class TPDFPageTree;
@@ -164,6 +165,9 @@ class TKestrel {
   // without any gets the default box written into it) in the current unit.
   double GetActivePageWidth();
   double GetActivePageHeight();
+  // The same in units (a unit code of ChooseUnits), whatever unit is chosen.
+  double GetActivePageWidth(int32_t units);
+  double GetActivePageHeight(int32_t units);
   // The page (1-based; not clamped) as drawn, turned by viewRotation degrees
   // clockwise: its width and height in points, a /UserUnit page at its
   // printed size, whatever the chosen unit. 0 (sizes 0) for a page the
@@ -333,6 +337,13 @@ class TKestrel {
   // The selected document's outline in reading order (an item, its
   // children, its next sibling); the number of items (0 without an outline).
   int32_t GetOutlineItems(std::vector<TKestrelOutlineItem>& items);
+  // The same three with boxes and places in units from corner (codes as
+  // ChooseUnits and ChooseOriginCorner take them), leaving the document's
+  // chosen unit and corner as they are.
+  int32_t FindPageText(int32_t page, const std::u16string& what, int32_t options,
+                       std::vector<TKestrelTextMatch>& matches, int32_t units, int32_t corner);
+  int32_t GetPageLinks(int32_t page, std::vector<TKestrelLink>& links, int32_t units, int32_t corner);
+  int32_t GetOutlineItems(std::vector<TKestrelOutlineItem>& items, int32_t units, int32_t corner);
 
   // ---- Crop areas ----
   // An area of page (left, top, width and height in the selected document's
@@ -526,10 +537,18 @@ class TKestrel {
   std::unique_ptr<TPDFDocument> CopyOfSelectedDocument(std::string_view bytes) const;
   int32_t PageRunWorkers() const;
   int32_t RunOnPage(int32_t page, const std::function<int32_t(TPDFPageTree&, int32_t)>& run);
-  // A box or a target of a page as drawn, in the document's unit and corner.
-  TKestrelRect DrawnBoxToUser(const TDrawnPage& page, double left, double bottom, double right,
-                              double top) const;
-  TKestrelTarget TargetToUser(const TPDFLinkTarget& target);
+  // The document's chosen unit and corner, and those of a unit and a corner
+  // code.
+  TCallerUnits ChosenUnits() const;
+  static TCallerUnits CallerUnits(int32_t units, int32_t corner);
+  // A box or a target of a page as drawn, in the caller's unit and corner.
+  static TKestrelRect DrawnBoxToUser(const TCallerUnits& units, const TDrawnPage& page, double left,
+                                     double bottom, double right, double top);
+  TKestrelTarget TargetToUser(const TCallerUnits& units, const TPDFLinkTarget& target);
+  int32_t FindPageTextIn(const TCallerUnits& units, int32_t page, const std::u16string& what, int32_t options,
+                         std::vector<TKestrelTextMatch>& matches);
+  int32_t GetPageLinksIn(const TCallerUnits& units, int32_t page, std::vector<TKestrelLink>& links);
+  int32_t GetOutlineItemsIn(const TCallerUnits& units, std::vector<TKestrelOutlineItem>& items);
   // The text recognised in the area (as RecognisePageAreaText gives it)
   // and, when words is given, its words with boxes in points from the area's
   // top-left corner.

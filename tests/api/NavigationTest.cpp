@@ -258,6 +258,69 @@ TEST(Navigation, FindFollowsTheTextAsCopyingReadsIt) {
   EXPECT_EQ(matches[0].Page, 1);
 }
 
+// The numbers of a page's links and matches of "e" and of the outline's
+// targets, unset ones as -1, in the unit and corner given with the calls or,
+// when chosen is set, those chosen for the document.
+std::vector<double> PlacedNumbers(TKestrel& api, int32_t units, int32_t corner, bool chosen) {
+  std::vector<TKestrelLink> links;
+  std::vector<TKestrelTextMatch> matches;
+  std::vector<TKestrelOutlineItem> items;
+  if (chosen) {
+    api.ChooseUnits(units);
+    api.ChooseOriginCorner(corner);
+    api.GetPageLinks(1, links);
+    api.FindPageText(1, u"e", 0, matches);
+    api.GetOutlineItems(items);
+  } else {
+    api.GetPageLinks(1, links, units, corner);
+    api.FindPageText(1, u"e", 0, matches, units, corner);
+    api.GetOutlineItems(items, units, corner);
+  }
+  std::vector<double> numbers;
+  auto box = [&](const TKestrelRect& r) { numbers.insert(numbers.end(), {r.X, r.Y, r.Width, r.Height}); };
+  auto target = [&](const TKestrelTarget& t) {
+    for (double v : {t.X, t.Y}) numbers.push_back(std::isnan(v) ? -1 : v);
+    box(t.Area);
+  };
+  for (const TKestrelLink& link : links) {
+    box(link.Box);
+    target(link.Target);
+  }
+  for (const TKestrelTextMatch& match : matches) {
+    box(match.Box);
+    for (const TKestrelRect& part : match.Parts) box(part);
+  }
+  for (const TKestrelOutlineItem& item : items) target(item.Target);
+  return numbers;
+}
+
+TEST(Navigation, UnitAndCornerGivenWithTheCallsLeaveTheChosenOnes) {
+  Loaded doc(NavigationFile("BT /F1 10 Tf 72 700 Td (Hello there) Tj 0 -14 Td (and here) Tj ET\n"));
+  ASSERT_TRUE(doc.ok);
+  const std::vector<double> pointsTopLeft =
+      PlacedNumbers(doc.api, TKestrel::kUnitPoints, TKestrel::kCornerTopLeft, false);
+  ASSERT_GT(pointsTopLeft.size(), 40u);
+  const std::pair<int32_t, int32_t> measures[] = {{TKestrel::kUnitInches, TKestrel::kCornerTopLeft},
+                                                  {TKestrel::kUnitMillimetres, TKestrel::kCornerBottomRight},
+                                                  {TKestrel::kUnitPoints, TKestrel::kCornerTopRight},
+                                                  {7, 9}};
+  for (const auto& [units, corner] : measures) {
+    SCOPED_TRACE(units * 10 + corner);
+    // Points from the top-left corner chosen, as Loaded leaves them.
+    doc.api.ChooseUnits(TKestrel::kUnitPoints);
+    doc.api.ChooseOriginCorner(TKestrel::kCornerTopLeft);
+    const std::vector<double> given = PlacedNumbers(doc.api, units, corner, false);
+    EXPECT_DOUBLE_EQ(doc.api.GetActivePageWidth(), 612);
+    EXPECT_EQ(PlacedNumbers(doc.api, TKestrel::kUnitPoints, TKestrel::kCornerTopLeft, false), pointsTopLeft);
+    EXPECT_EQ(given, PlacedNumbers(doc.api, units, corner, true));
+  }
+  // The page size in a unit given, whatever unit is chosen.
+  doc.api.ChooseUnits(TKestrel::kUnitMillimetres);
+  EXPECT_DOUBLE_EQ(doc.api.GetActivePageWidth(TKestrel::kUnitInches), 8.5);
+  EXPECT_DOUBLE_EQ(doc.api.GetActivePageHeight(TKestrel::kUnitPoints), 792);
+  EXPECT_DOUBLE_EQ(doc.api.GetActivePageWidth(), 612 * 25.4 / 72);
+}
+
 TEST(Navigation, WordsAreThoseOfThePlainText) {
   Loaded doc(NavigationFile("BT /F1 10 Tf 72 700 Td (one  two) Tj 0 -14 Td (three) Tj ET\n"
                             "BT /F2 10 Tf 72 600 Td " + Hex(u"\u6771\u4EAC") + " Tj ET\n"));

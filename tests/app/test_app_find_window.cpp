@@ -23,6 +23,7 @@
 #include "app/PageLayoutView.h"
 #include "app/ShortcutSettingsDialog.h"
 #include "app/TextSearcher.h"
+#include "app/ViewGeometry.h"
 #include "api/Kestrel.h"
 #include "tests/app/TestPdf.h"
 #include "tests/app/WindowFixture.h"
@@ -262,9 +263,7 @@ void FindWindowTest::linksUnderThePointer() {
 
   auto w = MakeWindow(nav_);
   std::vector<TKestrelLink> links;
-  w->Engine().ChooseUnits(TKestrel::kUnitInches);
-  w->Engine().ChooseOriginCorner(TKestrel::kCornerTopLeft);
-  QCOMPARE(w->Engine().GetPageLinks(1, links), 1);
+  QCOMPARE(w->Engine().GetPageLinks(1, links, ViewGeometry::kPageUnits, ViewGeometry::kPageCorner), 1);
   QCOMPARE(links.size(), size_t(2));
   const TKestrelLink uri = links[0], internal = links[1];
   QCOMPARE(internal.Target.Kind, TKestrelTarget::kPage);
@@ -347,9 +346,7 @@ void FindWindowTest::linkHandOverEveryPageOfTheStrip() {
   QCOMPARE(w->CurrentPageNumber(), 2);
   QVERIFY(viewport->rect().contains(view->PageInView(1).topLeft()));
   std::vector<TKestrelLink> links;
-  w->Engine().ChooseUnits(TKestrel::kUnitInches);
-  w->Engine().ChooseOriginCorner(TKestrel::kCornerTopLeft);
-  QCOMPARE(w->Engine().GetPageLinks(1, links), 1);
+  QCOMPARE(w->Engine().GetPageLinks(1, links, ViewGeometry::kPageUnits, ViewGeometry::kPageCorner), 1);
   QCOMPARE(links.size(), size_t(2));
   const QRectF link(links[1].Box.X, links[1].Box.Y, links[1].Box.Width, links[1].Box.Height);
   // A point of page 1 in the viewport, and the pointer moved there.

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "app/PageDrawQueue.h"
+#include "api/Kestrel.h"
 #include "tests/app/TestPdf.h"
 
 class PageDrawQueueTest : public QObject {
@@ -20,6 +21,7 @@ class PageDrawQueueTest : public QObject {
   void dropsThePagesFarthestFromTheViewFirst();
   void budgetFollowsTheScreen();
   void standsInWithTheNearestSize();
+  void drawsThePixelsAskedForOnPagesOfAnySize();
   void refusesWhatItCannotOpenOrAskFor();
 
  private:
@@ -203,6 +205,35 @@ void PageDrawQueueTest::standsInWithTheNearestSize() {
   queue.Close();
   QCOMPARE(queue.CachedBytes(), 0);
   QVERIFY(queue.Cached(2, QSize(100, 150), 0).isNull());
+}
+
+void PageDrawQueueTest::drawsThePixelsAskedForOnPagesOfAnySize() {
+  // Pages whose sides are no whole number of pixels at any usual resolution:
+  // each size the engine draws them at, asked for by its pixels alone, comes
+  // back exactly that size.
+  const QString odd = dir_.filePath(QStringLiteral("odd.pdf"));
+  const QList<QSizeF> sizes = {{595.276, 841.89}, {100.3, 250.7}, {1000.01, 13.7}, {3.3, 3.3}};
+  QVERIFY(TestPdf::Write(odd, TestPdf::Make(sizes)));
+  TKestrel engine;
+  QCOMPARE(engine.OpenDocumentFile(odd.toStdU16String(), u""), 1);
+  TPageDrawQueue queue(nullptr, 256 << 20, 2);
+  QVERIFY(queue.Open(odd, QString()));
+  QSignalSpy drawn(&queue, &TPageDrawQueue::Drawn);
+  QList<QPair<int, QSize>> asked;
+  for (int page = 1; page <= int(sizes.size()); ++page) {
+    for (double dpi : {17.0, 72.0, 96.5, 133.33, 300.0}) {
+      int32_t w = 0, h = 0;
+      QCOMPARE(engine.GetPageBitmapSize(page, dpi, w, h), 1);
+      const QSize pixels(w, h);
+      if (asked.contains(qMakePair(page, pixels))) continue;
+      asked << qMakePair(page, pixels);
+      queue.Request(page, pixels, 0, 0);
+      QTRY_COMPARE_WITH_TIMEOUT(drawn.size(), int(asked.size()), 60000);
+      bool exact = false;
+      QCOMPARE(queue.Cached(page, pixels, 0, &exact).size(), pixels);
+      QVERIFY(exact);
+    }
+  }
 }
 
 void PageDrawQueueTest::refusesWhatItCannotOpenOrAskFor() {

@@ -219,6 +219,8 @@ void PrintTest::propertiesOfAPlainDocument() {
   QCOMPARE(lines[10], QStringLiteral("Location    : ") + QFileInfo(pdf).absolutePath() + u'/');
   QCOMPARE(lines[11], QStringLiteral("File Size   : 1.5KB(1536 Bytes)"));
   QCOMPARE(lines[12], QStringLiteral("Page Size   : 8.5 x 11 in"));
+  // The box shows inches without choosing them for the viewer's engine.
+  QCOMPARE(w->Engine().GetActivePageWidth(), 612.0);
   QCOMPARE(lines[13], QStringLiteral("Total Page  : 2"));
   QCOMPARE(lines[14], QStringLiteral("Fast View   : No"));
   QCOMPARE(lines[15], QStringLiteral("Encryption  : No"));

@@ -214,9 +214,9 @@ void WindowTest::startupWorkOpensAsTheWindowWould() {
   QVERIFY(w->DisplayedPicture() == reference->DisplayedPicture());
   if (drawnAhead) {
     // The page area has the width the start-up work fitted the page to.
-    QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(TMainWindow::StartPageWidth(), w->Engine().GetActivePageWidth(),
-                                                  w->Engine().GetActivePageWidth(),
-                                                  w->Engine().GetActivePageHeight()));
+    QCOMPARE(w->DisplayResolution(), ViewGeometry::FitDpi(TMainWindow::StartPageWidth(), w->Engine().GetActivePageWidth(ViewGeometry::kPageUnits),
+                                                  w->Engine().GetActivePageWidth(ViewGeometry::kPageUnits),
+                                                  w->Engine().GetActivePageHeight(ViewGeometry::kPageUnits)));
   }
 }
 
